@@ -12,6 +12,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -77,6 +78,34 @@ DATA_FIELD(oddsCover, FIELD_INTEGER)
 DATA_FIELD(fStayAtCover, FIELD_BOOLEAN)
 DATA_FIELD(flAbandonTimeLimit, FIELD_FLOAT)
 DATA_END()
+
+// --- activities by posture ---------------------------------------------------------------
+
+void CAI_MappedActivityBehavior_Temporary::UpdateActivityMap()
+{
+	m_ActivityMap.clear();
+	CAI_BaseNPC* npc = GetOuter();
+	if (!npc)
+		return;
+	CBaseCombatWeapon* weapon = npc->GetActiveWeapon();
+	int count = 0;
+	const ActivityMapRow* rows = MappingTable(&count);
+	for (int i = 0; i < count; ++i)
+	{
+		const ActivityMapRow& row = rows[i];
+		if (*row.weaponClass && (!weapon || Q_strcasecmp(row.weaponClass, weapon->GetClassname()) != 0))
+			continue;
+		if (npc->HaveSequenceForActivity(row.replacement) ||
+			npc->HaveSequenceForActivity(npc->Weapon_TranslateActivity(row.replacement)))
+			m_ActivityMap[Key(row.posture, row.activity)] = row.replacement;
+	}
+}
+
+int CAI_MappedActivityBehavior_Temporary::MappedActivity(int posture, int activity) const
+{
+	const auto found = m_ActivityMap.find(Key(posture, activity));
+	return found == m_ActivityMap.end() ? -1 : found->second;
+}
 
 // --- the behavior -------------------------------------------------------------------------
 
@@ -248,12 +277,42 @@ bool CAI_StandoffBehavior::IsBehindBattleLines(const Vector& position)
 	return true;
 }
 
+const CAI_MappedActivityBehavior_Temporary::ActivityMapRow* CAI_StandoffBehavior::MappingTable(int* count) const
+{
+	static const ActivityMapRow rows[] = {
+		{"", AIP_CROUCHING, ACT_IDLE, ACT_COVER_LOW},
+		{"", AIP_CROUCHING, ACT_IDLE_ANGRY, ACT_COVER_LOW},
+		{"", AIP_CROUCHING, ACT_WALK, ACT_WALK_CROUCH},
+		{"", AIP_CROUCHING, ACT_RUN, ACT_RUN_CROUCH},
+		{"", AIP_CROUCHING, ACT_WALK_AIM, ACT_WALK_CROUCH_AIM},
+		{"", AIP_CROUCHING, ACT_RUN_AIM, ACT_RUN_CROUCH_AIM},
+		{"", AIP_CROUCHING, ACT_RELOAD, ACT_RELOAD_LOW},
+		{"", AIP_PEEKING, ACT_IDLE, ACT_RANGE_AIM_LOW},
+		{"", AIP_PEEKING, ACT_IDLE_ANGRY, ACT_RANGE_AIM_LOW},
+		{"", AIP_PEEKING, ACT_COVER_LOW, ACT_RANGE_AIM_LOW},
+		{"", AIP_PEEKING, ACT_RANGE_ATTACK1, ACT_RANGE_ATTACK1_LOW},
+		{"", AIP_PEEKING, ACT_RELOAD, ACT_RELOAD_LOW},
+	};
+	*count = static_cast<int>(sizeof(rows) / sizeof(rows[0]));
+	return rows;
+}
+
+int CAI_StandoffBehavior::NPC_TranslateActivity(int activity)
+{
+	const int mapped = MappedActivity(m_posture, activity);
+	return mapped != -1 ? mapped : BaseClass::NPC_TranslateActivity(activity);
+}
+
 void CAI_StandoffBehavior::UpdateActivityMap()
 {
+	BaseClass::UpdateActivityMap();
 	CAI_BaseNPC* npc = GetOuter();
 	if (!npc)
 		return;
-	m_bCanUseLowCover = (npc->CapabilitiesGet() & CAP_DUCK) && npc->HaveSequenceForActivity(ACT_COVER_LOW);
+	int lowCover = MappedActivity(AIP_CROUCHING, ACT_COVER_LOW);
+	if (lowCover == -1)
+		lowCover = ACT_COVER_LOW;
+	m_bCanUseLowCover = (npc->CapabilitiesGet() & CAP_DUCK) && npc->HaveSequenceForActivity(lowCover);
 	if (!m_bCanUseLowCover && npc->GetActiveWeapon())
 		DevMsg("Note: NPC class %s lacks ACT_COVER_LOW, therefore cannot participate in standoff\n",
 			   npc->GetClassname());
@@ -279,7 +338,7 @@ void CAI_StandoffBehavior::BeginScheduleSelection()
 	npc->SetDistTooFar(FLT_MAX);
 	m_TimeForceCoverHint.Start(FORCE_COVER_HINT_TIME);
 	m_RandomCoverChangeTimer.Set(8.0f, 16.0f);
-	UpdateActivityMap();
+	BaseClass::BeginScheduleSelection();
 }
 
 void CAI_StandoffBehavior::EndScheduleSelection()

@@ -2,6 +2,7 @@
 // Standoffs: an armed NPC in combat holds a line from cover instead of
 // charging, behind the battle lines the level designer places.
 #include <cfloat>
+#include <map>
 #include <vector>
 
 #include "server/ai_behaviors/ai_behavior.h"
@@ -41,10 +42,39 @@ enum StandoffPosture_t
 	AIP_PEEKING = 3,
 };
 
-class CAI_StandoffBehavior : public CAI_Behavior<>
+// Replaces activities by posture while it runs; the map is rebuilt from the
+// NPC's model and weapon, never saved.
+class CAI_MappedActivityBehavior_Temporary : public CAI_Behavior<>
 {
 public:
-	QV_CLASS(CAI_StandoffBehavior, CAI_Behavior<>);
+	QV_CLASS(CAI_MappedActivityBehavior_Temporary, CAI_Behavior<>);
+
+	struct ActivityMapRow
+	{
+		const char* weaponClass; // empty: any weapon
+		int posture;
+		int activity;
+		int replacement;
+	};
+
+	virtual void UpdateActivityMap();
+	void InitializeNPC() override { UpdateActivityMap(); }
+	void OnRestore() override { UpdateActivityMap(); }
+	void OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) override { UpdateActivityMap(); }
+	void BeginScheduleSelection() override { UpdateActivityMap(); }
+	// The replacement for the activity in the posture, or -1.
+	int MappedActivity(int posture, int activity) const;
+
+protected:
+	virtual const ActivityMapRow* MappingTable(int* count) const = 0;
+	static int Key(int posture, int activity) { return (posture << 16) | activity; }
+	std::map<int, int> m_ActivityMap;
+};
+
+class CAI_StandoffBehavior : public CAI_MappedActivityBehavior_Temporary
+{
+public:
+	QV_CLASS(CAI_StandoffBehavior, CAI_MappedActivityBehavior_Temporary);
 	DATA_DECLARE();
 
 	enum
@@ -72,7 +102,8 @@ public:
 	bool IsBehindBattleLines(const Vector& position);
 	void UpdateBattleLines();
 	// Whether the NPC can crouch in low cover, which a standoff needs.
-	void UpdateActivityMap();
+	void UpdateActivityMap() override;
+	int NPC_TranslateActivity(int activity) override;
 
 	bool CanSelectSchedule() override;
 	void BeginScheduleSelection() override;
@@ -81,9 +112,6 @@ public:
 	void GatherConditions() override;
 	int TranslateSchedule(int scheduleType) override;
 	void PrescheduleThink() override;
-	void InitializeNPC() override { UpdateActivityMap(); }
-	void OnRestore() override { UpdateActivityMap(); }
-	void OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) override { UpdateActivityMap(); }
 	void OnChangeHintGroup(string_t, string_t) override { OnChangeTacticalConstraints(); }
 
 	bool m_fActive = false;
@@ -105,6 +133,9 @@ public:
 	float m_flSavedMaxRest = 0.0f;
 	bool m_fIgnoreFronts = false;
 	bool m_bCanUseLowCover = false;
+
+protected:
+	const ActivityMapRow* MappingTable(int* count) const override;
 
 private:
 	struct Front

@@ -3,9 +3,11 @@
 
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
+#include "shared/animation/activities.h"
 
 namespace
 {
@@ -198,4 +200,42 @@ TEST_F(StandoffTest, ASquadAbandonsTogetherOnlyWhenEveryoneHasLostTheEnemy)
 	FindStandoffBehavior(second)->GatherConditions();
 	EXPECT_FALSE(FindStandoffBehavior(first)->IsActive());
 	EXPECT_FALSE(FindStandoffBehavior(second)->IsActive());
+}
+
+TEST_F(StandoffTest, PosturesReplaceActivitiesTheModelCanPlay)
+{
+	AddAITestGameFolder();
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0),
+							   {{"model", "models/tests/crouch_soldier.mdl"}, {"additionalequipment", "weapon_testgun"}});
+	RunTicks(2);
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	standoff->UpdateActivityMap();
+	const struct
+	{
+		int posture;
+		int activity;
+		int translated;
+	} cases[] = {
+		{AIP_STANDING, ACT_IDLE, ACT_IDLE},
+		{AIP_CROUCHING, ACT_IDLE, ACT_COVER_LOW},
+		{AIP_CROUCHING, ACT_IDLE_ANGRY, ACT_COVER_LOW},
+		{AIP_CROUCHING, ACT_RUN, ACT_RUN}, // no crouched run on this model
+		{AIP_PEEKING, ACT_COVER_LOW, ACT_RANGE_AIM_LOW},
+		{AIP_PEEKING, ACT_IDLE, ACT_RANGE_AIM_LOW},
+	};
+	for (const auto& c : cases)
+	{
+		standoff->m_posture = c.posture;
+		EXPECT_EQ(standoff->MappedActivity(c.posture, c.activity) == -1 ? c.activity
+																		: standoff->MappedActivity(c.posture, c.activity),
+				  c.translated)
+			<< c.posture << " " << c.activity;
+	}
+	standoff->m_posture = AIP_STANDING;
+
+	CBaseEntity* goal = Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0), {{"Actor", "grunt"}});
+	Input(goal, "Activate");
+	npc->SetState(NPC_STATE_COMBAT);
+	ASSERT_NE(npc->GetActiveWeapon(), nullptr);
+	EXPECT_TRUE(standoff->CanSelectSchedule()) << "low cover, a weapon, combat and an active goal";
 }

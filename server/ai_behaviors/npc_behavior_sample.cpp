@@ -15,19 +15,19 @@ public:
 
 	void Precache() override
 	{
-		PrecacheModel("models/npc_sample.mdl");
+		PrecacheModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "models/npc_sample.mdl");
 		BaseClass::Precache();
 	}
 	void Spawn() override
 	{
 		Precache();
-		SetModel("models/npc_sample.mdl");
+		SetModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "models/npc_sample.mdl");
 		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
 		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		SetHealth(100);
-		// Walks, opens doors, carries a weapon and fights in squads.
-		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD);
+		// Walks, opens doors, carries a weapon, fights in squads and crouches.
+		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD | bits_CAP_DUCK);
 		InitializeNPC();
 	}
 	int Classify() override { return 0; }
