@@ -782,6 +782,7 @@ public:
 	virtual void AddCustomInterruptConditions() {}
 	// For the NPC's own conditions as well as those of its behaviors' id spaces (global ids).
 	void SetCustomInterruptCondition(int condition);
+	void ClearCustomInterruptCondition(int condition);
 	// A cue from outside: the NPC decides at its next think, at full rate.
 	void ForceDecisionThink()
 	{

@@ -6,12 +6,14 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
@@ -417,6 +419,115 @@ void CAI_StandoffBehavior::GatherConditions()
 	m_fForceNewEnemy = false;
 	ClearCondition(COND_ABANDON_TIME_EXPIRED);
 	CheckAbandon();
+}
+
+namespace
+{
+int Percent() { return enginerandom ? enginerandom->RandomInt(0, 99) : 0; }
+constexpr int HINT_TACTICAL_COVER_LOW = 101;
+constexpr int CAP_WEAPON_RANGE_ATTACK1 = 0x2000;
+} // namespace
+
+void CAI_StandoffBehavior::FreeHintNow()
+{
+	if (CAI_Hint* hint = GetOuter()->GetHintNode())
+		hint->m_flNextUseTime = Now();
+}
+
+int CAI_StandoffBehavior::SelectReloadOrFlinchSchedule()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	if (npc->HasCondition(COND_LOW_PRIMARY_AMMO) || npc->HasCondition(COND_NO_PRIMARY_AMMO))
+	{
+		if (!m_params.fCoverOnReload)
+			return SCHED_RELOAD;
+		npc->SpeakSentence(1002);
+		return SCHED_HIDE_AND_RELOAD;
+	}
+	if (npc->HasCondition(COND_LIGHT_DAMAGE) && Percent() <= m_params.oddsCover && npc->GetEnemy())
+	{
+		FreeHintNow();
+		if (!npc->GetShotRegulator().IsInRestInterval())
+			npc->GetShotRegulator().SetBurstShotsRemaining(1);
+	}
+	return SCHED_NONE;
+}
+
+int CAI_StandoffBehavior::SelectCoverSchedule()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	if (m_fTakeCover)
+	{
+		m_fTakeCover = false;
+		if (npc->GetEnemy())
+		{
+			npc->SpeakSentence(1003);
+			return SCHED_TAKE_COVER_FROM_ENEMY;
+		}
+		return SCHED_NONE;
+	}
+	if (!npc->GetShotRegulator().IsInRestInterval())
+		return SCHED_NONE;
+	CAI_Hint* hint = npc->GetHintNode();
+	m_posture = hint && hint->HintType() == HINT_TACTICAL_COVER_LOW ? AIP_CROUCHING : AIP_STANDING;
+	if (Percent() < 80)
+		FreeHintNow();
+	return SCHED_TAKE_COVER_FROM_ENEMY;
+}
+
+int CAI_StandoffBehavior::SelectPeekSchedule()
+{
+	if (!GetOuter()->HasCondition(COND_ENEMY_OCCLUDED))
+		return SCHED_NONE;
+	if (m_posture == AIP_CROUCHING)
+	{
+		GetOuter()->SpeakSentence(1004);
+		m_posture = AIP_PEEKING;
+		return SCHED_STANDOFF;
+	}
+	if (m_posture == AIP_PEEKING && m_TimePreventForceNewEnemy.Expired())
+		m_fForceNewEnemy = true;
+	return SCHED_NONE;
+}
+
+int CAI_StandoffBehavior::SelectAimSchedule()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	if (m_posture != AIP_STANDING && m_posture != AIP_PEEKING)
+		return SCHED_NONE;
+	if (npc->HasCondition(COND_CAN_RANGE_ATTACK1) || npc->HasCondition(COND_CAN_MELEE_ATTACK1) ||
+		!npc->HasCondition(COND_TOO_FAR_TO_ATTACK))
+		return SCHED_NONE;
+	CBaseCombatWeapon* weapon = npc->GetActiveWeapon();
+	if (!weapon || !(weapon->CapabilitiesGet() & CAP_WEAPON_RANGE_ATTACK1))
+		return SCHED_NONE;
+	if (npc->HasCondition(COND_ENEMY_OCCLUDED) && Percent() >= 50)
+		return SCHED_NONE;
+	return SCHED_RANGE_ATTACK1;
+}
+
+int CAI_StandoffBehavior::SelectSchedule()
+{
+	if (GetOuter()->GetState() == NPC_STATE_COMBAT)
+	{
+		int schedule = SelectReloadOrFlinchSchedule();
+		if (schedule == SCHED_NONE)
+			schedule = SelectCoverSchedule();
+		if (schedule == SCHED_NONE)
+			schedule = SelectPeekSchedule();
+		if (schedule == SCHED_NONE)
+			schedule = SelectAimSchedule();
+		if (schedule != SCHED_NONE)
+			return schedule;
+	}
+	return m_pBackBridge->BackBridge_SelectSchedule();
+}
+
+void CAI_StandoffBehavior::AddCustomInterruptConditions()
+{
+	// Going for cover is not to be broken off by the enemy it is cover from.
+	if (GetOuter()->IsCurSchedule(SCHED_TAKE_COVER_FROM_ENEMY))
+		GetOuter()->ClearCustomInterruptCondition(COND_NEW_ENEMY);
 }
 
 int CAI_StandoffBehavior::TranslateSchedule(int scheduleType)

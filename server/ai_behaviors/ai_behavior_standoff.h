@@ -110,7 +110,9 @@ public:
 	void EndScheduleSelection() override;
 	void OnUpdateShotRegulator() override;
 	void GatherConditions() override;
+	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
+	void AddCustomInterruptConditions() override;
 	void PrescheduleThink() override;
 	void OnChangeHintGroup(string_t, string_t) override { OnChangeTacticalConstraints(); }
 
@@ -147,6 +149,11 @@ private:
 	Vector GetDirectionOfStandoff();
 	void ApplyShotParams();
 	void CheckAbandon();
+	int SelectReloadOrFlinchSchedule();
+	int SelectCoverSchedule();
+	int SelectPeekSchedule();
+	int SelectAimSchedule();
+	void FreeHintNow();
 
 	float m_lastFrontUpdate = -1.0f;
 	std::vector<Front> m_fronts;

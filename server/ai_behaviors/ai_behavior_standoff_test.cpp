@@ -239,3 +239,42 @@ TEST_F(StandoffTest, PosturesReplaceActivitiesTheModelCanPlay)
 	ASSERT_NE(npc->GetActiveWeapon(), nullptr);
 	EXPECT_TRUE(standoff->CanSelectSchedule()) << "low cover, a weapon, combat and an active goal";
 }
+
+TEST_F(StandoffTest, InCombatTheStandoffReloadsTakesCoverAndPeeks)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	CBaseEntity* enemy = Soldier("enemy", Vector(600, 0, 0));
+	RunTicks(2);
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	npc->SetState(NPC_STATE_COMBAT);
+	npc->SetEnemy(enemy);
+	const struct
+	{
+		bool coverOnReload;
+		int condition;
+		bool takeCover;
+		int posture;
+		int schedule;
+		int postureAfter;
+	} cases[] = {
+		{true, COND_NO_PRIMARY_AMMO, false, AIP_STANDING, SCHED_HIDE_AND_RELOAD, AIP_STANDING},
+		{false, COND_LOW_PRIMARY_AMMO, false, AIP_STANDING, SCHED_RELOAD, AIP_STANDING},
+		{true, COND_ENEMY_OCCLUDED, true, AIP_STANDING, SCHED_TAKE_COVER_FROM_ENEMY, AIP_STANDING},
+		{true, COND_ENEMY_OCCLUDED, false, AIP_CROUCHING, SCHED_STANDOFF, AIP_PEEKING},
+	};
+	for (const auto& c : cases)
+	{
+		AI_StandoffParams_t params;
+		params.fCoverOnReload = c.coverOnReload;
+		standoff->SetParameters(params, nullptr);
+		npc->GetShotRegulator().SetRestInterval(false);
+		for (int condition : {COND_NO_PRIMARY_AMMO, COND_LOW_PRIMARY_AMMO, COND_ENEMY_OCCLUDED})
+			npc->ClearCondition(condition);
+		npc->SetCondition(c.condition);
+		standoff->m_fTakeCover = c.takeCover;
+		standoff->m_posture = c.posture;
+		EXPECT_EQ(standoff->SelectSchedule(), c.schedule) << c.condition << " " << c.posture;
+		EXPECT_EQ(standoff->m_posture, c.postureAfter);
+		EXPECT_FALSE(standoff->m_fTakeCover);
+	}
+}
