@@ -11,6 +11,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_navtype.h"
@@ -43,6 +44,7 @@ float HorizontalDistSqr(const Vector& a, const Vector& b)
 // A point the NPC stays at counts as left past this distance.
 constexpr float ASSAULT_DRIFT_DIST_SQR = 36.0f * 36.0f;
 constexpr float ASSAULT_DIVERSION_TIME = 4.0f;
+constexpr float ASSAULT_HINT_DIST_SQR = 35.9f * 35.9f;
 
 CAI_ClassScheduleIdSpace g_assaultSpace;
 CAI_ClassSchedules g_assaultSchedules(
@@ -635,6 +637,19 @@ void CAI_AssaultBehavior::AddCustomInterruptConditions()
 		GetOuter()->SetCustomInterruptCondition(COND_NEW_ENEMY);
 		GetOuter()->SetCustomInterruptCondition(COND_SEE_ENEMY);
 	}
+}
+
+bool CAI_AssaultBehavior::IsHintGroupMatch(CAI_Hint* hint)
+{
+	// Waiting at the rally point or holding the assault point, the NPC takes no hint away from it.
+	CBaseEntity* point = nullptr;
+	if (m_bHitAssaultPoint)
+		point = GetAssaultPoint();
+	else if (m_bHitRallyPoint && !PollAssaultCue())
+		point = GetRallyPoint();
+	if (point && hint && HorizontalDistSqr(hint->GetAbsOrigin(), point->GetAbsOrigin()) > ASSAULT_HINT_DIST_SQR)
+		return false;
+	return BaseClass::IsHintGroupMatch(hint);
 }
 
 void CAI_AssaultBehavior::OnStartSchedule(int scheduleType)

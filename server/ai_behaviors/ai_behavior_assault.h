@@ -122,6 +122,7 @@ public:
 	void AddCustomInterruptConditions() override;
 	void OnStartSchedule(int scheduleType) override;
 	void UpdateOnRemove() override;
+	bool IsHintGroupMatch(CAI_Hint* hint) override;
 
 	CRallyPoint* GetRallyPoint() const;
 	CAssaultPoint* GetAssaultPoint() const;

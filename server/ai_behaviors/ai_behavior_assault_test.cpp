@@ -10,6 +10,7 @@
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
+#include "server/ai_navigation/ai_hint.h"
 
 namespace
 {
@@ -382,4 +383,30 @@ TEST_F(AssaultTest, TheAssaultAndTheStandoffSurviveASaveAndLoad)
 	EXPECT_FLOAT_EQ(standoff->GetParameters().minTimeShots, 2.5f) << "the custom set starts from the default one";
 	EXPECT_FALSE(standoff->HasStandoffGoalPosition()) << "no goal position stays none";
 	EXPECT_EQ(standoff->GetStandoffGoal(), gEntList.FindEntityByName(nullptr, "standoff"));
+}
+
+TEST_F(AssaultTest, WaitingAtAPointTheNPCTakesNoHintFartherThan36Units)
+{
+	CRallyPoint* rally = Rally("rally", Vector(100, 0, 0), "0");
+	Point("ap1", Vector(800, 0, 0));
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(100, 0, 0));
+	CAI_AssaultBehavior& assault = Assault(npc);
+	assault.SetParameters("rally", CUE_ENTITY_INPUT);
+	const struct
+	{
+		float offset;
+		bool atRally;
+		bool match;
+	} cases[] = {{35.0f, true, true}, {36.0f, true, false}, {36.0f, false, true}, {500.0f, false, true}};
+	for (const auto& c : cases)
+	{
+		HintNodeData data;
+		data.vecPosition = rally->GetAbsOrigin() + Vector(c.offset, 0, 50); // height does not count
+		CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+		ASSERT_NE(hint, nullptr);
+		assault.m_bHitRallyPoint = c.atRally;
+		EXPECT_EQ(assault.IsHintGroupMatch(hint), c.match) << c.offset << " " << c.atRally;
+		UTIL_Remove(hint);
+		RunTicks(1);
+	}
 }

@@ -523,6 +523,23 @@ int CAI_StandoffBehavior::SelectSchedule()
 	return m_pBackBridge->BackBridge_SelectSchedule();
 }
 
+bool CAI_StandoffBehavior::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+{
+	if (!BaseClass::IsNodeValidForHintGroup(node, hint))
+		return false;
+	// Running from a danger sound, any cover will do.
+	if (GetOuter()->IsCurSchedule(SCHED_TAKE_COVER_FROM_BEST_SOUND) || m_fIgnoreFronts || !hint)
+		return true;
+	return IsBehindBattleLines(hint->GetAbsOrigin());
+}
+
+bool CAI_StandoffBehavior::IsHintGroupMatch(CAI_Hint* hint)
+{
+	if (!BaseClass::IsHintGroupMatch(hint))
+		return false;
+	return m_fIgnoreFronts || !hint || IsBehindBattleLines(hint->GetAbsOrigin());
+}
+
 void CAI_StandoffBehavior::AddCustomInterruptConditions()
 {
 	// Going for cover is not to be broken off by the enemy it is cover from.

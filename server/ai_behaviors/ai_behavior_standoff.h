@@ -114,6 +114,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
 	void PrescheduleThink() override;
+	bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) override;
+	bool IsHintGroupMatch(CAI_Hint* hint) override;
 	void OnChangeHintGroup(string_t, string_t) override { OnChangeTacticalConstraints(); }
 
 	bool m_fActive = false;
