@@ -639,6 +639,7 @@ public:
 	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
 	// Movement waits (for a door to open, say) until then.
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
+	void SetMoveWaitFinished(float time) { m_flMoveWaitFinished = time; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	// The NPC's own capabilities with those its active weapon brings.

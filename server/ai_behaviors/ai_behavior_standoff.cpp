@@ -14,6 +14,8 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
@@ -538,6 +540,58 @@ bool CAI_StandoffBehavior::IsHintGroupMatch(CAI_Hint* hint)
 	if (!BaseClass::IsHintGroupMatch(hint))
 		return false;
 	return m_fIgnoreFronts || !hint || IsBehindBattleLines(hint->GetAbsOrigin());
+}
+
+void CAI_StandoffBehavior::StartTask(const Task_t* task)
+{
+	if (task->iTask != TASK_FIND_COVER_FROM_ENEMY || m_params.fStayAtCover)
+	{
+		BaseClass::StartTask(task);
+		return;
+	}
+	CAI_BaseNPC* npc = GetOuter();
+	if (m_TimeForceCoverHint.Expired() || !m_TimeForceCoverHint.IsRunning())
+	{
+		if (!m_RandomCoverChangeTimer.Expired())
+		{
+			BaseClass::StartTask(task);
+			return;
+		}
+	}
+	m_TimeForceCoverHint.Stop();
+	m_TimeForceCoverHint.Force();
+	m_RandomCoverChangeTimer.Set(8.0f, 16.0f);
+	CBaseEntity* player = GetPlayerAsBattleline();
+	if (player)
+		m_PlayerMoveMonitor.SetMark(player, BATTLE_LINE_MOVE_TOLERANCE);
+
+	CBaseEntity* threat = npc->GetEnemy() ? npc->GetEnemy() : npc;
+	const Vector threatPos = threat->GetAbsOrigin();
+	const Vector threatEyes = threat->EyePosition();
+	const Vector goal = GetStandoffGoalPosition();
+	CAI_TacticalServices* tactics = npc->GetTacticalServices();
+	Vector cover;
+	bool found = false;
+	const bool nearGoal = !(player && !HasStandoffGoalPosition() && (enginerandom ? enginerandom->RandomInt(1, 100) : 1) <= 50);
+	if (nearGoal)
+		found = tactics->FindCoverPos(goal, threatPos, threatEyes, 0.0f, 180.0f, &cover) ||
+				tactics->FindCoverPos(goal, threatPos, threatEyes, 179.9f, 480.0f, &cover);
+	for (int pass = 0; !found && pass < 2; ++pass)
+	{
+		// The second pass takes cover wherever it is, fronts or not.
+		m_fIgnoreFronts = pass == 1;
+		found = tactics->FindCoverPos(threatPos, threatEyes, 0.0f, npc->CoverRadius(), &cover) ||
+				tactics->FindLateralCover(threatEyes, 0.0f, &cover);
+	}
+	m_fIgnoreFronts = false;
+	if (!found)
+	{
+		npc->TaskFail(FAIL_NO_COVER);
+		return;
+	}
+	npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, cover, ACT_RUN, -2.0f, 0));
+	npc->SetMoveWaitFinished(Now() + task->flTaskData);
+	npc->TaskComplete();
 }
 
 void CAI_StandoffBehavior::AddCustomInterruptConditions()

@@ -111,6 +111,7 @@ public:
 	void OnUpdateShotRegulator() override;
 	void GatherConditions() override;
 	int SelectSchedule() override;
+	void StartTask(const Task_t* task) override;
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
 	void PrescheduleThink() override;

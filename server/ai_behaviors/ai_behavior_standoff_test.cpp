@@ -278,3 +278,18 @@ TEST_F(StandoffTest, InCombatTheStandoffReloadsTakesCoverAndPeeks)
 		EXPECT_FALSE(standoff->m_fTakeCover);
 	}
 }
+
+TEST_F(StandoffTest, ACoverSearchByHintUsesUpTheHintTimeAndSetsTheNextChange)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	CBaseEntity* enemy = Soldier("enemy", Vector(600, 0, 0));
+	RunTicks(2);
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	npc->SetEnemy(enemy);
+	standoff->m_TimeForceCoverHint.Start(8.0f);
+	const Task_t find = {TASK_FIND_COVER_FROM_ENEMY, 0.0f};
+	standoff->StartTask(&find);
+	EXPECT_FALSE(standoff->m_TimeForceCoverHint.IsRunning()) << "the hint search is used up";
+	EXPECT_FALSE(standoff->m_fIgnoreFronts) << "the retry's exception ends with it";
+	EXPECT_GT(standoff->m_RandomCoverChangeTimer.GetNext(), g_engineGlobals->curtime + 7.9f);
+}
