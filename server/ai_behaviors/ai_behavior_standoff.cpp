@@ -348,6 +348,15 @@ void CAI_StandoffBehavior::BeginScheduleSelection()
 void CAI_StandoffBehavior::EndScheduleSelection()
 {
 	CAI_BaseNPC* npc = GetOuter();
+	// The cover hint goes back to everyone at once.
+	if (CAI_Hint* hint = npc->GetHintNode())
+	{
+		if (hint->IsLockedBy(npc))
+			hint->Unlock();
+		if (hint->m_flNextUseTime > Now())
+			hint->m_flNextUseTime = Now();
+		npc->SetHintNode(nullptr);
+	}
 	m_vecStandoffGoalPosition = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
 	npc->SetDistTooFar(m_SavedDistTooFar);
 	npc->GetShotRegulator().SetBurstShotCountRange(m_nSavedMinShots, m_nSavedMaxShots);

@@ -7,6 +7,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -292,4 +293,43 @@ TEST_F(StandoffTest, ACoverSearchByHintUsesUpTheHintTimeAndSetsTheNextChange)
 	EXPECT_FALSE(standoff->m_TimeForceCoverHint.IsRunning()) << "the hint search is used up";
 	EXPECT_FALSE(standoff->m_fIgnoreFronts) << "the retry's exception ends with it";
 	EXPECT_GT(standoff->m_RandomCoverChangeTimer.GetNext(), g_engineGlobals->curtime + 7.9f);
+}
+
+TEST_F(StandoffTest, LeavingTheStandoffGivesBackTheCoverHintAndTheShotPattern)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	RunTicks(2);
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	standoff->SetParameters(AI_BuiltInStandoffParams(3), nullptr);
+	// What the NPC shoots like when the behavior starts to run is what it gets back.
+	npc->GetShotRegulator().SetParameters(1, 2, 0.5f, 0.75f);
+	const float distTooFar = npc->GetDistTooFar();
+	standoff->BeginScheduleSelection();
+	EXPECT_EQ(npc->GetDistTooFar(), FLT_MAX) << "in a standoff the enemy is never too far";
+
+	HintNodeData data;
+	data.vecPosition = Vector(50, 0, 0);
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	hint->Lock(npc);
+	hint->DisableForSeconds(30.0f);
+	npc->SetHintNode(hint);
+	standoff->SetStandoffGoalPosition(Vector(10, 10, 0));
+	standoff->EndScheduleSelection();
+
+	EXPECT_EQ(npc->GetHintNode(), nullptr);
+	EXPECT_FALSE(hint->IsLockedBy(npc));
+	EXPECT_LE(hint->m_flNextUseTime, g_engineGlobals->curtime);
+	EXPECT_FALSE(standoff->HasStandoffGoalPosition());
+	EXPECT_EQ(npc->GetDistTooFar(), distTooFar);
+	int minShots = 0;
+	int maxShots = 0;
+	float minRest = 0.0f;
+	float maxRest = 0.0f;
+	npc->GetShotRegulator().GetBurstShotCountRange(&minShots, &maxShots);
+	npc->GetShotRegulator().GetRestInterval(&minRest, &maxRest);
+	EXPECT_EQ(minShots, 1);
+	EXPECT_EQ(maxShots, 2);
+	EXPECT_FLOAT_EQ(minRest, 0.5f);
+	EXPECT_FLOAT_EQ(maxRest, 0.75f);
 }
