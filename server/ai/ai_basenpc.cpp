@@ -900,6 +900,18 @@ void CAI_BaseNPC::TaskFail(const char* text)
 	Forget(bits_MEMORY_TURNING);
 }
 
+void CAI_BaseNPC::SetCustomInterruptCondition(int condition)
+{
+	const int global = AI_IdIsLocal(condition) ? GetClassScheduleIdSpace()->ConditionLocalToGlobal(condition) : condition;
+	m_CustomInterruptConditions.Set(global - AI_GLOBAL_BASE);
+}
+
+void CAI_BaseNPC::ClearCustomInterruptCondition(int condition)
+{
+	const int global = AI_IdIsLocal(condition) ? GetClassScheduleIdSpace()->ConditionLocalToGlobal(condition) : condition;
+	m_CustomInterruptConditions.Clear(global - AI_GLOBAL_BASE);
+}
+
 bool CAI_BaseNPC::IsScheduleValid()
 {
 	if (!m_pSchedule || m_pSchedule->NumTasks() == 0)

@@ -639,6 +639,7 @@ public:
 	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
 	// Movement waits (for a door to open, say) until then.
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
+	void SetMoveWaitFinished(float time) { m_flMoveWaitFinished = time; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	// The NPC's own capabilities with those its active weapon brings.
@@ -658,6 +659,7 @@ public:
 	CAI_ScriptedSequence* GetCine() const;
 	void SetCine(CBaseEntity* cine) { m_hCine = cine; }
 	float GetDistTooFar() const { return m_flDistTooFar; }
+	void SetDistTooFar(float distance) { m_flDistTooFar = distance; }
 	float GetOriginalYaw() const { return m_flOriginalYaw; }
 
 	COutputEHANDLE m_OnFoundEnemy, m_OnFoundPlayer;
@@ -779,6 +781,15 @@ public:
 	virtual void OnStartSchedule(int scheduleType) {}
 	// Conditions the running schedule adds to its interrupts; none in the base.
 	virtual void AddCustomInterruptConditions() {}
+	// For the NPC's own conditions as well as those of its behaviors' id spaces (global ids).
+	void SetCustomInterruptCondition(int condition);
+	void ClearCustomInterruptCondition(int condition);
+	// A cue from outside: the NPC decides at its next think, at full rate.
+	void ForceDecisionThink()
+	{
+		m_flNextDecisionTime = 0.0f;
+		m_Efficiency = AIE_NORMAL;
+	}
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);
 	virtual void RunTask(const Task_t* task);

@@ -21,6 +21,16 @@ public:
 	void SetRestInterval(float minRest, float maxRest);
 	void SetBurstInterval(float minInterval, float maxInterval);
 	void SetParameters(int minShots, int maxShots, float minRest, float maxRest);
+	void GetBurstShotCountRange(int* minShots, int* maxShots) const
+	{
+		*minShots = m_nMinBurstShots;
+		*maxShots = m_nMaxBurstShots;
+	}
+	void GetRestInterval(float* minRest, float* maxRest) const
+	{
+		*minRest = m_flMinRestInterval;
+		*maxRest = m_flMaxRestInterval;
+	}
 	int GetBurstShotsRemaining() const { return m_nBurstShotsRemaining; }
 	void SetBurstShotsRemaining(int shots) { m_nBurstShotsRemaining = static_cast<int16_t>(shots); }
 	// A new burst count; with fireNow the next shot may go at once, else after a rest.

@@ -1,0 +1,60 @@
+// A plain actor that carries the staged behaviors, so maps and tests can hand
+// them out before any of the game's own NPC classes does.
+#include "server/ai/ai_baseactor.h"
+#include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+// Stand-in: waits for CNPC_Soldier, CNPC_Companion.
+class CNPC_BehaviorSample : public CAI_BaseActor
+{
+public:
+	QV_CLASS(CNPC_BehaviorSample, CAI_BaseActor);
+
+	void Precache() override
+	{
+		PrecacheModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "models/npc_sample.mdl");
+		BaseClass::Precache();
+	}
+	void Spawn() override
+	{
+		Precache();
+		SetModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SHAPE_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(100);
+		// Walks, opens doors, carries a weapon, fights in squads and crouches.
+		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD | bits_CAP_DUCK);
+		InitializeNPC();
+	}
+	int Classify() override { return 0; }
+	bool CreateBehaviors() override
+	{
+		// A hanging NPC comes down before anything else.
+		AddBehavior(&m_RappelBehavior);
+		AddBehavior(&m_AssaultBehavior);
+		AddBehavior(&m_StandoffBehavior);
+		return BaseClass::CreateBehaviors();
+	}
+	bool KeyValue(const char* key, const char* value) override
+	{
+		return m_RappelBehavior.KeyValue(key, value) || BaseClass::KeyValue(key, value);
+	}
+	// Hangs in the air until the rappel brings it down.
+	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }
+	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
+	int SelectSchedule() override
+	{
+		BehaviorSelectSchedule();
+		return BaseClass::SelectSchedule();
+	}
+
+	CAI_AssaultBehavior m_AssaultBehavior;
+	CAI_StandoffBehavior m_StandoffBehavior;
+	CAI_RappelBehavior m_RappelBehavior;
+};
+
+QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
