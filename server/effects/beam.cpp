@@ -22,6 +22,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "shared/effects/ieffects.h"
@@ -129,6 +130,24 @@ CBeam::CBeam()
 	for (EHANDLE& handle : m_hAttachEntity)
 		handle = nullptr;
 	m_hEndEntity = nullptr;
+}
+
+CBeam* CBeam::BeamCreatePredictable(const char* module, int line, bool, const char* spriteName, float width,
+									CBasePlayer* player)
+{
+	CBaseEntity* entity = CreatePredictedEntityByName("beam", module, line);
+	CBeam* beam = dynamic_cast<CBeam*>(entity);
+	if (!beam)
+	{
+		if (entity)
+			UTIL_Remove(entity);
+		return nullptr;
+	}
+	beam->BeamInit(spriteName, width);
+	beam->SetOwnerEntity(player);
+	if (player)
+		beam->StartPlayerSimulation(player);
+	return beam;
 }
 
 CBeam* CBeam::BeamCreate(const char* spriteName, float width)

@@ -58,6 +58,10 @@ public:
 
 	// Null (with a warning) when the factory does not make a beam.
 	static CBeam* BeamCreate(const char* spriteName, float width);
+	// A beam the player's client also draws ahead of the server (its predicted copy keeps the
+	// persist flag; the server's has no use for it); the player owns and simulates it.
+	static CBeam* BeamCreatePredictable(const char* module, int line, bool persist, const char* spriteName,
+										float width, CBasePlayer* player);
 	void BeamInit(const char* spriteName, float width);
 	void PointsInit(const Vector& start, const Vector& end);
 	void HoseInit(const Vector& start, const Vector& direction);

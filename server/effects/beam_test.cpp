@@ -18,6 +18,10 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
+#include "server/animation/command_context.h"
+#include "server/player/player.h"
+#include "shared/entity/predictableid.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {
@@ -383,6 +387,43 @@ TEST_F(BeamTest, APlayersPredictedBeamIdGoesToThatPlayerOnly)
 		EXPECT_EQ(idSent(1, beam), row.toOne) << row.what;
 		EXPECT_EQ(idSent(2, beam), row.toTwo) << row.what;
 	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(BeamTest, PredictedBeamsAndSpritesCarryTheRunningCommandsId)
+{
+	ConnectViewers();
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::FromEdictIndex(2));
+	ASSERT_NE(player, nullptr);
+	// Outside a command there is nothing to predict: the beam is made without an id.
+	CBeam* plain = CBeam::BeamCreatePredictable("beam_test.cpp", 10, false, "sprites/laserbeam.vmt", 2.0f, player);
+	ASSERT_NE(plain, nullptr);
+	EXPECT_FALSE(plain->m_PredictableID.IsActive());
+
+	CUserCmd command;
+	command.commandNumber = 77;
+	player->SetCurrentCommand(&command);
+	SetCurrentCommand(player, 5);
+	CBeam* beam = CBeam::BeamCreatePredictable("beam_test.cpp", 20, true, "sprites/laserbeam.vmt", 3.0f, player);
+	CSprite* sprite = CSprite::SpriteCreatePredictable("beam_test.cpp", 30, "sprites/glow01.vmt", Vector(1, 2, 3), true);
+	ClearCurrentCommand();
+	player->SetCurrentCommand(nullptr);
+
+	ASSERT_NE(beam, nullptr);
+	EXPECT_EQ(beam->m_PredictableID.GetPlayer(), 1) << "the player's slot: edict 2";
+	EXPECT_EQ(beam->m_PredictableID.GetCommandNumber(), 77);
+	EXPECT_EQ(beam->m_PredictableID.GetHash(),
+			  static_cast<int>(CPredictableId::Hash("beam", "beam_test.cpp", 20) & 0xFFF));
+	EXPECT_EQ(beam->GetOwnerEntity(), player);
+	EXPECT_TRUE(beam->IsPlayerSimulated());
+	EXPECT_EQ(beam->GetSimulatingPlayer(), player);
+	EXPECT_FLOAT_EQ(beam->GetWidth(), 3.0f);
+	ASSERT_NE(sprite, nullptr);
+	EXPECT_EQ(sprite->m_PredictableID.GetPlayer(), 1);
+	EXPECT_EQ(sprite->m_PredictableID.GetCommandNumber(), 77);
+	EXPECT_EQ(sprite->GetLocalOrigin(), Vector(1, 2, 3));
 }
 } // namespace
 

@@ -79,15 +79,19 @@ QV_ENTITY_FACTORY(env_glow, CSprite);
 
 CSprite::CSprite() { m_hAttachedToEntity = nullptr; }
 
-CSprite* CSprite::SpriteCreate(const char* spriteName, const Vector& origin, bool animate)
+namespace
 {
-	CBaseEntity* entity = CreateEntityByName("env_sprite");
+// The set-up both ways of making a sprite share; null (the entity removed) when it is no sprite.
+CSprite* SetUpSprite(CBaseEntity* entity, const char* spriteName, const Vector& origin, bool animate)
+{
 	CSprite* sprite = dynamic_cast<CSprite*>(entity);
 	if (!sprite)
 	{
-		Warning("classname %s used to create wrong class type\n", "env_sprite");
 		if (entity)
+		{
+			Warning("classname %s used to create wrong class type\n", "env_sprite");
 			UTIL_Remove(entity);
+		}
 		return nullptr;
 	}
 	sprite->SpriteInit(spriteName, origin);
@@ -97,6 +101,21 @@ CSprite* CSprite::SpriteCreate(const char* spriteName, const Vector& origin, boo
 	if (animate)
 		sprite->TurnOn();
 	return sprite;
+}
+} // namespace
+
+CSprite* CSprite::SpriteCreate(const char* spriteName, const Vector& origin, bool animate)
+{
+	CBaseEntity* entity = CreateEntityByName("env_sprite");
+	if (!entity)
+		Warning("classname %s used to create wrong class type\n", "env_sprite");
+	return SetUpSprite(entity, spriteName, origin, animate);
+}
+
+CSprite* CSprite::SpriteCreatePredictable(const char* module, int line, const char* spriteName, const Vector& origin,
+										  bool animate)
+{
+	return SetUpSprite(CreatePredictedEntityByName("env_sprite", module, line), spriteName, origin, animate);
 }
 
 void CSprite::SpriteInit(const char* spriteName, const Vector& origin)

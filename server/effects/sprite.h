@@ -36,6 +36,10 @@ public:
 
 	// Null (with a warning) when the factory does not make a sprite.
 	static CSprite* SpriteCreate(const char* spriteName, const Vector& origin, bool animate);
+	// The same, made as an entity the running command's client also makes ahead of the server;
+	// null when none could be made.
+	static CSprite* SpriteCreatePredictable(const char* module, int line, const char* spriteName,
+											const Vector& origin, bool animate);
 	void SpriteInit(const char* spriteName, const Vector& origin);
 
 	void TurnOn();

@@ -15,6 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/command_context.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/hierarchy.h"
@@ -24,6 +25,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
 
@@ -325,6 +327,18 @@ CBaseEntity* CBaseEntity::CreateNoSpawn(const char* className, const Vector& ori
 	entity->SetLocalOrigin(origin);
 	entity->SetLocalAngles(angles);
 	entity->SetOwnerEntity(owner);
+	return entity;
+}
+
+CBaseEntity* CBaseEntity::CreatePredictedEntityByName(const char* className, const char* module, int line)
+{
+	CBaseEntity* entity = CreateEntityByName(className);
+	CBasePlayer* player = CurrentCommandPlayer();
+	const CUserCmd* command = player ? player->GetCurrentCommand() : nullptr;
+	if (!entity || !command)
+		return entity;
+	entity->m_PredictableID.Init(player->entindex() - 1, command->commandNumber, className, module, line);
+	entity->NetworkStateChanged();
 	return entity;
 }
 

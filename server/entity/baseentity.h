@@ -281,6 +281,10 @@ public:
 							   CBaseEntity* owner = nullptr);
 	static CBaseEntity* CreateNoSpawn(const char* className, const Vector& origin, const QAngle& angles,
 									  CBaseEntity* owner = nullptr);
+	// An entity the running command's client may also make ahead of the server: both stamp it with
+	// the same predictable id, from the command's player and number and the class, module and line.
+	// Outside a command it is made without an id.
+	static CBaseEntity* CreatePredictedEntityByName(const char* className, const char* module, int line);
 	static CBaseEntity* FromEdict(const EdictSlot* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();
