@@ -292,6 +292,7 @@ public:
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
 	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
 							  const char* text) override;
+	void AddGridOverlay(const float* origin) override;
 	void ClearAllOverlays() override;
 	// Ends the tick's drawing: with m_printTexts, prints each text that was not on screen
 	// the tick before, or stood there with other words ("overlay TICK entity N line L: text").

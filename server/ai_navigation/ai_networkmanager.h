@@ -13,6 +13,9 @@
 class CAI_Network;
 class CAI_NetworkManager;
 
+class CAI_Link;
+class CAI_Node;
+
 class CAI_NodeEditorData
 {
 public:
@@ -26,6 +29,20 @@ public:
 	std::vector<int32_t>& IdTable() { return m_editorIds; }
 	void ReplaceIdTable(std::vector<int32_t> ids);
 	void FreeIdTable();
+
+	// The debug display (ai_networkdisplay.cpp). "ai_nodes" cycles nodes, nodes
+	// with text, nothing; other bits toggle as a group.
+	void ToggleOverlay(int bits);
+	void RecalcHullFit();
+	// A node was placed live: links cannot be shown until the graph is rebuilt.
+	void MarkNeedsRebuild();
+	void FinishRebuild();
+	// One frame's batch; nothing until the graph was loaded or built.
+	void DrawOverlays();
+	// The node or link nearest the line of sight within the cone, if a trace from the eye reaches it; a node type
+	// of 0 takes any.
+	CAI_Node* FindNodeInView(const Vector& eye, const Vector& forward, float minDot, int nodeType) const;
+	CAI_Link* FindLinkInView(const Vector& eye, const Vector& forward, float minDot) const;
 
 	int32_t m_nextEditorId = 0;
 	int m_overlayBits = 0;

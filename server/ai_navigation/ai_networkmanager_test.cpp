@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/ifilesystem.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
@@ -279,6 +280,78 @@ TEST_F(NodeGraphLevelTest, TheDisplayCyclesItsOverlaysAndDrawsTwentyNodesAFrame)
 	EXPECT_TRUE(log.Contains("ai_debug_node_connect: debugging enbabled for 3 <--> 4\n")) << log.Text();
 	EXPECT_TRUE(CAI_NodeDisplay::IsDebugPair(4, 3));
 	CAI_NodeDisplay::SetDebugPair(-1, -1);
+}
+
+TEST_F(NodeGraphLevelTest, TheDisplayPicksWhatTheEyeLooksAtAndShowsWhatConnects)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NodeEditorData* editor = CAI_NetworkManager::Current()->GetEditorData();
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	const CAI_Node* node = g_pBigAINet->GetNode(0);
+	ASSERT_NE(node, nullptr);
+	ASSERT_GT(node->NumLinks(), 0);
+
+	// Looking down at a node from above picks it; looking down at a link's middle picks the link.
+	const Vector at = node->GetPosition(hull);
+	const Vector above = at + Vector(0, 0, 48);
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, -1), 0.9f, 0), node);
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, -1), 0.9f, NODE_AIR), nullptr) << "only the type asked";
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, 1), 0.9f, 0), nullptr) << "looking away";
+	CAI_Link* link = node->GetLinkByIndex(0);
+	const Vector middle = (at + g_pBigAINet->GetNode(link->OtherEnd(0))->GetPosition(hull)) * 0.5f;
+	EXPECT_EQ(editor->FindLinkInView(middle + Vector(0, 0, 48), Vector(0, 0, -1), 0.9f), link);
+	EXPECT_EQ(editor->FindLinkInView(middle + Vector(0, 0, 48), Vector(0, 0, 1), 0.9f), nullptr);
+
+	// Connections from node 0: a magenta line to each node it reaches, boxes blue for those, red for the rest.
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	CAI_NodeDisplay::s_graphConnectNode = 0;
+	editor->m_overlayBits = bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_NODES | bits_OVERLAY_HULLS;
+	overlay.clear();
+	const int frames = (kPlacedNodes + 19) / 20;
+	for (int frame = 0; frame < frames; ++frame)
+		editor->DrawOverlays();
+	int reached = 0;
+	for (int i = 1; i < g_pBigAINet->NumNodes(); ++i)
+		reached += g_pBigAINet->IsConnected(0, i) ? 1 : 0;
+	int magenta = 0, blue = 0, red = 0, hullBoxes = 0;
+	for (const std::string& line : overlay)
+	{
+		if (line.rfind("line ", 0) == 0 && line.find("rgb 255 0 255") != std::string::npos)
+			++magenta;
+		if (line.rfind("box ", 0) == 0 && line.find("rgba 0 0 255 0") != std::string::npos)
+			++blue;
+		if (line.rfind("box ", 0) == 0 && line.find("rgba 255 0 0 0") != std::string::npos)
+			++red;
+		if (line.rfind("box ", 0) == 0 && line.find(" 20 ") != std::string::npos)
+			++hullBoxes;
+	}
+	EXPECT_EQ(magenta, reached * frames) << "each frame draws every connection";
+	EXPECT_EQ(blue, reached + 1) << "the chosen node reaches itself";
+	EXPECT_EQ(red, g_pBigAINet->NumNodes() - reached - 1);
+	EXPECT_EQ(hullBoxes, CountLinks()) << "one box a link, from its higher end";
+
+	// "ai_show_node" marks a node by its index; an index past the graph marks nothing.
+	overlay.clear();
+	HostConsole().AddText("ai_show_node 1\nai_show_node 9999\nai_show_node -1\n");
+	HostConsole().Execute();
+	EXPECT_EQ(overlay.size(), 3u) << "three lines through node 1 only";
+
+	// A stale link is usable again after "ai_clear_bad_links".
+	link->m_LinkInfo |= bits_LINK_STALE_SUGGESTED;
+	HostConsole().AddText("ai_clear_bad_links\n");
+	HostConsole().Execute();
+	EXPECT_EQ(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED, 0);
+
+	// A live edit holds back what needs links until the rebuild; finishing it shows links again.
+	editor->MarkNeedsRebuild();
+	EXPECT_EQ(editor->m_overlayBits, bits_OVERLAY_NODES | bits_OVERLAY_NEEDS_REBUILD);
+	editor->FinishRebuild();
+	EXPECT_EQ(editor->m_overlayBits & bits_OVERLAY_CONNECTIONS, bits_OVERLAY_CONNECTIONS);
+	editor->m_overlayBits = 0;
+	CAI_NodeDisplay::s_graphConnectNode = -1;
 }
 
 TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)
