@@ -47,6 +47,12 @@ CAI_Network* Network()
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
 	return manager ? manager->GetNetwork() : nullptr;
 }
+// The level editor's answers to a request.
+constexpr int kEditorFailed = 2;
+
+// Stand-in: waits for Editor_SendCommand.
+// Without the editor link the request goes nowhere: "no editor".
+int SendToEditor(const char*) { return 1; }
 } // namespace
 
 // --- info_node_link ----------------------------------------------------------------------------------
@@ -127,6 +133,30 @@ void CAI_DynamicLink::SetLinkState()
 		link->m_LinkInfo &= ~bits_LINK_OFF;
 	else
 		link->m_LinkInfo |= bits_LINK_OFF;
+}
+
+void CAI_DynamicLink::PurgeDynamicLinks()
+{
+	CAI_DynamicLink* link = s_pFirst;
+	while (link)
+	{
+		CAI_DynamicLink* next = link->m_pNext;
+		if (!link->IsLinkValid())
+		{
+			char request[64];
+			snprintf(request, sizeof(request), "nodelink_delete %d %d", link->m_nSrcEditID, link->m_nDestEditID);
+			if (SendToEditor(request) == kEditorFailed)
+				Msg("Calvandrem failed in PurgeDynamicLinks...\n");
+			UTIL_RemoveImmediate(link);
+		}
+		link = next;
+	}
+}
+
+void CAI_DynamicLink::ResetStates()
+{
+	for (CAI_DynamicLink* link = s_pFirst; link; link = link->m_pNext)
+		link->SetLinkState();
 }
 
 void CAI_DynamicLink::InputTurnOn(InputData&)

@@ -478,8 +478,13 @@ void CAI_NodeEditorData::DrawOverlays()
 	const float duration = CAI_NodeDisplay::OverlayDuration(count);
 	const int hull = CAI_NodeDisplay::SelectedHull();
 	const bool rebuildPending = (bits & bits_OVERLAY_NEEDS_REBUILD) != 0;
-	// Stand-in: waits for CAI_NetworkManager::ScheduleRebuild.
-	// Until the live rebuild exists a pending one only holds back what needs links.
+	// What needs links waits for the rebuild of a live edit, and asks for it.
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	const bool needsLinks =
+		bits & (bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS) ||
+		((bits & bits_OVERLAY_VISIBILITY) && CAI_NodeDisplay::s_visibilityNode != -1);
+	if (rebuildPending && needsLinks && manager && manager->GetEditorData() == this)
+		manager->ScheduleRebuild();
 
 	if (bits & bits_OVERLAY_GRID)
 	{

@@ -1,4 +1,5 @@
 #include "server/ai_navigation/ai_networkmanager.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +104,7 @@ DATA_BEGIN(CAI_NetworkManager)
 DATA_FIELD(m_bNeedGraphRebuild, FIELD_BOOLEAN)
 DATA_FIELD(m_fInitalized, FIELD_BOOLEAN)
 DATA_THINKFUNC(DelayedInit)
+DATA_THINKFUNC(RebuildThink)
 DATA_END()
 
 QV_ENTITY_FACTORY(ai_network, CAI_NetworkManager);
@@ -318,6 +320,35 @@ void CAI_NetworkManager::DelayedInit()
 	m_fInitalized = true;
 	if (!CAI_BaseNPC::AllNPCs().empty() && m_pNetwork->NumNodes() == 0)
 		Msg("WARNING: Level contains NPCs but has no path nodes\n");
+}
+
+void CAI_NetworkManager::RebuildThink()
+{
+	SetThink(nullptr);
+	m_pEditorData->m_overlayBits &= ~bits_OVERLAY_NEEDS_REBUILD;
+	RebuildNow();
+}
+
+void CAI_NetworkManager::RebuildNow()
+{
+	CAI_DynamicLink::ResetInitialized();
+	g_AINetworkBuilder.Rebuild(m_pNetwork);
+	CAI_DynamicLink::PurgeDynamicLinks();
+	CAI_DynamicLink::ResetStates();
+	m_pEditorData->RecalcHullFit();
+	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
+	{
+		CAI_Node* node = m_pNetwork->GetNode(i);
+		node->SetInfo(node->GetInfo() & ~(bits_NODE_EDITOR_CHANGED | bits_NODE_NEEDS_REBUILD));
+	}
+}
+
+void CAI_NetworkManager::ScheduleRebuild()
+{
+	if (GetThink() == static_cast<BASEPTR>(&CAI_NetworkManager::RebuildThink))
+		return;
+	SetThink(&CAI_NetworkManager::RebuildThink);
+	SetNextThink(g_engineGlobals->curtime + 0.1f);
 }
 
 // --- node entities -----------------------------------------------------------------------------------

@@ -81,6 +81,12 @@ public:
 	static bool IsGraphFileCurrent(const char* mapName);
 
 	void DelayedInit();
+	// Live editing: the nodes marked changed and those around them are built again.
+	void RebuildThink();
+	// The same rebuild at once, leaving the think and the display's pending mark alone.
+	void RebuildNow();
+	// A rebuild 0.1 s from now, unless one is due already.
+	void ScheduleRebuild();
 	void BuildGraph();
 	void LoadGraphFile(const char* mapName);
 	void SaveGraphFile(const char* mapName);

@@ -14,6 +14,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
@@ -352,6 +353,58 @@ TEST_F(NodeGraphLevelTest, TheDisplayPicksWhatTheEyeLooksAtAndShowsWhatConnects)
 	EXPECT_EQ(editor->m_overlayBits & bits_OVERLAY_CONNECTIONS, bits_OVERLAY_CONNECTIONS);
 	editor->m_overlayBits = 0;
 	CAI_NodeDisplay::s_graphConnectNode = -1;
+}
+
+TEST_F(NodeGraphLevelTest, ALiveRebuildRelinksTheChangedNodesOnceAndDropsDynamicLinksLeftWithoutALink)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	CAI_NodeEditorData* editor = manager->GetEditorData();
+	const int links = CountLinks();
+	ASSERT_GT(links, 0);
+	CAI_Node* changed = g_pBigAINet->GetNode(3);
+	changed->SetInfo(changed->GetInfo() | bits_NODE_EDITOR_CHANGED);
+
+	// A dynamic link between two nodes the graph does not link goes with the rebuild.
+	int unlinked = -1;
+	for (int i = 1; i < g_pBigAINet->NumNodes() && unlinked < 0; ++i)
+		if (!g_pBigAINet->GetNode(0)->FindLink(i))
+			unlinked = i;
+	ASSERT_GE(unlinked, 0);
+	auto* orphan = static_cast<CAI_DynamicLink*>(CreateEntityByName("info_node_link"));
+	ASSERT_NE(orphan, nullptr);
+	orphan->m_nSrcID = 0;
+	orphan->m_nDestID = unlinked;
+	orphan->m_bIdsResolved = true;
+	const EHANDLE orphanHandle(orphan);
+
+	// The display asks for the rebuild when it would show links; the think runs it.
+	editor->MarkNeedsRebuild();
+	editor->m_overlayBits |= bits_OVERLAY_CONNECTIONS;
+	editor->DrawOverlays();
+	{
+		qv::LogCapture quiet;
+		TestHost().RunTicks(10);
+	}
+	EXPECT_EQ(editor->m_overlayBits & bits_OVERLAY_NEEDS_REBUILD, 0);
+	EXPECT_EQ(CountLinks(), links) << "the same graph again, no pair linked twice";
+	for (int i = 0; i < g_pBigAINet->NumNodes(); ++i)
+	{
+		const CAI_Node* node = g_pBigAINet->GetNode(i);
+		EXPECT_EQ(node->GetInfo() & (bits_NODE_EDITOR_CHANGED | bits_NODE_NEEDS_REBUILD), 0) << i;
+		for (int l = 0; l < node->NumLinks(); ++l)
+		{
+			const CAI_Link* link = node->GetLinkByIndex(l);
+			EXPECT_EQ(node->FindLink(link->OtherEnd(i)), link) << i << " lists one link a neighbour";
+			EXPECT_EQ(g_pBigAINet->GetNode(link->OtherEnd(i))->FindLink(i), link) << "both ends hold it";
+		}
+	}
+	EXPECT_EQ(changed->GetZone(), AI_NODE_ZONE_UNIVERSAL) << "zones wait for the next full build";
+	EXPECT_EQ(orphanHandle.Get(), nullptr);
+	editor->m_overlayBits = 0;
 }
 
 TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)
