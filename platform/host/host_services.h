@@ -88,7 +88,8 @@ public:
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
 	void NotifyNewUnit() override { ++m_newUnitCount; }
-	bool IsInEditMode() override { return false; }
+	bool IsInEditMode() override { return m_editMode; }
+	bool m_editMode = false;
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
 	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
 	int32_t GetPlayerUserId(const EdictSlot* edict) override;

@@ -10,6 +10,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/editor_link.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
@@ -47,12 +48,6 @@ CAI_Network* Network()
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
 	return manager ? manager->GetNetwork() : nullptr;
 }
-// The level editor's answers to a request.
-constexpr int kEditorFailed = 2;
-
-// Stand-in: waits for Editor_SendCommand.
-// Without the editor link the request goes nowhere: "no editor".
-int SendToEditor(const char*) { return 1; }
 } // namespace
 
 // --- info_node_link ----------------------------------------------------------------------------------
@@ -143,9 +138,7 @@ void CAI_DynamicLink::PurgeDynamicLinks()
 		CAI_DynamicLink* next = link->m_pNext;
 		if (!link->IsLinkValid())
 		{
-			char request[64];
-			snprintf(request, sizeof(request), "nodelink_delete %d %d", link->m_nSrcEditID, link->m_nDestEditID);
-			if (SendToEditor(request) == kEditorFailed)
+			if (Editor_RemoveNodeLink(link->m_nSrcEditID, link->m_nDestEditID, false) == EDITOR_REFUSED)
 				Msg("Calvandrem failed in PurgeDynamicLinks...\n");
 			UTIL_RemoveImmediate(link);
 		}

@@ -29,6 +29,10 @@ public:
 	std::vector<int32_t>& IdTable() { return m_editorIds; }
 	void ReplaceIdTable(std::vector<int32_t> ids);
 	void FreeIdTable();
+	// Where the editor placed each node, kept in edit mode only.
+	void SetEditorPosition(int nodeId, const Vector& position);
+	const std::vector<Vector>& EditorPositions() const { return m_editorPositions; }
+	~CAI_NodeEditorData();
 
 	// The debug display (ai_networkdisplay.cpp). "ai_nodes" cycles nodes, nodes
 	// with text, nothing; other bits toggle as a group.
@@ -49,6 +53,7 @@ public:
 
 private:
 	std::vector<int32_t> m_editorIds;
+	std::vector<Vector> m_editorPositions;
 	bool m_hasIdTable = true;
 	CAI_Network* m_pNetwork;
 };
@@ -81,6 +86,8 @@ public:
 	static bool IsGraphFileCurrent(const char* mapName);
 
 	void DelayedInit();
+	// In edit mode the editor must take the session before the graph is built for it; false ends the level.
+	bool StartEditorSession();
 	// Live editing: the nodes marked changed and those around them are built again.
 	void RebuildThink();
 	// The same rebuild at once, leaving the think and the display's pending mark alone.
@@ -111,6 +118,9 @@ private:
 // The node placement entities: "info_node", "info_node_air", "info_node_climb", "info_node_hint",
 // "info_node_air_hint" and the node-less "info_hint". Each adds its node to the graph (or, with a loaded
 // graph, finds the stored node it stands for by spawn order), makes its hint and deletes itself.
+// Marks a node entity the live editor made: its node joins a graph that must be linked again.
+constexpr int OVERLAY_NODE_EDITOR_CREATED_BIT = 0x1000000;
+
 class CNodeEnt : public CServerOnlyPointEntity
 {
 public:

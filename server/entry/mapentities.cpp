@@ -14,6 +14,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/ai_navigation/ai_networkmanager.h"
+#include "server/ai_navigation/ai_nodeedit.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -486,6 +487,11 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEn
 					 });
 	for (int i = 0; i < count; ++i)
 		list[i] = ordered[i].spawn;
+
+	// The level editor finds an entity by where it was when the map started.
+	if (engine && engine->IsInEditMode())
+		for (int i = 0; i < count; ++i)
+			NodeEdit_RememberEntity(list[i].m_pEntity);
 
 	SetupParentsForSpawnList(count, list, parents);
 	SpawnAllEntities(count, list, activateEntities);
