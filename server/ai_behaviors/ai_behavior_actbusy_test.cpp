@@ -13,6 +13,7 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/manhattan_distance.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"
 #include "shared/animation/activities.h"
@@ -371,4 +372,284 @@ TEST_F(ActBusyTest, TeleportNodesSkipTheClearanceTestAndOthersMustBeClear)
 	EXPECT_TRUE(busy.IsValidHintType(far));
 	CAI_Hint* wrongType = Node("other", Vector(300, 100, 0), "sit", 0.0f, 5);
 	EXPECT_FALSE(busy.IsValidHintType(wrongType));
+}
+
+TEST_F(ActBusyTest, ALeavingNPCWalksToAnExitNodeAndIsRemovedWithin64Units)
+{
+	Node("exit", Vector(300, 0, 0), nullptr, 0.0f, CAI_ActBusyBehavior::HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
+	CAI_BaseNPC* npc = Worker("leaver", Vector(0, 0, 0));
+	CreateTestEntity("left");
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "leaver"}, {"OnNPCLeft", "left,Kill,,0,-1"}});
+	RunTicks(2);
+	Fire(goal, "Activate");
+	Fire(goal, "ForceThisNPCToLeave", "leaver");
+	EXPECT_TRUE(Busy(npc).m_bLeaving);
+	EHANDLE handle(npc);
+	ASSERT_TRUE(RunUntil(900, [&] { return handle.Get() == nullptr; })) << "walked to the exit and removed itself";
+	RunTicks(1);
+	EXPECT_TRUE(Gone("left")) << "OnNPCLeft";
+}
+
+TEST_F(ActBusyTest, TheExitNodeCountsAsReachedBelow64UnitsManhattan)
+{
+	CAI_Hint* exit =
+		Node("exit", Vector(0, 0, 0), nullptr, 0.0f, CAI_ActBusyBehavior::HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
+	const struct
+	{
+		Vector at;
+		bool removed;
+	} cases[] = {{Vector(40, 23, 0), true}, {Vector(40, 24, 0), false}, {Vector(0, -64, 0), false}};
+	for (const auto& c : cases)
+	{
+		CAI_BaseNPC* npc = Worker("leaver", c.at);
+		CAI_ActBusyBehavior& busy = Busy(npc);
+		busy.ForceActBusyLeave();
+		npc->SetHintNode(exit);
+		const int schedule = busy.SelectSchedule();
+		EXPECT_EQ(schedule, c.removed ? int(SCHED_IDLE_STAND) : int(CAI_ActBusyBehavior::SCHED_ACTBUSY_LEAVE)) << c.at.y;
+		EHANDLE handle(npc);
+		RunTicks(10);
+		EXPECT_EQ(handle.Get() == nullptr, c.removed) << c.at.y;
+		if (handle.Get())
+			UTIL_Remove(npc);
+		RunTicks(1);
+	}
+}
+
+TEST_F(ActBusyTest, AnNPCWithAChoiceOfItsOwnNeverStartsBusyingAndABusyOneStops)
+{
+	Node("chair", Vector(0, 0, 0), "sit teleport");
+	CAI_BaseNPC* npc = Worker("worker", Vector(100, 0, 0));
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	busy.Enable(nullptr, 512.0f, false);
+	// Alert, the NPC's own choice is no longer to stand idle.
+	npc->SetState(NPC_STATE_ALERT);
+	busy.m_flNextBusySearchTime = 0.0f;
+	const int own = busy.SelectSchedule();
+	EXPECT_NE(own, int(SCHED_IDLE_STAND));
+	EXPECT_NE(own, int(CAI_ActBusyBehavior::SCHED_ACTBUSY_START_BUSYING));
+	EXPECT_NE(own, int(CAI_ActBusyBehavior::SCHED_ACTBUSY_TELEPORT_TO_BUSY));
+	EXPECT_EQ(npc->GetHintNode(), nullptr);
+	busy.m_bBusy = true;
+	EXPECT_EQ(busy.SelectSchedule(), int(CAI_ActBusyBehavior::SCHED_ACTBUSY_STOP_BUSYING));
+	busy.m_bBusy = false;
+}
+
+TEST_F(ActBusyTest, TasksFailOffTheNodeOrWithoutOne)
+{
+	CAI_Hint* node = Node("chair", Vector(0, 0, 0), "sit", 0.0f);
+	CAI_BaseNPC* npc = Worker("worker", Vector(17, 0, 0));
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	busy.m_iCurrentBusyAnim = g_ActBusyAnimDataSystem.FindBusyAnim(-1, "sit");
+	npc->GetMotor()->SetIdealYaw(npc->GetAbsAngles().y);
+	auto start = [&](int task) {
+		npc->ClearCondition(COND_TASK_FAILED);
+		const Task_t record = {task, 0.0f};
+		busy.StartTask(&record);
+		return npc->HasCondition(COND_TASK_FAILED);
+	};
+	auto failedWithText = [&](const char* text) {
+		const char* got = npc->ScheduleState().taskFailureText;
+		return got && std::string(got) == text;
+	};
+
+	npc->SetHintNode(node);
+	busy.m_bMovingToBusy = true;
+	EXPECT_TRUE(start(CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_BUSY_ANIM)) << "17 units off";
+	EXPECT_TRUE(failedWithText("Not correctly on hintnode"));
+	EXPECT_FLOAT_EQ(busy.m_flEndBusyAt, Now());
+	busy.m_bBusy = true;
+	EXPECT_TRUE(start(CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_ENTRY));
+	EXPECT_TRUE(failedWithText("Not correctly on hintnode"));
+	EXPECT_FALSE(busy.m_bBusy);
+
+	npc->SetAbsOrigin(Vector(10, 6, 0));
+	EXPECT_FALSE(start(CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_ENTRY)) << "16 units off and facing";
+	npc->GetMotor()->SetIdealYaw(npc->GetAbsAngles().y + 90.0f);
+	EXPECT_TRUE(start(CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_ENTRY)) << "not facing the ideal yaw";
+	npc->GetMotor()->SetIdealYaw(npc->GetAbsAngles().y);
+
+	UTIL_RemoveImmediate(node);
+	for (int task : {CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_ENTRY, CAI_ActBusyBehavior::TASK_ACTBUSY_PLAY_BUSY_ANIM,
+					 CAI_ActBusyBehavior::TASK_ACTBUSY_TELEPORT_TO_BUSY})
+	{
+		busy.m_bMovingToBusy = false;
+		EXPECT_TRUE(start(task)) << task;
+		EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_NO_HINT_NODE) << task;
+	}
+	EXPECT_EQ(npc->GetAbsOrigin(), Vector(10, 6, 0)) << "no teleport without a node";
+}
+
+TEST_F(ActBusyTest, InterruptsFollowTheRecordAndQueuesHaveNone)
+{
+	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	g_ActBusyAnimDataSystem.LoadFromBuffer("test.txt", R"("f" {
+		"none" { "busy_anim" "ACT_IDLE" "interrupts" "none" }
+		"danger" { "busy_anim" "ACT_IDLE" "interrupts" "BA_INT_DANGER" }
+		"player" { "busy_anim" "ACT_IDLE" "interrupts" "BA_INT_PLAYER" }
+		"ambush" { "busy_anim" "ACT_IDLE" "interrupts" "BA_INT_AMBUSH" }
+		"combat" { "busy_anim" "ACT_IDLE" "interrupts" "BA_INT_COMBAT" } })");
+	const int watched[] = {COND_LIGHT_DAMAGE, COND_HEAR_COMBAT, COND_NEW_ENEMY, COND_SEE_ENEMY, COND_SEE_PLAYER,
+						   COND_RECEIVED_ORDERS};
+	const struct
+	{
+		const char* record;
+		bool inQueue;
+		bool set[6];
+	} cases[] = {
+		{"none", false, {false, false, false, false, false, false}},
+		{"danger", false, {true, true, true, true, false, true}},
+		{"ambush", false, {true, true, true, true, false, true}},
+		{"player", false, {true, true, true, false, true, true}},
+		{"combat", false, {true, true, false, false, false, false}},
+		{"danger", true, {false, false, false, false, false, false}},
+	};
+	for (const auto& c : cases)
+	{
+		for (int condition : watched)
+			npc->ClearCustomInterruptCondition(condition);
+		busy.m_bBusy = true;
+		busy.m_bInQueue = c.inQueue;
+		busy.m_iCurrentBusyAnim = g_ActBusyAnimDataSystem.FindBusyAnim(-1, c.record);
+		busy.AddCustomInterruptConditions();
+		for (int i = 0; i < 6; ++i)
+			EXPECT_EQ(InterruptPeek::Has(npc, watched[i]), c.set[i]) << c.record << " " << c.inQueue << " " << i;
+	}
+	busy.m_bBusy = false;
+}
+
+namespace
+{
+struct CustomMovePeek : CAI_BaseNPC
+{
+	static string_t Sequence(CAI_BaseNPC* npc) { return npc->*(&CustomMovePeek::m_iszSceneCustomMoveSeq); }
+};
+} // namespace
+
+TEST_F(ActBusyTest, ForceNPCToActBusyReadsNodeTeleportTimeAndActivityWords)
+{
+	CAI_Hint* chair = Node("chair", Vector(50, 0, 0), "sit");
+	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	SpawnGenericNPC("plain", Vector(0, 200, 0));
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"busysearchrange", "300"}});
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	const struct
+	{
+		const char* text;
+		CAI_Hint* node;
+		bool teleport;
+		float maxTime;
+		int activity;
+	} cases[] = {
+		{"worker chair teleport 15", chair, true, 15.0f, -1},
+		{"worker teleport", nullptr, false, -1.0f, -1},
+		{"worker chair $ACT_BUSY_STAND", chair, false, -1.0f, ACT_BUSY_STAND},
+		{"worker chair $busy_lean 0", chair, false, 0.0f, ACT_SCRIPT_CUSTOM_MOVE},
+	};
+	for (const auto& c : cases)
+	{
+		Fire(goal, "ForceNPCToActBusy", c.text);
+		EXPECT_TRUE(busy.m_bForceActBusy) << c.text;
+		EXPECT_EQ(npc->GetHintNode(), c.node) << c.text;
+		if (c.node)
+		{
+			EXPECT_TRUE(c.node->IsLockedBy(npc)) << c.text;
+		}
+		EXPECT_EQ(busy.m_bTeleportToBusy, c.teleport) << c.text;
+		EXPECT_FLOAT_EQ(busy.m_flForcedMaxTime, c.maxTime) << c.text;
+		EXPECT_EQ(busy.m_ForcedActivity, c.activity) << c.text;
+		EXPECT_FLOAT_EQ(busy.m_flBusySearchRange, 300.0f);
+		busy.StopBusying();
+		npc->ClearHintNode(0.0f);
+	}
+	EXPECT_STREQ(STRING(CustomMovePeek::Sequence(npc)), "busy_lean");
+
+	const struct
+	{
+		const char* input;
+		const char* text;
+		const char* message;
+	} refusals[] = {
+		{"ForceNPCToActBusy", "nobody chair",
+		 "ai_goal_actbusy input InputForceNPCToActBusy fired targeting a non-existant entity (nobody)."},
+		{"ForceNPCToActBusy", "busy", "ai_goal_actbusy input InputForceNPCToActBusy fired targeting an entity that "
+									  "isn't an NPC."},
+		{"ForceNPCToActBusy", "plain",
+		 "ai_goal_actbusy input InputForceNPCToActBusy fired on an NPC that doesn't support ActBusy behavior."},
+		{"ForceNPCToActBusy", "worker busy",
+		 "ai_goal_actbusy input ForceNPCToActBusy fired targeting an entity that isn't a hintnode."},
+		{"ForceThisNPCToActBusy", "",
+		 "ai_goal_actbusy input InputForceThisNPCToActBusy fired targeting an entity that isn't an NPC."},
+		{"ForceThisNPCToLeave", "plain",
+		 "ai_goal_actbusy input InputForceThisNPCToLeave fired on an NPC that doesn't support ActBusy behavior."},
+	};
+	for (const auto& r : refusals)
+	{
+		qv::LogCapture log;
+		Fire(goal, r.input, r.text);
+		EXPECT_TRUE(log.Contains(r.message)) << r.text << ": " << log.Text();
+		EXPECT_FALSE(busy.m_bForceActBusy) << r.text;
+	}
+	Fire(goal, "ForceThisNPCToActBusy", "worker");
+	EXPECT_TRUE(busy.m_bForceActBusy);
+	EXPECT_FLOAT_EQ(busy.m_flForcedMaxTime, -1.0f);
+	Fire(goal, "SetBusySearchRange", "128");
+	EXPECT_FLOAT_EQ(busy.m_flBusySearchRange, 300.0f) << "only the goal's actors take the new range";
+}
+
+TEST_F(ActBusyTest, DeactivationStopsEveryActorPastOneWithoutTheBehavior)
+{
+	SpawnGenericNPC("crowd", Vector(0, 100, 0));
+	CAI_BaseNPC* worker = Worker("crowd", Vector(0, 0, 0));
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "crowd"}, {"busysearchrange", "300"}});
+	RunTicks(2);
+	DeveloperLevel developer(1);
+	{
+		qv::LogCapture log;
+		Fire(goal, "Activate");
+		EXPECT_TRUE(log.Contains("ActBusy goal entity activated for an NPC (crowd) that doesn't have the ActBusy "
+								 "behavior"))
+			<< log.Text();
+	}
+	ASSERT_TRUE(Busy(worker).IsEnabled());
+	qv::LogCapture log;
+	Fire(goal, "Deactivate");
+	EXPECT_TRUE(log.Contains("ActBusy goal entity deactivated for an NPC that doesn't have the ActBusy behavior"))
+		<< log.Text();
+	EXPECT_FALSE(Busy(worker).IsEnabled()) << "the actor after the one without the behavior is stopped too";
+}
+
+TEST_F(ActBusyTest, ABusyNPCIsSavedWithItsNodeAndFinishesAfterTheLoad)
+{
+	Node("chair", Vector(0, 0, 0), "sit teleport");
+	CAI_BaseNPC* npc = Worker("worker", Vector(60, 0, 0));
+	CreateTestEntity("finished");
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy",
+							  {{"Actor", "worker"}, {"busysearchrange", "300"}, {"OnNPCFinishedBusy", "finished,Kill,,0,-1"}});
+	RunTicks(2);
+	Fire(goal, "Activate");
+	ASSERT_TRUE(RunUntil(200, [&] { return Busy(npc).m_bBusy; }));
+	const float endAt = Busy(npc).m_flEndBusyAt;
+	const int record = Busy(npc).m_iCurrentBusyAnim;
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	g_ActBusyAnimDataSystem.LoadFromBuffer("test_actbusy.txt", kBusyFile);
+	npc = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "worker"));
+	ASSERT_NE(npc, nullptr);
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	EXPECT_TRUE(busy.m_bBusy);
+	EXPECT_TRUE(busy.IsEnabled());
+	EXPECT_TRUE(busy.m_bNeedsToPlayExitAnim);
+	EXPECT_EQ(busy.m_iCurrentBusyAnim, record);
+	EXPECT_FLOAT_EQ(busy.m_flEndBusyAt, endAt);
+	EXPECT_EQ(busy.m_hActBusyGoal.Get(), gEntList.FindEntityByName(nullptr, "busy"));
+	auto* chair = static_cast<CAI_Hint*>(gEntList.FindEntityByName(nullptr, "chair"));
+	ASSERT_NE(chair, nullptr);
+	EXPECT_EQ(npc->GetHintNode(), chair);
+	EXPECT_TRUE(chair->IsLockedBy(npc));
+	ASSERT_TRUE(RunUntil(600, [&] { return !busy.m_bBusy; }));
+	RunTicks(1);
+	EXPECT_TRUE(Gone("finished"));
+	EXPECT_FALSE(chair->IsLocked());
 }
