@@ -653,3 +653,202 @@ TEST_F(ActBusyTest, ABusyNPCIsSavedWithItsNodeAndFinishesAfterTheLoad)
 	EXPECT_TRUE(Gone("finished"));
 	EXPECT_FALSE(chair->IsLocked());
 }
+
+namespace
+{
+class ActBusyQueueTest : public ActBusyTest
+{
+protected:
+	// Places along the y axis, 48 units apart, front at the origin, and an exit node out to the side.
+	CBaseEntity* Queue(int places, NPCKeys extra = {}, const char* activity = "lean")
+	{
+		for (int i = 0; i < places; ++i)
+		{
+			const std::string name = "place" + std::to_string(i + 1);
+			Node(name.c_str(), Vector(0, -48.0f * i, 0), activity, 90.0f);
+		}
+		Node("door", Vector(400, 0, 0), nullptr, 0.0f, CAI_ActBusyBehavior::HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
+		CBaseEntity* goal = CreateEntityByName("ai_goal_actbusy_queue");
+		goal->KeyValue("targetname", "queue");
+		goal->KeyValue("Actor", "queuer*");
+		goal->KeyValue("busysearchrange", "1024");
+		goal->KeyValue("node_exit", "door");
+		goal->KeyValue("OnQueueMoved", "counter,SetTeam,,0,-1");
+		for (int i = 0; i < places; ++i)
+		{
+			const std::string key = (i < 9 ? "node0" : "node") + std::to_string(i + 1);
+			goal->KeyValue(key.c_str(), ("place" + std::to_string(i + 1)).c_str());
+		}
+		for (const auto& key : extra)
+			goal->KeyValue(key.first, key.second);
+		DispatchSpawn(goal);
+		CreateTestEntity("counter");
+		return goal;
+	}
+	std::vector<CAI_BaseNPC*> Queuers(int count)
+	{
+		std::vector<CAI_BaseNPC*> npcs;
+		for (int i = 0; i < count; ++i)
+			npcs.push_back(Worker(("queuer" + std::to_string(i + 1)).c_str(), Vector(200, -60.0f * i, 0)));
+		return npcs;
+	}
+	static CAI_Hint* Place(int number)
+	{
+		return static_cast<CAI_Hint*>(gEntList.FindEntityByName(nullptr, ("place" + std::to_string(number)).c_str()));
+	}
+	static CAI_ActBusyQueueGoal* Goal(CBaseEntity* goal) { return static_cast<CAI_ActBusyQueueGoal*>(goal); }
+	// The values "OnQueueMoved" carried in the log, in order.
+	static std::vector<int> Moves(const std::string& log)
+	{
+		std::vector<int> values;
+		const std::string marker = "counter.SetTeam(";
+		for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+			values.push_back(std::atoi(log.c_str() + at + marker.size()));
+		return values;
+	}
+	// Fills a queue of the given places with as many NPCs and waits until all are busy.
+	std::vector<CAI_BaseNPC*> FilledQueue(CBaseEntity* goal, int npcs)
+	{
+		std::vector<CAI_BaseNPC*> queued = Queuers(npcs);
+		RunTicks(2);
+		Fire(goal, "Activate");
+		EXPECT_TRUE(RunUntil(1500, [&] {
+			for (CAI_BaseNPC* npc : queued)
+				if (!Busy(npc).m_bBusy)
+					return false;
+			return true;
+		}));
+		return queued;
+	}
+};
+} // namespace
+
+TEST_F(ActBusyQueueTest, NPCsFillThePlacesInTurnAndWaitWithoutEnd)
+{
+	CBaseEntity* goal = Queue(4);
+	std::vector<CAI_BaseNPC*> npcs = Queuers(3);
+	RunTicks(2);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	Fire(goal, "Activate");
+	ASSERT_TRUE(RunUntil(1500, [&] { return Busy(npcs[0]).m_bBusy && Busy(npcs[1]).m_bBusy && Busy(npcs[2]).m_bBusy; }));
+	EXPECT_EQ(Moves(log.Text()), (std::vector<int>{1, 2, 3}));
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_TRUE(Place(i + 1)->IsLocked()) << i;
+		CAI_ActBusyBehavior& busy = Busy(Place(i + 1)->User() ? static_cast<CAI_BaseNPC*>(Place(i + 1)->User()) : npcs[0]);
+		EXPECT_TRUE(busy.m_bInQueue);
+		EXPECT_EQ(busy.m_flEndBusyAt, 0.0f) << "queued NPCs are busy without end";
+	}
+	EXPECT_FALSE(Place(4)->IsDisabled()) << "the first free place is open";
+	EXPECT_EQ(Place(4)->HintType(), CAI_ActBusyBehavior::HINT_WORLD_WORK_POSITION);
+	EXPECT_EQ(Place(1)->HintType(), 0) << "taken places are not searched";
+	EXPECT_EQ(Goal(goal)->m_iCurrentQueueCount, 3);
+}
+
+TEST_F(ActBusyQueueTest, MustReachFrontHoldsAWalkingFrontAndTheNextMovesUpAfterTheFrontLeaves)
+{
+	CBaseEntity* goal = Queue(3, {{"mustreachfront", "1"}});
+	std::vector<CAI_BaseNPC*> npcs = Queuers(2);
+	CreateTestEntity("leaving");
+	goal->KeyValue("OnNPCLeftQueue", "leaving,Kill,,0,-1");
+	RunTicks(2);
+	Fire(goal, "Activate");
+	ASSERT_TRUE(RunUntil(60, [&] { return Place(1)->IsLocked(); }));
+	CAI_BaseNPC* front = static_cast<CAI_BaseNPC*>(Place(1)->User());
+	ASSERT_TRUE(Busy(front).IsMovingToBusy());
+	Fire(goal, "MoveQueueUp");
+	EXPECT_EQ(Goal(goal)->m_hExitingNPC.Get(), nullptr) << "the front has not arrived";
+	EXPECT_TRUE(Busy(front).IsEnabled());
+
+	ASSERT_TRUE(RunUntil(1500, [&] { return Busy(npcs[0]).m_bBusy && Busy(npcs[1]).m_bBusy; }));
+	CAI_BaseNPC* second = static_cast<CAI_BaseNPC*>(Place(2)->User());
+	ASSERT_NE(second, nullptr);
+	RunTicks(70); // the move-ups their arrivals asked for are over
+	Fire(goal, "MoveQueueUp");
+	EXPECT_EQ(Goal(goal)->m_hExitingNPC.Get(), front);
+	ASSERT_TRUE(RunUntil(60, [&] { return !Place(1)->IsLockedBy(front); }));
+	const float freed = Now();
+	EXPECT_FALSE(Busy(front).m_bBusy);
+	ASSERT_TRUE(RunUntil(60, [&] { return Place(1)->IsLockedBy(second); }));
+	EXPECT_GE(Now() - freed, 0.29f);
+	EXPECT_LE(Now() - freed, 0.52f);
+	RunTicks(1);
+	EXPECT_TRUE(Gone("leaving")) << "OnNPCLeftQueue";
+	RunTicks(200);
+	EXPECT_GT(front->GetAbsOrigin().x, 50.0f) << "the front walks off toward the exit node";
+}
+
+TEST_F(ActBusyQueueTest, BlockingAPlacePushesItsNPCAndThoseBehindItBack)
+{
+	// NPCs pushed back teleport: walking, each would find the place it is sent to still taken.
+	CBaseEntity* goal = Queue(5, {}, "lean teleport");
+	FilledQueue(goal, 4);
+	CAI_BaseNPC* third = static_cast<CAI_BaseNPC*>(Place(3)->User());
+	CAI_BaseNPC* fourth = static_cast<CAI_BaseNPC*>(Place(4)->User());
+	ASSERT_TRUE(third && fourth);
+	FireInt(goal, "PlayerStartedBlocking", 3);
+	EXPECT_TRUE(Goal(goal)->m_bPlayerBlockedNodes[2]);
+	EXPECT_TRUE(Place(4)->IsLockedBy(third));
+	EXPECT_TRUE(Place(5)->IsLockedBy(fourth));
+	EXPECT_FALSE(Place(3)->IsLocked());
+	ASSERT_TRUE(RunUntil(1500, [&] { return Busy(third).m_bBusy && Busy(fourth).m_bBusy; }));
+	EXPECT_EQ(Goal(goal)->m_iCurrentQueueCount, 5);
+
+	FireInt(goal, "PlayerStoppedBlocking", 3);
+	EXPECT_FALSE(Goal(goal)->m_bPlayerBlockedNodes[2]);
+	ASSERT_TRUE(RunUntil(60, [&] { return Place(3)->IsLockedBy(third); })) << "the move-up fills the place again";
+}
+
+TEST_F(ActBusyQueueTest, PlaceNumbersOutsideTheTableAndAFullyBlockedBackAreRefusedSafely)
+{
+	CBaseEntity* goal = Queue(3);
+	std::vector<CAI_BaseNPC*> npcs = FilledQueue(goal, 3);
+	DeveloperLevel developer(1);
+	for (int number : {0, -1, 21, 1000})
+	{
+		qv::LogCapture log;
+		FireInt(goal, "PlayerStartedBlocking", number);
+		FireInt(goal, "PlayerStoppedBlocking", number);
+		EXPECT_TRUE(log.Contains("ai_goal_actbusy_queue queue: PlayerStartedBlocking place " + std::to_string(number) +
+								 " is not one of 1 to 20; ignored"))
+			<< log.Text();
+		EXPECT_TRUE(log.Contains("PlayerStoppedBlocking place " + std::to_string(number))) << log.Text();
+	}
+	for (int number = 20; number >= 4; --number)
+		FireInt(goal, "PlayerStartedBlocking", number);
+	CAI_BaseNPC* last = static_cast<CAI_BaseNPC*>(Place(3)->User());
+	ASSERT_NE(last, nullptr);
+	FireInt(goal, "PlayerStartedBlocking", 3);
+	EXPECT_FALSE(Busy(last).m_bForceActBusy) << "nowhere to go: only stopped";
+	EXPECT_EQ(Busy(last).m_flEndBusyAt, Now());
+	EXPECT_EQ(Goal(goal)->m_iCurrentQueueCount, 20);
+}
+
+TEST_F(ActBusyQueueTest, AMissingPlaceNodeRemovesTheGoalAtActivation)
+{
+	Node("place1", Vector(0, 0, 0), "lean");
+	Node("door", Vector(400, 0, 0), nullptr, 0.0f, CAI_ActBusyBehavior::HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
+	const struct
+	{
+		NPCKeys keys;
+		const char* warning;
+	} cases[] = {
+		{{{"node01", "place1"}, {"node05", "nowhere"}, {"node_exit", "door"}},
+		 "Unable to find ai_goal_actbusy_queue queue's node 4: nowhere"},
+		{{{"node01", "place1"}, {"node02", "counter"}, {"node_exit", "door"}},
+		 "ai_goal_actbusy_queue queue's node 1: 'counter' is not an ai_hint."},
+		{{{"node01", "place1"}, {"node_exit", "gone"}}, "Unable to find ai_goal_actbusy_queue queue's exit node: gone"},
+	};
+	CreateTestEntity("counter");
+	for (const auto& c : cases)
+	{
+		CBaseEntity* goal = Spawn("ai_goal_actbusy_queue", "queue", c.keys);
+		EHANDLE handle(goal);
+		qv::LogCapture log;
+		Fire(goal, "Activate");
+		EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+		RunTicks(1);
+		EXPECT_EQ(handle.Get(), nullptr);
+	}
+}

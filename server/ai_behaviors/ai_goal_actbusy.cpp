@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -501,24 +502,26 @@ void CAI_ActBusyQueueGoal::InputPlayerStoppedBlocking(InputData& data)
 
 void CAI_ActBusyQueueGoal::PushBackFrom(int blocked)
 {
+	// Each displaced NPC takes the next unblocked place behind it, whose NPC is displaced in turn. The moves are
+	// made from the back, so every place is already given up by its NPC when the one ahead takes it.
+	std::vector<std::pair<CAI_ActBusyBehavior*, int>> moves;
 	CAI_BaseNPC* displaced = GetNPCOnNode(blocked);
 	while (displaced)
 	{
 		CAI_ActBusyBehavior* behavior = FindActBusyBehavior(displaced);
 		if (!behavior)
-			return;
+			break;
 		behavior->StopBusying();
 		int next = blocked + 1;
 		while (next < MAX_QUEUE_NODES && m_bPlayerBlockedNodes[next])
 			++next;
 		// Every place behind is blocked: the NPC is only stopped and stays where it is.
 		if (next >= MAX_QUEUE_NODES)
-			return;
-		CAI_BaseNPC* behind = GetNPCOnNode(next);
-		if (CAI_ActBusyBehavior* behindBehavior = FindActBusyBehavior(behind))
-			behindBehavior->StopBusying();
-		behavior->ForceActBusy(this, static_cast<CAI_Hint*>(m_hNodes[next].Get()), -1.0f, false, false, -1);
-		displaced = behind;
+			break;
+		moves.emplace_back(behavior, next);
+		displaced = GetNPCOnNode(next);
 		blocked = next;
 	}
+	for (auto move = moves.rbegin(); move != moves.rend(); ++move)
+		move->first->ForceActBusy(this, static_cast<CAI_Hint*>(m_hNodes[move->second].Get()), -1.0f, false, false, -1);
 }
