@@ -48,10 +48,9 @@ int OpenDepthAtEnd(const char* text)
 	return depth;
 }
 
-int ActivityForKey(KeyValues* block, const char* key)
+string_t ActivityNameForKey(KeyValues* block, const char* key)
 {
-	const char* name = block->GetString(key, "ACT_INVALID");
-	return ActivityList_IndexForName(name);
+	return AllocPooledString(block->GetString(key, "ACT_INVALID"));
 }
 
 string_t SequenceForKey(KeyValues* block, const char* key)
@@ -149,9 +148,9 @@ void CActBusyAnimData::LoadFromBuffer(const char* fileName, const char* text)
 		}
 		ActBusyAnimData_t record;
 		record.iszName = AllocPooledString(name);
-		record.iActivities[BA_BUSY] = ActivityForKey(block, "busy_anim");
-		record.iActivities[BA_ENTRY] = ActivityForKey(block, "entry_anim");
-		record.iActivities[BA_EXIT] = ActivityForKey(block, "exit_anim");
+		record.iszActivityNames[BA_BUSY] = ActivityNameForKey(block, "busy_anim");
+		record.iszActivityNames[BA_ENTRY] = ActivityNameForKey(block, "entry_anim");
+		record.iszActivityNames[BA_EXIT] = ActivityNameForKey(block, "exit_anim");
 		record.iszSequences[BA_BUSY] = SequenceForKey(block, "busy_sequence");
 		record.iszSequences[BA_ENTRY] = SequenceForKey(block, "entry_sequence");
 		record.iszSequences[BA_EXIT] = SequenceForKey(block, "exit_sequence");
@@ -161,6 +160,16 @@ void CActBusyAnimData::LoadFromBuffer(const char* fileName, const char* text)
 		m_records.push_back(record);
 	}
 	tree->deleteThis();
+	ResolveActivities();
+}
+
+void CActBusyAnimData::ResolveActivities()
+{
+	for (ActBusyAnimData_t& record : m_records)
+	{
+		for (int part = 0; part < BA_PART_COUNT; ++part)
+			record.iActivities[part] = ActivityList_IndexForName(STRING(record.iszActivityNames[part]));
+	}
 }
 
 int CActBusyAnimData::FindBusyAnim(int activity, const char* name) const

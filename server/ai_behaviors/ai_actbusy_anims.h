@@ -31,6 +31,8 @@ enum BusyAnimPart_t
 struct ActBusyAnimData_t
 {
 	string_t iszName = STRING_NONE;
+	// The activities as the file names them, and as the level's activity registry numbers them.
+	string_t iszActivityNames[BA_PART_COUNT] = {STRING_NONE, STRING_NONE, STRING_NONE};
 	int32_t iActivities[BA_PART_COUNT] = {-1, -1, -1};
 	string_t iszSequences[BA_PART_COUNT] = {STRING_NONE, STRING_NONE, STRING_NONE};
 	float flMinTime = 10.0f;
@@ -44,6 +46,8 @@ public:
 	static constexpr const char* kFileName = "scripts/actbusy.txt";
 
 	void LevelInitPreEntity() override;
+	// The level's activities are registered after the file is read: its names are looked up again.
+	void LevelInitPostEntity() override { ResolveActivities(); }
 	void LevelShutdownPostEntity() override { Clear(); }
 
 	// Replaces the table with the blocks below the root block of a key-value
@@ -64,6 +68,8 @@ public:
 	static int InterruptTypeForName(const char* text);
 
 private:
+	void ResolveActivities();
+
 	std::vector<ActBusyAnimData_t> m_records;
 };
 

@@ -629,6 +629,16 @@ void CAI_ActBusyBehavior::ChooseBusyTime()
 
 // --- tasks ---------------------------------------------------------------------------------------------
 
+void CAI_ActBusyBehavior::FinishExit()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	m_bNeedsToPlayExitAnim = false;
+	npc->RemoveFlag(FL_FLY);
+	// The task ends before the goal hears of it: a goal may give the NPC a new schedule at once.
+	npc->TaskComplete();
+	NotifyBusyEnding();
+}
+
 void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
@@ -699,12 +709,7 @@ void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 		if (CAI_ActBusyGoal* goal = Goal())
 			goal->NPCStartedLeavingBusy(npc);
 		if (!PlayAnimForActBusy(BA_EXIT))
-		{
-			m_bNeedsToPlayExitAnim = false;
-			npc->RemoveFlag(FL_FLY);
-			NotifyBusyEnding();
-			npc->TaskComplete();
-		}
+			FinishExit();
 		break;
 	case TASK_ACTBUSY_TELEPORT_TO_BUSY:
 	{
@@ -735,6 +740,8 @@ void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 		break;
 	case TASK_ACTBUSY_GET_PATH_TO_ACTBUSY:
 	{
+		// Forced on from another node without an exit, the NPC still stands as its busy animation placed it.
+		npc->RemoveFlag(FL_FLY);
 		ChainStartTask(TASK_GET_PATH_TO_HINTNODE);
 		CAI_Hint* hint = npc->GetHintNode();
 		if (npc->HasCondition(COND_TASK_FAILED))
@@ -781,12 +788,7 @@ void CAI_ActBusyBehavior::RunTask(const Task_t* task)
 	case TASK_ACTBUSY_PLAY_EXIT:
 		npc->AutomaticMovement();
 		if (npc->IsSequenceFinished())
-		{
-			m_bNeedsToPlayExitAnim = false;
-			npc->RemoveFlag(FL_FLY);
-			NotifyBusyEnding();
-			npc->TaskComplete();
-		}
+			FinishExit();
 		break;
 	case TASK_ACTBUSY_WALK_PATH_TO_BUSY:
 		ChainRunTask(TASK_WALK_PATH);

@@ -95,6 +95,7 @@ private:
 	bool PlayAnimForActBusy(int which);
 	void NotifyBusyEnding();
 	void CleanupOnBusyExit();
+	void FinishExit();
 	int SelectScheduleForLeaving(int ownChoice);
 	int SelectScheduleWhileNotBusy(int ownChoice);
 	int SelectScheduleWhileBusy();

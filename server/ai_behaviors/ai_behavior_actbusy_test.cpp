@@ -248,6 +248,40 @@ TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks
 	EXPECT_EQ(g_ActBusyAnimDataSystem.GetBusyAnim(2), nullptr);
 }
 
+TEST_F(ActBusyTest, TheGameFileIsReadAtLevelStartAndItsActivitiesNamedOnceTheLevelHasThem)
+{
+	// As at a level start: the file is read before the level registers its activities.
+	ActivityList_Free();
+	g_ActBusyAnimDataSystem.LevelInitPreEntity();
+	ActivityList_RegisterSharedActivities();
+	ASSERT_EQ(g_ActBusyAnimDataSystem.Count(), 3) << "the sample game's scripts/actbusy.txt";
+	const int sit = g_ActBusyAnimDataSystem.FindBusyAnim(-1, "sit_on_floor");
+	ASSERT_GE(sit, 0);
+	EXPECT_EQ(g_ActBusyAnimDataSystem.GetBusyAnim(sit)->iActivities[BA_BUSY], -1);
+	g_ActBusyAnimDataSystem.LevelInitPostEntity();
+	EXPECT_EQ(g_ActBusyAnimDataSystem.GetBusyAnim(sit)->iActivities[BA_BUSY], ACT_BUSY_SIT_GROUND);
+	EXPECT_EQ(g_ActBusyAnimDataSystem.GetBusyAnim(sit)->iActivities[BA_EXIT], ACT_BUSY_SIT_GROUND_EXIT);
+	g_ActBusyAnimDataSystem.LevelShutdownPostEntity();
+	EXPECT_EQ(g_ActBusyAnimDataSystem.Count(), 0);
+}
+
+TEST_F(ActBusyTest, WithoutTheFileEveryNodeWarnsAndIsNeverUsed)
+{
+	g_ActBusyAnimDataSystem.LoadFromBuffer("test.txt", nullptr);
+	EXPECT_EQ(g_ActBusyAnimDataSystem.Count(), 0);
+	CAI_Hint* node = Node("chair", Vector(60, 0, 0), "sit");
+	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "worker"}, {"busysearchrange", "256"}});
+	RunTicks(2);
+	qv::LogCapture log;
+	Fire(goal, "Activate");
+	RunTicks(30);
+	EXPECT_TRUE(log.Contains("Specified 'sit' as a busy anim name, and it's not in the act busy anim list.")) << log.Text();
+	EXPECT_FALSE(Busy(npc).IsMovingToBusy());
+	EXPECT_FALSE(node->IsLocked());
+	EXPECT_EQ(Busy(npc).m_iCurrentBusyAnim, -1);
+}
+
 TEST_F(ActBusyTest, FindBusyAnimTakesTheFirstByNameOrBusyActivity)
 {
 	g_ActBusyAnimDataSystem.LoadFromBuffer("test.txt", R"("f" {
