@@ -1,5 +1,6 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 
+#include <cstring>
 #include <string>
 
 #include "brodel1/convar/convar.h"
@@ -89,11 +90,11 @@ std::string BusyAnimName(const char* hintActivity, bool* teleport)
 	return name;
 }
 
+// Asked of every candidate of a node search, so it reads the text in place.
 bool HasTeleportWord(CAI_Hint* hint)
 {
-	bool teleport = false;
-	BusyAnimName(STRING(hint->HintActivityName()), &teleport);
-	return teleport;
+	const char* blank = strchr(STRING(hint->HintActivityName()), ' ');
+	return blank && strncmp(blank + 1, "teleport", 8) == 0;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
@@ -13,6 +14,7 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/manhattan_distance.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"
@@ -885,4 +887,63 @@ TEST_F(ActBusyQueueTest, AMissingPlaceNodeRemovesTheGoalAtActivation)
 		RunTicks(1);
 		EXPECT_EQ(handle.Get(), nullptr);
 	}
+}
+
+TEST_F(ActBusyTest, DebugLevelsDrawTheChoiceTheWayAndTheNodesThatAreNotClear)
+{
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	auto has = [&](const std::string& start, const std::string& end) {
+		for (const std::string& line : overlay)
+			if (line.compare(0, start.size(), start) == 0 && line.size() >= end.size() &&
+				line.compare(line.size() - end.size(), end.size(), end) == 0)
+				return true;
+		return false;
+	};
+	TestHost().EngineTrace().AddWorldBox(Vector(-264, -64, 0), Vector(-136, 64, 64), 1);
+	CAI_Hint* blocked = Node("blocked", Vector(-200, 0, 0), "sit");
+	Node("chair", Vector(150, 0, 0), "sit");
+	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	{
+		ConVarValue level("ai_debug_actbusy", "3");
+		npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+		overlay.clear();
+		EXPECT_FALSE(busy.IsValidHintType(blocked));
+		EXPECT_TRUE(has("text (-200 0 0) Node isn't clear.", "Node isn't clear.")) << overlay.size();
+		npc->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
+		overlay.clear();
+		busy.IsValidHintType(blocked);
+		EXPECT_TRUE(overlay.empty()) << "only selected NPCs say why";
+	}
+	ConVarValue level("ai_debug_actbusy", "2");
+	overlay.clear();
+	busy.Enable(nullptr, 256.0f, false);
+	ASSERT_TRUE(RunUntil(30, [&] { return busy.IsMovingToBusy(); }));
+	// From the NPC's centre to the node, and the NPC's box at the node.
+	EXPECT_TRUE(has("line (0 0 36", "(150 0 0) rgb 0 255 0 depth 5"));
+	EXPECT_TRUE(has("box (150 0 0) (-16 -16 0) (16 16 72)", " rgba 0 255 0 64 5"));
+
+	ConVarValue walking("ai_debug_actbusy", "1");
+	overlay.clear();
+	RunTicks(20);
+	EXPECT_TRUE(has("line ", " rgb 0 255 0 depth 0.2")) << "the way to the node while walking";
+}
+
+TEST_F(ActBusyTest, RenderBoundsCollisionFollowsTheBusyAnimationAndComesBackAfter)
+{
+	Node("chair", Vector(0, 0, 0), "sit teleport");
+	CAI_BaseNPC* npc = Worker("worker", Vector(60, 0, 0));
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	busy.m_bUseRenderBoundsForCollision = true;
+	const Vector normalMaxs = npc->CollisionProp()->OBBMaxs();
+	busy.Enable(nullptr, 256.0f, false);
+	ASSERT_TRUE(RunUntil(200, [&] { return busy.m_bBusy; }));
+	RunTicks(2);
+	Vector mins, maxs;
+	ASSERT_TRUE(npc->ComputeHitboxSurroundingBox(&mins, &maxs));
+	EXPECT_NE(npc->CollisionProp()->OBBMaxs(), normalMaxs) << "the hitboxes, not the hull";
+	busy.Disable();
+	ASSERT_TRUE(RunUntil(200, [&] { return !busy.IsActive(); }));
+	EXPECT_EQ(npc->CollisionProp()->OBBMins(), AI_HullMins(npc->GetHullType())) << "the hull again";
+	EXPECT_EQ(npc->CollisionProp()->OBBMaxs(), AI_HullMaxs(npc->GetHullType()));
 }
