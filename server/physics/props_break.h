@@ -1,7 +1,7 @@
 #pragma once
 // The server's side of breaking props: damage scaled by prop data, break
 // pieces precached per model, and pieces made as server props.
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 
 class CBaseEntity;
 class CTakeDamageInfo;

@@ -1,4 +1,4 @@
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 
 #include <cmath>
 #include <cstdio>
