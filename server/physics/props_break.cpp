@@ -170,49 +170,6 @@ namespace
 {
 int PieceModelIndex(const breakpiece_t& piece) { return modelinfo ? modelinfo->GetModelIndex(piece.modelName) : -1; }
 
-// Turns the chunk so its longest axes lie along the breaking entity's.
-void AlignChunk(CBaseEntity* chunk, CBaseEntity* entity)
-{
-	Matrix3x4 rotation;
-	AnglesToMatrix(chunk->GetAbsAngles(), rotation);
-	Vector parent = entity->CollisionProp()->OBBMaxs() - entity->CollisionProp()->OBBMins();
-	Vector size = chunk->CollisionProp()->OBBMaxs() - chunk->CollisionProp()->OBBMins();
-	int pairs[2][2];
-	int recorded = 0;
-	int g = PropLargestAxis(parent), k = PropLargestAxis(size);
-	if (g != k)
-	{
-		pairs[recorded][0] = g;
-		pairs[recorded][1] = k;
-		++recorded;
-		size[k] = size[g];
-	}
-	parent[g] = 0.0f;
-	size[g] = 0.0f;
-	int m = PropLargestAxis(parent), u = PropLargestAxis(size);
-	if (m != u)
-	{
-		pairs[recorded][0] = m;
-		pairs[recorded][1] = u;
-		++recorded;
-	}
-	for (int p = recorded - 1; p >= 0; --p)
-	{
-		int w = pairs[p][0], v = pairs[p][1];
-		for (int row = 0; row < 3; ++row)
-		{
-			float oldW = rotation[row][w];
-			rotation[row][w] = rotation[row][v];
-			rotation[row][v] = -oldW;
-		}
-	}
-	QAngle angles;
-	MatrixToAngles(rotation, angles);
-	if (IPhysicsObject* object = chunk->VPhysicsGetObject())
-		object->SetPosition(chunk->GetAbsOrigin(), angles, true);
-	chunk->SetAbsAngles(angles);
-}
-
 void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap,
 				  const breakablepropparams_t& params)
 {
@@ -246,7 +203,7 @@ void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap
 			DevMsg("PropBreakableCreateAll: Could not create model %s\n", chunk.modelName);
 			continue;
 		}
-		AlignChunk(created, entity);
+		PropAlignChunk(created, entity);
 	}
 }
 } // namespace

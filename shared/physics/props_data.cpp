@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/mathlib.h"
 #include "physics_binding.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
@@ -366,4 +367,47 @@ int PropLargestAxis(const Vector& size)
 		if (size[k] >= size[axis])
 			axis = k;
 	return axis;
+}
+
+// Turns the chunk so its longest axes lie along the breaking entity's.
+void PropAlignChunk(CSharedEntity* chunk, CSharedEntity* entity)
+{
+	Matrix3x4 rotation;
+	AnglesToMatrix(chunk->GetAbsAngles(), rotation);
+	Vector parent = PropDataBoxSize(entity);
+	Vector size = PropDataBoxSize(chunk);
+	int pairs[2][2];
+	int recorded = 0;
+	int g = PropLargestAxis(parent), k = PropLargestAxis(size);
+	if (g != k)
+	{
+		pairs[recorded][0] = g;
+		pairs[recorded][1] = k;
+		++recorded;
+		size[k] = size[g];
+	}
+	parent[g] = 0.0f;
+	size[g] = 0.0f;
+	int m = PropLargestAxis(parent), u = PropLargestAxis(size);
+	if (m != u)
+	{
+		pairs[recorded][0] = m;
+		pairs[recorded][1] = u;
+		++recorded;
+	}
+	for (int p = recorded - 1; p >= 0; --p)
+	{
+		int w = pairs[p][0], v = pairs[p][1];
+		for (int row = 0; row < 3; ++row)
+		{
+			float oldW = rotation[row][w];
+			rotation[row][w] = rotation[row][v];
+			rotation[row][v] = -oldW;
+		}
+	}
+	QAngle angles;
+	MatrixToAngles(rotation, angles);
+	if (IPhysicsObject* object = chunk->VPhysicsGetObject())
+		object->SetPosition(chunk->GetAbsOrigin(), angles, true);
+	chunk->SetAbsAngles(angles);
 }

@@ -150,6 +150,8 @@ int ChooseMultiplayerPhysicsMode(const Vector& size, float mass);
 // axis chunks are turned along (the largest; ties go to the later axis).
 int PropSmallestAxis(const Vector& size);
 int PropLargestAxis(const Vector& size);
+// Turns a chunk so its two longest axes lie along the breaking entity's two longest.
+void PropAlignChunk(CSharedEntity* chunk, CSharedEntity* entity);
 
 // Appends the "break" blocks of the model's collision text, in order.
 void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float defaultBurstScale,
