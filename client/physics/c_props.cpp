@@ -124,6 +124,8 @@ bool C_PhysPropClientside::Initialize()
 {
 	if (!InitializeAsClientEntity(GetModelName()))
 		return false;
+	// The model came without the animated entity's own set-up: its bones and attachments.
+	OnNewModel();
 	if (const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr)
 		modelinfo->GetModelBounds(model, m_Collision.m_vecMins, m_Collision.m_vecMaxs);
 
@@ -369,8 +371,10 @@ void C_PhysPropClientside::MapEntity_ParseAllEntities(const char* mapData, IClie
 void C_PhysPropClientside::RecreateAll()
 {
 	DestroyAll();
-	if (cl_phys_props_enable.GetInt() != 0 && engine)
-		MapEntity_ParseAllEntities(engine->GetMapEntitiesString());
+	if (cl_phys_props_enable.GetInt() == 0 || !engine)
+		return;
+	MapEntity_ParseAllEntities(engine->GetMapEntitiesString());
+	DevMsg(2, "client props: %d made from the map\n", s_props.Count());
 }
 
 void C_PhysPropClientside::DestroyAll()

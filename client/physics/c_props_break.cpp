@@ -11,6 +11,7 @@
 #include "client/entry/gamesystems.h"
 #include "client/physics/c_props.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
@@ -45,8 +46,12 @@ bool PlaceAtOwner(C_BaseAnimating* owner, const breakpiece_t& piece, Matrix3x4& 
 	{
 		const StudioHdr* header = owner->GetModelPtr();
 		int bone = header ? StudioHdr_FindBone(header, piece.placementName) : -1;
-		if (bone < 0 || !owner->GetCachedBoneMatrix(bone, transform))
+		Matrix3x4 bones[STUDIO_MAX_BONES];
+		if (bone < 0 || bone >= STUDIO_MAX_BONES ||
+			!owner->SetupBones(bones, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING,
+							   g_engineGlobals ? g_engineGlobals->curtime : 0.0f))
 			return false;
+		transform = bones[bone];
 		MatrixGetColumn(transform, 3, position);
 		MatrixToAngles(transform, angles);
 		AnglesToMatrixWithPosition(angles, position, transform);
