@@ -20,7 +20,11 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "brodel1/studio/studio.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -585,4 +589,86 @@ TEST_F(ClientProps, AFullListEndsTheChunksAtTheFirstRefusal)
 	for (size_t at = log.Text().find("overflow"); at != std::string::npos; at = log.Text().find("overflow", at + 1))
 		++refusals;
 	EXPECT_EQ(refusals, 1u);
+}
+
+namespace
+{
+constexpr int kPanel = 320;
+constexpr float kPictureScale = 4.0f;
+
+// Seen from the side (-y): x to the right, z up, the panel's floor at z = 170.
+void DrawProp(CGuiSurface& surface, C_PhysPropClientside* prop, int panel)
+{
+	auto px = [&](const Vector& p) { return panel * kPanel + kPanel / 2 + static_cast<int>(p.x * kPictureScale); };
+	auto py = [&](const Vector& p) { return kPanel - 20 - static_cast<int>((p.z - 170.0f) * kPictureScale); };
+	const Matrix3x4& toWorld = prop->EntityToWorldTransform();
+	const Vector& mins = prop->CollisionProp()->m_vecMins;
+	const Vector& maxs = prop->CollisionProp()->m_vecMaxs;
+	Vector corners[8];
+	for (int i = 0; i < 8; ++i)
+	{
+		Vector local((i & 1) ? maxs.x : mins.x, (i & 2) ? maxs.y : mins.y, (i & 4) ? maxs.z : mins.z);
+		MatrixTransformPoint(local, toWorld, corners[i]);
+	}
+	surface.SetDrawColor(120, 170, 230, 255);
+	for (int i = 0; i < 8; ++i)
+		for (int bit = 1; bit < 8; bit <<= 1)
+			if (!(i & bit))
+				surface.DrawLine(px(corners[i]), py(corners[i]), px(corners[i | bit]), py(corners[i | bit]));
+	const StudioHdr* header = prop->GetModelPtr();
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	if (!header || !prop->SetupBones(bones, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING, g_engineGlobals->curtime))
+		return;
+	surface.SetDrawColor(240, 200, 90, 255);
+	for (int i = 0; i < StudioHeader_BoneCount(header) && i < STUDIO_MAX_BONES; ++i)
+	{
+		Vector at(bones[i][0][3], bones[i][1][3], bones[i][2][3]);
+		surface.DrawLine(px(at) - 3, py(at), px(at) + 3, py(at));
+		surface.DrawLine(px(at), py(at) - 3, px(at), py(at) + 3);
+		int parent = StudioBone_Parent(StudioHeader_Bone(header, i));
+		if (parent < 0)
+			continue;
+		Vector from(bones[parent][0][3], bones[parent][1][3], bones[parent][2][3]);
+		surface.DrawLine(px(from), py(from), px(at), py(at));
+	}
+}
+
+void DrawPanel(CGuiSurface& surface, int panel)
+{
+	surface.SetDrawColor(90, 90, 100, 255);
+	surface.DrawLine(panel * kPanel + 10, kPanel - 20, panel * kPanel + kPanel - 10, kPanel - 20);
+	for (int i = 0; i < C_PhysPropClientside::Count(); ++i)
+		if (const char* name = C_PhysPropClientside::Get(i)->GetModelName())
+			if (strstr(name, "models/tests/"))
+				DrawProp(surface, C_PhysPropClientside::Get(i), panel);
+}
+} // namespace
+
+// Three props seen from the side, then a moment after the middle one breaks.
+TEST_F(ClientProps, ClientPropsPicture)
+{
+	C_PhysPropClientside::DestroyAll();
+	C_PhysPropClientside* props[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		props[i] = Prop("cprop_pieces", Vector(-25.0f + 25.0f * static_cast<float>(i), 0, 190), "0 0 0");
+		ASSERT_NE(props[i], nullptr);
+	}
+	CHostGui gui;
+	gui.SetScreenSize(kPanel * 2, kPanel);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	DrawPanel(surface, 0);
+	props[1]->Break();
+	g_engineGlobals->frametime = 0.016f;
+	for (int frame = 0; frame < 6; ++frame)
+	{
+		g_engineGlobals->curtime += 0.016f;
+		PhysicsSimulateFrame();
+	}
+	EXPECT_EQ(C_PhysPropClientside::Count(), 2 + 5) << "two whole props and five pieces";
+	DrawPanel(surface, 1);
+	CGuiRaster picture(kPanel * 2, kPanel);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_props.png").c_str()));
 }
