@@ -672,3 +672,33 @@ TEST_F(ClientProps, ClientPropsPicture)
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_props.png").c_str()));
 }
+
+TEST_F(ClientProps, AClonedPropCarriesItsSettingsAndIsThrown)
+{
+	C_PhysPropClientside* prop = Prop("cprop_sturdy", Vector(0, 0, 200));
+	ASSERT_NE(prop, nullptr);
+	prop->m_spawnflags = 0x8 | 0x100;
+	prop->SetDmgModBullet(0.25f);
+	prop->SetSkin(1);
+	prop->SetHealth(45);
+	prop->m_intCameraZone = 3;
+	C_PhysPropClientside* copy = prop->Clone(Vector(0, 300, 0));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_STREQ(copy->GetModelName(), prop->GetModelName());
+	EXPECT_EQ(copy->m_spawnflags, 0x100);
+	// Its spawn sets the damage scales again, from the model's prop data.
+	EXPECT_FLOAT_EQ(copy->GetDmgModBullet(), 1.0f);
+	EXPECT_FLOAT_EQ(copy->GetDmgModClub(), 2.0f);
+	EXPECT_EQ(copy->GetSkin(), 1);
+	EXPECT_EQ(copy->GetHealth(), 45);
+	EXPECT_EQ(copy->m_intCameraZone, 3);
+	EXPECT_EQ(copy->GetOwnerEntityHandle(), prop->GetRefEHandle());
+	EXPECT_EQ(copy->GetAbsOrigin(), prop->GetAbsOrigin());
+	Vector velocity, spin;
+	copy->VPhysicsGetObject()->GetVelocity(&velocity, &spin);
+	EXPECT_GE(velocity.y, 270.0f);
+	EXPECT_LE(velocity.y, 330.0f);
+
+	CvarValue max("cl_phys_props_max", std::to_string(C_PhysPropClientside::Count()).c_str());
+	EXPECT_EQ(prop->Clone(Vector()), nullptr) << "the copy counts against the limit";
+}
