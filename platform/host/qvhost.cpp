@@ -539,6 +539,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	{
 		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
+		m_services->engineClient.m_mapEntities = text;
 		m_client->LevelInitPreEntity(m_mapName.c_str());
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
