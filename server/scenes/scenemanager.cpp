@@ -221,7 +221,8 @@ CSceneManager* GetSceneManager()
 void CSceneManager::Spawn()
 {
 	BaseClass::Spawn();
-	SetNextThink(Now());
+	// Tick 0 means "never": a manager made as the level starts thinks on the first tick.
+	SetNextThink(std::max(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f));
 }
 
 int CSceneManager::ObjectCaps() { return (BaseClass::ObjectCaps() & ~0x2) | CAPS_DONT_SAVE; }
