@@ -26,6 +26,8 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -126,6 +128,9 @@ const std::map<std::string, std::string>& SceneFiles()
 		 "actor \"!target1\" { channel \"c\" {\n"
 		 "  event speak \"first\" { time 0.0 1.0 param \"Clerk.Greeting\" cctype \"cc_master\" cctoken \"Clerk.Combined\" }\n"
 		 "  event speak \"second\" { time 1.0 2.5 param \"Clerk.Question\" cctype \"cc_slave\" cctoken \"Clerk.Combined\" } } }\n"},
+		{"restore", "event firetrigger \"early\" { time 0.1 -1.0 param \"1\" }\n"
+					"actor \"!target1\" { channel \"c\" {\n"
+					"  event speak \"long\" { time 0.0 6.0 param \"qvsfx/vo/long_line.wav\" } } }\n"},
 		{"instanced", "actor \"whoever\" { channel \"c\" {\n"
 					  "  event gesture \"wave\" { time 0.0 0.5 param \"wave\" }\n"
 					  "  event sequence \"sit\" { time 0.0 0.5 param \"sit\" }\n"
@@ -586,4 +591,123 @@ TEST_F(SceneEntityTest, InstancedScenesPlayOnceAndGo)
 	EXPECT_TRUE(placed->IsPlayingBack());
 	RemoveActorFromScriptedScenes(m_bob, false);
 	EXPECT_FALSE(placed->IsPlayingBack());
+}
+
+TEST_F(SceneEntityTest, ASaveMidLineComesBackWithTheLineQueuedFromWhereItWas)
+{
+	CSceneEntity* scene = MakeScene("r", "restore", {{"OnTrigger1", "probe,Hear,early"}});
+	Fire(scene, "Start");
+	RunFor(4.0f);
+	Fire(scene, "Pause");
+	EXPECT_EQ(Heard(), (Lines{"r:early"}));
+	Heard().clear();
+	TestHost().EngineSound().m_plays.clear();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("scene_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("scene_roundtrip")) << TestHost().LastError();
+		// The client comes back: the restore finishes and the cut-off line is replayed.
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Listener"));
+	}
+	scene = dynamic_cast<CSceneEntity*>(gEntList.FindEntityByName(nullptr, "r"));
+	ASSERT_NE(scene, nullptr);
+	EXPECT_TRUE(scene->IsPlayingBack());
+	EXPECT_TRUE(scene->IsPaused());
+	EXPECT_NEAR(scene->GetCurrentTime(), 4.0f, 0.05f);
+	RunTicks(2);
+	// The line was heard again from 4 s in, once the client came back; the trigger did not fire again.
+	int replayed = 0;
+	for (const auto& play : TestHost().EngineSound().m_plays)
+	{
+		if (play.wave != "qvsfx/vo/long_line.wav")
+			continue;
+		++replayed;
+		EXPECT_NEAR(Now() - play.soundTime, 4.0f, 0.2f);
+	}
+	EXPECT_EQ(replayed, 1);
+	RunFor(0.5f);
+	EXPECT_TRUE(Heard().empty());
+	CSceneManager* manager = ExistingSceneManager();
+	ASSERT_NE(manager, nullptr);
+	EXPECT_EQ(manager->QueuedSoundCount(), 0);
+}
+
+TEST_F(SceneEntityTest, NPCActorsDeferDropOrOwnTheirScenes)
+{
+	auto* clerk = dynamic_cast<CAI_BaseNPC*>(
+		Make("generic_actor", "clerk", {{"model", "models/npc_sample.mdl"}, {"origin", "0 0 0"}}));
+	ASSERT_NE(clerk, nullptr);
+	clerk->SetAbsOrigin(UTIL_GetLocalPlayer()->GetAbsOrigin() + Vector(120, 40, 0));
+	RunFor(0.2f);
+	ASSERT_NE(clerk->GetExpresser(), nullptr);
+
+	// A busy actor that is speaking holds the start back until it stops.
+	CSceneEntity* busy =
+		MakeScene("busy", "plain", {{"target1", "clerk"}, {"busyactor", "1"}, {"OnStart", "probe,Hear,start"}});
+	clerk->GetExpresser()->NoteSpeaking(1.0f);
+	Fire(busy, "Start");
+	EXPECT_TRUE(busy->IsWaitingForActor());
+	EXPECT_FALSE(busy->IsPlayingBack());
+	RunFor(0.5f);
+	EXPECT_TRUE(Heard().empty());
+	RunFor(2.0f);
+	EXPECT_EQ(Heard(), (Lines{"busy:start"}));
+	EXPECT_FALSE(busy->IsWaitingForActor());
+
+	// "StopWaitingForActor" drops the deferred start.
+	Heard().clear();
+	clerk->GetExpresser()->NoteSpeaking(1.0f);
+	Fire(busy, "Start");
+	ASSERT_TRUE(busy->IsWaitingForActor());
+	Fire(busy, "StopWaitingForActor");
+	RunFor(2.5f);
+	EXPECT_TRUE(Heard().empty());
+
+	// An instanced scene on the NPC plays every actor's events on it, and is only instanced.
+	EHANDLE handle;
+	EXPECT_FLOAT_EQ(InstancedScriptedScene(clerk, "scenes/tests/instanced.vcd", &handle), 0.5f);
+	auto* instanced = dynamic_cast<CInstancedSceneEntity*>(handle.Get());
+	ASSERT_NE(instanced, nullptr);
+	RunTicks(1);
+	EXPECT_TRUE(instanced->InvolvesActor(clerk));
+	EXPECT_TRUE(IsRunningScriptedScene(clerk, false));
+	EXPECT_FALSE(IsRunningScriptedScene(clerk, true));
+	EXPECT_FALSE(instanced->IsPaused()) << "sections do not pause instanced scenes";
+
+	// Moves and turns reach it only in the scene schedule (or one idle talk may interrupt).
+	CChoreoScene* scene = instanced->GetScene();
+	CChoreoEvent* walk = nullptr;
+	for (int i = 0; i < scene->GetNumEvents(); ++i)
+		if (scene->GetEvent(i)->GetType() == CChoreoEvent::MOVETO)
+			walk = scene->GetEvent(i);
+	ASSERT_NE(walk, nullptr);
+	clerk->RemoveSceneEvent(scene, walk, true);
+	const int before = clerk->GetSceneEventCount();
+	{
+		Console("scene_print 1\n");
+		qv::LogCapture log;
+		clerk->ClearSchedule();
+		instanced->DispatchStartMoveTo(scene, clerk, UTIL_GetLocalPlayer(), walk);
+		EXPECT_TRUE(log.Contains("scenes/tests/instanced.vcd : event suppressed\n")) << log.Text();
+		EXPECT_EQ(clerk->GetSceneEventCount(), before);
+		Console("scene_print 0\n");
+	}
+	ASSERT_TRUE(clerk->SetSchedule(SCHED_SCENE_GENERIC));
+	instanced->DispatchStartMoveTo(scene, clerk, UTIL_GetLocalPlayer(), walk);
+	EXPECT_EQ(clerk->GetSceneEventCount(), before + 1);
+
+	// Cancelled by its owner's request, it goes at its next step.
+	CancelInstancedScenesOwnedBy(clerk);
+	RunTicks(2);
+	EXPECT_EQ(handle.Get(), nullptr);
+
+	// A dead NPC drops a start without a word.
+	CSceneEntity* late = MakeScene("late", "plain", {{"target1", "clerk"}, {"OnStart", "probe,Hear,start"}});
+	Heard().clear();
+	clerk->SetLifeState(LIFESTATE_DEAD);
+	Fire(late, "Start");
+	EXPECT_FALSE(late->IsPlayingBack());
+	EXPECT_FALSE(late->IsWaitingForActor());
+	EXPECT_TRUE(Heard().empty());
+	clerk->SetLifeState(LIFESTATE_ALIVE);
 }
