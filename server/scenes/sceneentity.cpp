@@ -360,7 +360,12 @@ void CSceneEntity::StartPlayback()
 void CSceneEntity::ThinkScene()
 {
 	m_pScene->SetSpeechLatency(m_pcvSndMixahead ? m_pcvSndMixahead->GetFloat() : 0.1f);
+	m_bLoopPending = false;
 	m_pScene->Think(m_flCurrentTime);
+	// The scene ends its step at the time it was asked for: a loop's jump is made again after it.
+	if (m_bLoopPending && m_pScene)
+		m_pScene->SetTime(m_flLoopTarget);
+	m_bLoopPending = false;
 }
 
 void CSceneEntity::DoThink(float frameTime)

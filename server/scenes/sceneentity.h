@@ -177,6 +177,10 @@ protected:
 	void FireTrigger(CChoreoEvent* event, CBaseEntity* actor);
 	// One simulation step of the scene at the entity's clock.
 	void ThinkScene();
+
+	// A loop jumped during the current step (not saved: it lasts one step).
+	bool m_bLoopPending = false;
+	float m_flLoopTarget = 0.0f;
 };
 
 class CInstancedSceneEntity : public CSceneEntity

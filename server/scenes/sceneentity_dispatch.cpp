@@ -405,6 +405,8 @@ void CSceneEntity::DispatchProcessLoop(CChoreoScene* scene, CChoreoEvent* event)
 	ScenePrintf("%s : %8.2f:  looping to %.2f\n", GetSceneFile(), scene->GetTime(), target);
 	scene->SetTime(target);
 	m_flCurrentTime = target;
+	m_bLoopPending = true;
+	m_flLoopTarget = target;
 }
 
 void CSceneEntity::DispatchPauseScene(CChoreoScene*, const char* parameters)
