@@ -616,7 +616,10 @@ CBaseFlex* CSceneEntity::FindActorForChoreoActor(CChoreoActor* actor)
 	if (!m_pScene)
 		return nullptr;
 	const int index = m_pScene->FindActorIndex(actor);
-	return index < 0 ? nullptr : FindActorByIndex(index);
+	if (index >= 0)
+		return FindActorByIndex(index);
+	// A sub-scene's actors are its own: they are found by name.
+	return actor ? FindNamedActor(actor->GetName()) : nullptr;
 }
 
 CBaseFlex* CSceneEntity::FindNamedActor(const char* name)

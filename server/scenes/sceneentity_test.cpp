@@ -128,6 +128,9 @@ const std::map<std::string, std::string>& SceneFiles()
 		 "actor \"!target1\" { channel \"c\" {\n"
 		 "  event speak \"first\" { time 0.0 1.0 param \"Clerk.Greeting\" cctype \"cc_master\" cctoken \"Clerk.Combined\" }\n"
 		 "  event speak \"second\" { time 1.0 2.5 param \"Clerk.Question\" cctype \"cc_slave\" cctoken \"Clerk.Combined\" } } }\n"},
+		{"parent", "actor \"!target1\" { channel \"c\" {\n"
+				   "  event subscene \"inner\" { time 0.5 1.5 param \"scenes/tests/sub.vcd\" } } }\n"},
+		{"sub", "actor \"!target1\" { channel \"c\" { event gesture \"nested\" { time 0.2 0.4 param \"n\" } } }\n"},
 		{"restore", "event firetrigger \"early\" { time 0.1 -1.0 param \"1\" }\n"
 					"actor \"!target1\" { channel \"c\" {\n"
 					"  event speak \"long\" { time 0.0 6.0 param \"qvsfx/vo/long_line.wav\" } } }\n"},
@@ -456,6 +459,24 @@ TEST_F(SceneEntityTest, ALoopJumpsBackAsOftenAsItsCount)
 	// The gesture at 0.2 s plays once, then twice more after each jump back to 0.1 s.
 	EXPECT_EQ(Log("alice start"), (Lines{"alice start gesture g", "alice start gesture g", "alice start gesture g"}));
 	EXPECT_FALSE(scene->IsPlayingBack());
+}
+
+TEST_F(SceneEntityTest, ASubSceneKeepsStepWithItsParent)
+{
+	// The sub-scene's clock starts with its event at 0.5 s: its gesture, 0.2 to 0.4 s on
+	// that clock, ends 0.9 s into the parent.
+	CSceneEntity* scene = MakeScene("p", "parent");
+	Fire(scene, "Start");
+	float ended = -1.0f;
+	for (int tick = 0; tick < 200 && ended < 0.0f; ++tick)
+	{
+		RunTicks(1);
+		if (!Log("alice end").empty())
+			ended = scene->GetCurrentTime();
+	}
+	EXPECT_EQ(Log("alice start"), (Lines{"alice start gesture nested"}));
+	EXPECT_EQ(Log("alice end"), (Lines{"alice end nested slow"}));
+	EXPECT_NEAR(ended, 0.9f, 0.05f);
 }
 
 TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
