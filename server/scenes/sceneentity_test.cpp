@@ -486,6 +486,8 @@ TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
 	CHostClients& clients = TestHost().Clients();
 	ConVar* radius = cvar->FindVar("scene_maxcaptionradius");
 	ASSERT_NE(radius, nullptr);
+	ConVar* combined = cvar->FindVar("scene_forcecombined");
+	ASSERT_NE(combined, nullptr);
 	CRC32_t crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, "clerk.combined", 14);
@@ -497,23 +499,26 @@ TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
 		const char* closecaption;
 		float distance;
 		const char* radius;
+		const char* forceCombined;
 		Lines waves;  // what the player hears
 		int captions; // "CloseCaption" messages to client 1
 	};
 	const Case cases[] = {
-		{"1", "1", 100, "1200", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 1},
-		{"0", "1", 100, "1200", {"qvsfx/vo/clerk_combined.wav"}, 1},
-		{"1", "0", 100, "1200", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 0},
-		{"1", "1", 1500, "1200", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 0},
-		{"1", "1", 1500, "0", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 1},
+		{"1", "1", 100, "1200", "0", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 1},
+		{"0", "1", 100, "1200", "0", {"qvsfx/vo/clerk_combined.wav"}, 1},
+		{"1", "1", 100, "1200", "1", {"qvsfx/vo/clerk_combined.wav"}, 1},
+		{"1", "0", 100, "1200", "0", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 0},
+		{"1", "1", 1500, "1200", "0", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 0},
+		{"1", "1", 1500, "0", "0", {"qvsfx/vo/clerk_greeting.wav", "qvsfx/vo/clerk_question.wav"}, 1},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::string("english ") + c.english + " closecaption " + c.closecaption + " at " +
-					 std::to_string(c.distance) + " radius " + c.radius);
+					 std::to_string(c.distance) + " radius " + c.radius + " combined " + c.forceCombined);
 		clients.SetConVar(1, "english", c.english);
 		clients.SetConVar(1, "closecaption", c.closecaption);
 		radius->SetValueString(c.radius);
+		combined->SetValueString(c.forceCombined);
 		m_alice->SetAbsOrigin(player->GetAbsOrigin() + Vector(c.distance, 0, 0));
 		CSceneEntity* scene = MakeScene("cc", "captions");
 		clients.Messages().clear();
@@ -543,6 +548,7 @@ TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
 	clients.SetConVar(1, "english", "1");
 	clients.SetConVar(1, "closecaption", "1");
 	radius->SetValueString("1200");
+	combined->SetValueString("0");
 }
 
 TEST_F(SceneEntityTest, TheManagerStepsEveryScenePerTickUnlessAIIsDisabled)
@@ -650,6 +656,20 @@ TEST_F(SceneEntityTest, ASaveMidLineComesBackWithTheLineQueuedFromWhereItWas)
 	EXPECT_TRUE(Heard().empty());
 	CSceneManager* manager = ExistingSceneManager();
 	ASSERT_NE(manager, nullptr);
+	EXPECT_EQ(manager->QueuedSoundCount(), 0);
+
+	// Lines more than 10 s in, or of an actor that is gone, are dropped; the queue empties either way.
+	CBaseEntity* bob = gEntList.FindEntityByName(nullptr, "bob"); // the one the load made
+	ASSERT_NE(bob, nullptr);
+	TestHost().EngineSound().m_plays.clear();
+	manager->QueueRestoredSound(bob, "qvsfx/vo/three.wav", 75, 3.0f);
+	manager->QueueRestoredSound(bob, "qvsfx/vo/twelve.wav", 75, 12.0f);
+	manager->QueueRestoredSound(nullptr, "qvsfx/vo/nobody.wav", 75, 1.0f);
+	ReplayRestoredSceneSounds(UTIL_GetLocalPlayer());
+	Lines waves;
+	for (const auto& play : TestHost().EngineSound().m_plays)
+		waves.push_back(play.wave);
+	EXPECT_EQ(waves, (Lines{"qvsfx/vo/three.wav"}));
 	EXPECT_EQ(manager->QueuedSoundCount(), 0);
 }
 
