@@ -36,6 +36,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
@@ -131,6 +132,10 @@ const std::map<std::string, std::string>& SceneFiles()
 		{"parent", "actor \"!target1\" { channel \"c\" {\n"
 				   "  event subscene \"inner\" { time 0.5 1.5 param \"scenes/tests/sub.vcd\" } } }\n"},
 		{"sub", "actor \"!target1\" { channel \"c\" { event gesture \"nested\" { time 0.2 0.4 param \"n\" } } }\n"},
+		{"apart", "actor \"!target1\" { channel \"c\" {\n"
+				  "  event generic \"apart\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"clerk2\" }\n"
+				  "  event generic \"nobody\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"nobody_here\" }\n"
+				  "  event face \"turn\" { time 0.0 1.0 param \"clerk2\" } } }\n"},
 		{"restore", "event firetrigger \"early\" { time 0.1 -1.0 param \"1\" }\n"
 					"actor \"!target1\" { channel \"c\" {\n"
 					"  event speak \"long\" { time 0.0 6.0 param \"qvsfx/vo/long_line.wav\" } } }\n"},
@@ -751,4 +756,35 @@ TEST_F(SceneEntityTest, NPCActorsDeferDropOrOwnTheirScenes)
 	EXPECT_FALSE(late->IsWaitingForActor());
 	EXPECT_TRUE(Heard().empty());
 	clerk->SetLifeState(LIFESTATE_ALIVE);
+}
+
+TEST_F(SceneEntityTest, ActorsKeepApartAndShowWhereTheyFace)
+{
+	auto* clerk = dynamic_cast<CAI_BaseNPC*>(Make("generic_actor", "clerk", {{"model", "models/npc_sample.mdl"}}));
+	auto* other = dynamic_cast<CAI_BaseNPC*>(Make("generic_actor", "clerk2", {{"model", "models/npc_sample.mdl"}}));
+	ASSERT_NE(clerk, nullptr);
+	ASSERT_NE(other, nullptr);
+	clerk->SetAbsOrigin(UTIL_GetLocalPlayer()->GetAbsOrigin() + Vector(120, 40, 0));
+	other->SetAbsOrigin(UTIL_GetLocalPlayer()->GetAbsOrigin() + Vector(120, -40, 0));
+	CSceneEntity* scene = MakeScene("apart", "apart", {{"target1", "clerk"}});
+	Console("scene_showfaceto 1\n");
+	std::vector<std::string>& overlays = TestHost().DebugOverlay().m_log;
+	overlays.clear();
+	{
+		qv::LogCapture log;
+		Fire(scene, "Start");
+		RunFor(0.3f);
+		EXPECT_TRUE(log.Contains("CSceneEntity scenes\\tests\\apart.vcd unable to find actor named \"nobody_here\"\n"))
+			<< log.Text();
+	}
+	EXPECT_TRUE(PhysEntityCollisionsAreDisabled(clerk, other));
+	clerk->UpdateHeadControl(0.1f); // the actor's own step plays the face event
+	int lines = 0;
+	for (const std::string& line : overlays)
+		lines += line.find("line") != std::string::npos;
+	EXPECT_GE(lines, 3) << "the face event's arrow: a shaft and two sides of its head";
+	Console("scene_showfaceto 0\n");
+	RunFor(1.0f);
+	EXPECT_FALSE(scene->IsPlayingBack());
+	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(clerk, other));
 }
