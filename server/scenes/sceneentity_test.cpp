@@ -136,6 +136,9 @@ const std::map<std::string, std::string>& SceneFiles()
 				  "  event generic \"apart\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"clerk2\" }\n"
 				  "  event generic \"nobody\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"nobody_here\" }\n"
 				  "  event face \"turn\" { time 0.0 1.0 param \"clerk2\" } } }\n"},
+		{"permit", "actor \"!target1\" { channel \"c\" {\n"
+				   "  event permitresponses \"open\" { time 0.0 3.0 }\n"
+				   "  event gesture \"hold\" { time 0.0 4.0 param \"hold\" } } }\n"},
 		{"restore", "event firetrigger \"early\" { time 0.1 -1.0 param \"1\" }\n"
 					"actor \"!target1\" { channel \"c\" {\n"
 					"  event speak \"long\" { time 0.0 6.0 param \"qvsfx/vo/long_line.wav\" } } }\n"},
@@ -529,7 +532,12 @@ TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
 		clients.Messages().clear();
 		TestHost().EngineSound().m_plays.clear();
 		Fire(scene, "Start");
-		RunFor(3.0f);
+		RunFor(0.5f);
+		EXPECT_TRUE(IsRunningScriptedSceneWithSpeech(m_alice, true)); // the second line is still to come
+		RunFor(1.0f);
+		EXPECT_FALSE(IsRunningScriptedSceneWithSpeech(m_alice, true));
+		EXPECT_TRUE(IsRunningScriptedScene(m_alice, true));
+		RunFor(1.5f);
 		Lines waves;
 		for (const auto& play : TestHost().EngineSound().m_plays)
 			if (play.entity == m_alice->entindex())
@@ -787,4 +795,30 @@ TEST_F(SceneEntityTest, ActorsKeepApartAndShowWhereTheyFace)
 	RunFor(1.0f);
 	EXPECT_FALSE(scene->IsPlayingBack());
 	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(clerk, other));
+}
+
+TEST_F(SceneEntityTest, AnActorAnswersAnInterjectionOnlyInsideItsPermitWindow)
+{
+	auto* clerk = dynamic_cast<CAI_BaseNPC*>(Make("generic_actor", "clerk", {{"model", "models/npc_sample.mdl"}}));
+	ASSERT_NE(clerk, nullptr);
+	clerk->SetAbsOrigin(UTIL_GetLocalPlayer()->GetAbsOrigin() + Vector(100, 0, 0));
+	CAI_Expresser* expresser = clerk->GetExpresser();
+	ASSERT_NE(expresser, nullptr);
+	CSceneEntity* scene = MakeScene("chat", "permit", {{"target1", "clerk"}});
+	Console("developer 1\n"); // the clerk's lines are "print" lines, spoken with developer on
+
+	Fire(scene, "InterjectResponse", "TLK_HELLO"); // not playing: nobody answers
+	EXPECT_FALSE(expresser->HasSpokenConcept("TLK_HELLO"));
+	Fire(scene, "Start");
+	RunFor(3.5f); // the window has closed
+	Fire(scene, "InterjectResponse", "TLK_HELLO");
+	EXPECT_FALSE(expresser->HasSpokenConcept("TLK_HELLO"));
+
+	// Inside the window the clerk answers.
+	Fire(scene, "Cancel");
+	Fire(scene, "Start");
+	RunFor(0.5f);
+	Fire(scene, "InterjectResponse", "TLK_HELLO");
+	EXPECT_TRUE(expresser->HasSpokenConcept("TLK_HELLO"));
+	Console("developer 0\n");
 }
