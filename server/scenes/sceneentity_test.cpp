@@ -111,6 +111,7 @@ const std::map<std::string, std::string>& SceneFiles()
 		 "event firetrigger \"t9\" { time 0.1 -1.0 param \"9\" }\n"
 		 "event generic \"note\" { time 0.2 -1.0 param \"debugtext Hello desk\" }\n"
 		 "event generic \"tiny\" { time 0.2 -1.0 param \"debugtext\" }\n"
+		 "event generic \"blank\" { time 0.2 -1.0 param \"debugtext \" }\n"
 		 "actor \"!target1\" { channel \"c\" {\n"
 		 "  event expression \"smile\" { time 0.0 0.4 param \"exp\" param2 \"smile\" }\n"
 		 "  event flexanimation \"face\" { time 0.0 0.4 }\n"
@@ -431,7 +432,7 @@ TEST_F(SceneEntityTest, EachEventTypeReachesTheActorOrTheScene)
 									   "alice end look slow", "alice end turn slow", "alice end misc slow",
 									   "alice end loud slow", "alice end soft slow"}));
 
-	// "debugtext" shows its text centred in orange for 3.1 s; a bare one shows nothing.
+	// "debugtext" shows its text centred in orange for 3.1 s; a bare one, or one with only its blank, nothing.
 	int hud = 0;
 	for (const HostUserMessage& message : TestHost().Clients().Messages())
 	{
@@ -821,4 +822,31 @@ TEST_F(SceneEntityTest, AnActorAnswersAnInterjectionOnlyInsideItsPermitWindow)
 	Fire(scene, "InterjectResponse", "TLK_HELLO");
 	EXPECT_TRUE(expresser->HasSpokenConcept("TLK_HELLO"));
 	Console("developer 0\n");
+}
+
+TEST_F(SceneEntityTest, AScenePlayingOutDoesNotMakeTheManagerSkipTheNext)
+{
+	EHANDLE first;
+	{
+		qv::LogCapture quiet;
+		ASSERT_GT(InstancedScriptedScene(nullptr, "scenes/tests/short.vcd", &first), 0.0f);
+	}
+	CSceneEntity* placed = MakeScene("after", "window"); // registered after the instanced scene
+	Fire(placed, "Start");
+	RunTicks(1);
+	const float tick = g_engineGlobals->interval_per_tick;
+	float last = placed->GetCurrentTime();
+	bool removedSeen = false;
+	for (int i = 0; i < 60; ++i)
+	{
+		const bool before = first.Get() != nullptr;
+		{
+			qv::LogCapture quiet;
+			RunTicks(1);
+		}
+		removedSeen |= before && !first.Get();
+		EXPECT_NEAR(placed->GetCurrentTime() - last, tick, 1e-4f) << "tick " << i;
+		last = placed->GetCurrentTime();
+	}
+	EXPECT_TRUE(removedSeen);
 }
