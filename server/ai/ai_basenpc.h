@@ -641,6 +641,7 @@ public:
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
 	void SetMoveWaitFinished(float time) { m_flMoveWaitFinished = time; }
 	const Vector& GetInterruptSavePosition() const { return m_vInterruptSavePosition; }
+	float GetLastPlayerDamageTime() const { return m_flLastPlayerDamageTime; }
 	void SetInterruptSavePosition(const Vector& position) { m_vInterruptSavePosition = position; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------

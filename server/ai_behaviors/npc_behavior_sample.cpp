@@ -1,18 +1,18 @@
-// A plain actor that carries the staged behaviors, so maps and tests can hand
+// A plain talking ally that carries the staged behaviors, so maps and tests can hand
 // them out before any of the game's own NPC classes does.
-#include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 // Stand-in: waits for CNPC_Soldier, CNPC_Companion.
-class CNPC_BehaviorSample : public CAI_BaseActor
+class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
-	QV_CLASS(CNPC_BehaviorSample, CAI_BaseActor);
+	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
 
 	void Precache() override
 	{
