@@ -208,24 +208,25 @@ void CAI_AllySpeechManager::NoteConceptSpoken(CAI_BaseNPC* speaker, const char* 
 			ally->GetExpresser()->RecordSpokenConcept(concept, nullptr, false);
 		}
 	}
-	if (ai_no_talk_delay.GetBool())
+	// A concept the table does not know is an idle one without delays of its own or of its category.
+	if (ai_no_talk_delay.GetBool() || !info)
 		return;
 
 	if (category != SPEECH_IMPORTANT)
 	{
-		if (info && info->globalMin != NONE)
+		if (info->globalMin != NONE)
 			SetGlobalCategoryDelay(category, info->globalMin, info->globalMax);
 		else if (row.globalMax > 0.0f)
 			SetGlobalCategoryDelay(category, row.globalMin, row.globalMax);
 	}
 	if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(speaker))
 	{
-		if (info && info->personalMin != NONE)
+		if (info->personalMin != NONE)
 			ally->SetPersonalCategoryDelay(category, info->personalMin, info->personalMax);
 		else if (row.personalMax > 0.0f)
 			ally->SetPersonalCategoryDelay(category, row.personalMin, row.personalMax);
 	}
-	if (info && info->conceptMin != NONE)
+	if (info->conceptMin != NONE)
 	{
 		const auto it = m_ConceptTimers.find(concept);
 		if (it != m_ConceptTimers.end())
@@ -315,8 +316,8 @@ void CAI_SpeechFilter::AttachToEntity(CBaseEntity* entity)
 	if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(entity))
 		ally->SetSpeechFilter(this);
 	else if (entity->IsNPC())
-		DevWarning("ai_speechfilter %s tries to use %s as a subject, but it's not a talking NPC.\n", GetDebugName(),
-				   entity->GetDebugName());
+		DevWarning("ai_speechfilter %s tries to use %s as a subject, but it's not a talking NPC.\n",
+				   STRING(GetEntityName()), STRING(entity->GetEntityName()));
 }
 
 void CAI_SpeechFilter::Activate()
