@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/engine/globalvars.h"
@@ -31,11 +32,12 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
 		g_FriendlyTalkSemaphore.Release();
 		g_HostileTalkSemaphore.Release();
+		// The sample lines are print lines, which play in developer mode.
+		m_developer = std::make_unique<DeveloperLevel>(1);
 	}
-	// The sample lines are print lines, which play in developer mode.
-	DeveloperLevel m_developer{1};
 	void TearDown() override
 	{
+		m_developer.reset();
 		Console("ai_no_talk_delay 0");
 		if (m_connected)
 			TestHost().Clients().Disconnect(1, "done");
@@ -74,6 +76,7 @@ protected:
 	static float Now() { return g_engineGlobals->curtime; }
 
 	bool m_connected = false;
+	std::unique_ptr<DeveloperLevel> m_developer;
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // them out before any of the game's own NPC classes does.
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
@@ -38,6 +39,8 @@ public:
 		AddBehavior(&m_RappelBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
+		// Leading the player comes before keeping near him.
+		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
 		return BaseClass::CreateBehaviors();
 	}
@@ -57,6 +60,7 @@ public:
 	CAI_AssaultBehavior m_AssaultBehavior;
 	CAI_StandoffBehavior m_StandoffBehavior;
 	CAI_RappelBehavior m_RappelBehavior;
+	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
 };
 
