@@ -160,6 +160,11 @@ const AI_SpeechCategoryRow_t& CAI_AllySpeechManager::CategoryRow(int category)
 
 int CAI_AllySpeechManager::NumConceptRows() { return NUM_CONCEPTS; }
 
+const AI_SpeechConceptRow_t& CAI_AllySpeechManager::ConceptRow(int index)
+{
+	return g_concepts[index >= 0 && index < NUM_CONCEPTS ? index : 0];
+}
+
 int CAI_AllySpeechManager::ConceptCategory(const char* concept)
 {
 	const AI_SpeechConceptRow_t* row = LookupConceptRow(concept);

@@ -734,7 +734,8 @@ void CAI_FollowBehavior::AddCustomInterruptConditions()
 	CAI_ClassScheduleIdSpace* space = GetClassScheduleIdSpace();
 	const int moved = space->ConditionLocalToGlobal(COND_TARGET_MOVED_FROM_MARK);
 	const int delay = space->ConditionLocalToGlobal(COND_FOLLOW_DELAY_EXPIRED);
-	if (schedule->HasInterrupt(COND_GIVE_WAY) || schedule->HasInterrupt(COND_IDLE_INTERRUPT) ||
+	if (schedule->HasInterrupt(space->ConditionLocalToGlobal(COND_GIVE_WAY)) ||
+		schedule->HasInterrupt(space->ConditionLocalToGlobal(COND_IDLE_INTERRUPT)) ||
 		npc->IsCurSchedule(SCHED_STANDOFF) || npc->IsCurSchedule(SCHED_COMBAT_FACE) ||
 		npc->IsCurSchedule(SCHED_ALERT_FACE) || npc->IsCurSchedule(SCHED_COMBAT_STAND) ||
 		npc->IsCurSchedule(SCHED_ALERT_STAND) || npc->IsCurSchedule(SCHED_ALERT_FACE_BESTSOUND))

@@ -6,11 +6,14 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/takedamageinfo.h"
@@ -254,4 +257,36 @@ TEST_F(FollowTest, AFollowerFollowsOnAfterASaveAndLoad)
 	ASSERT_NE(follow.FollowerEntry(), nullptr) << "the restored follower registered again";
 	EXPECT_STREQ(follow.FollowerEntry()->pGroup->pFormation->name, "Wide");
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 1) << "the saved level's group went with it";
+}
+
+TEST_F(FollowTest, WaitPointsNearThePlayerAreTakenOnlyWhenAllowed)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	HintNodeData data;
+	data.vecPosition = Vector(90, 90, 0);
+	data.nHintType = 900;
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+
+	for (const bool usePoints : {false, true})
+	{
+		HostConsole().AddText(usePoints ? "ai_follow_use_points 1\n" : "ai_follow_use_points 0\n");
+		HostConsole().Execute();
+		CAI_BaseNPC* npc = Follower(usePoints ? "with" : "without", Vector(300, 0, 0));
+		Follow(npc).SetFollowTarget(player);
+		qv::LogCapture quiet;
+		bool locked = false;
+		for (int tick = 0; tick < 600 && !locked; ++tick)
+		{
+			RunTicks(1);
+			locked = hint->IsLockedBy(npc);
+		}
+		EXPECT_EQ(locked, usePoints) << (usePoints ? "a wait point near the player is taken"
+												   : "with ai_follow_use_points 0 no wait point is locked");
+		UTIL_Remove(npc);
+		RunTicks(2);
+	}
+	HostConsole().AddText("ai_follow_use_points 1\n");
+	HostConsole().Execute();
 }

@@ -267,3 +267,32 @@ TEST_F(LeadTest, ASavedLeadKeepsItsStateAndReconnectsToItsGoalEntity)
 	EXPECT_EQ(lead->m_args.flags, 4);
 	EXPECT_EQ(dynamic_cast<CBaseEntity*>(lead->GetHandler()), gEntList.FindEntityByName(nullptr, "lead"));
 }
+
+TEST_F(LeadTest, AHandlerThatIsNoEntityIsNotReconnectedAfterALoad)
+{
+	struct CountingHandler : CAI_LeadBehaviorHandler
+	{
+		void HandleLeadEvent(int event) override { ++events[event]; }
+		int events[5] = {};
+	} handler;
+	CAI_BaseNPC* npc = Leader(Vector(0, 0, 0));
+	Target("goal", Vector(400, 0, 0));
+	CAI_LeadBehavior* lead = FindLeadBehavior(npc);
+	AI_LeadArgs_t args;
+	args.pszGoal = "goal";
+	{
+		DeveloperLevel developer(2);
+		qv::LogCapture log;
+		lead->LeadPlayer(args, &handler);
+		EXPECT_TRUE(log.Contains("Note: CAI_LeadBehaviorHandler connected to a sink that isn't an entity.")) << log.Text();
+	}
+	EXPECT_EQ(lead->GetHandler(), &handler);
+	EXPECT_EQ(lead->m_hSinkImplementor.Get(), nullptr);
+
+	qv::LogCapture log;
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	lead = FindLeadBehavior(static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "guide")));
+	ASSERT_NE(lead, nullptr);
+	EXPECT_EQ(lead->GetHandler(), nullptr) << "the lead goes on without events";
+	EXPECT_TRUE(lead->HasGoal());
+}

@@ -514,7 +514,7 @@ int CAI_PlayerAlly::TranslateSchedule(int scheduleType)
 	if ((GetState() == NPC_STATE_IDLE || GetState() == NPC_STATE_ALERT) && !HasCondition(COND_RECEIVED_ORDERS))
 	{
 		CAI_Schedule* schedule = GetSchedule(scheduleType);
-		if (schedule && schedule->HasInterrupt(COND_IDLE_INTERRUPT))
+		if (schedule && schedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_IDLE_INTERRUPT)))
 		{
 			const int speech = SelectNonCombatSpeech();
 			if (speech != SCHED_NONE)

@@ -61,6 +61,7 @@ public:
 	static const AI_SpeechConceptRow_t* LookupConceptRow(const char* concept);
 	static const AI_SpeechCategoryRow_t& CategoryRow(int category);
 	static int NumConceptRows();
+	static const AI_SpeechConceptRow_t& ConceptRow(int index);
 	// The concept's category; 0 for one the table lacks.
 	static int ConceptCategory(const char* concept);
 
