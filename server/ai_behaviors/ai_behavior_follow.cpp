@@ -719,7 +719,9 @@ int CAI_FollowBehavior::SelectFailSchedule(int failedSchedule, int failedTask, i
 	if (target && (IsCurSchedule(SCHED_FOLLOW, false) || IsCurSchedule(SCHED_FOLLOWER_IDLE_STAND, false)))
 	{
 		m_TargetMonitor.SetMark(target, m_FollowNavGoal.targetMoveTolerance * 0.5f);
-		m_FollowDelay.Start();
+		// A refused path has just started the longer wait of 2-5 s; the failure does not cut it short.
+		if (!m_FollowDelay.IsRunning() || m_FollowDelay.Expired())
+			m_FollowDelay.Start();
 		NoteFailedFollow();
 	}
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);

@@ -2,6 +2,7 @@
 // registry's bookkeeping when followers go away.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -289,4 +290,23 @@ TEST_F(FollowTest, WaitPointsNearThePlayerAreTakenOnlyWhenAllowed)
 	}
 	HostConsole().AddText("ai_follow_use_points 1\n");
 	HostConsole().Execute();
+}
+
+TEST_F(FollowTest, ARefusedPathHoldsTheFollowerBackTwoToFiveSeconds)
+{
+	// Beyond the reach of a local route, and without path nodes, the way to the target is refused.
+	CBaseEntity* leader = CreateTestEntity("leader");
+	leader->SetAbsOrigin(Vector(-450, 0, 0));
+	CAI_BaseNPC* npc = Follower("far", Vector(450, 0, 0));
+	Follow(npc).SetFollowTarget(leader);
+	qv::LogCapture quiet;
+	for (int tick = 0; tick < 600 && Follow(npc).m_nFailedFollowAttempts == 0; ++tick)
+		RunTicks(1);
+	ASSERT_GE(Follow(npc).m_nFailedFollowAttempts, 1);
+	EXPECT_NE(Follow(npc).m_flTimeFailFollowStarted, FLT_MAX);
+	ASSERT_TRUE(Follow(npc).m_FollowDelay.IsRunning());
+	const float wait = Follow(npc).m_FollowDelay.GetNext() - g_engineGlobals->curtime;
+	EXPECT_GE(wait, 1.9f);
+	EXPECT_LE(wait, 5.0f);
+	EXPECT_LT((npc->GetAbsOrigin() - Vector(450, 0, 0)).Length2D(), 1.0f) << "it has not moved";
 }
