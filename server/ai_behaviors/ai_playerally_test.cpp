@@ -364,3 +364,21 @@ TEST_F(AllyTest, RegenerationPacesBySkill)
 	EXPECT_NEAR(CAI_PlayerAlly::RegenerationInterval(3), 0.51f, 1e-5f);
 	Console("sk_ally_regen_time 0.2");
 }
+
+TEST_F(AllyTest, AStareLastsWhileThePlayerStaysCloseAndEndsBeyond128Units)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CAI_PlayerAlly* ally = Ally("ally", Vector(100, 0, 0), {{"angles", "0 180 0"}});
+	RunTicks(20);
+	ASSERT_TRUE(ally->HasCondition(COND_SEE_PLAYER));
+	EXPECT_GT(ally->m_flTimePlayerStartStare, 0.0f) << "within 128 units, looked at and still";
+	const float started = ally->m_flTimePlayerStartStare;
+	RunSeconds(1.0f);
+	EXPECT_EQ(ally->m_flTimePlayerStartStare, started) << "the stare goes on from when it began";
+	EXPECT_GT(ally->StareDuration(), 0.9f);
+
+	player->SetAbsOrigin(Vector(-40, 0, 0));
+	RunTicks(10);
+	EXPECT_EQ(ally->StareDuration(), 0.0f) << "140 units away is too far";
+}
