@@ -310,3 +310,29 @@ TEST_F(FollowTest, ARefusedPathHoldsTheFollowerBackTwoToFiveSeconds)
 	EXPECT_LE(wait, 5.0f);
 	EXPECT_LT((npc->GetAbsOrigin() - Vector(450, 0, 0)).Length2D(), 1.0f) << "it has not moved";
 }
+
+TEST_F(FollowTest, AWaitPointOutOfReachIsGivenUpAndBlocksWaitPointsForAWhile)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CAI_BaseNPC* npc = Follower("buddy", Vector(200, 0, 0));
+	Follow(npc).SetFollowTarget(player);
+	HintNodeData data;
+	data.vecPosition = Vector(150, 100, 0);
+	data.nHintType = 900;
+	data.fIgnoreFacing = 0; // the follower turns to the wait point's direction
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	Follow(npc).TakeWaitPoint(hint);
+	ASSERT_EQ(npc->GetHintNode(), hint);
+
+	const Task_t stand = {CAI_FollowBehavior::TASK_SET_FOLLOW_POINT_STAND_SCHEDULE, 0.0f};
+	Follow(npc).StartTask(&stand);
+	EXPECT_STREQ(npc->ScheduleState().taskFailureText, "Couldn't get to wait node.");
+	EXPECT_EQ(npc->GetHintNode(), nullptr);
+	EXPECT_FALSE(hint->IsLockedBy(npc));
+	const float blocked = Follow(npc).m_TimeBlockUseWaitPoint.GetNext() - g_engineGlobals->curtime;
+	EXPECT_GE(blocked, 0.5f);
+	EXPECT_LE(blocked, 1.5f);
+	EXPECT_EQ(Follow(npc).SearchWaitPoint(), nullptr) << "no wait point is looked for while blocked";
+}
