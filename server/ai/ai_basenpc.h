@@ -531,7 +531,7 @@ public:
 	virtual int GetHintNodeKind(const CAI_Hint* hint);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
-	float GetTimeToNavGoal();
+	virtual float GetTimeToNavGoal();
 	void SetSceneCustomMoveSequence(string_t sequence) { m_iszSceneCustomMoveSeq = sequence; }
 
 	// --- developer orders ------------------------------------------------------------------------------
@@ -982,8 +982,7 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
-	// A scene plays while its time runs.
-	// Stand-in: waits for CSceneEntity.
+	// A scene plays on this NPC, or its held scene time runs.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
 	void RunMovementTask(const Task_t* task);

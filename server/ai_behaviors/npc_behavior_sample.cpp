@@ -1,5 +1,6 @@
 // A plain talking ally that carries the staged behaviors, so maps and tests can hand
 // them out before any of the game's own NPC classes does.
+#include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
@@ -42,6 +43,7 @@ public:
 		// Leading the player comes before keeping near him.
 		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
+		AddBehavior(&m_ActBusyBehavior);
 		return BaseClass::CreateBehaviors();
 	}
 	bool KeyValue(const char* key, const char* value) override
@@ -62,6 +64,7 @@ public:
 	CAI_RappelBehavior m_RappelBehavior;
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
+	CAI_ActBusyBehavior m_ActBusyBehavior;
 };
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);

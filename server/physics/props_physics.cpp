@@ -27,10 +27,10 @@
 #include "server/physics/physics_impact.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
 
-ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects");
 ConVar sv_turbophysics("sv_turbophysics", "0", 0, "Turns on turbo physics");
 
 namespace
@@ -575,17 +575,6 @@ QV_ENTITY_FACTORY(prop_physics_respawnable, CPhysicsPropRespawnable);
 
 // --- prop_physics_multiplayer -------------------------------------------------------------------------------
 
-class IMultiplayerPhysics
-{
-public:
-	virtual int GetNetworkPhysicsMode() = 0;
-	virtual float GetNetworkMass() = 0;
-	virtual bool IsNetworkAsleep() = 0;
-
-protected:
-	~IMultiplayerPhysics() = default;
-};
-
 class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
 {
 public:
@@ -603,12 +592,8 @@ public:
 			UTIL_Remove(this);
 			return;
 		}
-		Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
-		float limit = sv_pushaway_clientside_size.GetFloat();
-		if (limit * limit * limit > size.x * size.y * size.z)
-			m_iPhysicsMode = 3;
-		else
-			m_iPhysicsMode = physics->GetMass() < 8.0f ? 2 : 1;
+		m_iPhysicsMode =
+			ChooseMultiplayerPhysicsMode(CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(), physics->GetMass());
 		if (m_iPhysicsMode == 3)
 		{
 			if (!engine || !engine->IsInEditMode())
