@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -12,6 +13,9 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "brodel1/math/mathlib.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -335,4 +339,35 @@ TEST_F(FollowTest, AWaitPointOutOfReachIsGivenUpAndBlocksWaitPointsForAWhile)
 	EXPECT_GE(blocked, 0.5f);
 	EXPECT_LE(blocked, 1.5f);
 	EXPECT_EQ(Follow(npc).SearchWaitPoint(), nullptr) << "no wait point is looked for while blocked";
+}
+
+TEST_F(FollowTest, InCombatAFollowerFacesARecentEnemyElseWhereThePlayerLooks)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CAI_BaseNPC* npc = SpawnGenericNPC("buddy", Vector(100, 100, 0), {{"angles", "0 180 0"}}, "npc_behavior_sample");
+	CAI_BaseNPC* enemy = SpawnGenericNPC("enemy", Vector(100, 400, 0));
+	RunTicks(2);
+	Follow(npc).SetFollowTarget(player);
+	npc->SetState(NPC_STATE_COMBAT);
+	npc->SetEnemy(enemy);
+	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	AI_EnemyInfo_t* memory = npc->GetEnemies()->Find(enemy);
+	ASSERT_NE(memory, nullptr);
+
+	// The player looks along +x; the follower stands off that line, so his view point lies a little to its right.
+	const struct
+	{
+		float seenAgo;
+		float yaw; // toward the enemy, or toward where the player looks
+	} cases[] = {{4.0f, 90.0f}, {6.0f, -14.0f}};
+	const Task_t face = {CAI_FollowBehavior::TASK_FACE_FOLLOW_TARGET, 0.0f};
+	for (const auto& c : cases)
+	{
+		memory->timeLastSeen = g_engineGlobals->curtime - c.seenAgo;
+		npc->GetMotor()->SetIdealYaw(180.0f);
+		Follow(npc).StartTask(&face);
+		const float error = std::fabs(AngleDifference(npc->GetMotor()->GetIdealYaw(), c.yaw));
+		EXPECT_LE(error, 15.5f) << "seen " << c.seenAgo << " s ago: ideal yaw " << npc->GetMotor()->GetIdealYaw();
+	}
 }
