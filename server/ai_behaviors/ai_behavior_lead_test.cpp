@@ -296,3 +296,38 @@ TEST_F(LeadTest, AHandlerThatIsNoEntityIsNotReconnectedAfterALoad)
 	EXPECT_EQ(lead->GetHandler(), nullptr) << "the lead goes on without events";
 	EXPECT_TRUE(lead->HasGoal());
 }
+
+TEST_F(LeadTest, TheGoalRefinesEachConceptWithItsOwnModifierAndAfterArrivalWithThePostArrivalOne)
+{
+	auto* goal = static_cast<CAI_LeadGoal_Weapon*>(Spawn("ai_goal_lead_weapon",
+														 {{"StartConceptModifier", "mood:eager"},
+														  {"ArrivalConceptModifier", "mood:proud"},
+														  {"PostArrivalConceptModifier", "mood:done"},
+														  {"FailureConceptModifier", "mood:sad"},
+														  {"MissingWeaponConceptModifier", "mood:stern"}}));
+	const struct
+	{
+		bool arrived;
+		const char* concept;
+		const char* modifier; // null: none
+	} cases[] = {
+		{false, "TLK_LEAD_START", "mood:eager"},
+		{false, "tlk_lead_start", nullptr}, // matched exactly
+		{false, "TLK_LEAD_ARRIVAL", "mood:proud"},
+		{false, "TLK_LEAD_SUCCESS", nullptr},
+		{false, "lead_fail", "mood:sad"},
+		{false, "TLK_LEAD_MISSING_WEAPON", "mood:stern"},
+		{true, "TLK_LEAD_START", "mood:eager"},
+		{true, "TLK_LEAD_SUCCESS", "mood:done"},
+		{true, "TLK_LEAD_CATCHUP", "mood:done"},
+	};
+	for (const auto& c : cases)
+	{
+		goal->m_fArrived = c.arrived;
+		const char* modifier = goal->ModifiersForConcept(c.concept);
+		if (c.modifier)
+			EXPECT_STREQ(modifier, c.modifier) << c.concept << " arrived " << c.arrived;
+		else
+			EXPECT_EQ(modifier, nullptr) << c.concept << " arrived " << c.arrived;
+	}
+}
