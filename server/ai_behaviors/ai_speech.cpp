@@ -482,20 +482,7 @@ void CAI_Expresser::Save(ISave& save)
 		save.WriteBool(&hasResponse);
 		if (hasResponse)
 		{
-			// Field by field: the texts at their fixed 128 characters, the parameters one by one.
-			const AI_Response& response = *entry.second.response;
-			const int type = response.Type();
-			const AI_ResponseParams& params = response.Params();
-			save.WriteInt(&type);
-			save.WriteString("", response.Text());
-			save.WriteString("", response.MatchingRule());
-			save.WriteInt(&params.flags);
-			save.WriteInt(&params.odds);
-			save.WriteInt(&params.soundlevel);
-			save.WriteFloat(&params.delay.start);
-			save.WriteFloat(&params.delay.range);
-			save.WriteFloat(&params.respeakdelay.start);
-			save.WriteFloat(&params.respeakdelay.range);
+			SaveResponse(save, *entry.second.response);
 		}
 		save.EndBlock();
 	}
@@ -513,6 +500,41 @@ void ReadNamedString(IRestore& restore, char* text, int size)
 		restore.ReadString(text, size, header.size);
 }
 } // namespace
+
+// Field by field: the texts at their fixed 128 characters, the parameters one by one.
+void CAI_Expresser::SaveResponse(ISave& save, const AI_Response& response)
+{
+	const int type = response.Type();
+	const AI_ResponseParams& params = response.Params();
+	save.WriteInt(&type);
+	save.WriteString("", response.Text());
+	save.WriteString("", response.MatchingRule());
+	save.WriteInt(&params.flags);
+	save.WriteInt(&params.odds);
+	save.WriteInt(&params.soundlevel);
+	save.WriteFloat(&params.delay.start);
+	save.WriteFloat(&params.delay.range);
+	save.WriteFloat(&params.respeakdelay.start);
+	save.WriteFloat(&params.respeakdelay.range);
+}
+
+void CAI_Expresser::RestoreResponse(IRestore& restore, AI_Response* response)
+{
+	int type = RESPONSE_NONE;
+	char text[AI_Response::MAX_TEXT], rule[AI_Response::MAX_TEXT];
+	AI_ResponseParams params;
+	restore.ReadInt(&type);
+	ReadNamedString(restore, text, sizeof(text));
+	ReadNamedString(restore, rule, sizeof(rule));
+	restore.ReadInt(&params.flags);
+	restore.ReadInt(&params.odds);
+	restore.ReadInt(&params.soundlevel);
+	restore.ReadFloat(&params.delay.start);
+	restore.ReadFloat(&params.delay.range);
+	restore.ReadFloat(&params.respeakdelay.start);
+	restore.ReadFloat(&params.respeakdelay.range);
+	response->Set(type, text, nullptr, params, rule);
+}
 
 void CAI_Expresser::Restore(IRestore& restore)
 {
@@ -539,21 +561,8 @@ void CAI_Expresser::Restore(IRestore& restore)
 				AI_Response* response = nullptr;
 				if (hasResponse)
 				{
-					int type = RESPONSE_NONE;
-					char text[AI_Response::MAX_TEXT], rule[AI_Response::MAX_TEXT];
-					AI_ResponseParams params;
-					restore.ReadInt(&type);
-					ReadNamedString(restore, text, sizeof(text));
-					ReadNamedString(restore, rule, sizeof(rule));
-					restore.ReadInt(&params.flags);
-					restore.ReadInt(&params.odds);
-					restore.ReadInt(&params.soundlevel);
-					restore.ReadFloat(&params.delay.start);
-					restore.ReadFloat(&params.delay.range);
-					restore.ReadFloat(&params.respeakdelay.start);
-					restore.ReadFloat(&params.respeakdelay.range);
 					response = new AI_Response;
-					response->Set(type, text, nullptr, params, rule);
+					RestoreResponse(restore, response);
 				}
 				if (concept[0])
 				{
