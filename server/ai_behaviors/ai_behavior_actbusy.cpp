@@ -13,6 +13,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_behaviors/ai_actbusy_anims.h"
+#include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/manhattan_distance.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -780,6 +781,9 @@ void CAI_ActBusyBehavior::RunTask(const Task_t* task)
 		npc->AutomaticMovement();
 		if (!HasValidBusyNode() || npc->IsWaitFinished())
 			npc->TaskComplete();
+		// An ally at work still greets and chats, speaking at once where it stands.
+		else if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(npc))
+			ally->SelectAlertSpeech();
 		break;
 	case TASK_ACTBUSY_PLAY_ENTRY:
 		npc->AutomaticMovement();

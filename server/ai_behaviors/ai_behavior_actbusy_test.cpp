@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
@@ -17,7 +20,11 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
@@ -273,6 +280,7 @@ TEST_F(ActBusyTest, WithoutTheFileEveryNodeWarnsAndIsNeverUsed)
 	EXPECT_EQ(g_ActBusyAnimDataSystem.Count(), 0);
 	CAI_Hint* node = Node("chair", Vector(60, 0, 0), "sit");
 	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	npc->AddRelationship("player D_LI 0", nullptr);
 	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "worker"}, {"busysearchrange", "256"}});
 	RunTicks(2);
 	qv::LogCapture log;
@@ -362,6 +370,34 @@ TEST_F(ActBusyTest, AnIdleNPCWalksToANodeSitsForItsTimeAndStandsUp)
 	EXPECT_FALSE(npc->GetFlags() & FL_FLY);
 	EXPECT_FALSE(log.Contains("without playing exit anim")) << log.Text();
 	EXPECT_GE(busy.m_flNextBusySearchTime - Now(), 9.9f) << "the next search waits T to 2T";
+}
+
+TEST_F(ActBusyTest, AnAllyAtWorkGreetsThePlayerWhoComesIntoView)
+{
+	Node("chair", Vector(120, 0, 0), "sit", 90.0f);
+	CAI_BaseNPC* npc = Worker("worker", Vector(0, 0, 0));
+	npc->AddRelationship("player D_LI 0", nullptr);
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "worker"}, {"busysearchrange", "256"}});
+	qv::LogCapture quiet;
+	RunTicks(2);
+	Fire(goal, "Activate");
+	CAI_ActBusyBehavior& busy = Busy(npc);
+	ASSERT_TRUE(RunUntil(800, [&] { return busy.m_bBusy; }));
+	// The sample's lines are print lines, which play in developer mode; no shared delay holds the greeting back.
+	DeveloperLevel developer(1);
+	ConVar* noDelay = cvar->FindVar("ai_no_talk_delay");
+	ASSERT_NE(noDelay, nullptr);
+	noDelay->SetValueInt(1);
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Visitor"));
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	// In front of the chair, which faces along +y.
+	player->SetAbsOrigin(Vector(120, 250, 0));
+	const bool greeted = RunUntil(200, [&] { return npc->GetExpresser()->HasSpokenConcept("TLK_HELLO"); });
+	EXPECT_TRUE(busy.m_bBusy) << "still at work";
+	noDelay->SetValueInt(0);
+	TestHost().Clients().Disconnect(1, "done");
+	EXPECT_TRUE(greeted) << quiet.Text();
 }
 
 TEST_F(ActBusyTest, DisableOnABusyNPCPlaysTheExitFirstAndLeavingWithoutItWarns)

@@ -227,6 +227,19 @@ TEST_F(AllyTest, WhoMaySpeakWhat)
 	EXPECT_TRUE(near->PassesSpeechChance("TLK_IDLE", 1));
 	EXPECT_FALSE(near->PassesSpeechChance("TLK_IDLE", 0));
 
+	// An ally acting in a map's scene with lines still to say leaves the talking to the scene, answers too.
+	CBaseEntity* scene = Spawn("logic_choreographed_scene",
+							   {{"targetname", "scene"}, {"SceneFile", "scenes/scene_demo.vcd"}, {"target1", "near"}});
+	scene->Activate();
+	scene->AcceptInput("Start", nullptr, nullptr, variant_t(), 0);
+	RunTicks(2);
+	EXPECT_FALSE(near->MaySpeakConcept("TLK_IDLE"));
+	EXPECT_FALSE(near->MaySpeakInCategory(CAI_AllySpeechManager::ConceptCategory("TLK_USE"), true));
+	EXPECT_TRUE(far->MaySpeakConcept("TLK_DANGER")) << "others are not in it";
+	UTIL_Remove(scene);
+	RunTicks(1);
+	EXPECT_TRUE(near->MaySpeakConcept("TLK_IDLE"));
+
 	// Once any idle line is spoken, no ally says another for a while; a greeting of one is everyone's.
 	AcquireAllySpeechManager()->NoteConceptSpoken(near, "TLK_IDLE");
 	EXPECT_FALSE(filtered->MaySpeakConcept("TLK_IDLE"));
