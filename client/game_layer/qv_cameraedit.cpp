@@ -94,7 +94,8 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 {
 	panex::RegisterPanelClass<CQVCameraPANEX>();
 	SetParent(parent);
-	SetKeyboardInputEnabled(true);
+	// The keyboard is taken while the window shows (SetVisible), never while it is closed.
+	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
 	SetSizeable(true);
@@ -160,6 +161,12 @@ void CQVCameraPANEX::FindKeys()
 	for (int i = 0; i < 6; ++i)
 		if (!m_Keys[i] && input)
 			m_Keys[i] = input->FindKey(kNames[i]);
+}
+
+void CQVCameraPANEX::SetVisible(bool state)
+{
+	SetKeyboardInputEnabled(state);
+	QVFrame::SetVisible(state);
 }
 
 void CQVCameraPANEX::PlaceLists()

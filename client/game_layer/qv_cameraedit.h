@@ -55,6 +55,7 @@ public:
 	void OnMousePressed(panex::MouseCode code) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PerformLayout() override;
+	void SetVisible(bool state) override;
 
 private:
 	// The input state is a member: the panel's mouse handlers and the state's take
