@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "brodel1/convar/convar.h"
@@ -249,6 +250,30 @@ TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
 		on += h.find(":on") != std::string::npos ? 1 : 0;
 	EXPECT_EQ(on, 1) << "the empty one and the second activation fire nothing";
 
+	// The jet: thrust 1000 is a fifth of full strength; it goes out as the nozzle closes.
+	CBaseEntity* jet = full->Jet();
+	ASSERT_NE(jet, nullptr);
+	EXPECT_STREQ(jet->GetClassname(), "env_steam");
+	auto field = [jet](const char* name)
+	{
+		for (datadesc_t* map = jet->GetDataDescMap(); map; map = map->baseMap)
+			for (int i = 0; i < map->dataNumFields; ++i)
+				if (map->dataDesc[i].fieldName && !std::strcmp(map->dataDesc[i].fieldName, name))
+				{
+					float value;
+					std::memcpy(&value, reinterpret_cast<const char*>(jet) + map->dataDesc[i].fieldOffset, 4);
+					return value;
+				}
+		ADD_FAILURE() << name;
+		return 0.0f;
+	};
+	EXPECT_FLOAT_EQ(field("m_SpreadSpeed"), 15.0f);
+	EXPECT_FLOAT_EQ(field("m_Speed"), 148.0f);
+	EXPECT_FLOAT_EQ(field("m_Rate"), 52.0f);
+	EXPECT_FLOAT_EQ(field("m_JetLength"), 64.0f);
+	EXPECT_FLOAT_EQ(field("m_StartSize"), 10.0f);
+	EXPECT_FLOAT_EQ(field("m_EndSize"), 25.0f);
+
 	// Bullets within a tenth of a second of opening do nothing; later they burst it.
 	EHANDLE handle = full;
 	full->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 5.0f, 0x2));
@@ -262,8 +287,10 @@ TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
 	// The fuel runs out: the nozzle closes for good.
 	CPhysicsCannister* brief = make("brief", "0.5");
 	Fire(brief, "Activate");
+	ASSERT_NE(brief->Jet(), nullptr);
 	RunFor(0.7f);
 	EXPECT_FALSE(brief->IsActive());
+	EXPECT_EQ(brief->Jet(), nullptr) << "the closed nozzle lets its jet go";
 	Fire(brief, "Activate");
 	EXPECT_FALSE(brief->IsActive());
 }
