@@ -340,6 +340,12 @@ void CPhysBoxMultiplayer::Activate()
 		m_fMass = physics->GetMass();
 }
 
+bool CPhysBoxMultiplayer::IsNetworkAsleep()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	return !physics || physics->IsAsleep();
+}
+
 // --- springs -----------------------------------------------------------------------------------
 
 DATA_BEGIN(CPhysicsSpring)

@@ -16,6 +16,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physics_cannister.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_test_util.h"
@@ -413,6 +414,22 @@ TEST_F(PhysBoxTest, ABrushStartedAsleepAnnouncesOnlyItsFirstWake)
 		awake += h == "sleeper:awake" ? 1 : 0;
 	EXPECT_EQ(awake, 1);
 	EXPECT_FALSE(box->m_spawnflags & 0x1000);
+}
+
+TEST_F(PhysBoxTest, AMultiplayerBrushTellsThePushAwayItsModeMassAndSleep)
+{
+	CBaseEntity* box = Make("func_physbox_multiplayer", "networked",
+							{{"model", "models/tests/physbrush.mdl"}, {"origin", "0 0 300"}, {"spawnflags", "4096"}});
+	ASSERT_NE(box, nullptr);
+	box->Activate();
+	auto* networked = dynamic_cast<IMultiplayerPhysics*>(box);
+	ASSERT_NE(networked, nullptr);
+	EXPECT_EQ(networked->GetNetworkPhysicsMode(), 1) << "solid";
+	EXPECT_FLOAT_EQ(networked->GetNetworkMass(), box->VPhysicsGetObject()->GetMass());
+	EXPECT_EQ(box->GetCollisionGroup(), 17);
+	EXPECT_TRUE(networked->IsNetworkAsleep()) << "started asleep";
+	Fire(box, "Wake");
+	EXPECT_FALSE(networked->IsNetworkAsleep());
 }
 
 TEST_F(PhysBoxTest, APullingMagnetDrawsNearbyObjectsUpOnceInTwoSeconds)

@@ -12,8 +12,10 @@ class CUserCmd;
 class IMultiplayerPhysics
 {
 public:
-	virtual int GetNetworkPhysicsMode() = 0; // 1: solid
+	// 0 not yet chosen, 1 solid, 2 non-solid, 3 client-side.
+	virtual int GetNetworkPhysicsMode() = 0;
 	virtual float GetNetworkMass() = 0;
+	virtual bool IsNetworkAsleep() = 0;
 
 protected:
 	~IMultiplayerPhysics() = default;
