@@ -83,11 +83,21 @@ void CConstantForceController::ScaleConstantForce(float scale)
 	m_angular = m_angularSave * scale;
 }
 
+DATA_BEGIN_PLAIN(CConstantForceController)
+DATA_FIELD(m_controlType, FIELD_INTEGER)
+DATA_FIELD(m_linear, FIELD_VECTOR)
+DATA_FIELD(m_angular, FIELD_VECTOR)
+DATA_FIELD(m_linearSave, FIELD_VECTOR)
+DATA_FIELD(m_angularSave, FIELD_VECTOR)
+DATA_END()
+
 DATA_BEGIN(CPhysForce)
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")
 DATA_KEYFIELD(m_force, FIELD_FLOAT, "force")
 DATA_KEYFIELD(m_forceTime, FIELD_FLOAT, "forcetime")
 DATA_FIELD(m_attachedObject, FIELD_EHANDLE)
+DATA_FIELD(m_bSavedOn, FIELD_BOOLEAN)
+DATA_EMBEDDED(m_integrator)
 DATA_INPUTFUNC(FIELD_VOID, "Activate", InputActivate)
 DATA_INPUTFUNC(FIELD_VOID, "Deactivate", InputDeactivate)
 DATA_INPUTFUNC(FIELD_FLOAT, "scale", InputForceScale)
@@ -113,7 +123,11 @@ void CPhysForce::Activate()
 	if (m_pController)
 		m_pController->WakeObjects();
 	if (m_wasRestored)
+	{
+		if (m_bSavedOn && !m_pController)
+			RestartAfterLoad();
 		return;
+	}
 	if (!m_attachedObject.Get() && m_nameAttach != STRING_NONE)
 		m_attachedObject = gEntList.FindEntityByName(nullptr, m_nameAttach);
 	OnActivate();
@@ -121,6 +135,30 @@ void CPhysForce::Activate()
 		ActivateForce();
 	else if (m_spawnflags & SF_THRUST_STARTACTIVE)
 		ForceOn();
+}
+
+void CPhysForce::OnSave(IEntitySaveUtils* utils)
+{
+	m_bSavedOn = m_pController != nullptr;
+	BaseClass::OnSave(utils);
+}
+
+void CPhysForce::OnRestore()
+{
+	BaseClass::OnRestore();
+	m_wasRestored = true;
+}
+
+// The saved impulses, scale included, as they were: nothing is computed anew.
+void CPhysForce::RestartAfterLoad()
+{
+	CBaseEntity* attached = m_attachedObject.Get();
+	IPhysicsObject* object = attached ? attached->VPhysicsGetObject() : nullptr;
+	if (!object || !physenv)
+		return;
+	m_pController = physenv->CreateMotionController(&m_integrator);
+	m_pController->AttachObject(object, true);
+	object->Wake();
 }
 
 void CPhysForce::ForceOn()

@@ -9,6 +9,8 @@
 class CConstantForceController : public IMotionEvent
 {
 public:
+	DATA_DECLARE_PLAIN();
+
 	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
 						 Vector& linear, Vector& angular) override;
 	void Init(int controlType, const Vector& linear, const Vector& angular);
@@ -29,6 +31,8 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	void OnSave(IEntitySaveUtils* utils) override;
+	void OnRestore() override;
 	virtual void SetupForces(IPhysicsObject* object, Vector& linear, Vector& angular) = 0;
 	virtual void OnActivate() {}
 
@@ -47,7 +51,14 @@ public:
 	float m_forceTime = 0.0f;
 	EHANDLE m_attachedObject;
 	bool m_wasRestored = false;
+	// Whether the force was on when the game was saved: the host's physics save
+	// carries objects but not motion controllers, so a running force is switched
+	// on again at load with the impulses it had.
+	bool m_bSavedOn = false;
 	CConstantForceController m_integrator;
+
+private:
+	void RestartAfterLoad();
 };
 
 class CPhysThruster : public CPhysForce
