@@ -1,6 +1,7 @@
 // Constraint entities: each joins two physics objects (or one and the world)
 // with one joint of the physics engine, built when the level activates, after
 // every physics object exists.
+#include "server/physics/physics_saverestore.h"
 #include "server/physics/physconstraint.h"
 
 #include <cmath>
@@ -167,6 +168,7 @@ IPhysicsConstraintGroup* GetConstraintGroup(string_t systemName)
 // --- the common constraint ---------------------------------------------------------------------
 
 DATA_BEGIN(CPhysConstraint)
+DATA_CUSTOM_FIELD(m_pConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_KEYFIELD(m_nameAttach1, FIELD_STRING, "attach1")
 DATA_KEYFIELD(m_nameAttach2, FIELD_STRING, "attach2")
 DATA_KEYFIELD(m_breakSound, FIELD_SOUNDNAME, "breaksound")

@@ -1,5 +1,6 @@
 // Thrusters, torques, motors and keep-upright controllers: each registers a
 // motion controller whose callback answers the push for every step.
+#include "server/physics/physics_saverestore.h"
 #include "server/physics/physics_force.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")
 DATA_KEYFIELD(m_force, FIELD_FLOAT, "force")
 DATA_KEYFIELD(m_forceTime, FIELD_FLOAT, "forcetime")
 DATA_FIELD(m_attachedObject, FIELD_EHANDLE)
-DATA_FIELD(m_bSavedOn, FIELD_BOOLEAN)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_EMBEDDED(m_integrator)
 DATA_INPUTFUNC(FIELD_VOID, "Activate", InputActivate)
 DATA_INPUTFUNC(FIELD_VOID, "Deactivate", InputDeactivate)
@@ -123,11 +124,7 @@ void CPhysForce::Activate()
 	if (m_pController)
 		m_pController->WakeObjects();
 	if (m_wasRestored)
-	{
-		if (m_bSavedOn && !m_pController)
-			RestartAfterLoad();
 		return;
-	}
 	if (!m_attachedObject.Get() && m_nameAttach != STRING_NONE)
 		m_attachedObject = gEntList.FindEntityByName(nullptr, m_nameAttach);
 	OnActivate();
@@ -137,28 +134,13 @@ void CPhysForce::Activate()
 		ForceOn();
 }
 
-void CPhysForce::OnSave(IEntitySaveUtils* utils)
-{
-	m_bSavedOn = m_pController != nullptr;
-	BaseClass::OnSave(utils);
-}
-
+// A running force comes back with its controller; the impulses it had, scale included, are saved with it.
 void CPhysForce::OnRestore()
 {
 	BaseClass::OnRestore();
+	if (m_pController)
+		m_pController->SetEventHandler(&m_integrator);
 	m_wasRestored = true;
-}
-
-// The saved impulses, scale included, as they were: nothing is computed anew.
-void CPhysForce::RestartAfterLoad()
-{
-	CBaseEntity* attached = m_attachedObject.Get();
-	IPhysicsObject* object = attached ? attached->VPhysicsGetObject() : nullptr;
-	if (!object || !physenv)
-		return;
-	m_pController = physenv->CreateMotionController(&m_integrator);
-	m_pController->AttachObject(object, true);
-	object->Wake();
 }
 
 void CPhysForce::ForceOn()
@@ -342,6 +324,8 @@ simresult_e CMotorController::Simulate(IPhysicsMotionController*, IPhysicsObject
 }
 
 DATA_BEGIN(CPhysMotor)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+DATA_CUSTOM_FIELD(m_pHinge, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")
 DATA_FIELD(m_attachedObject, FIELD_EHANDLE)
 DATA_KEYFIELD(m_spinUp, FIELD_FLOAT, "spinup")
@@ -352,6 +336,10 @@ DATA_KEYFIELD(m_motor.m_axis, FIELD_VECTOR, "axis")
 DATA_KEYFIELD(m_motor.m_inertiaFactor, FIELD_FLOAT, "inertiafactor")
 DATA_FIELD(m_motor.m_speed, FIELD_FLOAT)
 DATA_FIELD(m_motor.m_maxTorque, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastSpeed, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastAcceleration, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastForce, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_restistanceDamping, FIELD_FLOAT)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetTargetSpeed)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
@@ -433,6 +421,13 @@ void CPhysMotor::Activate()
 	}
 }
 
+void CPhysMotor::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (m_pController)
+		m_pController->SetEventHandler(&m_motor);
+}
+
 void CPhysMotor::TurnOn()
 {
 	CBaseEntity* attached = m_attachedObject.Get();
@@ -489,6 +484,7 @@ Vector ComputeRotSpeedToAlignAxes(const Vector& testAxis, const Vector& goalAxis
 }
 
 DATA_BEGIN(CKeepUpright)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_FIELD(m_worldGoalAxis, FIELD_VECTOR)
 DATA_FIELD(m_localTestAxis, FIELD_VECTOR)
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")

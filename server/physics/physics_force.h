@@ -31,7 +31,6 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
-	void OnSave(IEntitySaveUtils* utils) override;
 	void OnRestore() override;
 	virtual void SetupForces(IPhysicsObject* object, Vector& linear, Vector& angular) = 0;
 	virtual void OnActivate() {}
@@ -51,14 +50,7 @@ public:
 	float m_forceTime = 0.0f;
 	EHANDLE m_attachedObject;
 	bool m_wasRestored = false;
-	// Whether the force was on when the game was saved: the host's physics save
-	// carries objects but not motion controllers, so a running force is switched
-	// on again at load with the impulses it had.
-	bool m_bSavedOn = false;
 	CConstantForceController m_integrator;
-
-private:
-	void RestartAfterLoad();
 };
 
 class CPhysThruster : public CPhysForce
@@ -108,6 +100,7 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	void OnRestore() override;
 	void Think() override;
 	void TurnOn();
 	void CalculateAcceleration();
