@@ -100,12 +100,3 @@ std::vector<std::string>& PhysicsPendingLog();
 // The physics block of a saved game, "Physics".
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
-// The client-side props made from the map's entity text: none are made yet.
-// Stand-in: waits for C_BreakableProp.
-class C_PhysPropClientside
-{
-public:
-	static void RecreateAll() {}
-	static void DestroyAll() {}
-};
-
