@@ -26,6 +26,7 @@
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
+#include "platform/engine/panex/isurface.h"
 
 extern ConVar m_yaw;
 extern ConVar m_pitch;
@@ -163,6 +164,18 @@ void CQVCameraPANEX::FindKeys()
 			m_Keys[i] = input->FindKey(kNames[i]);
 }
 
+// The window's own backdrop, focused or not.
+void CQVCameraPANEX::PaintBackground()
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface)
+		return;
+	int wide, tall;
+	GetSize(wide, tall);
+	surface->SetDrawColor(36, 40, 50, 230);
+	surface->FillRect(0, 0, wide, tall);
+}
+
 void CQVCameraPANEX::SetVisible(bool state)
 {
 	SetKeyboardInputEnabled(state);
@@ -188,7 +201,6 @@ void CQVCameraPANEX::ApplySchemeSettings(panex::ISchemeData* scheme)
 void CQVCameraPANEX::PerformLayout()
 {
 	QVFrame::PerformLayout();
-	SetBgColor(Color(36, 40, 50, 230));
 	for (int i = 0; i < GetChildCount(); ++i)
 	{
 		panex::Panel* child = GetChild(i);

@@ -55,6 +55,7 @@ public:
 	void OnMousePressed(panex::MouseCode code) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PerformLayout() override;
+	void PaintBackground() override;
 	void SetVisible(bool state) override;
 
 private:

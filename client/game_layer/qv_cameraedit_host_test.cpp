@@ -1,8 +1,9 @@
 // The camera editor in the client under the host: the fields it shows per
 // camera type and reads back, the changes it picks up from its lists and check
 // buttons, the rail point commands, flying with the mouse and the movement keys,
-// and the whole round through the UI controller on the office_dialogue map with
-// its camera file. A picture of the window goes to build/bin/shots/camera_editor.png.
+// and the whole round through the UI controller on the gamelayer_bridges map with
+// its camera file. Pictures of the window go to build/bin/shots/camera_editor.png and
+// camera_editor_rail.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +43,13 @@ void EditConsole(const std::string& line)
 	HostConsole().Execute();
 }
 
+// Each a tenth of a second of host ticks, so the window's 100 ms tick comes round;
+// the GUI's clock follows the client's, as the host sets it every frame.
 void EditFrames(int frames)
 {
 	for (int i = 0; i < frames; ++i)
 	{
-		ClientTestHost().RunTicks(1);
-		ClientTestHost().Gui().AdvanceTime(0.11);
-		ClientTestHost().Gui().RunFrame();
+		ClientTestHost().RunTicks(7);
 		// The view's camera step of the frame: the player's zone and the editor's pin.
 		input->CAM_Think();
 	}
@@ -146,7 +147,7 @@ protected:
 	void SetUp() override
 	{
 		ClientTestHost();
-		m_level.reset(new ClientLevel("office_dialogue"));
+		m_level.reset(new ClientLevel("gamelayer_bridges"));
 		GetUIController()->ResetInputState();
 		EditFrames(2);
 	}
@@ -156,8 +157,10 @@ protected:
 			input->FindKey(key)->state = 0;
 		GetUIController()->ResetInputState();
 		input->ClearCameraOverride();
+		// The toolkit's messages of this level delivered: the next level's clock starts again at 0.
+		EditFrames(1);
 		// The map's own cameras again: nothing replaced is written at the level's end.
-		input->LoadCameraFile("office_dialogue");
+		input->LoadCameraFile("gamelayer_bridges");
 		m_level.reset();
 	}
 	std::unique_ptr<ClientLevel> m_level;
@@ -454,7 +457,7 @@ TEST_F(CameraEditTest, ARowOutsideTheListIsNoSelection)
 TEST_F(CameraEditTest, GoCamPointLoadsAKnownIdAndIgnoresWhatNamesNone)
 {
 	CQVCameraPANEX& editor = Editor();
-	ASSERT_EQ(input->GetCamera(0).id, 0) << "office_dialogue's camera file";
+	ASSERT_EQ(input->GetCamera(0).id, 0) << "gamelayer_bridges's camera file";
 	for (const char* text : {"5", "-1", "1e20", "-3e9", "4294967296", "inf", "nan", "x"})
 	{
 		Load(RailCamera());
@@ -631,6 +634,21 @@ TEST_F(CameraEditTest, RailsAreDrawnEachTickWhileOpen)
 	CQVCameraPANEX& editor = Editor();
 	ASSERT_TRUE(GetUIController()->SwitchState("cameraeditinput"));
 	Load(RailCamera());
+	// A picture of the rail camera's fields, its second rail point chosen, taken before the
+	// map's conversation starts at half a second.
+	CUserCmd cmd;
+	QAngle view;
+	GetUIController()->AddMoveFromKeys(&cmd, view);
+	editor.PointList()->ActivateItemByRow(1);
+	EditFrames(2);
+	EXPECT_EQ(editor.SelectedRailPoint(), 1);
+	EXPECT_EQ(editor.WorkingCamera().type, QV_CAMERA_RAIL);
+	EXPECT_EQ(TextOf("Label2"), "Cur X");
+	{
+		std::string dir = qv::BinaryDir() + "/bin/shots";
+		std::filesystem::create_directories(dir);
+		EXPECT_TRUE(ClientTestHost().Gui().WriteScreenshot((dir + "/camera_editor_rail.png").c_str()));
+	}
 	std::vector<std::string>& log = ClientTestHost().DebugOverlay().m_log;
 	log.clear();
 	editor.DrawRails();
