@@ -979,8 +979,7 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
-	// A scene plays while its time runs.
-	// Stand-in: waits for CSceneEntity.
+	// A scene plays on this NPC, or its held scene time runs.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
 	void RunMovementTask(const Task_t* task);

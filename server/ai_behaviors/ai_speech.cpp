@@ -16,6 +16,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/scenes/scenecache.h"
+#include "server/scenes/scenemanager.h"
 #include "server/world/sentences.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -144,7 +146,13 @@ bool CAI_Expresser::SpeakDispatchResponse(const char* concept, AI_Response* resp
 			   npc->GetDebugName(), concept);
 		npc->StopInstancedScenes();
 		npc->SentenceStop();
-		// Stand-in: waits for CSceneManager.
+		if (IsRunningScriptedScene(npc, true))
+		{
+			DevMsg("SpeakDispatchResponse:  NPC ( %i/%s ) refusing to speak due to scene entity, tossing '%s'\n",
+				   npc->entindex(), npc->GetDebugName(), concept);
+			delete response;
+			return false;
+		}
 	}
 
 	bool spoke = false;
@@ -373,10 +381,16 @@ void CAI_Expresser::PrintConceptHistory() const
 
 bool CAI_Expresser::AcceptsResponse(int type, const char* text)
 {
-	// Stand-in: waits for CSceneManager.
-	if (type == RESPONSE_SCENE)
+	if (type != RESPONSE_SCENE)
+		return text != nullptr;
+	if (!text)
 		return false;
-	return text != nullptr;
+	char scene[256];
+	if (CAI_BaseNPC* npc = GetOuter())
+		npc->GenderExpandString(text, scene, sizeof(scene));
+	else
+		snprintf(scene, sizeof(scene), "%s", text);
+	return GetSceneDuration(scene) > 0.0f;
 }
 
 float CAI_Expresser::ResponseDuration(CAI_BaseNPC*, const AI_Response& response)
@@ -389,8 +403,7 @@ float CAI_Expresser::ResponseDuration(CAI_BaseNPC*, const AI_Response& response)
 	case RESPONSE_SENTENCE:
 		return 999.0f;
 	case RESPONSE_SCENE:
-		// Stand-in: waits for CSceneManager.
-		return 0.0f;
+		return GetSceneDuration(response.Text());
 	case RESPONSE_PRINT:
 		return 1.0f;
 	default:

@@ -1,5 +1,4 @@
 // The physics brush, springs, magnets, radial pushes and mass-centre points.
-#include "server/physics/physics_saverestore.h"
 #include "server/physics/physbox.h"
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "server/physics/physconstraint.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "server/physics/physics_solids.h"
 #include "shared/physics/props_data.h"
 #include "server/player/player.h"
@@ -333,18 +333,18 @@ void CPhysBox::InputDisableFloating(InputData&)
 		PhysEnableFloating(physics, false);
 }
 
+bool CPhysBoxMultiplayer::IsNetworkAsleep()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	return physics && physics->IsAsleep();
+}
+
 void CPhysBoxMultiplayer::Activate()
 {
 	BaseClass::Activate();
 	SetCollisionGroup(17);
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		m_fMass = physics->GetMass();
-}
-
-bool CPhysBoxMultiplayer::IsNetworkAsleep()
-{
-	IPhysicsObject* physics = VPhysicsGetObject();
-	return !physics || physics->IsAsleep();
 }
 
 // --- springs -----------------------------------------------------------------------------------

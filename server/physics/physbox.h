@@ -55,7 +55,6 @@ public:
 	void Activate() override;
 	int GetNetworkPhysicsMode() override { return m_iPhysicsMode; }
 	float GetNetworkMass() override { return m_fMass; }
-	// Without a physics object it counts as asleep.
 	bool IsNetworkAsleep() override;
 
 	int m_iPhysicsMode = 1;

@@ -1,7 +1,6 @@
 // Constraint entities: each joins two physics objects (or one and the world)
 // with one joint of the physics engine, built when the level activates, after
 // every physics object exists.
-#include "server/physics/physics_saverestore.h"
 #include "server/physics/physconstraint.h"
 
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "shared/entry/gamesystem.h"
 
 namespace

@@ -1,6 +1,5 @@
 // Thrusters, torques, motors and keep-upright controllers: each registers a
 // motion controller whose callback answers the push for every step.
-#include "server/physics/physics_saverestore.h"
 #include "server/physics/physics_force.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
 
 namespace

@@ -12,8 +12,7 @@ class CUserCmd;
 class IMultiplayerPhysics
 {
 public:
-	// 0 not yet chosen, 1 solid, 2 non-solid, 3 client-side.
-	virtual int GetNetworkPhysicsMode() = 0;
+	virtual int GetNetworkPhysicsMode() = 0; // 1: solid
 	virtual float GetNetworkMass() = 0;
 	virtual bool IsNetworkAsleep() = 0;
 

@@ -25,9 +25,9 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
-#include "server/physics/physics_pushaway.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
 
