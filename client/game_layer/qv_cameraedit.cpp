@@ -262,12 +262,12 @@ void CQVCameraPANEX::ShowChild(const char* name, bool show)
 		child->SetVisible(show);
 }
 
-double CQVCameraPANEX::ReadEntry(const char* name, bool* ok)
+double CQVCameraPANEX::ReadEntry(const char* name)
 {
 	char text[64] = "";
 	if (auto* entry = dynamic_cast<panex::TextEntry*>(FindChildByName(name)))
 		entry->GetText(text, sizeof(text));
-	return QVParseEntryNumber(text, ok);
+	return QVParseEntryNumber(text);
 }
 
 bool CQVCameraPANEX::CheckState(const char* name)
@@ -598,10 +598,9 @@ void CQVCameraPANEX::PointCommand(const char* command)
 
 void CQVCameraPANEX::GoCamPoint()
 {
-	bool ok = false;
-	const double number = ReadEntry("TextEntry12", &ok);
-	// A number the id cannot hold names no camera.
-	if (!ok || !std::isfinite(number) || number <= -2147483649.0 || number >= 2147483648.0)
+	// Text that is no number reads as 0, as in every entry; a number the id cannot hold names no camera.
+	const double number = ReadEntry("TextEntry12");
+	if (!std::isfinite(number) || number <= -2147483649.0 || number >= 2147483648.0)
 		return;
 	const int32_t id = static_cast<int32_t>(number);
 	if (!input)

@@ -98,7 +98,7 @@ private:
 	void SetLabel(const char* name, const char* text);
 	void SetEntry(const char* name, double value);
 	void ShowChild(const char* name, bool show);
-	double ReadEntry(const char* name, bool* ok = nullptr);
+	double ReadEntry(const char* name);
 	bool CheckState(const char* name);
 
 	QVCameraRecord m_Camera;

@@ -458,7 +458,7 @@ TEST_F(CameraEditTest, GoCamPointLoadsAKnownIdAndIgnoresWhatNamesNone)
 {
 	CQVCameraPANEX& editor = Editor();
 	ASSERT_EQ(input->GetCamera(0).id, 0) << "gamelayer_bridges's camera file";
-	for (const char* text : {"5", "-1", "1e20", "-3e9", "4294967296", "inf", "nan", "x"})
+	for (const char* text : {"5", "-1", "1e20", "-3e9", "4294967296", "1e999", "-1e999"})
 	{
 		Load(RailCamera());
 		Type("TextEntry12", text);
@@ -466,12 +466,16 @@ TEST_F(CameraEditTest, GoCamPointLoadsAKnownIdAndIgnoresWhatNamesNone)
 		EXPECT_EQ(editor.WorkingCamera().id, 7) << text;
 		EXPECT_EQ(editor.WorkingCamera().type, QV_CAMERA_RAIL) << text;
 	}
-	Load(RailCamera());
-	Type("TextEntry12", "0.9");
-	editor.OnCommand("GoCamPoint");
-	EXPECT_EQ(editor.WorkingCamera().id, 0) << "truncated";
-	EXPECT_EQ(editor.WorkingCamera().type, QV_CAMERA_FIXED);
-	EXPECT_EQ(TextOf("Label2"), "Pos X");
+	// Truncated; text that is no number reads as 0, as in every entry.
+	for (const char* text : {"0.9", "-0.5", "x"})
+	{
+		Load(RailCamera());
+		Type("TextEntry12", text);
+		editor.OnCommand("GoCamPoint");
+		EXPECT_EQ(editor.WorkingCamera().id, 0) << text;
+		EXPECT_EQ(editor.WorkingCamera().type, QV_CAMERA_FIXED) << text;
+		EXPECT_EQ(TextOf("Label2"), "Pos X") << text;
+	}
 }
 
 TEST_F(CameraEditTest, FlyingTurnsByTheMouseAndMovesFiveUnitsAKeyPerCommand)
