@@ -2,6 +2,7 @@
 """Writes a map's camera file from its readable description.
 
     scripts/camera_file.py game/maps/NAME_cameraInfo.txt [OUT]
+    scripts/camera_file.py --show FILE.binary     (prints a camera file as its description)
 
 OUT defaults to the description's name with ".binary" for ".txt". The
 description holds one camera a line ('#' starts a comment):
@@ -57,7 +58,60 @@ def record(words):
     return out + struct.pack("<fff", float(f["forcelead"]), float(f["movingdrag"]), float(f["stilldrag"]))
 
 
+def show(path):
+    """Prints a camera file in the description's form, one camera a line."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 0
+
+    def take(fmt):
+        nonlocal at
+        values = struct.unpack_from("<" + fmt, data, at)
+        at += struct.calcsize("<" + fmt)
+        return values
+
+    num = lambda v: f"{v:.7g}"
+    nums = lambda vs: ",".join(num(v) for v in vs)
+    try:
+        version, count = take("fi")
+        print(f"# version {num(version)}, {count} cameras")
+        for _ in range(count):
+            (tag,) = take("i")
+            kind = {v: k for k, v in TAGS.items()}.get(tag)
+            if kind is None:
+                print(f"tag      {tag}")
+                break
+            if kind == "security":
+                print("security")
+                continue
+            ident, x, y, z, fov = take("i3ff")
+            line = f"{kind:8} id={ident} pos={nums((x, y, z))} fov={num(fov)}"
+            if kind in ("fixed", "lookat"):
+                *angles, spare = take("3ff")
+                (move2next,) = take("B")
+                line += f" angles={nums(angles)} spare={num(spare)} move2next={move2next}"
+                if kind == "lookat":
+                    maxyaw, maxpitch = take("ff")
+                    line += f" maxyaw={num(maxyaw)} maxpitch={num(maxpitch)}"
+                (movefromprev,) = take("B")
+                print(line + f" movefromprev={movefromprev}")
+                continue
+            spare, move2next, movefromprev = take("fBB")
+            line += f" spare={num(spare)} move2next={move2next} movefromprev={movefromprev}"
+            for key in ("rail", "track"):
+                (n,) = take("i")
+                pts = [take("3f") for _ in range(max(0, min(n, 100000)))]
+                line += f" {key}=" + ";".join(nums(p) for p in pts)
+            lead, moving, still = take("fff")
+            print(line + f" forcelead={num(lead)} movingdrag={num(moving)} stilldrag={num(still)}")
+    except struct.error:
+        sys.exit(f"{path}: ends inside a camera")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--show":
+        show(sys.argv[2])
+        return
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     source = sys.argv[1]

@@ -31,12 +31,3 @@ int QVBindTexture(const char* file);
 // The text as wide characters, cut to fit and always terminated; map text is
 // shown as it stands, never as a format.
 void QVTextToWide(const char* text, char16_t* buffer, int bufferBytes);
-
-// A game-layer panel whose screen is not built: an empty frame that never
-// wants to show.
-class CQVStandInPanel : public QVFrame
-{
-public:
-	CQVStandInPanel(panex::Panel* parent, const char* name) : QVFrame(parent, name) {}
-	bool IsFrameActive() override { return false; }
-};

@@ -7,6 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/game_layer/qv_cameraedit.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_computer.h"
 #include "client/game_layer/qv_dialogpanel.h"
@@ -98,11 +99,7 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 		else if (entry.bit == kQVPanelTaskList)
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
-		{
-			// Stand-in: waits for CQVCameraPANEX.
-			panel = new CQVStandInPanel(this, entry.name);
-			panel->SetMouseInputEnabled(false);
-		}
+			panel = new CQVCameraPANEX(this);
 		panel->SetCursor(kBlankCursor);
 		m_Panels.emplace_back(panel, entry.bit);
 	}

@@ -103,6 +103,7 @@ public:
 	CQVInventoryPANEX* Inventory() const { return m_pInventory; }
 	CQVDialogPANEX* Dialogue() const { return m_pDialogue; }
 	QVFrame* Computer() const { return m_pComputer; }
+	QVFrame* CameraPanel() const { return m_pCameraPanel; }
 	CQVTaskList* TaskList() const { return m_pTaskList; }
 	const std::vector<std::pair<QVFrame*, int>>& Panels() const { return m_Panels; }
 

@@ -30,6 +30,7 @@
 #include "server/physics/physconstraint.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "server/physics/physics_solids.h"
 #include "shared/physics/props_data.h"
 #include "server/player/player.h"
@@ -349,6 +350,7 @@ void CPhysBoxMultiplayer::Activate()
 // --- springs -----------------------------------------------------------------------------------
 
 DATA_BEGIN(CPhysicsSpring)
+DATA_CUSTOM_FIELD(m_pSpring, GetPhysObjSaveRestoreOps(PIID_IPHYSICSSPRING))
 DATA_FIELD(m_isLocal, FIELD_BOOLEAN)
 DATA_KEYFIELD(m_tempConstant, FIELD_FLOAT, "constant")
 DATA_KEYFIELD(m_tempLength, FIELD_FLOAT, "length")
@@ -382,7 +384,19 @@ void CPhysicsSpring::Spawn()
 void CPhysicsSpring::Activate()
 {
 	BaseClass::Activate();
-	if (m_pSpring || !physenv)
+	if (m_pSpring)
+	{
+		// Back from a saved game: only who follows whose teleports is to be told again.
+		for (IPhysicsObject* object : {m_pSpring->GetStartObject(), m_pSpring->GetEndObject()})
+		{
+			auto* entity = object && object != g_PhysWorldObject ? static_cast<CBaseEntity*>(object->GetGameData())
+																  : nullptr;
+			if (entity)
+				g_pNotify->AddEntity(this, entity);
+		}
+		return;
+	}
+	if (!physenv)
 		return;
 	IPhysicsObject* first = m_nameAttachStart != STRING_NONE ? FindPhysicsObjectByName(STRING(m_nameAttachStart)) : nullptr;
 	IPhysicsObject* second = m_nameAttachEnd != STRING_NONE ? FindPhysicsObjectByName(STRING(m_nameAttachEnd)) : nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "brodel1/convar/convar.h"
@@ -15,6 +16,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physics_cannister.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_test_util.h"
@@ -249,6 +251,30 @@ TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
 		on += h.find(":on") != std::string::npos ? 1 : 0;
 	EXPECT_EQ(on, 1) << "the empty one and the second activation fire nothing";
 
+	// The jet: thrust 1000 is a fifth of full strength; it goes out as the nozzle closes.
+	CBaseEntity* jet = full->Jet();
+	ASSERT_NE(jet, nullptr);
+	EXPECT_STREQ(jet->GetClassname(), "env_steam");
+	auto field = [jet](const char* name)
+	{
+		for (datadesc_t* map = jet->GetDataDescMap(); map; map = map->baseMap)
+			for (int i = 0; i < map->dataNumFields; ++i)
+				if (map->dataDesc[i].fieldName && !std::strcmp(map->dataDesc[i].fieldName, name))
+				{
+					float value;
+					std::memcpy(&value, reinterpret_cast<const char*>(jet) + map->dataDesc[i].fieldOffset, 4);
+					return value;
+				}
+		ADD_FAILURE() << name;
+		return 0.0f;
+	};
+	EXPECT_FLOAT_EQ(field("m_SpreadSpeed"), 15.0f);
+	EXPECT_FLOAT_EQ(field("m_Speed"), 148.0f);
+	EXPECT_FLOAT_EQ(field("m_Rate"), 52.0f);
+	EXPECT_FLOAT_EQ(field("m_JetLength"), 64.0f);
+	EXPECT_FLOAT_EQ(field("m_StartSize"), 10.0f);
+	EXPECT_FLOAT_EQ(field("m_EndSize"), 25.0f);
+
 	// Bullets within a tenth of a second of opening do nothing; later they burst it.
 	EHANDLE handle = full;
 	full->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 5.0f, 0x2));
@@ -262,8 +288,10 @@ TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
 	// The fuel runs out: the nozzle closes for good.
 	CPhysicsCannister* brief = make("brief", "0.5");
 	Fire(brief, "Activate");
+	ASSERT_NE(brief->Jet(), nullptr);
 	RunFor(0.7f);
 	EXPECT_FALSE(brief->IsActive());
+	EXPECT_EQ(brief->Jet(), nullptr) << "the closed nozzle lets its jet go";
 	Fire(brief, "Activate");
 	EXPECT_FALSE(brief->IsActive());
 }
@@ -386,6 +414,22 @@ TEST_F(PhysBoxTest, ABrushStartedAsleepAnnouncesOnlyItsFirstWake)
 		awake += h == "sleeper:awake" ? 1 : 0;
 	EXPECT_EQ(awake, 1);
 	EXPECT_FALSE(box->m_spawnflags & 0x1000);
+}
+
+TEST_F(PhysBoxTest, AMultiplayerBrushTellsThePushAwayItsModeMassAndSleep)
+{
+	CBaseEntity* box = Make("func_physbox_multiplayer", "networked",
+							{{"model", "models/tests/physbrush.mdl"}, {"origin", "0 0 300"}, {"spawnflags", "4096"}});
+	ASSERT_NE(box, nullptr);
+	box->Activate();
+	auto* networked = dynamic_cast<IMultiplayerPhysics*>(box);
+	ASSERT_NE(networked, nullptr);
+	EXPECT_EQ(networked->GetNetworkPhysicsMode(), 1) << "solid";
+	EXPECT_FLOAT_EQ(networked->GetNetworkMass(), box->VPhysicsGetObject()->GetMass());
+	EXPECT_EQ(box->GetCollisionGroup(), 17);
+	EXPECT_TRUE(networked->IsNetworkAsleep()) << "started asleep";
+	Fire(box, "Wake");
+	EXPECT_FALSE(networked->IsNetworkAsleep());
 }
 
 TEST_F(PhysBoxTest, APullingMagnetDrawsNearbyObjectsUpOnceInTwoSeconds)

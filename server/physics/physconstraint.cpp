@@ -22,6 +22,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "shared/entry/gamesystem.h"
 
 namespace
@@ -167,6 +168,7 @@ IPhysicsConstraintGroup* GetConstraintGroup(string_t systemName)
 // --- the common constraint ---------------------------------------------------------------------
 
 DATA_BEGIN(CPhysConstraint)
+DATA_CUSTOM_FIELD(m_pConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_KEYFIELD(m_nameAttach1, FIELD_STRING, "attach1")
 DATA_KEYFIELD(m_nameAttach2, FIELD_STRING, "attach2")
 DATA_KEYFIELD(m_breakSound, FIELD_SOUNDNAME, "breaksound")

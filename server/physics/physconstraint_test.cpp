@@ -18,6 +18,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/entry/server_game.h"
+#include "server/physics/physbox.h"
 #include "server/physics/physconstraint.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_test_util.h"
@@ -211,6 +213,58 @@ TEST_F(ConstraintTest, ARopeHoldsItsCrateUntilItBreaks)
 	EXPECT_EQ(TestHost().EngineSound().m_log[0], "0 0 qvsfx/physics/rope_snap.wav");
 	RunFor(1.0f);
 	EXPECT_LT(crate->GetAbsOrigin().z, 150.0f) << "then it falls";
+}
+
+TEST_F(ConstraintTest, ASavedRopeAndSpringComeBackAsTheyHeldTheirCratesNotAsTheMapPlacedThem)
+{
+	CBaseEntity* crate = Crate("crate", Vector(0, 0, 200));
+	Crate("bob", Vector(200, 0, 200));
+	Make("phys_lengthconstraint", "rope", {{"attach1", "crate"}, {"origin", "0 0 200"}, {"attachpoint", "0 0 300"}});
+	Make("phys_spring", "spring",
+		 {{"attach1", "bob"}, {"origin", "200 0 200"}, {"springaxis", "200 0 300"}, {"constant", "50"}});
+	RunTicks(2);
+	// Moved since the map placed them: a joint made anew from the map's points would hold other points.
+	crate->VPhysicsGetObject()->SetPosition(Vector(30, 0, 205), QAngle(0, 90, 0), true);
+	RunTicks(2);
+	auto rope = [] { return static_cast<CPhysConstraint*>(gEntList.FindEntityByName(nullptr, "rope")); };
+	auto spring = [] { return static_cast<CPhysicsSpring*>(gEntList.FindEntityByName(nullptr, "spring")); };
+	ASSERT_NE(Host(rope()), nullptr);
+	const Vector anchors[2] = {Host(rope())->m_anchor[0], Host(rope())->m_anchor[1]};
+	Vector springEnds[2];
+	spring()->GetSpring()->GetEndpoints(&springEnds[0], &springEnds[1]);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("joints_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("joints_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	CHostPhysicsConstraint* joint = Host(rope());
+	ASSERT_NE(joint, nullptr);
+	EXPECT_EQ(joint->GetReferenceObject(), g_PhysWorldObject);
+	CBaseEntity* restoredCrate = gEntList.FindEntityByName(nullptr, "crate");
+	ASSERT_NE(restoredCrate, nullptr);
+	EXPECT_EQ(joint->GetAttachedObject(), restoredCrate->VPhysicsGetObject());
+	EXPECT_EQ(joint->GetGameData(), static_cast<void*>(static_cast<CBaseEntity*>(rope())));
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_NEAR(joint->m_anchor[i].x, anchors[i].x, 1e-3f) << i;
+		EXPECT_NEAR(joint->m_anchor[i].y, anchors[i].y, 1e-3f) << i;
+		EXPECT_NEAR(joint->m_anchor[i].z, anchors[i].z, 1e-3f) << i;
+	}
+	ASSERT_NE(spring()->GetSpring(), nullptr);
+	Vector ends[2];
+	spring()->GetSpring()->GetEndpoints(&ends[0], &ends[1]);
+	for (int i = 0; i < 2; ++i)
+		EXPECT_LT((ends[i] - springEnds[i]).Length(), 0.01f) << "spring end " << i;
+	EXPECT_EQ(static_cast<CHostPhysicsEnvironment*>(physenv)->SpringCount(), 1) << "not made twice";
+
+	// It still holds, and still breaks.
+	RunFor(1.0f);
+	EXPECT_LT((restoredCrate->GetAbsOrigin() - Vector(0, 0, 300)).Length(), 105.0f);
+	EHANDLE handle = rope();
+	Fire(rope(), "Break");
+	RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
 }
 
 TEST_F(ConstraintTest, TooMuchForceBreaksAJoint)

@@ -136,7 +136,7 @@ void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustO
 	SetThink(&CPhysicsCannister::BeginShutdownThink);
 	SetNextThink(Now() + m_thrustTime);
 
-	// The vapour jet, when the game has one.
+	// The vapour jet, when the game has one: the stronger the thrust, the faster and denser.
 	if (CBaseEntity* jet = CreateEntityByName("env_steam"))
 	{
 		QAngle angles;
@@ -145,12 +145,28 @@ void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustO
 		jet->SetAbsAngles(angles);
 		jet->SetOwnerEntity(this);
 		jet->SetParent(this);
+		jet->KeyValue("StartSize", "10");
+		jet->KeyValue("EndSize", "25");
 		DispatchSpawn(jet);
+		const float thrust = m_thruster.m_thrust;
+		const float strength = std::clamp(thrust * 0.0002f, 0.0f, 1.0f);
+		SetJetFloat(jet, "SpreadSpeed", thrust * 0.015f);
+		SetJetFloat(jet, "Speed", strength * 100.0f + 128.0f);
+		SetJetFloat(jet, "Rate", strength >= 1.0f ? 72.0f : 52.0f);
+		SetJetFloat(jet, "JetLength", 64.0f);
+		jet->SetRenderColorRGB(m_clrRender.r, m_clrRender.g, m_clrRender.b);
 		jet->AcceptInput("TurnOn", this, this, variant_t(), 0);
 		m_hJet = jet;
 	}
 	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
 		EmitSound(STRING(m_gasSound));
+}
+
+void CPhysicsCannister::SetJetFloat(CBaseEntity* jet, const char* input, float value)
+{
+	variant_t number;
+	number.SetFloat(value);
+	jet->AcceptInput(input, this, this, number, 0);
 }
 
 void CPhysicsCannister::CloseNozzle()
@@ -169,6 +185,7 @@ void CPhysicsCannister::CloseNozzle()
 	{
 		g_EventQueue.AddEventForEntity(jet, "kill", 5.0f, this, this);
 		jet->AcceptInput("TurnOff", this, this, variant_t(), 0);
+		SetJetFloat(jet, "Rate", 0.0f);
 		m_hJet = nullptr;
 	}
 	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))

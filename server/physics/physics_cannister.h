@@ -30,12 +30,16 @@ public:
 
 	void OpenNozzle(CBaseEntity* activator, const Vector& thrustOffset);
 	void CloseNozzle();
+	// A number input of the vapour jet.
+	void SetJetFloat(CBaseEntity* jet, const char* input, float value);
 	// Fired from a launcher: four times the thrust for ten seconds, and it bursts on what it hits.
 	void LaunchFired(CBaseEntity* activator);
 	void BlowUp(CBaseEntity* attacker);
 	void BeginShutdownThink();
 	void ExplodeTouch(CBaseEntity* other);
 	bool IsActive() const { return m_active; }
+	// The vapour jet while the nozzle is open, null otherwise.
+	CBaseEntity* Jet() const { return m_hJet.Get(); }
 
 	void InputActivate(InputData& data);
 	void InputDeactivate(InputData& data);

@@ -13,6 +13,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -83,11 +84,21 @@ void CConstantForceController::ScaleConstantForce(float scale)
 	m_angular = m_angularSave * scale;
 }
 
+DATA_BEGIN_PLAIN(CConstantForceController)
+DATA_FIELD(m_controlType, FIELD_INTEGER)
+DATA_FIELD(m_linear, FIELD_VECTOR)
+DATA_FIELD(m_angular, FIELD_VECTOR)
+DATA_FIELD(m_linearSave, FIELD_VECTOR)
+DATA_FIELD(m_angularSave, FIELD_VECTOR)
+DATA_END()
+
 DATA_BEGIN(CPhysForce)
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")
 DATA_KEYFIELD(m_force, FIELD_FLOAT, "force")
 DATA_KEYFIELD(m_forceTime, FIELD_FLOAT, "forcetime")
 DATA_FIELD(m_attachedObject, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+DATA_EMBEDDED(m_integrator)
 DATA_INPUTFUNC(FIELD_VOID, "Activate", InputActivate)
 DATA_INPUTFUNC(FIELD_VOID, "Deactivate", InputDeactivate)
 DATA_INPUTFUNC(FIELD_FLOAT, "scale", InputForceScale)
@@ -121,6 +132,15 @@ void CPhysForce::Activate()
 		ActivateForce();
 	else if (m_spawnflags & SF_THRUST_STARTACTIVE)
 		ForceOn();
+}
+
+// A running force comes back with its controller; the impulses it had, scale included, are saved with it.
+void CPhysForce::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (m_pController)
+		m_pController->SetEventHandler(&m_integrator);
+	m_wasRestored = true;
 }
 
 void CPhysForce::ForceOn()
@@ -304,6 +324,8 @@ simresult_e CMotorController::Simulate(IPhysicsMotionController*, IPhysicsObject
 }
 
 DATA_BEGIN(CPhysMotor)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+DATA_CUSTOM_FIELD(m_pHinge, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")
 DATA_FIELD(m_attachedObject, FIELD_EHANDLE)
 DATA_KEYFIELD(m_spinUp, FIELD_FLOAT, "spinup")
@@ -314,6 +336,10 @@ DATA_KEYFIELD(m_motor.m_axis, FIELD_VECTOR, "axis")
 DATA_KEYFIELD(m_motor.m_inertiaFactor, FIELD_FLOAT, "inertiafactor")
 DATA_FIELD(m_motor.m_speed, FIELD_FLOAT)
 DATA_FIELD(m_motor.m_maxTorque, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastSpeed, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastAcceleration, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_lastForce, FIELD_FLOAT)
+DATA_FIELD(m_motor.m_restistanceDamping, FIELD_FLOAT)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetTargetSpeed)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
@@ -395,6 +421,13 @@ void CPhysMotor::Activate()
 	}
 }
 
+void CPhysMotor::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (m_pController)
+		m_pController->SetEventHandler(&m_motor);
+}
+
 void CPhysMotor::TurnOn()
 {
 	CBaseEntity* attached = m_attachedObject.Get();
@@ -451,6 +484,7 @@ Vector ComputeRotSpeedToAlignAxes(const Vector& testAxis, const Vector& goalAxis
 }
 
 DATA_BEGIN(CKeepUpright)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_FIELD(m_worldGoalAxis, FIELD_VECTOR)
 DATA_FIELD(m_localTestAxis, FIELD_VECTOR)
 DATA_KEYFIELD(m_nameAttach, FIELD_STRING, "attach1")

@@ -9,6 +9,8 @@
 class CConstantForceController : public IMotionEvent
 {
 public:
+	DATA_DECLARE_PLAIN();
+
 	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
 						 Vector& linear, Vector& angular) override;
 	void Init(int controlType, const Vector& linear, const Vector& angular);
@@ -29,6 +31,7 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	void OnRestore() override;
 	virtual void SetupForces(IPhysicsObject* object, Vector& linear, Vector& angular) = 0;
 	virtual void OnActivate() {}
 
@@ -97,6 +100,7 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	void OnRestore() override;
 	void Think() override;
 	void TurnOn();
 	void CalculateAcceleration();

@@ -5,7 +5,11 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/server_game.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_force.h"
@@ -85,6 +89,47 @@ TEST_F(ForceTest, StartOnForcesBeginAtActivationOnceTheirObjectIsKnown)
 		UTIL_RemoveImmediate(force);
 		UTIL_RemoveImmediate(crate);
 	}
+}
+
+TEST_F(ForceTest, ARunningThrusterRunsOnAfterALoadWithItsScaleAndAStoppedOneStaysOff)
+{
+	Crate("rocket", Vector(0, 0, 200));
+	Crate("parked", Vector(0, 300, 200));
+	auto* running = static_cast<CPhysForce*>(Make(
+		"phys_thruster", "running", {{"attach1", "rocket"}, {"force", "100"}, {"spawnflags", "2"}, {"origin", "0 0 200"}}));
+	// Start-on, then switched off: a load must not start it again.
+	auto* stopped = static_cast<CPhysForce*>(Make("phys_thruster", "stopped",
+												  {{"attach1", "parked"},
+												   {"force", "100"},
+												   {"spawnflags", "3"},
+												   {"origin", "0 300 200"}}));
+	RunTicks(2);
+	Fire(running, "scale", "0.5");
+	Fire(stopped, "Deactivate");
+	ASSERT_TRUE(running->IsOn());
+	ASSERT_FALSE(stopped->IsOn());
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("thruster_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("thruster_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* thrust = dynamic_cast<CPhysForce*>(gEntList.FindEntityByName(nullptr, "running"));
+	auto* parked = dynamic_cast<CPhysForce*>(gEntList.FindEntityByName(nullptr, "stopped"));
+	ASSERT_NE(thrust, nullptr);
+	ASSERT_NE(parked, nullptr);
+	EXPECT_TRUE(thrust->IsOn());
+	EXPECT_FALSE(parked->IsOn());
+	EXPECT_NEAR(thrust->Integrator().m_linear.x, 50.0f, 1e-3f) << "the scale it had";
+	EXPECT_NEAR(thrust->Integrator().m_linearSave.x, 100.0f, 1e-3f);
+	CBaseEntity* rocket = gEntList.FindEntityByName(nullptr, "rocket");
+	ASSERT_NE(rocket, nullptr);
+	ASSERT_NE(rocket->VPhysicsGetObject(), nullptr);
+	Vector before, after;
+	rocket->VPhysicsGetObject()->GetVelocity(&before, nullptr);
+	RunFor(0.3f);
+	rocket->VPhysicsGetObject()->GetVelocity(&after, nullptr);
+	EXPECT_GT(after.x, before.x + 1.0f) << "still pushed along +x";
 }
 
 TEST_F(ForceTest, AMotorSpinsUpAtItsAcceleration)

@@ -16,6 +16,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
@@ -289,6 +290,11 @@ TEST_F(PropsTest, MultiplayerPropsChooseTheirModeFromSizeAndMass)
 	ASSERT_NE(cube, nullptr);
 	EXPECT_EQ(cube->GetPhysicsMode(), 2) << "20 cubed but lighter than 8: non-solid";
 	EXPECT_EQ(cube->GetCollisionGroup(), 17);
+	// The push-away sees the prop through the one interface every networked object shares.
+	auto* networked = dynamic_cast<IMultiplayerPhysics*>(cube);
+	ASSERT_NE(networked, nullptr);
+	EXPECT_EQ(networked->GetNetworkPhysicsMode(), 2);
+	EXPECT_FLOAT_EQ(networked->GetNetworkMass(), cube->VPhysicsGetObject()->GetMass());
 }
 
 TEST_F(PropsTest, SpheresAndTheVariantsOfMotion)

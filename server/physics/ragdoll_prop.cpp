@@ -16,6 +16,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "brodel1/math/collision.h"
+#include "server/ai_behaviors/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/sendprop.h"
 #include "brodel1/keyvalues/keyvalues.h"
@@ -97,6 +98,12 @@ SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
 
+namespace
+{
+// Model header flag: the model is never faded by distance.
+constexpr int kStudioNoForcedFade = 0x800;
+} // namespace
+
 CRagdollProp::~CRagdollProp() { ReleasePieces(); }
 
 void CRagdollProp::Precache()
@@ -110,7 +117,12 @@ void CRagdollProp::Spawn()
 {
 	Precache();
 	SetModel(STRING(m_ModelName));
-	m_flFadeScale = m_flDefaultFadeScale;
+	// A model marked "no forced fade" keeps its body at any distance.
+	const StudioHdr* header = GetStudioHeader();
+	if (header && (studio::ReadInt(header, studio::kHdrFlags) & kStudioNoForcedFade))
+		TurnOffDistanceFade();
+	else
+		m_flFadeScale = m_flDefaultFadeScale;
 	Matrix3x4 bones[STUDIO_MAX_BONES];
 	SetupBones(bones, kBoneUsedByAnything);
 	SetAbsAngles(vec3_angle);
@@ -609,6 +621,7 @@ void CRagdollProp::StartFade(float delay, float fadeTime)
 		return;
 	m_flFadeTime = fadeTime == -1.0f ? 0.5f : fadeTime;
 	m_flFadeOutStartTime = Now() + delay;
+	m_flFadeScale = 0.0f;
 	SetThink(&CRagdollProp::FadeOutThink, Now() + delay + 0.01f, "RagdollFadeOutContext");
 }
 
@@ -628,12 +641,24 @@ void CRagdollProp::FadeOutThink()
 	}
 	if (elapsed >= m_flFadeTime)
 	{
+		// The body's last damage reaches whoever takes it for the body before it goes.
+		CBasePlayer* player = UTIL_GetLocalPlayer();
+		TakeDamage(CTakeDamageInfo(player, player, 10000.0f, 0));
 		UTIL_Remove(this);
 		return;
 	}
 	m_nRenderMode = 2;
 	m_clrRender.a = static_cast<uint8_t>((1.0f - elapsed / m_flFadeTime) * 255.0f);
 	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "RagdollFadeOutContext");
+}
+
+void CRagdollProp::AppendResponseCriteria(AI_CriteriaSet& set)
+{
+	BaseClass::AppendResponseCriteria(set);
+	if (m_strSourceClassName == STRING_NONE)
+		return;
+	set.AppendCriteria("classname", STRING(m_strSourceClassName));
+	set.AppendCriteria("ragdoll", "1");
 }
 
 void CRagdollProp::SetDebrisThink()

@@ -6,6 +6,7 @@
 #include "server/animation/player_pickup_vphysics.h"
 #include "shared/physics/ragdoll_shared.h"
 
+class AI_CriteriaSet;
 class CTakeDamageInfo;
 
 class CRagdollProp : public CBaseAnimating, public CDefaultPlayerPickupVPhysics
@@ -48,6 +49,8 @@ public:
 	// The map-editor link may write its place and pose back.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x40000000; }
 	int DrawDebugTextOverlays() override;
+	// A character's body answers rules as that character, marked as a ragdoll.
+	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	// An overlay of a sequence of the activity (none: -1) the client blends in by m_flBlendWeight.
 	void SetOverlayActivity(int activity);
 	void TurnOffDistanceFade() { m_flFadeScale = m_flDefaultFadeScale = 0.0f; }

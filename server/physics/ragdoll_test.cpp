@@ -20,6 +20,8 @@
 #include "platform/host/world/host_physics.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "brodel1/studio/studio.h"
+#include "server/ai_behaviors/ai_criteria.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/entityflame.h"
 #include "server/entity/collisionproperty.h"
@@ -767,6 +769,56 @@ TEST_F(RagdollTest, AFadeRunsOnceAndRemovesTheRagdoll)
 	EXPECT_LT(ragdoll->m_clrRender.a, 255) << "fading";
 	RunFor(0.5f);
 	EXPECT_EQ(handle.Get(), nullptr) << "half a second after it began (-1 means 0.5 s)";
+}
+
+TEST_F(RagdollTest, AFadingBodyStopsDistanceFadeAndHandsItsTargetTheLastDamage)
+{
+	RunTicks(2);
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeScale, 1.0f);
+	CRagdollBody* owner = Body(Vector(0, 300, 0));
+	owner->SetTakeDamage(2);
+	owner->SetHealth(25000);
+	ragdoll->SetDamageTarget(owner);
+	ragdoll->StartFade(0.0f, 0.2f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeScale, 0.0f) << "the fade, not the distance, takes it away";
+	RunFor(0.1f);
+	EXPECT_EQ(owner->GetHealth(), 25000);
+	RunFor(0.3f);
+	EXPECT_EQ(owner->GetHealth(), 15000) << "10000 as it is removed";
+	UTIL_RemoveImmediate(owner);
+}
+
+TEST_F(RagdollTest, AModelMarkedNoForcedFadeIsNeverFadedByDistance)
+{
+	CBaseEntity::PrecacheModel(kFourPieces);
+	const StudioHdr* header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelinfo->GetModelIndex(kFourPieces)));
+	ASSERT_NE(header, nullptr);
+	const int flags = studio::ReadInt(header, studio::kHdrFlags);
+	studio::WriteInt(header, studio::kHdrFlags, flags | 0x800);
+	CRagdollProp* ragdoll = Placed(kFourPieces, "0 0 100", {{"fadescale", "2"}});
+	studio::WriteInt(header, studio::kHdrFlags, flags);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeScale, 0.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flDefaultFadeScale, 0.0f);
+	CRagdollProp* plain = Placed(kFourPieces, "0 100 100", {{"fadescale", "2"}});
+	EXPECT_FLOAT_EQ(plain->m_flFadeScale, 2.0f);
+}
+
+TEST_F(RagdollTest, ABodyAnswersRulesAsItsCharacter)
+{
+	RunTicks(2);
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	AI_CriteriaSet placed;
+	ragdoll->AppendResponseCriteria(placed);
+	EXPECT_EQ(placed.IndexOfCriterion("ragdoll"), -1) << "nobody's body";
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	CRagdollProp* corpse = CreateServerRagdoll(body, -1, CTakeDamageInfo(body, body, 10.0f, DMG_BULLET), 0, false);
+	ASSERT_NE(corpse, nullptr);
+	AI_CriteriaSet set;
+	corpse->AppendResponseCriteria(set);
+	ASSERT_GE(set.IndexOfCriterion("ragdoll"), 0);
+	EXPECT_STREQ(set.ValueAt(set.IndexOfCriterion("ragdoll")), "1");
+	EXPECT_STREQ(set.ValueAt(set.IndexOfCriterion("classname")), "test_ragdoll_body");
 }
 
 TEST_F(RagdollTest, ARagdollGibGoesToTheClientAndFades)

@@ -409,7 +409,8 @@ public:
 	void DestroyMotionController(IPhysicsMotionController* controller) override;
 	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;
 	void DestroyFluidController(IPhysicsFluidController* controller) override;
-	// Objects alone are saved; other kinds are kept by the game as records and made anew.
+	// Objects, joints (not their groups), springs and motion controllers are saved;
+	// other kinds are kept by the game as records and made anew.
 	bool Save(const physsaveparams_t& params) override;
 	void PreRestore(const physprerestoreparams_t& params) override;
 	bool Restore(const physrestoreparams_t& params) override;
@@ -435,6 +436,16 @@ public:
 
 private:
 	IPhysicsObject* AddObject(std::unique_ptr<CHostPhysicsObject> object);
+	// The object restored for a saved token; found is false for a token that names none (0 names none, found).
+	IPhysicsObject* RestoredObject(uint64_t token, bool& found) const;
+	// Both objects of a joint or spring record (what), or a warning and false.
+	bool RestoredPair(bool whole, const uint64_t tokens[2], IPhysicsObject* objects[2], const char* what) const;
+	bool SaveConstraint(IPhysicsSaveStream& stream, void* item);
+	bool RestoreConstraint(IPhysicsRestoreStream& stream, void* gameData, void** out);
+	bool SaveSpring(IPhysicsSaveStream& stream, void* item);
+	bool RestoreSpring(IPhysicsRestoreStream& stream, void** out);
+	bool SaveMotionController(IPhysicsSaveStream& stream, void* item);
+	bool RestoreMotionController(IPhysicsRestoreStream& stream, void** out);
 	IPhysicsConstraint* AddConstraint(CHostPhysicsConstraint::Kind kind, IPhysicsObject* reference,
 									  IPhysicsObject* attached, IPhysicsConstraintGroup* group, const void* params,
 									  size_t size, bool active);

@@ -3,7 +3,13 @@
 // sphere radius, mass (f32), material (i32), contents (u32), game flags,
 // callback flags, game index (u16 each), state bits (u8: static, asleep,
 // motion, gravity, collisions, shadow), then for a shadow its two speed limits
-// (f32) and its two permissions (u8).
+// (f32) and its two permissions (u8), and last the object's token (u64: its
+// address at the save, never followed) by which the other records name it.
+// A joint, a spring and a motion controller are written after the objects: the
+// tokens of their objects, then their own state (below). On restore the tokens
+// are looked up among the objects restored so far and the world object the game
+// names; a record naming an object not found is not made.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +34,11 @@ public:
 						static_cast<uint8_t>(v >> 24)};
 		m_stream.WriteData(b, 4);
 	}
+	void U64(uint64_t v)
+	{
+		U32(static_cast<uint32_t>(v));
+		U32(static_cast<uint32_t>(v >> 32));
+	}
 	void F32(float f)
 	{
 		uint32_t v;
@@ -40,6 +51,7 @@ public:
 		F32(v.y);
 		F32(v.z);
 	}
+	void Token(const void* object) { U64(reinterpret_cast<uintptr_t>(object)); }
 
 private:
 	IPhysicsSaveStream& m_stream;
@@ -79,6 +91,12 @@ public:
 			ok = false;
 		return f;
 	}
+	uint64_t U64()
+	{
+		uint64_t low = U32();
+		uint64_t high = U32();
+		return low | high << 32;
+	}
 	Vector Vec()
 	{
 		float x = F32(), y = F32(), z = F32();
@@ -102,8 +120,21 @@ enum StateBits : uint8_t
 
 bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 {
-	if (params.type != PIID_IPHYSICSOBJECT || !params.pSave)
+	if (!params.pSave)
 		return false;
+	switch (params.type)
+	{
+	case PIID_IPHYSICSCONSTRAINT:
+		return SaveConstraint(*params.pSave, params.pObject);
+	case PIID_IPHYSICSSPRING:
+		return SaveSpring(*params.pSave, params.pObject);
+	case PIID_IPHYSICSMOTIONCONTROLLER:
+		return SaveMotionController(*params.pSave, params.pObject);
+	case PIID_IPHYSICSOBJECT:
+		break;
+	default:
+		return false;
+	}
 	CHostPhysicsObject* o = Find(static_cast<IPhysicsObject*>(params.pObject));
 	if (!o)
 		return false;
@@ -129,6 +160,7 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 		w.U8(o->m_shadowMoves ? 1 : 0);
 		w.U8(o->m_shadowRotates ? 1 : 0);
 	}
+	w.Token(params.pObject);
 	return true;
 }
 
@@ -141,8 +173,21 @@ void CHostPhysicsEnvironment::PreRestore(const physprerestoreparams_t& params)
 
 bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 {
-	if (params.type != PIID_IPHYSICSOBJECT || !params.pRestore || !params.ppObject)
+	if (!params.pRestore || !params.ppObject)
 		return false;
+	switch (params.type)
+	{
+	case PIID_IPHYSICSCONSTRAINT:
+		return RestoreConstraint(*params.pRestore, params.pGameData, params.ppObject);
+	case PIID_IPHYSICSSPRING:
+		return RestoreSpring(*params.pRestore, params.ppObject);
+	case PIID_IPHYSICSMOTIONCONTROLLER:
+		return RestoreMotionController(*params.pRestore, params.ppObject);
+	case PIID_IPHYSICSOBJECT:
+		break;
+	default:
+		return false;
+	}
 	CReader r(*params.pRestore);
 	Vector position = r.Vec();
 	Vector angles = r.Vec();
@@ -163,6 +208,11 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 		shadowMoves = r.U8() != 0;
 		shadowRotates = r.U8() != 0;
 	}
+	const bool whole = r.ok;
+	const uint64_t token = r.U64();
+	// A record from before the tokens makes its object all the same; nothing can name it.
+	const bool named = r.ok;
+	r.ok = whole;
 	if (!r.ok)
 	{
 		Warning("physics restore: the saved object is cut short or damaged; not made\n");
@@ -198,5 +248,229 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 	if (!(bits & kAsleep))
 		o->Wake();
 	*params.ppObject = object;
+	if (named && token)
+		m_remap.push_back({token, object});
+	return true;
+}
+
+// --- joints, springs and motion controllers --------------------------------------------------------
+
+namespace
+{
+void WriteBreakable(CWriter& w, const constraint_breakableparams_t& b)
+{
+	w.F32(b.strength);
+	w.F32(b.forceLimit);
+	w.F32(b.torqueLimit);
+	w.F32(b.bodyMassScale[0]);
+	w.F32(b.bodyMassScale[1]);
+	w.U8(b.isActive ? 1 : 0);
+}
+
+constraint_breakableparams_t ReadBreakable(CReader& r)
+{
+	constraint_breakableparams_t b;
+	b.strength = r.F32();
+	b.forceLimit = r.F32();
+	b.torqueLimit = r.F32();
+	b.bodyMassScale[0] = r.F32();
+	b.bodyMassScale[1] = r.F32();
+	b.isActive = r.U8() != 0;
+	return b;
+}
+
+// At most this many objects under one motion controller in a saved game.
+constexpr uint32_t kMaxControlledObjects = 1024;
+} // namespace
+
+IPhysicsObject* CHostPhysicsEnvironment::RestoredObject(uint64_t token, bool& found) const
+{
+	found = token == 0;
+	if (found)
+		return nullptr;
+	for (const physrecreatedobject_t& entry : m_remap)
+		if (entry.oldObject == token)
+		{
+			found = entry.pNewObject != nullptr;
+			return static_cast<IPhysicsObject*>(entry.pNewObject);
+		}
+	return nullptr;
+}
+
+bool CHostPhysicsEnvironment::RestoredPair(bool whole, const uint64_t tokens[2], IPhysicsObject* objects[2],
+										   const char* what) const
+{
+	if (!whole)
+	{
+		Warning("physics restore: the saved %s is cut short or damaged; not made\n", what);
+		return false;
+	}
+	bool found[2];
+	objects[0] = RestoredObject(tokens[0], found[0]);
+	objects[1] = RestoredObject(tokens[1], found[1]);
+	if (found[0] && found[1])
+		return true;
+	Warning("physics restore: a saved %s names an object the saved game does not hold; not made\n", what);
+	return false;
+}
+
+bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* item)
+{
+	auto it = std::find_if(m_constraints.begin(), m_constraints.end(), [item](const auto& c) { return c.get() == item; });
+	if (it == m_constraints.end())
+		return false;
+	CHostPhysicsConstraint& joint = **it;
+	// Saved in its solver's form: anchors in the objects' own frames, whatever moved since it was made.
+	joint.Prepare();
+	CWriter w(stream);
+	w.U8(static_cast<uint8_t>(joint.m_kind));
+	w.Token(joint.m_reference);
+	w.Token(joint.m_attached);
+	w.U8(static_cast<uint8_t>((joint.m_active ? 1 : 0) | (joint.m_solved ? 2 : 0) | (joint.m_lostObject ? 4 : 0)));
+	WriteBreakable(w, joint.m_breakable);
+	w.Vec(joint.m_anchor[0]);
+	w.Vec(joint.m_anchor[1]);
+	for (int row = 0; row < 3; ++row)
+		for (int column = 0; column < 4; ++column)
+			w.F32(joint.m_frame.m_flMatVal[row][column]);
+	w.Vec(joint.m_axis);
+	w.F32(joint.m_limits[0]);
+	w.F32(joint.m_limits[1]);
+	w.F32(joint.m_motorSpeed);
+	w.F32(joint.m_motorLimit);
+	return true;
+}
+
+bool CHostPhysicsEnvironment::RestoreConstraint(IPhysicsRestoreStream& stream, void* gameData, void** out)
+{
+	CReader r(stream);
+	const uint8_t kind = r.U8();
+	const uint64_t tokens[2] = {r.U64(), r.U64()};
+	const uint8_t bits = r.U8();
+	const constraint_breakableparams_t breakable = ReadBreakable(r);
+	Vector anchors[2];
+	anchors[0] = r.Vec();
+	anchors[1] = r.Vec();
+	Matrix3x4 frame;
+	for (int row = 0; row < 3; ++row)
+		for (int column = 0; column < 4; ++column)
+			frame.m_flMatVal[row][column] = r.F32();
+	const Vector axis = r.Vec();
+	const float limits[2] = {r.F32(), r.F32()};
+	const float motorSpeed = r.F32(), motorLimit = r.F32();
+	IPhysicsObject* objects[2];
+	if (!RestoredPair(r.ok && kind <= CHostPhysicsConstraint::Length, tokens, objects, "joint"))
+		return false;
+	IPhysicsConstraint* made = AddConstraint(static_cast<CHostPhysicsConstraint::Kind>(kind), objects[0], objects[1],
+											 nullptr, nullptr, 0, (bits & 1) != 0);
+	if (!made)
+		return false;
+	auto* joint = static_cast<CHostPhysicsConstraint*>(made);
+	joint->m_prepared = true;
+	joint->m_solved = (bits & 2) != 0;
+	joint->m_lostObject = (bits & 4) != 0;
+	joint->m_breakable = breakable;
+	joint->m_anchor[0] = anchors[0];
+	joint->m_anchor[1] = anchors[1];
+	joint->m_frame = frame;
+	joint->m_axis = axis;
+	joint->m_limits[0] = limits[0];
+	joint->m_limits[1] = limits[1];
+	joint->m_motorSpeed = motorSpeed;
+	joint->m_motorLimit = motorLimit;
+	joint->SetGameData(gameData);
+	*out = made;
+	return true;
+}
+
+bool CHostPhysicsEnvironment::SaveSpring(IPhysicsSaveStream& stream, void* item)
+{
+	auto it = std::find_if(m_springs.begin(), m_springs.end(), [item](const auto& s) { return s.get() == item; });
+	if (it == m_springs.end())
+		return false;
+	const CHostSpring& spring = **it;
+	CWriter w(stream);
+	w.Token(spring.m_start);
+	w.Token(spring.m_end);
+	w.F32(spring.m_params.constant);
+	w.F32(spring.m_params.naturalLength);
+	w.F32(spring.m_params.damping);
+	w.F32(spring.m_params.relativeDamping);
+	// The end points in their objects' frames, where they are held now.
+	w.Vec(spring.m_local[0]);
+	w.Vec(spring.m_local[1]);
+	w.U8(static_cast<uint8_t>((spring.m_params.onlyStretch ? 1 : 0) | (spring.m_lostObject ? 2 : 0)));
+	return true;
+}
+
+bool CHostPhysicsEnvironment::RestoreSpring(IPhysicsRestoreStream& stream, void** out)
+{
+	CReader r(stream);
+	const uint64_t tokens[2] = {r.U64(), r.U64()};
+	springparams_t params;
+	params.constant = r.F32();
+	params.naturalLength = r.F32();
+	params.damping = r.F32();
+	params.relativeDamping = r.F32();
+	params.startPosition = r.Vec();
+	params.endPosition = r.Vec();
+	params.useLocalPositions = true;
+	const uint8_t bits = r.U8();
+	params.onlyStretch = (bits & 1) != 0;
+	IPhysicsObject* objects[2];
+	if (!RestoredPair(r.ok, tokens, objects, "spring"))
+		return false;
+	IPhysicsSpring* made = CreateSpring(objects[0], objects[1], params);
+	if (!made)
+		return false;
+	static_cast<CHostSpring*>(made)->m_lostObject = (bits & 2) != 0;
+	*out = made;
+	return true;
+}
+
+bool CHostPhysicsEnvironment::SaveMotionController(IPhysicsSaveStream& stream, void* item)
+{
+	auto it = std::find_if(m_motionControllers.begin(), m_motionControllers.end(),
+						   [item](const auto& c) { return c.get() == item; });
+	if (it == m_motionControllers.end())
+		return false;
+	const CHostMotionController& controller = **it;
+	CWriter w(stream);
+	w.U32(static_cast<uint32_t>(controller.m_priority));
+	w.U32(static_cast<uint32_t>(controller.m_objects.size()));
+	for (IPhysicsObject* object : controller.m_objects)
+		w.Token(object);
+	return true;
+}
+
+// The event handler is the game's: it hands it back as its entity is restored.
+bool CHostPhysicsEnvironment::RestoreMotionController(IPhysicsRestoreStream& stream, void** out)
+{
+	CReader r(stream);
+	const int priority = static_cast<int>(r.U32());
+	const uint32_t count = r.U32();
+	if (!r.ok || count > kMaxControlledObjects)
+	{
+		Warning("physics restore: the saved motion controller is cut short or damaged; not made\n");
+		return false;
+	}
+	std::vector<IPhysicsObject*> objects;
+	for (uint32_t i = 0; i < count && r.ok; ++i)
+	{
+		bool found = false;
+		IPhysicsObject* object = RestoredObject(r.U64(), found);
+		if (object)
+			objects.push_back(object);
+	}
+	if (!r.ok)
+	{
+		Warning("physics restore: the saved motion controller is cut short or damaged; not made\n");
+		return false;
+	}
+	IPhysicsMotionController* made = CreateMotionController(nullptr);
+	made->SetPriority(priority);
+	for (IPhysicsObject* object : objects)
+		made->AttachObject(object, true);
+	*out = made;
 	return true;
 }

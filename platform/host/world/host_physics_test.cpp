@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -706,4 +707,120 @@ TEST(HostPhysics, APlayersShadowPushesWhatItWalksInto)
 	controller->Update(shadowAt, Vector(), 0.05f, true, nullptr);
 	f.env->Simulate(0.05f);
 	EXPECT_TRUE(controller->IsInContact());
+}
+
+namespace
+{
+class CByteStream final : public IPhysicsSaveStream, public IPhysicsRestoreStream
+{
+public:
+	void WriteData(const void* data, int size) override
+	{
+		bytes.append(static_cast<const char*>(data), static_cast<size_t>(size));
+	}
+	bool ReadData(void* data, int size) override
+	{
+		if (size < 0 || at + static_cast<size_t>(size) > bytes.size())
+			return false;
+		std::memcpy(data, bytes.data() + at, static_cast<size_t>(size));
+		at += static_cast<size_t>(size);
+		return true;
+	}
+	std::string bytes;
+	size_t at = 0;
+};
+
+// Saves one item into its own stream.
+std::string SavedItem(CHostPhysicsEnvironment* env, void* item, PhysInterfaceId_t type)
+{
+	CByteStream stream;
+	physsaveparams_t params;
+	params.pSave = &stream;
+	params.pObject = item;
+	params.type = type;
+	EXPECT_TRUE(env->Save(params));
+	return stream.bytes;
+}
+
+// Restores one item from the bytes; null when it was not made.
+void* RestoredItem(CHostPhysicsEnvironment* env, const std::string& bytes, PhysInterfaceId_t type,
+				   const CPhysCollide* collide = nullptr)
+{
+	CByteStream stream;
+	stream.bytes = bytes;
+	void* made = nullptr;
+	physrestoreparams_t params;
+	params.pRestore = &stream;
+	params.ppObject = &made;
+	params.type = type;
+	params.pCollisionModel = collide;
+	qv::LogCapture quiet;
+	env->Restore(params);
+	return made;
+}
+} // namespace
+
+TEST(HostPhysics, JointsSpringsAndControllersComeBackOnTheObjectsRestoredBeforeThem)
+{
+	PhysicsFixture saved;
+	IPhysicsObject* a = saved.Crate(Vector(0, 0, 100));
+	IPhysicsObject* b = saved.Crate(Vector(50, 0, 100));
+	constraint_ballsocketparams_t socket;
+	socket.constraintPosition[0] = Vector(25, 0, 0);
+	socket.constraintPosition[1] = Vector(-25, 0, 0);
+	socket.constraint.forceLimit = 70.0f;
+	IPhysicsConstraint* joint = saved.env->CreateBallsocketConstraint(a, b, nullptr, socket);
+	springparams_t springParams;
+	springParams.constant = 5.0f;
+	springParams.naturalLength = 40.0f;
+	springParams.startPosition = Vector(0, 0, 100);
+	springParams.endPosition = Vector(50, 0, 100);
+	IPhysicsSpring* spring = saved.env->CreateSpring(a, b, springParams);
+	IPhysicsMotionController* controller = saved.env->CreateMotionController(nullptr);
+	controller->AttachObject(b, true);
+	controller->SetPriority(3);
+	const std::string objectBytes[2] = {SavedItem(saved.env, a, PIID_IPHYSICSOBJECT),
+										SavedItem(saved.env, b, PIID_IPHYSICSOBJECT)};
+	const std::string jointBytes = SavedItem(saved.env, joint, PIID_IPHYSICSCONSTRAINT);
+	const std::string springBytes = SavedItem(saved.env, spring, PIID_IPHYSICSSPRING);
+	const std::string controllerBytes = SavedItem(saved.env, controller, PIID_IPHYSICSMOTIONCONTROLLER);
+
+	// Before their objects, or with a record cut short: nothing is made.
+	PhysicsFixture early;
+	early.env->PreRestore(physprerestoreparams_t());
+	EXPECT_EQ(RestoredItem(early.env, jointBytes, PIID_IPHYSICSCONSTRAINT), nullptr);
+	EXPECT_EQ(RestoredItem(early.env, springBytes, PIID_IPHYSICSSPRING), nullptr);
+	EXPECT_EQ(early.env->ConstraintCount(), 0);
+	EXPECT_EQ(early.env->SpringCount(), 0);
+	for (size_t cut : {size_t{0}, size_t{9}, jointBytes.size() - 1})
+		EXPECT_EQ(RestoredItem(early.env, jointBytes.substr(0, cut), PIID_IPHYSICSCONSTRAINT), nullptr) << cut;
+
+	PhysicsFixture loaded;
+	loaded.env->PreRestore(physprerestoreparams_t());
+	auto* newA = static_cast<IPhysicsObject*>(RestoredItem(loaded.env, objectBytes[0], PIID_IPHYSICSOBJECT, loaded.box));
+	auto* newB = static_cast<IPhysicsObject*>(RestoredItem(loaded.env, objectBytes[1], PIID_IPHYSICSOBJECT, loaded.box));
+	ASSERT_NE(newA, nullptr);
+	ASSERT_NE(newB, nullptr);
+	auto* newJoint =
+		static_cast<CHostPhysicsConstraint*>(RestoredItem(loaded.env, jointBytes, PIID_IPHYSICSCONSTRAINT));
+	ASSERT_NE(newJoint, nullptr);
+	EXPECT_EQ(newJoint->GetReferenceObject(), newA);
+	EXPECT_EQ(newJoint->GetAttachedObject(), newB);
+	EXPECT_EQ(newJoint->m_anchor[0], Vector(25, 0, 0));
+	EXPECT_FLOAT_EQ(newJoint->m_breakable.forceLimit, 70.0f);
+	auto* newSpring = static_cast<IPhysicsSpring*>(RestoredItem(loaded.env, springBytes, PIID_IPHYSICSSPRING));
+	ASSERT_NE(newSpring, nullptr);
+	Vector start, end;
+	newSpring->GetEndpoints(&start, &end);
+	ExpectVector(start, Vector(0, 0, 100), 1e-4f, "spring start");
+	ExpectVector(end, Vector(50, 0, 100), 1e-4f, "spring end");
+	auto* newController =
+		static_cast<IPhysicsMotionController*>(RestoredItem(loaded.env, controllerBytes, PIID_IPHYSICSMOTIONCONTROLLER));
+	ASSERT_NE(newController, nullptr);
+	ASSERT_EQ(newController->CountObjects(), 1);
+	IPhysicsObject* controlled = nullptr;
+	newController->GetObjects(&controlled);
+	EXPECT_EQ(controlled, newB);
+	loaded.env->PostRestore();
+	loaded.env->Simulate(0.1f);
 }
