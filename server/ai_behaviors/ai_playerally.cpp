@@ -22,6 +22,7 @@
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/scenes/scenemanager.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
@@ -199,7 +200,10 @@ bool CAI_PlayerAlly::MaySpeakInCategory(int category, bool respondingToPlayer)
 		if (player && (player->WorldSpaceCenter() - WorldSpaceCenter()).Length() > sv_npc_talker_maxdist.GetFloat())
 			return false;
 	}
-	return true;
+	// A map's scene speaks for the ally; an answer to the player only waits for a scene's own lines.
+	if (respondingToPlayer)
+		return !IsRunningScriptedSceneWithSpeech(this, false);
+	return !IsRunningScriptedScene(this, true);
 }
 
 bool CAI_PlayerAlly::MaySpeakConcept(const char* concept, bool respondingToPlayer)
