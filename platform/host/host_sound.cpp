@@ -432,6 +432,11 @@ float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance
 void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, const char* sample, float volume,
 										 int32_t soundLevel, int32_t flags, int32_t pitch, float)
 {
+	if (m_ambientMessages.size() < 65536)
+		m_ambientMessages.push_back({entityIndex, sample ? sample : "", volume, soundLevel, flags, pitch});
+	if (!m_sound || !m_sound->m_print)
+		DevMsg(2, "ambient sound ent=%d %s vol=%.2f level=%d pitch=%d flags=%d\n", entityIndex, sample ? sample : "",
+			   volume, soundLevel, pitch, flags);
 	if (!m_sound)
 		return;
 	m_sound->m_log.push_back("ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
