@@ -2,6 +2,7 @@
 // under the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,20 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/world/ambient_generic.h"
+#include "server/world/cameras.h"
+#include "server/world/skycamera.h"
+#include "platform/quenlib/commandline.h"
 #include "server/world/lights.h"
 #include "shared/sound/emitsound.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
+#include "platform/host/host_clients.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "shared/movement/player_consts.h"
 
 namespace
 {
@@ -331,5 +342,368 @@ TEST_F(AmbientTest, TheOscillatorBendsPitchAroundItsBase)
 	EXPECT_GT(high, 0);
 	EXPECT_GT(low, 0);
 	EXPECT_EQ(ambient->Modulation().pitch, 101);
+}
+} // namespace
+
+namespace
+{
+int g_equipItemsMade = 0;
+
+// An item a player can be given any number of times: counts how often it was made.
+class CTestEquipItem : public CTestLogical
+{
+public:
+	QV_CLASS(CTestEquipItem, CTestLogical);
+	CTestEquipItem() { ++g_equipItemsMade; }
+};
+} // namespace
+
+QV_ENTITY_FACTORY(test_equip_item, CTestEquipItem);
+
+namespace
+{
+class PlayerRuleTest : public PresentationLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		PresentationLevelTest::SetUp();
+		// Past the first seconds of a new game, where commands are not read.
+		m_developer = cvar->FindVar("developer");
+		m_oldDeveloper = m_developer->GetInt();
+		m_developer->SetValueInt(1);
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Tester"));
+		m_player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		ASSERT_NE(m_player, nullptr);
+		TestHost().Clients().Messages().clear();
+	}
+	void TearDown() override
+	{
+		m_developer->SetValueInt(m_oldDeveloper);
+		TestHost().Clients().Disconnect(1, "done");
+		PresentationLevelTest::TearDown();
+	}
+	std::vector<HostUserMessage> Sent(const char* name)
+	{
+		std::vector<HostUserMessage> found;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			if (message.name == name)
+				found.push_back(message);
+		return found;
+	}
+	void Hold(int buttons) { TestHost().Clients().NextCommand(1).buttons = buttons; }
+	void Press(CBaseEntity* entity, const char* input, CBaseEntity* activator)
+	{
+		entity->AcceptInput(input, activator, m_probe, variant_t(), 0);
+	}
+
+	CBasePlayer* m_player = nullptr;
+	ConVar* m_developer = nullptr;
+	int m_oldDeveloper = 0;
+};
+
+TEST_F(PlayerRuleTest, ScoreKeepsAPlayerAtZeroUnlessAllowedBelow)
+{
+	struct Case
+	{
+		const char* spawnflags;
+		int before;
+		int after;
+	};
+	const Case cases[] = {
+		{"0", 3, 0}, {"0", -2, -2}, {"0", 10, 5}, {"1", 3, -2}, {"1", -2, -7},
+	};
+	for (const Case& c : cases)
+	{
+		CBaseEntity* score = Make("game_score", "score", {{"points", "-5"}, {"spawnflags", c.spawnflags}});
+		ASSERT_NE(score, nullptr);
+		m_player->ResetFragCount();
+		m_player->AddPoints(c.before, true);
+		Press(score, "ApplyScore", m_player);
+		EXPECT_EQ(m_player->FragCount(), c.after) << "flags " << c.spawnflags << " from " << c.before;
+		// Nobody but a player scores: the probe is no player.
+		Press(score, "ApplyScore", m_probe);
+		score->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		EXPECT_EQ(m_player->FragCount(), c.after);
+		UTIL_Remove(score);
+	}
+}
+
+TEST_F(PlayerRuleTest, TextReachesTheSinglePlayerWhoeverSetItOff)
+{
+	CBaseEntity* text = Make("game_text", "greeting",
+							 {{"message", "Welcome in"}, {"color", "255 128 7000"}, {"holdtime", "3"}, {"channel", "2"}});
+	ASSERT_NE(text, nullptr);
+	Press(text, "Display", m_probe);
+	std::vector<HostUserMessage> hud = Sent("HudMsg");
+	ASSERT_EQ(hud.size(), 1u);
+	EXPECT_EQ(hud[0].recipients, std::vector<int>{1});
+	const std::string bytes(hud[0].bytes.begin(), hud[0].bytes.end());
+	EXPECT_NE(bytes.find("Welcome in"), std::string::npos);
+	// The third colour value keeps its low byte (7000 & 255 = 88); a missing alpha is 0.
+	EXPECT_EQ(hud[0].bytes[0], 2); // channel
+	EXPECT_NE(bytes.find(std::string("\xff\x80\x58\x00", 4)), std::string::npos);
+
+	// Behind a closed master it says nothing.
+	CBaseEntity* gated = Make("game_text", "gated", {{"message", "hidden"}, {"master", "nobody"}});
+	TestHost().Clients().Messages().clear();
+	{
+		qv::LogCapture log;
+		Press(gated, "Display", m_player); // a missing master counts as open, with a warning
+		EXPECT_TRUE(log.Contains("Master was null or not a master!"));
+	}
+	EXPECT_EQ(Sent("HudMsg").size(), 1u);
+}
+
+TEST_F(PlayerRuleTest, EquipGivesEachItemItsCount)
+{
+	CBaseEntity* equip = Make("game_player_equip", "kit",
+							  {{"test_equip_item#1", "2"}, {"test_equip_item#2", "0"}, {"spawnflags", "1"}});
+	ASSERT_NE(equip, nullptr);
+	g_equipItemsMade = 0;
+	equip->Touch(m_player); // use only: touching gives nothing
+	EXPECT_EQ(g_equipItemsMade, 0);
+	equip->Use(m_probe, m_probe, USE_TOGGLE, 0.0f); // not a player
+	EXPECT_EQ(g_equipItemsMade, 0);
+	equip->Use(m_player, m_probe, USE_TOGGLE, 0.0f);
+	EXPECT_EQ(g_equipItemsMade, 3);
+}
+
+TEST_F(PlayerRuleTest, ControlCaptureTurnsKeysIntoOutputs)
+{
+	m_player->SetAbsOrigin(Vector(0, 0, 0));
+	CBaseEntity* ui = Make("game_ui", "console",
+						   {{"origin", "200 0 40"},
+							{"FieldOfView", "-1"},
+							{"spawnflags", "96"},
+							{"PressedMoveRight", "probe,Hear,right,0,-1"},
+							{"XAxis", "probe,Hear,,0,-1"},
+							{"PlayerOff", "probe,Hear,off,0,-1"}});
+	ASSERT_NE(ui, nullptr);
+	CBaseCombatWeapon* weapon = static_cast<CBaseCombatWeapon*>(m_player->GiveNamedItem("weapon_testgun"));
+	ASSERT_NE(weapon, nullptr);
+	m_player->Weapon_Switch(weapon);
+	RunTicks(2);
+	ASSERT_EQ(m_player->GetActiveWeapon(), weapon);
+
+	Press(ui, "Activate", m_player);
+	EXPECT_TRUE(m_player->GetFlags() & FL_UICONTROL);
+	EXPECT_EQ(m_player->GetActiveWeapon(), nullptr);
+	EXPECT_TRUE(m_player->m_Local.m_iHideHUD & 0x1);
+
+	// Nobody else takes or ends the control (the host's single slot stands in for a second player).
+	Press(ui, "Activate", m_probe);
+	Press(ui, "Deactivate", m_probe);
+	EXPECT_TRUE(m_player->GetFlags() & FL_UICONTROL);
+
+	RunTicks(1);
+	Heard().clear();
+	Hold(0x400);
+	RunTicks(4);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"console:right", "console:1"}));
+	Heard().clear();
+	Hold(0x400 | 0x200); // both: right wins
+	RunTicks(2);
+	EXPECT_TRUE(Heard().empty());
+	Hold(0);
+	RunTicks(2);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"console:0"});
+
+	Heard().clear();
+	Press(ui, "Deactivate", m_player);
+	EXPECT_FALSE(m_player->GetFlags() & FL_UICONTROL);
+	EXPECT_EQ(m_player->GetActiveWeapon(), weapon);
+	EXPECT_FALSE(m_player->m_Local.m_iHideHUD & 0x1);
+	RunTicks(1);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"console:off", "console:0"}));
+}
+
+TEST_F(PlayerRuleTest, ControlEndsWhenThePlayerLooksAwayOrJumps)
+{
+	m_player->SetAbsOrigin(Vector(0, 0, 0));
+	CBaseEntity* ui = Make("game_ui", "turret",
+						   {{"origin", "200 0 40"}, {"FieldOfView", "0.5"}, {"spawnflags", "256"},
+							{"PlayerOff", "probe,Hear,off,0,-1"}, {"PlayerOn", "probe,Hear,on,0,-1"}});
+	ASSERT_NE(ui, nullptr);
+	TestHost().Clients().NextCommand(1).viewAngles = QAngle(0, 0, 0);
+	RunTicks(2);
+	Press(ui, "Activate", m_player);
+	RunTicks(3);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"turret:on"});
+
+	// Turning 70 degrees away is past a cosine of 0.5.
+	TestHost().Clients().NextCommand(1).viewAngles = QAngle(0, 70, 0);
+	RunTicks(3);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"turret:on", "turret:off"}));
+
+	// Again, and a jump ends it.
+	TestHost().Clients().NextCommand(1).viewAngles = QAngle(0, 0, 0);
+	RunTicks(2);
+	Heard().clear();
+	Press(ui, "Activate", m_player);
+	RunTicks(2);
+	Hold(0x2);
+	RunTicks(3);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"turret:on", "turret:off"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerRuleTest, APointMessageShowsWhileThePlayerIsNear)
+{
+	CBaseEntity* message = Make("point_message", "sign", {{"origin", "0 0 64"}, {"radius", "100"}, {"message", "Exit"}});
+	ASSERT_NE(message, nullptr);
+	const std::string line = "entitytext " + std::to_string(message->entindex()) + " line 0 rgba 255 255 255 255 0 Exit";
+	auto shown = [&]
+	{
+		std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+		log.clear();
+		RunTicks(1);
+		return std::find(log.begin(), log.end(), line) != log.end();
+	};
+	m_player->SetAbsOrigin(Vector(0, 0, 0));
+	RunTicks(12);
+	EXPECT_TRUE(shown());
+
+	// No target: the text keeps its last state however far the player goes.
+	m_player->AddFlag(FL_NOTARGET);
+	m_player->SetAbsOrigin(Vector(300, 0, 0));
+	RunTicks(12);
+	EXPECT_TRUE(shown());
+	m_player->RemoveFlag(FL_NOTARGET);
+	RunTicks(12);
+	EXPECT_FALSE(shown());
+
+	m_player->SetAbsOrigin(Vector(0, 0, 0));
+	Fire(message, "Disable");
+	RunTicks(12);
+	EXPECT_FALSE(shown());
+	Fire(message, "Enable");
+	EXPECT_TRUE(shown());
+
+	// A removed message leaves the list the draw pass walks.
+	UTIL_Remove(message);
+	EXPECT_FALSE(shown());
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, ACameraChangesItsFieldOfViewInSteps)
+{
+	auto* camera = static_cast<CPointCamera*>(Make("point_camera", "cam", {{"FOV", "90"}}));
+	ASSERT_NE(camera, nullptr);
+	EXPECT_TRUE(camera->IsOn());
+	EXPECT_FALSE(camera->IsActive());
+
+	Fire(camera, "ChangeFOV", "40 2");
+	std::vector<float> seen;
+	for (int i = 0; i < 50 && camera->GetFOV() > 40.0f; ++i)
+	{
+		RunFor(0.05f);
+		seen.push_back(camera->GetFOV());
+	}
+	ASSERT_GE(seen.size(), 3u);
+	EXPECT_NEAR(seen[1] - seen[0], -1.25f, 0.01f); // 25 degrees a second in 0.05 s steps
+	EXPECT_FLOAT_EQ(camera->GetFOV(), 40.0f);
+	RunFor(0.5f);
+	EXPECT_FLOAT_EQ(camera->GetFOV(), 40.0f);
+
+	Fire(camera, "ChangeFOV", "");
+	RunFor(0.5f);
+	EXPECT_FLOAT_EQ(camera->GetFOV(), 40.0f);
+
+	// A duration of 0 sets the field of view at once.
+	Fire(camera, "ChangeFOV", "75 0");
+	EXPECT_FLOAT_EQ(camera->GetFOV(), 75.0f);
+	RunFor(0.5f);
+	EXPECT_FLOAT_EQ(camera->GetFOV(), 75.0f);
+}
+
+TEST_F(PresentationLevelTest, TheNewestSkyCameraIsTheCurrentOne)
+{
+	CBaseEntity* first = Make("sky_camera", "sky1", {{"origin", "1 2 3"}, {"scale", "16"}});
+	CBaseEntity* second =
+		Make("sky_camera", "sky2", {{"origin", "4 5 6"}, {"use_angles", "1"}, {"angles", "0 90 0"}});
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(GetCurrentSkyCamera(), second);
+	EXPECT_EQ(GetCurrentSkyCamera()->m_skyboxData.origin, Vector(4, 5, 6));
+	EXPECT_NEAR(GetCurrentSkyCamera()->m_skyboxData.fog.dirPrimary.y, -1.0f, 1e-4f);
+	UTIL_Remove(second);
+	RunTicks(1);
+	EXPECT_EQ(GetCurrentSkyCamera(), first);
+	EXPECT_EQ(first->FindSkyCamera(), first);
+}
+
+TEST_F(PlayerRuleTest, MonitorsSwitchTheirCamerasOnWhileSeen)
+{
+	auto* lobby = static_cast<CPointCamera*>(Make("point_camera", "lobby_cam", {{"origin", "0 300 64"}}));
+	auto* hall = static_cast<CPointCamera*>(Make("point_camera", "hall_cam", {{"origin", "300 0 64"}}));
+	CBaseEntity* monitor = Make("func_monitor", "screen", {{"origin", "64 0 32"}, {"target", "lobby_cam"}});
+	ASSERT_NE(monitor, nullptr);
+	RunTicks(2);
+	EXPECT_TRUE(lobby->IsActive());
+	EXPECT_FALSE(hall->IsActive());
+
+	// A camera that is off stays inactive whatever monitor shows it.
+	Fire(lobby, "SetOff");
+	RunTicks(2);
+	EXPECT_FALSE(lobby->IsActive());
+	Fire(hall, "SetOnAndTurnOthersOff");
+	Fire(lobby, "SetOn");
+	Fire(lobby, "SetOnAndTurnOthersOff");
+	EXPECT_TRUE(lobby->IsOn());
+	EXPECT_FALSE(hall->IsOn());
+	RunTicks(2);
+	EXPECT_TRUE(lobby->IsActive());
+
+	// A hidden monitor shows nothing.
+	monitor->AddEffects(EFFECTF_NODRAW);
+	RunTicks(2);
+	EXPECT_FALSE(lobby->IsActive());
+	monitor->RemoveEffects(EFFECTF_NODRAW);
+
+	// Another camera by name; a name that is no camera leaves the monitor without a link.
+	Fire(hall, "SetOn");
+	Fire(monitor, "SetCamera", "hall_cam");
+	RunTicks(2);
+	EXPECT_TRUE(hall->IsActive());
+	EXPECT_FALSE(lobby->IsActive());
+	Fire(monitor, "SetCamera", "probe");
+	RunTicks(2);
+	EXPECT_FALSE(hall->IsActive());
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "info_camera_link"), nullptr);
+
+	Fire(monitor, "SetCamera", "hall_cam");
+	RunTicks(1);
+	ASSERT_NE(gEntList.FindEntityByClassname(nullptr, "info_camera_link"), nullptr);
+	UTIL_Remove(monitor);
+	RunTicks(2);
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "info_camera_link"), nullptr);
+	EXPECT_FALSE(hall->IsActive());
+}
+
+TEST_F(PlayerRuleTest, TheScreenshotTourRefusesANameThatWouldRunCommands)
+{
+	const std::string oldLine = CommandLine()->GetCmdLine();
+	CommandLine()->CreateCmdLine("qvhost -makedevshots");
+	CBaseEntity* good = Make("point_devshot_camera", "shot1", {{"cameraname", "lobby"}, {"FOV", "60"}});
+	CBaseEntity* bad = Make("point_devshot_camera", "shot2", {{"cameraname", "x\"; quit; \""}});
+	CommandLine()->CreateCmdLine(oldLine.c_str());
+	ASSERT_NE(good, nullptr);
+	ASSERT_NE(bad, nullptr);
+	std::vector<std::string>& sent = TestHost().Engine().m_clientCommands;
+	sent.clear();
+	qv::LogCapture log;
+	CommandLine()->CreateCmdLine("qvhost -makedevshots");
+	RunFor(20.0f);
+	CommandLine()->CreateCmdLine(oldLine.c_str());
+	EXPECT_NE(std::find(sent.begin(), sent.end(), "1: devshots_screenshot \"lobby\""), sent.end());
+	for (const std::string& line : sent)
+		EXPECT_EQ(line.find("quit"), std::string::npos) << line;
+	EXPECT_TRUE(log.Contains("no screenshot taken"));
+	EXPECT_EQ(std::count(sent.begin(), sent.end(), "1: devshots_nextmap"), 1);
 }
 } // namespace
