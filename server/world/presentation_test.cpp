@@ -28,6 +28,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/movement/player_consts.h"
@@ -705,5 +706,83 @@ TEST_F(PlayerRuleTest, TheScreenshotTourRefusesANameThatWouldRunCommands)
 		EXPECT_EQ(line.find("quit"), std::string::npos) << line;
 	EXPECT_TRUE(log.Contains("no screenshot taken"));
 	EXPECT_EQ(std::count(sent.begin(), sent.end(), "1: devshots_nextmap"), 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, AGunTargetRidesItsCornersUntilShotDown)
+{
+	qv::LogCapture quiet; // the target has no brush model here
+	Make("path_corner", "c1", {{"origin", "100 0 0"}, {"target", "c2"}, {"wait", "2"}, {"OnPass", "probe,Hear,c1,0,-1"}});
+	Make("path_corner", "c2", {{"origin", "100 100 0"}, {"OnPass", "probe,Hear,c2,0,-1"}});
+	CBaseEntity* target = Make("func_guntarget", "duck",
+							   {{"target", "c1"}, {"speed", "200"}, {"health", "30"}, {"OnDeath", "probe,Hear,dead,0,-1"}});
+	ASSERT_NE(target, nullptr);
+	EXPECT_EQ(target->GetAbsOrigin(), Vector(100, 0, 0)); // placed on its first corner
+	EXPECT_EQ(target->GetTakeDamage(), 0);
+
+	Fire(target, "Start");
+	EXPECT_EQ(target->GetTakeDamage(), 2);
+	RunFor(0.2f);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"c1:c1"});
+	// Two seconds at the first corner, then half a second to the next.
+	RunFor(1.5f);
+	EXPECT_EQ(target->GetAbsOrigin(), Vector(100, 0, 0));
+	RunFor(1.5f);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"c1:c1", "c2:c2"}));
+	EXPECT_EQ(target->GetAbsOrigin(), Vector(100, 100, 0));
+
+	CTakeDamageInfo hit(m_probe, m_probe, 20.0f, 0);
+	target->OnTakeDamage(hit);
+	EXPECT_EQ(target->GetHealth(), 10);
+	target->OnTakeDamage(hit);
+	EXPECT_EQ(target->GetHealth(), 0);
+	EXPECT_EQ(target->GetTakeDamage(), 0);
+	target->OnTakeDamage(hit); // dead targets take no more
+	RunTicks(1);
+	EXPECT_EQ(Heard().back(), "duck:dead");
+	EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "duck:dead"), 1);
+
+	// "Start" on a chain refills the health.
+	target->KeyValue("target", "c1");
+	Fire(target, "Start");
+	EXPECT_EQ(target->GetHealth(), 30);
+}
+
+TEST_F(PresentationLevelTest, ABlendingCyclerOvershootsItsBoundByOneStep)
+{
+	qv::LogCapture log;
+	CBaseEntity* cycler = Make("cycler_blender", "blend",
+							   {{"model", "models/npc_sample.mdl"}, {"lowboundary", "0"}, {"highboundary", "100"}});
+	ASSERT_NE(cycler, nullptr);
+	RunFor(1.2f + 0.1f * 23.0f);
+	std::vector<int> blends;
+	size_t at = 0;
+	const std::string& text = log.Text();
+	while ((at = text.find("Current Blend: ", at)) != std::string::npos)
+	{
+		at += strlen("Current Blend: ");
+		blends.push_back(atoi(text.c_str() + at));
+	}
+	ASSERT_GE(blends.size(), 23u);
+	const std::vector<int> start(blends.begin(), blends.begin() + 3);
+	EXPECT_EQ(start, (std::vector<int>{5, 10, 15}));
+	EXPECT_EQ(blends[19], 100);
+	EXPECT_EQ(blends[20], 105);
+	EXPECT_EQ(blends[21], 100);
+	EXPECT_EQ(blends[22], 95);
+
+	// Without bounds, or without a model, there is no cycler.
+	EXPECT_EQ(Make("cycler_blender", nullptr, {{"model", "models/npc_sample.mdl"}}), nullptr);
+	EXPECT_EQ(Make("cycler", nullptr, {{"origin", "1 2 3"}}), nullptr);
+	EXPECT_TRUE(log.Contains("cycler at 1 2 3 missing modelname\n"));
+}
+
+TEST_F(PresentationLevelTest, WorldItemsMakeOnlyTheTypesTheyKnow)
+{
+	qv::LogCapture log;
+	EXPECT_EQ(Make("world_items", "old", {{"type", "3"}}), nullptr);
+	EXPECT_TRUE(log.Contains("unable to create world_item 3\n"));
 }
 } // namespace
