@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@
 #include "server/entity/variant.h"
 #include "server/world/ambient_generic.h"
 #include "server/world/cameras.h"
+#include "server/world/panexscreen.h"
+#include "server/world/terrainmod.h"
+#include "server/effects/beam.h"
+#include "server/effects/sprite.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "platform/engine/terrainmod.h"
+#include "server/entity/collisionproperty.h"
 #include "server/world/skycamera.h"
 #include "platform/quenlib/commandline.h"
 #include "server/world/lights.h"
@@ -48,6 +56,24 @@ private:
 	ConVar* m_var;
 	int m_old;
 };
+
+// A saved field of an entity by its member name, read through its data table.
+template <class T> T SavedField(CBaseEntity* entity, const char* name)
+{
+	for (datadesc_t* map = entity->GetDataDescMap(); map; map = map->baseMap)
+		for (int i = 0; i < map->dataNumFields; ++i)
+		{
+			const fielddesc_t& field = map->dataDesc[i];
+			if (field.fieldName && !strcmp(field.fieldName, name))
+			{
+				T value;
+				memcpy(&value, reinterpret_cast<const char*>(entity) + field.fieldOffset, sizeof(T));
+				return value;
+			}
+		}
+	ADD_FAILURE() << "no field " << name;
+	return T();
+}
 
 class PresentationLevelTest : public LogicTest
 {
@@ -784,5 +810,130 @@ TEST_F(PresentationLevelTest, WorldItemsMakeOnlyTheTypesTheyKnow)
 	qv::LogCapture log;
 	EXPECT_EQ(Make("world_items", "old", {{"type", "3"}}), nullptr);
 	EXPECT_TRUE(log.Contains("unable to create world_item 3\n"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, ASpotlightBuildsItsBeamOnceAndKeepsItsWidthInBounds)
+{
+	qv::LogCapture log;
+	Developer2 developer;
+	CBaseEntity* spot = Make("point_spotlight", "spot",
+							 {{"origin", "0 0 100"}, {"angles", "90 0 0"}, {"spawnflags", "3"}, {"SpotlightWidth", "150"},
+							  {"SpotlightLength", "200"}});
+	ASSERT_NE(spot, nullptr);
+	EXPECT_TRUE(log.Contains("point_spotlight (spot) has an invalid spotlight width 150.0 (max 102.3).\n"));
+	CBaseEntity* beam = gEntList.FindEntityByClassname(nullptr, "beam");
+	auto* end = static_cast<CSpotlightEnd*>(gEntList.FindEntityByClassname(nullptr, "spotlight_end"));
+	ASSERT_NE(beam, nullptr);
+	ASSERT_NE(end, nullptr);
+	// Straight down to the floor: 100 of 200 units, so half the width; no dynamic light (flag 2).
+	EXPECT_NEAR(end->GetAbsOrigin().z, 0.0f, 0.5f);
+	EXPECT_NEAR(static_cast<CBeam*>(beam)->GetEndWidth(), 51.15f, 0.2f);
+	EXPECT_EQ(end->m_flLightScale, 0.0f);
+	EXPECT_EQ(spot->GetNextThinkTick(), -1); // a static spotlight never thinks
+
+	const EHANDLE beamHandle = beam;
+	Fire(spot, "LightOff");
+	RunTicks(1);
+	EXPECT_EQ(beamHandle.Get(), nullptr);
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "spotlight_end"), nullptr);
+
+	CBaseEntity* bad = Make("point_spotlight", "bad", {{"SpotlightLength", "-4"}, {"SpotlightWidth", "0"}});
+	ASSERT_NE(bad, nullptr);
+	EXPECT_TRUE(log.Contains("point_spotlight (bad) has an invalid spotlight length <= 0, setting to 500\n"));
+	EXPECT_TRUE(log.Contains("point_spotlight (bad) has an invalid spotlight width <= 0, setting to 10\n"));
+}
+
+TEST_F(PresentationLevelTest, ShadowControlTakesAnglesOverADirection)
+{
+	struct Case
+	{
+		KeyList keys;
+		Vector direction;
+	};
+	const Case cases[] = {
+		{{{"angles", "0 0 0"}}, Vector(0.150f, 0.087f, -0.985f)},
+		{{{"angles", "0 0 0"}, {"direction", "1 2 3"}}, Vector(0.150f, 0.087f, -0.985f)},
+		{{{"direction", "1 2 3"}}, Vector(1, 2, 3)},
+		{{}, Vector(0.2f, 0.2f, -2.0f)},
+	};
+	for (const Case& c : cases)
+	{
+		CBaseEntity* control = Make("shadow_control", nullptr, c.keys);
+		ASSERT_NE(control, nullptr);
+		const Vector got = SavedField<Vector>(control, "m_shadowDirection");
+		EXPECT_NEAR(got.x, c.direction.x, 0.001f);
+		EXPECT_NEAR(got.y, c.direction.y, 0.001f);
+		EXPECT_NEAR(got.z, c.direction.z, 0.001f);
+	}
+}
+
+TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)
+{
+	auto* screen = static_cast<CPanexScreen*>(Make(
+		"panex_screen", "panel",
+		{{"panelname#2", "door_panel"}, {"width", "-32"}, {"height", "16"}, {"overlaymaterial", "no/such_material"}}));
+	ASSERT_NE(screen, nullptr);
+	EXPECT_STREQ(screen->GetPanelName(), "door_panel");
+	// The overlay was precached, so the material table knows it; a screen without one shows none.
+	EXPECT_NE(screen->m_nOverlayMaterial, CPanexScreen::kNoOverlayMaterial);
+	auto* plain = static_cast<CPanexScreen*>(Make("panex_screen", "plain", {{"panelname", "door_panel"}}));
+	EXPECT_EQ(plain->m_nOverlayMaterial, CPanexScreen::kNoOverlayMaterial);
+	EXPECT_EQ(plain->m_nPanelName, screen->m_nPanelName);
+	EXPECT_EQ(screen->CollisionProp()->OBBMins(), Vector(-32, 0, -0.1f));
+	EXPECT_EQ(screen->CollisionProp()->OBBMaxs(), Vector(0, 16, 0.1f));
+	EXPECT_TRUE(screen->IsActive());
+	Fire(screen, "SetInactive");
+	EXPECT_FALSE(screen->IsActive());
+	Fire(screen, "SetActive");
+	EXPECT_TRUE(screen->IsActive());
+
+	CPanexScreen* attached = CreatePanexScreen("panex_screen", "ammo_counter", screen, m_probe, 3);
+	ASSERT_NE(attached, nullptr);
+	EXPECT_STREQ(attached->GetPanelName(), "ammo_counter");
+	EXPECT_EQ(attached->GetMoveParent(), screen);
+	EXPECT_EQ(attached->m_nAttachmentIndex, 3);
+}
+
+TEST_F(PresentationLevelTest, ASpeakerNeedsItsRulesAndCanStartSilent)
+{
+	qv::LogCapture log;
+	const EHANDLE mute = Make("env_speaker", "mute", {{"origin", "1 2 3"}});
+	EXPECT_TRUE(log.Contains("'speaker' entity with no Level/Sentence! at: 1.000000, 2.000000, 3.000000\n"));
+	RunFor(0.3f);
+	EXPECT_EQ(mute.Get(), nullptr);
+
+	CBaseEntity* speaker = Make("env_speaker", "pa",
+								{{"rulescript", "scripts/talker/response_rules.txt"}, {"spawnflags", "1"},
+								 {"concept", "announce"}, {"delaymin", "1"}, {"delaymax", "2"}});
+	ASSERT_NE(speaker, nullptr);
+	EXPECT_NE(speaker->GetResponseSystem(), nullptr);
+	EXPECT_EQ(speaker->GetNextThinkTick(), -1);
+	Fire(speaker, "TurnOn");
+	RunFor(0.3f);
+	// The announcement took both talk semaphores for five seconds.
+	EXPECT_EQ(g_FriendlyTalkSemaphore.m_hOwner.Get(), speaker);
+	EXPECT_EQ(g_HostileTalkSemaphore.m_hOwner.Get(), speaker);
+	EXPECT_GT(g_FriendlyTalkSemaphore.m_flReleaseTime, g_engineGlobals->curtime + 4.5f);
+	Fire(speaker, "Toggle");
+	EXPECT_EQ(speaker->GetNextThinkTick(), -1);
+
+	CBaseEntity* light = Make("env_particlelight", "glow", {});
+	EXPECT_NE(light, nullptr);
+}
+
+TEST_F(PlayerRuleTest, TerrainChangesLiftPlayersAndSetThemBack)
+{
+	m_player->SetAbsOrigin(Vector(0, 0, 0));
+	CTerrainModParams record;
+	record.m_vCenter = Vector(10, 20, 0);
+	record.m_flRadius = 50.0f;
+	record.m_Flags = 1;
+	TerrainMod_Apply(1, record);
+	ASSERT_EQ(Engine().m_terrainMods.size(), 1u);
+	EXPECT_EQ(Engine().m_terrainMods[0], "terrain 1 at=(10.0 20.0 0.0) radius=50 flags=1");
+	EXPECT_NEAR(m_player->GetAbsOrigin().z, 0.0f, 0.01f);
 }
 } // namespace
