@@ -937,3 +937,62 @@ TEST_F(PlayerRuleTest, TerrainChangesLiftPlayersAndSetThemBack)
 	EXPECT_NEAR(m_player->GetAbsOrigin().z, 0.0f, 0.01f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, ASmokeStackTakesItsMaterialWindAndLights)
+{
+	struct Case
+	{
+		const char* material;
+		const char* stored;
+	};
+	const Case cases[] = {
+		{"effects/steam", "effects/steam.vmt"},
+		{"effects/Steam.VMT", "effects/Steam.VMT"},
+		{nullptr, nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		KeyList keys = {{"WindAngle", "90"}, {"WindSpeed", "20"}};
+		if (c.material)
+			keys.push_back({"SmokeMaterial", c.material});
+		qv::LogCapture quiet;
+		CBaseEntity* stack = Make("env_smokestack", "chimney", keys);
+		ASSERT_NE(stack, nullptr);
+		const string_t stored = SavedField<string_t>(stack, "m_strMaterialModel");
+		if (c.stored)
+			EXPECT_STRCASEEQ(STRING(stored), c.stored); // the string pool ignores case
+		else
+			EXPECT_FALSE(stored);
+		EXPECT_GT(SavedField<int>(stack, "m_iMaterialModel"), 0);
+		const Vector wind = SavedField<Vector>(stack, "m_vWind");
+		EXPECT_NEAR(wind.x, 0.0f, 1e-4f);
+		EXPECT_NEAR(wind.y, 20.0f, 1e-4f);
+		UTIL_Remove(stack);
+	}
+	EXPECT_EQ(TestHost().Engine().m_models.Find("particle/SmokeStack.vmt") > 0, true);
+
+	// The lights that name the stack light it, colours scaled to 0..1.
+	Make("env_particlelight", "sun", {{"PSName", "Chimney2"}, {"Color", "255 128 0"}, {"Directional", "1"},
+									  {"Intensity", "800"}, {"origin", "0 0 300"}});
+	Make("env_particlelight", "room", {{"PSName", "other"}, {"Color", "0 0 255"}});
+	CBaseEntity* lit = Make("env_smokestack", "chimney2", {{"SmokeMaterial", "effects/steam"}});
+	ASSERT_NE(lit, nullptr);
+	// Each light record: position, colour, intensity.
+	struct LightRecord
+	{
+		float pos[3];
+		float colour[3];
+		float intensity;
+	};
+	const LightRecord directional = SavedField<LightRecord>(lit, "m_DirLight");
+	const LightRecord ambient = SavedField<LightRecord>(lit, "m_AmbientLight");
+	EXPECT_NEAR(directional.colour[0], 1.0f, 1e-5f);
+	EXPECT_NEAR(directional.colour[1], 0.50196f, 1e-5f);
+	EXPECT_NEAR(directional.colour[2], 0.0f, 1e-5f);
+	EXPECT_FLOAT_EQ(directional.pos[2], 300.0f);
+	EXPECT_FLOAT_EQ(directional.intensity, 800.0f);
+	EXPECT_FLOAT_EQ(ambient.intensity, 0.0f);
+}
+} // namespace

@@ -12,6 +12,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/world/particlelight.h"
 #include "shared/entity/saverestore.h"
 
 namespace
@@ -150,18 +151,6 @@ DATA_END()
 QV_ENTITY_FACTORY(env_speaker, CSpeaker);
 
 // --- env_particlelight -------------------------------------------------------------------------
-
-class CParticleLight : public CServerOnlyPointEntity
-{
-public:
-	QV_CLASS(CParticleLight, CServerOnlyPointEntity);
-	DATA_DECLARE();
-
-	float m_flIntensity = 5000.0f;
-	Vector m_vColor{1.0f, 0.0f, 0.0f};
-	string_t m_PSName;
-	bool m_bDirectional = false;
-};
 
 DATA_BEGIN(CParticleLight)
 DATA_KEYFIELD(m_flIntensity, FIELD_FLOAT, "Intensity")
