@@ -8,6 +8,7 @@
 #include "bench/bench_target.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_services.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
@@ -57,6 +58,7 @@ void BM_RampThink100AmbientSounds(benchmark::State& state)
 			static_cast<CAmbientGeneric*>(sound)->RampThink();
 		state.PauseTiming();
 		engine.m_ambientMessages.clear();
+		Host().EngineSound().m_log.clear();
 		// Keeps every sound modulating: a finished ramp starts again.
 		for (CBaseEntity* sound : sounds)
 		{

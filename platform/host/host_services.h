@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -384,6 +385,9 @@ public:
 private:
 	struct Scripts;
 	std::unique_ptr<Scripts> m_scripts;
+	// Lower-case name -> first index in m_names, brought up to date when m_names grows.
+	mutable std::unordered_map<std::string, int32_t> m_nameIndex;
+	mutable size_t m_indexedNames = 0;
 };
 
 // Plays nothing: keeps a log a test reads and, with m_print, prints each play

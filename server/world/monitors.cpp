@@ -39,8 +39,7 @@ constexpr int kMaterialTextLength = 255;
 // Copies at most 254 characters and the terminator.
 void CopyMaterialText(char (&to)[kMaterialTextLength], const char* from)
 {
-	snprintf(to, sizeof(to) - 1, "%s", from ? from : "");
-	to[sizeof(to) - 1] = 0;
+	snprintf(to, sizeof(to), "%s", from ? from : "");
 }
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "shared/sound/emitsound.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
+#include "brodel1/math/collision.h"
 #include "platform/host/host_clients.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
@@ -994,5 +995,22 @@ TEST_F(PresentationLevelTest, ASmokeStackTakesItsMaterialWindAndLights)
 	EXPECT_FLOAT_EQ(directional.pos[2], 300.0f);
 	EXPECT_FLOAT_EQ(directional.intensity, 800.0f);
 	EXPECT_FLOAT_EQ(ambient.intensity, 0.0f);
+}
+} // namespace
+
+
+namespace
+{
+TEST_F(PresentationLevelTest, AMaterialControlIsSentOnlyWithItsParent)
+{
+	CBaseEntity* control = Make("material_modify_control", "glow_control",
+								{{"materialName", std::string(300, 'm').c_str()}, {"materialVar", "$alpha"}});
+	ASSERT_NE(control, nullptr);
+	EXPECT_EQ(control->ShouldTransmit(nullptr), FL_EDICT_DONTSEND);
+	CBaseEntity* camera = Make("point_camera", "cam", {});
+	control->SetParent(camera);
+	EXPECT_EQ(control->ShouldTransmit(nullptr), camera->ShouldTransmit(nullptr));
+	static_cast<CPointCamera*>(camera)->SetActive(true);
+	EXPECT_EQ(control->ShouldTransmit(nullptr), FL_EDICT_ALWAYS);
 }
 } // namespace
