@@ -19,9 +19,10 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
-#include "server/entry/util_trace.h"
+#include "server/entity/collisionproperty.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/world/brushes.h"
 #include "server/world/maprules.h"
 #include "shared/entity/text_values.h"
 #include "shared/movement/player_consts.h"
@@ -37,7 +38,6 @@ CBasePlayer* AsPlayer(CBaseEntity* entity)
 	return entity && entity->IsPlayer() ? static_cast<CBasePlayer*>(entity) : nullptr;
 }
 
-constexpr int kCollisionGroupNone = 0;
 constexpr int kHumanHull = 0;
 constexpr int kSmallCentredHull = 1;
 constexpr int kMaxMessageText = 511;
@@ -97,7 +97,7 @@ public:
 
 	void Spawn() override
 	{
-		SetModel(STRING(GetModelName()));
+		UseOwnModel(this);
 		BaseClass::Spawn();
 	}
 };
@@ -290,11 +290,7 @@ public:
 			if (!player)
 				continue;
 			const int hull = (player->GetFlags() & FL_DUCKING) ? kSmallCentredHull : kHumanHull;
-			const Vector origin = player->GetAbsOrigin();
-			TraceResult trace;
-			UTIL_TraceAgainstEntity(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, kCollisionGroupNone,
-									&trace);
-			if (trace.startsolid)
+			if (HullStartsInside(player->GetAbsOrigin(), hull))
 			{
 				++inside;
 				m_OnPlayerInZone.FireOutput(player, this);
@@ -311,6 +307,13 @@ public:
 
 	COutputEvent m_OnPlayerInZone;
 	COutputEvent m_OnPlayerOutZone;
+	// The zone is no solid, so traces pass it by: the hull is tested against its brush's box itself.
+	bool HullStartsInside(const Vector& origin, int hull)
+	{
+		Vector zoneMins, zoneMaxs;
+		CollisionProp()->WorldSpaceAABB(&zoneMins, &zoneMaxs);
+		return BoxesOverlap(origin + AI_HullMins(hull), origin + AI_HullMaxs(hull), zoneMins, zoneMaxs);
+	}
 	COutputInt m_PlayersInCount;
 	COutputInt m_PlayersOutCount;
 };

@@ -32,6 +32,7 @@
 #include "shared/sound/emitsound.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
+#include "server/entry/server_game.h"
 #include "brodel1/math/collision.h"
 #include "platform/host/host_clients.h"
 #include "server/animation/basecombatweapon.h"
@@ -160,6 +161,33 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 	CBaseEntity* later = gEntList.FindEntityByName(nullptr, "later");
 	ASSERT_NE(later, nullptr);
 	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "infodecal"), later);
+}
+
+TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("tests/presentation")) << TestHost().LastError();
+	}
+	CBaseEntity* lamp = gEntList.FindEntityByName(nullptr, "lamp");
+	ASSERT_NE(lamp, nullptr);
+	variant_t empty;
+	lamp->AcceptInput("TurnOff", lamp, lamp, empty, 0);
+	qv::LogCapture log;
+	{
+		Developer2 developer;
+		ASSERT_TRUE(TestHost().SaveGame("presentation_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("presentation_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	EXPECT_FALSE(log.Contains("Chapter title"));
+	ASSERT_NE(GetWorldEntity(), nullptr);
+	EXPECT_FALSE(GetWorldEntity()->m_iszChapterTitle);
+	// The light came back switched off, and switches on with its pattern.
+	lamp = gEntList.FindEntityByName(nullptr, "lamp");
+	ASSERT_NE(lamp, nullptr);
+	lamp->AcceptInput("Toggle", lamp, lamp, empty, 0);
+	EXPECT_EQ(TestHost().Engine().LightStyleOf(33), "mamamamamama");
 }
 
 TEST_F(WorldMapTest, AMapWithoutATitleAnnouncesNone)
@@ -1012,5 +1040,44 @@ TEST_F(PresentationLevelTest, AMaterialControlIsSentOnlyWithItsParent)
 	EXPECT_EQ(control->ShouldTransmit(nullptr), camera->ShouldTransmit(nullptr));
 	static_cast<CPointCamera*>(camera)->SetActive(true);
 	EXPECT_EQ(control->ShouldTransmit(nullptr), FL_EDICT_ALWAYS);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerRuleTest, AZoneCountsThePlayersInsideIt)
+{
+	// The zone needs a brush of the map's own: this test's map has one.
+	TestHost().Clients().Disconnect(1, "new level");
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tests/presentation")) << TestHost().LastError();
+		RunTicks(1);
+	}
+	m_probe = Make("logic_probe", "probe");
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Tester"));
+	m_player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(m_player, nullptr);
+	CBaseEntity* zone = Make("game_zone_player", "zone",
+							 {{"model", "*1"},
+							  {"OnPlayerInZone", "probe,Hear,in,0,-1"},
+							  {"OnPlayerOutZone", "probe,Hear,out,0,-1"},
+							  {"PlayersInCount", "probe,Hear,,0,-1"},
+							  {"PlayersOutCount", "probe,Hear,,0,-1"}});
+	ASSERT_NE(zone, nullptr);
+	EXPECT_TRUE(zone->IsEffectActive(EFFECTF_NODRAW));
+
+	m_player->SetAbsOrigin(Vector(-150, -150, 0));
+	Heard().clear();
+	Fire(zone, "CountPlayersInZone");
+	RunTicks(1);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"zone:in", "zone:1", "zone:0"}));
+
+	m_player->SetAbsOrigin(Vector(150, -150, 0));
+	Heard().clear();
+	Fire(zone, "CountPlayersInZone");
+	RunTicks(1);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"zone:out", "zone:0", "zone:1"}));
 }
 } // namespace
