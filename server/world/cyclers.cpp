@@ -10,7 +10,13 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/effects/temp_entities.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/recipientfilter.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
@@ -23,6 +29,8 @@
 #include "server/entry/util.h"
 #include "server/world/basetoggle.h"
 #include "server/world/brushes.h"
+
+EXTERN_SEND_TABLE(DT_BaseCombatWeapon);
 
 namespace
 {
@@ -464,3 +472,123 @@ DATA_OUTPUT(m_OnDeath, "OnDeath")
 DATA_END()
 
 QV_ENTITY_FACTORY(func_guntarget, CGunTarget);
+
+// --- cycler_wreckage ---------------------------------------------------------------------------
+
+class CWreckage : public CAI_BaseNPC
+{
+public:
+	QV_CLASS(CWreckage, CAI_BaseNPC);
+	DATA_DECLARE();
+
+	void Spawn() override
+	{
+		SetSolid(SHAPE_NONE);
+		SetMoveType(MOVETYPE_NONE);
+		SetTakeDamage(0);
+		SetCycle(0.0f);
+		SetThink(&CWreckage::SmokeThink);
+		SetNextThink(Now() + 0.1f);
+		if (GetModelName())
+		{
+			PrecacheModel(STRING(GetModelName()));
+			SetModel(STRING(GetModelName()));
+		}
+		m_flStartTime = Now();
+	}
+	// Smokes from a random point of its box, for whoever sees that point.
+	void SmokeThink()
+	{
+		StudioFrameAdvance();
+		SetNextThink(Now() + 0.2f);
+		Vector mins, maxs;
+		CollisionProp()->WorldSpaceAABB(&mins, &maxs);
+		const Vector point(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z));
+		CPVSFilter filter(point);
+		if (g_pTempEntsSystem)
+			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, 5.0f + RandomFloat(0.0f, 4.9f),
+									 8 + RandomInt(0, 3));
+	}
+
+	float m_flStartTime = 0.0f;
+};
+
+DATA_BEGIN(CWreckage)
+DATA_FIELD(m_flStartTime, FIELD_TIME)
+DATA_THINKFUNC(SmokeThink)
+DATA_END()
+
+QV_ENTITY_FACTORY(cycler_wreckage, CWreckage);
+
+// --- cycler_weapon -----------------------------------------------------------------------------
+
+class CWeaponCycler : public CBaseCombatWeapon
+{
+public:
+	QV_CLASS(CWeaponCycler, CBaseCombatWeapon);
+	DATA_DECLARE();
+	QV_SERVER_CLASS();
+
+	void Spawn() override
+	{
+		if (!GetModelName())
+		{
+			const Vector origin = GetAbsOrigin();
+			Warning("cycler at %.0f %.0f %0.f missing modelname\n", origin.x, origin.y, origin.z);
+			UTIL_Remove(this);
+			return;
+		}
+		SetSolid(SHAPE_BBOX);
+		AddSolidFlags(SOLIDF_NOT_STANDABLE);
+		SetMoveType(MOVETYPE_NONE);
+		PrecacheModel(STRING(GetModelName()));
+		SetModel(STRING(GetModelName()));
+		m_iszModel = GetModelName();
+		m_iModel = GetModelIndex();
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 16));
+		SetTouch(&CWeaponCycler::DefaultTouch);
+	}
+	bool Deploy() override
+	{
+		CBaseCombatCharacter* owner = GetOwner();
+		if (!owner)
+			return false;
+		owner->m_flNextAttack = Now() + 1.0f;
+		SendWeaponAnim(0);
+		m_iClip1 = 0;
+		m_iClip2 = 0;
+		return true;
+	}
+	bool Holster(CBaseCombatWeapon*) override
+	{
+		if (CBaseCombatCharacter* owner = GetOwner())
+			owner->m_flNextAttack = Now() + 0.5f;
+		return true;
+	}
+	void PrimaryAttack() override
+	{
+		SendWeaponAnim(GetSequence());
+		m_flNextPrimaryAttack = Now() + 0.3f;
+	}
+	// The model stays the cycler's own: the second attack only goes back to the first sequence.
+	void SecondaryAttack() override
+	{
+		ResetSequence(0);
+		SendWeaponAnim(0);
+		m_flNextSecondaryAttack = Now() + 0.3f;
+	}
+
+	string_t m_iszModel;
+	int m_iModel = 0;
+};
+
+DATA_BEGIN(CWeaponCycler)
+DATA_FIELD(m_iszModel, FIELD_STRING)
+DATA_FIELD(m_iModel, FIELD_INTEGER)
+DATA_END()
+
+QV_SERVER_CLASS_IMPL(CWeaponCycler, DT_WeaponCycler)
+SEND_TABLE_BEGIN(CWeaponCycler, DT_WeaponCycler)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatWeapon)), SEND_TABLE_END()
+
+QV_ENTITY_FACTORY(cycler_weapon, CWeaponCycler);

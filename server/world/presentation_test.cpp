@@ -1081,3 +1081,26 @@ TEST_F(PlayerRuleTest, AZoneCountsThePlayersInsideIt)
 	EXPECT_EQ(Heard(), (std::vector<std::string>{"zone:out", "zone:0", "zone:1"}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, WreckageSmokesAndAWeaponCyclerNeedsAnOwnerToDeploy)
+{
+	CBaseEntity* wreck = Make("cycler_wreckage", "wreck", {{"model", "models/npc_sample.mdl"}, {"origin", "0 0 8"}});
+	ASSERT_NE(wreck, nullptr);
+	ClearEffectLines();
+	RunFor(1.0f);
+	EXPECT_GE(TempEntLines("te Smoke").size(), 4u);
+
+	auto* weapon = static_cast<CBaseCombatWeapon*>(Make("cycler_weapon", "gun", {{"model", "models/npc_sample.mdl"}}));
+	ASSERT_NE(weapon, nullptr);
+	EXPECT_FALSE(weapon->Deploy());
+	EXPECT_TRUE(weapon->Holster(nullptr));
+	weapon->PrimaryAttack();
+	EXPECT_GT(weapon->m_flNextPrimaryAttack, g_engineGlobals->curtime);
+
+	qv::LogCapture log;
+	EXPECT_EQ(Make("cycler_weapon", nullptr, {{"origin", "4 5 6"}}), nullptr);
+	EXPECT_TRUE(log.Contains("cycler at 4 5 6 missing modelname\n"));
+}
+} // namespace
