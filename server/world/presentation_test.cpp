@@ -1104,3 +1104,31 @@ TEST_F(PresentationLevelTest, WreckageSmokesAndAWeaponCyclerNeedsAnOwnerToDeploy
 	EXPECT_TRUE(log.Contains("cycler at 4 5 6 missing modelname\n"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, AParentedSpotlightDragsItsEndAfterItsHitPoint)
+{
+	CBaseEntity* arm = CreateTestEntity("arm");
+	arm->SetAbsOrigin(Vector(0, 0, 100));
+	CBaseEntity* spot = Make("point_spotlight", "spot",
+							 {{"origin", "0 0 100"}, {"angles", "90 0 0"}, {"spawnflags", "1"}, {"SpotlightLength", "500"}});
+	ASSERT_NE(spot, nullptr);
+	spot->SetParent(arm);
+	RunFor(0.5f);
+	auto* end = static_cast<CSpotlightEnd*>(gEntList.FindEntityByClassname(nullptr, "spotlight_end"));
+	ASSERT_NE(end, nullptr);
+	EXPECT_NEAR(end->GetAbsOrigin().z, 0.0f, 1.0f);
+
+	// A hit point 100 units away: the end jumps there at once.
+	arm->SetAbsOrigin(Vector(100, 0, 100));
+	RunTicks(2);
+	EXPECT_NEAR(end->GetAbsOrigin().x, 100.0f, 5.0f);
+	// A few units away: followed at ten times the distance a second, under the cap, not jumped to.
+	arm->SetAbsOrigin(Vector(110, 0, 100));
+	RunTicks(1);
+	EXPECT_LT(end->GetAbsOrigin().x, 110.0f);
+	EXPECT_GT(end->GetAbsVelocity().x, 0.0f);
+	EXPECT_LT(end->GetAbsVelocity().x, 200.0f);
+}
+} // namespace

@@ -100,9 +100,10 @@ public:
 			SetNextThink(-1.0f);
 		}
 	}
-	void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) override
+	// The entity's own event callback: event 2 says the parent changed.
+	void TouchWaterContents(int event, int contents) override
 	{
-		if (eventType == kEventParentChanged && GetMoveParent())
+		if (event == kEventParentChanged && GetMoveParent())
 		{
 			m_bEfficientSpotlight = false;
 			if (CBaseEntity* end = m_hSpotlightTarget.Get())
@@ -110,7 +111,7 @@ public:
 			SetThink(&CPointSpotlight::SpotlightThink);
 			SetNextThink(Now() + kThinkInterval);
 		}
-		BaseClass::NotifySystemEvent(notifier, eventType, params);
+		BaseClass::TouchWaterContents(event, contents);
 	}
 	void UpdateOnRemove() override
 	{
