@@ -129,6 +129,13 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 	EXPECT_STREQ(GetDefaultLightstyleString(13), "m");
 	EXPECT_STREQ(GetDefaultLightstyleString(200), "m");
 	EXPECT_STREQ(GetDefaultLightstyleString(63), "a");
+	// In the world's precache, in style order, before any light entity sets its own.
+	ASSERT_GE(engine.m_lightStyleLog.size(), 16u);
+	for (int i = 0; i <= 12; ++i)
+		EXPECT_EQ(engine.m_lightStyleLog[i].substr(0, engine.m_lightStyleLog[i].find(' ')), std::to_string(i));
+	EXPECT_EQ(engine.m_lightStyleLog[13], "63 a");
+	EXPECT_EQ(engine.m_lightStyleLog[14], "33 mamamamamama");
+	EXPECT_EQ(engine.m_lightStyleLog[15], "34 a");
 
 	// Lights: the unnamed one is gone and never set its style; the named ones set theirs.
 	EXPECT_EQ(engine.LightStyleOf(40), "");
