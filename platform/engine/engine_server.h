@@ -11,6 +11,7 @@ class ICollideable;
 class SendTable;
 class ServerClass;
 struct PVSInfo_t;
+struct CTerrainModParams;
 struct Vector;
 
 // Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an
@@ -156,6 +157,15 @@ public:
 	virtual bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) = 0;
 	// How late a client's outgoing flow arrives, in seconds (0 for an unknown client).
 	virtual float GetClientLatency(int32_t clientIndex) = 0;
+
+	// Light style N's brightness pattern from now on (letters, "a" dark, "m" normal).
+	virtual void LightStyle(int32_t style, const char* pattern) = 0;
+	// A decal that stays for the level: on the world (entity 0) or on a brush
+	// entity, origin in that entity's space.
+	virtual void StaticDecal(const Vector& origin, int32_t decalIndex, int32_t entityIndex, int32_t modelIndex,
+							 bool lowPriority) = 0;
+	// Deforms the level's terrain; record is the engine's terrain-change record.
+	virtual void ApplyTerrainMod(int32_t type, const CTerrainModParams& record) = 0;
 
 protected:
 	~IEngineServer() = default;

@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "platform/engine/iservernetworkable.h"
+#include "platform/engine/terrainmod.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
@@ -391,8 +392,45 @@ bool CHostEngineServer::GetAreaPortalPlane(const Vector& viewOrigin, int32_t por
 	return false;
 }
 
+void CHostEngineServer::LightStyle(int32_t style, const char* pattern)
+{
+	std::string text = pattern ? pattern : "";
+	if (text.size() > 64)
+		text.resize(64);
+	m_lightStyles[style] = text;
+	DevMsg(2, "lightstyle %d \"%s\"\n", style, text.c_str());
+	if (m_lightStyleLog.size() < 65536)
+		m_lightStyleLog.push_back(std::to_string(style) + " " + text);
+}
+
+void CHostEngineServer::StaticDecal(const Vector& origin, int32_t decalIndex, int32_t entityIndex, int32_t modelIndex,
+									bool lowPriority)
+{
+	char line[256];
+	snprintf(line, sizeof(line), "decal %s ent=%d model=%d at=(%.1f %.1f %.1f) low=%d", m_decals.Get(decalIndex) ? m_decals.Get(decalIndex) : "?",
+			 entityIndex, modelIndex, origin.x, origin.y, origin.z, lowPriority ? 1 : 0);
+	DevMsg(2, "static %s\n", line);
+	if (m_staticDecals.size() < 4096)
+		m_staticDecals.push_back(line);
+}
+
+void CHostEngineServer::ApplyTerrainMod(int32_t type, const CTerrainModParams& record)
+{
+	char line[256];
+	snprintf(line, sizeof(line), "terrain %d at=(%.1f %.1f %.1f) radius=%g flags=%d", type, record.m_vCenter.x,
+			 record.m_vCenter.y, record.m_vCenter.z, record.m_flRadius, record.m_Flags);
+	DevMsg(2, "%s\n", line);
+	if (m_terrainMods.size() < 4096)
+		m_terrainMods.push_back(line);
+}
+
 void CHostEngineServer::ResetLevel()
 {
+	m_lightStyles.clear();
+	m_lightStyleLog.clear();
+	m_ambientMessages.clear();
+	m_staticDecals.clear();
+	m_terrainMods.clear();
 	m_areaPortalStates.clear();
 	m_areaPortalPlanes.clear();
 	m_areaPortalBoxes.clear();

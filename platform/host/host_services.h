@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,17 @@ public:
 	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
 	class CHostEngineSound* m_sound = nullptr;
+	// Every ambient-sound message of the level, in order (printed at developer level 2).
+	struct AmbientMessage
+	{
+		int32_t entity;
+		std::string sample;
+		float volume;
+		int32_t soundLevel;
+		int32_t flags;
+		int32_t pitch;
+	};
+	std::vector<AmbientMessage> m_ambientMessages;
 	int32_t PrecacheDecal(const char* name, bool preload) override;
 	int32_t PrecacheGeneric(const char* name, bool preload) override;
 	bool IsModelPrecached(const char* name) const override;
@@ -144,6 +156,22 @@ public:
 	{
 		m_clientNetInfo[clientIndex] = {ping, latency};
 	}
+	// Light styles are kept per index (printed at developer level 2); static
+	// decals and terrain changes are recorded, one line each.
+	void LightStyle(int32_t style, const char* pattern) override;
+	void StaticDecal(const Vector& origin, int32_t decalIndex, int32_t entityIndex, int32_t modelIndex,
+					 bool lowPriority) override;
+	void ApplyTerrainMod(int32_t type, const CTerrainModParams& record) override;
+	// The pattern last set for the style ("" when none was this level).
+	std::string LightStyleOf(int32_t style) const
+	{
+		auto found = m_lightStyles.find(style);
+		return found == m_lightStyles.end() ? std::string() : found->second;
+	}
+	std::map<int32_t, std::string> m_lightStyles;
+	std::vector<std::string> m_lightStyleLog; // "N pattern" per change, in order
+	std::vector<std::string> m_staticDecals;   // "decal NAME ent=E model=M at=(X Y Z) low=L"
+	std::vector<std::string> m_terrainMods;    // "terrain T at=(X Y Z) radius=R flags=F"
 	// The edict the client views from; its own when none was set.
 	EdictSlot* ViewOf(const EdictSlot* client);
 
@@ -359,6 +387,9 @@ public:
 private:
 	struct Scripts;
 	std::unique_ptr<Scripts> m_scripts;
+	// Lower-case name -> first index in m_names, brought up to date when m_names grows.
+	mutable std::unordered_map<std::string, int32_t> m_nameIndex;
+	mutable size_t m_indexedNames = 0;
 };
 
 // Plays nothing: keeps a log a test reads and, with m_print, prints each play

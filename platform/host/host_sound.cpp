@@ -45,6 +45,16 @@ std::string Lower(const char* text)
 	return lower;
 }
 
+bool HasUpperCase(const char* text)
+{
+	for (; text && *text; ++text)
+	{
+		if (isupper(static_cast<unsigned char>(*text)))
+			return true;
+	}
+	return false;
+}
+
 uint32_t Fnv(uint32_t hash, const std::string& text)
 {
 	for (unsigned char c : text)
@@ -109,6 +119,8 @@ bool CHostSoundEmitter::LoadScripts()
 	if (!found)
 		return true;
 	m_names.clear();
+	m_nameIndex.clear();
+	m_indexedNames = 0;
 	*m_scripts = Scripts();
 	m_checksum = Fnv(2166136261u, manifest);
 	for (const std::string& script : HostSoundScripts_ParseManifest(manifest.c_str()))
@@ -159,17 +171,25 @@ void CHostSoundEmitter::UnloadScripts()
 {
 	m_initialised = false;
 	m_names.clear();
+	m_nameIndex.clear();
+	m_indexedNames = 0;
 	*m_scripts = Scripts();
 }
 
 int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
 {
-	for (size_t i = 0; name && i < m_names.size(); ++i)
+	if (!name)
+		return -1;
+	// Names are only ever appended between loads; a shorter list means a new load.
+	if (m_indexedNames > m_names.size())
 	{
-		if (strcasecmp(m_names[i].c_str(), name) == 0)
-			return static_cast<int32_t>(i);
+		m_nameIndex.clear();
+		m_indexedNames = 0;
 	}
-	return -1;
+	for (; m_indexedNames < m_names.size(); ++m_indexedNames)
+		m_nameIndex.emplace(Lower(m_names[m_indexedNames].c_str()), static_cast<int32_t>(m_indexedNames));
+	auto found = HasUpperCase(name) ? m_nameIndex.find(Lower(name)) : m_nameIndex.find(name);
+	return found != m_nameIndex.end() ? found->second : -1;
 }
 
 const char* CHostSoundEmitter::GetSoundName(int32_t index) { return IsValidIndex(index) ? m_names[index].c_str() : ""; }
@@ -289,19 +309,6 @@ void CHostSoundEmitter::GenderExpandString(const char* actorModel, const char* i
 		text.replace(at, 7, word);
 	snprintf(out, static_cast<size_t>(outSize), "%s", text.c_str());
 }
-
-namespace
-{
-bool HasUpperCase(const char* text)
-{
-	for (; text && *text; ++text)
-	{
-		if (isupper(static_cast<unsigned char>(*text)))
-			return true;
-	}
-	return false;
-}
-} // namespace
 
 const char* CHostSoundEmitter::EntryOfWave(const char* wave) const
 {
@@ -432,9 +439,15 @@ float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance
 void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, const char* sample, float volume,
 										 int32_t soundLevel, int32_t flags, int32_t pitch, float)
 {
+	if (m_ambientMessages.size() < 65536)
+		m_ambientMessages.push_back({entityIndex, sample ? sample : "", volume, soundLevel, flags, pitch});
+	if (!m_sound || !m_sound->m_print)
+		DevMsg(2, "ambient sound ent=%d %s vol=%.2f level=%d pitch=%d flags=%d\n", entityIndex, sample ? sample : "",
+			   volume, soundLevel, pitch, flags);
 	if (!m_sound)
 		return;
 	m_sound->m_log.push_back("ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
-	m_sound->Print(Describe(m_sound->m_emitter, entityIndex, "ambient", sample, volume, soundLevel, pitch, flags) +
-				   " to=" + AllClients(m_sound->m_maxClients));
+	if (m_sound->m_print)
+		m_sound->Print(Describe(m_sound->m_emitter, entityIndex, "ambient", sample, volume, soundLevel, pitch, flags) +
+					   " to=" + AllClients(m_sound->m_maxClients));
 }

@@ -22,6 +22,7 @@
 #include "server/entry/util.h"
 #include "server/world/pointtemplate.h"
 #include "server/world/templates.h"
+#include "server/world/lights.h"
 #include "server/world/world.h"
 
 namespace
@@ -321,6 +322,13 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 				// Nodes pair with a loaded graph by their order in the map: they spawn as they are read.
 				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnTransients", QV_BUDGET_OTHER);
 				if (DispatchSpawn(nodeEntity) < 0)
+					gEntList.CleanupDeleteList();
+			}
+			else if (CLight* light = dynamic_cast<CLight*>(entity))
+			{
+				// A light sets its style at once, before anything that might switch it spawns.
+				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnTransients", QV_BUDGET_OTHER);
+				if (DispatchSpawn(light) < 0)
 					gEntList.CleanupDeleteList();
 			}
 			else if (CPointTemplate* pointTemplate = dynamic_cast<CPointTemplate*>(entity))

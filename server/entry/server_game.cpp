@@ -1,3 +1,4 @@
+#include "server/world/maprules.h"
 #include "server/entry/server_game.h"
 
 #include <cctype>
@@ -442,6 +443,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 	if (!simulating)
 		return;
 	DrawAllDebugOverlays();
+	DrawMessageEntities();
 	IGameSystem::PreClientUpdateAllSystems();
 	DrawShownHitboxes();
 	DrawPersistentDebugLines();

@@ -1,3 +1,5 @@
+#include "platform/engine/engine_server.h"
+#include "server/world/camera_link.h"
 #include "server/player/kr2_player.h"
 
 #include <algorithm>
@@ -805,4 +807,11 @@ void CKR2_Player::GiveEverything()
 	if (GetHealth() < 100)
 		TakeHealth(25.0f, 0);
 	SetGivingEverything(false);
+}
+
+void CKR2_Player::SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize)
+{
+	BaseClass::SetupVisibility(viewEntity, pvs, pvsSize);
+	const int area = engine ? engine->GetArea(EyePosition()) : 0;
+	PointCameraSetupVisibility(this, area, pvs, pvsSize);
 }

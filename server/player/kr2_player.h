@@ -63,6 +63,8 @@ public:
 	void Spawn() override;
 	void PreThink() override;
 	void PostThink() override;
+	// Also lets the monitors the player can see show their cameras.
+	void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize) override;
 	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
 	void ModifyOrAppendPlayerCriteria(AI_CriteriaSet& set) override;
 	// The suit comes with a look at its gloves: the empty hands' idle plays once.

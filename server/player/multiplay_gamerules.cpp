@@ -1,3 +1,4 @@
+#include "server/world/item.h"
 #include "server/player/multiplay_gamerules.h"
 
 #include <cstdio>
@@ -298,11 +299,12 @@ float CMultiplayRules::WeaponTryRespawn(CBaseCombatWeapon* weapon)
 
 Vector CMultiplayRules::WeaponRespawnSpot(CBaseCombatWeapon* weapon) { return weapon->GetAbsOrigin(); }
 
-// Stand-in: waits for CItem.
-int CMultiplayRules::ItemShouldRespawn(CItem*) { return GR_ITEM_RESPAWN_YES; }
+int CMultiplayRules::ItemShouldRespawn(CItem* item)
+{
+	return (item->m_spawnflags & CItem::SF_ITEM_NO_RESPAWN) ? GR_ITEM_RESPAWN_NO : GR_ITEM_RESPAWN_YES;
+}
 float CMultiplayRules::ItemRespawnTime(CItem*) { return Now() + 30.0f; }
-// Stand-in: waits for CItem.
-Vector CMultiplayRules::ItemRespawnSpot(CItem*) { return vec3_origin; }
+Vector CMultiplayRules::ItemRespawnSpot(CItem* item) { return item->GetAbsOrigin(); }
 
 // --- automatic weapon choice -------------------------------------------------------------------
 

@@ -668,6 +668,7 @@ CBasePlayer* ToBasePlayer(CBaseEntity* entity);
 
 // While raised, a weapon handed to a player that may not have it is removed (the give-everything cheat).
 void SetGivingEverything(bool giving);
+bool IsGivingEverything();
 
 // The entity under the player's crosshair, else the one nearest to where it faces.
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);

@@ -61,6 +61,7 @@ CAI_BaseNPC* NPCLookedAt(CBasePlayer* player)
 } // namespace
 
 void SetGivingEverything(bool giving) { g_bGivingEverything = giving; }
+bool IsGivingEverything() { return g_bGivingEverything; }
 
 CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int subType)
 {

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/saverestoredata.h"
+#include "server/world/ambient_generic.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -417,6 +418,6 @@ void CBasePlayer::ForceFullClientUpdate()
 	m_fWeapon = false;
 	m_fInitHUD = true;
 	UpdateClientData();
-	// Playing ambient sounds would start again here for the client that lost them.
-	// Stand-in: waits for RestartAmbientSounds.
+	// The client dropped its sounds: the playing ambient sounds start again.
+	RestartAmbientSounds();
 }

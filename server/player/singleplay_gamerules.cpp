@@ -1,3 +1,4 @@
+#include "server/world/item.h"
 #include "server/player/singleplay_gamerules.h"
 
 #include "brodel1/convar/convar.h"
@@ -86,5 +87,4 @@ float FallDamageBySpeed(CBasePlayer* player)
 }
 
 Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon* weapon) { return weapon->GetAbsOrigin(); }
-// Stand-in: waits for CItem.
-Vector CSingleplayRules::ItemRespawnSpot(CItem*) { return vec3_origin; }
+Vector CSingleplayRules::ItemRespawnSpot(CItem* item) { return item->GetAbsOrigin(); }

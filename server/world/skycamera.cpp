@@ -25,4 +25,3 @@ bool fogparams_t::operator==(const fogparams_t& other) const
 		   end == other.end && farz == other.farz;
 }
 
-CSkyCamera* GetSkyCameraListHead() { return nullptr; }

@@ -1,11 +1,9 @@
 #pragma once
-// Sky cameras place the 3D sky box; each knows the area its sky box occupies.
-// They form one list. No map can make one, so the list is empty and nothing
-// is in a sky box.
-// Stand-in: waits for "sky_camera".
+// Sky cameras ("sky_camera") place the 3D sky box; each knows the area its sky
+// box occupies. They form one list, newest first.
 #include <cstdint>
 
-#include "server/entity/baseentity.h"
+#include "server/entity/pointentity.h"
 
 // The fog a client draws with; farz -1 means no far clip.
 struct fogparams_t
@@ -34,14 +32,23 @@ struct sky3dparams_t
 	fogparams_t fog;
 };
 
-class CSkyCamera : public CBaseEntity
+class CSkyCamera : public CLogicalEntity
 {
 public:
-	QV_CLASS(CSkyCamera, CBaseEntity);
+	QV_CLASS(CSkyCamera, CLogicalEntity);
+	DATA_DECLARE();
+
+	CSkyCamera();
+	~CSkyCamera() override;
+	void Spawn() override;
+	void Activate() override;
 
 	sky3dparams_t m_skyboxData;
+	bool m_bUseAngles = false;
 	CSkyCamera* m_pNext = nullptr;
 };
 
 // The first camera of the list, or null.
 CSkyCamera* GetSkyCameraListHead();
+// The sky camera made last that still lives, or null.
+CSkyCamera* GetCurrentSkyCamera();

@@ -20,6 +20,7 @@
 #include "server/effects/basetempentity.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/client.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -50,6 +51,34 @@ const int kFlagWorldBrush = 0x1000000;
 } // namespace
 
 CWorld* GetWorldEntity() { return g_WorldEntity; }
+
+namespace
+{
+const char* const kDefaultLightStyles[] = {
+	"m",
+	"mmnmmommommnonmmonqnmmo",
+	"abcdefghijklmnopqrstuvwxyzyxwvutsrqponmlkjihgfedcba",
+	"mmmmmaaaaammmmmaaaaaabcdefgabcdefg",
+	"mamamamamama",
+	"jklmnopqrstuvwxyzyxwvutsrqponmlkj",
+	"nmonqnmomnmomomno",
+	"mmmaaaabcdefgmmmmaaaammmaamm",
+	"mmmaaammmaaammmabcdefaaaammmmabcdefmmmaaaa",
+	"aaaaaaaazzzzzzzz",
+	"mmamammmmammamamaaamammma",
+	"abcdefghijklmnopqrrqponmlkjihgfedcba",
+	"mmnnmmnnnmmnn",
+};
+constexpr int kDarkStyle = 63;
+constexpr int kSpawnFlagMessageOnce = 0x1;
+} // namespace
+
+const char* GetDefaultLightstyleString(int styleIndex)
+{
+	if (styleIndex >= 0 && styleIndex < static_cast<int>(sizeof(kDefaultLightStyles) / sizeof(kDefaultLightStyles[0])))
+		return kDefaultLightStyles[styleIndex];
+	return styleIndex == kDarkStyle ? "a" : "m";
+}
 
 CWorld::CWorld()
 {
@@ -101,7 +130,6 @@ void CWorld::Spawn()
 void CWorld::Precache()
 {
 	g_WorldEntity = this;
-	LoadSentenceList();
 	if (cvar)
 	{
 		if (ConVar* stepSize = cvar->FindVar("sv_stepsize"))
@@ -114,29 +142,55 @@ void CWorld::Precache()
 	g_gameRules = nullptr;
 	InstallGameRules();
 
+	CSoundEnt::InitSoundEnt();
 	SetAllowPrecache(true);
 	IGameSystem::LevelInitPreEntityAllSystems(g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "");
 	if (g_gameRules)
 		g_gameRules->CreateStandardEntities();
-	InitBodyQueue();
-	CSoundEnt::InitSoundEnt();
 	ActivityList_Free();
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
 	EventList_AddSharedEvents();
+	InitBodyQueue();
+	LoadSentenceList();
 	if (g_gameRules)
-	{
 		g_gameRules->Precache();
-	}
 	PrecacheCommonWeaponEffects();
 	PrecacheAllTempEntities();
+
+	if (engine)
+	{
+		for (int style = 0; style <= 12; ++style)
+			engine->LightStyle(style, GetDefaultLightstyleString(style));
+		engine->LightStyle(kDarkStyle, GetDefaultLightstyleString(kDarkStyle));
+	}
+
 	g_AI_SchedulesManager.LoadAllSchedules();
 	if (g_gameRules)
 		g_gameRules->InitDefaultAIRelationships();
 	PrecacheGameResources();
 
-	if (m_iszChapterTitle)
-		DevMsg(2, "Chapter title: %s\n", STRING(m_iszChapterTitle));
+	ShowChapterTitle();
+}
+
+void CWorld::ShowChapterTitle()
+{
+	if (!m_iszChapterTitle)
+		return;
+	DevMsg(2, "Chapter title: %s\n", STRING(m_iszChapterTitle));
+	// The message entity belongs to the map effects; a game without it shows no title.
+	if (EntityFactoryDictionary()->FindFactory("env_message"))
+	{
+		if (CBaseEntity* message = CreateEntityByName("env_message"))
+		{
+			message->KeyValue("message", STRING(m_iszChapterTitle));
+			message->m_spawnflags |= kSpawnFlagMessageOnce;
+			DispatchSpawn(message);
+			g_EventQueue.AddEventForEntity(message, "ShowMessage", 1.0f, this, this);
+		}
+	}
+	// Cleared, so a restored level does not show the title again.
+	m_iszChapterTitle = STRING_NONE;
 }
 
 bool CWorld::KeyValue(const char* keyName, const char* value)

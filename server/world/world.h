@@ -34,7 +34,14 @@ public:
 	float m_flMaxPropScreenSpaceWidth = 0.0f;
 	bool m_bStartDark = false;
 	bool m_bDisplayTitle = false;
+
+private:
+	void ShowChapterTitle();
 };
 
 // The world entity, null before it exists.
 CWorld* GetWorldEntity();
+
+// The built-in light-style pattern of a style number: 0..12 and 63 have their
+// own, every other number "m" (normal brightness).
+const char* GetDefaultLightstyleString(int styleIndex);

@@ -1,0 +1,3 @@
+#pragma once
+// Point messages draw their text each server frame, after the other debug overlays.
+void DrawMessageEntities();
