@@ -11,6 +11,7 @@
 #include "client/physics/physics.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
+#include "shared/physics/physics_saverestore.h"
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceProps* SharedSurfaceProps() { return g_SurfaceProps; }
@@ -29,15 +30,17 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 {
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
-// The client saves no physics yet: nothing to remember of the models behind objects.
-inline void SharedAssociateModel(IPhysicsObject*, int) {}
-inline void SharedAssociateCollide(IPhysicsObject*, CPhysCollide*) {}
-inline void SharedNoteBox(const Vector&, const Vector&, CPhysCollide*) {}
-inline void SharedForgetModel(IPhysicsObject*) {}
+// What save/restore must know of the models and boxes objects are made from.
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
+inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+{
+	PhysNoteBBox(mins, maxs, collide);
+}
+inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
 
-// The client's solids keep the engine's own defaults.
-// Stand-in: waits for C_ClientRagdoll.
+// The client's ragdoll solids keep the engine's own defaults.
 inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return nullptr; }
 
 // Whether something other than owner lies on the line (the movement mask of an entity).

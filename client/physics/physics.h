@@ -9,6 +9,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/physics/physics_saverestore.h"
 
 class C_BaseEntity;
 class IPhysics;
@@ -97,8 +98,6 @@ float FrictionSoundVolume(const C_BaseEntity* entity);
 // Stand-in: waits for CSoundEnvelopeController, FX_GunshotSplash, FX_WaterRipple.
 std::vector<std::string>& PhysicsPendingLog();
 
-// The physics block of a saved game, "Physics".
-ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
 // The client-side props made from the map's entity text: none are made yet.
 // Stand-in: waits for C_BreakableProp.
