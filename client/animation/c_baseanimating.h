@@ -20,6 +20,7 @@ struct TraceResult;
 class CIKState;
 class CBoneCache;
 class C_BaseAnimating;
+class IRagdoll;
 
 // The pose a ragdoll left, each bone relative to its parent; the animation
 // blends back from it over a short time.
@@ -181,6 +182,26 @@ public:
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
 	void SetSavedRagdollPose(const RagdollInfo_t& pose);
 
+	// --- ragdolls (c_baseanimating_ragdoll.cpp) ---
+	// The entity that shows this one as a ragdoll: a new client ragdoll when copy is set, else this
+	// entity itself; none without a model, with a ragdoll, or once one was built for it.
+	C_BaseAnimating* BecomeRagdollOnClient(bool copy);
+	// Lets the ragdoll go and takes back the bounds the entity had before it.
+	void DropRagdoll();
+	// The entity stands where the ragdoll lies, unturned, with the ragdoll's bounds.
+	void FollowRagdollPhysics();
+	// Shown as a ragdoll: it has one and the render effect asks for one.
+	bool IsRagdoll() const { return m_pRagdoll && m_nRenderFX == kDrawFxRagdoll; }
+	IRagdoll* GetRagdoll() const { return m_pRagdoll; }
+	bool IsRagdollBuilt() const { return m_bRagdollBuilt != 0; }
+	// What shows this entity as a ragdoll: its client copy, itself, or none.
+	C_BaseEntity* GetRagdollShown() const;
+	// Whether the corpse joins the ragdolls that fade when there are too many.
+	virtual bool ShouldFadeCorpse() const { return false; }
+	void VPhysicsUpdate(IPhysicsObject* object) override;
+	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
+	void UpdateOnRemove() override;
+
 	// --- hitboxes, of the set "m_nHitboxSet" names ---
 	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.
 	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
@@ -245,6 +266,17 @@ protected:
 	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
+
+	// The ragdoll the entity is shown as (owned), and whether one was ever built for it.
+	IRagdoll* m_pRagdoll = nullptr;
+	uint8_t m_bRagdollBuilt = 0;
+	CHandleBase m_hRagdollCopy;
+	// The world bounds when the ragdoll was made, given back when it goes.
+	Vector m_vecRagdollStartMins;
+	Vector m_vecRagdollStartMaxs;
+
+	// The render effect turning to or from the ragdoll one.
+	void UpdateRagdollTransition();
 
 private:
 	friend class CMergedBoneCache;

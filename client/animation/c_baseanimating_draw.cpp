@@ -88,7 +88,9 @@ ShadowType_t C_BaseAnimating::GetShadowCastType()
 	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
 	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
 		return SHADOW_CAST_NONE;
-	// Stand-in: waits for C_ClientRagdoll.
+	// A ragdoll's bones move however its sequences say.
+	if (IsRagdoll())
+		return SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC;
 	if (StudioHeader_SequenceCount(header) == 0)
 		return SHADOW_CAST_RENDER_TO_TEXTURE;
 	if (StudioHeader_PoseParameterCount(header) == 0 && StudioHeader_BoneControllerCount(header) == 0 &&

@@ -9,6 +9,7 @@ class C_BaseEntity;
 class IPhysicsObject;
 struct Matrix3x4;
 struct StudioHdr;
+struct datadesc_t;
 
 class IRagdoll
 {
@@ -49,6 +50,10 @@ public:
 	// (and mend joints the solver reports as pulled apart).
 	void RefreshRagdollState(IPhysicsObject* physicsObject) override;
 
+	// What a saved game keeps: the bone indices, the count, the group, then each element's
+	// place in its parent, object, joint and parent.
+	datadesc_t* GetDataDescMap();
+
 	ragdollbody_t& Body() { return m_ragdoll; }
 	const ragdollbody_t& Body() const { return m_ragdoll; }
 	bool IsSleeping() const { return m_sleeping; }
@@ -69,6 +74,11 @@ private:
 CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader, const Vector& forceVector,
 							  int forceBone, const Matrix3x4* bonesBefore, const Matrix3x4* bonesNow,
 							  const Matrix3x4* bonesPlace, float poseInterval);
+
+// Makes a ragdoll read from a saved game whole again for entity; false, with every restored
+// object let go, when the save gave no elements or indices that do not fit the elements or the
+// entity's model.
+bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll);
 
 // Ragdolls made this tick, which impact and blast effects leave alone.
 void RecordNewRagdoll(const C_BaseEntity* entity);

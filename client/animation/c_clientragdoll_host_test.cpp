@@ -1,0 +1,272 @@
+// Client ragdolls under the host: a dying animated entity hands its body to a
+// client-only ragdoll that falls, eases its joint friction, fades, carries
+// flames over and survives a saved game.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/animation/c_baseanimating.h"
+#include "client/animation/c_clientragdoll.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
+#include "client/physics/ragdoll_effects.h"
+#include "client/physics/ragdoll_retirement.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+constexpr const char* kBody = "models/tests/ragdoll3.mdl";
+constexpr const char* kFrictionBody = "models/tests/ragdoll3_rules_pair.mdl";
+constexpr const char* kInstantFrictionBody = "models/tests/ragdoll3_friction_now.mdl";
+
+// An animated entity of the client's own standing in for a networked one about to die.
+class CDyingBody : public C_BaseAnimating
+{
+public:
+	bool ShouldFadeCorpse() const override { return fadeCorpse; }
+	bool fadeCorpse = false;
+};
+
+std::vector<C_ClientRagdoll*> ClientRagdolls()
+{
+	std::vector<C_ClientRagdoll*> found;
+	const auto& all = ClientEntityList().BaseEntities();
+	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
+		if (auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(all[i]))
+			found.push_back(ragdoll);
+	return found;
+}
+
+class ClientRagdollEntity : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		ClientTestHost();
+		static bool added = false;
+		if (!added)
+		{
+			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/game").c_str(), "GAME",
+										   true);
+			added = true;
+		}
+	}
+	void SetUp() override
+	{
+		m_saved = *g_engineGlobals;
+		g_RagdollRetirement.Clear();
+	}
+	void TearDown() override
+	{
+		for (const CHandleBase& handle : m_handles)
+			if (C_BaseEntity* entity = ClientEntityFromHandle(handle))
+				entity->Release();
+		for (C_ClientRagdoll* ragdoll : ClientRagdolls())
+			ragdoll->Release();
+		g_RagdollRetirement.Clear();
+		*g_engineGlobals = m_saved;
+	}
+	CDyingBody* Body(const char* model, const Vector& origin = Vector(0, 0, 100))
+	{
+		ClientTestHost().Engine().PrecacheModel(model, true);
+		auto* body = new CDyingBody;
+		EXPECT_TRUE(body->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(body->SetModel(model)) << model;
+		body->SetAbsOrigin(origin);
+		m_handles.push_back(body->GetRefEHandle());
+		return body;
+	}
+	C_ClientRagdoll* Ragdoll(const char* model, const Vector& origin = Vector(0, 0, 100))
+	{
+		return dynamic_cast<C_ClientRagdoll*>(Body(model, origin)->BecomeRagdollOnClient(true));
+	}
+	// One client think after frameTime seconds.
+	static void Think(C_ClientRagdoll* ragdoll, float frameTime)
+	{
+		g_engineGlobals->curtime += frameTime;
+		g_engineGlobals->frametime = frameTime;
+		ragdoll->ClientThink();
+	}
+
+	ClientLevel m_level{"damage_demo"};
+	std::vector<CHandleBase> m_handles;
+	ClientGlobals m_saved;
+};
+
+TEST_F(ClientRagdollEntity, ACopyTakesTheBodyOnceAndTheShadowRuleWithIt)
+{
+	for (bool noShadow : {false, true})
+	{
+		CDyingBody* body = Body(kBody);
+		if (noShadow)
+			body->AddEffects(EFFECTF_NOSHADOW);
+		body->SetRenderColor(10, 20, 30, 255);
+		C_BaseAnimating* shown = body->BecomeRagdollOnClient(true);
+		auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(shown);
+		ASSERT_NE(ragdoll, nullptr) << noShadow;
+		EXPECT_TRUE(ragdoll->IsClientRagdoll());
+		EXPECT_TRUE(ragdoll->IsRagdoll()) << "the copy is shown as a ragdoll";
+		EXPECT_EQ(ragdoll->GetRagdoll()->GetElementCount(), 3);
+		EXPECT_EQ(ragdoll->VPhysicsGetObject(), ragdoll->GetRagdoll()->GetElementObject(0));
+		EXPECT_EQ(ragdoll->GetRenderColor().r, 10);
+		EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW)) << "the source hides";
+		EXPECT_EQ(body->GetRagdoll(), nullptr);
+		EXPECT_EQ(body->GetRagdollShown(), ragdoll);
+		EXPECT_TRUE(IsRagdollNewThisTick(ragdoll));
+		EXPECT_EQ(ragdoll->IsEffectActive(EFFECTF_NOSHADOW), noShadow);
+		EXPECT_EQ(ragdoll->GetShadowCastType() == SHADOW_CAST_NONE, noShadow);
+		EXPECT_EQ(body->BecomeRagdollOnClient(true), nullptr) << "a second request gets none";
+		EXPECT_EQ(ClientRagdolls().size(), noShadow ? 2u : 1u);
+	}
+	// In place: the entity itself becomes the ragdoll, and lets it go when asked.
+	CDyingBody* body = Body(kBody);
+	EXPECT_EQ(body->BecomeRagdollOnClient(false), body);
+	ASSERT_NE(body->GetRagdoll(), nullptr);
+	IPhysicsObject* list[8] = {};
+	EXPECT_EQ(body->VPhysicsGetObjectList(list, 8), 3);
+	EXPECT_EQ(body->VPhysicsGetObjectList(list, 2), 2);
+	body->DropRagdoll();
+	EXPECT_EQ(body->GetRagdoll(), nullptr);
+	EXPECT_EQ(body->VPhysicsGetObject(), nullptr);
+	EXPECT_FALSE(body->IsRagdollBuilt());
+}
+
+TEST_F(ClientRagdollEntity, BonesComeFromTheFallingElements)
+{
+	C_ClientRagdoll* ragdoll = Ragdoll(kBody);
+	ASSERT_NE(ragdoll, nullptr);
+	// The whole body lies 40 units along and 68 up from where it died.
+	for (int i = 0; i < 3; ++i)
+	{
+		Matrix3x4 moved;
+		ragdoll->GetRagdoll()->GetElementObject(i)->GetPositionMatrix(&moved);
+		MatrixSetColumn(Vector(40, 0, 168 + 16.0f * static_cast<float>(i)), 3, moved);
+		ragdoll->GetRagdoll()->GetElementObject(i)->SetPositionMatrix(moved, true);
+	}
+	ragdoll->VPhysicsUpdate(ragdoll->VPhysicsGetObject());
+	EXPECT_NEAR(ragdoll->GetAbsOrigin().x, 40.0f, 1e-3f) << "the entity follows the root element";
+	EXPECT_NEAR(ragdoll->GetAbsOrigin().z, 168.0f, 1e-3f);
+	g_engineGlobals->framecount += 1;
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	ASSERT_TRUE(ragdoll->SetupBones(bones, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING, g_engineGlobals->curtime));
+	Vector headOrigin;
+	MatrixGetColumn(bones[2], 3, headOrigin);
+	EXPECT_NEAR(headOrigin.x, 40.0f, 1e-3f);
+	EXPECT_NEAR(headOrigin.z, 200.0f, 1e-3f);
+}
+
+TEST_F(ClientRagdollEntity, FadingReleasesAnOpaqueRagdollAfterAboutFourTenthsOfASecond)
+{
+	cvar->FindVar("g_ragdoll_fadespeed")->SetValueString("600");
+	C_ClientRagdoll* ragdoll = Ragdoll(kBody);
+	ASSERT_NE(ragdoll, nullptr);
+	const CHandleBase handle = ragdoll->GetRefEHandle();
+	ragdoll->SetRenderAlpha(255);
+	ragdoll->SUB_Remove();
+	EXPECT_TRUE(ragdoll->m_bFadingOut);
+	float elapsed = 0.0f;
+	while (ClientEntityFromHandle(handle) && elapsed < 2.0f)
+	{
+		Think(ragdoll, 0.01f);
+		elapsed += 0.01f;
+	}
+	EXPECT_EQ(ClientEntityFromHandle(handle), nullptr);
+	// 255 / 600 = 0.425 s to clear, and the release at the think after.
+	EXPECT_NEAR(elapsed, 0.44f, 0.015f);
+}
+
+TEST_F(ClientRagdollEntity, FrictionRampsInHoldsAndRampsOut)
+{
+	struct Step
+	{
+		float after;
+		int phase;
+		int friction;
+	};
+	struct Case
+	{
+		const char* model;
+		std::vector<Step> steps;
+	} cases[] = {
+		// No "animatedfriction": over after the first think.
+		{kBody, {{0.0f, -2, 0}}},
+		// In over 0.5 s from 2 to 40, hold 3 s, out over 1.5 s back to 2.
+		{kFrictionBody,
+		 {{0.0f, 0, 2}, {0.25f, 0, 21}, {0.26f, 1, 40}, {3.05f, 2, 40}, {0.75f, 2, 21}, {0.76f, -2, 2}}},
+		// Phases of no length end at once at their end values, never dividing by their zero length.
+		{kInstantFrictionBody, {{0.0f, 0, 2}, {0.01f, 1, 40}, {1.05f, 2, 40}, {0.01f, -2, 2}}},
+	};
+	for (const Case& c : cases)
+	{
+		C_ClientRagdoll* ragdoll = Ragdoll(c.model);
+		ASSERT_NE(ragdoll, nullptr) << c.model;
+		for (size_t i = 0; i < c.steps.size(); ++i)
+		{
+			Think(ragdoll, c.steps[i].after);
+			EXPECT_EQ(ragdoll->m_iFrictionAnimState, c.steps[i].phase) << c.model << ", step " << i;
+			EXPECT_NEAR(ragdoll->m_iCurrentFriction, c.steps[i].friction, 1) << c.model << ", step " << i;
+		}
+	}
+}
+
+TEST_F(ClientRagdollEntity, RetirementFadesTheCopyRatherThanDroppingIt)
+{
+	cvar->FindVar("g_ragdoll_maxcount")->SetValueString("1");
+	std::vector<C_ClientRagdoll*> ragdolls;
+	for (int i = 0; i < 2; ++i)
+	{
+		CDyingBody* body = Body(kBody, Vector(200.0f + 50.0f * static_cast<float>(i), 0, 100));
+		body->fadeCorpse = true;
+		ragdolls.push_back(dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true)));
+		ASSERT_NE(ragdolls.back(), nullptr);
+		EXPECT_TRUE(ragdolls.back()->m_bFadeOut);
+	}
+	EXPECT_EQ(g_RagdollRetirement.Count(), 2);
+	g_RagdollRetirement.Update(0.016f);
+	cvar->FindVar("g_ragdoll_maxcount")->SetValueString("8");
+	EXPECT_EQ(g_RagdollRetirement.Count(), 1);
+	EXPECT_TRUE(ragdolls[0]->m_bFadingOut) << "the oldest fades";
+	EXPECT_FALSE(ragdolls[1]->m_bFadingOut);
+}
+
+TEST_F(ClientRagdollEntity, APushHitsTheCentreForABlastAndTheHitPointOtherwise)
+{
+	struct Case
+	{
+		int damageType;
+		Vector expected; // the root element's velocity after the push, per unit of inverse mass
+	} cases[] = {
+		{64, Vector(100 * 500, 0, 0)},
+		{2, Vector(4000, 0, 0)},
+	};
+	for (const Case& c : cases)
+	{
+		C_ClientRagdoll* ragdoll = Ragdoll(kBody);
+		ASSERT_NE(ragdoll, nullptr);
+		IPhysicsObject* root = ragdoll->VPhysicsGetObject();
+		root->SetVelocity(&vec3_origin, &vec3_origin);
+		TraceResult trace{};
+		trace.startpos = Vector(-100, 0, 100);
+		trace.endpos = Vector(0, 0, 100);
+		trace.fraction = 1.0f;
+		ragdoll->ImpactTrace(trace, c.damageType, nullptr);
+		Vector velocity;
+		root->GetVelocity(&velocity, nullptr);
+		EXPECT_NEAR(velocity.x * root->GetMass(), c.expected.x, 1.0f) << c.damageType;
+	}
+}
+} // namespace
