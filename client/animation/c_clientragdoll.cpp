@@ -299,6 +299,8 @@ void C_ClientRagdoll::OnRestore()
 	if (!GetModelPtr())
 		return;
 	auto* ragdoll = static_cast<CRagdoll*>(m_pRagdoll);
+	// The entity's object is one of the elements: let go of it before they may go.
+	VPhysicsSetObject(nullptr);
 	if (!ragdoll || !RestoreRagdollBody(this, *ragdoll))
 	{
 		// Nothing to show: the entity goes at its next think.
@@ -315,7 +317,6 @@ void C_ClientRagdoll::OnRestore()
 		if (C_EntityFlameStandIn* flame = CreateRagdollFlame(this, m_flScaleEnd, m_flScaleTimeStart, m_flScaleTimeEnd))
 			m_hEffectEntity = flame->GetRefEHandle();
 	}
-	VPhysicsSetObject(nullptr);
 	VPhysicsSetObject(m_pRagdoll->GetElementObject(0));
 	SetupBones(nullptr, -1, kAllBones, Now());
 	if (!IsInLeafSystem())

@@ -22,7 +22,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/host/filesystem/host_filesystem.h"
+#include "client/physics/ragdoll_test_util.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -41,15 +41,7 @@ public:
 	bool fadeCorpse = false;
 };
 
-std::vector<C_ClientRagdoll*> ClientRagdolls()
-{
-	std::vector<C_ClientRagdoll*> found;
-	const auto& all = ClientEntityList().BaseEntities();
-	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
-		if (auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(all[i]))
-			found.push_back(ragdoll);
-	return found;
-}
+std::vector<C_ClientRagdoll*> ClientRagdolls() { return ClientEntitiesOf<C_ClientRagdoll>(); }
 
 class ClientRagdollEntity : public ::testing::Test
 {
@@ -57,13 +49,7 @@ protected:
 	static void SetUpTestSuite()
 	{
 		ClientTestHost();
-		static bool added = false;
-		if (!added)
-		{
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/game").c_str(), "GAME",
-										   true);
-			added = true;
-		}
+		AddRagdollTestGame();
 	}
 	void SetUp() override
 	{
@@ -102,7 +88,7 @@ protected:
 		ragdoll->ClientThink();
 	}
 
-	ClientLevel m_level{"damage_demo"};
+	ClientLevel m_level{"ragdoll_room"};
 	std::vector<CHandleBase> m_handles;
 	ClientGlobals m_saved;
 };
@@ -267,6 +253,130 @@ TEST_F(ClientRagdollEntity, APushHitsTheCentreForABlastAndTheHitPointOtherwise)
 		Vector velocity;
 		root->GetVelocity(&velocity, nullptr);
 		EXPECT_NEAR(velocity.x * root->GetMass(), c.expected.x, 1.0f) << c.damageType;
+	}
+}
+} // namespace
+
+namespace
+{
+struct ElementState
+{
+	Vector position;
+	Vector velocity;
+};
+
+std::vector<ElementState> ElementsOf(C_ClientRagdoll* ragdoll)
+{
+	std::vector<ElementState> states;
+	for (int i = 0; ragdoll->GetRagdoll() && i < ragdoll->GetRagdoll()->GetElementCount(); ++i)
+	{
+		ElementState state;
+		IPhysicsObject* object = ragdoll->GetRagdoll()->GetElementObject(i);
+		object->GetPosition(&state.position, nullptr);
+		object->GetVelocity(&state.velocity, nullptr);
+		states.push_back(state);
+	}
+	return states;
+}
+
+TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndFlames)
+{
+	CQvHost& host = ClientTestHost();
+	C_ClientRagdoll* ragdoll = Ragdoll(kBody, Vector(0, 0, 300));
+	ASSERT_NE(ragdoll, nullptr);
+	ragdoll->m_bFadeOut = true;
+	g_RagdollRetirement.NoteRagdollUse(ragdoll);
+	float first[kRagdollFlames], second[kRagdollFlames], third[kRagdollFlames];
+	for (int k = 0; k < kRagdollFlames; ++k)
+	{
+		first[k] = 0.1f * static_cast<float>(k);
+		second[k] = 1.0f + static_cast<float>(k);
+		third[k] = 20.0f + static_cast<float>(k);
+	}
+	C_EntityFlameStandIn* flame = CreateRagdollFlame(ragdoll, first, second, third);
+	ASSERT_NE(flame, nullptr);
+	ragdoll->m_hEffectEntity = flame->GetRefEHandle();
+	host.RunTicks(5);
+	const std::vector<ElementState> before = ElementsOf(ragdoll);
+	ASSERT_EQ(before.size(), 3u);
+	EXPECT_LT(before[0].velocity.z, 0.0f) << "falling when saved";
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_ragdoll_fall")) << host.LastError();
+	}
+	qv::LogCapture log;
+	ASSERT_TRUE(host.LoadGame("client_ragdoll_fall")) << host.LastError();
+	std::remove(host.SavePath("client_ragdoll_fall").c_str());
+	std::vector<C_ClientRagdoll*> back = ClientRagdolls();
+	ASSERT_EQ(back.size(), 1u) << log.Text();
+	C_ClientRagdoll* restored = back[0];
+	ASSERT_NE(restored->GetRagdoll(), nullptr) << log.Text();
+	const std::vector<ElementState> after = ElementsOf(restored);
+	ASSERT_EQ(after.size(), before.size());
+	const ragdollbody_t& body = static_cast<CRagdoll*>(restored->GetRagdoll())->Body();
+	for (size_t i = 0; i < after.size(); ++i)
+	{
+		EXPECT_NEAR((after[i].position - before[i].position).Length(), 0.0f, 0.01f) << i;
+		EXPECT_NEAR((after[i].velocity - before[i].velocity).Length(), 0.0f, 0.01f) << i;
+		EXPECT_EQ(body.list[i].parentIndex, static_cast<int>(i) - 1) << i;
+		EXPECT_EQ(body.list[i].pConstraint != nullptr, i > 0) << "joined again, element " << i;
+		EXPECT_EQ(body.list[i].pObject->GetGameData(), restored) << i;
+	}
+	EXPECT_NE(body.pGroup, nullptr);
+	EXPECT_EQ(restored->VPhysicsGetObject(), body.list[0].pObject);
+	EXPECT_EQ(body.animfriction_max, 0) << "the friction settings are read again, and this model has none";
+	EXPECT_TRUE(restored->m_bFadeOut);
+	// The entry of the ragdoll the load took away goes at the next pass.
+	g_RagdollRetirement.Update(0.0f);
+	EXPECT_EQ(g_RagdollRetirement.Count(), 1) << "back in the fading list";
+	EXPECT_TRUE(restored->GetFlags() & FL_ONFIRE);
+	auto* flameBack = dynamic_cast<C_EntityFlameStandIn*>(ClientEntityFromHandle(restored->m_hEffectEntity));
+	ASSERT_NE(flameBack, nullptr) << "the flames are lit again";
+	for (int k = 0; k < kRagdollFlames; ++k)
+	{
+		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleEnd, first[k]) << k;
+		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleTimeStart, second[k]) << k;
+		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleTimeEnd, third[k]) << k;
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClientRagdollEntity, ASavedRagdollWhoseIndicesDoNotFitIsDroppedAndReleased)
+{
+	struct Case
+	{
+		const char* what;
+		void (*spoil)(ragdollbody_t& body);
+	} cases[] = {
+		{"no elements", [](ragdollbody_t& body) { body.listCount = 0; }},
+		{"a count past the list", [](ragdollbody_t& body) { body.listCount = 25; }},
+		{"a negative count", [](ragdollbody_t& body) { body.listCount = -3; }},
+		{"a parent past the elements", [](ragdollbody_t& body) { body.list[2].parentIndex = 3; }},
+		{"a parent below -1", [](ragdollbody_t& body) { body.list[1].parentIndex = -2; }},
+		{"a bone past the model", [](ragdollbody_t& body) { body.boneIndex[1] = 3; }},
+		{"a negative bone", [](ragdollbody_t& body) { body.boneIndex[0] = -1; }},
+		{"an element without its object", [](ragdollbody_t& body)
+		 {
+			 g_PhysicsEnvironment->DestroyObject(body.list[2].pObject);
+			 body.list[2].pObject = nullptr;
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		C_ClientRagdoll* ragdoll = Ragdoll(kBody);
+		ASSERT_NE(ragdoll, nullptr) << c.what;
+		const CHandleBase handle = ragdoll->GetRefEHandle();
+		const int objectsBefore = g_PhysicsEnvironment->GetActiveObjectCount();
+		c.spoil(static_cast<CRagdoll*>(ragdoll->GetRagdoll())->Body());
+		ragdoll->OnRestore();
+		EXPECT_EQ(ragdoll->GetRagdoll(), nullptr) << c.what;
+		EXPECT_EQ(ragdoll->VPhysicsGetObject(), nullptr) << c.what;
+		EXPECT_TRUE(ragdoll->m_bReleaseRagdoll) << c.what;
+		EXPECT_LT(g_PhysicsEnvironment->GetActiveObjectCount(), objectsBefore) << c.what << ": objects let go";
+		Think(ragdoll, 0.01f);
+		EXPECT_EQ(ClientEntityFromHandle(handle), nullptr) << c.what << ": released at its next think";
 	}
 }
 } // namespace

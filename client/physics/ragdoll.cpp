@@ -262,6 +262,14 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
 	body.list[0].parentIndex = -1;
 	body.list[0].originParentSpace = vec3_origin;
 	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
+	// The engine keeps no joints in a saved game: they are made again between the restored elements.
+	ragdollbuildparams_t params;
+	params.pGameData = entity;
+	params.pCollide = collide;
+	params.pStudioHdr = header;
+	params.modelIndex = entity->GetModelIndex();
+	params.jointFrictionScale = 1.0f;
+	Ragdoll_RestoreJoints(body, params, g_PhysicsEnvironment);
 	Ragdoll_Enable(body, collide, entity->GetModelIndex(), false);
 	ReadRagdollAnimatedFriction(body, collide);
 	ragdoll.ComputeRadius(entity);

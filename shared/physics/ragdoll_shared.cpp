@@ -99,6 +99,9 @@ void ParseConstraint(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	if (parent < 0 || child < 0)
 		return;
 	ragdollpiece_t& piece = ragdoll.list[child];
+	// One joint to a parent: a second block for the same element would leave the first unowned.
+	if (piece.pConstraint)
+		return;
 	piece.parentIndex = parent;
 	if (params.jointFrictionScale > 0.0f)
 	{
@@ -156,6 +159,36 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 }
 } // namespace
 
+namespace
+{
+IPhysicsConstraintGroup* CreateRagdollGroup(IPhysicsEnvironment* environment)
+{
+	constraint_groupparams_t group;
+	group.additionalIterations = 0;
+	group.minErrorTicks = 15;
+	group.errorTolerance = 3.0f;
+	return environment->CreateConstraintGroup(group);
+}
+} // namespace
+
+void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
+{
+	const vcollide_t* collide = params.pCollide;
+	if (!environment || !collide || ragdoll.listCount < 1 || !SharedPhysicsCollision())
+		return;
+	if (!ragdoll.pGroup)
+		ragdoll.pGroup = CreateRagdollGroup(environment);
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "ragdollconstraint"))
+			ParseConstraint(parser, ragdoll, params, environment);
+		else
+			parser->SkipBlock();
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+}
+
 void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
 	ragdoll = ragdollbody_t();
@@ -163,11 +196,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
-	constraint_groupparams_t group;
-	group.additionalIterations = 0;
-	group.minErrorTicks = 15;
-	group.errorTolerance = 3.0f;
-	ragdoll.pGroup = environment->CreateConstraintGroup(group);
+	ragdoll.pGroup = CreateRagdollGroup(environment);
 	while (!parser->Finished())
 	{
 		const char* block = parser->GetCurrentBlockName();
