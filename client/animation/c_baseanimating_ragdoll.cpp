@@ -8,6 +8,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdoll_effects.h"
@@ -96,6 +97,8 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	{
 		target->FollowRagdollPhysics();
 		RecordNewRagdoll(target);
+		DevMsg(2, "client: entity %d became a ragdoll of %d elements%s\n", entindex(),
+			   target->m_pRagdoll->GetElementCount(), target != this ? " (a client copy)" : "");
 	}
 	UpdateVisibility();
 	return target;

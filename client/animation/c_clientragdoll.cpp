@@ -12,6 +12,7 @@
 #include "client/physics/ragdoll_effects.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/clientthinklist.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
@@ -144,6 +145,8 @@ datadesc_t* C_ClientRagdoll::GetPredictionDescMap()
 
 void C_ClientRagdoll::SUB_Remove()
 {
+	if (!m_bFadingOut)
+		DevMsg(2, "client: a ragdoll fades out\n");
 	m_bFadingOut = true;
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
@@ -327,6 +330,8 @@ void C_ClientRagdoll::OnRestore()
 	RecordNewRagdoll(this);
 	C_BaseAnimating::OnRestore();
 	FollowRagdollPhysics();
+	DevMsg(2, "client: a ragdoll of %d elements comes back%s\n", m_pRagdoll->GetElementCount(),
+		   m_bFadingOut ? ", fading" : "");
 }
 
 void C_ClientRagdoll::NotifyPVSStatus(bool inPVS) { m_bShadowCast = inPVS; }

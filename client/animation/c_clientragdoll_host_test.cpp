@@ -3,6 +3,7 @@
 // flames over and survives a saved game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/client_host_test_util.h"
@@ -23,6 +25,9 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
 #include "client/physics/ragdoll_test_util.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -378,5 +383,80 @@ TEST_F(ClientRagdollEntity, ASavedRagdollWhoseIndicesDoNotFitIsDroppedAndRelease
 		Think(ragdoll, 0.01f);
 		EXPECT_EQ(ClientEntityFromHandle(handle), nullptr) << c.what << ": released at its next think";
 	}
+}
+} // namespace
+
+namespace
+{
+constexpr int kPicturePanel = 160;
+Vector Origin(const Matrix3x4& m) { return Vector(m[0][3], m[1][3], m[2][3]); }
+constexpr float kPictureScale = 1.8f;
+
+// A body that dies with a push: the killing blow on its chest, along +x.
+class CPushedBody : public CDyingBody
+{
+public:
+	void Push(const Vector& force, int element)
+	{
+		m_vecForce = force;
+		m_nForceBone = element;
+	}
+};
+
+TEST_F(ClientRagdollEntity, RagdollFallPicture)
+{
+	const char* model = "models/walker.mdl";
+	ClientTestHost().Engine().PrecacheModel(model, true);
+	auto* body = new CPushedBody;
+	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(body->SetModel(model));
+	m_handles.push_back(body->GetRefEHandle());
+	body->SetAbsOrigin(Vector(0, 0, 0));
+	body->Push(Vector(3000, 0, 0), 1);
+	auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true));
+	ASSERT_NE(ragdoll, nullptr);
+	ASSERT_EQ(ragdoll->GetRagdoll()->GetElementCount(), 11);
+	const StudioHdr* header = ragdoll->GetModelPtr();
+
+	constexpr int kPanels = 10;
+	CHostGui gui;
+	gui.SetScreenSize(kPicturePanel * kPanels, kPicturePanel);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	float headHeight[kPanels] = {};
+	float worstGap = 0.0f;
+	for (int panel = 0; panel < kPanels; ++panel)
+	{
+		if (panel > 0)
+			ClientTestHost().RunTicks(7); // a tenth of a second, and a little more
+		Matrix3x4 bones[STUDIO_MAX_BONES];
+		ASSERT_TRUE(ragdoll->SetupBones(bones, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING, g_engineGlobals->curtime));
+		// Seen from the side: forward (x) to the right, up (z) up.
+		auto px = [&](const Vector& p)
+		{ return panel * kPicturePanel + kPicturePanel / 3 + static_cast<int>(p.x * kPictureScale); };
+		auto py = [&](const Vector& p) { return kPicturePanel - 16 - static_cast<int>(p.z * kPictureScale); };
+		surface.SetDrawColor(90, 90, 100, 255);
+		surface.DrawLine(panel * kPicturePanel + 6, kPicturePanel - 16, panel * kPicturePanel + kPicturePanel - 6,
+						 kPicturePanel - 16);
+		for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
+		{
+			const int parent = StudioBone_Parent(StudioHeader_Bone(header, i));
+			if (parent < 0)
+				continue;
+			const Vector a = Origin(bones[parent]), b = Origin(bones[i]);
+			const bool left = std::string(StudioBone_Name(StudioHeader_Bone(header, i))).find("_l") != std::string::npos;
+			surface.SetDrawColor(left ? 120 : 230, left ? 170 : 230, left ? 230 : 120, 255);
+			surface.DrawLine(px(a), py(a), px(b), py(b));
+			// The joints hold: no bone lies further from its parent than the longest limb, 17 units.
+			worstGap = std::max(worstGap, (b - a).Length());
+		}
+		headHeight[panel] = Origin(bones[4]).z;
+	}
+	CGuiRaster picture(kPicturePanel * kPanels, kPicturePanel);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_ragdoll.png").c_str()));
+	EXPECT_GT(headHeight[0], 50.0f) << "standing when it dies";
+	EXPECT_LT(headHeight[kPanels - 1], headHeight[0] - 20.0f) << "fallen a second later";
+	EXPECT_LT(worstGap, 20.0f) << "no limb pulled far from its parent";
 }
 } // namespace
