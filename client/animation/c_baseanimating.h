@@ -165,6 +165,9 @@ public:
 	void InvalidateBoneCache();
 	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }
 	const Matrix3x4* CachedBones() const { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	// The cache a derived class's own transformations write into; null before the model is known.
+	Matrix3x4* WritableCachedBones() { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	int CachedBoneCount() const { return static_cast<int>(m_CachedBones.size()); }
 	int FrameBoneMask() const { return m_nFrameBoneMask; }
 
 	virtual void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
@@ -201,6 +204,8 @@ public:
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;
+	// "vcollide_wireframe": ragdolls show their elements' collision models.
+	static bool CollisionWireframeWanted();
 
 	// --- hitboxes, of the set "m_nHitboxSet" names ---
 	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.

@@ -2,6 +2,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -65,6 +66,8 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	const model_t* model = GetModel();
 	if (!model)
 		return 0;
+	if (IsRagdoll() && CollisionWireframeWanted())
+		m_pRagdoll->DrawCollisionWireframe();
 	if (!modelinfo || modelinfo->GetModelType(model) != kStudioModelType)
 		return C_BaseEntity::DrawModel(flags);
 	if (!GetModelPtr() || !modelrender)

@@ -4,11 +4,13 @@
 // it is shown, the entity follows it and takes its bones from it.
 #include <algorithm>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdoll_effects.h"
@@ -17,6 +19,8 @@
 #include "platform/engine/engine_client.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
+
+ConVar vcollide_wireframe("vcollide_wireframe", "0", 0x4000);
 
 namespace
 {
@@ -156,6 +160,13 @@ int C_BaseAnimating::VPhysicsGetObjectList(IPhysicsObject** list, int size)
 	for (int i = 0; i < count; ++i)
 		list[i] = m_pRagdoll->GetElementObject(i);
 	return std::max(count, 0);
+}
+
+bool C_BaseAnimating::CollisionWireframeWanted()
+{
+	// Both libraries declare the variable; the host keeps the first registered.
+	const ConVar* var = cvar ? cvar->FindVar("vcollide_wireframe") : nullptr;
+	return (var ? var->GetInt() : vcollide_wireframe.GetInt()) != 0;
 }
 
 void C_BaseAnimating::UpdateOnRemove()

@@ -12,6 +12,7 @@
 #include "client/physics/physics.h"
 #include "physics_binding.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
@@ -130,6 +131,33 @@ void CRagdoll::GetLocalBounds(Vector& mins, Vector& maxs) const
 {
 	mins = m_boundsMin;
 	maxs = m_boundsMax;
+}
+
+void CRagdoll::DrawCollisionWireframe()
+{
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject* object = m_ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Matrix3x4 placement;
+		object->GetPositionMatrix(&placement);
+		DrawCollideWireframe(object->GetCollide(), placement);
+	}
+}
+
+void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placement)
+{
+	if (!collide || !debugoverlay || !g_PhysicsCollision)
+		return;
+	Vector origin, mins, maxs;
+	QAngle angles;
+	MatrixToAngles(placement, angles);
+	MatrixGetColumn(placement, 3, origin);
+	g_PhysicsCollision->CollideGetAABB(&mins, &maxs, collide, origin, angles);
+	const QAngle none(0, 0, 0);
+	const Vector zero(0, 0, 0);
+	debugoverlay->AddBoxOverlay(zero.Base(), mins.Base(), maxs.Base(), &none.x, 0, 255, 255, 0, 0.0f);
 }
 
 void CRagdoll::RefreshRagdollState(IPhysicsObject*)

@@ -441,6 +441,28 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
 }
 
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide)
+{
+	if (!collide || !SharedPhysicsCollision())
+		return 0;
+	int count = 0;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (Q_strcasecmp(parser->GetCurrentBlockName(), "solid"))
+		{
+			parser->SkipBlock();
+			continue;
+		}
+		solid_t solid;
+		parser->ParseSolid(&solid, nullptr);
+		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_MAX_ELEMENTS)
+			boneIndices[count++] = StudioHdr_FindBone(header, solid.name);
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+	return count;
+}
+
 void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide)
 {
 	if (!collide || !SharedPhysicsCollision())

@@ -73,6 +73,9 @@ void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, V
 // Puts back pieces pulled off their parents through another entity's object.
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
 void Ragdoll_Release(ragdollbody_t& ragdoll);
+// The bone of each "solid" block of the collision text whose index fits the set, in order, at most
+// RAGDOLL_MAX_ELEMENTS (-1 for a name that is no bone); the number written.
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide);
 // The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
 // without a collide.
 void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide);
