@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/c_descfield.h"
@@ -19,11 +21,13 @@
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll.h"
 #include "client/view/cliententitylist.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/saverestoredata.h"
 #include "client/physics/ragdoll_test_util.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -184,6 +188,126 @@ TEST_F(ClientPhysicsSave, OnlyRagdollsSaveTheirObjectsAndABoxComesBackAsABox)
 		if (round == 0)
 			back = SaveAndLoad("client_physics_fields_again");
 		ASSERT_EQ(back.size(), 2u);
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClientPhysicsSave, ABlockOfAnotherVersionRestoresNoObject)
+{
+	Probe(true, Vector(0, 0, 100));
+	CQvHost& host = ClientTestHost();
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_physics_version")) << host.LastError();
+	}
+	std::vector<uint8_t> bytes = SaveFileBytes(host.SavePath("client_physics_version"));
+	std::remove(host.SavePath("client_physics_version").c_str());
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
+	ASSERT_TRUE(save.client.present);
+	// The block's headers: the version (a bare 16-bit 5), then "nSaved" as a 4-byte record.
+	uint16_t nSaved = 0xFFFF;
+	for (const auto& symbol : save.client.symbols)
+		if (symbol.second == "nSaved")
+			nSaved = symbol.first;
+	ASSERT_NE(nSaved, 0xFFFF);
+	std::vector<char>& buffer = save.client.buffer;
+	size_t versionAt = 0;
+	for (size_t i = static_cast<size_t>(save.client.headersAt) + 2; !versionAt && i + 4 <= buffer.size(); ++i)
+	{
+		uint16_t size, slot, version;
+		std::memcpy(&size, buffer.data() + i, 2);
+		std::memcpy(&slot, buffer.data() + i + 2, 2);
+		std::memcpy(&version, buffer.data() + i - 2, 2);
+		if (size == 4 && slot == nSaved && version == 5)
+			versionAt = i - 2;
+	}
+	ASSERT_NE(versionAt, 0u);
+	for (uint16_t version : {uint16_t{5}, uint16_t{4}})
+	{
+		HostSaveFile changed = save;
+		std::memcpy(changed.client.buffer.data() + versionAt, &version, 2);
+		qv::LogCapture log;
+		ASSERT_TRUE(host.LoadGameFrom(WriteHostSaveFile(changed), "client_physics_version")) << host.LastError();
+		std::vector<CPhysicsFieldsProbe*> back = Probes();
+		ASSERT_EQ(back.size(), 1u) << version;
+		EXPECT_EQ(back[0]->m_pObjectField != nullptr, version == 5) << version;
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClientPhysicsSave, ACollideIndexOutsideTheModelRestoresNoObject)
+{
+	CQvHost& host = ClientTestHost();
+	const char* model = "models/tests/ragdoll3.mdl";
+	host.Engine().PrecacheModel(model, true);
+	auto* body = new C_BaseAnimating;
+	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(body->SetModel(model));
+	body->SetAbsOrigin(Vector(0, 0, 100));
+	ASSERT_NE(body->BecomeRagdollOnClient(true), nullptr);
+	body->Release();
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_physics_collide")) << host.LastError();
+	}
+	std::vector<uint8_t> bytes = SaveFileBytes(host.SavePath("client_physics_collide"));
+	std::remove(host.SavePath("client_physics_collide").c_str());
+	for (C_ClientRagdoll* ragdoll : ClientEntitiesOf<C_ClientRagdoll>())
+		ragdoll->Release();
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
+	uint16_t iCollide = 0xFFFF;
+	for (const auto& symbol : save.client.symbols)
+		if (symbol.second == "iCollide")
+			iCollide = symbol.first;
+	ASSERT_NE(iCollide, 0xFFFF);
+	for (int32_t index : {0, -1, 3, INT32_MIN})
+	{
+		HostSaveFile changed = save;
+		std::vector<char>& buffer = changed.client.buffer;
+		int records = 0;
+		for (size_t i = 0; i + 8 <= buffer.size(); ++i)
+		{
+			uint16_t size, slot;
+			std::memcpy(&size, buffer.data() + i, 2);
+			std::memcpy(&slot, buffer.data() + i + 2, 2);
+			if (size == 4 && slot == iCollide)
+			{
+				// 0 leaves the save as it was; any other index goes to every header.
+				if (index != 0)
+					std::memcpy(buffer.data() + i + 4, &index, 4);
+				++records;
+			}
+		}
+		ASSERT_EQ(records, 6) << "three objects, two joints and the group";
+		qv::LogCapture log;
+		cvar->FindVar("developer")->SetValueInt(1);
+		ASSERT_TRUE(host.LoadGameFrom(WriteHostSaveFile(changed), "client_physics_collide")) << host.LastError();
+		cvar->FindVar("developer")->SetValueInt(0);
+		std::vector<C_ClientRagdoll*> back = ClientEntitiesOf<C_ClientRagdoll>();
+		ASSERT_EQ(back.size(), 1u) << index;
+		if (index == 0)
+		{
+			ASSERT_NE(back[0]->GetRagdoll(), nullptr);
+			EXPECT_EQ(back[0]->GetRagdoll()->GetElementCount(), 3);
+		}
+		else
+		{
+			EXPECT_EQ(back[0]->GetRagdoll(), nullptr) << index << ": dropped";
+			EXPECT_TRUE(back[0]->m_bReleaseRagdoll) << index;
+			EXPECT_NE(log.Text().find("Failed to reestablish collision model for object"), std::string::npos)
+				<< index;
+		}
+		back[0]->Release();
 	}
 }
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // For the client ragdoll tests under the host: the test game's models and maps,
 // and the client-only entities of one class.
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,4 +30,17 @@ template <class T> std::vector<T*> ClientEntitiesOf()
 		if (auto* entity = dynamic_cast<T*>(all[i]))
 			found.push_back(entity);
 	return found;
+}
+
+// A saved game's bytes, to spoil before loading them again.
+inline std::vector<uint8_t> SaveFileBytes(const std::string& path)
+{
+	std::vector<uint8_t> bytes;
+	std::FILE* file = std::fopen(path.c_str(), "rb");
+	if (!file)
+		return bytes;
+	for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+		bytes.push_back(static_cast<uint8_t>(c));
+	std::fclose(file);
+	return bytes;
 }

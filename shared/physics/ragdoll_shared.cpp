@@ -1,5 +1,6 @@
 #include "shared/physics/ragdoll_shared.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,13 +65,20 @@ public:
 		else if (!Q_strcasecmp(key, "animfrictionmax"))
 			m_ragdoll->animfriction_max = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimein"))
-			m_ragdoll->animfriction_timeIn = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeIn = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
-			m_ragdoll->animfriction_timeOut = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeOut = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
-			m_ragdoll->animfriction_timeHold = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeHold = Seconds(value);
 	}
 	void SetDefaults(void*) override {}
+
+	// A time the ramp can count with: text that reads as no finite number is none.
+	static float Seconds(const char* value)
+	{
+		const float seconds = static_cast<float>(atof(value));
+		return std::isfinite(seconds) ? seconds : 0.0f;
+	}
 
 	ragdollbody_t* m_ragdoll;
 };
