@@ -204,6 +204,15 @@ public:
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;
+	// Keeps bones (bone-to-world, count of them) relative to their parents, or to root for a
+	// bone without one, as the pose the animation blends back from.
+	void StoreRagdollStartPose(int boneCount, const Matrix3x4& root, const Matrix3x4* bones);
+	// The pose another ragdoll entity shows now, all its bones set up, relative to this entity.
+	void CaptureRagdollPoseFrom(C_BaseAnimating* ragdoll);
+	// The kept pose, when asked to keep one and one is kept.
+	bool ReadRagdollStartPose(Vector* positions, Quaternion* rotations);
+	// A ragdoll made for this entity keeps the pose it started from.
+	bool m_bStoreRagdollPose = false;
 	// "vcollide_wireframe": ragdolls show their elements' collision models.
 	static bool CollisionWireframeWanted();
 

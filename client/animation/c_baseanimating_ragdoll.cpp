@@ -6,6 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/engine_interfaces.h"
@@ -27,6 +28,7 @@ namespace
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kMoveTypeStep = 3;
 constexpr float kPoseInterval = 0.1f;
+constexpr int kAllBoneUses = 0x7FF00;
 } // namespace
 
 C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
@@ -90,6 +92,12 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 
 	target->m_pRagdoll = NewRagdollFromBones(target, header, m_vecForce, m_nForceBone, posesBefore, posesNow,
 											 posesNow, now - before);
+	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
+	{
+		Matrix3x4 root;
+		AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), root);
+		target->StoreRagdollStartPose(StudioHeader_BoneCount(header), root, posesNow);
+	}
 
 	const int dying = SelectWeightedSequence(ACT_DIERAGDOLL);
 	// A model without a ragdoll death keeps its sequence: none at all would stop its bones.
@@ -160,6 +168,53 @@ int C_BaseAnimating::VPhysicsGetObjectList(IPhysicsObject** list, int size)
 	for (int i = 0; i < count; ++i)
 		list[i] = m_pRagdoll->GetElementObject(i);
 	return std::max(count, 0);
+}
+
+void C_BaseAnimating::StoreRagdollStartPose(int boneCount, const Matrix3x4& root, const Matrix3x4* bones)
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || !bones)
+		return;
+	RagdollInfo_t pose;
+	pose.m_bActive = true;
+	pose.m_flSaveTime = Now();
+	pose.m_nNumBones = std::clamp(boneCount, 0, std::min(StudioHeader_BoneCount(header), STUDIO_MAX_BONES));
+	for (int i = 0; i < pose.m_nNumBones; ++i)
+	{
+		const int parent = StudioBone_Parent(StudioHeader_Bone(header, i));
+		Matrix3x4 inverse, local;
+		MatrixInvertRigid(parent >= 0 && parent < pose.m_nNumBones ? bones[parent] : root, inverse);
+		ConcatTransforms(inverse, bones[i], local);
+		MatrixToQuaternionPosition(local, pose.m_rgBoneQuaternion[i], pose.m_rgBonePos[i]);
+	}
+	SetSavedRagdollPose(pose);
+}
+
+void C_BaseAnimating::CaptureRagdollPoseFrom(C_BaseAnimating* ragdoll)
+{
+	const StudioHdr* header = GetModelPtr();
+	RagdollInfo_t* saved = SavedRagdollPose();
+	if (!ragdoll || !header || (saved && saved->m_bActive))
+		return;
+	static Matrix3x4 bones[STUDIO_MAX_BONES];
+	if (!ragdoll->SetupBones(bones, STUDIO_MAX_BONES, kAllBoneUses, Now()))
+		return;
+	Matrix3x4 root;
+	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), root);
+	StoreRagdollStartPose(ragdoll->CachedBoneCount(), root, bones);
+}
+
+bool C_BaseAnimating::ReadRagdollStartPose(Vector* positions, Quaternion* rotations)
+{
+	const RagdollInfo_t* saved = SavedRagdollPose();
+	if (!m_bStoreRagdollPose || !saved || !saved->m_bActive)
+		return false;
+	for (int i = 0; i < saved->m_nNumBones; ++i)
+	{
+		positions[i] = saved->m_rgBonePos[i];
+		rotations[i] = saved->m_rgBoneQuaternion[i];
+	}
+	return true;
 }
 
 bool C_BaseAnimating::CollisionWireframeWanted()

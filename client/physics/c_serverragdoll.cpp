@@ -180,21 +180,9 @@ void C_ServerRagdoll::UpdateOnRemove()
 		// The entity that takes over blends out of the pose the ragdoll leaves.
 		const bool normal = IsBoneAccessAllowed(false), view = IsBoneAccessAllowed(true);
 		AllowBoneAccess(true, false);
-		RagdollInfo_t pose;
-		pose.m_bActive = true;
-		pose.m_flSaveTime = Now();
-		pose.m_nNumBones = CachedBoneCount();
 		Matrix3x4 root;
 		AnglesToMatrixWithPosition(animating->GetAbsAngles(), animating->GetAbsOrigin(), root);
-		for (int i = 0; i < pose.m_nNumBones && i < STUDIO_MAX_BONES; ++i)
-		{
-			const int parent = StudioBone_Parent(StudioHeader_Bone(header, i));
-			Matrix3x4 inverse, local;
-			MatrixInvertRigid(parent >= 0 && parent < pose.m_nNumBones ? bones[parent] : root, inverse);
-			ConcatTransforms(inverse, bones[i], local);
-			MatrixToQuaternionPosition(local, pose.m_rgBoneQuaternion[i], pose.m_rgBonePos[i]);
-		}
-		animating->SetSavedRagdollPose(pose);
+		animating->StoreRagdollStartPose(CachedBoneCount(), root, bones);
 		AllowBoneAccess(normal, view);
 	}
 	C_BaseAnimating::UpdateOnRemove();

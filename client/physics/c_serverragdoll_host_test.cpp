@@ -233,3 +233,40 @@ TEST_F(ServerRagdollOnClient, TheHangingBoneIsSetUpWhateverTheMaskAndBadIndicesC
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(ServerRagdollOnClient, ARemovedRagdollLeavesItsPoseToTheEntityThatTakesOver)
+{
+	struct Case
+	{
+		const char* what;
+		const char* heirModel;
+		bool takesPose;
+	} cases[] = {
+		{"the same model takes the pose", "models/tests/ragdoll3_hanging.mdl", true},
+		{"another model does not", "models/tests/ragdoll3.mdl", false},
+	};
+	for (const Case& c : cases)
+	{
+		auto* heir = Make<C_BaseAnimating>(c.heirModel);
+		heir->SetAbsOrigin(Vector(0, 0, 100));
+		auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3_hanging.mdl");
+		NetworkPose(ragdoll);
+		ragdoll->m_hUnragdoll = heir->GetRefEHandle();
+		Bones(ragdoll);
+		g_engineGlobals->curtime = 30.0f;
+		ragdoll->Release();
+		const RagdollInfo_t* pose = heir->SavedRagdollPose();
+		EXPECT_EQ(pose && pose->m_bActive, c.takesPose) << c.what;
+		if (!c.takesPose || !pose)
+			continue;
+		EXPECT_EQ(pose->m_flSaveTime, 30.0f);
+		ASSERT_EQ(pose->m_nNumBones, 3);
+		// The pelvis relative to the heir's own place; the chest relative to the pelvis.
+		EXPECT_NEAR((pose->m_rgBonePos[0] - Vector(0, 0, 0)).Length(), 0.0f, 1e-3f) << c.what;
+		const Vector chestInPelvis = pose->m_rgBonePos[1];
+		EXPECT_NEAR(chestInPelvis.Length(), Vector(10, 0, 20).Length(), 1e-3f) << c.what;
+	}
+}
+} // namespace

@@ -55,6 +55,9 @@ void DropStaleRagdolls()
 
 CRagdoll::~CRagdoll()
 {
+	// A count read from a saved game may not have been checked yet: never past the list.
+	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
+		m_ragdoll.listCount = 0;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		if (m_ragdoll.list[i].pObject)
