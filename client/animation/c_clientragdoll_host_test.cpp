@@ -460,3 +460,49 @@ TEST_F(ClientRagdollEntity, RagdollFallPicture)
 	EXPECT_LT(worstGap, 20.0f) << "no limb pulled far from its parent";
 }
 } // namespace
+
+namespace
+{
+TEST_F(ClientRagdollEntity, TheCollisionWireframeShowsEachElementWhereItLies)
+{
+	C_ClientRagdoll* ragdoll = Ragdoll(kBody, Vector(0, 0, 100));
+	ASSERT_NE(ragdoll, nullptr);
+	std::vector<std::string>& drawn = ClientTestHost().DebugOverlay().m_log;
+	drawn.clear();
+	ragdoll->GetRagdoll()->DrawCollisionWireframe();
+	// The pieces' boxes where the bind pose put them: pelvis at 100, chest at 116, head at 132.
+	const std::vector<std::string> expected = {
+		"box (0 0 0) (-6 -6 96) (6 6 104) (0 0 0) rgba 0 255 255 0 0",
+		"box (0 0 0) (-5 -5 116) (5 5 130) (0 0 0) rgba 0 255 255 0 0",
+		"box (0 0 0) (-4 -4 132) (4 4 140) (0 0 0) rgba 0 255 255 0 0",
+	};
+	EXPECT_EQ(drawn, expected);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
+{
+	CDyingBody* body = Body(kBody, Vector(40, 0, 0));
+	body->m_nRenderFX = kDrawFxRagdoll;
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(ClientRagdolls().size(), 1u) << "the copy takes the body";
+	EXPECT_TRUE(body->IsRagdollBuilt());
+	EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW));
+	body->RemoveEffects(EFFECTF_NODRAW);
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(ClientRagdolls().size(), 1u) << "one copy only";
+	EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW)) << "still hidden while the copy shows it";
+
+	// Shown in place, the ragdoll goes when the effect does.
+	CDyingBody* inPlace = Body(kBody, Vector(-40, 0, 0));
+	ASSERT_EQ(inPlace->BecomeRagdollOnClient(false), inPlace);
+	inPlace->m_nRenderFX = kDrawFxRagdoll;
+	EXPECT_TRUE(inPlace->IsRagdoll());
+	inPlace->m_nRenderFX = 0;
+	inPlace->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(inPlace->GetRagdoll(), nullptr);
+	EXPECT_FALSE(inPlace->IsRagdollBuilt());
+}
+} // namespace
