@@ -2,7 +2,7 @@
 // The client's side of the shared entity-link and movement code: its entity
 // class in full, its traces, and what its moves do besides the shared steps.
 // It also gives the shared ragdoll code the bound physics interfaces and
-// environment, the solid defaults, its traces and clock.
+// environment, its traces and clock.
 #include "physics_types_binding.h"
 #include "client/entry/c_baseentity.h"
 #include "brodel1/math/collision.h"
@@ -40,8 +40,6 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* 
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
 
-// The client's ragdoll solids keep the engine's own defaults.
-inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return nullptr; }
 
 // Whether something other than owner lies on the line (the movement mask of an entity).
 inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)

@@ -13,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "shared/animation/bone_setup.h"
+#include "shared/physics/physics_setup.h"
 
 namespace
 {
@@ -133,7 +134,7 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 					 IPhysicsEnvironment* environment)
 {
 	solid_t solid;
-	parser->ParseSolid(&solid, RagdollSolidDefaults());
+	parser->ParseSolid(&solid, &g_SolidSetDefaults);
 	const vcollide_t* collide = params.pCollide;
 	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
 	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
