@@ -209,11 +209,11 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 	while (!parser->Finished())
 	{
 		const char* block = parser->GetCurrentBlockName();
-		if (!std::strcmp(block, "solid"))
+		if (!Q_strcasecmp(block, "solid"))
 			ParseSolidPiece(parser, ragdoll, params, environment);
-		else if (!std::strcmp(block, "ragdollconstraint"))
+		else if (!Q_strcasecmp(block, "ragdollconstraint"))
 			ParseConstraint(parser, ragdoll, params, environment);
-		else if (!std::strcmp(block, "collisionrules"))
+		else if (!Q_strcasecmp(block, "collisionrules"))
 		{
 			IPhysics* engine = SharedPhysicsEngine();
 			IPhysicsCollisionSet* set =
@@ -223,7 +223,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 			CRagdollCollisionRules rules(set, ragdoll.listCount);
 			parser->ParseCustom(nullptr, &rules);
 		}
-		else if (!std::strcmp(block, "animatedfriction"))
+		else if (!Q_strcasecmp(block, "animatedfriction"))
 		{
 			CRagdollAnimatedFriction friction(&ragdoll);
 			parser->ParseCustom(&ragdoll, &friction);
@@ -303,7 +303,7 @@ void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, in
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	while (!parser->Finished())
 	{
-		if (!std::strcmp(parser->GetCurrentBlockName(), "collisionrules"))
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "collisionrules"))
 		{
 			anyRules = true;
 			CRagdollCollisionRules rules(set, ragdoll.listCount);
