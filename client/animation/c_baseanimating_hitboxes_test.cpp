@@ -45,6 +45,7 @@ public:
 	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
 	void AddTextOverlay(const float*, float, const char*) override {}
 	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
+	void AddGridOverlay(const float*) override {}
 	void ClearAllOverlays() override {}
 	struct Box
 	{

@@ -8,9 +8,12 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/gamesystems.h"
 #include "client/physics/physics.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "shared/entity/string_t.h"
 #include "shared/physics/physics_saverestore.h"
 
 // Where fly moves read a surface's friction and elasticity.
@@ -55,3 +58,22 @@ inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHan
 }
 
 inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+
+// What prop data reads and writes of an entity, and the names it keeps. Only client-side props
+// have health (client/physics/c_props.cpp).
+inline string_t PropDataPooledString(const char* text)
+{
+	return string_t{GameStringSystem()->AllocPooledString(text)};
+}
+// Asking for a model's index loads it.
+inline void PropDataPrecacheModel(const char* name)
+{
+	if (modelinfo)
+		modelinfo->GetModelIndex(name);
+}
+inline Vector PropDataBoxSize(C_BaseEntity* entity)
+{
+	return entity->CollisionProp()->m_vecMaxs - entity->CollisionProp()->m_vecMins;
+}
+int PropDataHealth(C_BaseEntity* entity);
+void PropDataSetHealth(C_BaseEntity* entity, int health);

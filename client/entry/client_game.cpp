@@ -26,6 +26,7 @@
 #include "client/image/imageloader.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/toolkit.h"
+#include "client/physics/c_props.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"

@@ -99,12 +99,3 @@ float FrictionSoundVolume(const C_BaseEntity* entity);
 std::vector<std::string>& PhysicsPendingLog();
 
 
-// The client-side props made from the map's entity text: none are made yet.
-// Stand-in: waits for C_BreakableProp.
-class C_PhysPropClientside
-{
-public:
-	static void RecreateAll() {}
-	static void DestroyAll() {}
-};
-

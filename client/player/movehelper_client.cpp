@@ -28,7 +28,7 @@ ConVar sv_pushaway_force("sv_pushaway_force", "30000", 0x2000);
 ConVar sv_pushaway_min_player_speed("sv_pushaway_min_player_speed", "75", 0x2000);
 ConVar sv_pushaway_max_force("sv_pushaway_max_force", "1000", 0x2000);
 ConVar sv_pushaway_clientside("sv_pushaway_clientside", "0", 0x2000);
-ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000);
+extern ConVar sv_pushaway_clientside_size; // shared/physics/props_data.cpp
 
 namespace
 {

@@ -81,6 +81,20 @@ void Plat_SetClockOverride(bool enabled, double seconds)
 	g_clockValue = seconds;
 }
 
+namespace
+{
+EditorMessageHandler_t g_editorHandler = nullptr;
+}
+
+EditorMessageHandler_t Plat_SetEditorMessageHandler(EditorMessageHandler_t handler)
+{
+	EditorMessageHandler_t previous = g_editorHandler;
+	g_editorHandler = handler;
+	return previous;
+}
+
+int Plat_SendEditorMessage(const char* command) { return g_editorHandler && command ? g_editorHandler(command) : -1; }
+
 int64_t Plat_CPUTicks()
 {
 	if (g_ticksOverride)

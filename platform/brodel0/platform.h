@@ -17,6 +17,15 @@ BRODEL0_API void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks);
 // Without enabled the real scale comes back; a set scale may be zero or negative.
 BRODEL0_API void Plat_SetMSPerCPUTick(bool enabled, double ms);
 
+// The level editor's shell window: each editor command travels to it as one
+// desktop message. A handler stands in for the window: -1 when there is none,
+// 0 when the editor refused the command, 1 when it accepted it. Without a
+// handler no editor runs.
+typedef int (*EditorMessageHandler_t)(const char* command);
+// Answers the handler it replaces.
+BRODEL0_API EditorMessageHandler_t Plat_SetEditorMessageHandler(EditorMessageHandler_t handler);
+BRODEL0_API int Plat_SendEditorMessage(const char* command);
+
 struct CPUInformation
 {
 	int32_t m_Size;

@@ -15,6 +15,8 @@ public:
 	// Text drawn over an entity at a line offset below its origin.
 	virtual void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
 									  const char* text) = 0;
+	// A floor grid around the position, for one frame.
+	virtual void AddGridOverlay(const float* origin) = 0;
 	// Takes every overlay off the screen, whatever its duration.
 	virtual void ClearAllOverlays() = 0;
 

@@ -187,6 +187,10 @@ public:
 	virtual int GetMaxClients() = 0;
 	// "maps/NAME.bsp" of the running level, "" outside one.
 	virtual const char* GetLevelName() = 0;
+	// The running level's entity text, "" outside one.
+	virtual const char* GetMapEntitiesString() = 0;
+	// Whether the level is being edited rather than played.
+	virtual bool IsInEditMode() = 0;
 
 	// Queues a console line as if typed at this client's console.
 	virtual void ClientCmd(const char* text) = 0;

@@ -31,4 +31,6 @@ struct ServerGlobals
 	bool coop = false;
 	bool teamplay = false;
 	const char* startspot = nullptr;
+	// The map's version as the level editor knows it; each live-editing session raises it.
+	int32_t mapversion = 0;
 };

@@ -31,6 +31,9 @@ public:
 	int GetLocalPlayer() override { return 1; }
 	int GetMaxClients() override { return m_maxClients; }
 	const char* GetLevelName() override { return m_levelName.c_str(); }
+	const char* GetMapEntitiesString() override { return m_mapEntities.c_str(); }
+	// The host only plays levels.
+	bool IsInEditMode() override { return false; }
 	// Runs at the end of the client's frame, as typed at the console.
 	void ClientCmd(const char* text) override;
 	int Cmd_Argc() override;
@@ -76,6 +79,7 @@ public:
 	float m_lastTimeStamp = 0.0f;
 	int m_maxClients = 1;
 	std::string m_levelName;
+	std::string m_mapEntities; // the level's entity text
 	bool m_paused = false;
 	bool m_loading = false;
 	bool m_takingScreenshot = false;

@@ -564,6 +564,8 @@ std::string Vec(const float* v)
 }
 } // namespace
 
+void CHostDebugOverlay::AddGridOverlay(const float* origin) { m_log.push_back("grid " + Vec(origin)); }
+
 void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
 									   float duration)
 {

@@ -88,7 +88,8 @@ public:
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
 	void NotifyNewUnit() override { ++m_newUnitCount; }
-	bool IsInEditMode() override { return false; }
+	bool IsInEditMode() override { return m_editMode; }
+	bool m_editMode = false;
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
 	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
 	int32_t GetPlayerUserId(const EdictSlot* edict) override;
@@ -292,6 +293,7 @@ public:
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
 	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
 							  const char* text) override;
+	void AddGridOverlay(const float* origin) override;
 	void ClearAllOverlays() override;
 	// Ends the tick's drawing: with m_printTexts, prints each text that was not on screen
 	// the tick before, or stood there with other words ("overlay TICK entity N line L: text").

@@ -92,6 +92,19 @@ CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::s
 		error = path + " exports no CreateInterface";
 	return factory;
 }
+
+// The level editor "--editor" stands in for: it takes every command and says so.
+const int* g_editorTick = nullptr;
+int AcceptEditorCommand(const char* command)
+{
+	Msg("editor %d: %s\n", g_editorTick ? *g_editorTick : 0, command);
+	return 1;
+}
+void InstallEditorStandIn(const int* tick)
+{
+	g_editorTick = tick;
+	Plat_SetEditorMessageHandler(AcceptEditorCommand);
+}
 } // namespace
 
 CQvHost::CQvHost() : m_services(new Services), m_commandScript(new HostCmdRun) {}
@@ -209,6 +222,9 @@ bool CQvHost::Load(const HostOptions& options)
 	s.clients.SetPrinting(options.printNet, options.printCommands);
 	s.debugOverlay.m_printTexts = options.printOverlays;
 	s.sound.m_print = options.printSounds;
+	s.engine.m_editMode = options.editor;
+	if (options.editor)
+		InstallEditorStandIn(&m_globals.tickcount);
 	s.sound.m_tick = &m_globals.tickcount;
 	s.sound.m_emitter = &s.soundEmitter;
 	s.sound.m_engine = &s.engine;
@@ -523,6 +539,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	{
 		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
+		m_services->engineClient.m_mapEntities = text;
 		m_client->LevelInitPreEntity(m_mapName.c_str());
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
@@ -840,6 +857,8 @@ void CQvHost::Shutdown()
 	m_pendingEvents.clear();
 	m_messagesHandedOver = 0;
 	m_services->engine.SetTouchServices(nullptr, nullptr);
+	if (m_options.editor)
+		Plat_SetEditorMessageHandler(nullptr);
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
 	m_services->clients.Detach();

@@ -86,6 +86,9 @@ struct HostOptions
 	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2"),
 	// and each the client plays or stops ("client: sound TICK ...").
 	bool printSounds = false;
+	// A stand-in level editor: the map runs in edit mode and each editor command is
+	// accepted and printed ("editor TICK: COMMAND").
+	bool editor = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;

@@ -164,6 +164,13 @@ const HostOption kOptions[] = {
 		 line.options.printSounds = true;
 		 return true;
 	 }},
+	{"--editor", nullptr, nullptr,
+	 "stand in for the level editor: the map runs in edit mode\nand each editor command is accepted and printed\n(editor TICK: COMMAND)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.editor = true;
+		 return true;
+	 }},
 	{"--client-frames", nullptr, "N",
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)

@@ -531,7 +531,7 @@ public:
 	virtual int GetHintNodeKind(const CAI_Hint* hint);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
-	float GetTimeToNavGoal();
+	virtual float GetTimeToNavGoal();
 	void SetSceneCustomMoveSequence(string_t sequence) { m_iszSceneCustomMoveSeq = sequence; }
 
 	// --- developer orders ------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"

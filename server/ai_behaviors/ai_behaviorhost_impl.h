@@ -225,11 +225,13 @@ template <class BASE_NPC> const char* CAI_BehaviorHost<BASE_NPC>::TaskName(int t
 
 template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const Task_t* task)
 {
-	if (m_pCurBehavior)
+	// A behavior that handled the task may have been dropped while doing so (its task gave the NPC a new
+	// schedule): the task is still its own, never the NPC's.
+	if (CAI_BehaviorBase* behavior = m_pCurBehavior)
 	{
-		m_pCurBehavior->m_fOverride = true;
-		m_pCurBehavior->StartTask(task);
-		if (m_pCurBehavior && m_pCurBehavior->m_fOverride)
+		behavior->m_fOverride = true;
+		behavior->StartTask(task);
+		if (behavior->m_fOverride)
 			return;
 	}
 	BaseClass::StartTask(task);
@@ -237,11 +239,13 @@ template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const Task_
 
 template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::RunTask(const Task_t* task)
 {
-	if (m_pCurBehavior)
+	// A behavior that handled the task may have been dropped while doing so (its task gave the NPC a new
+	// schedule): the task is still its own, never the NPC's.
+	if (CAI_BehaviorBase* behavior = m_pCurBehavior)
 	{
-		m_pCurBehavior->m_fOverride = true;
-		m_pCurBehavior->RunTask(task);
-		if (m_pCurBehavior && m_pCurBehavior->m_fOverride)
+		behavior->m_fOverride = true;
+		behavior->RunTask(task);
+		if (behavior->m_fOverride)
 			return;
 	}
 	BaseClass::RunTask(task);

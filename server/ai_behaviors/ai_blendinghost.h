@@ -17,4 +17,12 @@ public:
 			navigator->SetValidateActivitySpeed(false);
 		return navigator;
 	}
+	// The plan knows the slow-downs ahead; before there is one, distance over
+	// speed.
+	float GetTimeToNavGoal() override
+	{
+		const auto* motor = dynamic_cast<const CAI_BlendedMotor*>(this->GetMotor());
+		const float left = motor ? motor->GetMoveScriptTimeLeft() : -1.0f;
+		return left != -1.0f ? left : BaseClass::GetTimeToNavGoal();
+	}
 };

@@ -1,6 +1,7 @@
 // A plain actor that carries the staged behaviors, so maps and tests can hand
 // them out before any of the game's own NPC classes does.
 #include "server/ai/ai_baseactor.h"
+#include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
@@ -37,6 +38,7 @@ public:
 		AddBehavior(&m_RappelBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
+		AddBehavior(&m_ActBusyBehavior);
 		return BaseClass::CreateBehaviors();
 	}
 	bool KeyValue(const char* key, const char* value) override
@@ -55,6 +57,7 @@ public:
 	CAI_AssaultBehavior m_AssaultBehavior;
 	CAI_StandoffBehavior m_StandoffBehavior;
 	CAI_RappelBehavior m_RappelBehavior;
+	CAI_ActBusyBehavior m_ActBusyBehavior;
 };
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);

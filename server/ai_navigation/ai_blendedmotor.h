@@ -46,6 +46,8 @@ public:
 	void BuildScripts(const AILocalMoveGoal_t& goal);
 	float GetMoveScriptDist(float* speed) const { return GetMoveScriptDist(m_moveScript, GetMoveInterval(), speed); }
 	float GetMoveScriptYaw() const;
+	// Seconds from now to the end of the planned move; -1 without a plan.
+	float GetMoveScriptTimeLeft() const { return m_moveScript.Count() ? m_moveScript.Tail().flElapsedTime : -1.0f; }
 	// The elapsed time of the entry where the route's stopping distance begins; -1 without a plan.
 	float GetMoveScriptStoppingTime() const;
 	int PrimaryLayer() const { return m_iPrimaryLayer; }

@@ -13,6 +13,7 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_behaviors/ai_blendinghost.h"
 #include "server/ai_navigation/ai_blendedmotor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/nav_test_util.h"
@@ -270,8 +271,15 @@ public:
 	QV_CLASS(CBlendedWalker, CNavTestNPC);
 	CAI_Motor* CreateMotor() override { return new CAI_BlendedMotor(this); }
 };
+// Blends the way humanoids do: through the blending host.
+class CBlendingHostWalker : public CAI_BlendingHost<CNavTestNPC>
+{
+public:
+	QV_CLASS(CBlendingHostWalker, CAI_BlendingHost<CNavTestNPC>);
+};
 } // namespace
 QV_ENTITY_FACTORY(test_blended_walker, CBlendedWalker);
+QV_ENTITY_FACTORY(test_blending_host_walker, CBlendingHostWalker);
 
 namespace
 {
@@ -321,6 +329,29 @@ TEST_F(BlendedWalkerTest, WalksItsRouteSpeedingUpAndSlowingDown)
 	// From rest: the first steps are shorter than the cruising ones.
 	const float longest = *std::max_element(steps.begin(), steps.end());
 	EXPECT_LT(steps.front(), longest);
+}
+
+TEST_F(BlendedWalkerTest, TimeToTheGoalFollowsThePlanOnceThereIsOne)
+{
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blending_host_walker");
+	RunTicks(2);
+	auto* motor = dynamic_cast<CAI_BlendedMotor*>(walker->GetMotor());
+	ASSERT_NE(motor, nullptr) << "the blending host makes the blended motor";
+	walker->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(300, 0), ACT_WALK, 0.1f)));
+	// No plan yet: the NPC's own estimate.
+	ASSERT_EQ(motor->MoveScript().Count(), 0);
+	EXPECT_EQ(walker->GetTimeToNavGoal(), walker->CAI_BaseNPC::GetTimeToNavGoal());
+
+	bool planned = false;
+	for (int i = 0; i < 40 && !planned; ++i)
+	{
+		RunTicks(1);
+		planned = motor->MoveScript().Count() >= 2;
+	}
+	ASSERT_TRUE(planned);
+	EXPECT_FLOAT_EQ(walker->GetTimeToNavGoal(), motor->MoveScript().Tail().flElapsedTime);
+	EXPECT_GT(walker->GetTimeToNavGoal(), 0.0f);
 }
 
 TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)

@@ -10,6 +10,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/editor_link.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
@@ -127,6 +128,28 @@ void CAI_DynamicLink::SetLinkState()
 		link->m_LinkInfo &= ~bits_LINK_OFF;
 	else
 		link->m_LinkInfo |= bits_LINK_OFF;
+}
+
+void CAI_DynamicLink::PurgeDynamicLinks()
+{
+	CAI_DynamicLink* link = s_pFirst;
+	while (link)
+	{
+		CAI_DynamicLink* next = link->m_pNext;
+		if (!link->IsLinkValid())
+		{
+			if (Editor_RemoveNodeLink(link->m_nSrcEditID, link->m_nDestEditID, false) == EDITOR_REFUSED)
+				Msg("Calvandrem failed in PurgeDynamicLinks...\n");
+			UTIL_RemoveImmediate(link);
+		}
+		link = next;
+	}
+}
+
+void CAI_DynamicLink::ResetStates()
+{
+	for (CAI_DynamicLink* link = s_pFirst; link; link = link->m_pNext)
+		link->SetLinkState();
 }
 
 void CAI_DynamicLink::InputTurnOn(InputData&)

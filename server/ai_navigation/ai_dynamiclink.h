@@ -26,6 +26,10 @@ public:
 	// Dynamic links are bound again after the next load or build.
 	static void ResetInitialized() { s_bInitialized = false; }
 	static CAI_DynamicLink* GetDynamicLink(int nodeA, int nodeB);
+	// After a live rebuild: links whose graph link is gone are removed (and the editor told), the others hold
+	// their graph link again.
+	static void PurgeDynamicLinks();
+	static void ResetStates();
 	static CAI_DynamicLink* First() { return s_pFirst; }
 	CAI_DynamicLink* Next() const { return m_pNext; }
 

@@ -482,6 +482,74 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 
 void CAI_NodeGraphBuilder::InitZones(CAI_Network* network) { AI_InitNetworkZones(network); }
 
+void CAI_NodeGraphBuilder::Rebuild(CAI_Network* network)
+{
+	if (!network || network->NumNodes() == 0)
+		return;
+	m_pTestHull = CAI_TestHull::GetTestHull();
+	if (!m_pTestHull)
+		return;
+	const int count = network->NumNodes();
+	std::vector<bool> rebuild(static_cast<size_t>(count), false);
+	for (int i = 0; i < count; ++i)
+	{
+		const CAI_Node* changed = network->GetNode(i);
+		if (!(changed->GetInfo() & bits_NODE_EDITOR_CHANGED))
+			continue;
+		for (int j = 0; j < count; ++j)
+		{
+			const CAI_Node* other = network->GetNode(j);
+			const float limit = other->GetType() == NODE_AIR ? kAirNeighborDistSqr : kNeighborDistSqr;
+			if (j == i || (other->GetOrigin() - changed->GetOrigin()).LengthSqr() < limit)
+				rebuild[static_cast<size_t>(j)] = true;
+		}
+	}
+	for (int i = 0; i < count; ++i)
+	{
+		if (!rebuild[static_cast<size_t>(i)])
+			continue;
+		CAI_Node* node = network->GetNode(i);
+		node->SetInfo(node->GetInfo() | bits_NODE_NEEDS_REBUILD);
+		node->SetZone(AI_NODE_ZONE_UNIVERSAL);
+		InitNodePosition(network, node);
+	}
+
+	m_neighbors.assign(static_cast<size_t>(count), std::vector<bool>(static_cast<size_t>(count), false));
+	m_neighborsDone.assign(static_cast<size_t>(count), false);
+	for (int i = 0; i < count; ++i)
+		if (rebuild[static_cast<size_t>(i)])
+			InitNeighbors(network, network->GetNode(i));
+	ForceDynamicLinkNeighbors(network);
+
+	// A rebuilt node's old links go from both ends, so no pair is linked twice.
+	for (int i = 0; i < count; ++i)
+	{
+		if (!rebuild[static_cast<size_t>(i)])
+			continue;
+		CAI_Node* node = network->GetNode(i);
+		while (node->NumLinks() > 0)
+		{
+			CAI_Link* link = node->GetLinkByIndex(0);
+			node->RemoveLink(link);
+			if (CAI_Node* other = network->GetNode(link->OtherEnd(i)))
+				other->RemoveLink(link);
+			delete link;
+		}
+	}
+	m_pTestHull->GetNavigator()->Init(network);
+	for (int i = 0; i < count; ++i)
+		if (rebuild[static_cast<size_t>(i)])
+			InitLinks(network, network->GetNode(i));
+	m_pTestHull->GetNavigator()->Init(g_pBigAINet);
+
+	for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+		hint->FixupTargetNode();
+	m_neighbors.clear();
+	m_neighborsDone.clear();
+	CAI_TestHull::ReturnTestHull();
+	m_pTestHull = nullptr;
+}
+
 void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 {
 	if (!network || network->NumNodes() == 0)

@@ -37,6 +37,8 @@ class CAI_NodeGraphBuilder
 {
 public:
 	void Build(CAI_Network* network);
+	// Live editing: the nodes marked changed, and those near them, are placed and linked again.
+	void Rebuild(CAI_Network* network);
 	void InitNodePosition(CAI_Network* network, CAI_Node* node);
 	static void InitZones(CAI_Network* network);
 	// The two ends of every dynamic link become each other's neighbours, whatever lies between them.

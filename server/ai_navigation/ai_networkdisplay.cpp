@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -16,6 +17,10 @@
 #include "platform/engine/engine_server.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/entry/util_messages.h"
+#include "server/entry/util_trace.h"
+#include "server/player/player.h"
 #include "shared/entry/gamesystem.h"
 
 namespace
@@ -24,6 +29,9 @@ constexpr int kBatchSize = 20;
 constexpr unsigned int kFitMask = 0x2400B;
 constexpr int kForceFitFirstBit = 0x20;
 constexpr int kCheat = 0x4000;
+// Solid, opaque and moveable contents: what hides a node or link from the eye.
+constexpr unsigned int kViewMask = 0x4081;
+constexpr unsigned int kGridMask = 0x200400B;
 
 struct Colour
 {
@@ -84,17 +92,107 @@ CAI_NetworkManager* Manager() { return CAI_NetworkManager::Current(); }
 void Toggle(int bits)
 {
 	if (CAI_NetworkManager* manager = Manager())
-		CAI_NodeDisplay::ToggleOverlay(manager->GetEditorData(), manager->GetNetwork(), bits);
+		manager->GetEditorData()->ToggleOverlay(bits);
 }
 
-ConCommand ai_nodes("ai_nodes", [] { Toggle(bits_OVERLAY_NODES); }, "Toggles node display (first press), node text (second press), off (third press)", kCheat);
-ConCommand ai_show_connect("ai_show_connect", [] { Toggle(bits_OVERLAY_CONNECTIONS); }, "Displays the allowed connections between nodes for the currently selected hull type", kCheat);
-ConCommand ai_show_connect_jump("ai_show_connect_jump", [] { Toggle(bits_OVERLAY_JUMP_CONNECTIONS); }, "Displays the allowed jump connections between nodes for the currently selected hull type", kCheat);
-ConCommand ai_show_connect_fly("ai_show_connect_fly", [] { Toggle(bits_OVERLAY_FLY_CONNECTIONS); }, "Displays the allowed fly connections between nodes for the currently selected hull type", kCheat);
-ConCommand ai_show_hull("ai_show_hull", [] { Toggle(bits_OVERLAY_HULLS); }, "Displays the allowed hulls between each node for the currently selected hull type", kCheat);
-ConCommand ai_show_grid("ai_show_grid", [] { Toggle(bits_OVERLAY_GRID); }, "Draw a grid on the floor where looking", kCheat);
-ConCommand ai_show_hints("ai_show_hints", [] { Toggle(bits_OVERLAY_HINTS); }, "Displays all hints as small boxes", kCheat);
-ConCommand ai_next_hull("ai_next_hull", [] { CAI_NodeDisplay::NextHull(); }, "Cycles through the various hull sizes.  Currently selected hull size is written to the screen and controls which connections are shown", kCheat);
+// The node the first player looks at, within a cone of cosine 0.9; -1 for none.
+int NodeInPlayersView(const CAI_NodeEditorData* editor)
+{
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	if (!player)
+		return -1;
+	Vector forward;
+	player->EyeVectors(&forward);
+	const CAI_Node* node = editor->FindNodeInView(player->EyePosition(), forward, 0.9f, 0);
+	return node ? node->GetId() : -1;
+}
+
+void ToggleWithChosenNode(int bits, int* chosen)
+{
+	CAI_NetworkManager* manager = Manager();
+	if (!manager)
+		return;
+	*chosen = NodeInPlayersView(manager->GetEditorData());
+	manager->GetEditorData()->ToggleOverlay(bits);
+}
+
+#define CONNECT_HELP                                                                                                   \
+	"Displays the allowed connections between each node for the currently selected hull type.  Hulls are color code " \
+	"as follows:\n\tGreen\t\t- ground movement \n\tBlue\t\t- jumping movement\n\tCyan\t\t- flying "                    \
+	"movement\n\tMagenta\t- climbing movement\n\tRed\t\t- connection disabled"
+
+ConCommand ai_nodes(
+	"ai_nodes", [] { Toggle(bits_OVERLAY_NODES); },
+	"Toggles node display.  First call displays the nodes for the given network as green objects.  Second call  "
+	"displays the nodes and their IDs.  Nodes are color coded as follows:\n\tGreen\t\t- ground node\n\tCyan\t\t- air "
+	"node\n\tMagenta\t- climb node\n\tGrey\t\t- node not available for selected hull size\n\tOrange \t- node currently "
+	"locked",
+	kCheat);
+ConCommand ai_show_connect("ai_show_connect", [] { Toggle(bits_OVERLAY_CONNECTIONS); }, CONNECT_HELP, kCheat);
+ConCommand ai_show_connect_jump("ai_show_connect_jump", [] { Toggle(bits_OVERLAY_JUMP_CONNECTIONS); }, CONNECT_HELP,
+								kCheat);
+ConCommand ai_show_connect_fly("ai_show_connect_fly", [] { Toggle(bits_OVERLAY_FLY_CONNECTIONS); }, CONNECT_HELP,
+							   kCheat);
+ConCommand ai_show_hull(
+	"ai_show_hull", [] { Toggle(bits_OVERLAY_HULLS); },
+	"Displays the allowed hulls between each node for the currently selected hull type.  Hulls are color code as "
+	"follows:\n\tGreen\t\t- ground movement \n\tBlue\t\t- jumping movement\n\tCyan\t\t- flying movement\n\tMagenta\t- "
+	"climbing movement\n\tArguments: \t-none-",
+	kCheat);
+ConCommand ai_show_grid("ai_show_grid", [] { Toggle(bits_OVERLAY_GRID); }, "Draw a grid on the floor where looking.",
+						kCheat);
+ConCommand ai_show_hints(
+	"ai_show_hints", [] { Toggle(bits_OVERLAY_HINTS); },
+	"Displays all hints as small boxes\n\tBlue\t\t- hint is available for use\n\tRed\t\t- hint is currently being used "
+	"by an NPC\n\tOrange\t\t- hint not being used by timed out\n\tGrey\t\t- hint has been disabled",
+	kCheat);
+ConCommand ai_show_visibility(
+	"ai_show_visibility", [] { ToggleWithChosenNode(bits_OVERLAY_VISIBILITY, &CAI_NodeDisplay::s_visibilityNode); },
+	"Toggles visibility display for the node that the player is looking at.  Nodes that are visible from the selected "
+	"node will be drawn in red with yellow lines connecting to the selected node.  Nodes that are not visible from the "
+	"selected node will be drawn in blue.",
+	kCheat);
+ConCommand ai_show_graph_connect(
+	"ai_show_graph_connect",
+	[] { ToggleWithChosenNode(bits_OVERLAY_GRAPH_CONNECT, &CAI_NodeDisplay::s_graphConnectNode); },
+	"Toggles graph connection display for the node that the player is looking at.  Nodes that are connected to the "
+	"selected node by the net graph will be drawn in red with magenta lines connecting to the selected node.  Nodes "
+	"that are not connected via the net graph from the selected node will be drawn in blue.",
+	kCheat);
+ConCommand ai_next_hull(
+	"ai_next_hull", [] { CAI_NodeDisplay::NextHull(); },
+	"Cycles through the various hull sizes.  Currently selected hull size is written to the screen.  Controls which "
+	"connections are shown when ai_show_hull or ai_show_connect commands are used\n\tArguments:\t-none-",
+	kCheat);
+
+// A white cross through the node, 1024 units each way, so it shows from far off.
+void CC_AI_ShowNode()
+{
+	if (!engine || engine->Cmd_Argc() < 2 || !g_pBigAINet)
+		return;
+	const CAI_Node* node = g_pBigAINet->GetNode(std::atoi(engine->Cmd_Argv(1)));
+	if (!node)
+		return;
+	const Vector at = node->GetOrigin();
+	const float size = 1024.0f;
+	for (const Vector& axis : {Vector(size, 0, 0), Vector(0, size, 0), Vector(0, 0, size)})
+		DebugOverlay_Line(at - axis, at + axis, 255, 255, 255, true, 5.0f);
+}
+ConCommand ai_show_node("ai_show_node", CC_AI_ShowNode, "Highlight the specified node");
+
+void CC_AI_ClearBadLinks()
+{
+	if (!g_pBigAINet)
+		return;
+	for (int i = 0; i < g_pBigAINet->NumNodes(); ++i)
+	{
+		const CAI_Node* node = g_pBigAINet->GetNode(i);
+		for (int l = 0; l < node->NumLinks(); ++l)
+			node->GetLinkByIndex(l)->m_LinkInfo &= ~bits_LINK_STALE_SUGGESTED;
+	}
+}
+ConCommand ai_clear_bad_links("ai_clear_bad_links", CC_AI_ClearBadLinks,
+							  "Clears bits set on nav links indicating link is unusable ");
 
 void CC_AI_DebugNodeConnect()
 {
@@ -115,26 +213,95 @@ public:
 	void FrameUpdatePostEntityThink() override
 	{
 		if (CAI_NetworkManager* manager = Manager())
-			CAI_NodeDisplay::DrawOverlays(manager->GetEditorData(), manager->GetNetwork());
+			manager->GetEditorData()->DrawOverlays();
 	}
 };
 CAI_NodeDisplaySystem g_AI_NodeDisplaySystem;
+
+// Whether the line of sight from the eye reaches the point unblocked.
+bool TraceReaches(const Vector& eye, const Vector& point)
+{
+	TraceResult trace;
+	UTIL_TraceLine(eye, point, kViewMask, static_cast<const IHandleEntity*>(nullptr), 0, &trace);
+	return trace.fraction >= 1.0f;
+}
+
+// How straight ahead of the eye the point lies: the cosine of the angle off the view.
+float ViewDot(const Vector& eye, const Vector& forward, const Vector& point)
+{
+	Vector toPoint = point - eye;
+	NormalizeVector(toPoint);
+	return DotProduct(toPoint, forward);
+}
+
+// Boxes of the hull along one link, by the moves it allows the hull.
+void DrawHullAlongLink(const Vector& from, const Vector& to, int moves, int hull, float duration)
+{
+	Colour colour;
+	Vector start = from;
+	if (moves & bits_CAP_MOVE_FLY_BIT)
+		colour = {100, 255, 255};
+	else if (moves & bits_CAP_MOVE_CLIMB_BIT)
+	{
+		colour = {255, 0, 255};
+		// A ladder's link stands straight up: beside it the box shows.
+		start += Vector(AI_HullMaxs(hull).x, 0.0f, 0.0f);
+	}
+	else if (moves & bits_CAP_MOVE_GROUND_BIT)
+		colour = {0, 255, 50};
+	else if (moves & bits_CAP_MOVE_JUMP_BIT)
+		colour = {0, 0, 255};
+	else
+		return;
+	const Vector span = to - from;
+	QAngle angles;
+	VectorToAngles(span, angles);
+	const Vector& mins = AI_HullMins(hull);
+	Vector maxs = AI_HullMaxs(hull);
+	maxs.x += span.Length();
+	DebugOverlay_BoxAngles(start, mins, maxs, angles, colour.r, colour.g, colour.b, 20, duration);
+}
+
+// "Displaying:" and, while editing, the editor's modes, red while the graph waits for its rebuild.
+void SendDisplayStatus(int bits, int hull)
+{
+	char text[256];
+	int length = snprintf(text, sizeof(text), "Displaying:\n  %s\n\n", AI_HullName(hull));
+	const bool editing = engine && engine->IsInEditMode();
+	if (editing && length > 0 && length < static_cast<int>(sizeof(text)))
+		snprintf(text + length, sizeof(text) - static_cast<size_t>(length), "Editing:\n  %s (m)\n  %s (l)",
+				 CAI_NodeDisplay::s_airEdit ? "Air" : "Ground", CAI_NodeDisplay::s_linkEdit ? "Links" : "Nodes");
+	HudTextParams params;
+	params.x = 0.8f;
+	params.y = 0.8f;
+	const bool red = editing && (bits & bits_OVERLAY_NEEDS_REBUILD);
+	params.r1 = 255;
+	params.g1 = red ? 0 : 255;
+	params.b1 = red ? 0 : 255;
+	params.a1 = 255;
+	params.holdTime = 1.0f;
+	UTIL_HudMessageAll(params, text);
+}
 } // namespace
 
 int CAI_NodeDisplay::s_selectedHull = HULL_HUMAN;
 int CAI_NodeDisplay::s_batchStart = 0;
 int CAI_NodeDisplay::s_debugA = -1;
 int CAI_NodeDisplay::s_debugB = -1;
+int CAI_NodeDisplay::s_visibilityNode = -1;
+int CAI_NodeDisplay::s_graphConnectNode = -1;
+bool CAI_NodeDisplay::s_airEdit = false;
+bool CAI_NodeDisplay::s_linkEdit = false;
 
-void CAI_NodeDisplay::ToggleOverlay(CAI_NodeEditorData* editor, CAI_Network* network, int bits)
+void CAI_NodeEditorData::ToggleOverlay(int bits)
 {
-	int& overlay = editor->m_overlayBits;
+	int& overlay = m_overlayBits;
 	if (bits == bits_OVERLAY_NODES)
 	{
 		if (!(overlay & bits_OVERLAY_NODES))
 		{
 			overlay |= bits_OVERLAY_NODES;
-			RecalcHullFit(network);
+			RecalcHullFit();
 		}
 		else if (!(overlay & bits_OVERLAY_NODE_TEXT))
 			overlay |= bits_OVERLAY_NODE_TEXT;
@@ -148,25 +315,119 @@ void CAI_NodeDisplay::ToggleOverlay(CAI_NodeEditorData* editor, CAI_Network* net
 		overlay |= bits;
 }
 
-void CAI_NodeDisplay::RecalcHullFit(CAI_Network* network)
+void CAI_NodeEditorData::RecalcHullFit()
 {
+	CAI_Network* network = m_pNetwork;
 	if (!network || network->NumNodes() == 0)
 		return;
 	CAI_TestHull* hull = CAI_TestHull::GetTestHull();
 	if (!hull)
 		return;
+	const int selected = CAI_NodeDisplay::SelectedHull();
 	hull->GetNavigator()->Init(network);
-	hull->SetHullType(s_selectedHull);
+	hull->SetHullType(selected);
 	hull->SetHullSizeNormal(true);
 	for (int i = 0; i < network->NumNodes(); ++i)
 	{
 		CAI_Node* node = network->GetNode(i);
-		const bool fits = (node->GetInfo() & (kForceFitFirstBit << s_selectedHull)) ||
-						  hull->GetNavigator()->CanFitAtNode(i, kFitMask);
+		const bool fits =
+			(node->GetInfo() & (kForceFitFirstBit << selected)) || hull->GetNavigator()->CanFitAtNode(i, kFitMask);
 		node->SetInfo(fits ? node->GetInfo() & ~bits_NODE_WONT_FIT_HULL : node->GetInfo() | bits_NODE_WONT_FIT_HULL);
 	}
 	hull->GetNavigator()->Init(g_pBigAINet);
 	CAI_TestHull::ReturnTestHull();
+}
+
+void CAI_NodeEditorData::MarkNeedsRebuild()
+{
+	m_overlayBits &= ~(bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS | bits_OVERLAY_VISIBILITY |
+					   bits_OVERLAY_GRAPH_CONNECT);
+	m_overlayBits |= bits_OVERLAY_NEEDS_REBUILD;
+	CAI_NodeDisplay::s_linkEdit = false;
+}
+
+void CAI_NodeEditorData::FinishRebuild()
+{
+	m_overlayBits |= bits_OVERLAY_CONNECTIONS;
+	if (!m_pNetwork)
+		return;
+	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
+	{
+		CAI_Node* node = m_pNetwork->GetNode(i);
+		node->SetInfo(node->GetInfo() & ~(bits_NODE_EDITOR_CHANGED | bits_NODE_NEEDS_REBUILD));
+	}
+}
+
+CAI_Node* CAI_NodeEditorData::FindNodeInView(const Vector& eye, const Vector& forward, float minDot,
+											 int nodeType) const
+{
+	if (!m_pNetwork)
+		return nullptr;
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	CAI_Node* best = nullptr;
+	float bestDot = minDot;
+	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
+	{
+		CAI_Node* node = m_pNetwork->GetNode(i);
+		if (node->GetType() == NODE_DELETED || (nodeType != NODE_ANY && node->GetType() != nodeType))
+			continue;
+		const Vector position = node->GetPosition(hull);
+		const float dot = ViewDot(eye, forward, position);
+		if (dot > bestDot && TraceReaches(eye, position))
+		{
+			best = node;
+			bestDot = dot;
+		}
+	}
+	return best;
+}
+
+CAI_Link* CAI_NodeEditorData::FindLinkInView(const Vector& eye, const Vector& forward, float minDot) const
+{
+	if (!m_pNetwork)
+		return nullptr;
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	const NodeType_e editedType = CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND;
+	CAI_Link* best = nullptr;
+	float bestDot = minDot;
+	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
+	{
+		const CAI_Node* node = m_pNetwork->GetNode(i);
+		if (node->GetType() == NODE_DELETED || node->GetType() != editedType)
+			continue;
+		const Vector a = node->GetPosition(hull);
+		for (int l = 0; l < node->NumLinks(); ++l)
+		{
+			CAI_Link* link = node->GetLinkByIndex(l);
+			const CAI_Node* other = m_pNetwork->GetNode(link->OtherEnd(i));
+			if (!other)
+				continue;
+			const Vector b = other->GetPosition(hull);
+			Vector along = b - a;
+			const float length = NormalizeVector(along);
+			if (length <= 0.0f)
+				continue;
+			// The point of the link's line nearest the eye, then where the line of sight crosses the link.
+			const Vector closest = a + along * DotProduct(eye - a, along);
+			const Vector toClosest = closest - eye;
+			const float distance = toClosest.Length();
+			Vector towards = toClosest;
+			NormalizeVector(towards);
+			const float angle = std::acos(std::clamp(DotProduct(towards, forward), -1.0f, 1.0f));
+			if (angle > 1.57f)
+				continue;
+			const Vector crossing = closest + along * (distance * std::tan(angle));
+			if ((crossing - a).Length() > length || (crossing - b).Length() > length)
+				continue;
+			const float dot = ViewDot(eye, forward, crossing);
+			if (dot > bestDot && TraceReaches(eye, crossing))
+			{
+				best = link;
+				bestDot = dot;
+			}
+		}
+	}
+	return best;
 }
 
 void CAI_NodeDisplay::NextHull()
@@ -174,7 +435,7 @@ void CAI_NodeDisplay::NextHull()
 	s_selectedHull = (s_selectedHull + 1) % NUM_HULLS;
 	if (CAI_NetworkManager* manager = Manager())
 		if (manager->GetEditorData()->m_overlayBits & bits_OVERLAY_NODES)
-			RecalcHullFit(manager->GetNetwork());
+			manager->GetEditorData()->RecalcHullFit();
 }
 
 float CAI_NodeDisplay::OverlayDuration(int nodeCount)
@@ -193,68 +454,135 @@ void CAI_NodeDisplay::SetDebugPair(int a, int b)
 	s_debugB = b;
 }
 
-void CAI_NodeDisplay::DrawOverlays(CAI_NodeEditorData* editor, CAI_Network* network)
+void CAI_NodeDisplay::NextBatch(int nodeCount, int* first, int* last)
 {
+	if (s_batchStart >= nodeCount)
+		s_batchStart = 0;
+	*first = s_batchStart;
+	*last = std::min(*first + kBatchSize, nodeCount);
+	s_batchStart = *last >= nodeCount ? 0 : *last;
+}
+
+void CAI_NodeEditorData::DrawOverlays()
+{
+	CAI_Network* network = m_pNetwork;
 	if (!CAI_NetworkManager::IsGraphFromFile() || !network)
 		return;
 	const int count = network->NumNodes();
 	if (count == 0)
 		return;
-	if (s_batchStart >= count)
-		s_batchStart = 0;
-	const int first = s_batchStart;
-	const int last = std::min(first + kBatchSize, count);
-	s_batchStart = last >= count ? 0 : last;
+	int first = 0, last = 0;
+	CAI_NodeDisplay::NextBatch(count, &first, &last);
 
-	const int bits = editor->m_overlayBits;
-	const float duration = OverlayDuration(count);
-	const int hull = s_selectedHull;
-	if (bits & bits_OVERLAY_HINTS)
-		CAI_HintManager::DrawHintOverlays(duration, hull);
-	if (!(bits & (bits_OVERLAY_NODES | bits_OVERLAY_CONNECTIONS)))
-		return;
+	const int bits = m_overlayBits;
+	const float duration = CAI_NodeDisplay::OverlayDuration(count);
+	const int hull = CAI_NodeDisplay::SelectedHull();
 	const bool rebuildPending = (bits & bits_OVERLAY_NEEDS_REBUILD) != 0;
-	for (int i = first; i < last; ++i)
+	// What needs links waits for the rebuild of a live edit, and asks for it.
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	const bool needsLinks =
+		bits & (bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS) ||
+		((bits & bits_OVERLAY_VISIBILITY) && CAI_NodeDisplay::s_visibilityNode != -1);
+	if (rebuildPending && needsLinks && manager && manager->GetEditorData() == this)
+		manager->ScheduleRebuild();
+
+	if (bits & bits_OVERLAY_GRID)
 	{
-		const CAI_Node* node = network->GetNode(i);
-		if (node->GetType() == NODE_DELETED)
-			continue;
-		const Vector position = node->GetPosition(hull);
-		if ((bits & bits_OVERLAY_CONNECTIONS) && !rebuildPending)
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		{
+			Vector forward;
+			player->EyeVectors(&forward);
+			const Vector eye = player->EyePosition();
+			TraceResult trace;
+			UTIL_TraceLine(eye, eye + forward * 2048.0f, kGridMask, player, 0, &trace);
+			if (trace.fraction < 1.0f && trace.plane.normal.z > 0.5f)
+				DebugOverlay_Grid(trace.endpos + Vector(0.0f, 0.0f, 1.0f));
+		}
+	}
+
+	const int connectNode = CAI_NodeDisplay::s_graphConnectNode;
+	const bool showConnected = (bits & bits_OVERLAY_GRAPH_CONNECT) && !rebuildPending && network->GetNode(connectNode);
+	if (showConnected)
+	{
+		const Vector from = network->GetNode(connectNode)->GetPosition(hull);
+		for (int i = 0; i < count; ++i)
+			if (i != connectNode && network->IsConnected(connectNode, i))
+				DebugOverlay_Line(from, network->GetNode(i)->GetPosition(hull), 255, 0, 255, false, duration);
+	}
+
+	if ((bits & bits_OVERLAY_HULLS) && !rebuildPending)
+	{
+		for (int i = first; i < last; ++i)
+		{
+			const CAI_Node* node = network->GetNode(i);
 			for (int l = 0; l < node->NumLinks(); ++l)
 			{
 				const CAI_Link* link = node->GetLinkByIndex(l);
-				// Each link once: from its source's list.
-				Colour colour;
-				if (link->m_iSrcID != i || !LinkColour(network, link, bits, hull, &colour))
+				const int other = link->OtherEnd(i);
+				// Each link once: from its higher-id end.
+				if (other > i)
 					continue;
-				const CAI_Node* other = network->GetNode(link->m_iDestID);
-				const Vector raise(0, 0, 1);
-				const Vector from = position + (node->GetType() == NODE_GROUND ? raise : Vector());
-				const Vector to = other->GetPosition(hull) + (other->GetType() == NODE_GROUND ? raise : Vector());
-				DebugOverlay_Line(from, to, colour.r, colour.g, colour.b, false, duration);
+				DrawHullAlongLink(node->GetPosition(hull), network->GetNode(other)->GetPosition(hull),
+								  link->m_iAcceptedMoveTypes[hull], hull, duration);
 			}
-		}
-		if (bits & bits_OVERLAY_NODES)
-		{
-			const Colour colour = NodeColour(node);
-			DebugOverlay_Box(position, Vector(-5, -5, -5), Vector(5, 5, 5), colour.r, colour.g, colour.b, 0, duration);
-			if (node->GetType() == NODE_CLIMB)
-			{
-				const float yaw = node->GetYaw() * static_cast<float>(M_PI) / 180.0f;
-				DebugOverlay_Line(position, position + Vector(12.0f * std::cos(yaw), 12.0f * std::sin(yaw), 0.0f),
-								  colour.r, colour.g, colour.b, false, duration);
-			}
-		}
-		if (bits & bits_OVERLAY_NODE_TEXT)
-		{
-			char text[64];
-			if (editor->HasIdTable())
-				snprintf(text, sizeof(text), "%i (ed:%i; z:%i)", i, editor->EditorIdFromNodeId(i), node->GetZone());
-			else
-				snprintf(text, sizeof(text), "%i (z:%i)", i, node->GetZone());
-			DebugOverlay_Text(position + Vector(6, 6, 6), text, duration);
 		}
 	}
+
+	if (bits & bits_OVERLAY_HINTS)
+		CAI_HintManager::DrawHintOverlays(duration, hull);
+
+	if (bits & (bits_OVERLAY_NODES | bits_OVERLAY_CONNECTIONS))
+	{
+		for (int i = first; i < last; ++i)
+		{
+			const CAI_Node* node = network->GetNode(i);
+			if (node->GetType() == NODE_DELETED)
+				continue;
+			const Vector position = node->GetPosition(hull);
+			if ((bits & bits_OVERLAY_CONNECTIONS) && !rebuildPending)
+			{
+				for (int l = 0; l < node->NumLinks(); ++l)
+				{
+					const CAI_Link* link = node->GetLinkByIndex(l);
+					// Each link once: from its source's list.
+					Colour colour;
+					if (link->m_iSrcID != i || !LinkColour(network, link, bits, hull, &colour))
+						continue;
+					const CAI_Node* other = network->GetNode(link->m_iDestID);
+					const Vector raise(0, 0, 1);
+					const Vector from = position + (node->GetType() == NODE_GROUND ? raise : Vector());
+					const Vector to =
+						other->GetPosition(hull) + (other->GetType() == NODE_GROUND ? raise : Vector());
+					DebugOverlay_Line(from, to, colour.r, colour.g, colour.b, false, duration);
+				}
+			}
+			if (bits & bits_OVERLAY_NODES)
+			{
+				Colour colour = NodeColour(node);
+				if (showConnected)
+					colour = network->IsConnected(connectNode, i) ? Colour{0, 0, 255} : Colour{255, 0, 0};
+				DebugOverlay_Box(position, Vector(-5, -5, -5), Vector(5, 5, 5), colour.r, colour.g, colour.b, 0,
+								 duration);
+				if (node->GetType() == NODE_CLIMB)
+				{
+					const float yaw = node->GetYaw() * static_cast<float>(M_PI) / 180.0f;
+					DebugOverlay_Line(position,
+									  position + Vector(12.0f * std::cos(yaw), 12.0f * std::sin(yaw), 0.0f), colour.r,
+									  colour.g, colour.b, false, duration);
+				}
+			}
+			if (bits & bits_OVERLAY_NODE_TEXT)
+			{
+				char text[64];
+				if (HasIdTable())
+					snprintf(text, sizeof(text), "%i (ed:%i; z:%i)", i, EditorIdFromNodeId(i), node->GetZone());
+				else
+					snprintf(text, sizeof(text), "%i (z:%i)", i, node->GetZone());
+				DebugOverlay_Text(position + Vector(6, 6, 6), text, duration);
+			}
+		}
+	}
+
+	if (bits & (bits_OVERLAY_NODES | bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS))
+		SendDisplayStatus(bits, hull);
 }

@@ -6,8 +6,6 @@
 // graph has been drawn once more.
 #include <cstdint>
 
-class CAI_Network;
-class CAI_NodeEditorData;
 
 enum NodeOverlayBits_e
 {
@@ -24,14 +22,11 @@ enum NodeOverlayBits_e
 	bits_OVERLAY_NEEDS_REBUILD = 0x10000000,
 };
 
+// What the display shows, for the whole process: the editor data of the
+// level's manager draws by it (CAI_NodeEditorData::DrawOverlays).
 class CAI_NodeDisplay
 {
 public:
-	// "ai_nodes" cycles nodes, nodes with text, nothing; other bits toggle as a group.
-	static void ToggleOverlay(CAI_NodeEditorData* editor, CAI_Network* network, int bits);
-	static void RecalcHullFit(CAI_Network* network);
-	// One frame's batch; nothing until the graph was loaded or built.
-	static void DrawOverlays(CAI_NodeEditorData* editor, CAI_Network* network);
 	static int SelectedHull() { return s_selectedHull; }
 	static void NextHull();
 	// The node ids the next frame draws, from first up to (not including) last.
@@ -40,6 +35,14 @@ public:
 	// Whether the builder's trace of a node pair is shown ("ai_debug_node_connect").
 	static bool IsDebugPair(int a, int b);
 	static void SetDebugPair(int a, int b);
+	// Moves the batch window on and answers this frame's, first up to (not including) last.
+	static void NextBatch(int nodeCount, int* first, int* last);
+	// The nodes "ai_show_visibility" and "ai_show_graph_connect" chose, -1 for none.
+	static int s_visibilityNode;
+	static int s_graphConnectNode;
+	// The live editor's modes: air nodes rather than ground nodes, links rather than nodes.
+	static bool s_airEdit;
+	static bool s_linkEdit;
 
 private:
 	static int s_selectedHull;

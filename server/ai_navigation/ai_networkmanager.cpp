@@ -1,4 +1,6 @@
 #include "server/ai_navigation/ai_networkmanager.h"
+#include "server/entry/editor_link.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,18 @@ std::string GraphPath(const char* mapName) { return std::string(kGraphFolder) + 
 CAI_NodeEditorData::CAI_NodeEditorData(CAI_Network* network)
 	: m_editorIds(static_cast<size_t>(MAX_NODES), -1), m_pNetwork(network)
 {
+}
+
+// The level's editing session ends with its graph.
+CAI_NodeEditorData::~CAI_NodeEditorData() { Editor_FinishSession(false); }
+
+void CAI_NodeEditorData::SetEditorPosition(int nodeId, const Vector& position)
+{
+	if (nodeId < 0 || nodeId >= MAX_NODES)
+		return;
+	if (m_editorPositions.empty())
+		m_editorPositions.resize(static_cast<size_t>(MAX_NODES));
+	m_editorPositions[static_cast<size_t>(nodeId)] = position;
 }
 
 int32_t CAI_NodeEditorData::NodeIdFromEditorId(int32_t editorId) const
@@ -103,6 +117,7 @@ DATA_BEGIN(CAI_NetworkManager)
 DATA_FIELD(m_bNeedGraphRebuild, FIELD_BOOLEAN)
 DATA_FIELD(m_fInitalized, FIELD_BOOLEAN)
 DATA_THINKFUNC(DelayedInit)
+DATA_THINKFUNC(RebuildThink)
 DATA_END()
 
 QV_ENTITY_FACTORY(ai_network, CAI_NetworkManager);
@@ -285,6 +300,27 @@ void CAI_NetworkManager::BuildGraph()
 	}
 }
 
+bool CAI_NetworkManager::StartEditorSession()
+{
+	const char* map = MapName();
+	switch (Editor_StartSession(map, g_engineGlobals->mapversion, false))
+	{
+	case EDITOR_NOT_RUNNING:
+		Msg("\nAborting map_edit\nCalvandrem not running...\n\n");
+		UTIL_ClientPrintAll(PRINT_TO_CENTER, "Calvandrem not running...\n");
+		break;
+	case EDITOR_REFUSED:
+		Msg("\nAborting map_edit\nED/Engine map versions different...\n\n");
+		break;
+	default:
+		++g_engineGlobals->mapversion;
+		return true;
+	}
+	if (engine)
+		engine->ServerCommand("disconnect\n");
+	return false;
+}
+
 void CAI_NetworkManager::DelayedInit()
 {
 	if (!ai_norebuildgraph.GetBool())
@@ -300,6 +336,11 @@ void CAI_NetworkManager::DelayedInit()
 		}
 		else if (!s_bGraphFileCurrent || InEditMode())
 		{
+			if (InEditMode() && !StartEditorSession())
+			{
+				SetThink(nullptr);
+				return;
+			}
 			Msg("Node Graph out of Date. Rebuilding...\n");
 			m_bNeedGraphRebuild = true;
 			SetNextThink(g_engineGlobals->curtime + 1.0f);
@@ -318,6 +359,35 @@ void CAI_NetworkManager::DelayedInit()
 	m_fInitalized = true;
 	if (!CAI_BaseNPC::AllNPCs().empty() && m_pNetwork->NumNodes() == 0)
 		Msg("WARNING: Level contains NPCs but has no path nodes\n");
+}
+
+void CAI_NetworkManager::RebuildThink()
+{
+	SetThink(nullptr);
+	m_pEditorData->m_overlayBits &= ~bits_OVERLAY_NEEDS_REBUILD;
+	RebuildNow();
+}
+
+void CAI_NetworkManager::RebuildNow()
+{
+	CAI_DynamicLink::ResetInitialized();
+	g_AINetworkBuilder.Rebuild(m_pNetwork);
+	CAI_DynamicLink::PurgeDynamicLinks();
+	CAI_DynamicLink::ResetStates();
+	m_pEditorData->RecalcHullFit();
+	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
+	{
+		CAI_Node* node = m_pNetwork->GetNode(i);
+		node->SetInfo(node->GetInfo() & ~(bits_NODE_EDITOR_CHANGED | bits_NODE_NEEDS_REBUILD));
+	}
+}
+
+void CAI_NetworkManager::ScheduleRebuild()
+{
+	if (GetThink() == static_cast<BASEPTR>(&CAI_NetworkManager::RebuildThink))
+		return;
+	SetThink(&CAI_NetworkManager::RebuildThink);
+	SetNextThink(g_engineGlobals->curtime + 0.1f);
 }
 
 // --- node entities -----------------------------------------------------------------------------------
@@ -441,5 +511,14 @@ void CNodeEnt::Spawn()
 		editor->IdTable()[static_cast<size_t>(node->GetId())] = editorId;
 	if (editorId + 1 > editor->m_nextEditorId)
 		editor->m_nextEditorId = editorId + 1;
+	if (InEditMode())
+		editor->SetEditorPosition(node->GetId(), node->GetOrigin());
+	if (m_debugOverlays & OVERLAY_NODE_EDITOR_CREATED_BIT)
+	{
+		// Placed live: stands where it will, and waits for the rebuild to be linked.
+		editor->MarkNeedsRebuild();
+		node->SetInfo(node->GetInfo() | bits_NODE_EDITOR_CHANGED);
+		g_AINetworkBuilder.InitNodePosition(network, node);
+	}
 	UTIL_Remove(this);
 }

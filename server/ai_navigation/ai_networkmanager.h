@@ -13,6 +13,9 @@
 class CAI_Network;
 class CAI_NetworkManager;
 
+class CAI_Link;
+class CAI_Node;
+
 class CAI_NodeEditorData
 {
 public:
@@ -26,12 +29,31 @@ public:
 	std::vector<int32_t>& IdTable() { return m_editorIds; }
 	void ReplaceIdTable(std::vector<int32_t> ids);
 	void FreeIdTable();
+	// Where the editor placed each node, kept in edit mode only.
+	void SetEditorPosition(int nodeId, const Vector& position);
+	const std::vector<Vector>& EditorPositions() const { return m_editorPositions; }
+	~CAI_NodeEditorData();
+
+	// The debug display (ai_networkdisplay.cpp). "ai_nodes" cycles nodes, nodes
+	// with text, nothing; other bits toggle as a group.
+	void ToggleOverlay(int bits);
+	void RecalcHullFit();
+	// A node was placed live: links cannot be shown until the graph is rebuilt.
+	void MarkNeedsRebuild();
+	void FinishRebuild();
+	// One frame's batch; nothing until the graph was loaded or built.
+	void DrawOverlays();
+	// The node or link nearest the line of sight within the cone, if a trace from the eye reaches it; a node type
+	// of 0 takes any.
+	CAI_Node* FindNodeInView(const Vector& eye, const Vector& forward, float minDot, int nodeType) const;
+	CAI_Link* FindLinkInView(const Vector& eye, const Vector& forward, float minDot) const;
 
 	int32_t m_nextEditorId = 0;
 	int m_overlayBits = 0;
 
 private:
 	std::vector<int32_t> m_editorIds;
+	std::vector<Vector> m_editorPositions;
 	bool m_hasIdTable = true;
 	CAI_Network* m_pNetwork;
 };
@@ -64,6 +86,14 @@ public:
 	static bool IsGraphFileCurrent(const char* mapName);
 
 	void DelayedInit();
+	// In edit mode the editor must take the session before the graph is built for it; false ends the level.
+	bool StartEditorSession();
+	// Live editing: the nodes marked changed and those around them are built again.
+	void RebuildThink();
+	// The same rebuild at once, leaving the think and the display's pending mark alone.
+	void RebuildNow();
+	// A rebuild 0.1 s from now, unless one is due already.
+	void ScheduleRebuild();
 	void BuildGraph();
 	void LoadGraphFile(const char* mapName);
 	void SaveGraphFile(const char* mapName);
@@ -88,6 +118,9 @@ private:
 // The node placement entities: "info_node", "info_node_air", "info_node_climb", "info_node_hint",
 // "info_node_air_hint" and the node-less "info_hint". Each adds its node to the graph (or, with a loaded
 // graph, finds the stored node it stands for by spawn order), makes its hint and deletes itself.
+// Marks a node entity the live editor made: its node joins a graph that must be linked again.
+constexpr int OVERLAY_NODE_EDITOR_CREATED_BIT = 0x1000000;
+
 class CNodeEnt : public CServerOnlyPointEntity
 {
 public:

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "platform/engine/ifilesystem.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
@@ -279,6 +281,130 @@ TEST_F(NodeGraphLevelTest, TheDisplayCyclesItsOverlaysAndDrawsTwentyNodesAFrame)
 	EXPECT_TRUE(log.Contains("ai_debug_node_connect: debugging enbabled for 3 <--> 4\n")) << log.Text();
 	EXPECT_TRUE(CAI_NodeDisplay::IsDebugPair(4, 3));
 	CAI_NodeDisplay::SetDebugPair(-1, -1);
+}
+
+TEST_F(NodeGraphLevelTest, TheDisplayPicksWhatTheEyeLooksAtAndShowsWhatConnects)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NodeEditorData* editor = CAI_NetworkManager::Current()->GetEditorData();
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	const CAI_Node* node = g_pBigAINet->GetNode(0);
+	ASSERT_NE(node, nullptr);
+	ASSERT_GT(node->NumLinks(), 0);
+
+	// Looking down at a node from above picks it; looking down at a link's middle picks the link.
+	const Vector at = node->GetPosition(hull);
+	const Vector above = at + Vector(0, 0, 48);
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, -1), 0.9f, 0), node);
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, -1), 0.9f, NODE_AIR), nullptr) << "only the type asked";
+	EXPECT_EQ(editor->FindNodeInView(above, Vector(0, 0, 1), 0.9f, 0), nullptr) << "looking away";
+	CAI_Link* link = node->GetLinkByIndex(0);
+	const Vector middle = (at + g_pBigAINet->GetNode(link->OtherEnd(0))->GetPosition(hull)) * 0.5f;
+	EXPECT_EQ(editor->FindLinkInView(middle + Vector(0, 0, 48), Vector(0, 0, -1), 0.9f), link);
+	EXPECT_EQ(editor->FindLinkInView(middle + Vector(0, 0, 48), Vector(0, 0, 1), 0.9f), nullptr);
+
+	// Connections from node 0: a magenta line to each node it reaches, boxes blue for those, red for the rest.
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	CAI_NodeDisplay::s_graphConnectNode = 0;
+	editor->m_overlayBits = bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_NODES | bits_OVERLAY_HULLS;
+	overlay.clear();
+	const int frames = (kPlacedNodes + 19) / 20;
+	for (int frame = 0; frame < frames; ++frame)
+		editor->DrawOverlays();
+	int reached = 0;
+	for (int i = 1; i < g_pBigAINet->NumNodes(); ++i)
+		reached += g_pBigAINet->IsConnected(0, i) ? 1 : 0;
+	int magenta = 0, blue = 0, red = 0, hullBoxes = 0;
+	for (const std::string& line : overlay)
+	{
+		if (line.rfind("line ", 0) == 0 && line.find("rgb 255 0 255") != std::string::npos)
+			++magenta;
+		if (line.rfind("box ", 0) == 0 && line.find("rgba 0 0 255 0") != std::string::npos)
+			++blue;
+		if (line.rfind("box ", 0) == 0 && line.find("rgba 255 0 0 0") != std::string::npos)
+			++red;
+		if (line.rfind("box ", 0) == 0 && line.find(" 20 ") != std::string::npos)
+			++hullBoxes;
+	}
+	EXPECT_EQ(magenta, reached * frames) << "each frame draws every connection";
+	EXPECT_EQ(blue, reached + 1) << "the chosen node reaches itself";
+	EXPECT_EQ(red, g_pBigAINet->NumNodes() - reached - 1);
+	EXPECT_EQ(hullBoxes, CountLinks()) << "one box a link, from its higher end";
+
+	// "ai_show_node" marks a node by its index; an index past the graph marks nothing.
+	overlay.clear();
+	HostConsole().AddText("ai_show_node 1\nai_show_node 9999\nai_show_node -1\n");
+	HostConsole().Execute();
+	EXPECT_EQ(overlay.size(), 3u) << "three lines through node 1 only";
+
+	// A stale link is usable again after "ai_clear_bad_links".
+	link->m_LinkInfo |= bits_LINK_STALE_SUGGESTED;
+	HostConsole().AddText("ai_clear_bad_links\n");
+	HostConsole().Execute();
+	EXPECT_EQ(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED, 0);
+
+	// A live edit holds back what needs links until the rebuild; finishing it shows links again.
+	editor->MarkNeedsRebuild();
+	EXPECT_EQ(editor->m_overlayBits, bits_OVERLAY_NODES | bits_OVERLAY_NEEDS_REBUILD);
+	editor->FinishRebuild();
+	EXPECT_EQ(editor->m_overlayBits & bits_OVERLAY_CONNECTIONS, bits_OVERLAY_CONNECTIONS);
+	editor->m_overlayBits = 0;
+	CAI_NodeDisplay::s_graphConnectNode = -1;
+}
+
+TEST_F(NodeGraphLevelTest, ALiveRebuildRelinksTheChangedNodesOnceAndDropsDynamicLinksLeftWithoutALink)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	CAI_NodeEditorData* editor = manager->GetEditorData();
+	const int links = CountLinks();
+	ASSERT_GT(links, 0);
+	CAI_Node* changed = g_pBigAINet->GetNode(3);
+	changed->SetInfo(changed->GetInfo() | bits_NODE_EDITOR_CHANGED);
+
+	// A dynamic link between two nodes the graph does not link goes with the rebuild.
+	int unlinked = -1;
+	for (int i = 1; i < g_pBigAINet->NumNodes() && unlinked < 0; ++i)
+		if (!g_pBigAINet->GetNode(0)->FindLink(i))
+			unlinked = i;
+	ASSERT_GE(unlinked, 0);
+	auto* orphan = static_cast<CAI_DynamicLink*>(CreateEntityByName("info_node_link"));
+	ASSERT_NE(orphan, nullptr);
+	orphan->m_nSrcID = 0;
+	orphan->m_nDestID = unlinked;
+	orphan->m_bIdsResolved = true;
+	const EHANDLE orphanHandle(orphan);
+
+	// The display asks for the rebuild when it would show links; the think runs it.
+	editor->MarkNeedsRebuild();
+	editor->m_overlayBits |= bits_OVERLAY_CONNECTIONS;
+	editor->DrawOverlays();
+	{
+		qv::LogCapture quiet;
+		TestHost().RunTicks(10);
+	}
+	EXPECT_EQ(editor->m_overlayBits & bits_OVERLAY_NEEDS_REBUILD, 0);
+	EXPECT_EQ(CountLinks(), links) << "the same graph again, no pair linked twice";
+	for (int i = 0; i < g_pBigAINet->NumNodes(); ++i)
+	{
+		const CAI_Node* node = g_pBigAINet->GetNode(i);
+		EXPECT_EQ(node->GetInfo() & (bits_NODE_EDITOR_CHANGED | bits_NODE_NEEDS_REBUILD), 0) << i;
+		for (int l = 0; l < node->NumLinks(); ++l)
+		{
+			const CAI_Link* link = node->GetLinkByIndex(l);
+			EXPECT_EQ(node->FindLink(link->OtherEnd(i)), link) << i << " lists one link a neighbour";
+			EXPECT_EQ(g_pBigAINet->GetNode(link->OtherEnd(i))->FindLink(i), link) << "both ends hold it";
+		}
+	}
+	EXPECT_EQ(changed->GetZone(), AI_NODE_ZONE_UNIVERSAL) << "zones wait for the next full build";
+	EXPECT_EQ(orphanHandle.Get(), nullptr);
+	editor->m_overlayBits = 0;
 }
 
 TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)

@@ -9,6 +9,7 @@
 #include "server/entity/baseentity.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
@@ -55,3 +56,19 @@ inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHan
 }
 
 inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+
+// What prop data reads and writes of an entity, and the names it keeps.
+inline string_t PropDataPooledString(const char* text) { return AllocPooledString(text); }
+inline void PropDataPrecacheModel(const char* name) { CBaseEntity::PrecacheModel(name); }
+inline Vector PropDataBoxSize(CBaseEntity* entity)
+{
+	return entity->CollisionProp()->OBBMaxs() - entity->CollisionProp()->OBBMins();
+}
+inline int PropDataHealth(CBaseEntity* entity) { return entity->GetHealth(); }
+// A prop given health by its data can break, so it is no longer kept from breaking.
+inline void PropDataSetHealth(CBaseEntity* entity, int health)
+{
+	entity->SetHealth(health);
+	if (health != 0)
+		entity->m_spawnflags &= ~0x2;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/testing/qv_testing.h"
@@ -332,13 +333,22 @@ TEST_F(AtmosphereTest, DustPuffSendsDustAlongItsFacing)
 {
 	CBaseEntity* puff =
 		Make("env_dustpuff", "puff", {{"origin", "10 20 30"}, {"angles", "0 90 0"}, {"scale", "8"}, {"speed", "40"}});
-	ClearEffectRecords();
+	ClearEffectLines();
 	Fire(puff, "SpawnDust");
-	ASSERT_EQ(EffectRecords().size(), 1u);
-	const std::string& line = EffectRecords()[0];
-	EXPECT_EQ(line.rfind("te Dust origin=(10.0 20.0 30.0) dir=(", 0), 0u) << line;
-	EXPECT_NE(line.find("0.0 1.0 "), std::string::npos) << line;
-	EXPECT_NE(line.find(") size=8.0 speed=40.0"), std::string::npos) << line;
+	const std::vector<std::string> lines = Lines("te Dust to=1 ");
+	ASSERT_EQ(lines.size(), 1u);
+	const std::string& line = lines[0];
+	EXPECT_NE(line.find("m_vecOrigin[0]=10 m_vecOrigin[1]=20 m_vecOrigin[2]=30"), std::string::npos) << line;
+	// Four bits a component: zero arrives as the nearest of the fifteen steps.
+	float x = 9.0f, y = 9.0f, z = 9.0f;
+	const size_t at = line.find("m_vecDirection=");
+	ASSERT_NE(at, std::string::npos) << line;
+	ASSERT_EQ(sscanf(line.c_str() + at, "m_vecDirection=%f %f %f", &x, &y, &z), 3) << line;
+	EXPECT_NEAR(x, 0.0f, 1.0f / 15.0f + 1e-4f);
+	EXPECT_FLOAT_EQ(y, 1.0f);
+	EXPECT_NEAR(z, 0.0f, 1.0f / 15.0f + 1e-4f);
+	EXPECT_NE(line.find("m_flSize=8 "), std::string::npos) << line;
+	EXPECT_NE(line.find("m_flSpeed=40"), std::string::npos) << line;
 	UTIL_Remove(puff);
 	RunTicks(1);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // What the server does that no client or host service receives yet (sounds the
-// NPCs hear, looping sounds, the sound processor, dust) is written
-// down here, one line per call, and printed at developer level 2. Tests read
-// the lines.
-// Stand-in: waits for CTEDust.
+// NPCs hear, looping sounds, the sound processor) is written down here, one
+// line per call, and printed at developer level 2. Tests read the lines.
 #include <string>
 #include <vector>
 

@@ -16,6 +16,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -23,6 +24,8 @@
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "shared/physics/water_level.h"
+
+extern ConVar r_visualizetraces;
 
 ConVar fish_dormant("fish_dormant", "0", 0x6000,
 					"Turns off interactive fish behavior. Fish become immobile and unresponsive.");
@@ -383,6 +386,8 @@ void CFishPool::Update()
 					continue;
 				TraceResult trace;
 				UTIL_TraceLine(one->GetAbsOrigin(), two->GetAbsOrigin(), kFishMask, one, kCollisionGroupNone, &trace);
+				if (r_visualizetraces.GetBool())
+					DebugOverlay_RaisedLine(trace.startpos, trace.endpos, 255, 0, 0, true, -1.0f);
 				if (trace.fraction >= 1.0f)
 				{
 					one->m_visible.push_back(two);

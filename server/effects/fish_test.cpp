@@ -10,12 +10,14 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/game_events.h"
+#include "platform/host/host_services.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/fish.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
 extern ConVar fish_dormant;
+extern ConVar r_visualizetraces;
 
 namespace
 {
@@ -237,6 +239,17 @@ TEST_F(FishTest, AWallBetweenTwoFishHidesThemFromEachOther)
 		EXPECT_EQ(one->m_visible.size(), c.see ? 1u : 0u);
 		EXPECT_EQ(two->m_visible.size(), c.see ? 1u : 0u);
 	}
+	// With traces shown, the blocked look is drawn in red from the first fish
+	// to the wall.
+	r_visualizetraces.SetValueInt(1);
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	overlay.clear();
+	two->SetAbsOrigin(cases[0].second);
+	pool->m_visTimer = CountdownTimer();
+	pool->Update();
+	r_visualizetraces.SetValueInt(0);
+	ASSERT_EQ(overlay.size(), 1u);
+	EXPECT_NE(overlay[0].find("rgb 255 0 0"), std::string::npos) << overlay[0];
 	// A dead fish is seen by nobody.
 	two->m_lifeState = 2;
 	pool->m_visTimer = CountdownTimer();

@@ -2,7 +2,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/random.h"
 #include "server/effects/basetempentity.h"
-#include "server/effects/effect_record.h"
+#include "server/effects/te_particles.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -334,11 +334,9 @@ void CTempEntsSystem::KillPlayerAttachments(IRecipientFilter& filter, float dela
 	g_TEKillPlayerAttachments.Create(filter, delay);
 }
 
-void CTempEntsSystem::Dust(IRecipientFilter& filter, float, const Vector& pos, const Vector& dir, float size,
+void CTempEntsSystem::Dust(IRecipientFilter& filter, float delay, const Vector& pos, const Vector& dir, float size,
 						   float speed)
 {
-	// Stand-in: waits for CTEDust.
 	if (FilterOutPredictingPlayer(filter))
-		EffectRecord("te Dust origin=%s dir=%s size=%.1f speed=%.1f", EffectVector(pos).c_str(),
-					 EffectVector(dir).c_str(), size, speed);
+		SendDustTempEntity(filter, delay, pos, dir, size, speed);
 }

@@ -194,6 +194,29 @@ SEND_TABLE_END()
 
 namespace
 {
+// The dust a puff raises: the client scatters motes of the size along the
+// direction at the speed.
+class CTEDust : public CTEParticleSystem
+{
+public:
+	QV_SERVER_CLASS();
+	using CTEParticleSystem::CTEParticleSystem;
+	float m_flSize = 1.0f;
+	float m_flSpeed = 1.0f;
+	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+QV_SERVER_CLASS_IMPL(CTEDust, DT_TEDust)
+SEND_TABLE_BEGIN(CTEDust, DT_TEDust)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_TEParticleSystem)),
+	SendPropFloat(SEND_MEMBER(m_flSize), -1, PROPF_COORD), SendPropFloat(SEND_MEMBER(m_flSpeed), -1, PROPF_COORD),
+	SendPropVector(SEND_MEMBER(m_vecDirection), 4, 0, -1.0f, 1.0f),
+SEND_TABLE_END()
+
+namespace
+{
+CTEDust g_TEDust("Dust");
 CTEBloodStream g_TEBloodStream("Blood Stream");
 CTEExplosion g_TEExplosion("Explosion");
 CTEGaussExplosion g_TEGaussExplosion("GaussExplosion");
@@ -279,6 +302,16 @@ void CTempEntsSystem::Sparks(IRecipientFilter& filter, float delay, const Vector
 	g_TESparks.m_nTrailLength = trailLength;
 	g_TESparks.m_vecDir = direction ? *direction : Vector(0.0f, 0.0f, 0.0f);
 	g_TESparks.Create(filter, delay);
+}
+
+void SendDustTempEntity(IRecipientFilter& filter, float delay, const Vector& position, const Vector& direction,
+						float size, float speed)
+{
+	g_TEDust.m_vecOrigin = position;
+	g_TEDust.m_vecDirection = direction;
+	g_TEDust.m_flSize = size;
+	g_TEDust.m_flSpeed = speed;
+	g_TEDust.Create(filter, delay);
 }
 
 void SendAntlionDust(const Vector& origin, const Vector& angles)

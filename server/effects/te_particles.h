@@ -3,4 +3,10 @@
 // held back from a predicting player.
 #include "brodel1/math/vector.h"
 
+class IRecipientFilter;
+
+// Fills the one "Dust" temporary entity and sends it to the filter's players.
+void SendDustTempEntity(IRecipientFilter& filter, float delay, const Vector& position, const Vector& direction,
+						float size, float speed);
+
 void SendAntlionDust(const Vector& origin, const Vector& angles);

@@ -187,6 +187,8 @@ TEST_F(TempEntsTest, EachOperationFillsItsFieldsAsTheClientDecodesThem)
 		 {{"m_bExplosive", 1}}},
 		{"player decal", [&](IRecipientFilter& f) { te->PlayerDecal(f, 0, &a, 2, 7); }, "te PlayerDecal ",
 		 {{"m_nPlayer", 2}, {"m_nEntity", 7}}},
+		{"dust", [&](IRecipientFilter& f) { te->Dust(f, 0, a, b, 8, 40); }, "te Dust ",
+		 {{"m_flSize", 8}, {"m_flSpeed", 40}}},
 		{"show line", [&](IRecipientFilter& f) { te->ShowLine(f, 0, &a, &b); }, "te ShowLine ", {{"m_vecEnd", -40}}},
 		{"smoke", [&](IRecipientFilter& f) { te->Smoke(f, 0, &a, 3, 2.5f, 11); }, "te Smoke ", {{"m_nFrameRate", 11}}},
 		{"sparks without a direction", [&](IRecipientFilter& f) { te->Sparks(f, 0, &a, 2, 3, nullptr); }, "te Sparks ",

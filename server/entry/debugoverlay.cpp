@@ -55,6 +55,12 @@ void DebugOverlay_Text(const Vector& origin, const char* text, float duration)
 		debugoverlay->AddTextOverlay(&origin.x, duration, text);
 }
 
+void DebugOverlay_Grid(const Vector& position)
+{
+	if (debugoverlay)
+		debugoverlay->AddGridOverlay(&position.x);
+}
+
 // --- the persistent ring -------------------------------------------------------------------------
 
 namespace

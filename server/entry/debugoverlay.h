@@ -21,6 +21,8 @@ void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int 
 // A filled triangle.
 void DebugOverlay_Triangle(const Vector& p1, const Vector& p2, const Vector& p3, int r, int g, int b, int a,
 						   bool noDepthTest, float duration);
+// A floor grid around the position, for one frame.
+void DebugOverlay_Grid(const Vector& position);
 // Text at a world position.
 void DebugOverlay_Text(const Vector& origin, const char* text, float duration);
 

@@ -31,7 +31,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 #include "server/player/player.h"
 #include "server/world/basetoggle.h"
 #include "shared/animation/bone_setup.h"

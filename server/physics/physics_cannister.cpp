@@ -20,7 +20,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/props_data.h"
+#include "server/physics/props_break.h"
 #include "shared/entity/entity_consts.h"
 
 namespace

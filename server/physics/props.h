@@ -5,7 +5,7 @@
 
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
-#include "server/physics/props_data.h"
+#include "server/physics/props_break.h"
 
 class IPhysicsObject;
 class CBasePlayer;

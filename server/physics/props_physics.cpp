@@ -30,7 +30,6 @@
 #include "server/physics/props.h"
 #include "server/player/player.h"
 
-ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects");
 ConVar sv_turbophysics("sv_turbophysics", "0", 0, "Turns on turbo physics");
 
 namespace
@@ -603,12 +602,8 @@ public:
 			UTIL_Remove(this);
 			return;
 		}
-		Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
-		float limit = sv_pushaway_clientside_size.GetFloat();
-		if (limit * limit * limit > size.x * size.y * size.z)
-			m_iPhysicsMode = 3;
-		else
-			m_iPhysicsMode = physics->GetMass() < 8.0f ? 2 : 1;
+		m_iPhysicsMode =
+			ChooseMultiplayerPhysicsMode(CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(), physics->GetMass());
 		if (m_iPhysicsMode == 3)
 		{
 			if (!engine || !engine->IsInEditMode())

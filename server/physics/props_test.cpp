@@ -19,7 +19,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
-#include "server/physics/props_data.h"
+#include "server/physics/props_break.h"
 #include "server/entity/entity_test_util.h"
 
 namespace

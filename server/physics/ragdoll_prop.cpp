@@ -31,7 +31,7 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
 #include "server/physics/physics_solids.h"
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
 

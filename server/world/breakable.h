@@ -4,7 +4,7 @@
 // and leaving an item behind. The pushable is a physics brush that breaks only
 // when its flag says so.
 #include "server/entity/baseentity.h"
-#include "server/physics/props_data.h"
+#include "server/physics/props_break.h"
 
 class CBasePlayer;
 

@@ -149,6 +149,7 @@ enum : int
 	CAPS_USE_ONGROUND = 0x100,   // usable while standing on it
 	CAPS_USE_IN_RADIUS = 0x200,  // usable from anywhere within the use radius
 	CAPS_MASTER = 0x10000000,
+	CAPS_POSITION_EDITABLE = 0x40000000, // the level editor tracks where it stands
 	CAPS_DONT_SAVE = static_cast<int>(0x80000000u),
 };
 

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "physics_types_binding.h"
 #include "shared/entity/string_t.h"
 
-class CBaseEntity;
-class CTakeDamageInfo;
 class IPhysicsObject;
 class KeyValues;
 
@@ -74,7 +73,16 @@ protected:
 	~IBreakableWithPropData() = default;
 };
 
-// One piece a model breaks into.
+// Physics modes of a multiplayer prop.
+enum
+{
+	PHYSICS_MULTIPLAYER_AUTODETECT = 0,
+	PHYSICS_MULTIPLAYER_SOLID = 1,
+	PHYSICS_MULTIPLAYER_NON_SOLID = 2,
+	PHYSICS_MULTIPLAYER_CLIENTSIDE = 3,
+};
+
+// One piece a model breaks into. Field order and sizes are fixed.
 struct breakpiece_t
 {
 	Vector offset;
@@ -113,9 +121,9 @@ public:
 	void LevelInit();
 	void Shutdown();
 	bool IsLoaded() const { return m_loaded; }
-	int ApplyPropDataSection(CBaseEntity* entity, KeyValues* section, KeyValues* interactionRoot,
+	int ApplyPropDataSection(CSharedEntity* entity, KeyValues* section, KeyValues* interactionRoot,
 							 bool interactionsAtTop);
-	int ApplyPropDataBase(CBaseEntity* entity, const char* baseName);
+	int ApplyPropDataBase(CSharedEntity* entity, const char* baseName);
 	// A model of the first chunk group whose name starts with groupName; none when there is none.
 	string_t PickChunkModel(const char* groupName, int maxSize);
 
@@ -133,19 +141,22 @@ private:
 extern CPropData g_PropDataSystem;
 
 // Applies the prop data of the entity's model; a PROPDATA_ value.
-int LoadModelPropData(CBaseEntity* entity);
-// The damage a breakable takes from the record, by its prop data (or the console defaults).
-float ScaleBreakableDamage(const CTakeDamageInfo& info, IBreakableWithPropData* propData);
+int LoadModelPropData(CSharedEntity* entity);
 // "bowling ball" and the like, for a mass in kilograms.
 const char* MassName(float mass);
+// Small props live on the client alone (3); larger ones are non-solid (2) when light, else solid (1).
+int ChooseMultiplayerPhysicsMode(const Vector& size, float mass);
+// The axis a chunk of a box keeps at its middle (the smallest; ties go to the later axis), and the
+// axis chunks are turned along (the largest; ties go to the later axis).
+int PropSmallestAxis(const Vector& size);
+int PropLargestAxis(const Vector& size);
+// Turns a chunk so its two longest axes lie along the breaking entity's two longest.
+void PropAlignChunk(CSharedEntity* chunk, CSharedEntity* entity);
 
+// Appends the "break" blocks of the model's collision text, in order.
 void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float defaultBurstScale,
 						 int defaultCollisionGroup);
-// Precaches the model's pieces (and theirs); answers how many pieces the model has.
-int PrecacheBreakPieces(const char* modelName);
-// The pieces of one break; maxPieces -1 leaves the cap to "props_break_max_pieces".
+// The pieces of one break, made by the library the breaking entity lives in; maxPieces -1 leaves
+// the cap to "props_break_max_pieces".
 void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
-							CBaseEntity* entity, int maxPieces, bool ignoreGibLimit);
-CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, const Vector& position,
-							  const QAngle& angles, const Vector& velocity, const Vector& angularVelocity, int skin,
-							  const breakablepropparams_t& params);
+							CSharedEntity* entity, int maxPieces, bool ignoreGibLimit);

@@ -1,0 +1,160 @@
+#pragma once
+// Physics props that live on the client alone: the map's small
+// "prop_physics_multiplayer" props, the pieces of a breaking prop and the
+// chunks it falls apart into. They simulate in the client's physics world,
+// take damage from the client's own shots, break by their prop data and fade
+// away; one list holds them all and bounds their number.
+#include "brodel1/containers/utlvector.h"
+#include "client/animation/c_baseanimating.h"
+#include "shared/physics/props_data.h"
+
+class ConVar;
+struct TraceResult;
+
+// The fade distances of a breakable prop; -1 as the near distance asks for the default ones.
+// Stand-in: waits for C_BreakableProp.
+class C_BreakablePropStandIn : public C_BaseAnimating
+{
+public:
+	int GetSkin() const { return m_nSkin; }
+	void SetSkin(int skin) { m_nSkin = skin; }
+
+	float m_fadeMinDist = -1.0f;
+	float m_fadeMaxDist = 0.0f;
+	float m_flFadeScale = 0.0f;
+};
+
+// What a multiplayer physics prop says of itself.
+class IMultiplayerPhysics
+{
+public:
+	virtual int GetMultiplayerPhysicsMode() = 0;
+	virtual float GetMass() = 0;
+	virtual bool IsAsleep() = 0;
+
+protected:
+	~IMultiplayerPhysics() = default;
+};
+
+// Where the map's "prop_physics_multiplayer" blocks go; the props' own reader makes a prop of each.
+class IClientMapPropSink
+{
+public:
+	virtual void MapProp(IEntityMapKeys& keys) = 0;
+
+protected:
+	~IClientMapPropSink() = default;
+};
+
+class C_PhysPropClientside : public C_BreakablePropStandIn,
+							 public IBreakableWithPropData,
+							 public IMultiplayerPhysics
+{
+public:
+	C_PhysPropClientside();
+	~C_PhysPropClientside() override;
+
+	// A new prop, not yet initialised; null with a developer message when the list is full (unless forced).
+	static C_PhysPropClientside* CreateNew(bool force = false);
+	// The map's entity text: every "prop_physics_multiplayer" block becomes a prop (or goes to the sink).
+	static void MapEntity_ParseAllEntities(const char* mapData, IClientMapPropSink* sink = nullptr);
+	// Level start: last level's props go, then the map's are made when "cl_phys_props_enable" is on.
+	static void RecreateAll();
+	static void DestroyAll();
+	static int Count() { return s_props.Count(); }
+	static C_PhysPropClientside* Get(int i) { return s_props[i]; }
+
+	// False leaves the caller to release the prop.
+	bool Initialize();
+	void Spawn() override;
+	bool KeyValue(const char* key, const char* value) override;
+	bool IsDormant() override { return false; }
+	void ClientThink() override;
+	void StartTouch(C_BaseEntity* other) override;
+	void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName) override;
+
+	virtual void OnTouchSurface(C_BaseEntity*) {}
+	virtual void OnTakeDamage(int damage);
+	virtual void Break();
+	// A copy of this prop thrown with the velocity; null when none could be made.
+	virtual C_PhysPropClientside* Clone(const Vector& velocity);
+	// Opaque for the delay, then gone over one second.
+	virtual void StartFadeOut(float delay);
+
+	int GetRenderGroup() const { return 2; }
+	void SetHealth(int health) { m_iHealth = health; }
+	int GetHealth() const { return m_iHealth; }
+	bool TakesDamage() const { return m_takedamage != 0; }
+	void SetTakeDamage(int mode) { m_takedamage = mode; }
+
+	// --- prop data ---
+	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
+	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
+	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }
+	float GetDmgModBullet() override { return m_flDmgModBullet; }
+	float GetDmgModClub() override { return m_flDmgModClub; }
+	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
+	void SetExplosiveRadius(float radius) override { m_explodeRadius = radius; }
+	void SetExplosiveDamage(float damage) override { m_explodeDamage = damage; }
+	float GetExplosiveRadius() override { return m_explodeRadius; }
+	float GetExplosiveDamage() override { return m_explodeDamage; }
+	void SetPhysicsDamageTable(string_t table) override { m_iszPhysicsDamageTableName = table; }
+	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
+	void SetBreakableModel(string_t model) override { m_iszBreakableModel = model; }
+	string_t GetBreakableModel() override { return m_iszBreakableModel; }
+	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
+	int GetBreakableSkin() override { return m_iBreakableSkin; }
+	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
+	int GetBreakableCount() override { return m_iBreakableCount; }
+	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
+	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	void SetBlockLOSFromPropData(bool blocks) override;
+	void SetWalkableFromPropData(bool walkable) override;
+	void AddInteraction(int interaction) override { m_interactions |= 1u << interaction; }
+	bool HasInteraction(int interaction) override { return (m_interactions & (1u << interaction)) != 0; }
+	void SetPhysicsMode(int mode) override;
+	int GetPhysicsMode() override { return m_iPhysicsMode; }
+	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }
+	string_t GetBasePropData() override { return m_iszBasePropData; }
+
+	// --- multiplayer physics ---
+	int GetMultiplayerPhysicsMode() override { return m_iPhysicsMode; }
+	float GetMass() override;
+	bool IsAsleep() override;
+
+	int m_iPhysicsMode = 0;
+	float m_flNextTouchTime = 0.0f;
+	float m_flFadeOutEnd = -1.0f;
+	float m_physdamagescale = 1.0f;
+	int m_spawnflags = 0;
+	float m_inertiaScale = 0.0f;
+	float m_flDmgModBullet = 1.0f;
+	float m_flDmgModClub = 1.0f;
+	float m_flDmgModExplosive = 1.0f;
+	string_t m_iszPhysicsDamageTableName;
+	string_t m_iszBreakableModel;
+	int m_iBreakableSkin = 0;
+	int m_iBreakableCount = 0;
+	int m_iMaxBreakableSize = 0;
+	string_t m_iszBasePropData;
+	uint32_t m_interactions = 0;
+	float m_explodeDamage = 0.0f;
+	float m_explodeRadius = 0.0f;
+	bool m_bBlockLOSSetByPropData = false;
+	bool m_bIsWalkableSetByPropData = false;
+	int m_iNumBreakPieces = 0;
+	int m_iHealth = 0;
+	int m_takedamage = 0;
+	int m_intCameraZone = 0;
+
+private:
+	static CUtlVector<C_PhysPropClientside*> s_props;
+};
+
+extern ConVar cl_phys_props_max;
+
+// One piece of a breaking prop as a client-side prop; null when none could be made.
+C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
+											 const QAngle& angles, const Vector& velocity,
+											 const Vector& angularVelocity, int skin,
+											 const breakablepropparams_t& params);
