@@ -3,6 +3,7 @@
 // built from two poses a tenth of a second apart and the killing blow; while
 // it is shown, the entity follows it and takes its bones from it.
 #include <algorithm>
+#include <iterator>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
@@ -83,6 +84,11 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	// The pose now and the pose a moment ago give every element its starting motion.
 	static Matrix3x4 posesBefore[STUDIO_MAX_BONES];
 	static Matrix3x4 posesNow[STUDIO_MAX_BONES];
+	// Bones the setup cannot give stand where the entity stands, still.
+	Matrix3x4 standing;
+	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), standing);
+	std::fill(std::begin(posesBefore), std::end(posesBefore), standing);
+	std::fill(std::begin(posesNow), std::end(posesNow), standing);
 	const int moveType = GetMoveType(), moveCollide = GetMoveCollide();
 	SetMoveType(kMoveTypeStep, moveCollide);
 	m_flPlaybackRate = 1.0f;
