@@ -58,8 +58,8 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 						   const ragdollbuildparams_t& params);
 // Objects and joints, the push and the animation's motion; false when no piece was built.
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
-// Joins the elements of a ragdoll read back from a saved game again, from the model's collision
-// text: a group when it has none, a joint for every element that has none.
+// Joins the elements of a ragdoll read back from a saved game again where the save did not, from
+// the model's collision text: a group when it has none, a joint for every element that has none.
 void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
 void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake);
 void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex);
