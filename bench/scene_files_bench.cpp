@@ -1,9 +1,11 @@
 // Scene files with the server linked in-process: starting the scene cache from
-// a repository of 500 scenes, as every run of the game does.
+// a repository of 500 scenes, as every run of the game does, and one step of a
+// placed scene of 40 events on three actors.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,7 +14,13 @@
 #include "bench/bench_target.h"
 #include "platform/engine/soundemitter.h"
 #include "server/entry/engine_interfaces.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "server/entry/createentity.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/scenes/choreoscene.h"
 #include "server/scenes/scenecache.h"
+#include "server/scenes/sceneentity.h"
 
 namespace
 {
@@ -81,3 +89,84 @@ BENCHMARK(BM_SceneCacheRead500)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
+
+namespace
+{
+// 40 events over 10 s on three actors: expressions, looks at one another and lines.
+std::string FortyEventScene()
+{
+	std::string text;
+	int made = 0;
+	for (int actor = 1; actor <= 3; ++actor)
+	{
+		text += "actor \"!target" + std::to_string(actor) + "\" { channel \"c\" {\n";
+		for (int i = 0; made < 40 && i < 14; ++i, ++made)
+		{
+			const float start = 0.7f * static_cast<float>(i) + 0.1f * static_cast<float>(actor);
+			char line[256];
+			switch (i % 3)
+			{
+			case 0:
+				snprintf(line, sizeof(line), "event expression \"e%d\" { time %.2f %.2f param \"none\" param2 \"calm\" }\n",
+						 made, start, start + 1.2f);
+				break;
+			case 1:
+				snprintf(line, sizeof(line), "event lookat \"l%d\" { time %.2f %.2f param \"!target%d\" }\n", made, start,
+						 start + 1.0f, actor % 3 + 1);
+				break;
+			default:
+				snprintf(line, sizeof(line), "event speak \"s%d\" { time %.2f %.2f param \"qvsfx/vo/bench.wav\" }\n",
+						 made, start, start + 0.8f);
+				break;
+			}
+			text += line;
+		}
+		text += "} }\n";
+	}
+	return text;
+}
+
+void BM_SceneEntityDoThink(benchmark::State& state)
+{
+	if (!BenchHost())
+	{
+		state.SkipWithError("the host did not start");
+		return;
+	}
+	const std::string root = std::string(QV_DEFAULT_BINARY_DIR) + "/testdata/scene_bench_game";
+	std::filesystem::create_directories(root + "/scenes");
+	std::ofstream(root + "/scenes/bench_forty.vcd") << FortyEventScene();
+	HostFileSystem().AddSearchPath(root.c_str(), "GAME");
+
+	std::vector<CBaseEntity*> actors;
+	for (int i = 1; i <= 3; ++i)
+	{
+		CBaseEntity* actor = CreateEntityByName("funCBaseFlex");
+		actor->SetName(AllocPooledString(("bench_actor" + std::to_string(i)).c_str()));
+		DispatchSpawn(actor);
+		actors.push_back(actor);
+	}
+	auto* scene = static_cast<CSceneEntity*>(CreateEntityByName("logic_choreographed_scene"));
+	scene->KeyValue("SceneFile", "scenes/bench_forty.vcd");
+	scene->KeyValue("target1", "bench_actor1");
+	scene->KeyValue("target2", "bench_actor2");
+	scene->KeyValue("target3", "bench_actor3");
+	DispatchSpawn(scene);
+	if (!scene->GetScene() || scene->GetScene()->GetNumEvents() != 40)
+	{
+		state.SkipWithError("the scene did not load");
+		return;
+	}
+	for (auto _ : state)
+	{
+		if (!scene->IsPlayingBack())
+			scene->StartPlayback();
+		scene->DoThink(0.015f);
+	}
+	UTIL_Remove(scene);
+	for (CBaseEntity* actor : actors)
+		UTIL_Remove(actor);
+	BenchTarget(state, "time < 20 us");
+}
+BENCHMARK(BM_SceneEntityDoThink)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -268,6 +268,7 @@ void CUtlCachedFileDataBase::Save()
 		return;
 	}
 	m_bDirty = false;
+	DevMsg("Wrote repository '%s' (%d entries)\n", m_szRepositoryFile, static_cast<int>(m_Elements.Count()));
 
 	if (m_bSaveManifest)
 		SaveManifest();

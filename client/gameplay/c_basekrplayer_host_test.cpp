@@ -16,6 +16,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
+#include "client/physics/multiplayer_physics.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
@@ -32,6 +33,7 @@ public:
 	explicit TestProp(float mass) : m_mass(mass) { InitializeAsClientEntity(nullptr); }
 	int GetMultiplayerPhysicsMode() override { return mode; }
 	float GetMass() override { return m_mass; }
+	bool IsAsleep() override { return false; }
 	int mode = 1;
 
 private:

@@ -6,6 +6,7 @@
 // away; one list holds them all and bounds their number.
 #include "brodel1/containers/utlvector.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/physics/multiplayer_physics.h"
 #include "shared/physics/props_data.h"
 
 class ConVar;
@@ -24,17 +25,6 @@ public:
 	float m_flFadeScale = 0.0f;
 };
 
-// What a multiplayer physics prop says of itself.
-class IMultiplayerPhysics
-{
-public:
-	virtual int GetMultiplayerPhysicsMode() = 0;
-	virtual float GetMass() = 0;
-	virtual bool IsAsleep() = 0;
-
-protected:
-	~IMultiplayerPhysics() = default;
-};
 
 // Where the map's "prop_physics_multiplayer" blocks go; the props' own reader makes a prop of each.
 class IClientMapPropSink

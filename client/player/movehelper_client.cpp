@@ -7,6 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/physics/multiplayer_physics.h"
 #include "client/physics/physics.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"

@@ -48,17 +48,6 @@ private:
 // The client's one helper.
 CMoveHelperClient* MoveHelperClient();
 
-// What a prop with physics tells the push-away: its multiplayer physics mode
-// (1 is the mode that pushes the player) and its mass.
-class IMultiplayerPhysics
-{
-public:
-	virtual int GetMultiplayerPhysicsMode() = 0;
-	virtual float GetMass() = 0;
-
-protected:
-	~IMultiplayerPhysics() = default;
-};
 
 // The collision group of props the player is pushed away from.
 constexpr int COLGROUP_PUSHAWAY = 17;

@@ -656,6 +656,45 @@ CBitBufferWriter* CHostClients::BeginEntityMessage(int entityIndex, bool reliabl
 	return &m_messageWriter;
 }
 
+namespace
+{
+// The fields of the messages a reader of the log wants spelled out.
+std::string MessageFields(const HostUserMessage& message)
+{
+	if (message.name != "CloseCaption" || message.bytes.size() != 6)
+		return "";
+	CBitBufferReader reader(message.bytes.data(), static_cast<int32_t>(message.bytes.size()));
+	const uint32_t id = static_cast<uint32_t>(reader.ReadLong());
+	const int tenths = reader.ReadByte();
+	const int flags = reader.ReadByte();
+	char text[96];
+	snprintf(text, sizeof(text), ": caption=0x%08x duration=%d flags=%d", id, tenths, flags);
+	return text;
+}
+
+// A HUD text as the player would read it: "hudmsg CHANNEL (x, y) r g b hold=S TEXT".
+void PrintHudMessage(const HostUserMessage& message)
+{
+	CBitBufferReader reader(message.bytes.data(), static_cast<int32_t>(message.bytes.size()));
+	const int channel = reader.ReadByte();
+	const float x = reader.ReadFloat();
+	const float y = reader.ReadFloat();
+	const int r = reader.ReadByte();
+	const int g = reader.ReadByte();
+	const int b = reader.ReadByte();
+	for (int i = 0; i < 6; ++i)
+		reader.ReadByte();
+	reader.ReadFloat();
+	reader.ReadFloat();
+	const float hold = reader.ReadFloat();
+	reader.ReadFloat();
+	char text[512];
+	if (!reader.ReadString(text, sizeof(text)) || reader.IsOverflowed())
+		return;
+	Msg("hudmsg %d (%.2f, %.2f) %d %d %d hold=%.1f %s\n", channel, x, y, r, g, b, hold, text);
+}
+} // namespace
+
 void CHostClients::EndMessage()
 {
 	if (!m_messageOpen)
@@ -676,9 +715,11 @@ void CHostClients::EndMessage()
 		std::string to;
 		for (int r : m_current.recipients)
 			to += (to.empty() ? "" : ",") + std::to_string(r);
-		Msg("net: tick %d message %s to %s%s, %d bytes\n", m_current.tick, m_current.name.c_str(),
+		Msg("net: tick %d message %s to %s%s, %d bytes%s\n", m_current.tick, m_current.name.c_str(),
 			to.empty() ? "nobody" : to.c_str(), m_current.reliable ? " reliable" : "",
-			static_cast<int>(m_current.bytes.size()));
+			static_cast<int>(m_current.bytes.size()), MessageFields(m_current).c_str());
+		if (m_current.name == "HudMsg")
+			PrintHudMessage(m_current);
 	}
 	m_messages.push_back(std::move(m_current));
 }

@@ -124,7 +124,8 @@ const HostOption kOptions[] = {
 	 { return ParseCount("--maxclients", value, 1, 32, line.options.maxClients, error); }},
 	{"--net", nullptr, nullptr,
 	 "print the user messages sent and each client's changed\nproperties; the client's entities and their render\n"
-	 "origins each client frame (lines starting \"client:\")",
+	 "origins each client frame (lines starting \"client:\");\na CloseCaption's caption id, tenths and flags, and\n"
+	 "each HUD text as hudmsg CHANNEL (X, Y) R G B hold=S TEXT",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printNet = true;

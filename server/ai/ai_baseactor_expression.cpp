@@ -9,6 +9,8 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/scenes/scenecache.h"
+#include "server/scenes/scenemanager.h"
 
 ConVar ai_debug_expressions("ai_debug_expressions", "0", 0, "Show random expression decisions for NPCs.");
 
@@ -64,7 +66,10 @@ bool IsSet(string_t name) { return name != STRING_NONE && STRING(name)[0]; }
 void CAI_BaseActor::Precache()
 {
 	BaseClass::Precache();
-	// Stand-in: waits for CSceneManager.
+	for (string_t scene : {m_iszExpressionOverride, m_iszIdleExpression, m_iszCombatExpression, m_iszAlertExpression,
+						   m_iszDeathExpression})
+		if (IsSet(scene))
+			PrecacheInstancedScene(STRING(scene));
 }
 
 void CAI_BaseActor::SetStateExpressions(const char* idle, const char* alert, const char* combat, const char* death)
@@ -137,14 +142,21 @@ float CAI_BaseActor::PlayExpression(const char* sceneFile)
 	if (ai_debug_expressions.GetBool())
 		Msg("%s (%s) set expression to: %s\n", GetClassname(), GetDebugName(), sceneFile);
 	m_iszExpressionScene = STRING_NONE;
-	// Stand-in: waits for CSceneManager.
-	return 0.0f;
+	EHANDLE scene;
+	const float duration = InstancedScriptedScene(this, sceneFile, &scene, 0.0f, true);
+	m_hExpressionSceneEnt = scene;
+	if (m_hExpressionSceneEnt.Get())
+		m_iszExpressionScene = AllocPooledString(sceneFile);
+	return duration;
 }
 
 void CAI_BaseActor::ClearExpression()
 {
 	if (m_hExpressionSceneEnt.Get())
-		StopInstancedScenes();
+	{
+		EHANDLE scene = m_hExpressionSceneEnt;
+		StopScriptedScene(this, scene);
+	}
 	m_hExpressionSceneEnt = nullptr;
 	m_iszExpressionScene = STRING_NONE;
 }

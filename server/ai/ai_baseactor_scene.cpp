@@ -11,10 +11,14 @@
 #include "server/ai/ai_baseactor.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/flexsettings.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
+#include "server/physics/physics_hook.h"
 #include "shared/animation/activities.h"
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
 
 namespace
 {
@@ -31,13 +35,30 @@ enum
 	SCENE_AI_RANDOMLOOK,
 	SCENE_AI_RANDOMFACEFLEX,
 	SCENE_AI_RANDOMHEADFLEX,
+	SCENE_AI_IGNORECOLLISION,
 };
+
+ConVar scene_showfaceto("scene_showfaceto", "0", 0x80, "When playing back, show the directions of faceto events.");
+
+// A flat arrow along a yaw: the shaft and the two sides of its head.
+void YawArrow(const Vector& start, float yaw, float length, float width, bool noDepthTest, float duration)
+{
+	const float radians = yaw * static_cast<float>(M_PI) / 180.0f;
+	const Vector forward(std::cos(radians), std::sin(radians), 0.0f);
+	const Vector side(-forward.y, forward.x, 0.0f);
+	const Vector tip = start + forward * length;
+	const Vector back = tip - forward * width;
+	DebugOverlay_Line(start, tip, 255, 255, 255, noDepthTest, duration);
+	DebugOverlay_Line(tip, back + side * (width * 0.5f), 255, 255, 255, noDepthTest, duration);
+	DebugOverlay_Line(tip, back - side * (width * 0.5f), 255, 255, 255, noDepthTest, duration);
+}
 
 int GenericSubtype(const char* parameter)
 {
-	static const char* const names[] = {"AI_BLINK",		  "AI_HOLSTER",		   "AI_UNHOLSTER",	   "AI_AIM",
-										"AI_RANDOMLOOK", "AI_RANDOMFACEFLEX", "AI_RANDOMHEADFLEX"};
-	for (int i = 0; i < 7; ++i)
+	static const char* const names[] = {"AI_BLINK",			"AI_HOLSTER",		 "AI_UNHOLSTER",
+										"AI_AIM",			"AI_RANDOMLOOK",	 "AI_RANDOMFACEFLEX",
+										"AI_RANDOMHEADFLEX", "AI_IGNORECOLLISION"};
+	for (int i = 0; i < 8; ++i)
 		if (strcasecmp(parameter, names[i]) == 0)
 			return i + 1;
 	return 0;
@@ -55,6 +76,22 @@ bool CAI_BaseActor::StartSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene
 	const int subtype = event->GetType() == CChoreoEvent::GENERIC ? GenericSubtype(event->GetParameters()) : 0;
 	if (!subtype)
 		return BaseClass::StartSceneEvent(info, scene, event, actor, target);
+	if (subtype == SCENE_AI_IGNORECOLLISION)
+	{
+		CBaseEntity* partner = FindNamedEntity(event->GetParameters2());
+		if (!partner)
+		{
+			Warning("CSceneEntity %s unable to find actor named \"%s\"\n", scene->GetFilename(),
+					event->GetParameters2());
+			return true;
+		}
+		info->m_nSpareKind = subtype;
+		info->m_hTarget = partner;
+		// The pair stays apart until the event ends (ClearSceneEvent lets them collide again).
+		PhysDisableEntityCollisions(this, partner);
+		info->m_flSpareTimer = Now() + (event->GetEndTime() - scene->GetTime());
+		return true;
+	}
 	info->m_nSpareKind = subtype;
 	switch (subtype)
 	{
@@ -127,9 +164,31 @@ bool CAI_BaseActor::ProcessSceneEvent(ActorSceneEvent_t* info, CChoreoScene* sce
 		return true;
 	case SCENE_AI_RANDOMFACEFLEX:
 		return RandomFaceFlex(info, scene, event);
+	case SCENE_AI_IGNORECOLLISION:
+		if (CBaseEntity* partner = info->m_hTarget.Get())
+		{
+			if (info->m_flSpareTimer < Now())
+			{
+				const float rest = event->GetEndTime() - scene->GetTime();
+				PhysDisableEntityCollisions(this, partner);
+				info->m_flSpareTimer = Now() + rest;
+			}
+		}
+		return true;
 	default:
 		return false;
 	}
+}
+
+bool CAI_BaseActor::ClearSceneEvent(ActorSceneEvent_t* info, bool fastKill, bool canceled)
+{
+	if (info->m_pEvent && info->m_pEvent->GetType() == CChoreoEvent::GENERIC &&
+		info->m_nSpareKind == SCENE_AI_IGNORECOLLISION)
+	{
+		if (CBaseEntity* partner = info->m_hTarget.Get())
+			PhysEnableEntityCollisions(this, partner);
+	}
+	return BaseClass::ClearSceneEvent(info, fastKill, canceled);
 }
 
 bool CAI_BaseActor::CheckSceneEventCompletion(ActorSceneEvent_t* info, float currentTime, CChoreoScene* scene,
@@ -215,6 +274,8 @@ bool CAI_BaseActor::ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scen
 	TurnSpineAndBodyToward(info->m_flTargetYaw, intensity);
 
 	const float ideal = CalcIdealYaw(target->EyePosition());
+	if (scene_showfaceto.GetBool())
+		YawArrow(GetAbsOrigin() + Vector(0, 0, 1), ideal, intensity * 32.0f + 8.0f, 8.0f, true, 0.12f);
 	float turn = AngleDifference(ideal, info->m_flInitialYaw) * intensity;
 	info->m_flTargetYaw = AngleMod16(info->m_flInitialYaw + turn);
 	const float sign = turn < 0.0f ? -1.0f : 1.0f;

@@ -640,6 +640,9 @@ public:
 	// Movement waits (for a door to open, say) until then.
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
 	void SetMoveWaitFinished(float time) { m_flMoveWaitFinished = time; }
+	const Vector& GetInterruptSavePosition() const { return m_vInterruptSavePosition; }
+	float GetLastPlayerDamageTime() const { return m_flLastPlayerDamageTime; }
+	void SetInterruptSavePosition(const Vector& position) { m_vInterruptSavePosition = position; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	// The NPC's own capabilities with those its active weapon brings.
@@ -979,8 +982,7 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
-	// A scene plays while its time runs.
-	// Stand-in: waits for CSceneEntity.
+	// A scene plays on this NPC, or its held scene time runs.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
 	void RunMovementTask(const Task_t* task);

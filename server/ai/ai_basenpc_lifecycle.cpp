@@ -29,6 +29,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/scenes/scenemanager.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
@@ -393,7 +394,10 @@ bool CAI_BaseNPC::IsHullInsideHullBounds() const
 
 // --- sleep -------------------------------------------------------------------------------------------
 
-bool CAI_BaseNPC::IsPlayingScene() const { return m_flSceneTime > Now(); }
+bool CAI_BaseNPC::IsPlayingScene() const
+{
+	return m_flSceneTime > Now() || IsRunningScriptedScene(const_cast<CAI_BaseNPC*>(this), false);
+}
 
 bool CAI_BaseNPC::IsInScriptOrScene() const
 {
@@ -501,7 +505,7 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 		m_pSquad->RemoveMember(this, true);
 		m_pSquad = nullptr;
 	}
-	// Stand-in: waits for CSceneEntity.
+	RemoveActorFromScriptedScenes(this, false);
 }
 
 void CAI_BaseNPC::UpdateOnRemove()

@@ -16,6 +16,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -29,6 +30,18 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
+
+namespace
+{
+// Without an expresser nothing is ever said. With one, argument 0 waits for the line to end, any other
+// argument until the NPC may speak again.
+bool SpeechFinished(CAI_Expresser* expresser, float data)
+{
+	if (!expresser)
+		return true;
+	return data == 0.0f ? !expresser->IsSpeaking() : expresser->CanSpeakNow();
+}
+} // namespace
 
 namespace
 {
@@ -471,8 +484,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 	case TASK_WAIT_INDEFINITE:
 		break;
 	case TASK_WAIT_FOR_SPEAK_FINISH:
-		// Only an NPC with an expresser speaks; the base has none, so it is never speaking.
-		if (!GetExpresser())
+		if (SpeechFinished(GetExpresser(), task->flTaskData))
 			TaskComplete();
 		break;
 	case TASK_WAIT_UNTIL_NO_DANGER_SOUND:
@@ -735,7 +747,7 @@ void CAI_BaseNPC::RunTask(const Task_t* task)
 	case TASK_FREEZE:
 		break;
 	case TASK_WAIT_FOR_SPEAK_FINISH:
-		if (!GetExpresser())
+		if (SpeechFinished(GetExpresser(), task->flTaskData))
 			TaskComplete();
 		break;
 	case TASK_WAIT_UNTIL_NO_DANGER_SOUND:

@@ -12,6 +12,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/effects/beam.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -207,6 +208,8 @@ void CAI_RappelBehavior::GatherConditions()
 		return;
 	// Fire downward while hanging.
 	npc->AddGesture(npc->NPC_TranslateActivity(ACT_GESTURE_RANGE_ATTACK1), true);
+	if (CBaseCombatWeapon* weapon = npc->GetActiveWeapon())
+		weapon->SetActivity(npc->Weapon_TranslateActivity(ACT_RANGE_ATTACK1));
 	npc->OnRangeAttack1();
 }
 

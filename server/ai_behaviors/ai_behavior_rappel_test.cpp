@@ -4,8 +4,10 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/takedamageinfo.h"
+#include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -119,4 +121,29 @@ TEST_F(RappelTest, ARappellerKilledOnTheCableDropsItsRope)
 	RunTicks(30); // 3.45 s
 	EXPECT_EQ(Count("rope_anchor"), 0);
 	EXPECT_EQ(Count("keyframe_rope"), 0);
+}
+
+TEST_F(RappelTest, ARappellerFiringDownSetsItsWeaponToTheAttackActivity)
+{
+	AddAITestGameFolder();
+	CAI_BaseNPC* npc = SpawnGenericNPC("hanger", Vector(0, 0, 400),
+									   {{"waitingtorappel", "1"}, {"additionalequipment", "weapon_testgun"}},
+									   "npc_behavior_sample");
+	CAI_BaseNPC* enemy = SpawnGenericNPC("target", Vector(300, 0, 0), {}, "npc_behavior_sample");
+	npc->AddEntityRelationship(enemy, 1, 0); // hates it
+	npc->CapabilitiesAdd(bits_CAP_WEAPON_RANGE_ATTACK1); // the sample's range attack comes from its weapon
+	qv::LogCapture quiet;
+	RunTicks(5);
+	CBaseCombatWeapon* weapon = npc->GetActiveWeapon();
+	ASSERT_NE(weapon, nullptr);
+	const int firing = npc->Weapon_TranslateActivity(ACT_RANGE_ATTACK1);
+	npc->AcceptInput("BeginRappel", nullptr, nullptr, variant_t(), 0);
+	bool fired = false;
+	for (int tick = 0; tick < 300 && !Rappel(npc)->m_bOnGround && !fired; ++tick)
+	{
+		npc->SetEnemy(enemy);
+		RunTicks(1);
+		fired = weapon->GetActivity() == firing;
+	}
+	EXPECT_TRUE(fired) << "hanging above its enemy, it fires down";
 }

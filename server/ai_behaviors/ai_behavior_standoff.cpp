@@ -28,6 +28,7 @@ ConVar ai_drawbattlelines("ai_drawbattlelines", "0", 0x4000);
 
 namespace
 {
+constexpr int HINT_TACTICAL_COVER_LOW = 101;
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr float FORCE_COVER_HINT_TIME = 8.0f;
@@ -303,6 +304,17 @@ const CAI_MappedActivityBehavior_Temporary::ActivityMapRow* CAI_StandoffBehavior
 
 int CAI_StandoffBehavior::NPC_TranslateActivity(int activity)
 {
+	CAI_BaseNPC* npc = GetOuter();
+	CAI_Hint* hint = npc ? npc->GetHintNode() : nullptr;
+	if (hint && hint->HintType() == HINT_TACTICAL_COVER_LOW)
+	{
+		// Holding a low-cover hint, the NPC crouches behind it.
+		const int coverActivity = npc->GetHintNodeKind(hint);
+		if (activity == ACT_IDLE)
+			activity = coverActivity;
+		if (m_posture == AIP_STANDING && coverActivity == ACT_COVER_LOW)
+			m_posture = AIP_CROUCHING;
+	}
 	const int mapped = MappedActivity(m_posture, activity);
 	return mapped != -1 ? mapped : BaseClass::NPC_TranslateActivity(activity);
 }
@@ -435,7 +447,6 @@ void CAI_StandoffBehavior::GatherConditions()
 namespace
 {
 int Percent() { return enginerandom ? enginerandom->RandomInt(0, 99) : 0; }
-constexpr int HINT_TACTICAL_COVER_LOW = 101;
 constexpr int CAP_WEAPON_RANGE_ATTACK1 = 0x2000;
 } // namespace
 

@@ -280,6 +280,45 @@ TEST_F(StandoffTest, InCombatTheStandoffReloadsTakesCoverAndPeeks)
 	}
 }
 
+TEST_F(StandoffTest, AHeldLowCoverHintCrouchesAStandingNPC)
+{
+	AddAITestGameFolder();
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0),
+							   {{"model", "models/tests/crouch_soldier.mdl"}, {"additionalequipment", "weapon_testgun"}});
+	RunTicks(2);
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	standoff->UpdateActivityMap();
+	const struct
+	{
+		int hintType; // 0: no hint held
+		int activity;
+		int translated;
+		int posture;
+	} cases[] = {
+		{0, ACT_IDLE, ACT_IDLE, AIP_STANDING},
+		{100, ACT_IDLE, ACT_IDLE, AIP_STANDING},
+		{101, ACT_IDLE, ACT_COVER_LOW, AIP_CROUCHING},
+		{101, ACT_RUN, ACT_RUN, AIP_CROUCHING}, // the posture changes, the activity only from idle
+	};
+	for (const auto& c : cases)
+	{
+		standoff->m_posture = AIP_STANDING;
+		npc->ClearHintNode();
+		if (c.hintType)
+		{
+			HintNodeData data;
+			data.vecPosition = Vector(40, 0, 0);
+			data.nHintType = static_cast<int16_t>(c.hintType);
+			CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+			ASSERT_NE(hint, nullptr);
+			npc->SetHintNode(hint);
+		}
+		EXPECT_EQ(standoff->NPC_TranslateActivity(c.activity), c.translated) << c.hintType << " " << c.activity;
+		EXPECT_EQ(standoff->m_posture, c.posture) << c.hintType << " " << c.activity;
+	}
+	npc->ClearHintNode();
+}
+
 TEST_F(StandoffTest, ACoverSearchByHintUsesUpTheHintTimeAndSetsTheNextChange)
 {
 	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <strings.h>
 
 #include "brodel1/convar/convar.h"
@@ -17,6 +18,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/entity/saverestore.h"
+#include "server/scenes/scenecache.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "shared/entry/gamesystem.h"
@@ -473,6 +475,26 @@ void CResponseSystem::DumpRules()
 		Msg("%s\n", rule.name.c_str());
 }
 
+namespace
+{
+// A scene named with "$gender" stands for its male and its female form.
+void PrecacheSceneResponse(const char* value)
+{
+	char scene[260];
+	snprintf(scene, sizeof(scene), "%s", value);
+	char* gender = strstr(scene, "$gender");
+	if (!gender)
+	{
+		PrecacheInstancedScene(scene);
+		return;
+	}
+	*gender = 0;
+	const std::string after = value + (gender - scene) + 7;
+	PrecacheInstancedScene((std::string(scene) + "male" + after).c_str());
+	PrecacheInstancedScene((std::string(scene) + "female" + after).c_str());
+}
+} // namespace
+
 void CResponseSystem::Precache()
 {
 	for (const ResponseGroup& group : m_ResponseGroups)
@@ -480,7 +502,8 @@ void CResponseSystem::Precache()
 		{
 			if (line.type == RESPONSE_SPEAK)
 				CBaseEntity::PrecacheScriptSound(line.value.c_str());
-			// Stand-in: waits for CSceneManager.
+			else if (line.type == RESPONSE_SCENE)
+				PrecacheSceneResponse(line.value.c_str());
 		}
 }
 

@@ -16,6 +16,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/scenes/scenecache.h"
+#include "server/scenes/scenemanager.h"
 #include "server/world/sentences.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -144,7 +146,13 @@ bool CAI_Expresser::SpeakDispatchResponse(const char* concept, AI_Response* resp
 			   npc->GetDebugName(), concept);
 		npc->StopInstancedScenes();
 		npc->SentenceStop();
-		// Stand-in: waits for CSceneManager.
+		if (IsRunningScriptedScene(npc, true))
+		{
+			DevMsg("SpeakDispatchResponse:  NPC ( %i/%s ) refusing to speak due to scene entity, tossing '%s'\n",
+				   npc->entindex(), npc->GetDebugName(), concept);
+			delete response;
+			return false;
+		}
 	}
 
 	bool spoke = false;
@@ -373,10 +381,16 @@ void CAI_Expresser::PrintConceptHistory() const
 
 bool CAI_Expresser::AcceptsResponse(int type, const char* text)
 {
-	// Stand-in: waits for CSceneManager.
-	if (type == RESPONSE_SCENE)
+	if (type != RESPONSE_SCENE)
+		return text != nullptr;
+	if (!text)
 		return false;
-	return text != nullptr;
+	char scene[256];
+	if (CAI_BaseNPC* npc = GetOuter())
+		npc->GenderExpandString(text, scene, sizeof(scene));
+	else
+		snprintf(scene, sizeof(scene), "%s", text);
+	return GetSceneDuration(scene) > 0.0f;
 }
 
 float CAI_Expresser::ResponseDuration(CAI_BaseNPC*, const AI_Response& response)
@@ -389,8 +403,7 @@ float CAI_Expresser::ResponseDuration(CAI_BaseNPC*, const AI_Response& response)
 	case RESPONSE_SENTENCE:
 		return 999.0f;
 	case RESPONSE_SCENE:
-		// Stand-in: waits for CSceneManager.
-		return 0.0f;
+		return GetSceneDuration(response.Text());
 	case RESPONSE_PRINT:
 		return 1.0f;
 	default:
@@ -469,20 +482,7 @@ void CAI_Expresser::Save(ISave& save)
 		save.WriteBool(&hasResponse);
 		if (hasResponse)
 		{
-			// Field by field: the texts at their fixed 128 characters, the parameters one by one.
-			const AI_Response& response = *entry.second.response;
-			const int type = response.Type();
-			const AI_ResponseParams& params = response.Params();
-			save.WriteInt(&type);
-			save.WriteString("", response.Text());
-			save.WriteString("", response.MatchingRule());
-			save.WriteInt(&params.flags);
-			save.WriteInt(&params.odds);
-			save.WriteInt(&params.soundlevel);
-			save.WriteFloat(&params.delay.start);
-			save.WriteFloat(&params.delay.range);
-			save.WriteFloat(&params.respeakdelay.start);
-			save.WriteFloat(&params.respeakdelay.range);
+			SaveResponse(save, *entry.second.response);
 		}
 		save.EndBlock();
 	}
@@ -500,6 +500,41 @@ void ReadNamedString(IRestore& restore, char* text, int size)
 		restore.ReadString(text, size, header.size);
 }
 } // namespace
+
+// Field by field: the texts at their fixed 128 characters, the parameters one by one.
+void CAI_Expresser::SaveResponse(ISave& save, const AI_Response& response)
+{
+	const int type = response.Type();
+	const AI_ResponseParams& params = response.Params();
+	save.WriteInt(&type);
+	save.WriteString("", response.Text());
+	save.WriteString("", response.MatchingRule());
+	save.WriteInt(&params.flags);
+	save.WriteInt(&params.odds);
+	save.WriteInt(&params.soundlevel);
+	save.WriteFloat(&params.delay.start);
+	save.WriteFloat(&params.delay.range);
+	save.WriteFloat(&params.respeakdelay.start);
+	save.WriteFloat(&params.respeakdelay.range);
+}
+
+void CAI_Expresser::RestoreResponse(IRestore& restore, AI_Response* response)
+{
+	int type = RESPONSE_NONE;
+	char text[AI_Response::MAX_TEXT], rule[AI_Response::MAX_TEXT];
+	AI_ResponseParams params;
+	restore.ReadInt(&type);
+	ReadNamedString(restore, text, sizeof(text));
+	ReadNamedString(restore, rule, sizeof(rule));
+	restore.ReadInt(&params.flags);
+	restore.ReadInt(&params.odds);
+	restore.ReadInt(&params.soundlevel);
+	restore.ReadFloat(&params.delay.start);
+	restore.ReadFloat(&params.delay.range);
+	restore.ReadFloat(&params.respeakdelay.start);
+	restore.ReadFloat(&params.respeakdelay.range);
+	response->Set(type, text, nullptr, params, rule);
+}
 
 void CAI_Expresser::Restore(IRestore& restore)
 {
@@ -526,21 +561,8 @@ void CAI_Expresser::Restore(IRestore& restore)
 				AI_Response* response = nullptr;
 				if (hasResponse)
 				{
-					int type = RESPONSE_NONE;
-					char text[AI_Response::MAX_TEXT], rule[AI_Response::MAX_TEXT];
-					AI_ResponseParams params;
-					restore.ReadInt(&type);
-					ReadNamedString(restore, text, sizeof(text));
-					ReadNamedString(restore, rule, sizeof(rule));
-					restore.ReadInt(&params.flags);
-					restore.ReadInt(&params.odds);
-					restore.ReadInt(&params.soundlevel);
-					restore.ReadFloat(&params.delay.start);
-					restore.ReadFloat(&params.delay.range);
-					restore.ReadFloat(&params.respeakdelay.start);
-					restore.ReadFloat(&params.respeakdelay.range);
 					response = new AI_Response;
-					response->Set(type, text, nullptr, params, rule);
+					RestoreResponse(restore, response);
 				}
 				if (concept[0])
 				{

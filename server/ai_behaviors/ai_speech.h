@@ -105,6 +105,9 @@ public:
 	// Timers and histories as a saved game holds them (the sink and the semaphores are not saved).
 	void Save(ISave& save);
 	void Restore(IRestore& restore);
+	// One response, as the histories and an ally's pending line keep it.
+	static void SaveResponse(ISave& save, const AI_Response& response);
+	static void RestoreResponse(IRestore& restore, AI_Response* response);
 
 private:
 	static AI_TalkSemaphore& SemaphoreFor(CAI_BaseNPC* npc);

@@ -1,18 +1,20 @@
-// A plain actor that carries the staged behaviors, so maps and tests can hand
+// A plain talking ally that carries the staged behaviors, so maps and tests can hand
 // them out before any of the game's own NPC classes does.
-#include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 // Stand-in: waits for CNPC_Soldier, CNPC_Companion.
-class CNPC_BehaviorSample : public CAI_BaseActor
+class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
-	QV_CLASS(CNPC_BehaviorSample, CAI_BaseActor);
+	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
 
 	void Precache() override
 	{
@@ -38,6 +40,9 @@ public:
 		AddBehavior(&m_RappelBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
+		// Leading the player comes before keeping near him.
+		AddBehavior(&m_LeadBehavior);
+		AddBehavior(&m_FollowBehavior);
 		AddBehavior(&m_ActBusyBehavior);
 		return BaseClass::CreateBehaviors();
 	}
@@ -57,6 +62,8 @@ public:
 	CAI_AssaultBehavior m_AssaultBehavior;
 	CAI_StandoffBehavior m_StandoffBehavior;
 	CAI_RappelBehavior m_RappelBehavior;
+	CAI_LeadBehavior m_LeadBehavior;
+	CAI_FollowBehavior m_FollowBehavior;
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 };
 

@@ -227,6 +227,8 @@ public:
 	bool IsViewModelSequenceFinished();
 	float GetViewModelSequenceDuration();
 	int GetActivity() const { return m_Activity; }
+	// Records the activity without choosing a sequence, for an NPC's gesture that fires the weapon.
+	void SetActivity(int activity) { m_Activity = activity; }
 	int GetIdealActivity() const { return m_IdealActivity; }
 
 	void InputHideWeapon(InputData& data);

@@ -28,23 +28,6 @@ protected:
 		EffectEntityTest::SetUp();
 		ConnectViewers();
 	}
-	// A saved field of an entity by its member name, read through its data table.
-	template <class T> static T Field(CBaseEntity* entity, const char* name)
-	{
-		for (datadesc_t* map = entity->GetDataDescMap(); map; map = map->baseMap)
-			for (int i = 0; i < map->dataNumFields; ++i)
-			{
-				const fielddesc_t& field = map->dataDesc[i];
-				if (field.fieldName && !std::strcmp(field.fieldName, name))
-				{
-					T value;
-					std::memcpy(&value, reinterpret_cast<const char*>(entity) + field.fieldOffset, sizeof(T));
-					return value;
-				}
-			}
-		ADD_FAILURE() << "no field " << name;
-		return T();
-	}
 	CPlayerLocalData& Local(int client)
 	{
 		return ToBasePlayer(CBaseEntity::FromEdictIndex(client))->m_Local;

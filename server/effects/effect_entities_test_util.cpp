@@ -1,5 +1,7 @@
 #include "server/effects/effect_entities_test_util.h"
 
+#include <cstring>
+
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/createentity.h"
@@ -53,6 +55,21 @@ bool EffectEntityTest::Sent(int client, CBaseEntity* entity)
 }
 
 std::vector<std::string> EffectEntityTest::Lines(const char* prefix) { return TempEntLines(prefix); }
+
+bool EffectEntityTest::FieldBytes(CBaseEntity* entity, const char* name, void* out, size_t size)
+{
+	for (datadesc_t* map = entity->GetDataDescMap(); map; map = map->baseMap)
+		for (int i = 0; i < map->dataNumFields; ++i)
+		{
+			const fielddesc_t& field = map->dataDesc[i];
+			if (field.fieldName && !std::strcmp(field.fieldName, name))
+			{
+				std::memcpy(out, reinterpret_cast<const char*>(entity) + field.fieldOffset, size);
+				return true;
+			}
+		}
+	return false;
+}
 
 CBaseEntity* EffectEntityTest::MakeVisible(const char* name, const Vector& origin)
 {

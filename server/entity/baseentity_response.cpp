@@ -9,6 +9,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/scenes/scenemanager.h"
 #include "server/world/sentences.h"
 #include "server/world/world.h"
 
@@ -69,7 +70,7 @@ void CBaseEntity::DispatchResponse(const char* conceptName)
 		break;
 	}
 	case RESPONSE_SCENE:
-		// Stand-in: waits for CSceneManager.
+		InstancedScriptedScene(nullptr, response.Text());
 		break;
 	default:
 		break;

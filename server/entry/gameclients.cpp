@@ -25,6 +25,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
+#include "server/scenes/scenemanager.h"
 #include "server/world/func_areaportalbase.h"
 #include "shared/entry/usercmd.h"
 
@@ -83,7 +84,7 @@ public:
 		gEntList.SimThink_ListSort();
 		CBaseEntity* entity = CBaseEntity::FromEdict(edict);
 		CSoundEnvelopeController::GetController().AddPlayerToPatches(ToBasePlayer(entity));
-		SceneManagerClientActive(entity);
+		ReplayRestoredSceneSounds(entity);
 	}
 
 	void ClientDisconnect(EdictSlot* edict) override

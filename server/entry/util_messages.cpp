@@ -210,8 +210,9 @@ void SendFade(CBaseEntity* player, const ScreenFadeRecord& fade)
 	CSingleUserRecipientFilter filter(player);
 	filter.MakeReliable();
 	UserMessageBegin(filter, "Fade");
-	WRITE_SHORT(fade.duration);
-	WRITE_SHORT(fade.holdTime);
+	// The times are unsigned: a signed write would cut a fade over 64 s in half.
+	WRITE_WORD(fade.duration);
+	WRITE_WORD(fade.holdTime);
 	WRITE_SHORT(fade.fadeFlags);
 	WRITE_BYTE(fade.r);
 	WRITE_BYTE(fade.g);

@@ -332,6 +332,12 @@ void CPhysBox::InputDisableFloating(InputData&)
 		PhysEnableFloating(physics, false);
 }
 
+bool CPhysBoxMultiplayer::IsNetworkAsleep()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	return physics && physics->IsAsleep();
+}
+
 void CPhysBoxMultiplayer::Activate()
 {
 	BaseClass::Activate();

@@ -55,6 +55,7 @@ public:
 	void Activate() override;
 	int GetNetworkPhysicsMode() override { return m_iPhysicsMode; }
 	float GetNetworkMass() override { return m_fMass; }
+	bool IsNetworkAsleep() override;
 
 	int m_iPhysicsMode = 1;
 	float m_fMass = 0.0f;

@@ -44,6 +44,7 @@ public:
 	QV_CLASS(CNetworkedCrate, CBaseEntity);
 	int GetNetworkPhysicsMode() override { return m_mode; }
 	float GetNetworkMass() override { return m_mass; }
+	bool IsNetworkAsleep() override { return false; }
 	int m_mode = 1;
 	float m_mass = 50.0f;
 };

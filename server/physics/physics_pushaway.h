@@ -14,6 +14,7 @@ class IMultiplayerPhysics
 public:
 	virtual int GetNetworkPhysicsMode() = 0; // 1: solid
 	virtual float GetNetworkMass() = 0;
+	virtual bool IsNetworkAsleep() = 0;
 
 protected:
 	~IMultiplayerPhysics() = default;

@@ -27,6 +27,7 @@
 #include "server/physics/physics_impact.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
 
@@ -573,17 +574,6 @@ DATA_END()
 QV_ENTITY_FACTORY(prop_physics_respawnable, CPhysicsPropRespawnable);
 
 // --- prop_physics_multiplayer -------------------------------------------------------------------------------
-
-class IMultiplayerPhysics
-{
-public:
-	virtual int GetNetworkPhysicsMode() = 0;
-	virtual float GetNetworkMass() = 0;
-	virtual bool IsNetworkAsleep() = 0;
-
-protected:
-	~IMultiplayerPhysics() = default;
-};
 
 class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
 {

@@ -28,6 +28,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/player/playerlocaldata.h"
+#include "server/effects/screen_effects.h"
 #include "shared/entry/usercmd.h"
 
 ConVar kr2_walkspeed("kr2_walkspeed", "150", 0);
@@ -450,8 +451,8 @@ void CKR2_Player::StartZooming()
 
 void CKR2_Player::StopZooming()
 {
-	// An "env_zoom" would name the field of view to go back to; none exists, so the zoom is released.
-	if (SetFOV(this, 0, 0.2f))
+	// Under a map's zoom that lets the player zoom too, the view goes back to the map's.
+	if (SetFOV(this, GetYieldingEnvZoomFOV(m_hZoomOwner.Get()), 0.2f))
 		SetLocalData(m_KR2Local.m_bZooming, false);
 }
 

@@ -20,6 +20,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/player/team.h"
+#include "server/effects/screen_effects.h"
 
 namespace
 {
@@ -64,8 +65,9 @@ bool CBasePlayer::SetFOV(CBaseEntity* requester, int fov, float rate)
 	CBaseEntity* owner = m_hZoomOwner.Get();
 	if (owner && owner != requester)
 	{
-		// Stand-in: waits for CEnvZoom.
-		return false;
+		// A map's zoom may let another take the view; the owner stays.
+		if (!IsYieldingEnvZoom(owner))
+			return false;
 	}
 	else
 	{

@@ -18,6 +18,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
+#include "server/scenes/sceneentity.h"
 #include "server/scenes/scenetokenprocessor.h"
 
 namespace
@@ -86,17 +87,6 @@ void ReportMissingScene(const char* name)
 	static std::set<std::string> reported;
 	if (reported.insert(name).second)
 		Warning("Scene '%s' missing!\n", name);
-}
-
-void ScenePrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void ScenePrintf(const char* fmt, ...)
-{
-	char text[2048];
-	va_list args;
-	va_start(args, fmt);
-	vsnprintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	Msg("%s", text);
 }
 
 CSceneTokenProcessor g_TokenProcessor;
@@ -292,4 +282,3 @@ void SceneCacheShutdown()
 
 void SceneCacheReload() { g_SceneCache.Reload(); }
 
-void SceneManagerClientActive(CBaseEntity*) {}

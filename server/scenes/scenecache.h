@@ -80,8 +80,3 @@ void PrecacheInstancedScene(const char* fileName);
 bool SceneCacheInit();
 void SceneCacheShutdown();
 void SceneCacheReload();
-
-// Hands the scene manager a client's player that became active; there is no
-// scene manager, and nothing happens.
-// Stand-in: waits for CSceneEntity.
-void SceneManagerClientActive(CBaseEntity* player);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -39,20 +40,6 @@ std::map<uint32_t, CaptionToken>& CaptionTokens()
 	return tokens;
 }
 
-bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins)
-{
-	float radius = scene_maxcaptionradius.GetFloat();
-	if (radius <= 0.0f || origins.Count() == 0)
-		return false;
-	const Vector& at = listener->GetAbsOrigin();
-	for (int i = 0; i < origins.Count(); ++i)
-	{
-		if ((origins[i] - at).LengthSqr() <= radius * radius)
-			return false;
-	}
-	return true;
-}
-
 void CC_LookupCaptionCrc()
 {
 	if (!engine || engine->Cmd_Argc() != 2)
@@ -67,6 +54,34 @@ void CC_LookupCaptionCrc()
 ConCommand cc_lookup_crc("cc_lookup_crc", CC_LookupCaptionCrc, "For tracking down missing CC token strings\n", 0);
 } // namespace
 
+bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins)
+{
+	float radius = scene_maxcaptionradius.GetFloat();
+	if (radius <= 0.0f || origins.Count() == 0)
+		return false;
+	const Vector& at = listener->GetAbsOrigin();
+	for (int i = 0; i < origins.Count(); ++i)
+	{
+		if ((origins[i] - at).LengthSqr() <= radius * radius)
+			return false;
+	}
+	return true;
+}
+
+uint32_t RegisterCaptionToken(const char* name)
+{
+	char lower[256];
+	snprintf(lower, sizeof(lower), "%s", name ? name : "");
+	for (char* c = lower; *c; ++c)
+		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+	CRC32_t crc;
+	Crc32_Begin(&crc);
+	Crc32_Update(&crc, lower, static_cast<int>(strlen(lower)));
+	Crc32_Finish(&crc);
+	CaptionTokens().emplace(crc, CaptionToken{lower, false});
+	return crc;
+}
+
 void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
 							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing)
 {
@@ -79,15 +94,7 @@ void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fro
 		duration = wave && wave[0] && enginesound ? enginesound->GetSoundDuration(wave) : 2.0f;
 	}
 
-	char lower[256];
-	snprintf(lower, sizeof(lower), "%s", name ? name : "");
-	for (char* c = lower; *c; ++c)
-		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-	CRC32_t crc;
-	Crc32_Begin(&crc);
-	Crc32_Update(&crc, lower, static_cast<int>(strlen(lower)));
-	Crc32_Finish(&crc);
-	CaptionTokens().emplace(crc, CaptionToken{lower, false});
+	const uint32_t crc = RegisterCaptionToken(name);
 
 	CRecipientFilter wanting;
 	wanting.CopyFrom(filter);

@@ -35,6 +35,13 @@ const char* UTIL_TranslateSoundName(const char* name, const char* actorModel);
 void EmitEntitySound(int entityIndex, int channel, const char* name, float volume, float attenuation, int flags = 0,
 					 int pitch = 100);
 
+// The caption id of a token (CRC-32 of its lower-case text), remembered for
+// "cc_lookup_crc".
+uint32_t RegisterCaptionToken(const char* token);
+// True when the listener is farther than "scene_maxcaptionradius" from every
+// origin the sound came from (never with the radius 0 or no origin).
+bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins);
+
 // Sends the "CloseCaption" message of a played sound (single-player only).
 void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
 							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing);

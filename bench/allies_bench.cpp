@@ -1,0 +1,66 @@
+// Allies with the server linked in-process: the follow goals of 16 followers of
+// one entity, as each tick recomputes them, and an ally asking whether it may
+// speak each of the 44 concepts of the shared speech table.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "bench/bench_target.h"
+#include "platform/host/host_clients.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_playerally.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+void BM_FollowGoalsOf16Followers(benchmark::State& state)
+{
+	BenchTarget(state, "time < 10 us");
+	BenchHost();
+	CBaseEntity* leader = CreateEntityByName("info_target");
+	DispatchSpawn(leader);
+	leader->SetAbsOrigin(Vector(100, 50, 0));
+	std::vector<AI_FollowerEntry_t*> entries;
+	for (int i = 0; i < 16; ++i)
+		entries.push_back(CAI_FollowerRegistry::RegisterFollower(leader, nullptr, 0));
+	AI_FollowNavInfo_t goal;
+	for (auto _ : state)
+	{
+		for (AI_FollowerEntry_t* entry : entries)
+			benchmark::DoNotOptimize(CAI_FollowerRegistry::ComputeFollowGoal(entry, &goal));
+	}
+	for (AI_FollowerEntry_t* entry : entries)
+		CAI_FollowerRegistry::UnregisterFollower(entry);
+	UTIL_Remove(leader);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_FollowGoalsOf16Followers)->Unit(benchmark::kMicrosecond);
+
+// One concept per round, the rounds walking the whole table, with the player near so every test is made.
+void BM_MaySpeakConceptOver44Rows(benchmark::State& state)
+{
+	BenchTarget(state, "time < 0.5 us");
+	CQvHost& host = *BenchHost();
+	host.Clients().Connect(1, "Player");
+	auto* ally = static_cast<CAI_PlayerAlly*>(CreateEntityByName("npc_behavior_sample"));
+	DispatchSpawn(ally);
+	if (CBasePlayer* player = UTIL_GetLocalPlayer())
+		ally->SetAbsOrigin(player->GetAbsOrigin() + Vector(100, 0, 0));
+	const int rows = CAI_AllySpeechManager::NumConceptRows();
+	int row = 0;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(ally->MaySpeakConcept(CAI_AllySpeechManager::ConceptRow(row).concept));
+		row = row + 1 < rows ? row + 1 : 0;
+	}
+	UTIL_Remove(ally);
+	gEntList.CleanupDeleteList();
+	host.Clients().Disconnect(1, "done");
+}
+BENCHMARK(BM_MaySpeakConceptOver44Rows);
+} // namespace
