@@ -39,6 +39,7 @@ C_BaseAnimating::~C_BaseAnimating()
 {
 	RemoveFromClientSideAnimationList();
 	BoneCache_Destroy(m_hBoneCacheEntry);
+	DropRagdoll();
 }
 
 const StudioHdr* C_BaseAnimating::GetModelPtr() const

@@ -20,6 +20,7 @@ struct TraceResult;
 class CIKState;
 class CBoneCache;
 class C_BaseAnimating;
+class IRagdoll;
 
 // The pose a ragdoll left, each bone relative to its parent; the animation
 // blends back from it over a short time.
@@ -164,6 +165,9 @@ public:
 	void InvalidateBoneCache();
 	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }
 	const Matrix3x4* CachedBones() const { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	// The cache a derived class's own transformations write into; null before the model is known.
+	Matrix3x4* WritableCachedBones() { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	int CachedBoneCount() const { return static_cast<int>(m_CachedBones.size()); }
 	int FrameBoneMask() const { return m_nFrameBoneMask; }
 
 	virtual void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
@@ -180,6 +184,37 @@ public:
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
 	void SetSavedRagdollPose(const RagdollInfo_t& pose);
+
+	// --- ragdolls (c_baseanimating_ragdoll.cpp) ---
+	// The entity that shows this one as a ragdoll: a new client ragdoll when copy is set, else this
+	// entity itself; none without a model, with a ragdoll, or once one was built for it.
+	C_BaseAnimating* BecomeRagdollOnClient(bool copy);
+	// Lets the ragdoll go and takes back the bounds the entity had before it.
+	void DropRagdoll();
+	// The entity stands where the ragdoll lies, unturned, with the ragdoll's bounds.
+	void FollowRagdollPhysics();
+	// Shown as a ragdoll: it has one and the render effect asks for one.
+	bool IsRagdoll() const { return m_pRagdoll && m_nRenderFX == kDrawFxRagdoll; }
+	IRagdoll* GetRagdoll() const { return m_pRagdoll; }
+	bool IsRagdollBuilt() const { return m_bRagdollBuilt != 0; }
+	// What shows this entity as a ragdoll: its client copy, itself, or none.
+	C_BaseEntity* GetRagdollShown() const;
+	// Whether the corpse joins the ragdolls that fade when there are too many.
+	virtual bool ShouldFadeCorpse() const { return false; }
+	void VPhysicsUpdate(IPhysicsObject* object) override;
+	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
+	void UpdateOnRemove() override;
+	// Keeps bones (bone-to-world, count of them) relative to their parents, or to root for a
+	// bone without one, as the pose the animation blends back from.
+	void StoreRagdollStartPose(int boneCount, const Matrix3x4& root, const Matrix3x4* bones);
+	// The pose another ragdoll entity shows now, all its bones set up, relative to this entity.
+	void CaptureRagdollPoseFrom(C_BaseAnimating* ragdoll);
+	// The kept pose, when asked to keep one and one is kept.
+	bool ReadRagdollStartPose(Vector* positions, Quaternion* rotations);
+	// A ragdoll made for this entity keeps the pose it started from.
+	bool m_bStoreRagdollPose = false;
+	// "vcollide_wireframe": ragdolls show their elements' collision models.
+	static bool CollisionWireframeWanted();
 
 	// --- hitboxes, of the set "m_nHitboxSet" names ---
 	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.
@@ -245,6 +280,17 @@ protected:
 	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
+
+	// The ragdoll the entity is shown as (owned), and whether one was ever built for it.
+	IRagdoll* m_pRagdoll = nullptr;
+	uint8_t m_bRagdollBuilt = 0;
+	CHandleBase m_hRagdollCopy;
+	// The world bounds when the ragdoll was made, given back when it goes.
+	Vector m_vecRagdollStartMins;
+	Vector m_vecRagdollStartMaxs;
+
+	// The render effect turning to or from the ragdoll one.
+	void UpdateRagdollTransition();
 
 private:
 	friend class CMergedBoneCache;

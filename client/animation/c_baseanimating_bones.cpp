@@ -9,6 +9,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -291,6 +292,15 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 		std::min({StudioHeader_BoneCount(header), static_cast<int>(m_CachedBones.size()), STUDIO_MAX_BONES});
 	Matrix3x4* bones = m_CachedBones.data();
 	m_BoneMerge.MergeMatchingBones(boneMask);
+	if (IsRagdoll())
+	{
+		// The ragdoll's elements give their bones; the rest hang from them as animated.
+		bool simulated[STUDIO_MAX_BONES] = {};
+		m_pRagdoll->SetupSimulatedBones(this, nullptr, boneCount, simulated, bones);
+		for (int i = 0; i < boneCount; ++i)
+			if (simulated[i])
+				computed.Set(i);
+	}
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);

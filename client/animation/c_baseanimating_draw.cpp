@@ -2,6 +2,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -65,6 +66,8 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	const model_t* model = GetModel();
 	if (!model)
 		return 0;
+	if (IsRagdoll() && CollisionWireframeWanted())
+		m_pRagdoll->DrawCollisionWireframe();
 	if (!modelinfo || modelinfo->GetModelType(model) != kStudioModelType)
 		return C_BaseEntity::DrawModel(flags);
 	if (!GetModelPtr() || !modelrender)
@@ -88,7 +91,9 @@ ShadowType_t C_BaseAnimating::GetShadowCastType()
 	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
 	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
 		return SHADOW_CAST_NONE;
-	// Stand-in: waits for C_ClientRagdoll.
+	// A ragdoll's bones move however its sequences say.
+	if (IsRagdoll())
+		return SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC;
 	if (StudioHeader_SequenceCount(header) == 0)
 		return SHADOW_CAST_RENDER_TO_TEXTURE;
 	if (StudioHeader_PoseParameterCount(header) == 0 && StudioHeader_BoneControllerCount(header) == 0 &&

@@ -248,6 +248,7 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 		m_flCycle = 0.0f;
 		InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 	}
+	UpdateRagdollTransition();
 }
 
 bool C_BaseAnimating::ShouldInterpolate()

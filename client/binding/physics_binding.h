@@ -2,7 +2,7 @@
 // The client's side of the shared entity-link and movement code: its entity
 // class in full, its traces, and what its moves do besides the shared steps.
 // It also gives the shared ragdoll code the bound physics interfaces and
-// environment, the solid defaults, its traces and clock.
+// environment, its traces and clock.
 #include "physics_types_binding.h"
 #include "client/entry/c_baseentity.h"
 #include "brodel1/math/collision.h"
@@ -14,6 +14,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/entity/string_t.h"
+#include "shared/physics/physics_saverestore.h"
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceProps* SharedSurfaceProps() { return g_SurfaceProps; }
@@ -32,16 +33,16 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 {
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
-// The client saves no physics yet: nothing to remember of the models behind objects.
-inline void SharedAssociateModel(IPhysicsObject*, int) {}
-inline void SharedAssociateCollide(IPhysicsObject*, CPhysCollide*) {}
-inline void SharedNoteBox(const Vector&, const Vector&, CPhysCollide*) {}
-inline void SharedForgetModel(IPhysicsObject*) {}
+// What save/restore must know of the models and boxes objects are made from.
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
+inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+{
+	PhysNoteBBox(mins, maxs, collide);
+}
+inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
 
-// The client's solids keep the engine's own defaults.
-// Stand-in: waits for C_ClientRagdoll.
-inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return nullptr; }
 
 // Whether something other than owner lies on the line (the movement mask of an entity).
 inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)

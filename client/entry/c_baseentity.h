@@ -185,6 +185,8 @@ public:
 	virtual void Clear();
 	virtual int GetClassFlags() const { return 0; }
 	virtual C_BaseAnimating* GetBaseAnimating() { return nullptr; }
+	// Only the client's own ragdolls save their physics objects with the game.
+	virtual bool IsClientRagdoll() const { return false; }
 	virtual bool IsNPC() const { return false; }
 	virtual bool IsPlayer() const { return false; }
 	// An entity prediction made while running one of the local player's commands.
@@ -195,6 +197,8 @@ public:
 	virtual void UpdateOnRemove();
 	// Releases the entity; predicted ones become non-solid first.
 	void Remove();
+	// How something that keeps entities in check gets rid of one: at once here; a ragdoll fades first.
+	virtual void SUB_Remove() { Remove(); }
 
 	// --- prediction (one packed copy of the prediction table per outstanding command,
 	// plus one of what arrived last) ---
@@ -421,7 +425,7 @@ public:
 	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid = nullptr);
 	// An object that follows the entity, as fast as it likes.
 	IPhysicsObject* VPhysicsInitShadow(bool allowMovement, bool allowRotation, solid_t* solid = nullptr);
-	int VPhysicsGetObjectList(IPhysicsObject** list, int size);
+	virtual int VPhysicsGetObjectList(IPhysicsObject** list, int size);
 	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
 	virtual void VPhysicsUpdate(IPhysicsObject* object);
 	// A physics-moved entity's object takes the change; any other entity's own velocity does.

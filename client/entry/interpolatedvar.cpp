@@ -607,3 +607,6 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
 template class CInterpolatedVarArray<Vector, 1>;
 template class CInterpolatedVarArray<QAngle, 1>;
 template class CInterpolatedVarArray<float, 1>;
+// The element poses of a ragdoll the server simulates.
+template class CInterpolatedVarArray<Vector, 24>;
+template class CInterpolatedVarArray<QAngle, 24>;

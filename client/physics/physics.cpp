@@ -363,12 +363,6 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 // Material letters of the surface scripts.
 constexpr int kConcrete = 'C', kDirt = 'D', kMetal = 'M', kGrate = 'G', kNoEffects = 'X';
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char* GetBlockName() override { return "Physics"; }
-};
-CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 } // namespace
 
 void PhysPlayScrapeSound(C_BaseEntity* entity, IPhysicsObject* object, float energy, int surfaceIndex,
@@ -459,6 +453,8 @@ void CPhysicsSystem::LevelShutdownPostEntity()
 	g_PhysicsPairHash = nullptr;
 	g_PhysicsEnvironment = nullptr;
 	g_PhysicsWorldObject = nullptr;
+	// The objects went with the environment; what they were made from goes too.
+	PhysForgetAllModels();
 }
 
 void CPhysicsSystem::PhysicsSimulate()
@@ -562,4 +558,3 @@ void StopFrictionSound(C_BaseEntity* entity) { g_PhysicsCollisionEvents.StopFric
 
 float FrictionSoundVolume(const C_BaseEntity* entity) { return g_PhysicsCollisionEvents.FrictionVolume(entity); }
 
-ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }

@@ -9,6 +9,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/physics/physics_saverestore.h"
 
 class C_BaseEntity;
 class IPhysics;
@@ -97,6 +98,4 @@ float FrictionSoundVolume(const C_BaseEntity* entity);
 // Stand-in: waits for CSoundEnvelopeController, FX_GunshotSplash, FX_WaterRipple.
 std::vector<std::string>& PhysicsPendingLog();
 
-// The physics block of a saved game, "Physics".
-ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 

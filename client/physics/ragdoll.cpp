@@ -1,5 +1,7 @@
 #include "client/physics/ragdoll.h"
 
+#include <cstddef>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -10,9 +12,11 @@
 #include "client/physics/physics.h"
 #include "physics_binding.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "client/entry/c_descfield.h"
 
 namespace
 {
@@ -51,6 +55,9 @@ void DropStaleRagdolls()
 
 CRagdoll::~CRagdoll()
 {
+	// A count read from a saved game may not have been checked yet: never past the list.
+	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
+		m_ragdoll.listCount = 0;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		if (m_ragdoll.list[i].pObject)
@@ -129,6 +136,33 @@ void CRagdoll::GetLocalBounds(Vector& mins, Vector& maxs) const
 	maxs = m_boundsMax;
 }
 
+void CRagdoll::DrawCollisionWireframe()
+{
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject* object = m_ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Matrix3x4 placement;
+		object->GetPositionMatrix(&placement);
+		DrawCollideWireframe(object->GetCollide(), placement);
+	}
+}
+
+void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placement)
+{
+	if (!collide || !debugoverlay || !g_PhysicsCollision)
+		return;
+	Vector origin, mins, maxs;
+	QAngle angles;
+	MatrixToAngles(placement, angles);
+	MatrixGetColumn(placement, 3, origin);
+	g_PhysicsCollision->CollideGetAABB(&mins, &maxs, collide, origin, angles);
+	const QAngle none(0, 0, 0);
+	const Vector zero(0, 0, 0);
+	debugoverlay->AddBoxOverlay(zero.Base(), mins.Base(), maxs.Base(), &none.x, 0, 255, 255, 0, 0.0f);
+}
+
 void CRagdoll::RefreshRagdollState(IPhysicsObject*)
 {
 	const float now = CurrentTime();
@@ -151,6 +185,126 @@ void CRagdoll::RefreshRagdollState(IPhysicsObject*)
 		auto* owner = static_cast<C_BaseEntity*>(m_ragdoll.list[0].pObject->GetGameData());
 		Ragdoll_FixSeparatedPieces(m_ragdoll, owner);
 	}
+}
+
+datadesc_t* CRagdoll::GetDataDescMap()
+{
+	constexpr int kStaticFields = 3;
+	constexpr int kFields = kStaticFields + 4 * RAGDOLL_MAX_ELEMENTS;
+	static fielddesc_t fields[kFields];
+	static char names[4 * RAGDOLL_MAX_ELEMENTS][48];
+	static datadesc_t map = {fields, kFields, "CRagdoll", nullptr, 0, 0, 0};
+	static bool built = false;
+	if (built)
+		return &map;
+	built = true;
+	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") const int body =
+		static_cast<int>(offsetof(CRagdoll, m_ragdoll));
+	_Pragma("GCC diagnostic pop") auto field = [](fieldtype_t type, const char* name, int offset, int count,
+												   int bytes, ISaveRestoreOps* ops)
+	{
+		fielddesc_t entry = DescField(type, name, offset, count, FDESC_SAVE, bytes);
+		entry.pSaveRestoreOps = ops;
+		return entry;
+	};
+	fields[0] = field(FIELD_INTEGER, "m_ragdoll.boneIndex", body + static_cast<int>(offsetof(ragdollbody_t, boneIndex)),
+					  RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(int) * RAGDOLL_MAX_ELEMENTS), nullptr);
+	fields[1] = field(FIELD_INTEGER, "m_ragdoll.listCount", body + static_cast<int>(offsetof(ragdollbody_t, listCount)),
+					  1, static_cast<int>(sizeof(int)), nullptr);
+	fields[2] = field(FIELD_CUSTOM, "m_ragdoll.pGroup", body + static_cast<int>(offsetof(ragdollbody_t, pGroup)), 1, 0,
+					  GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP));
+	for (int n = 0; n < RAGDOLL_MAX_ELEMENTS; ++n)
+	{
+		const int element = body + static_cast<int>(offsetof(ragdollbody_t, list)) +
+							n * static_cast<int>(sizeof(ragdollpiece_t));
+		const char* suffixes[4] = {"originParentSpace", "pObject", "pConstraint", "parentIndex"};
+		for (int k = 0; k < 4; ++k)
+			std::snprintf(names[4 * n + k], sizeof(names[0]), "m_ragdoll.list[%d].%s", n, suffixes[k]);
+		fielddesc_t* out = &fields[kStaticFields + 4 * n];
+		out[0] = field(FIELD_VECTOR, names[4 * n], element + static_cast<int>(offsetof(ragdollpiece_t, originParentSpace)),
+					   1, static_cast<int>(sizeof(Vector)), nullptr);
+		out[1] = field(FIELD_CUSTOM, names[4 * n + 1], element + static_cast<int>(offsetof(ragdollpiece_t, pObject)), 1,
+					   0, GetPhysObjSaveRestoreOps(PIID_IPHYSICSOBJECT));
+		out[2] = field(FIELD_CUSTOM, names[4 * n + 2],
+					   element + static_cast<int>(offsetof(ragdollpiece_t, pConstraint)), 1, 0,
+					   GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT));
+		out[3] = field(FIELD_INTEGER, names[4 * n + 3], element + static_cast<int>(offsetof(ragdollpiece_t, parentIndex)),
+					   1, static_cast<int>(sizeof(int)), nullptr);
+	}
+	return &map;
+}
+
+namespace
+{
+// Whether the counts and indices a saved ragdoll brought back fit its elements and the model.
+bool SavedIndicesFit(const ragdollbody_t& body, int boneCount)
+{
+	if (body.listCount < 1 || body.listCount > RAGDOLL_MAX_ELEMENTS)
+		return false;
+	for (int i = 0; i < body.listCount; ++i)
+	{
+		const int parent = body.list[i].parentIndex;
+		if (parent < -1 || parent >= body.listCount || parent == i)
+			return false;
+		if (body.boneIndex[i] < 0 || body.boneIndex[i] >= boneCount || !body.list[i].pObject)
+			return false;
+	}
+	return true;
+}
+
+// Lets go of whatever a restore made for every slot of the list, whatever the count said.
+void ReleaseRestoredSlots(ragdollbody_t& body)
+{
+	IPhysicsEnvironment* environment = g_PhysicsEnvironment;
+	for (ragdollpiece_t& piece : body.list)
+	{
+		if (piece.pConstraint && environment)
+			environment->DestroyConstraint(piece.pConstraint);
+		piece.pConstraint = nullptr;
+	}
+	for (ragdollpiece_t& piece : body.list)
+	{
+		if (piece.pObject)
+		{
+			SharedForgetModel(piece.pObject);
+			if (environment)
+				environment->DestroyObject(piece.pObject);
+		}
+		piece.pObject = nullptr;
+	}
+	if (body.pGroup && environment)
+		environment->DestroyConstraintGroup(body.pGroup);
+	body.pGroup = nullptr;
+	body.listCount = 0;
+}
+} // namespace
+
+bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
+{
+	ragdollbody_t& body = ragdoll.Body();
+	const model_t* model = entity->GetModel();
+	const StudioHdr* header = model && modelinfo ? modelinfo->GetStudiomodel(model) : nullptr;
+	const int boneCount = header ? StudioHeader_BoneCount(header) : 0;
+	if (!SavedIndicesFit(body, boneCount))
+	{
+		ReleaseRestoredSlots(body);
+		return false;
+	}
+	body.list[0].parentIndex = -1;
+	body.list[0].originParentSpace = vec3_origin;
+	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
+	// Joints (and the group) the engine's record did not bring back are made again between the elements.
+	ragdollbuildparams_t params;
+	params.pGameData = entity;
+	params.pCollide = collide;
+	params.pStudioHdr = header;
+	params.modelIndex = entity->GetModelIndex();
+	params.jointFrictionScale = 1.0f;
+	Ragdoll_RestoreJoints(body, params, g_PhysicsEnvironment);
+	Ragdoll_Enable(body, collide, entity->GetModelIndex(), false);
+	ReadRagdollAnimatedFriction(body, collide);
+	ragdoll.ComputeRadius(entity);
+	return true;
 }
 
 CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader, const Vector& forceVector,

@@ -6,9 +6,11 @@
 #include "shared/physics/ragdoll_shared.h"
 
 class C_BaseEntity;
+class CPhysCollide;
 class IPhysicsObject;
 struct Matrix3x4;
 struct StudioHdr;
+struct datadesc_t;
 
 class IRagdoll
 {
@@ -21,6 +23,8 @@ public:
 	virtual void GetLocalBounds(Vector& mins, Vector& maxs) const = 0;
 	virtual int GetElementCount() const = 0;
 	virtual IPhysicsObject* GetElementObject(int element) = 0;
+	// Each element's collision model where it lies, in the collision wireframe colour.
+	virtual void DrawCollisionWireframe() = 0;
 	virtual void RefreshRagdollState(IPhysicsObject* physicsObject) = 0;
 };
 
@@ -45,9 +49,14 @@ public:
 	void GetLocalBounds(Vector& mins, Vector& maxs) const override;
 	int GetElementCount() const override { return m_ragdoll.listCount; }
 	IPhysicsObject* GetElementObject(int element) override { return m_ragdoll.list[element].pObject; }
+	void DrawCollisionWireframe() override;
 	// Once per time stamp: sleeping ragdolls take exact bounds, moving ones the radius cube
 	// (and mend joints the solver reports as pulled apart).
 	void RefreshRagdollState(IPhysicsObject* physicsObject) override;
+
+	// What a saved game keeps: the bone indices, the count, the group, then each element's
+	// place in its parent, object, joint and parent.
+	datadesc_t* GetDataDescMap();
 
 	ragdollbody_t& Body() { return m_ragdoll; }
 	const ragdollbody_t& Body() const { return m_ragdoll; }
@@ -69,6 +78,15 @@ private:
 CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader, const Vector& forceVector,
 							  int forceBone, const Matrix3x4* bonesBefore, const Matrix3x4* bonesNow,
 							  const Matrix3x4* bonesPlace, float poseInterval);
+
+// Makes a ragdoll read from a saved game whole again for entity; false, with every restored
+// object let go, when the save gave no elements or indices that do not fit the elements or the
+// entity's model.
+bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll);
+
+// A collision model at a placement in the collision wireframe colour (red 0, green 255, blue 255,
+// alpha 0), for one frame: the host draws no wireframes, so its world box stands for it.
+void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placement);
 
 // Ragdolls made this tick, which impact and blast effects leave alone.
 void RecordNewRagdoll(const C_BaseEntity* entity);

@@ -16,7 +16,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/host/filesystem/host_filesystem.h"
+#include "client/physics/ragdoll_test_util.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_physics.h"
@@ -66,13 +66,7 @@ protected:
 	static void SetUpTestSuite()
 	{
 		ClientTestHost();
-		static bool added = false;
-		if (!added)
-		{
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/game").c_str(), "GAME",
-										   true);
-			added = true;
-		}
+		AddRagdollTestGame();
 	}
 	void SetUp() override { m_saved = *g_engineGlobals; }
 	void TearDown() override

@@ -2,7 +2,9 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/vector.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
+#include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
@@ -78,7 +80,7 @@ void CRagdollLRURetirement::Update(float)
 		if (Count() > limit && CanRetireRagdollNow(entity))
 		{
 			m_ragdolls.erase(it);
-			entity->Remove();
+			entity->SUB_Remove();
 			return;
 		}
 		++it;
@@ -88,7 +90,7 @@ void CRagdollLRURetirement::Update(float)
 		C_BaseEntity* entity = ClientEntityFromHandle(m_ragdolls.front());
 		m_ragdolls.pop_front();
 		if (entity)
-			entity->Remove();
+			entity->SUB_Remove();
 	}
 }
 
@@ -96,12 +98,23 @@ bool CanRetireRagdollNow(C_BaseEntity* entity)
 {
 	if (g_RagdollLowViolence)
 		return true;
-	// The entity's world box stands for its ragdoll's root and bounds.
-	// Stand-in: waits for C_ClientRagdoll.
-	Vector worldMins, worldMaxs;
-	entity->WorldSpaceAABB(&worldMins, &worldMaxs);
-	const Vector root = entity->GetAbsOrigin();
-	const Vector mins = worldMins - root, maxs = worldMaxs - root;
+	// The ragdoll's root and bounds; an entity shown without one offers its world box.
+	Vector root, mins, maxs;
+	C_BaseAnimating* animating = entity->GetBaseAnimating();
+	if (IRagdoll* ragdoll = animating ? animating->GetRagdoll() : nullptr)
+	{
+		root = ragdoll->GetRootOrigin();
+		ragdoll->GetLocalBounds(mins, maxs);
+	}
+	else
+	{
+		Vector worldMins, worldMaxs;
+		entity->WorldSpaceAABB(&worldMins, &worldMaxs);
+		root = entity->GetAbsOrigin();
+		mins = worldMins - root;
+		maxs = worldMaxs - root;
+	}
+	const Vector worldMins = root + mins, worldMaxs = root + maxs;
 	if (!engine->IsBoxInViewCluster(worldMins, worldMaxs))
 	{
 		DrawRemovalDecision(root, mins, maxs, 0, 255, 0);

@@ -11,7 +11,7 @@ public:
 
 	static const char* ClassName() { return "C_AI_BaseNPC"; }
 	bool IsNPC() const override { return true; }
-	bool ShouldFadeCorpse() const { return m_bFadeCorpse != 0; }
+	bool ShouldFadeCorpse() const override { return m_bFadeCorpse != 0; }
 	// The mask the NPC collides with: monster clips stop it unless it is a ragdoll.
 	unsigned int PhysicsSolidMaskForEntity() const;
 

@@ -114,9 +114,8 @@ public:
 	int GetObserverMode() const { return m_iObserverMode; }
 	// None while roaming freely (mode 5).
 	C_BaseEntity* GetObserverTarget() const;
-	// The ragdoll the player's body became; none is made.
-	// Stand-in: waits for C_ClientRagdoll.
-	virtual C_BaseEntity* GetDeathRagdoll() { return nullptr; }
+	// The ragdoll the player's body became, or none.
+	virtual C_BaseEntity* GetDeathRagdoll() { return GetRagdollShown(); }
 	C_BaseEntity* GetGroundEntity() const { return ClientEntityFromHandle(m_hGroundEntity); }
 	void SetGroundEntity(C_BaseEntity* ground);
 	void SetFallVelocity(float velocity) { m_Local.m_flFallVelocity = velocity; }

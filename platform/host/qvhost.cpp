@@ -558,13 +558,14 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		if (m_prediction)
 			m_prediction->OnReceivedUncompressedPacket();
 		RunNetworkUpdate();
-		// A saved game's client share comes back once the client holds the level's entities.
+		m_client->LevelInitPostEntity();
+		// A saved game's client share comes back once the client holds the level's entities and its
+		// physics world, which the share's physics block makes its objects in.
 		if (save && !RestoreClientShare(*save))
 		{
 			EndLevel();
 			return false;
 		}
-		m_client->LevelInitPostEntity();
 		// The server's environment comes first; a second one is the client's own world.
 		if (CHostPhysicsEnvironment* clientWorld = m_services->physics.Environment(1))
 			DevMsg(2, "qvhost: client physics: environment created, %d static objects\n",

@@ -15,7 +15,7 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/animation/activities.h"
 
 DATA_BEGIN(CAI_BasePhysicsFlyingBot)

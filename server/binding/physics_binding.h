@@ -2,7 +2,7 @@
 // The server's side of the shared entity-link and movement code: its entity
 // class in full, its traces, and what its moves do besides the shared steps.
 // It also gives the shared ragdoll code the bound physics interfaces and
-// environment, the solid defaults, its traces and clock.
+// environment, its traces and clock.
 #include "physics_types_binding.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
@@ -46,8 +46,6 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }
-
-inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return &g_SolidSetDefaults; }
 
 // Whether something other than owner lies on the line (the movement mask of an entity).
 inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)

@@ -1,7 +1,7 @@
 // The entity base class: its data description, construction, activation,
 // removal and destruction, and the small operations every entity has.
 #include "server/entity/baseentity.h"
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 
 #include <algorithm>
 #include <climits>

@@ -30,7 +30,7 @@
 #include "server/physics/physconstraint.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 #include "server/physics/physics_solids.h"
 #include "shared/physics/props_data.h"
 #include "server/player/player.h"

@@ -22,7 +22,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/entry/gamesystem.h"
 
 namespace

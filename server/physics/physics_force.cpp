@@ -13,7 +13,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
 
 namespace

@@ -3,6 +3,7 @@
 // vehicle controllers are given, and what save/restore remembers of the models
 // behind objects. The setup both libraries share is shared/physics/physics_setup.h.
 #include "platform/engine/physics_engine.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/physics/physics_setup.h"
 
 class CBaseEntity;
@@ -16,10 +17,3 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 
 // The traces the engine's vehicle controllers and restores are given.
 IPhysicsGameTrace* PhysGetGameTrace();
-
-// Save and restore bookkeeping of the models objects were made from.
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide);
-void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide);
-void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
-void PhysForgetModel(IPhysicsObject* object);
-void PhysForgetAllModels();

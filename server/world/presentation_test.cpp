@@ -148,12 +148,17 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 		++lights;
 	EXPECT_EQ(lights, 3);
 
-	// The title is announced, cleared for a restore, and no message entity exists to show it.
+	// The title is announced, cleared for a restore, and handed to a message entity that shows it a second into
+	// the level and then goes.
 	EXPECT_TRUE(log.Contains("Chapter title: CHAPTER_TWO\n"));
 	CWorld* world = GetWorldEntity();
 	ASSERT_NE(world, nullptr);
 	EXPECT_FALSE(world->m_iszChapterTitle);
-	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "env_message"), nullptr);
+	CBaseEntity* title = gEntList.FindEntityByClassname(nullptr, "env_message");
+	ASSERT_NE(title, nullptr);
+	EXPECT_EQ(title->m_spawnflags & 0x1, 0x1);
+	TestHost().RunTicks(static_cast<int>(1.2f / g_engineGlobals->interval_per_tick));
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "env_message"), nullptr) << "shown once";
 
 	// Bounds read as many numbers as given.
 	EXPECT_EQ(world->WorldMins(), Vector(-256, -128, 0));

@@ -1,5 +1,6 @@
 #include "shared/physics/ragdoll_shared.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "shared/animation/bone_setup.h"
+#include "shared/physics/physics_setup.h"
 
 namespace
 {
@@ -64,13 +66,20 @@ public:
 		else if (!Q_strcasecmp(key, "animfrictionmax"))
 			m_ragdoll->animfriction_max = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimein"))
-			m_ragdoll->animfriction_timeIn = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeIn = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
-			m_ragdoll->animfriction_timeOut = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeOut = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
-			m_ragdoll->animfriction_timeHold = static_cast<float>(atof(value));
+			m_ragdoll->animfriction_timeHold = Seconds(value);
 	}
 	void SetDefaults(void*) override {}
+
+	// A time the ramp can count with: text that reads as no finite number is none.
+	static float Seconds(const char* value)
+	{
+		const float seconds = static_cast<float>(atof(value));
+		return std::isfinite(seconds) ? seconds : 0.0f;
+	}
 
 	ragdollbody_t* m_ragdoll;
 };
@@ -99,6 +108,9 @@ void ParseConstraint(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	if (parent < 0 || child < 0)
 		return;
 	ragdollpiece_t& piece = ragdoll.list[child];
+	// One joint to a parent: a second block for the same element would leave the first unowned.
+	if (piece.pConstraint)
+		return;
 	piece.parentIndex = parent;
 	if (params.jointFrictionScale > 0.0f)
 	{
@@ -122,7 +134,7 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 					 IPhysicsEnvironment* environment)
 {
 	solid_t solid;
-	parser->ParseSolid(&solid, RagdollSolidDefaults());
+	parser->ParseSolid(&solid, &g_SolidSetDefaults);
 	const vcollide_t* collide = params.pCollide;
 	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
 	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
@@ -156,6 +168,36 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 }
 } // namespace
 
+namespace
+{
+IPhysicsConstraintGroup* CreateRagdollGroup(IPhysicsEnvironment* environment)
+{
+	constraint_groupparams_t group;
+	group.additionalIterations = 0;
+	group.minErrorTicks = 15;
+	group.errorTolerance = 3.0f;
+	return environment->CreateConstraintGroup(group);
+}
+} // namespace
+
+void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
+{
+	const vcollide_t* collide = params.pCollide;
+	if (!environment || !collide || ragdoll.listCount < 1 || !SharedPhysicsCollision())
+		return;
+	if (!ragdoll.pGroup)
+		ragdoll.pGroup = CreateRagdollGroup(environment);
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "ragdollconstraint"))
+			ParseConstraint(parser, ragdoll, params, environment);
+		else
+			parser->SkipBlock();
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+}
+
 void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
 	ragdoll = ragdollbody_t();
@@ -163,19 +205,15 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
-	constraint_groupparams_t group;
-	group.additionalIterations = 0;
-	group.minErrorTicks = 15;
-	group.errorTolerance = 3.0f;
-	ragdoll.pGroup = environment->CreateConstraintGroup(group);
+	ragdoll.pGroup = CreateRagdollGroup(environment);
 	while (!parser->Finished())
 	{
 		const char* block = parser->GetCurrentBlockName();
-		if (!std::strcmp(block, "solid"))
+		if (!Q_strcasecmp(block, "solid"))
 			ParseSolidPiece(parser, ragdoll, params, environment);
-		else if (!std::strcmp(block, "ragdollconstraint"))
+		else if (!Q_strcasecmp(block, "ragdollconstraint"))
 			ParseConstraint(parser, ragdoll, params, environment);
-		else if (!std::strcmp(block, "collisionrules"))
+		else if (!Q_strcasecmp(block, "collisionrules"))
 		{
 			IPhysics* engine = SharedPhysicsEngine();
 			IPhysicsCollisionSet* set =
@@ -185,7 +223,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 			CRagdollCollisionRules rules(set, ragdoll.listCount);
 			parser->ParseCustom(nullptr, &rules);
 		}
-		else if (!std::strcmp(block, "animatedfriction"))
+		else if (!Q_strcasecmp(block, "animatedfriction"))
 		{
 			CRagdollAnimatedFriction friction(&ragdoll);
 			parser->ParseCustom(&ragdoll, &friction);
@@ -265,7 +303,7 @@ void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, in
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	while (!parser->Finished())
 	{
-		if (!std::strcmp(parser->GetCurrentBlockName(), "collisionrules"))
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "collisionrules"))
 		{
 			anyRules = true;
 			CRagdollCollisionRules rules(set, ragdoll.listCount);
@@ -410,6 +448,28 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	if ((!moved || ragdoll.listCount == 0) && ragdoll.pGroup)
 		ragdoll.pGroup->ClearErrorState();
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
+}
+
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide)
+{
+	if (!collide || !SharedPhysicsCollision())
+		return 0;
+	int count = 0;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (Q_strcasecmp(parser->GetCurrentBlockName(), "solid"))
+		{
+			parser->SkipBlock();
+			continue;
+		}
+		solid_t solid;
+		parser->ParseSolid(&solid, nullptr);
+		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_MAX_ELEMENTS)
+			boneIndices[count++] = StudioHdr_FindBone(header, solid.name);
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+	return count;
 }
 
 void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide)

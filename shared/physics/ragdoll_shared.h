@@ -58,6 +58,9 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 						   const ragdollbuildparams_t& params);
 // Objects and joints, the push and the animation's motion; false when no piece was built.
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
+// Joins the elements of a ragdoll read back from a saved game again where the save did not, from
+// the model's collision text: a group when it has none, a joint for every element that has none.
+void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
 void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake);
 void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex);
 void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBones, const Matrix3x4* currentBones,
@@ -70,6 +73,9 @@ void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, V
 // Puts back pieces pulled off their parents through another entity's object.
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
 void Ragdoll_Release(ragdollbody_t& ragdoll);
+// The bone of each "solid" block of the collision text whose index fits the set, in order, at most
+// RAGDOLL_MAX_ELEMENTS (-1 for a name that is no bone); the number written.
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide);
 // The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
 // without a collide.
 void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide);

@@ -409,12 +409,16 @@ public:
 	void DestroyMotionController(IPhysicsMotionController* controller) override;
 	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;
 	void DestroyFluidController(IPhysicsFluidController* controller) override;
-	// Objects, joints (not their groups), springs and motion controllers are saved;
+	// Objects, joints and their groups, springs and motion controllers are saved;
 	// other kinds are kept by the game as records and made anew.
 	bool Save(const physsaveparams_t& params) override;
 	void PreRestore(const physprerestoreparams_t& params) override;
 	bool Restore(const physrestoreparams_t& params) override;
-	void PostRestore() override { m_remap.clear(); }
+	void PostRestore() override
+	{
+		m_remap.clear();
+		m_restoredItems.clear();
+	}
 	IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) override;
 	void DestroyPlayerController(IPhysicsPlayerController* controller) override;
 	int PlayerControllerCount() const { return static_cast<int>(m_playerControllers.size()); }
@@ -519,6 +523,10 @@ private:
 	std::vector<std::pair<size_t, size_t>> m_overlapping;  // body pairs whose bounds overlap
 	bool m_anyInFluid = false;
 	std::vector<physrecreatedobject_t> m_remap; // of the restore in progress
+	// The constraint groups this restore made, by the token each was saved with.
+	std::map<uint64_t, void*> m_restoredItems;
+	bool SaveGroup(IPhysicsSaveStream& stream, void* item);
+	bool RestoreGroup(IPhysicsRestoreStream& stream, void** out);
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
 };
 

@@ -134,13 +134,22 @@ float CHostPhysicsEnvironment::PullTogether(CHostPhysicsConstraint& joint, const
 	if (total <= 0.0f || length < 1e-4f)
 		return 0.0f;
 	const float sign[2] = {1.0f, -1.0f};
+	// A ragdoll's joints hold many bodies against the ground at once: they part the bodies' speeds
+	// along the gap rather than turn every correction into speed, which would feed the ground's
+	// pushes back as a bounce.
+	const bool inelastic = joint.m_kind == CHostPhysicsConstraint::Ragdoll;
+	float closing = 0.0f;
+	if (inelastic && objects[0] && objects[1])
+		closing = DotProduct(objects[1]->m_velocity - objects[0]->m_velocity, error * (1.0f / length));
 	for (int i = 0; i < 2; ++i)
 	{
 		if (inverse[i] <= 0.0f)
 			continue;
 		const Vector move = error * (sign[i] * inverse[i] / total);
 		objects[i]->m_position += move;
-		if (dt > 0.0f)
+		if (inelastic)
+			objects[i]->m_velocity += error * (sign[i] * closing * inverse[i] / (total * length));
+		else if (dt > 0.0f)
 			objects[i]->m_velocity += move * (1.0f / dt);
 		if (objects[i]->m_asleep && move.Length() > 0.05f)
 			objects[i]->Wake();

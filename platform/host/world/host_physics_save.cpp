@@ -5,10 +5,13 @@
 // motion, gravity, collisions, shadow), then for a shadow its two speed limits
 // (f32) and its two permissions (u8), and last the object's token (u64: its
 // address at the save, never followed) by which the other records name it.
-// A joint, a spring and a motion controller are written after the objects: the
-// tokens of their objects, then their own state (below). On restore the tokens
-// are looked up among the objects restored so far and the world object the game
-// names; a record naming an object not found is not made.
+// A constraint group is its error parameters (i32, i32, f32), whether active
+// (u8) and its token. A joint, a spring and a motion controller are written
+// after the objects: the tokens of their objects, then their own state (below;
+// a joint also its group's token, 0 for none, and the record it was made from).
+// On restore the tokens are looked up among the objects restored so far and the
+// world object the game names; a record naming an object not found is not made,
+// a joint whose group was not made again stands alone.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -124,6 +127,8 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 		return false;
 	switch (params.type)
 	{
+	case PIID_IPHYSICSCONSTRAINTGROUP:
+		return SaveGroup(*params.pSave, params.pObject);
 	case PIID_IPHYSICSCONSTRAINT:
 		return SaveConstraint(*params.pSave, params.pObject);
 	case PIID_IPHYSICSSPRING:
@@ -167,6 +172,7 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 void CHostPhysicsEnvironment::PreRestore(const physprerestoreparams_t& params)
 {
 	m_remap.clear();
+	m_restoredItems.clear();
 	for (int i = 0; i < params.recreatedObjectCount && i < 1; ++i)
 		m_remap.push_back(params.recreatedObjectList[i]);
 }
@@ -177,6 +183,8 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 		return false;
 	switch (params.type)
 	{
+	case PIID_IPHYSICSCONSTRAINTGROUP:
+		return RestoreGroup(*params.pRestore, params.ppObject);
 	case PIID_IPHYSICSCONSTRAINT:
 		return RestoreConstraint(*params.pRestore, params.pGameData, params.ppObject);
 	case PIID_IPHYSICSSPRING:
@@ -281,6 +289,8 @@ constraint_breakableparams_t ReadBreakable(CReader& r)
 
 // At most this many objects under one motion controller in a saved game.
 constexpr uint32_t kMaxControlledObjects = 1024;
+// No joint's record is longer than this.
+constexpr uint32_t kMaxJointRecord = 4096;
 } // namespace
 
 IPhysicsObject* CHostPhysicsEnvironment::RestoredObject(uint64_t token, bool& found) const
@@ -314,6 +324,44 @@ bool CHostPhysicsEnvironment::RestoredPair(bool whole, const uint64_t tokens[2],
 	return false;
 }
 
+bool CHostPhysicsEnvironment::SaveGroup(IPhysicsSaveStream& stream, void* item)
+{
+	auto found = std::find_if(m_groups.begin(), m_groups.end(), [item](const auto& g) { return g.get() == item; });
+	if (found == m_groups.end())
+		return false;
+	const CHostConstraintGroup& group = **found;
+	CWriter w(stream);
+	w.U32(static_cast<uint32_t>(group.m_params.additionalIterations));
+	w.U32(static_cast<uint32_t>(group.m_params.minErrorTicks));
+	w.F32(group.m_params.errorTolerance);
+	w.U8(group.m_active ? 1 : 0);
+	w.Token(item);
+	return true;
+}
+
+bool CHostPhysicsEnvironment::RestoreGroup(IPhysicsRestoreStream& stream, void** out)
+{
+	CReader r(stream);
+	constraint_groupparams_t params;
+	params.additionalIterations = static_cast<int32_t>(r.U32());
+	params.minErrorTicks = static_cast<int32_t>(r.U32());
+	params.errorTolerance = r.F32();
+	const bool active = r.U8() != 0;
+	const uint64_t token = r.U64();
+	if (!r.ok)
+	{
+		Warning("physics restore: the saved constraint group is cut short or damaged; not made\n");
+		return false;
+	}
+	IPhysicsConstraintGroup* made = CreateConstraintGroup(params);
+	if (active)
+		made->Activate();
+	if (token)
+		m_restoredItems[token] = made;
+	*out = made;
+	return true;
+}
+
 bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* item)
 {
 	auto it = std::find_if(m_constraints.begin(), m_constraints.end(), [item](const auto& c) { return c.get() == item; });
@@ -338,6 +386,11 @@ bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* i
 	w.F32(joint.m_limits[1]);
 	w.F32(joint.m_motorSpeed);
 	w.F32(joint.m_motorLimit);
+	w.Token(joint.m_group);
+	// The record it was made from, which its kind reads again (a ragdoll joint's limits and frames).
+	w.U32(static_cast<uint32_t>(joint.m_params.size()));
+	for (uint8_t byte : joint.m_params)
+		w.U8(byte);
 	return true;
 }
 
@@ -358,11 +411,22 @@ bool CHostPhysicsEnvironment::RestoreConstraint(IPhysicsRestoreStream& stream, v
 	const Vector axis = r.Vec();
 	const float limits[2] = {r.F32(), r.F32()};
 	const float motorSpeed = r.F32(), motorLimit = r.F32();
+	const uint64_t groupToken = r.U64();
+	const uint32_t recordSize = r.U32();
+	std::vector<uint8_t> record;
+	if (r.ok && recordSize <= kMaxJointRecord)
+		for (uint32_t i = 0; i < recordSize && r.ok; ++i)
+			record.push_back(r.U8());
 	IPhysicsObject* objects[2];
-	if (!RestoredPair(r.ok && kind <= CHostPhysicsConstraint::Length, tokens, objects, "joint"))
+	if (!RestoredPair(r.ok && recordSize <= kMaxJointRecord && kind <= CHostPhysicsConstraint::Length, tokens,
+					  objects, "joint"))
 		return false;
-	IPhysicsConstraint* made = AddConstraint(static_cast<CHostPhysicsConstraint::Kind>(kind), objects[0], objects[1],
-											 nullptr, nullptr, 0, (bits & 1) != 0);
+	// A group not made again leaves the joint on its own.
+	auto group = m_restoredItems.find(groupToken);
+	IPhysicsConstraint* made = AddConstraint(
+		static_cast<CHostPhysicsConstraint::Kind>(kind), objects[0], objects[1],
+		group != m_restoredItems.end() ? static_cast<IPhysicsConstraintGroup*>(group->second) : nullptr,
+		record.empty() ? nullptr : record.data(), record.size(), (bits & 1) != 0);
 	if (!made)
 		return false;
 	auto* joint = static_cast<CHostPhysicsConstraint*>(made);

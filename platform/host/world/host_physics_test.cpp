@@ -824,3 +824,127 @@ TEST(HostPhysics, JointsSpringsAndControllersComeBackOnTheObjectsRestoredBeforeT
 	loaded.env->PostRestore();
 	loaded.env->Simulate(0.1f);
 }
+
+namespace
+{
+class CBytesOut final : public IPhysicsSaveStream
+{
+public:
+	void WriteData(const void* data, int size) override
+	{
+		const auto* bytes = static_cast<const uint8_t*>(data);
+		blocks.back().insert(blocks.back().end(), bytes, bytes + size);
+	}
+	std::vector<std::vector<uint8_t>> blocks;
+};
+
+class CBytesIn final : public IPhysicsRestoreStream
+{
+public:
+	explicit CBytesIn(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+	bool ReadData(void* data, int size) override
+	{
+		if (size < 0 || m_at + static_cast<size_t>(size) > m_bytes.size())
+			return false;
+		std::memcpy(data, m_bytes.data() + m_at, static_cast<size_t>(size));
+		m_at += static_cast<size_t>(size);
+		return true;
+	}
+
+private:
+	const std::vector<uint8_t>& m_bytes;
+	size_t m_at = 0;
+};
+} // namespace
+
+TEST(HostPhysics, RagdollJointsAndTheirGroupComeBackBetweenTheObjectsALoadMade)
+{
+	PhysicsFixture f;
+	IPhysicsObject* pelvis = f.Crate(Vector(0, 0, 100));
+	IPhysicsObject* chest = f.Crate(Vector(0, 0, 116));
+	constraint_groupparams_t groupParams;
+	groupParams.minErrorTicks = 7;
+	IPhysicsConstraintGroup* group = f.env->CreateConstraintGroup(groupParams);
+	group->Activate();
+	constraint_ragdollparams_t joint;
+	joint.parentIndex = 0;
+	joint.childIndex = 1;
+	joint.constraintToReference[2][3] = 16.0f;
+	joint.axes[1].torque = 40.0f;
+	IPhysicsConstraint* made = f.env->CreateRagdollConstraint(pelvis, chest, group, joint);
+	made->Deactivate();
+
+	// Saved objects first, then the group and the joint, as the game's block orders them.
+	CBytesOut out;
+	const std::pair<void*, PhysInterfaceId_t> items[] = {{pelvis, PIID_IPHYSICSOBJECT},
+														 {chest, PIID_IPHYSICSOBJECT},
+														 {group, PIID_IPHYSICSCONSTRAINTGROUP},
+														 {made, PIID_IPHYSICSCONSTRAINT}};
+	for (const auto& item : items)
+	{
+		out.blocks.emplace_back();
+		physsaveparams_t save;
+		save.pSave = &out;
+		save.pObject = item.first;
+		save.type = item.second;
+		ASSERT_TRUE(f.env->Save(save)) << item.second;
+	}
+	PhysicsFixture g;
+	g.env->PreRestore(physprerestoreparams_t());
+	void* restored[4] = {};
+	for (int i = 0; i < 4; ++i)
+	{
+		CBytesIn in(out.blocks[static_cast<size_t>(i)]);
+		physrestoreparams_t load;
+		load.pRestore = &in;
+		load.ppObject = &restored[i];
+		load.type = items[i].second;
+		load.pCollisionModel = g.box;
+		load.pEnvironment = g.env;
+		ASSERT_TRUE(g.env->Restore(load)) << i;
+	}
+	g.env->PostRestore();
+	auto* back = static_cast<CHostPhysicsConstraint*>(restored[3]);
+	EXPECT_EQ(back->GetReferenceObject(), restored[0]);
+	EXPECT_EQ(back->GetAttachedObject(), restored[1]);
+	EXPECT_EQ(back->m_group, restored[2]);
+	EXPECT_FALSE(back->IsActive());
+	constraint_ragdollparams_t params;
+	std::memcpy(static_cast<void*>(&params), back->m_params.data(), sizeof(params));
+	EXPECT_EQ(params.childIndex, 1);
+	EXPECT_EQ(params.constraintToReference[2][3], 16.0f);
+	EXPECT_EQ(params.axes[1].torque, 40.0f);
+	auto* groupBack = static_cast<CHostConstraintGroup*>(restored[2]);
+	EXPECT_TRUE(groupBack->IsActive());
+	EXPECT_EQ(groupBack->m_params.minErrorTicks, 7);
+
+	// An object saved before objects carried their token still comes back.
+	{
+		std::vector<uint8_t> older(out.blocks[0].begin(), out.blocks[0].end() - 8);
+		CBytesIn in(older);
+		void* object = nullptr;
+		physrestoreparams_t load;
+		load.pRestore = &in;
+		load.ppObject = &object;
+		load.type = PIID_IPHYSICSOBJECT;
+		load.pCollisionModel = g.box;
+		EXPECT_TRUE(g.env->Restore(load));
+		EXPECT_NE(object, nullptr);
+	}
+
+	// A joint whose objects this load did not make is not made either; a cut-short one neither.
+	g.env->PreRestore(physprerestoreparams_t());
+	for (size_t cut : {out.blocks[3].size(), out.blocks[3].size() - 1})
+	{
+		std::vector<uint8_t> bytes(out.blocks[3].begin(), out.blocks[3].begin() + static_cast<long>(cut));
+		CBytesIn in(bytes);
+		void* none = nullptr;
+		physrestoreparams_t load;
+		load.pRestore = &in;
+		load.ppObject = &none;
+		load.type = PIID_IPHYSICSCONSTRAINT;
+		qv::LogCapture log;
+		EXPECT_FALSE(g.env->Restore(load)) << cut;
+		EXPECT_EQ(none, nullptr) << cut;
+	}
+}

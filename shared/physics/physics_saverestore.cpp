@@ -2,31 +2,32 @@
 // items while the entities are written; the block "Physics" then carries each
 // item's engine state, tagged with its entity and field, and on load the items
 // are made again and written back into the fields that were emptied.
-#include "server/physics/physics_saverestore.h"
+#include "shared/physics/physics_saverestore.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "physics_binding.h"
+#include "physics_save_binding.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
-#include "server/entity/baseentity.h"
+#include "saverestore_binding.h"
 #include "shared/entity/datadesc.h"
-#include "server/entity/entitylist.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/saverestore_ops.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/gamestringpool.h"
-#include "server/physics/physics_hook.h"
-#include "server/physics/physics_solids.h"
+#include "shared/physics/physics_setup.h"
 
 namespace
 {
 constexpr int16_t kPhysicsBlockVersion = 5;
+// The world object of the saving game travels as the token the physics records name it by
+// (its address then, 64 bits, never followed); 0 for none.
+constexpr uint64_t kNoWorldObject = 0;
 
 struct BoxRecord
 {
@@ -37,7 +38,7 @@ struct BoxRecord
 struct QueuedItem
 {
 	int type = 0;
-	EHANDLE hEntity;
+	CHandleBase hEntity;
 	string_t fieldName;
 	int nObjects = 0;
 	string_t modelName;
@@ -72,7 +73,9 @@ private:
 	IRestore* m_restore;
 };
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler, public IEntityListener
+SaveEntity* OwnerOf(const CHandleBase& handle) { return SaveEntityFromHandle(handle); }
+
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
 	const char* GetBlockName() override { return "Physics"; }
@@ -98,15 +101,17 @@ public:
 	}
 
 	// --- saving ----------------------------------------------------------------------------------------------
-	void QueueSave(CBaseEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
+	void QueueSave(SaveEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
 	{
+		if (!entity)
+			return;
 		QueuedItem item;
 		item.type = type;
-		item.hEntity = entity;
-		item.fieldName = AllocPooledString(fieldInfo.pTypeDesc->fieldName);
+		item.hEntity = SaveHandleOfEntity(entity);
+		item.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
 		item.field = static_cast<void**>(fieldInfo.pField);
 		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
-		bool savePhysics = entity->ShouldSavePhysics();
+		bool savePhysics = PhysSaveOwnerSavesPhysics(entity);
 		item.nObjects = savePhysics ? item.fieldCount : 0;
 		auto* object = static_cast<IPhysicsObject*>(item.field[0]);
 		if (savePhysics && type == PIID_IPHYSICSOBJECT && object)
@@ -117,12 +122,12 @@ public:
 	void PreSave(CSaveRestoreData*) override
 	{
 		m_nSaved = 0;
-		m_worldToken = 0;
+		m_worldToken = kNoWorldObject;
 	}
 
 	void Save(CSave* save) override
 	{
-		m_worldToken = reinterpret_cast<uintptr_t>(g_PhysWorldObject);
+		m_worldToken = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(PhysSaveWorldObject()));
 		// Objects before springs, groups, constraints and controllers; lower entity indices first.
 		std::stable_sort(m_saveQueue.begin(), m_saveQueue.end(),
 						 [](const QueuedItem& a, const QueuedItem& b)
@@ -136,19 +141,19 @@ public:
 		for (const QueuedItem& item : m_saveQueue)
 		{
 			// An item whose entity is gone still gets its record, empty, so the count holds.
-			CBaseEntity* entity = item.hEntity.Get();
+			SaveEntity* entity = OwnerOf(item.hEntity);
 			WriteHeader(save, item);
 			save->StartBlock();
 			for (int i = 0; entity && i < item.nObjects; ++i)
 			{
 				save->StartBlock();
-				if (physenv && item.field[i])
+				if (SharedPhysicsEnvironment() && item.field[i])
 				{
 					physsaveparams_t params;
 					params.pSave = &stream;
 					params.pObject = item.field[i];
 					params.type = static_cast<PhysInterfaceId_t>(item.type);
-					physenv->Save(params);
+					SharedPhysicsEnvironment()->Save(params);
 				}
 				save->EndBlock();
 			}
@@ -161,31 +166,31 @@ public:
 		int16_t version = kPhysicsBlockVersion;
 		save->WriteShort(&version);
 		save->WriteInt("nSaved", &m_nSaved);
-		// The world's address only identifies the old world object; it travels as a 64-bit token.
 		save->WriteData("pWorldObject", sizeof(m_worldToken), reinterpret_cast<const char*>(&m_worldToken));
 	}
 
 	void PostSave() override { m_saveQueue.clear(); }
 
 	// --- restoring ---------------------------------------------------------------------------------------------
-	void QueueRestore(CBaseEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
+	void QueueRestore(SaveEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
 	{
 		QueuedItem item;
 		item.type = type;
-		item.hEntity = entity;
-		item.fieldName = AllocPooledString(fieldInfo.pTypeDesc->fieldName);
+		item.hEntity = SaveHandleOfEntity(entity);
+		item.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
 		item.field = static_cast<void**>(fieldInfo.pField);
 		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
-		m_pending[entity].push_back(item);
+		// Kept by handle: an owner deleted before the block is read no longer resolves.
+		if (entity)
+			m_pending[item.hEntity.ToInt()].push_back(item);
 		for (int i = 0; i < item.fieldCount; ++i)
 			item.field[i] = nullptr;
 	}
 
 	void PreRestore() override
 	{
-		gEntList.AddListenerEntity(this);
-		if (physenv)
-			physenv->PreRestore(physprerestoreparams_t());
+		if (SharedPhysicsEnvironment())
+			SharedPhysicsEnvironment()->PreRestore(physprerestoreparams_t());
 	}
 
 	void ReadRestoreHeaders(CRestore* restore) override
@@ -194,7 +199,7 @@ public:
 		restore->ReadShort(&version);
 		m_fDoLoad = version == kPhysicsBlockVersion;
 		m_nSaved = 0;
-		m_worldToken = 0;
+		m_worldToken = kNoWorldObject;
 		SaveRestoreRecordHeader_t header;
 		for (int field = 0; field < 2 && restore->BytesLeft() > 0; ++field)
 		{
@@ -211,13 +216,14 @@ public:
 
 	void Restore(CRestore* restore, bool) override
 	{
-		if (!m_fDoLoad || !physenv)
+		IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
+		if (!m_fDoLoad || !environment)
 			return;
 		physprerestoreparams_t remap;
 		remap.recreatedObjectCount = 1;
 		remap.recreatedObjectList[0].oldObject = m_worldToken;
-		remap.recreatedObjectList[0].pNewObject = g_PhysWorldObject;
-		physenv->PreRestore(remap);
+		remap.recreatedObjectList[0].pNewObject = m_worldToken != kNoWorldObject ? PhysSaveWorldObject() : nullptr;
+		environment->PreRestore(remap);
 		// The count is the saved game's word: the records stop where the block's bytes do.
 		for (int i = 0; i < m_nSaved && restore->BytesLeft() > 0; ++i)
 		{
@@ -225,7 +231,7 @@ public:
 			if (!ReadHeader(restore, header))
 				break;
 			restore->StartBlock();
-			if (header.hEntity.Get())
+			if (OwnerOf(header.hEntity))
 				RestoreItem(restore, header);
 			restore->EndBlock();
 		}
@@ -233,23 +239,21 @@ public:
 
 	void PostRestore() override
 	{
-		if (physenv)
-			physenv->PostRestore();
+		if (SharedPhysicsEnvironment())
+			SharedPhysicsEnvironment()->PostRestore();
 		m_pending.clear();
-		gEntList.RemoveListenerEntity(this);
 	}
 
-	void OnEntityDeleted(CBaseEntity* entity) override { m_pending.erase(entity); }
-
 private:
-	void DescribeModel(CBaseEntity* entity, IPhysicsObject* object, QueuedItem& item)
+	void DescribeModel(SaveEntity* entity, IPhysicsObject* object, QueuedItem& item)
 	{
+		IModelInfo* modelinfo = PhysSaveModelInfo();
 		auto model = m_modelIndices.find(object);
 		const model_t* modelRecord = model != m_modelIndices.end() && modelinfo ? modelinfo->GetModel(model->second)
 																			   : nullptr;
 		if (modelRecord)
 		{
-			item.modelName = AllocPooledString(modelinfo->GetModelName(modelRecord));
+			item.modelName = SavePooledString(modelinfo->GetModelName(modelRecord));
 			vcollide_t* collide = modelinfo->GetVCollide(model->second);
 			for (int i = 0; collide && i < collide->solidCount; ++i)
 				if (collide->solids[i] == object->GetCollide())
@@ -326,13 +330,13 @@ private:
 
 	void RestoreItem(CRestore* restore, const QueuedItem& header)
 	{
-		CBaseEntity* entity = header.hEntity.Get();
-		auto pending = m_pending.find(entity);
-		if (pending == m_pending.end())
+		SaveEntity* entity = OwnerOf(header.hEntity);
+		auto pending = m_pending.find(header.hEntity.ToInt());
+		if (!entity || pending == m_pending.end())
 			return;
-		if (!entity->ShouldSavePhysics() || header.nObjects < 1)
+		if (!PhysSaveOwnerSavesPhysics(entity) || header.nObjects < 1)
 		{
-			entity->CreateVPhysics();
+			PhysSaveOwnerNotRestored(entity);
 			return;
 		}
 		auto item = std::find_if(pending->second.begin(), pending->second.end(),
@@ -358,15 +362,17 @@ private:
 			params.type = static_cast<PhysInterfaceId_t>(header.type);
 			params.pGameData = entity;
 			params.pName = STRING(header.modelName);
-			params.pEnvironment = physenv;
-			params.pGameTrace = PhysGetGameTrace();
-			physenv->Restore(params);
+			params.pEnvironment = SharedPhysicsEnvironment();
+			params.pGameTrace = PhysSaveGameTrace();
+			if (params.pEnvironment)
+				params.pEnvironment->Restore(params);
 			restore->EndBlock();
 		}
 	}
 
-	void RestoreObjectWithModel(CRestore* restore, CBaseEntity* entity, const QueuedItem& header, void** field)
+	void RestoreObjectWithModel(CRestore* restore, SaveEntity* entity, const QueuedItem& header, void** field)
 	{
+		IModelInfo* modelinfo = PhysSaveModelInfo();
 		restore->StartBlock();
 		const CPhysCollide* collide = nullptr;
 		int modelIndex = -1;
@@ -403,6 +409,8 @@ private:
 				   "in CreatePhysics()?\n");
 			ready = false;
 		}
+		if (ready && !SharedPhysicsEnvironment())
+			ready = false;
 		if (ready)
 		{
 			CRestoreStream stream(restore);
@@ -413,9 +421,9 @@ private:
 			params.pGameData = entity;
 			params.pName = STRING(header.modelName);
 			params.pCollisionModel = collide;
-			params.pEnvironment = physenv;
-			params.pGameTrace = PhysGetGameTrace();
-			physenv->Restore(params);
+			params.pEnvironment = SharedPhysicsEnvironment();
+			params.pGameTrace = PhysSaveGameTrace();
+			params.pEnvironment->Restore(params);
 			auto* object = static_cast<IPhysicsObject*>(*field);
 			if (!object)
 				DevMsg("Failed to restore physics object\n");
@@ -428,12 +436,12 @@ private:
 	}
 
 	std::vector<QueuedItem> m_saveQueue;
-	std::map<CBaseEntity*, std::vector<QueuedItem>> m_pending;
+	std::map<uint32_t, std::vector<QueuedItem>> m_pending;
 	std::map<IPhysicsObject*, int> m_modelIndices;
 	std::map<IPhysicsObject*, CPhysCollide*> m_customModels;
 	std::map<CPhysCollide*, BoxRecord> m_boxes;
 	int m_nSaved = 0;
-	uint64_t m_worldToken = 0;
+	uint64_t m_worldToken = kNoWorldObject;
 	bool m_fDoLoad = false;
 };
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
@@ -443,16 +451,17 @@ class CPhysObjSaveRestoreOps final : public CDefSaveRestoreOps
 public:
 	explicit CPhysObjSaveRestoreOps(int type) : m_type(type) {}
 
-	void Save(const SaveRestoreFieldInfo_t& fieldInfo, ISave*) override
+	void Save(const SaveRestoreFieldInfo_t& fieldInfo, ISave* save) override
 	{
 		if (m_type != PIID_UNKNOWN)
-			g_PhysSaveRestoreBlockHandler.QueueSave(static_cast<CBaseEntity*>(fieldInfo.pOwner), fieldInfo, m_type);
+			g_PhysSaveRestoreBlockHandler.QueueSave(PhysSaveOwnerOf(fieldInfo, save), fieldInfo, m_type);
 	}
-	void Restore(const SaveRestoreFieldInfo_t& fieldInfo, IRestore*) override
+	void Restore(const SaveRestoreFieldInfo_t& fieldInfo, IRestore* restore) override
 	{
 		if (m_type != PIID_UNKNOWN)
-			g_PhysSaveRestoreBlockHandler.QueueRestore(static_cast<CBaseEntity*>(fieldInfo.pOwner), fieldInfo,
-														m_type);
+			g_PhysSaveRestoreBlockHandler.QueueRestore(PhysRestoreOwnerOf(fieldInfo, restore), fieldInfo, m_type);
+		else
+			MakeEmpty(fieldInfo);
 	}
 	bool IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo) override
 	{

@@ -1,0 +1,29 @@
+#pragma once
+// The client's side of the shared physics save block: only client ragdolls save
+// their objects; the owner of a field is the entity being written or read.
+#include "client/entry/c_baseentity.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/engine/saverestoredata.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
+
+inline C_BaseEntity* PhysSaveCurrentEntity(CGameSaveRestoreInfo* info)
+{
+	auto* data = static_cast<CSaveRestoreData*>(info);
+	return data ? static_cast<C_BaseEntity*>(data->GetCurrentEntity()) : nullptr;
+}
+inline C_BaseEntity* PhysSaveOwnerOf(const SaveRestoreFieldInfo_t&, ISave* save)
+{
+	return PhysSaveCurrentEntity(save->GetGameSaveRestoreInfo());
+}
+inline C_BaseEntity* PhysRestoreOwnerOf(const SaveRestoreFieldInfo_t&, IRestore* restore)
+{
+	return PhysSaveCurrentEntity(restore->GetGameSaveRestoreInfo());
+}
+inline bool PhysSaveOwnerSavesPhysics(C_BaseEntity* entity) { return entity->IsClientRagdoll(); }
+inline void PhysSaveOwnerNotRestored(C_BaseEntity*) {}
+inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysicsWorldObject; }
+inline IPhysicsGameTrace* PhysSaveGameTrace() { return nullptr; }
+inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }

@@ -1,0 +1,272 @@
+// Ragdolls the server simulates, on the client under the host: the elements'
+// bones from the collision text, the network's poses or an overlay animation by
+// blend weight, and the attached kind's shift onto its parent's bone and its
+// ease away after a detach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/c_serverragdoll.h"
+#include "client/physics/ragdoll_test_util.h"
+#include "platform/engine/engine_client.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "shared/animation/bone_setup.h"
+
+namespace
+{
+Vector BoneOrigin(const Matrix3x4& m) { return Vector(m[0][3], m[1][3], m[2][3]); }
+
+class ServerRagdollOnClient : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		ClientTestHost();
+		AddRagdollTestGame();
+	}
+	void SetUp() override { m_saved = *g_engineGlobals; }
+	void TearDown() override
+	{
+		for (const CHandleBase& handle : m_handles)
+			if (C_BaseEntity* entity = ClientEntityFromHandle(handle))
+				entity->Release();
+		*g_engineGlobals = m_saved;
+	}
+	template <class T> T* Make(const char* model)
+	{
+		ClientTestHost().Engine().PrecacheModel(model, true);
+		auto* entity = new T;
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->SetModel(model)) << model;
+		m_handles.push_back(entity->GetRefEHandle());
+		return entity;
+	}
+	// The network's pose: element i at (10 i, 0, 100 + 20 i), turned 90 degrees about z.
+	static void NetworkPose(C_ServerRagdoll* ragdoll)
+	{
+		for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+		{
+			ragdoll->m_ragPos[i] = Vector(10.0f * static_cast<float>(i), 0, 100.0f + 20.0f * static_cast<float>(i));
+			ragdoll->m_ragAngles[i] = QAngle(0, 90, 0);
+		}
+	}
+	static std::vector<Matrix3x4> Bones(C_BaseAnimating* entity, int mask = BONE_USED_BY_ANYTHING)
+	{
+		std::vector<Matrix3x4> bones(STUDIO_MAX_BONES);
+		entity->InvalidateBoneCache();
+		g_engineGlobals->framecount += 1;
+		EXPECT_TRUE(entity->SetupBones(bones.data(), STUDIO_MAX_BONES, mask, g_engineGlobals->curtime));
+		return bones;
+	}
+
+	std::vector<CHandleBase> m_handles;
+	ClientGlobals m_saved;
+	ClientLevel m_level{"ragdoll_room"};
+};
+
+TEST_F(ServerRagdollOnClient, ElementsTakeTheBonesOfTheSolidsUpToTheLimit)
+{
+	struct Case
+	{
+		const char* model;
+		int elements;
+		bool missing;
+	} cases[] = {
+		{"models/tests/ragdoll3.mdl", 3, false},
+		{"models/tests/ragdoll25.mdl", 24, false},
+		{"models/tests/plain_box.mdl", 0, true},
+	};
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		auto* ragdoll = Make<C_ServerRagdoll>(c.model);
+		EXPECT_EQ(ragdoll->ElementCount(), c.elements) << c.model;
+		for (int i = 0; i < c.elements; ++i)
+			EXPECT_EQ(ragdoll->ElementBone(i), i) << c.model;
+		EXPECT_EQ(log.Text().find("*** ERROR: C_ServerRagdoll::InitModel: models/tests/plain_box.mdl missing "
+								  "vcollide data ***") != std::string::npos,
+				  c.missing)
+			<< log.Text();
+	}
+}
+
+TEST_F(ServerRagdollOnClient, TheOverlayWeightApproachesItsTargetAtFiveASecond)
+{
+	auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3.mdl");
+	ragdoll->m_flBlendWeight = 1.0f;
+	const float expected[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+	g_engineGlobals->frametime = 0.05f;
+	for (float weight : expected)
+	{
+		ragdoll->Simulate();
+		EXPECT_NEAR(ragdoll->BlendWeightNow(), weight, 1e-5f);
+	}
+	ragdoll->m_flBlendWeight = 0.0f;
+	ragdoll->Simulate();
+	EXPECT_NEAR(ragdoll->BlendWeightNow(), 0.75f, 1e-5f);
+}
+
+TEST_F(ServerRagdollOnClient, BonesFollowTheNetworkUnlessAWeightedOverlayDrivesThem)
+{
+	struct Case
+	{
+		const char* what;
+		int overlay;
+		float weight;
+		bool network;
+	} cases[] = {
+		{"no overlay", -1, 1.0f, true},
+		{"an overlay at weight 0", 1, 0.0f, true},
+		{"an overlay past the model's sequences", 7, 1.0f, true},
+		{"an overlay at full weight", 1, 1.0f, false},
+	};
+	for (const Case& c : cases)
+	{
+		auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3_hanging.mdl");
+		NetworkPose(ragdoll);
+		ragdoll->m_nOverlaySequence = c.overlay;
+		ragdoll->m_flBlendWeight = c.weight;
+		g_engineGlobals->frametime = 1.0f;
+		ragdoll->Simulate();
+		std::vector<Matrix3x4> bones = Bones(ragdoll);
+		for (int i = 0; i < 3; ++i)
+		{
+			const bool onNetwork = (BoneOrigin(bones[i]) - ragdoll->m_ragPos[i]).Length() < 1e-3f;
+			EXPECT_EQ(onNetwork, c.network) << c.what << ", element " << i;
+		}
+		if (c.network)
+		{
+			Vector forward;
+			MatrixGetColumn(bones[2], 0, forward);
+			EXPECT_NEAR(forward.y, 1.0f, 1e-4f) << c.what << ": turned as the network says";
+		}
+	}
+}
+
+TEST_F(ServerRagdollOnClient, AnAttachedRagdollHangsOnItsParentAndEasesAwayAfterLettingGo)
+{
+	auto* parent = Make<C_BaseAnimating>("models/tests/ragdoll3.mdl");
+	parent->SetAbsOrigin(Vector(300, 0, 0));
+	auto* ragdoll = Make<C_ServerRagdollAttached>("models/tests/ragdoll3_hanging.mdl");
+	NetworkPose(ragdoll);
+	ragdoll->SetParent(parent, 0);
+	// The ragdoll's chest (element 1) hangs 2 units up its bone from 5 units above the parent's head.
+	ragdoll->m_boneIndexAttached = 2;
+	ragdoll->m_ragdollAttachedObjectIndex = 1;
+	ragdoll->m_attachmentPointBoneSpace = Vector(0, 0, 5);
+	ragdoll->m_attachmentPointRagdollSpace = Vector(0, 0, 2);
+	ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	g_engineGlobals->curtime = 10.0f;
+	std::vector<Matrix3x4> bones = Bones(ragdoll);
+	// The parent's head stands at 32; the point 5 above it is where the chest's point goes.
+	const Vector attachPoint(300, 0, 37);
+	Vector hung;
+	MatrixTransformPoint(Vector(0, 0, 2), bones[1], hung);
+	EXPECT_NEAR((hung - attachPoint).Length(), 0.0f, 1e-3f);
+	const Vector shift = ragdoll->AttachOffset();
+	EXPECT_NEAR((ragdoll->GetAbsOrigin() - attachPoint).Length(), 0.0f, 1e-3f);
+
+	// Let go at 10 s: half the shift at 10.1 s, none at 10.2 s.
+	ragdoll->SetParent(nullptr);
+	ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	const struct
+	{
+		float at;
+		float left;
+	} steps[] = {{10.1f, 0.5f}, {10.2f, 0.0f}, {11.0f, 0.0f}};
+	for (const auto& step : steps)
+	{
+		g_engineGlobals->curtime = step.at;
+		bones = Bones(ragdoll);
+		for (int i = 0; i < 3; ++i)
+		{
+			const Vector expected = ragdoll->m_ragPos[i] + shift * step.left;
+			EXPECT_NEAR((BoneOrigin(bones[i]) - expected).Length(), 0.0f, 1e-3f) << step.at << ", bone " << i;
+		}
+	}
+}
+
+TEST_F(ServerRagdollOnClient, TheHangingBoneIsSetUpWhateverTheMaskAndBadIndicesCountAsDetached)
+{
+	auto* parent = Make<C_BaseAnimating>("models/tests/ragdoll3.mdl");
+	parent->SetAbsOrigin(Vector(300, 0, 0));
+	struct Case
+	{
+		const char* what;
+		int element;
+		int parentBone;
+		bool hangs;
+	} cases[] = {
+		{"the chest on the head", 1, 2, true},
+		{"an element past the ragdoll's", 3, 2, false},
+		{"a negative element", -1, 2, false},
+		{"a bone past the parent's", 1, 99, false},
+		{"a negative bone", 1, -5, false},
+	};
+	for (const Case& c : cases)
+	{
+		auto* ragdoll = Make<C_ServerRagdollAttached>("models/tests/ragdoll3_hanging.mdl");
+		const StudioHdr* header = ragdoll->GetModelPtr();
+		ASSERT_EQ(StudioBone_Flags(StudioHeader_Bone(header, 1)) & BONE_USED_BY_HITBOX, 0) << "a vertex-only chest";
+		NetworkPose(ragdoll);
+		ragdoll->SetParent(parent, 0);
+		ragdoll->m_ragdollAttachedObjectIndex = c.element;
+		ragdoll->m_boneIndexAttached = c.parentBone;
+		ragdoll->m_attachmentPointBoneSpace = Vector(0, 0, 5);
+		ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		g_engineGlobals->curtime = 20.0f;
+		Bones(ragdoll, BONE_USED_BY_HITBOX);
+		const Matrix3x4* cached = ragdoll->CachedBones();
+		ASSERT_NE(cached, nullptr);
+		Vector chest;
+		MatrixTransformPoint(Vector(0, 0, 0), cached[1], chest);
+		if (c.hangs)
+			EXPECT_NEAR((chest - Vector(300, 0, 37)).Length(), 0.0f, 1e-3f) << c.what << ": the chest is set up, and hangs";
+		else
+			EXPECT_NEAR(ragdoll->AttachOffset().Length(), 0.0f, 1e-6f) << c.what << ": no shift";
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(ServerRagdollOnClient, ARemovedRagdollLeavesItsPoseToTheEntityThatTakesOver)
+{
+	struct Case
+	{
+		const char* what;
+		const char* heirModel;
+		bool takesPose;
+	} cases[] = {
+		{"the same model takes the pose", "models/tests/ragdoll3_hanging.mdl", true},
+		{"another model does not", "models/tests/ragdoll3.mdl", false},
+	};
+	for (const Case& c : cases)
+	{
+		auto* heir = Make<C_BaseAnimating>(c.heirModel);
+		heir->SetAbsOrigin(Vector(0, 0, 100));
+		auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3_hanging.mdl");
+		NetworkPose(ragdoll);
+		ragdoll->m_hUnragdoll = heir->GetRefEHandle();
+		Bones(ragdoll);
+		g_engineGlobals->curtime = 30.0f;
+		ragdoll->Release();
+		const RagdollInfo_t* pose = heir->SavedRagdollPose();
+		EXPECT_EQ(pose && pose->m_bActive, c.takesPose) << c.what;
+		if (!c.takesPose || !pose)
+			continue;
+		EXPECT_EQ(pose->m_flSaveTime, 30.0f);
+		ASSERT_EQ(pose->m_nNumBones, 3);
+		// The pelvis relative to the heir's own place; the chest relative to the pelvis.
+		EXPECT_NEAR((pose->m_rgBonePos[0] - Vector(0, 0, 0)).Length(), 0.0f, 1e-3f) << c.what;
+		const Vector chestInPelvis = pose->m_rgBonePos[1];
+		EXPECT_NEAR(chestInPelvis.Length(), Vector(10, 0, 20).Length(), 1e-3f) << c.what;
+	}
+}
+} // namespace

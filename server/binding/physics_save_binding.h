@@ -1,0 +1,23 @@
+#pragma once
+// The server's side of the shared physics save block: every entity may save its
+// physics; one that does not makes its objects anew after a load.
+#include "platform/engine/modelinfo.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+#include "shared/entity/saverestore_ops.h"
+
+inline CBaseEntity* PhysSaveOwnerOf(const SaveRestoreFieldInfo_t& info, ISave*)
+{
+	return static_cast<CBaseEntity*>(info.pOwner);
+}
+inline CBaseEntity* PhysRestoreOwnerOf(const SaveRestoreFieldInfo_t& info, IRestore*)
+{
+	return static_cast<CBaseEntity*>(info.pOwner);
+}
+inline bool PhysSaveOwnerSavesPhysics(CBaseEntity* entity) { return entity->ShouldSavePhysics(); }
+inline void PhysSaveOwnerNotRestored(CBaseEntity* entity) { entity->CreateVPhysics(); }
+inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysWorldObject; }
+inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
+inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }

@@ -1,0 +1,26 @@
+#pragma once
+// Physics pointers in data-description tables: a field holding physics items
+// is saved through the block "Physics" instead of as an address, and the
+// objects are made again from the model, box or sphere they were made from.
+#include "brodel1/math/vector.h"
+#include "shared/entity/datadesc.h"
+
+class CPhysCollide;
+class IPhysicsObject;
+class ISaveRestoreBlockHandler;
+class ISaveRestoreOps;
+
+// The operations of a field of physics items of one kind (PhysInterfaceId_t).
+ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
+
+#define DATA_PHYSPTR(name) DATA_CUSTOM_FIELD(name, GetPhysObjSaveRestoreOps(1))
+
+// The block "Physics" of a saved game.
+ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
+
+// Save and restore bookkeeping of the models objects were made from.
+void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide);
+void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide);
+void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
+void PhysForgetModel(IPhysicsObject* object);
+void PhysForgetAllModels();
