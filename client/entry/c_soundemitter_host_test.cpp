@@ -14,6 +14,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/gamesystems.h"
 #include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/convar_registry.h"
@@ -199,6 +200,65 @@ TEST_F(ClientSoundEmitter, PlayGameSoundPlaysFromTheLocalPlayerAndCompletesNames
 	const int found = command->AutoCompleteSuggest("playgamesound test.t", suggestions);
 	ASSERT_EQ(found, 1);
 	EXPECT_STREQ(suggestions[0], "playgamesound Test.TwoTones");
+}
+
+TEST_F(ClientSoundEmitter, AmbientSoundsPlayWhereTheListenerIs)
+{
+	const struct
+	{
+		const char* what;
+		const char* name;
+		int flags;
+		const char* played; // the engine's log line, or null for nothing
+		bool captioned;
+	} cases[] = {
+		{"a sentence plays by its index", "!FACE_1", 0, "ambient !1", false},
+		{"a sentence the list lacks", "!NO_SUCH_SENTENCE", 0, nullptr, false},
+		{"a raw wave", "test/Room_Tone.WAV", 0, "ambient test/Room_Tone.WAV", false},
+		{"a script sound, captioned", "Test.LateBell", 0, "ambient test/late_bell.wav", true},
+		{"a script sound's volume change", "Test.LateBell", SND_CHANGE_VOL, "ambient test/late_bell.wav", false},
+		{"a stop", "Test.LateBell", SND_STOP, "ambient test/late_bell.wav", false},
+		{"a name no script defines", "No.Such.Sound", 0, nullptr, false},
+	};
+	for (const auto& c : cases)
+	{
+		Sound().m_log.clear();
+		Captions().clear();
+		float duration = -1.0f;
+		UTIL_EmitAmbientSound(0, Vector(), c.name, 0.5f, 75, c.flags, 100, 0.0f, &duration);
+		EXPECT_EQ(Sound().m_log, c.played ? std::vector<std::string>{c.played} : std::vector<std::string>())
+			<< c.what;
+		EXPECT_EQ(Captions().size(), c.captioned ? 1u : 0u) << c.what;
+		if (c.captioned && !Captions().empty())
+		{
+			EXPECT_EQ(Captions()[0].token, "test.latebell");
+			EXPECT_FLOAT_EQ(Captions()[0].duration, 1.5f);
+			EXPECT_FALSE(Captions()[0].fromPlayer);
+			EXPECT_FLOAT_EQ(duration, 1.5f);
+		}
+	}
+	EXPECT_EQ(UTIL_TranslateSoundName("Test.LateBell", 0), std::string("test/late_bell.wav"));
+	EXPECT_EQ(UTIL_TranslateSoundName("test/as_named.mp3", 0), std::string("test/as_named.mp3"));
+}
+
+TEST_F(ClientSoundEmitter, ADirectPrecacheWarnsAndIsLateOnceTheLevelHasStarted)
+{
+	qv::LogCapture log;
+	PrecacheSound("test/late_hum.wav");
+	EXPECT_TRUE(log.Contains("Direct precache of test/late_hum.wav")) << log.Text();
+	EXPECT_TRUE(log.Contains("Late precache of test/late_hum.wav")) << "the level is running";
+	EXPECT_TRUE(Sound().IsSoundPrecached("test/late_hum.wav"));
+
+	qv::LogCapture again;
+	PrecacheSound("test/late_hum.wav");
+	EXPECT_FALSE(again.Contains("Late precache")) << "the engine has it already";
+
+	SoundEmitterSystem()->LevelInitPreEntity();
+	qv::LogCapture early;
+	PrecacheSound("test/early_hum.wav");
+	SoundEmitterSystem()->LevelInitPostEntity();
+	EXPECT_TRUE(early.Contains("Direct precache of test/early_hum.wav"));
+	EXPECT_FALSE(early.Contains("Late precache")) << "while the level starts";
 }
 
 TEST(ClientSoundEmitterWithoutAGame, PlayGameSoundSaysAGameMustStart)

@@ -18,6 +18,7 @@
 #include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/sound/soundemitter_core.h"
 #include "sound_binding.h"
 
 namespace
@@ -36,8 +37,6 @@ float Approach(float target, float value, float speed)
 		return value - speed;
 	return target;
 }
-
-bool HasRawWaveMark(const char* name) { return name && (strcasestr(name, ".wav") || strcasestr(name, ".mp3")); }
 } // namespace
 
 // One value sliding toward its target at a rate.
