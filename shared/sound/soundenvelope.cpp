@@ -686,12 +686,12 @@ public:
 			restore->EndBlock();
 			patches[i] = patch;
 
-			restore->StartBlock(&header);
 			if (read && patch->m_isPlaying)
-			{
 				Controller().AddActive(patch);
+			// A stopped patch keeps its queued commands too: a later Play or a queued change still needs them.
+			restore->StartBlock(&header);
+			if (read)
 				RestoreCommands(restore, patch, static_cast<uint16_t>(header.size));
-			}
 			restore->EndBlock();
 		}
 	}
