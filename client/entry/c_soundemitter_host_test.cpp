@@ -27,6 +27,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/sound/emitsound.h"
 #include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundenvelope_test_util.h"
 
 namespace
 {
@@ -313,6 +314,78 @@ TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZe
 	controller.Play(second, 1.0f, 100.0f);
 	controller.FadeOut(second, 0.0f, true);
 	EXPECT_EQ(SoundPatchCount(), before) << "exactly 0 frees at once";
+}
+} // namespace
+
+// The shared controller's cases through the client's binding, on its drawn frames.
+namespace
+{
+class CClientPatchDriver final : public CPatchDriver
+{
+public:
+	explicit CClientPatchDriver(C_BasePlayer* player) : m_player(player) {}
+	CSoundPatch* Make(const char* wave) override { return MakeOn(m_player->entindex(), wave); }
+	CSoundPatch* MakeOnDoomedEntity(const char* wave) override
+	{
+		// A slot the server never fills.
+		m_doomed = new C_BaseEntity;
+		m_doomed->Init(kDoomedIndex, 1);
+		return MakeOn(kDoomedIndex, wave);
+	}
+	void Doom() override
+	{
+		m_doomed->Release();
+		m_doomed = nullptr;
+	}
+	void RunFor(float seconds) override
+	{
+		CQvHost& host = ClientTestHost();
+		const float until = host.ClientGlobalsRecord().curtime + seconds - 0.0001f;
+		do
+			host.RunTicks(1);
+		while (host.ClientGlobalsRecord().curtime < until);
+	}
+	int Plays(const char* wave) override { return static_cast<int>(Of(wave).size()); }
+	int LastLevel(const char* wave) override { return Of(wave).empty() ? -1 : Of(wave).back().soundLevel; }
+	int Stops(const char* wave) override
+	{
+		int stops = 0;
+		for (const std::string& line : Sound().m_log)
+			stops += line.rfind("stop ", 0) == 0 && line.find(wave) != std::string::npos;
+		return stops;
+	}
+	void Forget() override
+	{
+		Sound().m_plays.clear();
+		Sound().m_log.clear();
+	}
+	void SetDeveloper(int level) override { SetSoundVar("developer", std::to_string(level).c_str()); }
+	bool NegativeFadeEndsAtOnce() override { return false; }
+
+private:
+	static constexpr int kDoomedIndex = 1500;
+	static CHostEngineSound& Sound() { return ClientTestHost().ClientEngineSound(); }
+	static CSoundPatch* MakeOn(int entityIndex, const char* wave)
+	{
+		CLocalPlayerFilter filter;
+		return CSoundEnvelopeController::GetController().CreatePatch(filter, entityIndex, 6, wave, 0.8f);
+	}
+	static std::vector<CHostEngineSound::Play> Of(const char* wave)
+	{
+		std::vector<CHostEngineSound::Play> plays;
+		for (const CHostEngineSound::Play& play : Sound().m_plays)
+			if (play.wave == wave)
+				plays.push_back(play);
+		return plays;
+	}
+	C_BasePlayer* m_player;
+	C_BaseEntity* m_doomed = nullptr;
+};
+
+TEST_F(ClientSoundPatches, TheSharedControllerCasesHoldOnTheClientsFrames)
+{
+	CClientPatchDriver driver(m_player);
+	RunSharedPatchCases(driver);
 }
 } // namespace
 
