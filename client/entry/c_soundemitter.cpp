@@ -217,7 +217,7 @@ bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, c
 void C_BaseEntity::EmitSound(const char* soundName, float soundTime, float* duration)
 {
 	QV_PROFILE_BUDGET("CBaseEntity::EmitSound", QV_BUDGET_OTHER);
-	CPASAttenuationFilter filter(this, 0.0f);
+	CPASAttenuationFilter filter(this, soundName);
 	EmitSound(filter, entindex(), soundName, nullptr, soundTime, duration);
 }
 
