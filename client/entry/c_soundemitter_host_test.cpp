@@ -238,6 +238,18 @@ TEST_F(ClientSoundEmitter, AmbientSoundsPlayWhereTheListenerIs)
 			EXPECT_FLOAT_EQ(duration, 1.5f);
 		}
 	}
+	// The trace names the client's side and each road.
+	SetSoundVar("sv_soundemitter_trace", "1");
+	{
+		qv::LogCapture log;
+		UTIL_EmitAmbientSound(0, Vector(), "!FACE_1", 0.5f, 75, 0, 100);
+		UTIL_EmitAmbientSound(0, Vector(), "Test.LateBell", 0.5f, 75, 0, 100);
+		m_player->EmitSound("Test.TwoTones");
+		EXPECT_TRUE(log.Contains("(cl) UTIL_EmitAmbientSound:  Sentence emitted '!1' (ent 0)\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("(cl) EmitAmbientSound:  'Test.LateBell' emitted as 'test/late_bell.wav' (ent 0)\n"));
+		EXPECT_TRUE(log.Contains("(cl) EmitSound:  'Test.TwoTones' emitted as 'test/tone_"));
+	}
+	SetSoundVar("sv_soundemitter_trace", "0");
 	EXPECT_EQ(UTIL_TranslateSoundName("Test.LateBell", 0), std::string("test/late_bell.wav"));
 	EXPECT_EQ(UTIL_TranslateSoundName("test/as_named.mp3", 0), std::string("test/as_named.mp3"));
 }
