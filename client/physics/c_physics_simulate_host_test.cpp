@@ -254,6 +254,31 @@ TEST_F(ClientSimulation, EnteringWaterHalvesTheFallOnce)
 	EXPECT_NEAR(box->GetAbsVelocity().z, before - gravity * 0.015f, 1e-3f);
 }
 
+TEST_F(ClientSimulation, LeavingWaterPlaysItsSoundOnceAndKeepsTheClimb)
+{
+	// Feet 8 units under the pool's surface (z 48), rising 3 units a tick.
+	CSimBox* box = Box("swimmer", Vector(0, 300, 40), MOVETYPE_FLY);
+	box->SetAbsVelocity(Vector(0, 0, 200));
+	box->PhysicsSimulate();
+	ASSERT_GE(box->GetWaterLevel(), 1) << "starts in the water";
+	box->SetAbsVelocity(Vector(0, 0, 200)); // going in halved it
+	std::vector<std::string>& sounds = ClientTestHost().ClientEngineSound().m_log;
+	const auto exits = [&sounds] {
+		return std::count_if(sounds.begin(), sounds.end(), [](const std::string& line) {
+			return line.find("qvsfx/player/water_exit.wav BaseEntity.ExitWater") != std::string::npos;
+		});
+	};
+	sounds.clear();
+	for (int tick = 0; tick < 4; ++tick)
+	{
+		NextTick();
+		box->PhysicsSimulate();
+	}
+	EXPECT_EQ(box->GetWaterLevel(), 0);
+	EXPECT_EQ(exits(), 1) << "once, on the tick it leaves";
+	EXPECT_EQ(box->GetAbsVelocity(), Vector(0, 0, 200)) << "leaving takes nothing of the speed";
+}
+
 TEST_F(ClientSimulation, TouchesStartOnlyWhereOneSideIsSolidAndEndWithRemoval)
 {
 	const struct
