@@ -66,6 +66,12 @@ void CTempEnts::EjectBrass(const Vector& position, const QAngle& gunAngles, cons
 		   Tenths(shellAngles).c_str());
 }
 
+void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex)
+{
+	Record("decal %d ent=%d hitbox=%d at %s from %s", decalIndex, entityIndex, hitbox, Tenths(position).c_str(),
+		   Tenths(start).c_str());
+}
+
 void DispatchEffect(const char* name, const CEffectData& data)
 {
 	Record("effect %s ent=%d attachment=%d at %s", name ? name : "", data.m_nEntIndex, data.m_nAttachmentIndex,

@@ -35,6 +35,11 @@ public:
 // The lines of the temporary entities and named effects asked for so far.
 std::vector<std::string>& TempEntsLog();
 
+// A decal of that index where a trace ended on the entity's hitbox; for now kept as a line of
+// TempEntsLog.
+// Stand-in: waits for C_TEDecal.
+void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex);
+
 // Runs the client effect registered under the name; for now the request is
 // kept as a line of TempEntsLog.
 // Stand-in: waits for DispatchEffectToCallback.

@@ -452,6 +452,8 @@ public:
 	void GetTracerStart(const Vector& shotSource, Vector* start);
 	virtual const char* GetTracerType() { return nullptr; }
 	const char* GetDamageDecal(int damageType, int gameMaterial);
+	// The named decal where the trace ends, for every player; a name the engine has no decal for places none.
+	virtual void DecalTrace(const TraceResult& trace, const char* decalName);
 	virtual int BloodColor() const { return -1; }
 	virtual bool TestsShotStartInWater() { return false; }
 	virtual bool ShouldEmitWaterImpacts() { return true; }

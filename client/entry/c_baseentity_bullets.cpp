@@ -10,6 +10,8 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/effects/effects.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/c_tracefilters.h"
@@ -17,6 +19,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/random.h"
 #include "shared/entity/bulletinfo.h"
@@ -313,6 +316,16 @@ void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)
 	Vector forward, right;
 	AnglesToVectors(EyeAngles(), &forward, &right, nullptr);
 	*start = EyePosition() + forward * 16.0f + right * 2.0f + Vector(0, 0, -4);
+}
+
+void C_BaseEntity::DecalTrace(const TraceResult& trace, const char* decalName)
+{
+	const int index = effects && decalName ? effects->DecalIndexFromName(decalName) : -1;
+	if (index < 0)
+		return;
+	CBroadcastRecipientFilter everyone;
+	if (everyone.GetRecipientCount() > 0)
+		TempEntDecal(trace.endpos, trace.startpos, HitEntityIndex(trace), trace.hitbox, index);
 }
 
 const char* C_BaseEntity::GetDamageDecal(int damageType, int gameMaterial)

@@ -11,11 +11,13 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/effects.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -101,6 +103,22 @@ TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
 		EXPECT_TRUE(ShotEffectsLog().empty()) << type;
 		EXPECT_EQ(C_BaseEntity::TracerShotCount(), count) << type;
 	}
+}
+
+TEST_F(ClientShots, ADecalTraceMarksTheTracesEndWithTheEnginesDecal)
+{
+	TraceResult trace;
+	trace.startpos = Vector(-380, -100, 36);
+	trace.endpos = Vector(-380, -100, 0);
+	trace.hitbox = 2;
+	const int index = effects->DecalIndexFromName("decals/concrete/shot1");
+	ASSERT_GE(index, 0);
+	TempEntsLog().clear();
+	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
+	m_shooter->DecalTrace(trace, nullptr);
+	EXPECT_EQ(TempEntsLog(), (std::vector<std::string>{"decal " + std::to_string(index) +
+														" ent=-1 hitbox=2 at -380.0 -100.0 0.0 from -380.0 -100.0 36.0"}));
+	TempEntsLog().clear();
 }
 
 TEST_F(ClientShots, TracersFollowTheClassWideShotCount)
