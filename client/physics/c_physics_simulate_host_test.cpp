@@ -21,6 +21,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -413,6 +414,22 @@ TEST(ClientUtilities, TextWidthSumsTheSurfacesCharacterWidthsAndTheEngineHasNoTe
 	EXPECT_EQ(UTIL_TextWidth(font, u"mix"), wide);
 	EXPECT_EQ(UTIL_TextWidth(font, nullptr), 0);
 	EXPECT_EQ(GetEngineTextMessage("GAMETITLE"), nullptr);
+}
+
+TEST(ClientUtilities, WithMatStubOnTheSceneOfAFrameGoesToAStubbedMaterialSystem)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("damage_demo");
+	std::vector<std::string>& switches = host.Materials().m_stubSwitches;
+	switches.clear();
+	host.RunTicks(1);
+	EXPECT_TRUE(switches.empty()) << "off by default";
+	SetVar("mat_stub", "1");
+	host.RunTicks(1);
+	SetVar("mat_stub", "0");
+	ASSERT_GE(switches.size(), 3u) << "at least one frame drawn";
+	EXPECT_EQ((Strings{switches[0], switches[1], switches[2]}), (Strings{"stub on", "stub off", "refresh 1 1 0"}));
+	EXPECT_FALSE(host.Materials().m_stubbed) << "back to drawing after the frame";
 }
 
 TEST_F(ClientSimulation, APlayerSimulatedEntityIsOnItsOwnersListUntilCleared)
