@@ -25,6 +25,7 @@
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/shot_spread.h"
+#include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/water_level.h"
 
 extern ConVar r_visualizetraces;
@@ -130,6 +131,14 @@ void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effe
 		return;
 	if (C_BaseEntity* hit = TraceHitEntity(trace))
 		hit->ImpactTrace(trace, damageType, effectName);
+}
+
+// The client applies no damage: a sum whose target still exists is dropped, one whose target is
+// gone stays as it was.
+void ApplyMultiDamage()
+{
+	if (g_MultiDamage.GetTarget())
+		ClearMultiDamage();
 }
 
 void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
