@@ -157,6 +157,11 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 		playerDamage = ammo->PlrDamage(ammoType);
 	C_BaseEntity* attacker = info.m_pAttacker ? info.m_pAttacker : this;
 
+	// A shot starts a sum of its own: what an earlier one left is settled first.
+	ApplyMultiDamage();
+	ClearMultiDamage();
+	g_MultiDamage.SetDamageType(ammoDamageType | DMG_NEVERGIB);
+
 	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
 	const bool startInWater = TestsShotStartInWater() && (PointContents(info.m_vecSrc) & kContentsWater);
 	CShotSpread spread(info.m_vecDirShooting);
@@ -190,8 +195,10 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 				damage = GameRules()->GetAmmoDamage(attacker, hit, ammoType);
 			if (!hitWater || !(info.m_nFlags & FIRE_BULLETS_DONT_HIT_UNDERWATER))
 			{
+				CTakeDamageInfo hitInfo(attacker, attacker, damage, damageType);
+				CalculateBulletDamageForce(&hitInfo, ammoType, direction, trace.endpos, info.m_flDamageForceScale);
 				if (hit)
-					hit->DispatchTraceAttack(damage, damageType, direction, trace);
+					hit->DispatchTraceAttack(hitInfo, direction, trace);
 				if (startInWater || !hitWater || (info.m_nFlags & FIRE_BULLETS_ALLOW_WATER_SURFACE_IMPACTS))
 					DoImpactEffect(trace, damageType);
 				else
@@ -236,11 +243,14 @@ bool C_BaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const 
 	return true;
 }
 
-void C_BaseEntity::TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+void C_BaseEntity::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, const TraceResult& trace)
 {
 	const Vector point = trace.endpos - direction * 4.0f;
 	if (m_nTakeDamage == 0)
 		return;
+	AddMultiDamage(info, this);
+	const float damage = info.GetDamage();
+	const int damageType = info.GetDamageType();
 	if (BloodColor() != -1)
 	{
 		SpawnBloodDrips(point, -direction, BloodColor(), static_cast<int>(damage));
