@@ -1,9 +1,12 @@
 #include "client/effects/effects.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
 #include "client/entry/c_shot_effects.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/engine_client.h"
 #include "shared/effects/effect_data.h"
 
 namespace
@@ -76,4 +79,15 @@ void DispatchEffect(const char* name, const CEffectData& data)
 {
 	Record("effect %s ent=%d attachment=%d at %s", name ? name : "", data.m_nEntIndex, data.m_nAttachmentIndex,
 		   Tenths(data.m_vOrigin).c_str());
+}
+
+void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity)
+{
+	float light[3] = {0.0f, 0.0f, 0.0f};
+	if (engine)
+		engine->GetLightForPoint(point, true, light);
+	colour = Vector(0.75f + light[0] * 0.25f, 0.75f + light[1] * 0.25f, 0.75f + light[2] * 0.25f);
+	// The light's brightness as the eye weighs the three colours.
+	const float brightness = light[0] * 0.299f + light[1] * 0.587f + light[2] * 0.114f;
+	luminosity = std::min(std::max(brightness * 4.0f, 0.25f), 1.0f);
 }

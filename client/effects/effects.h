@@ -32,6 +32,10 @@ public:
 	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int shellType);
 };
 
+// The light on water at a point: each colour component 0.75 plus a quarter of the engine's light
+// there, and the luminosity four times the light's, kept between 0.25 and 1.
+void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity);
+
 // The lines of the temporary entities and named effects asked for so far.
 std::vector<std::string>& TempEntsLog();
 

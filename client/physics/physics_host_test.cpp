@@ -2,6 +2,10 @@
 // the pairs it lets collide, the impacts, scrapes and splashes it sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -235,11 +239,11 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 		float speed;
 		int flags;
 		size_t lines;
-		const char* first;
+		const char* first; // how the first line begins
 	} cases[] = {{24.0f, PHYSF_PART_OF_RAGDOLL, 0, ""},
 				 {200.0f, 0, 0, ""},
-				 {200.0f, PHYSF_PART_OF_RAGDOLL, 5, "splash at 0.0 300.0 48.0"},
-				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0"}};
+				 {200.0f, PHYSF_PART_OF_RAGDOLL, 5, "splash at 0.0 300.0 48.0 scale "},
+				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0 scale 1.50 colour "}};
 	for (const auto& c : cases)
 	{
 		PhysicsPendingLog().clear();
@@ -252,12 +256,66 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 		ASSERT_EQ(PhysicsPendingLog().size(), c.lines) << c.speed;
 		if (c.lines)
 		{
-			EXPECT_EQ(PhysicsPendingLog()[0], c.first);
+			EXPECT_EQ(PhysicsPendingLog()[0].rfind(c.first, 0), 0u) << PhysicsPendingLog()[0];
 		}
 		// Again at once: the gate holds for half a second.
 		PhysicsPendingLog().clear();
 		events->FluidStartTouch(part, &pool);
 		EXPECT_TRUE(PhysicsPendingLog().empty()) << c.speed;
+	}
+}
+
+TEST_F(ClientPhysicsWorld, SplashesScaleAtTheCentreAndRipplesWanderToTheLitCorners)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CFakeFluid pool(48.0f);
+	const struct
+	{
+		float speed;
+		const char* kind;
+		float centreMin, centreMax; // the first line's scale
+		float restMin, restMax;		// the other four's
+	} cases[] = {{200.0f, "splash", 8.0f, 10.0f, 4.0f, 6.0f}, {100.0f, "ripple", 1.5f, 1.5f, 0.25f, 0.5f}};
+	for (const auto& c : cases)
+	{
+		PhysicsPendingLog().clear();
+		CPhysBox* body = Box();
+		body->SetAbsOrigin(Vector(0, 300, 40));
+		IPhysicsObject* part = Sphere(body, Vector(0, 300, 40), PHYSF_PART_OF_RAGDOLL);
+		Vector velocity(0, 0, -c.speed);
+		part->SetVelocity(&velocity, nullptr);
+		events->FluidStartTouch(part, &pool);
+		ASSERT_EQ(PhysicsPendingLog().size(), 5u) << c.kind;
+		for (size_t i = 0; i < 5; ++i)
+		{
+			char kind[16] = "";
+			float x = 0, y = 0, z = 0, scale = 0;
+			float colour[3] = {0, 0, 0};
+			float luminosity = 0;
+			const std::string& line = PhysicsPendingLog()[i];
+			ASSERT_GE(sscanf(line.c_str(), "%15s at %f %f %f scale %f colour %f %f %f %*f %f", kind, &x, &y, &z, &scale,
+							 &colour[0], &colour[1], &colour[2], &luminosity),
+					  5)
+				<< line;
+			EXPECT_STREQ(kind, c.kind);
+			EXPECT_FLOAT_EQ(z, 48.0f) << "on the surface";
+			const bool centre = i == 0;
+			EXPECT_GE(scale, centre ? c.centreMin : c.restMin) << line;
+			EXPECT_LE(scale, centre ? c.centreMax : c.restMax) << line;
+			// Splashes stay at the centre; the four ripples after the first wander up to 32 units.
+			const float wander = std::max(fabsf(x - 0.0f), fabsf(y - 300.0f));
+			if (centre || c.speed > 150.0f)
+				EXPECT_FLOAT_EQ(wander, 0.0f) << line;
+			else
+				EXPECT_LE(wander, 32.0f) << line;
+			if (c.speed <= 150.0f && centre)
+			{
+				// The host's light is 0.75 everywhere: colour 0.75 + 0.75 / 4, luminosity 3 kept at 1.
+				EXPECT_NEAR(colour[0], 0.9375f, 0.01f) << line;
+				EXPECT_NEAR(colour[2], 0.9375f, 0.01f) << line;
+				EXPECT_FLOAT_EQ(luminosity, 1.0f) << line;
+			}
+		}
 	}
 }
 
