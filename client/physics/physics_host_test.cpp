@@ -17,8 +17,10 @@
 #include "client/physics/physics.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_physics.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
@@ -409,6 +411,35 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 		g_PhysicsEnvironment->DestroyObject(made[i]);
 	for (CPhysCollide* box : boxes)
 		g_PhysicsCollision->DestroyCollide(box);
+}
+
+// A brush model of water: a moving object made from it is solid water, a static one keeps
+// the engine's contents.
+TEST(ClientBrushWater, AMovingObjectOfBrushWaterIsSolidAndAStaticOneKeepsTheEnginesContents)
+{
+	ClientTestHost();
+	static bool added = false;
+	if (!added)
+	{
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/game").c_str(), "GAME", true);
+		added = true;
+	}
+	ClientLevel level("tests/brush_pool");
+	ASSERT_TRUE(level.Started());
+	const int pool = modelinfo->GetModelIndex("*1");
+	ASSERT_GT(pool, 0) << "the server's brush entity precached its model";
+	ASSERT_EQ(modelinfo->GetModelContents(pool), 0x20);
+	CPhysBox* holder = new CPhysBox;
+	holder->SetModelIndex(pool);
+	IPhysicsObject* moving = PhysModelCreate(holder, pool, Vector(0, 0, 0), QAngle(0, 0, 0), nullptr);
+	IPhysicsObject* fixed = PhysModelCreateUnmoveable(holder, pool, Vector(0, 0, 0), QAngle(0, 0, 0));
+	ASSERT_NE(moving, nullptr);
+	ASSERT_NE(fixed, nullptr);
+	EXPECT_EQ(moving->GetContents(), 0x21u);
+	EXPECT_EQ(fixed->GetContents(), 0x20u);
+	g_PhysicsEnvironment->DestroyObject(moving);
+	g_PhysicsEnvironment->DestroyObject(fixed);
+	holder->Release();
 }
 
 namespace
