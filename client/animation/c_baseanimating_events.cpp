@@ -122,6 +122,17 @@ void C_BaseAnimating::FireAnimationEvents()
 	m_flLastEventCycle = cycle;
 }
 
+void C_BaseAnimating::NotifyShouldTransmit(ShouldTransmitState_t state)
+{
+	C_BaseEntity::NotifyShouldTransmit(state);
+	if (state != SHOULDTRANSMIT_START)
+		return;
+	m_nLastMuzzleFlashParity = m_nMuzzleFlashParity;
+	m_nLastResetEventsParity = m_nResetEventsParity;
+	m_nEventsSequence = GetSequence();
+	m_flLastEventCycle = GetCycle();
+}
+
 void C_BaseAnimating::CreateMuzzleFlashLight()
 {
 	if (!muzzleflash_light.GetInt() || !effects || StudioHeader_AttachmentCount(GetModelPtr()) < 1)

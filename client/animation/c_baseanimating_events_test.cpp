@@ -115,6 +115,17 @@ TEST_F(ClientAnimationEvents, NothingFiresWithoutTimePassingOrWhenNotDrawn)
 	EXPECT_EQ(Frame(0, 0.5f), (Fired{"6004 Walker"})) << "the cursor was untouched meanwhile";
 }
 
+TEST_F(ClientAnimationEvents, ComingBackIntoTheUpdatesFiresNothingOfWhatChangedAway)
+{
+	EXPECT_EQ(Frame(0, 0.3f), (Fired{"6004 Walker"}));
+	// Away from the server's updates, the walker moved on to another sequence and looped round.
+	m_entity.Set(1, 0.7f);
+	m_entity.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	EXPECT_TRUE(Frame(1, 0.7f).empty()) << "not the new sequence's cycle-0 event";
+	EXPECT_TRUE(Frame(1, 0.9f).empty());
+	EXPECT_EQ(Frame(1, 0.1f), (Fired{"6004 Walker"})) << "its next loop fires as ever";
+}
+
 // The effect-at-attachment event reaches the effect only for an attachment the model has.
 class CEffectEvents final : public C_BaseAnimating
 {
@@ -291,6 +302,12 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 	EXPECT_TRUE(Near(light.origin, Vector(4, 0, 0))) << "at the muzzle attachment";
 	EXPECT_EQ((std::vector<int>{light.red, light.green, light.blue, light.exponent}), (std::vector<int>{255, 192, 64, 5}));
 	EXPECT_FLOAT_EQ(light.dieTime, 3.05f);
+
+	// A flash made while the gun was away from the updates lights nothing when it comes back.
+	gun.Flash();
+	gun.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	gun.FireAnimationEvents();
+	EXPECT_EQ(flashes.lights.size(), 1u);
 
 	muzzleflash_light.SetValueInt(0);
 	gun.Flash();
