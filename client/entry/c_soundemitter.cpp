@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
