@@ -314,7 +314,7 @@ void CCollisionEvent::ExpireSplashTimes()
 {
 	for (int i = m_splashTimes.Count() - 1; i >= 0; --i)
 	{
-		if (Now() - m_splashTimes[i].time > 2.0f)
+		if (Now() - m_splashTimes[i].time > 2.0f || m_splashTimes[i].time > Now())
 			m_splashTimes.Remove(i);
 	}
 }
@@ -329,8 +329,10 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	for (; i >= 0 && m_splashTimes[i].entity != entity; --i)
 	{
 	}
-	if (i >= 0)
+	if (i >= 0 && m_splashTimes[i].time <= Now())
 		elapsed = Now() - m_splashTimes[i].time;
+	else if (i >= 0)
+		m_splashTimes[i].time = Now(); // from a clock since set back (an earlier level): no gate
 	else
 		m_splashTimes.AddToTail(SplashTime{entity, Now()});
 	if (elapsed < 0.5f || !(object->GetGameFlags() & PHYSF_PART_OF_RAGDOLL))

@@ -248,6 +248,8 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0 scale 1.50 colour "}};
 	for (const auto& c : cases)
 	{
+		// Past the gate of any splash an earlier entity at the same address left.
+		g_engineGlobals->curtime += 3.0f;
 		PhysicsPendingLog().clear();
 		CPhysBox* body = Box();
 		body->SetAbsOrigin(Vector(0, 300, 40));
@@ -267,6 +269,28 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 	}
 }
 
+TEST_F(ClientPhysicsWorld, ASplashFromAClockSetBackSinceGatesNothing)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CFakeFluid pool(48.0f);
+	CPhysBox* body = Box();
+	body->SetAbsOrigin(Vector(0, 300, 40));
+	IPhysicsObject* part = Sphere(body, Vector(0, 300, 40), PHYSF_PART_OF_RAGDOLL);
+	Vector velocity(0, 0, -200);
+	part->SetVelocity(&velocity, nullptr);
+	g_engineGlobals->curtime = 500.0f;
+	events->FluidStartTouch(part, &pool);
+	ASSERT_EQ(PhysicsPendingLog().size(), 5u);
+	// A new level's clock starts again near 0: the splash of the later time is no gate.
+	g_engineGlobals->curtime = 1.0f;
+	PhysicsPendingLog().clear();
+	events->FluidStartTouch(part, &pool);
+	EXPECT_EQ(PhysicsPendingLog().size(), 5u);
+	PhysicsPendingLog().clear();
+	events->FluidStartTouch(part, &pool);
+	EXPECT_TRUE(PhysicsPendingLog().empty()) << "the gate holds from the new time on";
+}
+
 TEST_F(ClientPhysicsWorld, SplashesScaleAtTheCentreAndRipplesWanderToTheLitCorners)
 {
 	IPhysicsCollisionEvent* events = ClientCollisionEvents();
@@ -280,6 +304,8 @@ TEST_F(ClientPhysicsWorld, SplashesScaleAtTheCentreAndRipplesWanderToTheLitCorne
 	} cases[] = {{200.0f, "splash", 8.0f, 10.0f, 4.0f, 6.0f}, {100.0f, "ripple", 1.5f, 1.5f, 0.25f, 0.5f}};
 	for (const auto& c : cases)
 	{
+		// Past the gate of any splash an earlier entity at the same address left.
+		g_engineGlobals->curtime += 3.0f;
 		PhysicsPendingLog().clear();
 		CPhysBox* body = Box();
 		body->SetAbsOrigin(Vector(0, 300, 40));
