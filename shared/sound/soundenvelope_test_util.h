@@ -36,6 +36,8 @@ inline void RunSharedPatchCases(CPatchDriver& driver)
 {
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	const int before = SoundPatchCount();
+	// The controller measures each update from its last one, which may lie in an earlier level.
+	driver.RunFor(0.001f);
 
 	// Attenuation 0.8 is level 75; a volume over 1 aims at 1; 0.05 over a second moves at the
 	// least rate, 0.1 a second, and is there after half a second.
