@@ -1,6 +1,7 @@
 // Animated models on the client: every bone of a 64-bone model set up while two
-// older sequences fade out under the current one, and one frame's client-side
-// animation and interpolation of 500 animated entities.
+// older sequences fade out under the current one, one frame's client-side
+// animation and interpolation of 500 animated entities, and one frame's
+// client-side events of 100 entities whose sequences carry 8 each.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "bench/bench_target.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/effects/effects.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
@@ -32,6 +34,11 @@ std::vector<unsigned char> BuildModel()
 		bone.position = Vector(i ? 2.0f : 0.0f, 0, 0);
 		model.m_bones.push_back(bone);
 	}
+	CHostStudioModelBuilder::Attachment muzzle;
+	muzzle.name = "muzzle";
+	muzzle.bone = kBones - 1;
+	muzzle.origin = Vector(2, 0, 0);
+	model.m_attachments.push_back(muzzle);
 	for (int a = 0; a < 3; ++a)
 	{
 		CHostStudioModelBuilder::Animation anim;
@@ -48,6 +55,11 @@ std::vector<unsigned char> BuildModel()
 		model.m_animations.push_back(anim);
 		int sequence = model.AddSequence(("seq" + std::to_string(a)).c_str(), 0x1);
 		model.m_sequences[static_cast<size_t>(sequence)].blend = {a};
+		// Eight client events, footsteps and named effects at the first attachment in turn, one every
+		// eighth of the loop.
+		for (int e = 0; e < 8; ++e)
+			model.AddEvent(sequence, e % 2 ? 9001 : 6004, 0, e % 2 ? "bench_effect" : "Bench",
+						   0.125f * static_cast<float>(e) + 0.0625f);
 	}
 	return model.Build();
 }
@@ -86,6 +98,12 @@ public:
 		m_nSequence = sequence;
 	}
 	void Play(int sequence) { SetSequence(sequence); }
+	void Draw(float cycle)
+	{
+		RenderHandle() = 0; // as if in the leaf system
+		m_flCycle = cycle;
+	}
+
 	void ClientSide(float animTime)
 	{
 		SetAnimTime(animTime);
@@ -148,4 +166,54 @@ void BM_ClientSideAnimationFrame(benchmark::State& state)
 		entity->Release();
 }
 BENCHMARK(BM_ClientSideAnimationFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FireAnimationEvents100Entities(benchmark::State& state)
+{
+	BenchTarget(state, "time < 200 us");
+	ModelInfo();
+	constexpr int kEventEntities = 100;
+	std::vector<CBenchAnimating*> entities;
+	for (int i = 0; i < kEventEntities; ++i)
+		entities.push_back(new CBenchAnimating(i % 3));
+	g_globals.frametime = 0.015f;
+	// A first frame starts each entity's cursor on its sequence.
+	for (CBenchAnimating* entity : entities)
+	{
+		entity->Draw(0.0f);
+		entity->FireAnimationEvents();
+	}
+	float cycle = 0.0f;
+	int frames = 0;
+	size_t effects = 0;
+	for (auto _ : state)
+	{
+		// The named effects keep their lines until they draw: a long run empties the record now and then.
+		if (++frames % 1000 == 0)
+		{
+			state.PauseTiming();
+			effects += TempEntsLog().size();
+			TempEntsLog().clear();
+			state.ResumeTiming();
+		}
+		// A tenth of the loop a frame: about one event an entity, and a wrap every tenth frame.
+		cycle += 0.1f;
+		if (cycle >= 1.0f)
+			cycle -= 1.0f;
+		for (int i = 0; i < kEventEntities; ++i)
+		{
+			float own = cycle + 0.01f * static_cast<float>(i % 10);
+			entities[static_cast<size_t>(i)]->Draw(own >= 1.0f ? own - 1.0f : own);
+			entities[static_cast<size_t>(i)]->FireAnimationEvents();
+		}
+	}
+	effects += TempEntsLog().size();
+	TempEntsLog().clear();
+	for (CBenchAnimating* entity : entities)
+		entity->Release();
+	if (effects == 0)
+		state.SkipWithError("no event fired");
+	// Half the events are named effects.
+	state.counters["events/frame"] = 2.0 * static_cast<double>(effects) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FireAnimationEvents100Entities)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -120,6 +120,8 @@ public:
 	void DoMuzzleFlash();
 	// The short bright light of one muzzle flash at the first attachment.
 	void CreateMuzzleFlashLight();
+	// A flash at an attachment (from 1) the model has.
+	void MuzzleFlashAtAttachment(int attachment, int type, bool firstPerson);
 
 	// --- sequences and frames ---
 	bool IsSequenceLooping(int sequence) const;
@@ -242,10 +244,16 @@ public:
 	virtual void OnAttachmentComputed(int /*attachment*/, const Vector& /*origin*/, const QAngle& /*angles*/) {}
 
 	// --- animation events (c_baseanimating_events.cpp) ---
+	// Coming back into the server's updates, the event cursors start from where the entity is
+	// now: what changed while it was away fires nothing.
+	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
 	// Fires the client-side events the cycle passed since the last frame; once a drawn frame.
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.
 	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
+	// "TYPE ATTACHMENT": a flash of that type (COMBINE, SMG1, PISTOL, SHOTGUN, 357, RPG, else 0)
+	// following the named attachment; false when the model has no such attachment.
+	bool ParseMuzzleFlashType(const char* options, bool firstPerson);
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
 
 protected:

@@ -1,19 +1,24 @@
 // The client-side events of the sequences an animated entity draws: a cursor
 // over the cycle fires each event once as the cycle passes it, and each event
 // number plays its sound, footstep or effect.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
-#include "client/effects/c_recipientfilter.h"
-#include "client/entry/c_shot_effects.h"
 #include "brodel1/convar/convar.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/effects/effects.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/random.h"
+#include "shared/effects/effect_data.h"
+#include "shared/effects/ieffects.h"
 #include "shared/sound/emitsound.h"
 
 namespace
@@ -21,12 +26,39 @@ namespace
 constexpr int kEventPlaySound = 14;
 constexpr int kEventStopSound = 15;
 constexpr int kEventEffectAttach = 18;
+constexpr int kEventMuzzleFlash = 19;
+constexpr int kEventNpcMuzzleFlash = 20;
+constexpr int kEventFirstPersonFlashFirst = 5001; // 5001, 5011, 5021, 5031: attachments 1 to 4
+constexpr int kEventSparks = 5002;
+constexpr int kEventThirdPersonFlashFirst = 5003; // 5003, 5013, 5023, 5033
 constexpr int kEventPlaySoundNoAttachment = 5004;
+constexpr int kEventEjectShell = 6001;
 constexpr int kEventFootstepLeft = 6004;
 constexpr int kEventFootstepRight = 6005;
 constexpr int kEventNamedEffectFirst = 9001;
 constexpr int kEventNamedEffectLast = 9091;
 constexpr float kRunningSpeedSquared = 150.0f * 150.0f;
+constexpr float kShellViewDistanceSquared = 256.0f * 256.0f;
+
+// Which attachment (1 to 4) a flash event of the family starting at first names; 0 for none.
+int FlashAttachment(int event, int first)
+{
+	const int step = event - first;
+	return step >= 0 && step <= 30 && step % 10 == 0 ? step / 10 + 1 : 0;
+}
+
+// A named effect at an attachment: its place, its angles and the forward of those angles.
+void DispatchAtAttachment(const char* name, int entityIndex, int attachment, const Vector& origin,
+						  const QAngle& angles)
+{
+	CEffectData data;
+	data.m_vOrigin = origin;
+	data.m_vAngles = angles;
+	AnglesToVectors(angles, &data.m_vNormal, nullptr, nullptr);
+	data.m_nEntIndex = entityIndex;
+	data.m_nAttachmentIndex = attachment;
+	DispatchEffect(name, data);
+}
 
 bool IsClientEvent(const StudioEvent* event)
 {
@@ -90,6 +122,17 @@ void C_BaseAnimating::FireAnimationEvents()
 	m_flLastEventCycle = cycle;
 }
 
+void C_BaseAnimating::NotifyShouldTransmit(ShouldTransmitState_t state)
+{
+	C_BaseEntity::NotifyShouldTransmit(state);
+	if (state != SHOULDTRANSMIT_START)
+		return;
+	m_nLastMuzzleFlashParity = m_nMuzzleFlashParity;
+	m_nLastResetEventsParity = m_nResetEventsParity;
+	m_nEventsSequence = GetSequence();
+	m_flLastEventCycle = GetCycle();
+}
+
 void C_BaseAnimating::CreateMuzzleFlashLight()
 {
 	if (!muzzleflash_light.GetInt() || !effects || StudioHeader_AttachmentCount(GetModelPtr()) < 1)
@@ -147,8 +190,34 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 		Vector origin;
 		QAngle angles;
 		if (GetAttachment(attachment + 1, origin, angles))
-			ShotEffect("effect %s ent=%d attachment=%d value=%g at %.1f %.1f %.1f", name, entindex(), attachment + 1,
-					   value, origin.x, origin.y, origin.z);
+			DispatchAtAttachment(name, entindex(), attachment + 1, origin, angles);
+		break;
+	}
+	case kEventMuzzleFlash:
+	case kEventNpcMuzzleFlash:
+		ParseMuzzleFlashType(text, event == kEventMuzzleFlash);
+		break;
+	case kEventSparks:
+	{
+		Vector origin;
+		QAngle angles;
+		IEffects* sparks = g_pEffects;
+		if (attachments < 1 || !sparks || !GetAttachment(1, origin, angles))
+			break;
+		Vector forward;
+		AnglesToVectors(angles, &forward, nullptr, nullptr);
+		sparks->Sparks(origin, atoi(text), 1, &forward);
+		break;
+	}
+	case kEventEjectShell:
+	{
+		// Shells only near the view: farther away nobody sees them land.
+		if (attachments < 1 || (GetAbsOrigin() - MainViewOrigin()).LengthSqr() >= kShellViewDistanceSquared)
+			break;
+		Vector origin;
+		QAngle angles;
+		if (GetAttachment(2, origin, angles))
+			tempents->EjectBrass(origin, angles, GetAbsAngles(), atoi(text));
 		break;
 	}
 	case kEventFootstepLeft:
@@ -164,15 +233,52 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 		break;
 	}
 	default:
-		if (event >= kEventNamedEffectFirst && event <= kEventNamedEffectLast && (event - kEventNamedEffectFirst) % 10 == 0)
+		if (const int flash = FlashAttachment(event, kEventFirstPersonFlashFirst))
+			MuzzleFlashAtAttachment(flash, atoi(text), true);
+		else if (const int flash3 = FlashAttachment(event, kEventThirdPersonFlashFirst))
+			MuzzleFlashAtAttachment(flash3, atoi(text), false);
+		else if (event >= kEventNamedEffectFirst && event <= kEventNamedEffectLast && (event - kEventNamedEffectFirst) % 10 == 0)
 		{
 			const int attachment = (event - kEventNamedEffectFirst) / 10 + 1;
 			Vector origin;
 			QAngle angles;
 			if (attachment <= attachments && GetAttachment(attachment, origin, angles))
-				ShotEffect("effect %s ent=%d attachment=%d at %.1f %.1f %.1f", text, entindex(), attachment, origin.x,
-						   origin.y, origin.z);
+				DispatchAtAttachment(text, entindex(), attachment, origin, angles);
 		}
 		break;
 	}
+}
+
+void C_BaseAnimating::MuzzleFlashAtAttachment(int attachment, int type, bool firstPerson)
+{
+	Vector origin;
+	QAngle angles;
+	if (attachment > StudioHeader_AttachmentCount(GetModelPtr()) || !GetAttachment(attachment, origin, angles))
+		return;
+	// The render view offers no value the flash reads yet; 0 passes through.
+	tempents->MuzzleFlash(origin, angles, type, 0, firstPerson);
+}
+
+bool C_BaseAnimating::ParseMuzzleFlashType(const char* options, bool firstPerson)
+{
+	char type[64] = "";
+	char attachmentName[64] = "";
+	if (sscanf(options ? options : "", "%63s %63s", type, attachmentName) < 1)
+		return false;
+	static const struct
+	{
+		const char* name;
+		int type;
+	} kTypes[] = {{"COMBINE", 5}, {"SMG1", 2}, {"PISTOL", 4}, {"SHOTGUN", 1}, {"357", 6}, {"RPG", 7}};
+	int flashType = 0;
+	for (const auto& known : kTypes)
+	{
+		if (!strcasecmp(type, known.name))
+			flashType = known.type;
+	}
+	const int attachment = attachmentName[0] ? LookupAttachment(attachmentName) : -1;
+	if (attachment < 1)
+		return false;
+	tempents->MuzzleFlashAttached(flashType, entindex(), attachment, firstPerson);
+	return true;
 }

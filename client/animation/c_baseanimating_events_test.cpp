@@ -2,6 +2,7 @@
 // sequence fire as the cycle moves, loops, steps back or the sequence changes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
-#include "client/entry/c_shot_effects.h"
+#include "client/effects/effects.h"
+#include "shared/effects/ieffects.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/iclientrender.h"
 
@@ -23,6 +26,7 @@ namespace
 const char* const kWalker = R"(
 bone root -1 0 0 0 0 0 0
 attachment muzzle root 4 0 0 0 0 0
+attachment shell root 0 2 0 0 0 0
 animation step frames 11 fps 10
 sequence walk loop
 anim step
@@ -111,6 +115,17 @@ TEST_F(ClientAnimationEvents, NothingFiresWithoutTimePassingOrWhenNotDrawn)
 	EXPECT_EQ(Frame(0, 0.5f), (Fired{"6004 Walker"})) << "the cursor was untouched meanwhile";
 }
 
+TEST_F(ClientAnimationEvents, ComingBackIntoTheUpdatesFiresNothingOfWhatChangedAway)
+{
+	EXPECT_EQ(Frame(0, 0.3f), (Fired{"6004 Walker"}));
+	// Away from the server's updates, the walker moved on to another sequence and looped round.
+	m_entity.Set(1, 0.7f);
+	m_entity.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	EXPECT_TRUE(Frame(1, 0.7f).empty()) << "not the new sequence's cycle-0 event";
+	EXPECT_TRUE(Frame(1, 0.9f).empty());
+	EXPECT_EQ(Frame(1, 0.1f), (Fired{"6004 Walker"})) << "its next loop fires as ever";
+}
+
 // The effect-at-attachment event reaches the effect only for an attachment the model has.
 class CEffectEvents final : public C_BaseAnimating
 {
@@ -128,16 +143,117 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 		{"spark_burst 0 2", true},   // the first attachment
 		{"spark_burst -1 2", false}, // none
 		{"spark_burst -7 2", false}, // every other negative index is none too
-		{"spark_burst 1 2", false},  // the model has one attachment
+		{"spark_burst 2 2", false},  // the model has two attachments
 		{"spark_burst", false},      // options that do not parse
 	};
 	for (const auto& c : cases)
 	{
-		ShotEffectsLog().clear();
+		TempEntsLog().clear();
 		entity.FireEvent(Vector(), QAngle(), 18, c.options);
-		EXPECT_EQ(ShotEffectsLog().size(), c.shown ? 1u : 0u) << c.options;
+		EXPECT_EQ(TempEntsLog().size(), c.shown ? 1u : 0u) << c.options;
 	}
-	ShotEffectsLog().clear();
+	TempEntsLog().clear();
+}
+
+// The effects interface, keeping each spark request.
+class CSparkRecorder final : public IEffects
+{
+public:
+	void Beam(const Vector&, const Vector&, int, int, unsigned char, unsigned char, float, unsigned char,
+			  unsigned char, unsigned char, unsigned char, unsigned char, unsigned char, unsigned char, unsigned char,
+			  unsigned char) override
+	{
+	}
+	void Smoke(const Vector&, int, float, float) override {}
+	void Sparks(const Vector& position, int magnitude, int trailLength, const Vector* direction) override
+	{
+		char line[128];
+		snprintf(line, sizeof(line), "sparks %g %g %g magnitude=%d trail=%d dir %g %g %g", position.x, position.y,
+				 position.z, magnitude, trailLength, direction ? direction->x : 0.0f, direction ? direction->y : 0.0f,
+				 direction ? direction->z : 0.0f);
+		lines.push_back(line);
+	}
+	void Dust(const Vector&, const Vector&, float, float) override {}
+	void MuzzleFlash(const Vector&, const QAngle&, float, int) override {}
+	void MetalSparks(const Vector&, const Vector&) override {}
+	void EnergySplash(const Vector&, const Vector&, bool) override {}
+	void Ricochet(const Vector&, const Vector&) override {}
+	float Time() override { return 0.0f; }
+	bool IsServer() override { return false; }
+	std::vector<std::string> lines;
+};
+
+// What each effect event asks of the temporary entities, the effects interface and the named
+// effects, for a model with a muzzle (attachment 1, 4 units ahead) and a shell port (2, 2 units left).
+TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
+{
+	CEffectEvents entity;
+	PlaceModel(&entity, Vector(0, 0, 0));
+	const int self = entity.entindex();
+	const auto withEntity = [self](const std::string& format) {
+		std::string line = format;
+		const size_t at = line.find("ENT");
+		if (at != std::string::npos)
+			line.replace(at, 3, std::to_string(self));
+		return line;
+	};
+	SetMainViewOrigin(Vector(100, 0, 0));
+	CSparkRecorder sparks;
+	IEffects* savedEffects = g_pEffects;
+	g_pEffects = &sparks;
+	const struct
+	{
+		int event;
+		const char* options;
+		std::vector<std::string> tempents; // "ENT" stands for the entity's index
+		const char* sparks;				   // the effects interface's line, or null
+	} cases[] = {
+		{19, "SMG1 muzzle", {"muzzleflash type=2 ent=ENT attachment=1 first-person"}, nullptr},
+		{20, "shotgun muzzle", {"muzzleflash type=1 ent=ENT attachment=1 third-person"}, nullptr},
+		{19, "RPG shell", {"muzzleflash type=7 ent=ENT attachment=2 first-person"}, nullptr},
+		{19, "flare muzzle", {"muzzleflash type=0 ent=ENT attachment=1 first-person"}, nullptr},
+		{19, "SMG1 barrel", {}, nullptr}, // no such attachment
+		{19, "SMG1", {}, nullptr},
+		{5001, "3",
+		 {"muzzleflash type=3 at 4.0 0.0 0.0 angles 0.0 0.0 0.0 view=0 first-person"}, nullptr},
+		{5011, "1",
+		 {"muzzleflash type=1 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=0 first-person"}, nullptr},
+		{5023, "1", {}, nullptr}, // attachment 3: the model has two
+		{5003, "9", {}, nullptr}, // no flash of type 9
+		{5013, "5",
+		 {"muzzleflash type=5 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=0 third-person"}, nullptr},
+		{5002, "4", {}, "sparks 4 0 0 magnitude=4 trail=1 dir 1 0 0"},
+		{6001, "2", {"shell type=2 at 0.0 2.0 0.0 gun 0.0 0.0 0.0 shell 0.0 0.0 0.0"}, nullptr},
+		{9001, "smoke_puff", {"effect smoke_puff ent=ENT attachment=1 at 4.0 0.0 0.0"}, nullptr},
+		{9011, "smoke_puff", {"effect smoke_puff ent=ENT attachment=2 at 0.0 2.0 0.0"}, nullptr},
+		{9021, "smoke_puff", {}, nullptr}, // attachment 3
+		{9002, "smoke_puff", {}, nullptr}, // not a named-effect number
+		{5005, "1", {}, nullptr},
+	};
+	for (const auto& c : cases)
+	{
+		TempEntsLog().clear();
+		sparks.lines.clear();
+		entity.FireEvent(entity.GetAbsOrigin(), entity.GetAbsAngles(), c.event, c.options);
+		std::vector<std::string> expected;
+		for (const std::string& line : c.tempents)
+			expected.push_back(withEntity(line));
+		EXPECT_EQ(TempEntsLog(), expected) << c.event << " " << c.options;
+		EXPECT_EQ(sparks.lines, c.sparks ? std::vector<std::string>{c.sparks} : std::vector<std::string>())
+			<< c.event << " " << c.options;
+	}
+
+	// Shells only land where the view is near: 256 units or more away, none.
+	SetMainViewOrigin(Vector(256, 0, 0));
+	TempEntsLog().clear();
+	entity.FireEvent(entity.GetAbsOrigin(), entity.GetAbsAngles(), 6001, "0");
+	EXPECT_TRUE(TempEntsLog().empty());
+	SetMainViewOrigin(Vector(255, 0, 0));
+	entity.FireEvent(entity.GetAbsOrigin(), entity.GetAbsAngles(), 6001, "0");
+	EXPECT_EQ(TempEntsLog().size(), 1u);
+	SetMainViewOrigin(Vector(0, 0, 0));
+	TempEntsLog().clear();
+	g_pEffects = savedEffects;
 }
 } // namespace
 
@@ -186,6 +302,12 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 	EXPECT_TRUE(Near(light.origin, Vector(4, 0, 0))) << "at the muzzle attachment";
 	EXPECT_EQ((std::vector<int>{light.red, light.green, light.blue, light.exponent}), (std::vector<int>{255, 192, 64, 5}));
 	EXPECT_FLOAT_EQ(light.dieTime, 3.05f);
+
+	// A flash made while the gun was away from the updates lights nothing when it comes back.
+	gun.Flash();
+	gun.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	gun.FireAnimationEvents();
+	EXPECT_EQ(flashes.lights.size(), 1u);
 
 	muzzleflash_light.SetValueInt(0);
 	gun.Flash();

@@ -87,3 +87,4 @@ CLocalPlayerFilter::CLocalPlayerFilter()
 }
 
 CPASAttenuationFilter::CPASAttenuationFilter(C_BaseEntity* entity, float) : CPASFilter(OriginOf(entity)) {}
+CPASAttenuationFilter::CPASAttenuationFilter(C_BaseEntity* entity, const char*) : CPASFilter(OriginOf(entity)) {}

@@ -63,6 +63,8 @@ class CPASAttenuationFilter : public CPASFilter
 {
 public:
 	CPASAttenuationFilter(C_BaseEntity* entity, float soundLevel);
+	// At the entity's absolute origin; the sound's name does not narrow it either.
+	CPASAttenuationFilter(C_BaseEntity* entity, const char* soundName);
 };
 
 class CSingleUserRecipientFilter : public C_RecipientFilter

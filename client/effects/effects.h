@@ -2,8 +2,20 @@
 // The client's effect services as the client entry drives them through a
 // level and a frame: the particle manager, and temporary entities, effects
 // and beams that have nothing to make, update, draw or clear.
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
 #include "client/effects/particlemgr.h"
 
+class CEffectData;
+class IEffects;
+
+// The client's "IEffects001", as client code calls it.
+extern IEffects* g_pEffects;
+
+// Until temporary entities draw, the muzzle flashes and shells asked of them
+// are each kept as one line a test reads (and developer level 2 shows).
 // Stand-in: waits for C_LocalTempEntity.
 class CTempEnts
 {
@@ -13,7 +25,29 @@ public:
 	void LevelInit() {}
 	void LevelShutdown() {}
 	void Update() {}
+	// Flash types 0 to 5; viewValue is passed through from the render view.
+	void MuzzleFlash(const Vector& origin, const QAngle& angles, int type, int viewValue, bool firstPerson);
+	// A flash that follows an entity's attachment (numbered from 1).
+	void MuzzleFlashAttached(int type, int entityIndex, int attachment, bool firstPerson);
+	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int shellType);
 };
+
+// The light on water at a point: each colour component 0.75 plus a quarter of the engine's light
+// there, and the luminosity four times the light's, kept between 0.25 and 1.
+void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity);
+
+// The lines of the temporary entities and named effects asked for so far.
+std::vector<std::string>& TempEntsLog();
+
+// A decal of that index where a trace ended on the entity's hitbox; for now kept as a line of
+// TempEntsLog.
+// Stand-in: waits for C_TEDecal.
+void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex);
+
+// Runs the client effect registered under the name; for now the request is
+// kept as a line of TempEntsLog.
+// Stand-in: waits for DispatchEffectToCallback.
+void DispatchEffect(const char* name, const CEffectData& data);
 
 extern CTempEnts* tempents;
 

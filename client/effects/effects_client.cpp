@@ -101,3 +101,5 @@ CEffectsClient g_EffectsClient;
 } // namespace
 
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CEffectsClient, IEffects, IEFFECTS_INTERFACE_VERSION, g_EffectsClient);
+
+IEffects* g_pEffects = &g_EffectsClient;

@@ -30,6 +30,7 @@ class IRestore;
 class ISave;
 class IRecipientFilter;
 struct EmitSoundParams;
+class CTakeDamageInfo;
 struct SoundScriptParameters;
 struct datadesc_t;
 struct model_t;
@@ -443,11 +444,12 @@ public:
 	void FireBullets(const BulletFireInfo_t& info);
 	// A shot that ends in water splashes there; false when the end is not in water.
 	bool HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, Vector* waterEnd);
-	void DispatchTraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+	void DispatchTraceAttack(const CTakeDamageInfo& info, const Vector& direction, const TraceResult& trace)
 	{
-		TraceAttack(damage, damageType, direction, trace);
+		TraceAttack(info, direction, trace);
 	}
-	virtual void TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace);
+	// Adds the hit to the multi-damage sum (which the client never applies) and bleeds.
+	virtual void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, const TraceResult& trace);
 	void TraceBloodSpray(float damage, int damageType, const Vector& direction, const TraceResult& trace);
 	virtual void DoImpactEffect(const TraceResult& trace, int damageType);
 	// The effect "Impact" (or the name given) at the trace's end.
@@ -456,6 +458,8 @@ public:
 	void GetTracerStart(const Vector& shotSource, Vector* start);
 	virtual const char* GetTracerType() { return nullptr; }
 	const char* GetDamageDecal(int damageType, int gameMaterial);
+	// The named decal where the trace ends, for every player; a name the engine has no decal for places none.
+	virtual void DecalTrace(const TraceResult& trace, const char* decalName);
 	virtual int BloodColor() const { return -1; }
 	virtual bool TestsShotStartInWater() { return false; }
 	virtual bool ShouldEmitWaterImpacts() { return true; }

@@ -10,6 +10,8 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/effects/effects.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/c_tracefilters.h"
@@ -17,11 +19,13 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/random.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/shot_spread.h"
+#include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/water_level.h"
 
 extern ConVar r_visualizetraces;
@@ -129,6 +133,14 @@ void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effe
 		hit->ImpactTrace(trace, damageType, effectName);
 }
 
+// The client applies no damage: a sum whose target still exists is dropped, one whose target is
+// gone stays as it was.
+void ApplyMultiDamage()
+{
+	if (g_MultiDamage.GetTarget())
+		ClearMultiDamage();
+}
+
 void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 {
 	CAmmoDef* ammo = GetAmmoDef();
@@ -144,6 +156,11 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 	if (playerDamage == 0 && (ammo->Flags(ammoType) & 0x2))
 		playerDamage = ammo->PlrDamage(ammoType);
 	C_BaseEntity* attacker = info.m_pAttacker ? info.m_pAttacker : this;
+
+	// A shot starts a sum of its own: what an earlier one left is settled first.
+	ApplyMultiDamage();
+	ClearMultiDamage();
+	g_MultiDamage.SetDamageType(ammoDamageType | DMG_NEVERGIB);
 
 	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
 	const bool startInWater = TestsShotStartInWater() && (PointContents(info.m_vecSrc) & kContentsWater);
@@ -178,8 +195,10 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 				damage = GameRules()->GetAmmoDamage(attacker, hit, ammoType);
 			if (!hitWater || !(info.m_nFlags & FIRE_BULLETS_DONT_HIT_UNDERWATER))
 			{
+				CTakeDamageInfo hitInfo(attacker, attacker, damage, damageType);
+				CalculateBulletDamageForce(&hitInfo, ammoType, direction, trace.endpos, info.m_flDamageForceScale);
 				if (hit)
-					hit->DispatchTraceAttack(damage, damageType, direction, trace);
+					hit->DispatchTraceAttack(hitInfo, direction, trace);
 				if (startInWater || !hitWater || (info.m_nFlags & FIRE_BULLETS_ALLOW_WATER_SURFACE_IMPACTS))
 					DoImpactEffect(trace, damageType);
 				else
@@ -224,11 +243,14 @@ bool C_BaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const 
 	return true;
 }
 
-void C_BaseEntity::TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+void C_BaseEntity::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, const TraceResult& trace)
 {
 	const Vector point = trace.endpos - direction * 4.0f;
 	if (m_nTakeDamage == 0)
 		return;
+	AddMultiDamage(info, this);
+	const float damage = info.GetDamage();
+	const int damageType = info.GetDamageType();
 	if (BloodColor() != -1)
 	{
 		SpawnBloodDrips(point, -direction, BloodColor(), static_cast<int>(damage));
@@ -313,6 +335,16 @@ void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)
 	Vector forward, right;
 	AnglesToVectors(EyeAngles(), &forward, &right, nullptr);
 	*start = EyePosition() + forward * 16.0f + right * 2.0f + Vector(0, 0, -4);
+}
+
+void C_BaseEntity::DecalTrace(const TraceResult& trace, const char* decalName)
+{
+	const int index = effects && decalName ? effects->DecalIndexFromName(decalName) : -1;
+	if (index < 0)
+		return;
+	CBroadcastRecipientFilter everyone;
+	if (everyone.GetRecipientCount() > 0)
+		TempEntDecal(trace.endpos, trace.startpos, HitEntityIndex(trace), trace.hitbox, index);
 }
 
 const char* C_BaseEntity::GetDamageDecal(int damageType, int gameMaterial)

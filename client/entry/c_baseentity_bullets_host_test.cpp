@@ -11,11 +11,13 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/effects.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -25,6 +27,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/takedamageinfo.h"
 
 namespace
 {
@@ -101,6 +104,58 @@ TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
 		EXPECT_TRUE(ShotEffectsLog().empty()) << type;
 		EXPECT_EQ(C_BaseEntity::TracerShotCount(), count) << type;
 	}
+}
+
+TEST_F(ClientShots, ADecalTraceMarksTheTracesEndWithTheEnginesDecal)
+{
+	TraceResult trace;
+	trace.startpos = Vector(-380, -100, 36);
+	trace.endpos = Vector(-380, -100, 0);
+	trace.hitbox = 2;
+	const int index = effects->DecalIndexFromName("decals/concrete/shot1");
+	ASSERT_GE(index, 0);
+	TempEntsLog().clear();
+	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
+	m_shooter->DecalTrace(trace, nullptr);
+	EXPECT_EQ(TempEntsLog(), (std::vector<std::string>{"decal " + std::to_string(index) +
+														" ent=-1 hitbox=2 at -380.0 -100.0 0.0 from -380.0 -100.0 36.0"}));
+	TempEntsLog().clear();
+}
+
+TEST_F(ClientShots, TheMultiDamageSumCollectsHitsPerTargetAndIsNeverApplied)
+{
+	CShooter* first = new CShooter;
+	CShooter* second = new CShooter;
+	first->m_nTakeDamage = 1;
+	TraceResult trace;
+	trace.endpos = Vector(0, 0, 10);
+	CTakeDamageInfo hit(m_shooter, m_shooter, 4.0f, DMG_BULLET);
+	CalculateBulletDamageForce(&hit, TracerAmmo(), Vector(1, 0, 0), trace.endpos);
+
+	ClearMultiDamage();
+	first->DispatchTraceAttack(hit, Vector(1, 0, 0), trace);
+	first->DispatchTraceAttack(hit, Vector(1, 0, 0), trace);
+	second->DispatchTraceAttack(hit, Vector(1, 0, 0), trace);
+	EXPECT_EQ(g_MultiDamage.GetTarget(), first) << "an entity that takes no damage adds nothing";
+	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 8.0f);
+	EXPECT_EQ(g_MultiDamage.GetAttacker(), m_shooter);
+
+	// Another target: the sum so far is dropped, not applied, and a new one starts.
+	AddMultiDamage(hit, second);
+	EXPECT_EQ(g_MultiDamage.GetTarget(), second);
+	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 4.0f);
+
+	// Applying drops a sum whose target exists and keeps one whose target is gone.
+	ApplyMultiDamage();
+	EXPECT_EQ(g_MultiDamage.GetTarget(), nullptr);
+	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 0.0f);
+	AddMultiDamage(hit, first);
+	first->Release();
+	ApplyMultiDamage();
+	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 4.0f) << "left as it was";
+	ClearMultiDamage();
+	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 0.0f);
+	second->Release();
 }
 
 TEST_F(ClientShots, TracersFollowTheClassWideShotCount)

@@ -1,6 +1,7 @@
 // The client's sound emitter: script sounds resolved to their wave and played
 // through the engine's sound service, raw waves played as named, stops,
-// captions for the HUD, and the console's "playgamesound".
+// ambient sounds, precaches, captions for the HUD, and the console's
+// "playgamesound". The road of a name is the server's too (CSoundEmitterCore).
 #include <strings.h>
 
 #include <cctype>
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
@@ -26,23 +25,17 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/soundemitter.h"
 #include "shared/sound/emitsound.h"
+#include "shared/sound/soundemitter_core.h"
 
 namespace
 {
-bool IsRawSample(const char* name)
+CSoundEmitterCore& Core()
 {
-	return name && (strcasestr(name, ".wav") || strcasestr(name, ".mp3") || name[0] == '!');
+	static CSoundEmitterCore core("(cl)");
+	return core;
 }
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-// Each wave reported once for the library's life.
-void ReportDirectWave(const char* referrer, const char* wave)
-{
-	static std::set<std::string> reported;
-	if (reported.insert(wave ? wave : "").second)
-		DevMsg("%s directly referenced wave %s (should use game_sounds.txt system instead)\n", referrer, wave);
-}
 
 const char* ModelOfEntity(int entityIndex)
 {
@@ -65,7 +58,7 @@ bool EmittedByPlayer(int entityIndex)
 void ResetParameters(SoundScriptParameters& params) { params = SoundScriptParameters(); }
 
 // Captions are the single-player game's: the local player is the only listener.
-void CaptionPlayedSound(IRecipientFilter& filter, int entityIndex, const char* token, float duration)
+void CaptionPlayedSound(IRecipientFilter& filter, const char* token, float duration, bool fromPlayer)
 {
 	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
 		return;
@@ -77,21 +70,16 @@ void CaptionPlayedSound(IRecipientFilter& filter, int entityIndex, const char* t
 	for (char* c = lower; *c; ++c)
 		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
 	if (auto* caption = static_cast<CHudCloseCaption*>(gHUD.FindElement("CHudCloseCaption")))
-		caption->ProcessCaption(lower, duration, EmittedByPlayer(entityIndex));
+		caption->ProcessCaption(lower, duration, fromPlayer);
 }
 } // namespace
 
 void CSoundEmitterSystem::TraceEmitSound(const char* format, ...)
 {
-	ConVar* trace = cvar ? cvar->FindVar("sv_soundemitter_trace") : nullptr;
-	if (!trace || !trace->GetInt())
-		return;
-	char text[256];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(text, sizeof(text), format, args);
+	Core().TraceEmitSoundV(format, args);
 	va_end(args);
-	Msg("%s %s", "(cl)", text);
 }
 
 void CSoundEmitterSystem::EmitSound(IRecipientFilter& filter, int entityIndex, const EmitSoundParams& ep)
@@ -100,72 +88,99 @@ void CSoundEmitterSystem::EmitSound(IRecipientFilter& filter, int entityIndex, c
 	const char* name = ep.m_pSoundName;
 	if (!enginesound || !name)
 		return;
-	if (IsRawSample(name))
+	if (IsRawSoundName(name))
 	{
-		if (ep.m_bWarnOnDirectWaveReference && strcasestr(name, ".wav"))
-			ReportDirectWave("Emitsound", name);
-		enginesound->EmitSound(filter, entityIndex, ep.m_nChannel, name, ep.m_flVolume, ep.m_SoundLevel,
-							   ep.m_nFlags, ep.m_nPitch, ep.m_pOrigin, nullptr, &ep.m_UtlVecSoundOrigin, true,
-							   ep.m_flSoundTime, ep.m_nSpeakerEntity);
-		if (ep.m_pflSoundDuration)
-			*ep.m_pflSoundDuration = enginesound->GetSoundDuration(name);
-		TraceEmitSound("EmitSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
+		Core().EmitRawSample(enginesound, filter, entityIndex, ep);
 		return;
 	}
 	if (!soundemitterbase)
 		return;
 	SoundScriptParameters script;
-	ResetParameters(script);
+	float soundTime = 0.0f;
 	const int32_t gender = soundemitterbase->GetActorGender(ModelOfEntity(entityIndex));
-	if (!soundemitterbase->GetParametersForSound(name, script, gender, true) || !script.soundname[0])
+	if (!Core().ResolveScriptSound(soundemitterbase, name, gender, ep, Now(), script, soundTime))
 		return;
-	if (!strncasecmp(script.soundname, "vo", 2) && script.channel != kSoundChannelVoice &&
-		script.channel != kSoundChannelStream)
-		DevMsg("EmitSound:  Voice wave file %s doesn't specify CHAN_VOICE or CHAN_STREAM for sound %s\n",
-			   script.soundname, name);
-	if (ep.m_nFlags & SND_CHANGE_PITCH)
-		script.pitch = ep.m_nPitch;
-	if (ep.m_nFlags & SND_CHANGE_VOL)
-		script.volume = ep.m_flVolume;
-	float soundTime = ep.m_flSoundTime;
-	if (soundTime == 0.0f && script.delay_msec != 0)
-		soundTime = static_cast<float>(script.delay_msec) * 0.001f + Now();
-	enginesound->EmitSound(filter, entityIndex, script.channel, script.soundname, script.volume, script.soundlevel,
-						   ep.m_nFlags, script.pitch, ep.m_pOrigin, nullptr, &ep.m_UtlVecSoundOrigin, true,
-						   soundTime, ep.m_nSpeakerEntity);
-	const float duration = enginesound->GetSoundDuration(script.soundname);
-	if (ep.m_pflSoundDuration)
-		*ep.m_pflSoundDuration = duration;
-	TraceEmitSound("EmitSound:  '%s' emitted as '%s' (ent %i)\n", name, script.soundname, entityIndex);
+	const float duration = Core().EmitScriptSound(enginesound, filter, entityIndex, ep, script, soundTime);
 	if (!(ep.m_nFlags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) && ep.m_bEmitCloseCaption)
-		CaptionPlayedSound(filter, entityIndex, name, duration);
+		CaptionPlayedSound(filter, name, duration, EmittedByPlayer(entityIndex));
 }
 
 void CSoundEmitterSystem::StopSound(int entityIndex, int channel, const char* name)
 {
+	Core().StopSound(enginesound, soundemitterbase, entityIndex, channel, name);
+}
+
+void CSoundEmitterSystem::EmitAmbientSound(int entityIndex, const Vector&, const char* name, float volume, int,
+										   int flags, int pitch, float soundTime, float* duration)
+{
 	if (!enginesound || !name)
 		return;
-	if (IsRawSample(name))
+	if (name[0] == '!')
 	{
-		enginesound->StopSound(entityIndex, channel, name);
-		TraceEmitSound("StopSound:  Raw wave stopped '%s' (ent %i)\n", name, entityIndex);
+		const int sentence = engine ? engine->SentenceIndexFromName(name + 1) : -1;
+		if (sentence < 0)
+			return;
+		char text[32];
+		snprintf(text, sizeof(text), "!%d", sentence);
+		enginesound->EmitAmbientSound(text, volume, pitch, flags, soundTime);
+		if (duration)
+			*duration = enginesound->GetSoundDuration(text);
+		TraceEmitSound("UTIL_EmitAmbientSound:  Sentence emitted '%s' (ent %i)\n", text, entityIndex);
 		return;
 	}
-	if (!soundemitterbase)
-		return;
-	const int32_t index = soundemitterbase->GetSoundIndex(name);
-	const SoundScriptEntryInfo* entry = index >= 0 ? soundemitterbase->GetEntry(index) : nullptr;
-	if (!entry)
-		return;
-	for (const SoundWaveEntry& wave : entry->waves)
+	if (HasRawWaveMark(name))
 	{
-		const char* waveName = soundemitterbase->GetWaveName(wave);
-		if (!waveName)
-			continue;
-		enginesound->StopSound(entityIndex, entry->channel, waveName);
-		TraceEmitSound("StopSound:  '%s' stopped as '%s' (ent %i)\n", name, waveName, entityIndex);
+		enginesound->EmitAmbientSound(name, volume, pitch, flags, soundTime);
+		if (duration)
+			*duration = enginesound->GetSoundDuration(name);
+		TraceEmitSound("EmitAmbientSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
+		return;
+	}
+	SoundScriptParameters script;
+	if (!Core().ResolveAmbientScriptSound(soundemitterbase, name, volume, pitch, flags, script))
+		return;
+	// The script's own sound level is not the engine's to use here: ambient sounds play where the listener is.
+	enginesound->EmitAmbientSound(script.soundname, script.volume, script.pitch, flags, soundTime);
+	const float length = enginesound->GetSoundDuration(script.soundname);
+	if (duration)
+		*duration = length;
+	TraceEmitSound("EmitAmbientSound:  '%s' emitted as '%s' (ent %i)\n", name, script.soundname, entityIndex);
+	if (!(flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH | SND_STOP)))
+	{
+		CLocalPlayerFilter listener;
+		listener.MakeReliable();
+		CaptionPlayedSound(listener, name, length, false);
 	}
 }
+
+void CSoundEmitterSystem::PrecacheSound(const char* name)
+{
+	if (!enginesound || !name)
+		return;
+	Warning("Direct precache of %s\n", name);
+	if (!m_bPrecacheAllowed && !enginesound->IsSoundPrecached(name))
+		Warning("Late precache of %s\n", name);
+	enginesound->PrecacheSound(name, true);
+}
+
+const char* CSoundEmitterSystem::TranslateSoundName(const char* name, int gender)
+{
+	return Core().TranslateSoundName(soundemitterbase, name, gender);
+}
+
+void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* sample, float volume, int soundLevel,
+						   int flags, int pitch, float soundTime, float* duration)
+{
+	SoundEmitterSystem()->EmitAmbientSound(entityIndex, origin, sample, volume, soundLevel, flags, pitch, soundTime,
+										   duration);
+}
+
+const char* UTIL_TranslateSoundName(const char* name, int gender)
+{
+	return SoundEmitterSystem()->TranslateSoundName(name, gender);
+}
+
+void PrecacheSound(const char* name) { SoundEmitterSystem()->PrecacheSound(name); }
 
 void CSoundEmitterSystem::EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const char* token,
 										   float duration, bool)
@@ -183,7 +198,7 @@ void CSoundEmitterSystem::EmitCloseCaption(IRecipientFilter& filter, int entityI
 				duration = waveDuration;
 		}
 	}
-	CaptionPlayedSound(filter, entityIndex, token, duration);
+	CaptionPlayedSound(filter, token, duration, EmittedByPlayer(entityIndex));
 }
 
 bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, const char* actorModel)
@@ -200,7 +215,7 @@ bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, c
 void C_BaseEntity::EmitSound(const char* soundName, float soundTime, float* duration)
 {
 	QV_PROFILE_BUDGET("CBaseEntity::EmitSound", QV_BUDGET_OTHER);
-	CPASAttenuationFilter filter(this, 0.0f);
+	CPASAttenuationFilter filter(this, soundName);
 	EmitSound(filter, entindex(), soundName, nullptr, soundTime, duration);
 }
 

@@ -14,6 +14,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/gamesystems.h"
 #include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/convar_registry.h"
@@ -26,6 +27,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/sound/emitsound.h"
 #include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundenvelope_test_util.h"
 
 namespace
 {
@@ -201,6 +203,77 @@ TEST_F(ClientSoundEmitter, PlayGameSoundPlaysFromTheLocalPlayerAndCompletesNames
 	EXPECT_STREQ(suggestions[0], "playgamesound Test.TwoTones");
 }
 
+TEST_F(ClientSoundEmitter, AmbientSoundsPlayWhereTheListenerIs)
+{
+	const struct
+	{
+		const char* what;
+		const char* name;
+		int flags;
+		const char* played; // the engine's log line, or null for nothing
+		bool captioned;
+	} cases[] = {
+		{"a sentence plays by its index", "!FACE_1", 0, "ambient !1", false},
+		{"a sentence the list lacks", "!NO_SUCH_SENTENCE", 0, nullptr, false},
+		{"a raw wave", "test/Room_Tone.WAV", 0, "ambient test/Room_Tone.WAV", false},
+		{"a script sound, captioned", "Test.LateBell", 0, "ambient test/late_bell.wav", true},
+		{"a script sound's volume change", "Test.LateBell", SND_CHANGE_VOL, "ambient test/late_bell.wav", false},
+		{"a stop", "Test.LateBell", SND_STOP, "ambient test/late_bell.wav", false},
+		{"a name no script defines", "No.Such.Sound", 0, nullptr, false},
+	};
+	for (const auto& c : cases)
+	{
+		Sound().m_log.clear();
+		Captions().clear();
+		float duration = -1.0f;
+		UTIL_EmitAmbientSound(0, Vector(), c.name, 0.5f, 75, c.flags, 100, 0.0f, &duration);
+		EXPECT_EQ(Sound().m_log, c.played ? std::vector<std::string>{c.played} : std::vector<std::string>())
+			<< c.what;
+		EXPECT_EQ(Captions().size(), c.captioned ? 1u : 0u) << c.what;
+		if (c.captioned && !Captions().empty())
+		{
+			EXPECT_EQ(Captions()[0].token, "test.latebell");
+			EXPECT_FLOAT_EQ(Captions()[0].duration, 1.5f);
+			EXPECT_FALSE(Captions()[0].fromPlayer);
+			EXPECT_FLOAT_EQ(duration, 1.5f);
+		}
+	}
+	// The trace names the client's side and each road.
+	SetSoundVar("sv_soundemitter_trace", "1");
+	{
+		qv::LogCapture log;
+		UTIL_EmitAmbientSound(0, Vector(), "!FACE_1", 0.5f, 75, 0, 100);
+		UTIL_EmitAmbientSound(0, Vector(), "Test.LateBell", 0.5f, 75, 0, 100);
+		m_player->EmitSound("Test.TwoTones");
+		EXPECT_TRUE(log.Contains("(cl) UTIL_EmitAmbientSound:  Sentence emitted '!1' (ent 0)\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("(cl) EmitAmbientSound:  'Test.LateBell' emitted as 'test/late_bell.wav' (ent 0)\n"));
+		EXPECT_TRUE(log.Contains("(cl) EmitSound:  'Test.TwoTones' emitted as 'test/tone_"));
+	}
+	SetSoundVar("sv_soundemitter_trace", "0");
+	EXPECT_EQ(UTIL_TranslateSoundName("Test.LateBell", 0), std::string("test/late_bell.wav"));
+	EXPECT_EQ(UTIL_TranslateSoundName("test/as_named.mp3", 0), std::string("test/as_named.mp3"));
+}
+
+TEST_F(ClientSoundEmitter, ADirectPrecacheWarnsAndIsLateOnceTheLevelHasStarted)
+{
+	qv::LogCapture log;
+	PrecacheSound("test/late_hum.wav");
+	EXPECT_TRUE(log.Contains("Direct precache of test/late_hum.wav")) << log.Text();
+	EXPECT_TRUE(log.Contains("Late precache of test/late_hum.wav")) << "the level is running";
+	EXPECT_TRUE(Sound().IsSoundPrecached("test/late_hum.wav"));
+
+	qv::LogCapture again;
+	PrecacheSound("test/late_hum.wav");
+	EXPECT_FALSE(again.Contains("Late precache")) << "the engine has it already";
+
+	SoundEmitterSystem()->LevelInitPreEntity();
+	qv::LogCapture early;
+	PrecacheSound("test/early_hum.wav");
+	SoundEmitterSystem()->LevelInitPostEntity();
+	EXPECT_TRUE(early.Contains("Direct precache of test/early_hum.wav"));
+	EXPECT_FALSE(early.Contains("Late precache")) << "while the level starts";
+}
+
 TEST(ClientSoundEmitterWithoutAGame, PlayGameSoundSaysAGameMustStart)
 {
 	ClientTestHost();
@@ -253,6 +326,78 @@ TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZe
 	controller.Play(second, 1.0f, 100.0f);
 	controller.FadeOut(second, 0.0f, true);
 	EXPECT_EQ(SoundPatchCount(), before) << "exactly 0 frees at once";
+}
+} // namespace
+
+// The shared controller's cases through the client's binding, on its drawn frames.
+namespace
+{
+class CClientPatchDriver final : public CPatchDriver
+{
+public:
+	explicit CClientPatchDriver(C_BasePlayer* player) : m_player(player) {}
+	CSoundPatch* Make(const char* wave) override { return MakeOn(m_player->entindex(), wave); }
+	CSoundPatch* MakeOnDoomedEntity(const char* wave) override
+	{
+		// A slot the server never fills.
+		m_doomed = new C_BaseEntity;
+		m_doomed->Init(kDoomedIndex, 1);
+		return MakeOn(kDoomedIndex, wave);
+	}
+	void Doom() override
+	{
+		m_doomed->Release();
+		m_doomed = nullptr;
+	}
+	void RunFor(float seconds) override
+	{
+		CQvHost& host = ClientTestHost();
+		const float until = host.ClientGlobalsRecord().curtime + seconds - 0.0001f;
+		do
+			host.RunTicks(1);
+		while (host.ClientGlobalsRecord().curtime < until);
+	}
+	int Plays(const char* wave) override { return static_cast<int>(Of(wave).size()); }
+	int LastLevel(const char* wave) override { return Of(wave).empty() ? -1 : Of(wave).back().soundLevel; }
+	int Stops(const char* wave) override
+	{
+		int stops = 0;
+		for (const std::string& line : Sound().m_log)
+			stops += line.rfind("stop ", 0) == 0 && line.find(wave) != std::string::npos;
+		return stops;
+	}
+	void Forget() override
+	{
+		Sound().m_plays.clear();
+		Sound().m_log.clear();
+	}
+	void SetDeveloper(int level) override { SetSoundVar("developer", std::to_string(level).c_str()); }
+	bool NegativeFadeEndsAtOnce() override { return false; }
+
+private:
+	static constexpr int kDoomedIndex = 1500;
+	static CHostEngineSound& Sound() { return ClientTestHost().ClientEngineSound(); }
+	static CSoundPatch* MakeOn(int entityIndex, const char* wave)
+	{
+		CLocalPlayerFilter filter;
+		return CSoundEnvelopeController::GetController().CreatePatch(filter, entityIndex, 6, wave, 0.8f);
+	}
+	static std::vector<CHostEngineSound::Play> Of(const char* wave)
+	{
+		std::vector<CHostEngineSound::Play> plays;
+		for (const CHostEngineSound::Play& play : Sound().m_plays)
+			if (play.wave == wave)
+				plays.push_back(play);
+		return plays;
+	}
+	C_BasePlayer* m_player;
+	C_BaseEntity* m_doomed = nullptr;
+};
+
+TEST_F(ClientSoundPatches, TheSharedControllerCasesHoldOnTheClientsFrames)
+{
+	CClientPatchDriver driver(m_player);
+	RunSharedPatchCases(driver);
 }
 } // namespace
 

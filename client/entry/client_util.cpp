@@ -15,6 +15,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/quenlib/random.h"
@@ -104,7 +105,28 @@ void NewFlashlightChanged(ConVar* var, const char*)
 		var->SetValueInt(0);
 }
 ConVar r_newflashlight("r_newflashlight", "1", 0, "", NewFlashlightChanged);
+ConVar mat_stub("mat_stub", "0", 0);
 } // namespace
+
+// --- the material system's stub -----------------------------------------------------------
+// The engine offers no stub material system to stand in for the real one, so the real one is
+// only put in its stubbed state for the scope.
+
+CMatStubHandler::CMatStubHandler()
+{
+	if (!mat_stub.GetInt() || !materials)
+		return;
+	m_pStubbed = materials;
+	m_pStubbed->SetInStubMode(true);
+}
+
+CMatStubHandler::~CMatStubHandler()
+{
+	if (!m_pStubbed)
+		return;
+	m_pStubbed->SetInStubMode(false);
+	m_pStubbed->Refresh(true, true, false);
+}
 
 // --- fading ------------------------------------------------------------------------------
 

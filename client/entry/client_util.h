@@ -11,6 +11,7 @@ int ScreenWidth();
 int ScreenHeight();
 
 class C_BaseEntity;
+class IMaterialSystem;
 
 // Each angle above 180 loses 360, below -180 gains 360, once.
 QAngle FoldAnglesOnce(const QAngle& angles);
@@ -31,6 +32,20 @@ int UTIL_TextWidth(int32_t font, const char16_t* text);
 // The engine's text message of that name, null when it has none.
 const client_textmessage_t* GetEngineTextMessage(const char* name);
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
+// While it lives and "mat_stub" is on, the material system stands in its stubbed state; at its end
+// the system comes back and refreshes (1, 1, 0). With "mat_stub" off it does nothing.
+class CMatStubHandler
+{
+public:
+	CMatStubHandler();
+	~CMatStubHandler();
+	CMatStubHandler(const CMatStubHandler&) = delete;
+	CMatStubHandler& operator=(const CMatStubHandler&) = delete;
+
+private:
+	IMaterialSystem* m_pStubbed = nullptr;
+};
+
 // Where the main view is; the view renderer sets it each frame.
 const Vector& MainViewOrigin();
 void SetMainViewOrigin(const Vector& origin);

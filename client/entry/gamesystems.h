@@ -35,6 +35,9 @@ class CSoundEmitterSystem final : public CBaseGameSystem
 {
 public:
 	void Shutdown() override;
+	// Precaching is allowed while the level's systems start, before its entities exist.
+	void LevelInitPreEntity() override { m_bPrecacheAllowed = true; }
+	void LevelInitPostEntity() override { m_bPrecacheAllowed = false; }
 	// Prints "(cl) TEXT" while "sv_soundemitter_trace" is on.
 	virtual void TraceEmitSound(const char* format, ...) QV_PRINTF(2, 3);
 
@@ -44,6 +47,17 @@ public:
 	// A negative duration takes the script wave's, else 2 s.
 	void EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const char* token, float duration,
 						  bool warnIfMissing);
+	// Where the listener is: a "!NAME" sentence by index, a raw wave, or a script sound (captioned
+	// unless its flags change a playing sound or stop it).
+	void EmitAmbientSound(int entityIndex, const Vector& origin, const char* name, float volume, int soundLevel,
+						  int flags, int pitch, float soundTime, float* duration);
+	// Warns that a wave is precached by name, and that it is late when the level's start is over.
+	void PrecacheSound(const char* name);
+	const char* TranslateSoundName(const char* name, int gender);
+	bool IsPrecacheAllowed() const { return m_bPrecacheAllowed; }
+
+private:
+	bool m_bPrecacheAllowed = false;
 };
 
 CSoundEmitterSystem* SoundEmitterSystem();
@@ -52,3 +66,9 @@ bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory);
 
 // What the sound scripts give a name, for an actor of that model (null: none).
 bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, const char* actorModel);
+
+void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* sample, float volume, int soundLevel,
+						   int flags, int pitch, float soundTime = 0.0f, float* duration = nullptr);
+// The wave a name plays for the gender: a raw name unchanged.
+const char* UTIL_TranslateSoundName(const char* name, int gender);
+void PrecacheSound(const char* name);

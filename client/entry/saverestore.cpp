@@ -143,6 +143,17 @@ public:
 	{
 		CSaveRestoreData* data = DataOf(restore);
 		CClientEntityList& list = ClientEntityList();
+		// A saved handle to a networked entity names the entity now in that slot, whichever
+		// entry reads it: the entries learn their entities before any fields are read.
+		for (int i = 0; !(data->m_nFailed & SAVE_FAILED_DAMAGED) && i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			C_BaseEntity* entity = entry.saveentityindex >= 0 && entry.saveentityindex < NUM_ENT_ENTRIES
+									   ? list.GetBaseEntity(entry.saveentityindex)
+									   : nullptr;
+			if (entity)
+				entry.hEnt = entity->GetRefHandle();
+		}
 		for (int i = 0; !(data->m_nFailed & SAVE_FAILED_DAMAGED) && i < data->tableCount; ++i)
 		{
 			entitytable_t& entry = data->table[i];

@@ -13,12 +13,16 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/effects/c_recipientfilter.h"
 #include "client/entry/client_util.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 #include "platform/host/host_savefile.h"
 #include "shared/entity/entitytable.h"
+#include "shared/sound/soundenvelope.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -120,6 +124,48 @@ CSavedClientOnly* MakeClientOnly(const char* className, int count, float when)
 	return entity;
 }
 
+// A client-only entity holding two looping sounds: one playing with a queued change, one made
+// and never played, with a command queued all the same.
+class CSavedHum final : public C_BaseEntity
+{
+public:
+	~CSavedHum() override
+	{
+		CSoundEnvelopeController::GetController().DestroyPatch(m_pHum);
+		CSoundEnvelopeController::GetController().DestroyPatch(m_pIdle);
+	}
+	int GetClassFlags() const override { return ENTCLASS_SAVED_CLIENT_ONLY; }
+	datadesc_t* GetDataDescMap() override
+	{
+		static fielddesc_t fields[] = {PatchField("m_pHum", HumOffset()), PatchField("m_pIdle", IdleOffset())};
+		static datadesc_t map = {fields, 2, "CSavedHum", C_BaseEntity::GetDataDescMap(), 0, 0, 0};
+		return &map;
+	}
+	datadesc_t* GetPredictionDescMap() override
+	{
+		static datadesc_t map = {nullptr, 0, "CSavedHum", C_BaseEntity::GetPredictionDescMap(), 0, 0, 0};
+		return &map;
+	}
+
+	CSoundPatch* m_pHum = nullptr;
+	CSoundPatch* m_pIdle = nullptr;
+
+private:
+	static fielddesc_t PatchField(const char* name, int offset)
+	{
+		fielddesc_t field = DescField(FIELD_CUSTOM, name, offset, 1, FDESC_SAVE, sizeof(CSoundPatch*));
+		field.pSaveRestoreOps = GetSoundSaveRestoreOps();
+		return field;
+	}
+	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static int HumOffset()
+	{
+		return static_cast<int>(offsetof(CSavedHum, m_pHum));
+	}
+	static int IdleOffset() { return static_cast<int>(offsetof(CSavedHum, m_pIdle)); }
+	_Pragma("GCC diagnostic pop")
+};
+QV_ENTITY_FACTORY(test_saved_hum, CSavedHum);
+
 class ClientSave : public ::testing::Test
 {
 protected:
@@ -156,6 +202,65 @@ TEST_F(ClientSave, ClientOnlyEntitiesComeBackWithTheirFields)
 	EXPECT_EQ(g_restored, 2);
 	host.EndLevel();
 	std::remove(host.SavePath("client_share_test").c_str());
+}
+
+TEST_F(ClientSave, LoopingSoundsComeBackWithTheirEntityAndResumeWithTheirQueuedCommands)
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	CHostEngineSound& sound = host.ClientEngineSound();
+	{
+		ClientLevel level("save_demo");
+		ASSERT_TRUE(level.Started());
+		host.RunTicks(2);
+		auto* holder = static_cast<CSavedHum*>(C_BaseEntity::CreateEntityByName("test_saved_hum"));
+		ASSERT_NE(holder, nullptr);
+		ASSERT_TRUE(holder->InitializeAsClientEntity(nullptr));
+		const int index = C_BasePlayer::GetLocalPlayer()->entindex();
+		CLocalPlayerFilter filter;
+		holder->m_pHum = controller.CreatePatch(filter, index, 6, "test/saved_hum.wav", 75);
+		holder->m_pIdle = controller.CreatePatch(filter, index, 5, "test/saved_idle.wav", 75);
+		controller.Play(holder->m_pHum, 0.4f, 90.0f);
+		controller.QueueCommand(holder->m_pHum, 0.5f, SOUNDCTRL_CHANGE_VOLUME, 0.0f, 0.8f);
+		controller.QueueCommand(holder->m_pIdle, 0.5f, SOUNDCTRL_CHANGE_PITCH, 0.0f, 120.0f);
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_share_patches")) << host.LastError();
+	}
+	const int before = SoundPatchCount();
+	sound.m_plays.clear();
+	qv::LogCapture log;
+	ASSERT_TRUE(host.LoadGame("client_share_patches")) << host.LastError();
+	struct EndOfLevel
+	{
+		CQvHost& host;
+		~EndOfLevel()
+		{
+			host.EndLevel();
+			std::remove(host.SavePath("client_share_patches").c_str());
+		}
+	} end{host};
+	host.RunTicks(1);
+	std::vector<CSavedHum*> back;
+	const auto& all = ClientEntityList().BaseEntities();
+	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
+		if (std::string(all[i]->GetClassname()) == "test_saved_hum")
+			back.push_back(static_cast<CSavedHum*>(all[i]));
+	ASSERT_EQ(back.size(), 1u);
+	ASSERT_NE(back[0]->m_pHum, nullptr);
+	ASSERT_NE(back[0]->m_pIdle, nullptr);
+	EXPECT_EQ(SoundPatchCount(), before + 2);
+
+	std::vector<CHostEngineSound::Play> hum, idle;
+	for (const CHostEngineSound::Play& play : sound.m_plays)
+		(play.wave == "test/saved_hum.wav" ? hum : idle).push_back(play);
+	ASSERT_FALSE(hum.empty()) << "the playing patch resumed on the local player, a networked entity";
+	EXPECT_EQ(hum[0].flags, 3) << "resumed changing volume and pitch";
+	EXPECT_FLOAT_EQ(hum[0].volume, 0.4f);
+	EXPECT_EQ(hum[0].pitch, 90);
+	EXPECT_TRUE(idle.empty()) << "the patch never played stays quiet";
+
+	host.RunTicks(40);
+	EXPECT_NEAR(controller.GetVolume(back[0]->m_pHum), 0.8f, 1e-4f) << "its queued change came back";
+	EXPECT_NEAR(controller.GetPitch(back[0]->m_pIdle), 120.0f, 1e-4f) << "so did the quiet patch's";
 }
 
 TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)

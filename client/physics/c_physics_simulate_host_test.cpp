@@ -21,6 +21,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -254,6 +255,31 @@ TEST_F(ClientSimulation, EnteringWaterHalvesTheFallOnce)
 	EXPECT_NEAR(box->GetAbsVelocity().z, before - gravity * 0.015f, 1e-3f);
 }
 
+TEST_F(ClientSimulation, LeavingWaterPlaysItsSoundOnceAndKeepsTheClimb)
+{
+	// Feet 8 units under the pool's surface (z 48), rising 3 units a tick.
+	CSimBox* box = Box("swimmer", Vector(0, 300, 40), MOVETYPE_FLY);
+	box->SetAbsVelocity(Vector(0, 0, 200));
+	box->PhysicsSimulate();
+	ASSERT_GE(box->GetWaterLevel(), 1) << "starts in the water";
+	box->SetAbsVelocity(Vector(0, 0, 200)); // going in halved it
+	std::vector<std::string>& sounds = ClientTestHost().ClientEngineSound().m_log;
+	const auto exits = [&sounds] {
+		return std::count_if(sounds.begin(), sounds.end(), [](const std::string& line) {
+			return line.find("qvsfx/player/water_exit.wav BaseEntity.ExitWater") != std::string::npos;
+		});
+	};
+	sounds.clear();
+	for (int tick = 0; tick < 4; ++tick)
+	{
+		NextTick();
+		box->PhysicsSimulate();
+	}
+	EXPECT_EQ(box->GetWaterLevel(), 0);
+	EXPECT_EQ(exits(), 1) << "once, on the tick it leaves";
+	EXPECT_EQ(box->GetAbsVelocity(), Vector(0, 0, 200)) << "leaving takes nothing of the speed";
+}
+
 TEST_F(ClientSimulation, TouchesStartOnlyWhereOneSideIsSolidAndEndWithRemoval)
 {
 	const struct
@@ -388,6 +414,22 @@ TEST(ClientUtilities, TextWidthSumsTheSurfacesCharacterWidthsAndTheEngineHasNoTe
 	EXPECT_EQ(UTIL_TextWidth(font, u"mix"), wide);
 	EXPECT_EQ(UTIL_TextWidth(font, nullptr), 0);
 	EXPECT_EQ(GetEngineTextMessage("GAMETITLE"), nullptr);
+}
+
+TEST(ClientUtilities, WithMatStubOnTheSceneOfAFrameGoesToAStubbedMaterialSystem)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("damage_demo");
+	std::vector<std::string>& switches = host.Materials().m_stubSwitches;
+	switches.clear();
+	host.RunTicks(1);
+	EXPECT_TRUE(switches.empty()) << "off by default";
+	SetVar("mat_stub", "1");
+	host.RunTicks(1);
+	SetVar("mat_stub", "0");
+	ASSERT_GE(switches.size(), 3u) << "at least one frame drawn";
+	EXPECT_EQ((Strings{switches[0], switches[1], switches[2]}), (Strings{"stub on", "stub off", "refresh 1 1 0"}));
+	EXPECT_FALSE(host.Materials().m_stubbed) << "back to drawing after the frame";
 }
 
 TEST_F(ClientSimulation, APlayerSimulatedEntityIsOnItsOwnersListUntilCleared)

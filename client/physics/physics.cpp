@@ -4,11 +4,13 @@
 // scrapes, splashes water and keeps touch links, after the step.
 #include "client/physics/physics.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "client/effects/effects.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
@@ -21,6 +23,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
 #include "shared/movement/movement_vars.h"
 #include "shared/physics/entity_links.h"
 #include "shared/physics/physics_flags.h"
@@ -311,7 +314,7 @@ void CCollisionEvent::ExpireSplashTimes()
 {
 	for (int i = m_splashTimes.Count() - 1; i >= 0; --i)
 	{
-		if (Now() - m_splashTimes[i].time > 2.0f)
+		if (Now() - m_splashTimes[i].time > 2.0f || m_splashTimes[i].time > Now())
 			m_splashTimes.Remove(i);
 	}
 }
@@ -326,8 +329,10 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	for (; i >= 0 && m_splashTimes[i].entity != entity; --i)
 	{
 	}
-	if (i >= 0)
+	if (i >= 0 && m_splashTimes[i].time <= Now())
 		elapsed = Now() - m_splashTimes[i].time;
+	else if (i >= 0)
+		m_splashTimes[i].time = Now(); // from a clock since set back (an earlier level): no gate
 	else
 		m_splashTimes.AddToTail(SplashTime{entity, Now()});
 	if (elapsed < 0.5f || !(object->GetGameFlags() & PHYSF_PART_OF_RAGDOLL))
@@ -341,22 +346,60 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	Vector normal;
 	float distance;
 	fluid->GetSurfacePlane(&normal, &distance);
-	// The splash's centre: the object's place on the surface.
-	const Vector centre = normal * distance + (entity->GetAbsOrigin() - normal * normal.Dot(entity->GetAbsOrigin()));
-	const int contents =
-		enginetrace ? enginetrace->GetPointContents(centre - Vector(0, 0, 2), nullptr) : 0;
+	// Two directions in the surface, from the entity's frame axis least like the normal's neighbour.
+	Vector axes[3];
+	AnglesToVectors(entity->GetAbsAngles(), &axes[0], &axes[1], &axes[2]);
+	int aligned = 0;
+	for (int i = 1; i < 3; ++i)
+		if (fabsf(axes[i].Dot(normal)) > fabsf(axes[aligned].Dot(normal)))
+			aligned = i;
+	Vector w = normal.Cross(axes[(aligned + 1) % 3]);
+	NormalizeVector(w);
+	Vector u = w.Cross(normal);
+	NormalizeVector(u);
+	// The collision model's extreme points along the two; an object without a model is a point.
+	const CPhysCollide* collide = object->GetCollide();
+	auto extent = [&](const Vector& direction) {
+		return collide && g_PhysicsCollision
+				   ? g_PhysicsCollision->CollideGetExtent(collide, entity->GetAbsOrigin(), entity->GetAbsAngles(),
+														  direction)
+				   : entity->GetAbsOrigin();
+	};
+	const float midU = (u.Dot(extent(-u)) + u.Dot(extent(u))) * 0.5f;
+	const float halfU = u.Dot(extent(u)) - midU;
+	const float midW = (w.Dot(extent(-w)) + w.Dot(extent(w))) * 0.5f;
+	const float halfW = w.Dot(extent(w)) - midW;
+	const Vector centre = normal * distance + u * midU + w * midW;
+	const Vector corners[4] = {centre - u * halfU - w * halfW, centre + u * halfU - w * halfW,
+							   centre - u * halfU + w * halfW, centre + u * halfU + w * halfW};
+
+	const int contents = enginetrace ? enginetrace->GetPointContents(centre - Vector(0, 0, 2), nullptr) : 0;
 	const bool slime = (contents & 0x10) != 0;
-	if (speed > 150.0f)
-	{
-		for (int splash = 0; splash < 5; ++splash)
-			PendingLine("%s at %.1f %.1f %.1f", slime ? "slimesplash" : "splash", static_cast<double>(centre.x),
-						static_cast<double>(centre.y), static_cast<double>(centre.z));
-	}
+	Vector colour(1, 1, 1);
+	float luminosity = 1.0f;
+	if (!slime)
+		GetWaterLighting(centre + normal * 8.0f, colour, luminosity);
+	auto random = [](float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; };
+	const char* splash = slime ? "slimesplash" : "splash";
+	const bool fast = speed > 150.0f;
+	const auto d = [](float value) { return static_cast<double>(value); };
+	if (fast)
+		PendingLine("%s at %.1f %.1f %.1f scale %.1f", splash, d(centre.x), d(centre.y), d(centre.z),
+					d(random(8.0f, 10.0f)));
 	else if (!slime)
+		PendingLine("ripple at %.1f %.1f %.1f scale 1.50 colour %.2f %.2f %.2f %.2f %.2f", d(centre.x), d(centre.y),
+					d(centre.z), d(colour.x), d(colour.y), d(colour.z), 1.5, d(luminosity));
+	for (const Vector& corner : corners)
 	{
-		for (int ripple = 0; ripple < 5; ++ripple)
-			PendingLine("ripple at %.1f %.1f %.1f", static_cast<double>(centre.x), static_cast<double>(centre.y),
-						static_cast<double>(centre.z));
+		// Each corner wanders up to 32 units across the surface.
+		const Vector jittered(corner.x + random(-32.0f, 32.0f), corner.y + random(-32.0f, 32.0f), corner.z);
+		if (fast)
+			PendingLine("%s at %.1f %.1f %.1f scale %.1f", splash, d(centre.x), d(centre.y), d(centre.z),
+						d(random(4.0f, 6.0f)));
+		else if (!slime)
+			PendingLine("ripple at %.1f %.1f %.1f scale %.2f colour %.2f %.2f %.2f %.2f %.2f", d(jittered.x),
+						d(jittered.y), d(jittered.z), d(random(0.25f, 0.5f)), d(colour.x), d(colour.y), d(colour.z),
+						d(luminosity), d(random(0.5f, 1.0f)));
 	}
 }
 

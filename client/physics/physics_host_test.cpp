@@ -2,6 +2,10 @@
 // the pairs it lets collide, the impacts, scrapes and splashes it sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -13,8 +17,10 @@
 #include "client/physics/physics.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_physics.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
@@ -235,13 +241,15 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 		float speed;
 		int flags;
 		size_t lines;
-		const char* first;
+		const char* first; // how the first line begins
 	} cases[] = {{24.0f, PHYSF_PART_OF_RAGDOLL, 0, ""},
 				 {200.0f, 0, 0, ""},
-				 {200.0f, PHYSF_PART_OF_RAGDOLL, 5, "splash at 0.0 300.0 48.0"},
-				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0"}};
+				 {200.0f, PHYSF_PART_OF_RAGDOLL, 5, "splash at 0.0 300.0 48.0 scale "},
+				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0 scale 1.50 colour "}};
 	for (const auto& c : cases)
 	{
+		// Past the gate of any splash an earlier entity at the same address left.
+		g_engineGlobals->curtime += 3.0f;
 		PhysicsPendingLog().clear();
 		CPhysBox* body = Box();
 		body->SetAbsOrigin(Vector(0, 300, 40));
@@ -252,12 +260,90 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 		ASSERT_EQ(PhysicsPendingLog().size(), c.lines) << c.speed;
 		if (c.lines)
 		{
-			EXPECT_EQ(PhysicsPendingLog()[0], c.first);
+			EXPECT_EQ(PhysicsPendingLog()[0].rfind(c.first, 0), 0u) << PhysicsPendingLog()[0];
 		}
 		// Again at once: the gate holds for half a second.
 		PhysicsPendingLog().clear();
 		events->FluidStartTouch(part, &pool);
 		EXPECT_TRUE(PhysicsPendingLog().empty()) << c.speed;
+	}
+}
+
+TEST_F(ClientPhysicsWorld, ASplashFromAClockSetBackSinceGatesNothing)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CFakeFluid pool(48.0f);
+	CPhysBox* body = Box();
+	body->SetAbsOrigin(Vector(0, 300, 40));
+	IPhysicsObject* part = Sphere(body, Vector(0, 300, 40), PHYSF_PART_OF_RAGDOLL);
+	Vector velocity(0, 0, -200);
+	part->SetVelocity(&velocity, nullptr);
+	g_engineGlobals->curtime = 500.0f;
+	events->FluidStartTouch(part, &pool);
+	ASSERT_EQ(PhysicsPendingLog().size(), 5u);
+	// A new level's clock starts again near 0: the splash of the later time is no gate.
+	g_engineGlobals->curtime = 1.0f;
+	PhysicsPendingLog().clear();
+	events->FluidStartTouch(part, &pool);
+	EXPECT_EQ(PhysicsPendingLog().size(), 5u);
+	PhysicsPendingLog().clear();
+	events->FluidStartTouch(part, &pool);
+	EXPECT_TRUE(PhysicsPendingLog().empty()) << "the gate holds from the new time on";
+}
+
+TEST_F(ClientPhysicsWorld, SplashesScaleAtTheCentreAndRipplesWanderToTheLitCorners)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CFakeFluid pool(48.0f);
+	const struct
+	{
+		float speed;
+		const char* kind;
+		float centreMin, centreMax; // the first line's scale
+		float restMin, restMax;		// the other four's
+	} cases[] = {{200.0f, "splash", 8.0f, 10.0f, 4.0f, 6.0f}, {100.0f, "ripple", 1.5f, 1.5f, 0.25f, 0.5f}};
+	for (const auto& c : cases)
+	{
+		// Past the gate of any splash an earlier entity at the same address left.
+		g_engineGlobals->curtime += 3.0f;
+		PhysicsPendingLog().clear();
+		CPhysBox* body = Box();
+		body->SetAbsOrigin(Vector(0, 300, 40));
+		IPhysicsObject* part = Sphere(body, Vector(0, 300, 40), PHYSF_PART_OF_RAGDOLL);
+		Vector velocity(0, 0, -c.speed);
+		part->SetVelocity(&velocity, nullptr);
+		events->FluidStartTouch(part, &pool);
+		ASSERT_EQ(PhysicsPendingLog().size(), 5u) << c.kind;
+		for (size_t i = 0; i < 5; ++i)
+		{
+			char kind[16] = "";
+			float x = 0, y = 0, z = 0, scale = 0;
+			float colour[3] = {0, 0, 0};
+			float luminosity = 0;
+			const std::string& line = PhysicsPendingLog()[i];
+			ASSERT_GE(sscanf(line.c_str(), "%15s at %f %f %f scale %f colour %f %f %f %*f %f", kind, &x, &y, &z, &scale,
+							 &colour[0], &colour[1], &colour[2], &luminosity),
+					  5)
+				<< line;
+			EXPECT_STREQ(kind, c.kind);
+			EXPECT_FLOAT_EQ(z, 48.0f) << "on the surface";
+			const bool centre = i == 0;
+			EXPECT_GE(scale, centre ? c.centreMin : c.restMin) << line;
+			EXPECT_LE(scale, centre ? c.centreMax : c.restMax) << line;
+			// Splashes stay at the centre; the four ripples after the first wander up to 32 units.
+			const float wander = std::max(fabsf(x - 0.0f), fabsf(y - 300.0f));
+			if (centre || c.speed > 150.0f)
+				EXPECT_FLOAT_EQ(wander, 0.0f) << line;
+			else
+				EXPECT_LE(wander, 32.0f) << line;
+			if (c.speed <= 150.0f && centre)
+			{
+				// The host's light is 0.75 everywhere: colour 0.75 + 0.75 / 4, luminosity 3 kept at 1.
+				EXPECT_NEAR(colour[0], 0.9375f, 0.01f) << line;
+				EXPECT_NEAR(colour[2], 0.9375f, 0.01f) << line;
+				EXPECT_FLOAT_EQ(luminosity, 1.0f) << line;
+			}
+		}
 	}
 }
 
@@ -351,6 +437,35 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 		g_PhysicsEnvironment->DestroyObject(made[i]);
 	for (CPhysCollide* box : boxes)
 		g_PhysicsCollision->DestroyCollide(box);
+}
+
+// A brush model of water: a moving object made from it is solid water, a static one keeps
+// the engine's contents.
+TEST(ClientBrushWater, AMovingObjectOfBrushWaterIsSolidAndAStaticOneKeepsTheEnginesContents)
+{
+	ClientTestHost();
+	static bool added = false;
+	if (!added)
+	{
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/game").c_str(), "GAME", true);
+		added = true;
+	}
+	ClientLevel level("tests/brush_pool");
+	ASSERT_TRUE(level.Started());
+	const int pool = modelinfo->GetModelIndex("*1");
+	ASSERT_GT(pool, 0) << "the server's brush entity precached its model";
+	ASSERT_EQ(modelinfo->GetModelContents(pool), 0x20);
+	CPhysBox* holder = new CPhysBox;
+	holder->SetModelIndex(pool);
+	IPhysicsObject* moving = PhysModelCreate(holder, pool, Vector(0, 0, 0), QAngle(0, 0, 0), nullptr);
+	IPhysicsObject* fixed = PhysModelCreateUnmoveable(holder, pool, Vector(0, 0, 0), QAngle(0, 0, 0));
+	ASSERT_NE(moving, nullptr);
+	ASSERT_NE(fixed, nullptr);
+	EXPECT_EQ(moving->GetContents(), 0x21u);
+	EXPECT_EQ(fixed->GetContents(), 0x20u);
+	g_PhysicsEnvironment->DestroyObject(moving);
+	g_PhysicsEnvironment->DestroyObject(fixed);
+	holder->Release();
 }
 
 namespace

@@ -59,14 +59,18 @@ public:
 				LoadViewMatrix(origin, angles);
 		}
 		g_ParticleMgr.IncrementFrameCode();
-		ClientLeafSystem()->ForEachRenderable(
-			[](IClientRenderable* renderable)
-			{
-				if (renderable->ShouldDraw())
-					renderable->DrawModel(kDrawNormal);
-			});
-		g_ParticleMgr.DrawAfterWorldEffects();
-		CEZParticleInit::DrawSingletons(false);
+		{
+			// The scene, with "mat_stub" on, goes to a stubbed material system.
+			CMatStubHandler stub;
+			ClientLeafSystem()->ForEachRenderable(
+				[](IClientRenderable* renderable)
+				{
+					if (renderable->ShouldDraw())
+						renderable->DrawModel(kDrawNormal);
+				});
+			g_ParticleMgr.DrawAfterWorldEffects();
+			CEZParticleInit::DrawSingletons(false);
+		}
 		g_ParticleMgr.SimulateUndrawnEffects();
 		Panex_PreRender();
 	}

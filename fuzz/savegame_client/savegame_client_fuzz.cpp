@@ -1,13 +1,16 @@
 // A saved game's client share as a load reads it: the input is a host save
 // file, and when it reads, its client share goes through the block set "Game"
 // (its headers, then the entity block's restore) over a level of networked test
-// entities. A damaged share is refused; nothing is read outside its bytes.
+// entities and a client-only class holding looping sounds. A damaged share is
+// refused; nothing is read outside its bytes.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/entry/c_baseentity.h"
+#include "client/entry/c_descfield.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/view/cliententitylist.h"
@@ -17,6 +20,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_savefile.h"
+#include "shared/sound/soundenvelope.h"
 
 // The server library defines this; here no networked class is listed.
 ServerClass::ServerClass(const char* networkName, SendTable* table)
@@ -48,6 +52,48 @@ private:
 	CHostGui m_gui;
 	CHostEngineClient m_engineClient;
 };
+
+// A client-only entity holding looping sounds, as the client's save tests make it: its patch
+// fields and their queued commands are read through the controller's save operations.
+class CSavedHum final : public C_BaseEntity
+{
+public:
+	~CSavedHum() override
+	{
+		CSoundEnvelopeController::GetController().DestroyPatch(m_pHum);
+		CSoundEnvelopeController::GetController().DestroyPatch(m_pIdle);
+	}
+	int GetClassFlags() const override { return ENTCLASS_SAVED_CLIENT_ONLY; }
+	datadesc_t* GetDataDescMap() override
+	{
+		static fielddesc_t fields[] = {PatchField("m_pHum", HumOffset()), PatchField("m_pIdle", IdleOffset())};
+		static datadesc_t map = {fields, 2, "CSavedHum", C_BaseEntity::GetDataDescMap(), 0, 0, 0};
+		return &map;
+	}
+	datadesc_t* GetPredictionDescMap() override
+	{
+		static datadesc_t map = {nullptr, 0, "CSavedHum", C_BaseEntity::GetPredictionDescMap(), 0, 0, 0};
+		return &map;
+	}
+
+	CSoundPatch* m_pHum = nullptr;
+	CSoundPatch* m_pIdle = nullptr;
+
+private:
+	static fielddesc_t PatchField(const char* name, int offset)
+	{
+		fielddesc_t field = DescField(FIELD_CUSTOM, name, offset, 1, FDESC_SAVE, sizeof(CSoundPatch*));
+		field.pSaveRestoreOps = GetSoundSaveRestoreOps();
+		return field;
+	}
+	_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static int HumOffset()
+	{
+		return static_cast<int>(offsetof(CSavedHum, m_pHum));
+	}
+	static int IdleOffset() { return static_cast<int>(offsetof(CSavedHum, m_pIdle)); }
+	_Pragma("GCC diagnostic pop")
+};
+QV_ENTITY_FACTORY(test_saved_hum, CSavedHum);
 
 void FreeRecord(CSaveRestoreData* data)
 {

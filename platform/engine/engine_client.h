@@ -237,6 +237,8 @@ public:
 	virtual bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) = 0;
 	// Whether a world box lies wholly outside the view's frustum.
 	virtual bool CullBox(const Vector& mins, const Vector& maxs) = 0;
+	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
+	virtual int SentenceIndexFromName(const char* name) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -35,6 +35,8 @@ public:
 									 float volume, int soundLevel, int flags, int pitch) = 0;
 	// How much of a sound of this level is left at a distance: 1 near, 0 out of hearing.
 	virtual float GetDistGainFromSoundLevel(int soundLevel, float distance) = 0;
+	// Plays a wave (or "!N", sentence N) where the listener is, heard by this client alone.
+	virtual void EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float soundTime) = 0;
 
 protected:
 	~IEngineSound() = default;

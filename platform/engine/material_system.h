@@ -183,6 +183,12 @@ public:
 	virtual void StopCountingPixels(uint16_t query) = 0;
 	virtual int CountedPixels(uint16_t query) = 0;
 
+	// Stubbed, the material system takes draws and does nothing with them: what is left of a
+	// frame's cost is the game's and the engine's above it.
+	virtual void SetInStubMode(bool stubbed) = 0;
+	// Applies its settings again; the three switches are the engine's own.
+	virtual void Refresh(bool first, bool second, bool third) = 0;
+
 protected:
 	~IMaterialSystem() = default;
 };

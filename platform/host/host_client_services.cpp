@@ -7,6 +7,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
@@ -24,6 +25,11 @@ bool CHostEngineClient::IsBoxInViewCluster(const Vector& mins, const Vector& max
 		nearest[axis] = v < mins[axis] ? mins[axis] : (v > maxs[axis] ? maxs[axis] : v);
 	}
 	return (nearest - m_viewOrigin).Length() <= m_viewClusterRadius;
+}
+
+int CHostEngineClient::SentenceIndexFromName(const char* name)
+{
+	return m_sentences ? m_sentences->SentenceIndexFromName(name) : -1;
 }
 
 bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)

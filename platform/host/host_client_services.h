@@ -16,6 +16,8 @@
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
 
+class IEngineServer;
+
 class CHostEngineServer;
 
 class CHostGui;
@@ -74,6 +76,9 @@ public:
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
 	// A frustum of 90 degrees each way along the view angles from the view origin.
 	bool CullBox(const Vector& mins, const Vector& maxs) override;
+	// From the server engine's sentence list when one is given.
+	int SentenceIndexFromName(const char* name) override;
+	IEngineServer* m_sentences = nullptr;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;

@@ -549,3 +549,15 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 		}
 	}
 }
+
+void CHostMaterialSystem::SetInStubMode(bool stubbed)
+{
+	m_stubbed = stubbed;
+	m_stubSwitches.push_back(stubbed ? "stub on" : "stub off");
+}
+
+void CHostMaterialSystem::Refresh(bool first, bool second, bool third)
+{
+	m_stubSwitches.push_back(std::string("refresh ") + (first ? "1" : "0") + (second ? " 1" : " 0") +
+							 (third ? " 1" : " 0"));
+}

@@ -82,6 +82,9 @@ public:
 	void StartCountingPixels(uint16_t query) override;
 	void StopCountingPixels(uint16_t query) override;
 	int CountedPixels(uint16_t query) override;
+	// Each is kept in m_stubSwitches: "stub on", "stub off", "refresh 1 1 0".
+	void SetInStubMode(bool stubbed) override;
+	void Refresh(bool first, bool second, bool third) override;
 
 	// References a material holds now; -1 for one never found.
 	int ReferenceCount(const char* name) const;
@@ -110,6 +113,8 @@ public:
 	std::vector<void*> m_releasedProxyData;
 	// What every occlusion query counts.
 	int m_countedPixels = 0;
+	std::vector<std::string> m_stubSwitches;
+	bool m_stubbed = false;
 
 private:
 	class CMaterial;

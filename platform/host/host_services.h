@@ -411,6 +411,8 @@ public:
 							 int soundLevel, int flags, int pitch) override;
 	// Full up to 36 units, falling off straight to nothing at 40000 / (level - 50) units; level 0 carries everywhere.
 	float GetDistGainFromSoundLevel(int soundLevel, float distance) override;
+	// "ambient WAVE (ENTRY) vol=V pitch=P flags=F"; the log's line is "ambient WAVE".
+	void EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float soundTime) override;
 
 	// One play through the filter form, as a test reads it.
 	struct Play

@@ -436,6 +436,19 @@ float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance
 	return gain > 0.0f ? gain : 0.0f;
 }
 
+void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float)
+{
+	const char* wave = sample ? sample : "";
+	m_log.push_back(std::string("ambient ") + wave);
+	if (!m_print)
+		return;
+	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
+	char text[512];
+	snprintf(text, sizeof(text), "ambient %s (%s) vol=%.2f pitch=%d flags=%d", wave, entry[0] ? entry : "raw", volume,
+			 pitch, flags);
+	Print(text);
+}
+
 void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, const char* sample, float volume,
 										 int32_t soundLevel, int32_t flags, int32_t pitch, float)
 {

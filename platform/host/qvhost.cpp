@@ -234,6 +234,7 @@ bool CQvHost::Load(const HostOptions& options)
 	s.clientSound.m_print = options.printSounds;
 	s.clientSound.m_tick = &m_globals.tickcount;
 	s.clientSound.m_emitter = &s.soundEmitter;
+	s.engineClient.m_sentences = &s.engine;
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundenvelope_test_util.h"
 #include "shared/sound/soundscape_reader.h"
 
 // An entity holding two looping sounds through a saved game.
@@ -614,6 +616,74 @@ TEST_F(SoundPatchTest, ASavedGameResumesItsPlayingPatchAndKeepsTheStoppedOneIdle
 	EXPECT_TRUE(PlaysOf("qvsfx/test/idle.wav").empty()) << "outside the active list";
 	Controller().DestroyPatch(restored->m_playing);
 	Controller().DestroyPatch(restored->m_stopped);
+}
+
+namespace
+{
+// The shared controller's cases through the server's binding, on its ticks.
+class CServerPatchDriver final : public CPatchDriver
+{
+public:
+	explicit CServerPatchDriver(CBaseEntity* source) : m_source(source) {}
+	CSoundPatch* Make(const char* wave) override { return MakeOn(m_source, wave); }
+	CSoundPatch* MakeOnDoomedEntity(const char* wave) override
+	{
+		m_doomed = CreateEntityByName("info_target");
+		DispatchSpawn(m_doomed);
+		return MakeOn(m_doomed, wave);
+	}
+	void Doom() override
+	{
+		UTIL_Remove(m_doomed);
+		Host().RunTicks(1); // the removal is carried out at the frame's end
+	}
+	void RunFor(float seconds) override
+	{
+		const float until = Now() + seconds - 0.0001f;
+		do
+			Host().RunTicks(1);
+		while (Now() < until);
+	}
+	int Plays(const char* wave) override { return static_cast<int>(Of(wave).size()); }
+	int LastLevel(const char* wave) override { return Of(wave).empty() ? -1 : Of(wave).back().soundLevel; }
+	int Stops(const char* wave) override
+	{
+		return static_cast<int>(std::count_if(Engine().m_log.begin(), Engine().m_log.end(), [wave](const std::string& line) {
+			return line.rfind("stop ", 0) == 0 && line.size() >= strlen(wave) &&
+				   line.compare(line.size() - strlen(wave), std::string::npos, wave) == 0;
+		}));
+	}
+	void Forget() override
+	{
+		Engine().m_plays.clear();
+		Engine().m_log.clear();
+	}
+	void SetDeveloper(int level) override { RunConsole("developer " + std::to_string(level)); }
+	bool NegativeFadeEndsAtOnce() override { return true; }
+
+private:
+	static CSoundPatch* MakeOn(CBaseEntity* entity, const char* wave)
+	{
+		CReliableBroadcastRecipientFilter everyone;
+		return CSoundEnvelopeController::GetController().CreatePatch(everyone, entity->entindex(), 6, wave, 0.8f);
+	}
+	static std::vector<CHostEngineSound::Play> Of(const char* wave)
+	{
+		std::vector<CHostEngineSound::Play> plays;
+		for (const CHostEngineSound::Play& play : Engine().m_plays)
+			if (play.wave == wave)
+				plays.push_back(play);
+		return plays;
+	}
+	CBaseEntity* m_source;
+	CBaseEntity* m_doomed = nullptr;
+};
+} // namespace
+
+TEST_F(SoundPatchTest, TheSharedControllerCasesHoldOnTheServersTicks)
+{
+	CServerPatchDriver driver(m_source);
+	RunSharedPatchCases(driver);
 }
 
 TEST_F(SoundPatchTest, ACommandCountTheSavedBlockCannotHoldRestoresThePatchWithoutCommands)

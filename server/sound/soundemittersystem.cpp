@@ -29,12 +29,6 @@
 
 namespace
 {
-ConVar sv_soundemitter_trace("sv_soundemitter_trace", "0", 0x2000,
-							 "Show all EmitSound calls including their symbolic name and the actual wave file they "
-							 "resolved to\n");
-
-bool HasRawWaveMark(const char* name) { return name && (strcasestr(name, ".wav") || strcasestr(name, ".mp3")); }
-
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Names reported once for the library's life.
@@ -46,13 +40,6 @@ std::set<std::string>& FailedPrecaches()
 {
 	static std::set<std::string> names;
 	return names;
-}
-
-void ReportDirectWave(const char* referrer, const char* wave)
-{
-	static std::set<std::string> reported;
-	if (FirstReport(reported, wave))
-		DevMsg("%s directly referenced wave %s (should use game_sounds.txt system instead)\n", referrer, wave);
 }
 
 // Only a plain map name may name the reslist file: no folders, no drive, no dots.
@@ -116,17 +103,8 @@ public:
 		m_PrecachedScriptSounds.clear();
 	}
 
-	void TraceEmitSound(const char* format, ...) QV_PRINTF(2, 3)
-	{
-		if (!sv_soundemitter_trace.GetInt())
-			return;
-		char text[256];
-		va_list args;
-		va_start(args, format);
-		vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		Msg("%s %s", "(sv)", text);
-	}
+	// The road of a name, shared with the client's emitter.
+	CSoundEmitterCore m_core{"(sv)"};
 
 	void EmitSound(IRecipientFilter& filter, int entityIndex, const EmitSoundParams& ep);
 	void EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const SoundScriptParameters& script,
@@ -165,51 +143,25 @@ void CSoundEmitterSystem::EmitSound(IRecipientFilter& filter, int entityIndex, c
 	if (!enginesound)
 		return;
 	const char* name = ep.m_pSoundName;
-	if (name && (HasRawWaveMark(name) || name[0] == '!'))
+	if (IsRawSoundName(name))
 	{
-		if (ep.m_bWarnOnDirectWaveReference && strcasestr(name, ".wav"))
-			ReportDirectWave("Emitsound", name);
-		enginesound->EmitSound(filter, entityIndex, ep.m_nChannel, name, ep.m_flVolume, ep.m_SoundLevel,
-							   ep.m_nFlags, ep.m_nPitch, ep.m_pOrigin, nullptr, &ep.m_UtlVecSoundOrigin, true,
-							   ep.m_flSoundTime, ep.m_nSpeakerEntity);
-		if (ep.m_pflSoundDuration)
-			*ep.m_pflSoundDuration = enginesound->GetSoundDuration(name);
-		TraceEmitSound("EmitSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
+		m_core.EmitRawSample(enginesound, filter, entityIndex, ep);
 		return;
 	}
 	if (!soundemitterbase || !name)
 		return;
 
 	SoundScriptParameters script;
-	if (!soundemitterbase->GetParametersForSound(name, script, GenderOfEntity(entityIndex), true) ||
-		!script.soundname[0])
+	float soundTime = 0.0f;
+	if (!m_core.ResolveScriptSound(soundemitterbase, name, GenderOfEntity(entityIndex), ep, Now(), script, soundTime))
 		return;
-
-	if (!strncasecmp(script.soundname, "vo", 2) && script.channel != kSoundChannelVoice &&
-		script.channel != kSoundChannelStream)
-		DevMsg("EmitSound:  Voice wave file %s doesn't specify CHAN_VOICE or CHAN_STREAM for sound %s\n",
-			   script.soundname, name);
-
-	if (ep.m_nFlags & SND_CHANGE_PITCH)
-		script.pitch = ep.m_nPitch;
-	if (ep.m_nFlags & SND_CHANGE_VOL)
-		script.volume = ep.m_flVolume;
 
 	if (CEnvMicrophone::NotifySoundPlayed(entityIndex, script.soundname, script.soundlevel, script.volume,
 										  ep.m_nFlags, script.pitch, ep.m_pOrigin, ep.m_flSoundTime,
 										  ep.m_UtlVecSoundOrigin))
 		return;
 
-	float soundTime = ep.m_flSoundTime;
-	if (soundTime == 0.0f && script.delay_msec != 0)
-		soundTime = Now() + static_cast<float>(script.delay_msec) * 0.001f;
-
-	enginesound->EmitSound(filter, entityIndex, script.channel, script.soundname, script.volume, script.soundlevel,
-						   ep.m_nFlags, script.pitch, ep.m_pOrigin, nullptr, &ep.m_UtlVecSoundOrigin, true, soundTime,
-						   ep.m_nSpeakerEntity);
-	if (ep.m_pflSoundDuration)
-		*ep.m_pflSoundDuration = enginesound->GetSoundDuration(script.soundname);
-	TraceEmitSound("EmitSound:  '%s' emitted as '%s' (ent %i)\n", name, script.soundname, entityIndex);
+	m_core.EmitScriptSound(enginesound, filter, entityIndex, ep, script, soundTime);
 
 	if (!(ep.m_nFlags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)))
 		EmitCloseCaption(filter, entityIndex, script, ep);
@@ -254,7 +206,7 @@ void CSoundEmitterSystem::EmitAmbientSound(int entityIndex, const Vector& origin
 			engine->EmitAmbientSound(entityIndex, origin, name, volume, soundLevel, flags, pitch, soundTime);
 		if (duration && enginesound)
 			*duration = enginesound->GetSoundDuration(name);
-		TraceEmitSound("EmitAmbientSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
+		m_core.TraceEmitSound("EmitAmbientSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
 		return;
 	}
 	EmitAmbientScriptSound(entityIndex, origin, name, volume, flags, pitch, soundTime, duration);
@@ -264,19 +216,15 @@ void CSoundEmitterSystem::EmitAmbientScriptSound(int entityIndex, const Vector& 
 												 float volume, int flags, int pitch, float soundTime, float* duration)
 {
 	SoundScriptParameters script;
-	if (!soundemitterbase || !name || !soundemitterbase->GetParametersForSound(name, script, 0, false))
+	if (!m_core.ResolveAmbientScriptSound(soundemitterbase, name, volume, pitch, flags, script))
 		return;
-	if (flags & SND_CHANGE_PITCH)
-		script.pitch = pitch;
-	if (flags & SND_CHANGE_VOL)
-		script.volume = volume;
 	if (engine)
 		engine->EmitAmbientSound(entityIndex, origin, script.soundname, script.volume, script.soundlevel, flags,
 								 script.pitch, soundTime);
 	float length = enginesound ? enginesound->GetSoundDuration(script.soundname) : 0.0f;
 	if (duration)
 		*duration = length;
-	TraceEmitSound("EmitAmbientSound:  '%s' emitted as '%s' (ent %i)\n", name, script.soundname, entityIndex);
+	m_core.TraceEmitSound("EmitAmbientSound:  '%s' emitted as '%s' (ent %i)\n", name, script.soundname, entityIndex);
 	if (!(flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH | SND_STOP)))
 	{
 		CReliableBroadcastRecipientFilter everyone;
@@ -286,33 +234,12 @@ void CSoundEmitterSystem::EmitAmbientScriptSound(int entityIndex, const Vector& 
 
 void CSoundEmitterSystem::StopSound(int entityIndex, const char* name)
 {
-	if (!soundemitterbase || !enginesound)
-		return;
-	int32_t index = soundemitterbase->GetSoundIndex(name);
-	if (index == -1)
-		return;
-	const SoundScriptEntryInfo* entry = soundemitterbase->GetEntry(index);
-	if (!entry)
-		return;
-	for (const SoundWaveEntry& wave : entry->waves)
-	{
-		const char* waveName = soundemitterbase->GetWaveName(wave);
-		enginesound->StopSound(entityIndex, entry->channel, waveName);
-		TraceEmitSound("StopSound:  '%s' stopped as '%s' (ent %i)\n", name, waveName, entityIndex);
-	}
+	m_core.StopScriptSound(enginesound, soundemitterbase, entityIndex, name);
 }
 
 void CSoundEmitterSystem::StopSound(int entityIndex, int channel, const char* name)
 {
-	if (name && (HasRawWaveMark(name) || name[0] == '!'))
-	{
-		if (enginesound)
-			enginesound->StopSound(entityIndex, channel, name);
-		TraceEmitSound("StopSound:  Raw wave stopped '%s' (ent %i)\n", name, entityIndex);
-		return;
-	}
-	if (name)
-		StopSound(entityIndex, name);
+	m_core.StopSound(enginesound, soundemitterbase, entityIndex, channel, name);
 }
 
 void CSoundEmitterSystem::PrecacheWaves(int32_t index, bool prefetch)
@@ -461,8 +388,6 @@ ConCommand sv_findsoundname("sv_findsoundname", CC_FindSoundName,
 							"Find sound names which reference the specified wave files.", 0);
 } // namespace
 
-bool IsRawSoundName(const char* name) { return name && (HasRawWaveMark(name) || name[0] == '!'); }
-
 bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
 {
 	return soundemitterbase && soundemitterbase->Connect(engineFactory);
@@ -493,7 +418,7 @@ void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* na
 		engine->EmitAmbientSound(entityIndex, origin, text, volume, soundLevel, flags, pitch, soundTime);
 		if (duration && enginesound)
 			*duration = enginesound->GetSoundDuration(text);
-		g_SoundEmitterSystem.TraceEmitSound("UTIL_EmitAmbientSound:  Sentence emitted '%s' (ent %i)\n", text,
+		g_SoundEmitterSystem.m_core.TraceEmitSound("UTIL_EmitAmbientSound:  Sentence emitted '%s' (ent %i)\n", text,
 											entityIndex);
 		return;
 	}
@@ -503,13 +428,8 @@ void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* na
 
 const char* UTIL_TranslateSoundName(const char* name, const char* actorModel)
 {
-	if (HasRawWaveMark(name))
-	{
-		if (strcasestr(name, ".wav"))
-			ReportDirectWave("UTIL_TranslateSoundName", name);
-		return name;
-	}
-	return soundemitterbase ? soundemitterbase->GetWavFileForSound(name, actorModel) : nullptr;
+	const int gender = soundemitterbase ? soundemitterbase->GetActorGender(actorModel ? actorModel : "") : 0;
+	return g_SoundEmitterSystem.m_core.TranslateSoundName(soundemitterbase, name, gender);
 }
 
 // --- the entity's sound operations ----------------------------------------------------------

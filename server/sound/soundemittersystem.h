@@ -5,6 +5,7 @@
 // and a name starting "!" is a sentence.
 #include "server/effects/soundent.h"
 #include "shared/sound/emitsound.h"
+#include "shared/sound/soundemitter_core.h"
 
 class IGameSystem;
 class IRecipientFilter;
@@ -19,9 +20,6 @@ IGameSystem* SoundEmitterGameSystem();
 int GetSoundLevelForSound(const char* soundName);
 // 20 / (level - 50) above level 50; 4 at and below it.
 float SoundLevelToAttenuation(int soundLevel);
-
-// A raw wave or sentence name (".wav"/".mp3" in any case, or a leading "!").
-bool IsRawSoundName(const char* name);
 
 // Plays at a fixed point for every player; "!NAME" plays sentence NAME by index.
 void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* name, float volume, int soundLevel,

@@ -18,6 +18,7 @@
 #include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/sound/soundemitter_core.h"
 #include "sound_binding.h"
 
 namespace
@@ -36,8 +37,6 @@ float Approach(float target, float value, float speed)
 		return value - speed;
 	return target;
 }
-
-bool HasRawWaveMark(const char* name) { return name && (strcasestr(name, ".wav") || strcasestr(name, ".mp3")); }
 } // namespace
 
 // One value sliding toward its target at a rate.
@@ -687,12 +686,12 @@ public:
 			restore->EndBlock();
 			patches[i] = patch;
 
-			restore->StartBlock(&header);
 			if (read && patch->m_isPlaying)
-			{
 				Controller().AddActive(patch);
+			// A stopped patch keeps its queued commands too: a later Play or a queued change still needs them.
+			restore->StartBlock(&header);
+			if (read)
 				RestoreCommands(restore, patch, static_cast<uint16_t>(header.size));
-			}
 			restore->EndBlock();
 		}
 	}

@@ -1,16 +1,15 @@
-#include "server/entry/takedamageinfo.h"
+#include "shared/gameplay/takedamageinfo.h"
 
 #include <algorithm>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "physics_binding.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/random.h"
 #include "shared/gameplay/ammodef.h"
-#include "server/effects/temp_entities.h"
-#include "server/entity/baseentity.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/player/gamerules.h"
+
+extern IUniformRandomStream* enginerandom;
 
 ConVar phys_pushscale("phys_pushscale", "1", FCVAR_REAPPLY_DEFAULT);
 
@@ -36,33 +35,33 @@ CMultiDamage g_MultiDamage;
 
 CTakeDamageInfo::CTakeDamageInfo() = default;
 
-CTakeDamageInfo::CTakeDamageInfo(CBaseEntity* inflictor, CBaseEntity* attacker, float damage, int damageType,
+CTakeDamageInfo::CTakeDamageInfo(CSharedEntity* inflictor, CSharedEntity* attacker, float damage, int damageType,
 								 int customKillType)
 {
 	Set(inflictor, attacker, damage, damageType, customKillType);
 }
 
-CTakeDamageInfo::CTakeDamageInfo(CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force,
+CTakeDamageInfo::CTakeDamageInfo(CSharedEntity* inflictor, CSharedEntity* attacker, const Vector& force,
 								 const Vector& position, float damage, int damageType, int customKillType,
 								 const Vector* reportedPosition)
 {
 	Set(inflictor, attacker, force, position, damage, damageType, customKillType, reportedPosition);
 }
 
-void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, float damage, int damageType,
+void CTakeDamageInfo::Set(CSharedEntity* inflictor, CSharedEntity* attacker, float damage, int damageType,
 						  int customKillType)
 {
 	Set(inflictor, attacker, vec3_origin, vec3_origin, vec3_origin, damage, damageType, customKillType);
 }
 
-void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force, const Vector& position,
+void CTakeDamageInfo::Set(CSharedEntity* inflictor, CSharedEntity* attacker, const Vector& force, const Vector& position,
 						  float damage, int damageType, int customKillType, const Vector* reportedPosition)
 {
 	Set(inflictor, attacker, force, position, reportedPosition ? *reportedPosition : vec3_origin, damage, damageType,
 		customKillType);
 }
 
-void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force, const Vector& position,
+void CTakeDamageInfo::Set(CSharedEntity* inflictor, CSharedEntity* attacker, const Vector& force, const Vector& position,
 						  const Vector& reportedPosition, float damage, int damageType, int customKillType)
 {
 	m_hInflictor = inflictor;
@@ -79,26 +78,12 @@ void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, const V
 	m_iAmmoType = -1;
 }
 
-CBaseEntity* CTakeDamageInfo::GetInflictor() const { return m_hInflictor.Get(); }
-CBaseEntity* CTakeDamageInfo::GetAttacker() const { return m_hAttacker.Get(); }
-
-void CTakeDamageInfo::ApplySkillToInflictedDamage()
-{
-	m_flBaseDamage = m_flDamage;
-	if (g_gameRules)
-		m_flDamage = g_gameRules->AdjustPlayerDamageInflicted(m_flDamage);
-}
-
-void CTakeDamageInfo::ApplySkillToTakenDamage()
-{
-	m_flBaseDamage = m_flDamage;
-	if (g_gameRules)
-		g_gameRules->AdjustPlayerDamageTaken(this);
-}
+CSharedEntity* CTakeDamageInfo::GetInflictor() const { return m_hInflictor.Get(); }
+CSharedEntity* CTakeDamageInfo::GetAttacker() const { return m_hAttacker.Get(); }
 
 // --- multi-damage ---------------------------------------------------------------------------------
 
-void CMultiDamage::Init(CBaseEntity* target, CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force,
+void CMultiDamage::Init(CSharedEntity* target, CSharedEntity* inflictor, CSharedEntity* attacker, const Vector& force,
 						const Vector& position, const Vector& reportedPosition, float damage, int damageType,
 						int customKillType)
 {
@@ -112,7 +97,7 @@ void ClearMultiDamage()
 	g_MultiDamage.m_hTarget.Term();
 }
 
-void AddMultiDamage(const CTakeDamageInfo& info, CBaseEntity* target)
+void AddMultiDamage(const CTakeDamageInfo& info, CSharedEntity* target)
 {
 	if (!target)
 		return;
@@ -145,20 +130,6 @@ void AddMultiDamage(const CTakeDamageInfo& info, CBaseEntity* target)
 				Warning("AddMultiDamage:  g_MultiDamage.GetDamagePosition() == vec3_origin\n");
 		}
 	}
-}
-
-void ApplyMultiDamage()
-{
-	CBaseEntity* target = g_MultiDamage.GetTarget();
-	if (!target)
-		return;
-	// The combined hit's effects also go to the client of the player who fired:
-	// its own prediction never showed the sum.
-	CBaseEntity* host = g_pTempEntsSystem->GetRawSuppressHost();
-	g_pTempEntsSystem->SetSuppressHost(nullptr);
-	target->TakeDamage(g_MultiDamage);
-	g_pTempEntsSystem->SetSuppressHost(host);
-	ClearMultiDamage();
 }
 
 // --- force helpers --------------------------------------------------------------------------------
