@@ -38,8 +38,9 @@ int RampRate(int value)
 	return value > 0 ? (101 - value) * 64 : 0;
 }
 
-// Fields 0..13 of each preset in key units; the rest start at 0.
-const dynpitchvol_t kPresets[CAmbientGeneric::kPresetCount] = {
+// Fields 0..13 of each preset in key units, in the record's order; the rest start at 0.
+constexpr int kPresetFields = 14;
+const int32_t kPresets[CAmbientGeneric::kPresetCount][kPresetFields] = {
 	{1, 255, 75, 95, 95, 10, 1, 50, 95, 0, 0, 0, 0, 0},
 	{2, 255, 85, 70, 88, 10, 1, 20, 88, 0, 0, 0, 0, 0},
 	{3, 255, 100, 50, 75, 10, 1, 10, 75, 0, 0, 0, 0, 0},
@@ -264,7 +265,9 @@ void CAmbientGeneric::InitModulationParms()
 
 	if (m_dpv.preset >= 1 && m_dpv.preset <= kPresetCount)
 	{
-		m_dpv = kPresets[m_dpv.preset - 1];
+		const int preset = m_dpv.preset - 1;
+		m_dpv = dynpitchvol_t{};
+		std::memcpy(&m_dpv, kPresets[preset], sizeof(kPresets[preset]));
 		auto convert = [](int32_t& rate)
 		{
 			if (rate > 0)
