@@ -141,7 +141,8 @@ const HostOption kOptions[] = {
 	{"--overlays", nullptr, nullptr,
 	 "print the debug-overlay texts the server draws, each\n"
 	 "when it appears or its words change (overlay TICK\n"
-	 "entity N line L: text); entities draw while developer is on",
+	 "entity N line L: text; overlay TICK screen (X Y): text);\n"
+	 "entities draw while developer is on",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printOverlays = true;
