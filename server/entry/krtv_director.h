@@ -1,5 +1,8 @@
 #pragma once
 class IGameSystem;
+class IKRTVDirector;
 
 // The broadcast relay's director, a game system added fourth at start-up.
 IGameSystem* KRTVDirectorSystem();
+// The same director as the engine reaches it.
+IKRTVDirector* KRTVDirector();
