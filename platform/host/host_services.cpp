@@ -843,6 +843,11 @@ float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
 }
 
+bool CHostEngineServer::IsRelayClient(const EdictSlot* client)
+{
+	return m_relayClient > 0 && client && IndexOfEdict(client) == m_relayClient;
+}
+
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)
 {
 	return receiver >= 0 && receiver < 64 && sender >= 0 && sender < 64 && m_listen[receiver][sender];

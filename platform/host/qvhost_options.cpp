@@ -172,6 +172,13 @@ const HostOption kOptions[] = {
 		 line.options.editor = true;
 		 return true;
 	 }},
+	{"--relay", nullptr, nullptr,
+	 "run a broadcast relay: a fake client in an extra slot\nwatches, and each event the director sends it is\nprinted (relay TICK EVENT key=value ...)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.relay = true;
+		 return true;
+	 }},
 	{"--client-frames", nullptr, "N",
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
