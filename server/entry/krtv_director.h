@@ -6,3 +6,5 @@ class IKRTVDirector;
 IGameSystem* KRTVDirectorSystem();
 // The same director as the engine reaches it.
 IKRTVDirector* KRTVDirector();
+// One ranking of the players and the cameras now, as the bound director runs twice a second.
+void KRTVDirector_Rank();
