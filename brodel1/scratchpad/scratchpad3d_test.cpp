@@ -1,4 +1,5 @@
 #include "brodel1/scratchpad/scratchpad3d.h"
+#include "brodel1/scratchpad/scratchpad_plots.h"
 
 #include <gtest/gtest.h>
 
@@ -209,5 +210,58 @@ TEST_F(ScratchPadTest, AFileTheViewerNeverLetsGoIsGivenUpAfterASecond)
 	EXPECT_TRUE(pad->Commands().empty()) << "the queue is dropped";
 	fs.held = false;
 	EXPECT_EQ(OpenScratchPad3D("pad.txt"), nullptr) << "without the host's file-system module";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScratchPadTest, ArrowsAreLitShaftsAndHeads)
+{
+	pad->SetAutoFlush(false);
+	ScratchPad_PlotSimpleArrow(pad, Vector(0, 0, 0), Vector(0, 0, 30), Vector(1, 0, 0), 30.0f);
+	const std::vector<CScratchPad3D::CBaseCommand>& c = pad->Commands();
+	// Two render states, four shaft quads and two caps, four head faces and a base.
+	ASSERT_EQ(c.size(), 2u + 4u + 2u + 4u + 1u);
+	EXPECT_EQ(c[0].type, CScratchPad3D::COMMAND_RENDERSTATE);
+	EXPECT_EQ(c[1].state, 1);
+	EXPECT_EQ(c[2].vertices.size(), 4u);
+	EXPECT_NEAR((c[2].vertices[0].pos - Vector(0, 0, 0)).Length(), 2.0f, 1e-4f) << "shaft radius a fifteenth";
+	EXPECT_NEAR(c[2].vertices[2].pos.z, 21.0f, 1e-4f) << "the head is the last 0.3";
+	EXPECT_EQ(c[8].vertices.size(), 3u);
+	EXPECT_EQ(c[8].vertices[2].pos, Vector(0, 0, 30));
+	// Every face lies between a quarter of the colour and the colour, by how it faces the light.
+	for (size_t i = 2; i < c.size(); ++i)
+	{
+		EXPECT_GE(c[i].vertices[0].colour.x, 0.25f - 1e-5f);
+		EXPECT_LE(c[i].vertices[0].colour.x, 1.0f + 1e-5f);
+		EXPECT_EQ(c[i].vertices[0].colour.y, 0.0f);
+	}
+	// The base, facing down against a light from above, is darker than the top cap of the shaft.
+	EXPECT_LT(c[12].vertices[0].colour.x, c[7].vertices[0].colour.x);
+}
+
+TEST_F(ScratchPadTest, GraphsDrawSegmentsBetweenSamplesAndTickTheTime)
+{
+	pad->SetAutoFlush(false);
+	CScratchPadPlot2D plot(pad, Vector(1, 0, 0), Vector(0, 0, 1), 0.0f, 0.0f, 10.0f, 1.0f, 1.0f);
+	const int line = plot.AddLine(Vector(0, 1, 0));
+	plot.AddSample(line, 0.0f, 0.0f);
+	EXPECT_TRUE(pad->Commands().empty()) << "the first sample only records";
+	plot.AddSample(line, 2.5f, 4.0f);
+	std::vector<std::string> texts;
+	int green = 0;
+	for (const CScratchPad3D::CBaseCommand& c : pad->Commands())
+	{
+		if (c.type == CScratchPad3D::COMMAND_TEXT)
+			texts.push_back(c.text);
+		if (c.type == CScratchPad3D::COMMAND_LINE && c.vertices[0].colour == Vector(0, 1, 0))
+		{
+			++green;
+			EXPECT_EQ(c.vertices[1].pos, Vector(25, 0, 4));
+		}
+	}
+	EXPECT_EQ(texts, (std::vector<std::string>{"time: 1.00", "time: 2.00"}));
+	EXPECT_EQ(green, 1);
+	plot.AddSample(7, 1.0f, 1.0f); // no such line: nothing
 }
 } // namespace
