@@ -15,6 +15,8 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/scratchpad_entities.h"
+#include "brodel1/scratchpad/scratchpad3d.h"
 #include "server/player/player.h"
 
 namespace
@@ -222,5 +224,33 @@ TEST_F(EntityCommandsTest, ResponseCriteriaArePrintedForTheEntity)
 	const std::string printed = Command("ent_show_response_criteria start");
 	EXPECT_NE(printed.find("RESPONSE CRITERIA FOR: handle_dummy (start)\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("classname = 'handle_dummy'"), std::string::npos) << printed;
+}
+} // namespace
+
+namespace
+{
+TEST_F(EntityCommandsTest, TheScratchPadDrawsTheLevelsEntitiesAsLabelledBoxes)
+{
+	CScratchPad3D pad("", nullptr, false);
+	pad.SetAutoFlush(false);
+	ScratchPad_PlotWorld(&pad, SPWORLD_PLAYERS | SPWORLD_EDICTS | SPWORLD_CLASSNAMES);
+	const std::vector<CScratchPad3D::CBaseCommand>& drawn = pad.Commands();
+	// A render state, the player's twelve edges in orange, its label at the box centre.
+	ASSERT_EQ(drawn.size(), 1u + 12u + 1u);
+	EXPECT_EQ(drawn[1].vertices[0].colour, Vector(1.0f, 0.5f, 0.0f));
+	EXPECT_EQ(drawn[13].text, "edict: 1, class: player");
+	EXPECT_EQ(drawn[13].params.letterSize, 2.0f);
+	EXPECT_EQ(drawn[13].params.pos, player->WorldSpaceCenter());
+
+	CScratchPad3D others("", nullptr, false);
+	others.SetAutoFlush(false);
+	ScratchPad_PlotWorld(&others, SPWORLD_ENTITIES);
+	size_t boxes = 0;
+	for (const CScratchPad3D::CBaseCommand& c : others.Commands())
+		boxes += c.type == CScratchPad3D::COMMAND_LINE && c.vertices[0].colour == Vector(0.3f, 0.3f, 1.0f);
+	EXPECT_EQ(boxes % 12, 0u);
+	EXPECT_GE(boxes / 12, 4u) << "the world and the three entities of the map at least";
+	for (const CScratchPad3D::CBaseCommand& c : others.Commands())
+		EXPECT_NE(c.type, CScratchPad3D::COMMAND_TEXT) << "no labels unless asked";
 }
 } // namespace
