@@ -209,7 +209,7 @@ TEST_F(ScratchPadTest, AFileTheViewerNeverLetsGoIsGivenUpAfterASecond)
 	EXPECT_NE(log.Warnings().find("could not open pad.txt"), std::string::npos) << log.Warnings();
 	EXPECT_TRUE(pad->Commands().empty()) << "the queue is dropped";
 	fs.held = false;
-	EXPECT_EQ(OpenScratchPad3D("pad.txt"), nullptr) << "without the host's file-system module";
+	EXPECT_EQ(OpenScratchPad3D("pad.txt"), nullptr) << "no host runs to lend its file system";
 }
 } // namespace
 

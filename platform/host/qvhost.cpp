@@ -173,6 +173,9 @@ bool CQvHost::Load(const HostOptions& options_)
 	mkdir(modWriteDir.c_str(), 0755);
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
+	// What the file-system module writes without a path id lands beside the binaries.
+	fs.AddSearchPath(binDir.c_str(), "BIN");
+	Plat_SetHostFileSystemFactory(HostFileSystemFactory);
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
 	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
 	std::string logDir = binDir + "/logs";

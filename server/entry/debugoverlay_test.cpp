@@ -2,6 +2,8 @@
 // listen-server host the drawing is culled against.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/debugoverlay.h"
+#include "brodel1/scratchpad/scratchpad3d.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
 
@@ -263,5 +266,29 @@ TEST_F(DebugOverlayTest, ScreenTextsArePrintedWhenTheyAppear)
 	TestHost().DebugOverlay().m_printTexts = false;
 	EXPECT_EQ(log.Text(), "overlay 7 screen (0.25 0.5): hello there\n");
 	EXPECT_EQ(Log().front(), "screentext (0.25 0.5) rgba 255 255 0 255 0 hello there");
+}
+} // namespace
+
+namespace
+{
+TEST(ScratchPadFileTest, ThePadWritesBesideTheBinariesThroughTheHostsFileSystemModule)
+{
+	TestHost();
+	const std::string path = qv::BinaryDir() + "/bin/qvtest_scratch.pad";
+	IScratchPad3D* pad = OpenScratchPad3D("qvtest_scratch.pad");
+	ASSERT_NE(pad, nullptr);
+	pad->PlotLine(ScratchPadVertex(Vector(0, 0, 0), Vector(1, 0, 0)), ScratchPadVertex(Vector(1, 1, 1), Vector(1, 0, 0)));
+	pad->PlotLine(ScratchPadVertex(Vector(0, 0, 0), Vector(0, 1, 0)), ScratchPadVertex(Vector(2, 2, 2), Vector(0, 1, 0)));
+	pad->Release();
+	struct stat written = {};
+	ASSERT_EQ(stat(path.c_str(), &written), 0) << path;
+	EXPECT_EQ(written.st_size, 2 * 57);
+	// Opening the pad again starts the file afresh.
+	pad = OpenScratchPad3D("qvtest_scratch.pad");
+	ASSERT_NE(pad, nullptr);
+	ASSERT_EQ(stat(path.c_str(), &written), 0);
+	EXPECT_EQ(written.st_size, 0);
+	pad->Release();
+	remove(path.c_str());
 }
 } // namespace
