@@ -45,6 +45,11 @@ public:
 	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
 	void AddTextOverlay(const float*, float, const char*) override {}
 	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
+	void AddScreenTextOverlay(float, float, float, int, int, int, int, const char*) override {}
+	void AddSweptBoxOverlay(const float*, const float*, const float*, const float*, const float*, int, int, int, int,
+							float) override
+	{
+	}
 	void AddGridOverlay(const float*) override {}
 	void ClearAllOverlays() override {}
 	struct Box

@@ -95,6 +95,20 @@ EditorMessageHandler_t Plat_SetEditorMessageHandler(EditorMessageHandler_t handl
 
 int Plat_SendEditorMessage(const char* command) { return g_editorHandler && command ? g_editorHandler(command) : -1; }
 
+namespace
+{
+HostFileSystemFactory_t g_hostFileSystemFactory = nullptr;
+}
+
+HostFileSystemFactory_t Plat_SetHostFileSystemFactory(HostFileSystemFactory_t factory)
+{
+	HostFileSystemFactory_t previous = g_hostFileSystemFactory;
+	g_hostFileSystemFactory = factory;
+	return previous;
+}
+
+HostFileSystemFactory_t Plat_GetHostFileSystemFactory() { return g_hostFileSystemFactory; }
+
 int64_t Plat_CPUTicks()
 {
 	if (g_ticksOverride)

@@ -26,6 +26,12 @@ typedef int (*EditorMessageHandler_t)(const char* command);
 BRODEL0_API EditorMessageHandler_t Plat_SetEditorMessageHandler(EditorMessageHandler_t handler);
 BRODEL0_API int Plat_SendEditorMessage(const char* command);
 
+// The host's own file-system factory, for its file-system module to hand out to
+// code that loads that module itself. Answers the factory it replaces.
+typedef void* (*HostFileSystemFactory_t)(const char* name, int* returnCode);
+BRODEL0_API HostFileSystemFactory_t Plat_SetHostFileSystemFactory(HostFileSystemFactory_t factory);
+BRODEL0_API HostFileSystemFactory_t Plat_GetHostFileSystemFactory();
+
 struct CPUInformation
 {
 	int32_t m_Size;

@@ -157,6 +157,8 @@ public:
 	virtual bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) = 0;
 	// How late a client's outgoing flow arrives, in seconds (0 for an unknown client).
 	virtual float GetClientLatency(int32_t clientIndex) = 0;
+	// Whether the client is the engine's broadcast relay rather than a person.
+	virtual bool IsRelayClient(const EdictSlot* client) = 0;
 
 	// Light style N's brightness pattern from now on (letters, "a" dark, "m" normal).
 	virtual void LightStyle(int32_t style, const char* pattern) = 0;

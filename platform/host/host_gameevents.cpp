@@ -298,6 +298,11 @@ IGameEvent* CHostGameEventManager::CreateEvent(const char* name, bool force)
 	return new CHostGameEvent(name, declared->second);
 }
 
+std::string CHostGameEventManager::EventLine(IGameEvent* event)
+{
+	return event ? static_cast<CHostGameEvent*>(event)->LogLine() : std::string();
+}
+
 bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool clientSide)
 {
 	if (!event)

@@ -41,6 +41,8 @@ public:
 	// Every event fired so far, as "name key=value ..." lines (keys in the order
 	// they were set), for tests.
 	std::vector<std::string> m_firedLog;
+	// The same line for one event this manager made.
+	static std::string EventLine(IGameEvent* event);
 	// Called with each fired event's log line, before its listeners hear it.
 	std::function<void(const std::string& line)> m_onFired;
 

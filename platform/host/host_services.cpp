@@ -602,6 +602,26 @@ std::string Vec(const float* v)
 }
 } // namespace
 
+void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
+											 const char* text)
+{
+	char head[128];
+	snprintf(head, sizeof(head), "screentext (%g %g) rgba %d %d %d %d %g ", x, y, r, g, b, a, duration);
+	m_log.push_back(head + std::string(text ? text : ""));
+	char where[64];
+	snprintf(where, sizeof(where), "screen (%g %g)", x, y);
+	NoteText(where, text);
+}
+
+void CHostDebugOverlay::AddSweptBoxOverlay(const float* start, const float* end, const float* mins, const float* maxs,
+										   const float* angles, int r, int g, int b, int a, float duration)
+{
+	char text[64];
+	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
+	m_log.push_back("sweptbox " + Vec(start) + " " + Vec(end) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) +
+					text);
+}
+
 void CHostDebugOverlay::AddGridOverlay(const float* origin) { m_log.push_back("grid " + Vec(origin)); }
 
 void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
@@ -859,6 +879,11 @@ float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 {
 	auto found = m_clientNetInfo.find(clientIndex);
 	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
+}
+
+bool CHostEngineServer::IsRelayClient(const EdictSlot* client)
+{
+	return m_relayClient > 0 && client && IndexOfEdict(client) == m_relayClient;
 }
 
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)

@@ -152,6 +152,8 @@ public:
 	// The host's clients answer the ping and latency a test set (none by default).
 	bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) override;
 	float GetClientLatency(int32_t clientIndex) override;
+	bool IsRelayClient(const EdictSlot* client) override;
+	int m_relayClient = 0; // the client slot of the broadcast relay's fake client, 0 for none
 	void SetClientNetInfo(int32_t clientIndex, int32_t ping, float latency)
 	{
 		m_clientNetInfo[clientIndex] = {ping, latency};
@@ -321,10 +323,15 @@ public:
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
 	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
 							  const char* text) override;
+	void AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
+							  const char* text) override;
+	void AddSweptBoxOverlay(const float* start, const float* end, const float* mins, const float* maxs,
+							const float* angles, int r, int g, int b, int a, float duration) override;
 	void AddGridOverlay(const float* origin) override;
 	void ClearAllOverlays() override;
 	// Ends the tick's drawing: with m_printTexts, prints each text that was not on screen
-	// the tick before, or stood there with other words ("overlay TICK entity N line L: text").
+	// the tick before, or stood there with other words ("overlay TICK entity N line L: text",
+	// "overlay TICK screen (X Y): text").
 	void EndFrame(int tick);
 	std::vector<std::string> m_log; // one line per call
 	bool m_printTexts = false;

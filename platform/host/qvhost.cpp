@@ -23,6 +23,7 @@
 #include "platform/engine/icliententitylist.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iplayerinfo.h"
+#include "platform/engine/krtv.h"
 #include "platform/engine/iserverentity.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/server_game_clients.h"
@@ -105,6 +106,21 @@ void InstallEditorStandIn(const int* tick)
 	g_editorTick = tick;
 	Plat_SetEditorMessageHandler(AcceptEditorCommand);
 }
+
+// The broadcast relay "--relay" stands in for: it prints each event the director sends its watchers.
+class CHostRelayServer final : public IKRTVRelayServer
+{
+public:
+	int GetClientSlot() override { return slot; }
+	void BroadcastEvent(IGameEvent* event) override
+	{
+		if (event)
+			Msg("relay %d %s\n", tick ? *tick : 0, CHostGameEventManager::EventLine(event).c_str());
+	}
+	int slot = 0;
+	const int* tick = nullptr;
+};
+CHostRelayServer g_relayServer;
 } // namespace
 
 CQvHost::CQvHost() : m_services(new Services), m_commandScript(new HostCmdRun) {}
@@ -138,9 +154,13 @@ void CQvHost::RemoveEngineInterface(const char* version)
 	HostPhysicsInterfaces().Remove(version);
 }
 
-bool CQvHost::Load(const HostOptions& options)
+bool CQvHost::Load(const HostOptions& options_)
 {
-	m_options = options;
+	m_options = options_;
+	// The relay's fake client takes a slot of its own after the players'.
+	if (m_options.relay)
+		++m_options.maxClients;
+	const HostOptions& options = m_options;
 	Services& s = *m_services;
 	HostEngineInterfaces().ClearAsked();
 
@@ -153,6 +173,9 @@ bool CQvHost::Load(const HostOptions& options)
 	mkdir(modWriteDir.c_str(), 0755);
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
+	// What the file-system module writes without a path id lands beside the binaries.
+	fs.AddSearchPath(binDir.c_str(), "BIN");
+	Plat_SetHostFileSystemFactory(HostFileSystemFactory);
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
 	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
 	std::string logDir = binDir + "/logs";
@@ -325,6 +348,7 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 		return false;
 	}
 	m_playerInfo = static_cast<IPlayerInfoManager*>(factory("PlayerInfoManager002", nullptr));
+	m_relayDirector = static_cast<IKRTVDirector*>(factory(INTERFACEVERSION_KRTVDIRECTOR, nullptr));
 	// Moved solids and triggers report their overlaps to the entity interface.
 	m_services->engine.SetTouchServices(&m_services->partition, m_gameEnts);
 	return true;
@@ -531,11 +555,15 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 							 m_globals.maxClients);
 	m_levelStartTick = m_globals.tickcount;
 	LoadCommandScript();
+	const int relaySlot = m_options.relay ? m_globals.maxClients : 0;
 	if (m_options.connectClients)
 	{
 		for (int i = 1; i <= m_globals.maxClients; ++i)
-			m_services->clients.Connect(i, i == 1 ? "Player" : ("Player" + std::to_string(i)).c_str());
+			if (i != relaySlot)
+				m_services->clients.Connect(i, i == 1 ? "Player" : ("Player" + std::to_string(i)).c_str());
 	}
+	if (relaySlot)
+		StartRelay(relaySlot);
 	if (m_client)
 	{
 		m_services->input.StartLevel();
@@ -815,6 +843,20 @@ void CQvHost::PrintClientEntities()
 	}
 }
 
+void CQvHost::StartRelay(int slot)
+{
+	m_services->engine.m_relayClient = slot;
+	if (!m_services->clients.Connect(slot, "KRTV", true))
+		return;
+	g_relayServer.slot = slot - 1;
+	g_relayServer.tick = &m_globals.tickcount;
+	if (m_relayDirector)
+		m_relayDirector->SetRelayServer(&g_relayServer);
+	else
+		Warning("qvhost: the server has no broadcast director (%s); the relay shows nothing\n",
+				INTERFACEVERSION_KRTVDIRECTOR);
+}
+
 void CQvHost::EndLevel()
 {
 	if (!m_levelRunning)
@@ -828,6 +870,9 @@ void CQvHost::EndLevel()
 			DevMsg(2, "qvhost: client physics: environment destroyed\n");
 	}
 	m_services->entityUpdates.Clear();
+	if (m_relayDirector && m_relayDirector->HasRelayServer())
+		m_relayDirector->SetRelayServer(nullptr);
+	m_services->engine.m_relayClient = 0;
 	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();
 }

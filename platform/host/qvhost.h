@@ -21,6 +21,7 @@ class CHostGameEventManager;
 class CHostEngineCache;
 class CHostSoundEmitter;
 class CHostDebugOverlay;
+class IKRTVDirector;
 class CHostEngineTrace;
 class CHostSpatialPartition;
 class CHostEngineSound;
@@ -89,6 +90,9 @@ struct HostOptions
 	// A stand-in level editor: the map runs in edit mode and each editor command is
 	// accepted and printed ("editor TICK: COMMAND").
 	bool editor = false;
+	// A broadcast relay: a fake client of its own in an extra slot, and each event the
+	// game's director sends it printed ("relay TICK EVENT key=value ...").
+	bool relay = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;
@@ -155,6 +159,8 @@ public:
 	void RunTicks(int count);
 	// The client's level end, then the server's.
 	void EndLevel();
+	// Connects the broadcast relay's fake client in that slot and binds it to the director.
+	void StartRelay(int slot);
 	// The client's shutdown, then GameShutdown, DLLShutdown and unload; safe to call more than once.
 	void Shutdown();
 	// Load, start, level, ticks, shutdown: the whole run. Answers the exit status.
@@ -254,6 +260,7 @@ private:
 	std::unique_ptr<HostCmdRun> m_commandScript;
 	int m_levelStartTick = 0;
 	IPlayerInfoManager* m_playerInfo = nullptr;
+	IKRTVDirector* m_relayDirector = nullptr; // the server's director, when it offers one
 	void LoadCommandScript();
 	void RunCommandScript(int tick);
 	void ReportPlayers(int tick);

@@ -142,7 +142,8 @@ const HostOption kOptions[] = {
 	{"--overlays", nullptr, nullptr,
 	 "print the debug-overlay texts the server draws, each\n"
 	 "when it appears or its words change (overlay TICK\n"
-	 "entity N line L: text); entities draw while developer is on",
+	 "entity N line L: text; overlay TICK screen (X Y): text);\n"
+	 "entities draw while developer is on",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printOverlays = true;
@@ -170,6 +171,13 @@ const HostOption kOptions[] = {
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.editor = true;
+		 return true;
+	 }},
+	{"--relay", nullptr, nullptr,
+	 "run a broadcast relay: a fake client in an extra slot\nwatches, and each event the director sends it is\nprinted (relay TICK EVENT key=value ...)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.relay = true;
 		 return true;
 	 }},
 	{"--client-frames", nullptr, "N",

@@ -170,19 +170,60 @@ void NodeEdit_RememberEntity(CBaseEntity* entity)
 	record.className = entity->GetClassname();
 }
 
-Vector NodeEdit_AirNodePoint()
+namespace
 {
-	CBasePlayer* player = EditingPlayer();
-	if (!player)
-		return Vector(0, 0, 0);
+// The distance ahead of the player, measured horizontally.
+Vector AirNodePointAt(CBasePlayer* player, float distance)
+{
 	Vector forward;
 	player->EyeVectors(&forward);
 	Vector horizontal(forward.x, forward.y, 0.0f);
 	NormalizeVector(horizontal);
 	const float across = DotProduct(horizontal, forward);
 	// Looking straight up or down there is no horizontal distance to keep: the distance goes along the view.
-	const float along = std::fabs(across) > 1e-6f ? g_edit.airEditDistance / across : g_edit.airEditDistance;
+	const float along = std::fabs(across) > 1e-6f ? distance / across : distance;
 	return player->EyePosition() + forward * along;
+}
+} // namespace
+
+Vector NodeEdit_AirNodePoint()
+{
+	CBasePlayer* player = EditingPlayer();
+	return player ? AirNodePointAt(player, g_edit.airEditDistance) : Vector(0, 0, 0);
+}
+
+void DrawAirNodeCursor(float distance)
+{
+	CBasePlayer* player = EditingPlayer();
+	if (!player)
+		return;
+	constexpr unsigned int kCursorMask = 0x2400B;
+	Vector forward;
+	player->EyeVectors(&forward);
+	// The cursor stands on the floor below the placement point.
+	Vector point = AirNodePointAt(player, distance);
+	point.z = FindFloorBelow(point);
+	TraceResult trace;
+	UTIL_TraceLine(player->EyePosition(), point, kCursorMask, player, 0, &trace);
+	int r = 255, g = 100, b = 100;
+	if (trace.fraction == 1.0f)
+	{
+		// How much room there is ahead, behind and above, ticked every 24 units.
+		const Vector directions[3] = {forward, -forward, Vector(0, 0, 1)};
+		for (const Vector& direction : directions)
+		{
+			UTIL_TraceLine(point, point + direction * 400.0f, kCursorMask, player, 0, &trace);
+			DebugOverlay_TickMarkedLine(point, trace.endpos, 24.0f, 5, 255, 0, 0, false, 0.0f);
+		}
+		r = g = b = 255;
+	}
+	DebugOverlay_Box(point, Vector(-2, -2, -2), Vector(2, 2, 2), r, g, b, 0, 0.0f);
+}
+
+void NodeEdit_DrawCursor()
+{
+	if (InEditMode() && CAI_NodeDisplay::s_airEdit)
+		DrawAirNodeCursor(g_edit.airEditDistance);
 }
 
 bool NodeEdit_CheckEditor()
@@ -449,7 +490,17 @@ ConCommand yk_destroy_undo(
 	},
 	"When in YK edit mode restores the last deleted node", kCheat);
 ConCommand yk_air_node_edit(
-	"yk_air_node_edit", [] { IfEditing([] { CAI_NodeDisplay::s_airEdit = !CAI_NodeDisplay::s_airEdit; }); },
+	"yk_air_node_edit",
+	[]
+	{
+		IfEditing(
+			[]
+			{
+				// Whoever switches the mode sees its cursor.
+				TakeEditingPlayer();
+				CAI_NodeDisplay::s_airEdit = !CAI_NodeDisplay::s_airEdit;
+			});
+	},
 	"When in YK edit mode, toggles laying down or air nodes instead of ground nodes", kCheat);
 ConCommand yk_air_edit_further(
 	"yk_air_edit_further",

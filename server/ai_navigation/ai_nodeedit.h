@@ -11,6 +11,11 @@ class CBaseEntity;
 void NodeEdit_RememberEntity(CBaseEntity* entity);
 // Where an air node would go: the air-edit distance ahead, measured horizontally; the origin without a player.
 Vector NodeEdit_AirNodePoint();
+// The air-node placement cursor: a box on the floor below the placement point, white with the room
+// ahead, behind and above measured by tick-marked lines when the eye reaches it, else pink.
+void DrawAirNodeCursor(float distance);
+// The cursor of the editing player while the map runs in edit mode with air-node editing on.
+void NodeEdit_DrawCursor();
 // False (and the level ends) when the editor is missing or holds another version of the map.
 bool NodeEdit_CheckEditor();
 void NodeEdit_CreateNode();

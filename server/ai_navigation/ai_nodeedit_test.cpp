@@ -2,6 +2,8 @@
 // editor that records each command and answers as the test says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,54 @@ TEST_F(NodeEditTest, DestroyingAndUndoingANodeAndCommandsOutsideEditMode)
 	Command("yk_destroy");
 	EXPECT_TRUE(g_sent.empty());
 	EXPECT_TRUE(CAI_NodeDisplay::s_airEdit);
+}
+
+TEST_F(NodeEditTest, TheAirCursorMeasuresTheRoomAroundThePointOrTurnsPinkOutOfSight)
+{
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	Aim(Vector(-300, 350, 0), QAngle(0, 0, 0));
+	Command("yk_air_node_edit");
+	ASSERT_TRUE(CAI_NodeDisplay::s_airEdit);
+	log.clear();
+	DrawAirNodeCursor(300.0f);
+	auto drew = [&](const std::string& text)
+	{ return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }); };
+	// Where the cursor box stands, and in which colour.
+	auto box = [&](Vector& at, std::string& colour)
+	{
+		char rest[64] = {};
+		const bool read = !log.empty() && sscanf(log.back().c_str(), "box (%f %f %f) (-2 -2 -2) (2 2 2) (0 0 0) rgba %63[0-9 ]",
+												 &at.x, &at.y, &at.z, rest) == 4;
+		colour = rest;
+		return read;
+	};
+	Vector at;
+	std::string colour;
+	ASSERT_TRUE(box(at, colour)) << log.back();
+	EXPECT_NEAR(at.x, 0.0f, 0.01f);
+	EXPECT_NEAR(at.y, 350.0f, 0.01f);
+	EXPECT_NEAR(at.z, 0.0f, 0.1f) << "on the floor below the point";
+	EXPECT_EQ(colour, "255 255 255 0 0");
+	// Red lines ahead and straight up, 400 long with nothing in the way, every fifth tick numbered.
+	EXPECT_TRUE(drew("(400 350 0.03125) rgb 255 0 0 depth 0"));
+	EXPECT_TRUE(drew(" 350 400.031) rgb 255 0 0 depth 0"));
+	EXPECT_TRUE(drew("(96 350 8.03125) 4"));
+	EXPECT_TRUE(drew("(216 350 0.03125) rgb 255 255 255 depth 0"));
+
+	// Behind the dividing wall the eye cannot reach the point: a pink box alone.
+	Aim(Vector(-300, -200, 0), QAngle(0, 0, 0));
+	log.clear();
+	DrawAirNodeCursor(400.0f);
+	ASSERT_EQ(log.size(), 1u);
+	ASSERT_TRUE(box(at, colour)) << log.back();
+	EXPECT_NEAR(at.x, 100.0f, 0.01f);
+	EXPECT_EQ(colour, "255 100 100 0 0");
+
+	// Out of air mode the overlay step draws no cursor.
+	Command("yk_air_node_edit");
+	log.clear();
+	NodeEdit_DrawCursor();
+	EXPECT_TRUE(log.empty());
 }
 
 TEST_F(NodeEditTest, AnEditorHoldingAnotherVersionOfTheMapEndsTheEdit)

@@ -6,6 +6,8 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
+#include "server/physics/physics_hook.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -14,6 +16,7 @@ constexpr int kOverlayName = 0x2;
 constexpr int kOverlayBox = 0x4;
 constexpr int kOverlayPivot = 0x8;
 constexpr int kOverlayAbsBox = 0x20;
+constexpr int kOverlayBlocksLos = 0x80;
 } // namespace
 
 void CBaseEntity::DrawDebugGeometryOverlays()
@@ -26,8 +29,18 @@ void CBaseEntity::DrawDebugGeometryOverlays()
 		return;
 	const CCollisionProperty* collision = CollisionProp();
 	if (m_debugOverlays & kOverlayBox)
-		DebugOverlay_BoxAngles(collision->GetCollisionOrigin(), collision->OBBMins(), collision->OBBMaxs(),
-							   collision->GetCollisionAngles(), 255, 100, 0, 0, 0.0f);
+	{
+		DebugOverlay_EntityBounds(this, 255, 100, 0, 0, 0.0f);
+		// What touches triggers is the bloated box around it.
+		if (collision->IsSolidFlagSet(SOLIDF_USE_TRIGGER_BOUNDS))
+		{
+			Vector mins, maxs;
+			collision->WorldSpaceTriggerBounds(&mins, &maxs);
+			const Vector centre = (mins + maxs) * 0.5f;
+			const Vector half = (maxs - mins) * 0.5f;
+			DebugOverlay_Box(centre, -half, half, 0, 255, 255, 0, 0.0f);
+		}
+	}
 	if (m_debugOverlays & kOverlayAbsBox)
 	{
 		Vector mins, maxs;
@@ -45,6 +58,17 @@ void CBaseEntity::DrawDebugGeometryOverlays()
 		DebugOverlay_Line(origin, origin - right * 20.0f, 0, 255, 0, true, 0.0f);
 		DebugOverlay_Line(origin, origin + up * 20.0f, 0, 0, 255, true, 0.0f);
 	}
+	const IPhysicsObject* physics = VPhysicsGetObject();
+	if ((m_debugOverlays & (kOverlayBox | kOverlayPivot)) && physics)
+	{
+		Vector localCentre(0, 0, 0), centre;
+		if (physcollision && physics->GetCollide())
+			physcollision->CollideGetMassCenter(physics->GetCollide(), &localCentre);
+		physics->LocalToWorld(&centre, localCentre);
+		DebugOverlay_Cross3D(centre, 12.0f, 255, 0, 0, false, 0.0f);
+	}
+	if ((m_debugOverlays & kOverlayBlocksLos) && BlocksLineOfSight())
+		DebugOverlay_EntityBounds(this, 255, 255, 255, 0, 0.0f);
 }
 
 int CBaseEntity::DrawDebugTextOverlays()

@@ -25,6 +25,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
 #include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_navigation/ai_nodeedit.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/nav_mesh/nav_mesh.h"
 #include "server/animation/baseanimating.h"
@@ -41,6 +42,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/convar_accessor.h"
 #include "server/entry/debugoverlay.h"
+#include "server/entry/entity_debug_commands.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "shared/entry/gamesystem.h"
@@ -428,13 +430,18 @@ namespace
 {
 void DrawAllDebugOverlays()
 {
-	if (!g_pDeveloper || g_pDeveloper->GetInt() == 0)
-		return;
-	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	DrawPickedEntityOverlays();
+	NodeEdit_DrawCursor();
+	if (g_pDeveloper && g_pDeveloper->GetInt() != 0)
 	{
-		if (entity->m_debugOverlays)
-			entity->DrawDebugGeometryOverlays();
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		{
+			if (entity->m_debugOverlays)
+				entity->DrawDebugGeometryOverlays();
+		}
 	}
+	if (sv_massreport.GetBool())
+		DrawMassReport();
 }
 } // namespace
 

@@ -477,6 +477,10 @@ TEST_F(NavEditorTest, WalkableSeedsAreDrawnEveryFrameButNotWhileGenerating)
 			count += line.rfind("line ", 0) == 0 && line.find(" rgb 255 0 255 nodepth 0.1") != std::string::npos;
 		return count;
 	};
+	// The host's drawing is culled to what lies ahead of its feet: it stands back and looks along the marks.
+	const Vector back(-200, 0, 0);
+	player->Teleport(&back, nullptr, nullptr);
+	player->SnapEyeAngles(QAngle(0, 0, 0));
 	Mesh().AddWalkableMark(Vector(0, 0, 0), Vector(0, 0, 1));
 	Mesh().AddWalkableMark(Vector(100, 0, 0), Vector(0, 0, 1));
 	TestHost().DebugOverlay().m_log.clear();

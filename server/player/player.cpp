@@ -418,8 +418,10 @@ CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
 void ClientPutInServer(EdictSlot* edict, const char* playerName)
 {
 	CBasePlayer* player = CBasePlayer::CreatePlayer("player", edict);
-	if (player)
-		player->SetPlayerName(playerName);
+	if (!player)
+		return;
+	player->SetPlayerName(playerName);
+	player->PlayerData()->relay = engine && engine->IsRelayClient(edict);
 }
 
 void ClientActive(EdictSlot* edict, bool loadGame)
