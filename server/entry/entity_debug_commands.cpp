@@ -21,7 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
-#include "server/physics/props_data.h"
+#include "shared/physics/props_data.h"
 #include "server/player/player.h"
 #include "server/world/basetoggle.h"
 #include "shared/entity/datadesc.h"
