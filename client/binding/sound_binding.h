@@ -15,6 +15,8 @@
 #include "sound_types_binding.h"
 
 // Patches move once a drawn frame.
+// The server plays no sound of its own, such as the wind's.
+constexpr bool kSoundRunsOnServer = false;
 constexpr bool kSoundPatchesMoveEachFrame = true;
 // A fade-out that destroys its patch ends at once only at exactly no time.
 inline bool SoundFadeOutEndsAtOnce(float deltaTime) { return deltaTime == 0.0f; }

@@ -42,6 +42,7 @@
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/sound/soundenvelope.h"
+#include "shared/effects/env_wind_shared.h"
 #include "shared/sound/soundenvelope_test_util.h"
 #include "shared/sound/soundscape_reader.h"
 
@@ -510,6 +511,17 @@ TEST_F(SoundPatchTest, VolumeAndPitchSlideOnTheClockAtTheirRatesAndJumpWhenTheyC
 	ASSERT_FALSE(plays.empty());
 	EXPECT_EQ(plays.back().flags & 3, 1);
 	Controller().DestroyPatch(patch);
+}
+
+TEST_F(SoundPatchTest, TheServersWindMakesNoSound)
+{
+	CEnvWindShared wind;
+	wind.m_pWindSoundPatch = Make();
+	Controller().Play(wind.m_pWindSoundPatch, 0.7f, 100.0f);
+	wind.AdjustWindSound(150.0f);
+	RunFor(2.5f);
+	EXPECT_FLOAT_EQ(Controller().GetPitch(wind.m_pWindSoundPatch), 100.0f);
+	wind.ReleaseWindSound();
 }
 
 TEST_F(SoundPatchTest, FadingOutDestroysAtOnceOrStopsWhenTheTimeIsUp)

@@ -4,6 +4,8 @@
 #include "brodel1/math/vector.h"
 #include "platform/quenlib/random.h"
 
+class CSoundPatch;
+
 class CEnvWindShared
 {
 public:
@@ -25,6 +27,13 @@ public:
 	void SetMinGustDelay(float value) { Set(m_flMinGustDelay, value); }
 	void SetMaxGustDelay(float value) { Set(m_flMaxGustDelay, value); }
 	void SetGustDirChange(int value) { Set(m_iGustDirChange, value); }
+
+	// The looping wind sound follows the speed: its pitch and volume bend toward it
+	// over a second or two. Nothing on the server, which has no wind sound; the
+	// client's wind entity owns the patch and releases it when it goes
+	// (env_wind_sound.cpp, compiled by each library).
+	void AdjustWindSound(float speed);
+	void ReleaseWindSound();
 
 	// A direction turned through the 16-bit angle wrap: 0..359, one lower than
 	// the exact wrap where the quantisation falls short.
@@ -53,6 +62,7 @@ public:
 	int m_iOwnerIndex = 0;
 	CUniformRandomStream m_GustStream;
 	CUniformRandomStream m_VariationStream;
+	CSoundPatch* m_pWindSoundPatch = nullptr;
 
 private:
 	template <class T> void Set(T& field, T value)
