@@ -16,6 +16,8 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/globalvars.h"
 #include "server/effects/sprite.h"
+#include "server/entity/sendprop.h"
+#include "server/world/skycamera.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "shared/animation/studio_queries.h"
@@ -351,3 +353,85 @@ DATA_INPUTFUNC(FIELD_STRING, "SetSequence", InputSetSequence)
 DATA_END()
 
 QV_ENTITY_FACTORY(env_effectscript, CEnvEffectsScript);
+
+// --- env_particlescript -----------------------------------------------------------------------------
+
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+// A model whose sequence drives particles the client makes; the server only
+// chooses the sequence and tells a sky box's copy its scale.
+class CEnvParticleScript : public CBaseAnimating
+{
+public:
+	QV_CLASS(CEnvParticleScript, CBaseAnimating);
+	DATA_DECLARE();
+	QV_SERVER_CLASS();
+
+	CEnvParticleScript() { UseClientSideAnimation(); }
+
+	int UpdateTransmitState() override
+	{
+		if (IsEffectActive(EFFECTF_NODRAW))
+			return SetTransmitState(FL_EDICT_DONTSEND);
+		if (IsEFlagSet(EFLAG_IN_SKYBOX))
+			return SetTransmitState(FL_EDICT_ALWAYS);
+		return SetTransmitState(FL_EDICT_PVSCHECK);
+	}
+
+	void Precache() override
+	{
+		BaseClass::Precache();
+		PrecacheModel(STRING(GetModelName()));
+	}
+
+	void Spawn() override
+	{
+		Precache();
+		BaseClass::Spawn();
+		AddEffects(0x10);
+		SetModel(STRING(GetModelName()));
+	}
+
+	void Activate() override
+	{
+		BaseClass::Activate();
+		CSkyCamera* camera = FindSkyCamera();
+		if (camera)
+			AddEFlags(EFLAG_IN_SKYBOX);
+		else
+			RemoveEFlags(EFLAG_IN_SKYBOX);
+		UpdateTransmitState();
+		float scale = 1.0f;
+		if (camera && camera->m_skyboxData.scale != 0)
+			scale = static_cast<float>(camera->m_skyboxData.scale);
+		NetworkSet(m_flSequenceScale, scale);
+		SetPlaybackRate(1.0f);
+	}
+
+	void InputSetSequence(InputData& data)
+	{
+		if (data.value.FieldType() != FIELD_STRING)
+			return;
+		const char* name = data.value.String();
+		if (!name || !name[0])
+			return;
+		const int sequence = LookupSequence(name);
+		if (sequence != -1)
+			SetSequence(sequence);
+	}
+
+	float m_flSequenceScale = 1.0f;
+};
+
+DATA_BEGIN(CEnvParticleScript)
+DATA_FIELD(m_flSequenceScale, FIELD_FLOAT)
+DATA_INPUTFUNC(FIELD_STRING, "SetSequence", InputSetSequence)
+DATA_END()
+
+QV_SERVER_CLASS_IMPL(CEnvParticleScript, DT_EnvParticleScript)
+SEND_TABLE_BEGIN(CEnvParticleScript, DT_EnvParticleScript)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+	SendPropFloat(SEND_MEMBER(m_flSequenceScale), 0, PROPF_NOSCALE),
+SEND_TABLE_END()
+
+QV_ENTITY_FACTORY(env_particlescript, CEnvParticleScript);

@@ -184,3 +184,20 @@ TEST_F(EffectScriptTest, AnimationEventsStartAndStopTheScriptsEffects)
 	UTIL_Remove(script);
 	RunTicks(1);
 }
+
+TEST_F(EffectScriptTest, ParticleScriptsOutsideASkyBoxPlayAtScaleOne)
+{
+	ConnectViewers();
+	CBaseEntity* particles = Make("env_particlescript", "jets", {{"model", "models/crate.mdl"}, {"origin", "0 0 40"}});
+	EXPECT_FLOAT_EQ(Field<float>(particles, "m_flSequenceScale"), 1.0f);
+	EXPECT_FALSE(particles->IsEFlagSet(EFLAG_IN_SKYBOX));
+	EXPECT_STREQ(particles->GetServerClass()->GetName(), "CEnvParticleScript");
+	Fire(particles, "SetSequence", "no such sequence");
+	RunTicks(2);
+	EXPECT_TRUE(Sent(1, particles)) << "sent by visibility";
+	EXPECT_FALSE(Sent(2, particles));
+	particles->AddEffects(EFFECTF_NODRAW);
+	particles->UpdateTransmitState();
+	RunTicks(2);
+	EXPECT_FALSE(Sent(1, particles));
+}
