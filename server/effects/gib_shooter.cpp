@@ -13,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/effects/effect_time.h"
 #include "server/effects/entityflame.h"
 #include "server/effects/sprite.h"
 #include "server/entry/createentity.h"
@@ -247,7 +248,7 @@ private:
 	void StartShooting()
 	{
 		SetThink(&CGibShooter::ShootThink);
-		SetNextThink(Now());
+		SetNextThink(ThinkAtOnce());
 	}
 };
 

@@ -7,6 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/effects/effect_time.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -81,7 +82,7 @@ public:
 	{
 		m_iShotsRemaining = enginerandom->RandomInt(m_iMinBurstSize, m_iMaxBurstSize);
 		SetThink(&CEnvGunfire::ShootThink);
-		SetNextThink(g_engineGlobals->curtime);
+		SetNextThink(ThinkAtOnce());
 	}
 
 	void UpdateTarget()

@@ -8,6 +8,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/effects/player_surface_trigger.h"
+#include "server/effects/effect_time.h"
 #include "server/entity/entityoutput.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -73,7 +74,7 @@ void CEnvPlayerSurfaceTrigger::OnPlayerMaterial(CBasePlayer*, int code)
 	DevMsg(2, "Player changed material to %d (was %d)\n", code, m_iCurrentGameMaterial);
 	m_iCurrentGameMaterial = code;
 	SetThink(&CEnvPlayerSurfaceTrigger::UpdateMaterialThink);
-	SetNextThink(g_engineGlobals->curtime);
+	SetNextThink(ThinkAtOnce());
 }
 
 void CEnvPlayerSurfaceTrigger::UpdateMaterialThink()
