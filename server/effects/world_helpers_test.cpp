@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
@@ -75,6 +77,29 @@ TEST_F(WorldHelpersTest, SurfaceTriggersFireWhenThePlayerStepsOntoOrOffTheirMate
 	CEnvPlayerSurfaceTrigger::ReportPlayerSurface(player, 'A');
 	RunTicks(2);
 	EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(WorldHelpersTest, ThePlayersMovementReportsTheGroundItLandsOn)
+{
+	ConnectViewers();
+	// The host's floor is of the default surface, game material 'C'.
+	SurfaceTrigger("67");
+	CBasePlayer* player = Player(1);
+	const float floor = player->GetAbsOrigin().z;
+	// Apart from the second player, whom it would otherwise stand inside.
+	Player(2)->SetAbsOrigin(player->GetAbsOrigin() + Vector(200, 0, 0));
+	player->SetAbsOrigin(player->GetAbsOrigin() + Vector(0, 0, 64));
+	player->SetGroundEntity(nullptr);
+	// Past the first seconds of a new game, which hold every player still.
+	ConVar* developer = cvar->FindVar("developer");
+	ASSERT_NE(developer, nullptr);
+	const int before = developer->GetInt();
+	developer->SetValueInt(1);
+	Heard().clear();
+	RunFor(2.0f);
+	developer->SetValueInt(before);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"surface:to"});
+	EXPECT_LT(player->GetAbsOrigin().z, floor + 1.0f) << "the player fell back to the floor";
 }
 
 TEST_F(WorldHelpersTest, CDTracksGoToTheActivatingClientAsCommands)
