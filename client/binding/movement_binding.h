@@ -24,5 +24,7 @@ inline CHandleBase EntityHandle(const CMoveEntity* entity) { return entity ? ent
 // The client neither floats entities nor lets the player hold them.
 inline bool IsFloatingGround(CMoveEntity*) { return false; }
 inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
+// Ground materials concern the server's map triggers only.
+inline void ReportGroundMaterial(CMovePlayer*, char) {}
 
 constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true};

@@ -8,6 +8,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
+#include "server/effects/player_surface_trigger.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 
@@ -19,6 +20,11 @@ inline bool IsHeldByPlayer(CMoveEntity* entity)
 {
 	IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
 	return physics && (physics->GetGameFlags() & 0x4);
+}
+// The map's surface triggers hear of every new ground material.
+inline void ReportGroundMaterial(CMovePlayer* player, char material)
+{
+	CEnvPlayerSurfaceTrigger::ReportPlayerSurface(player, material);
 }
 
 constexpr MovementLibraryRules kMovementRules = {"server", 1, 0, 303.0f, 526.5f, true, true, false, false};

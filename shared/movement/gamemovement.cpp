@@ -438,6 +438,8 @@ void CGameMovement::CategorizePosition()
 	const char texture = player->GetGroundEntity() && player->m_pSurfaceData
 							 ? static_cast<char>(player->m_pSurfaceData->game.material)
 							 : 0;
+	if (texture != player->m_chPreviousTextureType)
+		ReportGroundMaterial(player, texture);
 	player->m_chPreviousTextureType = texture;
 	if (player->GetGroundEntity() && !rising && trace.m_pEnt && !DidHitWorld(trace))
 		MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);

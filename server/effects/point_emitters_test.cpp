@@ -1,0 +1,152 @@
+// The point emitters under the host: bubble timing on the host clock, the
+// blood, spray and splash effects the clients receive, and the test beams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/effects/effect_entities_test_util.h"
+#include "server/entity/entitylist.h"
+
+namespace
+{
+class PointEmittersTest : public EffectEntityTest
+{
+protected:
+	void SetUp() override
+	{
+		EffectEntityTest::SetUp();
+		ConnectViewers();
+		ClearEffectLines();
+	}
+	std::vector<std::string> ToOne(const char* prefix)
+	{
+		std::vector<std::string> lines;
+		for (const std::string& line : Lines(prefix))
+			if (line.find("to=1 ") != std::string::npos)
+				lines.push_back(line);
+		return lines;
+	}
+	static int Count(const char* className)
+	{
+		int count = 0;
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, className); e;
+			 e = gEntList.FindEntityByClassname(e, className))
+			++count;
+		return count;
+	}
+};
+} // namespace
+
+TEST_F(PointEmittersTest, BubblesComeFasterWithTheirFrequency)
+{
+	struct Case
+	{
+		const char* frequency;
+		float interval;
+	} cases[] = {{"0", 2.5f}, {"10", 1.5f}, {"19", 0.6f}, {"20", 0.5f}, {"35", 0.5f}};
+	for (const Case& c : cases)
+	{
+		CBaseEntity* bubbles = Make("env_bubbles", "bubbles",
+									{{"origin", "0 0 40"}, {"frequency", c.frequency}, {"density", "4"}, {"spawnflags", "1"}});
+		Fire(bubbles, "Activate");
+		std::vector<float> times;
+		const int ticks = static_cast<int>((0.2f + 2.2f * c.interval) / g_engineGlobals->interval_per_tick);
+		for (int i = 0; i < ticks; ++i)
+		{
+			ClearEffectLines();
+			RunTicks(1);
+			if (!ToOne("te Fizz").empty())
+				times.push_back(Now());
+		}
+		ASSERT_GE(times.size(), 2u) << c.frequency;
+		EXPECT_NEAR(times[1] - times[0], c.interval, g_engineGlobals->interval_per_tick + 1e-4f) << c.frequency;
+		Fire(bubbles, "Deactivate");
+		ClearEffectLines();
+		RunFor(3.0f);
+		EXPECT_TRUE(ToOne("te Fizz").empty());
+		UTIL_Remove(bubbles);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PointEmittersTest, BloodTakesItsColourAndSprayFlagsFromTheMap)
+{
+	struct Case
+	{
+		KeyList keys;
+		int colour;
+		int flags;
+	} cases[] = {
+		{{{"spawnflags", "80"}, {"color", "1"}}, 195, 6},
+		{{{"spawnflags", "16"}}, 247, 4},
+		{{{"spawnflags", "112"}, {"color", "0"}}, 247, 7},
+	};
+	for (const Case& c : cases)
+	{
+		KeyList keys = c.keys;
+		keys.push_back({"origin", "0 0 40"});
+		keys.push_back({"amount", "30"});
+		keys.push_back({"spraydir", "0 90 0"});
+		CBaseEntity* blood = Make("env_blood", "blood", keys);
+		EXPECT_EQ(Field<int>(blood, "m_Color"), c.colour);
+		ClearEffectLines();
+		Fire(blood, "EmitBlood");
+		RunTicks(1);
+		const std::vector<std::string> sprays = ToOne("effect bloodspray");
+		ASSERT_EQ(sprays.size(), 1u) << c.flags;
+		EXPECT_EQ(TempEntValue(sprays[0], "m_EffectData.m_fFlags"), static_cast<float>(c.flags)) << sprays[0];
+		EXPECT_EQ(TempEntValue(sprays[0], "m_EffectData.m_nColor"), static_cast<float>(c.colour)) << sprays[0];
+		EXPECT_EQ(TempEntValue(sprays[0], "m_EffectData.m_flScale"), 30.0f) << sprays[0];
+		EXPECT_NEAR(TempEntValue(sprays[0], "m_EffectData.m_vNormal", 1), 1.0f, 0.01f) << "yaw 90 sprays along y";
+		UTIL_Remove(blood);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PointEmittersTest, SplashesShrinkWithHeightAboveTheGround)
+{
+	struct Case
+	{
+		const char* origin;
+		float scale;
+	} cases[] = {{"0 0 60", 4.0f}, {"0 0 0.5", 8.0f * (1.0f - 0.5f / 120.0f)}, {"0 0 110", -1.0f}, {"0 0 200", -1.0f}};
+	for (const Case& c : cases)
+	{
+		CBaseEntity* splash = Make("env_splash", "splash", {{"origin", c.origin}, {"scale", "8"}, {"spawnflags", "2"}});
+		ClearEffectLines();
+		Fire(splash, "Splash");
+		RunTicks(1);
+		const std::vector<std::string> sent = ToOne("effect watersplash");
+		if (c.scale < 0.0f)
+		{
+			EXPECT_TRUE(sent.empty()) << c.origin;
+		}
+		else
+		{
+			ASSERT_EQ(sent.size(), 1u) << c.origin;
+			EXPECT_NEAR(TempEntValue(sent[0], "m_EffectData.m_flScale"), c.scale, 0.01f) << sent[0];
+		}
+		UTIL_Remove(splash);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PointEmittersTest, TheTestEffectHoldsAtMost24BeamsAndClearsThemAfterThreeSeconds)
+{
+	CBaseEntity* effect = Make("test_effect", "lightning", {{"origin", "0 0 40"}});
+	const int before = Count("beam");
+	effect->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+	RunFor(1.0f);
+	const int early = Count("beam") - before;
+	EXPECT_GE(early, 8);
+	EXPECT_LE(early, 10);
+	RunFor(1.9f);
+	EXPECT_EQ(Count("beam") - before, 24);
+	RunFor(0.5f);
+	EXPECT_EQ(Count("beam"), before) << "all cleared three seconds after use";
+	RunFor(1.0f);
+	EXPECT_EQ(Count("beam"), before) << "and no more until used again";
+}
