@@ -416,9 +416,13 @@ void CHostEngineServer::StaticDecal(const Vector& origin, int32_t decalIndex, in
 
 void CHostEngineServer::ApplyTerrainMod(int32_t type, const CTerrainModParams& record)
 {
+	// A morph also says how far it pushes; a plain change has no strength.
+	char strength[48] = "";
+	if (record.m_flStrength != 0.0f)
+		snprintf(strength, sizeof(strength), " strength=%g", record.m_flStrength);
 	char line[256];
-	snprintf(line, sizeof(line), "terrain %d at=(%.1f %.1f %.1f) radius=%g flags=%d", type, record.m_vCenter.x,
-			 record.m_vCenter.y, record.m_vCenter.z, record.m_flRadius, record.m_Flags);
+	snprintf(line, sizeof(line), "terrain %d at=(%.1f %.1f %.1f) radius=%g flags=%d%s", type, record.m_vCenter.x,
+			 record.m_vCenter.y, record.m_vCenter.z, record.m_flRadius, record.m_Flags, strength);
 	DevMsg(2, "%s\n", line);
 	if (m_terrainMods.size() < 4096)
 		m_terrainMods.push_back(line);
