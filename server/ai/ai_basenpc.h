@@ -228,6 +228,7 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 {
 	friend class CAI_Senses;
 	friend class CAI_Squad;
+	friend class CAI_ScriptedSequence;
 	friend class CAI_MoveAndShootOverlay;
 
 public:
@@ -509,6 +510,7 @@ public:
 	virtual bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) { return false; }
 	// The scripted sequence the NPC plays, if any.
 	CBaseEntity* GetScriptedSequence() const { return m_hCine.Get(); }
+	int GetScriptState() const { return m_scriptState; }
 	// When the NPC last had an enemy; 0 when it never had one.
 	float GetLastEnemyTime() const { return m_flLastEnemyTime; }
 	bool HasAnyInterruptBesides(int condition) const;
