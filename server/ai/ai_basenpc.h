@@ -655,7 +655,7 @@ public:
 	CBaseEntity* GetTarget() const { return m_hTargetEnt.Get(); }
 	void SetTarget(CBaseEntity* target) { m_hTargetEnt = target; }
 	CBaseEntity* GetGoalEnt() const { return m_hGoalEnt.Get(); }
-	void SetGoalEnt(CBaseEntity* goal) { m_hGoalEnt = goal; }
+	virtual void SetGoalEnt(CBaseEntity* goal) { m_hGoalEnt = goal; }
 	// The NPC goes Idle and walks to the entity.
 	virtual void CreateRouteToEntity(CBaseEntity* target);
 	CAI_ScriptedSequence* GetCine() const;

@@ -307,8 +307,7 @@ void CAI_ScriptedSequence::DelayStart(bool delay)
 	for (CBaseEntity* member = gEntList.FindEntityByName(nullptr, GetEntityName()); member;
 		 member = gEntList.FindEntityByName(member, GetEntityName()))
 	{
-		if (strcasecmp(member->GetClassname(), "scripted_sequence") != 0 && member != this)
-			continue;
+		// The double's sequences ("QV_playerScripted") are sequences too and join a group of their name.
 		auto* sequence = dynamic_cast<CAI_ScriptedSequence*>(member);
 		if (!sequence)
 			continue;
@@ -439,8 +438,7 @@ void CAI_ScriptedSequence::CancelScript()
 
 void CAI_ScriptedSequence::ScriptEntityCancel(CBaseEntity* entity)
 {
-	if (!entity || strcasecmp(entity->GetClassname(), "scripted_sequence") != 0)
-		return;
+	// Any sequence class, so the double's sequences can be cancelled and removed like the others.
 	auto* sequence = dynamic_cast<CAI_ScriptedSequence*>(entity);
 	if (!sequence)
 		return;
