@@ -20,6 +20,8 @@
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+// A think due at tick 0 never runs: at level start the first tick is the soonest.
+float Soonest() { return g_engineGlobals ? std::max(Now(), g_engineGlobals->interval_per_tick) : 0.0f; }
 const char* Str(string_t s) { return s != STRING_NONE ? STRING(s) : ""; }
 // A late starter catches up with its group by no more than this.
 constexpr float kMaxCatchUp = 0.15f;
@@ -75,7 +77,7 @@ void CAI_ScriptedSequence::UpdateOnRemove()
 void CAI_ScriptedSequence::StartSearching()
 {
 	SetThink(&CAI_ScriptedSequence::ScriptThink);
-	SetNextThink(Now());
+	SetNextThink(Soonest());
 	m_sequenceStarted = false;
 	m_bThinking = true;
 }
