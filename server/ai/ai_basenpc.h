@@ -876,6 +876,8 @@ public:
 							 CBaseEntity* listener = nullptr);
 	virtual int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,
 									 CBaseEntity* listener);
+	// Whether the NPC may speak a scripted sentence now; ignoreState: whatever its AI state.
+	virtual bool CanStartScene(bool ignoreState) { return GetLifeState() == LIFESTATE_ALIVE; }
 	void SentenceStop();
 	// Whether a sound of this priority may be made now; a gagged NPC speaks only in combat.
 	virtual bool IsOkToMakeSound(int priority = 0);
