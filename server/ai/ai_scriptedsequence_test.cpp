@@ -312,4 +312,9 @@ TEST_F(ScriptedSequenceTest, TheIdleOfAStartOnSpawnSequenceIsFoundByTheNPCsName)
 	EXPECT_STREQ(STRING(CAI_ScriptedSequence::FindScriptedSequenceIdle(npc)), "wave_hold");
 	CAI_BaseNPC* nobody = Npc("kim", Vector(64, 0, 0));
 	EXPECT_EQ(CAI_ScriptedSequence::FindScriptedSequenceIdle(nobody), STRING_NONE);
+
+	// An NPC that waits for its script starts in that idle.
+	Sequence("lee_idle", {{"m_iszEntity", "lee"}, {"m_iszIdle", "wave_hold"}, {"spawnflags", "16"}});
+	CAI_BaseNPC* waiting = SpawnGenericNPC("lee", Vector(128, 0, 0), {{"spawnflags", "128"}});
+	EXPECT_EQ(waiting->GetSequence(), waiting->LookupSequence("wave_hold"));
 }
