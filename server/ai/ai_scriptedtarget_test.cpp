@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -169,4 +170,33 @@ TEST_F(ScriptedTargetTest, TheFirstTargetRestoredDrawsTheInteraction)
 	g_interactionScriptedTarget = 0; // as in a fresh process that loads a game
 	a->OnRestore();
 	EXPECT_GT(g_interactionScriptedTarget, 0);
+}
+
+TEST_F(ScriptedTargetTest, DebugTextTellsStateNextAndUser)
+{
+	CScriptedTarget* a = Target("a", "b", "1", Vector(64, 0, 8));
+	CScriptedTarget* b = Target("b", "", "1", Vector(128, 0, 8), {{"StartDisabled", "1"}, {"m_iszEntity", "nobody"}});
+	RunTicks(2);
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto text = [&](CScriptedTarget* target) {
+		log.clear();
+		target->m_debugOverlays = 0x1;
+		target->DrawDebugTextOverlays();
+		std::string all;
+		for (const std::string& line : log)
+			all += line + "\n";
+		return all;
+	};
+	const std::string held = text(a);
+	EXPECT_NE(held.find("State: On"), std::string::npos) << held;
+	EXPECT_NE(held.find("Next: b"), std::string::npos) << held;
+	EXPECT_NE(held.find("User: walker"), std::string::npos) << held;
+	const std::string off = text(b);
+	EXPECT_NE(off.find("State: Off"), std::string::npos) << off;
+	EXPECT_NE(off.find("Next: -NONE-"), std::string::npos) << off;
+	EXPECT_NE(off.find("User: -NONE-"), std::string::npos) << off;
+	Fire(b, "Enable");
+	RunTicks(1);
+	const std::string looking = text(b);
+	EXPECT_NE(looking.find("User: -LOOKING-"), std::string::npos) << looking;
 }
