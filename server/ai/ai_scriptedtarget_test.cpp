@@ -200,3 +200,15 @@ TEST_F(ScriptedTargetTest, DebugTextTellsStateNextAndUser)
 	const std::string looking = text(b);
 	EXPECT_NE(looking.find("User: -LOOKING-"), std::string::npos) << looking;
 }
+
+TEST_F(ScriptedTargetTest, TheSampleNPCWalksAChainToItsEnd)
+{
+	SpawnGenericNPC("carol", Vector(0, 200, 0), {}, "npc_sample");
+	CScriptedTarget* a = Target("a", "b", "0.5", Vector(0, 300, 8), {{"m_iszEntity", "carol"}});
+	CScriptedTarget* b = Target("b", "", "0.5", Vector(100, 300, 8), {{"m_iszEntity", "carol"}, {"StartDisabled", "1"}});
+	RunFor(8.0f);
+	EXPECT_EQ(Heard(), (Lines{"a:at", "a:leave", "b:at", "b:leave"}));
+	EXPECT_FALSE(a->IsOn());
+	EXPECT_FALSE(b->IsOn());
+	EXPECT_EQ(b->GetUser(), nullptr);
+}
