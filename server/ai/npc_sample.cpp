@@ -3,9 +3,8 @@
 // it, and on arrival asks it each think whether it may go on.
 #include "server/ai/ai_scriptedtarget.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/entry/util.h"
+#include "server/ai/npc_generic.h"
 #include "server/entry/entityfactory.h"
-#include "shared/entity/entity_consts.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -14,26 +13,11 @@ namespace
 constexpr float kArrivalDistance = 32.0f;
 } // namespace
 
-class CNPC_Sample : public CAI_BaseNPC
+class CNPC_Sample : public CGenericNPC
 {
 public:
-	QV_CLASS(CNPC_Sample, CAI_BaseNPC);
+	QV_CLASS(CNPC_Sample, CGenericNPC);
 	DATA_DECLARE();
-
-	void Spawn() override
-	{
-		PrecacheModel(STRING(GetModelName()));
-		SetModel(STRING(GetModelName()));
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SHAPE_BBOX);
-		SetMoveType(MOVETYPE_STEP);
-		if (GetHealth() <= 0)
-			SetHealth(8);
-		SetViewOffset(Vector(0, 0, 64));
-		CapabilitiesAdd(0x801);
-		InitializeNPC();
-	}
-	int Classify() override { return 0; }
 
 	bool HandleInteraction(int interaction, void* data, CBaseCombatCharacter* source) override
 	{
