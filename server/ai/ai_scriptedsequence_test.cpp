@@ -318,3 +318,30 @@ TEST_F(ScriptedSequenceTest, TheIdleOfAStartOnSpawnSequenceIsFoundByTheNPCsName)
 	CAI_BaseNPC* waiting = SpawnGenericNPC("lee", Vector(128, 0, 0), {{"spawnflags", "128"}});
 	EXPECT_EQ(waiting->GetSequence(), waiting->LookupSequence("wave_hold"));
 }
+
+TEST_F(ScriptedSequenceTest, ASequenceHoldingItsNPCComesBackFromASave)
+{
+	CAI_BaseNPC* npc = Npc("max", Vector(0, 0, 0));
+	RunTicks(2);
+	CAI_ScriptedSequence* sequence =
+		Sequence("held", {{"m_iszEntity", "max"}, {"m_iszPlay", "wave"}, {"m_iszPostIdle", "wave_hold"},
+						  {"spawnflags", "256"}});
+	Fire(sequence, "BeginSequence");
+	RunFor(2.0f);
+	ASSERT_EQ(npc->GetScriptState(), SCRIPT_POST_IDLE);
+	const float started = sequence->m_startTime;
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+
+	auto* back = dynamic_cast<CAI_ScriptedSequence*>(gEntList.FindEntityByName(nullptr, "held"));
+	auto* held = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "max"));
+	ASSERT_NE(back, nullptr);
+	ASSERT_NE(held, nullptr);
+	EXPECT_EQ(back->m_hTargetEnt.Get(), held);
+	EXPECT_EQ(held->GetScriptedSequence(), back);
+	EXPECT_NEAR(back->m_startTime, started, 0.02f);
+	RunFor(2.0f);
+	EXPECT_EQ(held->GetScriptedSequence(), back) << "still holding its idle";
+	EXPECT_EQ(held->GetScriptState(), SCRIPT_POST_IDLE);
+	Fire(back, "CancelSequence");
+	EXPECT_EQ(held->GetScriptedSequence(), nullptr);
+}
