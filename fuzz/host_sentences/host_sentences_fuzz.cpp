@@ -1,7 +1,9 @@
 // The host's sentence list ("scripts/sentences.txt"): any text reads as a list
 // of names, each found again at its own place (or at an earlier one of the same
 // name), none empty and none longer than the engine keeps; sentence groups
-// hold only names of the list.
+// hold only names of the list; each name has one length, finite and never
+// negative.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	std::string text = qvfuzz::Text(data, size);
-	std::vector<std::string> names = HostSentences_Parse(text.c_str());
+	std::vector<float> lengths;
+	std::vector<std::string> names = HostSentences_Parse(text.c_str(), &lengths);
+	QV_FUZZ_CHECK(lengths.size() == names.size());
+	for (float length : lengths)
+		QV_FUZZ_CHECK(std::isfinite(length) && length >= 0.0f);
 	for (size_t i = 0; i < names.size(); ++i)
 	{
 		QV_FUZZ_CHECK(!names[i].empty() && names[i].size() <= 63);

@@ -65,6 +65,8 @@ public:
 	// a name no group has; a random sentence of a group: its index, its name written, -1 when none.
 	virtual int32_t SentenceGroupIndexFromName(const char* name) = 0;
 	virtual int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) = 0;
+	// How long a sentence of the list plays, in seconds; 0 for an index outside the list.
+	virtual float SentenceLength(int32_t index) = 0;
 	// Plays a wave (or "!N", sentence N) at a fixed point for every player.
 	virtual void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 								  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) = 0;

@@ -1,11 +1,31 @@
 #include "platform/host/host_sentences.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <strings.h>
 
-std::vector<std::string> HostSentences_Parse(const char* text)
+namespace
+{
+// The number the word [start, end) spells in full, 0 when it spells none.
+float LengthWord(const char* start, const char* end)
+{
+	if (start == end)
+		return 0.0f;
+	const std::string word(start, end);
+	char* stop = nullptr;
+	const float value = std::strtof(word.c_str(), &stop);
+	if (stop != word.c_str() + word.size() || !std::isfinite(value) || value < 0.0f)
+		return 0.0f;
+	return value;
+}
+} // namespace
+
+std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths)
 {
 	std::vector<std::string> names;
+	if (lengths)
+		lengths->clear();
 	const char* p = text ? text : "";
 	while (*p)
 	{
@@ -16,7 +36,16 @@ std::vector<std::string> HostSentences_Parse(const char* text)
 			++p;
 		std::string name(start, p);
 		if (!name.empty() && name.compare(0, 2, "//") != 0)
+		{
 			names.push_back(name.substr(0, 63));
+			while (*p == ' ' || *p == '\t')
+				++p;
+			const char* word = p;
+			while (*p && !std::isspace(static_cast<unsigned char>(*p)))
+				++p;
+			if (lengths)
+				lengths->push_back(LengthWord(word, p));
+		}
 		while (*p && *p != '\n')
 			++p;
 		if (*p)

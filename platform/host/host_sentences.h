@@ -7,8 +7,11 @@
 #include <vector>
 
 // The names in order; a line without a name is skipped, and a name longer than
-// the engine keeps (63 characters) is cut.
-std::vector<std::string> HostSentences_Parse(const char* text);
+// the engine keeps (63 characters) is cut. A line may give the sentence's length
+// in seconds as a number right after the name ("FACE_0 2 hello there"); lengths,
+// when asked for, gets one per name, 0 where the line gives none (or a number
+// that is negative or not finite).
+std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths = nullptr);
 // The index of a name (ignoring case), -1 for one the list lacks.
 int HostSentences_Find(const std::vector<std::string>& names, const char* name);
 

@@ -184,7 +184,7 @@ void CHostEngineServer::ReadSentences()
 		int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 		fs.Close(file);
 		text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-		m_sentenceNames = HostSentences_Parse(text.c_str());
+		m_sentenceNames = HostSentences_Parse(text.c_str(), &m_sentenceLengths);
 		m_sentenceGroups = HostSentences_Groups(m_sentenceNames);
 	}
 }
@@ -193,6 +193,14 @@ int32_t CHostEngineServer::SentenceIndexFromName(const char* name)
 {
 	ReadSentences();
 	return HostSentences_Find(m_sentenceNames, name);
+}
+
+float CHostEngineServer::SentenceLength(int32_t index)
+{
+	ReadSentences();
+	if (index < 0 || index >= static_cast<int32_t>(m_sentenceLengths.size()))
+		return 0.0f;
+	return m_sentenceLengths[static_cast<size_t>(index)];
 }
 
 int32_t CHostEngineServer::SentenceGroupIndexFromName(const char* name)

@@ -73,6 +73,7 @@ public:
 	int32_t SentenceGroupIndexFromName(const char* name) override;
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
+	float SentenceLength(int32_t index) override;
 	// Played through the engine sound's log and printing, to every player.
 	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
@@ -217,6 +218,7 @@ public:
 	CHostPrecacheTable m_models{"models", 1024};
 	CHostPrecacheTable m_sentences{"sentences", 64};
 	std::vector<std::string> m_sentenceNames;
+	std::vector<float> m_sentenceLengths; // seconds, one per name
 	std::vector<HostSentenceGroup> m_sentenceGroups;
 	void ReadSentences();
 	bool m_sentencesRead = false;

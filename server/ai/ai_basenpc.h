@@ -228,6 +228,7 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 {
 	friend class CAI_Senses;
 	friend class CAI_Squad;
+	friend class CAI_ScriptedSequence;
 	friend class CAI_MoveAndShootOverlay;
 
 public:
@@ -509,6 +510,7 @@ public:
 	virtual bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) { return false; }
 	// The scripted sequence the NPC plays, if any.
 	CBaseEntity* GetScriptedSequence() const { return m_hCine.Get(); }
+	int GetScriptState() const { return m_scriptState; }
 	// When the NPC last had an enemy; 0 when it never had one.
 	float GetLastEnemyTime() const { return m_flLastEnemyTime; }
 	bool HasAnyInterruptBesides(int condition) const;
@@ -656,7 +658,7 @@ public:
 	CBaseEntity* GetTarget() const { return m_hTargetEnt.Get(); }
 	void SetTarget(CBaseEntity* target) { m_hTargetEnt = target; }
 	CBaseEntity* GetGoalEnt() const { return m_hGoalEnt.Get(); }
-	void SetGoalEnt(CBaseEntity* goal) { m_hGoalEnt = goal; }
+	virtual void SetGoalEnt(CBaseEntity* goal) { m_hGoalEnt = goal; }
 	// The NPC goes Idle and walks to the entity.
 	virtual void CreateRouteToEntity(CBaseEntity* target);
 	CAI_ScriptedSequence* GetCine() const;
@@ -877,6 +879,8 @@ public:
 							 CBaseEntity* listener = nullptr);
 	virtual int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,
 									 CBaseEntity* listener);
+	// Whether the NPC may speak a scripted sentence now; ignoreState: whatever its AI state.
+	virtual bool CanStartScene(bool ignoreState) { return GetLifeState() == LIFESTATE_ALIVE; }
 	void SentenceStop();
 	// Whether a sound of this priority may be made now; a gagged NPC speaks only in combat.
 	virtual bool IsOkToMakeSound(int priority = 0);

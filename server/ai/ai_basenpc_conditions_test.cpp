@@ -167,6 +167,7 @@ TEST_F(ConditionTest, AScriptMayTakeAnNPCOnlyWhenTheStateOrTheRunningScriptAllow
 	auto* cine = static_cast<CTestSequence*>(CreateEntityByName("test_scripted_sequence"));
 	DispatchSpawn(cine);
 	npc->SetCine(cine);
+	cine->m_hTargetEnt = npc;
 	EXPECT_EQ(npc->CanPlayScriptedSequence(true, 0), 2) << "by interrupting the running script";
 	cine->m_interruptable = false;
 	EXPECT_EQ(npc->CanPlayScriptedSequence(true, 0), 0) << "a script that may not be interrupted refuses";

@@ -44,7 +44,7 @@ int CAI_BaseNPC::CanPlayScriptedSequence(bool disregardState, int interruptLevel
 	int answer = 1;
 	if (CAI_ScriptedSequence* cine = GetCine())
 	{
-		if (!cine->CanInterrupt())
+		if (!cine->CanInterrupt() || !cine->CanEnqueueAfter())
 			return 0;
 		answer = 2;
 	}

@@ -303,6 +303,7 @@ TEST_F(NPCInputTest, ScriptEventsSetInterruptionAndFireNumberedOutputs)
 	auto* script = static_cast<CRecordingScript*>(CreateEntityByName("test_recording_script"));
 	DispatchSpawn(script);
 	npc->SetCine(script);
+	script->m_hTargetEnt = npc;
 	Fire(1001);
 	EXPECT_FALSE(script->CanInterrupt());
 	Fire(1002);

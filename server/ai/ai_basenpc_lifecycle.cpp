@@ -205,19 +205,12 @@ void CAI_BaseNPC::InitializeNPC()
 
 	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
 	{
-		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		const string_t idle = CAI_ScriptedSequence::FindScriptedSequenceIdle(this);
+		if (idle != STRING_NONE)
 		{
-			auto* cine = dynamic_cast<CAI_ScriptedSequence*>(entity);
-			if (!cine || !(cine->m_spawnflags & SF_SCRIPT_START_ON_SPAWN) || GetEntityName() == STRING_NONE ||
-				cine->m_target == STRING_NONE || std::strcmp(STRING(cine->m_target), STRING(GetEntityName())) != 0)
-				continue;
-			if (cine->m_iszPreIdle != STRING_NONE)
-			{
-				const int sequence = LookupSequence(STRING(cine->m_iszPreIdle));
-				if (sequence >= 0)
-					ResetSequence(sequence);
-			}
-			break;
+			const int sequence = LookupSequence(STRING(idle));
+			if (sequence >= 0)
+				ResetSequence(sequence);
 		}
 	}
 

@@ -683,7 +683,7 @@ void CAI_BaseNPC::StartScriptTask(const Task_t* task)
 			SetGroundEntity(nullptr);
 		}
 		if (cine)
-			cine->OnBeginSequence();
+			cine->SynchronizeSequence(this);
 		m_scriptState = SCRIPT_PLAYING;
 		break;
 	case TASK_PLAY_SCRIPT_POST_IDLE:
@@ -852,10 +852,10 @@ void CAI_BaseNPC::RunTask(const Task_t* task)
 			TaskComplete();
 			break;
 		}
-		if (!cine->IsWaitingForBegin())
+		if (!cine->IsWaitingForBegin() && cine->IsTimeToStart())
 		{
 			TaskComplete();
-			cine->StartScript();
+			cine->FireOnBeginSequence();
 			cine->StartSequence(this, cine->m_iszPlay, true);
 			if (!GetCine())
 				ClearSchedule();

@@ -1,16 +1,30 @@
 #pragma once
-// What the NPC asks of a scripted sequence that has taken it: the face the
-// NPC sees, and a test can play one.
-// Stand-in: waits for "scripted_sequence".
-#include "server/entity/baseentity.h"
+// "scripted_sequence": takes one NPC found by name or class near itself, moves
+// it to its mark, holds it in a pre-action idle until the map and its group
+// say begin, plays the action and an optional post-action idle, then hands the
+// NPC back to its AI or on to the next sequence. The NPC's scripted tasks call
+// the operations below.
+#include <cstdint>
 
-// Spawn flag of a sequence that gives its NPC the pre-action idle from the start.
-constexpr int SF_SCRIPT_START_ON_SPAWN = 0x10;
-// Spawn flags: an NPC that dies in the sequence stays without fading; the sequence may never be
-// interrupted; the NPC is not moved to where the animation left its root bone.
+#include "server/entity/baseentity.h"
+#include "server/entity/entityoutput.h"
+
+class CAI_BaseNPC;
+
+// Spawn flags.
+constexpr int SF_SCRIPT_REPEATABLE = 0x4;
+// An NPC that dies in the sequence stays without fading.
 constexpr int SF_SCRIPT_LEAVECORPSE = 0x8;
+// Searches one second after spawning even with a name (and then waits for "BeginSequence").
+constexpr int SF_SCRIPT_START_ON_SPAWN = 0x10;
 constexpr int SF_SCRIPT_NOINTERRUPT = 0x20;
+constexpr int SF_SCRIPT_OVERRIDESTATE = 0x40;
+// The NPC is not moved to where the animation left its root bone.
 constexpr int SF_SCRIPT_NOSCRIPTMOVEMENT = 0x80;
+constexpr int SF_SCRIPT_LOOP_IN_POST_IDLE = 0x100;
+constexpr int SF_SCRIPT_HIGH_PRIORITY = 0x200;
+constexpr int SF_SCRIPT_SEARCH_CYCLICALLY = 0x400;
+constexpr int SF_SCRIPT_NO_COMPLAINTS = 0x800;
 // Script flag: the NPC keeps its moving-animation entity flag after the sequence.
 constexpr int SCRIPT_FLAG_KEEP_MOVING_ANIMATION = 0x400;
 
@@ -29,39 +43,85 @@ class CAI_ScriptedSequence : public CBaseEntity
 {
 public:
 	QV_CLASS(CAI_ScriptedSequence, CBaseEntity);
+	DATA_DECLARE();
 
-	virtual void CancelScript() {}
-	virtual bool CanInterrupt() const { return m_interruptable; }
+	static constexpr int kScriptEventOutputs = 8;
+
+	void Spawn() override;
+	void Activate() override;
+	int ObjectCaps() override;
+	void UpdateOnRemove() override;
+
+	virtual void ScriptThink();
+	virtual bool FindEntity();
+	virtual void StartScript();
+	virtual void BeginSequence();
+	// Plays the named animation on the NPC; with completeWhenEmpty an empty name ends the action at once.
+	virtual bool StartSequence(CAI_BaseNPC* npc, string_t name, bool completeWhenEmpty);
+	virtual void SequenceDone(CAI_BaseNPC* npc);
+	virtual void PostIdleDone(CAI_BaseNPC* npc);
+	virtual CAI_BaseNPC* FindScriptEntity();
+
+	bool IsTimeToStart() const { return m_iDelay == 0; }
+	bool IsWaitingForBegin() const { return m_bWaitForBeginSequence; }
+	void FireOnBeginSequence();
+	virtual void FireScriptEvent(int number);
 	void SetInterruptable(bool interruptable)
 	{
 		if (!(m_spawnflags & SF_SCRIPT_NOINTERRUPT))
 			m_interruptable = interruptable;
 	}
-	// Fires the sequence's script-event output of that number (1 to 8).
-	virtual void FireScriptEvent(int number) {}
-	virtual bool IsWaitingForBegin() const { return false; }
-	virtual void StartScript() {}
-	// Plays a named animation on the NPC; loop: the animation repeats until told otherwise.
-	virtual bool StartSequence(class CAI_BaseNPC* npc, string_t sequence, bool loop) { return true; }
-	virtual void OnBeginSequence() {}
-	virtual void SequenceDone(class CAI_BaseNPC* npc) {}
-	virtual void PostIdleDone(class CAI_BaseNPC* npc) {}
-	// This NPC no longer holds up the start.
-	virtual void DelayStart(bool delay) {}
+	bool CanInterrupt() const;
+	bool CanEnqueueAfter();
+	// delay true: one more NPC holds up the group's start; false: one NPC no longer does.
+	void DelayStart(bool delay);
+	void SynchronizeSequence(CAI_BaseNPC* npc);
+	void FixScriptNPCSchedule(CAI_BaseNPC* npc, int savedFlags);
+	// Cancels this sequence and every one sharing its name.
+	virtual void CancelScript();
+	static void ScriptEntityCancel(CBaseEntity* entity);
+	// The pre-action idle of the first start-on-spawn sequence that names this NPC; none without one.
+	static string_t FindScriptedSequenceIdle(CAI_BaseNPC* npc);
+
+	void InputMoveToPosition(InputData& data);
+	void InputBeginSequence(InputData& data);
+	void InputCancelSequence(InputData& data);
 
 	string_t m_iszPreIdle;
 	string_t m_iszPlay;
 	string_t m_iszPostIdle;
 	string_t m_iszCustomMove;
-	int m_savedFlags = 0;
+	string_t m_iszNextScript;
+	string_t m_iszEntity;
+	// How the NPC gets there: 0 and 5 stay, 1 walks, 2 runs, 3 custom move, 4 is placed at once.
+	int32_t m_fMoveTo = 0;
+	float m_flRadius = 0.0f;
+	float m_flRepeat = 0.0f;
+	// NPCs of the group that still hold up the start.
+	int32_t m_iDelay = 0;
+	float m_startTime = 0.0f;
+	bool m_bWaitForBeginSequence = false;
+	int32_t m_saved_effects = 0;
+	int32_t m_savedFlags = 0;
 	// The NPC's move type before the sequence took it.
-	int m_saved_movetype = MOVETYPE_STEP;
+	int32_t m_saved_movetype = MOVETYPE_STEP;
+	bool m_interruptable = true;
 	// An animation of this sequence has started.
 	bool m_sequenceStarted = false;
-	// How the NPC gets there: 0 and 5 stay, 1 walks, 2 runs, 3 custom move, 4 is placed at once.
-	int m_fMoveTo = 0;
-	EHANDLE m_hNextCine;
 	// The NPC the sequence plays.
 	EHANDLE m_hTargetEnt;
-	bool m_interruptable = true;
+	EHANDLE m_hNextCine;
+	bool m_bThinking = false;
+	bool m_bInitiatedSelfDelete = false;
+	EHANDLE m_hLastFoundEntity;
+
+	COutputEvent m_OnBeginSequence;
+	COutputEvent m_OnEndSequence;
+	COutputEvent m_OnScriptEvent[kScriptEventOutputs];
+
+private:
+	// Starts the search think now.
+	void StartSearching();
+	void MoveToPosition(bool waitForBegin);
+	void BeginIfWaiting();
 };

@@ -13,14 +13,6 @@
 #include "server/entry/util.h"
 #include "shared/entity/entity_consts.h"
 
-class CGenericNPC : public CAI_BaseNPC
-{
-public:
-	QV_CLASS(CGenericNPC, CAI_BaseNPC);
-	void Spawn() override;
-	void Precache() override;
-	int Classify() override { return 0; }
-};
 QV_ENTITY_FACTORY(monster_generic, CGenericNPC);
 
 void CGenericNPC::Precache()

@@ -3,6 +3,17 @@
 // scripted speech; it has no AI of its own.
 #include "server/ai/ai_baseactor.h"
 
+// "monster_generic": an NPC that only shows its model and runs the base
+// schedules; what the samples place.
+class CGenericNPC : public CAI_BaseNPC
+{
+public:
+	QV_CLASS(CGenericNPC, CAI_BaseNPC);
+	void Spawn() override;
+	void Precache() override;
+	int Classify() override { return 0; }
+};
+
 class CGenericActor : public CAI_BaseActor
 {
 public:

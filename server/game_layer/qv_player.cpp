@@ -63,14 +63,7 @@ void QVplayer::Spawn()
 
 	m_iCompanionState = 0;
 	if (CBaseEntity* companion = g_pPlayerNPC)
-	{
-		m_hCompanion = companion;
-		companion->AddEffects(EFFECTF_NODRAW);
-		companion->SetSolid(SHAPE_NONE);
-		companion->SetModel(STRING(GetModelName()));
-		companion->m_ModelName = GetModelName();
-		companion->UpdateTransmitState();
-	}
+		LinkCompanion(companion);
 	m_pGolfBall = nullptr;
 	m_iHandBone = LookupBone(kHandBone);
 }
@@ -104,10 +97,68 @@ void QVplayer::SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int 
 	BaseClass::SetupVisibility(viewEntity, pvs, pvsSize);
 }
 
+void QVplayer::LinkCompanion(CBaseEntity* companion)
+{
+	m_hCompanion = companion;
+	m_iCompanionState = 0;
+	companion->AddEffects(EFFECTF_NODRAW);
+	companion->SetSolid(SHAPE_NONE);
+	companion->SetModel(STRING(GetModelName()));
+	companion->m_ModelName = GetModelName();
+	companion->UpdateTransmitState();
+}
+
+void QVplayer::RequestCompanionTakeover(bool takeOver)
+{
+	if (takeOver && m_iCompanionState == 0)
+		m_iCompanionState = 1;
+	else if (m_iCompanionState == 2)
+		m_iCompanionState = 3;
+}
+
 void QVplayer::PreThink()
 {
 	BaseClass::PreThink();
-	// Stand-in: waits for QVplayerNPC.
+	// A loaded game restores the double but not the player's link to it: the link starts
+	// over, and a player saved while the double had his place is seen and solid again.
+	if (!GetCompanion() && g_pPlayerNPC)
+	{
+		LinkCompanion(g_pPlayerNPC);
+		if ((GetEffects() & EFFECTF_NODRAW) && GetSolid() == SHAPE_NONE)
+		{
+			RemoveEffects(EFFECTF_NODRAW);
+			SetSolid(SHAPE_BBOX);
+		}
+	}
+	CBaseEntity* companion = GetCompanion();
+	if (!companion)
+		return;
+	switch (m_iCompanionState)
+	{
+	case 0:
+		companion->SetAbsOrigin(GetAbsOrigin());
+		companion->SetAbsAngles(GetAbsAngles());
+		break;
+	case 1:
+		AddEffects(EFFECTF_NODRAW);
+		SetSolid(SHAPE_NONE);
+		companion->RemoveEffects(EFFECTF_NODRAW);
+		JumptoPosition(companion->GetAbsOrigin(), companion->GetAbsAngles());
+		m_iCompanionState = 2;
+		break;
+	case 2:
+		JumptoPosition(companion->GetAbsOrigin(), companion->GetAbsAngles());
+		break;
+	case 3:
+		SetAbsAngles(companion->GetAbsAngles());
+		RemoveEffects(EFFECTF_NODRAW);
+		SetSolid(SHAPE_BBOX);
+		companion->AddEffects(EFFECTF_NODRAW);
+		m_iCompanionState = 0;
+		break;
+	default:
+		break;
+	}
 }
 
 // --- user commands --------------------------------------------------------------------

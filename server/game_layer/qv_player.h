@@ -11,10 +11,8 @@
 #include "server/game_layer/qv_gameevents.h"
 #include "server/player/kr2_player.h"
 
-// The player's double, an AI actor that takes the player's place in scripted
-// scenes. There is none, so a spawn links no companion and the pre-think's
-// take-over step does nothing.
-// Stand-in: waits for QVplayerNPC.
+// The player's double ("qv_PlayerNPC"), an AI actor that takes the player's place
+// in scripted scenes; null while none has spawned.
 extern CBaseEntity* g_pPlayerNPC;
 
 class QVplayer : public CKR2_Player, public CQVGameEventListener
@@ -39,6 +37,9 @@ public:
 	void FireGameEvent(IGameEvent* event) override;
 
 	virtual CBaseEntity* GetCompanion() { return m_hCompanion.Get(); }
+	int GetCompanionState() const { return m_iCompanionState; }
+	// The double asks to take the player's place (true) or to give it back (false).
+	void RequestCompanionTakeover(bool takeOver);
 	// The model name of the player and its double, with their transmit states refreshed.
 	virtual void SetModelNameWithCompanion(const char* modelName);
 
@@ -62,6 +63,8 @@ private:
 	void PlayCustomAnimation(int index);
 	// The hand bone's place this frame; false while the model has no hand bone.
 	bool HandTransform(Matrix3x4& out);
+	// Takes the double as the player's companion, hidden and following him (state 0).
+	void LinkCompanion(CBaseEntity* companion);
 
 	EHANDLE m_hCompanion;
 	int m_iCompanionState = 0;
