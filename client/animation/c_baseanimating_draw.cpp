@@ -47,6 +47,7 @@ int C_BaseAnimating::DrawModel(int flags)
 	if (r_drawothermodels.GetInt() != 0)
 	{
 		CEngineCacheScope cache(engineCache);
+		CreateModelInstance();
 		if (IsFollowingEntity())
 		{
 			C_BaseEntity* followed = FollowedForDrawing(*this);
@@ -56,6 +57,7 @@ int C_BaseAnimating::DrawModel(int flags)
 		else
 			drawn = InternalDrawModel(flags);
 	}
+	DrawDebugBoxes();
 	return drawn;
 }
 
@@ -79,7 +81,8 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	info.skin = m_nSkin;
 	info.body = m_nBody;
 	info.hitboxSet = m_nHitboxSet;
-	// Stand-in: waits for C_InfoLightingRelative, C_BaseEntity::CreateModelInstance.
+	info.instance = m_hModelInstance;
+	// Stand-in: waits for C_InfoLightingRelative.
 	return modelrender->DrawModel(info);
 }
 

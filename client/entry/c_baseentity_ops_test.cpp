@@ -134,6 +134,11 @@ public:
 		return view;
 	}
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return level; }
+	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
+	void DestroyInstance(unsigned short) override {}
+	bool ChangeInstance(unsigned short, IClientRenderable*) override { return false; }
+	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
+	void RemoveAllDecals(unsigned short) override {}
 	unsigned char view = 255, level = 255;
 	float lastScale = 0.0f;
 };

@@ -136,6 +136,61 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	return 1;
 }
 
+unsigned short CHostModelRender::CreateInstance(IClientRenderable* renderable)
+{
+	constexpr int kMaxInstances = 0xFFFF;
+	if (!renderable || m_nextInstance >= kMaxInstances)
+		return 0xFFFF;
+	const auto instance = static_cast<unsigned short>(m_nextInstance++);
+	m_instances[instance] = renderable;
+	return instance;
+}
+
+void CHostModelRender::DestroyInstance(unsigned short instance) { m_instances.erase(instance); }
+
+bool CHostModelRender::ChangeInstance(unsigned short instance, IClientRenderable* renderable)
+{
+	auto it = m_instances.find(instance);
+	if (it == m_instances.end() || !renderable)
+		return false;
+	it->second = renderable;
+	return true;
+}
+
+void CHostModelRender::AddDecal(unsigned short instance, const Ray&, const Vector&, int decalIndex, int body)
+{
+	if (m_instances.count(instance))
+		m_decals.push_back("decal " + std::to_string(instance) + " index " + std::to_string(decalIndex) + " body " +
+						   std::to_string(body));
+}
+
+void CHostModelRender::RemoveAllDecals(unsigned short instance)
+{
+	if (m_instances.count(instance))
+		m_decals.push_back("decals " + std::to_string(instance) + " removed");
+}
+
+void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity, const model_t* model,
+														   const Vector& origin, const QAngle& angles, bool translucent)
+{
+	CHostBrushDraw draw;
+	draw.entityIndex = entity ? entity->entindex() : 0;
+	draw.model = model;
+	draw.origin = origin;
+	draw.angles = angles;
+	draw.translucent = translucent;
+	brushDraws.push_back(draw);
+}
+
+void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&,
+													const QAngle&, const Vector& position)
+{
+	char line[128];
+	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
+			 position.z);
+	decals.emplace_back(line);
+}
+
 int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)
 {
 	return engine ? engine->PrecacheDecal(name, false) : -1;

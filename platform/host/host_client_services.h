@@ -124,6 +124,13 @@ public:
 	// Nothing fades for its size or the level's distances here.
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
+	// Instances are numbered from 0 and never reused while the host runs.
+	unsigned short CreateInstance(IClientRenderable* renderable) override;
+	void DestroyInstance(unsigned short instance) override;
+	bool ChangeInstance(unsigned short instance, IClientRenderable* renderable) override;
+	// Decals are only kept: "decal I index D body B" per decal, "decals I removed" per removal.
+	void AddDecal(unsigned short instance, const Ray& ray, const Vector& decalUp, int decalIndex, int body) override;
+	void RemoveAllDecals(unsigned short instance) override;
 	// A new frame's record; bones are asked for at the frame's time.
 	void BeginFrame(float time)
 	{
@@ -134,6 +141,19 @@ public:
 	// The current time handed to the renderable when asking for bones.
 	float m_time = 0.0f;
 	std::vector<CHostModelDraw> m_draws; // the last frame's
+	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
+	std::vector<std::string> m_decals;
+	int m_nextInstance = 0;
+};
+
+// One brush model the render view was asked to draw.
+struct CHostBrushDraw
+{
+	int entityIndex = 0;
+	const model_t* model = nullptr;
+	Vector origin;
+	QAngle angles;
+	bool translucent = false;
 };
 
 // The drawing services the client binds but does not call.
@@ -141,8 +161,14 @@ public:
 struct CHostClientRenderServices
 {
 	CHostModelRender modelRender;
+	// Brush draws are kept; the view entity is whatever a test sets.
 	struct RenderView final : IRenderView
 	{
+		void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin, const QAngle& angles,
+							bool translucent) override;
+		int GetViewEntity() override { return viewEntity; }
+		std::vector<CHostBrushDraw> brushDraws;
+		int viewEntity = 0;
 	} renderView;
 	// Decal indices come from the engine server's table, which the host's client shares.
 	struct Effects final : IEngineEffects
@@ -150,6 +176,10 @@ struct CHostClientRenderServices
 		int32_t DecalIndexFromName(const char* name) override;
 		// At most 32 lights; a test reads them.
 		DynamicLight* AllocDynamicLight(int32_t key) override;
+		// Kept as "decal D ent E at X Y Z".
+		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
+						const QAngle& modelAngles, const Vector& position) override;
+		std::vector<std::string> decals;
 		CHostEngineServer* engine = nullptr;
 		std::vector<DynamicLight> lights;
 	} effects;

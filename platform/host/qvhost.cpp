@@ -701,6 +701,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
+	m_services->render.renderView.brushDraws.clear();
 	m_services->materials.BeginFrame(g.framecount);
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
