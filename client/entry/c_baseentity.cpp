@@ -9,6 +9,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "client/animation/bone_setup.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/c_tracefilters.h"
@@ -182,7 +183,10 @@ C_BaseEntity* C_BaseEntity::CreateEntityByName(const char* className)
 
 void C_BaseEntity::Release()
 {
+	// Unlinking may ask a follower for its bones.
+	PushAllowBoneAccess(true, true);
 	UnlinkFromHierarchy();
+	PopBoneAccess();
 	UpdateOnRemove();
 	// While the handle still resolves: every other entity's touch of this one ends,
 	// and nothing stands on it or is stood on by it any more.
@@ -207,6 +211,25 @@ void C_BaseEntity::OnRestore()
 	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
 	UpdatePartitionListEntry();
 	UpdateVisibility();
+}
+
+void C_BaseEntity::SUB_Remove()
+{
+	if (m_nHealth > 0)
+	{
+		m_nHealth = 0;
+		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
+	}
+	Remove();
+}
+
+float C_BaseEntity::GetHealthRatio() const
+{
+	const int maximum = GetMaxHealth();
+	if (maximum == 0)
+		return 1.0f;
+	const float ratio = static_cast<float>(GetHealth()) / static_cast<float>(maximum);
+	return ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
 }
 
 void C_BaseEntity::Remove()
@@ -241,6 +264,8 @@ void C_BaseEntity::SetModelPointer(const model_t* model)
 {
 	if (model == m_pRenderModel)
 		return;
+	// The old model's decals and lighting state go with it.
+	ReleaseModelInstance();
 	m_pRenderModel = model;
 	OnNewModel();
 	UpdateVisibility();
@@ -309,6 +334,7 @@ void C_BaseEntity::AddToLeafSystem()
 
 void C_BaseEntity::RemoveFromLeafSystem()
 {
+	DestroyShadow();
 	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
 		return;
 	// Entities left at library unload outlive the system: nothing to leave then.

@@ -230,6 +230,21 @@ public:
 	virtual int GetClassFlags() const { return 0; }
 	virtual C_BaseAnimating* GetBaseAnimating() { return nullptr; }
 	virtual bool IsNPC() const { return false; }
+	C_BaseEntity* AsNPC() { return IsNPC() ? this : nullptr; }
+	virtual void SetHealth(int) {}
+	virtual int GetHealth() const { return 0; }
+	virtual int GetMaxHealth() const { return 1; }
+	// Health over maximum health, within 0..1; 1 when there is no maximum.
+	float GetHealthRatio() const;
+	// Nothing floats on the client: the movement code lands on every ground alike.
+	bool IsBuoyant() const { return false; }
+	// Whether the level's loading may precache now (false at load); late precaches are reported.
+	static bool IsPrecacheAllowed() { return s_bPrecacheAllowed; }
+	static void SetAllowPrecache(bool allow) { s_bPrecacheAllowed = allow; }
+	// Removes the entity, after warning when it still had health.
+	virtual void SUB_Remove();
+	// Only SUB_Remove's warning reads it.
+	int m_nHealth = 0;
 	virtual bool IsPlayer() const { return false; }
 	// An entity prediction made while running one of the local player's commands.
 	bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
@@ -813,6 +828,7 @@ private:
 
 	static bool s_bAbsRecomputationEnabled;
 	static bool s_bAbsQueriesValid;
+	static inline bool s_bPrecacheAllowed = false;
 	static bool s_bInterpolate;
 };
 

@@ -272,7 +272,8 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::ClearHistory()
 		return;
 	FreeOlderThan(m_pHead);
 	FreeEntry(m_pHead);
-	m_pHead = nullptr;
+	m_pHead = m_pTail = nullptr;
+	m_nCount = 0;
 }
 
 template <class T, int N>
@@ -284,13 +285,7 @@ const typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::
 	return e;
 }
 
-template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const
-{
-	int count = 0;
-	for (const Entry* e = m_pHead; e; e = e->next)
-		++count;
-	return count;
-}
+template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const { return m_nCount; }
 
 template <class T, int N> float CInterpolatedVarArray<T, N>::SampleTime(int position) const
 {
@@ -317,17 +312,24 @@ void CInterpolatedVarArray<T, N>::AddToHead(float changeTime, const T* values, b
 		{
 			Entry* next = m_pHead->next;
 			FreeEntry(m_pHead);
+			--m_nCount;
 			m_pHead = next;
 		}
-		entry->next = m_pHead;
-		m_pHead = entry;
-		return;
 	}
-	Entry** link = &m_pHead;
-	while (*link && (*link)->changeTime > changeTime)
-		link = &(*link)->next;
-	entry->next = *link;
-	*link = entry;
+	// The history stays newest first: removeNewer leaves only older entries, and otherwise
+	// the entry goes before the first that is not newer.
+	Entry* newer = nullptr;
+	Entry* older = m_pHead;
+	while (older && older->changeTime > changeTime)
+	{
+		newer = older;
+		older = older->next;
+	}
+	entry->prev = newer;
+	entry->next = older;
+	(newer ? newer->next : m_pHead) = entry;
+	(older ? older->prev : m_pTail) = entry;
+	++m_nCount;
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::FreeOlderThan(Entry* last)
@@ -336,34 +338,41 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::FreeOlderThan(Entry*
 		return;
 	Entry* drop = last->next;
 	last->next = nullptr;
+	m_pTail = last;
 	while (drop)
 	{
 		Entry* next = drop->next;
 		FreeEntry(drop);
+		--m_nCount;
 		drop = next;
 	}
 }
 
+template <class T, int N> void CInterpolatedVarArray<T, N>::DropTail()
+{
+	Entry* drop = m_pTail;
+	m_pTail = drop->prev;
+	(m_pTail ? m_pTail->next : m_pHead) = nullptr;
+	FreeEntry(drop);
+	--m_nCount;
+}
+
+// Both prunings work from the oldest end: the history is sorted newest first, so the
+// entries they free are always a run at its tail, and a frame's pruning costs only what
+// it frees however long the history is.
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveOldEntries(float cutoff)
 {
-	// Walk to the first entry older than the cut-off; it and the two after it stay.
-	Entry* e = m_pHead;
-	while (e && e->changeTime >= cutoff)
-		e = e->next;
-	for (int kept = 0; e && kept < 2; ++kept)
-		e = e->next;
-	FreeOlderThan(e);
+	// The three newest entries older than the cut-off stay: the oldest goes while the entry
+	// three places newer is older than the cut-off too.
+	while (m_nCount > 3 && m_pTail->prev->prev->prev->changeTime < cutoff)
+		DropTail();
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveEntriesPreviousTo(float cutoff)
 {
 	// The three newest stay whatever their age.
-	Entry* e = m_pHead;
-	for (int kept = 1; e && kept < 3; ++kept)
-		e = e->next;
-	while (e && e->next && e->next->changeTime >= cutoff)
-		e = e->next;
-	FreeOlderThan(e);
+	while (m_nCount > 3 && m_pTail->changeTime < cutoff)
+		DropTail();
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RecordSample(float changeTime)
@@ -409,14 +418,15 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 	}
 	m_LastNetworkedTime = same->m_LastNetworkedTime;
 	ClearHistory();
-	Entry** tail = &m_pHead;
 	for (const Entry* e = same->m_pHead; e; e = e->next)
 	{
 		Entry* copy = NewEntry();
 		*copy = *e;
 		copy->next = nullptr;
-		*tail = copy;
-		tail = &copy->next;
+		copy->prev = m_pTail;
+		(m_pTail ? m_pTail->next : m_pHead) = copy;
+		m_pTail = copy;
+		++m_nCount;
 	}
 }
 

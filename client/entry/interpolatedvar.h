@@ -111,18 +111,24 @@ private:
 		float changeTime;
 		T values[N];
 		Entry* next; // older
+		Entry* prev; // newer
 	};
 	Entry* NewEntry();
 	void FreeEntry(Entry* entry);
 	// Frees every entry after last (older than it).
 	void FreeOlderThan(Entry* last);
+	// Frees the oldest entry.
+	void DropTail();
 	const Entry* At(int position) const;
 
 	T* m_pValue = nullptr;
 	T m_LastNetworkedValue[N];
 	float m_LastNetworkedTime = 0.0f;
 	int m_fType = LATCH_ANIMATION_VAR;
+	// Newest first; the history is pruned from its oldest end, so the tail and the count are kept.
 	Entry* m_pHead = nullptr;
+	Entry* m_pTail = nullptr;
+	int m_nCount = 0;
 	uint8_t m_bLooping[N] = {};
 	int m_nMaxCount = N;
 	float m_InterpolationAmount = 0.0f;
