@@ -149,6 +149,10 @@ public:
 	int DrawModel(int flags) override;
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
+	// The model's box widened by the sequence's; a follower's is its parent's.
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	// With "vcollide_wireframe", a model of one collision solid shows it.
+	void DrawCollisionWireframe();
 	// A texture that follows the animation unless the model cannot move its
 	// bones (no sequences, pose parameters, bone controllers or IK chains).
 	ShadowType_t GetShadowCastType() override;

@@ -136,6 +136,17 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	return 1;
 }
 
+void CHostEngineClient::DebugDrawPhysCollide(const CPhysCollide* collide, const char*, const Matrix3x4& transform,
+											 const uint8_t* rgba)
+{
+	if (!collide)
+		return;
+	char line[128];
+	snprintf(line, sizeof(line), "wireframe %d %d %d at %g %g %g", rgba ? rgba[0] : 0, rgba ? rgba[1] : 0,
+			 rgba ? rgba[2] : 0, transform[0][3], transform[1][3], transform[2][3]);
+	m_wireframes.emplace_back(line);
+}
+
 unsigned short CHostModelRender::CreateInstance(IClientRenderable* renderable)
 {
 	constexpr int kMaxInstances = 0xFFFF;

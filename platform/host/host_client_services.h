@@ -74,6 +74,10 @@ public:
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
 	// A frustum of 90 degrees each way along the view angles from the view origin.
 	bool CullBox(const Vector& mins, const Vector& maxs) override;
+	// Kept as "wireframe R G B at X Y Z", one per call, until a test clears them.
+	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+							  const uint8_t* rgba) override;
+	std::vector<std::string> m_wireframes;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
