@@ -248,6 +248,8 @@ protected:
 	int m_nLastMuzzleFlashParity = 0;
 	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
+	CInterpolatedVarArray<float, STUDIO_MAX_BONE_CTRLS> m_iv_flEncodedController;
+	CInterpolatedVarArray<float, STUDIO_MAX_POSE_PARAMS> m_iv_flPoseParameter;
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 private:

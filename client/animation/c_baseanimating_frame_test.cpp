@@ -37,6 +37,10 @@ public:
 		SetAnimTime(animTime);
 	}
 	void SetClientSide(bool on) { m_bClientSideAnimation = on ? 1 : 0; }
+	const uint8_t* PoseLoops() { return m_iv_flPoseParameter.ElementFlags(); }
+	const uint8_t* ControllerLoops() { return m_iv_flEncodedController.ElementFlags(); }
+	int PoseHistoryCount() const { return m_iv_flPoseParameter.GetMaxCount(); }
+	int ControllerHistoryCount() const { return m_iv_flEncodedController.GetMaxCount(); }
 	// What the server's packet writes into the networked fields.
 	void Receive(float cycle, int sequence, bool frameReset)
 	{
@@ -191,4 +195,17 @@ TEST_F(ClientFrames, OnlyFourControllersAreKept)
 	EXPECT_NEAR(entity->GetPoseParameter(0), 0.5f, 1e-4f);
 	EXPECT_EQ(entity->SetPoseParameter(1, 10.0f), 0.0f) << "beyond the model's parameters";
 	EXPECT_EQ(entity->SetPoseParameter(-1, 10.0f), 10.0f);
+}
+
+TEST_F(ClientFrames, TheHistoriesTakeTheModelsCountsAndLoopFlags)
+{
+	builder.m_controllers.push_back({0, 0x20, 0.0f, 360.0f, 0}); // a rotation: it wraps
+	builder.m_controllers.push_back({1, 0x1, 0.0f, 10.0f, 1});	  // a movement: it does not
+	Rebuild();
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	EXPECT_EQ(entity->PoseHistoryCount(), 1);
+	EXPECT_EQ(entity->PoseLoops()[0], 0) << "\"turn\" has no loop period";
+	EXPECT_EQ(entity->ControllerHistoryCount(), 2);
+	EXPECT_EQ(entity->ControllerLoops()[0], 1);
+	EXPECT_EQ(entity->ControllerLoops()[1], 0);
 }

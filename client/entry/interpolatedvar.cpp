@@ -31,9 +31,15 @@ float Hermite(float t, float p0, float p1, float p2)
 	return (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * (p1 - p0) + (3 * t2 - 2 * t3) * p2 + (t3 - t2) * (p2 - p1);
 }
 
+// A value on the unit circle (a cycle, a looping pose parameter, a turning controller)
+// and its neighbour moved by a whole turn when that brings it nearer.
+float Unwrap(float value, float near) { return value - near >= 0.5f ? value - 1.0f : (near - value >= 0.5f ? value + 1.0f : value); }
+float Reduce(float value) { return value - std::floor(value); }
+
+// Flagged floats loop in [0, 1): they blend the short way round.
 void Blend(float t, const float& a, const float& b, float& out, bool flagged)
 {
-	out = flagged ? (1 - t) * a + t * b : Lerp(t, a, b);
+	out = flagged ? Reduce(Lerp(t, a, Unwrap(b, a))) : Lerp(t, a, b);
 }
 void Blend(float t, const Vector& a, const Vector& b, Vector& out, bool flagged)
 {
@@ -60,17 +66,17 @@ void Blend(float t, const QAngle& a, const QAngle& b, QAngle& out, bool flagged)
 	QuaternionToAngles(q, out);
 }
 
-void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out)
+void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out, bool flagged)
 {
-	out = Hermite(t, p0, p1, p2);
+	out = flagged ? Reduce(Hermite(t, Unwrap(p0, p1), p1, Unwrap(p2, p1))) : Hermite(t, p0, p1, p2);
 }
-void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out)
+void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out, bool)
 {
 	for (int i = 0; i < 3; ++i)
 		out[i] = Hermite(t, p0[i], p1[i], p2[i]);
 }
 // Angles take the spherical blend of the two nearer samples; the third does not enter.
-void HermiteBlend(float t, const QAngle&, const QAngle& p1, const QAngle& p2, QAngle& out)
+void HermiteBlend(float t, const QAngle&, const QAngle& p1, const QAngle& p2, QAngle& out, bool)
 {
 	Blend(t, p1, p2, out, false);
 }
@@ -494,7 +500,7 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 			T p0;
 			EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime, newer->changeTime,
 					  p0);
-			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i]);
+			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i], m_bLooping[i] != 0);
 		}
 	}
 	else if (info.older == info.newer)
@@ -617,3 +623,5 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
 template class CInterpolatedVarArray<Vector, 1>;
 template class CInterpolatedVarArray<QAngle, 1>;
 template class CInterpolatedVarArray<float, 1>;
+template class CInterpolatedVarArray<float, 4>;
+template class CInterpolatedVarArray<float, 24>;

@@ -103,7 +103,17 @@ public:
 	// Removes all but the three newest entries older than cutoff.
 	void RemoveOldEntries(float cutoff);
 	void ClearHistory();
+	// Flagged float elements loop in [0, 1) and blend the short way round.
 	uint8_t* ElementFlags() { return m_bLooping; }
+	// How many elements are in use (at most N); true when that changed.
+	bool SetMaxCount(int count)
+	{
+		count = count < 0 ? 0 : (count > N ? N : count);
+		const bool changed = count != m_nMaxCount;
+		m_nMaxCount = count;
+		return changed;
+	}
+	int GetMaxCount() const { return m_nMaxCount; }
 
 private:
 	struct Entry
@@ -140,3 +150,5 @@ template <class T> using CInterpolatedVar = CInterpolatedVarArray<T, 1>;
 extern template class CInterpolatedVarArray<Vector, 1>;
 extern template class CInterpolatedVarArray<QAngle, 1>;
 extern template class CInterpolatedVarArray<float, 1>;
+extern template class CInterpolatedVarArray<float, 4>;
+extern template class CInterpolatedVarArray<float, 24>;

@@ -254,3 +254,37 @@ TEST_F(InterpolatedVarTest, PruningKeepsTheNewestSamplesWhicheverWayTheyCameIn)
 	copy.RemoveEntriesPreviousTo(100.0f);
 	EXPECT_EQ(copy.SampleTime(2), 5.0f) << "the pruned history still takes samples at its head";
 }
+
+TEST(InterpolatedLoops, FlaggedElementsBlendTheShortWayRoundTheUnitInterval)
+{
+	InterpolationContext::s_flCurTime = 0.0f;
+	float values[24] = {};
+	CInterpolatedVarArray<float, 24> var;
+	var.Setup(values, LATCH_ANIMATION_VAR);
+	var.ElementFlags()[0] = 1;
+	const struct
+	{
+		float at0, at1;
+		float looped, plain;
+	} cases[] = {
+		{0.9f, 0.1f, 0.0f, 0.5f},  // across the end: through 1 (which is 0)
+		{0.2f, 0.4f, 0.3f, 0.3f},  // near each other: the same either way
+		{0.05f, 0.75f, 0.9f, 0.4f}, // the other way round
+	};
+	for (const auto& c : cases)
+	{
+		var.ClearHistory();
+		values[0] = values[1] = c.at0;
+		var.AddToHead(1.0f, values, true);
+		values[0] = values[1] = c.at1;
+		var.AddToHead(2.0f, values, true);
+		var.SetDelay(0.0f);
+		var.Interpolate(1.5f);
+		EXPECT_NEAR(values[0], c.looped, 1e-4f) << c.at0 << " to " << c.at1;
+		EXPECT_NEAR(values[1], c.plain, 1e-4f) << c.at0 << " to " << c.at1;
+	}
+	EXPECT_TRUE(var.SetMaxCount(5));
+	EXPECT_FALSE(var.SetMaxCount(5));
+	var.SetMaxCount(99);
+	EXPECT_EQ(var.GetMaxCount(), 24);
+}

@@ -19,6 +19,9 @@
 class CHostEngineServer;
 
 class CHostGui;
+class CGuiRaster;
+class CHostMaterialSystem;
+class IModelInfo;
 
 class CHostEngineClient final : public IEngineClient
 {
@@ -119,6 +122,11 @@ struct CHostModelDraw
 	int hitboxSet = 0;
 	bool lightingOffset = false;
 	bool bones = false; // the renderable gave its bones
+	// For the picture: each bone's world position and its parent's index (-1 for a root), and
+	// where each attachment is.
+	std::vector<Vector> bonePositions;
+	std::vector<int> boneParents;
+	std::vector<Vector> attachments;
 };
 
 class CHostModelRender final : public IModelRender
@@ -144,6 +152,8 @@ public:
 
 	// The current time handed to the renderable when asking for bones.
 	float m_time = 0.0f;
+	// Where a studio model's skeleton is read from, for the picture; none keeps no skeletons.
+	IModelInfo* m_modelInfo = nullptr;
 	std::vector<CHostModelDraw> m_draws; // the last frame's
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
@@ -197,3 +207,8 @@ struct CHostClientRenderServices
 	{
 	} gameUIFuncs;
 };
+
+// Paints each studio model of the last frame's draws as lines from every bone to its parent
+// (a dot for a model of one bone) and a cross at each attachment, through the view the client
+// last loaded.
+void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models);
