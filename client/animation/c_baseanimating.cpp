@@ -70,6 +70,7 @@ void C_BaseAnimating::OnNewModel()
 	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
+	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
 
 	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/animation/c_modelropes.h"
 #include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/animation/bone_setup.h"
@@ -216,6 +217,8 @@ public:
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.
 	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
+	// What the model's "Cables" key text asked for, rebuilt with each new model.
+	const std::vector<CModelRopeStandIn>& ModelRopes() const { return m_ModelRopes; }
 
 protected:
 	int m_nForceBone = 0;
@@ -282,6 +285,7 @@ private:
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
+	std::vector<CModelRopeStandIn> m_ModelRopes;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;
 	uint32_t m_hBoneCacheEntry = 0;

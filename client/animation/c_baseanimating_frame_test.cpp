@@ -8,6 +8,11 @@
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/testing/qv_testing.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -208,4 +213,30 @@ TEST_F(ClientFrames, TheHistoriesTakeTheModelsCountsAndLoopFlags)
 	EXPECT_EQ(entity->ControllerHistoryCount(), 2);
 	EXPECT_EQ(entity->ControllerLoops()[0], 1);
 	EXPECT_EQ(entity->ControllerLoops()[1], 0);
+}
+
+TEST(ModelRopes, EachCablesBlockBecomesARopeAndBrokenTextNone)
+{
+	const struct
+	{
+		const char* text;
+		std::vector<std::string> names;
+	} cases[] = {
+		{R"(Cables { "hose" { "StartAttachment" "tank" "EndAttachment" "nozzle" } "strap" { "Width" "2" } })",
+		 {"hose", "strap"}},
+		{R"(physgun_interactions { "onbreak" "explode" } Cables { "leash" { } })", {"leash"}},
+		{R"(Cables { "hose" { "StartAttachment" )", {}},
+		{"", {}},
+	};
+	for (const auto& c : cases)
+	{
+		qv::LogCapture quiet;
+		std::vector<std::string> names;
+		for (const CModelRopeStandIn& rope : ReadModelRopes("models/tests/anim.mdl", c.text))
+			names.push_back(rope.name);
+		EXPECT_EQ(names, c.names) << c.text;
+	}
+	std::vector<CModelRopeStandIn> ropes = ReadModelRopes("m", R"(Cables { "hose" { "EndAttachment" "nozzle" } })");
+	ASSERT_EQ(ropes.size(), 1u);
+	EXPECT_EQ(ropes[0].keys, (std::vector<std::pair<std::string, std::string>>{{"EndAttachment", "nozzle"}}));
 }
