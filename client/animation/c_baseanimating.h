@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/animation/c_modelropes.h"
+#include "client/animation/c_mouthinfo.h"
 #include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/animation/bone_setup.h"
@@ -219,6 +220,9 @@ public:
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
 	// What the model's "Cables" key text asked for, rebuilt with each new model.
 	const std::vector<CModelRopeStandIn>& ModelRopes() const { return m_ModelRopes; }
+	CMouthInfo& GetMouth() { return m_mouth; }
+	// Opens the pose parameter "mouth" by the mouth's envelope; the history keeps it there.
+	virtual void ControlMouth(const StudioHdr* header);
 
 protected:
 	int m_nForceBone = 0;
@@ -286,6 +290,7 @@ private:
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
 	std::vector<CModelRopeStandIn> m_ModelRopes;
+	CMouthInfo m_mouth;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;
 	uint32_t m_hBoneCacheEntry = 0;

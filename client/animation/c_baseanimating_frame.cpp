@@ -237,7 +237,11 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 		m_nPrevSequence = -1;
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
+	{
 		ResetLatched();
+		if (GetModelPtr() && LookupPoseParameter("mouth") >= 0)
+			m_mouth.ActivateEnvelope();
+	}
 	if (m_nSequence != m_nPrevSequence)
 	{
 		InvalidatePhysicsRecursive(ANIMATION_CHANGED);

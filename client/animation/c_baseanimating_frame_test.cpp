@@ -240,3 +240,30 @@ TEST(ModelRopes, EachCablesBlockBecomesARopeAndBrokenTextNone)
 	ASSERT_EQ(ropes.size(), 1u);
 	EXPECT_EQ(ropes[0].keys, (std::vector<std::pair<std::string, std::string>>{{"EndAttachment", "nozzle"}}));
 }
+
+TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
+{
+	builder.m_poseParameters.push_back({"mouth", 0.0f, 20.0f, 0.0f, 0});
+	Rebuild();
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const int mouth = entity->LookupPoseParameter("mouth");
+	ASSERT_GE(mouth, 0);
+	const struct
+	{
+		uint8_t envelope;
+		float open;
+	} cases[] = {{0, 0.0f}, {32, 0.5f}, {64, 1.0f}, {200, 1.0f}};
+	for (const auto& c : cases)
+	{
+		entity->GetMouth().mouthopen = c.envelope;
+		entity->ControlMouth(Header());
+		EXPECT_NEAR(entity->GetPoseParameter(mouth), c.open, 1e-4f) << int(c.envelope);
+	}
+	UseModel(2, kClock);
+	auto* mute = new CAnimated;
+	mute->InitializeAsClientEntity(nullptr);
+	PlaceModel(mute, Vector(), 2);
+	mute->GetMouth().mouthopen = 64;
+	mute->ControlMouth(mute->GetModelPtr());
+	EXPECT_NEAR(mute->GetPoseParameter(0), 0.5f, 1e-4f) << "without a \"mouth\" nothing moves";
+}

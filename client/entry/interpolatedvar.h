@@ -114,6 +114,14 @@ public:
 		return changed;
 	}
 	int GetMaxCount() const { return m_nMaxCount; }
+	// Every sample's element takes the value.
+	void SetElementInHistory(int element, const T& value)
+	{
+		if (element < 0 || element >= N)
+			return;
+		for (Entry* e = m_pHead; e; e = e->next)
+			e->values[element] = value;
+	}
 
 private:
 	struct Entry
