@@ -31,7 +31,9 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 
 		C_BaseAnimating::C_BaseAnimating()
 {
-	// Only Interpolate blends the cycle, with the sequence's looping known.
+	// Only Interpolate blends these: the cycle once the sequence's looping is known.
+	AddVar(m_flEncodedController, &m_iv_flEncodedController, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
+	AddVar(m_flPoseParameter, &m_iv_flPoseParameter, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
 	AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
 }
 
@@ -69,15 +71,29 @@ void C_BaseAnimating::OnNewModel()
 	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
+	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
 
 	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);
+	if (m_iv_flPoseParameter.SetMaxCount(poseCount))
+		m_iv_flPoseParameter.Reset();
 	for (int i = 0; i < poseCount; ++i)
+	{
+		m_iv_flPoseParameter.ElementFlags()[i] =
+			StudioPoseParam_Loop(StudioHeader_GetPoseParameterDesc(header, i)) != 0.0f ? 1 : 0;
 		SetPoseParameter(i, 0.0f);
+	}
 	// Only four controllers are networked and blended; a model's further ones stay at rest.
 	int controllerCount = std::clamp(StudioHeader_BoneControllerCount(header), 0, STUDIO_MAX_BONE_CTRLS);
+	if (m_iv_flEncodedController.SetMaxCount(controllerCount))
+		m_iv_flEncodedController.Reset();
+	constexpr int kRotationTypes = 0x38;
 	for (int i = 0; i < controllerCount; ++i)
+	{
+		m_iv_flEncodedController.ElementFlags()[i] =
+			(StudioController_Type(StudioHeader_BoneController(header, i)) & kRotationTypes) ? 1 : 0;
 		SetBoneController(i, 0.0f);
+	}
 }
 
 float C_BaseAnimating::SetPoseParameter(int index, float value)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "client/animation/c_modelropes.h"
+#include "client/animation/c_mouthinfo.h"
 #include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/animation/bone_setup.h"
@@ -152,6 +154,10 @@ public:
 	int DrawModel(int flags) override;
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
+	// The model's box widened by the sequence's; a follower's is its parent's.
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	// With "vcollide_wireframe", a model of one collision solid shows it.
+	void DrawCollisionWireframe();
 	// A texture that follows the animation unless the model cannot move its
 	// bones (no sequences, pose parameters, bone controllers or IK chains).
 	ShadowType_t GetShadowCastType() override;
@@ -255,6 +261,11 @@ public:
 	// following the named attachment; false when the model has no such attachment.
 	bool ParseMuzzleFlashType(const char* options, bool firstPerson);
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
+	// What the model's "Cables" key text asked for, rebuilt with each new model.
+	const std::vector<CModelRopeStandIn>& ModelRopes() const { return m_ModelRopes; }
+	CMouthInfo& GetMouth() { return m_mouth; }
+	// Opens the pose parameter "mouth" by the mouth's envelope; the history keeps it there.
+	virtual void ControlMouth(const StudioHdr* header);
 
 protected:
 	int m_nForceBone = 0;
@@ -287,6 +298,8 @@ protected:
 	int m_nLastMuzzleFlashParity = 0;
 	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
+	CInterpolatedVarArray<float, STUDIO_MAX_BONE_CTRLS> m_iv_flEncodedController;
+	CInterpolatedVarArray<float, STUDIO_MAX_POSE_PARAMS> m_iv_flPoseParameter;
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 	// The ragdoll the entity is shown as (owned), and whether one was ever built for it.
@@ -330,6 +343,8 @@ private:
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
+	std::vector<CModelRopeStandIn> m_ModelRopes;
+	CMouthInfo m_mouth;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;
 	uint32_t m_hBoneCacheEntry = 0;

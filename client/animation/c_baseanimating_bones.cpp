@@ -113,7 +113,8 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 								   float currentTime)
 {
 	AddFlag(kFlagSettingUpBones);
-	if (!m_pIk && StudioHeader_IKChainCount(header) > 0)
+	constexpr uint16_t kClientFlagNoIK = 0x2;
+	if (!m_pIk && StudioHeader_IKChainCount(header) > 0 && !(m_nClientFlags & kClientFlagNoIK))
 		m_pIk = std::make_unique<CIKState>();
 	Vector pos[STUDIO_MAX_BONES];
 	Quaternion q[STUDIO_MAX_BONES];
@@ -132,6 +133,20 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	}
 	BuildTransformations(header, pos, q, rootTransform, bonesToCompute, computed);
 	RemoveFlag(kFlagSettingUpBones);
+	ControlMouth(header);
+}
+
+void C_BaseAnimating::ControlMouth(const StudioHdr* header)
+{
+	const int index = header ? LookupPoseParameter("mouth") : -1;
+	if (index < 0 || index >= STUDIO_MAX_POSE_PARAMS)
+		return;
+	const float weight = m_mouth.mouthopen / 64.0f;
+	const float open = std::min(weight, 1.0f);
+	const StudioPoseParamDesc* desc = StudioHeader_GetPoseParameterDesc(header, index);
+	SetPoseParameter(index, (1.0f - open) * StudioPoseParam_Start(desc) + open * StudioPoseParam_End(desc));
+	// Interpolating from older samples would pull the mouth back towards them.
+	m_iv_flPoseParameter.SetElementInHistory(index, weight);
 }
 
 bool C_BaseAnimating::SetupBonesAtTime(Matrix3x4* boneToWorld, float time)

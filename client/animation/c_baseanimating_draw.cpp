@@ -1,16 +1,23 @@
 // Handing animated models to the engine's model renderer.
+#include <algorithm>
+
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/animation/c_info_lighting_relative.h"
 #include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/iengine_cache.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/engine/physics_engine.h"
+#include "shared/animation/studio_queries.h"
 
 ConVar r_drawothermodels("r_drawothermodels", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe");
+extern ConVar vcollide_wireframe;
 
 namespace
 {
@@ -48,6 +55,7 @@ int C_BaseAnimating::DrawModel(int flags)
 	if (r_drawothermodels.GetInt() != 0)
 	{
 		CEngineCacheScope cache(engineCache);
+		CreateModelInstance();
 		if (IsFollowingEntity())
 		{
 			C_BaseEntity* followed = FollowedForDrawing(*this);
@@ -57,6 +65,7 @@ int C_BaseAnimating::DrawModel(int flags)
 		else
 			drawn = InternalDrawModel(flags);
 	}
+	DrawDebugBoxes();
 	return drawn;
 }
 
@@ -82,8 +91,61 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	info.skin = m_nSkin;
 	info.body = m_nBody;
 	info.hitboxSet = m_nHitboxSet;
-	// Stand-in: waits for C_InfoLightingRelative, C_BaseEntity::CreateModelInstance.
-	return modelrender->DrawModel(info);
+	info.instance = m_hModelInstance;
+	Matrix3x4 lightingOffset;
+	if (auto* lighting = dynamic_cast<C_InfoLightingRelative*>(ClientEntityFromHandle(m_hLightingOrigin)))
+	{
+		lighting->GetLightingOriginTransform(lightingOffset);
+		info.lightingOffset = &lightingOffset;
+	}
+	const int drawn = modelrender->DrawModel(info);
+	DrawCollisionWireframe();
+	return drawn;
+}
+
+void C_BaseAnimating::DrawCollisionWireframe()
+{
+	if (vcollide_wireframe.GetInt() == 0 || !engine || !modelinfo)
+		return;
+	// Only a model of one solid: the pieces of a many-solid model are shown by its ragdoll.
+	vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+	if (!collide || collide->solidCount != 1)
+		return;
+	static const uint8_t kColour[4] = {0, 255, 255, 0};
+	engine->DebugDrawPhysCollide(collide->solids[0], nullptr, EntityToWorldTransform(), kColour);
+}
+
+void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
+{
+	const model_t* model = GetModel();
+	if (!model || !modelinfo)
+	{
+		mins = maxs = Vector();
+		return;
+	}
+	modelinfo->GetModelRenderBounds(model, mins, maxs);
+	const StudioHdr* header = GetModelPtr();
+	Vector seqMins, seqMaxs;
+	if (header && StudioHdr_ExtractBbox(header, GetSequence(), seqMins, seqMaxs))
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			mins[i] = std::min(mins[i], seqMins[i]);
+			maxs[i] = std::max(maxs[i], seqMaxs[i]);
+		}
+	}
+	constexpr uint16_t kShadowBounds = 0x1;
+	constexpr int kParentBoundsEffects = EFFECTF_BONEMERGE | 0x80;
+	C_BaseEntity* parent = GetMoveParent();
+	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects) || !parent)
+		return;
+	// A follower is drawn where its parent is: it takes the parent's box, around the parent's centre.
+	parent->GetRenderBounds(mins, maxs);
+	Vector parentMins, parentMaxs;
+	parent->WorldSpaceAABB(&parentMins, &parentMaxs);
+	const Vector offset = parent->GetRenderOrigin() - (parentMins + parentMaxs) * 0.5f;
+	mins += offset;
+	maxs += offset;
 }
 
 ShadowType_t C_BaseAnimating::GetShadowCastType()

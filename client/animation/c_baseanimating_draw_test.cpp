@@ -5,6 +5,10 @@
 #include "brodel1/convar/convar.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/animation/c_info_lighting_relative.h"
+#include "client/entry/dt_recv.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_services.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/host/host_client_services.h"
 
@@ -33,6 +37,7 @@ class CDrawnAnimating final : public C_BaseAnimating
 public:
 	CDrawnAnimating() { InitializeAsClientEntity(nullptr); }
 	void MarkInterpolated(bool interpolated) { m_bReadyToDraw = interpolated; }
+	void LitBy(C_BaseEntity* origin) { m_hLightingOrigin = origin->GetRefEHandle(); }
 	void SetLooks(int skin, int body, int hitboxSet)
 	{
 		m_nSkin = skin;
@@ -154,4 +159,78 @@ TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne
 	}
 	CDrawnAnimating empty;
 	EXPECT_EQ(empty.GetShadowCastType(), SHADOW_CAST_NONE) << "no model";
+}
+
+TEST_F(ClientModelDrawing, WithOtherModelsOffTheDebugBoxesAreStillDrawn)
+{
+	CHostDebugOverlay overlay;
+	IDebugOverlay* saved = debugoverlay;
+	debugoverlay = &overlay;
+	CDrawnAnimating* entity = Spawn(Vector());
+	entity->m_nDebugOverlayBits = 1;
+	Var()->SetValueInt(0);
+	EXPECT_EQ(entity->DrawModel(0), 0);
+	entity->MarkInterpolated(false);
+	entity->DrawModel(0);
+	debugoverlay = saved;
+	EXPECT_TRUE(m_render.m_draws.empty());
+	EXPECT_EQ(overlay.m_log.size(), 1u) << "once, for the interpolated draw only";
+}
+
+namespace
+{
+class CLandmark final : public C_BaseEntity
+{
+public:
+	CLandmark() { InitializeAsClientEntity(nullptr); }
+};
+} // namespace
+
+TEST_F(ClientModelDrawing, ALightingOriginOffsetsByItsPlaceFromTheLandmark)
+{
+	auto* lighting = new C_InfoLightingRelative;
+	lighting->InitializeAsClientEntity(nullptr);
+	lighting->SetAbsOrigin(Vector(10, 20, 0));
+	Matrix3x4 transform;
+	lighting->GetLightingOriginTransform(transform);
+	EXPECT_TRUE(Near(Origin(transform), Vector())) << "no landmark: the identity";
+	EXPECT_EQ(transform[0][0], 1.0f);
+
+	auto* landmark = new CLandmark;
+	landmark->SetAbsOrigin(Vector(4, 0, 0));
+	lighting->m_hLightingLandmark = landmark->GetRefEHandle();
+	lighting->GetLightingOriginTransform(transform);
+	EXPECT_TRUE(Near(Origin(transform), Vector(6, 20, 0)));
+
+	CDrawnAnimating* entity = Spawn(Vector());
+	entity->LitBy(lighting);
+	entity->DrawModel(0);
+	ASSERT_EQ(m_render.m_draws.size(), 1u);
+	EXPECT_TRUE(m_render.m_draws[0].lightingOffset);
+}
+
+TEST_F(ClientModelDrawing, CollisionWireframesShowOnlyWhileAskedFor)
+{
+	CHostGui gui;
+	CHostEngineClient client(gui);
+	IEngineClient* saved = engine;
+	engine = &client;
+	ConVar* wireframe = static_cast<ConVar*>(ConCommandBase::FindByName("vcollide_wireframe"));
+	ASSERT_NE(wireframe, nullptr);
+	ClientClass* followerClass = nullptr;
+	for (ClientClass* c = GetClientClassListHead(); c; c = c->m_pNext)
+		if (std::string(c->GetName()) == "CBoneFollower")
+			followerClass = c;
+	ASSERT_NE(followerClass, nullptr);
+	IClientNetworkable* networkable = followerClass->m_pCreateFn(40, 1);
+	ASSERT_NE(networkable, nullptr);
+	IClientRenderable* follower = networkable->GetIClientUnknown()->GetClientRenderable();
+	EXPECT_FALSE(follower->ShouldDraw());
+	wireframe->SetValueInt(1);
+	EXPECT_TRUE(follower->ShouldDraw());
+	EXPECT_EQ(follower->DrawModel(0), 1) << "a model without collision data draws nothing, but says it drew";
+	wireframe->SetValueInt(0);
+	engine = saved;
+	EXPECT_TRUE(client.m_wireframes.empty());
+	networkable->Release();
 }

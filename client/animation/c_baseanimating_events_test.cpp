@@ -270,6 +270,7 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
+	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&) override {}
 	std::deque<DynamicLight> lights;
 };
 

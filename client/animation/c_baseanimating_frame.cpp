@@ -237,7 +237,11 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 		m_nPrevSequence = -1;
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
+	{
 		ResetLatched();
+		if (GetModelPtr() && LookupPoseParameter("mouth") >= 0)
+			m_mouth.ActivateEnvelope();
+	}
 	if (m_nSequence != m_nPrevSequence)
 	{
 		InvalidatePhysicsRecursive(ANIMATION_CHANGED);
@@ -276,10 +280,15 @@ bool C_BaseAnimating::Interpolate(float currentTime)
 	const float oldCycle = m_flCycle;
 	if (!InterpolateCore(currentTime))
 		return true;
-	if (!GetPredictable() && !IsClientCreated() && GetModelPtr() && !m_bClientSideAnimation)
+	if (!GetPredictable() && !IsClientCreated() && GetModelPtr())
 	{
-		m_iv_flCycle.ElementFlags()[0] = IsSequenceLooping(m_nSequence) ? 1 : 0;
-		m_iv_flCycle.Interpolate(currentTime);
+		m_iv_flPoseParameter.Interpolate(currentTime);
+		m_iv_flEncodedController.Interpolate(currentTime);
+		if (!m_bClientSideAnimation)
+		{
+			m_iv_flCycle.ElementFlags()[0] = IsSequenceLooping(m_nSequence) ? 1 : 0;
+			m_iv_flCycle.Interpolate(currentTime);
+		}
 	}
 	int changed = 0;
 	if (oldOrigin != GetLocalOrigin())

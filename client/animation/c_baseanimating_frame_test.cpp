@@ -8,6 +8,11 @@
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/testing/qv_testing.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -37,6 +42,10 @@ public:
 		SetAnimTime(animTime);
 	}
 	void SetClientSide(bool on) { m_bClientSideAnimation = on ? 1 : 0; }
+	const uint8_t* PoseLoops() { return m_iv_flPoseParameter.ElementFlags(); }
+	const uint8_t* ControllerLoops() { return m_iv_flEncodedController.ElementFlags(); }
+	int PoseHistoryCount() const { return m_iv_flPoseParameter.GetMaxCount(); }
+	int ControllerHistoryCount() const { return m_iv_flEncodedController.GetMaxCount(); }
 	// What the server's packet writes into the networked fields.
 	void Receive(float cycle, int sequence, bool frameReset)
 	{
@@ -191,4 +200,70 @@ TEST_F(ClientFrames, OnlyFourControllersAreKept)
 	EXPECT_NEAR(entity->GetPoseParameter(0), 0.5f, 1e-4f);
 	EXPECT_EQ(entity->SetPoseParameter(1, 10.0f), 0.0f) << "beyond the model's parameters";
 	EXPECT_EQ(entity->SetPoseParameter(-1, 10.0f), 10.0f);
+}
+
+TEST_F(ClientFrames, TheHistoriesTakeTheModelsCountsAndLoopFlags)
+{
+	builder.m_controllers.push_back({0, 0x20, 0.0f, 360.0f, 0}); // a rotation: it wraps
+	builder.m_controllers.push_back({1, 0x1, 0.0f, 10.0f, 1});	  // a movement: it does not
+	Rebuild();
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	EXPECT_EQ(entity->PoseHistoryCount(), 1);
+	EXPECT_EQ(entity->PoseLoops()[0], 0) << "\"turn\" has no loop period";
+	EXPECT_EQ(entity->ControllerHistoryCount(), 2);
+	EXPECT_EQ(entity->ControllerLoops()[0], 1);
+	EXPECT_EQ(entity->ControllerLoops()[1], 0);
+}
+
+TEST(ModelRopes, EachCablesBlockBecomesARopeAndBrokenTextNone)
+{
+	const struct
+	{
+		const char* text;
+		std::vector<std::string> names;
+	} cases[] = {
+		{R"(Cables { "hose" { "StartAttachment" "tank" "EndAttachment" "nozzle" } "strap" { "Width" "2" } })",
+		 {"hose", "strap"}},
+		{R"(physgun_interactions { "onbreak" "explode" } Cables { "leash" { } })", {"leash"}},
+		{R"(Cables { "hose" { "StartAttachment" )", {}},
+		{"", {}},
+	};
+	for (const auto& c : cases)
+	{
+		qv::LogCapture quiet;
+		std::vector<std::string> names;
+		for (const CModelRopeStandIn& rope : ReadModelRopes("models/tests/anim.mdl", c.text))
+			names.push_back(rope.name);
+		EXPECT_EQ(names, c.names) << c.text;
+	}
+	std::vector<CModelRopeStandIn> ropes = ReadModelRopes("m", R"(Cables { "hose" { "EndAttachment" "nozzle" } })");
+	ASSERT_EQ(ropes.size(), 1u);
+	EXPECT_EQ(ropes[0].keys, (std::vector<std::pair<std::string, std::string>>{{"EndAttachment", "nozzle"}}));
+}
+
+TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
+{
+	builder.m_poseParameters.push_back({"mouth", 0.0f, 20.0f, 0.0f, 0});
+	Rebuild();
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const int mouth = entity->LookupPoseParameter("mouth");
+	ASSERT_GE(mouth, 0);
+	const struct
+	{
+		uint8_t envelope;
+		float open;
+	} cases[] = {{0, 0.0f}, {32, 0.5f}, {64, 1.0f}, {200, 1.0f}};
+	for (const auto& c : cases)
+	{
+		entity->GetMouth().mouthopen = c.envelope;
+		entity->ControlMouth(Header());
+		EXPECT_NEAR(entity->GetPoseParameter(mouth), c.open, 1e-4f) << int(c.envelope);
+	}
+	UseModel(2, kClock);
+	auto* mute = new CAnimated;
+	mute->InitializeAsClientEntity(nullptr);
+	PlaceModel(mute, Vector(), 2);
+	mute->GetMouth().mouthopen = 64;
+	mute->ControlMouth(mute->GetModelPtr());
+	EXPECT_NEAR(mute->GetPoseParameter(0), 0.5f, 1e-4f) << "without a \"mouth\" nothing moves";
 }

@@ -22,7 +22,7 @@
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
-ConVar vcollide_wireframe("vcollide_wireframe", "0", 0x4000);
+extern ConVar vcollide_wireframe;
 
 namespace
 {

@@ -42,7 +42,7 @@ class SkeletonPicture : public ClientModelTest
 
 TEST_F(SkeletonPicture, TheWalkerAtFourPointsOfItsWalk)
 {
-	std::string description = ReadFile(qv::SourceDir() + "/client/animation/testdata/models/walker.mdesc");
+	std::string description = ReadFile(qv::SourceDir() + "/game/models/walker.mdesc");
 	ASSERT_FALSE(description.empty());
 	UseModel(description.c_str());
 	auto* walker = new CWalker;

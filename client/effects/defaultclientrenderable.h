@@ -2,6 +2,7 @@
 // The renderable base of things the leaf system draws that are no entities
 // (particle effects, view beams): they answer the entity queries with none.
 #include "platform/engine/handle_base.h"
+#include "brodel1/math/vector.h"
 #include "platform/engine/iclientnetworkable.h"
 
 class CDefaultClientRenderable : public IClientUnknown, public IClientRenderable
@@ -29,6 +30,11 @@ public:
 	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hRenderHandle; }
 	bool SetupBones(Matrix3x4*, int, int, float) override { return true; }
+	// Effects are drawn blended, at their own strength.
+	bool IsTransparent() override { return true; }
+	void ComputeFxBlend() override {}
+	int GetFxBlend() override { return 255; }
+	void GetRenderBounds(Vector& mins, Vector& maxs) override { mins = maxs = Vector(); }
 
 protected:
 	// 0xFFFF while the renderable is not in the leaf system.

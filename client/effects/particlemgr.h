@@ -132,7 +132,7 @@ public:
 	void UpdateLeafBounds();
 	const Vector& LastLeafMin() const { return m_LastMin; }
 	const Vector& LastLeafMax() const { return m_LastMax; }
-	void GetRenderBounds(Vector& mins, Vector& maxs);
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 
 	// The renderable.
 	const Vector& GetRenderOrigin() override;

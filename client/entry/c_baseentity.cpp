@@ -9,15 +9,18 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "client/animation/bone_setup.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/client_util.h"
+#include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/memalloc.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/modelinfo.h"
@@ -80,6 +83,8 @@ void C_BaseEntity::Teardown()
 	if (partition && m_Collision.m_Partition != SPATIAL_INVALID_HANDLE)
 		partition->DestroyHandle(m_Collision.m_Partition);
 	m_Collision.m_Partition = SPATIAL_INVALID_HANDLE;
+	DestroyShadow();
+	ReleaseModelInstance();
 	RemoveFromLeafSystem();
 	RemoveFromParentedList();
 	RemoveDataChangedEvent(m_DataChangeEventRef);
@@ -178,7 +183,10 @@ C_BaseEntity* C_BaseEntity::CreateEntityByName(const char* className)
 
 void C_BaseEntity::Release()
 {
+	// Unlinking may ask a follower for its bones.
+	PushAllowBoneAccess(true, true);
 	UnlinkFromHierarchy();
+	PopBoneAccess();
 	UpdateOnRemove();
 	// While the handle still resolves: every other entity's touch of this one ends,
 	// and nothing stands on it or is stood on by it any more.
@@ -203,6 +211,25 @@ void C_BaseEntity::OnRestore()
 	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
 	UpdatePartitionListEntry();
 	UpdateVisibility();
+}
+
+void C_BaseEntity::SUB_Remove()
+{
+	if (m_nHealth > 0)
+	{
+		m_nHealth = 0;
+		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
+	}
+	Remove();
+}
+
+float C_BaseEntity::GetHealthRatio() const
+{
+	const int maximum = GetMaxHealth();
+	if (maximum == 0)
+		return 1.0f;
+	const float ratio = static_cast<float>(GetHealth()) / static_cast<float>(maximum);
+	return ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
 }
 
 void C_BaseEntity::Remove()
@@ -237,6 +264,8 @@ void C_BaseEntity::SetModelPointer(const model_t* model)
 {
 	if (model == m_pRenderModel)
 		return;
+	// The old model's decals and lighting state go with it.
+	ReleaseModelInstance();
 	m_pRenderModel = model;
 	OnNewModel();
 	UpdateVisibility();
@@ -268,10 +297,9 @@ void C_BaseEntity::SetDormant(bool dormant)
 
 // --- visibility -----------------------------------------------------------------------
 
-// The model index stands for the engine's model record until models are looked up.
 bool C_BaseEntity::ShouldDraw()
 {
-	return m_nRenderMode != kDrawModeNone && m_nModelIndex != 0 && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
+	return m_nRenderMode != kDrawModeNone && m_pRenderModel && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
 }
 
 ShadowType_t C_BaseEntity::GetShadowCastType()
@@ -294,7 +322,7 @@ void C_BaseEntity::UpdateVisibility()
 
 void C_BaseEntity::AddToLeafSystem()
 {
-	const RenderGroup_t group = m_nRenderMode == 0 ? RENDER_GROUP_OPAQUE_ENTITY : RENDER_GROUP_TRANSLUCENT_ENTITY;
+	const auto group = static_cast<RenderGroup_t>(ChooseRenderGroup());
 	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
 		ClientLeafSystem()->CreateRenderable(this, group);
 	else
@@ -306,6 +334,7 @@ void C_BaseEntity::AddToLeafSystem()
 
 void C_BaseEntity::RemoveFromLeafSystem()
 {
+	DestroyShadow();
 	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
 		return;
 	// Entities left at library unload outlive the system: nothing to leave then.
@@ -330,14 +359,35 @@ void C_BaseEntity::UpdatePartitionListEntry()
 {
 	if (!partition || m_Collision.m_Partition == SPATIAL_INVALID_HANDLE)
 		return;
-	partition->RemoveAndInsert(kEntityLists, SPATIAL_CLIENT_NON_STATIC_EDICTS, m_Collision.m_Partition);
+	SpatialPartitionListMask_t lists = SPATIAL_CLIENT_NON_STATIC_EDICTS;
+	switch (GetPartitionCategory())
+	{
+	case 1:
+		lists |= SPATIAL_CLIENT_SOLID_EDICTS;
+		break;
+	case 2:
+		lists |= SPATIAL_CLIENT_RESPONSIVE_EDICTS;
+		break;
+	default:
+		break;
+	}
+	partition->RemoveAndInsert(kEntityLists, lists, m_Collision.m_Partition);
 }
 
 void C_BaseEntity::AddVisibleEntities()
 {
-	CNonDormantEntityIterator it;
-	for (C_BaseEntity* entity = it.Next(); entity; entity = it.Next())
-		entity->UpdateVisibility();
+	QV_PROFILE_BUDGET("C_BaseEntity::AddVisibleEntities", "World Rendering");
+	// Networked entities keep their visibility with each update; an entity prediction made
+	// has none until the server's copy takes over.
+	constexpr int kAcknowledgedBit = 0x1;
+	CPredictableList* list = predictables();
+	for (int i = 0; i < list->CountPredictables(); ++i)
+	{
+		C_BaseEntity* entity = list->GetPredictable(i);
+		if (entity && entity->IsClientCreated() && !(entity->m_PredictableID & kAcknowledgedBit) &&
+			!entity->m_bRemovedByPrediction)
+			entity->UpdateVisibility();
+	}
 }
 
 // --- debugging --------------------------------------------------------------------------
@@ -373,10 +423,14 @@ void ToggleDebugOverlay(int bit)
 }
 
 constexpr int kDebugCommandFlags = 0x4000;
-// The command has nothing to remove.
-// Stand-in: waits for C_BaseEntity::RemoveAllDecals.
 ConCommand cl_removedecals(
-	"cl_removedecals", [] {}, "Remove the decals from the entity under the crosshair.", kDebugCommandFlags);
+	"cl_removedecals",
+	[]
+	{
+		if (C_BaseEntity* entity = DebugCommandTarget())
+			entity->RemoveModelDecals();
+	},
+	"Remove the decals from the entity under the crosshair.", kDebugCommandFlags);
 ConCommand cl_ent_bbox(
 	"cl_ent_bbox", [] { ToggleDebugOverlay(1); },
 	"Displays the client's bounding box for the entity under the crosshair.", kDebugCommandFlags);

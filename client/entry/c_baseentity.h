@@ -154,16 +154,60 @@ public:
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void* GetDataTableBasePtr() override { return this; }
 
-	// Renderable: nothing is drawn here; the leaf system only holds the handle.
+	// Renderable (client/entry/c_baseentity_render.cpp): a plain entity draws only brush models.
 	const Vector& GetRenderOrigin() override { return GetAbsOrigin(); }
 	const QAngle& GetRenderAngles() override { return GetAbsAngles(); }
 	bool ShouldDraw() override;
 	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hLeafRenderable; }
-	// Stand-in: waits for C_BaseEntity::DrawBrushModel.
-	int DrawModel(int) override { return 0; }
+	// Nothing before the entity was interpolated this frame; the top bit of flags draws a brush
+	// model's translucent surfaces.
+	int DrawModel(int flags) override;
 	// A plain entity has no bones.
 	bool SetupBones(Matrix3x4*, int, int, float) override { return false; }
+	bool IsTransparent() override;
+	void ComputeFxBlend() override;
+	int GetFxBlend() override { return m_nFxBlend; }
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	// Red, green and blue of the render colour, 0..1.
+	void GetColorModulation(float* color) const;
+	unsigned short GetShadowHandle() const { return m_hShadow; }
+	// The render bounds while the shadow asks for them (client flag 0x1 set).
+	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowType_t type);
+	// flags 0x1: a flashlight's texture.
+	virtual bool ShouldReceiveProjectedTextures(int flags);
+	bool GetShadowCastDistance(float* distance, ShadowType_t type) const;
+	// The shadow parent's answer; false without one.
+	virtual bool QueryShadowDirection(Vector* direction, ShadowType_t type);
+	C_BaseEntity* GetShadowParentEntity() const;
+	void SetShadowParent(C_BaseEntity* parent);
+	// The leaf system's group (RenderGroup_t) for the blend and the model's translucency.
+	virtual int ChooseRenderGroup();
+	// 0 the entity's partition lists hold no solid, 1 solid, 2 a ragdoll's.
+	virtual int GetPartitionCategory();
+	// Creates or destroys the shadow to match GetShadowCastType.
+	void UpdateShadow();
+	void DestroyShadow();
+	// A model "*N" of the world's brush entities.
+	virtual bool IsBrushModel() const;
+	virtual int DrawBrushModel(bool translucent);
+	// The bright and dim lights of effects 0x2 and 0x4.
+	virtual void CreateLightEffects();
+	// The boxes m_nDebugOverlayBits and "r_drawrenderboxes" ask for.
+	void DrawDebugBoxes();
+	virtual int GetFadeAlpha() { return 255; }
+	// Model instances and the decals on them.
+	void CreateModelInstance();
+	void ReleaseModelInstance();
+	unsigned short GetModelInstance() const { return m_hModelInstance; }
+	// Hands this entity's instance (with its decals) to target.
+	bool SnatchModelInstance(C_BaseEntity* target);
+	// A decal where the ray from start to end (lengthened by a tenth) meets the model; a trace that
+	// misses leaves it off. trace: out, when traced.
+	void PlaceDecal(const Vector& start, const Vector& end, const Vector& decalCenter, int hitbox, int decalIndex,
+					bool doTrace, TraceResult& trace, int maxLodToDecal = 0);
+	void RemoveModelDecals();
+	virtual int GetBody() const { return 0; }
 
 	// Thinkable.
 	void ClientThink() override {}
@@ -189,6 +233,22 @@ public:
 	// Only the client's own ragdolls save their physics objects with the game.
 	virtual bool IsClientRagdoll() const { return false; }
 	virtual bool IsNPC() const { return false; }
+	C_BaseEntity* AsNPC() { return IsNPC() ? this : nullptr; }
+	virtual void SetHealth(int) {}
+	virtual int GetHealth() const { return 0; }
+	virtual int GetMaxHealth() const { return 1; }
+	// Health over maximum health, within 0..1; 1 when there is no maximum.
+	float GetHealthRatio() const;
+	// Nothing floats on the client: the movement code lands on every ground alike.
+	bool IsBuoyant() const { return false; }
+	// Whether the level's loading may precache now (false at load); late precaches are reported.
+	static bool IsPrecacheAllowed() { return s_bPrecacheAllowed; }
+	static void SetAllowPrecache(bool allow) { s_bPrecacheAllowed = allow; }
+	// How something that keeps entities in check gets rid of one: at once here,
+	// after warning when it still had health; a ragdoll fades first.
+	virtual void SUB_Remove();
+	// Only SUB_Remove's warning reads it.
+	int m_nHealth = 0;
 	virtual bool IsPlayer() const { return false; }
 	// An entity prediction made while running one of the local player's commands.
 	bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
@@ -198,8 +258,6 @@ public:
 	virtual void UpdateOnRemove();
 	// Releases the entity; predicted ones become non-solid first.
 	void Remove();
-	// How something that keeps entities in check gets rid of one: at once here; a ragdoll fades first.
-	virtual void SUB_Remove() { Remove(); }
 
 	// --- prediction (one packed copy of the prediction table per outstanding command,
 	// plus one of what arrived last) ---
@@ -268,7 +326,13 @@ public:
 	}
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
-	virtual bool Simulate() { return true; }
+	// Every entity but the world shines the lights its effects ask for.
+	virtual bool Simulate()
+	{
+		if (m_nEntityIndex != 0)
+			CreateLightEffects();
+		return true;
+	}
 	// One simulation step for the engine's current tick, at most once a tick: the move by move type
 	// with the thinks that are due (shared/physics/entity_simulate.cpp).
 	virtual void PhysicsSimulate();
@@ -687,6 +751,13 @@ public:
 	uint8_t m_bIsPlayerSimulated = 0;
 	// Which debug boxes to draw: 1 bounding box, 2 absolute box, 4 render box.
 	uint8_t m_nDebugOverlayBits = 0;
+	// The frame's blend from the render effect.
+	int m_nFxBlend = 255;
+	// 0x1 while the shadow asks for the render bounds; 0x2 no inverse kinematics.
+	uint16_t m_nClientFlags = 0;
+	unsigned short m_hModelInstance = 0xFFFF;
+	unsigned short m_hShadow = 0xFFFF;
+	CHandleBase m_hShadowParent;
 	CHandleBase m_hOwnerEntity;
 	CHandleBase m_hEffectEntity;
 	int m_iTextureFrameIndex = 0;
@@ -764,6 +835,7 @@ private:
 
 	static bool s_bAbsRecomputationEnabled;
 	static bool s_bAbsQueriesValid;
+	static inline bool s_bPrecacheAllowed = false;
 	static bool s_bInterpolate;
 };
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -227,4 +229,46 @@ TEST(ClientEntities, EachFrameHandsTheAnimatedModelsToTheModelRenderer)
 	host.RunTicks(1);
 	var->SetValueInt(1);
 	EXPECT_TRUE(host.ModelRender().m_draws.empty());
+}
+
+TEST(ClientEntities, TheAnimatedSampleChangesSequenceAndDrawsItsWalkersAndTheMergedGun)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("anim_demo");
+	ASSERT_TRUE(level.Started());
+	// The timer asks for "fidget" at 2 s; a little later the client has it.
+	host.RunTicks(140);
+	// The carrier is drawn once on its own and once more ahead of the gun that follows it.
+	std::set<int> walkers, fidgeting;
+	const CHostModelDraw* gun = nullptr;
+	for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+	{
+		const std::string name = host.ModelInfo().GetModelName(draw.model);
+		if (name == "models/weapons/w_testgun.mdl")
+			gun = &draw;
+		if (name != "models/walker.mdl")
+			continue;
+		walkers.insert(draw.entityIndex);
+		EXPECT_TRUE(draw.bones);
+		EXPECT_EQ(draw.bonePositions.size(), 18u) << "the picture has every bone";
+		EXPECT_EQ(draw.attachments.size(), 1u) << "and the eyes";
+		auto* walker = dynamic_cast<C_BaseAnimating*>(g_EntityList.GetBaseEntity(draw.entityIndex));
+		ASSERT_NE(walker, nullptr);
+		if (walker->GetSequence() == walker->LookupSequence("fidget"))
+			fidgeting.insert(draw.entityIndex);
+	}
+	EXPECT_EQ(walkers.size(), 2u);
+	EXPECT_EQ(fidgeting.size(), 1u);
+	ASSERT_NE(gun, nullptr) << "the gun follows the walker";
+	EXPECT_EQ(gun->flags, 1) << "drawn as a follower";
+	ASSERT_EQ(gun->bonePositions.size(), 1u);
+	// Its one bone sits where the walker's "gun" bone is.
+	const CHostModelDraw* carrier = nullptr;
+	for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+		if (g_EntityList.GetBaseEntity(draw.entityIndex) ==
+			g_EntityList.GetBaseEntity(gun->entityIndex)->GetMoveParent())
+			carrier = &draw;
+	ASSERT_NE(carrier, nullptr);
+	constexpr int kGunBone = 11;
+	EXPECT_TRUE(Near(gun->bonePositions[0], carrier->bonePositions[kGunBone])) << Text(gun->bonePositions[0]);
 }

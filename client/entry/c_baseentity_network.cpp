@@ -189,15 +189,16 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 
 void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
 {
+	UpdateShadow();
 	if (updateType == DATA_UPDATE_CREATED)
 		UpdateVisibility();
 }
 
 void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
 {
-	// Kind 1 has nothing to remove.
-	// Stand-in: waits for C_BaseEntity::RemoveAllDecals.
-	static_cast<void>(message.ReadByte());
+	constexpr int kRemoveDecals = 1;
+	if (message.ReadByte() == kRemoveDecals)
+		RemoveModelDecals();
 }
 
 void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)

@@ -12,6 +12,8 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/iclientrender.h"
 #include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/testing/qv_testing.h"
 
 namespace
 {
@@ -134,6 +136,11 @@ public:
 		return view;
 	}
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return level; }
+	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
+	void DestroyInstance(unsigned short) override {}
+	bool ChangeInstance(unsigned short, IClientRenderable*) override { return false; }
+	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
+	void RemoveAllDecals(unsigned short) override {}
 	unsigned char view = 255, level = 255;
 	float lastScale = 0.0f;
 };
@@ -161,4 +168,51 @@ TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
 	}
 	EXPECT_FLOAT_EQ(fading.lastScale, 0.5f) << "the fade scale reaches the engine";
 	modelrender = saved;
+}
+
+namespace
+{
+class CWounded final : public C_BaseEntity
+{
+public:
+	CWounded(int health, int maximum) : m_health(health), m_maximum(maximum) { InitializeAsClientEntity(nullptr); }
+	int GetHealth() const override { return m_health; }
+	int GetMaxHealth() const override { return m_maximum; }
+	bool IsNPC() const override { return m_maximum > 50; }
+
+private:
+	int m_health, m_maximum;
+};
+} // namespace
+
+TEST_F(EntityOps, TheHealthRatioStaysWithinZeroAndOneAndOnlyNPCsAnswerAsOne)
+{
+	const struct
+	{
+		int health, maximum;
+		float ratio;
+	} cases[] = {{50, 100, 0.5f}, {150, 100, 1.0f}, {-10, 100, 0.0f}, {5, 0, 1.0f}};
+	for (const auto& c : cases)
+	{
+		CWounded* entity = new CWounded(c.health, c.maximum);
+		EXPECT_FLOAT_EQ(entity->GetHealthRatio(), c.ratio) << c.health << "/" << c.maximum;
+		EXPECT_EQ(entity->AsNPC(), c.maximum > 50 ? entity : nullptr);
+	}
+	CKeyed* plain = new CKeyed;
+	EXPECT_FLOAT_EQ(plain->GetHealthRatio(), 0.0f) << "a plain entity has 0 of 1";
+	EXPECT_FALSE(plain->IsBuoyant());
+}
+
+TEST_F(EntityOps, RemovingAnEntityWithHealthLeftWarnsAtDeveloperLevelTwo)
+{
+	const int level = GetDeveloperLevel();
+	SetDeveloperLevel(2);
+	qv::LogCapture log;
+	const int before = g_EntityList.CountEntities(true);
+	CKeyed* entity = new CKeyed;
+	entity->m_nHealth = 5;
+	entity->SUB_Remove();
+	SetDeveloperLevel(level);
+	EXPECT_EQ(g_EntityList.CountEntities(true), before);
+	EXPECT_TRUE(log.Contains("SUB_Remove called on entity with health > 0"));
 }

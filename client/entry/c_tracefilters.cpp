@@ -28,8 +28,8 @@ bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask)
 	const bool brush = model && modelinfo->GetModelType(model) == kBrushModel;
 	if ((!brush || (solid != SHAPE_BSP && solid != SHAPE_VPHYSICS)) && !(contentsMask & CONTAINS_MONSTER))
 		return false;
-	// No renderable reports itself translucent.
-	// Stand-in: waits for IClientRenderable::IsTransparent.
+	if (entity->IsTransparent() && !(contentsMask & CONTAINS_WINDOW))
+		return false;
 	if (entity->GetMoveType() == MOVETYPE_PUSH && !(contentsMask & CONTAINS_MOVEABLE))
 		return false;
 	return true;

@@ -31,9 +31,15 @@ float Hermite(float t, float p0, float p1, float p2)
 	return (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * (p1 - p0) + (3 * t2 - 2 * t3) * p2 + (t3 - t2) * (p2 - p1);
 }
 
+// A value on the unit circle (a cycle, a looping pose parameter, a turning controller)
+// and its neighbour moved by a whole turn when that brings it nearer.
+float Unwrap(float value, float near) { return value - near >= 0.5f ? value - 1.0f : (near - value >= 0.5f ? value + 1.0f : value); }
+float Reduce(float value) { return value - std::floor(value); }
+
+// Flagged floats loop in [0, 1): they blend the short way round.
 void Blend(float t, const float& a, const float& b, float& out, bool flagged)
 {
-	out = flagged ? (1 - t) * a + t * b : Lerp(t, a, b);
+	out = flagged ? Reduce(Lerp(t, a, Unwrap(b, a))) : Lerp(t, a, b);
 }
 void Blend(float t, const Vector& a, const Vector& b, Vector& out, bool flagged)
 {
@@ -60,17 +66,17 @@ void Blend(float t, const QAngle& a, const QAngle& b, QAngle& out, bool flagged)
 	QuaternionToAngles(q, out);
 }
 
-void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out)
+void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out, bool flagged)
 {
-	out = Hermite(t, p0, p1, p2);
+	out = flagged ? Reduce(Hermite(t, Unwrap(p0, p1), p1, Unwrap(p2, p1))) : Hermite(t, p0, p1, p2);
 }
-void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out)
+void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out, bool)
 {
 	for (int i = 0; i < 3; ++i)
 		out[i] = Hermite(t, p0[i], p1[i], p2[i]);
 }
 // Angles take the spherical blend of the two nearer samples; the third does not enter.
-void HermiteBlend(float t, const QAngle&, const QAngle& p1, const QAngle& p2, QAngle& out)
+void HermiteBlend(float t, const QAngle&, const QAngle& p1, const QAngle& p2, QAngle& out, bool)
 {
 	Blend(t, p1, p2, out, false);
 }
@@ -272,7 +278,8 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::ClearHistory()
 		return;
 	FreeOlderThan(m_pHead);
 	FreeEntry(m_pHead);
-	m_pHead = nullptr;
+	m_pHead = m_pTail = nullptr;
+	m_nCount = 0;
 }
 
 template <class T, int N>
@@ -284,13 +291,7 @@ const typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::
 	return e;
 }
 
-template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const
-{
-	int count = 0;
-	for (const Entry* e = m_pHead; e; e = e->next)
-		++count;
-	return count;
-}
+template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const { return m_nCount; }
 
 template <class T, int N> float CInterpolatedVarArray<T, N>::SampleTime(int position) const
 {
@@ -317,17 +318,24 @@ void CInterpolatedVarArray<T, N>::AddToHead(float changeTime, const T* values, b
 		{
 			Entry* next = m_pHead->next;
 			FreeEntry(m_pHead);
+			--m_nCount;
 			m_pHead = next;
 		}
-		entry->next = m_pHead;
-		m_pHead = entry;
-		return;
 	}
-	Entry** link = &m_pHead;
-	while (*link && (*link)->changeTime > changeTime)
-		link = &(*link)->next;
-	entry->next = *link;
-	*link = entry;
+	// The history stays newest first: removeNewer leaves only older entries, and otherwise
+	// the entry goes before the first that is not newer.
+	Entry* newer = nullptr;
+	Entry* older = m_pHead;
+	while (older && older->changeTime > changeTime)
+	{
+		newer = older;
+		older = older->next;
+	}
+	entry->prev = newer;
+	entry->next = older;
+	(newer ? newer->next : m_pHead) = entry;
+	(older ? older->prev : m_pTail) = entry;
+	++m_nCount;
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::FreeOlderThan(Entry* last)
@@ -336,34 +344,41 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::FreeOlderThan(Entry*
 		return;
 	Entry* drop = last->next;
 	last->next = nullptr;
+	m_pTail = last;
 	while (drop)
 	{
 		Entry* next = drop->next;
 		FreeEntry(drop);
+		--m_nCount;
 		drop = next;
 	}
 }
 
+template <class T, int N> void CInterpolatedVarArray<T, N>::DropTail()
+{
+	Entry* drop = m_pTail;
+	m_pTail = drop->prev;
+	(m_pTail ? m_pTail->next : m_pHead) = nullptr;
+	FreeEntry(drop);
+	--m_nCount;
+}
+
+// Both prunings work from the oldest end: the history is sorted newest first, so the
+// entries they free are always a run at its tail, and a frame's pruning costs only what
+// it frees however long the history is.
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveOldEntries(float cutoff)
 {
-	// Walk to the first entry older than the cut-off; it and the two after it stay.
-	Entry* e = m_pHead;
-	while (e && e->changeTime >= cutoff)
-		e = e->next;
-	for (int kept = 0; e && kept < 2; ++kept)
-		e = e->next;
-	FreeOlderThan(e);
+	// The three newest entries older than the cut-off stay: the oldest goes while the entry
+	// three places newer is older than the cut-off too.
+	while (m_nCount > 3 && m_pTail->prev->prev->prev->changeTime < cutoff)
+		DropTail();
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveEntriesPreviousTo(float cutoff)
 {
 	// The three newest stay whatever their age.
-	Entry* e = m_pHead;
-	for (int kept = 1; e && kept < 3; ++kept)
-		e = e->next;
-	while (e && e->next && e->next->changeTime >= cutoff)
-		e = e->next;
-	FreeOlderThan(e);
+	while (m_nCount > 3 && m_pTail->changeTime < cutoff)
+		DropTail();
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RecordSample(float changeTime)
@@ -409,14 +424,15 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 	}
 	m_LastNetworkedTime = same->m_LastNetworkedTime;
 	ClearHistory();
-	Entry** tail = &m_pHead;
 	for (const Entry* e = same->m_pHead; e; e = e->next)
 	{
 		Entry* copy = NewEntry();
 		*copy = *e;
 		copy->next = nullptr;
-		*tail = copy;
-		tail = &copy->next;
+		copy->prev = m_pTail;
+		(m_pTail ? m_pTail->next : m_pHead) = copy;
+		m_pTail = copy;
+		++m_nCount;
 	}
 }
 
@@ -484,7 +500,7 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 			T p0;
 			EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime, newer->changeTime,
 					  p0);
-			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i]);
+			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i], m_bLooping[i] != 0);
 		}
 	}
 	else if (info.older == info.newer)
@@ -607,6 +623,8 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
 template class CInterpolatedVarArray<Vector, 1>;
 template class CInterpolatedVarArray<QAngle, 1>;
 template class CInterpolatedVarArray<float, 1>;
+template class CInterpolatedVarArray<float, 4>;
+template class CInterpolatedVarArray<float, 24>;
 // The element poses of a ragdoll the server simulates.
 template class CInterpolatedVarArray<Vector, 24>;
 template class CInterpolatedVarArray<QAngle, 24>;

@@ -103,7 +103,25 @@ public:
 	// Removes all but the three newest entries older than cutoff.
 	void RemoveOldEntries(float cutoff);
 	void ClearHistory();
+	// Flagged float elements loop in [0, 1) and blend the short way round.
 	uint8_t* ElementFlags() { return m_bLooping; }
+	// How many elements are in use (at most N); true when that changed.
+	bool SetMaxCount(int count)
+	{
+		count = count < 0 ? 0 : (count > N ? N : count);
+		const bool changed = count != m_nMaxCount;
+		m_nMaxCount = count;
+		return changed;
+	}
+	int GetMaxCount() const { return m_nMaxCount; }
+	// Every sample's element takes the value.
+	void SetElementInHistory(int element, const T& value)
+	{
+		if (element < 0 || element >= N)
+			return;
+		for (Entry* e = m_pHead; e; e = e->next)
+			e->values[element] = value;
+	}
 
 private:
 	struct Entry
@@ -111,18 +129,24 @@ private:
 		float changeTime;
 		T values[N];
 		Entry* next; // older
+		Entry* prev; // newer
 	};
 	Entry* NewEntry();
 	void FreeEntry(Entry* entry);
 	// Frees every entry after last (older than it).
 	void FreeOlderThan(Entry* last);
+	// Frees the oldest entry.
+	void DropTail();
 	const Entry* At(int position) const;
 
 	T* m_pValue = nullptr;
 	T m_LastNetworkedValue[N];
 	float m_LastNetworkedTime = 0.0f;
 	int m_fType = LATCH_ANIMATION_VAR;
+	// Newest first; the history is pruned from its oldest end, so the tail and the count are kept.
 	Entry* m_pHead = nullptr;
+	Entry* m_pTail = nullptr;
+	int m_nCount = 0;
 	uint8_t m_bLooping[N] = {};
 	int m_nMaxCount = N;
 	float m_InterpolationAmount = 0.0f;
@@ -134,3 +158,5 @@ template <class T> using CInterpolatedVar = CInterpolatedVarArray<T, 1>;
 extern template class CInterpolatedVarArray<Vector, 1>;
 extern template class CInterpolatedVarArray<QAngle, 1>;
 extern template class CInterpolatedVarArray<float, 1>;
+extern template class CInterpolatedVarArray<float, 4>;
+extern template class CInterpolatedVarArray<float, 24>;

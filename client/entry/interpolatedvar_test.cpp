@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
@@ -206,4 +207,84 @@ TEST(InterpolationAmount, ClInterpRoundsToTicksAndNpcParentsTakeTheirOwn)
 	}
 	plain.m_bSimulatedEveryTick = 1;
 	EXPECT_NEAR(plain.GetInterpolationAmount(LATCH_SIMULATION_VAR), 0.015f, 1e-6);
+}
+
+TEST_F(InterpolatedVarTest, PruningKeepsTheNewestSamplesWhicheverWayTheyCameIn)
+{
+	// Times newest first after each step; a copy carries its history and prunes the same.
+	const float times[] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+	for (float t : times)
+	{
+		Vector v(t, 0, 0);
+		var.AddToHead(t, &v, true);
+	}
+	Vector late(2.5f, 0, 0);
+	var.AddToHead(2.5f, &late, false);
+	ASSERT_EQ(var.HistoryCount(), 7);
+	EXPECT_EQ(var.SampleTime(4), 2.5f) << "an older sample goes into its place";
+
+	CInterpolatedVar<Vector> copy;
+	copy.Copy(&var);
+	struct
+	{
+		CInterpolatedVar<Vector>* var;
+		bool old;
+		float cutoff;
+		std::vector<float> kept;
+	} steps[] = {
+		{&var, true, 4.5f, {6, 5, 4, 3, 2.5f}},	 // the three newest older than the cut-off stay
+		{&var, false, 5.5f, {6, 5, 4}},			 // at least three stay
+		{&var, false, 0.0f, {6, 5, 4}},			 //
+		{&copy, false, 2.6f, {6, 5, 4, 3}},		 //
+		{&copy, true, 10.0f, {6, 5, 4}},		 //
+	};
+	for (const auto& step : steps)
+	{
+		if (step.old)
+			step.var->RemoveOldEntries(step.cutoff);
+		else
+			step.var->RemoveEntriesPreviousTo(step.cutoff);
+		std::vector<float> kept;
+		for (int i = 0; i < step.var->HistoryCount(); ++i)
+			kept.push_back(step.var->SampleTime(i));
+		EXPECT_EQ(kept, step.kept) << "cut-off " << step.cutoff;
+	}
+	Vector next(7.0f, 0, 0);
+	copy.AddToHead(7.0f, &next, true);
+	copy.RemoveEntriesPreviousTo(100.0f);
+	EXPECT_EQ(copy.SampleTime(2), 5.0f) << "the pruned history still takes samples at its head";
+}
+
+TEST(InterpolatedLoops, FlaggedElementsBlendTheShortWayRoundTheUnitInterval)
+{
+	InterpolationContext::s_flCurTime = 0.0f;
+	float values[24] = {};
+	CInterpolatedVarArray<float, 24> var;
+	var.Setup(values, LATCH_ANIMATION_VAR);
+	var.ElementFlags()[0] = 1;
+	const struct
+	{
+		float at0, at1;
+		float looped, plain;
+	} cases[] = {
+		{0.9f, 0.1f, 0.0f, 0.5f},  // across the end: through 1 (which is 0)
+		{0.2f, 0.4f, 0.3f, 0.3f},  // near each other: the same either way
+		{0.05f, 0.75f, 0.9f, 0.4f}, // the other way round
+	};
+	for (const auto& c : cases)
+	{
+		var.ClearHistory();
+		values[0] = values[1] = c.at0;
+		var.AddToHead(1.0f, values, true);
+		values[0] = values[1] = c.at1;
+		var.AddToHead(2.0f, values, true);
+		var.SetDelay(0.0f);
+		var.Interpolate(1.5f);
+		EXPECT_NEAR(values[0], c.looped, 1e-4f) << c.at0 << " to " << c.at1;
+		EXPECT_NEAR(values[1], c.plain, 1e-4f) << c.at0 << " to " << c.at1;
+	}
+	EXPECT_TRUE(var.SetMaxCount(5));
+	EXPECT_FALSE(var.SetMaxCount(5));
+	var.SetMaxCount(99);
+	EXPECT_EQ(var.GetMaxCount(), 24);
 }

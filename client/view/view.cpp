@@ -65,7 +65,10 @@ public:
 			ClientLeafSystem()->ForEachRenderable(
 				[](IClientRenderable* renderable)
 				{
-					if (renderable->ShouldDraw())
+					if (!renderable->ShouldDraw())
+						return;
+					renderable->ComputeFxBlend();
+					if (renderable->GetFxBlend() != 0)
 						renderable->DrawModel(kDrawNormal);
 				});
 			g_ParticleMgr.DrawAfterWorldEffects();

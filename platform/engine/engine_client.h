@@ -21,6 +21,8 @@ struct fielddesc_t;
 struct ScreenFade_t;
 struct QAngle;
 struct Vector;
+struct Matrix3x4;
+class CPhysCollide;
 
 // One line of the engine's notify area.
 struct con_nprint_t
@@ -239,6 +241,9 @@ public:
 	virtual bool CullBox(const Vector& mins, const Vector& maxs) = 0;
 	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
 	virtual int SentenceIndexFromName(const char* name) = 0;
+	// Draws a collision model's edges at a transform, for debugging (material may be null).
+	virtual void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+									  const uint8_t* rgba) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -89,6 +89,13 @@ public:
 	virtual int DrawModel(int flags) = 0;
 	// Bone-to-world matrices of the bones the mask asks for; false when there are none to give.
 	virtual bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) = 0;
+	// Whether it is drawn blended: the leaf system sorts it among the translucent renderables.
+	virtual bool IsTransparent() = 0;
+	// The frame's blend (0..255) from the render effect, kept for GetFxBlend.
+	virtual void ComputeFxBlend() = 0;
+	virtual int GetFxBlend() = 0;
+	// The box the drawing fills, around the render origin in the render angles' frame.
+	virtual void GetRenderBounds(Vector& mins, Vector& maxs) = 0;
 
 protected:
 	~IClientRenderable() = default;

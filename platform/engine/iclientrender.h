@@ -22,8 +22,10 @@
 struct model_t;
 struct Matrix3x4;
 class IClientRenderable;
+class IClientEntity;
 struct Vector;
 struct QAngle;
+struct Ray;
 
 // What the model renderer is given to draw one model.
 struct ModelRenderInfo_t
@@ -51,6 +53,14 @@ public:
 	// the level's own fade distances, each scaled by fadeScale.
 	virtual unsigned char ComputeViewScreenFade(const Vector& origin, float radius, float fadeScale) = 0;
 	virtual unsigned char ComputeLevelScreenFade(const Vector& origin, float radius, float fadeScale) = 0;
+	// A renderable's own instance (decals, lighting state); 0xFFFF when none could be made.
+	virtual unsigned short CreateInstance(IClientRenderable* renderable) = 0;
+	virtual void DestroyInstance(unsigned short instance) = 0;
+	// The instance now belongs to the renderable; false when it cannot move.
+	virtual bool ChangeInstance(unsigned short instance, IClientRenderable* renderable) = 0;
+	// A decal where the ray meets the instance's model.
+	virtual void AddDecal(unsigned short instance, const Ray& ray, const Vector& decalUp, int decalIndex, int body) = 0;
+	virtual void RemoveAllDecals(unsigned short instance) = 0;
 
 protected:
 	~IModelRender() = default;
@@ -58,6 +68,13 @@ protected:
 
 class IRenderView
 {
+public:
+	// A brush model of an entity, at its place; translucent picks the blended surfaces.
+	virtual void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin,
+								const QAngle& angles, bool translucent) = 0;
+	// The entity the view is seen from (0 for none).
+	virtual int GetViewEntity() = 0;
+
 protected:
 	~IRenderView() = default;
 };
@@ -81,6 +98,9 @@ public:
 	virtual int32_t DecalIndexFromName(const char* name) = 0;
 	// The light of that key, cleared (the same key takes the same light again); null when none is free.
 	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
+	// A decal on a brush model where the ray from position meets it.
+	virtual void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
+						   const QAngle& modelAngles, const Vector& position) = 0;
 
 protected:
 	~IEngineEffects() = default;

@@ -27,6 +27,17 @@ public:
 	virtual int GetModelContents(int modelIndex) = 0;
 	// The number of frames of a sprite model; 1 for other models, 0 for none.
 	virtual int GetModelFrameCount(const model_t* model) const = 0;
+	// What drawing asks of a model. A model without materials of its own is opaque, has no
+	// material proxies, fills its bounds and has no radius.
+	virtual bool IsTranslucent(const model_t*) const { return false; }
+	virtual bool IsTranslucentTwoPass(const model_t*) const { return false; }
+	virtual bool ModelHasMaterialProxy(const model_t*) const { return false; }
+	virtual void RecomputeTranslucency(const model_t*) {}
+	virtual void GetModelRenderBounds(const model_t* model, Vector& mins, Vector& maxs) const
+	{
+		GetModelBounds(model, mins, maxs);
+	}
+	virtual float GetModelRadius(const model_t*) const { return 0.0f; }
 
 protected:
 	~IModelInfo() = default;

@@ -1,6 +1,8 @@
 #include "platform/host/host_client_services.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,10 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_materials.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/engine/studio.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/iclientnetworkable.h"
 
 void CHostEngineClient::GetScreenSize(int& wide, int& tall) { m_gui.GetScreenSize(wide, tall); }
@@ -114,6 +120,39 @@ void CHostEngineClient::Key_Event(int keyCode, bool down)
 int CHostEngineClient::Cmd_Argc() { return HostConsole().Argc(); }
 const char* CHostEngineClient::Cmd_Argv(int index) { return HostConsole().Argv(index); }
 
+namespace
+{
+int32_t ReadInt(const unsigned char* at) { int32_t v; std::memcpy(&v, at, sizeof(v)); return v; }
+
+// Bone positions with their parents, and attachment positions, from the model's header as the
+// host laid it out.
+void ReadSkeleton(const StudioHdr* header, const std::vector<Matrix3x4>& bones, CHostModelDraw& draw)
+{
+	using namespace studio;
+	const auto* base = reinterpret_cast<const unsigned char*>(header);
+	const int count = std::min(ReadInt(base + kHdrBoneCount), static_cast<int32_t>(bones.size()));
+	const int boneIndex = ReadInt(base + kHdrBoneIndex);
+	for (int i = 0; i < count; ++i)
+	{
+		draw.bonePositions.emplace_back(bones[i][0][3], bones[i][1][3], bones[i][2][3]);
+		draw.boneParents.push_back(ReadInt(base + boneIndex + i * kBoneSize + kBoneParent));
+	}
+	const int attachments = ReadInt(base + kHdrLocalAttachmentCount);
+	const int attachmentIndex = ReadInt(base + kHdrLocalAttachmentIndex);
+	for (int i = 0; i < attachments; ++i)
+	{
+		const unsigned char* record = base + attachmentIndex + i * kAttachmentSize;
+		const int bone = ReadInt(record + kAttachmentBone);
+		if (bone < 0 || bone >= count)
+			continue;
+		Matrix3x4 local, world;
+		std::memcpy(&local[0][0], record + kAttachmentLocal, sizeof(float) * 12);
+		ConcatTransforms(bones[bone], local, world);
+		draw.attachments.emplace_back(world[0][3], world[1][3], world[2][3]);
+	}
+}
+} // namespace
+
 int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 {
 	if (!info.model)
@@ -137,9 +176,78 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 		constexpr int kAllBones = 0x0007FF00;
 		std::vector<Matrix3x4> bones(kMaxBones);
 		draw.bones = info.renderable->SetupBones(bones.data(), kMaxBones, kAllBones, m_time);
+		const StudioHdr* header = m_modelInfo && draw.bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
+		if (header)
+			ReadSkeleton(header, bones, draw);
 	}
 	m_draws.push_back(draw);
 	return 1;
+}
+
+void CHostEngineClient::DebugDrawPhysCollide(const CPhysCollide* collide, const char*, const Matrix3x4& transform,
+											 const uint8_t* rgba)
+{
+	if (!collide)
+		return;
+	char line[128];
+	snprintf(line, sizeof(line), "wireframe %d %d %d at %g %g %g", rgba ? rgba[0] : 0, rgba ? rgba[1] : 0,
+			 rgba ? rgba[2] : 0, transform[0][3], transform[1][3], transform[2][3]);
+	m_wireframes.emplace_back(line);
+}
+
+unsigned short CHostModelRender::CreateInstance(IClientRenderable* renderable)
+{
+	constexpr int kMaxInstances = 0xFFFF;
+	if (!renderable || m_nextInstance >= kMaxInstances)
+		return 0xFFFF;
+	const auto instance = static_cast<unsigned short>(m_nextInstance++);
+	m_instances[instance] = renderable;
+	return instance;
+}
+
+void CHostModelRender::DestroyInstance(unsigned short instance) { m_instances.erase(instance); }
+
+bool CHostModelRender::ChangeInstance(unsigned short instance, IClientRenderable* renderable)
+{
+	auto it = m_instances.find(instance);
+	if (it == m_instances.end() || !renderable)
+		return false;
+	it->second = renderable;
+	return true;
+}
+
+void CHostModelRender::AddDecal(unsigned short instance, const Ray&, const Vector&, int decalIndex, int body)
+{
+	if (m_instances.count(instance))
+		m_decals.push_back("decal " + std::to_string(instance) + " index " + std::to_string(decalIndex) + " body " +
+						   std::to_string(body));
+}
+
+void CHostModelRender::RemoveAllDecals(unsigned short instance)
+{
+	if (m_instances.count(instance))
+		m_decals.push_back("decals " + std::to_string(instance) + " removed");
+}
+
+void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity, const model_t* model,
+														   const Vector& origin, const QAngle& angles, bool translucent)
+{
+	CHostBrushDraw draw;
+	draw.entityIndex = entity ? entity->entindex() : 0;
+	draw.model = model;
+	draw.origin = origin;
+	draw.angles = angles;
+	draw.translucent = translucent;
+	brushDraws.push_back(draw);
+}
+
+void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&,
+													const QAngle&, const Vector& position)
+{
+	char line[128];
+	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
+			 position.z);
+	decals.emplace_back(line);
 }
 
 int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)
@@ -166,4 +274,39 @@ DynamicLight* CHostClientRenderServices::Effects::AllocDynamicLight(int32_t key)
 	lights.emplace_back();
 	lights.back().key = key;
 	return &lights.back();
+}
+
+void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models)
+{
+	const std::array<float, 16> view = materials.ViewMatrix();
+	const int wide = raster.Wide(), tall = raster.Tall();
+	const Color bone(230, 220, 150, 255), attachment(120, 230, 255, 255);
+	for (const CHostModelDraw& draw : models.m_draws)
+	{
+		for (size_t i = 0; i < draw.bonePositions.size(); ++i)
+		{
+			const int parent = draw.boneParents[i];
+			if (parent < 0 || static_cast<size_t>(parent) >= draw.bonePositions.size())
+				continue;
+			const HostScreenPoint a = HostProjectPoint(view, draw.bonePositions[parent], wide, tall);
+			const HostScreenPoint b = HostProjectPoint(view, draw.bonePositions[i], wide, tall);
+			if (a.visible && b.visible)
+				raster.DrawLine(a.x, a.y, b.x, b.y, bone, 255);
+		}
+		// A model of one bone has no line to show: its bone is a dot.
+		if (draw.bonePositions.size() == 1)
+		{
+			const HostScreenPoint p = HostProjectPoint(view, draw.bonePositions[0], wide, tall);
+			if (p.visible)
+				raster.Dot(p.x, p.y, 2, bone, 255);
+		}
+		for (const Vector& point : draw.attachments)
+		{
+			const HostScreenPoint p = HostProjectPoint(view, point, wide, tall);
+			if (!p.visible)
+				continue;
+			raster.DrawLine(p.x - 3, p.y - 3, p.x + 3, p.y + 3, attachment, 255);
+			raster.DrawLine(p.x - 3, p.y + 3, p.x + 3, p.y - 3, attachment, 255);
+		}
+	}
 }

@@ -21,6 +21,9 @@ class IEngineServer;
 class CHostEngineServer;
 
 class CHostGui;
+class CGuiRaster;
+class CHostMaterialSystem;
+class IModelInfo;
 
 class CHostEngineClient final : public IEngineClient
 {
@@ -79,6 +82,10 @@ public:
 	// From the server engine's sentence list when one is given.
 	int SentenceIndexFromName(const char* name) override;
 	IEngineServer* m_sentences = nullptr;
+	// Kept as "wireframe R G B at X Y Z", one per call, until a test clears them.
+	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+							  const uint8_t* rgba) override;
+	std::vector<std::string> m_wireframes;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
@@ -120,6 +127,11 @@ struct CHostModelDraw
 	int hitboxSet = 0;
 	bool lightingOffset = false;
 	bool bones = false; // the renderable gave its bones
+	// For the picture: each bone's world position and its parent's index (-1 for a root), and
+	// where each attachment is.
+	std::vector<Vector> bonePositions;
+	std::vector<int> boneParents;
+	std::vector<Vector> attachments;
 };
 
 class CHostModelRender final : public IModelRender
@@ -129,6 +141,13 @@ public:
 	// Nothing fades for its size or the level's distances here.
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
+	// Instances are numbered from 0 and never reused while the host runs.
+	unsigned short CreateInstance(IClientRenderable* renderable) override;
+	void DestroyInstance(unsigned short instance) override;
+	bool ChangeInstance(unsigned short instance, IClientRenderable* renderable) override;
+	// Decals are only kept: "decal I index D body B" per decal, "decals I removed" per removal.
+	void AddDecal(unsigned short instance, const Ray& ray, const Vector& decalUp, int decalIndex, int body) override;
+	void RemoveAllDecals(unsigned short instance) override;
 	// A new frame's record; bones are asked for at the frame's time.
 	void BeginFrame(float time)
 	{
@@ -138,7 +157,22 @@ public:
 
 	// The current time handed to the renderable when asking for bones.
 	float m_time = 0.0f;
+	// Where a studio model's skeleton is read from, for the picture; none keeps no skeletons.
+	IModelInfo* m_modelInfo = nullptr;
 	std::vector<CHostModelDraw> m_draws; // the last frame's
+	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
+	std::vector<std::string> m_decals;
+	int m_nextInstance = 0;
+};
+
+// One brush model the render view was asked to draw.
+struct CHostBrushDraw
+{
+	int entityIndex = 0;
+	const model_t* model = nullptr;
+	Vector origin;
+	QAngle angles;
+	bool translucent = false;
 };
 
 // The drawing services the client binds but does not call.
@@ -146,8 +180,14 @@ public:
 struct CHostClientRenderServices
 {
 	CHostModelRender modelRender;
+	// Brush draws are kept; the view entity is whatever a test sets.
 	struct RenderView final : IRenderView
 	{
+		void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin, const QAngle& angles,
+							bool translucent) override;
+		int GetViewEntity() override { return viewEntity; }
+		std::vector<CHostBrushDraw> brushDraws;
+		int viewEntity = 0;
 	} renderView;
 	// Decal indices come from the engine server's table, which the host's client shares.
 	struct Effects final : IEngineEffects
@@ -155,6 +195,10 @@ struct CHostClientRenderServices
 		int32_t DecalIndexFromName(const char* name) override;
 		// At most 32 lights; a test reads them.
 		DynamicLight* AllocDynamicLight(int32_t key) override;
+		// Kept as "decal D ent E at X Y Z".
+		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
+						const QAngle& modelAngles, const Vector& position) override;
+		std::vector<std::string> decals;
 		CHostEngineServer* engine = nullptr;
 		std::vector<DynamicLight> lights;
 	} effects;
@@ -168,3 +212,8 @@ struct CHostClientRenderServices
 	{
 	} gameUIFuncs;
 };
+
+// Paints each studio model of the last frame's draws as lines from every bone to its parent
+// (a dot for a model of one bone) and a cross at each attachment, through the view the client
+// last loaded.
+void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models);

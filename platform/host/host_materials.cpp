@@ -472,20 +472,11 @@ std::vector<std::string> CHostMaterialSystem::DrawLines() const
 
 // --- the picture ------------------------------------------------------------------------
 
-namespace
-{
-struct ScreenPoint
-{
-	bool visible = false;
-	int x = 0, y = 0;
-	float depth = 0.0f;
-};
-
-ScreenPoint Project(const std::array<float, 16>& view, const Vector& world, int wide, int tall)
+HostScreenPoint HostProjectPoint(const std::array<float, 16>& view, const Vector& world, int wide, int tall)
 {
 	const float p[3] = {world.x, world.y, world.z};
 	const Vector v = Transform(view, p);
-	ScreenPoint out;
+	HostScreenPoint out;
 	out.depth = -v.z;
 	if (out.depth < 1.0f)
 		return out;
@@ -495,6 +486,9 @@ ScreenPoint Project(const std::array<float, 16>& view, const Vector& world, int 
 	out.visible = true;
 	return out;
 }
+
+namespace
+{
 
 Color VertexColor(const HostDrawVertex& v) { return Color(v.color[0], v.color[1], v.color[2], 255); }
 } // namespace
@@ -509,7 +503,7 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 		const size_t n = v.size();
 		auto line = [&](const Vector& a, const Vector& b, const HostDrawVertex& colour)
 		{
-			const ScreenPoint pa = Project(view, a, wide, tall), pb = Project(view, b, wide, tall);
+			const HostScreenPoint pa = HostProjectPoint(view, a, wide, tall), pb = HostProjectPoint(view, b, wide, tall);
 			if (pa.visible && pb.visible)
 				raster.DrawLine(pa.x, pa.y, pb.x, pb.y, VertexColor(colour), std::max<int>(colour.color[3], 64));
 		};
@@ -537,7 +531,7 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 				for (size_t k = 0; k < step; ++k)
 					centre += v[i + k].position;
 				centre *= 1.0f / static_cast<float>(step);
-				const ScreenPoint p = Project(view, centre, wide, tall);
+				const HostScreenPoint p = HostProjectPoint(view, centre, wide, tall);
 				if (!p.visible || v[i].color[3] == 0)
 					continue;
 				const float size = (v[i].position - centre).Length();

@@ -141,3 +141,13 @@ class CGuiRaster;
 // Paints the last frame's draws as the view of the stack sees them (90 degrees
 // across): quads as dots in their colour, strips and lines as lines.
 void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials);
+
+// Where a world point lands on a picture of that size through a view matrix; not visible
+// behind or too near the view.
+struct HostScreenPoint
+{
+	bool visible = false;
+	int x = 0, y = 0;
+	float depth = 0.0f;
+};
+HostScreenPoint HostProjectPoint(const std::array<float, 16>& view, const Vector& world, int wide, int tall);

@@ -279,6 +279,7 @@ void CQvHost::RegisterClientServices()
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
+	s.render.modelRender.m_modelInfo = &s.modelInfo;
 	s.render.effects.engine = &s.engine;
 	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
@@ -731,6 +732,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
+	m_services->render.renderView.brushDraws.clear();
 	m_services->materials.BeginFrame(g.framecount);
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
@@ -1020,7 +1022,12 @@ int CQvHost::Run(const HostOptions& options)
 									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.shotPath
 									   : options.shotPath;
 				CHostMaterialSystem& materials = m_services->materials;
-				auto paintDraws = [&materials](CGuiRaster& raster) { HostPaintDraws(raster, materials); };
+				CHostModelRender& models = m_services->render.modelRender;
+				auto paintDraws = [&materials, &models](CGuiRaster& raster)
+				{
+					HostPaintDraws(raster, materials);
+					HostPaintModels(raster, materials, models);
+				};
 				if (m_services->gui.WriteScreenshot(path.c_str(), paintDraws))
 					Msg("qvhost: wrote the client's screen to %s\n", path.c_str());
 			}
