@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "server/weapons/weapon_parse.h"
+#include "shared/gameplay/weapon_parse.h"
 
 namespace
 {

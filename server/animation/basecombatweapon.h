@@ -7,7 +7,7 @@
 // firing, reloading and animation in server/weapons/basecombatweapon_fire.cpp.
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
-#include "server/weapons/weapon_parse.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "shared/animation/activities.h"
 
 class CBaseCombatCharacter;

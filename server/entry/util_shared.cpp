@@ -19,7 +19,7 @@
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/icekey.h"
+#include "shared/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "shared/gameplay/shared_random.h"

@@ -1,4 +1,4 @@
-#include "server/weapons/weapon_parse.h"
+#include "shared/gameplay/weapon_parse.h"
 
 #include <cstdio>
 #include <cstring>
