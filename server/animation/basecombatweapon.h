@@ -217,7 +217,7 @@ public:
 	bool IsLocked(CBaseEntity* asker) const;
 	void SetRemoveable(bool removeable) { m_bRemoveable = removeable; }
 	void DestroyItem();
-	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponScriptRecord(m_hWeaponFileInfo); }
+	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponInfoFromHandle(m_hWeaponFileInfo); }
 	WEAPON_FILE_INFO_HANDLE GetWeaponFileInfoHandle() const { return m_hWeaponFileInfo; }
 
 	// The owning player, or null for an NPC owner or none.
