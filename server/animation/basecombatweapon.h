@@ -121,7 +121,8 @@ public:
 	virtual void MaintainIdealActivity();
 	virtual void ItemPostFrame();
 	virtual void ItemBusyFrame() {}
-	virtual void ItemHolsterFrame() {}
+	// Every frame for each carried weapon that is not the active one.
+	virtual void HolsteredFrame() {}
 	virtual void WeaponIdle();
 	virtual void HandleFireOnEmpty();
 	virtual void CheckReload();
