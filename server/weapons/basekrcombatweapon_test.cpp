@@ -10,11 +10,21 @@
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
 #include "server/weapons/basekrcombatweapon.h"
+#include "server/weapons/krmachinegun.h"
 #include "shared/gameplay/ammodef.h"
 
 namespace
 {
 QV_ENTITY_FACTORY(weapon_krtest, CBaseKRCombatWeapon);
+
+// A machine gun at ten rounds a second on the KR test script.
+class CKRTestMachineGun : public CKRMachineGun
+{
+public:
+	QV_CLASS(CKRTestMachineGun, CKRMachineGun);
+	float GetFireRate() override { return 0.1f; }
+};
+QV_ENTITY_FACTORY(weapon_krtest_mg, CKRTestMachineGun);
 
 class KRWeaponTest : public ClientsLevelTest
 {
@@ -112,5 +122,72 @@ TEST_F(KRWeaponTest, AHolsteredWeaponReloadsItselfOncePerPeriod)
 	kr->m_flHolsterTime = Now() - 10.0f;
 	kr->HolsteredFrame();
 	EXPECT_EQ(kr->m_iClip1, 0);
+}
+TEST_F(KRWeaponTest, AMachineGunFiresTheBulletsOfEveryIntervalPassedAndWarnsWhenDry)
+{
+	auto* gun = dynamic_cast<CKRMachineGun*>(player->GiveNamedItem("weapon_krtest_mg"));
+	ASSERT_NE(gun, nullptr);
+	if (player->GetActiveWeapon() != gun)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(gun));
+	}
+	player->SetAmmoCount(0, smg);
+	gun->m_iClip1 = 6;
+	gun->m_flNextPrimaryAttack = Now() - 0.35f;
+	gun->PrimaryAttack();
+	EXPECT_EQ(gun->m_iClip1, 2) << "four bullets in one call";
+	EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 0.05f, 0.001f);
+	EXPECT_EQ(gun->m_nShotsFired, 1);
+	EXPECT_NEAR(player->m_flFlashTime, Now() + 0.5f, 0.001f);
+
+	// The shot that empties the clip with nothing in reserve is the one the suit speaks of.
+	gun->m_flNextPrimaryAttack = Now() - 0.15f;
+	gun->PrimaryAttack();
+	EXPECT_EQ(gun->m_iClip1, 0);
+	// An empty clip fires nothing and moves no time.
+	const float next = gun->m_flNextPrimaryAttack;
+	gun->PrimaryAttack();
+	EXPECT_EQ(gun->m_nShotsFired, 2);
+	EXPECT_EQ(gun->m_flNextPrimaryAttack, next);
+
+	struct Row
+	{
+		int clip;
+		float dot, distance;
+		int condition;
+	} rows[] = {
+		{0, 1.0f, 100.0f, COND_NO_PRIMARY_AMMO},	 {5, 1.0f, -1.0f, COND_TOO_CLOSE_TO_ATTACK},
+		{5, 1.0f, 1e9f, COND_TOO_FAR_TO_ATTACK},	 {5, 0.4f, 100.0f, COND_NOT_FACING_ATTACK},
+		{5, 0.6f, 100.0f, COND_CAN_RANGE_ATTACK1},
+	};
+	gun->m_fMinRange1 = 0.0f;
+	gun->m_fMaxRange1 = 1024.0f;
+	for (const Row& row : rows)
+	{
+		gun->m_iClip1 = row.clip;
+		EXPECT_EQ(gun->WeaponRangeAttack1Condition(row.dot, row.distance), row.condition) << row.distance;
+	}
+}
+
+TEST_F(KRWeaponTest, MachineGunKickGrowsWithTheBurstAndStaysWithinItsLimits)
+{
+	// The pitch kick is -(0.2 + max * min(duration, slide) / slide), half of it punched;
+	// an easy damping of 1 keeps the skill level out of it.
+	struct Row
+	{
+		float duration, pitch;
+	} rows[] = {{0.0f, -0.1f}, {0.5f, -0.6f}, {1.0f, -1.1f}, {4.0f, -1.1f}};
+	for (const Row& row : rows)
+	{
+		player->m_Local.m_vecPunchAngle = QAngle(0, 0, 0);
+		player->m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
+		CKRMachineGun::ApplyMachineGunKick(player, 1.0f, 2.0f, row.duration, 1.0f);
+		EXPECT_NEAR(player->m_Local.m_vecPunchAngleVel.x, row.pitch * 20.0f, 0.01f) << row.duration;
+	}
+	// Near the limit only what is left of it is added.
+	player->m_Local.m_vecPunchAngle = QAngle(-23.9f, 0, 0);
+	player->m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
+	CKRMachineGun::ApplyMachineGunKick(player, 1.0f, 2.0f, 1.0f, 1.0f);
+	EXPECT_GE(player->m_Local.m_vecPunchAngleVel.x, -0.1f * 0.5f * 20.0f - 0.01f);
 }
 } // namespace
