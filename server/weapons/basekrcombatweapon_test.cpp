@@ -25,6 +25,7 @@ public:
 	float GetFireRate() override { return 0.1f; }
 };
 QV_ENTITY_FACTORY(weapon_krtest_mg, CKRTestMachineGun);
+QV_ENTITY_FACTORY(weapon_krtest_select, CKRSelectFireMachineGun);
 
 class KRWeaponTest : public ClientsLevelTest
 {
@@ -189,5 +190,37 @@ TEST_F(KRWeaponTest, MachineGunKickGrowsWithTheBurstAndStaysWithinItsLimits)
 	player->m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
 	CKRMachineGun::ApplyMachineGunKick(player, 1.0f, 2.0f, 1.0f, 1.0f);
 	EXPECT_GE(player->m_Local.m_vecPunchAngleVel.x, -0.1f * 0.5f * 20.0f - 0.01f);
+}
+TEST_F(KRWeaponTest, ABurstFiresOneRoundAStepAndTheToggleSwitchesModes)
+{
+	auto* gun = dynamic_cast<CKRSelectFireMachineGun*>(player->GiveNamedItem("weapon_krtest_select"));
+	ASSERT_NE(gun, nullptr);
+	if (player->GetActiveWeapon() != gun)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(gun));
+	}
+	EXPECT_EQ(gun->m_iFireMode, 1);
+	gun->SecondaryAttack();
+	EXPECT_EQ(gun->m_iFireMode, 3);
+	EXPECT_NEAR(gun->m_flNextSecondaryAttack, Now() + 0.3f, 0.001f);
+
+	// Long behind on its next-attack time, a burst still fires one round a step.
+	gun->m_iClip1 = 6;
+	gun->m_flNextPrimaryAttack = Now() - 1.0f;
+	gun->PrimaryAttack();
+	EXPECT_EQ(gun->m_iClip1, 5);
+	EXPECT_EQ(gun->m_iBurstSize, 2);
+	EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 0.5f, 0.001f);
+	gun->BurstThink();
+	gun->BurstThink();
+	EXPECT_EQ(gun->m_iClip1, 3);
+	EXPECT_EQ(gun->m_iBurstSize, 0);
+	EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 0.5f, 0.001f);
+
+	gun->SecondaryAttack();
+	EXPECT_EQ(gun->m_iFireMode, 1);
+	gun->m_iFireMode = 2;
+	gun->SecondaryAttack();
+	EXPECT_EQ(gun->m_iFireMode, 2) << "an unknown mode stays";
 }
 } // namespace

@@ -132,3 +132,103 @@ int CKRMachineGun::PlayRealtimeShotSounds(int)
 	}
 	return played;
 }
+
+DATA_BEGIN(CKRSelectFireMachineGun)
+DATA_FIELD(m_iBurstSize, FIELD_INTEGER)
+DATA_FIELD(m_iFireMode, FIELD_INTEGER)
+DATA_THINKFUNC(BurstThink)
+DATA_END()
+
+EXTERN_SEND_TABLE(DT_KRMachineGun);
+QV_SERVER_CLASS_IMPL(CKRSelectFireMachineGun, DT_KRSelectFireMachineGun)
+SEND_TABLE_BEGIN(CKRSelectFireMachineGun, DT_KRSelectFireMachineGun)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_KRMachineGun)), SEND_TABLE_END()
+
+namespace
+{
+constexpr int kFireModeAutomatic = 1;
+constexpr int kFireModeBurst = 3;
+} // namespace
+
+CKRSelectFireMachineGun::CKRSelectFireMachineGun()
+{
+	m_fMinRange1 = m_fMinRange2 = 65.0f;
+	m_fMaxRange1 = m_fMaxRange2 = 1024.0f;
+}
+
+bool CKRSelectFireMachineGun::Deploy()
+{
+	m_iBurstSize = 0;
+	m_nShotsFired = 0;
+	return CBaseKRCombatWeapon::Deploy();
+}
+
+void CKRSelectFireMachineGun::PrimaryAttack()
+{
+	if (m_bFireOnEmpty)
+		return;
+	if (m_iFireMode == kFireModeAutomatic)
+	{
+		CKRMachineGun::PrimaryAttack();
+		SetWeaponIdleTime(Now() + 3.0f);
+	}
+	else if (m_iFireMode == kFireModeBurst)
+	{
+		m_iBurstSize = GetBurstLength();
+		BurstThink();
+		SetThink(&CKRSelectFireMachineGun::BurstThink);
+		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + GetBurstCycleTime();
+		SetNextThink(Now() + GetFireRate());
+	}
+}
+
+void CKRSelectFireMachineGun::BurstThink()
+{
+	// Each step is one round: the burst start has already moved the next-attack
+	// time to the end of the cycle, which would otherwise leave the later steps
+	// nothing (or the first a volley) to fire.
+	const float cycleEnd = m_flNextPrimaryAttack;
+	m_flNextPrimaryAttack = Now();
+	CKRMachineGun::PrimaryAttack();
+	m_flNextPrimaryAttack = std::max(cycleEnd, m_flNextPrimaryAttack);
+	if (--m_iBurstSize <= 0)
+	{
+		m_iBurstSize = 0;
+		SetThink(nullptr);
+		SetWeaponIdleTime(Now());
+	}
+	else
+		SetNextThink(Now() + GetFireRate());
+}
+
+void CKRSelectFireMachineGun::SecondaryAttack()
+{
+	if (m_iFireMode == kFireModeAutomatic)
+	{
+		m_iFireMode = kFireModeBurst;
+		CKRMachineGun::WeaponSound(SPECIAL2);
+	}
+	else if (m_iFireMode == kFireModeBurst)
+	{
+		m_iFireMode = kFireModeAutomatic;
+		CKRMachineGun::WeaponSound(SPECIAL1);
+	}
+	SendWeaponAnim(GetSecondaryAttackActivity());
+	m_flNextSecondaryAttack = Now() + 0.3f;
+}
+
+void CKRSelectFireMachineGun::WeaponSound(int soundType, float soundTime)
+{
+	if (soundType != SINGLE || m_iFireMode == kFireModeAutomatic)
+	{
+		CKRMachineGun::WeaponSound(soundType, soundTime);
+		return;
+	}
+	if (m_iFireMode != kFireModeBurst)
+		return;
+	const bool fullBurst = m_iClip1 >= m_iBurstSize;
+	if (m_iBurstSize == GetBurstLength())
+		CKRMachineGun::WeaponSound(fullBurst ? BURST : SINGLE, soundTime);
+	else if (!fullBurst)
+		CKRMachineGun::WeaponSound(SINGLE, soundTime);
+}

@@ -28,3 +28,27 @@ public:
 	int32_t m_nShotsFired = 0;
 	float m_flNextSoundTime = 0.0f;
 };
+
+// A machine gun whose secondary attack toggles between automatic fire and
+// three-round bursts.
+class CKRSelectFireMachineGun : public CKRMachineGun
+{
+public:
+	QV_CLASS(CKRSelectFireMachineGun, CKRMachineGun);
+	DATA_DECLARE();
+	QV_SERVER_CLASS();
+
+	CKRSelectFireMachineGun();
+	bool Deploy() override;
+	void PrimaryAttack() override;
+	void SecondaryAttack() override;
+	void WeaponSound(int soundType, float soundTime = 0.0f) override;
+	float GetFireRate() override { return 0.1f; }
+	virtual float GetBurstCycleTime() { return 0.5f; }
+	virtual int GetBurstLength() { return 3; }
+	int WeaponRangeAttack2Condition(float, float) override { return 0; }
+	void BurstThink();
+
+	int32_t m_iBurstSize = 0;
+	int32_t m_iFireMode = 1;
+};
