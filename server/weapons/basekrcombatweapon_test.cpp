@@ -223,4 +223,29 @@ TEST_F(KRWeaponTest, ABurstFiresOneRoundAStepAndTheToggleSwitchesModes)
 	gun->SecondaryAttack();
 	EXPECT_EQ(gun->m_iFireMode, 2) << "an unknown mode stays";
 }
+TEST_F(KRWeaponTest, RealtimeShotSoundsCoverTheLastAnimationIntervalTwoAtMost)
+{
+	auto* gun = dynamic_cast<CKRMachineGun*>(player->GiveNamedItem("weapon_krtest_mg"));
+	ASSERT_NE(gun, nullptr);
+	struct Row
+	{
+		float interval, nextSoundAhead;
+		int played;
+		float nextAfter;
+	} rows[] = {
+		{0.15f, -1.0f, 2, 0.2f}, // a late schedule starts now; two rounds of 0.1 fall within 0.15
+		{0.15f, 0.2f, 0, 0.2f},	 // nothing due yet
+		{5.0f, 0.0f, 2, 0.2f},	 // the interval counts at most 0.2, and two sounds at most
+		{0.05f, 0.0f, 1, 0.1f},
+		{-1.0f, 0.0f, 0, 0.0f}, // a backwards interval counts as none
+	};
+	for (const Row& row : rows)
+	{
+		gun->m_flPrevAnimTime = 10.0f;
+		gun->m_flAnimTime = 10.0f + row.interval;
+		gun->m_flNextSoundTime = Now() + row.nextSoundAhead;
+		EXPECT_EQ(gun->PlayRealtimeShotSounds(), row.played) << row.interval << " " << row.nextSoundAhead;
+		EXPECT_NEAR(gun->m_flNextSoundTime, Now() + row.nextAfter, 0.001f) << row.interval;
+	}
+}
 } // namespace
