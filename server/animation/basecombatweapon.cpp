@@ -121,7 +121,7 @@ const char* const g_pModelNameSmoke = "sprites/steam1.vmt";
 void PrecacheCommonWeaponEffects()
 {
 	const char* key = g_gameRules ? g_gameRules->GetWeaponScriptKey() : nullptr;
-	PrepareWeaponScriptDatabase(filesystem, reinterpret_cast<const unsigned char*>(key));
+	PrecacheWeaponScripts(filesystem, reinterpret_cast<const unsigned char*>(key));
 	g_sModelIndexFireball = CBaseEntity::PrecacheModel("sprites/zerogxplode.vmt");
 	g_sModelIndexWExplosion = CBaseEntity::PrecacheModel("sprites/WXplo1.vmt");
 	g_sModelIndexSmoke = CBaseEntity::PrecacheModel(g_pModelNameSmoke);
@@ -154,24 +154,18 @@ void CBaseCombatWeapon::Precache()
 {
 	m_iPrimaryAmmoType = m_iSecondaryAmmoType = -1;
 	const char* className = GetClassname();
-	if (!LoadWeaponScript(filesystem, className, &m_hWeaponFileInfo, GetScriptKey()))
+	if (!ReadWeaponScript(filesystem, className, &m_hWeaponFileInfo, GetScriptKey()))
 	{
 		Msg("Error reading weapon data file for: %s\n", className);
 		return;
 	}
 	const FileWeaponInfo_t& data = GetWpnData();
-	if (data.szAmmo1[0])
-	{
-		m_iPrimaryAmmoType = GetAmmoDef()->Index(data.szAmmo1);
-		if (m_iPrimaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", className, data.szAmmo1);
-	}
-	if (data.szAmmo2[0])
-	{
-		m_iSecondaryAmmoType = GetAmmoDef()->Index(data.szAmmo2);
-		if (m_iSecondaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", className, data.szAmmo2);
-	}
+	m_iPrimaryAmmoType = data.m_iAmmoType;
+	m_iSecondaryAmmoType = data.m_iAmmo2Type;
+	if (data.m_szAmmo1[0] && m_iPrimaryAmmoType == -1)
+		Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", className, data.m_szAmmo1);
+	if (data.m_szAmmo2[0] && m_iSecondaryAmmoType == -1)
+		Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", className, data.m_szAmmo2);
 	if (GetViewModel()[0])
 		m_iViewModelIndex = PrecacheModel(GetViewModel());
 	if (GetWorldModel()[0])
@@ -501,26 +495,26 @@ const char* CBaseCombatWeapon::GetWeaponEntityName() const { return m_iszName ? 
 
 // --- script accessors ---------------------------------------------------------------------------------
 
-const char* CBaseCombatWeapon::GetViewModel(int) const { return GetWpnData().szViewModel; }
-const char* CBaseCombatWeapon::GetWorldModel() const { return GetWpnData().szWorldModel; }
-const char* CBaseCombatWeapon::GetAnimPrefix() const { return GetWpnData().szAnimationPrefix; }
-int CBaseCombatWeapon::GetMaxClip1() const { return GetWpnData().iMaxClip1; }
-int CBaseCombatWeapon::GetMaxClip2() const { return GetWpnData().iMaxClip2; }
-int CBaseCombatWeapon::GetDefaultClip1() const { return GetWpnData().iDefaultClip1; }
-int CBaseCombatWeapon::GetDefaultClip2() const { return GetWpnData().iDefaultClip2; }
-int CBaseCombatWeapon::GetWeight() const { return GetWpnData().iWeight; }
-bool CBaseCombatWeapon::AllowsAutoSwitchTo() const { return GetWpnData().bAutoSwitchTo; }
-bool CBaseCombatWeapon::AllowsAutoSwitchFrom() const { return GetWpnData().bAutoSwitchFrom; }
-int CBaseCombatWeapon::GetWeaponFlags() const { return GetWpnData().iFlags; }
-int CBaseCombatWeapon::GetSlot() const { return GetWpnData().iSlot; }
-int CBaseCombatWeapon::GetPosition() const { return GetWpnData().iPosition; }
-const char* CBaseCombatWeapon::GetName() const { return GetWpnData().szClassName; }
-const char* CBaseCombatWeapon::GetPrintName() const { return GetWpnData().szPrintName; }
+const char* CBaseCombatWeapon::GetViewModel(int) const { return GetWpnData().m_szViewModel; }
+const char* CBaseCombatWeapon::GetWorldModel() const { return GetWpnData().m_szWorldModel; }
+const char* CBaseCombatWeapon::GetAnimPrefix() const { return GetWpnData().m_szAnimPrefix; }
+int CBaseCombatWeapon::GetMaxClip1() const { return GetWpnData().m_iMaxClip1; }
+int CBaseCombatWeapon::GetMaxClip2() const { return GetWpnData().m_iMaxClip2; }
+int CBaseCombatWeapon::GetDefaultClip1() const { return GetWpnData().m_iDefaultClip1; }
+int CBaseCombatWeapon::GetDefaultClip2() const { return GetWpnData().m_iDefaultClip2; }
+int CBaseCombatWeapon::GetWeight() const { return GetWpnData().m_iWeight; }
+bool CBaseCombatWeapon::AllowsAutoSwitchTo() const { return GetWpnData().m_bAutoSwitchTo; }
+bool CBaseCombatWeapon::AllowsAutoSwitchFrom() const { return GetWpnData().m_bAutoSwitchFrom; }
+int CBaseCombatWeapon::GetWeaponFlags() const { return GetWpnData().m_iFlags; }
+int CBaseCombatWeapon::GetSlot() const { return GetWpnData().m_iSlot; }
+int CBaseCombatWeapon::GetPosition() const { return GetWpnData().m_iPosition; }
+const char* CBaseCombatWeapon::GetName() const { return GetWpnData().m_szClassName; }
+const char* CBaseCombatWeapon::GetPrintName() const { return GetWpnData().m_szPrintName; }
 bool CBaseCombatWeapon::IsMeleeWeapon() const { return GetWpnData().m_bMeleeWeapon; }
 
 const char* CBaseCombatWeapon::GetShootSound(int index) const
 {
-	return index >= 0 && index < NUM_SHOOT_SOUND_TYPES ? GetWpnData().aShootSounds[index] : "";
+	return index >= 0 && index < NUM_SHOOT_SOUND_TYPES ? GetWpnData().m_aShootSounds[index] : "";
 }
 
 const unsigned char* CBaseCombatWeapon::GetScriptKey()

@@ -7,7 +7,7 @@
 // firing, reloading and animation in server/weapons/basecombatweapon_fire.cpp.
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
-#include "server/weapons/weapon_parse.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "shared/animation/activities.h"
 
 class CBaseCombatCharacter;
@@ -121,7 +121,8 @@ public:
 	virtual void MaintainIdealActivity();
 	virtual void ItemPostFrame();
 	virtual void ItemBusyFrame() {}
-	virtual void ItemHolsterFrame() {}
+	// Every frame for each carried weapon that is not the active one.
+	virtual void HolsteredFrame() {}
 	virtual void WeaponIdle();
 	virtual void HandleFireOnEmpty();
 	virtual void CheckReload();
@@ -160,6 +161,8 @@ public:
 	virtual void StopWeaponSound(int soundType);
 	virtual void SetIdealActivity(int activity, float duration);
 	virtual void AddViewKick() {}
+	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
+	void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
 	virtual const char* GetWeaponEntityName() const;
 	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
 	virtual void GetControlPanelInfo(int panelIndex, const char*& name) { name = nullptr; }
@@ -217,7 +220,7 @@ public:
 	bool IsLocked(CBaseEntity* asker) const;
 	void SetRemoveable(bool removeable) { m_bRemoveable = removeable; }
 	void DestroyItem();
-	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponScriptRecord(m_hWeaponFileInfo); }
+	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponInfoFromHandle(m_hWeaponFileInfo); }
 	WEAPON_FILE_INFO_HANDLE GetWeaponFileInfoHandle() const { return m_hWeaponFileInfo; }
 
 	// The owning player, or null for an NPC owner or none.

@@ -1,4 +1,4 @@
-#include "server/entry/icekey.h"
+#include "shared/entry/icekey.h"
 
 #include <gtest/gtest.h>
 

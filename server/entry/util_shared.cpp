@@ -19,7 +19,7 @@
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/icekey.h"
+#include "shared/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "shared/gameplay/shared_random.h"
@@ -268,18 +268,5 @@ void UTIL_BleedEffect(const Vector& origin, const Vector& direction, int colour,
 
 void UTIL_DecipherBuffer(unsigned char* buffer, size_t length, const char* keyText)
 {
-	if (!keyText || !buffer)
-		return;
-	CIceKey ice(0);
-	// The key is its text's first bytes, zero-padded to the cipher's key size.
-	std::vector<unsigned char> key(static_cast<size_t>(ice.KeySize()), 0);
-	memcpy(key.data(), keyText, std::min(key.size(), strlen(keyText)));
-	ice.Set(key.data());
-	const size_t block = static_cast<size_t>(ice.BlockSize());
-	unsigned char plain[8];
-	for (size_t offset = 0; offset + block <= length; offset += block)
-	{
-		ice.Decrypt(buffer + offset, plain);
-		memcpy(buffer + offset, plain, block);
-	}
+	DecipherScriptBuffer(buffer, length, keyText);
 }

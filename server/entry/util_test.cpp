@@ -26,7 +26,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entity/variant.h"
 #include "platform/host/host_services.h"
-#include "server/entry/icekey.h"
+#include "shared/entry/icekey.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"

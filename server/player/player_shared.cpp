@@ -289,7 +289,7 @@ void CBasePlayer::ItemPreFrame()
 	{
 		CBaseCombatWeapon* weapon = GetWeapon(i);
 		if (weapon && weapon != active)
-			weapon->ItemHolsterFrame();
+			weapon->HolsteredFrame();
 	}
 }
 

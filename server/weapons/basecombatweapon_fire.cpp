@@ -409,21 +409,27 @@ void CBaseCombatWeapon::PrimaryAttack()
 	else
 		player->RemoveAmmo(shots, m_iPrimaryAmmoType);
 
+	FirePlayerBullets(player, shots, kAutoaimFiveDegrees);
+
+	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+		player->SetSuitUpdate("!VUX_AMO0", false, 0);
+	AddViewKick();
+}
+
+void CBaseCombatWeapon::FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone)
+{
+	if (shots <= 0)
+		return;
 	BulletFireInfo_t info;
 	info.m_iShots = shots;
 	info.m_vecSrc = player->Weapon_ShootPosition();
-	info.m_vecDirShooting = player->GetAutoaimVector(kAutoaimFiveDegrees);
+	info.m_vecDirShooting = player->GetAutoaimVector(autoaimCone);
 	info.m_vecSpread = GetBulletSpreadForProficiency(player->GetCurrentWeaponProficiency());
 	info.m_flDistance = kMaxBulletRange;
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_iTracerFreq = 2;
 	info.m_flDamageForceScale = 1.0f;
-	if (shots > 0)
-		player->FireBullets(info);
-
-	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
-		player->SetSuitUpdate("!VUX_AMO0", false, 0);
-	AddViewKick();
+	player->FireBullets(info);
 }
 
 // --- reloading --------------------------------------------------------------------------------------------

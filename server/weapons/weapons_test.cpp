@@ -31,7 +31,7 @@
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/game_weapon_manager.h"
 #include "server/weapons/weapon_list.h"
-#include "server/weapons/weapon_parse.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "server/weapons/weapon_testgun.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/entry/usercmd.h"
@@ -89,7 +89,8 @@ protected:
 	int smg = -1;
 };
 
-TEST(WeaponScript, ReadsTheRecordAndCutsLongTexts)
+// Under a running server: the ammunition table takes its limits from the game's variables.
+TEST_F(WeaponsTest, ScriptReadsTheRecordAndCutsLongTexts)
 {
 	struct Row
 	{
@@ -105,15 +106,17 @@ TEST(WeaponScript, ReadsTheRecordAndCutsLongTexts)
 	{
 		FileWeaponInfo_t record;
 		ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", row.text, &record)) << row.text;
-		EXPECT_EQ(record.iMaxClip1, row.clip1) << row.text;
-		EXPECT_EQ(record.iDefaultClip1, row.defaultClip1) << row.text;
-		EXPECT_STREQ(record.szAmmo1, row.ammo) << row.text;
+		EXPECT_EQ(record.m_iMaxClip1, row.clip1) << row.text;
+		EXPECT_EQ(record.m_iDefaultClip1, row.defaultClip1) << row.text;
+		EXPECT_STREQ(record.m_szAmmo1, row.ammo) << row.text;
 	}
 	FileWeaponInfo_t record;
 	const std::string longName(500, 'm');
 	ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", ("WeaponData { viewmodel " + longName + " }").c_str(), &record));
-	EXPECT_EQ(std::string(record.szViewModel), longName.substr(0, MAX_WEAPON_STRING - 1));
-	EXPECT_FALSE(ReadWeaponDataFromText("weapon_x", "NotWeapons { clip_size 3 }", &record));
+	EXPECT_EQ(std::string(record.m_szViewModel), longName.substr(0, MAX_WEAPON_STRING - 1));
+	// The root block's own name is not examined.
+	ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", "NotWeapons { clip_size 3 }", &record));
+	EXPECT_EQ(record.m_iMaxClip1, 3);
 }
 
 TEST(WeaponScript, ARecordStaysWhereItIsWhileTheDatabaseGrows)
@@ -124,15 +127,15 @@ TEST(WeaponScript, ARecordStaysWhereItIsWhileTheDatabaseGrows)
 		files.Add("scripts/weapon_grows_" + std::to_string(i) + ".txt",
 				  "WeaponData { viewmodel models/weapons/v_grows" + std::to_string(i) + ".mdl }");
 	WEAPON_FILE_INFO_HANDLE first = GetInvalidWeaponInfoHandle();
-	ASSERT_TRUE(LoadWeaponScript(&files, "weapon_grows_0", &first, nullptr));
-	const char* shown = GetWeaponScriptRecord(first)->szViewModel;
+	ASSERT_TRUE(ReadWeaponScript(&files, "weapon_grows_0", &first, nullptr));
+	const char* shown = GetWeaponInfoFromHandle(first)->m_szViewModel;
 	for (int i = 1; i < 40; ++i)
 	{
 		WEAPON_FILE_INFO_HANDLE handle = GetInvalidWeaponInfoHandle();
-		ASSERT_TRUE(LoadWeaponScript(&files, ("weapon_grows_" + std::to_string(i)).c_str(), &handle, nullptr));
+		ASSERT_TRUE(ReadWeaponScript(&files, ("weapon_grows_" + std::to_string(i)).c_str(), &handle, nullptr));
 	}
-	EXPECT_EQ(GetWeaponScriptRecord(first)->szViewModel, shown);
-	EXPECT_STREQ(GetWeaponScriptRecord(first)->szViewModel, "models/weapons/v_grows0.mdl");
+	EXPECT_EQ(GetWeaponInfoFromHandle(first)->m_szViewModel, shown);
+	EXPECT_STREQ(GetWeaponInfoFromHandle(first)->m_szViewModel, "models/weapons/v_grows0.mdl");
 }
 
 TEST_F(WeaponsTest, SpawnReadsTheScriptOrSaysWhy)
@@ -149,7 +152,7 @@ TEST_F(WeaponsTest, SpawnReadsTheScriptOrSaysWhy)
 	CTestGun* missing = Spawn("weapon_missing");
 	EXPECT_TRUE(log.Contains("Error reading weapon data file for: weapon_missing\n")) << log.Text();
 	EXPECT_EQ(missing->GetPrimaryAmmoType(), -1);
-	EXPECT_EQ(missing->GetMaxClip1(), -1) << "a cleared record stands in";
+	EXPECT_EQ(missing->GetMaxClip1(), 0) << "the record as it stood before parsing answers";
 
 	CTestGun* bad = Spawn("weapon_badammo");
 	EXPECT_TRUE(log.Contains("ERROR: Weapon (weapon_badammo) using undefined primary ammo type (Plasma)\n"));

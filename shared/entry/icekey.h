@@ -2,6 +2,8 @@
 // The ICE block cipher: 64-bit blocks, 8 rounds for the thin variant (level 0)
 // and 16 x n rounds for level n, each level taking 8 x n key bytes.
 
+#include <cstddef>
+
 class CIceKey
 {
 public:
@@ -30,3 +32,8 @@ private:
 	int m_rounds;
 	Subkey* m_keysched;
 };
+
+// Deciphers whole 8-byte blocks in place with the thin variant; the trailing
+// bytes stay as they are. The key is its text's first bytes, zero-padded.
+// Nothing without a key.
+void DecipherScriptBuffer(unsigned char* buffer, size_t length, const char* keyText);

@@ -1,6 +1,9 @@
-#include "server/entry/icekey.h"
+#include "shared/entry/icekey.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -215,4 +218,22 @@ void CIceKey::Decrypt(const unsigned char* ciphertext, unsigned char* plaintext)
 	}
 	WriteBigEndian(r, plaintext);
 	WriteBigEndian(l, plaintext + 4);
+}
+
+void DecipherScriptBuffer(unsigned char* buffer, size_t length, const char* keyText)
+{
+	if (!keyText || !buffer)
+		return;
+	CIceKey ice(0);
+	// The key is its text's first bytes, zero-padded to the cipher's key size.
+	std::vector<unsigned char> key(static_cast<size_t>(ice.KeySize()), 0);
+	memcpy(key.data(), keyText, std::min(key.size(), strlen(keyText)));
+	ice.Set(key.data());
+	const size_t block = static_cast<size_t>(ice.BlockSize());
+	unsigned char plain[8];
+	for (size_t offset = 0; offset + block <= length; offset += block)
+	{
+		ice.Decrypt(buffer + offset, plain);
+		memcpy(buffer + offset, plain, block);
+	}
 }

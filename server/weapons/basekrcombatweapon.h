@@ -1,0 +1,31 @@
+#pragma once
+// The common base of the base game's weapons: a lowered pose near friends, a
+// holstered weapon that reloads itself after a while, and the NPC aiming table.
+#include "server/animation/basecombatweapon.h"
+
+class CBaseKRCombatWeapon : public CBaseCombatWeapon
+{
+public:
+	QV_CLASS(CBaseKRCombatWeapon, CBaseCombatWeapon);
+	DATA_DECLARE();
+	QV_SERVER_CLASS();
+
+	bool Deploy() override;
+	bool Holster(CBaseCombatWeapon* switchingTo = nullptr) override;
+	void HolsteredFrame() override;
+	void WeaponIdle() override;
+	Vector GetBulletSpreadForProficiency(int proficiency) override;
+	float GetSpreadBias(int proficiency) override;
+	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
+
+	virtual bool ShouldBeLowered();
+	virtual bool Raise();
+	virtual bool Lower();
+
+	bool m_bLowered = false;
+	float m_flRaiseTime = 0.0f;
+	float m_flHolsterTime = 0.0f;
+
+private:
+	bool ViewModelHas(int activity) const;
+};

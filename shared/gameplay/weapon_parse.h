@@ -1,0 +1,124 @@
+#pragma once
+// Weapon scripts: "scripts/CLASS.txt", a key-value block per weapon class, read
+// once into a record that every weapon of the class shares. Records live in one
+// database for the life of the library; a weapon keeps the index of its record
+// (its handle). A record never moves while the database grows, so the texts it
+// hands out stay valid.
+#include <cstdint>
+
+class IFileSystem;
+class KeyValues;
+
+enum WeaponSound_t
+{
+	EMPTY = 0,
+	SINGLE,
+	SINGLE_NPC,
+	WPN_DOUBLE,
+	DOUBLE_NPC,
+	BURST,
+	RELOAD,
+	RELOAD_NPC,
+	MELEE_MISS,
+	MELEE_HIT,
+	MELEE_HIT_WORLD,
+	SPECIAL1,
+	SPECIAL2,
+	SPECIAL3,
+	NUM_SHOOT_SOUND_TYPES,
+};
+
+// Weapon flags of the script's "item_flags" and the keys of the same names.
+enum : int
+{
+	ITEM_FLAG_SELECTONEMPTY = 1,
+	ITEM_FLAG_NOAUTORELOAD = 2,
+	ITEM_FLAG_NOAUTOSWITCHEMPTY = 4,
+	ITEM_FLAG_LIMITINWORLD = 8,
+	ITEM_FLAG_EXHAUSTIBLE = 16,
+	ITEM_FLAG_DOHITLOCATIONDMG = 32,
+	ITEM_FLAG_NOAMMOPICKUPS = 64,
+};
+
+using WEAPON_FILE_INFO_HANDLE = uint16_t;
+inline WEAPON_FILE_INFO_HANDLE GetInvalidWeaponInfoHandle() { return 0xFFFF; }
+
+// The key of each entry of a script's "SoundData" block, by WeaponSound_t.
+const char* WeaponSoundKey(int soundType);
+
+constexpr int MAX_WEAPON_STRING = 80;
+constexpr int MAX_WEAPON_PREFIX = 16;
+constexpr int MAX_WEAPON_AMMO_NAME = 32;
+constexpr int NUM_WEAPON_ICONS = 8;
+// The largest enciphered script read into memory.
+constexpr unsigned int MAX_WEAPON_SCRIPT_BYTES = 1u << 20;
+
+struct FileWeaponInfo_t
+{
+	FileWeaponInfo_t() = default;
+	FileWeaponInfo_t(const FileWeaponInfo_t&) = default;
+	FileWeaponInfo_t& operator=(const FileWeaponInfo_t&) = default;
+	virtual ~FileWeaponInfo_t() = default;
+
+	// Fills the record from a script's root block; every text is cut to its field.
+	virtual void Parse(KeyValues* data, const char* weaponName);
+
+	bool m_bParsed = false;
+	// Set only by the client's HUD-icon loader.
+	bool m_bHudLoaded = false;
+	char m_szClassName[MAX_WEAPON_STRING] = {};
+	char m_szPrintName[MAX_WEAPON_STRING] = {};
+	char m_szViewModel[MAX_WEAPON_STRING] = {};
+	char m_szWorldModel[MAX_WEAPON_STRING] = {};
+	char m_szAnimPrefix[MAX_WEAPON_PREFIX] = {};
+	int32_t m_iSlot = 0;
+	int32_t m_iPosition = 0;
+	int32_t m_iMaxClip1 = 0;
+	int32_t m_iMaxClip2 = 0;
+	int32_t m_iDefaultClip1 = 0;
+	int32_t m_iDefaultClip2 = 0;
+	int32_t m_iWeight = 0;
+	bool m_bAutoSwitchTo = false;
+	bool m_bAutoSwitchFrom = false;
+	int32_t m_iFlags = 0;
+	char m_szAmmo1[MAX_WEAPON_AMMO_NAME] = {};
+	char m_szAmmo2[MAX_WEAPON_AMMO_NAME] = {};
+	char m_aShootSounds[NUM_SHOOT_SOUND_TYPES][MAX_WEAPON_STRING] = {};
+	// A record no script filled names no ammunition: a weapon whose script
+	// failed must not spend the first real type.
+	int32_t m_iAmmoType = -1;
+	int32_t m_iAmmo2Type = -1;
+	bool m_bMeleeWeapon = false;
+	bool m_bBuiltRightHanded = true;
+	bool m_bAllowFlipping = true;
+	// Selected, weapon, ammunition, second ammunition, crosshair, auto-aim, zoomed
+	// crosshair, zoomed auto-aim; only the client's HUD loader fills them.
+	const void* m_pIcons[NUM_WEAPON_ICONS] = {};
+	bool m_bShowUsageHint = false;
+};
+
+// A new record as it stands before parsing.
+FileWeaponInfo_t* CreateWeaponInfo();
+// The handle of a weapon name (case does not matter), making an unparsed entry
+// for a name not seen before.
+WEAPON_FILE_INFO_HANDLE LookupWeaponInfoHandle(const char* weaponName);
+// As above without making an entry; the invalid handle for an unknown name.
+WEAPON_FILE_INFO_HANDLE FindWeaponInfoHandle(const char* weaponName);
+// The record of a handle; the invalid handle or one past the entries gives the
+// invalid entry, a record as it stands before parsing.
+FileWeaponInfo_t* GetWeaponInfoFromHandle(WEAPON_FILE_INFO_HANDLE handle);
+// Reads "scripts/NAME.txt" into the name's record once (a parsed record is kept)
+// and gives its handle; false when the script cannot be read, leaving the entry
+// unparsed so that a later call tries again. The key names an enciphered form of
+// the scripts (".ctx"), which this game does not ship.
+bool ReadWeaponScript(IFileSystem* fileSystem, const char* weaponName, WEAPON_FILE_INFO_HANDLE* handle,
+					  const unsigned char* key);
+// The tree of "BASE.txt", or with a key of the enciphered "BASE.ctx"; null when
+// neither reads. The caller frees the tree.
+KeyValues* ReadWeaponDataFile(IFileSystem* fileSystem, const char* baseName, const unsigned char* key);
+// Reads every "scripts/weapon_*.txt" once per process: nothing while the
+// database holds any entry.
+void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key);
+// Reads a script's text into a record (no file system: the text may not pull in
+// other files); false when it is not key-value text.
+bool ReadWeaponDataFromText(const char* weaponName, const char* text, FileWeaponInfo_t* record);
