@@ -3,10 +3,14 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
+#include <cstdlib>
+
+#include "platform/quenlib/qstrings.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
@@ -44,15 +48,28 @@ public:
 		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
 		AddBehavior(&m_ActBusyBehavior);
+		// Chooses nothing of its own, so it comes after every behavior that does.
+		AddBehavior(&m_HolsterBehavior);
 		return BaseClass::CreateBehaviors();
 	}
 	bool KeyValue(const char* key, const char* value) override
 	{
+		if (Q_strcasecmp(key, "holster") == 0)
+		{
+			m_bCarriesHolster = std::atoi(value) != 0;
+			return true;
+		}
 		return m_RappelBehavior.KeyValue(key, value) || BaseClass::KeyValue(key, value);
 	}
 	// Hangs in the air until the rappel brings it down.
 	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
+	// Holstering runs only on request: it claims every NPC with an enemy, which changes how the other
+	// behaviors hand the NPC back.
+	bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) override
+	{
+		return (behavior != &m_HolsterBehavior || m_bCarriesHolster) && BaseClass::ShouldBehaviorsRun(behavior);
+	}
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -65,6 +82,8 @@ public:
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
 	CAI_ActBusyBehavior m_ActBusyBehavior;
+	CAI_HolsterBehavior m_HolsterBehavior;
+	bool m_bCarriesHolster = false;
 };
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
