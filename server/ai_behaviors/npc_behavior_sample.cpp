@@ -7,18 +7,23 @@
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include <cstdlib>
+
+#include "brodel1/math/mathlib.h"
 
 #include "platform/quenlib/qstrings.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 // Stand-in: waits for CNPC_Soldier, CNPC_Companion.
 class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
 	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
+	DATA_DECLARE();
 
 	void Precache() override
 	{
@@ -36,6 +41,29 @@ public:
 		// Walks, opens doors, carries a weapon, fights in squads and crouches.
 		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD | bits_CAP_DUCK);
 		InitializeNPC();
+		if (m_bCarriesSpotlight)
+		{
+			// Flags 0: the spot it lights glows.
+			m_Spotlight.Init(this, 0, 45.0f, 500.0f);
+			Vector forward;
+			AnglesToForward(GetAbsAngles(), forward);
+			m_Spotlight.SpotlightCreate(m_iSpotlightAttachment, forward);
+		}
+	}
+	void UpdateOnRemove() override
+	{
+		m_Spotlight.SpotlightDestroy();
+		BaseClass::UpdateOnRemove();
+	}
+	// A searchlight sweeps after the player.
+	void PrescheduleThink() override
+	{
+		BaseClass::PrescheduleThink();
+		if (!m_bCarriesSpotlight)
+			return;
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
+			m_Spotlight.SetSpotlightTargetPos(player->GetAbsOrigin());
+		m_Spotlight.Update();
 	}
 	int Classify() override { return 0; }
 	bool CreateBehaviors() override
@@ -54,6 +82,13 @@ public:
 	}
 	bool KeyValue(const char* key, const char* value) override
 	{
+		if (Q_strcasecmp(key, "spotlight") == 0)
+		{
+			// The attachment the beam starts from; 0 is the NPC's origin, below 0 carries none.
+			m_iSpotlightAttachment = std::atoi(value);
+			m_bCarriesSpotlight = m_iSpotlightAttachment >= 0;
+			return true;
+		}
 		if (Q_strcasecmp(key, "holster") == 0)
 		{
 			m_bCarriesHolster = std::atoi(value) != 0;
@@ -84,6 +119,16 @@ public:
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
 	bool m_bCarriesHolster = false;
+	CAI_Spotlight m_Spotlight;
+	bool m_bCarriesSpotlight = false;
+	int m_iSpotlightAttachment = 0;
 };
+
+DATA_BEGIN(CNPC_BehaviorSample)
+DATA_FIELD(m_bCarriesHolster, FIELD_BOOLEAN)
+DATA_EMBEDDED(m_Spotlight)
+DATA_FIELD(m_bCarriesSpotlight, FIELD_BOOLEAN)
+DATA_FIELD(m_iSpotlightAttachment, FIELD_INTEGER)
+DATA_END()
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
