@@ -1,5 +1,7 @@
 #include "server/ai_behaviors/ai_goal_police.h"
 
+#include <cmath>
+
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "server/entity/entitylist.h"
@@ -62,4 +64,12 @@ bool CAI_PoliceGoal::ShouldKnockOutTarget(const Vector& targetPos, bool targetVi
 	Vector forward;
 	AnglesToForward(GetAbsAngles(), forward);
 	return DotProduct(targetPos - GetAbsOrigin(), forward) < 0.0f;
+}
+
+void CAI_PoliceGoal::TargetProximity(const Vector& targetCenter, bool* harass, bool* suppress) const
+{
+	const Vector d = WorldSpaceCenter() - targetCenter;
+	const float flat = std::sqrt(d.x * d.x + d.y * d.y);
+	*harass = flat < 2.0f * m_flRadius && std::fabs(d.z) < 32.0f;
+	*suppress = *harass && flat < m_flRadius;
 }

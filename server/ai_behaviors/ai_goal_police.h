@@ -26,6 +26,9 @@ public:
 	// Level 1 to 3 are the three warnings; any other level means the officer now suppresses the target.
 	void FireWarningOutput(int level);
 	bool ShouldKnockOutTarget(const Vector& targetPos, bool targetVisible);
+	// Whether a target centred here is close enough to warn (within twice the radius) and to suppress (within
+	// the radius), both only within 32 units of height.
+	void TargetProximity(const Vector& targetCenter, bool* harass, bool* suppress) const;
 	void KnockOut(CBaseEntity* target) { m_OnKnockOut.FireOutput(target, this, 0.0f); }
 
 	void InputEnableKnockOut(InputData&) { m_bOverrideKnockOut = true; }

@@ -101,3 +101,31 @@ TEST_F(PoliceGoalTest, KnocksOutBehindThePostOnlyWhenSeenOrWhenForced)
 	plain->AcceptInput("DisableKnockOut", nullptr, nullptr, variant_t(), 0);
 	EXPECT_FALSE(plain->ShouldKnockOutTarget(behind, true));
 }
+
+TEST_F(PoliceGoalTest, WarnsWithinTwiceTheRadiusAndSuppressesWithinItOnlyNearItsHeight)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	const Vector post = goal->WorldSpaceCenter();
+	const struct
+	{
+		Vector offset;
+		bool harass;
+		bool suppress;
+	} cases[] = {
+		{Vector(256, 0, 0), false, false}, // exactly twice the radius
+		{Vector(255.9f, 0, 0), true, false},
+		{Vector(0, -200, 31.9f), true, false},
+		{Vector(128, 0, 0), true, false}, // exactly the radius
+		{Vector(90, 90, 0), true, true},
+		{Vector(10, 0, 33), false, false}, // too far above, however close
+		{Vector(10, 0, -33), false, false},
+	};
+	for (const auto& c : cases)
+	{
+		bool harass = !c.harass;
+		bool suppress = !c.suppress;
+		goal->TargetProximity(post + c.offset, &harass, &suppress);
+		EXPECT_EQ(harass, c.harass) << c.offset.x << "," << c.offset.y << "," << c.offset.z;
+		EXPECT_EQ(suppress, c.suppress) << c.offset.x << "," << c.offset.y << "," << c.offset.z;
+	}
+}
