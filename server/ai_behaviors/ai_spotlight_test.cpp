@@ -209,3 +209,17 @@ TEST_F(SpotlightTest, ASaveInMidTurnCarriesTheTurnOn)
 	EXPECT_LT(DegreesBetween(copy.m_vSpotlightDir, Direction(30.0f)), before);
 	copy.SpotlightDestroy();
 }
+
+TEST(SpotlightSaveFields, NineFieldsInOrderWithTheRotationAsAQuaternion)
+{
+	CAI_Spotlight light;
+	const datadesc_t* map = light.GetDataDescMap();
+	const char* const names[] = {"m_vSpotlightTargetPos", "m_vSpotlightDir",	  "m_flSpotlightCurLength",
+								 "m_flSpotlightMaxLength", "m_flConstraintAngle", "m_nHaloSprite",
+								 "m_nSpotlightAttachment", "m_nFlags",			  "m_vAngularVelocity"};
+	ASSERT_EQ(map->dataNumFields, 9);
+	for (int i = 0; i < 9; ++i)
+		EXPECT_STREQ(map->dataDesc[i].fieldName, names[i]) << i;
+	EXPECT_EQ(map->dataDesc[8].fieldType, FIELD_QUATERNION);
+	static_assert(sizeof(Quaternion) == 4 * sizeof(float), "saved as four float32");
+}
