@@ -3,18 +3,27 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
+#include <cstdlib>
+
+#include "brodel1/math/mathlib.h"
+
+#include "platform/quenlib/qstrings.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 // Stand-in: waits for CNPC_Soldier, CNPC_Companion.
 class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
 	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
+	DATA_DECLARE();
 
 	void Precache() override
 	{
@@ -32,6 +41,29 @@ public:
 		// Walks, opens doors, carries a weapon, fights in squads and crouches.
 		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD | bits_CAP_DUCK);
 		InitializeNPC();
+		if (m_bCarriesSpotlight)
+		{
+			// Flags 0: the spot it lights glows.
+			m_Spotlight.Init(this, 0, 45.0f, 500.0f);
+			Vector forward;
+			AnglesToForward(GetAbsAngles(), forward);
+			m_Spotlight.SpotlightCreate(m_iSpotlightAttachment, forward);
+		}
+	}
+	void UpdateOnRemove() override
+	{
+		m_Spotlight.SpotlightDestroy();
+		BaseClass::UpdateOnRemove();
+	}
+	// A searchlight sweeps after the player.
+	void PrescheduleThink() override
+	{
+		BaseClass::PrescheduleThink();
+		if (!m_bCarriesSpotlight)
+			return;
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
+			m_Spotlight.SetSpotlightTargetPos(player->GetAbsOrigin());
+		m_Spotlight.Update();
 	}
 	int Classify() override { return 0; }
 	bool CreateBehaviors() override
@@ -44,15 +76,35 @@ public:
 		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
 		AddBehavior(&m_ActBusyBehavior);
+		// Chooses nothing of its own, so it comes after every behavior that does.
+		AddBehavior(&m_HolsterBehavior);
 		return BaseClass::CreateBehaviors();
 	}
 	bool KeyValue(const char* key, const char* value) override
 	{
+		if (Q_strcasecmp(key, "spotlight") == 0)
+		{
+			// The attachment the beam starts from; 0 is the NPC's origin, below 0 carries none.
+			m_iSpotlightAttachment = std::atoi(value);
+			m_bCarriesSpotlight = m_iSpotlightAttachment >= 0;
+			return true;
+		}
+		if (Q_strcasecmp(key, "holster") == 0)
+		{
+			m_bCarriesHolster = std::atoi(value) != 0;
+			return true;
+		}
 		return m_RappelBehavior.KeyValue(key, value) || BaseClass::KeyValue(key, value);
 	}
 	// Hangs in the air until the rappel brings it down.
 	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
+	// Holstering runs only on request: it claims every NPC with an enemy, which changes how the other
+	// behaviors hand the NPC back.
+	bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) override
+	{
+		return (behavior != &m_HolsterBehavior || m_bCarriesHolster) && BaseClass::ShouldBehaviorsRun(behavior);
+	}
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -65,6 +117,18 @@ public:
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
 	CAI_ActBusyBehavior m_ActBusyBehavior;
+	CAI_HolsterBehavior m_HolsterBehavior;
+	bool m_bCarriesHolster = false;
+	CAI_Spotlight m_Spotlight;
+	bool m_bCarriesSpotlight = false;
+	int m_iSpotlightAttachment = 0;
 };
+
+DATA_BEGIN(CNPC_BehaviorSample)
+DATA_FIELD(m_bCarriesHolster, FIELD_BOOLEAN)
+DATA_EMBEDDED(m_Spotlight)
+DATA_FIELD(m_bCarriesSpotlight, FIELD_BOOLEAN)
+DATA_FIELD(m_iSpotlightAttachment, FIELD_INTEGER)
+DATA_END()
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
