@@ -1,0 +1,186 @@
+// The client side of the server's props under the host: distance fading,
+// static lighting for sleeping physics props and hitbox render boxes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/c_physicsprop.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+struct SetCvar
+{
+	SetCvar(const char* name, const char* value) : m_var(cvar->FindVar(name)), m_saved(m_var->GetString())
+	{
+		m_var->SetValueString(value);
+	}
+	~SetCvar() { m_var->SetValueString(m_saved.c_str()); }
+	ConVar* m_var;
+	std::string m_saved;
+};
+
+// Keeps the flags of every model draw; the engine's fades stay full.
+class CDrawFlagsRecord final : public IModelRender
+{
+public:
+	int DrawModel(const ModelRenderInfo_t& info) override
+	{
+		flags.push_back(info.flags);
+		return 1;
+	}
+	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
+	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
+	std::vector<int> flags;
+};
+
+class ClientServerProps : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		ClientTestHost();
+		static bool added = false;
+		if (!added)
+		{
+			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/physics/testdata/props").c_str(), "GAME",
+										   true);
+			added = true;
+		}
+	}
+	void SetUp() override
+	{
+		m_saved = *g_engineGlobals;
+		m_savedRender = modelrender;
+		m_level.reset(new ClientLevel("client_props_demo"));
+		for (const char* model : {"cprop_plain", "cprop_hinged"})
+			ClientTestHost().Engine().PrecacheModel((std::string("models/tests/") + model + ".mdl").c_str(), true);
+	}
+	void TearDown() override
+	{
+		for (C_BaseEntity* entity : m_entities)
+			entity->Release();
+		modelrender = m_savedRender;
+		SetMainViewOrigin(Vector(0, 0, 0));
+		m_level.reset();
+		*g_engineGlobals = m_saved;
+	}
+	template <class T> T* Make(const char* model)
+	{
+		T* entity = new T;
+		EXPECT_TRUE(entity->InitializeAsClientEntity((std::string("models/tests/") + model + ".mdl").c_str()));
+		m_entities.push_back(entity);
+		return entity;
+	}
+
+	std::unique_ptr<ClientLevel> m_level;
+	std::vector<C_BaseEntity*> m_entities;
+	ClientGlobals m_saved;
+	IModelRender* m_savedRender = nullptr;
+};
+} // namespace
+
+TEST_F(ClientServerProps, BreakablePropsFadeByDistanceAndScale)
+{
+	C_BreakableProp* prop = Make<C_BreakableProp>("cprop_plain");
+	EXPECT_FLOAT_EQ(prop->m_fadeMinDist, -1.0f);
+	EXPECT_FLOAT_EQ(prop->m_fadeMaxDist, 0.0f);
+	EXPECT_FLOAT_EQ(prop->m_flFadeScale, 1.0f);
+	EXPECT_EQ(prop->m_nTakeDamage, 2) << "the base's shot handling acts on props";
+
+	CDrawFlagsRecord record;
+	modelrender = &record;
+	prop->SetFadeMinMax(100.0f, 200.0f);
+	// The fade runs over squared distances: half way out is well over half opaque.
+	struct Row
+	{
+		float viewX;
+		int alpha;
+	} rows[] = {{50.0f, 255}, {100.0f, 255}, {250.0f, 0}, {150.0f, 148}};
+	for (const Row& row : rows)
+	{
+		SetMainViewOrigin(Vector(row.viewX, 0, 0));
+		EXPECT_NEAR(prop->GetFadeAlpha(), row.alpha, 1) << "view at " << row.viewX;
+	}
+
+	C_BreakableProp* other = Make<C_BreakableProp>("cprop_plain");
+	other->m_flFadeScale = 0.5f;
+	other->SetFadeMinMax(10.0f, 20.0f);
+	prop->CopyFadeFrom(*other);
+	EXPECT_FLOAT_EQ(prop->m_flFadeScale, 0.5f);
+	EXPECT_FLOAT_EQ(prop->m_fadeMinDist, 100.0f) << "only the scale is copied";
+	EXPECT_FLOAT_EQ(prop->m_fadeMaxDist, 200.0f);
+}
+
+TEST_F(ClientServerProps, SleepingPhysicsPropsDrawWithStaticLighting)
+{
+	CDrawFlagsRecord record;
+	modelrender = &record;
+	C_PhysicsProp* prop = Make<C_PhysicsProp>("cprop_plain");
+	SetCvar tint("r_visualizeproplightcaching", "1");
+	const Vector untinted = prop->m_vecLightingTint;
+
+	prop->m_bAwake = true;
+	prop->InternalDrawModel(1);
+	EXPECT_EQ(prop->m_vecLightingTint, untinted) << "awake as it was: no change of lighting";
+	prop->m_bAwake = false;
+	prop->InternalDrawModel(1);
+	prop->InternalDrawModel(1);
+	EXPECT_EQ(prop->m_vecLightingTint, Vector(0, 1, 0)) << "asleep: green";
+	prop->m_bAwake = true;
+	prop->InternalDrawModel(1);
+	EXPECT_EQ(prop->m_vecLightingTint, Vector(1, 0, 0)) << "woken: red";
+	ASSERT_EQ(record.flags.size(), 4u);
+	EXPECT_EQ(record.flags[0], 1);
+	EXPECT_EQ(record.flags[1], 1 | 0x10);
+	EXPECT_EQ(record.flags[2], 1 | 0x10);
+	EXPECT_EQ(record.flags[3], 1);
+
+	SetCvar off("r_PhysPropStaticLighting", "0");
+	prop->m_bAwake = false;
+	prop->InternalDrawModel(1);
+	EXPECT_EQ(record.flags.back(), 1) << "static lighting switched off";
+	EXPECT_EQ(prop->m_vecLightingTint, Vector(1, 0, 0)) << "nor any tint";
+}
+
+TEST_F(ClientServerProps, HitboxRenderBoxesAreWorkedOutOnceAFrame)
+{
+	C_DynamicProp* prop = Make<C_DynamicProp>("cprop_hinged");
+	Vector mins, maxs;
+	prop->GetRenderBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-16, -16, 0)) << "without hitbox render boxes, the model's";
+	EXPECT_EQ(maxs, Vector(16, 16, 32));
+
+	prop->m_bUseHitboxesForRenderBox = true;
+	prop->SetHitboxSetByName("small");
+	g_engineGlobals->framecount = 40;
+	prop->GetRenderBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-2, -2, 0));
+	EXPECT_EQ(maxs, Vector(2, 2, 4));
+	prop->SetHitboxSetByName("large");
+	prop->GetRenderBounds(mins, maxs);
+	EXPECT_EQ(maxs, Vector(2, 2, 4)) << "the same frame keeps its box";
+	g_engineGlobals->framecount = 41;
+	prop->GetRenderBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-10, -10, 0));
+	EXPECT_EQ(maxs, Vector(10, 10, 30));
+
+	prop->m_iCachedFrameCount = -1;
+	prop->SetSequence(-1);
+	prop->GetRenderBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(0, 0, 0)) << "no sequence: both corners at the origin";
+	EXPECT_EQ(maxs, Vector(0, 0, 0));
+	EXPECT_FALSE(prop->AnimatesItself());
+	prop->SetSequence(0);
+	EXPECT_TRUE(prop->AnimatesItself());
+}
