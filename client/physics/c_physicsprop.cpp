@@ -1,14 +1,18 @@
 #include "client/physics/c_physicsprop.h"
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/profile.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 
 EXTERN_RECV_TABLE(DT_BaseAnimating);
+EXTERN_RECV_TABLE(DT_BaseEntity);
 
 namespace
 {
@@ -39,6 +43,23 @@ QV_CLIENT_CLASS_IMPL(C_DynamicProp, DT_DynamicProp, CDynamicProp);
 RECV_TABLE_BEGIN(C_DynamicProp, DT_DynamicProp)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BreakableProp)),
 	RecvPropInt(RECV_MEMBER(m_bUseHitboxesForRenderBox)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(C_BasePropDoor, DT_BasePropDoor, CBasePropDoor);
+RECV_TABLE_BEGIN(C_BasePropDoor, DT_BasePropDoor)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_DynamicProp)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(C_PhysBox, DT_PhysBox, CPhysBox);
+RECV_TABLE_BEGIN(C_PhysBox, DT_PhysBox)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropFloat(RECV_MEMBER(m_mass)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(CPhysBoxMultiplayer, DT_PhysBoxMultiplayer, CPhysBoxMultiplayer);
+RECV_TABLE_BEGIN(CPhysBoxMultiplayer, DT_PhysBoxMultiplayer)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_PhysBox)),
+	RecvPropInt(RECV_MEMBER(m_iPhysicsMode)), RecvPropFloat(RECV_MEMBER(m_fMass)),
 RECV_TABLE_END()
 
 QV_CLIENT_CLASS_IMPL(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer, CPhysicsPropMultiplayer);
@@ -113,4 +134,32 @@ bool C_DynamicProp::AnimatesItself()
 	if (GetSequence() == -1)
 		return false;
 	return GetSequenceCycleRate(GetSequence()) != 0.0f;
+}
+
+void C_BasePropDoor::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_DynamicProp::OnDataChanged(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		return;
+	CollisionProp()->m_nSolidType = SHAPE_VPHYSICS;
+	VPhysicsInitShadow(false, false);
+}
+
+bool C_BasePropDoor::TestCollision(const Ray& ray, unsigned int, TraceResult& trace)
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!physics || !GetModelPtr() || !g_PhysicsCollision)
+		return false;
+	g_PhysicsCollision->TraceBox(ray, physics->GetCollide(), GetAbsOrigin(), GetAbsAngles(), &trace);
+	if (trace.fraction < 1.0f || trace.startsolid || trace.allsolid)
+	{
+		trace.surface.surfaceProps = static_cast<int16_t>(physics->GetMaterialIndex());
+		return true;
+	}
+	return false;
+}
+
+ShadowType_t C_PhysBox::GetShadowCastType()
+{
+	return IsEffectActive(EFFECTF_NOSHADOW | EFFECTF_NODRAW) ? SHADOW_CAST_NONE : SHADOW_CAST_RENDER_TO_TEXTURE;
 }

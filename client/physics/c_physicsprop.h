@@ -61,6 +61,17 @@ public:
 	Vector m_vecCachedRenderMaxs;
 };
 
+// A door that turns on a hinge: client-side physics objects collide with its physics model.
+class C_BasePropDoor : public C_DynamicProp
+{
+public:
+	QV_CLIENT_CLASS();
+	C_BasePropDoor() = default;
+
+	void OnDataChanged(DataUpdateType_t updateType) override;
+	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+};
+
 class CPhysicsPropMultiplayer : public C_PhysicsProp, public IMultiplayerPhysics
 {
 public:
@@ -80,4 +91,30 @@ class C_PhysMagnet : public C_BaseAnimating
 public:
 	QV_CLIENT_CLASS();
 	C_PhysMagnet() = default;
+};
+
+class C_PhysBox : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	C_PhysBox() = default;
+
+	ShadowType_t GetShadowCastType() override;
+
+	float m_mass = 0.0f;
+};
+
+class CPhysBoxMultiplayer : public C_PhysBox, public IMultiplayerPhysics
+{
+public:
+	QV_CLIENT_CLASS();
+	CPhysBoxMultiplayer() = default;
+
+	int GetMultiplayerPhysicsMode() override { return m_iPhysicsMode; }
+	float GetMass() override { return m_fMass; }
+	// The server keeps a box's physics; the client never sees it move on its own.
+	bool IsAsleep() override { return true; }
+
+	int32_t m_iPhysicsMode = 0;
+	float m_fMass = 0.0f;
 };

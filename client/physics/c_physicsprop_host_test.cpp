@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_physicsprop.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/physics_engine.h"
+#include "shared/entity/entity_consts.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -183,4 +187,64 @@ TEST_F(ClientServerProps, HitboxRenderBoxesAreWorkedOutOnceAFrame)
 	EXPECT_FALSE(prop->AnimatesItself());
 	prop->SetSequence(0);
 	EXPECT_TRUE(prop->AnimatesItself());
+}
+
+TEST_F(ClientServerProps, PropDoorsCollideThroughTheirPhysicsModel)
+{
+	C_BasePropDoor* door = Make<C_BasePropDoor>("cprop_plain");
+	door->SetAbsOrigin(Vector(100, 0, 0));
+	Ray ray;
+	ray.Init(Vector(0, 0, 4), Vector(200, 0, 4));
+	TraceResult trace;
+	EXPECT_FALSE(door->TestCollision(ray, 0xFFFFFFFF, trace)) << "no physics object yet";
+
+	door->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_EQ(door->CollisionProp()->m_nSolidType, SHAPE_VPHYSICS);
+	ASSERT_NE(door->VPhysicsGetObject(), nullptr);
+	struct Row
+	{
+		Vector start, end;
+		bool hits;
+	} rows[] = {
+		{Vector(0, 0, 4), Vector(200, 0, 4), true},	  // straight through the box
+		{Vector(0, 20, 4), Vector(200, 20, 4), false}, // beside it
+		{Vector(0, 0, 4), Vector(50, 0, 4), false},	  // stopping short
+		{Vector(100, 0, 4), Vector(100, 0, 6), true},  // inside from the start
+	};
+	for (const Row& row : rows)
+	{
+		ray.Init(row.start, row.end);
+		TraceResult result;
+		EXPECT_EQ(door->TestCollision(ray, 0xFFFFFFFF, result), row.hits) << row.start.y << " " << row.end.x;
+		if (row.hits)
+		{
+			EXPECT_EQ(result.surface.surfaceProps, door->VPhysicsGetObject()->GetMaterialIndex());
+		}
+	}
+}
+
+TEST_F(ClientServerProps, PhysicsBoxesCastShadowsUnlessHiddenAndSleepOnTheClient)
+{
+	C_PhysBox* box = Make<C_PhysBox>("cprop_plain");
+	EXPECT_EQ(box->GetShadowCastType(), SHADOW_CAST_RENDER_TO_TEXTURE);
+	for (int effect : {EFFECTF_NOSHADOW, EFFECTF_NODRAW})
+	{
+		C_PhysBox* hidden = Make<C_PhysBox>("cprop_plain");
+		hidden->AddEffects(effect);
+		EXPECT_EQ(hidden->GetShadowCastType(), SHADOW_CAST_NONE) << effect;
+	}
+
+	CPhysBoxMultiplayer* shared = Make<CPhysBoxMultiplayer>("cprop_plain");
+	shared->m_iPhysicsMode = 1;
+	shared->m_fMass = 30.0f;
+	IMultiplayerPhysics* physics = shared;
+	EXPECT_EQ(physics->GetMultiplayerPhysicsMode(), 1);
+	EXPECT_FLOAT_EQ(physics->GetMass(), 30.0f);
+	EXPECT_TRUE(physics->IsAsleep());
+
+	CPhysicsPropMultiplayer* prop = Make<CPhysicsPropMultiplayer>("cprop_plain");
+	prop->m_bAwake = true;
+	EXPECT_FALSE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
+	prop->m_bAwake = false;
+	EXPECT_TRUE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
 }
