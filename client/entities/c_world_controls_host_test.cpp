@@ -1,0 +1,104 @@
+// The level's control entities on the client: the list of point cameras, the
+// ragdoll limit and the proxy test's check command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/entities/c_world_controls.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/physics/ragdoll_retirement.h"
+#include "platform/engine/iclientnetworkable.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+template <class T> T* MakeControl()
+{
+	T* entity = new T;
+	entity->InitializeAsClientEntity(nullptr);
+	return entity;
+}
+
+std::vector<C_PointCamera*> CameraList()
+{
+	std::vector<C_PointCamera*> cameras;
+	for (C_PointCamera* camera = GetPointCameraList(); camera; camera = camera->m_pNext)
+		cameras.push_back(camera);
+	return cameras;
+}
+} // namespace
+
+TEST(ClientWorldControls, PointCamerasLeaveTheListWhereverTheyStand)
+{
+	ClientTestHost();
+	C_PointCamera* first = MakeControl<C_PointCamera>();
+	C_PointCamera* middle = MakeControl<C_PointCamera>();
+	C_PointCamera* last = MakeControl<C_PointCamera>();
+	EXPECT_FALSE(middle->IsActive());
+	EXPECT_FALSE(middle->IsFogEnabled());
+	EXPECT_FALSE(middle->ShouldDraw());
+	EXPECT_EQ(CameraList(), (std::vector<C_PointCamera*>{last, middle, first})) << "newest first";
+	middle->Release();
+	EXPECT_EQ(CameraList(), (std::vector<C_PointCamera*>{last, first}));
+	last->Release();
+	EXPECT_EQ(CameraList(), (std::vector<C_PointCamera*>{first}));
+	C_BaseEntityClassList::LevelShutdownAll();
+	EXPECT_EQ(GetPointCameraList(), nullptr) << "the level's end empties the list";
+	first->Release();
+}
+
+TEST(ClientWorldControls, TheRagdollManagerSetsTheLevelsLimit)
+{
+	ClientTestHost();
+	const int saved = g_RagdollRetirement.m_maxRagdollsOverride;
+	C_RagdollManager* manager = MakeControl<C_RagdollManager>();
+	EXPECT_EQ(manager->m_iMaxRagdollCount, -1);
+	manager->m_iMaxRagdollCount = 3;
+	manager->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(g_RagdollRetirement.m_maxRagdollsOverride, 3);
+	manager->Release();
+	g_RagdollRetirement.m_maxRagdollsOverride = saved;
+}
+
+TEST(ClientWorldControls, TheProxyCheckWarnsOnAMistypedCommand)
+{
+	ClientTestHost();
+	ASSERT_EQ(ProxyToggleInstance(), nullptr);
+	{
+		qv::LogCapture log;
+		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue");
+		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: requires value parameter.")) << log.Text();
+		log.Clear();
+		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue 5");
+		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: object doesn't exist on the client.")) << log.Text();
+	}
+	C_Test_ProxyToggle_Networkable* test = MakeControl<C_Test_ProxyToggle_Networkable>();
+	EXPECT_EQ(ProxyToggleInstance(), test);
+	test->m_WithProxy = 5;
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue 5");
+	EXPECT_EQ(log.Text(), "") << "the value matches: nothing to say";
+	test->Release();
+	EXPECT_EQ(ProxyToggleInstance(), nullptr);
+}
+
+TEST(ClientWorldControls, AWrongProxyValueIsFatal)
+{
+	ClientTestHost();
+	C_Test_ProxyToggle_Networkable* test = MakeControl<C_Test_ProxyToggle_Networkable>();
+	test->m_WithProxy = 4;
+	try
+	{
+		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue 5");
+		ADD_FAILURE() << "a mismatch goes on";
+	}
+	catch (const qv::FatalError& error)
+	{
+		EXPECT_NE(std::string(error.what()).find("value (4) doesn't match wanted value (5)."), std::string::npos)
+			<< error.what();
+	}
+	test->Release();
+}
