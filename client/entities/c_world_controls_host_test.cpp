@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "client/entities/c_world_controls.h"
+#include "client/entities/world.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/host/host_console.h"
@@ -101,4 +104,21 @@ TEST(ClientWorldControls, AWrongProxyValueIsFatal)
 			<< error.what();
 	}
 	test->Release();
+}
+
+TEST(ClientWorldControls, TheWorldLearnsTheSharedSpriteIndices)
+{
+	ClientTestHost();
+	ClientLevel level;
+	ASSERT_NE(GetClientWorldEntity(), nullptr);
+	GetClientWorldEntity()->Precache();
+	const struct
+	{
+		int index;
+		const char* name;
+	} sprites[] = {{g_nFireballSprite, "sprites/zerogxplode.vmt"}, {g_nBubblesSprite, "sprites/bubble.vmt"},
+				   {g_nLaserBeamSprite, "sprites/laserbeam.vmt"}, {g_nBloodDropSprite, "sprites/blood.vmt"}};
+	for (const auto& sprite : sprites)
+		EXPECT_EQ(sprite.index, modelinfo->GetModelIndex(sprite.name)) << sprite.name;
+	EXPECT_GT(g_nFireballSprite, 0) << "the server precaches the explosion sprite for every level";
 }
