@@ -6,6 +6,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
+#include "shared/physics/physics_setup.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
@@ -20,6 +21,10 @@ namespace
 constexpr int kStudioModel = 3;
 // The model renderer's flag for a model lit once and kept.
 constexpr int kDrawStaticLighting = 0x10;
+// Gibs collide with the world and little else.
+constexpr int kCollisionGroupDebris = 1;
+// Gibs fade fast once their time is up.
+constexpr int kRenderTransTexture = 4, kRenderFxFadeFast = 6;
 } // namespace
 
 ConVar r_PhysPropStaticLighting("r_PhysPropStaticLighting", "1", 0, "Sleeping physics props are drawn with static lighting");
@@ -162,4 +167,55 @@ bool C_BasePropDoor::TestCollision(const Ray& ray, unsigned int, TraceResult& tr
 ShadowType_t C_PhysBox::GetShadowCastType()
 {
 	return IsEffectActive(EFFECTF_NOSHADOW | EFFECTF_NODRAW) ? SHADOW_CAST_NONE : SHADOW_CAST_RENDER_TO_TEXTURE;
+}
+
+C_Gib* C_Gib::CreateClientsideGib(const char* modelName, const Vector& origin, const Vector& velocity,
+								  const Vector& angularImpulse, float lifetime)
+{
+	C_Gib* gib = new C_Gib;
+	return gib->InitializeGib(modelName, origin, velocity, angularImpulse, lifetime) ? gib : nullptr;
+}
+
+bool C_Gib::InitializeGib(const char* modelName, const Vector& origin, const Vector& velocity, const Vector&,
+						  float lifetime)
+{
+	if (!InitializeAsClientEntity(modelName))
+	{
+		Release();
+		return false;
+	}
+	SetAbsOrigin(origin);
+	SetCollisionGroup(kCollisionGroupDebris);
+	solid_t solid;
+	IPhysicsObject* physics = nullptr;
+	if (PhysModelParseSolid(solid, this, GetModelIndex()))
+		physics = VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false, &solid);
+	if (physics)
+	{
+		physics->ApplyForceOffset(velocity * physics->GetMass(), origin);
+		physics->SetCallbackFlags(physics->GetCallbackFlags() | 0xC);
+		SetNextClientThink(g_engineGlobals->curtime + lifetime);
+	}
+	return true;
+}
+
+void C_Gib::StartTouch(C_BaseEntity* other)
+{
+	if (m_flTouchDelta >= g_engineGlobals->curtime)
+		return;
+	HitSurface(other);
+	m_flTouchDelta = g_engineGlobals->curtime + 0.1f;
+}
+
+void C_Gib::ClientThink()
+{
+	m_nRenderMode = kRenderTransTexture;
+	m_nRenderFX = kRenderFxFadeFast;
+	if (GetRenderColor().a != 0)
+	{
+		SetNextClientThink(g_engineGlobals->curtime + 1.0f);
+		return;
+	}
+	// Stand-in: waits for CAntlionGibManager.
+	Release();
 }

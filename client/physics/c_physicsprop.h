@@ -118,3 +118,23 @@ public:
 	int32_t m_iPhysicsMode = 0;
 	float m_fMass = 0.0f;
 };
+
+// A piece thrown off something that burst, living in the client's physics world
+// alone: it tumbles for its lifetime, then fades and goes.
+class C_Gib : public C_BaseAnimating
+{
+public:
+	// A gib of the model, or none when the model or its physics could not be made.
+	static C_Gib* CreateClientsideGib(const char* modelName, const Vector& origin, const Vector& velocity,
+									  const Vector& angularImpulse, float lifetime);
+	// False releases the gib.
+	bool InitializeGib(const char* modelName, const Vector& origin, const Vector& velocity,
+					   const Vector& angularImpulse, float lifetime);
+
+	void StartTouch(C_BaseEntity* other) override;
+	void ClientThink() override;
+	// What a gib does when it strikes something; nothing here.
+	virtual void HitSurface(C_BaseEntity*) {}
+
+	float m_flTouchDelta = 0.0f;
+};

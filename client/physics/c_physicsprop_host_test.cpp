@@ -12,6 +12,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_physicsprop.h"
+#include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iclientrender.h"
@@ -247,4 +248,49 @@ TEST_F(ClientServerProps, PhysicsBoxesCastShadowsUnlessHiddenAndSleepOnTheClient
 	EXPECT_FALSE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
 	prop->m_bAwake = false;
 	EXPECT_TRUE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
+}
+
+TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)
+{
+	g_engineGlobals->curtime = 10.0f;
+	{
+		qv::LogCapture quiet;
+		EXPECT_EQ(C_Gib::CreateClientsideGib("models/tests/no_such_gib.mdl", Vector(0, 0, 100), Vector(), Vector(), 5.0f),
+				  nullptr)
+			<< "a model that fails makes no gib";
+	}
+
+	C_Gib* gib =
+		C_Gib::CreateClientsideGib("models/tests/cprop_plain.mdl", Vector(0, 0, 100), Vector(0, 0, 50), Vector(), 5.0f);
+	ASSERT_NE(gib, nullptr);
+	const CHandleBase handle = gib->GetRefEHandle();
+	EXPECT_EQ(gib->GetAbsOrigin(), Vector(0, 0, 100));
+	EXPECT_EQ(gib->GetCollisionGroup(), 1);
+	IPhysicsObject* physics = gib->VPhysicsGetObject();
+	ASSERT_NE(physics, nullptr);
+	EXPECT_EQ(physics->GetCallbackFlags() & 0xC, 0xC);
+	Vector velocity, spin;
+	physics->GetVelocity(&velocity, &spin);
+	EXPECT_NEAR(velocity.z, 50.0f, 1.0f) << "the push is the velocity times the mass";
+
+	gib->m_flTouchDelta = 0.0f;
+	gib->StartTouch(nullptr);
+	EXPECT_FLOAT_EQ(gib->m_flTouchDelta, 10.1f);
+	g_engineGlobals->curtime = 10.05f;
+	gib->StartTouch(nullptr);
+	EXPECT_FLOAT_EQ(gib->m_flTouchDelta, 10.1f) << "a tenth of a second between reactions";
+
+	auto thinkAt = [](float now) {
+		g_engineGlobals->curtime = now;
+		ClientThinkList()->PerformThinkFunctions();
+	};
+	thinkAt(14.9f);
+	EXPECT_EQ(gib->GetRenderFX(), 0) << "still within its lifetime";
+	thinkAt(15.0f);
+	EXPECT_EQ(gib->GetRenderFX(), 6) << "its time is up: a fast fade";
+	gib->SetRenderColor(255, 255, 255, 0);
+	thinkAt(15.5f);
+	EXPECT_NE(ClientEntityFromHandle(handle), nullptr) << "the next look comes a second after the last";
+	thinkAt(16.0f);
+	EXPECT_EQ(ClientEntityFromHandle(handle), nullptr)<< "faded out: released";
 }
