@@ -6,6 +6,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
 #include "shared/physics/physics_setup.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/engine_client.h"
@@ -106,7 +107,19 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 	if (staticLighting && !m_bAwake)
 		flags |= kDrawStaticLighting;
 	m_bAwakeLastTime = m_bAwake;
-	return C_BreakableProp::InternalDrawModel(flags);
+	const int drawn = C_BreakableProp::InternalDrawModel(flags);
+	// A ragdoll drew its own pieces' wireframe; a prop of several pieces has none worth drawing.
+	if (CollisionWireframeWanted() && !IsRagdoll())
+	{
+		const vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+		if (collide && collide->solidCount == 1)
+		{
+			Matrix3x4 placement;
+			AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), placement);
+			DrawCollideWireframe(collide->solids[0], placement);
+		}
+	}
+	return drawn;
 }
 
 void C_DynamicProp::GetRenderBounds(Vector& mins, Vector& maxs)

@@ -15,6 +15,7 @@
 #include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/entity/entity_consts.h"
@@ -293,4 +294,58 @@ TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)
 	EXPECT_NE(ClientEntityFromHandle(handle), nullptr) << "the next look comes a second after the last";
 	thinkAt(16.0f);
 	EXPECT_EQ(ClientEntityFromHandle(handle), nullptr)<< "faded out: released";
+}
+
+namespace
+{
+// Counts the boxes drawn for collision models.
+class CBoxCount final : public IDebugOverlay
+{
+public:
+	void AddLineOverlay(const float*, const float*, int, int, int, bool, float) override {}
+	void AddBoxOverlay(const float*, const float* mins, const float* maxs, const float*, int r, int g, int b, int,
+					   float) override
+	{
+		boxes.push_back({Vector(mins[0], mins[1], mins[2]), Vector(maxs[0], maxs[1], maxs[2]), r, g, b});
+	}
+	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
+	void AddTextOverlay(const float*, float, const char*) override {}
+	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
+	void AddScreenTextOverlay(float, float, float, int, int, int, int, const char*) override {}
+	void AddSweptBoxOverlay(const float*, const float*, const float*, const float*, const float*, int, int, int, int,
+							float) override
+	{
+	}
+	void AddGridOverlay(const float*) override {}
+	void ClearAllOverlays() override {}
+	struct Box
+	{
+		Vector mins, maxs;
+		int r, g, b;
+	};
+	std::vector<Box> boxes;
+};
+} // namespace
+
+TEST_F(ClientServerProps, TheCollisionWireframeOfAOnePiecePropIsDrawnWhereItStands)
+{
+	CDrawFlagsRecord record;
+	modelrender = &record;
+	CBoxCount overlay;
+	IDebugOverlay* savedOverlay = debugoverlay;
+	debugoverlay = &overlay;
+	C_PhysicsProp* prop = Make<C_PhysicsProp>("cprop_plain");
+	prop->SetAbsOrigin(Vector(0, 0, 100));
+	prop->InternalDrawModel(1);
+	EXPECT_TRUE(overlay.boxes.empty()) << "only when asked for";
+	{
+		SetCvar wireframe("vcollide_wireframe", "1");
+		prop->InternalDrawModel(1);
+	}
+	debugoverlay = savedOverlay;
+	ASSERT_EQ(overlay.boxes.size(), 1u);
+	EXPECT_EQ(overlay.boxes[0].mins, Vector(-4, -4, 100));
+	EXPECT_EQ(overlay.boxes[0].maxs, Vector(4, 4, 108));
+	EXPECT_EQ(overlay.boxes[0].g, 255);
+	EXPECT_EQ(overlay.boxes[0].b, 255);
 }
