@@ -46,6 +46,20 @@ ConCommand Test_ProxyToggle_EnsureValue("Test_ProxyToggle_EnsureValue", CC_Test_
 										"Test_ProxyToggle_EnsureValue <value>: checks the proxied test value.");
 } // namespace
 
+// Stand-in: waits for IViewRender::SetCheapWaterStartDistance, CClientShadowMgr::SetShadowDirection.
+QV_CLIENT_CLASS_IMPL(C_WaterLODControl, DT_WaterLODControl, CWaterLODControl);
+RECV_TABLE_BEGIN(C_WaterLODControl, DT_WaterLODControl)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropFloat(RECV_MEMBER(m_flCheapWaterStartDistance)), RecvPropFloat(RECV_MEMBER(m_flCheapWaterEndDistance)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(C_ShadowControl, DT_ShadowControl, CShadowControl);
+RECV_TABLE_BEGIN(C_ShadowControl, DT_ShadowControl)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropVector(RECV_MEMBER(m_shadowDirection)), RecvPropInt(RECV_MEMBER(m_shadowColor), 0, RecvProxy_IntToColor32),
+	RecvPropFloat(RECV_MEMBER(m_flShadowMaxDist)),
+RECV_TABLE_END()
+
 QV_CLIENT_CLASS_IMPL(C_PointCamera, DT_PointCamera, CPointCamera);
 RECV_TABLE_BEGIN(C_PointCamera, DT_PointCamera)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),

@@ -6,6 +6,33 @@
 
 #include "client/entry/c_baseentity.h"
 
+// Where the level's water turns cheap, and where it is cheap altogether.
+class C_WaterLODControl : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	C_WaterLODControl() = default;
+
+	bool ShouldDraw() override { return false; }
+
+	float m_flCheapWaterStartDistance = 0.0f;
+	float m_flCheapWaterEndDistance = 0.0f;
+};
+
+// The direction, colour and reach of the level's dynamic shadows.
+class C_ShadowControl : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	C_ShadowControl() = default;
+
+	bool ShouldDraw() override { return false; }
+
+	Vector m_shadowDirection;
+	color32 m_shadowColor{};
+	float m_flShadowMaxDist = 0.0f;
+};
+
 class C_PointCamera : public C_BaseEntity
 {
 public:

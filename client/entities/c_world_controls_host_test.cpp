@@ -122,3 +122,14 @@ TEST(ClientWorldControls, TheWorldLearnsTheSharedSpriteIndices)
 		EXPECT_EQ(sprite.index, modelinfo->GetModelIndex(sprite.name)) << sprite.name;
 	EXPECT_GT(g_nFireballSprite, 0) << "the server precaches the explosion sprite for every level";
 }
+
+TEST(ClientWorldControls, ALevelsPointCameraArrivesWithItsSettings)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("presentation_demo");
+	host.RunTicks(2);
+	std::vector<C_PointCamera*> cameras = CameraList();
+	ASSERT_EQ(cameras.size(), 1u);
+	EXPECT_FLOAT_EQ(cameras[0]->GetFOV(), 75.0f);
+	EXPECT_EQ(cameras[0]->GetAbsOrigin(), Vector(0, 300, 96));
+}
