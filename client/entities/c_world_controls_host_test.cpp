@@ -1,12 +1,15 @@
-// The level's control entities on the client: the list of point cameras, the
-// ragdoll limit and the proxy test's check command.
+// The level's control and brush entities on the client: the list of point
+// cameras, the ragdoll limit, the proxy test's check command and portal windows.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "client/entities/c_world_controls.h"
+#include "client/entities/c_brush_entities.h"
 #include "client/entities/world.h"
+#include "client/entry/client_util.h"
+#include "client/player/c_baseplayer.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/modelinfo.h"
@@ -132,4 +135,35 @@ TEST(ClientWorldControls, ALevelsPointCameraArrivesWithItsSettings)
 	ASSERT_EQ(cameras.size(), 1u);
 	EXPECT_FLOAT_EQ(cameras[0]->GetFOV(), 75.0f);
 	EXPECT_EQ(cameras[0]->GetAbsOrigin(), Vector(0, 300, 96));
+}
+
+TEST(ClientBrushEntities, AreaPortalWindowsTurnOpaqueWithDistance)
+{
+	ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr) << "distances here are not scaled by a player's view";
+	C_FuncAreaPortalWindow* window = MakeControl<C_FuncAreaPortalWindow>();
+	window->CollisionProp()->m_vecMins = Vector(-8, -64, -64);
+	window->CollisionProp()->m_vecMaxs = Vector(8, 64, 64);
+	window->m_flTranslucencyLimit = 0.25f;
+	struct Row
+	{
+		float fadeStart, fadeEnd, viewX, translucency;
+	} rows[] = {
+		{100, 200, 58, 0.25f},	// nearer than the start: the limit
+		{100, 200, 158, 0.625f}, // half way through the band
+		{100, 200, 308, 1.0f},	// beyond the fade distance: opaque
+		{100, 100, 58, 0.25f},	// start and end equal: the limit before them,
+		{100, 100, 108, 1.0f},	// opaque from them on
+		{100, 100, 508, 1.0f},
+	};
+	for (const Row& row : rows)
+	{
+		window->m_flFadeStartDist = row.fadeStart;
+		window->m_flFadeDist = row.fadeEnd;
+		SetMainViewOrigin(Vector(row.viewX, 30, 0));
+		EXPECT_FLOAT_EQ(window->GetTranslucency(), row.translucency)
+			<< row.fadeStart << "-" << row.fadeEnd << " seen from " << row.viewX;
+	}
+	SetMainViewOrigin(Vector(0, 0, 0));
+	window->Release();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Brush entities that need more on the client than the base entity gives.
+#include <cstdint>
+
+#include "client/entry/c_baseentity.h"
+
+// A window into the next area that turns opaque with distance, so the area behind need not be drawn.
+class C_FuncAreaPortalWindow : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	C_FuncAreaPortalWindow() = default;
+
+	// The window's opacity from the current view: the translucency limit up close, 1 far away.
+	float GetTranslucency();
+
+	float m_flFadeStartDist = 0.0f;
+	float m_flFadeDist = 0.0f;
+	float m_flTranslucencyLimit = 0.0f;
+	int32_t m_iBackgroundModelIndex = -1;
+};
