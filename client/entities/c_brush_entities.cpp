@@ -1,5 +1,9 @@
 #include "client/entities/c_brush_entities.h"
 
+#include <cmath>
+
+#include "platform/engine/iclientnetworkable.h"
+
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/player/c_baseplayer.h"
@@ -35,4 +39,27 @@ float C_FuncAreaPortalWindow::GetTranslucency()
 	else
 		value = limit + (distance - m_flFadeStartDist) * (1.0f - limit) / band;
 	return value < limit ? limit : (value > 1.0f ? 1.0f : value);
+}
+
+QV_CLIENT_CLASS_IMPL(C_FuncTrackTrain, DT_FuncTrackTrain, CFuncTrackTrain);
+RECV_TABLE_BEGIN(C_FuncTrackTrain, DT_FuncTrackTrain)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+RECV_TABLE_END()
+
+void C_FuncTrackTrain::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		return;
+	const Vector size = CollisionProp()->m_vecMaxs - CollisionProp()->m_vecMins;
+	// Ties go to the later axis: a cube stands along z.
+	if (size.x > size.y && size.x > size.z)
+		m_nLongAxis = 0;
+	else if (size.y > size.z)
+		m_nLongAxis = 1;
+	else
+		m_nLongAxis = 2;
+	m_flLength = size[m_nLongAxis];
+	const float a = size[(m_nLongAxis + 1) % 3], b = size[(m_nLongAxis + 2) % 3];
+	m_flRadius = 0.5f * sqrtf(a * a + b * b);
 }

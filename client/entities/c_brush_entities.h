@@ -19,3 +19,18 @@ public:
 	float m_flTranslucencyLimit = 0.0f;
 	int32_t m_iBackgroundModelIndex = -1;
 };
+
+// A train on a track: its sound comes from the nearest point along its length.
+class C_FuncTrackTrain : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	C_FuncTrackTrain() = default;
+
+	// On arrival the train learns its long axis, length and radius from its box.
+	void OnDataChanged(DataUpdateType_t updateType) override;
+
+	int m_nLongAxis = 0;
+	float m_flRadius = 0.0f;
+	float m_flLength = 0.0f;
+};

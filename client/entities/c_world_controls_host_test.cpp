@@ -167,3 +167,31 @@ TEST(ClientBrushEntities, AreaPortalWindowsTurnOpaqueWithDistance)
 	SetMainViewOrigin(Vector(0, 0, 0));
 	window->Release();
 }
+
+TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
+{
+	ClientTestHost();
+	struct Row
+	{
+		Vector size;
+		int axis;
+		float length, radius;
+	} rows[] = {
+		{Vector(200, 60, 80), 0, 200, 50},
+		{Vector(60, 200, 80), 1, 200, 50},
+		{Vector(60, 80, 200), 2, 200, 50},
+		{Vector(64, 64, 64), 2, 64, 45.254834f}, // a cube: z
+		{Vector(100, 100, 40), 1, 100, 53.851648f},
+	};
+	for (const Row& row : rows)
+	{
+		C_FuncTrackTrain* train = MakeControl<C_FuncTrackTrain>();
+		train->CollisionProp()->m_vecMins = row.size * -0.5f;
+		train->CollisionProp()->m_vecMaxs = row.size * 0.5f;
+		train->OnDataChanged(DATA_UPDATE_CREATED);
+		EXPECT_EQ(train->m_nLongAxis, row.axis) << row.size.x << " " << row.size.y << " " << row.size.z;
+		EXPECT_FLOAT_EQ(train->m_flLength, row.length);
+		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
+		train->Release();
+	}
+}
