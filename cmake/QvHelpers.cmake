@@ -71,6 +71,7 @@ endfunction()
 set(QV_UNITY_LONERS
   client/game_layer/qv_dialogpanel_host_test.cpp
   client/game_layer/qv_minigames_host_test.cpp
+  client/player/c_baseplayer_host_test.cpp
   client/game_layer/qv_dialoguetree_fuzz_test.cpp
   platform/host/qvhost_client_test.cpp
   server/animation/baseanimatingoverlay_test.cpp

@@ -1,7 +1,7 @@
 #pragma once
 // The client's world and the world's services the client entry calls. The
-// world entity precaches nothing, there are no ropes to draw and no
-// soundscapes to play.
+// world entity learns the shared effect sprites and runs the registered
+// precaches; there are no ropes to draw and no soundscapes to play.
 // Stand-in: waits for C_RopeKeyframe, CEnvSoundscape.
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/c_baseentity.h"
@@ -11,9 +11,19 @@
 class C_World final : public C_BaseEntity
 {
 public:
-	// What static definitions registered for precaching.
-	void Precache() override { RunPrecacheRegistrations(); }
+	// The shared effect sprites, then what static definitions registered for precaching.
+	void Precache() override;
 };
+
+// The model indices of the sprites the effects share; 0 until the world has precached.
+extern int g_nFireballSprite;
+extern int g_nWaterExplosionSprite;
+extern int g_nSmokeSprite;
+extern int g_nBubblesSprite;
+extern int g_nBloodSpraySprite;
+extern int g_nBloodDropSprite;
+extern int g_nLaserBeamSprite;
+extern int g_nLaserDotSprite;
 
 // Made at the end of start-up, gone first at shutdown.
 C_World* CreateWorldEntity();

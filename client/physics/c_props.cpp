@@ -116,7 +116,7 @@ bool C_PhysPropClientside::KeyValue(const char* key, const char* value)
 	else if (Q_StrCaseEqual(key, "inertiaScale"))
 		m_inertiaScale = static_cast<float>(atof(value));
 	else
-		return C_BreakablePropStandIn::KeyValue(key, value);
+		return C_BreakableProp::KeyValue(key, value);
 	return true;
 }
 
@@ -161,7 +161,7 @@ bool C_PhysPropClientside::Initialize()
 void C_PhysPropClientside::Spawn()
 {
 	m_flDmgModBullet = m_flDmgModClub = m_flDmgModExplosive = 1.0f;
-	C_BreakablePropStandIn::Spawn();
+	C_BreakableProp::Spawn();
 	std::vector<breakpiece_t> pieces;
 	BuildBreakPieceList(pieces, GetModelIndex(), 0.0f, 0);
 	m_iNumBreakPieces = static_cast<int>(pieces.size());
@@ -209,7 +209,7 @@ void C_PhysPropClientside::StartTouch(C_BaseEntity* other)
 		OnTouchSurface(other);
 		m_flNextTouchTime = Now() + 0.1f;
 	}
-	C_BreakablePropStandIn::StartTouch(other);
+	C_BreakableProp::StartTouch(other);
 }
 
 void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType, const char* effectName)
@@ -230,7 +230,7 @@ void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType,
 		NormalizeVector(direction);
 		physics->ApplyForceOffset(direction * 4000.0f, hit);
 		damage = damageType == 2 ? 30 : 50;
-		C_BreakablePropStandIn::ImpactTrace(trace, damageType, effectName);
+		C_BreakableProp::ImpactTrace(trace, damageType, effectName);
 	}
 	OnTakeDamage(damage);
 }

@@ -5,26 +5,12 @@
 // take damage from the client's own shots, break by their prop data and fade
 // away; one list holds them all and bounds their number.
 #include "brodel1/containers/utlvector.h"
-#include "client/animation/c_baseanimating.h"
+#include "client/physics/c_physicsprop.h"
 #include "client/physics/multiplayer_physics.h"
 #include "shared/physics/props_data.h"
 
 class ConVar;
 struct TraceResult;
-
-// The fade distances of a breakable prop; -1 as the near distance asks for the default ones.
-// Stand-in: waits for C_BreakableProp.
-class C_BreakablePropStandIn : public C_BaseAnimating
-{
-public:
-	int GetSkin() const { return m_nSkin; }
-	void SetSkin(int skin) { m_nSkin = skin; }
-
-	float m_fadeMinDist = -1.0f;
-	float m_fadeMaxDist = 0.0f;
-	float m_flFadeScale = 0.0f;
-};
-
 
 // Where the map's "prop_physics_multiplayer" blocks go; the props' own reader makes a prop of each.
 class IClientMapPropSink
@@ -36,7 +22,7 @@ protected:
 	~IClientMapPropSink() = default;
 };
 
-class C_PhysPropClientside : public C_BreakablePropStandIn,
+class C_PhysPropClientside : public C_BreakableProp,
 							 public IBreakableWithPropData,
 							 public IMultiplayerPhysics
 {

@@ -121,7 +121,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		return;
 	C_BaseEntity* owner = physics ? static_cast<C_BaseEntity*>(physics->GetGameData()) : entity;
 	C_BaseAnimating* animating = owner ? owner->GetBaseAnimating() : nullptr;
-	auto* breakable = dynamic_cast<C_BreakablePropStandIn*>(owner);
+	auto* breakable = dynamic_cast<C_BreakableProp*>(owner);
 	int defaultSkin = breakable ? breakable->GetSkin() : 0;
 	Vector modelPlacement;
 	PlacementOrigin(modelIndex, modelPlacement);
@@ -184,7 +184,7 @@ C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpie
 		prop->m_flDmgModBullet = parent->m_flDmgModBullet;
 		prop->m_flDmgModClub = parent->m_flDmgModClub;
 		prop->m_flDmgModExplosive = parent->m_flDmgModExplosive;
-		prop->m_flFadeScale = parent->m_flFadeScale;
+		prop->CopyFadeFrom(*parent);
 	}
 	prop->SetModelName(GameStringSystem()->AllocPooledString(piece.modelName));
 	prop->SetLocalOrigin(position);
