@@ -47,6 +47,11 @@ public:
 	}
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
+	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
+	void DestroyInstance(unsigned short) override {}
+	bool ChangeInstance(unsigned short, IClientRenderable*) override { return false; }
+	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
+	void RemoveAllDecals(unsigned short) override {}
 	std::vector<int> flags;
 };
 
