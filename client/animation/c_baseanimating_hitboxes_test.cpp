@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/box_recording_overlay.h"
 #include "brodel1/math/collision.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
@@ -32,33 +33,6 @@ animation still frames 1
 sequence idle loop
 anim still
 )";
-
-class CRecordingOverlay final : public IDebugOverlay
-{
-public:
-	void AddLineOverlay(const float*, const float*, int, int, int, bool, float) override {}
-	void AddBoxOverlay(const float* origin, const float*, const float*, const float*, int r, int g, int b, int,
-					   float) override
-	{
-		boxes.push_back({Vector(origin[0], origin[1], origin[2]), r, g, b});
-	}
-	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
-	void AddTextOverlay(const float*, float, const char*) override {}
-	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
-	void AddScreenTextOverlay(float, float, float, int, int, int, int, const char*) override {}
-	void AddSweptBoxOverlay(const float*, const float*, const float*, const float*, const float*, int, int, int, int,
-							float) override
-	{
-	}
-	void AddGridOverlay(const float*) override {}
-	void ClearAllOverlays() override {}
-	struct Box
-	{
-		Vector origin;
-		int r, g, b;
-	};
-	std::vector<Box> boxes;
-};
 
 class CBoxed final : public C_BaseAnimating
 {
@@ -89,7 +63,7 @@ protected:
 		PlaceModel(entity, origin);
 		return entity;
 	}
-	CRecordingOverlay overlay;
+	CBoxRecordingOverlay overlay;
 
 private:
 	IDebugOverlay* m_savedOverlay = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/box_recording_overlay.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
@@ -107,30 +108,6 @@ public:
 	std::vector<std::pair<int, int>> decals;
 };
 
-class CRecordingOverlay final : public IDebugOverlay
-{
-public:
-	void AddLineOverlay(const float*, const float*, int, int, int, bool, float) override {}
-	void AddBoxOverlay(const float*, const float*, const float*, const float*, int r, int g, int b, int,
-					   float duration) override
-	{
-		boxes.push_back(std::to_string(r) + "/" + std::to_string(g) + "/" + std::to_string(b));
-		lastDuration = duration;
-	}
-	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
-	void AddTextOverlay(const float*, float, const char*) override {}
-	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
-	void AddScreenTextOverlay(float, float, float, int, int, int, int, const char*) override {}
-	void AddSweptBoxOverlay(const float*, const float*, const float*, const float*, const float*, int, int, int, int,
-							float) override
-	{
-	}
-	void AddGridOverlay(const float*) override {}
-	void ClearAllOverlays() override {}
-	std::vector<std::string> boxes;
-	float lastDuration = 0.0f;
-};
-
 // Hits whatever it is asked about unless told to miss.
 class CDecalTrace final : public IEngineTrace
 {
@@ -230,7 +207,7 @@ protected:
 	CRenderModels m_models;
 	CRecordingView m_view;
 	CRecordingEffects m_effects;
-	CRecordingOverlay m_overlay;
+	CBoxRecordingOverlay m_overlay;
 	CDecalTrace m_trace;
 	CDecalRender m_render;
 	CLowRandom m_random;
@@ -444,8 +421,8 @@ TEST_F(EntityRendering, DebugBoxesFollowTheEntitysBitsAndTheRenderBoxVariable)
 	qv::LogCapture quiet;
 	entity->m_nDebugOverlayBits = 1 | 2;
 	entity->DrawModel(1);
-	EXPECT_EQ(m_overlay.boxes, (std::vector<std::string>{"190/190/0", "0/255/255"}));
-	EXPECT_FLOAT_EQ(m_overlay.lastDuration, 0.01f);
+	EXPECT_EQ(m_overlay.Colours(), (std::vector<std::string>{"190/190/0", "0/255/255"}));
+	EXPECT_FLOAT_EQ(m_overlay.boxes.back().duration, 0.01f);
 
 	m_overlay.boxes.clear();
 	entity->m_nDebugOverlayBits = 0;
@@ -454,7 +431,7 @@ TEST_F(EntityRendering, DebugBoxesFollowTheEntitysBitsAndTheRenderBoxVariable)
 	renderBoxes->SetValueInt(1);
 	entity->DrawModel(1);
 	renderBoxes->SetValueInt(0);
-	EXPECT_EQ(m_overlay.boxes, (std::vector<std::string>{"255/0/255"}));
+	EXPECT_EQ(m_overlay.Colours(), (std::vector<std::string>{"255/0/255"}));
 }
 
 TEST_F(EntityRendering, LightEffectsShineAboveABrightEntityButNotFromTheViewEntity)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/box_recording_overlay.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "client/entry/client_host_test_util.h"
@@ -301,42 +302,11 @@ TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)
 	EXPECT_EQ(ClientEntityFromHandle(handle), nullptr)<< "faded out: released";
 }
 
-namespace
-{
-// Counts the boxes drawn for collision models.
-class CBoxCount final : public IDebugOverlay
-{
-public:
-	void AddLineOverlay(const float*, const float*, int, int, int, bool, float) override {}
-	void AddBoxOverlay(const float*, const float* mins, const float* maxs, const float*, int r, int g, int b, int,
-					   float) override
-	{
-		boxes.push_back({Vector(mins[0], mins[1], mins[2]), Vector(maxs[0], maxs[1], maxs[2]), r, g, b});
-	}
-	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
-	void AddTextOverlay(const float*, float, const char*) override {}
-	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}
-	void AddScreenTextOverlay(float, float, float, int, int, int, int, const char*) override {}
-	void AddSweptBoxOverlay(const float*, const float*, const float*, const float*, const float*, int, int, int, int,
-							float) override
-	{
-	}
-	void AddGridOverlay(const float*) override {}
-	void ClearAllOverlays() override {}
-	struct Box
-	{
-		Vector mins, maxs;
-		int r, g, b;
-	};
-	std::vector<Box> boxes;
-};
-} // namespace
-
 TEST_F(ClientServerProps, TheCollisionWireframeOfAOnePiecePropIsDrawnWhereItStands)
 {
 	CDrawFlagsRecord record;
 	modelrender = &record;
-	CBoxCount overlay;
+	CBoxRecordingOverlay overlay;
 	IDebugOverlay* savedOverlay = debugoverlay;
 	debugoverlay = &overlay;
 	C_PhysicsProp* prop = Make<C_PhysicsProp>("cprop_plain");
