@@ -240,10 +240,10 @@ TEST_F(BulletTest, ABleedingTargetSpraysTheWallBehindIt)
 	shooter->FireBullets(info);
 	ASSERT_EQ(target->m_taken.size(), 1u);
 	EXPECT_EQ(EffectLines("effect bloodimpact").size(), 1u);
-	// Damage 30 sprays four drops 172 units on; the office's east wall is 80 units behind.
-	std::vector<std::string> decals = EffectLines("te Decal");
+	// Damage 30 sprays four drops 172 units on; the office's east wall is 80 units behind, and the world
+	// takes its marks as world decals.
+	std::vector<std::string> decals = EffectLines("te WorldDecal");
 	EXPECT_GE(decals.size(), 1u);
 	EXPECT_LE(decals.size(), 4u);
-	for (const std::string& decal : decals)
-		EXPECT_EQ(TempEntValue(decal, "m_nEntity"), 0.0f) << decal;
+	EXPECT_TRUE(EffectLines("te Decal ").empty());
 }

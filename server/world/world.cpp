@@ -25,6 +25,9 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
+#include "brodel1/math/collision.h"
+#include "server/entry/recipientfilter.h"
+#include "server/effects/temp_entities.h"
 #include "server/player/gamerules.h"
 #include "shared/animation/activitylist.h"
 #include "shared/entry/gamesystem.h"
@@ -157,6 +160,12 @@ void CWorld::Precache()
 		g_gameRules->Precache();
 	PrecacheCommonWeaponEffects();
 	PrecacheAllTempEntities();
+	// Each level starts in the game's own language, with the gibs and water sounds every level can use.
+	if (ConVar* language = cvar ? cvar->FindVar("g_Language") : nullptr)
+		language->SetValueInt(0);
+	PrecacheModel("models/gibs/hgibs.mdl");
+	PrecacheScriptSound("BaseEntity.EnterWater");
+	PrecacheScriptSound("BaseEntity.ExitWater");
 
 	if (engine)
 	{
@@ -171,6 +180,18 @@ void CWorld::Precache()
 	PrecacheGameResources();
 
 	ShowChapterTitle();
+}
+
+void CWorld::DecalTrace(TraceResult* trace, const char* decalName)
+{
+	const int index = engine && decalName ? engine->PrecacheDecal(decalName) : -1;
+	if (index < 0 || !g_pTempEntsSystem)
+		return;
+	CBroadcastRecipientFilter filter;
+	if (trace->hitbox != 0)
+		g_pTempEntsSystem->Decal(filter, 0.0f, &trace->endpos, &trace->startpos, 0, trace->hitbox, index);
+	else
+		g_pTempEntsSystem->WorldDecal(filter, 0.0f, &trace->endpos, index);
 }
 
 void CWorld::ShowChapterTitle()

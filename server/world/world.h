@@ -15,6 +15,8 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	bool KeyValue(const char* keyName, const char* value) override;
+	// A decal on the world itself, or on the model a trace hit by its hit box.
+	void DecalTrace(TraceResult* trace, const char* decalName) override;
 	int RequiredEdictIndex() override { return 0; }
 
 	bool GetStartDark() const { return m_bStartDark; }
