@@ -132,6 +132,8 @@ void CWorld::Spawn()
 
 void CWorld::Precache()
 {
+	// A new level is never over, whatever the last one was.
+	g_fGameOver = false;
 	g_WorldEntity = this;
 	if (cvar)
 	{
