@@ -219,8 +219,10 @@ void CEnvShake::ShakeThink()
 	const float now = g_engineGlobals->curtime;
 	if (now > m_nextShake)
 	{
-		m_nextShake = now + 1.0f / m_Frequency;
-		Vector direction(enginerandom->RandomFloat(-1.0f, 1.0f), enginerandom->RandomFloat(-1.0f, 1.0f), 4.0f);
+		m_nextShake = now + (m_Frequency > 0.0f ? 1.0f / m_Frequency : m_Duration);
+		const float x = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
+		const float y = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
+		Vector direction(x, y, 4.0f);
 		NormalizeVector(direction);
 		m_maxForce = direction * (m_currentAmp * 10.0f);
 	}
