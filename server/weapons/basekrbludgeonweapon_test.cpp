@@ -15,6 +15,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
 #include "server/weapons/basekrbludgeonweapon.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {
@@ -138,7 +139,38 @@ TEST_F(KRClubTest, ABoxHitCountsOnlyWithin45DegreesOfTheView)
 		const bool hit = row.activity == ACT_VM_HITCENTER;
 		EXPECT_EQ(!AISoundLines("sound type=16 ").empty(), hit) << "the impact is heard only on a hit";
 		RunTicks(1);
+		// The target bleeds from the attack and shows the club's impact.
+		EXPECT_EQ(TempEntLines("effect bloodimpact to=1").size(), hit ? 1u : 0u);
+		EXPECT_EQ(TempEntLines("effect Impact to=1").size(), hit ? 1u : 0u);
 	}
+}
+
+TEST_F(KRClubTest, TheAttackButtonsSwingOnlyWhenTheirAttackIsDue)
+{
+	EyeAt(Vector(0, 0, 100), QAngle(0, 0, 0));
+	struct Row
+	{
+		int buttons;
+		float primaryDue, secondaryDue; // from now
+		int activity;
+	} rows[] = {
+		{BUTTON_ATTACK, 0.0f, 0.0f, ACT_VM_MISSCENTER},
+		{BUTTON_ATTACK | BUTTON_ATTACK2, 0.0f, 0.0f, ACT_VM_MISSCENTER},
+		{BUTTON_ATTACK | BUTTON_ATTACK2, 1.0f, 0.0f, ACT_VM_MISSCENTER2},
+		{BUTTON_ATTACK2, 0.0f, 1.0f, ACT_VM_IDLE},
+		{0, 0.0f, 0.0f, ACT_VM_IDLE},
+	};
+	for (const Row& row : rows)
+	{
+		club->SendWeaponAnim(ACT_VM_IDLE);
+		club->m_flTimeWeaponIdle = ClubNow() + 10.0f;
+		club->m_flNextPrimaryAttack = ClubNow() + row.primaryDue;
+		club->m_flNextSecondaryAttack = ClubNow() + row.secondaryDue;
+		player->m_nButtons = row.buttons;
+		club->ItemPostFrame();
+		EXPECT_EQ(club->m_IdealActivity, row.activity) << row.buttons << " " << row.primaryDue;
+	}
+	player->m_nButtons = 0;
 }
 
 TEST_F(KRClubTest, ALineHitOnTheWallIsAHitAndAnNPCFacingCheckGuardsTheMeleeCondition)
@@ -148,6 +180,10 @@ TEST_F(KRClubTest, ALineHitOnTheWallIsAHitAndAnNPCFacingCheckGuardsTheMeleeCondi
 	club->Swing(true);
 	EXPECT_EQ(club->m_IdealActivity, ACT_VM_HITCENTER);
 	ASSERT_FALSE(AISoundLines("sound type=16 ").empty());
+	RunTicks(1);
+	const std::vector<std::string> impacts = TempEntLines("effect Impact to=1");
+	ASSERT_EQ(impacts.size(), 1u);
+	EXPECT_NEAR(TempEntValue(impacts[0], "m_EffectData.m_vOrigin[0]"), 1000.0f, 0.5f) << impacts[0];
 
 	struct Row
 	{
