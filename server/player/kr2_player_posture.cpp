@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
+#include "server/weapons/basekrcombatweapon.h"
 #include "server/weapons/baseviewmodel.h"
 #include "shared/animation/activities.h"
 #include "shared/physics/contents.h"
@@ -135,7 +136,8 @@ bool CKR2_Player::Weapon_Lower()
 	if (m_KR2Local.m_bWeaponLowered)
 		return true;
 	SetLocalData(m_KR2Local.m_bWeaponLowered, true);
-	return false;
+	CBaseKRCombatWeapon* weapon = dynamic_cast<CBaseKRCombatWeapon*>(GetActiveWeapon());
+	return weapon && weapon->Lower();
 }
 
 bool CKR2_Player::Weapon_Ready()
@@ -143,7 +145,8 @@ bool CKR2_Player::Weapon_Ready()
 	if (!m_KR2Local.m_bWeaponLowered)
 		return true;
 	SetLocalData(m_KR2Local.m_bWeaponLowered, false);
-	return false;
+	CBaseKRCombatWeapon* weapon = dynamic_cast<CBaseKRCombatWeapon*>(GetActiveWeapon());
+	return weapon && weapon->Raise();
 }
 
 bool CKR2_Player::UpdateWeaponPosture()

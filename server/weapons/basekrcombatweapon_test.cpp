@@ -8,6 +8,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/entityfactory.h"
+#include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/weapons/basekrcombatweapon.h"
 #include "server/weapons/krmachinegun.h"
@@ -87,6 +88,36 @@ TEST_F(KRWeaponTest, AFriendlyEncounterAsksAnIdleWeaponToBeLowered)
 		kr->m_bLowered = row.lowered;
 		EXPECT_EQ(kr->ShouldBeLowered(), row.expected) << row.ideal << " " << row.lowered << " " << row.friendly;
 	}
+}
+
+TEST_F(KRWeaponTest, ThePlayersLowerAndReadyAnswerTheWeaponsOwnLowerAndRaise)
+{
+	auto* kr2 = dynamic_cast<CKR2_Player*>(player);
+	ASSERT_NE(kr2, nullptr);
+	if (player->GetActiveWeapon() != kr)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(kr));
+	}
+	// The test gun's view model has a lowered idle but no raise activity.
+	EXPECT_TRUE(kr2->Weapon_Lower());
+	EXPECT_TRUE(kr2->m_KR2Local.m_bWeaponLowered);
+	EXPECT_TRUE(kr->m_bLowered);
+	EXPECT_TRUE(kr2->Weapon_Lower()) << "already lowered";
+	EXPECT_FALSE(kr2->Weapon_Ready());
+	EXPECT_FALSE(kr2->m_KR2Local.m_bWeaponLowered);
+	EXPECT_TRUE(kr2->Weapon_Ready()) << "already ready";
+
+	// A weapon that is not a base-game one is lowered by the player alone.
+	CBaseCombatWeapon* other = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_testgun"));
+	ASSERT_NE(other, nullptr);
+	if (player->GetActiveWeapon() != other)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(other));
+	}
+	kr->m_bLowered = false;
+	EXPECT_FALSE(kr2->Weapon_Lower());
+	EXPECT_TRUE(kr2->m_KR2Local.m_bWeaponLowered);
+	EXPECT_FALSE(kr->m_bLowered);
 }
 
 TEST_F(KRWeaponTest, AHolsteredWeaponReloadsItselfOncePerPeriod)
