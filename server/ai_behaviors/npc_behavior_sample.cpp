@@ -5,7 +5,9 @@
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
+#include "server/ai_behaviors/ai_behavior_police.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_goal_police.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
@@ -14,6 +16,7 @@
 #include "brodel1/math/mathlib.h"
 
 #include "platform/quenlib/qstrings.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -75,6 +78,7 @@ public:
 		// Leading the player comes before keeping near him.
 		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
+		AddBehavior(&m_PolicingBehavior);
 		AddBehavior(&m_ActBusyBehavior);
 		// Chooses nothing of its own, so it comes after every behavior that does.
 		AddBehavior(&m_HolsterBehavior);
@@ -105,6 +109,12 @@ public:
 	{
 		return (behavior != &m_HolsterBehavior || m_bCarriesHolster) && BaseClass::ShouldBehaviorsRun(behavior);
 	}
+	// Posts the NPC at the police goal of that name.
+	void InputSetPoliceGoal(InputData& data)
+	{
+		if (auto* goal = dynamic_cast<CAI_PoliceGoal*>(gEntList.FindEntityByName(nullptr, data.value.String())))
+			m_PolicingBehavior.Enable(goal);
+	}
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -116,6 +126,7 @@ public:
 	CAI_RappelBehavior m_RappelBehavior;
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
+	CAI_PolicingBehavior m_PolicingBehavior;
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
 	bool m_bCarriesHolster = false;
@@ -129,6 +140,7 @@ DATA_FIELD(m_bCarriesHolster, FIELD_BOOLEAN)
 DATA_EMBEDDED(m_Spotlight)
 DATA_FIELD(m_bCarriesSpotlight, FIELD_BOOLEAN)
 DATA_FIELD(m_iSpotlightAttachment, FIELD_INTEGER)
+DATA_INPUTFUNC(FIELD_STRING, "SetPoliceGoal", InputSetPoliceGoal)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
