@@ -313,6 +313,7 @@ TEST_F(PolicingTest, OfficerPostedAtTheDoorWarnsThroughTheHostAndAMissingTargetU
 	CAI_BaseNPC* npc = Officer();
 	{
 		DeveloperLevel developer(2);
+		ConVarValue report("npc_sentences", "1");
 		qv::LogCapture log;
 		variant_t value;
 		value.SetString(AllocPooledString("post"));
@@ -322,6 +323,8 @@ TEST_F(PolicingTest, OfficerPostedAtTheDoorWarnsThroughTheHostAndAMissingTargetU
 		EXPECT_EQ(npc->GetRunningBehavior(), Policing(npc));
 		EXPECT_EQ(Policing(npc)->m_nNumWarnings, 1);
 		EXPECT_NE(log.Text().find("-> (heard,OnFirstWarning)"), std::string::npos);
+		EXPECT_NE(log.Text().find("Speaking: METROPOLICE_MOVE_ALONG_A\n"), std::string::npos);
+		EXPECT_EQ(log.Text().find("Speaking: METROPOLICE_MOVE_ALONG_B"), std::string::npos) << "one warning so far";
 	}
 
 	UTIL_Remove(walker);
@@ -334,4 +337,23 @@ TEST_F(PolicingTest, OfficerPostedAtTheDoorWarnsThroughTheHostAndAMissingTargetU
 	EXPECT_NE(log.Text().find("Unable to find ai_goal_police target: walker\n"), std::string::npos);
 	EXPECT_FALSE(Policing(npc)->IsEnabled());
 	EXPECT_EQ(Policing(npc)->m_hPoliceGoal.Get(), nullptr);
+}
+
+TEST_F(PolicingTest, OfficerLeftBesideItsPostWalksBackAndKnocksOutThroughTheGoal)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	goal->KeyValue("OnKnockOut", "heard,OnKnockOut,,0,-1");
+	CBaseEntity* walker = CreateTestEntity("walker");
+	walker->SetAbsOrigin(Vector(1200, 0, 0));
+	CAI_BaseNPC* npc = Officer(Vector(0, 60, 0));
+	Policing(npc)->Enable(goal);
+	RunTicks(200);
+	const Vector off = npc->GetAbsOrigin() - goal->GetAbsOrigin();
+	EXPECT_LE(off.x * off.x + off.y * off.y, 16.0f * 16.0f) << off.x << "," << off.y;
+
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	Policing(npc)->KnockOutTarget(walker);
+	RunTicks(1);
+	EXPECT_NE(log.Text().find("-> (heard,OnKnockOut)"), std::string::npos);
 }

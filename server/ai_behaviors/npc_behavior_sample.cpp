@@ -9,6 +9,7 @@
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_goal_police.h"
 #include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_behaviors/ai_sentence.h"
 #include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include <cstdlib>
@@ -27,6 +28,10 @@ class CNPC_BehaviorSample : public CAI_PlayerAlly
 public:
 	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
 	DATA_DECLARE();
+
+	CNPC_BehaviorSample() { m_PolicingBehavior.SetSentences(&m_Sentences); }
+	static float SentenceVolume() { return 0.35f; }
+	static int SentenceSoundLevel() { return 80; }
 
 	void Precache() override
 	{
@@ -127,6 +132,7 @@ public:
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
 	CAI_PolicingBehavior m_PolicingBehavior;
+	CAI_Sentence<CNPC_BehaviorSample> m_Sentences{this};
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
 	bool m_bCarriesHolster = false;
