@@ -6,14 +6,18 @@
 
 #include <string>
 
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_police.h"
 #include "server/ai_behaviors/ai_goal_police.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "shared/animation/activities.h"
 
@@ -356,4 +360,69 @@ TEST_F(PolicingTest, OfficerLeftBesideItsPostWalksBackAndKnocksOutThroughTheGoal
 	Policing(npc)->KnockOutTarget(walker);
 	RunTicks(1);
 	EXPECT_NE(log.Text().find("-> (heard,OnKnockOut)"), std::string::npos);
+}
+
+TEST_F(PolicingTest, HarassWalkStopsShortOfTheTargetOrAtTheZoneEdge)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	CBaseEntity* walker = CreateTestEntity("walker");
+	const struct
+	{
+		Vector officer;
+		Vector target;
+		bool completesInPlace;
+		float goalX; // where the walk ends along x
+	} cases[] = {
+		{Vector(0, 0, 0), Vector(40, 0, 36), true, 0.0f},	  // already within the task's distance
+		{Vector(0, 0, 0), Vector(150, 0, 36), false, 86.0f},  // 64 short of the target, inside the zone
+		{Vector(0, 0, 0), Vector(400, 0, 36), false, 128.0f}, // the zone's edge is nearer the post
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		CAI_BaseNPC* npc = Officer(Vector(0, 300.0f * ++n, 0));
+		npc->SetAbsOrigin(c.officer);
+		walker->SetAbsOrigin(c.target);
+		B* policing = PostedBehavior(npc, goal);
+		const Task_t task = {B::TASK_POLICE_GET_PATH_TO_HARASS_GOAL, 64.0f};
+		policing->StartTask(&task);
+		EXPECT_TRUE(npc->TaskIsComplete()) << c.target.x;
+		if (!c.completesInPlace)
+		{
+			EXPECT_NEAR(npc->GetNavigator()->GetGoalPos().x, c.goalX, 1.0f) << c.target.x;
+			EXPECT_EQ(npc->GetNavigator()->GetMovementActivity(), ACT_WALK_ANGRY) << c.target.x;
+		}
+		UTIL_Remove(npc);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PolicingTest, APostedOfficerKeepsItsPostAndWarningsAcrossASave)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	CreateTestEntity("walker")->SetAbsOrigin(Vector(1200, 0, 0));
+	CAI_BaseNPC* npc = Officer();
+	B* policing = Policing(npc);
+	policing->Enable(goal);
+	policing->m_nNumWarnings = 3;
+	policing->m_bTargetIsHostile = true;
+	policing->m_flNextHarassTime = g_engineGlobals->curtime + 5.0f;
+
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "officer"));
+	ASSERT_NE(restored, nullptr);
+	B* back = Policing(restored);
+	EXPECT_TRUE(back->m_bEnabled);
+	EXPECT_TRUE(back->m_bStartPolicing);
+	EXPECT_EQ(back->m_nNumWarnings, 3);
+	EXPECT_TRUE(back->m_bTargetIsHostile);
+	EXPECT_NEAR(back->m_flNextHarassTime - g_engineGlobals->curtime, 5.0f, 0.1f);
+	EXPECT_EQ(back->m_hPoliceGoal.Get(), gEntList.FindEntityByName(nullptr, "post"));
+	EXPECT_NE(back->m_hPoliceGoal.Get(), nullptr);
 }
