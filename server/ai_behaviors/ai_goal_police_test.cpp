@@ -426,3 +426,23 @@ TEST_F(PolicingTest, APostedOfficerKeepsItsPostAndWarningsAcrossASave)
 	EXPECT_EQ(back->m_hPoliceGoal.Get(), gEntList.FindEntityByName(nullptr, "post"));
 	EXPECT_NE(back->m_hPoliceGoal.Get(), nullptr);
 }
+
+TEST_F(PolicingTest, AnOfficerStandingCalmIsInterruptedWhenTheTargetWalksUp)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	CBaseEntity* walker = CreateTestEntity("walker");
+	walker->SetAbsOrigin(Vector(1200, 0, 0));
+	CAI_BaseNPC* npc = Officer();
+	Policing(npc)->Enable(goal);
+	RunTicks(30);
+	ASSERT_NE(npc->GetCurSchedule(), nullptr);
+	EXPECT_EQ(Policing(npc)->m_nNumWarnings, 0);
+
+	walker->SetAbsOrigin(Vector(200, 0, 0));
+	RunTicks(10);
+	EXPECT_EQ(Policing(npc)->m_nNumWarnings, 1);
+	walker->SetAbsOrigin(Vector(100, 0, 0)); // inside the radius: hostile at once
+	RunTicks(10);
+	EXPECT_TRUE(Policing(npc)->TargetIsHostile());
+	EXPECT_EQ(Policing(npc)->m_nNumWarnings, 4);
+}
