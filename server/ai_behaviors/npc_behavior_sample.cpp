@@ -5,8 +5,11 @@
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
+#include "server/ai_behaviors/ai_behavior_police.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_goal_police.h"
 #include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_behaviors/ai_sentence.h"
 #include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "brodel1/math/mathlib.h"
 
 #include "platform/quenlib/qstrings.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -24,6 +28,10 @@ class CNPC_BehaviorSample : public CAI_PlayerAlly
 public:
 	QV_CLASS(CNPC_BehaviorSample, CAI_PlayerAlly);
 	DATA_DECLARE();
+
+	CNPC_BehaviorSample() { m_PolicingBehavior.SetSentences(&m_Sentences); }
+	static float SentenceVolume() { return 0.35f; }
+	static int SentenceSoundLevel() { return 80; }
 
 	void Precache() override
 	{
@@ -75,6 +83,7 @@ public:
 		// Leading the player comes before keeping near him.
 		AddBehavior(&m_LeadBehavior);
 		AddBehavior(&m_FollowBehavior);
+		AddBehavior(&m_PolicingBehavior);
 		AddBehavior(&m_ActBusyBehavior);
 		// Chooses nothing of its own, so it comes after every behavior that does.
 		AddBehavior(&m_HolsterBehavior);
@@ -105,6 +114,12 @@ public:
 	{
 		return (behavior != &m_HolsterBehavior || m_bCarriesHolster) && BaseClass::ShouldBehaviorsRun(behavior);
 	}
+	// Posts the NPC at the police goal of that name.
+	void InputSetPoliceGoal(InputData& data)
+	{
+		if (auto* goal = dynamic_cast<CAI_PoliceGoal*>(gEntList.FindEntityByName(nullptr, data.value.String())))
+			m_PolicingBehavior.Enable(goal);
+	}
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -116,6 +131,8 @@ public:
 	CAI_RappelBehavior m_RappelBehavior;
 	CAI_LeadBehavior m_LeadBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
+	CAI_PolicingBehavior m_PolicingBehavior;
+	CAI_Sentence<CNPC_BehaviorSample> m_Sentences{this};
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
 	bool m_bCarriesHolster = false;
@@ -129,6 +146,7 @@ DATA_FIELD(m_bCarriesHolster, FIELD_BOOLEAN)
 DATA_EMBEDDED(m_Spotlight)
 DATA_FIELD(m_bCarriesSpotlight, FIELD_BOOLEAN)
 DATA_FIELD(m_iSpotlightAttachment, FIELD_INTEGER)
+DATA_INPUTFUNC(FIELD_STRING, "SetPoliceGoal", InputSetPoliceGoal)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
