@@ -1,6 +1,8 @@
 #include "brodel1/studio/combinedmodel.h"
 
 #include <cctype>
+#include <string>
+#include <unordered_map>
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
@@ -19,6 +21,29 @@ bool SameName(const char* a, const char* b)
 			return false;
 	return *a == *b;
 }
+
+// The first of the entries that existed when a step began, by name without
+// regard to case, so a step over n local records costs n look-ups.
+class CNameIndex
+{
+public:
+	void Add(const char* name, int entry) { m_first.emplace(Key(name), entry); }
+	int Find(const char* name) const
+	{
+		auto found = m_first.find(Key(name));
+		return found == m_first.end() ? -1 : found->second;
+	}
+
+private:
+	static std::string Key(const char* name)
+	{
+		std::string key(name);
+		for (char& c : key)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		return key;
+	}
+	std::unordered_map<std::string, int> m_first;
+};
 
 int LocalCount(const StudioHdr* header, int field)
 {
@@ -57,15 +82,13 @@ template <class NameOf>
 void MergeByName(combinedmodel_t& model, CUtlVector<combinedentry_t>& list, CUtlVector<int>& master, int g,
 				 const StudioHdr* header, int count, NameOf nameOf)
 {
-	int existing = list.Count();
+	CNameIndex existing;
+	for (int j = 0; j < list.Count(); ++j)
+		existing.Add(nameOf(GroupHeader(model, list[j].group), list[j].index), j);
 	master.SetCount(count);
 	for (int i = 0; i < count; ++i)
 	{
-		const char* name = nameOf(header, i);
-		int found = -1;
-		for (int j = 0; j < existing && found < 0; ++j)
-			if (SameName(nameOf(GroupHeader(model, list[j].group), list[j].index), name))
-				found = j;
+		int found = existing.Find(nameOf(header, i));
 		if (found < 0)
 			found = list.AddToTail(combinedentry_t{g, i});
 		master[i] = found;
@@ -98,7 +121,11 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 
 	// Sequences: a later model replaces a placeholder (0x800) of the same label.
 	{
-		int existing = sequences.Count();
+		CNameIndex existing;
+		for (int j = 0; j < sequences.Count(); ++j)
+			existing.Add(StudioSeq_Label(StudioHeader_LocalSequenceDesc(GroupHeader(*this, sequences[j].group),
+																		sequences[j].index)),
+						 j);
 		int count = LocalCount(h, kHdrLocalSeqCount);
 		groups[g].masterSequence.SetCount(count);
 		for (int i = 0; i < count; ++i)
@@ -106,12 +133,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 			const StudioSeqDesc* local = StudioHeader_LocalSequenceDesc(h, i);
 			const char* label = StudioSeq_Label(local);
 			combinedsequence_t entry{StudioSeq_Flags(local), StudioSeq_Activity(local), g, i};
-			int found = -1;
-			for (int j = 0; j < existing && found < 0; ++j)
-				if (SameName(StudioSeq_Label(StudioHeader_LocalSequenceDesc(GroupHeader(*this, sequences[j].group),
-																			  sequences[j].index)),
-							 label))
-					found = j;
+			int found = existing.Find(label);
 			if (found < 0)
 				found = sequences.AddToTail(entry);
 			else if (sequences[found].flags & kSeqMayBeReplaced)
@@ -165,7 +187,9 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 	// Attachments: one on a bone the root lacks is dropped; a new one marks its
 	// root bone and the bone's ancestors as used by an attachment.
 	{
-		int existing = attachments.Count();
+		CNameIndex existing;
+		for (int k = 0; k < attachments.Count(); ++k)
+			existing.Add(LocalAttachmentName(GroupHeader(*this, attachments[k].group), attachments[k].index), k);
 		int count = LocalCount(h, kHdrLocalAttachmentCount);
 		groups[g].masterAttachment.SetCount(count);
 		for (int i = 0; i < count; ++i)
@@ -181,12 +205,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 			int b = groups[g].masterBone[local];
 			if (b == -1)
 				continue;
-			const char* name = LocalAttachmentName(h, i);
-			int found = -1;
-			for (int k = 0; k < existing && found < 0; ++k)
-				if (SameName(LocalAttachmentName(GroupHeader(*this, attachments[k].group), attachments[k].index),
-							 name))
-					found = k;
+			int found = existing.Find(LocalAttachmentName(h, i));
 			if (found >= 0)
 			{
 				groups[g].masterAttachment[i] = found;
