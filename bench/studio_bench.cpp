@@ -7,27 +7,18 @@
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/testing/stub_modelinfo.h"
 #include "platform/host/host_studiomodel.h"
 
 namespace
 {
 // Models by cache handle (N names model N - 1) and by file name.
-class CBenchModelInfo final : public IModelInfo
+class CBenchModelInfo final : public CStubModelInfo
 {
 public:
 	std::vector<std::vector<unsigned char>> images;
 	std::map<std::string, int> files;
 
-	const model_t* GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char*) const override { return -1; }
-	const char* GetModelName(const model_t*) const override { return ""; }
-	int GetModelType(const model_t*) const override { return 0; }
-	const StudioHdr* GetStudiomodel(const model_t*) override { return nullptr; }
-	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
-	const char* GetModelKeyValueText(const model_t*) override { return ""; }
-	int GetModelContents(int) override { return 0; }
-	int GetModelFrameCount(const model_t*) const override { return 1; }
 	combinedmodel_t* GetCombinedModel(const StudioHdr* header) override
 	{
 		return header == Header(1) ? current : nullptr;

@@ -11,13 +11,14 @@
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/testing/stub_modelinfo.h"
 #include "server/animation/animation_test_util.h"
 
 namespace
 {
 // Holds described models by file name and assembles combined models the way
 // the engine does: group 0 is the root, then AddModel on the root.
-class CIncludingModelInfo final : public IModelInfo
+class CIncludingModelInfo final : public CStubModelInfo
 {
 public:
 	CIncludingModelInfo() { StudioHeader_SetModelInfo(this); }
@@ -38,16 +39,6 @@ public:
 		return root;
 	}
 
-	const model_t* GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char*) const override { return -1; }
-	const char* GetModelName(const model_t*) const override { return ""; }
-	int GetModelType(const model_t*) const override { return 0; }
-	const StudioHdr* GetStudiomodel(const model_t*) override { return nullptr; }
-	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
-	const char* GetModelKeyValueText(const model_t*) override { return ""; }
-	int GetModelContents(int) override { return 0; }
-	int GetModelFrameCount(const model_t*) const override { return 1; }
 	combinedmodel_t* GetCombinedModel(const StudioHdr* header) override
 	{
 		auto found = m_combined.find(header);
