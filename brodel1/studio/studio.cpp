@@ -1,6 +1,7 @@
 #include "brodel1/studio/studio.h"
 
 #include <algorithm>
+#include <set>
 
 #include "brodel1/studio/combinedmodel.h"
 #include "platform/brodel0/dbg.h"
@@ -78,7 +79,11 @@ int Master(const combinedmodel_t& model, int group, CUtlVector<int> combinedgrou
 	const CUtlVector<int>& master = model.groups[group].*list;
 	if (local < 0 || local >= master.Count())
 	{
-		Warning("%s: local number %d is outside its table\n", StudioHeader_ModelName(GroupHeader(model, 0)), local);
+		// Once per model: the accessors run every frame.
+		static std::set<const StudioHdr*> s_warned;
+		const StudioHdr* header = GroupHeader(model, group);
+		if (s_warned.insert(header).second)
+			Warning("%s: local number %d is outside its table\n", StudioHeader_ModelName(header), local);
 		return fallback;
 	}
 	return master[local];

@@ -3,6 +3,7 @@
 // combined ones, and the faults of included model data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/testing/stub_modelinfo.h"
+#include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
 
 namespace
@@ -230,14 +232,23 @@ TEST(CombinedModel, LocalNumbersOutsideTheirTablesFallBack)
 	moves.builder.m_attachments[1].bone = 40;	// hand
 	moves.builder.m_sequences[3].paramIndex[0] = 7;
 	moves.builder.m_sequences[1].entryNode = 12;
+	moves.builder.m_bones[1].parent = -1; // spine hangs on pelvis in the root
 	moves.Rebuild();
+	qv::LogCapture log;
 	const StudioHdr* root = info.Assemble(info.Add("models/root.mdl", Root("")));
+	EXPECT_NE(log.Warnings().find("root/moves : missmatched parent bones on \"spine\"\n"), std::string::npos)
+		<< log.Warnings();
+	EXPECT_EQ(StudioHeader_SequenceBoneToRoot(root, 3, 1), 1) << "the mapping stays";
 
 	EXPECT_EQ(StudioHeader_AttachmentCount(root), 1) << "hand names no bone of its model";
 	EXPECT_EQ(StudioHeader_SequencePoseParameter(root, 3, 0), -1);
 	EXPECT_EQ(StudioHeader_SequenceEntryNode(root, 1), 0);
 	EXPECT_EQ(StudioHeader_MapAnimIndex(root, 3, 30), 0);
 	EXPECT_EQ(StudioHeader_SequenceBoneToRoot(root, 3, 30), -1);
+	const std::string warnings = log.Warnings();
+	EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 3) << "one per fault of the data, "
+																				   "one for the model's numbers: "
+																				<< warnings;
 }
 
 TEST(CombinedModel, AModelWithoutIncludesAnswersFromItsOwnTables)
