@@ -1,5 +1,12 @@
 #include "brodel1/studio/studio.h"
 
+#include <algorithm>
+#include <set>
+
+#include "brodel1/studio/combinedmodel.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/modelinfo.h"
+
 using namespace studio;
 
 namespace
@@ -30,6 +37,74 @@ template <class T> const T* LimitedRecord(const StudioHdr* header, int countFiel
 		i = 0;
 	return reinterpret_cast<const T*>(At(header, ReadInt(header, indexField) + i * size));
 }
+
+// The combined model of a header that includes models; null answers from own tables.
+combinedmodel_t* Combined(const StudioHdr* header)
+{
+	IModelInfo* info = StudioHeader_ModelInfo();
+	if (!info || Count(header, kHdrIncludeModelCount) == 0)
+		return nullptr;
+	return info->GetCombinedModel(header);
+}
+
+// The combined model whenever the host has one, whatever the header says it includes.
+combinedmodel_t* AnyCombined(const StudioHdr* header)
+{
+	IModelInfo* info = StudioHeader_ModelInfo();
+	return info && header ? info->GetCombinedModel(header) : nullptr;
+}
+
+const StudioHdr* GroupHeader(const combinedmodel_t& model, int group)
+{
+	IModelInfo* info = StudioHeader_ModelInfo();
+	if (!info || group < 0 || group >= model.groups.Count())
+		return nullptr;
+	return info->GetStudioHeaderByHandle(model.groups[group].cacheHandle);
+}
+
+// A combined number limited to its list (record 0 outside it); -1 for an empty list.
+template <class T> int Limit(const CUtlVector<T>& list, int i)
+{
+	if (list.Count() == 0)
+		return -1;
+	return i < 0 || i >= list.Count() ? 0 : i;
+}
+
+// A group's master list at a local number the model gave; fallback (with a
+// warning naming the model) when the model's number is outside the list.
+int Master(const combinedmodel_t& model, int group, CUtlVector<int> combinedgroup_t::*list, int local, int fallback)
+{
+	if (group < 0 || group >= model.groups.Count())
+		return fallback;
+	const CUtlVector<int>& master = model.groups[group].*list;
+	if (local < 0 || local >= master.Count())
+	{
+		// Once per model: the accessors run every frame.
+		static std::set<const StudioHdr*> s_warned;
+		const StudioHdr* header = GroupHeader(model, group);
+		if (s_warned.insert(header).second)
+			Warning("%s: local number %d is outside its table\n", StudioHeader_ModelName(header), local);
+		return fallback;
+	}
+	return master[local];
+}
+
+int GroupOfSequence(const combinedmodel_t& model, int sequence)
+{
+	int s = Limit(model.sequences, sequence);
+	return s < 0 ? -1 : model.sequences[s].group;
+}
+
+// The local record named by a combined entry.
+template <class T>
+const T* EntryRecord(const combinedmodel_t& model, const CUtlVector<combinedentry_t>& list, int i, int countField,
+					 int indexField, int size)
+{
+	int e = Limit(list, i);
+	if (e < 0)
+		return nullptr;
+	return LimitedRecord<T>(GroupHeader(model, list[e].group), countField, indexField, size, list[e].index);
+}
 } // namespace
 
 const char* StudioHeader_ModelName(const StudioHdr* header)
@@ -57,28 +132,47 @@ const unsigned char* StudioHeader_BonesByName(const StudioHdr* header)
 	return At(header, ReadInt(header, kHdrBoneTableByNameIndex));
 }
 
-int StudioHeader_SequenceCount(const StudioHdr* header) { return Count(header, kHdrLocalSeqCount); }
+int StudioHeader_SequenceCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->sequences.Count() : Count(header, kHdrLocalSeqCount);
+}
 
 const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i)
 {
-	return LimitedRecord<StudioSeqDesc>(header, kHdrLocalSeqCount, kHdrLocalSeqIndex, kSeqSize, i);
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalSequenceDesc(header, i);
+	int s = Limit(combined->sequences, i);
+	if (s < 0)
+		return nullptr;
+	return StudioHeader_LocalSequenceDesc(GroupHeader(*combined, combined->sequences[s].group),
+										  combined->sequences[s].index);
 }
 
 const StudioSeqDesc* StudioHeader_LocalSequenceDesc(const StudioHdr* header, int i)
 {
-	return StudioHeader_GetSequenceDesc(header, i);
+	return LimitedRecord<StudioSeqDesc>(header, kHdrLocalSeqCount, kHdrLocalSeqIndex, kSeqSize, i);
 }
 
-int StudioHeader_AnimCount(const StudioHdr* header) { return Count(header, kHdrLocalAnimCount); }
+int StudioHeader_AnimCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->animations.Count() : Count(header, kHdrLocalAnimCount);
+}
 
 const StudioAnimDesc* StudioHeader_GetAnimDesc(const StudioHdr* header, int i)
 {
-	return LimitedRecord<StudioAnimDesc>(header, kHdrLocalAnimCount, kHdrLocalAnimIndex, kAnimSize, i);
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalAnimDesc(header, i);
+	return EntryRecord<StudioAnimDesc>(*combined, combined->animations, i, kHdrLocalAnimCount, kHdrLocalAnimIndex,
+									   kAnimSize);
 }
 
 const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i)
 {
-	return StudioHeader_GetAnimDesc(header, i);
+	return LimitedRecord<StudioAnimDesc>(header, kHdrLocalAnimCount, kHdrLocalAnimIndex, kAnimSize, i);
 }
 
 const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
@@ -89,32 +183,113 @@ const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
 	return reinterpret_cast<const StudioAnim*>(At(anim, ReadInt(anim, kAnimDataIndex)));
 }
 
-int StudioHeader_PoseParameterCount(const StudioHdr* header) { return Count(header, kHdrLocalPoseParamCount); }
+int StudioHeader_PoseParameterCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->poseParameters.Count() : Count(header, kHdrLocalPoseParamCount);
+}
 
 const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* header, int i)
+{
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalPoseParameterDesc(header, i);
+	if (i < 0 || i >= combined->poseParameters.Count())
+		return nullptr;
+	return EntryRecord<StudioPoseParamDesc>(*combined, combined->poseParameters, i, kHdrLocalPoseParamCount,
+											kHdrLocalPoseParamIndex, kPoseParamSize);
+}
+
+const StudioPoseParamDesc* StudioHeader_LocalPoseParameterDesc(const StudioHdr* header, int i)
 {
 	return Record<StudioPoseParamDesc>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize, i);
 }
 
-int StudioHeader_AttachmentCount(const StudioHdr* header) { return Count(header, kHdrLocalAttachmentCount); }
+int StudioHeader_AttachmentCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->attachments.Count() : Count(header, kHdrLocalAttachmentCount);
+}
 
 const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i)
+{
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalAttachmentDesc(header, i);
+	if (i < 0 || i >= combined->attachments.Count())
+		return nullptr;
+	return EntryRecord<StudioAttachment>(*combined, combined->attachments, i, kHdrLocalAttachmentCount,
+										 kHdrLocalAttachmentIndex, kAttachmentSize);
+}
+
+const StudioAttachment* StudioHeader_LocalAttachmentDesc(const StudioHdr* header, int i)
 {
 	return Record<StudioAttachment>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize, i);
 }
 
 int StudioHeader_AttachmentBone(const StudioHdr* header, int i)
 {
-	const StudioAttachment* attachment = StudioHeader_GetAttachmentDesc(header, i);
-	int bone = attachment ? ReadInt(attachment, kAttachmentBone) : 0;
-	return bone >= 0 && bone < StudioHeader_BoneCount(header) ? bone : 0;
+	combinedmodel_t* combined = AnyCombined(header);
+	if (!combined)
+	{
+		const StudioAttachment* attachment = StudioHeader_LocalAttachmentDesc(header, i);
+		int bone = attachment ? ReadInt(attachment, kAttachmentBone) : 0;
+		return bone >= 0 && bone < StudioHeader_BoneCount(header) ? bone : 0;
+	}
+	if (i < 0 || i >= combined->attachments.Count())
+		return 0;
+	const combinedentry_t& entry = combined->attachments[i];
+	const StudioAttachment* attachment = StudioHeader_LocalAttachmentDesc(GroupHeader(*combined, entry.group),
+																		  entry.index);
+	int bone = Master(*combined, entry.group, &combinedgroup_t::masterBone,
+					  attachment ? ReadInt(attachment, kAttachmentBone) : -1, -1);
+	return bone < 0 ? 0 : bone;
 }
 
-int StudioHeader_IKAutoplayLockCount(const StudioHdr* header) { return Count(header, kHdrLocalIKAutoplayLockCount); }
+void StudioHeader_SetAttachmentBone(const StudioHdr* header, int i, int bone)
+{
+	combinedmodel_t* combined = AnyCombined(header);
+	if (!combined)
+	{
+		if (const StudioAttachment* attachment = StudioHeader_LocalAttachmentDesc(header, i))
+			WriteInt(attachment, kAttachmentBone, bone);
+		return;
+	}
+	if (i < 0 || i >= combined->attachments.Count())
+		return;
+	const combinedentry_t& entry = combined->attachments[i];
+	if (const StudioAttachment* attachment =
+			StudioHeader_LocalAttachmentDesc(GroupHeader(*combined, entry.group), entry.index))
+		WriteInt(attachment, kAttachmentBone, Master(*combined, entry.group, &combinedgroup_t::boneMap, bone, -1));
+}
+
+int StudioHeader_IKAutoplayLockCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->ikAutoplayLocks.Count() : Count(header, kHdrLocalIKAutoplayLockCount);
+}
 
 const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int i)
 {
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalIKAutoplayLock(header, i);
+	if (i < 0 || i >= combined->ikAutoplayLocks.Count())
+		return nullptr;
+	return EntryRecord<StudioIKLock>(*combined, combined->ikAutoplayLocks, i, kHdrLocalIKAutoplayLockCount,
+									 kHdrLocalIKAutoplayLockIndex, kIKLockSize);
+}
+
+const StudioIKLock* StudioHeader_LocalIKAutoplayLock(const StudioHdr* header, int i)
+{
 	return Record<StudioIKLock>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
+}
+
+int StudioHeader_IncludedModelCount(const StudioHdr* header) { return Count(header, kHdrIncludeModelCount); }
+
+const StudioIncludeModel* StudioHeader_IncludedModelDesc(const StudioHdr* header, int i)
+{
+	return Record<StudioIncludeModel>(header, kHdrIncludeModelCount, kHdrIncludeModelIndex, kIncludeModelSize, i);
 }
 
 int StudioHeader_BoneControllerCount(const StudioHdr* header) { return Count(header, kHdrBoneControllerCount); }
@@ -161,19 +336,73 @@ const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i)
 	return Record<StudioIKChain>(header, kHdrIKChainCount, kHdrIKChainIndex, kIKChainSize, i);
 }
 
-int StudioHeader_MapAnimIndex(const StudioHdr*, int, int anim) { return anim; }
-int StudioHeader_MapSequenceIndex(const StudioHdr*, int, int local) { return local; }
-int StudioHeader_SequenceBoneToRoot(const StudioHdr*, int, int bone) { return bone; }
+int StudioHeader_MapAnimIndex(const StudioHdr* header, int sequence, int anim)
+{
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return anim;
+	return Master(*combined, GroupOfSequence(*combined, sequence), &combinedgroup_t::masterAnim, anim, 0);
+}
+
+int StudioHeader_MapSequenceIndex(const StudioHdr* header, int sequence, int local)
+{
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return local;
+	return Master(*combined, GroupOfSequence(*combined, sequence), &combinedgroup_t::masterSequence, local, 0);
+}
+
+int StudioHeader_SequenceBoneToRoot(const StudioHdr* header, int sequence, int bone)
+{
+	combinedmodel_t* combined = AnyCombined(header);
+	if (!combined)
+		return bone;
+	return Master(*combined, GroupOfSequence(*combined, sequence), &combinedgroup_t::masterBone, bone, -1);
+}
+
+int StudioHeader_AnimationBoneToRoot(const StudioHdr* header, int anim, int bone)
+{
+	combinedmodel_t* combined = AnyCombined(header);
+	if (!combined)
+		return bone;
+	int a = Limit(combined->animations, anim);
+	if (a < 0)
+		return -1;
+	return Master(*combined, combined->animations[a].group, &combinedgroup_t::masterBone, bone, -1);
+}
 
 int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, int axis)
 {
 	if (axis < 0 || axis > 1 || StudioHeader_SequenceCount(header) == 0)
 		return -1;
 	int index = ReadInt(StudioHeader_GetSequenceDesc(header, sequence), kSeqParamIndex + 4 * axis);
+	if (index == -1)
+		return -1;
+	if (combinedmodel_t* combined = Combined(header))
+		index = Master(*combined, GroupOfSequence(*combined, sequence), &combinedgroup_t::masterPose, index, -1);
 	return index >= 0 && index < StudioHeader_PoseParameterCount(header) ? index : -1;
 }
 
-int StudioHeader_NodeCount(const StudioHdr* header) { return Count(header, kHdrLocalNodeCount); }
+int StudioHeader_NodeCount(const StudioHdr* header)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined ? combined->nodes.Count() : Count(header, kHdrLocalNodeCount);
+}
+
+const char* StudioHeader_LocalNodeName(const StudioHdr* header, int i)
+{
+	if (i < 0 || i >= Count(header, kHdrLocalNodeCount))
+		return "";
+	return reinterpret_cast<const char*>(At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * i)));
+}
+
+int StudioHeader_LocalTransition(const StudioHdr* header, int i)
+{
+	int count = Count(header, kHdrLocalNodeCount);
+	if (i < 0 || i >= count * count)
+		return 0;
+	return *At(header, ReadInt(header, kHdrLocalTransitionIndex) + i);
+}
 
 namespace
 {
@@ -182,6 +411,10 @@ int SequenceNode(const StudioHdr* header, int sequence, int field)
 	if (StudioHeader_SequenceCount(header) == 0)
 		return 0;
 	int node = ReadInt(StudioHeader_GetSequenceDesc(header, sequence), field);
+	if (node == 0)
+		return 0;
+	if (combinedmodel_t* combined = Combined(header))
+		node = Master(*combined, GroupOfSequence(*combined, sequence), &combinedgroup_t::masterNode, node - 1, -1) + 1;
 	return node >= 1 && node <= StudioHeader_NodeCount(header) ? node : 0;
 }
 } // namespace
@@ -200,8 +433,11 @@ const char* StudioHeader_NodeName(const StudioHdr* header, int node)
 {
 	if (node < 1 || node > StudioHeader_NodeCount(header))
 		return "Invalid node";
-	return reinterpret_cast<const char*>(
-		At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * (node - 1))));
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return StudioHeader_LocalNodeName(header, node - 1);
+	const combinedentry_t& entry = combined->nodes[node - 1];
+	return StudioHeader_LocalNodeName(GroupHeader(*combined, entry.group), entry.index);
 }
 
 int StudioHeader_NodeTransition(const StudioHdr* header, int from, int to)
@@ -209,18 +445,32 @@ int StudioHeader_NodeTransition(const StudioHdr* header, int from, int to)
 	int count = StudioHeader_NodeCount(header);
 	if (from < 1 || from > count || to < 1 || to > count)
 		return 0;
-	return *At(header, ReadInt(header, kHdrLocalTransitionIndex) + (from - 1) * count + (to - 1));
+	if (Combined(header))
+		return to;
+	return StudioHeader_LocalTransition(header, (from - 1) * count + (to - 1));
 }
 
 int StudioHeader_ActivityVersion(const StudioHdr* header)
 {
-	return header ? ReadInt(header, kHdrActivityListVersion) : 0;
+	if (!header)
+		return 0;
+	int version = ReadInt(header, kHdrActivityListVersion);
+	if (combinedmodel_t* combined = Combined(header))
+		for (int g = 1; g < combined->groups.Count(); ++g)
+			if (const StudioHdr* group = GroupHeader(*combined, g))
+				version = std::min(version, ReadInt(group, kHdrActivityListVersion));
+	return version;
 }
 
 void StudioHeader_SetActivityVersion(const StudioHdr* header, int version)
 {
-	if (header)
-		WriteInt(header, kHdrActivityListVersion, version);
+	if (!header)
+		return;
+	WriteInt(header, kHdrActivityListVersion, version);
+	if (combinedmodel_t* combined = Combined(header))
+		for (int g = 1; g < combined->groups.Count(); ++g)
+			if (const StudioHdr* group = GroupHeader(*combined, g))
+				StudioHeader_SetActivityVersion(group, version);
 }
 
 int StudioHeader_EventVersion(const StudioHdr* header) { return header ? ReadInt(header, kHdrEventsIndexed) : 0; }

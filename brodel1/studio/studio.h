@@ -2,8 +2,9 @@
 // Accessors of a studio model's records (layout in platform/engine/studio.h).
 // Table accessors answer null for an index outside their table unless they say
 // otherwise; field accessors take a record the caller got from a table.
-// Models that include other models answer from their own tables until the
-// combined model tables are assembled.
+// A model that includes other models answers through its combined model
+// (combinedmodel.h) when the model information service has one for it; the
+// Local accessors always read the header's own tables.
 #include <cstdint>
 
 #include "brodel1/math/mathlib.h"
@@ -28,6 +29,7 @@ struct StudioBBox;
 struct StudioFlexController;
 struct StudioFlexDesc;
 struct StudioAutoLayer;
+struct StudioIncludeModel;
 
 // --- the header and its tables -------------------------------------------------------------
 
@@ -59,8 +61,21 @@ int StudioHeader_AttachmentCount(const StudioHdr* header);
 const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i);
 // The model bone an attachment hangs on; 0 for an attachment or bone outside the model.
 int StudioHeader_AttachmentBone(const StudioHdr* header, int i);
+// Writes the attachment's bone (mapped into the attachment's own model when combined).
+void StudioHeader_SetAttachmentBone(const StudioHdr* header, int i, int bone);
 int StudioHeader_IKAutoplayLockCount(const StudioHdr* header);
 const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int i);
+
+// The header's own tables, whatever the model includes.
+const StudioAttachment* StudioHeader_LocalAttachmentDesc(const StudioHdr* header, int i);
+const StudioPoseParamDesc* StudioHeader_LocalPoseParameterDesc(const StudioHdr* header, int i);
+const StudioIKLock* StudioHeader_LocalIKAutoplayLock(const StudioHdr* header, int i);
+// Name of table position i; "" outside the table.
+const char* StudioHeader_LocalNodeName(const StudioHdr* header, int i);
+// Byte i of the transition table; 0 outside it.
+int StudioHeader_LocalTransition(const StudioHdr* header, int i);
+int StudioHeader_IncludedModelCount(const StudioHdr* header);
+const StudioIncludeModel* StudioHeader_IncludedModelDesc(const StudioHdr* header, int i);
 int StudioHeader_BoneControllerCount(const StudioHdr* header);
 const StudioBoneController* StudioHeader_BoneController(const StudioHdr* header, int i);
 int StudioHeader_HitboxSetCount(const StudioHdr* header);
@@ -78,6 +93,7 @@ const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i);
 int StudioHeader_MapAnimIndex(const StudioHdr* header, int sequence, int anim);
 int StudioHeader_MapSequenceIndex(const StudioHdr* header, int sequence, int local);
 int StudioHeader_SequenceBoneToRoot(const StudioHdr* header, int sequence, int bone);
+int StudioHeader_AnimationBoneToRoot(const StudioHdr* header, int anim, int bone);
 // The model pose parameter of a sequence's blend axis (0 or 1); -1 for none.
 int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, int axis);
 
@@ -439,6 +455,15 @@ inline const unsigned char* StudioIKRule_Compressed(const StudioIKRule* r)
 inline const char* StudioIKRule_Attachment(const StudioIKRule* r)
 {
 	return studio::ReadName(r, studio::kIKRuleAttachment);
+}
+
+inline const char* StudioIncludeModel_Label(const StudioIncludeModel* m)
+{
+	return m ? studio::ReadName(m, studio::kIncludeModelLabel) : "";
+}
+inline const char* StudioIncludeModel_File(const StudioIncludeModel* m)
+{
+	return m ? studio::ReadName(m, studio::kIncludeModelFile) : "";
 }
 
 inline int StudioIKLock_Chain(const StudioIKLock* l) { return studio::ReadInt(l, studio::kIKLockChain); }

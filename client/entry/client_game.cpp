@@ -1,6 +1,7 @@
 #include "client/entry/client_game.h"
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/studio/combinedmodel.h"
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
 #include "client/animation/bone_setup.h"
@@ -166,6 +167,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 	g_engineGlobals = globals;
 	if (!engineFactory || !BindEngineInterfaces(engineFactory))
 		return false;
+	StudioHeader_SetModelInfo(modelinfo);
 	QVGameLayerStartup::Init();
 	if (CommandLine()->HasParm("-textmode"))
 		g_bTextMode = true;

@@ -5,6 +5,7 @@ struct model_t;
 struct Vector;
 struct StudioHdr;
 struct vcollide_t;
+struct combinedmodel_t;
 
 class IModelInfo
 {
@@ -38,6 +39,18 @@ public:
 		GetModelBounds(model, mins, maxs);
 	}
 	virtual float GetModelRadius(const model_t*) const { return 0.0f; }
+	// Models that include other models. The engine keeps one combined model per
+	// including header (null for a header that includes nothing); a cache handle
+	// names a loaded model; an included model is found by its file name (null
+	// and handle 0 when it is missing).
+	virtual combinedmodel_t* GetCombinedModel(const StudioHdr*) { return nullptr; }
+	virtual const StudioHdr* GetStudioHeaderByHandle(int) { return nullptr; }
+	virtual const StudioHdr* FindIncludedModel(const StudioHdr*, const char*, int* handle)
+	{
+		if (handle)
+			*handle = 0;
+		return nullptr;
+	}
 
 protected:
 	~IModelInfo() = default;

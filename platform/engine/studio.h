@@ -190,6 +190,7 @@ constexpr int kSeqDelta = 0x4;
 constexpr int kSeqAutoplay = 0x8;
 constexpr int kSeqPost = 0x10;
 constexpr int kSeqRealtime = 0x100;
+constexpr int kSeqMayBeReplaced = 0x800; // a later included model's sequence of the same label replaces it
 constexpr int kSeqActivityIndexed = 0x1000;
 constexpr int kSeqEventsIndexed = 0x2000;
 

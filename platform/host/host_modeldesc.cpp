@@ -518,6 +518,12 @@ bool CReader::TableLine(const Tokens& t, bool& known)
 		m_model.m_autoplayLocks.push_back(Model::IKLock{0, v[0], v[1]});
 		Later(kChain, t[1], [this, lock](int chain) { m_model.m_autoplayLocks[lock].chain = chain; });
 	}
+	else if (Is(t[0], "includemodel"))
+	{
+		if (t.size() != 3)
+			return Skip("expected includemodel LABEL FILE");
+		m_model.m_includes.push_back(Model::IncludedModel{t[1], t[2]});
+	}
 	else if (Is(t[0], "node"))
 	{
 		if (t.size() != 2)
@@ -685,7 +691,8 @@ bool CReader::SequenceLine(const Tokens& t, const std::string& rest, bool& known
 																 {"delta", studio::kSeqDelta},
 																 {"autoplay", studio::kSeqAutoplay},
 																 {"post", studio::kSeqPost},
-																 {"realtime", studio::kSeqRealtime}};
+																 {"realtime", studio::kSeqRealtime},
+																 {"replaceable", studio::kSeqMayBeReplaced}};
 			bool flag = false;
 			for (const auto& f : kFlags)
 				if (Is(t[i], f.first))

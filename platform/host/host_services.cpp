@@ -22,6 +22,8 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
+#include "brodel1/studio/combinedmodel.h"
+#include "brodel1/studio/studio.h"
 
 struct model_t
 {
@@ -751,13 +753,65 @@ const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 {
 	if (GetModelType(model) != 3)
 		return nullptr;
-	std::string name = NormaliseName(GetModelName(model));
+	return StudioHeaderByName(NormaliseName(GetModelName(model)));
+}
+
+const StudioHdr* CHostModelInfo::StudioHeaderByName(const std::string& name)
+{
 	for (const auto& entry : m_studioModels)
 	{
 		if (entry.first == name)
 			return reinterpret_cast<const StudioHdr*>(entry.second.data());
 	}
 	return LoadDescribedModel(name);
+}
+
+int CHostModelInfo::CacheHandle(const std::string& name)
+{
+	auto found = std::find(m_handleNames.begin(), m_handleNames.end(), name);
+	if (found != m_handleNames.end())
+		return static_cast<int>(found - m_handleNames.begin()) + 1;
+	m_handleNames.push_back(name);
+	return static_cast<int>(m_handleNames.size());
+}
+
+const StudioHdr* CHostModelInfo::GetStudioHeaderByHandle(int handle)
+{
+	if (handle < 1 || handle > static_cast<int>(m_handleNames.size()))
+		return nullptr;
+	return StudioHeaderByName(m_handleNames[handle - 1]);
+}
+
+const StudioHdr* CHostModelInfo::FindIncludedModel(const StudioHdr*, const char* fileName, int* handle)
+{
+	std::string name = NormaliseName(fileName ? fileName : "");
+	const StudioHdr* header = StudioHeaderByName(name);
+	if (handle)
+		*handle = header ? CacheHandle(name) : 0;
+	return header;
+}
+
+combinedmodel_t* CHostModelInfo::GetCombinedModel(const StudioHdr* header)
+{
+	if (!header || StudioHeader_IncludedModelCount(header) == 0)
+		return nullptr;
+	auto found = m_combinedModels.find(header);
+	if (found != m_combinedModels.end())
+		return found->second.get();
+	std::string name;
+	for (const auto& entry : m_studioModels)
+		if (reinterpret_cast<const StudioHdr*>(entry.second.data()) == header)
+			name = entry.first;
+	if (name.empty())
+		return nullptr;
+	// Kept before it is filled: assembling asks for the root's own combined model.
+	combinedmodel_t* model = (m_combinedModels[header] = std::make_unique<combinedmodel_t>()).get();
+	model->groups[model->groups.AddToTail()].cacheHandle = CacheHandle(name);
+	IModelInfo* previous = StudioHeader_ModelInfo();
+	StudioHeader_SetModelInfo(this);
+	model->AddModel(0, header);
+	StudioHeader_SetModelInfo(previous);
+	return model;
 }
 
 const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* model)
@@ -809,6 +863,8 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 	{
 		if (it->first == key)
 		{
+			// Combined models may name the old header; they are assembled again when asked.
+			m_combinedModels.clear();
 			m_studioModels.erase(it);
 			break;
 		}

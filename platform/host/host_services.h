@@ -16,6 +16,7 @@
 #include "platform/engine/iserverplugin.h"
 #include "platform/engine/istaticpropmgr.h"
 #include "platform/engine/ivoiceserver.h"
+#include "brodel1/studio/combinedmodel.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
@@ -487,6 +488,11 @@ public:
 	// CHostStudioModelBuilder); an empty block removes it.
 	void SetStudioModel(const char* name, std::vector<unsigned char> data);
 
+	// A model that includes others gets its combined model when first asked.
+	combinedmodel_t* GetCombinedModel(const StudioHdr* header) override;
+	const StudioHdr* GetStudioHeaderByHandle(int handle) override;
+	const StudioHdr* FindIncludedModel(const StudioHdr* header, const char* fileName, int* handle) override;
+
 private:
 	// "models/NAME.mdl" from the game folder's "models/NAME.mdesc"; null when there is none.
 	const StudioHdr* LoadDescribedModel(const std::string& name);
@@ -523,6 +529,10 @@ private:
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
 	std::vector<std::string> m_describedModels;              // names built from descriptions (or found missing)
+	const StudioHdr* StudioHeaderByName(const std::string& name);
+	int CacheHandle(const std::string& name);
+	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
+	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
 };
 
 // A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.

@@ -752,6 +752,15 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 	for (size_t i = 0; i < m_nodes.size(); ++i)
 		image.Int(nodeNames + 4 * i, static_cast<int32_t>(image.String(m_nodes[i])));
 
+	size_t includes = image.Reserve(kIncludeModelSize, m_includes.size());
+	image.Int(kHdrIncludeModelCount, static_cast<int32_t>(m_includes.size()));
+	image.Int(kHdrIncludeModelIndex, static_cast<int32_t>(includes));
+	for (size_t i = 0; i < m_includes.size(); ++i)
+	{
+		image.Name(includes + i * kIncludeModelSize, kIncludeModelLabel, m_includes[i].label);
+		image.Name(includes + i * kIncludeModelSize, kIncludeModelFile, m_includes[i].file);
+	}
+
 	image.Int(kHdrSurfacePropIndex, static_cast<int32_t>(image.String(m_surfaceProp)));
 	image.Align(4);
 	return image.data;

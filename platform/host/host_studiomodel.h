@@ -203,6 +203,11 @@ public:
 	std::vector<Sequence> m_sequences;
 	std::vector<std::string> m_nodes;
 	std::vector<unsigned char> m_transitions; // node count x node count; empty: no transitions
+	struct IncludedModel
+	{
+		std::string label, file;
+	};
+	std::vector<IncludedModel> m_includes;
 
 	// What the host's model info answers besides the header: bounds, the
 	// collision model's boxes by piece, its collision key text and the model's key text.

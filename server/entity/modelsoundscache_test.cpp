@@ -150,6 +150,25 @@ TEST_F(ModelSoundCacheTest, CollectsEachEventSoundOnce)
 							  "sequence idle, animevent # 2\n");
 }
 
+// A model that includes another hears the included model's sequences too.
+TEST_F(ModelSoundCacheTest, IncludedModelsBringTheirSounds)
+{
+	CHostStudioModelBuilder arms("arms.mdl");
+	int fire = arms.AddSequence("fire");
+	arms.AddEvent(fire, 1004, 0, "Gun.Fire");
+	arms.AddEvent(arms.AddSequence("open"), 1004, 0, "Door.Close"); // the root's open wins
+	AddModel("models/arms.mdl", arms, 1000);
+	CHostStudioModelBuilder body("body.mdl");
+	body.AddEvent(body.AddSequence("open"), 1004, 0, "Door.Open");
+	body.m_includes.push_back({"arms", "models/arms.mdl"});
+	AddModel("models/body.mdl", body, 1000);
+	StartHost();
+
+	const CModelSoundCache* entry = g_ModelSoundsCache.Get("models/body.mdl");
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(SoundNames(entry), (std::vector<std::string>{"Door.Open", "Gun.Fire"}));
+}
+
 // Precaching a studio model fills its entry; the repository written at
 // shutdown holds the sounds by name and is used as it is by the next run.
 TEST_F(ModelSoundCacheTest, RepositoryCarriesSoundsToTheNextRun)

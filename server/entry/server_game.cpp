@@ -56,6 +56,7 @@
 #include "server/physics/ragdoll_prop.h"
 #include "server/player/gamerules.h"
 #include "server/player/player_frame.h"
+#include "brodel1/studio/combinedmodel.h"
 #include "server/scenes/scenecache.h"
 #include "server/world/templates.h"
 #include "server/world/trigger_changelevel.h"
@@ -196,6 +197,8 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 		!Bind(soundemitterbase, engineFactory, "VSoundEmitter001") ||
 		!Bind(serverpluginhelpers, engineFactory, "ISERVERPLUGINHELPERS001"))
 		return false;
+
+	StudioHeader_SetModelInfo(modelinfo);
 
 	if (!SoundEmitterSystem_Init(engineFactory))
 		return false;
