@@ -17,10 +17,12 @@ endforeach()
 # A command shown in the docs without its row would go unchecked.
 add_test(NAME samples_cover_docs COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample --docs
   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/samples.md)
-# The node sample and the node-graph tests write the same graph file.
-if(TEST sample_nodes_demo)
-  set_property(TEST sample_nodes_demo APPEND PROPERTY RESOURCE_LOCK nodes_demo_graph)
-endif()
+# The node samples and the node-graph tests write the same graph file.
+foreach(sample sample_nodes_demo sample_nodes_editor)
+  if(TEST ${sample})
+    set_property(TEST ${sample} APPEND PROPERTY RESOURCE_LOCK nodes_demo_graph)
+  endif()
+endforeach()
 # The navigation sample and the mesh tests write the same mesh file.
 if(TEST sample_nav_demo)
   set_property(TEST sample_nav_demo APPEND PROPERTY RESOURCE_LOCK nav_demo_mesh)
