@@ -147,7 +147,7 @@ void CAI_BaseHumanoid::TraceAttack(const CTakeDamageInfo& info, const Vector& di
 {
 	CBaseEntity* attacker = info.GetAttacker();
 	// Only an attacker the NPC never knew of takes it by surprise.
-	if (trace && trace->hitgroup == 1 && attacker && attacker->IsPlayer() && attacker != GetEnemy() && !m_bInAScript &&
+	if (trace && trace->hitgroup == HITZONE_HEAD && attacker && attacker->IsPlayer() && attacker != GetEnemy() && !m_bInAScript &&
 		!(GetEnemies() && GetEnemies()->Find(attacker)) && (attacker->GetAbsOrigin() - GetAbsOrigin()).Length() <= 360.0f)
 	{
 		CTakeDamageInfo lethal = info;

@@ -58,19 +58,6 @@ constexpr float kScriptCorpseFadeDelay = 10.0f;
 // The animation's root bone moves the NPC only when it ends farther away than this.
 constexpr float kScriptRootBoneSlack = 8.0f;
 constexpr unsigned kScriptDropMask = 0x202400B;
-// Hit groups of the trace.
-enum
-{
-	HITZONE_GENERIC = 0,
-	HITZONE_HEAD = 1,
-	HITZONE_CHEST = 2,
-	HITZONE_STOMACH = 3,
-	HITZONE_LEFTARM = 4,
-	HITZONE_RIGHTARM = 5,
-	HITZONE_LEFTLEG = 6,
-	HITZONE_RIGHTLEG = 7,
-	HITZONE_GEAR = 10,
-};
 } // namespace
 
 // --- hit groups, light and heavy damage --------------------------------------------------------

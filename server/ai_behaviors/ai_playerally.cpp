@@ -41,11 +41,6 @@ constexpr float SPEECH_TARGET_RANGE = 500.0f;
 constexpr float STARE_RANGE = 128.0f;
 constexpr float STARE_SPEED = 100.0f;
 constexpr float STARE_TIME = 6.0f;
-constexpr int HITGROUP_STOMACH = 3;
-constexpr int HITGROUP_LEFTARM = 4;
-constexpr int HITGROUP_RIGHTARM = 5;
-constexpr int HITGROUP_LEFTLEG = 6;
-constexpr int HITGROUP_RIGHTLEG = 7;
 constexpr int FAIL_NO_PENDING_SPEECH = 17;
 constexpr int MAX_PENDING_TEXT = 4095;
 
@@ -604,11 +599,11 @@ void CAI_PlayerAlly::TraceAttack(const CTakeDamageInfo& info, const Vector& dire
 	const char* modifier = nullptr;
 	switch (trace ? trace->hitgroup : m_LastHitGroup)
 	{
-	case HITGROUP_STOMACH: modifier = "shotloc:gut"; break;
-	case HITGROUP_LEFTARM:
-	case HITGROUP_RIGHTARM: modifier = "shotloc:arm"; break;
-	case HITGROUP_LEFTLEG:
-	case HITGROUP_RIGHTLEG: modifier = "shotloc:leg"; break;
+	case HITZONE_STOMACH: modifier = "shotloc:gut"; break;
+	case HITZONE_LEFTARM:
+	case HITZONE_RIGHTARM: modifier = "shotloc:arm"; break;
+	case HITZONE_LEFTLEG:
+	case HITZONE_RIGHTLEG: modifier = "shotloc:leg"; break;
 	default: break;
 	}
 	SpeakWhenPermitted("TLK_SHOT", modifier);

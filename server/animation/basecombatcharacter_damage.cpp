@@ -34,6 +34,7 @@
 #include "server/world/world.h"
 #include "shared/animation/activities.h"
 #include "shared/movement/movement_vars.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar phys_stressbodyweights("phys_stressbodyweights", "5.0");
 ConVar phys_impactforcescale("phys_impactforcescale", "1.0");
@@ -51,8 +52,6 @@ constexpr float kKilledNotifyDelay = 0.3f;
 constexpr int SF_NPC_DROP_HEALTHKIT = 8;
 constexpr int COLGROUP_NONE = 0;
 constexpr int COLGROUP_INTERACTIVE_DEBRIS = 3;
-constexpr int HITZONE_HEAD = 1;
-constexpr int HITZONE_STOMACH = 3;
 // What the sequence choice answers for an activity the model lacks.
 constexpr int ACTIVITY_NOT_AVAILABLE = -1;
 // A physics attacker counts for this long after it last touched the object.

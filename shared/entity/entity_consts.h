@@ -153,5 +153,19 @@ enum : int
 	CAPS_DONT_SAVE = static_cast<int>(0x80000000u),
 };
 
+// The part of a body a trace hit: the group of the hitbox it met.
+enum : int
+{
+	HITZONE_GENERIC = 0,
+	HITZONE_HEAD = 1,
+	HITZONE_CHEST = 2,
+	HITZONE_STOMACH = 3,
+	HITZONE_LEFTARM = 4,
+	HITZONE_RIGHTARM = 5,
+	HITZONE_LEFTLEG = 6,
+	HITZONE_RIGHTLEG = 7,
+	HITZONE_GEAR = 10,
+};
+
 // Tick arithmetic: time / interval + 0.5 truncated.
 inline int TimeToTicks(float time, float interval) { return static_cast<int>(0.5f + time / interval); }
