@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_target.h"
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entity/entitylist.h"
@@ -45,16 +46,6 @@ void BM_BreakThinkOverAFull16By16Grid(benchmark::State& state)
 }
 BENCHMARK(BM_BreakThinkOverAFull16By16Grid)->Unit(benchmark::kMicrosecond);
 
-CBaseEntity* Spawned(const char* className, std::initializer_list<std::pair<const char*, const char*>> keys)
-{
-	CBaseEntity* entity = CreateEntityByName(className);
-	for (const auto& key : keys)
-		entity->KeyValue(key.first, key.second);
-	DispatchSpawn(entity);
-	entity->Activate();
-	return entity;
-}
-
 // The office door of the sample with four light crates in its swept room (the
 // filter lets them pass) and a wall beside it: the sweep finds and tests them all.
 void BM_PropDoorClearanceSweep(benchmark::State& state)
@@ -63,10 +54,10 @@ void BM_PropDoorClearanceSweep(benchmark::State& state)
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/doors_bench.world", "-512 -512 -16   512 512 0   1\n60 -64 0  68 64 128  1\n");
 	auto* door = static_cast<CPropDoorRotating*>(
-		Spawned("prop_door_rotating", {{"model", "models/props/door.mdl"}, {"hardware", "1"}, {"targetname", "door"}}));
+		BenchSpawn("prop_door_rotating", {{"model", "models/props/door.mdl"}, {"hardware", "1"}, {"targetname", "door"}}));
 	std::vector<CBaseEntity*> crates;
 	for (const char* origin : {"20 20 0", "-20 20 0", "20 40 0", "-30 30 0"})
-		crates.push_back(Spawned("prop_physics", {{"model", "models/props/crate.mdl"}, {"origin", origin}}));
+		crates.push_back(BenchSpawn("prop_physics", {{"model", "models/props/crate.mdl"}, {"origin", origin}}));
 	bool clear = false;
 	for (auto _ : state)
 	{

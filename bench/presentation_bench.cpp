@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/brodel0/dbg.h"
@@ -19,16 +20,6 @@
 namespace
 {
 CQvHost& Host() { return *BenchHost(); }
-
-CBaseEntity* Spawn(const char* className, const std::vector<std::pair<const char*, const char*>>& keys)
-{
-	CBaseEntity* entity = CreateEntityByName(className);
-	for (const auto& key : keys)
-		entity->KeyValue(key.first, key.second);
-	DispatchSpawn(entity);
-	entity->Activate();
-	return entity;
-}
 
 void RemoveAll(const std::vector<CBaseEntity*>& entities)
 {
@@ -47,7 +38,7 @@ void BM_RampThink100AmbientSounds(benchmark::State& state)
 	const char* presets[] = {"10", "19", "25", "27"};
 	std::vector<CBaseEntity*> sounds;
 	for (int i = 0; i < 100; ++i)
-		sounds.push_back(Spawn("ambient_generic", {{"message", "Office.MachineHum"},
+		sounds.push_back(BenchSpawn("ambient_generic", {{"message", "Office.MachineHum"},
 												   {"preset", presets[i % 4]},
 												   {"health", "10"},
 												   {"radius", "800"}}));
@@ -85,7 +76,7 @@ void BM_SixtyFourLightsFading(benchmark::State& state)
 	{
 		const std::string style = std::to_string(32 + i);
 		const std::string name = "lamp" + std::to_string(i);
-		lights.push_back(Spawn("light", {{"targetname", name.c_str()}, {"style", style.c_str()}, {"pattern", "a"}}));
+		lights.push_back(BenchSpawn("light", {{"targetname", name.c_str()}, {"style", style.c_str()}, {"pattern", "a"}}));
 	}
 	CHostEngineServer& engine = Host().Engine();
 	variant_t target;
