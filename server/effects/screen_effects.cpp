@@ -416,23 +416,23 @@ public:
 	{
 		if (!HasOverlay(0))
 			return;
-		SetNetworked(m_flStartTime, g_engineGlobals->curtime);
-		SetNetworked(m_bIsActive, true);
+		NetworkSet(m_flStartTime, g_engineGlobals->curtime);
+		NetworkSet(m_bIsActive, true);
 		// Only one overlay set shows at a time.
 		for (CBaseEntity* other = gEntList.FindEntityByClassname(nullptr, "env_screenoverlay"); other;
 			 other = gEntList.FindEntityByClassname(other, "env_screenoverlay"))
 		{
 			auto* overlay = static_cast<CEnvScreenOverlay*>(other);
 			if (overlay != this && overlay->m_bIsActive)
-				overlay->SetNetworked(overlay->m_bIsActive, false);
+				overlay->NetworkSet(overlay->m_bIsActive, false);
 		}
 	}
 	void InputStopOverlay(InputData&)
 	{
 		if (!HasOverlay(0))
 			return;
-		SetNetworked(m_flStartTime, -1.0f);
-		SetNetworked(m_bIsActive, false);
+		NetworkSet(m_flStartTime, -1.0f);
+		NetworkSet(m_bIsActive, false);
 	}
 	void InputSwitchOverlay(InputData& data)
 	{
@@ -441,17 +441,8 @@ public:
 		// Only the ten overlays there are.
 		if (index >= kOverlays || !HasOverlay(index))
 			return;
-		SetNetworked(m_iDesiredOverlay, index);
-		SetNetworked(m_flStartTime, g_engineGlobals->curtime);
-	}
-
-	template <class T> void SetNetworked(T& field, T value)
-	{
-		if (field != value)
-		{
-			field = value;
-			NetworkStateChanged();
-		}
+		NetworkSet(m_iDesiredOverlay, index);
+		NetworkSet(m_flStartTime, g_engineGlobals->curtime);
 	}
 
 	string_t m_iszOverlayNames[kOverlays];
