@@ -25,20 +25,6 @@
 
 ConVar ai_debug_ragdoll_magnets("ai_debug_ragdoll_magnets", "0");
 
-namespace
-{
-// The side of a plane a point lies on; an unset plane has nothing in front.
-struct SidePlane
-{
-	Vector normal;
-	float dist = 0.0f;
-	bool valid = false;
-
-	SidePlane(const Vector& n, const Vector& point) : normal(n), dist(DotProduct(n, point)), valid(true) {}
-	bool InFront(const Vector& x) const { return valid && DotProduct(normal, x) - dist >= 0.0f; }
-};
-} // namespace
-
 class CRagdollMagnet : public CPointEntity
 {
 public:
@@ -83,7 +69,7 @@ public:
 		Vector along = m_axis - origin;
 		NormalizeVector(along);
 		// Beyond either end cap the bar does not reach.
-		if (!SidePlane(along, origin).InFront(x) || !SidePlane(along * -1.0f, m_axis).InFront(x))
+		if (DotProduct(along, x - origin) < 0.0f || DotProduct(along, m_axis - x) < 0.0f)
 			return FLT_MAX;
 		Vector right, up;
 		VectorToBasis(along, right, up);
