@@ -814,6 +814,26 @@ combinedmodel_t* CHostModelInfo::GetCombinedModel(const StudioHdr* header)
 	return model;
 }
 
+int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)
+{
+	if (combinedmodel_t* combined = GetCombinedModel(header))
+	{
+		*list = combined->autoplaySequences.Count() ? &combined->autoplaySequences[0] : nullptr;
+		return combined->autoplaySequences.Count();
+	}
+	// Counted once per model: every animated entity asks for it every frame.
+	auto found = m_autoplayLists.find(header);
+	if (found == m_autoplayLists.end())
+	{
+		std::vector<uint16_t> sequences(static_cast<size_t>(StudioHeader_CountAutoplaySequences(header)));
+		if (!sequences.empty())
+			StudioHeader_CopyAutoplaySequences(header, sequences.data(), static_cast<int>(sequences.size()));
+		found = m_autoplayLists.emplace(header, std::move(sequences)).first;
+	}
+	*list = found->second.empty() ? nullptr : found->second.data();
+	return static_cast<int>(found->second.size());
+}
+
 const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* model)
 {
 	if (GetModelType(model) != 3 || !GetStudiomodel(model))
@@ -863,8 +883,9 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 	{
 		if (it->first == key)
 		{
-			// Combined models may name the old header; they are assembled again when asked.
+			// Combined models and autoplay lists may name the old header; they are made again when asked.
 			m_combinedModels.clear();
+			m_autoplayLists.clear();
 			m_studioModels.erase(it);
 			break;
 		}

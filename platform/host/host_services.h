@@ -490,6 +490,8 @@ public:
 
 	// A model that includes others gets its combined model when first asked.
 	combinedmodel_t* GetCombinedModel(const StudioHdr* header) override;
+	const unsigned char* GetAnimBlock(const StudioHdr*, int) override { return nullptr; }
+	int GetAutoplayList(const StudioHdr* header, const uint16_t** list) override;
 	const StudioHdr* GetStudioHeaderByHandle(int handle) override;
 	const StudioHdr* FindIncludedModel(const StudioHdr* header, const char* fileName, int* handle) override;
 
@@ -533,6 +535,7 @@ private:
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
 	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
+	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
 };
 
 // A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.
