@@ -22,6 +22,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
+#include "brodel1/scratchpad/scratchpad3d.h"
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 
@@ -436,6 +437,14 @@ void CHostEngineServer::ApplyTerrainMod(int32_t type, const CTerrainModParams& r
 	DevMsg(2, "%s\n", line);
 	if (m_terrainMods.size() < 4096)
 		m_terrainMods.push_back(line);
+}
+
+void CHostEngineServer::DrawMapToScratchPad(IScratchPad3D* pad, uint32_t)
+{
+	if (!pad || !m_worldTrace)
+		return;
+	for (const HostWorldBox& box : m_worldTrace->World())
+		pad->PlotBoxOutline(box.mins, box.maxs, Vector(0.6f, 0.6f, 0.6f));
 }
 
 void CHostEngineServer::ResetLevel()

@@ -166,6 +166,9 @@ public:
 	void StaticDecal(const Vector& origin, int32_t decalIndex, int32_t entityIndex, int32_t modelIndex,
 					 bool lowPriority) override;
 	void ApplyTerrainMod(int32_t type, const CTerrainModParams& record) override;
+	// The world boxes of the level's ".world" file, each drawn as a grey outline.
+	void DrawMapToScratchPad(IScratchPad3D* pad, uint32_t flags) override;
+	void SetWorldTrace(const CHostEngineTrace* trace) { m_worldTrace = trace; }
 	// The pattern last set for the style ("" when none was this level).
 	std::string LightStyleOf(int32_t style) const
 	{
@@ -241,6 +244,7 @@ private:
 	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
 	std::vector<HostPortalBox> m_areaPortalBoxes;
 	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
+	const CHostEngineTrace* m_worldTrace = nullptr;
 };
 
 class CHostStringTable final : public INetworkStringTable
