@@ -16,6 +16,7 @@
 
 struct StudioHdr;
 struct StudioHitboxSet;
+struct StudioEvent;
 struct CBoneBitList;
 struct Ray;
 struct TraceResult;
@@ -188,6 +189,8 @@ public:
 									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
 	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
+	// The inverse-kinematics context of the bones being set up; null for a model without chains.
+	CIKState* IKContext() const { return m_pIk.get(); }
 
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
@@ -257,6 +260,8 @@ public:
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.
 	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
+	// Events the client fires itself: numbers from 5000, or named ones of a client type.
+	static bool IsClientEvent(const StudioEvent* event);
 	// "TYPE ATTACHMENT": a flash of that type (COMBINE, SMG1, PISTOL, SHOTGUN, 357, RPG, else 0)
 	// following the named attachment; false when the model has no such attachment.
 	bool ParseMuzzleFlashType(const char* options, bool firstPerson);

@@ -60,14 +60,15 @@ void DispatchAtAttachment(const char* name, int entityIndex, int attachment, con
 	DispatchEffect(name, data);
 }
 
-bool IsClientEvent(const StudioEvent* event)
+} // namespace
+
+bool C_BaseAnimating::IsClientEvent(const StudioEvent* event)
 {
 	const int type = StudioEvent_Type(event);
 	if (type & 0x400)
 		return (type & 0x10) != 0;
 	return StudioEvent_Number(event) >= 5000;
 }
-} // namespace
 
 ConVar muzzleflash_light("muzzleflash_light", "1", 0x80);
 
