@@ -17,6 +17,7 @@
 struct StudioHdr;
 struct StudioHitboxSet;
 struct StudioEvent;
+struct StudioSeqDesc;
 struct CBoneBitList;
 struct Ray;
 struct TraceResult;
@@ -262,6 +263,8 @@ public:
 	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
 	// Events the client fires itself: numbers from 5000, or named ones of a client type.
 	static bool IsClientEvent(const StudioEvent* event);
+	// Fires the sequence's client events with a cycle above after and not above upTo.
+	void FireClientEventsBetween(const StudioSeqDesc* sequence, float after, float upTo);
 	// "TYPE ATTACHMENT": a flash of that type (COMBINE, SMG1, PISTOL, SHOTGUN, 357, RPG, else 0)
 	// following the named attachment; false when the model has no such attachment.
 	bool ParseMuzzleFlashType(const char* options, bool firstPerson);

@@ -194,25 +194,15 @@ void C_BaseAnimatingOverlay::FireAnimationEvents()
 		float& previous = m_flOverlayPrevEventCycle[i];
 		if (count <= 0 || layer.m_flCycle == previous)
 			continue;
-		auto fireBetween = [&](float after, float upTo)
-		{
-			for (int e = 0; e < count; ++e)
-			{
-				const StudioEvent* event = StudioSeq_Event(sequence, e);
-				const float at = event ? StudioEvent_Cycle(event) : 0.0f;
-				if (event && IsClientEvent(event) && at > after && at <= upTo)
-					FireEvent(GetAbsOrigin(), GetAbsAngles(), StudioEvent_Number(event), StudioEvent_Options(event));
-			}
-		};
 		if (layer.m_flCycle < previous)
 		{
 			// A small step back is interpolation settling: nothing more this frame.
 			if (previous - layer.m_flCycle <= 0.5f)
 				return;
-			fireBetween(previous, 1.0f);
+			FireClientEventsBetween(sequence, previous, 1.0f);
 			previous = -0.01f;
 		}
-		fireBetween(previous, layer.m_flCycle);
+		FireClientEventsBetween(sequence, previous, layer.m_flCycle);
 		previous = layer.m_flCycle;
 	}
 }
