@@ -57,6 +57,12 @@ struct CSequenceTransition
 	float m_flFadeOutTime = 0.0f;
 };
 
+// One frame of a blend list: the last entry follows the sequence; a new
+// sequence (or the signal) starts another entry unless it snaps or interpolation
+// is off, and older entries fade out by their fade-out time and leave.
+void UpdateTransitionList(std::vector<CSequenceTransition>& list, const StudioHdr* header, int sequence, float cycle,
+						  float playbackRate, float currentTime, bool newSequence, bool interpolate);
+
 class C_BaseAnimating : public C_BaseEntity
 {
 public:
