@@ -1,5 +1,5 @@
 // Reading flex-settings files and writing them for tests.
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine/random.h"
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 
 namespace
 {
