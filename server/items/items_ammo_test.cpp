@@ -4,11 +4,14 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/host/host_savefile.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/combat_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/items/items_ammo.h"
+#include "server/items/items_health.h"
 #include "server/world/item.h"
 #include "shared/gameplay/ammodef.h"
 
@@ -248,5 +251,30 @@ TEST_F(AmmoItemsTest, ACrateKindOutsideTheTableWarnsAndHoldsPistolRounds)
 		EXPECT_STREQ(STRING(crate->GetModelName()), "models/items/ammocrate_bullets.mdl");
 		EXPECT_EQ(crate->m_nAmmoIndex, GetAmmoDef()->Index("Pistol"));
 	}
+}
+
+TEST_F(AmmoItemsTest, ACrateAndAChargerComeBackFromASave)
+{
+	CItem_AmmoCrate* crate = Crate(6);
+	crate->KeyValue("targetname", "crate");
+	CBaseEntity* charger = Spawn("item_healthcharger", {{"targetname", "charger"}}, Vector(300, 0, 0));
+	dynamic_cast<CNewWallHealth*>(charger)->m_iJuice = 7;
+	HostSaveFile save;
+	ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "items")) << ClientsTestHost().LastError();
+		RunTicks(1); // the client comes back and the restore ends
+	}
+	player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	auto* back = dynamic_cast<CItem_AmmoCrate*>(gEntList.FindEntityByName(nullptr, "crate"));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->m_nAmmoType, 6);
+	EXPECT_EQ(back->m_nAmmoIndex, GetAmmoDef()->Index("357")) << "worked out again, not saved";
+	EXPECT_STREQ(STRING(back->GetModelName()), "models/items/ammocrate_357.mdl");
+	auto* juice = dynamic_cast<CNewWallHealth*>(gEntList.FindEntityByName(nullptr, "charger"));
+	ASSERT_NE(juice, nullptr);
+	EXPECT_EQ(juice->m_iJuice, 7);
 }
 } // namespace
