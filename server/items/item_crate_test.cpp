@@ -5,6 +5,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/items/item_crate.h"
@@ -132,5 +133,24 @@ TEST_F(ItemCrateTest, TheSuitLogsOnOnceWithTheSentenceItsFlagChooses)
 		EXPECT_EQ(Played("!VUX_"), 0);
 		UTIL_Remove(spare);
 	}
+}
+
+TEST_F(ItemCrateTest, ThePickupsOtherEntitiesAskForByNameAreMade)
+{
+	// A breakable's item list, the world item's two types, the resupply drop and its tables.
+	for (const char* className :
+		 {"item_battery", "item_healthkit", "item_healthvial", "item_suit", "item_ammo_pistol",
+		  "item_ammo_pistol_large", "item_ammo_smg1", "item_ammo_smg1_large", "item_ammo_ar2", "item_ammo_ar2_large",
+		  "item_box_buckshot", "item_flare_round", "item_box_flare_rounds", "item_rpg_round", "item_box_sniper_rounds",
+		  "item_ammo_smg1_grenade", "item_ammo_357", "item_ammo_crossbow", "item_dynamic_resupply"})
+	{
+		CBaseEntity* made = CreateEntityByName(className);
+		ASSERT_NE(made, nullptr) << className;
+		UTIL_Remove(made);
+	}
+	// A world item of type 45 is the suit.
+	CBaseEntity* world = Spawn("world_items", {{"type", "45"}}, Vector(0, 300, 0));
+	EXPECT_TRUE(Removed(world));
+	EXPECT_NE(gEntList.FindEntityByClassname(nullptr, "item_suit"), nullptr);
 }
 } // namespace
