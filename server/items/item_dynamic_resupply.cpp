@@ -11,6 +11,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/gameplay/ammodef.h"
@@ -200,18 +201,27 @@ void CItem_DynamicResupply::SpawnDynamicItem(CBasePlayer* player)
 
 	RowState health[kHealthRows];
 	RowState ammo[kAmmoRows];
+	// Entities carry their class names pooled: one pointer comparison a row. A name
+	// the pool lacks belongs to no entity.
+	const char* healthNames[kHealthRows];
+	const char* ammoNames[kAmmoRows];
+	for (int i = 0; i < kHealthRows; ++i)
+		healthNames[i] = FindPooledString(kHealthTable[i].className).pszValue;
+	for (int i = 0; i < kAmmoRows; ++i)
+		ammoNames[i] = FindPooledString(kAmmoTable[i].className).pszValue;
 	const Vector centre = WorldSpaceCenter();
 	for (CBaseEntity* entity = UTIL_EntitiesInPVS(this, nullptr); entity; entity = UTIL_EntitiesInPVS(this, entity))
 	{
 		const Vector other = entity->WorldSpaceCenter();
 		if ((other - centre).LengthSqr() > kNearbySquared)
 			continue;
+		const char* className = entity->GetClassname();
 		bool counted = false;
 		for (int i = 0; i < kHealthRows && !counted; ++i)
-			if (entity->ClassMatches(kHealthTable[i].className))
+			if (className == healthNames[i])
 				counted = (++health[i].found, true);
 		for (int i = 0; i < kAmmoRows && !counted; ++i)
-			if (entity->ClassMatches(kAmmoTable[i].className))
+			if (className == ammoNames[i])
 				counted = (++ammo[i].found, true);
 		if (counted && debug == 2)
 			DebugOverlay_Line(centre, other, 0, 255, 0, true, 20.0f);
