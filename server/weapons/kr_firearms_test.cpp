@@ -24,6 +24,7 @@
 #include "server/weapons/weapon_ar2.h"
 #include "server/weapons/weapon_npccarried.h"
 #include "shared/animation/studio_queries.h"
+#include "shared/entity/datadesc.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
@@ -94,6 +95,16 @@ protected:
 
 	CBasePlayer* player = nullptr;
 };
+
+// The named field's save flags in the class's own data description (not its bases'), or -1 when absent.
+int SavedFieldFlags(CBaseEntity* entity, const char* name)
+{
+	const datadesc_t* map = entity->GetDataDescMap();
+	for (int i = 0; map && i < map->dataNumFields; ++i)
+		if (map->dataDesc[i].fieldName && std::string(map->dataDesc[i].fieldName) == name)
+			return map->dataDesc[i].flags;
+	return -1;
+}
 
 animevent_t Event(int number)
 {
@@ -483,6 +494,28 @@ TEST_F(KRFirearmsTest, AHolsteredRifleFillsItsClipStraightFromTheReserve)
 		{
 			EXPECT_NEAR(rifle->m_flHolsterTime, Now(), 0.001f);
 		}
+	}
+}
+
+TEST_F(KRFirearmsTest, TheChargeAndTheRiflesFlagsAreSavedButNotTheVentPose)
+{
+	struct Row
+	{
+		const char* weapon;
+		const char* field;
+		bool saved;
+	} rows[] = {
+		{"weapon_ar2", "m_flDelayedFire", true},  {"weapon_ar2", "m_bShotDelayed", true},
+		{"weapon_ar2", "m_nVentPose", false},	  {"weapon_mirabet", "m_bNeedPump", true},
+		{"weapon_mirabet", "m_bDelayedFire1", true}, {"weapon_mirabet", "m_bDelayedFire2", true},
+	};
+	for (const Row& row : rows)
+	{
+		CBaseEntity* weapon = CreateEntityByName(row.weapon);
+		ASSERT_NE(weapon, nullptr) << row.weapon;
+		const int flags = SavedFieldFlags(weapon, row.field);
+		EXPECT_EQ(flags >= 0 && (flags & FDESC_SAVE) != 0, row.saved) << row.weapon << " " << row.field;
+		UTIL_RemoveImmediate(weapon);
 	}
 }
 

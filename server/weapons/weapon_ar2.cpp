@@ -116,9 +116,7 @@ void CWeaponAR2::Precache()
 {
 	BaseClass::Precache();
 	UTIL_PrecacheOther("prop_combine_ball");
-	// Stand-in: waits for "env_entity_dissolver".
-	if (EntityFactoryDictionary()->FindFactory("env_entity_dissolver"))
-		UTIL_PrecacheOther("env_entity_dissolver");
+	UTIL_PrecacheOther("env_entity_dissolver");
 }
 
 const WeaponProficiencyInfo_t* CWeaponAR2::GetProficiencyValues() { return kProficiency; }
