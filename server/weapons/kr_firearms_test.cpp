@@ -180,6 +180,58 @@ TEST_F(KRFirearmsTest, TheRevolverAnswersOnlyItsShellEventWithSixShells)
 	}
 }
 
+// --- on the host clock, through the player's commands ----------------------------------------------------------
+
+TEST_F(KRFirearmsTest, HeldTriggersFireAtEachGunsRateOnTheHostClock)
+{
+	struct Row
+	{
+		const char* weapon;
+		const char* ammo;
+		int heldTicks; // at 15 ms
+		int shots;
+	} rows[] = {
+		{"weapon_357", "357", 90, 2},	// 1.35 s: at once and after 0.75 s
+		{"weapon_ar2", "AR2", 45, 7},	// 0.675 s: every tenth of a second
+	};
+	for (const Row& row : rows)
+	{
+		auto* gun = Give<CBaseCombatWeapon>(row.weapon);
+		ASSERT_NE(gun, nullptr) << row.weapon;
+		player->SetAmmoCount(0, GetAmmoDef()->Index(row.ammo));
+		gun->m_iClip1 = 20;
+		Clients().NextCommand(1).buttons = 0;
+		// Drawn and ready, and past the first 3 s of a new game, in which nobody acts.
+		RunTicks(200);
+		Clients().NextCommand(1).buttons = BUTTON_ATTACK;
+		RunTicks(row.heldTicks);
+		Clients().NextCommand(1).buttons = 0;
+		RunTicks(2);
+		EXPECT_EQ(gun->m_iClip1, 20 - row.shots) << row.weapon;
+	}
+}
+
+TEST_F(KRFirearmsTest, TheChargedBallGoesOffHalfASecondAfterTheSecondTrigger)
+{
+	auto* rifle = Give<CWeaponAR2>("weapon_ar2");
+	ASSERT_NE(rifle, nullptr);
+	const int alt = GetAmmoDef()->Index("AR2AltFire");
+	player->SetAmmoCount(2, alt);
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(200);
+	Clients().NextCommand(1).buttons = BUTTON_ATTACK2;
+	RunTicks(1);
+	Clients().NextCommand(1).buttons = 0;
+	ASSERT_TRUE(rifle->m_bShotDelayed);
+	RunTicks(30); // 0.45 s
+	EXPECT_TRUE(rifle->m_bShotDelayed);
+	EXPECT_EQ(player->GetAmmoCount(alt), 2);
+	RunTicks(6);
+	EXPECT_FALSE(rifle->m_bShotDelayed);
+	EXPECT_EQ(player->GetAmmoCount(alt), 1);
+	EXPECT_NE(gEntList.FindEntityByClassname(nullptr, "prop_combine_ball"), nullptr);
+}
+
 // --- the pulse rifle -------------------------------------------------------------------------------------------
 
 TEST_F(KRFirearmsTest, ThePulseRifleRecoilsHarderEachShotOfABurstAndOpensItsVent)
