@@ -211,6 +211,30 @@ TEST_F(KRFirearmsTest, HeldTriggersFireAtEachGunsRateOnTheHostClock)
 	}
 }
 
+TEST_F(KRFirearmsTest, ASelectFireGunInBurstsFiresThreeRoundsAPullOnTheHostClock)
+{
+	// The machine pistol is a select-fire gun; its second trigger toggles the bursts.
+	auto* gun = Give<CWeaponIlvaneGun>("weapon_ilvanegun");
+	ASSERT_NE(gun, nullptr);
+	player->SetAmmoCount(0, GetAmmoDef()->Index("IlvaneGun"));
+	gun->m_iClip1 = 18;
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(200);
+	Clients().NextCommand(1).buttons = BUTTON_ATTACK2;
+	RunTicks(1);
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(30);
+	ASSERT_EQ(gun->m_iFireMode, 3);
+
+	// Held for 0.675 s: a burst at once and another half a second later, each three rounds
+	// over three steps, the last steps after the trigger is let go.
+	Clients().NextCommand(1).buttons = BUTTON_ATTACK;
+	RunTicks(45);
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(30);
+	EXPECT_EQ(gun->m_iClip1, 12);
+}
+
 TEST_F(KRFirearmsTest, TheChargedBallGoesOffHalfASecondAfterTheSecondTrigger)
 {
 	auto* rifle = Give<CWeaponAR2>("weapon_ar2");
