@@ -198,6 +198,14 @@ int32_t CHostEngineServer::SentenceIndexFromName(const char* name)
 	return HostSentences_Find(m_sentenceNames, name);
 }
 
+const char* CHostEngineServer::SentenceName(int32_t index)
+{
+	ReadSentences();
+	if (index < 0 || index >= static_cast<int32_t>(m_sentenceNames.size()))
+		return nullptr;
+	return m_sentenceNames[static_cast<size_t>(index)].c_str();
+}
+
 float CHostEngineServer::SentenceLength(int32_t index)
 {
 	ReadSentences();

@@ -75,6 +75,8 @@ public:
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
 	float SentenceLength(int32_t index) override;
+	// The sentence's name by its index, or null for none.
+	const char* SentenceName(int32_t index);
 	// Played through the engine sound's log and printing, to every player.
 	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
