@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 
@@ -210,6 +212,28 @@ void CFlexSettingsImage::SetControllerMapping(int index, int value)
 	uint8_t* at = m_bytes.data() + m_controllerMappingAt + static_cast<size_t>(index) * 4;
 	for (int k = 0; k < 4; ++k)
 		at[k] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
+}
+
+std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem, const char* name, bool* opened)
+{
+	*opened = false;
+	if (!fileSystem || !name)
+		return nullptr;
+	char path[512];
+	Q_snprintf(path, sizeof(path), "expressions/%s.vfe", name);
+	FileHandle_t handle = fileSystem->Open(path, "rb");
+	if (!handle)
+		return nullptr;
+	*opened = true;
+	std::vector<uint8_t> bytes(fileSystem->Size(handle));
+	int got = bytes.empty() ? 0 : fileSystem->Read(bytes.data(), static_cast<int>(bytes.size()), handle);
+	fileSystem->Close(handle);
+	bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	std::string error;
+	std::unique_ptr<CFlexSettingsImage> image = CFlexSettingsImage::Load(std::move(bytes), &error);
+	if (!image)
+		Warning("%s: %s; not used\n", path, error.c_str());
+	return image;
 }
 
 // --- the writer -------------------------------------------------------------------------------------------------

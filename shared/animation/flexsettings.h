@@ -12,6 +12,7 @@
 #include <vector>
 
 class IUniformRandomStream;
+class IFileSystem;
 
 class CFlexSettingsImage
 {
@@ -72,6 +73,11 @@ private:
 	int m_keyCount = 0;
 	size_t m_keysAt = 0;
 };
+
+// Reads "expressions/NAME.vfe" through the file system. Null when it cannot be
+// opened (*opened false: a later request may try again) or when its tables are
+// refused (with a warning naming the file).
+std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem, const char* name, bool* opened);
 
 // Builds flex-settings files for tests and fuzz seeds.
 class CFlexSettingsWriter
