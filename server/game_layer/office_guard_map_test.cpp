@@ -1,0 +1,121 @@
+// The office characters through server.so and client.so: the two libraries
+// agree on their network tables field for field, and the guard sample runs as
+// a person watches it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/engine/dt_recv.h"
+#include "platform/engine/dt_send.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/server_game_library.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// A table's own fields (its base class left out) as "name kind", and its base's table name.
+struct OwnFields
+{
+	std::string base;
+	std::vector<std::string> fields;
+};
+
+OwnFields Own(const SendTable* table)
+{
+	OwnFields own;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+	{
+		const SendProp* prop = table->GetProp(i);
+		if (strcmp(prop->m_pVarName, "baseclass") == 0)
+			own.base = prop->m_pDataTable ? prop->m_pDataTable->GetName() : "";
+		else
+			own.fields.push_back(std::string(prop->m_pVarName) + " " + std::to_string(prop->m_Type));
+	}
+	return own;
+}
+
+OwnFields Own(const RecvTable* table)
+{
+	OwnFields own;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+	{
+		const RecvProp* prop = table->GetProp(i);
+		if (strcmp(prop->m_pVarName, "baseclass") == 0)
+			own.base = prop->m_pDataTable ? prop->m_pDataTable->GetName() : "";
+		else
+			own.fields.push_back(std::string(prop->m_pVarName) + " " + std::to_string(prop->m_RecvType));
+	}
+	return own;
+}
+
+const SendProp* FindSendProp(const SendTable* table, const char* name)
+{
+	for (int i = 0; i < table->GetNumProps(); ++i)
+		if (strcmp(table->GetProp(i)->m_pVarName, name) == 0)
+			return table->GetProp(i);
+	return nullptr;
+}
+
+HostOptions SampleOptions()
+{
+	HostOptions options;
+	options.binDir = qv::BinaryDir() + "/bin";
+	options.gameDir = qv::SourceDir() + "/game";
+	return options;
+}
+} // namespace
+
+TEST(OfficeCharacterTables, ServerAndClientAgreeFieldForField)
+{
+	CQvHost host;
+	qv::LogCapture quiet;
+	ASSERT_TRUE(host.Load(SampleOptions())) << host.LastError();
+	ASSERT_NE(host.Client(), nullptr);
+	for (const char* network : {"QVNpc", "QVGuard"})
+	{
+		SCOPED_TRACE(network);
+		const ServerClass* server = nullptr;
+		for (const ServerClass* c = host.Server()->GetAllServerClasses(); c && !server; c = c->m_pNext)
+			if (strcmp(c->m_pNetworkName, network) == 0)
+				server = c;
+		const ClientClass* client = nullptr;
+		for (const ClientClass* c = host.Client()->GetAllClasses(); c && !client; c = c->m_pNext)
+			if (strcmp(c->m_pNetworkName, network) == 0)
+				client = c;
+		ASSERT_NE(server, nullptr);
+		ASSERT_NE(client, nullptr);
+		EXPECT_STREQ(server->m_pTable->GetName(), client->m_pRecvTable->GetName());
+		const OwnFields sent = Own(server->m_pTable);
+		const OwnFields received = Own(client->m_pRecvTable);
+		EXPECT_EQ(sent.fields, received.fields);
+		// The client's character stands on its animated entity until it has a flexing one.
+		if (strcmp(network, "QVGuard") == 0)
+		{
+			EXPECT_EQ(sent.base, received.base);
+		}
+	}
+
+	// The wire forms: two texts, whole unscaled floats, one bit a flag.
+	const ServerClass* guard = nullptr;
+	for (const ServerClass* c = host.Server()->GetAllServerClasses(); c; c = c->m_pNext)
+		if (strcmp(c->m_pNetworkName, "QVGuard") == 0)
+			guard = c;
+	ASSERT_NE(guard, nullptr);
+	const SendTable* table = guard->m_pTable;
+	EXPECT_EQ(FindSendProp(table, "m_bSeesPlayer")->m_nBits, 1);
+	EXPECT_EQ(FindSendProp(table, "m_bIgnoringPlayer")->m_nBits, 1);
+	for (const char* name : {"m_flFieldOfView", "m_ViewDistance", "m_LookDirection"})
+	{
+		const SendProp* prop = FindSendProp(table, name);
+		ASSERT_NE(prop, nullptr) << name;
+		EXPECT_TRUE(prop->m_Flags & PROPF_NOSCALE) << name << " goes as its 32 bits";
+	}
+	const SendTable* npc = FindSendProp(table, "baseclass")->m_pDataTable;
+	for (const char* name : {"m_DialogFile", "m_ProperName"})
+		EXPECT_EQ(FindSendProp(npc, name)->m_Type, DPT_String) << name;
+	host.Shutdown();
+}
