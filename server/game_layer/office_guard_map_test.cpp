@@ -24,30 +24,20 @@ struct OwnFields
 	std::vector<std::string> fields;
 };
 
-OwnFields Own(const SendTable* table)
-{
-	OwnFields own;
-	for (int i = 0; i < table->GetNumProps(); ++i)
-	{
-		const SendProp* prop = table->GetProp(i);
-		if (strcmp(prop->m_pVarName, "baseclass") == 0)
-			own.base = prop->m_pDataTable ? prop->m_pDataTable->GetName() : "";
-		else
-			own.fields.push_back(std::string(prop->m_pVarName) + " " + std::to_string(prop->m_Type));
-	}
-	return own;
-}
+SendPropType KindOf(const SendProp* prop) { return prop->m_Type; }
+SendPropType KindOf(const RecvProp* prop) { return prop->m_RecvType; }
 
-OwnFields Own(const RecvTable* table)
+// Send and receive tables alike.
+template <class Table> OwnFields Own(const Table* table)
 {
 	OwnFields own;
 	for (int i = 0; i < table->GetNumProps(); ++i)
 	{
-		const RecvProp* prop = table->GetProp(i);
-		if (strcmp(prop->m_pVarName, "baseclass") == 0)
-			own.base = prop->m_pDataTable ? prop->m_pDataTable->GetName() : "";
+		const auto* prop = table->GetProp(i);
+		if (strcmp(prop->GetName(), "baseclass") == 0)
+			own.base = prop->GetDataTable() ? prop->GetDataTable()->GetName() : "";
 		else
-			own.fields.push_back(std::string(prop->m_pVarName) + " " + std::to_string(prop->m_RecvType));
+			own.fields.push_back(std::string(prop->GetName()) + " " + std::to_string(KindOf(prop)));
 	}
 	return own;
 }
