@@ -3,6 +3,7 @@
 // a person watches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,4 +109,48 @@ TEST(OfficeCharacterTables, ServerAndClientAgreeFieldForField)
 	for (const char* name : {"m_DialogFile", "m_ProperName"})
 		EXPECT_EQ(FindSendProp(npc, name)->m_Type, DPT_String) << name;
 	host.Shutdown();
+}
+
+// The sample as a person runs it: her dialogue and scenes first, then the guard's catch in its order.
+TEST(OfficeGuardSample, TheReceptionistSpeaksThenTheGuardCatchesThePlayer)
+{
+	const std::string out = qv::BinaryDir() + "/office_guard_sample.txt";
+	const std::string command = "cd " + qv::SourceDir() + " && " + qv::BinaryDir() +
+								"/bin/qvhost --map office_guard --ticks 1800 --input maps/office_guard.input --events "
+								"--sounds +developer 2 > " +
+								out + " 2>&1";
+	ASSERT_EQ(system(command.c_str()), 0);
+	FILE* file = fopen(out.c_str(), "r");
+	ASSERT_NE(file, nullptr);
+	std::vector<std::string> order;
+	char line[4096];
+	while (fgets(line, sizeof(line), file))
+	{
+		std::string text(line, strcspn(line, "\n"));
+		const bool keep = (text.rfind("event QV_", 0) == 0 && text.rfind("event QV_NPCSpawned", 0) != 0) ||
+						  text.rfind("output: (qv_guard,guard)", 0) == 0 ||
+						  text.find("(QVGuardSign.Exclamation)") != std::string::npos;
+		// Each line once: the client asks for a scene again when it redraws, the guard's output
+		// repeats at every look while the player is in view.
+		if (keep && std::find(order.begin(), order.end(), text) == order.end())
+			order.push_back(text);
+	}
+	fclose(file);
+	for (std::string& text : order)
+		if (text.rfind("sound ", 0) == 0)
+			text = "sign";
+	const std::string speak = "event QV_SpeakDialog speaker=Receptionist chorFile=";
+	const std::vector<std::string> expected = {
+		"event QV_NPCClicked dialogFile=Receptionist.txt entityInt=3",
+		speak + "scenes/office/receptionist_greet.vcd",
+		speak + "scenes/office/receptionist_badge.vcd",
+		speak + "scenes/office/receptionist_boss.vcd",
+		speak + "scenes/office/receptionist_bye.vcd",
+		speak + "cancel",
+		"output: (qv_guard,guard) -> (alarm,Trigger)",
+		"sign",
+		"event QV_PlayerFreezeState",
+		"event QV_NPCClicked dialogFile=Guard.txt",
+	};
+	EXPECT_EQ(order, expected);
 }
