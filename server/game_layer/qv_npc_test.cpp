@@ -310,6 +310,10 @@ TEST_F(OfficeCharacterTest, AGuardCatchesThePlayerOnTheGameClock)
 	EXPECT_EQ(Fired(), (Lines{"QV_PlayerFreezeState", "QV_NPCClicked dialogFile=Guard.txt"}));
 	EXPECT_TRUE(g_bPlayerCaught);
 	EXPECT_FALSE(other->SeesPlayer());
+
+	// Any guard's spawn lets the player go as well.
+	MakeGuard("newcomer", Vector(-600, 600, 0), 180);
+	EXPECT_FALSE(g_bPlayerCaught);
 }
 
 TEST_F(OfficeCharacterTest, WhileSeenAndNotCaughtOnSeePlayerFiresAtEverySensingPass)
