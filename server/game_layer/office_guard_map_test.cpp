@@ -154,3 +154,23 @@ TEST(OfficeGuardSample, TheReceptionistSpeaksThenTheGuardCatchesThePlayer)
 	};
 	EXPECT_EQ(order, expected);
 }
+
+// A loaded game sends the receptionist's names to the client again: a click on her opens her dialogue.
+TEST(OfficeGuardSample, AfterALoadAClickOnTheReceptionistStillOpensHerDialogue)
+{
+	const std::string out = qv::BinaryDir() + "/office_guard_load.txt";
+	const std::string host = "cd " + qv::SourceDir() + " && " + qv::BinaryDir() + "/bin/qvhost --map office_guard ";
+	ASSERT_EQ(system((host + "--ticks 10 --save office_guard_load > /dev/null 2>&1").c_str()), 0);
+	const std::string load = "cd " + qv::SourceDir() + " && " + qv::BinaryDir() +
+							 "/bin/qvhost --load office_guard_load --ticks 60 --input maps/office_guard.input --events > " +
+							 out + " 2>&1";
+	ASSERT_EQ(system(load.c_str()), 0);
+	FILE* file = fopen(out.c_str(), "r");
+	ASSERT_NE(file, nullptr);
+	bool opened = false;
+	char line[4096];
+	while (fgets(line, sizeof(line), file))
+		opened = opened || strncmp(line, "event QV_NPCClicked dialogFile=Receptionist.txt", 47) == 0;
+	fclose(file);
+	EXPECT_TRUE(opened);
+}
