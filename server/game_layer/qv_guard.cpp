@@ -71,6 +71,8 @@ void QVGuard::Spawn()
 	g_bPlayerCaught = false;
 	cqvType = 5;
 	PrecacheScriptSound("QVGuard.Die");
+	// The sign comes in the middle of the level: its model is ready before that.
+	UTIL_PrecacheOther("guardsign");
 	SetTransmitState(FL_EDICT_ALWAYS);
 }
 

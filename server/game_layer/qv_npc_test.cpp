@@ -260,6 +260,7 @@ TEST_F(OfficeCharacterTest, AGuardCatchesThePlayerOnTheGameClock)
 
 	player->SetAbsOrigin(Vector(200, 0, 0)); // in front of it, out of the other's reach
 	Fired();
+	qv::LogCapture log;
 	float caughtAt = -1.0f, signAt = -1.0f, dialogueAt = -1.0f;
 	Lines fired;
 	for (int tick = 0; tick < 200 && dialogueAt < 0.0f; ++tick)
@@ -278,6 +279,7 @@ TEST_F(OfficeCharacterTest, AGuardCatchesThePlayerOnTheGameClock)
 			signAt = now;
 	}
 	EXPECT_EQ(fired, (Lines{"QV_PlayerFreezeState", "QV_NPCClicked dialogFile=Guard.txt"}));
+	EXPECT_FALSE(log.Contains("Late precache")) << "the sign's model came with the guard";
 	ASSERT_GT(caughtAt, 0.0f);
 	EXPECT_EQ(signAt, caughtAt) << "the sign shows as the player freezes";
 	EXPECT_NEAR(dialogueAt - caughtAt, 1.0f, 0.05f) << "the exclamation waits its second";
