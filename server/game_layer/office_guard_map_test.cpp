@@ -83,6 +83,15 @@ TEST(OfficeCharacterTables, ServerAndClientAgreeFieldForField)
 		const OwnFields sent = Own(server->m_pTable);
 		const OwnFields received = Own(client->m_pRecvTable);
 		EXPECT_EQ(sent.fields, received.fields);
+		// The client holds each text in 255 bytes, as the server does.
+		for (int i = 0; i < client->m_pRecvTable->GetNumProps(); ++i)
+		{
+			const RecvProp* prop = client->m_pRecvTable->GetProp(i);
+			if (prop->m_RecvType == DPT_String)
+			{
+				EXPECT_EQ(prop->m_StringBufferSize, 255) << prop->m_pVarName;
+			}
+		}
 		// The client's character stands on its animated entity until it has a flexing one.
 		if (strcmp(network, "QVGuard") == 0)
 		{
