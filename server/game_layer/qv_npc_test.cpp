@@ -460,3 +460,19 @@ TEST_F(OfficeCharacterTest, ALoadKeepsTheNamesAnArmedGuardAndACaughtPlayer)
 	RunFor(2.0f);
 	EXPECT_EQ(Fired(), (Lines{"QV_PlayerFreezeState", "QV_NPCClicked dialogFile=Guard.txt"}));
 }
+
+TEST_F(OfficeCharacterTest, ALoadedGameNobodyWasCaughtInLetsThePlayerGo)
+{
+	MakeGuard("armed", Vector(0, 0, 0), 0);
+	Player();
+	ASSERT_FALSE(g_bPlayerCaught);
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	g_bPlayerCaught = true; // caught after the save
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	EXPECT_FALSE(g_bPlayerCaught);
+}
