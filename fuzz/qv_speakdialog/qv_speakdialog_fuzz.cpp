@@ -1,8 +1,8 @@
 // A client's speak request to a spawned office character: the input's first line
 // is the "speaker", the rest the "chorFile", both as the client could send them.
 // The request goes through the game-event manager to every listener, as it would
-// from the client, and the level runs a tick after it; a name outside the game
-// folder must be refused, anything else played or found missing.
+// from the client, and the level runs a tick after it and ends; a name outside the
+// game folder must be refused, anything else played or found missing.
 #include <cstring>
 #include <string>
 
@@ -15,28 +15,18 @@
 #include "server/scenes/sceneentity.h"
 #include "server/scenes/scenemanager.h"
 
-namespace
-{
-bool StartedLevel()
-{
-	static bool started = false;
-	if (!started)
-	{
-		CQvHost& host = qvfuzz::Host();
-		started = host.StartLevel("office_guard");
-		if (started)
-			host.Clients().Connect(1, "Player");
-	}
-	return started;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	if (!StartedLevel())
-		return 0;
 	CQvHost& host = qvfuzz::Host();
+	// The sample level each time: the receptionist, the guard and the player, and nothing
+	// left of the last input.
+	if (!host.StartLevel("office_guard"))
+	{
+		qvfuzz::EndLevelAndProve(false);
+		return 0;
+	}
+	host.Clients().Connect(1, "Player");
 	const std::string text = qvfuzz::Text(data, size);
 	const size_t newline = text.find('\n');
 	const std::string speaker = text.substr(0, newline);
@@ -55,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (int i = 0; i < manager->m_ActiveScenes.Count(); ++i)
 			if (auto* scene = dynamic_cast<CInstancedSceneEntity*>(manager->m_ActiveScenes[i].Get()))
 				QV_FUZZ_CHECK(IsSafeSceneName(scene->m_szInstanceFilename));
+	qvfuzz::EndLevelAndProve(false);
 	return 0;
 }
