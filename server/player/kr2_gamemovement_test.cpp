@@ -189,6 +189,20 @@ TEST_F(LadderMoveTest, WaysOntoTheLadder)
 	}
 }
 
+TEST_F(LadderMoveTest, ALadderWhoseEndsMeetIsNeverMounted)
+{
+	// Both ends on the same point: no axis to climb along, and no tolerance along it.
+	CFuncLadder* ladder = Ladder(kBottom, kBottom);
+	ASSERT_EQ(ladder->GetTopPosition(), ladder->GetBottomPosition());
+	Place(Vector(40, 0, 0), QAngle(0, 0, 0));
+	Run(BUTTON_USE);
+	for (int i = 0; i < 10; ++i)
+		Run(BUTTON_FORWARD, 100);
+	EXPECT_FALSE(OnLadder(ladder));
+	EXPECT_FALSE(player->m_KR2Local.m_LadderMove.m_bForceLadderMove);
+	EXPECT_EQ(Heard("on"), 0);
+}
+
 TEST_F(LadderMoveTest, ClimbingFollowsTheKeysAndTheView)
 {
 	struct Row

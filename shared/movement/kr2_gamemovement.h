@@ -21,7 +21,8 @@ public:
 	// for a speed of 0 or less.
 	static float TransitTime(float distance, float speed);
 
-protected:
+	// The base step calls these for the player it moves; they are open so a benchmark
+	// can time them alone on the player and record of the last ProcessMovement.
 	void FullLadderMove() override;
 	bool LadderMove() override;
 	bool OnLadder(const TraceResult& trace) override;
