@@ -112,39 +112,47 @@ CKR2GameMovement* LadderMovement(CQvHost* host)
 	return built ? static_cast<CKR2GameMovement*>(GameMovement()) : nullptr;
 }
 
-// One movement record of the player walking the lane, filled as a command would fill it.
-CBasePlayer* WalkingPlayer(CQvHost* host, CUserCmd& command, PlayerMoveData& move)
+struct LadderBench
 {
-	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	CKR2GameMovement* movement = nullptr;
+	CKR2_Player* player = nullptr;
+};
+
+// The movement host with its ladders, and its first player walking the lane with the
+// forward key: the movement record filled as a command fills it and run once through
+// the whole step, so the movement holds this player and record.
+LadderBench WalkingPlayer()
+{
+	LadderBench bench;
+	CQvHost* host = MovementHost();
+	CKR2GameMovement* movement = host ? LadderMovement(host) : nullptr;
+	auto* player = movement ? dynamic_cast<CKR2_Player*>(ToBasePlayer(CBaseEntity::FromEdictIndex(1))) : nullptr;
 	if (!player)
-		return nullptr;
+		return bench;
+	static CUserCmd command;
+	command.forwardMove = 320.0f;
+	command.buttons = BUTTON_FORWARD;
 	IMoveHelperServer* helper = MoveHelperServer();
 	helper->SetHost(player);
 	player->SetAbsOrigin(Vector(0, -400, 1));
 	player->SetAbsVelocity(Vector(200, 0, 0));
-	GetPlayerMove()->SetupMove(player, &command, helper, &move);
-	// Once through the whole step: the movement now holds this player and record.
-	GameMovement()->ProcessMovement(player, &move);
-	static_cast<void>(host);
-	return player;
+	GetPlayerMove()->SetupMove(player, &command, helper, &g_PlayerMoveData);
+	GameMovement()->ProcessMovement(player, &g_PlayerMoveData);
+	bench.movement = movement;
+	bench.player = player;
+	return bench;
 }
 
 void BM_LadderMoveWith20Ladders(benchmark::State& state)
 {
-	CQvHost* host = MovementHost();
-	CKR2GameMovement* movement = host ? LadderMovement(host) : nullptr;
-	CUserCmd command;
-	command.forwardMove = 320.0f;
-	command.buttons = BUTTON_FORWARD;
-	PlayerMoveData& move = g_PlayerMoveData;
-	CBasePlayer* player = movement ? WalkingPlayer(host, command, move) : nullptr;
-	if (!player)
+	const LadderBench bench = WalkingPlayer();
+	if (!bench.player)
 		return state.SkipWithError("host");
 	bool mounted = false;
 	for (auto _ : state)
 	{
-		move.m_vecAbsOrigin = Vector(0, -400, 1);
-		mounted |= movement->LadderMove();
+		g_PlayerMoveData.m_vecAbsOrigin = Vector(0, -400, 1);
+		mounted |= bench.movement->LadderMove();
 	}
 	if (mounted)
 		return state.SkipWithError("the player mounted a ladder");
@@ -154,16 +162,12 @@ BENCHMARK(BM_LadderMoveWith20Ladders);
 
 void BM_FullLadderMove(benchmark::State& state)
 {
-	CQvHost* host = MovementHost();
-	CKR2GameMovement* movement = host ? LadderMovement(host) : nullptr;
-	CUserCmd command;
-	command.forwardMove = 320.0f;
-	command.buttons = BUTTON_FORWARD;
-	PlayerMoveData& move = g_PlayerMoveData;
-	auto* player = movement ? dynamic_cast<CKR2_Player*>(WalkingPlayer(host, command, move)) : nullptr;
+	const LadderBench bench = WalkingPlayer();
 	CFuncLadder* ladder = CFuncLadder::GetLadder(CFuncLadder::GetLadderCount() - 1);
-	if (!player || !ladder)
+	if (!bench.player || !ladder)
 		return state.SkipWithError("host");
+	CKR2_Player* player = bench.player;
+	PlayerMoveData& move = g_PlayerMoveData;
 	// Halfway up the last ladder, climbing.
 	const Vector middle = (ladder->GetTopPosition() + ladder->GetBottomPosition()) * 0.5f;
 	player->SetLadder(ladder);
@@ -172,7 +176,7 @@ void BM_FullLadderMove(benchmark::State& state)
 	{
 		move.m_vecAbsOrigin = middle;
 		move.m_vecVelocity = Vector(0, 0, 200);
-		movement->FullLadderMove();
+		bench.movement->FullLadderMove();
 		benchmark::DoNotOptimize(move.m_vecAbsOrigin);
 	}
 	const bool stillOn = player->m_KR2Local.m_hLadder.Get() == ladder;
