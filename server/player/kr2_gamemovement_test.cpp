@@ -260,7 +260,8 @@ TEST_F(LadderMoveTest, WaysOffTheLadder)
 {
 	enum Outcome
 	{
-		kStays,	// still on the ladder after half a second
+		kStays,	// still on the ladder after half a second, at its top
+		kHolds,	// still on the ladder where it was
 		kSlides, // a slide off toward the dismount point begins
 		kDrops,	// let go: forward at 100 and up at 50
 	};
@@ -281,6 +282,7 @@ TEST_F(LadderMoveTest, WaysOffTheLadder)
 		{"the use key halfway up, nothing near", 1, 100, BUTTON_USE, 0, {0, 0, 0}, false, kDrops},
 		{"the use key halfway up, the nearest point behind", 1, 100, BUTTON_USE, 0, {30, 0, 100}, false, kDrops},
 		{"head under water, a point close ahead", 1, 100, 0, 0, {90, 0, 100}, true, kSlides},
+		{"head under water, the only point too far for that", 1, 100, 0, 0, {120, 0, 100}, true, kHolds},
 	};
 	for (const Row& row : rows)
 	{
@@ -305,6 +307,11 @@ TEST_F(LadderMoveTest, WaysOffTheLadder)
 			EXPECT_TRUE(OnLadder(ladder));
 			EXPECT_NEAR(player->GetAbsOrigin().z, 200.0f, 1.5f);
 			break;
+		case kHolds:
+			EXPECT_TRUE(OnLadder(ladder));
+			EXPECT_FALSE(slide.m_bForceLadderMove);
+			EXPECT_NEAR(player->GetAbsOrigin().z, row.height, 0.5f);
+			break;
 		case kSlides:
 			ASSERT_TRUE(slide.m_bForceLadderMove);
 			EXPECT_FALSE(slide.m_bForceMount);
@@ -317,7 +324,7 @@ TEST_F(LadderMoveTest, WaysOffTheLadder)
 			EXPECT_NEAR(player->GetAbsVelocity().z, 50.0f, 0.05f);
 			break;
 		}
-		EXPECT_EQ(Heard("off"), row.outcome == kStays ? 0 : 1);
+		EXPECT_EQ(Heard("off"), row.outcome == kStays || row.outcome == kHolds ? 0 : 1);
 		Idle(30);
 		if (point)
 			UTIL_Remove(point);
