@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/entity/variant.h"
 #include "server/player/kr2_player.h"
 #include "server/world/basetoggle.h"
 #include "server/world/logic_test_util.h"
@@ -295,6 +296,84 @@ TEST_F(SpecialTriggerTest, RocketFireTriggersAnswerOnlyAShotFromInsideAlsoAfterA
 	CTriggerRPGFire::OnRocketLaunched(player);
 	RunTicks(2);
 	EXPECT_EQ(ProbeHeard(), std::vector<std::string>{"rpg:fired"});
+}
+
+TEST_F(SpecialTriggerTest, TheStripTakesWeaponsAndForbidsPickingUpUntilTheCharacterLeaves)
+{
+	// While set, a character picks up no weapons.
+	constexpr int kNoPickup = 0x20000000;
+	for (const bool kill : {true, false})
+	{
+		SCOPED_TRACE(kill ? "KillWeapons" : "dropping");
+		auto* strip = static_cast<CBaseTrigger*>(
+			MakeEntity("trigger_weapon_strip", "strip", {{"model", "*1"}, {"spawnflags", "65"}, {"KillWeapons", kill ? "1" : "0"}}));
+		ASSERT_NE(strip, nullptr);
+		CTestCharacter* first = Victim(2);
+		CTestCharacter* second = Victim(2);
+		CBaseCombatWeapon *gun, *bait, *otherGun;
+		{
+			qv::LogCapture noWeaponScripts;
+			gun = static_cast<CBaseCombatWeapon*>(CBaseEntity::Create("test_weapon", first->GetAbsOrigin(), vec3_angle));
+			bait = static_cast<CBaseCombatWeapon*>(CBaseEntity::Create("weapon_bugbait", first->GetAbsOrigin(), vec3_angle));
+			otherGun =
+				static_cast<CBaseCombatWeapon*>(CBaseEntity::Create("test_weapon", second->GetAbsOrigin(), vec3_angle));
+		}
+		first->Weapon_Equip(gun);
+		first->Weapon_Equip(bait);
+		second->Weapon_Equip(otherGun);
+		strip->StartTouch(first);
+		strip->StartTouch(second);
+		for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
+			EXPECT_EQ(first->GetWeapon(i), nullptr) << "slot " << i;
+		EXPECT_TRUE(bait->IsMarkedForDeletion()) << "the bug bait goes for good";
+		EXPECT_EQ(gun->IsMarkedForDeletion(), kill);
+		EXPECT_EQ(otherGun->IsMarkedForDeletion(), kill);
+		EXPECT_EQ((first->GetFlags() & kNoPickup) != 0, !kill);
+		EXPECT_EQ((second->GetFlags() & kNoPickup) != 0, !kill);
+		strip->EndTouch(first);
+		EXPECT_EQ(first->GetFlags() & kNoPickup, 0);
+		EXPECT_EQ((second->GetFlags() & kNoPickup) != 0, !kill) << "only the leaver may pick up again";
+		for (CBaseEntity* e : {static_cast<CBaseEntity*>(strip), static_cast<CBaseEntity*>(first),
+							   static_cast<CBaseEntity*>(second), static_cast<CBaseEntity*>(gun),
+							   static_cast<CBaseEntity*>(otherGun)})
+			UTIL_Remove(e);
+		RunTicks(2);
+	}
+}
+
+TEST_F(SpecialTriggerTest, ThePhysicsTrapDissolvesAllButTheGravityGunAndSwitchesOnlyWhenItChanges)
+{
+	auto* trap = static_cast<CBaseTrigger*>(
+		MakeEntity("trigger_physics_trap", "trap", {{"model", "*1"}, {"spawnflags", "65"}, {"dissolvetype", "1"}}));
+	ASSERT_NE(trap, nullptr);
+	CBaseAnimating *prop, *cannon;
+	{
+		qv::LogCapture noWeaponScripts;
+		prop = CBaseEntity::Create("test_weapon", Vector(1100, 1100, 10), vec3_angle)->GetBaseAnimating();
+		cannon = CBaseEntity::Create("weapon_physcannon", Vector(1120, 1100, 10), vec3_angle)->GetBaseAnimating();
+	}
+	CBaseEntity* plain = CBaseEntity::Create("info_target", Vector(1100, 1120, 10), vec3_angle);
+	{
+		qv::LogCapture quiet;
+		for (CBaseEntity* e : {static_cast<CBaseEntity*>(prop), static_cast<CBaseEntity*>(cannon), plain})
+			trap->Touch(e);
+	}
+	EXPECT_TRUE(prop->IsDissolving());
+	EXPECT_FALSE(cannon->IsDissolving()) << "the gravity gun is upgraded, not dissolved";
+
+	struct Step
+	{
+		const char* input;
+		bool enabled;
+	};
+	const Step steps[] = {{"Enable", true}, {"Disable", false}, {"Disable", false}, {"Toggle", true},
+						  {"Enable", true}, {"Toggle", false}, {"Enable", true}};
+	for (const Step& step : steps)
+	{
+		trap->AcceptInput(step.input, nullptr, nullptr, variant_t(), 0);
+		EXPECT_EQ(trap->IsEnabled(), step.enabled) << step.input;
+		EXPECT_EQ(trap->m_bDisabled, !step.enabled) << step.input;
+	}
 }
 
 // --- the look door ---------------------------------------------------------------------------
