@@ -213,6 +213,7 @@ TEST_F(LadderMoveTest, ClimbingFollowsTheKeysAndTheView)
 		float forward;
 		bool stillOn;
 		Vector velocity;
+		float offLine = 0.0f; // how far from the ladder's line the step starts
 	};
 	const float down10 = std::sin(10.0f * 3.14159265f / 180.0f);
 	const Row rows[] = {
@@ -223,6 +224,9 @@ TEST_F(LadderMoveTest, ClimbingFollowsTheKeysAndTheView)
 		{"a jump looking level", {0, 0, 0}, BUTTON_JUMP, 0, false, {200, 0, 50}},
 		{"a jump looking slightly down", {10, 0, 0}, BUTTON_JUMP, 0, false,
 		 {200 * std::cos(10.0f * 3.14159265f / 180.0f), 0, -200 * down10}},
+		{"climbing 5 units off the line", {0, 0, 0}, BUTTON_FORWARD, 100, true, {0, 0, 200}, 5.0f},
+		// Off the ladder the forward key already pushes him through the air.
+		{"climbing 7 units off the line: he falls off", {0, 0, 0}, BUTTON_FORWARD, 100, false, {15, 0, 0}, 7.0f},
 	};
 	CFuncLadder* ladder = Ladder(kBottom, kTop);
 	for (const Row& row : rows)
@@ -230,7 +234,7 @@ TEST_F(LadderMoveTest, ClimbingFollowsTheKeysAndTheView)
 		SCOPED_TRACE(row.what);
 		MountByUse(ladder, Vector(40, 0, 0));
 		// Halfway up, where no end is near.
-		player->SetAbsOrigin(Vector(64, 0, 100));
+		player->SetAbsOrigin(Vector(64, row.offLine, 100));
 		m_view = row.view;
 		Run(row.buttons, row.forward);
 		EXPECT_EQ(OnLadder(ladder), row.stillOn);
