@@ -89,9 +89,9 @@ namespace
 class LadderSteps
 {
 public:
-	LadderSteps(PlayerMoveData* move, CMovePlayer* mover, CMoveKR2Player* kr2, const Vector& forward,
-				const Vector& right)
-		: mv(move), player(mover), krPlayer(kr2), m_vecForward(forward), m_vecRight(right)
+	LadderSteps(const IGameMovement* movement, PlayerMoveData* move, CMovePlayer* mover, CMoveKR2Player* kr2,
+				const Vector& forward)
+		: hulls(movement), mv(move), player(mover), krPlayer(kr2), m_vecForward(forward)
 	{
 	}
 
@@ -134,12 +134,12 @@ public:
 	}
 	bool Ducked() const { return (player->GetFlags() & FL_DUCKING) != 0; }
 
+	// The player's hulls, standing and crouched.
+	const IGameMovement* hulls;
 	PlayerMoveData* mv;
 	CMovePlayer* player;
 	CMoveKR2Player* krPlayer;
 	const Vector& m_vecForward;
-	const Vector& m_vecRight;
-	const IGameMovement* hulls = nullptr;
 };
 
 CMoveLadder* LadderSteps::FindNearestLadder(float maxDist, Vector& mountPoint, float hullHeight)
@@ -391,8 +391,7 @@ bool CKR2GameMovement::LadderMove()
 	CMoveKR2Player* kr2 = MoveKR2Player(player);
 	if (!kr2)
 		return false;
-	LadderSteps steps(mv, player, kr2, m_vecForward, m_vecRight);
-	steps.hulls = this;
+	LadderSteps steps(this, mv, player, kr2, m_vecForward);
 	if (player->GetMoveType() == MOVETYPE_NOCLIP)
 	{
 		steps.SetLadder(nullptr);
@@ -498,8 +497,7 @@ void CKR2GameMovement::FullLadderMove()
 	CMoveKR2Player* kr2 = MoveKR2Player(player);
 	if (!kr2)
 		return;
-	LadderSteps steps(mv, player, kr2, m_vecForward, m_vecRight);
-	steps.hulls = this;
+	LadderSteps steps(this, mv, player, kr2, m_vecForward);
 	CMoveLadder* ladder = steps.GetLadder();
 	if (!ladder)
 		return;
