@@ -417,6 +417,7 @@ public:
 	virtual void NotifyGroundEntityChange() {}
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
 	int GetSolid() const { return m_Collision.m_nSolidType; }
+	void SetSolid(int solid) { m_Collision.m_nSolidType = static_cast<uint8_t>(solid); }
 	int GetSolidFlags() const { return m_Collision.m_usSolidFlags; }
 	bool IsSolid() const;
 	// Nothing stands on a not-standable solid; boxes, brushes and physics shapes hold, other shapes
