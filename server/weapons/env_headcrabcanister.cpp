@@ -77,6 +77,7 @@ void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className
 	char text[160];
 	std::snprintf(text, sizeof(text), "crawl %s from %s at %d", className, canister->GetDebugName(), attachment);
 	HeadcrabCrawlCalls().push_back(text);
+	DevMsg(2, "%s: %s climbs out at attachment %d\n", canister->GetDebugName(), className, attachment);
 }
 
 DATA_BEGIN(CEnvHeadcrabCanister)

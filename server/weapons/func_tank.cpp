@@ -174,6 +174,8 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 
 void CFuncTank::Precache()
 {
+	if (m_ModelName != STRING_NONE)
+		PrecacheModel(STRING(m_ModelName));
 	if (m_iszSpriteSmoke != STRING_NONE)
 		PrecacheModel(STRING(m_iszSpriteSmoke));
 	if (m_iszSpriteFlash != STRING_NONE)

@@ -91,6 +91,10 @@ void CFuncTankMortar::Precache()
 		PrecacheScriptSound(STRING(m_fireStartSound));
 	if (m_incomingSound != STRING_NONE)
 		PrecacheScriptSound(STRING(m_incomingSound));
+	// The shells' own resources, before the level runs.
+	PrecacheModel("sprites/physbeam.vmt");
+	PrecacheModel("sprites/laserbeam.vmt");
+	PrecacheScriptSound("Weapon_Mortar.Impact");
 	BaseClass::Precache();
 }
 
