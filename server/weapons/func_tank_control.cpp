@@ -107,8 +107,13 @@ void CFuncTank::PlayerFireFrame()
 
 	Vector forward;
 	AnglesToForward(GetAbsAngles(), forward);
-	m_fireLast = now - 1.0f / m_fireRate - 0.01f;
-	const int shots = static_cast<int>((now - m_fireLast) * m_fireRate);
+	// A rate of 0 or less has no interval to count shots in: one shot, then no more.
+	int shots = 1;
+	if (m_fireRate > 0.0f)
+	{
+		m_fireLast = now - 1.0f / m_fireRate - 0.01f;
+		shots = static_cast<int>((now - m_fireLast) * m_fireRate);
+	}
 	const Vector barrel = GetBarrelWorldPosition();
 
 	if (m_spawnflags & SF_TANK_AIM_ASSISTANCE)
