@@ -700,31 +700,31 @@ void CFuncTank::DoMuzzleFlash()
 
 // --- sounds and overlays ---------------------------------------------------------------------
 
+void CFuncTank::EmitOnChannel(const char* soundName, int channel, float volume, int soundLevel, float attenuation,
+							  bool reliable)
+{
+	CPASAttenuationFilter filter(this, attenuation);
+	if (reliable)
+		filter.MakeReliable();
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = soundName;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = soundLevel;
+	EmitSound(filter, entindex(), params);
+}
+
+const char* CFuncTank::NameOrEmpty() const { return GetEntityName() != STRING_NONE ? STRING(GetEntityName()) : ""; }
+
 void CFuncTank::StartRotSound()
 {
 	if (m_spawnflags & SF_TANK_SOUNDON)
 		return;
 	m_spawnflags |= SF_TANK_SOUNDON;
 	if (m_soundLoopRotate != STRING_NONE)
-	{
-		CPASAttenuationFilter filter(this, 0.8f);
-		filter.MakeReliable();
-		EmitSoundParams params;
-		params.m_nChannel = kChanStatic;
-		params.m_pSoundName = STRING(m_soundLoopRotate);
-		params.m_flVolume = 0.85f;
-		params.m_SoundLevel = 75;
-		EmitSound(filter, entindex(), params);
-	}
+		EmitOnChannel(STRING(m_soundLoopRotate), kChanStatic, 0.85f, 75, 0.8f, true);
 	if (m_soundStartRotate != STRING_NONE)
-	{
-		CPASAttenuationFilter filter(this, 0.8f);
-		EmitSoundParams params;
-		params.m_nChannel = kChanBody;
-		params.m_pSoundName = STRING(m_soundStartRotate);
-		params.m_SoundLevel = 75;
-		EmitSound(filter, entindex(), params);
-	}
+		EmitOnChannel(STRING(m_soundStartRotate), kChanBody, 1.0f, 75, 0.8f);
 }
 
 void CFuncTank::StopRotSound()
@@ -734,14 +734,7 @@ void CFuncTank::StopRotSound()
 	if (m_soundLoopRotate != STRING_NONE)
 		StopSoundOnEntity(entindex(), kChanStatic, STRING(m_soundLoopRotate));
 	if (m_soundStopRotate != STRING_NONE)
-	{
-		CPASAttenuationFilter filter(this, 0.8f);
-		EmitSoundParams params;
-		params.m_nChannel = kChanBody;
-		params.m_pSoundName = STRING(m_soundStopRotate);
-		params.m_SoundLevel = 75;
-		EmitSound(filter, entindex(), params);
-	}
+		EmitOnChannel(STRING(m_soundStopRotate), kChanBody, 1.0f, 75, 0.8f);
 	m_spawnflags &= ~SF_TANK_SOUNDON;
 }
 

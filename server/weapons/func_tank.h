@@ -135,6 +135,11 @@ public:
 
 	void StartRotSound();
 	void StopRotSound();
+	// A sound of the gun's on a channel, heard within attenuation of it.
+	void EmitOnChannel(const char* soundName, int channel, float volume, int soundLevel, float attenuation,
+					   bool reliable = false);
+	// The gun's name for messages, "" when it has none.
+	const char* NameOrEmpty() const;
 	void RecomputeParentTransform();
 	bool HasParentTransform() const { return GetMoveParent() != nullptr; }
 

@@ -36,11 +36,6 @@ constexpr float kEnemyTooClose = 180.0f;
 float Now() { return g_engineGlobals->curtime; }
 
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
-
-const char* NameOrEmpty(CBaseEntity* entity)
-{
-	return entity->GetEntityName() != STRING_NONE ? STRING(entity->GetEntityName()) : "";
-}
 } // namespace
 
 bool CFuncTank::IsPlayerControlled()
@@ -156,7 +151,7 @@ CBaseEntity* CFuncTank::ResolveControlVolume()
 	}
 	if (!m_hControlVolume.Get() && (m_spawnflags & SF_TANK_CANCONTROL))
 	{
-		Msg("ERROR: Couldn't find control volume for player-controllable func_tank %s.\n", NameOrEmpty(this));
+		Msg("ERROR: Couldn't find control volume for player-controllable func_tank %s.\n", NameOrEmpty());
 		return nullptr;
 	}
 	return m_hControlVolume.Get();

@@ -48,11 +48,6 @@ void DrawSpreadPair(float& x, float& y)
 		y = enginerandom->RandomFloat(-0.5f, 0.5f) + enginerandom->RandomFloat(-0.5f, 0.5f);
 	} while (x * x + y * y > 1.0f);
 }
-
-const char* NameOrEmpty(CBaseEntity* entity)
-{
-	return entity->GetEntityName() != STRING_NONE ? STRING(entity->GetEntityName()) : "";
-}
 } // namespace
 
 // --- bullets --------------------------------------------------------------------------------
@@ -136,16 +131,7 @@ void CFuncTankPulseLaser::Fire(int shots, const Vector& barrelEnd, const Vector&
 		ShootTankBeamGrenade(attacker, barrelEnd, m_flPulseColor, m_flPulseWidth, direction, m_flPulseSpeed,
 							 m_flPulseLife, m_flPulseLag, static_cast<float>(m_iBulletDamage));
 		if (m_sPulseFireSound != STRING_NONE)
-		{
-			CPASAttenuationFilter filter(this, 0.6f);
-			EmitSoundParams params;
-			params.m_nChannel = kChanWeapon;
-			params.m_pSoundName = STRING(m_sPulseFireSound);
-			params.m_SoundLevel = 85;
-			const Vector origin = GetSoundEmissionOrigin();
-			params.m_pOrigin = &origin;
-			EmitSound(filter, entindex(), params);
-		}
+			EmitOnChannel(STRING(m_sPulseFireSound), kChanWeapon, 1.0f, 85, 0.6f);
 	}
 	CFuncTank::Fire(shots, barrelEnd, forward, attacker);
 }
@@ -511,7 +497,7 @@ void CFuncTankPhysCannister::Fire(int, const Vector&, const Vector&, CBaseEntity
 	auto* trigger = static_cast<CBaseTrigger*>(m_hBarrelVolume.Get());
 	if (!trigger)
 	{
-		Msg("ERROR: Couldn't find barrel volume for func_tankphyscannister %s.\n", NameOrEmpty(this));
+		Msg("ERROR: Couldn't find barrel volume for func_tankphyscannister %s.\n", NameOrEmpty());
 		return;
 	}
 	if (auto* cannister = dynamic_cast<CPhysicsCannister*>(trigger->GetTouchedEntityOfType("physics_cannister")))

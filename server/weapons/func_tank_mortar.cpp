@@ -174,13 +174,7 @@ void CFuncTankMortar::Fire(int shots, const Vector& barrelEnd, const Vector& for
 		DebugOverlay_Line(down.startpos, down.endpos, 255, 0, 0, false, 5.0f);
 
 	if (m_fireStartSound != STRING_NONE)
-	{
-		CPASAttenuationFilter filter(this, 0.8f);
-		EmitSoundParams params;
-		params.m_nChannel = kChanWeapon;
-		params.m_pSoundName = STRING(m_fireStartSound);
-		EmitSound(filter, entindex(), params);
-	}
+		EmitOnChannel(STRING(m_fireStartSound), kChanWeapon, 1.0f, 0, 0.8f);
 	Vector descent = down.endpos - down.startpos;
 	NormalizeVector(descent);
 	CMortarShell::Create(barrelEnd, down.endpos, descent, m_fireDelay, m_flWarningTime, m_incomingSound);

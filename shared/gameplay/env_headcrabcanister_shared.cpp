@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
-#include "brodel1/math/vmatrix.h"
 
 namespace
 {
@@ -84,31 +83,33 @@ void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position,
 	if (t > m_flFlightTime)
 		t = m_flFlightTime;
 
-	VMatrix orientation;
-	float spin = 0.0f;
-	if (m_bInSkybox)
-	{
-		const Vector& p = m_vecParabolaDirection;
-		position = m_vecStartPosition + p * (t * m_flHorizSpeed);
-		position.z += t * (m_flInitialZSpeed + 0.5f * t * m_flZAcceleration);
-		Vector forward(-p.x, -p.y, -(m_flInitialZSpeed + t * m_flZAcceleration) / m_flHorizSpeed);
-		NormalizeVector(forward);
-		const Vector right(p.y, -p.x, 0.0f);
-		Vector up;
-		VectorCross(forward, right, up);
-		orientation.Identity();
-		orientation.SetBasisVectors(forward, right, up);
-		spin = t;
-	}
-	else
+	if (!m_bInSkybox)
 	{
 		position = m_vecEnterWorldPosition + m_vecDirection * (m_flFlightSpeed * (t - m_flWorldEnterTime));
-		orientation = SetupMatrixAngles(VectorAsAngles(m_vecStartAngles));
-		spin = t - m_flWorldEnterTime;
+		// A turn about the canister's own x axis after its start angles is a roll
+		// added to theirs, counted from the world entry.
+		angles = VectorAsAngles(m_vecStartAngles);
+		angles.z = AngleNormalize(angles.z + (t - m_flWorldEnterTime) * kSpinDegreesPerSecond);
+		return;
 	}
-	VMatrix roll;
-	MatrixBuildRotationAboutAxis(roll, Vector(1.0f, 0.0f, 0.0f), spin * kSpinDegreesPerSecond);
-	VMatrix turned;
-	MatrixMultiply4x4(orientation, roll, turned);
-	MatrixGetAngles(turned, angles);
+
+	const Vector& p = m_vecParabolaDirection;
+	position = m_vecStartPosition + p * (t * m_flHorizSpeed);
+	position.z += t * (m_flInitialZSpeed + 0.5f * t * m_flZAcceleration);
+	Vector forward(-p.x, -p.y, -(m_flInitialZSpeed + t * m_flZAcceleration) / m_flHorizSpeed);
+	NormalizeVector(forward);
+	const Vector right(p.y, -p.x, 0.0f);
+	Vector up;
+	VectorCross(forward, right, up);
+	// The orientation times a turn about its own x axis: the second and third
+	// columns turn into each other, the first stays.
+	const float radians = t * kSpinDegreesPerSecond * (3.14159265358979f / 180.0f);
+	const float s = std::sin(radians);
+	const float c = std::cos(radians);
+	Matrix3x4 orientation;
+	MatrixSetIdentity(orientation);
+	MatrixSetColumn(forward, 0, orientation);
+	MatrixSetColumn(right * c + up * s, 1, orientation);
+	MatrixSetColumn(up * c - right * s, 2, orientation);
+	MatrixToAngles(orientation, angles);
 }

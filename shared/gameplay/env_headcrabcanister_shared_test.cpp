@@ -82,8 +82,8 @@ TEST(HeadcrabCanisterFlight, TheSpinIsAQuarterTurnASecondAboutTheLongAxis)
 	Vector position;
 	QAngle start;
 	shared.GetPositionAtTime(kLaunch, position, start);
-	Vector axis0, up0;
-	AnglesToVectors(start, &axis0, nullptr, &up0);
+	Vector axis0, right0, up0;
+	AnglesToVectors(start, &axis0, &right0, &up0);
 	struct Row
 	{
 		float t, degrees;
@@ -96,6 +96,10 @@ TEST(HeadcrabCanisterFlight, TheSpinIsAQuarterTurnASecondAboutTheLongAxis)
 		AnglesToVectors(angles, &axis, nullptr, &up);
 		ExpectNear(axis, axis0, 1e-3f, "the long axis stays", row.t);
 		EXPECT_NEAR(DotProduct(up, up0), std::cos(row.degrees * 3.14159265f / 180.0f), 1e-3f) << row.t;
+		if (row.degrees == 90.0f)
+		{
+			ExpectNear(up, right0, 1e-3f, "a quarter turn brings the top round to the right side", row.t);
+		}
 	}
 }
 
