@@ -12,7 +12,9 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/effects/effect_entities_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/weapons/env_headcrabcanister.h"
@@ -248,4 +250,23 @@ TEST_F(CanisterTest, KeysAndInputsThatAreRefused)
 	plain->HeadcrabCanisterSpawnHeadcrabThink();
 	EXPECT_EQ(plain->m_nHeadcrabCount, 1);
 	EXPECT_TRUE(HeadcrabCrawlCalls().empty());
+}
+
+TEST_F(CanisterTest, AFlightSavedHalfWayLandsAfterTheLoad)
+{
+	CEnvHeadcrabCanister* canister = Canister({{"spawnflags", "8192"}, {"HeadcrabCount", "1"}});
+	Fire(canister, "FireCanister");
+	RunFor(1.0f);
+	const Vector midway = canister->GetAbsOrigin();
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = static_cast<CEnvHeadcrabCanister*>(gEntList.FindEntityByName(nullptr, "canister"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_LT((restored->GetAbsOrigin() - midway).Length(), 1.0f);
+	EXPECT_FALSE(restored->m_bLanded);
+	EXPECT_EQ(restored->m_Shared.m_flFlightSpeed, 800.0f);
+	HeadcrabCrawlCalls().clear();
+	RunFor(7.0f);
+	EXPECT_TRUE(restored->m_bLanded);
+	EXPECT_LT(restored->GetAbsOrigin().Length(), 0.5f) << "on its impact point";
+	EXPECT_EQ(HeadcrabCrawlCalls().size(), 1u);
 }

@@ -464,3 +464,50 @@ TEST_F(FuncTankTest, TheNPCSearchPicksTheNearestFreeNPCWithinRange)
 	gun->SearchForNpcController();
 	EXPECT_FALSE(gun->HasController());
 }
+
+TEST_F(FuncTankTest, ASavedGunKeepsItsTargetAndItsClock)
+{
+	Mark(Vector(300, 100, 40));
+	CRecordingTank* gun = Gun({{"spawnflags", "1"}, {"firespread", "2"}});
+	Fire(gun, "SetTargetEntityName", "mark");
+	RunFor(2.0f);
+	ASSERT_FALSE(gun->volleys.empty());
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = static_cast<CRecordingTank*>(gEntList.FindEntityByName(nullptr, "gun"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_NE(restored->m_hTarget.Get(), nullptr);
+	EXPECT_STREQ(STRING(restored->m_hTarget.Get()->GetEntityName()), "mark");
+	EXPECT_EQ(restored->m_spread, 2);
+	EXPECT_GT(restored->m_fireLast, 0.0f) << "still engaged";
+	RunFor(1.0f);
+	EXPECT_GE(Shots(restored), 8) << "firing on at its rate";
+}
+
+TEST_F(FuncTankTest, AnNPCGunnerFiresInBurstsUntilItsAmmunitionIsSpent)
+{
+	CRecordingTank* gun = Gun({{"spawnflags", std::to_string(32 | 0x400 | 0x800).c_str()}, {"firerate", "5"},
+							   {"ammo_count", "12"}, {"OnLostController", "probe,Hear,lost"}});
+	CTankTestNPC* npc = Npc("gunner", Vector(200, 0, 0));
+	FuncTankCrewSetFuncTank(npc, gun);
+	ASSERT_TRUE(gun->BeginControl(npc));
+	gun->NpcFire();
+	ASSERT_EQ(gun->volleys.size(), 1u);
+	// A burst of 3 to 7 shots (the rate give or take 2), each 0.05 to 0.1 s after the last.
+	const int burst = gun->m_nBulletCount + 1;
+	EXPECT_GE(burst, 3);
+	EXPECT_LE(burst, 7);
+	EXPECT_GE(gun->GetNextAttack() - Now(), 0.05f - 1e-4f);
+	EXPECT_LE(gun->GetNextAttack() - Now(), 0.1f + 1e-4f);
+	gun->NpcFire();
+	EXPECT_EQ(gun->volleys.size(), 1u) << "not before the next attack";
+	for (int i = 0; i < 2000 && gun->IsNpcControlled(); ++i)
+	{
+		RunTicks(1);
+		gun->NpcFire();
+	}
+	EXPECT_EQ(gun->volleys.size(), 12u) << "the twelfth shot spends the last round";
+	EXPECT_FALSE(gun->HasController());
+	EXPECT_FALSE(gun->m_spawnflags & SF_TANK_CANCONTROL);
+	RunTicks(1);
+	EXPECT_EQ(Count(Heard(), "gun:lost"), 1);
+}
