@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
@@ -19,7 +20,6 @@
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "server/weapons/func_tank.h"
-#include "server/weapons/func_tank_crew.h"
 #include "server/world/triggers.h"
 #include "shared/entry/usercmd.h"
 
@@ -302,8 +302,8 @@ void CFuncTank::SearchForNpcController()
 	CAI_BaseNPC* chosen = nullptr;
 	for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
 	{
-		if (!npc || npc->m_lifeState != 0 || npc->GetState() == NPC_STATE_SCRIPT ||
-			!HasFuncTankCrewBehavior(npc))
+		CAI_FuncTankBehavior* crew = npc ? FindFuncTankBehavior(npc) : nullptr;
+		if (!crew || npc->m_lifeState != 0 || npc->GetState() == NPC_STATE_SCRIPT)
 			continue;
 		if (CBaseEntity* enemy = npc->GetEnemy())
 		{
@@ -316,7 +316,7 @@ void CFuncTank::SearchForNpcController()
 		UTIL_TraceEntityIgnoreOther(npc, manPoint, manPoint, kManPointMask, this, npc->GetCollisionGroup(), &trace);
 		if (trace.startsolid || trace.fraction < 1.0f)
 			continue;
-		if (FuncTankCrewGun(npc) || FuncTankCrewBusy(npc))
+		if (crew->HasFuncTank() || crew->IsBusy())
 			continue;
 		const float d2 = (npc->GetAbsOrigin() - manPoint).LengthSqr();
 		if (d2 < best)
@@ -328,7 +328,7 @@ void CFuncTank::SearchForNpcController()
 	if (chosen)
 	{
 		m_hController = chosen;
-		FuncTankCrewSetFuncTank(chosen, this);
+		FindFuncTankBehavior(chosen)->SetFuncTank(this);
 		m_bNPCInRoute = true;
 	}
 }
@@ -338,10 +338,10 @@ void CFuncTank::InputFindNPCToManTank(InputData& data)
 	if (!(m_spawnflags & (SF_TANK_NPC_CONTROLLABLE | SF_TANK_NPC_SET_CONTROLLER)) || HasController())
 		return;
 	CAI_BaseNPC* npc = AsNPC(gEntList.FindEntityByName(nullptr, data.value.String(), data.pActivator));
-	if (npc && HasFuncTankCrewBehavior(npc))
+	if (CAI_FuncTankBehavior* crew = FindFuncTankBehavior(npc))
 	{
 		m_hController = npc;
-		FuncTankCrewSetFuncTank(npc, this);
+		crew->SetFuncTank(this);
 		m_bNPCInRoute = true;
 		return;
 	}
@@ -350,8 +350,8 @@ void CFuncTank::InputFindNPCToManTank(InputData& data)
 
 void CFuncTank::CancelNpcRoute()
 {
-	if (CAI_BaseNPC* npc = m_bNPCInRoute ? AsNPC(m_hController.Get()) : nullptr)
-		FuncTankCrewSetFuncTank(npc, nullptr);
+	if (CAI_FuncTankBehavior* crew = m_bNPCInRoute ? FindFuncTankBehavior(AsNPC(m_hController.Get())) : nullptr)
+		crew->SetFuncTank(nullptr);
 	m_hController = nullptr;
 	m_bNPCInRoute = false;
 	m_flNextControllerSearch = Now() + 5.0f;
@@ -364,7 +364,8 @@ void CFuncTank::InputForceNPCOff(InputData&)
 		CancelNpcRoute();
 	if (CAI_BaseNPC* npc = IsNpcControlled() ? AsNPC(m_hController.Get()) : nullptr)
 	{
-		FuncTankCrewDismount(npc);
+		if (CAI_FuncTankBehavior* crew = FindFuncTankBehavior(npc))
+			crew->Dismount();
 		m_hController = nullptr;
 	}
 }
@@ -377,7 +378,8 @@ bool CFuncTank::DisplaceNpcController(CBasePlayer* player)
 	CAI_BaseNPC* npc = AsNPC(held);
 	if (!npc || !npc->IsPlayerAlly(player))
 		return false;
-	FuncTankCrewDismount(npc);
+	if (CAI_FuncTankBehavior* crew = FindFuncTankBehavior(npc))
+		crew->Dismount();
 	m_hController = nullptr;
 	return true;
 }

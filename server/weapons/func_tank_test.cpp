@@ -13,13 +13,13 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/animation/relationships.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/weapons/func_tank_crew.h"
 #include "server/weapons/func_tank_guns.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/entry/usercmd.h"
@@ -45,19 +45,6 @@ public:
 };
 QV_ENTITY_FACTORY(test_recording_tank, CRecordingTank);
 
-// An NPC whose feeling toward players the test chooses.
-class CTankTestNPC : public CTestSampleNPC
-{
-public:
-	QV_CLASS(CTankTestNPC, CTestSampleNPC);
-	int GetRelationshipDisposition(CBaseEntity* target) override
-	{
-		return target && target->IsPlayer() ? disposition : BaseClass::GetRelationshipDisposition(target);
-	}
-	int disposition = D_HT;
-};
-QV_ENTITY_FACTORY(test_tank_npc, CTankTestNPC);
-
 // The control volume is the brush model *1 around the origin.
 const char* kWorld = "-2048 -2048 -16 2048 2048 0 1\n"
 					 "*1 -64 -64 0 64 64 128 0\n";
@@ -77,7 +64,6 @@ protected:
 	{
 		EffectEntityTest::SetUp();
 		TestHost().EngineTrace().LoadWorld("maps/tanks.world", kWorld);
-		FuncTankCrewCalls().clear();
 	}
 
 	CRecordingTank* Gun(KeyList keys, const char* name = "gun")
@@ -110,12 +96,12 @@ protected:
 
 	CBaseEntity* Volume() { return Make("trigger_multiple", "volume", {{"model", "*1"}, {"spawnflags", "1"}}); }
 
-	CTankTestNPC* Npc(const char* name, const Vector& origin)
+	// An NPC that carries the gunner's behaviour.
+	static CAI_BaseNPC* Npc(const char* name, const Vector& origin)
 	{
-		auto* npc = static_cast<CTankTestNPC*>(SpawnGenericNPC(name, origin, {}, "test_tank_npc"));
-		GiveFuncTankCrewBehavior(npc);
-		return npc;
+		return SpawnGenericNPC(name, origin, {}, "npc_behavior_sample");
 	}
+	static CAI_FuncTankBehavior* Crew(CAI_BaseNPC* npc) { return FindFuncTankBehavior(npc); }
 };
 } // namespace
 
@@ -405,22 +391,23 @@ TEST_F(FuncTankTest, APlayerDisplacesAnNPCGunnerOnlyWhenItIsAnAlly)
 	{
 		CRecordingTank* gun = Gun({{"spawnflags", std::to_string(32 | 0x400 | 0x800).c_str()},
 								   {"control_volume", "volume"}});
-		CTankTestNPC* npc = Npc("gunner", Vector(200, 0, 0));
-		npc->disposition = disposition;
-		FuncTankCrewSetFuncTank(npc, gun);
+		CAI_BaseNPC* npc = Npc("gunner", Vector(200, 0, 0));
+		npc->AddEntityRelationship(player, disposition, 0);
+		ASSERT_NE(Crew(npc), nullptr);
+		Crew(npc)->SetFuncTank(gun);
 		ASSERT_TRUE(gun->BeginControl(npc));
 		EXPECT_TRUE(gun->IsNpcControlled());
-		FuncTankCrewCalls().clear();
 		gun->Use(player, player, USE_TOGGLE, 0.0f);
 		if (disposition == D_LI)
 		{
 			EXPECT_TRUE(gun->IsPlayerControlled());
-			EXPECT_EQ(FuncTankCrewCalls(), std::vector<std::string>{"Dismount gunner"});
+			EXPECT_FALSE(Crew(npc)->HasFuncTank()) << "the ally got off";
+			EXPECT_TRUE(Crew(npc)->IsBusy());
 		}
 		else
 		{
 			EXPECT_TRUE(gun->IsNpcControlled()) << "an NPC that is no ally keeps the gun";
-			EXPECT_TRUE(FuncTankCrewCalls().empty());
+			EXPECT_EQ(Crew(npc)->GetFuncTank(), gun);
 		}
 		gun->EndControl();
 		UTIL_Remove(gun);
@@ -433,10 +420,10 @@ TEST_F(FuncTankTest, TheNPCSearchPicksTheNearestFreeNPCWithinRange)
 {
 	Make("info_target", "manpoint", {{"origin", "0 -200 1"}});
 	CRecordingTank* gun = Gun({{"spawnflags", std::to_string(32 | 0x400).c_str()}, {"npc_man_point", "manpoint"}});
-	CTankTestNPC* far = Npc("far", Vector(0, -1400, 0));			 // 1200 from the man point: not within
-	CTankTestNPC* busyNear = Npc("threatened", Vector(100, -200, 0)); // its enemy stands beside it
-	CTankTestNPC* near = Npc("near", Vector(-300, -200, 0));
-	SpawnGenericNPC("stranger", Vector(20, -150, 0), {}, "test_tank_npc"); // nearest, but no gunner's behaviour
+	CAI_BaseNPC* far = Npc("far", Vector(0, -1400, 0));			  // 1200 from the man point: not within
+	CAI_BaseNPC* busyNear = Npc("threatened", Vector(100, -200, 0)); // its enemy stands beside it
+	CAI_BaseNPC* near = Npc("near", Vector(-300, -200, 0));
+	SpawnGenericNPC("stranger", Vector(20, -150, 0)); // nearest, but without the gunner's behaviour
 	CBaseEntity* enemy = Mark(Vector(100, -100, 0), "enemy");
 	busyNear->SetEnemy(enemy);
 	RunTicks(1);
@@ -446,23 +433,18 @@ TEST_F(FuncTankTest, TheNPCSearchPicksTheNearestFreeNPCWithinRange)
 	EXPECT_EQ(gun->m_hController.Get(), near);
 	EXPECT_TRUE(gun->IsNpcOnRoute());
 	EXPECT_FALSE(gun->IsNpcControlled()) << "walking there is not yet control";
-	EXPECT_EQ(FuncTankCrewGun(near), gun);
+	EXPECT_EQ(Crew(near)->GetFuncTank(), gun);
 
 	// Arrived: its behaviour takes the gun; "ForceNPCOff" sends it away again.
 	ASSERT_TRUE(gun->BeginControl(near));
 	EXPECT_FALSE(gun->IsNpcOnRoute());
-	FuncTankCrewCalls().clear();
 	Fire(gun, "ForceNPCOff");
 	EXPECT_FALSE(gun->HasController());
-	EXPECT_EQ(FuncTankCrewCalls(), std::vector<std::string>{"Dismount near"});
-	EXPECT_TRUE(FuncTankCrewBusy(near));
-
-	// Alone beyond 1200 units nobody is chosen.
-	UTIL_Remove(near);
-	UTIL_Remove(busyNear);
-	RunTicks(1);
+	EXPECT_FALSE(Crew(near)->HasFuncTank());
+	EXPECT_TRUE(Crew(near)->IsBusy()) << "no gun picks it for a while";
 	gun->SearchForNpcController();
-	EXPECT_FALSE(gun->HasController());
+	EXPECT_FALSE(gun->HasController()) << "the busy one is passed over, the others are out of reach";
+
 }
 
 TEST_F(FuncTankTest, ASavedGunKeepsItsTargetAndItsClock)
@@ -487,9 +469,10 @@ TEST_F(FuncTankTest, AnNPCGunnerFiresInBurstsUntilItsAmmunitionIsSpent)
 {
 	CRecordingTank* gun = Gun({{"spawnflags", std::to_string(32 | 0x400 | 0x800).c_str()}, {"firerate", "5"},
 							   {"ammo_count", "12"}, {"OnLostController", "probe,Hear,lost"}});
-	CTankTestNPC* npc = Npc("gunner", Vector(200, 0, 0));
-	FuncTankCrewSetFuncTank(npc, gun);
+	CAI_BaseNPC* npc = Npc("gunner", Vector(200, 0, 0));
+	Crew(npc)->SetFuncTank(gun);
 	ASSERT_TRUE(gun->BeginControl(npc));
+	Crew(npc)->m_bMounted = true; // as its arrival at the man point would
 	gun->NpcFire();
 	ASSERT_EQ(gun->volleys.size(), 1u);
 	// A burst of 3 to 7 shots (the rate give or take 2), each 0.05 to 0.1 s after the last.
