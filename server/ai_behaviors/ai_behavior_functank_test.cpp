@@ -172,3 +172,26 @@ TEST_F(FuncTankBehaviorTest, AMountedGunnerChoosesOnlyEnemiesTheGunCanReach)
 	qv::LogCapture quiet;
 	TestHost().Clients().DisconnectAll("done");
 }
+
+TEST_F(FuncTankBehaviorTest, AChosenGunnerWalksToTheManPointAndTakesTheGun)
+{
+	CFuncTank* gun = MannedGun();
+	CAI_BaseNPC* npc = Gunner(Vector(-150, -150, 0));
+	CAI_FuncTankBehavior* crew = FindFuncTankBehavior(npc);
+	RunTicks(2);
+	// As the gun's search would: the gun holds the NPC and tells its behaviour.
+	gun->m_hController = npc;
+	gun->m_bNPCInRoute = true;
+	crew->SetFuncTank(gun);
+	for (int i = 0; i < 1000 && !crew->IsMounted(); ++i)
+		RunTicks(1);
+	ASSERT_TRUE(crew->IsMounted()) << "at " << npc->GetAbsOrigin().x << " " << npc->GetAbsOrigin().y;
+	EXPECT_LT((npc->GetAbsOrigin() - Vector(0, 0, 0)).Length2D(), 16.0f);
+	EXPECT_TRUE(gun->IsNpcControlled());
+	EXPECT_FALSE(gun->IsNpcOnRoute());
+
+	// Told to get off, it leaves the gun to be manned again later.
+	crew->Dismount();
+	EXPECT_FALSE(gun->HasController());
+	EXPECT_FALSE(crew->IsMounted());
+}
