@@ -229,6 +229,7 @@ void CFuncTankRocket::Fire(int shots, const Vector& barrelEnd, const Vector& for
 // --- the vehicle gun -----------------------------------------------------------------------------------
 
 DATA_BEGIN(CFuncTankAirboatGun)
+DATA_CUSTOM_FIELD(m_pGunFiringSound, GetSoundSaveRestoreOps())
 DATA_FIELD(m_flNextHeavyShotTime, FIELD_TIME)
 DATA_FIELD(m_bIsFiring, FIELD_BOOLEAN)
 DATA_KEYFIELD(m_iszAirboatGunModel, FIELD_STRING, "airboat_gun_model")

@@ -15,7 +15,10 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/effects/beam.h"
+#include "server/entity/entitylist.h"
+#include "shared/sound/soundenvelope.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/env_beam.h"
 #include "server/entry/entityfactory.h"
@@ -333,4 +336,20 @@ TEST_F(FuncTankGunsTest, AShellMadeAtItsImpactTimeIsAllTheWayDown)
 	shell->FlyThink();
 	EXPECT_EQ(shell->Beam(0)->GetBrightness(), 255) << "a flight of no time is over, not undefined";
 	EXPECT_EQ(shell->Beam(0)->GetWidth(), 64.0f);
+}
+
+TEST_F(FuncTankGunsTest, TheVehicleGunsLoopSurvivesASave)
+{
+	auto* gun = static_cast<CFuncTankAirboatGun*>(Gun("func_tankairboatgun", {}, "boatgun"));
+	ASSERT_NE(gun->m_pGunFiringSound, nullptr) << "made at precache, silent";
+	gun->StartFiringSound();
+	RunFor(0.5f);
+	EXPECT_NEAR(CSoundEnvelopeController::GetController().GetVolume(gun->m_pGunFiringSound), 1.0f, 0.01f);
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = static_cast<CFuncTankAirboatGun*>(gEntList.FindEntityByName(nullptr, "boatgun"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_NE(restored->m_pGunFiringSound, nullptr);
+	EXPECT_TRUE(restored->m_bIsFiring);
+	restored->StopFiringSound();
+	EXPECT_FALSE(restored->m_bIsFiring);
 }
