@@ -1,6 +1,7 @@
 #include "server/weapons/func_tank_projectiles.h"
 
 #include <cstdio>
+#include <map>
 
 #include "server/entity/baseentity.h"
 
@@ -34,17 +35,17 @@ void LaunchTankAPCMissile(const Vector& origin, const QAngle&, const Vector& vel
 	TankProjectileCalls().push_back(line);
 }
 
-void UpdateTankLaserDot(CBaseEntity*, const Vector& origin, CBaseEntity* target, bool visible)
+void UpdateTankLaserDot(CBaseEntity* owner, const Vector&, CBaseEntity* target, bool visible)
 {
-	// Only changes are worth a line: the gun moves its dot every think.
-	static std::string last;
+	// Only changes are worth a line: each gun moves its dot every think.
+	static std::map<int, std::string> last;
 	char text[256];
-	std::snprintf(text, sizeof(text), "laser_dot target=%s visible=%d", target ? target->GetDebugName() : "none",
-				  visible ? 1 : 0);
-	static_cast<void>(origin);
-	if (last != text)
+	std::snprintf(text, sizeof(text), "laser_dot owner=%s target=%s visible=%d", owner ? owner->GetDebugName() : "none",
+				  target ? target->GetDebugName() : "none", visible ? 1 : 0);
+	std::string& previous = last[owner ? owner->entindex() : -1];
+	if (previous != text)
 	{
-		last = text;
+		previous = text;
 		TankProjectileCalls().push_back(text);
 	}
 }
