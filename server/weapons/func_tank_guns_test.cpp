@@ -353,3 +353,23 @@ TEST_F(FuncTankGunsTest, TheVehicleGunsLoopSurvivesASave)
 	restored->StopFiringSound();
 	EXPECT_FALSE(restored->m_bIsFiring);
 }
+
+TEST_F(FuncTankGunsTest, TheRocketVolleyGunsDotMarksWhatItAimsAt)
+{
+	CTestMark* mark = TestMark(Vector(600, 0, 40), 0);
+	mark->SetName(AllocPooledString("mark"));
+	CFuncTank* gun = Gun("func_tankapcrocket", {{"spawnflags", "1"}, {"burstcount", "2"}, {"rocketspeed", "900"},
+											   {"yawrate", "360"}, {"yawrange", "180"}, {"yawtolerance", "10"},
+											   {"pitchrate", "360"}, {"pitchrange", "60"}, {"pitchtolerance", "10"},
+											   {"persistence", "2"}});
+	EXPECT_EQ(CallsOf("laser_dot"), std::vector<std::string>{"laser_dot owner=gun target=none visible=0"});
+	Fire(gun, "SetTargetEntityName", "mark");
+	RunFor(2.0f);
+	const std::vector<std::string> dots = CallsOf("laser_dot");
+	ASSERT_GE(dots.size(), 2u);
+	EXPECT_EQ(dots[1], "laser_dot owner=gun target=mark visible=1");
+	EXPECT_FALSE(CallsOf("apc_missile").empty()) << "and its rockets go";
+	UTIL_Remove(mark);
+	RunFor(0.5f);
+	EXPECT_EQ(CallsOf("laser_dot").back(), "laser_dot owner=gun target=none visible=0") << "off without a target";
+}

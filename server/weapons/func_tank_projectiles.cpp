@@ -38,11 +38,11 @@ void LaunchTankAPCMissile(const Vector& origin, const QAngle&, const Vector& vel
 void UpdateTankLaserDot(CBaseEntity* owner, const Vector&, CBaseEntity* target, bool visible)
 {
 	// Only changes are worth a line: each gun moves its dot every think.
-	static std::map<int, std::string> last;
+	static std::map<unsigned long, std::string> last;
 	char text[256];
 	std::snprintf(text, sizeof(text), "laser_dot owner=%s target=%s visible=%d", owner ? owner->GetDebugName() : "none",
 				  target ? target->GetDebugName() : "none", visible ? 1 : 0);
-	std::string& previous = last[owner ? owner->entindex() : -1];
+	std::string& previous = last[owner ? owner->GetRefHandle().ToInt() : 0];
 	if (previous != text)
 	{
 		previous = text;
