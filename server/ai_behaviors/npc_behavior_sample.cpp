@@ -3,6 +3,7 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_police.h"
@@ -80,6 +81,8 @@ public:
 	{
 		// A hanging NPC comes down before anything else.
 		AddBehavior(&m_RappelBehavior);
+		// Mans a mounted gun when one picks it.
+		AddBehavior(&m_FuncTankBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
 		// Leading the player comes before keeping near him.
@@ -149,6 +152,7 @@ public:
 	CAI_Sentence<CNPC_BehaviorSample> m_Sentences{this};
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
+	CAI_FuncTankBehavior m_FuncTankBehavior;
 	bool m_bCarriesHolster = false;
 	CAI_Spotlight m_Spotlight;
 	bool m_bCarriesSpotlight = false;
