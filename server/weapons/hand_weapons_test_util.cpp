@@ -53,6 +53,7 @@ void HandWeaponTest::SetUp()
 
 void HandWeaponTest::TearDown()
 {
+	Hold(0);
 	CHostEngineTrace& trace = ClientsTestHost().EngineTrace();
 	trace.ClearWorld();
 	for (const HostWorldBox& box : g_worldBefore)
@@ -61,6 +62,11 @@ void HandWeaponTest::TearDown()
 }
 
 float HandWeaponTest::Now() { return g_engineGlobals->curtime; }
+
+float HandWeaponTest::PlayerNow() const
+{
+	return static_cast<float>(player->m_nTickBase) * g_engineGlobals->interval_per_tick;
+}
 
 CBaseCombatWeapon* HandWeaponTest::GiveActive(const char* className)
 {
@@ -105,6 +111,17 @@ void HandWeaponTest::AddWall(const Vector& mins, const Vector& maxs, int content
 {
 	ClientsTestHost().EngineTrace().AddWorldBox(mins, maxs, contents);
 }
+
+void HandWeaponTest::Hold(int buttons) { Clients().NextCommand(1).buttons = buttons; }
+
+void HandWeaponTest::RunSeconds(float seconds)
+{
+	const float end = Now() + seconds - 0.001f;
+	while (Now() < end)
+		RunTicks(1);
+}
+
+void HandWeaponTest::RunPastTheStart() { RunSeconds(3.1f - Now()); }
 
 int HandWeaponTest::Played(const std::string& entry) const
 {

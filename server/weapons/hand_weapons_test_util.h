@@ -28,6 +28,8 @@ protected:
 	void TearDown() override;
 
 	static float Now();
+	// The clock the player's commands run on, a few ticks ahead of the host's.
+	float PlayerNow() const;
 	// Gives the player the weapon by class name and makes it the active one.
 	CBaseCombatWeapon* GiveActive(const char* className);
 	// Puts the player's eye at a point, looking along the given angles.
@@ -38,6 +40,13 @@ protected:
 	static void NPCEvent(CWeaponTestNPC* npc, int number, const char* options = "");
 	// A solid box of the world, removed at the end of the test.
 	void AddWall(const Vector& mins, const Vector& maxs, int contents = 1);
+
+	// The buttons the player's next commands hold.
+	void Hold(int buttons);
+	// Runs whole ticks for about that long.
+	void RunSeconds(float seconds);
+	// Runs until the player's commands count: a new game ignores them for its first seconds.
+	void RunPastTheStart();
 
 	// How often the sound-script entry was played since the last ClearSounds.
 	int Played(const std::string& entry) const;
