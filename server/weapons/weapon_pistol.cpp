@@ -11,7 +11,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
-#include "server/weapons/weapon_npc_shot.h"
+#include "server/weapons/hand_weapon_util.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/usercmd.h"
 

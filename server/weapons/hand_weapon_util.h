@@ -1,6 +1,6 @@
 #pragma once
-// The bullet an NPC fires on its weapon's animation event: from a point along
-// the operator's aim, with the weapon's ammunition.
+// What the hand weapons share: the bullet an NPC fires on its weapon's
+// animation event, and the skill values the ammunition table declares.
 #include "brodel1/math/vector.h"
 
 class CBaseCombatCharacter;
@@ -12,3 +12,6 @@ Vector OperatorShootDirection(CBaseCombatCharacter* operatorCharacter, const Vec
 // ammunition's damage and no flags, credited to the operator.
 void FireOperatorBullets(CBaseCombatWeapon* weapon, CBaseCombatCharacter* operatorCharacter, const Vector& src,
 						 const Vector& dir, int shots, const Vector& spread, int tracerFreq);
+
+// A skill variable's value read at the moment of use; 0 when it is missing.
+float SkillValue(const char* name);

@@ -1,6 +1,9 @@
-#include "server/weapons/weapon_npc_shot.h"
+#include "server/weapons/hand_weapon_util.h"
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/animation/basecombatweapon.h"
 #include "shared/entity/bulletinfo.h"
 
@@ -30,4 +33,10 @@ void FireOperatorBullets(CBaseCombatWeapon* weapon, CBaseCombatCharacter* operat
 	info.m_iAmmoType = weapon->m_iPrimaryAmmoType;
 	info.m_iTracerFreq = tracerFreq;
 	operatorCharacter->FireBullets(info);
+}
+
+float SkillValue(const char* name)
+{
+	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
+	return var ? var->GetFloat() : 0.0f;
 }
