@@ -36,6 +36,11 @@ void CWeaponTestNPC::HandleAnimEvent(animevent_t* event)
 void HandWeaponTest::SetUp()
 {
 	ClientsLevelTest::SetUp();
+	{
+		qv::LogCapture quiet;
+		ClientsTestHost().EndLevel();
+		ASSERT_TRUE(ClientsTestHost().StartLevel("tests/handweapons")) << ClientsTestHost().LastError();
+	}
 	g_worldBefore = ClientsTestHost().EngineTrace().World();
 	RunTicks(10);
 	{

@@ -1,5 +1,6 @@
 #pragma once
-// What the hand-weapon tests share: a level under the host with a connected
+// What the hand-weapon tests share: a level under the host (a floor, a wall
+// 1000 units along +x and a pool of water around (-2000, 0)) with a connected
 // player, weapons given the way "give" gives them, a test NPC that passes its
 // weapon events to its weapon, and the weapon sounds played since a clear.
 #include <string>
