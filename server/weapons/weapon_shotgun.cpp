@@ -138,44 +138,30 @@ void CWeaponShotgun::ItemPostFrame()
 
 	const bool underWater = player->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater;
 	const bool carried = player->GetAmmoCount(m_iPrimaryAmmoType) > 0;
-	if ((m_bDelayedFire2 || (buttons & BUTTON_ATTACK2)) && ready)
-	{
-		m_bDelayedFire2 = false;
-		if (m_iClip1 <= 1 && UsesClipsForAmmo1())
-		{
-			// One shell is a single shot, none a reload or a click.
-			if (m_iClip1 == 1)
-				PrimaryAttack();
-			else if (!carried)
-				DryFire();
-			else
-				StartReload();
-		}
-		else if (underWater)
-		{
-			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.2f;
-			return;
-		}
+	// With nothing in the tube a trigger reloads, or clicks when nothing is carried either.
+	const auto reloadOrClick = [&]() {
+		if (!carried)
+			DryFire();
 		else
-			SecondaryAttack();
-	}
-	else if ((m_bDelayedFire1 || (buttons & BUTTON_ATTACK)) && ready)
+			StartReload();
+	};
+	const bool second = (m_bDelayedFire2 || (buttons & BUTTON_ATTACK2)) && ready;
+	if (second || ((m_bDelayedFire1 || (buttons & BUTTON_ATTACK)) && ready))
 	{
-		m_bDelayedFire1 = false;
-		if ((m_iClip1 <= 0 && UsesClipsForAmmo1()) || (!UsesClipsForAmmo1() && !carried))
-		{
-			if (!carried)
-				DryFire();
-			else
-				StartReload();
-		}
+		(second ? m_bDelayedFire2 : m_bDelayedFire1) = false;
+		const bool clip = UsesClipsForAmmo1();
+		if (second && clip && m_iClip1 == 1)
+			PrimaryAttack(); // one shell is a single shot
+		else if (second ? (clip && m_iClip1 <= 1) : ((clip && m_iClip1 <= 0) || (!clip && !carried)))
+			reloadOrClick();
 		else if (underWater)
 		{
 			WeaponSound(EMPTY);
 			m_flNextPrimaryAttack = now + 0.2f;
 			return;
 		}
+		else if (second)
+			SecondaryAttack();
 		else
 			PrimaryAttack();
 	}
