@@ -22,17 +22,6 @@ namespace
 std::vector<HostWorldBox> g_worldBefore;
 } // namespace
 
-void CWeaponTestNPC::HandleAnimEvent(animevent_t* event)
-{
-	CBaseCombatWeapon* weapon = GetActiveWeapon();
-	if (weapon && event && event->event >= 3000 && event->event < 4000)
-	{
-		weapon->Operator_HandleAnimEvent(event, this);
-		return;
-	}
-	BaseClass::HandleAnimEvent(event);
-}
-
 void HandWeaponTest::SetUp()
 {
 	ClientsLevelTest::SetUp();

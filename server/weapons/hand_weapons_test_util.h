@@ -11,13 +11,11 @@
 class CBaseCombatWeapon;
 class CBasePlayer;
 
-// A plain NPC that hands the weapon events (3000 to 3999) of its animation to
-// the weapon it holds, as the base game's armed NPCs do.
+// A plain NPC whose relationship class the test sets.
 class CWeaponTestNPC : public CGenericNPC
 {
 public:
 	QV_CLASS(CWeaponTestNPC, CGenericNPC);
-	void HandleAnimEvent(animevent_t* event) override;
 	int Classify() override { return m_class; }
 	int m_class = 0;
 };
