@@ -39,6 +39,8 @@ TEST_F(CrowbarTest, APlayerReachesSeventyFiveUnitsAndSwingsEveryPointFourSeconds
 	EXPECT_LT(crowbar->m_flNextSecondaryAttack, Now());
 	EXPECT_EQ(crowbar->WeaponMeleeAttack1Condition(1.0f, 10.0f), COND_NONE) << "a player's crowbar has no NPC";
 	EXPECT_EQ(crowbar->ActivityOverride(ACT_MELEE_ATTACK1, nullptr), ACT_MELEE_ATTACK_SWING);
+	EXPECT_FALSE(crowbar->CanLower()) << "its view model has no lowered pose";
+	EXPECT_FALSE(crowbar->Lower());
 }
 
 TEST_F(CrowbarTest, AnNPCSwingsWhenTheEnemyIsOrWillBeWithinReach)
