@@ -99,6 +99,8 @@ TEST_F(StunStickTest, AnNPCSwingsAtWhatIsOrWillBeWithinItsReach)
 
 TEST_F(StunStickTest, ABlowPunchesPushesAndFadesAPlayerUnlessItIsInGodMode)
 {
+	// Without damage, whose own force would add to the push.
+	ConVarValue harmless("sk_npc_dmg_stunstick", "0");
 	npc->AddEntityRelationship(player, D_HT, 0);
 	npc->SetEnemy(player);
 	struct Row
