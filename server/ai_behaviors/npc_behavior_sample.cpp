@@ -17,7 +17,9 @@
 #include "brodel1/math/mathlib.h"
 
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -119,6 +121,18 @@ public:
 	{
 		if (auto* goal = dynamic_cast<CAI_PoliceGoal*>(gEntList.FindEntityByName(nullptr, data.value.String())))
 			m_PolicingBehavior.Enable(goal);
+	}
+	// The weapon events of its own animations (3000-3999) go to the weapon in its hand, all but
+	// the reload events, which the NPC handles itself.
+	void HandleAnimEvent(animevent_t* event) override
+	{
+		const int number = event->event;
+		const bool reload = number == 3015 || number == 3017 || number == 3018;
+		CBaseCombatWeapon* weapon = GetActiveWeapon();
+		if (weapon && number >= 3000 && number < 4000 && !reload)
+			weapon->Operator_HandleAnimEvent(event, this);
+		else
+			BaseClass::HandleAnimEvent(event);
 	}
 	int SelectSchedule() override
 	{

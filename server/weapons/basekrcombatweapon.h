@@ -28,6 +28,11 @@ public:
 	float m_flRaiseTime = 0.0f;
 	float m_flHolsterTime = 0.0f;
 
+protected:
+	// One round of the primary ammunition from an NPC's hands along direction: no spread (the
+	// direction carries the NPC's aim error), full range, a tracer every tracerFreq-th (0 none).
+	void FireNPCBullet(CBaseCombatCharacter* shooter, const Vector& source, const Vector& direction, int tracerFreq);
+
 private:
 	bool ViewModelHas(int activity) const;
 };

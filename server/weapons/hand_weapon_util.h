@@ -8,8 +8,9 @@ class CBaseCombatWeapon;
 
 // The operator's aim from src: an NPC's shooting direction, else its facing.
 Vector OperatorShootDirection(CBaseCombatCharacter* operatorCharacter, const Vector& src);
-// Fires the shots of the weapon's primary ammunition at full range, with the
-// ammunition's damage and no flags, credited to the operator.
+// Fires the shots of the weapon's primary ammunition at full range within the
+// spread, with the ammunition's damage and no flags, credited to the operator
+// (one exact round: CBaseKRCombatWeapon::FireNPCBullet).
 void FireOperatorBullets(CBaseCombatWeapon* weapon, CBaseCombatCharacter* operatorCharacter, const Vector& src,
 						 const Vector& dir, int shots, const Vector& spread, int tracerFreq);
 

@@ -185,7 +185,7 @@ void CWeaponPistol::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatChar
 	const Vector dir = OperatorShootDirection(operatorCharacter, src);
 	CSoundEnt::InsertSound(kSoundCombat, operatorCharacter->GetAbsOrigin(), 1500, 0.2f, operatorCharacter, 0);
 	WeaponSound(SINGLE_NPC);
-	FireOperatorBullets(this, operatorCharacter, src, dir, 1, Vector(0, 0, 0), 2);
+	FireNPCBullet(operatorCharacter, src, dir, 2);
 	operatorCharacter->DoMuzzleFlash();
 	--m_iClip1;
 }

@@ -191,7 +191,7 @@ void CWeaponSMG1::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharac
 	const Vector dir = OperatorShootDirection(operatorCharacter, src);
 	PlayRealtimeShotSounds();
 	CSoundEnt::InsertSound(kSoundCombat, operatorCharacter->GetAbsOrigin(), 1500, 0.2f, operatorCharacter, 0);
-	FireOperatorBullets(this, operatorCharacter, src, dir, 1, Vector(0, 0, 0), 2);
+	FireNPCBullet(operatorCharacter, src, dir, 2);
 	operatorCharacter->DoMuzzleFlash();
 	--m_iClip1;
 }
