@@ -157,4 +157,20 @@ TEST_F(FragTest, OnlyAPlayerThrowsOnTheGrenadeEvents)
 	EXPECT_EQ(player->GetAmmoCount(grenades), 4);
 	EXPECT_EQ(frag->ActivityOverride(ACT_RANGE_ATTACK1, nullptr), ACT_RANGE_ATTACK_SLAM);
 }
+
+TEST_F(FragTest, WindingUpTheLastGrenadeSwitchesAwayButTheThrowStillHappens)
+{
+	CBaseCombatWeapon* crowbar = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_crowbar"));
+	ASSERT_NE(crowbar, nullptr);
+	if (player->GetActiveWeapon() != frag)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(frag));
+	}
+	player->SetAmmoCount(0, grenades);
+	frag->PrimaryAttack();
+	EXPECT_EQ(frag->m_AttackPaused, CWeaponFrag::ATTACK_THROW);
+	EXPECT_EQ(player->GetActiveWeapon(), crowbar) << "nothing is left to draw after this one";
+	Event(3005, player);
+	EXPECT_EQ(Thrown().size(), 1u);
+}
 } // namespace
