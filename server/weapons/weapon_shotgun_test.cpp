@@ -177,6 +177,23 @@ TEST_F(ShotgunTest, AHolsteredShotgunRefillsItsTubeAfterTheAutoReloadTime)
 	}
 }
 
+TEST_F(ShotgunTest, WithNoShellAnywhereThePlayerSwitchesAway)
+{
+	CBaseCombatWeapon* crowbar = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_crowbar"));
+	ASSERT_NE(crowbar, nullptr);
+	if (player->GetActiveWeapon() != shotgun)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(shotgun));
+	}
+	shotgun->m_iClip1 = 0;
+	player->SetAmmoCount(0, buckshot);
+	player->m_nButtons = 0;
+	shotgun->m_flNextPrimaryAttack = Now() - 1.0f;
+	shotgun->ItemPostFrame();
+	EXPECT_EQ(player->GetActiveWeapon(), crowbar);
+	EXPECT_NEAR(shotgun->m_flNextPrimaryAttack, Now() + 0.3f, 1e-4f);
+}
+
 TEST_F(ShotgunTest, AnNPCsEventFiresEightPelletsWhateverThePlayersNumber)
 {
 	ConVarValue stats("ai_shot_stats", "1");
