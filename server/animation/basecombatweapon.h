@@ -119,6 +119,8 @@ public:
 
 	// The item frames the owning player runs every command.
 	virtual void MaintainIdealActivity();
+	// Before the player's command is run, once the owner may attack.
+	virtual void ItemPreFrame() {}
 	virtual void ItemPostFrame();
 	virtual void ItemBusyFrame() {}
 	// Every frame for each carried weapon that is not the active one.

@@ -84,6 +84,6 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	EXPECT_EQ(refused.ammoSent, 0);
 	EXPECT_EQ(refused.missingWeapons, 0);
 	EXPECT_GE(allowed.ammoSent, 5);
-	// Of the eleven, the revolver and the pulse rifle exist.
-	EXPECT_EQ(allowed.missingWeapons, 9) << "the base game's other weapons are not in this game yet";
+	// Of the eleven, the SMG1, frag, crowbar, pistol, shotgun, crossbow, revolver and pulse rifle exist.
+	EXPECT_EQ(allowed.missingWeapons, 3) << "the gravity gun, bug bait and rocket launcher are not in this game yet";
 }

@@ -102,9 +102,11 @@ bool CBaseKRCombatWeapon::Raise()
 	return true;
 }
 
+bool CBaseKRCombatWeapon::CanLower() { return ViewModelHas(ACT_VM_IDLE_LOWERED); }
+
 bool CBaseKRCombatWeapon::Lower()
 {
-	if (!ViewModelHas(ACT_VM_IDLE_LOWERED))
+	if (!CanLower())
 		return false;
 	m_bLowered = true;
 	return true;

@@ -18,6 +18,8 @@ public:
 	float GetSpreadBias(int proficiency) override;
 	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
 
+	// Whether the weapon can be lowered at all: its view model has a lowered idle.
+	virtual bool CanLower();
 	virtual bool ShouldBeLowered();
 	virtual bool Raise();
 	virtual bool Lower();
