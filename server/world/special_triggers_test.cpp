@@ -228,6 +228,7 @@ TEST_F(SpecialTriggerTest, TheDissolverTakesOtherWeaponsBeforeChargingTheGravity
 		{{"model", "*1"}, {"spawnflags", "65"}, {"emittername", "emitter"}, {"OnDissolveWeapon", "probe,Hear,dissolve,0,-1"},
 		 {"OnChargingPhyscannon", "probe,Hear,charge,0,-1"}}));
 	ASSERT_NE(dissolver, nullptr);
+	dissolver->Activate(); // as a restore does: the emitter is still listed once
 	CBaseEntity *far, *cannon, *pistol;
 	{
 		qv::LogCapture noWeaponScripts;

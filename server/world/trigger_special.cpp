@@ -60,6 +60,8 @@ public:
 	void Activate() override
 	{
 		BaseClass::Activate();
+		// A restored dissolver is activated again over its saved list.
+		m_pConduitPoints.RemoveAll();
 		for (CBaseEntity* emitter = gEntList.FindEntityByName(nullptr, m_strEmitterName); emitter;
 			 emitter = gEntList.FindEntityByName(emitter, m_strEmitterName))
 			m_pConduitPoints.AddToTail(EHANDLE(emitter));
