@@ -21,21 +21,18 @@
 #include "server/weapons/grenade_ar2.h"
 #include "server/world/world.h"
 #include "server/weapons/grenade_frag.h"
+#include "server/weapons/open_world_test_util.h"
 #include "shared/physics/contents.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
 {
-class GrenadesTest : public ClientsLevelTest
+class GrenadesTest : public OpenWorldTest
 {
 protected:
 	void SetUp() override
 	{
-		ClientsLevelTest::SetUp();
-		m_world = TestHost().EngineTrace().World();
-		TestHost().EngineTrace().ClearWorld();
-		RunTicks(5);
-		ASSERT_NE(Connect(1), nullptr);
+		OpenWorldTest::SetUp();
 		SetVar("sk_npc_dmg_smg1_grenade", "50");
 		SetVar("sk_smg1_grenade_radius", "250");
 		SetVar("sk_npc_dmg_fraggrenade", "75");
@@ -43,14 +40,6 @@ protected:
 		ClearEffectLines();
 		TestHost().EngineSound().m_log.clear();
 	}
-	void TearDown() override
-	{
-		TestHost().EngineTrace().ClearWorld();
-		for (const auto& box : m_world)
-			TestHost().EngineTrace().AddWorldBox(box.mins, box.maxs, box.contents);
-		ClientsLevelTest::TearDown();
-	}
-
 	static void SetVar(const char* name, const char* value)
 	{
 		ConVar* var = cvar->FindVar(name);
@@ -77,8 +66,6 @@ protected:
 			count += line.find("Grenade.Blip") != std::string::npos;
 		return count;
 	}
-
-	std::vector<HostWorldBox> m_world;
 };
 } // namespace
 
