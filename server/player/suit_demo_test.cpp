@@ -84,5 +84,5 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	EXPECT_EQ(refused.ammoSent, 0);
 	EXPECT_EQ(refused.missingWeapons, 0);
 	EXPECT_GE(allowed.ammoSent, 5);
-	EXPECT_EQ(allowed.missingWeapons, 11) << "the base game's weapons are not in this game";
+	EXPECT_EQ(allowed.missingWeapons, 10) << "the base game's weapons but the bug bait are not in this game";
 }

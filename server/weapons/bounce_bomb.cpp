@@ -42,6 +42,7 @@ const char* const kWarnLoop = "NPC_CombineMine.ActiveLoop";
 const char* const kStateNames[] = {"Dormant", "Deploy", "Captive", "Armed", "Triggered", "Launched"};
 
 constexpr float kWakeRadius = 245.0f;
+constexpr float kLightHeight = 10.0f;
 constexpr float kTriggerRadius = 100.0f;
 // Just over the wake radius squared.
 constexpr float kSearchStartSq = 60026.0f;
@@ -136,6 +137,8 @@ void CBounceBomb::Spawn()
 	SetSolid(SHAPE_VPHYSICS);
 	m_hSprite = nullptr;
 	m_takedamage = DAMAGEABLE_EVENTS_ONLY;
+	// It looks out from where its light sits, not from the ground it rests on.
+	SetViewOffset(Vector(0.0f, 0.0f, kLightHeight));
 
 	m_iHookN = LookupPoseParameter("blendnorth");
 	m_iHookE = LookupPoseParameter("blendeast");
@@ -254,7 +257,7 @@ void CBounceBomb::UpdateLight(bool on, int r, int g, int b, int a)
 	{
 		Vector up;
 		AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
-		CSprite* sprite = CSprite::SpriteCreate(kGlowSprite, GetAbsOrigin() + up * 10.0f, false);
+		CSprite* sprite = CSprite::SpriteCreate(kGlowSprite, GetAbsOrigin() + up * kLightHeight, false);
 		if (sprite)
 		{
 			sprite->SetParent(this);
@@ -562,6 +565,7 @@ void CBounceBomb::SearchThink()
 {
 	if (!UTIL_FindClientInPVS(edict()))
 	{
+
 		SetNextThink(Now() + 0.5f);
 		return;
 	}
