@@ -16,6 +16,7 @@
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
@@ -258,4 +259,25 @@ TEST_F(MineTest, TheJumpsPushNeedsPositiveGravity)
 	Vector velocity;
 	mine->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
 	EXPECT_TRUE(std::isfinite(velocity.z));
+}
+
+TEST_F(MineTest, AnArmedMineKeepsItsGripAndItsLightThroughASavedGame)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-500, -500, -100), Vector(500, 500, 0), CONTAINS_SOLID);
+	CBounceBomb* mine = Mine(Vector(0, 0, 1));
+	mine->KeyValue("targetname", "mine");
+	mine->VPhysicsGetObject()->Sleep();
+	mine->SettleThink();
+	ASSERT_NE(mine->m_pConstraint, nullptr);
+	mine->UpdateLight(true, 255, 0, 0, 190);
+	RunTicks(1);
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CBounceBomb*>(gEntList.FindEntityByName(nullptr, "mine"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_iMineState, MINE_STATE_ARMED);
+	EXPECT_NE(restored->m_pConstraint, nullptr) << "the hooks' grip comes back";
+	ASSERT_NE(restored->m_hSprite.Get(), nullptr);
+	EXPECT_EQ(restored->m_LastSpriteColor.r, 255);
+	EXPECT_EQ(restored->m_LastSpriteColor.g, 0);
 }
