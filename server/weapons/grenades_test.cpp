@@ -248,3 +248,24 @@ TEST_F(GrenadesTest, AFragGrenadeStuckInASolidBacksOutOnce)
 	physics->GetVelocity(&after, nullptr);
 	EXPECT_NEAR(after.x, -20.0f, 0.01f) << "not reversed again while still inside";
 }
+
+TEST_F(GrenadesTest, AFragGrenadeAboutToHitAWallBouncesOffItSlowed)
+{
+	CBaseGrenade* grenade = CreateFragGrenade(Vector(0, 0, 500), QAngle(0, 0, 0), vec3_origin, vec3_origin, nullptr, 3.0f);
+	ASSERT_NE(grenade, nullptr);
+	IPhysicsObject* physics = grenade->VPhysicsGetObject();
+	ASSERT_NE(physics, nullptr);
+	TestHost().EngineTrace().AddWorldBox(Vector(40, -50, 450), Vector(80, 50, 550), CONTAINS_SOLID);
+	const float frame = g_engineGlobals->frametime;
+	g_engineGlobals->frametime = 0.1f;
+	Vector velocity(1000, 0, 0);
+	Vector spin(0, 0, 100);
+	physics->SetVelocity(&velocity, &spin);
+	static_cast<CGrenadeFrag*>(grenade)->VPhysicsUpdate(physics);
+	g_engineGlobals->frametime = frame;
+	Vector after, afterSpin;
+	physics->GetVelocity(&after, &afterSpin);
+	EXPECT_NEAR(after.x, -200.0f, 0.5f) << "reflected off the wall and kept a fifth";
+	EXPECT_NEAR(afterSpin.z, -50.0f, 0.5f) << "the spin reversed and halved";
+	EXPECT_FALSE(static_cast<CGrenadeFrag*>(grenade)->m_inSolid);
+}
