@@ -349,7 +349,11 @@ bool CBounceBomb::IsValidLocation()
 	const Vector origin = GetAbsOrigin();
 	CBaseEntity* avoid = nullptr;
 	float pushSpeed = 0.0f;
-	if (CAI_Hint* hint = CAI_HintManager::FindHint(nullptr, kHintMineSpot, bits_HINT_NODE_NEAREST, 180.0f, &origin))
+	CHintCriteria criteria;
+	criteria.SetHintType(kHintMineSpot);
+	criteria.SetFlags(bits_HINT_NODE_NEAREST);
+	criteria.AddIncludePosition(origin, 180.0f);
+	if (CAI_Hint* hint = CAI_HintManager::FindHint(origin, criteria))
 	{
 		avoid = hint;
 		pushSpeed = 120.0f;

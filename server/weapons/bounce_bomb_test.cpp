@@ -17,6 +17,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entity/entitylist.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
@@ -280,4 +281,26 @@ TEST_F(MineTest, AnArmedMineKeepsItsGripAndItsLightThroughASavedGame)
 	ASSERT_NE(restored->m_hSprite.Get(), nullptr);
 	EXPECT_EQ(restored->m_LastSpriteColor.r, 255);
 	EXPECT_EQ(restored->m_LastSpriteColor.g, 0);
+}
+
+TEST_F(MineTest, AMineNearAMineSpotHintMovesOnAndOneBeyondItsReachStays)
+{
+	HintNodeData data;
+	data.vecPosition = Vector(1000, 1000, 0);
+	data.nHintType = 15;
+	ASSERT_NE(CAI_HintManager::CreateHint(&data), nullptr);
+	const struct
+	{
+		float distance;
+		bool valid;
+	} rows[] = {{170.0f, false}, {190.0f, true}};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(row.distance);
+		CBounceBomb* mine = Mine(Vector(1000 + row.distance, 1000, 0));
+		EXPECT_EQ(mine->IsValidLocation(), row.valid);
+		EXPECT_EQ(mine->m_iFlipAttempts, row.valid ? 0 : 1);
+		UTIL_Remove(mine);
+		RunTicks(1);
+	}
 }
