@@ -1,4 +1,6 @@
 // The built game libraries, seen from outside as the engine sees them.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -108,4 +110,14 @@ TEST(GameLibraryExports, EngineStyleLoadThroughCreateInterface)
 
 	UnloadModule(client);
 	UnloadModule(server);
+}
+
+TEST(GameLibraryExports, TheRifleGrenadesDetonateResolvesByItsDecoratedName)
+{
+	void* server = dlopen(QV_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_NE(server, nullptr) << dlerror();
+	EXPECT_NE(dlsym(server, "_ZN11CGrenadeAR28DetonateEv"), nullptr) << "CGrenadeAR2::Detonate()";
+	// Its neighbours stay hidden.
+	EXPECT_EQ(dlsym(server, "_ZN11CGrenadeAR25SpawnEv"), nullptr);
+	dlclose(server);
 }

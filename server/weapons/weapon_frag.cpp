@@ -16,6 +16,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
+#include "server/weapons/grenade_frag.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/usercmd.h"
 
@@ -54,33 +55,12 @@ const acttable_t kFragActivities[] = {
 	{ACT_RANGE_ATTACK1, ACT_RANGE_ATTACK_SLAM, true},
 };
 
-// The thrown grenade: the hand grenade on a timer, fused and spinning, owned by the thrower.
-// Stand-in: waits for CreateFragGrenade.
-struct FragGrenades
-{
-	static constexpr const char* kClass = "npc_handgrenade";
-	static void Precache() { UTIL_PrecacheOther(kClass); }
-	static CBaseGrenade* Create(const Vector& position, const QAngle& angles, const Vector& velocity,
-								const QAngle& spin, CBaseCombatCharacter* thrower, float fuse)
-	{
-		auto* grenade = dynamic_cast<CBaseGrenade*>(CBaseEntity::CreateNoSpawn(kClass, position, angles, thrower));
-		if (!grenade)
-			return nullptr;
-		grenade->m_flDetonateTime = Now() + fuse;
-		grenade->m_flWarnAITime = Now() + fuse - 1.5f;
-		DispatchSpawn(grenade);
-		grenade->SetThrower(thrower);
-		grenade->SetAbsVelocity(velocity);
-		grenade->SetLocalAngularVelocity(spin);
-		return grenade;
-	}
-};
 } // namespace
 
 void CWeaponFrag::Precache()
 {
 	BaseClass::Precache();
-	FragGrenades::Precache();
+	UTIL_PrecacheOther("npc_grenade_frag");
 	PrecacheScriptSound("WeaponFrag.Throw");
 	PrecacheScriptSound("WeaponFrag.Roll");
 	m_bRedraw = false;
@@ -223,7 +203,7 @@ void CWeaponFrag::ThrowGrenade(CBasePlayer* player)
 	ClampThrowStart(player, eye, start);
 	forward.z += 0.1f;
 	const Vector velocity = player->GetAbsVelocity() + forward * 1200.0f;
-	FragGrenades::Create(start, QAngle(0, 0, 0), velocity, QAngle(600, RandomInt(-1200, 1200), 0), player, kFuse);
+	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(600, RandomInt(-1200, 1200), 0), player, kFuse);
 	m_bRedraw = true;
 	WeaponSound(SINGLE);
 }
@@ -236,7 +216,7 @@ void CWeaponFrag::LobGrenade(CBasePlayer* player)
 	Vector start = eye + forward * 18.0f + right * 8.0f + Vector(0, 0, -8);
 	ClampThrowStart(player, eye, start);
 	const Vector velocity = player->GetAbsVelocity() + forward * 350.0f + Vector(0, 0, 50);
-	FragGrenades::Create(start, QAngle(0, 0, 0), velocity, QAngle(200, RandomInt(-600, 600), 0), player, kFuse);
+	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(200, RandomInt(-600, 600), 0), player, kFuse);
 	WeaponSound(WPN_DOUBLE);
 	m_bRedraw = true;
 }
@@ -260,8 +240,7 @@ void CWeaponFrag::RollGrenade(CBasePlayer* player)
 	start += facing * 18.0f;
 	ClampThrowStart(player, player->WorldSpaceCenter(), start);
 	const Vector velocity = player->GetAbsVelocity() + facing * 700.0f;
-	FragGrenades::Create(start, QAngle(0, player->GetLocalAngles().y, -90), velocity, QAngle(0, 0, 720), player,
-						 kFuse);
+	CreateFragGrenade(start, QAngle(0, player->GetLocalAngles().y, -90), velocity, Vector(0, 0, 720), player, kFuse);
 	WeaponSound(SPECIAL1);
 	m_bRedraw = true;
 }

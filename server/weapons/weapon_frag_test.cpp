@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/basegrenade.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
@@ -33,8 +34,8 @@ protected:
 	std::vector<CBaseGrenade*> Thrown()
 	{
 		std::vector<CBaseGrenade*> found;
-		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_handgrenade"); e;
-			 e = gEntList.FindEntityByClassname(e, "npc_handgrenade"))
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_grenade_frag"); e;
+			 e = gEntList.FindEntityByClassname(e, "npc_grenade_frag"))
 			found.push_back(static_cast<CBaseGrenade*>(e));
 		return found;
 	}
@@ -132,8 +133,12 @@ TEST_F(FragTest, AThrowStartsClearOfTheWallAndCarriesThePlayersVelocity)
 		{
 			EXPECT_NEAR(grenade->GetAbsOrigin().x, row.eyeX + 18.0f, 0.1f) << row.what;
 		}
-		EXPECT_NEAR(grenade->GetAbsVelocity().x, row.velocity.x + 1200.0f, 1.0f) << row.what;
-		EXPECT_NEAR(grenade->GetAbsVelocity().z, 120.0f, 1.0f) << row.what;
+		// The grenade flies by its physics object.
+		Vector velocity;
+		ASSERT_NE(grenade->VPhysicsGetObject(), nullptr) << row.what;
+		grenade->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+		EXPECT_NEAR(velocity.x, row.velocity.x + 1200.0f, 1.0f) << row.what;
+		EXPECT_NEAR(velocity.z, 120.0f, 1.0f) << row.what;
 		EXPECT_NEAR(grenade->m_flDetonateTime, now + 3.0f, 0.001f) << row.what;
 		EXPECT_EQ(grenade->GetThrower(), player) << row.what;
 		ClearThrown();
