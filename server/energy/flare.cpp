@@ -3,6 +3,8 @@
 // and burning whoever stands in it once it rests.
 #include "server/energy/flare.h"
 
+#include <cstdlib>
+
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
@@ -40,6 +42,17 @@ float GravityFor(float base)
 	return gravity > 0.0f ? base / gravity : 0.0f;
 }
 
+// The inputs take any text: one that is not a number, or none, counts as 0.
+float InputNumber(const InputData& data)
+{
+	const char* text = data.value.String();
+	if (!text || !*text)
+		return 0.0f;
+	char* end = nullptr;
+	const float value = strtof(text, &end);
+	return end == text ? 0.0f : value;
+}
+
 void SparkAt(const Vector& origin)
 {
 	if (g_pEffectsInterface)
@@ -68,9 +81,9 @@ DATA_CUSTOM_FIELD(m_pBurnSound, GetSoundSaveRestoreOps())
 DATA_FIELD(m_bFading, FIELD_BOOLEAN)
 DATA_FIELD(m_bLight, FIELD_BOOLEAN)
 DATA_FIELD(m_bSmoke, FIELD_BOOLEAN)
-DATA_INPUTFUNC(FIELD_FLOAT, "Start", InputStart)
-DATA_INPUTFUNC(FIELD_FLOAT, "Die", InputDie)
-DATA_INPUTFUNC(FIELD_FLOAT, "Launch", InputLaunch)
+DATA_INPUTFUNC(FIELD_STRING, "Start", InputStart)
+DATA_INPUTFUNC(FIELD_STRING, "Die", InputDie)
+DATA_INPUTFUNC(FIELD_STRING, "Launch", InputLaunch)
 DATA_ENTITYFUNC(FlareTouch)
 DATA_ENTITYFUNC(FlareBurnTouch)
 DATA_THINKFUNC(FlareThink)
@@ -281,16 +294,16 @@ void CFlare::FlareBurnTouch(CBaseEntity* other)
 	m_flNextDamage = Now() + 1.0f;
 }
 
-void CFlare::InputStart(InputData& data) { BeginBurning(data.value.Float()); }
+void CFlare::InputStart(InputData& data) { BeginBurning(InputNumber(data)); }
 
-void CFlare::InputDie(InputData& data) { BurnOutIn(data.value.Float()); }
+void CFlare::InputDie(InputData& data) { BurnOutIn(InputNumber(data)); }
 
 void CFlare::InputLaunch(InputData& data)
 {
 	Vector forward;
 	const QAngle& angles = GetAbsAngles();
 	AnglesToForward(QAngle(angles.x, angles.y, 0.0f), forward);
-	float speed = data.value.Float();
+	float speed = InputNumber(data);
 	if (speed == 0.0f)
 		speed = 1500.0f;
 	LaunchFlare(forward, speed);
