@@ -100,7 +100,9 @@ void CFuncCombineBallSpawner::Spawn()
 	BaseClass::Spawn();
 	Precache();
 	AddEffects(EFFECTF_NODRAW);
-	SetModel(STRING(GetModelName()));
+	const char* model = STRING(GetModelName());
+	if (model && model[0] && PrecacheModel(model) >= 0)
+		SetModel(model);
 	SetSolid(SHAPE_BSP);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 
