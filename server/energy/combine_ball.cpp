@@ -3,7 +3,10 @@
 // dissolving what it strikes, and exploding or fading away.
 #include "server/energy/combine_ball.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
@@ -438,47 +441,55 @@ void CPropCombineBall::SteerToTarget(float, int index, gamevcollisionevent_t* ev
 	const Vector dir = Direction(event->postVelocity[index]);
 	Vector start;
 	event->GetContactPoint(start);
-	float bestDistance = 16384.0f;
-	CBaseEntity* best = nullptr;
 	CBaseEntity* list[kMaxCandidates];
-
-	if (m_bStruckEntity && (m_bWeaponLaunched || sk_combineball_seek_kill.GetInt() != 0))
-	{
-		const int count = UTIL_EntitiesInSphere(list, kMaxCandidates, GetAbsOrigin(),
-												sk_combine_ball_search_radius.GetFloat(), kSeekFlags);
-		for (int i = 0; i < count; ++i)
-		{
-			if (!IsSeekCandidate(list[i]))
-				continue;
-			const Vector toTarget = list[i]->WorldSpaceCenter() - start;
-			const float distance = toTarget.Length();
-			if (distance < bestDistance && DotProduct(toTarget, dir) > 0.0f)
-			{
-				bestDistance = distance;
-				best = list[i];
-			}
-		}
-	}
+	const bool searchAround = m_bStruckEntity && (m_bWeaponLaunched || sk_combineball_seek_kill.GetInt() != 0);
+	int count;
+	if (searchAround)
+		count = UTIL_EntitiesInSphere(list, kMaxCandidates, GetAbsOrigin(), sk_combine_ball_search_radius.GetFloat(),
+									  kSeekFlags);
 	else
 	{
 		Ray ray;
 		ray.Init(start, start + dir * 2048.0f, Vector(-256, -256, -256), Vector(256, 256, 256));
-		const int count = UTIL_EntitiesAlongRay(list, kMaxCandidates, ray, kSeekFlags);
-		for (int i = 0; i < count; ++i)
+		count = UTIL_EntitiesAlongRay(list, kMaxCandidates, ray, kSeekFlags);
+	}
+
+	// The nearest candidate in the right direction that passes the seek test wins. The
+	// direction and distance are cheap and the seek test traces, so candidates are
+	// tested nearest first (the earlier found first among equals) and the search stops
+	// at the first that passes.
+	struct Near
+	{
+		float distance;
+		int order;
+		CBaseEntity* entity;
+		bool operator>(const Near& other) const
 		{
-			if (!IsSeekCandidate(list[i]))
-				continue;
-			Vector toTarget = list[i]->WorldSpaceCenter() - start;
-			const float distance = NormalizeVector(toTarget);
-			if (DotProduct(dir, toTarget) > 0.966f && distance < bestDistance)
-			{
-				bestDistance = distance;
-				best = list[i];
-			}
+			return distance != other.distance ? distance > other.distance : order > other.order;
+		}
+	};
+	std::vector<Near> near;
+	near.reserve(static_cast<size_t>(count));
+	const float minFacing = searchAround ? 0.0f : 0.966f;
+	for (int i = 0; i < count; ++i)
+	{
+		const Vector toTarget = list[i]->WorldSpaceCenter() - start;
+		const float distance = std::sqrt(toTarget.LengthSqr());
+		if (distance < 16384.0f && distance > 0.0f && DotProduct(dir, toTarget) > minFacing * distance)
+			near.push_back({distance, i, list[i]});
+	}
+	std::make_heap(near.begin(), near.end(), std::greater<Near>());
+	while (!near.empty())
+	{
+		std::pop_heap(near.begin(), near.end(), std::greater<Near>());
+		CBaseEntity* candidate = near.back().entity;
+		near.pop_back();
+		if (IsSeekCandidate(candidate))
+		{
+			QueueVelocity(Direction(candidate->WorldSpaceCenter() - start) * m_flSpeed);
+			return;
 		}
 	}
-	if (best)
-		QueueVelocity(Direction(best->WorldSpaceCenter() - start) * m_flSpeed);
 }
 
 // --- sounds and animation --------------------------------------------------------------

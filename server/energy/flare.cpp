@@ -246,7 +246,7 @@ void CFlare::FlareTouch(CBaseEntity* other)
 	}
 
 	TraceResult trace = GetTouchTrace();
-	if (m_nBounces == 0 && trace.surface.surfaceProps >= 0 && trace.fraction < 1.0f)
+	if (m_nBounces == 0 && physprops && physprops->GetSurfaceData(trace.surface.surfaceProps))
 	{
 		Vector direction = trace.endpos - trace.startpos;
 		NormalizeVector(direction);
