@@ -15,6 +15,7 @@
 #include "server/energy/combine_ball.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/props_test_util.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/saverecord_test_util.h"
@@ -271,5 +272,54 @@ TEST_F(BallFieldTest, PendingBallTimesSurviveASaveAndADamagedCountIsRefused)
 		EXPECT_LE(restore.GetReadPos(), static_cast<int>(bytes.size())) << row.what;
 		for (int i = 0; i < row.expected; ++i)
 			EXPECT_FLOAT_EQ(restored[i], times[i]) << row.what;
+	}
+}
+
+TEST_F(BallFieldTest, AFieldBallReboundsBetweenTheFacesOrFadesWithoutTheReboundFlag)
+{
+	struct Row
+	{
+		const char* flags;
+		bool rebounds;
+	} rows[] = {{"8192", true}, {"0", false}};
+	for (const Row& row : rows)
+	{
+		CFuncCombineBallSpawner* field =
+			Field({{"ballcount", "1"}, {"spawnflags", row.flags}, {"OnBallHitTopSide", "probe,Hear,top"},
+				   {"OnBallHitBottomSide", "probe,Hear,bottom"}});
+		ASSERT_GE(TimeUntilBalls(1, 1.0f), 0.0f);
+		CPropCombineBall* ball = Balls()[0];
+		Heard().clear();
+		for (int hit = 0; hit < 2; ++hit)
+		{
+			gamevcollisionevent_t event;
+			event.pObjects[0] = ball->VPhysicsGetObject();
+			event.pEntities[0] = ball;
+			event.preVelocity[0] = Vector(0, 0, 150);
+			event.postVelocity[0] = Vector(0, 0, -150);
+			ball->VPhysicsCollision(0, &event);
+			RunTicks(1);
+		}
+		if (row.rebounds)
+		{
+			EXPECT_EQ(Heard(), (FieldLines{"field:top", "field:bottom"}));
+			EXPECT_EQ(ball->State(), BALL_STATE_FIELD);
+			EXPECT_TRUE(ball->m_bForward);
+		}
+		else
+		{
+			EXPECT_TRUE(Heard().empty());
+			EXPECT_FALSE(ball->IsSolid()) << "fading";
+			// Gone after 0.1 s, and the field makes another 0.1 s after that.
+			EHANDLE fading = ball;
+			RunFor(0.12f);
+			EXPECT_EQ(fading.Get(), nullptr);
+			EXPECT_EQ(BallCount(), 0);
+			EXPECT_NEAR(TimeUntilBalls(1, 1.0f), 0.1f, 0.11f);
+		}
+		UTIL_Remove(field);
+		for (CPropCombineBall* each : Balls())
+			UTIL_Remove(each);
+		RunTicks(1);
 	}
 }

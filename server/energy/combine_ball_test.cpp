@@ -8,6 +8,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_console.h"
 #include "server/animation/combat_test_util.h"
 #include "server/energy/ball_field.h"
 #include "server/energy/combine_ball.h"
@@ -356,4 +357,20 @@ TEST_F(CombineBallTest, FadeAndRespawnRemovesARifleBallWithoutARespawnAndExplode
 	third->OnPhysGunDrop(nullptr, 3);
 	Fire(third, "FadeAndRespawn");
 	RunFor(0.2f);
+}
+
+TEST_F(CombineBallTest, ABallWithoutAPhysicsObjectStillLivesAndEnds)
+{
+	HostConsole().ExecuteLine("host_physics_refuse_spheres 1");
+	CPropCombineBall* ball = RifleBall(nullptr);
+	ASSERT_NE(ball, nullptr);
+	EXPECT_EQ(ball->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(ball->State(), BALL_STATE_THROWN);
+	ball->OnPhysGunPickup(nullptr, 0);
+	ball->OnPhysGunDrop(nullptr, 2);
+	ball->OnPhysGunPickup(nullptr, 1);
+	RunFor(0.5f);
+	EHANDLE handle = ball;
+	RunFor(4.2f);
+	EXPECT_EQ(handle.Get(), nullptr) << "the thrown ball's four seconds still end it";
 }
