@@ -37,11 +37,11 @@
 #include "shared/sound/soundenvelope.h"
 #include "shared/sound/soundparams.h"
 
-ConVar sk_npc_dmg_combineball("sk_npc_dmg_combineball", "15", 0x2000);
-ConVar sk_combine_ball_search_radius("sk_combine_ball_search_radius", "512", 0x2000);
-ConVar sk_combineball_seek_kill("sk_combineball_seek_kill", "0", 0x2000);
-ConVar sk_combineball_guidefactor("sk_combineball_guidefactor", "0.5", 0x2000);
-ConVar sk_combineball_seek_angle("sk_combineball_seek_angle", "15.0", 0x2000);
+ConVar sk_npc_dmg_combineball("sk_npc_dmg_combineball", "15", FCVAR_REAPPLY_DEFAULT);
+ConVar sk_combine_ball_search_radius("sk_combine_ball_search_radius", "512", FCVAR_REAPPLY_DEFAULT);
+ConVar sk_combineball_seek_kill("sk_combineball_seek_kill", "0", FCVAR_REAPPLY_DEFAULT);
+ConVar sk_combineball_guidefactor("sk_combineball_guidefactor", "0.5", FCVAR_REAPPLY_DEFAULT);
+ConVar sk_combineball_seek_angle("sk_combineball_seek_angle", "15.0", FCVAR_REAPPLY_DEFAULT);
 
 namespace
 {
