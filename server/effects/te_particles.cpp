@@ -321,3 +321,43 @@ void SendAntlionDust(const Vector& origin, const Vector& angles)
 	CPVSFilter filter(origin);
 	g_TEAntlionDust.Create(filter, 0.0f);
 }
+
+namespace
+{
+// The burst of a concussive blast: a direction, a size and a strength.
+class CTEConcussiveExplosion : public CTEParticleSystem
+{
+public:
+	QV_SERVER_CLASS();
+	using CTEParticleSystem::CTEParticleSystem;
+	void Test(const Vector&, const QAngle&) override {}
+	Vector m_vecNormal{0.0f, 0.0f, 0.0f};
+	float m_flScale = 0.0f;
+	int32_t m_nRadius = 0;
+	int32_t m_nMagnitude = 0;
+};
+} // namespace
+
+QV_SERVER_CLASS_IMPL(CTEConcussiveExplosion, DT_TEConcussiveExplosion)
+SEND_TABLE_BEGIN(CTEConcussiveExplosion, DT_TEConcussiveExplosion)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_TEParticleSystem)),
+	SendPropVector(SEND_MEMBER(m_vecNormal), -1, PROPF_COORD), SendPropFloat(SEND_MEMBER(m_flScale), 0, PROPF_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_nRadius), 32, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nMagnitude), 32, PROPF_UNSIGNED),
+SEND_TABLE_END()
+
+namespace
+{
+CTEConcussiveExplosion g_TEConcussiveExplosion("ConcussiveExplosion");
+} // namespace
+
+void SendConcussiveExplosionTE(IRecipientFilter& filter, float delay, const Vector& position, float scale, int radius,
+							   int magnitude, const Vector* normal)
+{
+	CTEConcussiveExplosion& te = g_TEConcussiveExplosion;
+	te.m_vecOrigin = position;
+	te.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 1.0f);
+	te.m_flScale = scale;
+	te.m_nRadius = radius;
+	te.m_nMagnitude = magnitude;
+	te.Create(filter, delay);
+}

@@ -10,3 +10,8 @@ void SendDustTempEntity(IRecipientFilter& filter, float delay, const Vector& pos
 						float size, float speed);
 
 void SendAntlionDust(const Vector& origin, const Vector& angles);
+
+// Fills the one "ConcussiveExplosion" temporary entity and sends it to the
+// filter's players; no normal sends straight up.
+void SendConcussiveExplosionTE(IRecipientFilter& filter, float delay, const Vector& position, float scale, int radius,
+							   int magnitude, const Vector* normal);
