@@ -676,6 +676,8 @@ template class CInterpolatedVarArray<float, 1>;
 template class CInterpolatedVarArray<C_AnimationLayer, 1>;
 template class CInterpolatedVarArray<float, 4>;
 template class CInterpolatedVarArray<float, 24>;
+// A face's flex-controller weights.
+template class CInterpolatedVarArray<float, 64>;
 // The element poses of a ragdoll the server simulates.
 template class CInterpolatedVarArray<Vector, 24>;
 template class CInterpolatedVarArray<QAngle, 24>;

@@ -7,13 +7,14 @@
 #include "platform/engine/game_events.h"
 #include "platform/quenlib/qstrings.h"
 
+EXTERN_RECV_TABLE(DT_AI_BaseNPC);
 EXTERN_RECV_TABLE(DT_BaseAnimating);
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
 // Each class receives the server class of that network name.
 QV_CLIENT_CLASS_IMPL(CQVNpc, DT_QVNpc, QVNpc);
 RECV_TABLE_BEGIN(CQVNpc, DT_QVNpc)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)),
 	RecvPropString(RECV_MEMBER_TABLE(m_DialogFile), 255), RecvPropString(RECV_MEMBER_TABLE(m_ProperName), 255), RECV_TABLE_END()
 
 QV_CLIENT_CLASS_IMPL(CQVGuard, DT_QVGuard, QVGuard);

@@ -3,12 +3,12 @@
 // guards, pick-up items, places that take an item and usable places. Their
 // game-layer type (cqvType) says what a click on them does.
 #include "client/animation/c_baseanimating.h"
+#include "client/player/c_ai_basenpc.h"
 
 struct QVItemRecord;
 
-// Characters stand on the animated entity.
-// Stand-in: waits for C_BaseFlex.
-class CQVNpc : public C_BaseAnimating
+// Characters are NPCs with a face, as on the server.
+class CQVNpc : public C_AI_BaseNPC
 {
 public:
 	QV_CLIENT_CLASS();

@@ -5,7 +5,7 @@
 #include "client/player/c_basecombatweapon.h"
 #include "shared/gameplay/ammodef.h"
 
-EXTERN_RECV_TABLE(DT_BaseAnimating);
+EXTERN_RECV_TABLE(DT_BaseFlex);
 
 namespace
 {
@@ -24,7 +24,7 @@ RecvPropFloat(RECV_MEMBER(m_flNextAttack)),
 
 		QV_CLIENT_CLASS_IMPL(C_BaseCombatCharacter, DT_BaseCombatCharacter, CBaseCombatCharacter);
 RECV_TABLE_BEGIN(C_BaseCombatCharacter, DT_BaseCombatCharacter)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseFlex)),
 	RecvPropDataTable("bcc_localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_BCCLocalPlayerExclusive)),
 	RecvPropEHandle(RECV_MEMBER(m_hActiveWeapon), RecvProxy_IntToEHandle),
 	RECV_TABLE_END()

@@ -5,11 +5,11 @@
 // the way the server does so the local player's switches can be predicted.
 #include <cstdint>
 
-#include "client/animation/c_baseanimating.h"
+#include "client/animation/c_baseflex.h"
 
 class C_BaseCombatWeapon;
 
-class C_BaseCombatCharacter : public C_BaseAnimating
+class C_BaseCombatCharacter : public C_BaseFlex
 {
 public:
 	QV_CLIENT_CLASS();
