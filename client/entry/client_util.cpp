@@ -101,7 +101,7 @@ namespace
 // The new flashlight needs graphics of level 70 or above; older hardware keeps the old one.
 void NewFlashlightChanged(ConVar* var, const char*)
 {
-	if (var->GetInt() != 0 && engine && engine->GetDXSupportLevel() < 70)
+	if (var->GetInt() != 0 && engine && engine->GetGraphicsSupportLevel() < 70)
 		var->SetValueInt(0);
 }
 ConVar r_newflashlight("r_newflashlight", "1", 0, "", NewFlashlightChanged);

@@ -1,7 +1,10 @@
 #include "client/view/iviewrender.h"
 
 #include "brodel1/math/mathlib.h"
+#include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
+#include "client/effects/pixelvisibility.h"
+#include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
@@ -9,6 +12,8 @@
 #include "platform/engine/material_system.h"
 #include "client/panex/clientpanex.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/viewrender_state.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/iclientnetworkable.h"
 
 namespace
@@ -32,18 +37,19 @@ void LoadViewMatrix(const Vector& origin, const QAngle& angles)
 
 // A frame draws no world. One least pass a frame: the view is placed at the
 // local player's eyes, the particle frame code advances, every renderable of
-// the leaf system draws, then the effects drawn after the world and the
-// shared emitters, and undrawn effects are marked for simulation; then the
+// the leaf system draws, then the effects drawn after the world, the shared
+// emitters and the glow overlays, the view's visibility proxies are drawn,
+// and undrawn effects are marked for simulation; then the
 // GUI integration's pre-render step runs, after which the engine paints the
 // panels.
 // Stand-in: waits for ViewDrawScene.
 class CViewRender final : public IViewRender
 {
 public:
-	void Init() override {}
-	void LevelInit() override {}
+	void Init() override { beams->InitBeams(); }
+	void LevelInit() override { beams->ClearBeams(); }
 	void LevelShutdown() override {}
-	void Shutdown() override {}
+	void Shutdown() override { beams->ShutdownBeams(); }
 	void OnRenderStart() override {}
 	void Render(vrect_t*) override
 	{
@@ -55,6 +61,10 @@ public:
 			player->ComputeView(origin, angles, fov);
 			SetMainViewOrigin(origin);
 			SetMainViewAngles(angles);
+			int wide = 640, tall = 480;
+			if (engine)
+				engine->GetScreenSize(wide, tall);
+			BeginCurrentView(VIEW_ID_MAIN, origin, angles, 28400.0f, fov, wide > 0 ? float(tall) / float(wide) : 0.75f);
 			if (materials)
 				LoadViewMatrix(origin, angles);
 		}
@@ -73,7 +83,11 @@ public:
 				});
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
+			CGlowOverlay::DrawOverlays();
+			PixelVis_EndView();
 		}
+		EndCurrentView();
+		PixelVis_EndScene();
 		g_ParticleMgr.SimulateUndrawnEffects();
 		Panex_PreRender();
 	}

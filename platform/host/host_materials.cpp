@@ -402,7 +402,7 @@ float CHostMaterialSystem::SphereScreenWidth(const float* centre, float radius)
 
 uint16_t CHostMaterialSystem::NewOcclusionQuery()
 {
-	if (m_queries.size() >= 0xFFFE)
+	if (m_noOcclusionQueries || m_queries.size() >= 0xFFFE)
 		return 0xFFFF;
 	while (m_nextQuery == 0xFFFF || m_queries.count(m_nextQuery))
 		++m_nextQuery;
@@ -410,10 +410,56 @@ uint16_t CHostMaterialSystem::NewOcclusionQuery()
 	return m_nextQuery++;
 }
 
-void CHostMaterialSystem::FreeOcclusionQuery(uint16_t query) { m_queries.erase(query); }
-void CHostMaterialSystem::StartCountingPixels(uint16_t) {}
-void CHostMaterialSystem::StopCountingPixels(uint16_t) {}
-int CHostMaterialSystem::CountedPixels(uint16_t query) { return m_queries.count(query) ? m_countedPixels : -1; }
+void CHostMaterialSystem::FreeOcclusionQuery(uint16_t query)
+{
+	m_queries.erase(query);
+	m_counted.erase(query);
+}
+
+void CHostMaterialSystem::StartCountingPixels(uint16_t query)
+{
+	m_counting = query;
+	m_countedVertices.clear();
+}
+
+void CHostMaterialSystem::StopCountingPixels(uint16_t query)
+{
+	m_counting = 0xFFFF;
+	if (!m_queries.count(query))
+		return;
+	Counted& counted = m_counted[query];
+	counted.frame = m_frame;
+	counted.pixels = 0;
+	if (m_countedVertices.empty())
+		return;
+	Vector centre(0.0f, 0.0f, 0.0f);
+	for (const Vector& v : m_countedVertices)
+		centre += v;
+	centre *= 1.0f / static_cast<float>(m_countedVertices.size());
+	float radius = 0.0f;
+	for (const Vector& v : m_countedVertices)
+		radius = std::max(radius, (v - centre).Length());
+	// The proxy is a square whose corners lie radius from its centre: half the square of its width.
+	const float wide = SphereScreenWidth(&centre.x, radius);
+	const int covered = std::max(1, static_cast<int>(wide * wide * 0.5f));
+	const std::array<float, 16> toWorld = InvertRigid(m_stacks[0].back());
+	const float zero[3] = {0.0f, 0.0f, 0.0f};
+	const Vector eye = Transform(toWorld, zero);
+	const bool countAll = m_depthRange[1] <= 0.01f;
+	counted.pixels = countAll || !m_lineClear || m_lineClear(eye, centre) ? covered : 0;
+}
+
+int CHostMaterialSystem::CountedPixels(uint16_t query)
+{
+	if (!m_queries.count(query))
+		return -1;
+	if (m_countedPixels >= 0)
+		return m_countedPixels;
+	auto found = m_counted.find(query);
+	if (found == m_counted.end() || found->second.frame >= m_frame)
+		return -1;
+	return found->second.pixels;
+}
 
 void CHostMaterialSystem::BeginFrame(int frame)
 {
@@ -425,6 +471,13 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 {
 	if (mesh.m_vertexCount <= 0)
 		return;
+	if (m_counting != 0xFFFF)
+	{
+		const std::array<float, 16> toWorld = m_stacks[2].back();
+		for (int i = 0; i < mesh.m_vertexCount; ++i)
+			m_countedVertices.push_back(Transform(toWorld, mesh.m_vertices[static_cast<size_t>(i)].position));
+		return;
+	}
 	// Geometry in view space goes back to the world through the view it was made for.
 	const std::array<float, 16> toWorld =
 		m_viewOverride ? Multiply(InvertRigid(m_overrideView), m_stacks[2].back()) : m_stacks[2].back();

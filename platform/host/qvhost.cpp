@@ -37,6 +37,7 @@
 #include "platform/host/host_cmdscript.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
+#include "brodel1/math/collision.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_input.h"
@@ -285,6 +286,20 @@ void CQvHost::RegisterClientServices()
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
+	// Occlusion proxies are seen when nothing solid lies between the eye and them.
+	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)
+	{
+		struct HitSolid final : ITraceFilter
+		{
+			bool ShouldHitEntity(IHandleEntity*, int) override { return true; }
+			int GetTraceType() const override { return TRACE_EVERYTHING; }
+		} filter;
+		Ray ray;
+		ray.Init(from, to);
+		TraceResult trace;
+		s.clientTrace.TraceRay(ray, 0x1, &filter, &trace);
+		return trace.fraction >= 1.0f && !trace.startsolid;
+	};
 	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
 	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
 			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
@@ -733,12 +748,18 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
 	m_services->render.renderView.brushDraws.clear();
+	m_services->render.renderView.changedLights.clear();
+	m_services->render.effects.time = clientTime;
 	m_services->materials.BeginFrame(g.framecount);
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
 	if (m_options.printDraws)
+	{
 		for (const std::string& line : m_services->materials.DrawLines())
 			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->render.effects.LightLines(g.framecount))
+			Msg("%s\n", line.c_str());
+	}
 	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();
 	// Developer 2 watches the screen: what the client showed, drew and hid this frame.
