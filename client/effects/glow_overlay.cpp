@@ -28,11 +28,12 @@ namespace
 constexpr float kSkyTraceLength = 56755.84f;
 constexpr int kSurfaceSky = 0x4;
 
-// The listed overlays by index; a removed one leaves a null slot for the next.
+// The listed overlays by index; a removed one leaves a null slot for the next. The list outlives
+// every entity that embeds an overlay, even those released while the library unloads.
 std::vector<CGlowOverlay*>& List()
 {
-	static std::vector<CGlowOverlay*> list;
-	return list;
+	static std::vector<CGlowOverlay*>* list = new std::vector<CGlowOverlay*>;
+	return *list;
 }
 
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
