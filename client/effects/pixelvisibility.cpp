@@ -32,9 +32,14 @@ constexpr int kPending = 0x2;
 constexpr int kHaveResult = 0x4;
 
 void DrawProxiesChanged(ConVar* var, const char*);
+} // namespace
+
 ConVar r_pixelvis_partial("r_pixelvis_partial", "1", 0);
 ConVar r_dopixelvisibility("r_dopixelvisibility", "1", 0);
 ConVar r_drawpixelvisibility("r_drawpixelvisibility", "0", 0, "Show the occlusion proxies", DrawProxiesChanged);
+
+namespace
+{
 
 int FrameCount() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
@@ -514,11 +519,11 @@ float PixelVis_GlowBlend(const PixelVisQueryParams& params, PixelVisHandle* hand
 
 PixelVisCounts PixelVis_Counts() { return g_PixelVisibilitySystem.Counts(); }
 
-float PixelVis_StoredFraction(PixelVisHandle handle)
+float PixelVis_StoredFraction(PixelVisHandle handle, int viewId)
 {
 	PixelVisQuerySet* set = g_PixelVisibilitySystem.SetOf(handle);
 	if (!set)
 		return -1.0f;
-	PixelVisQuery* query = g_PixelVisibilitySystem.FindQuery(set, CurrentViewID());
+	PixelVisQuery* query = g_PixelVisibilitySystem.FindQuery(set, viewId);
 	return query ? query->fraction : -1.0f;
 }

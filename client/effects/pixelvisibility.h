@@ -49,5 +49,5 @@ struct PixelVisCounts
 	int freeQueries = 0;
 };
 PixelVisCounts PixelVis_Counts();
-// The fraction a handle's query of the current view holds now; -1 without one.
-float PixelVis_StoredFraction(PixelVisHandle handle);
+// The fraction a handle's query of that view holds now; -1 without one.
+float PixelVis_StoredFraction(PixelVisHandle handle, int viewId);

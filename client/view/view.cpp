@@ -21,20 +21,6 @@ namespace
 // The model renderer's flag for a plain draw.
 constexpr int kDrawNormal = 1;
 
-// World to view space for the particle code: x right, y up, z back from the
-// view (so what lies ahead has negative z).
-void LoadViewMatrix(const Vector& origin, const QAngle& angles)
-{
-	Vector forward, right, up;
-	AnglesToVectors(angles, &forward, &right, &up);
-	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
-						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
-						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
-						 0.0f,		0.0f,		0.0f,		1.0f};
-	materials->MatrixMode(MATERIAL_VIEW);
-	materials->LoadMatrix(m);
-}
-
 // A frame draws no world. One least pass a frame: the view is placed at the
 // local player's eyes, the particle frame code advances, every renderable of
 // the leaf system draws, then the effects drawn after the world, the shared
@@ -65,8 +51,6 @@ public:
 			if (engine)
 				engine->GetScreenSize(wide, tall);
 			BeginCurrentView(VIEW_ID_MAIN, origin, angles, 28400.0f, fov, wide > 0 ? float(tall) / float(wide) : 0.75f);
-			if (materials)
-				LoadViewMatrix(origin, angles);
 		}
 		g_ParticleMgr.IncrementFrameCode();
 		{

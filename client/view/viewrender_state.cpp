@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/material_system.h"
 
 namespace
 {
@@ -36,6 +38,17 @@ ViewPlane PlaneThrough(const Vector& origin, const Vector& normal)
 	plane.dist = DotProduct(plane.normal, origin);
 	return plane;
 }
+// World to view space for the material system's view matrix: x right, y up, z back from the view
+// (so what lies ahead has negative z).
+void LoadViewMatrix(const Vector& origin, const Vector& forward, const Vector& right, const Vector& up)
+{
+	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
+						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
+						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
+						 0.0f,		0.0f,		0.0f,		1.0f};
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->LoadMatrix(m);
+}
 } // namespace
 
 int CurrentViewID() { return g_view.id; }
@@ -68,6 +81,8 @@ void BeginCurrentView(int viewId, const Vector& origin, const QAngle& angles, fl
 	g_view.planes[2] = PlaneThrough(origin, f * tanX - r);
 	g_view.planes[3] = PlaneThrough(origin, f * tanY - u);
 	g_view.planes[4] = PlaneThrough(origin, f * tanY + u);
+	if (materials)
+		LoadViewMatrix(origin, f, r, u);
 }
 
 void EndCurrentView() { g_view.id = VIEW_ID_NONE; }

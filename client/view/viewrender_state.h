@@ -31,7 +31,7 @@ const ViewPlane* CurrentFrustumPlanes();
 // True while the saved-game screenshot is drawn.
 bool IsRenderingSaveGameScreenshot();
 
-// Enters a view (the renderer, or a test): fov is the horizontal field of view in degrees and
+// Enters a view (the renderer, or a test), loading the material system's view matrix: fov is the horizontal field of view in degrees and
 // aspect the screen's height over its width.
 void BeginCurrentView(int viewId, const Vector& origin, const QAngle& angles, float farZ = 28400.0f,
 					  float fov = 90.0f, float aspect = 0.75f);

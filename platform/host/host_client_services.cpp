@@ -288,7 +288,7 @@ const DynamicLight* CHostClientRenderServices::Effects::Find(int32_t key) const
 {
 	for (const std::vector<DynamicLight>* list : {&lights, &entityLights})
 		for (const DynamicLight& light : *list)
-			if (light.key == key && light.dieTime >= time)
+			if (light.key == key && light.dieTime > time)
 				return &light;
 	return nullptr;
 }

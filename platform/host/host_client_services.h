@@ -209,7 +209,8 @@ struct CHostClientRenderServices
 		// "draw: frame F light KEY origin X Y Z radius R colour R G B E die T" for every light alive
 		// (entity lights too), in slot order.
 		std::vector<std::string> LightLines(int frame) const;
-		// The light of that key alive now; null without one.
+		// The light of that key still to shine (one released now, its die time now, is gone); null
+		// without one.
 		const DynamicLight* Find(int32_t key) const;
 		float time = 0.0f; // the client's clock
 		std::vector<DynamicLight> entityLights;

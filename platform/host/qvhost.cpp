@@ -141,6 +141,7 @@ CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostEngineSound& CQvHost::ClientEngineSound() { return m_services->clientSound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostModelRender& CQvHost::ModelRender() { return m_services->render.modelRender; }
+CHostClientRenderServices& CQvHost::ClientRender() { return m_services->render; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
 CHostInput& CQvHost::Input() { return m_services->input; }
