@@ -14,6 +14,7 @@
 #include "client/view/clientleafsystem.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/iclientnetworkable.h"
 
 namespace
@@ -62,8 +63,12 @@ public:
 					if (!renderable->ShouldDraw())
 						return;
 					renderable->ComputeFxBlend();
-					if (renderable->GetFxBlend() != 0)
-						renderable->DrawModel(kDrawNormal);
+					if (renderable->GetFxBlend() == 0)
+						return;
+					// Each renderable draws at its own blend, whatever the last one left.
+					if (render)
+						render->SetBlend(static_cast<float>(renderable->GetFxBlend()) / 255.0f);
+					renderable->DrawModel(kDrawNormal);
 				});
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);

@@ -38,6 +38,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
 #include "brodel1/math/collision.h"
+#include "platform/engine/handle_base.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_input.h"
@@ -287,14 +288,21 @@ void CQvHost::RegisterClientServices()
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
-	// Occlusion proxies are seen when nothing solid lies between the eye and them.
+	// Occlusion proxies are seen when nothing solid but the players (whose eyes look out of their
+	// own boxes) lies between the eye and them.
 	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)
 	{
 		struct HitSolid final : ITraceFilter
 		{
-			bool ShouldHitEntity(IHandleEntity*, int) override { return true; }
+			bool ShouldHitEntity(IHandleEntity* entity, int) override
+			{
+				const int index = entity ? entity->GetRefHandle().GetEntryIndex() : 0;
+				return index < 1 || index > players;
+			}
 			int GetTraceType() const override { return TRACE_EVERYTHING; }
+			int players = 0;
 		} filter;
+		filter.players = s.engineClient.GetMaxClients();
 		Ray ray;
 		ray.Init(from, to);
 		TraceResult trace;
