@@ -26,10 +26,11 @@ IMaterial* WireframeMaterial()
 	return wireframe;
 }
 
-Vector Normalized(Vector v)
+// The math library's normalisation, written out here so the strips' thousands of calls a frame
+// are inlined rather than made through its function table.
+inline Vector Normalized(const Vector& v)
 {
-	NormalizeVector(v);
-	return v;
+	return v * (1.0f / (v.Length() + MATH_FLT_EPSILON));
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }

@@ -140,14 +140,18 @@ private:
 	std::array<float, 16> m_overrideView{};
 	int m_frame = 0;
 	std::vector<HostMeshDraw> m_draws;
-	uint16_t m_nextQuery = 0;
-	std::set<uint16_t> m_queries;
-	struct Counted
+	// Occlusion queries by id, their ids handed out again once freed.
+	struct Query
 	{
+		bool live = false;
+		bool counted = false;
 		int pixels = 0;
 		int frame = 0;
 	};
-	std::map<uint16_t, Counted> m_counted;
+	std::vector<Query> m_queries;
+	std::vector<uint16_t> m_freeQueries;
+	int m_liveQueries = 0;
+	bool IsQuery(uint16_t query) const { return query < m_queries.size() && m_queries[query].live; }
 	uint16_t m_counting = 0xFFFF;
 	std::vector<Vector> m_countedVertices;
 };
