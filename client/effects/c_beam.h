@@ -26,6 +26,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_Beam);
 	C_Beam();
 
+	datadesc_t* GetPredictionDescMap() override;
 	void Spawn() override;
 	bool Simulate() override;
 	bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted) override;

@@ -37,6 +37,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_Sprite();
 
+	datadesc_t* GetPredictionDescMap() override;
 	virtual bool SetSpriteModel(const char* name);
 	virtual float GetBlendedScale();
 	virtual int GetBlendedBrightness();
