@@ -574,6 +574,13 @@ TEST_F(ShineTest, SpriteFramesRunAtTheFrameRateAndUnknownKindsDrawNothing)
 	bool found = false;
 	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 2.0f) << "4 frames at 10 a second";
 
+	// A model that reports no frames is drawn as one frame, not divided by.
+	beam->frameCount = 0;
+	Step(0.01f);
+	beams->DrawBeam(beam);
+	EXPECT_EQ(Draws().size(), 1u);
+	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 0.0f);
+
 	beam->kind = 1;
 	Step(0.01f);
 	beams->DrawBeam(beam);
