@@ -506,6 +506,7 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	HostMeshDraw draw;
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
+	draw.vertices.reserve(static_cast<size_t>(mesh.m_vertexCount));
 	Vector sum(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < mesh.m_vertexCount; ++i)
 	{
