@@ -222,7 +222,6 @@ void CGlowOverlay::Draw()
 	UpdateGlowObstruction(direction);
 	if (m_flGlowObstructionScale == 0.0f)
 		return;
-	const ViewPlane* planes = CurrentFrustumPlanes();
 	for (int i = 0; i < m_nSprites && i < 4; ++i)
 	{
 		CGlowSprite& sprite = m_Sprites[i];
@@ -233,11 +232,7 @@ void CGlowOverlay::Draw()
 			continue;
 		Vector centre, up, right;
 		CalcBasis(direction, width, height, centre, up, right);
-		const float radius = (up + right).Length();
-		bool culled = false;
-		for (int p = 0; p < 5 && !culled; ++p)
-			culled = DotProduct(planes[p].normal, centre) - planes[p].dist < -radius;
-		if (culled)
+		if (CullSphereToCurrentView(centre, (up + right).Length()))
 			continue;
 		if (!sprite.m_pMaterial)
 			sprite.m_pMaterial =

@@ -46,16 +46,3 @@ bool CullBoxToCurrentView(const Vector& mins, const Vector& maxs);
 // Where a world point lands in the current view, -1..1 across and up; answers 1 (and leaves the
 // point at 0) when it lies behind the eye.
 int UTIL_WorldToScreen(const Vector& point, Vector& screen);
-
-// RAII form for tests and the renderer.
-class CCurrentViewScope
-{
-public:
-	CCurrentViewScope(int viewId, const Vector& origin, const QAngle& angles, float farZ = 28400.0f)
-	{
-		BeginCurrentView(viewId, origin, angles, farZ);
-	}
-	~CCurrentViewScope() { EndCurrentView(); }
-	CCurrentViewScope(const CCurrentViewScope&) = delete;
-	CCurrentViewScope& operator=(const CCurrentViewScope&) = delete;
-};
