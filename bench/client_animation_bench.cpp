@@ -1,7 +1,8 @@
 // Animated models on the client: every bone of a 64-bone model set up while two
 // older sequences fade out under the current one, one frame's client-side
 // animation and interpolation of 500 animated entities, and one frame's
-// client-side events of 100 entities whose sequences carry 8 each.
+// client-side events of 100 entities whose sequences carry 8 each, and 15
+// networked layers blended over a 64-bone model.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "bench/bench_target.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/animation/c_baseanimatingoverlay.h"
 #include "client/effects/effects.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -216,4 +218,49 @@ void BM_FireAnimationEvents100Entities(benchmark::State& state)
 	state.counters["events/frame"] = 2.0 * static_cast<double>(effects) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FireAnimationEvents100Entities)->Unit(benchmark::kMicrosecond);
+class CBenchLayered final : public C_BaseAnimatingOverlay
+{
+public:
+	CBenchLayered()
+	{
+		InitializeAsClientEntity(nullptr);
+		SetModelIndex(1);
+	}
+};
+
+void BM_AccumulateLayers15On64Bones(benchmark::State& state)
+{
+	BenchTarget(state, "time < 40 us");
+	ModelInfo();
+	CBenchLayered entity;
+	entity.ResizeAnimationLayers(kMaxOverlays);
+	// Each layer's history holds two network samples, so every frame repairs and interpolates it.
+	for (int i = 0; i < kMaxOverlays; ++i)
+	{
+		C_AnimationLayer sample{i % 3, 0.1f, 0.5f, i, 1.0f, 0.2f, 0.0f, 0.0f};
+		entity.LayerHistory(i)->AddToHead(0.9f, &sample, false);
+		sample.m_flCycle = 0.3f;
+		entity.LayerHistory(i)->AddToHead(1.0f, &sample, false);
+	}
+	const StudioHdr* header = entity.GetModelPtr();
+	if (!header)
+	{
+		state.SkipWithError("no model");
+		return;
+	}
+	static Vector pos[STUDIO_MAX_BONES];
+	static Quaternion q[STUDIO_MAX_BONES];
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	for (auto _ : state)
+	{
+		for (int b = 0; b < kBones; ++b)
+		{
+			pos[b] = Vector(0, 0, 0);
+			q[b] = Quaternion(0, 0, 0, 1);
+		}
+		entity.AccumulateLayers(header, pos, q, poses, 1.05f, BONE_USED_BY_ANYTHING);
+		benchmark::DoNotOptimize(pos[kBones - 1]);
+	}
+}
+BENCHMARK(BM_AccumulateLayers15On64Bones)->Unit(benchmark::kMicrosecond);
 } // namespace

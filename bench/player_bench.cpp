@@ -1,16 +1,25 @@
-// The player's cost: one command's movement through a world of 200 boxes, and
-// one server tick with 32 connected players.
+// The player's cost: one command's movement through a world of 200 boxes, one
+// server tick with 32 connected players, and the ladder steps of the movement.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
 
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/createentity.h"
+#include "server/player/kr2_player.h"
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
+#include "server/world/ladders.h"
+#include "shared/entry/usercmd.h"
 #include "shared/movement/gamemovement.h"
+#include "shared/movement/kr2_gamemovement.h"
+#include "shared/movement/player_consts.h"
 
 namespace
 {
@@ -72,4 +81,110 @@ void BM_TickWith32Players(benchmark::State& state)
 	BenchNoTarget(state, "players: " + std::to_string(host->Clients().ConnectedCount()));
 }
 BENCHMARK(BM_TickWith32Players);
+} // namespace
+
+namespace
+{
+// 20 ladders in a row beside the walking lane (a few within the 64-unit search
+// radius of the player, none he walks into) and the movement object they are for.
+CKR2GameMovement* LadderMovement(CQvHost* host)
+{
+	static bool built = [host]()
+	{
+		for (int i = 0; i < 20; ++i)
+		{
+			const float x = -400.0f + 40.0f * static_cast<float>(i);
+			char bottom[64], top[64];
+			std::snprintf(bottom, sizeof(bottom), "%g -450 0", x);
+			std::snprintf(top, sizeof(top), "%g -450 200", x);
+			CBaseEntity* ladder = CreateEntityByName("func_useableladder");
+			if (!ladder)
+				return false;
+			ladder->KeyValue("origin", bottom);
+			ladder->KeyValue("point0", bottom);
+			ladder->KeyValue("point1", top);
+			DispatchSpawn(ladder);
+			ladder->Activate();
+		}
+		host->RunTicks(1);
+		return true;
+	}();
+	return built ? static_cast<CKR2GameMovement*>(GameMovement()) : nullptr;
+}
+
+struct LadderBench
+{
+	CKR2GameMovement* movement = nullptr;
+	CKR2_Player* player = nullptr;
+};
+
+// The movement host with its ladders, and its first player walking the lane with the
+// forward key: the movement record filled as a command fills it and run once through
+// the whole step, so the movement holds this player and record.
+LadderBench WalkingPlayer()
+{
+	LadderBench bench;
+	CQvHost* host = MovementHost();
+	CKR2GameMovement* movement = host ? LadderMovement(host) : nullptr;
+	auto* player = movement ? dynamic_cast<CKR2_Player*>(ToBasePlayer(CBaseEntity::FromEdictIndex(1))) : nullptr;
+	if (!player)
+		return bench;
+	static CUserCmd command;
+	command.forwardMove = 320.0f;
+	command.buttons = BUTTON_FORWARD;
+	IMoveHelperServer* helper = MoveHelperServer();
+	helper->SetHost(player);
+	player->SetAbsOrigin(Vector(0, -400, 1));
+	player->SetAbsVelocity(Vector(200, 0, 0));
+	GetPlayerMove()->SetupMove(player, &command, helper, &g_PlayerMoveData);
+	GameMovement()->ProcessMovement(player, &g_PlayerMoveData);
+	bench.movement = movement;
+	bench.player = player;
+	return bench;
+}
+
+void BM_LadderMoveWith20Ladders(benchmark::State& state)
+{
+	const LadderBench bench = WalkingPlayer();
+	if (!bench.player)
+		return state.SkipWithError("host");
+	bool mounted = false;
+	for (auto _ : state)
+	{
+		g_PlayerMoveData.m_vecAbsOrigin = Vector(0, -400, 1);
+		mounted |= bench.movement->LadderMove();
+	}
+	if (mounted)
+		return state.SkipWithError("the player mounted a ladder");
+	BenchTarget(state, "time < 5 us", {}, "ladders: " + std::to_string(CFuncLadder::GetLadderCount()));
+}
+BENCHMARK(BM_LadderMoveWith20Ladders);
+
+void BM_FullLadderMove(benchmark::State& state)
+{
+	const LadderBench bench = WalkingPlayer();
+	CFuncLadder* ladder = CFuncLadder::GetLadder(CFuncLadder::GetLadderCount() - 1);
+	if (!bench.player || !ladder)
+		return state.SkipWithError("host");
+	CKR2_Player* player = bench.player;
+	PlayerMoveData& move = g_PlayerMoveData;
+	// Halfway up the last ladder, climbing.
+	const Vector middle = (ladder->GetTopPosition() + ladder->GetBottomPosition()) * 0.5f;
+	player->SetLadder(ladder);
+	player->SetMoveType(MOVETYPE_LADDER);
+	for (auto _ : state)
+	{
+		move.m_vecAbsOrigin = middle;
+		move.m_vecVelocity = Vector(0, 0, 200);
+		bench.movement->FullLadderMove();
+		benchmark::DoNotOptimize(move.m_vecAbsOrigin);
+	}
+	const bool stillOn = player->m_KR2Local.m_hLadder.Get() == ladder;
+	player->SetLadder(nullptr);
+	player->SetMoveType(MOVETYPE_WALK);
+	if (!stillOn)
+		return state.SkipWithError("the player left the ladder");
+	BenchTarget(state, "time < 3 us");
+}
+BENCHMARK(BM_FullLadderMove);
 } // namespace

@@ -177,10 +177,18 @@ const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i)
 
 const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
 {
-	// Animation blocks kept outside the model are not loaded by the host's models.
-	if (!anim || ReadInt(anim, kAnimBlock) != 0 || ReadInt(anim, kAnimDataIndex) == 0)
+	if (!anim || ReadInt(anim, kAnimDataIndex) == 0)
 		return nullptr;
-	return reinterpret_cast<const StudioAnim*>(At(anim, ReadInt(anim, kAnimDataIndex)));
+	int block = ReadInt(anim, kAnimBlock);
+	if (block == 0)
+		return reinterpret_cast<const StudioAnim*>(At(anim, ReadInt(anim, kAnimDataIndex)));
+	// Data kept in a separate animation block: the engine loads it for the model.
+	const StudioHdr* header = reinterpret_cast<const StudioHdr*>(At(anim, ReadInt(anim, kAnimBasePtr)));
+	IModelInfo* info = StudioHeader_ModelInfo();
+	const unsigned char* data = info ? info->GetAnimBlock(header, block) : nullptr;
+	if (!data)
+		Error("Error loading .ani file info block for '%s'\n", StudioHeader_ModelName(header));
+	return reinterpret_cast<const StudioAnim*>(data + ReadInt(anim, kAnimDataIndex));
 }
 
 int StudioHeader_PoseParameterCount(const StudioHdr* header)
@@ -371,6 +379,38 @@ int StudioHeader_AnimationBoneToRoot(const StudioHdr* header, int anim, int bone
 	return Master(*combined, combined->animations[a].group, &combinedgroup_t::masterBone, bone, -1);
 }
 
+namespace
+{
+bool GroupBones(const combinedmodel_t& model, int group, StudioGroupBones& out)
+{
+	const StudioHdr* groupHeader = GroupHeader(model, group);
+	if (!groupHeader)
+		return false;
+	const combinedgroup_t& g = model.groups[group];
+	out.header = groupHeader;
+	out.rootToGroup = g.boneMap.Count() ? &g.boneMap[0] : nullptr;
+	out.rootCount = g.boneMap.Count();
+	out.groupToRoot = g.masterBone.Count() ? &g.masterBone[0] : nullptr;
+	out.groupCount = g.masterBone.Count();
+	return true;
+}
+} // namespace
+
+bool StudioHeader_SequenceGroupBones(const StudioHdr* header, int sequence, StudioGroupBones& out)
+{
+	combinedmodel_t* combined = Combined(header);
+	return combined && GroupBones(*combined, GroupOfSequence(*combined, sequence), out);
+}
+
+bool StudioHeader_AnimationGroupBones(const StudioHdr* header, int anim, StudioGroupBones& out)
+{
+	combinedmodel_t* combined = Combined(header);
+	if (!combined)
+		return false;
+	int a = Limit(combined->animations, anim);
+	return a >= 0 && GroupBones(*combined, combined->animations[a].group, out);
+}
+
 int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, int axis)
 {
 	if (axis < 0 || axis > 1 || StudioHeader_SequenceCount(header) == 0)
@@ -522,4 +562,14 @@ int StudioSeq_AnimIndexAt(const StudioSeqDesc* sequence, int i, int j)
 	if (i < 0 || j < 0)
 		return 0;
 	return ReadShort(sequence, ReadInt(sequence, kSeqBlendIndex) + 2 * (i + j * g0));
+}
+
+int StudioHeader_GetAutoplayList(const StudioHdr* header, const uint16_t** list, uint16_t* scratch, int max)
+{
+	IModelInfo* info = StudioHeader_ModelInfo();
+	int count = info && header ? info->GetAutoplayList(header, list) : -1;
+	if (count >= 0)
+		return *list ? count : 0;
+	*list = scratch;
+	return StudioHeader_CopyAutoplaySequences(header, scratch, max);
 }

@@ -94,6 +94,21 @@ int StudioHeader_MapAnimIndex(const StudioHdr* header, int sequence, int anim);
 int StudioHeader_MapSequenceIndex(const StudioHdr* header, int sequence, int local);
 int StudioHeader_SequenceBoneToRoot(const StudioHdr* header, int sequence, int bone);
 int StudioHeader_AnimationBoneToRoot(const StudioHdr* header, int anim, int bone);
+
+// One model of a combination as the pose code walks it: its header and the two
+// bone maps (root bone -> this model's bone, this model's bone -> root bone; -1 none).
+struct StudioGroupBones
+{
+	const StudioHdr* header = nullptr;
+	const int* rootToGroup = nullptr;
+	int rootCount = 0;
+	const int* groupToRoot = nullptr;
+	int groupCount = 0;
+};
+// The group of a sequence or animation of a model that includes models; false
+// (out untouched) for a model answered from its own tables or a missing group.
+bool StudioHeader_SequenceGroupBones(const StudioHdr* header, int sequence, StudioGroupBones& out);
+bool StudioHeader_AnimationGroupBones(const StudioHdr* header, int anim, StudioGroupBones& out);
 // The model pose parameter of a sequence's blend axis (0 or 1); -1 for none.
 int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, int axis);
 
@@ -115,6 +130,9 @@ void StudioHeader_SetEventVersion(const StudioHdr* header, int version);
 // Sequences carrying the autoplay flag, in ascending order.
 int StudioHeader_CountAutoplaySequences(const StudioHdr* header);
 int StudioHeader_CopyAutoplaySequences(const StudioHdr* header, uint16_t* out, int max);
+// The autoplay list the engine keeps for the header (filled into scratch, up to
+// max, when it keeps none): the count, with *list pointing at the numbers.
+int StudioHeader_GetAutoplayList(const StudioHdr* header, const uint16_t** list, uint16_t* scratch, int max);
 
 // --- records -------------------------------------------------------------------------------
 // The loaded model is also the cache of resolved activity and event numbers,

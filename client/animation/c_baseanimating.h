@@ -16,6 +16,8 @@
 
 struct StudioHdr;
 struct StudioHitboxSet;
+struct StudioEvent;
+struct StudioSeqDesc;
 struct CBoneBitList;
 struct Ray;
 struct TraceResult;
@@ -54,6 +56,12 @@ struct CSequenceTransition
 	float m_flAnimationTime = 0.0f;
 	float m_flFadeOutTime = 0.0f;
 };
+
+// One frame of a blend list: the last entry follows the sequence; a new
+// sequence (or the signal) starts another entry unless it snaps or interpolation
+// is off, and older entries fade out by their fade-out time and leave.
+void UpdateTransitionList(std::vector<CSequenceTransition>& list, const StudioHdr* header, int sequence, float cycle,
+						  float playbackRate, float currentTime, bool newSequence, bool interpolate);
 
 class C_BaseAnimating : public C_BaseEntity
 {
@@ -188,6 +196,8 @@ public:
 									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
 	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
+	// The inverse-kinematics context of the bones being set up; null for a model without chains.
+	CIKState* IKContext() const { return m_pIk.get(); }
 
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
@@ -257,6 +267,10 @@ public:
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.
 	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
+	// Events the client fires itself: numbers from 5000, or named ones of a client type.
+	static bool IsClientEvent(const StudioEvent* event);
+	// Fires the sequence's client events with a cycle above after and not above upTo.
+	void FireClientEventsBetween(const StudioSeqDesc* sequence, float after, float upTo);
 	// "TYPE ATTACHMENT": a flash of that type (COMBINE, SMG1, PISTOL, SHOTGUN, 357, RPG, else 0)
 	// following the named attachment; false when the model has no such attachment.
 	bool ParseMuzzleFlashType(const char* options, bool firstPerson);

@@ -201,18 +201,23 @@ void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[
 void C_BaseAnimating::UpdateSequenceTransitions(const StudioHdr* header, float currentTime)
 {
 	bool newSequence = m_nNewSequenceParity != m_nLastNewSequenceParity;
-	bool interpolate = !IsEffectActive(kEffectNoInterp);
 	m_nLastNewSequenceParity = m_nNewSequenceParity;
+	UpdateTransitionList(m_SequenceTransitions, header, m_nSequence, m_flCycle, m_flPlaybackRate, currentTime,
+						 newSequence, !IsEffectActive(kEffectNoInterp));
+}
 
-	if (m_SequenceTransitions.empty())
-		m_SequenceTransitions.emplace_back();
-	CSequenceTransition* current = &m_SequenceTransitions.back();
-	if (current->m_flAnimationTime != 0.0f && (current->m_nSequence != m_nSequence || newSequence))
+void UpdateTransitionList(std::vector<CSequenceTransition>& list, const StudioHdr* header, int sequence, float cycle,
+						  float playbackRate, float currentTime, bool newSequence, bool interpolate)
+{
+	if (list.empty())
+		list.emplace_back();
+	CSequenceTransition* current = &list.back();
+	if (current->m_flAnimationTime != 0.0f && (current->m_nSequence != sequence || newSequence))
 	{
-		const StudioSeqDesc* next = StudioHeader_GetSequenceDesc(header, m_nSequence);
+		const StudioSeqDesc* next = StudioHeader_GetSequenceDesc(header, sequence);
 		if ((StudioSeq_Flags(next) & kSequenceSnap) || !interpolate)
 		{
-			m_SequenceTransitions.clear();
+			list.clear();
 		}
 		else
 		{
@@ -220,22 +225,22 @@ void C_BaseAnimating::UpdateSequenceTransitions(const StudioHdr* header, float c
 			current->m_flFadeOutTime =
 				std::min(StudioSeq_FadeOutTime(previous), studio::ReadFloat(next, studio::kSeqFadeInTime));
 		}
-		m_SequenceTransitions.emplace_back();
-		current = &m_SequenceTransitions.back();
+		list.emplace_back();
+		current = &list.back();
 	}
-	current->m_nSequence = m_nSequence;
+	current->m_nSequence = sequence;
 	current->m_flAnimationTime = currentTime;
-	current->m_flCycle = m_flCycle;
-	current->m_flPlaybackRate = m_flPlaybackRate;
+	current->m_flCycle = cycle;
+	current->m_flPlaybackRate = playbackRate;
 
-	for (size_t i = m_SequenceTransitions.size() - 1; i-- > 0;)
+	for (size_t i = list.size() - 1; i-- > 0;)
 	{
-		CSequenceTransition& entry = m_SequenceTransitions[i];
+		CSequenceTransition& entry = list[i];
 		float t = entry.m_flFadeOutTime > 0.0f ? 1.0f - (currentTime - entry.m_flAnimationTime) / entry.m_flFadeOutTime
 											   : 0.0f;
 		if (t <= 0.0f)
 		{
-			m_SequenceTransitions.erase(m_SequenceTransitions.begin() + static_cast<long>(i));
+			list.erase(list.begin() + static_cast<long>(i));
 			continue;
 		}
 		// A smooth step: the old sequence leaves slowly, fastest half way.

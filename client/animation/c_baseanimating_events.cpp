@@ -60,14 +60,15 @@ void DispatchAtAttachment(const char* name, int entityIndex, int attachment, con
 	DispatchEffect(name, data);
 }
 
-bool IsClientEvent(const StudioEvent* event)
+} // namespace
+
+bool C_BaseAnimating::IsClientEvent(const StudioEvent* event)
 {
 	const int type = StudioEvent_Type(event);
 	if (type & 0x400)
 		return (type & 0x10) != 0;
 	return StudioEvent_Number(event) >= 5000;
 }
-} // namespace
 
 ConVar muzzleflash_light("muzzleflash_light", "1", 0x80);
 
@@ -101,25 +102,28 @@ void C_BaseAnimating::FireAnimationEvents()
 	}
 	if (cycle == m_flLastEventCycle)
 		return;
-	auto fireBetween = [&](float after, float upTo) {
-		for (int i = 0; i < count; ++i)
-		{
-			const StudioEvent* event = StudioSeq_Event(sequence, i);
-			const float at = event ? StudioEvent_Cycle(event) : 0.0f;
-			if (event && IsClientEvent(event) && at > after && at <= upTo)
-				FireEvent(GetAbsOrigin(), GetAbsAngles(), StudioEvent_Number(event), StudioEvent_Options(event));
-		}
-	};
 	if (cycle < m_flLastEventCycle)
 	{
 		// A small step back is interpolation settling, not a new loop.
 		if (m_flLastEventCycle - cycle <= 0.5f)
 			return;
-		fireBetween(m_flLastEventCycle, 1.0f);
+		FireClientEventsBetween(sequence, m_flLastEventCycle, 1.0f);
 		m_flLastEventCycle = -0.01f;
 	}
-	fireBetween(m_flLastEventCycle, cycle);
+	FireClientEventsBetween(sequence, m_flLastEventCycle, cycle);
 	m_flLastEventCycle = cycle;
+}
+
+void C_BaseAnimating::FireClientEventsBetween(const StudioSeqDesc* sequence, float after, float upTo)
+{
+	const int count = StudioSeq_EventCount(sequence);
+	for (int i = 0; i < count; ++i)
+	{
+		const StudioEvent* event = StudioSeq_Event(sequence, i);
+		const float at = event ? StudioEvent_Cycle(event) : 0.0f;
+		if (event && IsClientEvent(event) && at > after && at <= upTo)
+			FireEvent(GetAbsOrigin(), GetAbsAngles(), StudioEvent_Number(event), StudioEvent_Options(event));
+	}
 }
 
 void C_BaseAnimating::NotifyShouldTransmit(ShouldTransmitState_t state)

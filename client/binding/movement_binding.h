@@ -7,6 +7,8 @@
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/c_func_ladder.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/movement_client.h"
 #include "platform/engine/engine_client.h"
@@ -26,5 +28,37 @@ inline bool IsFloatingGround(CMoveEntity*) { return false; }
 inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
 // Ground materials concern the server's map triggers only.
 inline void ReportGroundMaterial(CMovePlayer*, char) {}
+
+// The base game's player as the ladder movement sees it.
+using CMoveKR2Player = C_BaseKRPlayer;
+inline CMoveKR2Player* MoveKR2Player(CMovePlayer* player) { return dynamic_cast<C_BaseKRPlayer*>(player); }
+inline void SetPlayerLadder(CMoveKR2Player* player, CMoveEntity* ladder) { player->m_KR2Local.m_hLadder = EntityHandle(ladder); }
+// The use key's deny sound is the server's.
+inline void ClearUseDenySound(CMoveKR2Player*) {}
+inline CMoveHandle MoveHandleOf(CMoveEntity* entity) { return EntityHandle(entity); }
+inline CMoveEntity* MoveEntityFromHandle(const CMoveHandle& handle) { return ClientEntityFromHandle(handle); }
+inline void SetMoveCollideDefault(CMovePlayer* player) { player->SetMoveType(player->GetMoveType(), 0); }
+inline void SetMoveSolidType(CMovePlayer* player, int solid) { player->SetSolid(solid); }
+// The slide's goal is held by the server's box; the client only tests that the player fits.
+inline CMoveEntity* CreateReservedSpot(CMovePlayer*, const Vector&, const Vector&, const Vector&) { return nullptr; }
+inline void RemoveReservedSpot(CMoveEntity*) {}
+
+// Ladders arrive from the server; their dismount points and outputs stay the server's.
+using CMoveLadder = C_FuncLadder;
+inline int MoveLadderCount() { return C_FuncLadder::LadderCount(); }
+inline CMoveLadder* MoveLadderAt(int index) { return C_FuncLadder::LadderAt(index); }
+inline CMoveLadder* MoveLadderFromHandle(const CMoveHandle& handle)
+{
+	return dynamic_cast<C_FuncLadder*>(ClientEntityFromHandle(handle));
+}
+inline CMoveEntity* MoveLadderEntity(CMoveLadder* ladder) { return ladder; }
+inline Vector MoveLadderTop(const CMoveLadder* ladder) { return ladder->TopMountPoint(); }
+inline Vector MoveLadderBottom(const CMoveLadder* ladder) { return ladder->BottomMountPoint(); }
+inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDisabled; }
+inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFake(); }
+inline void MoveLadderGotOn(CMoveLadder*, CMovePlayer*) {}
+inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
+inline int MoveLadderDismountCount(const CMoveLadder*) { return 0; }
+inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder*, int) { return nullptr; }
 
 constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true};

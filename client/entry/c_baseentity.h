@@ -417,6 +417,7 @@ public:
 	virtual void NotifyGroundEntityChange() {}
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
 	int GetSolid() const { return m_Collision.m_nSolidType; }
+	void SetSolid(int solid) { m_Collision.m_nSolidType = static_cast<uint8_t>(solid); }
 	int GetSolidFlags() const { return m_Collision.m_usSolidFlags; }
 	bool IsSolid() const;
 	// Nothing stands on a not-standable solid; boxes, brushes and physics shapes hold, other shapes
@@ -595,6 +596,7 @@ public:
 	void SetDormant(bool dormant);
 	float GetSimulationTime() const { return m_flSimulationTime; }
 	float GetAnimTime() const { return m_flAnimTime; }
+	void SetAnimTime(float time) { m_flAnimTime = time; }
 	const Vector& GetNetworkOrigin() const { return m_vecNetworkOrigin; }
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
 	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
@@ -631,6 +633,8 @@ public:
 	const Vector& GetAbsOrigin() const override;
 	const QAngle& GetAbsAngles() const override;
 	const Vector& GetAbsVelocity() const;
+	// Alive as the server last said (life state 0).
+	bool IsAlive() const { return m_lifeState == 0; }
 	const Vector& GetLocalOrigin() const { return m_vecOrigin; }
 	const QAngle& GetLocalAngles() const { return m_angRotation; }
 	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
@@ -796,7 +800,6 @@ protected:
 
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
-	void SetAnimTime(float time) { m_flAnimTime = time; }
 
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
+#include "client/animation/c_animationlayer.h"
 #include "platform/brodel0/dbg.h"
 
 float InterpolationContext::s_flLastTimeStamp = 0.0f;
@@ -123,6 +124,42 @@ void AddScaled(QAngle& out, float s, const QAngle& a, const QAngle& b)
 		out[i] += s * (b[i] - a[i]);
 }
 
+// Layers: the newer sample's sequence, order and times; the weight blended and the
+// cycle blended (round the loop when the history is flagged looping). A
+// network value far out of range is kept to one the blending can use.
+void ClampLayer(C_AnimationLayer& layer)
+{
+	layer.m_nSequence = layer.m_nSequence < -1 ? -1 : (layer.m_nSequence > 1000 ? 1000 : layer.m_nSequence);
+	layer.m_flCycle = std::fmax(-2.0f, std::fmin(2.0f, layer.m_flCycle));
+	layer.m_flPrevCycle = std::fmax(-2.0f, std::fmin(2.0f, layer.m_flPrevCycle));
+	layer.m_flWeight = std::fmax(-5.0f, std::fmin(5.0f, layer.m_flWeight));
+}
+void Blend(float t, const C_AnimationLayer& a, const C_AnimationLayer& b, C_AnimationLayer& out, bool looping)
+{
+	C_AnimationLayer result = b;
+	result.m_flWeight = Lerp(t, a.m_flWeight, b.m_flWeight);
+	Blend(t, a.m_flCycle, b.m_flCycle, result.m_flCycle, looping);
+	result.m_flPlaybackRate = 0.0f;
+	ClampLayer(result);
+	out = result;
+}
+void HermiteBlend(float t, const C_AnimationLayer& p0, const C_AnimationLayer& p1, const C_AnimationLayer& p2,
+				  C_AnimationLayer& out, bool looping)
+{
+	C_AnimationLayer result = p2;
+	result.m_flWeight = Lerp(t, p1.m_flWeight, p2.m_flWeight);
+	HermiteBlend(t, p0.m_flCycle, p1.m_flCycle, p2.m_flCycle, result.m_flCycle, looping);
+	result.m_flPlaybackRate = 0.0f;
+	ClampLayer(result);
+	out = result;
+}
+// Past the newest sample a layer holds it.
+void Extend(float, const C_AnimationLayer&, const C_AnimationLayer& b, C_AnimationLayer& out) { out = b; }
+void Rate(const C_AnimationLayer&, const C_AnimationLayer&, float, C_AnimationLayer& out) { out = C_AnimationLayer(); }
+void Zero(C_AnimationLayer& v) { v = C_AnimationLayer(); }
+void Scale(C_AnimationLayer&, float) {}
+void AddScaled(C_AnimationLayer&, float, const C_AnimationLayer&, const C_AnimationLayer&) {}
+
 // The third sample of a Hermite curve, moved to the spacing of the other two
 // when it lies at another distance; answers the time it then stands at.
 template <class T>
@@ -135,6 +172,14 @@ float EvenThird(const T& oldest, float oldestTime, const T& older, float olderTi
 		return oldestTime;
 	Extend(1.0f - dt / d, oldest, older, out);
 	return olderTime - dt;
+}
+// A layer's cycle curve takes its oldest sample as it is.
+template <>
+float EvenThird(const C_AnimationLayer& oldest, float oldestTime, const C_AnimationLayer&, float, float,
+				C_AnimationLayer& out)
+{
+	out = oldest;
+	return oldestTime;
 }
 
 // Every pool, so the library can let go of their storage at shutdown. Plain
@@ -607,6 +652,11 @@ void DumpSample(float time, const QAngle& value, const QAngle*, float)
 	Msg("%6.6f: (%.2f %.2f %.2f)\n", time, value.x, value.y, value.z);
 }
 void DumpSample(float time, const float& value, const float*, float) { Msg("%6.6f: %.2f\n", time, value); }
+void DumpSample(float time, const C_AnimationLayer& value, const C_AnimationLayer*, float)
+{
+	Msg("%6.6f: sequence %d cycle %.2f weight %.2f order %d\n", time, value.m_nSequence, value.m_flCycle,
+		value.m_flWeight, value.m_nOrder);
+}
 } // namespace
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
@@ -623,6 +673,7 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
 template class CInterpolatedVarArray<Vector, 1>;
 template class CInterpolatedVarArray<QAngle, 1>;
 template class CInterpolatedVarArray<float, 1>;
+template class CInterpolatedVarArray<C_AnimationLayer, 1>;
 template class CInterpolatedVarArray<float, 4>;
 template class CInterpolatedVarArray<float, 24>;
 // The element poses of a ragdoll the server simulates.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
+#include "client/animation/c_animationlayer.h"
 
 // Type flags.
 enum
@@ -92,6 +93,8 @@ public:
 	int HistoryCount() const;
 	float SampleTime(int position) const;
 	const T* SampleValues(int position) const;
+	// The same, to repair a history in place; null outside it.
+	T* MutableSampleValues(int position) { return const_cast<T*>(SampleValues(position)); }
 	const char* GetDebugName() const { return m_pDebugName; }
 	// Prints the history, newest first, between dashed lines (times, values, and for
 	// vectors the speed from the sample printed before).
@@ -158,5 +161,6 @@ template <class T> using CInterpolatedVar = CInterpolatedVarArray<T, 1>;
 extern template class CInterpolatedVarArray<Vector, 1>;
 extern template class CInterpolatedVarArray<QAngle, 1>;
 extern template class CInterpolatedVarArray<float, 1>;
+extern template class CInterpolatedVarArray<C_AnimationLayer, 1>;
 extern template class CInterpolatedVarArray<float, 4>;
 extern template class CInterpolatedVarArray<float, 24>;

@@ -167,7 +167,7 @@ TEST_F(DialogPanelTest, TheReceptionistOpensSpeaksTwiceAndAClosingAnswerEndsIt)
 	EXPECT_EQ(LabelText(Panel().ResponseLabel()), "Welcome to Quorvane. Do you have an appointment?");
 	EXPECT_EQ(Answers(), (std::vector<std::string>{"I start work here today.", "Just looking around.", "", ""}));
 	EXPECT_EQ(Take("QV_SpeakDialog"),
-			  std::vector<std::string>(2, "QV_SpeakDialog speaker=Receptionist chorFile=receptionist_greet.vcd"))
+			  std::vector<std::string>(2, "QV_SpeakDialog speaker=Receptionist chorFile=scenes/office/receptionist_greet.vcd"))
 		<< "once from the refresh, once after showing";
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput") << "no character of that name here";
 
@@ -177,7 +177,10 @@ TEST_F(DialogPanelTest, TheReceptionistOpensSpeaksTwiceAndAClosingAnswerEndsIt)
 	Choose(0);
 	EXPECT_FALSE(Panel().IsOpen());
 	EXPECT_FALSE(Panel().IsVisible());
-	EXPECT_TRUE(Take("QV_SpeakDialog").empty()) << "no scene on either response, nothing to cancel";
+	EXPECT_EQ(Take("QV_SpeakDialog"),
+			  (std::vector<std::string>{"QV_SpeakDialog speaker=Receptionist chorFile=scenes/office/receptionist_bye.vcd",
+										"QV_SpeakDialog speaker=Receptionist chorFile=cancel"}))
+		<< "her goodbye plays once, and the closing answer cancels it";
 
 	// The closing answer leads to 0; the badge is given on the way through 1.
 	Open("Receptionist.txt");

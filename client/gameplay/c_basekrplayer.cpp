@@ -6,6 +6,8 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/entry/c_descfield.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_playerandobjectenumerator.h"
 #include "client/player/c_ai_basenpc.h"
@@ -187,3 +189,59 @@ void C_BaseKRPlayer::AvoidNPCs(float, CUserCmd* cmd)
 	const float sideLimit = cl_sidespeed.GetFloat();
 	cmd->sideMove = std::clamp(cmd->sideMove, -sideLimit, sideLimit);
 }
+
+// The tables read inherited members of classes with virtual functions.
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+
+namespace
+{
+datadesc_t* LadderMovePredictionMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_FIELD(LadderMove_t, FIELD_BOOLEAN, m_bForceLadderMove, 0),
+		DESC_FIELD(LadderMove_t, FIELD_BOOLEAN, m_bForceMount, 0),
+		DESC_FIELD(LadderMove_t, FIELD_FLOAT, m_flStartTime, 0),
+		DESC_FIELD(LadderMove_t, FIELD_FLOAT, m_flArrivalTime, 0),
+		DESC_FIELD(LadderMove_t, FIELD_VECTOR, m_vecGoalPosition, 0),
+		DESC_FIELD(LadderMove_t, FIELD_VECTOR, m_vecStartPosition, 0),
+		DESC_FIELD(LadderMove_t, FIELD_EHANDLE, m_hForceLadder, 0),
+		DESC_FIELD(LadderMove_t, FIELD_EHANDLE, m_hReservedSpot, 0),
+	};
+	static datadesc_t map = {
+		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "LadderMove_t", nullptr, 0, 0, 0};
+	return &map;
+}
+
+datadesc_t* KR2LocalPredictionMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_FIELD(C_KR2PlayerLocalData, FIELD_EHANDLE, m_hLadder, FDESC_NETWORKED),
+		DescField(FIELD_EMBEDDED, "m_LadderMove", static_cast<int>(offsetof(C_KR2PlayerLocalData, m_LadderMove)), 1, 0,
+				  static_cast<int>(sizeof(LadderMove_t)), 0.0f, LadderMovePredictionMap()),
+	};
+	static datadesc_t map = {
+		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "C_KR2PlayerLocalData", nullptr, 0, 0, 0};
+	return &map;
+}
+
+// The game's player is the map's "player", as the base player is (named so in prediction's lists).
+const bool s_playerMapName = (GetClassMap().Add("player", "C_BaseKRPlayer", sizeof(C_BaseKRPlayer)), true);
+} // namespace
+
+datadesc_t* C_BaseKRPlayer::GetPredictionDescMap()
+{
+	static fielddesc_t fields[] = {
+		DescField(FIELD_EMBEDDED, "m_KR2Local", static_cast<int>(offsetof(C_BaseKRPlayer, m_KR2Local)), 1, 0,
+				  static_cast<int>(sizeof(C_KR2PlayerLocalData)), 0.0f, KR2LocalPredictionMap()),
+	};
+	static datadesc_t map = {fields,
+							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
+							 "C_BaseKRPlayer",
+							 C_BasePlayer::GetPredictionDescMap(),
+							 0,
+							 0,
+							 0};
+	return &map;
+}
+
+_Pragma("GCC diagnostic pop")

@@ -4,18 +4,8 @@
 // weapon-drop command, the ladder exit, and steering that slides the local
 // player's commands around nearby NPCs instead of stopping against them.
 #include "client/player/c_baseplayer.h"
+#include "shared/movement/ladder_move.h"
 
-struct LadderMove_t
-{
-	bool m_bForceLadderMove = false;
-	bool m_bForceMount = false;
-	float m_flStartTime = 0.0f;
-	float m_flArrivalTime = 0.0f;
-	Vector m_vecGoalPosition;
-	Vector m_vecStartPosition;
-	CHandleBase m_hForceLadder;
-	CHandleBase m_hReservedSpot;
-};
 
 // What only the owner's client receives of the game's player ("DT_KR2Local").
 class C_KR2PlayerLocalData
@@ -52,6 +42,8 @@ public:
 	// Off the ladder: walking again, with no ladder.
 	void ExitLadder();
 	void OnDataChanged(DataUpdateType_t updateType) override;
+	// The ladder held and the slide onto it or off it are predicted with the rest of the movement.
+	datadesc_t* GetPredictionDescMap() override;
 
 	// Adds to the command's forward and side moves a push away from nearby moving NPCs.
 	void AvoidNPCs(float frameTime, CUserCmd* cmd);

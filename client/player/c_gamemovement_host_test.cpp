@@ -13,6 +13,7 @@
 
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/gameplay/c_basekrplayer.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
@@ -30,7 +31,8 @@ namespace
 class ClientMover
 {
 public:
-	ClientMover() : m_player(new C_BasePlayer)
+	// The base game's player, so the ladder rules run as they do for the local player.
+	ClientMover() : m_player(new C_BaseKRPlayer)
 	{
 		// The server's first player: movement checks are staggered by entity index.
 		m_player->m_nEntityIndex = 1;

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/random.h"
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 
 namespace
 {

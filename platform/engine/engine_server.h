@@ -12,6 +12,7 @@ class SendTable;
 class ServerClass;
 struct PVSInfo_t;
 struct CTerrainModParams;
+class IScratchPad3D;
 struct Vector;
 
 // Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an
@@ -170,6 +171,8 @@ public:
 							 bool lowPriority) = 0;
 	// Deforms the level's terrain; record is the engine's terrain-change record.
 	virtual void ApplyTerrainMod(int32_t type, const CTerrainModParams& record) = 0;
+	// Draws the level's world geometry into a debug scratch pad (flags reserved, 0).
+	virtual void DrawMapToScratchPad(IScratchPad3D* pad, uint32_t flags) = 0;
 
 protected:
 	~IEngineServer() = default;

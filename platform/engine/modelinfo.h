@@ -1,6 +1,8 @@
 #pragma once
 #define VMODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
 
+#include <cstdint>
+
 struct model_t;
 struct Vector;
 struct StudioHdr;
@@ -50,6 +52,17 @@ public:
 		if (handle)
 			*handle = 0;
 		return nullptr;
+	}
+	// Animation data a model keeps outside itself, by block number (1 on); null
+	// when the block cannot be loaded.
+	virtual const unsigned char* GetAnimBlock(const StudioHdr*, int) { return nullptr; }
+	// The header's autoplay sequences (for a combined model, the whole
+	// combination's): the count, with *list pointing at the numbers; -1 from an
+	// engine that keeps no lists, whose callers count them from the model.
+	virtual int GetAutoplayList(const StudioHdr*, const uint16_t** list)
+	{
+		*list = nullptr;
+		return -1;
 	}
 
 protected:

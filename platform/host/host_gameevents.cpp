@@ -312,6 +312,15 @@ bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool cli
 	m_firedLog.push_back(line);
 	if (m_onFired)
 		m_onFired(line);
+	CallListeners(event, serverSide, clientSide);
+	return true;
+}
+
+void CHostGameEventManager::CallListeners(IGameEvent* event, bool serverSide, bool clientSide)
+{
+	if (!event)
+		return;
+	auto* e = static_cast<CHostGameEvent*>(event);
 	// A listener may add or remove listeners while it runs: call a copy of those
 	// that hear this event, and once anything was removed, only those still registered.
 	std::vector<IGameEventListener2*> hearers;
@@ -325,7 +334,6 @@ bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool cli
 			continue;
 		listener->FireGameEvent(event);
 	}
-	return true;
 }
 
 bool CHostGameEventManager::FireEvent(IGameEvent* event, bool dontBroadcast)

@@ -45,6 +45,9 @@ public:
 	static std::string EventLine(IGameEvent* event);
 	// Called with each fired event's log line, before its listeners hear it.
 	std::function<void(const std::string& line)> m_onFired;
+	// The client's listeners hear an event that was not fired here (what the
+	// broadcast relay passes on); it is neither logged nor freed.
+	void DeliverToClient(IGameEvent* event) { CallListeners(event, false, true); }
 
 	// A declaration: its keys and their types, in the file's order.
 	using KeyList = std::vector<std::pair<std::string, std::string>>;
@@ -57,6 +60,7 @@ private:
 		bool serverSide;
 	};
 	bool Deliver(IGameEvent* event, bool serverSide, bool clientSide);
+	void CallListeners(IGameEvent* event, bool serverSide, bool clientSide);
 
 	IFileSystem* m_fileSystem = nullptr;
 	// Events share their declaration, so a declaration read again never pulls keys from under one.

@@ -22,6 +22,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
+#include "brodel1/scratchpad/scratchpad3d.h"
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 
@@ -195,6 +196,14 @@ int32_t CHostEngineServer::SentenceIndexFromName(const char* name)
 {
 	ReadSentences();
 	return HostSentences_Find(m_sentenceNames, name);
+}
+
+const char* CHostEngineServer::SentenceName(int32_t index)
+{
+	ReadSentences();
+	if (index < 0 || index >= static_cast<int32_t>(m_sentenceNames.size()))
+		return nullptr;
+	return m_sentenceNames[static_cast<size_t>(index)].c_str();
 }
 
 float CHostEngineServer::SentenceLength(int32_t index)
@@ -436,6 +445,14 @@ void CHostEngineServer::ApplyTerrainMod(int32_t type, const CTerrainModParams& r
 	DevMsg(2, "%s\n", line);
 	if (m_terrainMods.size() < 4096)
 		m_terrainMods.push_back(line);
+}
+
+void CHostEngineServer::DrawMapToScratchPad(IScratchPad3D* pad, uint32_t)
+{
+	if (!pad || !m_worldTrace)
+		return;
+	for (const HostWorldBox& box : m_worldTrace->World())
+		pad->PlotBoxOutline(box.mins, box.maxs, Vector(0.6f, 0.6f, 0.6f));
 }
 
 void CHostEngineServer::ResetLevel()
@@ -814,6 +831,26 @@ combinedmodel_t* CHostModelInfo::GetCombinedModel(const StudioHdr* header)
 	return model;
 }
 
+int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)
+{
+	if (combinedmodel_t* combined = GetCombinedModel(header))
+	{
+		*list = combined->autoplaySequences.Count() ? &combined->autoplaySequences[0] : nullptr;
+		return combined->autoplaySequences.Count();
+	}
+	// Counted once per model: every animated entity asks for it every frame.
+	auto found = m_autoplayLists.find(header);
+	if (found == m_autoplayLists.end())
+	{
+		std::vector<uint16_t> sequences(static_cast<size_t>(StudioHeader_CountAutoplaySequences(header)));
+		if (!sequences.empty())
+			StudioHeader_CopyAutoplaySequences(header, sequences.data(), static_cast<int>(sequences.size()));
+		found = m_autoplayLists.emplace(header, std::move(sequences)).first;
+	}
+	*list = found->second.empty() ? nullptr : found->second.data();
+	return static_cast<int>(found->second.size());
+}
+
 const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* model)
 {
 	if (GetModelType(model) != 3 || !GetStudiomodel(model))
@@ -863,8 +900,9 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 	{
 		if (it->first == key)
 		{
-			// Combined models may name the old header; they are assembled again when asked.
+			// Combined models and autoplay lists may name the old header; they are made again when asked.
 			m_combinedModels.clear();
+			m_autoplayLists.clear();
 			m_studioModels.erase(it);
 			break;
 		}

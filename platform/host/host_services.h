@@ -75,6 +75,8 @@ public:
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
 	float SentenceLength(int32_t index) override;
+	// The sentence's name by its index, or null for none.
+	const char* SentenceName(int32_t index);
 	// Played through the engine sound's log and printing, to every player.
 	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
@@ -166,6 +168,9 @@ public:
 	void StaticDecal(const Vector& origin, int32_t decalIndex, int32_t entityIndex, int32_t modelIndex,
 					 bool lowPriority) override;
 	void ApplyTerrainMod(int32_t type, const CTerrainModParams& record) override;
+	// The world boxes of the level's ".world" file, each drawn as a grey outline.
+	void DrawMapToScratchPad(IScratchPad3D* pad, uint32_t flags) override;
+	void SetWorldTrace(const CHostEngineTrace* trace) { m_worldTrace = trace; }
 	// The pattern last set for the style ("" when none was this level).
 	std::string LightStyleOf(int32_t style) const
 	{
@@ -241,6 +246,7 @@ private:
 	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
 	std::vector<HostPortalBox> m_areaPortalBoxes;
 	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
+	const CHostEngineTrace* m_worldTrace = nullptr;
 };
 
 class CHostStringTable final : public INetworkStringTable
@@ -490,6 +496,8 @@ public:
 
 	// A model that includes others gets its combined model when first asked.
 	combinedmodel_t* GetCombinedModel(const StudioHdr* header) override;
+	const unsigned char* GetAnimBlock(const StudioHdr*, int) override { return nullptr; }
+	int GetAutoplayList(const StudioHdr* header, const uint16_t** list) override;
 	const StudioHdr* GetStudioHeaderByHandle(int handle) override;
 	const StudioHdr* FindIncludedModel(const StudioHdr* header, const char* fileName, int* handle) override;
 
@@ -533,6 +541,7 @@ private:
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
 	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
+	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
 };
 
 // A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.

@@ -418,11 +418,19 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sampl
 		  (sample ? sample : ""));
 }
 
-void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter&, int entityIndex, int channel, int sentenceIndex, float,
-										   int, int, int)
+void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
+										   float, int, int, int)
 {
 	m_log.push_back("sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					std::to_string(sentenceIndex));
+	if (!m_print)
+		return;
+	const char* name = m_engine ? m_engine->SentenceName(sentenceIndex) : nullptr;
+	std::string to;
+	for (int i = 0; i < filter.GetRecipientCount(); ++i)
+		to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
+	Print("sentence ent=" + std::to_string(entityIndex) + " chan=" + std::to_string(channel) + " " +
+		  (name ? name : "#" + std::to_string(sentenceIndex)) + (m_client ? std::string() : " to=" + to));
 }
 
 float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance)

@@ -109,18 +109,23 @@ void InstallEditorStandIn(const int* tick)
 	Plat_SetEditorMessageHandler(AcceptEditorCommand);
 }
 
-// The broadcast relay "--relay" stands in for: it prints each event the director sends its watchers.
+// The broadcast relay "--relay" stands in for: it prints each event the director
+// sends its watchers and passes it to the client library, which watches through it.
 class CHostRelayServer final : public IKRTVRelayServer
 {
 public:
 	int GetClientSlot() override { return slot; }
 	void BroadcastEvent(IGameEvent* event) override
 	{
-		if (event)
-			Msg("relay %d %s\n", tick ? *tick : 0, CHostGameEventManager::EventLine(event).c_str());
+		if (!event)
+			return;
+		Msg("relay %d %s\n", tick ? *tick : 0, CHostGameEventManager::EventLine(event).c_str());
+		if (watcher)
+			watcher->DeliverToClient(event);
 	}
 	int slot = 0;
 	const int* tick = nullptr;
+	CHostGameEventManager* watcher = nullptr;
 };
 CHostRelayServer g_relayServer;
 } // namespace
@@ -218,6 +223,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.trace.SetEntityClipper(&s.clipper);
 	s.trace.SetWorldEdict(s.engine.PEntityOfEntIndex(0));
 	s.modelInfo.SetWorld(&s.trace, &s.physics);
+	s.engine.SetWorldTrace(&s.trace);
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IEngineServer*>(&s.engine));
@@ -882,6 +888,7 @@ void CQvHost::StartRelay(int slot)
 		return;
 	g_relayServer.slot = slot - 1;
 	g_relayServer.tick = &m_globals.tickcount;
+	g_relayServer.watcher = m_client ? &m_services->gameEvents : nullptr;
 	if (m_relayDirector)
 		m_relayDirector->SetRelayServer(&g_relayServer);
 	else

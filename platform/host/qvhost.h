@@ -92,7 +92,8 @@ struct HostOptions
 	// accepted and printed ("editor TICK: COMMAND").
 	bool editor = false;
 	// A broadcast relay: a fake client of its own in an extra slot, and each event the
-	// game's director sends it printed ("relay TICK EVENT key=value ...").
+	// game's director sends it printed ("relay TICK EVENT key=value ...") and heard
+	// by the client library's listeners, as a watcher of the relay would hear it.
 	bool relay = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;

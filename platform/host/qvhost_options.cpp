@@ -174,7 +174,7 @@ const HostOption kOptions[] = {
 		 return true;
 	 }},
 	{"--relay", nullptr, nullptr,
-	 "run a broadcast relay: a fake client in an extra slot\nwatches, and each event the director sends it is\nprinted (relay TICK EVENT key=value ...)",
+	 "run a broadcast relay: a fake client in an extra slot\nwatches, and each event the director sends it is\nprinted (relay TICK EVENT key=value ...) and passed\nto the client library",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.relay = true;

@@ -391,3 +391,36 @@ TEST(QvHost, OverlayTextsArePrintedWhenTheyAppearOrChange)
 		EXPECT_EQ(log.Text(), frame.printed) << "tick " << frame.tick;
 	}
 }
+
+namespace
+{
+class CShotListener final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent* event) override { heard.push_back(CHostGameEventManager::EventLine(event)); }
+	std::vector<std::string> heard;
+};
+} // namespace
+
+TEST(QvHost, TheRelaysDirectorShotsReachTheClientLibrary)
+{
+	qv::LogCapture log;
+	HostOptions options = SampleOptions();
+	options.relay = true;
+	CQvHost host;
+	ASSERT_TRUE(host.Load(options));
+	ASSERT_TRUE(host.StartGame());
+	CShotListener client, server;
+	host.GameEvents().AddListener(&client, "krtv_chase", false);
+	host.GameEvents().AddListener(&server, "krtv_chase", true);
+	ASSERT_TRUE(host.StartLevel("office1"));
+	// The director's first shot comes once it has ranked a player: within its delay.
+	for (int tick = 0; tick < 1000 && client.heard.empty(); ++tick)
+		host.RunTicks(1);
+	ASSERT_FALSE(client.heard.empty());
+	EXPECT_EQ(client.heard[0].rfind("krtv_chase target1=", 0), 0u) << client.heard[0];
+	EXPECT_TRUE(server.heard.empty()) << "the relay's stream goes to watchers only";
+	EXPECT_EQ(CountOf(host.GameEvents().m_firedLog, client.heard[0]), 0) << "it was never fired on the server";
+	host.GameEvents().RemoveListener(&client);
+	host.GameEvents().RemoveListener(&server);
+}

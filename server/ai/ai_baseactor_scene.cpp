@@ -10,7 +10,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/scenes/choreoevent.h"

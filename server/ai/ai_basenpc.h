@@ -916,6 +916,9 @@ public:
 	float GetWeaponMinRange();
 
 	void SetWait(float minWait, float maxWait = 0.0f);
+	void SetLastAttackTime(float time) { m_flLastAttackTime = time; }
+	// Enemies last seen before this time are not chosen.
+	float GetAcceptableTimeSeenEnemy() const { return m_flAcceptableTimeSeenEnemy; }
 	bool IsWaitFinished() const;
 	void WaitIndefinitely() { m_flWaitFinished = FLT_MAX; }
 	bool IsWaitSet() const { return m_flWaitFinished != FLT_MAX; }

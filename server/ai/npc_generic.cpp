@@ -2,10 +2,13 @@
 // schedules; what the samples place.
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include <cstring>
 #include <strings.h>
 
 #include "server/ai/npc_generic.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/animation/basecombatweapon.h"
+#include "shared/animation/studio_queries.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entry/util_shared.h"
 #include "server/player/gamerules.h"
@@ -36,7 +39,21 @@ void CGenericNPC::Spawn()
 		SetHealth(8);
 	SetViewOffset(Vector(0, 0, 64));
 	CapabilitiesAdd(0x801); // walks and opens doors; a plain body uses no squad
+	// Given equipment, it carries it.
+	if (m_spawnEquipment != STRING_NONE && std::strcmp(STRING(m_spawnEquipment), "0") != 0)
+		CapabilitiesAdd(bits_CAP_USE_WEAPONS);
 	InitializeNPC();
+}
+
+void CGenericNPC::HandleAnimEvent(animevent_t* event)
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	if (weapon && event && event->event >= 3000 && event->event < 4000)
+	{
+		weapon->Operator_HandleAnimEvent(event, this);
+		return;
+	}
+	BaseClass::HandleAnimEvent(event);
 }
 
 QV_ENTITY_FACTORY(generic_actor, CGenericActor);

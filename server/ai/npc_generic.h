@@ -4,13 +4,15 @@
 #include "server/ai/ai_baseactor.h"
 
 // "monster_generic": an NPC that only shows its model and runs the base
-// schedules; what the samples place.
+// schedules; what the samples place. Given equipment, it carries it, and the
+// weapon it holds handles the weapon events (3000 to 3999) of its animation.
 class CGenericNPC : public CAI_BaseNPC
 {
 public:
 	QV_CLASS(CGenericNPC, CAI_BaseNPC);
 	void Spawn() override;
 	void Precache() override;
+	void HandleAnimEvent(animevent_t* event) override;
 	int Classify() override { return 0; }
 };
 

@@ -3,6 +3,7 @@
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/ai_behaviors/ai_behavior_holster.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_police.h"
@@ -17,7 +18,9 @@
 #include "brodel1/math/mathlib.h"
 
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -78,6 +81,8 @@ public:
 	{
 		// A hanging NPC comes down before anything else.
 		AddBehavior(&m_RappelBehavior);
+		// Mans a mounted gun when one picks it.
+		AddBehavior(&m_FuncTankBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
 		// Leading the player comes before keeping near him.
@@ -120,6 +125,18 @@ public:
 		if (auto* goal = dynamic_cast<CAI_PoliceGoal*>(gEntList.FindEntityByName(nullptr, data.value.String())))
 			m_PolicingBehavior.Enable(goal);
 	}
+	// The weapon events of its own animations (3000-3999) go to the weapon in its hand, all but
+	// the reload events, which the NPC handles itself.
+	void HandleAnimEvent(animevent_t* event) override
+	{
+		const int number = event->event;
+		const bool reload = number == 3015 || number == 3017 || number == 3018;
+		CBaseCombatWeapon* weapon = GetActiveWeapon();
+		if (weapon && number >= 3000 && number < 4000 && !reload)
+			weapon->Operator_HandleAnimEvent(event, this);
+		else
+			BaseClass::HandleAnimEvent(event);
+	}
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -135,6 +152,7 @@ public:
 	CAI_Sentence<CNPC_BehaviorSample> m_Sentences{this};
 	CAI_ActBusyBehavior m_ActBusyBehavior;
 	CAI_HolsterBehavior m_HolsterBehavior;
+	CAI_FuncTankBehavior m_FuncTankBehavior;
 	bool m_bCarriesHolster = false;
 	CAI_Spotlight m_Spotlight;
 	bool m_bCarriesSpotlight = false;

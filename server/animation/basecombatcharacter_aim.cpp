@@ -14,6 +14,7 @@
 #include "brodel1/math/collision.h"
 #include "server/entry/util_trace.h"
 #include "server/weapons/weapon_list.h"
+#include "server/world/item.h"
 #include "shared/physics/contents.h"
 
 namespace
@@ -171,6 +172,15 @@ bool CBaseCombatCharacter::Weapon_IsOnGround(CBaseCombatWeapon* weapon)
 	return std::fabs(weapon->WorldSpaceCenter().z - GetAbsOrigin().z) < 12.0f;
 }
 
-// There is no health item to find.
-// Stand-in: waits for CItem, "item_healthkit".
-CBaseEntity* CBaseCombatCharacter::FindHealthItem(const Vector&, const Vector&) { return nullptr; }
+CBaseEntity* CBaseCombatCharacter::FindHealthItem(const Vector& center, const Vector& extents)
+{
+	CBaseEntity* list[1024];
+	const int count = UTIL_EntitiesInBox(list, 1024, center - extents, center + extents, 0);
+	for (int i = 0; i < count; ++i)
+	{
+		CBaseEntity* entity = list[i];
+		if (dynamic_cast<CItem*>(entity) && entity->ClassMatches("item_health*") && FVisible(entity, 0x4081))
+			return entity;
+	}
+	return nullptr;
+}

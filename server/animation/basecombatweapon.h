@@ -119,6 +119,8 @@ public:
 
 	// The item frames the owning player runs every command.
 	virtual void MaintainIdealActivity();
+	// Before the player's command is run, once the owner may attack.
+	virtual void ItemPreFrame() {}
 	virtual void ItemPostFrame();
 	virtual void ItemBusyFrame() {}
 	// Every frame for each carried weapon that is not the active one.
@@ -162,7 +164,8 @@ public:
 	virtual void SetIdealActivity(int activity, float duration);
 	virtual void AddViewKick() {}
 	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
-	void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
+	// Virtual so that the item frame's own cost can be timed without the bullets' traces.
+	virtual void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
 	virtual const char* GetWeaponEntityName() const;
 	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
 	virtual void GetControlPanelInfo(int panelIndex, const char*& name) { name = nullptr; }

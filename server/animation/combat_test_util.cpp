@@ -1,13 +1,15 @@
 #include "server/animation/combat_test_util.h"
 
+#include <cstring>
+
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 QV_ENTITY_FACTORY(test_character, CTestCharacter);
 QV_ENTITY_FACTORY(test_weapon, CTestWeapon);
-// Weapons whose class names the character's rules single out.
-QV_ENTITY_FACTORY(weapon_smg1, CTestWeapon);
+// Weapons whose class names the character's rules single out (the SMG1 is a
+// real weapon of the game: CreateTestWeapon names a test weapon after it).
 QV_ENTITY_FACTORY(weapon_physcannon, CTestWeapon);
 QV_ENTITY_FACTORY(weapon_bugbait, CTestWeapon);
 
@@ -37,8 +39,11 @@ CTestCharacter* CreateTestCharacter(int classType, const Vector& origin)
 
 CTestWeapon* CreateTestWeapon(int primaryAmmo, const Vector& origin, const char* className)
 {
-	CTestWeapon* weapon = static_cast<CTestWeapon*>(CreateEntityByName(className));
+	const bool real = std::strcmp(className, "weapon_smg1") == 0;
+	CTestWeapon* weapon = static_cast<CTestWeapon*>(CreateEntityByName(real ? "test_weapon" : className));
 	DispatchSpawn(weapon);
+	if (real)
+		weapon->SetClassname(className);
 	// Test weapons have no script to name their ammunition.
 	weapon->m_iPrimaryAmmoType = primaryAmmo;
 	UTIL_SetOrigin(weapon, origin);

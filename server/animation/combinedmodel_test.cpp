@@ -15,6 +15,7 @@
 #include "platform/testing/stub_modelinfo.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
+#include "shared/animation/bone_setup.h"
 
 namespace
 {
@@ -260,5 +261,137 @@ TEST(CombinedModel, AModelWithoutIncludesAnswersFromItsOwnTables)
 	EXPECT_EQ(StudioHeader_MapSequenceIndex(moves, 2, 3), 3);
 	EXPECT_EQ(StudioHeader_AttachmentCount(moves), 3);
 	EXPECT_STREQ(StudioHeader_NodeName(moves, 1), "crouch");
+}
+
+// The root poses with a gesture from an included model whose skeleton is a
+// different subset: spine is the root's only, tail the gesture model's only.
+const char* const kPoseRoot = R"(
+model poseroot
+bone pelvis -1 0 0 0 0 0 0
+bone spine pelvis 0 0 10 0 0 0
+bone head spine 0 0 10 0 0 0
+animation still
+sequence idle
+anim still
+includemodel gestures models/gestures.mdl
+)";
+
+const char* const kGestures = R"(
+model gestures
+bone tail -1 0 -5 0 0 0 0
+bone pelvis -1 0 0 1 0 0 0
+bone head pelvis 0 0 7 0 0 0
+animation nod frames 2 fps 10
+key head 0 1 2 3 0 0 0
+key head 1 1 2 3 0 0 0
+key tail 0 9 9 9 0 0 0
+key tail 1 9 9 9 0 0 0
+sequence nod
+anim nod
+sequence lean
+anim nod
+weight pelvis 0
+)";
+
+TEST(CombinedModel, AnIncludedSequencePosesTheRootsBonesThroughTheBoneMaps)
+{
+	CIncludingModelInfo info;
+	info.Add("models/gestures.mdl", kGestures);
+	qv::LogCapture log; // head hangs on spine in the root, on pelvis in the gestures
+	const StudioHdr* root = info.Assemble(info.Add("models/poseroot.mdl", kPoseRoot));
+	ASSERT_EQ(StudioHeader_SequenceCount(root), 3);
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	const Vector untouched(-1, -1, -1);
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
+	for (Vector& p : pos)
+		p = untouched;
+	ASSERT_TRUE(ComputeSequencePose(root, pos, q, 1, 0.0f, poses, BONE_USED_BY_ANYTHING, 0.0f));
+	EXPECT_TRUE(Near(pos[0], Vector(0, 0, 1), 0.001f)) << "pelvis takes the gesture model's default";
+	EXPECT_EQ(pos[1], untouched) << "spine is not in the gesture model";
+	EXPECT_TRUE(Near(pos[2], Vector(1, 2, 3), 0.001f)) << "head's record lands on the root's head";
+
+	// A bone of weight 0 in the sequence's model is left alone, by the pose and by the blend.
+	for (Vector& p : pos)
+		p = untouched;
+	ASSERT_TRUE(ComputeSequencePose(root, pos, q, 2, 0.0f, poses, BONE_USED_BY_ANYTHING, 0.0f));
+	EXPECT_EQ(pos[0], untouched);
+	Vector other[STUDIO_MAX_BONES];
+	Quaternion otherQ[STUDIO_MAX_BONES];
+	for (Vector& p : other)
+		p = Vector(5, 5, 5);
+	BlendPoses(root, pos, q, 2, other, otherQ, 1.0f, BONE_USED_BY_ANYTHING);
+	EXPECT_EQ(pos[0], untouched) << "weight 0 in the gesture model";
+	EXPECT_EQ(pos[1], untouched) << "no spine in the gesture model";
+	EXPECT_EQ(pos[2], Vector(5, 5, 5));
+}
+
+// Animation data kept in a separate block of the model comes from the engine.
+class CBlockModelInfo final : public CStubModelInfo
+{
+public:
+	CBlockModelInfo() { StudioHeader_SetModelInfo(this); }
+	~CBlockModelInfo() { StudioHeader_SetModelInfo(nullptr); }
+	const unsigned char* GetAnimBlock(const StudioHdr*, int block) override
+	{
+		asked = block;
+		return loaded ? data.data() : nullptr;
+	}
+	std::vector<unsigned char> data = std::vector<unsigned char>(64, 0);
+	bool loaded = true;
+	int asked = 0;
+};
+
+TEST(CombinedModel, AnimationDataInABlockComesFromTheEngineOrStopsTheGame)
+{
+	CTestModel model(kGestures);
+	CBlockModelInfo info;
+	const StudioAnimDesc* nod = StudioHeader_GetAnimDesc(model, 0);
+	studio::WriteInt(nod, studio::kAnimBlock, 2);
+	studio::WriteInt(nod, studio::kAnimDataIndex, 16);
+	EXPECT_EQ(reinterpret_cast<const unsigned char*>(StudioAnimDesc_GetAnimData(nod)), info.data.data() + 16);
+	EXPECT_EQ(info.asked, 2);
+	info.loaded = false;
+	try
+	{
+		StudioAnimDesc_GetAnimData(nod);
+		ADD_FAILURE() << "a block that cannot be loaded is fatal";
+	}
+	catch (const qv::FatalError& error)
+	{
+		EXPECT_STREQ(error.what(), "Error loading .ani file info block for 'gestures'\n");
+	}
+}
+
+// The engine keeps each model's autoplay list; an engine without lists leaves
+// the counting to the model's own sequences.
+class CAutoplayModelInfo final : public CStubModelInfo
+{
+public:
+	CAutoplayModelInfo() { StudioHeader_SetModelInfo(this); }
+	~CAutoplayModelInfo() { StudioHeader_SetModelInfo(nullptr); }
+	int GetAutoplayList(const StudioHdr* header, const uint16_t** list) override
+	{
+		if (!keeps)
+			return CStubModelInfo::GetAutoplayList(header, list);
+		*list = kept;
+		return 2;
+	}
+	bool keeps = true;
+	const uint16_t kept[2] = {3, 1};
+};
+
+TEST(CombinedModel, TheAutoplayListIsTheEnginesWhenItKeepsOne)
+{
+	CTestModel model(kMoves);
+	CAutoplayModelInfo info;
+	uint16_t scratch[8];
+	const uint16_t* list = nullptr;
+	EXPECT_EQ(StudioHeader_GetAutoplayList(model, &list, scratch, 8), 2);
+	EXPECT_EQ(list, info.kept);
+	info.keeps = false;
+	ASSERT_EQ(StudioHeader_GetAutoplayList(model, &list, scratch, 8), 1);
+	EXPECT_EQ(list, scratch);
+	EXPECT_EQ(list[0], 0) << "moves' idle is its autoplay sequence";
 }
 } // namespace

@@ -3,8 +3,6 @@
 // stay inside the game).
 #include "server/animation/flexscenefile.h"
 
-#include "platform/brodel0/dbg.h"
-#include "platform/engine/ifilesystem.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/baseflex.h"
 #include "server/entry/engine_interfaces.h"
@@ -49,24 +47,13 @@ const CFlexSettingsImage* CFlexSceneFileManager::FindSceneFile(CBaseFlex* actor,
 			actor->EnsureTranslations(file->image.get());
 		return file->image.get();
 	}
-	if (!filesystem)
+	bool opened;
+	std::unique_ptr<CFlexSettingsImage> loaded = LoadFlexSettingsFile(filesystem, name, &opened);
+	if (!opened)
 		return nullptr;
-	char path[512];
-	Q_snprintf(path, sizeof(path), "expressions/%s.vfe", name);
-	FileHandle_t handle = filesystem->Open(path, "rb");
-	if (!handle)
-		return nullptr;
-	std::vector<uint8_t> bytes(filesystem->Size(handle));
-	int got = bytes.empty() ? 0 : filesystem->Read(bytes.data(), static_cast<int>(bytes.size()), handle);
-	filesystem->Close(handle);
-	bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-
 	auto file = std::make_unique<FlexSceneFile_t>();
 	Q_strncpy(file->name, name, sizeof(file->name));
-	std::string error;
-	file->image = CFlexSettingsImage::Load(std::move(bytes), &error);
-	if (!file->image)
-		Warning("%s: %s; not used\n", path, error.c_str());
+	file->image = std::move(loaded);
 	const CFlexSettingsImage* image = file->image.get();
 	m_files.push_back(std::move(file));
 	if (actor && image)

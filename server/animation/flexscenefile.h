@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 #include "shared/entry/gamesystem.h"
 
 class CBaseFlex;

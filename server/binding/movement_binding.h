@@ -7,10 +7,13 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/effects/player_surface_trigger.h"
 #include "server/player/gamerules.h"
+#include "server/player/kr2_player.h"
 #include "server/player/player.h"
+#include "server/world/ladders.h"
 
 using CMoveViewVectors = ViewVectors;
 inline const CMoveViewVectors* GameRulesViewVectors() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
@@ -26,5 +29,34 @@ inline void ReportGroundMaterial(CMovePlayer* player, char material)
 {
 	CEnvPlayerSurfaceTrigger::ReportPlayerSurface(player, material);
 }
+
+// Useable ladders and the base game's player, as the ladder movement sees them.
+using CMoveLadder = CFuncLadder;
+using CMoveKR2Player = CKR2_Player;
+inline CMoveKR2Player* MoveKR2Player(CMovePlayer* player) { return dynamic_cast<CKR2_Player*>(player); }
+inline int MoveLadderCount() { return CFuncLadder::GetLadderCount(); }
+inline CMoveLadder* MoveLadderAt(int index) { return CFuncLadder::GetLadder(index); }
+inline CMoveLadder* MoveLadderFromHandle(const CMoveHandle& handle) { return dynamic_cast<CFuncLadder*>(handle.Get()); }
+inline CMoveEntity* MoveLadderEntity(CMoveLadder* ladder) { return ladder; }
+inline Vector MoveLadderTop(const CMoveLadder* ladder) { return ladder->GetTopPosition(); }
+inline Vector MoveLadderBottom(const CMoveLadder* ladder) { return ladder->GetBottomPosition(); }
+inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return ladder->IsEnabled(); }
+inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFakeLadder(); }
+inline void MoveLadderGotOn(CMoveLadder* ladder, CMovePlayer* player) { ladder->PlayerGotOn(player); }
+inline void MoveLadderGotOff(CMoveLadder* ladder, CMovePlayer* player) { ladder->PlayerGotOff(player); }
+inline int MoveLadderDismountCount(const CMoveLadder* ladder) { return ladder->GetDismountCount(); }
+inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder* ladder, int index) { return ladder->GetDismount(index); }
+inline void SetPlayerLadder(CMoveKR2Player* player, CMoveLadder* ladder) { player->SetLadder(ladder); }
+inline void ClearUseDenySound(CMoveKR2Player* player) { player->ClearUseDenySound(); }
+inline CMoveHandle MoveHandleOf(CMoveEntity* entity) { return CMoveHandle(entity); }
+inline CMoveEntity* MoveEntityFromHandle(const CMoveHandle& handle) { return handle.Get(); }
+inline void SetMoveCollideDefault(CMovePlayer* player) { player->SetMoveCollide(COLLIDEMODE_DEFAULT); }
+inline void SetMoveSolidType(CMovePlayer* player, int solid) { player->SetSolid(solid); }
+// The invisible box that holds a slide's goal, owned by the player so his own traces pass it.
+inline CMoveEntity* CreateReservedSpot(CMovePlayer* owner, const Vector& goal, const Vector& mins, const Vector& maxs)
+{
+	return CReservePlayerSpot::ReserveSpot(owner, goal, mins, maxs);
+}
+inline void RemoveReservedSpot(CMoveEntity* spot) { UTIL_Remove(spot); }
 
 constexpr MovementLibraryRules kMovementRules = {"server", 1, 0, 303.0f, 526.5f, true, true, false, false};

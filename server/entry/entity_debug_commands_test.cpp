@@ -254,3 +254,24 @@ TEST_F(EntityCommandsTest, TheScratchPadDrawsTheLevelsEntitiesAsLabelledBoxes)
 		EXPECT_NE(c.type, CScratchPad3D::COMMAND_TEXT) << "no labels unless asked";
 }
 } // namespace
+
+TEST(ScratchPadWorld, TheEngineDrawsTheLevelsWorldBoxesIntoThePad)
+{
+	qv::LogCapture quiet;
+	ASSERT_TRUE(TestHost().StartLevel("tests/bludgeon")) << TestHost().LastError();
+	CScratchPad3D pad("", nullptr, false);
+	pad.SetAutoFlush(false);
+	ScratchPad_PlotWorld(&pad, SPWORLD_WORLD);
+	size_t edges = 0;
+	for (const CScratchPad3D::CBaseCommand& c : pad.Commands())
+	{
+		ASSERT_NE(c.type, CScratchPad3D::COMMAND_TEXT);
+		if (c.type == CScratchPad3D::COMMAND_LINE)
+		{
+			EXPECT_EQ(c.vertices[0].colour, Vector(0.6f, 0.6f, 0.6f)) << "only the world, no entity";
+			++edges;
+		}
+	}
+	EXPECT_EQ(edges, 3u * 12u) << "the level's three world boxes";
+	TestHost().EndLevel();
+}

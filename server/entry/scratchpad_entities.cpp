@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "brodel1/scratchpad/scratchpad3d.h"
+#include "platform/engine/engine_server.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
@@ -39,7 +41,8 @@ void ScratchPad_PlotWorld(IScratchPad3D* pad, int flags)
 	if (!pad)
 		return;
 	pad->SetRenderState(0, 0);
-	// The engine here cannot draw its map into a pad: SPWORLD_WORLD adds nothing.
+	if ((flags & SPWORLD_WORLD) && engine)
+		engine->DrawMapToScratchPad(pad, 0);
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
 		if (ToBasePlayer(entity))

@@ -6,7 +6,7 @@ struct Vector;
 
 enum : int
 {
-	SPWORLD_WORLD = 0x1,      // the map itself, where the engine can draw it
+	SPWORLD_WORLD = 0x1,      // the map itself, drawn by the engine
 	SPWORLD_PLAYERS = 0x2,    // every player, orange
 	SPWORLD_ENTITIES = 0x4,   // every other entity, blue
 	SPWORLD_CLASSNAMES = 0x8, // each box labelled with its class name

@@ -174,7 +174,7 @@ TEST(BridgesSample, PrintsTheBridgesEventsThenTheWinOutput)
 	fclose(file);
 	Lines expected = kChainEvents;
 	// The client's conversation window opens the receptionist's file and asks for her greeting twice.
-	expected.insert(expected.begin() + 1, 2, "QV_SpeakDialog speaker=Receptionist chorFile=receptionist_greet.vcd");
+	expected.insert(expected.begin() + 1, 2, "QV_SpeakDialog speaker=Receptionist chorFile=scenes/office/receptionist_greet.vcd");
 	// The client's darts game, started by the chain, is left as soon as the computer's boot takes the
 	// input over, and says so; the chain's own end of the game follows.
 	expected.push_back("QV_EndMinigame TriggerName=darts_trigger");

@@ -9,6 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
+#include "shared/movement/ladder_move.h"
 
 class CSoundPatch;
 
@@ -25,6 +26,7 @@ struct CKR2PlayerLocalData
 	bool m_fSquadInFollowMode = false;
 	bool m_bWeaponLowered = false;
 	EHANDLE m_hLadder;
+	LadderMove_t m_LadderMove; // saved, not sent
 };
 
 // A suit device: its bit in the active devices and the power it drains a second.
@@ -73,6 +75,10 @@ public:
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	bool IsPulledByPhysics() const override { return (m_afPhysicsFlags & PLAYERF_ONBARNACLE) != 0; }
 	void ExitLadder() override;
+	// Holds this ladder (none: holds none); fires nothing.
+	void SetLadder(CBaseEntity* ladder);
+	// The ladder took the use press: no deny sound for it.
+	void ClearUseDenySound() { m_bPlayUseDenySound = false; }
 	void PlayerUse() override;
 	void OnUseDenied(CBaseEntity*) override { m_bPlayUseDenySound = true; }
 	void ItemPostFrame() override;

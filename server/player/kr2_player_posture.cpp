@@ -116,6 +116,14 @@ bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombat
 	return false;
 }
 
+void CKR2_Player::SetLadder(CBaseEntity* ladder)
+{
+	if (m_KR2Local.m_hLadder.Get() == ladder)
+		return;
+	m_KR2Local.m_hLadder = ladder;
+	NetworkStateChanged();
+}
+
 void CKR2_Player::ExitLadder()
 {
 	if (GetMoveType() != MOVETYPE_LADDER)

@@ -285,6 +285,7 @@ void CBasePlayer::ItemPreFrame()
 	if (now < m_flNextAttack || !active)
 		return;
 	active->MaintainIdealActivity();
+	active->ItemPreFrame();
 	for (int i = 0; i < WeaponCount(); ++i)
 	{
 		CBaseCombatWeapon* weapon = GetWeapon(i);

@@ -84,5 +84,6 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	EXPECT_EQ(refused.ammoSent, 0);
 	EXPECT_EQ(refused.missingWeapons, 0);
 	EXPECT_GE(allowed.ammoSent, 5);
-	EXPECT_EQ(allowed.missingWeapons, 11) << "the base game's weapons are not in this game";
+	// Of the eleven, the SMG1, frag, crowbar, pistol, shotgun, crossbow, revolver and pulse rifle exist.
+	EXPECT_EQ(allowed.missingWeapons, 3) << "the gravity gun, bug bait and rocket launcher are not in this game yet";
 }

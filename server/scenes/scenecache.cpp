@@ -28,26 +28,6 @@ const int kMaxSoundsSaved = 0xFFFF;
 
 unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetScriptsChecksum() : 0; }
 
-// Names come from map keys and from clients' requests: only relative names
-// inside the game folder are ever opened.
-bool IsSafeSceneName(const char* name)
-{
-	if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
-		return false;
-	const char* part = name;
-	for (const char* p = name;; ++p)
-	{
-		if (*p == '/' || *p == '\\' || *p == 0)
-		{
-			if (p - part == 2 && part[0] == '.' && part[1] == '.')
-				return false;
-			if (*p == 0)
-				break;
-			part = p + 1;
-		}
-	}
-	return true;
-}
 
 // The key a text is kept under: at most 255 characters, backslashes, lower case.
 std::string NormalisedKey(const char* fileName)
@@ -113,6 +93,25 @@ void CC_SceneFlush()
 }
 ConCommand scene_flush("scene_flush", CC_SceneFlush, "Flush all .vcds from the cache and reload from disk.", 0);
 } // namespace
+
+bool IsSafeSceneName(const char* name)
+{
+	if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
+		return false;
+	const char* part = name;
+	for (const char* p = name;; ++p)
+	{
+		if (*p == '/' || *p == '\\' || *p == 0)
+		{
+			if (p - part == 2 && part[0] == '.' && part[1] == '.')
+				return false;
+			if (*p == 0)
+				break;
+			part = p + 1;
+		}
+	}
+	return true;
+}
 
 CUtlCachedFileData<CSceneCache> g_SceneCache("scene.cache", kSceneCacheVersion, ComputeSoundScriptChecksum);
 CInstancedSceneResourceManager g_InstancedSceneResourceManager;

@@ -69,6 +69,9 @@ private:
 
 extern CInstancedSceneResourceManager g_InstancedSceneResourceManager;
 
+// Names come from map keys and from clients' requests: only a relative name
+// inside the game folder (no drive, no leading slash, no ".." part) is ever opened.
+bool IsSafeSceneName(const char* name);
 // Reads and parses a scene file (".vcd" is put on the name); null when it is
 // missing, reported once per name.
 CChoreoScene* LoadSceneFile(const char* fileName, IChoreoEventCallback* callback);

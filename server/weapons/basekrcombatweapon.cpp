@@ -8,6 +8,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "shared/entity/bulletinfo.h"
 
 ConVar sk_auto_reload_time("sk_auto_reload_time", "3", 0x2000);
 
@@ -101,9 +102,11 @@ bool CBaseKRCombatWeapon::Raise()
 	return true;
 }
 
+bool CBaseKRCombatWeapon::CanLower() { return ViewModelHas(ACT_VM_IDLE_LOWERED); }
+
 bool CBaseKRCombatWeapon::Lower()
 {
-	if (!ViewModelHas(ACT_VM_IDLE_LOWERED))
+	if (!CanLower())
 		return false;
 	m_bLowered = true;
 	return true;
@@ -137,3 +140,16 @@ float CBaseKRCombatWeapon::GetSpreadBias(int proficiency)
 }
 
 const WeaponProficiencyInfo_t* CBaseKRCombatWeapon::GetProficiencyValues() { return kProficiency; }
+
+void CBaseKRCombatWeapon::FireNPCBullet(CBaseCombatCharacter* shooter, const Vector& source, const Vector& direction,
+									   int tracerFreq)
+{
+	BulletFireInfo_t info;
+	info.m_iShots = 1;
+	info.m_vecSrc = source;
+	info.m_vecDirShooting = direction;
+	info.m_flDistance = 56755.84f;
+	info.m_iAmmoType = m_iPrimaryAmmoType;
+	info.m_iTracerFreq = tracerFreq;
+	shooter->FireBullets(info);
+}

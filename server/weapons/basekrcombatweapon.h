@@ -18,6 +18,8 @@ public:
 	float GetSpreadBias(int proficiency) override;
 	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
 
+	// Whether the weapon can be lowered at all: its view model has a lowered idle.
+	virtual bool CanLower();
 	virtual bool ShouldBeLowered();
 	virtual bool Raise();
 	virtual bool Lower();
@@ -25,6 +27,11 @@ public:
 	bool m_bLowered = false;
 	float m_flRaiseTime = 0.0f;
 	float m_flHolsterTime = 0.0f;
+
+protected:
+	// One round of the primary ammunition from an NPC's hands along direction: no spread (the
+	// direction carries the NPC's aim error), full range, a tracer every tracerFreq-th (0 none).
+	void FireNPCBullet(CBaseCombatCharacter* shooter, const Vector& source, const Vector& direction, int tracerFreq);
 
 private:
 	bool ViewModelHas(int activity) const;

@@ -1,15 +1,23 @@
-// Brushes that other map logic drives: the linear mover, the switchable brush
+// Brushes that other map logic drives: the linear mover, the door that follows
+// a watcher's gaze, the switchable brush
 // and the trigger brush that reports touches and uses as outputs.
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
+#include "server/entity/pointentity.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
 #include "server/world/basetoggle.h"
 #include "server/world/brushes.h"
 #include "server/world/func_brush.h"
@@ -152,9 +160,11 @@ public:
 		if (GetLocalOrigin() != m_vecPosition1)
 			MoveTo(m_vecPosition1, m_flSpeed);
 	}
-	void InputSetPosition(InputData& data)
+	void InputSetPosition(InputData& data) { SetPosition(data.value.Float()); }
+	// Moves at its speed toward the point this far from the start (0) to the end (1).
+	void SetPosition(float position)
 	{
-		Vector target = m_vecPosition1 + (m_vecPosition2 - m_vecPosition1) * data.value.Float();
+		Vector target = m_vecPosition1 + (m_vecPosition2 - m_vecPosition1) * position;
 		if ((target - GetLocalOrigin()).Length() > 0.001f)
 			MoveTo(target, m_flSpeed);
 	}
@@ -190,6 +200,141 @@ DATA_END()
 QV_ENTITY_FACTORY(func_movelinear, CFuncMoveLinear);
 QV_ENTITY_FACTORY(momentary_door, CFuncMoveLinear);
 QV_ENTITY_FACTORY(func_water_analog, CFuncMoveLinear);
+
+// --- func_lookdoor, lookdoorthinker ----------------------------------------------------------
+
+// A linear mover whose position follows one watcher, the entity its target
+// names: the nearer he is and the more directly he looks at it, the further it
+// opens. A separate thinker drives it, so its own mover thinks stay its own.
+class CLookDoor : public CFuncMoveLinear
+{
+public:
+	QV_CLASS(CLookDoor, CFuncMoveLinear);
+	DATA_DECLARE();
+
+	enum : int
+	{
+		SF_LOOKDOOR_THRESHOLD = 0x2000,
+		SF_LOOKDOOR_INVERT = 0x4000,
+		SF_LOOKDOOR_FROM_OPEN = 0x8000,
+	};
+
+	void Spawn() override;
+	void MoveThink();
+	void InputInvertOn(InputData&) { m_spawnflags |= SF_LOOKDOOR_INVERT; }
+	void InputInvertOff(InputData&) { m_spawnflags &= ~SF_LOOKDOOR_INVERT; }
+
+	// How far nearness opens the door, 0..1 (0 with the part off).
+	float ProximityPart(const Vector& reference, const Vector& watcher) const;
+	// How far looking at the reference point opens it, 0..1 (0 with the part off).
+	float LookingPart(const Vector& reference, CBaseEntity* watcher) const;
+
+	float m_flProximityDistance = 0.0f;
+	float m_flProximityOffset = 0.0f;
+	float m_flFieldOfView = 0.0f;
+	EHANDLE m_hLooker;
+};
+DATA_BEGIN(CLookDoor)
+DATA_KEYFIELD(m_flProximityDistance, FIELD_FLOAT, "ProximityDistance")
+DATA_KEYFIELD(m_flProximityOffset, FIELD_FLOAT, "ProximityOffset")
+DATA_KEYFIELD(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")
+DATA_FIELD(m_hLooker, FIELD_EHANDLE)
+DATA_INPUTFUNC(FIELD_VOID, "InvertOn", InputInvertOn)
+DATA_INPUTFUNC(FIELD_VOID, "InvertOff", InputInvertOff)
+DATA_THINKFUNC(MoveThink)
+DATA_END()
+QV_ENTITY_FACTORY(func_lookdoor, CLookDoor);
+
+class CLookDoorThinker : public CLogicalEntity
+{
+public:
+	QV_CLASS(CLookDoorThinker, CLogicalEntity);
+	DATA_DECLARE();
+
+	void LookThink()
+	{
+		auto* door = static_cast<CLookDoor*>(m_hLookDoor.Get());
+		if (!door)
+		{
+			UTIL_Remove(this);
+			return;
+		}
+		door->MoveThink();
+		SetNextThink(Now() + 0.01f);
+	}
+
+	EHANDLE m_hLookDoor;
+};
+DATA_BEGIN(CLookDoorThinker)
+DATA_FIELD(m_hLookDoor, FIELD_EHANDLE)
+DATA_THINKFUNC(LookThink)
+DATA_END()
+QV_ENTITY_FACTORY(lookdoorthinker, CLookDoorThinker);
+
+void CLookDoor::Spawn()
+{
+	BaseClass::Spawn();
+	if (m_target == STRING_NONE)
+	{
+		Warning("ERROR: DoorLook (%s) given no target.  Rejecting spawn.\n", GetDebugName());
+		return;
+	}
+	auto* thinker = static_cast<CLookDoorThinker*>(CreateEntityByName("lookdoorthinker"));
+	if (!thinker)
+		return;
+	thinker->SetThink(&CLookDoorThinker::LookThink);
+	thinker->m_hLookDoor = this;
+	thinker->SetNextThink(Now() + 0.1f);
+}
+
+float CLookDoor::ProximityPart(const Vector& reference, const Vector& watcher) const
+{
+	if (!(m_flProximityDistance > 0.0f))
+		return 0.0f;
+	const float distance = std::max(0.0f, (watcher - reference).Length() - m_flProximityOffset);
+	if (!(distance < m_flProximityDistance))
+		return 0.0f;
+	if (m_spawnflags & SF_LOOKDOOR_THRESHOLD)
+		return 1.0f;
+	return 1.0f - distance / m_flProximityDistance;
+}
+
+float CLookDoor::LookingPart(const Vector& reference, CBaseEntity* watcher) const
+{
+	if (!(m_flFieldOfView > 0.0f))
+		return 0.0f;
+	// Only a player or an NPC has the eyes this reads.
+	CBaseCombatCharacter* character = watcher ? watcher->GetCombatCharacter() : nullptr;
+	if (!character)
+		return 0.0f;
+	Vector toReference = reference - character->EyePosition();
+	NormalizeVector(toReference);
+	const float dot = DotProduct(character->EyeDirection3D(), toReference);
+	if (dot < m_flFieldOfView)
+		return 0.0f;
+	// A field of view of 1 (or more) leaves no range to grow over: reaching it is all of it.
+	if (m_flFieldOfView >= 1.0f)
+		return 1.0f;
+	return (dot - m_flFieldOfView) / (1.0f - m_flFieldOfView);
+}
+
+void CLookDoor::MoveThink()
+{
+	if (!m_hLooker.Get())
+	{
+		m_hLooker = gEntList.FindEntityByName(nullptr, m_target);
+		if (!m_hLooker.Get())
+			return;
+	}
+	CBaseEntity* watcher = m_hLooker.Get();
+	Vector reference = WorldSpaceCenter() - GetAbsOrigin();
+	if (m_spawnflags & SF_LOOKDOOR_FROM_OPEN)
+		reference += m_vecPosition2;
+	float move = std::min(1.0f, ProximityPart(reference, watcher->GetAbsOrigin()) + LookingPart(reference, watcher));
+	if (m_spawnflags & SF_LOOKDOOR_INVERT)
+		move = 1.0f - move;
+	SetPosition(move);
+}
 
 // --- func_brush -------------------------------------------------------------------------------
 

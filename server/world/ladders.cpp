@@ -9,6 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
@@ -158,6 +159,8 @@ void CFuncLadder::Activate()
 		m_debugOverlays |= 0x1;
 }
 
+int CFuncLadder::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
+
 Vector CFuncLadder::ToWorld(const Vector& offset) const
 {
 	Vector local = GetLocalOrigin() + offset;
@@ -254,3 +257,28 @@ public:
 };
 
 QV_ENTITY_FACTORY(func_ladderendpoint, CFuncLadderEndPoint);
+
+// --- reserved_spot ----------------------------------------------------------------------------------
+
+QV_ENTITY_FACTORY(reserved_spot, CReservePlayerSpot);
+
+void CReservePlayerSpot::Spawn()
+{
+	BaseClass::Spawn();
+	SetSolid(SHAPE_BBOX);
+	SetMoveType(MOVETYPE_NONE, COLLIDEMODE_DEFAULT);
+	AddEffects(EFFECTF_NODRAW);
+}
+
+CReservePlayerSpot* CReservePlayerSpot::ReserveSpot(CBaseEntity* owner, const Vector& goal, const Vector& mins,
+													const Vector& maxs)
+{
+	auto* spot = static_cast<CReservePlayerSpot*>(CreateEntityByName("reserved_spot"));
+	if (!spot)
+		return nullptr;
+	spot->SetAbsOrigin(goal);
+	UTIL_SetSize(spot, mins, maxs);
+	spot->SetOwnerEntity(owner);
+	DispatchSpawn(spot);
+	return spot;
+}

@@ -18,6 +18,8 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	// Sent to every client though never drawn: each client's movement climbs it too.
+	int UpdateTransmitState() override;
 
 	static int GetLadderCount();
 	static CFuncLadder* GetLadder(int index);
@@ -32,8 +34,9 @@ public:
 	CBaseEntity* GetDismount(int index) const;
 	bool IsFakeLadder() const { return m_bFakeLadder; }
 	bool IsEnabled() const { return !m_bDisabled; }
-	void PlayerGotOn(CBaseEntity* player) { m_OnPlayerGotOnLadder.FireOutput(this, player); }
-	void PlayerGotOff(CBaseEntity* player) { m_OnPlayerGotOffLadder.FireOutput(this, player); }
+	// The player is the outputs' activator, the ladder their caller.
+	void PlayerGotOn(CBaseEntity* player) { m_OnPlayerGotOnLadder.FireOutput(player, this); }
+	void PlayerGotOff(CBaseEntity* player) { m_OnPlayerGotOffLadder.FireOutput(player, this); }
 
 	void InputEnable(InputData&) { m_bDisabled = false; }
 	void InputDisable(InputData&) { m_bDisabled = true; }
@@ -50,4 +53,17 @@ public:
 private:
 	Vector ToWorld(const Vector& offset) const;
 	void FindNearbyDismountPoints();
+};
+
+// The invisible box that holds the goal of a player's slide onto or off a
+// ladder while the slide runs, so nothing else takes the spot.
+class CReservePlayerSpot : public CBaseEntity
+{
+public:
+	QV_CLASS(CReservePlayerSpot, CBaseEntity);
+
+	void Spawn() override;
+	// A new box over mins..maxs at goal, owned by owner; whether the player fits is the caller's test.
+	static CReservePlayerSpot* ReserveSpot(CBaseEntity* owner, const Vector& goal, const Vector& mins,
+										   const Vector& maxs);
 };

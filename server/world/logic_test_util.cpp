@@ -44,6 +44,13 @@ void LogicTest::SetUp()
 
 CBaseEntity* LogicTest::Make(const char* className, const char* name, const KeyList& keys)
 {
+	return MakeEntity(className, name, keys);
+}
+
+std::vector<std::string>& ProbeHeard() { return g_heard; }
+
+CBaseEntity* MakeEntity(const char* className, const char* name, const KeyList& keys)
+{
 	CBaseEntity* entity = CreateEntityByName(className);
 	if (!entity)
 		return nullptr;

@@ -9,6 +9,12 @@
 
 using KeyList = std::vector<std::pair<const char*, const char*>>;
 
+class CBaseEntity;
+// Creates, keys, spawns and activates an entity as the map loader would; null when it cannot.
+CBaseEntity* MakeEntity(const char* className, const char* name, const KeyList& keys = {});
+// What a "logic_probe" heard: "output:value" per "Hear" input, in order.
+std::vector<std::string>& ProbeHeard();
+
 class LogicTest : public EntityLevelTest
 {
 protected:

@@ -1,11 +1,13 @@
 // The base game's special triggers (their set-up and touch parts), and three
 // point entities: one that hurts, one that teleports and one that holds
 // players within a radius.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
@@ -14,20 +16,29 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
+#include "server/effects/temp_entities.h"
+#include "server/entry/createentity.h"
 #include "server/player/gamerules.h"
+#include "server/player/kr2_player.h"
 #include "shared/entity/saverestore_utlvector.h"
+#include "server/world/trigger_rpgfire.h"
 #include "server/world/triggers.h"
 
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 // While set, a character picks up no weapons.
 constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
 } // namespace
 
 // --- trigger_weapon_dissolve ------------------------------------------------------------------------
 
+// Collects the weapons that enter it and destroys them one by one with a
+// beam from the nearest emitter; the gravity gun is spared until it is the
+// last one, and is then charged from every emitter instead.
 class CTriggerWeaponDissolve : public CTriggerMultiple
 {
 public:
@@ -46,23 +57,121 @@ public:
 		PrecacheScriptSound("WeaponDissolve.Charge");
 		PrecacheScriptSound("WeaponDissolve.Beam");
 	}
+	void Activate() override
+	{
+		BaseClass::Activate();
+		// A restored dissolver is activated again over its saved list.
+		m_pConduitPoints.RemoveAll();
+		for (CBaseEntity* emitter = gEntList.FindEntityByName(nullptr, m_strEmitterName); emitter;
+			 emitter = gEntList.FindEntityByName(emitter, m_strEmitterName))
+			m_pConduitPoints.AddToTail(EHANDLE(emitter));
+		SetThink(&CTriggerWeaponDissolve::DissolveThink, Now() + 0.1f, kThinkContext);
+	}
+	void StartTouch(CBaseEntity* other) override
+	{
+		BaseClass::StartTouch(other);
+		if (!PassesTriggerFilters(other))
+			return;
+		if (auto* weapon = dynamic_cast<CBaseCombatWeapon*>(other))
+			ListWeapon(weapon);
+	}
+	void ListWeapon(CBaseCombatWeapon* weapon)
+	{
+		if (m_pWeapons.Find(EHANDLE(weapon)) == -1)
+			m_pWeapons.AddToTail(EHANDLE(weapon));
+	}
+	// The nearest emitter within about 3162 units (the first of equals), else the world origin.
+	Vector NearestEmitterPoint(CBaseEntity* entity) const
+	{
+		float bestDistSqr = kEmitterRangeSqr;
+		Vector best = vec3_origin;
+		for (int i = 0; i < m_pConduitPoints.Count(); ++i)
+		{
+			CBaseEntity* point = m_pConduitPoints[i].Get();
+			if (!point)
+				continue;
+			const float distSqr = (point->GetAbsOrigin() - entity->GetAbsOrigin()).LengthSqr();
+			if (distSqr < bestDistSqr)
+			{
+				bestDistSqr = distSqr;
+				best = point->GetAbsOrigin();
+			}
+		}
+		return best;
+	}
+	void SendDissolveBeam(const Vector& start, CBaseEntity* weapon, float lifetime)
+	{
+		if (!g_pTempEntsSystem)
+			return;
+		CBroadcastRecipientFilter filter;
+		const Vector end = weapon->WorldSpaceCenter();
+		g_pTempEntsSystem->BeamEntPoint(filter, 0.0f, 0, &start, weapon->entindex(), &end, m_spriteTexture, 0, 1, 30,
+										lifetime, 16.0f, 4.0f, 0, 8.0f, 255, 255, 255, 255, 16);
+	}
+	void DissolveThink()
+	{
+		for (int i = 0; i < m_pWeapons.Count(); ++i)
+		{
+			CBaseCombatWeapon* weapon = static_cast<CBaseCombatWeapon*>(m_pWeapons[i].Get());
+			if (!weapon || weapon->ClassMatches("weapon_physcannon"))
+				continue;
+			const float lifetime = RandomFloat(2.5f, 4.0f);
+			SendDissolveBeam(NearestEmitterPoint(weapon), weapon, lifetime);
+			weapon->Dissolve(nullptr, Now() + (3.0f - lifetime), false, 0);
+			m_OnDissolveWeapon.FireOutput(this, this);
+			CPASAttenuationFilter filter(weapon->GetSoundEmissionOrigin(), kDissolveAttenuation);
+			const Vector origin = weapon->GetSoundEmissionOrigin();
+			EmitSound(filter, weapon->entindex(), "WeaponDissolve.Dissolve", &origin);
+			EmitSound("WeaponDissolve.Beam");
+			m_pWeapons.Remove(i);
+			SetThink(&CTriggerWeaponDissolve::DissolveThink, Now() + RandomFloat(0.5f, 1.5f), kThinkContext);
+			return;
+		}
+		CBaseEntity* last = m_pWeapons.Count() == 1 ? m_pWeapons[0].Get() : nullptr;
+		if (!last || !last->ClassMatches("weapon_physcannon"))
+		{
+			SetThink(&CTriggerWeaponDissolve::DissolveThink, Now() + 0.1f, kThinkContext);
+			return;
+		}
+		for (int i = 0; i < m_pConduitPoints.Count(); ++i)
+			if (CBaseEntity* point = m_pConduitPoints[i].Get())
+				SendDissolveBeam(point->GetAbsOrigin(), last, 4.0f);
+		// The gravity gun's upgrade begins here once the gun exists.
+		// Stand-in: waits for CWeaponPhysCannon.
+		DevMsg("%s: upgrade of %s\n", GetDebugName(), last->GetDebugName());
+		m_OnChargingPhyscannon.FireOutput(this, this);
+		EmitSound("WeaponDissolve.Beam");
+		m_pWeapons.Purge();
+		m_pConduitPoints.Purge();
+		SetThink(nullptr, 0.0f, kThinkContext);
+	}
 	void InputStopSound(InputData&)
 	{
 		StopSound("WeaponDissolve.Beam");
 		StopSound("WeaponDissolve.Charge");
 	}
 
-	string_t m_strEmitterName;
-	int m_spriteTexture = 0;
 	COutputEvent m_OnDissolveWeapon;
 	COutputEvent m_OnChargingPhyscannon;
+	CUtlVector<EHANDLE> m_pWeapons;
+	CUtlVector<EHANDLE> m_pConduitPoints;
+	string_t m_strEmitterName;
+	int m_spriteTexture = 0;
+
+private:
+	static constexpr const char* kThinkContext = "DissolveThinkContext";
+	static constexpr float kEmitterRangeSqr = 9999999.0f;
+	static constexpr float kDissolveAttenuation = 0.8f;
 };
 DATA_BEGIN(CTriggerWeaponDissolve)
-DATA_KEYFIELD(m_strEmitterName, FIELD_STRING, "emittername")
-DATA_FIELD(m_spriteTexture, FIELD_MODELINDEX)
 DATA_OUTPUT(m_OnDissolveWeapon, "OnDissolveWeapon")
 DATA_OUTPUT(m_OnChargingPhyscannon, "OnChargingPhyscannon")
+DATA_UTLVECTOR(m_pWeapons, FIELD_EHANDLE)
+DATA_UTLVECTOR(m_pConduitPoints, FIELD_EHANDLE)
+DATA_KEYFIELD(m_strEmitterName, FIELD_STRING, "emittername")
+DATA_FIELD(m_spriteTexture, FIELD_MODELINDEX)
 DATA_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
+DATA_THINKFUNC(DissolveThink)
 DATA_END()
 QV_ENTITY_FACTORY(trigger_weapon_dissolve, CTriggerWeaponDissolve);
 
@@ -172,8 +281,151 @@ DATA_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype")
 DATA_END()
 QV_ENTITY_FACTORY(trigger_physics_trap, CTriggerPhysicsTrap);
 
+// --- trigger_rpgfire ------------------------------------------------------------------------------------
+
+namespace
+{
+// Not saved: each trigger enters itself again when it is restored.
+CUtlVector<EHANDLE>& RPGFireTriggers()
+{
+	static CUtlVector<EHANDLE> triggers;
+	return triggers;
+}
+} // namespace
+
+QV_ENTITY_FACTORY(trigger_rpgfire, CTriggerRPGFire);
+
+CTriggerRPGFire::~CTriggerRPGFire()
+{
+	CUtlVector<EHANDLE>& triggers = RPGFireTriggers();
+	for (int i = triggers.Count() - 1; i >= 0; --i)
+		if (triggers[i].Get() == this || !triggers[i].Get())
+			triggers.Remove(i);
+}
+
+void CTriggerRPGFire::Spawn()
+{
+	BaseClass::Spawn();
+	InitTrigger();
+	RPGFireTriggers().AddToTail(EHANDLE(this));
+	SetTouch(nullptr);
+}
+
+void CTriggerRPGFire::OnRestore()
+{
+	BaseClass::OnRestore();
+	RPGFireTriggers().AddToTail(EHANDLE(this));
+}
+
+void CTriggerRPGFire::OnRocketLaunched(CBaseEntity* shooter)
+{
+	CUtlVector<EHANDLE>& triggers = RPGFireTriggers();
+	// A trigger without a wait removes itself at the end of the frame, not while this walks.
+	for (int i = 0; i < triggers.Count(); ++i)
+	{
+		auto* trigger = dynamic_cast<CTriggerRPGFire*>(triggers[i].Get());
+		if (trigger && trigger->IsTouching(shooter) && trigger->ClassMatches("trigger_rpgfire"))
+			trigger->ActivateMultiTrigger(shooter);
+	}
+}
+
+int CTriggerRPGFire::ListedCount() { return RPGFireTriggers().Count(); }
+
 // --- trigger_waterydeath, ent_watery_leech -------------------------------------------------------------------
 
+// A leech of the swarm around a player in deep water: it fades in, follows
+// the player's eyes and shows only while his head is under water, and fades
+// out and removes itself once the player has left.
+class CWateryDeathLeech : public CBaseAnimating
+{
+public:
+	QV_CLASS(CWateryDeathLeech, CBaseAnimating);
+	DATA_DECLARE();
+
+	void Precache() override
+	{
+		bool allowed = IsPrecacheAllowed();
+		SetAllowPrecache(true);
+		PrecacheModel("models/leech.mdl");
+		SetAllowPrecache(allowed);
+	}
+	void Spawn() override
+	{
+		Precache();
+		BaseClass::Spawn();
+		SetSolid(SHAPE_NONE);
+		SetMoveType(MOVETYPE_NONE);
+		AddEffects(kEffectNoShadow);
+		SetModel("models/leech.mdl");
+		SetThink(&CWateryDeathLeech::LeechThink);
+		SetNextThink(Now() + 0.1f);
+		SetPlaybackRate(RandomFloat(0.5f, 1.5f));
+		SetCycle(RandomFloat(0.0f, 0.9f));
+		SetAbsAngles(QAngle(0.0f, RandomFloat(0.0f, 360.0f), 0.0f));
+		m_iFadeState = 1;
+		SetRenderAlpha(1);
+	}
+	void LeechThink()
+	{
+		if (IsMarkedForDeletion())
+			return;
+		StudioFrameAdvance();
+		SetNextThink(Now() + 0.1f);
+		if (m_iFadeState != 0)
+		{
+			m_nRenderMode = kRenderTransTexture;
+			const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
+			const int step = std::max(1, static_cast<int>(std::min(frameTime, 0.1f) * 256.0f));
+			int alpha = m_clrRender.a;
+			alpha = m_iFadeState > 0 ? std::min(255, alpha + step) : std::max(0, alpha - step);
+			SetRenderAlpha(alpha);
+			if (alpha == 0)
+			{
+				UTIL_Remove(this);
+				return;
+			}
+			if (alpha == 255)
+				m_iFadeState = 0;
+			else
+				SetNextThink(Now());
+		}
+		CBaseEntity* owner = GetOwnerEntity();
+		if (!owner)
+			return;
+		// Drawn only while the owner's head is under water.
+		if (owner->GetWaterLevel() > 2)
+		{
+			RemoveEffects(EFFECTF_NODRAW);
+			UpdateTransmitState();
+		}
+		else
+		{
+			AddEffects(EFFECTF_NODRAW);
+		}
+		SetAbsOrigin(owner->GetAbsOrigin() + owner->GetViewOffset());
+	}
+
+	int m_iFadeState = 0; // 1 fading in, 0 steady, -1 fading out
+
+private:
+	static constexpr int kEffectNoShadow = 0x10;
+	static constexpr int kRenderTransTexture = 2;
+	void SetRenderAlpha(int alpha)
+	{
+		if (m_clrRender.a == alpha)
+			return;
+		m_clrRender.a = static_cast<uint8_t>(alpha);
+		NetworkStateChanged();
+	}
+};
+DATA_BEGIN(CWateryDeathLeech)
+DATA_FIELD(m_iFadeState, FIELD_INTEGER)
+DATA_THINKFUNC(LeechThink)
+DATA_END()
+QV_ENTITY_FACTORY(ent_watery_leech, CWateryDeathLeech);
+
+// Deep water nobody may enter: whatever can be hurt is bitten every 0.3 s,
+// a player harder with every bite, among a swarm of leeches.
 class CTriggerWateryDeath : public CBaseTrigger
 {
 public:
@@ -194,30 +446,100 @@ public:
 		PrecacheScriptSound("coast.leech_bites_loop");
 		PrecacheScriptSound("coast.leech_water_churn_loop");
 	}
+	bool PassesTriggerFilters(CBaseEntity* other) override
+	{
+		return BaseClass::PassesTriggerFilters(other) && other->GetTakeDamage() == kTakeDamageYes;
+	}
+	void StartTouch(CBaseEntity* other) override
+	{
+		BaseClass::StartTouch(other);
+		m_flPainValue = 0.0f;
+		if (m_hTouchingEntities.Find(EHANDLE(other)) != -1)
+			m_flEntityKillTimes.AddToTail(Now() + kBiteInterval);
+		if (!other->IsPlayer())
+			return;
+		SpawnLeeches(other);
+		if (auto* player = dynamic_cast<CKR2_Player*>(other))
+			player->StartWaterDeathSounds();
+	}
+	void Touch(CBaseEntity* other) override
+	{
+		if (!PassesTriggerFilters(other))
+			return;
+		const int index = m_hTouchingEntities.Find(EHANDLE(other));
+		if (index == -1)
+			return;
+		// The kill times follow the touching list by index; an entry the list has and the
+		// times lack (the two out of step, as after a restore) bites now.
+		if (index < m_flEntityKillTimes.Count() && m_flEntityKillTimes[index] > Now())
+			return;
+		m_flPainValue = other->IsPlayer() ? std::min(m_flPainValue + 2.0f, kMaxBite) : kMaxBite;
+		CTakeDamageInfo info(this, this, m_flPainValue, kDamageBite);
+		Vector direction = other->GetAbsOrigin() - GetAbsOrigin();
+		NormalizeVector(direction);
+		GuessDamageForce(&info, direction, other->GetAbsOrigin());
+		other->TakeDamage(info);
+		if (index < m_flEntityKillTimes.Count())
+			m_flEntityKillTimes[index] = Now() + kBiteInterval;
+		else
+			m_flEntityKillTimes.AddToTail(Now() + kBiteInterval);
+	}
+	void EndTouch(CBaseEntity* other) override
+	{
+		const int index = m_hTouchingEntities.Find(EHANDLE(other));
+		if (index != -1 && index < m_flEntityKillTimes.Count())
+			m_flEntityKillTimes.Remove(index);
+		if (other->IsPlayer())
+		{
+			for (int i = 0; i < m_hLeeches.Count(); ++i)
+				if (auto* leech = static_cast<CWateryDeathLeech*>(m_hLeeches[i].Get()))
+					leech->m_iFadeState = -1;
+			m_hLeeches.Purge();
+			auto* player = dynamic_cast<CKR2_Player*>(other);
+			if (player && !(player->GetFlags() & kFlagKeepLeechSounds))
+				player->StopWaterDeathSounds();
+		}
+		BaseClass::EndTouch(other);
+	}
+	void SpawnLeeches(CBaseEntity* player)
+	{
+		if (!player || m_hLeeches.Count() > 0)
+			return;
+		for (int i = 0; i < kLeechCount; ++i)
+		{
+			auto* leech = static_cast<CWateryDeathLeech*>(CreateEntityByName("ent_watery_leech"));
+			if (!leech)
+				continue;
+			m_hLeeches.AddToTail(EHANDLE(leech));
+			DispatchSpawn(leech);
+			leech->SetAbsOrigin(player->GetAbsOrigin());
+			leech->SetOwnerEntity(player);
+			leech->SetSequence(i < 9 ? i % 4 : i % 4 + 4);
+			leech->ResetSequenceInfo();
+		}
+	}
 
 	CUtlVector<EHANDLE> m_hLeeches;
+	CUtlVector<float> m_flEntityKillTimes;
 	float m_flNextPullSound = 0.0f;
 	float m_flPainValue = 0.0f;
+
+private:
+	static constexpr int kTakeDamageYes = 2;
+	static constexpr int kDamageBite = 0x4;
+	static constexpr int kLeechCount = 12;
+	static constexpr float kBiteInterval = 0.3f;
+	static constexpr float kMaxBite = 15.0f;
+	// A player state that keeps the leech sounds running after he leaves.
+	static constexpr int kFlagKeepLeechSounds = 0x400000;
 };
 DATA_BEGIN(CTriggerWateryDeath)
+DATA_UTLVECTOR(m_hLeeches, FIELD_EHANDLE)
+DATA_UTLVECTOR(m_flEntityKillTimes, FIELD_TIME)
 DATA_FIELD(m_flNextPullSound, FIELD_TIME)
 DATA_FIELD(m_flPainValue, FIELD_FLOAT)
 DATA_END()
 QV_ENTITY_FACTORY(trigger_waterydeath, CTriggerWateryDeath);
-
-class CWateryDeathLeech : public CBaseAnimating
-{
-public:
-	QV_CLASS(CWateryDeathLeech, CBaseAnimating);
-	void Precache() override
-	{
-		bool allowed = IsPrecacheAllowed();
-		SetAllowPrecache(true);
-		PrecacheModel("models/leech.mdl");
-		SetAllowPrecache(allowed);
-	}
-};
-QV_ENTITY_FACTORY(ent_watery_leech, CWateryDeathLeech);
 
 // --- point_hurt -------------------------------------------------------------------------------------------------
 

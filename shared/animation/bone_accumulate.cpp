@@ -186,8 +186,9 @@ void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Q
 {
 	if (ik)
 		ik->RecordAutoplayLocks(pos, q);
-	uint16_t list[256];
-	int count = StudioHeader_CopyAutoplaySequences(header, list, 256);
+	uint16_t scratch[256];
+	const uint16_t* list = nullptr;
+	int count = StudioHeader_GetAutoplayList(header, &list, scratch, 256);
 	for (int i = 0; i < count; ++i)
 	{
 		int sequence = list[i];

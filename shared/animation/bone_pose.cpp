@@ -63,6 +63,41 @@ bool Posed(const StudioSeqDesc* sequence, const StudioBone* bone, int index, int
 	return Selected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
 }
 
+// The same for a model that includes models: root bone i is weighed in the
+// sequence's own model, and a bone that model lacks is not posed.
+class CSequenceBones
+{
+public:
+	CSequenceBones(const StudioHdr* header, int sequence)
+		: m_header(header), m_desc(StudioHeader_GetSequenceDesc(header, sequence)),
+		  m_included(StudioHeader_SequenceGroupBones(header, sequence, m_group))
+	{
+	}
+	const StudioSeqDesc* Desc() const { return m_desc; }
+	bool Included() const { return m_included; }
+	const StudioGroupBones& Group() const { return m_group; }
+	// Bone i of the sequence's own model; -1 when it has none.
+	int GroupBone(int i) const
+	{
+		if (!m_included)
+			return i;
+		return i >= 0 && i < m_group.rootCount && m_group.rootToGroup[i] < m_group.groupCount ? m_group.rootToGroup[i]
+																							   : -1;
+	}
+	bool Posed(int i, int boneMask) const
+	{
+		int j = GroupBone(i);
+		return j >= 0 && Selected(StudioHeader_Bone(m_header, i), boneMask) &&
+			   StudioSeq_BoneWeight(m_desc, j) > 0.0f;
+	}
+
+private:
+	const StudioHdr* m_header;
+	const StudioSeqDesc* m_desc;
+	StudioGroupBones m_group;
+	bool m_included;
+};
+
 void DefaultPose(const StudioBone* bone, bool delta, Vector& pos, Quaternion& q)
 {
 	if (delta)
@@ -210,9 +245,48 @@ void ComputeBonePosition(int frame, float fraction, const StudioBone* bone, cons
 		out += StudioBone_Position(bone);
 }
 
+void ComputeIncludedAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
+								  float cycle, int boneMask)
+{
+	CSequenceBones bones(header, sequence);
+	StudioGroupBones animGroup;
+	const StudioAnimDesc* anim = StudioHeader_GetAnimDesc(header, animation);
+	if (!bones.Desc() || !bones.Included() || !StudioHeader_AnimationGroupBones(header, animation, animGroup))
+		return;
+	int frame;
+	float fraction;
+	FrameAt(anim, cycle, frame, fraction);
+	bool delta = anim && (StudioAnim_Flags(anim) & kAnimDelta);
+	int boneCount = StudioHeader_BoneCount(header);
+	for (int i = 0; i < boneCount; ++i)
+		if (bones.Posed(i, boneMask))
+			DefaultPose(StudioHeader_Bone(bones.Group().header, bones.GroupBone(i)), delta, pos[i], q[i]);
+	// The chain may name bones in any order here, so it is walked at most once
+	// per possible bone number: a chain that points back on itself ends.
+	const StudioAnim* record = StudioAnimDesc_GetAnimData(anim);
+	for (int walked = 0; record && walked < 256; record = StudioAnimRecord_Next(record), ++walked)
+	{
+		int b = StudioAnimRecord_Bone(record);
+		if (b == 255)
+			break;
+		int root = b < animGroup.groupCount ? animGroup.groupToRoot[b] : -1;
+		if (root < 0 || root >= boneCount || !bones.Posed(root, boneMask))
+			continue;
+		const StudioBone* bone = StudioHeader_Bone(animGroup.header, b);
+		ComputeBoneRotation(frame, fraction, bone, record, q[root]);
+		ComputeBonePosition(frame, fraction, bone, record, pos[root]);
+	}
+}
+
 void ComputeAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
 						  float cycle, int boneMask)
 {
+	StudioGroupBones group;
+	if (StudioHeader_SequenceGroupBones(header, sequence, group))
+	{
+		ComputeIncludedAnimationPose(header, pos, q, sequence, animation, cycle, boneMask);
+		return;
+	}
 	const StudioAnimDesc* anim = StudioHeader_GetAnimDesc(header, animation);
 	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	if (!desc)
@@ -430,12 +504,12 @@ void BlendPoses(const StudioHdr* header, Vector pos1[], Quaternion q1[], int seq
 {
 	if (weight <= 0.0f)
 		return;
-	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	CSequenceBones bones(header, sequence);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);
-		if (!Posed(desc, bone, i, boneMask))
+		if (!bones.Posed(i, boneMask))
 			continue;
 		if (weight >= 1.0f)
 		{
@@ -454,12 +528,11 @@ void BlendPoses(const StudioHdr* header, Vector pos1[], Quaternion q1[], int seq
 void ScalePoseTowardIdentity(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float weight,
 							 int boneMask)
 {
-	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	CSequenceBones bones(header, sequence);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
-		if (!Posed(desc, bone, i, boneMask))
+		if (!bones.Posed(i, boneMask))
 			continue;
 		QuaternionBlendTowardIdentity(q[i], 1.0f - weight, q[i]);
 		pos[i] = pos[i] * weight;

@@ -50,6 +50,10 @@ void ComputeBonePosition(int frame, float fraction, const StudioBone* bone, cons
 						 Vector& out);
 void ComputeAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
 						  float cycle, int boneMask);
+// The pose of a model that includes models, where the sequence and the animation
+// may come from different models: bones are mapped through the root's numbering.
+void ComputeIncludedAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
+								  float cycle, int boneMask);
 void StudioHdr_LocalPoseSetting(const StudioHdr* header, const float poseParameters[], int sequence, int axis,
 								int& index, float& setting);
 // The four blend-grid corners at the given pose-parameter values: animation

@@ -12,6 +12,7 @@
 #include <vector>
 
 class IUniformRandomStream;
+class IFileSystem;
 
 class CFlexSettingsImage
 {
@@ -47,6 +48,12 @@ public:
 	int GetFlexSettingWeights(int setting, int* reached) const;
 	// Weight record i of a plain setting: the file's controller index and the value.
 	void Weight(int setting, int i, int* controller, float* value) const;
+	// The setting the phoneme key table gives for a phoneme code; -1 outside the table or for none.
+	int SettingForPhoneme(int phoneme) const;
+	// The index a library gave a file controller when it loaded the image (kept in
+	// the image's mapping table); -1 outside the table.
+	int ControllerMapping(int index) const;
+	void SetControllerMapping(int index, int value);
 
 private:
 	CFlexSettingsImage() = default;
@@ -62,7 +69,15 @@ private:
 	size_t m_settingsAt = 0;
 	int m_controllerCount = 0;
 	size_t m_controllerNamesAt = 0;
+	size_t m_controllerMappingAt = 0;
+	int m_keyCount = 0;
+	size_t m_keysAt = 0;
 };
+
+// Reads "expressions/NAME.vfe" through the file system. Null when it cannot be
+// opened (*opened false: a later request may try again) or when its tables are
+// refused (with a warning naming the file).
+std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem, const char* name, bool* opened);
 
 // Builds flex-settings files for tests and fuzz seeds.
 class CFlexSettingsWriter

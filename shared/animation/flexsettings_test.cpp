@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine/random.h"
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 
 namespace
 {
@@ -142,5 +142,19 @@ TEST(FlexSettings, DamagedFilesAreRefused)
 	EXPECT_EQ(Load(keys.Write(), &error), nullptr);
 	EXPECT_EQ(error, "a phoneme key names no setting");
 	EXPECT_NE(Load(good), nullptr);
+}
+TEST(FlexSettings, PhonemeKeysAndTheLoadersControllerMapping)
+{
+	auto image = Load(Sample().Write());
+	ASSERT_NE(image, nullptr);
+	EXPECT_EQ(image->SettingForPhoneme(0), 0);
+	EXPECT_EQ(image->SettingForPhoneme(1), -1) << "a key of -1: no setting";
+	EXPECT_EQ(image->SettingForPhoneme(2), 1);
+	EXPECT_EQ(image->SettingForPhoneme(3), -1) << "past the table";
+	EXPECT_EQ(image->SettingForPhoneme(-1), -1);
+	image->SetControllerMapping(1, 17);
+	EXPECT_EQ(image->ControllerMapping(1), 17);
+	image->SetControllerMapping(2, 5); // outside the table: nothing written
+	EXPECT_EQ(image->ControllerMapping(2), -1);
 }
 } // namespace

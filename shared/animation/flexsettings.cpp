@@ -1,8 +1,10 @@
 // Reading flex-settings files and writing them for tests.
-#include "server/animation/flexsettings.h"
+#include "shared/animation/flexsettings.h"
 
 #include <cstring>
 
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 
@@ -87,6 +89,9 @@ std::unique_ptr<CFlexSettingsImage> CFlexSettingsImage::Load(std::vector<uint8_t
 	image->m_settingsAt = static_cast<size_t>(settingsAt);
 	image->m_controllerCount = static_cast<int>(nameCount);
 	image->m_controllerNamesAt = static_cast<size_t>(namesAt);
+	image->m_controllerMappingAt = static_cast<size_t>(mappingAt);
+	image->m_keyCount = static_cast<int>(keyCount);
+	image->m_keysAt = static_cast<size_t>(keysAt);
 	return image;
 }
 
@@ -186,6 +191,49 @@ void CFlexSettingsImage::Weight(int setting, int i, int* controller, float* valu
 	size_t at = EntriesAt(setting) + static_cast<size_t>(i) * kWeightBytes;
 	*controller = Int(at);
 	*value = Float(at + 4);
+}
+
+int CFlexSettingsImage::SettingForPhoneme(int phoneme) const
+{
+	if (phoneme < 0 || phoneme >= m_keyCount)
+		return -1;
+	return Int(m_keysAt + static_cast<size_t>(phoneme) * 4);
+}
+
+int CFlexSettingsImage::ControllerMapping(int index) const
+{
+	return index >= 0 && index < m_controllerCount ? Int(m_controllerMappingAt + static_cast<size_t>(index) * 4) : -1;
+}
+
+void CFlexSettingsImage::SetControllerMapping(int index, int value)
+{
+	if (index < 0 || index >= m_controllerCount)
+		return;
+	uint8_t* at = m_bytes.data() + m_controllerMappingAt + static_cast<size_t>(index) * 4;
+	for (int k = 0; k < 4; ++k)
+		at[k] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
+}
+
+std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem, const char* name, bool* opened)
+{
+	*opened = false;
+	if (!fileSystem || !name)
+		return nullptr;
+	char path[512];
+	Q_snprintf(path, sizeof(path), "expressions/%s.vfe", name);
+	FileHandle_t handle = fileSystem->Open(path, "rb");
+	if (!handle)
+		return nullptr;
+	*opened = true;
+	std::vector<uint8_t> bytes(fileSystem->Size(handle));
+	int got = bytes.empty() ? 0 : fileSystem->Read(bytes.data(), static_cast<int>(bytes.size()), handle);
+	fileSystem->Close(handle);
+	bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	std::string error;
+	std::unique_ptr<CFlexSettingsImage> image = CFlexSettingsImage::Load(std::move(bytes), &error);
+	if (!image)
+		Warning("%s: %s; not used\n", path, error.c_str());
+	return image;
 }
 
 // --- the writer -------------------------------------------------------------------------------------------------

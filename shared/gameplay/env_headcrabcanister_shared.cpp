@@ -1,0 +1,115 @@
+#include "shared/gameplay/env_headcrabcanister_shared.h"
+
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+
+namespace
+{
+constexpr float kSpinDegreesPerSecond = 90.0f;
+
+Vector AnglesAsVector(const QAngle& angles) { return Vector(angles.x, angles.y, angles.z); }
+QAngle VectorAsAngles(const Vector& v) { return QAngle(v.x, v.y, v.z); }
+} // namespace
+
+void CEnvHeadcrabCanisterShared::InitInWorld(float launchTime, const Vector& startPosition,
+											 const QAngle& startAngles, const Vector& direction,
+											 const Vector& impactPosition)
+{
+	Vector toStart = startPosition - impactPosition;
+	NormalizeVector(toStart);
+	m_vecStartPosition = impactPosition + toStart * (m_flFlightSpeed * m_flFlightTime);
+	m_vecEnterWorldPosition = m_vecStartPosition;
+	m_flLaunchTime = launchTime;
+	m_vecDirection = direction;
+	m_vecStartAngles = AnglesAsVector(startAngles);
+	m_flWorldEnterTime = 0.0f;
+	m_bInSkybox = false;
+	NetworkStateChanged();
+}
+
+void CEnvHeadcrabCanisterShared::InitInSkybox(float launchTime, const Vector& startPosition,
+											  const QAngle& startAngles, const Vector& direction,
+											  const Vector& impactPosition, const Vector& skyboxOrigin,
+											  float skyboxScale)
+{
+	Vector horizontal(direction.x, direction.y, 0.0f);
+	const float h = horizontal.Length();
+	NormalizeVector(horizontal);
+	const float horizSpeed = h * m_flFlightSpeed;
+	const Vector apart(startPosition.x - impactPosition.x, startPosition.y - impactPosition.y, 0.0f);
+	const float l = m_flFlightTime * horizSpeed - apart.Length();
+	// A straight-down flight or one too short for a sky phase flies the world line only;
+	// so does a sky box without a scale, which would put the sky start at infinity.
+	if (!(l > 0.0f) || !(horizSpeed > 0.0f) || !(skyboxScale > 0.0f))
+	{
+		InitInWorld(launchTime, startPosition, startAngles, direction, impactPosition);
+		return;
+	}
+	const float k = 1.0f / skyboxScale;
+	m_vecParabolaDirection = horizontal;
+	m_flHorizSpeed = horizSpeed;
+	m_flLaunchTime = launchTime;
+	m_flWorldEnterTime = l / m_flHorizSpeed;
+	m_vecSkyboxOrigin = skyboxOrigin;
+	m_flSkyboxScale = skyboxScale;
+	m_vecEnterWorldPosition = startPosition;
+	m_vecDirection = direction;
+	m_vecStartAngles = AnglesAsVector(startAngles);
+	m_bInSkybox = true;
+
+	m_flHorizSpeed *= k;
+	const float w = k * m_flLaunchHeight;
+	m_vecStartPosition = skyboxOrigin + startPosition * k;
+	m_vecStartPosition -= m_vecParabolaDirection * (m_flWorldEnterTime * m_flHorizSpeed);
+	m_vecStartPosition.z += w;
+
+	const float m = k * direction.z * m_flFlightSpeed;
+	const float a = m_flWorldEnterTime;
+	m_flZAcceleration = 2.0f * (w + m * a) / (a * a);
+	m_flInitialZSpeed = m - m_flZAcceleration * a;
+	NetworkStateChanged();
+}
+
+void CEnvHeadcrabCanisterShared::ConvertFromSkyboxToWorld()
+{
+	m_bInSkybox = false;
+	NetworkStateChanged();
+}
+
+void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position, QAngle& angles) const
+{
+	float t = time - m_flLaunchTime;
+	if (t > m_flFlightTime)
+		t = m_flFlightTime;
+
+	if (!m_bInSkybox)
+	{
+		position = m_vecEnterWorldPosition + m_vecDirection * (m_flFlightSpeed * (t - m_flWorldEnterTime));
+		// A turn about the canister's own x axis after its start angles is a roll
+		// added to theirs, counted from the world entry.
+		angles = VectorAsAngles(m_vecStartAngles);
+		angles.z = AngleNormalize(angles.z + (t - m_flWorldEnterTime) * kSpinDegreesPerSecond);
+		return;
+	}
+
+	const Vector& p = m_vecParabolaDirection;
+	position = m_vecStartPosition + p * (t * m_flHorizSpeed);
+	position.z += t * (m_flInitialZSpeed + 0.5f * t * m_flZAcceleration);
+	Vector forward(-p.x, -p.y, -(m_flInitialZSpeed + t * m_flZAcceleration) / m_flHorizSpeed);
+	NormalizeVector(forward);
+	const Vector right(p.y, -p.x, 0.0f);
+	Vector up;
+	VectorCross(forward, right, up);
+	// The orientation times a turn about its own x axis: the second and third
+	// columns turn into each other, the first stays.
+	const float radians = t * kSpinDegreesPerSecond * (3.14159265358979f / 180.0f);
+	const float s = std::sin(radians);
+	const float c = std::cos(radians);
+	Matrix3x4 orientation;
+	MatrixSetIdentity(orientation);
+	MatrixSetColumn(forward, 0, orientation);
+	MatrixSetColumn(right * c + up * s, 1, orientation);
+	MatrixSetColumn(up * c - right * s, 2, orientation);
+	MatrixToAngles(orientation, angles);
+}
