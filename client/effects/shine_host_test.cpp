@@ -822,6 +822,66 @@ TEST_F(ShineTest, ALightGlowFadesInBetweenItsDistancesAndHidesItsBackWhenOneSide
 	}
 }
 
+TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
+{
+	const int listed = CGlowOverlay::ListedCount();
+	C_LightGlow* lamp = new C_LightGlow;
+	ASSERT_TRUE(lamp->InitializeAsClientEntity(nullptr));
+	lamp->m_clrRender = {255, 128, 0, 255};
+	lamp->m_nHorizontalSize = 20;
+	lamp->m_nVerticalSize = 10;
+	lamp->m_nMinDist = 100;
+	lamp->m_nMaxDist = 300;
+	lamp->m_spawnflags = 1;
+	lamp->m_flGlowProxySize = 4.0f;
+	lamp->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_TRUE(lamp->m_Glow.IsActivated());
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1);
+	EXPECT_EQ(lamp->m_Glow.m_nSprites, 1);
+	EXPECT_NEAR(lamp->m_Glow.m_Sprites[0].m_vColor.y, 128.0f / 255.0f, 1e-6f);
+	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_flHorzSize, 20.0f);
+	EXPECT_TRUE(lamp->m_Glow.m_bOneSided);
+	EXPECT_EQ(lamp->m_Glow.m_flProxyRadius, 4.0f);
+
+	// A later update refreshes the colour only.
+	lamp->m_clrRender = {0, 255, 0, 255};
+	lamp->m_nHorizontalSize = 99;
+	lamp->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_vColor, Vector(0, 1, 0));
+	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_flHorzSize, 20.0f);
+
+	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	EXPECT_FALSE(lamp->m_Glow.IsActivated());
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1) << "out of the client's set, still listed";
+	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	EXPECT_TRUE(lamp->m_Glow.IsActivated());
+	lamp->Release();
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed);
+}
+
+TEST_F(ShineTest, ADynamicLightSwitchedOffLetsItsLightGo)
+{
+	C_DynamicLight* light = new C_DynamicLight;
+	ASSERT_TRUE(light->InitializeAsClientEntity(nullptr));
+	light->SetAbsOrigin(kEye);
+	light->m_clrRender = {200, 100, 50, 255};
+	light->m_Radius = 300.0f;
+	light->m_Exponent = 2;
+	Step(0.01f);
+	light->ClientThink();
+	const DynamicLight* shining = Render().effects.Find(light->entindex());
+	ASSERT_NE(shining, nullptr);
+	EXPECT_EQ(shining->radius, 300.0f);
+	EXPECT_EQ(shining->exponent, 2);
+	EXPECT_EQ(shining->flags & 0x1, 0) << "no outer angle, no spotlight";
+	light->m_Flags = 0x2;
+	Step(0.01f);
+	light->ClientThink();
+	Step(0.01f);
+	EXPECT_EQ(Render().effects.Find(light->entindex()), nullptr);
+	light->Release();
+}
+
 TEST_F(ShineTest, ABlackSunShinesWhite)
 {
 	C_Sun* sun = new C_Sun;
