@@ -8,6 +8,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
+#include "client/effects/spritemodel.h"
 
 ConVar r_DrawBeams("r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal");
 ConVar mat_wireframe("mat_wireframe", "0", 0x4000);
@@ -25,10 +26,11 @@ IMaterial* WireframeMaterial()
 	return wireframe;
 }
 
-Vector Normalized(Vector v)
+// The math library's normalisation, written out here so the strips' thousands of calls a frame
+// are inlined rather than made through its function table.
+inline Vector Normalized(const Vector& v)
 {
-	NormalizeVector(v);
-	return v;
+	return v * (1.0f / (v.Length() + MATH_FLT_EPSILON));
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -130,24 +132,20 @@ void CBeamSegDraw::End()
 
 // --- sprites -----------------------------------------------------------------------------
 
-// The sprite's engine record is its material looked up by the model's name;
-// frame and render mode are not applied.
-// Stand-in: waits for CEngineSprite::SetFrame.
-IMaterial* SetupSpriteMaterial(const model_t* sprite, float, int)
+CClientSpriteModel* SetupSpriteMaterial(const model_t* sprite, float frame, int renderMode)
 {
-	if (!sprite || !modelinfo || !materials)
+	CClientSpriteModel* record = SpriteRecordOf(sprite);
+	if (!record || !record->GetMaterial() || !materials)
 		return nullptr;
 	if (mat_wireframe.GetInt())
 	{
-		IMaterial* wireframe = WireframeMaterial();
-		materials->Bind(wireframe, nullptr);
-		return wireframe;
+		materials->Bind(WireframeMaterial(), nullptr);
+		return record;
 	}
-	IMaterial* material = materials->FindMaterial(modelinfo->GetModelName(sprite), TEXTURE_GROUP_OTHER, false);
-	if (!material || material->IsErrorMaterial())
-		return nullptr;
-	materials->Bind(material, nullptr);
-	return material;
+	record->SetMaterialFrame(frame);
+	record->SetMaterialRenderMode(renderMode);
+	materials->Bind(record->GetMaterial(), nullptr);
+	return record;
 }
 
 // --- straight and forked beams -----------------------------------------------------------
@@ -181,9 +179,10 @@ void DrawTesla(int noiseCount, const float* noise, const model_t* sprite, float 
 {
 	if (!r_DrawBeams.GetInt() || segments < 2)
 		return;
-	IMaterial* material = SetupSpriteMaterial(sprite, frame, renderMode);
-	if (!material)
+	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
+	if (!record)
 		return;
+	IMaterial* material = record->GetMaterial();
 	if (segments > noiseCount)
 		segments = noiseCount;
 	if (segments < 2)
@@ -250,9 +249,10 @@ void DrawSegments(int noiseCount, const float* noise, const model_t* sprite, flo
 {
 	if (!r_DrawBeams.GetInt() || segments < 2)
 		return;
-	IMaterial* material = SetupSpriteMaterial(sprite, frame, renderMode);
-	if (!material)
+	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
+	if (!record)
 		return;
+	IMaterial* material = record->GetMaterial();
 	float length = delta.Length();
 	const float halfWidth = std::fmax(startWidth, endWidth) * 0.5f;
 	// Segments shorter than the beam is wide would overlap.
@@ -323,15 +323,20 @@ void DrawTeslaSegments(int noiseCount, const float* noise, const model_t* sprite
 
 // --- spline and quadratic beams ----------------------------------------------------------
 
-void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprite, const model_t*, float, float frame,
+void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprite, const model_t* halo,
+						float haloScale, float frame,
 						int renderMode, int pointCount, const Vector* points, float startWidth, float endWidth,
 						float scale, float freq, float speed, int segments, int flags, const float* color, float)
 {
 	if (segments <= 1 || pointCount < 2)
 		return;
-	IMaterial* material = SetupSpriteMaterial(sprite, frame, renderMode);
-	if (!material)
+	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
+	if (!record)
 		return;
+	IMaterial* material = record->GetMaterial();
+	CClientSpriteModel* haloRecord = SpriteRecordOf(halo);
+	if (haloRecord)
+		haloRecord->SetMaterialRenderMode(3);
 	if (segments > noiseCount)
 		segments = noiseCount;
 	const bool sine = (flags & FBEAM_SINENOISE) != 0;
@@ -393,8 +398,11 @@ void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprit
 		}
 	}
 	segDraw.End();
-	// The halo at the last point is not drawn.
-	// Stand-in: waits for DrawHaloQuad.
+	if (IMaterial* haloMaterial = haloRecord ? haloRecord->GetMaterial() : nullptr)
+	{
+		materials->Bind(haloMaterial, nullptr);
+		DrawHaloQuad(haloMaterial, points[pointCount - 1], haloScale, color);
+	}
 }
 
 void DrawBeamQuadratic(const Vector& start, const Vector& control, const Vector& end, float width, const Vector& color,

@@ -46,9 +46,12 @@ protected:
 	Vector m_vNormalLast;
 };
 
-// The material of a sprite model, bound with its frame and render mode; null
-// when the sprite has none (nothing is drawn then).
-IMaterial* SetupSpriteMaterial(const model_t* sprite, float frame, int renderMode);
+class CClientSpriteModel;
+class IClientRenderable;
+
+// The record of a sprite model with its material bound at that frame and render mode; null when
+// the sprite has no material (nothing is drawn then).
+CClientSpriteModel* SetupSpriteMaterial(const model_t* sprite, float frame, int renderMode);
 
 void DrawSegments(int noiseCount, const float* noise, const model_t* sprite, float frame, int renderMode,
 				  const Vector& source, const Vector& delta, float startWidth, float endWidth, float scale,
@@ -63,3 +66,42 @@ void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprit
 // The caller binds the material first.
 void DrawBeamQuadratic(const Vector& start, const Vector& control, const Vector& end, float width,
 					   const Vector& color, float scrollOffset);
+
+// --- shapes that are no single strip, and sprite quads --------------------------------------
+
+// One point of a follow trail, newest first.
+struct BeamTrail_t
+{
+	BeamTrail_t* next = nullptr;
+	float die = 0.0f;
+	Vector org;
+	Vector vel;
+};
+
+// A flat disk in the xy plane of radius freq × delta.z (width and noise scale are not read).
+void DrawDisk(int noiseCount, const float* noise, const model_t* sprite, float frame, int renderMode,
+			  const Vector& centre, const Vector& delta, float width, float scale, float freq, float speed,
+			  int segments, const float* color);
+// An open band: black inner rim, coloured outer rim.
+void DrawCylinder(int noiseCount, const float* noise, const model_t* sprite, float frame, int renderMode,
+				  const Vector& centre, const Vector& delta, float width, float scale, float freq, float speed,
+				  int segments, const float* color);
+typedef void (*pfnBeamNoise)(float* noise, int count, float scale);
+// A noisy ring through start and start + delta, facing the view.
+void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model_t* sprite, float frame,
+			  int renderMode, const Vector& start, const Vector& delta, float width, float scale, float freq,
+			  float speed, int segments, const float* color);
+// A ribbon from start back through the trail's points, fading with their age; a life of 0 draws
+// as fully aged.
+void DrawBeamFollow(const model_t* sprite, BeamTrail_t* trail, float frame, int renderMode, const Vector& start,
+					const Vector& screenNext, const Vector& screenStart, float dieTime, float width, float life,
+					const float* color);
+void DrawHalo(const model_t* sprite, float frame, int renderMode, const Vector& position, float halfSize,
+			  const float* color);
+// A quad of the bound material facing the view, 2 × halfSize across.
+void DrawHaloQuad(IMaterial* material, const Vector& position, float halfSize, const float* color);
+void DrawSpriteQuad(const CClientSpriteModel* record, const Vector& origin, float scale, unsigned char r,
+					unsigned char g, unsigned char b, unsigned char a, const Vector& right, const Vector& up);
+void DrawSpriteModel(IClientRenderable* owner, CClientSpriteModel* record, const Vector& origin, float scale,
+					 float frame, int renderMode, unsigned char r, unsigned char g, unsigned char b, unsigned char a,
+					 const Vector& forward, const Vector& right, const Vector& up);

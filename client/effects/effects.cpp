@@ -13,12 +13,10 @@ namespace
 {
 CTempEnts g_TempEnts;
 CEffectsList g_EffectsList;
-CViewRenderBeams g_Beams;
 } // namespace
 
 CTempEnts* tempents = &g_TempEnts;
 CEffectsList* g_pEffectsList = &g_EffectsList;
-CViewRenderBeams* beams = &g_Beams;
 
 std::vector<std::string>& TempEntsLog()
 {

@@ -1,12 +1,13 @@
 #pragma once
 // The client's effect services as the client entry drives them through a
 // level and a frame: the particle manager, and temporary entities, effects
-// and beams that have nothing to make, update, draw or clear.
+// and beams.
 #include <string>
 #include <vector>
 
 #include "brodel1/math/vector.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/viewrenderbeams.h"
 
 class CEffectData;
 class IEffects;
@@ -70,15 +71,3 @@ public:
 };
 
 extern CEffectsList* g_pEffectsList;
-
-class CViewRenderBeams
-{
-public:
-	void InitBeams() {}
-	void ShutdownBeams() {}
-	// A new level starts without beams.
-	void ClearBeams() {}
-	void UpdateTempEntBeams() {}
-};
-
-extern CViewRenderBeams* beams;

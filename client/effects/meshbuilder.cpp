@@ -4,7 +4,19 @@
 
 namespace
 {
-unsigned char ToByte(float c) { return static_cast<unsigned char>(static_cast<int>(std::lround(c * 255.0f))); }
+// c × 255 rounded half away from zero, as lround does, without its library call: a fraction taken
+// off its whole part is exact. Every beam vertex writes four of these.
+unsigned char ToByte(float c)
+{
+	const float x = c * 255.0f;
+	int whole = static_cast<int>(x);
+	const float fraction = x - static_cast<float>(whole);
+	if (fraction >= 0.5f)
+		++whole;
+	else if (fraction <= -0.5f)
+		--whole;
+	return static_cast<unsigned char>(whole);
+}
 
 MaterialPrimitiveType_t MeshType(MaterialPrimitiveType_t type)
 {

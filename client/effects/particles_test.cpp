@@ -13,6 +13,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/beamdraw.h"
 #include "client/effects/particles_simple.h"
+#include "client/effects/spritemodel.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "platform/engine/engine_client.h"
@@ -150,6 +151,7 @@ protected:
 		HostFileSystem().AddSearchPath(m_folder.c_str(), "GAME");
 		m_materials.reset(new CHostMaterialSystem);
 		materials = m_materials.get();
+		ReleaseSpriteRecords();
 		enginerandom = &m_random;
 		modelinfo = &m_models;
 		ASSERT_TRUE(g_ParticleMgr.Init(MAX_TOTAL_PARTICLES, materials));

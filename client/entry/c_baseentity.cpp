@@ -1,3 +1,4 @@
+#include "client/effects/viewrenderbeams.h"
 #include "client/entry/c_baseentity.h"
 
 #include <cxxabi.h>
@@ -200,7 +201,13 @@ void C_BaseEntity::Release()
 	delete this;
 }
 
-void C_BaseEntity::UpdateOnRemove() { UnlinkFromHierarchy(); }
+void C_BaseEntity::UpdateOnRemove()
+{
+	// Beams tied to the entity end with it; its follow trail fades out.
+	if (beams)
+		beams->KillBeamsOfEntity(this);
+	UnlinkFromHierarchy();
+}
 
 void C_BaseEntity::OnRestore()
 {

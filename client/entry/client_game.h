@@ -38,8 +38,8 @@ public:
 	void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) override;
 	void View_Fade(ScreenFade_t* fade) override;
 	void SetCrosshairAngle(const QAngle& angle) override;
-	void InitSprite(CEngineSprite* sprite, const char* loadName) override;
-	void ShutdownSprite(CEngineSprite* sprite) override {}
+	void InitSprite(CClientSpriteModel* sprite, const char* loadName) override;
+	void ShutdownSprite(CClientSpriteModel* sprite) override {}
 	int GetSpriteSize() override;
 	void VoiceStatus(int entityIndex, int talking) override;
 	void InstallStringTableCallback(const char* tableName) override;

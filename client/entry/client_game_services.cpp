@@ -7,7 +7,7 @@
 
 #include "brodel1/containers/utlvector.h"
 #include "client/animation/bone_setup.h"
-#include "client/effects/enginesprite.h"
+#include "client/effects/spritemodel.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
@@ -142,14 +142,14 @@ void CKRClient::SetCrosshairAngle(const QAngle& angle)
 		crosshair->SetCrosshairAngle(angle);
 }
 
-void CKRClient::InitSprite(CEngineSprite* sprite, const char* loadName)
+void CKRClient::InitSprite(CClientSpriteModel* sprite, const char* loadName)
 {
 	if (sprite)
 		sprite->Init(loadName);
 }
 
 // The record's real size: it holds pointers.
-int CKRClient::GetSpriteSize() { return static_cast<int>(sizeof(CEngineSprite)); }
+int CKRClient::GetSpriteSize() { return static_cast<int>(sizeof(CClientSpriteModel)); }
 
 void CKRClient::VoiceStatus(int entityIndex, int talking)
 {

@@ -8,7 +8,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
-#include "client/effects/enginesprite.h"
+#include "client/effects/spritemodel.h"
 #include "client/entities/world.h"
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
@@ -53,7 +53,7 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 	EXPECT_NE(GetClientWorldEntity(), nullptr);
 
 	// The engine allocates sprite records at the client's word: the record's real size.
-	EXPECT_EQ(host.Client()->GetSpriteSize(), static_cast<int>(sizeof(CEngineSprite)));
+	EXPECT_EQ(host.Client()->GetSpriteSize(), static_cast<int>(sizeof(CClientSpriteModel)));
 	EXPECT_GT(ClientEffectPrecacheSystem()->EffectCount(), 0);
 }
 

@@ -98,13 +98,6 @@ const client_textmessage_t* GetEngineTextMessage(const char* name)
 
 namespace
 {
-// The new flashlight needs graphics of level 70 or above; older hardware keeps the old one.
-void NewFlashlightChanged(ConVar* var, const char*)
-{
-	if (var->GetInt() != 0 && engine && engine->GetDXSupportLevel() < 70)
-		var->SetValueInt(0);
-}
-ConVar r_newflashlight("r_newflashlight", "1", 0, "", NewFlashlightChanged);
 ConVar mat_stub("mat_stub", "0", 0);
 } // namespace
 

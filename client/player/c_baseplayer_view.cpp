@@ -394,10 +394,13 @@ void C_BasePlayer::UpdateFlashlight()
 		return;
 	}
 	if (!m_pFlashlight)
+	{
 		m_pFlashlight.reset(new CFlashlightEffect(entindex()));
-	Vector forward;
-	AnglesToVectors(m_angEyeAngles, &forward, nullptr, nullptr);
-	m_pFlashlight->UpdateLight(GetAbsOrigin() + GetViewOffset(), forward, 1000.0f);
+		m_pFlashlight->TurnOn();
+	}
+	Vector forward, right, up;
+	AnglesToVectors(m_angEyeAngles, &forward, &right, &up);
+	m_pFlashlight->UpdateLight(GetAbsOrigin() + GetViewOffset(), forward, right, up, 1000.0f);
 }
 
 void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)

@@ -421,7 +421,7 @@ TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
 	player->AddEffects(0x4);
 	player->UpdateFlashlight();
 	ASSERT_NE(player->GetFlashlight(), nullptr);
-	EXPECT_EQ(player->GetFlashlight()->Range(), 1000.0f);
+	EXPECT_TRUE(player->GetFlashlight()->IsOn());
 	player->RemoveEffects(0x4);
 	player->UpdateFlashlight();
 	EXPECT_EQ(player->GetFlashlight(), nullptr);

@@ -44,6 +44,55 @@ int CClientShadowMgrStandIn::LiveCount() const
 	return count;
 }
 
+ClientShadowHandle_t CClientShadowMgrStandIn::CreateFlashlight(const FlashlightState& state)
+{
+	size_t slot = 0;
+	while (slot < m_flashlights.size() && m_flashlights[slot].live)
+		++slot;
+	if (slot >= CLIENTSHADOW_INVALID_HANDLE)
+		return CLIENTSHADOW_INVALID_HANDLE;
+	if (slot == m_flashlights.size())
+		m_flashlights.emplace_back();
+	Flashlight& light = m_flashlights[slot];
+	light = Flashlight();
+	light.state = state;
+	light.live = true;
+	// A new flashlight is projected at once.
+	light.projections = 1;
+	return static_cast<ClientShadowHandle_t>(slot);
+}
+
+void CClientShadowMgrStandIn::UpdateFlashlightState(ClientShadowHandle_t handle, const FlashlightState& state)
+{
+	if (handle < m_flashlights.size() && m_flashlights[handle].live)
+		m_flashlights[handle].state = state;
+}
+
+void CClientShadowMgrStandIn::DestroyFlashlight(ClientShadowHandle_t handle)
+{
+	if (handle < m_flashlights.size())
+		m_flashlights[handle].live = false;
+}
+
+void CClientShadowMgrStandIn::UpdateProjectedTexture(ClientShadowHandle_t handle, bool)
+{
+	if (handle < m_flashlights.size() && m_flashlights[handle].live)
+		++m_flashlights[handle].projections;
+}
+
+const CClientShadowMgrStandIn::Flashlight* CClientShadowMgrStandIn::FindFlashlight(ClientShadowHandle_t handle) const
+{
+	return handle < m_flashlights.size() && m_flashlights[handle].live ? &m_flashlights[handle] : nullptr;
+}
+
+int CClientShadowMgrStandIn::LiveFlashlights() const
+{
+	int count = 0;
+	for (const Flashlight& light : m_flashlights)
+		count += light.live ? 1 : 0;
+	return count;
+}
+
 CClientShadowMgrStandIn& ClientShadowMgrStandIn()
 {
 	static CClientShadowMgrStandIn manager;

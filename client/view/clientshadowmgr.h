@@ -2,14 +2,32 @@
 // The client's shadow manager as far as entities use it: each shadow caster
 // holds one id from it, and the blend it fades with is handed on. Nothing is
 // projected; the records are for whoever asks what was made.
-// Stand-in: waits for CClientShadowMgr::CreateShadow, CClientShadowMgr::SetShadowFalloffBias.
+// Flashlights' projected textures are kept as records the same way.
+// Stand-in: waits for CClientShadowMgr::CreateShadow, CClientShadowMgr::SetShadowFalloffBias,
+// CClientShadowMgr::CreateFlashlight.
 #include <cstdint>
 #include <vector>
 
+#include "brodel1/math/vector.h"
 #include "platform/engine/handle_base.h"
 
 typedef uint16_t ShadowId;
 constexpr ShadowId SHADOW_HANDLE_INVALID = 0xFFFF;
+typedef uint16_t ClientShadowHandle_t;
+constexpr ClientShadowHandle_t CLIENTSHADOW_INVALID_HANDLE = 0xFFFF;
+
+// What a flashlight projects: from origin along direction within the frustum.
+struct FlashlightState
+{
+	Vector direction;
+	Vector origin;
+	float nearZ = 0.0f;
+	float farZ = 0.0f;
+	float horizontalFOV = 0.0f; // degrees
+	float verticalFOV = 0.0f;
+	float quadratic = 0.0f, linear = 0.0f, constant = 0.0f;
+	float colour[3] = {0.0f, 0.0f, 0.0f};
+};
 
 class CClientShadowMgrStandIn
 {
@@ -30,10 +48,29 @@ public:
 	// Indexed by id; a destroyed shadow's id is handed out again.
 	const Shadow* Find(ShadowId id) const;
 	int LiveCount() const;
-	void Clear() { m_shadows.clear(); }
+	void Clear()
+	{
+		m_shadows.clear();
+		m_flashlights.clear();
+	}
+
+	// Flashlights: a handle made with its state, updated, projected (counted) and destroyed.
+	ClientShadowHandle_t CreateFlashlight(const FlashlightState& state);
+	void UpdateFlashlightState(ClientShadowHandle_t handle, const FlashlightState& state);
+	void DestroyFlashlight(ClientShadowHandle_t handle);
+	void UpdateProjectedTexture(ClientShadowHandle_t handle, bool force);
+	struct Flashlight
+	{
+		FlashlightState state;
+		int projections = 0;
+		bool live = false;
+	};
+	const Flashlight* FindFlashlight(ClientShadowHandle_t handle) const;
+	int LiveFlashlights() const;
 
 private:
 	std::vector<Shadow> m_shadows;
+	std::vector<Flashlight> m_flashlights;
 };
 
 CClientShadowMgrStandIn& ClientShadowMgrStandIn();

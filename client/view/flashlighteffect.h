@@ -1,32 +1,48 @@
 #pragma once
-// The player's flashlight: it keeps what it was last told, so a view or a
-// test can see it.
-// Stand-in: waits for CClientShadowMgr::CreateFlashlight.
+// The light the local player shines: a projected texture that backs away from
+// walls it would touch, or, on graphics below level 70, an old-style dynamic
+// light placed where the beam hits. A vehicle's headlight is always projected.
+#include <cstdint>
+
 #include "brodel1/math/vector.h"
+
+struct DynamicLight;
 
 class CFlashlightEffect
 {
 public:
-	explicit CFlashlightEffect(int entityIndex) : m_nEntIndex(entityIndex) { ++s_nLive; }
-	~CFlashlightEffect() { --s_nLive; }
+	explicit CFlashlightEffect(int entityIndex = 0);
+	virtual ~CFlashlightEffect();
 	CFlashlightEffect(const CFlashlightEffect&) = delete;
 	CFlashlightEffect& operator=(const CFlashlightEffect&) = delete;
 
-	void UpdateLight(const Vector& origin, const Vector& forward, float range)
-	{
-		m_vecOrigin = origin;
-		m_vecForward = forward;
-		m_flRange = range;
-	}
+	// Eye position and axes; reach is how far the old-style light looks.
+	virtual void UpdateLight(const Vector& position, const Vector& forward, const Vector& right, const Vector& up,
+							 float reach);
+	void TurnOn();
+	void TurnOff();
+	bool IsOn() const { return m_bIsOn; }
 	int EntityIndex() const { return m_nEntIndex; }
-	const Vector& Origin() const { return m_vecOrigin; }
-	float Range() const { return m_flRange; }
-	static int Live() { return s_nLive; }
+	uint16_t ProjectionHandle() const { return m_FlashlightHandle; }
+	float DistanceMod() const { return m_flDistMod; }
+	DynamicLight* PointLight() const { return m_pPointLight; }
 
-private:
-	int m_nEntIndex;
-	Vector m_vecOrigin;
-	Vector m_vecForward;
-	float m_flRange = 0.0f;
-	static inline int s_nLive = 0;
+protected:
+	void LightOff();
+	void UpdateLightNew(const Vector& position, const Vector& forward, const Vector& right, const Vector& up);
+	void UpdateLightOld(const Vector& position, const Vector& forward, float reach);
+
+	bool m_bIsOn = false;
+	int m_nEntIndex = 0;
+	uint16_t m_FlashlightHandle = 0xFFFF;
+	DynamicLight* m_pPointLight = nullptr;
+	float m_flDistMod = 1.0f;
+};
+
+class CHeadlightEffect : public CFlashlightEffect
+{
+public:
+	CHeadlightEffect() : CFlashlightEffect(0) {}
+	void UpdateLight(const Vector& position, const Vector& forward, const Vector& right, const Vector& up,
+					 float reach) override;
 };

@@ -1,7 +1,10 @@
 #include "client/view/iviewrender.h"
 
 #include "brodel1/math/mathlib.h"
+#include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
+#include "client/effects/pixelvisibility.h"
+#include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
@@ -9,6 +12,9 @@
 #include "platform/engine/material_system.h"
 #include "client/panex/clientpanex.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/viewrender_state.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/iclientnetworkable.h"
 
 namespace
@@ -16,34 +22,21 @@ namespace
 // The model renderer's flag for a plain draw.
 constexpr int kDrawNormal = 1;
 
-// World to view space for the particle code: x right, y up, z back from the
-// view (so what lies ahead has negative z).
-void LoadViewMatrix(const Vector& origin, const QAngle& angles)
-{
-	Vector forward, right, up;
-	AnglesToVectors(angles, &forward, &right, &up);
-	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
-						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
-						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
-						 0.0f,		0.0f,		0.0f,		1.0f};
-	materials->MatrixMode(MATERIAL_VIEW);
-	materials->LoadMatrix(m);
-}
-
 // A frame draws no world. One least pass a frame: the view is placed at the
 // local player's eyes, the particle frame code advances, every renderable of
-// the leaf system draws, then the effects drawn after the world and the
-// shared emitters, and undrawn effects are marked for simulation; then the
+// the leaf system draws, then the effects drawn after the world, the shared
+// emitters and the glow overlays, the view's visibility proxies are drawn,
+// and undrawn effects are marked for simulation; then the
 // GUI integration's pre-render step runs, after which the engine paints the
 // panels.
 // Stand-in: waits for ViewDrawScene.
 class CViewRender final : public IViewRender
 {
 public:
-	void Init() override {}
-	void LevelInit() override {}
+	void Init() override { beams->InitBeams(); }
+	void LevelInit() override { beams->ClearBeams(); }
 	void LevelShutdown() override {}
-	void Shutdown() override {}
+	void Shutdown() override { beams->ShutdownBeams(); }
 	void OnRenderStart() override {}
 	void Render(vrect_t*) override
 	{
@@ -55,8 +48,10 @@ public:
 			player->ComputeView(origin, angles, fov);
 			SetMainViewOrigin(origin);
 			SetMainViewAngles(angles);
-			if (materials)
-				LoadViewMatrix(origin, angles);
+			int wide = 640, tall = 480;
+			if (engine)
+				engine->GetScreenSize(wide, tall);
+			BeginCurrentView(VIEW_ID_MAIN, origin, angles, 28400.0f, fov, wide > 0 ? float(tall) / float(wide) : 0.75f);
 		}
 		g_ParticleMgr.IncrementFrameCode();
 		{
@@ -68,12 +63,20 @@ public:
 					if (!renderable->ShouldDraw())
 						return;
 					renderable->ComputeFxBlend();
-					if (renderable->GetFxBlend() != 0)
-						renderable->DrawModel(kDrawNormal);
+					if (renderable->GetFxBlend() == 0)
+						return;
+					// Each renderable draws at its own blend, whatever the last one left.
+					if (render)
+						render->SetBlend(static_cast<float>(renderable->GetFxBlend()) / 255.0f);
+					renderable->DrawModel(kDrawNormal);
 				});
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
+			CGlowOverlay::DrawOverlays();
+			PixelVis_EndView();
 		}
+		EndCurrentView();
+		PixelVis_EndScene();
 		g_ParticleMgr.SimulateUndrawnEffects();
 		Panex_PreRender();
 	}

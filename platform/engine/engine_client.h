@@ -14,7 +14,7 @@ class CBitBufferWriter;
 class ClientClass;
 class CStandardRecvProxies;
 class CViewSetup;
-class CEngineSprite;
+class CClientSpriteModel;
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
@@ -116,8 +116,8 @@ public:
 	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
 	virtual void View_Fade(ScreenFade_t* fade) = 0;
 	virtual void SetCrosshairAngle(const QAngle& angle) = 0;
-	virtual void InitSprite(CEngineSprite* sprite, const char* loadName) = 0;
-	virtual void ShutdownSprite(CEngineSprite* sprite) = 0;
+	virtual void InitSprite(CClientSpriteModel* sprite, const char* loadName) = 0;
+	virtual void ShutdownSprite(CClientSpriteModel* sprite) = 0;
 	// The bytes the engine allocates for one of the client's sprite records.
 	virtual int GetSpriteSize() = 0;
 	virtual void VoiceStatus(int entityIndex, int talking) = 0;
@@ -211,7 +211,7 @@ public:
 	// The engine's text message of that name (as "GAMETITLE"), null when it has none.
 	virtual const client_textmessage_t* TextMessageGet(const char* name) = 0;
 	// The graphics hardware's support level (70 and above for the newer effects).
-	virtual int GetDXSupportLevel() = 0;
+	virtual int GetGraphicsSupportLevel() = 0;
 	// The engine's own per-frame work that the client runs inside its render start.
 	virtual void RunFrameEvents() = 0;
 

@@ -66,9 +66,16 @@ protected:
 	~IModelRender() = default;
 };
 
+struct DynamicLight;
+
 class IRenderView
 {
 public:
+	// The blend (0..1) the next draw uses.
+	virtual void SetBlend(float) {}
+	virtual float GetBlend() { return 1.0f; }
+	// A light's place or colour changed where the world's lighting caches it.
+	virtual void NotifyLightChanged(DynamicLight*) {}
 	// A brush model of an entity, at its place; translucent picks the blended surfaces.
 	virtual void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin,
 								const QAngle& angles, bool translucent) = 0;
@@ -89,6 +96,11 @@ struct DynamicLight
 	uint8_t red = 0, green = 0, blue = 0;
 	int8_t exponent = 0; // colour scale, a power of two
 	float dieTime = 0.0f;
+	int32_t flags = 0; // 0x1 a spotlight (direction and angles count), 0x2 lights no world
+	int32_t style = 0;
+	Vector direction;
+	float innerAngle = 0.0f;
+	float outerAngle = 0.0f;
 };
 
 class IEngineEffects
@@ -98,6 +110,8 @@ public:
 	virtual int32_t DecalIndexFromName(const char* name) = 0;
 	// The light of that key, cleared (the same key takes the same light again); null when none is free.
 	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
+	// A light that only models take; the same rules.
+	virtual DynamicLight* AllocEntityLight(int32_t) { return nullptr; }
 	// A decal on a brush model where the ray from position meets it.
 	virtual void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						   const QAngle& modelAngles, const Vector& position) = 0;

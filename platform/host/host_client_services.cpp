@@ -255,12 +255,13 @@ int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)
 	return engine ? engine->PrecacheDecal(name, false) : -1;
 }
 
-DynamicLight* CHostClientRenderServices::Effects::AllocDynamicLight(int32_t key)
+DynamicLight* CHostClientRenderServices::Effects::Alloc(std::vector<DynamicLight>& list, int32_t key)
 {
 	constexpr size_t kMaxLights = 32;
-	if (lights.capacity() < kMaxLights)
-		lights.reserve(kMaxLights); // the lights handed out stay where they are
-	for (DynamicLight& light : lights)
+	if (list.capacity() < kMaxLights)
+		list.reserve(kMaxLights); // the lights handed out stay where they are
+	DynamicLight* free = nullptr;
+	for (DynamicLight& light : list)
 	{
 		if (light.key == key)
 		{
@@ -268,12 +269,45 @@ DynamicLight* CHostClientRenderServices::Effects::AllocDynamicLight(int32_t key)
 			light.key = key;
 			return &light;
 		}
+		if (!free && light.dieTime < time)
+			free = &light;
 	}
-	if (lights.size() >= kMaxLights)
-		return nullptr;
-	lights.emplace_back();
-	lights.back().key = key;
-	return &lights.back();
+	if (!free)
+	{
+		if (list.size() >= kMaxLights)
+			return nullptr;
+		list.emplace_back();
+		free = &list.back();
+	}
+	*free = DynamicLight();
+	free->key = key;
+	return free;
+}
+
+const DynamicLight* CHostClientRenderServices::Effects::Find(int32_t key) const
+{
+	for (const std::vector<DynamicLight>* list : {&lights, &entityLights})
+		for (const DynamicLight& light : *list)
+			if (light.key == key && light.dieTime > time)
+				return &light;
+	return nullptr;
+}
+
+std::vector<std::string> CHostClientRenderServices::Effects::LightLines(int frame) const
+{
+	std::vector<std::string> out;
+	for (const std::vector<DynamicLight>* list : {&lights, &entityLights})
+		for (const DynamicLight& light : *list)
+		{
+			if (light.dieTime < time)
+				continue;
+			char line[256];
+			snprintf(line, sizeof(line), "draw: frame %d light %d origin %.1f %.1f %.1f radius %g colour %d %d %d %d die %g",
+					 frame, light.key, light.origin.x, light.origin.y, light.origin.z, light.radius, light.red,
+					 light.green, light.blue, light.exponent, light.dieTime);
+			out.emplace_back(line);
+		}
+	return out;
 }
 
 void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models)

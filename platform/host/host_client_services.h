@@ -51,7 +51,9 @@ public:
 	bool IsLevelMenuBackground() override { return m_menuBackground; }
 	// The host has no titles file, and says its graphics are of the newer kind.
 	const client_textmessage_t* TextMessageGet(const char*) override { return nullptr; }
-	int GetDXSupportLevel() override { return 90; }
+	int GetGraphicsSupportLevel() override { return m_graphicsSupportLevel; }
+	// The graphics level the machine reports (projected flashlights need 70 or more).
+	int m_graphicsSupportLevel = 90;
 	void RunFrameEvents() override { ++m_frameEvents; }
 	void GetViewAngles(QAngle& angles) override { angles = m_viewAngles; }
 	void SetViewAngles(const QAngle& angles) override { m_viewAngles = angles; }
@@ -186,15 +188,32 @@ struct CHostClientRenderServices
 		void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin, const QAngle& angles,
 							bool translucent) override;
 		int GetViewEntity() override { return viewEntity; }
+		void SetBlend(float value) override { blend = value; }
+		float GetBlend() override { return blend; }
+		// Kept as the changed light's key.
+		void NotifyLightChanged(DynamicLight* light) override { changedLights.push_back(light ? light->key : 0); }
 		std::vector<CHostBrushDraw> brushDraws;
 		int viewEntity = 0;
+		float blend = 1.0f;
+		std::vector<int> changedLights;
 	} renderView;
 	// Decal indices come from the engine server's table, which the host's client shares.
 	struct Effects final : IEngineEffects
 	{
 		int32_t DecalIndexFromName(const char* name) override;
-		// At most 32 lights; a test reads them.
-		DynamicLight* AllocDynamicLight(int32_t key) override;
+		// At most 32 lights of each kind; a light whose die time has passed frees its slot for
+		// another key. A test reads them.
+		DynamicLight* AllocDynamicLight(int32_t key) override { return Alloc(lights, key); }
+		DynamicLight* AllocEntityLight(int32_t key) override { return Alloc(entityLights, key); }
+		DynamicLight* Alloc(std::vector<DynamicLight>& list, int32_t key);
+		// "draw: frame F light KEY origin X Y Z radius R colour R G B E die T" for every light alive
+		// (entity lights too), in slot order.
+		std::vector<std::string> LightLines(int frame) const;
+		// The light of that key still to shine (one released now, its die time now, is gone); null
+		// without one.
+		const DynamicLight* Find(int32_t key) const;
+		float time = 0.0f; // the client's clock
+		std::vector<DynamicLight> entityLights;
 		// Kept as "decal D ent E at X Y Z".
 		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						const QAngle& modelAngles, const Vector& position) override;

@@ -402,18 +402,86 @@ float CHostMaterialSystem::SphereScreenWidth(const float* centre, float radius)
 
 uint16_t CHostMaterialSystem::NewOcclusionQuery()
 {
-	if (m_queries.size() >= 0xFFFE)
+	if (m_noOcclusionQueries || m_liveQueries >= 0xFFFE)
 		return 0xFFFF;
-	while (m_nextQuery == 0xFFFF || m_queries.count(m_nextQuery))
-		++m_nextQuery;
-	m_queries.insert(m_nextQuery);
-	return m_nextQuery++;
+	uint16_t id;
+	if (!m_freeQueries.empty())
+	{
+		id = m_freeQueries.back();
+		m_freeQueries.pop_back();
+	}
+	else
+	{
+		id = static_cast<uint16_t>(m_queries.size());
+		m_queries.emplace_back();
+	}
+	m_queries[id] = Query();
+	m_queries[id].live = true;
+	++m_liveQueries;
+	return id;
 }
 
-void CHostMaterialSystem::FreeOcclusionQuery(uint16_t query) { m_queries.erase(query); }
-void CHostMaterialSystem::StartCountingPixels(uint16_t) {}
-void CHostMaterialSystem::StopCountingPixels(uint16_t) {}
-int CHostMaterialSystem::CountedPixels(uint16_t query) { return m_queries.count(query) ? m_countedPixels : -1; }
+void CHostMaterialSystem::FreeOcclusionQuery(uint16_t query)
+{
+	if (!IsQuery(query))
+		return;
+	m_queries[query].live = false;
+	m_freeQueries.push_back(query);
+	--m_liveQueries;
+}
+
+void CHostMaterialSystem::StartCountingPixels(uint16_t query)
+{
+	m_counting = query;
+	m_countedVertices.clear();
+}
+
+void CHostMaterialSystem::StopCountingPixels(uint16_t query)
+{
+	m_counting = 0xFFFF;
+	if (!IsQuery(query))
+		return;
+	Query& counted = m_queries[query];
+	counted.counted = true;
+	counted.frame = m_frame;
+	counted.pixels = 0;
+	if (m_countedVertices.empty())
+		return;
+	Vector centre(0.0f, 0.0f, 0.0f);
+	for (const Vector& v : m_countedVertices)
+		centre += v;
+	centre *= 1.0f / static_cast<float>(m_countedVertices.size());
+	float radius = 0.0f;
+	for (const Vector& v : m_countedVertices)
+		radius = std::max(radius, (v - centre).Length());
+	// The proxy is a square whose corners lie radius from its centre: half the square of its width.
+	const float wide = SphereScreenWidth(&centre.x, radius);
+	const int covered = std::max(1, static_cast<int>(wide * wide * 0.5f));
+	const bool countAll = m_depthRange[1] <= 0.01f;
+	if (countAll || !m_lineClear)
+	{
+		counted.pixels = covered;
+		return;
+	}
+	// The eye: the view matrix's translation brought back to the world.
+	const std::array<float, 16>& view = m_stacks[0].back();
+	const Vector eye(-(view[0] * view[3] + view[4] * view[7] + view[8] * view[11]),
+					 -(view[1] * view[3] + view[5] * view[7] + view[9] * view[11]),
+					 -(view[2] * view[3] + view[6] * view[7] + view[10] * view[11]));
+	counted.pixels = m_lineClear(eye, centre) ? covered : 0;
+}
+
+int CHostMaterialSystem::CountedPixels(uint16_t query)
+{
+	if (!IsQuery(query))
+		return -1;
+	if (m_countedPixels >= 0)
+		return m_countedPixels;
+	const Query& counted = m_queries[query];
+	if (!counted.counted || counted.frame >= m_frame)
+		return -1;
+	return counted.pixels;
+}
 
 void CHostMaterialSystem::BeginFrame(int frame)
 {
@@ -425,12 +493,20 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 {
 	if (mesh.m_vertexCount <= 0)
 		return;
+	if (m_counting != 0xFFFF)
+	{
+		const std::array<float, 16>& toWorld = m_stacks[2].back();
+		for (int i = 0; i < mesh.m_vertexCount; ++i)
+			m_countedVertices.push_back(Transform(toWorld, mesh.m_vertices[static_cast<size_t>(i)].position));
+		return;
+	}
 	// Geometry in view space goes back to the world through the view it was made for.
 	const std::array<float, 16> toWorld =
 		m_viewOverride ? Multiply(InvertRigid(m_overrideView), m_stacks[2].back()) : m_stacks[2].back();
 	HostMeshDraw draw;
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
+	draw.vertices.reserve(static_cast<size_t>(mesh.m_vertexCount));
 	Vector sum(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < mesh.m_vertexCount; ++i)
 	{

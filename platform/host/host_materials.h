@@ -21,6 +21,7 @@
 // primitive and vertices placed in the world, for the host to print
 // (--draws) and paint under the panels (--shot). Nothing reaches a screen.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -111,8 +112,14 @@ public:
 	bool m_viewOverride = false;
 	std::vector<std::string> m_lookups; // "group:name" of every lookup
 	std::vector<void*> m_releasedProxyData;
-	// What every occlusion query counts.
-	int m_countedPixels = 0;
+	// Occlusion queries: a proxy drawn between StartCountingPixels and StopCountingPixels counts
+	// the pixels it covers when the line from the view's eye to its centre is clear (every pixel
+	// while the depth range is the near 0..0.01 slice), else 0; the answer is ready from the next
+	// frame on. Proxies are not kept among the frame's draws. A fixed count of 0 or more answers
+	// every query at once instead; with m_noOcclusionQueries no query can be made.
+	int m_countedPixels = -1;
+	bool m_noOcclusionQueries = false;
+	std::function<bool(const Vector& from, const Vector& to)> m_lineClear;
 	std::vector<std::string> m_stubSwitches;
 	bool m_stubbed = false;
 
@@ -133,8 +140,20 @@ private:
 	std::array<float, 16> m_overrideView{};
 	int m_frame = 0;
 	std::vector<HostMeshDraw> m_draws;
-	uint16_t m_nextQuery = 0;
-	std::set<uint16_t> m_queries;
+	// Occlusion queries by id, their ids handed out again once freed.
+	struct Query
+	{
+		bool live = false;
+		bool counted = false;
+		int pixels = 0;
+		int frame = 0;
+	};
+	std::vector<Query> m_queries;
+	std::vector<uint16_t> m_freeQueries;
+	int m_liveQueries = 0;
+	bool IsQuery(uint16_t query) const { return query < m_queries.size() && m_queries[query].live; }
+	uint16_t m_counting = 0xFFFF;
+	std::vector<Vector> m_countedVertices;
 };
 
 class CGuiRaster;

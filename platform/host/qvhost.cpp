@@ -37,6 +37,8 @@
 #include "platform/host/host_cmdscript.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
+#include "brodel1/math/collision.h"
+#include "platform/engine/handle_base.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_input.h"
@@ -145,6 +147,7 @@ CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostEngineSound& CQvHost::ClientEngineSound() { return m_services->clientSound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostModelRender& CQvHost::ModelRender() { return m_services->render.modelRender; }
+CHostClientRenderServices& CQvHost::ClientRender() { return m_services->render; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
 CHostInput& CQvHost::Input() { return m_services->input; }
@@ -291,6 +294,27 @@ void CQvHost::RegisterClientServices()
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
+	// Occlusion proxies are seen when nothing solid but the players (whose eyes look out of their
+	// own boxes) lies between the eye and them.
+	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)
+	{
+		struct HitSolid final : ITraceFilter
+		{
+			bool ShouldHitEntity(IHandleEntity* entity, int) override
+			{
+				const int index = entity ? entity->GetRefHandle().GetEntryIndex() : 0;
+				return index < 1 || index > players;
+			}
+			int GetTraceType() const override { return TRACE_EVERYTHING; }
+			int players = 0;
+		} filter;
+		filter.players = s.engineClient.GetMaxClients();
+		Ray ray;
+		ray.Init(from, to);
+		TraceResult trace;
+		s.clientTrace.TraceRay(ray, 0x1, &filter, &trace);
+		return trace.fraction >= 1.0f && !trace.startsolid;
+	};
 	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
 	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
 			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
@@ -739,12 +763,18 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
 	m_services->render.renderView.brushDraws.clear();
+	m_services->render.renderView.changedLights.clear();
+	m_services->render.effects.time = clientTime;
 	m_services->materials.BeginFrame(g.framecount);
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
 	if (m_options.printDraws)
+	{
 		for (const std::string& line : m_services->materials.DrawLines())
 			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->render.effects.LightLines(g.framecount))
+			Msg("%s\n", line.c_str());
+	}
 	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();
 	// Developer 2 watches the screen: what the client showed, drew and hid this frame.

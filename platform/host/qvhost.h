@@ -13,6 +13,7 @@ class IServerGameLibrary;
 class IBaseClientDLL;
 class CHostEngineClient;
 class CHostModelRender;
+struct CHostClientRenderServices;
 class CHostMaterialSystem;
 class CHostEngineServer;
 class CHostVoiceServer;
@@ -203,6 +204,8 @@ public:
 	CHostEngineSound& ClientEngineSound();
 	CHostModelInfo& ModelInfo();
 	CHostModelRender& ModelRender();
+	// The client's drawing services: render view, engine effects (dynamic lights) and the rest.
+	CHostClientRenderServices& ClientRender();
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();
 	CHostClients& Clients();

@@ -1,0 +1,121 @@
+#include "client/view/viewrender_state.h"
+
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/material_system.h"
+
+namespace
+{
+struct CurrentView
+{
+	int id = VIEW_ID_NONE;
+	Vector origin;
+	QAngle angles;
+	Vector forward{1.0f, 0.0f, 0.0f};
+	Vector right{0.0f, -1.0f, 0.0f};
+	Vector up{0.0f, 0.0f, 1.0f};
+	float farZ = 28400.0f;
+	ViewPlane planes[5];
+	bool screenshot = false;
+	float tanX = 1.0f;
+	float tanY = 0.75f;
+} g_view;
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+
+Vector Normalized(Vector v)
+{
+	NormalizeVector(v);
+	return v;
+}
+
+ViewPlane PlaneThrough(const Vector& origin, const Vector& normal)
+{
+	ViewPlane plane;
+	plane.normal = Normalized(normal);
+	plane.dist = DotProduct(plane.normal, origin);
+	return plane;
+}
+// World to view space for the material system's view matrix: x right, y up, z back from the view
+// (so what lies ahead has negative z).
+void LoadViewMatrix(const Vector& origin, const Vector& forward, const Vector& right, const Vector& up)
+{
+	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
+						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
+						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
+						 0.0f,		0.0f,		0.0f,		1.0f};
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->LoadMatrix(m);
+}
+} // namespace
+
+int CurrentViewID() { return g_view.id; }
+const Vector& CurrentViewOrigin() { return g_view.origin; }
+const QAngle& CurrentViewAngles() { return g_view.angles; }
+const Vector& CurrentViewForward() { return g_view.forward; }
+const Vector& CurrentViewRight() { return g_view.right; }
+const Vector& CurrentViewUp() { return g_view.up; }
+float CurrentViewFarZ() { return g_view.farZ; }
+const ViewPlane* CurrentFrustumPlanes() { return g_view.planes; }
+bool IsRenderingSaveGameScreenshot() { return g_view.screenshot; }
+void SetRenderingSaveGameScreenshot(bool on) { g_view.screenshot = on; }
+
+void BeginCurrentView(int viewId, const Vector& origin, const QAngle& angles, float farZ, float fov, float aspect)
+{
+	g_view.id = viewId;
+	g_view.origin = origin;
+	g_view.angles = angles;
+	g_view.farZ = farZ;
+	AnglesToVectors(angles, &g_view.forward, &g_view.right, &g_view.up);
+	const float tanX = std::tan(fov * 0.5f * kDegToRad);
+	const float tanY = tanX * aspect;
+	g_view.tanX = tanX;
+	g_view.tanY = tanY;
+	const Vector& f = g_view.forward;
+	const Vector& r = g_view.right;
+	const Vector& u = g_view.up;
+	g_view.planes[0] = PlaneThrough(origin, f);
+	g_view.planes[1] = PlaneThrough(origin, f * tanX + r);
+	g_view.planes[2] = PlaneThrough(origin, f * tanX - r);
+	g_view.planes[3] = PlaneThrough(origin, f * tanY - u);
+	g_view.planes[4] = PlaneThrough(origin, f * tanY + u);
+	if (materials)
+		LoadViewMatrix(origin, f, r, u);
+}
+
+void EndCurrentView() { g_view.id = VIEW_ID_NONE; }
+
+bool CullSphereToCurrentView(const Vector& centre, float radius)
+{
+	for (const ViewPlane& plane : g_view.planes)
+		if (DotProduct(plane.normal, centre) - plane.dist < -radius)
+			return true;
+	return false;
+}
+
+bool CullBoxToCurrentView(const Vector& mins, const Vector& maxs)
+{
+	for (const ViewPlane& plane : g_view.planes)
+	{
+		// The corner farthest along the normal.
+		const Vector corner(plane.normal.x >= 0.0f ? maxs.x : mins.x, plane.normal.y >= 0.0f ? maxs.y : mins.y,
+							plane.normal.z >= 0.0f ? maxs.z : mins.z);
+		if (DotProduct(plane.normal, corner) - plane.dist < 0.0f)
+			return true;
+	}
+	return false;
+}
+
+int UTIL_WorldToScreen(const Vector& point, Vector& screen)
+{
+	const Vector d = point - g_view.origin;
+	const float w = DotProduct(d, g_view.forward);
+	screen = Vector(0.0f, 0.0f, 0.0f);
+	if (w < 0.001f)
+		return 1;
+	screen.x = DotProduct(d, g_view.right) / (w * g_view.tanX);
+	screen.y = DotProduct(d, g_view.up) / (w * g_view.tanY);
+	return 0;
+}
