@@ -1,5 +1,5 @@
 #pragma once
-// The server's rope simulation: a chain of point masses joined by springs that
+// The rope simulation both libraries run: a chain of point masses joined by springs that
 // only resist stretching, moved by the shared fixed-step integrator; and the
 // hanging rope that finds the slack making a rope sag a wanted distance.
 #include "shared/physics/simple_physics.h"
