@@ -15,7 +15,6 @@ int g_nLaserDotSprite = 0;
 namespace
 {
 C_World* g_pClientWorld = nullptr;
-CRopeManager g_RopeManager;
 C_SoundscapeSystem g_SoundscapeSystem;
 } // namespace
 
@@ -33,7 +32,6 @@ void DestroyWorldEntity()
 }
 
 C_World* GetClientWorldEntity() { return g_pClientWorld; }
-CRopeManager* RopeManager() { return &g_RopeManager; }
 C_SoundscapeSystem* ClientSoundscapeSystem() { return &g_SoundscapeSystem; }
 
 void C_World::Precache()

@@ -1,8 +1,8 @@
 #pragma once
 // The client's world and the world's services the client entry calls. The
 // world entity learns the shared effect sprites and runs the registered
-// precaches; there are no ropes to draw and no soundscapes to play.
-// Stand-in: waits for C_RopeKeyframe, CEnvSoundscape.
+// precaches; the soundscape system plays nothing yet.
+// Stand-in: waits for C_SoundscapeSystem::UpdateSoundscapeFromAudioParams.
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/precacheregistration.h"
@@ -29,17 +29,6 @@ extern int g_nLaserDotSprite;
 C_World* CreateWorldEntity();
 void DestroyWorldEntity();
 C_World* GetClientWorldEntity();
-
-class CRopeManager
-{
-public:
-	// The counters of ropes drawn this frame start again at 0.
-	void ResetRenderCache() {}
-	void BeginBatch() {}
-	void EndBatch() {}
-};
-
-CRopeManager* RopeManager();
 
 // Plays the map's soundscapes; the map name comes from the game systems.
 class C_SoundscapeSystem final : public CBaseGameSystem

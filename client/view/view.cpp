@@ -1,6 +1,7 @@
 #include "client/view/iviewrender.h"
 
 #include "brodel1/math/mathlib.h"
+#include "client/entities/c_rope.h"
 #include "client/effects/particles_simple.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -32,7 +33,8 @@ void LoadViewMatrix(const Vector& origin, const QAngle& angles)
 
 // A frame draws no world. One least pass a frame: the view is placed at the
 // local player's eyes, the particle frame code advances, every renderable of
-// the leaf system draws, then the effects drawn after the world and the
+// the leaf system draws (ropes into the rope manager's batch, drawn right
+// after), then the effects drawn after the world and the
 // shared emitters, and undrawn effects are marked for simulation; then the
 // GUI integration's pre-render step runs, after which the engine paints the
 // panels.
@@ -62,6 +64,9 @@ public:
 		{
 			// The scene, with "mat_stub" on, goes to a stubbed material system.
 			CMatStubHandler stub;
+			const bool batchRopes = RopesBatched();
+			if (batchRopes)
+				RopeManager()->ResetRenderCache();
 			ClientLeafSystem()->ForEachRenderable(
 				[](IClientRenderable* renderable)
 				{
@@ -71,6 +76,8 @@ public:
 					if (renderable->GetFxBlend() != 0)
 						renderable->DrawModel(kDrawNormal);
 				});
+			if (batchRopes)
+				RopeManager()->DrawRenderCache();
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
 		}

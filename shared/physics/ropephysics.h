@@ -27,6 +27,7 @@ public:
 	int NumSprings() const { return m_nodeCount > 1 ? m_nodeCount - 1 : 0; }
 	int NumNodes() const { return m_nodeCount; }
 	SimpleNode_t* GetNodes() { return m_nodes; }
+	const SimpleNode_t* GetNodes() const { return m_nodes; }
 	SimpleNode_t& GetNode(int index) { return m_nodes[index]; }
 
 	void Restart();
