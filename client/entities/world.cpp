@@ -15,7 +15,6 @@ int g_nLaserDotSprite = 0;
 namespace
 {
 C_World* g_pClientWorld = nullptr;
-C_SoundscapeSystem g_SoundscapeSystem;
 } // namespace
 
 C_World* CreateWorldEntity()
@@ -32,7 +31,6 @@ void DestroyWorldEntity()
 }
 
 C_World* GetClientWorldEntity() { return g_pClientWorld; }
-C_SoundscapeSystem* ClientSoundscapeSystem() { return &g_SoundscapeSystem; }
 
 void C_World::Precache()
 {

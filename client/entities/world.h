@@ -1,9 +1,9 @@
 #pragma once
 // The client's world and the world's services the client entry calls. The
 // world entity learns the shared effect sprites and runs the registered
-// precaches; the soundscape system plays nothing yet.
-// Stand-in: waits for C_SoundscapeSystem::UpdateSoundscapeFromAudioParams.
+// precaches.
 #include "client/entities/c_panexscreen.h"
+#include "client/entities/c_soundscape.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/precacheregistration.h"
 #include "shared/entry/gamesystem.h"
@@ -30,10 +30,4 @@ C_World* CreateWorldEntity();
 void DestroyWorldEntity();
 C_World* GetClientWorldEntity();
 
-// Plays the map's soundscapes; the map name comes from the game systems.
-class C_SoundscapeSystem final : public CBaseGameSystem
-{
-};
-
-C_SoundscapeSystem* ClientSoundscapeSystem();
 
