@@ -40,10 +40,10 @@ QV_CLIENT_CLASS_IMPL(C_RopeKeyframe, DT_RopeKeyframe, CRopeKeyframe);
 RECV_TABLE_BEGIN(C_RopeKeyframe, DT_RopeKeyframe)
 RecvPropInt(RECV_MEMBER(m_iRopeMaterialModel)), RecvPropEHandle(RECV_MEMBER(m_hStartPoint), RecvProxy_IntToEHandle),
 	RecvPropEHandle(RECV_MEMBER(m_hEndPoint), RecvProxy_IntToEHandle),
-	RecvPropInt(RECV_MEMBER(m_iStartAttachment), 2), RecvPropInt(RECV_MEMBER(m_iEndAttachment), 2),
+	RecvPropInt(RECV_MEMBER(m_iStartAttachment)), RecvPropInt(RECV_MEMBER(m_iEndAttachment)),
 	RecvPropInt(RECV_MEMBER(m_fLockedPoints)), RecvPropInt(RECV_MEMBER(m_Slack)), RecvPropInt(RECV_MEMBER(m_RopeLength)),
 	RecvPropInt(RECV_MEMBER(m_RopeFlags)), RecvPropFloat(RECV_MEMBER(m_TextureScale)),
-	RecvPropInt(RECV_MEMBER(m_nSegments)), RecvPropInt(RECV_MEMBER(m_Subdiv), 1),
+	RecvPropInt(RECV_MEMBER(m_nSegments)), RecvPropInt(RECV_MEMBER(m_Subdiv)),
 	RecvPropFloat(RECV_MEMBER(m_Width)), RecvPropFloat(RECV_MEMBER(m_flScrollSpeed)),
 	RecvPropVector(RECV_MEMBER_NAMED(m_vecNetworkOrigin, m_vecOrigin)),
 	RecvPropInt("moveparent", static_cast<int>(offsetof(C_RopeKeyframe, m_hNetworkMoveParent)), 4, 0,

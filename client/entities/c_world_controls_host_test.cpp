@@ -12,6 +12,10 @@
 #include "client/player/c_baseplayer.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/iviewrender.h"
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/host/host_client_services.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/iclientnetworkable.h"
@@ -194,4 +198,116 @@ TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
 		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
 		train->Release();
 	}
+}
+
+namespace
+{
+// Keeps the fades the world starts.
+class CFadeRecord final : public IViewEffects
+{
+public:
+	void Init() override {}
+	void LevelInit() override {}
+	void Fade(const ScreenFade_t& fade) override { fades.push_back(fade); }
+	void CalcShake() override {}
+	void ApplyShake(Vector&, QAngle&, float) override {}
+	int GetShakeCount() override { return 0; }
+	std::vector<ScreenFade_t> fades;
+};
+} // namespace
+
+TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrives)
+{
+	CQvHost& host = ClientTestHost();
+	C_World* world = GetClientWorldEntity();
+	ASSERT_NE(world, nullptr);
+	CFadeRecord record;
+	IViewEffects* saved = vieweffects;
+	vieweffects = &record;
+	world->m_bStartDark = true;
+	world->m_flMaxOccludeeArea = 0.4f;
+	world->m_flMinOccluderArea = 5.0f;
+	world->m_flMinPropScreenSpaceWidth = 10.0f;
+	world->m_flMaxPropScreenSpaceWidth = 600.0f;
+	world->OnDataChanged(DATA_UPDATE_CREATED);
+	ASSERT_EQ(record.fades.size(), 1u);
+	EXPECT_EQ(record.fades[0].holdTime, 512) << "one second of black";
+	EXPECT_EQ(record.fades[0].duration, 2560) << "then five seconds of fading";
+	EXPECT_EQ(record.fades[0].fadeFlags, 0x11) << "a fade in that drops the fades running";
+	EXPECT_EQ(record.fades[0].r + record.fades[0].g + record.fades[0].b, 0);
+	EXPECT_EQ(record.fades[0].a, 255);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_occlusionParameters[0], 0.4f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_occlusionParameters[1], 5.0f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[0], 10.0f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[1], 600.0f);
+
+	world->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(record.fades.size(), 1u) << "later updates fade nothing";
+	world->m_bStartDark = false;
+	world->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_EQ(record.fades.size(), 1u) << "a level that starts lit does not fade";
+	vieweffects = saved;
+}
+
+TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
+{
+	CQvHost& host = ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
+	C_Func_LOD* brush = MakeControl<C_Func_LOD>();
+	brush->CollisionProp()->m_vecMins = Vector(-16, -16, -16);
+	brush->CollisionProp()->m_vecMaxs = Vector(16, 16, 16);
+	brush->m_fDisappearDist = 1000.0f; // the band runs to 1800
+	host.EngineClient().m_viewAngles = QAngle(0, 0, 0);
+	struct Row
+	{
+		float distance;
+		bool covert;
+		bool drawn;
+	} rows[] = {
+		{500, true, true},	 // near
+		{1200, true, false}, // into the band from near: gone at once
+		{1500, true, false},
+		{2000, true, false}, // far
+		{1500, true, true},	 // into the band from far: back at once
+		{1200, true, true},
+		{500, true, true},
+		{1200, false, true}, // "r_DoCovertTransitions" 0: in view it holds its state
+		{2000, false, false},
+		{1500, false, false},
+	};
+	ConVar* covert = cvar->FindVar("r_DoCovertTransitions");
+	for (const Row& row : rows)
+	{
+		covert->SetValueInt(row.covert ? 1 : 0);
+		// The view looks at the brush along x.
+		SetMainViewOrigin(Vector(-row.distance, 0, 0));
+		host.EngineClient().m_viewOrigin = Vector(-row.distance, 0, 0);
+		EXPECT_EQ(brush->LODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
+	}
+	covert->SetValueInt(1);
+	cvar->FindVar("lod_Enable")->SetValueInt(0);
+	EXPECT_TRUE(brush->LODTest()) << "LOD off: always drawn";
+	cvar->FindVar("lod_Enable")->SetValueInt(1);
+	SetMainViewOrigin(Vector(0, 0, 0));
+	host.EngineClient().m_viewOrigin = Vector(0, 0, 0);
+	brush->Release();
+}
+
+TEST(ClientBrushEntities, OccludersSwitchTheEnginesOccluderAndMonitorsAlwaysDraw)
+{
+	CQvHost& host = ClientTestHost();
+	C_FuncOccluder* occluder = MakeControl<C_FuncOccluder>();
+	occluder->m_nOccluderIndex = 3;
+	occluder->m_bActive = true;
+	occluder->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_TRUE(host.EngineClient().m_occluders[3]);
+	occluder->m_bActive = false;
+	occluder->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_FALSE(host.EngineClient().m_occluders[3]);
+	EXPECT_FALSE(occluder->ShouldDraw());
+	occluder->Release();
+
+	C_FuncMonitor* monitor = MakeControl<C_FuncMonitor>();
+	EXPECT_TRUE(monitor->ShouldDraw());
+	monitor->Release();
 }

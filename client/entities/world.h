@@ -11,8 +11,24 @@
 class C_World final : public C_BaseEntity
 {
 public:
+	QV_CLIENT_CLASS();
+
+	bool Init(int entityIndex, int serialNumber) override;
+	void Spawn() override { Precache(); }
 	// The shared effect sprites, then what static definitions registered for precaching.
 	void Precache() override;
+	// When the world first arrives: the fade in from black of a level that starts
+	// dark, the engine's occlusion limits and the props' screen-fade range.
+	void OnDataChanged(DataUpdateType_t updateType) override;
+
+	float m_flWaveHeight = 0.0f;
+	Vector m_WorldMins;
+	Vector m_WorldMaxs;
+	bool m_bStartDark = false;
+	float m_flMaxOccludeeArea = 0.0f;
+	float m_flMinOccluderArea = 0.0f;
+	float m_flMinPropScreenSpaceWidth = 0.0f;
+	float m_flMaxPropScreenSpaceWidth = 0.0f;
 };
 
 // The model indices of the sprites the effects share; 0 until the world has precached.

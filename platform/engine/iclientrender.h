@@ -74,6 +74,9 @@ public:
 								const QAngle& angles, bool translucent) = 0;
 	// The entity the view is seen from (0 for none).
 	virtual int GetViewEntity() = 0;
+	// The opacity the next brush models draw with, 0..1.
+	virtual void SetBlend(float blend) = 0;
+	virtual float GetBlend() = 0;
 
 protected:
 	~IRenderView() = default;
