@@ -2,7 +2,6 @@
 // The client's world and the world's services the client entry calls. The
 // world entity learns the shared effect sprites and runs the registered
 // precaches.
-#include "client/entities/c_panexscreen.h"
 #include "client/entities/c_soundscape.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/precacheregistration.h"
