@@ -16,6 +16,8 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/host_client_services.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/iclientnetworkable.h"
@@ -310,4 +312,36 @@ TEST(ClientBrushEntities, OccludersSwitchTheEnginesOccluderAndMonitorsAlwaysDraw
 	C_FuncMonitor* monitor = MakeControl<C_FuncMonitor>();
 	EXPECT_TRUE(monitor->ShouldDraw());
 	monitor->Release();
+}
+
+TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOpaque)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("world_demo");
+	host.RunTicks(3);
+	C_FuncAreaPortalWindow* window = nullptr;
+	const auto& list = ClientEntityList().BaseEntities();
+	for (unsigned short i = list.Head(); i != list.InvalidIndex(); i = list.Next(i))
+		window = window ? window : dynamic_cast<C_FuncAreaPortalWindow*>(list[i]);
+	ASSERT_NE(window, nullptr);
+	EXPECT_FLOAT_EQ(window->m_flTranslucencyLimit, 0.2f);
+	ASSERT_GE(window->m_iBackgroundModelIndex, 0);
+
+	auto* view = static_cast<CHostClientRenderServices::RenderView*>(render);
+	struct Row
+	{
+		Vector from;
+		float blend;
+	} rows[] = {{Vector(500, 0, 64), 0.2f}, {Vector(-400, 0, 64), 1.0f}};
+	for (const Row& row : rows)
+	{
+		view->brushDraws.clear();
+		SetMainViewOrigin(row.from);
+		EXPECT_EQ(window->DrawModel(0), 1);
+		ASSERT_EQ(view->brushDraws.size(), 2u) << "the window, then its background";
+		EXPECT_NEAR(view->brushDraws[0].blend, row.blend, 1e-3f) << row.from.x;
+		EXPECT_FLOAT_EQ(view->brushDraws[1].blend, 1.0f);
+		EXPECT_NE(view->brushDraws[0].model, view->brushDraws[1].model);
+	}
+	SetMainViewOrigin(Vector(0, 0, 0));
 }

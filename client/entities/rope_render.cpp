@@ -375,6 +375,7 @@ void CRopeManager::DrawRenderCache()
 
 CRopeManager* RopeManager()
 {
-	static CRopeManager manager;
-	return &manager;
+	// Never destroyed: ropes the entity list releases at exit still leave it.
+	static CRopeManager* manager = new CRopeManager;
+	return manager;
 }
