@@ -176,3 +176,28 @@ void C_FuncTrackTrain::OnDataChanged(DataUpdateType_t updateType)
 	const float a = size[(m_nLongAxis + 1) % 3], b = size[(m_nLongAxis + 2) % 3];
 	m_flRadius = 0.5f * sqrtf(a * a + b * b);
 }
+
+bool C_FuncTrackTrain::GetSoundSpatialization(const Vector& listener, float* radius, Vector* origin, QAngle* angles)
+{
+	if (IsDormant())
+		return false;
+	if (radius)
+		*radius = m_flRadius;
+	if (origin)
+	{
+		Vector axes[3];
+		AnglesToVectors(GetAbsAngles(), &axes[0], &axes[1], &axes[2]);
+		// The box's y axis is the frame's left, its z axis the frame's up.
+		const Vector direction = m_nLongAxis == 1 ? axes[1] * -1.0f : axes[m_nLongAxis];
+		Vector mins, maxs;
+		WorldSpaceAABB(&mins, &maxs);
+		const Vector centre = (mins + maxs) * 0.5f;
+		const Vector start = centre - direction * (m_flLength * 0.5f);
+		const float along = DotProduct(listener - start, direction);
+		const float clamped = along < 0.0f ? 0.0f : (along > m_flLength ? m_flLength : along);
+		*origin = start + direction * clamped;
+	}
+	if (angles)
+		*angles = GetAbsAngles();
+	return true;
+}

@@ -198,6 +198,17 @@ TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
 		EXPECT_EQ(train->m_nLongAxis, row.axis) << row.size.x << " " << row.size.y << " " << row.size.z;
 		EXPECT_FLOAT_EQ(train->m_flLength, row.length);
 		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
+		// Its sound comes from the nearest point along its length, never past an end.
+		Vector origin;
+		float radius = 0.0f;
+		Vector axis(0, 0, 0);
+		axis[row.axis] = 1.0f;
+		ASSERT_TRUE(train->GetSoundSpatialization(axis * 30.0f + Vector(500, 500, 500) - axis * 500.0f, &radius,
+												  &origin, nullptr));
+		EXPECT_FLOAT_EQ(radius, row.radius);
+		EXPECT_NEAR((origin - axis * 30.0f).Length(), 0.0f, 1e-3f) << "beside the train";
+		train->GetSoundSpatialization(axis * 1000.0f, nullptr, &origin, nullptr);
+		EXPECT_NEAR((origin - axis * (row.length * 0.5f)).Length(), 0.0f, 1e-3f) << "beyond its end";
 		train->Release();
 	}
 }
