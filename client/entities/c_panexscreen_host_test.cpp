@@ -185,6 +185,8 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	screen->ClientThink();
 	EXPECT_FALSE(panex::GetInput()->IsMouseDown(static_cast<panex::MouseCode>(0))) << "released on losing focus";
 	EXPECT_FALSE(screen->m_bLoseThinkNextFrame);
+	const unsigned short think = screen->GetThinkHandle();
+	EXPECT_TRUE(think == 0xFFFF || ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_NEVER) << "thinking stops";
 	screen->SetScreenPanel(nullptr);
 	// The level's end takes its entities along: these go first.
 	TearDown();

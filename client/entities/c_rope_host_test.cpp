@@ -9,7 +9,11 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/entities/c_rope.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_services.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -348,4 +352,30 @@ TEST(ClientRopesInLevel, TheTanksDemoRopesHangAndDraw)
 	for (const HostMeshDraw& draw : host.Materials().Draws())
 		drawn = drawn || draw.material == "cable/rope";
 	EXPECT_TRUE(drawn);
+}
+
+TEST(ClientRopesInLevel, AModelsCablesHangAsRopesWhileTheModelStays)
+{
+	CQvHost& host = ClientTestHost();
+	static bool added = false;
+	if (!added)
+	{
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/entities/testdata/world").c_str(), "GAME");
+		added = true;
+	}
+	ClientLevel level;
+	host.Engine().PrecacheModel("models/tests/cabled.mdl", true);
+	auto* post = new C_BaseAnimating;
+	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(post->SetModel("models/tests/cabled.mdl"));
+	ASSERT_EQ(post->ModelRopes().size(), 1u);
+	ASSERT_EQ(post->ModelRopeEntities().size(), 1u);
+	auto* rope =
+		dynamic_cast<C_RopeKeyframe*>(ClientEntityList().GetBaseEntityFromHandle(post->ModelRopeEntities()[0]));
+	ASSERT_NE(rope, nullptr);
+	EXPECT_EQ(rope->NodeCount(), 4);
+	EXPECT_EQ(rope->m_RopeFlags, ROPE_SIMULATE | ROPE_NO_GRAVITY);
+	const CHandleBase handle = post->ModelRopeEntities()[0];
+	post->Release();
+	EXPECT_EQ(ClientEntityList().GetBaseEntityFromHandle(handle), nullptr) << "the rope goes with its model";
 }

@@ -34,7 +34,7 @@ protected:
 		static bool added = false;
 		if (!added)
 		{
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/entities/testdata/soundscapes").c_str(), "GAME",
+			HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/entities/testdata/world").c_str(), "GAME",
 										   true);
 			added = true;
 		}
