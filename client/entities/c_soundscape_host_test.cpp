@@ -233,3 +233,38 @@ TEST_F(ClientSoundscapes, TheServersChoiceStartsASoundscapeAndABadIndexChangesNo
 	EXPECT_EQ(soundscapes().GenerationId(), generation);
 	marker->Release();
 }
+
+TEST_F(ClientSoundscapes, AForcedSoundscapePlaysAroundTheListenerAndTheCommandCompletesNames)
+{
+	qv::LogCapture log;
+	soundscapes().ForceSoundscape("Test.Nowhere", 50.0f);
+	EXPECT_TRUE(log.Contains("Can't find soundscape Test.Nowhere")) << log.Text();
+	soundscapes().ForceSoundscape("Test.RoomB", 50.0f);
+	EXPECT_NE(Loop("test/only_b.wav"), nullptr);
+	// Four sources stand around the player's camera, 50 along each diagonal.
+	ASSERT_NE(C_BasePlayer::GetLocalPlayer(), nullptr);
+	Frame(0.01f);
+	EXPECT_EQ(soundscapes().Params().localBits, 0xF);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NEAR((soundscapes().Params().localSound[i] - input->GetCameraOrigin()).Length(), 50.0f * sqrtf(2.0f),
+					1e-2f)
+			<< i;
+
+	std::vector<std::string> suggestions;
+	EXPECT_EQ(soundscapes().CompleteSoundscapeName("playsoundscape test.r", suggestions), 3);
+	EXPECT_EQ(suggestions, (std::vector<std::string>{"playsoundscape Test.RoomA", "playsoundscape Test.RoomB",
+													 "playsoundscape Test.Random"}));
+	suggestions.clear();
+	EXPECT_EQ(soundscapes().CompleteSoundscapeName("playsoundscape", suggestions), soundscapes().SoundscapeCount())
+		<< "no prefix: every name";
+
+	// The server's next choice ends the forcing.
+	auto* marker = new C_BaseEntity;
+	marker->InitializeAsClientEntity(nullptr);
+	audioparams_t params;
+	params.ent = marker->GetRefEHandle();
+	params.soundscapeIndex = 0;
+	soundscapes().UpdateSoundscapeFromAudioParams(params);
+	EXPECT_NE(Loop("test/hum.wav"), nullptr);
+	marker->Release();
+}
