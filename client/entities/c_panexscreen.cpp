@@ -9,7 +9,9 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/meshbuilder.h"
 #include "client/entry/client_util.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_textfileparser.h"
 #include "client/panex/clientpanex.h"
@@ -286,10 +288,47 @@ int C_PanexScreen::DrawModel(int)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(MainViewOrigin()))
 		return 0;
+	ComputePanelToWorld();
 	// The surface cannot draw a panel into the world yet: the panel is laid out, not shown.
 	// Stand-in: waits for IMatSystemSurface::DrawPanelIn3DSpace.
+	if (!materials || !m_OverlayMaterial)
+		return 1;
+	// The overlay over the panel; the default writes depth only, so nothing behind shows through.
+	const Matrix3x4& m = m_PanelToWorld;
+	const float toWorld[16] = {m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
+							   m[2][0], m[2][1], m[2][2], m[2][3], 0.0f,	0.0f,	0.0f,	1.0f};
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PushMatrix();
+	materials->LoadMatrix(toWorld);
+	materials->Bind(m_OverlayMaterial, this);
+	CMeshBuilder quad;
+	quad.Begin(materials->DynamicMeshFor(false, nullptr, nullptr, m_OverlayMaterial), MATERIAL_QUADS, 1);
+	const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f},
+								 {m_flWidth, 0.0f, 1.0f, 0.0f},
+								 {m_flWidth, -m_flHeight, 1.0f, 1.0f},
+								 {0.0f, -m_flHeight, 0.0f, 1.0f}};
+	for (const auto& corner : corners)
+	{
+		quad.Position3f(corner[0], corner[1], 0.0f);
+		quad.TexCoord2f(0, corner[2], corner[3]);
+		quad.Color4ub(255, 255, 255, 255);
+		quad.AdvanceVertex();
+	}
+	quad.End(false, true);
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PopMatrix();
 	return 1;
 }
+
+void C_PanexScreen::ComputePanelToWorld()
+{
+	Vector upperLeft, upperRight, lowerLeft;
+	ComputeEdges(&upperLeft, &upperRight, &lowerLeft);
+	AnglesToMatrixWithPosition(GetAbsAngles(), upperLeft, m_PanelToWorld);
+}
+
+// The material the screens' overlays write depth with, held while effects are precached.
+CLIENTEFFECT_GROUP(PrecacheEffectPanexScreen, "engine/writez")
 
 void ActivateScreenInput(C_PanexScreen* screen)
 {

@@ -6,6 +6,7 @@
 // button input for it.
 #include <cstdint>
 
+#include "brodel1/math/mathlib.h"
 #include "brodel1/math/vector.h"
 #include "client/entry/c_baseentity.h"
 #include "client/panex/editablepanel.h"
@@ -50,6 +51,9 @@ public:
 	void LoseFocus();
 	// Corners of the rectangle: the entity's origin is the lower left.
 	void ComputeEdges(Vector* upperLeft, Vector* upperRight, Vector* lowerLeft);
+	// Panel space (origin at the upper left, rows toward -y) to the world.
+	void ComputePanelToWorld();
+	const Matrix3x4& PanelToWorld() const { return m_PanelToWorld; }
 	panex::Panel* GetPanel() const { return m_pPanel; }
 	// Takes a panel made for this screen (the previous one goes); its size is the screen's pixel size.
 	void SetScreenPanel(panex::Panel* panel);
@@ -80,6 +84,7 @@ public:
 private:
 	void ReleasePanel();
 
+	Matrix3x4 m_PanelToWorld;
 	IMaterial* m_WriteZMaterial = nullptr;
 	IMaterial* m_OverlayMaterial = nullptr;
 	panex::Panel* m_pPanel = nullptr;

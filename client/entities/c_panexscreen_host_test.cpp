@@ -10,7 +10,9 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/host_materials.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
@@ -179,6 +181,24 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	EXPECT_TRUE(panex::GetInput()->IsMouseDown(static_cast<panex::MouseCode>(0))) << "pressed";
 	EXPECT_EQ(screen->m_nOldPx, 120) << "the middle of the panel";
 	EXPECT_EQ(screen->m_nOldPy, 80);
+
+	// Drawn, its overlay quad covers the rectangle exactly.
+	SetMainViewOrigin(eye);
+	CHostMaterialSystem& record = host.Materials();
+	record.BeginFrame(record.Frame() + 1);
+	EXPECT_EQ(screen->DrawModel(1), 1);
+	ASSERT_EQ(record.Draws().size(), 1u);
+	const HostMeshDraw& overlay = record.Draws()[0];
+	EXPECT_EQ(overlay.material, "engine/writez");
+	ASSERT_EQ(overlay.vertices.size(), 4u);
+	Vector upperLeft, upperRight, lowerLeft;
+	screen->ComputeEdges(&upperLeft, &upperRight, &lowerLeft);
+	const Vector corners[4] = {upperLeft, upperRight, upperRight + (lowerLeft - upperLeft), lowerLeft};
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NEAR((overlay.vertices[i].position - corners[i]).Length(), 0.0f, 1e-3f) << "corner " << i;
+	// From behind it draws nothing.
+	SetMainViewOrigin(eye + Vector(60, 0, 0));
+	EXPECT_EQ(screen->DrawModel(1), 0);
 
 	SetScreenButtonState(screen, 0x1);
 	DeactivateScreenInput(screen);
