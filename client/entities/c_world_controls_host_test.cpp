@@ -356,3 +356,25 @@ TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOp
 	}
 	SetMainViewOrigin(Vector(0, 0, 0));
 }
+
+TEST(ClientWorldControls, OfTwoWaterControlsTheLastUpdatedSetsTheDistances)
+{
+	ClientTestHost();
+	ASSERT_NE(view, nullptr);
+	C_WaterLODControl* first = MakeControl<C_WaterLODControl>();
+	C_WaterLODControl* second = MakeControl<C_WaterLODControl>();
+	first->m_flCheapWaterStartDistance = 100.0f;
+	first->m_flCheapWaterEndDistance = 200.0f;
+	second->m_flCheapWaterStartDistance = 300.0f;
+	second->m_flCheapWaterEndDistance = 400.0f;
+	float start = 0.0f, end = 0.0f;
+	for (C_WaterLODControl* control : {second, first})
+	{
+		control->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		view->GetWaterLODParams(start, end);
+		EXPECT_FLOAT_EQ(start, control->m_flCheapWaterStartDistance);
+		EXPECT_FLOAT_EQ(end, control->m_flCheapWaterEndDistance);
+	}
+	first->Release();
+	second->Release();
+}

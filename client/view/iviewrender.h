@@ -19,6 +19,10 @@ public:
 	virtual void Render(vrect_t* rect) = 0;
 	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
 	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	// Where the level's water turns cheap, and where it is cheap altogether.
+	virtual void SetCheapWaterStartDistance(float distance) = 0;
+	virtual void SetCheapWaterEndDistance(float distance) = 0;
+	virtual void GetWaterLODParams(float& cheapStartDistance, float& cheapEndDistance) = 0;
 
 protected:
 	~IViewRender() = default;

@@ -86,6 +86,17 @@ public:
 	}
 	void RenderView(const CViewSetup&, int, bool) override {}
 	void WriteSaveGameScreenshot(const char*) override {}
+	void SetCheapWaterStartDistance(float distance) override { m_flCheapWaterStartDistance = distance; }
+	void SetCheapWaterEndDistance(float distance) override { m_flCheapWaterEndDistance = distance; }
+	void GetWaterLODParams(float& cheapStartDistance, float& cheapEndDistance) override
+	{
+		cheapStartDistance = m_flCheapWaterStartDistance;
+		cheapEndDistance = m_flCheapWaterEndDistance;
+	}
+
+private:
+	float m_flCheapWaterStartDistance = 0.0f;
+	float m_flCheapWaterEndDistance = 0.0f;
 };
 CViewRender g_DefaultViewRender;
 
