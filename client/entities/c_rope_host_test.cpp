@@ -17,6 +17,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_materials.h"
@@ -378,4 +379,36 @@ TEST(ClientRopesInLevel, AModelsCablesHangAsRopesWhileTheModelStays)
 	const CHandleBase handle = post->ModelRopeEntities()[0];
 	post->Release();
 	EXPECT_EQ(ClientEntityList().GetBaseEntityFromHandle(handle), nullptr) << "the rope goes with its model";
+}
+
+TEST_F(ClientRopes, WithoutBatchingARopeDrawsItselfAndScrollsOnlyWithASpeed)
+{
+	SetRopeVar batch("r_ropebatch", "0");
+	SetRopeVar lines("rope_drawlines", "1");
+	C_RopeKeyframe* rope = Rope(Vector(-100, 0, 100), Vector(100, 0, 100), 4, ROPE_SIMULATE);
+	rope->m_Subdiv = 1;
+	ClientTestHost().Engine().PrecacheModel("cable/rope.vmt", true);
+	rope->SetModelPointer(modelinfo->GetModel(modelinfo->GetModelIndex("cable/rope.vmt")));
+	ASSERT_NE(rope->GetModel(), nullptr);
+	CHostMaterialSystem& record = ClientTestHost().Materials();
+	g_engineGlobals->frametime = 0.5f;
+	struct Row
+	{
+		float speed, offsetAfter;
+	} rows[] = {{0.0f, 0.0f}, {2.0f, 1.0f}};
+	for (const Row& row : rows)
+	{
+		rope->m_flScrollSpeed = row.speed;
+		rope->m_flScrollOffset = 0.0f;
+		record.BeginFrame(record.Frame() + 1);
+		EXPECT_EQ(rope->DrawModel(1), 1);
+		ASSERT_EQ(record.Draws().size(), 3u) << "back strip, front strip, the links as lines";
+		EXPECT_EQ(record.Draws()[0].material, "cable/rope_back");
+		EXPECT_EQ(record.Draws()[0].primitive, MATERIAL_TRIANGLE_STRIP);
+		EXPECT_EQ(record.Draws()[1].material, "cable/rope");
+		EXPECT_EQ(record.Draws()[1].vertices.size(), 2u * (4 + 3)) << "four nodes and one point between each pair";
+		EXPECT_EQ(record.Draws()[2].material, "panex/white");
+		EXPECT_EQ(record.Draws()[2].vertices.size(), 6u) << "three links";
+		EXPECT_FLOAT_EQ(rope->m_flScrollOffset, row.offsetAfter) << "speed " << row.speed;
+	}
 }
