@@ -12,6 +12,7 @@
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 
 namespace
@@ -132,6 +133,13 @@ TEST(ClientHairball, OpenSkyFliesAlongXAndTheCommandWithoutAPlayerMakesOne)
 	EXPECT_NEAR(ball->GetLocalOrigin().x - x, 65.0f, 1e-3f);
 	// Each hair keeps its root on the ball.
 	EXPECT_NEAR((ball->m_Nodes[0].position - ball->GetLocalOrigin()).Length(), 20.0f, 1e-2f);
+	// Drawn, every hair is one strip of three segments.
+	CHostMaterialSystem& record = ClientTestHost().Materials();
+	record.BeginFrame(record.Frame() + 1);
+	EXPECT_EQ(ball->DrawModel(1), 1);
+	ASSERT_EQ(record.Draws().size(), 100u);
+	EXPECT_EQ(record.Draws()[0].material, "cable/cable");
+	EXPECT_EQ(record.Draws()[0].vertices.size(), 6u);
 	*g_engineGlobals = saved;
 	ball->Release();
 }

@@ -35,6 +35,8 @@ public:
 	void ClientThink() override;
 	int DrawModel(int flags) override;
 	bool ShouldDraw() override { return !IsEffectActive(0x20); }
+	// A screen on the view model draws with the view model, just after it.
+	int ChooseRenderGroup() override { return IsAttachedToViewModel() ? 4 : C_BaseEntity::ChooseRenderGroup(); }
 
 	// Releases the panel held and makes one of the type; the pixel size is the panel's, 0 without one.
 	void CreateScreenPanel(const char* typeName);

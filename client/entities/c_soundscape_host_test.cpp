@@ -268,3 +268,21 @@ TEST_F(ClientSoundscapes, AForcedSoundscapePlaysAroundTheListenerAndTheCommandCo
 	EXPECT_NE(Loop("test/hum.wav"), nullptr);
 	marker->Release();
 }
+
+TEST_F(ClientSoundscapes, SoundsMarkedSoAreNotStartedInTheFrameOfARestore)
+{
+	g_engineGlobals->framecount = 40;
+	Start("Test.Office1");
+	EXPECT_NE(Loop("test/fresh_only.wav"), nullptr) << "a fresh start plays it";
+	soundscapes().StartNewSoundscape(nullptr);
+	Frame(0.01f);
+	soundscapes().OnRestore();
+	Start("Test.Office1");
+	EXPECT_EQ(Loop("test/fresh_only.wav"), nullptr) << "not in the frame of the restore";
+	EXPECT_NE(Loop("test/office1.wav"), nullptr);
+	g_engineGlobals->framecount = 41;
+	soundscapes().StartNewSoundscape(nullptr);
+	Frame(0.01f);
+	Start("Test.Office1");
+	EXPECT_NE(Loop("test/fresh_only.wav"), nullptr) << "a frame later it plays again";
+}
