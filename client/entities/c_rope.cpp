@@ -131,6 +131,12 @@ C_RopeKeyframe* C_RopeKeyframe::CreateClientRope(C_BaseEntity* start, C_BaseEnti
 	rope->m_iEndAttachment = static_cast<int16_t>(endAttachment);
 	rope->m_RopeFlags = flags;
 	rope->m_nSegments = segments;
+	// Drawn through its material's model, as the server's ropes are, when the engine knows it.
+	char modelName[512];
+	snprintf(modelName, sizeof(modelName), "%s.vmt", materialName ? materialName : "");
+	const int modelIndex = PrecacheModel(modelName);
+	if (modelIndex > 0 && modelinfo)
+		rope->SetModelPointer(modelinfo->GetModel(modelIndex));
 	rope->FinishSetup(materialName);
 	return rope;
 }
