@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/studio/studio.h"
+#include "client/entities/c_rope.h"
+#include "client/view/cliententitylist.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/modelinfo.h"
 #include "shared/animation/bone_cache.h"
@@ -42,6 +45,15 @@ C_BaseAnimating::~C_BaseAnimating()
 	RemoveFromClientSideAnimationList();
 	BoneCache_Destroy(m_hBoneCacheEntry);
 	DropRagdoll();
+	ReleaseModelRopes();
+}
+
+void C_BaseAnimating::ReleaseModelRopes()
+{
+	for (const CHandleBase& handle : m_ModelRopeEntities)
+		if (C_BaseEntity* rope = ClientEntityList().GetBaseEntityFromHandle(handle))
+			rope->Release();
+	m_ModelRopeEntities.clear();
 }
 
 const StudioHdr* C_BaseAnimating::GetModelPtr() const
@@ -72,6 +84,16 @@ void C_BaseAnimating::OnNewModel()
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
 	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
+	ReleaseModelRopes();
+	for (const CModelRope& record : m_ModelRopes)
+	{
+		KeyValues* keys = new KeyValues(record.name.c_str());
+		for (const auto& key : record.keys)
+			keys->SetString(key.first.c_str(), key.second.c_str());
+		if (C_RopeKeyframe* rope = C_RopeKeyframe::CreateRopeFromKeys(this, keys))
+			m_ModelRopeEntities.push_back(rope->GetRefEHandle());
+		keys->deleteThis();
+	}
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
 
 	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);

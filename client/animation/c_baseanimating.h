@@ -275,8 +275,10 @@ public:
 	// following the named attachment; false when the model has no such attachment.
 	bool ParseMuzzleFlashType(const char* options, bool firstPerson);
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
-	// What the model's "Cables" key text asked for, rebuilt with each new model.
-	const std::vector<CModelRopeStandIn>& ModelRopes() const { return m_ModelRopes; }
+	// What the model's "Cables" key text asked for, rebuilt with each new model; a client rope
+	// hangs for each while the model stays.
+	const std::vector<CModelRope>& ModelRopes() const { return m_ModelRopes; }
+	const std::vector<CHandleBase>& ModelRopeEntities() const { return m_ModelRopeEntities; }
 	CMouthInfo& GetMouth() { return m_mouth; }
 	// Opens the pose parameter "mouth" by the mouth's envelope; the history keeps it there.
 	virtual void ControlMouth(const StudioHdr* header);
@@ -357,7 +359,9 @@ private:
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
-	std::vector<CModelRopeStandIn> m_ModelRopes;
+	std::vector<CModelRope> m_ModelRopes;
+	std::vector<CHandleBase> m_ModelRopeEntities;
+	void ReleaseModelRopes();
 	CMouthInfo m_mouth;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;

@@ -232,11 +232,11 @@ TEST(ModelRopes, EachCablesBlockBecomesARopeAndBrokenTextNone)
 	{
 		qv::LogCapture quiet;
 		std::vector<std::string> names;
-		for (const CModelRopeStandIn& rope : ReadModelRopes("models/tests/anim.mdl", c.text))
+		for (const CModelRope& rope : ReadModelRopes("models/tests/anim.mdl", c.text))
 			names.push_back(rope.name);
 		EXPECT_EQ(names, c.names) << c.text;
 	}
-	std::vector<CModelRopeStandIn> ropes = ReadModelRopes("m", R"(Cables { "hose" { "EndAttachment" "nozzle" } })");
+	std::vector<CModelRope> ropes = ReadModelRopes("m", R"(Cables { "hose" { "EndAttachment" "nozzle" } })");
 	ASSERT_EQ(ropes.size(), 1u);
 	EXPECT_EQ(ropes[0].keys, (std::vector<std::pair<std::string, std::string>>{{"EndAttachment", "nozzle"}}));
 }

@@ -36,9 +36,9 @@ bool BracesClose(const char* text)
 }
 } // namespace
 
-std::vector<CModelRopeStandIn> ReadModelRopes(const char* modelName, const char* keyText)
+std::vector<CModelRope> ReadModelRopes(const char* modelName, const char* keyText)
 {
-	std::vector<CModelRopeStandIn> ropes;
+	std::vector<CModelRope> ropes;
 	if (!keyText || !keyText[0])
 		return ropes;
 	if (!BracesClose(keyText))
@@ -56,7 +56,7 @@ std::vector<CModelRopeStandIn> ReadModelRopes(const char* modelName, const char*
 				continue;
 			for (KeyValues* block = section->GetFirstSubKey(); block; block = block->GetNextKey())
 			{
-				CModelRopeStandIn rope;
+				CModelRope rope;
 				rope.name = block->GetNameString();
 				for (KeyValues* key = block->GetFirstSubKey(); key; key = key->GetNextKey())
 					rope.keys.emplace_back(key->GetNameString(), key->GetString());

@@ -4,11 +4,39 @@
 
 #include "platform/engine/iclientnetworkable.h"
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/modelinfo.h"
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
+
+ConVar lod_Enable("lod_Enable", "1", 0);
+ConVar lod_TransitionDist("lod_TransitionDist", "800", 0);
+ConVar r_DoCovertTransitions("r_DoCovertTransitions", "1", 0x1000);
+
+namespace
+{
+constexpr int kBrushModel = 1;
+constexpr unsigned kTranslucentPass = 0x80000000u;
+
+// The distance from the current view, as the local player's zoom makes it look.
+float ViewDistanceScaled(float distance)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		distance *= player->GetFOVRatio();
+	return distance;
+}
+
+Vector BoxCentre(C_BaseEntity* entity)
+{
+	return entity->GetAbsOrigin() + (entity->CollisionProp()->m_vecMins + entity->CollisionProp()->m_vecMaxs) * 0.5f;
+}
+} // namespace
 
 QV_CLIENT_CLASS_IMPL(C_FuncAreaPortalWindow, DT_FuncAreaPortalWindow, CFuncAreaPortalWindow);
 RECV_TABLE_BEGIN(C_FuncAreaPortalWindow, DT_FuncAreaPortalWindow)
@@ -26,9 +54,7 @@ float C_FuncAreaPortalWindow::GetTranslucency()
 	Vector nearest;
 	for (int i = 0; i < 3; ++i)
 		nearest[i] = view[i] < mins[i] ? mins[i] : (view[i] > maxs[i] ? maxs[i] : view[i]);
-	float distance = (nearest - view).Length();
-	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
-		distance *= player->GetFOVRatio();
+	const float distance = ViewDistanceScaled((nearest - view).Length());
 
 	const float limit = m_flTranslucencyLimit;
 	const float band = m_flFadeDist - m_flFadeStartDist;
@@ -39,6 +65,93 @@ float C_FuncAreaPortalWindow::GetTranslucency()
 	else
 		value = limit + (distance - m_flFadeStartDist) * (1.0f - limit) / band;
 	return value < limit ? limit : (value > 1.0f ? 1.0f : value);
+}
+
+int C_FuncAreaPortalWindow::DrawModel(int flags)
+{
+	const model_t* model = GetModel();
+	if (!model || !modelinfo || modelinfo->GetModelType(model) != kBrushModel || !render)
+		return 0;
+	const bool translucent = (static_cast<unsigned>(flags) & kTranslucentPass) != 0;
+	render->SetBlend(GetTranslucency());
+	render->DrawBrushModel(this, model, GetAbsOrigin(), GetAbsAngles(), translucent);
+	if (m_iBackgroundModelIndex >= 0)
+	{
+		render->SetBlend(1.0f);
+		const model_t* background = modelinfo->GetModel(m_iBackgroundModelIndex);
+		if (background && modelinfo->GetModelType(background) == kBrushModel)
+			render->DrawBrushModel(this, background, GetAbsOrigin(), GetAbsAngles(), translucent);
+	}
+	return 1;
+}
+
+QV_CLIENT_CLASS_IMPL(C_BaseDoor, DT_BaseDoor, CBaseDoor);
+RECV_TABLE_BEGIN(C_BaseDoor, DT_BaseDoor)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flWaveHeight)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(C_Func_LOD, DT_Func_LOD, CFunc_LOD);
+RECV_TABLE_BEGIN(C_Func_LOD, DT_Func_LOD)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_fDisappearDist)),
+RECV_TABLE_END()
+
+bool C_Func_LOD::LODTest()
+{
+	if (!lod_Enable.GetInt())
+		return true;
+	const float distance = ViewDistanceScaled((MainViewOrigin() - BoxCentre(this)).Length());
+	const float start = m_fDisappearDist;
+	const float end = start + lod_TransitionDist.GetFloat();
+	if (distance < start)
+	{
+		m_bLastDrawn = true;
+		m_nLastZone = 0;
+		return true;
+	}
+	if (distance >= end)
+	{
+		m_nLastZone = 1;
+		m_bLastDrawn = false;
+		return false;
+	}
+	if (!r_DoCovertTransitions.GetInt() && engine)
+	{
+		// In view the brush holds what it was: the change waits until nobody sees it.
+		const Vector mins = CollisionProp()->m_vecMins, maxs = CollisionProp()->m_vecMaxs;
+		const Vector centre = GetAbsOrigin() + (mins + maxs) * 0.5f;
+		const float radius = (maxs - mins).Length() * 0.5f;
+		const Vector reach(radius, radius, radius);
+		if (!engine->CullBox(centre - reach, centre + reach))
+			return m_bLastDrawn;
+	}
+	if (m_nLastZone == 0 && m_bLastDrawn)
+		m_bLastDrawn = false;
+	else if (m_nLastZone == 1 && !m_bLastDrawn)
+		m_bLastDrawn = true;
+	return m_bLastDrawn;
+}
+
+int C_Func_LOD::GetFadeAlpha()
+{
+	const float distance = (MainViewOrigin() - BoxCentre(this)).Length();
+	return DistanceFadeAlpha(m_fDisappearDist, m_fDisappearDist + lod_TransitionDist.GetFloat(), distance * distance);
+}
+
+QV_CLIENT_CLASS_IMPL(C_FuncMonitor, DT_FuncMonitor, CFuncMonitor);
+RECV_TABLE_BEGIN(C_FuncMonitor, DT_FuncMonitor)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(C_FuncOccluder, DT_FuncOccluder, CFuncOccluder);
+RECV_TABLE_BEGIN(C_FuncOccluder, DT_FuncOccluder)
+RecvPropInt(RECV_MEMBER(m_bActive)), RecvPropInt(RECV_MEMBER(m_nOccluderIndex)),
+RECV_TABLE_END()
+
+void C_FuncOccluder::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (engine)
+		engine->ActivateOccluder(m_nOccluderIndex, m_bActive);
 }
 
 QV_CLIENT_CLASS_IMPL(C_FuncTrackTrain, DT_FuncTrackTrain, CFuncTrackTrain);
@@ -62,4 +175,29 @@ void C_FuncTrackTrain::OnDataChanged(DataUpdateType_t updateType)
 	m_flLength = size[m_nLongAxis];
 	const float a = size[(m_nLongAxis + 1) % 3], b = size[(m_nLongAxis + 2) % 3];
 	m_flRadius = 0.5f * sqrtf(a * a + b * b);
+}
+
+bool C_FuncTrackTrain::GetSoundSpatialization(const Vector& listener, float* radius, Vector* origin, QAngle* angles)
+{
+	if (IsDormant())
+		return false;
+	if (radius)
+		*radius = m_flRadius;
+	if (origin)
+	{
+		Vector axes[3];
+		AnglesToVectors(GetAbsAngles(), &axes[0], &axes[1], &axes[2]);
+		// The box's y axis is the frame's left, its z axis the frame's up.
+		const Vector direction = m_nLongAxis == 1 ? axes[1] * -1.0f : axes[m_nLongAxis];
+		Vector mins, maxs;
+		WorldSpaceAABB(&mins, &maxs);
+		const Vector centre = (mins + maxs) * 0.5f;
+		const Vector start = centre - direction * (m_flLength * 0.5f);
+		const float along = DotProduct(listener - start, direction);
+		const float clamped = along < 0.0f ? 0.0f : (along > m_flLength ? m_flLength : along);
+		*origin = start + direction * clamped;
+	}
+	if (angles)
+		*angles = GetAbsAngles();
+	return true;
 }

@@ -6,6 +6,7 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
+#include "client/view/iviewrender.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 
@@ -46,13 +47,23 @@ ConCommand Test_ProxyToggle_EnsureValue("Test_ProxyToggle_EnsureValue", CC_Test_
 										"Test_ProxyToggle_EnsureValue <value>: checks the proxied test value.");
 } // namespace
 
-// Stand-in: waits for IViewRender::SetCheapWaterStartDistance, CClientShadowMgr::SetShadowDirection.
 QV_CLIENT_CLASS_IMPL(C_WaterLODControl, DT_WaterLODControl, CWaterLODControl);
 RECV_TABLE_BEGIN(C_WaterLODControl, DT_WaterLODControl)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropFloat(RECV_MEMBER(m_flCheapWaterStartDistance)), RecvPropFloat(RECV_MEMBER(m_flCheapWaterEndDistance)),
 RECV_TABLE_END()
 
+void C_WaterLODControl::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (!view)
+		return;
+	view->SetCheapWaterStartDistance(m_flCheapWaterStartDistance);
+	view->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);
+}
+
+// The shadow manager keeps no level-wide direction, colour or reach yet: the control only holds them.
+// Stand-in: waits for CClientShadowMgr::SetShadowDirection.
 QV_CLIENT_CLASS_IMPL(C_ShadowControl, DT_ShadowControl, CShadowControl);
 RECV_TABLE_BEGIN(C_ShadowControl, DT_ShadowControl)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),

@@ -14,6 +14,8 @@ public:
 	C_WaterLODControl() = default;
 
 	bool ShouldDraw() override { return false; }
+	// Hands both distances to the view renderer: of several controls the last updated wins.
+	void OnDataChanged(DataUpdateType_t updateType) override;
 
 	float m_flCheapWaterStartDistance = 0.0f;
 	float m_flCheapWaterEndDistance = 0.0f;

@@ -12,6 +12,12 @@
 #include "client/player/c_baseplayer.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/iviewrender.h"
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/host/host_client_services.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/iclientnetworkable.h"
@@ -192,6 +198,183 @@ TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
 		EXPECT_EQ(train->m_nLongAxis, row.axis) << row.size.x << " " << row.size.y << " " << row.size.z;
 		EXPECT_FLOAT_EQ(train->m_flLength, row.length);
 		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
+		// Its sound comes from the nearest point along its length, never past an end.
+		Vector origin;
+		float radius = 0.0f;
+		Vector axis(0, 0, 0);
+		axis[row.axis] = 1.0f;
+		ASSERT_TRUE(train->GetSoundSpatialization(axis * 30.0f + Vector(500, 500, 500) - axis * 500.0f, &radius,
+												  &origin, nullptr));
+		EXPECT_FLOAT_EQ(radius, row.radius);
+		EXPECT_NEAR((origin - axis * 30.0f).Length(), 0.0f, 1e-3f) << "beside the train";
+		train->GetSoundSpatialization(axis * 1000.0f, nullptr, &origin, nullptr);
+		EXPECT_NEAR((origin - axis * (row.length * 0.5f)).Length(), 0.0f, 1e-3f) << "beyond its end";
 		train->Release();
 	}
+}
+
+namespace
+{
+// Keeps the fades the world starts.
+class CFadeRecord final : public IViewEffects
+{
+public:
+	void Init() override {}
+	void LevelInit() override {}
+	void Fade(const ScreenFade_t& fade) override { fades.push_back(fade); }
+	void CalcShake() override {}
+	void ApplyShake(Vector&, QAngle&, float) override {}
+	int GetShakeCount() override { return 0; }
+	std::vector<ScreenFade_t> fades;
+};
+} // namespace
+
+TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrives)
+{
+	CQvHost& host = ClientTestHost();
+	C_World* world = GetClientWorldEntity();
+	ASSERT_NE(world, nullptr);
+	CFadeRecord record;
+	IViewEffects* saved = vieweffects;
+	vieweffects = &record;
+	world->m_bStartDark = true;
+	world->m_flMaxOccludeeArea = 0.4f;
+	world->m_flMinOccluderArea = 5.0f;
+	world->m_flMinPropScreenSpaceWidth = 10.0f;
+	world->m_flMaxPropScreenSpaceWidth = 600.0f;
+	world->OnDataChanged(DATA_UPDATE_CREATED);
+	ASSERT_EQ(record.fades.size(), 1u);
+	EXPECT_EQ(record.fades[0].holdTime, 512) << "one second of black";
+	EXPECT_EQ(record.fades[0].duration, 2560) << "then five seconds of fading";
+	EXPECT_EQ(record.fades[0].fadeFlags, 0x11) << "a fade in that drops the fades running";
+	EXPECT_EQ(record.fades[0].r + record.fades[0].g + record.fades[0].b, 0);
+	EXPECT_EQ(record.fades[0].a, 255);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_occlusionParameters[0], 0.4f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_occlusionParameters[1], 5.0f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[0], 10.0f);
+	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[1], 600.0f);
+
+	world->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(record.fades.size(), 1u) << "later updates fade nothing";
+	world->m_bStartDark = false;
+	world->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_EQ(record.fades.size(), 1u) << "a level that starts lit does not fade";
+	vieweffects = saved;
+}
+
+TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
+{
+	CQvHost& host = ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
+	C_Func_LOD* brush = MakeControl<C_Func_LOD>();
+	brush->CollisionProp()->m_vecMins = Vector(-16, -16, -16);
+	brush->CollisionProp()->m_vecMaxs = Vector(16, 16, 16);
+	brush->m_fDisappearDist = 1000.0f; // the band runs to 1800
+	host.EngineClient().m_viewAngles = QAngle(0, 0, 0);
+	struct Row
+	{
+		float distance;
+		bool covert;
+		bool drawn;
+	} rows[] = {
+		{500, true, true},	 // near
+		{1200, true, false}, // into the band from near: gone at once
+		{1500, true, false},
+		{2000, true, false}, // far
+		{1500, true, true},	 // into the band from far: back at once
+		{1200, true, true},
+		{500, true, true},
+		{1200, false, true}, // "r_DoCovertTransitions" 0: in view it holds its state
+		{2000, false, false},
+		{1500, false, false},
+	};
+	ConVar* covert = cvar->FindVar("r_DoCovertTransitions");
+	for (const Row& row : rows)
+	{
+		covert->SetValueInt(row.covert ? 1 : 0);
+		// The view looks at the brush along x.
+		SetMainViewOrigin(Vector(-row.distance, 0, 0));
+		host.EngineClient().m_viewOrigin = Vector(-row.distance, 0, 0);
+		EXPECT_EQ(brush->LODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
+	}
+	covert->SetValueInt(1);
+	cvar->FindVar("lod_Enable")->SetValueInt(0);
+	EXPECT_TRUE(brush->LODTest()) << "LOD off: always drawn";
+	cvar->FindVar("lod_Enable")->SetValueInt(1);
+	SetMainViewOrigin(Vector(0, 0, 0));
+	host.EngineClient().m_viewOrigin = Vector(0, 0, 0);
+	brush->Release();
+}
+
+TEST(ClientBrushEntities, OccludersSwitchTheEnginesOccluderAndMonitorsAlwaysDraw)
+{
+	CQvHost& host = ClientTestHost();
+	C_FuncOccluder* occluder = MakeControl<C_FuncOccluder>();
+	occluder->m_nOccluderIndex = 3;
+	occluder->m_bActive = true;
+	occluder->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_TRUE(host.EngineClient().m_occluders[3]);
+	occluder->m_bActive = false;
+	occluder->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_FALSE(host.EngineClient().m_occluders[3]);
+	EXPECT_FALSE(occluder->ShouldDraw());
+	occluder->Release();
+
+	C_FuncMonitor* monitor = MakeControl<C_FuncMonitor>();
+	EXPECT_TRUE(monitor->ShouldDraw());
+	monitor->Release();
+}
+
+TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOpaque)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("world_demo");
+	host.RunTicks(3);
+	C_FuncAreaPortalWindow* window = nullptr;
+	const auto& list = ClientEntityList().BaseEntities();
+	for (unsigned short i = list.Head(); i != list.InvalidIndex(); i = list.Next(i))
+		window = window ? window : dynamic_cast<C_FuncAreaPortalWindow*>(list[i]);
+	ASSERT_NE(window, nullptr);
+	EXPECT_FLOAT_EQ(window->m_flTranslucencyLimit, 0.2f);
+	ASSERT_GE(window->m_iBackgroundModelIndex, 0);
+
+	auto* view = static_cast<CHostClientRenderServices::RenderView*>(render);
+	struct Row
+	{
+		Vector from;
+		float blend;
+	} rows[] = {{Vector(500, 0, 64), 0.2f}, {Vector(-400, 0, 64), 1.0f}};
+	for (const Row& row : rows)
+	{
+		view->brushDraws.clear();
+		SetMainViewOrigin(row.from);
+		EXPECT_EQ(window->DrawModel(0), 1);
+		ASSERT_EQ(view->brushDraws.size(), 2u) << "the window, then its background";
+		EXPECT_NEAR(view->brushDraws[0].blend, row.blend, 1e-3f) << row.from.x;
+		EXPECT_FLOAT_EQ(view->brushDraws[1].blend, 1.0f);
+		EXPECT_NE(view->brushDraws[0].model, view->brushDraws[1].model);
+	}
+	SetMainViewOrigin(Vector(0, 0, 0));
+}
+
+TEST(ClientWorldControls, OfTwoWaterControlsTheLastUpdatedSetsTheDistances)
+{
+	ClientTestHost();
+	ASSERT_NE(view, nullptr);
+	C_WaterLODControl* first = MakeControl<C_WaterLODControl>();
+	C_WaterLODControl* second = MakeControl<C_WaterLODControl>();
+	first->m_flCheapWaterStartDistance = 100.0f;
+	first->m_flCheapWaterEndDistance = 200.0f;
+	second->m_flCheapWaterStartDistance = 300.0f;
+	second->m_flCheapWaterEndDistance = 400.0f;
+	float start = 0.0f, end = 0.0f;
+	for (C_WaterLODControl* control : {second, first})
+	{
+		control->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		view->GetWaterLODParams(start, end);
+		EXPECT_FLOAT_EQ(start, control->m_flCheapWaterStartDistance);
+		EXPECT_FLOAT_EQ(end, control->m_flCheapWaterEndDistance);
+	}
+	first->Release();
+	second->Release();
 }

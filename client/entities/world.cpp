@@ -1,6 +1,8 @@
 #include "client/entities/world.h"
 
 #include "client/entry/engine_interfaces.h"
+#include "client/view/iviewrender.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 
 int g_nFireballSprite = 0;
@@ -15,8 +17,6 @@ int g_nLaserDotSprite = 0;
 namespace
 {
 C_World* g_pClientWorld = nullptr;
-CRopeManager g_RopeManager;
-C_SoundscapeSystem g_SoundscapeSystem;
 } // namespace
 
 C_World* CreateWorldEntity()
@@ -33,8 +33,62 @@ void DestroyWorldEntity()
 }
 
 C_World* GetClientWorldEntity() { return g_pClientWorld; }
-CRopeManager* RopeManager() { return &g_RopeManager; }
-C_SoundscapeSystem* ClientSoundscapeSystem() { return &g_SoundscapeSystem; }
+
+EXTERN_RECV_TABLE(DT_BaseEntity);
+EXTERN_RECV_TABLE(DT_World);
+namespace
+{
+// The world is made once at start-up: a level's world takes that object over.
+IClientNetworkable* CreateClientWorld(int entityIndex, int serialNumber)
+{
+	C_World* world = GetClientWorldEntity();
+	if (!world)
+		return nullptr;
+	world->Init(entityIndex, serialNumber);
+	return world;
+}
+} // namespace
+ClientClass g_C_World_ClassReg("CWorld", CreateClientWorld, nullptr, &REFERENCE_RECV_TABLE(DT_World));
+ClientClass* C_World::GetClientClass() { return &g_C_World_ClassReg; }
+
+RECV_TABLE_BEGIN(C_World, DT_World)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flWaveHeight)),
+	RecvPropVector(RECV_MEMBER(m_WorldMins)), RecvPropVector(RECV_MEMBER(m_WorldMaxs)),
+	RecvPropInt(RECV_MEMBER(m_bStartDark)), RecvPropFloat(RECV_MEMBER(m_flMaxOccludeeArea)),
+	RecvPropFloat(RECV_MEMBER(m_flMinOccluderArea)), RecvPropFloat(RECV_MEMBER(m_flMaxPropScreenSpaceWidth)),
+	RecvPropFloat(RECV_MEMBER(m_flMinPropScreenSpaceWidth)),
+RECV_TABLE_END()
+
+bool C_World::Init(int entityIndex, int serialNumber)
+{
+	m_flWaveHeight = 0.0f;
+	return C_BaseEntity::Init(entityIndex, serialNumber);
+}
+
+void C_World::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		return;
+	// The client mode keeps its mode across levels: there is no switch to make on arrival.
+	// Stand-in: waits for CKRModeManager::SwitchMode.
+	if (m_bStartDark && vieweffects)
+	{
+		// A second of black, then five seconds of fading in; fades already running are dropped.
+		ScreenFade_t fade;
+		fade.duration = 5 << 9;
+		fade.holdTime = 1 << 9;
+		fade.fadeFlags = FFADE_IN | FFADE_PURGE;
+		fade.r = fade.g = fade.b = 0;
+		fade.a = 255;
+		vieweffects->Fade(fade);
+	}
+	if (engine)
+	{
+		engine->SetOcclusionParameters(m_flMaxOccludeeArea, m_flMinOccluderArea);
+		engine->SetLevelScreenFadeRange(m_flMinPropScreenSpaceWidth, m_flMaxPropScreenSpaceWidth);
+	}
+}
 
 void C_World::Precache()
 {

@@ -1,9 +1,8 @@
 #pragma once
 // The client's world and the world's services the client entry calls. The
 // world entity learns the shared effect sprites and runs the registered
-// precaches; there are no ropes to draw and no soundscapes to play.
-// Stand-in: waits for C_RopeKeyframe, CEnvSoundscape.
-#include "client/entities/c_panexscreen.h"
+// precaches.
+#include "client/entities/c_soundscape.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/precacheregistration.h"
 #include "shared/entry/gamesystem.h"
@@ -11,8 +10,24 @@
 class C_World final : public C_BaseEntity
 {
 public:
+	QV_CLIENT_CLASS();
+
+	bool Init(int entityIndex, int serialNumber) override;
+	void Spawn() override { Precache(); }
 	// The shared effect sprites, then what static definitions registered for precaching.
 	void Precache() override;
+	// When the world first arrives: the fade in from black of a level that starts
+	// dark, the engine's occlusion limits and the props' screen-fade range.
+	void OnDataChanged(DataUpdateType_t updateType) override;
+
+	float m_flWaveHeight = 0.0f;
+	Vector m_WorldMins;
+	Vector m_WorldMaxs;
+	bool m_bStartDark = false;
+	float m_flMaxOccludeeArea = 0.0f;
+	float m_flMinOccluderArea = 0.0f;
+	float m_flMinPropScreenSpaceWidth = 0.0f;
+	float m_flMaxPropScreenSpaceWidth = 0.0f;
 };
 
 // The model indices of the sprites the effects share; 0 until the world has precached.
@@ -30,21 +45,4 @@ C_World* CreateWorldEntity();
 void DestroyWorldEntity();
 C_World* GetClientWorldEntity();
 
-class CRopeManager
-{
-public:
-	// The counters of ropes drawn this frame start again at 0.
-	void ResetRenderCache() {}
-	void BeginBatch() {}
-	void EndBatch() {}
-};
-
-CRopeManager* RopeManager();
-
-// Plays the map's soundscapes; the map name comes from the game systems.
-class C_SoundscapeSystem final : public CBaseGameSystem
-{
-};
-
-C_SoundscapeSystem* ClientSoundscapeSystem();
 

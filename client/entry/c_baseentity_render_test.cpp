@@ -79,6 +79,8 @@ public:
 		draws.push_back({entity ? entity->entindex() : 0, origin, translucent});
 	}
 	int GetViewEntity() override { return viewEntity; }
+	void SetBlend(float) override {}
+	float GetBlend() override { return 1.0f; }
 	struct Draw
 	{
 		int entity;

@@ -7,6 +7,7 @@
 #include "client/animation/bone_setup.h"
 #include "client/effects/effects.h"
 #include "client/effects/smoke_fog_overlay.h"
+#include "client/entities/c_panexscreen.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
@@ -259,7 +260,7 @@ void CKRClient::Shutdown()
 	ReleaseInterpolationPools();
 	gHUD.Shutdown();
 	Panex_Shutdown();
-	C_PanexScreen::FlushCachedLayouts();
+	FlushScreenResourceCache();
 	g_pMatSystemSurface = nullptr;
 }
 

@@ -163,7 +163,6 @@ void CKRClient::OnRenderStart()
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
-	RopeManager()->ResetRenderCache();
 	C_BaseEntity::InterpolateServerEntities();
 	InvalidateAllBoneCaches();
 	C_BaseEntity::EnableAbsRecomputations(true);

@@ -36,7 +36,7 @@ CUtlVector<IMaterial*> g_PrecachedMaterials;
 template <class T> T* HudElement(const char* name) { return static_cast<T*>(gHUD.FindElement(name)); }
 
 // There are no panel definitions to load ahead of their screens.
-// Stand-in: waits for CPanexScreenPanel.
+// Stand-in: waits for CPanelMetaClassMgrImp.
 void OnPanexScreenTableChanged(void*, INetworkStringTable*, int32_t, const char*, const void*) {}
 
 void OnMaterialTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)

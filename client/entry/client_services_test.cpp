@@ -59,9 +59,8 @@ TEST(ClientServices, TheWorldAndThePlayerShareOneInWorldPanelClass)
 {
 	// Both headers in one file: two classes of the one name would not build, and a library holding
 	// two would break the rule of one definition.
-	C_PanexScreen::FlushCachedLayouts();
-	EXPECT_EQ(C_PanexScreen::FindScreenHit(Vector(0, 0, 0), Vector(1, 0, 0), 100.0f, 200.0f, 0), -1)
-		<< "none is placed";
+	FlushScreenResourceCache();
+	EXPECT_EQ(FindNearbyScreen(Vector(0, 0, 0), QAngle(0, 0, 0), 0), nullptr) << "none is placed";
 }
 
 TEST(ClientServices, TheStringPoolKeepsOneCopyWhateverTheCase)

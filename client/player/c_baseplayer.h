@@ -294,8 +294,8 @@ private:
 	CommandContext m_CommandContext;
 	std::vector<CHandleBase> m_SimulatedByThisPlayer;
 	void SimulatePlayerSimulatedEntities();
-	// The in-world panel the player works with the attack buttons; -1 for none.
-	int m_hCurrentPanel = -1;
+	// The in-world screen the player works with the attack buttons.
+	CHandleBase m_hCurrentPanel;
 	void DetermineInWorldPanelInput(CUserCmd* cmd);
 	void DropInWorldPanel();
 

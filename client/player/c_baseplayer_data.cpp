@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "brodel1/convar/convar.h"
+#include "client/entities/c_soundscape.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_util.h"
 #include "client/hud/hud.h"
@@ -244,6 +245,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 		if (m_Local.m_iDefaultFOV > 0)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
+		ClientSoundscapeSystem()->UpdateSoundscapeFromAudioParams(m_Local.m_audio);
 		return;
 	}
 	const float elapsed = m_flSimulationTime - m_flLastSimulationTime;

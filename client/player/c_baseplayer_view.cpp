@@ -339,9 +339,8 @@ void C_BasePlayer::AvoidPushawayProps(CUserCmd* cmd)
 
 void C_BasePlayer::DropInWorldPanel()
 {
-	if (m_hCurrentPanel != -1)
-		C_PanexScreen::LoseFocus(m_hCurrentPanel);
-	m_hCurrentPanel = -1;
+	DeactivateScreenInput(dynamic_cast<C_PanexScreen*>(ClientEntityList().GetBaseEntityFromHandle(m_hCurrentPanel)));
+	m_hCurrentPanel = CHandleBase();
 }
 
 void C_BasePlayer::DetermineInWorldPanelInput(CUserCmd* cmd)
@@ -353,28 +352,28 @@ void C_BasePlayer::DetermineInWorldPanelInput(CUserCmd* cmd)
 		return;
 	}
 	const bool attacking = (cmd->buttons & kAttackButtons) != 0;
+	auto* current = dynamic_cast<C_PanexScreen*>(ClientEntityList().GetBaseEntityFromHandle(m_hCurrentPanel));
 	// A panel being worked keeps the input while the button is held.
-	if (m_hCurrentPanel == -1 || !attacking)
+	if (!current || !attacking)
 	{
 		if (attacking || m_hVehicle.IsValid())
 		{
 			DropInWorldPanel();
 			return;
 		}
-		Vector forward;
-		AnglesToVectors(cmd->viewAngles, &forward, nullptr, nullptr);
-		const int found = C_PanexScreen::FindScreenHit(EyePosition(), forward, 160.0f, 80.0f, m_iTeamNum);
-		if (found != m_hCurrentPanel)
+		C_PanexScreen* found = FindNearbyScreen(EyePosition(), cmd->viewAngles, m_iTeamNum);
+		if (found != current)
 		{
 			DropInWorldPanel();
-			m_hCurrentPanel = found;
-			if (found != -1)
-				C_PanexScreen::ThinkEveryFrame(found);
+			if (found)
+				m_hCurrentPanel = found->GetRefEHandle();
+			ActivateScreenInput(found);
 		}
-		if (found == -1)
+		current = found;
+		if (!current)
 			return;
 	}
-	C_PanexScreen::SetButtonState(m_hCurrentPanel, cmd->buttons);
+	SetScreenButtonState(current, cmd->buttons);
 	cmd->buttons &= ~kAttackButtons;
 }
 

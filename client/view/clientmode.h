@@ -71,7 +71,7 @@ class CKRModeManager
 {
 public:
 	// Selects the game's mode. No panel definitions are loaded.
-	// Stand-in: waits for CPanexScreenPanel.
+	// Stand-in: waits for CPanelMetaClassMgrImp.
 	void Init();
 	void LevelInit(const char* mapName);
 	void LevelShutdown();

@@ -1,6 +1,8 @@
 #pragma once
 // The view renderer as the client entry drives it. Another renderer may be
 // installed before start-up; otherwise the library's own is.
+#include <cstdint>
+
 struct vrect_t;
 class CViewSetup;
 
@@ -17,6 +19,10 @@ public:
 	virtual void Render(vrect_t* rect) = 0;
 	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
 	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	// Where the level's water turns cheap, and where it is cheap altogether.
+	virtual void SetCheapWaterStartDistance(float distance) = 0;
+	virtual void SetCheapWaterEndDistance(float distance) = 0;
+	virtual void GetWaterLODParams(float& cheapStartDistance, float& cheapEndDistance) = 0;
 
 protected:
 	~IViewRender() = default;
@@ -28,7 +34,23 @@ extern IViewRender* view;
 IViewRender* GetViewRenderInstance();
 
 // The view's effects: screen shakes and fades.
-struct ScreenFade_t;
+// A screen fade: times in seconds with 9 fraction bits, the colour faded to or from.
+struct ScreenFade_t
+{
+	uint16_t duration = 0;
+	uint16_t holdTime = 0;
+	int16_t fadeFlags = 0;
+	uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+// Fade flags: in (from the colour), out, modulate, stay out, drop the fades running.
+enum : int16_t
+{
+	FFADE_IN = 0x1,
+	FFADE_OUT = 0x2,
+	FFADE_MODULATE = 0x4,
+	FFADE_STAYOUT = 0x8,
+	FFADE_PURGE = 0x10,
+};
 struct Vector;
 struct QAngle;
 class ISaveRestoreBlockHandler;

@@ -5,6 +5,7 @@
 #include "client/effects/particles_simple.h"
 #include "client/effects/pixelvisibility.h"
 #include "client/effects/viewrenderbeams.h"
+#include "client/entities/c_rope.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
@@ -24,9 +25,10 @@ constexpr int kDrawNormal = 1;
 
 // A frame draws no world. One least pass a frame: the view is placed at the
 // local player's eyes, the particle frame code advances, every renderable of
-// the leaf system draws, then the effects drawn after the world, the shared
-// emitters and the glow overlays, the view's visibility proxies are drawn,
-// and undrawn effects are marked for simulation; then the
+// the leaf system draws (ropes into the rope manager's batch, drawn right
+// after), then the effects drawn after the world, the shared emitters and the
+// glow overlays, the view's visibility proxies are drawn, and undrawn effects
+// are marked for simulation; then the
 // GUI integration's pre-render step runs, after which the engine paints the
 // panels.
 // Stand-in: waits for ViewDrawScene.
@@ -57,6 +59,9 @@ public:
 		{
 			// The scene, with "mat_stub" on, goes to a stubbed material system.
 			CMatStubHandler stub;
+			const bool batchRopes = RopesBatched();
+			if (batchRopes)
+				RopeManager()->ResetRenderCache();
 			ClientLeafSystem()->ForEachRenderable(
 				[](IClientRenderable* renderable)
 				{
@@ -70,6 +75,8 @@ public:
 						render->SetBlend(static_cast<float>(renderable->GetFxBlend()) / 255.0f);
 					renderable->DrawModel(kDrawNormal);
 				});
+			if (batchRopes)
+				RopeManager()->DrawRenderCache();
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
 			CGlowOverlay::DrawOverlays();
@@ -82,6 +89,17 @@ public:
 	}
 	void RenderView(const CViewSetup&, int, bool) override {}
 	void WriteSaveGameScreenshot(const char*) override {}
+	void SetCheapWaterStartDistance(float distance) override { m_flCheapWaterStartDistance = distance; }
+	void SetCheapWaterEndDistance(float distance) override { m_flCheapWaterEndDistance = distance; }
+	void GetWaterLODParams(float& cheapStartDistance, float& cheapEndDistance) override
+	{
+		cheapStartDistance = m_flCheapWaterStartDistance;
+		cheapEndDistance = m_flCheapWaterEndDistance;
+	}
+
+private:
+	float m_flCheapWaterStartDistance = 0.0f;
+	float m_flCheapWaterEndDistance = 0.0f;
 };
 CViewRender g_DefaultViewRender;
 

@@ -244,6 +244,12 @@ public:
 	// Draws a collision model's edges at a transform, for debugging (material may be null).
 	virtual void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
 									  const uint8_t* rgba) = 0;
+	// The occlusion system's limits: the largest area an occludee may cover, the smallest an occluder must.
+	virtual void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) = 0;
+	// Switches one of the map's occluders on or off.
+	virtual void ActivateOccluder(int occluderIndex, bool active) = 0;
+	// The screen widths between which props fade out by the level's setting.
+	virtual void SetLevelScreenFadeRange(float minWidth, float maxWidth) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -71,7 +71,7 @@ struct DynamicLight;
 class IRenderView
 {
 public:
-	// The blend (0..1) the next draw uses.
+	// The opacity (0..1) the next draw uses, brush models included.
 	virtual void SetBlend(float) {}
 	virtual float GetBlend() { return 1.0f; }
 	// A light's place or colour changed where the world's lighting caches it.

@@ -37,6 +37,9 @@ public:
 	virtual float GetDistGainFromSoundLevel(int soundLevel, float distance) = 0;
 	// Plays a wave (or "!N", sentence N) where the listener is, heard by this client alone.
 	virtual void EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float soundTime) = 0;
+	// The room's reverb and the player's own effect (underwater and the like) for the filter's players.
+	virtual void SetRoomType(IRecipientFilter& filter, int roomType) = 0;
+	virtual void SetPlayerDSP(IRecipientFilter& filter, int dspType, bool fastReset) = 0;
 
 protected:
 	~IEngineSound() = default;

@@ -131,11 +131,15 @@ protected:
 	~IMesh() = default;
 };
 
-// What the graphics hardware can do. The client binds it at start-up and asks
-// it nothing so far.
+// What the graphics hardware can do. The client binds it at start-up; ropes ask
+// it whether their smoothing pass costs too much fill rate.
 // Stand-in: waits for ViewDrawScene.
 class IMaterialSystemHardwareConfig
 {
+public:
+	// True on hardware that should skip extra translucent passes.
+	virtual bool LimitsFillRate() const = 0;
+
 protected:
 	~IMaterialSystemHardwareConfig() = default;
 };

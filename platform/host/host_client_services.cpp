@@ -238,6 +238,7 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 	draw.origin = origin;
 	draw.angles = angles;
 	draw.translucent = translucent;
+	draw.blend = blend;
 	brushDraws.push_back(draw);
 }
 

@@ -81,6 +81,21 @@ public:
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
 	// A frustum of 90 degrees each way along the view angles from the view origin.
 	bool CullBox(const Vector& mins, const Vector& maxs) override;
+	// Kept for tests: the occlusion limits, each occluder's switch, the level's prop fade range.
+	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
+	{
+		m_occlusionParameters[0] = maxOccludeeArea;
+		m_occlusionParameters[1] = minOccluderArea;
+	}
+	void ActivateOccluder(int occluderIndex, bool active) override { m_occluders[occluderIndex] = active; }
+	void SetLevelScreenFadeRange(float minWidth, float maxWidth) override
+	{
+		m_screenFadeRange[0] = minWidth;
+		m_screenFadeRange[1] = maxWidth;
+	}
+	float m_occlusionParameters[2] = {0.0f, 0.0f};
+	std::map<int, bool> m_occluders;
+	float m_screenFadeRange[2] = {0.0f, 0.0f};
 	// From the server engine's sentence list when one is given.
 	int SentenceIndexFromName(const char* name) override;
 	IEngineServer* m_sentences = nullptr;
@@ -175,6 +190,7 @@ struct CHostBrushDraw
 	Vector origin;
 	QAngle angles;
 	bool translucent = false;
+	float blend = 1.0f;
 };
 
 // The drawing services the client binds but does not call.

@@ -104,7 +104,10 @@ public:
 	// The material of a name as found last, or null.
 	IMaterial* Peek(const char* name) const;
 
+	bool LimitsFillRate() const override { return m_limitsFillRate; }
+
 	bool m_offerHardwareConfig = true;
+	bool m_limitsFillRate = false;
 	int m_cacheCalls = 0;
 	int m_binds = 0;
 	int m_screenWide = 640;

@@ -429,6 +429,20 @@ public:
 	float GetDistGainFromSoundLevel(int soundLevel, float distance) override;
 	// "ambient WAVE (ENTRY) vol=V pitch=P flags=F"; the log's line is "ambient WAVE".
 	void EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float soundTime) override;
+	// "dsp room=N" and "dsp player=N fast=0|1"; the log's lines are "dsp room N", "dsp player N".
+	void SetRoomType(IRecipientFilter& filter, int roomType) override;
+	void SetPlayerDSP(IRecipientFilter& filter, int dspType, bool fastReset) override;
+
+	// One ambient play (or stop, flag 4), as a test reads it.
+	struct Ambient
+	{
+		int tick;
+		std::string wave;
+		float volume;
+		int pitch;
+		int flags;
+	};
+	std::vector<Ambient> m_ambients;
 
 	// One play through the filter form, as a test reads it.
 	struct Play

@@ -448,6 +448,8 @@ void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pi
 {
 	const char* wave = sample ? sample : "";
 	m_log.push_back(std::string("ambient ") + wave);
+	if (m_record && m_ambients.size() < 65536)
+		m_ambients.push_back({m_tick ? *m_tick : 0, wave, volume, pitch, flags});
 	if (!m_print)
 		return;
 	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
@@ -455,6 +457,18 @@ void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pi
 	snprintf(text, sizeof(text), "ambient %s (%s) vol=%.2f pitch=%d flags=%d", wave, entry[0] ? entry : "raw", volume,
 			 pitch, flags);
 	Print(text);
+}
+
+void CHostEngineSound::SetRoomType(IRecipientFilter&, int roomType)
+{
+	m_log.push_back("dsp room " + std::to_string(roomType));
+	Print("dsp room=" + std::to_string(roomType));
+}
+
+void CHostEngineSound::SetPlayerDSP(IRecipientFilter&, int dspType, bool fastReset)
+{
+	m_log.push_back("dsp player " + std::to_string(dspType));
+	Print("dsp player=" + std::to_string(dspType) + " fast=" + (fastReset ? "1" : "0"));
 }
 
 void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, const char* sample, float volume,

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "brodel1/math/mathlib.h"
-#include "server/world/ropephysics.h"
+#include "shared/physics/ropephysics.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/usermessages.h"
-#include "server/world/ropephysics.h"
+#include "shared/physics/ropephysics.h"
 
 namespace
 {

@@ -25,7 +25,7 @@
 #include "server/world/keyframe_interp.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/rope.h"
-#include "server/world/ropephysics.h"
+#include "shared/physics/ropephysics.h"
 
 namespace
 {

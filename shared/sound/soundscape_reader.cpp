@@ -36,7 +36,8 @@ bool ReadText(IFileSystem* fileSystem, const char* path, const char* pathID, std
 }
 } // namespace
 
-bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files)
+bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files,
+							 const char* owner)
 {
 	KeyValuesTree manifest("SoundscapeManifest");
 	if (!manifest.root || !manifest.root->LoadFromBuffer(manifestPath, text ? text : ""))
@@ -45,8 +46,8 @@ bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::ve
 	{
 		if (strcasecmp(key->GetNameString(), "file") != 0)
 		{
-			Warning("CSoundscapeSystem::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n",
-					manifestPath, key->GetNameString());
+			Warning("%s::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n", owner, manifestPath,
+					key->GetNameString());
 			continue;
 		}
 		files.emplace_back(key->GetString());
@@ -71,7 +72,8 @@ void SoundscapeFileNames(const char* path, const char* text, bool developer, std
 	}
 }
 
-bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names)
+bool ReadSoundscapeFileTexts(IFileSystem* fileSystem, const char* mapName, const char* owner,
+							 std::vector<SoundscapeFileText>& files)
 {
 	std::string mapFile;
 	if (mapName && mapName[0])
@@ -81,19 +83,29 @@ bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool develope
 		mapFile = path;
 	}
 	std::string text;
-	std::vector<std::string> files;
+	std::vector<std::string> paths;
 	if (!ReadText(fileSystem, kSoundscapeManifest, "GAME", text) ||
-		!SoundscapeManifestFiles(kSoundscapeManifest, text.c_str(), files))
+		!SoundscapeManifestFiles(kSoundscapeManifest, text.c_str(), paths, owner))
 		return false;
 	bool mapFilePending = !mapFile.empty();
-	for (const std::string& path : files)
+	for (const std::string& path : paths)
 	{
 		if (ReadText(fileSystem, path.c_str(), nullptr, text))
-			SoundscapeFileNames(path.c_str(), text.c_str(), developer, names);
+			files.push_back({path, text});
 		if (mapFilePending && !strcasecmp(path.c_str(), mapFile.c_str()))
 			mapFilePending = false;
 	}
 	if (mapFilePending && fileSystem->FileExists(mapFile.c_str()) && ReadText(fileSystem, mapFile.c_str(), nullptr, text))
-		SoundscapeFileNames(mapFile.c_str(), text.c_str(), developer, names);
+		files.push_back({mapFile, text});
+	return true;
+}
+
+bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names)
+{
+	std::vector<SoundscapeFileText> files;
+	if (!ReadSoundscapeFileTexts(fileSystem, mapName, "CSoundscapeSystem", files))
+		return false;
+	for (const SoundscapeFileText& file : files)
+		SoundscapeFileNames(file.path.c_str(), file.text.c_str(), developer, names);
 	return true;
 }

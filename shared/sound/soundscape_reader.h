@@ -11,8 +11,9 @@ class IFileSystem;
 constexpr char kSoundscapeManifest[] = "scripts/soundscapes_manifest.txt";
 
 // The files the manifest text names, in order; a key not named "file" warns
-// and is skipped.
-bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files);
+// (in the owner's name) and is skipped.
+bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files,
+							 const char* owner = "CSoundscapeSystem");
 // Appends the soundscapes of one file's text (its top-level keys that have
 // sub-keys), in order; with developer on, a name holding "{" is reported with
 // the name before it.
@@ -21,3 +22,14 @@ void SoundscapeFileNames(const char* path, const char* text, bool developer, std
 // ("scripts/soundscapes_MAP.txt", read last and only when the manifest does not
 // list it and it exists). False, with nothing read, when the manifest cannot be read.
 bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names);
+
+struct SoundscapeFileText
+{
+	std::string path;
+	std::string text;
+};
+// The texts of the files the soundscapes come from, in that order: the
+// manifest's, then the map's own (a file that cannot be read is left out).
+// False, with nothing read, when the manifest cannot be read.
+bool ReadSoundscapeFileTexts(IFileSystem* fileSystem, const char* mapName, const char* owner,
+							 std::vector<SoundscapeFileText>& files);

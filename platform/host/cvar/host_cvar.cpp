@@ -38,6 +38,11 @@ CHostCvar::CHostCvar()
 		m_violence.emplace_back(new ConVar(name, "1", FCVAR_UNLINKED));
 		RegisterConCommandBase(m_violence.back().get());
 	}
+	// The sound system's mix and room-effect volume, which the client's soundscapes set by name.
+	m_violence.emplace_back(new ConVar("snd_soundmixer", "Default_Mix", FCVAR_UNLINKED));
+	RegisterConCommandBase(m_violence.back().get());
+	m_violence.emplace_back(new ConVar("dsp_volume", "1.0", FCVAR_UNLINKED));
+	RegisterConCommandBase(m_violence.back().get());
 	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))

@@ -62,6 +62,7 @@ private:
 	std::unique_ptr<ConVar> m_cheats;
 	std::unique_ptr<ConVar> m_deathmatch;
 	std::unique_ptr<ConVar> m_coop;
+	// The engine settings the game reads by name: gore, the sound mix and the room effect's volume.
 	std::vector<std::unique_ptr<ConVar>> m_violence;
 };
 

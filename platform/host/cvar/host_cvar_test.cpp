@@ -73,8 +73,9 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 		registry.RegisterConCommandBase(cmd.get()); // the same base twice: ignored
 	}
 	EXPECT_EQ(registry.Count(),
-			  11); // with the host's own "developer", "sv_cheats", "deathmatch", "coop" and four gore settings
-	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "violence_agibs",
+			  13); // with the host's own "developer", "sv_cheats", "deathmatch", "coop", four gore and two sound settings
+	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "dsp_volume",
+															  "snd_soundmixer", "violence_agibs",
 															  "violence_hgibs", "violence_ablood", "violence_hblood",
 															  "coop", "deathmatch", "sv_cheats", "developer"}));
 
@@ -105,8 +106,9 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 	registry.UnregisterFlagged(0x8);
 	EXPECT_EQ(registry.FindVar("t_host_a"), nullptr);
 	EXPECT_EQ(ChainNames(registry),
-			  (std::vector<std::string>{"violence_agibs", "violence_hgibs", "violence_ablood", "violence_hblood",
-										"coop", "deathmatch", "sv_cheats", "developer"}));
+			  (std::vector<std::string>{"dsp_volume", "snd_soundmixer", "violence_agibs", "violence_hgibs",
+										"violence_ablood", "violence_hblood", "coop", "deathmatch", "sv_cheats",
+										"developer"}));
 }
 
 TEST(HostCvar, OfferedValues)

@@ -1,5 +1,5 @@
 #pragma once
-// The server's rope simulation: a chain of point masses joined by springs that
+// The rope simulation both libraries run: a chain of point masses joined by springs that
 // only resist stretching, moved by the shared fixed-step integrator; and the
 // hanging rope that finds the slack making a rope sag a wanted distance.
 #include "shared/physics/simple_physics.h"
@@ -27,6 +27,7 @@ public:
 	int NumSprings() const { return m_nodeCount > 1 ? m_nodeCount - 1 : 0; }
 	int NumNodes() const { return m_nodeCount; }
 	SimpleNode_t* GetNodes() { return m_nodes; }
+	const SimpleNode_t* GetNodes() const { return m_nodes; }
 	SimpleNode_t& GetNode(int index) { return m_nodes[index]; }
 
 	void Restart();

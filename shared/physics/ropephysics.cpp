@@ -1,4 +1,4 @@
-#include "server/world/ropephysics.h"
+#include "shared/physics/ropephysics.h"
 
 #include <cmath>
 

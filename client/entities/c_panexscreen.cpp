@@ -1,0 +1,431 @@
+#include "client/entities/c_panexscreen.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/effects/meshbuilder.h"
+#include "client/entry/client_util.h"
+#include "client/view/clienteffectprecachesystem.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/game_layer/qv_textfileparser.h"
+#include "client/panex/clientpanex.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/clientthinklist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/material_system.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/engine/panex/iinputinternal.h"
+
+C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
+
+QV_CLIENT_CLASS_IMPL(C_PanexScreen, DT_PanexScreen, CPanexScreen);
+EXTERN_RECV_TABLE(DT_BaseEntity);
+RECV_TABLE_BEGIN(C_PanexScreen, DT_PanexScreen)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flWidth)),
+	RecvPropFloat(RECV_MEMBER(m_flHeight)), RecvPropInt(RECV_MEMBER(m_nAttachmentIndex)),
+	RecvPropInt(RECV_MEMBER(m_nPanelName)), RecvPropInt(RECV_MEMBER(m_fScreenFlags)),
+	RecvPropInt(RECV_MEMBER(m_nOverlayMaterial)),
+RECV_TABLE_END()
+
+namespace
+{
+constexpr float kLookReach = 160.0f;
+constexpr float kScreenReach = 80.0f;
+constexpr int kPrimaryButton = 0x1;
+constexpr int kSecondaryButton = 0x800;
+constexpr int kMouseLeft = 0;
+constexpr int kMouseRight = 1;
+constexpr char kPanexTextures[] = "PANEX textures";
+
+const char* TableString(const char* table, int index)
+{
+	INetworkStringTable* strings = networkstringtable ? networkstringtable->FindTable(table) : nullptr;
+	if (!strings || index < 0 || index >= strings->GetNumStrings())
+		return nullptr;
+	return strings->GetString(index);
+}
+
+// The screen panel types by name, as the panel meta-class registry will hold them once
+// "scripts/panex_screens.txt" is read: none is known, so no panel is made.
+// Stand-in: waits for CPanelMetaClassMgrImp.
+panex::Panel* CreatePanelOfType(const char* typeName, PanexScreenInitData_t*)
+{
+	DevMsg(2, "in-world panel type \"%s\": no panel types are registered\n", typeName ? typeName : "");
+	return nullptr;
+}
+
+// u runs from the first corner toward the second, v toward the third, t along the ray; false when the
+// ray runs parallel to the plane or meets it outside its length.
+bool RayParallelogramIntersect(const Vector& start, const Vector& delta, const Vector& first, const Vector& second,
+							   const Vector& third, float* u, float* v, float* t)
+{
+	const Vector a = second - first, b = third - first;
+	const Vector p = CrossProduct(delta, b);
+	const float det = DotProduct(a, p);
+	if (fabsf(det) < 1e-6f)
+		return false;
+	const Vector offset = start - first;
+	const Vector q = CrossProduct(offset, a);
+	*u = DotProduct(offset, p) / det;
+	*v = DotProduct(delta, q) / det;
+	*t = DotProduct(b, q) / det;
+	constexpr float kSlack = 1e-3f;
+	return *t >= -kSlack && *t <= 1.0f + kSlack;
+}
+
+// Layout files by name, loaded once and kept until flushed.
+std::map<std::string, KeyValues*>& ResourceCache()
+{
+	static std::map<std::string, KeyValues*> cache;
+	return cache;
+}
+
+KeyValues* CachedResourceFile(const char* name)
+{
+	std::string key(name);
+	for (char& c : key)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	auto found = ResourceCache().find(key);
+	if (found != ResourceCache().end())
+		return found->second;
+	KeyValues* layout = new KeyValues(name);
+	if (!layout->LoadFromFile(filesystem, name))
+	{
+		layout->deleteThis();
+		return nullptr;
+	}
+	ResourceCache()[key] = layout;
+	return layout;
+}
+} // namespace
+
+C_PanexScreen::C_PanexScreen()
+{
+	m_pNextScreen = s_pFirst;
+	s_pFirst = this;
+	if (materials)
+	{
+		m_WriteZMaterial = materials->FindMaterial("engine/writez", kPanexTextures);
+		m_WriteZMaterial->IncrementReferenceCount();
+		m_OverlayMaterial = m_WriteZMaterial;
+		m_OverlayMaterial->IncrementReferenceCount();
+	}
+}
+
+C_PanexScreen::~C_PanexScreen()
+{
+	for (C_PanexScreen** link = &s_pFirst; *link; link = &(*link)->m_pNextScreen)
+	{
+		if (*link == this)
+		{
+			*link = m_pNextScreen;
+			break;
+		}
+	}
+	ReleasePanel();
+	if (m_OverlayMaterial)
+		m_OverlayMaterial->DecrementReferenceCount();
+	if (m_WriteZMaterial)
+		m_WriteZMaterial->DecrementReferenceCount();
+}
+
+void C_PanexScreen::ReleasePanel()
+{
+	if (m_pPanel)
+		m_pPanel->MarkForDeletion();
+	m_pPanel = nullptr;
+}
+
+void C_PanexScreen::PreDataUpdate(DataUpdateType_t updateType)
+{
+	C_BaseEntity::PreDataUpdate(updateType);
+	m_nOldPanelName = m_nPanelName;
+	m_nOldOverlayMaterial = m_nOverlayMaterial;
+}
+
+void C_PanexScreen::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (updateType == DATA_UPDATE_CREATED || m_nPanelName != m_nOldPanelName)
+	{
+		CreateScreenPanel(TableString("PanexScreen", m_nPanelName));
+		m_nButtonState = 0;
+	}
+	if (m_nOverlayMaterial != m_nOldOverlayMaterial && materials)
+	{
+		if (m_OverlayMaterial)
+			m_OverlayMaterial->DecrementReferenceCount();
+		const char* name = TableString("Materials", m_nOverlayMaterial);
+		m_OverlayMaterial = name ? materials->FindMaterial(name, kPanexTextures) : m_WriteZMaterial;
+		if (m_OverlayMaterial)
+			m_OverlayMaterial->IncrementReferenceCount();
+	}
+}
+
+void C_PanexScreen::CreateScreenPanel(const char* typeName)
+{
+	ReleasePanel();
+	PanexScreenInitData_t init;
+	init.m_pEntity = this;
+	// The type name comes from the server: one the registry lacks makes nothing.
+	SetScreenPanel(typeName && typeName[0] ? CreatePanelOfType(typeName, &init) : nullptr);
+}
+
+void C_PanexScreen::SetScreenPanel(panex::Panel* panel)
+{
+	if (panel != m_pPanel)
+		ReleasePanel();
+	m_pPanel = panel;
+	if (m_pPanel)
+		m_pPanel->GetSize(m_nPixelWidth, m_nPixelHeight);
+	else
+		m_nPixelWidth = m_nPixelHeight = 0;
+}
+
+// --- geometry ------------------------------------------------------------------------------
+
+void C_PanexScreen::ComputeEdges(Vector* upperLeft, Vector* upperRight, Vector* lowerLeft)
+{
+	Vector forward, right, up;
+	AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
+	// Up the screen is the entity's left.
+	const Vector yAxis = right * -1.0f;
+	*lowerLeft = GetAbsOrigin();
+	*upperLeft = *lowerLeft + yAxis * m_flHeight;
+	*upperRight = *upperLeft + forward * m_flWidth;
+}
+
+bool C_PanexScreen::IntersectWithRay(const Ray& ray, float* u, float* v, float* t)
+{
+	Vector upperLeft, upperRight, lowerLeft;
+	ComputeEdges(&upperLeft, &upperRight, &lowerLeft);
+	return RayParallelogramIntersect(ray.m_vecStart, ray.m_vecDelta, upperLeft, upperRight, lowerLeft, u, v, t);
+}
+
+bool C_PanexScreen::IsBackfacing(const Vector& viewOrigin)
+{
+	Vector up;
+	AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
+	return DotProduct(GetAbsOrigin() - viewOrigin, up) > 0.0f;
+}
+
+bool C_PanexScreen::IsVisibleToTeam(int team)
+{
+	if (!IsVisibleOnlyToTeammates() || team <= 0)
+		return true;
+	C_BaseEntity* owner = ClientEntityList().GetBaseEntityFromHandle(GetOwnerEntityHandle());
+	return !owner || owner->m_iTeamNum == team;
+}
+
+// --- input ---------------------------------------------------------------------------------
+
+void C_PanexScreen::SetButtonState(int buttons)
+{
+	m_nOldButtonState = m_nButtonState;
+	m_nButtonState = buttons;
+	m_nButtonPressed = buttons & ~m_nOldButtonState;
+	m_nButtonReleased = m_nOldButtonState & ~buttons;
+}
+
+void C_PanexScreen::LoseFocus()
+{
+	m_bLoseThinkNextFrame = true;
+	m_nOldButtonState = 0;
+}
+
+void C_PanexScreen::ClientThink()
+{
+	C_BaseEntity::ClientThink();
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!m_pPanel || !player)
+		return;
+	Vector forward;
+	AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
+	Ray ray;
+	ray.Init(player->EyePosition(), player->EyePosition() + forward * 1000.0f);
+	float u = 0.0f, v = 0.0f, t = 0.0f;
+	if (!IntersectWithRay(ray, &u, &v, &t))
+		return;
+	if ((u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) && !m_bLoseThinkNextFrame)
+		return;
+	panex::IInputInternal* input = GetInputInternal();
+	if (!input)
+		return;
+	const int px = static_cast<int>(u * static_cast<float>(m_nPixelWidth) + 0.5f);
+	const int py = static_cast<int>(v * static_cast<float>(m_nPixelHeight) + 0.5f);
+	if (px != m_nOldPx || py != m_nOldPy)
+	{
+		input->InjectCursorPos(px, py);
+		m_nOldPx = px;
+		m_nOldPy = py;
+	}
+	if (m_nButtonPressed & kPrimaryButton)
+		input->InjectMousePressed(static_cast<panex::MouseCode>(kMouseLeft));
+	if (m_nButtonPressed & kSecondaryButton)
+		input->InjectMousePressed(static_cast<panex::MouseCode>(kMouseRight));
+	if ((m_nButtonReleased & kPrimaryButton) || m_bLoseThinkNextFrame)
+		input->InjectMouseReleased(static_cast<panex::MouseCode>(kMouseLeft));
+	if (m_nButtonReleased & kSecondaryButton)
+		input->InjectMouseReleased(static_cast<panex::MouseCode>(kMouseRight));
+	if (m_bLoseThinkNextFrame)
+	{
+		m_bLoseThinkNextFrame = false;
+		SetNextClientThink(CLIENT_THINK_NEVER);
+	}
+}
+
+int C_PanexScreen::DrawModel(int)
+{
+	if (!m_pPanel || !IsActive())
+		return 0;
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(MainViewOrigin()))
+		return 0;
+	ComputePanelToWorld();
+	// The surface cannot draw a panel into the world yet: the panel is laid out, not shown.
+	// Stand-in: waits for IMatSystemSurface::DrawPanelIn3DSpace.
+	if (!materials || !m_OverlayMaterial)
+		return 1;
+	// The overlay over the panel; the default writes depth only, so nothing behind shows through.
+	const Matrix3x4& m = m_PanelToWorld;
+	const float toWorld[16] = {m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
+							   m[2][0], m[2][1], m[2][2], m[2][3], 0.0f,	0.0f,	0.0f,	1.0f};
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PushMatrix();
+	materials->LoadMatrix(toWorld);
+	materials->Bind(m_OverlayMaterial, this);
+	CMeshBuilder quad;
+	quad.Begin(materials->DynamicMeshFor(false, nullptr, nullptr, m_OverlayMaterial), MATERIAL_QUADS, 1);
+	const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f},
+								 {m_flWidth, 0.0f, 1.0f, 0.0f},
+								 {m_flWidth, -m_flHeight, 1.0f, 1.0f},
+								 {0.0f, -m_flHeight, 0.0f, 1.0f}};
+	for (const auto& corner : corners)
+	{
+		quad.Position3f(corner[0], corner[1], 0.0f);
+		quad.TexCoord2f(0, corner[2], corner[3]);
+		quad.Color4ub(255, 255, 255, 255);
+		quad.AdvanceVertex();
+	}
+	quad.End(false, true);
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PopMatrix();
+	return 1;
+}
+
+void C_PanexScreen::ComputePanelToWorld()
+{
+	Vector upperLeft, upperRight, lowerLeft;
+	ComputeEdges(&upperLeft, &upperRight, &lowerLeft);
+	AnglesToMatrixWithPosition(GetAbsAngles(), upperLeft, m_PanelToWorld);
+}
+
+// The material the screens' overlays write depth with, held while effects are precached.
+CLIENTEFFECT_GROUP(PrecacheEffectPanexScreen, "engine/writez")
+
+void ActivateScreenInput(C_PanexScreen* screen)
+{
+	if (screen)
+		screen->SetNextClientThink(CLIENT_THINK_ALWAYS);
+}
+
+void DeactivateScreenInput(C_PanexScreen* screen)
+{
+	if (screen)
+		screen->LoseFocus();
+}
+
+void SetScreenButtonState(C_PanexScreen* screen, int buttons)
+{
+	if (screen)
+		screen->SetButtonState(buttons);
+}
+
+C_PanexScreen* FindNearbyScreen(const Vector& viewPosition, const QAngle& viewAngles, int team)
+{
+	Vector forward;
+	AnglesToForward(viewAngles, forward);
+	Ray look;
+	look.Init(viewPosition, viewPosition + forward * kLookReach);
+	C_PanexScreen* best = nullptr;
+	float bestDistance = 2.0f;
+	for (C_PanexScreen* screen = C_PanexScreen::First(); screen; screen = screen->Next())
+	{
+		// The screens the partition would find near the view: their box within reach.
+		Vector mins, maxs;
+		screen->WorldSpaceAABB(&mins, &maxs);
+		Vector nearest;
+		for (int axis = 0; axis < 3; ++axis)
+			nearest[axis] = fminf(fmaxf(viewPosition[axis], mins[axis]), maxs[axis]);
+		if ((nearest - viewPosition).Length() > kScreenReach)
+			continue;
+		if (screen->IsBackfacing(viewPosition) || !screen->IsActive() || !screen->AcceptsInput())
+			continue;
+		if (team >= 1 && !screen->IsVisibleToTeam(team))
+			continue;
+		Vector up;
+		AnglesToVectors(screen->GetAbsAngles(), nullptr, nullptr, &up);
+		const float infront = DotProduct(viewPosition - screen->GetAbsOrigin(), up);
+		if (infront < 0.0f || infront > kScreenReach)
+			continue;
+		float u = 0.0f, v = 0.0f, t = 0.0f;
+		if (!screen->IntersectWithRay(look, &u, &v, &t))
+			continue;
+		if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f || t >= bestDistance)
+			continue;
+		best = screen;
+		bestDistance = t;
+	}
+	return best;
+}
+
+// --- the screen's panel --------------------------------------------------------------------
+
+CPanexScreenPanel::CPanexScreenPanel(panex::Panel* parent, const char* panelName)
+	: panex::EditablePanel(parent, panelName)
+{
+}
+
+bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initData)
+{
+	const char* layout = keyValues ? keyValues->GetString("resfile", "") : "";
+	if (layout[0])
+	{
+		// The file name comes from the screen list: it stays inside the game folder.
+		KeyValues* settings = QVIsNameInsideFolder(layout) ? CachedResourceFile(layout) : nullptr;
+		if (!settings)
+		{
+			Warning("In-world panel layout \"%s\" does not load: the panel is not made\n", layout);
+			return false;
+		}
+		LoadControlSettings(layout, nullptr, settings);
+	}
+	const int wide = keyValues ? keyValues->GetInt("pixelswide", 240) : 240;
+	const int tall = keyValues ? keyValues->GetInt("pixelshigh", 160) : 160;
+	if (wide < 1 || tall < 1)
+		return false;
+	if (initData && initData->m_pEntity)
+	{
+		m_hEntity = initData->m_pEntity->GetRefEHandle();
+		if (auto* screen = dynamic_cast<C_PanexScreen*>(initData->m_pEntity))
+			screen->SetAcceptsInput(!keyValues || keyValues->GetInt("acceptsinput", 1) != 0);
+	}
+	else
+		m_hEntity = CHandleBase();
+	SetBounds(0, 0, wide, tall);
+	return true;
+}
+
+void FlushScreenResourceCache()
+{
+	for (auto& entry : ResourceCache())
+		entry.second->deleteThis();
+	ResourceCache().clear();
+}

@@ -1,0 +1,214 @@
+// In-world screens under the host: which screen a look finds, what a screen
+// panel needs to be made, and the button release a screen sends when it loses
+// the player's focus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entities/c_panexscreen.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/host/host_materials.h"
+#include "client/panex/toolkit.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/clientthinklist.h"
+#include "platform/engine/panex/iinput.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// Screens 64 wide and 48 high whose faces look down -x, toward a viewer standing at -x.
+class ClientScreens : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		for (C_BaseEntity* entity : m_entities)
+			entity->Release();
+	}
+	C_PanexScreen* Screen(float x, int flags = PANEX_SCREEN_ACTIVE)
+	{
+		auto* screen = new C_PanexScreen;
+		screen->InitializeAsClientEntity(nullptr);
+		screen->m_flWidth = 64.0f;
+		screen->m_flHeight = 48.0f;
+		screen->m_fScreenFlags = flags;
+		// Facing -x, turned on its side (its rows run up the world's z), its middle on the x axis.
+		const QAngle angles(90, 180, 0);
+		Vector forward, right, up;
+		AnglesToVectors(angles, &forward, &right, &up);
+		screen->SetAbsAngles(angles);
+		screen->SetAbsOrigin(Vector(x, 0, 0) - forward * 32.0f + right * 24.0f);
+		screen->CollisionProp()->m_vecMins = Vector(-64, -64, -64);
+		screen->CollisionProp()->m_vecMaxs = Vector(64, 64, 64);
+		m_entities.push_back(screen);
+		return screen;
+	}
+	C_BaseEntity* Owner(int team)
+	{
+		auto* owner = new C_BaseEntity;
+		owner->InitializeAsClientEntity(nullptr);
+		owner->m_iTeamNum = team;
+		m_entities.push_back(owner);
+		return owner;
+	}
+
+	std::vector<C_BaseEntity*> m_entities;
+};
+} // namespace
+
+TEST_F(ClientScreens, ALookFindsTheNearestUsableScreenInFront)
+{
+	ClientTestHost();
+	C_PanexScreen* screen = Screen(0.0f);
+	{
+		Vector up;
+		AnglesToVectors(screen->GetAbsAngles(), nullptr, nullptr, &up);
+		ASSERT_LT(up.x, -0.99f) << "the fixture's screen faces -x";
+	}
+	struct Row
+	{
+		Vector eye;
+		QAngle look;
+		int team;
+		bool found;
+		const char* what;
+	} rows[] = {
+		{Vector(-40, 0, 0), QAngle(0, 0, 0), 0, true, "straight at its middle"},
+		{Vector(-40, 0, 28), QAngle(0, 0, 0), 0, true, "near its lower edge"},
+		{Vector(-40, 0, 36), QAngle(0, 0, 0), 0, false, "past its lower edge"},
+		{Vector(-40, 40, 0), QAngle(0, 0, 0), 0, false, "past its side"},
+		{Vector(40, 0, 0), QAngle(0, 180, 0), 0, false, "from behind"},
+		{Vector(-90, 0, 0), QAngle(0, 0, 0), 0, false, "more than 80 units in front"},
+		{Vector(-40, 0, 0), QAngle(0, 180, 0), 0, false, "looking away"},
+	};
+	for (const Row& row : rows)
+		EXPECT_EQ(FindNearbyScreen(row.eye, row.look, row.team) == screen, row.found) << row.what;
+
+	// Only the owner's team finds a team screen; without an owner every team does.
+	screen->m_fScreenFlags |= PANEX_SCREEN_VISIBLE_TO_TEAMMATES;
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 2), screen) << "no owner";
+	screen->m_hOwnerEntity = Owner(3)->GetRefEHandle();
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 2), nullptr);
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 3), screen);
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 0), screen) << "no team asks nothing";
+
+	// An inactive screen, or one that takes no input, is passed over.
+	screen->m_fScreenFlags &= ~PANEX_SCREEN_ACTIVE;
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 3), nullptr);
+}
+
+TEST_F(ClientScreens, OfTwoOverlappingScreensTheNearerWins)
+{
+	ClientTestHost();
+	C_PanexScreen* far = Screen(10.0f);
+	C_PanexScreen* near = Screen(0.0f);
+	C_PanexScreen* farther = Screen(20.0f);
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 0), near);
+	near->SetAcceptsInput(false);
+	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 0), far);
+	(void)farther;
+}
+
+TEST_F(ClientScreens, APanelTypeNeedsASizeAndItsLayoutFile)
+{
+	ClientTestHost();
+	C_PanexScreen* screen = Screen(0.0f);
+	struct Row
+	{
+		const char* keys;
+		bool made;
+		bool acceptsInput;
+	} rows[] = {
+		{"\"type\" \"panex_screen_panel\"", true, true},
+		{"\"pixelswide\" \"0\"", false, true},
+		{"\"pixelshigh\" \"-4\"", false, true},
+		{"\"acceptsinput\" \"0\"", true, false},
+		{"\"resfile\" \"resource/no_such_screen.res\"", false, true},
+		{"\"resfile\" \"../outside.res\"", false, true},
+	};
+	for (const Row& row : rows)
+	{
+		screen->SetAcceptsInput(true);
+		KeyValues* keys = new KeyValues("screen");
+		keys->LoadFromBuffer("test", (std::string("\"screen\" { ") + row.keys + " }").c_str());
+		auto* panel = new CPanexScreenPanel(nullptr, "screen");
+		PanexScreenInitData_t init;
+		init.m_pEntity = screen;
+		qv::LogCapture log;
+		EXPECT_EQ(panel->Init(keys, &init), row.made) << row.keys;
+		EXPECT_EQ(screen->AcceptsInput(), row.acceptsInput) << row.keys;
+		if (row.made)
+		{
+			int wide = 0, tall = 0;
+			panel->GetSize(wide, tall);
+			EXPECT_EQ(wide, 240);
+			EXPECT_EQ(tall, 160);
+			EXPECT_EQ(panel->m_hEntity.ToInt(), screen->GetRefEHandle().ToInt());
+		}
+		delete panel;
+		keys->deleteThis();
+	}
+	FlushScreenResourceCache();
+}
+
+TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	host.RunTicks(2);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	player->SetEyeAngles(QAngle(0, 0, 0));
+	const Vector eye = player->EyePosition();
+	C_PanexScreen* screen = Screen(0.0f);
+	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
+	auto* panel = new CPanexScreenPanel(nullptr, "screen");
+	KeyValues* keys = new KeyValues("screen");
+	ASSERT_TRUE(panel->Init(keys, nullptr));
+	keys->deleteThis();
+	screen->SetScreenPanel(panel);
+	EXPECT_EQ(screen->m_nPixelWidth, 240);
+
+	ActivateScreenInput(screen);
+	SetScreenButtonState(screen, 0x1);
+	screen->ClientThink();
+	EXPECT_TRUE(panex::GetInput()->IsMouseDown(static_cast<panex::MouseCode>(0))) << "pressed";
+	EXPECT_EQ(screen->m_nOldPx, 120) << "the middle of the panel";
+	EXPECT_EQ(screen->m_nOldPy, 80);
+
+	// Drawn, its overlay quad covers the rectangle exactly.
+	SetMainViewOrigin(eye);
+	CHostMaterialSystem& record = host.Materials();
+	record.BeginFrame(record.Frame() + 1);
+	EXPECT_EQ(screen->DrawModel(1), 1);
+	ASSERT_EQ(record.Draws().size(), 1u);
+	const HostMeshDraw& overlay = record.Draws()[0];
+	EXPECT_EQ(overlay.material, "engine/writez");
+	ASSERT_EQ(overlay.vertices.size(), 4u);
+	Vector upperLeft, upperRight, lowerLeft;
+	screen->ComputeEdges(&upperLeft, &upperRight, &lowerLeft);
+	const Vector corners[4] = {upperLeft, upperRight, upperRight + (lowerLeft - upperLeft), lowerLeft};
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NEAR((overlay.vertices[i].position - corners[i]).Length(), 0.0f, 1e-3f) << "corner " << i;
+	// From behind it draws nothing.
+	SetMainViewOrigin(eye + Vector(60, 0, 0));
+	EXPECT_EQ(screen->DrawModel(1), 0);
+
+	SetScreenButtonState(screen, 0x1);
+	DeactivateScreenInput(screen);
+	screen->ClientThink();
+	EXPECT_FALSE(panex::GetInput()->IsMouseDown(static_cast<panex::MouseCode>(0))) << "released on losing focus";
+	EXPECT_FALSE(screen->m_bLoseThinkNextFrame);
+	const unsigned short think = screen->GetThinkHandle();
+	EXPECT_TRUE(think == 0xFFFF || ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_NEVER) << "thinking stops";
+	screen->SetScreenPanel(nullptr);
+	// The level's end takes its entities along: these go first.
+	TearDown();
+	m_entities.clear();
+}
