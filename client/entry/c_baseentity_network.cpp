@@ -103,7 +103,7 @@ RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTime
 	RecvPropVector(RECV_MEMBER_NAMED(m_vecNetworkOrigin, m_vecOrigin)),
 	RecvPropVector(RECV_MEMBER_NAMED(m_angNetworkAngles, m_angRotation)), RecvPropInt(RECV_MEMBER(m_nModelIndex)),
 	RecvPropInt(RECV_MEMBER(m_fEffects), 0, RecvProxy_Effects), RecvPropInt(RECV_MEMBER(m_nRenderMode)),
-	RecvPropInt(RECV_MEMBER(m_nRenderFX)), RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32),
+	RecvPropInt(RECV_MEMBER(m_nRenderFX)), RecvPropInt(RECV_MEMBER(m_clrRender)),
 	RecvPropInt(RECV_MEMBER(m_iTeamNum)), RecvPropInt(RECV_MEMBER(m_CollisionGroup)), RecvPropFloat(RECV_MEMBER(m_flElasticity)),
 	RecvPropFloat(RECV_MEMBER(m_flShadowCastDistance)), RecvPropEHandle(RECV_MEMBER(m_hOwnerEntity), RecvProxy_IntToEHandle),
 	RecvPropEHandle(RECV_MEMBER(m_hEffectEntity), RecvProxy_IntToEHandle),
