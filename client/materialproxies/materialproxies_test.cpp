@@ -1,0 +1,213 @@
+// Material proxies as the host's material system drives them: made by name
+// from a material file's "Proxies" block, started once with their keys and
+// bound at a time the test sets on the client's clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "brodel1/interface/interface.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/engine_client.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_materials.h"
+
+namespace
+{
+class MaterialProxiesTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_folder = ::testing::TempDir() + "proxies_game_" +
+				   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		ASSERT_EQ(std::system(("mkdir -p " + m_folder + "/materials/demo").c_str()), 0);
+		HostFileSystem().RemoveAllSearchPaths();
+		HostFileSystem().AddSearchPath(m_folder.c_str(), "GAME");
+		m_materials.reset(new CHostMaterialSystem);
+		m_materials->SetProxyFactory(CreateInterface);
+		g_engineGlobals = &m_globals;
+	}
+	void TearDown() override
+	{
+		m_materials.reset();
+		g_engineGlobals = nullptr;
+		HostFileSystem().RemoveAllSearchPaths();
+	}
+	// A material of those variables and proxies, bound once at that time.
+	IMaterial* Bind(const std::string& name, const std::string& variables, const std::string& proxies, float time,
+					void* bindArg = nullptr)
+	{
+		std::ofstream(m_folder + "/materials/demo/" + name + ".vmt")
+			<< "\"Generic\"\n{\n" << variables << "\n\"Proxies\"\n{\n" << proxies << "\n}\n}\n";
+		IMaterial* material = m_materials->FindMaterial(("demo/" + name).c_str(), "Other textures");
+		m_globals.curtime = time;
+		m_materials->Bind(material, bindArg);
+		return material;
+	}
+	static IMaterialVar* Var(IMaterial* material, const char* name)
+	{
+		bool found = false;
+		return material->FindVar(name, &found, false);
+	}
+	static void Transform(IMaterialVar* var, float x, float y, float out[2])
+	{
+		float m[16];
+		var->GetMatrixValue(m);
+		out[0] = m[0] * x + m[1] * y + m[3];
+		out[1] = m[4] * x + m[5] * y + m[7];
+	}
+
+	std::string m_folder;
+	std::unique_ptr<CHostMaterialSystem> m_materials;
+	ClientGlobals m_globals;
+};
+
+struct ProxyCase
+{
+	const char* what;
+	const char* variables;
+	const char* proxies;
+	float time;
+	int proxiesBound;
+	const char* check; // the variable read back
+	int components; // 0: its float value, otherwise that many vector components
+	float expect[4];
+};
+
+const ProxyCase kProxyCases[] = {
+	// Inputs: constants, variables and their components.
+	{"a bracketed input reads that component", R"("$v" "[1 2 3]" "$r" "0.0")",
+	 R"("LinearRamp" { "rate" "$v[2]" "resultVar" "$r" })", 1.0f, 1, "$r", 0, {3}},
+	{"an index beyond the vector reads 0", R"("$v" "[1 2 3]" "$r" "5.0")",
+	 R"("LinearRamp" { "rate" "$v[7]" "initialValue" "1" "resultVar" "$r" })", 1.0f, 1, "$r", 0, {1}},
+	{"a text that begins as a number is that number", R"("$r" "0.0")",
+	 R"("LinearRamp" { "rate" "2x" "resultVar" "$r" })", 1.0f, 1, "$r", 0, {2}},
+	{"a plain number is a constant", R"("$r" "0.0")", R"("LinearRamp" { "rate" "0.5" "resultVar" "$r" })", 3.0f, 1,
+	 "$r", 0, {1.5f}},
+	{"a bracketed index that is no number reads component 0", R"("$v" "[4 5 6]" "$r" "0.0")",
+	 R"("LinearRamp" { "rate" "$v[x]" "resultVar" "$r" })", 1.0f, 1, "$r", 0, {4}},
+	{"an input naming a missing variable fails Init", R"("$r" "7.0")",
+	 R"("LinearRamp" { "rate" "$nothing" "resultVar" "$r" })", 1.0f, 0, "$r", 0, {7}},
+	// Results.
+	{"a result component changes only that component", R"("$vec" "[1 2 3]")",
+	 R"("LinearRamp" { "rate" "0" "initialValue" "9" "resultVar" "$vec[1]" })", 1.0f, 1, "$vec", 3, {1, 9, 3}},
+	{"a whole vector result takes the value in every component", R"("$vec" "[1 2 3]")",
+	 R"("LinearRamp" { "rate" "0" "initialValue" "9" "resultVar" "$vec" })", 1.0f, 1, "$vec", 3, {9, 9, 9}},
+	{"a result component beyond the vector writes nothing", R"("$vec" "[1 2 3]")",
+	 R"("LinearRamp" { "rate" "0" "initialValue" "9" "resultVar" "$vec[3]" })", 1.0f, 1, "$vec", 3, {1, 2, 3}},
+	{"an undefined result takes a vector source's kind", R"("$a" "[1 2 3]" "$b" "[1 1 1]" "$r" "")",
+	 R"("Add" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 3, {2, 3, 4}},
+	{"srcVar2 empty counts as absent", R"("$a" "1.5" "$r" "0.0")",
+	 R"("Equals" { "srcVar1" "$a" "srcVar2" "" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {1.5f}},
+	{"Add without srcVar2 is never bound", R"("$a" "1.5" "$r" "0.0")",
+	 R"("Add" { "srcVar1" "$a" "srcVar2" "" "resultVar" "$r" })", 0.0f, 0, "$r", 0, {0}},
+	{"a missing resultVar fails Init", R"("$a" "1.5")", R"("Equals" { "srcVar1" "$a" })", 0.0f, 0, "$a", 0, {1.5f}},
+	{"an unknown proxy is skipped, the rest bind", R"("$r" "0.0")",
+	 R"("NoSuchProxy" { } "LinearRamp" { "rate" "1" "resultVar" "$r" })", 2.0f, 1, "$r", 0, {2}},
+	// Arithmetic.
+	{"Subtract", R"("$a" "5.5" "$b" "2.0" "$r" "0.0")",
+	 R"("Subtract" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {3.5f}},
+	{"Multiply of vectors", R"("$a" "[1 2]" "$b" "[3 4]" "$r" "[0 0]")",
+	 R"("Multiply" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 2, {3, 8}},
+	{"Divide 6 by 0 gives 6", R"("$a" "6.0" "$b" "0.0" "$r" "0.0")",
+	 R"("Divide" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {6}},
+	{"integer Divide 6 by 0 gives 6", R"("$a" "6" "$b" "0" "$r" "1")",
+	 R"("Divide" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {6}},
+	{"integer Divide 7 by 2 gives 3", R"("$a" "7" "$b" "2" "$r" "1")",
+	 R"("Divide" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {3}},
+	{"vector Divide passes components over 0", R"("$a" "[6 8]" "$b" "[0 2]" "$r" "[0 0]")",
+	 R"("Divide" { "srcVar1" "$a" "srcVar2" "$b" "resultVar" "$r" })", 0.0f, 1, "$r", 2, {6, 4}},
+	{"Clamp with swapped bounds clamps to 0..1", R"("$a" "5.0" "$r" "0.0")",
+	 R"("Clamp" { "srcVar1" "$a" "min" "1" "max" "0" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {1}},
+	{"integer Clamp below 0.7 gives 0", R"("$a" "-5" "$r" "1")",
+	 R"("Clamp" { "srcVar1" "$a" "min" "0.7" "max" "3.9" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {0}},
+	{"integer Clamp above 3.9 gives 3", R"("$a" "10" "$r" "1")",
+	 R"("Clamp" { "srcVar1" "$a" "min" "0.7" "max" "3.9" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {3}},
+	{"Frac of -0.25 stays", R"("$a" "-0.25" "$r" "0.0")", R"("Frac" { "srcVar1" "$a" "resultVar" "$r" })", 0.0f, 1,
+	 "$r", 0, {-0.25f}},
+	{"Frac of 2.75", R"("$a" "2.75" "$r" "0.0")", R"("Frac" { "srcVar1" "$a" "resultVar" "$r" })", 0.0f, 1, "$r", 0,
+	 {0.75f}},
+	{"Abs", R"("$a" "-3.5" "$r" "0.0")", R"("Abs" { "srcVar1" "$a" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {3.5f}},
+	{"LessOrEqual with equal sources picks lessEqualVar", R"("$a" "2.0" "$le" "10.0" "$gt" "20.0" "$r" "0.0")",
+	 R"("LessOrEqual" { "lessEqualVar" "$le" "greaterVar" "$gt" "srcVar1" "$a" "srcVar2" "$a" "resultVar" "$r" })",
+	 0.0f, 1, "$r", 0, {10}},
+	{"Exponential", R"("$a" "0.0" "$r" "0.0")",
+	 R"("Exponential" { "srcVar1" "$a" "scale" "2" "offset" "1" "maxVal" "5" "resultVar" "$r" })", 0.0f, 1, "$r", 0,
+	 {5}},
+	// Waveforms.
+	{"Sine with period 0 acts as period 1", R"("$r" "0.0")",
+	 R"("Sine" { "sinePeriod" "0" "sineMin" "0" "sineMax" "1" "resultVar" "$r" })", 0.25f, 1, "$r", 0, {1}},
+	{"Sine at its time offset is the middle", R"("$r" "0.0")",
+	 R"("Sine" { "sinePeriod" "4" "sineMin" "2" "sineMax" "6" "timeOffset" "3" "resultVar" "$r" })", 3.0f, 1, "$r",
+	 0, {4}},
+	{"LinearRamp", R"("$r" "0.0")", R"("LinearRamp" { "rate" "2" "initialValue" "1" "resultVar" "$r" })", 1.5f, 1,
+	 "$r", 0, {4}},
+	{"GaussianNoise clamps to its bounds", R"("$r" "0.0")",
+	 R"("GaussianNoise" { "mean" "9" "minVal" "0" "maxVal" "1" "resultVar" "$r" })", 0.0f, 1, "$r", 0, {1}},
+	{"Empty and Dummy start and bind", R"("$r" "0.0")", R"("Empty" { } "Dummy" { })", 0.0f, 2, "$r", 0, {0}},
+};
+
+TEST_F(MaterialProxiesTest, ProxiesComputeTheirResultsOnBind)
+{
+	int index = 0;
+	for (const ProxyCase& c : kProxyCases)
+	{
+		SCOPED_TRACE(c.what);
+		const std::string name = "case" + std::to_string(index++);
+		IMaterial* material = Bind(name, c.variables, c.proxies, c.time);
+		EXPECT_EQ(m_materials->ProxyCount(("demo/" + name).c_str()), c.proxiesBound);
+		IMaterialVar* var = Var(material, c.check);
+		ASSERT_NE(var, nullptr);
+		if (c.components == 0)
+			EXPECT_NEAR(var->GetFloatValue(), c.expect[0], 1e-4f);
+		else
+		{
+			ASSERT_EQ(var->GetType(), MATERIAL_VAR_TYPE_VECTOR);
+			EXPECT_EQ(var->VectorSize(), c.components);
+			float values[4] = {0, 0, 0, 0};
+			var->GetVecValue(values, c.components);
+			for (int i = 0; i < c.components; ++i)
+				EXPECT_NEAR(values[i], c.expect[i], 1e-4f) << "component " << i;
+		}
+	}
+}
+
+TEST_F(MaterialProxiesTest, TextureMatricesTurnAboutTheirCentreOrAxis)
+{
+	IMaterial* material =
+		Bind("transform", R"("$angle" "90.0" "$m" "" "$zero" "[0 0 0]" "$n" "")",
+			 R"("TextureTransform" { "rotateVar" "$angle" "resultVar" "$m" }
+			    "MatrixRotate" { "axisVar" "$zero" "angle" "90" "resultVar" "$n" })",
+			 0.0f);
+	ASSERT_EQ(Var(material, "$m")->GetType(), MATERIAL_VAR_TYPE_MATRIX);
+	float out[2];
+	Transform(Var(material, "$m"), 0.5f, 0.5f, out);
+	EXPECT_NEAR(out[0], 0.5f, 1e-5f);
+	EXPECT_NEAR(out[1], 0.5f, 1e-5f) << "the centre stays";
+	Transform(Var(material, "$m"), 1.0f, 0.5f, out);
+	EXPECT_NEAR(out[0], 0.5f, 1e-5f);
+	EXPECT_NEAR(out[1], 1.0f, 1e-5f) << "a quarter turn about (0.5, 0.5)";
+	Transform(Var(material, "$n"), 1.0f, 0.0f, out);
+	EXPECT_NEAR(out[0], 0.0f, 1e-5f);
+	EXPECT_NEAR(out[1], 1.0f, 1e-5f) << "a zero axis turns about z";
+}
+
+TEST_F(MaterialProxiesTest, ProxiesAreMadeOnceAndReleasedAtLevelEnd)
+{
+	IMaterial* material = Bind("ramp", R"("$r" "0.0")", R"("LinearRamp" { "rate" "1" "resultVar" "$r" })", 1.0f);
+	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 1);
+	m_globals.curtime = 4.0f;
+	m_materials->Bind(material, nullptr);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 4.0f);
+	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 1) << "one proxy however many binds";
+	m_materials->ReleaseProxies();
+	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 0);
+	m_globals.curtime = 6.0f;
+	m_materials->Bind(material, nullptr);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 6.0f) << "the next level's first bind makes it anew";
+}
+} // namespace
