@@ -10,7 +10,11 @@
 #include <string>
 
 #include "brodel1/interface/interface.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/materialproxies/entity_proxies.h"
+#include "client/materialproxies/proxybase.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
@@ -35,6 +39,7 @@ protected:
 	{
 		m_materials.reset();
 		g_engineGlobals = nullptr;
+		SetMainViewOrigin(Vector(0, 0, 0));
 		HostFileSystem().RemoveAllSearchPaths();
 	}
 	// A material of those variables and proxies, bound once at that time.
@@ -209,5 +214,135 @@ TEST_F(MaterialProxiesTest, ProxiesAreMadeOnceAndReleasedAtLevelEnd)
 	m_globals.curtime = 6.0f;
 	m_materials->Bind(material, nullptr);
 	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 6.0f) << "the next level's first bind makes it anew";
+}
+
+// An entity whose health the test sets.
+class HealthyEntity final : public C_BaseEntity
+{
+public:
+	int GetHealth() const override { return m_health; }
+	int GetMaxHealth() const override { return m_maxHealth; }
+	int m_health = 0;
+	int m_maxHealth = 0;
+};
+
+void* BindArgOf(C_BaseEntity& entity) { return static_cast<IClientRenderable*>(&entity); }
+
+struct EntityCase
+{
+	const char* what;
+	const char* variables;
+	const char* proxies;
+	float time;
+	int textureFrameIndex;
+	float viewHeight; // the view looks at the entity at the origin from (100, 0, viewHeight)
+	const char* check;
+	int components;
+	float expect[3];
+};
+
+const EntityCase kEntityCases[] = {
+	{"TextureScroll at time 3", R"("$t" "[0 0 0]")",
+	 R"("TextureScroll" { "textureScrollVar" "$t" "textureScrollRate" "0.5" })", 3.0f, 0, 0, "$t", 3, {0.5f, 0, 0}},
+	{"TextureScroll at time -1 counts back from 1", R"("$t" "[0 0 0]")",
+	 R"("TextureScroll" { "textureScrollVar" "$t" "textureScrollRate" "0.5" })", -1.0f, 0, 0, "$t", 3,
+	 {0.5f, 0, 0}},
+	{"TextureScroll at 90 degrees moves t", R"("$t" "[0 0 0]")",
+	 R"("TextureScroll" { "textureScrollVar" "$t" "textureScrollRate" "0.25" "textureScrollAngle" "90" })", 1.0f, 0,
+	 0, "$t", 3, {0, 0.25f, 0}},
+	{"CurrentTime", R"("$r" "0.0")", R"("CurrentTime" { "resultVar" "$r" })", 12.5f, 0, 0, "$r", 0, {12.5f}},
+	{"ToggleTexture wraps index 5 of 4 frames to 1", R"("$base" "demo/sign" "$frame" "0" "$frames" "4")",
+	 R"("ToggleTexture" { "toggleTextureVar" "$base" "toggleTextureFrameNumVar" "$frame" })", 0.0f, 5, 0, "$frame",
+	 0, {1}},
+	{"ToggleTexture without wrapping holds index 5 at 4",
+	 R"("$base" "demo/sign" "$frame" "0" "$frames" "4")",
+	 R"("ToggleTexture" { "toggleTextureVar" "$base" "toggleTextureFrameNumVar" "$frame" "toggleShouldWrap" "0" })",
+	 0.0f, 5, 0, "$frame", 0, {4}},
+	{"ToggleTexture without wrapping turns index 4 to 0", R"("$base" "demo/sign" "$frame" "2" "$frames" "4")",
+	 R"("ToggleTexture" { "toggleTextureVar" "$base" "toggleTextureFrameNumVar" "$frame" "toggleShouldWrap" "0" })",
+	 0.0f, 4, 0, "$frame", 0, {0}},
+	{"lampbeam seen from the side is opaque", R"("$alpha" "0.0")", R"("lampbeam" { })", 0.0f, 0, 0, "$alpha", 0,
+	 {1}},
+	{"lamphalo seen 45 degrees down", R"("$alpha" "0.0")", R"("lamphalo" { })", 0.0f, 0, 100, "$alpha", 0,
+	 {(0.70710678f - 0.25f) * 1.35f}},
+	{"lamphalo seen from the side is hidden", R"("$alpha" "1.0")", R"("lamphalo" { })", 0.0f, 0, 0, "$alpha", 0,
+	 {0}},
+	{"Shield takes the render alpha unscaled", R"("$translucency" "0.0" "$t" "[0 0 0]")",
+	 R"("Shield" { "textureScrollVar" "$t" "textureScrollRate" "0.25" })", 1.0f, 0, 0, "$translucency", 0, {128}},
+	{"Shield puts the sine term first", R"("$translucency" "0.0" "$t" "[0 0 0]")",
+	 R"("Shield" { "textureScrollVar" "$t" "textureScrollRate" "0.25" })", 1.0f, 0, 0, "$t", 3, {0, 0.25f, 0}},
+	{"Health with maximum 0 writes the scale", R"("$r" "0.0")", R"("Health" { "scale" "3" "resultVar" "$r" })", 0.0f,
+	 0, 0, "$r", 0, {3}},
+	{"EntitySpeed", R"("$r" "0.0")", R"("EntitySpeed" { "resultVar" "$r" })", 0.0f, 0, 0, "$r", 0, {5}},
+	{"EntityRandom", R"("$r" "0.0")", R"("EntityRandom" { "scale" "2" "resultVar" "$r" })", 0.0f, 0, 0, "$r", 0,
+	 {0.5f}},
+	{"Pupil in darkness falls 0.03 a second", R"("$iris" "demo/eye" "$frame" "0" "$lighting" "0.5" "$frames" "8")",
+	 R"("Pupil" { "TextureVar" "$iris" "TextureFrameNumVar" "$frame" })", 0.0f, 0, 0, "$lighting", 0, {0.47f}},
+};
+
+TEST_F(MaterialProxiesTest, EntityBoundProxiesReadTheEntityDrawn)
+{
+	m_globals.frametime = 1.0f;
+	int index = 0;
+	for (const EntityCase& c : kEntityCases)
+	{
+		SCOPED_TRACE(c.what);
+		HealthyEntity entity;
+		entity.SetRenderColor(255, 255, 255, 128);
+		entity.m_iTextureFrameIndex = c.textureFrameIndex;
+		entity.SetLocalVelocity(Vector(3, 4, 0));
+		entity.m_flProxyRandomValue = 0.25f;
+		SetMainViewOrigin(Vector(100, 0, c.viewHeight));
+		const std::string name = "entity" + std::to_string(index++);
+		IMaterial* material = Bind(name, c.variables, c.proxies, c.time, BindArgOf(entity));
+		ASSERT_EQ(m_materials->ProxyCount(("demo/" + name).c_str()), 1);
+		IMaterialVar* var = Var(material, c.check);
+		ASSERT_NE(var, nullptr);
+		if (c.components == 0)
+			EXPECT_NEAR(var->GetFloatValue(), c.expect[0], 1e-4f);
+		else
+		{
+			float values[3] = {0, 0, 0};
+			var->GetVecValue(values, 3);
+			for (int i = 0; i < 3; ++i)
+				EXPECT_NEAR(values[i], c.expect[i], 1e-4f) << "component " << i;
+		}
+	}
+}
+
+TEST_F(MaterialProxiesTest, EntityProxiesWithoutAnEntityChangeNothing)
+{
+	IMaterial* material =
+		Bind("noentity", R"("$r" "7.0" "$alpha" "0.5")",
+			 R"("Health" { "resultVar" "$r" } "EntitySpeed" { "resultVar" "$r" } "lampbeam" { })", 0.0f);
+	EXPECT_EQ(m_materials->ProxyCount("demo/noentity"), 3);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 7.0f);
+	EXPECT_FLOAT_EQ(Var(material, "$alpha")->GetFloatValue(), 0.5f);
+	Bind("nolighting", R"("$iris" "demo/eye" "$frame" "0")",
+		 R"("Pupil" { "TextureVar" "$iris" "TextureFrameNumVar" "$frame" })", 0.0f);
+	EXPECT_EQ(m_materials->ProxyCount("demo/nolighting"), 0) << "a pupil needs $lighting";
+}
+
+TEST(MaterialProxyMath, ScrollsGazeAndPupils)
+{
+	float s = 0.0f, t = 0.0f;
+	ScrollOffsets(1.0f, 0.0f, -1.0f, s, t);
+	EXPECT_FLOAT_EQ(s, 0.0f) << "an offset of exactly -1 becomes 0";
+	ScrollOffsets(0.5f, 0.0f, 3.0f, s, t);
+	EXPECT_FLOAT_EQ(s, 0.5f);
+	EXPECT_FLOAT_EQ(t, 0.0f);
+
+	const Vector eye(0, 0, 0);
+	const QAngle east(0, 0, 0);
+	EXPECT_NEAR(PlayerViewValue(eye, east, Vector(50, 0, 0), 2.0f), 2.0f, 1e-5f) << "ahead";
+	EXPECT_NEAR(PlayerViewValue(eye, east, Vector(0, 50, 0), 2.0f), 0.0f, 1e-5f) << "at right angles";
+	EXPECT_NEAR(PlayerViewValue(eye, east, Vector(-50, 0, 0), 2.0f), -2.0f, 1e-5f) << "behind";
+
+	EXPECT_FLOAT_EQ(PupilStep(0.5f, 0.0f, 0.1f, 0.03f, 1.0f), 0.47f) << "darkness opens it slowly";
+	EXPECT_FLOAT_EQ(PupilStep(0.5f, 1.0f, 0.1f, 0.03f, 1.0f), 0.6f) << "full light closes it faster";
+	EXPECT_FLOAT_EQ(PupilStep(0.5f, 0.52f, 0.1f, 0.03f, 1.0f), 0.52f) << "never past the target";
+	EXPECT_EQ(PupilFrame(8, 1.0f), 7);
+	EXPECT_EQ(PupilFrame(8, 0.0f), 0);
+	EXPECT_EQ(PupilFrame(8, 0.5f), 4);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "client/materialproxies/proxybase.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,20 @@ IMaterialVar* ProxyFindVar(IMaterial* material, const char* name, bool complain,
 }
 
 float ProxyCurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+
+float ScrollWrap(float value)
+{
+	if (value < 0.0f)
+		value = (value - std::trunc(value)) + 1.0f;
+	return value - std::trunc(value);
+}
+
+void ScrollOffsets(float rate, float angleDegrees, float time, float& s, float& t)
+{
+	const float radians = angleDegrees * static_cast<float>(M_PI) / 180.0f;
+	s = ScrollWrap(std::cos(radians) * time * rate);
+	t = ScrollWrap(std::sin(radians) * time * rate);
+}
 
 void ProxySplitComponent(const char* text, char* name, int nameSize, int& component)
 {

@@ -69,6 +69,12 @@ IMaterialVar* ProxyFindVar(IMaterial* material, const char* name, bool complain,
 // The client's current time (0 before the engine hands over its globals).
 float ProxyCurrentTime();
 
+// A texture scroll's (s, t) offsets in 0..1 after that time at that rate along
+// that angle (degrees): s from the cosine, t from the sine.
+void ScrollOffsets(float rate, float angleDegrees, float time, float& s, float& t);
+// One scroll distance brought into 0..1; a negative one counts back from 1.
+float ScrollWrap(float value);
+
 // Offers className under "proxyName_IMaterialProxy003"; each call makes a new proxy.
 #define EXPOSE_MATERIAL_PROXY(className, proxyName)                                                                    \
 	static void* __Create##className##_proxy()                                                                         \
