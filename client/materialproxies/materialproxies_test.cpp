@@ -13,6 +13,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/materialproxies/c_func_conveyor.h"
 #include "client/materialproxies/entity_proxies.h"
 #include "client/materialproxies/proxybase.h"
 #include "platform/engine/engine_client.h"
@@ -276,6 +277,13 @@ const EntityCase kEntityCases[] = {
 	{"EntitySpeed", R"("$r" "0.0")", R"("EntitySpeed" { "resultVar" "$r" })", 0.0f, 0, 0, "$r", 0, {5}},
 	{"EntityRandom", R"("$r" "0.0")", R"("EntityRandom" { "scale" "2" "resultVar" "$r" })", 0.0f, 0, 0, "$r", 0,
 	 {0.5f}},
+	{"Alpha takes the render alpha unscaled", R"("$alpha" "1.0")", R"("Alpha" { })", 0.0f, 0, 0, "$alpha", 0, {128}},
+	{"AnimatedTexture at 15 fps shows frame 3 at 0.2 s", R"("$base" "demo/anim" "$frame" "0" "$frames" "10")",
+	 R"("AnimatedTexture" { "animatedTextureVar" "$base" "animatedTextureFrameNumVar" "$frame" })", 0.2f, 0, 0,
+	 "$frame", 0, {3}},
+	{"AnimatedTexture at 15 fps shows frame 5 at 1 s", R"("$base" "demo/anim" "$frame" "0" "$frames" "10")",
+	 R"("AnimatedTexture" { "animatedTextureVar" "$base" "animatedTextureFrameNumVar" "$frame" })", 1.0f, 0, 0,
+	 "$frame", 0, {5}},
 	{"Pupil in darkness falls 0.03 a second", R"("$iris" "demo/eye" "$frame" "0" "$lighting" "0.5" "$frames" "8")",
 	 R"("Pupil" { "TextureVar" "$iris" "TextureFrameNumVar" "$frame" })", 0.0f, 0, 0, "$lighting", 0, {0.47f}},
 };
@@ -321,6 +329,55 @@ TEST_F(MaterialProxiesTest, EntityProxiesWithoutAnEntityChangeNothing)
 	Bind("nolighting", R"("$iris" "demo/eye" "$frame" "0")",
 		 R"("Pupil" { "TextureVar" "$iris" "TextureFrameNumVar" "$frame" })", 0.0f);
 	EXPECT_EQ(m_materials->ProxyCount("demo/nolighting"), 0) << "a pupil needs $lighting";
+}
+
+TEST_F(MaterialProxiesTest, AnimationWithoutWrapStopsOnItsLastFrame)
+{
+	m_globals.frametime = 0.015f;
+	const char* variables = R"("$base" "demo/anim" "$frame" "0" "$frames" "10")";
+	const char* proxies = R"("AnimatedTexture" { "animatedTextureVar" "$base" "animatedTextureFrameNumVar" "$frame"
+	                         "animatedTextureFrameRate" "10" "animationNoWrap" "1" })";
+	IMaterial* material = Bind("nowrap", variables, proxies, 0.95f);
+	EXPECT_EQ(Var(material, "$frame")->GetIntValue(), 9);
+	m_globals.curtime = 1.005f; // 9.9 frames on the last bind, 10.05 now
+	m_materials->Bind(material, nullptr);
+	EXPECT_EQ(Var(material, "$frame")->GetIntValue(), 9) << "held on the last frame, not 0";
+	m_globals.frametime = 0.0f;
+	IMaterial* wrapping = Bind("wrap", variables, R"("AnimatedTexture" { "animatedTextureVar" "$base"
+	                           "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10" })", 1.05f);
+	EXPECT_EQ(Var(wrapping, "$frame")->GetIntValue(), 0) << "wrapping starts again";
+}
+
+TEST_F(MaterialProxiesTest, ConveyorScrollFollowsTheBeltSpeedAndCamoNeverBinds)
+{
+	struct
+	{
+		float speed, time, s;
+	} const cases[] = {
+		{64.0f, 0.5f, 0.75f}, // forwards: s runs back at 0.5 a second
+		{64.0f, 1.0f, 0.5f},
+		{-64.0f, 0.5f, 0.25f},
+		{0.0f, 3.0f, 0.0f},
+	};
+	int index = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.speed);
+		C_FuncConveyor belt;
+		belt.m_flConveyorSpeed = c.speed;
+		const std::string name = "belt" + std::to_string(index++);
+		IMaterial* material = Bind(name, R"("$offset" "[0 0 0]")",
+								   R"("ConveyorScroll" { "textureScrollVar" "$offset" })", c.time, BindArgOf(belt));
+		float values[3];
+		Var(material, "$offset")->GetVecValue(values, 3);
+		EXPECT_NEAR(values[0], c.s, 1e-5f);
+		EXPECT_NEAR(values[1], 0.0f, 1e-5f);
+	}
+	HealthyEntity wall;
+	IMaterial* material = Bind("notabelt", R"("$offset" "[0.3 0 0]")",
+							   R"("ConveyorScroll" { "textureScrollVar" "$offset" } "Camo" { })", 0.5f, BindArgOf(wall));
+	EXPECT_EQ(m_materials->ProxyCount("demo/notabelt"), 1) << "Camo is released unbound";
+	EXPECT_FLOAT_EQ(Var(material, "$offset")->GetFloatValue(), 0.3f) << "only a conveyor scrolls";
 }
 
 TEST(MaterialProxyMath, ScrollsGazeAndPupils)

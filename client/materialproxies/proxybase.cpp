@@ -7,6 +7,7 @@
 #include <new>
 
 #include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/vmatrix.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -39,16 +40,35 @@ float ProxyCurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0
 
 float ScrollWrap(float value)
 {
+	// The sine of 180 degrees is not quite 0: such a crumb would wrap to just
+	// under 1 rather than stay at 0.
+	if (std::fabs(value) < 1e-6f)
+		return 0.0f;
 	if (value < 0.0f)
 		value = (value - std::trunc(value)) + 1.0f;
 	return value - std::trunc(value);
 }
 
+float ScrollSine(float angleDegrees) { return static_cast<float>(std::sin(angleDegrees * M_PI / 180.0)); }
+float ScrollCosine(float angleDegrees) { return static_cast<float>(std::cos(angleDegrees * M_PI / 180.0)); }
+
 void ScrollOffsets(float rate, float angleDegrees, float time, float& s, float& t)
 {
-	const float radians = angleDegrees * static_cast<float>(M_PI) / 180.0f;
-	s = ScrollWrap(std::cos(radians) * time * rate);
-	t = ScrollWrap(std::sin(radians) * time * rate);
+	s = ScrollWrap(ScrollCosine(angleDegrees) * time * rate);
+	t = ScrollWrap(ScrollSine(angleDegrees) * time * rate);
+}
+
+void ProxyWriteScroll(IMaterialVar* var, float s, float t)
+{
+	if (var->GetType() == MATERIAL_VAR_TYPE_MATRIX)
+	{
+		VMatrix m;
+		MatrixBuildTranslation(m, s, t, 0.0f);
+		var->SetMatrixValue(m.Base());
+		return;
+	}
+	const float values[3] = {s, t, 0.0f};
+	var->SetVecValue(values, 3);
 }
 
 void ProxySplitComponent(const char* text, char* name, int nameSize, int& component)

@@ -74,6 +74,11 @@ float ProxyCurrentTime();
 void ScrollOffsets(float rate, float angleDegrees, float time, float& s, float& t);
 // One scroll distance brought into 0..1; a negative one counts back from 1.
 float ScrollWrap(float value);
+// The sine and cosine of an angle in degrees, worked in double precision.
+float ScrollSine(float angleDegrees);
+float ScrollCosine(float angleDegrees);
+// A matrix variable gets the offsets as a translation, any other a vector (s, t, 0).
+void ProxyWriteScroll(IMaterialVar* var, float s, float t);
 
 // Offers className under "proxyName_IMaterialProxy003"; each call makes a new proxy.
 #define EXPOSE_MATERIAL_PROXY(className, proxyName)                                                                    \

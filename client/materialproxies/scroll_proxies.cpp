@@ -5,7 +5,6 @@
 #include <new>
 
 #include "brodel1/keyvalues/keyvalues.h"
-#include "brodel1/math/vmatrix.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_util.h"
 #include "client/materialproxies/proxybase.h"
@@ -38,17 +37,7 @@ public:
 			return;
 		float s = 0.0f, t = 0.0f;
 		ScrollOffsets(m_rate.GetFloat(), m_angle.GetFloat(), ProxyCurrentTime(), s, t);
-		if (m_scroll->GetType() == MATERIAL_VAR_TYPE_MATRIX)
-		{
-			VMatrix m;
-			MatrixBuildTranslation(m, s, t, 0.0f);
-			m_scroll->SetMatrixValue(m.Base());
-		}
-		else
-		{
-			const float values[3] = {s, t, 0.0f};
-			m_scroll->SetVecValue(values, 3);
-		}
+		ProxyWriteScroll(m_scroll, s, t);
 	}
 	void Release() override { delete this; }
 
@@ -144,10 +133,9 @@ public:
 	{
 		m_translucency->SetFloatValue(static_cast<float>(entity->GetRenderColor().a));
 		// The sine term comes first here, unlike a texture scroll.
-		const float radians = m_angle * static_cast<float>(M_PI) / 180.0f;
 		const float time = ProxyCurrentTime();
-		const float values[3] = {ScrollWrap(std::sin(radians) * m_rate * time),
-								 ScrollWrap(std::cos(radians) * m_rate * time), 0.0f};
+		const float values[3] = {ScrollWrap(ScrollSine(m_angle) * m_rate * time),
+								 ScrollWrap(ScrollCosine(m_angle) * m_rate * time), 0.0f};
 		m_scroll->SetVecValue(values, 3);
 	}
 
