@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
@@ -16,6 +18,7 @@
 #include "client/materialproxies/c_func_conveyor.h"
 #include "client/materialproxies/entity_proxies.h"
 #include "client/materialproxies/proxybase.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
@@ -378,6 +381,47 @@ TEST_F(MaterialProxiesTest, ConveyorScrollFollowsTheBeltSpeedAndCamoNeverBinds)
 							   R"("ConveyorScroll" { "textureScrollVar" "$offset" } "Camo" { })", 0.5f, BindArgOf(wall));
 	EXPECT_EQ(m_materials->ProxyCount("demo/notabelt"), 1) << "Camo is released unbound";
 	EXPECT_FLOAT_EQ(Var(material, "$offset")->GetFloatValue(), 0.3f) << "only a conveyor scrolls";
+}
+
+TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
+{
+	materials = m_materials.get();
+	std::ofstream(m_folder + "/materials/demo/screen.vmt")
+		<< R"("Generic" { "$glow" "0.0" "$tint" "[1 1 1]" "Proxies" { "MaterialModify" { } } })";
+	// Listed entities, so that they have handles to link parent and child by.
+	auto* screen = new HealthyEntity;
+	screen->InitializeAsClientEntity(nullptr);
+	const struct
+	{
+		const char* material;
+		const char* var;
+		const char* value;
+	} controls[] = {
+		{"demo/screen", "$glow", "0.75"},
+		{"demo/screen", "$tint", ""}, // an empty value changes nothing
+		{"demo/other", "$tint", "[0 0 0]"}, // another material's control
+		{"demo/screen", "$nothing", "5"},
+	};
+	for (const auto& c : controls)
+	{
+		auto* made = new C_MaterialModifyControl;
+		made->InitializeAsClientEntity(nullptr);
+		C_MaterialModifyControl& control = *made;
+		strcpy(control.m_szMaterialName, c.material);
+		strcpy(control.m_szMaterialVar, c.var);
+		strcpy(control.m_szMaterialVarValue, c.value);
+		control.OnDataChanged(DATA_UPDATE_CREATED);
+		control.SetParent(screen);
+	}
+	IMaterial* material = m_materials->FindMaterial("demo/screen", "Other textures");
+	m_materials->Bind(material, BindArgOf(*screen));
+	EXPECT_EQ(m_materials->ProxyCount("demo/screen"), 1);
+	EXPECT_FLOAT_EQ(Var(material, "$glow")->GetFloatValue(), 0.75f);
+	float tint[3];
+	Var(material, "$tint")->GetVecValue(tint, 3);
+	EXPECT_FLOAT_EQ(tint[0], 1.0f) << "neither the empty value nor the other material's control";
+	g_EntityList.ReleaseAllEntities();
+	materials = nullptr;
 }
 
 TEST(MaterialProxyMath, ScrollsGazeAndPupils)

@@ -19,6 +19,26 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropFloat(RECV_MEMBER(m_flConveyorSpeed)),
 RECV_TABLE_END()
 
+QV_CLIENT_CLASS_IMPL(C_MaterialModifyControl, DT_MaterialModifyControl, CMaterialModifyControl);
+RECV_TABLE_BEGIN(C_MaterialModifyControl, DT_MaterialModifyControl)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropString(RECV_MEMBER(m_szMaterialName), C_MaterialModifyControl::kTextLength),
+	RecvPropString(RECV_MEMBER(m_szMaterialVar), C_MaterialModifyControl::kTextLength),
+	RecvPropString(RECV_MEMBER(m_szMaterialVarValue), C_MaterialModifyControl::kTextLength),
+RECV_TABLE_END()
+
+void C_MaterialModifyControl::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	// Later changes of the name are not followed.
+	if (updateType == DATA_UPDATE_CREATED && materials)
+	{
+		m_szMaterialName[kTextLength - 1] = '\0';
+		IMaterial* material = materials->FindMaterial(m_szMaterialName, TEXTURE_GROUP_OTHER, true);
+		m_pMaterial = material && !material->IsErrorMaterial() ? material : nullptr;
+	}
+}
+
 namespace
 {
 IMaterialVar* RequiredVar(IMaterial* material, KeyValues* keys, const char* key)
@@ -155,8 +175,37 @@ public:
 private:
 	IMaterialVar* m_scroll = nullptr;
 };
+// Sets the variable its parent entity's controls name to the text they carry,
+// parsed again at every bind.
+class CMaterialModifyProxy final : public CEntityMaterialProxy
+{
+public:
+	bool Init(IMaterial* material, KeyValues*) override
+	{
+		m_material = material;
+		return true;
+	}
+	void OnBindEntity(C_BaseEntity* entity) override
+	{
+		for (C_BaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+		{
+			auto* control = dynamic_cast<C_MaterialModifyControl*>(child);
+			if (!control || control->m_pMaterial != m_material)
+				continue;
+			control->m_szMaterialVar[C_MaterialModifyControl::kTextLength - 1] = '\0';
+			control->m_szMaterialVarValue[C_MaterialModifyControl::kTextLength - 1] = '\0';
+			IMaterialVar* var = ProxyFindVar(m_material, control->m_szMaterialVar, false);
+			if (var && control->m_szMaterialVarValue[0])
+				var->SetStringValue(control->m_szMaterialVarValue);
+		}
+	}
+
+private:
+	IMaterial* m_material = nullptr;
+};
 } // namespace
 
+EXPOSE_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
 EXPOSE_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
 EXPOSE_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
 EXPOSE_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
