@@ -185,6 +185,19 @@ TEST_F(MaterialProxiesTest, ProxiesComputeTheirResultsOnBind)
 	}
 }
 
+TEST_F(MaterialProxiesTest, ABracketedNameIsCutWithinItsRoom)
+{
+	// Names come from material files: one far longer than the room for it is
+	// cut at 255 bytes, never copied beyond.
+	const std::string kept = "$" + std::string(254, 'v');
+	const std::string written = kept + std::string(400, 'w') + "[1]";
+	IMaterial* material = Bind("longname", "\"" + kept + "\" \"[4 5 6]\" \"$r\" \"0.0\"",
+							   "\"LinearRamp\" { \"rate\" \"0\" \"initialValue\" \"" + written + "\" \"resultVar\" \"$r\" }",
+							   0.0f);
+	EXPECT_EQ(m_materials->ProxyCount("demo/longname"), 1);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 5.0f);
+}
+
 TEST_F(MaterialProxiesTest, TextureMatricesTurnAboutTheirCentreOrAxis)
 {
 	IMaterial* material =

@@ -368,6 +368,8 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 	}
 	std::unique_ptr<CMaterial>& slot = m_materials[key];
 	slot.reset(new CMaterial(key, false, record, page));
+	if (!record.proxies.empty())
+		m_proxied.insert(slot.get());
 	return slot.get();
 }
 
@@ -393,9 +395,8 @@ void CHostMaterialSystem::Bind(IMaterial* material, void* proxyData)
 	if (!material || !m_proxyFactory || material == m_error.get())
 		return;
 	// Only the materials of this system carry proxies.
-	auto it = m_materials.find(material->GetName());
-	if (it != m_materials.end() && it->second.get() == material)
-		it->second->BindProxies(m_proxyFactory, proxyData);
+	if (m_proxied.count(material))
+		static_cast<CMaterial*>(material)->BindProxies(m_proxyFactory, proxyData);
 }
 
 void CHostMaterialSystem::SetProxyFactory(CreateInterfaceFn factory)

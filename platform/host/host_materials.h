@@ -31,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "brodel1/interface/interface.h"
@@ -141,6 +142,7 @@ private:
 	std::set<std::string> m_missing;
 	std::unique_ptr<CDynamicMesh> m_mesh;
 	CreateInterfaceFn m_proxyFactory = nullptr;
+	std::unordered_set<const IMaterial*> m_proxied; // the materials with a "Proxies" block
 	IMaterial* m_bound = nullptr;
 	void* m_boundProxy = nullptr;
 	int m_mode = 0; // stack index: 0 view, 1 projection, 2 model
