@@ -358,6 +358,31 @@ TEST_F(MaterialProxiesTest, AnimationWithoutWrapStopsOnItsLastFrame)
 	m_globals.curtime = 1.005f; // 9.9 frames on the last bind, 10.05 now
 	m_materials->Bind(material, nullptr);
 	EXPECT_EQ(Var(material, "$frame")->GetIntValue(), 9) << "held on the last frame, not 0";
+
+	// An entity's own start time, and the one wrap it is told of.
+	struct WrapCounter final : public C_BaseEntity
+	{
+		void TextureAnimationWrapped() override { ++wraps; }
+		int wraps = 0;
+	} entity;
+	entity.m_flTextureAnimationStartTime = 10.0f;
+	const char* entityProxies = R"("AnimatedEntityTexture" { "animatedTextureVar" "$base"
+	                              "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10"
+	                              "animationNoWrap" "1" })";
+	IMaterial* own = Bind("entitynowrap", variables, entityProxies, 10.95f, BindArgOf(entity));
+	EXPECT_EQ(Var(own, "$frame")->GetIntValue(), 9);
+	for (float time : {11.005f, 11.02f})
+	{
+		m_globals.curtime = time;
+		m_materials->Bind(own, BindArgOf(entity));
+	}
+	EXPECT_EQ(entity.wraps, 1) << "the end is passed once";
+	m_globals.curtime = 10.25f;
+	IMaterial* offset = Bind("offset", variables, R"("AnimatedOffsetTexture" { "animatedTextureVar" "$base"
+	                         "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10" })", 10.25f,
+	                         BindArgOf(entity));
+	EXPECT_EQ(Var(offset, "$frame")->GetIntValue(), 2) << "from the entity's start time";
+
 	m_globals.frametime = 0.0f;
 	IMaterial* wrapping = Bind("wrap", variables, R"("AnimatedTexture" { "animatedTextureVar" "$base"
 	                           "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10" })", 1.05f);

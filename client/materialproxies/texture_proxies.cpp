@@ -143,6 +143,38 @@ public:
 	void AnimationWrapped(void*) override {}
 };
 
+// Starts the animation at the bound entity's own start time and tells it of wraps.
+class CAnimatedEntityTextureProxy final : public CBaseAnimatedTextureProxy
+{
+public:
+	float GetAnimationStartTime(void* bindArg) override
+	{
+		C_BaseEntity* entity = BindArgToEntity(bindArg);
+		return entity ? entity->GetTextureAnimationStartTime() : 0.0f;
+	}
+	void AnimationWrapped(void* bindArg) override
+	{
+		if (C_BaseEntity* entity = BindArgToEntity(bindArg))
+			entity->TextureAnimationWrapped();
+	}
+};
+
+// Keeps the start time of the last entity bound with it.
+class CAnimatedOffsetTextureProxy final : public CBaseAnimatedTextureProxy
+{
+public:
+	void OnBind(void* bindArg) override
+	{
+		if (C_BaseEntity* entity = BindArgToEntity(bindArg))
+			m_flFrameOffset = entity->GetTextureAnimationStartTime();
+		CBaseAnimatedTextureProxy::OnBind(bindArg);
+	}
+	float GetAnimationStartTime(void*) override { return m_flFrameOffset; }
+	void AnimationWrapped(void*) override {}
+
+	float m_flFrameOffset = 0.0f;
+};
+
 // Never binds: the camouflage it once drew is gone.
 class CCamoMaterialProxy final : public CEntityMaterialProxy
 {
@@ -208,5 +240,7 @@ private:
 EXPOSE_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
 EXPOSE_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
 EXPOSE_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
+EXPOSE_MATERIAL_PROXY(CAnimatedEntityTextureProxy, "AnimatedEntityTexture");
+EXPOSE_MATERIAL_PROXY(CAnimatedOffsetTextureProxy, "AnimatedOffsetTexture");
 EXPOSE_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
 EXPOSE_MATERIAL_PROXY(CConveyorMaterialProxy, "ConveyorScroll");
