@@ -739,6 +739,11 @@ public:
 	float m_flNetworkSpawnTime = 0.0f;
 	float m_flLastNetworkUpdateTime = 0.0f;
 	float m_flProxyRandomValue = 0.0f;
+	// When the entity's animated texture started, for the material proxies.
+	float m_flTextureAnimationStartTime = 0.0f;
+	float GetTextureAnimationStartTime() const { return m_flTextureAnimationStartTime; }
+	// Called by the animated texture proxies when the entity's animation wraps.
+	virtual void TextureAnimationWrapped() {}
 	int m_iEFlags = 0;
 	int m_MoveType = 0;
 	int m_MoveCollide = 0;

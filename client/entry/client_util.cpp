@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
+#include "shared/entity/entity_consts.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/isurface.h"
@@ -133,6 +134,14 @@ ConVar cl_leveloverview("cl_leveloverview", "0", 0x4000);
 } // namespace
 
 const Vector& MainViewOrigin() { return g_MainViewOrigin; }
+
+void ColorFloatsToBytes(color32& out, float r, float g, float b, float a)
+{
+	out.r = static_cast<uint8_t>(static_cast<int>(r * 255.0f));
+	out.g = static_cast<uint8_t>(static_cast<int>(g * 255.0f));
+	out.b = static_cast<uint8_t>(static_cast<int>(b * 255.0f));
+	out.a = static_cast<uint8_t>(static_cast<int>(a * 255.0f));
+}
 void SetMainViewOrigin(const Vector& origin) { g_MainViewOrigin = origin; }
 const Vector& MainViewForward() { return g_MainViewForward; }
 const Vector& MainViewRight() { return g_MainViewRight; }

@@ -5,6 +5,8 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 
+struct color32;
+
 // Asks the engine for the screen size and keeps it.
 void CacheScreenSize();
 int ScreenWidth();
@@ -45,6 +47,9 @@ public:
 private:
 	IMaterialSystem* m_pStubbed = nullptr;
 };
+
+// Each channel of 0..1 times 255, the fraction dropped; values are not clamped.
+void ColorFloatsToBytes(color32& out, float r, float g, float b, float a);
 
 // Where the main view is; the view renderer sets it each frame.
 const Vector& MainViewOrigin();

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "client/entry/c_gamerules.h"
 #include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
 #include "shared/gameplay/ammodef.h"
 
 EXTERN_RECV_TABLE(DT_BaseFlex);
@@ -108,6 +110,15 @@ bool C_BaseCombatCharacter::Weapon_CanSwitchTo(C_BaseCombatWeapon* weapon)
 		return false;
 	C_BaseCombatWeapon* active = GetActiveWeapon();
 	return !active || active->CanHolster();
+}
+
+bool C_BaseCombatCharacter::SwitchToNextWeaponChoice(C_BaseCombatWeapon* current)
+{
+	C_GameRules* rules = GameRules();
+	C_BaseCombatWeapon* next = rules ? rules->GetNextBestWeapon(dynamic_cast<C_BasePlayer*>(this), current) : nullptr;
+	if (!next || next == current)
+		return false;
+	return Weapon_Switch(next, 0);
 }
 
 bool C_BaseCombatCharacter::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)

@@ -28,6 +28,11 @@ public:
 	int BloodColor() const override { return m_bloodColor; }
 
 	virtual bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0);
+	// The weapon slots every combat character has, the player included.
+	int WeaponCount() const { return MAX_WEAPONS; }
+	// Switches to the game rules' next choice after current; false when they
+	// have none (on the client they never do) or choose current itself.
+	bool SwitchToNextWeaponChoice(C_BaseCombatWeapon* current);
 	virtual bool Weapon_CanSwitchTo(C_BaseCombatWeapon* weapon);
 	virtual C_BaseCombatWeapon* GetActiveWeapon() const;
 

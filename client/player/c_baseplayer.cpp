@@ -47,6 +47,11 @@ C_BasePlayer::C_BasePlayer()
 	HookItemMessages();
 }
 
+float C_BasePlayer::GetTickBaseTime() const
+{
+	return g_engineGlobals ? static_cast<float>(m_nTickBase) * g_engineGlobals->interval_per_tick : 0.0f;
+}
+
 void C_BasePlayer::HookItemMessages()
 {
 	// The dispatcher runs every hook of a message and the handlers are idempotent,

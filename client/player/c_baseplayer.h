@@ -104,6 +104,8 @@ public:
 	int GetCameraZone() const { return m_intCameraZone; }
 	// The server's tick count for this player's commands; only the owner's client receives it.
 	int GetTickBase() const { return m_nTickBase; }
+	// The tick base in seconds at the engine's tick interval.
+	float GetTickBaseTime() const;
 	void IncrementTickBase() { ++m_nTickBase; }
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---

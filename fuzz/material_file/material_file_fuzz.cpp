@@ -1,5 +1,6 @@
 // The host's material files: any text reads as a material with sizes and
-// frames above zero and finite page offsets, or is refused with a warning.
+// frames above zero, finite page offsets and a bounded "Proxies" block, or is
+// refused with a warning.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			QV_FUZZ_CHECK(std::isfinite(record.pageOffset[i]) && std::isfinite(record.pageScale[i]));
 		for (const auto& variable : record.variables)
 			QV_FUZZ_CHECK(!variable.first.empty());
+		// A "Proxies" block is bounded however the file is written.
+		QV_FUZZ_CHECK(record.proxies.size() <= 64);
+		for (const HostProxyRecord& proxy : record.proxies)
+			QV_FUZZ_CHECK(proxy.keys.size() <= 64);
 	}
 	HostMaterial_IsUnsafeName(text);
 	return 0;

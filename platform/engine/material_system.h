@@ -41,6 +41,9 @@ public:
 	virtual int VectorSize() const = 0;
 	// Sixteen floats, row after row.
 	virtual void SetMatrixValue(const float* matrix) = 0;
+	virtual void GetMatrixValue(float* matrix) const = 0;
+	// The animation frames of the texture it holds; 0 when it holds none.
+	virtual int GetTextureFrameCount() const = 0;
 
 protected:
 	~IMaterialVar() = default;

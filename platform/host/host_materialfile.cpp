@@ -22,6 +22,49 @@ bool Fail(const char* fileName, int line, const char* what)
 	Warning("qvhost: %s line %d: %s; the placeholder material stands in\n", fileName, line, what);
 	return false;
 }
+
+// A material names a handful of proxies; more is a broken file, not a material.
+constexpr size_t kMaxProxies = 64;
+constexpr size_t kMaxProxyKeys = 64;
+
+// The body of "Proxies" after its '{': sub-blocks of a name and key-value pairs.
+bool ParseProxies(CHostTextTokens& tokens, const char* fileName, std::vector<HostProxyRecord>& out)
+{
+	std::string token;
+	bool brace = false;
+	for (;;)
+	{
+		if (!tokens.Next(token, brace) || tokens.Unterminated())
+			return Fail(fileName, tokens.Line(), "the \"Proxies\" block is not closed");
+		if (brace && token == "}")
+			return true;
+		if (brace)
+			return Fail(fileName, tokens.Line(), "a block where a proxy name was expected");
+		HostProxyRecord proxy;
+		proxy.name = token;
+		if (!tokens.Next(token, brace) || !brace || token != "{")
+			return Fail(fileName, tokens.Line(), "expected '{' after the proxy name");
+		for (;;)
+		{
+			if (!tokens.Next(token, brace) || tokens.Unterminated())
+				return Fail(fileName, tokens.Line(), "a proxy block is not closed");
+			if (brace && token == "}")
+				break;
+			if (brace)
+				return Fail(fileName, tokens.Line(), "a block inside a proxy");
+			std::string value;
+			bool valueBrace = false;
+			if (!tokens.Next(value, valueBrace) || valueBrace || tokens.Unterminated())
+				return Fail(fileName, tokens.Line(), "a proxy key without a value");
+			if (proxy.keys.size() >= kMaxProxyKeys)
+				return Fail(fileName, tokens.Line(), "too many keys in a proxy");
+			proxy.keys.emplace_back(token, value);
+		}
+		if (out.size() >= kMaxProxies)
+			return Fail(fileName, tokens.Line(), "too many proxies");
+		out.push_back(std::move(proxy));
+	}
+}
 } // namespace
 
 bool HostMaterial_ParseFloats(const std::string& text, float* out, int count)
@@ -95,7 +138,15 @@ bool HostMaterial_Parse(const char* text, const char* fileName, HostMaterialReco
 		const std::string key = Lower(token);
 		const int keyLine = tokens.Line();
 		std::string value;
-		if (!tokens.Next(value, brace) || brace)
+		if (!tokens.Next(value, brace))
+			return Fail(fileName, keyLine, "a key without a value");
+		if (brace && value == "{" && key == "proxies")
+		{
+			if (!ParseProxies(tokens, fileName, out.proxies))
+				return false;
+			continue;
+		}
+		if (brace)
 			return Fail(fileName, keyLine, "a key without a value");
 		if (tokens.Unterminated())
 			return Fail(fileName, tokens.Line(), "a quote is not closed");

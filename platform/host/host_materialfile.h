@@ -5,6 +5,14 @@
 #include <utility>
 #include <vector>
 
+// One sub-block of a material's "Proxies" block: the proxy's name and its keys
+// in the order written, names as written.
+struct HostProxyRecord
+{
+	std::string name;
+	std::vector<std::pair<std::string, std::string>> keys;
+};
+
 // What a material file gives.
 struct HostMaterialRecord
 {
@@ -17,6 +25,7 @@ struct HostMaterialRecord
 	bool needsFrameBuffer = false;
 	// The other variables, by lower-case name, with their text.
 	std::vector<std::pair<std::string, std::string>> variables;
+	std::vector<HostProxyRecord> proxies;
 };
 
 // False with a warning naming the file and line when the text is malformed.

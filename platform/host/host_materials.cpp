@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/material_proxy.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"
 
@@ -63,7 +65,10 @@ Vector Transform(const std::array<float, 16>& m, const float* p)
 class CHostMaterialSystem::CMaterialVar final : public IMaterialVar
 {
 public:
-	explicit CMaterialVar(const std::string& text) { SetStringValue(text.c_str()); }
+	CMaterialVar(const std::string& text, int textureFrames) : m_textureFrames(textureFrames)
+	{
+		SetStringValue(text.c_str());
+	}
 	MaterialVarType_t GetType() const override { return m_type; }
 	float GetFloatValue() const override { return m_values[0]; }
 	void SetFloatValue(float value) override
@@ -84,7 +89,9 @@ public:
 		m_text = text ? text : "";
 		int number = 0;
 		float values[4];
-		if (HostMaterial_ParseInt(m_text, number))
+		if (m_text.empty())
+			m_type = MATERIAL_VAR_TYPE_UNDEFINED;
+		else if (HostMaterial_ParseInt(m_text, number))
 			SetIntValue(number);
 		else if (m_text.find('[') == std::string::npos && HostMaterial_ParseFloats(m_text, values, 1))
 			SetFloatValue(values[0]);
@@ -120,12 +127,20 @@ public:
 		for (int i = 0; i < 16; ++i)
 			m_matrix[i] = matrix[i];
 	}
+	void GetMatrixValue(float* matrix) const override
+	{
+		for (int i = 0; i < 16; ++i)
+			matrix[i] = m_matrix[i];
+	}
+	// A texture's frames are the "$frames" of the material that names it.
+	int GetTextureFrameCount() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_textureFrames : 0; }
 
 private:
+	int m_textureFrames;
 	MaterialVarType_t m_type = MATERIAL_VAR_TYPE_UNDEFINED;
 	float m_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	int m_count = 0;
-	float m_matrix[16] = {};
+	float m_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 	std::string m_text;
 };
 
@@ -136,8 +151,9 @@ public:
 		: m_name(std::move(name)), m_error(error), m_record(record), m_page(page)
 	{
 		for (const auto& variable : record.variables)
-			m_vars[variable.first].reset(new CMaterialVar(variable.second));
+			m_vars[variable.first].reset(new CMaterialVar(variable.second, record.frames));
 	}
+	~CMaterial() { ReleaseProxies(); }
 	const char* GetName() const override { return m_name.c_str(); }
 	bool IsErrorMaterial() const override { return m_error; }
 	void IncrementReferenceCount() override { ++m_references; }
@@ -166,8 +182,57 @@ public:
 		return it == m_vars.end() ? nullptr : it->second.get();
 	}
 	int References() const { return m_references; }
+	const HostMaterialRecord& Record() const { return m_record; }
+
+	// Made from the "Proxies" block on the first bind; a proxy whose Init fails
+	// is released at once and never bound.
+	void MakeProxies(CreateInterfaceFn factory)
+	{
+		m_proxiesMade = true;
+		for (const HostProxyRecord& record : m_record.proxies)
+		{
+			const std::string interfaceName = record.name + IMATERIAL_PROXY_INTERFACE_SUFFIX;
+			auto* proxy = factory ? static_cast<IMaterialProxy*>(factory(interfaceName.c_str(), nullptr)) : nullptr;
+			if (!proxy)
+			{
+				Warning("qvhost: materials/%s.vmt: no material proxy \"%s\"; skipped\n", m_name.c_str(),
+						record.name.c_str());
+				continue;
+			}
+			KeyValues* keys = new KeyValues(record.name.c_str());
+			for (const auto& key : record.keys)
+				keys->SetString(key.first.c_str(), key.second.c_str());
+			const bool ok = proxy->Init(this, keys);
+			keys->deleteThis();
+			if (!ok)
+			{
+				DevWarning("qvhost: materials/%s.vmt: material proxy \"%s\" failed to start; released\n",
+						   m_name.c_str(), record.name.c_str());
+				proxy->Release();
+				continue;
+			}
+			m_proxies.push_back(proxy);
+		}
+	}
+	void BindProxies(CreateInterfaceFn factory, void* proxyData)
+	{
+		if (!m_proxiesMade && !m_record.proxies.empty())
+			MakeProxies(factory);
+		for (IMaterialProxy* proxy : m_proxies)
+			proxy->OnBind(proxyData);
+	}
+	void ReleaseProxies()
+	{
+		for (IMaterialProxy* proxy : m_proxies)
+			proxy->Release();
+		m_proxies.clear();
+		m_proxiesMade = false;
+	}
+	int ProxyCount() const { return static_cast<int>(m_proxies.size()); }
 
 private:
+	std::vector<IMaterialProxy*> m_proxies;
+	bool m_proxiesMade = false;
 	std::string m_name;
 	bool m_error;
 	HostMaterialRecord m_record;
@@ -303,6 +368,8 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 	}
 	std::unique_ptr<CMaterial>& slot = m_materials[key];
 	slot.reset(new CMaterial(key, false, record, page));
+	if (!record.proxies.empty())
+		m_proxied.insert(slot.get());
 	return slot.get();
 }
 
@@ -325,6 +392,30 @@ void CHostMaterialSystem::Bind(IMaterial* material, void* proxyData)
 	m_bound = material;
 	m_boundProxy = proxyData;
 	++m_binds;
+	if (!material || !m_proxyFactory || material == m_error.get())
+		return;
+	// Only the materials of this system carry proxies.
+	if (m_proxied.count(material))
+		static_cast<CMaterial*>(material)->BindProxies(m_proxyFactory, proxyData);
+}
+
+void CHostMaterialSystem::SetProxyFactory(CreateInterfaceFn factory)
+{
+	ReleaseProxies();
+	m_proxyFactory = factory;
+}
+
+void CHostMaterialSystem::ReleaseProxies()
+{
+	for (auto& material : m_materials)
+		if (material.second)
+			material.second->ReleaseProxies();
+}
+
+int CHostMaterialSystem::ProxyCount(const char* name) const
+{
+	auto it = m_materials.find(Lower(name));
+	return it == m_materials.end() || !it->second ? 0 : it->second->ProxyCount();
 }
 
 IMesh* CHostMaterialSystem::DynamicMeshFor(bool, IMesh*, IMesh*, IMaterial* material)

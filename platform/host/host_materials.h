@@ -12,7 +12,12 @@
 //       "$needsframebuffer" "1"
 //   }
 // Every other "$" key is a material variable whose type its value gives: an
-// integer, a float, "[x y z]" a vector, any other word a texture name. A name
+// integer, a float, "[x y z]" a vector, "" not yet given, any other word a
+// texture name (with the material's "$frames"). A "Proxies" block holds one
+// sub-block per material proxy, its name and keys:
+//   "Proxies" { "Sine" { "resultVar" "$alpha" "sinePeriod" "2" } }
+// The proxies are made through the client's factory on the material's first
+// bind and driven by every bind; an unknown name warns and is skipped. A name
 // without a file is a material with those defaults; a malformed file gets a
 // warning with its line and answers the placeholder, as does a name that is
 // absolute or has a ".." part (names come from maps and the network).
@@ -27,8 +32,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "brodel1/interface/interface.h"
 #include "brodel1/math/vector.h"
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materialfile.h"
@@ -87,6 +94,14 @@ public:
 	void SetInStubMode(bool stubbed) override;
 	void Refresh(bool first, bool second, bool third) override;
 
+	// Proxies named by materials come from this factory (the client's
+	// CreateInterface); setting it releases the proxies made so far.
+	void SetProxyFactory(CreateInterfaceFn factory);
+	// Level end: every proxy gets Release; the next bind makes them anew.
+	void ReleaseProxies();
+	// The proxies a material's binds drive now.
+	int ProxyCount(const char* name) const;
+
 	// References a material holds now; -1 for one never found.
 	int ReferenceCount(const char* name) const;
 	// Lookups of the name answer the error material from now on.
@@ -136,6 +151,8 @@ private:
 	std::unique_ptr<CMaterial> m_error;
 	std::set<std::string> m_missing;
 	std::unique_ptr<CDynamicMesh> m_mesh;
+	CreateInterfaceFn m_proxyFactory = nullptr;
+	std::unordered_set<const IMaterial*> m_proxied; // the materials with a "Proxies" block
 	IMaterial* m_bound = nullptr;
 	void* m_boundProxy = nullptr;
 	int m_mode = 0; // stack index: 0 view, 1 projection, 2 model

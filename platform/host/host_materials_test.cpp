@@ -27,6 +27,23 @@ TEST(HostMaterialFile, ReadsWhatAMaterialSays)
 	EXPECT_TRUE(record.needsFrameBuffer);
 	ASSERT_EQ(record.variables.size(), 1u);
 	EXPECT_EQ(record.variables[0].first, "$spritesize");
+	EXPECT_TRUE(record.proxies.empty());
+}
+
+TEST(HostMaterialFile, ReadsTheProxiesBlockInOrderWithNamesAsWritten)
+{
+	HostMaterialRecord record;
+	ASSERT_TRUE(HostMaterial_Parse("\"Generic\" { \"$r\" \"\" \"Proxies\" { \"Sine\" { \"resultVar\" \"$r[1]\" "
+								   "\"sinePeriod\" \"2\" } \"Empty\" { } } \"$alpha\" \"1\" }",
+								   "materials/p.vmt", record));
+	ASSERT_EQ(record.proxies.size(), 2u);
+	EXPECT_EQ(record.proxies[0].name, "Sine");
+	ASSERT_EQ(record.proxies[0].keys.size(), 2u);
+	EXPECT_EQ(record.proxies[0].keys[0].first, "resultVar");
+	EXPECT_EQ(record.proxies[0].keys[0].second, "$r[1]");
+	EXPECT_EQ(record.proxies[1].name, "Empty");
+	EXPECT_TRUE(record.proxies[1].keys.empty());
+	EXPECT_EQ(record.variables.size(), 2u) << "variables after the block still count";
 }
 
 TEST(HostMaterialFile, RefusesMalformedText)
@@ -44,6 +61,11 @@ TEST(HostMaterialFile, RefusesMalformedText)
 		"\"Sprite\" { \"$width\" \"4\"",
 		"\"Sprite\" { { } }",
 		"\"Sprite\" { } trailing",
+		"\"Sprite\" { \"Proxies\" { \"Sine\" { \"resultVar\" } } }",
+		"\"Sprite\" { \"Proxies\" { \"Sine\" \"resultVar\" } }",
+		"\"Sprite\" { \"Proxies\" { \"Sine\" { \"a\" { } } } }",
+		"\"Sprite\" { \"Proxies\" { \"Sine\" { }",
+		"\"Sprite\" { \"Other\" { } }",
 	};
 	for (const char* text : bad)
 	{

@@ -339,6 +339,7 @@ bool CQvHost::LoadClient()
 			return false;
 	}
 	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+	m_services->materials.SetProxyFactory(factory);
 	if (!m_client)
 		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
 	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
@@ -905,6 +906,7 @@ void CQvHost::EndLevel()
 	{
 		const int environments = m_services->physics.GetActiveEnvironmentCount();
 		m_client->LevelShutdown();
+		m_services->materials.ReleaseProxies();
 		if (environments > 1 && m_services->physics.GetActiveEnvironmentCount() < environments)
 			DevMsg(2, "qvhost: client physics: environment destroyed\n");
 	}
@@ -947,7 +949,8 @@ void CQvHost::Shutdown()
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
 	m_services->clients.Detach();
-	// The libraries' variables and listeners die with them.
+	// The libraries' variables, listeners and material proxies die with them.
+	m_services->materials.SetProxyFactory(nullptr);
 	HostCvar().UnregisterFlagged(kServerLibraryFlag | kClientLibraryFlag);
 	StopObservingEvents();
 	m_services->gameEvents.Reset();

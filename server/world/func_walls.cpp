@@ -10,6 +10,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
@@ -182,6 +183,7 @@ class CFuncConveyor : public CFuncWall
 public:
 	QV_CLASS(CFuncConveyor, CFuncWall);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 
 	void Spawn() override
 	{
@@ -223,6 +225,15 @@ DATA_FIELD(m_flConveyorSpeed, FIELD_FLOAT)
 DATA_INPUTFUNC(FIELD_VOID, "ToggleDirection", InputToggleDirection)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
 DATA_END()
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+// The belt's speed scrolls its texture on the client.
+QV_SERVER_CLASS_IMPL(CFuncConveyor, DT_FuncConveyor)
+SEND_TABLE_BEGIN(CFuncConveyor, DT_FuncConveyor)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropFloat(SEND_MEMBER(m_flConveyorSpeed), 0, PROPF_NOSCALE),
+SEND_TABLE_END()
 QV_ENTITY_FACTORY(func_conveyor, CFuncConveyor);
 
 // --- drawn-only brushes and clips ------------------------------------------------------------
