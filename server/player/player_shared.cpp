@@ -19,6 +19,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/animation/activities.h"
 
 extern ConVar sv_footsteps;
@@ -302,7 +303,13 @@ void CBasePlayer::ItemPostFrame()
 		if (CBaseViewModel* viewModel = GetViewModel(i))
 			viewModel->UpdateViewPosition(this, EyePosition(), EyeAngles());
 	}
-	// Stand-in: waits for IServerVehicle.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		const bool standardWeapons = UsingStandardWeaponsInVehicle();
+		vehicle->ItemPostFrame(this);
+		if (!standardWeapons || !GetVehicle())
+			return;
+	}
 	if (m_hUseEntity.Get())
 	{
 		ImpulseCommands();

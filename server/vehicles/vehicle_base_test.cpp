@@ -1,0 +1,192 @@
+// Getting into and out of a vehicle seat, the search for a free exit and the
+// buttons an NPC driver holds.
+#include <gtest/gtest.h>
+
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/animation/baseanimating.h"
+#include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
+#include "server/world/world.h"
+#include "shared/entity/entity_consts.h"
+#include "shared/entry/usercmd.h"
+
+namespace
+{
+// The least driveable entity: it remembers its driver and what its server vehicle told it.
+class CTestSeat : public CBaseAnimating, public IDrivableVehicle
+{
+public:
+	QV_CLASS(CTestSeat, CBaseAnimating);
+	CTestSeat() { m_vehicle.SetVehicle(this); }
+
+	IServerVehicle* GetServerVehicle() override { return &m_vehicle; }
+
+	CBaseEntity* GetDriver() override { return m_hDriver.Get(); }
+	void ItemPostFrame(CBasePlayer*) override {}
+	void SetupMove(CBasePlayer*, CUserCmd*, IMoveHelper*, PlayerMoveData*) override {}
+	void ProcessMovement(CBasePlayer*, PlayerMoveData*) override { ++m_moves; }
+	void FinishMove(CBasePlayer*, CUserCmd*, PlayerMoveData*) override {}
+	bool CanEnterVehicle(CBaseEntity*) override { return true; }
+	bool CanExitVehicle(CBaseEntity*) override { return true; }
+	void SetVehicleEntryAnim(bool) override {}
+	void SetVehicleExitAnim(bool, const Vector&) override {}
+	void EnterVehicle(CBaseCombatCharacter* passenger) override { m_hDriver = passenger; }
+	void PreExitVehicle(CBaseCombatCharacter*, int) override {}
+	void ExitVehicle(int) override { m_hDriver = nullptr; }
+	bool AllowBlockedExit(CBaseCombatCharacter*, int) override { return m_allowBlocked; }
+	bool AllowMidairExit(CBaseCombatCharacter*, int) override { return false; }
+
+	CBaseServerVehicle m_vehicle;
+	EHANDLE m_hDriver;
+	bool m_allowBlocked = false;
+	int m_moves = 0;
+};
+QV_ENTITY_FACTORY(test_seat, CTestSeat);
+
+class VehicleBaseTest : public ClientsLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientsLevelTest::SetUp();
+		Trace().ClearWorld();
+		Trace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+		player = Connect(1);
+		ASSERT_NE(player, nullptr);
+		seat = static_cast<CTestSeat*>(CreateEntityByName("test_seat"));
+		ASSERT_NE(seat, nullptr);
+		seat->SetAbsOrigin(Vector(0, 0, 0));
+		DispatchSpawn(seat);
+		seat->SetSolid(SHAPE_BBOX);
+		UTIL_SetSize(seat, Vector(-40, -40, 0), Vector(40, 40, 50));
+		player->SetAbsOrigin(Vector(-100, 0, 0));
+	}
+	void TearDown() override
+	{
+		Trace().ClearWorld();
+		ClientsLevelTest::TearDown();
+	}
+	static CHostEngineTrace& Trace() { return ClientsTestHost().EngineTrace(); }
+	// The four walls round the seat that close the four candidate exits, with a roof when asked.
+	static void Wall(int side)
+	{
+		static const Vector kMins[] = {{-70, -200, 0}, {60, -200, 0}, {-200, 60, 0}, {-200, -200, 0}};
+		static const Vector kMaxs[] = {{-60, 200, 200}, {70, 200, 200}, {200, 70, 200}, {200, -150, 200}};
+		if (side == 4)
+			Trace().AddWorldBox(Vector(-200, -200, 110), Vector(200, 200, 130), 1);
+		else
+			Trace().AddWorldBox(kMins[side], kMaxs[side], 1);
+	}
+	CBasePlayer* player = nullptr;
+	CTestSeat* seat = nullptr;
+};
+
+TEST_F(VehicleBaseTest, BoardingSeatsThePlayerAndLeavingPutsHimBack)
+{
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	EXPECT_TRUE(player->IsInAVehicle());
+	EXPECT_EQ(player->GetVehicle(), &seat->m_vehicle);
+	EXPECT_EQ(seat->m_vehicle.GetDriver(), player);
+	EXPECT_EQ(seat->m_vehicle.GetPassengerRole(player), VEHICLE_ROLE_DRIVER);
+	EXPECT_EQ(player->GetMoveParent(), seat);
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_NOCLIP);
+	EXPECT_TRUE(player->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_EQ(player->GetViewOffset(), vec3_origin) << "the vehicle gives the view while seated";
+	EXPECT_FALSE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER)) << "the seat is taken";
+
+	player->LeaveVehicle(Vector(300, 20, 0), QAngle(10, 45, 30));
+	EXPECT_FALSE(player->IsInAVehicle());
+	EXPECT_EQ(seat->m_vehicle.GetDriver(), nullptr);
+	EXPECT_EQ(player->GetMoveParent(), nullptr);
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_WALK);
+	EXPECT_FALSE(player->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_EQ(player->GetAbsOrigin(), Vector(300, 20, 0)) << "an explicit exit point wins";
+	EXPECT_EQ(player->pl.v_angle, QAngle(10, 45, 0)) << "the view keeps no roll";
+	EXPECT_GT(player->GetViewOffset().z, 0.0f) << "the view offset comes back";
+}
+
+TEST_F(VehicleBaseTest, TheDirectExitSearchTakesTheFirstFreeCandidateAndNeverABlockedOne)
+{
+	const struct
+	{
+		int walls;     // how many of the walls (in order) stand, 5 with the roof
+		bool found;
+		Vector point;
+	} cases[] = {
+		{0, true, Vector(-90, 0, 12)},
+		{1, true, Vector(90, 0, 12)},
+		{2, true, Vector(0, 100, 12)},
+		{3, true, Vector(0, -170, 12)},
+		{4, true, Vector(0, 0, 100)}, // 50 above the box
+		{5, false, Vector(0, 0, 100)}, // the way up is shut: never inside the roof
+	};
+	player->SetAbsOrigin(Vector(500, 500, 0)); // standing in no candidate
+	for (const auto& c : cases)
+	{
+		Trace().ClearWorld();
+		for (int side = 0; side < c.walls; ++side)
+			Wall(side);
+		Vector point;
+		QAngle angles;
+		EXPECT_EQ(seat->m_vehicle.GetPassengerExitPoint(VEHICLE_ROLE_DRIVER, &point, &angles), c.found) << c.walls;
+		EXPECT_LT((point - c.point).Length(), 0.01f) << c.walls;
+	}
+}
+
+TEST_F(VehicleBaseTest, ABlockedExitKeepsTheDriverInUnlessTheVehicleAllowsIt)
+{
+	for (int side = 0; side < 5; ++side)
+		Wall(side);
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	const Vector seated = player->GetAbsOrigin();
+	player->m_afButtonPressed = BUTTON_USE;
+	seat->m_vehicle.ItemPostFrame(player);
+	EXPECT_TRUE(player->IsInAVehicle()) << "no free exit";
+	EXPECT_EQ(player->GetAbsOrigin(), seated);
+
+	seat->m_allowBlocked = true;
+	seat->m_vehicle.ItemPostFrame(player);
+	EXPECT_FALSE(player->IsInAVehicle()) << "the vehicle lets him out where he sits";
+	player->m_afButtonPressed = 0;
+}
+
+TEST_F(VehicleBaseTest, ASeatedPlayerMovesWithTheVehicleAndIsSpareBlasts)
+{
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	RunTicks(3);
+	EXPECT_GT(seat->m_moves, 0) << "the vehicle, not the movement code, moves its driver";
+	player->SetHealth(100);
+	CTakeDamageInfo blast(GetWorldEntity(), GetWorldEntity(), 40.0f, DMG_BLAST);
+	EXPECT_EQ(player->OnTakeDamage(blast), 0);
+	EXPECT_EQ(player->GetHealth(), 100);
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+}
+
+TEST_F(VehicleBaseTest, NPCButtonsCompose)
+{
+	CBaseServerVehicle& vehicle = seat->m_vehicle;
+	vehicle.NPC_TurnLeft(30);
+	vehicle.NPC_ThrottleForward();
+	EXPECT_EQ(vehicle.GetNPCButtons(), 0x200 | 0x8);
+	EXPECT_EQ(vehicle.GetTurnDegrees(), -30.0f);
+	vehicle.NPC_TurnRight(15);
+	vehicle.NPC_Brake();
+	EXPECT_EQ(vehicle.GetNPCButtons(), 0x400 | 0x2);
+	EXPECT_EQ(vehicle.GetTurnDegrees(), 15.0f);
+	vehicle.NPC_ThrottleReverse();
+	vehicle.NPC_TurnCenter();
+	vehicle.NPC_PrimaryFire();
+	EXPECT_EQ(vehicle.GetNPCButtons(), 0x10 | 0x1);
+	vehicle.NPC_ThrottleCenter();
+	vehicle.NPC_SecondaryFire();
+	EXPECT_EQ(vehicle.GetNPCButtons(), 0x1 | 0x800);
+	EXPECT_EQ(vehicle.GetPassengerRole(player), VEHICLE_ROLE_NONE) << "not the driver";
+}
+} // namespace
