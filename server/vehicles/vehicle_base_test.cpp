@@ -2,6 +2,8 @@
 // buttons an NPC driver holds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entity/entity_test_util.h"
@@ -19,6 +21,14 @@
 
 namespace
 {
+// A server vehicle that can be told it lies on its roof.
+class CTestServerVehicle : public CBaseServerVehicle
+{
+public:
+	bool IsVehicleUpright() override { return m_upright; }
+	bool m_upright = true;
+};
+
 // The least driveable entity: it remembers its driver and what its server vehicle told it.
 class CTestSeat : public CBaseAnimating, public IDrivableVehicle
 {
@@ -43,7 +53,7 @@ public:
 	bool AllowBlockedExit(CBaseCombatCharacter*, int) override { return m_allowBlocked; }
 	bool AllowMidairExit(CBaseCombatCharacter*, int) override { return false; }
 
-	CBaseServerVehicle m_vehicle;
+	CTestServerVehicle m_vehicle;
 	EHANDLE m_hDriver;
 	bool m_allowBlocked = false;
 	int m_moves = 0;
@@ -188,5 +198,92 @@ TEST_F(VehicleBaseTest, NPCButtonsCompose)
 	vehicle.NPC_SecondaryFire();
 	EXPECT_EQ(vehicle.GetNPCButtons(), 0x1 | 0x800);
 	EXPECT_EQ(vehicle.GetPassengerRole(player), VEHICLE_ROLE_NONE) << "not the driver";
+}
+} // namespace
+
+namespace
+{
+class VehicleExitTest : public VehicleBaseTest
+{
+protected:
+	void SetUp() override
+	{
+		VehicleBaseTest::SetUp();
+		CBaseEntity::PrecacheModel("models/test_car.mdl");
+		seat->SetModel("models/test_car.mdl");
+		UTIL_SetSize(seat, Vector(-40, -30, 0), Vector(40, 30, 50));
+		player->SetAbsOrigin(Vector(-100, 0, 0));
+		player->SnapEyeAngles(QAngle(0, 0, 0));
+	}
+	// Seats the player looking along the yaw and answers the exit animation's label, "" for none.
+	std::string ExitFacing(float yaw)
+	{
+		if (!player->IsInAVehicle())
+		{
+			EXPECT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+		}
+		player->SnapEyeAngles(QAngle(0, yaw, 0));
+		Vector eyes;
+		bool blocked = false;
+		const int sequence = seat->m_vehicle.GetExitAnimToUse(eyes, blocked);
+		EXPECT_EQ(blocked, sequence == -1);
+		return sequence < 0 ? std::string() : seat->GetSequenceName(sequence);
+	}
+};
+
+TEST_F(VehicleExitTest, TheExitNearestTheViewWinsANormalExitBeatsAnEscapeAndARoofUsesOnlyItsOwn)
+{
+	const struct
+	{
+		const char* what;
+		float yaw;
+		int walls;    // 1: a wall along the left side, 2: both sides, 3: a roof over the car as well
+		bool upright;
+		const char* exit;
+	} cases[] = {
+		{"looking left", 90, 0, true, "exit_left"},
+		{"looking right", -90, 0, true, "exit_right"},
+		{"a tie goes to the later exit", 0, 0, true, "exit_right"},
+		{"a blocked side leaves the other side, not the escape", 90, 1, true, "exit_right"},
+		{"only the escape exit is free", 90, 2, true, "exit_roof"},
+		{"nothing is free", 90, 3, true, ""},
+		{"on its roof", -90, 0, false, "exit_flip"},
+	};
+	for (const auto& c : cases)
+	{
+		Trace().ClearWorld();
+		Trace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+		if (c.walls >= 1)
+			Trace().AddWorldBox(Vector(-200, 50, 0), Vector(200, 200, 200), 1);
+		if (c.walls >= 2)
+			Trace().AddWorldBox(Vector(-200, -200, 0), Vector(200, -50, 200), 1);
+		if (c.walls >= 3)
+			Trace().AddWorldBox(Vector(-200, -200, 90), Vector(200, 200, 120), 1);
+		seat->m_vehicle.m_upright = c.upright;
+		EXPECT_EQ(ExitFacing(c.yaw), c.exit) << c.what;
+	}
+}
+
+TEST_F(VehicleExitTest, AnExitOverADropOrOutOfSightIsRefused)
+{
+	Trace().ClearWorld();
+	// Ground only under the car and on its right; a pillar hides the right exit from the driver's eyes.
+	Trace().AddWorldBox(Vector(-200, -200, -16), Vector(200, 45, 0), 1);
+	EXPECT_EQ(ExitFacing(90), "exit_right") << "no ground within reach on the left";
+	Trace().AddWorldBox(Vector(-5, -50, 0), Vector(5, -40, 20), 1);
+	EXPECT_EQ(ExitFacing(90), "exit_roof") << "the right exit cannot be seen";
+}
+
+TEST_F(VehicleExitTest, TheEntryAnimationComesFromTheBoxHoldingTheEyes)
+{
+	player->SetAbsOrigin(Vector(0, 50, 0));
+	EXPECT_EQ(seat->GetSequenceName(seat->m_vehicle.GetEntryAnimForPoint(player->EyePosition())), std::string("enter"));
+	player->SetAbsOrigin(Vector(300, 0, 0));
+	EXPECT_EQ(seat->m_vehicle.GetEntryAnimForPoint(player->EyePosition()), -1);
+	seat->m_vehicle.HandlePassengerEntry(player, false);
+	EXPECT_FALSE(player->IsInAVehicle()) << "too far to get in";
+	seat->m_vehicle.HandlePassengerEntry(player, true);
+	EXPECT_TRUE(player->IsInAVehicle()) << "the caller allows it";
+	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "enter");
 }
 } // namespace
