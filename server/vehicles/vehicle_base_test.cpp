@@ -6,6 +6,7 @@
 
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -285,5 +286,25 @@ TEST_F(VehicleExitTest, TheEntryAnimationComesFromTheBoxHoldingTheEyes)
 	seat->m_vehicle.HandlePassengerEntry(player, true);
 	EXPECT_TRUE(player->IsInAVehicle()) << "the caller allows it";
 	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "enter");
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehicleExitTest, AnExitAnimationHoldsItsSpotUntilItEndsThenPutsTheDriverThere)
+{
+	EXPECT_EQ(ExitFacing(90), "exit_left");
+	ASSERT_TRUE(seat->m_vehicle.HandlePassengerExit(player));
+	EXPECT_TRUE(player->IsInAVehicle()) << "seated while the animation plays";
+	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "exit_left");
+	CBaseEntity* blocker = gEntList.FindEntityByClassname(nullptr, "entity_blocker");
+	ASSERT_NE(blocker, nullptr) << "the exit spot is kept clear";
+
+	seat->m_vehicle.HandleEntryExitFinish(true, true);
+	EXPECT_FALSE(player->IsInAVehicle());
+	EXPECT_LT((player->GetAbsOrigin() - Vector(0, 70, 0)).Length(), 1.0f) << "on the ground below the exit";
+	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "idle");
+	RunTicks(1);
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "entity_blocker"), nullptr) << "gone with the driver";
 }
 } // namespace
