@@ -244,8 +244,8 @@ TEST_F(VehicleExitTest, TheExitNearestTheViewWinsANormalExitBeatsAnEscapeAndARoo
 	} cases[] = {
 		{"looking left", 90, 0, true, "exit_left"},
 		{"looking right", -90, 0, true, "exit_right"},
-		{"a tie goes to the later exit", 0, 0, true, "exit_right"},
-		{"a blocked side leaves the other side, not the escape", 90, 1, true, "exit_right"},
+		{"a tie goes to the later exit", 0, 0, true, "exit_front_right"},
+		{"a blocked side leaves the other side, not the escape", 90, 1, true, "exit_front_right"},
 		{"only the escape exit is free", 90, 2, true, "exit_roof"},
 		{"nothing is free", 90, 3, true, ""},
 		{"on its roof", -90, 0, false, "exit_flip"},
@@ -268,11 +268,11 @@ TEST_F(VehicleExitTest, TheExitNearestTheViewWinsANormalExitBeatsAnEscapeAndARoo
 TEST_F(VehicleExitTest, AnExitOverADropOrOutOfSightIsRefused)
 {
 	Trace().ClearWorld();
-	// Ground only under the car and on its right; a pillar hides the right exit from the driver's eyes.
+	// Ground only under the car and on its right; a low wall hides the right exits from the driver's eyes.
 	Trace().AddWorldBox(Vector(-200, -200, -16), Vector(200, 45, 0), 1);
-	EXPECT_EQ(ExitFacing(90), "exit_right") << "no ground within reach on the left";
-	Trace().AddWorldBox(Vector(-5, -50, 0), Vector(5, -40, 20), 1);
-	EXPECT_EQ(ExitFacing(90), "exit_roof") << "the right exit cannot be seen";
+	EXPECT_EQ(ExitFacing(90), "exit_front_right") << "no ground within reach on the left";
+	Trace().AddWorldBox(Vector(-5, -50, 0), Vector(40, -40, 20), 1);
+	EXPECT_EQ(ExitFacing(90), "exit_roof") << "the right exits cannot be seen";
 }
 
 TEST_F(VehicleExitTest, TheEntryAnimationComesFromTheBoxHoldingTheEyes)
