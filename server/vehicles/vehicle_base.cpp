@@ -13,9 +13,11 @@
 #include "brodel1/studio/studio.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/entity_blocker.h"
+#include "server/effects/player_surface_trigger.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -23,6 +25,7 @@
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
 #include "shared/entry/usercmd.h"
+#include "shared/movement/imovehelper.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
@@ -130,8 +133,22 @@ void CBaseServerVehicle::SetupMove(CBasePlayer* player, CUserCmd* command, IMove
 
 void CBaseServerVehicle::ProcessMovement(CBasePlayer* player, PlayerMoveData* move)
 {
-	if (m_pDrivableVehicle)
-		m_pDrivableVehicle->ProcessMovement(player, move);
+	if (!m_pDrivableVehicle)
+		return;
+	m_pDrivableVehicle->ProcessMovement(player, move);
+
+	// Surface triggers keep hearing of the ground under a driver as they do under a walker.
+	const Vector origin = player->GetAbsOrigin();
+	TraceResult trace;
+	UTIL_TraceLine(origin, origin - Vector(0, 0, 256), kMaskPlayerSolid, m_pVehicle, 0, &trace);
+	IPhysicsSurfaceProps* props = MoveHelper() ? MoveHelper()->GetSurfaceProps() : nullptr;
+	const surfacedata_t* surface = props ? props->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
+	const char material = surface ? static_cast<char>(surface->game.material) : 0;
+	if (material != m_chPreviousTextureType)
+	{
+		CEnvPlayerSurfaceTrigger::ReportPlayerSurface(player, material);
+		m_chPreviousTextureType = material;
+	}
 }
 
 void CBaseServerVehicle::FinishMove(CBasePlayer* player, CUserCmd* command, PlayerMoveData* move)

@@ -6,6 +6,7 @@
 
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "server/effects/player_surface_trigger.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
@@ -306,5 +307,20 @@ TEST_F(VehicleExitTest, AnExitAnimationHoldsItsSpotUntilItEndsThenPutsTheDriverT
 	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "idle");
 	RunTicks(1);
 	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "entity_blocker"), nullptr) << "gone with the driver";
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehicleBaseTest, SurfaceTriggersHearOfTheGroundUnderADriver)
+{
+	CBaseEntity* trigger = CreateEntityByName("env_player_surface_trigger");
+	ASSERT_NE(trigger, nullptr);
+	trigger->KeyValue("gamematerial", "67"); // 'C', the plain floor's
+	DispatchSpawn(trigger);
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	RunTicks(3);
+	EXPECT_EQ(static_cast<CEnvPlayerSurfaceTrigger*>(trigger)->m_iCurrentGameMaterial, 'C');
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 } // namespace
