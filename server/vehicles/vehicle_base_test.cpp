@@ -15,6 +15,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/animation/baseanimating.h"
+#include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_base.h"
 #include "server/world/world.h"
@@ -322,5 +323,26 @@ TEST_F(VehicleBaseTest, SurfaceTriggersHearOfTheGroundUnderADriver)
 	RunTicks(3);
 	EXPECT_EQ(static_cast<CEnvPlayerSurfaceTrigger*>(trigger)->m_iCurrentGameMaterial, 'C');
 	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehicleBaseTest, BoardingStopsTheSprintAndTheFlashlightAndASeatChangeNeedsAFreeSeat)
+{
+	auto* walker = dynamic_cast<CKR2_Player*>(player);
+	ASSERT_NE(walker, nullptr);
+	walker->EquipSuit();
+	walker->StartSprinting();
+	walker->FlashlightTurnOn();
+	ASSERT_TRUE(walker->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	EXPECT_FALSE(walker->IsSprinting());
+	EXPECT_FALSE(walker->FlashlightIsOn());
+
+	// The only seat is the driver's, which he holds: nothing changes.
+	Clients().RunClientCommand(1, "vehicleRole 0");
+	EXPECT_TRUE(walker->IsInAVehicle());
+	EXPECT_EQ(seat->m_vehicle.GetDriver(), walker);
+	walker->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 } // namespace
