@@ -67,6 +67,17 @@ void RestartAnimation(CBaseAnimating* animating, int sequence)
 
 CBaseServerVehicle::~CBaseServerVehicle() = default;
 
+DATA_BEGIN_PLAIN(CBaseServerVehicle)
+DATA_FIELD(m_nNPCButtons, FIELD_INTEGER)
+DATA_FIELD(m_nPrevNPCButtons, FIELD_INTEGER)
+DATA_FIELD(m_flTurnDegrees, FIELD_FLOAT)
+DATA_FIELD(m_iCurrentExitAnim, FIELD_INTEGER)
+DATA_FIELD(m_vecCurrentExitEndPoint, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_chPreviousTextureType, FIELD_CHARACTER)
+DATA_FIELD(m_savedViewOffset, FIELD_VECTOR)
+DATA_FIELD(m_hExitBlocker, FIELD_EHANDLE)
+DATA_END()
+
 bool HitsRiddenVehicle(CBaseEntity* enemy, CBaseEntity* hit, bool viaMoveParent)
 {
 	if (!enemy || !hit || !enemy->IsPlayer())

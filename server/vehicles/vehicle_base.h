@@ -6,6 +6,7 @@
 
 #include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class CBasePlayer;
@@ -128,6 +129,9 @@ public:
 	virtual ~CBaseServerVehicle();
 	CBaseServerVehicle(const CBaseServerVehicle&) = delete;
 	CBaseServerVehicle& operator=(const CBaseServerVehicle&) = delete;
+	DATA_DECLARE_PLAIN();
+	// Saved with the vehicle entity, whose own table embeds this one.
+	virtual datadesc_t* GetDataDescMap() { return &m_DataMap; }
 
 	// IVehicle
 	CBasePlayer* GetPassenger(int role = VEHICLE_ROLE_DRIVER) override;

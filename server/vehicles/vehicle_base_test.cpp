@@ -5,12 +5,14 @@
 #include <string>
 
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "platform/host/world/host_trace.h"
 #include "server/effects/player_surface_trigger.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -37,6 +39,7 @@ class CTestSeat : public CBaseAnimating, public IDrivableVehicle
 {
 public:
 	QV_CLASS(CTestSeat, CBaseAnimating);
+	DATA_DECLARE();
 	CTestSeat() { m_vehicle.SetVehicle(this); }
 
 	IServerVehicle* GetServerVehicle() override { return &m_vehicle; }
@@ -62,6 +65,14 @@ public:
 	int m_moves = 0;
 };
 QV_ENTITY_FACTORY(test_seat, CTestSeat);
+} // namespace
+
+DATA_BEGIN(CTestSeat)
+DATA_EMBEDDED(m_vehicle)
+DATA_END()
+
+namespace
+{
 
 class VehicleBaseTest : public ClientsLevelTest
 {
@@ -344,5 +355,29 @@ TEST_F(VehicleBaseTest, BoardingStopsTheSprintAndTheFlashlightAndASeatChangeNeed
 	EXPECT_TRUE(walker->IsInAVehicle());
 	EXPECT_EQ(seat->m_vehicle.GetDriver(), walker);
 	walker->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehicleExitTest, AVehicleKeepsItsNPCButtonsAndChosenExitOverASave)
+{
+	EXPECT_EQ(ExitFacing(90), "exit_left");
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+	seat->SetName(AllocPooledString("car"));
+	seat->m_vehicle.NPC_TurnRight(20);
+	seat->m_vehicle.NPC_ThrottleForward();
+	const Vector end = seat->m_vehicle.GetCurrentExitEndPoint();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().SaveGame("vehicle_roundtrip")) << ClientsTestHost().LastError();
+		ASSERT_TRUE(ClientsTestHost().LoadGame("vehicle_roundtrip")) << ClientsTestHost().LastError();
+	}
+	auto* restored = static_cast<CTestSeat*>(gEntList.FindEntityByName(nullptr, "car"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_vehicle.GetNPCButtons(), 0x400 | 0x8);
+	EXPECT_EQ(restored->m_vehicle.GetTurnDegrees(), 20.0f);
+	EXPECT_EQ(restored->m_vehicle.GetCurrentExitAnim(), 0);
+	EXPECT_LT((restored->m_vehicle.GetCurrentExitEndPoint() - end).Length(), 0.01f);
 }
 } // namespace
