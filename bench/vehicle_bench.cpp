@@ -13,6 +13,18 @@
 
 namespace
 {
+// The driver looks out from the model's eye attachment.
+class CBenchServerVehicle : public CBaseServerVehicle
+{
+public:
+	void GetVehicleViewPosition(int role, Vector* origin, QAngle* angles) override
+	{
+		CBaseServerVehicle::GetVehicleViewPosition(role, origin, angles);
+		QAngle ignored;
+		GetVehicleEnt()->GetBaseAnimating()->GetAttachmentByName("vehicle_driver_eyes", *origin, ignored);
+	}
+};
+
 class CBenchCar : public CBaseAnimating, public IDrivableVehicle
 {
 public:
@@ -34,7 +46,7 @@ public:
 	bool AllowBlockedExit(CBaseCombatCharacter*, int) override { return false; }
 	bool AllowMidairExit(CBaseCombatCharacter*, int) override { return false; }
 
-	CBaseServerVehicle m_vehicle;
+	CBenchServerVehicle m_vehicle;
 	EHANDLE m_hDriver;
 };
 QV_ENTITY_FACTORY(bench_car, CBenchCar);
@@ -61,6 +73,8 @@ void BM_ExitAnimAmongSixExits(benchmark::State& state)
 	player->SnapEyeAngles(QAngle(0, 0, 0));
 	Vector eyes;
 	bool blocked = false;
+	if (car->m_vehicle.GetExitAnimToUse(eyes, blocked) < 0)
+		return state.SkipWithError("no exit");
 	for (auto _ : state)
 	{
 		benchmark::DoNotOptimize(car->m_vehicle.GetExitAnimToUse(eyes, blocked));

@@ -238,7 +238,13 @@ float CBasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float 
 
 Vector CBasePlayer::EyePosition()
 {
-	// A vehicle's view position takes over here once players can ride in one.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		Vector origin;
+		QAngle angles;
+		vehicle->GetVehicleViewPosition(vehicle->GetPassengerRole(this), &origin, &angles);
+		return origin;
+	}
 	return BaseClass::EyePosition();
 }
 
@@ -258,7 +264,14 @@ const QAngle& CBasePlayer::EyeAngles()
 
 void CBasePlayer::EyeVectors(Vector* forward, Vector* right, Vector* up)
 {
-	// A vehicle's view will take over here once players can ride in one.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		Vector origin;
+		QAngle angles;
+		vehicle->GetVehicleViewPosition(vehicle->GetPassengerRole(this), &origin, &angles);
+		AnglesToVectors(angles, forward, right, up);
+		return;
+	}
 	AnglesToVectors(EyeAngles(), forward, right, up);
 }
 
@@ -269,8 +282,10 @@ void CBasePlayer::EyePositionAndVectors(Vector* position, Vector* forward, Vecto
 	EyeVectors(forward, right, up);
 }
 
-Vector CBasePlayer::BodyTarget(const Vector&, bool noisy)
+Vector CBasePlayer::BodyTarget(const Vector& source, bool noisy)
 {
+	if (CBaseEntity* vehicle = GetVehicle() ? GetVehicleEntity() : nullptr)
+		return vehicle->BodyTarget(source, noisy);
 	if (!noisy)
 		return EyePosition();
 	return GetAbsOrigin() + GetViewOffset() * RandomFloat(0.7f, 1.0f);

@@ -20,6 +20,7 @@
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_base.h"
+#include "server/world/item.h"
 #include "server/world/world.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
@@ -31,6 +32,14 @@ class CTestServerVehicle : public CBaseServerVehicle
 {
 public:
 	bool IsVehicleUpright() override { return m_upright; }
+	// The driver looks out from the model's eye attachment, as real vehicles do.
+	void GetVehicleViewPosition(int role, Vector* origin, QAngle* angles) override
+	{
+		CBaseServerVehicle::GetVehicleViewPosition(role, origin, angles);
+		QAngle ignored;
+		if (CBaseAnimating* animating = GetVehicleEnt()->GetBaseAnimating())
+			animating->GetAttachmentByName("vehicle_driver_eyes", *origin, ignored);
+	}
 	bool m_upright = true;
 };
 
@@ -284,7 +293,7 @@ TEST_F(VehicleExitTest, AnExitOverADropOrOutOfSightIsRefused)
 	// Ground only under the car and on its right; a low wall hides the right exits from the driver's eyes.
 	Trace().AddWorldBox(Vector(-200, -200, -16), Vector(200, 45, 0), 1);
 	EXPECT_EQ(ExitFacing(90), "exit_front_right") << "no ground within reach on the left";
-	Trace().AddWorldBox(Vector(-5, -50, 0), Vector(40, -40, 20), 1);
+	Trace().AddWorldBox(Vector(-5, -50, 0), Vector(40, -40, 30), 1);
 	EXPECT_EQ(ExitFacing(90), "exit_roof") << "the right exits cannot be seen";
 }
 
@@ -379,5 +388,24 @@ TEST_F(VehicleExitTest, AVehicleKeepsItsNPCButtonsAndChosenExitOverASave)
 	EXPECT_EQ(restored->m_vehicle.GetTurnDegrees(), 20.0f);
 	EXPECT_EQ(restored->m_vehicle.GetCurrentExitAnim(), 0);
 	EXPECT_LT((restored->m_vehicle.GetCurrentExitEndPoint() - end).Length(), 0.01f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehicleBaseTest, AnItemTouchedByAVehicleGoesToItsDriver)
+{
+	player->EquipSuit();
+	player->SetHealth(50);
+	auto* vial = dynamic_cast<CItem*>(CreateEntityByName("item_healthvial"));
+	ASSERT_NE(vial, nullptr);
+	vial->SetAbsOrigin(Vector(0, 300, 0));
+	DispatchSpawn(vial);
+	vial->ItemTouch(seat);
+	EXPECT_EQ(player->GetHealth(), 50) << "an empty car takes nothing";
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	vial->ItemTouch(seat);
+	EXPECT_GT(player->GetHealth(), 50) << "the driver is healed";
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 } // namespace
