@@ -409,3 +409,34 @@ TEST_F(VehicleBaseTest, AnItemTouchedByAVehicleGoesToItsDriver)
 	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 } // namespace
+
+namespace
+{
+TEST_F(VehicleBaseTest, ATraceThatHitsTheEnemysVehicleOrWhatItCarriesHitsTheEnemy)
+{
+	CBaseEntity* owned = CreateEntityByName("test_seat");
+	DispatchSpawn(owned);
+	owned->SetOwnerEntity(seat);
+	CBaseEntity* riding = CreateEntityByName("test_seat");
+	DispatchSpawn(riding);
+	riding->SetParent(seat);
+
+	EXPECT_FALSE(HitsRiddenVehicle(player, seat, false)) << "on foot";
+	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
+	const struct
+	{
+		CBaseEntity* hit;
+		bool viaMoveParent;
+		bool answer;
+	} cases[] = {
+		{seat, false, true}, {seat, true, true},      {owned, false, true},
+		{owned, true, false}, {riding, true, true},  {riding, false, false},
+		{GetWorldEntity(), false, false},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(HitsRiddenVehicle(player, c.hit, c.viaMoveParent), c.answer)
+			<< c.hit->GetClassname() << " " << c.viaMoveParent;
+	EXPECT_FALSE(HitsRiddenVehicle(seat, seat, false)) << "only a player rides";
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+}
+} // namespace
