@@ -32,6 +32,7 @@ class CTestServerVehicle : public CBaseServerVehicle
 {
 public:
 	bool IsVehicleUpright() override { return m_upright; }
+	float PassengerDamageModifier(const CTakeDamageInfo&) override { return m_damageFactor; }
 	// The driver looks out from the model's eye attachment, as real vehicles do.
 	void GetVehicleViewPosition(int role, Vector* origin, QAngle* angles) override
 	{
@@ -41,6 +42,7 @@ public:
 			animating->GetAttachmentByName("vehicle_driver_eyes", *origin, ignored);
 	}
 	bool m_upright = true;
+	float m_damageFactor = 1.0f;
 };
 
 // The least driveable entity: it remembers its driver and what its server vehicle told it.
@@ -190,7 +192,7 @@ TEST_F(VehicleBaseTest, ABlockedExitKeepsTheDriverInUnlessTheVehicleAllowsIt)
 	player->m_afButtonPressed = 0;
 }
 
-TEST_F(VehicleBaseTest, ASeatedPlayerMovesWithTheVehicleAndIsSpareBlasts)
+TEST_F(VehicleBaseTest, ASeatedPlayerMovesWithTheVehicleIsSparedBlastsAndTakesItsShareOfHits)
 {
 	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
 	RunTicks(3);
@@ -199,6 +201,14 @@ TEST_F(VehicleBaseTest, ASeatedPlayerMovesWithTheVehicleAndIsSpareBlasts)
 	CTakeDamageInfo blast(GetWorldEntity(), GetWorldEntity(), 40.0f, DMG_BLAST);
 	EXPECT_EQ(player->OnTakeDamage(blast), 0);
 	EXPECT_EQ(player->GetHealth(), 100);
+	CTakeDamageInfo shot(GetWorldEntity(), GetWorldEntity(), 40.0f, DMG_BULLET);
+	player->OnTakeDamage(shot);
+	const int fullLoss = 100 - player->GetHealth();
+	player->SetHealth(100);
+	seat->m_vehicle.m_damageFactor = 0.5f;
+	player->OnTakeDamage(shot);
+	EXPECT_GT(fullLoss, 0);
+	EXPECT_EQ(2 * (100 - player->GetHealth()), fullLoss) << "the vehicle halves the hit";
 	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 
