@@ -27,6 +27,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
+#include "server/vehicles/vehicle_base.h"
 
 namespace
 {
@@ -321,9 +322,10 @@ bool CAI_BaseNPC::InnateWeaponLOSCondition(const Vector& own, const Vector& targ
 	if (trace.fraction == 1.0f)
 		return true;
 	CBaseEntity* hit = TraceHitEntity(trace);
-	// Only the enemy itself stands for the enemy, never a vehicle it rides.
-	// Stand-in: waits for IServerVehicle.
 	if (hit && hit == GetEnemy())
+		return true;
+	// The vehicle an enemy player rides, or anything that vehicle owns, stands for the enemy.
+	if (hit && HitsRiddenVehicle(GetEnemy(), hit, false))
 		return true;
 	if (CBaseCombatCharacter* character = hit ? hit->GetCombatCharacter() : nullptr)
 	{

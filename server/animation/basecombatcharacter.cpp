@@ -9,6 +9,8 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
+#include "server/vehicles/vehicle_base.h"
+#include "server/player/player.h"
 
 DATA_BEGIN(CBaseCombatCharacter)
 DATA_FIELD(m_flNextAttack, FIELD_TIME)
@@ -38,8 +40,12 @@ void* SendProxy_SendBaseCombatCharacterLocalDataTable(const SendProp*, const voi
 	const CBaseEntity* character = static_cast<const CBaseEntity*>(structBase);
 	if (character->IsPlayer())
 		recipients->SetRecipient(character->entindex() - 1);
-	// A vehicle's passenger would be added here.
-	// Stand-in: waits for IServerVehicle.
+	// A vehicle's own local data goes to the player driving it.
+	if (IServerVehicle* vehicle = const_cast<CBaseEntity*>(character)->GetServerVehicle())
+	{
+		if (CBasePlayer* passenger = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER))
+			recipients->SetRecipient(passenger->entindex() - 1);
+	}
 	return const_cast<void*>(data);
 }
 } // namespace

@@ -17,6 +17,8 @@
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/world/toss.h"
+#include "server/vehicles/vehicle_base.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -194,8 +196,12 @@ CBaseEntity* CBaseCombatCharacter::Weapon_Create(const char* className)
 
 bool CBaseCombatCharacter::Weapon_CanSwitchTo(CBaseCombatWeapon* weapon)
 {
-	// A player in a vehicle that keeps its standard weapons holstered would be refused here.
-	// Stand-in: waits for IServerVehicle.
+	if (IsPlayer())
+	{
+		CBasePlayer* player = static_cast<CBasePlayer*>(static_cast<CBaseEntity*>(this));
+		if (player->IsInAVehicle() && !player->UsingStandardWeaponsInVehicle())
+			return false;
+	}
 	if (!weapon->HasAnyAmmo())
 	{
 		int type = weapon->GetPrimaryAmmoType();

@@ -9,6 +9,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/items/item_crate.h"
+#include "server/vehicles/vehicle_base.h"
 
 namespace
 {
@@ -17,7 +18,8 @@ class CTestCar : public CBaseEntity
 {
 public:
 	QV_CLASS(CTestCar, CBaseEntity);
-	IServerVehicle* GetServerVehicle() override { return reinterpret_cast<IServerVehicle*>(this); }
+	IServerVehicle* GetServerVehicle() override { return &m_vehicle; }
+	CBaseServerVehicle m_vehicle;
 };
 QV_ENTITY_FACTORY(test_car, CTestCar);
 

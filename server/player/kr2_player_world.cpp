@@ -174,11 +174,11 @@ Vector CKR2_Player::GetAutoaimVector(float scale)
 	return BaseClass::GetAutoaimVector(scale * rulesScale);
 }
 
-// No vehicle gives a view of its own here: the eyes look where the player looks.
+// A driver looks where the vehicle's view looks.
 Vector CKR2_Player::EyeDirection3D()
 {
 	Vector forward;
-	AnglesToVectors(EyeAngles(), &forward, nullptr, nullptr);
+	EyeVectors(&forward);
 	return forward;
 }
 

@@ -490,7 +490,7 @@ bool CPlayerInfo::IsRelay() { return m_pParent && m_pParent->pl.relay; }
 bool CPlayerInfo::IsPlayer() { return m_pParent && m_pParent->IsPlayer(); }
 bool CPlayerInfo::IsFakeClient() { return m_pParent && m_pParent->IsFakeClient(); }
 bool CPlayerInfo::IsDead() { return m_pParent && m_pParent->GetLifeState() == LIFESTATE_DEAD; }
-bool CPlayerInfo::IsInAVehicle() { return false; }
+bool CPlayerInfo::IsInAVehicle() { return m_pParent && m_pParent->IsInAVehicle(); }
 bool CPlayerInfo::IsObserver() { return m_pParent && (m_pParent->m_afPhysicsFlags & 0x8) != 0; }
 const Vector CPlayerInfo::GetAbsOrigin() { return m_pParent ? m_pParent->GetAbsOrigin() : Vector(); }
 const QAngle CPlayerInfo::GetAbsAngles() { return m_pParent ? m_pParent->GetAbsAngles() : QAngle(); }

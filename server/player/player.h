@@ -21,6 +21,7 @@ enum : int
 	HIDEHUD_FLASHLIGHT = 0x2,
 	HIDEHUD_HEALTH = 0x8,
 	HIDEHUD_CROSSHAIR = 0x100,
+	HIDEHUD_WEAPONSELECTION = 0x400,
 };
 
 // The player's physics flags (m_afPhysicsFlags).
@@ -253,6 +254,14 @@ public:
 	virtual CBaseEntity* EntSelectSpawnPoint();
 	virtual void OnVehicleStart() {}
 	virtual void OnVehicleEnd(Vector&) {}
+	// Seats the player in the vehicle's role; false when the role is taken or the weapon will not holster.
+	bool GetInVehicle(IServerVehicle* vehicle, int role);
+	// An exit point of exactly the origin asks the vehicle for its own exit.
+	void LeaveVehicle(const Vector& exitPoint = Vector(0, 0, 0), const QAngle& exitAngles = QAngle(0, 0, 0));
+	// The vehicle the player rides, null on foot.
+	IServerVehicle* GetVehicle();
+	bool IsInAVehicle() const { return m_hVehicle.Get() != nullptr; }
+	CBaseEntity* GetVehicleEntity() const { return m_hVehicle.Get(); }
 	virtual void SelectLastItem();
 	virtual void SelectItem(const char* className, int subType = 0);
 	virtual void ItemPostFrame();
@@ -327,7 +336,7 @@ public:
 	void SetCurrentCommand(CUserCmd* command) { m_pCurrentUserCmd = command; }
 	// The buttons of a new command: pressed and released bits against the last ones.
 	void UpdateButtonState(int buttons);
-	bool UsingStandardWeaponsInVehicle() { return true; }
+	bool UsingStandardWeaponsInVehicle();
 	// The base player never sprints; the movement record takes the flag each command.
 	virtual bool IsSprinting() const { return false; }
 	// The player's clock: its tick base in seconds.

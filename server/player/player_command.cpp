@@ -22,6 +22,7 @@
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/movement/gamemovement.h"
 
 extern ConVar* sv_cheats;
@@ -226,7 +227,11 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 	RunPreThink(player);
 	RunThink(player);
 	SetupMove(player, command, moveHelper, &move);
-	GameMovement()->ProcessMovement(player, &move);
+	// A seated player moves with the vehicle, never by the movement code.
+	if (IServerVehicle* vehicle = player->GetVehicle())
+		vehicle->ProcessMovement(player, &move);
+	else
+		GameMovement()->ProcessMovement(player, &move);
 	FinishMove(player, command, &move);
 	moveHelper->ProcessImpacts();
 	RunPostThink(player);

@@ -31,6 +31,7 @@
 #include "server/player/player.h"
 #include "server/world/sentences.h"
 #include "server/world/world.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/physics/contents.h"
 
 ConVar sk_player_head("sk_player_head", "2");
@@ -130,7 +131,13 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 		info.SetDamage(0.0f);
 	float healthBefore = static_cast<float>(GetHealth());
 
-	// Stand-in: waits for IServerVehicle.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		// The vehicle shields its passenger from blasts; other hits it scales.
+		if (info.GetDamageType() & 0x40040)
+			return 0;
+		info.ScaleDamage(vehicle->PassengerDamageModifier(info));
+	}
 	if (GetFlags() & FL_GODMODE)
 		return 0;
 	if ((m_debugOverlays & kOverlayBuddha) && GetHealth() - info.GetDamage() <= 0.0f)
@@ -648,6 +655,8 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 void CBasePlayer::Event_Dying()
 {
 	DeathSound();
+	if (IsInAVehicle())
+		LeaveVehicle();
 	QAngle angles = GetLocalAngles();
 	SetLocalAngles(QAngle(0.0f, angles.y, 0.0f));
 	SetThink(&CBasePlayer::PlayerDeathThink);

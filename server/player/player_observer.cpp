@@ -12,6 +12,7 @@
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
 
 namespace
 {
@@ -86,9 +87,16 @@ bool CBasePlayer::ClientCommand(const char* command)
 	const int argc = CommandArgc();
 	if (!strcasecmp(command, "vehicleRole"))
 	{
-		// A seat change needs a vehicle.
-		// Stand-in: waits for IServerVehicle.
-		return argc == 2;
+		if (argc != 2)
+			return false;
+		IServerVehicle* vehicle = GetVehicle();
+		const int role = atoi(CommandArgv(1));
+		if (vehicle && !vehicle->GetPassenger(role))
+		{
+			LeaveVehicle();
+			GetInVehicle(vehicle, role);
+		}
+		return true;
 	}
 	if (!strcasecmp(command, "spectate"))
 	{

@@ -19,6 +19,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/animation/activities.h"
 
 extern ConVar sv_footsteps;
@@ -237,7 +238,13 @@ float CBasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float 
 
 Vector CBasePlayer::EyePosition()
 {
-	// A vehicle's view position takes over here once players can ride in one.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		Vector origin;
+		QAngle angles;
+		vehicle->GetVehicleViewPosition(vehicle->GetPassengerRole(this), &origin, &angles);
+		return origin;
+	}
 	return BaseClass::EyePosition();
 }
 
@@ -257,7 +264,14 @@ const QAngle& CBasePlayer::EyeAngles()
 
 void CBasePlayer::EyeVectors(Vector* forward, Vector* right, Vector* up)
 {
-	// A vehicle's view will take over here once players can ride in one.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		Vector origin;
+		QAngle angles;
+		vehicle->GetVehicleViewPosition(vehicle->GetPassengerRole(this), &origin, &angles);
+		AnglesToVectors(angles, forward, right, up);
+		return;
+	}
 	AnglesToVectors(EyeAngles(), forward, right, up);
 }
 
@@ -268,8 +282,10 @@ void CBasePlayer::EyePositionAndVectors(Vector* position, Vector* forward, Vecto
 	EyeVectors(forward, right, up);
 }
 
-Vector CBasePlayer::BodyTarget(const Vector&, bool noisy)
+Vector CBasePlayer::BodyTarget(const Vector& source, bool noisy)
 {
+	if (CBaseEntity* vehicle = GetVehicle() ? GetVehicleEntity() : nullptr)
+		return vehicle->BodyTarget(source, noisy);
 	if (!noisy)
 		return EyePosition();
 	return GetAbsOrigin() + GetViewOffset() * RandomFloat(0.7f, 1.0f);
@@ -302,7 +318,13 @@ void CBasePlayer::ItemPostFrame()
 		if (CBaseViewModel* viewModel = GetViewModel(i))
 			viewModel->UpdateViewPosition(this, EyePosition(), EyeAngles());
 	}
-	// Stand-in: waits for IServerVehicle.
+	if (IServerVehicle* vehicle = GetVehicle())
+	{
+		const bool standardWeapons = UsingStandardWeaponsInVehicle();
+		vehicle->ItemPostFrame(this);
+		if (!standardWeapons || !GetVehicle())
+			return;
+	}
 	if (m_hUseEntity.Get())
 	{
 		ImpulseCommands();

@@ -15,6 +15,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/animation/studio_queries.h"
 
 extern ConVar ai_debug_shoot_positions;
@@ -50,12 +51,13 @@ bool CBaseCombatWeapon::WeaponLOSCondition(const Vector& ownerPosition, const Ve
 	if (trace.fraction < 1.0f)
 	{
 		CBaseEntity* hit = TraceHitEntity(trace);
-		// A hit on the enemy's vehicle never stands for the enemy.
-		// Stand-in: waits for IServerVehicle.
-		if (hit != owner->GetEnemy())
+		// A hit on the vehicle an enemy player rides, or on what moves with it, is a hit on the enemy.
+		if (hit != owner->GetEnemy() && !HitsRiddenVehicle(owner->GetEnemy(), hit, true))
 		{
 			CAI_BaseNPC* npc = setConditions ? dynamic_cast<CAI_BaseNPC*>(owner) : nullptr;
 			CBaseCombatCharacter* character = hit ? hit->GetCombatCharacter() : nullptr;
+			if (IServerVehicle* vehicle = hit ? hit->GetServerVehicle() : nullptr)
+				character = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER);
 			if (!character)
 			{
 				if (npc)

@@ -8,6 +8,7 @@
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
 
 namespace
 {
@@ -103,7 +104,9 @@ void CItem::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
 
 void CItem::ItemTouch(CBaseEntity* other)
 {
-	// Stand-in: waits for IServerVehicle.
+	// A vehicle hands the touch to its driver.
+	if (IServerVehicle* vehicle = other ? other->GetServerVehicle() : nullptr)
+		other = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER);
 	CBasePlayer* player = ToBasePlayer(other);
 	if (!player || (player->GetEFlags() & kEFlagNoItemPickup))
 		return;

@@ -1,0 +1,87 @@
+// Choosing the exit animation of a seated driver among the test car's six exits.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_host.h"
+#include "bench/bench_target.h"
+#include "server/animation/baseanimating.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
+#include "shared/entity/entity_consts.h"
+
+namespace
+{
+// The driver looks out from the model's eye attachment.
+class CBenchServerVehicle : public CBaseServerVehicle
+{
+public:
+	void GetVehicleViewPosition(int role, Vector* origin, QAngle* angles) override
+	{
+		CBaseServerVehicle::GetVehicleViewPosition(role, origin, angles);
+		QAngle ignored;
+		GetVehicleEnt()->GetBaseAnimating()->GetAttachmentByName("vehicle_driver_eyes", *origin, ignored);
+	}
+};
+
+class CBenchCar : public CBaseAnimating, public IDrivableVehicle
+{
+public:
+	QV_CLASS(CBenchCar, CBaseAnimating);
+	CBenchCar() { m_vehicle.SetVehicle(this); }
+	IServerVehicle* GetServerVehicle() override { return &m_vehicle; }
+	CBaseEntity* GetDriver() override { return m_hDriver.Get(); }
+	void ItemPostFrame(CBasePlayer*) override {}
+	void SetupMove(CBasePlayer*, CUserCmd*, IMoveHelper*, PlayerMoveData*) override {}
+	void ProcessMovement(CBasePlayer*, PlayerMoveData*) override {}
+	void FinishMove(CBasePlayer*, CUserCmd*, PlayerMoveData*) override {}
+	bool CanEnterVehicle(CBaseEntity*) override { return true; }
+	bool CanExitVehicle(CBaseEntity*) override { return true; }
+	void SetVehicleEntryAnim(bool) override {}
+	void SetVehicleExitAnim(bool, const Vector&) override {}
+	void EnterVehicle(CBaseCombatCharacter* passenger) override { m_hDriver = passenger; }
+	void PreExitVehicle(CBaseCombatCharacter*, int) override {}
+	void ExitVehicle(int) override { m_hDriver = nullptr; }
+	bool AllowBlockedExit(CBaseCombatCharacter*, int) override { return false; }
+	bool AllowMidairExit(CBaseCombatCharacter*, int) override { return false; }
+
+	CBenchServerVehicle m_vehicle;
+	EHANDLE m_hDriver;
+};
+QV_ENTITY_FACTORY(bench_car, CBenchCar);
+
+void BM_ExitAnimAmongSixExits(benchmark::State& state)
+{
+	BenchTarget(state, "time < 20 us");
+	static CQvHost* host = StartBenchHost("office1", true);
+	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
+	if (!player)
+		return state.SkipWithError("host");
+	// A clear floor far from the level's rooms.
+	const Vector at(0, 0, 8000);
+	host->EngineTrace().AddWorldBox(at + Vector(-512, -512, -16), at + Vector(512, 512, 0), 1);
+	auto* car = static_cast<CBenchCar*>(CreateEntityByName("bench_car"));
+	CBaseEntity::PrecacheModel("models/test_car.mdl");
+	car->SetAbsOrigin(at);
+	DispatchSpawn(car);
+	car->SetModel("models/test_car.mdl");
+	car->SetSolid(SHAPE_BBOX);
+	UTIL_SetSize(car, Vector(-40, -30, 0), Vector(40, 30, 50));
+	if (!player->GetInVehicle(&car->m_vehicle, VEHICLE_ROLE_DRIVER))
+		return state.SkipWithError("seat");
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	Vector eyes;
+	bool blocked = false;
+	if (car->m_vehicle.GetExitAnimToUse(eyes, blocked) < 0)
+		return state.SkipWithError("no exit");
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(car->m_vehicle.GetExitAnimToUse(eyes, blocked));
+		benchmark::DoNotOptimize(eyes);
+	}
+	player->LeaveVehicle(at + Vector(0, 100, 0), QAngle());
+	UTIL_Remove(car);
+}
+BENCHMARK(BM_ExitAnimAmongSixExits);
+} // namespace
