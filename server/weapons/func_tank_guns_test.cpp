@@ -27,6 +27,7 @@
 #include "server/weapons/func_tank_guns.h"
 #include "server/weapons/func_tank_mortar.h"
 #include "server/weapons/func_tank_projectiles.h"
+#include "server/weapons/weapon_rpg.h"
 #include "shared/entity/bulletinfo.h"
 
 namespace
@@ -173,16 +174,18 @@ TEST_F(FuncTankGunsTest, RocketAndPulseGunsLaunchWhatTheirShotsAre)
 	CFuncTank* rockets = Gun("func_tankrocket", {{"rocketspeed", "800"}, {"bullet_damage", "90"},
 												 {"bullet_damage_vs_player", "40"}});
 	rockets->Fire(5, Vector(0, 0, 40), Vector(1, 0, 0), rockets);
-	std::vector<std::string> launched = CallsOf("rpg_missile");
-	ASSERT_EQ(launched.size(), 1u) << "one rocket a call";
-	EXPECT_NEAR(VelocityOf(launched[0]).x, 800.0f, 0.1f);
-	EXPECT_NE(launched[0].find("value=40"), std::string::npos) << "no player holds it: the damage meant for players";
+	auto* rocket = dynamic_cast<CMissile*>(gEntList.FindEntityByClassname(nullptr, "rpg_missile"));
+	ASSERT_NE(rocket, nullptr);
+	EXPECT_EQ(gEntList.FindEntityByClassname(rocket, "rpg_missile"), nullptr) << "one rocket a call";
+	EXPECT_NEAR(rocket->GetAbsVelocity().x, 800.0f, 0.1f);
+	EXPECT_EQ(rocket->GetMoveType(), MOVETYPE_FLY) << "straight, without guidance";
+	EXPECT_EQ(rocket->GetDamage(), 40.0f) << "no player holds it: the damage meant for players";
 	EXPECT_EQ(rockets->GetShotSpeed(), 800.0f);
 
 	CFuncTank* pulses = Gun("func_tankpulselaser", {{"PulseSpeed", "1500"}, {"PulseWidth", "6"}, {"firespread", "0"},
 													{"bullet_damage", "12"}}, "pulses");
 	pulses->Fire(3, Vector(0, 0, 40), Vector(0, 1, 0), pulses);
-	launched = CallsOf("grenade_beam");
+	std::vector<std::string> launched = CallsOf("grenade_beam");
 	ASSERT_EQ(launched.size(), 3u);
 	EXPECT_NEAR(VelocityOf(launched[0]).y, 1500.0f, 0.1f);
 	EXPECT_NE(launched[0].find("value=12"), std::string::npos);
@@ -362,14 +365,22 @@ TEST_F(FuncTankGunsTest, TheRocketVolleyGunsDotMarksWhatItAimsAt)
 											   {"yawrate", "360"}, {"yawrange", "180"}, {"yawtolerance", "10"},
 											   {"pitchrate", "360"}, {"pitchrange", "60"}, {"pitchtolerance", "10"},
 											   {"persistence", "2"}});
-	EXPECT_EQ(CallsOf("laser_dot"), std::vector<std::string>{"laser_dot owner=gun target=none visible=0"});
+	auto* dot = dynamic_cast<CLaserDot*>(static_cast<CFuncTankAPCRocket*>(gun)->m_hLaserDot.Get());
+	ASSERT_NE(dot, nullptr);
+	EXPECT_EQ(dot->GetOwnerEntity(), gun);
+	EXPECT_FALSE(dot->m_bVisibleLaserDot) << "a hidden dot that still guides";
+	EXPECT_EQ(dot->GetTargetEntity(), nullptr);
 	Fire(gun, "SetTargetEntityName", "mark");
 	RunFor(2.0f);
-	const std::vector<std::string> dots = CallsOf("laser_dot");
-	ASSERT_GE(dots.size(), 2u);
-	EXPECT_EQ(dots[1], "laser_dot owner=gun target=mark visible=1");
+	EXPECT_EQ(dot->GetTargetEntity(), mark);
+	EXPECT_TRUE(dot->IsOn());
 	EXPECT_FALSE(CallsOf("apc_missile").empty()) << "and its rockets go";
 	UTIL_Remove(mark);
 	RunFor(0.5f);
-	EXPECT_EQ(CallsOf("laser_dot").back(), "laser_dot owner=gun target=none visible=0") << "off without a target";
+	EXPECT_EQ(dot->GetTargetEntity(), nullptr);
+	EXPECT_FALSE(dot->IsOn()) << "off without a target";
+	EHANDLE dotHandle = dot;
+	UTIL_Remove(gun);
+	RunFor(0.1f);
+	EXPECT_EQ(dotHandle.Get(), nullptr) << "the dot goes with its gun";
 }

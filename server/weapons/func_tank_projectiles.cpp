@@ -1,9 +1,11 @@
 #include "server/weapons/func_tank_projectiles.h"
 
 #include <cstdio>
-#include <map>
 
+#include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/weapons/weapon_rpg.h"
 
 namespace
 {
@@ -22,9 +24,17 @@ std::vector<std::string>& TankProjectileCalls()
 	return calls;
 }
 
-void LaunchTankRocket(const Vector& origin, const QAngle&, CBaseEntity*, const Vector& velocity, float damage)
+CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
+							  float damage)
 {
-	TankProjectileCalls().push_back(Format("rpg_missile", origin, velocity, damage));
+	CMissile* rocket = CMissile::Create(origin, angles, owner);
+	if (!rocket)
+		return nullptr;
+	rocket->FireUnguided();
+	rocket->SetNextThink(g_engineGlobals->curtime + 0.1f);
+	rocket->SetAbsVelocity(velocity);
+	rocket->SetDamage(damage);
+	return rocket;
 }
 
 void LaunchTankAPCMissile(const Vector& origin, const QAngle&, const Vector& velocity, CBaseEntity*, int mode,
@@ -33,21 +43,6 @@ void LaunchTankAPCMissile(const Vector& origin, const QAngle&, const Vector& vel
 	std::string line = Format("apc_missile", origin, velocity, delay);
 	line += mode == 0 ? " start=normal" : mode == 1 ? " start=delayed" : " start=delayed_explode";
 	TankProjectileCalls().push_back(line);
-}
-
-void UpdateTankLaserDot(CBaseEntity* owner, const Vector&, CBaseEntity* target, bool visible)
-{
-	// Only changes are worth a line: each gun moves its dot every think.
-	static std::map<unsigned long, std::string> last;
-	char text[256];
-	std::snprintf(text, sizeof(text), "laser_dot owner=%s target=%s visible=%d", owner ? owner->GetDebugName() : "none",
-				  target ? target->GetDebugName() : "none", visible ? 1 : 0);
-	std::string& previous = last[owner ? owner->GetRefHandle().ToInt() : 0];
-	if (previous != text)
-	{
-		previous = text;
-		TankProjectileCalls().push_back(text);
-	}
 }
 
 void ShootTankBeamGrenade(CBaseEntity*, const Vector& origin, const color32&, float width, const Vector& direction,

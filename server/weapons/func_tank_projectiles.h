@@ -1,6 +1,6 @@
 #pragma once
-// The projectiles mounted guns launch that have no class of their own yet:
-// each is a least form that records its call ("rpg_missile ...") and makes
+// The projectiles mounted guns launch. Those with no class of their own yet
+// are least forms that record their call ("apc_missile ...") and make
 // nothing, so a gun's shots can be checked until the projectile lands.
 #include <string>
 #include <vector>
@@ -10,9 +10,9 @@
 
 class CBaseEntity;
 
-// Stand-in: waits for CMissile.
-void LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
-					  float damage);
+// A straight rocket without guidance; null when none could be made.
+CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
+							  float damage);
 
 // mode 0: the volley rocket's normal start; 1 and 2: the two delayed starts
 // (2 explodes after the delay).
@@ -20,9 +20,6 @@ void LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* o
 void LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity, CBaseEntity* owner,
 						  int mode, float delay);
 
-// The APC gun's aiming dot: where it is, what it marks and whether it shows.
-// Stand-in: waits for CLaserDot.
-void UpdateTankLaserDot(CBaseEntity* owner, const Vector& origin, CBaseEntity* target, bool visible);
 
 // Stand-in: waits for CGrenadeBeam.
 void ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
