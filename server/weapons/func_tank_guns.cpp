@@ -403,6 +403,7 @@ void CFuncTankAPCRocket::Precache()
 {
 	BaseClass::Precache();
 	PrecacheScriptSound("PropAPC.FireCannon");
+	UTIL_PrecacheOther("apc_missile");
 }
 
 void CFuncTankAPCRocket::Spawn()

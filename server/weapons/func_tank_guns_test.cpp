@@ -27,7 +27,7 @@
 #include "server/weapons/func_tank_guns.h"
 #include "server/weapons/func_tank_mortar.h"
 #include "server/weapons/func_tank_projectiles.h"
-#include "server/weapons/weapon_rpg.h"
+#include "server/weapons/apc_missile.h"
 #include "shared/entity/bulletinfo.h"
 
 namespace
@@ -119,14 +119,18 @@ TEST_F(FuncTankGunsTest, RocketVolleysPauseAfterTheBurstAndKeepTheirSideSequence
 		EXPECT_EQ(gun->m_nBulletCount, 3);
 	}
 	gun->Fire(1, Vector(0, 0, 40), Vector(1, 0, 0), gun);
-	const std::vector<std::string> rockets = CallsOf("apc_missile");
+	std::vector<CAPCMissile*> rockets; // the list runs newest first
+	for (CAPCMissile* rocket = g_APCMissileList.m_pClassList; rocket; rocket = rocket->m_pNext)
+		rockets.insert(rockets.begin(), rocket);
 	ASSERT_EQ(rockets.size(), 7u) << "one rocket a call, whatever the count";
 	for (size_t i = 0; i < rockets.size(); ++i)
 	{
-		const Vector v = VelocityOf(rockets[i]);
-		EXPECT_NEAR(v.y / v.z, sides[i], 0.01f) << rockets[i];
+		const Vector v = rockets[i]->GetAbsVelocity();
+		EXPECT_NEAR(v.y / v.z, sides[i], 0.01f) << i;
 		EXPECT_NEAR(v.Length(), 1000.0f, 1.0f);
-		EXPECT_NE(rockets[i].find("start=normal"), std::string::npos);
+		EXPECT_FALSE(rockets[i]->m_bGuidingDisabled) << "the normal start seeks";
+		EXPECT_NEAR(rockets[i]->m_flIgnitionTime - Now(), 0.3f, 0.001f);
+		EXPECT_EQ(rockets[i]->GetOwnerEntity(), gun);
 	}
 }
 
@@ -374,7 +378,7 @@ TEST_F(FuncTankGunsTest, TheRocketVolleyGunsDotMarksWhatItAimsAt)
 	RunFor(2.0f);
 	EXPECT_EQ(dot->GetTargetEntity(), mark);
 	EXPECT_TRUE(dot->IsOn());
-	EXPECT_FALSE(CallsOf("apc_missile").empty()) << "and its rockets go";
+	EXPECT_NE(g_APCMissileList.m_pClassList, nullptr) << "and its rockets go";
 	UTIL_Remove(mark);
 	RunFor(0.5f);
 	EXPECT_EQ(dot->GetTargetEntity(), nullptr);

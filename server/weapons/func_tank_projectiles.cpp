@@ -5,7 +5,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/weapons/weapon_rpg.h"
+#include "server/weapons/apc_missile.h"
 
 namespace
 {
@@ -37,12 +37,19 @@ CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseE
 	return rocket;
 }
 
-void LaunchTankAPCMissile(const Vector& origin, const QAngle&, const Vector& velocity, CBaseEntity*, int mode,
-						  float delay)
+CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity,
+								  CBaseEntity* owner, int mode, float delay)
 {
-	std::string line = Format("apc_missile", origin, velocity, delay);
-	line += mode == 0 ? " start=normal" : mode == 1 ? " start=delayed" : " start=delayed_explode";
-	TankProjectileCalls().push_back(line);
+	CAPCMissile* rocket = CAPCMissile::Create(origin, angles, velocity, owner);
+	if (!rocket)
+		return nullptr;
+	if (mode == 0)
+		rocket->StartSeeking();
+	else if (mode == 1)
+		rocket->AugerAfter(delay);
+	else
+		rocket->ExplodeAfter(delay);
+	return rocket;
 }
 
 void ShootTankBeamGrenade(CBaseEntity*, const Vector& origin, const color32&, float width, const Vector& direction,

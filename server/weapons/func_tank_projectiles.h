@@ -1,6 +1,6 @@
 #pragma once
 // The projectiles mounted guns launch. Those with no class of their own yet
-// are least forms that record their call ("apc_missile ...") and make
+// are least forms that record their call ("grenade_beam ...") and make
 // nothing, so a gun's shots can be checked until the projectile lands.
 #include <string>
 #include <vector>
@@ -15,9 +15,8 @@ CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseE
 							  float damage);
 
 // mode 0: the volley rocket's normal start; 1 and 2: the two delayed starts
-// (2 explodes after the delay).
-// Stand-in: waits for CAPCMissile.
-void LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity, CBaseEntity* owner,
+// (1 dives after the delay, 2 explodes). Null when no rocket could be made.
+CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity, CBaseEntity* owner,
 						  int mode, float delay);
 
 
