@@ -388,3 +388,23 @@ TEST_F(FuncTankGunsTest, TheRocketVolleyGunsDotMarksWhatItAimsAt)
 	RunFor(0.1f);
 	EXPECT_EQ(dotHandle.Get(), nullptr) << "the dot goes with its gun";
 }
+
+TEST_F(FuncTankGunsTest, AFlyingAPCMissileKeepsItsHintNameAcrossASavedGame)
+{
+	CAPCMissile* rocket = CAPCMissile::Create(Vector(0, 0, 200), QAngle(), Vector(0, 0, 300), nullptr);
+	ASSERT_NE(rocket, nullptr);
+	rocket->SetName(AllocPooledString("flying_rocket"));
+	{
+		std::string name = "bend_here";
+		rocket->SetGuidanceHint(name.c_str());
+	}
+	rocket->StartSeeking();
+	RunFor(0.4f);
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CAPCMissile*>(gEntList.FindEntityByName(nullptr, "flying_rocket"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_STREQ(STRING(restored->m_strHint), "bend_here");
+	EXPECT_NE(restored->GetThink(), nullptr) << "still seeking";
+	EXPECT_EQ(g_APCMissileList.m_pClassList, restored) << "back in the list";
+	UTIL_Remove(restored);
+}
