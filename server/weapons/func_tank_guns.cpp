@@ -108,6 +108,7 @@ void CFuncTankPulseLaser::Precache()
 {
 	if (m_sPulseFireSound != STRING_NONE)
 		PrecacheScriptSound(STRING(m_sPulseFireSound));
+	UTIL_PrecacheOther("grenade_beam");
 	BaseClass::Precache();
 }
 

@@ -27,6 +27,7 @@
 #include "server/weapons/func_tank_guns.h"
 #include "server/weapons/func_tank_mortar.h"
 #include "server/weapons/func_tank_projectiles.h"
+#include "server/weapons/grenade_beam.h"
 #include "server/weapons/apc_missile.h"
 #include "shared/entity/bulletinfo.h"
 
@@ -59,25 +60,6 @@ public:
 };
 QV_ENTITY_FACTORY(test_tank_mark, CTestMark);
 
-// The numbers in "velocity=(X Y Z)" of a projectile line.
-Vector VelocityOf(const std::string& line)
-{
-	Vector v;
-	const size_t at = line.find("velocity=(");
-	if (at == std::string::npos || std::sscanf(line.c_str() + at, "velocity=(%f %f %f)", &v.x, &v.y, &v.z) != 3)
-		ADD_FAILURE() << line;
-	return v;
-}
-
-std::vector<std::string> CallsOf(const char* kind)
-{
-	std::vector<std::string> lines;
-	for (const std::string& line : TankProjectileCalls())
-		if (line.rfind(kind, 0) == 0)
-			lines.push_back(line);
-	return lines;
-}
-
 class FuncTankGunsTest : public EffectEntityTest
 {
 protected:
@@ -86,7 +68,6 @@ protected:
 		EffectEntityTest::SetUp();
 		TestHost().EngineTrace().LoadWorld("maps/guns.world", "-4096 -4096 -16 4096 4096 0 1\n"
 															  "-200 900 200 200 1300 216 1\n");
-		TankProjectileCalls().clear();
 	}
 	CFuncTank* Gun(const char* className, KeyList keys, const char* name = "gun")
 	{
@@ -189,10 +170,15 @@ TEST_F(FuncTankGunsTest, RocketAndPulseGunsLaunchWhatTheirShotsAre)
 	CFuncTank* pulses = Gun("func_tankpulselaser", {{"PulseSpeed", "1500"}, {"PulseWidth", "6"}, {"firespread", "0"},
 													{"bullet_damage", "12"}}, "pulses");
 	pulses->Fire(3, Vector(0, 0, 40), Vector(0, 1, 0), pulses);
-	std::vector<std::string> launched = CallsOf("grenade_beam");
+	std::vector<CGrenadeBeam*> launched;
+	for (CBaseEntity* bolt = gEntList.FindEntityByClassname(nullptr, "grenade_beam"); bolt;
+		 bolt = gEntList.FindEntityByClassname(bolt, "grenade_beam"))
+		launched.push_back(static_cast<CGrenadeBeam*>(bolt));
 	ASSERT_EQ(launched.size(), 3u);
-	EXPECT_NEAR(VelocityOf(launched[0]).y, 1500.0f, 0.1f);
-	EXPECT_NE(launched[0].find("value=12"), std::string::npos);
+	EXPECT_NEAR(launched[0]->GetAbsVelocity().y, 1500.0f, 0.1f);
+	EXPECT_EQ(launched[0]->GetDamage(), 12.0f);
+	EXPECT_EQ(launched[0]->m_flBeamWidth, 6.0f);
+	EXPECT_NE(launched[0]->m_hBeamChaser.Get(), nullptr);
 	RunTicks(1);
 	EXPECT_EQ(Heard().size(), 2u) << "one output a call: the rocket gun's and the pulse gun's";
 }

@@ -1,28 +1,10 @@
 #include "server/weapons/func_tank_projectiles.h"
 
-#include <cstdio>
-
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/weapons/apc_missile.h"
-
-namespace
-{
-std::string Format(const char* kind, const Vector& origin, const Vector& velocity, float value)
-{
-	char text[256];
-	std::snprintf(text, sizeof(text), "%s origin=(%.1f %.1f %.1f) velocity=(%.1f %.1f %.1f) value=%g", kind, origin.x,
-				  origin.y, origin.z, velocity.x, velocity.y, velocity.z, value);
-	return text;
-}
-} // namespace
-
-std::vector<std::string>& TankProjectileCalls()
-{
-	static std::vector<std::string> calls;
-	return calls;
-}
+#include "server/weapons/grenade_beam.h"
 
 CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
 							  float damage)
@@ -52,9 +34,13 @@ CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, co
 	return rocket;
 }
 
-void ShootTankBeamGrenade(CBaseEntity*, const Vector& origin, const color32&, float width, const Vector& direction,
-						  float speed, float, float, float damage)
+CBaseEntity* ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
+								  const Vector& direction, float speed, float life, float lag, float damage)
 {
-	TankProjectileCalls().push_back(Format("grenade_beam", origin, direction * speed, damage) +
-									" width=" + std::to_string(width));
+	CGrenadeBeam* bolt = CGrenadeBeam::Create(owner, origin);
+	if (!bolt)
+		return nullptr;
+	bolt->SetBeamStyle(colour, width);
+	bolt->Shoot(direction, speed, life, lag, damage);
+	return bolt;
 }

@@ -1,10 +1,5 @@
 #pragma once
-// The projectiles mounted guns launch. Those with no class of their own yet
-// are least forms that record their call ("grenade_beam ...") and make
-// nothing, so a gun's shots can be checked until the projectile lands.
-#include <string>
-#include <vector>
-
+// The projectiles mounted guns launch, each made, set up and sent off in one call.
 #include "brodel1/math/vector.h"
 #include "shared/entity/entity_consts.h"
 
@@ -16,13 +11,9 @@ CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseE
 
 // mode 0: the volley rocket's normal start; 1 and 2: the two delayed starts
 // (1 dives after the delay, 2 explodes). Null when no rocket could be made.
-CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity, CBaseEntity* owner,
-						  int mode, float delay);
+CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity,
+								  CBaseEntity* owner, int mode, float delay);
 
-
-// Stand-in: waits for CGrenadeBeam.
-void ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
-						  const Vector& direction, float speed, float life, float lag, float damage);
-
-// The calls made, oldest first; tests clear it.
-std::vector<std::string>& TankProjectileCalls();
+// Null when no bolt could be made.
+CBaseEntity* ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
+								  const Vector& direction, float speed, float life, float lag, float damage);
