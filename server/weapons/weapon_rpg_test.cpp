@@ -333,3 +333,21 @@ TEST_F(RocketLauncherTest, AnNPCFiresOnItsEventOnlyWithoutARocketInFlightAndNotT
 	EXPECT_EQ(held->m_hMissile.Get(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RocketLauncherTest, ARocketWhoseLauncherIsGoneFliesOnAndExplodesWithoutIt)
+{
+	EyeAt(Vector(0, 0, 100), QAngle(0, 0, 0));
+	RunTicks(2);
+	Fire();
+	EHANDLE rocket = Flying();
+	ASSERT_NE(rocket.Get(), nullptr);
+	player->Weapon_Drop(launcher, nullptr, nullptr);
+	UTIL_Remove(launcher);
+	RunTicks(1);
+	for (int i = 0; i < 200 && rocket.Get(); ++i)
+		RunTicks(1);
+	EXPECT_EQ(rocket.Get(), nullptr) << "blown up on the wall, with nobody to tell";
+}
+} // namespace
