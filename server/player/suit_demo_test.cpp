@@ -84,6 +84,7 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	EXPECT_EQ(refused.ammoSent, 0);
 	EXPECT_EQ(refused.missingWeapons, 0);
 	EXPECT_GE(allowed.ammoSent, 5);
-	// Of the eleven, the SMG1, frag, crowbar, pistol, shotgun, crossbow, revolver, pulse rifle and bug bait exist.
-	EXPECT_EQ(allowed.missingWeapons, 2) << "the gravity gun and rocket launcher are not in this game yet";
+	// Of the eleven, the SMG1, frag, crowbar, pistol, shotgun, crossbow, revolver, pulse rifle, bug bait and
+	// rocket launcher exist.
+	EXPECT_EQ(allowed.missingWeapons, 1) << "the gravity gun is not in this game yet";
 }

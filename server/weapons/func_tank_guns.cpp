@@ -22,6 +22,7 @@
 #include "server/weapons/func_tank.h"
 #include "server/weapons/func_tank_guns.h"
 #include "server/weapons/func_tank_projectiles.h"
+#include "server/weapons/weapon_rpg.h"
 #include "server/world/triggers.h"
 #include "shared/effects/effect_data.h"
 #include "shared/entity/bulletinfo.h"
@@ -107,6 +108,7 @@ void CFuncTankPulseLaser::Precache()
 {
 	if (m_sPulseFireSound != STRING_NONE)
 		PrecacheScriptSound(STRING(m_sPulseFireSound));
+	UTIL_PrecacheOther("grenade_beam");
 	BaseClass::Precache();
 }
 
@@ -217,6 +219,12 @@ DATA_KEYFIELD(m_flRocketSpeed, FIELD_FLOAT, "rocketspeed")
 DATA_END()
 
 QV_ENTITY_FACTORY(func_tankrocket, CFuncTankRocket);
+
+void CFuncTankRocket::Precache()
+{
+	BaseClass::Precache();
+	UTIL_PrecacheOther("rpg_missile");
+}
 
 void CFuncTankRocket::Fire(int shots, const Vector& barrelEnd, const Vector& forward, CBaseEntity* attacker)
 {
@@ -396,6 +404,7 @@ void CFuncTankAPCRocket::Precache()
 {
 	BaseClass::Precache();
 	PrecacheScriptSound("PropAPC.FireCannon");
+	UTIL_PrecacheOther("apc_missile");
 }
 
 void CFuncTankAPCRocket::Spawn()
@@ -404,7 +413,7 @@ void CFuncTankAPCRocket::Spawn()
 	AddEffects(EFFECTF_NODRAW);
 	m_nSide = 0;
 	m_bDying = false;
-	UpdateTankLaserDot(this, GetAbsOrigin(), nullptr, false);
+	m_hLaserDot = CreateLaserDot(GetAbsOrigin(), this, false);
 	m_nBulletCount = m_nBurstCount;
 	SetSolid(SHAPE_NONE);
 	SetLocalVelocity(Vector(0, 0, 0));
@@ -439,7 +448,12 @@ void CFuncTankAPCRocket::Think()
 	}
 	BaseClass::Think();
 	CBaseEntity* target = m_hFuncTankTarget.Get();
-	UpdateTankLaserDot(this, m_sightOrigin, target, target != nullptr);
+	if (auto* dot = dynamic_cast<CLaserDot*>(m_hLaserDot.Get()))
+	{
+		dot->SetAbsOrigin(m_sightOrigin);
+		SetLaserDotTarget(dot, target);
+		EnableLaserDot(dot, target != nullptr);
+	}
 	if (m_bDying)
 		FireDyingRocket();
 }
@@ -474,7 +488,9 @@ void CFuncTankAPCRocket::InputDeathVolley(InputData&)
 
 void CFuncTankAPCRocket::UpdateOnRemove()
 {
-	UpdateTankLaserDot(this, GetAbsOrigin(), nullptr, false);
+	if (CBaseEntity* dot = m_hLaserDot.Get())
+		UTIL_Remove(dot);
+	m_hLaserDot = nullptr;
 	BaseClass::UpdateOnRemove();
 }
 

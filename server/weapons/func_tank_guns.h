@@ -48,6 +48,7 @@ class CFuncTankRocket : public CFuncTank
 public:
 	QV_CLASS(CFuncTankRocket, CFuncTank);
 	DATA_DECLARE();
+	void Precache() override;
 	float GetShotSpeed() override { return m_flRocketSpeed; }
 	void Fire(int shots, const Vector& barrelEnd, const Vector& forward, CBaseEntity* attacker) override;
 

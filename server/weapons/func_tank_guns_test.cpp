@@ -27,6 +27,8 @@
 #include "server/weapons/func_tank_guns.h"
 #include "server/weapons/func_tank_mortar.h"
 #include "server/weapons/func_tank_projectiles.h"
+#include "server/weapons/grenade_beam.h"
+#include "server/weapons/apc_missile.h"
 #include "shared/entity/bulletinfo.h"
 
 namespace
@@ -58,25 +60,6 @@ public:
 };
 QV_ENTITY_FACTORY(test_tank_mark, CTestMark);
 
-// The numbers in "velocity=(X Y Z)" of a projectile line.
-Vector VelocityOf(const std::string& line)
-{
-	Vector v;
-	const size_t at = line.find("velocity=(");
-	if (at == std::string::npos || std::sscanf(line.c_str() + at, "velocity=(%f %f %f)", &v.x, &v.y, &v.z) != 3)
-		ADD_FAILURE() << line;
-	return v;
-}
-
-std::vector<std::string> CallsOf(const char* kind)
-{
-	std::vector<std::string> lines;
-	for (const std::string& line : TankProjectileCalls())
-		if (line.rfind(kind, 0) == 0)
-			lines.push_back(line);
-	return lines;
-}
-
 class FuncTankGunsTest : public EffectEntityTest
 {
 protected:
@@ -85,7 +68,6 @@ protected:
 		EffectEntityTest::SetUp();
 		TestHost().EngineTrace().LoadWorld("maps/guns.world", "-4096 -4096 -16 4096 4096 0 1\n"
 															  "-200 900 200 200 1300 216 1\n");
-		TankProjectileCalls().clear();
 	}
 	CFuncTank* Gun(const char* className, KeyList keys, const char* name = "gun")
 	{
@@ -118,14 +100,18 @@ TEST_F(FuncTankGunsTest, RocketVolleysPauseAfterTheBurstAndKeepTheirSideSequence
 		EXPECT_EQ(gun->m_nBulletCount, 3);
 	}
 	gun->Fire(1, Vector(0, 0, 40), Vector(1, 0, 0), gun);
-	const std::vector<std::string> rockets = CallsOf("apc_missile");
+	std::vector<CAPCMissile*> rockets; // the list runs newest first
+	for (CAPCMissile* rocket = g_APCMissileList.m_pClassList; rocket; rocket = rocket->m_pNext)
+		rockets.insert(rockets.begin(), rocket);
 	ASSERT_EQ(rockets.size(), 7u) << "one rocket a call, whatever the count";
 	for (size_t i = 0; i < rockets.size(); ++i)
 	{
-		const Vector v = VelocityOf(rockets[i]);
-		EXPECT_NEAR(v.y / v.z, sides[i], 0.01f) << rockets[i];
+		const Vector v = rockets[i]->GetAbsVelocity();
+		EXPECT_NEAR(v.y / v.z, sides[i], 0.01f) << i;
 		EXPECT_NEAR(v.Length(), 1000.0f, 1.0f);
-		EXPECT_NE(rockets[i].find("start=normal"), std::string::npos);
+		EXPECT_FALSE(rockets[i]->m_bGuidingDisabled) << "the normal start seeks";
+		EXPECT_NEAR(rockets[i]->m_flIgnitionTime - Now(), 0.3f, 0.001f);
+		EXPECT_EQ(rockets[i]->GetOwnerEntity(), gun);
 	}
 }
 
@@ -173,19 +159,26 @@ TEST_F(FuncTankGunsTest, RocketAndPulseGunsLaunchWhatTheirShotsAre)
 	CFuncTank* rockets = Gun("func_tankrocket", {{"rocketspeed", "800"}, {"bullet_damage", "90"},
 												 {"bullet_damage_vs_player", "40"}});
 	rockets->Fire(5, Vector(0, 0, 40), Vector(1, 0, 0), rockets);
-	std::vector<std::string> launched = CallsOf("rpg_missile");
-	ASSERT_EQ(launched.size(), 1u) << "one rocket a call";
-	EXPECT_NEAR(VelocityOf(launched[0]).x, 800.0f, 0.1f);
-	EXPECT_NE(launched[0].find("value=40"), std::string::npos) << "no player holds it: the damage meant for players";
+	auto* rocket = dynamic_cast<CMissile*>(gEntList.FindEntityByClassname(nullptr, "rpg_missile"));
+	ASSERT_NE(rocket, nullptr);
+	EXPECT_EQ(gEntList.FindEntityByClassname(rocket, "rpg_missile"), nullptr) << "one rocket a call";
+	EXPECT_NEAR(rocket->GetAbsVelocity().x, 800.0f, 0.1f);
+	EXPECT_EQ(rocket->GetMoveType(), MOVETYPE_FLY) << "straight, without guidance";
+	EXPECT_EQ(rocket->GetDamage(), 40.0f) << "no player holds it: the damage meant for players";
 	EXPECT_EQ(rockets->GetShotSpeed(), 800.0f);
 
 	CFuncTank* pulses = Gun("func_tankpulselaser", {{"PulseSpeed", "1500"}, {"PulseWidth", "6"}, {"firespread", "0"},
 													{"bullet_damage", "12"}}, "pulses");
 	pulses->Fire(3, Vector(0, 0, 40), Vector(0, 1, 0), pulses);
-	launched = CallsOf("grenade_beam");
+	std::vector<CGrenadeBeam*> launched;
+	for (CBaseEntity* bolt = gEntList.FindEntityByClassname(nullptr, "grenade_beam"); bolt;
+		 bolt = gEntList.FindEntityByClassname(bolt, "grenade_beam"))
+		launched.push_back(static_cast<CGrenadeBeam*>(bolt));
 	ASSERT_EQ(launched.size(), 3u);
-	EXPECT_NEAR(VelocityOf(launched[0]).y, 1500.0f, 0.1f);
-	EXPECT_NE(launched[0].find("value=12"), std::string::npos);
+	EXPECT_NEAR(launched[0]->GetAbsVelocity().y, 1500.0f, 0.1f);
+	EXPECT_EQ(launched[0]->GetDamage(), 12.0f);
+	EXPECT_EQ(launched[0]->m_flBeamWidth, 6.0f);
+	EXPECT_NE(launched[0]->m_hBeamChaser.Get(), nullptr);
 	RunTicks(1);
 	EXPECT_EQ(Heard().size(), 2u) << "one output a call: the rocket gun's and the pulse gun's";
 }
@@ -362,14 +355,42 @@ TEST_F(FuncTankGunsTest, TheRocketVolleyGunsDotMarksWhatItAimsAt)
 											   {"yawrate", "360"}, {"yawrange", "180"}, {"yawtolerance", "10"},
 											   {"pitchrate", "360"}, {"pitchrange", "60"}, {"pitchtolerance", "10"},
 											   {"persistence", "2"}});
-	EXPECT_EQ(CallsOf("laser_dot"), std::vector<std::string>{"laser_dot owner=gun target=none visible=0"});
+	auto* dot = dynamic_cast<CLaserDot*>(static_cast<CFuncTankAPCRocket*>(gun)->m_hLaserDot.Get());
+	ASSERT_NE(dot, nullptr);
+	EXPECT_EQ(dot->GetOwnerEntity(), gun);
+	EXPECT_FALSE(dot->m_bVisibleLaserDot) << "a hidden dot that still guides";
+	EXPECT_EQ(dot->GetTargetEntity(), nullptr);
 	Fire(gun, "SetTargetEntityName", "mark");
 	RunFor(2.0f);
-	const std::vector<std::string> dots = CallsOf("laser_dot");
-	ASSERT_GE(dots.size(), 2u);
-	EXPECT_EQ(dots[1], "laser_dot owner=gun target=mark visible=1");
-	EXPECT_FALSE(CallsOf("apc_missile").empty()) << "and its rockets go";
+	EXPECT_EQ(dot->GetTargetEntity(), mark);
+	EXPECT_TRUE(dot->IsOn());
+	EXPECT_NE(g_APCMissileList.m_pClassList, nullptr) << "and its rockets go";
 	UTIL_Remove(mark);
 	RunFor(0.5f);
-	EXPECT_EQ(CallsOf("laser_dot").back(), "laser_dot owner=gun target=none visible=0") << "off without a target";
+	EXPECT_EQ(dot->GetTargetEntity(), nullptr);
+	EXPECT_FALSE(dot->IsOn()) << "off without a target";
+	EHANDLE dotHandle = dot;
+	UTIL_Remove(gun);
+	RunFor(0.1f);
+	EXPECT_EQ(dotHandle.Get(), nullptr) << "the dot goes with its gun";
+}
+
+TEST_F(FuncTankGunsTest, AFlyingAPCMissileKeepsItsHintNameAcrossASavedGame)
+{
+	CAPCMissile* rocket = CAPCMissile::Create(Vector(0, 0, 200), QAngle(), Vector(0, 0, 300), nullptr);
+	ASSERT_NE(rocket, nullptr);
+	rocket->SetName(AllocPooledString("flying_rocket"));
+	{
+		std::string name = "bend_here";
+		rocket->SetGuidanceHint(name.c_str());
+	}
+	rocket->StartSeeking();
+	RunFor(0.4f);
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CAPCMissile*>(gEntList.FindEntityByName(nullptr, "flying_rocket"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_STREQ(STRING(restored->m_strHint), "bend_here");
+	EXPECT_NE(restored->GetThink(), nullptr) << "still seeking";
+	EXPECT_EQ(g_APCMissileList.m_pClassList, restored) << "back in the list";
+	UTIL_Remove(restored);
 }

@@ -1,32 +1,19 @@
 #pragma once
-// The projectiles mounted guns launch that have no class of their own yet:
-// each is a least form that records its call ("rpg_missile ...") and makes
-// nothing, so a gun's shots can be checked until the projectile lands.
-#include <string>
-#include <vector>
-
+// The projectiles mounted guns launch, each made, set up and sent off in one call.
 #include "brodel1/math/vector.h"
 #include "shared/entity/entity_consts.h"
 
 class CBaseEntity;
 
-// Stand-in: waits for CMissile.
-void LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
-					  float damage);
+// A straight rocket without guidance; null when none could be made.
+CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
+							  float damage);
 
 // mode 0: the volley rocket's normal start; 1 and 2: the two delayed starts
-// (2 explodes after the delay).
-// Stand-in: waits for CAPCMissile.
-void LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity, CBaseEntity* owner,
-						  int mode, float delay);
+// (1 dives after the delay, 2 explodes). Null when no rocket could be made.
+CBaseEntity* LaunchTankAPCMissile(const Vector& origin, const QAngle& angles, const Vector& velocity,
+								  CBaseEntity* owner, int mode, float delay);
 
-// The APC gun's aiming dot: where it is, what it marks and whether it shows.
-// Stand-in: waits for CLaserDot.
-void UpdateTankLaserDot(CBaseEntity* owner, const Vector& origin, CBaseEntity* target, bool visible);
-
-// Stand-in: waits for CGrenadeBeam.
-void ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
-						  const Vector& direction, float speed, float life, float lag, float damage);
-
-// The calls made, oldest first; tests clear it.
-std::vector<std::string>& TankProjectileCalls();
+// Null when no bolt could be made.
+CBaseEntity* ShootTankBeamGrenade(CBaseEntity* owner, const Vector& origin, const color32& colour, float width,
+								  const Vector& direction, float speed, float life, float lag, float damage);

@@ -36,7 +36,7 @@ void HandWeaponTest::SetUp()
 		// The level places none of them: precached late, as "give" would.
 		qv::LogCapture latePrecache;
 		for (const char* name : {"weapon_crowbar", "weapon_cubemap", "weapon_pistol", "weapon_shotgun", "weapon_smg1",
-								 "weapon_crossbow", "weapon_frag", "weapon_stunstick"})
+								 "weapon_crossbow", "weapon_frag", "weapon_stunstick", "weapon_rpg"})
 			if (EntityFactoryDictionary()->FindFactory(name))
 				UTIL_PrecacheOther(name);
 	}
