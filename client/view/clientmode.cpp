@@ -1,6 +1,9 @@
 #include "client/view/clientmode.h"
 
+#include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
+#include "client/panex/animationcontroller.h"
+#include "platform/engine/engine_client.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
@@ -14,6 +17,8 @@ void ClientModeShared::InitViewport()
 	m_pViewport = new panex::Panel(nullptr, "Viewport");
 	m_pViewport->SetParent(GetClientRootPanel());
 	m_pViewport->SetPaintBackgroundEnabled(false);
+	m_pAnimationController = new panex::AnimationController(m_pViewport);
+	m_pAnimationController->LoadScript("scripts/HudAnimations.txt");
 	Layout();
 }
 
@@ -46,8 +51,16 @@ void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 		player->CreateMove(inputSampleTime, cmd);
 }
 
+void ClientModeShared::Update()
+{
+	if (m_pAnimationController && engine)
+		m_pAnimationController->Advance(engine->Time());
+}
+
 void ClientModeShared::ShutdownViewportPanels()
 {
+	// The controller is a child of the viewport and goes with it.
+	m_pAnimationController = nullptr;
 	delete m_pViewport;
 	m_pViewport = nullptr;
 }

@@ -4,7 +4,8 @@
 namespace panex
 {
 class Panel;
-}
+class AnimationController;
+} // namespace panex
 class CUserCmd;
 
 class IClientMode
@@ -26,6 +27,8 @@ public:
 	// Null before InitViewport and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
 	virtual void ShutdownViewportPanels() = 0;
+	// Runs the HUD's animation sequences; null without a viewport.
+	virtual panex::AnimationController* GetViewportAnimationController() { return nullptr; }
 	// Passes every key to the engine's bindings and leaves commands and mouse
 	// motion as they are.
 	// Stand-in: waits for ClientModeShared::KeyInput.
@@ -49,16 +52,19 @@ public:
 	void Disable() override;
 	void Layout() override;
 	void ProcessInput(bool active) override;
-	void Update() override {}
 	void LevelInit(const char* mapName) override {}
 	void LevelShutdown() override {}
 	panex::Panel* GetViewport() override { return m_pViewport; }
 	void ShutdownViewportPanels() override;
+	panex::AnimationController* GetViewportAnimationController() override { return m_pAnimationController; }
+	// Advances the HUD's animations on the engine's clock.
+	void Update() override;
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 
 protected:
 	panex::Panel* m_pViewport = nullptr;
+	panex::AnimationController* m_pAnimationController = nullptr;
 };
 
 // The mode in use; null before the mode manager starts.
