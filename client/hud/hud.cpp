@@ -55,37 +55,6 @@ panex::ISchemeData* ClientScheme()
 	return schemes ? schemes->GetSchemeData(schemes->GetScheme("ClientScheme")) : nullptr;
 }
 
-// Reads the "TextureData" section of a texture list.
-void ReadTextureData(std::vector<CHudTexture>& out, KeyValues* root)
-{
-	KeyValues* data = root ? root->FindKey("TextureData") : nullptr;
-	if (!data)
-		return;
-	for (KeyValues* icon = data->GetFirstSubKey(); icon; icon = icon->GetNextKey())
-	{
-		if (!icon->GetFirstSubKey())
-			continue;
-		CHudTexture texture;
-		CopyText(texture.szShortName, icon->GetNameString());
-		const char* font = icon->GetString("font", nullptr);
-		if (font)
-		{
-			texture.bRenderUsingFont = true;
-			texture.cCharacterInFont = icon->GetString("character", "")[0];
-			CopyText(texture.szTextureFile, font);
-		}
-		else
-		{
-			CopyText(texture.szTextureFile, icon->GetString("file", ""));
-			texture.rc[0] = icon->GetInt("x", 0);
-			texture.rc[2] = icon->GetInt("y", 0);
-			texture.rc[1] = texture.rc[0] + icon->GetInt("width", 0);
-			texture.rc[3] = texture.rc[2] + icon->GetInt("height", 0);
-		}
-		out.push_back(texture);
-	}
-}
-
 void ReadBothLists(std::vector<CHudTexture>& out)
 {
 	LoadHudTextures(out, "scripts/hud_textures");
@@ -123,12 +92,6 @@ CHudElementRegistration*& RegistrationHead()
 } // namespace
 
 // ---- icons ----
-
-CHudTexture::CHudTexture()
-{
-	std::memset(this, 0, sizeof(*this));
-	textureId = -1;
-}
 
 void CHudTexture::Precache()
 {
@@ -179,7 +142,8 @@ void CHudTexture::DrawSelf(int x, int y, int w, int h, Color color) const
 		surface->PrintChar(static_cast<unsigned char>(cCharacterInFont));
 		return;
 	}
-	if (textureId == -1)
+	// An icon of no size (a list entry without "width" or "height") draws nothing.
+	if (textureId == -1 || Width() <= 0 || Height() <= 0)
 		return;
 	surface->SetTexture(textureId);
 	surface->SetDrawColor(color);
@@ -223,19 +187,8 @@ void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName)
 	std::snprintf(fileName, sizeof(fileName), "%s.txt", baseName);
 	KeyValues* root = new KeyValues(baseName);
 	if (root->LoadFromFile(filesystem, fileName, "GAME"))
-		ReadTextureData(out, root);
+		ReadHudTextureData(out, root);
 	root->deleteThis();
-}
-
-bool ParseHudTextures(std::vector<CHudTexture>& out, const char* text, int length)
-{
-	std::string buffer(text ? text : "", text && length > 0 ? length : 0);
-	KeyValues* root = new KeyValues("textures");
-	bool loaded = root->LoadFromBuffer("textures", buffer.c_str());
-	if (loaded)
-		ReadTextureData(out, root);
-	root->deleteThis();
-	return loaded;
 }
 
 CHudTexture* CHud::GetIcon(const char* name)

@@ -16,6 +16,7 @@
 
 struct QAngle;
 class CBitBufferReader;
+class KeyValues;
 namespace panex
 {
 class AnimationController;
@@ -41,16 +42,15 @@ enum
 // character of a scheme font. A plain record, copied field by field.
 struct CHudTexture
 {
-	char szShortName[64];
-	char szTextureFile[64];
-	bool bRenderUsingFont;
-	char cCharacterInFont;
-	panex::HFont hFont;
-	int32_t textureId; // -1 until set up
-	float texCoords[4]; // left, top, right, bottom
-	int32_t rc[4]; // left, right, top, bottom, in texels
+	char szShortName[64] = {};
+	char szTextureFile[64] = {};
+	bool bRenderUsingFont = false;
+	char cCharacterInFont = 0;
+	panex::HFont hFont = 0;
+	int32_t textureId = -1; // until set up
+	float texCoords[4] = {}; // left, top, right, bottom
+	int32_t rc[4] = {}; // left, right, top, bottom, in texels
 
-	CHudTexture();
 	int Width() const { return rc[1] - rc[0]; }
 	int Height() const { return rc[3] - rc[2]; }
 	void Precache();
@@ -227,6 +227,8 @@ extern CHud gHUD;
 
 // Reads one texture list ("NAME.txt") into records, in file order.
 void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName);
+// The icons of a list's "TextureData" section, appended in file order.
+void ReadHudTextureData(std::vector<CHudTexture>& out, KeyValues* root);
 // Reads a texture list from text; false when it is no key-value text.
 bool ParseHudTextures(std::vector<CHudTexture>& out, const char* text, int length);
 

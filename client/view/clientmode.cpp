@@ -8,6 +8,7 @@
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
+#include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
 void ClientModeShared::InitViewport()
@@ -17,6 +18,10 @@ void ClientModeShared::InitViewport()
 	m_pViewport = new panex::Panel(nullptr, "Viewport");
 	m_pViewport->SetParent(GetClientRootPanel());
 	m_pViewport->SetPaintBackgroundEnabled(false);
+	// The HUD's panels live under the viewport and take its scheme.
+	if (panex::IScheme* schemes = panex::GetSchemeManager())
+		if (panex::HScheme scheme = schemes->LoadSchemeFromFile("resource/ClientScheme.res", "ClientScheme"))
+			m_pViewport->SetScheme(scheme);
 	m_pAnimationController = new panex::AnimationController(m_pViewport);
 	m_pAnimationController->LoadScript("scripts/HudAnimations.txt");
 	Layout();
