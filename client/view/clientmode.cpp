@@ -1,5 +1,6 @@
 #include "client/view/clientmode.h"
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
 #include "client/panex/animationcontroller.h"
@@ -25,6 +26,18 @@ void ClientModeShared::InitViewport()
 	m_pAnimationController = new panex::AnimationController(m_pViewport);
 	m_pAnimationController->LoadScript("scripts/HudAnimations.txt");
 	Layout();
+}
+
+void ClientModeShared::Init()
+{
+	if (!m_pViewport)
+		return;
+	KeyValues* layout = new KeyValues("layout");
+	if (layout->LoadFromFile(filesystem, "scripts/HudLayout.res"))
+		for (KeyValues* block = layout->GetFirstSubKey(); block; block = block->GetNextKey())
+			if (panex::Panel* panel = m_pViewport->FindChildByName(block->GetNameString()))
+				panel->ApplySettings(block);
+	layout->deleteThis();
 }
 
 void ClientModeShared::Enable()

@@ -39,14 +39,16 @@ public:
 	virtual bool ShouldDrawParticles() { return true; }
 };
 
-// The viewport is an empty panel over the client's root: it holds no dialogue
-// or score panel, shows nothing and takes no input.
+// The viewport is a panel over the client's root that carries the HUD's scheme
+// and animation controller: it holds no dialogue or score panel, draws nothing
+// of its own and takes no input.
 // Stand-in: waits for CBaseViewport.
 class ClientModeShared : public IClientMode
 {
 public:
 	void InitViewport() override;
-	void Init() override {}
+	// Places the HUD's panels as "scripts/HudLayout.res" says.
+	void Init() override;
 	void Shutdown() override {}
 	void Enable() override;
 	void Disable() override;
