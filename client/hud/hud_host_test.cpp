@@ -14,7 +14,10 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_damageindicator.h"
 #include "client/hud/hud_suit.h"
+#include "client/entry/client_util.h"
+#include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/ischeme.h"
@@ -512,5 +515,109 @@ TEST_F(HudTest, SuitPowerLightsChunksAndStartsEachDeviceCountOnce)
 	EXPECT_EQ((std::vector<std::string>{"AUX POWER", "FLASHLIGHT", "SPRINT"}), texts);
 	player->m_KR2Local.m_bitsActiveDevices = 0;
 	power->Reset();
+}
+// The "Damage" message's bytes: armour, damage, damage bits and where it came from.
+std::vector<uint8_t> DamageMessage(int armour, int damage, int32_t bits, const Vector& from)
+{
+	std::vector<uint8_t> bytes = {static_cast<uint8_t>(armour), static_cast<uint8_t>(damage)};
+	auto append = [&](const void* data) {
+		const uint8_t* b = static_cast<const uint8_t*>(data);
+		bytes.insert(bytes.end(), b, b + 4);
+	};
+	append(&bits);
+	append(&from.x);
+	append(&from.y);
+	append(&from.z);
+	return bytes;
+}
+
+TEST(HudDamageDirections, AnglesFromTheViewChooseTheSequence)
+{
+	struct Row
+	{
+		int bits;
+		float angle;
+		int level;
+		const char* sequence;
+	} rows[] = {
+		{0, 180, 1, "HudTakeDamageBehind"}, {0, 180, 2, "HudTakeDamageHigh"},
+		{0, 90, 2, "HudTakeDamageHighLeft"}, {0, 45, 1, "HudTakeDamageLeft"},
+		{0, 135, 1, "HudTakeDamageLeft"},   {0, 135.5f, 1, "HudTakeDamageBehind"},
+		{0, 270, 1, "HudTakeDamageRight"},  {0, 300, 2, "HudTakeDamageHighRight"},
+		{0, 0, 1, "HudTakeDamageFront"},    {0, 10, 2, "HudTakeDamageHigh"},
+		{0x4000, 90, 2, "HudTakeDamageDrown"}, {0x20000 | 0x8, 0, 1, "HudTakeDamagePoison"},
+		{0x100000, 0, 1, "HudTakeDamageRadiation"},
+	};
+	for (const Row& row : rows)
+		EXPECT_STREQ(row.sequence, CHudDamageIndicator::SequenceFor(row.bits, row.angle, row.level))
+			<< row.bits << " " << row.angle << " " << row.level;
+
+	Vector origin(10, 20, 30), forward(0, 1, 0.5f); // looking along +y, a little up
+	struct Place
+	{
+		Vector source;
+		float angle;
+	} places[] = {{Vector(10, 120, 30), 0}, {Vector(-90, 20, 30), 90}, {Vector(10, -80, 99), 180},
+				  {Vector(110, 20, 30), 270}, {origin, 0}};
+	for (const Place& place : places)
+	{
+		float angle = CHudDamageIndicator::AngleFromView(place.source, origin, forward);
+		if (place.angle == 0 && angle > 359.0f)
+			angle -= 360.0f;
+		EXPECT_NEAR(place.angle, angle, 0.01f) << place.source.x << " " << place.source.y;
+	}
+}
+
+TEST_F(HudTest, DamageMessagesStartTheIndicatorsSequence)
+{
+	auto* indicator = Element<CHudDamageIndicator>("CHudDamageIndicator");
+	ASSERT_NE(indicator, nullptr);
+	SetMainViewOrigin(Vector(0, 0, 64));
+	SetMainViewAngles(QAngle(0, 0, 0)); // looking along +x: +y is left, -x behind
+	struct Row
+	{
+		int health;
+		bool suit;
+		int armour, damage, bits;
+		Vector from;
+		const char* sequence; // null: none
+	} rows[] = {
+		{100, true, 0, 10, 0, Vector(-100, 0, 64), "HudTakeDamageBehind"},
+		{100, true, 0, 30, 0, Vector(-100, 0, 64), "HudTakeDamageHigh"},
+		{100, true, 0, 30, 0, Vector(0, 100, 64), "HudTakeDamageHighLeft"},
+		{100, false, 0, 5, 0, Vector(0, -100, 64), "HudTakeDamageHighRight"},
+		{100, true, 0, 5, 0x4000, Vector(0, 0, 0), "HudTakeDamageDrown"},
+		{100, true, 0, 5, 0x2, Vector(0, 0, 0), nullptr},
+		{100, true, 0, 0, 0x2, Vector(50, 0, 64), nullptr},
+		{100, true, 3, 0, 0x2, Vector(0, 0, 64), "HudTakeDamageFront"}, // at the view: ahead
+		{0, true, 0, 0, 0, Vector(0, 0, 0), "HudPlayerDeath"},
+	};
+	for (const Row& row : rows)
+	{
+		player->m_iHealth = row.health;
+		player->m_Local.m_bWearingSuit = row.suit;
+		SequenceLog sequences;
+		std::vector<uint8_t> bytes = DamageMessage(row.armour, row.damage, row.bits, row.from);
+		CBitBufferReader message(bytes.data(), static_cast<int>(bytes.size()));
+		indicator->MsgFunc_Damage(message);
+		std::vector<std::string> expected;
+		if (row.sequence)
+			expected.push_back(row.sequence);
+		EXPECT_EQ(expected, sequences.Started()) << row.damage << " from " << row.from.x << " " << row.from.y;
+	}
+}
+
+TEST_F(HudTest, ThePoisonNoteFollowsThePlayersPoisonedState)
+{
+	auto* poison = Element<CHudPoisonDamageIndicator>("CHudPoisonDamageIndicator");
+	ASSERT_NE(poison, nullptr);
+	poison->Reset();
+	SequenceLog sequences;
+	for (bool poisoned : {true, true, false})
+	{
+		player->m_Local.m_bPoisoned = poisoned;
+		poison->OnThink();
+	}
+	EXPECT_EQ((std::vector<std::string>{"PoisonDamageTaken", "PoisonDamageCured"}), sequences.Started());
 }
 } // namespace
