@@ -15,6 +15,8 @@
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_damageindicator.h"
+#include "client/entry/usermessages.h"
+#include "client/hud/hud_squadstatus.h"
 #include "client/hud/hud_suit.h"
 #include "client/entry/client_util.h"
 #include "brodel1/math/vector.h"
@@ -619,5 +621,55 @@ TEST_F(HudTest, ThePoisonNoteFollowsThePlayersPoisonedState)
 		poison->OnThink();
 	}
 	EXPECT_EQ((std::vector<std::string>{"PoisonDamageTaken", "PoisonDamageCured"}), sequences.Started());
+}
+TEST_F(HudTest, TheSquadRowShowsMedicsFirstAndEachChangeOnce)
+{
+	auto* squad = Element<CHudSquadStatus>("CHudSquadStatus");
+	ASSERT_NE(squad, nullptr);
+	squad->PerformApplySchemeSettings();
+	squad->Reset();
+	C_KR2PlayerLocalData& local = player->m_KR2Local;
+	const C_KR2PlayerLocalData saved = local;
+	SequenceLog sequences;
+
+	local.m_fSquadInFollowMode = 1;
+	local.m_iSquadMemberCount = 1;
+	squad->OnThink();
+	local.m_iSquadMemberCount = 3; // two join in the same frame
+	local.m_iSquadMedicCount = 1;
+	squad->OnThink();
+	squad->OnThink();
+	EXPECT_EQ((std::vector<std::string>{"SquadMemberAdded", "SquadMemberAdded"}), sequences.Started());
+
+	squad->m_LastMemberColor = squad->m_SquadIconColor; // as the sequence leaves it
+	size_t mark = Surface().DrawLog().size();
+	squad->Paint();
+	std::string icons;
+	for (const CGuiDrawCommand& command : DrawnSince(mark))
+		if (command.font == squad->m_hIconFont)
+			icons += TextOf(command);
+	EXPECT_EQ("MCC", icons);
+
+	// A death reported by message waits for the next drop in the count.
+	sequences.Clear();
+	CBitBufferReader empty(nullptr, 0);
+	squad->m_bSquadMemberJustDied = false;
+	usermessages->DispatchUserMessage(usermessages->FindMessageIndex("SquadMemberDied"), empty);
+	EXPECT_TRUE(squad->m_bSquadMemberJustDied);
+	squad->OnThink();
+	EXPECT_TRUE(sequences.Started().empty());
+	local.m_iSquadMemberCount = 2;
+	squad->OnThink();
+	local.m_iSquadMemberCount = 1;
+	local.m_fSquadInFollowMode = 0;
+	squad->OnThink();
+	EXPECT_EQ((std::vector<std::string>{"SquadMemberDied", "SquadMemberLeft", "SquadMembersStationed"}),
+			  sequences.Started());
+	EXPECT_FALSE(squad->m_bSquadMemberJustDied);
+
+	local.m_iSquadMemberCount = saved.m_iSquadMemberCount;
+	local.m_iSquadMedicCount = saved.m_iSquadMedicCount;
+	local.m_fSquadInFollowMode = saved.m_fSquadInFollowMode;
+	squad->Reset();
 }
 } // namespace
