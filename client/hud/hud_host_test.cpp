@@ -16,6 +16,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hud_damageindicator.h"
 #include "client/entry/usermessages.h"
+#include "client/hud/hud_geiger.h"
 #include "client/hud/hud_squadstatus.h"
 #include "client/hud/hud_suit.h"
 #include "client/entry/client_util.h"
@@ -671,5 +672,52 @@ TEST_F(HudTest, TheSquadRowShowsMedicsFirstAndEachChangeOnce)
 	local.m_iSquadMedicCount = saved.m_iSquadMedicCount;
 	local.m_fSquadInFollowMode = saved.m_fSquadInFollowMode;
 	squad->Reset();
+}
+TEST_F(HudTest, TheGeigerClicksByRangeOnTheHostsRandomStreamAndTheTrainShowsOffZero)
+{
+	auto* geiger = Element<CHudGeiger>("CHudGeiger");
+	auto* train = Element<CHudTrain>("CHudTrain");
+	ASSERT_NE(geiger, nullptr);
+	ASSERT_NE(train, nullptr);
+	player->m_Local.m_iHideHUD = 0;
+	player->m_iHealth = 100;
+	struct Shown
+	{
+		int range;
+		bool shown;
+	} shown[] = {{0, false}, {4, true}, {996, true}, {1000, false}};
+	for (const Shown& row : shown)
+	{
+		geiger->m_iGeigerRange = row.range;
+		EXPECT_EQ(row.shown, geiger->ShouldDraw()) << row.range;
+	}
+	train->m_iPos = 0;
+	EXPECT_FALSE(train->ShouldDraw());
+	train->m_iPos = 3;
+	EXPECT_TRUE(train->ShouldDraw());
+	train->m_iPos = 0;
+
+	auto beeps = [&](int range) {
+		geiger->m_iGeigerRange = range;
+		geiger->m_flLastSoundTestTime = -9999.0f;
+		int count = 0;
+		float volume = 0.0f;
+		for (int i = 0; i < 128; ++i)
+			count += geiger->BeepStep(i * 0.1f, volume) != nullptr;
+		return count;
+	};
+	EXPECT_EQ(0, beeps(900));
+	int near = beeps(40);
+	EXPECT_GT(near, 80);
+	EXPECT_LT(near, 110);
+
+	float volume = 0.0f;
+	geiger->m_flLastSoundTestTime = -9999.0f;
+	geiger->BeepStep(50.0f, volume);
+	EXPECT_EQ(nullptr, geiger->BeepStep(50.05f, volume));
+	EXPECT_FLOAT_EQ(50.0f, geiger->m_flLastSoundTestTime) << "a second test 0.05 s later does not count";
+	geiger->BeepStep(50.06f, volume);
+	EXPECT_FLOAT_EQ(50.06f, geiger->m_flLastSoundTestTime);
+	geiger->m_iGeigerRange = 0;
 }
 } // namespace

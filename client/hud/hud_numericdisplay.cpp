@@ -23,6 +23,18 @@ void HudPrintText(const char16_t* text)
 	panex::GetSurface()->PrintText(text, length);
 }
 
+void HudPrintLocalized(const char* token, const char* fallback)
+{
+	const char16_t* text = panex::GetLocalize() ? panex::GetLocalize()->Find(token) : nullptr;
+	char16_t wide[64];
+	if (!text)
+	{
+		HudWiden(fallback, wide, 64);
+		text = wide;
+	}
+	HudPrintText(text);
+}
+
 CHudNumericDisplay::CHudNumericDisplay(panex::Panel* parent, const char* name) : panex::Panel(parent, name)
 {
 	panex::RegisterPanelClass<CHudNumericDisplay>();

@@ -50,5 +50,7 @@ private:
 
 // Prints a text whole with the surface (the default drawing mode).
 void HudPrintText(const char16_t* text);
+// Prints the localisation of the token whole, or the fixed text without one.
+void HudPrintLocalized(const char* token, const char* fallback);
 // A narrow text as wide characters, cut to the room.
 void HudWiden(const char* text, char16_t* out, int room);

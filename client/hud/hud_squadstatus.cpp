@@ -140,15 +140,8 @@ void CHudSquadStatus::Paint()
 		token = "#Brixel_Hud_SQUAD_STATIONED", fallback = "SQUAD STATIONED";
 	if (!token)
 		return;
-	const char16_t* text = panex::GetLocalize() ? panex::GetLocalize()->Find(token) : nullptr;
-	char16_t wide[64];
-	if (!text)
-	{
-		HudWiden(fallback, wide, 64);
-		text = wide;
-	}
 	surface->SetTextFont(m_hTextFont);
 	surface->SetTextColor(m_SquadTextColor);
 	surface->SetTextPos(static_cast<int>(text_xpos), static_cast<int>(text_ypos));
-	HudPrintText(text);
+	HudPrintLocalized(token, fallback);
 }

@@ -27,19 +27,6 @@ void MsgFunc_Battery(CBitBufferReader& message)
 }
 
 C_BaseKRPlayer* LocalKRPlayer() { return dynamic_cast<C_BaseKRPlayer*>(C_BasePlayer::GetLocalPlayer()); }
-
-// The localisation of the token, or the fixed text, printed whole.
-void PrintLocalized(const char* token, const char* fallback)
-{
-	const char16_t* text = panex::GetLocalize() ? panex::GetLocalize()->Find(token) : nullptr;
-	char16_t wide[64];
-	if (!text)
-	{
-		HudWiden(fallback, wide, 64);
-		text = wide;
-	}
-	HudPrintText(text);
-}
 } // namespace
 
 // ---- health ----
@@ -240,7 +227,7 @@ void CHudSuitPower::Paint()
 	surface->SetTextFont(m_hTextFont);
 	surface->SetTextColor(m_AuxPowerColor);
 	surface->SetTextPos(static_cast<int>(text_xpos), static_cast<int>(text_ypos));
-	PrintLocalized("#Brixel_Hud_AUX_POWER", "AUX POWER");
+	HudPrintLocalized("#Brixel_Hud_AUX_POWER", "AUX POWER");
 
 	if (m_iActiveSuitDevices == 0)
 		return;
@@ -259,7 +246,7 @@ void CHudSuitPower::Paint()
 		if (!(bits & device.bit))
 			continue;
 		surface->SetTextPos(static_cast<int>(text2_xpos), static_cast<int>(lineY));
-		PrintLocalized(device.token, device.text);
+		HudPrintLocalized(device.token, device.text);
 		lineY += text2_gap;
 	}
 }
