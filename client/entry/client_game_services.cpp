@@ -71,7 +71,7 @@ void CKRClient::HudText(const char* message)
 	if (!element)
 		return;
 	if (message)
-		element->MessageStart(message);
+		element->MessageAdd(message);
 	else
 		element->Reset();
 }

@@ -4,7 +4,8 @@
 namespace panex
 {
 class Panel;
-}
+class AnimationController;
+} // namespace panex
 class CUserCmd;
 
 class IClientMode
@@ -26,6 +27,8 @@ public:
 	// Null before InitViewport and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
 	virtual void ShutdownViewportPanels() = 0;
+	// Runs the HUD's animation sequences; null without a viewport.
+	virtual panex::AnimationController* GetViewportAnimationController() { return nullptr; }
 	// Passes every key to the engine's bindings and leaves commands and mouse
 	// motion as they are.
 	// Stand-in: waits for ClientModeShared::KeyInput.
@@ -36,29 +39,34 @@ public:
 	virtual bool ShouldDrawParticles() { return true; }
 };
 
-// The viewport is an empty panel over the client's root: it holds no dialogue
-// or score panel, shows nothing and takes no input.
+// The viewport is a panel over the client's root that carries the HUD's scheme
+// and animation controller: it holds no dialogue or score panel, draws nothing
+// of its own and takes no input.
 // Stand-in: waits for CBaseViewport.
 class ClientModeShared : public IClientMode
 {
 public:
 	void InitViewport() override;
-	void Init() override {}
+	// Places the HUD's panels as "scripts/HudLayout.res" says.
+	void Init() override;
 	void Shutdown() override {}
 	void Enable() override;
 	void Disable() override;
 	void Layout() override;
 	void ProcessInput(bool active) override;
-	void Update() override {}
 	void LevelInit(const char* mapName) override {}
 	void LevelShutdown() override {}
 	panex::Panel* GetViewport() override { return m_pViewport; }
 	void ShutdownViewportPanels() override;
+	panex::AnimationController* GetViewportAnimationController() override { return m_pAnimationController; }
+	// Advances the HUD's animations on the engine's clock.
+	void Update() override;
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 
 protected:
 	panex::Panel* m_pViewport = nullptr;
+	panex::AnimationController* m_pAnimationController = nullptr;
 };
 
 // The mode in use; null before the mode manager starts.
