@@ -1,0 +1,221 @@
+// Citizens: how they choose their look, what the map keys do, and how they
+// take damage and weapons in a running level.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_squad.h"
+#include "server/ai/ai_test_util.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/gamestringpool.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+namespace
+{
+void SendString(CBaseEntity* target, const char* input, const char* text)
+{
+	variant_t value;
+	value.SetString(AllocPooledString(text));
+	target->AcceptInput(input, nullptr, nullptr, value, 0);
+}
+
+class CitizenTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	}
+	// A citizen with its keys, not yet precached or spawned.
+	CNPC_Citizen* Unspawned(NPCKeys keys)
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		return citizen;
+	}
+	std::string ChosenModel(CNPC_Citizen* citizen)
+	{
+		citizen->ChooseModel();
+		const string_t name = citizen->CBaseEntity::GetModelName();
+		return name != STRING_NONE ? STRING(name) : "";
+	}
+	// A type-4 citizen on the sample body, spawned in the level.
+	CNPC_Citizen* Spawned(const char* name, const Vector& origin, NPCKeys keys = {})
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(SpawnGenericNPC(name, origin, {{"citizentype", "4"}}, "npc_citizen"));
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		return citizen;
+	}
+};
+
+TEST_F(CitizenTest, RandomHeadsAreSpreadOverAllFifteenBeforeAnyRepeats)
+{
+	std::map<int, int> uses;
+	std::vector<CNPC_Citizen*> citizens;
+	for (int i = 0; i < 16; ++i)
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", "262144"}, {"citizentype", "1"}});
+		ChosenModel(citizen);
+		ASSERT_GE(citizen->GetHead(), 0);
+		ASSERT_LT(citizen->GetHead(), CNPC_Citizen::NUM_HEADS);
+		if (i == 1)
+		{
+			EXPECT_NE(citizen->GetHead(), citizens[0]->GetHead()) << "two random heads differ";
+		}
+		if (i < 15)
+		{
+			EXPECT_EQ(uses[citizen->GetHead()], 0) << "head " << citizen->GetHead() << " used twice among 15";
+		}
+		++uses[citizen->GetHead()];
+		citizens.push_back(citizen);
+	}
+	EXPECT_EQ(uses.size(), 15u);
+	for (CNPC_Citizen* citizen : citizens)
+		UTIL_RemoveImmediate(citizen);
+}
+
+TEST_F(CitizenTest, GenderedHeadsKeepToTheirGender)
+{
+	for (const auto& row : {std::make_pair("4194304", 'm'), std::make_pair("8388608", 'f')})
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", row.first}, {"citizentype", "2"}});
+		const std::string model = ChosenModel(citizen);
+		ASSERT_GE(citizen->GetHead(), 0);
+		EXPECT_EQ(CNPC_Citizen::HeadFile(citizen->GetHead())[0], row.second) << model;
+		EXPECT_EQ(model.rfind("models/Humans/Group02/", 0), 0u) << model;
+		EXPECT_EQ(citizen->m_spawnflags & 0xC40000, 0) << "the head flags are used up";
+		UTIL_RemoveImmediate(citizen);
+	}
+}
+
+TEST_F(CitizenTest, ModelFollowsTypeMedicFlagAndMapModel)
+{
+	const struct
+	{
+		const char* spawnflags;
+		const char* type;
+		const char* model;
+		const char* expected;
+		int head;
+	} cases[] = {
+		{"4194320", "3", "", "models/humans/male_cheaple.mdl", -1},	 // random male head with the cheap flag
+		{"131072", "3", "female_02.mdl", "models/Humans/Group03m/female_02.mdl", 4},
+		{"131072", "1", "female_02.mdl", "models/Humans/Group01/female_02.mdl", 4},
+		{"0", "3", "models/Humans/Group02/male_05.mdl", "models/Humans/Group03/male_05.mdl", 7},
+		{"0", "4", "models/npc_sample.mdl", "models/npc_sample.mdl", -1},
+		// A type outside the table is read as unassigned, so the map name decides.
+		{"0", "9", "male_03.mdl", "models/Humans/Group01/male_03.mdl", 3},
+		{"0", "-2", "male_03.mdl", "models/Humans/Group01/male_03.mdl", 3},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", c.spawnflags}, {"citizentype", c.type}, {"model", c.model}});
+		EXPECT_EQ(ChosenModel(citizen), c.expected) << c.spawnflags << " type " << c.type << " " << c.model;
+		EXPECT_EQ(citizen->GetHead(), c.head) << c.model;
+		UTIL_RemoveImmediate(citizen);
+	}
+}
+
+TEST_F(CitizenTest, TypeZeroTakesItsTypeFromTheMapName)
+{
+	const struct
+	{
+		const char* map;
+		int type;
+	} cases[] = {
+		{"d1_canals_05", 2}, {"D1_TRAINSTATION_01", 1}, {"v48_rooftops", 3}, {"office_demo", 1}, {"", 1},
+		{"coast_town", 2}, // the table's order decides between fragments
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(CNPC_Citizen::TypeForMapName(c.map), c.type) << c.map;
+}
+
+TEST_F(CitizenTest, ExpressionTypesOutsideTheTableAreChosenAfresh)
+{
+	const struct
+	{
+		const char* type;
+		const char* expression;
+		int low, high;
+	} cases[] = {
+		{"1", "0", 1, 2}, {"3", "0", 1, 3}, {"4", "0", 0, 0}, {"2", "3", 3, 3}, {"1", "17", 1, 2}, {"3", "-1", 1, 3},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen =
+			Unspawned({{"citizentype", c.type}, {"expressiontype", c.expression}, {"model", "male_01.mdl"}});
+		citizen->ChooseModel();
+		citizen->PickExpressionType();
+		EXPECT_GE(citizen->GetExpressionType(), c.low) << c.type << "/" << c.expression;
+		EXPECT_LE(citizen->GetExpressionType(), c.high) << c.type << "/" << c.expression;
+		UTIL_RemoveImmediate(citizen);
+	}
+	EXPECT_STREQ(CNPC_Citizen::ExpressionScene(3, 2), "scenes/Expressions/citizen_angry_alert_01.vcd");
+	EXPECT_EQ(CNPC_Citizen::ExpressionScene(0, 1), nullptr);
+	EXPECT_EQ(CNPC_Citizen::ExpressionScene(2, 4), nullptr);
+}
+
+TEST_F(CitizenTest, SpawnedCitizenKeepsAUniqueModelTakesSkillHealthAndIsAnAlly)
+{
+	ConVarValue health("sk_citizen_health", "40");
+	CNPC_Citizen* citizen = Spawned("walker", Vector(0, 0, 0));
+	EXPECT_STREQ(STRING(citizen->GetModelName()), "models/npc_sample.mdl");
+	EXPECT_EQ(citizen->GetHealth(), 40);
+	EXPECT_EQ(citizen->Classify(), 2);
+	GlobalEntity_Add("citizens_passive", "", GLOBAL_ON);
+	EXPECT_EQ(citizen->Classify(), 7);
+	GlobalEntity_SetState(GlobalEntity_GetIndex("citizens_passive"), GLOBAL_OFF);
+	EXPECT_EQ(citizen->Classify(), 2);
+}
+
+TEST_F(CitizenTest, ABlastThatKilledASquadMateHalvesTheSameInflictorsDamage)
+{
+	ConVarValue resist("npc_citizen_explosive_resist", "1");
+	ConVarValue health("sk_citizen_health", "30");
+	CNPC_Citizen* first = Spawned("first", Vector(0, 0, 0), {});
+	CNPC_Citizen* second = Spawned("second", Vector(100, 0, 0), {});
+	first->AddToSquad("blasted");
+	second->AddToSquad("blasted");
+	CBaseEntity* barrel = CreateTestEntity("barrel");
+	CBaseEntity* other = CreateTestEntity("other");
+
+	first->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 40.0f, 0x40));
+	second->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 20.0f, 0x40));
+	EXPECT_EQ(second->GetHealth(), 20) << "half of the same blast";
+	second->OnTakeDamage_Alive(CTakeDamageInfo(other, other, 10.0f, 0x40));
+	EXPECT_EQ(second->GetHealth(), 10) << "another inflictor hurts in full";
+	{
+		ConVarValue off("npc_citizen_explosive_resist", "0");
+		CNPC_Citizen* third = Spawned("third", Vector(200, 0, 0), {});
+		third->AddToSquad("blasted");
+		third->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 20.0f, 0x40));
+		EXPECT_EQ(third->GetHealth(), 10) << "the rule is off";
+	}
+}
+
+TEST_F(CitizenTest, GiveWeaponEquipsANamedWeaponAndWarnsAboutUnknownOnes)
+{
+	CNPC_Citizen* citizen = Spawned("cook", Vector(0, 0, 0));
+	SendString(citizen, "GiveWeapon", "weapon_smg1");
+	ASSERT_NE(citizen->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(citizen->GetActiveWeapon()->GetClassname(), "weapon_smg1");
+	EXPECT_STREQ(STRING(citizen->GetActiveWeapon()->GetEntityName()), "cook_weapon");
+
+	qv::LogCapture log;
+	SendString(citizen, "GiveWeapon", "weapon_nothing");
+	EXPECT_NE(log.Text().find("Couldn't create weapon specified in citizen cook's GiveWeapon input: weapon_nothing\n"),
+			  std::string::npos)
+		<< log.Text();
+	ASSERT_NE(citizen->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(citizen->GetActiveWeapon()->GetClassname(), "weapon_smg1") << "it keeps its weapon";
+}
+} // namespace
