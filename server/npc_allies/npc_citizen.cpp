@@ -26,6 +26,7 @@
 
 ConVar sk_citizen_health("sk_citizen_health", "0");
 ConVar npc_citizen_explosive_resist("npc_citizen_explosive_resist", "0");
+extern ConVar npc_citizen_auto_player_squad;
 
 namespace
 {
@@ -118,6 +119,9 @@ DATA_INPUTFUNC(FIELD_VOID, "SetMedicOff", InputSetMedicOff)
 DATA_INPUTFUNC(FIELD_VOID, "SetAmmoResupplierOn", InputSetAmmoResupplierOn)
 DATA_INPUTFUNC(FIELD_VOID, "SetAmmoResupplierOff", InputSetAmmoResupplierOff)
 DATA_INPUTFUNC(FIELD_VOID, "SpeakIdleResponse", InputSpeakIdleResponse)
+DATA_INPUTFUNC(FIELD_VOID, "SetCommandable", InputSetCommandable)
+DATA_USEFUNC(CommanderUse)
+DATA_USEFUNC(SimpleUse)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_citizen, CNPC_Citizen);
@@ -283,6 +287,14 @@ void CNPC_Citizen::Precache()
 void CNPC_Citizen::Spawn()
 {
 	BaseClass::Spawn();
+	if (npc_citizen_auto_player_squad.GetBool())
+	{
+		// A map that overfills the player's squad loses the extra members here.
+		CAI_Squad* squad = g_AI_SquadManager.FindSquad("player_squad");
+		if (squad && Q_strcasecmp(GetSquadName(), "player_squad") == 0 && squad->NumMembers() > 3)
+			m_SquadName = STRING_NONE;
+		ForcePlayerSquadCheck();
+	}
 	if (m_spawnflags & SF_CITIZEN_AMMORESUPPLIER)
 		SetSkin(2);
 	m_bShouldPatrol = false;
@@ -294,6 +306,7 @@ void CNPC_Citizen::Spawn()
 	m_flNextHealthSearchTime = Now();
 	m_flTimePlayerStare = FLT_MAX;
 	InitializeNPC();
+	SetUse(&CNPC_Citizen::CommanderUse);
 	m_bWasInPlayerSquad = IsInPlayerSquad();
 	m_ActBusyBehavior.m_bUseRenderBoundsForCollision = (m_spawnflags & SF_CITIZEN_USE_RENDER_BOUNDS) != 0;
 }

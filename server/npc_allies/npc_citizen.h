@@ -69,6 +69,28 @@ public:
 	bool IsEligibleForPlayerSquad();
 	bool WasInPlayerSquad() const { return m_bWasInPlayerSquad; }
 
+	// --- the player's squad ----------------------------------------------------------------------------------
+	static constexpr int MAX_PLAYER_SQUAD = 4;
+	void SetSquad(CAI_Squad* squad) override;
+	void PostInitializeNPC() override;
+	void PrescheduleThink() override;
+	bool HasCommandSpawnFlag() override { return IsMedic(); }
+	void JoinPlayerSquad();
+	void LeavePlayerSquad();
+	void TogglePlayerSquadMembership();
+	void SettleIntoPlayerSquad();
+	void EvaluatePlayerSquad();
+	void ClearFollowTarget();
+	bool SpeakSquadCommandResponse(const char* concept, const char* extra = nullptr);
+	bool IsPlayerBeyondVoiceRange(CBaseEntity* character) const;
+	void CreateSquadInsignia();
+	void DestroySquadInsignia();
+	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void InputSetCommandable(InputData&);
+	// Forces the next think of any citizen to evaluate the player's squad.
+	static void ForcePlayerSquadCheck();
+
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
 	void InputGiveWeapon(InputData& data);

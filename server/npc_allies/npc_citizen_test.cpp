@@ -2,18 +2,23 @@
 // take damage and weapons in a running level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/gamestringpool.h"
 #include "server/npc_allies/npc_citizen.h"
+#include "server/player/player.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -217,5 +222,135 @@ TEST_F(CitizenTest, GiveWeaponEquipsANamedWeaponAndWarnsAboutUnknownOnes)
 		<< log.Text();
 	ASSERT_NE(citizen->GetActiveWeapon(), nullptr);
 	EXPECT_STREQ(citizen->GetActiveWeapon()->GetClassname(), "weapon_smg1") << "it keeps its weapon";
+}
+} // namespace
+
+namespace
+{
+class PlayerSquadTest : public CitizenTest
+{
+protected:
+	// Where the player stands, on open ground away from the test level's office; citizens stand around him.
+	const Vector kCentre = Vector(2400, 0, 0);
+
+	void SetUp() override
+	{
+		CitizenTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(2048, -2048, -16), Vector(4096, 2048, 0), 1);
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+		m_player = UTIL_GetLocalPlayer();
+		m_player->SetAbsOrigin(kCentre);
+		CNPC_Citizen::ForcePlayerSquadCheck();
+	}
+	void TearDown() override
+	{
+		TestHost().Clients().Disconnect(1, "done");
+		CitizenTest::TearDown();
+	}
+	CNPC_Citizen* Townsman(const char* name, const Vector& origin, NPCKeys keys)
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+		citizen->KeyValue("targetname", name);
+		citizen->KeyValue("citizentype", "4");
+		citizen->KeyValue("model", "models/npc_sample.mdl");
+		citizen->KeyValue("OnJoinedPlayerSquad", (std::string(name) + "_in,Trigger,,0,-1").c_str());
+		citizen->KeyValue("OnLeftPlayerSquad", (std::string(name) + "_out,Trigger,,0,-1").c_str());
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		// Placed around the player, facing him.
+		citizen->SetAbsOrigin(kCentre + origin);
+		citizen->SetAbsAngles(QAngle(0, std::atan2(-origin.y, -origin.x) * 180.0f / 3.14159265f, 0));
+		CreateTestEntity((std::string(name) + "_in").c_str());
+		CreateTestEntity((std::string(name) + "_out").c_str());
+		qv::LogCapture quiet;
+		DispatchSpawn(citizen);
+		citizen->AddRelationship("player D_LI 0", nullptr);
+		return citizen;
+	}
+	static int Fired(const std::string& log, const std::string& target)
+	{
+		int count = 0;
+		const std::string what = "-> (" + target + ",Trigger)";
+		for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+			++count;
+		return count;
+	}
+
+	CBasePlayer* m_player = nullptr;
+};
+
+TEST_F(PlayerSquadTest, FourOfFiveCitizensNearThePlayerJoinMedicsAndArmedFirst)
+{
+	CNPC_Citizen* unarmed = Townsman("unarmed", Vector(300, 0, 0), {});
+	CNPC_Citizen* medic = Townsman("medic", Vector(0, 300, 0), {{"spawnflags", "131072"}});
+	CNPC_Citizen* armed[3] = {
+		Townsman("armed0", Vector(-300, 0, 0), {{"additionalequipment", "weapon_testgun"}}),
+		Townsman("armed1", Vector(0, -300, 0), {{"additionalequipment", "weapon_testgun"}}),
+		Townsman("armed2", Vector(212, 212, 0), {{"additionalequipment", "weapon_testgun"}}),
+	};
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	RunTicks(200); // past the first evaluation, which comes before the citizens have looked around
+	EXPECT_TRUE(medic->IsInPlayerSquad());
+	for (CNPC_Citizen* citizen : armed)
+		EXPECT_TRUE(citizen->IsInPlayerSquad()) << STRING(citizen->GetEntityName());
+	EXPECT_FALSE(unarmed->IsInPlayerSquad()) << "the unarmed one is left out";
+	EXPECT_TRUE(medic->WasInPlayerSquad());
+	EXPECT_FALSE(unarmed->WasInPlayerSquad());
+	EXPECT_EQ(Fired(log.Text(), "medic_in"), 1) << log.Text();
+	EXPECT_EQ(Fired(log.Text(), "unarmed_in"), 0);
+	for (CNPC_Citizen* citizen : {medic, armed[0], armed[1], armed[2]})
+	{
+		ASSERT_NE(citizen->GetExpresser(), nullptr);
+		EXPECT_TRUE(citizen->GetExpresser()->HasSpokenConcept("TLK_JOINPLAYER"));
+		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowTarget(), m_player);
+	}
+}
+
+TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMembership)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	ConVarValue insignia("npc_citizen_insignia", "1");
+	CNPC_Citizen* squad[5];
+	for (int i = 0; i < 5; ++i)
+		squad[i] = Townsman(("c" + std::to_string(i)).c_str(), Vector(60.0f * i, 100, 0), {});
+	RunTicks(2);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	for (int i = 0; i < 4; ++i)
+		squad[i]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_TRUE(squad[i]->IsInPlayerSquad()) << i;
+	int hats = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "squadinsignia"); e;
+		 e = gEntList.FindEntityByClassname(e, "squadinsignia"))
+		++hats;
+	EXPECT_EQ(hats, 4);
+
+	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	RunTicks(1);
+	EXPECT_TRUE(squad[4]->IsInPlayerSquad());
+	EXPECT_FALSE(squad[0]->IsInPlayerSquad()) << "the first member made room";
+	EXPECT_EQ(Fired(log.Text(), "c0_out"), 1) << log.Text();
+	EXPECT_EQ(Fired(log.Text(), "c0_in"), 1);
+	hats = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "squadinsignia"); e;
+		 e = gEntList.FindEntityByClassname(e, "squadinsignia"))
+		++hats;
+	EXPECT_EQ(hats, 4) << "the hat left with its wearer";
+
+	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	EXPECT_FALSE(squad[4]->IsInPlayerSquad()) << "use toggles membership";
+}
+
+TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
+{
+	CNPC_Citizen* loner = Townsman("loner", Vector(200, 0, 0), {{"spawnflags", "1048576"}});
+	RunTicks(200);
+	EXPECT_FALSE(loner->IsInPlayerSquad());
+	loner->AcceptInput("SetCommandable", nullptr, nullptr, variant_t(), 0);
+	RunTicks(10);
+	EXPECT_TRUE(loner->IsInPlayerSquad());
 }
 } // namespace
