@@ -88,7 +88,7 @@ struct SquadCandidate
 	int squadIndex;
 };
 
-// Medics, then the armed, then members (latest first), then the farthest newcomers: the cap keeps the front.
+// Medics, then the armed, then members (latest first), then newcomers, the farthest first: the cap keeps the front.
 bool CandidateBefore(const SquadCandidate& a, const SquadCandidate& b)
 {
 	if (a.citizen->HasCommandSpawnFlag() != b.citizen->HasCommandSpawnFlag())
@@ -101,7 +101,8 @@ bool CandidateBefore(const SquadCandidate& a, const SquadCandidate& b)
 		return a.inSquad;
 	if (a.inSquad)
 		return a.squadIndex > b.squadIndex;
-	return static_cast<int>(b.distance - a.distance) < 0 ? false : static_cast<int>(b.distance - a.distance) > 0;
+	// Distances less than a unit apart count as equal.
+	return static_cast<int>(b.distance - a.distance) < 0;
 }
 
 bool HasRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
@@ -395,7 +396,8 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 
 	if (candidates.size() > MAX_PLAYER_SQUAD)
 	{
-		std::sort(candidates.begin(), candidates.end(), CandidateBefore);
+		// Stable: the unit-wide ties of the distance rule are no strict order, which a plain sort may not be given.
+		std::stable_sort(candidates.begin(), candidates.end(), CandidateBefore);
 		for (size_t i = MAX_PLAYER_SQUAD; i < candidates.size(); ++i)
 			if (candidates[i].inSquad)
 				candidates[i].citizen->LeavePlayerSquad();

@@ -354,3 +354,27 @@ TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
 	EXPECT_TRUE(loner->IsInPlayerSquad());
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayerSquadTest, ASquadMemberComesBackFromASaveInTheSquadWithItsLookAndRoles)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	CNPC_Citizen* medic = Townsman("keeper", Vector(0, 120, 0), {{"spawnflags", "131072"}, {"expressiontype", "3"}});
+	medic->m_iHead = 9;
+	medic->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	ASSERT_TRUE(medic->IsInPlayerSquad());
+	RunTicks(2);
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CNPC_Citizen*>(gEntList.FindEntityByName(nullptr, "keeper"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(restored->IsInPlayerSquad());
+	EXPECT_TRUE(restored->WasInPlayerSquad());
+	EXPECT_TRUE(restored->IsMedic());
+	EXPECT_EQ(restored->GetHead(), 9);
+	EXPECT_EQ(restored->GetCitizenType(), CNPC_Citizen::CT_UNIQUE);
+	EXPECT_EQ(restored->GetExpressionType(), CNPC_Citizen::CIT_EXP_ANGRY);
+}
+} // namespace
