@@ -409,6 +409,13 @@ void CNPC_Citizen::InputGiveWeapon(InputData& data)
 		weapon->SetName(AllocPooledString(name));
 	}
 	Weapon_Equip(weapon);
+	EquipDolpsPipeIfNamed();
+}
+
+void CNPC_Citizen::Activate()
+{
+	BaseClass::Activate();
+	EquipDolpsPipeIfNamed();
 }
 
 void CNPC_Citizen::InputSetMedicOn(InputData&) { m_spawnflags |= SF_CITIZEN_MEDIC; }

@@ -52,6 +52,9 @@ public:
 	int NPC_TranslateActivity(int activity) override;
 	bool ShouldLookForBetterWeapon() override;
 	void ChooseModel() override;
+	void Activate() override;
+	// "dolp" swaps a crowbar in hand for its pipe.
+	void EquipDolpsPipeIfNamed();
 
 	void PickExpressionType();
 	static void PrecacheModelsOfType(int type);

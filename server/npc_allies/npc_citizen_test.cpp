@@ -378,3 +378,79 @@ TEST_F(PlayerSquadTest, ASquadMemberComesBackFromASaveInTheSquadWithItsLookAndRo
 	EXPECT_EQ(restored->GetExpressionType(), CNPC_Citizen::CIT_EXP_ANGRY);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayerSquadTest, AFollowerLostForTwentySecondsFarAwayGoesBackToItsOwnSquad)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	CNPC_Citizen* stray = Townsman("stray", Vector(0, 120, 0), {{"squadname", "market"}});
+	CNPC_Citizen* near = Townsman("near", Vector(0, -120, 0), {});
+	RunTicks(2);
+	for (CNPC_Citizen* citizen : {stray, near})
+	{
+		citizen->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		ASSERT_TRUE(citizen->IsInPlayerSquad());
+		citizen->m_FollowBehavior.m_nFailedFollowAttempts = 2;
+	}
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	const struct
+	{
+		float awayFor;
+		float distance;
+		bool lost;
+	} cases[] = {{19.0f, 700.0f, false}, {21.0f, 500.0f, false}, {21.0f, 700.0f, true}};
+	for (const auto& c : cases)
+	{
+		stray->m_FollowBehavior.m_flTimeFailFollowStarted = g_engineGlobals->curtime - c.awayFor;
+		stray->m_FollowBehavior.ClearCondition(CAI_FollowBehavior::COND_FOLLOW_TARGET_VISIBLE);
+		stray->SetAbsOrigin(kCentre + Vector(c.distance, 0, 0));
+		CNPC_Citizen::ForcePlayerSquadCheck();
+		near->EvaluatePlayerSquad();
+		EXPECT_EQ(stray->IsInPlayerSquad(), !c.lost) << c.awayFor << " s at " << c.distance;
+	}
+	ASSERT_NE(stray->GetSquad(), nullptr);
+	EXPECT_STREQ(stray->GetSquad()->GetName(), "market") << "back in the squad it had at spawn";
+	EXPECT_EQ(stray->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(Fired(log.Text(), "stray_out"), 1);
+	EXPECT_TRUE(near->IsInPlayerSquad()) << "the follower that kept up stays";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CitizenTest, DolpSwapsACrowbarForThePipeOthersKeepTheirs)
+{
+	const struct
+	{
+		const char* name;
+		const char* given;
+		const char* model; // the world model held afterwards
+	} cases[] = {
+		{"dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"},
+		{"dolp", "weapon_smg1", nullptr},
+		{"cook", "weapon_crowbar", nullptr},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Spawned(c.name, Vector(0, 0, 0));
+		SendString(citizen, "GiveWeapon", c.given);
+		CBaseCombatWeapon* weapon = citizen->GetActiveWeapon();
+		ASSERT_NE(weapon, nullptr) << c.name << " " << c.given;
+		EXPECT_STREQ(weapon->GetClassname(), c.given) << c.name;
+		if (c.model)
+		{
+			EXPECT_STREQ(weapon->GetWorldModel(), c.model);
+			EXPECT_STREQ(STRING(weapon->GetEntityName()), "dolp_weapon");
+		}
+		else
+		{
+			EXPECT_STRNE(weapon->GetWorldModel(), "models/props_canal/dolppipe.mdl") << c.name << " " << c.given;
+		}
+		UTIL_Remove(citizen);
+		RunTicks(1);
+	}
+}
+} // namespace
