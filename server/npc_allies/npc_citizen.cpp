@@ -26,6 +26,8 @@
 
 ConVar sk_citizen_health("sk_citizen_health", "0");
 ConVar npc_citizen_explosive_resist("npc_citizen_explosive_resist", "0");
+extern ConVar sk_healthkit;
+extern ConVar sk_healthvial;
 extern ConVar npc_citizen_auto_player_squad;
 
 namespace
@@ -410,6 +412,24 @@ void CNPC_Citizen::InputGiveWeapon(InputData& data)
 	}
 	Weapon_Equip(weapon);
 	EquipDolpsPipeIfNamed();
+}
+
+void CNPC_Citizen::PickupItem(CBaseEntity* item)
+{
+	if (!item)
+		return;
+	float health = -1.0f;
+	if (Q_strcasecmp(item->GetClassname(), "item_healthkit") == 0)
+		health = sk_healthkit.GetFloat();
+	else if (Q_strcasecmp(item->GetClassname(), "item_healthvial") == 0)
+		health = sk_healthvial.GetFloat();
+	if (health < 0.0f)
+	{
+		DevMsg("Citizen doesn't know how to pick up %s!\n", item->GetClassname());
+		return;
+	}
+	if (TakeHealth(health, 0) > 0)
+		UTIL_Remove(item);
 }
 
 void CNPC_Citizen::Activate()

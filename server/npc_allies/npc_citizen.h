@@ -53,6 +53,9 @@ public:
 	bool ShouldLookForBetterWeapon() override;
 	void ChooseModel() override;
 	void Activate() override;
+	void PickupItem(CBaseEntity* item) override;
+	void DeathSound(const CTakeDamageInfo*) override { EmitSound("NPC_Citizen.Die"); }
+	bool ShouldAlwaysSense() override { return BaseClass::ShouldAlwaysSense() || IsInPlayerSquad(); }
 	// "dolp" swaps a crowbar in hand for its pipe.
 	void EquipDolpsPipeIfNamed();
 

@@ -454,3 +454,44 @@ TEST_F(CitizenTest, DolpSwapsACrowbarForThePipeOthersKeepTheirs)
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
+{
+	ConVarValue health("sk_citizen_health", "100");
+	ConVarValue kit("sk_healthkit", "25");
+	ConVarValue vial("sk_healthvial", "10");
+	const struct
+	{
+		const char* item;
+		int before;
+		int after;
+		bool taken;
+	} cases[] = {
+		{"item_healthkit", 50, 75, true},
+		{"item_healthvial", 50, 60, true},
+		{"item_healthvial", 100, 100, false}, // nothing to heal: the vial stays
+		{"test_entity", 50, 50, false},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Spawned("patient", Vector(0, 0, 0));
+		citizen->SetHealth(c.before);
+		CBaseEntity* item = CreateTestEntity("thing", c.item);
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		citizen->PickupItem(item);
+		EXPECT_EQ(citizen->GetHealth(), c.after) << c.item;
+		EXPECT_EQ(item->IsMarkedForDeletion(), c.taken) << c.item;
+		if (std::string(c.item) == "test_entity")
+		{
+			EXPECT_NE(log.Text().find("Citizen doesn't know how to pick up test_entity!\n"), std::string::npos) << log.Text();
+		}
+		UTIL_Remove(citizen);
+		if (!c.taken)
+			UTIL_Remove(item);
+		RunTicks(1);
+	}
+}
+} // namespace
