@@ -16,6 +16,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
 #include "server/entry/util.h"
+#include "server/npc_allies/npc_citizen.h"
 
 ConVar ai_ally_manager_debug("ai_ally_manager_debug", "0");
 
@@ -34,8 +35,12 @@ constexpr float CLOSE_HEIGHT = 192.0f;
 
 bool Debugging() { return ai_ally_manager_debug.GetBool(); }
 
-// Stand-in: waits for CNPC_Citizen.
-bool CitizenCounts(CAI_BaseNPC* citizen) { return citizen->IsInPlayerSquad(); }
+// A citizen that could join the player's squad counts until it has left it.
+bool CitizenCounts(CAI_BaseNPC* npc)
+{
+	auto* citizen = dynamic_cast<CNPC_Citizen*>(npc);
+	return citizen && citizen->IsEligibleForPlayerSquad() && (!citizen->WasInPlayerSquad() || citizen->IsInPlayerSquad());
+}
 } // namespace
 
 class CAI_AllyManager : public CBaseEntity

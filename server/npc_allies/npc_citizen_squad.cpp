@@ -1,0 +1,511 @@
+// The player's squad of citizens: who may join, recruiting every two seconds,
+// the cap of four, lost followers, the squad's outputs and insignia, and use.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "platform/quenlib/qstrings.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_squad.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_waypoint.h"
+#include "server/animation/baseanimating.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "server/player/player.h"
+
+ConVar npc_citizen_auto_player_squad("npc_citizen_auto_player_squad", "1");
+ConVar npc_citizen_auto_player_squad_allow_use("npc_citizen_auto_player_squad_allow_use", "0");
+ConVar npc_citizen_insignia("npc_citizen_insignia", "0");
+ConVar npc_citizen_squad_marker("npc_citizen_squad_marker", "0");
+ConVar ai_citizen_debug_commander("ai_citizen_debug_commander", "1");
+ConVar g_ai_citizen_show_enemy("g_ai_citizen_show_enemy", "0");
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+bool SinglePlayerGame() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
+
+// Paces recruiting for all citizens; -1 asks for an evaluation at the next think.
+float PlayerSquadCheckTimer = -1.0f;
+
+constexpr float CLOSE_TO_PLAYER_SQR = 240.0f * 240.0f;
+constexpr float RECRUIT_RANGE_SQR = 432.0f * 432.0f;
+constexpr float BROUGHT_ALONG_SQR = 576.0f * 576.0f;
+constexpr float NEAR_SIGHT_SQR = 144.0f * 144.0f;
+constexpr float LOST_HEIGHT = 196.0f;
+constexpr float LOST_RANGE_SQR = 600.0f * 600.0f;
+constexpr float LOST_AFTER = 20.0f;
+constexpr int FL_NOTARGET_FLAG = 0x8000;
+constexpr int DEBUG_COMMANDER_OVERLAY = 0x1000;
+
+float HorizontalDistSqr(const Vector& a, const Vector& b)
+{
+	const float dx = a.x - b.x;
+	const float dy = a.y - b.y;
+	return dx * dx + dy * dy;
+}
+
+CAI_Squad* PlayerSquad() { return g_AI_SquadManager.FindSquad("player_squad"); }
+
+int CountMembers(CAI_Squad* squad)
+{
+	int count = 0;
+	int iterator = 0;
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member; member = squad->GetNextMember(&iterator))
+		++count;
+	return count;
+}
+
+int SquadIndex(CAI_Squad* squad, CAI_BaseNPC* npc)
+{
+	int index = 0;
+	int iterator = 0;
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator, false); member;
+		 member = squad->GetNextMember(&iterator, false), ++index)
+		if (member == npc)
+			return index;
+	return -1;
+}
+
+struct SquadCandidate
+{
+	CNPC_Citizen* citizen;
+	bool inSquad;
+	float distance;
+	int squadIndex;
+};
+
+// Medics, then the armed, then members (latest first), then newcomers, the farthest first: the cap keeps the front.
+bool CandidateBefore(const SquadCandidate& a, const SquadCandidate& b)
+{
+	if (a.citizen->HasCommandSpawnFlag() != b.citizen->HasCommandSpawnFlag())
+		return a.citizen->HasCommandSpawnFlag();
+	const bool armedA = a.citizen->GetActiveWeapon() != nullptr;
+	const bool armedB = b.citizen->GetActiveWeapon() != nullptr;
+	if (armedA != armedB)
+		return armedA;
+	if (a.inSquad != b.inSquad)
+		return a.inSquad;
+	if (a.inSquad)
+		return a.squadIndex > b.squadIndex;
+	// Distances less than a unit apart count as equal.
+	return static_cast<int>(b.distance - a.distance) < 0;
+}
+
+bool HasRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
+{
+	CAI_Pathfinder* pathfinder = npc->GetPathfinder();
+	if (!pathfinder)
+		return false;
+	AI_Waypoint_t* route =
+		pathfinder->BuildRoute(npc->GetAbsOrigin(), target->GetAbsOrigin(), target, 60.0f, NAV_NONE, true);
+	if (!route)
+		return false;
+	DeleteAllWaypoints(route);
+	return true;
+}
+} // namespace
+
+// "squadinsignia": the hat a player-squad citizen wears while the insignia are on.
+class CSquadInsignia : public CBaseAnimating
+{
+public:
+	QV_CLASS(CSquadInsignia, CBaseAnimating);
+	void Spawn() override
+	{
+		auto* owner = dynamic_cast<CBaseAnimating*>(GetOwnerEntity());
+		if (owner && owner->LookupAttachment("eyes") > 0)
+		{
+			SetAbsAngles(owner->GetAbsAngles());
+			SetParent(owner, owner->LookupAttachment("eyes"));
+			SetLocalOrigin(Vector(-2.5f, 0.0f, 3.9f));
+		}
+		SetModel("models/chefhat.mdl");
+		SetSolid(SHAPE_NONE);
+	}
+};
+
+QV_ENTITY_FACTORY(squadinsignia, CSquadInsignia);
+
+void CNPC_Citizen::ForcePlayerSquadCheck() { PlayerSquadCheckTimer = -1.0f; }
+
+void CNPC_Citizen::SetSquad(CAI_Squad* squad)
+{
+	const bool wasIn = IsInPlayerSquad();
+	BaseClass::SetSquad(squad);
+	// The squad names its member only after this call, so the new squad is asked by its own name.
+	const bool isIn = squad && Q_strcasecmp(squad->GetName(), "player_squad") == 0 && !CAI_Squad::IsSilentMember(this);
+	if (!wasIn && isIn)
+	{
+		m_OnJoinedPlayerSquad.FireOutput(this, this, 0.0f);
+		if (npc_citizen_insignia.GetBool())
+			CreateSquadInsignia();
+	}
+	else if (wasIn && !isIn)
+	{
+		if (npc_citizen_insignia.GetBool())
+			DestroySquadInsignia();
+		m_OnLeftPlayerSquad.FireOutput(this, this, 0.0f);
+	}
+}
+
+void CNPC_Citizen::CreateSquadInsignia()
+{
+	CBaseEntity* insignia = CreateEntityByName("squadinsignia");
+	if (!insignia)
+		return;
+	insignia->SetOwnerEntity(this);
+	insignia->Spawn();
+}
+
+void CNPC_Citizen::DestroySquadInsignia()
+{
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		if (dynamic_cast<CSquadInsignia*>(entity) && entity->GetOwnerEntity() == this)
+		{
+			UTIL_Remove(entity);
+			return;
+		}
+	}
+}
+
+void CNPC_Citizen::ClearFollowTarget()
+{
+	m_FollowBehavior.SetFollowTarget(nullptr);
+}
+
+void CNPC_Citizen::JoinPlayerSquad()
+{
+	AddToSquad("player_squad");
+	SettleIntoPlayerSquad();
+	SetCondition(COND_PLAYER_ADDED_TO_SQUAD);
+}
+
+void CNPC_Citizen::LeavePlayerSquad()
+{
+	ClearFollowTarget();
+	ClearCommandGoal();
+	if (m_iszOriginalSquad != STRING_NONE && Q_strcasecmp(STRING(m_iszOriginalSquad), "player_squad") != 0)
+		AddToSquad(STRING(m_iszOriginalSquad));
+	else
+		RemoveFromSquad();
+	SetCondition(COND_PLAYER_REMOVED_FROM_SQUAD);
+}
+
+void CNPC_Citizen::TogglePlayerSquadMembership()
+{
+	if (!SinglePlayerGame())
+		return;
+	if (IsInPlayerSquad())
+	{
+		SpeakSquadCommandResponse("TLK_STOPFOLLOW");
+		LeavePlayerSquad();
+		return;
+	}
+	JoinPlayerSquad();
+	if (GetCommandGoal().x != FLT_MAX || GetCommandGoal().y != FLT_MAX || GetCommandGoal().z != FLT_MAX)
+		SpeakSquadCommandResponse("TLK_COMMANDED");
+	else if (m_FollowBehavior.GetFollowTarget() && m_FollowBehavior.GetFollowTarget()->IsPlayer())
+		SpeakSquadCommandResponse("TLK_STARTFOLLOW");
+}
+
+void CNPC_Citizen::SettleIntoPlayerSquad()
+{
+	CBasePlayer* player = SinglePlayer();
+	if (!player)
+		return;
+	m_flTimeJoinedPlayerSquad = Now();
+	m_bWasInPlayerSquad = true;
+	CAI_Squad* squad = GetSquad();
+	if (!squad)
+		return;
+	if (CountMembers(squad) > MAX_PLAYER_SQUAD)
+	{
+		CAI_BaseNPC* first = squad->GetFirstMember();
+		squad->RemoveMember(first);
+		first->ClearCommandGoal();
+		if (auto* citizen = dynamic_cast<CNPC_Citizen*>(first))
+			citizen->ClearFollowTarget();
+		else if (auto* companion = dynamic_cast<CNPC_PlayerCompanion*>(first))
+			companion->m_FollowBehavior.SetFollowTarget(nullptr);
+	}
+	ClearFollowTarget();
+
+	CAI_BaseNPC* leader = nullptr;
+	int iterator = 0;
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member; member = squad->GetNextMember(&iterator))
+		if (member->IsCommandable())
+		{
+			leader = member;
+			break;
+		}
+	if (!leader || leader == this)
+	{
+		m_FollowBehavior.SetFollowTarget(player);
+		return;
+	}
+	const Vector& goal = leader->GetCommandGoal();
+	if (goal.x != FLT_MAX || goal.y != FLT_MAX || goal.z != FLT_MAX)
+	{
+		SetCommandGoal(goal);
+		SetCondition(COND_RECEIVED_ORDERS);
+		OnMoveOrder();
+	}
+	else if (auto* companion = dynamic_cast<CNPC_PlayerCompanion*>(leader))
+	{
+		m_FollowBehavior.SetFollowTarget(companion->m_FollowBehavior.GetFollowTarget());
+	}
+}
+
+bool CNPC_Citizen::IsPlayerBeyondVoiceRange(CBaseEntity* character) const
+{
+	return character && (character->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() > 384.0f * 384.0f;
+}
+
+bool CNPC_Citizen::SpeakSquadCommandResponse(const char* concept, const char* extra)
+{
+	CAI_Squad* squad = GetSquad();
+	const int selected = squad ? CountMembers(squad) : 1;
+	const bool radio = IsPlayerBeyondVoiceRange(SinglePlayer());
+	char extraText[256] = "";
+	if (extra)
+		std::snprintf(extraText, sizeof(extraText), ",%s", extra);
+	char modifiers[512];
+	std::snprintf(modifiers, sizeof(modifiers), "numselected:%d,useradio:%d%s", selected, radio ? 1 : 0, extraText);
+	return SpeakWhenPermitted(concept, modifiers);
+}
+
+void CNPC_Citizen::EvaluatePlayerSquad()
+{
+	CBasePlayer* player = SinglePlayer();
+	if (!player)
+		return;
+	if (HorizontalDistSqr(GetAbsOrigin(), player->GetAbsOrigin()) < CLOSE_TO_PLAYER_SQR)
+		m_flTimeLastCloseToPlayer = Now();
+	if (Now() - PlayerSquadCheckTimer <= -0.001f)
+		return;
+	PlayerSquadCheckTimer = Now() + 2.0f;
+
+	// Followers that lost the player for good go back to their own squads.
+	if (CAI_Squad* squad = PlayerSquad())
+	{
+		std::vector<CNPC_Citizen*> lost;
+		int iterator = 0;
+		for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member; member = squad->GetNextMember(&iterator))
+		{
+			auto* citizen = dynamic_cast<CNPC_Citizen*>(member);
+			if (!citizen || std::strcmp(member->GetClassname(), GetClassname()) != 0)
+				continue;
+			CAI_FollowBehavior& follow = citizen->m_FollowBehavior;
+			CBaseEntity* target = follow.GetFollowTarget();
+			if (!target || follow.HasCondition(CAI_FollowBehavior::COND_FOLLOW_TARGET_VISIBLE) ||
+				follow.m_nFailedFollowAttempts < 1 || Now() - follow.m_flTimeFailFollowStarted <= LOST_AFTER)
+				continue;
+			const float height = std::fabs(target->GetAbsOrigin().z - citizen->GetAbsOrigin().z);
+			const float distSqr = HorizontalDistSqr(target->GetAbsOrigin(), citizen->GetAbsOrigin());
+			if (height <= LOST_HEIGHT && distSqr <= LOST_RANGE_SQR)
+				continue;
+			if (ai_citizen_debug_commander.GetBool() && (m_debugOverlays & DEBUG_COMMANDER_OVERLAY))
+				DevMsg("Player follower is lost (%d, %f, %d)\n", follow.m_nFailedFollowAttempts,
+					   Now() - follow.m_flTimeFailFollowStarted, static_cast<int>(std::sqrt(distSqr)));
+			lost.push_back(citizen);
+		}
+		for (CNPC_Citizen* citizen : lost)
+			citizen->LeavePlayerSquad();
+	}
+
+	if (!npc_citizen_auto_player_squad.GetBool() || (player->GetFlags() & FL_NOTARGET_FLAG) || player->GetLifeState() != 0)
+		return;
+
+	std::vector<SquadCandidate> candidates;
+	bool found = false;
+	for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
+	{
+		auto* citizen = dynamic_cast<CNPC_Citizen*>(npc);
+		if (!citizen || npc->GetState() == NPC_STATE_DEAD || std::strcmp(npc->GetClassname(), GetClassname()) != 0)
+			continue;
+		if (citizen->IsInPlayerSquad())
+		{
+			candidates.push_back({citizen, true, 0.0f, SquadIndex(citizen->GetSquad(), citizen)});
+			continue;
+		}
+		const float distSqr = HorizontalDistSqr(citizen->GetAbsOrigin(), player->GetAbsOrigin());
+		if (distSqr > RECRUIT_RANGE_SQR)
+		{
+			const bool joinedLately =
+				citizen->m_flTimeJoinedPlayerSquad != 0.0f && Now() - citizen->m_flTimeJoinedPlayerSquad <= 60.0f;
+			const bool closeLately =
+				citizen->m_flTimeLastCloseToPlayer != 0.0f && Now() - citizen->m_flTimeLastCloseToPlayer <= 15.0f;
+			if (!joinedLately && !closeLately)
+				continue;
+		}
+		if (!citizen->IsEligibleForPlayerSquad())
+			continue;
+		const bool sees = citizen->HasCondition(COND_SEE_PLAYER) ||
+						  (citizen->FVisible(player, 0x4081) &&
+						   (citizen->HasCondition(COND_HEAR_PLAYER) ||
+							(distSqr < NEAR_SIGHT_SQR &&
+							 std::fabs(citizen->GetAbsOrigin().z - player->GetAbsOrigin().z) < 60.0f)));
+		if (!sees || !HasRouteTo(citizen, player))
+			continue;
+		candidates.push_back({citizen, false, distSqr, -1});
+		found = true;
+	}
+	if (!found)
+		return;
+
+	// Citizens standing with a newcomer come along with it.
+	for (SquadCandidate& candidate : candidates)
+		candidate.citizen->m_spawnflags |= SF_CITIZEN_NOT_COMMANDABLE;
+	const size_t firstPass = candidates.size();
+	for (size_t i = 0; i < firstPass; ++i)
+	{
+		if (candidates[i].squadIndex != -1)
+			continue;
+		CNPC_Citizen* recruiter = candidates[i].citizen;
+		for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
+		{
+			auto* citizen = dynamic_cast<CNPC_Citizen*>(npc);
+			if (!citizen || npc->GetState() == NPC_STATE_DEAD || std::strcmp(npc->GetClassname(), GetClassname()) != 0 ||
+				(citizen->m_spawnflags & SF_CITIZEN_NOT_COMMANDABLE))
+				continue;
+			const float toRecruiter = HorizontalDistSqr(citizen->GetAbsOrigin(), recruiter->GetAbsOrigin());
+			if (HorizontalDistSqr(citizen->GetAbsOrigin(), player->GetAbsOrigin()) > RECRUIT_RANGE_SQR ||
+				toRecruiter > BROUGHT_ALONG_SQR || !citizen->IsEligibleForPlayerSquad() || !citizen->FVisible(player, 0x4081))
+				continue;
+			candidates.push_back({citizen, false, toRecruiter, -1});
+			citizen->m_spawnflags |= SF_CITIZEN_NOT_COMMANDABLE;
+		}
+	}
+	for (SquadCandidate& candidate : candidates)
+		candidate.citizen->m_spawnflags &= ~SF_CITIZEN_NOT_COMMANDABLE;
+
+	if (candidates.size() > MAX_PLAYER_SQUAD)
+	{
+		// Stable: the unit-wide ties of the distance rule are no strict order, which a plain sort may not be given.
+		std::stable_sort(candidates.begin(), candidates.end(), CandidateBefore);
+		for (size_t i = MAX_PLAYER_SQUAD; i < candidates.size(); ++i)
+			if (candidates[i].inSquad)
+				candidates[i].citizen->LeavePlayerSquad();
+		candidates.resize(MAX_PLAYER_SQUAD);
+	}
+
+	int joining = 0;
+	CNPC_Citizen* speaker = nullptr;
+	float speakerDistance = 0.0f;
+	for (SquadCandidate& candidate : candidates)
+	{
+		if (candidate.inSquad)
+			continue;
+		candidate.citizen->JoinPlayerSquad();
+		++joining;
+		if (!speaker || candidate.distance < speakerDistance)
+		{
+			speaker = candidate.citizen;
+			speakerDistance = candidate.distance;
+		}
+	}
+	if (!speaker)
+		return;
+	CAI_Expresser* expresser = speaker->GetExpresser();
+	if (expresser && !expresser->HasSpokenConcept("TLK_JOINPLAYER"))
+	{
+		char extra[64];
+		std::snprintf(extra, sizeof(extra), "numjoining:%d", joining);
+		speaker->SpeakSquadCommandResponse("TLK_JOINPLAYER", extra);
+	}
+	else
+	{
+		speaker->SpeakSquadCommandResponse("TLK_STARTFOLLOW");
+	}
+	for (SquadCandidate& candidate : candidates)
+		if (CAI_Expresser* member = candidate.citizen->GetExpresser())
+			member->RecordSpokenConcept("TLK_JOINPLAYER", nullptr);
+}
+
+void CNPC_Citizen::PostInitializeNPC()
+{
+	BaseClass::PostInitializeNPC();
+	if (IsInPlayerSquad())
+	{
+		if (CountMembers(GetSquad()) > MAX_PLAYER_SQUAD)
+			DevMsg("Error: Spawning citizen in player squad but exceeds squad limit of %d members\n", MAX_PLAYER_SQUAD);
+		SettleIntoPlayerSquad();
+	}
+	else if ((m_spawnflags & SF_CITIZEN_FOLLOW) && SinglePlayer())
+	{
+		m_FollowBehavior.SetFollowTarget(SinglePlayer());
+	}
+}
+
+void CNPC_Citizen::PrescheduleThink()
+{
+	BaseClass::PrescheduleThink();
+	EvaluatePlayerSquad();
+	if (!npc_citizen_insignia.GetBool() && npc_citizen_squad_marker.GetBool() && IsInPlayerSquad())
+	{
+		const Vector origin = GetAbsOrigin() + Vector(0, 0, 1);
+		const Vector& mins = CollisionProp()->OBBMins();
+		const Vector& maxs = CollisionProp()->OBBMaxs();
+		float f = Now() - m_flTimeJoinedPlayerSquad;
+		f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+		const float w = 1.0f - f;
+		const int green = static_cast<int>(128.0f + 127.0f * w);
+		const int blue = static_cast<int>(255.0f * w);
+		DebugOverlay_Line(Vector(origin.x + mins.x / 2, origin.y, origin.z),
+						  Vector(origin.x + maxs.x / 2, origin.y, origin.z), 255, green, blue, false, 0.11f);
+		DebugOverlay_Line(Vector(origin.x, origin.y + mins.y / 2, origin.z),
+						  Vector(origin.x, origin.y + maxs.y / 2, origin.z), 255, green, blue, false, 0.11f);
+	}
+	CBaseEntity* enemy = GetEnemy();
+	if (enemy && g_ai_citizen_show_enemy.GetBool())
+		DebugOverlay_Line(EyePosition(), enemy->EyePosition(), 255, 0, 0, false, 0.1f);
+}
+
+void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+{
+	m_OnPlayerUse.FireOutput(activator, caller, 0.0f);
+	if (!SinglePlayerGame() || !IsEligibleForPlayerSquad())
+	{
+		SimpleUse(activator, caller, useType, value);
+		return;
+	}
+	if (!activator || !activator->IsPlayer())
+		return;
+	if (CAI_Expresser* expresser = GetExpresser())
+		expresser->RecordSpokenConcept("TLK_HELLO", nullptr);
+	if (npc_citizen_auto_player_squad_allow_use.GetBool())
+	{
+		if (!npc_citizen_auto_player_squad.GetBool())
+			TogglePlayerSquadMembership();
+		else if (!IsInPlayerSquad())
+			JoinPlayerSquad();
+	}
+}
+
+void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+{
+	if (!SpeakUseResponse() &&
+		((m_spawnflags & SF_CITIZEN_NOT_COMMANDABLE) || (activator && GetRelationshipDisposition(activator) == D_NU)))
+		m_OnDenyCommanderUse.FireOutput(this, this, 0.0f);
+}
+
+void CNPC_Citizen::InputSetCommandable(InputData&)
+{
+	m_spawnflags &= ~SF_CITIZEN_NOT_COMMANDABLE;
+	ForcePlayerSquadCheck();
+}

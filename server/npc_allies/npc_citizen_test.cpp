@@ -1,0 +1,497 @@
+// Citizens: how they choose their look, what the map keys do, and how they
+// take damage and weapons in a running level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_squad.h"
+#include "server/ai/ai_test_util.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/gamestringpool.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "server/player/player.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+namespace
+{
+void SendString(CBaseEntity* target, const char* input, const char* text)
+{
+	variant_t value;
+	value.SetString(AllocPooledString(text));
+	target->AcceptInput(input, nullptr, nullptr, value, 0);
+}
+
+class CitizenTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	}
+	// A citizen with its keys, not yet precached or spawned.
+	CNPC_Citizen* Unspawned(NPCKeys keys)
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		return citizen;
+	}
+	std::string ChosenModel(CNPC_Citizen* citizen)
+	{
+		citizen->ChooseModel();
+		const string_t name = citizen->CBaseEntity::GetModelName();
+		return name != STRING_NONE ? STRING(name) : "";
+	}
+	// A type-4 citizen on the sample body, spawned in the level.
+	CNPC_Citizen* Spawned(const char* name, const Vector& origin, NPCKeys keys = {})
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(SpawnGenericNPC(name, origin, {{"citizentype", "4"}}, "npc_citizen"));
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		return citizen;
+	}
+};
+
+TEST_F(CitizenTest, RandomHeadsAreSpreadOverAllFifteenBeforeAnyRepeats)
+{
+	std::map<int, int> uses;
+	std::vector<CNPC_Citizen*> citizens;
+	for (int i = 0; i < 16; ++i)
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", "262144"}, {"citizentype", "1"}});
+		ChosenModel(citizen);
+		ASSERT_GE(citizen->GetHead(), 0);
+		ASSERT_LT(citizen->GetHead(), CNPC_Citizen::NUM_HEADS);
+		if (i == 1)
+		{
+			EXPECT_NE(citizen->GetHead(), citizens[0]->GetHead()) << "two random heads differ";
+		}
+		if (i < 15)
+		{
+			EXPECT_EQ(uses[citizen->GetHead()], 0) << "head " << citizen->GetHead() << " used twice among 15";
+		}
+		++uses[citizen->GetHead()];
+		citizens.push_back(citizen);
+	}
+	EXPECT_EQ(uses.size(), 15u);
+	for (CNPC_Citizen* citizen : citizens)
+		UTIL_RemoveImmediate(citizen);
+}
+
+TEST_F(CitizenTest, GenderedHeadsKeepToTheirGender)
+{
+	for (const auto& row : {std::make_pair("4194304", 'm'), std::make_pair("8388608", 'f')})
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", row.first}, {"citizentype", "2"}});
+		const std::string model = ChosenModel(citizen);
+		ASSERT_GE(citizen->GetHead(), 0);
+		EXPECT_EQ(CNPC_Citizen::HeadFile(citizen->GetHead())[0], row.second) << model;
+		EXPECT_EQ(model.rfind("models/Humans/Group02/", 0), 0u) << model;
+		EXPECT_EQ(citizen->m_spawnflags & 0xC40000, 0) << "the head flags are used up";
+		UTIL_RemoveImmediate(citizen);
+	}
+}
+
+TEST_F(CitizenTest, ModelFollowsTypeMedicFlagAndMapModel)
+{
+	const struct
+	{
+		const char* spawnflags;
+		const char* type;
+		const char* model;
+		const char* expected;
+		int head;
+	} cases[] = {
+		{"4194320", "3", "", "models/humans/male_cheaple.mdl", -1},	 // random male head with the cheap flag
+		{"131072", "3", "female_02.mdl", "models/Humans/Group03m/female_02.mdl", 4},
+		{"131072", "1", "female_02.mdl", "models/Humans/Group01/female_02.mdl", 4},
+		{"0", "3", "models/Humans/Group02/male_05.mdl", "models/Humans/Group03/male_05.mdl", 7},
+		{"0", "4", "models/npc_sample.mdl", "models/npc_sample.mdl", -1},
+		// A type outside the table is read as unassigned, so the map name decides.
+		{"0", "9", "male_03.mdl", "models/Humans/Group01/male_03.mdl", 3},
+		{"0", "-2", "male_03.mdl", "models/Humans/Group01/male_03.mdl", 3},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Unspawned({{"spawnflags", c.spawnflags}, {"citizentype", c.type}, {"model", c.model}});
+		EXPECT_EQ(ChosenModel(citizen), c.expected) << c.spawnflags << " type " << c.type << " " << c.model;
+		EXPECT_EQ(citizen->GetHead(), c.head) << c.model;
+		UTIL_RemoveImmediate(citizen);
+	}
+}
+
+TEST_F(CitizenTest, TypeZeroTakesItsTypeFromTheMapName)
+{
+	const struct
+	{
+		const char* map;
+		int type;
+	} cases[] = {
+		{"d1_canals_05", 2}, {"D1_TRAINSTATION_01", 1}, {"v48_rooftops", 3}, {"office_demo", 1}, {"", 1},
+		{"coast_town", 2}, // the table's order decides between fragments
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(CNPC_Citizen::TypeForMapName(c.map), c.type) << c.map;
+}
+
+TEST_F(CitizenTest, ExpressionTypesOutsideTheTableAreChosenAfresh)
+{
+	const struct
+	{
+		const char* type;
+		const char* expression;
+		int low, high;
+	} cases[] = {
+		{"1", "0", 1, 2}, {"3", "0", 1, 3}, {"4", "0", 0, 0}, {"2", "3", 3, 3}, {"1", "17", 1, 2}, {"3", "-1", 1, 3},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen =
+			Unspawned({{"citizentype", c.type}, {"expressiontype", c.expression}, {"model", "male_01.mdl"}});
+		citizen->ChooseModel();
+		citizen->PickExpressionType();
+		EXPECT_GE(citizen->GetExpressionType(), c.low) << c.type << "/" << c.expression;
+		EXPECT_LE(citizen->GetExpressionType(), c.high) << c.type << "/" << c.expression;
+		UTIL_RemoveImmediate(citizen);
+	}
+	EXPECT_STREQ(CNPC_Citizen::ExpressionScene(3, 2), "scenes/Expressions/citizen_angry_alert_01.vcd");
+	EXPECT_EQ(CNPC_Citizen::ExpressionScene(0, 1), nullptr);
+	EXPECT_EQ(CNPC_Citizen::ExpressionScene(2, 4), nullptr);
+}
+
+TEST_F(CitizenTest, SpawnedCitizenKeepsAUniqueModelTakesSkillHealthAndIsAnAlly)
+{
+	ConVarValue health("sk_citizen_health", "40");
+	CNPC_Citizen* citizen = Spawned("walker", Vector(0, 0, 0));
+	EXPECT_STREQ(STRING(citizen->GetModelName()), "models/npc_sample.mdl");
+	EXPECT_EQ(citizen->GetHealth(), 40);
+	EXPECT_EQ(citizen->Classify(), 2);
+	GlobalEntity_Add("citizens_passive", "", GLOBAL_ON);
+	EXPECT_EQ(citizen->Classify(), 7);
+	GlobalEntity_SetState(GlobalEntity_GetIndex("citizens_passive"), GLOBAL_OFF);
+	EXPECT_EQ(citizen->Classify(), 2);
+}
+
+TEST_F(CitizenTest, ABlastThatKilledASquadMateHalvesTheSameInflictorsDamage)
+{
+	ConVarValue resist("npc_citizen_explosive_resist", "1");
+	ConVarValue health("sk_citizen_health", "30");
+	CNPC_Citizen* first = Spawned("first", Vector(0, 0, 0), {});
+	CNPC_Citizen* second = Spawned("second", Vector(100, 0, 0), {});
+	first->AddToSquad("blasted");
+	second->AddToSquad("blasted");
+	CBaseEntity* barrel = CreateTestEntity("barrel");
+	CBaseEntity* other = CreateTestEntity("other");
+
+	first->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 40.0f, 0x40));
+	second->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 20.0f, 0x40));
+	EXPECT_EQ(second->GetHealth(), 20) << "half of the same blast";
+	second->OnTakeDamage_Alive(CTakeDamageInfo(other, other, 10.0f, 0x40));
+	EXPECT_EQ(second->GetHealth(), 10) << "another inflictor hurts in full";
+	{
+		ConVarValue off("npc_citizen_explosive_resist", "0");
+		CNPC_Citizen* third = Spawned("third", Vector(200, 0, 0), {});
+		third->AddToSquad("blasted");
+		third->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 20.0f, 0x40));
+		EXPECT_EQ(third->GetHealth(), 10) << "the rule is off";
+	}
+}
+
+TEST_F(CitizenTest, GiveWeaponEquipsANamedWeaponAndWarnsAboutUnknownOnes)
+{
+	CNPC_Citizen* citizen = Spawned("cook", Vector(0, 0, 0));
+	SendString(citizen, "GiveWeapon", "weapon_smg1");
+	ASSERT_NE(citizen->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(citizen->GetActiveWeapon()->GetClassname(), "weapon_smg1");
+	EXPECT_STREQ(STRING(citizen->GetActiveWeapon()->GetEntityName()), "cook_weapon");
+
+	qv::LogCapture log;
+	SendString(citizen, "GiveWeapon", "weapon_nothing");
+	EXPECT_NE(log.Text().find("Couldn't create weapon specified in citizen cook's GiveWeapon input: weapon_nothing\n"),
+			  std::string::npos)
+		<< log.Text();
+	ASSERT_NE(citizen->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(citizen->GetActiveWeapon()->GetClassname(), "weapon_smg1") << "it keeps its weapon";
+}
+} // namespace
+
+namespace
+{
+class PlayerSquadTest : public CitizenTest
+{
+protected:
+	// Where the player stands, on open ground away from the test level's office; citizens stand around him.
+	const Vector kCentre = Vector(2400, 0, 0);
+
+	void SetUp() override
+	{
+		CitizenTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(2048, -2048, -16), Vector(4096, 2048, 0), 1);
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+		m_player = UTIL_GetLocalPlayer();
+		m_player->SetAbsOrigin(kCentre);
+		CNPC_Citizen::ForcePlayerSquadCheck();
+	}
+	void TearDown() override
+	{
+		TestHost().Clients().Disconnect(1, "done");
+		CitizenTest::TearDown();
+	}
+	CNPC_Citizen* Townsman(const char* name, const Vector& origin, NPCKeys keys)
+	{
+		auto* citizen = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+		citizen->KeyValue("targetname", name);
+		citizen->KeyValue("citizentype", "4");
+		citizen->KeyValue("model", "models/npc_sample.mdl");
+		citizen->KeyValue("OnJoinedPlayerSquad", (std::string(name) + "_in,Trigger,,0,-1").c_str());
+		citizen->KeyValue("OnLeftPlayerSquad", (std::string(name) + "_out,Trigger,,0,-1").c_str());
+		for (const auto& key : keys)
+			citizen->KeyValue(key.first, key.second);
+		// Placed around the player, facing him.
+		citizen->SetAbsOrigin(kCentre + origin);
+		citizen->SetAbsAngles(QAngle(0, std::atan2(-origin.y, -origin.x) * 180.0f / 3.14159265f, 0));
+		CreateTestEntity((std::string(name) + "_in").c_str());
+		CreateTestEntity((std::string(name) + "_out").c_str());
+		qv::LogCapture quiet;
+		DispatchSpawn(citizen);
+		citizen->AddRelationship("player D_LI 0", nullptr);
+		return citizen;
+	}
+	static int Fired(const std::string& log, const std::string& target)
+	{
+		int count = 0;
+		const std::string what = "-> (" + target + ",Trigger)";
+		for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+			++count;
+		return count;
+	}
+
+	CBasePlayer* m_player = nullptr;
+};
+
+TEST_F(PlayerSquadTest, FourOfFiveCitizensNearThePlayerJoinMedicsAndArmedFirst)
+{
+	CNPC_Citizen* unarmed = Townsman("unarmed", Vector(300, 0, 0), {});
+	CNPC_Citizen* medic = Townsman("medic", Vector(0, 300, 0), {{"spawnflags", "131072"}});
+	CNPC_Citizen* armed[3] = {
+		Townsman("armed0", Vector(-300, 0, 0), {{"additionalequipment", "weapon_testgun"}}),
+		Townsman("armed1", Vector(0, -300, 0), {{"additionalequipment", "weapon_testgun"}}),
+		Townsman("armed2", Vector(212, 212, 0), {{"additionalequipment", "weapon_testgun"}}),
+	};
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	RunTicks(200); // past the first evaluation, which comes before the citizens have looked around
+	EXPECT_TRUE(medic->IsInPlayerSquad());
+	for (CNPC_Citizen* citizen : armed)
+		EXPECT_TRUE(citizen->IsInPlayerSquad()) << STRING(citizen->GetEntityName());
+	EXPECT_FALSE(unarmed->IsInPlayerSquad()) << "the unarmed one is left out";
+	EXPECT_TRUE(medic->WasInPlayerSquad());
+	EXPECT_FALSE(unarmed->WasInPlayerSquad());
+	EXPECT_EQ(Fired(log.Text(), "medic_in"), 1) << log.Text();
+	EXPECT_EQ(Fired(log.Text(), "unarmed_in"), 0);
+	for (CNPC_Citizen* citizen : {medic, armed[0], armed[1], armed[2]})
+	{
+		ASSERT_NE(citizen->GetExpresser(), nullptr);
+		EXPECT_TRUE(citizen->GetExpresser()->HasSpokenConcept("TLK_JOINPLAYER"));
+		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowTarget(), m_player);
+	}
+}
+
+TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMembership)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	ConVarValue insignia("npc_citizen_insignia", "1");
+	CNPC_Citizen* squad[5];
+	for (int i = 0; i < 5; ++i)
+		squad[i] = Townsman(("c" + std::to_string(i)).c_str(), Vector(60.0f * i, 100, 0), {});
+	RunTicks(2);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	for (int i = 0; i < 4; ++i)
+		squad[i]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_TRUE(squad[i]->IsInPlayerSquad()) << i;
+	int hats = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "squadinsignia"); e;
+		 e = gEntList.FindEntityByClassname(e, "squadinsignia"))
+		++hats;
+	EXPECT_EQ(hats, 4);
+
+	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	RunTicks(1);
+	EXPECT_TRUE(squad[4]->IsInPlayerSquad());
+	EXPECT_FALSE(squad[0]->IsInPlayerSquad()) << "the first member made room";
+	EXPECT_EQ(Fired(log.Text(), "c0_out"), 1) << log.Text();
+	EXPECT_EQ(Fired(log.Text(), "c0_in"), 1);
+	hats = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "squadinsignia"); e;
+		 e = gEntList.FindEntityByClassname(e, "squadinsignia"))
+		++hats;
+	EXPECT_EQ(hats, 4) << "the hat left with its wearer";
+
+	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	EXPECT_FALSE(squad[4]->IsInPlayerSquad()) << "use toggles membership";
+}
+
+TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
+{
+	CNPC_Citizen* loner = Townsman("loner", Vector(200, 0, 0), {{"spawnflags", "1048576"}});
+	RunTicks(200);
+	EXPECT_FALSE(loner->IsInPlayerSquad());
+	loner->AcceptInput("SetCommandable", nullptr, nullptr, variant_t(), 0);
+	RunTicks(10);
+	EXPECT_TRUE(loner->IsInPlayerSquad());
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerSquadTest, ASquadMemberComesBackFromASaveInTheSquadWithItsLookAndRoles)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	CNPC_Citizen* medic = Townsman("keeper", Vector(0, 120, 0), {{"spawnflags", "131072"}, {"expressiontype", "3"}});
+	medic->m_iHead = 9;
+	medic->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	ASSERT_TRUE(medic->IsInPlayerSquad());
+	RunTicks(2);
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CNPC_Citizen*>(gEntList.FindEntityByName(nullptr, "keeper"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(restored->IsInPlayerSquad());
+	EXPECT_TRUE(restored->WasInPlayerSquad());
+	EXPECT_TRUE(restored->IsMedic());
+	EXPECT_EQ(restored->GetHead(), 9);
+	EXPECT_EQ(restored->GetCitizenType(), CNPC_Citizen::CT_UNIQUE);
+	EXPECT_EQ(restored->GetExpressionType(), CNPC_Citizen::CIT_EXP_ANGRY);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerSquadTest, AFollowerLostForTwentySecondsFarAwayGoesBackToItsOwnSquad)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	CNPC_Citizen* stray = Townsman("stray", Vector(0, 120, 0), {{"squadname", "market"}});
+	CNPC_Citizen* near = Townsman("near", Vector(0, -120, 0), {});
+	RunTicks(2);
+	for (CNPC_Citizen* citizen : {stray, near})
+	{
+		citizen->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		ASSERT_TRUE(citizen->IsInPlayerSquad());
+		citizen->m_FollowBehavior.m_nFailedFollowAttempts = 2;
+	}
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	const struct
+	{
+		float awayFor;
+		float distance;
+		bool lost;
+	} cases[] = {{19.0f, 700.0f, false}, {21.0f, 500.0f, false}, {21.0f, 700.0f, true}};
+	for (const auto& c : cases)
+	{
+		stray->m_FollowBehavior.m_flTimeFailFollowStarted = g_engineGlobals->curtime - c.awayFor;
+		stray->m_FollowBehavior.ClearCondition(CAI_FollowBehavior::COND_FOLLOW_TARGET_VISIBLE);
+		stray->SetAbsOrigin(kCentre + Vector(c.distance, 0, 0));
+		CNPC_Citizen::ForcePlayerSquadCheck();
+		near->EvaluatePlayerSquad();
+		EXPECT_EQ(stray->IsInPlayerSquad(), !c.lost) << c.awayFor << " s at " << c.distance;
+	}
+	ASSERT_NE(stray->GetSquad(), nullptr);
+	EXPECT_STREQ(stray->GetSquad()->GetName(), "market") << "back in the squad it had at spawn";
+	EXPECT_EQ(stray->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(Fired(log.Text(), "stray_out"), 1);
+	EXPECT_TRUE(near->IsInPlayerSquad()) << "the follower that kept up stays";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CitizenTest, DolpSwapsACrowbarForThePipeOthersKeepTheirs)
+{
+	const struct
+	{
+		const char* name;
+		const char* given;
+		const char* model; // the world model held afterwards
+	} cases[] = {
+		{"dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"},
+		{"dolp", "weapon_smg1", nullptr},
+		{"cook", "weapon_crowbar", nullptr},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Spawned(c.name, Vector(0, 0, 0));
+		SendString(citizen, "GiveWeapon", c.given);
+		CBaseCombatWeapon* weapon = citizen->GetActiveWeapon();
+		ASSERT_NE(weapon, nullptr) << c.name << " " << c.given;
+		EXPECT_STREQ(weapon->GetClassname(), c.given) << c.name;
+		if (c.model)
+		{
+			EXPECT_STREQ(weapon->GetWorldModel(), c.model);
+			EXPECT_STREQ(STRING(weapon->GetEntityName()), "dolp_weapon");
+		}
+		else
+		{
+			EXPECT_STRNE(weapon->GetWorldModel(), "models/props_canal/dolppipe.mdl") << c.name << " " << c.given;
+		}
+		UTIL_Remove(citizen);
+		RunTicks(1);
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
+{
+	ConVarValue health("sk_citizen_health", "100");
+	ConVarValue kit("sk_healthkit", "25");
+	ConVarValue vial("sk_healthvial", "10");
+	const struct
+	{
+		const char* item;
+		int before;
+		int after;
+		bool taken;
+	} cases[] = {
+		{"item_healthkit", 50, 75, true},
+		{"item_healthvial", 50, 60, true},
+		{"item_healthvial", 100, 100, false}, // nothing to heal: the vial stays
+		{"test_entity", 50, 50, false},
+	};
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* citizen = Spawned("patient", Vector(0, 0, 0));
+		citizen->SetHealth(c.before);
+		CBaseEntity* item = CreateTestEntity("thing", c.item);
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		citizen->PickupItem(item);
+		EXPECT_EQ(citizen->GetHealth(), c.after) << c.item;
+		EXPECT_EQ(item->IsMarkedForDeletion(), c.taken) << c.item;
+		if (std::string(c.item) == "test_entity")
+		{
+			EXPECT_NE(log.Text().find("Citizen doesn't know how to pick up test_entity!\n"), std::string::npos) << log.Text();
+		}
+		UTIL_Remove(citizen);
+		if (!c.taken)
+			UTIL_Remove(item);
+		RunTicks(1);
+	}
+}
+} // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// The armed human allies that fight beside the player: the behaviours they all
+// carry and the order they are asked in, giving way to the player, weapons they
+// may take, the vital allies' own squad rule, and the readiness that chooses how
+// relaxed or alert they stand, walk and aim.
+#include "server/ai_behaviors/ai_behavior_actbusy.h"
+#include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
+#include "server/ai_behaviors/ai_playerally.h"
+#include "server/world/simtimer.h"
+
+class CNPC_PlayerCompanion : public CAI_PlayerAlly
+{
+public:
+	QV_CLASS(CNPC_PlayerCompanion, CAI_PlayerAlly);
+	DATA_DECLARE();
+
+	enum
+	{
+		SCHED_PC_COWER = SCHED_TALKER_SPEAK_PENDING_COMBAT + 1,
+		SCHED_PC_TAKE_COVER_FROM_BEST_SOUND,
+		SCHED_PC_FLEE_FROM_BEST_SOUND,
+		SCHED_PC_FAIL_TAKE_COVER_TURRET,
+		SCHED_PC_FAKEOUT_MORTAR,
+		SCHED_PC_GET_OFF_COMPANION,
+		NEXT_SCHEDULE,
+
+		TASK_PC_WAITOUT_MORTAR = TASK_TALKER_SPEAK_PENDING + 1,
+		TASK_PC_GET_PATH_OFF_COMPANION,
+		NEXT_TASK,
+
+		COND_PC_HURTBYFIRE = COND_TALKER_PLAYER_STARING + 1,
+		COND_PC_SAFE_FROM_MORTAR,
+		NEXT_CONDITION,
+	};
+
+	// The relationship class of the story's vital allies; it has no text name.
+	static constexpr int CLASS_VITAL_ALLY = 3;
+	// Readiness levels and the values written for them.
+	enum
+	{
+		AIRL_LOW = 0,
+		AIRL_MEDIUM = 1,
+		AIRL_HIGH = 2,
+	};
+	static constexpr float READINESS_LOW = 0.1f;
+	static constexpr float READINESS_MEDIUM = 0.95f;
+	static constexpr float READINESS_HIGH = 1.0f;
+	// Sound types that only set readiness and are never heard.
+	static constexpr int SOUND_READINESS_LOW = 0x4000;
+	static constexpr int SOUND_READINESS_MEDIUM = 0x8000;
+	static constexpr int SOUND_READINESS_HIGH = 0x10000;
+
+	CNPC_PlayerCompanion();
+
+	// --- entity ----------------------------------------------------------------------------------------------
+	void Precache() override;
+	void Spawn() override;
+	int ObjectCaps() override;
+	void Touch(CBaseEntity* other) override;
+	int Restore(IRestore& restore) override;
+
+	// --- schedules ---------------------------------------------------------------------------------------------
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	bool AreClassSchedulesLoaded() override;
+	bool CreateBehaviors() override;
+	void GatherConditions() override;
+	int SelectSchedule() override;
+	int TranslateSchedule(int scheduleType) override;
+	void StartTask(const Task_t* task) override;
+	void RunTask(const Task_t* task) override;
+	bool ShouldAlwaysSense() override;
+	bool ShouldFightInPlayerSquad() override;
+	int GetSoundInterests() override { return 0x1D01F; }
+	bool QueryHearSound(CSound* sound) override;
+	bool IsValidHintType(CAI_Hint* hint) override;
+	int NPC_TranslateActivity(int activity) override;
+	void HandleAnimEvent(animevent_t* event) override;
+
+	// --- weapons ---------------------------------------------------------------------------------------------
+	bool Weapon_CanUse(CBaseCombatWeapon* weapon) override;
+	void Weapon_Equip(CBaseCombatWeapon* weapon) override;
+	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;
+
+	// --- hooks of the companion classes ----------------------------------------------------------------------
+	virtual void ChooseModel() {}
+	virtual void PredictPlayerPush();
+	virtual int SpeakIfDangerHeard() { return 0; }
+	virtual int SelectMoveAsideSchedule();
+	virtual int SelectScheduleNonCombat() { return 0; }
+	virtual int SelectScheduleCombat();
+	virtual bool ShouldPreferFollowBehavior();
+	virtual bool ShouldIgnorePlayerPush() { return false; }
+	virtual bool CanAimStimulated();
+	virtual void UpdateReadiness();
+	virtual void OnWakeSoundTask() {}
+	int SelectScheduleForPlayerPush();
+
+	// --- readiness and aim -----------------------------------------------------------------------------------
+	int GetReadinessLevel() const;
+	float GetReadinessValue() const { return m_flReadiness; }
+	void SetReadinessValue(float value);
+	void SetReadinessLevel(int level, bool overrideLock, bool exact);
+	bool IsReadinessLocked() const;
+	int TranslateReadinessActivity(int activity);
+	bool IsAimingWeapon();
+	bool IsAimAllowed();
+	CBaseEntity* GetAimTarget() const { return m_hAimTarget.Get(); }
+	void SetAimTarget(CBaseEntity* target);
+	void ClearAimTarget(const char* reason);
+	void InputSetReadinessLow(InputData& data);
+	void InputSetReadinessMedium(InputData& data);
+	void InputSetReadinessHigh(InputData& data);
+	void InputLockReadiness(InputData& data);
+
+	bool m_bMovingAwayFromPlayer = false;
+	CSimpleSimTimer m_FakeOutMortarTimer;
+	CAI_AssaultBehavior m_AssaultBehavior;
+	CAI_FollowBehavior m_FollowBehavior;
+	CAI_StandoffBehavior m_StandoffBehavior;
+	CAI_LeadBehavior m_LeadBehavior;
+	CAI_ActBusyBehavior m_ActBusyBehavior;
+	float m_flReadiness = 0.0f;
+	float m_flReadinessSensitivity = 1.0f;
+	bool m_bReadinessCapable = false;
+	float m_flReadinessLockedUntil = 0.0f;
+	float m_flBoostSpeed = 0.0f;
+	CSimpleSimTimer m_AnnounceAttackTimer;
+	EHANDLE m_hAimTarget;
+
+protected:
+	// The player of a single-player game, else none.
+	static CBasePlayer* SinglePlayer();
+	// Whether the named global state is on.
+	static bool GlobalStateOn(const char* name);
+	void RetranslateActivity();
+	bool IsInSquadNamedPlayerSquad() const;
+
+private:
+	void UpkeepVitalAllySquad(CBasePlayer* player);
+	void UpdateFollowBoost(CBasePlayer* player);
+};

@@ -1,0 +1,263 @@
+// Companions: readiness and the activities it chooses, aiming in a squad,
+// the weapon rules and the vital allies' own squad joining.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_squad.h"
+#include "server/ai/ai_test_util.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "server/player/player.h"
+#include "shared/animation/activities.h"
+
+namespace
+{
+// A vital ally: the one kind of companion that joins the player's squad by itself.
+class CTestVitalAlly : public CNPC_PlayerCompanion
+{
+public:
+	QV_CLASS(CTestVitalAlly, CNPC_PlayerCompanion);
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		SetHealth(100);
+		InitializeNPC();
+	}
+	int Classify() override { return CLASS_VITAL_ALLY; }
+};
+
+void SendFloat(CBaseEntity* target, const char* input, float number)
+{
+	variant_t value;
+	value.SetFloat(number);
+	target->AcceptInput(input, nullptr, nullptr, value, 0);
+}
+
+void Send(CBaseEntity* target, const char* input) { target->AcceptInput(input, nullptr, nullptr, variant_t(), 0); }
+
+class CompanionTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	}
+	void TearDown() override
+	{
+		if (m_player)
+			TestHost().Clients().Disconnect(1, "done");
+		EntityLevelTest::TearDown();
+	}
+	CBasePlayer* Player(const Vector& origin)
+	{
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+		m_player = UTIL_GetLocalPlayer();
+		m_player->SetAbsOrigin(origin);
+		return m_player;
+	}
+	// A companion that can use the readiness animations, holding the weapon given.
+	CNPC_Citizen* Armed(const char* name, const Vector& origin, const char* weapon = "weapon_smg1")
+	{
+		AddAITestGameFolder();
+		auto* citizen = static_cast<CNPC_Citizen*>(SpawnGenericNPC(
+			name, origin, {{"citizentype", "4"}, {"model", "models/tests/armed_citizen.mdl"}, {"additionalequipment", weapon}},
+			"npc_citizen"));
+		citizen->m_flReadinessSensitivity = 1.0f;
+		return citizen;
+	}
+
+	CBasePlayer* m_player = nullptr;
+};
+
+TEST_F(CompanionTest, ReadinessValueGivesTheLevel)
+{
+	CNPC_Citizen* citizen = Armed("ready", Vector(0, 0, 0));
+	ASSERT_TRUE(citizen->m_bReadinessCapable);
+	const struct
+	{
+		float value;
+		int level;
+	} cases[] = {{0.0f, 0}, {0.1f, 0}, {0.11f, 1}, {0.95f, 1}, {0.951f, 2}, {1.0f, 2}, {7.0f, 2}, {-3.0f, 0}};
+	for (const auto& c : cases)
+	{
+		citizen->SetReadinessValue(c.value);
+		EXPECT_EQ(citizen->GetReadinessLevel(), c.level) << c.value;
+	}
+	citizen->SetReadinessValue(1.0f);
+	citizen->m_bReadinessCapable = false;
+	EXPECT_EQ(citizen->GetReadinessLevel(), 0) << "without the animations there is only the low level";
+}
+
+TEST_F(CompanionTest, ReadinessDecaysEachGatheringUnlessOffOrLocked)
+{
+	CNPC_Citizen* citizen = Armed("ready", Vector(0, 0, 0));
+	const struct
+	{
+		const char* decay;
+		int gatherings;
+		float expected;
+	} cases[] = {{"120", 60, 0.95f}, {"120", 1, 1.0f - 1.0f / 1200.0f}, {"60", 60, 0.9f}, {"0", 60, 1.0f},
+				 {"-5", 60, 1.0f}};
+	for (const auto& c : cases)
+	{
+		ConVarValue decay("ai_readiness_decay", c.decay);
+		citizen->SetReadinessValue(1.0f);
+		for (int i = 0; i < c.gatherings; ++i)
+			citizen->UpdateReadiness();
+		EXPECT_NEAR(citizen->GetReadinessValue(), c.expected, 1e-4f) << c.decay << " x" << c.gatherings;
+	}
+
+	// Locked for good: neither decay nor combat heard moves it, the inputs still do.
+	citizen->SetReadinessValue(0.5f);
+	SendFloat(citizen, "LockReadiness", -1.0f);
+	citizen->SetCondition(COND_HEAR_COMBAT);
+	citizen->SetCondition(COND_SEE_ENEMY);
+	citizen->UpdateReadiness();
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 0.5f);
+	Send(citizen, "SetReadinessLow");
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 0.1f);
+	citizen->SetReadinessLevel(2, false, true);
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 0.1f) << "the level setter keeps the lock";
+
+	SendFloat(citizen, "LockReadiness", 0.0f);
+	citizen->UpdateReadiness();
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 1.0f - 1.0f / 1200.0f) << "an enemy seen raises it, then it decays";
+}
+
+TEST_F(CompanionTest, ReadinessLevelOnlyRaisesUnlessExactAndRefusesBadLevels)
+{
+	CNPC_Citizen* citizen = Armed("ready", Vector(0, 0, 0));
+	citizen->SetReadinessValue(1.0f);
+	citizen->SetReadinessLevel(1, false, false);
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 1.0f);
+	citizen->SetReadinessLevel(1, false, true);
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 0.95f);
+
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	citizen->SetReadinessLevel(3, true, true);
+	EXPECT_NE(log.Text().find("ERROR: Bad readiness level\n"), std::string::npos) << log.Text();
+	EXPECT_FLOAT_EQ(citizen->GetReadinessValue(), 0.95f);
+}
+
+TEST_F(CompanionTest, ReadinessChoosesTheRelaxedStimulatedOrAgitatedActivity)
+{
+	CNPC_Citizen* citizen = Armed("ready", Vector(0, 0, 0));
+	CBaseEntity* mark = CreateTestEntity("mark");
+	const struct
+	{
+		float readiness;
+		bool aiming;
+		int activity;
+		int expected;
+	} cases[] = {
+		{0.1f, false, ACT_IDLE, ACT_IDLE_RELAXED},
+		{0.1f, true, ACT_IDLE_ANGRY, ACT_IDLE_RELAXED},
+		{0.5f, false, ACT_WALK, ACT_WALK_STIMULATED},
+		{0.5f, true, ACT_IDLE, ACT_IDLE_AIM_STIMULATED},
+		{0.5f, true, ACT_RUN, ACT_RUN_AIM_STIMULATED},
+		{1.0f, false, ACT_RUN, ACT_RUN_AGITATED},
+		{1.0f, true, ACT_IDLE, ACT_IDLE_AGITATED},
+		{1.0f, true, ACT_WALK, ACT_WALK}, // no agitated walk while aiming
+		{1.0f, false, ACT_CROUCH, ACT_CROUCH},
+	};
+	for (const auto& c : cases)
+	{
+		citizen->SetReadinessValue(c.readiness);
+		if (c.aiming)
+			citizen->SetAimTarget(mark);
+		else
+			citizen->ClearAimTarget("test");
+		EXPECT_EQ(citizen->TranslateReadinessActivity(c.activity), c.expected)
+			<< c.readiness << (c.aiming ? " aiming " : " ") << c.activity;
+	}
+	ConVarValue off("ai_use_readiness", "0");
+	EXPECT_EQ(citizen->TranslateReadinessActivity(ACT_RUN), ACT_RUN);
+}
+
+TEST_F(CompanionTest, ThePreCriminalWorldStateTurnsReadinessAnimationsOff)
+{
+	CNPC_Citizen* citizen = Armed("rifleman", Vector(0, 0, 0));
+	EXPECT_TRUE(citizen->m_bReadinessCapable) << "the model has the stimulated aim";
+	GlobalEntity_Add("tamber_precriminal", "", GLOBAL_ON);
+	EXPECT_FALSE(citizen->CanAimStimulated());
+	GlobalEntity_SetState(GlobalEntity_GetIndex("tamber_precriminal"), GLOBAL_OFF);
+	EXPECT_TRUE(citizen->CanAimStimulated());
+}
+
+TEST_F(CompanionTest, AtMediumReadinessOnlyTwoSquadMatesAimAtOnce)
+{
+	CBaseEntity* mark = CreateTestEntity("mark");
+	CNPC_Citizen* squad[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		squad[i] = Armed(("mate" + std::to_string(i)).c_str(), Vector(100.0f * i, 0, 0));
+		squad[i]->AddToSquad("aimers");
+		squad[i]->SetReadinessValue(0.5f);
+	}
+	for (CNPC_Citizen* mate : squad)
+		mate->SetAimTarget(mark);
+	EXPECT_EQ(squad[0]->GetAimTarget(), mark);
+	EXPECT_EQ(squad[1]->GetAimTarget(), mark);
+	EXPECT_EQ(squad[2]->GetAimTarget(), nullptr);
+
+	squad[2]->SetReadinessValue(1.0f);
+	squad[2]->SetAimTarget(mark);
+	EXPECT_EQ(squad[2]->GetAimTarget(), mark) << "at the high level everyone may aim";
+}
+
+TEST_F(CompanionTest, OneShotgunToASquadAndProficiencyByWeapon)
+{
+	CNPC_Citizen* shotgunner = Armed("shotgunner", Vector(0, 0, 0), "weapon_shotgun");
+	CNPC_Citizen* mate = Armed("mate", Vector(100, 0, 0), "weapon_smg1");
+	auto* shotgun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_shotgun"));
+	auto* smg = static_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_smg1"));
+	auto* ar2 = static_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_ar2"));
+	DispatchSpawn(shotgun);
+	DispatchSpawn(smg);
+	DispatchSpawn(ar2);
+
+	EXPECT_TRUE(mate->Weapon_CanUse(shotgun)) << "no squad, no shotgun in hand";
+	shotgunner->AddToSquad("team");
+	mate->AddToSquad("team");
+	EXPECT_FALSE(mate->Weapon_CanUse(shotgun)) << "the squad has its shotgun";
+	EXPECT_TRUE(mate->Weapon_CanUse(smg));
+
+	EXPECT_EQ(mate->CalcWeaponProficiency(ar2), WEAPON_PROFICIENCY_VERY_GOOD);
+	EXPECT_EQ(mate->CalcWeaponProficiency(smg), WEAPON_PROFICIENCY_PERFECT);
+	EXPECT_EQ(WEAPON_PROFICIENCY_VERY_GOOD, 3);
+}
+
+TEST_F(CompanionTest, VitalAllyJoinsThePlayersSquadNearHimAndLeavesFarOutOfSight)
+{
+	CBasePlayer* player = Player(Vector(0, 0, 0));
+	auto* ally = static_cast<CNPC_PlayerCompanion*>(
+		SpawnGenericNPC("vital", Vector(250, 0, 0), {{"model", "models/npc_sample.mdl"}}, "test_vital_ally"));
+	CNPC_Citizen* citizen = static_cast<CNPC_Citizen*>(
+		SpawnGenericNPC("plain", Vector(0, 250, 0), {{"citizentype", "4"}, {"spawnflags", "1048576"}}, "npc_citizen"));
+	ally->SetCondition(COND_SEE_PLAYER);
+	RunTicks(10);
+	ASSERT_NE(ally->GetSquad(), nullptr);
+	EXPECT_STREQ(ally->GetSquad()->GetName(), "player_squad");
+	EXPECT_TRUE(ally->ShouldFightInPlayerSquad());
+	EXPECT_FALSE(citizen->IsInPlayerSquad()) << "others never join by themselves";
+
+	// Out of sight behind a wall and 650 units away.
+	TestHost().EngineTrace().AddWorldBox(Vector(-100, -200, 0), Vector(-80, 200, 200), 1);
+	player->SetAbsOrigin(Vector(-400, 0, 0));
+	ally->SetAbsOrigin(Vector(250, 0, 0));
+	RunTicks(10);
+	EXPECT_EQ(ally->GetSquad(), nullptr);
+}
+} // namespace
+
+QV_ENTITY_FACTORY(test_vital_ally, CTestVitalAlly);
