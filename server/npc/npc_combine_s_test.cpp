@@ -5,7 +5,6 @@
 #include "platform/host/host_clients.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/damage_test_util.h"
-#include "server/entity/entitylist.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/player.h"
 #include "shared/gameplay/ammodef.h"
@@ -24,14 +23,6 @@ protected:
 		qv::LogCapture quiet;
 		DispatchSpawn(soldier);
 		return soldier;
-	}
-	static int Count(const char* className)
-	{
-		int count = 0;
-		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, className); e;
-			 e = gEntList.FindEntityByClassname(e, className))
-			++count;
-		return count;
 	}
 };
 } // namespace
@@ -110,18 +101,18 @@ TEST_F(SoldierVariantTest, OnlyAPlayersKillLeavesItemsAndNeverAVialAtFullHealth)
 	CDamageTarget* npcKiller = CreateDamageTarget("rival", Vector(0, 300, 0));
 	npcKiller->m_isNPC = true;
 
-	const int vials = Count("item_healthvial");
-	const int balls = Count("item_ammo_ar2_altfire");
+	const int vials = CountEntitiesOfClass("item_healthvial");
+	const int balls = CountEntitiesOfClass("item_ammo_ar2_altfire");
 	CNPC_CombineS* elite = MakeSoldier("models/combine_super_soldier.mdl");
 	elite->TakeDamage(CTakeDamageInfo(npcKiller, npcKiller, 50.0f, DMG_BULLET));
-	EXPECT_EQ(Count("item_ammo_ar2_altfire"), balls) << "an NPC's kill";
+	EXPECT_EQ(CountEntitiesOfClass("item_ammo_ar2_altfire"), balls) << "an NPC's kill";
 
 	for (int i = 0; i < 5; ++i)
 	{
 		CNPC_CombineS* soldier = MakeSoldier("models/combine_super_soldier.mdl");
 		soldier->TakeDamage(CTakeDamageInfo(player, player, 50.0f, DMG_BULLET));
 	}
-	EXPECT_EQ(Count("item_ammo_ar2_altfire"), balls + 5);
-	EXPECT_EQ(Count("item_healthvial"), vials) << "the player is at full health";
+	EXPECT_EQ(CountEntitiesOfClass("item_ammo_ar2_altfire"), balls + 5);
+	EXPECT_EQ(CountEntitiesOfClass("item_healthvial"), vials) << "the player is at full health";
 	TestHost().Clients().Disconnect(1, "done");
 }
