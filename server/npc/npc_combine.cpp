@@ -7,6 +7,8 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/animation/basecombatweapon.h"
@@ -16,6 +18,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
+#include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 
@@ -151,6 +154,35 @@ void CNPC_Combine::Activate()
 }
 
 int CNPC_Combine::Classify() { return CLASS_COMBINE; }
+
+void CNPC_Combine::OnKilled(const CTakeDamageInfo& info)
+{
+	if (GetActivity() == ACT_RANGE_ATTACK2 && m_iLastAnimEventHandled != COMBINE_AE_GREN_TOSS)
+		DropDyingGrenade();
+	BaseClass::OnKilled(info);
+}
+
+void CNPC_Combine::DropDyingGrenade()
+{
+	Vector hand = WorldSpaceCenter();
+	QAngle handAngles;
+	GetAttachmentByName("lefthand", hand, handAngles);
+	const QAngle angles(enginerandom->RandomFloat(0.0f, 360.0f), enginerandom->RandomFloat(0.0f, 360.0f),
+						enginerandom->RandomFloat(0.0f, 360.0f));
+	CBaseEntity* grenade = DropItem("weapon_frag", hand, angles);
+	if (!grenade)
+		return;
+	if (IPhysicsObject* physics = grenade->VPhysicsGetObject())
+	{
+		Vector velocity(enginerandom->RandomFloat(-100.0f, 100.0f), enginerandom->RandomFloat(-100.0f, 100.0f), 0.0f);
+		Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
+					enginerandom->RandomFloat(-300.0f, 300.0f));
+		physics->AddVelocity(&velocity, &spin);
+	}
+	auto* animating = dynamic_cast<CBaseAnimating*>(grenade);
+	if (animating && IsSuperPhysGunActive())
+		animating->Dissolve(nullptr, Now(), false, 0);
+}
 
 Vector CNPC_Combine::EyePosition() { return GetAbsOrigin() + Vector(0, 0, m_bStanding ? kStandingEye : kCrouchedEye); }
 

@@ -30,6 +30,7 @@ public:
 	void Precache() override;
 	void Activate() override;
 	int Classify() override;
+	void OnKilled(const CTakeDamageInfo& info) override;
 	Vector EyePosition() override;
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
@@ -60,6 +61,8 @@ public:
 	void DelayAltFireAttack(float seconds);
 	void DelaySquadAltFireAttack(float seconds);
 	bool IsAssaultRunning() { return GetRunningBehavior() == &m_AssaultBehavior; }
+	// The animation event that lets a thrown grenade go.
+	static constexpr int COMBINE_AE_GREN_TOSS = 7;
 
 	void InputLookOff(InputData& data);
 	void InputLookOn(InputData& data);
@@ -68,6 +71,9 @@ public:
 	void InputAssault(InputData& data);
 
 protected:
+	// A grenade in hand falls when the soldier dies before letting it go.
+	void DropDyingGrenade();
+
 	int m_nKickDamage = 0;
 	Vector m_vecTossVelocity{0.0f, 0.0f, 0.0f};
 	bool m_bStanding = true;

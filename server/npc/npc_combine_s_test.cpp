@@ -7,6 +7,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
 #include "shared/gameplay/ammodef.h"
 
 namespace
@@ -115,4 +116,22 @@ TEST_F(SoldierVariantTest, OnlyAPlayersKillLeavesItemsAndNeverAVialAtFullHealth)
 	EXPECT_EQ(CountEntitiesOfClass("item_ammo_ar2_altfire"), balls + 5);
 	EXPECT_EQ(CountEntitiesOfClass("item_healthvial"), vials) << "the player is at full health";
 	TestHost().Clients().Disconnect(1, "done");
+}
+
+TEST_F(SoldierVariantTest, DyingMidThrowDropsTheGrenadeInHand)
+{
+	ConVarValue health("sk_combine_s_health", "10");
+	CDamageTarget* rival = CreateDamageTarget("rival", Vector(0, 300, 0));
+	rival->m_isNPC = true;
+	const int before = CountEntitiesOfClass("weapon_frag");
+
+	CNPC_CombineS* idle = MakeSoldier();
+	idle->TakeDamage(CTakeDamageInfo(rival, rival, 50.0f, DMG_BULLET));
+	EXPECT_EQ(CountEntitiesOfClass("weapon_frag"), before) << "no grenade in hand";
+
+	CNPC_CombineS* thrower = MakeSoldier();
+	thrower->SetActivity(ACT_RANGE_ATTACK2);
+	ASSERT_EQ(thrower->GetActivity(), ACT_RANGE_ATTACK2);
+	thrower->TakeDamage(CTakeDamageInfo(rival, rival, 50.0f, DMG_BULLET));
+	EXPECT_EQ(CountEntitiesOfClass("weapon_frag"), before + 1);
 }
