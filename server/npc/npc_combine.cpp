@@ -172,15 +172,20 @@ void CNPC_Combine::DropDyingGrenade()
 	CBaseEntity* grenade = DropItem("weapon_frag", hand, angles);
 	if (!grenade)
 		return;
-	if (IPhysicsObject* physics = grenade->VPhysicsGetObject())
+	ScatterDroppedItem(grenade, 100.0f, IsSuperPhysGunActive());
+}
+
+void CNPC_Combine::ScatterDroppedItem(CBaseEntity* item, float slide, bool dissolve)
+{
+	if (IPhysicsObject* physics = item->VPhysicsGetObject())
 	{
-		Vector velocity(enginerandom->RandomFloat(-100.0f, 100.0f), enginerandom->RandomFloat(-100.0f, 100.0f), 0.0f);
+		Vector velocity(enginerandom->RandomFloat(-slide, slide), enginerandom->RandomFloat(-slide, slide), 0.0f);
 		Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
 					enginerandom->RandomFloat(-300.0f, 300.0f));
 		physics->AddVelocity(&velocity, &spin);
 	}
-	auto* animating = dynamic_cast<CBaseAnimating*>(grenade);
-	if (animating && IsSuperPhysGunActive())
+	auto* animating = dynamic_cast<CBaseAnimating*>(item);
+	if (animating && dissolve)
 		animating->Dissolve(nullptr, Now(), false, 0);
 }
 

@@ -73,6 +73,8 @@ public:
 protected:
 	// A grenade in hand falls when the soldier dies before letting it go.
 	void DropDyingGrenade();
+	// A dropped item slides off at up to slide units per second, spinning; dissolve: it dissolves at once.
+	static void ScatterDroppedItem(CBaseEntity* item, float slide, bool dissolve);
 
 	int m_nKickDamage = 0;
 	Vector m_vecTossVelocity{0.0f, 0.0f, 0.0f};

@@ -36,8 +36,6 @@ constexpr const char* kEliteModel = "models/combine_super_soldier.mdl";
 constexpr int kDamagePellets = 0x20000000;
 constexpr int kEventBlocking = 20;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 float CvarFloat(const char* name)
 {
 	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
@@ -140,18 +138,7 @@ void CNPC_CombineS::DropForPlayer(const CTakeDamageInfo& info)
 	if (m_fIsElite)
 	{
 		if (CBaseEntity* ball = DropNear("item_ammo_ar2_altfire"))
-		{
-			if (IPhysicsObject* physics = ball->VPhysicsGetObject())
-			{
-				Vector velocity(enginerandom->RandomFloat(-64.0f, 64.0f), enginerandom->RandomFloat(-64.0f, 64.0f), 0);
-				Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
-							enginerandom->RandomFloat(-300.0f, 300.0f));
-				physics->AddVelocity(&velocity, &spin);
-			}
-			auto* animating = dynamic_cast<CBaseAnimating*>(ball);
-			if (animating && (info.GetDamageType() & DMG_DISSOLVE))
-				animating->Dissolve(nullptr, Now(), false, 0);
-		}
+			ScatterDroppedItem(ball, 64.0f, (info.GetDamageType() & DMG_DISSOLVE) != 0);
 	}
 	auto* rules = dynamic_cast<CKestrune2*>(g_gameRules);
 	if (!rules)
