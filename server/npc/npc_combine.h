@@ -18,6 +18,27 @@ public:
 	{
 		SF_COMBINE_NO_LOOK = 0x10000,
 	};
+	enum
+	{
+		TASK_COMBINE_FACE_TOSS_DIR = LAST_SHARED_TASK,
+		TASK_COMBINE_IGNORE_ATTACKS,
+		TASK_COMBINE_SIGNAL_BEST_SOUND,
+		TASK_COMBINE_DEFER_SQUAD_GRENADES,
+		TASK_COMBINE_CHASE_ENEMY_CONTINUOUSLY,
+		TASK_COMBINE_DIE_INSTANTLY,
+		TASK_COMBINE_PLAY_SEQUENCE_FACE_ALTFIRE_TARGET,
+	};
+	enum
+	{
+		COND_COMBINE_NO_FIRE = LAST_SHARED_CONDITION,
+		COND_COMBINE_DEAD_FRIEND,
+		COND_COMBINE_SHOULD_PATROL,
+		COND_COMBINE_HIT_BY_BUGBAIT,
+		COND_COMBINE_DROP_GRENADE,
+		COND_COMBINE_ON_FIRE,
+	};
+	// Sent to whatever a kick hits; taken when the class registers its ids.
+	static int g_interactionCombineKick;
 
 	// Its standoff asks the soldier's own attack choice first once the soldier has one.
 	class CCombineStandoffBehavior : public CAI_StandoffBehavior
@@ -49,6 +70,9 @@ public:
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
 	const char* GetSchedulingClassName() override { return "CNPC_Combine"; }
+	bool AreClassSchedulesLoaded() override;
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	void PrescheduleThink() override;
 	bool CreateBehaviors() override;
 
 	bool IsCrouchedActivity(int activity);
@@ -69,6 +93,7 @@ public:
 	void InputStartPatrolling(InputData& data);
 	void InputStopPatrolling(InputData& data);
 	void InputAssault(InputData& data);
+	void InputHitByBugbait(InputData& data);
 
 protected:
 	// A grenade in hand falls when the soldier dies before letting it go.

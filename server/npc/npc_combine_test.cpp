@@ -157,3 +157,20 @@ TEST_F(SoldierTest, OneElitesPauseHoldsEveryEliteOfTheSquad)
 	second->DelayAltFireAttack(2.0f);
 	EXPECT_NEAR(second->GetNextAltFireTime(), now + 10.0f, 0.01f);
 }
+
+TEST_F(SoldierTest, ItsOwnConditionsComeFromBugbaitAndFire)
+{
+	CTestSoldier* soldier = MakeSoldier("grunt", Vector(0, 0, 0));
+	EXPECT_NE(CNPC_Combine::g_interactionCombineKick, 0);
+	EXPECT_GE(soldier->GetClassScheduleIdSpace()->ConditionLocalToGlobal(CNPC_Combine::COND_COMBINE_ON_FIRE), 0);
+	soldier->AcceptInput("HitByBugbait", nullptr, nullptr, variant_t(), 0);
+	EXPECT_TRUE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_HIT_BY_BUGBAIT));
+	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_DROP_GRENADE));
+
+	soldier->AddFlag(FL_ONFIRE);
+	soldier->PrescheduleThink();
+	EXPECT_TRUE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_ON_FIRE));
+	soldier->RemoveFlag(FL_ONFIRE);
+	soldier->PrescheduleThink();
+	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_ON_FIRE));
+}
