@@ -1,6 +1,7 @@
 // Damage costs with the server linked in-process: one trace filter's answer
 // for one candidate (asked for every entity of every trace), and a six-pellet
-// shot among 1,000 entities.
+// shot among 1,000 entities; one shot filled by hand against the positional
+// shortcut.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -86,6 +87,63 @@ void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_SixPelletShotAmong1000Entities)->Unit(benchmark::kMicrosecond);
+
+// One straight shot at one box: the record filled by hand, and the same shot
+// through the positional shortcut, which should cost no more than filling it.
+struct OneShotScene
+{
+	OneShotScene()
+	{
+		BenchHost();
+		CAmmoDef* ammo = GetAmmoDef();
+		if (ammo->Index("bench_round") < 0)
+			ammo->AddAmmoTypeByValue("bench_round", DMG_BULLET, 0, 0, 0, 100, 200.0f, 0);
+		ammoType = ammo->Index("bench_round");
+		shooter = Box(Vector(-200, 0, 0));
+		target = Box(Vector(100, 0, 0));
+	}
+	~OneShotScene()
+	{
+		UTIL_Remove(shooter);
+		UTIL_Remove(target);
+		gEntList.CleanupDeleteList();
+	}
+	int ammoType = -1;
+	CBaseEntity* shooter = nullptr;
+	CBaseEntity* target = nullptr;
+};
+
+void BM_OneShotFireBullets(benchmark::State& state)
+{
+	BenchNoTarget(state, "the peer of BM_OneShotFireBulletsFromArgs");
+	OneShotScene scene;
+	for (auto _ : state)
+	{
+		BulletFireInfo_t info;
+		info.m_vecSrc = Vector(-180, 0, 8);
+		info.m_vecDirShooting = Vector(1, 0, 0);
+		info.m_flDistance = 8192.0f;
+		info.m_iAmmoType = scene.ammoType;
+		info.m_iDamage = 1;
+		info.m_iTracerFreq = 0;
+		scene.shooter->FireBullets(info);
+		ClearEffectRecords();
+	}
+}
+BENCHMARK(BM_OneShotFireBullets)->Unit(benchmark::kMicrosecond);
+
+void BM_OneShotFireBulletsFromArgs(benchmark::State& state)
+{
+	BenchTarget(state, "ratio >= 0.95", "BM_OneShotFireBullets");
+	OneShotScene scene;
+	for (auto _ : state)
+	{
+		scene.shooter->FireBulletsFromArgs(1, Vector(-180, 0, 8), Vector(1, 0, 0), vec3_origin, 8192.0f,
+										   scene.ammoType, 0, 0, 0, 1, nullptr, false);
+		ClearEffectRecords();
+	}
+}
+BENCHMARK(BM_OneShotFireBulletsFromArgs)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 QV_ENTITY_FACTORY(damage_bench_entity, CDamageBenchEntity);

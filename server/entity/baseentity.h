@@ -212,6 +212,11 @@ public:
 	// Bullets (baseentity_bullets.cpp).
 	virtual void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType);
 	virtual void FireBullets(const BulletFireInfo_t& info);
+	// The same shot as FireBullets, its values passed one by one; the two unused
+	// arguments are kept so that every caller passes the same list.
+	void FireBulletsFromArgs(int shots, const Vector& source, const Vector& direction, const Vector& spread,
+							 float distance, int ammoType, int tracerFreq, int unused1, int unused2, int damage,
+							 CBaseEntity* attacker, bool firstShotAccurate);
 	virtual void DoImpactEffect(TraceResult& trace, int damageType);
 	virtual CBaseEntity* Respawn() { return nullptr; }
 	virtual bool IsLockedByMaster() { return false; }

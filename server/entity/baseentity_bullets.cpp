@@ -265,3 +265,24 @@ void CBaseEntity::MakeTracer(const Vector& source, const TraceResult& trace, int
 	else if (tracerType == TRACER_LINE_AND_WHIZ)
 		UTIL_Tracer(source, trace.endpos, entindex(), -1, 0.0f, true, name);
 }
+
+void CBaseEntity::FireBulletsFromArgs(int shots, const Vector& source, const Vector& direction, const Vector& spread,
+									  float distance, int ammoType, int tracerFreq, int, int, int damage,
+									  CBaseEntity* attacker, bool firstShotAccurate)
+{
+	BulletFireInfo_t info;
+	info.m_iShots = shots;
+	info.m_vecSrc = source;
+	info.m_vecDirShooting = direction;
+	info.m_vecSpread = spread;
+	info.m_flDistance = distance;
+	info.m_iAmmoType = ammoType;
+	info.m_iTracerFreq = tracerFreq;
+	info.m_iDamage = damage;
+	info.m_iPlayerDamage = 0;
+	info.m_nFlags = firstShotAccurate ? FIRE_BULLETS_FIRST_SHOT_ACCURATE : 0;
+	info.m_flDamageForceScale = 1.0f;
+	info.m_pAttacker = attacker;
+	info.m_pAdditionalIgnoreEnt = nullptr;
+	FireBullets(info);
+}

@@ -16,6 +16,7 @@
 #include "server/effects/effect_record.h"
 #include "shared/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 
@@ -246,4 +247,75 @@ TEST_F(BulletTest, ABleedingTargetSpraysTheWallBehindIt)
 	EXPECT_GE(decals.size(), 1u);
 	EXPECT_LE(decals.size(), 4u);
 	EXPECT_TRUE(EffectLines("te Decal ").empty());
+}
+
+namespace
+{
+// Keeps the record it is asked to fire instead of firing it.
+class CRecordingShooter : public CDamageTarget
+{
+public:
+	QV_CLASS(CRecordingShooter, CDamageTarget);
+	void FireBullets(const BulletFireInfo_t& fired) override { m_fired.push_back(fired); }
+	std::vector<BulletFireInfo_t> m_fired;
+};
+} // namespace
+QV_ENTITY_FACTORY(test_recording_shooter, CRecordingShooter);
+
+TEST_F(BulletTest, FiringFromArgumentsFillsTheRecordItsOwnFireBulletsGets)
+{
+	auto* recorder = static_cast<CRecordingShooter*>(CreateTestEntity("recorder", "test_recording_shooter"));
+	struct Case
+	{
+		int shots, damage, unused1, unused2;
+		CBaseEntity* attacker;
+		bool accurate;
+		int flags;
+	} cases[] = {
+		{1, 0, 0, 0, nullptr, false, 0},
+		{6, 12, 77, -3, shooter, true, FIRE_BULLETS_FIRST_SHOT_ACCURATE},
+		{3, 0, 1 << 30, 1, target, false, 0},
+	};
+	for (const Case& c : cases)
+	{
+		recorder->m_fired.clear();
+		recorder->FireBulletsFromArgs(c.shots, Vector(1, 2, 3), Vector(0, 1, 0), Vector(0.05f, 0.1f, 0), 2048.0f,
+									  info.m_iAmmoType, 2, c.unused1, c.unused2, c.damage, c.attacker, c.accurate);
+		ASSERT_EQ(recorder->m_fired.size(), 1u);
+		const BulletFireInfo_t& got = recorder->m_fired[0];
+		EXPECT_EQ(got.m_iShots, c.shots);
+		EXPECT_EQ(got.m_vecSrc, Vector(1, 2, 3));
+		EXPECT_EQ(got.m_vecDirShooting, Vector(0, 1, 0));
+		EXPECT_EQ(got.m_vecSpread, Vector(0.05f, 0.1f, 0));
+		EXPECT_EQ(got.m_flDistance, 2048.0f);
+		EXPECT_EQ(got.m_iAmmoType, info.m_iAmmoType);
+		EXPECT_EQ(got.m_iTracerFreq, 2);
+		EXPECT_EQ(got.m_iDamage, c.damage);
+		EXPECT_EQ(got.m_iPlayerDamage, 0);
+		EXPECT_EQ(got.m_nFlags, c.flags);
+		EXPECT_EQ(got.m_flDamageForceScale, 1.0f);
+		EXPECT_EQ(got.m_pAttacker, c.attacker);
+		EXPECT_EQ(got.m_pAdditionalIgnoreEnt, nullptr);
+	}
+}
+
+TEST_F(BulletTest, FiringFromArgumentsHitsAsTheRecordDoes)
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	if (ammo->Index("test_npc_bullets") < 0)
+		ammo->AddAmmoTypeByValue("test_npc_bullets", DMG_BULLET, 1, 0, 7, 100, 100.0f, 0);
+	info.m_iAmmoType = ammo->Index("test_npc_bullets");
+	// Damage 0 leaves it to the ammunition (7 for a non-player); a damage given overrides it.
+	for (int damage : {0, 9})
+	{
+		target->m_taken.clear();
+		info.m_iDamage = damage;
+		shooter->FireBullets(info);
+		shooter->FireBulletsFromArgs(1, info.m_vecSrc, info.m_vecDirShooting, vec3_origin, info.m_flDistance,
+									 info.m_iAmmoType, 0, 5, 5, damage, nullptr, false);
+		ASSERT_EQ(target->m_taken.size(), 2u) << damage;
+		EXPECT_EQ(target->m_taken[0].GetDamage(), damage ? 9.0f : 7.0f);
+		EXPECT_EQ(target->m_taken[1].GetDamage(), target->m_taken[0].GetDamage()) << damage;
+		EXPECT_EQ(target->m_taken[1].GetAttacker(), shooter);
+	}
 }

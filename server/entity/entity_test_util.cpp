@@ -10,6 +10,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/host_clients.h"
@@ -87,6 +88,15 @@ void EntityLevelTest::TearDown()
 }
 
 void EntityLevelTest::RunTicks(int count) { TestHost().RunTicks(count); }
+
+int CountEntitiesOfClass(const char* className)
+{
+	int count = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, className); e;
+		 e = gEntList.FindEntityByClassname(e, className))
+		++count;
+	return count;
+}
 
 std::vector<std::string>& EntityEvents()
 {

@@ -42,6 +42,8 @@ std::vector<std::string> AISoundLines(const char* prefix = "sound ");
 
 // What the test entities did, in order ("class:event").
 std::vector<std::string>& EntityEvents();
+// How many entities of the class there are now.
+int CountEntitiesOfClass(const char* className);
 
 // A networked entity that records its callbacks.
 class CTestEntity : public CBaseEntity

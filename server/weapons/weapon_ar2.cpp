@@ -17,6 +17,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"
+#include "server/npc/npc_combine.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/combine_ball_launch.h"
 #include "shared/animation/studio_queries.h"
@@ -92,8 +93,14 @@ const acttable_t kActivities[] = {
 };
 
 // Where a soldier wants its energy ball to go; false when the owner is no soldier.
-// Stand-in: waits for CNPC_Combine.
-bool SoldierAltFireTarget(CBaseCombatCharacter*, Vector*) { return false; }
+bool SoldierAltFireTarget(CBaseCombatCharacter* owner, Vector* target)
+{
+	auto* soldier = dynamic_cast<CNPC_Combine*>(owner);
+	if (!soldier)
+		return false;
+	*target = soldier->GetAltFireTarget();
+	return true;
+}
 
 CBaseEntity* LaunchBall(const Vector& origin, const Vector& velocity, CBaseEntity* owner)
 {
