@@ -25,7 +25,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
-// Stand-in: waits for CNPC_Soldier, CNPC_Companion.
+// Stand-in: waits for CNPC_Combine::SelectSchedule, CNPC_Citizen::SelectSchedule.
 class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
