@@ -1,5 +1,7 @@
 #include "server/items/item_suitcharger.h"
 
+#include "server/items/charger_common.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,6 @@ constexpr int kSmallStore = 25;
 constexpr int kContinuousUse = 32;
 constexpr int kImpulseUse = 16;
 constexpr int kNoShadow = 16;
-constexpr int kOverlayText = 0x1;
 constexpr float kChargeStep = 0.1f;
 constexpr float kIdleTimeout = 0.25f;
 constexpr float kStartToLoop = 0.56f;
@@ -56,20 +57,7 @@ float StoreFor(int spawnFlags)
 
 float RulesRechargeDelay() { return g_gameRules ? g_gameRules->SuitChargerRechargeTime() : 0.0f; }
 
-const char* const kIgnoredKeys[] = {"style", "height", "value1", "value2", "value3"};
 
-bool SuitChargerKey(const char* keyName, const char* value, int32_t& reactivate)
-{
-	if (!strcmp(keyName, "dmdelay"))
-	{
-		reactivate = atoi(value);
-		return true;
-	}
-	for (const char* ignored : kIgnoredKeys)
-		if (!strcmp(keyName, ignored))
-			return true;
-	return false;
-}
 
 void PrecacheSounds()
 {
@@ -156,16 +144,6 @@ template <class Charger> void ChargeStep(Charger* charger, CBasePlayer* player, 
 	charger->m_flNextCharge = now + kChargeStep;
 }
 
-template <class Charger> int ChargeOverlay(Charger* charger, int line)
-{
-	if (charger->m_debugOverlays & kOverlayText)
-	{
-		char text[64];
-		snprintf(text, sizeof(text), "Charge left: %i", charger->m_iJuice);
-		charger->EntityText(line++, text, 0);
-	}
-	return line;
-}
 } // namespace
 
 #define QV_SUIT_CHARGER_FIELDS                                                                                         \
@@ -207,7 +185,7 @@ void CRecharge::Spawn()
 
 bool CRecharge::KeyValue(const char* keyName, const char* value)
 {
-	return SuitChargerKey(keyName, value, m_iReactivate) || BaseClass::KeyValue(keyName, value);
+	return ChargerKeyValue(keyName, value, m_iReactivate) || BaseClass::KeyValue(keyName, value);
 }
 
 bool CRecharge::CreateVPhysics()
@@ -216,7 +194,7 @@ bool CRecharge::CreateVPhysics()
 	return true;
 }
 
-int CRecharge::DrawDebugTextOverlays() { return ChargeOverlay(this, BaseClass::DrawDebugTextOverlays()); }
+int CRecharge::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
 float CRecharge::MaxJuice() { return StoreFor(m_spawnflags); }
 
@@ -298,7 +276,7 @@ void CNewRecharge::Spawn()
 
 bool CNewRecharge::KeyValue(const char* keyName, const char* value)
 {
-	return SuitChargerKey(keyName, value, m_iReactivate) || BaseClass::KeyValue(keyName, value);
+	return ChargerKeyValue(keyName, value, m_iReactivate) || BaseClass::KeyValue(keyName, value);
 }
 
 bool CNewRecharge::CreateVPhysics()
@@ -307,7 +285,7 @@ bool CNewRecharge::CreateVPhysics()
 	return true;
 }
 
-int CNewRecharge::DrawDebugTextOverlays() { return ChargeOverlay(this, BaseClass::DrawDebugTextOverlays()); }
+int CNewRecharge::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
 float CNewRecharge::MaxJuice()
 {

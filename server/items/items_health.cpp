@@ -1,5 +1,7 @@
 #include "server/items/items_health.h"
 
+#include "server/items/charger_common.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +32,6 @@ constexpr float kStartToLoop = 0.56f;
 constexpr float kDenyRepeat = 0.62f;
 constexpr float kDisplayStep = 1.0f / 7.0f;
 constexpr int kNoShadow = 0x10;
-constexpr int kOverlayText = 0x1;
 
 const char* const kChargerModel = "models/props_combine/health_charger001.mdl";
 const char* const kLoopSound = "WallHealth.LoopingContinueCharge";
@@ -57,17 +58,6 @@ float StoreShare(float juice)
 {
 	const float store = sk_healthcharger.GetFloat();
 	return store > 0.0f ? juice / store : 0.0f;
-}
-
-bool ChargerKeyValue(const char* keyName, const char* value, int32_t& reactivate)
-{
-	if (!strcmp(keyName, "dmdelay"))
-	{
-		reactivate = atoi(value);
-		return true;
-	}
-	return !strcmp(keyName, "style") || !strcmp(keyName, "height") || !strcmp(keyName, "value1") ||
-		   !strcmp(keyName, "value2") || !strcmp(keyName, "value3");
 }
 
 void PrecacheChargerSounds()
@@ -149,16 +139,6 @@ template <class Charger> void ChargerUse(Charger* charger, CBaseEntity* activato
 	charger->m_flNextCharge = now + kChargeStep;
 }
 
-template <class Charger> int ChargerOverlay(Charger* charger, int line)
-{
-	if (charger->m_debugOverlays & kOverlayText)
-	{
-		char text[64];
-		snprintf(text, sizeof(text), "Charge left: %i", charger->m_iJuice);
-		charger->EntityText(line++, text, 0);
-	}
-	return line;
-}
 
 float RulesRechargeTime() { return g_gameRules ? g_gameRules->HealthChargerRechargeTime() : 0.0f; }
 } // namespace
@@ -368,4 +348,15 @@ void CNewWallHealth::Recharge()
 	StudioFrameAdvance();
 	m_iReactivate = 0;
 	SetThink(nullptr);
+}
+
+bool ChargerKeyValue(const char* keyName, const char* value, int32_t& reactivate)
+{
+	if (!strcmp(keyName, "dmdelay"))
+	{
+		reactivate = atoi(value);
+		return true;
+	}
+	return !strcmp(keyName, "style") || !strcmp(keyName, "height") || !strcmp(keyName, "value1") ||
+		   !strcmp(keyName, "value2") || !strcmp(keyName, "value3");
 }
