@@ -11,8 +11,9 @@ namespace
 {
 std::vector<C_FuncLadder*>& Ladders()
 {
-	static std::vector<C_FuncLadder*> ladders;
-	return ladders;
+	// Never destroyed: the entity list releases its ladders at exit, after statics like this one are gone.
+	static auto* ladders = new std::vector<C_FuncLadder*>;
+	return *ladders;
 }
 } // namespace
 
