@@ -84,11 +84,11 @@ public:
 		return i >= 0 && i < m_group.rootCount && m_group.rootToGroup[i] < m_group.groupCount ? m_group.rootToGroup[i]
 																							   : -1;
 	}
+	// The root bone's flags select it; its weight is its own model's bone's.
 	bool Posed(int i, int boneMask) const
 	{
 		int j = GroupBone(i);
-		return j >= 0 && Selected(StudioHeader_Bone(m_header, i), boneMask) &&
-			   StudioSeq_BoneWeight(m_desc, j) > 0.0f;
+		return j >= 0 && ::Posed(m_desc, StudioHeader_Bone(m_header, i), j, boneMask);
 	}
 
 private:
