@@ -367,7 +367,7 @@ Beam_t* CViewRenderBeams::FinishEntityBeam(Beam_t* beam, const BeamInfo_t& info)
 	return beam;
 }
 
-Beam_t* CViewRenderBeams::CreateBeamEnts(BeamInfo_t& info)
+Beam_t* CViewRenderBeams::CreateBetweenEntities(BeamInfo_t& info, int kind)
 {
 	if (info.life != 0.0f && (!HasModel(info.startEntity) || !HasModel(info.endEntity)))
 		return nullptr;
@@ -376,8 +376,13 @@ Beam_t* CViewRenderBeams::CreateBeamEnts(BeamInfo_t& info)
 	Beam_t* beam = CreateGenericBeam(info);
 	if (!beam)
 		return nullptr;
-	beam->kind = info.kind < 0 ? BEAMKIND_POINTS : info.kind;
+	beam->kind = kind;
 	return FinishEntityBeam(beam, info);
+}
+
+Beam_t* CViewRenderBeams::CreateBeamEnts(BeamInfo_t& info)
+{
+	return CreateBetweenEntities(info, info.kind < 0 ? BEAMKIND_POINTS : info.kind);
 }
 
 Beam_t* CViewRenderBeams::CreateBeamEntPoint(BeamInfo_t& info)
@@ -426,18 +431,7 @@ Beam_t* CViewRenderBeams::CreateBeamPoints(BeamInfo_t& info)
 	return beam;
 }
 
-Beam_t* CViewRenderBeams::CreateBeamRing(BeamInfo_t& info)
-{
-	if (info.life != 0.0f && (!HasModel(info.startEntity) || !HasModel(info.endEntity)))
-		return nullptr;
-	info.start = info.startEntity ? info.startEntity->GetAbsOrigin() : Vector();
-	info.end = info.endEntity ? info.endEntity->GetAbsOrigin() : Vector();
-	Beam_t* beam = CreateGenericBeam(info);
-	if (!beam)
-		return nullptr;
-	beam->kind = BEAMKIND_RING;
-	return FinishEntityBeam(beam, info);
-}
+Beam_t* CViewRenderBeams::CreateBeamRing(BeamInfo_t& info) { return CreateBetweenEntities(info, BEAMKIND_RING); }
 
 Beam_t* CViewRenderBeams::CreateBeamRingPoint(BeamInfo_t& info)
 {

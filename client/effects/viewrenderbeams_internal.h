@@ -66,6 +66,8 @@ private:
 	Beam_t* CreateGenericBeam(BeamInfo_t& info);
 	// Both ends on entities, then the colour and frames, then one update.
 	Beam_t* FinishEntityBeam(Beam_t* beam, const BeamInfo_t& info);
+	// A beam of that kind between the two entities of the record, from where they stand.
+	Beam_t* CreateBetweenEntities(BeamInfo_t& info, int kind);
 	void SetBeamAttributes(Beam_t* beam, const BeamInfo_t& info);
 	bool RecomputeBeamEndpoints(Beam_t* beam);
 	void FreeDeadTrails(BeamTrail_t** trail);
