@@ -112,11 +112,13 @@ TEST(GameLibraryExports, EngineStyleLoadThroughCreateInterface)
 	UnloadModule(server);
 }
 
-TEST(GameLibraryExports, TheRifleGrenadesDetonateResolvesByItsDecoratedName)
+TEST(GameLibraryExports, TheGrenadesDetonateResolvesByItsDecoratedName)
 {
 	void* server = dlopen(QV_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(server, nullptr) << dlerror();
 	EXPECT_NE(dlsym(server, "_ZN11CGrenadeAR28DetonateEv"), nullptr) << "CGrenadeAR2::Detonate()";
+	EXPECT_NE(dlsym(server, "_ZN13CGrenadeHomer8DetonateEv"), nullptr) << "CGrenadeHomer::Detonate()";
+	EXPECT_NE(dlsym(server, "_ZN20CGrenadePathfollower8DetonateEv"), nullptr) << "CGrenadePathfollower::Detonate()";
 	// Its neighbours stay hidden.
 	EXPECT_EQ(dlsym(server, "_ZN11CGrenadeAR25SpawnEv"), nullptr);
 	dlclose(server);

@@ -4,8 +4,12 @@
 #include "platform/engine/convar_registry.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entry/engine_interfaces.h"
+#include "platform/engine/globalvars.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/entry/recipientfilter.h"
 #include "shared/entity/bulletinfo.h"
+#include "shared/entity/string_t.h"
+#include "shared/sound/emitsound.h"
 
 namespace
 {
@@ -39,4 +43,23 @@ float SkillValue(const char* name)
 {
 	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
 	return var ? var->GetFloat() : 0.0f;
+}
+
+void PlayGrenadeFlySound(CBaseEntity* grenade, string_t sound, float& nextTime)
+{
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+	if (now <= nextTime)
+		return;
+	if (sound != STRING_NONE)
+	{
+		CPASAttenuationFilter filter(grenade, 0.8f);
+		EmitSoundParams params;
+		params.m_nChannel = 4;
+		params.m_pSoundName = STRING(sound);
+		params.m_flVolume = 1.0f;
+		params.m_SoundLevel = 75;
+		params.m_nPitch = 100;
+		CBaseEntity::EmitSound(filter, grenade->entindex(), params);
+	}
+	nextTime = now + 1.0f;
 }

@@ -5,6 +5,8 @@
 
 class CBaseCombatCharacter;
 class CBaseCombatWeapon;
+class CBaseEntity;
+struct string_t;
 
 // The operator's aim from src: an NPC's shooting direction, else its facing.
 Vector OperatorShootDirection(CBaseCombatCharacter* operatorCharacter, const Vector& src);
@@ -16,3 +18,7 @@ void FireOperatorBullets(CBaseCombatWeapon* weapon, CBaseCombatCharacter* operat
 
 // A skill variable's value read at the moment of use; 0 when it is missing.
 float SkillValue(const char* name);
+
+// A launcher grenade's fly sound from the grenade on the body channel, replayed
+// once a second: nothing before nextTime, which it moves on. No sound, no play.
+void PlayGrenadeFlySound(CBaseEntity* grenade, string_t sound, float& nextTime);
