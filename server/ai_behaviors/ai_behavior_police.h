@@ -38,6 +38,8 @@ public:
 	void Enable(CAI_PoliceGoal* goal);
 	bool IsEnabled() const { return m_bEnabled; }
 	bool TargetIsHostile();
+	// The entity the goal guards against; null without a goal or target.
+	CBaseEntity* GetGoalTarget();
 	bool ShouldKnockOutTarget(CBaseEntity* target);
 	void KnockOutTarget(CBaseEntity* target);
 	static bool AreClassSchedulesLoaded();
@@ -69,7 +71,6 @@ public:
 	CHandle<CAI_PoliceGoal> m_hPoliceGoal;
 
 private:
-	CBaseEntity* GetGoalTarget();
 	bool IsAwayFromPoliceGoal();
 	int SelectHarassSchedule();
 	int SelectSuppressSchedule();

@@ -446,3 +446,34 @@ TEST_F(PolicingTest, AnOfficerStandingCalmIsInterruptedWhenTheTargetWalksUp)
 	EXPECT_TRUE(Policing(npc)->TargetIsHostile());
 	EXPECT_EQ(Policing(npc)->m_nNumWarnings, 4);
 }
+
+TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	goal->SetAbsOrigin(Vector(0, 0, 36)); // level with a standing walker's centre
+	// Someone the officer's senses see, as they see the player.
+	CBaseEntity* walker = SpawnGenericNPC("walker", Vector(100, 0, 0)); // inside the radius: hostile at once
+	CAI_BaseNPC* npc = Officer();
+	const int calm = npc->GetRelationshipDisposition(walker);
+	ASSERT_NE(calm, D_HT) << "the officer has no quarrel with the walker of its own";
+	Policing(npc)->Enable(goal);
+	{
+		DeveloperLevel developer(2);
+		qv::LogCapture log;
+		RunTicks(60);
+		EXPECT_TRUE(Policing(npc)->TargetIsHostile());
+		EXPECT_EQ(npc->GetRelationshipDisposition(walker), D_HT);
+		EXPECT_EQ(npc->GetEnemy(), walker) << "the enemy it turned on is kept";
+		EXPECT_EQ(log.Text().find("Combat state with no enemy"), std::string::npos);
+		EXPECT_EQ(log.Text().find("SCHED_CHASE_ENEMY Failed"), std::string::npos);
+	}
+
+	// Gone far away once the aggressive span is over, the next choice calms the officer and the quarrel ends.
+	walker->SetAbsOrigin(Vector(1500, 0, 0));
+	Policing(npc)->m_flAggressiveTime = g_engineGlobals->curtime - 1.0f;
+	Policing(npc)->GatherConditions();
+	Policing(npc)->SelectSchedule();
+	EXPECT_FALSE(Policing(npc)->TargetIsHostile());
+	EXPECT_EQ(npc->GetEnemy(), nullptr);
+	EXPECT_EQ(npc->GetRelationshipDisposition(walker), calm);
+}

@@ -77,6 +77,16 @@ public:
 		m_Spotlight.Update();
 	}
 	int Classify() override { return 0; }
+	// An officer that has turned on the target it polices hates it until it calms
+	// down, whatever its own relationships say: without that it would drop the
+	// enemy policing gave it and fight no one.
+	int GetRelationshipDisposition(CBaseEntity* target) override
+	{
+		if (target && m_PolicingBehavior.IsEnabled() && m_PolicingBehavior.TargetIsHostile() &&
+			target == m_PolicingBehavior.GetGoalTarget())
+			return D_HT;
+		return BaseClass::GetRelationshipDisposition(target);
+	}
 	bool CreateBehaviors() override
 	{
 		// A hanging NPC comes down before anything else.
