@@ -18,6 +18,7 @@
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/weapons/hand_weapon_util.h"
+#include "server/world/brushes.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
 
@@ -331,8 +332,8 @@ DATA_END()
 
 void CInfoAPCMissileHint::Spawn()
 {
-	SetModel(STRING(GetModelName()));
-	SetSolid(SHAPE_BSP);
+	// The volume is the map's brush model, precached here like any brush entity's.
+	SetBrushModel(this);
 	AddSolidFlags(kSolidNotSolid);
 	AddEffects(EFFECTF_NODRAW);
 }

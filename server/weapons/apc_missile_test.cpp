@@ -228,4 +228,24 @@ TEST_F(APCMissileTest, ARocketStartedToExplodeBlowsOnceAndFliesOnUntilItTouchesS
 	RunSeconds(2.0f); // the wall at x = 1000
 	EXPECT_EQ(handle.Get(), nullptr);
 }
+TEST_F(APCMissileTest, AHintPlacedByTheMapTakesItsBrushModelAsItsVolume)
+{
+	// The map's brush model is not precached before the hint spawns: it must see to that itself.
+	Mark(Vector(0, 600, 0), "map_crate");
+	auto* hint = static_cast<CInfoAPCMissileHint*>(CreateEntityByName("info_apc_missile_hint"));
+	hint->KeyValue("targetname", "map_hint");
+	hint->KeyValue("model", "*3");
+	hint->KeyValue("target", "map_crate");
+	made.push_back(hint);
+	{
+		qv::LogCapture log;
+		DispatchSpawn(hint);
+		hint->Activate();
+		EXPECT_EQ(log.Text().find("not precached"), std::string::npos) << log.Text();
+	}
+	EXPECT_STREQ(STRING(hint->GetModelName()), "*3");
+	EXPECT_EQ(hint->GetSolid(), SHAPE_BSP);
+	EXPECT_TRUE(hint->GetSolidFlags() & 0x4) << "a volume, not something to run into";
+	EXPECT_EQ(hint->m_hTarget.Get(), made.front().Get());
+}
 } // namespace
