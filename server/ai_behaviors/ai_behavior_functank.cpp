@@ -384,10 +384,15 @@ CBaseEntity* CAI_FuncTankBehavior::BestEnemy()
 			continue;
 		if (memory->bEludedMe)
 			continue;
-		if (!tank->IsInAimCone(enemy) || !tank->HasClearShotTo(enemy))
+		if (!tank->IsInAimCone(enemy))
 			continue;
+		// The shot's trace last: a candidate that could not win anyway needs none.
 		const int priority = npc->GetRelationshipPriority(enemy);
 		const int64_t distance = static_cast<int64_t>((enemy->GetAbsOrigin() - npc->GetAbsOrigin()).LengthSqr());
+		if (priority < bestPriority || (priority == bestPriority && distance >= bestDistance && bestSeen))
+			continue;
+		if (!tank->HasClearShotTo(enemy))
+			continue;
 		if (priority > bestPriority)
 		{
 			best = enemy;
@@ -395,10 +400,6 @@ CBaseEntity* CAI_FuncTankBehavior::BestEnemy()
 			bestDistance = distance;
 			continue;
 		}
-		if (priority < bestPriority)
-			continue;
-		if (distance >= bestDistance && bestSeen)
-			continue;
 		const bool seen = npc->GetSenses()->DidSeeEntity(enemy) || npc->FVisible(enemy, 0x4081);
 		const bool nearer = distance < bestDistance;
 		if ((nearer && (seen || !bestSeen)) || (!nearer && seen))
