@@ -11,6 +11,8 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/particle_trails.h"
 #include "server/effects/soundent.h"
@@ -423,5 +425,41 @@ TEST_F(LauncherGrenadeTest, BothGrenadesKeepTheirOwnCopyOfTheFlySoundName)
 	EXPECT_STREQ(STRING(homer->m_sFlySound), kFlySound);
 	EXPECT_STREQ(STRING(follower->m_sFlySound), kFlySound);
 	EXPECT_EQ(homer->GetOwnerEntity(), UTIL_EntityByIndex(0)) << "no edict: the world";
+}
+TEST_F(LauncherGrenadeTest, FlyingGrenadesKeepTheirCornerTargetAndFlySoundAcrossASavedGame)
+{
+	Corner("far", nullptr, Vector(-2500, 0, 400));
+	CGrenadePathfollower* follower = Follower(Vector(0, 0, 400));
+	follower->SetName(AllocPooledString("flying_follower"));
+	follower->Launch(400.0f, "far");
+	CBaseEntity* target = Make("test_launcher_box", Vector(0, 600, 400));
+	target->SetName(AllocPooledString("homed_on"));
+	CGrenadeHomer* homer = Homer(Vector(0, 200, 400), Vector(0, 300, 0), target, 300.0f);
+	homer->SetName(AllocPooledString("flying_homer"));
+	RunSeconds(0.15f);
+
+	HostSaveFile save;
+	ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "launcher")) << ClientsTestHost().LastError();
+	}
+	made.clear(); // the level's entities are the save's now
+	player = Connect(1); // the client's arrival ends the restore
+	ASSERT_NE(player, nullptr);
+	auto* back = dynamic_cast<CGrenadePathfollower*>(gEntList.FindEntityByName(nullptr, "flying_follower"));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->m_pPathTarget.Get(), gEntList.FindEntityByName(nullptr, "far"));
+	EXPECT_NE(back->m_pPathTarget.Get(), nullptr);
+	EXPECT_STREQ(STRING(back->m_sFlySound), kFlySound);
+	EXPECT_NE(back->GetThink(), nullptr) << "still flying";
+	auto* homerBack = dynamic_cast<CGrenadeHomer*>(gEntList.FindEntityByName(nullptr, "flying_homer"));
+	ASSERT_NE(homerBack, nullptr);
+	EXPECT_EQ(homerBack->m_hTarget.Get(), gEntList.FindEntityByName(nullptr, "homed_on"));
+	EXPECT_STREQ(STRING(homerBack->m_sFlySound), kFlySound);
+	EXPECT_FLOAT_EQ(homerBack->m_flHomingSpeed, 300.0f);
+	for (const char* name : {"flying_follower", "flying_homer", "far", "homed_on"})
+		if (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, name))
+			UTIL_Remove(entity);
 }
 } // namespace
