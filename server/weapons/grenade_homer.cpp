@@ -95,7 +95,9 @@ CGrenadeHomer* CGrenadeHomer::Create(const char* modelName, const char* flySound
 	grenade->SetOwnerEntity(owner ? CBaseEntity::FromEdict(owner) : UTIL_EntityByIndex(0));
 	grenade->SetLocalOrigin(origin);
 	grenade->SetLocalAngles(angles);
-	grenade->SetModel(modelName ? modelName : "");
+	// No name is no model: setting an empty one would stop the game.
+	if (modelName && *modelName)
+		grenade->SetModel(modelName);
 	return grenade;
 }
 

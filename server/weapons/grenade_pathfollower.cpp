@@ -71,7 +71,9 @@ CGrenadePathfollower* CGrenadePathfollower::Create(const char* modelName, const 
 	grenade->SetOwnerEntity(owner ? CBaseEntity::FromEdict(owner) : UTIL_EntityByIndex(0));
 	grenade->SetLocalOrigin(origin);
 	grenade->SetLocalAngles(angles);
-	grenade->SetModel(modelName ? modelName : "");
+	// No name is no model: setting an empty one would stop the game.
+	if (modelName && *modelName)
+		grenade->SetModel(modelName);
 	return grenade;
 }
 

@@ -137,8 +137,8 @@ protected:
 	}
 	CGrenadePathfollower* Follower(const Vector& at, const char* flySound = kFlySound)
 	{
-		CGrenadePathfollower* grenade =
-			CGrenadePathfollower::Create("models/weapons/w_missile.mdl", flySound, at, QAngle(), player->edict());
+		CGrenadePathfollower* grenade = CGrenadePathfollower::Create(flySound ? "models/weapons/w_missile.mdl" : nullptr,
+																	 flySound, at, QAngle(), player->edict());
 		EXPECT_NE(grenade, nullptr);
 		made.push_back(grenade);
 		return grenade;
@@ -413,7 +413,7 @@ TEST_F(LauncherGrenadeTest, APathFollowerWithoutItsFirstCornerWarnsAndStaysInert
 	EXPECT_EQ(grenade->GetAbsOrigin(), Vector(0, 0, 400));
 }
 
-TEST_F(LauncherGrenadeTest, BothGrenadesKeepTheirOwnCopyOfTheFlySoundName)
+TEST_F(LauncherGrenadeTest, BothGrenadesKeepTheirOwnCopyOfTheFlySoundNameAndFlyWithoutNameOrModel)
 {
 	std::string name = kFlySound;
 	CGrenadeHomer* homer =
@@ -425,6 +425,21 @@ TEST_F(LauncherGrenadeTest, BothGrenadesKeepTheirOwnCopyOfTheFlySoundName)
 	EXPECT_STREQ(STRING(homer->m_sFlySound), kFlySound);
 	EXPECT_STREQ(STRING(follower->m_sFlySound), kFlySound);
 	EXPECT_EQ(homer->GetOwnerEntity(), UTIL_EntityByIndex(0)) << "no edict: the world";
+
+	// Without a model or a fly sound both still fly, silently and unseen.
+	CGrenadeHomer* bare = CGrenadeHomer::Create(nullptr, nullptr, Vector(0, 0, 200), QAngle(), nullptr);
+	ASSERT_NE(bare, nullptr);
+	made.push_back(bare);
+	DispatchSpawn(bare);
+	bare->Launch(player, nullptr, Vector(300, 0, 0), 300.0f, 0.0f, 0);
+	CGrenadePathfollower* plain = Follower(Vector(0, 0, 300), nullptr);
+	Corner("plain_corner", nullptr, Vector(1500, 0, 300));
+	plain->Launch(300.0f, "plain_corner");
+	RunSeconds(0.3f);
+	EXPECT_EQ(bare->m_sFlySound, STRING_NONE);
+	EXPECT_EQ(bare->GetModelName(), STRING_NONE);
+	EXPECT_GT(bare->GetAbsOrigin().x, 50.0f);
+	EXPECT_GT(plain->GetAbsOrigin().x, 50.0f);
 }
 TEST_F(LauncherGrenadeTest, FlyingGrenadesKeepTheirCornerTargetAndFlySoundAcrossASavedGame)
 {
