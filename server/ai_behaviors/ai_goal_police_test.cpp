@@ -477,3 +477,21 @@ TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
 	EXPECT_EQ(npc->GetEnemy(), nullptr);
 	EXPECT_EQ(npc->GetRelationshipDisposition(walker), calm);
 }
+
+TEST_F(PolicingTest, AHostileOfficerLeftAloneCalmsDownByItselfOnceItsAggressiveSpanIsOver)
+{
+	CAI_PoliceGoal* goal = Post("walker");
+	goal->SetAbsOrigin(Vector(0, 0, 36)); // level with a standing walker's centre
+	CBaseEntity* walker = SpawnGenericNPC("walker", Vector(100, 0, 0));
+	CAI_BaseNPC* npc = Officer();
+	Policing(npc)->Enable(goal);
+	RunTicks(30);
+	ASSERT_TRUE(Policing(npc)->TargetIsHostile());
+
+	// The walker goes far away; the officer's chase leads nowhere and it goes back to its post.
+	walker->SetAbsOrigin(Vector(1500, 0, 0));
+	RunTicks(static_cast<int>(8.0f / g_engineGlobals->interval_per_tick));
+	EXPECT_FALSE(Policing(npc)->TargetIsHostile()) << "still in " << npc->GetCurSchedule()->GetName();
+	EXPECT_EQ(npc->GetEnemy(), nullptr);
+	EXPECT_NE(npc->GetState(), NPC_STATE_COMBAT);
+}
