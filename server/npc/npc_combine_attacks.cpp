@@ -49,6 +49,9 @@ enum
 	kEventGrenadeDrop = 9,
 	kEventSignalAlert = 10,
 };
+// Events in this range belong to the weapon in hand.
+constexpr int kFirstWeaponEvent = 3000;
+constexpr int kLastWeaponEvent = 4000;
 // The weapon event that makes the rifle fire its energy ball.
 constexpr int kWeaponEventAltFire = 3103;
 
@@ -223,6 +226,15 @@ void CNPC_Combine::HandleAnimEvent(animevent_t* event)
 		m_Sentences.Speak("COMBINE_ALERT", 0, SENTENCE_IN_SQUAD);
 		break;
 	default:
+		// The gun's own events (its shots) are the gun's to carry out.
+		if (number >= kFirstWeaponEvent && number < kLastWeaponEvent)
+		{
+			if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			{
+				weapon->Operator_HandleAnimEvent(event, this);
+				return;
+			}
+		}
 		BaseClass::HandleAnimEvent(event);
 		return;
 	}
