@@ -11,6 +11,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
@@ -23,6 +24,8 @@
 #include "shared/animation/activitylist.h"
 
 string_t g_iszShotgunClassname = STRING_NONE;
+// Stand-in: waits for g_interactionTurretStillStanding.
+int g_interactionTurretStillStanding = 0;
 
 namespace
 {
@@ -209,6 +212,24 @@ void CNPC_Combine::ScatterDroppedItem(CBaseEntity* item, float slide, bool disso
 		animating->Dissolve(nullptr, Now(), false, 0);
 }
 
+bool CNPC_Combine::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
+{
+	if (interactionType != 0 && interactionType == g_interactionTurretStillStanding)
+	{
+		// Only the turret being fought gets the grenade; any other's answer is taken and ignored.
+		if (sourceEntity && sourceEntity == GetEnemy())
+		{
+			Vector forward, right, up;
+			GetVectors(&forward, &right, &up);
+			m_vecTossVelocity = forward * 10.0f;
+			SetCondition(COND_COMBINE_DROP_GRENADE);
+			ClearSchedule();
+		}
+		return true;
+	}
+	return BaseClass::HandleInteraction(interactionType, data, sourceEntity);
+}
+
 Vector CNPC_Combine::EyePosition() { return GetAbsOrigin() + Vector(0, 0, m_bStanding ? kStandingEye : kCrouchedEye); }
 
 Vector CNPC_Combine::BodyTarget(const Vector& shooterPosition, bool noisy)
@@ -348,6 +369,16 @@ float CNPC_Combine::MaxYawSpeed()
 	default:
 		return 35.0f;
 	}
+}
+
+bool CNPC_Combine::OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval)
+{
+	// Walking or running aimed, the soldier keeps its face on where the enemy was last known.
+	CBaseEntity* enemy = GetEnemy();
+	const int moving = GetNavigator()->GetMovementActivity();
+	if (enemy && (moving == ACT_WALK_AIM || moving == ACT_WALK || moving == ACT_RUN_AIM))
+		AddFacingTargetWithOffset(enemy, GetEnemyLKP(), 1.0f, 0.2f);
+	return BaseClass::OverrideMovementYaw(goal, interval);
 }
 
 void CNPC_Combine::DelayAltFireAttack(float seconds)

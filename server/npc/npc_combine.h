@@ -98,6 +98,7 @@ public:
 	Vector EyePosition() override;
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	int NPC_TranslateActivity(int activity) override;
 	Vector Weapon_ShootPosition() override;
 	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;
@@ -107,6 +108,7 @@ public:
 	int GetSoundInterests() override { return 0x141F; }
 	float HearingSensitivity() override { return 1.0f; }
 	float MaxYawSpeed() override;
+	bool OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval) override;
 	Vector GetShootOffset(int activity) override;
 	bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr) override;
 	int RangeAttack2Conditions(float, float) override { return 0; }
@@ -228,6 +230,9 @@ protected:
 	CAI_FollowBehavior m_FollowBehavior;
 	CAI_FuncTankBehavior m_FuncTankBehavior;
 };
+
+// The floor turret's answer to a kick when it is still standing: the kicker drops a grenade on it.
+extern int g_interactionTurretStillStanding;
 
 // The pooled id of "weapon_shotgun", looked up (never added) as each soldier activates.
 extern string_t g_iszShotgunClassname;

@@ -242,6 +242,8 @@ bool CNPC_Combine::EnsureClassRegistered()
 	// Taken with the class's ids and kept: interaction ids are never given back.
 	if (!g_interactionCombineKick)
 		g_interactionCombineKick = NewInteractionId();
+	if (!g_interactionTurretStillStanding)
+		g_interactionTurretStillStanding = NewInteractionId();
 	return loaded;
 }
 
@@ -411,7 +413,7 @@ int CNPC_Combine::SelectScheduleAttack()
 	}
 	if (EnemyHasSuperPhysgun())
 	{
-		if ((enemy->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() < 36864.0f &&
+		if ((enemy->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() <= 36864.0f &&
 			OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2))
 			return SCHED_RANGE_ATTACK1;
 		if (HasCondition(COND_SEE_ENEMY) && !IsUnreachable(enemy))

@@ -11,6 +11,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/animation/relationships.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/entityfactory.h"
 #include "server/npc/npc_combine.h"
@@ -32,6 +33,7 @@ public:
 		GiveSampleBody(this);
 		SetHealth(50);
 		SetMaxHealth(50);
+		m_nKickDamage = 10;
 		BaseClass::Spawn();
 	}
 	void MakeElite() { m_fIsElite = true; }
@@ -74,6 +76,7 @@ public:
 		UTIL_SetSize(this, Vector(-12, -12, 0), Vector(12, 12, 48));
 		SetSolid(SHAPE_BBOX);
 		SetHealth(100);
+		m_takedamage = DAMAGEABLE_YES;
 		m_flFieldOfView = 0.5f;
 	}
 	int Classify() override { return CLASS_COMBINE; }
@@ -598,4 +601,176 @@ TEST_F(SoldierSquadTest, WithoutTheSentenceParametersTheVoiceKeepsItsOrdinaryPit
 	}
 	EXPECT_FLOAT_EQ(CNPC_Combine::SentenceVolume(), 1.0f);
 	EXPECT_EQ(CNPC_Combine::SentenceSoundLevel(), 75);
+}
+
+TEST_F(SoldierSquadTest, TheBaseSchedulesTranslateIntoTheSoldiersOwn)
+{
+	CBasePlayer* target = ConnectPlayer(Vector(400, 0, 0));
+	CSquadSoldier* soldier = MakeSoldier("grunt", Vector(0, 0, 0));
+	CAI_BaseNPC* unarmed = SpawnGenericNPC("unarmed", Vector(300, 200, 0));
+	using C = CNPC_Combine;
+	struct Case
+	{
+		CBaseEntity* enemy;
+		int condition; // set for this case only; 0 none
+		int asked, expected;
+	} cases[] = {
+		{target, 0, SCHED_VICTORY_DANCE, C::SCHED_COMBINE_VICTORY_DANCE},
+		{target, 0, SCHED_FAIL, C::SCHED_COMBINE_COMBAT_FAIL},
+		{nullptr, 0, SCHED_FAIL, SCHED_FAIL},
+		{target, 0, SCHED_TAKE_COVER_FROM_BEST_SOUND, C::SCHED_COMBINE_TAKE_COVER_FROM_BEST_SOUND},
+		{target, 0, C::SCHED_COMBINE_PATROL, C::SCHED_COMBINE_PATROL_ENEMY},
+		{nullptr, 0, C::SCHED_COMBINE_PATROL, C::SCHED_COMBINE_PATROL},
+		{target, 0, SCHED_ESTABLISH_LINE_OF_FIRE, C::SCHED_COMBINE_ESTABLISH_LINE_OF_FIRE},
+		{target, COND_NO_PRIMARY_AMMO, SCHED_RANGE_ATTACK1, C::SCHED_COMBINE_HIDE_AND_RELOAD},
+		{target, 0, SCHED_RANGE_ATTACK1, C::SCHED_COMBINE_RANGE_ATTACK1},
+		{target, 0, SCHED_RANGE_ATTACK2, C::SCHED_COMBINE_RANGE_ATTACK2},
+		{target, 0, C::SCHED_COMBINE_ASSAULT, C::SCHED_COMBINE_ASSAULT},
+		// Against an enemy with no gun of its own, an assault is a plain search for a line of fire.
+		{unarmed, 0, C::SCHED_COMBINE_ASSAULT, C::SCHED_COMBINE_ESTABLISH_LINE_OF_FIRE},
+		{target, COND_CAN_RANGE_ATTACK1, C::SCHED_COMBINE_TAKECOVER_FAILED, C::SCHED_COMBINE_RANGE_ATTACK1},
+		{target, 0, C::SCHED_COMBINE_TAKECOVER_FAILED, C::SCHED_COMBINE_COMBAT_FAIL},
+		{target, COND_SEE_ENEMY, SCHED_FAIL_ESTABLISH_LINE_OF_FIRE, C::SCHED_COMBINE_TAKE_COVER1},
+		{target, 0, SCHED_FAIL_ESTABLISH_LINE_OF_FIRE, C::SCHED_COMBINE_PATROL_ENEMY},
+	};
+	for (const Case& c : cases)
+	{
+		soldier->VacateSquadSlot();
+		if (c.enemy)
+			Face(soldier, c.enemy);
+		else
+			soldier->SetEnemy(nullptr);
+		soldier->ClearCondition(COND_NEW_ENEMY);
+		if (c.condition)
+			soldier->SetCondition(c.condition);
+		EXPECT_EQ(soldier->TranslateSchedule(c.asked), c.expected) << "asked " << c.asked << " condition " << c.condition;
+		if (c.condition)
+			soldier->ClearCondition(c.condition);
+	}
+	// A failed line of fire without sight of the enemy marks it unreachable.
+	EXPECT_TRUE(soldier->IsUnreachable(target));
+}
+
+TEST_F(SoldierSquadTest, FireBugbaitAndAMoveAwayComeFirstAndAnAlertSoldierPatrols)
+{
+	CSquadSoldier* soldier = MakeSoldier("grunt", Vector(0, 0, 0));
+	soldier->SetState(NPC_STATE_ALERT);
+	soldier->SetCondition(CNPC_Combine::COND_COMBINE_ON_FIRE);
+	soldier->SetCondition(CNPC_Combine::COND_COMBINE_HIT_BY_BUGBAIT);
+	soldier->SetCondition(COND_HEAR_MOVE_AWAY);
+	EXPECT_EQ(soldier->SelectSchedule(), CNPC_Combine::SCHED_COMBINE_BURNING_STAND);
+	soldier->ClearCondition(CNPC_Combine::COND_COMBINE_ON_FIRE);
+	EXPECT_EQ(soldier->SelectSchedule(), CNPC_Combine::SCHED_COMBINE_BUGBAIT_DISTRACTION);
+	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_HIT_BY_BUGBAIT)) << "the bait is used up";
+	EXPECT_EQ(soldier->SelectSchedule(), SCHED_MOVE_AWAY);
+	soldier->ClearCondition(COND_HEAR_MOVE_AWAY);
+
+	EXPECT_NE(soldier->SelectSchedule(), CNPC_Combine::SCHED_COMBINE_PATROL);
+	soldier->AcceptInput("StartPatrolling", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(soldier->SelectSchedule(), CNPC_Combine::SCHED_COMBINE_PATROL);
+	soldier->AcceptInput("StopPatrolling", nullptr, nullptr, variant_t(), 0);
+	// Combat that ends without a dead enemy leaves the soldier wanting to patrol.
+	soldier->SetState(NPC_STATE_COMBAT);
+	EXPECT_EQ(soldier->SelectIdealState(), NPC_STATE_ALERT);
+	EXPECT_TRUE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_SHOULD_PATROL));
+	soldier->SetState(NPC_STATE_ALERT);
+	EXPECT_EQ(soldier->SelectSchedule(), CNPC_Combine::SCHED_COMBINE_PATROL);
+}
+
+TEST_F(SoldierSquadTest, SeeingButUnableToShootItPressesWithASlotAndAssaultsWithout)
+{
+	CBasePlayer* target = ConnectPlayer(Vector(400, 0, 0));
+	CSquadSoldier* a = MakeSoldier("a", Vector(0, 0, 0), "alpha");
+	CSquadSoldier* b = MakeSoldier("b", Vector(0, 100, 0), "alpha");
+	CSquadSoldier* c = MakeSoldier("c", Vector(0, -100, 0), "alpha");
+	for (CSquadSoldier* s : {a, b, c})
+	{
+		Face(s, target);
+		s->ClearCondition(COND_NEW_ENEMY);
+		s->SetCondition(COND_SEE_ENEMY);
+		s->SetCondition(COND_TOO_FAR_TO_ATTACK);
+	}
+	EXPECT_EQ(a->SelectCombatSchedule(), CNPC_Combine::SCHED_COMBINE_PRESS_ATTACK);
+	EXPECT_EQ(b->SelectCombatSchedule(), CNPC_Combine::SCHED_COMBINE_PRESS_ATTACK);
+	EXPECT_EQ(c->SelectCombatSchedule(), CNPC_Combine::SCHED_COMBINE_ASSAULT);
+	// Hidden from it, the one with a slot looks for a line of fire; the one without stands off.
+	c->ClearCondition(COND_SEE_ENEMY);
+	c->SetCondition(COND_ENEMY_OCCLUDED);
+	EXPECT_EQ(c->SelectCombatSchedule(), SCHED_STANDOFF);
+	a->VacateSquadSlot();
+	EXPECT_EQ(c->SelectCombatSchedule(), CNPC_Combine::SCHED_COMBINE_ESTABLISH_LINE_OF_FIRE);
+	EXPECT_TRUE(c->IsStanding());
+}
+
+namespace
+{
+// A turret that takes the soldier's kick as an interaction and remembers it.
+class CKickedTurretStandIn : public CTurretStandIn
+{
+public:
+	QV_CLASS(CKickedTurretStandIn, CTurretStandIn);
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* source) override
+	{
+		if (interactionType != CNPC_Combine::g_interactionCombineKick)
+			return BaseClass::HandleInteraction(interactionType, data, source);
+		m_kickedBy = source;
+		return true;
+	}
+	CBaseCombatCharacter* m_kickedBy = nullptr;
+};
+} // namespace
+QV_ENTITY_FACTORY(test_kicked_turret, CKickedTurretStandIn);
+
+TEST_F(SoldierSquadTest, AKickedTurretStillStandingGetsAGrenadeDroppedOnIt)
+{
+	CSquadSoldier* soldier = MakeSoldier("kicker", Vector(0, 0, 0), nullptr, 2);
+	auto* turret = static_cast<CKickedTurretStandIn*>(CreateEntityByName("test_kicked_turret"));
+	turret->SetAbsOrigin(Vector(40, 0, 0));
+	DispatchSpawn(turret);
+	// Kicks land only on what the soldier hates.
+	soldier->AddEntityRelationship(turret, D_HT, 0);
+	Face(soldier, turret);
+	soldier->SetAbsAngles(QAngle(0, 0, 0));
+	soldier->Fire(3);
+	EXPECT_EQ(turret->m_kickedBy, soldier);
+	EXPECT_EQ(turret->GetHealth(), 100) << "a turret that takes the kick itself takes no kick damage";
+
+	// The answer from a turret the soldier is not fighting is taken and changes nothing.
+	auto* other = static_cast<CKickedTurretStandIn*>(CreateEntityByName("test_kicked_turret"));
+	other->SetAbsOrigin(Vector(0, 200, 0));
+	DispatchSpawn(other);
+	EXPECT_TRUE(soldier->HandleInteraction(g_interactionTurretStillStanding, nullptr, other));
+	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_DROP_GRENADE));
+
+	EXPECT_TRUE(soldier->HandleInteraction(g_interactionTurretStillStanding, nullptr, turret));
+	EXPECT_TRUE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_DROP_GRENADE));
+	EXPECT_EQ(soldier->GetTossVelocity(), Vector(10, 0, 0));
+	EXPECT_EQ(soldier->SelectScheduleAttack(), CNPC_Combine::SCHED_COMBINE_DROP_GRENADE);
+	const int before = CountEntitiesOfClass("npc_grenade_frag");
+	soldier->Fire(9);
+	EXPECT_EQ(CountEntitiesOfClass("npc_grenade_frag"), before + 1);
+	EXPECT_EQ(soldier->GetNumGrenades(), 1);
+}
+
+TEST_F(SoldierSquadTest, AKickHurtsAndPushesWhatDoesNotTakeItItself)
+{
+	CSquadSoldier* soldier = MakeSoldier("kicker", Vector(0, 0, 0), "alpha");
+	MakeSoldier("mate", Vector(-200, 0, 0), "alpha");
+	CAI_BaseNPC* shin = SpawnGenericNPC("shin", Vector(40, 0, 0));
+	RunTicks(1);
+	soldier->AddEntityRelationship(shin, D_HT, 0);
+	const int health = shin->GetHealth();
+	soldier->SetAbsAngles(QAngle(0, 0, 0));
+	soldier->SoundTimerOver();
+	ClearSpeech();
+	soldier->Fire(3);
+	EXPECT_EQ(shin->GetHealth(), health - 10);
+	EXPECT_GT(shin->GetAbsVelocity().x, 0.0f);
+	EXPECT_EQ(Said("COMBINE_KICK"), 1);
+	// A kick into thin air still shouts.
+	UTIL_Remove(shin);
+	RunTicks(1);
+	soldier->SoundTimerOver();
+	soldier->Fire(3);
+	EXPECT_EQ(Said("COMBINE_KICK"), 2);
 }
