@@ -28,6 +28,7 @@ public:
 	virtual int GetSoundLevel() = 0;
 
 	void SetVoicePitch(int pitch) { m_voicePitch = pitch; }
+	int GetVoicePitch() const { return m_voicePitch; }
 	bool MatchesCondition(int condition);
 	// The sentence index played, -1 when none.
 	int PlayGroupSentence(const char* group);

@@ -9,9 +9,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
-#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
@@ -24,6 +24,8 @@
 #include "shared/animation/activitylist.h"
 
 string_t g_iszShotgunClassname = STRING_NONE;
+// Stand-in: waits for g_interactionTurretStillStanding.
+int g_interactionTurretStillStanding = 0;
 
 namespace
 {
@@ -65,28 +67,6 @@ bool IsLowActivity(int activity)
 	}
 }
 
-CAI_ClassScheduleIdSpace g_combineSpace;
-CAI_ClassSchedules g_combineSchedules(
-	"CNPC_Combine", &g_combineSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {},
-	{
-		{"TASK_COMBINE_FACE_TOSS_DIR", CNPC_Combine::TASK_COMBINE_FACE_TOSS_DIR},
-		{"TASK_COMBINE_IGNORE_ATTACKS", CNPC_Combine::TASK_COMBINE_IGNORE_ATTACKS},
-		{"TASK_COMBINE_SIGNAL_BEST_SOUND", CNPC_Combine::TASK_COMBINE_SIGNAL_BEST_SOUND},
-		{"TASK_COMBINE_DEFER_SQUAD_GRENADES", CNPC_Combine::TASK_COMBINE_DEFER_SQUAD_GRENADES},
-		{"TASK_COMBINE_CHASE_ENEMY_CONTINUOUSLY", CNPC_Combine::TASK_COMBINE_CHASE_ENEMY_CONTINUOUSLY},
-		{"TASK_COMBINE_DIE_INSTANTLY", CNPC_Combine::TASK_COMBINE_DIE_INSTANTLY},
-		{"TASK_COMBINE_PLAY_SEQUENCE_FACE_ALTFIRE_TARGET", CNPC_Combine::TASK_COMBINE_PLAY_SEQUENCE_FACE_ALTFIRE_TARGET},
-	},
-	{
-		{"COND_COMBINE_NO_FIRE", CNPC_Combine::COND_COMBINE_NO_FIRE},
-		{"COND_COMBINE_DEAD_FRIEND", CNPC_Combine::COND_COMBINE_DEAD_FRIEND},
-		{"COND_COMBINE_SHOULD_PATROL", CNPC_Combine::COND_COMBINE_SHOULD_PATROL},
-		{"COND_COMBINE_HIT_BY_BUGBAIT", CNPC_Combine::COND_COMBINE_HIT_BY_BUGBAIT},
-		{"COND_COMBINE_DROP_GRENADE", CNPC_Combine::COND_COMBINE_DROP_GRENADE},
-		{"COND_COMBINE_ON_FIRE", CNPC_Combine::COND_COMBINE_ON_FIRE},
-	},
-	{});
-
 // The grenade activities are the soldier's own, named once per level.
 int CombineActivity(const char* name)
 {
@@ -114,6 +94,7 @@ DATA_KEYFIELD(m_iNumGrenades, FIELD_INTEGER, "NumGrenades")
 DATA_FIELD(m_iLastAnimEventHandled, FIELD_INTEGER)
 DATA_FIELD(m_fIsElite, FIELD_BOOLEAN)
 DATA_FIELD(m_vecAltFireTarget, FIELD_VECTOR)
+DATA_EMBEDDED(m_Sentences)
 DATA_INPUTFUNC(FIELD_VOID, "LookOff", InputLookOff)
 DATA_INPUTFUNC(FIELD_VOID, "LookOn", InputLookOn)
 DATA_INPUTFUNC(FIELD_VOID, "StartPatrolling", InputStartPatrolling)
@@ -124,31 +105,24 @@ DATA_END()
 
 QV_ENTITY_FACTORY(npc_combine, CNPC_Combine);
 
-int CNPC_Combine::g_interactionCombineKick = 0;
-
-CNPC_Combine::CNPC_Combine()
-{
-	g_combineSchedules.EnsureLoaded();
-	// Taken with the class's ids and kept: interaction ids are never given back.
-	if (!g_interactionCombineKick)
-		g_interactionCombineKick = NewInteractionId();
-}
-
-CAI_ClassScheduleIdSpace* CNPC_Combine::GetClassScheduleIdSpace()
-{
-	g_combineSchedules.EnsureLoaded();
-	return &g_combineSpace;
-}
-
-bool CNPC_Combine::AreClassSchedulesLoaded() { return g_combineSchedules.AreLoaded(); }
+CNPC_Combine::CNPC_Combine() : m_Sentences(this) { EnsureClassRegistered(); }
 
 void CNPC_Combine::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
+	m_Sentences.UpdateSentenceQueue();
 	if (GetFlags() & FL_ONFIRE)
 		SetCondition(COND_COMBINE_ON_FIRE);
 	else
 		ClearCondition(COND_COMBINE_ON_FIRE);
+}
+
+bool CNPC_Combine::CreateComponents()
+{
+	if (!BaseClass::CreateComponents())
+		return false;
+	InitSentences();
+	return true;
 }
 
 bool CNPC_Combine::CreateBehaviors()
@@ -236,6 +210,24 @@ void CNPC_Combine::ScatterDroppedItem(CBaseEntity* item, float slide, bool disso
 	auto* animating = dynamic_cast<CBaseAnimating*>(item);
 	if (animating && dissolve)
 		animating->Dissolve(nullptr, Now(), false, 0);
+}
+
+bool CNPC_Combine::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
+{
+	if (interactionType != 0 && interactionType == g_interactionTurretStillStanding)
+	{
+		// Only the turret being fought gets the grenade; any other's answer is taken and ignored.
+		if (sourceEntity && sourceEntity == GetEnemy())
+		{
+			Vector forward, right, up;
+			GetVectors(&forward, &right, &up);
+			m_vecTossVelocity = forward * 10.0f;
+			SetCondition(COND_COMBINE_DROP_GRENADE);
+			ClearSchedule();
+		}
+		return true;
+	}
+	return BaseClass::HandleInteraction(interactionType, data, sourceEntity);
 }
 
 Vector CNPC_Combine::EyePosition() { return GetAbsOrigin() + Vector(0, 0, m_bStanding ? kStandingEye : kCrouchedEye); }
@@ -377,6 +369,16 @@ float CNPC_Combine::MaxYawSpeed()
 	default:
 		return 35.0f;
 	}
+}
+
+bool CNPC_Combine::OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval)
+{
+	// Walking or running aimed, the soldier keeps its face on where the enemy was last known.
+	CBaseEntity* enemy = GetEnemy();
+	const int moving = GetNavigator()->GetMovementActivity();
+	if (enemy && (moving == ACT_WALK_AIM || moving == ACT_WALK || moving == ACT_RUN_AIM))
+		AddFacingTargetWithOffset(enemy, GetEnemyLKP(), 1.0f, 0.2f);
+	return BaseClass::OverrideMovementYaw(goal, interval);
 }
 
 void CNPC_Combine::DelayAltFireAttack(float seconds)
