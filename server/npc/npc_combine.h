@@ -81,7 +81,8 @@ public:
 	// Sent to whatever a kick hits; taken when the class registers its ids.
 	static int g_interactionCombineKick;
 
-	// Its standoff asks the soldier's own attack choice first once the soldier has one.
+	// The standoff the soldier drives; the standoff offers no attack choice of its own to put the soldier's
+	// ahead of yet.
 	class CCombineStandoffBehavior : public CAI_StandoffBehavior
 	{
 	};
