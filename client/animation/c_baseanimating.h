@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/animation/c_modelropes.h"
-#include "client/animation/c_mouthinfo.h"
+#include "platform/engine/mouthinfo.h"
 #include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/animation/bone_setup.h"
