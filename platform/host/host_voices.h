@@ -31,6 +31,8 @@ public:
 	// anything else and for a wave without any.
 	CSentenceData* Sentence(const void* source) const;
 	float Length(const void* source) const;
+	// The audio source a mouth record holds for the wave (its sentence data loaded on first use).
+	const void* AudioSource(const char* wave) { return Find(wave); }
 	// How many entities are speaking.
 	int Speaking() const { return static_cast<int>(m_voices.size()); }
 
