@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_model_info.h"
 #include "bench/bench_target.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseflex.h"
@@ -53,30 +54,6 @@ std::vector<unsigned char> BuildFace()
 	return model.Build();
 }
 
-class CFaceModelInfo final : public IModelInfo
-{
-public:
-	const model_t* GetModel(int index) override { return index == 1 ? Model() : nullptr; }
-	int GetModelIndex(const char*) const override { return 1; }
-	const char* GetModelName(const model_t*) const override { return "models/bench/face.mdl"; }
-	int GetModelType(const model_t*) const override { return 3; }
-	const StudioHdr* GetStudiomodel(const model_t* model) override
-	{
-		return model == Model() ? reinterpret_cast<const StudioHdr*>(image.data()) : nullptr;
-	}
-	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
-	const char* GetModelKeyValueText(const model_t*) override { return ""; }
-	int GetModelContents(int) override { return 0; }
-	int GetModelFrameCount(const model_t*) const override { return 1; }
-	static const model_t* Model()
-	{
-		static char token;
-		return reinterpret_cast<const model_t*>(&token);
-	}
-	std::vector<unsigned char> image = BuildFace();
-};
-
 class CBenchFace final : public C_BaseFlex
 {
 public:
@@ -96,7 +73,7 @@ void BM_ComputeFlexWeights64ControllersSpeaking(benchmark::State& state)
 	HostFileSystem().RemoveAllSearchPaths();
 	HostFileSystem().AddSearchPath((std::string(QV_DEFAULT_SOURCE_DIR) + "/game").c_str(), "GAME");
 	ClientGlobals globals;
-	CFaceModelInfo models;
+	CBenchModelInfo models("models/bench/face.mdl", BuildFace());
 	CHostGui gui;
 	CHostEngineClient engineClient{gui};
 	CHostVoices voices;
