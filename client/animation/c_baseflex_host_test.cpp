@@ -25,6 +25,7 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/animation/flexsettings.h"
@@ -138,6 +139,41 @@ TEST(ClientFaceHost, TheLipsFollowTheSentenceAndTheEyesBlink)
 		EXPECT_EQ(frame.voices, frame.time < 1.99f ? 1 : 0)
 			<< "at " << frame.time << " s: the host keeps the voice in the mouth record while the wave plays";
 	EXPECT_GT(Peak(frames, kBlink, 0.0f, 3.0f), 0.9f) << "the eyes blink";
+}
+
+TEST(ClientFaceHost, AVoiceTheClientPlaysMovesTheLipsToo)
+{
+	ClientLevel level("flex_demo");
+	CQvHost& host = ClientTestHost();
+	host.RunTicks(2);
+	int face = -1;
+	for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+		if (draw.flex.size() == 6)
+			face = draw.entityIndex;
+	ASSERT_GT(face, 0);
+	// "welcome" (sound/face/welcome.txt): the rounded "u" from 0.45 s, the closed "m" from 0.55 s.
+	host.ClientEngineSound().EmitSound(face, 2, "face/welcome.wav", 1.0f, 0.8f, 0, 100);
+	float chin = 0.0f, jaw = 0.0f;
+	const float start = host.ClientGlobalsRecord().curtime;
+	while (host.ClientGlobalsRecord().curtime < start + 0.7f)
+	{
+		host.RunTicks(1);
+		for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+			if (draw.entityIndex == face && draw.flex.size() == 6)
+			{
+				chin = std::max(chin, draw.flex[kChin]);
+				jaw = std::max(jaw, draw.flex[kJaw]);
+			}
+	}
+	EXPECT_GT(chin, 0.3f);
+	EXPECT_GT(jaw, 0.2f);
+	// A voice on another channel is no voice.
+	host.ClientEngineSound().StopSound(face, 2, "face/welcome.wav");
+	host.ClientEngineSound().EmitSound(face, 1, "face/welcome.wav", 1.0f, 0.8f, 0, 100);
+	host.RunTicks(1);
+	IClientEntity* entity = host.ClientEntityList()->ClientEntityAtIndex(face);
+	ASSERT_NE(entity, nullptr);
+	EXPECT_EQ(entity->GetMouth()->m_nVoiceSources, 0);
 }
 
 TEST(ClientFaceHost, FaceCurvesPicture)

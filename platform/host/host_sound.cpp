@@ -420,6 +420,8 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 								 int flags, int pitch)
 {
 	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	// Played to every client, client 1 among them.
+	PlayVoice(entityIndex, channel, sample, m_emitter && sample ? m_emitter->DurationOfWave(sample) : 0.0f, true);
 	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
 	if (m_print)
 		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), sample, volume, level, pitch, flags) +

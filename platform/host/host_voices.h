@@ -23,6 +23,12 @@ public:
 	// the voice lasts duration seconds, or, given 0, to the end of its sentence data.
 	void Play(int entity, const char* wave, float now, float duration);
 	void Stop(int entity);
+	// Every voice stops, without touching mouth records (their entities are going).
+	void StopAll()
+	{
+		m_voices.clear();
+		m_silenced.clear();
+	}
 	// Brings every speaking entity's mouth record up to time now; a voice that has
 	// ended leaves its mouth. Entities the list lacks are skipped.
 	void FillMouths(IClientEntityList* entities, float now);

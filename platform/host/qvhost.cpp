@@ -922,6 +922,7 @@ void CQvHost::EndLevel()
 			DevMsg(2, "qvhost: client physics: environment destroyed\n");
 	}
 	m_services->entityUpdates.Clear();
+	m_services->voices.StopAll(); // the next level's entities are not this one's speakers
 	if (m_relayDirector && m_relayDirector->HasRelayServer())
 		m_relayDirector->SetRelayServer(nullptr);
 	m_services->engine.m_relayClient = 0;
