@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +167,28 @@ TEST(ClientFaceHost, AVoiceTheClientPlaysMovesTheLipsToo)
 			}
 	}
 	EXPECT_GT(chin, 0.3f);
+	EXPECT_GT(jaw, 0.2f);
+
+	// A filter of no width would divide by it: the window counts as a thousandth of a second.
+	ConVar* filter = cvar->FindVar("phonemefilter");
+	ASSERT_NE(filter, nullptr);
+	filter->SetValueString("0");
+	host.ClientEngineSound().EmitSound(face, 2, "face/welcome.wav", 1.0f, 0.8f, 0, 100);
+	bool finite = true;
+	jaw = 0.0f;
+	const float again = host.ClientGlobalsRecord().curtime;
+	while (host.ClientGlobalsRecord().curtime < again + 0.5f)
+	{
+		host.RunTicks(1);
+		for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+			if (draw.entityIndex == face && draw.flex.size() == 6)
+			{
+				finite = finite && std::isfinite(draw.flex[kJaw]);
+				jaw = std::max(jaw, draw.flex[kJaw]);
+			}
+	}
+	filter->SetValueString("0.08");
+	EXPECT_TRUE(finite);
 	EXPECT_GT(jaw, 0.2f);
 	// A voice on another channel is no voice.
 	host.ClientEngineSound().StopSound(face, 2, "face/welcome.wav");
