@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_model_info.h"
 #include "bench/bench_target.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
@@ -66,30 +67,6 @@ std::vector<unsigned char> BuildModel()
 	return model.Build();
 }
 
-class CBenchModelInfo final : public IModelInfo
-{
-public:
-	const model_t* GetModel(int index) override { return index == 1 ? Model() : nullptr; }
-	int GetModelIndex(const char*) const override { return 1; }
-	const char* GetModelName(const model_t*) const override { return "models/bench/chain.mdl"; }
-	int GetModelType(const model_t*) const override { return 3; }
-	const StudioHdr* GetStudiomodel(const model_t* model) override
-	{
-		return model == Model() ? reinterpret_cast<const StudioHdr*>(image.data()) : nullptr;
-	}
-	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
-	const char* GetModelKeyValueText(const model_t*) override { return ""; }
-	int GetModelContents(int) override { return 0; }
-	int GetModelFrameCount(const model_t*) const override { return 1; }
-	static const model_t* Model()
-	{
-		static char token;
-		return reinterpret_cast<const model_t*>(&token);
-	}
-	std::vector<unsigned char> image = BuildModel();
-};
-
 class CBenchAnimating final : public C_BaseAnimating
 {
 public:
@@ -115,7 +92,7 @@ public:
 
 CBenchModelInfo& ModelInfo()
 {
-	static CBenchModelInfo info;
+	static CBenchModelInfo info("models/bench/chain.mdl", BuildModel());
 	modelinfo = &info;
 	g_engineGlobals = &g_globals;
 	AllowBoneAccess(true, false);

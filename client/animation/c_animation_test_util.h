@@ -4,10 +4,15 @@
 // clock the test moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/host/host_studiomodel.h"
 
 struct StudioHdr;
@@ -48,4 +53,33 @@ private:
 	std::vector<unsigned char> m_images[kModels];
 	IModelInfo* m_savedModelInfo = nullptr;
 	ClientGlobals* m_savedGlobals = nullptr;
+};
+
+// Serves files from memory and counts the opens asked for.
+class CMemoryFiles final : public IFileSystem
+{
+public:
+	FileHandle_t Open(const char* fileName, const char*, const char*) override
+	{
+		++opens[fileName];
+		auto found = files.find(fileName);
+		if (found == files.end())
+			return FILESYSTEM_INVALID_HANDLE;
+		reading = &found->second;
+		return reinterpret_cast<FileHandle_t>(1);
+	}
+	void Close(FileHandle_t) override {}
+	int Read(void* output, int size, FileHandle_t) override
+	{
+		const int n = std::min(size, static_cast<int>(reading->size()));
+		memcpy(output, reading->data(), static_cast<size_t>(n));
+		return n;
+	}
+	int Write(const void*, int, FileHandle_t) override { return 0; }
+	unsigned int Size(FileHandle_t) override { return static_cast<unsigned int>(reading->size()); }
+	bool FileExists(const char* fileName, const char*) override { return files.count(fileName) != 0; }
+
+	std::map<std::string, std::vector<uint8_t>> files;
+	std::map<std::string, int> opens;
+	const std::vector<uint8_t>* reading = nullptr;
 };

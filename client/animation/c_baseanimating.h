@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "client/animation/c_modelropes.h"
-#include "client/animation/c_mouthinfo.h"
 #include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
+#include "platform/engine/mouthinfo.h"
 #include "shared/animation/bone_setup.h"
 
 struct StudioHdr;
@@ -279,7 +279,7 @@ public:
 	// hangs for each while the model stays.
 	const std::vector<CModelRope>& ModelRopes() const { return m_ModelRopes; }
 	const std::vector<CHandleBase>& ModelRopeEntities() const { return m_ModelRopeEntities; }
-	CMouthInfo& GetMouth() { return m_mouth; }
+	CMouthInfo* GetMouth() override { return &m_mouth; }
 	// Opens the pose parameter "mouth" by the mouth's envelope; the history keeps it there.
 	virtual void ControlMouth(const StudioHdr* header);
 

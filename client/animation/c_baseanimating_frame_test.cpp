@@ -255,7 +255,7 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 	} cases[] = {{0, 0.0f}, {32, 0.5f}, {64, 1.0f}, {200, 1.0f}};
 	for (const auto& c : cases)
 	{
-		entity->GetMouth().mouthopen = c.envelope;
+		entity->GetMouth()->mouthopen = c.envelope;
 		entity->ControlMouth(Header());
 		EXPECT_NEAR(entity->GetPoseParameter(mouth), c.open, 1e-4f) << int(c.envelope);
 	}
@@ -263,7 +263,7 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 	auto* mute = new CAnimated;
 	mute->InitializeAsClientEntity(nullptr);
 	PlaceModel(mute, Vector(), 2);
-	mute->GetMouth().mouthopen = 64;
+	mute->GetMouth()->mouthopen = 64;
 	mute->ControlMouth(mute->GetModelPtr());
 	EXPECT_NEAR(mute->GetPoseParameter(0), 0.5f, 1e-4f) << "without a \"mouth\" nothing moves";
 }

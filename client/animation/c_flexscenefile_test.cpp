@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_flexscenefile.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/ifilesystem.h"
@@ -14,35 +15,6 @@
 
 namespace
 {
-// Serves files from memory and counts the opens asked for.
-class CExpressionFiles final : public IFileSystem
-{
-public:
-	FileHandle_t Open(const char* fileName, const char*, const char*) override
-	{
-		++opens[fileName];
-		auto found = files.find(fileName);
-		if (found == files.end())
-			return FILESYSTEM_INVALID_HANDLE;
-		reading = &found->second;
-		return reinterpret_cast<FileHandle_t>(1);
-	}
-	void Close(FileHandle_t) override {}
-	int Read(void* output, int size, FileHandle_t) override
-	{
-		const int n = std::min(size, static_cast<int>(reading->size()));
-		memcpy(output, reading->data(), static_cast<size_t>(n));
-		return n;
-	}
-	int Write(const void*, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t) override { return static_cast<unsigned int>(reading->size()); }
-	bool FileExists(const char* fileName, const char*) override { return files.count(fileName) != 0; }
-
-	std::map<std::string, std::vector<uint8_t>> files;
-	std::map<std::string, int> opens;
-	const std::vector<uint8_t>* reading = nullptr;
-};
-
 class ClientExpressionFiles : public ::testing::Test
 {
 protected:
@@ -64,7 +36,7 @@ protected:
 		m_manager.Shutdown();
 		filesystem = m_saved;
 	}
-	CExpressionFiles m_files;
+	CMemoryFiles m_files;
 	CFlexSceneFileManager m_manager;
 	IFileSystem* m_saved = nullptr;
 };

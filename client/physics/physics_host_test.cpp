@@ -232,6 +232,16 @@ TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATent
 	EXPECT_FLOAT_EQ(FrictionSoundVolume(scraper), -1.0f);
 }
 
+namespace
+{
+// A clock for splashes that only moves on, 3 s a step, past every time the other tests use.
+float SplashClock()
+{
+	static float clock = 10000.0f;
+	return clock += 3.0f;
+}
+} // namespace
+
 TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 {
 	IPhysicsCollisionEvent* events = ClientCollisionEvents();
@@ -248,8 +258,9 @@ TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
 				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0 scale 1.50 colour "}};
 	for (const auto& c : cases)
 	{
-		// Past the gate of any splash an earlier entity at the same address left.
-		g_engineGlobals->curtime += 3.0f;
+		// Past the gate of any splash an earlier entity at the same address left, in this test or
+		// an earlier one that started from the same clock.
+		g_engineGlobals->curtime = SplashClock();
 		PhysicsPendingLog().clear();
 		CPhysBox* body = Box();
 		body->SetAbsOrigin(Vector(0, 300, 40));
@@ -304,8 +315,9 @@ TEST_F(ClientPhysicsWorld, SplashesScaleAtTheCentreAndRipplesWanderToTheLitCorne
 	} cases[] = {{200.0f, "splash", 8.0f, 10.0f, 4.0f, 6.0f}, {100.0f, "ripple", 1.5f, 1.5f, 0.25f, 0.5f}};
 	for (const auto& c : cases)
 	{
-		// Past the gate of any splash an earlier entity at the same address left.
-		g_engineGlobals->curtime += 3.0f;
+		// Past the gate of any splash an earlier entity at the same address left, in this test or
+		// an earlier one that started from the same clock.
+		g_engineGlobals->curtime = SplashClock();
 		PhysicsPendingLog().clear();
 		CPhysBox* body = Box();
 		body->SetAbsOrigin(Vector(0, 300, 40));

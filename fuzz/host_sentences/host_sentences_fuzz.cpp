@@ -2,10 +2,11 @@
 // of names, each found again at its own place (or at an earlier one of the same
 // name), none empty and none longer than the engine keeps; sentence groups
 // hold only names of the list; each name has one length, finite and never
-// negative.
+// negative, and at most one voice wave, a word of its line ending in ".wav".
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <strings.h>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/host/host_sentences.h"
@@ -15,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	qvfuzz::Begin();
 	std::string text = qvfuzz::Text(data, size);
 	std::vector<float> lengths;
-	std::vector<std::string> names = HostSentences_Parse(text.c_str(), &lengths);
-	QV_FUZZ_CHECK(lengths.size() == names.size());
+	std::vector<std::string> waves;
+	std::vector<std::string> names = HostSentences_Parse(text.c_str(), &lengths, &waves);
+	QV_FUZZ_CHECK(lengths.size() == names.size() && waves.size() == names.size());
+	for (const std::string& wave : waves)
+		QV_FUZZ_CHECK(wave.empty() || (wave.size() > 4 && wave.find_first_of(" \t\r\n") == std::string::npos &&
+									   strcasecmp(wave.c_str() + wave.size() - 4, ".wav") == 0));
 	for (float length : lengths)
 		QV_FUZZ_CHECK(std::isfinite(length) && length >= 0.0f);
 	for (size_t i = 0; i < names.size(); ++i)

@@ -23,6 +23,7 @@ struct QAngle;
 struct Vector;
 struct Matrix3x4;
 class CPhysCollide;
+class CSentenceData;
 
 // One line of the engine's notify area.
 struct con_nprint_t
@@ -250,6 +251,11 @@ public:
 	virtual void ActivateOccluder(int occluderIndex, bool active) = 0;
 	// The screen widths between which props fade out by the level's setting.
 	virtual void SetLevelScreenFadeRange(float minWidth, float maxWidth) = 0;
+	// The word and phoneme timing the sound system keeps with an audio source (a voice source
+	// of a mouth record); null when the audio has none.
+	virtual CSentenceData* GetSentence(const void* audioSource) = 0;
+	// The audio's length in seconds, 0 when unknown.
+	virtual float GetSentenceLength(const void* audioSource) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -14,6 +14,7 @@ struct Matrix3x4;
 class IClientNetworkable;
 class IClientRenderable;
 class IClientThinkable;
+class CMouthInfo;
 struct Vector;
 struct QAngle;
 
@@ -96,6 +97,9 @@ public:
 	virtual int GetFxBlend() = 0;
 	// The box the drawing fills, around the render origin in the render angles' frame.
 	virtual void GetRenderBounds(Vector& mins, Vector& maxs) = 0;
+	// Called by the model renderer while drawing: the face's values for this frame,
+	// handed back through the renderer's SetFlexWeights. Nothing for a model without a face.
+	virtual void ComputeFlexWeights() {}
 
 protected:
 	~IClientRenderable() = default;
@@ -123,4 +127,6 @@ class IClientEntity : public IClientUnknown,
 public:
 	virtual const Vector& GetAbsOrigin() const = 0;
 	virtual const QAngle& GetAbsAngles() const = 0;
+	// The record the sound system fills with the voices the entity speaks; null for an entity without a mouth.
+	virtual CMouthInfo* GetMouth() { return nullptr; }
 };

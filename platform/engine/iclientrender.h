@@ -61,6 +61,11 @@ public:
 	// A decal where the ray meets the instance's model.
 	virtual void AddDecal(unsigned short instance, const Ray& ray, const Vector& decalUp, int decalIndex, int body) = 0;
 	virtual void RemoveAllDecals(unsigned short instance) = 0;
+	// The face of the model being drawn: one value per flex descriptor, and the
+	// smoothed values when the face is smoothed (null when not).
+	virtual void SetFlexWeights(int /*count*/, const float* /*weights*/, const float* /*delayedWeights*/) {}
+	// Where the eyes of the model being drawn look, in world space.
+	virtual void SetViewTarget(const Vector& /*target*/) {}
 
 protected:
 	~IModelRender() = default;

@@ -42,6 +42,8 @@ constexpr int kHdrFlexDescCount = 260;
 constexpr int kHdrFlexDescIndex = 264;
 constexpr int kHdrFlexControllerCount = 268;
 constexpr int kHdrFlexControllerIndex = 272;
+constexpr int kHdrFlexRuleCount = 276;
+constexpr int kHdrFlexRuleIndex = 280;
 constexpr int kHdrIKChainCount = 284;
 constexpr int kHdrIKChainIndex = 288;
 constexpr int kHdrLocalPoseParamCount = 300;
@@ -244,6 +246,16 @@ constexpr int kFlexDescSize = 4;
 constexpr int kFlexControllerSize = 20;
 constexpr int kFlexControllerType = 0;
 constexpr int kFlexControllerName = 4;
+constexpr int kFlexControllerLink = 8; // the library's registry index of the name, -1 until linked
+constexpr int kFlexControllerMin = 12;
+constexpr int kFlexControllerMax = 16;
+// Flex rule (12 bytes: target descriptor, operation count, operations' offset from
+// the rule) and its operations (8 bytes: opcode, then an index or a float constant).
+constexpr int kFlexRuleSize = 12;
+constexpr int kFlexRuleTarget = 0;
+constexpr int kFlexRuleOpCount = 4;
+constexpr int kFlexRuleOpIndex = 8;
+constexpr int kFlexOpSize = 8;
 
 // Inverse-kinematics chain (16 bytes) and its links (28 bytes).
 constexpr int kIKChainSize = 16;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <string>
 #include <cstring>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_voices.h"
+#include "brodel1/studio/studio.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/engine/studio.h"
 #include "platform/engine/modelinfo.h"
@@ -31,6 +35,16 @@ bool CHostEngineClient::IsBoxInViewCluster(const Vector& mins, const Vector& max
 		nearest[axis] = v < mins[axis] ? mins[axis] : (v > maxs[axis] ? maxs[axis] : v);
 	}
 	return (nearest - m_viewOrigin).Length() <= m_viewClusterRadius;
+}
+
+CSentenceData* CHostEngineClient::GetSentence(const void* audioSource)
+{
+	return m_voices ? m_voices->Sentence(audioSource) : nullptr;
+}
+
+float CHostEngineClient::GetSentenceLength(const void* audioSource)
+{
+	return m_voices ? m_voices->Length(audioSource) : 0.0f;
 }
 
 int CHostEngineClient::SentenceIndexFromName(const char* name)
@@ -179,9 +193,57 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 		const StudioHdr* header = m_modelInfo && draw.bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
 		if (header)
 			ReadSkeleton(header, bones, draw);
+		// The face is asked for while the model is drawn; what it hands back lands in this record.
+		m_drawing = &draw;
+		info.renderable->ComputeFlexWeights();
+		m_drawing = nullptr;
 	}
+	if (m_printFlex && !draw.flex.empty())
+		PrintFlexChanges(draw);
 	m_draws.push_back(draw);
 	return 1;
+}
+
+void CHostModelRender::SetFlexWeights(int count, const float* weights, const float* delayedWeights)
+{
+	if (!m_drawing || !weights || count <= 0)
+		return;
+	m_drawing->flex.assign(weights, weights + count);
+	if (delayedWeights)
+		m_drawing->flexSmoothed.assign(delayedWeights, delayedWeights + count);
+	else
+		m_drawing->flexSmoothed.clear();
+}
+
+void CHostModelRender::SetViewTarget(const Vector& target)
+{
+	if (!m_drawing)
+		return;
+	m_drawing->hasViewTarget = true;
+	m_drawing->viewTarget = target;
+}
+
+void CHostModelRender::PrintFlexChanges(const CHostModelDraw& draw)
+{
+	std::vector<float>& printed = m_printedFlex[draw.entityIndex];
+	printed.resize(draw.flex.size(), 0.0f);
+	bool moved = false;
+	for (size_t i = 0; i < draw.flex.size(); ++i)
+		moved = moved || std::fabs(draw.flex[i] - printed[i]) > 0.05f;
+	if (!moved)
+		return;
+	printed = draw.flex;
+	const StudioHdr* header = m_modelInfo ? m_modelInfo->GetStudiomodel(draw.model) : nullptr;
+	std::string line = "client: flex " + std::to_string(draw.entityIndex);
+	for (size_t i = 0; i < draw.flex.size(); ++i)
+	{
+		const StudioFlexDesc* desc = header ? StudioHeader_FlexDesc(header, static_cast<int>(i)) : nullptr;
+		char item[160];
+		snprintf(item, sizeof(item), " %s=%.2f", desc ? StudioFlexDesc_Name(desc) : std::to_string(i).c_str(),
+				 draw.flex[i]);
+		line += item;
+	}
+	Msg("%s\n", line.c_str());
 }
 
 void CHostEngineClient::DebugDrawPhysCollide(const CPhysCollide* collide, const char*, const Matrix3x4& transform,

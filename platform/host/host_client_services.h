@@ -17,6 +17,7 @@
 #include "platform/host/host_materials.h"
 
 class IEngineServer;
+class CHostVoices;
 
 class CHostEngineServer;
 
@@ -99,6 +100,10 @@ public:
 	// From the server engine's sentence list when one is given.
 	int SentenceIndexFromName(const char* name) override;
 	IEngineServer* m_sentences = nullptr;
+	// The voices the host plays answer for their audio sources; none without them.
+	CSentenceData* GetSentence(const void* audioSource) override;
+	float GetSentenceLength(const void* audioSource) override;
+	CHostVoices* m_voices = nullptr;
 	// Kept as "wireframe R G B at X Y Z", one per call, until a test clears them.
 	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
 							  const uint8_t* rgba) override;
@@ -149,6 +154,13 @@ struct CHostModelDraw
 	std::vector<Vector> bonePositions;
 	std::vector<int> boneParents;
 	std::vector<Vector> attachments;
+	// The face the renderable computed while drawn, one value per flex descriptor, the
+	// smoothed values when it smooths, and where its eyes look; empty and unset for a
+	// model without a face.
+	std::vector<float> flex;
+	std::vector<float> flexSmoothed;
+	bool hasViewTarget = false;
+	Vector viewTarget;
 };
 
 class CHostModelRender final : public IModelRender
@@ -165,6 +177,14 @@ public:
 	// Decals are only kept: "decal I index D body B" per decal, "decals I removed" per removal.
 	void AddDecal(unsigned short instance, const Ray& ray, const Vector& decalUp, int decalIndex, int body) override;
 	void RemoveAllDecals(unsigned short instance) override;
+	// Kept in the record of the model being drawn.
+	void SetFlexWeights(int count, const float* weights, const float* delayedWeights) override;
+	void SetViewTarget(const Vector& target) override;
+	// With m_printFlex, "client: flex ENTITY NAME=VALUE ..." for a face whose values moved by more
+	// than 0.05 since its last line (names from the model's flex descriptors).
+	void PrintFlexChanges(const CHostModelDraw& draw);
+	bool m_printFlex = false;
+	std::map<int, std::vector<float>> m_printedFlex; // by entity
 	// A new frame's record; bones are asked for at the frame's time.
 	void BeginFrame(float time)
 	{
@@ -180,6 +200,9 @@ public:
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
 	int m_nextInstance = 0;
+
+private:
+	CHostModelDraw* m_drawing = nullptr; // the record of the model being drawn
 };
 
 // One brush model the render view was asked to draw.

@@ -195,6 +195,14 @@ private:
 	}
 
 	bool Line(const Tokens& t, const std::string& rest);
+	bool FlexRule(const Tokens& t);
+	int FlexDesc(const std::string& name) const
+	{
+		for (size_t i = 0; i < m_model.m_flexDescs.size(); ++i)
+			if (strcasecmp(m_model.m_flexDescs[i].c_str(), name.c_str()) == 0)
+				return static_cast<int>(i);
+		return -1;
+	}
 	bool CollisionLine(const Tokens& t, const std::string& rest, bool& known);
 	bool Header(const Tokens& t, bool& known);
 	bool BoneLine(const Tokens& t);
@@ -493,6 +501,8 @@ bool CReader::TableLine(const Tokens& t, bool& known)
 			return Refuse(m_line, "more than 64 flex controllers");
 		m_model.m_flexControllers.push_back(Model::FlexController{t[1], t[2], v[0], v[1]});
 	}
+	else if (Is(t[0], "flexrule"))
+		return FlexRule(t);
 	else if (Is(t[0], "ikchain"))
 	{
 		if ((t.size() != 5 && !(t.size() == 9 && Is(t[5], "knee"))) || (t.size() == 9 && !Numbers(t, 6, 3, v)))
@@ -939,6 +949,60 @@ void CReader::BuildTracks()
 	}
 }
 } // namespace
+
+// "flexrule DESC OP ...": the descriptor, then the rule's steps in order: "const V",
+// "controller NAME", "desc NAME", "add", "sub", "mul", "div". Names come before the rule.
+bool CReader::FlexRule(const Tokens& t)
+{
+	if (t.size() < 3)
+		return Skip("expected flexrule DESC OP ...");
+	Model::FlexRule rule;
+	rule.target = FlexDesc(t[1]);
+	if (rule.target < 0)
+		return Refuse(m_line, "no flexdesc named \"" + t[1] + "\"");
+	static const char* const kPlain[] = {"add", "sub", "mul", "div"};
+	for (size_t i = 2; i < t.size(); ++i)
+	{
+		Model::FlexOp op;
+		bool plain = false;
+		for (int k = 0; k < 4; ++k)
+			if (Is(t[i], kPlain[k]))
+			{
+				op.op = 4 + k;
+				plain = true;
+			}
+		if (!plain)
+		{
+			if (i + 1 >= t.size())
+				return Skip("a flexrule step lacks its operand");
+			const std::string& operand = t[++i];
+			if (Is(t[i - 1], "const"))
+			{
+				if (!Number(operand, op.value))
+					return Skip("expected const NUMBER");
+			}
+			else if (Is(t[i - 1], "controller"))
+			{
+				op.op = 2;
+				op.index = Find(m_model.m_flexControllers, operand, &Model::FlexController::name);
+				if (op.index < 0)
+					return Refuse(m_line, "no flexcontroller named \"" + operand + "\"");
+			}
+			else if (Is(t[i - 1], "desc"))
+			{
+				op.op = 3;
+				op.index = FlexDesc(operand);
+				if (op.index < 0)
+					return Refuse(m_line, "no flexdesc named \"" + operand + "\"");
+			}
+			else
+				return Skip("unknown flexrule step");
+		}
+		rule.ops.push_back(op);
+	}
+	m_model.m_flexRules.push_back(rule);
+	return true;
+}
 
 bool HostModelDesc_Parse(const char* fileName, const char* text, CHostStudioModelBuilder& model)
 {

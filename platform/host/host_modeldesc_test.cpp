@@ -51,6 +51,7 @@ hitboxset hits
 hitbox pelvis 3 -6 -6 -6 6 6 6 belly
 flexdesc jaw
 flexcontroller mouth jaw_open 0 1
+flexrule jaw controller jaw_open const 0.5 mul desc jaw add
 ikchain leg "left thigh" calf foot knee 0 0 1
 ikautolock leg 1 0
 node up
@@ -90,6 +91,15 @@ iklock leg 1 0.5
 	EXPECT_EQ(model.m_controllers[0].type, 0x20);
 	EXPECT_EQ(model.m_attachments[0].flags, studio::kAttachmentWorldAlign);
 	EXPECT_EQ(model.m_poseParameters[1].loop, 360.0f);
+	ASSERT_EQ(model.m_flexRules.size(), 1u);
+	const std::vector<CHostStudioModelBuilder::FlexOp>& ops = model.m_flexRules[0].ops;
+	ASSERT_EQ(ops.size(), 5u);
+	EXPECT_EQ(ops[0].op, 2); // controller 0
+	EXPECT_EQ(ops[1].op, 1);
+	EXPECT_EQ(ops[1].value, 0.5f);
+	EXPECT_EQ(ops[2].op, 6);
+	EXPECT_EQ(ops[3].op, 3); // descriptor 0
+	EXPECT_EQ(ops[4].op, 4);
 	EXPECT_EQ(model.m_ikChains[0].links[2].bone, 3);
 	EXPECT_EQ(model.m_transitions[0 * 2 + 1], 2);
 	ASSERT_EQ(model.m_animations[0].tracks.size(), 1u);
@@ -128,6 +138,10 @@ TEST(ModelDescription, BadLinesAreSkippedWithTheirLine)
 		{"animation walk frames 100000", "x.mdesc(3): bad animation option"},
 		{"attachment tip arm 1 2", "x.mdesc(3): expected attachment"},
 		{"bone child root 0 0 0 0 0 0 flags", "x.mdesc(3): an option without its value"},
+		{"flexrule jaw", "x.mdesc(3): expected flexrule DESC OP"},
+		{"flexdesc jaw\nflexrule jaw const", "x.mdesc(4): a flexrule step lacks its operand"},
+		{"flexdesc jaw\nflexrule jaw const loud", "x.mdesc(4): expected const NUMBER"},
+		{"flexdesc jaw\nflexrule jaw pow 2", "x.mdesc(4): unknown flexrule step"},
 	};
 	for (const Case& c : cases)
 	{
@@ -165,6 +179,9 @@ TEST(ModelDescription, InconsistentDescriptionsAreRefused)
 		{kBase + "animation a\nikrule 3 leg 0 0 0 1 1\n", "m.mdesc(4): no ik chain named \"leg\""},
 		{kBase + "animation a\nsequence s\nanim a\nblendparam 0 aim 0 1\n", "m.mdesc(6): no pose parameter named"},
 		{kBase + "node a\ntransition a b a\n", "m.mdesc(4): no node named \"b\""},
+		{kBase + "flexrule jaw const 1\n", "m.mdesc(3): no flexdesc named \"jaw\""},
+		{kBase + "flexdesc jaw\nflexrule jaw controller lips\n", "m.mdesc(4): no flexcontroller named \"lips\""},
+		{kBase + "flexdesc jaw\nflexrule jaw desc lips\n", "m.mdesc(4): no flexdesc named \"lips\""},
 	};
 	for (const Case& c : cases)
 	{

@@ -21,11 +21,14 @@ float LengthWord(const char* start, const char* end)
 }
 } // namespace
 
-std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths)
+std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths,
+											 std::vector<std::string>* waves)
 {
 	std::vector<std::string> names;
 	if (lengths)
 		lengths->clear();
+	if (waves)
+		waves->clear();
 	const char* p = text ? text : "";
 	while (*p)
 	{
@@ -45,6 +48,21 @@ std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float
 				++p;
 			if (lengths)
 				lengths->push_back(LengthWord(word, p));
+			std::string wave;
+			for (const char* w = word; *w && *w != '\n';)
+			{
+				while (*w && *w != '\n' && std::isspace(static_cast<unsigned char>(*w)))
+					++w;
+				const char* start = w;
+				while (*w && !std::isspace(static_cast<unsigned char>(*w)))
+					++w;
+				const std::string candidate(start, w);
+				if (wave.empty() && candidate.size() > 4 &&
+					strcasecmp(candidate.c_str() + candidate.size() - 4, ".wav") == 0)
+					wave = candidate;
+			}
+			if (waves)
+				waves->push_back(wave);
 		}
 		while (*p && *p != '\n')
 			++p;

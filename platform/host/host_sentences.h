@@ -11,7 +11,10 @@
 // in seconds as a number right after the name ("FACE_0 2 hello there"); lengths,
 // when asked for, gets one per name, 0 where the line gives none (or a number
 // that is negative or not finite).
-std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths = nullptr);
+// A word ending in ".wav" among the words is the voice wave the sentence plays
+// (a path under sound/); waves, when asked for, gets one per name, "" for none.
+std::vector<std::string> HostSentences_Parse(const char* text, std::vector<float>* lengths = nullptr,
+											 std::vector<std::string>* waves = nullptr);
 // The index of a name (ignoring case), -1 for one the list lacks.
 int HostSentences_Find(const std::vector<std::string>& names, const char* name);
 

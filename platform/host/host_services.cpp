@@ -187,7 +187,7 @@ void CHostEngineServer::ReadSentences()
 		int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 		fs.Close(file);
 		text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-		m_sentenceNames = HostSentences_Parse(text.c_str(), &m_sentenceLengths);
+		m_sentenceNames = HostSentences_Parse(text.c_str(), &m_sentenceLengths, &m_sentenceWaves);
 		m_sentenceGroups = HostSentences_Groups(m_sentenceNames);
 	}
 }
@@ -204,6 +204,14 @@ const char* CHostEngineServer::SentenceName(int32_t index)
 	if (index < 0 || index >= static_cast<int32_t>(m_sentenceNames.size()))
 		return nullptr;
 	return m_sentenceNames[static_cast<size_t>(index)].c_str();
+}
+
+const char* CHostEngineServer::SentenceWave(int32_t index)
+{
+	ReadSentences();
+	if (index < 0 || index >= static_cast<int32_t>(m_sentenceWaves.size()))
+		return "";
+	return m_sentenceWaves[static_cast<size_t>(index)].c_str();
 }
 
 float CHostEngineServer::SentenceLength(int32_t index)

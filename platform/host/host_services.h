@@ -77,6 +77,8 @@ public:
 	float SentenceLength(int32_t index) override;
 	// The sentence's name by its index, or null for none.
 	const char* SentenceName(int32_t index);
+	// The voice wave the sentence's line names, "" for none.
+	const char* SentenceWave(int32_t index);
 	// Played through the engine sound's log and printing, to every player.
 	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
 						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
@@ -225,6 +227,7 @@ public:
 	CHostPrecacheTable m_sentences{"sentences", 64};
 	std::vector<std::string> m_sentenceNames;
 	std::vector<float> m_sentenceLengths; // seconds, one per name
+	std::vector<std::string> m_sentenceWaves; // the voice wave, one per name ("" for none)
 	std::vector<HostSentenceGroup> m_sentenceGroups;
 	void ReadSentences();
 	bool m_sentencesRead = false;
@@ -353,6 +356,7 @@ private:
 
 struct HostSoundEntry;
 struct SoundScriptEntryInfo;
+class CHostVoices;
 
 // The sound scripts of the game folder (host_soundscripts.h): entries by name
 // and index, a wave chosen per play with the host's random stream, genders by
@@ -477,6 +481,12 @@ public:
 	CHostSoundEmitter* m_emitter = nullptr;
 	CHostEngineServer* m_engine = nullptr;
 	int m_maxClients = 1;
+	// Where voices (channel 2) that client 1 hears are played for its faces, on the client's clock.
+	CHostVoices* m_voices = nullptr;
+	const float* m_clientClock = nullptr;
+
+private:
+	void PlayVoice(int entityIndex, int channel, const char* wave, float duration, bool heard);
 };
 
 class CHostModelInfo final : public IModelInfo

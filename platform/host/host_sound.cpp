@@ -17,6 +17,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_soundscripts.h"
+#include "platform/host/host_voices.h"
 #include "shared/sound/soundparams.h"
 
 namespace
@@ -343,6 +344,8 @@ void CHostEngineSound::Print(const std::string& line)
 
 namespace
 {
+constexpr int kVoiceChannel = 2;
+
 std::string Describe(CHostSoundEmitter* emitter, int entity, const char* channel, const char* wave, float volume,
 					 int level, int pitch, int flags)
 {
@@ -362,11 +365,24 @@ std::string AllClients(int maxClients)
 }
 } // namespace
 
+void CHostEngineSound::PlayVoice(int entityIndex, int channel, const char* wave, float duration, bool heard)
+{
+	if (m_voices && heard && channel == kVoiceChannel && wave && wave[0])
+		m_voices->Play(entityIndex, wave, m_clientClock ? *m_clientClock : 0.0f, duration);
+}
+
 void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int channel, const char* sample,
 								 float volume, int soundLevel, int flags, int pitch, const Vector* origin,
 								 const Vector*, SoundOrigins* origins, bool, float soundTime, int speakerEntity)
 {
 	const char* wave = sample ? sample : "";
+	if (m_voices && channel == kVoiceChannel)
+	{
+		bool heard = m_client;
+		for (int i = 0; i < filter.GetRecipientCount() && !heard; ++i)
+			heard = filter.GetRecipientIndex(i) == 1;
+		PlayVoice(entityIndex, channel, wave, m_emitter ? m_emitter->DurationOfWave(wave) : 0.0f, heard);
+	}
 	if (origins && origin)
 		origins->AddToTail(*origin);
 	if (origins && !origin)
@@ -404,6 +420,8 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 								 int flags, int pitch)
 {
 	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	// Played to every client, client 1 among them.
+	PlayVoice(entityIndex, channel, sample, m_emitter && sample ? m_emitter->DurationOfWave(sample) : 0.0f, true);
 	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
 	if (m_print)
 		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), sample, volume, level, pitch, flags) +
@@ -412,6 +430,8 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sample)
 {
+	if (m_voices && channel == kVoiceChannel)
+		m_voices->Stop(entityIndex);
 	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					(sample ? sample : ""));
 	Print("stop ent=" + std::to_string(entityIndex) + " chan=" + std::to_string(channel) + " " +
@@ -423,6 +443,14 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter& filter, int entityI
 {
 	m_log.push_back("sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					std::to_string(sentenceIndex));
+	if (m_voices && m_engine && channel == kVoiceChannel)
+	{
+		bool heard = m_client;
+		for (int i = 0; i < filter.GetRecipientCount() && !heard; ++i)
+			heard = filter.GetRecipientIndex(i) == 1;
+		PlayVoice(entityIndex, channel, m_engine->SentenceWave(sentenceIndex), m_engine->SentenceLength(sentenceIndex),
+				  heard);
+	}
 	if (!m_print)
 		return;
 	const char* name = m_engine ? m_engine->SentenceName(sentenceIndex) : nullptr;

@@ -385,6 +385,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 	image.Vec(kHdrEyePosition, m_eyePosition);
 	image.Float(kHdrMass, m_mass);
 	image.Int(kHdrContents, m_contents);
+	image.Int(kHdrFlags, m_flags);
 	const int boneCount = static_cast<int>(m_bones.size());
 
 	// Bones, their procedural records and the name-sorted index.
@@ -716,10 +717,31 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 	for (size_t i = 0; i < m_flexControllers.size(); ++i)
 	{
 		size_t at = flexes + i * kFlexControllerSize;
-		image.Float(at + 12, m_flexControllers[i].min);
-		image.Float(at + 16, m_flexControllers[i].max);
+		image.Int(at + kFlexControllerLink, -1); // the library links it to its registry on first use
+		image.Float(at + kFlexControllerMin, m_flexControllers[i].min);
+		image.Float(at + kFlexControllerMax, m_flexControllers[i].max);
 		image.Name(at, kFlexControllerType, m_flexControllers[i].type);
 		image.Name(at, kFlexControllerName, m_flexControllers[i].name);
+	}
+	size_t rules = image.Reserve(kFlexRuleSize, m_flexRules.size());
+	image.Int(kHdrFlexRuleCount, static_cast<int32_t>(m_flexRules.size()));
+	image.Int(kHdrFlexRuleIndex, static_cast<int32_t>(rules));
+	for (size_t i = 0; i < m_flexRules.size(); ++i)
+	{
+		const FlexRule& rule = m_flexRules[i];
+		size_t at = rules + i * kFlexRuleSize;
+		size_t ops = image.Reserve(kFlexOpSize, rule.ops.size());
+		image.Int(at + kFlexRuleTarget, rule.target);
+		image.Int(at + kFlexRuleOpCount, static_cast<int32_t>(rule.ops.size()));
+		image.Offset(at + kFlexRuleOpIndex, at, ops);
+		for (size_t o = 0; o < rule.ops.size(); ++o)
+		{
+			image.Int(ops + o * kFlexOpSize, rule.ops[o].op);
+			if (rule.ops[o].op == 1)
+				image.Float(ops + o * kFlexOpSize + 4, rule.ops[o].value);
+			else
+				image.Int(ops + o * kFlexOpSize + 4, rule.ops[o].index);
+		}
 	}
 	size_t chains = image.Reserve(kIKChainSize, m_ikChains.size());
 	image.Int(kHdrIKChainCount, static_cast<int32_t>(m_ikChains.size()));

@@ -82,6 +82,19 @@ public:
 		std::string type, name;
 		float min = 0.0f, max = 1.0f;
 	};
+	// One step of a flex rule: an opcode (1 constant, 2 controller, 3 descriptor,
+	// 4 add, 5 subtract, 6 multiply, 7 divide) with its index or constant.
+	struct FlexOp
+	{
+		int op = 1;
+		int index = 0;
+		float value = 0.0f;
+	};
+	struct FlexRule
+	{
+		int target = 0; // the descriptor the rule computes
+		std::vector<FlexOp> ops;
+	};
 	struct IKLink
 	{
 		int bone = 0;
@@ -197,6 +210,8 @@ public:
 	std::vector<HitboxSet> m_hitboxSets;
 	std::vector<std::string> m_flexDescs;
 	std::vector<FlexController> m_flexControllers;
+	std::vector<FlexRule> m_flexRules;
+	int m_flags = 0; // the header's flags
 	std::vector<IKChain> m_ikChains;
 	std::vector<IKLock> m_autoplayLocks;
 	std::vector<Animation> m_animations;

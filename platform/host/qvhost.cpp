@@ -45,6 +45,7 @@
 #include "platform/host/host_maptext.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_voices.h"
 
 struct CQvHost::Services
 {
@@ -73,6 +74,7 @@ struct CQvHost::Services
 	CHostEngineClient engineClient{gui};
 	CHostMaterialSystem materials;
 	CHostClientRenderServices render;
+	CHostVoices voices;
 };
 
 namespace
@@ -266,6 +268,13 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.clientSound.m_print = options.printSounds;
 	s.clientSound.m_tick = &m_globals.tickcount;
 	s.clientSound.m_emitter = &s.soundEmitter;
+	// Voices client 1 hears move its characters' mouths, whichever library plays them.
+	for (CHostEngineSound* sound : {&s.sound, &s.clientSound})
+	{
+		sound->m_voices = &s.voices;
+		sound->m_clientClock = &s.engineClient.m_time;
+	}
+	s.engineClient.m_voices = &s.voices;
 	s.engineClient.m_sentences = &s.engine;
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
@@ -289,6 +298,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
+	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
@@ -763,6 +773,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
+	m_services->voices.FillMouths(m_clientEntityList, clientTime);
 	m_services->render.renderView.brushDraws.clear();
 	m_services->render.renderView.changedLights.clear();
 	m_services->render.effects.time = clientTime;
@@ -911,6 +922,7 @@ void CQvHost::EndLevel()
 			DevMsg(2, "qvhost: client physics: environment destroyed\n");
 	}
 	m_services->entityUpdates.Clear();
+	m_services->voices.StopAll(); // the next level's entities are not this one's speakers
 	if (m_relayDirector && m_relayDirector->HasRelayServer())
 		m_relayDirector->SetRelayServer(nullptr);
 	m_services->engine.m_relayClient = 0;

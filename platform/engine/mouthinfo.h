@@ -1,6 +1,8 @@
 #pragma once
 // What moves an animated model's mouth: the voices speaking through it and the
 // envelope of their loudness that mouth control reads each time bones are made.
+// The engine's sound system fills it: each voice source is the audio playing on
+// the entity's voice channel and the seconds it has played.
 #include <cstdint>
 
 class CMouthInfo
