@@ -1,6 +1,7 @@
 #include "client/view/iviewrender.h"
 
 #include "brodel1/math/mathlib.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/pixelvisibility.h"
@@ -80,6 +81,7 @@ public:
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
 			CGlowOverlay::DrawOverlays();
+			g_pEffectsList->DrawEffects(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 			PixelVis_EndView();
 		}
 		EndCurrentView();

@@ -50,6 +50,14 @@ public:
 	const std::vector<uint8_t>& LastPacket() const { return m_lastPacket; }
 	void QueuePacket(std::vector<uint8_t> bytes) { m_packets.push_back(std::move(bytes)); }
 
+	// A temporary entity client 1 receives, due at fireTime on the server's clock:
+	// Begin, each sent property, End. A full queue drops the oldest.
+	void BeginTempEntity(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+						 const std::vector<const SendProp*>* leafProps, float fireTime);
+	void TempEntityProperty(int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
+	void EndTempEntity();
+	size_t QueuedTempEntities() const { return m_tempEntities.size(); }
+
 	// --- the client's side ---
 	void Attach(IBaseClientDLL* client, IClientEntityList* list);
 	void Detach();
@@ -57,6 +65,11 @@ public:
 	// calling PreDataUpdate and the copy; the PostDataUpdate calls wait for ApplyPostDataUpdates.
 	void ReadPacket();
 	void ApplyPostDataUpdates();
+	// Hands each temporary entity due by the time (the packet's, on the server's clock) to the client as the
+	// engine would:
+	// the kind's shared instance from its create-event operation (or, for a base kind,
+	// a new object from its create operation), PreDataUpdate, the fields, PostDataUpdate.
+	void ReadTempEntities(float time);
 	// A level's end: the classes' matches stay, the packets go.
 	void Clear();
 
@@ -69,6 +82,8 @@ private:
 	struct ClassMatch;
 	struct Pending;
 	const ClassMatch* MatchFor(int classNumber);
+	int ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+					const std::vector<const SendProp*>* leafProps);
 	bool ReadProperties(class CBitBufferReader& reader, int index, const ClassMatch* match, void* base);
 	void StartRecord(int index, int kind);
 
@@ -91,6 +106,17 @@ private:
 	std::vector<int> m_entityClass; // the class number of what each slot holds, -1 none
 	std::vector<int> m_readClass;   // the same as the client last read it
 	std::vector<int> m_readSerial;
+
+	struct QueuedTempEntity
+	{
+		int classNumber;
+		float fireTime;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<QueuedTempEntity> m_tempEntities;
+	std::vector<uint8_t> m_tempEntityBuffer;
+	CBitBufferWriter m_tempEntityWriter;
+	int m_tempEntityClass = -1; // the class of the one being written; -1 none
 
 	// Reading.
 	IBaseClientDLL* m_client = nullptr;
