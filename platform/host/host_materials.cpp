@@ -690,10 +690,17 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 			break;
 		default:
 		{
-			// Quads (four vertices each) and other shapes as dots at their centres.
+			// Quads (four vertices each) and other shapes as dots at their centres; a quad
+			// more than twice as long as it is wide (a streak) as the line down its middle.
 			const size_t step = draw.primitive == MATERIAL_TRIANGLES && n % 4 == 0 ? 4 : (n >= 3 ? 3 : 1);
 			for (size_t i = 0; i + step <= n; i += step)
 			{
+				if (step == 4 && v[i].color[3] != 0 &&
+					(v[i + 2].position - v[i + 1].position).Length() > 2.0f * (v[i + 1].position - v[i].position).Length())
+				{
+					line((v[i].position + v[i + 1].position) * 0.5f, (v[i + 2].position + v[i + 3].position) * 0.5f, v[i]);
+					continue;
+				}
 				Vector centre(0.0f, 0.0f, 0.0f);
 				for (size_t k = 0; k < step; ++k)
 					centre += v[i + k].position;

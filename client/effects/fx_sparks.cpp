@@ -1,0 +1,293 @@
+#include "client/effects/fx_sparks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/meshbuilder.h"
+#include "platform/brodel0/profile.h"
+#include "platform/quenlib/random.h"
+
+float FX_LibraryRandomUnit() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f - 1.0f; }
+float FX_LibraryRandomHalf() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f - 0.5f; }
+Vector FX_RandomVector(float low, float high)
+{
+	Vector v;
+	for (int i = 0; i < 3; ++i)
+		v[i] = low + (high - low) * static_cast<float>(RandomInt(0, 32767)) / 32767.0f;
+	return v;
+}
+
+namespace
+{
+Vector Noise(float r)
+{
+	return Vector(Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r));
+}
+
+Vector Normalised(Vector v)
+{
+	NormalizeVector(v);
+	return v;
+}
+
+void White(TrailParticle* p)
+{
+	p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = p->m_Color[3] = 255;
+}
+
+// The rotation part of the view matrix, for velocities.
+Vector RotateIntoView(const VMatrix& m, const Vector& v)
+{
+	Vector origin;
+	Vector moved;
+	TransformParticle(m, Vector(0, 0, 0), origin);
+	TransformParticle(m, v, moved);
+	return moved - origin;
+}
+} // namespace
+
+// --- the streak emitter --------------------------------------------------------------------------
+
+CSmartPtr<CTrailParticles> CTrailParticles::Create(const char* debugName)
+{
+	CTrailParticles* emitter = new CTrailParticles(debugName);
+	emitter->SetDynamicallyAllocated(true);
+	return emitter;
+}
+
+// Until particles bounce, the planes are not probed: the flag is kept and the sparks fall through.
+// Stand-in: waits for CParticleCollision.
+void CTrailParticles::Setup(const Vector& origin, const Vector*, float, float, float, float gravity, float dampen,
+							int flags, bool collisionsOff)
+{
+	m_nTrailFlags |= flags;
+	if (!collisionsOff)
+		m_nTrailFlags |= TRAILFLAG_KEEP_PLANES;
+	m_flGravity = gravity;
+	m_flBounce = dampen;
+	SetSortOrigin(origin);
+}
+
+TrailParticle* CTrailParticles::AddTrailParticle(PMaterialHandle material, const Vector& origin)
+{
+	TrailParticle* p = static_cast<TrailParticle*>(AddParticle(sizeof(TrailParticle), material, origin));
+	if (!p)
+		return nullptr;
+	p->m_vecVelocity = Vector(0, 0, 0);
+	White(p);
+	p->m_flDieTime = 1.0f;
+	p->m_flLifetime = 0.0f;
+	p->m_flStreakTime = 0.0f;
+	p->m_flMaxWidth = 1.0f;
+	return p;
+}
+
+void CTrailParticles::SimulateParticles(CParticleSimulateIterator* iterator)
+{
+	const float dt = iterator->GetTimeDelta();
+	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
+	{
+		TrailParticle* p = static_cast<TrailParticle*>(particle);
+		p->m_vecVelocity.z -= m_flGravity * dt;
+		p->m_Pos += p->m_vecVelocity * dt;
+		if (m_nTrailFlags & TRAILFLAG_DAMPEN_VELOCITY)
+			p->m_vecVelocity *= std::max(0.0f, 1.0f - dt * m_flVelocityDamping);
+		p->m_flLifetime += dt;
+		if (p->m_flLifetime >= p->m_flDieTime)
+			iterator->RemoveParticle(p);
+	}
+}
+
+void CTrailParticles::RenderParticles(CParticleRenderIterator* iterator)
+{
+	const VMatrix& modelView = g_ParticleMgr.m_mModelView;
+	CMeshBuilder* builder = iterator->GetParticleDraw()->m_pMeshBuilder;
+	for (const Particle* particle = iterator->GetFirst(); particle;)
+	{
+		const TrailParticle* p = static_cast<const TrailParticle*>(particle);
+		const float age = p->m_flDieTime > 0.0f ? p->m_flLifetime / p->m_flDieTime : 1.0f;
+		const float t = std::max((1.0f - age) * p->m_flStreakTime, 0.01f);
+		Vector view;
+		TransformParticle(modelView, p->m_Pos, view);
+		const Vector viewVelocity = RotateIntoView(modelView, p->m_vecVelocity);
+		float scale = 1.0f;
+		if ((m_nTrailFlags & TRAILFLAG_FADE_IN) && p->m_flLifetime <= 0.3f)
+			scale = p->m_flLifetime;
+		else if (m_nTrailFlags & TRAILFLAG_FADE_OUT)
+			scale = 1.0f - age;
+		const float colour[4] = {p->m_Color[0] * scale / 255.0f, p->m_Color[1] * scale / 255.0f,
+								 p->m_Color[2] * scale / 255.0f, p->m_Color[3] * scale / 255.0f};
+		const float width = std::min((p->m_vecVelocity * t).Length(), p->m_flMaxWidth);
+		if (builder)
+			FX_DrawTrailSegment(*builder, view, viewVelocity * t, width, colour, 0.0f, 1.0f);
+		particle = iterator->GetNext(ParticleSortKey(view.z));
+	}
+}
+
+void FX_DrawTrailSegment(CMeshBuilder& builder, const Vector& startIn, const Vector& deltaIn, float width,
+						 const float colour[4], float startV, float endV)
+{
+	Vector start = startIn;
+	Vector delta = deltaIn;
+	// In view space what can be seen lies at negative z.
+	const float d0 = -start.z;
+	const float d1 = -(start.z + delta.z);
+	if (d0 <= 0.0f && d1 <= 0.0f)
+		return;
+	if (d0 <= 0.0f || d1 <= 0.0f)
+	{
+		if (std::fabs(d1 - d0) < 0.001f)
+			return;
+		const float k = -d0 / (d1 - d0);
+		if (d0 <= 0.0f)
+		{
+			start += delta * k;
+			delta *= 1.0f - k;
+		}
+		else
+			delta *= k;
+	}
+	Vector side = CrossProduct(delta, start);
+	const float lengthSquared = side.LengthSqr();
+	if (lengthSquared < 0.001f)
+		return;
+	side *= width * 0.5f / std::sqrt(lengthSquared);
+	auto byte = [](float v) { return static_cast<unsigned char>(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+	const unsigned char r = byte(colour[0]), g = byte(colour[1]), b = byte(colour[2]), a = byte(colour[3]);
+	const Vector corners[4] = {start - side, start + side, start + side + delta, start - side + delta};
+	const float uv[4][2] = {{0.0f, startV}, {1.0f, startV}, {1.0f, endV}, {0.0f, endV}};
+	for (int i = 0; i < 4; ++i)
+	{
+		builder.Position3f(corners[i].x, corners[i].y, corners[i].z);
+		builder.Color4ub(r, g, b, a);
+		builder.TexCoord2f(0, uv[i][0], uv[i][1]);
+		builder.AdvanceVertex();
+	}
+}
+
+// --- sparks ------------------------------------------------------------------------------------------
+
+namespace
+{
+// The short-lived fine sparks both spark effects scatter: any way at all, bent towards the direction.
+void FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float widthLow,
+				float widthHigh, float trail, float dieLow, float dieHigh, float speedLow, float speedHigh)
+{
+	CSmartPtr<CTrailParticles> fine = CTrailParticles::Create("FX_ElectricSpark 2");
+	if (!fine)
+		return;
+	fine->SetSortOrigin(position);
+	fine->SetGravity(400.0f);
+	fine->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = fine->AddTrailParticle(material, position);
+		if (!p)
+			return;
+		Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+		if (direction)
+			dir = Normalised(dir + *direction);
+		p->m_flMaxWidth = Helper_RandomFloat(widthLow, widthHigh);
+		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.03f) * trail;
+		p->m_flDieTime = Helper_RandomFloat(dieLow, dieHigh);
+		p->m_vecVelocity = dir * Helper_RandomFloat(speedLow, speedHigh);
+	}
+}
+} // namespace
+
+void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, const Vector* direction)
+{
+	QV_PROFILE_BUDGET("FX_ElectricSpark", "Particle/Effect Rendering");
+	const float m = static_cast<float>(magnitude);
+	const float trail = static_cast<float>(trailLength);
+	CSmartPtr<CTrailParticles> main = CTrailParticles::Create("FX_ElectricSpark 1");
+	if (!main)
+		return;
+	main->Setup(position, nullptr, 0.0f, 64.0f, 300.0f, 800.0f, 0.3f, TRAILFLAG_DAMPEN_VELOCITY);
+	PMaterialHandle spark = main->GetPMaterial("effects/spark");
+	const int count = static_cast<int>(Helper_RandomFloat(2.0f, 4.0f) * m * m);
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = main->AddTrailParticle(spark, position);
+		if (!p)
+			return;
+		p->m_flDieTime = Helper_RandomFloat(1.0f, 2.0f) * m;
+		Vector dir = FX_RandomVector(-1.0f, 1.0f);
+		dir.z = Helper_RandomFloat(0.5f, 1.0f);
+		if (direction)
+			dir = Normalised(dir + *direction * 2.0f);
+		p->m_flMaxWidth = Helper_RandomFloat(2.0f, 5.0f);
+		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.05f) * trail;
+		p->m_vecVelocity = dir * Helper_RandomFloat(64.0f, 300.0f);
+	}
+
+	FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, 2.0f, 4.0f, trail, 0.1f * m, 0.2f * m,
+			   128.0f, 256.0f);
+}
+
+void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vector& direction, float width,
+			   float minSpeed, float maxSpeed, const char* material)
+{
+	QV_PROFILE_BUDGET("FX_Sparks", "Particle/Effect Rendering");
+	const float m = static_cast<float>(magnitude);
+	const float trail = static_cast<float>(trailLength);
+	CSmartPtr<CTrailParticles> main = CTrailParticles::Create("FX_Sparks 1");
+	if (!main)
+		return;
+	main->Setup(position, nullptr, 3.0f, minSpeed, maxSpeed, 800.0f, 0.3f, TRAILFLAG_DAMPEN_VELOCITY);
+	PMaterialHandle look = main->GetPMaterial(material ? material : "effects/spark");
+	const int count = static_cast<int>(Helper_RandomFloat(2.0f, 4.0f) * m * m);
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = main->AddTrailParticle(look, position);
+		if (!p)
+			return;
+		p->m_flDieTime = Helper_RandomFloat(1.0f, 2.0f) * m;
+		const float s = Helper_RandomFloat(0.0f, 2.0f);
+		const Vector dir = direction + Noise(3.0f * s);
+		p->m_vecVelocity = dir * Helper_RandomFloat((2.0f - s) * minSpeed, (2.0f - s) * maxSpeed);
+		p->m_flMaxWidth = Helper_RandomFloat(0.0f, 0.5f) + width;
+		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.05f) * trail;
+	}
+
+	FineSparks(position, look, Helper_RandomInt(4, 8) * magnitude, &direction, width / 4.0f, width / 4.0f + 0.5f, trail,
+			   0.3f * m, 0.5f * m, minSpeed, maxSpeed);
+}
+
+namespace
+{
+void Scrape(const Vector& position, const Vector& normal, int count)
+{
+	CSmartPtr<CTrailParticles> emitter = CTrailParticles::Create("FX_MetalScrape 1");
+	if (!emitter)
+		return;
+	const Vector offset = position + normal;
+	emitter->Setup(offset, &normal, 0.3f, 128.0f, 512.0f, 800.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
+	PMaterialHandle spark = emitter->GetPMaterial("effects/spark");
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = emitter->AddTrailParticle(spark, offset);
+		if (!p)
+			return;
+		const float s = Helper_RandomFloat(0.0f, 2.0f);
+		const Vector dir = normal + Noise(0.3f * s);
+		p->m_flMaxWidth = Helper_RandomFloat(2.0f, 5.0f);
+		p->m_flStreakTime = Helper_RandomFloat(0.015f, 0.06f);
+		p->m_flDieTime = 2.0f;
+		p->m_vecVelocity = dir * Helper_RandomFloat((2.0f - s) * 128.0f, (2.0f - s) * 512.0f);
+	}
+}
+
+void ManhackSparksCallback(const CEffectData& data) { FX_ManhackScrape(data.m_vOrigin, data.m_vNormal); }
+QV_CLIENT_EFFECT("ManhackSparks", ManhackSparksCallback);
+} // namespace
+
+void FX_MetalScrape(const Vector& position, const Vector& normal)
+{
+	QV_PROFILE_BUDGET("FX_MetalScrape", "Particle/Effect Rendering");
+	Scrape(position, normal, Helper_RandomInt(4, 8));
+}
+
+void FX_ManhackScrape(const Vector& position, const Vector& normal) { Scrape(position, normal, 35); }
