@@ -71,20 +71,20 @@ public:
 	void MetalSparks(const Vector& position, const Vector& direction) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_MetalSpark(position, direction, direction, 1);
+			FX_MetalSpark(position, direction, direction, 1);
 	}
 
 	void EnergySplash(const Vector& position, const Vector& direction, bool explosive) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_EnergySplash(position, direction, explosive);
+			FX_EnergySplash(position, direction, explosive);
 	}
 
 	void Ricochet(const Vector& position, const Vector& direction) override
 	{
 		if (SuppressEffectAt(position))
 			return;
-		FxPending_MetalSpark(position, direction, direction, 1);
+		FX_MetalSpark(position, direction, direction, 1);
 		FxPending_RicochetSound(position);
 	}
 

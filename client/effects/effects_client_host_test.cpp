@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brodel1/interface/interface.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/fx_standins.h"
 #include "client/entry/client_host_test_util.h"
@@ -96,16 +97,21 @@ TEST_F(ClientEffectsTest, EachOperationShowsItsEffectWithTheValuesGiven)
 	const Vector at(10.0f, 20.0f, 30.0f);
 	const Vector dir(0.0f, 0.0f, 1.0f);
 	m_effects->Dust(at, dir, 2.5f, 40.0f);
-	m_effects->MetalSparks(at, dir);
-	m_effects->EnergySplash(at, dir, true);
 	m_effects->Ricochet(at, dir);
 	EXPECT_EQ(Shown(), (std::vector<std::string>{
 						   "FX_Dust (10 20 30) dir=(0 0 1) size=2.5 speed=40",
-						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
-						   "FX_EnergySplash (10 20 30) normal=(0 0 1) explosive=1",
-						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
 						   "FX_RicochetSound (10 20 30)",
 					   }));
+	// The ricochet's sparks, then the metal sparks' and the energy splash's own, a spark's length off the surface.
+	EXPECT_GE(LiveParticlesNamed("FX_MetalSpark 1").size(), 8u);
+	m_effects->MetalSparks(at, dir);
+	EXPECT_GE(LiveParticlesNamed("FX_MetalSpark 1").size(), 16u);
+	for (const Particle* p : LiveParticlesNamed("FX_MetalSpark 1"))
+		EXPECT_EQ(p->m_Pos, at + dir);
+	const int quads = g_pEffectsList ? static_cast<CEffectsList*>(g_pEffectsList)->Count() : 0;
+	m_effects->EnergySplash(at, dir, true);
+	EXPECT_EQ(LiveParticlesNamed("C_EntityDissolve").size(), 8u);
+	EXPECT_EQ(static_cast<CEffectsList*>(g_pEffectsList)->Count(), quads + 2) << "its two flashes";
 }
 
 TEST_F(ClientEffectsTest, SparksFlyFromThePointWithTheirMagnitude)
@@ -200,7 +206,7 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 	IPredictionSystem::Pop();
 	m_effects->Ricochet(at, at);
-	EXPECT_EQ(Shown().size(), 2u) << "shown once popped: the spark and the sound";
+	EXPECT_EQ(Shown().size(), 1u) << "shown once popped";
 	m_effects->Sparks(at);
 	EXPECT_GT(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 

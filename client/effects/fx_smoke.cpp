@@ -89,6 +89,7 @@ void FX_Smoke(const Vector& origin, const QAngle& angles, C_BaseEntity* entity, 
 	emitter->SetDynamicallyAllocated(true);
 	CSmartPtr<CSmokeEmitter> hold(emitter);
 	emitter->SetSortOrigin(origin);
+	emitter->m_vecEmitOrigin = origin;
 	emitter->m_flEndTime = Helper_GetTime() + duration;
 	AnglesToForward(angles, emitter->m_vecDirection);
 	std::copy(colour, colour + 4, emitter->m_flColor);
@@ -106,11 +107,14 @@ CSmokeEmitter::CSmokeEmitter(C_BaseEntity* entity, int attachment, const char* d
 void CSmokeEmitter::EmitBatch()
 {
 	PMaterialHandle look = GetPMaterial("particle/particle_smokegrenade");
-	Vector position = GetSortOrigin();
+	Vector position = m_vecEmitOrigin;
 	C_BaseEntity* entity = m_hEntity.IsValid() ? g_EntityList.GetBaseEntityFromHandle(m_hEntity) : nullptr;
 	QAngle unused;
 	if (entity && m_nAttachment != 0 && entity->GetAttachment(m_nAttachment, position, unused))
+	{
 		SetSortOrigin(position);
+		m_vecEmitOrigin = position;
+	}
 	const int count = RandomInt(1, 2);
 	for (int i = 0; i < count; ++i)
 	{

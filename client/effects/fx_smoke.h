@@ -22,6 +22,8 @@ public:
 	float m_flColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	CHandleBase m_hEntity;
 	int m_nAttachment = 0;
+	// Where batches start (the sort origin, which automatic bounds may not take).
+	Vector m_vecEmitOrigin{0.0f, 0.0f, 0.0f};
 };
 
 // count puffs along the angles' forward; colour null for random greys, alpha -1 for 10..25.

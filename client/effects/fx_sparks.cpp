@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/clienteffectdispatch.h"
+#include "client/effects/fx_line.h"
 #include "client/effects/meshbuilder.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/c_tracefilters.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/brodel0/profile.h"
 #include "platform/quenlib/random.h"
 
@@ -167,17 +173,84 @@ void FX_DrawTrailSegment(CMeshBuilder& builder, const Vector& startIn, const Vec
 	}
 }
 
+// --- the glow emitter --------------------------------------------------------------------------------
+
+namespace
+{
+PixelVisQueryParams GlowQuery(const Vector& point)
+{
+	PixelVisQueryParams params;
+	params.Init(point, 2.0f, true, 0.0625f);
+	return params;
+}
+} // namespace
+
+CSimpleGlowEmitter::CSimpleGlowEmitter(const char* debugName, const Vector& origin)
+	: CSimpleEmitter(debugName), m_flStartTime(Helper_GetTime())
+{
+	SetSortOrigin(origin);
+	m_vGlowOrigin = origin;
+}
+
+CSmartPtr<CSimpleGlowEmitter> CSimpleGlowEmitter::Create(const char* debugName, const Vector& origin)
+{
+	CSimpleGlowEmitter* emitter = new CSimpleGlowEmitter(debugName, origin);
+	emitter->SetDynamicallyAllocated(true);
+	return emitter;
+}
+
+void CSimpleGlowEmitter::SimulateParticles(CParticleSimulateIterator* iterator)
+{
+	if (!m_bDecided)
+		return;
+	if (m_bVisible)
+	{
+		CSimpleEmitter::SimulateParticles(iterator);
+		return;
+	}
+	for (Particle* p = iterator->GetFirst(); p; p = iterator->GetNext())
+		iterator->RemoveParticle(p);
+}
+
+void CSimpleGlowEmitter::RenderParticles(CParticleRenderIterator* iterator)
+{
+	if (!m_bDecided)
+	{
+		if (PixelVis_FractionVisible(GlowQuery(m_vGlowOrigin), &m_hVisibility) > 0.0f)
+			m_bVisible = m_bDecided = true;
+		else if (Helper_GetTime() - m_flStartTime >= 0.1f)
+			m_bDecided = true;
+	}
+	if (m_bVisible)
+		CSimpleEmitter::RenderParticles(iterator);
+}
+
+bool FX_IsPointOccluded(const Vector& point, PixelVisHandle* visibility)
+{
+	if (visibility)
+		return !(PixelVis_FractionVisible(GlowQuery(point), visibility) > 0.0f);
+	if (!enginetrace)
+		return false;
+	TraceResult trace;
+	Ray ray;
+	ray.Init(point, MainViewOrigin());
+	CTraceFilterSimple filter(nullptr, 0);
+	enginetrace->TraceRay(ray, 0x4081, &filter, &trace);
+	return trace.fraction < 1.0f;
+}
+
 // --- sparks ------------------------------------------------------------------------------------------
 
 namespace
 {
 // The short-lived fine sparks both spark effects scatter: any way at all, bent towards the direction.
-void FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float widthLow,
+// False when a particle was refused: the caller makes no more.
+bool FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float widthLow,
 				float widthHigh, float trail, float dieLow, float dieHigh, float speedLow, float speedHigh)
 {
 	CSmartPtr<CTrailParticles> fine = CTrailParticles::Create("FX_ElectricSpark 2");
 	if (!fine)
-		return;
+		return false;
 	fine->SetSortOrigin(position);
 	fine->SetGravity(400.0f);
 	fine->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
@@ -185,7 +258,7 @@ void FineSparks(const Vector& position, PMaterialHandle material, int count, con
 	{
 		TrailParticle* p = fine->AddTrailParticle(material, position);
 		if (!p)
-			return;
+			return false;
 		Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
 		if (direction)
 			dir = Normalised(dir + *direction);
@@ -194,6 +267,7 @@ void FineSparks(const Vector& position, PMaterialHandle material, int count, con
 		p->m_flDieTime = Helper_RandomFloat(dieLow, dieHigh);
 		p->m_vecVelocity = dir * Helper_RandomFloat(speedLow, speedHigh);
 	}
+	return true;
 }
 } // namespace
 
@@ -223,8 +297,46 @@ void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, co
 		p->m_vecVelocity = dir * Helper_RandomFloat(64.0f, 300.0f);
 	}
 
-	FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, 2.0f, 4.0f, trail, 0.1f * m, 0.2f * m,
-			   128.0f, 256.0f);
+	if (!FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, 2.0f, 4.0f, trail, 0.1f * m,
+					0.2f * m, 128.0f, 256.0f))
+		return;
+
+	CSmartPtr<CSimpleGlowEmitter> glow = CSimpleGlowEmitter::Create("FX_ElectricSpark 3", position);
+	if (!glow)
+		return;
+	PMaterialHandle flare = glow->GetPMaterial("effects/yellowflare_noz");
+	if (SimpleParticle* core = glow->AddSimpleParticle(flare, position, 0.2f))
+	{
+		core->m_uchColor[0] = core->m_uchColor[1] = core->m_uchColor[2] = 255;
+		core->m_uchStartAlpha = core->m_uchEndAlpha = 255;
+		core->m_uchStartSize = ParticleByte(static_cast<float>(Helper_RandomInt(4, 8) * magnitude));
+		core->m_uchEndSize = 0;
+		core->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	}
+	if (SimpleParticle* halo = glow->AddSimpleParticle(flare, position, 0.2f))
+	{
+		const unsigned char grey = static_cast<unsigned char>(Helper_RandomInt(32, 64));
+		halo->m_uchColor[0] = halo->m_uchColor[1] = halo->m_uchColor[2] = halo->m_uchStartAlpha = grey;
+		halo->m_uchEndAlpha = 0;
+		halo->m_uchStartSize = ParticleByte(static_cast<float>(Helper_RandomInt(32, 64) * magnitude));
+		halo->m_uchEndSize = 0;
+		halo->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		halo->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
+	}
+	const Vector hazeAt = position + Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), 0.0f);
+	if (SimpleParticle* haze = glow->AddSimpleParticle(glow->GetPMaterial("particle/particle_noisesphere"), hazeAt, 1.0f))
+	{
+		haze->m_vecVelocity = Vector(Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f), 16.0f);
+		haze->m_uchColor[0] = haze->m_uchColor[1] = 255;
+		haze->m_uchColor[2] = 200;
+		haze->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(16, 32));
+		haze->m_uchEndAlpha = 0;
+		const int size = Helper_RandomInt(4, 8);
+		haze->m_uchStartSize = static_cast<unsigned char>(size);
+		haze->m_uchEndSize = static_cast<unsigned char>(size * 4);
+		haze->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		haze->m_flRollDelta = Helper_RandomFloat(-2.0f, 2.0f);
+	}
 }
 
 void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vector& direction, float width,
@@ -291,3 +403,103 @@ void FX_MetalScrape(const Vector& position, const Vector& normal)
 }
 
 void FX_ManhackScrape(const Vector& position, const Vector& normal) { Scrape(position, normal, 35); }
+
+void FX_MetalSpark(const Vector& position, const Vector& direction, const Vector& surfaceNormal, int scale)
+{
+	QV_PROFILE_BUDGET("FX_MetalSpark", "Particle/Effect Rendering");
+	const Vector at = position + surfaceNormal;
+	CSmartPtr<CTrailParticles> sparks = CTrailParticles::Create("FX_MetalSpark 1");
+	if (!sparks)
+		return;
+	sparks->SetSortOrigin(at);
+	sparks->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
+	sparks->SetVelocityDampen(8.0f);
+	sparks->SetGravity(400.0f);
+	sparks->m_flBounce = 0.25f;
+	PMaterialHandle spark = sparks->GetPMaterial("effects/spark");
+	const int count = Helper_RandomInt(4, 8) * scale * 2;
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = sparks->AddTrailParticle(spark, at);
+		if (!p)
+			return;
+		p->m_flDieTime = scale > 1 && i % 3 == 0 ? Helper_RandomFloat(0.15f, 0.25f) : Helper_RandomFloat(0.05f, 0.1f);
+		const float s = Helper_RandomFloat(0.0f, 2.0f);
+		const Vector dir = Normalised(direction + Noise(s / 2.0f));
+		p->m_flMaxWidth = Helper_RandomFloat(1.0f, 4.0f);
+		p->m_flStreakTime = Helper_RandomFloat(0.025f, 0.1f);
+		p->m_vecVelocity = dir * Helper_RandomFloat((2.0f - s) * 128.0f, (2.0f - s) * 512.0f);
+	}
+	FX_AddQuad(at, surfaceNormal, static_cast<float>(Helper_RandomInt(24, 28)), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+			   static_cast<float>(Helper_RandomInt(0, 360)), 0.0f, Vector(1.0f, 1.0f, 1.0f), 0.1f, "effects/yellowflare",
+			   0);
+}
+
+void FX_EnergySplash(const Vector& position, const Vector& normal, bool)
+{
+	QV_PROFILE_BUDGET("FX_EnergySplash", "Particle/Effect Rendering");
+	const unsigned int flags = FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA;
+	FX_AddQuad(position, normal, 64.0f, 0.0f, 0.75f, 1.0f, 0.0f, 0.4f, static_cast<float>(Helper_RandomInt(0, 360)), 0.0f,
+			   Vector(1.0f, 1.0f, 1.0f), 0.25f, "effects/combinemuzzle1_nocull", flags);
+	FX_AddQuad(position, normal, 16.0f, 32.0f, 0.75f, 1.0f, 0.0f, 0.4f, static_cast<float>(Helper_RandomInt(0, 360)),
+			   0.0f, Vector(1.0f, 1.0f, 1.0f), 0.5f, "effects/combinemuzzle2_nocull", flags);
+
+	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("C_EntityDissolve");
+	if (!emitter)
+		return;
+	emitter->SetSortOrigin(position);
+	PMaterialHandle spark = emitter->GetPMaterial("effects/spark");
+	for (int i = 0; i < 8; ++i)
+	{
+		const Vector at = position + Vector(Helper_RandomFloat(-8.0f, 8.0f), Helper_RandomFloat(-8.0f, 8.0f),
+											Helper_RandomFloat(0.0f, 4.0f));
+		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, Helper_RandomFloat(0.4f, 0.6f));
+		if (!p)
+			return;
+		p->m_vecVelocity = Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
+								  Helper_RandomFloat(16.0f, 64.0f));
+		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(2.0f, 4.0f)));
+		p->m_uchEndSize = 0;
+		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		p->m_flRollDelta = Helper_RandomFloat(-4.0f, 4.0f);
+		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
+		p->m_uchStartAlpha = 255;
+		p->m_uchEndAlpha = 0;
+	}
+}
+
+void FX_MicroExplosion(const Vector& position, const Vector& normal)
+{
+	QV_PROFILE_BUDGET("FX_MicroExplosion", "Particle/Effect Rendering");
+	const Vector at = position + normal * 2.0f;
+	CSmartPtr<CTrailParticles> sparks = CTrailParticles::Create("FX_MicroExplosion 1");
+	if (!sparks)
+		return;
+	sparks->Setup(at, &normal, 1.0f, 100.0f, 150.0f, 0.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
+	PMaterialHandle spark = sparks->GetPMaterial("effects/spark");
+	const int count = Helper_RandomInt(8, 16);
+	for (int i = 0; i < count; ++i)
+	{
+		TrailParticle* p = sparks->AddTrailParticle(spark, at);
+		if (!p)
+			continue;
+		const float f = static_cast<float>(i) / static_cast<float>(count);
+		p->m_vecVelocity = (normal + Noise(f)) * Helper_RandomFloat((1.5f - f) * 100.0f, (1.5f - f) * 150.0f);
+		p->m_flMaxWidth = Helper_RandomFloat(5.0f, 10.0f);
+		p->m_flDieTime = 0.2f;
+		p->m_flStreakTime = (1.0f - f) * (1.0f - f) * 0.5f * 0.2f;
+	}
+
+	CSmartPtr<CSimpleEmitter> flash = CSimpleEmitter::Create("FX_MicroExplosion 2");
+	if (!flash)
+		return;
+	flash->SetSortOrigin(at);
+	if (SimpleParticle* p = flash->AddSimpleParticle(flash->GetPMaterial("sprites/rico1"), at, 0.3f))
+	{
+		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
+		p->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(128, 255));
+		p->m_uchEndAlpha = 0;
+		p->m_uchStartSize = p->m_uchEndSize = static_cast<unsigned char>(Helper_RandomInt(12, 16));
+		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	}
+}

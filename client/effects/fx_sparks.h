@@ -3,6 +3,7 @@
 // emitters, fills them with particles whose whole flight is decided at birth,
 // lets go and returns; the particle manager flies, draws and frees them.
 #include "client/effects/particles_simple.h"
+#include "client/effects/pixelvisibility.h"
 
 class CMeshBuilder;
 
@@ -48,6 +49,30 @@ public:
 	float m_flBounce = 0.0f;
 };
 
+// Simple particles shown only once the view can see their spot: the first draw asks;
+// a spot still unseen 0.1 s after the emitter was made drops its particles unshown.
+class CSimpleGlowEmitter : public CSimpleEmitter
+{
+public:
+	CSimpleGlowEmitter(const char* debugName, const Vector& origin);
+	static CSmartPtr<CSimpleGlowEmitter> Create(const char* debugName, const Vector& origin);
+
+	void SimulateParticles(CParticleSimulateIterator* iterator) override;
+	void RenderParticles(CParticleRenderIterator* iterator) override;
+
+	float m_flStartTime;
+	PixelVisHandle m_hVisibility = 0;
+	bool m_bDecided = false;
+	bool m_bVisible = false;
+
+private:
+	// Where the spot is (the sort origin, which automatic bounds may not take).
+	Vector m_vGlowOrigin;
+};
+
+// Whether the view cannot see the point: asked of pixel visibility with a handle, else a trace.
+bool FX_IsPointOccluded(const Vector& point, PixelVisHandle* visibility);
+
 // One camera-facing streak quad in view space, cut where it crosses the camera
 // plane; colour 0..1. Nothing for a streak wholly behind the eye or without length.
 void FX_DrawTrailSegment(CMeshBuilder& builder, const Vector& start, const Vector& delta, float width,
@@ -57,6 +82,9 @@ void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, co
 void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vector& direction, float width,
 			   float minSpeed, float maxSpeed, const char* material = nullptr);
 void FX_MetalScrape(const Vector& position, const Vector& normal);
+void FX_MetalSpark(const Vector& position, const Vector& direction, const Vector& surfaceNormal, int scale);
+void FX_EnergySplash(const Vector& position, const Vector& normal, bool explode);
+void FX_MicroExplosion(const Vector& position, const Vector& normal);
 void FX_ManhackScrape(const Vector& position, const Vector& normal);
 
 // Quenlib's stream, as the effects ask for it: a unit in [-1, 1], a value in [-0.5, 0.5],

@@ -42,15 +42,4 @@ void FxPending_BlueSparkMuzzleEffect(const Vector& origin, const QAngle&, float 
 	Record("FX_BlueSparkMuzzleEffect " + Fmt(origin) + " scale=" + std::to_string(scale));
 }
 
-void FxPending_MetalSpark(const Vector& position, const Vector& direction, const Vector& surfaceNormal, int speed)
-{
-	Record("FX_MetalSpark " + Fmt(position) + " dir=" + Fmt(direction) + " normal=" + Fmt(surfaceNormal) +
-		   " speed=" + std::to_string(speed));
-}
-
-void FxPending_EnergySplash(const Vector& position, const Vector& normal, bool explosive)
-{
-	Record("FX_EnergySplash " + Fmt(position) + " normal=" + Fmt(normal) + " explosive=" + (explosive ? "1" : "0"));
-}
-
 void FxPending_RicochetSound(const Vector& position) { Record("FX_RicochetSound " + Fmt(position)); }

@@ -148,6 +148,30 @@ TEST_F(ShineTest, VisibilityFadesInOverItsFadeTimeTwiceAsSlowlyInSingleMode)
 	r_pixelvis_partial.SetValueInt(1);
 }
 
+TEST_F(ShineTest, ASpotSeenAlmostWhollyReadsFullyVisible)
+{
+	struct Row
+	{
+		float share; // of the proxy's pixels the host sees
+		float settled;
+	} rows[] = {{0.96f, 1.0f}, {0.9f, 0.9f}, {0.5f, 0.5f}};
+	for (const Row& row : rows)
+	{
+		Materials().m_visibleShare = row.share;
+		PixelVisQueryParams params;
+		params.Init(kEye + Vector(200, 0, 0), 40.0f);
+		PixelVisHandle handle = 0;
+		float fraction = 0.0f;
+		for (int frame = 0; frame < 20; ++frame)
+		{
+			Step(1.0f / 16.0f);
+			fraction = VisibleThisFrame(params, &handle);
+		}
+		EXPECT_NEAR(fraction, row.settled, 0.02f) << row.share;
+	}
+	Materials().m_visibleShare = 1.0f;
+}
+
 TEST_F(ShineTest, HandlesAreKeptWhileAskedForAndGoStaleTwoFramesAfter)
 {
 	PixelVisQueryParams params;

@@ -575,8 +575,22 @@ void CHostEntityUpdates::EndTempEntity()
 		m_tempEntities.pop_back();
 		return;
 	}
-	m_tempEntities.back().bytes.assign(m_tempEntityBuffer.begin(),
-									   m_tempEntityBuffer.begin() + m_tempEntityWriter.GetNumBytesWritten());
+	m_lastTempEntity.assign(m_tempEntityBuffer.begin(),
+							m_tempEntityBuffer.begin() + m_tempEntityWriter.GetNumBytesWritten());
+	m_tempEntities.back().bytes = m_lastTempEntity;
+	if (m_tempEntities.size() > kMaxQueuedTempEntities)
+		m_tempEntities.erase(m_tempEntities.begin());
+}
+
+void CHostEntityUpdates::QueueTempEntityBytes(const ServerClass* serverClass,
+											  const std::vector<std::string>* leafPaths,
+											  const std::vector<const SendProp*>* leafProps, float fireTime,
+											  std::vector<uint8_t> bytes)
+{
+	const int number = ClassNumber(serverClass, leafPaths, leafProps);
+	if (number < 0)
+		return;
+	m_tempEntities.push_back(QueuedTempEntity{number, fireTime, std::move(bytes)});
 	if (m_tempEntities.size() > kMaxQueuedTempEntities)
 		m_tempEntities.erase(m_tempEntities.begin());
 }

@@ -57,6 +57,11 @@ public:
 	void TempEntityProperty(int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
 	void EndTempEntity();
 	size_t QueuedTempEntities() const { return m_tempEntities.size(); }
+	// An event as it came off the wire: its properties' bits as TempEntityProperty writes them.
+	void QueueTempEntityBytes(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+							  const std::vector<const SendProp*>* leafProps, float fireTime, std::vector<uint8_t> bytes);
+	// The bytes of the last event written.
+	const std::vector<uint8_t>& LastTempEntityBytes() const { return m_lastTempEntity; }
 
 	// --- the client's side ---
 	void Attach(IBaseClientDLL* client, IClientEntityList* list);
@@ -117,6 +122,7 @@ private:
 	std::vector<uint8_t> m_tempEntityBuffer;
 	CBitBufferWriter m_tempEntityWriter;
 	int m_tempEntityClass = -1; // the class of the one being written; -1 none
+	std::vector<uint8_t> m_lastTempEntity;
 
 	// Reading.
 	IBaseClientDLL* m_client = nullptr;

@@ -551,7 +551,7 @@ void CHostMaterialSystem::StopCountingPixels(uint16_t query)
 	const bool countAll = m_depthRange[1] <= 0.01f;
 	if (countAll || !m_lineClear)
 	{
-		counted.pixels = covered;
+		counted.pixels = countAll ? covered : static_cast<int>(static_cast<float>(covered) * m_visibleShare);
 		return;
 	}
 	// The eye: the view matrix's translation brought back to the world.
@@ -559,7 +559,7 @@ void CHostMaterialSystem::StopCountingPixels(uint16_t query)
 	const Vector eye(-(view[0] * view[3] + view[4] * view[7] + view[8] * view[11]),
 					 -(view[1] * view[3] + view[5] * view[7] + view[9] * view[11]),
 					 -(view[2] * view[3] + view[6] * view[7] + view[10] * view[11]));
-	counted.pixels = m_lineClear(eye, centre) ? covered : 0;
+	counted.pixels = m_lineClear(eye, centre) ? static_cast<int>(static_cast<float>(covered) * m_visibleShare) : 0;
 }
 
 int CHostMaterialSystem::CountedPixels(uint16_t query)
