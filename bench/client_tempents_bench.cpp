@@ -3,6 +3,7 @@
 // flight and drawing of 500 live spark streaks into the host's material system.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_random.h"
 #include "bench/bench_target.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_sparks.h"
@@ -34,22 +35,6 @@ void BM_1000NamedDispatches(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms");
 }
 BENCHMARK(BM_1000NamedDispatches)->Unit(benchmark::kMicrosecond);
-
-class BenchRandom final : public IUniformRandomStream
-{
-public:
-	void SetSeed(int seed) override { m_state = static_cast<unsigned>(seed); }
-	float RandomFloat(float low, float high) override { return low + (high - low) * Next() / 32767.0f; }
-	int RandomInt(int low, int high) override { return low + static_cast<int>(Next()) % (high - low + 1); }
-
-private:
-	unsigned Next()
-	{
-		m_state = m_state * 1103515245u + 12345u;
-		return (m_state >> 16) & 0x7FFF;
-	}
-	unsigned m_state = 1;
-};
 
 void BM_500LiveStreaksFlownAndDrawn(benchmark::State& state)
 {

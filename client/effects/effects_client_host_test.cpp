@@ -10,6 +10,7 @@
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/fx_standins.h"
+#include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -24,23 +25,6 @@ IEffects* ClientEffects()
 {
 	int rc = 0;
 	return static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
-}
-
-// The live particles of every effect with that debug name.
-std::vector<const Particle*> LiveParticlesNamed(const char* name)
-{
-	std::vector<const Particle*> found;
-	g_ParticleMgr.ForEachBinding(
-		[&](CParticleEffectBinding* binding)
-		{
-			auto* effect = dynamic_cast<CParticleEffect*>(binding->GetEffect());
-			if (!effect || !effect->GetDebugName() || std::string(effect->GetDebugName()) != name)
-				return;
-			Particle* particles[MAX_TOTAL_PARTICLES];
-			const int count = binding->GetParticles(MAX_TOTAL_PARTICLES, particles);
-			found.insert(found.end(), particles, particles + count);
-		});
-	return found;
 }
 
 std::vector<std::string> Shown()

@@ -16,6 +16,8 @@
 #include "client/effects/fx_smoke.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/meshbuilder.h"
+#include "client/effects/particles_test_util.h"
+#include "client/effects/smoke_fog_overlay.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -38,21 +40,12 @@ struct Found
 Found EffectParticles(const char* name)
 {
 	Found found;
-	g_ParticleMgr.ForEachBinding(
-		[&](CParticleEffectBinding* binding)
-		{
-			auto* effect = dynamic_cast<CParticleEffect*>(binding->GetEffect());
-			if (!effect || !effect->GetDebugName() || std::string(effect->GetDebugName()) != name)
-				return;
-			Particle* particles[MAX_TOTAL_PARTICLES];
-			const int count = binding->GetParticles(MAX_TOTAL_PARTICLES, particles);
-			for (int i = 0; i < count; ++i)
-			{
-				found.particles.push_back(particles[i]);
-				const PMaterialHandle look = particles[i]->m_pSubTexture;
-				found.materials.push_back(look && look->m_pMaterial ? look->m_pMaterial->GetName() : "");
-			}
-		});
+	found.particles = LiveParticlesNamed(name);
+	for (const Particle* p : found.particles)
+	{
+		const PMaterialHandle look = p->m_pSubTexture;
+		found.materials.push_back(look && look->m_pMaterial ? look->m_pMaterial->GetName() : "");
+	}
 	return found;
 }
 size_t CountOf(const Found& found, const std::string& material)
@@ -123,6 +116,25 @@ TEST_F(FxTest, BloodTakesItsColourFromTheIndexAndMakesOnlyWhatItsFlagsAsk)
 		const Found gore = EffectParticles("bloodgore");
 		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), row.gore) << row.flags;
 		EXPECT_EQ(CountOf(gore, "effects/blood_puff"), row.puff) << row.flags;
+	}
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, ABloodImpactByNameInAnyCaseSpraysItsCoreGoreAndDrops)
+{
+	CEffectData data;
+	data.m_vOrigin = Vector(0, 0, 64);
+	data.m_vNormal = Vector(-1, 0, 0);
+	data.m_flScale = 4.0f;
+	data.m_nColor = 247;
+	for (const char* name : {"BloodImpact", "bloodimpact", "BLOODIMPACT"})
+	{
+		g_ParticleMgr.RemoveAllEffects();
+		DispatchEffectToCallback(name, data);
+		const Found gore = EffectParticles("bloodgore");
+		EXPECT_EQ(CountOf(gore, "effects/blood_core"), 1u) << name;
+		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), 4u) << name;
+		EXPECT_EQ(EffectParticles("blooddrops").particles.size(), 8u) << name;
 	}
 	g_ParticleMgr.RemoveAllEffects();
 }
@@ -417,4 +429,38 @@ TEST_F(FxTest, AGlowNeverSeenGoesAfterATenthOfASecondAndOneSeenShows)
 	}
 	host.m_countedPixels = -1;
 	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	ASSERT_NE(g_SmokeFogOverlay.material, nullptr);
+	struct Row
+	{
+		float amount;
+		int alpha; // -1: nothing drawn
+	} rows[] = {{0.0f, -1}, {0.5f, 128}, {1.0f, 255}, {3.0f, 255}};
+	for (const Row& row : rows)
+	{
+		host.BeginFrame(1);
+		float viewBefore[16];
+		materials->GetMatrix(MATERIAL_VIEW, viewBefore);
+		g_SmokeFogOverlay.alpha = row.amount;
+		DrawSmokeFogOverlay();
+		g_SmokeFogOverlay.alpha = 0.0f;
+		if (row.alpha < 0)
+		{
+			EXPECT_TRUE(host.Draws().empty()) << row.amount;
+			continue;
+		}
+		ASSERT_EQ(host.Draws().size(), 1u) << row.amount;
+		const HostMeshDraw& draw = host.Draws()[0];
+		EXPECT_EQ(draw.material, "particle/screenspace_fog");
+		ASSERT_EQ(draw.vertices.size(), 4u);
+		EXPECT_EQ(draw.vertices[0].color[3], row.alpha) << row.amount;
+		EXPECT_EQ(draw.vertices[0].color[0], 77) << "a third of the way to white, near enough";
+		float viewAfter[16];
+		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
+		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
+	}
 }

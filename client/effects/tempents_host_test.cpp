@@ -322,6 +322,19 @@ TEST(TempEntityReception, TheServersNamedEffectReachesTheSharedInstanceAndKeepsI
 	EXPECT_EQ(got.m_nColor, 247);
 	EXPECT_EQ(got.m_nSurfaceProp, 0) << "sent one higher";
 
+	// An index the name table does not hold names nothing: the event is dropped without a word.
+	{
+		C_TEEffectDispatch probe;
+		probe.m_EffectData.m_iEffectName = g_pStringTableEffectDispatch->GetNumStrings() + 5;
+		cvar->FindVar("developer")->SetValueInt(1);
+		qv::LogCapture log;
+		probe.PostDataUpdate(DATA_UPDATE_CREATED);
+		probe.m_EffectData.m_iEffectName = -1;
+		probe.PostDataUpdate(DATA_UPDATE_CREATED);
+		cvar->FindVar("developer")->SetValueInt(0);
+		EXPECT_EQ(log.Text(), "");
+	}
+
 	// Between events the instance keeps the last one's fields.
 	dispatch.m_EffectData.m_flMagnitude = 55.0f;
 	ClientTestHost().RunTicks(10);

@@ -1,8 +1,7 @@
 // Temporary entities as the client receives them: the first byte is a raw class
 // number, the rest the event's property bits, read as they come and as flips of
 // a well-formed event of that class. Every kind's effect runs on what it got, or
-// the event is refused, never more. The server's classes are stood in for by
-// tables with the same leaves as the client's, each sent at a width of its kind.
+// the event is refused, never more.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "client/effects/c_basetempentity.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/recv_standins.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_entityupdates.h"
@@ -25,51 +25,11 @@ ServerClass::ServerClass(const char* networkName, SendTable* table)
 
 namespace
 {
-struct StandInClass
+struct StandInClass : RecvStandInClass
 {
-	explicit StandInClass(const char* name) : serverClass(name, nullptr) {}
-	ServerClass serverClass;
-	std::vector<std::string> paths;
-	std::vector<SendProp> storage;
-	std::vector<const SendProp*> props;
+	explicit StandInClass(const char* name) : RecvStandInClass(name) {}
 	std::vector<uint8_t> wellFormed;
 };
-
-void Collect(const RecvTable* table, const std::string& prefix, StandInClass& out, int depth)
-{
-	for (int i = 0; table && depth < 8 && i < table->m_nProps; ++i)
-	{
-		const RecvProp& prop = table->m_pProps[i];
-		const std::string name = prop.m_pVarName;
-		if (prop.m_RecvType == DPT_DataTable)
-		{
-			Collect(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", out, depth + 1);
-			continue;
-		}
-		SendProp send;
-		send.m_Type = prop.m_RecvType;
-		send.m_pVarName = prop.m_pVarName;
-		switch (out.storage.size() % 3)
-		{
-		case 0:
-			send.m_nBits = 32;
-			send.m_Flags = PROPF_NOSCALE;
-			break;
-		case 1:
-			send.m_nBits = 10;
-			send.m_Flags = PROPF_UNSIGNED;
-			send.m_fHighValue = 1024.0f;
-			send.m_fHighLowMul = 1023.0f / 1024.0f;
-			break;
-		default:
-			send.m_nBits = 17;
-			send.m_Flags = PROPF_COORD;
-			break;
-		}
-		out.paths.push_back(prefix + name);
-		out.storage.push_back(send);
-	}
-}
 
 struct Harness
 {
@@ -89,9 +49,8 @@ struct Harness
 				continue;
 			classes.emplace_back(new StandInClass(c->m_pNetworkName));
 			StandInClass& standIn = *classes.back();
-			Collect(c->m_pRecvTable, "", standIn, 0);
-			for (SendProp& p : standIn.storage)
-				standIn.props.push_back(&p);
+			CollectRecvStandIns(c->m_pRecvTable, "", standIn, 0);
+			FinishRecvStandIn(standIn);
 			updates.BeginTempEntity(&standIn.serverClass, &standIn.paths, &standIn.props, 0.0f);
 			for (size_t leaf = 0; leaf < standIn.props.size(); ++leaf)
 			{
