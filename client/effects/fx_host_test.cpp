@@ -12,6 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_blood.h"
+#include "client/effects/fx_explosion.h"
 #include "client/effects/fx_line.h"
 #include "client/effects/fx_smoke.h"
 #include "client/effects/fx_sparks.h"
@@ -463,4 +464,31 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
 		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
 	}
+}
+
+TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
+{
+	for (char material : {'C', 'W', 'M', 'G', '\0'})
+	{
+		g_ParticleMgr.RemoveAllEffects();
+		FX_Explosion(Vector(0, 0, 0), Vector(0, 0, 1), material);
+		const size_t flecks = EffectParticles("FX_Explosion 10").particles.size();
+		if (material == 'C' || material == 'W')
+		{
+			EXPECT_GE(flecks, 48u) << material;
+			EXPECT_LE(flecks, 64u) << material;
+		}
+		else
+			EXPECT_EQ(flecks, 0u) << material;
+		// The flash, its ring of twelve and the sparks, whatever the surface.
+		EXPECT_GE(EffectParticles("FX_Explosion 1").particles.size(), 13u + 8u) << material;
+		EXPECT_EQ(EffectParticles("FX_Explosion 2").particles.size(), 2u) << material;
+	}
+	g_ParticleMgr.RemoveAllEffects();
+
+	FX_ConcussiveExplosion(Vector(0, 0, 0), Vector(0, 0, 1));
+	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 1").particles.size(), 18u);
+	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 2").particles.size(), 2u);
+	EXPECT_GE(EffectParticles("FX_ConcussiveExplosion 3").particles.size(), 16u);
+	g_ParticleMgr.RemoveAllEffects();
 }
