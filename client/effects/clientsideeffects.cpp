@@ -7,6 +7,7 @@
 #include "client/effects/particles_simple.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -14,6 +15,8 @@
 #include "platform/engine/soundemitter.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/sound/soundparams.h"
+
+CLIENTEFFECT_GROUP(PrecacheEffectTracers, "effects/spark", "effects/gunshiptracer", "effects/bluespark")
 
 namespace
 {

@@ -7,7 +7,11 @@
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_sparks.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/engine_client.h"
+
+CLIENTEFFECT_GROUP(PrecacheEffectBloodSpray, "effects/blood_core", "effects/blood_gore", "effects/blood_drop",
+				   "effects/blood_puff")
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "client/effects/meshbuilder.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "client/entry/c_tracefilters.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/brodel0/profile.h"
@@ -24,6 +25,10 @@ Vector FX_RandomVector(float low, float high)
 		v[i] = low + (high - low) * static_cast<float>(RandomInt(0, 32767)) / 32767.0f;
 	return v;
 }
+
+CLIENTEFFECT_GROUP(PrecacheEffectSparks, "effects/spark", "effects/energysplash", "effects/energyball", "sprites/rico1",
+				   "sprites/rico1_noz", "sprites/blueflare1", "effects/yellowflare", "effects/combinemuzzle1_nocull",
+				   "effects/combinemuzzle2_nocull", "effects/yellowflare_noz")
 
 namespace
 {
