@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_random.h"
 #include "bench/bench_target.h"
 #include "client/effects/particles_simple.h"
 #include "client/entry/engine_interfaces.h"
@@ -15,23 +16,6 @@
 
 namespace
 {
-// The engine's stream, kept simple and deterministic.
-class BenchRandom final : public IUniformRandomStream
-{
-public:
-	void SetSeed(int seed) override { m_state = static_cast<unsigned>(seed); }
-	float RandomFloat(float low, float high) override { return low + (high - low) * Next() / 32767.0f; }
-	int RandomInt(int low, int high) override { return low + static_cast<int>(Next()) % (high - low + 1); }
-
-private:
-	unsigned Next()
-	{
-		m_state = m_state * 1103515245u + 12345u;
-		return (m_state >> 16) & 0x7FFF;
-	}
-	unsigned m_state = 1;
-};
-
 struct ParticleWorld
 {
 	ParticleWorld()

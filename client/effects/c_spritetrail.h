@@ -19,6 +19,7 @@ public:
 	static constexpr int MAX_SPRITE_TRAIL_POINTS = 64;
 	C_SpriteTrail();
 
+	datadesc_t* GetDataDescMap() override;
 	const QAngle& GetRenderAngles() override;
 	int DrawModel(int flags) override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override

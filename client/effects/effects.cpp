@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/effects/clienteffectdispatch.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -12,11 +13,9 @@
 namespace
 {
 CTempEnts g_TempEnts;
-CEffectsList g_EffectsList;
 } // namespace
 
 CTempEnts* tempents = &g_TempEnts;
-CEffectsList* g_pEffectsList = &g_EffectsList;
 
 std::vector<std::string>& TempEntsLog()
 {
@@ -77,6 +76,7 @@ void DispatchEffect(const char* name, const CEffectData& data)
 {
 	Record("effect %s ent=%d attachment=%d at %s", name ? name : "", data.m_nEntIndex, data.m_nAttachmentIndex,
 		   Tenths(data.m_vOrigin).c_str());
+	DispatchEffectToCallback(name, data);
 }
 
 void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "client/effects/c_basetempentity.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/particlemgr.h"
 #include "client/effects/viewrenderbeams.h"
 
@@ -45,29 +47,9 @@ std::vector<std::string>& TempEntsLog();
 // Stand-in: waits for C_TEDecal.
 void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex);
 
-// Runs the client effect registered under the name; for now the request is
-// kept as a line of TempEntsLog.
-// Stand-in: waits for DispatchEffectToCallback.
+// Runs the client effect registered under the name. Until the client's
+// temporary-entity system filters it, each request is also kept as a line of TempEntsLog.
+// Stand-in: waits for C_TempEntsSystem.
 void DispatchEffect(const char* name, const CEffectData& data);
 
 extern CTempEnts* tempents;
-
-// The temporary-entity classes' shared steps.
-class C_BaseTempEntity
-{
-public:
-	// Every temporary-entity class loads what it draws.
-	static void PrecacheTempEnts() {}
-	static void ClearDynamicTempEnts() {}
-	// Destroys the dynamic ones whose lifetime is over; the others keep their order.
-	static void CheckDynamicTempEnts() {}
-};
-
-class CEffectsList
-{
-public:
-	void RemoveAllEffects() {}
-	void DrawEffects(double frameTime) {}
-};
-
-extern CEffectsList* g_pEffectsList;

@@ -3,6 +3,8 @@
 // again, or anything pushed) or the local player would not get it.
 #include "brodel1/interface/interface.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/effects/fx_smoke.h"
+#include "client/effects/fx_sparks.h"
 #include "client/effects/fx_standins.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -30,13 +32,13 @@ public:
 		const unsigned char grey = static_cast<unsigned char>(enginerandom->RandomInt(20, 35));
 		const unsigned char color[4] = {grey, grey, grey, grey};
 		// The angles of straight up.
-		FxPending_Smoke(origin, QAngle(-90.0f, 0.0f, 0.0f), scale * 0.1f, 4, color, 255);
+		FX_Smoke(origin, QAngle(-90.0f, 0.0f, 0.0f), scale * 0.1f, 4, color, 255);
 	}
 
 	void Sparks(const Vector& position, int magnitude, int trailLength, const Vector* direction) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_ElectricSpark(position, magnitude, trailLength, direction);
+			FX_ElectricSpark(position, magnitude, trailLength, direction);
 	}
 
 	void Dust(const Vector& position, const Vector& direction, float size, float speed) override
@@ -69,20 +71,20 @@ public:
 	void MetalSparks(const Vector& position, const Vector& direction) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_MetalSpark(position, direction, direction, 1);
+			FX_MetalSpark(position, direction, direction, 1);
 	}
 
 	void EnergySplash(const Vector& position, const Vector& direction, bool explosive) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_EnergySplash(position, direction, explosive);
+			FX_EnergySplash(position, direction, explosive);
 	}
 
 	void Ricochet(const Vector& position, const Vector& direction) override
 	{
 		if (SuppressEffectAt(position))
 			return;
-		FxPending_MetalSpark(position, direction, direction, 1);
+		FX_MetalSpark(position, direction, direction, 1);
 		FxPending_RicochetSound(position);
 	}
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "brodel1/interface/interface.h"
+#include "client/effects/clientsideeffects.h"
+#include "client/effects/fx_sparks.h"
 #include "client/effects/fx_standins.h"
+#include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -77,43 +80,63 @@ TEST_F(ClientEffectsTest, EachOperationShowsItsEffectWithTheValuesGiven)
 {
 	const Vector at(10.0f, 20.0f, 30.0f);
 	const Vector dir(0.0f, 0.0f, 1.0f);
-	m_effects->Sparks(at, 3, 5, &dir);
-	m_effects->Sparks(at);
 	m_effects->Dust(at, dir, 2.5f, 40.0f);
-	m_effects->MetalSparks(at, dir);
-	m_effects->EnergySplash(at, dir, true);
 	m_effects->Ricochet(at, dir);
 	EXPECT_EQ(Shown(), (std::vector<std::string>{
-						   "FX_ElectricSpark (10 20 30) magnitude=3 trail=5 dir=(0 0 1)",
-						   "FX_ElectricSpark (10 20 30) magnitude=1 trail=1 dir=none",
 						   "FX_Dust (10 20 30) dir=(0 0 1) size=2.5 speed=40",
-						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
-						   "FX_EnergySplash (10 20 30) normal=(0 0 1) explosive=1",
-						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
 						   "FX_RicochetSound (10 20 30)",
 					   }));
+	// The ricochet's sparks, then the metal sparks' and the energy splash's own, a spark's length off the surface.
+	EXPECT_GE(LiveParticlesNamed("FX_MetalSpark 1").size(), 8u);
+	m_effects->MetalSparks(at, dir);
+	EXPECT_GE(LiveParticlesNamed("FX_MetalSpark 1").size(), 16u);
+	for (const Particle* p : LiveParticlesNamed("FX_MetalSpark 1"))
+		EXPECT_EQ(p->m_Pos, at + dir);
+	const int quads = g_pEffectsList ? static_cast<CEffectsList*>(g_pEffectsList)->Count() : 0;
+	m_effects->EnergySplash(at, dir, true);
+	EXPECT_EQ(LiveParticlesNamed("C_EntityDissolve").size(), 8u);
+	EXPECT_EQ(static_cast<CEffectsList*>(g_pEffectsList)->Count(), quads + 2) << "its two flashes";
+}
+
+TEST_F(ClientEffectsTest, SparksFlyFromThePointWithTheirMagnitude)
+{
+	const Vector at(10.0f, 20.0f, 30.0f);
+	const Vector up(0.0f, 0.0f, 1.0f);
+	ASSERT_TRUE(LiveParticlesNamed("FX_ElectricSpark 1").empty()) << "a new level starts without sparks";
+	m_effects->Sparks(at, 3, 5, &up);
+	// Two to four times the magnitude squared, all where the call put them, bent upwards.
+	const std::vector<const Particle*> sparks = LiveParticlesNamed("FX_ElectricSpark 1");
+	ASSERT_GE(sparks.size(), 18u);
+	ASSERT_LE(sparks.size(), 36u);
+	for (const Particle* p : sparks)
+	{
+		const TrailParticle* spark = static_cast<const TrailParticle*>(p);
+		EXPECT_EQ(spark->m_Pos, at);
+		EXPECT_GT(spark->m_vecVelocity.z, 0.0f);
+		EXPECT_GE(spark->m_flDieTime, 3.0f) << "one to two seconds a unit of magnitude";
+	}
+	EXPECT_GE(LiveParticlesNamed("FX_ElectricSpark 2").size(), 48u) << "16 to 32 fine ones a unit";
 }
 
 TEST_F(ClientEffectsTest, SmokeIsFourGreyPuffsAtATenthOfTheScale)
 {
+	ASSERT_TRUE(LiveParticlesNamed("FX_Smoke").empty());
 	for (int i = 0; i < 20; ++i)
 		m_effects->Smoke(Vector(1.0f, 2.0f, 3.0f), 7, 25.0f, 11.9f);
-	const std::vector<std::string> shown = Shown();
-	ASSERT_EQ(shown.size(), 20u);
-	for (const std::string& line : shown)
+	const std::vector<const Particle*> puffs = LiveParticlesNamed("FX_Smoke");
+	ASSERT_EQ(puffs.size(), 80u);
+	for (const Particle* p : puffs)
 	{
-		int grey[4] = {};
-		int alpha = 0;
-		const std::string::size_type at = line.find(" color=");
-		ASSERT_EQ(line.substr(0, at), "FX_Smoke (1 2 3) angles=(-90 0 0) scale=2.5 count=4");
-		ASSERT_EQ(std::sscanf(line.c_str() + at, " color=%d,%d,%d,%d alpha=%d", &grey[0], &grey[1], &grey[2], &grey[3],
-							  &alpha),
-				  5)
-			<< line;
-		EXPECT_GE(grey[0], 20);
-		EXPECT_LE(grey[0], 35);
-		EXPECT_TRUE(grey[1] == grey[0] && grey[2] == grey[0] && grey[3] == grey[0]) << line;
-		EXPECT_EQ(alpha, 255);
+		const SimpleParticle* puff = static_cast<const SimpleParticle*>(p);
+		EXPECT_EQ(puff->m_Pos, Vector(1.0f, 2.0f, 3.0f));
+		EXPECT_GE(puff->m_uchColor[0], 20);
+		EXPECT_LE(puff->m_uchColor[0], 35);
+		EXPECT_EQ(puff->m_uchStartAlpha, 255);
+		// Four to eight times a tenth of the scale, whole units: 10 to 20.
+		EXPECT_GE(puff->m_uchStartSize, 10);
+		EXPECT_LE(puff->m_uchStartSize, 20);
+		EXPECT_EQ(puff->m_uchEndSize, 2 * puff->m_uchStartSize);
+		EXPECT_GT(puff->m_vecVelocity.z, 0.0f) << "straight up, spread a little";
 	}
 }
 
@@ -160,16 +183,22 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	EXPECT_TRUE(m_effects->CanPredict());
 	IPredictionSystem::Push();
 	EXPECT_FALSE(m_effects->CanPredict());
+	const size_t sparks = LiveParticlesNamed("FX_ElectricSpark 2").size();
 	m_effects->Sparks(at);
 	m_effects->Ricochet(at, at);
 	EXPECT_TRUE(Shown().empty());
+	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 	IPredictionSystem::Pop();
-	m_effects->Sparks(at);
+	m_effects->Ricochet(at, at);
 	EXPECT_EQ(Shown().size(), 1u) << "shown once popped";
+	m_effects->Sparks(at);
+	EXPECT_GT(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 
 	m_effects->SetSuppressEvent(true);
 	EXPECT_FALSE(m_effects->CanPredict());
+	const size_t popped = LiveParticlesNamed("FX_ElectricSpark 2").size();
 	m_effects->Sparks(at);
+	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), popped);
 	m_effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
 	EXPECT_TRUE(Shown().empty());
 	m_effects->SetSuppressEvent(false);

@@ -20,21 +20,6 @@ std::vector<std::string>& FxStandInLog()
 	return log;
 }
 
-void FxPending_Smoke(const Vector& origin, const QAngle& angles, float scale, int numParticles, const unsigned char* color,
-			  int alpha)
-{
-	char text[128];
-	std::snprintf(text, sizeof(text), " scale=%g count=%d color=%d,%d,%d,%d alpha=%d", scale, numParticles, color[0],
-				  color[1], color[2], color[3], alpha);
-	Record("FX_Smoke " + Fmt(origin) + " angles=" + Fmt(Vector(angles.x, angles.y, angles.z)) + text);
-}
-
-void FxPending_ElectricSpark(const Vector& position, int magnitude, int trailLength, const Vector* direction)
-{
-	Record("FX_ElectricSpark " + Fmt(position) + " magnitude=" + std::to_string(magnitude) +
-		   " trail=" + std::to_string(trailLength) + " dir=" + (direction ? Fmt(*direction) : std::string("none")));
-}
-
 void FxPending_Dust(const Vector& origin, const Vector& direction, float size, float speed)
 {
 	char text[64];
@@ -55,17 +40,6 @@ void FxPending_GunshipMuzzleEffect(const Vector& origin, const QAngle&, float sc
 void FxPending_BlueSparkMuzzleEffect(const Vector& origin, const QAngle&, float scale, int, const unsigned char*)
 {
 	Record("FX_BlueSparkMuzzleEffect " + Fmt(origin) + " scale=" + std::to_string(scale));
-}
-
-void FxPending_MetalSpark(const Vector& position, const Vector& direction, const Vector& surfaceNormal, int speed)
-{
-	Record("FX_MetalSpark " + Fmt(position) + " dir=" + Fmt(direction) + " normal=" + Fmt(surfaceNormal) +
-		   " speed=" + std::to_string(speed));
-}
-
-void FxPending_EnergySplash(const Vector& position, const Vector& normal, bool explosive)
-{
-	Record("FX_EnergySplash " + Fmt(position) + " normal=" + Fmt(normal) + " explosive=" + (explosive ? "1" : "0"));
 }
 
 void FxPending_RicochetSound(const Vector& position) { Record("FX_RicochetSound " + Fmt(position)); }

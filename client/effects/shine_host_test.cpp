@@ -34,6 +34,9 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
+#include "shared/entity/datadesc.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
 
 extern ConVar r_pixelvis_partial;
 extern ConVar r_drawsprites;
@@ -143,6 +146,30 @@ TEST_F(ShineTest, VisibilityFadesInOverItsFadeTimeTwiceAsSlowlyInSingleMode)
 		}
 	}
 	r_pixelvis_partial.SetValueInt(1);
+}
+
+TEST_F(ShineTest, ASpotSeenAlmostWhollyReadsFullyVisible)
+{
+	struct Row
+	{
+		float share; // of the proxy's pixels the host sees
+		float settled;
+	} rows[] = {{0.96f, 1.0f}, {0.9f, 0.9f}, {0.5f, 0.5f}};
+	for (const Row& row : rows)
+	{
+		Materials().m_visibleShare = row.share;
+		PixelVisQueryParams params;
+		params.Init(kEye + Vector(200, 0, 0), 40.0f);
+		PixelVisHandle handle = 0;
+		float fraction = 0.0f;
+		for (int frame = 0; frame < 20; ++frame)
+		{
+			Step(1.0f / 16.0f);
+			fraction = VisibleThisFrame(params, &handle);
+		}
+		EXPECT_NEAR(fraction, row.settled, 0.02f) << row.share;
+	}
+	Materials().m_visibleShare = 1.0f;
 }
 
 TEST_F(ShineTest, HandlesAreKeptWhileAskedForAndGoStaleTwoFramesAfter)
@@ -719,6 +746,51 @@ TEST_F(ShineTest, AnExpiredTrailPointIsDrawnOnceMoreThenGoes)
 	ASSERT_EQ(Draws().size(), 1u);
 	EXPECT_EQ(Draws()[0].vertices.size(), 6u) << "both points and the head";
 	EXPECT_EQ(trail->StepCount(), 1);
+	trail->Release();
+}
+
+TEST_F(ShineTest, ASavedTrailComesBackWithItsRingAndItsTimesMovedToTheNewClock)
+{
+	datadesc_t* map = C_SpriteTrail().GetDataDescMap();
+	EXPECT_STREQ(map->dataClassName, "CSpriteTrail");
+	ASSERT_EQ(map->dataNumFields, 16);
+	EXPECT_STREQ(map->dataDesc[0].fieldName, "m_flLifeTime");
+	EXPECT_STREQ(map->dataDesc[8].fieldName, "m_vecSteps");
+	EXPECT_EQ(map->dataDesc[8].fieldSize, C_SpriteTrail::MAX_SPRITE_TRAIL_POINTS);
+	EXPECT_STREQ(map->dataDesc[8].td->dataClassName, "TrailPoint_t");
+	EXPECT_STREQ(map->dataDesc[15].fieldName, "m_vecRenderMaxs");
+
+	// A ring that has wrapped: 70 points laid, the newest 64 kept from slot 6.
+	C_SpriteTrail* trail = static_cast<C_SpriteTrail*>(C_BaseEntity::CreateEntityByName("env_spritetrail"));
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	trail->SetModelIndex(m_laser);
+	trail->m_flLifeTime = 6.4f;
+	trail->m_flStartWidth = 8.0f;
+	for (int i = 0; i < 70; ++i)
+	{
+		Step(0.1f);
+		trail->SetAbsOrigin(kEye + Vector(300, 10.0f * static_cast<float>(i), 0));
+		trail->ClientThink();
+	}
+	const C_SpriteTrail& saved = *trail;
+	ASSERT_EQ(saved.StepCount(), 64);
+	CTestSaveRecord record(64 * 1024);
+	record->baseTime = m_globals->curtime;
+	ASSERT_TRUE(CSave(record.Get()).WriteAll(trail, map));
+
+	record.RewindForReading();
+	record->baseTime = m_globals->curtime + 50.0f; // the game is loaded 50 s later on the clock
+	C_SpriteTrail loaded;
+	ASSERT_TRUE(CRestore(record.Get()).ReadAll(&loaded, map));
+	EXPECT_FLOAT_EQ(loaded.m_flLifeTime, 6.4f);
+	EXPECT_FLOAT_EQ(loaded.m_flStartWidth, 8.0f);
+	ASSERT_EQ(loaded.StepCount(), 64);
+	for (int k : {0, 31, 63})
+	{
+		EXPECT_EQ(loaded.Point(k).m_vecScreenPos, saved.Point(k).m_vecScreenPos) << k;
+		EXPECT_NEAR(loaded.Point(k).m_flDieTime, saved.Point(k).m_flDieTime + 50.0f, 1e-3f) << k;
+		EXPECT_FLOAT_EQ(loaded.Point(k).m_flTexCoord, saved.Point(k).m_flTexCoord) << k;
+	}
 	trail->Release();
 }
 

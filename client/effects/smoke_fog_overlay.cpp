@@ -1,5 +1,8 @@
 #include "client/effects/smoke_fog_overlay.h"
 
+#include <algorithm>
+
+#include "client/effects/meshbuilder.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/material_system.h"
@@ -27,4 +30,43 @@ void TermSmokeFogOverlay()
 	g_SmokeFogOverlay.material = nullptr;
 }
 
-void DrawSmokeFogOverlay() {}
+void DrawSmokeFogOverlay()
+{
+	const float amount = g_SmokeFogOverlay.alpha;
+	if (amount == 0.0f || !g_SmokeFogOverlay.material || !materials)
+		return;
+	// One quad over the whole screen in a unit square; the view's matrices come back after it.
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PushMatrix();
+	materials->LoadIdentity();
+	materials->Ortho(0, 0, 1, 1, -99999, 99999);
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->PushMatrix();
+	materials->LoadIdentity();
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PushMatrix();
+	materials->LoadIdentity();
+
+	materials->Bind(g_SmokeFogOverlay.material);
+	IMesh* mesh = materials->DynamicMeshFor(true, nullptr, nullptr, g_SmokeFogOverlay.material);
+	const float grey = 0.3f;
+	const float alpha = std::min(std::max(amount, 0.0f), 1.0f);
+	const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+	CMeshBuilder builder;
+	builder.Begin(mesh, MATERIAL_QUADS, 1);
+	for (const auto& corner : corners)
+	{
+		builder.Position3f(corner[0], corner[1], 10.0f);
+		builder.Color4f(grey, grey, grey, alpha);
+		builder.TexCoord2f(0, 0.0f, 0.0f);
+		builder.AdvanceVertex();
+	}
+	builder.End(false, true);
+
+	materials->MatrixMode(MATERIAL_MODEL);
+	materials->PopMatrix();
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->PopMatrix();
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PopMatrix();
+}

@@ -14,6 +14,5 @@ extern SmokeFogOverlayState g_SmokeFogOverlay;
 void InitSmokeFogOverlay();
 // Drops the reference.
 void TermSmokeFogOverlay();
-// Nothing is drawn.
-// Stand-in: waits for ViewDrawScene.
+// A grey quad over the whole screen at the alpha, clamped to 1; nothing at 0 or without the material.
 void DrawSmokeFogOverlay();

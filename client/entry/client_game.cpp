@@ -217,7 +217,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 		view = GetViewRenderInstance();
 	view->Init();
 	vieweffects->Init();
-	C_BaseTempEntity::PrecacheTempEnts();
+	C_BaseTempEntity::PrecacheAll();
 	input->Init_All();
 	Panex_CreateGlobalPanels();
 	InitSmokeFogOverlay();
@@ -248,7 +248,7 @@ void CKRClient::Shutdown()
 		g_pClientMode->Shutdown();
 	}
 	input->Shutdown_All();
-	C_BaseTempEntity::ClearDynamicTempEnts();
+	C_BaseTempEntity::ClearDynamicList();
 	TermSmokeFogOverlay();
 	if (view)
 		view->Shutdown();
@@ -276,8 +276,8 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 
 	vieweffects->LevelInit();
 	modemanager->LevelInit(mapName);
-	C_BaseTempEntity::ClearDynamicTempEnts();
-	g_pEffectsList->RemoveAllEffects();
+	C_BaseTempEntity::ClearDynamicList();
+	g_pEffectsList->Flush();
 	view->LevelInit();
 	tempents->LevelInit();
 

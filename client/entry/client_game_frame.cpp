@@ -233,7 +233,7 @@ void CKRClient::HudUpdate(bool active)
 	AllowBoneAccess(false, false);
 
 	// The global panel animations advance to the engine's time in Panex_PreRender, once a frame.
-	C_BaseTempEntity::CheckDynamicTempEnts();
+	C_BaseTempEntity::PruneDynamicList();
 }
 
 void CKRClient::View_Render(vrect_t* rect)

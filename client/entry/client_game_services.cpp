@@ -23,11 +23,13 @@
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/qstrings.h"
 
+// The names of the effects the server dispatches, by index (see clienteffectdispatch.h).
+INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
+
 namespace
 {
 INetworkStringTable* g_pStringTablePanexScreen = nullptr;
 INetworkStringTable* g_pStringTableMaterials = nullptr;
-INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
 INetworkStringTable* g_pStringTableInfoPanel = nullptr;
 
 CUtlVector<IMaterial*> g_PrecachedMaterials;

@@ -1,9 +1,11 @@
 #include "client/view/iviewrender.h"
 
 #include "brodel1/math/mathlib.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/pixelvisibility.h"
+#include "client/effects/smoke_fog_overlay.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entities/c_rope.h"
 #include "client/entry/client_util.h"
@@ -80,6 +82,8 @@ public:
 			g_ParticleMgr.DrawAfterWorldEffects();
 			CEZParticleInit::DrawSingletons(false);
 			CGlowOverlay::DrawOverlays();
+			g_pEffectsList->DrawEffects(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
+			DrawSmokeFogOverlay();
 			PixelVis_EndView();
 		}
 		EndCurrentView();

@@ -11,6 +11,7 @@
 #include "brodel1/interface/interface.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/recv_standins.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/host/host_entityupdates.h"
@@ -23,55 +24,7 @@ ServerClass::ServerClass(const char* networkName, SendTable* table)
 
 namespace
 {
-struct StandInClass
-{
-	StandInClass(const char* name) : serverClass(name, nullptr) {}
-	ServerClass serverClass;
-	std::vector<std::string> paths;
-	std::vector<SendProp> storage;
-	std::vector<const SendProp*> props;
-};
-
-// The client's leaves, named the way the host's walk names the server's.
-void Collect(const RecvTable* table, const std::string& prefix, StandInClass& out, int depth)
-{
-	for (int i = 0; table && depth < 8 && i < table->m_nProps; ++i)
-	{
-		const RecvProp& prop = table->m_pProps[i];
-		const std::string name = prop.m_pVarName;
-		if (prop.m_RecvType == DPT_DataTable)
-		{
-			Collect(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", out, depth + 1);
-			continue;
-		}
-		SendProp send;
-		send.m_Type = prop.m_RecvType;
-		send.m_pVarName = prop.m_pVarName;
-		// Every width the encoder knows: whole, quantised, coordinates, plain floats.
-		switch (out.storage.size() % 4)
-		{
-		case 0:
-			send.m_nBits = 32;
-			send.m_Flags = PROPF_NOSCALE;
-			break;
-		case 1:
-			send.m_nBits = 8;
-			send.m_Flags = PROPF_UNSIGNED;
-			send.m_fHighValue = 256.0f;
-			send.m_fHighLowMul = 255.0f / 256.0f;
-			break;
-		case 2:
-			send.m_nBits = 11;
-			send.m_Flags = PROPF_COORD;
-			break;
-		default:
-			send.m_nBits = 21;
-			break;
-		}
-		out.paths.push_back(prefix + name);
-		out.storage.push_back(send);
-	}
-}
+typedef RecvStandInClass StandInClass;
 
 struct Harness
 {
@@ -89,9 +42,8 @@ struct Harness
 		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)
 		{
 			StandInClass* standIn = new StandInClass(c->m_pNetworkName);
-			Collect(c->m_pRecvTable, "", *standIn, 0);
-			for (SendProp& p : standIn->storage)
-				standIn->props.push_back(&p);
+			CollectRecvStandIns(c->m_pRecvTable, "", *standIn, 0);
+			FinishRecvStandIn(*standIn);
 			classes[c->m_pNetworkName] = standIn;
 			// Each class enters once with every property set, at a slot of its own.
 			updates.EnterEntity(index, index, &standIn->serverClass, &standIn->paths, &standIn->props);

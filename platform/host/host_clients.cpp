@@ -1,5 +1,7 @@
 #include "platform/host/host_clients.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -251,6 +253,7 @@ void CHostClients::Attach(IServerGameLibrary* server, IServerGameClients* client
 	m_plans.clear();
 	m_tablePlans.clear();
 	m_tempEntityClasses.clear();
+	m_tempEntityServerClasses.clear();
 	m_messages.clear();
 	m_tempEntities.clear();
 }
@@ -261,6 +264,7 @@ void CHostClients::Detach()
 	m_plans.clear();
 	m_tablePlans.clear();
 	m_tempEntityClasses.clear();
+	m_tempEntityServerClasses.clear();
 	m_tempEntities.clear();
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
@@ -1049,15 +1053,18 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	if (known == m_tempEntityClasses.end() || known->second.first != classID)
 	{
 		const char* name = "?";
+		const ServerClass* serverClass = nullptr;
 		for (const ServerClass* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
 		{
 			if (c->m_ClassID == classID && c->m_pTable == table)
 			{
 				name = c->m_pNetworkName;
+				serverClass = c;
 				break;
 			}
 		}
 		known = m_tempEntityClasses.insert_or_assign(table, std::make_pair(classID, name)).first;
+		m_tempEntityServerClasses[table] = serverClass;
 	}
 	event.className = known->second.second;
 	for (int i = 0; i < filter.GetRecipientCount(); ++i)
@@ -1065,6 +1072,13 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 
 	// The values are taken now, as the engine takes them: the sender refills the same object next.
 	const ClassPlan& plan = PlanForTable(table);
+	// Client 1's library gets the event too, as its engine would hand it over.
+	const ServerClass* serverClass = m_tempEntityServerClasses[table];
+	const bool toLibrary = m_updates && serverClass &&
+						   std::count(event.recipients.begin(), event.recipients.end(), 1) > 0;
+	if (toLibrary)
+		m_updates->BeginTempEntity(serverClass, &plan.leafPaths, &plan.leafProps,
+								   (m_globals ? m_globals->curtime : 0.0f) + std::max(delay, 0.0f));
 	m_tempEntityData.resize(kMaxTempEntityBytes);
 	CBitBufferWriter writer("temp entity", m_tempEntityData.data(), kMaxTempEntityBytes);
 	std::vector<int>& sent = m_tempEntityLeaves;
@@ -1078,9 +1092,13 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 			Update(words, &text, false, prop, v);
 			EncodePropertyValue(writer, prop, words, text);
 			sent.push_back(leaf);
+			if (toLibrary)
+				m_updates->TempEntityProperty(leaf, prop, words, text);
 		},
 		[](int, int) {});
 
+	if (toLibrary)
+		m_updates->EndTempEntity();
 	CBitBufferReader reader("temp entity", m_tempEntityData.data(), writer.GetNumBytesWritten());
 	event.values.reserve(sent.size());
 	for (int leaf : sent)

@@ -189,6 +189,7 @@ private:
 	std::vector<uint8_t> m_tempEntityData;
 	std::vector<int> m_tempEntityLeaves;
 	std::map<const SendTable*, std::pair<int, const char*>> m_tempEntityClasses; // network class id and name
+	std::map<const SendTable*, const ServerClass*> m_tempEntityServerClasses;
 	HostUserMessage m_current;
 	bool m_messageOpen = false;
 	std::vector<uint8_t> m_messageData;

@@ -243,25 +243,30 @@ void CHostEntityUpdates::StartRecord(int index, int kind)
 	m_currentIndex = kind == kChanged || kind == kEnter ? index : -1;
 }
 
+int CHostEntityUpdates::ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+									const std::vector<const SendProp*>* leafProps)
+{
+	auto found = m_classNumbers.find(serverClass);
+	if (found != m_classNumbers.end())
+		return found->second;
+	if (m_classes.size() >= (1u << kClassBits))
+		return -1;
+	const int number = static_cast<int>(m_classes.size());
+	m_classes.push_back(serverClass);
+	m_classLeaves.push_back(ClassLeaves{leafPaths, leafProps});
+	m_classNumbers[serverClass] = number;
+	return number;
+}
+
 void CHostEntityUpdates::EnterEntity(int index, int serial, const ServerClass* serverClass,
 									 const std::vector<std::string>* leafPaths,
 									 const std::vector<const SendProp*>* leafProps)
 {
 	if (index < 0 || index >= kMaxIndex)
 		return;
-	auto found = m_classNumbers.find(serverClass);
-	int number;
-	if (found != m_classNumbers.end())
-		number = found->second;
-	else
-	{
-		if (m_classes.size() >= (1u << kClassBits))
-			return;
-		number = static_cast<int>(m_classes.size());
-		m_classes.push_back(serverClass);
-		m_classLeaves.push_back(ClassLeaves{leafPaths, leafProps});
-		m_classNumbers[serverClass] = number;
-	}
+	const int number = ClassNumber(serverClass, leafPaths, leafProps);
+	if (number < 0)
+		return;
 	StartRecord(index, kEnter);
 	m_writer.WriteUBitLong(static_cast<uint32_t>(serial) & ((1u << kSerialBits) - 1u), kSerialBits);
 	m_writer.WriteUBitLong(static_cast<uint32_t>(number), kClassBits);
@@ -328,6 +333,8 @@ void CHostEntityUpdates::Detach()
 void CHostEntityUpdates::Clear()
 {
 	m_packets.clear();
+	m_tempEntities.clear();
+	m_tempEntityClass = -1;
 	m_pending.clear();
 	m_writing = false;
 	m_currentIndex = -1;
@@ -522,5 +529,115 @@ void CHostEntityUpdates::ApplyPostDataUpdates()
 		networkable->PostDataUpdate(static_cast<DataUpdateType_t>(p.updateType));
 		if (p.entering)
 			networkable->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	}
+}
+
+// --- temporary entities ----------------------------------------------------------------------------
+// Each event is its own list of properties as an entity record has them.
+
+namespace
+{
+constexpr int kMaxTempEntityBytes = 1024;
+// A client that never runs a frame would keep them all.
+constexpr size_t kMaxQueuedTempEntities = 4096;
+} // namespace
+
+void CHostEntityUpdates::BeginTempEntity(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+										 const std::vector<const SendProp*>* leafProps, float fireTime)
+{
+	m_tempEntityClass = ClassNumber(serverClass, leafPaths, leafProps);
+	if (m_tempEntityClass < 0)
+		return;
+	m_tempEntityBuffer.assign(kMaxTempEntityBytes, 0);
+	m_tempEntityWriter.StartWriting(m_tempEntityBuffer.data(), kMaxTempEntityBytes);
+	m_tempEntities.push_back(QueuedTempEntity{m_tempEntityClass, fireTime, {}});
+}
+
+void CHostEntityUpdates::TempEntityProperty(int leaf, const SendProp& prop, const uint32_t* words,
+											const std::string& text)
+{
+	if (m_tempEntityClass < 0 || leaf < 0 || leaf >= (1 << kLeafBits))
+		return;
+	m_tempEntityWriter.WriteOneBit(1);
+	m_tempEntityWriter.WriteUBitLong(static_cast<uint32_t>(leaf), kLeafBits);
+	WriteValue(m_tempEntityWriter, prop, words, text);
+}
+
+void CHostEntityUpdates::EndTempEntity()
+{
+	if (m_tempEntityClass < 0)
+		return;
+	m_tempEntityClass = -1;
+	m_tempEntityWriter.WriteOneBit(0);
+	if (m_tempEntityWriter.IsOverflowed())
+	{
+		Warning("qvhost: a temporary entity overflowed %d bytes and was dropped\n", kMaxTempEntityBytes);
+		m_tempEntities.pop_back();
+		return;
+	}
+	m_lastTempEntity.assign(m_tempEntityBuffer.begin(),
+							m_tempEntityBuffer.begin() + m_tempEntityWriter.GetNumBytesWritten());
+	m_tempEntities.back().bytes = m_lastTempEntity;
+	if (m_tempEntities.size() > kMaxQueuedTempEntities)
+		m_tempEntities.erase(m_tempEntities.begin());
+}
+
+void CHostEntityUpdates::QueueTempEntityBytes(const ServerClass* serverClass,
+											  const std::vector<std::string>* leafPaths,
+											  const std::vector<const SendProp*>* leafProps, float fireTime,
+											  std::vector<uint8_t> bytes)
+{
+	const int number = ClassNumber(serverClass, leafPaths, leafProps);
+	if (number < 0)
+		return;
+	m_tempEntities.push_back(QueuedTempEntity{number, fireTime, std::move(bytes)});
+	if (m_tempEntities.size() > kMaxQueuedTempEntities)
+		m_tempEntities.erase(m_tempEntities.begin());
+}
+
+void CHostEntityUpdates::ReadTempEntities(float time)
+{
+	if (!m_client)
+		return;
+	std::vector<QueuedTempEntity> due;
+	for (auto it = m_tempEntities.begin(); it != m_tempEntities.end();)
+	{
+		if (it->fireTime <= time)
+		{
+			due.push_back(std::move(*it));
+			it = m_tempEntities.erase(it);
+		}
+		else
+			++it;
+	}
+	for (const QueuedTempEntity& event : due)
+	{
+		const ClassMatch* match = MatchFor(event.classNumber);
+		if (!match || !match->clientClass)
+			continue;
+		const char* name = match->serverClass ? match->serverClass->m_pNetworkName : "?";
+		// A kind the client does not model is not played as its base kind.
+		if (!match->clientClass->m_pNetworkName || strcmp(match->clientClass->m_pNetworkName, name) != 0)
+		{
+			const std::string note = std::string("the client's class for ") + name;
+			if (std::find(m_unmodelled.begin(), m_unmodelled.end(), note) == m_unmodelled.end())
+				m_unmodelled.push_back(note);
+			continue;
+		}
+		IClientNetworkable* networkable = nullptr;
+		if (match->clientClass->m_pCreateEventFn)
+			networkable = match->clientClass->m_pCreateEventFn();
+		else if (match->clientClass->m_pCreateFn)
+			networkable = match->clientClass->m_pCreateFn(-1, 0);
+		if (!networkable)
+			continue;
+		networkable->PreDataUpdate(DATA_UPDATE_CREATED);
+		CBitBufferReader reader("temp entity", event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
+		if (!ReadProperties(reader, -1, match, networkable->GetDataTableBasePtr()))
+		{
+			Warning("qvhost: a temporary entity of %s is malformed and was dropped\n", name);
+			continue;
+		}
+		networkable->PostDataUpdate(DATA_UPDATE_CREATED);
 	}
 }

@@ -50,6 +50,19 @@ public:
 	const std::vector<uint8_t>& LastPacket() const { return m_lastPacket; }
 	void QueuePacket(std::vector<uint8_t> bytes) { m_packets.push_back(std::move(bytes)); }
 
+	// A temporary entity client 1 receives, due at fireTime on the server's clock:
+	// Begin, each sent property, End. A full queue drops the oldest.
+	void BeginTempEntity(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+						 const std::vector<const SendProp*>* leafProps, float fireTime);
+	void TempEntityProperty(int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
+	void EndTempEntity();
+	size_t QueuedTempEntities() const { return m_tempEntities.size(); }
+	// An event as it came off the wire: its properties' bits as TempEntityProperty writes them.
+	void QueueTempEntityBytes(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+							  const std::vector<const SendProp*>* leafProps, float fireTime, std::vector<uint8_t> bytes);
+	// The bytes of the last event written.
+	const std::vector<uint8_t>& LastTempEntityBytes() const { return m_lastTempEntity; }
+
 	// --- the client's side ---
 	void Attach(IBaseClientDLL* client, IClientEntityList* list);
 	void Detach();
@@ -57,6 +70,11 @@ public:
 	// calling PreDataUpdate and the copy; the PostDataUpdate calls wait for ApplyPostDataUpdates.
 	void ReadPacket();
 	void ApplyPostDataUpdates();
+	// Hands each temporary entity due by the time (the packet's, on the server's clock) to the client as the
+	// engine would:
+	// the kind's shared instance from its create-event operation (or, for a base kind,
+	// a new object from its create operation), PreDataUpdate, the fields, PostDataUpdate.
+	void ReadTempEntities(float time);
 	// A level's end: the classes' matches stay, the packets go.
 	void Clear();
 
@@ -69,6 +87,8 @@ private:
 	struct ClassMatch;
 	struct Pending;
 	const ClassMatch* MatchFor(int classNumber);
+	int ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+					const std::vector<const SendProp*>* leafProps);
 	bool ReadProperties(class CBitBufferReader& reader, int index, const ClassMatch* match, void* base);
 	void StartRecord(int index, int kind);
 
@@ -91,6 +111,18 @@ private:
 	std::vector<int> m_entityClass; // the class number of what each slot holds, -1 none
 	std::vector<int> m_readClass;   // the same as the client last read it
 	std::vector<int> m_readSerial;
+
+	struct QueuedTempEntity
+	{
+		int classNumber;
+		float fireTime;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<QueuedTempEntity> m_tempEntities;
+	std::vector<uint8_t> m_tempEntityBuffer;
+	CBitBufferWriter m_tempEntityWriter;
+	int m_tempEntityClass = -1; // the class of the one being written; -1 none
+	std::vector<uint8_t> m_lastTempEntity;
 
 	// Reading.
 	IBaseClientDLL* m_client = nullptr;

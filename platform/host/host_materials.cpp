@@ -551,7 +551,7 @@ void CHostMaterialSystem::StopCountingPixels(uint16_t query)
 	const bool countAll = m_depthRange[1] <= 0.01f;
 	if (countAll || !m_lineClear)
 	{
-		counted.pixels = covered;
+		counted.pixels = countAll ? covered : static_cast<int>(static_cast<float>(covered) * m_visibleShare);
 		return;
 	}
 	// The eye: the view matrix's translation brought back to the world.
@@ -559,7 +559,7 @@ void CHostMaterialSystem::StopCountingPixels(uint16_t query)
 	const Vector eye(-(view[0] * view[3] + view[4] * view[7] + view[8] * view[11]),
 					 -(view[1] * view[3] + view[5] * view[7] + view[9] * view[11]),
 					 -(view[2] * view[3] + view[6] * view[7] + view[10] * view[11]));
-	counted.pixels = m_lineClear(eye, centre) ? covered : 0;
+	counted.pixels = m_lineClear(eye, centre) ? static_cast<int>(static_cast<float>(covered) * m_visibleShare) : 0;
 }
 
 int CHostMaterialSystem::CountedPixels(uint16_t query)
@@ -690,10 +690,17 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 			break;
 		default:
 		{
-			// Quads (four vertices each) and other shapes as dots at their centres.
+			// Quads (four vertices each) and other shapes as dots at their centres; a quad
+			// more than twice as long as it is wide (a streak) as the line down its middle.
 			const size_t step = draw.primitive == MATERIAL_TRIANGLES && n % 4 == 0 ? 4 : (n >= 3 ? 3 : 1);
 			for (size_t i = 0; i + step <= n; i += step)
 			{
+				if (step == 4 && v[i].color[3] != 0 &&
+					(v[i + 2].position - v[i + 1].position).Length() > 2.0f * (v[i + 1].position - v[i].position).Length())
+				{
+					line((v[i].position + v[i + 1].position) * 0.5f, (v[i + 2].position + v[i + 3].position) * 0.5f, v[i]);
+					continue;
+				}
 				Vector centre(0.0f, 0.0f, 0.0f);
 				for (size_t k = 0; k < step; ++k)
 					centre += v[i + k].position;

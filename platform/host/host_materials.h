@@ -137,6 +137,8 @@ public:
 	// every query at once instead; with m_noOcclusionQueries no query can be made.
 	int m_countedPixels = -1;
 	bool m_noOcclusionQueries = false;
+	// The share of a proxy's pixels a clear line counts: a spot partly hidden.
+	float m_visibleShare = 1.0f;
 	std::function<bool(const Vector& from, const Vector& to)> m_lineClear;
 	std::vector<std::string> m_stubSwitches;
 	bool m_stubbed = false;

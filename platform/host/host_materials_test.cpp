@@ -205,6 +205,46 @@ TEST_F(HostMaterialsTest, DrawsInViewSpaceAreRecordedInTheWorld)
 	EXPECT_EQ(raster.Pixel(100, 50).r(), 0);
 }
 
+TEST_F(HostMaterialsTest, AQuadMuchLongerThanItIsWidePaintsAsALine)
+{
+	// A view at the origin looking down +x; the streak runs 40 units across the view, 50 ahead.
+	const float view[16] = {0, -1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 1};
+	m_materials.MatrixMode(MATERIAL_VIEW);
+	m_materials.LoadMatrix(view);
+	m_materials.BeginFrame(1);
+	m_materials.Bind(m_materials.FindMaterial("fx/spark", TEXTURE_GROUP_PARTICLE, false), nullptr);
+	m_materials.EnableViewOverride(true);
+	m_materials.SetViewOverrideMatrix(view);
+	m_materials.LoadIdentity();
+	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
+	MeshDesc_t desc;
+	mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
+	mesh->LockMesh(4, 6, desc);
+	// start - side, start + side, end + side, end - side: half a unit wide.
+	const float corners[4][2] = {{-20, -0.25f}, {-20, 0.25f}, {20, 0.25f}, {20, -0.25f}};
+	for (int i = 0; i < 4; ++i)
+	{
+		float* p = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + i * desc.positionStride);
+		p[0] = corners[i][0];
+		p[1] = corners[i][1];
+		p[2] = -50.0f;
+		unsigned char* c = desc.color + i * desc.colorStride;
+		c[0] = c[1] = c[2] = c[3] = 255;
+	}
+	mesh->UnlockMesh(4, 0, desc);
+	mesh->Draw();
+	m_materials.EnableViewOverride(false);
+	m_materials.LoadMatrix(view);
+
+	CGuiRaster raster(200, 100, Color(0, 0, 0, 255));
+	HostPaintDraws(raster, m_materials);
+	// 40 units at 50 ahead span 80 pixels of a 200-pixel view: x 60 to 140 on the middle row.
+	for (int x : {62, 100, 138})
+		EXPECT_EQ(raster.Pixel(x, 50).r(), 255) << x;
+	EXPECT_EQ(raster.Pixel(40, 50).r(), 0);
+	EXPECT_EQ(raster.Pixel(100, 45).r(), 0) << "a line, not a dot";
+}
+
 TEST_F(HostMaterialsTest, ALockNeverGivesMoreThanItHolds)
 {
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);

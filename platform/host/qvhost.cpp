@@ -734,6 +734,8 @@ void CQvHost::RunNetworkUpdate()
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_START);
 	m_services->entityUpdates.ApplyPostDataUpdates();
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
+	// The packet's temporary entities follow its entities.
+	m_services->entityUpdates.ReadTempEntities(m_globals.curtime);
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_END);
 	if (m_prediction)
 		m_prediction->PostNetworkDataReceived(newlyAcknowledged);

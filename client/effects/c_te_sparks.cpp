@@ -1,0 +1,34 @@
+#include "client/effects/c_te_sparks.h"
+
+#include <cstddef>
+
+#include "client/effects/effects.h"
+#include "shared/effects/ieffects.h"
+
+namespace
+{
+C_TESparks g_TESparks;
+} // namespace
+
+C_TESparks& TESparks() { return g_TESparks; }
+
+#define RECV_ORIGIN_ELEM(i)                                                                                            \
+"m_vecOrigin[" #i "]", static_cast<int>(offsetof(C_TEParticleSystem, m_vecOrigin) + (i) * sizeof(float))
+
+RECV_TABLE_BEGIN(C_TEParticleSystem, DT_TEParticleSystem)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseTempEntity)),
+	RecvPropFloat(RECV_ORIGIN_ELEM(0)), RecvPropFloat(RECV_ORIGIN_ELEM(1)), RecvPropFloat(RECV_ORIGIN_ELEM(2)),
+RECV_TABLE_END()
+
+QV_TEMP_ENTITY_CLASS_IMPL(C_TESparks, DT_TESparks, CTESparks, g_TESparks)
+RECV_TABLE_BEGIN(C_TESparks, DT_TESparks)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem)),
+	RecvPropInt(RECV_MEMBER(m_nMagnitude)), RecvPropInt(RECV_MEMBER(m_nTrailLength)),
+	RecvPropVector(RECV_MEMBER(m_vecDir)),
+RECV_TABLE_END()
+
+void C_TESparks::PostDataUpdate(DataUpdateType_t)
+{
+	if (g_pEffects)
+		g_pEffects->Sparks(m_vecOrigin, m_nMagnitude, m_nTrailLength, &m_vecDir);
+}

@@ -1,0 +1,494 @@
+// The spark, blood and smoke effects under the host: what each makes, read from
+// the particle manager and the host's record of what the client draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/fx_blood.h"
+#include "client/effects/fx_explosion.h"
+#include "client/effects/fx_line.h"
+#include "client/effects/fx_smoke.h"
+#include "client/effects/fx_sparks.h"
+#include "client/effects/meshbuilder.h"
+#include "client/effects/particles_test_util.h"
+#include "client/effects/smoke_fog_overlay.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/material_system.h"
+#include "platform/host/host_materials.h"
+#include "platform/host/qvhost.h"
+#include "client/view/viewrender_state.h"
+
+extern ConVar tracer_extra;
+
+namespace
+{
+// The live particles of every effect with that debug name, and their materials' names.
+struct Found
+{
+	std::vector<const Particle*> particles;
+	std::vector<std::string> materials;
+};
+Found EffectParticles(const char* name)
+{
+	Found found;
+	found.particles = LiveParticlesNamed(name);
+	for (const Particle* p : found.particles)
+	{
+		const PMaterialHandle look = p->m_pSubTexture;
+		found.materials.push_back(look && look->m_pMaterial ? look->m_pMaterial->GetName() : "");
+	}
+	return found;
+}
+size_t CountOf(const Found& found, const std::string& material)
+{
+	size_t n = 0;
+	for (const std::string& m : found.materials)
+		n += m == material;
+	return n;
+}
+
+class FxTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_level.reset(new ClientLevel("office1"));
+		ASSERT_TRUE(m_level->Started());
+	}
+	void TearDown() override { m_level.reset(); }
+	std::unique_ptr<ClientLevel> m_level;
+};
+
+// Draws one streak into a fresh lock; the vertices written.
+std::vector<Vector> Streak(const Vector& start, const Vector& delta, float width)
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	host.BeginFrame(1);
+	CMeshBuilder builder;
+	builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, 1);
+	const float white[4] = {1, 1, 1, 1};
+	FX_DrawTrailSegment(builder, start, delta, width, white, 0.0f, 1.0f);
+	const int count = builder.VertexCount();
+	builder.End(false, true);
+	std::vector<Vector> vertices;
+	if (count && !host.Draws().empty())
+		for (const HostDrawVertex& v : host.Draws().back().vertices)
+			vertices.push_back(v.position);
+	return vertices;
+}
+} // namespace
+
+TEST_F(FxTest, BloodTakesItsColourFromTheIndexAndMakesOnlyWhatItsFlagsAsk)
+{
+	unsigned char r, g, b;
+	struct Colour
+	{
+		int index;
+		unsigned char r, g, b;
+	} colours[] = {{247, 64, 0, 0}, {195, 195, 195, 0}, {20, 20, 20, 20}, {7, 255, 0, 255}, {0, 255, 0, 255}};
+	for (const Colour& c : colours)
+	{
+		GetBloodColor(c.index, r, g, b);
+		EXPECT_EQ(r, c.r) << c.index;
+		EXPECT_EQ(g, c.g) << c.index;
+		EXPECT_EQ(b, c.b) << c.index;
+	}
+
+	struct Row
+	{
+		int flags;
+		size_t drops, gore, puff;
+	} rows[] = {{0, 0, 0, 0}, {4, 0, 0, 6}, {2, 0, 6, 0}, {1, 38, 0, 0}, {7, 38, 6, 6}};
+	for (const Row& row : rows)
+	{
+		g_ParticleMgr.RemoveAllEffects();
+		FX_BloodSpray(Vector(0, 0, 64), Vector(1, 0, 0), 8.0f, 64, 0, 0, row.flags);
+		EXPECT_EQ(EffectParticles("blooddrops").particles.size(), row.drops) << row.flags;
+		const Found gore = EffectParticles("bloodgore");
+		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), row.gore) << row.flags;
+		EXPECT_EQ(CountOf(gore, "effects/blood_puff"), row.puff) << row.flags;
+	}
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, ABloodImpactByNameInAnyCaseSpraysItsCoreGoreAndDrops)
+{
+	CEffectData data;
+	data.m_vOrigin = Vector(0, 0, 64);
+	data.m_vNormal = Vector(-1, 0, 0);
+	data.m_flScale = 4.0f;
+	data.m_nColor = 247;
+	for (const char* name : {"BloodImpact", "bloodimpact", "BLOODIMPACT"})
+	{
+		g_ParticleMgr.RemoveAllEffects();
+		DispatchEffectToCallback(name, data);
+		const Found gore = EffectParticles("bloodgore");
+		EXPECT_EQ(CountOf(gore, "effects/blood_core"), 1u) << name;
+		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), 4u) << name;
+		EXPECT_EQ(EffectParticles("blooddrops").particles.size(), 8u) << name;
+	}
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, BloodSprayingStraightUpSpreadsAcrossTheFloor)
+{
+	// The puff's particles start a scale out along the normal and up to a scale across it.
+	FX_BloodSpray(Vector(0, 0, 0), Vector(0, 0, 1), 10.0f, 64, 0, 0, FX_BLOODSPRAY_CLOUD);
+	const Found puff = EffectParticles("bloodgore");
+	ASSERT_EQ(puff.particles.size(), 6u);
+	float spread = 0.0f;
+	for (const Particle* p : puff.particles)
+	{
+		EXPECT_NEAR(p->m_Pos.z, 10.0f, 1e-3f);
+		spread = std::max(spread, std::max(std::fabs(p->m_Pos.x), std::fabs(p->m_Pos.y)));
+	}
+	EXPECT_GT(spread, 1.0f) << "across the surface, not only along the normal";
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
+{
+	FX_ElectricSpark(Vector(0, 0, 64), 0, 1, nullptr);
+	FX_Sparks(Vector(0, 0, 64), 0, 1, Vector(0, 0, 1), 2.0f, 64.0f, 128.0f);
+	EXPECT_TRUE(EffectParticles("FX_ElectricSpark 1").particles.empty());
+	EXPECT_TRUE(EffectParticles("FX_ElectricSpark 2").particles.empty());
+	EXPECT_TRUE(EffectParticles("FX_Sparks 1").particles.empty());
+
+	FX_Sparks(Vector(0, 0, 64), 1, 1, Vector(0, 0, 1), 2.0f, 64.0f, 128.0f);
+	const Found sparks = EffectParticles("FX_Sparks 1");
+	ASSERT_FALSE(sparks.particles.empty());
+	EXPECT_EQ(CountOf(sparks, "effects/spark"), sparks.particles.size());
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, AStreakIsCutAtTheCameraPlaneAndNeedsLengthToShow)
+{
+	// View space: ahead is -z. A streak 10 long, half a unit wide, 50 ahead.
+	const std::vector<Vector> ahead = Streak(Vector(0, 0, -50), Vector(10, 0, 0), 1.0f);
+	EXPECT_EQ(ahead.size(), 4u);
+	EXPECT_TRUE(Streak(Vector(0, 0, -50), Vector(0, 0, 0), 1.0f).empty()) << "no velocity, no streak";
+	EXPECT_TRUE(Streak(Vector(0, 0, 10), Vector(5, 0, 10), 1.0f).empty()) << "wholly behind the eye";
+	// From 10 behind to 10 ahead: the part behind the eye is cut away.
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	host.BeginFrame(1);
+	CMeshBuilder builder;
+	builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, 1);
+	const float white[4] = {1, 1, 1, 1};
+	FX_DrawTrailSegment(builder, Vector(1, 0, 10), Vector(0, 0, -20), 1.0f, white, 0.0f, 1.0f);
+	EXPECT_EQ(builder.VertexCount(), 4);
+	builder.End(false, false);
+}
+
+TEST_F(FxTest, ThePuffsAndTheSmokeEffectKeepTheirRows)
+{
+	FX_Smoke(Vector(0, 0, 0), QAngle(-90, 0, 0), 1.0f, 0, nullptr, -1);
+	EXPECT_TRUE(EffectParticles("FX_Smoke").particles.empty()) << "count 0, no puffs";
+	FX_Smoke(Vector(0, 0, 0), QAngle(-90, 0, 0), 1.0f, 30, nullptr, -1);
+	const Found puffs = EffectParticles("FX_Smoke");
+	ASSERT_EQ(puffs.particles.size(), 30u);
+	for (const Particle* p : puffs.particles)
+	{
+		const SimpleParticle* puff = static_cast<const SimpleParticle*>(p);
+		EXPECT_GE(puff->m_uchStartAlpha, 10);
+		EXPECT_LE(puff->m_uchStartAlpha, 25);
+		EXPECT_GE(puff->m_uchColor[0], 64);
+		EXPECT_LE(puff->m_uchColor[0], 164);
+	}
+	g_ParticleMgr.RemoveAllEffects();
+
+	// "Smoke" on no entity stays at its effect's origin and puffs along its angles.
+	CEffectData data;
+	data.m_vOrigin = Vector(10, 20, 30);
+	data.m_vAngles = QAngle(0, 90, 0);
+	DispatchEffectToCallback("smoke", data);
+	// The puffs above may still be listed until the manager's next pass: the effect's are the opaque ones.
+	int opaque = 0;
+	for (const Particle* p : EffectParticles("FX_Smoke").particles)
+	{
+		const SimpleParticle* puff = static_cast<const SimpleParticle*>(p);
+		if (puff->m_uchStartAlpha != 255)
+			continue;
+		++opaque;
+		EXPECT_EQ(puff->m_Pos, Vector(10, 20, 30));
+		EXPECT_GT(puff->m_vecVelocity.y, 100.0f) << "along +y";
+	}
+	EXPECT_GE(opaque, 1);
+	EXPECT_LE(opaque, 2) << "one or two a batch";
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+// The map's timer has blood sprayed by name every second and its spark box sparks
+// about as often: both reach the client from the server and are drawn.
+TEST(FxFromTheServer, BloodAndSparksTheServerSendsAreDrawn)
+{
+	ClientLevel level("sparks_demo");
+	ASSERT_TRUE(level.Started());
+	std::set<std::string> drawn;
+	for (int tick = 0; tick < 150; ++tick)
+	{
+		ClientTestHost().RunTicks(1);
+		for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+			drawn.insert(draw.material);
+	}
+	for (const char* material : {"effects/blood_drop", "effects/blood_gore", "effects/blood_puff", "effects/spark"})
+		EXPECT_EQ(drawn.count(material), 1u) << material;
+}
+
+// --- lines and quads -------------------------------------------------------------------------------
+
+namespace
+{
+// One draw of the effect at the eye looking along +x; the vertices it drew.
+std::vector<HostDrawVertex> DrawOnce(CClientSideEffect& effect, double frameTime, const Vector& eye = Vector(0, 0, 0))
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	host.BeginFrame(1);
+	BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
+	effect.Draw(frameTime);
+	EndCurrentView();
+	return host.Draws().empty() ? std::vector<HostDrawVertex>() : host.Draws().back().vertices;
+}
+
+float FarthestAlongX(const std::vector<HostDrawVertex>& vertices)
+{
+	float far = -1e9f;
+	for (const HostDrawVertex& v : vertices)
+		far = std::max(far, v.position.x);
+	return far;
+}
+} // namespace
+
+TEST_F(FxTest, ATracerRunsFromItsStartAndNeverPastItsClipLength)
+{
+	struct Row
+	{
+		const char* what;
+		float velocity, length, clip, after; // after: seconds drawn
+		bool drawn;
+		float head; // the farthest point along the line
+	} rows[] = {
+		{"not yet its length out", 100.0f, 64.0f, 0.0f, 0.25f, true, 25.0f},
+		{"clipped at 20", 100.0f, 64.0f, 20.0f, 0.5f, true, 20.0f},
+		{"standing still", 0.0f, 64.0f, 0.0f, 0.5f, false, 0.0f},
+	};
+	for (const Row& row : rows)
+	{
+		CFXDiscreetLine line("Line", Vector(0, 100, 0), Vector(1, 0, 0), row.velocity, row.length, row.clip, 1.0f,
+							 5.0f, "effects/spark");
+		const std::vector<HostDrawVertex> drawn = DrawOnce(line, row.after, Vector(0, 0, 0));
+		EXPECT_EQ(!drawn.empty(), row.drawn) << row.what;
+		if (row.drawn && !drawn.empty())
+		{
+			EXPECT_NEAR(FarthestAlongX(drawn), row.head, 1e-3f) << row.what;
+			float near = 1e9f;
+			for (const HostDrawVertex& v : drawn)
+				near = std::min(near, v.position.x);
+			EXPECT_NEAR(near, 0.0f, 1e-3f) << row.what << ": the tail is still at the start";
+		}
+	}
+}
+
+TEST_F(FxTest, AFarTracerIsWidenedToHalfAPixelAndDimmedToAQuarterAtMost)
+{
+	// 4000 units ahead a 1-unit tracer is far under half a pixel.
+	CFXDiscreetLine far("Line", Vector(4000, -50, 0), Vector(0, 1, 0), 1000.0f, 100.0f, 0.0f, 1.0f, 5.0f,
+						"effects/spark");
+	const std::vector<HostDrawVertex> drawn = DrawOnce(far, 0.1);
+	ASSERT_EQ(drawn.size(), 8u) << "the core and its glow";
+	const float halfScreen = static_cast<float>(ScreenWidth()) * 0.5f;
+	EXPECT_NEAR(std::fabs(drawn[1].position.z - drawn[0].position.z) / 2.0f, 0.5f * 4000.0f / halfScreen, 1e-2f);
+	// Dimmed by how far under half a pixel it is, never below a quarter grey.
+	const float pixels = 1.0f / 4000.0f * halfScreen;
+	const float k = std::min(std::max((pixels - 0.25f) * 0.4f + 0.3f, 0.25f), 1.0f);
+	ASSERT_LT(pixels, 0.5f);
+	EXPECT_EQ(drawn[0].color[0], static_cast<int>(k * 255.0f));
+	EXPECT_GE(drawn[0].color[0], 63);
+	EXPECT_EQ(drawn[4].color[0], static_cast<int>(k * 64.0f)) << "its glow a quarter of that";
+
+	// Without the extra, one white quad of its own width.
+	tracer_extra.SetValueInt(0);
+	CFXDiscreetLine plain("Line", Vector(4000, -50, 0), Vector(0, 1, 0), 1000.0f, 100.0f, 0.0f, 1.0f, 5.0f,
+						  "effects/spark");
+	const std::vector<HostDrawVertex> one = DrawOnce(plain, 0.1);
+	tracer_extra.SetValueInt(1);
+	ASSERT_EQ(one.size(), 4u);
+	EXPECT_EQ(one[0].color[0], 255);
+	EXPECT_NEAR(std::fabs(one[1].position.z - one[0].position.z) / 2.0f, 1.0f, 1e-3f);
+}
+
+TEST_F(FxTest, AQuadTurnsAQuarterASecondAndKeepsItsYawInOneTurn)
+{
+	FXQuadData_t data;
+	data.m_vecOrigin = Vector(100, 0, 0);
+	data.m_vecNormal = Vector(-1, 0, 0);
+	data.m_flStartScale = data.m_flEndScale = 10.0f;
+	data.m_flDieTime = 100.0f;
+	data.m_flDeltaYaw = 90.0f;
+	CFXQuad quad(data);
+	for (int step = 1; step <= 20; ++step)
+	{
+		DrawOnce(quad, 0.25);
+		EXPECT_GE(quad.m_FXData.m_flYaw, 0.0f) << step;
+		EXPECT_LT(quad.m_FXData.m_flYaw, 360.0f) << step;
+		if (step % 4 == 0)
+		{
+			EXPECT_NEAR(quad.m_FXData.m_flYaw, std::fmod(90.0f * static_cast<float>(step / 4), 360.0f), 0.01f) << step;
+		}
+	}
+	EXPECT_TRUE(quad.IsActive());
+}
+
+TEST_F(FxTest, AFadingLineFadesOverAtMostAQuarterAtEachEnd)
+{
+	struct Row
+	{
+		float fade, a, b; // where the full colour starts and ends along a 100-unit line
+	} rows[] = {{10.0f, 10.0f, 90.0f}, {1000.0f, 25.0f, 75.0f}, {-5.0f, 0.0f, 100.0f}};
+	for (const Row& row : rows)
+	{
+		CHostMaterialSystem& host = ClientTestHost().Materials();
+		host.BeginFrame(1);
+		BeginCurrentView(VIEW_ID_MAIN, Vector(0, -100, 0), QAngle(0, 90, 0));
+		FX_DrawLineFade(Vector(0, 0, 0), Vector(100, 0, 0), 2.0f, nullptr, 255, 255, 255, 255, row.fade);
+		EndCurrentView();
+		ASSERT_FALSE(host.Draws().empty());
+		const std::vector<HostDrawVertex>& v = host.Draws().back().vertices;
+		ASSERT_EQ(v.size(), 8u);
+		EXPECT_NEAR(v[1].position.x, row.a, 1e-3f) << row.fade;
+		EXPECT_NEAR(v[4].position.x, row.b, 1e-3f) << row.fade;
+		EXPECT_EQ(v[0].color[3], 0) << "the ends are clear";
+		EXPECT_EQ(v[7].color[3], 0);
+		EXPECT_EQ(v[1].color[3], 255);
+	}
+}
+
+TEST_F(FxTest, AStaticLineFlippedBothWaysMapsAsFlippedAcross)
+{
+	auto uvs = [](unsigned int flags)
+	{
+		CFXStaticLine line("StaticLine", Vector(100, -10, 0), Vector(100, 10, 0), 2.0f, 1.0f, "effects/spark", flags);
+		std::vector<std::pair<float, float>> out;
+		for (const HostDrawVertex& v : DrawOnce(line, 0.1))
+			out.emplace_back(v.u, v.v);
+		return out;
+	};
+	const std::vector<std::pair<float, float>> plain = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+	const std::vector<std::pair<float, float>> across = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+	EXPECT_EQ(uvs(0), plain);
+	EXPECT_EQ(uvs(FXSTATICLINE_FLIP_HORIZONTAL), across);
+	EXPECT_EQ(uvs(FXSTATICLINE_FLIP_HORIZONTAL | FXSTATICLINE_FLIP_VERTICAL), across);
+	EXPECT_EQ(uvs(FXSTATICLINE_FLIP_VERTICAL), (std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+}
+
+// The glow of an electric spark shows only where the view sees its spot.
+TEST_F(FxTest, AGlowNeverSeenGoesAfterATenthOfASecondAndOneSeenShows)
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	const Vector eye(0, 0, 6000); // high above the office, nothing in the way
+	struct Row
+	{
+		int countedPixels; // what the host's occlusion queries count
+		bool shown;
+	} rows[] = {{0, false}, {-1, true}};
+	for (const Row& row : rows)
+	{
+		host.m_countedPixels = row.countedPixels;
+		CSmartPtr<CSimpleGlowEmitter> glow = CSimpleGlowEmitter::Create("glow test", eye + Vector(200, 0, 0));
+		SimpleParticle* p = glow->AddSimpleParticle(glow->GetPMaterial("effects/spark"), eye + Vector(200, 0, 0), 5.0f);
+		ASSERT_NE(p, nullptr);
+		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
+		bool drewAny = false;
+		// Frames of 0.02 s: the answer of a query is ready the frame after it is asked.
+		for (int frame = 0; frame < 8; ++frame)
+		{
+			g_engineGlobals->curtime += 0.02f;
+			g_engineGlobals->frametime = 0.02f;
+			++g_engineGlobals->framecount;
+			host.BeginFrame(g_engineGlobals->framecount);
+			BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
+			glow->GetBinding().DrawModel(1);
+			drewAny = drewAny || !host.Draws().empty();
+			PixelVis_EndView();
+			EndCurrentView();
+			PixelVis_EndScene();
+			glow->GetBinding().SimulateParticles(0.02f);
+		}
+		EXPECT_TRUE(glow->m_bDecided) << row.countedPixels;
+		EXPECT_EQ(glow->m_bVisible, row.shown) << row.countedPixels;
+		EXPECT_EQ(drewAny, row.shown) << row.countedPixels;
+		EXPECT_EQ(glow->GetBinding().GetNumActiveParticles(), row.shown ? 1 : 0) << row.countedPixels;
+	}
+	host.m_countedPixels = -1;
+	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	ASSERT_NE(g_SmokeFogOverlay.material, nullptr);
+	struct Row
+	{
+		float amount;
+		int alpha; // -1: nothing drawn
+	} rows[] = {{0.0f, -1}, {0.5f, 128}, {1.0f, 255}, {3.0f, 255}};
+	for (const Row& row : rows)
+	{
+		host.BeginFrame(1);
+		float viewBefore[16];
+		materials->GetMatrix(MATERIAL_VIEW, viewBefore);
+		g_SmokeFogOverlay.alpha = row.amount;
+		DrawSmokeFogOverlay();
+		g_SmokeFogOverlay.alpha = 0.0f;
+		if (row.alpha < 0)
+		{
+			EXPECT_TRUE(host.Draws().empty()) << row.amount;
+			continue;
+		}
+		ASSERT_EQ(host.Draws().size(), 1u) << row.amount;
+		const HostMeshDraw& draw = host.Draws()[0];
+		EXPECT_EQ(draw.material, "particle/screenspace_fog");
+		ASSERT_EQ(draw.vertices.size(), 4u);
+		EXPECT_EQ(draw.vertices[0].color[3], row.alpha) << row.amount;
+		EXPECT_EQ(draw.vertices[0].color[0], 77) << "a third of the way to white, near enough";
+		float viewAfter[16];
+		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
+		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
+	}
+}
+
+TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
+{
+	for (char material : {'C', 'W', 'M', 'G', '\0'})
+	{
+		g_ParticleMgr.RemoveAllEffects();
+		FX_Explosion(Vector(0, 0, 0), Vector(0, 0, 1), material);
+		const size_t flecks = EffectParticles("FX_Explosion 10").particles.size();
+		if (material == 'C' || material == 'W')
+		{
+			EXPECT_GE(flecks, 48u) << material;
+			EXPECT_LE(flecks, 64u) << material;
+		}
+		else
+			EXPECT_EQ(flecks, 0u) << material;
+		// The flash, its ring of twelve and the sparks, whatever the surface.
+		EXPECT_GE(EffectParticles("FX_Explosion 1").particles.size(), 13u + 8u) << material;
+		EXPECT_EQ(EffectParticles("FX_Explosion 2").particles.size(), 2u) << material;
+	}
+	g_ParticleMgr.RemoveAllEffects();
+
+	FX_ConcussiveExplosion(Vector(0, 0, 0), Vector(0, 0, 1));
+	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 1").particles.size(), 18u);
+	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 2").particles.size(), 2u);
+	EXPECT_GE(EffectParticles("FX_ConcussiveExplosion 3").particles.size(), 16u);
+	g_ParticleMgr.RemoveAllEffects();
+}
