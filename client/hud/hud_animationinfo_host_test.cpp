@@ -9,6 +9,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_animationinfo.h"
+#include "client/hud/hud_test_util.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
@@ -17,29 +18,7 @@
 
 namespace
 {
-struct DrawnText
-{
-	std::string text;
-	int x, y;
-	Color color;
-};
-
-// The texts the element drew in the last frame, in order.
-std::vector<DrawnText> InfoTexts(CHudAnimationInfo* info)
-{
-	CGuiSurface& surface = ClientTestHost().Gui().Surface();
-	std::vector<DrawnText> out;
-	for (const CGuiDrawCommand& command : surface.DrawLog())
-	{
-		if (command.kind != CGuiDrawCommand::kText || command.panel != info->GetPanelHandle())
-			continue;
-		std::string text;
-		for (char16_t c : surface.TextOf(command))
-			text += static_cast<char>(c);
-		out.push_back({text, command.x0, command.y0, command.color});
-	}
-	return out;
-}
+std::vector<HudDrawnText> InfoTexts(CHudAnimationInfo* info) { return HudTextsOf(info->GetPanelHandle()); }
 
 class AnimationInfoTest : public ::testing::Test
 {
@@ -98,18 +77,18 @@ TEST_F(AnimationInfoTest, ItListsTheWatchedPanelsVariablesThenItsPlaceAndShowsOn
 
 	HostConsole().ExecuteLine("cl_animationinfo CHudSuitPower");
 	ClientTestHost().RunTicks(1);
-	std::vector<DrawnText> texts = InfoTexts(info);
+	std::vector<HudDrawnText> texts = InfoTexts(info);
 	ASSERT_GT(texts.size(), 4u);
 	EXPECT_EQ(texts[0].text, "CHudSuitPower");
 	EXPECT_EQ(texts[0].x, 15);
 	EXPECT_EQ(texts[0].y, 50);
 	// Each line: a marker in the colour of a colour value (clear otherwise), then the text.
-	const DrawnText* colourLine = nullptr;
+	const HudDrawnText* colourLine = nullptr;
 	for (size_t i = 1; i < texts.size(); ++i)
 		if (texts[i].text.rfind("AuxPowerColor ", 0) == 0)
 			colourLine = &texts[i];
 	ASSERT_NE(colourLine, nullptr);
-	const DrawnText& marker = colourLine[-1];
+	const HudDrawnText& marker = colourLine[-1];
 	EXPECT_EQ(marker.text, "O->");
 	char expected[128];
 	snprintf(expected, sizeof(expected), "%-30s %-20s (%i, %i, %i, %i)", "AuxPowerColor", "Color", marker.color.r(),
@@ -135,10 +114,10 @@ TEST_F(AnimationInfoTest, ALongListGoesOnInASecondColumn)
 	// Fonts scale with the screen's height; the list's top stays at 50.
 	gui.SetScreenSize(640, 64);
 	ClientTestHost().RunTicks(1);
-	std::vector<DrawnText> texts = InfoTexts(info);
+	std::vector<HudDrawnText> texts = InfoTexts(info);
 	gui.SetScreenSize(screenWide, screenTall);
 	bool secondColumn = false;
-	for (const DrawnText& text : texts)
+	for (const HudDrawnText& text : texts)
 	{
 		EXPECT_LT(text.y, 64) << text.text;
 		if (text.text == "O->" && text.x == 25 + 300 && text.y == 50)

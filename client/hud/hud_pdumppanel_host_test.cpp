@@ -11,6 +11,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_pdumppanel.h"
+#include "client/hud/hud_test_util.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -19,30 +20,9 @@
 
 namespace
 {
-struct DumpText
+std::vector<HudDrawnText> DumpTexts(CPDumpPanel* panel, size_t mark = 0)
 {
-	std::string text;
-	int x, y;
-	Color color;
-};
-
-// The panel's texts of the last frame, or those drawn since the mark outside a frame.
-std::vector<DumpText> DumpTexts(CPDumpPanel* panel, size_t mark = 0)
-{
-	CGuiSurface& surface = ClientTestHost().Gui().Surface();
-	std::vector<DumpText> out;
-	const auto& log = surface.DrawLog();
-	for (size_t i = mark; i < log.size(); ++i)
-	{
-		const CGuiDrawCommand& command = log[i];
-		if (command.kind != CGuiDrawCommand::kText || (mark == 0 && command.panel != panel->GetPanelHandle()))
-			continue;
-		std::string text;
-		for (char16_t c : surface.TextOf(command))
-			text += static_cast<char>(c);
-		out.push_back({text, command.x0, command.y0, command.color});
-	}
-	return out;
+	return HudTextsOf(panel->GetPanelHandle(), mark);
 }
 
 class PDumpTest : public ::testing::Test
@@ -116,7 +96,7 @@ TEST_F(PDumpTest, TheConsoleVariableDumpsThePlayersFieldsWithOneHeaderAGroup)
 	EXPECT_TRUE(networked);
 	EXPECT_TRUE(origin);
 
-	std::vector<DumpText> texts = DumpTexts(panel);
+	std::vector<HudDrawnText> texts = DumpTexts(panel);
 	ASSERT_FALSE(texts.empty());
 	EXPECT_EQ(texts[0].text, "entity # 1: class player");
 	// Group headers are green; one for each run of entries of one group.
@@ -129,7 +109,7 @@ TEST_F(PDumpTest, TheConsoleVariableDumpsThePlayersFieldsWithOneHeaderAGroup)
 			last = entry.group;
 		}
 	int headers = 0;
-	for (const DumpText& text : texts)
+	for (const HudDrawnText& text : texts)
 		headers += text.color == Color(0, 255, 100, 255);
 	// The list stops at the last column; at least the first run's header shows.
 	EXPECT_GE(headers, 1);
@@ -159,7 +139,7 @@ TEST_F(PDumpTest, ScreenWidthGivesTheColumns)
 		const size_t mark = ClientTestHost().Gui().Surface().DrawLog().size();
 		panel->Paint();
 		std::set<int> columns;
-		for (const DumpText& text : DumpTexts(panel, mark))
+		for (const HudDrawnText& text : DumpTexts(panel, mark))
 			if (text.color == Color(255, 255, 255, 255) && text.text == "m_filler 0")
 				columns.insert(text.x);
 		EXPECT_EQ(columns.size(), row.columns) << row.wide;
