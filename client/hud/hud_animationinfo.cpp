@@ -71,7 +71,11 @@ void ExamineElement()
 	Msg("No such element %s\n", name);
 }
 
-int CompleteElementNames(const char* partial,
+ConCommand cl_animationinfo("cl_animationinfo", ExamineElement, "Hud element to examine.", 0,
+							CompleteAnimationInfo);
+} // namespace
+
+int CompleteAnimationInfo(const char* partial,
 						 char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
 {
 	const char* typed = strchr(partial, ' ');
@@ -88,9 +92,6 @@ int CompleteElementNames(const char* partial,
 	}
 	return count;
 }
-
-ConCommand cl_animationinfo("cl_animationinfo", ExamineElement, "Hud element to examine.", 0, CompleteElementNames);
-} // namespace
 
 CHudAnimationInfo::CHudAnimationInfo(const char* elementName)
 	: CHudElement(elementName), panex::Panel(nullptr, "HudAnimationInfo")

@@ -1,6 +1,7 @@
 #pragma once
 // A developer's element: lists every animation variable of one panel with its
 // current value, then the panel's position and size.
+#include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/color.h"
 #include "client/hud/hud.h"
 #include "client/panex/panel.h"
@@ -30,3 +31,8 @@ private:
 
 	panex::Panel* m_pWatch = nullptr;
 };
+
+// The completions of "cl_animationinfo NAME": every element whose name begins with
+// the typed text, without regard to case.
+int CompleteAnimationInfo(const char* partial,
+						  char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);

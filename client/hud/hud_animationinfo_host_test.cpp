@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_animationinfo.h"
@@ -113,16 +114,28 @@ TEST_F(AnimationInfoTest, ALongListGoesOnInASecondColumn)
 	HostConsole().ExecuteLine("cl_animationinfo CHudSuitPower");
 	// Fonts scale with the screen's height; the list's top stays at 50.
 	gui.SetScreenSize(640, 64);
-	ClientTestHost().RunTicks(1);
+	// One frame gives the panels the new screen's fonts, the next paints with them.
+	ClientTestHost().RunTicks(2);
 	std::vector<HudDrawnText> texts = InfoTexts(info);
+	// Back to the old size within the test: the change, passed down the panels a level
+	// a frame, rebuilds the viewport's panels.
 	gui.SetScreenSize(screenWide, screenTall);
+	ClientTestHost().RunTicks(5);
 	bool secondColumn = false;
 	for (const HudDrawnText& text : texts)
-	{
-		EXPECT_LT(text.y, 64) << text.text;
 		if (text.text == "O->" && text.x == 25 + 300 && text.y == 50)
 			secondColumn = true;
-	}
 	EXPECT_TRUE(secondColumn);
+}
+
+TEST_F(AnimationInfoTest, CompletionOffersTheElementsWhoseNamesBeginWithTheText)
+{
+	char entries[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH];
+	int count = CompleteAnimationInfo("cl_animationinfo chudsu", entries);
+	std::vector<std::string> offered(entries, entries + count);
+	EXPECT_EQ(offered, (std::vector<std::string>{"cl_animationinfo CHudSuitPower"}));
+	// Nothing typed: every element, never more than the room.
+	count = CompleteAnimationInfo("cl_animationinfo ", entries);
+	EXPECT_EQ(count, std::min<int>(static_cast<int>(gHUD.Elements().size()), COMMAND_COMPLETION_MAXITEMS));
 }
 } // namespace

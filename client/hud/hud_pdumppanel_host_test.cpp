@@ -20,10 +20,7 @@
 
 namespace
 {
-std::vector<HudDrawnText> DumpTexts(CPDumpPanel* panel, size_t mark = 0)
-{
-	return HudTextsOf(panel->GetPanelHandle(), mark);
-}
+std::vector<HudDrawnText> DumpTexts(CPDumpPanel* panel) { return HudTextsOf(panel->GetPanelHandle()); }
 
 class PDumpTest : public ::testing::Test
 {
@@ -135,11 +132,14 @@ TEST_F(PDumpTest, ScreenWidthGivesTheColumns)
 		for (int i = 0; i < 400; ++i)
 			panel->DumpCompare("Filler", "m_filler", false, false, false, false, "0");
 		gui.SetScreenSize(row.wide, 240);
+		// The fonts of the new screen now, not a frame later.
+		panel->InvalidateLayout(false, true);
+		panel->PerformApplySchemeSettings();
 		// Painted at once: the next packet clears a dump that cl_pdump did not ask for.
 		const size_t mark = ClientTestHost().Gui().Surface().DrawLog().size();
 		panel->Paint();
 		std::set<int> columns;
-		for (const HudDrawnText& text : DumpTexts(panel, mark))
+		for (const HudDrawnText& text : HudTextsSince(mark))
 			if (text.color == Color(255, 255, 255, 255) && text.text == "m_filler 0")
 				columns.insert(text.x);
 		EXPECT_EQ(columns.size(), row.columns) << row.wide;
@@ -152,7 +152,9 @@ TEST_F(PDumpTest, ScreenWidthGivesTheColumns)
 			EXPECT_EQ(*std::next(columns.begin()), 375);
 		}
 	}
+	// The change goes down the panels a level a frame; it ends within the test.
 	gui.SetScreenSize(screenWide, screenTall);
+	ClientTestHost().RunTicks(5);
 }
 
 TEST_F(PDumpTest, ADeletedEntityClearsThePanelOnTheNextPaint)

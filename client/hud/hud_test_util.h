@@ -17,9 +17,9 @@ struct HudDrawnText
 	Color color;
 };
 
-// The panel's texts of the last frame; with a mark, every text drawn since it
-// (a paint called outside a frame draws for no panel).
-inline std::vector<HudDrawnText> HudTextsOf(panex::PanelHandle panel, size_t mark = 0)
+// The texts drawn since the mark, for the panel (or, with kNoPanel, for any: a
+// paint called outside a frame draws for no panel).
+inline std::vector<HudDrawnText> HudTextsSince(size_t mark, panex::PanelHandle panel = panex::kNoPanel)
 {
 	CGuiSurface& surface = ClientTestHost().Gui().Surface();
 	std::vector<HudDrawnText> out;
@@ -27,7 +27,7 @@ inline std::vector<HudDrawnText> HudTextsOf(panex::PanelHandle panel, size_t mar
 	for (size_t i = mark; i < log.size(); ++i)
 	{
 		const CGuiDrawCommand& command = log[i];
-		if (command.kind != CGuiDrawCommand::kText || (mark == 0 && command.panel != panel))
+		if (command.kind != CGuiDrawCommand::kText || (panel != panex::kNoPanel && command.panel != panel))
 			continue;
 		std::string text;
 		for (char16_t c : surface.TextOf(command))
@@ -36,3 +36,6 @@ inline std::vector<HudDrawnText> HudTextsOf(panex::PanelHandle panel, size_t mar
 	}
 	return out;
 }
+
+// The panel's texts of the last frame.
+inline std::vector<HudDrawnText> HudTextsOf(panex::PanelHandle panel) { return HudTextsSince(0, panel); }

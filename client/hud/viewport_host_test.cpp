@@ -67,6 +67,8 @@ protected:
 	{
 		m_level.reset(new ClientLevel("office1"));
 		ASSERT_TRUE(m_level->Started());
+		// A screen-size change still on its way would rebuild the viewport under the test.
+		ClientTestHost().RunTicks(2);
 		viewport = Viewport();
 		ASSERT_NE(viewport, nullptr);
 		ASSERT_EQ(g_pViewportInterface, viewport);
@@ -157,7 +159,8 @@ TEST_F(ViewportTest, APanelClosingItselfIsNoticedOnTheNextFrame)
 
 TEST_F(ViewportTest, OnlyVisiblePanelsThatAskAreUpdatedEachFrame)
 {
-	FakeViewportPanel* asking = Add("scores", false);
+	// Not "scores": the score button's release, whenever it comes, hides that one.
+	FakeViewportPanel* asking = Add("overview", false);
 	FakeViewportPanel* hidden = Add("info", false);
 	FakeViewportPanel* quiet = Add("specgui", false);
 	asking->needsUpdate = hidden->needsUpdate = true;
