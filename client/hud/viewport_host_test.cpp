@@ -243,6 +243,10 @@ TEST_F(ViewportTest, ANewMapHidesEveryPanelAndARelayShowsTheSpectatorBar)
 	viewport->ShowPanel("all", true);
 	fireNewMap();
 	EXPECT_EQ(State(), "|");
+	// The client mode tells of each level it starts.
+	viewport->ShowPanel("all", true);
+	g_pClientMode->LevelInit("office1");
+	EXPECT_EQ(State(), "|");
 	ClientTestHost().EngineClient().m_broadcastRelay = true;
 	fireNewMap();
 	EXPECT_EQ(State(), "specgui|");

@@ -6,6 +6,7 @@
 #include "client/hud/hud.h"
 #include "client/panex/animationcontroller.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
@@ -53,6 +54,19 @@ void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 {
 	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
 		player->CreateMove(inputSampleTime, cmd);
+}
+
+void ClientModeShared::LevelInit(const char* mapName)
+{
+	if (m_pViewport && m_pViewport->GetAnimationController())
+		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
+	if (!gameeventmanager)
+		return;
+	if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))
+	{
+		event->SetString("mapname", mapName ? mapName : "");
+		gameeventmanager->FireEventClientSide(event);
+	}
 }
 
 panex::Panel* ClientModeShared::GetViewport() { return m_pViewport; }

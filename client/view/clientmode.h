@@ -60,7 +60,9 @@ public:
 	void Disable() override;
 	void Layout() override;
 	void ProcessInput(bool active) override;
-	void LevelInit(const char* mapName) override {}
+	// Starts the HUD's "LevelInit" sequence and tells the client's listeners of the
+	// new map ("game_newmap").
+	void LevelInit(const char* mapName) override;
 	void LevelShutdown() override {}
 	panex::Panel* GetViewport() override;
 	void ShutdownViewportPanels() override;
