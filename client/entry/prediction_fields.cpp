@@ -107,6 +107,43 @@ template <class T> T Load(const uint8_t* p)
 	return value;
 }
 
+// A field's (first) value as text.
+void FieldValueText(const fielddesc_t& field, const uint8_t* value, char* text, size_t size)
+{
+	switch (field.fieldType)
+	{
+	case FIELD_FLOAT:
+		snprintf(text, size, "%f", Load<float>(value));
+		break;
+	case FIELD_VECTOR:
+	{
+		Vector v = Load<Vector>(value);
+		snprintf(text, size, "%f %f %f", v.x, v.y, v.z);
+		break;
+	}
+	case FIELD_INTEGER:
+		if (field.flags & FDESC_MODELINDEX)
+			ModelIndexText(Load<int32_t>(value), text, size);
+		else
+			snprintf(text, size, "%i", Load<int32_t>(value));
+		break;
+	case FIELD_EHANDLE:
+	case FIELD_COLOR32:
+		snprintf(text, size, "%i", Load<int32_t>(value));
+		break;
+	case FIELD_SHORT:
+		snprintf(text, size, "%i", Load<int16_t>(value));
+		break;
+	case FIELD_BOOLEAN:
+	case FIELD_CHARACTER:
+		snprintf(text, size, "%i", value[0]);
+		break;
+	default:
+		snprintf(text, size, "(%i bytes)", FieldBytes(field));
+		break;
+	}
+}
+
 // Whether every float of a run lies within the tolerance (a tolerance of 0 asks for equality).
 CPredictionCopy::Difference CompareFloats(const uint8_t* a, const uint8_t* b, int count, float tolerance)
 {
@@ -239,6 +276,7 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 					inner.m_pOperation = m_pOperation;
 					inner.m_pClassName = field.td->dataClassName ? field.td->dataClassName : "";
 					inner.m_nEntIndex = m_nEntIndex;
+					inner.m_pfnFieldCompare = m_pfnFieldCompare;
 					// One entity's report: one newline, one running count.
 					inner.m_nErrorCount = m_nErrorCount;
 					inner.m_bReportedEntity = m_bReportedEntity;
@@ -269,9 +307,10 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, const uint8_t* src)
 {
 	int bytes = FieldBytes(field);
-	if (m_bCountErrors && !(field.flags & kNoErrorCheck))
+	const bool checked = m_bCountErrors && !(field.flags & kNoErrorCheck);
+	Difference difference = IDENTICAL;
+	if (checked || m_pfnFieldCompare)
 	{
-		Difference difference = IDENTICAL;
 		char detail[256];
 		detail[0] = 0;
 		int count = field.fieldSize > 0 ? field.fieldSize : 1;
@@ -383,12 +422,20 @@ void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, con
 				break;
 			}
 		}
-		if (difference == DIFFERS)
+		if (checked && difference == DIFFERS)
 		{
 			++m_nErrorCount;
 			if (m_bReportErrors)
 				ReportDifference(field, detail);
 		}
+	}
+	if (m_pfnFieldCompare)
+	{
+		char value[128];
+		FieldValueText(field, src, value, sizeof(value));
+		m_pfnFieldCompare(m_pClassName, field.fieldName, (field.flags & kNetworked) != 0,
+						  (field.flags & kNoErrorCheck) != 0, difference != IDENTICAL, difference == WITHINTOLERANCE,
+						  value);
 	}
 	if (m_bPerformCopy && dest != src)
 		memcpy(dest, src, static_cast<size_t>(bytes));
@@ -410,38 +457,7 @@ void CPredictionCopy::ReportDifference(const fielddesc_t& field, const char* det
 void CPredictionCopy::WatchField(const fielddesc_t& field, const uint8_t* value)
 {
 	char text[128];
-	switch (field.fieldType)
-	{
-	case FIELD_FLOAT:
-		snprintf(text, sizeof(text), "%f", Load<float>(value));
-		break;
-	case FIELD_VECTOR:
-	{
-		Vector v = Load<Vector>(value);
-		snprintf(text, sizeof(text), "%f %f %f", v.x, v.y, v.z);
-		break;
-	}
-	case FIELD_INTEGER:
-		if (field.flags & FDESC_MODELINDEX)
-			ModelIndexText(Load<int32_t>(value), text, sizeof(text));
-		else
-			snprintf(text, sizeof(text), "%i", Load<int32_t>(value));
-		break;
-	case FIELD_EHANDLE:
-	case FIELD_COLOR32:
-		snprintf(text, sizeof(text), "%i", Load<int32_t>(value));
-		break;
-	case FIELD_SHORT:
-		snprintf(text, sizeof(text), "%i", Load<int16_t>(value));
-		break;
-	case FIELD_BOOLEAN:
-	case FIELD_CHARACTER:
-		snprintf(text, sizeof(text), "%i", value[0]);
-		break;
-	default:
-		snprintf(text, sizeof(text), "(%i bytes)", FieldBytes(field));
-		break;
-	}
+	FieldValueText(field, value, text, sizeof(text));
 	Msg("%i %s %s : %s\n", g_WatchTick, m_pClassName, field.fieldName, text);
 }
 

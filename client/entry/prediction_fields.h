@@ -43,6 +43,12 @@ public:
 	// (counted only with countErrors). Nothing happens without both buffers.
 	int TransferData(const char* operation, int entindex, datadesc_t* map);
 
+	// Told of every field a transfer visits, whether checked for errors or not,
+	// with the copied-from value as text; for displays that list a whole entity.
+	typedef void (*FieldCompareFn)(const char* className, const char* fieldName, bool networked, bool noErrorCheck,
+								   bool differs, bool withinTolerance, const char* value);
+	void SetFieldCompare(FieldCompareFn compare) { m_pfnFieldCompare = compare; }
+
 	// The watched entity and field ("pwatchent", "pwatchvar"): every transfer of it is logged.
 	static void SetWatch(int entindex, const char* fieldName);
 	// The current tick for watch lines.
@@ -68,6 +74,7 @@ private:
 	const char* m_pClassName = "";
 	int m_nEntIndex = -1;
 	const fielddesc_t* m_pWatchField = nullptr;
+	FieldCompareFn m_pfnFieldCompare = nullptr;
 };
 
 // The fields of a table and its bases as "%s::%s - %s" lines (class, field, "net"/"private" marks).

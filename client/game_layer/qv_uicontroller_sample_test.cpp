@@ -17,7 +17,7 @@ TEST(OfficeUiSample, TheHostShowsHideShowFreezeMessagesAndExpiry)
 										  "--input", "maps/office_ui.input", "+developer", "2"});
 	ASSERT_EQ(r.status, 0) << r.err;
 	const std::vector<std::string> expected = {
-		"gui: panel ClientRoot/Viewport/qv_uicontroller shown",
+		"gui: panel ClientRoot/CBaseViewport/qv_uicontroller shown",
 		"gui: image UI/pointer drawn",
 		"gui: text \"Welcome to the office. Mind the copier.\" drawn",
 		"UIC:  Input state ScriptedInputState",

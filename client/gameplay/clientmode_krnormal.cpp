@@ -1,22 +1,55 @@
+#include "client/gameplay/clientmode_krnormal.h"
+
 #include "brodel1/convar/convar.h"
-#include "client/view/clientmode.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/hud/hud.h"
+#include "client/panex/toolkit.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/panex/ischeme.h"
+
+panex::HScheme g_hCombinePanelScheme = 0;
+bool g_bCreditsRolling = false;
+
+CHudViewport::CHudViewport() { panex::RegisterPanelClass<CHudViewport>(); }
+
+void CHudViewport::ApplySchemeSettings(panex::ISchemeData* scheme)
+{
+	BaseClass::ApplySchemeSettings(scheme);
+	gHUD.InitColors(scheme);
+	SetPaintBackgroundEnabled(false);
+}
+
+void ClientModeKRNormal::InitViewport()
+{
+	if (m_pViewport)
+		return;
+	m_pViewport = new CHudViewport();
+	m_pViewport->Start(gameuifuncs, gameeventmanager);
+}
+
+void ClientModeKRNormal::Init()
+{
+	ClientModeShared::Init();
+	panex::IScheme* schemes = panex::GetSchemeManager();
+	g_hCombinePanelScheme = schemes ? schemes->LoadSchemeFromFile("resource/CombinePanelScheme.res", "CombineScheme") : 0;
+	if (!g_hCombinePanelScheme)
+		Warning("Couldn't load combine panel scheme!\n");
+}
+
+bool ClientModeKRNormal::ShouldDrawCrosshair() { return !g_bCreditsRolling; }
 
 namespace
 {
-// The game's client mode. A scheme reload lays the viewport out again and
-// loads nothing.
-// Stand-in: waits for CBaseViewport.
-class ClientModeKRNormal final : public ClientModeShared
-{
-};
-ClientModeKRNormal g_ClientModeNormal;
-
 void ReloadHudScheme()
 {
 	if (g_pClientMode)
-		g_pClientMode->Layout();
+		g_pClientMode->ReloadScheme();
 }
 ConCommand hud_reloadscheme("hud_reloadscheme", ReloadHudScheme, "Reloads hud layout and animation scripts.");
 } // namespace
 
-IClientMode* GetClientModeNormal() { return &g_ClientModeNormal; }
+IClientMode* GetClientModeNormal()
+{
+	static ClientModeKRNormal mode;
+	return &mode;
+}

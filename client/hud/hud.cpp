@@ -27,6 +27,17 @@ namespace
 ConVar closecaption("closecaption", "0", 640, "Enable close captioning.");
 ConVar hidehud("hidehud", "0", 0x4000);
 
+// Setting it in game asks the server for that field of view.
+void FovChanged(ConVar* var, const char* oldValue)
+{
+	if (!engine || !engine->IsInGame())
+		return;
+	char command[64];
+	std::snprintf(command, sizeof(command), "fov %f\n", var->GetFloat());
+	engine->ServerCmd(command, true);
+}
+ConVar fovRequest("_fov", "0", 0, "Automates fov command to server.", FovChanged);
+
 // What a frame's HUD update clears of the key bits.
 constexpr int kPerFrameKeyBits = 0x300000;
 

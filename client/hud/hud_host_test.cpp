@@ -27,6 +27,8 @@
 #include "platform/engine/panex/isurface.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -719,5 +721,29 @@ TEST_F(HudTest, TheGeigerClicksByRangeOnTheHostsRandomStreamAndTheTrainShowsOffZ
 	geiger->BeepStep(50.06f, volume);
 	EXPECT_FLOAT_EQ(50.06f, geiger->m_flLastSoundTestTime);
 	geiger->m_iGeigerRange = 0;
+}
+TEST_F(HudTest, TheFovVariableAsksTheServerOnlyInGame)
+{
+	CHostEngineClient& engineClient = ClientTestHost().EngineClient();
+	const int fov = player->GetDefaultFOV();
+	HostConsole().ExecuteLine("sv_cheats 1");
+	engineClient.m_serverCommands.clear();
+	HostConsole().ExecuteLine("_fov 75");
+	ASSERT_EQ(engineClient.m_serverCommands, std::vector<std::string>{"fov 75.000000\n"});
+	ClientTestHost().RunTicks(3);
+	EXPECT_EQ(player->GetDefaultFOV(), 75) << "the server ran it as the player's command";
+
+	engineClient.m_inGame = false;
+	HostConsole().ExecuteLine("_fov 80");
+	engineClient.m_inGame = true;
+	EXPECT_EQ(engineClient.m_serverCommands.size(), 1u) << "nothing is sent out of game";
+
+	// Back to 0 (which asks for a field of view of 0), then the player's own again.
+	HostConsole().ExecuteLine("_fov 0");
+	char restore[32];
+	std::snprintf(restore, sizeof(restore), "fov %d", fov);
+	engineClient.ServerCmd(restore, true);
+	HostConsole().ExecuteLine("sv_cheats 0");
+	ClientTestHost().RunTicks(1);
 }
 } // namespace

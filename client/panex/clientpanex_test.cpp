@@ -38,7 +38,7 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 {
 	CHostGui& gui = ClientTestHost().Gui();
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
-			  (std::vector<std::string>{"Viewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
+			  (std::vector<std::string>{"ViewPortBackGround", "CBaseViewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{})
 		<< "the game layer lives under the viewport";

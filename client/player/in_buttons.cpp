@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
+#include "client/hud/iviewport.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -25,7 +26,6 @@ ConVar joystick("joystick", "0", 0);
 
 namespace
 {
-CUtlVector<const char*> g_ScorePanelRequests;
 
 // The key code of a button command: its first argument, -1 when typed without one.
 int CommandKey(bool& typed)
@@ -81,13 +81,12 @@ void KeyUp(kbutton_t* b)
 	b->state |= 4;
 }
 
-// The viewport and the voice status record what the score button asks.
-// Stand-in: waits for CBaseViewport.
 void ShowScores(bool show)
 {
-	g_ScorePanelRequests.AddToTail(show ? "scores 1" : "scores 0");
-	if (!show)
-		g_ScorePanelRequests.AddToTail("voice closed");
+	if (g_pViewportInterface)
+		g_pViewportInterface->ShowPanel("scores", show);
+	// Letting go of the score button would also end the voice status's squelch mode.
+	// Stand-in: waits for CVoiceStatus::ClearSquelch.
 }
 
 void IN_Impulse()
@@ -199,8 +198,6 @@ const ButtonBit kButtonBits[] = {
 };
 } // namespace
 
-const CUtlVector<const char*>& ScorePanelRequests() { return g_ScorePanelRequests; }
-void ClearScorePanelRequests() { g_ScorePanelRequests.RemoveAll(); }
 
 float CInput::KeyState(kbutton_t* key)
 {

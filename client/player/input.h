@@ -285,7 +285,3 @@ extern CInput* input;
 extern uint8_t in_impulse;
 extern int in_cancel;
 
-// The score panel's show and hide, and the voice status's scoreboard-closed
-// call, as the buttons asked for them ("scores 1", "scores 0", "voice closed").
-const CUtlVector<const char*>& ScorePanelRequests();
-void ClearScorePanelRequests();

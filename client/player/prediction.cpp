@@ -13,9 +13,11 @@
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictableid.h"
 #include "client/entry/prediction_fields.h"
+#include "client/hud/hud_pdumppanel.h"
 #include "shared/effects/predictionsystem.h"
 #include "client/view/cliententitylist.h"
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <algorithm>
 #include "client/player/c_baseplayer.h"
@@ -290,23 +292,39 @@ void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 		commandsAcknowledged > 0 && commandsAcknowledged <= m_nCommandsPredicted ? commandsAcknowledged : 0;
 	m_nServerCommandsAcknowledged = commandsAcknowledged;
 	m_bPreviousAckHadErrors = false;
+	bool dumped = false;
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (player && cl_predict.GetInt())
 	{
 		CPredictionCopy::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
 		const int listLevel = cl_predictionlist.GetInt();
 		PredictionListLines list;
+		CPDumpPanel* dump = errorCheck ? GetPDumpPanel() : nullptr;
 		ForEachPredictable([&](C_BaseEntity* entity) {
 			if (entity->PostNetworkDataReceived(acknowledged))
 				m_bPreviousAckHadErrors = true;
 			if (listLevel)
 				list.Add(entity, listLevel >= 2);
+			if (dump && !dumped &&
+				(entity->entindex() == cl_pdump.GetInt() ||
+				 (cl_pclass.GetString()[0] && !strcasecmp(entity->GetClassname(), cl_pclass.GetString()))))
+			{
+				dump->DumpEntity(entity, acknowledged);
+				dumped = true;
+			}
 		});
 		if (listLevel)
 			list.Finish(listLevel >= 2);
 		if (errorCheck)
 			CheckError(acknowledged);
 	}
+	CPDumpPanel* dump = GetPDumpPanel();
+	if (dump && !dumped && cl_pdump.GetInt() >= 0)
+		if (C_BaseEntity* entity = g_EntityList.GetBaseEntity(cl_pdump.GetInt()))
+		{
+			dump->DumpEntity(entity, acknowledged);
+			dumped = true;
+		}
 	const bool predict = cl_predict.GetInt() != 0;
 	if (predict != m_bOldCLPredictValue)
 	{
@@ -319,6 +337,8 @@ void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 	m_bOldCLPredictValue = predict;
 	if (player)
 		m_vecLastOrigin = player->GetNetworkOrigin();
+	if (dump && errorCheck && !dumped)
+		dump->Clear();
 }
 
 void CPrediction::CheckError(int commandsAcknowledged)

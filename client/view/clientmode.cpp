@@ -2,9 +2,11 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/hud/baseviewport.h"
 #include "client/hud/hud.h"
 #include "client/panex/animationcontroller.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
@@ -12,44 +14,29 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-void ClientModeShared::InitViewport()
-{
-	if (m_pViewport)
-		return;
-	m_pViewport = new panex::Panel(nullptr, "Viewport");
-	m_pViewport->SetParent(GetClientRootPanel());
-	m_pViewport->SetPaintBackgroundEnabled(false);
-	// The HUD's panels live under the viewport and take its scheme.
-	if (panex::IScheme* schemes = panex::GetSchemeManager())
-		if (panex::HScheme scheme = schemes->LoadSchemeFromFile("resource/ClientScheme.res", "ClientScheme"))
-			m_pViewport->SetScheme(scheme);
-	m_pAnimationController = new panex::AnimationController(m_pViewport);
-	m_pAnimationController->LoadScript("scripts/HudAnimations.txt");
-	Layout();
-}
-
 void ClientModeShared::Init()
 {
-	if (!m_pViewport)
-		return;
-	KeyValues* layout = new KeyValues("layout");
-	if (layout->LoadFromFile(filesystem, "scripts/HudLayout.res"))
-		for (KeyValues* block = layout->GetFirstSubKey(); block; block = block->GetNextKey())
-			if (panex::Panel* panel = m_pViewport->FindChildByName(block->GetNameString()))
-				panel->ApplySettings(block);
-	layout->deleteThis();
+	if (m_pViewport)
+		m_pViewport->LoadHudLayout();
 }
 
 void ClientModeShared::Enable()
 {
-	if (m_pViewport)
-		m_pViewport->SetVisible(true);
+	if (!m_pViewport)
+		return;
+	if (panex::PanelHandle root = GetClientRootPanel())
+		m_pViewport->SetParent(root);
+	m_pViewport->SetVisible(true);
+	Layout();
 }
 
 void ClientModeShared::Disable()
 {
-	if (m_pViewport)
-		m_pViewport->SetVisible(false);
+	if (!m_pViewport)
+		return;
+	if (GetClientRootPanel())
+		m_pViewport->SetParent(panex::kNoPanel);
+	m_pViewport->SetVisible(false);
 }
 
 void ClientModeShared::Layout()
@@ -69,16 +56,34 @@ void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 		player->CreateMove(inputSampleTime, cmd);
 }
 
-void ClientModeShared::Update()
+void ClientModeShared::LevelInit(const char* mapName)
 {
-	if (m_pAnimationController && engine)
-		m_pAnimationController->Advance(engine->Time());
+	if (m_pViewport && m_pViewport->GetAnimationController())
+		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
+	if (!gameeventmanager)
+		return;
+	if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))
+	{
+		event->SetString("mapname", mapName ? mapName : "");
+		gameeventmanager->FireEventClientSide(event);
+	}
+}
+
+panex::Panel* ClientModeShared::GetViewport() { return m_pViewport; }
+
+panex::AnimationController* ClientModeShared::GetViewportAnimationController()
+{
+	return m_pViewport ? m_pViewport->GetAnimationController() : nullptr;
+}
+
+void ClientModeShared::ReloadScheme()
+{
+	if (m_pViewport)
+		m_pViewport->ReloadScheme("resource/ClientScheme.res");
 }
 
 void ClientModeShared::ShutdownViewportPanels()
 {
-	// The controller is a child of the viewport and goes with it.
-	m_pAnimationController = nullptr;
 	delete m_pViewport;
 	m_pViewport = nullptr;
 }

@@ -7,6 +7,7 @@ class Panel;
 class AnimationController;
 } // namespace panex
 class CUserCmd;
+class CBaseViewport;
 
 class IClientMode
 {
@@ -37,16 +38,21 @@ public:
 	virtual void OverrideMouseInput(float* x, float* y) {}
 	// False keeps every particle effect undrawn (they still simulate).
 	virtual bool ShouldDrawParticles() { return true; }
+	virtual bool ShouldDrawCrosshair() { return true; }
+	// Reads the HUD's scheme and layout again.
+	virtual void ReloadScheme() {}
 };
 
-// The viewport is a panel over the client's root that carries the HUD's scheme
-// and animation controller: it holds no dialogue or score panel, draws nothing
-// of its own and takes no input.
-// Stand-in: waits for CBaseViewport.
+// The mode both games share: it owns the viewport the derived mode creates
+// (deleted with the toolkit's panels, never at library unload, when the
+// toolkit is gone), lays it over the client's root panel and hands the HUD
+// its input step.
+// Chat and the weapon selection's keys are not routed yet.
+// Stand-in: waits for CHudChat.
 class ClientModeShared : public IClientMode
 {
 public:
-	void InitViewport() override;
+	void InitViewport() override {}
 	// Places the HUD's panels as "scripts/HudLayout.res" says.
 	void Init() override;
 	void Shutdown() override {}
@@ -54,19 +60,22 @@ public:
 	void Disable() override;
 	void Layout() override;
 	void ProcessInput(bool active) override;
-	void LevelInit(const char* mapName) override {}
+	// Starts the HUD's "LevelInit" sequence and tells the client's listeners of the
+	// new map ("game_newmap").
+	void LevelInit(const char* mapName) override;
 	void LevelShutdown() override {}
-	panex::Panel* GetViewport() override { return m_pViewport; }
+	panex::Panel* GetViewport() override;
 	void ShutdownViewportPanels() override;
-	panex::AnimationController* GetViewportAnimationController() override { return m_pAnimationController; }
-	// Advances the HUD's animations on the engine's clock.
-	void Update() override;
+	panex::AnimationController* GetViewportAnimationController() override;
+	void Update() override {}
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
+	void ReloadScheme() override;
+
+	CBaseViewport* GetBaseViewport() { return m_pViewport; }
 
 protected:
-	panex::Panel* m_pViewport = nullptr;
-	panex::AnimationController* m_pAnimationController = nullptr;
+	CBaseViewport* m_pViewport = nullptr;
 };
 
 // The mode in use; null before the mode manager starts.

@@ -197,6 +197,11 @@ public:
 
 	// Queues a console line as if typed at this client's console.
 	virtual void ClientCmd(const char* text) = 0;
+	// Sends a command line to the server as this client's own (reliable: resent until it arrives).
+	virtual void ServerCmd(const char* text, bool reliable = true) = 0;
+	// Connected to a server; in game once the level's entities arrived.
+	virtual bool IsConnected() = 0;
+	virtual bool IsInGame() = 0;
 	// The arguments of the console command being run.
 	virtual int Cmd_Argc() = 0;
 	virtual const char* Cmd_Argv(int index) = 0;

@@ -79,6 +79,13 @@ void CHostEngineClient::ClientCmd(const char* text)
 	HostConsole().AddText((m_commands.back() + "\n").c_str());
 }
 
+void CHostEngineClient::ServerCmd(const char* text, bool reliable)
+{
+	m_serverCommands.emplace_back(text ? text : "");
+	if (m_serverCommandHandler)
+		m_serverCommandHandler(m_serverCommands.back().c_str());
+}
+
 void CHostEngineClient::Con_NPrintf(int line, const char* format, ...)
 {
 	char text[8192];

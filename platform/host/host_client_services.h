@@ -42,6 +42,10 @@ public:
 	bool IsInEditMode() override { return false; }
 	// Runs at the end of the client's frame, as typed at the console.
 	void ClientCmd(const char* text) override;
+	// To the handler when set (the host runs it as client 1's command), and kept in m_serverCommands.
+	void ServerCmd(const char* text, bool reliable) override;
+	bool IsConnected() override { return m_connected; }
+	bool IsInGame() override { return m_inGame; }
 	int Cmd_Argc() override;
 	const char* Cmd_Argv(int index) override;
 	bool IsPaused() override { return m_paused; }
@@ -128,6 +132,10 @@ public:
 	std::function<void(int keyCode, bool down)> m_keyEventHandler;
 	std::vector<std::pair<int, bool>> m_keyEvents; // every Key_Event, in order
 	std::vector<std::string> m_commands; // every ClientCmd, in order
+	std::vector<std::string> m_serverCommands; // every ServerCmd, in order
+	std::function<void(const char* text)> m_serverCommandHandler;
+	bool m_connected = false;
+	bool m_inGame = false;
 	uint32_t m_customSoundChecksum = 0;
 	float m_light = 0.75f; // every channel of the light at any point  // client 1's custom sound file, none by default
 

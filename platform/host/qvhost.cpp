@@ -279,6 +279,14 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
+	// Client 1's own commands to the server, as a "cmd" line of the command script.
+	s.engineClient.m_serverCommandHandler = [&s](const char* text) {
+		std::string line(text);
+		while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+			line.pop_back();
+		if (s.clients.IsConnected(1))
+			s.clients.RunClientCommand(1, line);
+	};
 	s.input = CHostInput();
 	if (!LoadInputScript())
 		return false;
@@ -611,6 +619,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
 		m_services->engineClient.m_mapEntities = text;
+		m_services->engineClient.m_connected = true;
 		m_client->LevelInitPreEntity(m_mapName.c_str());
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
@@ -629,6 +638,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		if (m_prediction)
 			m_prediction->OnReceivedUncompressedPacket();
 		RunNetworkUpdate();
+		m_services->engineClient.m_inGame = true;
 		m_client->LevelInitPostEntity();
 		// A saved game's client share comes back once the client holds the level's entities and its
 		// physics world, which the share's physics block makes its objects in.
@@ -918,6 +928,7 @@ void CQvHost::EndLevel()
 	if (m_client)
 	{
 		const int environments = m_services->physics.GetActiveEnvironmentCount();
+		m_services->engineClient.m_inGame = m_services->engineClient.m_connected = false;
 		m_client->LevelShutdown();
 		m_services->materials.ReleaseProxies();
 		if (environments > 1 && m_services->physics.GetActiveEnvironmentCount() < environments)
@@ -954,6 +965,7 @@ void CQvHost::Shutdown()
 	m_services->entityUpdates.Detach();
 	m_services->input.Detach();
 	m_services->engineClient.m_keyEventHandler = nullptr;
+	m_services->engineClient.m_serverCommandHandler = nullptr;
 	m_pendingMessages.clear();
 	m_pendingEvents.clear();
 	m_messagesHandedOver = 0;

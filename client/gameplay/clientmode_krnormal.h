@@ -1,0 +1,35 @@
+#pragma once
+// The game's client mode and its viewport.
+#include "client/hud/baseviewport.h"
+#include "client/view/clientmode.h"
+
+// The viewport of this game: no viewport panels of its own, and the HUD's
+// colours follow its scheme.
+class CHudViewport : public CBaseViewport
+{
+	PANEX_DECLARE_CLASS(CHudViewport, CBaseViewport);
+
+public:
+	CHudViewport();
+	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
+	void CreateDefaultPanels() override {}
+};
+
+class ClientModeKRNormal final : public ClientModeShared
+{
+public:
+	// Makes and starts the viewport once; after the toolkit's shutdown took
+	// it, a new start-up makes a new one.
+	void InitViewport() override;
+	// Also loads the scheme of the game's in-world panels.
+	void Init() override;
+	// Not while credits roll.
+	bool ShouldDrawCrosshair() override;
+};
+
+// The scheme of the in-world panels ("CombineScheme"); 0 when it did not load.
+extern panex::HScheme g_hCombinePanelScheme;
+
+// Set while logo or outro credits roll.
+// Stand-in: waits for CHudCredits.
+extern bool g_bCreditsRolling;
