@@ -197,16 +197,8 @@ int CPhysBox::ObjectCaps()
 	int caps = BaseClass::ObjectCaps() | 0x40000000;
 	if (m_spawnflags & SF_PHYSBOX_ALWAYS_PICK_UP)
 		caps |= 0x10;
-	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE))
-	{
-		// What the player can lift: moving, at most 35 kg and 128 units across.
-		// Stand-in: waits for CBasePlayer::CanPickupObject.
-		IPhysicsObject* physics = VPhysicsGetObject();
-		const Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
-		if (physics && physics->IsMoveable() && physics->GetMass() <= 35.0f && size.x <= 128.0f &&
-			size.y <= 128.0f && size.z <= 128.0f)
-			caps |= 0x10;
-	}
+	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE) && CBasePlayer::CanPickupObject(this, 35.0f, 128.0f))
+		caps |= 0x10;
 	return caps;
 }
 
