@@ -14,8 +14,10 @@
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
@@ -27,6 +29,7 @@
 #include "server/weapons/carry_test_util.h"
 #include "server/weapons/grab_controller.h"
 #include "server/weapons/player_pickup_controller.h"
+#include "server/weapons/weapon_physcannon.h"
 #include "shared/physics/physics_flags.h"
 
 namespace
@@ -501,5 +504,92 @@ TEST_F(UseCarryTest, TheMinigamePropsAreCarriedByUse)
 		UTIL_Remove(prop);
 		RunTicks(1);
 	}
+}
+} // namespace
+
+namespace
+{
+class CarrySaveTest : public CarryTest
+{
+protected:
+	void SaveAndLoad(const char* name)
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame(name)) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame(name)) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	}
+	// The restored motion controller reports to the hold it was saved with.
+	static void ExpectBound(CGrabController& grab, const char* what)
+	{
+		auto* controller = static_cast<CHostMotionController*>(grab.m_controller);
+		ASSERT_NE(controller, nullptr) << what;
+		EXPECT_EQ(controller->m_handler, &grab) << what;
+		ASSERT_EQ(controller->CountObjects(), 1) << what;
+		EXPECT_EQ(controller->m_objects[0], grab.GetHeldEntity()->VPhysicsGetObject()) << what;
+	}
+};
+
+TEST_F(CarrySaveTest, BothCarriesComeBackHoldingTheSameObject)
+{
+	RunPastTheStart();
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(50, 0, 0));
+	crate->SetName(AllocPooledString("carried"));
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	PlayerPickupObject(player, crate);
+	RunSeconds(0.5f);
+	SaveAndLoad("carry_use_roundtrip");
+	ASSERT_NE(player, nullptr);
+	auto* carry = dynamic_cast<CPlayerPickupController*>(player->m_hUseEntity.Get());
+	ASSERT_NE(carry, nullptr) << "the carry came back as the player's use entity";
+	EXPECT_EQ(carry->GetPlayer(), player);
+	CBaseEntity* held = carry->GetGrabController().GetHeldEntity();
+	ASSERT_NE(held, nullptr);
+	EXPECT_STREQ(STRING(held->GetEntityName()), "carried");
+	ExpectBound(carry->GetGrabController(), "use-key carry");
+	EXPECT_FLOAT_EQ(carry->GetGrabController().GetSavedMass(held->VPhysicsGetObject()), 30.0f);
+	RunSeconds(0.5f);
+	EXPECT_EQ(player->m_hUseEntity.Get(), carry) << "still carried after the load";
+	player->ForceDropOfCarriedPhysObjects(nullptr);
+	RunTicks(1);
+	EXPECT_FLOAT_EQ(held->VPhysicsGetObject()->GetMass(), 30.0f);
+
+	CWeaponPhysCannon* cannon = nullptr;
+	{
+		qv::LogCapture latePrecache;
+		cannon = dynamic_cast<CWeaponPhysCannon*>(GiveActive("weapon_physcannon"));
+	}
+	ASSERT_NE(cannon, nullptr);
+	RunSeconds(1.0f);
+	ASSERT_TRUE(cannon->HoldObject(held, held->WorldSpaceCenter()));
+	RunSeconds(0.5f);
+	const int effectState = cannon->m_EffectState;
+	SaveAndLoad("carry_gun_roundtrip");
+	cannon = dynamic_cast<CWeaponPhysCannon*>(player->GetActiveWeapon());
+	ASSERT_NE(cannon, nullptr);
+	EXPECT_TRUE(cannon->IsHolding());
+	ASSERT_NE(cannon->GetHeldEntity(), nullptr);
+	EXPECT_STREQ(STRING(cannon->GetHeldEntity()->GetEntityName()), "carried");
+	ExpectBound(cannon->GetGrabController(), "gravity gun");
+	EXPECT_EQ(cannon->m_EffectState, effectState) << "applied again";
+	EXPECT_NE(cannon->m_hCenterSprite.Get(), nullptr);
+	RunSeconds(0.5f);
+	EXPECT_TRUE(cannon->IsHolding());
+}
+
+TEST_F(CarrySaveTest, APlayerWithoutAPhysicsShadowStillGrabs)
+{
+	RunPastTheStart();
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(50, 0, 0));
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	player->VPhysicsDestroyObject(); // as "sv_turbophysics" 1 leaves him
+	ASSERT_EQ(player->VPhysicsGetObject(), nullptr);
+	PlayerPickupObject(player, crate);
+	auto* carry = dynamic_cast<CPlayerPickupController*>(player->m_hUseEntity.Get());
+	ASSERT_NE(carry, nullptr);
+	EXPECT_EQ(carry->GetGrabController().GetHeldEntity(), crate);
+	player->ForceDropOfCarriedPhysObjects(nullptr);
+	player->InitVCollision();
 }
 } // namespace

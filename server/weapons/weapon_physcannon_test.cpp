@@ -13,6 +13,8 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "platform/host/world/host_physics.h"
+#include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
@@ -280,5 +282,27 @@ TEST_F(PhysCannonTest, EffectsAreMadeOnTheFirstStateChangeForAPlayersGunOnly)
 	ASSERT_NE(glow, nullptr);
 	EXPECT_STREQ(STRING(glow->GetModelName()), "sprites/blueflare1_noz.vmt");
 	UTIL_Remove(loose);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysCannonTest, AHeldObjectRemovedOutrightEndsTheHoldOnce)
+{
+	auto* physicsEnvironment = static_cast<CHostPhysicsEnvironment*>(physenv);
+	const int controllers = physicsEnvironment->MotionControllerCount();
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(100, 0, 48));
+	ASSERT_TRUE(cannon->HoldObject(crate, crate->WorldSpaceCenter()));
+	EXPECT_FALSE(static_cast<CKR2_Player*>(player)->m_bSprintEnabled);
+	EXPECT_EQ(physicsEnvironment->MotionControllerCount(), controllers + 1);
+	UTIL_Remove(crate);
+	RunTicks(2);
+	EXPECT_FALSE(cannon->IsHolding());
+	EXPECT_EQ(cannon->GetHeldEntity(), nullptr);
+	EXPECT_EQ(physicsEnvironment->MotionControllerCount(), controllers);
+	EXPECT_TRUE(static_cast<CKR2_Player*>(player)->m_bSprintEnabled);
+	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
+	EXPECT_TRUE(cannon->CanHolster());
 }
 } // namespace
