@@ -202,6 +202,8 @@ int CPhysBox::ObjectCaps()
 	return caps;
 }
 
+bool CPhysBox::HasPreferredCarryAnglesForPlayer(CBasePlayer*) { return (m_spawnflags & SF_PHYSBOX_USEPREFERRED) != 0; }
+
 void CPhysBox::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
 {
 	(void)caller;
