@@ -22,6 +22,7 @@
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_slide.h"
 #include "server/physics/props.h"
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
@@ -215,6 +216,52 @@ TEST_F(GrabControllerTest, TheTargetStaysOutOfWallsAndThePlayerAndPitchStopsAtSe
 	EXPECT_FALSE(grab.UpdateHoldTarget(player, 12.0f)) << "stood upon";
 	player->SetGroundEntity(nullptr);
 	grab.ReleaseEntity(false);
+	UTIL_Remove(crate);
+}
+
+TEST_F(GrabControllerTest, AHeldObjectSlidesAlongWhatIsFrozenOrHeavierThanItsLoad)
+{
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(80, 0, 200));
+	auto* held = static_cast<CHostPhysicsObject*>(crate->VPhysicsGetObject());
+	objectparams_t light, heavy;
+	light.mass = 1.0f;
+	heavy.mass = 500.0f;
+	IPhysicsObject* wall = physenv->CreateSphereObject(4.0f, 0, Vector(200, 0, 200), QAngle(), &light, true);
+	IPhysicsObject* feather = physenv->CreateSphereObject(4.0f, 0, Vector(80, 200, 200), QAngle(), &light, false);
+	IPhysicsObject* anvil = physenv->CreateSphereObject(4.0f, 0, Vector(80, -200, 200), QAngle(), &heavy, false);
+	const auto touch = [held](IPhysicsObject* other, const Vector& normal)
+	{
+		CHostPhysicsObject::Contact contact;
+		contact.other = other;
+		contact.normal = normal;
+		held->AddContact(contact);
+	};
+	touch(feather, Vector(0, 1, 0));
+	EXPECT_FALSE(IsTouchingHeavierObject(held, 30.0f)) << "a light object only";
+	touch(wall, Vector(1, 0, 0));
+	touch(anvil, Vector(0, -1, 0));
+	EXPECT_TRUE(IsTouchingHeavierObject(held, 30.0f));
+	EXPECT_TRUE(IsTouchingHeavierObject(held, 1000.0f)) << "the frozen wall counts at any load";
+	struct Row
+	{
+		Vector in, out;
+	} rows[] = {
+		{Vector(100, 100, -100), Vector(0, 100, -100)}, // into the wall: gone; toward the feather: kept
+		{Vector(-50, -80, 0), Vector(-50, 0, 0)},		 // into the anvil: gone
+		{Vector(-10, 20, 30), Vector(-10, 20, 30)},		 // away from both
+	};
+	for (const Row& row : rows)
+	{
+		Vector out, spin;
+		PhysSlideAlongContacts(held, row.in, Vector(1, 2, 3), &out, &spin, 30.0f);
+		EXPECT_LT((out - row.out).Length(), 1e-4f) << row.in.x << " " << row.in.y << " " << row.in.z;
+		EXPECT_EQ(spin, Vector(1, 2, 3)) << "the spin is left alone";
+	}
+	for (IPhysicsObject* other : {wall, feather, anvil})
+	{
+		held->ForgetContactsWith(other);
+		physenv->DestroyObject(other);
+	}
 	UTIL_Remove(crate);
 }
 

@@ -63,7 +63,6 @@ constexpr int kDamageNoOwnRagdoll = 0x400000;
 // Entity flags: what the gun may not touch, and NPCs it never turns into ragdolls.
 constexpr int kEFlagNoGravityGun = 0x40000000;
 constexpr int kEFlagNoGunRagdoll = 0x10000000;
-constexpr int kTriggerSolid = 8;
 constexpr int kAISoundPhysicsDanger = 1024;
 const char* const kUpgradeContext = "WaitForUpgrade";
 
@@ -981,7 +980,7 @@ void CWeaponPhysCannon::WaitForUpgradeThink()
 	variant_t empty;
 	g_EventQueue.AddEvent("script_physcannon_upgrade", "Trigger", empty, 0.0f, this, this);
 	StopSound("WeaponDissolve.Charge");
-	AddSolidFlags(kTriggerSolid);
+	AddSolidFlags(SOLIDF_TRIGGER);
 	SetThink(nullptr, 0.0f, kUpgradeContext);
 }
 

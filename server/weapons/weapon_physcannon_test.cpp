@@ -252,6 +252,13 @@ TEST_F(PhysCannonTest, EffectsAreMadeOnTheFirstStateChangeForAPlayersGunOnly)
 	EXPECT_EQ(loose->m_hCenterSprite.Get(), nullptr) << "never deployed: nothing";
 	loose->SetEffectState(CWeaponPhysCannon::EFFECT_READY);
 	EXPECT_EQ(loose->m_hCenterSprite.Get(), nullptr) << "no player owns it";
+	CWeaponTestNPC* npc = SpawnNPC(Vector(0, 400, 0));
+	npc->Weapon_Equip(loose);
+	ASSERT_EQ(loose->GetOwner(), npc);
+	loose->SetEffectState(CWeaponPhysCannon::EFFECT_HOLDING);
+	loose->FlickerEffects();
+	EXPECT_EQ(loose->m_hCenterSprite.Get(), nullptr) << "an NPC's gun shows nothing";
+	EXPECT_EQ(loose->m_hBeams[0].Get(), nullptr);
 
 	// The player's gun was deployed: all fourteen exist, in the plain look.
 	int made = 0;
@@ -281,7 +288,7 @@ TEST_F(PhysCannonTest, EffectsAreMadeOnTheFirstStateChangeForAPlayersGunOnly)
 	auto* glow = static_cast<CSprite*>(cannon->m_hGlowSprites[0].Get());
 	ASSERT_NE(glow, nullptr);
 	EXPECT_STREQ(STRING(glow->GetModelName()), "sprites/blueflare1_noz.vmt");
-	UTIL_Remove(loose);
+	UTIL_Remove(npc);
 }
 } // namespace
 
