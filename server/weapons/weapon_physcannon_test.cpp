@@ -10,6 +10,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/effects/beam.h"
 #include "server/effects/sprite.h"
+#include "server/energy/combine_ball.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
@@ -311,5 +312,37 @@ TEST_F(PhysCannonTest, AHeldObjectRemovedOutrightEndsTheHoldOnce)
 	EXPECT_TRUE(static_cast<CKR2_Player*>(player)->m_bSprintEnabled);
 	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
 	EXPECT_TRUE(cannon->CanHolster());
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysCannonTest, TheUpgradedSearchPrefersAnEnergyBallInItsNarrowCone)
+{
+	Upgrade();
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	const Vector start = player->Weapon_ShootPosition();
+	const Vector forward(1, 0, 0);
+	// Off the lines of sight to the balls, inside the plain cone.
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(150, -20, start.z - 16.0f));
+	ASSERT_NE(crate, nullptr);
+	crate->VPhysicsGetObject()->EnableGravity(false);
+	const auto ball = [&start](float x, float y)
+	{
+		qv::LogCapture late;
+		CBaseEntity* made = SpawnCombineBall(Vector(x, y, start.z), Vector(0, 0, 0), 10.0f, 150.0f, 20.0f, nullptr);
+		if (made && made->VPhysicsGetObject())
+			made->VPhysicsGetObject()->EnableGravity(false);
+		return made;
+	};
+	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, false), crate) << "no ball yet";
+	CBaseEntity* narrow = ball(300.0f, 10.0f); // inside the ball's cone, twice as far as the crate
+	ASSERT_NE(narrow, nullptr);
+	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, false), narrow) << "the ball over the crate";
+	CBaseEntity* nearer = ball(200.0f, 4.0f);
+	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, false), nearer) << "a nearer ball replaces it";
+	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, true), nearer) << "balls only";
+	for (CBaseEntity* entity : {narrow, nearer, static_cast<CBaseEntity*>(crate)})
+		UTIL_Remove(entity);
 }
 } // namespace
