@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_test_util.h"
@@ -262,6 +265,34 @@ TEST_F(GrabControllerTest, AHeldObjectSlidesAlongWhatIsFrozenOrHeavierThanItsLoa
 		held->ForgetContactsWith(other);
 		physenv->DestroyObject(other);
 	}
+	UTIL_Remove(crate);
+}
+
+TEST_F(GrabControllerTest, TheDebugSwitchDrawsTheTargetAndTheHeldObjectEachUpdate)
+{
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(60, 0, 40));
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	CGrabController grab;
+	grab.GrabEntity(player, crate, crate->VPhysicsGetObject(), false, Vector(), false);
+	std::vector<std::string>& drawn = TestHost().DebugOverlay().m_log;
+	const auto boxes = [&drawn](const char* colour)
+	{
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.rfind("box ", 0) == 0 && line.find(colour) != std::string::npos;
+		return count;
+	};
+	for (const char* value : {"0", "1"})
+	{
+		ConVarValue debug("g_debug_physcannon", value);
+		drawn.clear();
+		for (int update = 0; update < 3; ++update)
+			ASSERT_TRUE(grab.UpdateHoldTarget(player, 12.0f));
+		const int expected = value[0] == '1' ? 3 : 0;
+		EXPECT_EQ(boxes("rgba 0 255 0 1 0"), expected) << "the target, g_debug_physcannon " << value;
+		EXPECT_EQ(boxes("rgba 255 0 0 1 0"), expected) << "the held object, g_debug_physcannon " << value;
+	}
+	grab.ReleaseEntity(false);
 	UTIL_Remove(crate);
 }
 
