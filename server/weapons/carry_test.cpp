@@ -563,6 +563,29 @@ TEST_F(UseCarryTest, WhatThePlayerStandsOnOrCannotLiftStaysWhereItIs)
 	ExpectEverythingGivenBack("forced");
 }
 
+TEST_F(UseCarryTest, AGasCannisterIsUsableAndCarried)
+{
+	RunPastTheStart();
+	qv::LogCapture late;
+	CBaseEntity* can = CreateEntityByName("physics_cannister");
+	ASSERT_NE(can, nullptr);
+	can->KeyValue("model", "models/props/bottle.mdl");
+	can->SetAbsOrigin(Vector(40, 0, 0));
+	ASSERT_GE(DispatchSpawn(can), 0);
+	can->Activate();
+	ASSERT_NE(can->VPhysicsGetObject(), nullptr);
+	EXPECT_TRUE(can->ObjectCaps() & 0x10);
+	EyeAt(Vector(0, 0, 64), QAngle(40, 0, 0));
+	can->Use(player, player, USE_TOGGLE, 0.0f);
+	CPlayerPickupController* carry = Carry();
+	ASSERT_NE(carry, nullptr);
+	EXPECT_EQ(carry->GetGrabController().GetHeldEntity(), can);
+	player->ForceDropOfCarriedPhysObjects(nullptr);
+	ExpectEverythingGivenBack("cannister");
+	UTIL_Remove(can);
+	RunTicks(1);
+}
+
 TEST_F(UseCarryTest, TheMinigamePropsAreCarriedByUse)
 {
 	RunPastTheStart();
