@@ -378,6 +378,20 @@ struct vcollisionevent_t
 	IPhysicsCollisionData* pInternalData = nullptr;
 };
 
+// Where a steered object should go and how fast it may get there (speeds in
+// units and degrees per second; a teleport distance of 0 never teleports).
+struct physshadowsteer_t
+{
+	Vector targetPosition;
+	QAngle targetRotation;
+	float maxAngular = 0.0f;
+	float maxDampAngular = 0.0f;
+	float maxSpeed = 0.0f;
+	float maxDampSpeed = 0.0f;
+	float dampFactor = 1.0f;
+	float teleportDistance = 0.0f;
+};
+
 // What a motion controller's callback asks the engine to do with its answer.
 enum simresult_e
 {
@@ -563,6 +577,11 @@ public:
 							  float timeOffset) = 0;
 	// Non-zero, with the shadow's target, for an object that has a shadow.
 	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
+	// One step of steering toward a target, for a motion controller's callback:
+	// the object's velocities are set so that it arrives in the time left (never
+	// faster than the limits allow, and gravity's pull this step made up for);
+	// answers the time left after this step of dt seconds.
+	virtual float SteerShadow(const physshadowsteer_t& params, float secondsToArrival, float dt) = 0;
 
 	// The first current contact: its point and the other object. False without one.
 	virtual bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const = 0;

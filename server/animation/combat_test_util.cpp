@@ -8,9 +8,8 @@
 
 QV_ENTITY_FACTORY(test_character, CTestCharacter);
 QV_ENTITY_FACTORY(test_weapon, CTestWeapon);
-// Weapons whose class names the character's rules single out (the SMG1 is a
+// A weapon whose class name the character's rules single out (the SMG1 is a
 // real weapon of the game: CreateTestWeapon names a test weapon after it).
-QV_ENTITY_FACTORY(weapon_physcannon, CTestWeapon);
 QV_ENTITY_FACTORY(weapon_bugbait, CTestWeapon);
 
 void CTestCharacter::OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) { ++m_activeChanges; }

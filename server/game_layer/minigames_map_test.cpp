@@ -122,7 +122,8 @@ TEST_F(MinigamesMapTest, DartsStickAndTheLastRidesTheCartUntilTheGameClearsThem)
 	RunTo(700);
 	std::map<std::string, int> counts = Census();
 	EXPECT_EQ(counts["QV_DartProp"], 21) << "25 darts leave the newest 21";
-	EXPECT_EQ(counts["QV_TrashProp"] + counts["QV_TrashPropDisabled"], 0) << "the oldest prop went first";
+	// The thrown ball was the oldest prop and went first; the ball lying on the floor is the map's.
+	EXPECT_EQ(counts["QV_TrashProp"] + counts["QV_TrashPropDisabled"], 1) << "the oldest prop went first";
 	EXPECT_EQ(counts["QV_GolfBall"], 1);
 
 	// The 25th dart's parent is the cart, which then carries it 128 units.

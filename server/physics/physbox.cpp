@@ -197,18 +197,12 @@ int CPhysBox::ObjectCaps()
 	int caps = BaseClass::ObjectCaps() | 0x40000000;
 	if (m_spawnflags & SF_PHYSBOX_ALWAYS_PICK_UP)
 		caps |= 0x10;
-	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE))
-	{
-		// What the player can lift: moving, at most 35 kg and 128 units across.
-		// Stand-in: waits for CBasePlayer::CanPickupObject.
-		IPhysicsObject* physics = VPhysicsGetObject();
-		const Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
-		if (physics && physics->IsMoveable() && physics->GetMass() <= 35.0f && size.x <= 128.0f &&
-			size.y <= 128.0f && size.z <= 128.0f)
-			caps |= 0x10;
-	}
+	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE) && CBasePlayer::CanPickupObject(this, 35.0f, 128.0f))
+		caps |= 0x10;
 	return caps;
 }
+
+bool CPhysBox::HasPreferredCarryAnglesForPlayer(CBasePlayer*) { return (m_spawnflags & SF_PHYSBOX_USEPREFERRED) != 0; }
 
 void CPhysBox::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
 {

@@ -6,10 +6,11 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entity/pointentity.h"
 #include "server/animation/baseanimating.h"
+#include "server/animation/player_pickup_vphysics.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/world/breakable.h"
 
-class CPhysBox : public CBreakable
+class CPhysBox : public CBreakable, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CPhysBox, CBreakable);
@@ -27,8 +28,10 @@ public:
 	int DrawDebugTextOverlays() override;
 	void EnableMotion();
 	// Carried by the player's physics pickup (a motion-disabled box may start moving then).
-	void OnPhysGunPickup(CBasePlayer* player, int reason);
-	void OnPhysGunDrop(CBasePlayer* player, int reason);
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
+	bool HasPreferredCarryAnglesForPlayer(CBasePlayer*) override;
+	QAngle PreferredCarryAngles() override { return m_angPreferredCarryAngles; }
 	void InputForceDrop(InputData& data);
 	void InputWake(InputData& data);
 	void InputSleep(InputData& data);

@@ -1,6 +1,7 @@
 // The gas cannister: once its nozzle opens it thrusts along the nozzle until its
 // fuel is spent, a vapour jet and a looping gas sound with it; enough damage,
 // a violent impact after a launch or "Explode" blow it apart.
+#include "server/player/player.h"
 #include "server/physics/physics_cannister.h"
 
 #include <algorithm>
@@ -278,4 +279,10 @@ void CPhysicsCannister::InputWake(InputData&)
 {
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->Wake();
+}
+
+void CPhysicsCannister::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+{
+	if (CBasePlayer* player = ToBasePlayer(activator))
+		player->PickupObject(this, true);
 }

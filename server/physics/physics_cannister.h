@@ -27,6 +27,9 @@ public:
 	bool CreateVPhysics() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	// The player may carry it: used, it is picked up.
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 
 	void OpenNozzle(CBaseEntity* activator, const Vector& thrustOffset);
 	void CloseNozzle();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "server/animation/baseanimating.h"
+#include "server/animation/player_pickup_vphysics.h"
 #include "server/entity/entityoutput.h"
 #include "server/physics/props_break.h"
 
@@ -30,7 +31,7 @@ public:
 	void CalculateBlockLOS();
 };
 
-class CBreakableProp : public CBaseProp, public IBreakableWithPropData
+class CBreakableProp : public CBaseProp, public IBreakableWithPropData, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CBreakableProp, CBaseProp);
@@ -58,11 +59,15 @@ public:
 	void CopyFadeFrom(CBreakableProp* other);
 	// The physics gun's side of the prop.
 	bool CanPhysGunPickup(CBasePlayer* player, int reason);
-	virtual void OnPhysGunPickup(CBasePlayer* player, int reason);
-	virtual void OnPhysGunDrop(CBasePlayer* player, int reason);
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 	bool HasPreferredCarryAngles() { return HasInteraction(PROPINT_LAUNCH_SPIN_Z); }
-	const QAngle& PreferredCarryAngles() { return m_preferredCarryAngles; }
+	QAngle PreferredCarryAngles() override { return m_preferredCarryAngles; }
 	Vector LaunchAngularImpulse();
+	// The same answers, as the pickup code asks them.
+	bool OnAttemptPhysGunPickup(CBasePlayer* player, int reason) override { return CanPhysGunPickup(player, reason); }
+	bool HasPreferredCarryAnglesForPlayer(CBasePlayer*) override { return HasPreferredCarryAngles(); }
+	Vector PhysGunLaunchAngularImpulse() override { return LaunchAngularImpulse(); }
 
 	// IBreakableWithPropData
 	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
@@ -161,6 +166,8 @@ public:
 	bool OverridesPropData() override;
 	int ObjectCaps() override;
 	int DrawDebugTextOverlays() override;
+	// A player's use: "OnPlayerUse" with spawn flag 0x100, then the player picks the prop up.
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 
 	void EnableMotion();
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;

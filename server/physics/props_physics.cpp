@@ -412,9 +412,22 @@ void CPhysicsProp::ClearFlagsThink()
 int CPhysicsProp::ObjectCaps()
 {
 	int caps = BaseClass::ObjectCaps() | 0x40000000;
-	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
+	if ((m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT) || CBasePlayer::CanPickupObject(this, 35.0f, 128.0f))
 		caps |= 0x10;
 	return caps;
+}
+
+void CPhysicsProp::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+{
+	(void)caller;
+	(void)useType;
+	(void)value;
+	CBasePlayer* player = ToBasePlayer(activator);
+	if (!player)
+		return;
+	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
+		m_OnPlayerUse.FireOutput(this, this, 0.0f);
+	player->PickupObject(this, true);
 }
 
 bool CPhysicsProp::GetModelCarryAngles(QAngle& angles)

@@ -1,5 +1,6 @@
 // Gibs: pieces that fly off a body, bounce, settle and fade; and the gib that
 // becomes a ragdoll on the client.
+#include "server/player/player.h"
 #include "server/physics/ragdoll_gibs.h"
 
 #include <algorithm>
@@ -328,4 +329,10 @@ CBaseEntity* CreateRagGib(const char* modelName, const Vector& origin, const QAn
 	if (fadeTime > 0.0f)
 		gib->SUB_StartFadeOut(fadeTime, true);
 	return gib;
+}
+
+void CGib::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+{
+	if (CBasePlayer* player = ToBasePlayer(activator))
+		player->PickupObject(this, true);
 }

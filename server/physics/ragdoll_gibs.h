@@ -22,6 +22,12 @@ public:
 	void ClampSpeed();
 	void SetBloodColor(int color) { m_bloodColor = color; }
 	int BloodColor() override { return m_bloodColor; }
+	// Usable, so that the player picks it up; never saved nor carried to another level.
+	int ObjectCaps() override
+	{
+		return (BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION) | CAPS_IMPULSE_USE | CAPS_DONT_SAVE;
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 
 	static void ThrowHead(CBaseEntity* victim);
 	// Gib types other than GIB_ALIEN throw human pieces.

@@ -154,8 +154,14 @@ public:
 	virtual bool Weapon_Ready();
 	// Lowered while aiming at a friend that is not fighting, ready otherwise.
 	virtual bool UpdateWeaponPosture();
-	// Nothing is held without the pickup controller.
-	virtual bool IsHoldingEntity(CBaseEntity*) { return false; }
+	// Whether the use-key carry holds the entity.
+	virtual bool IsHoldingEntity(CBaseEntity* entity);
+	// Never what the player stands on or an NPC stands on; with the limits, no more than 35 in mass
+	// and 128 across (kr2_player_pickup.cpp).
+	void PickupObject(CBaseEntity* object, bool limitMassAndSize = true) override;
+	// Lets go of the use-key carry, whatever it holds, then has the gravity weapon drop the entity.
+	void ForceDropOfCarriedPhysObjects(CBaseEntity* entity = nullptr) override;
+	float GetHeldObjectMass(IPhysicsObject* object) override;
 
 	// --- suit power --------------------------------------------------------------------------------
 	void SuitPower_Update();

@@ -13,6 +13,7 @@
 #include "server/entry/usermessages.h"
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
+#include "server/weapons/physcannon_state.h"
 
 ConVar player_squad_transient_commands("player_squad_transient_commands", "1", 0x2000);
 ConVar player_squad_double_tap_time("player_squad_double_tap_time", "0.25", 0);
@@ -178,9 +179,8 @@ bool CKR2_Player::CommanderFindGoal(CommanderGoal_t* goal)
 	Vector forward;
 	EyeVectors(&forward);
 	const Vector eye = EyePosition();
-	// Only the player is skipped, not an object it carries.
-	// Stand-in: waits for CWeaponPhysCannon.
-	CTraceFilterSkipTwoEntities filter(this, nullptr, kGoalTraceCollisionGroup);
+	// An object carried with the gravity weapon is looked through.
+	CTraceFilterSkipTwoEntities filter(this, PhysCannonGetHeldEntity(GetActiveWeapon()), kGoalTraceCollisionGroup);
 	TraceResult trace;
 	UTIL_TraceLine(eye, eye + forward * kGoalTraceLength, kGoalTraceMask, &filter, &trace);
 

@@ -288,6 +288,10 @@ public:
 	// The entity has a use capability and every one of the required ones.
 	virtual bool IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps);
 	virtual void PickupObject(CBaseEntity*, bool = true) {}
+	// Whether the player may carry the entity: it moves by physics with 1 to 32 objects, and (limits of
+	// 0 are none) weighs and measures no more than the limits; a frozen one only when the gravity
+	// weapon may free it.
+	static bool CanPickupObject(CBaseEntity* object, float massLimit, float sizeLimit);
 	// Lets go of the entity when it is carrying it.
 	virtual void ForceDropOfCarriedPhysObjects(CBaseEntity* = nullptr) {}
 	// The mass the player feels of the object it carries; 0 while it carries nothing.

@@ -8,6 +8,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/props.h"
 #include "server/player/player.h"
 
 namespace
@@ -82,4 +83,31 @@ void PlayerPickupForceDropIfHeld(CBaseEntity* entity)
 		return;
 	if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		player->ForceDropOfCarriedPhysObjects(entity);
+}
+
+bool CBasePlayer::CanPickupObject(CBaseEntity* object, float massLimit, float sizeLimit)
+{
+	// The gravity weapon frees a frozen prop with this flag when it grabs it.
+	constexpr int kPropMotionOnGravityWeapon = 0x40;
+	if (!object || object->GetMoveType() != MOVETYPE_VPHYSICS)
+		return false;
+	IPhysicsObject* list[32];
+	const int count = object->VPhysicsGetObjectList(list, 32);
+	if (count < 1)
+		return false;
+	if (massLimit > 0.0f && PhysGetEntityMass(object) > massLimit)
+		return false;
+	if (sizeLimit > 0.0f)
+	{
+		const Vector size = object->CollisionProp()->OBBMaxs() - object->CollisionProp()->OBBMins();
+		if (size.x > sizeLimit || size.y > sizeLimit || size.z > sizeLimit)
+			return false;
+	}
+	if (!list[0]->IsMoveable())
+	{
+		auto* prop = dynamic_cast<CPhysicsProp*>(object);
+		if (!prop || !(prop->m_spawnflags & kPropMotionOnGravityWeapon))
+			return false;
+	}
+	return true;
 }

@@ -181,10 +181,17 @@ void CBasePlayer::PostThink()
 		if (CBaseEntity* held = m_hUseEntity.Get())
 		{
 			CBaseCombatWeapon* weapon = GetActiveWeapon();
-			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW)))
+			// What the player drives keeps him only while his weapon is put away (or going away).
+			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW) ||
+										   weapon->GetActivity() == ACT_VM_HOLSTER))
+			{
 				held->Use(this, this, USE_SET, 2.0f);
+			}
 			else
-				m_hUseEntity = nullptr; // Stand-in: waits for Pickup_ForcePlayerToDropThisObject.
+			{
+				m_hUseEntity = nullptr;
+				held->Use(this, this, USE_OFF, 0.0f);
+			}
 		}
 		ItemPostFrame();
 		if (GetFlags() & FL_ONGROUND)

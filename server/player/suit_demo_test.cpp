@@ -84,7 +84,5 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	EXPECT_EQ(refused.ammoSent, 0);
 	EXPECT_EQ(refused.missingWeapons, 0);
 	EXPECT_GE(allowed.ammoSent, 5);
-	// Of the eleven, the SMG1, frag, crowbar, pistol, shotgun, crossbow, revolver, pulse rifle, bug bait and
-	// rocket launcher exist.
-	EXPECT_EQ(allowed.missingWeapons, 1) << "the gravity gun is not in this game yet";
+	EXPECT_EQ(allowed.missingWeapons, 0) << "all eleven weapons exist";
 }

@@ -280,7 +280,8 @@ TEST_F(FuncTankTest, TheAmmunitionCountUnderAPlayer)
 	for (const Row& row : rows)
 	{
 		CRecordingTank* gun = Gun({{"spawnflags", "32"}, {"ammo_count", std::to_string(row.ammo).c_str()}});
-		player->m_hUseEntity = gun;
+		// Driven by hand below: the player stands outside the control volume, so as his use entity the
+		// gun would be let go at his next think.
 		ASSERT_TRUE(gun->BeginControl(player));
 		player->m_nButtons = BUTTON_ATTACK;
 		qv::LogCapture log;

@@ -23,6 +23,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
 #include "shared/entity/saverestore_utlvector.h"
+#include "server/weapons/physcannon_state.h"
 #include "server/world/trigger_rpgfire.h"
 #include "server/world/triggers.h"
 
@@ -136,9 +137,7 @@ public:
 		for (int i = 0; i < m_pConduitPoints.Count(); ++i)
 			if (CBaseEntity* point = m_pConduitPoints[i].Get())
 				SendDissolveBeam(point->GetAbsOrigin(), last, 4.0f);
-		// The gravity gun's upgrade begins here once the gun exists.
-		// Stand-in: waits for CWeaponPhysCannon.
-		DevMsg("%s: upgrade of %s\n", GetDebugName(), last->GetDebugName());
+		PhysCannonBeginUpgrade(last);
 		m_OnChargingPhyscannon.FireOutput(this, this);
 		EmitSound("WeaponDissolve.Beam");
 		m_pWeapons.Purge();
@@ -247,11 +246,9 @@ public:
 		CBaseAnimating* animating = other->GetBaseAnimating();
 		if (!animating)
 			return;
-		// The gravity weapon's upgrade is only said.
-		// Stand-in: waits for CWeaponPhysCannon.
 		if (other->ClassMatches("weapon_physcannon"))
 		{
-			DevMsg("%s: upgrade of %s\n", GetDebugName(), other->GetDebugName());
+			PhysCannonBeginUpgrade(other);
 			return;
 		}
 		animating->Dissolve(nullptr, Now(), false, m_nDissolveType);

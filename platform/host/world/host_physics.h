@@ -107,6 +107,7 @@ public:
 	void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
 					  float timeOffset) override;
 	int GetShadowPosition(Vector* position, QAngle* angles) const override;
+	float SteerShadow(const physshadowsteer_t& params, float secondsToArrival, float dt) override;
 	bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const override;
 	IPhysicsFrictionSnapshot* CreateFrictionSnapshot() override;
 	void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot) override;
@@ -351,6 +352,7 @@ public:
 	void SetEngineFactory(CreateInterfaceFn factory) override { m_engineFactory = factory; }
 	void SetGravity(const Vector& gravity) override;
 	void GetGravity(Vector* gravity) const override;
+	const Vector& Gravity() const { return m_gravity; }
 	void SetAirDensity(float density) override;
 	float GetAirDensity() const override { return m_airDensity; }
 	void SetSimulationTimestep(float timestep) override;
@@ -405,6 +407,7 @@ public:
 	IPhysicsSpring* CreateSpring(IPhysicsObject* start, IPhysicsObject* end, const springparams_t& params) override;
 	void DestroySpring(IPhysicsSpring* spring) override;
 	int SpringCount() const { return static_cast<int>(m_springs.size()); }
+	int MotionControllerCount() const { return static_cast<int>(m_motionControllers.size()); }
 	IPhysicsMotionController* CreateMotionController(IMotionEvent* handler) override;
 	void DestroyMotionController(IPhysicsMotionController* controller) override;
 	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;

@@ -368,6 +368,52 @@ int CHostPhysicsObject::GetShadowPosition(Vector* position, QAngle* angles) cons
 	return 1;
 }
 
+float CHostPhysicsObject::SteerShadow(const physshadowsteer_t& params, float secondsToArrival, float dt)
+{
+	if (!IsMoveable() || !(dt > 0.0f) || !IsFiniteVector(params.targetPosition) ||
+		!IsFiniteAngles(params.targetRotation))
+		return std::max(0.0f, secondsToArrival - dt);
+	Vector toTarget = params.targetPosition - m_position;
+	const float distance = toTarget.Length();
+	if (params.teleportDistance > 0.0f && distance > params.teleportDistance)
+	{
+		SetPosition(params.targetPosition, params.targetRotation, true);
+		m_velocity.Init();
+		m_angularVelocity.Init();
+		if (m_gravity && !m_hasShadow)
+			m_velocity -= m_environment.Gravity() * dt; // it stays where it was put
+		return 0.0f;
+	}
+	const float time = std::max(secondsToArrival, dt);
+	Vector wanted = toTarget * (1.0f / time);
+	const float speed = wanted.Length();
+	if (params.maxSpeed >= 0.0f && speed > params.maxSpeed)
+		wanted *= params.maxSpeed / speed;
+	// The change of velocity one step may make is bounded too, and scaled by the damping factor.
+	Vector change = (wanted - m_velocity) * std::max(0.0f, params.dampFactor);
+	const float changeLength = change.Length();
+	if (params.maxDampSpeed > 0.0f && changeLength > params.maxDampSpeed)
+		change *= params.maxDampSpeed / changeLength;
+	m_velocity += change;
+	if (m_gravity && !m_hasShadow)
+		m_velocity -= m_environment.Gravity() * dt; // the step adds it back
+	if (m_damping > 0.0f && !m_hasShadow)
+		m_velocity *= 1.0f + m_damping * dt; // and takes this much away again
+
+	static const int kAxisOfAngle[3] = {1, 2, 0}; // pitch about y, yaw about z, roll about x
+	for (int i = 0; i < 3; ++i)
+	{
+		float rate = TurnTowards(params.targetRotation[i], m_angles[i]) / time;
+		if (params.maxAngular >= 0.0f)
+			rate = std::max(-params.maxAngular, std::min(rate, params.maxAngular));
+		m_angularVelocity[kAxisOfAngle[i]] = rate;
+	}
+	if (m_rotDamping > 0.0f && !m_hasShadow)
+		m_angularVelocity *= 1.0f + m_rotDamping * dt;
+	Wake();
+	return std::max(0.0f, secondsToArrival - dt);
+}
+
 bool CHostPhysicsObject::GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const
 {
 	if (m_contacts.empty())

@@ -255,6 +255,84 @@ TEST(HostPhysics, MotionControllersAndShadows)
 	EXPECT_EQ(held->GetShadowPosition(nullptr, nullptr), 0);
 }
 
+namespace
+{
+// Steers its objects with the engine's steering step, as a hold would.
+class CSteer final : public IMotionEvent
+{
+public:
+	simresult_e Simulate(IPhysicsMotionController*, IPhysicsObject* object, float dt, Vector& linear,
+						 Vector& angular) override
+	{
+		timeLeft = object->SteerShadow(params, timeLeft, dt);
+		linear.Init();
+		angular.Init();
+		return SIM_LOCAL_ACCELERATION;
+	}
+	physshadowsteer_t params;
+	float timeLeft = 0.0f;
+};
+} // namespace
+
+TEST(HostPhysics, SteeringReachesItsTargetUnderItsLimitsAgainstGravity)
+{
+	PhysicsFixture f;
+	f.env->SetSimulationTimestep(0.025f);
+	CSteer steer;
+	steer.params.targetPosition = Vector(20, 0, 100);
+	steer.params.targetRotation = QAngle(0, 90, 0);
+	steer.params.maxSpeed = 1000.0f;
+	steer.params.maxDampSpeed = 2000.0f;
+	steer.params.maxAngular = 3600.0f;
+	IPhysicsObject* held = f.Crate(Vector(0, 0, 100));
+	IPhysicsMotionController* controller = f.env->CreateMotionController(&steer);
+	controller->AttachObject(held, true);
+	struct Row
+	{
+		const char* what;
+		float maxSpeed, timeLeft, seconds;
+		Vector at;
+	} rows[] = {
+		{"arrives in the time given", 1000.0f, 0.1f, 0.1f, Vector(20, 0, 100)},
+		{"stays there, gravity made up for", 1000.0f, 0.0f, 0.5f, Vector(20, 0, 100)},
+		{"held to 100 units a second", 100.0f, 0.0f, 0.05f, Vector(25, 0, 100)},
+	};
+	for (const Row& row : rows)
+	{
+		if (row.maxSpeed < 1000.0f)
+			steer.params.targetPosition = Vector(40, 0, 100);
+		steer.params.maxSpeed = row.maxSpeed;
+		steer.timeLeft = row.timeLeft;
+		f.env->Simulate(row.seconds);
+		Vector position;
+		QAngle angles;
+		held->GetPosition(&position, &angles);
+		ExpectVector(position, row.at, 0.05f, row.what);
+		EXPECT_GE(steer.timeLeft, 0.0f) << row.what;
+	}
+	QAngle angles;
+	held->GetPosition(nullptr, &angles);
+	EXPECT_NEAR(angles.y, 90.0f, 0.01f) << "turned to the target rotation";
+
+	// Beyond the teleport distance it is put there at once.
+	steer.params.teleportDistance = 50.0f;
+	steer.params.targetPosition = Vector(500, 0, 100);
+	f.env->Simulate(0.025f);
+	Vector position;
+	held->GetPosition(&position, nullptr);
+	ExpectVector(position, Vector(500, 0, 100), 0.1f, "teleported");
+
+	// A frozen object is not steered; a non-finite target is ignored.
+	held->EnableMotion(false);
+	EXPECT_FLOAT_EQ(held->SteerShadow(steer.params, 1.0f, 0.25f), 0.75f);
+	held->EnableMotion(true);
+	steer.params.targetPosition = Vector(NAN, 0, 0);
+	f.env->Simulate(0.025f);
+	held->GetPosition(&position, nullptr);
+	EXPECT_TRUE(std::isfinite(position.x));
+	f.env->DestroyMotionController(controller);
+}
+
 TEST(HostPhysics, DeletionRecordsAndContacts)
 {
 	PhysicsFixture f;

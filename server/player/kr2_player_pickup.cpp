@@ -1,0 +1,52 @@
+// The base game's player and the two carries: the use key's and the gravity weapon's.
+#include "server/animation/basecombatweapon.h"
+#include "server/player/kr2_player.h"
+#include "server/player/player_pickup.h"
+#include "server/weapons/physcannon_state.h"
+#include "shared/physics/entity_links.h"
+
+namespace
+{
+bool AnNPCStandsOn(CBaseEntity* entity)
+{
+	auto* head = static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
+	if (!head)
+		return false;
+	for (groundlink_t* link = head->nextLink; link && link != head; link = link->nextLink)
+	{
+		CBaseEntity* stander = link->entity.Get();
+		if (stander && stander->IsNPC())
+			return true;
+	}
+	return false;
+}
+} // namespace
+
+void CKR2_Player::PickupObject(CBaseEntity* object, bool limitMassAndSize)
+{
+	if (!object || object == GetGroundEntity())
+		return;
+	if (limitMassAndSize && !CanPickupObject(object, 35.0f, 128.0f))
+		return;
+	if (AnNPCStandsOn(object))
+		return;
+	PlayerPickupObject(this, object);
+}
+
+void CKR2_Player::ForceDropOfCarriedPhysObjects(CBaseEntity* entity)
+{
+	if (CBaseEntity* used = m_hUseEntity.Get())
+	{
+		m_hUseEntity = nullptr;
+		used->Use(this, this, USE_OFF, 0.0f);
+	}
+	PhysCannonForceDrop(GetActiveWeapon(), entity);
+}
+
+float CKR2_Player::GetHeldObjectMass(IPhysicsObject* object)
+{
+	const float mass = PlayerPickupControllerSavedMass(m_hUseEntity.Get(), object);
+	return mass != 0.0f ? mass : PhysCannonSavedMass(GetActiveWeapon(), object);
+}
+
+bool CKR2_Player::IsHoldingEntity(CBaseEntity* entity) { return PlayerPickupControllerHolds(m_hUseEntity.Get(), entity); }
