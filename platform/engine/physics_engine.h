@@ -193,6 +193,65 @@ protected:
 	~IVPhysicsKeyHandler() = default;
 };
 
+// A vehicle as its script's "vehicle" block describes it, for the engine's
+// vehicle controllers. Distances are in game units, speeds in miles per hour.
+struct vehicle_axleparams_t
+{
+	Vector offset;               // the axle's centre in the body's frame
+	Vector wheelOffset;          // the right wheel from that centre
+	Vector raytraceCenterOffset; // the same for the wheels' ground rays
+	Vector raytraceOffset;
+	float wheelRadius = 0.0f;
+	float wheelMass = 0.0f;
+	float wheelTravel = 0.0f; // how far the suspension lets the wheel drop
+	float springConstant = 0.0f;
+	float springDamping = 0.0f;
+	float torqueFactor = 0.0f; // share of the engine's torque the axle gets
+	float brakeFactor = 0.0f;
+};
+
+struct vehicle_bodyparams_t
+{
+	Vector massCenterOverride; // zero: the model's own
+	float massOverride = 0.0f; // 0: the model's own
+};
+
+struct vehicle_engineparams_t
+{
+	static constexpr int kMaxGears = 6;
+	float horsepower = 0.0f;
+	float maxRPM = 0.0f;
+	float maxSpeed = 0.0f;
+	float maxRevSpeed = 0.0f;
+	float throttleTime = 0.0f; // seconds from no throttle to full
+	float axleRatio = 1.0f;
+	int gearCount = 0;
+	float gearRatio[kMaxGears] = {};
+	float shiftUpRPM = 0.0f;
+	float shiftDownRPM = 0.0f;
+	float boostForce = 0.0f; // 0: no boost
+	float boostDuration = 0.0f;
+	float boostDelay = 0.0f;
+};
+
+struct vehicle_steeringparams_t
+{
+	float degrees = 0.0f;
+	float steeringRestFactor = 1.0f; // the share of the steering kept each update with no key held, times 2
+	bool dustCloud = false;          // the wheels throw dust at speed
+};
+
+struct vehicleparams_t
+{
+	static constexpr int kMaxAxles = 2;
+	int axleCount = 0;
+	int wheelsPerAxle = 2;
+	vehicle_bodyparams_t body;
+	vehicle_axleparams_t axles[kMaxAxles];
+	vehicle_engineparams_t engine;
+	vehicle_steeringparams_t steering;
+};
+
 // Walks collision key text block by block: the caller looks at the block's
 // name and parses it as the kind it expects, or skips it.
 class IPhysicsKeyParser
@@ -205,8 +264,13 @@ public:
 	virtual void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) = 0;
 	// Fills up to 128 world material numbers' surface indices, by surface name.
 	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
-	// Every key of the block goes to the handler.
+	// Every key of the block goes to the handler, in text order; a nested
+	// block's name arrives as a key with an empty value before its own keys.
 	virtual void ParseCustom(void* data, IVPhysicsKeyHandler* handler) = 0;
+	// A "vehicle" block: its "body", "engine" (with "boost"), "steering" and up to
+	// two "axle" blocks (with "wheel" and "suspension"); keys it does not know
+	// go to the handler. Numbers that do not read are 0.
+	virtual void ParseVehicle(vehicleparams_t* params, IVPhysicsKeyHandler* handler) = 0;
 	// A ragdoll joint: "parent" and "child" piece indices (-1 when absent) and,
 	// per axis x, y and z, "Xmin", "Xmax" and "Xfriction".
 	virtual void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) = 0;
