@@ -252,6 +252,61 @@ struct vehicleparams_t
 	vehicle_steeringparams_t steering;
 };
 
+// What the driver asks of a vehicle controller every update.
+struct vehicle_controlparams_t
+{
+	float throttle = 0.0f; // -1 (full reverse) .. 1
+	float steering = 0.0f; // -1 (left) .. 1
+	float brake = 0.0f;	   // 0 .. 1
+	float boost = 0.0f;
+	bool handbrake = false;
+	bool handbrakeLeft = false;
+	bool handbrakeRight = false;
+	bool brakepedal = false;
+	bool bHasBrakePedal = true;
+};
+
+// What a vehicle controller reports back.
+struct vehicle_operatingparams_t
+{
+	float speed = 0.0f; // units per second along the vehicle's forward axis, signed
+	float engineRPM = 0.0f;
+	int gear = 0;
+	float boostDelay = 0.0f; // seconds until a boost may start again
+	int boostTimeLeft = 0;	 // percent of the boost still to come
+	bool isSkidding = false;
+};
+
+// The wheels' ground rays of the last update, in metres in the controller's axes.
+struct vehicle_debugcarsystem_t
+{
+	Vector vecWheelRaycasts[4][2]; // start, end
+	Vector vecWheelRaycastImpacts[4];
+};
+
+// A simulated car: the engine made it from a body, a parameter record and a
+// vehicle type, and made its wheel objects, which it moves with the body.
+class IPhysicsVehicleController
+{
+public:
+	virtual void Update(float dt, vehicle_controlparams_t& controls) = 0;
+	virtual const vehicle_operatingparams_t& GetOperatingParams() = 0;
+	virtual const vehicleparams_t& GetVehicleParams() = 0;
+	virtual vehicleparams_t& GetVehicleParamsForChange() = 0;
+	virtual int GetWheelCount() = 0;
+	virtual IPhysicsObject* GetWheel(int index) = 0;
+	// Where the wheel meets the ground; false when it does not.
+	virtual bool GetWheelContactPoint(int index, Vector* contactPoint, int* surfaceProps) = 0;
+	virtual void OnVehicleEnter() = 0;
+	virtual void OnVehicleExit() = 0;
+	virtual void SetEngineDisabled(bool disable) = 0;
+	virtual bool IsEngineDisabled() = 0;
+	virtual void GetCarSystemDebugData(vehicle_debugcarsystem_t& data) = 0;
+
+protected:
+	~IPhysicsVehicleController() = default;
+};
+
 // Walks collision key text block by block: the caller looks at the block's
 // name and parses it as the kind it expects, or skips it.
 class IPhysicsKeyParser
@@ -844,6 +899,12 @@ public:
 	// A controller for a player's shadow object.
 	virtual IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) = 0;
 	virtual void DestroyPlayerController(IPhysicsPlayerController* controller) = 0;
+
+	// A car on the body (the body must be this environment's); its wheels are made with it.
+	virtual IPhysicsVehicleController* CreateVehicleController(IPhysicsObject* body, const vehicleparams_t& params,
+															   unsigned int vehicleType, IPhysicsGameTrace* trace) = 0;
+	// Destroys the controller with its wheels.
+	virtual void DestroyVehicleController(IPhysicsVehicleController* controller) = 0;
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
@@ -47,16 +48,6 @@ const char* const kStateNames[SS_NUM_STATES] = {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 bool Debugging(int level = 1) { return g_debug_vehiclesound.GetInt() >= level; }
-
-float Approach(float target, float value, float speed)
-{
-	float delta = target - value;
-	if (delta > speed)
-		return value + speed;
-	if (delta < -speed)
-		return value - speed;
-	return target;
-}
 
 bool IsDrivingState(int state)
 {
@@ -377,8 +368,10 @@ void CBaseServerVehicle::StopLoopingSound(float fadeTime)
 		controller.DestroyPatch(m_pStateSoundFade);
 	m_pStateSoundFade = m_pStateSound;
 	m_pStateSound = nullptr;
+	// Kept (silent once faded) until the next change or the shutdown destroys it:
+	// a patch the controller destroyed by itself would leave this pointer dangling.
 	if (m_pStateSoundFade)
-		controller.FadeOut(m_pStateSoundFade, fadeTime, true);
+		controller.FadeOut(m_pStateSoundFade, fadeTime, false);
 }
 
 void CBaseServerVehicle::PlayLoopingSound(const char* name)
@@ -617,7 +610,7 @@ void CBaseServerVehicle::SoundUpdate(vehicle_sound_params& params)
 		if (!params.bThrottleDown)
 			speed = m_flSpeedPercentage;
 		int gear = std::clamp(m_iSoundGear, 0, gears.Count() - 1);
-		speed = Approach(speed, m_flSpeedPercentage, gears[gear].flSpeedApproachFactor * params.flFrameTime);
+		speed = ApproachValue(speed, m_flSpeedPercentage, gears[gear].flSpeedApproachFactor * params.flFrameTime);
 	}
 	m_flSpeedPercentage = std::clamp(speed, 0.0f, 1.0f);
 	if (Debugging(2))
