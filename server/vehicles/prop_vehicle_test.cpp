@@ -194,6 +194,34 @@ TEST_F(CarTest, SteeringFromKeysAndStick)
 	EXPECT_EQ(physics.GetSteering(), before);
 }
 
+// The gauge shows the speed in hundredths of 100 miles per hour while the engine
+// runs and stays where it was when it is off; a wheel whose height pose does not
+// move it gets height pose 0 rather than a division by zero.
+TEST_F(CarTest, GaugeAndWheelPoses)
+{
+	CPropVehicleDriveable* car = SpawnCar(Vector(0, 0, 0));
+	CFourWheelVehiclePhysics& physics = car->GetPhysics();
+	const int gauge = car->LookupPoseParameter("vehicle_guage");
+	ASSERT_GE(gauge, 0);
+	physics.TurnOn();
+	Controller(car).m_state.speed = 30.5f / 0.0568182f; // truncated to 30
+	physics.Think();
+	EXPECT_EQ(physics.GetSpeedMPH(), 30);
+	EXPECT_NEAR(car->GetPoseParameter(gauge), 0.3f, 1e-4f);
+	physics.TurnOff();
+	Controller(car).m_state.speed = 10.0f / 0.0568182f;
+	physics.Think();
+	EXPECT_NEAR(car->GetPoseParameter(gauge), 0.3f, 1e-4f) << "left as it was with the engine off";
+
+	IPhysicsObject* wheel = physics.m_pWheels[0];
+	ASSERT_NE(wheel, nullptr);
+	EXPECT_FALSE(physics.VPhysicsUpdate(wheel));
+	const float height = car->GetPoseParameter(car->LookupPoseParameter("vehicle_wheel_fl_height"));
+	EXPECT_TRUE(std::isfinite(height));
+	EXPECT_EQ(height, 0.0f);
+	EXPECT_TRUE(physics.VPhysicsUpdate(car->VPhysicsGetObject())) << "the body is the entity's own";
+}
+
 TEST(RemapAngleRangeTest, SmallTiltsAreIgnoredLargeOnesFollowed)
 {
 	struct Row
