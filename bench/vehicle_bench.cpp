@@ -5,7 +5,9 @@
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "server/animation/baseanimating.h"
+#include "platform/engine/globalvars.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -53,10 +55,17 @@ public:
 };
 QV_ENTITY_FACTORY(bench_car, CBenchCar);
 
+// One level for both benchmarks: the office with a client.
+CQvHost* Host()
+{
+	static CQvHost* host = StartBenchHost("office1", true);
+	return host;
+}
+
 void BM_ExitAnimAmongSixExits(benchmark::State& state)
 {
 	BenchTarget(state, "time < 20 us");
-	static CQvHost* host = StartBenchHost("office1", true);
+	CQvHost* host = Host();
 	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
 	if (!player)
 		return state.SkipWithError("host");
@@ -93,7 +102,7 @@ BENCHMARK(BM_ExitAnimAmongSixExits);
 void BM_FourWheelThink(benchmark::State& state)
 {
 	BenchTarget(state, "time < 5 us");
-	static CQvHost* host = StartBenchHost("office1", true);
+	CQvHost* host = Host();
 	if (!host)
 		return state.SkipWithError("host");
 	const Vector at(3000, 0, 8000);
@@ -111,6 +120,8 @@ void BM_FourWheelThink(benchmark::State& state)
 	physics.ReleaseHandbrake();
 	physics.SetThrottle(1.0f);
 	physics.SetSteering(0.3f, 0.0f);
+	// Thinks run inside a frame, whose time the controller steps by.
+	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 	for (auto _ : state)
 		benchmark::DoNotOptimize(physics.Think());
 	UTIL_Remove(car);
