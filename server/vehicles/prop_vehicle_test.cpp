@@ -12,6 +12,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
@@ -220,6 +221,33 @@ TEST_F(CarTest, GaugeAndWheelPoses)
 	EXPECT_TRUE(std::isfinite(height));
 	EXPECT_EQ(height, 0.0f);
 	EXPECT_TRUE(physics.VPhysicsUpdate(car->VPhysicsGetObject())) << "the body is the entity's own";
+}
+
+// A skid with the engine on plays "skid_normalfriction" once when it begins and
+// stops it when it ends.
+TEST_F(CarTest, SkidSoundStartsAndStopsWithTheSkid)
+{
+	CPropVehicleDriveable* car = SpawnCar(Vector(0, 0, 0));
+	CFourWheelVehiclePhysics& physics = car->GetPhysics();
+	physics.TurnOn();
+	car->VPhysicsGetObject()->Wake();
+	std::vector<std::string>& log = ClientsTestHost().EngineSound().m_log;
+	auto count = [&](const char* what)
+	{ return std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.find(what) != std::string::npos; }); };
+	log.clear();
+	FrameTimeNow() = 0.015f;
+	physics.SetHandbrake(true);
+	for (int i = 0; i < 3; ++i)
+	{
+		Controller(car).m_state.speed = 400.0f;
+		physics.Think();
+	}
+	EXPECT_TRUE(Controller(car).GetOperatingParams().isSkidding);
+	EXPECT_EQ(count("car_skid.wav"), 1) << "once, when the skid begins";
+	physics.ReleaseHandbrake();
+	Controller(car).m_state.speed = 0.0f;
+	physics.Think();
+	EXPECT_EQ(count("stop "), 1);
 }
 
 TEST(RemapAngleRangeTest, SmallTiltsAreIgnoredLargeOnesFollowed)
