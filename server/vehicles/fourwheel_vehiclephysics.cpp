@@ -646,7 +646,7 @@ void CFourWheelVehiclePhysics::GetVehicleViewPosition(const char* attachmentName
 	if (attachment > 0)
 		outer->GetAttachment(attachment, attachmentOrigin, attachmentAngles);
 	if (r_VehicleViewDampen.GetInt())
-		if (auto* vehicle = dynamic_cast<CPropVehicleDriveable*>(outer))
+		if (auto* vehicle = dynamic_cast<CPropVehicle*>(outer))
 			vehicle->DampenEyePosition(attachmentOrigin, attachmentAngles);
 
 	Matrix3x4 attachmentToWorld, worldToAttachment, eyeToWorld, eyeToAttachment;

@@ -3,6 +3,7 @@
 #include "server/vehicles/prop_vehicle.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <strings.h>
 
 #include "brodel1/convar/convar.h"

@@ -18,6 +18,7 @@
 #include "server/entry/util.h"
 #include "server/scenes/scenecache.h"
 #include "server/vehicles/vehicle_base.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/physics/physics_hook.h"
 #include "shared/sound/emitsound.h"
 #include "shared/sound/soundenvelope.h"
@@ -111,8 +112,6 @@ DATA_FIELD(flMinDeltaSpeed, FIELD_FLOAT)
 DATA_FIELD(iszCrashSound, FIELD_STRING)
 DATA_FIELD(gearLimit, FIELD_INTEGER)
 DATA_END()
-
-#include "shared/entity/saverestore_utlvector.h"
 
 DATA_BEGIN_PLAIN(vehiclesounds_t)
 DATA_ARRAY(iszSound, FIELD_STRING, VS_NUM_SOUNDS)
