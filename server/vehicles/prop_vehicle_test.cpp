@@ -250,6 +250,33 @@ TEST_F(CarTest, SkidSoundStartsAndStopsWithTheSkid)
 	EXPECT_EQ(count("stop "), 1);
 }
 
+// The driver's view ignores the car's pitch under 10 degrees and roll under 5,
+// and follows both fully from 45.
+TEST_F(CarTest, TheViewIgnoresSmallTilts)
+{
+	CPropVehicleDriveable* car = SpawnCar(Vector(0, 0, 0));
+	struct Row
+	{
+		QAngle car;
+		QAngle view;
+	} rows[] = {
+		{QAngle(8, 0, 0), QAngle(0, 0, 0)},	  {QAngle(0, 0, 4), QAngle(0, 0, 0)},
+		{QAngle(50, 0, 0), QAngle(50, 0, 0)}, {QAngle(0, 0, -50), QAngle(0, 0, -50)},
+		{QAngle(0, 30, 0), QAngle(0, 30, 0)},
+	};
+	for (const Row& row : rows)
+	{
+		car->SetAbsAngles(row.car);
+		car->InvalidateBoneCache();
+		Vector origin;
+		QAngle angles = row.car; // the driver looks straight along the car
+		car->GetPhysics().GetVehicleViewPosition("vehicle_driver_eyes", 1.0f, &origin, &angles);
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_NEAR(AngleNormalize(angles[axis] - row.view[axis]), 0.0f, 0.05f)
+				<< row.car.x << " " << row.car.y << " " << row.car.z << " axis " << axis;
+	}
+}
+
 TEST(RemapAngleRangeTest, SmallTiltsAreIgnoredLargeOnesFollowed)
 {
 	struct Row
@@ -606,6 +633,28 @@ TEST_F(ApcControllerTest, RangeAndAim)
 			continue;
 		EXPECT_NEAR(angles.y, row.yaw, 1e-3f) << row.barrelY << " " << row.target.x;
 		EXPECT_NEAR(angles.x, row.pitch, 1e-3f) << row.barrelZ << " " << row.target.x;
+	}
+}
+
+// The turn rates are limits in degrees a second: an offset of 4 degrees asks for
+// 40 degrees a second, which a limit of 30 cuts.
+TEST_F(ApcControllerTest, TurnRatesAreTenTimesTheOffsetWithinTheLimit)
+{
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	mark->KeyValue("targetname", "mark");
+	const float radians = 4.0f / 57.29578f;
+	mark->SetAbsOrigin(Vector(200.0f * std::cos(radians), 200.0f * std::sin(radians), 0));
+	DispatchSpawn(mark);
+	for (float limit : {100.0f, 30.0f})
+	{
+		CAPCController* gun = SpawnController(
+			Vector(0, 0, 0), {{"targetentityname", "mark"}, {"yawrate", std::to_string(limit).c_str()},
+							  {"pitchrate", "100"}, {"spawnflags", "1"}});
+		gun->TrackAndFire(); // finds the mark
+		ASSERT_EQ(gun->GetTarget(), mark);
+		gun->TrackAndFire();
+		EXPECT_NEAR(gun->GetLocalAngularVelocity().y, std::min(limit, 40.0f), 0.05f) << limit;
+		UTIL_Remove(gun);
 	}
 }
 
