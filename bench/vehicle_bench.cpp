@@ -1,13 +1,17 @@
-// Choosing the exit animation of a seated driver among the test car's six exits.
+// Choosing the exit animation of a seated driver among the test car's six exits,
+// and one think of a driven four-wheel car with the host's vehicle controller.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "server/animation/baseanimating.h"
+#include "platform/engine/globalvars.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/vehicles/prop_vehicle.h"
 #include "server/vehicles/vehicle_base.h"
 #include "shared/entity/entity_consts.h"
 
@@ -51,10 +55,17 @@ public:
 };
 QV_ENTITY_FACTORY(bench_car, CBenchCar);
 
+// One level for both benchmarks: the office with a client.
+CQvHost* Host()
+{
+	static CQvHost* host = StartBenchHost("office1", true);
+	return host;
+}
+
 void BM_ExitAnimAmongSixExits(benchmark::State& state)
 {
 	BenchTarget(state, "time < 20 us");
-	static CQvHost* host = StartBenchHost("office1", true);
+	CQvHost* host = Host();
 	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
 	if (!player)
 		return state.SkipWithError("host");
@@ -84,4 +95,36 @@ void BM_ExitAnimAmongSixExits(benchmark::State& state)
 	UTIL_Remove(car);
 }
 BENCHMARK(BM_ExitAnimAmongSixExits);
+
+// The physics component's think of a car driven flat out round a circle: the
+// controller's update with its four wheel rays, the turbo and skid checks, the
+// steering, action and gauge poses.
+void BM_FourWheelThink(benchmark::State& state)
+{
+	BenchTarget(state, "time < 5 us");
+	CQvHost* host = Host();
+	if (!host)
+		return state.SkipWithError("host");
+	const Vector at(3000, 0, 8000);
+	host->EngineTrace().AddWorldBox(at + Vector(-1024, -1024, -16), at + Vector(1024, 1024, 0), 1);
+	auto* car = static_cast<CPropVehicleDriveable*>(CreateEntityByName("prop_vehicle_driveable"));
+	car->KeyValue("model", "models/test_car.mdl");
+	car->KeyValue("VehicleScript", "scripts/vehicles/test_car.txt");
+	CBaseEntity::PrecacheModel("models/test_car.mdl");
+	car->SetAbsOrigin(at);
+	DispatchSpawn(car);
+	CFourWheelVehiclePhysics& physics = car->GetPhysics();
+	if (!physics.GetVehicle())
+		return state.SkipWithError("no controller");
+	physics.TurnOn();
+	physics.ReleaseHandbrake();
+	physics.SetThrottle(1.0f);
+	physics.SetSteering(0.3f, 0.0f);
+	// Thinks run inside a frame, whose time the controller steps by.
+	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(physics.Think());
+	UTIL_Remove(car);
+}
+BENCHMARK(BM_FourWheelThink);
 } // namespace

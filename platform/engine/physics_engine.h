@@ -193,6 +193,120 @@ protected:
 	~IVPhysicsKeyHandler() = default;
 };
 
+// A vehicle as its script's "vehicle" block describes it, for the engine's
+// vehicle controllers. Distances are in game units, speeds in miles per hour.
+struct vehicle_axleparams_t
+{
+	Vector offset;               // the axle's centre in the body's frame
+	Vector wheelOffset;          // the right wheel from that centre
+	Vector raytraceCenterOffset; // the same for the wheels' ground rays
+	Vector raytraceOffset;
+	float wheelRadius = 0.0f;
+	float wheelMass = 0.0f;
+	float wheelTravel = 0.0f; // how far the suspension lets the wheel drop
+	float springConstant = 0.0f;
+	float springDamping = 0.0f;
+	float torqueFactor = 0.0f; // share of the engine's torque the axle gets
+	float brakeFactor = 0.0f;
+};
+
+struct vehicle_bodyparams_t
+{
+	Vector massCenterOverride; // zero: the model's own
+	float massOverride = 0.0f; // 0: the model's own
+};
+
+struct vehicle_engineparams_t
+{
+	static constexpr int kMaxGears = 6;
+	float horsepower = 0.0f;
+	float maxRPM = 0.0f;
+	float maxSpeed = 0.0f;
+	float maxRevSpeed = 0.0f;
+	float throttleTime = 0.0f; // seconds from no throttle to full
+	float axleRatio = 1.0f;
+	int gearCount = 0;
+	float gearRatio[kMaxGears] = {};
+	float shiftUpRPM = 0.0f;
+	float shiftDownRPM = 0.0f;
+	float boostForce = 0.0f; // 0: no boost
+	float boostDuration = 0.0f;
+	float boostDelay = 0.0f;
+};
+
+struct vehicle_steeringparams_t
+{
+	float degrees = 0.0f;
+	float steeringRestFactor = 1.0f; // the share of the steering kept each update with no key held, times 2
+	bool dustCloud = false;          // the wheels throw dust at speed
+};
+
+struct vehicleparams_t
+{
+	static constexpr int kMaxAxles = 2;
+	int axleCount = 0;
+	int wheelsPerAxle = 2;
+	vehicle_bodyparams_t body;
+	vehicle_axleparams_t axles[kMaxAxles];
+	vehicle_engineparams_t engine;
+	vehicle_steeringparams_t steering;
+};
+
+// What the driver asks of a vehicle controller every update.
+struct vehicle_controlparams_t
+{
+	float throttle = 0.0f; // -1 (full reverse) .. 1
+	float steering = 0.0f; // -1 (left) .. 1
+	float brake = 0.0f;	   // 0 .. 1
+	float boost = 0.0f;
+	bool handbrake = false;
+	bool handbrakeLeft = false;
+	bool handbrakeRight = false;
+	bool brakepedal = false;
+	bool bHasBrakePedal = true;
+};
+
+// What a vehicle controller reports back.
+struct vehicle_operatingparams_t
+{
+	float speed = 0.0f; // units per second along the vehicle's forward axis, signed
+	float engineRPM = 0.0f;
+	int gear = 0;
+	float boostDelay = 0.0f; // seconds until a boost may start again
+	int boostTimeLeft = 0;	 // percent of the boost still to come
+	bool isSkidding = false;
+};
+
+// The wheels' ground rays of the last update, in metres in the controller's axes.
+struct vehicle_debugcarsystem_t
+{
+	Vector vecWheelRaycasts[4][2]; // start, end
+	Vector vecWheelRaycastImpacts[4];
+};
+
+// A simulated car: the engine made it from a body, a parameter record and a
+// vehicle type, and made its wheel objects, which it moves with the body.
+class IPhysicsVehicleController
+{
+public:
+	virtual void Update(float dt, vehicle_controlparams_t& controls) = 0;
+	virtual const vehicle_operatingparams_t& GetOperatingParams() = 0;
+	virtual const vehicleparams_t& GetVehicleParams() = 0;
+	virtual vehicleparams_t& GetVehicleParamsForChange() = 0;
+	virtual int GetWheelCount() = 0;
+	virtual IPhysicsObject* GetWheel(int index) = 0;
+	// Where the wheel meets the ground; false when it does not.
+	virtual bool GetWheelContactPoint(int index, Vector* contactPoint, int* surfaceProps) = 0;
+	virtual void OnVehicleEnter() = 0;
+	virtual void OnVehicleExit() = 0;
+	virtual void SetEngineDisabled(bool disable) = 0;
+	virtual bool IsEngineDisabled() = 0;
+	virtual void GetCarSystemDebugData(vehicle_debugcarsystem_t& data) = 0;
+
+protected:
+	~IPhysicsVehicleController() = default;
+};
+
 // Walks collision key text block by block: the caller looks at the block's
 // name and parses it as the kind it expects, or skips it.
 class IPhysicsKeyParser
@@ -205,8 +319,13 @@ public:
 	virtual void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) = 0;
 	// Fills up to 128 world material numbers' surface indices, by surface name.
 	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
-	// Every key of the block goes to the handler.
+	// Every key of the block goes to the handler, in text order; a nested
+	// block's name arrives as a key with an empty value before its own keys.
 	virtual void ParseCustom(void* data, IVPhysicsKeyHandler* handler) = 0;
+	// A "vehicle" block: its "body", "engine" (with "boost"), "steering" and up to
+	// two "axle" blocks (with "wheel" and "suspension"); keys it does not know
+	// go to the handler. Numbers that do not read are 0.
+	virtual void ParseVehicle(vehicleparams_t* params, IVPhysicsKeyHandler* handler) = 0;
 	// A ragdoll joint: "parent" and "child" piece indices (-1 when absent) and,
 	// per axis x, y and z, "Xmin", "Xmax" and "Xfriction".
 	virtual void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) = 0;
@@ -799,6 +918,12 @@ public:
 	// A controller for a player's shadow object.
 	virtual IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) = 0;
 	virtual void DestroyPlayerController(IPhysicsPlayerController* controller) = 0;
+
+	// A car on the body (the body must be this environment's); its wheels are made with it.
+	virtual IPhysicsVehicleController* CreateVehicleController(IPhysicsObject* body, const vehicleparams_t& params,
+															   unsigned int vehicleType, IPhysicsGameTrace* trace) = 0;
+	// Destroys the controller with its wheels.
+	virtual void DestroyVehicleController(IPhysicsVehicleController* controller) = 0;
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -24,6 +24,7 @@
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
+#include "shared/sound/soundenvelope.h"
 #include "shared/entry/usercmd.h"
 #include "shared/movement/imovehelper.h"
 #include "server/player/gamerules.h"
@@ -65,7 +66,15 @@ void RestartAnimation(CBaseAnimating* animating, int sequence)
 }
 } // namespace
 
-CBaseServerVehicle::~CBaseServerVehicle() = default;
+CBaseServerVehicle::~CBaseServerVehicle()
+{
+	// No looping sound outlives its vehicle.
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	if (m_pStateSound)
+		controller.DestroyPatch(m_pStateSound);
+	if (m_pStateSoundFade)
+		controller.DestroyPatch(m_pStateSoundFade);
+}
 
 DATA_BEGIN_PLAIN(CBaseServerVehicle)
 DATA_FIELD(m_nNPCButtons, FIELD_INTEGER)
@@ -76,6 +85,15 @@ DATA_FIELD(m_vecCurrentExitEndPoint, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_chPreviousTextureType, FIELD_CHARACTER)
 DATA_FIELD(m_savedViewOffset, FIELD_VECTOR)
 DATA_FIELD(m_hExitBlocker, FIELD_EHANDLE)
+DATA_EMBEDDED(m_vehicleSounds)
+DATA_FIELD(m_flVehicleVolume, FIELD_FLOAT)
+DATA_FIELD(m_iSoundGear, FIELD_INTEGER)
+DATA_FIELD(m_flSpeedPercentage, FIELD_FLOAT)
+DATA_CUSTOM_FIELD(m_pStateSound, GetSoundSaveRestoreOps())
+DATA_CUSTOM_FIELD(m_pStateSoundFade, GetSoundSaveRestoreOps())
+DATA_FIELD(m_soundState, FIELD_INTEGER)
+DATA_FIELD(m_soundStateStartTime, FIELD_TIME)
+DATA_FIELD(m_lastSpeed, FIELD_FLOAT)
 DATA_END()
 
 bool HitsRiddenVehicle(CBaseEntity* enemy, CBaseEntity* hit, bool viaMoveParent)

@@ -7,6 +7,7 @@
 #include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"
 #include "shared/entity/datadesc.h"
+#include "server/vehicles/vehicle_sounds.h"
 
 class CBaseEntity;
 class CBasePlayer;
@@ -17,6 +18,7 @@ class PlayerMoveData;
 class CTakeDamageInfo;
 class CAI_BaseNPC;
 struct vehicleparams_t;
+class CSoundPatch;
 
 constexpr int VEHICLE_ROLE_NONE = -1;
 constexpr int VEHICLE_ROLE_DRIVER = 0;
@@ -186,6 +188,25 @@ public:
 	virtual bool CheckExitPoint(float yawOffset, float distance, Vector* point);
 	virtual void SetVehicle(CBaseEntity* vehicle);
 
+	// Sounds. Initialize reads the script's "vehicle_sounds" block; false when the script cannot be read.
+	virtual bool Initialize(const char* scriptName);
+	virtual void Precache();
+	void SetVehicleVolume(float volume);
+	void PlaySound(int index);
+	void StopSound(int index);
+	// The engine starts (or cannot: then only the start-in-water sound may play).
+	void SoundStart();
+	void SoundStartDisabled();
+	void SoundShutdown(float fadeTime = 0.0f);
+	void SoundUpdate(vehicle_sound_params& params);
+	virtual void RecalculateSoundGear(vehicle_sound_params& params);
+	const vehiclesounds_t& GetVehicleSounds() const { return m_vehicleSounds; }
+	int GetSoundState() const { return m_soundState; }
+	int GetSoundGear() const { return m_iSoundGear; }
+	float GetSoundSpeed() const { return m_flSpeedPercentage; }
+	CSoundPatch* GetStateSound() const { return m_pStateSound; }
+	CSoundPatch* GetFadingStateSound() const { return m_pStateSoundFade; }
+
 	IDrivableVehicle* GetDrivableVehicle() { return m_pDrivableVehicle; }
 	int GetNPCButtons() const { return m_nNPCButtons; }
 	float GetTurnDegrees() const { return m_flTurnDegrees; }
@@ -194,6 +215,15 @@ public:
 	const Vector& GetCurrentExitEndPoint() const { return m_vecCurrentExitEndPoint; }
 
 protected:
+	int SoundState_ChooseState(vehicle_sound_params& params);
+	void SoundState_Update(vehicle_sound_params& params);
+	void SoundState_OnNewState(int lastState);
+	void PlayLoopingSound(const char* name);
+	void StopLoopingSound(float fadeTime = 0.25f);
+	void PlaySoundOnce(const char* name);
+	bool PlayCrashSound(float speed);
+	bool CheckCrash(vehicle_sound_params& params);
+
 	CBaseEntity* m_pVehicle = nullptr;
 	IDrivableVehicle* m_pDrivableVehicle = nullptr;
 	int m_nNPCButtons = 0;
@@ -207,4 +237,14 @@ protected:
 	Vector m_savedViewOffset;
 	EHANDLE m_hExitBlocker;
 	char m_chPreviousTextureType = 0;
+
+	vehiclesounds_t m_vehicleSounds;
+	float m_flVehicleVolume = 0.5f;
+	int m_iSoundGear = 0;
+	float m_flSpeedPercentage = 0.0f;
+	CSoundPatch* m_pStateSound = nullptr;
+	CSoundPatch* m_pStateSoundFade = nullptr;
+	int m_soundState = SS_NONE;
+	float m_soundStateStartTime = 0.0f;
+	float m_lastSpeed = 0.0f;
 };

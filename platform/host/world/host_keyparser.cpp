@@ -2,8 +2,10 @@
 //   solid { "index" "0" "mass" "50" "surfaceprop" "wood" }
 //   fluid { "index" "1" "surfaceprop" "water" "surfaceplane" "0 0 1 64" }
 //   ragdollconstraint { "parent" "0" "child" "1" "xmin" "-30" "xmax" "30" "xfriction" "5" }
-// "//" starts a comment. A block nested in a block is skipped whole; a block
-// that does not close ends the text (the keys read so far count).
+//   vehicle { "wheelsperaxle" "2" engine { "maxspeed" "40" "gear" "3.2" boost { "force" "1" } } axle { ... } }
+// "//" starts a comment. A block nested in a block is skipped whole, but for
+// custom and vehicle blocks, which read their nested blocks; a block that does
+// not close ends the text (the keys read so far count).
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "platform/brodel0/dbg.h"
@@ -38,6 +41,151 @@ int ToInt(const char* text)
 }
 
 void CopyText(char* out, size_t size, const char* text) { Q_strncpy(out, text, static_cast<int>(size)); }
+
+Vector ToVector(const char* text)
+{
+	float v[3] = {0, 0, 0};
+	if (sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]) != 3 || !std::isfinite(v[0]) || !std::isfinite(v[1]) ||
+		!std::isfinite(v[2]))
+		return Vector(0, 0, 0);
+	return Vector(v[0], v[1], v[2]);
+}
+
+bool IsVehicleBlock(const std::string& name)
+{
+	for (const char* block : {"body", "engine", "boost", "steering", "axle", "wheel", "suspension"})
+		if (name == block)
+			return true;
+	return false;
+}
+
+// One key of a "vehicle" block, where path names the blocks it lies in; false
+// when the key is not one of the vehicle's.
+bool ReadVehicleKey(vehicleparams_t& params, const std::vector<std::string>& path, const std::string& key,
+					const char* value)
+{
+	const std::string block = path.empty() ? std::string() : path[0];
+	const std::string inner = path.size() > 1 ? path[1] : std::string();
+	if (path.size() > 2)
+		return false;
+	if (block.empty())
+	{
+		if (key == "wheelsperaxle")
+			params.wheelsPerAxle = ToInt(value);
+		else
+			return false;
+		return true;
+	}
+	if (block == "body" && inner.empty())
+	{
+		if (key == "masscenteroverride")
+			params.body.massCenterOverride = ToVector(value);
+		else if (key == "massoverride")
+			params.body.massOverride = ToFloat(value);
+		else
+			return false;
+		return true;
+	}
+	if (block == "engine")
+	{
+		vehicle_engineparams_t& engine = params.engine;
+		if (inner == "boost")
+		{
+			if (key == "force")
+				engine.boostForce = ToFloat(value);
+			else if (key == "duration")
+				engine.boostDuration = ToFloat(value);
+			else if (key == "delay")
+				engine.boostDelay = ToFloat(value);
+			else
+				return false;
+			return true;
+		}
+		if (!inner.empty())
+			return false;
+		if (key == "horsepower")
+			engine.horsepower = ToFloat(value);
+		else if (key == "maxrpm")
+			engine.maxRPM = ToFloat(value);
+		else if (key == "maxspeed")
+			engine.maxSpeed = ToFloat(value);
+		else if (key == "maxreversespeed")
+			engine.maxRevSpeed = ToFloat(value);
+		else if (key == "throttletime")
+			engine.throttleTime = ToFloat(value);
+		else if (key == "axleratio")
+			engine.axleRatio = ToFloat(value);
+		else if (key == "shiftuprpm")
+			engine.shiftUpRPM = ToFloat(value);
+		else if (key == "shiftdownrpm")
+			engine.shiftDownRPM = ToFloat(value);
+		else if (key == "gear")
+		{
+			if (engine.gearCount < vehicle_engineparams_t::kMaxGears)
+				engine.gearRatio[engine.gearCount++] = ToFloat(value);
+			else
+				Warning("vehicle script: more than %d gears, \"%s\" is dropped\n", vehicle_engineparams_t::kMaxGears,
+						value);
+		}
+		else
+			return false;
+		return true;
+	}
+	if (block == "steering" && inner.empty())
+	{
+		if (key == "degrees")
+			params.steering.degrees = ToFloat(value);
+		else if (key == "steeringrestfactor")
+			params.steering.steeringRestFactor = ToFloat(value);
+		else if (key == "dustcloud")
+			params.steering.dustCloud = ToInt(value) != 0;
+		else
+			return false;
+		return true;
+	}
+	if (block == "axle")
+	{
+		if (params.axleCount < 1 || params.axleCount > vehicleparams_t::kMaxAxles)
+			return true; // an axle the controller does not take
+		vehicle_axleparams_t& axle = params.axles[params.axleCount - 1];
+		if (inner == "wheel")
+		{
+			if (key == "radius")
+				axle.wheelRadius = ToFloat(value);
+			else if (key == "mass")
+				axle.wheelMass = ToFloat(value);
+			else
+				return false;
+			return true;
+		}
+		if (inner == "suspension")
+		{
+			if (key == "springconstant")
+				axle.springConstant = ToFloat(value);
+			else if (key == "springdamping")
+				axle.springDamping = ToFloat(value);
+			else if (key == "travel")
+				axle.wheelTravel = ToFloat(value);
+			else
+				return false;
+			return true;
+		}
+		if (!inner.empty())
+			return false;
+		if (key == "offset")
+			axle.offset = ToVector(value);
+		else if (key == "wheeloffset")
+			axle.wheelOffset = ToVector(value);
+		else if (key == "torquefactor")
+			axle.torqueFactor = ToFloat(value);
+		else if (key == "brakefactor")
+			axle.brakeFactor = ToFloat(value);
+		else
+			return false;
+		return true;
+	}
+	return false;
+}
 
 class CHostKeyParser final : public IPhysicsKeyParser
 {
@@ -138,12 +286,43 @@ public:
 	{
 		if (handler)
 			handler->SetDefaults(data);
-		ReadPairs(
-			[&](const std::string& key, const std::string& value)
+		ReadTree(
+			[&](const std::vector<std::string>&, const std::string& key, const std::string& value)
 			{
 				if (handler)
 					handler->ParseKeyValue(data, key.c_str(), value.c_str());
 			});
+	}
+
+	void ParseVehicle(vehicleparams_t* params, IVPhysicsKeyHandler* handler) override
+	{
+		if (params)
+		{
+			*params = vehicleparams_t();
+			if (handler)
+				handler->SetDefaults(params);
+		}
+		ReadTree(
+			[&](const std::vector<std::string>& path, const std::string& key, const std::string& value)
+			{
+				if (!params)
+					return;
+				if (value.empty() && IsVehicleBlock(key))
+				{
+					// Each "axle" block opens the next axle; more than the controller takes are read and dropped.
+					if (path.empty() && key == "axle")
+						++params->axleCount;
+					return;
+				}
+				if (!ReadVehicleKey(*params, path, key, value.c_str()) && handler)
+					handler->ParseKeyValue(params, key.c_str(), value.c_str());
+			});
+		if (params && params->axleCount > vehicleparams_t::kMaxAxles)
+		{
+			Warning("vehicle script: %d axles, only the first %d are used\n", params->axleCount,
+					vehicleparams_t::kMaxAxles);
+			params->axleCount = vehicleparams_t::kMaxAxles;
+		}
 	}
 
 	void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) override
@@ -283,6 +462,54 @@ private:
 			for (char& c : key)
 				c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 			handle(key, value);
+		}
+		NextBlock();
+	}
+
+	// Reads the current block with every block nested in it; each pair goes to
+	// handle with the names of the nested blocks it lies in (outermost first). A
+	// nested block's name first arrives as a key with an empty value.
+	template <typename Handle> void ReadTree(Handle handle)
+	{
+		if (m_blockName.empty())
+			return;
+		std::vector<std::string> path;
+		std::string key, value;
+		for (;;)
+		{
+			Kind kind = Next(key);
+			if (kind == End)
+				break;
+			if (kind == Close)
+			{
+				if (path.empty())
+					break;
+				path.pop_back();
+				continue;
+			}
+			if (kind == Open)
+			{
+				path.emplace_back();
+				continue;
+			}
+			for (char& c : key)
+				c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+			kind = Next(value);
+			if (kind == Open)
+			{
+				handle(path, key, std::string());
+				path.push_back(key);
+				continue;
+			}
+			if (kind != Word)
+			{
+				// A key without a value: the brace after it still closes its block.
+				if (kind == End || path.empty())
+					break;
+				path.pop_back();
+				continue;
+			}
+			handle(path, key, value);
 		}
 		NextBlock();
 	}

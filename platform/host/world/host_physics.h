@@ -343,6 +343,51 @@ public:
 	float m_density;
 };
 
+// A car in the simplest form that drives: the engine pushes the body along its
+// forward axis (local +y) toward the script's top speeds, the brakes and the
+// ground slow it, the steering turns it about the vertical as a bicycle would,
+// and each of the four wheels is a sphere put where a ray cast down from its
+// axle point meets the ground (or hanging at full travel). The gear and the RPM
+// follow the speed; a boost adds force for its duration, then waits its delay.
+class CHostVehicleController final : public IPhysicsVehicleController
+{
+public:
+	CHostVehicleController(CHostPhysicsEnvironment& environment, IPhysicsObject* body, const vehicleparams_t& params,
+						   unsigned int vehicleType, IPhysicsGameTrace* trace);
+	void Update(float dt, vehicle_controlparams_t& controls) override;
+	const vehicle_operatingparams_t& GetOperatingParams() override { return m_state; }
+	const vehicleparams_t& GetVehicleParams() override { return m_params; }
+	vehicleparams_t& GetVehicleParamsForChange() override { return m_params; }
+	int GetWheelCount() override { return m_wheelCount; }
+	IPhysicsObject* GetWheel(int index) override;
+	bool GetWheelContactPoint(int index, Vector* contactPoint, int* surfaceProps) override;
+	void OnVehicleEnter() override { m_occupied = true; }
+	void OnVehicleExit() override { m_occupied = false; }
+	void SetEngineDisabled(bool disable) override { m_engineDisabled = disable; }
+	bool IsEngineDisabled() override { return m_engineDisabled; }
+	void GetCarSystemDebugData(vehicle_debugcarsystem_t& data) override { data = m_debug; }
+
+	// Puts the wheels under the body where the ground is; dt turns them by the distance rolled.
+	void PlaceWheels(float dt);
+	// One of its wheels or its body was destroyed.
+	void Forget(const IPhysicsObject* object);
+
+	CHostPhysicsEnvironment& m_environment;
+	IPhysicsObject* m_body;
+	vehicleparams_t m_params;
+	unsigned int m_type;
+	IPhysicsGameTrace* m_trace;
+	vehicle_operatingparams_t m_state;
+	IPhysicsObject* m_wheels[4] = {};
+	int m_wheelCount = 0;
+	bool m_engineDisabled = false;
+	bool m_occupied = false;
+	bool m_contact[4] = {};
+	Vector m_contactPoint[4];
+	float m_wheelRoll[4] = {};
+	vehicle_debugcarsystem_t m_debug;
+};
+
 class CHostPhysicsEnvironment final : public IPhysicsEnvironment
 {
 public:
@@ -425,6 +470,10 @@ public:
 	IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) override;
 	void DestroyPlayerController(IPhysicsPlayerController* controller) override;
 	int PlayerControllerCount() const { return static_cast<int>(m_playerControllers.size()); }
+	IPhysicsVehicleController* CreateVehicleController(IPhysicsObject* body, const vehicleparams_t& params,
+													   unsigned int vehicleType, IPhysicsGameTrace* trace) override;
+	void DestroyVehicleController(IPhysicsVehicleController* controller) override;
+	int VehicleControllerCount() const { return static_cast<int>(m_vehicleControllers.size()); }
 
 	// Host-side.
 	int ObjectCount() const;
@@ -452,6 +501,8 @@ private:
 	bool SaveSpring(IPhysicsSaveStream& stream, void* item);
 	bool RestoreSpring(IPhysicsRestoreStream& stream, void** out);
 	bool SaveMotionController(IPhysicsSaveStream& stream, void* item);
+	bool SaveVehicleController(IPhysicsSaveStream& stream, void* item);
+	bool RestoreVehicleController(IPhysicsRestoreStream& stream, IPhysicsGameTrace* trace, void** out);
 	bool RestoreMotionController(IPhysicsRestoreStream& stream, void** out);
 	IPhysicsConstraint* AddConstraint(CHostPhysicsConstraint::Kind kind, IPhysicsObject* reference,
 									  IPhysicsObject* attached, IPhysicsConstraintGroup* group, const void* params,
@@ -517,6 +568,7 @@ private:
 	std::vector<std::unique_ptr<CHostMotionController>> m_motionControllers;
 	std::vector<std::unique_ptr<CHostFluidController>> m_fluidControllers;
 	std::vector<std::unique_ptr<CHostPlayerController>> m_playerControllers;
+	std::vector<std::unique_ptr<CHostVehicleController>> m_vehicleControllers;
 	// Pairs of objects in contact, by the pair's key; the lower address first.
 	std::map<std::pair<const void*, const void*>, PairState> m_pairs;
 	std::vector<Body> m_bodies;            // kept between steps for their memory

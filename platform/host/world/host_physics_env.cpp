@@ -619,6 +619,7 @@ CHostPhysicsEnvironment::~CHostPhysicsEnvironment()
 	// Objects go last: everything else may still point at them.
 	m_fluidControllers.clear();
 	m_motionControllers.clear();
+	m_vehicleControllers.clear();
 	m_springs.clear();
 	m_constraints.clear();
 	m_groups.clear();
@@ -827,6 +828,8 @@ void CHostPhysicsEnvironment::Forget(CHostPhysicsObject* object)
 	}
 	for (auto& controller : m_motionControllers)
 		controller->DetachObject(object);
+	for (auto& vehicle : m_vehicleControllers)
+		vehicle->Forget(object);
 	for (auto& fluid : m_fluidControllers)
 		if (fluid->m_object == object)
 			fluid->m_object = nullptr;

@@ -133,6 +133,8 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 		return SaveConstraint(*params.pSave, params.pObject);
 	case PIID_IPHYSICSSPRING:
 		return SaveSpring(*params.pSave, params.pObject);
+	case PIID_IPHYSICSVEHICLECONTROLLER:
+		return SaveVehicleController(*params.pSave, params.pObject);
 	case PIID_IPHYSICSMOTIONCONTROLLER:
 		return SaveMotionController(*params.pSave, params.pObject);
 	case PIID_IPHYSICSOBJECT:
@@ -191,6 +193,8 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 		return RestoreSpring(*params.pRestore, params.ppObject);
 	case PIID_IPHYSICSMOTIONCONTROLLER:
 		return RestoreMotionController(*params.pRestore, params.ppObject);
+	case PIID_IPHYSICSVEHICLECONTROLLER:
+		return RestoreVehicleController(*params.pRestore, params.pGameTrace, params.ppObject);
 	case PIID_IPHYSICSOBJECT:
 		break;
 	default:
@@ -535,6 +539,78 @@ bool CHostPhysicsEnvironment::RestoreMotionController(IPhysicsRestoreStream& str
 	made->SetPriority(priority);
 	for (IPhysicsObject* object : objects)
 		made->AttachObject(object, true);
+	*out = made;
+	return true;
+}
+
+bool CHostPhysicsEnvironment::SaveVehicleController(IPhysicsSaveStream& stream, void* item)
+{
+	auto it = std::find_if(m_vehicleControllers.begin(), m_vehicleControllers.end(),
+						   [item](const auto& c) { return c.get() == item; });
+	if (it == m_vehicleControllers.end())
+		return false;
+	const CHostVehicleController& vehicle = **it;
+	CWriter w(stream);
+	w.U32(static_cast<uint32_t>(sizeof(vehicleparams_t)));
+	stream.WriteData(&vehicle.m_params, static_cast<int>(sizeof(vehicleparams_t)));
+	w.U32(vehicle.m_type);
+	w.Token(vehicle.m_body);
+	w.F32(vehicle.m_state.speed);
+	w.F32(vehicle.m_state.engineRPM);
+	w.F32(vehicle.m_state.boostDelay);
+	w.U32(static_cast<uint32_t>(vehicle.m_state.gear));
+	w.U32(static_cast<uint32_t>(vehicle.m_state.boostTimeLeft));
+	w.U8(vehicle.m_state.isSkidding ? 1 : 0);
+	w.U8(vehicle.m_engineDisabled ? 1 : 0);
+	w.U8(vehicle.m_occupied ? 1 : 0);
+	return true;
+}
+
+bool CHostPhysicsEnvironment::RestoreVehicleController(IPhysicsRestoreStream& stream, IPhysicsGameTrace* trace,
+													   void** out)
+{
+	CReader r(stream);
+	const uint32_t size = r.U32();
+	vehicleparams_t params;
+	if (!r.ok || size != sizeof(vehicleparams_t) || !stream.ReadData(&params, static_cast<int>(size)))
+	{
+		Warning("physics restore: the saved vehicle controller is cut short or from another build; not made\n");
+		return false;
+	}
+	// The record came from a file: only finite numbers and counts the controller can hold.
+	params.axleCount = std::clamp(params.axleCount, 0, vehicleparams_t::kMaxAxles);
+	params.engine.gearCount = std::clamp(params.engine.gearCount, 0, vehicle_engineparams_t::kMaxGears);
+	const float* numbers = reinterpret_cast<const float*>(&params.axles[0]);
+	bool finite = true;
+	for (size_t i = 0; i < sizeof(params.axles) / (sizeof(float)); ++i)
+		finite = finite && std::isfinite(numbers[i]);
+	const vehicle_engineparams_t& engine = params.engine;
+	for (float number : {engine.horsepower, engine.maxRPM, engine.maxSpeed, engine.maxRevSpeed, engine.boostForce,
+						 engine.boostDelay, engine.boostDuration, params.steering.degrees})
+		finite = finite && std::isfinite(number);
+	const unsigned int type = r.U32();
+	bool found = false;
+	IPhysicsObject* body = RestoredObject(r.U64(), found);
+	vehicle_operatingparams_t state;
+	state.speed = r.F32();
+	state.engineRPM = r.F32();
+	state.boostDelay = r.F32();
+	state.gear = static_cast<int>(r.U32());
+	state.boostTimeLeft = static_cast<int>(r.U32());
+	state.isSkidding = r.U8() != 0;
+	const bool disabled = r.U8() != 0;
+	const bool occupied = r.U8() != 0;
+	if (!r.ok || !finite || !body)
+	{
+		Warning("physics restore: the saved vehicle controller is damaged or its body was not made; not made\n");
+		return false;
+	}
+	auto* made = static_cast<CHostVehicleController*>(CreateVehicleController(body, params, type, trace));
+	if (!made)
+		return false;
+	made->m_state = state;
+	made->m_engineDisabled = disabled;
+	made->m_occupied = occupied;
 	*out = made;
 	return true;
 }
