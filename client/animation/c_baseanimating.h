@@ -244,6 +244,9 @@ public:
 	void DrawHitboxOverlays(float duration, bool singleColour);
 	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
 	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
+	// The world centre of hitbox NUMBER (counted from 1) of the current set; false when the set has no such box or
+	// the bones cannot be set up.
+	bool GetHitboxWorldCentre(int number, Vector& centre);
 
 	// --- following another animated entity ---
 	// Where a following entity stands: on the shared bones of the followed model when it has them.

@@ -72,6 +72,20 @@ bool C_BaseAnimating::GetCachedBoneMatrix(int bone, Matrix3x4& out)
 	return true;
 }
 
+bool C_BaseAnimating::GetHitboxWorldCentre(int number, Vector& centre)
+{
+	const StudioHitboxSet* set = CurrentHitboxSet();
+	if (!set || number < 1 || number > StudioHitboxSet_Count(set))
+		return false;
+	const StudioBBox* box = StudioHitboxSet_Hitbox(set, number - 1);
+	CBoneCache* cache = box ? GetBoneCache() : nullptr;
+	const Matrix3x4* bone = cache ? cache->FindBoneMatrix(StudioHitbox_Bone(box)) : nullptr;
+	if (!bone)
+		return false;
+	MatrixTransformPoint((StudioHitbox_Mins(box) + StudioHitbox_Maxs(box)) * 0.5f, *bone, centre);
+	return true;
+}
+
 bool C_BaseAnimating::TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
 	QV_PROFILE("C_BaseAnimating::TestCollision");

@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/effects/viewrenderbeams.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/debug_overlay.h"
 
@@ -115,6 +116,35 @@ TEST_F(ClientHitboxes, BoundsEncloseEveryBoxOfTheSet)
 	ASSERT_TRUE(entity->GetCachedBoneMatrix(2, hand));
 	EXPECT_TRUE(Near(Vector(hand[0][3], hand[1][3], hand[2][3]), Vector(120, 0, 0)));
 	EXPECT_FALSE(entity->GetCachedBoneMatrix(3, hand));
+}
+
+TEST_F(ClientHitboxes, ABeamEndsAtTheCentreOfTheHitboxItNames)
+{
+	CBoxed* entity = Spawn(Vector(100, 0, 0));
+	struct Row
+	{
+		int number;
+		bool useHitboxes;
+		Vector point;
+	} rows[] = {
+		{1, true, Vector(110, 0, 0)},  // the arm's box sits on the arm bone
+		{2, true, Vector(120, 0, 0)},  // the hand's
+		{0, true, Vector(100, 0, 0)},  // numbers count from 1: the render origin
+		{3, true, Vector(100, 0, 0)},  // past the set's two boxes
+		{-1, true, Vector(100, 0, 0)}, // a negative number
+		{2, false, Vector(100, 0, 0)}, // not asked to use hitboxes
+	};
+	for (const Row& row : rows)
+	{
+		Vector point;
+		ASSERT_TRUE(BeamGetAttachmentPoint(entity, row.number, row.useHitboxes, point));
+		EXPECT_TRUE(Near(point, row.point)) << row.number << " " << row.useHitboxes;
+	}
+	entity->UseSet(7);
+	Vector point;
+	ASSERT_TRUE(BeamGetAttachmentPoint(entity, 1, true, point));
+	EXPECT_TRUE(Near(point, Vector(100, 0, 0))) << "a set the model lacks has no boxes";
+	EXPECT_FALSE(BeamGetAttachmentPoint(nullptr, 1, true, point));
 }
 
 TEST_F(ClientHitboxes, OverlayColoursComeFromTheGroupsLowBits)

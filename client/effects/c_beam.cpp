@@ -8,6 +8,8 @@
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
@@ -170,11 +172,29 @@ void C_Beam::ComputeRenderBox(Vector& mins, Vector& maxs) const
 
 void C_Beam::GetRenderBounds(Vector& mins, Vector& maxs) { ComputeRenderBox(mins, maxs); }
 
+namespace
+{
+// The local player's first view model when ENTITY is a weapon that player carries, else none.
+C_BaseEntity* ViewModelOfCarriedWeapon(C_BaseEntity* entity)
+{
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	if (!local || !dynamic_cast<C_BaseCombatWeapon*>(entity))
+		return nullptr;
+	if (g_EntityList.GetBaseEntityFromHandle(entity->GetOwnerEntityHandle()) != local)
+		return nullptr;
+	return local->GetViewModel(0);
+}
+} // namespace
+
 void C_Beam::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (modelinfo)
 		SetModelPointer(modelinfo->GetModel(GetModelIndex()));
+	// A beam from the player's own weapon starts where the player sees the weapon: on the view model.
+	for (int i = 0; i < MAX_BEAM_ENTITIES; ++i)
+		if (C_BaseEntity* viewModel = ViewModelOfCarriedWeapon(EndEntity(i)))
+			m_hAttachEntity[i] = viewModel->GetRefEHandle();
 	ComputeRenderBox(CollisionProp()->m_vecMins, CollisionProp()->m_vecMaxs);
 }
 

@@ -190,6 +190,16 @@ C_SpotlightEnd::~C_SpotlightEnd()
 		ReleaseLight(m_pDynamicLight);
 }
 
+VarMapping_t* C_SpotlightEnd::GetVarMapping()
+{
+	if (!m_SpotlightVarMap.m_bInitialized)
+	{
+		m_SpotlightVarMap.m_bInitialized = true;
+		m_SpotlightVarMap.m_pBaseClassVarMapping = C_BaseEntity::GetVarMapping();
+	}
+	return &m_SpotlightVarMap;
+}
+
 void C_SpotlightEnd::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);

@@ -23,6 +23,8 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/clientshadowmgr.h"
 #include "client/view/flashlighteffect.h"
 #include "client/view/viewrender_state.h"
@@ -85,6 +87,8 @@ protected:
 		Render().effects.time = m_globals->curtime;
 		Materials().BeginFrame(m_globals->framecount);
 	}
+	// The fraction after 20 frames of 1/16 s with the request in each: long enough to settle.
+	float Settle(const PixelVisQueryParams& params);
 	static int SpriteIndex(const char* name) { return ClientTestHost().Engine().PrecacheModel(name, false); }
 	static const model_t* Model(int index) { return modelinfo->GetModel(index); }
 	static const std::vector<HostMeshDraw>& Draws() { return Materials().Draws(); }
@@ -118,6 +122,17 @@ float VisibleThisFrame(const PixelVisQueryParams& params, PixelVisHandle* handle
 	PixelVis_EndView();
 	EndCurrentView();
 	PixelVis_EndScene();
+	return fraction;
+}
+float ShineTest::Settle(const PixelVisQueryParams& params)
+{
+	PixelVisHandle handle = 0;
+	float fraction = 0.0f;
+	for (int frame = 0; frame < 20; ++frame)
+	{
+		Step(1.0f / 16.0f);
+		fraction = VisibleThisFrame(params, &handle);
+	}
 	return fraction;
 }
 } // namespace
@@ -160,16 +175,25 @@ TEST_F(ShineTest, ASpotSeenAlmostWhollyReadsFullyVisible)
 		Materials().m_visibleShare = row.share;
 		PixelVisQueryParams params;
 		params.Init(kEye + Vector(200, 0, 0), 40.0f);
-		PixelVisHandle handle = 0;
-		float fraction = 0.0f;
-		for (int frame = 0; frame < 20; ++frame)
-		{
-			Step(1.0f / 16.0f);
-			fraction = VisibleThisFrame(params, &handle);
-		}
+		const float fraction = Settle(params);
 		EXPECT_NEAR(fraction, row.settled, 0.02f) << row.share;
 	}
 	Materials().m_visibleShare = 1.0f;
+}
+
+TEST_F(ShineTest, AFarTinySpotIsCountedAtFivePixelsWide)
+{
+	// Far away a 1-unit spot covers a small fraction of a pixel; its proxy is drawn five pixels wide instead, so it
+	// still counts, in both modes.
+	for (int partial : {1, 0})
+	{
+		r_pixelvis_partial.SetValueInt(partial);
+		PixelVisQueryParams params;
+		params.Init(kEye + Vector(4000, 0, 0), 1.0f);
+		const float fraction = Settle(params);
+		EXPECT_NEAR(fraction, 1.0f, 1e-4f) << "partial " << partial;
+	}
+	r_pixelvis_partial.SetValueInt(1);
 }
 
 TEST_F(ShineTest, HandlesAreKeptWhileAskedForAndGoStaleTwoFramesAfter)
@@ -682,6 +706,55 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 	source->Release();
 }
 
+TEST_F(ShineTest, ABeamFromTheLocalPlayersWeaponStartsOnItsViewModel)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const CHandleBase savedViewModel = player->m_hViewModel[0];
+	C_BaseAnimating* viewModel = new C_BaseAnimating;
+	ASSERT_TRUE(viewModel->InitializeAsClientEntity(nullptr));
+	C_BaseCombatWeapon* held = new C_BaseCombatWeapon;
+	ASSERT_TRUE(held->InitializeAsClientEntity(nullptr));
+	held->m_hOwnerEntity = player->GetRefEHandle();
+	C_BaseCombatWeapon* dropped = new C_BaseCombatWeapon;
+	ASSERT_TRUE(dropped->InitializeAsClientEntity(nullptr));
+	C_BaseEntity* notAWeapon = C_BaseEntity::CreateEntityByName("env_sprite");
+	ASSERT_TRUE(notAWeapon->InitializeAsClientEntity(nullptr));
+	notAWeapon->m_hOwnerEntity = player->GetRefEHandle();
+
+	struct Row
+	{
+		C_BaseEntity* end;
+		bool playerHasViewModel;
+		C_BaseEntity* expected;
+	} rows[] = {
+		{held, true, viewModel},        // the local player's weapon: moved to the view model
+		{held, false, held},            // no view model to move to
+		{dropped, true, dropped},       // nobody carries it
+		{notAWeapon, true, notAWeapon}, // owned by the player but no weapon
+	};
+	for (const Row& row : rows)
+	{
+		player->m_hViewModel[0] = row.playerHasViewModel ? viewModel->GetRefEHandle() : CHandleBase();
+		C_Beam* beam = C_Beam::BeamCreate("sprites/laserbeam.vmt", 2.0f);
+		ASSERT_NE(beam, nullptr);
+		beam->EntsInit(row.end, notAWeapon);
+		beam->m_nAttachIndex[0] = 3;
+		beam->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		EXPECT_EQ(beam->EndEntity(0), row.expected) << (row.end == held) << row.playerHasViewModel;
+		EXPECT_EQ(beam->m_nAttachIndex[0], 3) << "the same attachment, now on the view model";
+		EXPECT_EQ(beam->EndEntity(1), notAWeapon);
+		beam->Release();
+	}
+	EXPECT_EQ(player->GetViewModel(2), nullptr) << "a player has two view model slots";
+	EXPECT_EQ(player->GetViewModel(-1), nullptr);
+	player->m_hViewModel[0] = savedViewModel;
+	notAWeapon->Release();
+	dropped->Release();
+	held->Release();
+	viewModel->Release();
+}
+
 // --- sprite trails ---------------------------------------------------------------------------------------
 
 TEST_F(ShineTest, TrailsSampleAtMostEveryHundredthOfTheirLifeAndKeep64Points)
@@ -999,6 +1072,25 @@ TEST_F(ShineTest, ASpotEndLightDimsWithTheSquareOfItsReach)
 		light->Release();
 		ClientTestHost().EngineTrace().ClearWorld();
 	}
+}
+
+TEST_F(ShineTest, TheSpotEndInterpolatesThroughItsOwnMapChainedToTheEntitys)
+{
+	C_SpotlightEnd* end = new C_SpotlightEnd;
+	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr));
+	VarMapping_t* own = end->GetVarMapping();
+	VarMapping_t* base = end->C_BaseEntity::GetVarMapping();
+	ASSERT_NE(own, base) << "its own map";
+	EXPECT_EQ(end->GetVarMapping(), own) << "made once";
+	EXPECT_EQ(own->m_pBaseClassVarMapping, base) << "chained to the entity's on first use";
+
+	// The origin and angles still reach interpolation through the chain.
+	bool originSeen = false;
+	for (VarMapping_t* map = own; map; map = map->m_pBaseClassVarMapping)
+		for (int i = 0; i < map->m_Entries.Count(); ++i)
+			originSeen |= map->m_Entries[i].data == &end->GetLocalOrigin();
+	EXPECT_TRUE(originSeen);
+	end->Release();
 }
 
 // --- flashlight ------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brodel1/math/mathlib.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/effects/viewrenderbeams_internal.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
@@ -625,10 +626,14 @@ void CViewRenderBeams::CreateBeamFollow(int startEnt, int modelIndex, int haloIn
 
 // --- updating --------------------------------------------------------------------------------
 
-bool BeamGetAttachmentPoint(C_BaseEntity* entity, int attachment, bool, Vector& point)
+bool BeamGetAttachmentPoint(C_BaseEntity* entity, int attachment, bool useHitboxes, Vector& point)
 {
 	if (!entity)
 		return false;
+	if (useHitboxes)
+		if (C_BaseAnimating* animating = entity->GetBaseAnimating())
+			if (animating->GetHitboxWorldCentre(attachment, point))
+				return true;
 	QAngle angles;
 	if (attachment > 0 && entity->GetAttachment(attachment, point, angles))
 		return true;

@@ -606,7 +606,8 @@ public:
 	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
 
 	// --- interpolation ---
-	VarMapping_t* GetVarMapping();
+	// A class with its own map chains it to its base's on first use.
+	virtual VarMapping_t* GetVarMapping();
 	void AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();

@@ -186,3 +186,10 @@ void C_BasePlayer::OnRestore()
 	m_Items.RebuildItemsFromSaveText();
 	HookItemMessages();
 }
+
+C_BaseEntity* C_BasePlayer::GetViewModel(int index) const
+{
+	if (index < 0 || index >= static_cast<int>(sizeof(m_hViewModel) / sizeof(m_hViewModel[0])))
+		return nullptr;
+	return g_EntityList.GetBaseEntityFromHandle(m_hViewModel[index]);
+}

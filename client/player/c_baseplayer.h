@@ -34,6 +34,8 @@ public:
 	// first post-update until it goes; null before and after.
 	static C_BasePlayer* GetLocalPlayer() { return s_pLocalPlayer; }
 	bool IsLocalPlayer() const override { return s_pLocalPlayer == this; }
+	// The view model in slot INDEX (0 or 1); none for an empty slot or any other index.
+	C_BaseEntity* GetViewModel(int index = 0) const;
 
 	// The fields prediction keeps and compares, the player's and its two records'.
 	datadesc_t* GetPredictionDescMap() override;

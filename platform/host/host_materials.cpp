@@ -545,9 +545,11 @@ void CHostMaterialSystem::StopCountingPixels(uint16_t query)
 	float radius = 0.0f;
 	for (const Vector& v : m_countedVertices)
 		radius = std::max(radius, (v - centre).Length());
-	// The proxy is a square whose corners lie radius from its centre: half the square of its width.
+	// The proxy is a square whose corners lie radius from its centre: half the square of its width. Like a
+	// rasteriser, a proxy smaller than half a pixel covers none: the caller's minimum size is what keeps far
+	// proxies countable.
 	const float wide = SphereScreenWidth(&centre.x, radius);
-	const int covered = std::max(1, static_cast<int>(wide * wide * 0.5f));
+	const int covered = static_cast<int>(wide * wide * 0.5f + 0.5f);
 	const bool countAll = m_depthRange[1] <= 0.01f;
 	if (countAll || !m_lineClear)
 	{

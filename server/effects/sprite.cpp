@@ -430,13 +430,14 @@ int CSpotlightEnd::ObjectCaps() { return (BaseClass::ObjectCaps() & ~CAPS_ACROSS
 
 // --- CSpriteTrail -------------------------------------------------------------------------------
 
+// A trail placed in a map needs its ribbon settings from keys: without a life its points expire as they are made.
 DATA_BEGIN(CSpriteTrail)
-DATA_FIELD(m_flLifeTime, FIELD_FLOAT)
-DATA_FIELD(m_flStartWidth, FIELD_FLOAT)
-DATA_FIELD(m_flEndWidth, FIELD_FLOAT)
-DATA_FIELD(m_flStartWidthVariance, FIELD_FLOAT)
-DATA_FIELD(m_flTextureRes, FIELD_FLOAT)
-DATA_FIELD(m_flMinFadeLength, FIELD_FLOAT)
+DATA_KEYFIELD(m_flLifeTime, FIELD_FLOAT, "lifetime")
+DATA_KEYFIELD(m_flStartWidth, FIELD_FLOAT, "startwidth")
+DATA_KEYFIELD(m_flEndWidth, FIELD_FLOAT, "endwidth")
+DATA_KEYFIELD(m_flStartWidthVariance, FIELD_FLOAT, "startwidthvariance")
+DATA_KEYFIELD(m_flTextureRes, FIELD_FLOAT, "texturescale")
+DATA_KEYFIELD(m_flMinFadeLength, FIELD_FLOAT, "minfadelength")
 DATA_FIELD(m_vecSkyboxOrigin, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_flSkyboxScale, FIELD_FLOAT)
 DATA_END()

@@ -251,6 +251,29 @@ TEST_F(SpriteTest, TheRibbonKeepsItsSizesInSkyBoxSpace)
 		EXPECT_TRUE(std::isfinite(flat->m_flTextureRes)) << scale;
 	}
 }
+
+TEST_F(SpriteTest, AMapPlacedRibbonTakesItsSettingsFromKeys)
+{
+	CSpriteTrail* trail = static_cast<CSpriteTrail*>(Make("env_spritetrail", "ribbon",
+														  {{"model", kOneFrame},
+														   {"lifetime", "0.75"},
+														   {"startwidth", "12"},
+														   {"endwidth", "2"},
+														   {"startwidthvariance", "3"},
+														   {"texturescale", "0.25"},
+														   {"minfadelength", "40"}}));
+	ASSERT_NE(trail, nullptr);
+	EXPECT_FLOAT_EQ(trail->m_flLifeTime, 0.75f);
+	EXPECT_FLOAT_EQ(trail->m_flStartWidth, 12.0f);
+	EXPECT_FLOAT_EQ(trail->m_flEndWidth, 2.0f);
+	EXPECT_FLOAT_EQ(trail->m_flStartWidthVariance, 3.0f);
+	EXPECT_FLOAT_EQ(trail->m_flTextureRes, 0.25f);
+	EXPECT_FLOAT_EQ(trail->m_flMinFadeLength, 40.0f);
+
+	CSpriteTrail* bare = static_cast<CSpriteTrail*>(Make("env_spritetrail", nullptr, {{"model", kOneFrame}}));
+	ASSERT_NE(bare, nullptr);
+	EXPECT_FLOAT_EQ(bare->m_flEndWidth, -1.0f) << "without the key the end width keeps meaning 'as the start'";
+}
 } // namespace
 
 namespace
