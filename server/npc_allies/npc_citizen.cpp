@@ -14,6 +14,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -108,6 +109,9 @@ DATA_KEYFIELD(m_ExpressionType, FIELD_INTEGER, "expressiontype")
 DATA_FIELD(m_iHead, FIELD_INTEGER)
 DATA_FIELD(m_flStopManhackFlinch, FIELD_TIME)
 DATA_FIELD(m_flTimePlayerStare, FIELD_TIME)
+DATA_FIELD(m_flTimeNextHealStare, FIELD_TIME)
+DATA_FIELD(m_AutoSummonTimer, FIELD_TIME)
+DATA_FIELD(m_vAutoSummonAnchor, FIELD_POSITION_VECTOR)
 DATA_OUTPUT(m_OnJoinedPlayerSquad, "OnJoinedPlayerSquad")
 DATA_OUTPUT(m_OnLeftPlayerSquad, "OnLeftPlayerSquad")
 DATA_OUTPUT(m_OnFollowOrder, "OnFollowOrder")
@@ -127,8 +131,6 @@ DATA_USEFUNC(SimpleUse)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_citizen, CNPC_Citizen);
-
-CNPC_Citizen::CNPC_Citizen() = default;
 
 const char* CNPC_Citizen::HeadFile(int head) { return head >= 0 && head < NUM_HEADS ? CitizenHeads[head] : nullptr; }
 
@@ -436,6 +438,12 @@ void CNPC_Citizen::Activate()
 {
 	BaseClass::Activate();
 	EquipDolpsPipeIfNamed();
+}
+
+IResponseSystem* CNPC_Citizen::GetResponseSystem()
+{
+	IResponseSystem* system = GetInstancedResponseSystem("scripts/talker/citizens.txt");
+	return system ? system : BaseClass::GetResponseSystem();
 }
 
 void CNPC_Citizen::InputSetMedicOn(InputData&) { m_spawnflags |= SF_CITIZEN_MEDIC; }
