@@ -12,6 +12,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/ai/activity_saveops.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
@@ -112,6 +113,8 @@ DATA_FIELD(m_flTimePlayerStare, FIELD_TIME)
 DATA_FIELD(m_flTimeNextHealStare, FIELD_TIME)
 DATA_FIELD(m_AutoSummonTimer, FIELD_TIME)
 DATA_FIELD(m_vAutoSummonAnchor, FIELD_POSITION_VECTOR)
+DATA_CUSTOM_FIELD(m_nInspectActivity, CActivityDataOps::GetInstance())
+DATA_FIELD(m_fNextInspectTime, FIELD_TIME)
 DATA_OUTPUT(m_OnJoinedPlayerSquad, "OnJoinedPlayerSquad")
 DATA_OUTPUT(m_OnLeftPlayerSquad, "OnLeftPlayerSquad")
 DATA_OUTPUT(m_OnFollowOrder, "OnFollowOrder")

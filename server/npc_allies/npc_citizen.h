@@ -133,6 +133,7 @@ public:
 	int SelectHealSchedule();
 	bool WantsHealthItem();
 	int SelectMoveAsideSchedule() override;
+	int SelectRetrieveItemSchedule();
 	void PredictPlayerPush() override;
 	void GatherConditions() override;
 	void StartTask(const Task_t* task) override;
@@ -140,6 +141,10 @@ public:
 	void AddCustomInterruptConditions() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	void HandleAnimEvent(animevent_t* event) override;
+	// The tasks of the citizen's other schedules; false for any other task.
+	bool StartCitizenTask(const Task_t* task);
+	bool RunCitizenTask(const Task_t* task);
+	void RunRocketAuger();
 	// The heal animation's activity, registered by name.
 	static int HealActivity();
 
@@ -160,6 +165,21 @@ public:
 	bool HasCommandGoal() const;
 	bool IsFollowingCommandPoint();
 	int TranslateSchedule(int scheduleType) override;
+
+	// --- the citizen's own choices -----------------------------------------------------------------------------
+	int SelectSchedule() override;
+	int SelectScheduleNonCombat() override;
+	int SelectScheduleCombat() override;
+	bool IsCrowbarVersusManhack();
+	int SelectManhackCombatSchedule();
+	// The citizen's answer to a schedule, 0 when the companion's holds.
+	int TranslateCitizenSchedule(int scheduleType);
+	bool IsValidHintType(CAI_Hint* hint) override;
+	// Where it aims a rocket: beside a gunship, so the rocket curves in; elsewhere where the laser points.
+	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
+	int GetHintActivity(int hintType, int activity) override;
+	bool CanBeUsedAsAFriend() override;
+	bool OnFriendUsed() override;
 
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
@@ -188,6 +208,8 @@ public:
 	float m_flTimePlayerStare = 0.0f;
 	float m_flTimeNextHealStare = 0.0f;
 	float m_AutoSummonTimer = -1.0f;
+	int m_nInspectActivity = 0;
+	float m_fNextInspectTime = 0.0f;
 	Vector m_vAutoSummonAnchor;
 	COutputEvent m_OnJoinedPlayerSquad;
 	COutputEvent m_OnLeftPlayerSquad;

@@ -433,6 +433,8 @@ bool CNPC_Citizen::ShouldAutoSummon()
 
 int CNPC_Citizen::TranslateSchedule(int scheduleType)
 {
+	if (const int own = TranslateCitizenSchedule(scheduleType))
+		return own;
 	// On a move order the citizen holds where it was sent instead of closing in; now and then it fires from there.
 	if (HasCommandGoal())
 	{

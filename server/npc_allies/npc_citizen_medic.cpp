@@ -299,7 +299,9 @@ int CNPC_Citizen::SelectMoveAsideSchedule()
 {
 	if (const int heal = SelectHealSchedule())
 		return heal;
-	return BaseClass::SelectMoveAsideSchedule();
+	if (const int aside = BaseClass::SelectMoveAsideSchedule())
+		return aside;
+	return SelectRetrieveItemSchedule();
 }
 
 void CNPC_Citizen::PredictPlayerPush()
@@ -321,6 +323,14 @@ void CNPC_Citizen::PredictPlayerPush()
 void CNPC_Citizen::GatherConditions()
 {
 	BaseClass::GatherConditions();
+	if (WantsHealthItem())
+	{
+		if (FindHealthItem(GetAbsOrigin(), Vector(240, 240, 240)))
+			SetCondition(COND_HEALTH_ITEM_AVAILABLE);
+		else
+			ClearCondition(COND_HEALTH_ITEM_AVAILABLE);
+		m_flNextHealthSearchTime = Now() + 4.0f;
+	}
 	if (!IsAbleToHeal())
 		return;
 	CBasePlayer* player = MaxClients() <= 1 ? UTIL_GetLocalPlayer() : nullptr;
@@ -351,6 +361,8 @@ void CNPC_Citizen::StartTask(const Task_t* task)
 			GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, GetTarget()->GetAbsOrigin(), -1, -2.0f, 0, GetTarget()));
 		return;
 	}
+	if (StartCitizenTask(task))
+		return;
 	if (task->iTask != TASK_CIT_HEAL)
 	{
 		BaseClass::StartTask(task);
@@ -371,6 +383,8 @@ void CNPC_Citizen::RunTask(const Task_t* task)
 		TaskFail(FAIL_NO_TARGET);
 		return;
 	}
+	if (RunCitizenTask(task))
+		return;
 	if (task->iTask != TASK_CIT_HEAL)
 	{
 		BaseClass::RunTask(task);
@@ -410,14 +424,6 @@ void CNPC_Citizen::AddCustomInterruptConditions()
 		SetCustomInterruptCondition(COND_RECEIVED_ORDERS);
 	if (GetCurSchedule() && GetCurSchedule()->HasInterrupt(global(COND_IDLE_INTERRUPT)))
 		SetCustomInterruptCondition(COND_BETTER_WEAPON_AVAILABLE);
-}
-
-int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode)
-{
-	// A heal that came to nothing waits as long as an ally's recharge before the player is tried again.
-	if (IsCurSchedule(SCHED_CITIZEN_HEAL, false))
-		m_flPlayerHealTime = Now() + sk_citizen_heal_ally_delay.GetFloat();
-	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
 }
 
 void CNPC_Citizen::HandleAnimEvent(animevent_t* event)

@@ -257,6 +257,7 @@ void CNPC_PlayerCompanion::GatherConditions()
 			m_AnnounceAttackTimer.Set(4.0f, 8.0f);
 	}
 	UpdateReadiness();
+	UpdateMortarSafety();
 	PredictPlayerPush();
 }
 
