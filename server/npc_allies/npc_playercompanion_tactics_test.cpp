@@ -8,6 +8,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/effects/soundent.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
@@ -131,5 +132,50 @@ TEST_F(CompanionDangerTest, AboutOneShotInThreeAtAZombieGoesToItsHead)
 		heads += (shooter->BodyTarget(shooter->EyePosition(), false) - head).Length() < 0.01f ? 1 : 0;
 	EXPECT_GT(heads, shots / 3 - 60);
 	EXPECT_LT(heads, shots / 3 + 60);
+}
+TEST_F(CompanionDangerTest, ASquadMemberWarnsThePlayerWhereAnAttackerHeMayNotSeeIs)
+{
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	ConVarValue rules("sv_debugresponses", "1");
+	DeveloperLevel developer(1);
+	m_player->SnapEyeAngles(QAngle(0, 0, 0));
+	const struct
+	{
+		Vector attacker; // from the player, who faces +x with a cone of 40 degrees either side
+		const char* rule; // null: nothing said
+	} cases[] = {
+		{Vector(250, 433, 0), "CitizenWatchOutFar"}, // 500 away, in front but outside his view
+		{Vector(-500, 0, 0), "CitizenWatchOutBehind"},
+		{Vector(300, 0, 200), "CitizenWatchOutAbove"},
+		{Vector(1300, 0, 0), "CitizenWatchOutFar"},
+		{Vector(600, 0, 0), nullptr}, // he sees it coming
+		{Vector(200, 346, 0), nullptr}, // outside his view, in front, but near
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "lookout" + std::to_string(n++);
+		CNPC_Citizen* lookout = Townsman(name.c_str(), Vector(-100, 0, 0), {});
+		CAI_BaseNPC* attacker = SpawnGenericNPC((name + "_foe").c_str(), kCentre + c.attacker);
+		RunTicks(60); // out of the spawn's lines
+		lookout->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		ASSERT_TRUE(lookout->IsInPlayerSquad());
+		RunTicks(100);
+		attacker->SetAbsOrigin(kCentre + c.attacker); // one up high would have dropped to the floor
+		qv::LogCapture log;
+		lookout->OnFriendDamaged(m_player, attacker);
+		for (const char* rule : {"CitizenWatchOutFar", "CitizenWatchOutBehind", "CitizenWatchOutAbove"})
+		{
+			const bool said = log.Text().find(std::string("Matched rule '") + rule + "'") != std::string::npos;
+			EXPECT_EQ(said, c.rule && std::string(c.rule) == rule) << rule << " for " << c.attacker.x << " "
+																   << c.attacker.y << " " << c.attacker.z;
+		}
+		// Each case starts with the squad's warnings ready again.
+		UTIL_Remove(lookout);
+		UTIL_Remove(attacker);
+		if (CBaseEntity* manager = gEntList.FindEntityByClassname(nullptr, "ai_ally_speech_manager"))
+			UTIL_Remove(manager);
+		RunTicks(1);
+	}
 }
 } // namespace
