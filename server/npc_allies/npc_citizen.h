@@ -80,6 +80,13 @@ public:
 	void ChooseModel() override;
 	void Activate() override;
 	void PickupItem(CBaseEntity* item) override;
+	// The package, footstep and other events the heal event leaves.
+	void HandleCitizenEvent(animevent_t* event);
+	static int PackageEvent();
+	void PickupWeapon(CBaseCombatWeapon* weapon) override;
+	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
+	const char* SelectRandomExpressionForState(NPC_STATE state) override;
+	int DrawDebugTextOverlays() override;
 	// The citizens' lines come from their own rule script.
 	IResponseSystem* GetResponseSystem() override;
 	void DeathSound(const CTakeDamageInfo*) override { EmitSound("NPC_Citizen.Die"); }

@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
 #include "server/player/player.h"
+#include "server/animation/basecombatweapon.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {
@@ -49,6 +52,10 @@ TEST_F(CitizenChoiceTest, APatrollingCitizenWandersWhenIdle)
 {
 	CNPC_Citizen* walker = Townsman("walker", Vector(200, 0, 0), {});
 	RunTicks(1);
+	ASSERT_TRUE(walker->AreClassSchedulesLoaded());
+	for (int schedule = CNPC_Citizen::SCHED_CITIZEN_PLAY_INSPECT_ACTIVITY;
+		 schedule <= CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG; ++schedule)
+		EXPECT_NE(walker->GetSchedule(schedule), nullptr) << schedule;
 	walker->SetState(NPC_STATE_IDLE);
 	EXPECT_EQ(walker->SelectScheduleNonCombat(), 0);
 	walker->AcceptInput("StartPatrolling", nullptr, nullptr, variant_t(), 0);
@@ -109,5 +116,19 @@ TEST_F(CitizenChoiceTest, ASquadMemberLooksForHealthOnlyWhileThePlayerIsWell)
 	}
 	member->SetHealth(40);
 	EXPECT_FALSE(member->WantsHealthItem()) << "unhurt";
+}
+TEST_F(CitizenChoiceTest, ThePackageEventPutsAParcelInHandAndTheMoodPicksTheStateScene)
+{
+	CNPC_Citizen* porter = Townsman("porter", Vector(200, 0, 0), {{"expressiontype", "3"}});
+	RunTicks(1);
+	animevent_t event;
+	event.event = CNPC_Citizen::PackageEvent();
+	porter->HandleAnimEvent(&event);
+	ASSERT_NE(porter->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(porter->GetActiveWeapon()->GetClassname(), "weapon_citizenpackage");
+	EXPECT_STREQ(STRING(porter->GetActiveWeapon()->GetEntityName()), "porter_weapon");
+
+	EXPECT_STREQ(porter->SelectRandomExpressionForState(NPC_STATE_ALERT), "scenes/Expressions/citizen_angry_alert_01.vcd");
+	EXPECT_EQ(porter->SelectRandomExpressionForState(NPC_STATE_SCRIPT), nullptr);
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entitylist.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
@@ -330,5 +331,40 @@ TEST_F(SquadOrdersTest, PictureOfASquadSentToThePointAndCalledBack)
 		EXPECT_LT((there[i].back() - Vector(450, 0, 0)).Length2D(), 200.0f) << i;
 		EXPECT_LT(back[i].back().Length2D(), 250.0f) << i;
 	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(SquadOrdersTest, AfterALevelChangeAFollowerLeftBehindComesToATransitionPointNearThePlayer)
+{
+	std::vector<CNPC_Citizen*> squad = Squad({Vector(0, 100, 0)});
+	CNPC_Citizen* member = squad[0];
+	EXPECT_NE(member->ObjectCaps() & 0x8, 0) << "a squad member asks to be told";
+	member->SetAbsOrigin(kCentre + Vector(1000, 0, 0));
+	DeveloperLevel developer(2);
+	{
+		qv::LogCapture log;
+		member->AcceptInput("OutsideTransition", nullptr, nullptr, variant_t(), 0);
+		EXPECT_NE(log.Text().find("NPC \"m0\" failed to find a suitable transition a point\n"), std::string::npos)
+			<< log.Text();
+		EXPECT_EQ(member->GetAbsOrigin(), kCentre + Vector(1000, 0, 0)) << "no point: it stays";
+	}
+	auto* point = new CAI_Hint(902, kCentre + Vector(-150, 60, 0));
+	{
+		// Too far to walk there without nodes to route by.
+		qv::LogCapture log;
+		member->AcceptInput("OutsideTransition", nullptr, nullptr, variant_t(), 0);
+		EXPECT_NE(log.Text().find("NPC \"m0\" failed to teleport to transition a point because there is no path\n"),
+				  std::string::npos)
+			<< log.Text();
+		EXPECT_EQ(member->GetAbsOrigin(), kCentre + Vector(1000, 0, 0));
+	}
+	RunTicks(40); // the point is free again
+	member->SetAbsOrigin(kCentre + Vector(450, 0, 0));
+	qv::LogCapture log;
+	member->AcceptInput("OutsideTransition", nullptr, nullptr, variant_t(), 0);
+	EXPECT_NE(log.Text().find("NPC \"m0\" teleported to transition point"), std::string::npos) << log.Text();
+	EXPECT_LT((member->GetAbsOrigin() - point->GetAbsOrigin()).Length2D(), 1.0f);
 }
 } // namespace

@@ -433,5 +433,5 @@ void CNPC_Citizen::HandleAnimEvent(animevent_t* event)
 		DeliverHealOrAmmo();
 		return;
 	}
-	BaseClass::HandleAnimEvent(event);
+	HandleCitizenEvent(event);
 }

@@ -128,6 +128,8 @@ public:
 	void InputSetReadinessMedium(InputData& data);
 	void InputSetReadinessHigh(InputData& data);
 	void InputLockReadiness(InputData& data);
+	// At a level change: to a free transition point near the player, when it can get there.
+	void InputOutsideTransition(InputData& data);
 
 	bool m_bMovingAwayFromPlayer = false;
 	CSimpleSimTimer m_FakeOutMortarTimer;
@@ -153,6 +155,8 @@ protected:
 	bool IsInSquadNamedPlayerSquad() const;
 
 private:
+	bool HasRouteToPoint(const Vector& goal, CBaseEntity* target);
+	bool FitsAt(const Vector& position);
 	void UpkeepVitalAllySquad(CBasePlayer* player);
 	void UpdateFollowBoost(CBasePlayer* player);
 };
