@@ -350,7 +350,10 @@ TEST_F(SquadOrdersTest, AfterALevelChangeAFollowerLeftBehindComesToATransitionPo
 			<< log.Text();
 		EXPECT_EQ(member->GetAbsOrigin(), kCentre + Vector(1000, 0, 0)) << "no point: it stays";
 	}
-	auto* point = new CAI_Hint(902, kCentre + Vector(-150, 60, 0));
+	HintNodeData data;
+	data.nHintType = 902;
+	data.vecPosition = kCentre + Vector(-150, 60, 0);
+	CAI_Hint* point = CAI_HintManager::CreateHint(&data);
 	{
 		// Too far to walk there without nodes to route by.
 		qv::LogCapture log;

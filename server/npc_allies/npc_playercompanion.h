@@ -124,6 +124,10 @@ public:
 	CBaseEntity* GetAimTarget() const { return m_hAimTarget.Get(); }
 	void SetAimTarget(CBaseEntity* target);
 	void ClearAimTarget(const char* reason);
+	bool IsAimLineClear(CBaseEntity* target);
+	bool FindAimTargetHint();
+	void SetAim() override;
+	CBaseEntity* GetGoalEnemy() override;
 	void InputSetReadinessLow(InputData& data);
 	void InputSetReadinessMedium(InputData& data);
 	void InputSetReadinessHigh(InputData& data);

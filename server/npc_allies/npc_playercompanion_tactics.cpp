@@ -1,14 +1,17 @@
 // How companions meet particular dangers: danger sounds and incoming mortar
 // shells, fire, mounted mortars, turrets, protosnipers, shotguns at close range
-// and zombies, and how they warn the player about attackers he may not see.
+// and zombies, how they warn the player about attackers he may not see, and
+// where they point their guns when there is no enemy.
 #include <cmath>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_utils.h"
@@ -278,4 +281,84 @@ void CNPC_PlayerCompanion::OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEnti
 	}
 	if (HorizontalDist(attacker->GetAbsOrigin(), player->GetAbsOrigin()) > limit)
 		Speak("TLK_WATCHOUT", "dangerloc:far");
+}
+
+// --- where the gun points without an enemy ------------------------------------------------------------------------
+
+namespace
+{
+constexpr int HINT_AIM_TARGET = 13;
+constexpr int AIM_HINT_SEARCH_FLAGS = 0x501;
+constexpr float AIM_HINT_RANGE = 1800.0f;
+constexpr float AIM_TOO_NEAR = 24.0f;
+// Solid, window, monster, debris, monster clip and the rest a look along the gun stops at.
+constexpr unsigned int AIM_LINE_MASK = (1u << 0) | (1u << 1) | (1u << 14) | (1u << 25) | (1u << 26) | (1u << 30);
+} // namespace
+
+bool CNPC_PlayerCompanion::IsAimLineClear(CBaseEntity* target)
+{
+	if (!target)
+		return false;
+	TraceResult trace;
+	UTIL_TraceLine(Weapon_ShootPosition(), target->WorldSpaceCenter(), AIM_LINE_MASK, this, 0, &trace);
+	if (trace.fraction < 0.5f)
+		return false;
+	CBaseEntity* hit = UTIL_EntityFromHandle(trace.m_pEnt);
+	return !hit || (!hit->IsNPC() && !hit->IsPlayer());
+}
+
+bool CNPC_PlayerCompanion::FindAimTargetHint()
+{
+	if (GetEnemy() || !m_bReadinessCapable || GetReadinessLevel() == AIRL_LOW)
+		return false;
+	CAI_Hint* hint = CAI_HintManager::FindHint(this, HINT_AIM_TARGET, AIM_HINT_SEARCH_FLAGS, AIM_HINT_RANGE);
+	if (!hint || HorizontalDist(hint->GetAbsOrigin(), GetAbsOrigin()) < AIM_TOO_NEAR || !IsAimLineClear(hint) ||
+		hint == GetAimTarget())
+		return false;
+	SetAimTarget(hint);
+	return true;
+}
+
+void CNPC_PlayerCompanion::SetAim()
+{
+	if (!GetEnemy())
+	{
+		CBaseEntity* target = GetAimTarget();
+		if (target && FInViewCone(target->WorldSpaceCenter()))
+		{
+			if (HorizontalDist(target->GetAbsOrigin(), GetAbsOrigin()) < AIM_TOO_NEAR)
+			{
+				ClearAimTarget("Target too near");
+				return;
+			}
+			Vector direction = target->WorldSpaceCenter() - Weapon_ShootPosition();
+			NormalizeVector(direction);
+			SetAimDirection(direction);
+			if (!IsAimLineClear(target) && !FindAimTargetHint())
+				ClearAimTarget("No LOS");
+			return;
+		}
+		if (target && !FindAimTargetHint())
+			ClearAimTarget("Went out of view cone");
+		if (!GetAimTarget() && GetReadinessLevel() == AIRL_HIGH)
+		{
+			// Ready for anything: the gun points at the floor a little way ahead.
+			Vector forward;
+			Vector up;
+			GetVectors(&forward, nullptr, &up);
+			Vector direction = EyePosition() + forward * 128.0f - up * 64.0f - Weapon_ShootPosition();
+			NormalizeVector(direction);
+			SetAimDirection(direction);
+			return;
+		}
+	}
+	BaseClass::SetAim();
+}
+
+CBaseEntity* CNPC_PlayerCompanion::GetGoalEnemy()
+{
+	CBaseEntity* target = GetAimTarget();
+	if (target && !target->IsNPC() && GetReadinessLevel() > AIRL_LOW)
+		return target;
+	return nullptr;
 }
