@@ -120,6 +120,38 @@ TEST_F(CompanionDangerTest, AnIncomingShellIsHeardOverALouderDanger)
 	EXPECT_NE(best->SoundType() & (1 << 22), 0) << "the shell, not the nearer, louder danger";
 }
 
+TEST_F(CompanionDangerTest, DangerSendsACompanionToCoverOrMakesItCower)
+{
+	const struct
+	{
+		int soundType;
+		bool safeFromShell;
+		int schedule;
+	} cases[] = {
+		{SOUND_DANGER, false, SCHED_TAKE_COVER_FROM_BEST_SOUND},
+		{SOUND_DANGER | (1 << 22), true, SCHED_COWER}, // far enough from where the shell lands
+		{SOUND_DANGER | (1 << 20), false, SCHED_COWER},
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "wary" + std::to_string(n++);
+		CNPC_Citizen* wary = Townsman(name.c_str(), Vector(100, 0, 0), {});
+		RunTicks(10);
+		CSoundEnt::InsertSound(c.soundType, wary->GetAbsOrigin() + Vector(150, 0, 8), 1000, 5.0f);
+		RunTicks(20);
+		ASSERT_TRUE(wary->HasCondition(COND_HEAR_DANGER)) << c.soundType;
+		if (c.safeFromShell)
+			wary->SetCondition(CNPC_PlayerCompanion::COND_PC_SAFE_FROM_MORTAR);
+		EXPECT_EQ(wary->SpeakIfDangerHeard(), c.schedule) << c.soundType;
+		EXPECT_EQ(wary->TranslateSchedule(c.schedule),
+				  c.schedule == SCHED_COWER ? CNPC_PlayerCompanion::SCHED_PC_COWER
+											: CNPC_PlayerCompanion::SCHED_PC_TAKE_COVER_FROM_BEST_SOUND);
+		UTIL_Remove(wary);
+		RunTicks(400); // the sound dies away
+	}
+}
+
 TEST_F(CompanionDangerTest, AboutOneShotInThreeAtAZombieGoesToItsHead)
 {
 	CNPC_Citizen* shooter = Townsman("shooter", Vector(100, 0, 0), {});
