@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
@@ -130,5 +132,29 @@ TEST_F(CitizenChoiceTest, ThePackageEventPutsAParcelInHandAndTheMoodPicksTheStat
 
 	EXPECT_STREQ(porter->SelectRandomExpressionForState(NPC_STATE_ALERT), "scenes/Expressions/citizen_angry_alert_01.vcd");
 	EXPECT_EQ(porter->SelectRandomExpressionForState(NPC_STATE_SCRIPT), nullptr);
+}
+TEST_F(CitizenChoiceTest, AtMostTwoRocketCitizensOfASquadFireAtAStriderAtOnce)
+{
+	CBaseEntity* strider = CreateTestEntity("walker_of_doom");
+	strider->SetClassname("npc_strider");
+	strider->SetAbsOrigin(kCentre + Vector(800, 0, 0));
+	CBaseEntity* other = CreateTestEntity("something_else");
+	other->SetAbsOrigin(kCentre + Vector(800, 200, 0));
+	std::vector<CNPC_Citizen*> rockets;
+	for (int i = 0; i < 3; ++i)
+	{
+		CNPC_Citizen* citizen = Townsman(("rocket" + std::to_string(i)).c_str(), Vector(0, 100.0f * i, 0), {});
+		SendString(citizen, "GiveWeapon", "weapon_rpg");
+		citizen->AddToSquad("launchers");
+		rockets.push_back(citizen);
+	}
+	RunTicks(1);
+	for (CNPC_Citizen* citizen : rockets)
+		citizen->SetEnemy(strider);
+	EXPECT_EQ(rockets[0]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG);
+	EXPECT_EQ(rockets[1]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG);
+	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_STANDOFF) << "the third stands off";
+	rockets[2]->SetEnemy(other);
+	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_RANGE_ATTACK1_RPG);
 }
 } // namespace
