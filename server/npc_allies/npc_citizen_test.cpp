@@ -390,7 +390,9 @@ TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
 	{
 		CNPC_Citizen* citizen = Spawned("patient", Vector(0, 0, 0));
 		citizen->SetHealth(c.before);
-		CBaseEntity* item = CreateTestEntity("thing", c.item);
+		// A test entity under the item's class name: the item classes' own spawning is not what is tested.
+		CBaseEntity* item = CreateTestEntity("thing");
+		item->SetClassname(c.item);
 		DeveloperLevel developer(1);
 		qv::LogCapture log;
 		citizen->PickupItem(item);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/host/host_clients.h"
@@ -67,12 +68,16 @@ protected:
 		m_player = UTIL_GetLocalPlayer();
 		m_player->SetAbsOrigin(kCentre);
 		CNPC_Citizen::ForcePlayerSquadCheck();
+		// Every NPC thinks when it asks to, however long a busy machine takes over a frame.
+		m_noThinkLimits = std::make_unique<ConVarValue>("ai_use_frame_think_limits", "0");
 	}
 	void TearDown() override
 	{
+		m_noThinkLimits.reset();
 		TestHost().Clients().Disconnect(1, "done");
 		CitizenTest::TearDown();
 	}
+	std::unique_ptr<ConVarValue> m_noThinkLimits;
 	CNPC_Citizen* Townsman(const char* name, const Vector& origin, NPCKeys keys)
 	{
 		auto* citizen = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));

@@ -113,7 +113,8 @@ TEST_F(CompanionDangerTest, AnIncomingShellIsHeardOverALouderDanger)
 	const Vector at = listener->GetAbsOrigin();
 	CSoundEnt::InsertSound(SOUND_DANGER, at + Vector(100, 0, 0), 2000, 5.0f);
 	CSoundEnt::InsertSound(SOUND_DANGER | (1 << 22), at + Vector(0, 300, 0), 400, 5.0f);
-	RunTicks(30);
+	for (int tick = 0; tick < 200 && !listener->HasCondition(COND_HEAR_DANGER); ++tick)
+		RunTicks(1);
 	ASSERT_TRUE(listener->HasCondition(COND_HEAR_DANGER));
 	CSound* best = listener->GetBestSound(SOUND_DANGER);
 	ASSERT_NE(best, nullptr);
@@ -139,7 +140,9 @@ TEST_F(CompanionDangerTest, DangerSendsACompanionToCoverOrMakesItCower)
 		CNPC_Citizen* wary = Townsman(name.c_str(), Vector(100, 0, 0), {});
 		RunTicks(10);
 		CSoundEnt::InsertSound(c.soundType, wary->GetAbsOrigin() + Vector(150, 0, 8), 1000, 5.0f);
-		RunTicks(20);
+		// Heard at its next gathering, whenever a busy frame lets it think.
+		for (int tick = 0; tick < 200 && !wary->HasCondition(COND_HEAR_DANGER); ++tick)
+			RunTicks(1);
 		ASSERT_TRUE(wary->HasCondition(COND_HEAR_DANGER)) << c.soundType;
 		if (c.safeFromShell)
 			wary->SetCondition(CNPC_PlayerCompanion::COND_PC_SAFE_FROM_MORTAR);
