@@ -12,8 +12,10 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/ai/activity_saveops.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -22,6 +24,8 @@
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/eventlist.h"
+#include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 ConVar sk_citizen_health("sk_citizen_health", "0");
@@ -66,6 +70,12 @@ const char* const CitizenExpressionScenes[3][3] = {
 	 "scenes/Expressions/citizen_angry_combat_01.vcd"},
 };
 
+const char* const CitizenExpressionNames[CNPC_Citizen::NUM_CITIZEN_EXPRESSIONS] = {"Unassigned", "Scared", "Normal",
+																				 "Angry"};
+constexpr int AE_CITIZEN_FOOTSTEP_LEFT = 2050;
+constexpr int AE_CITIZEN_FOOTSTEP_RIGHT = 2051;
+constexpr int OVERLAY_TEXT_BIT = 0x1;
+
 // Map keys choose the type and expression; anything outside the tables is read as unassigned
 // rather than indexing past them.
 int SafeType(int type) { return type >= 0 && type < CNPC_Citizen::NUM_CITIZEN_TYPES ? type : CNPC_Citizen::CT_DEFAULT; }
@@ -108,6 +118,11 @@ DATA_KEYFIELD(m_ExpressionType, FIELD_INTEGER, "expressiontype")
 DATA_FIELD(m_iHead, FIELD_INTEGER)
 DATA_FIELD(m_flStopManhackFlinch, FIELD_TIME)
 DATA_FIELD(m_flTimePlayerStare, FIELD_TIME)
+DATA_FIELD(m_flTimeNextHealStare, FIELD_TIME)
+DATA_FIELD(m_AutoSummonTimer, FIELD_TIME)
+DATA_FIELD(m_vAutoSummonAnchor, FIELD_POSITION_VECTOR)
+DATA_CUSTOM_FIELD(m_nInspectActivity, CActivityDataOps::GetInstance())
+DATA_FIELD(m_fNextInspectTime, FIELD_TIME)
 DATA_OUTPUT(m_OnJoinedPlayerSquad, "OnJoinedPlayerSquad")
 DATA_OUTPUT(m_OnLeftPlayerSquad, "OnLeftPlayerSquad")
 DATA_OUTPUT(m_OnFollowOrder, "OnFollowOrder")
@@ -127,8 +142,6 @@ DATA_USEFUNC(SimpleUse)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_citizen, CNPC_Citizen);
-
-CNPC_Citizen::CNPC_Citizen() = default;
 
 const char* CNPC_Citizen::HeadFile(int head) { return head >= 0 && head < NUM_HEADS ? CitizenHeads[head] : nullptr; }
 
@@ -436,6 +449,76 @@ void CNPC_Citizen::Activate()
 {
 	BaseClass::Activate();
 	EquipDolpsPipeIfNamed();
+}
+
+int CNPC_Citizen::PackageEvent()
+{
+	const int number = EventList_FindNumber("AE_CITIZEN_GET_PACKAGE");
+	return number >= 0 ? number : EventList_AddModelPrivateEvent("AE_CITIZEN_GET_PACKAGE");
+}
+
+void CNPC_Citizen::HandleCitizenEvent(animevent_t* event)
+{
+	if (event->event == PackageEvent())
+	{
+		auto* package = dynamic_cast<CBaseCombatWeapon*>(Weapon_Create("weapon_citizenpackage"));
+		if (!package)
+			return;
+		if (GetEntityName() != STRING_NONE)
+		{
+			char name[256];
+			std::snprintf(name, sizeof(name), "%s_weapon", STRING(GetEntityName()));
+			package->SetName(AllocPooledString(name));
+		}
+		Weapon_Equip(package);
+		return;
+	}
+	switch (event->event)
+	{
+	case AE_CITIZEN_FOOTSTEP_LEFT: EmitSound("NPC_Citizen.FootstepLeft", event->eventtime); return;
+	case AE_CITIZEN_FOOTSTEP_RIGHT: EmitSound("NPC_Citizen.FootstepRight", event->eventtime); return;
+	default: BaseClass::HandleAnimEvent(event); return;
+	}
+}
+
+void CNPC_Citizen::PickupWeapon(CBaseCombatWeapon* weapon)
+{
+	BaseClass::PickupWeapon(weapon);
+	SpeakWhenPermitted("TLK_NEWWEAPON");
+}
+
+void CNPC_Citizen::OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon)
+{
+	// A new weapon brings its own bursts and rests.
+	if (newWeapon)
+	{
+		GetShotRegulator().SetBurstShotCountRange(newWeapon->GetMinBurst(), newWeapon->GetMaxBurst());
+		GetShotRegulator().SetRestInterval(newWeapon->GetMinRestTime(), newWeapon->GetMaxRestTime());
+	}
+	BaseClass::OnChangeActiveWeapon(oldWeapon, newWeapon);
+}
+
+const char* CNPC_Citizen::SelectRandomExpressionForState(NPC_STATE state)
+{
+	return ExpressionScene(m_ExpressionType, state);
+}
+
+int CNPC_Citizen::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (m_debugOverlays & OVERLAY_TEXT_BIT)
+	{
+		char text[64];
+		std::snprintf(text, sizeof(text), "Expression type: %s", CitizenExpressionNames[SafeExpression(m_ExpressionType)]);
+		EntityText(line++, text, 0.0f, 255, 255, 255, 255);
+	}
+	return line;
+}
+
+IResponseSystem* CNPC_Citizen::GetResponseSystem()
+{
+	IResponseSystem* system = GetInstancedResponseSystem("scripts/talker/citizens.txt");
+	return system ? system : BaseClass::GetResponseSystem();
 }
 
 void CNPC_Citizen::InputSetMedicOn(InputData&) { m_spawnflags |= SF_CITIZEN_MEDIC; }

@@ -42,7 +42,33 @@ public:
 	static constexpr int SF_CITIZEN_RANDOM_HEAD_FEMALE = 0x800000;
 	static constexpr int SF_CITIZEN_USE_RENDER_BOUNDS = 0x1000000;
 
+	// The citizen's own schedules, tasks and conditions, after the companion's.
+	enum
+	{
+		SCHED_CITIZEN_PLAY_INSPECT_ACTIVITY = CNPC_PlayerCompanion::NEXT_SCHEDULE,
+		SCHED_CITIZEN_HEAL,
+		SCHED_CITIZEN_RANGE_ATTACK1_RPG,
+		SCHED_CITIZEN_PATROL,
+		SCHED_CITIZEN_MOURN_PLAYER,
+		SCHED_CITIZEN_SIT_ON_TRAIN,
+		SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG,
+
+		TASK_CIT_HEAL = CNPC_PlayerCompanion::NEXT_TASK,
+		TASK_CIT_RPG_AUGER,
+		TASK_CIT_PLAY_INSPECT_SEQUENCE,
+		TASK_CIT_SIT_ON_TRAIN,
+		TASK_CIT_LEAVE_TRAIN,
+		TASK_CIT_SPEAK_MOURNING,
+
+		COND_CIT_PLAYERHEALREQUEST = CNPC_PlayerCompanion::NEXT_CONDITION,
+		COND_CIT_COMMANDHEAL,
+		COND_CIT_START_INSPECTION = COND_CIT_COMMANDHEAL + 2,
+	};
+
 	CNPC_Citizen();
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	bool AreClassSchedulesLoaded() override;
+	const char* GetSchedulingClassName() override { return "CNPC_Citizen"; }
 
 	string_t GetModelName() const override;
 	void Precache() override;
@@ -54,6 +80,15 @@ public:
 	void ChooseModel() override;
 	void Activate() override;
 	void PickupItem(CBaseEntity* item) override;
+	// The package, footstep and other events the heal event leaves.
+	void HandleCitizenEvent(animevent_t* event);
+	static int PackageEvent();
+	void PickupWeapon(CBaseCombatWeapon* weapon) override;
+	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
+	const char* SelectRandomExpressionForState(NPC_STATE state) override;
+	int DrawDebugTextOverlays() override;
+	// The citizens' lines come from their own rule script.
+	IResponseSystem* GetResponseSystem() override;
 	void DeathSound(const CTakeDamageInfo*) override { EmitSound("NPC_Citizen.Die"); }
 	bool ShouldAlwaysSense() override { return BaseClass::ShouldAlwaysSense() || IsInPlayerSquad(); }
 	// "dolp" swaps a crowbar in hand for its pipe.
@@ -97,6 +132,62 @@ public:
 	// Forces the next think of any citizen to evaluate the player's squad.
 	static void ForcePlayerSquadCheck();
 
+	// --- medics and ammunition givers ------------------------------------------------------------------------
+	bool IsAbleToHeal();
+	// Whether to go to the target now to heal it or hand it rounds; asked tells a request from the player.
+	bool WantsToHealTarget(CBaseEntity* target, bool asked);
+	void DeliverHealOrAmmo();
+	int SelectHealSchedule();
+	bool WantsHealthItem();
+	int SelectMoveAsideSchedule() override;
+	int SelectRetrieveItemSchedule();
+	void PredictPlayerPush() override;
+	void GatherConditions() override;
+	void StartTask(const Task_t* task) override;
+	void RunTask(const Task_t* task) override;
+	void AddCustomInterruptConditions() override;
+	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
+	void HandleAnimEvent(animevent_t* event) override;
+	// The tasks of the citizen's other schedules; false for any other task.
+	bool StartCitizenTask(const Task_t* task);
+	bool RunCitizenTask(const Task_t* task);
+	void RunRocketAuger();
+	// The heal animation's activity, registered by name.
+	static int HealActivity();
+
+	// --- the player's orders ------------------------------------------------------------------------------------
+	bool IsCommandable() override;
+	bool CanJoinPlayerSquad();
+	bool ShouldAutoSummon() override;
+	void OnMoveOrder() override;
+	void OnMoveToCommandGoalFailed() override;
+	CAI_BaseNPC* GetSquadCommandRepresentative() override { return FindCommandPoint(); }
+	// The squad's representative: the member the player's orders are first put to.
+	CAI_BaseNPC* FindCommandPoint();
+	bool HandleCommanderUse(CBaseEntity* target, CAI_BaseNPC** allies, int count) override;
+	void MoveOrder(const Vector& goal, CAI_BaseNPC** allies, int count) override;
+	void UpdateCommandPointFollowing();
+	void EnsureCommandPoint();
+	void OnRestore() override;
+	bool HasCommandGoal() const;
+	bool IsFollowingCommandPoint();
+	int TranslateSchedule(int scheduleType) override;
+
+	// --- the citizen's own choices -----------------------------------------------------------------------------
+	int SelectSchedule() override;
+	int SelectScheduleNonCombat() override;
+	int SelectScheduleCombat() override;
+	bool IsCrowbarVersusManhack();
+	int SelectManhackCombatSchedule();
+	// The citizen's answer to a schedule, 0 when the companion's holds.
+	int TranslateCitizenSchedule(int scheduleType);
+	bool IsValidHintType(CAI_Hint* hint) override;
+	// Where it aims a rocket: beside a gunship, so the rocket curves in; elsewhere where the laser points.
+	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
+	int GetHintActivity(int hintType, int activity) override;
+	bool CanBeUsedAsAFriend() override;
+	bool OnFriendUsed() override;
+
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
 	void InputGiveWeapon(InputData& data);
@@ -122,6 +213,11 @@ public:
 	int32_t m_iHead = -1;
 	float m_flStopManhackFlinch = -1.0f;
 	float m_flTimePlayerStare = 0.0f;
+	float m_flTimeNextHealStare = 0.0f;
+	float m_AutoSummonTimer = -1.0f;
+	int m_nInspectActivity = 0;
+	float m_fNextInspectTime = 0.0f;
+	Vector m_vAutoSummonAnchor;
 	COutputEvent m_OnJoinedPlayerSquad;
 	COutputEvent m_OnLeftPlayerSquad;
 	COutputEvent m_OnFollowOrder;

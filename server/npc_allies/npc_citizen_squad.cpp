@@ -440,6 +440,7 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 void CNPC_Citizen::PostInitializeNPC()
 {
 	BaseClass::PostInitializeNPC();
+	EnsureCommandPoint();
 	if (IsInPlayerSquad())
 	{
 		if (CountMembers(GetSquad()) > MAX_PLAYER_SQUAD)
@@ -452,10 +453,27 @@ void CNPC_Citizen::PostInitializeNPC()
 	}
 }
 
+void CNPC_Citizen::EnsureCommandPoint()
+{
+	// The squad's one command point; nobody spawns it, it only marks a place.
+	if (!gEntList.FindEntityByClassname(nullptr, "info_target_command_point"))
+		CreateEntityByName("info_target_command_point");
+}
+
+void CNPC_Citizen::OnRestore()
+{
+	BaseClass::OnRestore();
+	EnsureCommandPoint();
+}
+
 void CNPC_Citizen::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
 	EvaluatePlayerSquad();
+	UpdateCommandPointFollowing();
+	if (ai_citizen_debug_commander.GetBool() && (m_debugOverlays & DEBUG_COMMANDER_OVERLAY) && HasCommandGoal())
+		if (CBaseEntity* point = gEntList.FindEntityByClassname(nullptr, "info_target_command_point"))
+			DebugOverlay_Cross3D(point->GetAbsOrigin(), 16.0f, 0, 255, 255, false, 0.1f);
 	if (!npc_citizen_insignia.GetBool() && npc_citizen_squad_marker.GetBool() && IsInPlayerSquad())
 	{
 		const Vector origin = GetAbsOrigin() + Vector(0, 0, 1);

@@ -14,6 +14,10 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_waypoint.h"
+#include "server/entry/util_trace.h"
+#include "brodel1/math/collision.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/animation/studio_queries.h"
 #include "server/animation/basecombatweapon.h"
@@ -131,6 +135,7 @@ bool IsWeaponClass(CBaseEntity* weapon, const char* className)
 DATA_BEGIN(CNPC_PlayerCompanion)
 DATA_FIELD(m_bMovingAwayFromPlayer, FIELD_BOOLEAN)
 DATA_EMBEDDED(m_FakeOutMortarTimer)
+DATA_INPUTFUNC(FIELD_VOID, "OutsideTransition", InputOutsideTransition)
 DATA_INPUTFUNC(FIELD_VOID, "SetReadinessLow", InputSetReadinessLow)
 DATA_INPUTFUNC(FIELD_VOID, "SetReadinessMedium", InputSetReadinessMedium)
 DATA_INPUTFUNC(FIELD_VOID, "SetReadinessHigh", InputSetReadinessHigh)
@@ -257,6 +262,7 @@ void CNPC_PlayerCompanion::GatherConditions()
 			m_AnnounceAttackTimer.Set(4.0f, 8.0f);
 	}
 	UpdateReadiness();
+	UpdateMortarSafety();
 	PredictPlayerPush();
 }
 
@@ -711,4 +717,70 @@ void CNPC_PlayerCompanion::InputLockReadiness(InputData& data)
 		m_flReadinessLockedUntil = 0.0f;
 	else
 		m_flReadinessLockedUntil = Now() + duration;
+}
+
+// --- joining the player after a level change -------------------------------------------------------------------
+
+namespace
+{
+constexpr float TRANSITION_SEARCH_FIRST = 720.0f;
+constexpr float TRANSITION_SEARCH_NEXT = 384.0f;
+constexpr float TRANSITION_NEAR_PLAYER = 480.0f;
+constexpr float TRANSITION_HINT_REUSE = 0.5f;
+// Solid, window, grate, monster clip, monster and the rest the NPC cannot stand in.
+constexpr unsigned int TRANSITION_FIT_MASK = 0x0202400B;
+} // namespace
+
+bool CNPC_PlayerCompanion::HasRouteToPoint(const Vector& goal, CBaseEntity* target)
+{
+	CAI_Pathfinder* pathfinder = GetPathfinder();
+	AI_Waypoint_t* route =
+		pathfinder ? pathfinder->BuildRoute(GetAbsOrigin(), goal, target, 0.0f, NAV_NONE, false) : nullptr;
+	if (!route)
+		return false;
+	DeleteAllWaypoints(route);
+	return true;
+}
+
+bool CNPC_PlayerCompanion::FitsAt(const Vector& position)
+{
+	TraceResult trace;
+	UTIL_TraceHull(position, position + Vector(0, 0, 0.01f), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()),
+				   TRANSITION_FIT_MASK, this, 0, &trace);
+	return !trace.startsolid && !trace.allsolid;
+}
+
+void CNPC_PlayerCompanion::InputOutsideTransition(InputData&)
+{
+	CBasePlayer* player = SinglePlayer();
+	if (!player)
+		return;
+	const char* name = GetEntityName() != STRING_NONE ? STRING(GetEntityName()) : "";
+	const bool connected = Classify() == CLASS_VITAL_ALLY || HasRouteToPoint(player->GetAbsOrigin(), player);
+	const Vector playerOrigin = player->GetAbsOrigin();
+	float radius = TRANSITION_SEARCH_FIRST;
+	for (CAI_Hint* hint = CAI_HintManager::FindHint(this, HINT_TRANSITION_POINT, bits_HINT_NODE_NEAREST, radius,
+													 &playerOrigin);
+		 hint; hint = CAI_HintManager::FindHint(this, HINT_TRANSITION_POINT, bits_HINT_NODE_NEAREST, radius,
+												&playerOrigin))
+	{
+		// Taken for a moment, so the next search moves on to another one.
+		hint->Lock(this);
+		hint->Unlock(TRANSITION_HINT_REUSE);
+		radius = TRANSITION_SEARCH_NEXT;
+		const Vector spot = hint->GetPosition(GetHullType());
+		if (!FitsAt(spot))
+			continue;
+		const bool near = (GetAbsOrigin() - playerOrigin).Length() <= TRANSITION_NEAR_PLAYER;
+		if (!connected && !near && !HasRouteToPoint(spot, nullptr))
+		{
+			DevMsg(2, "NPC \"%s\" failed to teleport to transition a point because there is no path\n", name);
+			continue;
+		}
+		DevMsg(2, "NPC \"%s\" teleported to transition point %d\n", name, hint->GetNodeId());
+		Teleport(&spot, nullptr, nullptr);
+		return;
+	}
+	// Stand-in: waits for FindClearSpotForNPC.
+	DevMsg(2, "NPC \"%s\" failed to find a suitable transition a point\n", name);
 }

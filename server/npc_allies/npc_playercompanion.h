@@ -87,7 +87,7 @@ public:
 	// --- hooks of the companion classes ----------------------------------------------------------------------
 	virtual void ChooseModel() {}
 	virtual void PredictPlayerPush();
-	virtual int SpeakIfDangerHeard() { return 0; }
+	virtual int SpeakIfDangerHeard();
 	virtual int SelectMoveAsideSchedule();
 	virtual int SelectScheduleNonCombat() { return 0; }
 	virtual int SelectScheduleCombat();
@@ -97,6 +97,20 @@ public:
 	virtual void UpdateReadiness();
 	virtual void OnWakeSoundTask() {}
 	int SelectScheduleForPlayerPush();
+
+	// --- particular dangers ----------------------------------------------------------------------------------
+	CSound* GetBestSound(int validTypes = 0xFFF1F) override;
+	bool ShouldIgnoreSound(CSound* sound) override;
+	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	int GetRelationshipDisposition(CBaseEntity* target) override;
+	bool IsValidEnemy(CBaseEntity* entity) override;
+	bool ShouldMoveAndShoot() override;
+	bool IsValidShootPosition(const Vector& position, void* node = nullptr, void* hint = nullptr) override;
+	void OnUpdateShotRegulator() override;
+	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
+	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override;
+	// Whether a cover schedule from a shell has taken the companion far enough from where it lands.
+	void UpdateMortarSafety();
 
 	// --- readiness and aim -----------------------------------------------------------------------------------
 	int GetReadinessLevel() const;
@@ -110,10 +124,16 @@ public:
 	CBaseEntity* GetAimTarget() const { return m_hAimTarget.Get(); }
 	void SetAimTarget(CBaseEntity* target);
 	void ClearAimTarget(const char* reason);
+	bool IsAimLineClear(CBaseEntity* target);
+	bool FindAimTargetHint();
+	void SetAim() override;
+	CBaseEntity* GetGoalEnemy() override;
 	void InputSetReadinessLow(InputData& data);
 	void InputSetReadinessMedium(InputData& data);
 	void InputSetReadinessHigh(InputData& data);
 	void InputLockReadiness(InputData& data);
+	// At a level change: to a free transition point near the player, when it can get there.
+	void InputOutsideTransition(InputData& data);
 
 	bool m_bMovingAwayFromPlayer = false;
 	CSimpleSimTimer m_FakeOutMortarTimer;
@@ -139,6 +159,13 @@ protected:
 	bool IsInSquadNamedPlayerSquad() const;
 
 private:
+	bool HasRouteToPoint(const Vector& goal, CBaseEntity* target);
+	bool FitsAt(const Vector& position);
 	void UpkeepVitalAllySquad(CBasePlayer* player);
 	void UpdateFollowBoost(CBasePlayer* player);
 };
+
+// Threats companions treat in their own way.
+bool IsManningMortar(CBaseEntity* entity);
+bool IsTurretEntity(CBaseEntity* entity);
+bool IsProtoSniper(CBaseEntity* npc);

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
@@ -213,6 +214,36 @@ TEST_F(CompanionTest, AtMediumReadinessOnlyTwoSquadMatesAimAtOnce)
 	squad[2]->SetReadinessValue(1.0f);
 	squad[2]->SetAimTarget(mark);
 	EXPECT_EQ(squad[2]->GetAimTarget(), mark) << "at the high level everyone may aim";
+}
+
+TEST_F(CompanionTest, WithoutAnEnemyAReadyCompanionAimsAtAnAimHintFarEnoughAway)
+{
+	CNPC_Citizen* watcher = Armed("watcher", Vector(0, 0, 0));
+	RunTicks(10); // awake and idle
+	const Vector ahead = watcher->EyeDirection2D();
+	auto hint = [](const Vector& at) {
+		HintNodeData data;
+		data.nHintType = 13;
+		data.vecPosition = at;
+		return CAI_HintManager::CreateHint(&data);
+	};
+	CAI_Hint* near = hint(ahead * 20.0f + Vector(0, 0, 8));
+	near->NodeData().iDisabled = 1;
+	CAI_Hint* far = hint(ahead * 300.0f + Vector(0, 0, 8));
+	watcher->SetReadinessValue(0.05f);
+	EXPECT_FALSE(watcher->FindAimTargetHint()) << "relaxed: no aiming";
+	watcher->SetReadinessValue(0.5f);
+	ASSERT_TRUE(watcher->FindAimTargetHint());
+	EXPECT_EQ(watcher->GetAimTarget(), far);
+	EXPECT_EQ(watcher->GetGoalEnemy(), far) << "the aim target stands in for an enemy";
+	EXPECT_FALSE(watcher->FindAimTargetHint()) << "already its target";
+
+	// A target that comes too close is let go.
+	far->SetAbsOrigin(ahead * 10.0f + Vector(0, 0, 40));
+	watcher->SetAim();
+	EXPECT_EQ(watcher->GetAimTarget(), nullptr);
+	near->NodeData().iDisabled = 0;
+	EXPECT_FALSE(watcher->FindAimTargetHint()) << "the nearer hint is within 24 units";
 }
 
 TEST_F(CompanionTest, OneShotgunToASquadAndProficiencyByWeapon)

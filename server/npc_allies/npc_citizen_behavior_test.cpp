@@ -1,0 +1,160 @@
+// The citizen's own choices: riding a train, patrolling, holding position on
+// orders, mourning the player and looking for health for itself.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_test_util.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "server/npc_allies/npc_citizen_test_util.h"
+#include "server/player/player.h"
+#include "server/animation/basecombatweapon.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
+
+namespace
+{
+class CitizenChoiceTest : public PlayerSquadTest
+{
+protected:
+	void SetUp() override
+	{
+		PlayerSquadTest::SetUp();
+		m_noAuto = std::make_unique<ConVarValue>("npc_citizen_auto_player_squad", "0");
+		m_allowUse = std::make_unique<ConVarValue>("npc_citizen_auto_player_squad_allow_use", "1");
+	}
+	void TearDown() override
+	{
+		m_allowUse.reset();
+		m_noAuto.reset();
+		PlayerSquadTest::TearDown();
+	}
+
+	std::unique_ptr<ConVarValue> m_noAuto;
+	std::unique_ptr<ConVarValue> m_allowUse;
+};
+
+TEST_F(CitizenChoiceTest, ACitizenOnATrainSitsUntilItIsLetOffAndThenWalksAgain)
+{
+	CNPC_Citizen* rider = Townsman("rider", Vector(200, 0, 0), {});
+	RunTicks(1);
+	rider->SetMoveType(MOVETYPE_NONE);
+	EXPECT_EQ(rider->SelectSchedule(), CNPC_Citizen::SCHED_CITIZEN_SIT_ON_TRAIN);
+	const Task_t sit = {CNPC_Citizen::TASK_CIT_SIT_ON_TRAIN, 0.0f};
+	rider->RunTask(&sit);
+	EXPECT_EQ(rider->GetMoveType(), MOVETYPE_STEP) << "no train under it: it walks again";
+	EXPECT_NE(rider->SelectSchedule(), CNPC_Citizen::SCHED_CITIZEN_SIT_ON_TRAIN);
+}
+
+TEST_F(CitizenChoiceTest, APatrollingCitizenWandersWhenIdle)
+{
+	CNPC_Citizen* walker = Townsman("walker", Vector(200, 0, 0), {});
+	RunTicks(1);
+	ASSERT_TRUE(walker->AreClassSchedulesLoaded());
+	for (int schedule = CNPC_Citizen::SCHED_CITIZEN_PLAY_INSPECT_ACTIVITY;
+		 schedule <= CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG; ++schedule)
+		EXPECT_NE(walker->GetSchedule(schedule), nullptr) << schedule;
+	walker->SetState(NPC_STATE_IDLE);
+	EXPECT_EQ(walker->SelectScheduleNonCombat(), 0);
+	walker->AcceptInput("StartPatrolling", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(walker->SelectScheduleNonCombat(), CNPC_Citizen::SCHED_CITIZEN_PATROL);
+	walker->AcceptInput("StopPatrolling", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(walker->SelectScheduleNonCombat(), 0);
+	EXPECT_EQ(walker->GetHintActivity(106, ACT_IDLE), ACT_IDLE_ANGRY);
+}
+
+TEST_F(CitizenChoiceTest, ACitizenOnAMoveOrderHoldsItsGroundInsteadOfChasing)
+{
+	CNPC_Citizen* guard = Townsman("guard", Vector(100, 0, 0), {});
+	RunTicks(1);
+	EXPECT_NE(guard->TranslateSchedule(SCHED_CHASE_ENEMY), SCHED_STANDOFF);
+	guard->SetCommandGoal(kCentre + Vector(300, 0, 0));
+	EXPECT_EQ(guard->TranslateSchedule(SCHED_CHASE_ENEMY), SCHED_STANDOFF);
+	EXPECT_EQ(guard->TranslateSchedule(SCHED_MOVE_TO_WEAPON_RANGE), SCHED_STANDOFF) << "unarmed";
+}
+
+TEST_F(CitizenChoiceTest, ACitizenNearTheDeadPlayerMournsHimAndTakesNoMoreOrders)
+{
+	CNPC_Citizen* near = Townsman("near", Vector(300, 0, 0), {});
+	CNPC_Citizen* far = Townsman("far", Vector(700, 0, 0), {});
+	RunTicks(1);
+	EXPECT_NE(near->TranslateSchedule(SCHED_IDLE_STAND), CNPC_Citizen::SCHED_CITIZEN_MOURN_PLAYER) << "he lives";
+	m_player->m_lifeState = 2;
+	EXPECT_EQ(near->TranslateSchedule(SCHED_ALERT_STAND), CNPC_Citizen::SCHED_CITIZEN_MOURN_PLAYER);
+	EXPECT_NE(near->m_spawnflags & CNPC_Citizen::SF_CITIZEN_NOT_COMMANDABLE, 0);
+	EXPECT_NE(far->TranslateSchedule(SCHED_IDLE_STAND), CNPC_Citizen::SCHED_CITIZEN_MOURN_PLAYER);
+	m_player->m_lifeState = 0;
+}
+
+TEST_F(CitizenChoiceTest, ASquadMemberLooksForHealthOnlyWhileThePlayerIsWell)
+{
+	CNPC_Citizen* member = Townsman("member", Vector(100, 0, 0), {});
+	RunTicks(1);
+	member->SetMaxHealth(40);
+	member->SetHealth(20);
+	m_player->SetMaxHealth(100);
+	const struct
+	{
+		bool inSquad;
+		int playerHealth;
+		bool wants;
+	} cases[] = {
+		{false, 100, false},
+		{true, 100, true},
+		{true, 76, true},
+		{true, 75, false}, // the player needs it more
+	};
+	for (const auto& c : cases)
+	{
+		if (c.inSquad && !member->IsInPlayerSquad())
+			member->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		m_player->SetHealth(c.playerHealth);
+		member->m_flNextHealthSearchTime = 0.0f;
+		EXPECT_EQ(member->WantsHealthItem(), c.wants) << c.inSquad << " " << c.playerHealth;
+	}
+	member->SetHealth(40);
+	EXPECT_FALSE(member->WantsHealthItem()) << "unhurt";
+}
+TEST_F(CitizenChoiceTest, ThePackageEventPutsAParcelInHandAndTheMoodPicksTheStateScene)
+{
+	CNPC_Citizen* porter = Townsman("porter", Vector(200, 0, 0), {{"expressiontype", "3"}});
+	RunTicks(1);
+	animevent_t event;
+	event.event = CNPC_Citizen::PackageEvent();
+	porter->HandleAnimEvent(&event);
+	ASSERT_NE(porter->GetActiveWeapon(), nullptr);
+	EXPECT_STREQ(porter->GetActiveWeapon()->GetClassname(), "weapon_citizenpackage");
+	EXPECT_STREQ(STRING(porter->GetActiveWeapon()->GetEntityName()), "porter_weapon");
+
+	EXPECT_STREQ(porter->SelectRandomExpressionForState(NPC_STATE_ALERT), "scenes/Expressions/citizen_angry_alert_01.vcd");
+	EXPECT_EQ(porter->SelectRandomExpressionForState(NPC_STATE_SCRIPT), nullptr);
+}
+TEST_F(CitizenChoiceTest, AtMostTwoRocketCitizensOfASquadFireAtAStriderAtOnce)
+{
+	CBaseEntity* strider = CreateTestEntity("walker_of_doom");
+	strider->SetClassname("npc_strider");
+	strider->SetAbsOrigin(kCentre + Vector(800, 0, 0));
+	CBaseEntity* other = CreateTestEntity("something_else");
+	other->SetAbsOrigin(kCentre + Vector(800, 200, 0));
+	std::vector<CNPC_Citizen*> rockets;
+	for (int i = 0; i < 3; ++i)
+	{
+		CNPC_Citizen* citizen = Townsman(("rocket" + std::to_string(i)).c_str(), Vector(0, 100.0f * i, 0), {});
+		SendString(citizen, "GiveWeapon", "weapon_rpg");
+		citizen->AddToSquad("launchers");
+		rockets.push_back(citizen);
+	}
+	RunTicks(1);
+	for (CNPC_Citizen* citizen : rockets)
+		citizen->SetEnemy(strider);
+	EXPECT_EQ(rockets[0]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG);
+	EXPECT_EQ(rockets[1]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_STRIDER_RANGE_ATTACK1_RPG);
+	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_STANDOFF) << "the third stands off";
+	rockets[2]->SetEnemy(other);
+	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_RANGE_ATTACK1_RPG);
+}
+} // namespace

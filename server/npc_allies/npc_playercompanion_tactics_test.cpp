@@ -1,0 +1,216 @@
+// Companions against particular dangers: fire, incoming shells, shotguns at
+// close range, turrets and zombies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_test_util.h"
+#include "server/effects/soundent.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
+#include "server/npc_allies/npc_citizen.h"
+#include "server/npc_allies/npc_citizen_test_util.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+namespace
+{
+// A shambler of the zombie class whose head is well above its body's centre.
+class CTestZombie : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CTestZombie, CTestSampleNPC);
+	int Classify() override { return 19; }
+	Vector HeadTarget(const Vector&) override { return GetAbsOrigin() + Vector(0, 0, 70); }
+};
+QV_ENTITY_FACTORY(test_zombie, CTestZombie);
+
+class CompanionDangerTest : public PlayerSquadTest
+{
+protected:
+	void SetUp() override
+	{
+		PlayerSquadTest::SetUp();
+		m_noAuto = std::make_unique<ConVarValue>("npc_citizen_auto_player_squad", "0");
+	}
+	void TearDown() override
+	{
+		m_noAuto.reset();
+		PlayerSquadTest::TearDown();
+	}
+	std::unique_ptr<ConVarValue> m_noAuto;
+};
+
+TEST_F(CompanionDangerTest, AFireHurtsOnlyThoseStandingInItButEveryoneItTouchesMovesAway)
+{
+	ConVarValue health("sk_citizen_health", "50");
+	const struct
+	{
+		const char* fireClass;
+		float distance;
+		int healthAfter;
+	} cases[] = {
+		{"env_fire", 20.0f, 40},
+		{"env_fire", 30.0f, 50}, // beside the fire: a human hull's half width and 12 is 25
+		{"entityflame", 100.0f, 40},
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "burnt" + std::to_string(n++);
+		CNPC_Citizen* citizen = Townsman(name.c_str(), Vector(300, 0, 0), {});
+		CBaseEntity* fire = CreateTestEntity((name + "_fire").c_str());
+		fire->SetClassname(c.fireClass);
+		fire->SetAbsOrigin(citizen->GetAbsOrigin() + Vector(c.distance, 0, 0));
+		citizen->OnTakeDamage_Alive(CTakeDamageInfo(fire, fire, 10.0f, 0x8));
+		EXPECT_EQ(citizen->GetHealth(), c.healthAfter) << c.fireClass << " at " << c.distance;
+		EXPECT_TRUE(citizen->HasCondition(CNPC_PlayerCompanion::COND_PC_HURTBYFIRE));
+		EXPECT_EQ(citizen->SpeakIfDangerHeard(), SCHED_MOVE_AWAY) << "it gets away from the flames";
+		EXPECT_FALSE(citizen->HasCondition(CNPC_PlayerCompanion::COND_PC_HURTBYFIRE));
+		UTIL_Remove(citizen);
+		UTIL_Remove(fire);
+		RunTicks(1);
+	}
+}
+
+TEST_F(CompanionDangerTest, AShotgunCloseByIsFearedUnlessItIsFarAboveOrTheCompanionHasOneToo)
+{
+	const struct
+	{
+		Vector foeOffset;
+		const char* ownWeapon;
+		int disposition;
+	} cases[] = {
+		{Vector(250, 0, 0), nullptr, D_FR},
+		{Vector(250, 0, 120), nullptr, D_HT},
+		{Vector(350, 0, 0), nullptr, D_HT},
+		{Vector(250, 0, 0), "weapon_shotgun", D_HT},
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "fighter" + std::to_string(n++);
+		CNPC_Citizen* fighter = Townsman(name.c_str(), Vector(0, 300, 0), {});
+		if (c.ownWeapon)
+			SendString(fighter, "GiveWeapon", c.ownWeapon);
+		CNPC_Citizen* foe = Townsman((name + "_foe").c_str(), Vector(0, 300, 0) + c.foeOffset, {});
+		SendString(foe, "GiveWeapon", "weapon_shotgun");
+		fighter->AddRelationship((name + "_foe D_HT 0").c_str(), nullptr);
+		EXPECT_EQ(fighter->GetRelationshipDisposition(foe), c.disposition)
+			<< c.foeOffset.x << " " << c.foeOffset.z << (c.ownWeapon ? " with its own shotgun" : "");
+		EXPECT_EQ(fighter->GetRelationshipDisposition(nullptr), D_NU);
+		UTIL_Remove(fighter);
+		UTIL_Remove(foe);
+		RunTicks(1);
+	}
+}
+
+TEST_F(CompanionDangerTest, AnIncomingShellIsHeardOverALouderDanger)
+{
+	CNPC_Citizen* listener = Townsman("listener", Vector(100, 0, 0), {});
+	RunTicks(10);
+	const Vector at = listener->GetAbsOrigin();
+	CSoundEnt::InsertSound(SOUND_DANGER, at + Vector(100, 0, 0), 2000, 5.0f);
+	CSoundEnt::InsertSound(SOUND_DANGER | (1 << 22), at + Vector(0, 300, 0), 400, 5.0f);
+	for (int tick = 0; tick < 200 && !listener->HasCondition(COND_HEAR_DANGER); ++tick)
+		RunTicks(1);
+	ASSERT_TRUE(listener->HasCondition(COND_HEAR_DANGER));
+	CSound* best = listener->GetBestSound(SOUND_DANGER);
+	ASSERT_NE(best, nullptr);
+	EXPECT_NE(best->SoundType() & (1 << 22), 0) << "the shell, not the nearer, louder danger";
+}
+
+TEST_F(CompanionDangerTest, DangerSendsACompanionToCoverOrMakesItCower)
+{
+	const struct
+	{
+		int soundType;
+		bool safeFromShell;
+		int schedule;
+	} cases[] = {
+		{SOUND_DANGER, false, SCHED_TAKE_COVER_FROM_BEST_SOUND},
+		{SOUND_DANGER | (1 << 22), true, SCHED_COWER}, // far enough from where the shell lands
+		{SOUND_DANGER | (1 << 20), false, SCHED_COWER},
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "wary" + std::to_string(n++);
+		CNPC_Citizen* wary = Townsman(name.c_str(), Vector(100, 0, 0), {});
+		RunTicks(10);
+		CSoundEnt::InsertSound(c.soundType, wary->GetAbsOrigin() + Vector(150, 0, 8), 1000, 5.0f);
+		// Heard at its next gathering, whenever a busy frame lets it think.
+		for (int tick = 0; tick < 200 && !wary->HasCondition(COND_HEAR_DANGER); ++tick)
+			RunTicks(1);
+		ASSERT_TRUE(wary->HasCondition(COND_HEAR_DANGER)) << c.soundType;
+		if (c.safeFromShell)
+			wary->SetCondition(CNPC_PlayerCompanion::COND_PC_SAFE_FROM_MORTAR);
+		EXPECT_EQ(wary->SpeakIfDangerHeard(), c.schedule) << c.soundType;
+		EXPECT_EQ(wary->TranslateSchedule(c.schedule),
+				  c.schedule == SCHED_COWER ? CNPC_PlayerCompanion::SCHED_PC_COWER
+											: CNPC_PlayerCompanion::SCHED_PC_TAKE_COVER_FROM_BEST_SOUND);
+		UTIL_Remove(wary);
+		RunTicks(400); // the sound dies away
+	}
+}
+
+TEST_F(CompanionDangerTest, AboutOneShotInThreeAtAZombieGoesToItsHead)
+{
+	CNPC_Citizen* shooter = Townsman("shooter", Vector(100, 0, 0), {});
+	CAI_BaseNPC* zombie = SpawnGenericNPC("shambler", kCentre + Vector(400, 0, 0), {}, "test_zombie");
+	shooter->SetEnemy(zombie);
+	const Vector head = zombie->GetAbsOrigin() + Vector(0, 0, 70);
+	int heads = 0;
+	const int shots = 600;
+	for (int i = 0; i < shots; ++i)
+		heads += (shooter->BodyTarget(shooter->EyePosition(), false) - head).Length() < 0.01f ? 1 : 0;
+	EXPECT_GT(heads, shots / 3 - 60);
+	EXPECT_LT(heads, shots / 3 + 60);
+}
+TEST_F(CompanionDangerTest, ASquadMemberWarnsThePlayerWhereAnAttackerHeMayNotSeeIs)
+{
+	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
+	ConVarValue rules("sv_debugresponses", "1");
+	DeveloperLevel developer(1);
+	m_player->SnapEyeAngles(QAngle(0, 0, 0));
+	const struct
+	{
+		Vector attacker; // from the player, who faces +x with a cone of 40 degrees either side
+		const char* rule; // null: nothing said
+	} cases[] = {
+		{Vector(250, 433, 0), "CitizenWatchOutFar"}, // 500 away, in front but outside his view
+		{Vector(-500, 0, 0), "CitizenWatchOutBehind"},
+		{Vector(300, 0, 200), "CitizenWatchOutAbove"},
+		{Vector(1300, 0, 0), "CitizenWatchOutFar"},
+		{Vector(600, 0, 0), nullptr}, // he sees it coming
+		{Vector(200, 346, 0), nullptr}, // outside his view, in front, but near
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		const std::string name = "lookout" + std::to_string(n++);
+		CNPC_Citizen* lookout = Townsman(name.c_str(), Vector(-100, 0, 0), {});
+		CAI_BaseNPC* attacker = SpawnGenericNPC((name + "_foe").c_str(), kCentre + c.attacker);
+		RunTicks(60); // out of the spawn's lines
+		lookout->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		ASSERT_TRUE(lookout->IsInPlayerSquad());
+		RunTicks(100);
+		attacker->SetAbsOrigin(kCentre + c.attacker); // one up high would have dropped to the floor
+		qv::LogCapture log;
+		lookout->OnFriendDamaged(m_player, attacker);
+		for (const char* rule : {"CitizenWatchOutFar", "CitizenWatchOutBehind", "CitizenWatchOutAbove"})
+		{
+			const bool said = log.Text().find(std::string("Matched rule '") + rule + "'") != std::string::npos;
+			EXPECT_EQ(said, c.rule && std::string(c.rule) == rule) << rule << " for " << c.attacker.x << " "
+																   << c.attacker.y << " " << c.attacker.z;
+		}
+		// Each case starts with the squad's warnings ready again.
+		UTIL_Remove(lookout);
+		UTIL_Remove(attacker);
+		if (CBaseEntity* manager = gEntList.FindEntityByClassname(nullptr, "ai_ally_speech_manager"))
+			UTIL_Remove(manager);
+		RunTicks(1);
+	}
+}
+} // namespace
