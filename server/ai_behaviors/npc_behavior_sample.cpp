@@ -1,5 +1,6 @@
-// A plain talking ally that carries the staged behaviors, so maps and tests can hand
-// them out before any of the game's own NPC classes does.
+// A plain talking ally that carries every staged behavior at once, so the behaviors'
+// maps and tests show each one without a game NPC's own schedule choices in the way
+// (soldiers and citizens carry only some of them, each with its own rules on top).
 #include "server/ai_behaviors/ai_behavior_actbusy.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
@@ -25,7 +26,6 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
-// Stand-in: waits for CNPC_Combine::SelectSchedule, CNPC_Citizen::SelectSchedule.
 class CNPC_BehaviorSample : public CAI_PlayerAlly
 {
 public:
