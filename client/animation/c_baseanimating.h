@@ -283,6 +283,8 @@ public:
 	const std::vector<CModelRope>& ModelRopes() const { return m_ModelRopes; }
 	const std::vector<CHandleBase>& ModelRopeEntities() const { return m_ModelRopeEntities; }
 	CMouthInfo* GetMouth() override { return &m_mouth; }
+	// An NPC with inverse kinematics sounds from the middle of its model, not its feet.
+	bool GetSoundSpatialization(SoundSpatialization& info) override;
 	// Opens the pose parameter "mouth" by the mouth's envelope; the history keeps it there.
 	virtual void ControlMouth(const StudioHdr* header);
 

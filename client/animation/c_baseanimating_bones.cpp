@@ -15,6 +15,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iengine_cache.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/quenlib/random.h"
 #include "shared/animation/bone_ik.h"
 
@@ -448,6 +449,19 @@ bool C_BaseAnimating::GetAttachmentInEntitySpace(int number, Vector& origin, QAn
 		return false;
 	MatrixGetColumn(matrix, 3, origin);
 	MatrixToAngles(matrix, angles);
+	return true;
+}
+
+bool C_BaseAnimating::GetSoundSpatialization(SoundSpatialization& info)
+{
+	if (!C_BaseEntity::GetSoundSpatialization(info))
+		return false;
+	if (info.origin && IsNPC() && m_pIk && modelinfo && GetModel())
+	{
+		Vector mins, maxs;
+		modelinfo->GetModelBounds(GetModel(), mins, maxs);
+		*info.origin = GetAbsOrigin() + (mins + maxs) * 0.5f;
+	}
 	return true;
 }
 

@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
+#include "client/animation/bone_setup.h"
 #include "client/animation/c_flexscenefile.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -452,6 +453,27 @@ bool C_BaseFlex::PreparePhonemeClasses(Emphasized_Phoneme* classes, int phoneme)
 			snprintf(name, sizeof(name), "%.*s/%s", std::min(length, 127), base, c.classname);
 			c.exp = length > 0 ? files.FindExpressionFile(name) : nullptr;
 		}
+	}
+	return true;
+}
+
+bool C_BaseFlex::GetSoundSpatialization(SoundSpatialization& info)
+{
+	if (!C_BaseAnimatingOverlay::GetSoundSpatialization(info))
+		return false;
+	if (info.kind != SoundSpatialization::KIND_VOICE || m_iMouthAttachment <= 0)
+		return true;
+	Vector origin;
+	QAngle angles;
+	PushAllowBoneAccess(true, false);
+	const bool found = GetAttachment(m_iMouthAttachment, origin, angles);
+	PopBoneAccess();
+	if (found)
+	{
+		if (info.origin)
+			*info.origin = origin;
+		if (info.angles)
+			*info.angles = angles;
 	}
 	return true;
 }

@@ -69,6 +69,8 @@ public:
 
 	// 1-based; 0 when the model has no "mouth" attachment.
 	int GetMouthAttachment() const { return m_iMouthAttachment; }
+	// A voice comes from the mouth attachment when the model has one.
+	bool GetSoundSpatialization(SoundSpatialization& info) override;
 	// The smoothed descriptor values the renderer was last given; empty for a model without descriptors.
 	const std::vector<float>& SmoothedFlexValues() const { return m_flexDelayedWeight; }
 	const std::vector<float>& FlexValues() const { return m_flexValues; }

@@ -236,3 +236,59 @@ TEST(ClientFaceHost, FaceCurvesPicture)
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_face_curves.png").c_str()));
 }
+
+TEST(ClientFaceHost, AVoiceComesFromTheMouthOtherSoundsFromTheEntity)
+{
+	ClientLevel level("flex_demo");
+	CQvHost& host = ClientTestHost();
+	host.RunTicks(10);
+	C_BaseFlex* face = nullptr;
+	for (const CHostModelDraw& draw : host.ModelRender().m_draws)
+		if (draw.flex.size() == 6)
+			face = dynamic_cast<C_BaseFlex*>(host.ClientEntityList()->ClientEntityAtIndex(draw.entityIndex));
+	ASSERT_NE(face, nullptr);
+	ASSERT_GT(face->GetMouthAttachment(), 0);
+	Vector mouth;
+	QAngle mouthAngles;
+	ASSERT_TRUE(face->GetAttachment(face->GetMouthAttachment(), mouth, mouthAngles));
+	ASSERT_GT((mouth - face->GetAbsOrigin()).Length(), 1.0f) << "the fixture needs a mouth away from the feet";
+
+	struct Case
+	{
+		int kind;
+		bool fromMouth;
+	};
+	for (const Case& c : {Case{SoundSpatialization::KIND_VOICE, true}, Case{SoundSpatialization::KIND_START, false},
+						  Case{SoundSpatialization::KIND_UPDATE, false}})
+	{
+		Vector origin(-1, -1, -1);
+		QAngle angles;
+		float radius = -1.0f;
+		SoundSpatialization info;
+		info.kind = c.kind;
+		info.origin = &origin;
+		info.angles = &angles;
+		info.radius = &radius;
+		ASSERT_TRUE(face->GetSoundSpatialization(info)) << "kind " << c.kind;
+		const Vector expected = c.fromMouth ? mouth : face->GetAbsOrigin();
+		EXPECT_LT((origin - expected).Length(), 0.01f) << "kind " << c.kind;
+		EXPECT_GE(radius, 0.0f) << "kind " << c.kind;
+	}
+
+	// Only the outputs asked for are written.
+	SoundSpatialization onlyRadius;
+	onlyRadius.kind = SoundSpatialization::KIND_VOICE;
+	float radius = -1.0f;
+	onlyRadius.radius = &radius;
+	EXPECT_TRUE(face->GetSoundSpatialization(onlyRadius));
+	EXPECT_GE(radius, 0.0f);
+
+	// The world answers without filling anything.
+	IClientEntity* world = host.ClientEntityList()->ClientEntityAtIndex(0);
+	ASSERT_NE(world, nullptr);
+	Vector untouched(7, 8, 9);
+	SoundSpatialization worldInfo;
+	worldInfo.origin = &untouched;
+	EXPECT_TRUE(world->GetSoundSpatialization(worldInfo));
+	EXPECT_EQ(untouched, Vector(7, 8, 9));
+}

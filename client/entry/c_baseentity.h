@@ -150,6 +150,8 @@ public:
 	void PostDataUpdate(DataUpdateType_t updateType) override;
 	bool IsDormant() override;
 	int entindex() const override { return m_nEntityIndex; }
+	// The world answers without filling anything; a dormant entity cannot place a sound.
+	bool GetSoundSpatialization(SoundSpatialization& info) override;
 	// Kind 1 removes the decals on the entity's model; other kinds are the derived classes'.
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void* GetDataTableBasePtr() override { return this; }

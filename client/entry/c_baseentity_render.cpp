@@ -294,6 +294,30 @@ void C_BaseEntity::DestroyShadow()
 
 // --- brush models and lights ----------------------------------------------------------------
 
+bool C_BaseEntity::GetSoundSpatialization(SoundSpatialization& info)
+{
+	if (entindex() == 0)
+		return true;
+	if (IsDormant())
+		return false;
+	if (info.radius)
+		*info.radius = modelinfo && m_pRenderModel ? modelinfo->GetModelRadius(m_pRenderModel) : 0.0f;
+	if (info.origin)
+	{
+		*info.origin = GetAbsOrigin();
+		// A brush model's origin is often the world's; its sound comes from its middle.
+		if (IsBrushModel())
+		{
+			Vector mins, maxs;
+			modelinfo->GetModelBounds(m_pRenderModel, mins, maxs);
+			*info.origin += (mins + maxs) * 0.5f;
+		}
+	}
+	if (info.angles)
+		*info.angles = GetAbsAngles();
+	return true;
+}
+
 bool C_BaseEntity::IsBrushModel() const
 {
 	if (ModelType(m_pRenderModel) != kBrushModel)

@@ -119,6 +119,22 @@ protected:
 	~IClientThinkable() = default;
 };
 
+// What the sound system asks of an entity while it places one of the entity's sounds:
+// each output is filled only when given.
+struct SoundSpatialization
+{
+	enum Kind
+	{
+		KIND_START = 0,   // the sound is being started
+		KIND_UPDATE = 1,  // a playing sound is moved along
+		KIND_VOICE = 2    // a voice the entity speaks: it comes from the mouth
+	};
+	int kind = KIND_START;
+	Vector* origin = nullptr;
+	QAngle* angles = nullptr;
+	float* radius = nullptr;
+};
+
 class IClientEntity : public IClientUnknown,
 					  public IClientRenderable,
 					  public IClientNetworkable,
@@ -129,4 +145,6 @@ public:
 	virtual const QAngle& GetAbsAngles() const = 0;
 	// The record the sound system fills with the voices the entity speaks; null for an entity without a mouth.
 	virtual CMouthInfo* GetMouth() { return nullptr; }
+	// Where the entity's sound comes from; false when the entity cannot place one now.
+	virtual bool GetSoundSpatialization(SoundSpatialization& info) = 0;
 };
