@@ -393,6 +393,13 @@ void CNPC_Manhack::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
+int CNPC_Manhack::NPC_TranslateActivity(int activity)
+{
+	if (m_bBladesActive && (activity == ACT_IDLE || activity == ACT_WALK || activity == ACT_RUN || activity == ACT_FLY))
+		return ACT_FLY;
+	return BaseClass::NPC_TranslateActivity(activity);
+}
+
 void CNPC_Manhack::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
 	SetLastAttackDirection(direction);

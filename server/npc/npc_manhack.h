@@ -82,6 +82,7 @@ public:
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	CBasePlayer* HasPhysicsAttacker(float window) override;
 	void HandleAnimEvent(animevent_t* event) override;
+	int NPC_TranslateActivity(int activity) override;
 	void Ignite(float, bool = true, float = 0.0f, bool = false) override {}
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;

@@ -46,7 +46,7 @@ protected:
 		DispatchSpawn(hack);
 		hack->Activate();
 		// The first think readies the NPC (blades, engine, flight state).
-		hack->NPCInitThink();
+		RunTicks(2);
 		return hack;
 	}
 	CBasePlayer* ConnectPlayer(const Vector& origin)
@@ -709,4 +709,50 @@ TEST_F(ManhackTest, AHeldManhackComesBackFromASavedGame)
 	EXPECT_NE(restored->m_hPhysicsAttacker.Get(), nullptr);
 	ASSERT_NE(restored->VPhysicsGetObject(), nullptr);
 	ASSERT_NE(restored->GetMotionController(), nullptr);
+}
+
+TEST_F(ManhackTest, ItHoversOnItsMotorAndFliesAtItsEnemy)
+{
+	ConnectPlayer(Vector(-300, 0, 0));
+	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
+	RunTicks(66);
+	EXPECT_GT(hack->GetAbsOrigin().z, 32.0f) << "a second later it still hovers";
+	EXPECT_LT(hack->GetAbsOrigin().z, 160.0f) << "near where it was";
+	EXPECT_GT(hack->m_flBladeSpeed, 50.0f) << "the blades spun up";
+
+	CDamageTarget* enemy = CreateDamageTarget("enemy", Vector(400, 0, 0));
+	enemy->SetMoveType(MOVETYPE_NONE);
+	hack->SetEnemy(enemy);
+	hack->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	hack->m_fSwarmMoveTime = Now() + 10.0f;
+	hack->m_vSwarmMoveTarget = Vector(400, 0, 64);
+	RunTicks(100);
+	EXPECT_GT(hack->GetAbsOrigin().x, 100.0f) << "it flew toward the point";
+	EXPECT_GE(hack->m_nEnginePitch1, 100) << "the engine runs, higher near the enemy";
+}
+
+TEST_F(ManhackTest, AThrownManhackKillsTheNPCItHits)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(-500, 0, 0));
+	CDamageTarget* npc = CreateDamageTarget("npc", Vector(40, 0, 0));
+	npc->m_isNPC = true;
+	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 36));
+	hack->OnPhysGunDrop(player, 3);
+	const Vector thrown(600, 0, 0), none(0, 0, 0);
+	hack->VPhysicsGetObject()->SetVelocity(&thrown, &none);
+	hack->CheckCollisions(0.1f);
+	ASSERT_FALSE(npc->m_taken.empty());
+	EXPECT_FLOAT_EQ(npc->m_taken[0].GetDamage(), 100.0f) << "its whole health at once";
+	EXPECT_EQ(npc->m_taken[0].GetAttacker(), player);
+	EXPECT_EQ(hack->m_flBladeSpeed, 20.0f);
+
+	// Once the throw is over the same touch is an ordinary cut.
+	npc->m_taken.clear();
+	npc->SetHealth(100);
+	npc->SetTakeDamage(DAMAGEABLE_YES);
+	hack->m_flLastPhysicsInfluenceTime = Now() - 1.0f;
+	hack->CheckCollisions(0.1f);
+	ASSERT_FALSE(npc->m_taken.empty());
+	EXPECT_FLOAT_EQ(npc->m_taken[0].GetDamage(), 2.0f);
+	EXPECT_EQ(npc->m_taken[0].GetAttacker(), hack);
 }
