@@ -157,8 +157,6 @@ void CNPC_Manhack::Spawn()
 	SetViewOffset(Vector(0, 0, 10));
 	m_flFieldOfView = -1.0f;
 	SetState(NPC_STATE_NONE);
-	if (m_pNavigator)
-		m_pNavigator->SetNavType((m_spawnflags & SF_MANHACK_USE_AIR_NODES) ? NAV_FLY : NAV_GROUND);
 	AddEFlags(0x08000000 | 0x10000000);
 	SetBloodColor(-1);
 
@@ -181,6 +179,8 @@ void CNPC_Manhack::Spawn()
 	m_fHeadYaw = 0.0f;
 
 	InitializeNPC();
+	if (m_pNavigator)
+		m_pNavigator->SetNavType((m_spawnflags & SF_MANHACK_USE_AIR_NODES) ? NAV_FLY : NAV_GROUND);
 	m_impactEnergyScale = 0.001f;
 	if (GetEnemies())
 		GetEnemies()->SetFreeKnowledgeDuration(30.0f);

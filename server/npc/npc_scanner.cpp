@@ -1,0 +1,512 @@
+// The scanner's body: its look by map, repaired spotlight keys, inputs, the
+// mine it carries, and how the player's physics tool and thrown objects hurt it.
+#include "server/npc/npc_scanner.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <strings.h>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
+#include "server/ai/ai_class_schedules.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/effects/effect_dispatch.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_impact.h"
+#include "server/player/player.h"
+#include "shared/animation/activities.h"
+#include "shared/effects/ieffects.h"
+#include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/physics_flags.h"
+
+ConVar sk_scanner_health("sk_scanner_health", "0");
+ConVar sk_scanner_dmg_dive("sk_scanner_dmg_dive", "0");
+ConVar g_debug_cscanner("g_debug_cscanner", "0");
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
+int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+
+constexpr float kMaxSpotlightWidth = 102.3f;
+constexpr int kDamageCrush = 0x1;
+constexpr int kPickupPunt = 1;
+constexpr int kDropLaunch = 3;
+constexpr const char* kShortSounds[] = {"Shoot",	   "Alert",			"Die",		 "Combat",
+										"Idle",		   "Pain",			"TakePhoto", "AttackFlash",
+										"DiveBombFlyby", "DiveBomb",	"DeployMine", "FlyLoop"};
+constexpr const char* kClawGibs[] = {"models/gibs/Shield_Scanner_Gib1.mdl", "models/gibs/Shield_Scanner_Gib2.mdl",
+									 "models/gibs/Shield_Scanner_Gib3.mdl", "models/gibs/Shield_Scanner_Gib4.mdl",
+									 "models/gibs/Shield_Scanner_Gib5.mdl", "models/gibs/Shield_Scanner_Gib6.mdl"};
+constexpr const char* kPlainGibs[] = {"models/gibs/scanner_gib01.mdl", "models/gibs/scanner_gib02.mdl",
+									  "models/gibs/scanner_gib04.mdl", "models/gibs/scanner_gib05.mdl"};
+
+using S = CNPC_CScanner;
+CAI_ClassScheduleIdSpace g_scannerSpace;
+
+CAI_ClassSchedules& ScannerSchedules()
+{
+	static CAI_ClassSchedules schedules("CNPC_CScanner", &g_scannerSpace,
+										&CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+										{
+											{"COND_SCANNER_FLY_CLEAR", S::COND_SCANNER_FLY_CLEAR},
+											{"COND_SCANNER_FLY_BLOCKED", S::COND_SCANNER_FLY_BLOCKED},
+											{"COND_SCANNER_HAVE_INSPECT_TARGET", S::COND_SCANNER_HAVE_INSPECT_TARGET},
+											{"COND_SCANNER_INSPECT_DONE", S::COND_SCANNER_INSPECT_DONE},
+											{"COND_SCANNER_CAN_PHOTOGRAPH", S::COND_SCANNER_CAN_PHOTOGRAPH},
+											{"COND_SCANNER_SPOT_ON_TARGET", S::COND_SCANNER_SPOT_ON_TARGET},
+											{"COND_SCANNER_GRABBED_BY_PHYSCANNON",
+											 S::COND_SCANNER_GRABBED_BY_PHYSCANNON},
+											{"COND_SCANNER_RELEASED_FROM_PHYSCANNON",
+											 S::COND_SCANNER_RELEASED_FROM_PHYSCANNON},
+										},
+										{});
+	return schedules;
+}
+
+bool MapHasClawScanners()
+{
+	const char* map = g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "";
+	char lowered[256];
+	size_t i = 0;
+	for (; map[i] && i < sizeof(lowered) - 1; ++i)
+		lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(map[i])));
+	lowered[i] = '\0';
+	return strncasecmp(lowered, "d3_v48", 6) == 0;
+}
+} // namespace
+
+DATA_BEGIN(CNPC_CScanner)
+DATA_FIELD(m_flGoalOverrideDistance, FIELD_FLOAT)
+DATA_FIELD(m_bPhotoTaken, FIELD_BOOLEAN)
+DATA_FIELD(m_vInspectPos, FIELD_VECTOR)
+DATA_FIELD(m_fInspectEndTime, FIELD_TIME)
+DATA_FIELD(m_fCheckCitizenTime, FIELD_TIME)
+DATA_FIELD(m_fCheckHintTime, FIELD_TIME)
+DATA_KEYFIELD(m_bShouldInspect, FIELD_BOOLEAN, "ShouldInspect")
+DATA_KEYFIELD(m_bOnlyInspectPlayers, FIELD_BOOLEAN, "OnlyInspectPlayers")
+DATA_KEYFIELD(m_bNeverInspectPlayers, FIELD_BOOLEAN, "NeverInspectPlayers")
+DATA_FIELD(m_fNextPhotographTime, FIELD_TIME)
+DATA_FIELD(m_vSpotlightTargetPos, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vSpotlightCurrentPos, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vSpotlightDir, FIELD_VECTOR)
+DATA_FIELD(m_vSpotlightAngVelocity, FIELD_VECTOR)
+DATA_FIELD(m_flSpotlightCurLength, FIELD_FLOAT)
+DATA_FIELD(m_fNextSpotlightTime, FIELD_TIME)
+DATA_FIELD(m_nHaloSprite, FIELD_INTEGER)
+DATA_FIELD(m_fNextFlySoundTime, FIELD_TIME)
+DATA_FIELD(m_nFlyMode, FIELD_INTEGER)
+DATA_FIELD(m_nPoseTail, FIELD_INTEGER)
+DATA_FIELD(m_nPoseDynamo, FIELD_INTEGER)
+DATA_FIELD(m_nPoseFlare, FIELD_INTEGER)
+DATA_FIELD(m_nPoseFaceVert, FIELD_INTEGER)
+DATA_FIELD(m_nPoseFaceHoriz, FIELD_INTEGER)
+DATA_FIELD(m_bIsClawScanner, FIELD_BOOLEAN)
+DATA_FIELD(m_bIsOpen, FIELD_BOOLEAN)
+DATA_FIELD(m_flFlyNoiseBase, FIELD_FLOAT)
+DATA_FIELD(m_flEngineStallTime, FIELD_TIME)
+DATA_FIELD(m_vecDiveBombDirection, FIELD_VECTOR)
+DATA_FIELD(m_flDiveBombRollForce, FIELD_FLOAT)
+DATA_KEYFIELD(m_flSpotlightMaxLength, FIELD_FLOAT, "SpotlightLength")
+DATA_KEYFIELD(m_flSpotlightGoalWidth, FIELD_FLOAT, "SpotlightWidth")
+DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
+DATA_KEYFIELD(m_bNoLight, FIELD_BOOLEAN, "SpotlightDisabled")
+DATA_OUTPUT(m_OnPhotographPlayer, "OnPhotographPlayer")
+DATA_OUTPUT(m_OnPhotographNPC, "OnPhotographNPC")
+DATA_INPUTFUNC(FIELD_VOID, "DisableSpotlight", InputDisableSpotlight)
+DATA_INPUTFUNC(FIELD_STRING, "InspectTargetPhoto", InputInspectTargetPhoto)
+DATA_INPUTFUNC(FIELD_STRING, "InspectTargetSpotlight", InputInspectTargetSpotlight)
+DATA_INPUTFUNC(FIELD_INTEGER, "InputShouldInspect", InputShouldInspect)
+DATA_INPUTFUNC(FIELD_STRING, "SetFollowTarget", InputSetFollowTarget)
+DATA_INPUTFUNC(FIELD_VOID, "ClearFollowTarget", InputClearFollowTarget)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetDistanceOverride", InputSetDistanceOverride)
+DATA_INPUTFUNC(FIELD_INTEGER, "SetFlightSpeed", InputSetFlightSpeed)
+DATA_INPUTFUNC(FIELD_VOID, "DeployMine", InputDeployMine)
+DATA_INPUTFUNC(FIELD_VOID, "EquipMine", InputEquipMine)
+DATA_END()
+
+QV_ENTITY_FACTORY(npc_cscanner, CNPC_CScanner);
+
+CNPC_CScanner::CNPC_CScanner()
+{
+	m_bIsClawScanner = MapHasClawScanners();
+	ScannerSchedules().EnsureLoaded();
+}
+
+bool CNPC_CScanner::AreClassSchedulesLoaded() { return ScannerSchedules().EnsureLoaded(); }
+
+CAI_ClassScheduleIdSpace* CNPC_CScanner::GetClassScheduleIdSpace()
+{
+	ScannerSchedules().EnsureLoaded();
+	return &g_scannerSpace;
+}
+
+void CNPC_CScanner::Precache()
+{
+	if (m_bIsClawScanner)
+	{
+		PrecacheModel("models/shield_scanner.mdl");
+		for (const char* gib : kClawGibs)
+			PrecacheModel(gib);
+	}
+	else
+	{
+		PrecacheModel("models/combine_scanner.mdl");
+		for (const char* gib : kPlainGibs)
+			PrecacheModel(gib);
+	}
+	for (const char* name : kShortSounds)
+		PrecacheScriptSound(UTIL_VarArgs("%s.%s", SoundPrefix(), name));
+	m_nHaloSprite = PrecacheModel("sprites/light_glow03.vmt");
+	PrecacheModel("sprites/glow_test02.vmt");
+	PrecacheModel("sprites/blueflare1.vmt");
+	// The mine it may be given later.
+	UTIL_PrecacheOther("combine_mine");
+	BaseClass::Precache();
+}
+
+void CNPC_CScanner::Spawn()
+{
+	if (m_flSpotlightMaxLength <= 0.0f)
+	{
+		Warning("CNPC_CScanner::Spawn: Invalid spotlight length <= 0, setting to 500\n");
+		m_flSpotlightMaxLength = 500.0f;
+	}
+	if (m_flSpotlightGoalWidth <= 0.0f)
+	{
+		Warning("CNPC_CScanner::Spawn: Invalid spotlight width <= 0, setting to 100\n");
+		m_flSpotlightGoalWidth = 100.0f;
+	}
+	if (m_flSpotlightGoalWidth > kMaxSpotlightWidth)
+	{
+		Warning("CNPC_CScanner::Spawn: Invalid spotlight width %.1f (max %.1f).\n", m_flSpotlightGoalWidth,
+				kMaxSpotlightWidth);
+		m_flSpotlightGoalWidth = kMaxSpotlightWidth;
+	}
+
+	Precache();
+	SetModel(m_bIsClawScanner ? "models/shield_scanner.mdl" : "models/combine_scanner.mdl");
+	SetHullType(HULL_TINY_CENTERED);
+	SetHullSizeNormal();
+	SetSolid(SHAPE_BBOX);
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
+	SetMoveType(MOVETYPE_VPHYSICS);
+	SetBloodColor(-1);
+	SetHealth(sk_scanner_health.GetInt());
+	SetMaxHealth(GetHealth());
+	SetViewOffset(Vector(0, 0, 10));
+	m_flFieldOfView = 0.2f;
+	SetState(NPC_STATE_NONE);
+	AddFlag(FL_FLY);
+	AddEFlags(0x18000000);
+
+	const float now = Now();
+	m_flGoalOverrideDistance = 0.0f;
+	m_vInspectPos = Vector(0, 0, 0);
+	m_fInspectEndTime = 0.0f;
+	m_fCheckCitizenTime = now + 10.0f;
+	m_fCheckHintTime = now + 15.0f;
+	m_fNextPhotographTime = 0.0f;
+	m_vSpotlightTargetPos = m_vSpotlightCurrentPos = Vector(0, 0, 0);
+	Vector forward;
+	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
+	m_vSpotlightDir = forward;
+	m_vSpotlightAngVelocity = Vector(0, 0, 0);
+	m_fNextSpotlightTime = 0.0f;
+	m_fNextFlySoundTime = 0.0f;
+	m_nFlyMode = SCANNER_FLY_PATROL;
+	m_vCurrentBanking = m_vSpotlightDir;
+	m_fHeadYaw = 0.0f;
+	m_flSpotlightCurLength = m_flSpotlightMaxLength;
+	m_vCurrentVelocity = Vector(0, 0, 0);
+	m_vNoiseMod = Vector(4.0f, -2.0f, RandomInt(0, 1) == 1 ? -2.0f : 2.0f);
+	m_flSpeed = (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT) ? 150.0f : 250.0f;
+
+	m_nPoseTail = LookupPoseParameter("tail_control");
+	m_nPoseDynamo = LookupPoseParameter("dynamo_wheel");
+	m_nPoseFlare = LookupPoseParameter("alert_control");
+	m_nPoseFaceVert = LookupPoseParameter("flex_vert");
+	m_nPoseFaceHoriz = LookupPoseParameter("flex_horz");
+	CapabilitiesAdd(0x4001084 | 0x80000);
+	m_bPhotoTaken = false;
+
+	InitializeNPC();
+	if (m_pNavigator)
+		m_pNavigator->SetNavType(NAV_FLY);
+
+	if (m_bOnlyInspectPlayers && m_bNeverInspectPlayers)
+		DevMsg("ERROR: Scanner set to never and always inspect players!\n");
+	m_flFlyNoiseBase = RandomFloat(0.0f, static_cast<float>(M_PI));
+	m_flNextAttack = now;
+}
+
+void CNPC_CScanner::Activate()
+{
+	BaseClass::Activate();
+	if (m_hFlashSprite.Get())
+		return;
+	CSprite* flash = CSprite::SpriteCreate("sprites/blueflare1.vmt", GetAbsOrigin(), false);
+	if (!flash)
+		return;
+	flash->SetTransparency(3, 255, 255, 255, 0, 14);
+	flash->SetAttachment(this, LookupAttachment("light"));
+	flash->SetBrightness(0);
+	flash->SetScale(1.4f);
+	m_hFlashSprite = flash;
+}
+
+void CNPC_CScanner::EmitScannerSound(const char* shortName)
+{
+	EmitSound(UTIL_VarArgs("%s.%s", SoundPrefix(), shortName));
+	m_bHasSpoken = true;
+}
+
+void CNPC_CScanner::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
+{
+	if ((info.GetDamageType() & 0x2) && trace && g_pEffectsInterface)
+		g_pEffectsInterface->Ricochet(trace->endpos, trace->plane.normal);
+	BaseClass::TraceAttack(info, direction, trace);
+}
+
+void CNPC_CScanner::UpdateOnRemove()
+{
+	if (CSprite* flash = m_hFlashSprite.Get())
+		UTIL_Remove(flash);
+	m_hFlashSprite = nullptr;
+	BaseClass::UpdateOnRemove();
+}
+
+void CNPC_CScanner::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
+{
+	BaseClass::OnStateChange(oldState, newState);
+	if (m_nPoseFlare >= 0)
+		SetPoseParameter(m_nPoseFlare,
+						 newState == NPC_STATE_ALERT || newState == NPC_STATE_COMBAT ? 1.0f : 0.0f);
+}
+
+bool CNPC_CScanner::ShouldPlayIdleSound()
+{
+	if (m_spawnflags & SF_NPC_GAG)
+		return false;
+	return RandomInt(0, 25) == 0;
+}
+
+void CNPC_CScanner::MoveToTarget(float interval, const Vector& position)
+{
+	// Stand-in: waits for CNPC_CScanner::FlyAlive.
+	if (!(interval > 0.0f) || Now() < m_flEngineStallTime)
+		return;
+	Vector direction = position - GetAbsOrigin();
+	const float distance = NormalizeVector(direction);
+	const float speed = std::min(m_flSpeed, distance / interval);
+	SteerVelocity(interval, direction, speed, speed, 0.3f);
+}
+
+CBasePlayer* CNPC_CScanner::HasPhysicsAttacker(float window)
+{
+	IPhysicsObject* body = VPhysicsGetObject();
+	if ((body && (body->GetGameFlags() & PHYSF_PLAYER_HELD)) || Now() - m_flLastPhysicsInfluenceTime < window)
+		return m_hPhysicsAttacker.Get();
+	return nullptr;
+}
+
+void CNPC_CScanner::OnPhysGunPickup(CBasePlayer* player, int reason)
+{
+	if (reason == kPickupPunt)
+	{
+		m_flEngineStallTime = Now() + 2.0f;
+		SetNextThink(Now() + 0.01f);
+		EmitScannerSound("DiveBomb");
+	}
+	else
+	{
+		SetCondition(COND_SCANNER_GRABBED_BY_PHYSCANNON);
+		ClearCondition(COND_SCANNER_RELEASED_FROM_PHYSCANNON);
+	}
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+}
+
+void CNPC_CScanner::OnPhysGunDrop(CBasePlayer* player, int reason)
+{
+	ClearCondition(COND_SCANNER_GRABBED_BY_PHYSCANNON);
+	SetCondition(COND_SCANNER_RELEASED_FROM_PHYSCANNON);
+	if (reason == kDropLaunch)
+	{
+		m_flEngineStallTime = Now() + 2.0f;
+		SetNextThink(Now() + 0.01f);
+		EmitScannerSound("DiveBomb");
+	}
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+}
+
+void CNPC_CScanner::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	CBaseEntity::VPhysicsCollision(index, event);
+	IPhysicsObject* body = VPhysicsGetObject();
+	if (body && (body->GetGameFlags() & PHYSF_PLAYER_HELD))
+		return;
+	if (CBasePlayer* thrower = HasPhysicsAttacker(0.75f))
+	{
+		TakeThrownImpactDamage(thrower);
+		return;
+	}
+	CBaseEntity* other = event->pEntities[!index];
+	if (!other || !(other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball")))
+		return;
+	int damageType = 0;
+	const float damage = PhysImpactDamageByName(index, event, m_impactEnergyScale * 5.0f, true, damageType, "npc");
+	if (damage <= 0.0f)
+		return;
+	Vector contact;
+	event->GetContactPoint(contact);
+	CTakeDamageInfo info(other, other, damage, damageType);
+	info.SetDamagePosition(contact);
+	PhysCallbackDamage(this, info, *event, index);
+}
+
+void CNPC_CScanner::TakeThrownImpactDamage(CBasePlayer* attacker)
+{
+	Vector velocity(0, 0, 0);
+	if (IPhysicsObject* body = VPhysicsGetObject())
+		body->GetVelocity(&velocity, nullptr);
+	const float share = std::clamp(velocity.Length() * 0.004f, 0.0f, 2.0f);
+	CTakeDamageInfo info(this, attacker, share * GetMaxHealth(), kDamageCrush);
+	info.SetDamagePosition(GetAbsOrigin());
+	TakeDamage(info);
+}
+
+CBaseEntity* CNPC_CScanner::CarriedMine() const
+{
+	for (CBaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
+		if (child->ClassMatches("combine_mine"))
+			return child;
+	return nullptr;
+}
+
+void CNPC_CScanner::InputEquipMine(InputData&)
+{
+	if (CarriedMine())
+		return;
+	CBaseEntity* mine = CreateEntityByName("combine_mine");
+	if (!mine)
+		return;
+	const int claw = m_bIsClawScanner ? LookupAttachment("claw") : 0;
+	if (claw > 0)
+	{
+		Vector position;
+		QAngle angles;
+		GetAttachment(claw, position, angles);
+		mine->SetAbsOrigin(position);
+		mine->SetAbsAngles(angles);
+		mine->SetOwnerEntity(this);
+		mine->SetParent(this, claw);
+		m_bIsOpen = true;
+		SetActivity(ACT_IDLE_ANGRY);
+	}
+	else
+	{
+		mine->SetAbsOrigin(GetAbsOrigin() - Vector(0, 0, 32));
+		mine->SetAbsAngles(GetAbsAngles());
+		mine->SetOwnerEntity(this);
+		mine->SetParent(this);
+	}
+	DispatchSpawn(mine);
+}
+
+void CNPC_CScanner::ReleaseMine()
+{
+	CBaseEntity* mine = CarriedMine();
+	if (!mine)
+		return;
+	mine->SetParent(nullptr);
+	mine->SetAbsVelocity(GetAbsVelocity());
+	mine->SetOwnerEntity(this);
+	EmitScannerSound("DeployMine");
+	if (IPhysicsObject* body = mine->VPhysicsGetObject())
+		body->Wake();
+	if (m_bIsClawScanner)
+		SetActivity(ACT_DISARM);
+}
+
+void CNPC_CScanner::InputDeployMine(InputData&) { ReleaseMine(); }
+
+void CNPC_CScanner::InputDisableSpotlight(InputData&) { m_bNoLight = true; }
+
+void CNPC_CScanner::InspectTarget(const char* name, int flyMode)
+{
+	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, this) : nullptr;
+	if (!target)
+	{
+		DevMsg("InspectTarget: could not find target %s\n", name ? name : "");
+		return;
+	}
+	SetTarget(target);
+	m_vInspectPos = Vector(0, 0, 0);
+	m_nFlyMode = flyMode;
+}
+
+void CNPC_CScanner::ClearInspectTarget()
+{
+	m_vInspectPos = Vector(0, 0, 0);
+	m_fInspectEndTime = 0.0f;
+	m_bPhotoTaken = false;
+}
+
+void CNPC_CScanner::InputInspectTargetPhoto(InputData& data)
+{
+	m_vLastPatrolDir = Vector(0, 0, 0);
+	m_bPhotoTaken = false;
+	InspectTarget(data.value.String(), SCANNER_FLY_PHOTO);
+}
+
+void CNPC_CScanner::InputInspectTargetSpotlight(InputData& data)
+{
+	InspectTarget(data.value.String(), SCANNER_FLY_SPOT);
+}
+
+void CNPC_CScanner::InputShouldInspect(InputData& data)
+{
+	const int value = data.value.Int();
+	m_bShouldInspect = value != 0;
+	if (value == 0)
+	{
+		if (GetTarget() && GetTarget() == GetEnemy())
+			SetEnemy(nullptr);
+		ClearInspectTarget();
+		SetTarget(nullptr);
+	}
+}
+
+void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.value.String(), SCANNER_FLY_FOLLOW); }
+
+void CNPC_CScanner::InputClearFollowTarget(InputData&)
+{
+	ClearInspectTarget();
+	SetTarget(nullptr);
+	m_nFlyMode = SCANNER_FLY_PATROL;
+}
+
+void CNPC_CScanner::InputSetDistanceOverride(InputData& data)
+{
+	m_flGoalOverrideDistance = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+}
+
+// Kept so maps that send it need not change; the speed follows the variant alone.
+void CNPC_CScanner::InputSetFlightSpeed(InputData&) {}
