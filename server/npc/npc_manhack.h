@@ -134,6 +134,7 @@ public:
 	void KnockBackFrom(CBaseEntity* victim, TraceResult& trace);
 	void SpinPhysicsObject(CBaseEntity* other);
 	void TakeThrownImpactDamage(CBasePlayer* attacker);
+	void TakeVehicleImpactDamage(int index, gamevcollisionevent_t* event);
 
 	// --- schedules, engine sound and blades (npc_manhack_schedules.cpp) ----------------------------------
 	int TranslateSchedule(int scheduleType) override;

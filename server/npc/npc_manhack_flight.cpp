@@ -509,8 +509,9 @@ void CNPC_Manhack::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	{
 		if (!other)
 			return;
-		if (!other->GetServerVehicle() &&
-			(other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball")))
+		if (other->GetServerVehicle())
+			TakeVehicleImpactDamage(index, event);
+		else if (other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball"))
 		{
 			int damageType = 0;
 			const float damage = PhysImpactDamageByName(index, event, 1.0f, true, damageType, "npc");
@@ -529,6 +530,31 @@ void CNPC_Manhack::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		TakeThrownImpactDamage(thrower);
 	}
 	StopBurst(true);
+}
+
+void CNPC_Manhack::TakeVehicleImpactDamage(int index, gamevcollisionevent_t* event)
+{
+	const int otherIndex = !index;
+	CBaseEntity* vehicle = event->pEntities[otherIndex];
+	// A car's push ramps from nothing at 300 units a second to full at 600.
+	const float speed = std::clamp(event->preVelocity[otherIndex].Length(), 300.0f, 600.0f);
+	const float f = (speed - 300.0f) / 300.0f;
+	const float share = SmoothStep(f);
+	if (share <= 0.0f)
+		return;
+	Vector force = event->postVelocity[index] * 2.0f;
+	float mass = event->pObjects[index] ? event->pObjects[index]->GetMass() : 0.0f;
+	if (force.IsZero() || mass <= 0.0f)
+	{
+		force = event->postVelocity[otherIndex] * 2.0f;
+		mass = event->pObjects[otherIndex] ? event->pObjects[otherIndex]->GetMass() : 0.0f;
+	}
+	Vector contact;
+	event->GetContactPoint(contact);
+	CTakeDamageInfo info(vehicle, vehicle, share * 20.0f, 0x1);
+	info.SetDamagePosition(contact);
+	info.SetDamageForce(force * mass);
+	TakeDamage(info);
 }
 
 void CNPC_Manhack::TakeThrownImpactDamage(CBasePlayer* attacker)

@@ -17,6 +17,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/physics/physics_flags.h"
@@ -755,4 +756,38 @@ TEST_F(ManhackTest, AThrownManhackKillsTheNPCItHits)
 	ASSERT_FALSE(npc->m_taken.empty());
 	EXPECT_FLOAT_EQ(npc->m_taken[0].GetDamage(), 2.0f);
 	EXPECT_EQ(npc->m_taken[0].GetAttacker(), hack);
+}
+
+TEST_F(ManhackTest, AVehicleHurtsByItsSpeedAndAnyPhysicsHitUnpacks)
+{
+	CNPC_Manhack* car = MakeManhack(Vector(-100, 0, 64));
+	struct Case
+	{
+		float speed;
+		int healthLeft;
+	} cases[] = {{200.0f, 25}, {300.0f, 25}, {450.0f, 15}, {600.0f, 5}, {2000.0f, 5}};
+	for (const Case& c : cases)
+	{
+		CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
+		gamevcollisionevent_t event;
+		event.pObjects[0] = hack->VPhysicsGetObject();
+		event.pObjects[1] = car->VPhysicsGetObject();
+		event.pEntities[0] = hack;
+		event.pEntities[1] = car;
+		event.preVelocity[1] = Vector(c.speed, 0, 0);
+		event.postVelocity[0] = Vector(c.speed, 0, 0);
+		hack->TakeVehicleImpactDamage(0, &event);
+		EXPECT_EQ(hack->GetHealth(), c.healthLeft) << c.speed;
+		UTIL_Remove(hack);
+	}
+
+	CNPC_Manhack* packed = MakeManhack(Vector(0, 200, 64), SF_MANHACK_PACKED_UP);
+	packed->ClearCondition(COND_LIGHT_DAMAGE);
+	gamevcollisionevent_t bump;
+	bump.pObjects[0] = packed->VPhysicsGetObject();
+	bump.pObjects[1] = car->VPhysicsGetObject();
+	bump.pEntities[0] = packed;
+	bump.pEntities[1] = car;
+	packed->VPhysicsCollision(0, &bump);
+	EXPECT_TRUE(packed->HasCondition(COND_LIGHT_DAMAGE)) << "it unpacks";
 }

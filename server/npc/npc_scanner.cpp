@@ -16,6 +16,9 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_squad.h"
+#include "server/entry/util_messages.h"
+#include "server/entry/util_trace.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/effect_dispatch.h"
@@ -142,8 +145,17 @@ DATA_END()
 
 QV_ENTITY_FACTORY(npc_cscanner, CNPC_CScanner);
 
+int CNPC_CScanner::g_interactionScannerInspectBegin = 0;
+int CNPC_CScanner::g_interactionScannerShareEntity = 0;
+int CNPC_CScanner::g_interactionScannerSharePosition = 0;
+
 CNPC_CScanner::CNPC_CScanner()
 {
+	// Taken once and kept: interaction ids are never given back.
+	for (int* id : {&g_interactionScannerInspectBegin, &g_interactionScannerShareEntity,
+					&g_interactionScannerSharePosition})
+		if (!*id)
+			*id = NewInteractionId();
 	m_bIsClawScanner = MapHasClawScanners();
 	ScannerSchedules().EnsureLoaded();
 }
@@ -449,24 +461,223 @@ void CNPC_CScanner::InputDeployMine(InputData&) { ReleaseMine(); }
 
 void CNPC_CScanner::InputDisableSpotlight(InputData&) { m_bNoLight = true; }
 
+void CNPC_CScanner::ClearInspectTarget()
+{
+	if (m_IdealNPCState != NPC_STATE_SCRIPT)
+		SetTarget(nullptr);
+	m_vInspectPos = Vector(0, 0, 0);
+}
+
+void CNPC_CScanner::SetInspectTargetToEnt(CBaseEntity* target, float duration)
+{
+	ClearInspectTarget();
+	SetTarget(target);
+	m_fInspectEndTime = Now() + duration;
+}
+
+void CNPC_CScanner::SetInspectTargetToPos(const Vector& position, float duration)
+{
+	ClearInspectTarget();
+	m_vInspectPos = position;
+	m_fInspectEndTime = Now() + duration;
+}
+
+bool CNPC_CScanner::HaveInspectTarget() { return GetTarget() || !m_vInspectPos.IsZero(); }
+
+Vector CNPC_CScanner::InspectTargetPosition()
+{
+	if (CBaseEntity* target = GetTarget())
+	{
+		Vector eye = target->EyePosition();
+		if (m_nFlyMode == SCANNER_FLY_SPOT && !target->IsPlayer())
+		{
+			// Lights a person's chest rather than the eyes.
+			TraceResult floor;
+			UTIL_TraceLine(eye, eye - Vector(0, 0, 384), 0x4081, target, 0, &floor);
+			eye.z = floor.endpos.z + 0.75f * (eye.z - floor.endpos.z);
+		}
+		return eye;
+	}
+	if (m_vInspectPos.IsZero())
+		DevMsg("InspectTargetPosition called with no target!\n");
+	return m_vInspectPos;
+}
+
 void CNPC_CScanner::InspectTarget(const char* name, int flyMode)
 {
 	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, this) : nullptr;
 	if (!target)
 	{
-		DevMsg("InspectTarget: could not find target %s\n", name ? name : "");
+		DevMsg("InspectTarget: target %s not found!\n", name ? name : "");
 		return;
 	}
-	SetTarget(target);
-	m_vInspectPos = Vector(0, 0, 0);
+	SetInspectTargetToEnt(target, 5.0f);
 	m_nFlyMode = flyMode;
+	SetCondition(COND_SCANNER_HAVE_INSPECT_TARGET);
+	if (m_pNavigator)
+		m_pNavigator->ClearGoal();
 }
 
-void CNPC_CScanner::ClearInspectTarget()
+CBaseEntity* CNPC_CScanner::BestInspectTarget()
 {
-	m_vInspectPos = Vector(0, 0, 0);
-	m_fInspectEndTime = 0.0f;
-	m_bPhotoTaken = false;
+	if (!m_bShouldInspect)
+		return nullptr;
+	// Stand-in: waits for CNPC_CScanner::SpotlightCreate.
+	const Vector centre = WorldSpaceCenter();
+	const float radius = 1500.0f;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
+	if (m_bOnlyInspectPlayers)
+	{
+		if (clients > 1)
+			return nullptr;
+		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		if (!player || player->GetLifeState() != 0 || (player->GetFlags() & 0x8000) ||
+			(player->GetAbsOrigin() - centre).Length() > radius)
+			return nullptr;
+		return player;
+	}
+	std::vector<CBaseEntity*> candidates;
+	if (!m_bNeverInspectPlayers)
+	{
+		for (int i = 1; i <= clients; ++i)
+		{
+			CBaseEntity* player = CBaseEntity::FromEdictIndex(i);
+			if (player && (player->GetAbsOrigin() - centre).Length() < radius)
+				candidates.push_back(player);
+		}
+	}
+	for (CAI_BaseNPC* npc : AllNPCs())
+		if (npc != this && (npc->GetAbsOrigin() - centre).Length() < radius)
+			candidates.push_back(npc);
+
+	CBaseEntity* best = nullptr;
+	float bestDistance = 16384.0f;
+	for (CBaseEntity* candidate : candidates)
+	{
+		const bool person = candidate->IsPlayer() || (candidate->IsNPC() && candidate->Classify() == CLASS_CITIZEN_PASSIVE);
+		if (!person || candidate->GetLifeState() != 0 || (candidate->GetFlags() & 0x8000) || !FVisible(candidate, 0x4081))
+			continue;
+		const float distance = (candidate->EyePosition() - GetAbsOrigin()).Length();
+		if (distance < bestDistance && IsValidInspectTarget(candidate))
+		{
+			best = candidate;
+			bestDistance = distance;
+		}
+	}
+	return best;
+}
+
+bool CNPC_CScanner::IsValidInspectTarget(CBaseEntity* entity)
+{
+	if (CAI_Squad* squad = GetSquad())
+	{
+		int iterator = 0;
+		for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator, false); member;
+			 member = squad->GetNextMember(&iterator, false))
+			if (member->GetTarget() == entity)
+				return false;
+	}
+	else if (GetTarget() == entity)
+	{
+		return false;
+	}
+	return GetRelationshipDisposition(entity) != D_LI;
+}
+
+void CNPC_CScanner::ShareInspectTargetWithSquad()
+{
+	CAI_Squad* squad = GetSquad();
+	if (!squad)
+		return;
+	int iterator = 0;
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member; member = squad->GetNextMember(&iterator))
+	{
+		if (member == this)
+			continue;
+		if (CBaseEntity* target = GetTarget())
+			member->HandleInteraction(g_interactionScannerShareEntity, target, this);
+		else
+			member->HandleInteraction(g_interactionScannerSharePosition, &m_vInspectPos, this);
+	}
+}
+
+bool CNPC_CScanner::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
+{
+	const bool share = interactionType == g_interactionScannerShareEntity;
+	if (!share && interactionType != g_interactionScannerSharePosition)
+		return false;
+	if (GetEnemy() || HaveInspectTarget() || !data)
+		return false;
+	auto* source = dynamic_cast<CNPC_CScanner*>(sourceEntity);
+	const float duration = source ? source->m_fInspectEndTime - Now() : 5.0f;
+	if (share)
+	{
+		auto* entity = static_cast<CBaseEntity*>(data);
+		if ((entity->GetAbsOrigin() - GetAbsOrigin()).Length() >= 4000.0f)
+			return false;
+		SetInspectTargetToEnt(entity, duration);
+	}
+	else
+	{
+		const Vector& position = *static_cast<const Vector*>(data);
+		if ((position - GetAbsOrigin()).Length() >= 4000.0f)
+			return false;
+		SetInspectTargetToPos(position, duration);
+	}
+	return true;
+}
+
+void CNPC_CScanner::TakePhoto()
+{
+	EmitScannerSound("TakePhoto");
+	if (CSprite* flash = m_hFlashSprite.Get())
+	{
+		flash->SetScale(1.4f);
+		flash->SetBrightness(255);
+		flash->SetRenderColorRGB(255, 255, 255);
+	}
+	if (CBaseEntity* target = GetTarget())
+	{
+		if (target->IsPlayer())
+		{
+			m_OnPhotographPlayer.FireOutput(target, this);
+			BlindFlashTarget(target);
+		}
+		else if (target->IsNPC())
+		{
+			m_OnPhotographNPC.FireOutput(target, this);
+			if (auto* character = dynamic_cast<CBaseCombatCharacter*>(target))
+				character->HandleInteraction(g_interactionScannerInspectBegin, nullptr, this);
+		}
+	}
+	m_bPhotoTaken = true;
+}
+
+void CNPC_CScanner::BlindFlashTarget(CBaseEntity* target)
+{
+	if (!target)
+		return;
+	if (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT)
+		for (CAI_BaseNPC* npc : AllNPCs())
+			if (npc->ClassMatches("npc_strider"))
+				npc->UpdateEnemyMemory(target, target->GetAbsOrigin());
+	CBasePlayer* player = ToBasePlayer(target);
+	if (!player)
+		return;
+	const Vector eye = player->EyePosition();
+	Vector toScanner = GetAbsOrigin() - eye;
+	NormalizeVector(toScanner);
+	Vector forward;
+	player->EyeVectors(&forward);
+	const float dot = DotProduct(toScanner, forward);
+	if (dot <= 0.5f)
+		return;
+	TraceResult trace;
+	UTIL_TraceLine(GetAbsOrigin(), eye, 0x4081, this, 0, &trace);
+	if (trace.startsolid || trace.fraction < 1.0f)
+		return;
+	color32 white = {255, 255, 255, static_cast<uint8_t>(dot * 240.0f)};
+	UTIL_ScreenFade(player, white, 3.0f, 0.5f, 1);
 }
 
 void CNPC_CScanner::InputInspectTargetPhoto(InputData& data)
@@ -491,6 +702,7 @@ void CNPC_CScanner::InputShouldInspect(InputData& data)
 			SetEnemy(nullptr);
 		ClearInspectTarget();
 		SetTarget(nullptr);
+		// Stand-in: waits for CNPC_CScanner::SpotlightDestroy.
 	}
 }
 
@@ -498,8 +710,7 @@ void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.v
 
 void CNPC_CScanner::InputClearFollowTarget(InputData&)
 {
-	ClearInspectTarget();
-	SetTarget(nullptr);
+	SetInspectTargetToEnt(nullptr, 0.0f);
 	m_nFlyMode = SCANNER_FLY_PATROL;
 }
 

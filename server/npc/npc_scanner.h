@@ -85,6 +85,22 @@ public:
 	// Aims an inspection at the named entity (or the player by "!player") in the given fly mode.
 	void InspectTarget(const char* name, int flyMode);
 	void ClearInspectTarget();
+	void SetInspectTargetToEnt(CBaseEntity* target, float duration);
+	void SetInspectTargetToPos(const Vector& position, float duration);
+	bool HaveInspectTarget();
+	Vector InspectTargetPosition();
+	// The nearest visible player or passive citizen to inspect, or none.
+	CBaseEntity* BestInspectTarget();
+	bool IsValidInspectTarget(CBaseEntity* entity);
+	void ShareInspectTargetWithSquad();
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	void TakePhoto();
+	// A player looking at the scanner is dazzled, the more the straighter it looks.
+	void BlindFlashTarget(CBaseEntity* target);
+
+	static int g_interactionScannerInspectBegin;
+	static int g_interactionScannerShareEntity;
+	static int g_interactionScannerSharePosition;
 	bool IsClawScanner() const { return m_bIsClawScanner; }
 	const char* SoundPrefix() const { return m_bIsClawScanner ? "NPC_SScanner" : "NPC_CScanner"; }
 

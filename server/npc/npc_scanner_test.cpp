@@ -11,6 +11,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
+#include "server/entry/util_trace.h"
 #include "server/player/player.h"
 
 namespace
@@ -250,4 +251,162 @@ TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
 	qv::LogCapture quiet;
 	Input(restored, "EquipMine");
 	EXPECT_EQ(CountEntitiesOfClass("combine_mine"), 1) << "still one mine";
+}
+
+namespace
+{
+class ScannerInspectionTest : public ScannerTest
+{
+protected:
+	CBasePlayer* ConnectPlayer(const Vector& origin)
+	{
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Subject"));
+		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		if (player)
+		{
+			player->SetAbsOrigin(origin);
+			player->SetMoveType(MOVETYPE_NONE);
+		}
+		return player;
+	}
+	std::vector<HostUserMessage> Fades()
+	{
+		std::vector<HostUserMessage> found;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			if (message.name == "Fade")
+				found.push_back(message);
+		return found;
+	}
+};
+} // namespace
+
+TEST_F(ScannerInspectionTest, TheGeneralSearchTakesPlayersStrictlyInsideTheRadiusThePlayersOnlySearchAtIt)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	CNPC_CScanner* general = MakeScanner(Vector(0, 0, 100));
+	CNPC_CScanner* playersOnly = MakeScanner(Vector(0, 0, 100), {{"OnlyInspectPlayers", "1"}});
+	CNPC_CScanner* neverPlayers = MakeScanner(Vector(0, 0, 100), {{"NeverInspectPlayers", "1"}});
+
+	// The level's own walls hide most of a 1500-unit reach: look for a clear line along an axis,
+	// high above the floor.
+	const float eyeHeight = player->EyePosition().z - player->GetAbsOrigin().z;
+	Vector start, direction;
+	bool clear = false;
+	for (float height : {100.0f, 400.0f, 1000.0f})
+	{
+		for (const Vector& axis : {Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, -1, 0)})
+		{
+			start = Vector(0, 0, height);
+			TraceResult trace;
+			UTIL_TraceLine(start, start + axis * 1600.0f + Vector(0, 0, eyeHeight), 0x4081, nullptr, 0, &trace);
+			if (trace.fraction >= 1.0f && !trace.startsolid)
+			{
+				direction = axis;
+				clear = true;
+				break;
+			}
+		}
+		if (clear)
+			break;
+	}
+	ASSERT_TRUE(clear) << "no open line of 1600 units in the test level";
+
+	struct Case
+	{
+		float distance;
+		bool general, playersOnly;
+	} cases[] = {{1499.0f, true, true}, {1500.0f, false, true}, {1501.0f, false, false}};
+	for (const Case& c : cases)
+	{
+		player->SetAbsOrigin(start + direction * c.distance);
+		// Measured from the asking scanner's centre to the player's feet, both at exact places; the
+		// others wait aside, out of its line of sight.
+		auto ask = [&](CNPC_CScanner* asking)
+		{
+			float aside = 200.0f;
+			for (CNPC_CScanner* scanner : {general, playersOnly, neverPlayers})
+			{
+				scanner->SetAbsOrigin(scanner == asking ? start : start + Vector(0, 0, aside));
+				aside += 100.0f;
+			}
+			return asking->BestInspectTarget() == player;
+		};
+		EXPECT_EQ(ask(general), c.general) << c.distance;
+		EXPECT_EQ(ask(playersOnly), c.playersOnly) << c.distance;
+		EXPECT_FALSE(ask(neverPlayers)) << c.distance;
+	}
+
+	// Not while another of the squad (or itself) already looks at it; not when told not to inspect.
+	player->SetAbsOrigin(start + direction * 300.0f);
+	general->SetAbsOrigin(start);
+	ASSERT_EQ(general->BestInspectTarget(), player);
+	general->SetTarget(player);
+	EXPECT_EQ(general->BestInspectTarget(), nullptr);
+	general->SetTarget(nullptr);
+	general->m_bShouldInspect = false;
+	EXPECT_EQ(general->BestInspectTarget(), nullptr);
+}
+
+TEST_F(ScannerInspectionTest, APhotographBlindsOnlyAPlayerLookingAtTheScanner)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(200, 0, 0));
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100), {{"targetname", "eye"}});
+	// The player's eye level with the scanner, so that straight on is exactly straight.
+	player->SetAbsOrigin(Vector(200, 0, 100 - (player->EyePosition().z - player->GetAbsOrigin().z)));
+	scanner->SetAbsOrigin(Vector(0, 0, 100));
+	const Vector eye = player->EyePosition();
+	struct Case
+	{
+		const char* what;
+		QAngle view;
+		int alpha; // -1: no fade
+	} cases[] = {
+		{"straight at it", QAngle(0, 180, 0), 240},
+		{"looking away", QAngle(0, 0, 0), -1},
+		{"sideways", QAngle(0, 90, 0), -1},
+	};
+	for (const Case& c : cases)
+	{
+		// Straight at the scanner: the pitch that points the eye at its origin.
+		const QAngle view = c.view;
+		ASSERT_NEAR(eye.z, 100.0f, 0.001f);
+		player->SnapEyeAngles(view);
+		player->SetAbsAngles(view);
+		TestHost().Clients().Messages().clear();
+		scanner->SetInspectTargetToEnt(player, 5.0f);
+		scanner->TakePhoto();
+		EXPECT_TRUE(scanner->m_bPhotoTaken);
+		std::vector<HostUserMessage> fades = Fades();
+		if (c.alpha < 0)
+		{
+			EXPECT_TRUE(fades.empty()) << c.what;
+			continue;
+		}
+		ASSERT_EQ(fades.size(), 1u) << c.what;
+		EXPECT_EQ(fades[0].bytes[9], c.alpha) << c.what;
+	}
+}
+
+TEST_F(ScannerInspectionTest, ASquadMateTakesASharedTargetUnlessItIsFarOrBusy)
+{
+	CNPC_CScanner* finder = MakeScanner(Vector(0, 0, 100), {{"squadname", "eyes"}});
+	CNPC_CScanner* near = MakeScanner(Vector(100, 0, 100), {{"squadname", "eyes"}});
+	CNPC_CScanner* far = MakeScanner(Vector(3900, 0, 100), {{"squadname", "eyes"}});
+	CBaseEntity* spot = CreateTestEntity("spot", "test_entity");
+	spot->SetAbsOrigin(Vector(-100, 0, 0));
+	finder->SetInspectTargetToEnt(spot, 8.0f);
+	finder->ShareInspectTargetWithSquad();
+	EXPECT_EQ(near->GetTarget(), spot);
+	EXPECT_NEAR(near->m_fInspectEndTime, g_engineGlobals->curtime + 8.0f, 0.01f);
+	EXPECT_EQ(far->GetTarget(), nullptr) << "4000 units from the target";
+
+	// A busy mate refuses; a shared place is taken like an entity.
+	CNPC_CScanner* busy = MakeScanner(Vector(0, 200, 100), {{"squadname", "eyes"}});
+	busy->SetInspectTargetToPos(Vector(0, 300, 0), 5.0f);
+	Vector place(50, 50, 0);
+	EXPECT_FALSE(busy->HandleInteraction(CNPC_CScanner::g_interactionScannerSharePosition, &place, finder));
+	CNPC_CScanner* idle = MakeScanner(Vector(0, -200, 100));
+	EXPECT_TRUE(idle->HandleInteraction(CNPC_CScanner::g_interactionScannerSharePosition, &place, finder));
+	EXPECT_EQ(idle->InspectTargetPosition(), place);
+	EXPECT_TRUE(idle->HaveInspectTarget());
 }
