@@ -297,6 +297,7 @@ void CNPC_CScanner::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 
 void CNPC_CScanner::UpdateOnRemove()
 {
+	SpotlightDestroy();
 	if (CSprite* flash = m_hFlashSprite.Get())
 		UTIL_Remove(flash);
 	m_hFlashSprite = nullptr;
@@ -522,9 +523,9 @@ CBaseEntity* CNPC_CScanner::BestInspectTarget()
 {
 	if (!m_bShouldInspect)
 		return nullptr;
-	// Stand-in: waits for CNPC_CScanner::SpotlightCreate.
-	const Vector centre = WorldSpaceCenter();
-	const float radius = 1500.0f;
+	CSpotlightEnd* lit = m_hSpotlightTarget.Get();
+	const Vector centre = lit ? lit->GetAbsOrigin() : WorldSpaceCenter();
+	const float radius = lit ? 500.0f : 1500.0f;
 	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
 	if (m_bOnlyInspectPlayers)
 	{
@@ -702,7 +703,7 @@ void CNPC_CScanner::InputShouldInspect(InputData& data)
 			SetEnemy(nullptr);
 		ClearInspectTarget();
 		SetTarget(nullptr);
-		// Stand-in: waits for CNPC_CScanner::SpotlightDestroy.
+		SpotlightDestroy();
 	}
 }
 
@@ -721,3 +722,206 @@ void CNPC_CScanner::InputSetDistanceOverride(InputData& data)
 
 // Kept so maps that send it need not change; the speed follows the variant alone.
 void CNPC_CScanner::InputSetFlightSpeed(InputData&) {}
+
+// --- the searchlight ------------------------------------------------------------------------------------
+
+namespace
+{
+float FloorBelow(const Vector& point, CBaseEntity* ignore)
+{
+	TraceResult trace;
+	UTIL_TraceLine(point, point - Vector(0, 0, 384), 0x4081, ignore, 0, &trace);
+	return trace.endpos.z;
+}
+} // namespace
+
+void CNPC_CScanner::PrescheduleThink()
+{
+	BaseClass::PrescheduleThink();
+	if (GetLifeState() == 0)
+		SpotlightUpdate();
+}
+
+void CNPC_CScanner::SpotlightUpdate()
+{
+	if (m_bNoLight)
+	{
+		SpotlightDestroy();
+		return;
+	}
+	if (m_nFlyMode != SCANNER_FLY_SPOT && m_nFlyMode != SCANNER_FLY_PATROL && m_nFlyMode != SCANNER_FLY_FAST)
+	{
+		SpotlightDestroy();
+		return;
+	}
+	if (!m_hSpotlight.Get())
+		SpotlightCreate();
+	CBeam* beam = m_hSpotlight.Get();
+	CSpotlightEnd* marker = m_hSpotlightTarget.Get();
+	if (!beam || !marker)
+		return;
+
+	m_vSpotlightCurrentPos = SpotlightCurrentPosition();
+	Vector toSpot = m_vSpotlightCurrentPos - GetAbsOrigin();
+	NormalizeVector(toSpot);
+	Vector forward;
+	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
+	if (DotProduct(toSpot, forward) < 0.0f)
+	{
+		// Never lights what lies behind it; the light stays off a while.
+		m_fNextSpotlightTime = Now() + 3.0f;
+		SpotlightDestroy();
+		return;
+	}
+
+	const Vector offset = m_vSpotlightCurrentPos - marker->GetAbsOrigin();
+	Vector velocity = offset * 10.0f;
+	if (velocity.Length() > 200.0f)
+	{
+		NormalizeVector(velocity);
+		velocity *= 200.0f;
+		marker->SetAbsOrigin(m_vSpotlightCurrentPos);
+	}
+	marker->SetAbsVelocity(velocity);
+
+	marker->m_vSpotlightOrg = GetAbsOrigin();
+	Vector along = marker->GetAbsOrigin() - GetAbsOrigin();
+	const float length = NormalizeVector(along);
+	marker->m_vSpotlightDir = along;
+	m_flSpotlightCurLength = 0.2f * length + 0.8f * m_flSpotlightCurLength;
+
+	const float current = m_flSpotlightCurLength;
+	const float maximum = m_flSpotlightMaxLength;
+	marker->m_clrRender.a = current > maximum ? 0 : 1;
+	marker->NetworkStateChanged();
+	beam->SetFadeLength(current > maximum ? maximum : current);
+	const float width = maximum > 0.0f ? current / maximum * 32.0f : 0.0f;
+	beam->SetWidth(width);
+	beam->SetEndWidth(width);
+	marker->m_flLightScale = 0.0f;
+}
+
+void CNPC_CScanner::SpotlightCreate()
+{
+	if (m_hSpotlight.Get() || Now() < m_fNextSpotlightTime)
+		return;
+	const Vector& origin = GetAbsOrigin();
+	Vector direction(0, 0, -1);
+	if (GetEnemy())
+	{
+		Vector spot = GetEnemyLKP();
+		spot.z = FloorBelow(spot, GetEnemy());
+		direction = spot - origin;
+		NormalizeVector(direction);
+	}
+	else if (CBaseEntity* target = GetTarget())
+	{
+		Vector spot = target->GetAbsOrigin();
+		spot.z = FloorBelow(spot, target);
+		direction = spot - origin;
+		NormalizeVector(direction);
+	}
+	m_vSpotlightDir = direction;
+
+	TraceResult trace;
+	UTIL_TraceLine(origin, origin + direction * 2024.0f, 0x4081, this, 0, &trace);
+	auto* marker = static_cast<CSpotlightEnd*>(CreateEntityByName("spotlight_end"));
+	if (!marker)
+		return;
+	DispatchSpawn(marker);
+	marker->SetAbsOrigin(trace.endpos);
+	marker->SetOwnerEntity(this);
+	marker->m_bSimulatedEveryTick = false;
+	marker->SetRenderColorRGB(255, 255, 255);
+	marker->m_Radius = m_flSpotlightMaxLength;
+	m_hSpotlightTarget = marker;
+
+	CBeam* beam = CBeam::BeamCreate("sprites/glow_test02.vmt", 32.0f);
+	if (!beam)
+		return;
+	beam->m_spawnflags |= 0x8000;
+	beam->SetColor(255, 255, 255);
+	beam->SetHaloTexture(m_nHaloSprite);
+	beam->SetHaloScale(32.0f);
+	beam->SetEndWidth(beam->GetWidth());
+	beam->SetBeamFlags(0x280);
+	beam->SetBrightness(32);
+	beam->SetNoise(0.0f);
+	beam->EntsInit(this, marker);
+	beam->SetStartAttachment(LookupAttachment("light"));
+	m_hSpotlight = beam;
+	m_vSpotlightAngVelocity = Vector(0, 0, 0);
+}
+
+void CNPC_CScanner::SpotlightDestroy()
+{
+	CBeam* beam = m_hSpotlight.Get();
+	if (!beam)
+		return;
+	UTIL_Remove(beam);
+	m_hSpotlight = nullptr;
+	if (CSpotlightEnd* marker = m_hSpotlightTarget.Get())
+		UTIL_Remove(marker);
+	m_hSpotlightTarget = nullptr;
+}
+
+Vector CNPC_CScanner::SpotlightTargetPosition()
+{
+	if (CBaseEntity* enemy = GetEnemy())
+	{
+		if (!HasCondition(COND_SEE_ENEMY))
+		{
+			m_vSpotlightTargetPos = GetEnemyLKP();
+			m_vSpotlightTargetPos.z = FloorBelow(m_vSpotlightTargetPos, enemy);
+		}
+		else if (!enemy->IsPlayer())
+		{
+			m_vSpotlightTargetPos = enemy->GetAbsOrigin();
+			m_vSpotlightTargetPos.z = FloorBelow(m_vSpotlightTargetPos, enemy);
+		}
+		else
+		{
+			m_vSpotlightTargetPos = enemy->EyePosition();
+		}
+	}
+	else if (HaveInspectTarget())
+	{
+		m_vSpotlightTargetPos = InspectTargetPosition();
+	}
+	else
+	{
+		// Looks ahead where it flies, wandering a little.
+		Vector ahead(m_vCurrentVelocity.x, m_vCurrentVelocity.y, 0.0f);
+		NormalizeVector(ahead);
+		ahead *= 5.0f;
+		const float t = Now() + 1.0f;
+		ahead.x += 2.5f * std::sin(t * m_vNoiseMod.x);
+		ahead.y += 2.5f * std::cos(t * m_vNoiseMod.y);
+		ahead.z -= std::fabs(2.5f * std::cos(t * m_vNoiseMod.z));
+		m_vSpotlightTargetPos = GetAbsOrigin() + ahead * 2024.0f;
+	}
+	return m_vSpotlightTargetPos;
+}
+
+Vector CNPC_CScanner::SpotlightCurrentPosition()
+{
+	Vector toward = SpotlightTargetPosition() - GetAbsOrigin();
+	NormalizeVector(toward);
+	CSpotlightEnd* marker = m_hSpotlightTarget.Get();
+	if (!m_hSpotlight.Get() || !marker)
+	{
+		DevMsg("Spotlight pos. called w/o spotlight!\n");
+		return Vector(0, 0, 0);
+	}
+	const float distance = (marker->GetAbsOrigin() - GetAbsOrigin()).Length();
+	const float turn = std::atan(50.0f / std::max(distance, 0.001f));
+	m_vSpotlightAngVelocity = (toward - m_vSpotlightDir) * turn * 0.6f + m_vSpotlightAngVelocity * 0.4f;
+	if (m_vSpotlightAngVelocity.Length() > 1.0f)
+		NormalizeVector(m_vSpotlightAngVelocity);
+	m_vSpotlightDir += m_vSpotlightAngVelocity;
+	NormalizeVector(m_vSpotlightDir);
+	TraceResult trace;
+	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + m_vSpotlightDir * (2.0f * m_flSpotlightMaxLength), 0x4081, this,
+				   0, &trace);
+	return trace.endpos;
+}

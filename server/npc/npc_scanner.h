@@ -5,6 +5,7 @@
 // throwing it.
 #include "server/ai/ai_basephysicsflyingbot.h"
 #include "server/animation/player_pickup_vphysics.h"
+#include "server/effects/beam.h"
 #include "server/effects/sprite.h"
 #include "server/entity/entityoutput.h"
 #include "server/player/kr2_classes.h"
@@ -98,6 +99,16 @@ public:
 	// A player looking at the scanner is dazzled, the more the straighter it looks.
 	void BlindFlashTarget(CBaseEntity* target);
 
+	// The searchlight: a beam to a marker where the light falls, swung toward what is to be lit.
+	void PrescheduleThink() override;
+	void SpotlightUpdate();
+	void SpotlightCreate();
+	void SpotlightDestroy();
+	Vector SpotlightTargetPosition();
+	Vector SpotlightCurrentPosition();
+	CBeam* SpotlightBeam() const { return m_hSpotlight.Get(); }
+	CSpotlightEnd* SpotlightEnd() const { return m_hSpotlightTarget.Get(); }
+
 	static int g_interactionScannerInspectBegin;
 	static int g_interactionScannerShareEntity;
 	static int g_interactionScannerSharePosition;
@@ -137,5 +148,7 @@ public:
 	bool m_bNoLight = false;
 	COutputEvent m_OnPhotographPlayer, m_OnPhotographNPC;
 	CHandle<CSprite> m_hFlashSprite;
+	CHandle<CBeam> m_hSpotlight;
+	CHandle<CSpotlightEnd> m_hSpotlightTarget;
 	bool m_bHasSpoken = false;
 };

@@ -410,3 +410,94 @@ TEST_F(ScannerInspectionTest, ASquadMateTakesASharedTargetUnlessItIsFarOrBusy)
 	EXPECT_EQ(idle->InspectTargetPosition(), place);
 	EXPECT_TRUE(idle->HaveInspectTarget());
 }
+
+namespace
+{
+// Far from the level's own rooms, so that only the boxes a test adds stop the light.
+const Vector kOpenAir(5000, 5000, 500);
+} // namespace
+
+TEST_F(ScannerTest, TheLitSpotFadesByItsDistanceAgainstTheSpotlightLength)
+{
+	struct Case
+	{
+		float distance;
+		int alpha;
+		float fade, width;
+	} cases[] = {{150.0f, 0, 100.0f, 48.0f}, {80.0f, 1, 80.0f, 25.6f}, {100.0f, 1, 100.0f, 32.0f}};
+	float wallAt = 0.0f;
+	for (const Case& c : cases)
+	{
+		const Vector origin = kOpenAir + Vector(0, wallAt, 0);
+		wallAt += 500.0f;
+		// A wall across the scanner's view at the distance, so the light stops there.
+		TestHost().EngineTrace().AddWorldBox(origin + Vector(c.distance, -64, -64),
+											 origin + Vector(c.distance + 16, 64, 64), 1);
+		CNPC_CScanner* scanner = MakeScanner(origin, {{"SpotlightLength", "100"}});
+		scanner->SetAbsOrigin(origin);
+		scanner->SetAbsAngles(QAngle(0, 0, 0));
+		// Its own thinks may have lit or blocked the light already: start from a fresh one.
+		scanner->SpotlightDestroy();
+		scanner->m_fNextSpotlightTime = 0.0f;
+		scanner->SpotlightCreate();
+		ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+		ASSERT_NE(scanner->SpotlightEnd(), nullptr);
+		// Lighting a place straight ahead, the beam already pointing at it and the marker on it.
+		scanner->SetInspectTargetToPos(origin + Vector(c.distance, 0, 0), 5.0f);
+		scanner->m_vSpotlightDir = Vector(1, 0, 0);
+		scanner->m_vSpotlightAngVelocity = Vector(0, 0, 0);
+		scanner->SpotlightEnd()->SetAbsOrigin(origin + Vector(c.distance, 0, 0));
+		scanner->m_flSpotlightCurLength = c.distance;
+		scanner->SpotlightUpdate();
+		ASSERT_NE(scanner->SpotlightBeam(), nullptr) << c.distance;
+		EXPECT_EQ(scanner->SpotlightEnd()->m_clrRender.a, c.alpha) << c.distance;
+		EXPECT_NEAR(scanner->SpotlightBeam()->m_fFadeLength, c.fade, 0.1f) << c.distance;
+		EXPECT_NEAR(scanner->SpotlightBeam()->GetWidth(), c.width, 0.1f) << c.distance;
+		EXPECT_EQ(scanner->SpotlightEnd()->m_vSpotlightOrg, origin);
+	}
+}
+
+TEST_F(ScannerTest, TheLightNeverPointsBehindAndAFarMarkerJumps)
+{
+	CNPC_CScanner* scanner = MakeScanner(kOpenAir, {{"SpotlightLength", "300"}});
+	scanner->SetAbsOrigin(kOpenAir);
+	scanner->SetAbsAngles(QAngle(0, 0, 0));
+	scanner->SpotlightDestroy();
+	scanner->m_fNextSpotlightTime = 0.0f;
+	scanner->SpotlightCreate();
+	ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+
+	// A spot 30 units from where the marker is: it jumps there rather than gliding.
+	TestHost().EngineTrace().AddWorldBox(kOpenAir + Vector(200, -64, -64), kOpenAir + Vector(216, 64, 64), 1);
+	scanner->SetInspectTargetToPos(kOpenAir + Vector(200, 0, 0), 5.0f);
+	scanner->m_vSpotlightDir = Vector(1, 0, 0);
+	scanner->m_vSpotlightAngVelocity = Vector(0, 0, 0);
+	scanner->SpotlightEnd()->SetAbsOrigin(kOpenAir + Vector(200, 30, 0));
+	scanner->SpotlightUpdate();
+	EXPECT_LT((scanner->SpotlightEnd()->GetAbsOrigin() - (kOpenAir + Vector(200, 0, 0))).Length(), 1.0f);
+	// Within 20 units it glides: the velocity, not the place, changes.
+	scanner->SpotlightEnd()->SetAbsOrigin(kOpenAir + Vector(200, 10, 0));
+	scanner->SpotlightUpdate();
+	EXPECT_NEAR(scanner->SpotlightEnd()->GetAbsOrigin().y, kOpenAir.y + 10.0f, 0.01f);
+	EXPECT_NEAR(scanner->SpotlightEnd()->GetAbsVelocity().y, -100.0f, 1.0f);
+
+	// Told to light something behind it: the beam goes and stays off for 3 s.
+	scanner->SetInspectTargetToPos(kOpenAir - Vector(200, 0, 0), 5.0f);
+	scanner->m_vSpotlightDir = Vector(-1, 0, 0);
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr);
+	EXPECT_EQ(scanner->SpotlightEnd(), nullptr);
+	EXPECT_FLOAT_EQ(scanner->m_fNextSpotlightTime, g_engineGlobals->curtime + 3.0f);
+	scanner->SpotlightCreate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr) << "not within 3 s";
+
+	// Disabled for good.
+	scanner->m_fNextSpotlightTime = 0.0f;
+	scanner->SpotlightCreate();
+	ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+	Input(scanner, "DisableSpotlight");
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr);
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr) << "never again";
+}
