@@ -22,7 +22,11 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/effect_dispatch.h"
+#include "server/effects/explosion_shake.h"
+#include "server/effects/temp_entities.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/recipientfilter.h"
+#include "server/physics/ragdoll_gibs.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -127,6 +131,7 @@ DATA_FIELD(m_flDiveBombRollForce, FIELD_FLOAT)
 DATA_KEYFIELD(m_flSpotlightMaxLength, FIELD_FLOAT, "SpotlightLength")
 DATA_KEYFIELD(m_flSpotlightGoalWidth, FIELD_FLOAT, "SpotlightWidth")
 DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DATA_FIELD(m_hSmokeTrail, FIELD_EHANDLE)
 DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
 DATA_KEYFIELD(m_bNoLight, FIELD_BOOLEAN, "SpotlightDisabled")
 DATA_OUTPUT(m_OnPhotographPlayer, "OnPhotographPlayer")
@@ -924,4 +929,123 @@ Vector CNPC_CScanner::SpotlightCurrentPosition()
 	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + m_vSpotlightDir * (2.0f * m_flSpotlightMaxLength), 0x4081, this,
 				   0, &trace);
 	return trace.endpos;
+}
+
+// --- damage and death -----------------------------------------------------------------------------------
+
+int CNPC_CScanner::OnTakeDamage_Alive(const CTakeDamageInfo& info)
+{
+	SpotlightDestroy();
+	m_fNextSpotlightTime = Now() + 2.0f;
+	if (GetHealth() < GetMaxHealth() - GetMaxHealth() / 4)
+		StartSmokeTrail();
+	return BaseClass::OnTakeDamage_Alive(info);
+}
+
+int CNPC_CScanner::OnTakeDamage_Dying(const CTakeDamageInfo& info)
+{
+	SetHealth(GetHealth() - static_cast<int>(info.GetDamage()));
+	if (GetHealth() < -40)
+	{
+		Gib();
+		return 1;
+	}
+	return VPhysicsTakeDamage(info);
+}
+
+void CNPC_CScanner::StartSmokeTrail()
+{
+	if (m_hSmokeTrail.Get())
+		return;
+	SmokeTrail* trail = SmokeTrail::CreateSmokeTrail();
+	if (!trail)
+		return;
+	trail->SetSpawnRate(10);
+	trail->SetParticleLifetime(1.0f);
+	trail->SetStartSize(8);
+	trail->SetEndSize(50);
+	trail->SetSpawnRadius(10);
+	trail->SetMinSpeed(15);
+	trail->SetMaxSpeed(25);
+	trail->SetStartColor(Vector(0.5f, 0.5f, 0.5f));
+	trail->SetEndColor(Vector(0, 0, 0));
+	trail->SetLifetime(500);
+	trail->FollowEntity(this);
+	m_hSmokeTrail = trail;
+}
+
+void CNPC_CScanner::OnKilled(const CTakeDamageInfo& info)
+{
+	m_KilledInfo = info;
+	ReleaseMine();
+	m_OnDeath.FireOutput(static_cast<CBaseEntity*>(info.GetAttacker()), this);
+	ClearInspectTarget();
+	SetCondition(COND_SCHEDULE_DONE);
+	SpotlightDestroy();
+	if (!(m_spawnflags & SF_CSCANNER_NO_DYNAMIC_LIGHT) && RandomFloat(0.0f, 1.0f) < 0.3f)
+	{
+		if (CBaseEntity* battery = CreateEntityByName("item_battery"))
+		{
+			battery->SetAbsOrigin(GetAbsOrigin());
+			battery->SetAbsVelocity(GetAbsVelocity());
+			DispatchSpawn(battery);
+		}
+	}
+	if (CSprite* flash = m_hFlashSprite.Get())
+		UTIL_Remove(flash);
+	m_hFlashSprite = nullptr;
+
+	CBaseEntity* enemy = GetEnemy();
+	if (!m_bIsClawScanner && enemy && !(info.GetDamageType() & 0x4000000))
+	{
+		const float above = GetAbsOrigin().z - enemy->GetAbsOrigin().z;
+		const float away = (GetAbsOrigin() - enemy->GetAbsOrigin()).Length();
+		if (above > 120.0f && away > 360.0f)
+		{
+			StartDeathDive();
+			return;
+		}
+	}
+	Gib();
+}
+
+void CNPC_CScanner::StartDeathDive()
+{
+	EmitScannerSound("DiveBomb");
+	SpotlightDestroy();
+	StartSmokeTrail();
+}
+
+void CNPC_CScanner::Gib()
+{
+	if (IsMarkedForDeletion())
+		return;
+	const Vector origin = GetAbsOrigin();
+	if (g_pEffectsInterface)
+		for (int i = 0; i < 4; ++i)
+			g_pEffectsInterface->Sparks(
+				origin + Vector(RandomFloat(-12, 12), RandomFloat(-12, 12), RandomFloat(-12, 12)), 1, 1);
+	if (g_pTempEntsSystem)
+	{
+		CBroadcastRecipientFilter all;
+		const Vector centre = WorldSpaceCenter();
+		g_pTempEntsSystem->DynamicLight(all, 0.0f, &centre, 255, 180, 100, 0, 100.0f, 0.1f, 0.0f);
+	}
+	if (m_bIsClawScanner)
+		for (const char* gib : kClawGibs)
+			CGib::ThrowModelPieces(this, 1, 500, 250, gib, 25.0f);
+	else
+		for (const char* gib : kPlainGibs)
+			CGib::ThrowModelPieces(this, 1, 500, 250, gib, 25.0f);
+	ExplosionCreateByOptions(WorldSpaceCenter(), GetAbsAngles(), this, 64, 64, false);
+	if (SmokeTrail* trail = m_hSmokeTrail.Get())
+	{
+		trail->SetParticleLifetime(0.0f);
+		UTIL_Remove(trail);
+	}
+	m_hSmokeTrail = nullptr;
+	if (m_KilledInfo.GetInflictor())
+		BaseClass::OnKilled(m_KilledInfo);
+	ReleaseMine();
+	UTIL_Remove(this);
 }

@@ -6,6 +6,8 @@
 #include "server/ai/ai_basephysicsflyingbot.h"
 #include "server/animation/player_pickup_vphysics.h"
 #include "server/effects/beam.h"
+#include "server/effects/particle_trails.h"
+#include "shared/gameplay/takedamageinfo.h"
 #include "server/effects/sprite.h"
 #include "server/entity/entityoutput.h"
 #include "server/player/kr2_classes.h"
@@ -109,6 +111,15 @@ public:
 	CBeam* SpotlightBeam() const { return m_hSpotlight.Get(); }
 	CSpotlightEnd* SpotlightEnd() const { return m_hSpotlightTarget.Get(); }
 
+	// Damage and death: a badly hurt scanner smokes; a killed one bursts at once or, high above its
+	// enemy and well away from it, first dives.
+	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	int OnTakeDamage_Dying(const CTakeDamageInfo& info) override;
+	void OnKilled(const CTakeDamageInfo& info) override;
+	void StartDeathDive();
+	void StartSmokeTrail();
+	void Gib();
+
 	static int g_interactionScannerInspectBegin;
 	static int g_interactionScannerShareEntity;
 	static int g_interactionScannerSharePosition;
@@ -149,6 +160,8 @@ public:
 	COutputEvent m_OnPhotographPlayer, m_OnPhotographNPC;
 	CHandle<CSprite> m_hFlashSprite;
 	CHandle<CBeam> m_hSpotlight;
+	CHandle<SmokeTrail> m_hSmokeTrail;
+	CTakeDamageInfo m_KilledInfo;
 	CHandle<CSpotlightEnd> m_hSpotlightTarget;
 	bool m_bHasSpoken = false;
 };

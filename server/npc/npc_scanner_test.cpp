@@ -501,3 +501,43 @@ TEST_F(ScannerTest, TheLightNeverPointsBehindAndAFarMarkerJumps)
 	scanner->SpotlightUpdate();
 	EXPECT_EQ(scanner->SpotlightBeam(), nullptr) << "never again";
 }
+
+TEST_F(ScannerTest, AKilledScannerDivesOnlyFromHighAboveAndFarElseBursts)
+{
+	CBaseEntity* enemy = CreateTestEntity("enemy", "test_entity");
+	enemy->SetAbsOrigin(kOpenAir);
+	struct Case
+	{
+		const char* what;
+		Vector offset;
+		int damageType;
+		bool dives;
+	} cases[] = {
+		{"150 above, 400 away", {370, 0, 150}, 0x2, true},
+		{"100 above", {400, 0, 100}, 0x2, false},
+		{"150 above but near", {300, 0, 150}, 0x2, false},
+		{"high and far, but torn apart", {370, 0, 150}, 0x4000000, false},
+	};
+	for (const Case& c : cases)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir + c.offset);
+		scanner->SetAbsOrigin(kOpenAir + c.offset);
+		scanner->SetEnemy(enemy);
+		const int gibsBefore = CountEntitiesOfClass("gib");
+		qv::LogCapture quiet;
+		scanner->TakeDamage(CTakeDamageInfo(enemy, enemy, 1000.0f, c.damageType));
+		EXPECT_EQ(!scanner->IsMarkedForDeletion(), c.dives) << c.what;
+		if (c.dives)
+		{
+			EXPECT_NE(scanner->m_hSmokeTrail.Get(), nullptr) << c.what << ": smoking as it dives";
+			// Shot to pieces in its dive, counted from no health left.
+			scanner->SetHealth(0);
+			scanner->OnTakeDamage_Dying(CTakeDamageInfo(enemy, enemy, 30.0f, 0x2));
+			EXPECT_FALSE(scanner->IsMarkedForDeletion()) << "still above -40";
+			scanner->OnTakeDamage_Dying(CTakeDamageInfo(enemy, enemy, 100.0f, 0x2));
+			EXPECT_TRUE(scanner->IsMarkedForDeletion()) << "below -40 it bursts";
+		}
+		EXPECT_GE(CountEntitiesOfClass("gib"), gibsBefore) << c.what;
+		RunTicks(1);
+	}
+}
