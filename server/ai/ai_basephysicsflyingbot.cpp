@@ -6,12 +6,14 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/enginetrace.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
@@ -221,4 +223,40 @@ Vector CAI_BasePhysicsFlyingBot::ComputeAvoidanceVelocity(float interval)
 	if (down.fraction >= 1.0f)
 		return Vector(0, 0, 0);
 	return Vector(0, 0, 50.0f / std::max(down.fraction, 0.1f));
+}
+
+void CAI_BasePhysicsFlyingBot::DampVelocity(float interval, float factor)
+{
+	m_vCurrentVelocity *= std::min(interval * factor, 1.0f);
+}
+
+void CAI_BasePhysicsFlyingBot::ApplyVelocityNoise(float scale)
+{
+	const float t = (g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 1.0f;
+	if (m_vNoiseMod.x != 0.0f)
+		m_vCurrentVelocity.x += scale * std::sin(m_vNoiseMod.x * t);
+	if (m_vNoiseMod.y != 0.0f)
+		m_vCurrentVelocity.y += scale * std::cos(m_vNoiseMod.y * t);
+	if (m_vNoiseMod.z != 0.0f)
+		m_vCurrentVelocity.z -= scale * std::cos(m_vNoiseMod.z * t);
+}
+
+void CAI_BasePhysicsFlyingBot::LimitVelocity(float fallLimit, float topSpeed)
+{
+	if (topSpeed == -1.0f)
+		topSpeed = m_flSpeed;
+	const float speed = m_vCurrentVelocity.Length();
+	if (speed > topSpeed && speed > 0.0f)
+		m_vCurrentVelocity *= topSpeed / speed;
+	if (fallLimit > 0.0f && m_vCurrentVelocity.z < -fallLimit)
+		m_vCurrentVelocity.z = -fallLimit;
+}
+
+void CAI_BasePhysicsFlyingBot::SteerVelocity(float interval, const Vector& direction, float horizontal,
+											 float vertical, float decay)
+{
+	const float k = std::pow(decay, interval);
+	m_vCurrentVelocity.x = k * m_vCurrentVelocity.x + direction.x * horizontal * interval;
+	m_vCurrentVelocity.y = k * m_vCurrentVelocity.y + direction.y * horizontal * interval;
+	m_vCurrentVelocity.z = k * m_vCurrentVelocity.z + direction.z * vertical * interval;
 }

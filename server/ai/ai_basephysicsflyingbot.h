@@ -43,6 +43,20 @@ public:
 
 	IPhysicsMotionController* GetMotionController() const { return m_pMotionController; }
 
+	// --- small velocity operations the flyers share ----------------------------------------------------
+	// Scales the wanted velocity by interval × factor; the factor never grows it (at most 1), so a long
+	// think cannot turn damping into acceleration.
+	void DampVelocity(float interval, float factor);
+	// Wobbles the wanted velocity by the noise frequencies (a zero frequency leaves its axis alone).
+	void ApplyVelocityNoise(float scale);
+	// Caps the speed (-1: the entity's own speed) and, with a positive limit, the fall speed.
+	void LimitVelocity(float fallLimit, float topSpeed);
+	// Decays the wanted velocity by decay^interval and accelerates it along the direction.
+	void SteerVelocity(float interval, const Vector& direction, float horizontal, float vertical, float decay);
+	const Vector& GetCurrentVelocity() const { return m_vCurrentVelocity; }
+	void SetCurrentVelocity(const Vector& velocity) { m_vCurrentVelocity = velocity; }
+	void SetNoiseMod(float x, float y, float z) { m_vNoiseMod = Vector(x, y, z); }
+
 	Vector m_vCurrentVelocity;
 	Vector m_vCurrentBanking; // wanted pitch (x) and roll (z), degrees
 	Vector m_vNoiseMod;

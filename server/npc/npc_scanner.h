@@ -1,0 +1,167 @@
+#pragma once
+// "npc_cscanner": the hovering surveillance drone. This holds its body: the two
+// looks, the spotlight keys it repairs, the inputs that aim its inspections, the
+// mine it can carry and drop, and the player's physics tool catching, punting and
+// throwing it.
+#include "server/ai/ai_basephysicsflyingbot.h"
+#include "server/animation/player_pickup_vphysics.h"
+#include "server/effects/beam.h"
+#include "server/effects/particle_trails.h"
+#include "shared/gameplay/takedamageinfo.h"
+#include "server/effects/sprite.h"
+#include "server/entity/entityoutput.h"
+#include "server/player/kr2_classes.h"
+
+enum
+{
+	SCANNER_FLY_PHOTO = 0,
+	SCANNER_FLY_PATROL = 1,
+	SCANNER_FLY_FAST = 2,
+	SCANNER_FLY_CHASE = 3,
+	SCANNER_FLY_SPOT = 4,
+	SCANNER_FLY_ATTACK = 5,
+	SCANNER_FLY_DIVE = 6,
+	SCANNER_FLY_FOLLOW = 7,
+};
+
+constexpr int SF_CSCANNER_NO_DYNAMIC_LIGHT = 0x2000;
+constexpr int SF_CSCANNER_STRIDER_SCOUT = 0x20000;
+
+class CNPC_CScanner : public CAI_BasePhysicsFlyingBot, public CDefaultPlayerPickupVPhysics
+{
+public:
+	QV_CLASS(CNPC_CScanner, CAI_BasePhysicsFlyingBot);
+	DATA_DECLARE();
+
+	enum
+	{
+		COND_SCANNER_FLY_CLEAR = LAST_SHARED_CONDITION,
+		COND_SCANNER_FLY_BLOCKED,
+		COND_SCANNER_HAVE_INSPECT_TARGET,
+		COND_SCANNER_INSPECT_DONE,
+		COND_SCANNER_CAN_PHOTOGRAPH,
+		COND_SCANNER_SPOT_ON_TARGET,
+		COND_SCANNER_GRABBED_BY_PHYSCANNON,
+		COND_SCANNER_RELEASED_FROM_PHYSCANNON,
+	};
+
+	CNPC_CScanner();
+
+	void Spawn() override;
+	void Precache() override;
+	void Activate() override;
+	int Classify() override { return CLASS_SCANNER; }
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	void UpdateOnRemove() override;
+	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	CBasePlayer* HasPhysicsAttacker(float window) override;
+	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
+	int GetSoundInterests() override { return 15; }
+	bool ShouldPlayIdleSound() override;
+	void DeathSound(const CTakeDamageInfo*) override { EmitScannerSound("Die"); }
+	void AlertSound() override { EmitScannerSound("Alert"); }
+	void IdleSound() override { EmitScannerSound(GetState() == NPC_STATE_COMBAT ? "Combat" : "Idle"); }
+	void PainSound(const CTakeDamageInfo*) override { EmitScannerSound("Pain"); }
+	void MoveToTarget(float interval, const Vector& position) override;
+	const char* GetSchedulingClassName() override { return "CNPC_CScanner"; }
+	bool AreClassSchedulesLoaded() override;
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
+
+	void InputDisableSpotlight(InputData& data);
+	void InputInspectTargetPhoto(InputData& data);
+	void InputInspectTargetSpotlight(InputData& data);
+	void InputShouldInspect(InputData& data);
+	void InputSetFollowTarget(InputData& data);
+	void InputClearFollowTarget(InputData& data);
+	void InputSetDistanceOverride(InputData& data);
+	void InputSetFlightSpeed(InputData& data);
+	void InputDeployMine(InputData& data);
+	void InputEquipMine(InputData& data);
+
+	void EmitScannerSound(const char* shortName);
+	void TakeThrownImpactDamage(CBasePlayer* attacker);
+	void ReleaseMine();
+	CBaseEntity* CarriedMine() const;
+	// Aims an inspection at the named entity (or the player by "!player") in the given fly mode.
+	void InspectTarget(const char* name, int flyMode);
+	void ClearInspectTarget();
+	void SetInspectTargetToEnt(CBaseEntity* target, float duration);
+	void SetInspectTargetToPos(const Vector& position, float duration);
+	bool HaveInspectTarget();
+	Vector InspectTargetPosition();
+	// The nearest visible player or passive citizen to inspect, or none.
+	CBaseEntity* BestInspectTarget();
+	bool IsValidInspectTarget(CBaseEntity* entity);
+	void ShareInspectTargetWithSquad();
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	void TakePhoto();
+	// A player looking at the scanner is dazzled, the more the straighter it looks.
+	void BlindFlashTarget(CBaseEntity* target);
+
+	// The searchlight: a beam to a marker where the light falls, swung toward what is to be lit.
+	void PrescheduleThink() override;
+	void SpotlightUpdate();
+	void SpotlightCreate();
+	void SpotlightDestroy();
+	Vector SpotlightTargetPosition();
+	Vector SpotlightCurrentPosition();
+	CBeam* SpotlightBeam() const { return m_hSpotlight.Get(); }
+	CSpotlightEnd* SpotlightEnd() const { return m_hSpotlightTarget.Get(); }
+
+	// Damage and death: a badly hurt scanner smokes; a killed one bursts at once or, high above its
+	// enemy and well away from it, first dives.
+	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	int OnTakeDamage_Dying(const CTakeDamageInfo& info) override;
+	void OnKilled(const CTakeDamageInfo& info) override;
+	void StartDeathDive();
+	void StartSmokeTrail();
+	void Gib();
+
+	static int g_interactionScannerInspectBegin;
+	static int g_interactionScannerShareEntity;
+	static int g_interactionScannerSharePosition;
+	bool IsClawScanner() const { return m_bIsClawScanner; }
+	const char* SoundPrefix() const { return m_bIsClawScanner ? "NPC_SScanner" : "NPC_CScanner"; }
+
+	float m_flGoalOverrideDistance = 0.0f;
+	bool m_bPhotoTaken = false;
+	Vector m_vInspectPos;
+	float m_fInspectEndTime = 0.0f;
+	float m_fCheckCitizenTime = 0.0f;
+	float m_fCheckHintTime = 0.0f;
+	bool m_bShouldInspect = true;
+	bool m_bOnlyInspectPlayers = false;
+	bool m_bNeverInspectPlayers = false;
+	float m_fNextPhotographTime = 0.0f;
+	Vector m_vSpotlightTargetPos;
+	Vector m_vSpotlightCurrentPos;
+	Vector m_vSpotlightDir;
+	Vector m_vSpotlightAngVelocity;
+	float m_flSpotlightCurLength = 0.0f;
+	float m_fNextSpotlightTime = 0.0f;
+	int m_nHaloSprite = 0;
+	float m_fNextFlySoundTime = 0.0f;
+	int m_nFlyMode = SCANNER_FLY_PATROL;
+	int m_nPoseTail = -1, m_nPoseDynamo = -1, m_nPoseFlare = -1, m_nPoseFaceVert = -1, m_nPoseFaceHoriz = -1;
+	bool m_bIsClawScanner = false;
+	bool m_bIsOpen = false;
+	float m_flFlyNoiseBase = 0.0f;
+	float m_flEngineStallTime = 0.0f;
+	Vector m_vecDiveBombDirection;
+	float m_flDiveBombRollForce = 0.0f;
+	float m_flSpotlightMaxLength = 0.0f;
+	float m_flSpotlightGoalWidth = 0.0f;
+	CHandle<CBasePlayer> m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime = 0.0f;
+	bool m_bNoLight = false;
+	COutputEvent m_OnPhotographPlayer, m_OnPhotographNPC;
+	CHandle<CSprite> m_hFlashSprite;
+	CHandle<CBeam> m_hSpotlight;
+	CHandle<SmokeTrail> m_hSmokeTrail;
+	CTakeDamageInfo m_KilledInfo;
+	CHandle<CSpotlightEnd> m_hSpotlightTarget;
+	bool m_bHasSpoken = false;
+};

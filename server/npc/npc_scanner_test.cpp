@@ -1,0 +1,543 @@
+// The surveillance drone's body under the in-process host: repaired spotlight
+// keys, its inputs, the mine it carries and drops, and the player's tool
+// punting and throwing it.
+#include "server/npc/npc_scanner.h"
+
+#include <memory>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/util_trace.h"
+#include "server/player/player.h"
+
+namespace
+{
+class ScannerTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+		health = std::make_unique<ConVarValue>("sk_scanner_health", "30");
+	}
+	void TearDown() override
+	{
+		health.reset();
+		EntityLevelTest::TearDown();
+	}
+	CNPC_CScanner* MakeScanner(const Vector& origin,
+							   std::initializer_list<std::pair<const char*, const char*>> keys = {})
+	{
+		auto* scanner = static_cast<CNPC_CScanner*>(CreateEntityByName("npc_cscanner"));
+		scanner->SetAbsOrigin(origin);
+		for (const auto& key : keys)
+			scanner->KeyValue(key.first, key.second);
+		qv::LogCapture quiet;
+		DispatchSpawn(scanner);
+		scanner->Activate();
+		RunTicks(2);
+		return scanner;
+	}
+	static bool Input(CBaseEntity* entity, const char* name, const char* value = nullptr)
+	{
+		variant_t variant;
+		if (value)
+			variant.SetString(MAKE_STRING(value));
+		return entity->AcceptInput(name, nullptr, nullptr, variant, 0);
+	}
+	int Mines() { return CountEntitiesOfClass("combine_mine"); }
+	std::unique_ptr<ConVarValue> health;
+};
+} // namespace
+
+TEST_F(ScannerTest, BadSpotlightKeysAreRepairedWithTheirWarnings)
+{
+	struct Case
+	{
+		const char* length;
+		const char* width;
+		float expectedLength, expectedWidth;
+		const char* warning;
+	} cases[] = {
+		{"300", "150", 300.0f, 102.3f, "Invalid spotlight width 150.0 (max 102.3).\n"},
+		{"0", "50", 500.0f, 50.0f, "Invalid spotlight length <= 0, setting to 500\n"},
+		{"-20", "0", 500.0f, 100.0f, "Invalid spotlight width <= 0, setting to 100\n"},
+		{"300", "102.3", 300.0f, 102.3f, nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		auto* scanner = static_cast<CNPC_CScanner*>(CreateEntityByName("npc_cscanner"));
+		scanner->KeyValue("SpotlightLength", c.length);
+		scanner->KeyValue("SpotlightWidth", c.width);
+		qv::LogCapture log;
+		DispatchSpawn(scanner);
+		EXPECT_FLOAT_EQ(scanner->m_flSpotlightMaxLength, c.expectedLength) << c.length;
+		EXPECT_FLOAT_EQ(scanner->m_flSpotlightGoalWidth, c.expectedWidth) << c.width;
+		EXPECT_FLOAT_EQ(scanner->m_flSpotlightCurLength, c.expectedLength);
+		if (c.warning)
+			EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+		else
+			EXPECT_FALSE(log.Contains("Invalid spotlight")) << log.Text();
+	}
+}
+
+TEST_F(ScannerTest, SpawnsAsAPlainFlyingScannerWithItsKeys)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100), {{"ShouldInspect", "0"}, {"SpotlightDisabled", "1"}});
+	EXPECT_FALSE(scanner->IsClawScanner());
+	EXPECT_STREQ(STRING(scanner->GetModelName()), "models/combine_scanner.mdl");
+	EXPECT_EQ(scanner->Classify(), CLASS_SCANNER);
+	EXPECT_EQ(scanner->GetMaxHealth(), 30);
+	EXPECT_EQ(scanner->m_flSpeed, 250.0f);
+	EXPECT_FALSE(scanner->m_bShouldInspect);
+	EXPECT_TRUE(scanner->m_bNoLight);
+	EXPECT_NE(scanner->VPhysicsGetObject(), nullptr);
+	EXPECT_NE(scanner->m_hFlashSprite.Get(), nullptr);
+	EXPECT_EQ(scanner->m_nFlyMode, SCANNER_FLY_PATROL);
+
+	CNPC_CScanner* scout = MakeScanner(Vector(0, 100, 100), {{"spawnflags", "131072"}});
+	EXPECT_EQ(scout->m_flSpeed, 150.0f);
+
+	auto* torn = static_cast<CNPC_CScanner*>(CreateEntityByName("npc_cscanner"));
+	torn->KeyValue("OnlyInspectPlayers", "1");
+	torn->KeyValue("NeverInspectPlayers", "1");
+	qv::LogCapture log;
+	DeveloperLevel developer(1);
+	DispatchSpawn(torn);
+	EXPECT_TRUE(torn->m_bOnlyInspectPlayers && torn->m_bNeverInspectPlayers) << "both stay set";
+	EXPECT_TRUE(log.Contains("ERROR: Scanner set to never and always inspect players!\n")) << log.Text();
+}
+
+TEST_F(ScannerTest, OneMineHoweverOftenItIsEquippedDroppedOnDeploy)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 200));
+	const int before = Mines();
+	EXPECT_TRUE(Input(scanner, "DeployMine")) << "without a mine nothing happens";
+	EXPECT_EQ(Mines(), before);
+
+	qv::LogCapture quiet;
+	Input(scanner, "EquipMine");
+	Input(scanner, "EquipMine");
+	Input(scanner, "EquipMine");
+	EXPECT_EQ(Mines(), before + 1);
+	CBaseEntity* mine = scanner->CarriedMine();
+	ASSERT_NE(mine, nullptr);
+	EXPECT_EQ(mine->GetMoveParent(), scanner);
+	EXPECT_NEAR(mine->GetAbsOrigin().z, scanner->GetAbsOrigin().z - 32.0f, 0.5f) << "under the body";
+
+	Input(scanner, "DeployMine");
+	EXPECT_EQ(mine->GetMoveParent(), nullptr);
+	EXPECT_EQ(mine->GetOwnerEntity(), scanner);
+	EXPECT_EQ(scanner->CarriedMine(), nullptr);
+	Input(scanner, "EquipMine");
+	EXPECT_EQ(Mines(), before + 2) << "a new one once the last is dropped";
+}
+
+TEST_F(ScannerTest, PuntedItStopsSteeringThrownIntoAWallItTakesUpToTwiceItsHealth)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Catcher"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100));
+	const float now = g_engineGlobals->curtime;
+	scanner->OnPhysGunPickup(player, 1);
+	EXPECT_FLOAT_EQ(scanner->m_flEngineStallTime, now + 2.0f);
+	EXPECT_EQ(scanner->HasPhysicsAttacker(0.75f), player);
+	scanner->m_vCurrentVelocity.Init(0, 0, 0);
+	scanner->MoveToTarget(0.1f, Vector(500, 0, 100));
+	EXPECT_EQ(scanner->m_vCurrentVelocity, Vector(0, 0, 0)) << "no steering while stalled";
+
+	scanner->OnPhysGunPickup(player, 0);
+	EXPECT_TRUE(scanner->HasCondition(CNPC_CScanner::COND_SCANNER_GRABBED_BY_PHYSCANNON));
+	scanner->OnPhysGunDrop(player, 0);
+	EXPECT_TRUE(scanner->HasCondition(CNPC_CScanner::COND_SCANNER_RELEASED_FROM_PHYSCANNON));
+	EXPECT_FALSE(scanner->HasCondition(CNPC_CScanner::COND_SCANNER_GRABBED_BY_PHYSCANNON));
+
+	struct Case
+	{
+		float speed;
+		int healthLeft;
+	} cases[] = {{100.0f, 18}, {250.0f, 0}, {500.0f, 0}, {5000.0f, 0}};
+	for (const Case& c : cases)
+	{
+		CNPC_CScanner* thrown = MakeScanner(Vector(0, 300, 100));
+		const Vector velocity(c.speed, 0, 0), none(0, 0, 0);
+		thrown->VPhysicsGetObject()->SetVelocity(&velocity, &none);
+		thrown->TakeThrownImpactDamage(player);
+		EXPECT_EQ(std::max(thrown->GetHealth(), 0), c.healthLeft) << c.speed;
+	}
+}
+
+TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100));
+	CBaseEntity* spot = CreateTestEntity("spot", "test_entity");
+	(void)spot;
+
+	Input(scanner, "InspectTargetPhoto", "spot");
+	EXPECT_EQ(scanner->m_nFlyMode, SCANNER_FLY_PHOTO);
+	EXPECT_EQ(scanner->GetTarget(), gEntList.FindEntityByName(nullptr, "spot"));
+	Input(scanner, "SetFollowTarget", "spot");
+	EXPECT_EQ(scanner->m_nFlyMode, SCANNER_FLY_FOLLOW);
+	Input(scanner, "ClearFollowTarget");
+	EXPECT_EQ(scanner->m_nFlyMode, SCANNER_FLY_PATROL);
+	EXPECT_EQ(scanner->GetTarget(), nullptr);
+
+	Input(scanner, "SetDistanceOverride", "96");
+	EXPECT_FLOAT_EQ(scanner->m_flGoalOverrideDistance, 96.0f);
+	Input(scanner, "SetDistanceOverride", "far");
+	EXPECT_FLOAT_EQ(scanner->m_flGoalOverrideDistance, 0.0f) << "not a number";
+
+	Input(scanner, "InspectTargetSpotlight", "spot");
+	Input(scanner, "InputShouldInspect", "0");
+	EXPECT_FALSE(scanner->m_bShouldInspect);
+	EXPECT_EQ(scanner->GetTarget(), nullptr);
+	Input(scanner, "InputShouldInspect", "1");
+	EXPECT_TRUE(scanner->m_bShouldInspect);
+
+	const float speed = scanner->m_flSpeed;
+	const int mode = scanner->m_nFlyMode;
+	for (const char* value : {"0", "900", "-5", "fast"})
+	{
+		Input(scanner, "SetFlightSpeed", value);
+		EXPECT_EQ(scanner->m_flSpeed, speed) << value;
+		EXPECT_EQ(scanner->m_nFlyMode, mode) << value;
+	}
+
+	Input(scanner, "DisableSpotlight");
+	EXPECT_TRUE(scanner->m_bNoLight);
+}
+
+TEST_F(ScannerTest, AGaggedScannerNeverPlaysIdleSounds)
+{
+	CNPC_CScanner* gagged = MakeScanner(Vector(0, 0, 100), {{"spawnflags", "2"}});
+	CNPC_CScanner* talker = MakeScanner(Vector(0, 100, 100));
+	int talks = 0;
+	for (int i = 0; i < 400; ++i)
+	{
+		EXPECT_FALSE(gagged->ShouldPlayIdleSound());
+		talks += talker->ShouldPlayIdleSound() ? 1 : 0;
+	}
+	EXPECT_GT(talks, 0);
+	EXPECT_LT(talks, 60) << "about one in 26";
+}
+
+TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 200), {{"targetname", "eye"}, {"SpotlightLength", "320"}});
+	{
+		qv::LogCapture quiet;
+		Input(scanner, "EquipMine");
+	}
+	scanner->m_nFlyMode = SCANNER_FLY_SPOT;
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CNPC_CScanner*>(gEntList.FindEntityByName(nullptr, "eye"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_nFlyMode, SCANNER_FLY_SPOT);
+	EXPECT_FLOAT_EQ(restored->m_flSpotlightMaxLength, 320.0f);
+	CBaseEntity* mine = restored->CarriedMine();
+	ASSERT_NE(mine, nullptr);
+	EXPECT_EQ(mine->GetOwnerEntity(), restored);
+	qv::LogCapture quiet;
+	Input(restored, "EquipMine");
+	EXPECT_EQ(CountEntitiesOfClass("combine_mine"), 1) << "still one mine";
+}
+
+namespace
+{
+class ScannerInspectionTest : public ScannerTest
+{
+protected:
+	CBasePlayer* ConnectPlayer(const Vector& origin)
+	{
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Subject"));
+		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		if (player)
+		{
+			player->SetAbsOrigin(origin);
+			player->SetMoveType(MOVETYPE_NONE);
+		}
+		return player;
+	}
+	std::vector<HostUserMessage> Fades()
+	{
+		std::vector<HostUserMessage> found;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			if (message.name == "Fade")
+				found.push_back(message);
+		return found;
+	}
+};
+} // namespace
+
+TEST_F(ScannerInspectionTest, TheGeneralSearchTakesPlayersStrictlyInsideTheRadiusThePlayersOnlySearchAtIt)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	CNPC_CScanner* general = MakeScanner(Vector(0, 0, 100));
+	CNPC_CScanner* playersOnly = MakeScanner(Vector(0, 0, 100), {{"OnlyInspectPlayers", "1"}});
+	CNPC_CScanner* neverPlayers = MakeScanner(Vector(0, 0, 100), {{"NeverInspectPlayers", "1"}});
+
+	// The level's own walls hide most of a 1500-unit reach: look for a clear line along an axis,
+	// high above the floor.
+	const float eyeHeight = player->EyePosition().z - player->GetAbsOrigin().z;
+	Vector start, direction;
+	bool clear = false;
+	for (float height : {100.0f, 400.0f, 1000.0f})
+	{
+		for (const Vector& axis : {Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, -1, 0)})
+		{
+			start = Vector(0, 0, height);
+			TraceResult trace;
+			UTIL_TraceLine(start, start + axis * 1600.0f + Vector(0, 0, eyeHeight), 0x4081, nullptr, 0, &trace);
+			if (trace.fraction >= 1.0f && !trace.startsolid)
+			{
+				direction = axis;
+				clear = true;
+				break;
+			}
+		}
+		if (clear)
+			break;
+	}
+	ASSERT_TRUE(clear) << "no open line of 1600 units in the test level";
+
+	struct Case
+	{
+		float distance;
+		bool general, playersOnly;
+	} cases[] = {{1499.0f, true, true}, {1500.0f, false, true}, {1501.0f, false, false}};
+	for (const Case& c : cases)
+	{
+		player->SetAbsOrigin(start + direction * c.distance);
+		// Measured from the asking scanner's centre to the player's feet, both at exact places; the
+		// others wait aside, out of its line of sight.
+		auto ask = [&](CNPC_CScanner* asking)
+		{
+			float aside = 200.0f;
+			for (CNPC_CScanner* scanner : {general, playersOnly, neverPlayers})
+			{
+				scanner->SetAbsOrigin(scanner == asking ? start : start + Vector(0, 0, aside));
+				aside += 100.0f;
+			}
+			return asking->BestInspectTarget() == player;
+		};
+		EXPECT_EQ(ask(general), c.general) << c.distance;
+		EXPECT_EQ(ask(playersOnly), c.playersOnly) << c.distance;
+		EXPECT_FALSE(ask(neverPlayers)) << c.distance;
+	}
+
+	// Not while another of the squad (or itself) already looks at it; not when told not to inspect.
+	player->SetAbsOrigin(start + direction * 300.0f);
+	general->SetAbsOrigin(start);
+	ASSERT_EQ(general->BestInspectTarget(), player);
+	general->SetTarget(player);
+	EXPECT_EQ(general->BestInspectTarget(), nullptr);
+	general->SetTarget(nullptr);
+	general->m_bShouldInspect = false;
+	EXPECT_EQ(general->BestInspectTarget(), nullptr);
+}
+
+TEST_F(ScannerInspectionTest, APhotographBlindsOnlyAPlayerLookingAtTheScanner)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(200, 0, 0));
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100), {{"targetname", "eye"}});
+	// The player's eye level with the scanner, so that straight on is exactly straight.
+	player->SetAbsOrigin(Vector(200, 0, 100 - (player->EyePosition().z - player->GetAbsOrigin().z)));
+	scanner->SetAbsOrigin(Vector(0, 0, 100));
+	const Vector eye = player->EyePosition();
+	struct Case
+	{
+		const char* what;
+		QAngle view;
+		int alpha; // -1: no fade
+	} cases[] = {
+		{"straight at it", QAngle(0, 180, 0), 240},
+		{"looking away", QAngle(0, 0, 0), -1},
+		{"sideways", QAngle(0, 90, 0), -1},
+	};
+	for (const Case& c : cases)
+	{
+		// Straight at the scanner: the pitch that points the eye at its origin.
+		const QAngle view = c.view;
+		ASSERT_NEAR(eye.z, 100.0f, 0.001f);
+		player->SnapEyeAngles(view);
+		player->SetAbsAngles(view);
+		TestHost().Clients().Messages().clear();
+		scanner->SetInspectTargetToEnt(player, 5.0f);
+		scanner->TakePhoto();
+		EXPECT_TRUE(scanner->m_bPhotoTaken);
+		std::vector<HostUserMessage> fades = Fades();
+		if (c.alpha < 0)
+		{
+			EXPECT_TRUE(fades.empty()) << c.what;
+			continue;
+		}
+		ASSERT_EQ(fades.size(), 1u) << c.what;
+		EXPECT_EQ(fades[0].bytes[9], c.alpha) << c.what;
+	}
+}
+
+TEST_F(ScannerInspectionTest, ASquadMateTakesASharedTargetUnlessItIsFarOrBusy)
+{
+	CNPC_CScanner* finder = MakeScanner(Vector(0, 0, 100), {{"squadname", "eyes"}});
+	CNPC_CScanner* near = MakeScanner(Vector(100, 0, 100), {{"squadname", "eyes"}});
+	CNPC_CScanner* far = MakeScanner(Vector(3900, 0, 100), {{"squadname", "eyes"}});
+	CBaseEntity* spot = CreateTestEntity("spot", "test_entity");
+	spot->SetAbsOrigin(Vector(-100, 0, 0));
+	finder->SetInspectTargetToEnt(spot, 8.0f);
+	finder->ShareInspectTargetWithSquad();
+	EXPECT_EQ(near->GetTarget(), spot);
+	EXPECT_NEAR(near->m_fInspectEndTime, g_engineGlobals->curtime + 8.0f, 0.01f);
+	EXPECT_EQ(far->GetTarget(), nullptr) << "4000 units from the target";
+
+	// A busy mate refuses; a shared place is taken like an entity.
+	CNPC_CScanner* busy = MakeScanner(Vector(0, 200, 100), {{"squadname", "eyes"}});
+	busy->SetInspectTargetToPos(Vector(0, 300, 0), 5.0f);
+	Vector place(50, 50, 0);
+	EXPECT_FALSE(busy->HandleInteraction(CNPC_CScanner::g_interactionScannerSharePosition, &place, finder));
+	CNPC_CScanner* idle = MakeScanner(Vector(0, -200, 100));
+	EXPECT_TRUE(idle->HandleInteraction(CNPC_CScanner::g_interactionScannerSharePosition, &place, finder));
+	EXPECT_EQ(idle->InspectTargetPosition(), place);
+	EXPECT_TRUE(idle->HaveInspectTarget());
+}
+
+namespace
+{
+// Far from the level's own rooms, so that only the boxes a test adds stop the light.
+const Vector kOpenAir(5000, 5000, 500);
+} // namespace
+
+TEST_F(ScannerTest, TheLitSpotFadesByItsDistanceAgainstTheSpotlightLength)
+{
+	struct Case
+	{
+		float distance;
+		int alpha;
+		float fade, width;
+	} cases[] = {{150.0f, 0, 100.0f, 48.0f}, {80.0f, 1, 80.0f, 25.6f}, {100.0f, 1, 100.0f, 32.0f}};
+	float wallAt = 0.0f;
+	for (const Case& c : cases)
+	{
+		const Vector origin = kOpenAir + Vector(0, wallAt, 0);
+		wallAt += 500.0f;
+		// A wall across the scanner's view at the distance, so the light stops there.
+		TestHost().EngineTrace().AddWorldBox(origin + Vector(c.distance, -64, -64),
+											 origin + Vector(c.distance + 16, 64, 64), 1);
+		CNPC_CScanner* scanner = MakeScanner(origin, {{"SpotlightLength", "100"}});
+		scanner->SetAbsOrigin(origin);
+		scanner->SetAbsAngles(QAngle(0, 0, 0));
+		// Its own thinks may have lit or blocked the light already: start from a fresh one.
+		scanner->SpotlightDestroy();
+		scanner->m_fNextSpotlightTime = 0.0f;
+		scanner->SpotlightCreate();
+		ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+		ASSERT_NE(scanner->SpotlightEnd(), nullptr);
+		// Lighting a place straight ahead, the beam already pointing at it and the marker on it.
+		scanner->SetInspectTargetToPos(origin + Vector(c.distance, 0, 0), 5.0f);
+		scanner->m_vSpotlightDir = Vector(1, 0, 0);
+		scanner->m_vSpotlightAngVelocity = Vector(0, 0, 0);
+		scanner->SpotlightEnd()->SetAbsOrigin(origin + Vector(c.distance, 0, 0));
+		scanner->m_flSpotlightCurLength = c.distance;
+		scanner->SpotlightUpdate();
+		ASSERT_NE(scanner->SpotlightBeam(), nullptr) << c.distance;
+		EXPECT_EQ(scanner->SpotlightEnd()->m_clrRender.a, c.alpha) << c.distance;
+		EXPECT_NEAR(scanner->SpotlightBeam()->m_fFadeLength, c.fade, 0.1f) << c.distance;
+		EXPECT_NEAR(scanner->SpotlightBeam()->GetWidth(), c.width, 0.1f) << c.distance;
+		EXPECT_EQ(scanner->SpotlightEnd()->m_vSpotlightOrg, origin);
+	}
+}
+
+TEST_F(ScannerTest, TheLightNeverPointsBehindAndAFarMarkerJumps)
+{
+	CNPC_CScanner* scanner = MakeScanner(kOpenAir, {{"SpotlightLength", "300"}});
+	scanner->SetAbsOrigin(kOpenAir);
+	scanner->SetAbsAngles(QAngle(0, 0, 0));
+	scanner->SpotlightDestroy();
+	scanner->m_fNextSpotlightTime = 0.0f;
+	scanner->SpotlightCreate();
+	ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+
+	// A spot 30 units from where the marker is: it jumps there rather than gliding.
+	TestHost().EngineTrace().AddWorldBox(kOpenAir + Vector(200, -64, -64), kOpenAir + Vector(216, 64, 64), 1);
+	scanner->SetInspectTargetToPos(kOpenAir + Vector(200, 0, 0), 5.0f);
+	scanner->m_vSpotlightDir = Vector(1, 0, 0);
+	scanner->m_vSpotlightAngVelocity = Vector(0, 0, 0);
+	scanner->SpotlightEnd()->SetAbsOrigin(kOpenAir + Vector(200, 30, 0));
+	scanner->SpotlightUpdate();
+	EXPECT_LT((scanner->SpotlightEnd()->GetAbsOrigin() - (kOpenAir + Vector(200, 0, 0))).Length(), 1.0f);
+	// Within 20 units it glides: the velocity, not the place, changes.
+	scanner->SpotlightEnd()->SetAbsOrigin(kOpenAir + Vector(200, 10, 0));
+	scanner->SpotlightUpdate();
+	EXPECT_NEAR(scanner->SpotlightEnd()->GetAbsOrigin().y, kOpenAir.y + 10.0f, 0.01f);
+	EXPECT_NEAR(scanner->SpotlightEnd()->GetAbsVelocity().y, -100.0f, 1.0f);
+
+	// Told to light something behind it: the beam goes and stays off for 3 s.
+	scanner->SetInspectTargetToPos(kOpenAir - Vector(200, 0, 0), 5.0f);
+	scanner->m_vSpotlightDir = Vector(-1, 0, 0);
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr);
+	EXPECT_EQ(scanner->SpotlightEnd(), nullptr);
+	EXPECT_FLOAT_EQ(scanner->m_fNextSpotlightTime, g_engineGlobals->curtime + 3.0f);
+	scanner->SpotlightCreate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr) << "not within 3 s";
+
+	// Disabled for good.
+	scanner->m_fNextSpotlightTime = 0.0f;
+	scanner->SpotlightCreate();
+	ASSERT_NE(scanner->SpotlightBeam(), nullptr);
+	Input(scanner, "DisableSpotlight");
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr);
+	scanner->SpotlightUpdate();
+	EXPECT_EQ(scanner->SpotlightBeam(), nullptr) << "never again";
+}
+
+TEST_F(ScannerTest, AKilledScannerDivesOnlyFromHighAboveAndFarElseBursts)
+{
+	CBaseEntity* enemy = CreateTestEntity("enemy", "test_entity");
+	enemy->SetAbsOrigin(kOpenAir);
+	struct Case
+	{
+		const char* what;
+		Vector offset;
+		int damageType;
+		bool dives;
+	} cases[] = {
+		{"150 above, 400 away", {370, 0, 150}, 0x2, true},
+		{"100 above", {400, 0, 100}, 0x2, false},
+		{"150 above but near", {300, 0, 150}, 0x2, false},
+		{"high and far, but torn apart", {370, 0, 150}, 0x4000000, false},
+	};
+	for (const Case& c : cases)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir + c.offset);
+		scanner->SetAbsOrigin(kOpenAir + c.offset);
+		scanner->SetEnemy(enemy);
+		const int gibsBefore = CountEntitiesOfClass("gib");
+		qv::LogCapture quiet;
+		scanner->TakeDamage(CTakeDamageInfo(enemy, enemy, 1000.0f, c.damageType));
+		EXPECT_EQ(!scanner->IsMarkedForDeletion(), c.dives) << c.what;
+		if (c.dives)
+		{
+			EXPECT_NE(scanner->m_hSmokeTrail.Get(), nullptr) << c.what << ": smoking as it dives";
+			// Shot to pieces in its dive, counted from no health left.
+			scanner->SetHealth(0);
+			scanner->OnTakeDamage_Dying(CTakeDamageInfo(enemy, enemy, 30.0f, 0x2));
+			EXPECT_FALSE(scanner->IsMarkedForDeletion()) << "still above -40";
+			scanner->OnTakeDamage_Dying(CTakeDamageInfo(enemy, enemy, 100.0f, 0x2));
+			EXPECT_TRUE(scanner->IsMarkedForDeletion()) << "below -40 it bursts";
+		}
+		EXPECT_GE(CountEntitiesOfClass("gib"), gibsBefore) << c.what;
+		RunTicks(1);
+	}
+}
