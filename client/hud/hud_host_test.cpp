@@ -10,6 +10,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/effects/clienteffectdispatch.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
@@ -444,6 +445,17 @@ TEST_F(HudTest, DamageToHealthAndArmourOnlyFlashesWhenHealthIsTaken)
 		health->MsgFunc_Damage(message);
 		EXPECT_EQ(row.started, sequences.Started()) << row.payload.size();
 	}
+}
+
+TEST_F(HudTest, TheBloodSplatEffectIsKnownAndDrawsNothing)
+{
+	SequenceLog sequences; // at developer level 2, where an unknown effect would say so
+	const size_t mark = Surface().DrawLog().size();
+	qv::LogCapture log;
+	DispatchEffectToCallback("HudBloodSplat", CEffectData());
+	EXPECT_FALSE(log.Contains("not found")) << log.Text();
+	EXPECT_TRUE(sequences.Started().empty());
+	EXPECT_TRUE(DrawnSince(mark).empty());
 }
 
 TEST_F(HudTest, SuitPowerLightsChunksAndStartsEachDeviceCountOnce)

@@ -1,6 +1,7 @@
 #include "client/hud/hud_suit.h"
 
 #include "brodel1/bitbuf/bitbuf.h"
+#include "client/effects/clienteffectdispatch.h"
 #include "client/entry/usermessages.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/panex/toolkit.h"
@@ -27,7 +28,14 @@ void MsgFunc_Battery(CBitBufferReader& message)
 }
 
 C_BaseKRPlayer* LocalKRPlayer() { return dynamic_cast<C_BaseKRPlayer*>(C_BasePlayer::GetLocalPlayer()); }
+
+// The server still sends the blood splat when the player is hurt; this HUD shows
+// the hurt through the health element's flash instead, so the effect is taken
+// and dropped rather than reported as unknown.
+void HudBloodSplatCallback(const CEffectData&) {}
 } // namespace
+
+QV_CLIENT_EFFECT("HudBloodSplat", HudBloodSplatCallback);
 
 // ---- health ----
 
