@@ -267,7 +267,7 @@ void CAI_BaseNPC::StartScriptMoveToTargetTask(int task)
 	}
 	else
 	{
-		AI_NavGoal_t goal(GOALTYPE_TARGETENT, target->GetAbsOrigin(), activity, -1.0f, AIN_DISCARD_IF_FAIL, target);
+		AI_NavGoal_t goal(GOALTYPE_TARGETENT, activity, -1.0f, AIN_DISCARD_IF_FAIL, target);
 		if (m_NPCState == NPC_STATE_SCRIPT)
 		{
 			if (m_ScriptArrivalActivity != ACT_INVALID)
@@ -307,6 +307,15 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 								CBaseEntity* target = nullptr, int flags = 0) {
 		return m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, dest, activity, tolerance, 0, target), flags);
 	};
+	// The navigator takes a target or enemy goal's destination as an offset from where it finds the entity
+	// (the target's origin, the enemy's last known position), so that the goal moves with it.
+	const auto destinationFor = [this, enemy](GoalType_t type, const Vector& where) {
+		if (type == GOALTYPE_TARGETENT && GetTarget())
+			return where - GetTarget()->GetAbsOrigin();
+		if (type == GOALTYPE_ENEMY && enemy)
+			return where - GetEnemyLKP();
+		return where;
+	};
 
 	switch (task->iTask)
 	{
@@ -339,8 +348,8 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	case TASK_GET_PATH_TO_GOAL:
 	{
 		CBaseEntity* goalEntity = m_ScheduledGoal.entity.Get();
-		AI_NavGoal_t goal(static_cast<GoalType_t>(m_ScheduledGoal.type), m_ScheduledGoal.position, -1, -2.0f, 0,
-						  goalEntity);
+		const auto type = static_cast<GoalType_t>(m_ScheduledGoal.type);
+		AI_NavGoal_t goal(type, destinationFor(type, m_ScheduledGoal.position), -1, -2.0f, 0, goalEntity);
 		switch (static_cast<int>(argument))
 		{
 		case PATH_TRAVEL:
@@ -356,7 +365,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 				TaskFail(FAIL_NO_SHOOT);
 				break;
 			}
-			goal.vecDest = los;
+			goal.vecDest = destinationFor(type, los);
 			m_pNavigator->SetGoal(goal) ? TaskComplete() : TaskFail(FAIL_NO_ROUTE);
 			break;
 		}
@@ -394,7 +403,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 			return TaskFail(FAIL_NO_ROUTE);
 		if (!enemy)
 			return TaskFail(FAIL_NO_ENEMY);
-		if (m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_ENEMY, enemy->GetAbsOrigin(), -1, -2.0f, 0, enemy)))
+		if (m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_ENEMY, -1, -2.0f, 0, enemy)))
 			return TaskComplete();
 		DevWarning(2, "GetPathToEnemy failed!!\n");
 		RememberUnreachable(enemy);
@@ -468,10 +477,14 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 			routeTo(player->WorldSpaceCenter(), -1, -2.0f, player);
 		break;
 	case TASK_GET_PATH_TO_TARGET:
-		if (!GetTarget())
+	{
+		CBaseEntity* target = GetTarget();
+		if (!target)
 			return TaskFail(FAIL_NO_TARGET);
-		m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_TARGETENT, GetTarget()->EyePosition(), -1, -2.0f, 0, GetTarget()));
+		const Vector eyes = destinationFor(GOALTYPE_TARGETENT, target->EyePosition());
+		m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_TARGETENT, eyes, -1, -2.0f, 0, target));
 		break;
+	}
 	case TASK_GET_PATH_TO_TARGET_WEAPON:
 		if (!GetTarget())
 			return TaskFail(FAIL_NO_TARGET);

@@ -391,6 +391,43 @@ TEST_F(TaskTest, PathsToTheBestSoundAndScentLeadWhereTheyWere)
 	}
 }
 
+// Routes to a target or an enemy end where the task says, however far the entity stands from the world's
+// origin: the navigator keeps such goals as offsets from the entity.
+TEST_F(TaskTest, RoutesToTheTargetAndTheEnemyEndAtTheEntity)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	qv::LogCapture lateModelPrecache;
+	auto* other = static_cast<CTaskNPC*>(CreateEntityByName("test_task_npc"));
+	DispatchSpawn(other);
+	other->SetAbsOrigin(npc->GetAbsOrigin() + Vector(160, 48, 0));
+	npc->SetTarget(other);
+	npc->SetEnemy(other);
+	npc->UpdateEnemyMemory(other, other->GetAbsOrigin());
+	struct
+	{
+		const char* what;
+		int task;
+		float argument;
+		Vector goal;
+	} cases[] = {
+		{"path to the target", TASK_GET_PATH_TO_TARGET, 0.0f, other->EyePosition()},
+		{"path to the enemy", TASK_GET_PATH_TO_ENEMY, 0.0f, other->GetAbsOrigin()},
+		{"scheduled target goal", TASK_GET_PATH_TO_GOAL, 0.0f /* TRAVEL */, other->GetAbsOrigin()},
+	};
+	for (const auto& c : cases)
+	{
+		npc->GetNavigator()->ClearGoal();
+		if (c.task == TASK_GET_PATH_TO_GOAL)
+			npc->Start(TASK_SET_GOAL, 1.0f /* TARGET */);
+		npc->Start(c.task, c.argument);
+		ASSERT_FALSE(npc->Failed()) << c.what;
+		ASSERT_TRUE(npc->GetNavigator()->IsGoalActive()) << c.what;
+		EXPECT_NEAR(npc->GetNavigator()->GetGoalPos().DistTo(c.goal), 0.0f, 1.0f) << c.what;
+		EXPECT_EQ(npc->GetNavigator()->GetGoalTarget(), other) << c.what;
+	}
+}
+
 // Cover from a sound is sought against where the sound draws the NPC (the shooter, for a sound that follows its
 // source), further from loud sounds than from quiet ones; the cover task then runs there.
 TEST_F(TaskTest, CoverFromASoundIsSoughtFromWhereTheSoundDrawsTheNPC)

@@ -339,8 +339,7 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 			const float stopRadius = std::max(std::max(event->GetDistanceToTarget(), halfWidth), 0.1f);
 			if (toTarget > stopRadius)
 			{
-				AI_NavGoal_t goal(GOALTYPE_TARGETENT, target->EyePosition(), activity, halfWidth, AIN_CLEAR_TARGET,
-								  target);
+				AI_NavGoal_t goal(GOALTYPE_TARGETENT, activity, halfWidth, AIN_CLEAR_TARGET, target);
 				if (navigator->SetGoal(goal, AIN_CLEAR_TARGET))
 				{
 					navigator->SetMovementActivity(activity);
@@ -349,7 +348,7 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 				}
 				else if (scene_showmoveto.GetBool() && debugoverlay)
 				{
-					const Vector& end = goal.vecDest;
+					const Vector end = target->EyePosition();
 					const Vector mins(-4, -4, -4), maxs(4, 4, 4);
 					debugoverlay->AddBoxOverlay(&end.x, &mins.x, &maxs.x, &vec3_angle.x, 255, 0, 0, 64, 0.1f);
 				}
