@@ -329,8 +329,11 @@ float CBaseAnimating::LastVisibleCycle(int sequence)
 	}
 	if (GetSequenceFlags(sequence) & studio::kSeqLooping)
 		return 1.0f;
-	float fadeOut = StudioSeq_FadeOutTime(StudioHeader_GetSequenceDesc(GetStudioHeader(), sequence));
-	return 1.0f - m_flPlaybackRate * fadeOut * SequenceCycleRate(sequence);
+	// A model without that sequence (or without any) has nothing to fade out.
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(GetStudioHeader(), sequence);
+	if (!desc)
+		return 1.0f;
+	return 1.0f - m_flPlaybackRate * StudioSeq_FadeOutTime(desc) * SequenceCycleRate(sequence);
 }
 
 float CBaseAnimating::ElapsedAnimTime()

@@ -26,6 +26,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -603,5 +604,19 @@ TEST_F(AnimatedLevel, NonFiniteCycleAndRateKeysAreIgnored)
 	EXPECT_EQ(walker->GetPlaybackRate(), 1.0f);
 	walker->KeyValue("cycle", "0.5");
 	EXPECT_EQ(walker->GetCycle(), 0.5f);
+}
+
+// A model with bones and no sequence still animates: every sequence query has an answer and nothing stops.
+TEST_F(AnimatedLevel, AModelWithoutSequencesAdvancesWithoutStopping)
+{
+	qv::LogCapture log;
+	auto* bare = static_cast<CTestAnimating*>(CreateEntityByName("test_animating"));
+	ASSERT_NE(bare, nullptr);
+	bare->KeyValue("model", "models/tests/bare.mdl");
+	bare->KeyValue("sequence_name", "idle");
+	DispatchSpawn(bare);
+	RunTicks(10);
+	EXPECT_TRUE(std::isfinite(bare->GetCycle()));
+	EXPECT_TRUE(bare->m_events.empty());
 }
 } // namespace
