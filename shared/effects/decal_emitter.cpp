@@ -44,7 +44,7 @@ CDecalEmitterSystem::CDecalEmitterSystem()
 {
 }
 
-CDecalEmitterSystem::~CDecalEmitterSystem() = default;
+CDecalEmitterSystem::~CDecalEmitterSystem() { Shutdown(); }
 
 bool CDecalEmitterSystem::Init()
 {
@@ -55,6 +55,9 @@ bool CDecalEmitterSystem::Init()
 void CDecalEmitterSystem::Shutdown()
 {
 	m_DecalNames.RemoveAll();
+	// The map never destroys its values, so each group's index list is freed here.
+	for (auto i = m_DecalGroups.First(); i != m_DecalGroups.InvalidIndex(); i = m_DecalGroups.Next(i))
+		m_DecalGroups[i].m_Indices.Purge();
 	m_DecalGroups.RemoveAll();
 	m_DecalVariants.Purge();
 	m_MaterialTranslations.RemoveAll();
