@@ -12,6 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/effects.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -221,7 +222,7 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 		Vector origin;
 		QAngle angles;
 		if (GetAttachment(2, origin, angles))
-			tempents->EjectBrass(origin, angles, GetAbsAngles(), atoi(text));
+			g_pTempEnts->EjectBrass(origin, angles, GetAbsAngles(), atoi(text));
 		break;
 	}
 	case kEventFootstepLeft:
@@ -260,7 +261,7 @@ void C_BaseAnimating::MuzzleFlashAtAttachment(int attachment, int type, bool fir
 	if (attachment > StudioHeader_AttachmentCount(GetModelPtr()) || !GetAttachment(attachment, origin, angles))
 		return;
 	// The render view offers no value the flash reads yet; 0 passes through.
-	tempents->MuzzleFlash(origin, angles, type, 0, firstPerson);
+	g_pTempEnts->MuzzleFlash(origin, angles, type, 0, firstPerson);
 }
 
 bool C_BaseAnimating::ParseMuzzleFlashType(const char* options, bool firstPerson)
@@ -283,6 +284,6 @@ bool C_BaseAnimating::ParseMuzzleFlashType(const char* options, bool firstPerson
 	const int attachment = attachmentName[0] ? LookupAttachment(attachmentName) : -1;
 	if (attachment < 1)
 		return false;
-	tempents->MuzzleFlashAttached(flashType, entindex(), attachment, firstPerson);
+	g_pTempEnts->MuzzleFlashAttached(flashType, entindex(), attachment, firstPerson);
 	return true;
 }

@@ -12,6 +12,7 @@
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/effects.h"
+#include "client/effects/tempentsmgr.h"
 #include "shared/effects/ieffects.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -155,6 +156,17 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 	TempEntsLog().clear();
 }
 
+// The temporary-entity manager, keeping each shell asked of it as a line of the log.
+class CShellRecorder final : public CTempEnts
+{
+public:
+	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int type) override
+	{
+		RecordTempEnt("shell type=%d at %s gun %s shell %s", type, TempEntTenths(position).c_str(),
+					  TempEntTenths(gunAngles).c_str(), TempEntTenths(shellAngles).c_str());
+	}
+};
+
 // The effects interface, keeping each spark request.
 class CSparkRecorder final : public IEffects
 {
@@ -201,6 +213,9 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 	CSparkRecorder sparks;
 	IEffects* savedEffects = g_pEffects;
 	g_pEffects = &sparks;
+	CShellRecorder shells;
+	ITempEnts* savedTempEnts = g_pTempEnts;
+	g_pTempEnts = &shells;
 	const struct
 	{
 		int event;
@@ -254,6 +269,7 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 	SetMainViewOrigin(Vector(0, 0, 0));
 	TempEntsLog().clear();
 	g_pEffects = savedEffects;
+	g_pTempEnts = savedTempEnts;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "platform/brodel0/brodel0_api.h"
 #include "client/effects/c_basetempentity.h"
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/particlemgr.h"
@@ -17,30 +18,17 @@ class IEffects;
 // The client's "IEffects001", as client code calls it.
 extern IEffects* g_pEffects;
 
-// Until temporary entities draw, the muzzle flashes and shells asked of them
-// are each kept as one line a test reads (and developer level 2 shows).
-// Stand-in: waits for C_LocalTempEntity.
-class CTempEnts
-{
-public:
-	void Init() {}
-	void Shutdown() {}
-	void LevelInit() {}
-	void LevelShutdown() {}
-	void Update() {}
-	// Flash types 0 to 5; viewValue is passed through from the render view.
-	void MuzzleFlash(const Vector& origin, const QAngle& angles, int type, int viewValue, bool firstPerson);
-	// A flash that follows an entity's attachment (numbered from 1).
-	void MuzzleFlashAttached(int type, int entityIndex, int attachment, bool firstPerson);
-	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int shellType);
-};
-
 // The light on water at a point: each colour component 0.75 plus a quarter of the engine's light
 // there, and the luminosity four times the light's, kept between 0.25 and 1.
 void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity);
 
 // The lines of the temporary entities and named effects asked for so far.
 std::vector<std::string>& TempEntsLog();
+// Adds a line to TempEntsLog (developer level 2 shows it too).
+void RecordTempEnt(const char* format, ...) QV_PRINTF(1, 2);
+// Three values in tenths, a zero never signed.
+std::string TempEntTenths(const Vector& v);
+std::string TempEntTenths(const QAngle& a);
 
 // A decal of that index where a trace ended on the entity's hitbox; for now kept as a line of
 // TempEntsLog.
@@ -52,4 +40,3 @@ void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, 
 // Stand-in: waits for C_TempEntsSystem.
 void DispatchEffect(const char* name, const CEffectData& data);
 
-extern CTempEnts* tempents;

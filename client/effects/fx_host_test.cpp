@@ -17,6 +17,7 @@
 #include "client/effects/fx_smoke.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/meshbuilder.h"
+#include "client/effects/particles_simple.h"
 #include "client/effects/particles_test_util.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entry/client_host_test_util.h"
@@ -32,6 +33,15 @@ extern ConVar tracer_extra;
 
 namespace
 {
+// Every effect goes, as at a level's end; the level's shared emitters are let go
+// first and made again after, so nothing keeps an emitter the manager deleted.
+void ClearParticles()
+{
+	CEZParticleInit::LevelShutdownPreEntity();
+	g_ParticleMgr.RemoveAllEffects();
+	CEZParticleInit::LevelInitPreEntity();
+}
+
 // The live particles of every effect with that debug name, and their materials' names.
 struct Found
 {
@@ -111,14 +121,14 @@ TEST_F(FxTest, BloodTakesItsColourFromTheIndexAndMakesOnlyWhatItsFlagsAsk)
 	} rows[] = {{0, 0, 0, 0}, {4, 0, 0, 6}, {2, 0, 6, 0}, {1, 38, 0, 0}, {7, 38, 6, 6}};
 	for (const Row& row : rows)
 	{
-		g_ParticleMgr.RemoveAllEffects();
+		ClearParticles();
 		FX_BloodSpray(Vector(0, 0, 64), Vector(1, 0, 0), 8.0f, 64, 0, 0, row.flags);
 		EXPECT_EQ(EffectParticles("blooddrops").particles.size(), row.drops) << row.flags;
 		const Found gore = EffectParticles("bloodgore");
 		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), row.gore) << row.flags;
 		EXPECT_EQ(CountOf(gore, "effects/blood_puff"), row.puff) << row.flags;
 	}
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 TEST_F(FxTest, ABloodImpactByNameInAnyCaseSpraysItsCoreGoreAndDrops)
@@ -130,14 +140,14 @@ TEST_F(FxTest, ABloodImpactByNameInAnyCaseSpraysItsCoreGoreAndDrops)
 	data.m_nColor = 247;
 	for (const char* name : {"BloodImpact", "bloodimpact", "BLOODIMPACT"})
 	{
-		g_ParticleMgr.RemoveAllEffects();
+		ClearParticles();
 		DispatchEffectToCallback(name, data);
 		const Found gore = EffectParticles("bloodgore");
 		EXPECT_EQ(CountOf(gore, "effects/blood_core"), 1u) << name;
 		EXPECT_EQ(CountOf(gore, "effects/blood_gore"), 4u) << name;
 		EXPECT_EQ(EffectParticles("blooddrops").particles.size(), 8u) << name;
 	}
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 TEST_F(FxTest, BloodSprayingStraightUpSpreadsAcrossTheFloor)
@@ -153,7 +163,7 @@ TEST_F(FxTest, BloodSprayingStraightUpSpreadsAcrossTheFloor)
 		spread = std::max(spread, std::max(std::fabs(p->m_Pos.x), std::fabs(p->m_Pos.y)));
 	}
 	EXPECT_GT(spread, 1.0f) << "across the surface, not only along the normal";
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
@@ -168,7 +178,7 @@ TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
 	const Found sparks = EffectParticles("FX_Sparks 1");
 	ASSERT_FALSE(sparks.particles.empty());
 	EXPECT_EQ(CountOf(sparks, "effects/spark"), sparks.particles.size());
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 TEST_F(FxTest, AStreakIsCutAtTheCameraPlaneAndNeedsLengthToShow)
@@ -204,7 +214,7 @@ TEST_F(FxTest, ThePuffsAndTheSmokeEffectKeepTheirRows)
 		EXPECT_GE(puff->m_uchColor[0], 64);
 		EXPECT_LE(puff->m_uchColor[0], 164);
 	}
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 
 	// "Smoke" on no entity stays at its effect's origin and puffs along its angles.
 	CEffectData data;
@@ -224,7 +234,7 @@ TEST_F(FxTest, ThePuffsAndTheSmokeEffectKeepTheirRows)
 	}
 	EXPECT_GE(opaque, 1);
 	EXPECT_LE(opaque, 2) << "one or two a batch";
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 // The map's timer has blood sprayed by name every second and its spark box sparks
@@ -429,7 +439,7 @@ TEST_F(FxTest, AGlowNeverSeenGoesAfterATenthOfASecondAndOneSeenShows)
 		EXPECT_EQ(glow->GetBinding().GetNumActiveParticles(), row.shown ? 1 : 0) << row.countedPixels;
 	}
 	host.m_countedPixels = -1;
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }
 
 TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
@@ -470,7 +480,7 @@ TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
 {
 	for (char material : {'C', 'W', 'M', 'G', '\0'})
 	{
-		g_ParticleMgr.RemoveAllEffects();
+		ClearParticles();
 		FX_Explosion(Vector(0, 0, 0), Vector(0, 0, 1), material);
 		const size_t flecks = EffectParticles("FX_Explosion 10").particles.size();
 		if (material == 'C' || material == 'W')
@@ -484,11 +494,11 @@ TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
 		EXPECT_GE(EffectParticles("FX_Explosion 1").particles.size(), 13u + 8u) << material;
 		EXPECT_EQ(EffectParticles("FX_Explosion 2").particles.size(), 2u) << material;
 	}
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 
 	FX_ConcussiveExplosion(Vector(0, 0, 0), Vector(0, 0, 1));
 	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 1").particles.size(), 18u);
 	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 2").particles.size(), 2u);
 	EXPECT_GE(EffectParticles("FX_ConcussiveExplosion 3").particles.size(), 16u);
-	g_ParticleMgr.RemoveAllEffects();
+	ClearParticles();
 }

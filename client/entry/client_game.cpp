@@ -6,6 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/animation/bone_setup.h"
 #include "client/effects/effects.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/entities/world.h"
@@ -279,7 +280,7 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	C_BaseTempEntity::ClearDynamicList();
 	g_pEffectsList->Flush();
 	view->LevelInit();
-	tempents->LevelInit();
+	g_pTempEnts->LevelInit();
 
 	IGameSystem::LevelInitPreEntityAllSystems(mapName);
 	ResetWindVelocity();
@@ -327,7 +328,7 @@ void CKRClient::LevelShutdown()
 	ClientEntityList().ReleaseAllEntities();
 	C_BaseEntityClassList::LevelShutdownAll();
 	IGameSystem::LevelShutdownPostEntityAllSystems();
-	tempents->LevelShutdown();
+	g_pTempEnts->LevelShutdown();
 	beams->ClearBeams();
 	g_ParticleMgr.RemoveAllEffects();
 	gHUD.LevelShutdown();

@@ -5,6 +5,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "client/animation/bone_setup.h"
 #include "client/effects/effects.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
@@ -180,7 +181,7 @@ void CKRClient::OnRenderStart()
 	SimulateEntities();
 	PhysicsSimulateFrame();
 	engine->RunFrameEvents();
-	tempents->Update();
+	g_pTempEnts->Update();
 	beams->UpdateTempEntBeams();
 	{
 		QV_PROFILE_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
