@@ -595,6 +595,8 @@ TEST_F(ManhackTest, ASwarmMoveBehindAWallFailsAtTheStart)
 TEST_F(ManhackTest, TheHoverNeverEndsByItsTask)
 {
 	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
+	// Whatever its first thinks left finished, the hover starts from a clean slate.
+	hack->ClearSchedule();
 	Task_t task;
 	task.iTask = CNPC_Manhack::TASK_MANHACK_HOVER;
 	task.flTaskData = 0;
