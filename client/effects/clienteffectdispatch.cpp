@@ -2,9 +2,24 @@
 
 #include <strings.h>
 
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/effects/c_effect_data.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/effects/tempentsmgr.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
+#include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/networkstringtable.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/engine/spatial_partition.h"
+#include "shared/sound/emitsound.h"
 
 // Constant-initialised: entries of any file may register before this one's turn.
 ClientEffectEntry* g_ClientEffectList = nullptr;
@@ -52,3 +67,89 @@ void C_TEEffectDispatch::PostDataUpdate(DataUpdateType_t)
 	if (name && name[0])
 		DispatchEffectToCallback(name, m_EffectData);
 }
+
+// --- the crossbow bolt's impact ---------------------------------------------------------------
+
+namespace
+{
+// The contents a shot stops at: solid, window, moveable, monster, debris and hitboxes.
+constexpr unsigned int kShotMask = 0x1 | 0x2 | 0x4000 | 0x2000000 | 0x4000000 | 0x40000000;
+
+// Pins the first ragdoll limb along a bolt's path to the world where the bolt struck.
+class CRagdollBoltEnumerator : public IPartitionEnumerator
+{
+public:
+	CRagdollBoltEnumerator(const Ray& ray, const Vector& hit) : m_ray(ray), m_hit(hit) {}
+
+	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	{
+		C_BaseEntity* entity =
+			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
+		auto* animating = dynamic_cast<C_BaseAnimating*>(entity);
+		if (!animating || !enginetrace)
+			return ITERATION_CONTINUE;
+		TraceResult trace;
+		enginetrace->ClipRayToEntity(m_ray, kShotMask, handleEntity, &trace);
+		IRagdoll* ragdoll = animating->GetRagdoll();
+		const int bone = trace.physicsbone;
+		if (bone < 0 || !ragdoll || bone >= ragdoll->GetElementCount() || trace.fraction >= 1.0f)
+			return ITERATION_CONTINUE;
+		IPhysicsObject* limb = ragdoll->GetElementObject(bone);
+		if (!limb || !g_PhysicsWorldObject || !g_PhysicsEnvironment)
+			return ITERATION_CONTINUE;
+		limb->SetMass(limb->GetMass() * 2.0f);
+		constraint_ballsocketparams_t params;
+		g_PhysicsWorldObject->WorldToLocal(&params.constraintPosition[0], m_hit);
+		limb->WorldToLocal(&params.constraintPosition[1], trace.endpos);
+		g_PhysicsEnvironment->CreateBallsocketConstraint(g_PhysicsWorldObject, limb, nullptr, params);
+
+		CPASAttenuationFilter filter(animating, "Weapon_Crossbow.BoltSkewer");
+		EmitSoundParams sound;
+		sound.m_nChannel = 2;
+		sound.m_pSoundName = "Weapon_Crossbow.BoltSkewer";
+		sound.m_flVolume = 1.0f;
+		sound.m_SoundLevel = 75;
+		const Vector origin = animating->GetAbsOrigin();
+		sound.m_pOrigin = &origin;
+		C_BaseEntity::EmitSound(filter, animating->entindex(), sound);
+		return ITERATION_STOP;
+	}
+
+private:
+	const Ray& m_ray;
+	Vector m_hit;
+};
+
+void SkewerRagdollsAlongBolt(const Vector& hit, const Vector& direction)
+{
+	if (!partition)
+		return;
+	Ray ray;
+	ray.Init(hit, hit - direction * 128.0f);
+	CRagdollBoltEnumerator pin(ray, hit);
+	partition->EnumerateElementsAlongRay(SPATIAL_CLIENT_RESPONSIVE_EDICTS, ray, false, &pin);
+}
+
+void SpawnStuckBolt(const Vector& hit, const Vector& direction)
+{
+	const model_t* bolt = modelinfo ? modelinfo->GetModel(modelinfo->GetModelIndex("models/crossbow_bolt.mdl")) : nullptr;
+	if (!g_pTempEnts)
+		return;
+	QAngle angles;
+	VectorToAngles(direction, angles);
+	const Vector position = hit - direction * 8.0f;
+	// In single player the bolt stays until the manager clears or needs the room.
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
+		g_pTempEnts->SpawnTempModel(bolt, position, angles, Vector(0, 0, 0), 30.0f, 0);
+	else
+		g_pTempEnts->SpawnTempModel(bolt, position, angles, Vector(0, 0, 0), 1.0f, 0x400000);
+}
+
+void BoltImpactEffect(const CEffectData& data)
+{
+	SkewerRagdollsAlongBolt(data.m_vOrigin, data.m_vNormal);
+	SpawnStuckBolt(data.m_vOrigin, data.m_vNormal);
+}
+} // namespace
+
+QV_CLIENT_EFFECT("BoltImpact", BoltImpactEffect);

@@ -382,6 +382,36 @@ TEST_F(FxTest, AFadingLineFadesOverAtMostAQuarterAtEachEnd)
 	}
 }
 
+// Six shaded faces, each drawn with its outside toward the viewer, until its life is used up.
+TEST_F(FxTest, ACubeShadesEachFaceAndGoesWhenItsLifeIsSpent)
+{
+	const Vector centre(100, 0, 0);
+	FX_Cube cube(centre - Vector(4, 4, 4), centre + Vector(4, 4, 4), Vector(1, 1, 1), 0.15f, "effects/spark");
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	host.BeginFrame(1);
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0));
+	cube.Draw(0.1);
+	EndCurrentView();
+	ASSERT_EQ(host.Draws().size(), 6u);
+	std::set<int> shades;
+	for (const HostMeshDraw& face : host.Draws())
+	{
+		ASSERT_EQ(face.primitive, MATERIAL_TRIANGLE_STRIP);
+		ASSERT_EQ(face.vertices.size(), 4u);
+		const Vector& a = face.vertices[0].position;
+		const Vector& b = face.vertices[1].position;
+		const Vector& c = face.vertices[2].position;
+		const Vector facing = CrossProduct(b - a, c - a);
+		const Vector middle = (a + face.vertices[3].position) * 0.5f;
+		EXPECT_GT(DotProduct(facing, middle - centre), 0.0f) << "the first triangle faces out";
+		shades.insert(face.vertices[0].color[0]);
+	}
+	EXPECT_EQ(shades.size(), 6u) << "a light from one side gives every face its own shade";
+	EXPECT_TRUE(cube.IsActive());
+	cube.Draw(0.1);
+	EXPECT_FALSE(cube.IsActive());
+}
+
 TEST_F(FxTest, AStaticLineFlippedBothWaysMapsAsFlippedAcross)
 {
 	auto uvs = [](unsigned int flags)

@@ -281,6 +281,59 @@ void CFXQuad::Draw(double frameTime)
 	builder.End(false, true);
 }
 
+// --- the cube ------------------------------------------------------------------------------------------
+
+FX_Cube::FX_Cube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material)
+	: CClientSideEffect("FX_Cube"), m_vecMins(mins), m_vecMaxs(maxs), m_vecColor{colour.x, colour.y, colour.z},
+	  m_flLife(life), m_pMaterial(FindEffectMaterial(material))
+{
+}
+
+FX_Cube::~FX_Cube() { ReleaseMaterial(m_pMaterial); }
+
+void FX_Cube::Draw(double frameTime)
+{
+	IMesh* mesh = BindAndTakeMesh(m_pMaterial);
+	if (mesh)
+	{
+		// Lit from one fixed direction, so each face shows its own shade.
+		Vector light(-1.0f, -2.0f, -3.0f);
+		NormalizeVector(light);
+		const Vector& lo = m_vecMins;
+		const Vector& hi = m_vecMaxs;
+		auto corner = [&](int i) { return Vector(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+		struct Face
+		{
+			int corners[4]; // strip order, the outside facing the viewer
+			Vector normal;
+			float brightness;
+		} const faces[6] = {
+			{{0, 4, 2, 6}, Vector(-1, 0, 0), (light.x + 1.0f) * 0.5f},
+			{{1, 3, 5, 7}, Vector(1, 0, 0), 0.5f - light.x * 0.5f},
+			{{0, 1, 4, 5}, Vector(0, -1, 0), (light.y + 1.0f) * 0.5f},
+			{{2, 6, 3, 7}, Vector(0, 1, 0), 0.5f - light.y * 0.5f},
+			{{0, 2, 1, 3}, Vector(0, 0, -1), (light.z + 1.0f) * 0.5f},
+			{{4, 5, 6, 7}, Vector(0, 0, 1), 0.5f - light.z * 0.5f},
+		};
+		for (const Face& face : faces)
+		{
+			CMeshBuilder builder;
+			builder.Begin(mesh, MATERIAL_TRIANGLE_STRIP, 2);
+			for (int i : face.corners)
+			{
+				const Vector p = corner(i);
+				builder.Position3f(p.x, p.y, p.z);
+				builder.Normal3fv(&face.normal.x);
+				builder.Color4ub(Byte(m_vecColor[0] * face.brightness), Byte(m_vecColor[1] * face.brightness),
+								 Byte(m_vecColor[2] * face.brightness), 255);
+				builder.AdvanceVertex();
+			}
+			builder.End(false, true);
+		}
+	}
+	m_flLife -= static_cast<float>(frameTime);
+}
+
 // --- lines drawn at once -----------------------------------------------------------------------------
 
 void FX_DrawLine(const Vector& start, const Vector& end, float halfWidth, IMaterial* material, unsigned char r,
@@ -353,6 +406,17 @@ void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velo
 {
 	g_pEffectsList->AddEffect(
 		new CFXDiscreetLine("Line", start, direction, velocity, length, clipLength, scale, life, material));
+}
+
+void FX_AddCube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material)
+{
+	g_pEffectsList->AddEffect(new FX_Cube(mins, maxs, colour, life, material));
+}
+
+void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colour, float life, const char* material)
+{
+	const Vector half(halfSize, halfSize, halfSize);
+	FX_AddCube(centre - half, centre + half, colour, life, material);
 }
 
 void FX_AddQuad(const FXQuadData_t& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }

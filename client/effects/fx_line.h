@@ -123,6 +123,22 @@ public:
 	FXQuadData_t m_FXData;
 };
 
+// A shaded box that stays for its life: a debugging aid.
+class FX_Cube : public CClientSideEffect
+{
+public:
+	FX_Cube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material);
+	~FX_Cube() override;
+	void Draw(double frameTime) override;
+	bool IsActive() override { return m_flLife > 0.0f; }
+
+	Vector m_vecMins;
+	Vector m_vecMaxs;
+	float m_vecColor[3];
+	float m_flLife;
+	IMaterial* m_pMaterial = nullptr;
+};
+
 void FX_DrawLine(const Vector& start, const Vector& end, float halfWidth, IMaterial* material, unsigned char r,
 				 unsigned char g, unsigned char b, unsigned char a);
 // A line whose ends fade to nothing over fadeLength, at most a quarter of it at each end.
@@ -135,6 +151,9 @@ void FX_AddStaticLine(const Vector& start, const Vector& end, float scale, float
 					  unsigned int flags);
 void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velocity, float length, float clipLength,
 						float scale, float life, const char* material);
+void FX_AddCube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material);
+// The box centre ± halfSize on every axis.
+void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colour, float life, const char* material);
 void FX_AddQuad(const FXQuadData_t& data);
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,

@@ -11,6 +11,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/effects/c_localtempentity.h"
+#include "client/effects/clienteffectdispatch.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -21,6 +22,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/effects/effect_data.h"
 
 extern ConVar cl_ejectbrass;
 extern ConVar func_break_max_pieces;
@@ -203,5 +205,26 @@ TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
 	m_tempEnts.KillAttachedTents(1);
 	Step(0.05f);
 	EXPECT_EQ(m_tempEnts.LiveCount(), 0);
+}
+
+// A bolt that pins nobody still stays stuck where it struck, a little short of the point, for as long as
+// the manager keeps it in single player.
+TEST_F(TempEntsTest, ABoltStaysStuckShortOfWhereItStruck)
+{
+	ClientTestHost().Engine().PrecacheModel("models/crossbow_bolt.mdl", false);
+	auto* shared = static_cast<CTempEnts*>(g_pTempEnts);
+	shared->Clear();
+	CEffectData data;
+	data.m_vOrigin = Vector(100, 20, 60);
+	data.m_vNormal = Vector(1, 0, 0);
+	DispatchEffectToCallback("BoltImpact", data);
+	ASSERT_EQ(shared->LiveCount(), 1);
+	C_LocalTempEntity* bolt = nullptr;
+	shared->ForEachLive([&](C_LocalTempEntity* temp) { bolt = temp; });
+	EXPECT_EQ(bolt->GetAbsOrigin(), Vector(92, 20, 60));
+	EXPECT_TRUE(bolt->m_nTempFlags & TEMPENT_NEVERDIE);
+	m_globals->curtime += 600.0f;
+	EXPECT_TRUE(bolt->IsActive()) << "never expires by time";
+	shared->Clear();
 }
 } // namespace
