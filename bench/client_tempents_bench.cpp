@@ -1,14 +1,20 @@
 // Effects by name and streaks on the client: 1,000 dispatches by name (half of
-// them to a name nobody registered, the whole registry walked), and one frame's
-// flight and drawing of 500 live spark streaks into the host's material system.
+// them to a name nobody registered, the whole registry walked), one frame's
+// flight and drawing of 500 live spark streaks into the host's material system,
+// and one frame of 500 live local objects of the temporary-entity manager.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_model_info.h"
 #include "bench/bench_random.h"
 #include "bench/bench_target.h"
+#include "client/effects/c_localtempentity.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_sparks.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/host/host_studiomodel.h"
 #include "platform/engine/random.h"
 #include "platform/host/host_materials.h"
 
@@ -82,6 +88,66 @@ void BM_500LiveStreaksFlownAndDrawn(benchmark::State& state)
 	BenchTarget(state, "time < 0.5 ms");
 }
 BENCHMARK(BM_500LiveStreaksFlownAndDrawn)->Unit(benchmark::kMicrosecond);
+// Counts the studio models it is asked to draw.
+class CCountingModelRender final : public IModelRender
+{
+public:
+	int DrawModel(const ModelRenderInfo_t&) override { return ++drawn, 1; }
+	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
+	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
+	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
+	void DestroyInstance(unsigned short) override {}
+	bool ChangeInstance(unsigned short, IClientRenderable*) override { return false; }
+	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
+	void RemoveAllDecals(unsigned short) override {}
+	int drawn = 0;
+};
+
+std::vector<unsigned char> ShellModel()
+{
+	CHostStudioModelBuilder model("models/bench/shell.mdl");
+	CHostStudioModelBuilder::Bone root;
+	root.name = "root";
+	model.m_bones.push_back(root);
+	return model.Build();
+}
+
+// Gibs spinning and falling through the air, fading out, each drawn once: the manager's frame.
+void BM_500LiveLocalObjectsSimulatedAndDrawn(benchmark::State& state)
+{
+	static CBenchModelInfo info("models/bench/shell.mdl", ShellModel());
+	CCountingModelRender render;
+	BenchRandom random;
+	ClientGlobals globals;
+	modelinfo = &info;
+	modelrender = &render;
+	enginerandom = &random;
+	g_engineGlobals = &globals;
+	globals.curtime = 1.0f;
+	globals.frametime = 1.0f / 60.0f;
+	{
+		CTempEnts manager;
+		for (int i = 0; i < MAX_LIVE_TEMPENTS; ++i)
+			manager.SpawnTempModel(CBenchModelInfo::Model(),
+								   Vector(random.RandomFloat(-200, 200), random.RandomFloat(-200, 200), 1000.0f),
+								   QAngle(0, 0, 0), Vector(random.RandomFloat(-64, 64), 0, 200), 1e6f,
+								   TEMPENT_GRAVITY | TEMPENT_ROTATE | TEMPENT_FADEOUT);
+		for (auto _ : state)
+		{
+			globals.curtime += globals.frametime;
+			manager.Update();
+			manager.ForEachLive([](C_LocalTempEntity* temp) { temp->DrawModel(1); });
+		}
+		state.counters["live"] = manager.LiveCount();
+		state.counters["drawn per frame"] = double(render.drawn) / double(state.iterations());
+	}
+	modelinfo = nullptr;
+	modelrender = nullptr;
+	enginerandom = nullptr;
+	g_engineGlobals = nullptr;
+	BenchTarget(state, "time < 0.5 ms");
+}
+BENCHMARK(BM_500LiveLocalObjectsSimulatedAndDrawn)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

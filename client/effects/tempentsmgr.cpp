@@ -363,9 +363,14 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 	const model_t* model = ModelByIndex(modelIndex);
 	if (!model)
 		return;
+	const int most = func_break_max_pieces.GetInt();
 	if (count == 0)
-		count = int(((size.y + size.x) * size.z + size.y * size.x) / 432.0f);
-	count = std::min(count, func_break_max_pieces.GetInt());
+	{
+		// A box from the network can be any size: the estimate is capped before it becomes a count.
+		const float estimate = ((size.y + size.x) * size.z + size.y * size.x) / 432.0f;
+		count = estimate >= float(most) ? most : (estimate > 0.0f ? int(estimate) : 0);
+	}
+	count = std::min(count, most);
 	const int hitSound = flags & 0x4F;
 	const int frames = FrameCount(model);
 	const bool sprite = ModelType(model) == kSpriteModel;

@@ -197,6 +197,14 @@ TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
 	Step(0.05f);
 	EXPECT_EQ(badge->GetAbsOrigin(), player->GetAbsOrigin() + Vector(0, 0, 80));
 
+	// Riding on a slot nobody fills any more (a player who left), it stays where it was.
+	const int16_t rider = badge->m_nAttachedPlayer;
+	badge->m_nAttachedPlayer = 31;
+	player->SetAbsOrigin(player->GetAbsOrigin() + Vector(64, 0, 0));
+	Step(0.05f);
+	EXPECT_EQ(badge->GetAbsOrigin(), player->GetAbsOrigin() + Vector(-64, 0, 80));
+	badge->m_nAttachedPlayer = rider;
+
 	qv::LogCapture log;
 	m_tempEnts.KillAttachedTents(m_globals->maxClients + 1);
 	EXPECT_TRUE(log.Contains("Bad client in KillAttachedTents()!\n"));
