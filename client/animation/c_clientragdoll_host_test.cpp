@@ -14,6 +14,8 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
+#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
@@ -23,7 +25,10 @@
 #include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/spatial_partition.h"
+#include "shared/effects/effect_data.h"
 #include "client/physics/ragdoll_test_util.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
@@ -134,6 +139,103 @@ TEST_F(ClientRagdollEntity, ACopyTakesTheBodyOnceAndTheShadowRuleWithIt)
 	EXPECT_EQ(body->GetRagdoll(), nullptr);
 	EXPECT_EQ(body->VPhysicsGetObject(), nullptr);
 	EXPECT_FALSE(body->IsRagdollBuilt());
+}
+
+namespace
+{
+// A partition that reports the entities it is given, in order, along any ray.
+class CRayPartition final : public ISpatialPartition
+{
+public:
+	SpatialPartitionHandle_t CreateHandle(IHandleEntity*) override { return SPATIAL_INVALID_HANDLE; }
+	void DestroyHandle(SpatialPartitionHandle_t) override {}
+	void Insert(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
+	void Remove(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
+	void RemoveAndInsert(SpatialPartitionListMask_t, SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
+	void Remove(SpatialPartitionHandle_t) override {}
+	void ElementMoved(SpatialPartitionHandle_t, const Vector&, const Vector&) override {}
+	int HideElement(SpatialPartitionHandle_t) override { return 0; }
+	void UnhideElement(SpatialPartitionHandle_t, int) override {}
+	void InstallQueryCallback(IPartitionQueryCallback*) override {}
+	void RemoveQueryCallback(IPartitionQueryCallback*) override {}
+	void SuppressLists(SpatialPartitionListMask_t, bool) override {}
+	SpatialPartitionListMask_t GetSuppressedLists() override { return 0; }
+	void EnumerateElementsInBox(SpatialPartitionListMask_t, const Vector&, const Vector&, bool,
+								IPartitionEnumerator*) override
+	{
+	}
+	void EnumerateElementsInSphere(SpatialPartitionListMask_t, const Vector&, float, bool,
+								   IPartitionEnumerator*) override
+	{
+	}
+	void EnumerateElementsAlongRay(SpatialPartitionListMask_t, const Ray&, bool,
+								   IPartitionEnumerator* enumerator) override
+	{
+		for (C_BaseEntity* entity : along)
+			if (enumerator->EnumElement(entity) == ITERATION_STOP)
+				return;
+	}
+	void EnumerateElementsAtPoint(SpatialPartitionListMask_t, const Vector&, bool, IPartitionEnumerator*) override {}
+	void RenderAllObjectsInTree(float) override {}
+	void RenderObjectsInPlayerLeafs(const Vector&, const Vector&, float) override {}
+	void RenderObjectsInBox(const Vector&, const Vector&, float) override {}
+	void RenderObjectsInSphere(const Vector&, float, float) override {}
+	std::vector<C_BaseEntity*> along;
+};
+
+// Every ray clipped to an entity strikes its chest halfway along.
+class CChestTrace final : public IEngineTrace
+{
+public:
+	int GetPointContents(const Vector&, IHandleEntity**) override { return 0; }
+	void ClipRayToEntity(const Ray& ray, unsigned int, IHandleEntity* entity, TraceResult* trace) override
+	{
+		*trace = TraceResult();
+		trace->fraction = 0.5f;
+		trace->endpos = ray.m_vecStart + ray.m_vecDelta * 0.5f;
+		trace->physicsbone = 1;
+		trace->m_pEnt = entity;
+	}
+	void TraceRay(const Ray&, unsigned int, ITraceFilter*, TraceResult*) override {}
+	void SetupLeafAndEntityListRay(const Ray&, CTraceListData*) override {}
+	void TraceRayAgainstLeafAndEntityList(const Ray&, CTraceListData*, unsigned int, ITraceFilter*,
+										  TraceResult*) override
+	{
+	}
+	int GetStatByIndex(int, bool) override { return 0; }
+};
+} // namespace
+
+// A crossbow bolt pins the first ragdoll limb along its path, doubling its weight each time; a second
+// ragdoll behind the first is left alone.
+TEST_F(ClientRagdollEntity, ABoltPinsOnlyTheFirstRagdollLimbAlongItsPath)
+{
+	C_ClientRagdoll* first = Ragdoll(kBody, Vector(0, 0, 100));
+	C_ClientRagdoll* second = Ragdoll(kBody, Vector(-40, 0, 100));
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	IPhysicsObject* firstChest = first->GetRagdoll()->GetElementObject(1);
+	IPhysicsObject* secondChest = second->GetRagdoll()->GetElementObject(1);
+	const float mass = firstChest->GetMass();
+
+	CRayPartition rays;
+	rays.along = {first, second};
+	CChestTrace chest;
+	ISpatialPartition* savedPartition = partition;
+	IEngineTrace* savedTrace = enginetrace;
+	partition = &rays;
+	enginetrace = &chest;
+	CEffectData bolt;
+	bolt.m_vOrigin = Vector(10, 0, 120);
+	bolt.m_vNormal = Vector(1, 0, 0);
+	DispatchEffectToCallback("BoltImpact", bolt);
+	DispatchEffectToCallback("BoltImpact", bolt);
+	partition = savedPartition;
+	enginetrace = savedTrace;
+
+	EXPECT_FLOAT_EQ(firstChest->GetMass(), mass * 4.0f);
+	EXPECT_FLOAT_EQ(secondChest->GetMass(), mass);
+	g_pTempEnts->Clear();
 }
 
 TEST_F(ClientRagdollEntity, BonesComeFromTheFallingElements)
