@@ -580,6 +580,8 @@ public:
 	virtual bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const;
 	// A class may change what a move costs its route searches; true when it did.
 	virtual bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) { return false; }
+	// Asked by the local navigator before each think's move; an NPC may add obstacles to steer round.
+	virtual bool ShouldAvoidHazards(int moveType) { return false; }
 	// Movement hooks a class may take over: moving itself, its facing while it moves, and how it hears of a
 	// failed move.
 	virtual bool OverrideMove(float interval) { return false; }

@@ -52,6 +52,7 @@ void CAI_LocalNavigator::AddObstacle(const Vector& center, float radius, int kin
 
 int CAI_LocalNavigator::MoveCalc(AILocalMoveGoal_t* goal, bool onlyCurThink)
 {
+	GetOuter()->ShouldAvoidHazards(goal->navType);
 	onlyCurThink = onlyCurThink && !m_pPlaneSolver->HasObstacles();
 	const int status = MoveCalcRaw(goal, onlyCurThink);
 	goal->flCurExpectedDist = std::min(goal->flCurExpectedDist, goal->flMaxDist);

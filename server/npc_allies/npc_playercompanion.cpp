@@ -262,8 +262,9 @@ void CNPC_PlayerCompanion::GatherConditions()
 			m_AnnounceAttackTimer.Set(4.0f, 8.0f);
 	}
 	UpdateReadiness();
-	UpdateMortarSafety();
 	PredictPlayerPush();
+	KeepSnipersAndMortarsInMind();
+	UpdateMortarSafety();
 }
 
 void CNPC_PlayerCompanion::UpkeepVitalAllySquad(CBasePlayer* player)

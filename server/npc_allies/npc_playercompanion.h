@@ -11,6 +11,8 @@
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/world/simtimer.h"
 
+struct AI_EnemyInfo_t;
+
 class CNPC_PlayerCompanion : public CAI_PlayerAlly
 {
 public:
@@ -109,8 +111,23 @@ public:
 	void OnUpdateShotRegulator() override;
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override;
+	// Hazards, route costs and cover against several threats.
+	bool ShouldAvoidHazards(int moveType) override;
+	bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) override;
+	bool IsMovingToHintWithEnemy() override;
+	bool CanSeeFrom(const Vector& from, const Vector& to) override;
+	bool FindCoverFromEntity(CBaseEntity* entity, float minDistance, float maxDistance, Vector* result) override;
+	bool FindLateralCover(const Vector& threatEyePos, float minDistance, Vector* result) override;
+	bool FindCoverFromSound(CSound* sound, Vector* result) override;
+	// The enemies a cover search must hide from, in the order they are tested.
+	void GatherThreatsForCover(CBaseEntity* threat);
+	static bool CompareThreats(const AI_EnemyInfo_t* a, const AI_EnemyInfo_t* b);
+	bool FindCoverFromSoundPosition(CSound* sound, Vector* result);
+	bool IsHiddenFromEnemy(const Vector& point, CBaseEntity* enemy);
 	// Whether a cover schedule from a shell has taken the companion far enough from where it lands.
 	void UpdateMortarSafety();
+	// Mortar crews and snipers stay in memory while hated or feared, and say whether the enemy is one.
+	void KeepSnipersAndMortarsInMind();
 
 	// --- readiness and aim -----------------------------------------------------------------------------------
 	int GetReadinessLevel() const;
@@ -137,6 +154,7 @@ public:
 
 	bool m_bMovingAwayFromPlayer = false;
 	CSimpleSimTimer m_FakeOutMortarTimer;
+	bool m_bEnemyIsSniperOrMortar = false; // worked out again by each condition gathering
 	CAI_AssaultBehavior m_AssaultBehavior;
 	CAI_FollowBehavior m_FollowBehavior;
 	CAI_StandoffBehavior m_StandoffBehavior;

@@ -6,12 +6,18 @@
 #include <string>
 
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_localnavigator.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_planesolver.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
+#include "server/weapons/bounce_bomb.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -25,6 +31,15 @@ public:
 	Vector HeadTarget(const Vector&) override { return GetAbsOrigin() + Vector(0, 0, 70); }
 };
 QV_ENTITY_FACTORY(test_zombie, CTestZombie);
+
+// A marksman of the protosniper class.
+class CTestSniper : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CTestSniper, CTestSampleNPC);
+	int Classify() override { return 20; }
+};
+QV_ENTITY_FACTORY(test_protosniper, CTestSniper);
 
 class CompanionDangerTest : public PlayerSquadTest
 {
@@ -212,5 +227,86 @@ TEST_F(CompanionDangerTest, ASquadMemberWarnsThePlayerWhereAnAttackerHeMayNotSee
 			UTIL_Remove(manager);
 		RunTicks(1);
 	}
+}
+} // namespace
+
+namespace
+{
+// An armed enemy mine near the way is steered round; a sleeping one, one the player laid or one far off is not.
+TEST_F(CompanionDangerTest, AwakeEnemyMinesNearTheWayAreSteeredRound)
+{
+	const struct
+	{
+		const char* what;
+		float distance;
+		bool awake, playerPlaced, avoided;
+	} cases[] = {
+		{"armed, near", 100.0f, true, false, true},
+		{"asleep", 100.0f, false, false, false},
+		{"the player's", 100.0f, true, true, false},
+		{"beyond 216 units", 260.0f, true, false, false},
+	};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		CNPC_Citizen* walker = Townsman(("walker" + std::to_string(n++)).c_str(), Vector(0, 300, 0), {});
+		ASSERT_TRUE(walker->GetNavigator()->SetGoal(
+			AI_NavGoal_t(GOALTYPE_LOCATION, walker->GetAbsOrigin() + Vector(400, 0, 0))))
+			<< c.what;
+		auto* mine = static_cast<CBounceBomb*>(CreateEntityByName("combine_mine"));
+		{
+			qv::LogCapture quiet;
+			DispatchSpawn(mine);
+		}
+		mine->SetAbsOrigin(walker->GetAbsOrigin() + Vector(c.distance, 0, 8));
+		mine->m_bAwake = c.awake;
+		mine->m_bPlacedByPlayer = c.playerPlaced;
+		EXPECT_FALSE(walker->ShouldAvoidHazards(NAV_GROUND)) << "the answer stays the base's";
+		EXPECT_EQ(walker->GetLocalNavigator()->GetSteerSolver()->HasObstacles(), c.avoided) << c.what;
+		UTIL_Remove(walker);
+		UTIL_Remove(mine);
+		RunTicks(1);
+	}
+}
+
+// Under a sniper's eye a way he cannot see costs a tenth, and the sniper is never forgotten.
+TEST_F(CompanionDangerTest, UnderASniperAWayOutOfHisSightCostsATenth)
+{
+	CNPC_Citizen* citizen = Townsman("crouching", Vector(0, 0, 0), {});
+	auto* sniper = static_cast<CTestSniper*>(CreateEntityByName("test_protosniper"));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(sniper);
+	}
+	const Vector& at = citizen->GetAbsOrigin();
+	sniper->SetAbsOrigin(at + Vector(600, 0, 0));
+	citizen->AddRelationship("test_protosniper D_HT 0", nullptr);
+	citizen->SetEnemy(sniper);
+	citizen->UpdateEnemyMemory(sniper, sniper->GetAbsOrigin());
+	// A wall hides the spot to the left from the sniper; the spot to the right lies open.
+	TestHost().EngineTrace().AddWorldBox(at + Vector(300, 40, 0), at + Vector(310, 200, 200), 1);
+	citizen->KeepSnipersAndMortarsInMind();
+	EXPECT_TRUE(citizen->GetEnemies()->Find(sniper)->bUnforgettable);
+
+	float hidden = 100.0f, open = 100.0f, jump = 100.0f;
+	EXPECT_TRUE(citizen->MovementCost(bits_CAP_MOVE_GROUND_BIT, at, at + Vector(100, 120, 0), &hidden));
+	EXPECT_FLOAT_EQ(hidden, 10.0f);
+	EXPECT_FALSE(citizen->MovementCost(bits_CAP_MOVE_GROUND_BIT, at, at + Vector(100, -120, 0), &open));
+	EXPECT_FLOAT_EQ(open, 100.0f);
+	EXPECT_FALSE(citizen->MovementCost(bits_CAP_MOVE_JUMP_BIT, at, at + Vector(100, 120, 0), &jump))
+		<< "only ground moves are priced";
+}
+
+// Cover searches meet the deadliest and the longest-known threats first.
+TEST(CompanionThreatOrder, LiveDeadlyAndLongKnownThreatsComeFirst)
+{
+	AI_EnemyInfo_t gone, plain, seenLong, seenLately;
+	EXPECT_FALSE(CNPC_PlayerCompanion::CompareThreats(&gone, &gone));
+	seenLong.timeLastSeen = 5.0f;
+	seenLately.timeLastSeen = 50.0f;
+	EXPECT_TRUE(CNPC_PlayerCompanion::CompareThreats(&seenLong, &seenLately));
+	EXPECT_FALSE(CNPC_PlayerCompanion::CompareThreats(&seenLately, &seenLong));
+	plain.timeLastReceivedDamageFrom = 60.0f;
+	EXPECT_TRUE(CNPC_PlayerCompanion::CompareThreats(&seenLately, &plain)) << "damage counts as contact";
 }
 } // namespace
