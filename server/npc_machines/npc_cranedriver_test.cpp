@@ -261,3 +261,43 @@ TEST_F(CraneDriverTest, ItNeedsACrane)
 	TestHost().RunTicks(1);
 	EXPECT_EQ(handle.Get(), nullptr);
 }
+
+// A forced pickup swings the crane over the object, lowers the magnet onto it
+// and reports "OnPickedUpObject" once the magnet holds it; the driver then holds it.
+TEST_F(CraneDriverTest, AForcedPickupLiftsTheObject)
+{
+	CNPC_CraneDriver* driver = Operator();
+	ASSERT_NE(driver, nullptr);
+	CBaseEntity* crate = MakeCrate(Vector(0, -1000, 0), 3000.0f, "heavy");
+	Send(driver, "ForcePickup", "heavy");
+	EXPECT_EQ(driver->GetPickupTarget(), crate);
+	bool picked = false;
+	for (int i = 0; i < 2000 && !picked; ++i)
+	{
+		TestHost().RunTicks(1);
+		picked = !CDriverLog::Lines().empty();
+	}
+	ASSERT_TRUE(picked);
+	EXPECT_EQ(CDriverLog::Lines()[0], "PickedUp:");
+	EXPECT_EQ(Crane()->GetHeldObject(), crate);
+	EXPECT_EQ(driver->GetPickupTarget(), nullptr);
+	ASSERT_EQ(driver->PreviouslyPickedUp().size(), 1u);
+	EXPECT_EQ(driver->PreviouslyPickedUp()[0].Get(), crate);
+
+	// Then carried round to a spot the arm must swing and reach for, and dropped there.
+	CBaseEntity* spot = CreateEntityByName("info_target");
+	spot->KeyValue("targetname", "far_spot");
+	spot->SetAbsOrigin(Vector(600, 600, 0));
+	DispatchSpawn(spot);
+	Send(driver, "ForceDrop", "far_spot");
+	bool dropped = false;
+	for (int i = 0; i < 3000 && !dropped; ++i)
+	{
+		TestHost().RunTicks(1);
+		dropped = CDriverLog::Lines().size() >= 3;
+	}
+	ASSERT_TRUE(dropped);
+	EXPECT_EQ(CDriverLog::Lines()[1], "Pausing:");
+	EXPECT_EQ(CDriverLog::Lines()[2], "Dropped:");
+	EXPECT_LT((crate->GetAbsOrigin() - spot->GetAbsOrigin()).Length2D(), 40.0f) << "let go over the spot";
+}

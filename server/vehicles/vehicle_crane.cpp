@@ -152,9 +152,14 @@ void CPropCraneStandIn::Think()
 	angles.y = AngleNormalize(angles.y + m_flTurn * dt);
 	SetAbsAngles(angles);
 
-	// The arm eases toward the rate the throttle asks for.
+	// The arm speeds up gently toward the rate the throttle asks for and coasts to a
+	// stop without throttle (faster than it speeds up), never jumping across zero.
 	const float wanted = (buttons & kButtonForward) ? kMaxExtensionRate : (buttons & kButtonBack) ? -kMaxExtensionRate : 0.0f;
-	m_flExtensionRate += std::clamp(wanted - m_flExtensionRate, -0.5f * kMaxExtensionRate, 0.5f * kMaxExtensionRate);
+	const bool speedingUp = m_flExtensionRate == 0.0f || (wanted * m_flExtensionRate > 0.0f &&
+														   std::fabs(wanted) > std::fabs(m_flExtensionRate));
+	const float step = speedingUp ? kExtensionRamp : kExtensionCoast;
+	const float next = m_flExtensionRate + std::clamp(wanted - m_flExtensionRate, -step, step);
+	m_flExtensionRate = (next * m_flExtensionRate < 0.0f) ? 0.0f : next;
 	m_flExtension = std::clamp(m_flExtension + m_flExtensionRate * kArmSpeed * dt, kMinArm, kMaxArm);
 	if (m_flExtension == kMinArm || m_flExtension == kMaxArm)
 		m_flExtensionRate = 0.0f;

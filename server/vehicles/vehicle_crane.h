@@ -19,9 +19,12 @@ public:
 	static constexpr float kTipHeight = 600.0f;
 	static constexpr float kMinArm = 300.0f;
 	static constexpr float kMaxArm = 1800.0f;
-	// The arm's rate runs from -0.01 (in) to 0.01 (out); each 0.01 is 300 units a second.
-	static constexpr float kArmSpeed = 30000.0f;
-	static constexpr float kMaxExtensionRate = 0.01f;
+	// The arm's rate runs from -0.1 (in) to 0.1 (out); each 0.1 is 300 units a second.
+	// It gains at most kExtensionRamp a think and loses up to kExtensionCoast.
+	static constexpr float kArmSpeed = 3000.0f;
+	static constexpr float kMaxExtensionRate = 0.1f;
+	static constexpr float kExtensionRamp = 0.005f;
+	static constexpr float kExtensionCoast = 0.02f;
 	static constexpr float kDropTime = 1.0f;	  // down and up again
 	static constexpr float kGrabRadius = 96.0f;
 	static constexpr float kThinkInterval = 0.1f;
