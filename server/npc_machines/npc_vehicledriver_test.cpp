@@ -326,3 +326,43 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 	CDriverLog::Lines().clear();
 	EXPECT_TRUE(RunUntil([&]() { return Passes("t3") == 1; }, 3000));
 }
+
+// Two teleport tracks in a row: the first puts the car on it and is passed at once,
+// which makes the second the goal and puts the car there; nothing recurses without
+// end, and the drive goes on to the loop.
+TEST_F(VehicleDriverTest, TeleportTracksInARowTakeTheCarFromOneToTheNext)
+{
+	CNPC_VehicleDriver* driver = Driver();
+	ASSERT_NE(driver, nullptr);
+	CBaseEntity* first = CreateEntityByName("path_track");
+	first->KeyValue("targetname", "jump1");
+	first->KeyValue("target", "jump2");
+	first->KeyValue("spawnflags", "16");
+	first->KeyValue("OnPass", "log,Pass,jump1,0,-1");
+	first->SetAbsOrigin(Vector(-2000, -2000, 8));
+	CBaseEntity* second = CreateEntityByName("path_track");
+	second->KeyValue("targetname", "jump2");
+	second->KeyValue("target", "t1");
+	second->KeyValue("spawnflags", "16");
+	second->KeyValue("OnPass", "log,Pass,jump2,0,-1");
+	second->SetAbsOrigin(Vector(-2000, 2000, 8));
+	DispatchSpawn(first);
+	DispatchSpawn(second);
+	first->Activate();
+	second->Activate();
+
+	variant_t name;
+	name.SetString(AllocPooledString("jump1"));
+	driver->AcceptInput("GotoPathCorner", nullptr, nullptr, name, 0);
+	bool atSecond = false;
+	const bool onTheLoop = RunUntil(
+		[&]() {
+			atSecond = atSecond || (Car()->WorldSpaceCenter() - second->GetAbsOrigin()).Length2DSqr() < 100.0f;
+			return Passes("t1") >= 1;
+		},
+		3000);
+	EXPECT_EQ(Passes("jump1"), 1);
+	EXPECT_EQ(Passes("jump2"), 1);
+	EXPECT_TRUE(atSecond);
+	EXPECT_TRUE(onTheLoop) << "after the jumps the car drives on to t1";
+}
