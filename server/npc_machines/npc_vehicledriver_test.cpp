@@ -366,3 +366,35 @@ TEST_F(VehicleDriverTest, TeleportTracksInARowTakeTheCarFromOneToTheNext)
 	EXPECT_TRUE(atSecond);
 	EXPECT_TRUE(onTheLoop) << "after the jumps the car drives on to t1";
 }
+
+// A corner's "speed" sets the driver's pace fraction when it lies in (0, 1]; a corner
+// without one (0) leaves the pace, and one above 1 warns and leaves it.
+TEST_F(VehicleDriverTest, CornerSpeedsSetThePaceFraction)
+{
+	const struct
+	{
+		float speed;
+		float fraction;
+		bool warns;
+	} cases[] = {{0.5f, 0.5f, false}, {1.0f, 1.0f, false}, {0.25f, 0.25f, false}, {0.0f, 0.8f, false}, {2.0f, 0.8f, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.speed);
+		{
+			qv::LogCapture quiet;
+			TestHost().EndLevel();
+			ASSERT_TRUE(TestHost().StartLevel("tests/driver_loop")) << TestHost().LastError();
+		}
+		TestHost().RunTicks(5);
+		CDriverLog::Lines().clear();
+		CNPC_VehicleDriver* driver = Driver();
+		ASSERT_NE(driver, nullptr);
+		Named("t2")->m_flSpeed = c.speed;
+		qv::LogCapture log;
+		Send(driver, "StartForward");
+		ASSERT_TRUE(RunUntil([&]() { return Passes("t2") == 1; }, 3000));
+		EXPECT_FLOAT_EQ(driver->GetDriversMaxSpeed(), c.fraction);
+		EXPECT_NEAR(driver->GetMaxSpeed(), c.fraction * driver->VehicleTopSpeed(), 0.01f);
+		EXPECT_EQ(log.Contains("tried to tell the npc_vehicledriver to set speed"), c.warns);
+	}
+}
