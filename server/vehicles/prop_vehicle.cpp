@@ -26,9 +26,11 @@
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/takedamageinfo.h"
 
+// Also read by the crane driver, which draws its target with it.
+ConVar g_debug_vehicledriver("g_debug_vehicledriver", "0", 0x4000);
+
 namespace
 {
-ConVar g_debug_vehicledriver("g_debug_vehicledriver", "0", 0x4000);
 
 constexpr int kDamageRightsVehicle = 0x800000;
 constexpr int kCollisionGroupVehicle = 7;
@@ -79,7 +81,9 @@ void CFourWheelServerVehicle::NPC_SetDriver(CAI_BaseNPC* driver)
 		vehicle->StartEngine();
 		SetVehicleVolume(1.0f);
 		vehicle->SetOwnerEntity(driver);
-		vehicle->SetNextThink(Now());
+		// A think at tick 0 never runs: a driver that takes the wheel as the level starts
+		// would otherwise leave the car without a think to drive it.
+		vehicle->SetNextThink(Now() > 0.0f ? Now() : TickInterval());
 	}
 	else
 	{
