@@ -38,7 +38,9 @@ TEST(VehiclePathSegmentTest, SetUpFromFourPoints)
 		SCOPED_TRACE(c.name);
 		VehiclePathSegment segment(c.before, c.start, c.end, c.after);
 		if (c.length >= 0.0f)
+		{
 			EXPECT_NEAR(segment.GetLength(), c.length, 0.01f);
+		}
 		EXPECT_NEAR(segment.GetEndPlane().normal.x, c.normal.x, 1e-5f);
 		EXPECT_NEAR(segment.GetEndPlane().normal.y, c.normal.y, 1e-5f);
 		EXPECT_NEAR(segment.GetEndPlane().normal.z, c.normal.z, 1e-5f);

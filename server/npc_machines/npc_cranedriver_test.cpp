@@ -108,7 +108,9 @@ TEST_F(CraneDriverTest, PickupBoundsAreExclusiveForMassInclusiveForDistance)
 		CBaseEntity* crate = MakeCrate(Vector(0, c.distance, 0), c.mass);
 		EXPECT_EQ(driver->FindObjectToPickup(), c.picked);
 		if (c.picked)
+		{
 			EXPECT_EQ(driver->GetPickupTarget(), crate);
+		}
 		Remove(crate);
 	}
 }
