@@ -508,8 +508,9 @@ void CNPC_BaseZombie::SetHeadcrabSpawnLocation(int attachment, CBaseAnimating* c
 		return;
 	crab->SetAbsOrigin(Vector(0, 0, 0));
 	crab->SetAbsAngles(QAngle(0, 0, 0));
+	// The crab's root bone where it stands at the world's origin.
 	Matrix3x4 rootToWorld;
-	crab->SetupBones(&rootToWorld, 0x100);
+	crab->GetBoneTransform(0, rootToWorld);
 	Matrix3x4 rootInverse;
 	MatrixInvertRigid(rootToWorld, rootInverse);
 	Matrix3x4 placed;
