@@ -3,6 +3,8 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_class_schedules.h"
+#include "server/ai/ai_schedule.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/eventlist.h"
@@ -36,4 +38,16 @@ float CreatureGravity()
 {
 	ConVar* gravity = cvar ? cvar->FindVar("sv_gravity") : nullptr;
 	return gravity ? gravity->GetFloat() : 600.0f;
+}
+
+bool EnsureCreatureClassLoaded(int& namedAtLoad, CAI_ClassSchedules& schedules, const CreatureNamedId* activities,
+							   size_t activityCount, const CreatureNamedId* events, size_t eventCount)
+{
+	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
+	{
+		namedAtLoad = g_AI_SchedulesManager.LoadCount();
+		RegisterCreatureActivities(activities, activityCount);
+		RegisterCreatureEvents(events, eventCount);
+	}
+	return schedules.EnsureLoaded();
 }

@@ -22,5 +22,12 @@ template <size_t N> void RegisterCreatureActivities(const CreatureNamedId (&acti
 }
 template <size_t N> void RegisterCreatureEvents(const CreatureNamedId (&events)[N]) { RegisterCreatureEvents(events, N); }
 
+class CAI_ClassSchedules;
+
+// A creature class's registration: its activities and events are named once per load of the schedule set,
+// then its schedules are loaded; true when they are.
+bool EnsureCreatureClassLoaded(int& namedAtLoad, CAI_ClassSchedules& schedules, const CreatureNamedId* activities,
+							   size_t activityCount, const CreatureNamedId* events = nullptr, size_t eventCount = 0);
+
 // "sv_gravity", 600 when the console has none.
 float CreatureGravity();

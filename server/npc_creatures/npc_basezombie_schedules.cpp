@@ -2,6 +2,7 @@
 // think, flinch timing, the choice and translation of schedules, what a
 // failure turns into, and its own tasks.
 #include <algorithm>
+#include <iterator>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
@@ -132,13 +133,8 @@ int Z::AE_ZOMBIE_ATTACK_RIGHT = -1, Z::AE_ZOMBIE_ATTACK_LEFT = -1, Z::AE_ZOMBIE_
 bool CNPC_BaseZombie::EnsureClassRegistered()
 {
 	static int namedAtLoad = -1;
-	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
-	{
-		namedAtLoad = g_AI_SchedulesManager.LoadCount();
-		RegisterCreatureActivities(kActivities);
-		RegisterCreatureEvents(kEvents);
-	}
-	return ZombieSchedules().EnsureLoaded();
+	return EnsureCreatureClassLoaded(namedAtLoad, ZombieSchedules(), kActivities, std::size(kActivities), kEvents,
+									 std::size(kEvents));
 }
 
 CAI_ClassScheduleIdSpace& CNPC_BaseZombie::ZombieIdSpace()

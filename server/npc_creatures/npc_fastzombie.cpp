@@ -4,6 +4,7 @@
 #include "server/npc_creatures/npc_fastzombie.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
@@ -110,13 +111,7 @@ bool EnsureFastRegistered()
 {
 	CNPC_BaseZombie::EnsureClassRegistered();
 	static int namedAtLoad = -1;
-	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
-	{
-		namedAtLoad = g_AI_SchedulesManager.LoadCount();
-		RegisterCreatureActivities(kActivities);
-		RegisterCreatureEvents(kEvents);
-	}
-	return FastSchedules().EnsureLoaded();
+	return EnsureCreatureClassLoaded(namedAtLoad, FastSchedules(), kActivities, std::size(kActivities), kEvents, std::size(kEvents));
 }
 
 EnvelopePoint_t g_jumpGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.2f}};

@@ -11,6 +11,7 @@
 #include "platform/engine/random.h"
 #include "shared/animation/activities.h"
 #include "server/ai/ai_test_util.h"
+#include "server/npc_creatures/creature_test_util.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -37,19 +38,8 @@ protected:
 		SetZombieAngryCount(0);
 		EntityLevelTest::TearDown();
 	}
-	CFastZombie* MakeFastZombie(const Vector& origin)
-	{
-		auto* zombie = dynamic_cast<CFastZombie*>(CreateEntityByName("npc_fastzombie"));
-		EXPECT_NE(zombie, nullptr);
-		if (!zombie)
-			return nullptr;
-		zombie->SetAbsOrigin(origin);
-		qv::LogCapture quiet;
-		DispatchSpawn(zombie);
-		zombie->Activate();
-		RunTicks(2);
-		return zombie;
-	}
+	CFastZombie* MakeFastZombie(const Vector& origin) { return SpawnCreature<CFastZombie>("npc_fastzombie", origin); }
+
 	std::unique_ptr<ConVarValue> gravity;
 };
 } // namespace

@@ -12,6 +12,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
+#include "server/npc_creatures/creature_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/takedamageinfo.h"
@@ -88,20 +89,9 @@ protected:
 	template <class T = CBaseHeadcrab>
 	T* MakeCrab(const char* className, const Vector& origin, NPCKeys keys = {}, int spawnFlags = 0)
 	{
-		auto* crab = dynamic_cast<T*>(CreateEntityByName(className));
-		EXPECT_NE(crab, nullptr) << className;
-		if (!crab)
-			return nullptr;
-		crab->SetAbsOrigin(origin);
-		crab->m_spawnflags |= spawnFlags;
-		for (const auto& key : keys)
-			crab->KeyValue(key.first, key.second);
-		qv::LogCapture quiet;
-		DispatchSpawn(crab);
-		crab->Activate();
-		RunTicks(2);
-		return crab;
+		return SpawnCreature<T>(className, origin, keys, spawnFlags);
 	}
+
 	CAI_BaseNPC* MakeVictim(const Vector& origin, int health)
 	{
 		CAI_BaseNPC* victim = SpawnGenericNPC(nullptr, origin);

@@ -6,6 +6,7 @@
 #include "server/npc_creatures/creature_names.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -84,18 +85,14 @@ CAI_ClassSchedules& ClassicSchedules()
 	return schedules;
 }
 
+const CreatureNamedId kActivities[] = {{"ACT_ZOMBIE_TANTRUM", &Z::ACT_ZOMBIE_TANTRUM},
+									   {"ACT_ZOMBIE_WALLPOUND", &Z::ACT_ZOMBIE_WALLPOUND}};
+
 bool EnsureClassicRegistered()
 {
 	CNPC_BaseZombie::EnsureClassRegistered();
 	static int namedAtLoad = -1;
-	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
-	{
-		namedAtLoad = g_AI_SchedulesManager.LoadCount();
-		const CreatureNamedId activities[] = {{"ACT_ZOMBIE_TANTRUM", &Z::ACT_ZOMBIE_TANTRUM},
-											  {"ACT_ZOMBIE_WALLPOUND", &Z::ACT_ZOMBIE_WALLPOUND}};
-		RegisterCreatureActivities(activities);
-	}
-	return ClassicSchedules().EnsureLoaded();
+	return EnsureCreatureClassLoaded(namedAtLoad, ClassicSchedules(), kActivities, std::size(kActivities));
 }
 
 bool IsRouteFailure(int code) { return code >= FAIL_NO_ROUTE && code <= FAIL_NO_ROUTE_ILLEGAL; }

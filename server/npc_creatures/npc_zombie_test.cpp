@@ -14,6 +14,7 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
+#include "server/npc_creatures/creature_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -47,17 +48,9 @@ protected:
 	}
 	CZombie* MakeZombie(const Vector& origin, const char* className = "npc_zombie")
 	{
-		auto* zombie = dynamic_cast<CZombie*>(CreateEntityByName(className));
-		EXPECT_NE(zombie, nullptr);
-		if (!zombie)
-			return nullptr;
-		zombie->SetAbsOrigin(origin);
-		qv::LogCapture quiet;
-		DispatchSpawn(zombie);
-		zombie->Activate();
-		RunTicks(2);
-		return zombie;
+		return SpawnCreature<CZombie>(className, origin);
 	}
+
 	CBaseEntity* MakeCrate(const Vector& origin)
 	{
 		CBaseEntity* crate = CreateEntityByName("prop_physics");
