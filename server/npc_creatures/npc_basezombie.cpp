@@ -74,6 +74,7 @@ constexpr int kHitGroupHead = 1;
 constexpr int kBloodRed = 0;
 constexpr int kBloodYellow = 195;
 constexpr int kChannelStatic = 6;
+constexpr int kHeldByPlayer = 0x4;
 
 // Process-wide, as the counts of a single game should be.
 int32_t g_zombieLiveCount = 0;
@@ -136,6 +137,9 @@ IterationRetval_t CNPC_BaseZombie::CZombieSwatEntitiesEnum::EnumElement(IHandleE
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 	IPhysicsObject* object = entity ? entity->VPhysicsGetObject() : nullptr;
 	if (!object || object->GetMass() > m_maxMass || !object->IsMoveable() || !object->IsMotionEnabled())
+		return ITERATION_CONTINUE;
+	// Held by the player, or a shadow the game steers (creatures, players, doors): not free to fly.
+	if ((object->GetGameFlags() & kHeldByPlayer) || object->GetShadowPosition(nullptr, nullptr))
 		return ITERATION_CONTINUE;
 	return CFlaggedEntitiesEnum::EnumElement(handle);
 }

@@ -175,3 +175,24 @@ TEST_F(FastZombieTest, FightingDoesNotChangeTheAngryCount)
 	EXPECT_FALSE(zombie->CanSwatPhysicsObjects());
 	EXPECT_FALSE(zombie->FindNearestPhysicsObject(60));
 }
+
+TEST_F(FastZombieTest, LeapScheduleLaunchesOnItsAnimationEventAndLands)
+{
+	CFastZombie* zombie = MakeFastZombie(Vector(-400, -300, 0));
+	ASSERT_NE(zombie, nullptr);
+	CAI_BaseNPC* enemy = SpawnGenericNPC(nullptr, zombie->GetAbsOrigin() + Vector(250, 0, 0));
+	zombie->SetEnemy(enemy);
+	ASSERT_TRUE(zombie->SetSchedule(CFastZombie::SCHED_FASTZOMBIE_RANGE_ATTACK1));
+	const float start = FastTestNow();
+	bool launched = false;
+	while (FastTestNow() < start + 3.0f && !launched)
+	{
+		RunTicks(1);
+		launched = zombie->m_fJustJumped;
+	}
+	EXPECT_TRUE(launched) << "the wind-up's event leaps";
+	while (FastTestNow() < start + 6.0f && zombie->IsCurSchedule(CFastZombie::SCHED_FASTZOMBIE_RANGE_ATTACK1))
+		RunTicks(1);
+	EXPECT_FALSE(zombie->IsCurSchedule(CFastZombie::SCHED_FASTZOMBIE_RANGE_ATTACK1)) << "it lands and recovers";
+	EXPECT_GT(zombie->GetAbsOrigin().x, -400.0f + 50.0f) << "towards the enemy";
+}

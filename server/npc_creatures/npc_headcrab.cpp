@@ -88,7 +88,7 @@ DATA_INPUTFUNC(FIELD_VOID, "BurrowImmediate", InputBurrowImmediate)
 DATA_INPUTFUNC(FIELD_VOID, "Unburrow", InputUnburrow)
 DATA_THINKFUNC(EliminateRollAndPitch)
 DATA_THINKFUNC(ThrowThink)
-DATA_FUNCTION_RAW(LeapTouch, void (CBaseEntity::*)(CBaseEntity*))
+DATA_ENTITYFUNC(LeapTouch)
 DATA_END()
 
 Vector HeadcrabLeapVelocity(const Vector& from, const Vector& target, float gravity, bool thrown)
@@ -282,10 +282,13 @@ void CBaseHeadcrab::LeapTouch(CBaseEntity* other)
 	StartNPCThinkAgain();
 }
 
-CTakeDamageInfo CBaseHeadcrab::GetBiteDamage()
+CTakeDamageInfo CBaseHeadcrab::GetBiteDamage(CBaseEntity* victim)
 {
 	CTakeDamageInfo info(this, this, sk_headcrab_melee_dmg.GetFloat(), DMG_SLASH);
+	// The push follows the leap; a crab that has come to rest pushes towards what it bites.
 	Vector direction = GetAbsVelocity();
+	if (direction.LengthSqr() < 1.0f && victim)
+		direction = victim->WorldSpaceCenter() - GetAbsOrigin();
 	NormalizeVector(direction);
 	CalculateMeleeDamageForce(&info, direction, GetAbsOrigin(), 1.0f);
 	return info;
@@ -294,7 +297,7 @@ CTakeDamageInfo CBaseHeadcrab::GetBiteDamage()
 void CBaseHeadcrab::TouchDamage(CBaseEntity* victim)
 {
 	if (victim)
-		victim->TakeDamage(GetBiteDamage());
+		victim->TakeDamage(GetBiteDamage(victim));
 }
 
 void CBaseHeadcrab::Hop(const Vector* direction)

@@ -117,7 +117,7 @@ public:
 	// The canister it rides in lets it out: the next schedule is the climb.
 	void CrawlFromCanister();
 	void Leap(const Vector& velocity);
-	CTakeDamageInfo GetBiteDamage();
+	CTakeDamageInfo GetBiteDamage(CBaseEntity* victim = nullptr);
 	void SetBurrowed(bool burrowed);
 	void Unburrow();
 	bool FindBurrow(const Vector& origin, float distance, bool excludeNear);

@@ -66,7 +66,7 @@ DATA_END()
 DATA_BEGIN(CBlackHeadcrab)
 DATA_FIELD(m_bPanicState, FIELD_BOOLEAN)
 DATA_FIELD(m_flPanicStopTime, FIELD_TIME)
-DATA_FUNCTION_RAW(EjectTouch, void (CBaseEntity::*)(CBaseEntity*))
+DATA_ENTITYFUNC(EjectTouch)
 DATA_END()
 
 // --- the classic headcrab -------------------------------------------------------------------------------------
@@ -389,7 +389,7 @@ void CBlackHeadcrab::TouchDamage(CBaseEntity* victim)
 {
 	if (!victim || victim->GetHealth() < 2)
 		return;
-	CTakeDamageInfo bite = GetBiteDamage();
+	CTakeDamageInfo bite = GetBiteDamage(victim);
 	bite.SetDamage(std::min(bite.GetDamage(), static_cast<float>(victim->GetHealth() - 1)));
 	victim->TakeDamage(bite);
 	if (victim->GetLifeState() == LIFESTATE_ALIVE && victim->GetHealth() > 1)

@@ -195,7 +195,10 @@ void CNPC_PoisonZombie::EnableCrab(int index, bool present)
 
 int CNPC_PoisonZombie::RandomThrowCrab()
 {
-	// Only asked while a crab is left, so the draw ends.
+	// Asked while a crab is left; a restored game whose count and positions disagree gets none rather than
+	// a draw that never ends.
+	if (!m_bCrabs[0] && !m_bCrabs[1] && !m_bCrabs[2])
+		return -1;
 	int index = RandomInt(0, 2);
 	while (!m_bCrabs[index])
 		index = RandomInt(0, 2);
@@ -215,7 +218,7 @@ int CNPC_PoisonZombie::ThrowConditions(float dot, float distance, float nearest,
 	if (dot < 0.6f)
 		return COND_NOT_FACING_ATTACK;
 	m_nThrowCrab = RandomThrowCrab();
-	return condition;
+	return m_nThrowCrab >= 0 ? condition : 0;
 }
 
 int CNPC_PoisonZombie::RangeAttack1Conditions(float dot, float distance)

@@ -3,6 +3,8 @@
 // and the crabs that leap off when it dies.
 #include "server/npc_creatures/npc_poisonzombie.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "platform/engine/globalvars.h"
@@ -119,6 +121,10 @@ TEST_F(PoisonZombieTest, NearAndFarThrowsByDistance)
 	zombie->m_flNextCrabThrowTime = 0.0f;
 	EXPECT_EQ(zombie->RangeAttack1Conditions(0.9f, 200.0f), 0);
 	EXPECT_NE(zombie->SelectFailSchedule(SCHED_CHASE_ENEMY, 0, FAIL_NO_ROUTE), SCHED_ESTABLISH_LINE_OF_FIRE);
+
+	// A count that claims a crab no position holds (a damaged save) throws nothing rather than hanging.
+	zombie->m_nCrabCount = 1;
+	EXPECT_EQ(zombie->RangeAttack1Conditions(0.9f, 200.0f), 0);
 }
 
 TEST_F(PoisonZombieTest, PickupAndThrowSendACrabLeapingAtTheEnemy)
@@ -180,4 +186,35 @@ TEST_F(PoisonZombieTest, DeathEjectsTheBackCrabsAndNeverMakesATorso)
 		EXPECT_EQ(crab->GetOwnerEntity(), zombie);
 		EXPECT_GT(crab->GetAbsVelocity().z, 0.0f) << "flung upward";
 	}
+}
+
+TEST_F(PoisonZombieTest, CreaturesKeepTheirStateAcrossASave)
+{
+	CNPC_PoisonZombie* zombie = MakePoisonZombie(Vector(0, -300, 0), "2");
+	ASSERT_NE(zombie, nullptr);
+	zombie->KeyValue("targetname", "carrier");
+	const float nextThrow = zombie->m_flNextCrabThrowTime = PoisonTestNow() + 7.0f;
+	bool crabs[3];
+	std::copy(std::begin(zombie->m_bCrabs), std::end(zombie->m_bCrabs), crabs);
+	auto* buried = SpawnCreature<CBaseHeadcrab>("npc_headcrab", Vector(-200, 200, 0),
+												{{"targetname", "buried"}, {"startburrowed", "1"}});
+	ASSERT_NE(buried, nullptr);
+	auto* leaper = SpawnCreature<CBaseHeadcrab>("npc_headcrab_fast", Vector(200, 200, 0), {{"targetname", "leaper"}});
+	ASSERT_NE(leaper, nullptr);
+	leaper->JumpAttack(false, leaper->GetAbsOrigin() + Vector(100, 0, 0));
+	ASSERT_TRUE(leaper->IsMidJump());
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CNPC_PoisonZombie*>(gEntList.FindEntityByName(nullptr, "carrier"));
+	auto* restoredBuried = dynamic_cast<CBaseHeadcrab*>(gEntList.FindEntityByName(nullptr, "buried"));
+	auto* restoredLeaper = dynamic_cast<CBaseHeadcrab*>(gEntList.FindEntityByName(nullptr, "leaper"));
+	ASSERT_TRUE(restored && restoredBuried && restoredLeaper);
+	EXPECT_EQ(restored->m_nCrabCount, 2);
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(restored->m_bCrabs[i], crabs[i]) << i;
+	EXPECT_FLOAT_EQ(restored->m_flNextCrabThrowTime, nextThrow);
+	EXPECT_NE(restored->m_pSlowBreathSound, nullptr) << "the breathing goes on";
+	EXPECT_TRUE(restoredBuried->IsBurrowed());
+	EXPECT_TRUE(restoredLeaper->IsMidJump());
+	EXPECT_EQ(restoredLeaper->m_pfnTouch, static_cast<ENTITYFUNCPTR>(&CBaseHeadcrab::LeapTouch));
 }

@@ -196,7 +196,15 @@ TEST_F(ZombieTest, SwatSearchLooksAheadWithinReach)
 	EXPECT_EQ(zombie->m_hPhysicsEnt.Get(), near);
 	EXPECT_NEAR(zombie->DistToPhysicsEnt(), 50.0f, 1.0f);
 
-	// Too heavy for the limit, or the enemy beyond 1000: nothing.
+	// Held by the player, frozen, too heavy for the limit, or the enemy beyond 1000: nothing.
+	IPhysicsObject* object = near->VPhysicsGetObject();
+	object->SetGameFlags(object->GetGameFlags() | 0x4);
+	EXPECT_FALSE(zombie->FindNearestPhysicsObject(60)) << "held";
+	object->SetGameFlags(object->GetGameFlags() & ~0x4);
+	object->EnableMotion(false);
+	EXPECT_FALSE(zombie->FindNearestPhysicsObject(60)) << "frozen";
+	object->EnableMotion(true);
+	EXPECT_TRUE(zombie->FindNearestPhysicsObject(60));
 	EXPECT_FALSE(zombie->FindNearestPhysicsObject(20));
 	enemy->SetAbsOrigin(zombie->GetAbsOrigin() + Vector(1001, 0, 0));
 	zombie->m_hPhysicsEnt = nullptr;
