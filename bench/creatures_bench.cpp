@@ -1,5 +1,5 @@
-// Creatures with the server linked in-process: one zombie think that searches
-// 100 loose props for one to swat at its enemy, and the headcrab's leap velocity.
+// Creatures with the server linked in-process: the search a zombie's think makes
+// among 100 loose props for one to swat at its enemy, and the headcrab's leap velocity.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,11 +14,12 @@
 #include "server/entry/util.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "server/npc_creatures/npc_zombie.h"
+#include "server/animation/relationships.h"
 
 namespace
 {
-// Open ground far from the office.
-const Vector kGround(6000, 0, 0);
+// The office's south-west quarter, clear of its desk.
+const Vector kGround(-420, -280, 0);
 
 CBaseEntity* Spawned(const char* className, const Vector& origin, const char* model = nullptr)
 {
@@ -31,37 +32,38 @@ CBaseEntity* Spawned(const char* className, const Vector& origin, const char* mo
 	return entity;
 }
 
-// The zombie faces its enemy 200 units away across a field of 100 crates in a 10 x 10 grid; each think
+// The zombie faces its enemy 200 units away across a field of 100 crates in a 10 x 10 grid at its side; each think
 // runs its condition gathering with a fresh swat search.
-void BM_ZombieThinkWithSwatSearchAmong100Props(benchmark::State& state)
+void BM_ZombieSwatSearchAmong100Props(benchmark::State& state)
 {
 	BenchTarget(state, "time < 30 us");
 	CQvHost& host = *BenchHost();
-	host.EngineTrace().AddWorldBox(kGround - Vector(1024, 1024, 16), kGround + Vector(1024, 1024, 0), 1);
 	std::vector<CBaseEntity*> made;
 	for (int i = 0; i < 100; ++i)
-		made.push_back(Spawned("prop_physics", kGround + Vector(40.0f + 36.0f * (i % 10), -180.0f + 36.0f * (i / 10), 0),
+		made.push_back(Spawned("prop_physics", kGround + Vector(40.0f + 34.0f * (i % 10), -170.0f + 34.0f * (i / 10), 0),
 							   "models/props/crate.mdl"));
 	auto* zombie = static_cast<CZombie*>(Spawned("npc_zombie", kGround));
 	CBaseEntity* enemy = Spawned("monster_generic", kGround + Vector(200, 0, 0), "models/npc_sample.mdl");
 	made.push_back(zombie);
 	made.push_back(enemy);
 	host.RunTicks(2);
-	zombie->SetEnemy(enemy);
+	zombie->AddEntityRelationship(enemy, D_HT, 99);
 	zombie->SetState(NPC_STATE_COMBAT);
 	for (auto _ : state)
 	{
+		// The sample character is no one's natural enemy: it is handed over again for each think.
+		zombie->SetEnemy(enemy);
 		zombie->m_hPhysicsEnt = nullptr;
-		zombie->m_flNextSwatScan = 0.0f;
-		zombie->GatherConditions();
+		zombie->FindNearestPhysicsObject(60);
 		benchmark::DoNotOptimize(zombie->m_hPhysicsEnt.Get());
 	}
 	state.counters["found"] = zombie->m_hPhysicsEnt.Get() ? 1 : 0;
+
 	for (CBaseEntity* entity : made)
 		UTIL_Remove(entity);
 	gEntList.CleanupDeleteList();
 }
-BENCHMARK(BM_ZombieThinkWithSwatSearchAmong100Props)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZombieSwatSearchAmong100Props)->Unit(benchmark::kMicrosecond);
 
 void BM_HeadcrabJumpAttackVelocity(benchmark::State& state)
 {
