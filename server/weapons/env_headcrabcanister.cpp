@@ -1,5 +1,8 @@
 #include "server/weapons/env_headcrabcanister.h"
 
+#include "server/entry/createentity.h"
+#include "server/npc_creatures/npc_headcrab.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +81,16 @@ void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className
 	std::snprintf(text, sizeof(text), "crawl %s from %s at %d", className, canister->GetDebugName(), attachment);
 	HeadcrabCrawlCalls().push_back(text);
 	DevMsg(2, "%s: %s climbs out at attachment %d\n", canister->GetDebugName(), className, attachment);
+	auto* crab = dynamic_cast<CBaseHeadcrab*>(CreateEntityByName(className));
+	if (!crab)
+		return;
+	crab->m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	crab->SetOwnerEntity(canister);
+	DispatchSpawn(crab);
+	crab->SetParent(canister, attachment);
+	crab->SetLocalOrigin(Vector(0, 0, 0));
+	crab->SetLocalAngles(QAngle(0, 0, 0));
+	crab->CrawlFromCanister();
 }
 
 DATA_BEGIN(CEnvHeadcrabCanister)

@@ -95,8 +95,8 @@ public:
 	COutputEvent m_OnOpened;
 };
 
-// The start of a headcrab's climb out of the canister it was parented to:
-// records "crawl CLASS from CANISTER at ATTACHMENT" and makes no headcrab.
-// Stand-in: waits for CBaseHeadcrab.
+// Makes a headcrab of the class, parents it to the canister at the attachment
+// and starts its climb out; each release is also recorded as
+// "crawl CLASS from CANISTER at ATTACHMENT".
 void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className, int attachment);
 std::vector<std::string>& HeadcrabCrawlCalls();

@@ -141,6 +141,14 @@ TEST_F(CanisterTest, FromLaunchToTheThirdHeadcrab)
 	EXPECT_EQ(canister->m_nHeadcrabCount, 0);
 	RunFor(3.0f);
 	EXPECT_EQ(HeadcrabCrawlCalls().size(), 3u) << "and no more";
+	// Each release is a real fast headcrab that has climbed out and left the canister.
+	EXPECT_EQ(CountEntitiesOfClass("npc_headcrab_fast"), 3);
+	for (CBaseEntity* crab = gEntList.FindEntityByClassname(nullptr, "npc_headcrab_fast"); crab;
+		 crab = gEntList.FindEntityByClassname(crab, "npc_headcrab_fast"))
+	{
+		EXPECT_EQ(crab->GetOwnerEntity(), canister);
+		EXPECT_EQ(crab->GetMoveParent(), nullptr);
+	}
 }
 
 TEST_F(CanisterTest, TheBlastFallsOffOverTheLastThreeQuartersOfItsRadius)

@@ -1,0 +1,53 @@
+#include "server/npc_creatures/creature_names.h"
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_class_schedules.h"
+#include "server/ai/ai_schedule.h"
+#include "server/entry/engine_interfaces.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/eventlist.h"
+
+void RegisterCreatureActivities(const CreatureNamedId* activities, size_t count)
+{
+	for (size_t i = 0; i < count; ++i)
+	{
+		const char* name = activities[i].name;
+		int id = ActivityList_IndexForName(name);
+		if (id < 0)
+			id = ActivityList_RegisterPrivateActivity(name);
+		if (CAI_BaseNPC::GetActivityID(name) < 0)
+			CAI_BaseNPC::AddActivityToNameTable(name, id);
+		*activities[i].id = id;
+	}
+}
+
+void RegisterCreatureEvents(const CreatureNamedId* events, size_t count)
+{
+	for (size_t i = 0; i < count; ++i)
+	{
+		int id = EventList_FindNumber(events[i].name);
+		if (id < 0)
+			id = EventList_AddModelPrivateEvent(events[i].name);
+		*events[i].id = id;
+	}
+}
+
+float CreatureGravity()
+{
+	ConVar* gravity = cvar ? cvar->FindVar("sv_gravity") : nullptr;
+	return gravity ? gravity->GetFloat() : 600.0f;
+}
+
+bool EnsureCreatureClassLoaded(int& namedAtLoad, CAI_ClassSchedules& schedules, const CreatureNamedId* activities,
+							   size_t activityCount, const CreatureNamedId* events, size_t eventCount)
+{
+	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
+	{
+		namedAtLoad = g_AI_SchedulesManager.LoadCount();
+		RegisterCreatureActivities(activities, activityCount);
+		RegisterCreatureEvents(events, eventCount);
+	}
+	return schedules.EnsureLoaded();
+}
