@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/antlion_repellant.h"
+#include "server/npc_creatures/antlion_template_maker.h"
 #include "server/npc_creatures/npc_antlion.h"
 #include "shared/animation/activities.h"
 
@@ -304,7 +305,11 @@ bool CNPC_Antlion::GetFleePathFromSound(int soundType)
 }
 
 // The spawner that made this antlion learns it is following now.
-void CNPC_Antlion::TellSpawnerFollowing() {}
+void CNPC_Antlion::TellSpawnerFollowing()
+{
+	if (auto* maker = dynamic_cast<CAntlionTemplateMaker*>(GetOwnerEntity()))
+		maker->SetChildMoveState(ANTLION_MOVE_FOLLOW);
+}
 
 // --- repellants -----------------------------------------------------------------------------------------------------
 
