@@ -246,6 +246,7 @@ public:
 
 private:
 	void ChaseBugbaitPick();
+	bool TryUnburrowHere();
 	void UpdateHead();
 	void SubmergeThink();
 };

@@ -496,6 +496,17 @@ int CNPC_Antlion::SelectFailSchedule(int failedSchedule, int failedTask, int tas
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
 }
 
+// The way up is clear: the antlion may be heard and touched again.
+bool CNPC_Antlion::TryUnburrowHere()
+{
+	if (!CheckUnburrowClearance(GetAbsOrigin()))
+		return false;
+	m_spawnflags &= ~SF_ANTLION_GAG;
+	RemoveSolidFlags(SOLIDF_NOT_SOLID);
+	TaskComplete();
+	return true;
+}
+
 // --- tasks ----------------------------------------------------------------------------------------------------------
 
 void CNPC_Antlion::StartTask(const Task_t* task)
@@ -536,12 +547,7 @@ void CNPC_Antlion::StartTask(const Task_t* task)
 			m_flBurrowTime = now + RandomFloat(1.0f, 6.0f);
 		return;
 	case TASK_ANTLION_CHECK_FOR_UNBORROW:
-		if (CheckUnburrowClearance(GetAbsOrigin()))
-		{
-			m_spawnflags &= ~SF_ANTLION_GAG;
-			RemoveSolidFlags(SOLIDF_NOT_SOLID);
-			TaskComplete();
-		}
+		TryUnburrowHere();
 		return;
 	case TASK_ANTLION_JUMP:
 		if (CheckLanding())
@@ -604,18 +610,8 @@ void CNPC_Antlion::RunTask(const Task_t* task)
 			TaskComplete();
 		return;
 	case TASK_ANTLION_CHECK_FOR_UNBORROW:
-		if (m_flBurrowTime > now)
-			return;
-		if (CheckUnburrowClearance(GetAbsOrigin()))
-		{
-			m_spawnflags &= ~SF_ANTLION_GAG;
-			RemoveSolidFlags(SOLIDF_NOT_SOLID);
-			TaskComplete();
-		}
-		else
-		{
+		if (m_flBurrowTime <= now && !TryUnburrowHere())
 			m_flBurrowTime = now + RandomFloat(0.5f, 1.0f);
-		}
 		return;
 	case TASK_ANTLION_JUMP:
 		if (CheckLanding())
