@@ -250,7 +250,7 @@ bool CNPC_Antlion::GetPathToBugbait()
 
 bool CNPC_Antlion::GetFleePathFromSound(int soundType)
 {
-	CSound* sound = GetBestSound(soundType);
+	CSound* sound = RememberedSound(soundType);
 	if (!sound || sound->SoundType() != soundType)
 	{
 		TaskFail("Unable to find thumper sound!");

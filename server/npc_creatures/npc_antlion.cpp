@@ -17,6 +17,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -217,6 +218,11 @@ bool CNPC_Antlion::IsAllied()
 {
 	const int index = GlobalEntity_GetIndex("antlion_allied");
 	return index >= 0 && GlobalEntity_GetState(index) == GLOBAL_ON;
+}
+
+CSound* CNPC_Antlion::RememberedSound(int soundType)
+{
+	return GetSenses() ? GetSenses()->GetClosestSound(false, soundType) : nullptr;
 }
 
 bool CNPC_Antlion::CanBePushed()
@@ -510,7 +516,7 @@ bool CNPC_Antlion::OverrideMovementYaw(const AILocalMoveGoal_t&, float)
 	}
 	if (IsCurSchedule(SCHED_ANTLION_FLEE_THUMPER))
 	{
-		if (CSound* sound = GetBestSound(SOUND_THUMPER))
+		if (CSound* sound = RememberedSound(SOUND_THUMPER))
 			AddFacingTargetPosition(sound->GetSoundOrigin(), 1.0f, 0.5f);
 	}
 	return false;

@@ -159,6 +159,8 @@ public:
 	void SetWings(bool open);
 	bool CanBePushed();
 	bool IsAllied();
+	// The nearest remembered sound of the type, without the base's warning when there is none.
+	CSound* RememberedSound(int soundType);
 	// The enemy's (or a driven vehicle's) position that many seconds ahead.
 	static Vector PredictedPosition(CBaseEntity* entity, float seconds);
 

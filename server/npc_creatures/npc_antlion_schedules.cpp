@@ -434,7 +434,7 @@ int CNPC_Antlion::SelectSchedule()
 	if ((m_spawnflags & SF_ANTLION_BURROW_ON_ELUDED) &&
 		(HasCondition(COND_ENEMY_UNREACHABLE) || HasCondition(COND_ENEMY_TOO_FAR)))
 		return SCHED_ANTLION_BURROW_AWAY;
-	if (HasCondition(COND_HEAR_THUMPER) && GetBestSound(SOUND_THUMPER))
+	if (HasCondition(COND_HEAR_THUMPER) && RememberedSound(SOUND_THUMPER))
 	{
 		PainSound(nullptr);
 		ClearCondition(COND_HEAR_THUMPER);
