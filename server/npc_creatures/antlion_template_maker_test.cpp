@@ -16,6 +16,8 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
+#include "platform/host/qvhost.h"
 #include "server/npc_creatures/antlion_repellant.h"
 #include "server/npc_creatures/npc_antlion.h"
 #include "server/physics/physics_hook.h"
@@ -280,4 +282,38 @@ TEST_F(AntlionSpawnerTest, PropsInTheSpawnBoxArePushedUpAndOutAndOneAtThePushPoi
 	side->VPhysicsGetObject()->GetVelocity(&linear, &angular);
 	EXPECT_NEAR(linear.Length(), 800.0f, 1.0f);
 	EXPECT_LT(linear.x, 0.0f) << "toward the point above the spot";
+}
+
+TEST_F(AntlionSpawnerTest, ASavedSpawnerComesBackWithItsAntlionsPoolAndTemplate)
+{
+	CAntlionTemplateMaker* maker =
+		MakeSpawner("keeper", {{"pool_start", "3"}, {"pool_max", "5"}, {"pool_regen_time", "100"}});
+	ASSERT_TRUE(maker);
+	Fire(maker, "Spawn");
+	Fire(maker, "Spawn");
+	ASSERT_EQ(Children(maker).size(), 2u);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("antlion_spawner")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("antlion_spawner")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CAntlionTemplateMaker*>(gEntList.FindEntityByName(nullptr, "keeper"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_iPool, 1);
+	EXPECT_EQ(restored->m_iMaxPool, 5);
+	EXPECT_EQ(restored->m_iSkinCount, 2);
+	EXPECT_NE(restored->m_iszTemplateData, STRING_NONE);
+	const std::vector<CNPC_Antlion*> children = Children(restored);
+	ASSERT_EQ(children.size(), 2u);
+	for (CNPC_Antlion* antlion : children)
+	{
+		EXPECT_EQ(antlion->GetOwnerEntity(), restored);
+		EXPECT_STREQ(STRING(antlion->m_strParentSpawner), "keeper");
+	}
+	// The load brought back the map's own world: the sand again, for the next antlion.
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1, sand);
+	Fire(restored, "Spawn");
+	EXPECT_EQ(Children(restored).size(), 3u) << "it goes on spawning from the saved text";
 }

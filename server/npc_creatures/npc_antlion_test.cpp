@@ -9,6 +9,9 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -19,6 +22,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/npc_creatures/antlion_repellant.h"
+#include "server/player/player.h"
 #include "server/world/logic_test_util.h"
 
 namespace
@@ -375,4 +379,39 @@ TEST_F(AntlionTest, FightOrdersNamingNothingChangeNothingAndANearGoalHoldsStill)
 	Fire(antlion, "StopFightToPosition");
 	EXPECT_EQ(antlion->m_hFightGoalTarget.Get(), nullptr);
 	EXPECT_TRUE(antlion->HasCondition(CNPC_Antlion::COND_ANTLION_RECEIVED_ORDERS));
+}
+
+TEST_F(AntlionTest, AClawOnASoldierKillsItWhateverItsHealthAndMakesNoSound)
+{
+	CNPC_Antlion* antlion = MakeAntlion(Vector(0, 0, 0));
+	CBaseEntity* soldier = nullptr;
+	{
+		qv::LogCapture quiet;
+		soldier = Make("npc_combine_s", "trooper", {{"origin", "50 0 0"}, {"model", "models/combine_soldier.mdl"}});
+	}
+	CNPC_Antlion* other = MakeAntlion(Vector(-60, 0, 0));
+	ASSERT_TRUE(antlion && soldier && other);
+	soldier->SetHealth(5000);
+	antlion->SetEnemy(soldier);
+	TestHost().EngineSound().m_log.clear();
+	antlion->MeleeAttack(100.0f, 5.0f, QAngle(20, 0, 0), Vector(-250, 1, 1));
+	EXPECT_LE(soldier->GetHealth(), 0);
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		EXPECT_EQ(line.find("NPC_Antlion.MeleeAttack"), std::string::npos) << line;
+
+	// A player takes the claw's damage and its push, and the claw is heard.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Prey"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_TRUE(player);
+	player->SetAbsOrigin(Vector(-60, 0, 0));
+	UTIL_SetOrigin(other, Vector(-600, 600, 0));
+	const int before = player->GetHealth();
+	antlion->SetAbsAngles(QAngle(0, 180, 0));
+	antlion->SetEnemy(player);
+	antlion->MeleeAttack(100.0f, 5.0f, QAngle(20, 0, 0), Vector(-250, 1, 1));
+	EXPECT_LT(player->GetHealth(), before) << "the skill level scales what a player takes";
+	bool heard = false;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		heard = heard || line.find("NPC_Antlion.MeleeAttack") != std::string::npos;
+	EXPECT_TRUE(heard);
 }
