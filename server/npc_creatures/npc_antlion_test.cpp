@@ -14,6 +14,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai/ai_schedule.h"
 #include "brodel1/math/collision.h"
@@ -414,4 +415,41 @@ TEST_F(AntlionTest, AClawOnASoldierKillsItWhateverItsHealthAndMakesNoSound)
 	for (const std::string& line : TestHost().EngineSound().m_log)
 		heard = heard || line.find("NPC_Antlion.MeleeAttack") != std::string::npos;
 	EXPECT_TRUE(heard);
+}
+
+TEST_F(AntlionTest, AnAntlionComingUpSkipsABurrowHintUnderACrateForTheNextNearestNearItsEnemy)
+{
+	CNPC_Antlion* antlion = MakeAntlion(Vector(0, 0, 0), {{"startburrowed", "1"}}, "digger");
+	CNPC_Antlion* prey = MakeAntlion(Vector(-200, 0, 0));
+	ASSERT_TRUE(antlion && prey);
+	struct Spot
+	{
+		Vector at;
+		int type;
+	} spots[] = {
+		{Vector(300, 0, 0), HINT_ANTLION_BURROW_POINT},		// nearest, under a crate
+		{Vector(-100, 0, 0), HINT_ANTLION_THUMPER_FLEE_POINT}, // not a burrow point
+		{Vector(-500, 0, 0), HINT_ANTLION_BURROW_POINT},	// the way up
+		{Vector(3000, 0, 0), HINT_ANTLION_BURROW_POINT},	// too far from the enemy
+	};
+	for (const Spot& spot : spots)
+	{
+		HintNodeData data;
+		data.vecPosition = spot.at;
+		data.nHintType = static_cast<int16_t>(spot.type);
+		ASSERT_TRUE(CAI_HintManager::CreateHint(&data));
+	}
+	CBaseEntity* crate = Make("prop_physics", "crate", {{"model", "models/props/crate.mdl"}, {"origin", "300 0 0"}});
+	ASSERT_TRUE(crate);
+	antlion->SetEnemy(prey);
+	EXPECT_TRUE(antlion->FindBurrowPoint(antlion->GetAbsOrigin(), 1024.0f, true, false));
+	EXPECT_EQ(antlion->GetAbsOrigin(), Vector(-500, 0, 0));
+	EXPECT_EQ(antlion->m_iContext, -1);
+	Vector velocity;
+	crate->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	EXPECT_GT(velocity.z, 0.0f) << "the crate on the refused exit was shoved";
+
+	// Out of reach of every burrow point near the enemy: none.
+	UTIL_SetOrigin(prey, Vector(0, 2500, 0));
+	EXPECT_FALSE(antlion->FindBurrowPoint(antlion->GetAbsOrigin(), 1024.0f, true, false));
 }
