@@ -297,3 +297,49 @@ TEST_F(NPCMakerTest, ATemplateMakerWithoutATemplateRemovesItself)
 	EXPECT_EQ(b.Get(), nullptr);
 	EXPECT_TRUE(log.Contains("npc_template_maker empty has no template NPC!")) << log.Text();
 }
+
+TEST_F(NPCMakerTest, TemplateMakerFlagsDecideTheChildsFlagsAndWhereItGoes)
+{
+	AddTemplate("bug_template", "\"classname\" \"npc_antlion\" \"targetname\" \"bug_template\" \"spawnflags\" \"2048\" }");
+	struct Case
+	{
+		const char* flags;
+		bool fades;		 // NPC flag 512
+		bool fallsToGround; // NPC flag 4
+		bool inRadius;	 // placed off the maker's own spot
+	} cases[] = {
+		{"0", false, true, false},
+		{"16", true, true, false},
+		{"64", false, false, false},
+		{"80", true, false, false},
+		{"256", false, true, true}, // the radius method: flags 16 and 64 play no part
+		{"336", false, true, true},
+	};
+	int index = 0;
+	for (const Case& c : cases)
+	{
+		const std::string name = "flags" + std::to_string(index);
+		const float x = -3000.0f + 1000.0f * static_cast<float>(index++);
+		const std::string origin = std::to_string(static_cast<int>(x)) + " 2000 0";
+		auto* maker = Make("npc_template_maker", name.c_str(),
+						   {{"TemplateName", "bug_template"}, {"spawnflags", c.flags}, {"radius", "200"},
+							{"MaxNPCCount", "1"}, {"StartDisabled", "1"}, {"origin", origin.c_str()}});
+		ASSERT_TRUE(maker);
+		Fire(maker, "Spawn");
+		ASSERT_EQ(Children(maker).size(), 1u) << c.flags;
+		CAI_BaseNPC* child = Children(maker)[0];
+		EXPECT_EQ((child->m_spawnflags & SF_NPC_MAKER_CHILD_FADE_CORPSE) != 0, c.fades) << c.flags;
+		EXPECT_EQ((child->m_spawnflags & SF_NPC_MAKER_CHILD_FALL_TO_GROUND) != 0, c.fallsToGround) << c.flags;
+		EXPECT_FALSE(child->m_spawnflags & SF_NPC_MAKER_CHILD_TEMPLATE) << c.flags;
+		const float offset = (child->GetAbsOrigin() - maker->GetAbsOrigin()).Length2D();
+		if (c.inRadius)
+		{
+			EXPECT_GT(offset, 1.0f) << c.flags;
+			EXPECT_LE(offset, 200.5f) << c.flags;
+		}
+		else
+		{
+			EXPECT_LT(offset, 0.01f) << c.flags;
+		}
+	}
+}

@@ -287,7 +287,7 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 		{"0 0 0 1 1 1 1", ""},
 		{"  -5.5 0 0   1 1 1   0x4000  // comment", ""},
 		{"0 0 0 1 1 1", "expected 7 fields"},
-		{"0 0 0 1 1 1 1 9", "expected 7 fields"},
+		{"0 0 0 1 1 1 1 sand 9", "expected 7 fields"},
 		{"0 0 zero 1 1 1 1", "not a finite number"},
 		{"0 0 0 1 1 inf 1", "not a finite number"},
 		{"0 0 0 1 1 1e39 1", "not a finite number"},
