@@ -453,3 +453,19 @@ TEST_F(AntlionTest, AnAntlionComingUpSkipsABurrowHintUnderACrateForTheNextNeares
 	UTIL_SetOrigin(prey, Vector(0, 2500, 0));
 	EXPECT_FALSE(antlion->FindBurrowPoint(antlion->GetAbsOrigin(), 1024.0f, true, false));
 }
+
+TEST_F(AntlionTest, TheUnburrowInteractionWakesABurrowedAntlionAndNoOtherIsAnswered)
+{
+	CNPC_Antlion* antlion = MakeAntlion(Vector(0, 0, 0), {{"startburrowed", "1"}}, "sleeper");
+	CNPC_Antlion* caller = MakeAntlion(Vector(300, 0, 0));
+	ASSERT_TRUE(antlion && caller);
+	EXPECT_FALSE(antlion->HandleInteraction(CNPC_Antlion::g_interactionAntlionUnburrow + 1000, nullptr, caller));
+	EXPECT_TRUE(antlion->IsCurSchedule(CNPC_Antlion::SCHED_ANTLION_WAIT_FOR_UNBORROW_TRIGGER));
+	EXPECT_TRUE(antlion->HandleInteraction(CNPC_Antlion::g_interactionAntlionUnburrow, nullptr, caller));
+	EXPECT_GE(antlion->m_flBurrowTime, Now() + 0.5f);
+	EXPECT_LE(antlion->m_flBurrowTime, Now() + 1.0f);
+	EXPECT_TRUE(antlion->IsCurSchedule(CNPC_Antlion::SCHED_ANTLION_WAIT_UNBORROW));
+	RunFor(2.5f);
+	EXPECT_FALSE(antlion->m_bStartBurrowed);
+	EXPECT_FALSE(antlion->IsEffectActive(EFFECTF_NODRAW));
+}
