@@ -224,6 +224,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);
 	s.trace.SetWorldEdict(s.engine.PEntityOfEntIndex(0));
+	s.trace.SetSurfaceProps(&s.physics);
 	s.modelInfo.SetWorld(&s.trace, &s.physics);
 	s.engine.SetWorldTrace(&s.trace);
 

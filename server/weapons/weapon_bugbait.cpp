@@ -20,12 +20,10 @@
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/player/player.h"
-#include "server/weapons/antlion_maker_manager.h"
+#include "server/npc_creatures/antlion_maker_manager.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/usercmd.h"
-
-CAntlionMakerManager g_AntlionMakerManager;
 
 namespace
 {
@@ -227,7 +225,7 @@ void CGrenadeBugBait::BugBaitTouch(CBaseEntity* other)
 	if (!ActivateBugbaitTargets(thrower, GetAbsOrigin(), false))
 		CSoundEnt::InsertSound(SOUND_BUGBAIT, GetAbsOrigin(), bugbait_hear_radius.GetInt(),
 							   bugbait_distract_time.GetFloat(), thrower);
-	g_AntlionMakerManager.BroadcastFightPosition(GetAbsOrigin());
+	g_AntlionMakerManager.SendAllToFightPosition(GetAbsOrigin());
 	UTIL_Remove(this);
 }
 
@@ -331,7 +329,7 @@ void CWeaponBugBait::SecondaryAttack()
 	Splat(this, "Weapon_Bugbait.Splat");
 	CBaseCombatCharacter* owner = GetOwner();
 	if (!ActivateBugbaitTargets(owner, GetAbsOrigin(), true))
-		g_AntlionMakerManager.BroadcastFollowPlayer(owner);
+		g_AntlionMakerManager.SendAllToFollow(owner);
 	SendWeaponAnim(ACT_VM_SECONDARYATTACK);
 	m_flNextSecondaryAttack = Now() + GetViewModelSequenceDuration();
 }

@@ -2,6 +2,7 @@
 // it lands, the throw on release, and a dropped pod that sticks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/weapons/antlion_maker_manager.h"
+#include "server/npc_creatures/antlion_maker_manager.h"
+#include "server/npc_creatures/antlion_template_maker.h"
 #include "server/weapons/weapon_bugbait.h"
+#include "server/world/templates.h"
 #include "server/world/world.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
@@ -35,8 +38,29 @@ protected:
 		RunTicks(5);
 		player = Connect(1);
 		ASSERT_NE(player, nullptr);
-		g_AntlionMakerManager = CAntlionMakerManager();
+		g_AntlionMakerManager.m_Makers.clear();
 		ClearEffectLines();
+	}
+
+	// An antlion spawner the maker manager lists, with a template to copy.
+	CAntlionTemplateMaker* Spawner(const char* name, bool ignoreBugbait = false)
+	{
+		const char* text = "\"classname\" \"npc_antlion\" \"targetname\" \"bait_bug\" \"spawnflags\" \"2048\" }";
+		if (TemplateStore_FindMapDataByName("bait_bug") == STRING_NONE)
+		{
+			CBaseEntity* holder = CreateEntityByName("info_target");
+			holder->KeyValue("targetname", "bait_bug");
+			RegisterTemplateEntity(holder, text, static_cast<int>(strlen(text)));
+		}
+		auto* maker = static_cast<CAntlionTemplateMaker*>(CreateEntityByName("npc_antlion_template_maker"));
+		maker->KeyValue("targetname", name);
+		maker->KeyValue("TemplateName", "bait_bug");
+		maker->KeyValue("StartDisabled", "1");
+		maker->KeyValue("ignorebugbait", ignoreBugbait ? "1" : "0");
+		DispatchSpawn(maker);
+		maker->Activate();
+		g_AntlionMakerManager.LevelInitPostEntity();
+		return maker;
 	}
 
 	// killActivator: "OnBaited" removes whoever set it off, for a test to see.
@@ -57,6 +81,7 @@ protected:
 	// Each test's sensors go at its end: the list is process-wide.
 	void TearDown() override
 	{
+		TemplateStore_Clear();
 		for (CBugBaitSensor* sensor : m_sensors)
 			UTIL_Remove(sensor);
 		RunTicks(1);
@@ -119,6 +144,9 @@ TEST_F(BugBaitTest, SensorsAnswerByRadiusFlagsAndHowTheBaitCame)
 TEST_F(BugBaitTest, APodInAHandlingSensorFiresItQuietlyButTheSpawnersStillHearOfIt)
 {
 	Sensor(Vector(0, 0, 64), "200", 1);
+	CAntlionTemplateMaker* spawner = Spawner("hive");
+	CAntlionTemplateMaker* deaf = Spawner("deaf_hive", true);
+	ASSERT_EQ(g_AntlionMakerManager.m_Makers.size(), 2u);
 	for (bool handled : {true, false})
 	{
 		SCOPED_TRACE(handled);
@@ -139,10 +167,15 @@ TEST_F(BugBaitTest, APodInAHandlingSensorFiresItQuietlyButTheSpawnersStillHearOf
 					  std::string::npos)
 				<< bait[0];
 		}
-		EXPECT_EQ(g_AntlionMakerManager.m_lastFightPosition, at);
+		// The spawner's stand-in fight target goes where the pod landed; its antlions are to fight there.
+		ASSERT_NE(spawner->m_hProxyTarget.Get(), nullptr);
+		EXPECT_EQ(spawner->m_hProxyTarget.Get()->GetAbsOrigin(), at);
+		EXPECT_EQ(spawner->m_nChildMoveState, 2);
+		spawner->m_nChildMoveState = 0;
 		RunTicks(1);
 	}
-	EXPECT_EQ(g_AntlionMakerManager.m_fightCalls, 2);
+	EXPECT_EQ(deaf->m_hProxyTarget.Get(), nullptr) << "a spawner that ignores bait hears nothing";
+	EXPECT_EQ(deaf->m_nChildMoveState, 0);
 }
 
 TEST_F(BugBaitTest, SoldiersCloseByTheManhattanMeasureReactToAThrownPod)
@@ -190,13 +223,15 @@ TEST_F(BugBaitTest, TheThrowWaitsForReleaseAfterTheWindUpAndASqueezeCallsTheSwar
 	EXPECT_TRUE(bait->m_bRedraw);
 
 	// A squeeze with no handling sensor in range brings the spawners after the player.
+	CAntlionTemplateMaker* spawner = Spawner("hive");
 	Sensor(player->GetAbsOrigin(), "200", 0);
 	bait->SecondaryAttack();
-	EXPECT_EQ(g_AntlionMakerManager.m_followCalls, 1);
-	EXPECT_EQ(g_AntlionMakerManager.m_lastFollowed, player);
+	EXPECT_EQ(spawner->m_hFollowTarget.Get(), player);
+	EXPECT_EQ(spawner->m_nChildMoveState, 1);
+	spawner->m_hFollowTarget = nullptr;
 	Sensor(player->GetAbsOrigin(), "200", 1);
 	bait->SecondaryAttack();
-	EXPECT_EQ(g_AntlionMakerManager.m_followCalls, 1) << "handled by the sensor";
+	EXPECT_EQ(spawner->m_hFollowTarget.Get(), nullptr) << "handled by the sensor";
 }
 
 TEST_F(BugBaitTest, ADroppedPodSticksWhereItTouchesTheWorldAndLosesItsCloudWhenTaken)

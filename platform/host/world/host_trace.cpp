@@ -14,6 +14,7 @@
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/icollideable.h"
 #include "platform/engine/iserverentity.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/tracelist.h"
 #include "platform/host/world/host_partition.h"
 
@@ -148,13 +149,22 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			brushModel = static_cast<int>(number);
 			tokens.erase(tokens.begin());
 		}
-		if (tokens.size() != 7)
+		if (tokens.size() != 7 && tokens.size() != 8)
 		{
-			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents), found %d; line skipped\n",
+			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents) and an optional surface, "
+					"found %d; line skipped\n",
 					fileName, lineNumber, static_cast<int>(tokens.size()));
 			continue;
 		}
 		WorldBox box;
+		if (tokens.size() == 8)
+		{
+			const int surface = m_surfaceProps ? m_surfaceProps->GetSurfaceIndex(tokens[7].c_str()) : -1;
+			if (surface < 0)
+				Warning("%s(%d): unknown surface \"%s\"; the box is \"default\"\n", fileName, lineNumber,
+						tokens[7].c_str());
+			box.surfaceProps = surface < 0 ? 0 : surface;
+		}
 		bool ok = true;
 		for (int i = 0; i < 6 && ok; ++i)
 			ok = ParseFloat(tokens[i], i < 3 ? box.mins[i] : box.maxs[i - 3]);
@@ -269,7 +279,10 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 		single = TraceResult();
 		single.m_pEnt = world;
 		if (TraceRayAgainstBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
+		{
+			single.surface.surfaceProps = static_cast<int16_t>(box.surfaceProps);
 			MergeTrace(trace, single, box.contents);
+		}
 		if (trace.allsolid)
 			return;
 	}

@@ -13,6 +13,7 @@
 #include "platform/host/world/host_worldgrid.h"
 
 class CHostSpatialPartition;
+class IPhysicsSurfaceProps;
 class IClientEntityList;
 struct EdictSlot;
 
@@ -67,11 +68,13 @@ public:
 		++m_generation;
 	}
 	const std::vector<WorldBox>& World() const { return m_world; }
-	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents)
+	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents, int surfaceProps = 0)
 	{
-		m_world.push_back({mins, maxs, contents});
+		m_world.push_back({mins, maxs, contents, surfaceProps});
 		++m_generation;
 	}
+	// Where the surface names of world files are looked up; without it every box is "default".
+	void SetSurfaceProps(const IPhysicsSurfaceProps* props) { m_surfaceProps = props; }
 	// The boxes of the map's brush models "*1", "*2", ..., in the model's own space.
 	struct BrushBox
 	{
@@ -118,6 +121,7 @@ private:
 	bool m_gridEnabled = true;
 	std::vector<int> m_nearby;
 	CHostSpatialPartition* m_partition = nullptr;
+	const IPhysicsSurfaceProps* m_surfaceProps = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
 	const EdictSlot* m_worldEdict = nullptr;
 };

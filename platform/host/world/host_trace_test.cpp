@@ -6,6 +6,7 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/host/world/host_partition.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/engine/tracelist.h"
 #include "platform/testing/qv_testing.h"
@@ -286,7 +287,7 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 		{"0 0 0 1 1 1 1", ""},
 		{"  -5.5 0 0   1 1 1   0x4000  // comment", ""},
 		{"0 0 0 1 1 1", "expected 7 fields"},
-		{"0 0 0 1 1 1 1 9", "expected 7 fields"},
+		{"0 0 0 1 1 1 1 sand 9", "expected 7 fields"},
 		{"0 0 zero 1 1 1 1", "not a finite number"},
 		{"0 0 0 1 1 inf 1", "not a finite number"},
 		{"0 0 0 1 1 1e39 1", "not a finite number"},
@@ -407,4 +408,35 @@ TEST(HostTrace, TraceListGathersAlongTheSweepAndTracesOnlyThat)
 	trace.ClearWorld();
 	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, nullptr, &listed);
 	EXPECT_EQ(listed.fraction, 1.0f);
+}
+
+TEST(HostTrace, AWorldBoxNamesTheSurfaceItsHitsReport)
+{
+	CHostPhysics physics;
+	physics.ParseSurfaceData("scripts/surfaceproperties.txt", "sand { gamematerial N }\n");
+	const int sand = physics.GetSurfaceIndex("sand");
+	ASSERT_GT(sand, 0);
+	CHostEngineTrace trace;
+	trace.SetSurfaceProps(&physics);
+	qv::LogCapture log;
+	ASSERT_EQ(trace.LoadWorld("maps/beach.world", "-100 -100 -10  0 100 0  1  sand\n"
+												  "0 -100 -10  100 100 0  1\n"
+												  "0 200 -10  100 300 0  1  lava\n"),
+			  3);
+	EXPECT_TRUE(log.Contains("maps/beach.world(3): unknown surface \"lava\"; the box is \"default\"")) << log.Text();
+	struct Case
+	{
+		Vector at;
+		int surface;
+	} cases[] = {{Vector(-50, 0, 0), sand}, {Vector(50, 0, 0), 0}, {Vector(50, 250, 0), 0}};
+	for (const Case& c : cases)
+	{
+		Ray ray;
+		ray.Init(c.at + Vector(0, 0, 50), c.at - Vector(0, 0, 50));
+		TraceResult result;
+		CWorldOnly filter(TRACE_WORLD_ONLY);
+		trace.TraceRay(ray, 1, &filter, &result);
+		EXPECT_LT(result.fraction, 1.0f);
+		EXPECT_EQ(result.surface.surfaceProps, c.surface) << c.at.x << " " << c.at.y;
+	}
 }

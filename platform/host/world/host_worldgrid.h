@@ -13,6 +13,8 @@ struct HostWorldBox
 {
 	Vector mins, maxs;
 	int contents = 0;
+	// The surface-property index its hits report (0, "default", unless the world file names one).
+	int surfaceProps = 0;
 };
 
 class CHostWorldGrid
