@@ -15,6 +15,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_combine.h"
+#include "server/player/kr2_classes.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/grenade_frag.h"
@@ -75,6 +76,10 @@ int CNPC_Combine::MeleeAttack1Conditions(float dot, float distance)
 	if (!enemy)
 		return 0;
 	if (std::fabs(enemy->GetAbsOrigin().z - GetAbsOrigin().z) > kKickReach)
+		return 0;
+	// A headcrab is too small to kick; it is known by its relationship class until its own class exists.
+	// Stand-in: waits for CBaseHeadcrab.
+	if (enemy->Classify() == CLASS_HEADCRAB)
 		return 0;
 	TraceResult trace;
 	UTIL_TraceLine(WorldSpaceCenter(), enemy->WorldSpaceCenter(), kShotMask, this, 0, &trace);
