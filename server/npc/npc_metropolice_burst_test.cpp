@@ -282,3 +282,19 @@ TEST_F(MetroPoliceFireTest, AManhackThePlayerThrowsIsCalledOutButTheSquadsOwnAre
 	cop->SpeakDanger(sound);
 	EXPECT_EQ(Said("METROPOLICE_DANGER_MANHACK"), 1);
 }
+
+TEST_F(MetroPoliceFireTest, AGroupTheSentenceListLacksIsSilence)
+{
+	CTestMetroPolice* cop = MakeCop("quiet", Vector(0, 0, 0), "weapon_pistol", {{"squadname", "pair"}});
+	MakeCop("mate", Vector(0, 100, 0), "weapon_pistol", {{"squadname", "pair"}});
+	CDamageTarget* zombie = CreateDamageTarget("zombie", Vector(300, 0, 0));
+	cop->SoundTimerOver();
+	ClearSpeech();
+	// There is no "METROPOLICE_KILL_ZOMBIES" line: nothing is said, and the officer's own memory of
+	// what it said is untouched (a later kill line is still its first).
+	EXPECT_LT(cop->Sentences().Speak("METROPOLICE_KILL_ZOMBIES", 2, SENTENCE_IN_SQUAD), 0);
+	EXPECT_EQ(Said("METROPOLICE_KILL_ZOMBIES"), 0);
+	cop->SoundTimerOver();
+	cop->SpeakEnemyKilled(zombie);
+	EXPECT_EQ(Said("METROPOLICE_KILL_MONST"), 1) << "a thing of no known kind gets the plain line";
+}
