@@ -652,7 +652,7 @@ public:
 	// The NPC's own capabilities with those its active weapon brings.
 	virtual int CapabilitiesGet() const;
 	int CapabilitiesClear() { return m_afCapability = 0; }
-	bool HasCapabilityBit6() const { return (CapabilitiesGet() & 0x40) != 0; }
+	virtual bool HasCapabilityBit6() const { return (CapabilitiesGet() & 0x40) != 0; }
 	int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
 	int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
 	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
@@ -905,7 +905,7 @@ public:
 	virtual Vector GetEnemyLKP() const;
 	virtual float GetEnemyLastTimeSeen() const;
 	float EnemyDistance(CBaseEntity* enemy);
-	void ClearAttackConditions();
+	virtual void ClearAttackConditions();
 	virtual bool FindCoverFromEnemy(bool nodesOnly = false, float minDistance = 0.0f, float maxDistance = FLT_MAX);
 	virtual bool FindCoverFromEntity(CBaseEntity* entity, float minDistance, float maxDistance, Vector* result);
 	virtual bool FindLateralCover(const Vector& threatEyePos, float minDistance, Vector* result);

@@ -11,6 +11,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
@@ -19,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
+#include "server/world/sentences.h"
 
 // Raises the developer level for one scope, so developer messages reach a log capture.
 class DeveloperLevel
@@ -90,6 +92,18 @@ inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin, NPCK
 	qv::LogCapture lateModelPrecache;
 	DispatchSpawn(npc);
 	return npc;
+}
+
+// How many lines of a group of one-line sentences ("GROUP0") went out since the sound log was cleared.
+inline int SentenceLinesSaid(const char* group)
+{
+	const int index = SentenceIdFromName(("!" + std::string(group) + "0").c_str());
+	const std::string tail = " " + std::to_string(index);
+	int count = 0;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		count += line.rfind("sentence ", 0) == 0 && line.size() >= tail.size() &&
+				 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+	return count;
 }
 
 // Puts the AI tests' own game folder (test models under models/tests) on the search path, once.

@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/npc/npc_metropolice.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -65,8 +66,11 @@ bool HoldsPost(const CAI_PoliceGoal* goal)
 	return (goal->m_spawnflags & CAI_PoliceGoal::SF_POLICE_GOAL_DO_NOT_LEAVE_POST) != 0;
 }
 
-// Stand-in: waits for CNPC_MetroPolice.
-bool IsStunStickOn(CAI_BaseNPC*) { return false; }
+bool IsStunStickOn(CAI_BaseNPC* npc)
+{
+	CNPC_MetroPolice* officer = CNPC_MetroPolice::FromEntity(npc);
+	return officer && officer->IsStunStickOn();
+}
 } // namespace
 
 DATA_BEGIN(CAI_PolicingBehavior)
@@ -196,7 +200,8 @@ void CAI_PolicingBehavior::AddCustomInterruptConditions()
 
 void CAI_PolicingBehavior::SetBatonState(bool on)
 {
-	(void)on; // the stun stick belongs to the police class
+	if (CNPC_MetroPolice* officer = CNPC_MetroPolice::FromEntity(GetOuter()))
+		officer->RequestBatonState(on);
 	GetOuter()->SetTarget(GetGoalTarget());
 }
 

@@ -538,7 +538,7 @@ int CAI_StandoffBehavior::SelectSchedule()
 		if (schedule == SCHED_NONE)
 			schedule = SelectPeekSchedule();
 		if (schedule == SCHED_NONE)
-			schedule = SelectAimSchedule();
+			schedule = SelectScheduleAttack();
 		if (schedule != SCHED_NONE)
 			return schedule;
 	}

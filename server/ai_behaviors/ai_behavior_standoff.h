@@ -111,6 +111,8 @@ public:
 	void OnUpdateShotRegulator() override;
 	void GatherConditions() override;
 	int SelectSchedule() override;
+	// The attack step of the combat choice; a class's own standoff may put its attack choice first.
+	virtual int SelectScheduleAttack() { return SelectAimSchedule(); }
 	void StartTask(const Task_t* task) override;
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;

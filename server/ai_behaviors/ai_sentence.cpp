@@ -5,9 +5,12 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entity/baseentity.h"
 #include "server/ai/ai_squad.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/world/sentences.h"
+#include "platform/engine/random.h"
+#include "shared/sound/soundparams.h"
 
 ConVar npc_sentences("npc_sentences", "0");
 
@@ -35,6 +38,28 @@ int SpeakingSquadMembers(CAI_BaseNPC* npc)
 	return count;
 }
 } // namespace
+
+void AI_SentenceVoice::LoadOnce(const char* entry)
+{
+	if (lowestPitch > 0 && highestPitch > 0)
+		return;
+	SoundScriptParameters params;
+	if (!CBaseEntity::GetParametersForSound(entry, params, nullptr))
+		return;
+	volume = params.volume;
+	soundLevel = params.soundlevel;
+	lowestPitch = params.pitchlow;
+	highestPitch = params.pitchhigh;
+}
+
+int AI_SentenceVoice::PickPitch() const
+{
+	// Without readable bounds the voice keeps the ordinary pitch rather than a pick between two zeros.
+	const bool bounded = lowestPitch > 0 && highestPitch > 0;
+	if (enginerandom && enginerandom->RandomInt(0, 1) == 1 && bounded)
+		return enginerandom->RandomInt(lowestPitch, highestPitch);
+	return 100;
+}
 
 void CAI_SentenceBase::SentenceMessage(const char* status, const char* name)
 {

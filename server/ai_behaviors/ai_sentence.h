@@ -38,9 +38,10 @@ public:
 	void UpdateSentenceQueue();
 	int GetQueuedSentenceIndex() const { return m_nQueuedSentenceIndex; }
 	float GetQueueTimeout() const { return m_flQueueTimeout; }
+	// Forgets the line held back.
+	void ClearQueue();
 
 private:
-	void ClearQueue();
 	void SentenceMessage(const char* status, const char* name);
 
 	int m_voicePitch = 100;
@@ -48,6 +49,21 @@ private:
 	float m_flQueueTimeout = 0.0f;
 	int m_nQueueSoundPriority = 0;
 	std::string m_queuedName; // for the reports only
+};
+
+// The voice a class reads once from its sound script entry ("NPC_Class.SentenceParameters"): the
+// volume, sound level and pitch bounds; without the entry, volume 1.0, level 75 and pitch 100.
+struct AI_SentenceVoice
+{
+	float volume = 1.0f;
+	int soundLevel = 75;
+	int lowestPitch = 0;
+	int highestPitch = 0;
+
+	// Reads the entry while no pitch bounds are known yet.
+	void LoadOnce(const char* entry);
+	// With even chance a pitch between the bounds, else (and always without bounds) 100.
+	int PickPitch() const;
 };
 
 // A class's sentences at the volume and sound level the class gives.

@@ -33,6 +33,21 @@ public:
 	int GetTraceType() const override { return TRACE_EVERYTHING; }
 };
 
+// Asks about entities only; the world and static geometry never reach it.
+class CTraceFilterEntitiesOnly : public ITraceFilter
+{
+public:
+	int GetTraceType() const override { return TRACE_ENTITIES_ONLY; }
+};
+
+// Meets the world and static geometry only.
+class CTraceFilterWorldOnly : public ITraceFilter
+{
+public:
+	bool ShouldHitEntity(IHandleEntity*, int) override { return false; }
+	int GetTraceType() const override { return TRACE_WORLD_ONLY; }
+};
+
 // Skips the pass entity and its ownership pair; asks every other entity, and
 // the game rules, whether it collides with the group and mask.
 class CTraceFilterSimple : public CTraceFilter

@@ -85,6 +85,9 @@ public:
 	// ahead of yet.
 	class CCombineStandoffBehavior : public CAI_StandoffBehavior
 	{
+	public:
+		// The soldier's own attack choice comes before the standoff's.
+		int SelectScheduleAttack() override;
 	};
 
 	CNPC_Combine();
@@ -134,6 +137,9 @@ public:
 	NPC_STATE SelectIdealState() override;
 	bool IsCurTaskInterruptible() override;
 	void OnStartSchedule(int) override {}
+	// Shooting on the move takes an attack slot unless a grenade or occluder slot is held; ending gives it back.
+	bool CanBeUsedAsAFriend() override;
+	bool OnFriendUsed() override;
 	// The enemy is a player holding the charged gravity gun, and no hint group limits where the soldier goes.
 	bool EnemyHasSuperPhysgun();
 	const char* SquadSlotName(int slot);

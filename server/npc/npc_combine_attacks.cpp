@@ -15,6 +15,8 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_combine.h"
+#include "server/npc_creatures/npc_headcrab.h"
+#include "server/player/kr2_classes.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/grenade_frag.h"
@@ -75,6 +77,9 @@ int CNPC_Combine::MeleeAttack1Conditions(float dot, float distance)
 	if (!enemy)
 		return 0;
 	if (std::fabs(enemy->GetAbsOrigin().z - GetAbsOrigin().z) > kKickReach)
+		return 0;
+	// A headcrab is too small to kick.
+	if (dynamic_cast<CBaseHeadcrab*>(enemy))
 		return 0;
 	TraceResult trace;
 	UTIL_TraceLine(WorldSpaceCenter(), enemy->WorldSpaceCenter(), kShotMask, this, 0, &trace);

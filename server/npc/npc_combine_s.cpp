@@ -160,3 +160,11 @@ void CNPC_CombineS::OnKilled(const CTakeDamageInfo& info)
 	DropForPlayer(info);
 	BaseClass::OnKilled(info);
 }
+
+void CNPC_CombineS::ClearAttackConditions()
+{
+	const bool couldThrow = HasCondition(COND_CAN_RANGE_ATTACK2);
+	BaseClass::ClearAttackConditions();
+	if (couldThrow)
+		SetCondition(COND_CAN_RANGE_ATTACK2);
+}

@@ -16,6 +16,8 @@ public:
 	bool IsSpecialCreature() override { return true; }
 	float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info) override;
 	bool IsHeavyDamage(const CTakeDamageInfo& info) override;
+	// A grenade chance, once seen, outlives the clearing of the other attack conditions.
+	void ClearAttackConditions() override;
 
 	int GetKickDamage() const { return m_nKickDamage; }
 

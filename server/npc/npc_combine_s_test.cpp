@@ -135,3 +135,21 @@ TEST_F(SoldierVariantTest, DyingMidThrowDropsTheGrenadeInHand)
 	thrower->TakeDamage(CTakeDamageInfo(rival, rival, 50.0f, DMG_BULLET));
 	EXPECT_EQ(CountEntitiesOfClass("weapon_frag"), before + 1);
 }
+
+TEST_F(SoldierVariantTest, AGrenadeChanceOutlivesTheClearingOfAttackConditions)
+{
+	CNPC_CombineS* soldier = MakeSoldier();
+	for (bool couldThrow : {true, false})
+	{
+		soldier->SetCondition(COND_CAN_RANGE_ATTACK1);
+		soldier->SetCondition(COND_CAN_MELEE_ATTACK1);
+		if (couldThrow)
+			soldier->SetCondition(COND_CAN_RANGE_ATTACK2);
+		else
+			soldier->ClearCondition(COND_CAN_RANGE_ATTACK2);
+		soldier->ClearAttackConditions();
+		EXPECT_FALSE(soldier->HasCondition(COND_CAN_RANGE_ATTACK1));
+		EXPECT_FALSE(soldier->HasCondition(COND_CAN_MELEE_ATTACK1));
+		EXPECT_EQ(soldier->HasCondition(COND_CAN_RANGE_ATTACK2), couldThrow);
+	}
+}

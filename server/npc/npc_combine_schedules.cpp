@@ -443,6 +443,30 @@ int CNPC_Combine::SelectScheduleAttack()
 	return 0;
 }
 
+int CNPC_Combine::CCombineStandoffBehavior::SelectScheduleAttack()
+{
+	auto* soldier = dynamic_cast<CNPC_Combine*>(GetOuter());
+	if (soldier)
+		if (const int attack = soldier->SelectScheduleAttack())
+			return attack;
+	return CAI_StandoffBehavior::SelectScheduleAttack();
+}
+
+bool CNPC_Combine::CanBeUsedAsAFriend()
+{
+	if (HasStrategySlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2))
+		return true;
+	if (HasStrategySlotRange(SQUAD_SLOT_GRENADE1, SQUAD_SLOT_ATTACK_OCCLUDER))
+		return false;
+	return OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2);
+}
+
+bool CNPC_Combine::OnFriendUsed()
+{
+	VacateSquadSlot();
+	return true;
+}
+
 bool CNPC_Combine::EnemyHasSuperPhysgun()
 {
 	CBaseEntity* enemy = GetEnemy();

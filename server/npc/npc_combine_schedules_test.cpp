@@ -58,6 +58,7 @@ public:
 		if (GetSquad())
 			GetSquad()->NoteSquadSound(0, 0.0f);
 	}
+	CCombineStandoffBehavior& Standoff() { return m_StandoffBehavior; }
 	void RunStartTask(int task, float data)
 	{
 		const Task_t t{task, data};
@@ -136,16 +137,7 @@ protected:
 		soldier->Weapon_Equip(gun);
 	}
 	// How many times a sentence of the group (single-line groups) went out since the log was cleared.
-	static int Said(const char* group)
-	{
-		const int index = SentenceIdFromName(("!" + std::string(group) + "0").c_str());
-		const std::string tail = " " + std::to_string(index);
-		int count = 0;
-		for (const std::string& line : TestHost().EngineSound().m_log)
-			count += line.rfind("sentence ", 0) == 0 && line.size() >= tail.size() &&
-					 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-		return count;
-	}
+	static int Said(const char* group) { return SentenceLinesSaid(group); }
 	static int SentencesSaid()
 	{
 		int count = 0;
@@ -773,4 +765,50 @@ TEST_F(SoldierSquadTest, AKickHurtsAndPushesWhatDoesNotTakeItItself)
 	soldier->SoundTimerOver();
 	soldier->Fire(3);
 	EXPECT_EQ(Said("COMBINE_KICK"), 2);
+}
+
+TEST_F(SoldierSquadTest, AHeadcrabInReachIsNeverKicked)
+{
+	CSquadSoldier* soldier = MakeSoldier("kicker", Vector(0, 0, 0));
+	CBaseEntity* crab = CreateEntityByName("npc_headcrab");
+	crab->SetAbsOrigin(Vector(40, 0, 0));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(crab);
+	}
+	soldier->SetEnemy(crab);
+	EXPECT_EQ(soldier->MeleeAttack1Conditions(1.0f, 40.0f), 0);
+}
+
+TEST_F(SoldierSquadTest, ShootingOnTheMoveTakesAnAttackSlotAndGivesItBack)
+{
+	CBasePlayer* target = ConnectPlayer(Vector(600, 0, 0));
+	CSquadSoldier* a = MakeSoldier("a", Vector(0, 0, 0), "alpha");
+	CSquadSoldier* b = MakeSoldier("b", Vector(0, 100, 0), "alpha");
+	CSquadSoldier* c = MakeSoldier("c", Vector(0, -100, 0), "alpha");
+	CSquadSoldier* d = MakeSoldier("d", Vector(0, -200, 0), "alpha");
+	for (CSquadSoldier* s : {a, b, c, d})
+		Face(s, target);
+	// Holding a grenade slot keeps a soldier from shooting on the move, free attack slots or not.
+	ASSERT_TRUE(d->OccupyStrategySlot(CNPC_Combine::SQUAD_SLOT_GRENADE1));
+	EXPECT_FALSE(d->CanBeUsedAsAFriend());
+	EXPECT_TRUE(a->CanBeUsedAsAFriend());
+	EXPECT_TRUE(a->CanBeUsedAsAFriend()) << "a held slot is kept";
+	EXPECT_TRUE(b->CanBeUsedAsAFriend());
+	EXPECT_FALSE(c->CanBeUsedAsAFriend()) << "both attack slots are taken";
+	EXPECT_TRUE(a->OnFriendUsed());
+	EXPECT_EQ(a->GetMySquadSlot(), -1);
+	EXPECT_TRUE(c->CanBeUsedAsAFriend()) << "the slot given back is free again";
+}
+
+TEST_F(SoldierSquadTest, InAStandoffTheSoldiersOwnAttackComesFirst)
+{
+	CSquadSoldier* soldier = MakeSoldier("holder", Vector(0, 0, 0));
+	CDamageTarget* enemy = CreateDamageTarget("enemy", Vector(50, 0, 0));
+	Face(soldier, enemy);
+	soldier->SetCondition(COND_CAN_MELEE_ATTACK1);
+	EXPECT_EQ(soldier->Standoff().SelectScheduleAttack(), SCHED_MELEE_ATTACK1);
+	// Nothing of the soldier's own: the standoff's aim choice, which holds back while a kick is possible.
+	soldier->ClearCondition(COND_CAN_MELEE_ATTACK1);
+	EXPECT_EQ(soldier->Standoff().SelectScheduleAttack(), SCHED_NONE);
 }

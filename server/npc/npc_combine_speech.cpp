@@ -8,7 +8,6 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/npc/npc_combine.h"
 #include "server/player/kr2_classes.h"
-#include "shared/sound/soundparams.h"
 
 int CNPC_Combine::g_iCombineIdleChat = 0;
 
@@ -22,13 +21,7 @@ constexpr int kMemoryTaunted = static_cast<int>(0x80000000u);
 constexpr int kMemoryCalledCover = 0x40000000;
 
 // Read by the first soldier whose speech starts; kept for the library's lifetime.
-struct CombineSentenceParams
-{
-	float volume = 1.0f;
-	int soundLevel = 75;
-	int lowestPitch = 0;
-	int highestPitch = 0;
-} g_sentenceParams;
+AI_SentenceVoice g_sentenceParams;
 
 // The group that names an enemy by its kind.
 const char* EnemyTypeSentence(CBaseEntity* enemy)
@@ -63,23 +56,8 @@ int CNPC_Combine::SentenceSoundLevel() { return g_sentenceParams.soundLevel; }
 void CNPC_Combine::InitSentences()
 {
 	m_Sentences.SetOuter(this);
-	if (g_sentenceParams.lowestPitch <= 0 || g_sentenceParams.highestPitch <= 0)
-	{
-		SoundScriptParameters params;
-		if (GetParametersForSound("NPC_Combine.SentenceParameters", params, nullptr))
-		{
-			g_sentenceParams.volume = params.volume;
-			g_sentenceParams.soundLevel = params.soundlevel;
-			g_sentenceParams.lowestPitch = params.pitchlow;
-			g_sentenceParams.highestPitch = params.pitchhigh;
-		}
-	}
-	// Without readable bounds the voice keeps the ordinary pitch rather than a pick between two zeros.
-	const bool bounded = g_sentenceParams.lowestPitch > 0 && g_sentenceParams.highestPitch > 0;
-	if (RandomInt(0, 1) == 1 && bounded)
-		m_Sentences.SetVoicePitch(RandomInt(g_sentenceParams.lowestPitch, g_sentenceParams.highestPitch));
-	else
-		m_Sentences.SetVoicePitch(100);
+	g_sentenceParams.LoadOnce("NPC_Combine.SentenceParameters");
+	m_Sentences.SetVoicePitch(g_sentenceParams.PickPitch());
 }
 
 void CNPC_Combine::DeathSound(const CTakeDamageInfo*)

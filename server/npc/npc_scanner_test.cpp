@@ -162,9 +162,12 @@ TEST_F(ScannerTest, PuntedItStopsSteeringThrownIntoAWallItTakesUpToTwiceItsHealt
 		float speed;
 		int healthLeft;
 	} cases[] = {{100.0f, 18}, {250.0f, 0}, {500.0f, 0}, {5000.0f, 0}};
+	float y = 300.0f;
 	for (const Case& c : cases)
 	{
-		CNPC_CScanner* thrown = MakeScanner(Vector(0, 300, 100));
+		// Each apart from the last one's wreck, which may still be falling where it died.
+		CNPC_CScanner* thrown = MakeScanner(Vector(0, y, 100));
+		y += 200.0f;
 		const Vector velocity(c.speed, 0, 0), none(0, 0, 0);
 		thrown->VPhysicsGetObject()->SetVelocity(&velocity, &none);
 		thrown->TakeThrownImpactDamage(player);

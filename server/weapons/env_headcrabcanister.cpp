@@ -60,13 +60,6 @@ Vector Forward(const QAngle& angles)
 	AnglesToForward(angles, forward);
 	return forward;
 }
-
-class CTraceFilterWorldOnly : public ITraceFilter
-{
-public:
-	bool ShouldHitEntity(IHandleEntity*, int) override { return false; }
-	int GetTraceType() const override { return TRACE_WORLD_ONLY; }
-};
 } // namespace
 
 std::vector<std::string>& HeadcrabCrawlCalls()

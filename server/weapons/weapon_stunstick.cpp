@@ -15,6 +15,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
+#include "server/npc/npc_metropolice.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_crowbar.h"
 #include "shared/animation/studio_queries.h"
@@ -58,16 +59,6 @@ const acttable_t kStunStickActivities[] = {
 	{ACT_IDLE_ANGRY, ACT_IDLE_ANGRY_MELEE, true},
 };
 
-// The police NPC's side of a hit: whether it wants the player knocked out,
-// the knock-out, and its count of stunned players. No operator is one yet.
-// Stand-in: waits for CNPC_MetroPolice.
-struct PoliceHooks
-{
-	static CAI_BaseNPC* AsPolice(CBaseCombatCharacter*) { return nullptr; }
-	static bool ShouldKnockOut(CAI_BaseNPC*, CBaseEntity*) { return false; }
-	static void KnockOut(CAI_BaseNPC*, CBaseEntity*) {}
-	static void NoteStunHit(CAI_BaseNPC*, CBaseEntity*) {}
-};
 
 void KnockOutPunch(CBasePlayer* player) { player->ViewPunch(QAngle(-16.0f, RandomFloat(-48.0f, -24.0f), 2.0f)); }
 } // namespace
@@ -181,18 +172,19 @@ void CWeaponStunStick::HandleNPCHit(CBaseCombatCharacter* operatorCharacter)
 	}
 	WeaponSound(MELEE_HIT);
 	CBasePlayer* player = ToBasePlayer(hurt);
-	if (CAI_BaseNPC* cop = PoliceHooks::AsPolice(operatorCharacter))
+	// An officer decides whether the player is knocked out, and counts the player's stuns.
+	if (CNPC_MetroPolice* cop = CNPC_MetroPolice::FromEntity(operatorCharacter))
 	{
 		if (!player)
 			return;
-		if (PoliceHooks::ShouldKnockOut(cop, hurt))
+		if (cop->StunStickShouldKnockOut(hurt))
 		{
 			KnockOutPunch(player);
 			UTIL_ScreenFade(player, color32{255, 255, 255, 255}, 0.2f, 1.0f, 0x1A);
-			PoliceHooks::KnockOut(cop, hurt);
+			cop->OnStunStickKnockOut(hurt);
 			return;
 		}
-		PoliceHooks::NoteStunHit(cop, hurt);
+		cop->OnStunStickHit(hurt);
 	}
 	if (!player || (player->GetFlags() & FL_GODMODE))
 		return;
