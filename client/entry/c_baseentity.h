@@ -270,6 +270,8 @@ public:
 	// it may be predicted.
 	void UpdatePredictionState(const char* context);
 	virtual bool ShouldPredict() { return IsLocalPlayer(); }
+	// The material proxies' random value of a newly arrived entity: a draw from the engine's stream.
+	virtual float ProxyRandomValue();
 	bool GetPredictable() const { return m_bIsPredicted; }
 	void SetPredictionEligible(bool canPredict) { m_bMayPredict = canPredict; }
 	bool GetPredictionEligible() const { return m_bMayPredict; }

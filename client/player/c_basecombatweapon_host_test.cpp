@@ -702,3 +702,114 @@ TEST_F(ViewModelTest, AQuickTurnPicture)
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/viewmodel_lag.png").c_str()));
 }
 } // namespace
+
+namespace
+{
+// --- the player's share ------------------------------------------------------------------------
+
+// A predicted weapon that counts the frames it is given.
+class CountingGun : public TestGun
+{
+public:
+	void MaintainIdealActivity() override { ++ideal; }
+	void ItemPostFrame() override { ++post; }
+	void ItemBusyFrame() override { ++busy; }
+	bool IsPredicted() const override { return predicted; }
+	int ideal = 0, post = 0, busy = 0;
+	bool predicted = true;
+};
+
+TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
+{
+	C_BasePlayer* player = new C_BasePlayer;
+	player->InitializeAsClientEntity(nullptr);
+	player->m_iHealth = 3;
+	player->m_lifeState = 2;
+	player->Spawn();
+	EXPECT_EQ(player->GetHealth(), 100);
+	EXPECT_EQ(player->m_lifeState, 0);
+	EXPECT_EQ(player->GetCameraZone(), -1);
+	EXPECT_FLOAT_EQ(player->m_Local.m_flStepSize, 18.0f) << "sv_stepsize";
+	EXPECT_EQ(player->BloodColor(), 247);
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_WALK);
+	EXPECT_EQ(player->GetFlags() & 0x80, 0x80);
+	EXPECT_STREQ(modelinfo->GetModelName(player->GetModel()), "models/characters/pelko_ardane.mdl");
+	player->Release();
+}
+
+TEST_F(WeaponTest, ItemFramesWaitForTheNextAttackAndAPredictedWeapon)
+{
+	CountingGun* gun = new CountingGun;
+	const CHandleBase active = m_player->m_hActiveWeapon;
+	const float nextAttack = m_player->m_flNextAttack;
+	m_player->m_hActiveWeapon = gun->GetRefEHandle();
+	struct Row
+	{
+		float now;
+		bool predicted;
+		int ideal, post, busy;
+	} rows[] = {
+		{9.0f, true, 0, 0, 1},	// before the next attack: the busy frame only
+		{11.0f, true, 1, 1, 0}, // after it
+		{11.0f, false, 0, 0, 0}, // a weapon the client does not predict waits for the server
+	};
+	for (const Row& row : rows)
+	{
+		gun->ideal = gun->post = gun->busy = 0;
+		gun->predicted = row.predicted;
+		m_player->m_flNextAttack = 10.0f;
+		SetClock(row.now);
+		m_player->ItemPreFrame();
+		m_player->ItemPostFrame();
+		EXPECT_EQ(gun->ideal, row.ideal) << row.now;
+		EXPECT_EQ(gun->post, row.post) << row.now;
+		EXPECT_EQ(gun->busy, row.busy) << row.now;
+	}
+	// The post frame places the view models at the eye first.
+	if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(m_player->GetViewModel(0)))
+	{
+		viewModel->SetLocalOrigin(Vector(999, 999, 999));
+		m_player->ItemPostFrame();
+		EXPECT_LT((viewModel->GetLocalOrigin() - m_player->EyePosition()).Length(), 40.0f);
+	}
+	else
+		ADD_FAILURE() << "the server gives the player view model 0";
+	m_player->m_hActiveWeapon = active;
+	m_player->m_flNextAttack = nextAttack;
+	gun->Release();
+}
+
+TEST_F(WeaponTest, TheMuzzleIsTheShownModelsAttachment)
+{
+	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
+	npc->InitializeAsClientEntity(nullptr);
+	m_gun->m_hOwner = npc->GetRefEHandle();
+	Vector origin;
+	QAngle angles;
+	// The view model's description has a "muzzle"; the world model's has none.
+	EXPECT_TRUE(m_gun->GetShootPosition(origin, angles));
+	m_gun->SetModel(m_gun->GetWorldModel());
+	EXPECT_FALSE(m_gun->GetShootPosition(origin, angles));
+	EXPECT_EQ(origin, m_gun->GetRenderOrigin());
+	npc->Release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, GoingDormantHolstersOnlyAWeaponTheLocalPlayerDoesNotCarry)
+{
+	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
+	npc->InitializeAsClientEntity(nullptr);
+	for (C_BaseEntity* owner : {static_cast<C_BaseEntity*>(npc), static_cast<C_BaseEntity*>(m_player)})
+	{
+		m_gun->m_hOwner = owner->GetRefEHandle();
+		m_gun->SetDormant(false);
+		m_gun->m_bInReload = true;
+		m_gun->SetDormant(true);
+		EXPECT_EQ(m_gun->m_bInReload, owner == m_player) << "holstering ends a reload";
+		m_gun->SetDormant(false);
+	}
+	npc->Release();
+}
+} // namespace

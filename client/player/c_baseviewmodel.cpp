@@ -147,12 +147,6 @@ bool C_BaseViewModel::Simulate()
 
 int C_BaseViewModel::ChooseRenderGroup() { return RENDER_GROUP_VIEW_MODEL; }
 
-bool C_BaseViewModel::ShouldPredict()
-{
-	C_BasePlayer* owner = GetViewModelOwner();
-	return owner && owner->IsLocalPlayer();
-}
-
 C_BasePlayer* C_BaseViewModel::GetViewModelOwner() const
 {
 	C_BaseEntity* owner = ClientEntityFromHandle(m_hOwner);
@@ -227,6 +221,13 @@ void C_BaseViewModel::PlaceViewModel(C_BasePlayer*, const Vector& eyePosition, c
 	}
 	if (!predicting && vieweffects)
 		vieweffects->ApplyShake(origin, angles, 0.1f);
+	// Adding zero turns a negative zero positive: a saved game then holds the same bytes
+	// however the place was reached.
+	for (int i = 0; i < 3; ++i)
+	{
+		origin[i] += 0.0f;
+		angles[i] += 0.0f;
+	}
 	SetLocalOrigin(origin);
 	SetLocalAngles(angles);
 }
@@ -244,9 +245,10 @@ void C_BaseViewModel::RestartOnParityChange()
 
 float C_BaseViewModel::CycleAfter(float elapsed, float cycleRate, bool looping)
 {
-	if (elapsed < 0.0f)
+	// Not below 0, and never a negative zero (a saved game keeps the cycle's bytes).
+	if (!(elapsed > 0.0f))
 		elapsed = 0.0f;
-	float cycle = cycleRate * elapsed;
+	float cycle = cycleRate * elapsed + 0.0f;
 	if (cycle >= 1.0f)
 		cycle = looping ? std::fmod(cycle, 1.0f) : 0.999f;
 	return cycle;
@@ -390,6 +392,13 @@ void C_BaseViewModel::OnDataChanged(DataUpdateType_t updateType)
 	SetPredictionEligible(true);
 	C_BaseAnimating::OnDataChanged(updateType);
 	UpdatePredictionState("OnDataChanged");
+}
+
+bool C_BaseViewModel::Save(ISave& save)
+{
+	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED);
+	GetAbsOrigin();
+	return C_BaseAnimating::Save(save);
 }
 
 void C_BaseViewModel::PostDataUpdate(DataUpdateType_t updateType)

@@ -36,9 +36,13 @@ public:
 	void ComputeFxBlend() override;
 	int GetFxBlend() override;
 	void OnDataChanged(DataUpdateType_t updateType) override;
+	// Saved with the transform its place gives, worked out afresh: no place travels for a view
+	// model, so otherwise a save would hold whatever bytes the last placement (or none) left.
+	bool Save(ISave& save) override;
+	// A fixed value by view-model index: every player's spawn brings two view models, and a
+	// draw for each would move the one random stream the server's game draws from too.
+	float ProxyRandomValue() override { return m_nViewModelIndex == 1 ? 0.75f : 0.25f; }
 	void PostDataUpdate(DataUpdateType_t updateType) override;
-	// The local player's view model is run with its commands.
-	bool ShouldPredict() override;
 	// The pose parameters, then the local player's active weapon adjusts them.
 	void GetViewModelPoses(float poses[]);
 
