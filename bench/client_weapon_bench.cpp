@@ -65,7 +65,9 @@ void BM_TestGunItemPostFrame(benchmark::State& state)
 			gun->m_iClip1 = 30;
 	}
 	host->ClientEngineSound().m_record = true;
-	gun->Release();
+	player->m_nButtons = 0;
+	// The gun stays with the level: the host is never shut down.
+	gun->SetOwner(nullptr);
 }
 BENCHMARK(BM_TestGunItemPostFrame);
 
@@ -96,8 +98,8 @@ void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 		viewModel->PlaceViewModel(player, eye, QAngle(5.0f, yaw, 0.0f));
 		benchmark::DoNotOptimize(viewModel->Interpolate(now));
 	}
-	viewModel->Release();
-	gun->Release();
+	// Both stay with the level, as the first benchmark's gun does: the host is never shut down.
+	viewModel->m_hWeapon.Term();
 }
 BENCHMARK(BM_PlaceViewModelWithLagAndInterpolate);
 } // namespace
