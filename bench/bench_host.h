@@ -31,21 +31,10 @@ inline CQvHost* BenchHost()
 
 // The same with this program's client and server.so beside it, the client started
 // with "-textmode" and client 1 connected.
+inline CQvHost* ClientBenchHostOn(const char* map, int ticks);
 inline CQvHost* ClientBenchHost()
 {
-	static CQvHost* host = []() -> CQvHost*
-	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
-			return nullptr;
-		return h;
-	}();
+	static CQvHost* host = ClientBenchHostOn("office1", 0);
 	return host;
 }
 
@@ -61,4 +50,21 @@ inline void BuildPillarWorld(CHostEngineTrace& trace)
 					y = 100.0f + 200.0f * static_cast<float>(i / 20);
 		trace.AddWorldBox(Vector(x, y, 0), Vector(x + 40, y + 40, 96), 1);
 	}
+}
+
+// A client host like ClientBenchHost's on another level of the sample game, run for ticks.
+inline CQvHost* ClientBenchHostOn(const char* map, int ticks)
+{
+	CommandLine()->CreateCmdLine("qvhost -textmode");
+	CQvHost* h = new CQvHost;
+	HostOptions options;
+	options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+	options.clientFactory = CreateInterface;
+	options.connectClients = true;
+	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
+		return nullptr;
+	if (ticks > 0)
+		h->RunTicks(ticks);
+	return h;
 }

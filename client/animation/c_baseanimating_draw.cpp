@@ -92,6 +92,7 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	info.body = m_nBody;
 	info.hitboxSet = m_nHitboxSet;
 	info.instance = m_hModelInstance;
+	info.renderGroup = ChooseRenderGroup();
 	Matrix3x4 lightingOffset;
 	if (auto* lighting = dynamic_cast<C_InfoLightingRelative*>(ClientEntityFromHandle(m_hLightingOrigin)))
 	{

@@ -1,5 +1,9 @@
 #include "client/entities/world.h"
 
+#include "client/hud/weapon_hud_seams.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/eventlist.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/iviewrender.h"
 #include "platform/engine/engine_client.h"
@@ -105,5 +109,12 @@ void C_World::Precache()
 	};
 	for (const auto& sprite : sprites)
 		*sprite.index = modelinfo ? modelinfo->GetModelIndex(sprite.name) : 0;
+	// The activities and animation events models name their sequences and events by.
+	ActivityList_Free();
+	ActivityList_RegisterSharedActivities();
+	EventList_Clear();
+	EventList_AddSharedEvents();
+	// Every weapon script once; the game's rules give no key, so only plain scripts are read.
+	PrecacheWeaponScripts(filesystem, nullptr, WeaponHudResource::LoadWeaponIcons);
 	RunPrecacheRegistrations();
 }

@@ -266,8 +266,12 @@ public:
 	void InitPredictable();
 	void StopPredicting();
 	void SetPredicted(bool predicted);
-	// Starts predicting the local player once it may be predicted.
+	// Starts predicting an entity that should be (the local player, his predicted weapons) once
+	// it may be predicted.
 	void UpdatePredictionState(const char* context);
+	virtual bool ShouldPredict() { return IsLocalPlayer(); }
+	// The material proxies' random value of a newly arrived entity: a draw from the engine's stream.
+	virtual float ProxyRandomValue();
 	bool GetPredictable() const { return m_bIsPredicted; }
 	void SetPredictionEligible(bool canPredict) { m_bMayPredict = canPredict; }
 	bool GetPredictionEligible() const { return m_bMayPredict; }
@@ -595,7 +599,7 @@ public:
 	int GetWaterLevel() const { return m_nWaterLevel; }
 	void SetWaterLevel(int level) { m_nWaterLevel = level; }
 	int GetRenderFX() const { return m_nRenderFX; }
-	void SetDormant(bool dormant);
+	virtual void SetDormant(bool dormant);
 	float GetSimulationTime() const { return m_flSimulationTime; }
 	float GetAnimTime() const { return m_flAnimTime; }
 	void SetAnimTime(float time) { m_flAnimTime = time; }

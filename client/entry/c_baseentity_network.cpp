@@ -181,11 +181,13 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	SetModelPointer(modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr);
 	if (updateType == DATA_UPDATE_CREATED)
 	{
-		m_flProxyRandomValue = enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f;
+		m_flProxyRandomValue = ProxyRandomValue();
 		ResetLatched();
 	}
 	UpdatePartitionListEntry();
 }
+
+float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f; }
 
 void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
 {

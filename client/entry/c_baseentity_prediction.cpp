@@ -115,7 +115,7 @@ void C_BaseEntity::UpdatePredictionState(const char*)
 			return;
 		m_bMayPredict = true;
 	}
-	if (!IsClientCreated() && IsLocalPlayer() && !HasPredictionStorage())
+	if (!IsClientCreated() && ShouldPredict() && !HasPredictionStorage())
 		InitPredictable();
 }
 

@@ -281,6 +281,10 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	g_pEffectsList->Flush();
 	view->LevelInit();
 	g_pTempEnts->LevelInit();
+	// The world spawns first: the activity and event registries and the weapon scripts it
+	// fills are what the level's entities look their models and records up in.
+	if (C_World* world = GetClientWorldEntity())
+		world->Spawn();
 
 	IGameSystem::LevelInitPreEntityAllSystems(mapName);
 	ResetWindVelocity();

@@ -27,21 +27,29 @@ public:
 const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
 } // namespace
 
+CQvHost* NewClientHost(const char* inputScript, int clientFrames)
+{
+	CommandLine()->CreateCmdLine("qvhost -textmode");
+	CQvHost* host = new CQvHost;
+	HostOptions options;
+	options.binDir = qv::BinaryDir() + "/bin";
+	options.gameDir = qv::SourceDir() + "/game";
+	options.clientFactory = CreateInterface;
+	options.connectClients = true;
+	if (inputScript)
+		options.inputScript = inputScript;
+	if (clientFrames > 0)
+		options.clientFrames = clientFrames;
+	qv::LogCapture quiet;
+	if (!host->Load(options) || !host->StartGame())
+		ADD_FAILURE() << "host: " << host->LastError();
+	return host;
+}
+
 CQvHost& ClientTestHost()
 {
 	if (!g_host)
-	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		g_host.reset(new CQvHost);
-		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
-		options.gameDir = qv::SourceDir() + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		qv::LogCapture quiet;
-		if (!g_host->Load(options) || !g_host->StartGame())
-			ADD_FAILURE() << "host: " << g_host->LastError();
-	}
+		g_host.reset(NewClientHost(nullptr, 0));
 	return *g_host;
 }
 

@@ -6,6 +6,9 @@
 class CQvHost;
 
 CQvHost& ClientTestHost();
+// A host of its own, started like ClientTestHost's, with client 1 driven by an input script
+// of the game folder (none: by the maps' command scripts); null, with a failure, when it cannot start.
+CQvHost* NewClientHost(const char* inputScript, int clientFrames);
 
 // Runs a level of the sample game for the test's length.
 class ClientLevel

@@ -131,6 +131,11 @@ class CHudCrosshair : public CHudElement
 public:
 	using CHudElement::CHudElement;
 	virtual void SetCrosshairAngle(const QAngle& angle) = 0;
+	// The texture and colour the active weapon chooses this frame. No element keeps them yet.
+	// Stand-in: waits for CHudCrosshair::ApplySchemeSettings.
+	virtual void SetCrosshair(CHudTexture* texture, const Color& colour) = 0;
+	// Back to the default crosshair, in white.
+	virtual void ResetCrosshair() = 0;
 };
 
 class CHudCloseCaption : public CHudElement

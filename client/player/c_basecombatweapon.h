@@ -1,25 +1,268 @@
 #pragma once
-// The client's weapon, as far as the characters that carry it ask: it may
-// always be deployed, holstered and shown, and has ammunition. The weapon's own
-// behaviour, scripts and drawing replace these answers.
+// The client side of every weapon: its networked state, its script record, the
+// same attack, reload, deploy and holster timing as the server (so the local
+// player's firing is predicted), the view-model animations, weapon sounds, and
+// the client's own questions: when the world model draws and casts a shadow,
+// which crosshair the HUD shows, where the muzzle is, and the pickup notice.
+#include <cstdint>
+
 #include "client/animation/c_baseanimating.h"
+#include "shared/gameplay/weapon_parse.h"
+
+class C_BaseCombatCharacter;
+class C_BasePlayer;
+class C_BaseViewModel;
+struct CHudTexture;
+struct BulletFireInfo_t;
+
+// Weapon states (m_iState).
+enum : int
+{
+	WEAPON_NOT_CARRIED = 0,
+	WEAPON_IS_CARRIED_BY_PLAYER = 1,
+	WEAPON_IS_ACTIVE = 2,
+	WEAPON_IS_ONTARGET = 64,
+};
+
+// One row of a weapon's activity table: what a character shows for baseAct while holding it.
+struct acttable_t
+{
+	int baseAct;
+	int weaponAct;
+	bool required;
+};
+
+struct WeaponProficiencyInfo_t
+{
+	float spreadscale;
+	float bias;
+};
 
 class C_BaseCombatWeapon : public C_BaseAnimating
 {
 public:
-	static const char* ClassName() { return "C_BaseCombatWeapon"; }
-	virtual bool HasAnyAmmo() { return true; }
-	virtual bool CanDeploy() { return true; }
-	virtual bool CanHolster() { return true; }
-	virtual bool Deploy() { return true; }
-	virtual bool Holster(C_BaseCombatWeapon* switchingTo = nullptr) { return true; }
-	virtual bool IsWeaponVisible() { return true; }
-	virtual int GetSubType() { return 0; }
-	// The ammunition-table index of the primary ammunition, -1 for none.
-	int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
-	// The class name the weapon was made under ("weapon_..."); empty until one is given.
-	virtual const char* GetWeaponClassName() const { return m_szClassName; }
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_BaseCombatWeapon);
+	QV_RECV_TABLE_ACCESS(DT_LocalWeaponData);
+	QV_RECV_TABLE_ACCESS(DT_LocalActiveWeaponData);
 
-	int m_iPrimaryAmmoType = -1;
+	C_BaseCombatWeapon();
+	static const char* ClassName() { return "C_BaseCombatWeapon"; }
+	datadesc_t* GetPredictionDescMap() override;
+
+	// --- entity operations ---
+	// Made from network data: a weapon whose class the class map names reads its script
+	// and spawns before its first data arrives.
+	bool Init(int entityIndex, int serialNumber) override;
+	void Spawn() override;
+	void Precache() override;
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
+	// The render box of a weapon following its owner: 20 units more towards +x and both y
+	// sides and 15 up; the sequence's own box is not used.
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	static void GrowFollowingRenderBox(Vector& mins, Vector& maxs);
+
+	// --- the client's own (c_basecombatweapon_draw.cpp) ---
+	void OnDataChanged(DataUpdateType_t updateType) override;
+	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void SetDormant(bool dormant) override;
+	void OnRestore() override;
+	ShadowType_t GetShadowCastType() override;
+	bool ShouldDraw() override;
+	int DrawModel(int flags) override;
+	// A carried weapon of the local player is predicted when its class predicts.
+	bool ShouldPredict() override;
+	// The muzzle ("muzzle" attachment) of the model that shows the weapon; false and the
+	// render origin when there is none.
+	bool GetShootPosition(Vector& origin, QAngle& angles);
+	virtual void Redraw();
+	virtual void DrawCrosshair();
+	virtual bool IsCarriedByLocalPlayer();
+	// Only state 2: a weapon on target (64) is not "active" here.
+	virtual bool IsActiveByLocalPlayer();
+	virtual bool ShouldShowPickup() { return !m_bRestoredFromSave; }
+	virtual int GetWorldModelIndex() { return m_iWorldModelIndex; }
+
+	// --- weapon operations ---
+	virtual bool IsPredicted() const { return false; }
+	virtual int GetSubType() { return m_iSubType; }
+	virtual void SetSubType(int subType) { m_iSubType = subType; }
+	virtual void Equip(C_BaseCombatCharacter* owner);
+	virtual void Drop(const Vector&) {}
+	virtual void UpdateWeaponState(C_BasePlayer* player);
+	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }
+	virtual bool VisibleInWeaponSelection() { return true; }
+	virtual bool HasAmmo();
+	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }
+	virtual bool SendWeaponAnim(int activity);
+	virtual void SendViewModelAnim(int sequence);
+	virtual void SetViewModel();
+	virtual bool HasWeaponIdleTimeElapsed();
+	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }
+	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }
+	virtual bool HasAnyAmmo();
+	virtual bool HasPrimaryAmmo();
+	virtual bool HasSecondaryAmmo();
+	virtual bool CanHolster() { return true; }
+	virtual bool DefaultDeploy(const char* viewModel, const char* worldModel, int activity, const char* animPrefix);
+	virtual bool CanDeploy() { return true; }
+	virtual bool Deploy();
+	virtual bool Holster(C_BaseCombatWeapon* switchingTo = nullptr);
+	virtual C_BaseCombatWeapon* GetLastWeapon() { return this; }
+	virtual void SetWeaponVisible(bool visible);
+	virtual bool IsWeaponVisible();
+	virtual bool ReloadOrSwitchWeapons();
+	virtual void MaintainIdealActivity();
+	virtual void ItemPreFrame() {}
+	virtual void ItemPostFrame();
+	virtual void ItemBusyFrame() {}
+	virtual void ItemHolsterFrame() {}
+	virtual void WeaponIdle();
+	virtual void HandleFireOnEmpty();
+	virtual void CheckReload();
+	virtual void FinishReload();
+	virtual void AbortReload();
+	virtual bool Reload();
+	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);
+	virtual void PrimaryAttack();
+	virtual void SecondaryAttack() {}
+	virtual int GetPrimaryAttackActivity() { return 163; }
+	virtual int GetSecondaryAttackActivity() { return 164; }
+	virtual int GetDrawActivity() { return 154; }
+	virtual float GetDefaultAnimSpeed() { return 1.0f; }
+	virtual int GetBulletType() { return 0; }
+	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
+	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }
+	virtual float GetSpreadBias(int) { return 1.0f; }
+	virtual float GetFireRate() { return 0.0f; }
+	virtual int GetMinBurst() { return 1; }
+	virtual int GetMaxBurst() { return 1; }
+	virtual float GetMinRestTime() { return 0.3f; }
+	virtual float GetMaxRestTime() { return 0.6f; }
+	virtual int GetRandomBurst();
+	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
+	virtual void StopWeaponSound(int soundType);
+	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
+	// A sequence for the activity (the idle one when it has none) from its start, at a rate
+	// that fits it into duration (at most 12 times its speed; 1 for no duration).
+	virtual void SetActivity(int activity, float duration);
+	virtual void AddViewKick() {}
+	// The bullets of a primary attack, fired by the owner.
+	virtual void FireWeaponBullets(C_BasePlayer* owner, const BulletFireInfo_t& info);
+	virtual const char* GetDeathNoticeName() { return "GetDeathNoticeName not implemented on client yet"; }
+	virtual void AdjustViewModelPlacement(C_BaseViewModel*, Vector&, QAngle&) {}
+	virtual void GetControlPanelInfo(int, const char*& name) { name = nullptr; }
+	virtual void GetControlPanelClassName(int, const char*& name) { name = "panex_screen"; }
+
+	// --- the script record ---
+	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponInfo(m_hWeaponInfo); }
+	WeaponInfoHandle GetWeaponFileInfoHandle() const { return m_hWeaponInfo; }
+	virtual const char* GetViewModel(int viewModelIndex = 0) const;
+	virtual const char* GetWorldModel() const;
+	virtual const char* GetAnimPrefix() const;
+	virtual int GetMaxClip1() const;
+	virtual int GetMaxClip2() const;
+	virtual int GetDefaultClip1() const;
+	virtual int GetDefaultClip2() const;
+	virtual int GetWeight() const;
+	virtual bool AllowsAutoSwitchTo() const;
+	virtual bool AllowsAutoSwitchFrom() const;
+	virtual int GetWeaponFlags() const;
+	virtual int GetSlot() const;
+	virtual int GetPosition() const;
+	virtual const char* GetName();
+	virtual const char* GetPrintName() const;
+	virtual const char* GetShootSound(int soundType) const;
+	virtual bool UsesClipsForAmmo1() const { return GetMaxClip1() != -1; }
+	virtual bool UsesClipsForAmmo2() const { return GetMaxClip2() != -1; }
+	bool UsesPrimaryAmmo() const { return m_iPrimaryAmmoType >= 0; }
+	bool UsesSecondaryAmmo() const { return m_iSecondaryAmmoType >= 0; }
+	virtual const unsigned char* GetScriptKey() { return nullptr; }
+	int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
+	int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
+	// The class name the weapon was made under ("weapon_..."): a name given to the object
+	// itself, else the class map's name for its class.
+	virtual const char* GetWeaponClassName() { return m_szClassName && m_szClassName[0] ? m_szClassName : GetClassname(); }
+	// The record's HUD textures; none until the weapon HUD fills them.
+	const CHudTexture* GetIcon(int which) const;
+
+	virtual int ActivityOverride(int baseAct, bool* required);
+	virtual const acttable_t* ActivityList() { return nullptr; }
+	virtual int ActivityListCount() { return 0; }
+	// Called by a view model of this weapon; true when the weapon handled the event itself.
+	virtual bool ViewModelEventTest(C_BaseViewModel*, const Vector&, const QAngle&, int, const char*) { return false; }
+	virtual void OnViewModelDrawn(C_BaseViewModel*) {}
+	virtual void AdjustViewModelPoses(C_BaseViewModel*, float*) {}
+
+	// --- other operations ---
+	void Lock(float seconds, C_BaseEntity* locker);
+	bool IsLocked(C_BaseEntity* asker) const;
+	C_BaseCombatCharacter* GetOwner() const;
+	void SetOwner(C_BaseCombatCharacter* owner);
+	C_BasePlayer* GetPlayerOwner() const;
+	// The owner's view model of this weapon's index; none without a player owner.
+	C_BaseViewModel* GetOwnerViewModel() const;
+	bool IsViewModelSequenceFinished();
+	int GetActivity() const { return m_Activity; }
+	int GetIdealActivity() const { return m_IdealActivity; }
+	int GetState() const { return m_iState; }
+
+	// --- fields, in the record's order ---
+	CHandleBase m_hOwner;
+	int32_t m_nViewModelIndex = 0;
+	float m_flNextPrimaryAttack = 0.0f;
+	float m_flNextSecondaryAttack = 0.0f;
+	float m_flTimeWeaponIdle = 0.0f;
+	bool m_bInReload = false;
+	bool m_bFireOnEmpty = false;
+	int32_t m_iViewModelIndex = 0;
+	int32_t m_iWorldModelIndex = 0;
+	float m_flNextEmptySoundTime = 0.0f;
+	int32_t m_Activity = 0;
+	int32_t m_nIdealSequence = 0;
+	int32_t m_IdealActivity = 0;
+	bool m_bRemoveable = false;
+	int32_t m_iPrimaryAmmoCount = 0;
+	int32_t m_iSecondaryAmmoCount = 0;
+	int32_t m_iState = 0;
+	int32_t m_iszName = 0;
+	int32_t m_iPrimaryAmmoType = -1;
+	int32_t m_iSecondaryAmmoType = -1;
+	int32_t m_iClip1 = -1;
+	int32_t m_iClip2 = -1;
+	bool m_bFiresUnderwater = false;
+	float m_fMinRange1 = 65.0f;
+	float m_fMinRange2 = 65.0f;
+	float m_fMaxRange1 = 1024.0f;
+	float m_fMaxRange2 = 1024.0f;
+	bool m_bReloadsSingly = false;
+	float m_fFireDuration = 0.0f;
+	int32_t m_iSubType = 0;
+	float m_flUnlockTime = 0.0f;
+	CHandleBase m_hLocker;
+	WeaponInfoHandle m_hWeaponInfo = GetInvalidWeaponInfoHandle();
+	int32_t m_iPreviousState = 0;
+	bool m_bRestoredFromSave = false;
+	// A name given to this object by whoever made it; empty takes the class map's.
 	const char* m_szClassName = "";
+	// The next think tick the server sends the weapon's owner.
+	int32_t m_nNextThinkTick = 0;
+	// The clip the developer line last showed.
+	int32_t m_iPrintedClip = -2;
+
+private:
+	// Ammunition the owner holds, through its combat-character face; 0 without one.
+	int OwnerAmmo(int ammoType) const;
+	// Clip 1 (or the owner's count of the primary type) is empty.
+	bool PrimaryEmpty() const;
+};
+
+// The local player's active weapon; none without a local player.
+C_BaseCombatWeapon* GetActiveWeapon();
+
+// The map's weapon manager: the server's alone; the client knows the name.
+class CGameWeaponManager final : public C_BaseEntity
+{
+public:
+	void Spawn() override {}
 };

@@ -17,6 +17,7 @@
 #include "shared/entry/usercmd.h"
 
 struct surfacedata_t;
+class IClientVehicle;
 
 class C_BasePlayer : public C_BaseCombatCharacter
 {
@@ -201,6 +202,8 @@ public:
 	void CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcDeathCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcRoamingView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	// The lean into sideways motion, the punch and (outside prediction) the view shake.
+	void AddRollPunchAndShake(Vector& eyeOrigin, QAngle& eyeAngles);
 	// The local player in first person is seen only from its death camera.
 	bool ShouldDraw() override;
 	bool ShouldInterpolate() override;
@@ -264,6 +267,33 @@ public:
 	int NumPlayerSimulatedEntities() const { return static_cast<int>(m_SimulatedByThisPlayer.size()); }
 	virtual void PreThink();
 	virtual void PostThink();
+
+	// --- spawning, the weapons' frames and the view models (c_baseplayer_weapons.cpp) ---
+	void Spawn() override;
+	// The state every player starts a life with, as the server's player does.
+	virtual void SharedSpawn();
+	// Before the command's movement: the active weapon keeps its ideal activity, the others their holstered frame.
+	virtual void ItemPreFrame();
+	// After it: both view models placed, then the active weapon's frame (or its busy frame before the next attack).
+	virtual void ItemPostFrame();
+	virtual void UpdateWeaponsState();
+	virtual void AbortWeaponReload();
+	// The active weapon in third person or for another player; else view model 0.
+	virtual C_BaseAnimating* GetDrawnWeaponModel();
+	virtual bool OverridesViewModel() { return false; }
+	virtual int DrawViewModelOverride(C_BaseAnimating*, int) { return 0; }
+	virtual float GetAnimSpeedScale() { return 1.0f; }
+	virtual bool IsViewModelTransparent() { return IsTransparent(); }
+	// In third person drawn unless the local player watches it in its eyes; in first person not drawn.
+	int DrawModel(int flags) override;
+	// The vehicle the player sits in, when it has the client vehicle interface.
+	IClientVehicle* GetVehicle() const;
+	void CalcVehicleView(IClientVehicle* vehicle, Vector& eyeOrigin, QAngle& eyeAngles, float& nearPlane,
+						 float& farPlane, float& fov);
+	// Forward along the eye angles and the punch: where the player's shots go.
+	Vector GetAutoaimVector(float autoaimScale);
+	// Whether an in-world panel takes the player's attack buttons.
+	bool UsingInWorldPanel() const { return ClientEntityFromHandle(m_hCurrentPanel) != nullptr; }
 	// A correction of the predicted origin: the view eases it away over "cl_smoothtime".
 	void NotePredictionError(const Vector& delta);
 	Vector GetPredictionErrorSmoothingVector() const;

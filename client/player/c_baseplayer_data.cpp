@@ -9,6 +9,7 @@
 #include "client/entry/client_util.h"
 #include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/iclientvehicle.h"
 #include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/convar_registry.h"
@@ -166,7 +167,15 @@ void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
 
 float C_BasePlayer::GetFOV() const
 {
-	const float fov = static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
+	float fov = static_cast<float>(m_Local.m_iFOV);
+	// A seat may have a view of its own when the player has none.
+	if (fov == 0.0f)
+	{
+		if (IClientVehicle* vehicle = GetVehicle())
+			vehicle->SeatFieldOfView(fov);
+	}
+	if (fov == 0.0f)
+		fov = static_cast<float>(default_fov.GetInt());
 	// A zoom eases from where it started along a smooth step.
 	if (fov != static_cast<float>(m_Local.m_iFOVStart) && m_Local.m_flFOVRate > 0.0f && g_engineGlobals)
 	{

@@ -17,6 +17,8 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/player/c_basecombatweapon.h"
+#include "client/player/iclientvehicle.h"
+#include "shared/entity/entity_consts.h"
 #include "client/player/prediction.h"
 #include "client/player/input.h"
 #include "client/entities/c_panexscreen.h"
@@ -81,6 +83,8 @@ void C_BasePlayer::PhysicsSimulate()
 
 void C_BasePlayer::PreThink()
 {
+	ItemPreFrame();
+	UpdateWeaponsState();
 	// A live player in the air remembers how fast it falls.
 	if (m_lifeState == 0 && !(GetFlags() & 0x1))
 		m_Local.m_flFallVelocity = -GetAbsVelocity().z;
@@ -88,8 +92,12 @@ void C_BasePlayer::PreThink()
 
 void C_BasePlayer::PostThink()
 {
-	if (m_lifeState == 0 && (GetFlags() & 0x1))
-		m_Local.m_flFallVelocity = 0.0f;
+	if (m_lifeState == 0)
+	{
+		ItemPostFrame();
+		if (GetFlags() & 0x1)
+			m_Local.m_flFallVelocity = 0.0f;
+	}
 	SimulatePlayerSimulatedEntities();
 }
 
@@ -485,7 +493,11 @@ bool C_BasePlayer::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)
 		return false;
 	if (previous && previous != weapon && Weapon_ShouldSetLast(previous, weapon))
 		SetLastWeapon(previous);
-	// Stand-in: waits for C_BaseViewModel.
+	if (C_BaseEntity* viewModel = GetViewModel(viewModelIndex))
+	{
+		viewModel->RemoveEffects(EFFECTF_NODRAW);
+		viewModel->UpdateVisibility();
+	}
 	m_fOnTarget = 0;
 	return true;
 }
@@ -567,8 +579,12 @@ float C_BasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float
 
 void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
-	// Stand-in: waits for IClientVehicle.
-	if (GetObserverMode() != 0)
+	if (IClientVehicle* vehicle = GetVehicle())
+	{
+		float nearPlane = 0.0f, farPlane = 0.0f;
+		CalcVehicleView(vehicle, eyeOrigin, eyeAngles, nearPlane, farPlane, fov);
+	}
+	else if (GetObserverMode() != 0)
 		CalcObserverView(eyeOrigin, eyeAngles, fov);
 	else
 		CalcPlayerView(eyeOrigin, eyeAngles, fov);
@@ -581,6 +597,15 @@ void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& f
 	eyeAngles = EyeAngles();
 	if (!predicting)
 		eyeOrigin.z = SmoothStairsEyeZ(eyeOrigin.z, g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
+	AddRollPunchAndShake(eyeOrigin, eyeAngles);
+	eyeOrigin += GetPredictionErrorSmoothingVector();
+	m_flObserverChaseDistance = 0.0f;
+	fov = GetFOV();
+}
+
+void C_BasePlayer::AddRollPunchAndShake(Vector& eyeOrigin, QAngle& eyeAngles)
+{
+	const bool predicting = prediction && prediction->InPrediction();
 	if (GetMoveType() != kMoveTypeNoclip)
 		eyeAngles.z += CalcRoll(eyeAngles, GetAbsVelocity(), sv_rollangle.GetFloat(), sv_rollspeed.GetFloat());
 	const QAngle& punch = m_Local.m_vecPunchAngle;
@@ -590,9 +615,6 @@ void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& f
 		vieweffects->CalcShake();
 		vieweffects->ApplyShake(eyeOrigin, eyeAngles, 1.0f);
 	}
-	eyeOrigin += GetPredictionErrorSmoothingVector();
-	m_flObserverChaseDistance = 0.0f;
-	fov = GetFOV();
 }
 
 void C_BasePlayer::CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)

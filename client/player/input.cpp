@@ -1,6 +1,7 @@
 // Command creation, the ring of recent commands, their encoding, the camera
 // layer and the keyboard look.
 #include "client/player/input.h"
+#include "client/player/c_basecombatweapon.h"
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
@@ -174,8 +175,8 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (C_BaseEntity* weapon = ClientEntityList().GetBaseEntityFromHandle(m_hSelectedWeapon))
 		{
 			cmd->weaponSelect = weapon->entindex();
-			// Stand-in: waits for C_BaseCombatWeapon::SetSubType.
-			cmd->weaponSubtype = 0;
+			auto* combatWeapon = dynamic_cast<C_BaseCombatWeapon*>(weapon);
+			cmd->weaponSubtype = combatWeapon ? combatWeapon->GetSubType() : 0;
 		}
 		m_hSelectedWeapon.Term();
 	}

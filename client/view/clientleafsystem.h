@@ -17,6 +17,7 @@ enum RenderGroup_t
 	RENDER_GROUP_OPAQUE_ENTITY = 0,
 	RENDER_GROUP_TRANSLUCENT_ENTITY = 1,
 	RENDER_GROUP_TWOPASS = 2, // drawn both with the opaque and the blended renderables
+	RENDER_GROUP_VIEW_MODEL = 3,
 	RENDER_GROUP_OTHER = 5,
 };
 

@@ -12,6 +12,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_baseviewmodel.h"
 #include "platform/engine/material_system.h"
 #include "client/panex/clientpanex.h"
 #include "client/view/clientleafsystem.h"
@@ -50,6 +51,12 @@ public:
 			QAngle angles;
 			float fov = 90.0f;
 			player->ComputeView(origin, angles, fov);
+			// The view models follow the eye of the view being drawn, lagging behind its turns.
+			for (int index = 0; index < 2; ++index)
+			{
+				if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(player->GetViewModel(index)))
+					viewModel->PlaceViewModel(player, origin, angles);
+			}
 			SetMainViewOrigin(origin);
 			SetMainViewAngles(angles);
 			int wide = 640, tall = 480;

@@ -21,6 +21,8 @@ struct CurrentView
 	bool screenshot = false;
 	float tanX = 1.0f;
 	float tanY = 0.75f;
+	float fov = 90.0f;
+	float viewModelFov = 54.0f;
 } g_view;
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
@@ -58,6 +60,9 @@ const Vector& CurrentViewForward() { return g_view.forward; }
 const Vector& CurrentViewRight() { return g_view.right; }
 const Vector& CurrentViewUp() { return g_view.up; }
 float CurrentViewFarZ() { return g_view.farZ; }
+float CurrentViewFov() { return g_view.fov; }
+float CurrentViewModelFov() { return g_view.viewModelFov; }
+void SetCurrentViewModelFov(float fov) { g_view.viewModelFov = fov; }
 const ViewPlane* CurrentFrustumPlanes() { return g_view.planes; }
 bool IsRenderingSaveGameScreenshot() { return g_view.screenshot; }
 void SetRenderingSaveGameScreenshot(bool on) { g_view.screenshot = on; }
@@ -68,6 +73,7 @@ void BeginCurrentView(int viewId, const Vector& origin, const QAngle& angles, fl
 	g_view.origin = origin;
 	g_view.angles = angles;
 	g_view.farZ = farZ;
+	g_view.fov = fov;
 	AnglesToVectors(angles, &g_view.forward, &g_view.right, &g_view.up);
 	const float tanX = std::tan(fov * 0.5f * kDegToRad);
 	const float tanY = tanX * aspect;

@@ -26,6 +26,10 @@ const Vector& CurrentViewForward();
 const Vector& CurrentViewRight();
 const Vector& CurrentViewUp();
 float CurrentViewFarZ();
+// The view's horizontal field of view, and the one view models are drawn with (54 unless set).
+float CurrentViewFov();
+float CurrentViewModelFov();
+void SetCurrentViewModelFov(float fov);
 // The first 5 planes: near, left, right, top, bottom.
 const ViewPlane* CurrentFrustumPlanes();
 // True while the saved-game screenshot is drawn.

@@ -42,6 +42,8 @@ struct ModelRenderInfo_t
 	int hitboxSet = 0;
 	const Matrix3x4* modelToWorld = nullptr;
 	const Matrix3x4* lightingOffset = nullptr;
+	// The leaf system's group of the renderable (3 for view models); -1 when not told.
+	int renderGroup = -1;
 };
 
 class IModelRender
@@ -79,6 +81,8 @@ public:
 	// The opacity (0..1) the next draw uses, brush models included.
 	virtual void SetBlend(float) {}
 	virtual float GetBlend() { return 1.0f; }
+	// Red, green and blue (0..1) the next draw is tinted with.
+	virtual void SetColorModulation(const float*) {}
 	// A light's place or colour changed where the world's lighting caches it.
 	virtual void NotifyLightChanged(DynamicLight*) {}
 	// A brush model of an entity, at its place; translucent picks the blended surfaces.

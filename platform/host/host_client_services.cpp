@@ -190,6 +190,7 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	draw.body = info.body;
 	draw.hitboxSet = info.hitboxSet;
 	draw.lightingOffset = info.lightingOffset != nullptr;
+	draw.renderGroup = info.renderGroup;
 	if (info.renderable)
 	{
 		// Every bone any consumer uses, as many as a model may have.

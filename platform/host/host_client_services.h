@@ -157,6 +157,7 @@ struct CHostModelDraw
 	int hitboxSet = 0;
 	bool lightingOffset = false;
 	bool bones = false; // the renderable gave its bones
+	int renderGroup = -1; // the leaf system's group it was drawn in (3: view models)
 	// For the picture: each bone's world position and its parent's index (-1 for a root), and
 	// where each attachment is.
 	std::vector<Vector> bonePositions;

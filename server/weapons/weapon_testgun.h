@@ -7,6 +7,9 @@ class CWeaponTestGun : public CBaseCombatWeapon
 {
 public:
 	QV_CLASS(CWeaponTestGun, CBaseCombatWeapon);
+	QV_SERVER_CLASS();
+	// The client predicts its shots.
+	bool IsPredicted() const override { return true; }
 	float GetFireRate() override { return m_flFireRate; }
 	float m_flFireRate = 0.1f;
 };

@@ -193,12 +193,20 @@ TEST_F(WeaponsTest, WorldLifeDropLockAndDissolving)
 TEST_F(WeaponsTest, LocalDataReachesTheOwningPlayerAloneWithClipsPlusOne)
 {
 	CTestGun* gun = Held(0);
-	const SendTable* table = gun->GetServerClass()->m_pTable;
+	// The test gun's own table holds the base weapon's as its "baseclass".
 	const SendProp* local = nullptr;
-	for (int i = 0; i < table->m_nProps; ++i)
+	for (const SendTable* table = gun->GetServerClass()->m_pTable; table && !local;)
 	{
-		if (std::string(table->m_pProps[i].m_pVarName) == "LocalWeaponData")
-			local = &table->m_pProps[i];
+		const SendTable* base = nullptr;
+		for (int i = 0; i < table->m_nProps; ++i)
+		{
+			const std::string name = table->m_pProps[i].m_pVarName;
+			if (name == "LocalWeaponData")
+				local = &table->m_pProps[i];
+			else if (name == "baseclass" && !base)
+				base = table->m_pProps[i].m_pDataTable;
+		}
+		table = base;
 	}
 	ASSERT_NE(local, nullptr);
 	CSendProxyRecipients recipients;

@@ -213,6 +213,11 @@ bool ReadWeaponScript(IFileSystem* fileSystem, const char* weaponName, WEAPON_FI
 
 void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key)
 {
+	PrecacheWeaponScripts(fileSystem, key, nullptr);
+}
+
+void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key, void (*loaded)(WeaponInfoHandle))
+{
 	if (!fileSystem || !Database().records.empty())
 		return;
 	int find = 0;
@@ -227,7 +232,8 @@ void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key)
 		if (char* dot = std::strrchr(baseName, '.'))
 			*dot = 0;
 		WEAPON_FILE_INFO_HANDLE handle = GetInvalidWeaponInfoHandle();
-		ReadWeaponScript(fileSystem, baseName, &handle, key);
+		if (ReadWeaponScript(fileSystem, baseName, &handle, key) && loaded)
+			loaded(handle);
 	}
 	fileSystem->FindClose(find);
 }

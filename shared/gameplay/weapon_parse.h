@@ -40,7 +40,9 @@ enum : int
 	ITEM_FLAG_NOAMMOPICKUPS = 64,
 };
 
+// A record's 16-bit handle: its index in the database. 0xFFFF is none.
 using WEAPON_FILE_INFO_HANDLE = uint16_t;
+using WeaponInfoHandle = WEAPON_FILE_INFO_HANDLE;
 inline WEAPON_FILE_INFO_HANDLE GetInvalidWeaponInfoHandle() { return 0xFFFF; }
 
 // The key of each entry of a script's "SoundData" block, by WeaponSound_t.
@@ -119,6 +121,35 @@ KeyValues* ReadWeaponDataFile(IFileSystem* fileSystem, const char* baseName, con
 // Reads every "scripts/weapon_*.txt" once per process: nothing while the
 // database holds any entry.
 void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key);
+// The client's names for the same operations, one body for both libraries:
+//   FindOrCreateWeaponInfo = LookupWeaponInfoHandle, GetWeaponInfo = GetWeaponInfoFromHandle,
+//   LoadWeaponScript = ReadWeaponScript, ReadKeyValuesScript = ReadWeaponDataFile.
+// Record fields by the client's names: parsed m_bParsed, hudElementsLoaded m_bHudLoaded,
+// className m_szClassName, printName m_szPrintName, viewModelName m_szViewModel,
+// playerModelName m_szWorldModel, animPrefix m_szAnimPrefix, bucket m_iSlot,
+// bucketPosition m_iPosition, clipSize m_iMaxClip1, clip2Size m_iMaxClip2,
+// defaultClip m_iDefaultClip1, defaultClip2 m_iDefaultClip2, weight m_iWeight,
+// autoSwitchTo m_bAutoSwitchTo, autoSwitchFrom m_bAutoSwitchFrom, itemFlags m_iFlags,
+// primaryAmmoName m_szAmmo1, secondaryAmmoName m_szAmmo2, shootSounds m_aShootSounds,
+// primaryAmmoType m_iAmmoType, secondaryAmmoType m_iAmmo2Type, meleeWeapon m_bMeleeWeapon,
+// builtRightHanded m_bBuiltRightHanded, allowFlipping m_bAllowFlipping, showUsageHint
+// m_bShowUsageHint; iconSelected, iconWeapon, iconAmmo, iconAmmo2, iconCrosshair,
+// iconAutoaim, iconZoomedCrosshair and iconZoomedAutoaim are m_pIcons[0..7].
+inline WeaponInfoHandle FindOrCreateWeaponInfo(const char* weaponName) { return LookupWeaponInfoHandle(weaponName); }
+inline FileWeaponInfo_t* GetWeaponInfo(WeaponInfoHandle handle) { return GetWeaponInfoFromHandle(handle); }
+inline bool LoadWeaponScript(IFileSystem* fileSystem, const char* weaponName, WeaponInfoHandle* handle,
+							 const unsigned char* key)
+{
+	return ReadWeaponScript(fileSystem, weaponName, handle, key);
+}
+inline KeyValues* ReadKeyValuesScript(IFileSystem* fileSystem, const char* baseName, const unsigned char* key)
+{
+	return ReadWeaponDataFile(fileSystem, baseName, key);
+}
+// Reads every script as PrecacheWeaponScripts does and hands each one read to
+// loaded (the client's HUD textures); nothing on a second call either.
+void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key, void (*loaded)(WeaponInfoHandle));
+
 // Reads a script's text into a record (no file system: the text may not pull in
 // other files); false when it is not key-value text.
 bool ReadWeaponDataFromText(const char* weaponName, const char* text, FileWeaponInfo_t* record);

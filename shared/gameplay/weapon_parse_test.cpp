@@ -115,7 +115,12 @@ TEST(WeaponScriptDatabase, BulkLoadReadsEveryWeaponScriptOnceOnAnEmptyDatabase)
 	files.Add("scripts/weapon_alpha.txt", "WeaponData { clip_size 6 }");
 	files.Add("scripts/weapon_beta.txt", "WeaponData { clip_size 45 }");
 	files.Add("scripts/other.txt", "WeaponData { }");
-	PrecacheWeaponScripts(&files, nullptr);
+	// The client's form hands each script read to its HUD loader.
+	static std::vector<WeaponInfoHandle> loaded;
+	const auto collect = [](WeaponInfoHandle handle) { loaded.push_back(handle); };
+	PrecacheWeaponScripts(&files, nullptr, collect);
+	EXPECT_EQ(loaded, (std::vector<WeaponInfoHandle>{FindOrCreateWeaponInfo("weapon_alpha"),
+													   FindOrCreateWeaponInfo("WEAPON_BETA")}));
 	EXPECT_EQ(files.m_walked, "scripts/weapon_*.txt@MOD");
 	EXPECT_EQ(files.m_closed, 7);
 	EXPECT_EQ(GetWeaponInfoFromHandle(FindWeaponInfoHandle("weapon_alpha"))->m_iMaxClip1, 6);
@@ -125,8 +130,9 @@ TEST(WeaponScriptDatabase, BulkLoadReadsEveryWeaponScriptOnceOnAnEmptyDatabase)
 	// Once the database holds anything, a later level's precache reads nothing.
 	ScriptFiles later;
 	later.Add("scripts/weapon_gamma.txt", "WeaponData { }");
-	PrecacheWeaponScripts(&later, nullptr);
+	PrecacheWeaponScripts(&later, nullptr, collect);
 	EXPECT_TRUE(later.m_walked.empty());
+	EXPECT_EQ(loaded.size(), 2u);
 	EXPECT_EQ(FindWeaponInfoHandle("weapon_gamma"), GetInvalidWeaponInfoHandle());
 }
 
@@ -151,6 +157,7 @@ TEST(WeaponScriptRecord, EveryKeyTakesItsValueOrItsDefault)
 		{"{ weight 7 }", &FileWeaponInfo_t::m_iWeight, 7},
 		{"{ }", &FileWeaponInfo_t::m_iFlags, ITEM_FLAG_LIMITINWORLD},
 		{"{ item_flags 3 ITEM_FLAG_NOAUTORELOAD 0 }", &FileWeaponInfo_t::m_iFlags, 1},
+		{"{ item_flags 3 ITEM_FLAG_SELECTONEMPTY 0 ITEM_FLAG_LIMITINWORLD 1 }", &FileWeaponInfo_t::m_iFlags, 10},
 		{"{ item_flags 0 ITEM_FLAG_NOAMMOPICKUPS 1 ITEM_FLAG_SELECTONEMPTY 1 }", &FileWeaponInfo_t::m_iFlags, 65},
 		// Only 0 and 1 change a bit.
 		{"{ item_flags 16 ITEM_FLAG_EXHAUSTIBLE 2 }", &FileWeaponInfo_t::m_iFlags, 16},

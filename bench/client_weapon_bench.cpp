@@ -1,0 +1,106 @@
+// The local player's weapon on the client: the predicted item frame of the held
+// test gun (bullets left out: their traces are the bullets' own benchmark), and
+// the view model's placement with its lag plus its interpolation, once a frame.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_host.h"
+#include "bench/bench_target.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/c_baseviewmodel.h"
+#include "platform/engine/engine_client.h"
+#include "platform/host/host_services.h"
+#include "shared/entry/usercmd.h"
+
+namespace
+{
+CQvHost* WeaponHost()
+{
+	// The map's command script gives the test gun on tick 8, which precaches its models.
+	static CQvHost* host = ClientBenchHostOn("weapon_client_demo", 40);
+	return host;
+}
+
+class QuietTestGun : public C_BaseCombatWeapon
+{
+public:
+	QuietTestGun()
+	{
+		m_szClassName = "weapon_testgun";
+		InitializeAsClientEntity(nullptr);
+	}
+	bool IsPredicted() const override { return true; }
+	float GetFireRate() override { return 0.1f; }
+	void FireWeaponBullets(C_BasePlayer*, const BulletFireInfo_t&) override {}
+};
+
+void BM_TestGunItemPostFrame(benchmark::State& state)
+{
+	BenchTarget(state, "time < 2 us");
+	CQvHost* host = WeaponHost();
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!host || !player)
+	{
+		state.SkipWithError("no host");
+		return;
+	}
+	host->ClientEngineSound().m_record = false;
+	QuietTestGun* gun = new QuietTestGun;
+	gun->Spawn();
+	gun->SetOwner(player);
+	gun->SetModel(gun->GetViewModel());
+	player->m_nButtons = BUTTON_ATTACK;
+	player->m_afButtonPressed = 0;
+	float now = 100.0f;
+	gun->m_flNextPrimaryAttack = now;
+	for (auto _ : state)
+	{
+		// A command every tick; a shot every seventh, as at ten a second.
+		now += 0.015f;
+		g_engineGlobals->curtime = now;
+		g_engineGlobals->frametime = 0.015f;
+		gun->ItemPostFrame();
+		if (gun->m_iClip1 <= 0)
+			gun->m_iClip1 = 30;
+	}
+	host->ClientEngineSound().m_record = true;
+	player->m_nButtons = 0;
+	// The gun stays with the level: the host is never shut down.
+	gun->SetOwner(nullptr);
+}
+BENCHMARK(BM_TestGunItemPostFrame);
+
+void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
+{
+	BenchTarget(state, "time < 1 us");
+	CQvHost* host = WeaponHost();
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!host || !player)
+	{
+		state.SkipWithError("no host");
+		return;
+	}
+	QuietTestGun* gun = new QuietTestGun;
+	gun->Spawn();
+	C_BaseViewModel* viewModel = new C_BaseViewModel;
+	viewModel->InitializeAsClientEntity(nullptr);
+	viewModel->SetModel(gun->GetViewModel());
+	viewModel->m_hWeapon = gun->GetRefEHandle();
+	const Vector eye(0, 0, 64);
+	float yaw = 0.0f, now = 200.0f;
+	for (auto _ : state)
+	{
+		now += 0.015f;
+		yaw += 3.0f;
+		g_engineGlobals->curtime = now;
+		g_engineGlobals->frametime = 0.015f;
+		viewModel->PlaceViewModel(player, eye, QAngle(5.0f, yaw, 0.0f));
+		benchmark::DoNotOptimize(viewModel->Interpolate(now));
+	}
+	// Both stay with the level, as the first benchmark's gun does: the host is never shut down.
+	viewModel->m_hWeapon.Term();
+}
+BENCHMARK(BM_PlaceViewModelWithLagAndInterpolate);
+} // namespace
+

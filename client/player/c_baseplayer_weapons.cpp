@@ -1,0 +1,171 @@
+// The client player's start of a life, its weapons' frames around each
+// predicted command, the view models it places, the weapon model others see,
+// and the view from a vehicle seat.
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_gamerules.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/c_baseviewmodel.h"
+#include "client/player/iclientvehicle.h"
+#include "client/player/input.h"
+#include "platform/brodel0/profile.h"
+#include "platform/engine/engine_client.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
+
+extern ConVar sv_stepsize;
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+
+constexpr int kBloodColourRed = 247;
+constexpr int kFlagClient = 0x80;
+constexpr int kObserverInEye = 3;
+constexpr const char* kPlayerModel = "models/characters/pelko_ardane.mdl";
+} // namespace
+
+void C_BasePlayer::Spawn()
+{
+	AddFlag(kFlagClient);
+	SetModelIndex(GetModelIndex());
+	m_Local.m_iFOV = 0;
+	PrecacheModel(kPlayerModel);
+	SetModel(kPlayerModel);
+	SharedSpawn();
+	m_bAnimEventPending = false;
+	m_bSendCameraOrigin = false;
+}
+
+void C_BasePlayer::SharedSpawn()
+{
+	SetMoveType(MOVETYPE_WALK);
+	SetSolid(SHAPE_BBOX);
+	m_Collision.m_usSolidFlags |= SOLIDF_NOT_STANDABLE;
+	m_flFriction = 1.0f;
+	pl.deadflag = false;
+	m_lifeState = LIFESTATE_ALIVE;
+	m_iHealth = 100;
+	m_intCameraZone = -1;
+	m_nTakeDamage = DAMAGEABLE_YES;
+	m_Local.m_bDrawViewmodel = true;
+	m_Local.m_flStepSize = sv_stepsize.GetFloat();
+	m_Local.m_bAllowAutoMovement = true;
+	m_flNextAttack = Now();
+	m_flMaxspeed = 0.0f;
+	const int idle = SelectWeightedSequence(ACT_IDLE);
+	if (idle >= 0)
+	{
+		SetSequence(idle);
+		SetCycle(0.0f);
+		ResetSequenceInfo();
+	}
+	m_Collision.m_vecMins = GetPlayerMins();
+	m_Collision.m_vecMaxs = GetPlayerMaxs();
+	m_Local.m_flFallVelocity = 0.0f;
+	m_bloodColor = kBloodColourRed;
+}
+
+IClientVehicle* C_BasePlayer::GetVehicle() const
+{
+	return dynamic_cast<IClientVehicle*>(ClientEntityFromHandle(m_hVehicle));
+}
+
+void C_BasePlayer::ItemPreFrame()
+{
+	C_BaseCombatWeapon* active = GetActiveWeapon();
+	if (Now() < m_flNextAttack || !active || !active->IsPredicted())
+		return;
+	active->MaintainIdealActivity();
+	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	{
+		C_BaseCombatWeapon* weapon = GetWeapon(slot);
+		if (weapon && weapon != active)
+			weapon->ItemHolsterFrame();
+	}
+}
+
+void C_BasePlayer::ItemPostFrame()
+{
+	QV_PROFILE_BUDGET("CBasePlayer::ItemPostFrame", QV_BUDGET_OTHER);
+	const Vector eye = EyePosition();
+	const QAngle& angles = EyeAngles();
+	for (int index = 0; index < 2; ++index)
+	{
+		if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(GetViewModel(index)))
+			viewModel->PlaceViewModel(this, eye, angles);
+	}
+	const bool inVehicle = ClientEntityFromHandle(m_hVehicle) != nullptr;
+	if (inVehicle)
+	{
+		IClientVehicle* vehicle = GetVehicle();
+		if (!vehicle)
+			return;
+		if (vehicle->RunsItemPostFrame())
+			vehicle->ItemPostFrame(this);
+		if (!vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this)))
+			return;
+	}
+	C_BaseCombatWeapon* active = GetActiveWeapon();
+	if (Now() < m_flNextAttack)
+	{
+		if (active)
+			active->ItemBusyFrame();
+		return;
+	}
+	if (active && active->IsPredicted())
+		active->ItemPostFrame();
+}
+
+void C_BasePlayer::UpdateWeaponsState()
+{
+	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	{
+		if (C_BaseCombatWeapon* weapon = GetWeapon(slot))
+			weapon->UpdateWeaponState(this);
+	}
+}
+
+void C_BasePlayer::AbortWeaponReload()
+{
+	if (C_BaseCombatWeapon* active = GetActiveWeapon())
+		active->AbortReload();
+}
+
+C_BaseAnimating* C_BasePlayer::GetDrawnWeaponModel()
+{
+	if ((input && input->IsThirdPerson()) || !IsLocalPlayer())
+		return GetActiveWeapon();
+	return dynamic_cast<C_BaseAnimating*>(GetViewModel(0));
+}
+
+int C_BasePlayer::DrawModel(int flags)
+{
+	if (!(input && input->IsThirdPerson()))
+		return 0;
+	C_BasePlayer* local = GetLocalPlayer();
+	if (local && local->GetObserverMode() == kObserverInEye && local->GetObserverTarget() == this)
+		return 0;
+	return C_BaseCombatCharacter::DrawModel(flags);
+}
+
+Vector C_BasePlayer::GetAutoaimVector(float)
+{
+	const QAngle& eye = EyeAngles();
+	const QAngle& punch = m_Local.m_vecPunchAngle;
+	Vector forward;
+	AnglesToVectors(QAngle(eye.x + punch.x, eye.y + punch.y, eye.z + punch.z), &forward, nullptr, nullptr);
+	return forward;
+}
+
+void C_BasePlayer::CalcVehicleView(IClientVehicle* vehicle, Vector& eyeOrigin, QAngle& eyeAngles, float& nearPlane,
+								   float& farPlane, float& fov)
+{
+	const int role = vehicle->RoleOfPassenger(this);
+	vehicle->SeatViewPosition(role, &eyeOrigin, &eyeAngles);
+	fov = GetFOV();
+	vehicle->GetClipPlanes(nearPlane, farPlane);
+	AddRollPunchAndShake(eyeOrigin, eyeAngles);
+}
