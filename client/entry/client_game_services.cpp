@@ -14,6 +14,7 @@
 #include "client/entry/saverestore.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_message.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"
 #include "client/player/input.h"

@@ -118,14 +118,6 @@ template <class T> CHudElement* CreateHudElementZeroFilled(const char* name)
 	}
 
 // The elements the client entry reaches by name.
-class CHudMessage : public CHudElement
-{
-public:
-	using CHudElement::CHudElement;
-	virtual void MessageStart(const char* messageName) = 0;
-	virtual void MessageAdd(const char* messageName) = 0;
-};
-
 class CHudCrosshair : public CHudElement
 {
 public:

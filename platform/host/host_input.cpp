@@ -416,6 +416,17 @@ const std::string& CHostInput::Binding(int code) const
 	return it == m_bindings.end() ? none : it->second;
 }
 
+const char* CHostInput::KeyForBinding(const char* command) const
+{
+	if (!command)
+		return nullptr;
+	for (const auto& binding : m_bindings)
+		if (strcasecmp(binding.second.c_str(), command) == 0)
+			if (const KeyName* key = FindKeyCode(binding.first))
+				return key->name.c_str();
+	return nullptr;
+}
+
 void CHostInput::RunBinding(int code, bool down)
 {
 	const std::string& binding = Binding(code);
