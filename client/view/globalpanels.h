@@ -1,8 +1,8 @@
 #pragma once
 // The client's permanent panels, one singleton each behind its interface
 // pointer, made under a root panel at start-up and destroyed at shutdown.
-// Each is an empty panel that draws nothing.
-// Stand-in: waits for CHudTextMessage, CFPSPanel, CNetGraphPanel::Paint.
+// The frame-rate and network-graph panels are empty panels that draw nothing.
+// Stand-in: waits for CFPSPanel, CNetGraphPanel::Paint.
 #include <string>
 #include <vector>
 
