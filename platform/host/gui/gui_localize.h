@@ -16,7 +16,9 @@ class CGuiLocalize final : public panex::ILocalize
 public:
 	explicit CGuiLocalize(CHostGui& gui) : m_gui(gui) {}
 
+	// "%language%" in the name becomes m_language.
 	bool AddFile(const char* fileName) override;
+	std::string m_language = "english";
 	// Reads token text directly (tests and tools).
 	bool AddText(const char* fileName, const std::string& text);
 	void AddString(const char* tokenName, const char16_t* value, const char* fileName) override;
