@@ -420,10 +420,16 @@ const char* CHostInput::KeyForBinding(const char* command) const
 {
 	if (!command)
 		return nullptr;
+	// A held command is asked for with or without its "+".
+	if (command[0] == '+')
+		++command;
 	for (const auto& binding : m_bindings)
-		if (strcasecmp(binding.second.c_str(), command) == 0)
+	{
+		const char* bound = binding.second.c_str();
+		if (strcasecmp(bound, command) == 0 || (bound[0] == '+' && strcasecmp(bound + 1, command) == 0))
 			if (const KeyName* key = FindKeyCode(binding.first))
 				return key->name.c_str();
+	}
 	return nullptr;
 }
 
