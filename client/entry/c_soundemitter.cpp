@@ -17,6 +17,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_closecaption.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"

@@ -16,6 +16,9 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_closecaption.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/ilocalize.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -76,8 +79,14 @@ protected:
 		ASSERT_NE(m_player, nullptr);
 		Sound().m_plays.clear();
 		Sound().m_log.clear();
-		CloseCaptionStandIn().m_captions.clear();
 		SetSoundVar("closecaption", "1");
+		// Each test token's caption text is its own name, so an item tells which caption it is.
+		for (const char16_t* token : {u"test.latebell", u"test.twotones"})
+		{
+			std::string name(token, token + std::char_traits<char16_t>::length(token));
+			panex::GetLocalize()->AddString(name.c_str(), token, "test");
+		}
+		Captions().clear();
 	}
 	void TearDown() override
 	{
@@ -85,7 +94,39 @@ protected:
 		m_level.reset();
 	}
 	static CHostEngineSound& Sound() { return ClientTestHost().ClientEngineSound(); }
-	static std::vector<CHudCloseCaptionStandIn::Caption>& Captions() { return CloseCaptionStandIn().m_captions; }
+	// The captions the caption element holds: token (its text), duration and whether from the player.
+	struct Caption
+	{
+		std::string token;
+		float duration;
+		bool fromPlayer;
+	};
+	struct CaptionList
+	{
+		std::vector<Caption> Read() const
+		{
+			std::vector<Caption> out;
+			CHudCloseCaption* element = GetCloseCaption();
+			for (const auto& item : element->m_Items)
+			{
+				std::string text;
+				for (const char16_t* c = item->m_text; *c; ++c)
+					text += static_cast<char>(*c);
+				out.push_back({text, item->m_flInitialLifeSpan - 1.0f, item->m_bFromPlayer});
+			}
+			return out;
+		}
+		size_t size() const { return Read().size(); }
+		bool empty() const { return Read().empty(); }
+		Caption operator[](size_t i) const { return Read().at(i); }
+		// Forgets the items and when each token last showed.
+		void clear()
+		{
+			GetCloseCaption()->ClearRepeats();
+			GetCloseCaption()->Reset();
+		}
+	};
+	static CaptionList Captions() { return CaptionList(); }
 
 	std::unique_ptr<ClientLevel> m_level;
 	C_BasePlayer* m_player = nullptr;

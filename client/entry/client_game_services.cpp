@@ -14,6 +14,8 @@
 #include "client/entry/saverestore.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_closecaption.h"
+#include "client/hud/hud_message.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"
 #include "client/player/input.h"
@@ -169,8 +171,7 @@ void CKRClient::EmitSentenceCloseCaption(const char* tokenStream)
 {
 	if (!IsCloseCaptionEnabled())
 		return;
-	if (CHudCloseCaption* caption = HudElement<CHudCloseCaption>("CHudCloseCaption"))
-		caption->ProcessSentenceCaptionStream(tokenStream);
+	ProcessSentenceCaption(tokenStream);
 }
 
 void CKRClient::EmitCloseCaption(const char* captionName, float duration)

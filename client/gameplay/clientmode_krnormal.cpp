@@ -8,7 +8,6 @@
 #include "platform/engine/panex/ischeme.h"
 
 panex::HScheme g_hCombinePanelScheme = 0;
-bool g_bCreditsRolling = false;
 
 CHudViewport::CHudViewport() { panex::RegisterPanelClass<CHudViewport>(); }
 

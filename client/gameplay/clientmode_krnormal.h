@@ -30,6 +30,5 @@ public:
 // The scheme of the in-world panels ("CombineScheme"); 0 when it did not load.
 extern panex::HScheme g_hCombinePanelScheme;
 
-// Set while logo or outro credits roll.
-// Stand-in: waits for CHudCredits.
+// Set while logo or outro credits roll (by the credits element).
 extern bool g_bCreditsRolling;

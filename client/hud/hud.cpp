@@ -395,8 +395,6 @@ CHudElement* CHud::FindElement(const char* name)
 	for (CHudElement* element : m_HudList)
 		if (name && !strcasecmp(element->GetName(), name))
 			return element;
-	if (name && !strcasecmp(name, "CHudCloseCaption"))
-		return &CloseCaptionStandIn();
 	DevWarning("Could not find Hud Element: %s\n", name ? name : "");
 	return nullptr;
 }
@@ -499,22 +497,3 @@ void StartHudAnimation(const char* sequence)
 }
 
 bool IsCloseCaptionEnabled() { return closecaption.GetBool(); }
-
-CHudCloseCaptionStandIn& CloseCaptionStandIn()
-{
-	static CHudCloseCaptionStandIn element;
-	return element;
-}
-
-void CHudCloseCaptionStandIn::ProcessSentenceCaptionStream(const char* tokenStream)
-{
-	ProcessCaption(tokenStream, 0.0f, false);
-}
-
-void CHudCloseCaptionStandIn::ProcessCaption(const char* token, float duration, bool fromPlayer)
-{
-	DevMsg(2, "CLIENT: caption %s %.2f%s\n", token ? token : "", duration, fromPlayer ? " (player)" : "");
-	if (m_captions.size() >= 256)
-		m_captions.erase(m_captions.begin());
-	m_captions.push_back({token ? token : "", duration, fromPlayer});
-}

@@ -118,14 +118,6 @@ template <class T> CHudElement* CreateHudElementZeroFilled(const char* name)
 	}
 
 // The elements the client entry reaches by name.
-class CHudMessage : public CHudElement
-{
-public:
-	using CHudElement::CHudElement;
-	virtual void MessageStart(const char* messageName) = 0;
-	virtual void MessageAdd(const char* messageName) = 0;
-};
-
 class CHudCrosshair : public CHudElement
 {
 public:
@@ -137,33 +129,6 @@ public:
 	// Back to the default crosshair, in white.
 	virtual void ResetCrosshair() = 0;
 };
-
-class CHudCloseCaption : public CHudElement
-{
-public:
-	using CHudElement::CHudElement;
-	virtual void ProcessSentenceCaptionStream(const char* tokenStream) = 0;
-	virtual void ProcessCaption(const char* token, float duration, bool fromPlayer) = 0;
-};
-
-// The caption element until the real one is registered: keeps each caption
-// it is handed, and shows it at developer level 2.
-// Stand-in: waits for CHudCloseCaption::ProcessCaptionText.
-class CHudCloseCaptionStandIn final : public CHudCloseCaption
-{
-public:
-	struct Caption
-	{
-		std::string token;
-		float duration;
-		bool fromPlayer;
-	};
-	CHudCloseCaptionStandIn() : CHudCloseCaption("CHudCloseCaption") {}
-	void ProcessSentenceCaptionStream(const char* tokenStream) override;
-	void ProcessCaption(const char* token, float duration, bool fromPlayer) override;
-	std::vector<Caption> m_captions; // at most the last 256
-};
-CHudCloseCaptionStandIn& CloseCaptionStandIn();
 
 class CHud
 {

@@ -413,7 +413,10 @@ TEST(ClientUtilities, TextWidthSumsTheSurfacesCharacterWidthsAndTheEngineHasNoTe
 	panex::GetSurface()->GetTextSize(font, u"mix", wide, tall);
 	EXPECT_EQ(UTIL_TextWidth(font, u"mix"), wide);
 	EXPECT_EQ(UTIL_TextWidth(font, nullptr), 0);
-	EXPECT_EQ(GetEngineTextMessage("GAMETITLE"), nullptr);
+	const client_textmessage_t* title = GetEngineTextMessage("GAMETITLE");
+	ASSERT_NE(title, nullptr);
+	EXPECT_STREQ(title->pName, "GAMETITLE");
+	EXPECT_EQ(GetEngineTextMessage("NO_SUCH_TITLE"), nullptr);
 }
 
 TEST(ClientUtilities, WithMatStubOnTheSceneOfAFrameGoesToAStubbedMaterialSystem)

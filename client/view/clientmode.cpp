@@ -1,9 +1,12 @@
 #include "client/view/clientmode.h"
 
+#include <cstring>
+
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/baseviewport.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_chat.h"
 #include "client/panex/animationcontroller.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
@@ -16,8 +19,69 @@
 
 void ClientModeShared::Init()
 {
+	m_pChatElement = dynamic_cast<CBaseHudChat*>(gHUD.FindElement("CHudChat"));
 	if (m_pViewport)
 		m_pViewport->LoadHudLayout();
+}
+
+int ClientModeShared::KeyInput(int down, int keyNumber, const char* currentBinding)
+{
+	if (currentBinding)
+	{
+		// Exact names only: "messagemode " with a space is some other binding.
+		if (!std::strcmp(currentBinding, "messagemode") || !std::strcmp(currentBinding, "say"))
+		{
+			if (down)
+				StartMessageMode(1);
+			return 0;
+		}
+		if (!std::strcmp(currentBinding, "messagemode2") || !std::strcmp(currentBinding, "say_team"))
+		{
+			if (down)
+				StartMessageMode(2);
+			return 0;
+		}
+	}
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (player && player->GetObserverMode() > 1 && down && currentBinding)
+	{
+		if (!std::strcmp(currentBinding, "+duck"))
+		{
+			if (m_pViewport)
+				m_pViewport->ShowPanel("specmenu", true);
+			return 0;
+		}
+		static const char* const kSpectatorKeys[][2] = {
+			{"+attack", "spec_next"}, {"+attack2", "spec_prev"}, {"+jump", "spec_mode"}};
+		for (const auto& key : kSpectatorKeys)
+			if (!std::strcmp(currentBinding, key[0]))
+			{
+				if (engine)
+					engine->ClientCmd(key[1]);
+				return 0;
+			}
+	}
+	return 1;
+}
+
+void ClientModeShared::StartMessageMode(int mode)
+{
+	if ((g_engineGlobals && g_engineGlobals->maxClients <= 1) || !m_pChatElement)
+		return;
+	m_pChatElement->StartMessageMode(mode);
+}
+
+panex::Panel* ClientModeShared::GetMessagePanel()
+{
+	if (m_pChatElement && m_pChatElement->GetInputLine() && m_pChatElement->GetInputLine()->IsVisible())
+		return m_pChatElement->GetInputLine()->GetInputPanel();
+	return nullptr;
+}
+
+void ClientModeShared::LevelShutdown()
+{
+	if (m_pChatElement)
+		m_pChatElement->StopMessageMode();
 }
 
 void ClientModeShared::Enable()
@@ -58,6 +122,8 @@ void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 
 void ClientModeShared::LevelInit(const char* mapName)
 {
+	if (m_pChatElement)
+		m_pChatElement->StopMessageMode();
 	if (m_pViewport && m_pViewport->GetAnimationController())
 		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
 	if (!gameeventmanager)

@@ -30,10 +30,12 @@ public:
 	virtual void ShutdownViewportPanels() = 0;
 	// Runs the HUD's animation sequences; null without a viewport.
 	virtual panex::AnimationController* GetViewportAnimationController() { return nullptr; }
-	// Passes every key to the engine's bindings and leaves commands and mouse
-	// motion as they are.
-	// Stand-in: waits for ClientModeShared::KeyInput.
+	// 0 when the mode consumed the key, 1 to let the engine run its binding.
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
+	// Opens the chat's input line (1 say, 2 say to the team).
+	virtual void StartMessageMode(int mode) {}
+	// The panel that takes typed text while the chat's input line shows; null otherwise.
+	virtual panex::Panel* GetMessagePanel() { return nullptr; }
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
 	virtual void OverrideMouseInput(float* x, float* y) {}
 	// False keeps every particle effect undrawn (they still simulate).
@@ -47,8 +49,8 @@ public:
 // (deleted with the toolkit's panels, never at library unload, when the
 // toolkit is gone), lays it over the client's root panel and hands the HUD
 // its input step.
-// Chat and the weapon selection's keys are not routed yet.
-// Stand-in: waits for CHudChat.
+class CBaseHudChat;
+
 class ClientModeShared : public IClientMode
 {
 public:
@@ -56,6 +58,13 @@ public:
 	// Places the HUD's panels as "scripts/HudLayout.res" says.
 	void Init() override;
 	void Shutdown() override {}
+	// The chat's bindings open its input line; an observer's keys move the camera.
+	// The weapon selection and the active weapon do not take keys yet.
+	// Stand-in: waits for CHudWeaponSelection, C_BaseCombatWeapon::KeyInput.
+	int KeyInput(int down, int keyNumber, const char* currentBinding) override;
+	// Nothing with one player slot or without the chat.
+	void StartMessageMode(int mode) override;
+	panex::Panel* GetMessagePanel() override;
 	void Enable() override;
 	void Disable() override;
 	void Layout() override;
@@ -63,7 +72,8 @@ public:
 	// Starts the HUD's "LevelInit" sequence and tells the client's listeners of the
 	// new map ("game_newmap").
 	void LevelInit(const char* mapName) override;
-	void LevelShutdown() override {}
+	// The chat's message mode ends with the level.
+	void LevelShutdown() override;
 	panex::Panel* GetViewport() override;
 	void ShutdownViewportPanels() override;
 	panex::AnimationController* GetViewportAnimationController() override;
@@ -76,6 +86,7 @@ public:
 
 protected:
 	CBaseViewport* m_pViewport = nullptr;
+	CBaseHudChat* m_pChatElement = nullptr; // found at Init
 };
 
 // The mode in use; null before the mode manager starts.

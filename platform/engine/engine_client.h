@@ -160,21 +160,18 @@ public:
 
 // What the engine tells the client of itself: screen, clocks, console, the
 // local player and the states that decide what the client shows.
-// One message of the engine's titles file: how it is drawn and its text.
+// One message of the engine's titles file: how it is drawn and its text. The
+// fields keep their order; the pointers have the machine's size.
 struct client_textmessage_t
 {
-	int32_t effect;
-	uint8_t r1, g1, b1, a1;
-	uint8_t r2, g2, b2, a2;
-	float x, y;
+	int32_t effect; // 0 fade, 1 flicker, 2 scan-out; negative: a text message's destination, negated
+	uint8_t r1, g1, b1, a1; // main colour
+	uint8_t r2, g2, b2, a2; // the scan-out's highlight colour
+	float x, y;             // -1 centres, 0..1 a fraction of the screen, else from the far edge
 	float fadein, fadeout, holdtime, fxtime;
-	const char* pVGuiSchemeFontName;
+	const char* pVGuiSchemeFontName; // null or empty: the HUD's message font
 	const char* pName;
-	const char* pMessage;
-	bool bRoundedRectBackdropBox;
-	float flBoxSize;
-	uint8_t boxcolor[4];
-	const char* pClearMessage;
+	const char* pMessage; // the network records' text buffers are the engine's and writable
 };
 
 class IEngineClient
@@ -215,7 +212,12 @@ public:
 	// Whether the running level is the backdrop of a menu rather than a level to play.
 	virtual bool IsLevelMenuBackground() = 0;
 	// The engine's text message of that name (as "GAMETITLE"), null when it has none.
-	virtual const client_textmessage_t* TextMessageGet(const char* name) = 0;
+	// The six "__NETMESSAGE__" records are filled in place by the client.
+	virtual client_textmessage_t* TextMessageGet(const char* name) = 0;
+	// The name of the key bound to the command (as "+use"), null when no key is.
+	virtual const char* Key_LookupBinding(const char* binding) = 0;
+	// The user interface's language (as "english"), cut to the buffer.
+	virtual void GetUILanguage(char* dest, int destLen) = 0;
 	// The graphics hardware's support level (70 and above for the newer effects).
 	virtual int GetGraphicsSupportLevel() = 0;
 	// The engine's own per-frame work that the client runs inside its render start.

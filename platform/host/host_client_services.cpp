@@ -79,6 +79,17 @@ void CHostEngineClient::ClientCmd(const char* text)
 	HostConsole().AddText((m_commands.back() + "\n").c_str());
 }
 
+const char* CHostEngineClient::Key_LookupBinding(const char* binding)
+{
+	return m_bindingLookup && binding ? m_bindingLookup(binding) : nullptr;
+}
+
+void CHostEngineClient::GetUILanguage(char* dest, int destLen)
+{
+	if (dest && destLen > 0)
+		std::snprintf(dest, static_cast<size_t>(destLen), "%s", m_uiLanguage.c_str());
+}
+
 void CHostEngineClient::ServerCmd(const char* text, bool reliable)
 {
 	m_serverCommands.emplace_back(text ? text : "");

@@ -15,6 +15,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_titles.h"
 
 class IEngineServer;
 class CHostVoices;
@@ -54,8 +55,15 @@ public:
 	bool IsPlayingDemo() override { return m_playingDemo; }
 	bool IsBroadcastRelay() override { return m_broadcastRelay; }
 	bool IsLevelMenuBackground() override { return m_menuBackground; }
-	// The host has no titles file, and says its graphics are of the newer kind.
-	const client_textmessage_t* TextMessageGet(const char*) override { return nullptr; }
+	// From the game's titles file and the engine's own records; the host says its graphics are of
+	// the newer kind.
+	client_textmessage_t* TextMessageGet(const char* name) override { return m_titles.Find(name); }
+	CHostTitles m_titles;
+	// Through m_bindingLookup (the host's key bindings), none without it.
+	const char* Key_LookupBinding(const char* binding) override;
+	std::function<const char*(const char* binding)> m_bindingLookup;
+	void GetUILanguage(char* dest, int destLen) override;
+	std::string m_uiLanguage = "english";
 	int GetGraphicsSupportLevel() override { return m_graphicsSupportLevel; }
 	// The graphics level the machine reports (projected flashlights need 70 or more).
 	int m_graphicsSupportLevel = 90;

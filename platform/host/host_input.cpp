@@ -416,6 +416,23 @@ const std::string& CHostInput::Binding(int code) const
 	return it == m_bindings.end() ? none : it->second;
 }
 
+const char* CHostInput::KeyForBinding(const char* command) const
+{
+	if (!command)
+		return nullptr;
+	// A held command is asked for with or without its "+".
+	if (command[0] == '+')
+		++command;
+	for (const auto& binding : m_bindings)
+	{
+		const char* bound = binding.second.c_str();
+		if (strcasecmp(bound, command) == 0 || (bound[0] == '+' && strcasecmp(bound + 1, command) == 0))
+			if (const KeyName* key = FindKeyCode(binding.first))
+				return key->name.c_str();
+	}
+	return nullptr;
+}
+
 void CHostInput::RunBinding(int code, bool down)
 {
 	const std::string& binding = Binding(code);

@@ -67,6 +67,9 @@ public:
 	// "bind KEY [COMMAND]" and "unbind KEY"; false for any other command.
 	bool RunCommand(const std::vector<std::string>& args);
 	const std::string& Binding(int code) const;
+	// The name of the key with the lowest code bound to that command (without regard
+	// to case or to a leading "+" on either side), null when none is.
+	const char* KeyForBinding(const char* command) const;
 	void ClearBindings() { m_bindings.clear(); }
 
 	// A key from the keyboard: the GUI's when a panel has the keyboard focus,

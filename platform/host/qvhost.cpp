@@ -280,6 +280,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
+	s.engineClient.m_bindingLookup = [&s](const char* command) { return s.input.KeyForBinding(command); };
 	// Client 1's own commands to the server, as a "cmd" line of the command script.
 	s.engineClient.m_serverCommandHandler = [&s](const char* text) {
 		std::string line(text);
@@ -443,6 +444,7 @@ bool CQvHost::StartGame()
 		m_clientGlobals.interval_per_tick = m_globals.interval_per_tick;
 		m_services->engineClient.m_maxClients = m_options.maxClients;
 		m_services->gui.LoadStandardFiles();
+		m_services->engineClient.m_titles.Load(m_services->gui.FileSystem());
 		m_clientInitDone = true; // the client's Shutdown is owed even after a failed start-up
 		if (!m_client->Init(HostEngineFactory, HostPhysicsFactory, &m_clientGlobals))
 		{

@@ -21,6 +21,10 @@ public:
 	virtual StringIndex_t FindIndex(const char* tokenName) = 0;
 	virtual const char16_t* GetValueByIndex(StringIndex_t index) = 0;
 	virtual const char* GetNameByIndex(StringIndex_t index) = 0;
+	// Every token in turn: the first index, then the one after each; the invalid
+	// index ends the walk.
+	virtual StringIndex_t GetFirstStringIndex() = 0;
+	virtual StringIndex_t GetNextStringIndex(StringIndex_t index) = 0;
 	// The token's text with each "%name%" replaced by the variable of that name
 	// (text or number) from variables; a variable the block lacks gives no text,
 	// and a "%" that opens no name stays. Answers the 16-bit units written,

@@ -146,8 +146,15 @@ bool CGuiLocalize::AddTree(const char* fileName, const CGuiKvNode& root)
 
 bool CGuiLocalize::AddFile(const char* fileName)
 {
+	if (!fileName)
+		return false;
+	// "%language%" stands for the interface's language.
+	std::string name = fileName;
+	const std::string marker = "%language%";
+	for (size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at + m_language.size()))
+		name.replace(at, marker.size(), m_language);
 	CGuiKvNode root;
-	return fileName && ReadGuiKvFile(m_gui.FileSystem(), fileName, root) && AddTree(fileName, root);
+	return ReadGuiKvFile(m_gui.FileSystem(), name.c_str(), root) && AddTree(name.c_str(), root);
 }
 
 bool CGuiLocalize::AddText(const char* fileName, const std::string& text)

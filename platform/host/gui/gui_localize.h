@@ -16,7 +16,9 @@ class CGuiLocalize final : public panex::ILocalize
 public:
 	explicit CGuiLocalize(CHostGui& gui) : m_gui(gui) {}
 
+	// "%language%" in the name becomes m_language.
 	bool AddFile(const char* fileName) override;
+	std::string m_language = "english";
 	// Reads token text directly (tests and tools).
 	bool AddText(const char* fileName, const std::string& text);
 	void AddString(const char* tokenName, const char16_t* value, const char* fileName) override;
@@ -24,6 +26,12 @@ public:
 	panex::StringIndex_t FindIndex(const char* tokenName) override;
 	const char16_t* GetValueByIndex(panex::StringIndex_t index) override;
 	const char* GetNameByIndex(panex::StringIndex_t index) override;
+	// Tokens in the order they were first added.
+	panex::StringIndex_t GetFirstStringIndex() override { return m_tokens.empty() ? -1 : 0; }
+	panex::StringIndex_t GetNextStringIndex(panex::StringIndex_t index) override
+	{
+		return index >= 0 && index + 1 < Count() ? index + 1 : panex::kInvalidLocalizeStringIndex;
+	}
 	int ConstructString(char16_t* unicodeOutput, int unicodeBufferSizeInBytes, panex::StringIndex_t tokenIndex,
 						KeyValues* variables) override;
 	int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) override;
