@@ -3,6 +3,7 @@
 // npc_sniper_aim.cpp.
 #include "server/npc/npc_sniper.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <strings.h>
 
@@ -371,7 +372,7 @@ int CProtoSniper::RangeAttack1Conditions(float, float)
 			if (m_fIsPatient)
 			{
 				const Vector offset = enemy->GetAbsOrigin() - GetAbsOrigin();
-				if (offset.Length2D() > m_flPatience)
+				if (std::sqrt(offset.Length2DSqr()) > m_flPatience)
 					return COND_NONE;
 			}
 			return COND_CAN_RANGE_ATTACK1;
