@@ -173,6 +173,8 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamage(m_flDamage);
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(m_flLaunchSpeed, STRING(m_sPathCornerName));
+			// Missiles are things characters see coming: the missile defence looks for them.
+			g_AI_SensedObjectsManager.AddEntity(grenade);
 		}
 	}
 	else
@@ -190,6 +192,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamage(m_flDamage);
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(this, enemy, velocity, m_flHomingSpeed, GetGravity(), m_nSmokeTrail);
+			g_AI_SensedObjectsManager.AddEntity(grenade);
 		}
 	}
 

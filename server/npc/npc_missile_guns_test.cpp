@@ -228,3 +228,4 @@ TEST_F(MissileGunsTest, OnlyBlastsHurtTheDefence)
 }
 
 
+
