@@ -287,3 +287,24 @@ TEST_F(CeilingTurretTest, DeadItSmokesUntilClosedAndNeverReportsADeath)
 	EXPECT_EQ(tally->m_log, "OnDamaged;") << "never OnDeath";
 }
 
+
+TEST_F(CeilingTurretTest, EnableOpensItAndDisableAlwaysRetiresItToRest)
+{
+	CDefenceTally* tally = MakeDefenceTally();
+	CNPC_CeilingTurret* turret = MakeTurret(Vector(0, 0, 200), 0);
+	NoteOutput(turret, "OnDeploy");
+	NoteOutput(turret, "OnRetire");
+	EXPECT_EQ(turret->GetThink(), nullptr) << "without auto-start it rests";
+	Input(turret, "Enable");
+	ASSERT_TRUE(RunUntil(turret, &CNPC_CeilingTurret::SearchThink, 3.0f));
+	EXPECT_TRUE(turret->IsActive());
+	EXPECT_EQ(turret->CollisionProp()->OBBMaxs().z - turret->CollisionProp()->OBBMins().z, 64.0f) << "open hull";
+	Input(turret, "Disable");
+	EXPECT_EQ(turret->Classify(), CLASS_NONE);
+	ASSERT_TRUE(RunUntil(turret, &CNPC_CeilingTurret::Retire, 0.5f));
+	EXPECT_TRUE(RunTicksUntil([&] { return turret->GetThink() == nullptr; }, 5.0f)) << "closed, it rests";
+	EXPECT_FALSE(turret->IsActive());
+	EXPECT_EQ(turret->CollisionProp()->OBBMaxs().z - turret->CollisionProp()->OBBMins().z, 24.0f);
+	RunTicks(2);
+	EXPECT_EQ(tally->m_log, "OnDeploy;OnRetire;");
+}
