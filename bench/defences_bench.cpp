@@ -29,7 +29,11 @@ void BM_CeilingTurretActiveThink(benchmark::State& state)
 	enemy->SetAbsOrigin(Vector(400, 100, 32));
 	DispatchSpawn(enemy);
 	turret->AddEntityRelationship(enemy, D_HT, 0);
-	host.RunTicks(200);
+	// Opened at once, and run until it engages.
+	turret->TurnOn();
+	for (int tick = 0; tick < 400 && turret->GetThink() != static_cast<BASEPTR>(&CNPC_CeilingTurret::ActiveThink);
+		 ++tick)
+		host.RunTicks(1);
 	int engaged = 0;
 	for (auto _ : state)
 	{
