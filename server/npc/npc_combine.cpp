@@ -24,8 +24,6 @@
 #include "shared/animation/activitylist.h"
 
 string_t g_iszShotgunClassname = STRING_NONE;
-// Stand-in: waits for g_interactionTurretStillStanding.
-int g_interactionTurretStillStanding = 0;
 
 namespace
 {

@@ -1,0 +1,103 @@
+// The fixed defences' shared aiming step, hull, glow looks and dying puff.
+#include "server/npc/npc_turret_common.h"
+
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/random.h"
+#include "server/animation/baseanimating.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/effects/sprite.h"
+#include "server/effects/temp_entities.h"
+#include "server/entry/debugoverlay.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/util.h"
+#include "shared/animation/activitylist.h"
+
+void ApplyTurretGlowLook(CSprite* sprite, const TurretGlowLook& look)
+{
+	if (!sprite)
+		return;
+	sprite->SetRenderColorRGB(static_cast<uint8_t>(look.r), static_cast<uint8_t>(look.g),
+							  static_cast<uint8_t>(look.b));
+	sprite->SetBrightness(look.brightness, look.time);
+	sprite->SetScale(look.scale, look.time);
+}
+
+namespace
+{
+void DrawDirection(const Vector& from, const Vector& direction, int r, int g, int b)
+{
+	const Vector tip = from + direction * 256.0f;
+	const Vector half(2, 2, 2);
+	DebugOverlay_Box(from, -half, half, r, g, b, 255, 0.05f);
+	DebugOverlay_Box(tip, -half, half, r, g, b, 255, 0.05f);
+	DebugOverlay_Line(from, tip, r, g, b, true, 0.05f);
+}
+
+// The pose parameter moved by 2/3 of a step toward the local angle; true when the step counts as moving.
+bool StepAxis(CBaseAnimating* turret, const char* pose, float localAngle, float maxStep)
+{
+	const float diff = AngleNormalize(ApproachAngle(localAngle, 0.0f, maxStep));
+	const int index = turret->LookupPoseParameter(pose);
+	if (index >= 0)
+		turret->SetPoseParameter(index, turret->GetPoseParameter(index) + diff * (2.0f / 3.0f));
+	return std::fabs(diff) > 0.1f;
+}
+} // namespace
+
+bool TurretTurnTowardGoal(CBaseAnimating* turret, int attachment, const QAngle& goalAngles, float maxStep,
+						  bool debug)
+{
+	Matrix3x4 frame;
+	if (!turret->GetAttachmentMatrix(attachment, frame))
+		return false;
+	Vector goal, local;
+	AnglesToForward(goalAngles, goal);
+	MatrixInverseRotateVector(goal, frame, local);
+	QAngle localAngles;
+	VectorToAngles(local, localAngles);
+
+	bool moving = StepAxis(turret, "aim_pitch", localAngles.x, maxStep);
+	moving |= StepAxis(turret, "aim_yaw", localAngles.y, maxStep);
+	turret->InvalidateBoneCache();
+
+	if (debug)
+	{
+		Vector origin, current;
+		MatrixGetColumn(frame, 3, origin);
+		MatrixGetColumn(frame, 0, current);
+		DrawDirection(origin, current, 255, 255, 0);
+		DrawDirection(origin, goal, 255, 0, 0);
+	}
+	return moving;
+}
+
+void TurretSetHullDepth(CBaseEntity* turret, float depth)
+{
+	Vector forward, right, up;
+	AnglesToVectors(turret->GetLocalAngles(), &forward, &right, &up);
+	const Vector a = forward * -16.0f - right * 16.0f;
+	const Vector b = forward * 16.0f + right * 16.0f - up * depth;
+	const Vector mins(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+	const Vector maxs(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+	UTIL_SetSize(turret, mins, maxs);
+}
+
+void TurretSmokeAndSparks(CBaseEntity* turret)
+{
+	Vector point;
+	turret->CollisionProp()->RandomPointInBounds(Vector(0, 0, 0), Vector(1, 1, 1), &point);
+	if (!g_pTempEntsSystem)
+		return;
+	CBroadcastRecipientFilter everyone;
+	g_pTempEntsSystem->Smoke(everyone, 0.0f, &point, g_sModelIndexSmoke, 2.5f, 10);
+	g_pTempEntsSystem->Sparks(everyone, 0.0f, &point, 1, 1, nullptr);
+}
+
+int TurretActivity(const char* name)
+{
+	const int id = ActivityList_IndexForName(name);
+	return id >= 0 ? id : ActivityList_RegisterPrivateActivity(name);
+}
