@@ -1,86 +1,58 @@
 #pragma once
-// The client's permanent panels, one singleton each behind its interface
-// pointer, made under a root panel at start-up and destroyed at shutdown.
-// Each is an empty panel that draws nothing.
-// Stand-in: waits for CHudTextMessage, CFPSPanel, CNetGraphPanel::Paint.
+// The client's permanent panels, one service object each behind its pointer,
+// made under a root panel at start-up and destroyed at shutdown; and what those
+// panels share.
+#include "brodel1/keyvalues/color.h"
 #include "platform/engine/panex/panex_types.h"
 
-class CGlobalPanel
+namespace panex
+{
+class Panel;
+}
+
+class ITextMessage;
+class CCenterPrint;
+class ILoadingDisc;
+class IMessageChars;
+class IFPSPanel;
+class INetGraphPanel;
+class CDebugOverlayPanel;
+
+extern ITextMessage* textmessage;
+extern CCenterPrint* internalCenterPrint;
+extern ILoadingDisc* loadingdisc;
+extern IMessageChars* messagechars;
+extern IFPSPanel* fps;
+extern INetGraphPanel* netgraphpanel;
+extern CDebugOverlayPanel* debugoverlaypanel;
+
+// The panel takes the HUD's scheme ("resource/ClientScheme.res") under the tag.
+void UseClientScheme(panex::Panel* panel, const char* tag = "ClientScheme");
+// The toolkit calls the panel's OnTick this often.
+void RequestTicks(panex::Panel* panel, int milliseconds);
+// Detaches the panel from its parent and deletes it; nothing for none.
+void DeleteGlobalPanel(panex::Panel* panel);
+// Narrow text drawn as it stands (never as a format) at the position, in the font and colour.
+void DrawNarrowText(panex::HFont font, int x, int y, Color color, const char* text);
+// The narrow text's width and the font's height in pixels.
+void NarrowTextSize(panex::HFont font, const char* text, int& wide, int& tall);
+
+// Makes a global panel once under a parent and deletes it again.
+template <class T> class CGlobalPanelHolder
 {
 public:
-	explicit CGlobalPanel(const char* name) : m_name(name) {}
-	void Create(panex::PanelHandle parent);
-	void Destroy();
-	// Null before Create and after Destroy.
-	panex::Panel* GetPanel() const { return m_panel; }
-
-protected:
-	const char* m_name;
-	panex::Panel* m_panel = nullptr;
-};
-
-class CTextMessage final : public CGlobalPanel
-{
-public:
-	CTextMessage() : CGlobalPanel("TextMessage") {}
-};
-
-class CCenterPrint final : public CGlobalPanel
-{
-public:
-	CCenterPrint() : CGlobalPanel("CenterPrint") {}
-	// The centre print's label moves under the parent.
-	void SetTextParent(panex::PanelHandle parent) { Create(parent); }
-	void Clear() {}
-};
-
-// Shows the loading picture or the paused one while the engine says so.
-class CLoadingDisc final : public CGlobalPanel
-{
-public:
-	CLoadingDisc() : CGlobalPanel("LoadingDisc") {}
-	// Hidden until the engine says it loads or pauses.
-	void Create(panex::PanelHandle parent);
-	void SetLoadingVisible(bool visible);
-	void SetPausedVisible(bool visible);
-	bool IsLoadingVisible() const { return m_loading; }
-	bool IsPausedVisible() const { return m_paused; }
+	void Create(panex::PanelHandle parent)
+	{
+		Destroy();
+		m_pPanel = new T(parent);
+	}
+	void Destroy()
+	{
+		DeleteGlobalPanel(m_pPanel);
+		m_pPanel = nullptr;
+	}
+	T* Get() const { return m_pPanel; }
 
 private:
-	void UpdateVisibility();
-	bool m_loading = false;
-	bool m_paused = false;
+	T* m_pPanel = nullptr;
 };
-
-class CMessageChars final : public CGlobalPanel
-{
-public:
-	CMessageChars() : CGlobalPanel("MessageChars") {}
-	void Clear() {}
-};
-
-class CFPS final : public CGlobalPanel
-{
-public:
-	CFPS() : CGlobalPanel("FPS") {}
-};
-
-class CNetGraphPanelInterface final : public CGlobalPanel
-{
-public:
-	CNetGraphPanelInterface() : CGlobalPanel("NetGraph") {}
-};
-
-class CDebugOverlayPanel final : public CGlobalPanel
-{
-public:
-	CDebugOverlayPanel() : CGlobalPanel("DebugOverlayPanel") {}
-};
-
-extern CTextMessage* textmessage;
-extern CCenterPrint* internalCenterPrint;
-extern CLoadingDisc* loadingdisc;
-extern CMessageChars* messagechars;
-extern CFPS* fps;
-extern CNetGraphPanelInterface* netgraphpanel;
-extern CDebugOverlayPanel* debugoverlaypanel;
