@@ -12,7 +12,6 @@
 #include "brodel1/math/vector.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/panel.h"
-#include "client/panex/toolkit.h"
 #include "client/view/bitmappanels.h"
 #include "client/view/centerprint.h"
 #include "client/view/client_panels_test_util.h"
@@ -388,20 +387,6 @@ TEST(ClientPanels, DebugTextsStandBelowTheirPointsAndTheOverlayHidesWithoutThem)
 
 namespace
 {
-// The client's permanent panel of that name under the root of that type.
-template <class T> T* RootChild(int rootType, const char* name)
-{
-	CHostGui& gui = PanelsHost().Gui();
-	panex::PanelHandle root = gui.GetRootPanel(rootType);
-	for (int i = 0; i < gui.Tree().GetChildCount(root); ++i)
-	{
-		panex::PanelHandle child = gui.Tree().GetChild(root, i);
-		if (gui.Tree().GetName(child) == std::string(name))
-			return static_cast<T*>(panex::GetPanelInterface()->GetPanel(child, panex::GetControlsModuleName()));
-	}
-	return nullptr;
-}
-
 CFPSPanel* FpsPanel() { return RootChild<CFPSPanel>(PANEX_ROOT_TOOLS, "CFPSPanel"); }
 
 void SetVar(const char* name, const char* value)

@@ -7,7 +7,10 @@
 
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/ipanel.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_tree.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -24,6 +27,20 @@ inline CQvHost& PanelsHost()
 		added = true;
 	}
 	return host;
+}
+
+// The client's permanent panel of that name under the root of that type.
+template <class T> T* RootChild(int rootType, const char* name)
+{
+	CHostGui& gui = PanelsHost().Gui();
+	panex::PanelHandle root = gui.GetRootPanel(rootType);
+	for (int i = 0; i < gui.Tree().GetChildCount(root); ++i)
+	{
+		panex::PanelHandle child = gui.Tree().GetChild(root, i);
+		if (gui.Tree().GetName(child) == std::string(name))
+			return static_cast<T*>(panex::GetPanelInterface()->GetPanel(child, panex::GetControlsModuleName()));
+	}
+	return nullptr;
 }
 
 // Writes a file of the tests' game folder (name relative to it).

@@ -28,6 +28,9 @@ public:
 	// Finishes whatever the state: the mouse back, the results printed, time running again.
 	void Abort();
 	bool IsRunning() const { return m_bIsOn; }
+	// The test being measured or settled for, and whether it is settling.
+	int CurrentTest() const { return m_nCurrentTest; }
+	bool IsSettling() const { return m_bWaiting; }
 	const std::vector<BenchmarkTest>& Tests() const { return m_Tests; }
 
 private:

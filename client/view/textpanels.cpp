@@ -77,6 +77,11 @@ void CFPSPanel::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	BaseClass::ApplySchemeSettings(scheme);
 	m_hFont = scheme->GetFont("DefaultFixedOutline", false);
+	// Made before its font was known, the panel was one line of no height tall: with the font,
+	// it holds the rate's line and the three position lines.
+	panex::ISurface* surface = panex::GetSurface();
+	const int lineHeight = (surface ? surface->GetFontTall(m_hFont) : 0) + 2;
+	SetSize(300, 2 + 4 * lineHeight + 10);
 }
 
 void CFPSPanel::OnTick()

@@ -34,7 +34,7 @@ const CHostNetChannel::Packet* CHostNetChannel::Kept(int flow, int sequence) con
 	if (!ValidFlow(flow) || sequence < 0)
 		return nullptr;
 	const Packet& packet = m_flows[flow].packets[sequence % kKeptPackets];
-	return packet.sequence == sequence ? &packet : nullptr;
+	return packet.sequence == sequence && sequence > m_flows[flow].sequence - m_keptCount ? &packet : nullptr;
 }
 
 float CHostNetChannel::GetPacketTime(int flow, int sequence)

@@ -20,7 +20,9 @@ public:
 	float m_latency = 0.0f;
 
 	int GetSequenceNr(int flow) override;
-	int GetBufferSize(int) override { return kKeptPackets; }
+	// How many packets it says it keeps (at most kKeptPackets); tests lower it.
+	int GetBufferSize(int) override { return m_keptCount; }
+	int m_keptCount = kKeptPackets;
 	float GetLatency(int flow) override { return ValidFlow(flow) ? m_latency : 0.0f; }
 	// The host loses and holds back nothing.
 	float GetAvgLoss(int) override { return 0.0f; }
