@@ -12,7 +12,6 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/panex/animationcontroller.h"
 #include "client/player/input.h"
 #include "client/view/bitmappanels.h"
 #include "client/view/centerprint.h"
@@ -286,14 +285,8 @@ TEST(ClientLoading, ThePictureIsTheLevelBeingLeft)
 	host.EngineClient().m_levelName = "maps/Office1.bsp";
 	disc.SetLoadingVisible(true);
 	disc.SetPausedVisible(true);
-	// The picture's frame fades in over the scheme's transition time.
-	for (int i = 0; i < 3; ++i)
-	{
-		host.Gui().AdvanceTime(0.5);
-		panex::GetGlobalAnimationController()->Advance(static_cast<float>(host.Gui().Time()));
-		host.Gui().RunFrame();
-	}
-	EXPECT_EQ(disc.GetLoadPlaque()->GetAlpha(), 255);
+	host.Gui().RunFrame();
+	EXPECT_EQ(disc.GetLoadPlaque()->GetAlpha(), 255) << "no fade: the engine draws no frames while it loads";
 	int x, y, wide, tall, screenWide, screenTall;
 	disc.GetLoadPlaque()->GetBounds(x, y, wide, tall);
 	host.Gui().GetScreenSize(screenWide, screenTall);

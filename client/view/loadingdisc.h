@@ -37,6 +37,8 @@ public:
 	virtual void SetLoadingPicture(int picture);
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
+	// The picture stands at once: the engine draws no frames to fade it in while it loads.
+	void OnThink() override { panex::EditablePanel::OnThink(); }
 	int GetTextureId() const { return m_nTextureId; }
 
 	// The picture of the level being left ("" before the first level).
