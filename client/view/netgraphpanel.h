@@ -53,6 +53,9 @@ public:
 	void DrawLine(int x, int y, int wide, int tall, int r, int g, int b, int a);
 	const CUtlVector<NetGraphLine>& QueuedLines() const { return m_Lines; }
 	int GraphWidth() const { return m_nGraphWidth; }
+	// The width is what its widest line measures in the scheme's font; a test or benchmark
+	// may set another.
+	void SetGraphWidth(int wide) { m_nGraphWidth = wide > 1 ? wide : 1; }
 	float LabelThreshold() const { return m_flLabelThreshold; }
 	int LargestTotal() const { return m_nMaxBytesInFrame; }
 

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	static bool registered = false;
 	if (!registered)
 	{
-		PanelMetaClassMgr()->RegisterPanelType("panex_screen_panel_fuzz", &factory);
+		// In place of the client's own screen panels, which need a running toolkit.
+		PanelMetaClassMgr()->RegisterPanelType("panex_screen_panel", &factory);
 		PanelMetaClassMgr()->RegisterPanelType("Fuzz_Panel", &factory);
 		registered = true;
 	}
