@@ -533,3 +533,57 @@ TEST(ClientPanels, TextMessagesDrawCharactersButSpacesOnlyTakeTheirRoom)
 	EXPECT_EQ(tall, fontTall);
 	EXPECT_GT(wide, 0);
 }
+
+namespace
+{
+// Notes the messages it receives: name and integers.
+class RecordingParent final : public panex::Panel
+{
+public:
+	RecordingParent() : panex::Panel(nullptr, "RecordingParent") {}
+	void OnMessage(KeyValues* params, panex::PanelHandle fromPanel) override
+	{
+		std::string line = params->GetNameString();
+		for (KeyValues* key = params->GetFirstSubKey(); key; key = key->GetNextKey())
+			line += std::string(" ") + key->GetNameString() + "=" + std::to_string(key->GetInt());
+		received.push_back(line);
+		panex::Panel::OnMessage(params, fromPanel);
+	}
+	std::vector<std::string> received;
+};
+} // namespace
+
+TEST(ClientPanels, ABasePanelHandsItsMouseToItsParentOnlyWhenAsked)
+{
+	CQvHost& host = PanelsHost();
+	RecordingParent* parent = static_cast<RecordingParent*>(RootedPanel(new RecordingParent, 100, 200, 300, 300));
+	CBasePanel* child = new CBasePanel(parent, "Forwarding", 0, 0, 50, 50);
+	auto deliver = [&host]
+	{
+		host.Gui().AdvanceTime(0.01);
+		host.Gui().RunFrame();
+	};
+	child->OnCursorMoved(5, 5);
+	child->OnMousePressed(panex::MOUSE_LEFT);
+	deliver();
+	EXPECT_TRUE(parent->received.empty()) << "nothing before forwarding is switched on";
+	child->EnableMouseForwarding();
+	EXPECT_TRUE(child->ShouldDraw());
+	child->OnCursorMoved(5, 5);
+	child->OnMousePressed(panex::MOUSE_LEFT);
+	child->OnMouseDoublePressed(panex::MOUSE_RIGHT);
+	child->OnMouseReleased(panex::MOUSE_LEFT);
+	child->OnMouseWheeled(-2);
+	deliver();
+	EXPECT_EQ(parent->received,
+			  (std::vector<std::string>{"CursorMoved xpos=105 ypos=205", "MousePressed code=" + std::to_string(panex::MOUSE_LEFT),
+										"MouseDoublePressed code=" + std::to_string(panex::MOUSE_RIGHT),
+										"MouseReleased code=" + std::to_string(panex::MOUSE_LEFT),
+										"MouseWheeled delta=-2"}));
+	// Without a parent there is no one to tell.
+	CBasePanel* orphan = new CBasePanel(nullptr, "Orphan");
+	orphan->EnableMouseForwarding();
+	orphan->OnMousePressed(panex::MOUSE_LEFT);
+	delete orphan;
+	delete parent;
+}
