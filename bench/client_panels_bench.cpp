@@ -7,6 +7,7 @@
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/toolkit.h"
 #include "client/view/globalpanels.h"
