@@ -17,7 +17,9 @@
 #include "client/panex/clientpanex.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/bitmappanels.h"
 #include "client/view/clientthinklist.h"
+#include "client/view/panelmetaclassmgr.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/networkstringtable.h"
@@ -50,15 +52,6 @@ const char* TableString(const char* table, int index)
 	if (!strings || index < 0 || index >= strings->GetNumStrings())
 		return nullptr;
 	return strings->GetString(index);
-}
-
-// The screen panel types by name, as the panel meta-class registry will hold them once
-// "scripts/panex_screens.txt" is read: none is known, so no panel is made.
-// Stand-in: waits for CPanelMetaClassMgrImp.
-panex::Panel* CreatePanelOfType(const char* typeName, PanexScreenInitData_t*)
-{
-	DevMsg(2, "in-world panel type \"%s\": no panel types are registered\n", typeName ? typeName : "");
-	return nullptr;
 }
 
 // u runs from the first corner toward the second, v toward the third, t along the ray; false when the
@@ -174,8 +167,9 @@ void C_PanexScreen::CreateScreenPanel(const char* typeName)
 	ReleasePanel();
 	PanexScreenInitData_t init;
 	init.m_pEntity = this;
-	// The type name comes from the server: one the registry lacks makes nothing.
-	SetScreenPanel(typeName && typeName[0] ? CreatePanelOfType(typeName, &init) : nullptr);
+	// The meta-class name comes from the server: one the definitions lack makes nothing.
+	SetScreenPanel(typeName && typeName[0] ? PanelMetaClassMgr()->CreateMetaClassPanel(typeName, 0, &init, nullptr)
+										   : nullptr);
 }
 
 void C_PanexScreen::SetScreenPanel(panex::Panel* panel)
@@ -388,6 +382,11 @@ C_PanexScreen* FindNearbyScreen(const Vector& viewPosition, const QAngle& viewAn
 
 // --- the screen's panel --------------------------------------------------------------------
 
+namespace
+{
+CPanelFactory<CPanexScreenPanel, PanexScreenInitData_t> g_PanexScreenPanelFactory("panex_screen_panel");
+}
+
 CPanexScreenPanel::CPanexScreenPanel(panex::Panel* parent, const char* panelName)
 	: panex::EditablePanel(parent, panelName)
 {
@@ -421,6 +420,15 @@ bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initDa
 		m_hEntity = CHandleBase();
 	SetBounds(0, 0, wide, tall);
 	return true;
+}
+
+panex::Panel* CPanexScreenPanel::CreateControlByName(const char* controlName)
+{
+	if (controlName && strcasecmp(controlName, "MaterialImage") == 0)
+		return new CBitmapPanel(nullptr, "BitmapPanel");
+	if (controlName && strcasecmp(controlName, "MaterialButton") == 0)
+		return new CBitmapButton(nullptr, "BitmapButton", "");
+	return panex::EditablePanel::CreateControlByName(controlName);
 }
 
 void FlushScreenResourceCache()

@@ -108,6 +108,8 @@ public:
 
 	// False when the type's "pixelswide" or "pixelshigh" is below 1 or its layout file does not load.
 	virtual bool Init(KeyValues* keyValues, PanexScreenInitData_t* initData);
+	// Besides the toolkit's controls, "MaterialImage" and "MaterialButton": a texture, a button of textures.
+	panex::Panel* CreateControlByName(const char* controlName) override;
 
 	CHandleBase m_hEntity;
 };

@@ -36,7 +36,10 @@
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
+#include "client/view/centerprint.h"
 #include "client/view/globalpanels.h"
+#include "client/view/loadingdisc.h"
+#include "client/view/textpanels.h"
 #include "client/view/iviewrender.h"
 #include "client/view/view_systems.h"
 #include "platform/engine/enginetrace.h"
@@ -304,7 +307,10 @@ void CKRClient::LevelInitPostEntity()
 {
 	IGameSystem::LevelInitPostEntityAllSystems();
 	C_PhysPropClientside::RecreateAll();
-	internalCenterPrint->Clear();
+	internalCenterPrint->ClearMessage();
+	// The level is in: the loading picture of the level left goes (each frame's pre-render step
+	// would take it away too, but panels may be drawn before the first frame).
+	loadingdisc->SetLoadingVisible(false);
 	if (engine->IsLevelMenuBackground())
 		GetUIController()->HideUI();
 	else
@@ -336,7 +342,7 @@ void CKRClient::LevelShutdown()
 	beams->ClearBeams();
 	g_ParticleMgr.RemoveAllEffects();
 	gHUD.LevelShutdown();
-	internalCenterPrint->Clear();
+	internalCenterPrint->ClearMessage();
 	messagechars->Clear();
 	ReleasePrecachedMaterials();
 	input->SaveCameraFile();

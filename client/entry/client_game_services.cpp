@@ -21,6 +21,7 @@
 #include "client/player/input.h"
 #include "client/view/clientmode.h"
 #include "client/view/iviewrender.h"
+#include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/qstrings.h"
@@ -39,9 +40,13 @@ CUtlVector<IMaterial*> g_PrecachedMaterials;
 // The element by name, when the HUD has it.
 template <class T> T* HudElement(const char* name) { return static_cast<T*>(gHUD.FindElement(name)); }
 
-// There are no panel definitions to load ahead of their screens.
-// Stand-in: waits for CPanelMetaClassMgrImp.
-void OnPanexScreenTableChanged(void*, INetworkStringTable*, int32_t, const char*, const void*) {}
+// One panel of each screen the server names is made and dropped at once, so that its layout
+// files are read before the screen shows.
+void OnPanexScreenTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)
+{
+	IPanelMetaClassMgr* screens = PanelMetaClassMgr();
+	screens->DestroyMetaClassPanel(screens->CreateMetaClassPanel(newString, 0, nullptr, nullptr));
+}
 
 void OnMaterialTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)
 {

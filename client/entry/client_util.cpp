@@ -130,6 +130,7 @@ Vector g_MainViewOrigin;
 Vector g_MainViewForward(1.0f, 0.0f, 0.0f);
 Vector g_MainViewRight(0.0f, -1.0f, 0.0f);
 Vector g_MainViewUp(0.0f, 0.0f, 1.0f);
+QAngle g_MainViewAngles;
 ConVar cl_leveloverview("cl_leveloverview", "0", 0x4000);
 } // namespace
 
@@ -146,8 +147,11 @@ void SetMainViewOrigin(const Vector& origin) { g_MainViewOrigin = origin; }
 const Vector& MainViewForward() { return g_MainViewForward; }
 const Vector& MainViewRight() { return g_MainViewRight; }
 const Vector& MainViewUp() { return g_MainViewUp; }
+const QAngle& MainViewAngles() { return g_MainViewAngles; }
+
 void SetMainViewAngles(const QAngle& angles)
 {
+	g_MainViewAngles = angles;
 	AnglesToVectors(angles, &g_MainViewForward, &g_MainViewRight, &g_MainViewUp);
 }
 

@@ -59,6 +59,7 @@ const Vector& MainViewForward();
 const Vector& MainViewRight();
 const Vector& MainViewUp();
 void SetMainViewAngles(const QAngle& angles);
+const QAngle& MainViewAngles();
 
 // The entities the partition finds in a sphere, at most 256, whose game flags
 // share a bit with flagMask (0: any), handed out one by one.

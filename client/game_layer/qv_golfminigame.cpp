@@ -32,6 +32,21 @@ const char* const kListenerPrefix = "MINIGAME: ";
 constexpr float kStrokeSettleSeconds = 1.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
+// A square of the side centred at (cx, cy), turned by the angle in degrees, with the whole
+// current texture on it.
+void DrawTurnedQuad(panex::ISurface* surface, float cx, float cy, float side, float degrees)
+{
+	const float r = degrees * kDegreesToRadians;
+	const float c = std::cos(r), s = std::sin(r), half = side / 2.0f;
+	const float offsets[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+	const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	panex::SurfaceVertex corners[4];
+	for (int i = 0; i < 4; ++i)
+		corners[i] = {cx + offsets[i][0] * c - offsets[i][1] * s, cy + offsets[i][0] * s + offsets[i][1] * c,
+					  coords[i][0], coords[i][1]};
+	surface->DrawTexturedPolygon(4, corners);
+}
+
 int Prop(int value)
 {
 	panex::IScheme* schemes = panex::GetSchemeManager();
@@ -328,11 +343,11 @@ void CQVGolfMinigame::OnPaint()
 						  cy = y(240) + static_cast<int>(y(200) * f.y);
 				surface->SetTexture(m_iFlagTexture);
 				surface->DrawTexturedRect(cx - half, cy - half, cx + half, cy + half);
-				// Stand-in: waits for DrawTexturedPolygon.
-				const int arrowHalf = x(20) / 2, ax = x(320) + static_cast<int>(y(230) * f.x),
-						  ay = y(240) + static_cast<int>(y(230) * f.y);
+				// The arrow points along f.
+				const int ax = x(320) + static_cast<int>(y(230) * f.x), ay = y(240) + static_cast<int>(y(230) * f.y);
 				surface->SetTexture(m_iArrowTexture);
-				surface->DrawTexturedRect(ax - arrowHalf, ay - arrowHalf, ax + arrowHalf, ay + arrowHalf);
+				DrawTurnedQuad(surface, static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(x(20)),
+							   std::atan2(f.y, f.x) * 57.32484f + 90.0f);
 			}
 		}
 		else if (m_pHelp)
@@ -372,9 +387,11 @@ void CQVGolfMinigame::OnPaint()
 			dx /= length;
 			dy /= length;
 		}
-		const int half = Prop(20) / 2, ax = cx + static_cast<int>(y(40) * dx), ay = cy + static_cast<int>(y(40) * dy);
+		// The stroke goes opposite to the drag, and so does the arrow.
+		const int ax = cx + static_cast<int>(y(40) * dx), ay = cy + static_cast<int>(y(40) * dy);
 		surface->SetTexture(m_iArrowTexture);
-		surface->DrawTexturedRect(ax - half, ay - half, ax + half, ay + half);
+		DrawTurnedQuad(surface, static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(Prop(20)),
+					   std::atan2(dy, dx) * 57.32484f + 90.0f);
 	}
 }
 

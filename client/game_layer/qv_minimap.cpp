@@ -196,12 +196,10 @@ void CQVMinimap::DrawCone(CQVGuard* guard, QVMapPoint guardPoint)
 	panex::ISurface* surface = panex::GetSurface();
 	surface->SetTexture(guard->SeesPlayer() ? m_iRedTexture : m_iGreenTexture);
 	surface->SetDrawColor(guard->SeesPlayer() ? Color(255, 0, 0, 128) : Color(0, 255, 0, 128));
-	// Stand-in: waits for DrawTexturedPolygon.
-	const int xs[4] = {static_cast<int>(guardPoint.x), static_cast<int>(ends[1].x), static_cast<int>(ends[0].x),
-					   static_cast<int>(guardPoint.x)};
-	const int ys[4] = {static_cast<int>(guardPoint.y), static_cast<int>(ends[1].y), static_cast<int>(ends[0].y),
-					   static_cast<int>(guardPoint.y)};
-	surface->DrawPolyLine(xs, ys, 4);
+	const panex::SurfaceVertex cone[3] = {{guardPoint.x, guardPoint.y, 0.0f, 0.0f},
+										  {ends[1].x, ends[1].y, 0.0f, 1.0f},
+										  {ends[0].x, ends[0].y, 1.0f, 0.0f}};
+	surface->DrawTexturedPolygon(3, cone);
 }
 
 void CQVMinimap::DrawArrow()
@@ -215,14 +213,11 @@ void CQVMinimap::DrawArrow()
 	panex::ISurface* surface = panex::GetSurface();
 	surface->SetTexture(m_iArrowTexture);
 	surface->SetDrawColor(255, 255, 255, 255);
-	// Stand-in: waits for DrawTexturedPolygon.
-	int xs[5], ys[5];
-	for (int i = 0; i < 5; ++i)
-	{
-		xs[i] = static_cast<int>(std::lround(corners[i % 4].x));
-		ys[i] = static_cast<int>(std::lround(corners[i % 4].y));
-	}
-	surface->DrawPolyLine(xs, ys, 5);
+	const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	panex::SurfaceVertex arrow[4];
+	for (int i = 0; i < 4; ++i)
+		arrow[i] = {corners[i].x, corners[i].y, coords[i][0], coords[i][1]};
+	surface->DrawTexturedPolygon(4, arrow);
 }
 
 void CQVMinimap::DrawMap()

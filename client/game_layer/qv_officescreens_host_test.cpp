@@ -157,7 +157,10 @@ MinimapDrawing DrawnIntoMinimap()
 		if (command.panel != minimap->GetPanelHandle())
 			continue;
 		++out.count;
-		if (command.kind == CGuiDrawCommand::kTexturedRect)
+		// The arrow and the guards' cones are textured polygons, kept apart with their colours.
+		if (command.kind == CGuiDrawCommand::kTexturedRect && !surface.PolygonOf(command).empty())
+			out.outlines.push_back(command.color);
+		else if (command.kind == CGuiDrawCommand::kTexturedRect)
 			out.textures.push_back(surface.TextureFile(command.texture) ? surface.TextureFile(command.texture) : "");
 		else if (command.kind == CGuiDrawCommand::kText)
 		{
@@ -166,8 +169,6 @@ MinimapDrawing DrawnIntoMinimap()
 				text += static_cast<char>(c);
 			out.texts.push_back(text);
 		}
-		else if (command.kind == CGuiDrawCommand::kPolyLine)
-			out.outlines.push_back(command.color);
 	}
 	return out;
 }
@@ -343,16 +344,21 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	// The cone's far ends lie far outside; they are clipped to the minimap.
 	CGuiSurface& surface = OfficeGui().Surface();
 	for (const CGuiDrawCommand& command : surface.DrawLog())
-		if (command.kind == CGuiDrawCommand::kPolyLine && command.panel == minimap.GetPanelHandle())
+		if (command.panel == minimap.GetPanelHandle() && surface.PolygonOf(command).size() == 3)
 		{
 			int x0 = 0, y0 = 0;
 			minimap.LocalToScreen(x0, y0);
 			const QVMapRect& rect = minimap.DrawRect();
-			for (size_t i = 0; i < command.dataLength; i += 2)
+			const std::vector<panex::SurfaceVertex> corners = surface.PolygonOf(command);
+			for (const panex::SurfaceVertex& corner : corners)
 			{
-				EXPECT_GE(surface.Points()[command.dataStart + i], x0 + rect.left);
-				EXPECT_LE(surface.Points()[command.dataStart + i], x0 + rect.right);
+				EXPECT_GE(corner.x, x0 + rect.left);
+				EXPECT_LE(corner.x, x0 + rect.right);
 			}
+			// The guard's point, then the second edge's end, then the first's.
+			EXPECT_EQ((std::vector<float>{corners[0].s, corners[0].t, corners[1].s, corners[1].t, corners[2].s,
+										  corners[2].t}),
+					  (std::vector<float>{0, 0, 0, 1, 1, 0}));
 			break;
 		}
 }

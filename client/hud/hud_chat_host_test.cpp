@@ -11,6 +11,7 @@
 #include "client/hud/hud_text_test_util.h"
 #include "client/hud/hud_textmessage.h"
 #include "client/view/clientmode.h"
+#include "client/view/centerprint.h"
 #include "client/view/globalpanels.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/host_client_services.h"
@@ -66,7 +67,17 @@ protected:
 		SetClientTime(100.0f);
 		chat->OnTick(); // the lines take the panel's width
 		ASSERT_GT(chat->GetLine(0)->GetWide(), 100);
-		internalCenterPrint->m_printed.clear();
+		internalCenterPrint->ClearMessage();
+	}
+	// What the centre print shows now: its text while it is due to show, else nothing.
+	static std::vector<std::string> CentrePrinted()
+	{
+		CCenterStringLabel* label = internalCenterPrint->GetLabel();
+		if (!label || label->ExpiryTime() <= 0.0f)
+			return {};
+		char text[512];
+		label->GetText(text, sizeof(text));
+		return {text};
 	}
 	void TearDown() override
 	{
@@ -144,12 +155,12 @@ TEST_F(ChatTest, TextMsgBuildsItsTextFromTheTemplateAndPrintsWhereItIsSent)
 	};
 	for (const Row& row : rows)
 	{
-		internalCenterPrint->m_printed.clear();
+		internalCenterPrint->ClearMessage();
 		chat->StopMessageMode();
 		qv::LogCapture log;
 		SendTextMsg(row.destination, row.message, row.parameters);
 		EXPECT_EQ(log.Text(), row.console ? row.console : "") << row.message;
-		EXPECT_EQ(internalCenterPrint->m_printed,
+		EXPECT_EQ(CentrePrinted(),
 				  row.centre ? std::vector<std::string>{row.centre} : std::vector<std::string>{})
 			<< row.message;
 		EXPECT_EQ(Shown(), row.chat ? std::vector<std::string>{row.chat} : std::vector<std::string>{})

@@ -11,6 +11,7 @@
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
 #include "client/view/globalpanels.h"
+#include "client/view/textpanels.h"
 #include "client/view/iviewrender.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -379,8 +380,6 @@ void CHudMessage::DrawMessage(const client_textmessage_t* message, float time)
 		m_parms.y += lineTall;
 		line = *c ? c + 1 : c;
 	}
-	if (textmessage)
-		textmessage->MessageEnd();
 }
 
 void CHudMessage::Paint()

@@ -65,7 +65,12 @@ protected:
 	std::vector<HudDrawnText> Paint(float at)
 	{
 		SetClientTime(at);
-		return TextsDrawnBy([&] { message->Paint(); });
+		return TextsDrawnBy(
+			[&]
+			{
+				message->Paint();
+				PaintQueuedTitleText();
+			});
 	}
 	int Width(const std::string& text)
 	{

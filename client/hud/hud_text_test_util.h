@@ -11,6 +11,10 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud_test_util.h"
+#include "client/panex/clientpanex.h"
+#include "client/panex/panel.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/ipanel.h"
 
 // Writes a payload with the writer and dispatches it as the named message.
 inline bool SendHudMessage(const char* name, const std::function<void(CBitBufferWriter&)>& write)
@@ -35,6 +39,21 @@ template <class Fn> std::vector<HudDrawnText> TextsDrawnBy(Fn&& fn)
 	size_t mark = ClientTestHost().Gui().Surface().DrawLog().size();
 	fn();
 	return HudTextsSince(mark);
+}
+
+// The title drawer queues the characters an element adds and draws them in its own panel's paint,
+// a child of the client's root; a test paints that panel right after the element.
+inline void PaintQueuedTitleText()
+{
+	panex::IPanel* panels = panex::GetPanelInterface();
+	const panex::PanelHandle root = GetClientRootPanel();
+	for (int i = 0; panels && i < panels->GetChildCount(root); ++i)
+	{
+		const panex::PanelHandle child = panels->GetChild(root, i);
+		if (std::string(panels->GetName(child)) == "CTextMessagePanel")
+			if (panex::Panel* drawer = panels->GetPanel(child, panels->GetModuleName(child)))
+				drawer->Paint();
+	}
 }
 
 // The characters of the drawn texts joined.

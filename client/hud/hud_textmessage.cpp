@@ -8,6 +8,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud_chat.h"
 #include "client/panex/toolkit.h"
+#include "client/view/centerprint.h"
 #include "client/view/globalpanels.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -166,7 +167,7 @@ void HudTextMsg(CBitBufferReader& message, CBaseHudChat* chat)
 		break;
 	case HUD_PRINTCENTER:
 		if (internalCenterPrint)
-			internalCenterPrint->Print(output);
+			internalCenterPrint->ShowText(output);
 		break;
 	}
 }

@@ -9,7 +9,11 @@
 #include "client/panex/panelanimationvar.h"
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
+#include "client/view/centerprint.h"
 #include "client/view/globalpanels.h"
+#include "client/view/loadingdisc.h"
+#include "client/view/netgraphpanel.h"
+#include "client/view/textpanels.h"
 #include "client/view/hudtexturehandleproperty.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -77,22 +81,22 @@ void Panex_CreateGlobalPanels()
 	GetUIController()->CreateController(viewport ? viewport->GetPanelHandle() : gameLayerRoot);
 	QVGameLayerStartup::Create();
 	textmessage->Create(clientRoot);
-	internalCenterPrint->SetTextParent(clientRoot);
-	loadingdisc->Create(clientRoot);
+	internalCenterPrint->CreateLabel(clientRoot);
+	loadingdisc->SetParent(clientRoot);
 	messagechars->Create(clientRoot);
 	fps->Create(toolsRoot);
 	netgraphpanel->Create(toolsRoot);
-	debugoverlaypanel->Create(toolsRoot);
+	debugoverlaypanel->CreateOverlayPanel(toolsRoot);
 }
 
 void Panex_Shutdown()
 {
-	debugoverlaypanel->Destroy();
+	debugoverlaypanel->DestroyOverlayPanel();
 	netgraphpanel->Destroy();
 	fps->Destroy();
 	messagechars->Destroy();
 	loadingdisc->Destroy();
-	internalCenterPrint->Destroy();
+	internalCenterPrint->DestroyLabel();
 	textmessage->Destroy();
 	GetUIController()->ReleaseController();
 	if (g_pClientMode)

@@ -12,6 +12,7 @@
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/view/globalpanels.h"
+#include "client/view/loadingdisc.h"
 #include "platform/engine/ienginepanex.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
@@ -29,7 +30,12 @@ std::vector<std::string> ChildNames(CHostGui& gui, int rootType)
 	std::vector<std::string> names;
 	panex::PanelHandle root = gui.GetRootPanel(rootType);
 	for (int i = 0; i < gui.Tree().GetChildCount(root); ++i)
-		names.push_back(gui.Tree().GetName(gui.Tree().GetChild(root, i)));
+	{
+		const std::string name = gui.Tree().GetName(gui.Tree().GetChild(root, i));
+		// The loading and paused pictures are made when first shown.
+		if (!name.empty() && name != "CLoadingDiscPanel")
+			names.push_back(name);
+	}
 	return names;
 }
 } // namespace
@@ -38,8 +44,10 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 {
 	CHostGui& gui = ClientTestHost().Gui();
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
-			  (std::vector<std::string>{"ViewPortBackGround", "CBaseViewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
-	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
+			  (std::vector<std::string>{"ViewPortBackGround", "CBaseViewport", "CTextMessagePanel", "CCenterStringLabel",
+										"CMessageCharsPanel"}));
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS),
+			  (std::vector<std::string>{"CFPSPanel", "CNetGraphPanel", "CDebugOverlay"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{})
 		<< "the game layer lives under the viewport";
 	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
@@ -61,6 +69,7 @@ TEST(ClientGui, LoadingAndPausedPicturesFollowTheEnginesStates)
 		{false, true, true, false, false, false},   {false, true, false, true, false, false},
 		{true, true, false, false, true, true},
 	};
+	CLoadingDisc* disc = static_cast<CLoadingDisc*>(loadingdisc);
 	for (const Case& c : cases)
 	{
 		engine.m_loading = c.loading;
@@ -68,10 +77,12 @@ TEST(ClientGui, LoadingAndPausedPicturesFollowTheEnginesStates)
 		engine.m_takingScreenshot = c.screenshot;
 		engine.m_playingDemo = c.demo;
 		host.RunTicks(1);
-		EXPECT_EQ(loadingdisc->IsLoadingVisible(), c.showLoading) << c.loading << c.paused << c.screenshot << c.demo;
-		EXPECT_EQ(loadingdisc->IsPausedVisible(), c.showPaused) << c.loading << c.paused << c.screenshot << c.demo;
-		EXPECT_EQ(host.Gui().Tree().IsVisible(loadingdisc->GetPanel()->GetPanelHandle()),
-				  c.showLoading || c.showPaused);
+		EXPECT_EQ(disc->IsLoadingVisible(), c.showLoading) << c.loading << c.paused << c.screenshot << c.demo;
+		EXPECT_EQ(disc->IsPausedVisible(), c.showPaused) << c.loading << c.paused << c.screenshot << c.demo;
+		if (disc->GetLoadPlaque())
+		{
+			EXPECT_EQ(host.Gui().Tree().IsVisible(disc->GetLoadPlaque()->GetPanelHandle()), c.showLoading);
+		}
 	}
 	engine.m_loading = engine.m_paused = engine.m_takingScreenshot = engine.m_playingDemo = false;
 }

@@ -14,6 +14,7 @@
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -163,7 +164,11 @@ CKRModeManager g_ModeManager;
 
 CKRModeManager* modemanager = &g_ModeManager;
 
-void CKRModeManager::Init() { g_pClientMode = GetClientModeNormal(); }
+void CKRModeManager::Init()
+{
+	g_pClientMode = GetClientModeNormal();
+	PanelMetaClassMgr()->LoadDefinitionFile("scripts/panex_screens.txt");
+}
 
 void CKRModeManager::LevelInit(const char* mapName)
 {

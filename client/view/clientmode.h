@@ -98,8 +98,7 @@ IClientMode* GetClientModeNormal();
 class CKRModeManager
 {
 public:
-	// Selects the game's mode. No panel definitions are loaded.
-	// Stand-in: waits for CPanelMetaClassMgrImp.
+	// Selects the game's mode and reads the in-world screens' panel definitions.
 	void Init();
 	void LevelInit(const char* mapName);
 	void LevelShutdown();

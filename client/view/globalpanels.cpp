@@ -1,92 +1,59 @@
 #include "client/view/globalpanels.h"
 
+#include <string>
+
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
-#include "platform/brodel0/dbg.h"
+#include "platform/engine/panex/ipanex.h"
+#include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-void CGlobalPanel::Create(panex::PanelHandle parent)
+namespace
 {
-	if (!m_panel)
-	{
-		m_panel = new panex::Panel(nullptr, m_name);
-		m_panel->SetPaintBackgroundEnabled(false);
-	}
-	m_panel->SetParent(parent);
+std::u16string Widen(const char* text)
+{
+	std::u16string wide;
+	for (const char* c = text ? text : ""; *c; ++c)
+		wide.push_back(static_cast<unsigned char>(*c));
+	return wide;
+}
+} // namespace
+
+void UseClientScheme(panex::Panel* panel, const char* tag)
+{
+	if (panex::IScheme* schemes = panex::GetSchemeManager())
+		panel->SetScheme(schemes->LoadSchemeFromFile("resource/ClientScheme.res", tag));
 }
 
-void CGlobalPanel::Destroy()
+void RequestTicks(panex::Panel* panel, int milliseconds)
 {
-	delete m_panel;
-	m_panel = nullptr;
+	if (panex::IPanex* core = panex::GetCore())
+		core->AddTickSignal(panel->GetPanelHandle(), milliseconds);
 }
 
-void CLoadingDisc::Create(panex::PanelHandle parent)
+void DeleteGlobalPanel(panex::Panel* panel)
 {
-	CGlobalPanel::Create(parent);
-	UpdateVisibility();
+	if (!panel)
+		return;
+	panel->SetParent(static_cast<panex::Panel*>(nullptr));
+	delete panel;
 }
 
-void CLoadingDisc::SetLoadingVisible(bool visible)
-{
-	m_loading = visible;
-	UpdateVisibility();
-}
-
-void CLoadingDisc::SetPausedVisible(bool visible)
-{
-	m_paused = visible;
-	UpdateVisibility();
-}
-
-void CLoadingDisc::UpdateVisibility()
-{
-	if (m_panel)
-		m_panel->SetVisible(m_loading || m_paused);
-}
-
-void CTextMessage::SetPosition(int x, int y)
-{
-	m_x = x;
-	m_y = y;
-}
-
-void CTextMessage::AddChar(int r, int g, int b, int a, char16_t ch)
+void DrawNarrowText(panex::HFont font, int x, int y, Color color, const char* text)
 {
 	panex::ISurface* surface = panex::GetSurface();
 	if (!surface)
 		return;
-	surface->SetTextFont(m_font);
-	surface->SetTextColor(r, g, b, a);
-	surface->SetTextPos(m_x, m_y);
-	surface->PrintChar(ch);
-	m_x += surface->GetCharacterWidth(m_font, ch);
+	const std::u16string wide = Widen(text);
+	surface->SetTextFont(font);
+	surface->SetTextColor(color);
+	surface->SetTextPos(x, y);
+	surface->PrintText(wide.c_str(), static_cast<int>(wide.size()));
 }
 
-void CCenterPrint::Print(const char* text)
+void NarrowTextSize(panex::HFont font, const char* text, int& wide, int& tall)
 {
-	m_text = text ? text : "";
-	if (m_printed.size() >= 64)
-		m_printed.erase(m_printed.begin());
-	m_printed.push_back(m_text);
-	DevMsg(2, "centre print: %s\n", m_text.c_str());
+	wide = tall = 0;
+	if (panex::ISurface* surface = panex::GetSurface())
+		surface->GetTextSize(font, Widen(text).c_str(), wide, tall);
 }
-
-namespace
-{
-CTextMessage g_TextMessage;
-CCenterPrint g_CenterPrint;
-CLoadingDisc g_LoadingDisc;
-CMessageChars g_MessageChars;
-CFPS g_FPS;
-CNetGraphPanelInterface g_NetGraphPanel;
-CDebugOverlayPanel g_DebugOverlayPanel;
-} // namespace
-
-CTextMessage* textmessage = &g_TextMessage;
-CCenterPrint* internalCenterPrint = &g_CenterPrint;
-CLoadingDisc* loadingdisc = &g_LoadingDisc;
-CMessageChars* messagechars = &g_MessageChars;
-CFPS* fps = &g_FPS;
-CNetGraphPanelInterface* netgraphpanel = &g_NetGraphPanel;
-CDebugOverlayPanel* debugoverlaypanel = &g_DebugOverlayPanel;

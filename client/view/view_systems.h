@@ -5,6 +5,7 @@
 // CClientShadowMgr::ComputeShadowTextures.
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientthinklist.h"
+#include "client/view/perfvisualbenchmark.h"
 #include "shared/entry/gamesystem.h"
 
 class CDetailObjectSystem final : public CBaseGameSystem
@@ -12,10 +13,6 @@ class CDetailObjectSystem final : public CBaseGameSystem
 };
 
 class CClientShadowMgr final : public CBaseGameSystem
-{
-};
-
-class CPerfVisualBenchmark final : public CBaseGameSystem
 {
 };
 

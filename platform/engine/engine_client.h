@@ -174,6 +174,54 @@ struct client_textmessage_t
 	const char* pMessage; // the network records' text buffers are the engine's and writable
 };
 
+// What the engine knows of its network channel to the server, per direction, and of the
+// packets it keeps (the newest few, by sequence number).
+class INetChannelInfo
+{
+public:
+	enum
+	{
+		FLOW_OUTGOING = 0,
+		FLOW_INCOMING = 1,
+	};
+	// The groups a packet's bytes are counted in; TOTAL is the whole packet.
+	enum
+	{
+		GENERIC = 0,
+		LOCALPLAYER,
+		OTHERPLAYERS,
+		ENTITIES,
+		SOUNDS,
+		EVENTS,
+		USERMESSAGES,
+		ENTMESSAGES,
+		VOICE,
+		STRINGTABLE,
+		MOVE,
+		STRINGCMD,
+		OTHER,
+		TOTAL,
+	};
+	virtual int GetSequenceNr(int flow) = 0;
+	// How many of the newest packets are kept.
+	virtual int GetBufferSize(int flow) = 0;
+	// Seconds; loss and choke 0..1; data in bytes and packets per second.
+	virtual float GetLatency(int flow) = 0;
+	virtual float GetAvgLoss(int flow) = 0;
+	virtual float GetAvgChoke(int flow) = 0;
+	virtual float GetAvgData(int flow) = 0;
+	virtual float GetAvgPackets(int flow) = 0;
+	// A download under way: false, and 0 of 0, when there is none.
+	virtual bool GetStreamProgress(int flow, int* received, int* total) = 0;
+	virtual bool IsValidPacket(int flow, int sequence) = 0;
+	virtual float GetPacketTime(int flow, int sequence) = 0;
+	// 0 for a packet no longer (or not yet) kept.
+	virtual int GetPacketBytes(int flow, int sequence, int group) = 0;
+
+protected:
+	~INetChannelInfo() = default;
+};
+
 class IEngineClient
 {
 public:
@@ -263,6 +311,8 @@ public:
 	virtual CSentenceData* GetSentence(const void* audioSource) = 0;
 	// The audio's length in seconds, 0 when unknown.
 	virtual float GetSentenceLength(const void* audioSource) = 0;
+	// The channel to the server; null when not connected.
+	virtual INetChannelInfo* GetNetChannelInfo() = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -142,6 +142,8 @@ class IMaterialSystemHardwareConfig
 public:
 	// True on hardware that should skip extra translucent passes.
 	virtual bool LimitsFillRate() const = 0;
+	// What the hardware supports, as a level: 90 and above the newest, below 80 the oldest.
+	virtual int GetSupportLevel() const = 0;
 
 protected:
 	~IMaterialSystemHardwareConfig() = default;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
@@ -69,6 +70,30 @@ bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
 		}
 		if (!anyInside)
 			return true;
+	}
+	return false;
+}
+
+bool CHostEngineClient::RunCommand(const std::vector<std::string>& args)
+{
+	const std::string& name = args[0];
+	if (strcasecmp(name.c_str(), "pause") == 0)
+	{
+		m_paused = args.size() > 1 ? atoi(args[1].c_str()) != 0 : !m_paused;
+		return true;
+	}
+	if (strcasecmp(name.c_str(), "host_timescale") == 0)
+	{
+		if (args.size() > 1)
+			m_hostTimescale = static_cast<float>(atof(args[1].c_str()));
+		else
+			Msg("\"host_timescale\" = \"%g\"\n", m_hostTimescale);
+		return true;
+	}
+	if (strcasecmp(name.c_str(), "toggleconsole") == 0 || strcasecmp(name.c_str(), "cancelselect") == 0)
+	{
+		m_consoleCommands.push_back(name);
+		return true;
 	}
 	return false;
 }

@@ -12,6 +12,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/host_netchannel.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
@@ -120,6 +121,15 @@ public:
 	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
 							  const uint8_t* rgba) override;
 	std::vector<std::string> m_wireframes;
+	// The channel of this client's own traffic with the host's server; null when not connected.
+	INetChannelInfo* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
+	CHostNetChannel m_netChannel;
+	// The engine's own console commands a client may send: "pause" (toggles, or sets with 0 or 1),
+	// "host_timescale VALUE" (kept), "toggleconsole" and "cancelselect" (recorded in m_consoleCommands).
+	// False for any other command.
+	bool RunCommand(const std::vector<std::string>& args);
+	std::vector<std::string> m_consoleCommands;
+	float m_hostTimescale = 1.0f;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;

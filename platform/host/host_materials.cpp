@@ -599,6 +599,7 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	HostMeshDraw draw;
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
+	draw.screen = m_panelSpace;
 	draw.vertices.reserve(static_cast<size_t>(mesh.m_vertexCount));
 	Vector sum(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < mesh.m_vertexCount; ++i)
@@ -670,6 +671,21 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 	{
 		const std::vector<HostDrawVertex>& v = draw.vertices;
 		const size_t n = v.size();
+		if (draw.screen)
+		{
+			// Lines the panels drew, in screen pixels.
+			for (size_t i = 0; i + 1 < draw.indices.size(); i += 2)
+			{
+				if (draw.indices[i] >= n || draw.indices[i + 1] >= n)
+					continue;
+				const HostDrawVertex& a = v[draw.indices[i]];
+				const HostDrawVertex& b = v[draw.indices[i + 1]];
+				raster.DrawLine(static_cast<int>(a.position.x), static_cast<int>(a.position.y),
+								static_cast<int>(b.position.x), static_cast<int>(b.position.y), VertexColor(a),
+								a.color[3]);
+			}
+			continue;
+		}
 		auto line = [&](const Vector& a, const Vector& b, const HostDrawVertex& colour)
 		{
 			const HostScreenPoint pa = HostProjectPoint(view, a, wide, tall), pb = HostProjectPoint(view, b, wide, tall);

@@ -54,6 +54,8 @@ struct HostMeshDraw
 	std::vector<HostDrawVertex> vertices;
 	std::vector<uint16_t> indices;
 	Vector centre;
+	// Drawn while the GUI painted: positions are screen pixels, not the world.
+	bool screen = false;
 };
 
 class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
@@ -120,6 +122,10 @@ public:
 	IMaterial* Peek(const char* name) const;
 
 	bool LimitsFillRate() const override { return m_limitsFillRate; }
+	int GetSupportLevel() const override { return m_supportLevel; }
+	// The host sets it while the GUI paints: what is drawn then is in screen pixels.
+	bool m_panelSpace = false;
+	int m_supportLevel = 90;
 
 	bool m_offerHardwareConfig = true;
 	bool m_limitsFillRate = false;

@@ -22,6 +22,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
+#include "brodel1/math/mathlib.h"
 #include "brodel1/scratchpad/scratchpad3d.h"
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
@@ -644,6 +645,13 @@ std::string Vec(const float* v)
 void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
 											 const char* text)
 {
+	OverlayText_t& entry = AddText(duration, text);
+	entry.flXPos = x;
+	entry.flYPos = y;
+	entry.r = r;
+	entry.g = g;
+	entry.b = b;
+	entry.a = a;
 	char head[128];
 	snprintf(head, sizeof(head), "screentext (%g %g) rgba %d %d %d %d %g ", x, y, r, g, b, a, duration);
 	m_log.push_back(head + std::string(text ? text : ""));
@@ -690,14 +698,83 @@ void CHostDebugOverlay::AddTriangleOverlay(const float* p1, const float* p2, con
 void CHostDebugOverlay::ClearAllOverlays()
 {
 	m_log.push_back("clear");
+	m_texts.clear();
 	m_drawn.clear();
 }
 
 void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, const char* text)
 {
+	OverlayText_t& entry = AddText(duration, text);
+	entry.bUseOrigin = true;
+	for (int i = 0; i < 3; ++i)
+		entry.origin[i] = origin[i];
 	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));
 	// A text in the world is known by its words: it may move as its owner does.
 	NoteText("at " + Vec(origin), text);
+}
+
+OverlayText_t& CHostDebugOverlay::AddText(float duration, const char* text)
+{
+	// Without a client to clear them the texts would pile up: the oldest go first.
+	constexpr size_t kMostTexts = 4096;
+	if (m_texts.size() >= kMostTexts)
+		m_texts.erase(m_texts.begin());
+	m_texts.push_back(std::make_unique<OverlayText_t>());
+	OverlayText_t& entry = *m_texts.back();
+	snprintf(entry.text, sizeof(entry.text), "%s", text ? text : "");
+	entry.endTime = m_time + duration;
+	LinkTexts();
+	return entry;
+}
+
+void CHostDebugOverlay::LinkTexts()
+{
+	for (size_t i = 0; i < m_texts.size(); ++i)
+		m_texts[i]->nextOverlayText = i + 1 < m_texts.size() ? m_texts[i + 1].get() : nullptr;
+}
+
+OverlayText_t* CHostDebugOverlay::GetFirst() { return m_texts.empty() ? nullptr : m_texts.front().get(); }
+
+OverlayText_t* CHostDebugOverlay::GetNext(OverlayText_t* current)
+{
+	return current ? current->nextOverlayText : nullptr;
+}
+
+void CHostDebugOverlay::ClearDeadOverlays()
+{
+	// A text of no duration is drawn once.
+	m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(),
+								 [this](const std::unique_ptr<OverlayText_t>& entry) { return entry->endTime <= m_time; }),
+				  m_texts.end());
+	LinkTexts();
+}
+
+int CHostDebugOverlay::ScreenPosition(const float* point, float* screen)
+{
+	Vector forward, right, up;
+	AnglesToVectors(QAngle(m_viewAngles[0], m_viewAngles[1], m_viewAngles[2]), &forward, &right, &up);
+	const Vector offset = Vector(point[0], point[1], point[2]) - Vector(m_viewOrigin[0], m_viewOrigin[1], m_viewOrigin[2]);
+	const float depth = DotProduct(offset, forward);
+	if (depth <= 0.0f || m_screenWide <= 0 || m_screenTall <= 0)
+		return 1;
+	// 90 degrees across: the screen's half width is one unit at depth one.
+	const float across = DotProduct(offset, right) / depth;
+	const float upward = DotProduct(offset, up) / depth * static_cast<float>(m_screenWide) / static_cast<float>(m_screenTall);
+	screen[0] = 0.5f * static_cast<float>(m_screenWide) * (1.0f + across);
+	screen[1] = 0.5f * static_cast<float>(m_screenTall) * (1.0f - upward);
+	screen[2] = depth;
+	return screen[0] < 0.0f || screen[0] >= static_cast<float>(m_screenWide) || screen[1] < 0.0f ||
+				   screen[1] >= static_cast<float>(m_screenTall)
+			   ? 1
+			   : 0;
+}
+
+int CHostDebugOverlay::ScreenPosition(float xFraction, float yFraction, float* screen)
+{
+	screen[0] = xFraction * static_cast<float>(m_screenWide);
+	screen[1] = yFraction * static_cast<float>(m_screenTall);
+	screen[2] = 0.0f;
+	return xFraction < 0.0f || xFraction > 1.0f || yFraction < 0.0f || yFraction > 1.0f ? 1 : 0;
 }
 
 void CHostDebugOverlay::NoteText(const std::string& where, const char* text)
@@ -734,6 +811,19 @@ void CHostDebugOverlay::EndFrame(int tick)
 void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b,
 											 int a, const char* text)
 {
+	float origin[3];
+	if (m_entityOrigin && m_entityOrigin(entityIndex, origin))
+	{
+		OverlayText_t& entry = AddText(duration, text);
+		entry.bUseOrigin = true;
+		for (int i = 0; i < 3; ++i)
+			entry.origin[i] = origin[i];
+		entry.lineOffset = lineOffset;
+		entry.r = r;
+		entry.g = g;
+		entry.b = b;
+		entry.a = a;
+	}
 	char head[96];
 	snprintf(head, sizeof(head), "entitytext %d line %d rgba %d %d %d %d %g ", entityIndex, lineOffset, r, g, b, a,
 			 duration);

@@ -341,6 +341,20 @@ public:
 							const float* angles, int r, int g, int b, int a, float duration) override;
 	void AddGridOverlay(const float* origin) override;
 	void ClearAllOverlays() override;
+	// Texts (world, entity and screen) are kept as entries until their time is up on m_time; an
+	// entity's text stands at the origin m_entityOrigin gives (none without it).
+	OverlayText_t* GetFirst() override;
+	OverlayText_t* GetNext(OverlayText_t* current) override;
+	void ClearDeadOverlays() override;
+	// Through client 1's view (m_viewOrigin, m_viewAngles, 90 degrees across) onto m_screenWide x m_screenTall.
+	int ScreenPosition(const float* point, float* screen) override;
+	int ScreenPosition(float xFraction, float yFraction, float* screen) override;
+	float m_time = 0.0f;
+	float m_viewOrigin[3] = {0.0f, 0.0f, 0.0f};
+	float m_viewAngles[3] = {0.0f, 0.0f, 0.0f};
+	int m_screenWide = 1024;
+	int m_screenTall = 768;
+	std::function<bool(int entityIndex, float* origin)> m_entityOrigin;
 	// Ends the tick's drawing: with m_printTexts, prints each text that was not on screen
 	// the tick before, or stood there with other words ("overlay TICK entity N line L: text",
 	// "overlay TICK screen (X Y): text").
@@ -350,6 +364,9 @@ public:
 
 private:
 	void NoteText(const std::string& where, const char* text);
+	OverlayText_t& AddText(float duration, const char* text);
+	void LinkTexts();
+	std::vector<std::unique_ptr<OverlayText_t>> m_texts;
 	std::map<std::string, std::string> m_drawn; // this tick's texts by where they stand
 	std::map<std::string, std::string> m_shown; // the last tick's
 };

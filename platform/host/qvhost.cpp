@@ -82,6 +82,10 @@ namespace
 // The console marks of each library's variables and commands.
 constexpr int kServerLibraryFlag = 0x4;
 constexpr int kClientLibraryFlag = 0x8;
+// What a packet carries besides its messages.
+constexpr int kPacketHeaderBytes = 8;
+// Where a player's eyes are above its origin, for placing the debug overlay's texts.
+constexpr float kEyeHeight = 64.0f;
 
 // Opens a game library: its CreateInterface, or null with the reason in error.
 CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
@@ -213,8 +217,20 @@ bool CQvHost::Load(const HostOptions& options_)
 				return true;
 			}
 			return RunHostCommand(args) || RunEventCommand(args) || RunPhysicsCommand(args) ||
-				   s.input.RunCommand(args) || HostCvar().ExecuteCommand(args);
+				   s.input.RunCommand(args) || HostCvar().ExecuteCommand(args) || s.engineClient.RunCommand(args);
 		});
+	// An entity's overlay text stands where client 1 sees the entity.
+	s.debugOverlay.m_entityOrigin = [this](int index, float* origin)
+	{
+		IClientEntity* entity = m_clientEntityList ? m_clientEntityList->ClientEntityAtIndex(index) : nullptr;
+		if (!entity)
+			return false;
+		const Vector& at = entity->GetRenderOrigin();
+		origin[0] = at.x;
+		origin[1] = at.y;
+		origin[2] = at.z;
+		return true;
+	};
 	s.engine.SetLoadGameState(
 		[this](const char* mapName, bool createPlayers)
 		{ return m_pendingLoad && m_pendingLoad->map == mapName && RestoreSavedState(*m_pendingLoad, createPlayers); });
@@ -623,6 +639,11 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
 		m_services->engineClient.m_mapEntities = text;
 		m_services->engineClient.m_connected = true;
+		// The engine draws its loading picture until the level has started.
+		m_services->engineClient.m_loading = true;
+		m_services->engineClient.m_netChannel.Reset();
+		m_services->engineClient.m_netChannel.m_latency =
+			static_cast<float>(m_options.lag) * m_globals.interval_per_tick;
 		m_client->LevelInitPreEntity(m_mapName.c_str());
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
@@ -643,6 +664,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		RunNetworkUpdate();
 		m_services->engineClient.m_inGame = true;
 		m_client->LevelInitPostEntity();
+		m_services->engineClient.m_loading = false;
 		// A saved game's client share comes back once the client holds the level's entities and its
 		// physics world, which the share's physics block makes its objects in.
 		if (save && !RestoreClientShare(*save))
@@ -778,11 +800,36 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	// Each handler reads its own message's bytes, from the first.
 	std::vector<PendingMessage> messages;
 	messages.swap(m_pendingMessages);
+	int userMessageBytes = 0;
 	for (PendingMessage& message : messages)
 	{
 		CBitBufferReader reader("user message", message.payload.data(), static_cast<int32_t>(message.payload.size()));
 		m_client->DispatchUserMessage(message.index, reader);
+		userMessageBytes += static_cast<int>(message.payload.size());
 	}
+	if (packetArrives)
+	{
+		// The tick's packet: its entities, its user messages and a header.
+		CHostNetChannel::GroupBytes bytes{};
+		bytes[INetChannelInfo::ENTITIES] = (m_services->entityUpdates.PacketBits() + 7) / 8;
+		bytes[INetChannelInfo::USERMESSAGES] = userMessageBytes;
+		bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes;
+		engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_INCOMING, clientTime, bytes);
+	}
+	// The overlay's texts are placed through client 1's view.
+	CHostDebugOverlay& overlay = m_services->debugOverlay;
+	overlay.m_time = clientTime;
+	m_services->gui.GetScreenSize(overlay.m_screenWide, overlay.m_screenTall);
+	if (IClientEntity* player = m_clientEntityList->ClientEntityAtIndex(engineClient.GetLocalPlayer()))
+	{
+		const Vector& origin = player->GetRenderOrigin();
+		const float eyes[3] = {origin.x, origin.y, origin.z + kEyeHeight};
+		for (int i = 0; i < 3; ++i)
+			overlay.m_viewOrigin[i] = eyes[i];
+	}
+	overlay.m_viewAngles[0] = engineClient.m_viewAngles.x;
+	overlay.m_viewAngles[1] = engineClient.m_viewAngles.y;
+	overlay.m_viewAngles[2] = engineClient.m_viewAngles.z;
 	m_client->HudUpdate(true);
 	m_client->FrameStageNotify(FRAME_RENDER_START);
 	vrect_t screen;
@@ -803,7 +850,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 			Msg("%s\n", line.c_str());
 	}
 	m_services->gui.SetTime(clientTime);
+	m_services->materials.m_panelSpace = true;
 	m_services->gui.RunFrame();
+	m_services->materials.m_panelSpace = false;
 	// Developer 2 watches the screen: what the client showed, drew and hid this frame.
 	if (GetDeveloperLevel() >= 2)
 		for (const std::string& line : m_services->gui.ReportChanges())
@@ -852,8 +901,13 @@ void CQvHost::RunInputStep(bool firstFrameOfTick, float frameTime)
 	m_client->IN_Accumulate();
 	const int sequence = ++m_commandSequence;
 	m_client->CreateMove(sequence, m_globals.interval_per_tick, active);
+	m_commandPacketBytes = 0;
 	if (!m_options.inputScript.empty() && !m_options.replayCmds)
 		QueueClientCommands(sequence);
+	// The tick's command packet: the commands the client wrote, if any, and a header.
+	CHostNetChannel::GroupBytes bytes{};
+	bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes + m_commandPacketBytes;
+	m_services->engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_OUTGOING, m_clientGlobals.curtime, bytes);
 }
 
 void CQvHost::QueueClientCommands(int newest)
@@ -870,6 +924,7 @@ void CQvHost::QueueClientCommands(int newest)
 		}
 		from = number;
 	}
+	m_commandPacketBytes = writer.GetNumBytesWritten();
 	m_services->clients.QueuePacket(1, std::vector<uint8_t>(data, data + writer.GetNumBytesWritten()),
 									writer.GetNumBitsWritten(), count, newest);
 }

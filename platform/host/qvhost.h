@@ -251,6 +251,7 @@ private:
 	ClientGlobals m_clientGlobals;
 	bool m_clientInitDone = false;
 	int m_commandSequence = 0; // client 1's last command number
+	int m_commandPacketBytes = 0; // the bytes of client 1's last command packet, 0 when the host sent none
 	bool m_keepCommandLog = false;
 	std::vector<HostCommandRecord> m_commandLog;
 	void LogCommands();

@@ -13,6 +13,7 @@
 #include "platform/engine/saverestoredata.h"
 #include "platform/engine/server_game_library.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
@@ -437,8 +438,13 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 	}
 	Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
 	m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+	// The engine draws its loading picture from the old level's end until the new one has started.
+	EngineClient().m_loading = true;
 	EndLevel();
+	if (m_client)
+		Gui().RunFrame();
 	bool started = StartLevelFrom(map, nullptr);
+	EngineClient().m_loading = false;
 	m_transition = Transition{};
 	return started;
 }

@@ -22,6 +22,15 @@ enum SurfaceFeature
 	SURFACE_FEATURE_DIRECT_HTML = 7,
 };
 
+// One corner of a textured polygon: its position and its texture coordinate.
+struct SurfaceVertex
+{
+	float x = 0.0f;
+	float y = 0.0f;
+	float s = 0.0f;
+	float t = 0.0f;
+};
+
 class ISurface
 {
 public:
@@ -63,6 +72,8 @@ public:
 	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
 	// The part (s0, t0)-(s1, t1) of the texture, in 0..1 of its size, drawn over the rectangle.
 	virtual void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) = 0;
+	// The current texture over a convex polygon, its corners in order.
+	virtual void DrawTexturedPolygon(int count, const SurfaceVertex* vertices) = 0;
 
 	virtual void SetAlphaMultiplier(float alpha) = 0;
 	virtual float GetAlphaMultiplier() = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -63,6 +64,9 @@ void CGuiSurface::BeginFrame()
 	m_log.clear();
 	m_text.clear();
 	m_points.clear();
+	m_polygons.clear();
+	m_polygonCommands.clear();
+	m_polygonStarts.clear();
 	m_targets.clear();
 	m_alpha = 1.0f;
 }
@@ -374,6 +378,48 @@ void CGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, 
 	command.tex[1] = t0;
 	command.tex[2] = s1;
 	command.tex[3] = t1;
+}
+
+void CGuiSurface::DrawTexturedPolygon(int count, const panex::SurfaceVertex* vertices)
+{
+	if (!vertices || count < 3)
+		return;
+	float bounds[4] = {vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
+	for (int i = 1; i < count; ++i)
+	{
+		bounds[0] = std::min(bounds[0], vertices[i].x);
+		bounds[1] = std::min(bounds[1], vertices[i].y);
+		bounds[2] = std::max(bounds[2], vertices[i].x);
+		bounds[3] = std::max(bounds[3], vertices[i].y);
+	}
+	// The picture draws the rectangle around the polygon.
+	DrawTexturedRect(static_cast<int>(std::floor(bounds[0])), static_cast<int>(std::floor(bounds[1])),
+					 static_cast<int>(std::ceil(bounds[2])), static_cast<int>(std::ceil(bounds[3])));
+	m_polygonCommands.push_back(m_log.size() - 1);
+	m_polygonStarts.push_back(m_polygons.size());
+	int originX = 0, originY = 0;
+	Translate(originX, originY);
+	for (int i = 0; i < count; ++i)
+	{
+		panex::SurfaceVertex corner = vertices[i];
+		corner.x += static_cast<float>(originX);
+		corner.y += static_cast<float>(originY);
+		m_polygons.push_back(corner);
+	}
+}
+
+std::vector<panex::SurfaceVertex> CGuiSurface::PolygonOf(const CGuiDrawCommand& command) const
+{
+	const size_t index = static_cast<size_t>(&command - m_log.data());
+	for (size_t i = 0; i < m_polygonCommands.size(); ++i)
+	{
+		if (m_polygonCommands[i] != index)
+			continue;
+		const size_t end = i + 1 < m_polygonStarts.size() ? m_polygonStarts[i + 1] : m_polygons.size();
+		return std::vector<panex::SurfaceVertex>(m_polygons.begin() + static_cast<std::ptrdiff_t>(m_polygonStarts[i]),
+												 m_polygons.begin() + static_cast<std::ptrdiff_t>(end));
+	}
+	return {};
 }
 
 bool CGuiSurface::ChildNeedsPaint(PanelHandle childPanel)

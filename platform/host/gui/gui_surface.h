@@ -31,6 +31,7 @@ struct CGuiDrawCommand
 	int clip[4];       // x0, y0, x1, y1 on the screen
 	int texture;       // textured rectangles
 	float tex[4];      // textured rectangles: the part of the texture drawn, s0, t0, s1, t1
+	                   // (a textured polygon is recorded as the rectangle around it, its corners in Polygons())
 	panex::HFont font; // text
 	size_t dataStart;  // text: into Text(); poly-lines: into Points(), x then y pairs
 	size_t dataLength;
@@ -132,6 +133,9 @@ public:
 	void SetTexture(int id) override { m_texture = id; }
 	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
 	void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) override;
+	void DrawTexturedPolygon(int count, const panex::SurfaceVertex* vertices) override;
+	// A textured polygon's corners in screen pixels; none for any other command.
+	std::vector<panex::SurfaceVertex> PolygonOf(const CGuiDrawCommand& command) const;
 	void SetAlphaMultiplier(float alpha) override { m_alpha = alpha; }
 	float GetAlphaMultiplier() override { return m_alpha; }
 	void Invalidate(panex::PanelHandle panel) override {}
@@ -214,6 +218,9 @@ private:
 	std::vector<CGuiDrawCommand> m_log;
 	std::u16string m_text;
 	std::vector<int> m_points;
+	std::vector<panex::SurfaceVertex> m_polygons; // textured polygons' corners, by command
+	std::vector<size_t> m_polygonCommands;       // the command of each polygon, its corners from m_polygonStarts
+	std::vector<size_t> m_polygonStarts;
 	Color m_drawColor;
 	Color m_textColor;
 	panex::HFont m_textFont = panex::kInvalidFont;
