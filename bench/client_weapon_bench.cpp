@@ -66,8 +66,10 @@ void BM_TestGunItemPostFrame(benchmark::State& state)
 	}
 	host->ClientEngineSound().m_record = true;
 	player->m_nButtons = 0;
-	// The gun stays with the level: the host is never shut down.
 	gun->SetOwner(nullptr);
+	// Released here, while the level is up: left for the program's exit it was torn down
+	// after the client it belongs to.
+	gun->Release();
 }
 BENCHMARK(BM_TestGunItemPostFrame);
 
@@ -98,8 +100,9 @@ void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 		viewModel->PlaceViewModel(player, eye, QAngle(5.0f, yaw, 0.0f));
 		benchmark::DoNotOptimize(viewModel->Interpolate(now));
 	}
-	// Both stay with the level, as the first benchmark's gun does: the host is never shut down.
 	viewModel->m_hWeapon.Term();
+	viewModel->Release();
+	gun->Release();
 }
 BENCHMARK(BM_PlaceViewModelWithLagAndInterpolate);
 } // namespace
