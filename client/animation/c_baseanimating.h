@@ -14,6 +14,7 @@
 #include "platform/engine/mouthinfo.h"
 #include "shared/animation/bone_setup.h"
 
+struct ModelRenderInfo_t;
 struct StudioHdr;
 struct StudioHitboxSet;
 struct StudioEvent;
@@ -162,6 +163,8 @@ public:
 	int DrawModel(int flags) override;
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
+	// What the model renderer needs of the entity to draw its studio model as it stands now.
+	void FillStudioRenderInfo(ModelRenderInfo_t& info, int flags);
 	// The model's box widened by the sequence's; a follower's is its parent's.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// With "vcollide_wireframe", a model of one collision solid shows it.

@@ -69,6 +69,19 @@ int C_BaseAnimating::DrawModel(int flags)
 	return drawn;
 }
 
+void C_BaseAnimating::FillStudioRenderInfo(ModelRenderInfo_t& info, int flags)
+{
+	info.flags = flags;
+	info.renderable = this;
+	info.entityIndex = entindex();
+	info.model = GetModel();
+	info.origin = &GetRenderOrigin();
+	info.angles = &GetRenderAngles();
+	info.skin = m_nSkin;
+	info.body = m_nBody;
+	info.hitboxSet = m_nHitboxSet;
+}
+
 int C_BaseAnimating::InternalDrawModel(int flags)
 {
 	QV_PROFILE_BUDGET("C_BaseAnimating::InternalDrawModel", "Unaccounted");
@@ -82,15 +95,7 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	if (!GetModelPtr() || !modelrender)
 		return 0;
 	ModelRenderInfo_t info;
-	info.flags = flags;
-	info.renderable = this;
-	info.entityIndex = entindex();
-	info.model = model;
-	info.origin = &GetRenderOrigin();
-	info.angles = &GetRenderAngles();
-	info.skin = m_nSkin;
-	info.body = m_nBody;
-	info.hitboxSet = m_nHitboxSet;
+	FillStudioRenderInfo(info, flags);
 	info.instance = m_hModelInstance;
 	info.renderGroup = ChooseRenderGroup();
 	Matrix3x4 lightingOffset;

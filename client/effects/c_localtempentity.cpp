@@ -302,15 +302,7 @@ int C_LocalTempEntity::DrawStudioModel(int flags)
 	if (ModelType(model) != kStudioModel || !modelrender || !GetModelPtr())
 		return 0;
 	ModelRenderInfo_t info;
-	info.flags = flags;
-	info.renderable = this;
-	info.entityIndex = entindex();
-	info.model = model;
-	info.origin = &GetRenderOrigin();
-	info.angles = &GetRenderAngles();
-	info.skin = m_nSkin;
-	info.body = m_nBody;
-	info.hitboxSet = m_nHitboxSet;
+	FillStudioRenderInfo(info, flags);
 	return modelrender->DrawModel(info);
 }
 
