@@ -30,12 +30,16 @@ protected:
 
 TEST_F(SoldierVariantTest, TheModelDecidesEliteAndSkillDecidesHealthAndKick)
 {
-	CNPC_CombineS* plain = MakeSoldier();
-	EXPECT_FALSE(plain->IsElite());
-	EXPECT_STREQ(STRING(plain->GetModelName()), "models/combine_soldier.mdl");
-	EXPECT_EQ(plain->GetHealth(), 0);
-	EXPECT_EQ(plain->GetKickDamage(), 0);
-	EXPECT_TRUE(plain->IsSpecialCreature());
+	{
+		ConVarValue noHealth("sk_combine_s_health", "0");
+		ConVarValue noKick("sk_combine_s_kick", "0");
+		CNPC_CombineS* plain = MakeSoldier();
+		EXPECT_FALSE(plain->IsElite());
+		EXPECT_STREQ(STRING(plain->GetModelName()), "models/combine_soldier.mdl");
+		EXPECT_EQ(plain->GetHealth(), 0);
+		EXPECT_EQ(plain->GetKickDamage(), 0);
+		EXPECT_TRUE(plain->IsSpecialCreature());
+	}
 
 	ConVarValue health("sk_combine_s_health", "40");
 	ConVarValue kick("sk_combine_s_kick", "10.7");

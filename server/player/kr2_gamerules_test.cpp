@@ -3,13 +3,17 @@
 // NPC drops, class names and the default relationship table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/dt_send.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/gameplay/ammodef.h"
@@ -20,6 +24,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/entry/gamestringpool.h"
@@ -345,4 +350,25 @@ TEST_F(KR2RulesTest, ACommandTheVoiceManagerLeavesGoesToThePlayersOwn)
 	EXPECT_FALSE(rules->ClientCommand("no_such_command", player));
 	EXPECT_FALSE(rules->ClientCommand("emit", nullptr));
 	TestHost().Clients().Disconnect(1, "done");
+}
+
+// Skill variables are declared with "0" and take their values from skill.cfg; one the file
+// forgets leaves, say, every manhack spawning with no health and flying as a wreck.
+TEST_F(KR2RulesTest, SkillConfigurationGivesEverySkillVariableItsValue)
+{
+	auto* registry = dynamic_cast<CHostCvar*>(cvar);
+	ASSERT_NE(registry, nullptr);
+	// Switches that are meant to start off, and the bullseye, whose health designers give per map.
+	const std::set<std::string> offByDefault = {"sk_combineball_seek_kill", "sk_bullseye_health"};
+	std::vector<std::string> unset;
+	for (ConCommandBase* base = registry->ChainHead(); base; base = base->NextLink())
+	{
+		if (base->IsCommand() || std::strncmp(base->GetName(), "sk_", 3) != 0)
+			continue;
+		const auto* var = static_cast<const ConVar*>(base);
+		if (std::strcmp(var->DefaultText(), "0") == 0 && std::strcmp(var->GetString(), "0") == 0 &&
+			!offByDefault.count(var->GetName()))
+			unset.push_back(var->GetName());
+	}
+	EXPECT_TRUE(unset.empty()) << "skill.cfg sets none of: " << ::testing::PrintToString(unset);
 }

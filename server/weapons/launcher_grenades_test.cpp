@@ -275,12 +275,13 @@ TEST_F(LauncherGrenadeTest, BlastsHurtOnlyWithDamageValuesAndHomersSpareEachOthe
 		float damage, radius;
 		bool hurts;
 	} rows[] = {{0.0f, 0.0f, false}, {50.0f, 300.0f, true}};
+	ConVarValue skillDamage("sk_dmg_homer_grenade", "33");
 	for (const Row& row : rows)
 	{
 		auto* box = Make("test_launcher_box", Vector(100, 0, 100));
 		CGrenadeHomer* homer = Homer(Vector(0, 0, 100), Vector(0, 0, 0), nullptr, 0.0f);
 		CGrenadeHomer* neighbour = Homer(Vector(0, 60, 100), Vector(0, 0, 0), nullptr, 0.0f);
-		EXPECT_EQ(homer->m_flDamage, 0.0f) << "the skill values default to nothing";
+		EXPECT_EQ(homer->m_flDamage, 33.0f) << "the skill value";
 		homer->SetDamage(row.damage);
 		homer->SetDamageRadius(row.radius);
 		EHANDLE neighbourHandle = neighbour;
