@@ -589,6 +589,8 @@ public:
 	virtual void OnMovementFailed() {}
 	// False while one of the conditions that hold movement failures back is set (for a movement failure).
 	virtual bool IsFreeOfMoveConditions(bool movementFailure) const;
+	// Whether the navigator gives up the current move after a failure; a scripted move or scene holds on.
+	virtual bool ShouldFailNav(bool movementFailed);
 	// Actors answer true: while a failed move is held back, they try to get unstuck.
 	virtual bool IsSpecialMoveType() const { return false; }
 	virtual float GetReasonableDistance() const;

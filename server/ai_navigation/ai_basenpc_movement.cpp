@@ -532,6 +532,8 @@ bool CAI_BaseNPC::IsInScriptedMoveSchedule() const
 		   IsCurSchedule(SCHED_SCRIPTED_CUSTOM_MOVE, false) || IsCurSchedule(SCHED_SCENE_GENERIC, false);
 }
 
+bool CAI_BaseNPC::ShouldFailNav(bool movementFailed) { return !movementFailed || !IsInScriptedMoveSchedule(); }
+
 bool CAI_BaseNPC::IsFreeOfScriptedMove(bool checkFlag) { return !checkFlag || !IsInScriptedMoveSchedule(); }
 
 bool CAI_BaseNPC::IsFreeOfForcedGo()

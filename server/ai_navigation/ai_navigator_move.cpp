@@ -453,7 +453,7 @@ void CAI_Navigator::NavFailed(bool notifyNPC)
 void CAI_Navigator::OnNavFailed(int failCode, bool movementFailure)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (npc->IsFreeOfMoveConditions(movementFailure))
+	if (npc->IsFreeOfMoveConditions(movementFailure) && npc->ShouldFailNav(movementFailure))
 	{
 		NavFailed(movementFailure);
 		npc->SetIdealActivity(npc->GetStoppedActivity());

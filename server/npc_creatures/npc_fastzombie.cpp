@@ -617,6 +617,23 @@ int CFastZombie::SelectFailSchedule(int failedSchedule, int failedTask, int task
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
 }
 
+bool CFastZombie::ShouldFailNav(bool movementFailed)
+{
+	if (BaseClass::ShouldFailNav(movementFailed))
+		return true;
+	// A scripted move that fails usually means nodes a fast zombie cannot walk; over a jump it gets
+	// one more try along a new route.
+	const Vector& origin = GetAbsOrigin();
+	DevMsg(2, "Fast zombie in scripted sequence probably hit bad node configuration at (%f, %f, %f)\n", origin.x,
+		   origin.y, origin.z);
+	CAI_Navigator* navigator = GetNavigator();
+	const AI_Waypoint_t* waypoint = navigator->GetPath()->GetCurWaypoint();
+	if (waypoint && waypoint->NavType() == NAV_JUMP && navigator->RefindPathToGoal(false))
+		return false;
+	DevMsg(2, "Fast zombie failed to get to scripted sequence\n");
+	return true;
+}
+
 void CFastZombie::StartTask(const Task_t* task)
 {
 	switch (task->iTask)

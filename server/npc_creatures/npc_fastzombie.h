@@ -83,6 +83,7 @@ public:
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
+	bool ShouldFailNav(bool movementFailed) override;
 	void StartTask(const Task_t* task) override;
 	void RunTask(const Task_t* task) override;
 

@@ -196,3 +196,20 @@ TEST_F(FastZombieTest, LeapScheduleLaunchesOnItsAnimationEventAndLands)
 	EXPECT_FALSE(zombie->IsCurSchedule(CFastZombie::SCHED_FASTZOMBIE_RANGE_ATTACK1)) << "it lands and recovers";
 	EXPECT_GT(zombie->GetAbsOrigin().x, -400.0f + 50.0f) << "towards the enemy";
 }
+
+TEST_F(FastZombieTest, AFailedScriptedMoveIsReportedAndFailsWithoutAJumpToRetry)
+{
+	ConVarValue developer("developer", "2");
+	CFastZombie* zombie = MakeFastZombie(Vector(0, 0, 0));
+	ASSERT_NE(zombie, nullptr);
+	EXPECT_TRUE(zombie->ShouldFailNav(true)) << "outside a script a failed move fails";
+	EXPECT_TRUE(zombie->ShouldFailNav(false));
+
+	ASSERT_TRUE(zombie->SetSchedule(SCHED_SCRIPTED_WALK));
+	EXPECT_FALSE(zombie->CAI_BaseNPC::ShouldFailNav(true)) << "the NPC base holds on to a scripted move";
+	qv::LogCapture log;
+	EXPECT_TRUE(zombie->ShouldFailNav(true)) << "no jump waypoint to find a new route over";
+	EXPECT_TRUE(log.Contains("Fast zombie in scripted sequence probably hit bad node configuration at (0.000000, "))
+		<< log.Text();
+	EXPECT_TRUE(log.Contains("Fast zombie failed to get to scripted sequence\n")) << log.Text();
+}
