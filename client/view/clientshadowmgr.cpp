@@ -95,6 +95,8 @@ int CClientShadowMgrStandIn::LiveFlashlights() const
 
 CClientShadowMgrStandIn& ClientShadowMgrStandIn()
 {
-	static CClientShadowMgrStandIn manager;
-	return manager;
+	// Never destroyed: entities still alive when the process exits release their shadows from the
+	// entity list's destructor, which may run after any function-local static made later than it.
+	static CClientShadowMgrStandIn* const manager = new CClientShadowMgrStandIn;
+	return *manager;
 }
