@@ -19,6 +19,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/effect_dispatch.h"
@@ -61,29 +62,6 @@ constexpr const char* kClawGibs[] = {"models/gibs/Shield_Scanner_Gib1.mdl", "mod
 									 "models/gibs/Shield_Scanner_Gib5.mdl", "models/gibs/Shield_Scanner_Gib6.mdl"};
 constexpr const char* kPlainGibs[] = {"models/gibs/scanner_gib01.mdl", "models/gibs/scanner_gib02.mdl",
 									  "models/gibs/scanner_gib04.mdl", "models/gibs/scanner_gib05.mdl"};
-
-using S = CNPC_CScanner;
-CAI_ClassScheduleIdSpace g_scannerSpace;
-
-CAI_ClassSchedules& ScannerSchedules()
-{
-	static CAI_ClassSchedules schedules("CNPC_CScanner", &g_scannerSpace,
-										&CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
-										{
-											{"COND_SCANNER_FLY_CLEAR", S::COND_SCANNER_FLY_CLEAR},
-											{"COND_SCANNER_FLY_BLOCKED", S::COND_SCANNER_FLY_BLOCKED},
-											{"COND_SCANNER_HAVE_INSPECT_TARGET", S::COND_SCANNER_HAVE_INSPECT_TARGET},
-											{"COND_SCANNER_INSPECT_DONE", S::COND_SCANNER_INSPECT_DONE},
-											{"COND_SCANNER_CAN_PHOTOGRAPH", S::COND_SCANNER_CAN_PHOTOGRAPH},
-											{"COND_SCANNER_SPOT_ON_TARGET", S::COND_SCANNER_SPOT_ON_TARGET},
-											{"COND_SCANNER_GRABBED_BY_PHYSCANNON",
-											 S::COND_SCANNER_GRABBED_BY_PHYSCANNON},
-											{"COND_SCANNER_RELEASED_FROM_PHYSCANNON",
-											 S::COND_SCANNER_RELEASED_FROM_PHYSCANNON},
-										},
-										{});
-	return schedules;
-}
 
 bool MapHasClawScanners()
 {
@@ -146,31 +124,15 @@ DATA_INPUTFUNC(FIELD_FLOAT, "SetDistanceOverride", InputSetDistanceOverride)
 DATA_INPUTFUNC(FIELD_INTEGER, "SetFlightSpeed", InputSetFlightSpeed)
 DATA_INPUTFUNC(FIELD_VOID, "DeployMine", InputDeployMine)
 DATA_INPUTFUNC(FIELD_VOID, "EquipMine", InputEquipMine)
+DATA_THINKFUNC(DiveBombSoundThink)
 DATA_END()
 
 QV_ENTITY_FACTORY(npc_cscanner, CNPC_CScanner);
 
-int CNPC_CScanner::g_interactionScannerInspectBegin = 0;
-int CNPC_CScanner::g_interactionScannerShareEntity = 0;
-int CNPC_CScanner::g_interactionScannerSharePosition = 0;
-
 CNPC_CScanner::CNPC_CScanner()
 {
-	// Taken once and kept: interaction ids are never given back.
-	for (int* id : {&g_interactionScannerInspectBegin, &g_interactionScannerShareEntity,
-					&g_interactionScannerSharePosition})
-		if (!*id)
-			*id = NewInteractionId();
 	m_bIsClawScanner = MapHasClawScanners();
-	ScannerSchedules().EnsureLoaded();
-}
-
-bool CNPC_CScanner::AreClassSchedulesLoaded() { return ScannerSchedules().EnsureLoaded(); }
-
-CAI_ClassScheduleIdSpace* CNPC_CScanner::GetClassScheduleIdSpace()
-{
-	ScannerSchedules().EnsureLoaded();
-	return &g_scannerSpace;
+	EnsureClassRegistered();
 }
 
 void CNPC_CScanner::Precache()
@@ -324,17 +286,6 @@ bool CNPC_CScanner::ShouldPlayIdleSound()
 	return RandomInt(0, 25) == 0;
 }
 
-void CNPC_CScanner::MoveToTarget(float interval, const Vector& position)
-{
-	// Stand-in: waits for CNPC_CScanner::FlyAlive.
-	if (!(interval > 0.0f) || Now() < m_flEngineStallTime)
-		return;
-	Vector direction = position - GetAbsOrigin();
-	const float distance = NormalizeVector(direction);
-	const float speed = std::min(m_flSpeed, distance / interval);
-	SteerVelocity(interval, direction, speed, speed, 0.3f);
-}
-
 CBasePlayer* CNPC_CScanner::HasPhysicsAttacker(float window)
 {
 	IPhysicsObject* body = VPhysicsGetObject();
@@ -471,6 +422,11 @@ void CNPC_CScanner::ClearInspectTarget()
 {
 	if (m_IdealNPCState != NPC_STATE_SCRIPT)
 		SetTarget(nullptr);
+	if (CAI_Hint* hint = GetHintNode())
+	{
+		hint->Unlock(5.0f);
+		SetHintNode(nullptr);
+	}
 	m_vInspectPos = Vector(0, 0, 0);
 }
 
@@ -630,6 +586,7 @@ bool CNPC_CScanner::HandleInteraction(int interactionType, void* data, CBaseComb
 			return false;
 		SetInspectTargetToPos(position, duration);
 	}
+	SetSchedule(RandomInt(0, 2) != 0 ? SCHED_SCANNER_SPOTLIGHT_HOVER : SCHED_SCANNER_PHOTOGRAPH_HOVER);
 	return true;
 }
 
@@ -656,6 +613,7 @@ void CNPC_CScanner::TakePhoto()
 				character->HandleInteraction(g_interactionScannerInspectBegin, nullptr, this);
 		}
 	}
+	SetIdealActivity(CAI_BaseNPC::GetActivityID("ACT_SCANNER_FLARE_START"));
 	m_bPhotoTaken = true;
 }
 
@@ -739,13 +697,6 @@ float FloorBelow(const Vector& point, CBaseEntity* ignore)
 	return trace.endpos.z;
 }
 } // namespace
-
-void CNPC_CScanner::PrescheduleThink()
-{
-	BaseClass::PrescheduleThink();
-	if (GetLifeState() == 0)
-		SpotlightUpdate();
-}
 
 void CNPC_CScanner::SpotlightUpdate()
 {

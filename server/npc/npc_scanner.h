@@ -12,6 +12,9 @@
 #include "server/entity/entityoutput.h"
 #include "server/player/kr2_classes.h"
 
+class CAI_Hint;
+class CSoundPatch;
+
 enum
 {
 	SCANNER_FLY_PHOTO = 0,
@@ -33,6 +36,40 @@ public:
 	QV_CLASS(CNPC_CScanner, CAI_BasePhysicsFlyingBot);
 	DATA_DECLARE();
 
+	enum
+	{
+		SCHED_SCANNER_PATROL = LAST_SHARED_SCHEDULE,
+		SCHED_SCANNER_SPOTLIGHT_HOVER,
+		SCHED_SCANNER_SPOTLIGHT_INSPECT_POS,
+		SCHED_SCANNER_SPOTLIGHT_INSPECT_CIT,
+		SCHED_SCANNER_PHOTOGRAPH_HOVER,
+		SCHED_SCANNER_PHOTOGRAPH,
+		SCHED_SCANNER_ATTACK_HOVER,
+		SCHED_SCANNER_ATTACK_FLASH,
+		SCHED_SCANNER_ATTACK_DIVEBOMB,
+		SCHED_SCANNER_CHASE_ENEMY,
+		SCHED_SCANNER_CHASE_TARGET,
+		SCHED_SCANNER_MOVE_TO_INSPECT,
+		SCHED_SCANNER_FOLLOW_HOVER,
+		SCHED_SCANNER_HELD_BY_PHYSCANNON,
+	};
+	enum
+	{
+		TASK_SCANNER_SET_FLY_PHOTO = LAST_SHARED_TASK,
+		TASK_SCANNER_SET_FLY_PATROL,
+		TASK_SCANNER_SET_FLY_CHASE,
+		TASK_SCANNER_SET_FLY_SPOT,
+		TASK_SCANNER_SET_FLY_ATTACK,
+		TASK_SCANNER_SET_FLY_DIVE,
+		TASK_SCANNER_PHOTOGRAPH,
+		TASK_SCANNER_ATTACK_PRE_FLASH,
+		TASK_SCANNER_ATTACK_FLASH,
+		TASK_SCANNER_SPOT_INSPECT_ON,
+		TASK_SCANNER_SPOT_INSPECT_WAIT,
+		TASK_SCANNER_SPOT_INSPECT_OFF,
+		TASK_SCANNER_CLEAR_INSPECT_TARGET,
+		TASK_SCANNER_GET_PATH_TO_INSPECT_TARGET,
+	};
 	enum
 	{
 		COND_SCANNER_FLY_CLEAR = LAST_SHARED_CONDITION,
@@ -62,10 +99,47 @@ public:
 	void AlertSound() override { EmitScannerSound("Alert"); }
 	void IdleSound() override { EmitScannerSound(GetState() == NPC_STATE_COMBAT ? "Combat" : "Idle"); }
 	void PainSound(const CTakeDamageInfo*) override { EmitScannerSound("Pain"); }
-	void MoveToTarget(float interval, const Vector& position) override;
 	const char* GetSchedulingClassName() override { return "CNPC_CScanner"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// Registers the class's schedules, activities and interaction ids (again after a schedule reload).
+	static bool EnsureClassRegistered();
+
+	// Decisions (npc_scanner_ai.cpp): what it gathers each think, the schedule it picks, its tasks.
+	void NPCThink() override;
+	void GatherConditions() override;
+	int SelectSchedule() override;
+	int TranslateSchedule(int scheduleType) override;
+	void OnScheduleChange() override;
+	int MeleeAttack1Conditions(float dot, float distance) override;
+	void StartTask(const Task_t* task) override;
+	void RunTask(const Task_t* task) override;
+
+	// Flight (npc_scanner_flight.cpp): hovering off what it inspects, path following, the death dive.
+	bool OverrideMove(float interval) override { return OverrideNavigatorMove(interval); }
+	bool OverrideNavigatorMove(float interval);
+	void MoveToTarget(float interval, const Vector& position) override { FlyAlive(interval, position); }
+	void FlyAlive(float interval, const Vector& target);
+	float GetGroundClearance() override { return 72.0f; }
+	float GetTurnRateLimit();
+	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
+	void ClampMotorForces(Vector& linear, Vector& angular);
+	void UpdateFlight(float interval);
+	void MoveToInspect(float interval);
+	void MoveToSpotlight(float interval);
+	void MoveToAttack(float interval);
+	Vector GetStandoffPosition(const Vector& target, const Vector& from, float distance, float height);
+	float GetGoalDistance();
+	bool ProgressNavPath(CBaseEntity* target, float interval);
+	void BlendPhysicsInfluence();
+	void UpdateHead();
+	void PlayFlySound();
+	bool IsEnemyPlayerInSuit();
+	// The reference speed the flight scales by: slower for a strider's scout.
+	float ReferenceSpeed() const { return (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT) ? 150.0f : 250.0f; }
+	void DiveBombFlight(float interval);
+	void DiveBombCollision(float interval);
+	void DiveBombSoundThink();
 
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
@@ -90,6 +164,7 @@ public:
 	void ClearInspectTarget();
 	void SetInspectTargetToEnt(CBaseEntity* target, float duration);
 	void SetInspectTargetToPos(const Vector& position, float duration);
+	void SetInspectTargetToHint(CAI_Hint* hint, float duration);
 	bool HaveInspectTarget();
 	Vector InspectTargetPosition();
 	// The nearest visible player or passive citizen to inspect, or none.
@@ -98,11 +173,13 @@ public:
 	void ShareInspectTargetWithSquad();
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	void TakePhoto();
+	void AttackPreFlash();
+	void AttackFlash();
+	void FinishAttackFlash();
 	// A player looking at the scanner is dazzled, the more the straighter it looks.
 	void BlindFlashTarget(CBaseEntity* target);
 
 	// The searchlight: a beam to a marker where the light falls, swung toward what is to be lit.
-	void PrescheduleThink() override;
 	void SpotlightUpdate();
 	void SpotlightCreate();
 	void SpotlightDestroy();
@@ -120,7 +197,11 @@ public:
 	void StartSmokeTrail();
 	void Gib();
 
+	static int g_interactionScannerInspectQuery;
 	static int g_interactionScannerInspectBegin;
+	static int g_interactionScannerInspectEnd;
+	static int g_interactionScannerInspectWait;
+	static int g_interactionScannerInspectWaitAlt;
 	static int g_interactionScannerShareEntity;
 	static int g_interactionScannerSharePosition;
 	bool IsClawScanner() const { return m_bIsClawScanner; }
@@ -164,4 +245,5 @@ public:
 	CTakeDamageInfo m_KilledInfo;
 	CHandle<CSpotlightEnd> m_hSpotlightTarget;
 	bool m_bHasSpoken = false;
+	CSoundPatch* m_pEngineSound = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/util_trace.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/player/player.h"
 
 namespace
@@ -541,6 +542,158 @@ TEST_F(ScannerTest, AKilledScannerDivesOnlyFromHighAboveAndFarElseBursts)
 			EXPECT_TRUE(scanner->IsMarkedForDeletion()) << "below -40 it bursts";
 		}
 		EXPECT_GE(CountEntitiesOfClass("gib"), gibsBefore) << c.what;
+		RunTicks(1);
+	}
+}
+
+TEST_F(ScannerTest, ItsScheduleFollowsHealthEnemyAndFlyMode)
+{
+	CBaseEntity* enemy = CreateTestEntity("enemy", "test_entity");
+	struct Case
+	{
+		const char* what;
+		int health;
+		bool enemyNear, enemyFar, shouldInspect;
+		int flyMode;
+		int condition;
+		int expected;
+	} cases[] = {
+		{"no health: the dive", 0, true, false, true, SCANNER_FLY_PATROL, -1, CNPC_CScanner::SCHED_SCANNER_ATTACK_DIVEBOMB},
+		{"enemy within 300: hovers to attack", 30, true, false, true, SCANNER_FLY_PATROL, -1,
+		 CNPC_CScanner::SCHED_SCANNER_ATTACK_HOVER},
+		{"enemy far: lights it", 30, false, true, true, SCANNER_FLY_PATROL, -1,
+		 CNPC_CScanner::SCHED_SCANNER_SPOTLIGHT_HOVER},
+		{"blocked on the way to its enemy: chases", 30, true, false, true, SCANNER_FLY_PATROL,
+		 CNPC_CScanner::COND_SCANNER_FLY_BLOCKED, CNPC_CScanner::SCHED_SCANNER_CHASE_ENEMY},
+		{"told not to inspect: patrols", 30, true, false, false, SCANNER_FLY_PATROL, -1,
+		 CNPC_CScanner::SCHED_SCANNER_PATROL},
+		{"a spot to photograph, not yet in place", 30, false, false, true, SCANNER_FLY_PHOTO, -1,
+		 CNPC_CScanner::SCHED_SCANNER_PHOTOGRAPH_HOVER},
+		{"a spot to photograph, in place", 30, false, false, true, SCANNER_FLY_PHOTO,
+		 CNPC_CScanner::COND_SCANNER_CAN_PHOTOGRAPH, CNPC_CScanner::SCHED_SCANNER_PHOTOGRAPH},
+		{"a spot lit on target", 30, false, false, true, SCANNER_FLY_SPOT, CNPC_CScanner::COND_SCANNER_SPOT_ON_TARGET,
+		 CNPC_CScanner::SCHED_SCANNER_SPOTLIGHT_INSPECT_POS},
+	};
+	for (const Case& c : cases)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir);
+		scanner->SetHealth(c.health);
+		scanner->m_bShouldInspect = c.shouldInspect;
+		scanner->m_flNextAttack = 0.0f;
+		if (c.enemyNear || c.enemyFar)
+		{
+			enemy->SetAbsOrigin(kOpenAir + Vector(c.enemyNear ? 200.0f : 600.0f, 0, -100));
+			scanner->SetEnemy(enemy);
+			scanner->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+		}
+		else
+		{
+			scanner->SetEnemy(nullptr);
+			scanner->SetInspectTargetToPos(kOpenAir + Vector(100, 0, -150), 5.0f);
+		}
+		scanner->m_nFlyMode = c.flyMode;
+		scanner->ClearCondition(CNPC_CScanner::COND_SCANNER_FLY_BLOCKED);
+		if (c.condition >= 0)
+			scanner->SetCondition(c.condition);
+		EXPECT_EQ(scanner->SelectSchedule(), c.expected) << c.what;
+		UTIL_Remove(scanner);
+		RunTicks(1);
+	}
+}
+
+TEST_F(ScannerTest, APhotographNeedsTheTargetStrictlyBetween64And128Away)
+{
+	for (float distance : {64.0f, 100.0f, 128.0f})
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir);
+		scanner->SetAbsAngles(QAngle(0, 0, 0));
+		scanner->SetInspectTargetToPos(scanner->GetAbsOrigin() + Vector(distance, 0, 0), 5.0f);
+		scanner->m_nFlyMode = SCANNER_FLY_PHOTO;
+		scanner->m_bPhotoTaken = true;
+		scanner->m_fNextPhotographTime = 0.0f;
+		scanner->SetCurrentVelocity(Vector(0, 0, 0));
+		scanner->GatherConditions();
+		EXPECT_EQ(scanner->HasCondition(CNPC_CScanner::COND_SCANNER_CAN_PHOTOGRAPH), distance == 100.0f) << distance;
+		UTIL_Remove(scanner);
+		RunTicks(1);
+	}
+}
+
+TEST_F(ScannerTest, ItHoversOffWhatItInspectsAtItsModesDistanceAboveTheGround)
+{
+	CNPC_CScanner* scanner = MakeScanner(kOpenAir);
+	const Vector target = kOpenAir + Vector(0, 0, -100);
+	const Vector from = target + Vector(-300, 0, 0);
+	scanner->m_nFlyMode = SCANNER_FLY_PHOTO;
+	const Vector photo = scanner->GetStandoffPosition(target, from, scanner->GetGoalDistance(), 32.0f);
+	EXPECT_NEAR(photo.x, target.x - 96.0f, 0.01f) << "photo mode keeps 96 units off";
+	EXPECT_NEAR(photo.z, target.z + 32.0f, 0.01f);
+
+	scanner->m_flGoalOverrideDistance = 200.0f;
+	for (int mode : {SCANNER_FLY_PHOTO, SCANNER_FLY_SPOT, SCANNER_FLY_ATTACK, SCANNER_FLY_PATROL})
+	{
+		scanner->m_nFlyMode = mode;
+		EXPECT_FLOAT_EQ(scanner->GetGoalDistance(), 200.0f) << mode;
+	}
+
+	// A goal 36 units above the floor is lifted by what its downward sweep of 72 did not cover.
+	const float floorToOrigin = -AI_HullMins(scanner->GetHullType()).z;
+	const Vector low(100.0f, 100.0f, floorToOrigin + 36.0f);
+	const Vector lifted = scanner->GetStandoffPosition(low + Vector(10, 0, 0), low, 10.0f, 0.0f);
+	EXPECT_NEAR(lifted.z, low.z + 36.0f, 0.5f);
+}
+
+TEST_F(ScannerTest, ItBanksOnlyAtItsUsualSpeedsAndItsMotorIsClampedOutsideADive)
+{
+	CNPC_CScanner* scanner = MakeScanner(kOpenAir);
+	scanner->SetAbsAngles(QAngle(0, 0, 0));
+	scanner->m_flEngineStallTime = 0.0f;
+	scanner->SetCurrentVelocity(Vector(0, 400, 0)); // 1.6 times its reference speed
+	scanner->FlyAlive(0.0001f, kOpenAir + Vector(0, 100, 0));
+	EXPECT_FLOAT_EQ(scanner->m_vCurrentBanking.z, 0.0f) << "too fast to bank";
+	scanner->SetCurrentVelocity(Vector(0, 200, 0));
+	scanner->FlyAlive(0.0001f, kOpenAir + Vector(0, 100, 0));
+	EXPECT_LT(scanner->m_vCurrentBanking.z, 0.0f) << "banks into a turn to its right";
+
+	Vector linear(900, -900, 100), angular(50, 50, 1000);
+	scanner->m_nFlyMode = SCANNER_FLY_PATROL;
+	scanner->ClampMotorForces(linear, angular);
+	EXPECT_EQ(linear, Vector(500, -500, 900)) << "clamped, then lifted";
+	EXPECT_FLOAT_EQ(angular.z, 350.0f) << "no enemy, no inspection: the slowest turn";
+	EXPECT_FLOAT_EQ(angular.x, 50.0f);
+
+	linear = Vector(900, -900, 100);
+	angular = Vector(50, 50, 1000);
+	scanner->m_nFlyMode = SCANNER_FLY_DIVE;
+	scanner->ClampMotorForces(linear, angular);
+	EXPECT_EQ(linear, Vector(900, -900, 100)) << "a dive is left alone";
+	EXPECT_EQ(angular, Vector(0, 0, 350));
+}
+
+TEST_F(ScannerTest, ADivingScannerBurstsOnWhatItHitsButNotOnABattery)
+{
+	struct Case
+	{
+		const char* classname;
+		bool bursts;
+	} cases[] = {{"item_battery", false}, {"prop_physics", true}};
+	for (const Case& c : cases)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir);
+		CBaseEntity* thing = CreateEntityByName(c.classname);
+		ASSERT_NE(thing, nullptr) << c.classname;
+		thing->KeyValue("model", "models/props/crate.mdl");
+		thing->SetAbsOrigin(kOpenAir + Vector(40, 0, 0));
+		qv::LogCapture quiet;
+		DispatchSpawn(thing);
+		thing->SetAbsOrigin(kOpenAir + Vector(40, 0, 0));
+		scanner->m_nFlyMode = SCANNER_FLY_DIVE;
+		scanner->SetCurrentVelocity(Vector(1000, 0, 0));
+		scanner->DiveBombCollision(0.1f);
+		EXPECT_EQ(scanner->IsMarkedForDeletion(), c.bursts) << c.classname;
+		UTIL_Remove(thing);
+		if (!scanner->IsMarkedForDeletion())
+			UTIL_Remove(scanner);
 		RunTicks(1);
 	}
 }
