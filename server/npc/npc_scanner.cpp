@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -512,21 +514,24 @@ CBaseEntity* CNPC_CScanner::BestInspectTarget()
 		if (npc != this && (npc->GetAbsOrigin() - centre).Length() < radius)
 			candidates.push_back(npc);
 
-	CBaseEntity* best = nullptr;
-	float bestDistance = 16384.0f;
+	// The nearest acceptable person wins: weighing the people nearest first, the first one seen and
+	// accepted is the answer, and a crowd costs one sight test per person actually in question.
+	std::vector<std::pair<float, CBaseEntity*>> people;
 	for (CBaseEntity* candidate : candidates)
 	{
 		const bool person = candidate->IsPlayer() || (candidate->IsNPC() && candidate->Classify() == CLASS_CITIZEN_PASSIVE);
-		if (!person || candidate->GetLifeState() != 0 || (candidate->GetFlags() & 0x8000) || !FVisible(candidate, 0x4081))
+		if (!person || candidate->GetLifeState() != 0 || (candidate->GetFlags() & 0x8000))
 			continue;
 		const float distance = (candidate->EyePosition() - GetAbsOrigin()).Length();
-		if (distance < bestDistance && IsValidInspectTarget(candidate))
-		{
-			best = candidate;
-			bestDistance = distance;
-		}
+		if (distance < 16384.0f)
+			people.emplace_back(distance, candidate);
 	}
-	return best;
+	std::stable_sort(people.begin(), people.end(),
+					 [](const auto& a, const auto& b) { return a.first < b.first; });
+	for (const auto& entry : people)
+		if (FVisible(entry.second, 0x4081) && IsValidInspectTarget(entry.second))
+			return entry.second;
+	return nullptr;
 }
 
 bool CNPC_CScanner::IsValidInspectTarget(CBaseEntity* entity)
