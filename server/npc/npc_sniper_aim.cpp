@@ -413,6 +413,11 @@ bool CProtoSniper::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** bl
 	if (LineClear(eye, target + right * 0.75f - offset, kOpaqueMask, this, &trace) &&
 		LineClear(eye, target - right * 0.75f - offset, kOpaqueMask, this, &trace))
 		return true;
+	// A player who ducks behind cover right after firing gave away where his head was.
+	const auto* player = static_cast<CBasePlayer*>(entity);
+	if ((entity->GetFlags() & FL_DUCKING) && player->m_flFlashTime > Now() &&
+		LineClear(eye, target + Vector(0, 0, 32), kOpaqueMask, this, &trace))
+		return true;
 	if (blocker)
 		*blocker = HitEntity(trace);
 	return false;

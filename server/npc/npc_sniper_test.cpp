@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -18,6 +19,8 @@
 #include "server/entry/entityfactory.h"
 #include "server/npc/defences_test_util.h"
 #include "server/player/kr2_classes.h"
+#include "server/player/player.h"
+#include "shared/movement/player_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -283,4 +286,38 @@ TEST_F(SniperTest, TheBulletPassesThinWallsStopsAtTheThirdSurfaceAndInThickSolid
 	ASSERT_TRUE(bullet->Launch(Vector(200, 0, 50), Vector(4000, 0, 50), owner));
 	RunTicksUntil([&] { return bullet->Impacts() > 0; }, 1.0f);
 	EXPECT_NEAR(bullet->GetAbsOrigin().x, 504.0f, 0.1f);
+}
+
+TEST_F(SniperTest, APlayerDuckedBehindCoverIsSeenOnlyJustAfterHeFired)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Crouched"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	player->SetMoveType(MOVETYPE_NONE);
+	player->SetAbsOrigin(Vector(800, 0, 0));
+	CProtoSniper* sniper = MakeSniper(Vector(0, 0, 0));
+	// A wall as high as his eyes, but not the 32 units above them.
+	const float eyes = player->EyePosition().z;
+	TestHost().EngineTrace().AddWorldBox(Vector(700, -200, 0), Vector(720, 200, eyes + 8.0f), 1);
+	player->AddFlag(FL_DUCKING);
+	struct Case
+	{
+		const char* what;
+		float flashIn;
+		bool ducking, seen;
+	} cases[] = {
+		{"ducked, fired a moment ago", 0.4f, true, true},
+		{"ducked, fired long ago", -1.0f, true, false},
+		{"standing, just fired", 0.4f, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		player->m_flFlashTime = g_engineGlobals->curtime + c.flashIn;
+		if (c.ducking)
+			player->AddFlag(FL_DUCKING);
+		else
+			player->RemoveFlag(FL_DUCKING);
+		EXPECT_EQ(sniper->FVisible(player), c.seen) << c.what;
+	}
+	TestHost().Clients().Disconnect(1, "done");
 }
