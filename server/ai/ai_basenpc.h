@@ -330,6 +330,9 @@ public:
 
 	// --- squads, squad slots and hint groups (ai_basenpc_squad.cpp) -----------------------------------
 	CAI_Squad* GetSquad() const { return m_pSquad; }
+	// Whether a living squad mate other than this NPC stands in the line of fire from start to end: within
+	// the cone of the given half-angle sine, and never closer to the line than the distance given.
+	bool IsSquadmateInLine(const Vector& start, const Vector& end, float cone, float distance);
 	virtual void SetSquad(CAI_Squad* squad) { m_pSquad = squad; }
 	void AddToSquad(const char* name);
 	// "ai_debug_squads" and "ai_debug_loners": who leads which squad, who has none.

@@ -1,6 +1,7 @@
 // The NPC's side of its squad: joining and leaving by name, the strategy slot
 // it holds against its current enemy, questions about its squad mates, and the
 // hint group that limits which hints it takes.
+#include <algorithm>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -233,4 +234,29 @@ void CAI_BaseNPC::DrawSquadDebugMarkers()
 			DrawSquadMarker(EyePosition(), right, 255, 0, 0);
 		}
 	}
+}
+
+bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, float cone, float distance)
+{
+	if (!m_pSquad)
+		return false;
+	Vector direction = end - start;
+	const float length = NormalizeVector(direction);
+	if (!(length > 0.0f))
+		return false;
+	int iterator = 0;
+	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&iterator, false); member;
+		 member = m_pSquad->GetNextMember(&iterator, false))
+	{
+		if (member == this || member->GetLifeState() != LIFESTATE_ALIVE)
+			continue;
+		const Vector toMember = member->WorldSpaceCenter() - start;
+		const float along = DotProduct(toMember, direction);
+		if (along <= 0.0f || along > length)
+			continue;
+		const float aside = (toMember - direction * along).Length();
+		if (aside <= std::max(distance, along * cone))
+			return true;
+	}
+	return false;
 }

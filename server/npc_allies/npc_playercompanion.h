@@ -143,6 +143,9 @@ public:
 	void ClearAimTarget(const char* reason);
 	bool IsAimLineClear(CBaseEntity* target);
 	bool FindAimTargetHint();
+	// Looks at aim hints nearby when no enemy is in sight; never walks back into a squad mate's line of fire.
+	bool PickLookTarget(LookTargetRequest& request) override;
+	bool IsValidMoveAwayDest(const Vector& destination) override;
 	void SetAim() override;
 	CBaseEntity* GetGoalEnemy() override;
 	void InputSetReadinessLow(InputData& data);

@@ -4,6 +4,7 @@
 // where they point their guns when there is no enemy.
 #include <cmath>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
@@ -22,12 +23,15 @@
 #include "server/entry/util_trace.h"
 #include "server/npc_allies/npc_playercompanion.h"
 #include "server/player/player.h"
+
+extern ConVar ai_new_aiming;
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 constexpr int CLASS_PROTOSNIPER = 20;
 constexpr int CLASS_ZOMBIE = 19;
@@ -288,6 +292,11 @@ void CNPC_PlayerCompanion::OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEnti
 namespace
 {
 constexpr int HINT_AIM_TARGET = 13;
+// Spots worth a look, whether or not the gun may point at them.
+constexpr int HINT_WORLD_VISUALLY_INTERESTING = 13;
+constexpr int HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM = 14;
+constexpr int LOOK_HINT_SEARCH_FLAGS = 0x501;
+constexpr float LOOK_HINT_RANGE = 1800.0f;
 constexpr int AIM_HINT_SEARCH_FLAGS = 0x501;
 constexpr float AIM_HINT_RANGE = 1800.0f;
 constexpr float AIM_TOO_NEAR = 24.0f;
@@ -317,6 +326,48 @@ bool CNPC_PlayerCompanion::FindAimTargetHint()
 		return false;
 	SetAimTarget(hint);
 	return true;
+}
+
+bool CNPC_PlayerCompanion::PickLookTarget(LookTargetRequest& request)
+{
+	if (HasCondition(COND_SEE_ENEMY))
+		return false;
+	// The readier it is, the sooner its eyes move on.
+	float least = 1.0f;
+	switch (GetReadinessLevel())
+	{
+	case AIRL_LOW:
+		least = RandomFloat(3.0f, 5.0f);
+		break;
+	case AIRL_MEDIUM:
+		least = RandomFloat(1.0f, 3.0f);
+		break;
+	default:
+		break;
+	}
+	request.duration = RandomFloat(least, least + RandomFloat(0.0f, 0.5f));
+	CHintCriteria criteria;
+	criteria.SetHintTypeRange(HINT_WORLD_VISUALLY_INTERESTING, HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
+	criteria.SetFlags(LOOK_HINT_SEARCH_FLAGS);
+	criteria.AddIncludePosition(GetAbsOrigin(), LOOK_HINT_RANGE);
+	if (CAI_Hint* hint = CAI_HintManager::FindHint(this, criteria))
+	{
+		request.entity = hint;
+		hint->DisableForSeconds(5.0f);
+		return true;
+	}
+	return BaseClass::PickLookTarget(request);
+}
+
+bool CNPC_PlayerCompanion::IsValidMoveAwayDest(const Vector& destination)
+{
+	if (!GetActiveWeapon() || !ai_new_aiming.GetBool())
+		return true;
+	Vector direction = destination - GetAbsOrigin();
+	direction.z = 0.0f;
+	NormalizeVector(direction);
+	const Vector start = GetAbsOrigin() + Vector(0, 0, GetViewOffset().z);
+	return !IsSquadmateInLine(start, start + direction * 240.0f, 0.13053f, 36.0f);
 }
 
 void CNPC_PlayerCompanion::SetAim()

@@ -246,6 +246,59 @@ TEST_F(CompanionTest, WithoutAnEnemyAReadyCompanionAimsAtAnAimHintFarEnoughAway)
 	EXPECT_FALSE(watcher->FindAimTargetHint()) << "the nearer hint is within 24 units";
 }
 
+TEST_F(CompanionTest, WithoutAnEnemyInSightACompanionLooksAtAnInterestingSpotAndLetsItRest)
+{
+	CNPC_Citizen* watcher = Armed("watcher", Vector(0, 0, 0));
+	RunTicks(10);
+	HintNodeData data;
+	data.nHintType = 14;
+	data.vecPosition = Vector(300, 0, 8);
+	CAI_Hint* spot = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(spot, nullptr);
+
+	CAI_BaseActor::LookTargetRequest request;
+	watcher->SetCondition(COND_SEE_ENEMY);
+	EXPECT_FALSE(watcher->PickLookTarget(request)) << "an enemy in sight takes its eyes";
+	watcher->ClearCondition(COND_SEE_ENEMY);
+	watcher->SetReadinessValue(0.05f);
+	ASSERT_TRUE(watcher->PickLookTarget(request));
+	EXPECT_EQ(request.entity.Get(), spot);
+	EXPECT_GE(request.duration, 3.0f) << "relaxed, it looks a while";
+	EXPECT_LE(request.duration, 5.5f);
+	EXPECT_TRUE(spot->IsDisabled()) << "the spot rests before anyone looks again";
+}
+
+TEST_F(CompanionTest, AnArmedCompanionBacksAwayOnlyWhereNoSquadMateStandsInItsLineOfFire)
+{
+	CNPC_Citizen* mover = Armed("mover", Vector(0, 0, 0));
+	CNPC_Citizen* mate = Armed("mate", Vector(150, 0, 0));
+	mover->AddToSquad("team");
+	mate->AddToSquad("team");
+	struct Case
+	{
+		const char* what;
+		Vector mateAt;
+		bool valid;
+	} cases[] = {
+		{"mate straight ahead", {150, 0, 0}, true},
+		{"mate 30 units aside near", {60, 30, 0}, false},
+		{"mate 50 units aside near", {60, 50, 0}, true},
+		{"mate behind", {-100, 0, 0}, true},
+		{"mate beyond the line's end", {300, 0, 0}, true},
+	};
+	for (const Case& c : cases)
+	{
+		mate->SetAbsOrigin(c.mateAt);
+		// "Straight ahead" blocks the line; the case checks a line to the side of it.
+		const Vector destination = c.mateAt == Vector(150, 0, 0) ? Vector(0, 200, 0) : Vector(200, 0, 0);
+		EXPECT_EQ(mover->IsValidMoveAwayDest(destination), c.valid) << c.what;
+	}
+	mate->SetAbsOrigin(Vector(100, 0, 0));
+	EXPECT_FALSE(mover->IsValidMoveAwayDest(Vector(200, 0, 0)));
+	ConVarValue oldAiming("ai_new_aiming", "0");
+	EXPECT_TRUE(mover->IsValidMoveAwayDest(Vector(200, 0, 0))) << "without the new aiming anything goes";
+}
+
 TEST_F(CompanionTest, OneShotgunToASquadAndProficiencyByWeapon)
 {
 	CNPC_Citizen* shotgunner = Armed("shotgunner", Vector(0, 0, 0), "weapon_shotgun");
