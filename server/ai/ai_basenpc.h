@@ -21,6 +21,7 @@
 
 class CAI_Schedule;
 class CAI_BehaviorBase;
+class CAI_GoalEntity;
 class ITraceFilter;
 struct TraceResult;
 class CBaseDoor;
@@ -835,6 +836,9 @@ public:
 	// The clear distance from the NPC's eyes (or the height given) along a direction, up to 16384.
 	virtual float GetObstacleDistance(const Vector& direction, float height = FLT_MAX);
 	virtual bool IsValidMoveAwayDest(const Vector&) { return true; }
+	// A goal entity asks before handing the NPC a behaviour goal, and tells it when it lets the NPC go.
+	virtual bool CanAcceptBehaviorGoal(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal) { return true; }
+	virtual void OnBehaviorGoalReleased(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal) {}
 	virtual bool IsValidShootPosition(const Vector&, void* node = nullptr, void* hint = nullptr) { return true; }
 	virtual float CoverRadius() { return 1024.0f; }
 	virtual int GetFlinchActivity(bool heavy, bool gesture);

@@ -245,7 +245,7 @@ void CAI_FollowBehavior::SetFollowTarget(CBaseEntity* leader, bool finishCurSche
 bool CAI_FollowBehavior::AcceptFollowGoal(CAI_FollowGoal* goal)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (!goal || !npc)
+	if (!goal || !npc || !npc->CanAcceptBehaviorGoal(this, goal))
 		return false;
 	npc->ClearCommandGoal();
 	SetFollowTarget(goal->GetGoalEntity(), false);
@@ -258,6 +258,8 @@ bool CAI_FollowBehavior::AcceptFollowGoal(CAI_FollowGoal* goal)
 
 void CAI_FollowBehavior::ReleaseFollowGoal(CAI_GoalEntity* goal)
 {
+	if (CAI_BaseNPC* npc = GetOuter())
+		npc->OnBehaviorGoalReleased(this, goal);
 	if (goal && m_hFollowGoalEnt.Get() == goal)
 	{
 		SetFollowTarget(nullptr, false);

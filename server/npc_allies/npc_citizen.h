@@ -117,6 +117,9 @@ public:
 	void PrescheduleThink() override;
 	bool HasCommandSpawnFlag() override { return IsMedic(); }
 	void JoinPlayerSquad();
+	// A follow goal handed to a member of the player's squad waits until it leaves the squad.
+	bool CanAcceptBehaviorGoal(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal) override;
+	void OnBehaviorGoalReleased(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal) override;
 	void LeavePlayerSquad();
 	void TogglePlayerSquadMembership();
 	void SettleIntoPlayerSquad();
@@ -208,6 +211,8 @@ public:
 	float m_flTimeJoinedPlayerSquad = 0.0f;
 	bool m_bWasInPlayerSquad = false;
 	float m_flTimeLastCloseToPlayer = 0.0f;
+	EHANDLE m_hSavedFollowGoalEnt;
+	float m_flNextFearSoundTime = 0.0f;
 	int32_t m_Type = CT_DEFAULT;
 	int32_t m_ExpressionType = CIT_EXP_UNASSIGNED;
 	int32_t m_iHead = -1;

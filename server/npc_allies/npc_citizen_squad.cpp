@@ -191,6 +191,9 @@ void CNPC_Citizen::ClearFollowTarget()
 void CNPC_Citizen::JoinPlayerSquad()
 {
 	AddToSquad("player_squad");
+	// A map's follow goal is put aside while the player leads, and taken up again on leaving.
+	m_hSavedFollowGoalEnt = m_FollowBehavior.m_hFollowGoalEnt.Get();
+	m_FollowBehavior.StoreFollowGoal(nullptr);
 	SettleIntoPlayerSquad();
 	SetCondition(COND_PLAYER_ADDED_TO_SQUAD);
 }
@@ -203,7 +206,25 @@ void CNPC_Citizen::LeavePlayerSquad()
 		AddToSquad(STRING(m_iszOriginalSquad));
 	else
 		RemoveFromSquad();
+	if (auto* goal = dynamic_cast<CAI_FollowGoal*>(m_hSavedFollowGoalEnt.Get()))
+		m_FollowBehavior.AcceptFollowGoal(goal);
 	SetCondition(COND_PLAYER_REMOVED_FROM_SQUAD);
+}
+
+bool CNPC_Citizen::CanAcceptBehaviorGoal(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal)
+{
+	if (behavior == &m_FollowBehavior && IsInPlayerSquad())
+	{
+		m_hSavedFollowGoalEnt = goal;
+		return false;
+	}
+	return true;
+}
+
+void CNPC_Citizen::OnBehaviorGoalReleased(CAI_BehaviorBase* behavior, CAI_GoalEntity* goal)
+{
+	if (goal && m_hSavedFollowGoalEnt.Get() == goal)
+		m_hSavedFollowGoalEnt = nullptr;
 }
 
 void CNPC_Citizen::TogglePlayerSquadMembership()

@@ -256,6 +256,34 @@ TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMem
 	EXPECT_FALSE(squad[4]->IsInPlayerSquad()) << "use toggles membership";
 }
 
+TEST_F(PlayerSquadTest, AFollowGoalWaitsWhileTheCitizenIsInThePlayersSquad)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	CNPC_Citizen* guide = Townsman("guide", Vector(150, 0, 0), {});
+	CBaseEntity* post = CreateTestEntity("post");
+	CBaseEntity* goal = CreateEntityByName("ai_goal_follow");
+	goal->KeyValue("Actor", "guide");
+	goal->KeyValue("Goal", "post");
+	DispatchSpawn(goal);
+
+	guide->JoinPlayerSquad();
+	ASSERT_TRUE(guide->IsInPlayerSquad());
+	goal->AcceptInput("Activate", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), m_player) << "the player still leads";
+	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), goal);
+
+	guide->LeavePlayerSquad();
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), post) << "out of the squad it takes up the map's goal";
+
+	guide->JoinPlayerSquad();
+	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), goal) << "joining again puts the goal aside";
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), m_player);
+	goal->AcceptInput("Deactivate", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), nullptr) << "a released goal is forgotten";
+	guide->LeavePlayerSquad();
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), nullptr);
+}
+
 TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
 {
 	CNPC_Citizen* loner = Townsman("loner", Vector(200, 0, 0), {{"spawnflags", "1048576"}});
