@@ -107,7 +107,7 @@ SEND_TABLE_BEGIN(CBaseHelicopter, DT_BaseHelicopter)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_AI_BaseNPC)), SendPropTime(SEND_MEMBER(m_flStartupTime)),
 	SEND_TABLE_END()
 
-void HelicopterCullCube(const Vector& mins, const Vector& maxs, Vector* cubeMins, Vector* cubeMaxs)
+		void HelicopterCullCube(const Vector& mins, const Vector& maxs, Vector* cubeMins, Vector* cubeMaxs)
 {
 	float extent = 0.0f;
 	for (int i = 0; i < 3; ++i)
@@ -470,8 +470,7 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 
 // --- rotor sounds --------------------------------------------------------------------------
 
-int CBaseHelicopter::DopplerPitch(const Vector& toPlayer, const Vector& playerVelocity,
-								  const Vector& aircraftVelocity)
+int CBaseHelicopter::DopplerPitch(const Vector& toPlayer, const Vector& playerVelocity, const Vector& aircraftVelocity)
 {
 	const float listener = 1.0f - DotProduct(toPlayer, playerVelocity) * kInverseSoundSpeed;
 	const float source = 1.0f - DotProduct(toPlayer, aircraftVelocity) * kInverseSoundSpeed;

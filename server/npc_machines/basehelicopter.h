@@ -91,10 +91,7 @@ public:
 	virtual void AfterTrackNavigation() {}
 	virtual void UpdateDesiredFacing();
 	virtual float GetMaxSpeed() const { return m_flPathMaxSpeed != 0.0f ? m_flPathMaxSpeed : m_flMaxSpeed; }
-	virtual float GetMaxSpeedFiring() const
-	{
-		return m_flPathMaxSpeed != 0.0f ? m_flPathMaxSpeed : m_flMaxSpeedFiring;
-	}
+	virtual float GetMaxSpeedFiring() const { return m_flPathMaxSpeed != 0.0f ? m_flPathMaxSpeed : m_flMaxSpeedFiring; }
 	virtual float LookDistance() const { return 4092.0f; }
 	virtual void UpdateRotorSoundVolume();
 

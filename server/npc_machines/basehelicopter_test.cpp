@@ -111,7 +111,8 @@ TEST_F(HelicopterTest, OneFlightStepTurnsRollsPitchesAndLiftsTowardTheDesiredPos
 		{"full lift", Vector(1000, -300, 5000), Vector(1, 0, 0), QAngle(0, 0, 0), QAngle(0, 0, 0), 80, 400,
 		 QAngle(12, -7.84f, 4), 80},
 	};
-	CTestHelicopter* heli = MakeHelicopter(Vector(0, 0, 400), CBaseHelicopter::SF_AWAITINPUT | CBaseHelicopter::SF_NOWASH);
+	CTestHelicopter* heli =
+		MakeHelicopter(Vector(0, 0, 400), CBaseHelicopter::SF_AWAITINPUT | CBaseHelicopter::SF_NOWASH);
 	for (const Row& row : rows)
 	{
 		SCOPED_TRACE(row.what);
@@ -253,7 +254,8 @@ TEST_F(HelicopterTest, OnlyBlastsAndHeavyRoundsReachTheNPCBasesHitHandling)
 	{
 		int damageType;
 		bool reaches;
-	} rows[] = {{DMG_BULLET, false}, {DMG_CLUB, false}, {DMG_BLAST, true}, {0x2000000, true}, {DMG_BULLET | DMG_BLAST, true}};
+	} rows[] = {
+		{DMG_BULLET, false}, {DMG_CLUB, false}, {DMG_BLAST, true}, {0x2000000, true}, {DMG_BULLET | DMG_BLAST, true}};
 	CTestHelicopter* heli = MakeHelicopter(Vector(0, 0, 400));
 	qv::LogCapture multiDamageNotes;
 	for (const Row& row : rows)

@@ -1,5 +1,6 @@
 #include "server/npc_machines/basehelicopter_test_util.h"
 
+#include "platform/engine/physics_engine.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entry/createentity.h"
@@ -7,7 +8,6 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/physics/props.h"
-#include "platform/engine/physics_engine.h"
 #include "shared/sound/soundenvelope.h"
 
 QV_ENTITY_FACTORY(test_helicopter, CTestHelicopter);

@@ -20,6 +20,7 @@ public:
 	bool CreateVPhysics() override { return false; }
 
 	// Open to the tests.
+	using CAI_TrackPather::m_flPathMaxSpeed;
 	using CBaseHelicopter::m_cullBoxMaxs;
 	using CBaseHelicopter::m_cullBoxMins;
 	using CBaseHelicopter::m_flForce;
@@ -28,7 +29,6 @@ public:
 	using CBaseHelicopter::m_flRotorWashEntitySearchTime;
 	using CBaseHelicopter::m_hEntitiesPushedByWash;
 	using CBaseHelicopter::m_vecDesiredFaceDir;
-	using CAI_TrackPather::m_flPathMaxSpeed;
 
 	EHANDLE m_hForcedEnemy;
 	int m_disposition = 1; // hate

@@ -231,7 +231,8 @@ float CBaseHelicopter::AirboatTiltStrength(const Vector& up, const Vector& direc
 
 	// World up turned by the reference tilt about the axis (leaning toward the wash).
 	const float radians = kAirboatReferenceTilt * static_cast<float>(M_PI) / 180.0f;
-	const Vector reference = Vector(0, 0, 1) * std::cos(radians) + CrossProduct(axis, Vector(0, 0, 1)) * std::sin(radians);
+	const Vector reference =
+		Vector(0, 0, 1) * std::cos(radians) + CrossProduct(axis, Vector(0, 0, 1)) * std::sin(radians);
 	const float cosine = std::clamp(DotProduct(projected, reference), -1.0f, 1.0f);
 	const float angle = std::clamp(std::acos(cosine) * 180.0f / static_cast<float>(M_PI), 0.0f, kAirboatReferenceTilt);
 	const float t = angle / kAirboatReferenceTilt;

@@ -13,9 +13,10 @@ DATA_END()
 QV_SERVER_CLASS_IMPL(CRotorWashEmitter, DT_RotorWashEmitter)
 SEND_TABLE_BEGIN(CRotorWashEmitter, DT_RotorWashEmitter)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropFloat(SEND_MEMBER(m_flAltitude), 0, PROPF_NOSCALE), SEND_TABLE_END()
+	SendPropFloat(SEND_MEMBER(m_flAltitude), 0, PROPF_NOSCALE),
+	SEND_TABLE_END()
 
-QV_ENTITY_FACTORY(env_rotorwash_emitter, CRotorWashEmitter);
+		QV_ENTITY_FACTORY(env_rotorwash_emitter, CRotorWashEmitter);
 
 CBaseEntity* CreateRotorWashEmitter(const Vector& origin, const QAngle& angles, CBaseEntity* parent, float altitude)
 {
