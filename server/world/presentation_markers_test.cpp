@@ -171,6 +171,9 @@ TEST_F(MarkerTest, TheStagingTablesEncodeToTheirGoldenBits)
 	Fire(intro, "FadeTo", "128 3.5");
 	Fire(intro, "SetFadeColor", "1 0.5 0");
 	Fire(intro, "Activate");
+	// The camera's handle would carry a serial that depends on what ran before: gone, it is sent as none.
+	UTIL_Remove(camera);
+	RunTicks(1);
 	auto* emitter = static_cast<CRotorWashEmitter*>(CreateEntityByName("env_rotorwash_emitter"));
 	emitter->SetAltitude(1024.0f);
 
@@ -196,7 +199,7 @@ TEST_F(MarkerTest, TheStagingTablesEncodeToTheirGoldenBits)
 		 {"m_vecCameraView", "m_vecCameraViewAngles", "m_iBlendMode", "m_iNextBlendMode", "m_flNextBlendTime",
 		  "m_flBlendStartTime", "m_bActive", "m_iFOV", "m_iNextFOV", "m_flNextFOVBlendTime", "m_flFOVBlendStartTime",
 		  "m_flFadeAlpha", "m_flFadeColor", "m_flFadeDuration", "m_hCameraEntity"},
-		 "293:f901fa01e40f4802902c807e0c10e012f6040800080000e00f0000c00f0000008003069815"},
+		 "293:f901fa01e40f4802902c807e0c10e012f6040800080000e00f0000c00f0000008003ffff1f"},
 	};
 	for (const Row& row : rows)
 	{
