@@ -11,6 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/gib_shooter.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
@@ -358,4 +359,43 @@ TEST_F(RotorWashTest, WithTheWashOffRopesStillShakeButNothingIsPushedAndTheBlast
 		UTIL_Remove(crate);
 		RunTicks(1);
 	}
+}
+
+TEST_F(RotorWashTest, TheWashListKeepsItsObjectsAndTimesAcrossASave)
+{
+	ConnectViewers();
+	for (int i = 0; i < 3; ++i)
+	{
+		CPhysicsProp* crate = CrateCentredAt(kWashPoint + Vector(-100.0f + 100.0f * i, 80, 0), 10);
+		crate->KeyValue("targetname", ("crate" + std::to_string(i)).c_str());
+	}
+	CTestHelicopter* heli = MakeHelicopter(kRotor);
+	RunFor(1.5f);
+	ASSERT_EQ(heli->WashList().Count(), 3);
+	std::vector<std::pair<std::string, float>> before;
+	for (int i = 0; i < heli->WashList().Count(); ++i)
+		before.emplace_back(STRING(heli->WashList()[i].hEntity->GetEntityName()), heli->WashList()[i].flWashStartTime);
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = dynamic_cast<CTestHelicopter*>(gEntList.FindEntityByName(nullptr, "chopper"));
+	ASSERT_NE(restored, nullptr);
+	std::vector<std::pair<std::string, float>> after;
+	for (int i = 0; i < restored->WashList().Count(); ++i)
+	{
+		CBaseEntity* entity = restored->WashList()[i].hEntity.Get();
+		ASSERT_NE(entity, nullptr);
+		after.emplace_back(STRING(entity->GetEntityName()), restored->WashList()[i].flWashStartTime);
+	}
+	ASSERT_EQ(after.size(), before.size());
+	for (size_t i = 0; i < after.size(); ++i)
+	{
+		EXPECT_EQ(after[i].first, before[i].first);
+		EXPECT_NEAR(after[i].second, before[i].second, 0.001f);
+	}
+	ASSERT_NE(restored->GetRotorSound(), nullptr);
+
+	// The wash goes on pushing them after the load (the loaded level has no player yet).
+	qv::LogCapture noPlayer;
+	RunFor(0.5f);
+	EXPECT_EQ(restored->WashList().Count(), 3);
 }
