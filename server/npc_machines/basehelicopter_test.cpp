@@ -53,6 +53,12 @@ TEST_F(HelicopterTest, StartupMakesAFollowingEmitterUnlessTheWashIsOffOrItWaitsF
 	EXPECT_NE(waiting->GetRotorWash(), nullptr);
 	EXPECT_EQ(waiting->m_spawnflags & CBaseHelicopter::SF_AWAITINPUT, 0);
 
+	// A client that receives the aircraft receives its emitter with it.
+	ConnectViewers();
+	RunTicks(2);
+	EXPECT_TRUE(Sent(1, heli));
+	EXPECT_TRUE(Sent(1, wash));
+
 	// Removing the aircraft removes its emitter.
 	const EHANDLE washHandle = wash;
 	UTIL_Remove(heli);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/engine/physics_engine.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/gib_shooter.h"
 #include "server/entity/entitylist.h"
@@ -398,4 +400,36 @@ TEST_F(RotorWashTest, TheWashListKeepsItsObjectsAndTimesAcrossASave)
 	qv::LogCapture noPlayer;
 	RunFor(0.5f);
 	EXPECT_EQ(restored->WashList().Count(), 3);
+}
+
+TEST_F(RotorWashTest, AVehicleIsListedOnlyWhenItSeesTheWashPoint)
+{
+	CTestHelicopter* heli = Waiting();
+	qv::LogCapture quiet;
+	CBaseEntity* car = CreateEntityByName("prop_vehicle_driveable");
+	car->KeyValue("model", "models/test_car.mdl");
+	car->KeyValue("VehicleScript", "scripts/vehicles/chauffeur_car.txt");
+	car->SetAbsOrigin(kWashPoint + Vector(150, 0, -64));
+	ASSERT_GE(DispatchSpawn(car), 0);
+	ASSERT_NE(car->GetServerVehicle(), nullptr);
+	ASSERT_NE(car->VPhysicsGetObject(), nullptr);
+	car->VPhysicsGetObject()->SetMass(100);
+	car->VPhysicsGetObject()->EnableMotion(false);
+	struct Row
+	{
+		const char* world;
+		bool listed;
+	} rows[] = {
+		{"-512 -512 -16 512 512 0 1\n", true},
+		// A wall between the car and the point under the rotor.
+		{"-512 -512 -16 512 512 0 1\n 60 -100 0 70 100 200 1\n", false},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.world);
+		TestHost().EngineTrace().LoadWorld("maps/wash_vehicle.world", row.world);
+		heli->m_hEntitiesPushedByWash.RemoveAll();
+		Search(heli);
+		EXPECT_EQ(Listed(heli) == std::vector<CBaseEntity*>{car}, row.listed);
+	}
 }
