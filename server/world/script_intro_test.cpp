@@ -1,6 +1,7 @@
 // The script intro under the host: its string inputs (cut, malformed and
 // well-formed), the blend schedule, the camera it names and the player's
-// visible set it widens while active.
+// visible set it widens while active; and, in this two-slot game, a takeover
+// controller that finds no local player to take over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/world/cameras.h"
+#include "server/world/player_control.h"
 #include "server/world/script_intro.h"
 
 namespace
@@ -182,4 +185,25 @@ TEST_F(ScriptIntroTest, WhileActiveThePlayersVisibleSetHoldsTheCameraAndThePoint
 	CBaseEntity* found = nullptr;
 	EXPECT_FALSE(intro->GetActiveCameraOrigin(&origin, &found));
 	EXPECT_EQ(intro->edict()->m_fStateFlags & FL_EDICT_ALWAYS, FL_EDICT_ALWAYS);
+}
+
+// This program's game has two player slots, so there is no local player to take over.
+QV_ENTITY_FACTORY(test_two_slot_control, CPlayer_Control);
+
+TEST_F(ScriptIntroTest, WithTwoPlayerSlotsTheTakeoverControllerChangesOnlyItself)
+{
+	ConnectViewers();
+	CBaseEntity* player = UTIL_PlayerByIndex(1);
+	ASSERT_NE(player, nullptr);
+	const Vector origin = player->GetLocalOrigin();
+	auto* control = static_cast<CPlayer_Control*>(Make("test_two_slot_control", "control"));
+	control->SetAbsOrigin(Vector(200, 0, 100));
+	Fire(control, "Activate");
+	EXPECT_TRUE(control->IsActive());
+	EXPECT_TRUE(control->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_EQ(player->GetLocalOrigin(), origin);
+	EXPECT_FALSE(player->GetSolidFlags() & SOLIDF_NOT_SOLID);
+	Fire(control, "Deactivate");
+	EXPECT_FALSE(control->IsActive());
+	EXPECT_EQ(player->GetLocalOrigin(), origin);
 }
