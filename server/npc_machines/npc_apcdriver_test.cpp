@@ -49,10 +49,7 @@ protected:
 	{
 		return dynamic_cast<CNPC_APCDriver*>(gEntList.FindEntityByName(nullptr, "gunner"));
 	}
-	static CPropAPCStandIn* APC()
-	{
-		return dynamic_cast<CPropAPCStandIn*>(gEntList.FindEntityByName(nullptr, "apc"));
-	}
+	static CPropAPCStandIn* APC() { return dynamic_cast<CPropAPCStandIn*>(gEntList.FindEntityByName(nullptr, "apc")); }
 	static CBaseEntity* Named(const char* name) { return gEntList.FindEntityByName(nullptr, name); }
 	static void Send(CBaseEntity* target, const char* input)
 	{

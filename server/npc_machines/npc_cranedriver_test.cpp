@@ -99,8 +99,8 @@ TEST_F(CraneDriverTest, PickupBoundsAreExclusiveForMassInclusiveForDistance)
 		float distance;
 		bool picked;
 	} cases[] = {
-		{500.0f, 1000.0f, false},  {10000.0f, 1000.0f, false}, {501.0f, 1000.0f, true}, {9999.0f, 1000.0f, true},
-		{2000.0f, 700.0f, true},   {2000.0f, 1400.0f, true},   {2000.0f, 699.0f, false}, {2000.0f, 1401.0f, false},
+		{500.0f, 1000.0f, false}, {10000.0f, 1000.0f, false}, {501.0f, 1000.0f, true},  {9999.0f, 1000.0f, true},
+		{2000.0f, 700.0f, true},  {2000.0f, 1400.0f, true},   {2000.0f, 699.0f, false}, {2000.0f, 1401.0f, false},
 	};
 	for (const auto& c : cases)
 	{
@@ -126,8 +126,8 @@ TEST_F(CraneDriverTest, SearchOrderAndTheListOfLiftedObjects)
 	CBaseEntity* b = MakeCrate(Vector(0, -1000, 0), 2000.0f, "b");
 	CBaseEntity* list[CNPC_CraneDriver::kMaxSearchEntities];
 	const float r = driver->GetDistTooFar();
-	const int count = UTIL_EntitiesInBox(list, CNPC_CraneDriver::kMaxSearchEntities, Vector(-r, -r, -2 * r),
-										 Vector(r, r, 2 * r), 0);
+	const int count =
+		UTIL_EntitiesInBox(list, CNPC_CraneDriver::kMaxSearchEntities, Vector(-r, -r, -2 * r), Vector(r, r, 2 * r), 0);
 	CBaseEntity* first = nullptr;
 	for (int i = 0; i < count && !first; ++i)
 		if (list[i] == a || list[i] == b)

@@ -3,8 +3,8 @@
 // its relationship while the pre-criminal state holds, and a save mid-curve.
 // The loop test also draws the driven curve and the tracks from above into
 // build/bin/shots/drivers_path.png.
-#include "server/npc_machines/npc_vehicledriver.h"
 #include "server/npc_machines/driver_test_util.h"
+#include "server/npc_machines/npc_vehicledriver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "platform/host/host_clients.h"
 #include "server/ai_navigation/vehicle_path_segment.h"
 #include "server/animation/relationships.h"
 #include "server/entity/collisionproperty.h"
@@ -160,7 +160,8 @@ TEST_F(VehicleDriverTest, DrivesTheLoopWithCornerSpeedsAndATeleport)
 	Vector atTeleport;
 	bool teleportSeen = false;
 	const bool lapped = RunUntil(
-		[&]() {
+		[&]()
+		{
 			driven.push_back(Car()->WorldSpaceCenter());
 			const float wanted = driver->GetDesiredVelocity().Length();
 			if (driver->GetMaxSpeed() > 0.0f && wanted > 0.0f && wanted < 0.3f * driver->GetMaxSpeed() - 0.01f)
@@ -178,8 +179,8 @@ TEST_F(VehicleDriverTest, DrivesTheLoopWithCornerSpeedsAndATeleport)
 			return Passes("t1") >= 2 && Passes("t2") >= 2;
 		},
 		6000);
-	ASSERT_TRUE(lapped) << "passes t1 " << Passes("t1") << " t2 " << Passes("t2") << " t3 " << Passes("t3")
-						<< " t4 " << Passes("t4");
+	ASSERT_TRUE(lapped) << "passes t1 " << Passes("t1") << " t2 " << Passes("t2") << " t3 " << Passes("t3") << " t4 "
+						<< Passes("t4");
 	EXPECT_EQ(std::vector<std::string>(CDriverLog::Lines().begin(), CDriverLog::Lines().begin() + 6),
 			  (std::vector<std::string>{"Pass:t1", "Pass:t2", "Pass:t3", "Pass:t4", "Pass:t1", "Pass:t2"}));
 	EXPECT_TRUE(log.Contains("path_track t3 tried to tell the npc_vehicledriver to set speed to 2.000. "
@@ -198,7 +199,8 @@ TEST_F(VehicleDriverTest, DrivesTheLoopWithCornerSpeedsAndATeleport)
 	// The driven curve and the tracks from above.
 	constexpr int kSize = 512;
 	constexpr float kScale = 0.25f;
-	auto toPicture = [&](const Vector& p, int* x, int* y) {
+	auto toPicture = [&](const Vector& p, int* x, int* y)
+	{
 		*x = static_cast<int>(96 + p.x * kScale);
 		*y = static_cast<int>(kSize - 96 - p.y * kScale);
 	};
@@ -356,7 +358,8 @@ TEST_F(VehicleDriverTest, TeleportTracksInARowTakeTheCarFromOneToTheNext)
 	driver->AcceptInput("GotoPathCorner", nullptr, nullptr, name, 0);
 	bool atSecond = false;
 	const bool onTheLoop = RunUntil(
-		[&]() {
+		[&]()
+		{
 			atSecond = atSecond || (Car()->WorldSpaceCenter() - second->GetAbsOrigin()).Length2DSqr() < 100.0f;
 			return Passes("t1") >= 1;
 		},
@@ -376,7 +379,8 @@ TEST_F(VehicleDriverTest, CornerSpeedsSetThePaceFraction)
 		float speed;
 		float fraction;
 		bool warns;
-	} cases[] = {{0.5f, 0.5f, false}, {1.0f, 1.0f, false}, {0.25f, 0.25f, false}, {0.0f, 0.8f, false}, {2.0f, 0.8f, true}};
+	} cases[] = {
+		{0.5f, 0.5f, false}, {1.0f, 1.0f, false}, {0.25f, 0.25f, false}, {0.0f, 0.8f, false}, {2.0f, 0.8f, true}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.speed);

@@ -1,5 +1,6 @@
 #include "platform/engine/engine_server.h"
 #include "server/world/camera_link.h"
+#include "server/world/script_intro.h"
 #include "server/player/kr2_player.h"
 
 #include <algorithm>
@@ -826,4 +827,5 @@ void CKR2_Player::SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, i
 	BaseClass::SetupVisibility(viewEntity, pvs, pvsSize);
 	const int area = engine ? engine->GetArea(EyePosition()) : 0;
 	PointCameraSetupVisibility(this, area, pvs, pvsSize);
+	ScriptIntroSetupVisibility(this);
 }
