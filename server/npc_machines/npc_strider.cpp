@@ -366,9 +366,20 @@ float CNPC_Strider::GetIdealAccel() const { return const_cast<CNPC_Strider*>(thi
 
 void CNPC_Strider::InitBoneControllers()
 {
+	// A restore sets the model again after the saved fields are back: the body keeps the height it was saved at.
+	const float saved = m_bRestoring ? GetHeight() : kMaxHeight;
 	BaseClass::InitBoneControllers();
-	ApplyBodyHeight(kMaxHeight);
-	m_idealHeight = kMaxHeight;
+	ApplyBodyHeight(saved);
+	if (!m_bRestoring)
+		m_idealHeight = kMaxHeight;
+}
+
+int CNPC_Strider::Restore(IRestore& restore)
+{
+	m_bRestoring = true;
+	const int status = BaseClass::Restore(restore);
+	m_bRestoring = false;
+	return status;
 }
 
 // --- heights ---------------------------------------------------------------------------------------------------

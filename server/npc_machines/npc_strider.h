@@ -93,6 +93,7 @@ public:
 	void Precache() override;
 	void Activate() override;
 	void OnRestore() override;
+	int Restore(IRestore& restore) override;
 	int DrawDebugTextOverlays() override;
 	int Classify() override;
 	void UpdateOnRemove() override;
@@ -194,6 +195,8 @@ public:
 	bool HostGunBaseFrame(Vector& origin, QAngle& angles) override;
 	void DoMuzzleFlash() override;
 	bool SwingCannonToward(CBaseEntity* target, float interval);
+	// How far the cannon's aim may move in one step toward an angle that far off: at least 5 degrees.
+	static float CannonAimStep(float errorDegrees, float interval);
 	void DischargeCannon();
 	void CannonHitThink();
 	void SendCannonMessage(int kind, const Vector& point);
@@ -202,6 +205,8 @@ public:
 	void AdjustTowardEntity(CBaseEntity* entity, Vector* position) override;
 	static void AdjustGraphNode(class CAI_Node* node, class CAI_Hint* hint);
 	void StartTrack();
+	// A waypoint is reached from above: within 10 units horizontally, whatever the height.
+	static bool WaypointReachedFrom(const Vector& origin, const Vector& waypoint);
 	bool ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity) override;
 	bool ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity) override;
 	void OnMovementComplete() override;
@@ -215,6 +220,7 @@ public:
 	Vector StompTarget(CBaseEntity* enemy);
 	void DetachRagdoll();
 	void ReportIKTargets(const Vector* targets, const float* weights, int count);
+	void CalculateIKLocks(float currentTime) override;
 
 	// --- damage, death, carrying (npc_strider_damage.cpp) ---------------------------------------------------------
 	bool TestCollision(const Ray& ray, unsigned int mask, TraceResult& trace) override;
@@ -294,6 +300,7 @@ private:
 	int m_poseMinigunYaw = -1;
 	int m_poseMinigunPitch = -1;
 	int m_bigGunAttachment = 0;
+	bool m_bRestoring = false;
 };
 
 // "sparktrail": a short-lived invisible thrower of sparks that flies off a badly hurt strider.

@@ -33,6 +33,7 @@
 #include "server/physics/ragdoll_prop.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/bone_ik.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/effect_data.h"
 #include "shared/effects/ieffects.h"
@@ -67,8 +68,7 @@ protected:
 		AI_Waypoint_t* current = GetCurWaypoint();
 		if (!current)
 			return false;
-		const Vector origin = GetOuter()->GetAbsOrigin();
-		if ((current->vecLocation - origin).Length2D() > 10.0f)
+		if (!CNPC_Strider::WaypointReachedFrom(GetOuter()->GetAbsOrigin(), current->vecLocation))
 			return false;
 		if (CurWaypointIsGoal())
 		{
@@ -139,6 +139,11 @@ void BloodSpray(const Vector& origin, const Vector& direction, int colour, int a
 
 bool IsStriderHint(const CAI_Hint* hint) { return hint && hint->HintType() == kStriderHintType; }
 } // namespace
+
+bool CNPC_Strider::WaypointReachedFrom(const Vector& origin, const Vector& waypoint)
+{
+	return (waypoint - origin).Length2D() <= 10.0f;
+}
 
 CAI_Navigator* CNPC_Strider::CreateNavigator()
 {
@@ -492,4 +497,21 @@ void CNPC_Strider::ReportIKTargets(const Vector* targets, const float* weights, 
 			m_vecIKTarget[i] = targets[i];
 			NetworkStateChanged();
 		}
+}
+
+void CNPC_Strider::CalculateIKLocks(float currentTime)
+{
+	BaseClass::CalculateIKLocks(currentTime);
+	CIKState* ik = GetIKState();
+	if (!ik || ik->GoalCount() == 0)
+		return;
+	Vector targets[6];
+	float weights[6] = {};
+	const int count = std::min(ik->GoalCount(), 6);
+	for (int i = 0; i < count; ++i)
+	{
+		targets[i] = ik->Goal(i).idealPos;
+		weights[i] = ik->Goal(i).weight;
+	}
+	ReportIKTargets(targets, weights, count);
 }

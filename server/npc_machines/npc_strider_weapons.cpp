@@ -79,10 +79,16 @@ void CNPC_Strider::OnBurstEnd(CBaseEntity* target)
 
 bool CNPC_Strider::HostGunBaseFrame(Vector& origin, QAngle& angles)
 {
-	if (AttachmentWorld("minigunbase", origin, &angles))
-		return true;
-	origin = EyePosition();
-	angles = GetAbsAngles();
+	if (!AttachmentWorld("minigunbase", origin, &angles))
+	{
+		origin = EyePosition();
+		angles = GetAbsAngles();
+	}
+	// The gun base hangs on the hub; the gun's own yaw and pitch, as posed, turn the frame it aims in.
+	if (m_poseMinigunYaw >= 0)
+		angles.y -= GetPoseParameter(m_poseMinigunYaw);
+	if (m_poseMinigunPitch >= 0)
+		angles.x += GetPoseParameter(m_poseMinigunPitch);
 	return true;
 }
 
@@ -136,6 +142,11 @@ void CNPC_Strider::SendCannonMessage(int kind, const Vector& point)
 	MessageEnd();
 }
 
+float CNPC_Strider::CannonAimStep(float errorDegrees, float interval)
+{
+	return std::max(std::fabs(errorDegrees * interval * 16.0f), 5.0f);
+}
+
 bool CNPC_Strider::SwingCannonToward(CBaseEntity* target, float interval)
 {
 	if (!target)
@@ -156,8 +167,8 @@ bool CNPC_Strider::SwingCannonToward(CBaseEntity* target, float interval)
 	const float yaw = angles.y;
 	const float error = std::sqrt(pitch * pitch + yaw * yaw);
 
-	m_aimYaw = ApproachAngle(m_aimYaw + yaw, m_aimYaw, std::max(std::fabs(yaw * interval * 16.0f), 5.0f));
-	m_aimPitch = ApproachAngle(m_aimPitch + pitch, m_aimPitch, std::max(std::fabs(pitch * interval * 16.0f), 5.0f));
+	m_aimYaw = ApproachAngle(m_aimYaw + yaw, m_aimYaw, CannonAimStep(yaw, interval));
+	m_aimPitch = ApproachAngle(m_aimPitch + pitch, m_aimPitch, CannonAimStep(pitch, interval));
 	if (m_poseYaw >= 0)
 		m_aimYaw = SetPoseParameter(m_poseYaw, m_aimYaw);
 	if (m_posePitch >= 0)
