@@ -294,12 +294,24 @@ bool CNPC_Strider::ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, in
 
 void CNPC_Strider::OnMovementComplete()
 {
-	if (GetGoalEnt() && (IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) ||
-						 IsCurSchedule(SCHED_COMBAT_WALK) || IsCurSchedule(SCHED_STRIDER_HUNT)))
+	// A walk that was only stopped (the navigator stops by completing) has not finished its track: it is
+	// finished where the strider stands over its goal.
+	CBaseEntity* goal = GetGoalEnt();
+	if (!goal || (goal->GetAbsOrigin() - GetAbsOrigin()).Length2D() > 64.0f ||
+		!(IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) || IsCurSchedule(SCHED_COMBAT_WALK) ||
+		  IsCurSchedule(SCHED_STRIDER_HUNT)))
+		return;
+	// A hunt that reaches a corner with another after it goes on along the chain, as a walk along it does.
+	if (IsCurSchedule(SCHED_STRIDER_HUNT))
 	{
-		m_strTrackName = AllocPooledString("null");
-		SetGoalEnt(nullptr);
+		if (CBaseEntity* next = goal->GetNextTarget())
+		{
+			SetGoalEnt(next);
+			return;
+		}
 	}
+	m_strTrackName = AllocPooledString("null");
+	SetGoalEnt(nullptr);
 }
 
 // --- legs ------------------------------------------------------------------------------------------------------
