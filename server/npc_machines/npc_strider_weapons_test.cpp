@@ -12,6 +12,8 @@
 #include "platform/host/gui/gui_raster.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_memory.h"
+#include "server/energy/combine_ball.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -377,6 +379,43 @@ TEST_F(StriderWeaponsTest, TheFirstPlayerToShootItIsForgottenOnce)
 	strider->TraceAttack(info, Vector(1, 0, 0), &trace);
 	EXPECT_TRUE(strider->GetEnemies()->Knows(player)) << "only once";
 	EXPECT_EQ(strider->GetHealth(), 350) << "bullets do nothing";
+}
+
+TEST_F(StriderWeaponsTest, EnergyBallsHurtByTheirOwnRulesAndABallKillBlowsItApart)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(-600, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	const auto makeBall = [](bool weaponLaunched)
+	{
+		auto* ball = static_cast<CPropCombineBall*>(CreateEntityByName("prop_combine_ball"));
+		ball->m_bWeaponLaunched = weaponLaunched;
+		ball->SetCollisionGroup(21);
+		return ball;
+	};
+	const int skill = g_gameRules->GetSkillLevel();
+	g_gameRules->SetSkillLevel(1);
+	CPropCombineBall* launched = makeBall(true);
+	strider->SetHealth(400);
+	EXPECT_EQ(strider->OnTakeDamage_Alive(CTakeDamageInfo(launched, player, 999.0f, 0x40)), 37)
+		<< "25 scaled by the player's skill and truncated";
+	EXPECT_FALSE(strider->HasSmokeTrail());
+	EXPECT_EQ(strider->GetHealth(), 363);
+
+	CPropCombineBall* loose = makeBall(false);
+	EXPECT_EQ(strider->OnTakeDamage_Alive(CTakeDamageInfo(loose, loose, 60.0f, 0x40)), 60) << "its own damage";
+	EXPECT_TRUE(strider->HasSmokeTrail()) << "a ball from elsewhere starts the smoke";
+	g_gameRules->SetSkillLevel(skill);
+
+	const int ragdollsBefore = CountEntitiesOfClass("prop_ragdoll");
+	ClearEffectLines();
+	const EHANDLE handle(strider);
+	strider->SetHealth(10);
+	strider->TakeDamage(CTakeDamageInfo(loose, loose, 60.0f, 0x40));
+	RunTicks(TicksFor(0.2f));
+	EXPECT_EQ(handle.Get(), nullptr) << "blown apart and gone";
+	EXPECT_EQ(CountEntitiesOfClass("prop_ragdoll"), ragdollsBefore) << "no ragdoll";
+	EXPECT_EQ(TempEntLines("effect StriderBlood").size(), 1u);
 }
 
 // A picture from above: build/bin/shots/strider_sweep.png. The walker (white)
