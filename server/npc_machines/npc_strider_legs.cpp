@@ -16,6 +16,7 @@
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundent.h"
@@ -61,6 +62,103 @@ public:
 	CNPC_Strider* Strider() const { return static_cast<CNPC_Strider*>(GetOuter()); }
 
 	bool GetStoppingPath(AI_Waypoint_t**) override { return false; }
+
+	// The base search, then a goal off the strider's part of the graph is pulled onto its nearest strider link.
+	bool RefindPathToGoal(bool signalTaskStatus = true) override
+	{
+		AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider overriding DoFindPathToPos\n");
+		if (!CAI_Navigator::RefindPathToGoal(signalTaskStatus))
+		{
+			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider base pathfind failed\n");
+			return false;
+		}
+		AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider base pathfind worked\n");
+		PullGoalOntoGraph();
+		return true;
+	}
+
+	// The first leg may be cut short only toward a node.
+	bool CanSkipFirstWaypoint(const AI_Waypoint_t* first) override
+	{
+		return first && first->GetNext() && first->GetNext()->iNode != -1;
+	}
+
+	void PullGoalOntoGraph()
+	{
+		CAI_Path* path = GetPath();
+		AI_Waypoint_t* last = path->GetLastWaypoint();
+		if (!last)
+			return;
+		if (last->iNode != -1)
+		{
+			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Goal ended on node\n");
+			return;
+		}
+		AI_Waypoint_t* previous = last->GetPrev();
+		if (previous && previous->iNode == -1 && previous->GetPrev())
+		{
+			AI_Waypoint_t* before = previous->GetPrev();
+			before->SetNext(last);
+			previous->pPrev = nullptr;
+			DeleteAllWaypoints(previous);
+			previous = before;
+		}
+		CAI_Network* network = GetOuter()->GetPathfinder() ? GetOuter()->GetPathfinder()->GetNetwork() : nullptr;
+		CAI_Node* node = previous && previous->iNode != -1 && network ? network->GetNode(previous->iNode) : nullptr;
+		if (!node)
+			return;
+		const int hull = GetOuter()->GetHullType();
+		const Vector goal = last->vecLocation;
+		float best = (goal - previous->vecLocation).LengthSqr();
+		Vector bestPoint;
+		int bestFar = -1;
+		for (int i = 0; i < node->NumLinks(); ++i)
+		{
+			CAI_Link* link = node->GetLinkByIndex(i);
+			if (!link || (link->m_LinkInfo & bits_LINK_OFF) || !(link->m_iAcceptedMoveTypes[hull] & bits_CAP_MOVE_FLY_BIT))
+				continue;
+			const int farId = link->DestNodeID(node->GetId());
+			CAI_Node* far = network->GetNode(farId);
+			if (!far || !far->GetHint() || far->GetHint()->HintType() != kStriderHintType)
+				continue;
+			const Vector from = previous->vecLocation;
+			const Vector to = far->GetPosition(hull);
+			const Vector segment = to - from;
+			const float lengthSqr = segment.LengthSqr();
+			float t = lengthSqr > 0.0f ? DotProduct(goal - from, segment) / lengthSqr : 0.0f;
+			t = std::max(0.0f, std::min(1.0f, t));
+			const Vector point = from + segment * t;
+			const float distance = (goal - point).LengthSqr();
+			if (distance < best)
+			{
+				best = distance;
+				bestPoint = point;
+				bestFar = farId;
+			}
+		}
+		AI_Waypoint_t* beforePrevious = previous->GetPrev();
+		if (bestFar != -1 && beforePrevious && beforePrevious->iNode == bestFar)
+		{
+			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to nearest point on graph, on node\n");
+			previous->vecLocation = bestPoint;
+			previous->pNext = nullptr;
+			last->pPrev = nullptr;
+			DeleteAllWaypoints(last);
+		}
+		else if (bestFar != -1)
+		{
+			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to nearest point on graph\n");
+			last->vecLocation = bestPoint;
+		}
+		else
+		{
+			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to last node waypoint\n");
+			previous->pNext = nullptr;
+			last->pPrev = nullptr;
+			DeleteAllWaypoints(last);
+		}
+		path->SetLastWaypointAsGoal();
+	}
 
 protected:
 	bool ReachedWaypoint(int* status) override
