@@ -207,6 +207,9 @@ public:
 	void StartTrack();
 	// A waypoint is reached from above: within 10 units horizontally, whatever the height.
 	static bool WaypointReachedFrom(const Vector& origin, const Vector& waypoint);
+	// A route whose goal lies off the strider's part of the graph ends instead at the nearest point of a strider
+	// link from its last node (or at that node); a goal already on a node stays.
+	static void PullGoalOntoGraph(class CAI_Path* path, class CAI_Network* network, int hull, const CAI_BaseNPC* debug);
 	bool ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity) override;
 	bool ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity) override;
 	void OnMovementComplete() override;

@@ -73,7 +73,8 @@ public:
 			return false;
 		}
 		AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider base pathfind worked\n");
-		PullGoalOntoGraph();
+		CNPC_Strider::PullGoalOntoGraph(GetPath(), GetOuter()->GetPathfinder() ? GetOuter()->GetPathfinder()->GetNetwork() : nullptr,
+										GetOuter()->GetHullType(), GetOuter());
 		return true;
 	}
 
@@ -81,83 +82,6 @@ public:
 	bool CanSkipFirstWaypoint(const AI_Waypoint_t* first) override
 	{
 		return first && first->GetNext() && first->GetNext()->iNode != -1;
-	}
-
-	void PullGoalOntoGraph()
-	{
-		CAI_Path* path = GetPath();
-		AI_Waypoint_t* last = path->GetLastWaypoint();
-		if (!last)
-			return;
-		if (last->iNode != -1)
-		{
-			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Goal ended on node\n");
-			return;
-		}
-		AI_Waypoint_t* previous = last->GetPrev();
-		if (previous && previous->iNode == -1 && previous->GetPrev())
-		{
-			AI_Waypoint_t* before = previous->GetPrev();
-			before->SetNext(last);
-			previous->pPrev = nullptr;
-			DeleteAllWaypoints(previous);
-			previous = before;
-		}
-		CAI_Network* network = GetOuter()->GetPathfinder() ? GetOuter()->GetPathfinder()->GetNetwork() : nullptr;
-		CAI_Node* node = previous && previous->iNode != -1 && network ? network->GetNode(previous->iNode) : nullptr;
-		if (!node)
-			return;
-		const int hull = GetOuter()->GetHullType();
-		const Vector goal = last->vecLocation;
-		float best = (goal - previous->vecLocation).LengthSqr();
-		Vector bestPoint;
-		int bestFar = -1;
-		for (int i = 0; i < node->NumLinks(); ++i)
-		{
-			CAI_Link* link = node->GetLinkByIndex(i);
-			if (!link || (link->m_LinkInfo & bits_LINK_OFF) || !(link->m_iAcceptedMoveTypes[hull] & bits_CAP_MOVE_FLY_BIT))
-				continue;
-			const int farId = link->DestNodeID(node->GetId());
-			CAI_Node* far = network->GetNode(farId);
-			if (!far || !far->GetHint() || far->GetHint()->HintType() != kStriderHintType)
-				continue;
-			const Vector from = previous->vecLocation;
-			const Vector to = far->GetPosition(hull);
-			const Vector segment = to - from;
-			const float lengthSqr = segment.LengthSqr();
-			float t = lengthSqr > 0.0f ? DotProduct(goal - from, segment) / lengthSqr : 0.0f;
-			t = std::max(0.0f, std::min(1.0f, t));
-			const Vector point = from + segment * t;
-			const float distance = (goal - point).LengthSqr();
-			if (distance < best)
-			{
-				best = distance;
-				bestPoint = point;
-				bestFar = farId;
-			}
-		}
-		AI_Waypoint_t* beforePrevious = previous->GetPrev();
-		if (bestFar != -1 && beforePrevious && beforePrevious->iNode == bestFar)
-		{
-			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to nearest point on graph, on node\n");
-			previous->vecLocation = bestPoint;
-			previous->pNext = nullptr;
-			last->pPrev = nullptr;
-			DeleteAllWaypoints(last);
-		}
-		else if (bestFar != -1)
-		{
-			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to nearest point on graph\n");
-			last->vecLocation = bestPoint;
-		}
-		else
-		{
-			AI_NavDebugMsg(GetOuter(), "[Nav] %s", "Strider resetting goal to last node waypoint\n");
-			previous->pNext = nullptr;
-			last->pPrev = nullptr;
-			DeleteAllWaypoints(last);
-		}
-		path->SetLastWaypointAsGoal();
 	}
 
 protected:
@@ -237,6 +161,81 @@ void BloodSpray(const Vector& origin, const Vector& direction, int colour, int a
 
 bool IsStriderHint(const CAI_Hint* hint) { return hint && hint->HintType() == kStriderHintType; }
 } // namespace
+
+void CNPC_Strider::PullGoalOntoGraph(CAI_Path* path, CAI_Network* network, int hull, const CAI_BaseNPC* debug)
+{
+	AI_Waypoint_t* last = path->GetLastWaypoint();
+	if (!last)
+		return;
+	if (last->iNode != -1)
+	{
+		AI_NavDebugMsg(debug, "[Nav] %s", "Goal ended on node\n");
+		return;
+	}
+	AI_Waypoint_t* previous = last->GetPrev();
+	if (previous && previous->iNode == -1 && previous->GetPrev())
+	{
+		AI_Waypoint_t* before = previous->GetPrev();
+		before->SetNext(last);
+		previous->pPrev = nullptr;
+		DeleteAllWaypoints(previous);
+		previous = before;
+	}
+	CAI_Node* node = previous && previous->iNode != -1 && network ? network->GetNode(previous->iNode) : nullptr;
+	if (!node)
+		return;
+	const Vector goal = last->vecLocation;
+	float best = (goal - previous->vecLocation).LengthSqr();
+	Vector bestPoint;
+	int bestFar = -1;
+	for (int i = 0; i < node->NumLinks(); ++i)
+	{
+		CAI_Link* link = node->GetLinkByIndex(i);
+		if (!link || (link->m_LinkInfo & bits_LINK_OFF) || !(link->m_iAcceptedMoveTypes[hull] & bits_CAP_MOVE_FLY_BIT))
+			continue;
+		const int farId = link->DestNodeID(node->GetId());
+		CAI_Node* far = network->GetNode(farId);
+		if (!far || !far->GetHint() || far->GetHint()->HintType() != kStriderHintType)
+			continue;
+		const Vector from = previous->vecLocation;
+		const Vector to = far->GetPosition(hull);
+		const Vector segment = to - from;
+		const float lengthSqr = segment.LengthSqr();
+		float t = lengthSqr > 0.0f ? DotProduct(goal - from, segment) / lengthSqr : 0.0f;
+		t = std::max(0.0f, std::min(1.0f, t));
+		const Vector point = from + segment * t;
+		const float distance = (goal - point).LengthSqr();
+		if (distance < best)
+		{
+			best = distance;
+			bestPoint = point;
+			bestFar = farId;
+		}
+	}
+	AI_Waypoint_t* beforePrevious = previous->GetPrev();
+	if (bestFar != -1 && beforePrevious && beforePrevious->iNode == bestFar)
+	{
+		AI_NavDebugMsg(debug, "[Nav] %s", "Strider resetting goal to nearest point on graph, on node\n");
+		previous->vecLocation = bestPoint;
+		previous->pNext = nullptr;
+		last->pPrev = nullptr;
+		DeleteAllWaypoints(last);
+	}
+	else if (bestFar != -1)
+	{
+		AI_NavDebugMsg(debug, "[Nav] %s", "Strider resetting goal to nearest point on graph\n");
+		last->vecLocation = bestPoint;
+	}
+	else
+	{
+		AI_NavDebugMsg(debug, "[Nav] %s", "Strider resetting goal to last node waypoint\n");
+		previous->pNext = nullptr;
+		last->pPrev = nullptr;
+		DeleteAllWaypoints(last);
+	}
+	path->SetLastWaypointAsGoal();
+}
+
 
 bool CNPC_Strider::WaypointReachedFrom(const Vector& origin, const Vector& waypoint)
 {

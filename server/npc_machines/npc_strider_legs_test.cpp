@@ -5,9 +5,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "server/ai/ai_memory.h"
+#include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_prop.h"
@@ -230,4 +236,77 @@ TEST_F(StriderLegsTest, SavedMidBurstTheGunComesBackShooting)
 	EXPECT_FLOAT_EQ(restored->GetIdealHeight(), 333.0f);
 	EXPECT_TRUE(restored->m_bCrouchLocked);
 	EXPECT_NE(restored->FocusBullseye(), nullptr);
+}
+
+TEST_F(StriderLegsTest, AGoalOffItsGraphIsPulledOntoTheNearestStriderLink)
+{
+	// Node 0 is where the route leaves the graph; node 1 is a strider node east of it, node 2 a plain one north.
+	const auto hint = [](int type, const Vector& at)
+	{
+		HintNodeData data;
+		data.nHintType = static_cast<int16_t>(type);
+		data.vecPosition = at;
+		auto* h = static_cast<CAI_Hint*>(CreateEntityByName("ai_hint"));
+		h->SetAbsOrigin(at);
+		h->m_NodeData = data;
+		DispatchSpawn(h);
+		return h;
+	};
+	const int hull = HULL_LARGE_CENTERED;
+	const auto network = [&](bool striderLink)
+	{
+		auto net = std::make_unique<CAI_Network>();
+		net->AddNode(Vector(0, 0, 0), 0.0f);
+		net->AddNode(Vector(500, 0, 0), 0.0f)->SetHint(hint(striderLink ? 904 : 0, Vector(500, 0, 0)));
+		net->AddNode(Vector(0, 500, 0), 0.0f)->SetHint(hint(0, Vector(0, 500, 0)));
+		for (int far : {1, 2})
+			net->CreateLink(0, far)->m_iAcceptedMoveTypes[hull] = bits_CAP_MOVE_FLY_BIT;
+		return net;
+	};
+	const auto route = [](std::initializer_list<std::pair<Vector, int>> points)
+	{
+		auto path = std::make_unique<CAI_Path>();
+		AI_Waypoint_t* first = nullptr;
+		AI_Waypoint_t* last = nullptr;
+		for (const auto& p : points)
+		{
+			AI_Waypoint_t* w = AI_Waypoint_t::New(p.first, 0.0f, NAV_FLY, 0, p.second);
+			if (last)
+				last->SetNext(w);
+			else
+				first = w;
+			last = w;
+		}
+		path->SetWaypoints(first, true);
+		return path;
+	};
+	const auto points = [](const CAI_Path& path)
+	{
+		std::vector<Vector> out;
+		for (AI_Waypoint_t* w = path.GetCurWaypoint(); w; w = w->GetNext())
+			out.push_back(w->vecLocation);
+		return out;
+	};
+
+	auto graph = network(true);
+	auto onto = route({{Vector(-300, 0, 0), -1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(onto.get(), graph.get(), hull, nullptr);
+	ASSERT_EQ(points(*onto).size(), 3u);
+	EXPECT_EQ(points(*onto).back(), Vector(250, 0, 0)) << "the goal moves to the nearest point of the strider link";
+	EXPECT_EQ(onto->GetGoalPosition(), Vector(250, 0, 0));
+
+	auto back = route({{Vector(500, 0, 0), 1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(back.get(), graph.get(), hull, nullptr);
+	EXPECT_EQ(points(*back), (std::vector<Vector>{Vector(500, 0, 0), Vector(250, 0, 0)}))
+		<< "on the link just walked: the last node's waypoint moves there and becomes the goal";
+
+	auto onNode = route({{Vector(0, 0, 0), 0}, {Vector(500, 0, 0), 1}});
+	CNPC_Strider::PullGoalOntoGraph(onNode.get(), graph.get(), hull, nullptr);
+	EXPECT_EQ(points(*onNode), (std::vector<Vector>{Vector(0, 0, 0), Vector(500, 0, 0)})) << "a goal on a node stays";
+
+	auto plain = network(false);
+	auto none = route({{Vector(-300, 0, 0), -1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(none.get(), plain.get(), hull, nullptr);
+	EXPECT_EQ(points(*none), (std::vector<Vector>{Vector(-300, 0, 0), Vector(0, 0, 0)}))
+		<< "no strider link: the route ends at its last node";
 }
