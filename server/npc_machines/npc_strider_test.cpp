@@ -39,11 +39,18 @@ TEST_F(StriderTest, StandsItsHubAboveTheGroundAndKeepsAFocus)
 	EXPECT_LT(CNPC_Strider::s_eyeHeightOffset, 0.0f) << "measured once on a posed strider";
 	EXPECT_GT(CNPC_Strider::s_walkHalfWidth, 0.0f);
 	EXPECT_EQ(STRING(strider->m_strTrackName), std::string("null"));
+	RunTicks(1);
+	EXPECT_EQ(CountEntitiesOfClass("bullseye_strider_focus"), 1) << "a measuring strider takes its focus with it";
 
 	// The hub sinks with the body; the origin stays.
 	strider->ApplyBodyHeight(300.0f);
 	EXPECT_NEAR(strider->GetAdjustedOrigin().z, kStriderStandingZ - 200.0f, 0.05f);
 	EXPECT_NEAR(strider->EyePosition().z, kStriderStandingZ - 200.0f + CNPC_Strider::s_eyeHeightOffset, 0.05f);
+
+	const EHANDLE focus = strider->m_hFocus;
+	UTIL_Remove(strider);
+	RunTicks(1);
+	EXPECT_EQ(focus.Get(), nullptr) << "the focus goes with its strider";
 }
 
 TEST_F(StriderTest, HeightInputsClampAndTextsGiveTheLowest)
