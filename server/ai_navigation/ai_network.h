@@ -88,6 +88,8 @@ public:
 
 	int GetId() const { return m_iID; }
 	const Vector& GetOrigin() const { return m_vOrigin; }
+	// Build helpers that place a node for one kind of NPC (the strider's hub height) move it here.
+	void SetOrigin(const Vector& origin) { m_vOrigin = origin; }
 	// Where a hull stands at the node.
 	Vector GetPosition(int hull) const;
 	float GetYaw() const { return m_flYaw; }

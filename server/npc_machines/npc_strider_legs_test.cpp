@@ -1,0 +1,312 @@
+// The strider's ways and legs under the in-process host: ground points raised
+// to the hub, waypoints reached from above, target paths (looping, missing, set
+// while crouched), footfalls, the skewer and flick, and how it dies.
+#include "server/npc_machines/npc_strider_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/ai/ai_memory.h"
+#include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_waypoint.h"
+#include "server/effects/effect_dispatch.h"
+#include "server/entry/util.h"
+#include "server/physics/ragdoll_prop.h"
+#include "shared/gameplay/takedamageinfo.h"
+#include "shared/animation/studio_queries.h"
+
+namespace
+{
+CBaseEntity* MakeCorner(const char* name, const Vector& at, const char* next)
+{
+	CBaseEntity* corner = CreateEntityByName("path_corner");
+	corner->KeyValue("targetname", name);
+	if (next)
+		corner->KeyValue("target", next);
+	corner->SetAbsOrigin(at);
+	DispatchSpawn(corner);
+	return corner;
+}
+} // namespace
+
+using StriderLegsTest = StriderTest;
+
+TEST_F(StriderLegsTest, GroundPointsRiseToTheHub)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	Vector point(300, 40, 120);
+	strider->AdjustTowardEntity(nullptr, &point);
+	EXPECT_NEAR(point.z, 490.0f, 0.05f) << "dropped to the ground, then the hub height above it";
+	ConVarValue adjust("npc_strider_height_adj", "25");
+	point = Vector(300, 40, 120);
+	strider->AdjustTowardEntity(nullptr, &point);
+	EXPECT_NEAR(point.z, 515.0f, 0.05f);
+
+	struct Case
+	{
+		Vector waypoint;
+		bool reached;
+	} cases[] = {
+		{Vector(9, 0, -300), true}, {Vector(0, 9.9f, 800), true}, {Vector(11, 0, 0), false}, {Vector(8, 8, 0), false}};
+	for (const Case& c : cases)
+		EXPECT_EQ(CNPC_Strider::WaypointReachedFrom(Vector(0, 0, 0), c.waypoint), c.reached)
+			<< c.waypoint.x << " " << c.waypoint.y << " " << c.waypoint.z;
+}
+
+TEST_F(StriderLegsTest, ALoopingPathIsJoinedAtItsNearestCornerOnce)
+{
+	MakeCorner("loop_a", Vector(1000, 0, 0), "loop_b");
+	CBaseEntity* b = MakeCorner("loop_b", Vector(200, 300, 0), "loop_c");
+	MakeCorner("loop_c", Vector(-800, 0, 0), "loop_a");
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	Input(strider, "SetTargetPath", "loop_a");
+	EXPECT_EQ(strider->GetGoalEnt(), b) << "the chain was walked round once and the nearest corner joined";
+	EXPECT_EQ(STRING(strider->m_strTrackName), std::string("loop_b"));
+
+	Input(strider, "ClearTargetPath");
+	EXPECT_EQ(STRING(strider->m_strTrackName), std::string("null"));
+	EXPECT_EQ(strider->GetGoalEnt(), nullptr);
+}
+
+TEST_F(StriderLegsTest, APathSetWhileCrouchedWaitsAndAMissingOneRemovesTheStrider)
+{
+	MakeCorner("lone", Vector(600, 0, 0), nullptr);
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	strider->SetTargetBodyHeight(220.0f);
+	Input(strider, "SetTargetPath", "lone");
+	EXPECT_EQ(STRING(strider->m_strTrackName), std::string("lone"));
+	EXPECT_EQ(strider->GetGoalEnt(), nullptr) << "crouched, it only records the name";
+	EXPECT_TRUE(strider->HasUnstartedTrack());
+	strider->SetState(NPC_STATE_IDLE);
+	strider->SelectSchedule();
+	EXPECT_NE(strider->GetGoalEnt(), nullptr) << "the next choice starts it";
+
+	CNPC_Strider* lost = MakeStrider(Vector(0, 800, 0));
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	variant_t path;
+	path.SetString(MAKE_STRING("nowhere"));
+	lost->AcceptInput("SetTargetPath", nullptr, nullptr, path, 0);
+	EXPECT_TRUE(log.Contains("npc_strider: Could not find target path 'nowhere'!\n"));
+	EXPECT_TRUE(lost->IsMarkedForDeletion());
+}
+
+TEST_F(StriderLegsTest, AFootfallOverADeepDropActsAtTheEndOfItsTrace)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	strider->SetAbsOrigin(strider->GetAbsOrigin() + Vector(0, 0, 600));
+	strider->InvalidateBoneCache();
+	Vector foot;
+	QAngle angles;
+	ASSERT_TRUE(strider->GetAttachmentByName("left foot", foot, angles));
+	ClearEffectLines();
+	strider->FootFall("left foot", 0.0f);
+	const auto sounds = AISoundLines("sound type=67108872");
+	ASSERT_EQ(sounds.size(), 1u);
+	char expected[64];
+	std::snprintf(expected, sizeof(expected), " %.1f)", foot.z - 100.0f);
+	EXPECT_NE(sounds[0].find(expected), std::string::npos) << sounds[0] << " wanted z " << foot.z - 100.0f;
+	EXPECT_EQ(TempEntLines("effect ShakeRopes").size(), 1u);
+
+	ConVarValue still("npc_strider_shake_ropes_radius", "0");
+	ClearEffectLines();
+	strider->FootFall("left foot", 0.0f);
+	EXPECT_TRUE(TempEntLines("effect ShakeRopes").empty()) << "radius 0 shakes no ropes";
+}
+
+TEST_F(StriderLegsTest, TheSkewerReachesTwoHundredAndSixtyAndTheFlickLetsGo)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	Vector tip;
+	QAngle angles;
+	ASSERT_TRUE(strider->GetAttachmentByName("left skewer", tip, angles));
+	const auto victimAt = [&tip](float distance)
+	{
+		// On the ground, that far from the tip in 3-D.
+		const float across = std::sqrt(distance * distance - tip.z * tip.z);
+		return Vector(tip.x + across, tip.y, 0.0f);
+	};
+	CAI_BaseNPC* far = SpawnGenericNPC("far", victimAt(270.0f), {{"model", "models/walker.mdl"}});
+	strider->SetEnemy(far);
+	strider->ImpaleEnemy(1);
+	EXPECT_EQ(far->GetLifeState(), LIFESTATE_ALIVE) << "270 from the tip is out of reach";
+
+	CAI_BaseNPC* tough = SpawnGenericNPC("tough", victimAt(250.0f), {{"model", "models/walker.mdl"}});
+	tough->SetHealth(2000);
+	strider->SetEnemy(tough);
+	strider->ImpaleEnemy(1);
+	EXPECT_EQ(tough->GetHealth(), 1500);
+	EXPECT_FALSE(tough->IsMarkedForDeletion()) << "a survivor stays";
+	EXPECT_EQ(strider->m_hRagdoll.Get(), nullptr);
+
+	CAI_BaseNPC* near = SpawnGenericNPC("near", victimAt(250.0f), {{"model", "models/walker.mdl"}});
+	strider->SetEnemy(near);
+	strider->ImpaleEnemy(1);
+	EXPECT_NE(near->GetLifeState(), LIFESTATE_ALIVE);
+	ASSERT_NE(strider->m_hRagdoll.Get(), nullptr) << "the body hangs on the leg";
+	EXPECT_TRUE(near->IsMarkedForDeletion());
+	EXPECT_NEAR(strider->m_ragdollTime, StriderNow() + 10.0f, 0.01f);
+
+	strider->NPCThink();
+	EXPECT_GE(strider->m_nextStompTime, StriderNow() + 4.9f) << "no stomps while a body hangs";
+	Input(strider, "FlickRagdoll");
+	EXPECT_TRUE(strider->HasCondition(CNPC_Strider::COND_STRIDER_DO_FLICK));
+	strider->SetState(NPC_STATE_COMBAT);
+	strider->ClearCondition(COND_NEW_ENEMY);
+	EXPECT_EQ(strider->SelectSchedule(), CNPC_Strider::SCHED_STRIDER_FLICKL);
+	animevent_t detach;
+	detach.event = 112;
+	strider->HandleAnimEvent(&detach);
+	EXPECT_EQ(strider->m_hRagdoll.Get(), nullptr);
+
+	strider->ClearCondition(CNPC_Strider::COND_STRIDER_DO_FLICK);
+	Input(strider, "FlickRagdoll");
+	EXPECT_FALSE(strider->HasCondition(CNPC_Strider::COND_STRIDER_DO_FLICK)) << "nothing hangs: no flick";
+
+	CBasePlayer* player = ConnectPlayer(victimAt(200.0f));
+	ASSERT_NE(player, nullptr);
+	const int health = player->GetHealth();
+	strider->SetEnemy(player);
+	strider->ImpaleEnemy(1);
+	EXPECT_EQ(player->GetHealth(), health) << "a player only with the stomp-player flag";
+}
+
+TEST_F(StriderLegsTest, DeathLeavesARagdollWithinTheBudget)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(-2000, 0, 0));
+	ASSERT_NE(player, nullptr);
+	ConVarValue level("mat_dxlevel", "95");
+	const auto kill = [](CNPC_Strider* strider)
+	{
+		strider->SetHealth(1);
+		CTakeDamageInfo info(strider, strider, 50.0f, 0);
+		info.SetDamagePosition(strider->GetAbsOrigin());
+		strider->TakeDamage(info);
+	};
+	const auto ragdolls = []
+	{
+		int fading = 0, standing = 0;
+		for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+			if (auto* ragdoll = dynamic_cast<CRagdollProp*>(e))
+				(ragdoll->FadePending() ? fading : standing)++;
+		return std::make_pair(standing, fading);
+	};
+	CNPC_Strider* first = MakeStrider(Vector(0, 0, 0));
+	const EHANDLE firstHandle(first);
+	kill(first);
+	RunTicks(1);
+	EXPECT_EQ(firstHandle.Get(), nullptr) << "the strider goes, its ragdoll stays";
+	EXPECT_EQ(ragdolls(), std::make_pair(1, 0));
+	kill(MakeStrider(Vector(0, 1000, 0)));
+	RunTicks(1);
+	EXPECT_EQ(ragdolls(), std::make_pair(2, 0));
+	kill(MakeStrider(Vector(0, 2000, 0)));
+	RunTicks(1);
+	EXPECT_EQ(ragdolls(), std::make_pair(2, 1)) << "at level 95 the third makes the nearest old one fade";
+
+	ConVarValue low("mat_dxlevel", "70");
+	kill(MakeStrider(Vector(0, -1000, 0)));
+	RunTicks(1);
+	EXPECT_EQ(ragdolls().second, 2) << "at 70 the new ragdoll itself fades";
+}
+
+TEST_F(StriderLegsTest, SavedMidBurstTheGunComesBackShooting)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0), "walker");
+	SpawnGenericNPC("mark", Vector(700, 0, 0));
+	Input(strider, "SetMinigunTime", "6");
+	Input(strider, "SetMinigunTarget", "mark");
+	strider->SetTargetBodyHeight(333.0f);
+	strider->m_bCrouchLocked = true;
+	ASSERT_TRUE(strider->Minigun().IsShooting());
+	const float burstEnd = strider->Minigun().m_burstTime;
+	SaveAndReloadLevel();
+	auto* restored = dynamic_cast<CNPC_Strider*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(restored->Minigun().IsShooting());
+	EXPECT_TRUE(restored->Minigun().m_bOverrideEnemy);
+	EXPECT_FLOAT_EQ(restored->Minigun().m_burstTime, burstEnd);
+	ASSERT_NE(restored->Minigun().GetTarget(), nullptr);
+	EXPECT_STREQ(STRING(restored->Minigun().GetTarget()->GetEntityName()), "mark");
+	EXPECT_FLOAT_EQ(restored->GetIdealHeight(), 333.0f);
+	EXPECT_TRUE(restored->m_bCrouchLocked);
+	EXPECT_NE(restored->FocusBullseye(), nullptr);
+}
+
+TEST_F(StriderLegsTest, AGoalOffItsGraphIsPulledOntoTheNearestStriderLink)
+{
+	// Node 0 is where the route leaves the graph; node 1 is a strider node east of it, node 2 a plain one north.
+	const auto hint = [](int type, const Vector& at)
+	{
+		HintNodeData data;
+		data.nHintType = static_cast<int16_t>(type);
+		data.vecPosition = at;
+		auto* h = static_cast<CAI_Hint*>(CreateEntityByName("ai_hint"));
+		h->SetAbsOrigin(at);
+		h->m_NodeData = data;
+		DispatchSpawn(h);
+		return h;
+	};
+	const int hull = HULL_LARGE_CENTERED;
+	const auto network = [&](bool striderLink)
+	{
+		auto net = std::make_unique<CAI_Network>();
+		net->AddNode(Vector(0, 0, 0), 0.0f);
+		net->AddNode(Vector(500, 0, 0), 0.0f)->SetHint(hint(striderLink ? 904 : 0, Vector(500, 0, 0)));
+		net->AddNode(Vector(0, 500, 0), 0.0f)->SetHint(hint(0, Vector(0, 500, 0)));
+		for (int far : {1, 2})
+			net->CreateLink(0, far)->m_iAcceptedMoveTypes[hull] = bits_CAP_MOVE_FLY_BIT;
+		return net;
+	};
+	const auto route = [](std::initializer_list<std::pair<Vector, int>> points)
+	{
+		auto path = std::make_unique<CAI_Path>();
+		AI_Waypoint_t* first = nullptr;
+		AI_Waypoint_t* last = nullptr;
+		for (const auto& p : points)
+		{
+			AI_Waypoint_t* w = AI_Waypoint_t::New(p.first, 0.0f, NAV_FLY, 0, p.second);
+			if (last)
+				last->SetNext(w);
+			else
+				first = w;
+			last = w;
+		}
+		path->SetWaypoints(first, true);
+		return path;
+	};
+	const auto points = [](const CAI_Path& path)
+	{
+		std::vector<Vector> out;
+		for (AI_Waypoint_t* w = path.GetCurWaypoint(); w; w = w->GetNext())
+			out.push_back(w->vecLocation);
+		return out;
+	};
+
+	auto graph = network(true);
+	auto onto = route({{Vector(-300, 0, 0), -1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(onto.get(), graph.get(), hull, nullptr);
+	ASSERT_EQ(points(*onto).size(), 3u);
+	EXPECT_EQ(points(*onto).back(), Vector(250, 0, 0)) << "the goal moves to the nearest point of the strider link";
+	EXPECT_EQ(onto->GetGoalPosition(), Vector(250, 0, 0));
+
+	auto back = route({{Vector(500, 0, 0), 1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(back.get(), graph.get(), hull, nullptr);
+	EXPECT_EQ(points(*back), (std::vector<Vector>{Vector(500, 0, 0), Vector(250, 0, 0)}))
+		<< "on the link just walked: the last node's waypoint moves there and becomes the goal";
+
+	auto onNode = route({{Vector(0, 0, 0), 0}, {Vector(500, 0, 0), 1}});
+	CNPC_Strider::PullGoalOntoGraph(onNode.get(), graph.get(), hull, nullptr);
+	EXPECT_EQ(points(*onNode), (std::vector<Vector>{Vector(0, 0, 0), Vector(500, 0, 0)})) << "a goal on a node stays";
+
+	auto plain = network(false);
+	auto none = route({{Vector(-300, 0, 0), -1}, {Vector(0, 0, 0), 0}, {Vector(250, 100, 0), -1}});
+	CNPC_Strider::PullGoalOntoGraph(none.get(), plain.get(), hull, nullptr);
+	EXPECT_EQ(points(*none), (std::vector<Vector>{Vector(-300, 0, 0), Vector(0, 0, 0)}))
+		<< "no strider link: the route ends at its last node";
+}

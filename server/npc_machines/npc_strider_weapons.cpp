@@ -1,0 +1,221 @@
+// The strider's two guns: how it serves the minigun component (bullets, gun
+// pose, burst callbacks, the input that forces a burst) and its warp cannon
+// (target choice, aim swing, shot, the blast 0.2 s later and the direct kill
+// when the blast leaves the target standing).
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "server/entry/engine_interfaces.h"
+#include "platform/engine/random.h"
+#include "server/energy/concussive_blast.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/usermessages.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/npc/npc_bullseye.h"
+#include "server/npc_machines/npc_strider.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+constexpr unsigned int kShotMask = 0x46004003;
+constexpr const char* kCannonHitContext = "CANNON_HIT";
+} // namespace
+
+// --- the minigun's host ----------------------------------------------------------------------------------------
+
+void CNPC_Strider::FireAt(const Vector* position, float, const Vector& spread)
+{
+	if (!position)
+		return;
+	Vector muzzle;
+	if (!AttachmentWorld("minigun", muzzle))
+		muzzle = EyePosition();
+	Vector direction = *position - muzzle;
+	NormalizeVector(direction);
+	FireBulletsFromArgs(1, muzzle, direction, spread, 8192.0f, m_miniGunAmmo, 1, -1, -1, 0, nullptr, false);
+	DoMuzzleFlash();
+	EmitSound("NPC_Strider.FireMinigun");
+}
+
+void CNPC_Strider::ApplyGunPose(float& yaw, float& pitch)
+{
+	if (m_poseMinigunYaw < 0)
+		m_poseMinigunYaw = LookupPoseParameter("miniGunYaw");
+	if (m_poseMinigunPitch < 0)
+		m_poseMinigunPitch = LookupPoseParameter("miniGunPitch");
+	if (m_poseMinigunYaw >= 0)
+	{
+		SetPoseParameter(m_poseMinigunYaw, yaw);
+		yaw = GetPoseParameter(m_poseMinigunYaw);
+	}
+	if (m_poseMinigunPitch >= 0)
+	{
+		SetPoseParameter(m_poseMinigunPitch, pitch);
+		pitch = GetPoseParameter(m_poseMinigunPitch);
+	}
+}
+
+void CNPC_Strider::GetSightCone(MinigunSightCone_t& cone)
+{
+	cone.apex = EyePosition();
+	AnglesToVectors(GetAbsAngles(), &cone.axis, nullptr, nullptr);
+	cone.cosine = 0.5f;
+	cone.length = 2048.0f;
+}
+
+void CNPC_Strider::OnTargetAcquired() { m_flTargetAcquiredTime = Now(); }
+
+void CNPC_Strider::OnBurstEnd(CBaseEntity* target)
+{
+	if (target && target == m_hFocus.Get())
+		AddEntityRelationship(target, D_NU, 0);
+}
+
+bool CNPC_Strider::HostGunBaseFrame(Vector& origin, QAngle& angles)
+{
+	if (!AttachmentWorld("minigunbase", origin, &angles))
+	{
+		origin = EyePosition();
+		angles = GetAbsAngles();
+	}
+	// The gun base hangs on the hub; the gun's own yaw and pitch, as posed, turn the frame it aims in.
+	if (m_poseMinigunYaw >= 0)
+		angles.y -= GetPoseParameter(m_poseMinigunYaw);
+	if (m_poseMinigunPitch >= 0)
+		angles.x += GetPoseParameter(m_poseMinigunPitch);
+	return true;
+}
+
+void CNPC_Strider::DoMuzzleFlash() { BaseClass::DoMuzzleFlash(); }
+
+void CNPC_Strider::InputSetMinigunTarget(InputData& data)
+{
+	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 0.0f);
+	CBaseEntity* target = gEntList.FindEntityByName(nullptr, data.value.String(), data.pActivator);
+	m_Minigun.ForceBurstAt(this, target, m_miniGunShootDuration);
+	m_miniGunShootDuration = 0.0f;
+}
+
+// --- the cannon ------------------------------------------------------------------------------------------------
+
+void CNPC_Strider::InputSetCannonTarget(InputData& data)
+{
+	CBaseEntity* target = gEntList.FindEntityByName(nullptr, data.value.String(), data.pActivator);
+	if (!target)
+	{
+		m_hCannonTarget = nullptr;
+		return;
+	}
+	if (target == m_hCannonTarget.Get())
+		return;
+	// One target per strider: another one already aiming at it keeps it.
+	for (CBaseEntity* other = gEntList.FindEntityByClassname(nullptr, GetClassname()); other;
+		 other = gEntList.FindEntityByClassname(other, GetClassname()))
+	{
+		auto* strider = dynamic_cast<CNPC_Strider*>(other);
+		if (strider && strider != this && strider->m_hCannonTarget.Get() == target)
+			return;
+	}
+	if (dynamic_cast<CBaseCombatCharacter*>(target) && target->GetLifeState() == LIFESTATE_ALIVE)
+	{
+		m_hCannonTarget = target;
+		m_AttemptCannonLOSTimer.Force();
+	}
+	else
+	{
+		m_hCannonTarget = nullptr;
+	}
+}
+
+void CNPC_Strider::SendCannonMessage(int kind, const Vector& point)
+{
+	if (!EntityMessageBegin(this, true))
+		return;
+	WRITE_BYTE(kind);
+	WriteVec3Coord(point);
+	MessageEnd();
+}
+
+float CNPC_Strider::CannonAimStep(float errorDegrees, float interval)
+{
+	return std::max(std::fabs(errorDegrees * interval * 16.0f), 5.0f);
+}
+
+bool CNPC_Strider::SwingCannonToward(CBaseEntity* target, float interval)
+{
+	if (!target)
+		return true;
+	const Vector at = target->GetAbsOrigin();
+	if (at != m_vecHitPos)
+		NetworkSet(m_vecHitPos, at);
+
+	Vector origin;
+	QAngle frame;
+	if (!AttachmentWorld("BigGun", origin, &frame))
+	{
+		origin = Weapon_ShootPosition();
+		frame = GetAbsAngles();
+	}
+	const QAngle angles = AnglesToPointInFrame(origin, frame, at);
+	const float pitch = angles.x;
+	const float yaw = angles.y;
+	const float error = std::sqrt(pitch * pitch + yaw * yaw);
+
+	m_aimYaw = ApproachAngle(m_aimYaw + yaw, m_aimYaw, CannonAimStep(yaw, interval));
+	m_aimPitch = ApproachAngle(m_aimPitch + pitch, m_aimPitch, CannonAimStep(pitch, interval));
+	if (m_poseYaw >= 0)
+		m_aimYaw = SetPoseParameter(m_poseYaw, m_aimYaw);
+	if (m_posePitch >= 0)
+		m_aimPitch = SetPoseParameter(m_posePitch, m_aimPitch);
+	return error < 1.0f;
+}
+
+void CNPC_Strider::DischargeCannon()
+{
+	CBaseEntity* target = m_hCannonTarget.Get();
+	if (!target)
+	{
+		DevMsg("Strider firing cannon at NULL target\n");
+		return;
+	}
+	if (GetNextThink(kCannonHitContext) > Now())
+	{
+		DevMsg("Strider refiring cannon?\n");
+		return;
+	}
+	m_nextShootTime = Now() + 5.0f;
+	const Vector muzzle = Weapon_ShootPosition();
+	TraceResult trace;
+	UTIL_TraceLine(muzzle, target->WorldSpaceCenter(), kShotMask, this, 0, &trace);
+	m_blastHit = trace.endpos + trace.plane.normal * 16.0f;
+	m_blastNormal = trace.plane.normal;
+	SendCannonMessage(1, trace.endpos);
+	CPASAttenuationFilter filter(this, "NPC_Strider.Shoot");
+	EmitSound(filter, entindex(), "NPC_Strider.Shoot");
+	SetThink(&CNPC_Strider::CannonHitThink, Now() + 0.2f, kCannonHitContext);
+}
+
+void CNPC_Strider::CannonHitThink()
+{
+	if (CBaseEntity* target = m_hCannonTarget.Get())
+	{
+		const bool wasAlive = target->GetLifeState() == LIFESTATE_ALIVE;
+		SpawnConcussiveBlast(m_blastHit, m_blastNormal, this, 2.5f);
+		target = m_hCannonTarget.Get();
+		if (target && wasAlive && target->GetLifeState() == LIFESTATE_ALIVE)
+		{
+			DevWarning("* * * * * * * * * * * * * * *\n");
+			DevWarning("NASTYGRAM: STRIDER failed to kill its cannon target. Killing directly...\n");
+			DevWarning("* * * * * * * * * * * * * * *\n");
+			target->TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(target->GetHealth()), 0));
+		}
+		m_hCannonTarget = nullptr;
+	}
+	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 1.0f);
+}
