@@ -13,6 +13,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/world/host_physics.h"
 #include "server/ai/ai_basehumanoid.h"
 #include "server/ai/ai_test_util.h"
