@@ -599,7 +599,12 @@ bool CNPC_Crow::OverrideMove(float interval)
 		navigator->GetNavType() != NAV_FLY)
 		navigator->SetNavType(NAV_FLY);
 	if (!IsFlying())
-		return false;
+	{
+		// Taking off, the bird keeps its place until its wings lift it (the take-off event): a route to a
+		// perch is a flight, not a walk.
+		const Task_t* task = GetTask();
+		return task && task->iTask == TASK_CROW_TAKEOFF;
+	}
 	if (!IsCurSchedule(SCHED_CROW_IDLE_FLY) && !IsCurSchedule(SCHED_CROW_FLY_AWAY) && !IsCurSchedule(SCHED_CROW_FLY))
 	{
 		SetSchedule(SCHED_CROW_FLY);

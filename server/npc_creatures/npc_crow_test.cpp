@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
+#include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
@@ -202,4 +203,31 @@ TEST_F(CrowTest, OnlyTheCrowCawsAndThePigeonAndSeagullKeepTheirOwnVoices)
 		UTIL_Remove(bird);
 		RunTicks(1);
 	}
+}
+
+TEST_F(CrowTest, OrderedOffWithoutANameItTakesOffFliesToAPerchAndLands)
+{
+	CNPC_Crow* bird = MakeBird("npc_crow", Vector(-300, -300, 0));
+	CBaseEntity* hint = CreateEntityByName("info_node_hint");
+	hint->KeyValue("hinttype", "700");
+	hint->SetAbsOrigin(Vector(-400, -400, 100));
+	DispatchSpawn(hint);
+	RunTicks(5);
+	InputData data;
+	data.value.SetString(AllocPooledString(""));
+	bird->InputFlyAway(data);
+	bool flew = false;
+	float highest = 0.0f;
+	for (int i = 0; i < 400; ++i)
+	{
+		RunTicks(1);
+		flew = flew || bird->IsFlying();
+		highest = std::max(highest, bird->GetAbsOrigin().z);
+	}
+	EXPECT_TRUE(flew);
+	EXPECT_GT(highest, 60.0f);
+	EXPECT_FALSE(bird->IsFlying());
+	EXPECT_EQ(bird->GetLifeState(), LIFESTATE_ALIVE);
+	const Vector landed = bird->GetAbsOrigin();
+	EXPECT_LT(std::hypot(landed.x + 400.0f, landed.y + 400.0f), 150.0f);
 }
