@@ -362,3 +362,36 @@ TEST_F(BarnacleTest, DeathRestsTheTongueLowerUnderALowCeilingAndGibsHalfTheTimeW
 	EXPECT_GT(gibbedFlagged, 2);
 	EXPECT_LT(gibbedFlagged, 14);
 }
+
+TEST_F(BarnacleTest, AnNPCIsHauledUpAsARagdollBittenSwallowedAndDigested)
+{
+	CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
+	// A body with ragdoll pieces, so that the tongue has something to hold.
+	CAI_BaseNPC* prey = SpawnGenericNPC(nullptr, Vector(0, 0, 0), {{"model", "models/characters/mannequin.mdl"}});
+	ASSERT_NE(prey, nullptr);
+	barnacle->AddEntityRelationship(prey, D_HT, 0);
+	TestHost().EngineSound().m_log.clear();
+	bool ragdolled = false, swallowing = false, digesting = false, hidden = false;
+	for (int i = 0; i < 3000 && !(digesting && !barnacle->Ragdoll()); ++i)
+	{
+		RunTicks(1);
+		ragdolled = ragdolled || barnacle->Ragdoll() != nullptr;
+		hidden = hidden || (barnacle->Ragdoll() && (prey->GetEffects() & EFFECTF_NODRAW));
+		swallowing = swallowing || barnacle->m_bSwallowingPrey;
+		digesting = digesting || barnacle->m_flDigestFinish > 0.0f;
+	}
+	EXPECT_TRUE(ragdolled);
+	EXPECT_TRUE(hidden);
+	EXPECT_TRUE(swallowing);
+	EXPECT_TRUE(digesting);
+	int bites = 0;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		bites += line.find("NPC_Barnacle.FinalBite") != std::string::npos;
+	EXPECT_EQ(bites, 1);
+	// Digested: the body is gone, and the tongue hangs free on its spring again.
+	EXPECT_EQ(barnacle->Ragdoll(), nullptr);
+	IPhysicsObject* tip = barnacle->TongueTip()->VPhysicsGetObject();
+	EXPECT_EQ(tip->GetShadowPosition(nullptr, nullptr), 0);
+	EXPECT_EQ(barnacle->TongueTip()->GetMoveType(), MOVETYPE_VPHYSICS);
+	EXPECT_FLOAT_EQ(static_cast<CHostSpring*>(barnacle->TongueTip()->GetSpring())->m_params.constant, 7000.0f);
+}

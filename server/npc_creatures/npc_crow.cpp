@@ -722,8 +722,9 @@ bool CNPC_Crow::ProbeFlyObstacle(const Vector& heading, float distance, Vector* 
 				   CollisionProp()->OBBMaxs(), kNpcSolidMask, this, kCollisionGroupBird, &trace);
 	if (trace.fraction == 1.0f)
 		return false;
+	// Along the blocking surface: the heading without its part into it (n x (h x n)).
 	const Vector& normal = trace.plane.normal;
-	*deflected = normal * DotProduct(heading, normal);
+	*deflected = CrossProduct(normal, CrossProduct(heading, normal));
 	NormalizeVector(*deflected);
 	return true;
 }
