@@ -46,6 +46,25 @@ public:
 };
 QV_ENTITY_FACTORY(test_barnacle_humanoid, CBarnacleTestHumanoid);
 
+// A ragdoll-bodied character that counts as a zombie, which barnacles will not eat.
+class CBarnacleTestZombieBody : public CAI_BaseNPC
+{
+public:
+	QV_CLASS(CBarnacleTestZombieBody, CAI_BaseNPC);
+	void Spawn() override
+	{
+		PrecacheModel("models/characters/mannequin.mdl");
+		SetModel("models/characters/mannequin.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SHAPE_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(50);
+		InitializeNPC();
+	}
+	int Classify() override { return 19; }
+};
+QV_ENTITY_FACTORY(test_barnacle_zombie_body, CBarnacleTestZombieBody);
+
 class BarnacleTest : public EntityLevelTest
 {
 protected:
@@ -363,35 +382,43 @@ TEST_F(BarnacleTest, DeathRestsTheTongueLowerUnderALowCeilingAndGibsHalfTheTimeW
 	EXPECT_LT(gibbedFlagged, 14);
 }
 
-TEST_F(BarnacleTest, AnNPCIsHauledUpAsARagdollBittenSwallowedAndDigested)
+TEST_F(BarnacleTest, ANPCIsHauledUpAsARagdollAndSwallowedButAZombieIsSpatOutUnbitten)
 {
-	CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
-	// A body with ragdoll pieces, so that the tongue has something to hold.
-	CAI_BaseNPC* prey = SpawnGenericNPC(nullptr, Vector(0, 0, 0), {{"model", "models/characters/mannequin.mdl"}});
-	ASSERT_NE(prey, nullptr);
-	barnacle->AddEntityRelationship(prey, D_HT, 0);
-	TestHost().EngineSound().m_log.clear();
-	bool ragdolled = false, swallowing = false, digesting = false, hidden = false;
-	for (int i = 0; i < 3000 && !(digesting && !barnacle->Ragdoll()); ++i)
+	for (bool zombie : {false, true})
 	{
-		RunTicks(1);
-		ragdolled = ragdolled || barnacle->Ragdoll() != nullptr;
-		hidden = hidden || (barnacle->Ragdoll() && (prey->GetEffects() & EFFECTF_NODRAW));
-		swallowing = swallowing || barnacle->m_bSwallowingPrey;
-		digesting = digesting || barnacle->m_flDigestFinish > 0.0f;
+		CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
+		// A body with ragdoll pieces, so that the tongue has something to hold.
+		CAI_BaseNPC* prey = zombie ? SpawnCreature<CAI_BaseNPC>("test_barnacle_zombie_body", Vector(0, 0, 0))
+								   : SpawnGenericNPC(nullptr, Vector(0, 0, 0), {{"model", "models/characters/mannequin.mdl"}});
+		ASSERT_NE(prey, nullptr);
+		barnacle->AddEntityRelationship(prey, D_HT, 0);
+		TestHost().EngineSound().m_log.clear();
+		bool ragdolled = false, swallowing = false, digesting = false, hidden = false;
+		auto done = [&] { return zombie ? barnacle->m_hLastSpitEnemy.IsValid() : digesting && !barnacle->Ragdoll(); };
+		for (int i = 0; i < 3000 && !done(); ++i)
+		{
+			RunTicks(1);
+			ragdolled = ragdolled || barnacle->Ragdoll() != nullptr;
+			hidden = hidden || (barnacle->Ragdoll() && (prey->GetEffects() & EFFECTF_NODRAW));
+			swallowing = swallowing || barnacle->m_bSwallowingPrey;
+			digesting = digesting || barnacle->m_flDigestFinish > 0.0f;
+		}
+		EXPECT_TRUE(ragdolled) << zombie;
+		EXPECT_TRUE(hidden) << zombie;
+		EXPECT_EQ(swallowing, !zombie);
+		EXPECT_EQ(digesting, !zombie);
+		int bites = 0;
+		for (const std::string& line : TestHost().EngineSound().m_log)
+			bites += line.find("NPC_Barnacle.FinalBite") != std::string::npos;
+		EXPECT_EQ(bites, zombie ? 0 : 1);
+		EXPECT_EQ(barnacle->Ragdoll(), nullptr) << zombie;
+		EXPECT_EQ(barnacle->GetEnemy(), nullptr) << zombie;
+		// The tongue hangs free on its spring again, a little slacker than before.
+		IPhysicsObject* tip = barnacle->TongueTip()->VPhysicsGetObject();
+		EXPECT_EQ(tip->GetShadowPosition(nullptr, nullptr), 0);
+		EXPECT_EQ(barnacle->TongueTip()->GetMoveType(), MOVETYPE_VPHYSICS);
+		EXPECT_FLOAT_EQ(static_cast<CHostSpring*>(barnacle->TongueTip()->GetSpring())->m_params.constant, 7000.0f);
+		UTIL_Remove(barnacle);
+		RunTicks(2);
 	}
-	EXPECT_TRUE(ragdolled);
-	EXPECT_TRUE(hidden);
-	EXPECT_TRUE(swallowing);
-	EXPECT_TRUE(digesting);
-	int bites = 0;
-	for (const std::string& line : TestHost().EngineSound().m_log)
-		bites += line.find("NPC_Barnacle.FinalBite") != std::string::npos;
-	EXPECT_EQ(bites, 1);
-	// Digested: the body is gone, and the tongue hangs free on its spring again.
-	EXPECT_EQ(barnacle->Ragdoll(), nullptr);
-	IPhysicsObject* tip = barnacle->TongueTip()->VPhysicsGetObject();
-	EXPECT_EQ(tip->GetShadowPosition(nullptr, nullptr), 0);
-	EXPECT_EQ(barnacle->TongueTip()->GetMoveType(), MOVETYPE_VPHYSICS);
-	EXPECT_FLOAT_EQ(static_cast<CHostSpring*>(barnacle->TongueTip()->GetSpring())->m_params.constant, 7000.0f);
 }
