@@ -422,3 +422,28 @@ TEST_F(BarnacleTest, ANPCIsHauledUpAsARagdollAndSwallowedButAZombieIsSpatOutUnbi
 		RunTicks(2);
 	}
 }
+
+TEST_F(BarnacleTest, ASavedGameBringsBackTheTongueAndItsHoldOnACrateWithoutMakingAnother)
+{
+	CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
+	CBaseEntity* crate = MakeCrate(Vector(0, 0, 0));
+	ASSERT_NE(barnacle, nullptr);
+	RunTicks(150);
+	ASSERT_EQ(barnacle->GetEnemy(), crate);
+	ASSERT_NE(barnacle->Constraint(), nullptr);
+	const float altitude = barnacle->Altitude();
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+
+	auto* restored = dynamic_cast<CNPC_Barnacle*>(gEntList.FindEntityByClassname(nullptr, "npc_barnacle"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(CountEntitiesOfClass("npc_barnacle_tongue_tip"), 2);
+	ASSERT_NE(restored->TongueTip(), nullptr);
+	ASSERT_NE(restored->TongueRoot(), nullptr);
+	EXPECT_NE(restored->TongueTip()->GetSpring(), nullptr);
+	EXPECT_NE(restored->Constraint(), nullptr);
+	EXPECT_FLOAT_EQ(restored->Altitude(), altitude);
+	ASSERT_NE(restored->GetEnemy(), nullptr);
+	EXPECT_STREQ(restored->GetEnemy()->GetClassname(), "prop_physics");
+	RunTicks(100);
+	EXPECT_LT(restored->Altitude(), altitude);
+}
