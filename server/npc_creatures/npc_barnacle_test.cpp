@@ -17,6 +17,7 @@
 #include "platform/host/world/host_physics.h"
 #include "server/ai/ai_basehumanoid.h"
 #include "server/ai/ai_test_util.h"
+#include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -384,8 +385,16 @@ TEST_F(BarnacleTest, DeathRestsTheTongueLowerUnderALowCeilingAndGibsHalfTheTimeW
 
 TEST_F(BarnacleTest, ANPCIsHauledUpAsARagdollAndSwallowedButAZombieIsSpatOutUnbitten)
 {
-	for (bool zombie : {false, true})
+	struct
 	{
+		bool zombie;
+		const char* swallowMode; // "npc_barnacle_swallow": the swallowed prey bleeds
+	} rows[] = {{false, "0"}, {true, "0"}, {false, "1"}};
+	for (const auto& row : rows)
+	{
+		const bool zombie = row.zombie;
+		const bool bleeding = row.swallowMode[0] == '1';
+		ConVarValue swallowMode("npc_barnacle_swallow", row.swallowMode);
 		CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
 		// A body with ragdoll pieces, so that the tongue has something to hold.
 		CAI_BaseNPC* prey = zombie ? SpawnCreature<CAI_BaseNPC>("test_barnacle_zombie_body", Vector(0, 0, 0))
@@ -394,10 +403,13 @@ TEST_F(BarnacleTest, ANPCIsHauledUpAsARagdollAndSwallowedButAZombieIsSpatOutUnbi
 		barnacle->AddEntityRelationship(prey, D_HT, 0);
 		TestHost().EngineSound().m_log.clear();
 		bool ragdolled = false, swallowing = false, digesting = false, hidden = false;
+		int swallowTicks = 0;
+		ClearEffectLines();
 		auto done = [&] { return zombie ? barnacle->m_hLastSpitEnemy.IsValid() : digesting && !barnacle->Ragdoll(); };
 		for (int i = 0; i < 3000 && !done(); ++i)
 		{
 			RunTicks(1);
+			swallowTicks += barnacle->m_bSwallowingPrey;
 			ragdolled = ragdolled || barnacle->Ragdoll() != nullptr;
 			hidden = hidden || (barnacle->Ragdoll() && (prey->GetEffects() & EFFECTF_NODRAW));
 			swallowing = swallowing || barnacle->m_bSwallowingPrey;
@@ -411,6 +423,17 @@ TEST_F(BarnacleTest, ANPCIsHauledUpAsARagdollAndSwallowedButAZombieIsSpatOutUnbi
 		for (const std::string& line : TestHost().EngineSound().m_log)
 			bites += line.find("NPC_Barnacle.FinalBite") != std::string::npos;
 		EXPECT_EQ(bites, zombie ? 0 : 1);
+		// Bleeding while it goes down, a spray at most every 0.2 s (and one at the bite).
+		const size_t sprays = EffectLines("bloodspray").size() + EffectLines("effect bloodspray").size();
+		if (bleeding)
+		{
+			EXPECT_GE(sprays, 2u);
+			EXPECT_LE(sprays, static_cast<size_t>(swallowTicks * 0.015f / 0.2f) + 2u);
+		}
+		else
+		{
+			EXPECT_EQ(sprays, 0u);
+		}
 		EXPECT_EQ(barnacle->Ragdoll(), nullptr) << zombie;
 		EXPECT_EQ(barnacle->GetEnemy(), nullptr) << zombie;
 		// The tongue hangs free on its spring again, a little slacker than before.
