@@ -295,8 +295,8 @@ TEST_F(BarnacleTest, APlayerIsPulledUpBittenUntilTheBarnacleDiesAndThenLetGo)
 	// Placed under the mouth, where his box fits.
 	EXPECT_NEAR(std::hypot(player->GetAbsOrigin().x, player->GetAbsOrigin().y), 0.0f, 0.01f);
 	EXPECT_TRUE(barnacle->m_bLiftingPrey);
-	// 236 units from the mouth: the pull is slowed so that the lift still takes three seconds.
-	EXPECT_LT(barnacle->m_flBarnaclePullSpeed, 80.0f);
+	// His eyes are 236 units from the mouth: the pull is slowed so that the lift still takes three seconds.
+	EXPECT_NEAR(barnacle->m_flBarnaclePullSpeed, 236.0f / 3.0f, 0.05f);
 
 	// Up he goes until his eyes are 85 below the barnacle; then the bites begin.
 	const float start = player->GetAbsOrigin().z;
@@ -469,4 +469,17 @@ TEST_F(BarnacleTest, ASavedGameBringsBackTheTongueAndItsHoldOnACrateWithoutMakin
 	EXPECT_STREQ(restored->GetEnemy()->GetClassname(), "prop_physics");
 	RunTicks(100);
 	EXPECT_LT(restored->Altitude(), altitude);
+}
+
+TEST_F(BarnacleTest, APlayerWhoCannotBePutUnderTheMouthIsDrawnToTwentyUnitsFromIt)
+{
+	// A post beside the axis: the player's box fits neither under the mouth nor 24 units higher.
+	TestHost().EngineTrace().AddWorldBox(Vector(-14, -4, 0), Vector(-10, 4, 100), 1);
+	CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
+	CBasePlayer* player = ConnectPlayer(Vector(23, 0, 0));
+	ASSERT_NE(player, nullptr);
+	barnacle->AddEntityRelationship(player, D_HT, 0);
+	RunTicks(40);
+	ASSERT_EQ(barnacle->GetEnemy(), player);
+	EXPECT_NEAR(std::hypot(player->GetAbsOrigin().x, player->GetAbsOrigin().y), 20.0f, 0.01f);
 }
