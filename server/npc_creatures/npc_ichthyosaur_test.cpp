@@ -15,8 +15,10 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/npc_creatures/creature_test_util.h"
 #include "server/player/player.h"
+#include "server/world/world.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
@@ -243,6 +245,18 @@ TEST_F(IchthyosaurTest, AHoldEndsWhenItsVictimIsGoneAndEventsOtherThanTheBiteAnd
 	EXPECT_GT(fish->m_flHoldTime, g_engineGlobals->curtime);
 	EXPECT_TRUE(victim->GetSolidFlags() & SOLIDF_NOT_SOLID);
 
+	// Holding, it swims at 75 at most; a hurt lets go, and the next bite waits 2 s.
+	fish->SetAbsVelocity(Vector(400, 0, 0));
+	fish->OverrideMove(0.1f);
+	EXPECT_FLOAT_EQ(fish->m_flGroundSpeed, 75.0f);
+	EXPECT_LE(fish->GetAbsVelocity().Length(), 75.01f);
+	fish->TakeDamage(CTakeDamageInfo(GetWorldEntity(), GetWorldEntity(), 1.0f, DMG_GENERIC));
+	EXPECT_EQ(fish->Victim(), nullptr);
+	EXPECT_FALSE(victim->GetSolidFlags() & SOLIDF_NOT_SOLID);
+	EXPECT_NEAR(fish->m_flNextBiteTime, g_engineGlobals->curtime + 2.0f, 0.001f);
+
+	fish->EnsnareVictim(victim);
+	ASSERT_EQ(fish->Victim(), victim);
 	UTIL_Remove(victim);
 	RunTicks(1);
 	fish->PrescheduleThink();
