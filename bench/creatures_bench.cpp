@@ -1,5 +1,6 @@
 // Creatures with the server linked in-process: the search a zombie's think makes
-// among 100 loose props for one to swat at its enemy, and the headcrab's leap velocity.
+// among 100 loose props for one to swat at its enemy, the headcrab's leap velocity,
+// a barnacle's think over a crowded tongue, and one steering step of the ichthyosaur.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,11 +9,14 @@
 #include "bench/bench_target.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
+#include "shared/physics/contents.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/util.h"
+#include "server/npc_creatures/npc_barnacle.h"
 #include "server/npc_creatures/npc_headcrab.h"
+#include "server/npc_creatures/npc_ichthyosaur.h"
 #include "server/npc_creatures/npc_zombie.h"
 #include "server/animation/relationships.h"
 
@@ -76,4 +80,63 @@ void BM_HeadcrabJumpAttackVelocity(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_HeadcrabJumpAttackVelocity)->Unit(benchmark::kNanosecond);
+
+// Ten characters the barnacle does not hate stand in its tongue's column: each think
+// traces the drop, takes them all from the partition and turns each one down.
+void BM_BarnacleThinkWith10Candidates(benchmark::State& state)
+{
+	BenchTarget(state, "time < 15 us");
+	CQvHost& host = *BenchHost();
+	std::vector<CBaseEntity*> made;
+	auto* barnacle = static_cast<CNPC_Barnacle*>(Spawned("npc_barnacle", kGround + Vector(0, 0, 128)));
+	made.push_back(barnacle);
+	for (int i = 0; i < 10; ++i)
+	{
+		CBaseEntity* bystander = Spawned("monster_generic", kGround + Vector(0, 0, 0), "models/npc_sample.mdl");
+		barnacle->AddEntityRelationship(bystander, D_NU, 0);
+		made.push_back(bystander);
+	}
+	host.RunTicks(2);
+	int found = 0;
+	for (auto _ : state)
+	{
+		barnacle->BarnacleThink();
+		found += barnacle->GetEnemy() != nullptr;
+	}
+	state.counters["grabbed"] = found;
+
+	for (CBaseEntity* entity : made)
+		UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_BarnacleThinkWith10Candidates)->Unit(benchmark::kMicrosecond);
+
+// The fish in open water, steering toward a point ahead of it: obstacle, floor and surface probes, the
+// clamp in its frame, the capped move and its poses.
+void BM_IchthyosaurSteeringStep(benchmark::State& state)
+{
+	BenchTarget(state, "time < 5 us");
+	CQvHost& host = *BenchHost();
+	static bool pool = false;
+	if (!pool)
+	{
+		host.EngineTrace().AddWorldBox(Vector(-4000, -4000, -3000), Vector(4000, 4000, -1000), CONTAINS_WATER);
+		pool = true;
+	}
+	const Vector start(0, 0, -2000);
+	auto* fish = static_cast<CNPC_Ichthyosaur*>(Spawned("npc_ichthyosaur", start));
+	host.RunTicks(2);
+	int steps = 0;
+	for (auto _ : state)
+	{
+		if (++steps % 200 == 0)
+			fish->SetAbsOrigin(start);
+		fish->DoMovement(0.015f, fish->GetAbsOrigin() + Vector(400, 100, 0), false);
+	}
+	benchmark::DoNotOptimize(fish->GetAbsVelocity());
+
+	UTIL_Remove(fish);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_IchthyosaurSteeringStep)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -696,6 +696,8 @@ public:
 							  float timeOffset) = 0;
 	// Non-zero, with the shadow's target, for an object that has a shadow.
 	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
+	// The object is no shadow any more: gravity and collisions move it again.
+	virtual void RemoveShadowController() = 0;
 	// One step of steering toward a target, for a motion controller's callback:
 	// the object's velocities are set so that it arrives in the time left (never
 	// faster than the limits allow, and gravity's pull this step made up for);

@@ -23,8 +23,6 @@
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
-int CAI_BaseHumanoid::g_interactionBarnacleVictimDangle = -1;
-int CAI_BaseHumanoid::g_interactionBarnacleVictimReleased = -1;
 
 extern ConVar ai_debug_nav;
 
@@ -35,12 +33,12 @@ float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 bool CAI_BaseHumanoid::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
 {
-	if (interactionType != -1 && interactionType == g_interactionBarnacleVictimDangle)
+	if (g_interactionBarnacleDangle > 0 && interactionType == g_interactionBarnacleDangle)
 	{
 		ClearSchedule();
 		return true;
 	}
-	if (interactionType != -1 && interactionType == g_interactionBarnacleVictimReleased)
+	if (g_interactionBarnacleRelease > 0 && interactionType == g_interactionBarnacleRelease)
 	{
 		UTIL_Remove(this);
 		return true;

@@ -11,10 +11,7 @@ class CAI_BaseHumanoid : public CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>
 public:
 	QV_CLASS(CAI_BaseHumanoid, CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>);
 
-	// The barnacle creature's interaction numbers: first clears the schedule, second removes the NPC.
-	static int g_interactionBarnacleVictimDangle;
-	static int g_interactionBarnacleVictimReleased;
-
+	// A barnacle noticing the NPC clears its schedule; one letting go of it removes it.
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	void AddCustomInterruptConditions() override;
 	void StartTask(const Task_t* task) override;

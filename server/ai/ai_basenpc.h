@@ -298,6 +298,8 @@ public:
 	// --- damage and death (ai_basenpc_damage.cpp) ----------------------------------------------------
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	bool PassesDamageFilter(const CTakeDamageInfo& info) override;
+	// A barnacle seizing the NPC breaks its neck: it goes quiet, cries out once and stops thinking.
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	void DecalTrace(TraceResult* trace, const char* decalName) override;
 	void ImpactTrace(TraceResult* trace, int damageType, const char* customImpactName = nullptr) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;

@@ -152,6 +152,18 @@ bool CAI_BaseNPC::PassesDamageFilter(const CTakeDamageInfo& info)
 	return true;
 }
 
+bool CAI_BaseNPC::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
+{
+	if (g_interactionBarnacleGrab > 0 && interactionType == g_interactionBarnacleGrab)
+	{
+		StopLoopingSounds();
+		PainSound(nullptr);
+		SetThink(nullptr);
+		return true;
+	}
+	return BaseClass::HandleInteraction(interactionType, data, sourceEntity);
+}
+
 void CAI_BaseNPC::DecalTrace(TraceResult* trace, const char* decalName)
 {
 	if (m_fNoDamageDecal)

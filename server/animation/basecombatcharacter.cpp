@@ -66,7 +66,9 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseFlex)),
 	SendPropEHandle(SEND_MEMBER(m_hActiveWeapon)),
 	SEND_TABLE_END()
 
-		int CBaseCombatCharacter::g_interactionBarnacleVictimReleased = 0;
+int g_interactionBarnacleDangle = 0;
+int g_interactionBarnacleRelease = 0;
+int g_interactionBarnacleGrab = 0;
 
 const char* GetWeaponProficiencyName(int proficiency)
 {

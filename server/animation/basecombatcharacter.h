@@ -162,9 +162,6 @@ public:
 
 	void SetBloodColor(int color) { m_bloodColor = color; }
 	int GetCurrentWeaponProficiency() const { return m_CurrentWeaponProficiency; }
-	// The identifier a barnacle sends its victim when it lets go; none so far.
-	// Stand-in: waits for "npc_barnacle".
-	static int g_interactionBarnacleVictimReleased;
 
 	// Fields, in the order of the description.
 	float m_flNextAttack = 0.0f;
@@ -190,3 +187,10 @@ private:
 	// Changes one count, telling the entity first.
 	void WriteAmmo(int ammoIndex, int count);
 };
+
+// The barnacle's three interactions with what it catches, handed out when its class
+// registers (0 until then, which matches no interaction): it notices its victim
+// (dangle), lets go of it (release), and asks before seizing it (grab).
+extern int g_interactionBarnacleDangle;
+extern int g_interactionBarnacleRelease;
+extern int g_interactionBarnacleGrab;

@@ -108,7 +108,7 @@ CBaseEntity* CBaseCombatCharacter::FindMissTarget()
 
 bool CBaseCombatCharacter::HandleInteraction(int interactionType, void*, CBaseCombatCharacter*)
 {
-	if (g_interactionBarnacleVictimReleased != 0 && interactionType == g_interactionBarnacleVictimReleased)
+	if (g_interactionBarnacleRelease > 0 && interactionType == g_interactionBarnacleRelease)
 	{
 		UTIL_Remove(this);
 		return true;

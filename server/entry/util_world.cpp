@@ -12,6 +12,8 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/effects/effect_dispatch.h"
+#include "shared/effects/effect_data.h"
 
 ConVar r_visualizetraces("r_visualizetraces", "0", 0x4000);
 
@@ -71,6 +73,19 @@ void UTIL_BloodDrips(const Vector& origin, const Vector& direction, int colour, 
 		return;
 	CPVSFilter filter(origin);
 	g_pTempEntsSystem->BloodSprite(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, std::min(amount, 255));
+}
+
+void UTIL_BloodSpray(const Vector& origin, const Vector& direction, int colour, int amount, int flags)
+{
+	if (colour == -1)
+		return;
+	CEffectData data;
+	data.m_vOrigin = origin;
+	data.m_vNormal = direction;
+	data.m_flScale = static_cast<float>(amount);
+	data.m_fFlags = flags & 0xFF;
+	data.m_nColor = static_cast<unsigned char>(colour);
+	DispatchEffect("bloodspray", data);
 }
 
 void UTIL_PlayerDecalTrace(TraceResult* trace, int decalNumber)

@@ -309,6 +309,16 @@ bool CNPC_Stalker::HandleInteraction(int interactionType, void* data, CBaseComba
 		}
 		return false;
 	}
+	if (g_interactionBarnacleDangle > 0 && interactionType == g_interactionBarnacleDangle)
+		return false;
+	if (g_interactionBarnacleGrab > 0 && interactionType == g_interactionBarnacleGrab)
+	{
+		// Seized: off the ground and limp in the barnacle's hold.
+		if (GetFlags() & FL_ONGROUND)
+			SetGroundEntity(nullptr);
+		m_IdealNPCState = NPC_STATE_PRONE;
+		return true;
+	}
 	return false;
 }
 

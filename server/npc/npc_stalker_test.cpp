@@ -12,6 +12,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/kr2_classes.h"
+#include "server/animation/relationships.h"
 #include "server/player/player.h"
 
 namespace
@@ -246,4 +247,29 @@ TEST_F(StalkerTest, UnderWaterTheBeamsEndBubblesInsteadOfSmoking)
 		UTIL_Remove(target);
 		RunTicks(1);
 	}
+}
+
+TEST_F(StalkerTest, ABarnacleSeizesTheStalkerWhichGoesLimpButIsNotTakenInByTheDangle)
+{
+	ConVarValue health("sk_barnacle_health", "35");
+	auto* barnacle = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_barnacle"));
+	barnacle->SetAbsOrigin(Vector(0, 0, 200));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(barnacle);
+		barnacle->Activate();
+	}
+	CNPC_Stalker* stalker = MakeStalker(Vector(0, 0, 0));
+	ASSERT_GT(g_interactionBarnacleDangle, 0);
+	EXPECT_FALSE(stalker->HandleInteraction(g_interactionBarnacleDangle, nullptr, barnacle));
+	EXPECT_FALSE(stalker->HandleInteraction(g_interactionBarnacleRelease + 100, nullptr, barnacle));
+
+	barnacle->AddEntityRelationship(stalker, D_HT, 0);
+	for (int i = 0; i < 200 && barnacle->GetEnemy() != stalker; ++i)
+		RunTicks(1);
+	ASSERT_EQ(barnacle->GetEnemy(), stalker);
+	EXPECT_EQ(stalker->m_IdealNPCState, NPC_STATE_PRONE);
+	EXPECT_EQ(stalker->GetGroundEntity(), nullptr);
+	UTIL_Remove(barnacle);
+	RunTicks(1);
 }

@@ -63,7 +63,6 @@ constexpr int kCanisterFlag = 0x400;
 constexpr float kMaxRagdollForce = 6000.0f;
 } // namespace
 
-int CBaseHeadcrab::s_interactionBarnacleDangle = 0;
 int CBaseHeadcrab::s_interactionAllyGrab = 0;
 int CBaseHeadcrab::s_interactionAllyRelease = 0;
 int CBaseHeadcrab::s_interactionAllyEat = 0;
@@ -645,7 +644,7 @@ bool CBaseHeadcrab::HandleInteraction(int interactionType, void* data, CBaseComb
 {
 	if (interactionType == 0)
 		return BaseClass::HandleInteraction(interactionType, data, source);
-	if (interactionType == s_interactionBarnacleDangle)
+	if (interactionType == g_interactionBarnacleDangle)
 		return false;
 	if (interactionType == s_interactionAllyGrab)
 	{

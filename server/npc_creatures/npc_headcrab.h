@@ -82,9 +82,6 @@ public:
 	static int AE_HEADCRAB_JUMPATTACK, AE_HEADCRAB_JUMP_TELEGRAPH, AE_HEADCRAB_BURROW_IN,
 		AE_HEADCRAB_BURROW_IN_FINISH, AE_HEADCRAB_BURROW_OUT;
 
-	// What a barnacle sends when it lifts its prey; none is handed out yet (0 matches nothing).
-	// Stand-in: waits for CNPC_Barnacle.
-	static int s_interactionBarnacleDangle;
 	// The allied creature race's four: it grabs, lets go of, eats and kicks a headcrab.
 	// Stand-in: waits for npc_ziri.
 	static int s_interactionAllyGrab, s_interactionAllyRelease, s_interactionAllyEat, s_interactionAllyKick;

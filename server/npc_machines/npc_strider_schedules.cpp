@@ -369,7 +369,7 @@ int CNPC_Strider::SelectSchedule()
 		return SCHED_STRIDER_ESTABLISH_LINE_OF_FIRE_CANNON;
 	}
 	if (GetState() != NPC_STATE_COMBAT)
-		return GetGoalEnt() ? SCHED_STRIDER_HUNT : SCHED_IDLE_STAND;
+		return GetGoalEnt() ? static_cast<int>(SCHED_STRIDER_HUNT) : static_cast<int>(SCHED_IDLE_STAND);
 	if (!HasCondition(COND_NEW_ENEMY) && m_hRagdoll.Get() &&
 		(Now() > m_ragdollTime || HasCondition(COND_STRIDER_DO_FLICK)))
 		return SCHED_STRIDER_FLICKL;
@@ -410,7 +410,7 @@ int CNPC_Strider::TranslateSchedule(int scheduleType)
 		{
 			if (GetEnemy() && Now() - GetEnemyLastTimeSeen() < 7.0f)
 				return SCHED_STRIDER_COMBAT_FACE;
-			return GetGoalEnt() ? SCHED_STRIDER_HUNT : SCHED_COMBAT_PATROL;
+			return GetGoalEnt() ? static_cast<int>(SCHED_STRIDER_HUNT) : static_cast<int>(SCHED_COMBAT_PATROL);
 		}
 		return BaseClass::TranslateSchedule(scheduleType);
 	}

@@ -65,6 +65,8 @@ public:
 	int WritePoseText(char* buffer, int size) const;
 
 	const ragdollbody_t& Ragdoll() const { return m_ragdoll; }
+	// For those who drive the pieces themselves (a creature that holds the body).
+	ragdollbody_t& RagdollBody() { return m_ragdoll; }
 	const Vector& PiecePosition(int piece) const { return m_ragPos[piece]; }
 	int UpdateCount() const { return m_updates; }
 

@@ -104,13 +104,23 @@ void CKR2_Player::CheckBarnacleHold()
 
 bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
 {
-	// Barnacles are the only ones who speak to the player this way.
-	// Stand-in: waits for "npc_barnacle".
-	const int released = CBaseCombatCharacter::g_interactionBarnacleVictimReleased;
-	if (released != 0 && interactionType == released)
+	// Barnacles are the only ones who speak to the player this way; their noticing him does nothing.
+	if (interactionType <= 0)
+		return false;
+	if (interactionType == g_interactionBarnacleRelease)
 	{
 		m_afPhysicsFlags &= ~PLAYERF_ONBARNACLE;
 		SetMoveType(MOVETYPE_WALK);
+		return true;
+	}
+	if (interactionType == g_interactionBarnacleGrab)
+	{
+		m_afPhysicsFlags |= PLAYERF_ONBARNACLE;
+		if (CBaseEntity* used = m_hUseEntity.Get())
+		{
+			m_hUseEntity = nullptr;
+			used->Use(this, this, USE_OFF, 0.0f);
+		}
 		return true;
 	}
 	return false;
