@@ -190,6 +190,7 @@ void CPropAirboat::Spawn()
 	m_nGunState = 0;
 	SetPoseParameterByName("Steer_Shock", 0.0f);
 	SetUpPhysicsObject();
+	SetNextThink(VehicleFirstThinkTime());
 }
 
 void CPropAirboat::SetUpPhysicsObject()

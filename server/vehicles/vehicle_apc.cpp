@@ -31,6 +31,7 @@
 #include "server/weapons/apc_missile.h"
 #include "shared/effects/effect_data.h"
 #include "shared/entity/bulletinfo.h"
+#include "server/vehicles/vehicle_seat.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
@@ -160,6 +161,7 @@ void CPropAPC::Spawn()
 	SetPoseParameterByName("vehicle_weapon_pitch", 0.0f);
 	SetPoseParameterByName("vehicle_weapon_yaw", 90.0f);
 	CreateAPCLaserDot();
+	SetNextThink(VehicleFirstThinkTime());
 }
 
 void CPropAPC::Activate()

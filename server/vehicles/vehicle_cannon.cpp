@@ -191,7 +191,7 @@ void CPropCannon::Spawn()
 	m_flTurnDecel = 1.0f;
 	SetPoseParameterByName("armextensionpose", 0.0f);
 	CreateVPhysics();
-	SetNextThink(Now());
+	SetNextThink(VehicleFirstThinkTime());
 }
 
 int CPropCannon::ObjectCaps() { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
@@ -217,11 +217,7 @@ void CPropCannon::UpdateOnRemove()
 
 void CPropCannon::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
 {
-	if (!activator || !activator->IsPlayer())
-		return;
-	auto* player = static_cast<CBasePlayer*>(activator);
-	player->m_afButtonPressed &= ~BUTTON_USE;
-	m_ServerVehicle.HandlePassengerEntry(player, value > 0.0f);
+	SeatUse(&m_ServerVehicle, activator, value);
 }
 
 void CPropCannon::Think()
@@ -365,42 +361,13 @@ bool CPropCannon::CanExitVehicle(CBaseEntity*)
 	return GetLocalAngularVelocity() == QAngle(0, 0, 0) && !m_bEnterAnimOn && !m_bExitAnimOn;
 }
 
-void CPropCannon::SetVehicleEntryAnim(bool on)
-{
-	if (m_bEnterAnimOn != on)
-		NetworkStateChanged();
-	m_bEnterAnimOn = on;
-}
+void CPropCannon::SetVehicleEntryAnim(bool on) { SeatSetEntryAnim(this, Seat(), on); }
 
 void CPropCannon::SetVehicleExitAnim(bool on, const Vector& eyeExitPoint)
 {
-	if (m_bExitAnimOn != on)
-		NetworkStateChanged();
-	m_bExitAnimOn = on;
-	if (on)
-		m_vecEyeExitEndpoint = eyeExitPoint;
+	SeatSetExitAnim(this, Seat(), on, eyeExitPoint);
 }
 
-void CPropCannon::EnterVehicle(CBaseCombatCharacter* passenger)
-{
-	if (!passenger)
-		return;
-	if (GetDriver())
-		ExitVehicle(VEHICLE_ROLE_DRIVER);
-	m_hPlayer = passenger;
-	NetworkStateChanged();
-	m_playerOn.FireOutput(passenger, this);
-}
+void CPropCannon::EnterVehicle(CBaseCombatCharacter* passenger) { SeatEnter(this, Seat(), passenger, m_playerOn); }
 
-void CPropCannon::ExitVehicle(int)
-{
-	CBaseEntity* driver = GetDriver();
-	if (!driver)
-		return;
-	m_hPlayer = nullptr;
-	NetworkStateChanged();
-	if (driver->IsPlayer())
-		static_cast<CBasePlayer*>(driver)->m_afButtonPressed &= ~BUTTON_USE;
-	m_playerOff.FireOutput(driver, this);
-	m_bEnterAnimOn = false;
-}
+void CPropCannon::ExitVehicle(int) { SeatExit(this, Seat(), m_playerOff); }

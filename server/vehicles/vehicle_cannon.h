@@ -9,6 +9,7 @@
 #include "server/entity/sendprop.h"
 #include "server/physics/props.h"
 #include "server/vehicles/vehicle_base.h"
+#include "server/vehicles/vehicle_seat.h"
 
 class CBoneFollowerManager;
 class CPropCannon;
@@ -87,6 +88,7 @@ public:
 
 protected:
 	QV_SEND_TABLE_ACCESS(DT_PropCannon);
+	VehicleSeat Seat() { return {m_hPlayer, m_bEnterAnimOn, m_bExitAnimOn, m_vecEyeExitEndpoint}; }
 
 	string_t m_vehicleScript = STRING_NONE;
 	COutputEvent m_playerOn;

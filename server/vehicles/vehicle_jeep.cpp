@@ -216,6 +216,7 @@ void CPropJeep::Spawn()
 	// Rays test the model's hit boxes, so a shot or a look knows which part it met
 	// (the driver's seat, the crate).
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
+	SetNextThink(VehicleFirstThinkTime());
 }
 
 void CPropJeep::Think()

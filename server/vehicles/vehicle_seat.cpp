@@ -4,8 +4,13 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/animation/baseanimating.h"
+#include "server/entity/entityoutput.h"
 #include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
+#include "shared/entry/usercmd.h"
 #include "server/vehicles/fourwheel_vehiclephysics.h"
 #include "shared/gameplay/takedamageinfo.h"
 
@@ -80,4 +85,61 @@ void VehiclePhysicsTakesDamage(CBaseEntity* vehicle, const CTakeDamageInfo& info
 	if (copy.GetDamageType() & kDamageBlast)
 		copy.ScaleDamageForce(10.0f);
 	vehicle->VPhysicsTakeDamage(copy);
+}
+
+bool SeatExit(CBaseEntity* vehicle, VehicleSeat seat, COutputEvent& playerOff)
+{
+	CBaseEntity* rider = seat.player.Get();
+	if (!rider)
+		return false;
+	seat.player = nullptr;
+	vehicle->NetworkStateChanged();
+	if (rider->IsPlayer())
+		static_cast<CBasePlayer*>(rider)->m_afButtonPressed &= ~BUTTON_USE;
+	playerOff.FireOutput(rider, vehicle);
+	seat.enterAnimOn = false;
+	return true;
+}
+
+void SeatEnter(CBaseEntity* vehicle, VehicleSeat seat, CBaseCombatCharacter* passenger, COutputEvent& playerOn)
+{
+	if (!passenger)
+		return;
+	if (auto* drivable = dynamic_cast<IDrivableVehicle*>(vehicle); drivable && seat.player.Get())
+		drivable->ExitVehicle(VEHICLE_ROLE_DRIVER);
+	seat.player = passenger;
+	vehicle->NetworkStateChanged();
+	playerOn.FireOutput(passenger, vehicle);
+}
+
+void SeatSetEntryAnim(CBaseEntity* vehicle, VehicleSeat seat, bool on)
+{
+	if (seat.enterAnimOn != on)
+		vehicle->NetworkStateChanged();
+	seat.enterAnimOn = on;
+}
+
+void SeatSetExitAnim(CBaseEntity* vehicle, VehicleSeat seat, bool on, const Vector& eyeExitPoint)
+{
+	if (seat.exitAnimOn != on)
+		vehicle->NetworkStateChanged();
+	seat.exitAnimOn = on;
+	if (on)
+		seat.eyeExitEndpoint = eyeExitPoint;
+}
+
+void SeatUse(IServerVehicle* vehicle, CBaseEntity* activator, float value)
+{
+	if (!vehicle || !activator || !activator->IsPlayer())
+		return;
+	auto* player = static_cast<CBasePlayer*>(activator);
+	player->m_afButtonPressed &= ~BUTTON_USE;
+	vehicle->HandlePassengerEntry(player, value > 0.0f);
+}
+
+float VehicleFirstThinkTime()
+{
+	if (!g_engineGlobals)
+		return 0.0f;
+	return std::max(g_engineGlobals->curtime, g_engineGlobals->interval_per_tick);
 }

@@ -3,8 +3,12 @@
 // canister cannon, the magnet crane, the prisoner pod): the view from the seat,
 // and the entry-animation flags they network.
 #include "brodel1/math/vector.h"
+#include "server/entity/ehandle.h"
 
 class CTakeDamageInfo;
+class CBaseCombatCharacter;
+class COutputEvent;
+class IServerVehicle;
 class CBaseEntity;
 struct TraceResult;
 
@@ -31,3 +35,25 @@ void DampenVehicleEye(Vector& eye, const QAngle& angles, float dt, Vector& lastE
 void ScaleBulletDamageOffSeat(CTakeDamageInfo& info, const TraceResult* trace);
 // The vehicle's physics takes the damage times scale (a blast's push ten times over).
 void VehiclePhysicsTakesDamage(CBaseEntity* vehicle, const CTakeDamageInfo& info, float scale);
+
+// Who sits in a seat vehicle and whether its entry or exit animation plays;
+// the owning entity networks and saves these fields by name.
+struct VehicleSeat
+{
+	EHANDLE& player;
+	bool& enterAnimOn;
+	bool& exitAnimOn;
+	Vector& eyeExitEndpoint;
+};
+// A new rider (a rider already in gets out first); "PlayerOn" fires.
+void SeatEnter(CBaseEntity* vehicle, VehicleSeat seat, CBaseCombatCharacter* passenger, COutputEvent& playerOn);
+// The rider gets out, his use press spent; "PlayerOff" fires; false with nobody in.
+bool SeatExit(CBaseEntity* vehicle, VehicleSeat seat, COutputEvent& playerOff);
+void SeatSetEntryAnim(CBaseEntity* vehicle, VehicleSeat seat, bool on);
+void SeatSetExitAnim(CBaseEntity* vehicle, VehicleSeat seat, bool on, const Vector& eyeExitPoint);
+// A player using the vehicle asks its server vehicle to take him in (from outside the entry boxes too when value > 0).
+void SeatUse(IServerVehicle* vehicle, CBaseEntity* activator, float value);
+
+// The time of a vehicle's first think from now: now, but never the level's very
+// first instant, for a think asked for at time 0 would never come.
+float VehicleFirstThinkTime();

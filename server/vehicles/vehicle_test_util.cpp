@@ -24,8 +24,12 @@ void VehicleYardTest::SetUp()
 		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/vehicles/testdata/game").c_str(), "GAME", true);
 		added = true;
 	}
-	qv::LogCapture quiet;
-	ASSERT_TRUE(ClientsTestHost().StartLevel(MapName())) << ClientsTestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().StartLevel(MapName())) << ClientsTestHost().LastError();
+		if (getenv("QV_SHOW_LEVEL"))
+			printf("%s", quiet.Text().c_str());
+	}
 	// Past the level's first tick: a think asked for at time 0 would never come.
 	RunTicks(1);
 	SetConVar("sk_dmg_take_scale1", "1");
