@@ -15,7 +15,6 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
@@ -162,15 +161,9 @@ void CPropAirboat::Spawn()
 {
 	m_nAmmoCount = m_bHasGun ? 0 : -1;
 	// Stand-in: waits for npc_heli_avoidsphere.
-	// Without the helicopters' avoidance sphere the creation fails and the handle stays none.
-	if (CBaseEntity* sphere = CreateEntityByName("npc_heli_avoidsphere"))
-	{
-		sphere->SetAbsOrigin(GetAbsOrigin());
-		sphere->SetParent(this, 0);
-		sphere->KeyValue("radius", "50");
-		DispatchSpawn(sphere);
-		m_hAvoidSphere = sphere;
-	}
+	// The boat carries the helicopters' avoidance sphere (radius 50, parented at
+	// attachment 0) once it exists; until then the handle stays none.
+	m_hAvoidSphere = nullptr;
 	m_flLastImpactEffectTime = -1.0f;
 	m_iNumberOfEntries = 0;
 	m_nVehicleType = 8;

@@ -52,7 +52,7 @@ void CCannonServerVehicle::GetVehicleViewPosition(int, Vector* origin, QAngle* a
 }
 
 CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, float dt, float maxTime,
-							   CBaseEntity* ignore)
+							   CBaseEntity* ignore, std::vector<Vector>* path)
 {
 	CannonLanding landing;
 	// A walk that cannot advance would never end: it lands nowhere at once.
@@ -82,6 +82,8 @@ CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, floa
 		const bool passesThrough = (trace.surface.flags & kSurfaceSky) || trace.allsolid;
 		if (passesThrough)
 			++passedThrough;
+		if (path)
+			path->push_back(trace.fraction != 1.0f && !passesThrough ? trace.endpos : next);
 		if (trace.fraction != 1.0f && !passesThrough)
 		{
 			position = trace.endpos;

@@ -4,6 +4,7 @@
 // headcrab canister, whose ballistic path is walked at once. At the landing
 // time an explosion and a dust cloud come down where the path met something.
 #include <memory>
+#include <vector>
 
 #include "server/entity/entityoutput.h"
 #include "server/entity/sendprop.h"
@@ -32,8 +33,9 @@ struct CannonLanding
 	bool nowhere = false;
 	int steps = 0;
 };
+// With a path, every point the walk reaches is appended to it.
 CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, float dt, float maxTime,
-							   CBaseEntity* ignore);
+							   CBaseEntity* ignore, std::vector<Vector>* path = nullptr);
 
 class CPropCannon : public CBaseProp, public IDrivableVehicle
 {
