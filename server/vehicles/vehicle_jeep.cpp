@@ -507,7 +507,10 @@ void CPropJeep::TraceAttack(const CTakeDamageInfo& info, const Vector& direction
 int CPropJeep::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	VehiclePhysicsTakesDamage(this, info, 25.0f);
+	// The driver's share keeps the physics' stronger push of a blast.
 	CTakeDamageInfo copy = info;
+	if (copy.GetDamageType() & kDamageBlast)
+		copy.ScaleDamageForce(10.0f);
 	if (info.GetDamageType() == kDamageEnergy && info.GetDamage() <= 10.0f)
 	{
 		copy.ScaleDamage(0.1f);
