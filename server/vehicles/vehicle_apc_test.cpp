@@ -344,3 +344,31 @@ TEST_F(APCTest, SavedWithAPlayerInside)
 	ASSERT_NE(restored->GetLaserDot(), nullptr);
 	EXPECT_TRUE(static_cast<CLaserDot*>(restored->GetLaserDot())->IsOn());
 }
+
+// An NPC driver works the guns through the server vehicle's buttons: a press of
+// either acts in the next drive step only.
+TEST_F(APCTest, TheNPCButtonsFireTheGuns)
+{
+	CPropAPC* apc = SpawnAPC();
+	auto* vehicle = static_cast<CFourWheelServerVehicle*>(apc->GetServerVehicle());
+	ASSERT_TRUE(vehicle->NPC_HasPrimaryWeapon() && vehicle->NPC_HasSecondaryWeapon());
+	float low = 0.0f, high = 0.0f;
+	vehicle->Weapon_SecondaryRanges(&low, &high);
+	EXPECT_EQ(low, 1250.0f);
+	EXPECT_EQ(high, apc->MaxAttackRange());
+
+	vehicle->NPC_PrimaryFire();
+	vehicle->NPC_DriveVehicle();
+	EXPECT_EQ(apc->MachineGunBurstLeft(), CPropAPC::kBurstShots - 1);
+	EXPECT_FLOAT_EQ(vehicle->Weapon_PrimaryCanFireAt(), Now() + 0.075f);
+	RunTicks(10);
+	vehicle->NPC_DriveVehicle();
+	EXPECT_EQ(apc->MachineGunBurstLeft(), CPropAPC::kBurstShots - 1) << "the press was spent";
+
+	const int rockets = CountEntitiesOfClass("apc_missile");
+	vehicle->NPC_SecondaryFire();
+	vehicle->NPC_DriveVehicle();
+	EXPECT_EQ(CountEntitiesOfClass("apc_missile"), rockets + 1);
+	EXPECT_EQ(apc->RocketSalvoLeft(), CPropAPC::kSalvoRockets - 1);
+	EXPECT_FLOAT_EQ(vehicle->Weapon_SecondaryCanFireAt(), Now() + 1.5f);
+}
