@@ -65,7 +65,7 @@ void CNPC_APCDriver::Activate()
 {
 	BaseClass::Activate();
 	CBaseEntity* vehicle = GetVehicleEntity();
-	auto* apc = dynamic_cast<CPropAPCStandIn*>(vehicle);
+	auto* apc = dynamic_cast<CPropAPC*>(vehicle);
 	m_hAPC = apc;
 	if (!apc)
 	{
@@ -84,11 +84,11 @@ void CNPC_APCDriver::Activate()
 
 int CNPC_APCDriver::Classify() { return CLASS_COMBINE; }
 
-CPropAPCStandIn* CNPC_APCDriver::GetAPC() const { return static_cast<CPropAPCStandIn*>(m_hAPC.Get()); }
+CPropAPC* CNPC_APCDriver::GetAPC() const { return static_cast<CPropAPC*>(m_hAPC.Get()); }
 
 bool CNPC_APCDriver::IsAPCCarried() const
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	if (!apc)
 		return false;
 	if (apc->GetMoveParent())
@@ -101,13 +101,13 @@ bool CNPC_APCDriver::IsAPCCarried() const
 
 bool CNPC_APCDriver::CanAPCFight() const
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	return apc && apc->GetLifeState() == LIFESTATE_ALIVE && !IsAPCCarried();
 }
 
 bool CNPC_APCDriver::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	if (!entity || !CanAPCFight() || m_bFiringDisabled)
 		return false;
 	if ((entity->GetAbsOrigin() - GetAbsOrigin()).Length() > apc->MaxAttackRange())
@@ -126,7 +126,7 @@ bool CNPC_APCDriver::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** 
 
 int CNPC_APCDriver::GetRelationshipDisposition(CBaseEntity* target)
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	if (apc && target && (target == apc || target->GetOwnerEntity() == apc))
 		return D_LI;
 	return BaseClass::GetRelationshipDisposition(target);
@@ -135,7 +135,7 @@ int CNPC_APCDriver::GetRelationshipDisposition(CBaseEntity* target)
 void CNPC_APCDriver::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	if (!apc)
 		return;
 	if (apc->GetLifeState() != LIFESTATE_ALIVE)
@@ -152,7 +152,7 @@ void CNPC_APCDriver::PrescheduleThink()
 
 int CNPC_APCDriver::RangeAttack1Conditions(float, float distance)
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	IServerVehicle* vehicle = GetVehicleInterface();
 	if ((m_spawnflags & SF_APCDRIVER_NO_GUN_ATTACK) || !apc || !vehicle || !CanAPCFight() || m_bFiringDisabled ||
 		!HasCondition(COND_SEE_ENEMY) || !apc->IsInFiringCone() || vehicle->Weapon_PrimaryCanFireAt() > Now() + kFireLead)
@@ -175,7 +175,7 @@ int CNPC_APCDriver::RangeAttack2Conditions(float, float distance)
 
 bool CNPC_APCDriver::WeaponLOSCondition(const Vector& own, const Vector& target, bool)
 {
-	CPropAPCStandIn* apc = GetAPC();
+	CPropAPC* apc = GetAPC();
 	if (!apc || !CanAPCFight() || m_bFiringDisabled)
 		return false;
 	return (target - own).Length() <= apc->MaxAttackRange();

@@ -4,7 +4,7 @@
 // dead or told not to fire, and goes when the car is destroyed.
 #include "server/npc_machines/npc_vehicledriver.h"
 
-class CPropAPCStandIn;
+class CPropAPC;
 
 class CNPC_APCDriver : public CNPC_VehicleDriver
 {
@@ -38,7 +38,7 @@ public:
 	void InputEnableFiring(InputData& data);
 	void InputDisableFiring(InputData& data);
 
-	CPropAPCStandIn* GetAPC() const;
+	CPropAPC* GetAPC() const;
 	// Not alive, or lifted: moved by a parent or rising at kCarriedRiseSpeed or faster.
 	bool IsAPCCarried() const;
 	bool CanAPCFight() const;

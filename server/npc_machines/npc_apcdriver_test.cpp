@@ -49,7 +49,7 @@ protected:
 	{
 		return dynamic_cast<CNPC_APCDriver*>(gEntList.FindEntityByName(nullptr, "gunner"));
 	}
-	static CPropAPCStandIn* APC() { return dynamic_cast<CPropAPCStandIn*>(gEntList.FindEntityByName(nullptr, "apc")); }
+	static CPropAPC* APC() { return dynamic_cast<CPropAPC*>(gEntList.FindEntityByName(nullptr, "apc")); }
 	static CBaseEntity* Named(const char* name) { return gEntList.FindEntityByName(nullptr, name); }
 	static void Send(CBaseEntity* target, const char* input)
 	{
@@ -193,8 +193,9 @@ TEST_F(APCDriverTest, FiresAtItsEnemyAndGoesWithItsCar)
 	TestHost().RunTicks(200);
 	EXPECT_EQ(APC()->GetRocketTarget(), mark);
 	EXPECT_TRUE(APC()->IsInFiringCone());
-	EXPECT_GT(APC()->MachineGunShots(), 0) << "the mark is 800 away: machine-gun range";
-	EXPECT_EQ(APC()->RocketShots(), 0);
+	EXPECT_GT(APC()->MachineGunTime(), 0.0f) << "the mark is 800 away: machine-gun range";
+	EXPECT_EQ(APC()->RocketSalvoLeft(), CPropAPC::kSalvoRockets) << "no rocket fired";
+	EXPECT_EQ(CountEntitiesOfClass("apc_missile"), 0);
 
 	EHANDLE handle(gunner);
 	APC()->SetLifeState(LIFESTATE_DEAD);

@@ -891,18 +891,21 @@ TEST_F(KR2PlayerWorldTest, TheShadowHoldsStillWhileThePlayerTouchesAPhysicsObjec
 	EXPECT_EQ(target.x, 64.0f);
 }
 
-TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeNothingWithoutTheirClassesAndEmitPlaysASound)
+TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeAJeepAndAnAirboatAndEmitPlaysASound)
 {
 	sv_cheats->SetValueInt(1);
-	const int before = gEntList.NumberOfEntities();
-	for (const char* command : {"ch_createjeep", "ch_createairboat"})
-		Clients().RunClientCommand(1, command);
-	player->m_nImpulse = 82;
-	player->ImpulseCommands();
+	Clients().RunClientCommand(1, "ch_createjeep");
 	player->m_nImpulse = 83;
 	player->ImpulseCommands();
-	EXPECT_EQ(gEntList.NumberOfEntities(), before);
-	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "prop_vehicle_jeep"), nullptr);
+	// Each stands 256 units ahead of the player, turned across his view, from the scripts the cheats name.
+	for (const char* className : {"prop_vehicle_jeep", "prop_vehicle_airboat"})
+	{
+		CBaseEntity* vehicle = gEntList.FindEntityByClassname(nullptr, className);
+		ASSERT_NE(vehicle, nullptr) << className;
+		EXPECT_NE(vehicle->GetServerVehicle(), nullptr) << className;
+		EXPECT_NEAR((vehicle->GetAbsOrigin() - player->GetAbsOrigin()).Length2D(), 256.0f, 1.0f) << className;
+	}
+	EXPECT_STREQ(STRING(gEntList.FindEntityByClassname(nullptr, "prop_vehicle_jeep")->GetEntityName()), "jeep");
 
 	HostSoundEntry testSound;
 	testSound.name = "Test.Sound";

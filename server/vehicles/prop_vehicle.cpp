@@ -369,12 +369,7 @@ void CPropVehicleDriveable::Think()
 		StudioFrameAdvance();
 		SetNextThink(Now());
 		if (IsSequenceFinished())
-		{
-			const bool exiting = m_bExitAnimOn;
-			m_pServerVehicle->HandleEntryExitFinish(exiting, true);
-			if (!exiting)
-				StartEngine();
-		}
+			FinishEntryExitAnimation(m_bExitAnimOn);
 	}
 	if (m_hNPCDriver.Get() && m_pServerVehicle)
 		m_pServerVehicle->NPC_DriveVehicle();
@@ -389,6 +384,13 @@ void CPropVehicleDriveable::Think()
 			UTIL_Remove(keepUpright);
 		}
 	}
+}
+
+void CPropVehicleDriveable::FinishEntryExitAnimation(bool exiting)
+{
+	m_pServerVehicle->HandleEntryExitFinish(exiting, true);
+	if (!exiting)
+		StartEngine();
 }
 
 void CPropVehicleDriveable::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)

@@ -97,6 +97,9 @@ public:
 	virtual bool IsVehicleBodyInWater() { return false; }
 	virtual bool IsOccupied() { return GetDriver() != nullptr; }
 	void StartEngine();
+	// An entry or exit animation has played out: the server vehicle seats or
+	// places the driver, and an entered vehicle starts its engine.
+	virtual void FinishEntryExitAnimation(bool exiting);
 
 	// IDrivableVehicle
 	CBaseEntity* GetDriver() override;

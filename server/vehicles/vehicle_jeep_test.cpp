@@ -1,0 +1,316 @@
+// The jeep on a firing range under the host: its charged shot, shots through a
+// thin wall, the cannon's aim limits, the damage that reaches its driver, the
+// ammunition crate, the exit speed, the key hint and a game saved while driving.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/damage_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
+#include "server/player/player.h"
+#include "server/vehicles/vehicle_jeep.h"
+#include "server/vehicles/vehicle_test_util.h"
+#include "shared/entry/usercmd.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+namespace
+{
+class JeepTest : public VehicleYardTest
+{
+protected:
+	const char* MapName() const override { return "tests/jeep_range"; }
+	CPropJeep* SpawnJeep(const Vector& origin, const char* name = "jeep")
+	{
+		auto* jeep = static_cast<CPropJeep*>(SpawnVehicle(
+			"prop_vehicle_jeep", origin,
+			{{"targetname", name}, {"model", "models/buggy.mdl"}, {"VehicleScript", "scripts/vehicles/jeep_test.txt"}}));
+		return jeep;
+	}
+	static Vector Velocity(CBaseEntity* entity)
+	{
+		Vector velocity;
+		entity->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+		return velocity;
+	}
+	static int DecalLines()
+	{
+		int count = 0;
+		for (const std::string& line : TempEntLines("te "))
+			if (line.find("Decal") != std::string::npos)
+				++count;
+		return count;
+	}
+};
+} // namespace
+
+// A charged shot grows from 15 damage released at once to 250 after 3 s, and
+// pushes the jeep back with 500 times its damage.
+TEST_F(JeepTest, TheChargedShotGrowsForThreeSeconds)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 0, 0));
+	RunTicks(2);
+	struct Row
+	{
+		float charge, damage;
+	} rows[] = {{0.0f, 15.0f}, {1.5f, 132.5f}, {3.0f, 250.0f}, {5.0f, 250.0f}};
+	const Vector home = jeep->GetAbsOrigin();
+	for (const Row& row : rows)
+	{
+		// Back in place and still after the last recoil.
+		const Vector still(0, 0, 0);
+		const QAngle level(0, 0, 0);
+		jeep->Teleport(&home, &level, &still);
+		Vector aim;
+		jeep->CreateDangerSounds(); // places the muzzle
+		jeep->GetCannonAim(&aim);
+		CDamageTarget* target = CreateDamageTarget("mark", jeep->GetGunOrigin() + aim * 300.0f - Vector(0, 0, 36));
+		target->SetMaxHealth(100000);
+		target->SetHealth(100000);
+		jeep->ChargeCannon();
+		ASSERT_TRUE(jeep->IsCannonCharging()) << row.charge;
+		jeep->SetCannonChargeStartTime(Now() - row.charge);
+		const Vector before = Velocity(jeep);
+		jeep->FireChargedCannon();
+		ASSERT_EQ(target->m_taken.size(), 1u) << row.charge;
+		EXPECT_NEAR(target->m_taken[0].GetDamage(), row.damage, 0.01f) << row.charge;
+		EXPECT_EQ(target->m_taken[0].GetDamageType(), 0x100);
+		const Vector push = (Velocity(jeep) - before) * jeep->VPhysicsGetObject()->GetMass();
+		EXPECT_NEAR(push.Length(), 500.0f * row.damage, 1.0f) << row.charge;
+		EXPECT_LT(DotProduct(push, aim), 0.0f) << "the recoil pushes back";
+		UTIL_Remove(target);
+		RunTicks(40);
+	}
+}
+
+// Through a wall thinner than 48 units the shot marks both sides and blasts what
+// is behind; a thicker wall stops it.
+TEST_F(JeepTest, AChargedShotGoesThroughAThinWallOnly)
+{
+	struct Row
+	{
+		const char* what;
+		float x;
+		bool through;
+	} rows[] = {{"32-unit wall", 0.0f, true}, {"64-unit wall", 600.0f, false}};
+	for (const Row& row : rows)
+	{
+		CPropJeep* jeep = SpawnJeep(Vector(row.x, 0, 0));
+		Connect(1, "Watcher");
+		RunTicks(2);
+		CDamageTarget* behind = CreateDamageTarget("behind", Vector(row.x, 450, 0));
+		behind->SetMaxHealth(100000);
+		behind->SetHealth(100000);
+		jeep->CreateDangerSounds();
+		ClearEffectLines();
+		jeep->ChargeCannon();
+		jeep->SetCannonChargeStartTime(Now() - 3.0f);
+		jeep->FireChargedCannon();
+		EXPECT_EQ(behind->m_taken.empty(), !row.through) << row.what;
+		RunTicks(1);
+		EXPECT_EQ(DecalLines(), row.through ? 2 : 1) << row.what;
+		UTIL_Remove(jeep);
+		UTIL_Remove(behind);
+		RunTicks(1);
+	}
+}
+
+// The cannon turns at most 8 degrees a step and no further than 90 degrees
+// either side: a point behind the jeep leaves it at the limit, unable to fire.
+TEST_F(JeepTest, AimBehindClampsTheCannon)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 0, 0));
+	RunTicks(2);
+	const Vector ahead = jeep->GetAbsOrigin() + Vector(300, 800, 60);
+	jeep->AimGunAt(ahead);
+	EXPECT_NEAR(jeep->GetAimYaw(), -8.0f, 0.01f) << "a right turn of more than 8 degrees goes 8 degrees at first";
+	for (int i = 0; i < 10; ++i)
+		jeep->AimGunAt(ahead);
+	// The model's blend of the gun's turn is close to, not exactly, linear.
+	EXPECT_NEAR(jeep->GetAimYaw(), -20.56f, 1.5f) << "then it settles on the point";
+	RunTicks(1);
+	EXPECT_FALSE(jeep->IsUnableToFire()) << "the think clears the flag";
+
+	const Vector behind = jeep->GetAbsOrigin() + Vector(-100, -800, 60);
+	for (int i = 0; i < 20; ++i)
+		jeep->AimGunAt(behind);
+	EXPECT_NEAR(std::fabs(jeep->GetAimYaw()), 90.0f, 0.01f);
+	EXPECT_TRUE(jeep->IsUnableToFire());
+}
+
+// What reaches the driver: weak energy damage at a tenth (and the throttle is
+// locked for 2 s), anything else in full but crush; the jeep itself never breaks.
+TEST_F(JeepTest, DamageReachingTheDriver)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 0, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	struct Row
+	{
+		const char* what;
+		int type;
+		float amount, reaches;
+		bool locksThrottle;
+	} rows[] = {
+		{"weak energy", 0x100, 10.0f, 1.0f, true},
+		{"energy of 11", 0x100, 11.0f, 11.0f, false},
+		{"energy with another bit", 0x102, 5.0f, 5.0f, false},
+		{"crush", 0x1, 50.0f, 0.0f, false},
+		{"blast", 0x40, 20.0f, 20.0f, false},
+	};
+	for (const Row& row : rows)
+	{
+		driver->SetHealth(100);
+		const float lockBefore = jeep->GetThrottleDisableTime();
+		CTakeDamageInfo info(nullptr, nullptr, row.amount, row.type);
+		EXPECT_EQ(jeep->OnTakeDamage(info), 0) << row.what;
+		EXPECT_EQ(100 - driver->GetHealth(), static_cast<int>(row.reaches)) << row.what;
+		EXPECT_EQ(jeep->GetThrottleDisableTime() > lockBefore, row.locksThrottle) << row.what;
+		if (row.locksThrottle)
+		{
+			EXPECT_FLOAT_EQ(jeep->GetThrottleDisableTime(), Now() + 2.0f);
+		}
+	}
+	// Bullets count in full on hit box 1 only.
+	for (int hitbox : {0, 1, 2})
+	{
+		ClearMultiDamage();
+		TraceResult trace;
+		trace.hitbox = hitbox;
+		trace.endpos = jeep->WorldSpaceCenter();
+		trace.m_pEnt = jeep;
+		CTakeDamageInfo bullet(nullptr, nullptr, 100.0f, 0x2);
+		jeep->TraceAttack(bullet, Vector(0, 1, 0), &trace);
+		EXPECT_NEAR(g_MultiDamage.GetDamage(), hitbox == 1 ? 100.0f : 0.01f, 1e-4f) << "hit box " << hitbox;
+		ClearMultiDamage();
+	}
+}
+
+// Using the crate gives 300 "SMG1" each time and keeps it open; it closes 2 s
+// after the last use.
+TEST_F(JeepTest, TheAmmunitionCrate)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 0, 0));
+	CBasePlayer* player = Connect(1, "Gunner");
+	RunTicks(210);
+	player->SetAbsOrigin(Vector(1200, -150, 0));
+	const Vector crate(1200, -37, 25);
+	QAngle look;
+	VectorToAngles(crate - player->EyePosition(), look);
+	player->SnapEyeAngles(look);
+	const int smg1 = GetAmmoDef()->Index("SMG1");
+	const int before = player->GetAmmoCount(smg1);
+	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	const int most = GetAmmoDef()->MaxCarry(smg1);
+	EXPECT_EQ(player->GetAmmoCount(smg1), std::min(before + 300, most));
+	EXPECT_EQ(jeep->GetSequence(), jeep->LookupSequence("ammo_open"));
+	RunTicks(67); // one second
+	player->SnapEyeAngles(look); // the player's own commands have turned his view back
+	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	EXPECT_EQ(player->GetAmmoCount(smg1), std::min(before + 600, most));
+	EXPECT_FLOAT_EQ(jeep->GetAmmoCrateCloseTime(), Now() + 2.0f);
+	RunTicks(127);
+	EXPECT_EQ(jeep->GetSequence(), jeep->LookupSequence("ammo_open")) << "1.9 s after the last use";
+	RunTicks(30);
+	EXPECT_NE(jeep->GetSequence(), jeep->LookupSequence("ammo_open")) << "closed 2 s after the last use";
+	EXPECT_EQ(jeep->GetDriver(), nullptr) << "using the crate is not getting in";
+
+	// A look at the bonnet gets the player in instead.
+	player->SetAbsOrigin(Vector(1200, 60, 0));
+	VectorToAngles(jeep->WorldSpaceCenter() - player->EyePosition(), look);
+	player->SnapEyeAngles(look);
+	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	EXPECT_EQ(jeep->GetDriver(), player);
+}
+
+// A scripted driver drives off and fires: faster than "g_jeepexitspeed" he may
+// not leave; the key hint shows on his first entries only.
+TEST_F(JeepTest, DrivingFiringAndLeaving)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	EXPECT_TRUE(jeep->CanExitVehicle(driver));
+	for (int i = 0; i < 100; ++i)
+	{
+		Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		RunTicks(1);
+	}
+	ASSERT_GT(jeep->GetNetworkedSpeed(), 3);
+	SetConVar("g_jeepexitspeed", "2");
+	EXPECT_FALSE(jeep->CanExitVehicle(driver)) << "too fast to get out";
+	SetConVar("g_jeepexitspeed", "100");
+	EXPECT_TRUE(jeep->CanExitVehicle(driver));
+
+	// Looking down at the ground ahead, within the cannon's reach.
+	for (int i = 0; i < 10; ++i)
+	{
+		CUserCmd& command = Clients().NextCommand(1);
+		command.viewAngles = QAngle(20.0f, 90.0f, 0.0f);
+		command.buttons = i == 9 ? BUTTON_ATTACK : 0;
+		RunTicks(1);
+	}
+	EXPECT_NE(jeep->GetGunCrosshair(), Vector(0, 0, 0)) << "the cannon follows the driver's view";
+	EXPECT_GT(driver->m_flFlashTime, Now()) << "a plain shot flashes";
+
+	// Entries through the entry animation count toward the hint.
+	SetConVar("hud_jeephint_numentries", "2");
+	for (int entry = 0; entry < 3; ++entry)
+	{
+		for (int i = 0; i < 200 && jeep->GetNetworkedSpeed() > 0; ++i)
+		{
+			Clients().NextCommand(1).buttons = BUTTON_BACK;
+			RunTicks(1);
+		}
+		RunTicks(5);
+		ASSERT_TRUE(jeep->GetServerVehicle()->HandlePassengerExit(driver)) << entry;
+		RunTicks(30);
+		ASSERT_EQ(jeep->GetDriver(), nullptr) << entry;
+		jeep->GetServerVehicle()->HandlePassengerEntry(driver, true);
+		RunTicks(30);
+		ASSERT_EQ(jeep->GetDriver(), driver) << entry;
+	}
+	EXPECT_EQ(jeep->GetNumberOfEntries(), 2);
+	SetConVar("hud_jeephint_numentries", "10");
+}
+
+// A game saved while the cannon charges comes back with the driver in the seat
+// and the charge running; attack then fires it.
+TEST_F(JeepTest, SavedWhileDriving)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	Clients().NextCommand(1).buttons = BUTTON_ATTACK2;
+	RunTicks(1);
+	ASSERT_TRUE(jeep->IsCannonCharging());
+	const float chargeStart = jeep->GetCannonChargeStartTime();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().SaveGame("jeep_roundtrip")) << ClientsTestHost().LastError();
+		ASSERT_TRUE(ClientsTestHost().LoadGame("jeep_roundtrip")) << ClientsTestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CPropJeep*>(Named("jeep"));
+	ASSERT_NE(restored, nullptr);
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	EXPECT_EQ(restored->GetDriver(), player);
+	EXPECT_TRUE(restored->IsCannonCharging());
+	EXPECT_FLOAT_EQ(restored->GetCannonChargeStartTime(), chargeStart);
+	static_cast<void>(driver);
+	// Attack while charging fires the charge. (The host does not hand a restored
+	// client's commands to his vehicle, so the step is driven here.)
+	CUserCmd attack;
+	attack.buttons = BUTTON_ATTACK;
+	restored->DriveVehicle(0.015f, &attack, BUTTON_ATTACK, 0);
+	EXPECT_FALSE(restored->IsCannonCharging());
+}
