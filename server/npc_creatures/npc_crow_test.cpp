@@ -75,7 +75,9 @@ TEST_F(CrowTest, AHopReachesItsSpotUnlessThatIsFasterThanAllowedAndAHopOfNoLengt
 		{
 			EXPECT_NEAR(v.z, up, 0.01f) << h.to.x;
 			if (up > 0.0f)
+			{
 				EXPECT_NEAR(v.x, h.to.x * g / up, 0.01f) << h.to.x;
+			}
 			EXPECT_LE(v.Length(), 650.0f);
 		}
 	}
@@ -143,7 +145,9 @@ TEST_F(CrowTest, ADangerSoundScaresItOnceInTenSecondsAndMidAirItFliesOnlyAfterTw
 	CNPC_Crow* aloft = MakeBird("npc_crow", Vector(200, 0, 100));
 	aloft->RemoveFlag(FL_ONGROUND);
 	if (Now() <= 2.0f)
+	{
 		EXPECT_NE(aloft->SelectSchedule(), CNPC_Crow::SCHED_CROW_FLY_AWAY);
+	}
 	while (Now() <= 2.0f)
 		RunTicks(10);
 	aloft->RemoveFlag(FL_ONGROUND);
