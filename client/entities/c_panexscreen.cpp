@@ -24,6 +24,7 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/panex/iinputinternal.h"
+#include "platform/engine/panex/imatsystemsurface.h"
 
 C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
@@ -283,8 +284,9 @@ int C_PanexScreen::DrawModel(int)
 	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(MainViewOrigin()))
 		return 0;
 	ComputePanelToWorld();
-	// The surface cannot draw a panel into the world yet: the panel is laid out, not shown.
-	// Stand-in: waits for IMatSystemSurface::DrawPanelIn3DSpace.
+	if (g_pMatSystemSurface)
+		g_pMatSystemSurface->DrawPanelIn3DSpace(m_pPanel->GetPanelHandle(), m_PanelToWorld, m_nPixelWidth,
+												m_nPixelHeight, m_flWidth, m_flHeight);
 	if (!materials || !m_OverlayMaterial)
 		return 1;
 	// The overlay over the panel; the default writes depth only, so nothing behind shows through.

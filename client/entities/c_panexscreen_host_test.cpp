@@ -12,7 +12,12 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
+#include "client/panex/label.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
@@ -56,6 +61,28 @@ protected:
 		owner->m_iTeamNum = team;
 		m_entities.push_back(owner);
 		return owner;
+	}
+
+	// The local player's eyes a couple of ticks into the level, looking along +x.
+	static Vector LocalEye(CQvHost& host)
+	{
+		host.RunTicks(2);
+		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		EXPECT_NE(player, nullptr);
+		if (!player)
+			return Vector(0, 0, 0);
+		player->SetEyeAngles(QAngle(0, 0, 0));
+		return player->EyePosition();
+	}
+	// A panel of the plain screen type, handed to the screen.
+	static CPanexScreenPanel* GivePanel(C_PanexScreen* screen, const char* name)
+	{
+		auto* panel = new CPanexScreenPanel(nullptr, name);
+		KeyValues* keys = new KeyValues("screen");
+		EXPECT_TRUE(panel->Init(keys, nullptr));
+		keys->deleteThis();
+		screen->SetScreenPanel(panel);
+		return panel;
 	}
 
 	std::vector<C_BaseEntity*> m_entities;
@@ -161,18 +188,10 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 {
 	CQvHost& host = ClientTestHost();
 	ClientLevel level;
-	host.RunTicks(2);
-	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	ASSERT_NE(player, nullptr);
-	player->SetEyeAngles(QAngle(0, 0, 0));
-	const Vector eye = player->EyePosition();
+	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	auto* panel = new CPanexScreenPanel(nullptr, "screen");
-	KeyValues* keys = new KeyValues("screen");
-	ASSERT_TRUE(panel->Init(keys, nullptr));
-	keys->deleteThis();
-	screen->SetScreenPanel(panel);
+	CPanexScreenPanel* panel = GivePanel(screen, "screen");
 	EXPECT_EQ(screen->m_nPixelWidth, 240);
 
 	ActivateScreenInput(screen);
@@ -196,9 +215,22 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	const Vector corners[4] = {upperLeft, upperRight, upperRight + (lowerLeft - upperLeft), lowerLeft};
 	for (int i = 0; i < 4; ++i)
 		EXPECT_NEAR((overlay.vertices[i].position - corners[i]).Length(), 0.0f, 1e-3f) << "corner " << i;
+	// The panel itself goes to the surface on the same rectangle, pixel by pixel.
+	CGuiSurface& surface = host.Gui().Surface();
+	ASSERT_EQ(surface.WorldPanels().size(), 1u);
+	const CGuiWorldPanelDraw& drawn = surface.WorldPanels()[0];
+	EXPECT_EQ(drawn.panel, panel->GetPanelHandle());
+	EXPECT_EQ(drawn.pixelWide, 240);
+	EXPECT_EQ(drawn.pixelTall, 160);
+	EXPECT_FLOAT_EQ(drawn.worldWide, 64.0f);
+	EXPECT_FLOAT_EQ(drawn.worldTall, 48.0f);
+	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 0, 0) - upperLeft).Length(), 0.0f, 1e-3f);
+	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 240, 160) - corners[2]).Length(), 0.0f, 1e-3f);
+	surface.BeginWorldFrame();
 	// From behind it draws nothing.
 	SetMainViewOrigin(eye + Vector(60, 0, 0));
 	EXPECT_EQ(screen->DrawModel(1), 0);
+	EXPECT_TRUE(surface.WorldPanels().empty());
 
 	SetScreenButtonState(screen, 0x1);
 	DeactivateScreenInput(screen);
@@ -209,6 +241,67 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	EXPECT_TRUE(think == 0xFFFF || ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_NEVER) << "thinking stops";
 	screen->SetScreenPanel(nullptr);
 	// The level's end takes its entities along: these go first.
+	TearDown();
+	m_entities.clear();
+}
+
+// A picture of a screen seen from a little to its left: build/bin/shots/client_world_screen.png.
+// The panel's blue face with its white title lies on the screen's rectangle, narrower at its far edge.
+TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	const Vector eye = LocalEye(host);
+	// Upright and facing the eye 60 units ahead: rows run down the world's z, pixels toward -y.
+	C_PanexScreen* screen = Screen(0.0f);
+	screen->SetAbsAngles(QAngle(0, 270, 90));
+	screen->SetAbsOrigin(eye + Vector(60, 32, -24));
+	CPanexScreenPanel* panel = GivePanel(screen, "desk_terminal");
+	auto* title = new panex::Label(panel, "title", "ARCHIVE TERMINAL");
+	title->SetBounds(10, 20, 220, 40);
+
+	SetMainViewOrigin(eye);
+	CHostMaterialSystem& record = host.Materials();
+	record.BeginFrame(record.Frame() + 1);
+	host.Gui().Surface().BeginWorldFrame();
+	ASSERT_EQ(screen->DrawModel(1), 1);
+	ASSERT_EQ(host.Gui().Surface().WorldPanels().size(), 1u);
+	// Drawn, the panels have their scheme; the picture's colours are set over it.
+	panel->SetPaintBackgroundEnabled(true);
+	panel->SetBgColor(Color(40, 80, 160, 255));
+	title->SetFgColor(Color(255, 255, 255, 255));
+
+	// The eye looks along +x from 40 units to the left (+y) of the middle line, turned 30 degrees
+	// toward the screen: rows are right, up and backward, the origin moved to the eye.
+	const Vector from = eye + Vector(0, 40, 0);
+	const float yaw = -30.0f * static_cast<float>(M_PI) / 180.0f;
+	const Vector forward(cosf(yaw), sinf(yaw), 0), up(0, 0, 1);
+	const Vector right = CrossProduct(forward, up);
+	const float view[16] = {right.x,	 right.y,	 right.z,	 -DotProduct(right, from),
+							up.x,		 up.y,		 up.z,		 -DotProduct(up, from),
+							-forward.x, -forward.y, -forward.z, DotProduct(forward, from),
+							0,			 0,			 0,			 1};
+	record.MatrixMode(MATERIAL_VIEW);
+	record.LoadMatrix(view);
+	const Color background(24, 26, 30, 255);
+	CGuiRaster picture(320, 240, background);
+	HostPaintWorldPanels(picture, record, host.Gui().Surface());
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_world_screen.png").c_str()));
+
+	// The middle of the view is the panel's blue face; the picture's corners are not.
+	auto same = [](Color a, Color b) { return a.r() == b.r() && a.g() == b.g() && a.b() == b.b(); };
+	int blue = 0, white = 0;
+	for (int y = 0; y < picture.Tall(); ++y)
+		for (int x = 0; x < picture.Wide(); ++x)
+		{
+			blue += same(picture.Pixel(x, y), Color(40, 80, 160, 255));
+			white += same(picture.Pixel(x, y), Color(255, 255, 255, 255));
+		}
+	EXPECT_GT(blue, 320 * 240 / 8) << "the face covers a good part of the view";
+	EXPECT_GT(white, 20) << "the title's letters";
+	EXPECT_TRUE(same(picture.Pixel(2, 2), background));
+	EXPECT_TRUE(same(picture.Pixel(317, 237), background));
+	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();
 }

@@ -100,6 +100,8 @@ class CKRModeManager
 public:
 	// Selects the game's mode and reads the in-world screens' panel definitions.
 	void Init();
+	// This game has one mode: a new world switches nothing.
+	void SwitchMode(bool /*commander*/, bool /*force*/) {}
 	void LevelInit(const char* mapName);
 	void LevelShutdown();
 };

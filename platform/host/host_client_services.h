@@ -302,3 +302,7 @@ struct CHostClientRenderServices
 // (a dot for a model of one bone) and a cross at each attachment, through the view the client
 // last loaded.
 void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models);
+// The panels the game drew into the world, each painted alone and laid onto its rectangle as
+// the view sees it.
+class CGuiSurface;
+void HostPaintWorldPanels(CGuiRaster& raster, const CHostMaterialSystem& materials, CGuiSurface& surface);
