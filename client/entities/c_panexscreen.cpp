@@ -18,6 +18,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/bitmappanels.h"
+#include "client/view/clientmode.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/brodel0/dbg.h"
@@ -253,6 +254,9 @@ void C_PanexScreen::ClientThink()
 	panex::IInputInternal* input = GetInputInternal();
 	if (!input)
 		return;
+	// While the screen is worked all the mouse goes to its panel, in the panel's pixels.
+	if (g_pClientMode)
+		g_pClientMode->ActivateInGamePanelContext(m_pPanel);
 	const int px = static_cast<int>(u * static_cast<float>(m_nPixelWidth) + 0.5f);
 	const int py = static_cast<int>(v * static_cast<float>(m_nPixelHeight) + 0.5f);
 	if (px != m_nOldPx || py != m_nOldPy)
@@ -274,6 +278,8 @@ void C_PanexScreen::ClientThink()
 		m_bLoseThinkNextFrame = false;
 		SetNextClientThink(CLIENT_THINK_NEVER);
 	}
+	if (g_pClientMode)
+		g_pClientMode->DeactivateInGamePanelContext();
 }
 
 int C_PanexScreen::DrawModel(int)

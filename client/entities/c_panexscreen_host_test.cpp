@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -12,11 +13,13 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
+#include "client/panex/button.h"
 #include "client/panex/label.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
@@ -27,6 +30,15 @@
 
 namespace
 {
+// A screen panel that keeps the commands its buttons send it.
+class CommandRecordingScreenPanel final : public CPanexScreenPanel
+{
+public:
+	CommandRecordingScreenPanel() : CPanexScreenPanel(nullptr, "desk_terminal") {}
+	void OnCommand(const char* command) override { commands.emplace_back(command); }
+	std::vector<std::string> commands;
+};
+
 // Screens 64 wide and 48 high whose faces look down -x, toward a viewer standing at -x.
 class ClientScreens : public ::testing::Test
 {
@@ -301,6 +313,51 @@ TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
 	EXPECT_GT(white, 20) << "the title's letters";
 	EXPECT_TRUE(same(picture.Pixel(2, 2), background));
 	EXPECT_TRUE(same(picture.Pixel(317, 237), background));
+	screen->SetScreenPanel(nullptr);
+	TearDown();
+	m_entities.clear();
+}
+
+// The player's fire button on a screen reaches the button under the look, in the panel's own
+// pixels, however the screen's panels lie on the real screen; other clicks go to the screen's panels.
+TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	const Vector eye = LocalEye(host);
+	C_PanexScreen* screen = Screen(0.0f);
+	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
+	auto* panel = new CommandRecordingScreenPanel;
+	KeyValues* keys = new KeyValues("screen");
+	ASSERT_TRUE(panel->Init(keys, nullptr));
+	keys->deleteThis();
+	// The look meets the middle of the panel, pixel (120, 80): the button covers it.
+	auto* button = new panex::Button(panel, "open", "Open", panel, "open_archive");
+	button->SetBounds(100, 60, 40, 40);
+	screen->SetScreenPanel(panel);
+	host.Gui().RunFrame();
+
+	ActivateScreenInput(screen);
+	SetScreenButtonState(screen, 0x1);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	SetScreenButtonState(screen, 0);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	EXPECT_EQ(panel->commands, std::vector<std::string>{"open_archive"});
+	EXPECT_EQ(host.Gui().Input().ActiveInputContext(), panex::kDefaultInputContext)
+		<< "the screen's panel has the mouse only while the screen thinks";
+
+	// Off the button, a click presses nothing.
+	button->SetBounds(0, 0, 40, 40);
+	SetScreenButtonState(screen, 0x1);
+	screen->ClientThink();
+	SetScreenButtonState(screen, 0);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	EXPECT_EQ(panel->commands.size(), 1u);
+	DeactivateScreenInput(screen);
+	screen->ClientThink();
 	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();

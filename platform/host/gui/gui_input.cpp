@@ -92,6 +92,10 @@ PanelHandle CGuiInput::HitTest()
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	CGuiSurface& surface = m_gui.Surface();
+	if (auto context = m_contexts.find(m_context); context != m_contexts.end())
+		return tree.IsAlive(context->second.root)
+				   ? tree.IsWithinTraverse(context->second.root, m_cursorX, m_cursorY, false)
+				   : kNoPanel;
 	PanelHandle hit = kNoPanel;
 	for (int i = surface.GetPopupCount() - 1; i >= 0 && !hit; --i)
 	{
@@ -102,6 +106,42 @@ PanelHandle CGuiInput::HitTest()
 	if (!hit)
 		hit = tree.IsWithinTraverse(surface.GetEmbeddedPanel(), m_cursorX, m_cursorY, false);
 	return InsideModal(hit) ? hit : kNoPanel;
+}
+
+panex::InputContextHandle CGuiInput::CreateInputContext()
+{
+	const panex::InputContextHandle context = m_nextContext++;
+	m_contexts[context] = InputContext();
+	return context;
+}
+
+void CGuiInput::DestroyInputContext(panex::InputContextHandle context)
+{
+	if (context == m_context)
+		ActivateInputContext(panex::kDefaultInputContext);
+	m_contexts.erase(context);
+}
+
+void CGuiInput::AssociatePanelWithInputContext(panex::InputContextHandle context, PanelHandle root)
+{
+	if (auto found = m_contexts.find(context); found != m_contexts.end())
+		found->second.root = root;
+}
+
+void CGuiInput::ActivateInputContext(panex::InputContextHandle context)
+{
+	if (!m_contexts.count(context))
+		context = panex::kDefaultInputContext;
+	if (context == m_context)
+		return;
+	InputContext& leaving = m_context == panex::kDefaultInputContext ? m_defaultContext : m_contexts[m_context];
+	leaving.cursorX = m_cursorX;
+	leaving.cursorY = m_cursorY;
+	const InputContext& entering = context == panex::kDefaultInputContext ? m_defaultContext : m_contexts[context];
+	m_cursorX = entering.cursorX;
+	m_cursorY = entering.cursorY;
+	m_context = context;
+	UpdateMouseOver();
 }
 
 void CGuiInput::UpdateMouseOver()
