@@ -86,10 +86,9 @@ protected:
 		player->SetEyeAngles(QAngle(0, 0, 0));
 		return player->EyePosition();
 	}
-	// A panel of the plain screen type, handed to the screen.
-	static CPanexScreenPanel* GivePanel(C_PanexScreen* screen, const char* name)
+	// The panel set up as the plain screen type and handed to the screen.
+	template <class PanelType> static PanelType* GivePanel(C_PanexScreen* screen, PanelType* panel)
 	{
-		auto* panel = new CPanexScreenPanel(nullptr, name);
 		KeyValues* keys = new KeyValues("screen");
 		EXPECT_TRUE(panel->Init(keys, nullptr));
 		keys->deleteThis();
@@ -203,7 +202,7 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	CPanexScreenPanel* panel = GivePanel(screen, "screen");
+	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "screen"));
 	EXPECT_EQ(screen->m_nPixelWidth, 240);
 
 	ActivateScreenInput(screen);
@@ -268,7 +267,7 @@ TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsAngles(QAngle(0, 270, 90));
 	screen->SetAbsOrigin(eye + Vector(60, 32, -24));
-	CPanexScreenPanel* panel = GivePanel(screen, "desk_terminal");
+	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "desk_terminal"));
 	auto* title = new panex::Label(panel, "title", "ARCHIVE TERMINAL");
 	title->SetBounds(10, 20, 220, 40);
 
@@ -327,14 +326,10 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	auto* panel = new CommandRecordingScreenPanel;
-	KeyValues* keys = new KeyValues("screen");
-	ASSERT_TRUE(panel->Init(keys, nullptr));
-	keys->deleteThis();
+	CommandRecordingScreenPanel* panel = GivePanel(screen, new CommandRecordingScreenPanel);
 	// The look meets the middle of the panel, pixel (120, 80): the button covers it.
 	auto* button = new panex::Button(panel, "open", "Open", panel, "open_archive");
 	button->SetBounds(100, 60, 40, 40);
-	screen->SetScreenPanel(panel);
 	host.Gui().RunFrame();
 
 	ActivateScreenInput(screen);
