@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entities/c_panexscreen.h"
@@ -24,6 +25,7 @@
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -333,13 +335,18 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	host.Gui().RunFrame();
 
 	ActivateScreenInput(screen);
+	cvar->FindVar("developer")->SetValueInt(2);
+	qv::LogCapture log;
 	SetScreenButtonState(screen, 0x1);
 	screen->ClientThink();
 	host.Gui().RunFrame();
 	SetScreenButtonState(screen, 0);
 	screen->ClientThink();
 	host.Gui().RunFrame();
+	cvar->FindVar("developer")->SetValueInt(0);
 	EXPECT_EQ(panel->commands, std::vector<std::string>{"open_archive"});
+	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button pressed at 120 80")) << log.Text();
+	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button released at 120 80"));
 	EXPECT_EQ(host.Gui().Input().ActiveInputContext(), panex::kDefaultInputContext)
 		<< "the screen's panel has the mouse only while the screen thinks";
 

@@ -1,6 +1,9 @@
 #include "platform/host/gui/gui_input.h"
 
+#include <string>
+
 #include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/panex/iclientpanel.h"
 #include "platform/host/gui/gui_core.h"
 #include "platform/host/gui/gui_surface.h"
@@ -182,8 +185,24 @@ void CGuiInput::PostMouse(const char* name, panex::MouseCode code)
 	Post(target, new KeyValues(name, "code", code));
 }
 
+void CGuiInput::ReportContextClick(panex::MouseCode code, const char* what)
+{
+	auto context = m_contexts.find(m_context);
+	if (context == m_contexts.end())
+		return;
+	// Developer 2 watches a panel in the world take a click, as it watches the screen.
+	CGuiPanelTree& tree = m_gui.Tree();
+	const PanelHandle target = MouseTarget();
+	std::string path = tree.IsAlive(context->second.root) ? tree.GetName(context->second.root) : "";
+	if (target && target != context->second.root && tree.IsAlive(target))
+		path += std::string("/") + tree.GetName(target);
+	DevMsg(2, "gui: in-world panel %s: %s button %s at %d %d\n", path.c_str(), code == 0 ? "left" : "right", what,
+		   m_cursorX, m_cursorY);
+}
+
 void CGuiInput::InjectMousePressed(panex::MouseCode code)
 {
+	ReportContextClick(code, "pressed");
 	if (code >= 0 && code < panex::MOUSE_COUNT)
 	{
 		m_buttons.set(code);
@@ -205,6 +224,7 @@ void CGuiInput::InjectMouseDoublePressed(panex::MouseCode code)
 
 void CGuiInput::InjectMouseReleased(panex::MouseCode code)
 {
+	ReportContextClick(code, "released");
 	if (code >= 0 && code < panex::MOUSE_COUNT)
 	{
 		m_buttons.reset(code);

@@ -102,6 +102,9 @@ private:
 	panex::PanelHandle KeyTarget();
 	void Post(panex::PanelHandle target, KeyValues* message);
 	void PostMouse(const char* name, panex::MouseCode code);
+	// With developer 2: "gui: in-world panel ROOT/TARGET: left|right button WHAT at X Y" while a
+	// context other than the screen's is active.
+	void ReportContextClick(panex::MouseCode code, const char* what);
 
 	CHostGui& m_gui;
 	panex::PanelHandle m_focus = panex::kNoPanel;
