@@ -18,12 +18,14 @@
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/bitmappanels.h"
+#include "client/view/clientmode.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/panex/iinputinternal.h"
+#include "platform/engine/panex/imatsystemsurface.h"
 
 C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
@@ -252,6 +254,9 @@ void C_PanexScreen::ClientThink()
 	panex::IInputInternal* input = GetInputInternal();
 	if (!input)
 		return;
+	// While the screen is worked all the mouse goes to its panel, in the panel's pixels.
+	if (g_pClientMode)
+		g_pClientMode->ActivateInGamePanelContext(m_pPanel);
 	const int px = static_cast<int>(u * static_cast<float>(m_nPixelWidth) + 0.5f);
 	const int py = static_cast<int>(v * static_cast<float>(m_nPixelHeight) + 0.5f);
 	if (px != m_nOldPx || py != m_nOldPy)
@@ -273,6 +278,8 @@ void C_PanexScreen::ClientThink()
 		m_bLoseThinkNextFrame = false;
 		SetNextClientThink(CLIENT_THINK_NEVER);
 	}
+	if (g_pClientMode)
+		g_pClientMode->DeactivateInGamePanelContext();
 }
 
 int C_PanexScreen::DrawModel(int)
@@ -283,8 +290,9 @@ int C_PanexScreen::DrawModel(int)
 	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(MainViewOrigin()))
 		return 0;
 	ComputePanelToWorld();
-	// The surface cannot draw a panel into the world yet: the panel is laid out, not shown.
-	// Stand-in: waits for IMatSystemSurface::DrawPanelIn3DSpace.
+	if (g_pMatSystemSurface)
+		g_pMatSystemSurface->DrawPanelIn3DSpace(m_pPanel->GetPanelHandle(), m_PanelToWorld, m_nPixelWidth,
+												m_nPixelHeight, m_flWidth, m_flHeight);
 	if (!materials || !m_OverlayMaterial)
 		return 1;
 	// The overlay over the panel; the default writes depth only, so nothing behind shows through.

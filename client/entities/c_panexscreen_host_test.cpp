@@ -4,24 +4,43 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
+#include "client/panex/button.h"
+#include "client/panex/label.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
 {
+// A screen panel that keeps the commands its buttons send it.
+class CommandRecordingScreenPanel final : public CPanexScreenPanel
+{
+public:
+	CommandRecordingScreenPanel() : CPanexScreenPanel(nullptr, "desk_terminal") {}
+	void OnCommand(const char* command) override { commands.emplace_back(command); }
+	std::vector<std::string> commands;
+};
+
 // Screens 64 wide and 48 high whose faces look down -x, toward a viewer standing at -x.
 class ClientScreens : public ::testing::Test
 {
@@ -56,6 +75,27 @@ protected:
 		owner->m_iTeamNum = team;
 		m_entities.push_back(owner);
 		return owner;
+	}
+
+	// The local player's eyes a couple of ticks into the level, looking along +x.
+	static Vector LocalEye(CQvHost& host)
+	{
+		host.RunTicks(2);
+		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		EXPECT_NE(player, nullptr);
+		if (!player)
+			return Vector(0, 0, 0);
+		player->SetEyeAngles(QAngle(0, 0, 0));
+		return player->EyePosition();
+	}
+	// The panel set up as the plain screen type and handed to the screen.
+	template <class PanelType> static PanelType* GivePanel(C_PanexScreen* screen, PanelType* panel)
+	{
+		KeyValues* keys = new KeyValues("screen");
+		EXPECT_TRUE(panel->Init(keys, nullptr));
+		keys->deleteThis();
+		screen->SetScreenPanel(panel);
+		return panel;
 	}
 
 	std::vector<C_BaseEntity*> m_entities;
@@ -161,18 +201,10 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 {
 	CQvHost& host = ClientTestHost();
 	ClientLevel level;
-	host.RunTicks(2);
-	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	ASSERT_NE(player, nullptr);
-	player->SetEyeAngles(QAngle(0, 0, 0));
-	const Vector eye = player->EyePosition();
+	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	auto* panel = new CPanexScreenPanel(nullptr, "screen");
-	KeyValues* keys = new KeyValues("screen");
-	ASSERT_TRUE(panel->Init(keys, nullptr));
-	keys->deleteThis();
-	screen->SetScreenPanel(panel);
+	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "screen"));
 	EXPECT_EQ(screen->m_nPixelWidth, 240);
 
 	ActivateScreenInput(screen);
@@ -196,9 +228,22 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	const Vector corners[4] = {upperLeft, upperRight, upperRight + (lowerLeft - upperLeft), lowerLeft};
 	for (int i = 0; i < 4; ++i)
 		EXPECT_NEAR((overlay.vertices[i].position - corners[i]).Length(), 0.0f, 1e-3f) << "corner " << i;
+	// The panel itself goes to the surface on the same rectangle, pixel by pixel.
+	CGuiSurface& surface = host.Gui().Surface();
+	ASSERT_EQ(surface.WorldPanels().size(), 1u);
+	const CGuiWorldPanelDraw& drawn = surface.WorldPanels()[0];
+	EXPECT_EQ(drawn.panel, panel->GetPanelHandle());
+	EXPECT_EQ(drawn.pixelWide, 240);
+	EXPECT_EQ(drawn.pixelTall, 160);
+	EXPECT_FLOAT_EQ(drawn.worldWide, 64.0f);
+	EXPECT_FLOAT_EQ(drawn.worldTall, 48.0f);
+	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 0, 0) - upperLeft).Length(), 0.0f, 1e-3f);
+	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 240, 160) - corners[2]).Length(), 0.0f, 1e-3f);
+	surface.BeginWorldFrame();
 	// From behind it draws nothing.
 	SetMainViewOrigin(eye + Vector(60, 0, 0));
 	EXPECT_EQ(screen->DrawModel(1), 0);
+	EXPECT_TRUE(surface.WorldPanels().empty());
 
 	SetScreenButtonState(screen, 0x1);
 	DeactivateScreenInput(screen);
@@ -209,6 +254,113 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	EXPECT_TRUE(think == 0xFFFF || ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_NEVER) << "thinking stops";
 	screen->SetScreenPanel(nullptr);
 	// The level's end takes its entities along: these go first.
+	TearDown();
+	m_entities.clear();
+}
+
+// A picture of a screen seen from a little to its left: build/bin/shots/client_world_screen.png.
+// The panel's blue face with its white title lies on the screen's rectangle, narrower at its far edge.
+TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	const Vector eye = LocalEye(host);
+	// Upright and facing the eye 60 units ahead: rows run down the world's z, pixels toward -y.
+	C_PanexScreen* screen = Screen(0.0f);
+	screen->SetAbsAngles(QAngle(0, 270, 90));
+	screen->SetAbsOrigin(eye + Vector(60, 32, -24));
+	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "desk_terminal"));
+	auto* title = new panex::Label(panel, "title", "ARCHIVE TERMINAL");
+	title->SetBounds(10, 20, 220, 40);
+
+	SetMainViewOrigin(eye);
+	CHostMaterialSystem& record = host.Materials();
+	record.BeginFrame(record.Frame() + 1);
+	host.Gui().Surface().BeginWorldFrame();
+	ASSERT_EQ(screen->DrawModel(1), 1);
+	ASSERT_EQ(host.Gui().Surface().WorldPanels().size(), 1u);
+	// Drawn, the panels have their scheme; the picture's colours are set over it.
+	panel->SetPaintBackgroundEnabled(true);
+	panel->SetBgColor(Color(40, 80, 160, 255));
+	title->SetFgColor(Color(255, 255, 255, 255));
+
+	// The eye looks along +x from 40 units to the left (+y) of the middle line, turned 30 degrees
+	// toward the screen: rows are right, up and backward, the origin moved to the eye.
+	const Vector from = eye + Vector(0, 40, 0);
+	const float yaw = -30.0f * static_cast<float>(M_PI) / 180.0f;
+	const Vector forward(cosf(yaw), sinf(yaw), 0), up(0, 0, 1);
+	const Vector right = CrossProduct(forward, up);
+	const float view[16] = {right.x,	 right.y,	 right.z,	 -DotProduct(right, from),
+							up.x,		 up.y,		 up.z,		 -DotProduct(up, from),
+							-forward.x, -forward.y, -forward.z, DotProduct(forward, from),
+							0,			 0,			 0,			 1};
+	record.MatrixMode(MATERIAL_VIEW);
+	record.LoadMatrix(view);
+	const Color background(24, 26, 30, 255);
+	CGuiRaster picture(320, 240, background);
+	HostPaintWorldPanels(picture, record, host.Gui().Surface());
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_world_screen.png").c_str()));
+
+	// The middle of the view is the panel's blue face; the picture's corners are not.
+	auto same = [](Color a, Color b) { return a.r() == b.r() && a.g() == b.g() && a.b() == b.b(); };
+	int blue = 0, white = 0;
+	for (int y = 0; y < picture.Tall(); ++y)
+		for (int x = 0; x < picture.Wide(); ++x)
+		{
+			blue += same(picture.Pixel(x, y), Color(40, 80, 160, 255));
+			white += same(picture.Pixel(x, y), Color(255, 255, 255, 255));
+		}
+	EXPECT_GT(blue, 320 * 240 / 8) << "the face covers a good part of the view";
+	EXPECT_GT(white, 20) << "the title's letters";
+	EXPECT_TRUE(same(picture.Pixel(2, 2), background));
+	EXPECT_TRUE(same(picture.Pixel(317, 237), background));
+	screen->SetScreenPanel(nullptr);
+	TearDown();
+	m_entities.clear();
+}
+
+// The player's fire button on a screen reaches the button under the look, in the panel's own
+// pixels, however the screen's panels lie on the real screen; other clicks go to the screen's panels.
+TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	const Vector eye = LocalEye(host);
+	C_PanexScreen* screen = Screen(0.0f);
+	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
+	CommandRecordingScreenPanel* panel = GivePanel(screen, new CommandRecordingScreenPanel);
+	// The look meets the middle of the panel, pixel (120, 80): the button covers it.
+	auto* button = new panex::Button(panel, "open", "Open", panel, "open_archive");
+	button->SetBounds(100, 60, 40, 40);
+	host.Gui().RunFrame();
+
+	ActivateScreenInput(screen);
+	cvar->FindVar("developer")->SetValueInt(2);
+	qv::LogCapture log;
+	SetScreenButtonState(screen, 0x1);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	SetScreenButtonState(screen, 0);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	cvar->FindVar("developer")->SetValueInt(0);
+	EXPECT_EQ(panel->commands, std::vector<std::string>{"open_archive"});
+	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button pressed at 120 80")) << log.Text();
+	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button released at 120 80"));
+	EXPECT_EQ(host.Gui().Input().ActiveInputContext(), panex::kDefaultInputContext)
+		<< "the screen's panel has the mouse only while the screen thinks";
+
+	// Off the button, a click presses nothing.
+	button->SetBounds(0, 0, 40, 40);
+	SetScreenButtonState(screen, 0x1);
+	screen->ClientThink();
+	SetScreenButtonState(screen, 0);
+	screen->ClientThink();
+	host.Gui().RunFrame();
+	EXPECT_EQ(panel->commands.size(), 1u);
+	DeactivateScreenInput(screen);
+	screen->ClientThink();
+	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();
 }

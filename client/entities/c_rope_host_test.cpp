@@ -5,22 +5,24 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entities/c_rope.h"
-#include "client/view/cliententitylist.h"
-#include "platform/host/filesystem/host_filesystem.h"
-#include "platform/host/host_services.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
-#include "platform/engine/modelinfo.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/effects/effect_data.h"
@@ -113,12 +115,12 @@ TEST_F(ClientRopes, SegmentsAndSubdivisionsMakeTheStrip)
 		int32_t flags;
 		int nodes, stripSegments;
 	} rows[] = {
-		{1, 2, 0, 2, 4},		  // one segment from the server still makes two nodes
-		{25, 2, 0, 10, 28},		  // more than ten: ten
-		{10, 8, 0, 10, 82},		  // the most a record holds
-		{10, 0, 0, 10, 10},		  // no subdivisions: the nodes alone
+		{1, 2, 0, 2, 4},              // one segment from the server still makes two nodes
+		{25, 2, 0, 10, 28},           // more than ten: ten
+		{10, 8, 0, 10, 82},           // the most a record holds
+		{10, 0, 0, 10, 10},           // no subdivisions: the nodes alone
 		{10, 2, ROPE_BARBED, 10, 37}, // barbed: always three per span
-		{10, 255, 0, 10, 28},	  // 255: "rope_subdiv", 2 by default
+		{10, 255, 0, 10, 28},         // 255: "rope_subdiv", 2 by default
 	};
 	for (const Row& row : rows)
 	{
@@ -163,6 +165,46 @@ TEST_F(ClientRopes, GravitySagsARopeAndWithoutItTheRopeHangsStraight)
 		EXPECT_NEAR(straight->Node(i).position.z, 100.0f, 0.01f) << "node " << i;
 	EXPECT_FLOAT_EQ(straight->Node(0).position.x, -100.0f) << "the ends stay locked";
 	EXPECT_FLOAT_EQ(straight->Node(4).position.x, 100.0f);
+
+	// A side view of what the manager drew, the world's x across and z up, 2 pixels a unit:
+	// build/bin/shots/client_ropes.png. The slack rope sags between its ends, the other one is
+	// drawn straight 20 units below it (moved down only in the picture); four points of the spline
+	// between each two nodes round the slack rope's bends.
+	for (C_RopeKeyframe* rope : {sagging, straight})
+		rope->m_Subdiv = 4;
+	const std::vector<HostMeshDraw>& draws = DrawBatch({sagging});
+	std::vector<HostMeshDraw> drawn(draws.begin(), draws.end());
+	for (const HostMeshDraw& draw : DrawBatch({straight}))
+	{
+		drawn.push_back(draw);
+		for (HostDrawVertex& v : drawn.back().vertices)
+			v.position.z -= 20.0f;
+	}
+	const Color background(24, 26, 30, 255);
+	CGuiRaster picture(480, 360, background);
+	auto toPixel = [](const Vector& p)
+	{ return std::make_pair(static_cast<int>(240 + 2 * p.x), static_cast<int>(300 - 2 * p.z)); };
+	for (const HostMeshDraw& draw : drawn)
+	{
+		const Color colour = draw.material == "cable/rope" ? Color(230, 200, 120, 255) : Color(110, 90, 60, 255);
+		for (size_t i = 0; i + 2 < draw.indices.size(); i += 3)
+			for (int edge = 0; edge < 3; ++edge)
+			{
+				const auto a = toPixel(draw.vertices[draw.indices[i + edge]].position);
+				const auto b = toPixel(draw.vertices[draw.indices[i + (edge + 1) % 3]].position);
+				picture.DrawLine(a.first, a.second, b.first, b.second, colour, 255);
+			}
+	}
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_ropes.png").c_str()));
+	// Below the ends' row (z 100, y 100) only the slack rope's middle is drawn; the straight one
+	// lies on its own row (z 80, y 140) from end to end.
+	auto drawnAt = [&](int x, int y) { return picture.Pixel(x, y).r() != background.r(); };
+	bool middleLow = false;
+	for (int y = 200; y < 360 && !middleLow; ++y)
+		middleLow = drawnAt(240, y);
+	EXPECT_TRUE(middleLow) << "the slack rope's middle hangs more than 50 units down";
+	for (int x : {50, 240, 430})
+		EXPECT_TRUE(drawnAt(x, 140)) << "the straight rope at x pixel " << x;
 
 	// An impulse still moves the rope that has no gravity.
 	straight->m_vShakeImpulse = Vector(0, 0, 50);
@@ -239,10 +281,10 @@ TEST_F(ClientRopes, ShakesPushNodesByTheirNearness)
 		Vector centre;
 		float radius, magnitude, impulse;
 	} rows[] = {
-		{Vector(0, 0, 100), 100, 40, 40},	  // full at node 0, nothing for node 1 100 away
-		{Vector(50, 0, 100), 100, 40, 40},	  // each node half
-		{Vector(0, 0, 300), 100, 40, 0},	  // out of reach
-		{Vector(0, 0, 100), 0, 40, 0},		  // a radius of nothing shakes nothing
+		{Vector(0, 0, 100), 100, 40, 40},  // full at node 0, nothing for node 1 100 away
+		{Vector(50, 0, 100), 100, 40, 40}, // each node half
+		{Vector(0, 0, 300), 100, 40, 0},   // out of reach
+		{Vector(0, 0, 100), 0, 40, 0},     // a radius of nothing shakes nothing
 		{Vector(0, 0, 100), -10, 40, 0},
 	};
 	for (const Row& row : rows)

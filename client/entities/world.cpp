@@ -5,6 +5,7 @@
 #include "shared/animation/eventlist.h"
 #include "shared/gameplay/weapon_parse.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clientmode.h"
 #include "client/view/iviewrender.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
@@ -74,8 +75,8 @@ void C_World::OnDataChanged(DataUpdateType_t updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
 		return;
-	// The client mode keeps its mode across levels: there is no switch to make on arrival.
-	// Stand-in: waits for CKRModeManager::SwitchMode.
+	if (modemanager)
+		modemanager->SwitchMode(false, true);
 	if (m_bStartDark && vieweffects)
 	{
 		// A second of black, then five seconds of fading in; fades already running are dropped.

@@ -58,13 +58,14 @@
 #include "platform/quenlib/commandline.h"
 #include "shared/effects/env_wind_shared.h"
 
+panex::IMatSystemSurface* g_pMatSystemSurface = nullptr;
+
 namespace
 {
 CKRClient g_KRClient;
 
 bool g_bTextMode = false;
 bool g_bLevelInitialized = false;
-panex::IMatSystemSurface* g_pMatSystemSurface = nullptr;
 
 // Hands the library's variables and commands to the engine's console, marked as the client's.
 class CDLL_ConVarAccessor final : public IConCommandBaseAccessor

@@ -25,6 +25,10 @@ class IGameUIFuncs;
 class IGameEventHub;
 class ISoundEmitterSystemBase;
 struct ClientGlobals;
+namespace panex
+{
+class IMatSystemSurface;
+}
 
 extern IEngineClient* engine;
 extern IModelRender* modelrender;
@@ -51,3 +55,5 @@ extern ISoundEmitterSystemBase* soundemitterbase;
 extern void* g_pMaterialSystemStub;
 extern IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig;
 extern ClientGlobals* g_engineGlobals;
+// The GUI surface's material side (panels drawn into the world); null when the surface has none.
+extern panex::IMatSystemSurface* g_pMatSystemSurface;

@@ -97,12 +97,18 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 		return C_BreakableProp::InternalDrawModel(flags);
 	if (!GetModelPtr())
 		return 0;
-	// Stand-in: waits for IModelRender::RefreshStaticLighting, IRenderView::SetColorModulation.
+	CreateModelInstance();
 	const bool staticLighting = r_PhysPropStaticLighting.GetBool();
-	if (staticLighting && m_bAwake != m_bAwakeLastTime && r_visualizeproplightcaching.GetBool())
+	if (staticLighting && m_bAwake != m_bAwakeLastTime)
 	{
-		// Green as it falls asleep, red as it wakes.
-		m_vecLightingTint = m_bAwake ? Vector(1, 0, 0) : Vector(0, 1, 0);
+		// Fallen asleep, it is lit once where it lies; green as it sleeps, red as it wakes.
+		if (!m_bAwake && modelrender)
+			modelrender->RefreshStaticLighting(GetModelInstance());
+		if (r_visualizeproplightcaching.GetBool() && render)
+		{
+			const float asleep[3] = {0.0f, 1.0f, 0.0f}, awake[3] = {1.0f, 0.0f, 0.0f};
+			render->SetColorModulation(m_bAwake ? awake : asleep);
+		}
 	}
 	if (staticLighting && !m_bAwake)
 		flags |= kDrawStaticLighting;

@@ -41,8 +41,6 @@ public:
 
 	bool m_bAwake = false;
 	bool m_bAwakeLastTime = true;
-	// The colour the renderer is asked to tint the prop with when its lighting changes.
-	Vector m_vecLightingTint = Vector(1, 1, 1);
 };
 
 class C_DynamicProp : public C_BreakableProp

@@ -21,6 +21,7 @@
 #include "platform/engine/physics_engine.h"
 #include "shared/entity/entity_consts.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -48,7 +49,9 @@ public:
 	}
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
-	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
+	unsigned short CreateInstance(IClientRenderable*) override { return 7; }
+	void RefreshStaticLighting(unsigned short instance) override { refreshed.push_back(instance); }
+	std::vector<unsigned short> refreshed;
 	void DestroyInstance(unsigned short) override {}
 	bool ChangeInstance(unsigned short, IClientRenderable*) override { return false; }
 	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
@@ -99,6 +102,8 @@ protected:
 	std::vector<C_BaseEntity*> m_entities;
 	ClientGlobals m_saved;
 	IModelRender* m_savedRender = nullptr;
+	// Stands in for the model renderer in the drawing tests; it outlives their props.
+	CDrawFlagsRecord m_record;
 };
 } // namespace
 
@@ -110,7 +115,7 @@ TEST_F(ClientServerProps, BreakablePropsFadeByDistanceAndScale)
 	EXPECT_FLOAT_EQ(prop->m_flFadeScale, 1.0f);
 	EXPECT_EQ(prop->m_nTakeDamage, 2) << "the base's shot handling acts on props";
 
-	CDrawFlagsRecord record;
+	CDrawFlagsRecord& record = m_record;
 	modelrender = &record;
 	prop->SetFadeMinMax(100.0f, 200.0f);
 	// The fade runs over squared distances: half way out is well over half opaque.
@@ -136,22 +141,26 @@ TEST_F(ClientServerProps, BreakablePropsFadeByDistanceAndScale)
 
 TEST_F(ClientServerProps, SleepingPhysicsPropsDrawWithStaticLighting)
 {
-	CDrawFlagsRecord record;
+	CDrawFlagsRecord& record = m_record;
 	modelrender = &record;
 	C_PhysicsProp* prop = Make<C_PhysicsProp>("cprop_plain");
 	SetCvar tint("r_visualizeproplightcaching", "1");
-	const Vector untinted = prop->m_vecLightingTint;
+	Vector& modulation = ClientTestHost().ClientRender().renderView.colorModulation;
+	modulation = Vector(1, 1, 1);
 
 	prop->m_bAwake = true;
 	prop->InternalDrawModel(1);
-	EXPECT_EQ(prop->m_vecLightingTint, untinted) << "awake as it was: no change of lighting";
+	EXPECT_EQ(modulation, Vector(1, 1, 1)) << "awake as it was: no change of lighting";
+	EXPECT_EQ(prop->GetModelInstance(), 7) << "the instance is made when first drawn";
 	prop->m_bAwake = false;
 	prop->InternalDrawModel(1);
 	prop->InternalDrawModel(1);
-	EXPECT_EQ(prop->m_vecLightingTint, Vector(0, 1, 0)) << "asleep: green";
+	EXPECT_EQ(modulation, Vector(0, 1, 0)) << "asleep: green";
+	EXPECT_EQ(record.refreshed, std::vector<unsigned short>{7}) << "lit once as it falls asleep";
 	prop->m_bAwake = true;
 	prop->InternalDrawModel(1);
-	EXPECT_EQ(prop->m_vecLightingTint, Vector(1, 0, 0)) << "woken: red";
+	EXPECT_EQ(modulation, Vector(1, 0, 0)) << "woken: red";
+	EXPECT_EQ(record.refreshed.size(), 1u) << "waking refreshes nothing";
 	ASSERT_EQ(record.flags.size(), 4u);
 	EXPECT_EQ(record.flags[0], 1);
 	EXPECT_EQ(record.flags[1], 1 | 0x10);
@@ -162,7 +171,8 @@ TEST_F(ClientServerProps, SleepingPhysicsPropsDrawWithStaticLighting)
 	prop->m_bAwake = false;
 	prop->InternalDrawModel(1);
 	EXPECT_EQ(record.flags.back(), 1) << "static lighting switched off";
-	EXPECT_EQ(prop->m_vecLightingTint, Vector(1, 0, 0)) << "nor any tint";
+	EXPECT_EQ(modulation, Vector(1, 0, 0)) << "nor any tint";
+	EXPECT_EQ(record.refreshed.size(), 1u);
 }
 
 TEST_F(ClientServerProps, HitboxRenderBoxesAreWorkedOutOnceAFrame)
@@ -304,7 +314,7 @@ TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)
 
 TEST_F(ClientServerProps, TheCollisionWireframeOfAOnePiecePropIsDrawnWhereItStands)
 {
-	CDrawFlagsRecord record;
+	CDrawFlagsRecord& record = m_record;
 	modelrender = &record;
 	CBoxRecordingOverlay overlay;
 	IDebugOverlay* savedOverlay = debugoverlay;

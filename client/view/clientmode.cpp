@@ -16,6 +16,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/panex/ischeme.h"
+#include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/isurface.h"
 
 void ClientModeShared::Init()
@@ -79,10 +80,37 @@ panex::Panel* ClientModeShared::GetMessagePanel()
 	return nullptr;
 }
 
+namespace
+{
+// The in-game panel input context of the level; the default context when there is none.
+panex::InputContextHandle g_InGameInputContext = panex::kDefaultInputContext;
+} // namespace
+
 void ClientModeShared::LevelShutdown()
 {
 	if (m_pChatElement)
 		m_pChatElement->StopMessageMode();
+	if (g_InGameInputContext != panex::kDefaultInputContext)
+	{
+		if (panex::IInput* input = panex::GetInput())
+			input->DestroyInputContext(g_InGameInputContext);
+		g_InGameInputContext = panex::kDefaultInputContext;
+	}
+}
+
+void ClientModeShared::ActivateInGamePanelContext(panex::Panel* panel)
+{
+	panex::IInput* input = panex::GetInput();
+	if (!input || !panel || g_InGameInputContext == panex::kDefaultInputContext)
+		return;
+	input->AssociatePanelWithInputContext(g_InGameInputContext, panel->GetPanelHandle());
+	input->ActivateInputContext(g_InGameInputContext);
+}
+
+void ClientModeShared::DeactivateInGamePanelContext()
+{
+	if (panex::IInput* input = panex::GetInput())
+		input->ActivateInputContext(panex::kDefaultInputContext);
 }
 
 void ClientModeShared::Enable()
@@ -127,6 +155,9 @@ void ClientModeShared::LevelInit(const char* mapName)
 		m_pChatElement->StopMessageMode();
 	if (m_pViewport && m_pViewport->GetAnimationController())
 		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
+	if (g_InGameInputContext == panex::kDefaultInputContext)
+		if (panex::IInput* input = panex::GetInput())
+			g_InGameInputContext = input->CreateInputContext();
 	if (!gameeventmanager)
 		return;
 	if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))

@@ -43,6 +43,9 @@ public:
 	virtual bool ShouldDrawCrosshair() { return true; }
 	// Reads the HUD's scheme and layout again.
 	virtual void ReloadScheme() {}
+	// The mouse goes to the panel (a screen in the world) until deactivated.
+	virtual void ActivateInGamePanelContext(panex::Panel* panel) {}
+	virtual void DeactivateInGamePanelContext() {}
 };
 
 // The mode both games share: it owns the viewport the derived mode creates
@@ -81,6 +84,9 @@ public:
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 	void ReloadScheme() override;
+	// Through the level's in-game input context, made at its start and gone at its end.
+	void ActivateInGamePanelContext(panex::Panel* panel) override;
+	void DeactivateInGamePanelContext() override;
 
 	CBaseViewport* GetBaseViewport() { return m_pViewport; }
 
@@ -100,6 +106,8 @@ class CKRModeManager
 public:
 	// Selects the game's mode and reads the in-world screens' panel definitions.
 	void Init();
+	// This game has one mode: a new world switches nothing.
+	void SwitchMode(bool /*commander*/, bool /*force*/) {}
 	void LevelInit(const char* mapName);
 	void LevelShutdown();
 };

@@ -68,6 +68,9 @@ public:
 	virtual void SetFlexWeights(int /*count*/, const float* /*weights*/, const float* /*delayedWeights*/) {}
 	// Where the eyes of the model being drawn look, in world space.
 	virtual void SetViewTarget(const Vector& /*target*/) {}
+	// The instance's lighting is worked out again and kept until the next refresh (a model that
+	// stopped moving is lit once, not every frame).
+	virtual void RefreshStaticLighting(unsigned short /*instance*/) {}
 
 protected:
 	~IModelRender() = default;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <cstring>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/host/host_voices.h"
 #include "brodel1/studio/studio.h"
 #include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
 #include "platform/engine/studio.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/iclientnetworkable.h"
@@ -415,6 +417,46 @@ std::vector<std::string> CHostClientRenderServices::Effects::LightLines(int fram
 			out.emplace_back(line);
 		}
 	return out;
+}
+
+void HostPaintWorldPanels(CGuiRaster& raster, const CHostMaterialSystem& materials, CGuiSurface& surface)
+{
+	constexpr int kLargestPanel = 4096;
+	const std::array<float, 16> view = materials.ViewMatrix();
+	const int wide = raster.Wide(), tall = raster.Tall();
+	for (const CGuiWorldPanelDraw& draw : surface.WorldPanels())
+	{
+		if (draw.pixelWide < 1 || draw.pixelTall < 1 || draw.pixelWide > kLargestPanel ||
+			draw.pixelTall > kLargestPanel)
+			continue;
+		CGuiRaster panel(draw.pixelWide, draw.pixelTall, Color(0, 0, 0, 0));
+		surface.PaintPanelInto(draw.panel, panel);
+		// Samples close enough that neighbours land at most about a screen pixel apart.
+		const float pw = static_cast<float>(draw.pixelWide), pt = static_cast<float>(draw.pixelTall);
+		const HostScreenPoint corners[4] = {HostProjectPoint(view, CGuiSurface::WorldPoint(draw, 0, 0), wide, tall),
+											HostProjectPoint(view, CGuiSurface::WorldPoint(draw, pw, 0), wide, tall),
+											HostProjectPoint(view, CGuiSurface::WorldPoint(draw, 0, pt), wide, tall),
+											HostProjectPoint(view, CGuiSurface::WorldPoint(draw, pw, pt), wide, tall)};
+		float stretch = 1.0f;
+		for (auto [a, b, pixels] : {std::make_tuple(0, 1, pw), std::make_tuple(2, 3, pw), std::make_tuple(0, 2, pt),
+									std::make_tuple(1, 3, pt)})
+			if (corners[a].visible && corners[b].visible)
+				stretch = std::max(stretch, std::hypot(static_cast<float>(corners[a].x - corners[b].x),
+													   static_cast<float>(corners[a].y - corners[b].y)) /
+												pixels);
+		const int k = std::min(8, static_cast<int>(std::ceil(stretch * 1.5f)));
+		for (int sy = 0; sy < draw.pixelTall * k; ++sy)
+			for (int sx = 0; sx < draw.pixelWide * k; ++sx)
+			{
+				const Color colour = panel.Pixel(sx / k, sy / k);
+				if (colour.a() == 0)
+					continue;
+				const HostScreenPoint p = HostProjectPoint(
+					view, CGuiSurface::WorldPoint(draw, (sx + 0.5f) / k, (sy + 0.5f) / k), wide, tall);
+				if (p.visible)
+					raster.Dot(p.x, p.y, 0, Color(colour.r(), colour.g(), colour.b(), 255), colour.a());
+			}
+	}
 }
 
 void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models)

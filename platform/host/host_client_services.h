@@ -207,6 +207,9 @@ public:
 	// Kept in the record of the model being drawn.
 	void SetFlexWeights(int count, const float* weights, const float* delayedWeights) override;
 	void SetViewTarget(const Vector& target) override;
+	// Kept: the instances whose static lighting was refreshed, in order.
+	void RefreshStaticLighting(unsigned short instance) override { m_lightingRefreshes.push_back(instance); }
+	std::vector<unsigned short> m_lightingRefreshes;
 	// With m_printFlex, "client: flex ENTITY NAME=VALUE ..." for a face whose values moved by more
 	// than 0.05 since its last line (names from the model's flex descriptors).
 	void PrintFlexChanges(const CHostModelDraw& draw);
@@ -256,6 +259,13 @@ struct CHostClientRenderServices
 		int GetViewEntity() override { return viewEntity; }
 		void SetBlend(float value) override { blend = value; }
 		float GetBlend() override { return blend; }
+		// Kept as the last tint asked for.
+		void SetColorModulation(const float* rgb) override
+		{
+			if (rgb)
+				colorModulation = Vector(rgb[0], rgb[1], rgb[2]);
+		}
+		Vector colorModulation = Vector(1, 1, 1);
 		// Kept as the changed light's key.
 		void NotifyLightChanged(DynamicLight* light) override { changedLights.push_back(light ? light->key : 0); }
 		std::vector<CHostBrushDraw> brushDraws;
@@ -302,3 +312,7 @@ struct CHostClientRenderServices
 // (a dot for a model of one bone) and a cross at each attachment, through the view the client
 // last loaded.
 void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, const CHostModelRender& models);
+// The panels the game drew into the world, each painted alone and laid onto its rectangle as
+// the view sees it.
+class CGuiSurface;
+void HostPaintWorldPanels(CGuiRaster& raster, const CHostMaterialSystem& materials, CGuiSurface& surface);

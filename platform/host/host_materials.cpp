@@ -1,6 +1,7 @@
 #include "platform/host/host_materials.h"
 
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -708,6 +709,19 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 			break;
 		default:
 		{
+			// A strip of vertex pairs drawn as indexed triangles (a beam or a rope sharing one
+			// mesh) as the line through its pairs' middles: triangles that join pair k to pair k + 1,
+			// where at least two such joins follow each other (a lone quad's join is no strip).
+			std::set<size_t> joins;
+			for (size_t i = 0; i + 2 < draw.indices.size(); i += 3)
+				for (int a = 0; a < 3; ++a)
+					for (int b = 0; b < 3; ++b)
+						if (draw.indices[i + b] == draw.indices[i + a] + 2 && draw.indices[i + b] + 1 < n)
+							joins.insert(draw.indices[i + a] / 2);
+			for (size_t pair : joins)
+				if (joins.count(pair + 1) || (pair > 0 && joins.count(pair - 1)))
+					line((v[2 * pair].position + v[2 * pair + 1].position) * 0.5f,
+						 (v[2 * pair + 2].position + v[2 * pair + 3].position) * 0.5f, v[2 * pair]);
 			// Quads (four vertices each) and other shapes as dots at their centres; a quad
 			// more than twice as long as it is wide (a streak) as the line down its middle.
 			const size_t step = draw.primitive == MATERIAL_TRIANGLES && n % 4 == 0 ? 4 : (n >= 3 ? 3 : 1);

@@ -31,6 +31,7 @@
 #include "platform/engine/server_game_library.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
@@ -840,6 +841,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_services->render.renderView.changedLights.clear();
 	m_services->render.effects.time = clientTime;
 	m_services->materials.BeginFrame(g.framecount);
+	m_services->gui.Surface().BeginWorldFrame();
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
 	if (m_options.printDraws)
@@ -847,6 +849,8 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 		for (const std::string& line : m_services->materials.DrawLines())
 			Msg("%s\n", line.c_str());
 		for (const std::string& line : m_services->render.effects.LightLines(g.framecount))
+			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->gui.Surface().WorldPanelLines(g.framecount))
 			Msg("%s\n", line.c_str());
 	}
 	m_services->gui.SetTime(clientTime);
@@ -1147,10 +1151,12 @@ int CQvHost::Run(const HostOptions& options)
 									   : options.shotPath;
 				CHostMaterialSystem& materials = m_services->materials;
 				CHostModelRender& models = m_services->render.modelRender;
-				auto paintDraws = [&materials, &models](CGuiRaster& raster)
+				CGuiSurface& surface = m_services->gui.Surface();
+				auto paintDraws = [&materials, &models, &surface](CGuiRaster& raster)
 				{
 					HostPaintDraws(raster, materials);
 					HostPaintModels(raster, materials, models);
+					HostPaintWorldPanels(raster, materials, surface);
 				};
 				if (m_services->gui.WriteScreenshot(path.c_str(), paintDraws))
 					Msg("qvhost: wrote the client's screen to %s\n", path.c_str());

@@ -87,6 +87,15 @@ public:
 	virtual int GetCandidateListPageStart() = 0;
 	virtual void SetCandidateListPageStart(int start) = 0;
 	virtual bool CandidateListStartsAtOne() = 0;
+	// Input contexts. While a context is active the mouse goes to the panel tree of the root
+	// associated with it (a panel drawn in the world), its cursor in that root's pixels, instead
+	// of the screen's panels; the default context (kDefaultInputContext) is the screen.
+	virtual InputContextHandle CreateInputContext() = 0;
+	// Destroying the active context makes the default one active.
+	virtual void DestroyInputContext(InputContextHandle context) = 0;
+	virtual void AssociatePanelWithInputContext(InputContextHandle context, PanelHandle root) = 0;
+	// An unknown context activates the default one.
+	virtual void ActivateInputContext(InputContextHandle context) = 0;
 	// Whether the composition is shown highlighted (drawn inverted).
 	virtual bool GetShouldInvertCompositionString() = 0;
 	// Where the platform would put its own candidate window, in screen pixels.

@@ -18,11 +18,13 @@ typedef int32_t HScheme;
 typedef int32_t HFont;
 typedef int32_t HCursor;
 typedef int32_t HTexture;
+typedef int32_t InputContextHandle;
 
 constexpr PanelHandle kNoPanel = 0;
 constexpr HPanel kInvalidHPanel = -1;
 constexpr HFont kInvalidFont = 0;
 constexpr HTexture kInvalidTexture = -1;
+constexpr InputContextHandle kDefaultInputContext = -1;
 
 class Panel;
 class IClientPanel;

@@ -1,6 +1,9 @@
 #include "platform/host/gui/gui_input.h"
 
+#include <string>
+
 #include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/panex/iclientpanel.h"
 #include "platform/host/gui/gui_core.h"
 #include "platform/host/gui/gui_surface.h"
@@ -92,6 +95,10 @@ PanelHandle CGuiInput::HitTest()
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	CGuiSurface& surface = m_gui.Surface();
+	if (auto context = m_contexts.find(m_context); context != m_contexts.end())
+		return tree.IsAlive(context->second.root)
+				   ? tree.IsWithinTraverse(context->second.root, m_cursorX, m_cursorY, false)
+				   : kNoPanel;
 	PanelHandle hit = kNoPanel;
 	for (int i = surface.GetPopupCount() - 1; i >= 0 && !hit; --i)
 	{
@@ -102,6 +109,42 @@ PanelHandle CGuiInput::HitTest()
 	if (!hit)
 		hit = tree.IsWithinTraverse(surface.GetEmbeddedPanel(), m_cursorX, m_cursorY, false);
 	return InsideModal(hit) ? hit : kNoPanel;
+}
+
+panex::InputContextHandle CGuiInput::CreateInputContext()
+{
+	const panex::InputContextHandle context = m_nextContext++;
+	m_contexts[context] = InputContext();
+	return context;
+}
+
+void CGuiInput::DestroyInputContext(panex::InputContextHandle context)
+{
+	if (context == m_context)
+		ActivateInputContext(panex::kDefaultInputContext);
+	m_contexts.erase(context);
+}
+
+void CGuiInput::AssociatePanelWithInputContext(panex::InputContextHandle context, PanelHandle root)
+{
+	if (auto found = m_contexts.find(context); found != m_contexts.end())
+		found->second.root = root;
+}
+
+void CGuiInput::ActivateInputContext(panex::InputContextHandle context)
+{
+	if (!m_contexts.count(context))
+		context = panex::kDefaultInputContext;
+	if (context == m_context)
+		return;
+	InputContext& leaving = m_context == panex::kDefaultInputContext ? m_defaultContext : m_contexts[m_context];
+	leaving.cursorX = m_cursorX;
+	leaving.cursorY = m_cursorY;
+	const InputContext& entering = context == panex::kDefaultInputContext ? m_defaultContext : m_contexts[context];
+	m_cursorX = entering.cursorX;
+	m_cursorY = entering.cursorY;
+	m_context = context;
+	UpdateMouseOver();
 }
 
 void CGuiInput::UpdateMouseOver()
@@ -142,8 +185,24 @@ void CGuiInput::PostMouse(const char* name, panex::MouseCode code)
 	Post(target, new KeyValues(name, "code", code));
 }
 
+void CGuiInput::ReportContextClick(panex::MouseCode code, const char* what)
+{
+	auto context = m_contexts.find(m_context);
+	if (context == m_contexts.end())
+		return;
+	// Developer 2 watches a panel in the world take a click, as it watches the screen.
+	CGuiPanelTree& tree = m_gui.Tree();
+	const PanelHandle target = MouseTarget();
+	std::string path = tree.IsAlive(context->second.root) ? tree.GetName(context->second.root) : "";
+	if (target && target != context->second.root && tree.IsAlive(target))
+		path += std::string("/") + tree.GetName(target);
+	DevMsg(2, "gui: in-world panel %s: %s button %s at %d %d\n", path.c_str(), code == 0 ? "left" : "right", what,
+		   m_cursorX, m_cursorY);
+}
+
 void CGuiInput::InjectMousePressed(panex::MouseCode code)
 {
+	ReportContextClick(code, "pressed");
 	if (code >= 0 && code < panex::MOUSE_COUNT)
 	{
 		m_buttons.set(code);
@@ -165,6 +224,7 @@ void CGuiInput::InjectMouseDoublePressed(panex::MouseCode code)
 
 void CGuiInput::InjectMouseReleased(panex::MouseCode code)
 {
+	ReportContextClick(code, "released");
 	if (code >= 0 && code < panex::MOUSE_COUNT)
 	{
 		m_buttons.reset(code);

@@ -3,6 +3,7 @@
 // injected event becomes a message posted to the panel it concerns (the mouse
 // capture, else the panel under the cursor; the key focus for keys).
 #include <bitset>
+#include <map>
 
 #include "platform/engine/panex/iinputinternal.h"
 #include "platform/host/gui/gui_ime.h"
@@ -32,6 +33,11 @@ public:
 	void SetAppModalSurface(panex::PanelHandle panel) override;
 	panex::PanelHandle GetAppModalSurface() override { return m_appModal; }
 	void ReleaseAppModalSurface() override { m_appModal = panex::kNoPanel; }
+	panex::InputContextHandle CreateInputContext() override;
+	void DestroyInputContext(panex::InputContextHandle context) override;
+	void AssociatePanelWithInputContext(panex::InputContextHandle context, panex::PanelHandle root) override;
+	void ActivateInputContext(panex::InputContextHandle context) override;
+	panex::InputContextHandle ActiveInputContext() const { return m_context; }
 	void SetCursorOverride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
 	panex::HCursor GetCursorOverride() override { return m_cursorOverride; }
 	panex::ImeHandle GetCurrentIMEHandle() override { return m_ime.CurrentHandle(); }
@@ -96,6 +102,9 @@ private:
 	panex::PanelHandle KeyTarget();
 	void Post(panex::PanelHandle target, KeyValues* message);
 	void PostMouse(const char* name, panex::MouseCode code);
+	// With developer 2: "gui: in-world panel ROOT/TARGET: left|right button WHAT at X Y" while a
+	// context other than the screen's is active.
+	void ReportContextClick(panex::MouseCode code, const char* what);
 
 	CHostGui& m_gui;
 	panex::PanelHandle m_focus = panex::kNoPanel;
@@ -115,4 +124,14 @@ private:
 	std::bitset<panex::MOUSE_COUNT> m_buttonsPressed, m_buttonsPressedNext;
 	std::bitset<panex::MOUSE_COUNT> m_buttonsReleased, m_buttonsReleasedNext;
 	CGuiIme m_ime;
+	// Contexts other than the default: their root and the cursor each keeps while another is active.
+	struct InputContext
+	{
+		panex::PanelHandle root = panex::kNoPanel;
+		int cursorX = 0, cursorY = 0;
+	};
+	std::map<panex::InputContextHandle, InputContext> m_contexts;
+	panex::InputContextHandle m_context = panex::kDefaultInputContext;
+	panex::InputContextHandle m_nextContext = 0;
+	InputContext m_defaultContext; // the screen's cursor while another context is active
 };

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/panex/iclientpanel.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_html.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/host/gui/gui_util.h"
@@ -72,6 +76,85 @@ void CGuiSurface::BeginFrame()
 }
 
 CGuiSurface::~CGuiSurface() = default;
+
+void CGuiSurface::DrawPanelIn3DSpace(PanelHandle panel, const Matrix3x4& panelToWorld, int pixelWide, int pixelTall,
+									 float worldWide, float worldTall)
+{
+	CGuiWorldPanelDraw draw;
+	draw.panel = panel;
+	for (int row = 0; row < 3; ++row)
+		for (int column = 0; column < 4; ++column)
+			draw.panelToWorld[row][column] = panelToWorld[row][column];
+	draw.pixelWide = pixelWide;
+	draw.pixelTall = pixelTall;
+	draw.worldWide = worldWide;
+	draw.worldTall = worldTall;
+	m_worldPanels.push_back(draw);
+	// No root's frame reaches a panel in the world: it takes its scheme when it is drawn.
+	std::vector<PanelHandle> panels;
+	m_gui.Tree().CollectSubtree(panel, panels);
+	for (PanelHandle each : panels)
+		if (CGuiPanelRecord* rec = m_gui.Tree().Find(each); rec && rec->client)
+			rec->client->PerformApplySchemeSettings();
+}
+
+Vector CGuiSurface::WorldPoint(const CGuiWorldPanelDraw& draw, float x, float y)
+{
+	const float across = draw.pixelWide > 0 ? x / draw.pixelWide * draw.worldWide : 0.0f;
+	const float down = draw.pixelTall > 0 ? -y / draw.pixelTall * draw.worldTall : 0.0f;
+	const auto& m = draw.panelToWorld;
+	return Vector(m[0][0] * across + m[0][1] * down + m[0][3], m[1][0] * across + m[1][1] * down + m[1][3],
+				  m[2][0] * across + m[2][1] * down + m[2][3]);
+}
+
+std::vector<std::string> CGuiSurface::WorldPanelLines(int frame) const
+{
+	std::vector<std::string> lines;
+	for (const CGuiWorldPanelDraw& draw : m_worldPanels)
+	{
+		const Vector centre = WorldPoint(draw, draw.pixelWide * 0.5f, draw.pixelTall * 0.5f);
+		const char* name = m_gui.Tree().IsAlive(draw.panel) ? m_gui.Tree().GetName(draw.panel) : nullptr;
+		char line[256];
+		snprintf(line, sizeof(line), "draw: frame %d panel %s pixels %dx%d size %.1f %.1f centre %.1f %.1f %.1f",
+				 frame, name && *name ? name : "(unnamed)", draw.pixelWide, draw.pixelTall, draw.worldWide,
+				 draw.worldTall, centre.x, centre.y, centre.z);
+		lines.emplace_back(line);
+	}
+	return lines;
+}
+
+void CGuiSurface::PaintPanelInto(PanelHandle panel, CGuiRaster& picture)
+{
+	if (!m_gui.Tree().IsAlive(panel))
+		return;
+	// The frame's record is set aside while the panel paints alone, then put back.
+	std::vector<CGuiDrawCommand> log;
+	std::u16string text;
+	std::vector<int> points;
+	std::vector<panex::SurfaceVertex> polygons;
+	std::vector<size_t> polygonCommands, polygonStarts;
+	std::vector<Target> targets;
+	auto swapRecord = [&]
+	{
+		m_log.swap(log);
+		m_text.swap(text);
+		m_points.swap(points);
+		m_polygons.swap(polygons);
+		m_polygonCommands.swap(polygonCommands);
+		m_polygonStarts.swap(polygonStarts);
+		m_targets.swap(targets);
+	};
+	swapRecord();
+	const float alpha = m_alpha;
+	const PanelHandle root = m_paintingRoot;
+	m_alpha = 1.0f;
+	m_paintingRoot = panel;
+	m_gui.Tree().PaintTraverse(panel, true, true);
+	picture.Replay(*this);
+	m_paintingRoot = root;
+	m_alpha = alpha;
+	swapRecord();
+}
 
 panex::IHTMLWindow* CGuiSurface::CreateHTMLWindow(panex::IHTMLEvents* events, PanelHandle context)
 {

@@ -7,10 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "brodel1/math/vector.h"
 #include "platform/engine/panex/imatsystemsurface.h"
 
 class CHostGui;
 class CGuiHTMLWindow;
+class CGuiRaster;
 
 struct CGuiDrawCommand
 {
@@ -66,6 +68,16 @@ struct CGuiTextureDesc
 	Shape shape = kSolid;
 	// The picture's own colour, multiplied by the draw colour.
 	Color color = Color(255, 255, 255, 255);
+};
+
+// One panel the game asked to see on a rectangle in the world (see
+// IMatSystemSurface::DrawPanelIn3DSpace).
+struct CGuiWorldPanelDraw
+{
+	panex::PanelHandle panel = panex::kNoPanel;
+	float panelToWorld[3][4] = {};
+	int pixelWide = 0, pixelTall = 0;
+	float worldWide = 0.0f, worldTall = 0.0f;
 };
 
 class CGuiSurface final : public panex::IMatSystemSurface
@@ -178,6 +190,19 @@ public:
 	void DeleteHTMLWindow(panex::IHTMLWindow* window) override;
 	void PaintHTMLWindow(panex::IHTMLWindow* window) override;
 	bool SupportsFeature(panex::SurfaceFeature feature) override;
+	// Panels drawn into the world are only kept, from one world frame's start to the next's,
+	// with what was handed over; the picture paints them where they stand (PaintPanelInto).
+	void DrawPanelIn3DSpace(panex::PanelHandle panel, const Matrix3x4& panelToWorld, int pixelWide, int pixelTall,
+							float worldWide, float worldTall) override;
+	void BeginWorldFrame() { m_worldPanels.clear(); }
+	const std::vector<CGuiWorldPanelDraw>& WorldPanels() const { return m_worldPanels; }
+	// Where a world panel's pixel (x right, y down) lies in the world.
+	static Vector WorldPoint(const CGuiWorldPanelDraw& draw, float x, float y);
+	// "draw: frame F panel NAME pixels WxT size W H centre X Y Z", one per world panel.
+	std::vector<std::string> WorldPanelLines(int frame) const;
+	// Paints the panel and its children alone into the picture, the panel's top left at the
+	// picture's; the frame's own record is left as it was.
+	void PaintPanelInto(panex::PanelHandle panel, CGuiRaster& picture);
 	// Lets tests take "MatSystemSurface003" away.
 	bool m_offerMatSystemSurface = true;
 	// The HTML window made for a panel, or null.
@@ -215,6 +240,7 @@ private:
 	std::unordered_map<panex::PanelHandle, PopupWindow> m_windows;
 	std::vector<panex::SurfaceFeature> m_features;
 
+	std::vector<CGuiWorldPanelDraw> m_worldPanels;
 	std::vector<CGuiDrawCommand> m_log;
 	std::u16string m_text;
 	std::vector<int> m_points;
