@@ -240,17 +240,17 @@ void C_BaseEntity::ComputeFxBlend()
 int C_BaseEntity::ChooseRenderGroup()
 {
 	if (m_nRenderMode == kRenderModeNone)
-		return RENDER_GROUP_OPAQUE_ENTITY;
+		return RENDER_GROUP_OPAQUE;
 	if (m_pRenderModel && modelinfo && modelinfo->ModelHasMaterialProxy(m_pRenderModel))
 		modelinfo->RecomputeTranslucency(m_pRenderModel);
 	const int blend = GetFxBlend();
 	if (blend == 0 || (blend == 255 && !IsTransparent()))
-		return RENDER_GROUP_OPAQUE_ENTITY;
+		return RENDER_GROUP_OPAQUE;
 	if (m_nRenderMode == kRenderModeOther)
 		return RENDER_GROUP_OTHER;
 	if (m_pRenderModel && modelinfo && modelinfo->IsTranslucentTwoPass(m_pRenderModel))
 		return RENDER_GROUP_TWOPASS;
-	return RENDER_GROUP_TRANSLUCENT_ENTITY;
+	return RENDER_GROUP_TRANSLUCENT;
 }
 
 int C_BaseEntity::GetPartitionCategory()
