@@ -257,7 +257,7 @@ int C_BaseEntity::GetPartitionCategory()
 {
 	if (m_nModelIndex == 0 || !m_pRenderModel)
 		return 0;
-	if (m_Collision.m_nSolidType == SHAPE_NONE || (m_Collision.m_usSolidFlags & SOLIDF_NOT_SOLID))
+	if (m_Collision.m_Solid == SHAPE_NONE || (m_Collision.m_usSolidFlags & SOLIDF_NOT_SOLID))
 		return 0;
 	const int type = ModelType(m_pRenderModel);
 	if (type != kBrushModel && type != kStudioModel)
@@ -446,7 +446,7 @@ void C_BaseEntity::PlaceDecal(const Vector& start, const Vector& end, const Vect
 	if (!modelrender || m_hModelInstance == 0xFFFF)
 		return;
 	const Vector up(0, 0, 1);
-	if (doTrace && m_Collision.m_nSolidType == SHAPE_VPHYSICS && !trace.startsolid && !trace.allsolid)
+	if (doTrace && m_Collision.m_Solid == SHAPE_VPHYSICS && !trace.startsolid && !trace.allsolid)
 	{
 		// Back out of the surface along its normal, so the decal lands where the shot met it.
 		Ray along;

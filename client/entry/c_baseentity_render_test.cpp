@@ -360,7 +360,7 @@ TEST_F(EntityRendering, OnlySolidBrushAndStudioModelsWithSizeAreInTheSolidPartit
 	for (const auto& c : cases)
 	{
 		CRendered* entity = new CRendered(c.model);
-		entity->CollisionProp()->m_nSolidType = static_cast<uint8_t>(c.solid);
+		entity->CollisionProp()->m_Solid = static_cast<uint8_t>(c.solid);
 		entity->CollisionProp()->m_usSolidFlags = static_cast<uint16_t>(c.solidFlags);
 		entity->CollisionProp()->m_vecMaxs = c.maxs;
 		EXPECT_EQ(entity->GetPartitionCategory(), c.category) << "model " << c.model << " solid " << c.solid;

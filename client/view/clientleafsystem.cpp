@@ -221,9 +221,9 @@ void CClientLeafSystem::RemoveReceiverShadowLinks(ClientRenderHandle_t handle)
 									 m_Shadows[m_ReceiverShadowLinks[link].element].m_FirstReceiver);
 	}
 	if (record.m_Flags & RENDER_FLAGS_BRUSH_MODEL)
-		ClientShadowMgrStandIn().RemoveAllShadowsFromReceiver(record.m_pRenderable, kReceiverBrushModel);
+		ClientShadowMgrStandIn().RemoveReceiverShadows(record.m_pRenderable, kReceiverBrushModel);
 	else if (record.m_Flags & RENDER_FLAGS_STUDIO_MODEL)
-		ClientShadowMgrStandIn().RemoveAllShadowsFromReceiver(record.m_pRenderable, kReceiverStudioModel);
+		ClientShadowMgrStandIn().RemoveReceiverShadows(record.m_pRenderable, kReceiverStudioModel);
 }
 
 void CClientLeafSystem::RemoveRenderableFromLeaves(ClientRenderHandle_t handle)
@@ -528,7 +528,7 @@ void CClientLeafSystem::CollectRenderablesInLeaf(int leaf, int worldListLeafInde
 		const int last = first + m_Leaf[leaf].m_DetailPropCount;
 		for (int i = first; i < last; ++i)
 		{
-			IClientRenderable* detail = DetailObjectSystem()->GetDetailModel(i);
+			IClientRenderable* detail = DetailObjectSystem()->GetDetailRenderable(i);
 			if (!detail)
 				continue;
 			if (detail->IsTransparent())

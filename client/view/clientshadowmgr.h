@@ -77,7 +77,7 @@ public:
 	{
 		m_receiverLog.push_back("add " + std::to_string(shadow) + " " + std::to_string(type));
 	}
-	void RemoveAllShadowsFromReceiver(IClientRenderable*, int type)
+	void RemoveReceiverShadows(IClientRenderable*, int type)
 	{
 		m_receiverLog.push_back("remove " + std::to_string(type));
 	}

@@ -202,6 +202,26 @@ TEST_F(ViewFrameTest, PassesDrawOnlyWhatTheirFlagsAsk)
 	EXPECT_EQ(renderer.LastRenderDistanceLimit(), 0.0f) << "no view, no limit";
 }
 
+TEST_F(ViewFrameTest, ACameraInsideTheDeskClearsTheScreen)
+{
+	CViewRender& renderer = ViewRender();
+	Host().RunTicks(1);
+	viewsetup_t view = *renderer.GetViewSetup();
+	view.clearColor = false;
+	CHostMaterialSystem& materials = Host().Materials();
+	materials.m_targetLog.clear();
+	view.origin = Vector(64, 0, 10); // in the desk
+	renderer.RenderView(view, false);
+	EXPECT_NE(std::find(materials.m_targetLog.begin(), materials.m_targetLog.end(), "clear 1 1"),
+			  materials.m_targetLog.end())
+		<< ::testing::PrintToString(materials.m_targetLog);
+	materials.m_targetLog.clear();
+	view.origin = Vector(-300, 0, 64); // in the open
+	renderer.RenderView(view, false);
+	EXPECT_EQ(std::find(materials.m_targetLog.begin(), materials.m_targetLog.end(), "clear 1 1"),
+			  materials.m_targetLog.end());
+}
+
 TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 {
 	CViewRender& renderer = ViewRender();

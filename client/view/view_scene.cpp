@@ -14,7 +14,6 @@
 #include "client/entities/c_rope.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
-#include "client/player/input.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
@@ -164,7 +163,7 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 		render->SceneBegin();
 	bool drawSkybox = r_skybox.GetInt() != 0;
 	// The 3-D sky box comes with the water views.
-	// Stand-in: waits for CViewRender::Draw3DSkyboxworld.
+	// Stand-in: waits for CViewRender::ViewDrawScene_EyeUnderWater, EnableWorldFog.
 	const bool drew3dSkybox = false;
 	if (drew3dSkybox)
 	{
@@ -245,9 +244,10 @@ void CViewRender::ViewDrawScene(bool, bool, const viewsetup_t& view, int viewId,
 	SetupVis(view);
 	g_ParticleMgr.IncrementFrameCode();
 
-	// Water views, the 3-D sky box and world fog are not here: every scene is the plain pass
-	// over the world above and below water, with its entities and water surfaces, world fog off.
-	// Stand-in: waits for CViewRender::DrawScene, CViewRender::ViewDrawScene_EyeAboveWater.
+	// Water views, the 3-D sky box and world fog are not here: every scene is the least form
+	// of the no-water scene, one plain pass over the world above and below water with its
+	// entities (flags 0x2530), world fog off.
+	// Stand-in: waits for CViewRender::DrawScene, CViewRender::ViewDrawScene_NoWater.
 	{
 		WorldListInfo_t info;
 		DisableFog();
@@ -490,6 +490,31 @@ void CViewRender::DrawOpaqueRenderables(const WorldListInfo_t&, CRenderList& ren
 		RopeManager()->DrawRenderCache();
 }
 
+namespace
+{
+// Ropes drawn among the translucent renderables join the rope manager's batch like the opaque
+// ones, and the batch is drawn when the pass ends, so none is queued and then lost.
+class CTranslucentRopeBatch
+{
+public:
+	CTranslucentRopeBatch() : m_bBatch(RopesBatched())
+	{
+		if (m_bBatch)
+			RopeManager()->ResetRenderCache();
+	}
+	~CTranslucentRopeBatch()
+	{
+		if (m_bBatch)
+			RopeManager()->DrawRenderCache();
+	}
+	CTranslucentRopeBatch(const CTranslucentRopeBatch&) = delete;
+	CTranslucentRopeBatch& operator=(const CTranslucentRopeBatch&) = delete;
+
+private:
+	bool m_bBatch;
+};
+} // namespace
+
 void CViewRender::DrawTranslucentRenderable(const RenderListEntry_t& entry)
 {
 	IClientRenderable* renderable = entry.m_pRenderable;
@@ -520,6 +545,7 @@ void CViewRender::DrawTranslucentRenderablesNoWorld(CRenderList& renderList, int
 	if (!ShouldDrawEntities() || !r_drawtranslucentrenderables.GetInt())
 		return;
 	g_ParticleMgr.DrawAfterWorldEffects();
+	CTranslucentRopeBatch ropes;
 	for (int i = renderList.m_RenderGroupCounts[RENDER_GROUP_TRANSLUCENT]; i-- > 0;)
 		DrawTranslucentRenderable(renderList.m_RenderGroups[RENDER_GROUP_TRANSLUCENT][i]);
 	if (render)
@@ -575,6 +601,7 @@ void CViewRender::DrawTranslucentRenderables(const WorldListInfo_t& info, CRende
 		return;
 	}
 	const unsigned int engineFlags = BuildEngineTranslucentFlags(flags);
+	CTranslucentRopeBatch ropes;
 	DetailObjectSystem()->BeginTranslucentDetailRendering();
 	std::vector<int> detailLeaves;
 	int currentLeaf = info.m_LeafCount - 1;
@@ -629,7 +656,10 @@ void CViewRender::DrawTranslucentRenderables(const WorldListInfo_t& info, CRende
 void CViewRender::DrawViewModel(const viewsetup_t& view, bool drawViewModel)
 {
 	QV_PROFILE("CViewRender::DrawViewModel");
-	if (!drawViewModel || !r_drawviewmodel.GetInt() || (input && input->IsThirdPerson()) || !ShouldDrawEntities())
+	// The camera's third-person mode hides the view model; the input's IsThirdPerson is the game
+	// layer's switch, on in every level, which is not that mode, so nothing is asked yet.
+	// Stand-in: waits for CInput::CAM_IsThirdPerson.
+	if (!drawViewModel || !r_drawviewmodel.GetInt() || !ShouldDrawEntities())
 		return;
 	const int viewEntity = render ? render->GetViewEntity() : 0;
 	if (engine && viewEntity > engine->GetMaxClients())

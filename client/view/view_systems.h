@@ -1,9 +1,9 @@
 #pragma once
 // The view's game systems that the client entry adds at start-up. Each is a
 // game system with nothing to do.
-// Stand-in: waits for CDetailObjectSystem::BuildDetailObjectRenderLists,
-// CClientShadowMgr::ComputeShadowTextures, CDetailObjectSystem::GetDetailModel,
-// CClientShadowMgr::DrawShadowTexturePage.
+// The detail objects and the shadow manager give the view renderer what its
+// passes call, and do nothing.
+// Stand-in: waits for IDetailObjectSystem, IClientShadowMgr.
 #include <cstdint>
 
 #include "client/view/clientleafsystem.h"
@@ -19,7 +19,7 @@ struct viewsetup_t;
 class CDetailObjectSystem final : public CBaseGameSystem
 {
 public:
-	IClientRenderable* GetDetailModel(int) { return nullptr; }
+	IClientRenderable* GetDetailRenderable(int) { return nullptr; }
 	void BuildDetailObjectRenderLists() {}
 	void BeginTranslucentDetailRendering() {}
 	void RenderTranslucentDetailObjects(const Vector&, const Vector&, int, const int*) {}

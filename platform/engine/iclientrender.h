@@ -3,7 +3,8 @@
 // the drawing it does: models, the render view, engine effects, projected
 // shadows, static props and the game-UI functions. They have only the
 // operations the client calls so far.
-// Stand-in: waits for ViewDrawScene, CClientShadowMgr::ComputeShadowTextures.
+// The projected shadows and static props have no operations yet.
+// Stand-in: waits for IClientShadowMgr.
 #include <cstdint>
 
 #include "brodel1/math/vector.h"

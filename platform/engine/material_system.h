@@ -135,8 +135,8 @@ protected:
 };
 
 // What the graphics hardware can do. The client binds it at start-up; ropes ask
-// it whether their smoothing pass costs too much fill rate.
-// Stand-in: waits for ViewDrawScene.
+// it whether their smoothing pass costs too much fill rate, the view whether
+// render targets and bloom are there.
 class IMaterialSystemHardwareConfig
 {
 public:

@@ -172,21 +172,13 @@ const HostOption kOptions[] = {
 	 "world boxes grey, leaf cells outlined, the main view's\n"
 	 "frustum as two lines, drawn renderables as dots (green\n"
 	 "opaque, blue translucent); a bare name goes to\n"
-	 "build/bin/shots/, a path (from the working folder) into\n"
-	 "a folder that exists",
+	 "build/bin/shots/, a path is from the working folder\n"
+	 "(missing folders are made)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
 		 if (value.empty() || value.back() == '/')
 		 {
 			 error = "--topview needs a file name";
-			 return false;
-		 }
-		 size_t slash = value.find_last_of('/');
-		 struct stat info;
-		 std::string folder = slash == 0 ? "/" : value.substr(0, slash);
-		 if (slash != std::string::npos && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
-		 {
-			 error = "--topview: the folder " + Quoted(folder) + " does not exist";
 			 return false;
 		 }
 		 line.options.topviewPath = value;
