@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "brodel1/buffer/bytebuffer.h"
 #include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
+#include "client/entities/world.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/image/tga.h"
@@ -24,6 +27,7 @@
 #include "platform/engine/material_proxy.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -323,7 +327,7 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "once a frame";
 }
 
-TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndProxiesNeedTheirVariables)
+TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndHeld)
 {
 	CHostMaterialSystem& materials = Host().Materials();
 	ITexture* first = GetFullFrameFrameBufferTexture(1);
@@ -342,6 +346,61 @@ TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndProxiesNeedTheirVariables)
 			  0)
 		<< "held since the first lookup";
 	EXPECT_EQ(materials.TextureReferences("_rt_FullFrameFB1"), 1);
+}
+
+// A material of those variables in a game folder of the test's own, searched after the sample game's.
+IMaterial* WriteMaterial(CHostMaterialSystem& materials, const std::string& name, const std::string& variables)
+{
+	static const std::string root = [] {
+		const std::string path = qv::BinaryDir() + "/bin/view_test_game";
+		HostFileSystem().AddSearchPath(path.c_str(), "GAME");
+		return path;
+	}();
+	const std::string folder = root + "/materials/viewtest";
+	EXPECT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+	std::ofstream(folder + "/" + name + ".vmt") << "\"Water\"\n{\n" << variables << "\n}\n";
+	return materials.FindMaterial(("viewtest/" + name).c_str(), "Other textures");
+}
+
+TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
+{
+	CHostMaterialSystem& materials = Host().Materials();
+	auto make = [](const char* name)
+	{ return static_cast<IMaterialProxy*>(CreateInterface((std::string(name) + "_IMaterialProxy003").c_str(), nullptr)); };
+	IMaterial* half = WriteMaterial(materials, "half_water", "\"$CHEAPWATERSTARTDISTANCE\" \"0\"");
+	IMaterialProxy* proxy = make("WaterLOD");
+	ASSERT_NE(proxy, nullptr);
+	EXPECT_FALSE(proxy->Init(half, nullptr)) << "no end distance, no proxy";
+	proxy->Release();
+
+	IMaterial* water =
+		WriteMaterial(materials, "cheap_water", "\"$CHEAPWATERSTARTDISTANCE\" \"0\" \"$CHEAPWATERENDDISTANCE\" \"0\"");
+	proxy = make("WaterLOD");
+	ASSERT_TRUE(proxy->Init(water, nullptr));
+	ViewRender().SetCheapWaterStartDistance(300.0f);
+	ViewRender().SetCheapWaterEndDistance(900.0f);
+	proxy->OnBind(nullptr);
+	bool found = false;
+	EXPECT_EQ(water->FindVar("$CHEAPWATERSTARTDISTANCE", &found)->GetFloatValue(), 300.0f);
+	EXPECT_EQ(water->FindVar("$CHEAPWATERENDDISTANCE", &found)->GetFloatValue(), 900.0f);
+	proxy->Release();
+
+	// The world's size: the map's bounds once the world is there; a material without them is left alone.
+	IMaterial* dims = WriteMaterial(materials, "dims", "\"$world_mins\" \"[7 7 7]\" \"$world_maxs\" \"[7 7 7]\"");
+	proxy = make("WorldDims");
+	ASSERT_TRUE(proxy->Init(dims, nullptr));
+	proxy->OnBind(nullptr);
+	float maxs[3] = {0, 0, 0};
+	dims->FindVar("$world_maxs", &found)->GetVecValue(maxs, 3);
+	ASSERT_NE(GetClientWorldEntity(), nullptr);
+	EXPECT_EQ(maxs[0], GetClientWorldEntity()->m_WorldMaxs.x) << "the world entity's corner";
+	EXPECT_EQ(maxs[2], GetClientWorldEntity()->m_WorldMaxs.z);
+	proxy->Release();
+	IMaterial* plain = WriteMaterial(materials, "plain", "\"$alpha\" \"1\"");
+	proxy = make("WorldDims");
+	EXPECT_TRUE(proxy->Init(plain, nullptr));
+	proxy->OnBind(nullptr);
+	proxy->Release();
 }
 
 TEST_F(ViewFrameTest, TheSavedGamePictureIsA180By100Targa)
