@@ -208,7 +208,7 @@ bool C_Beam::Simulate()
 void C_Beam::Spawn()
 {
 	SetMoveType(MOVETYPE_NONE);
-	CollisionProp()->m_nSolidType = SHAPE_NONE;
+	CollisionProp()->m_Solid = SHAPE_NONE;
 	m_nRenderMode = 2;
 	AddEffects(0x10 | 0x40);
 	RelinkEnds();

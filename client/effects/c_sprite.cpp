@@ -239,7 +239,7 @@ void C_Sprite::Precache()
 
 void C_Sprite::Spawn()
 {
-	CollisionProp()->m_nSolidType = SHAPE_NONE;
+	CollisionProp()->m_Solid = SHAPE_NONE;
 	SetMoveType(MOVETYPE_NONE);
 	m_flFrame = 0.0f;
 	Precache();

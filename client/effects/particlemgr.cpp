@@ -400,7 +400,7 @@ bool CParticleMgr::AddEffect(CParticleEffectBinding* binding, IParticleEffect* e
 {
 	binding->m_pSim = effect;
 	binding->m_pParticleMgr = this;
-	ClientLeafSystem()->CreateRenderable(binding, RENDER_GROUP_TRANSLUCENT_ENTITY);
+	ClientLeafSystem()->CreateRenderable(binding, RENDER_GROUP_TRANSLUCENT);
 	binding->m_ListIndex = m_Effects.AddToTail(binding);
 	return true;
 }

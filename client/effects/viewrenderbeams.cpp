@@ -257,7 +257,7 @@ Beam_t* CViewRenderBeams::BeamAlloc(bool renderable)
 	beam->next = m_pActiveBeams;
 	m_pActiveBeams = beam;
 	if (renderable && ClientLeafSystem())
-		ClientLeafSystem()->CreateRenderable(beam, RENDER_GROUP_TRANSLUCENT_ENTITY);
+		ClientLeafSystem()->CreateRenderable(beam, RENDER_GROUP_TRANSLUCENT);
 	else
 		beam->RenderHandle() = INVALID_CLIENT_RENDER_HANDLE;
 	return beam;

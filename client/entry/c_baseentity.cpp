@@ -61,6 +61,7 @@ C_BaseEntity::C_BaseEntity()
 {
 	m_clrRender = color32{255, 255, 255, 255};
 	MatrixSetIdentity(m_matCoordinateFrame);
+	m_Collision.Init(this);
 	AddVar(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR);
 	AddVar(&m_angRotation, &m_iv_angRotation, LATCH_SIMULATION_VAR);
 	Clear();
@@ -81,9 +82,9 @@ void C_BaseEntity::Teardown()
 		g_EntityList.ReleaseEntitySlot(self);
 		m_hSelfRef.Term();
 	}
-	if (partition && m_Collision.m_Partition != SPATIAL_INVALID_HANDLE)
-		partition->DestroyHandle(m_Collision.m_Partition);
-	m_Collision.m_Partition = SPATIAL_INVALID_HANDLE;
+	if (partition && m_Collision.m_hPartitionHandle != SPATIAL_INVALID_HANDLE)
+		partition->DestroyHandle(m_Collision.m_hPartitionHandle);
+	m_Collision.m_hPartitionHandle = SPATIAL_INVALID_HANDLE;
 	DestroyShadow();
 	ReleaseModelInstance();
 	RemoveFromLeafSystem();
@@ -110,7 +111,7 @@ void C_BaseEntity::Clear()
 	m_fFlags = 0;
 	m_nModelIndex = 0;
 	m_flAnimTime = m_flSimulationTime = 0.0f;
-	m_Collision.m_nSolidType = 0;
+	m_Collision.m_Solid = 0;
 	m_Collision.m_usSolidFlags = 0;
 	SetMoveType(0, 0);
 	m_fEffects = 0;
@@ -130,7 +131,7 @@ bool C_BaseEntity::Init(int entityIndex, int serialNumber)
 {
 	g_EntityList.AddNetworkableEntity(GetIClientUnknown(), entityIndex, serialNumber);
 	if (partition)
-		m_Collision.m_Partition = partition->CreateHandle(GetIClientUnknown());
+		m_Collision.m_hPartitionHandle = partition->CreateHandle(GetIClientUnknown());
 	Interp_SetupAll();
 	m_nEntityIndex = entityIndex;
 	return true;
@@ -151,7 +152,7 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	g_EntityList.AddNonNetworkableEntity(GetIClientUnknown());
 	AddToLeafSystem();
 	if (partition)
-		m_Collision.m_Partition = partition->CreateHandle(GetIClientUnknown());
+		m_Collision.m_hPartitionHandle = partition->CreateHandle(GetIClientUnknown());
 	m_nEntityIndex = -1;
 	OnClientSpawn();
 	return true;
@@ -364,7 +365,7 @@ bool C_BaseEntity::IsInHierarchyVisible()
 
 void C_BaseEntity::UpdatePartitionListEntry()
 {
-	if (!partition || m_Collision.m_Partition == SPATIAL_INVALID_HANDLE)
+	if (!partition || m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		return;
 	SpatialPartitionListMask_t lists = SPATIAL_CLIENT_NON_STATIC_EDICTS;
 	switch (GetPartitionCategory())
@@ -378,7 +379,7 @@ void C_BaseEntity::UpdatePartitionListEntry()
 	default:
 		break;
 	}
-	partition->RemoveAndInsert(kEntityLists, lists, m_Collision.m_Partition);
+	partition->RemoveAndInsert(kEntityLists, lists, m_Collision.m_hPartitionHandle);
 }
 
 void C_BaseEntity::AddVisibleEntities()

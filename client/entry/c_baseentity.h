@@ -14,6 +14,7 @@
 #include "client/entry/interpolatedvar.h"
 #include "platform/engine/handle_base.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "client/entry/collisionproperty.h"
 #include "physics_types_binding.h"
 #include "shared/entity/entity_consts.h"
 
@@ -78,21 +79,6 @@ struct VarMapping_t
 	VarMapping_t* m_pBaseClassVarMapping = nullptr;
 };
 
-// The collision property's networked part ("DT_CollisionProperty"); the partition
-// handle places the entity in the engine's spatial lists.
-class CCollisionProperty
-{
-public:
-	Vector m_vecMins;
-	Vector m_vecMaxs;
-	uint8_t m_nSolidType = 0;
-	uint16_t m_usSolidFlags = 0;
-	uint8_t m_nSurroundType = 0;
-	float m_flTriggerBloat = 0.0f;
-	Vector m_vecSpecifiedSurroundingMins;
-	Vector m_vecSpecifiedSurroundingMaxs;
-	unsigned short m_Partition = 0xFFFF;
-};
 
 // How a renderable's shadow is cast.
 enum ShadowType_t
@@ -133,7 +119,7 @@ public:
 	void SetRefHandle(const CHandleBase& handle) override { m_hSelfRef = handle; }
 	const CHandleBase& GetRefHandle() const override { return m_hSelfRef; }
 	const CHandleBase& GetRefEHandle() const { return m_hSelfRef; }
-	ICollideable* GetCollideable() override { return nullptr; }
+	ICollideable* GetCollideable() override { return &m_Collision; }
 	IClientNetworkable* GetClientNetworkable() override { return this; }
 	IClientRenderable* GetClientRenderable() override { return this; }
 	IClientEntity* GetIClientEntity() override { return this; }
@@ -422,8 +408,8 @@ public:
 	virtual void EndTouch(C_BaseEntity*) {}
 	virtual void NotifyGroundEntityChange() {}
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
-	int GetSolid() const { return m_Collision.m_nSolidType; }
-	void SetSolid(int solid) { m_Collision.m_nSolidType = static_cast<uint8_t>(solid); }
+	int GetSolid() const { return m_Collision.m_Solid; }
+	void SetSolid(int solid) { m_Collision.SetSolid(solid); }
 	int GetSolidFlags() const { return m_Collision.m_usSolidFlags; }
 	bool IsSolid() const;
 	// Nothing stands on a not-standable solid; boxes, brushes and physics shapes hold, other shapes
@@ -607,6 +593,12 @@ public:
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
 	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
+	const CCollisionProperty* CollisionProp() const { return &m_Collision; }
+	// A shape of its own for traces and hit boxes; false: none (the box answers).
+	virtual bool TestCollision(const Ray&, unsigned int, TraceResult&) { return false; }
+	virtual bool TestHitboxes(const Ray&, unsigned int, TraceResult&) { return false; }
+	// The surrounding box a class computes itself (kind 4); false when it does not.
+	virtual bool ComputeSurroundingBox(Vector*, Vector*) { return false; }
 	// The world-space collision box: the collision box at the entity's place, and, when the box turns
 	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
 	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;

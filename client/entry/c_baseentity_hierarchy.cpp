@@ -325,7 +325,7 @@ const Matrix3x4& C_BaseEntity::EntityToWorldTransform() const
 void C_BaseEntity::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const
 {
 	constexpr int kSolidNone = 0, kSolidBBox = 2, kSolidForceWorldAligned = 0x40;
-	const int solid = m_Collision.m_nSolidType;
+	const int solid = m_Collision.m_Solid;
 	if ((m_Collision.m_usSolidFlags & kSolidForceWorldAligned) || solid == kSolidNone || solid == kSolidBBox ||
 		GetAbsAngles() == QAngle(0, 0, 0))
 	{

@@ -58,14 +58,41 @@ void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
 	static_cast<C_BaseEntity*>(object)->m_MoveCollide = data->m_Value.m_Int;
 }
 
-void RecvProxy_Solid(const CRecvProxyData* data, void* object, void*)
+// The receive steps of the collision property: each goes through its setter,
+// so a changed value marks the surrounding box.
+CCollisionProperty* Collision(void* object) { return static_cast<CCollisionProperty*>(object); }
+Vector Received(const CRecvProxyData* data)
 {
-	static_cast<CCollisionProperty*>(object)->m_nSolidType = static_cast<uint8_t>(data->m_Value.m_Int);
+	return Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);
 }
-
+void RecvProxy_OBBMins(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->SetCollisionBounds(Received(data), Collision(object)->OBBMaxs());
+}
+void RecvProxy_OBBMaxs(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->SetCollisionBounds(Collision(object)->OBBMins(), Received(data));
+}
+void RecvProxy_Solid(const CRecvProxyData* data, void* object, void*) { Collision(object)->SetSolid(data->m_Value.m_Int); }
 void RecvProxy_SolidFlags(const CRecvProxyData* data, void* object, void*)
 {
-	static_cast<CCollisionProperty*>(object)->m_usSolidFlags = static_cast<uint16_t>(data->m_Value.m_Int);
+	Collision(object)->SetSolidFlags(data->m_Value.m_Int);
+}
+void RecvProxy_SurroundType(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->ReceiveSurroundType(data->m_Value.m_Int);
+}
+void RecvProxy_TriggerBloat(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->ReceiveTriggerBloat(data->m_Value.m_Float);
+}
+void RecvProxy_SurroundMins(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->ReceiveSpecifiedSurroundingMins(Received(data));
+}
+void RecvProxy_SurroundMaxs(const CRecvProxyData* data, void* object, void*)
+{
+	Collision(object)->ReceiveSpecifiedSurroundingMaxs(Received(data));
 }
 } // namespace
 
@@ -82,10 +109,12 @@ void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object
 // --- tables ------------------------------------------------------------------------------
 
 RECV_TABLE_BEGIN(CCollisionProperty, DT_CollisionProperty)
-RecvPropVector(RECV_MEMBER(m_vecMins)), RecvPropVector(RECV_MEMBER(m_vecMaxs)),
+RecvPropVector(RECV_MEMBER(m_vecMins), 0, RecvProxy_OBBMins), RecvPropVector(RECV_MEMBER(m_vecMaxs), 0, RecvProxy_OBBMaxs),
 	RecvPropInt("solid", 0, 1, 0, RecvProxy_Solid), RecvPropInt("solidflags", 0, 2, 0, RecvProxy_SolidFlags),
-	RecvPropInt(RECV_MEMBER(m_nSurroundType)), RecvPropFloat(RECV_MEMBER(m_flTriggerBloat)),
-	RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMins)), RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMaxs)),
+	RecvPropInt(RECV_MEMBER(m_nSurroundType), 0, RecvProxy_SurroundType),
+	RecvPropFloat(RECV_MEMBER(m_flTriggerBloat), 0, RecvProxy_TriggerBloat),
+	RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMins), 0, RecvProxy_SurroundMins),
+	RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMaxs), 0, RecvProxy_SurroundMaxs),
 	RECV_TABLE_END()
 
 		RECV_TABLE_BEGIN(C_BaseEntity, DT_AnimTimeMustBeFirst)
@@ -161,7 +190,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	if (m_nEntityIndex == 0)
 	{
 		m_nModelIndex = 1;
-		m_Collision.m_nSolidType = SHAPE_BSP;
+		m_Collision.m_Solid = SHAPE_BSP;
 		SetAbsOrigin(Vector(0, 0, 0));
 		SetAbsAngles(QAngle(0, 0, 0));
 	}
@@ -212,8 +241,8 @@ void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
 	case SHOULDTRANSMIT_END:
 		UnlinkFromHierarchy();
 		SetDormant(true);
-		if (partition && m_Collision.m_Partition != SPATIAL_INVALID_HANDLE)
-			partition->Remove(kEntityLists, m_Collision.m_Partition);
+		if (partition && m_Collision.m_hPartitionHandle != SPATIAL_INVALID_HANDLE)
+			partition->Remove(kEntityLists, m_Collision.m_hPartitionHandle);
 		break;
 	case SHOULDTRANSMIT_START:
 		SetDormant(false);

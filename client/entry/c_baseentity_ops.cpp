@@ -209,7 +209,7 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitStatic()
 IPhysicsObject* C_BaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid)
 {
 	VPhysicsDestroyObject();
-	m_Collision.m_nSolidType = static_cast<uint8_t>(solidType);
+	m_Collision.m_Solid = static_cast<uint8_t>(solidType);
 	m_Collision.m_usSolidFlags = static_cast<uint16_t>(solidFlags);
 	if (solidType == SHAPE_NONE)
 		return nullptr;

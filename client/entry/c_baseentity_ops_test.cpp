@@ -115,7 +115,7 @@ TEST_F(EntityOps, InvertedSettingsStaticBitAndDebris)
 	EXPECT_TRUE(entity->ShouldCollide(0, 0));
 
 	// A line-of-sight trace passes what does not block sight; a plain trace does not.
-	entity->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+	entity->CollisionProp()->m_Solid = SHAPE_BBOX;
 	CTraceFilterLOS los(nullptr, nullptr, 0);
 	EXPECT_FALSE(los.ShouldHitEntity(entity, 0x2000000));
 	entity->SetBlocksLOS(true);

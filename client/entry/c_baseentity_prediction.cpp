@@ -283,8 +283,8 @@ C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const c
 	entity->m_pPredictionRecord->m_hServerEntity.Term();
 	g_EntityList.AddNonNetworkableEntity(entity);
 	predictables()->AddToPredictableList(entity->GetRefEHandle());
-	if (partition && entity->m_Collision.m_Partition == SPATIAL_INVALID_HANDLE)
-		entity->m_Collision.m_Partition = partition->CreateHandle(entity);
+	if (partition && entity->m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
+		entity->m_Collision.m_hPartitionHandle = partition->CreateHandle(entity);
 	entity->m_nEntityIndex = -1;
 	if (QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef))
 		entity->OnPreDataChanged(DATA_UPDATE_CREATED);

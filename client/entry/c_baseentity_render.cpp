@@ -240,24 +240,24 @@ void C_BaseEntity::ComputeFxBlend()
 int C_BaseEntity::ChooseRenderGroup()
 {
 	if (m_nRenderMode == kRenderModeNone)
-		return RENDER_GROUP_OPAQUE_ENTITY;
+		return RENDER_GROUP_OPAQUE;
 	if (m_pRenderModel && modelinfo && modelinfo->ModelHasMaterialProxy(m_pRenderModel))
 		modelinfo->RecomputeTranslucency(m_pRenderModel);
 	const int blend = GetFxBlend();
 	if (blend == 0 || (blend == 255 && !IsTransparent()))
-		return RENDER_GROUP_OPAQUE_ENTITY;
+		return RENDER_GROUP_OPAQUE;
 	if (m_nRenderMode == kRenderModeOther)
 		return RENDER_GROUP_OTHER;
 	if (m_pRenderModel && modelinfo && modelinfo->IsTranslucentTwoPass(m_pRenderModel))
 		return RENDER_GROUP_TWOPASS;
-	return RENDER_GROUP_TRANSLUCENT_ENTITY;
+	return RENDER_GROUP_TRANSLUCENT;
 }
 
 int C_BaseEntity::GetPartitionCategory()
 {
 	if (m_nModelIndex == 0 || !m_pRenderModel)
 		return 0;
-	if (m_Collision.m_nSolidType == SHAPE_NONE || (m_Collision.m_usSolidFlags & SOLIDF_NOT_SOLID))
+	if (m_Collision.m_Solid == SHAPE_NONE || (m_Collision.m_usSolidFlags & SOLIDF_NOT_SOLID))
 		return 0;
 	const int type = ModelType(m_pRenderModel);
 	if (type != kBrushModel && type != kStudioModel)
@@ -446,7 +446,7 @@ void C_BaseEntity::PlaceDecal(const Vector& start, const Vector& end, const Vect
 	if (!modelrender || m_hModelInstance == 0xFFFF)
 		return;
 	const Vector up(0, 0, 1);
-	if (doTrace && m_Collision.m_nSolidType == SHAPE_VPHYSICS && !trace.startsolid && !trace.allsolid)
+	if (doTrace && m_Collision.m_Solid == SHAPE_VPHYSICS && !trace.startsolid && !trace.allsolid)
 	{
 		// Back out of the surface along its normal, so the decal lands where the shot met it.
 		Ray along;

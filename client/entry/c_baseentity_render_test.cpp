@@ -306,13 +306,13 @@ TEST_F(EntityRendering, TheRenderGroupFollowsTheBlendTheModeAndTheModelsTransluc
 		uint8_t alpha;
 		int group;
 	} cases[] = {
-		{3, 0, 255, RENDER_GROUP_OPAQUE_ENTITY},	  // blend 255, opaque model: not blended
-		{4, 0, 255, RENDER_GROUP_TRANSLUCENT_ENTITY}, // a translucent model is blended even at 255
-		{3, 1, 128, RENDER_GROUP_TRANSLUCENT_ENTITY}, //
-		{3, 1, 0, RENDER_GROUP_OPAQUE_ENTITY},		  // nothing to blend
+		{3, 0, 255, RENDER_GROUP_OPAQUE},	  // blend 255, opaque model: not blended
+		{4, 0, 255, RENDER_GROUP_TRANSLUCENT}, // a translucent model is blended even at 255
+		{3, 1, 128, RENDER_GROUP_TRANSLUCENT}, //
+		{3, 1, 0, RENDER_GROUP_OPAQUE},		  // nothing to blend
 		{3, 6, 128, RENDER_GROUP_OTHER},			  //
 		{5, 0, 255, RENDER_GROUP_TWOPASS},			  //
-		{4, 10, 128, RENDER_GROUP_OPAQUE_ENTITY},	  // never drawn
+		{4, 10, 128, RENDER_GROUP_OPAQUE},	  // never drawn
 	};
 	for (const auto& c : cases)
 	{
@@ -332,7 +332,7 @@ TEST_F(EntityRendering, TheLeafSystemHearsTheGroupEachBlendChoosesAndAnUndrawnEn
 	entity->m_nRenderMode = 1;
 	entity->SetRenderAlpha(100);
 	entity->ComputeFxBlend();
-	EXPECT_EQ(ClientLeafSystem()->Group(entity->RenderHandle()), RENDER_GROUP_TRANSLUCENT_ENTITY);
+	EXPECT_EQ(ClientLeafSystem()->Group(entity->RenderHandle()), RENDER_GROUP_TRANSLUCENT);
 
 	CRendered* modelless = new CRendered(0);
 	EXPECT_FALSE(modelless->ShouldDraw()) << "an index without a model record";
@@ -360,7 +360,7 @@ TEST_F(EntityRendering, OnlySolidBrushAndStudioModelsWithSizeAreInTheSolidPartit
 	for (const auto& c : cases)
 	{
 		CRendered* entity = new CRendered(c.model);
-		entity->CollisionProp()->m_nSolidType = static_cast<uint8_t>(c.solid);
+		entity->CollisionProp()->m_Solid = static_cast<uint8_t>(c.solid);
 		entity->CollisionProp()->m_usSolidFlags = static_cast<uint16_t>(c.solidFlags);
 		entity->CollisionProp()->m_vecMaxs = c.maxs;
 		EXPECT_EQ(entity->GetPartitionCategory(), c.category) << "model " << c.model << " solid " << c.solid;

@@ -23,7 +23,7 @@ bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask)
 	C_BaseEntity* entity = EntityOf(handleEntity);
 	if (!entity)
 		return true;
-	const int solid = entity->CollisionProp()->m_nSolidType;
+	const int solid = entity->CollisionProp()->m_Solid;
 	const model_t* model = modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
 	const bool brush = model && modelinfo->GetModelType(model) == kBrushModel;
 	if ((!brush || (solid != SHAPE_BSP && solid != SHAPE_VPHYSICS)) && !(contentsMask & CONTAINS_MONSTER))

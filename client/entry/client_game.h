@@ -35,7 +35,7 @@ public:
 	void EncodeUserCmdToBuffer(CBitBufferWriter& buffer, int slot) override;
 	void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot) override;
 	void View_Render(vrect_t* rect) override;
-	void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) override;
+	void RenderView(const viewsetup_t& view, int clearFlags, bool drawViewModel) override;
 	void View_Fade(ScreenFade_t* fade) override;
 	void SetCrosshairAngle(const QAngle& angle) override;
 	void InitSprite(CClientSpriteModel* sprite, const char* loadName) override;

@@ -134,9 +134,9 @@ void CKRClient::DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot)
 	input->DecodeUserCmdFromBuffer(buffer, slot);
 }
 
-void CKRClient::RenderView(const CViewSetup& setup, int clearFlags, bool drawViewModel)
+void CKRClient::RenderView(const viewsetup_t& setup, int clearFlags, bool drawViewModel)
 {
-	view->RenderView(setup, clearFlags, drawViewModel);
+	view->RenderView(setup, drawViewModel);
 }
 
 void CKRClient::View_Fade(ScreenFade_t* fade)

@@ -181,7 +181,7 @@ TEST_F(KRPlayerTest, AnNPCsFootprintIsItsWorldSpaceCollisionBox)
 		npc->InitializeAsClientEntity(nullptr);
 		npc->m_bIsMoving = false;
 		npc->m_bPerformAvoidance = true;
-		npc->CollisionProp()->m_nSolidType = static_cast<uint8_t>(c.solidType);
+		npc->CollisionProp()->m_Solid = static_cast<uint8_t>(c.solidType);
 		npc->SetAbsAngles(QAngle(0, c.yaw, 0));
 		npc->SetAbsOrigin(m_origin + Vector(29, 0, 0));
 		npc->CollisionProp()->m_vecMins.Init(-2, -28, 0);

@@ -42,7 +42,7 @@ public:
 	explicit CSimBox(const char* tag, int solid = SHAPE_BBOX, int solidFlags = 0) : m_tag(tag)
 	{
 		InitializeAsClientEntity(nullptr);
-		m_Collision.m_nSolidType = static_cast<uint8_t>(solid);
+		m_Collision.m_Solid = static_cast<uint8_t>(solid);
 		m_Collision.m_usSolidFlags = static_cast<uint16_t>(solidFlags);
 		m_Collision.m_vecMins = Vector(-4, -4, 0);
 		m_Collision.m_vecMaxs = Vector(4, 4, 8);
@@ -301,9 +301,9 @@ TEST_F(ClientSimulation, TouchesStartOnlyWhereOneSideIsSolidAndEndWithRemoval)
 		Events().clear();
 		CSimBox* a = Box("a", Vector(0, -200, 50), MOVETYPE_NONE);
 		CSimBox* b = Box("b", Vector(0, -200, 50), MOVETYPE_NONE);
-		a->m_Collision.m_nSolidType = static_cast<uint8_t>(c.solidA);
+		a->m_Collision.m_Solid = static_cast<uint8_t>(c.solidA);
 		a->m_Collision.m_usSolidFlags = static_cast<uint16_t>(c.flagsA);
-		b->m_Collision.m_nSolidType = static_cast<uint8_t>(c.solidB);
+		b->m_Collision.m_Solid = static_cast<uint8_t>(c.solidB);
 		b->m_Collision.m_usSolidFlags = static_cast<uint16_t>(c.flagsB);
 		a->PhysicsReportImpact(b, TraceResult());
 		EXPECT_EQ(a->IsCurrentlyTouching(), c.linked) << c.flagsA << " " << c.flagsB;

@@ -165,7 +165,7 @@ void C_BasePropDoor::OnDataChanged(DataUpdateType_t updateType)
 	C_DynamicProp::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
 		return;
-	CollisionProp()->m_nSolidType = SHAPE_VPHYSICS;
+	CollisionProp()->m_Solid = SHAPE_VPHYSICS;
 	VPhysicsInitShadow(false, false);
 }
 

@@ -217,7 +217,7 @@ TEST_F(ClientServerProps, PropDoorsCollideThroughTheirPhysicsModel)
 	EXPECT_FALSE(door->TestCollision(ray, 0xFFFFFFFF, trace)) << "no physics object yet";
 
 	door->OnDataChanged(DATA_UPDATE_CREATED);
-	EXPECT_EQ(door->CollisionProp()->m_nSolidType, SHAPE_VPHYSICS);
+	EXPECT_EQ(door->CollisionProp()->m_Solid, SHAPE_VPHYSICS);
 	ASSERT_NE(door->VPhysicsGetObject(), nullptr);
 	struct Row
 	{

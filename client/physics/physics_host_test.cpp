@@ -489,7 +489,7 @@ public:
 	CTouchedBox()
 	{
 		InitializeAsClientEntity(nullptr);
-		m_Collision.m_nSolidType = SHAPE_VPHYSICS;
+		m_Collision.m_Solid = SHAPE_VPHYSICS;
 	}
 	void StartTouch(C_BaseEntity*) override
 	{
@@ -553,7 +553,7 @@ TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
 	box->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
 	box->CollisionProp()->m_vecMaxs = Vector(8, 8, 16);
 	EXPECT_EQ(box->VPhysicsInitStatic(), nullptr) << "no solid, no object";
-	box->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+	box->CollisionProp()->m_Solid = SHAPE_BBOX;
 	IPhysicsObject* still = box->VPhysicsInitStatic();
 	ASSERT_NE(still, nullptr);
 	EXPECT_TRUE(still->IsStatic());

@@ -615,7 +615,7 @@ TEST_F(ViewModelTest, ABlendOfZeroDrawsNothingAndKeepsTheParity)
 	EXPECT_NE(m_viewModel->DrawModel(1), 0);
 	EXPECT_EQ(m_viewModel->LastDrawnParity(), 5);
 	ASSERT_EQ(models.m_draws.size(), 1u);
-	EXPECT_EQ(models.m_draws[0].renderGroup, RENDER_GROUP_VIEW_MODEL);
+	EXPECT_EQ(models.m_draws[0].renderGroup, RENDER_GROUP_VIEWMODEL_OPAQUE);
 }
 
 TEST_F(ViewModelTest, SoundEventsGoToTheLocalPlayerAlone)

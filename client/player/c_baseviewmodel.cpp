@@ -145,7 +145,7 @@ bool C_BaseViewModel::Simulate()
 	return true;
 }
 
-int C_BaseViewModel::ChooseRenderGroup() { return RENDER_GROUP_VIEW_MODEL; }
+int C_BaseViewModel::ChooseRenderGroup() { return RENDER_GROUP_VIEWMODEL_OPAQUE; }
 
 C_BasePlayer* C_BaseViewModel::GetViewModelOwner() const
 {

@@ -1,60 +1,288 @@
 #pragma once
-// The leaf system's handles: every renderable the client would draw holds one
-// while it is in the system. The system only hands out handles, keeps each
-// one's render group and marks, and finds every renderable in the potentially
-// visible set.
-// Stand-in: waits for IClientLeafSystemEngine.
-#include "brodel1/containers/utllinkedlist.h"
+// The leaf system: for every drawable thing on the client, the leaves of the
+// world it touches, and for every projected shadow the leaves it falls into
+// and the drawables that receive it. The view renderer asks it, leaf by leaf,
+// for what to draw, culled and split into render groups. One global object,
+// a game system, exported to the engine as "ClientLeafSystem001".
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/math/vector.h"
 #include "shared/entry/gamesystem.h"
 
 class IClientRenderable;
+class ConVar;
 
 typedef unsigned short ClientRenderHandle_t;
 constexpr ClientRenderHandle_t INVALID_CLIENT_RENDER_HANDLE = 0xFFFF;
+typedef unsigned short ClientLeafShadowHandle_t;
+constexpr ClientLeafShadowHandle_t CLIENT_LEAF_SHADOW_INVALID_HANDLE = 0xFFFF;
+// The shadow manager's own handle of a shadow.
+typedef unsigned short ClientShadowHandle_t;
+// The render handle a render-list entry of a detail object carries.
+constexpr ClientRenderHandle_t DETAIL_PROP_RENDER_HANDLE = 0xFFFE;
+
+#define CLIENTLEAFSYSTEM_INTERFACE_VERSION "ClientLeafSystem001"
 
 enum RenderGroup_t
 {
-	RENDER_GROUP_OPAQUE_ENTITY = 0,
-	RENDER_GROUP_TRANSLUCENT_ENTITY = 1,
-	RENDER_GROUP_TWOPASS = 2, // drawn both with the opaque and the blended renderables
-	RENDER_GROUP_VIEW_MODEL = 3,
+	RENDER_GROUP_OPAQUE = 0,
+	RENDER_GROUP_TRANSLUCENT = 1,
+	// Accepted from callers only: kept as translucent with the two-pass flag.
+	RENDER_GROUP_TWOPASS = 2,
+	RENDER_GROUP_VIEWMODEL_OPAQUE = 3,
+	RENDER_GROUP_VIEWMODEL_TRANSLUCENT = 4,
 	RENDER_GROUP_OTHER = 5,
+	RENDER_GROUP_COUNT = 6,
 };
 
-class CClientLeafSystem final : public CBaseGameSystem
+// One entry of a view's render list. 16-bit fields after the pointer.
+struct RenderListEntry_t
+{
+	IClientRenderable* m_pRenderable = nullptr;
+	uint16_t m_iWorldListInfoLeaf = 0; // the position of its leaf in the view's leaf list
+	uint16_t m_TwoPass = 0;
+	ClientRenderHandle_t m_RenderHandle = INVALID_CLIENT_RENDER_HANDLE;
+};
+
+// What one view collects: 6 groups of 4096 entries and a count each. About
+// 400 KB: it lives on the heap, never on the stack.
+class CRenderList
 {
 public:
-	CClientLeafSystem() = default;
+	static constexpr int MAX_GROUP_ENTITIES = 4096;
+	RenderListEntry_t m_RenderGroups[RENDER_GROUP_COUNT][MAX_GROUP_ENTITIES];
+	int32_t m_RenderGroupCounts[RENDER_GROUP_COUNT] = {};
+};
+
+// What the view renderer passes for each leaf it collects.
+struct LeafRenderSetup_t
+{
+	CRenderList* m_pRenderList = nullptr;
+	Vector m_vecRenderOrigin;
+	int m_nRenderFrame = 0;
+	int m_nDetailBuildFrame = 0;
+	float m_flRenderDistSq = 0.0f;
+	bool m_bDrawDetailProps = false;
+};
+
+// Told of each shadow linked to the leaves visited; false ends the visit.
+class IClientLeafShadowEnum
+{
+public:
+	virtual bool EnumShadow(ClientShadowHandle_t shadow) = 0;
+
+protected:
+	~IClientLeafShadowEnum() = default;
+};
+
+// The four operations the engine's static props use.
+class IClientLeafSystemEngine
+{
+public:
+	virtual void CreateEngineRenderable(IClientRenderable* renderable, bool isStaticProp) = 0;
+	virtual void DestroyRenderable(ClientRenderHandle_t handle) = 0;
+	// Answers the area of the leaves.
+	virtual int InsertRenderableInLeaves(ClientRenderHandle_t handle, int count, const uint16_t* leaves) = 0;
+	virtual void SetEngineRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) = 0;
+
+protected:
+	~IClientLeafSystemEngine() = default;
+};
+
+class IClientLeafSystem : public IClientLeafSystemEngine
+{
+public:
+	virtual void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group) = 0;
+	virtual bool TestRenderableInPVS(IClientRenderable* renderable) = 0;
+	virtual void SetLeafDetailObjects(int leaf, int firstDetailObject, int count) = 0;
+	virtual void GetLeafDetailObjects(int leaf, int& firstDetailObject, int& count) const = 0;
+	virtual void MarkLeafDetailObjects(int leaf, int detailFrame, int& firstDetailObject, int& count) = 0;
+	virtual bool ShouldDrawLeafDetailObjects(int leaf, int detailFrame) const = 0;
+	virtual void MarkRenderableDirty(ClientRenderHandle_t handle) = 0;
+	virtual void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) = 0;
+	// The flags are not read.
+	virtual void ComputeTranslucentRenderLeaf(int count, const uint16_t* leaves, const uint8_t* leafFlags,
+											  int frameKey) = 0;
+	virtual void CollectRenderablesInLeaf(int leaf, int worldListLeafIndex, const LeafRenderSetup_t& setup) = 0;
+	virtual void CollectViewModelRenderables(std::vector<IClientRenderable*>& opaque,
+											 std::vector<IClientRenderable*>& translucent) = 0;
+	virtual void SetDrawStaticProps(bool enable) = 0;
+	virtual void SetDrawSmallObjects(bool enable) = 0;
+	virtual ClientLeafShadowHandle_t RegisterShadow(ClientShadowHandle_t shadow, int flags) = 0;
+	virtual void UnregisterShadow(ClientLeafShadowHandle_t shadow) = 0;
+	virtual void ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow, const Vector& origin,
+										 const Vector& direction, const float* size, float maxDist) = 0;
+	// The matrix is 4x4, row after row.
+	virtual void ProjectFlashlightIntoLeaves(ClientLeafShadowHandle_t shadow, const float* worldToShadow) = 0;
+	virtual void VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor) = 0;
+
+protected:
+	~IClientLeafSystem() = default;
+};
+
+class CClientLeafSystem final : public IClientLeafSystem, public CBaseGameSystem
+{
+public:
+	CClientLeafSystem();
 	// Entities and effects that outlive the system at library unload find nothing left to leave.
-	~CClientLeafSystem() override { s_bDestroyed = true; }
+	~CClientLeafSystem() override;
 	static bool IsDestroyed() { return s_bDestroyed; }
 	CClientLeafSystem(const CClientLeafSystem&) = delete;
 	CClientLeafSystem& operator=(const CClientLeafSystem&) = delete;
-	// Writes the new handle into the renderable's RenderHandle.
-	void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group);
-	void DestroyRenderable(ClientRenderHandle_t handle);
-	void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group);
-	void MarkRenderableDirty(ClientRenderHandle_t handle);
-	bool TestRenderableInPVS(IClientRenderable* renderable) const { return renderable != nullptr; }
-	int Count() const { return m_renderables.Count(); }
-	RenderGroup_t Group(ClientRenderHandle_t handle) const { return m_renderables[handle].group; }
-	bool IsDirty(ClientRenderHandle_t handle) const { return m_renderables[handle].dirty; }
-	template <typename F> void ForEachRenderable(F&& f) const
+
+	// --- IClientLeafSystem ---
+	void CreateEngineRenderable(IClientRenderable* renderable, bool isStaticProp) override;
+	void DestroyRenderable(ClientRenderHandle_t handle) override;
+	int InsertRenderableInLeaves(ClientRenderHandle_t handle, int count, const uint16_t* leaves) override;
+	void SetEngineRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) override;
+	void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group) override;
+	bool TestRenderableInPVS(IClientRenderable* renderable) override;
+	void SetLeafDetailObjects(int leaf, int firstDetailObject, int count) override;
+	void GetLeafDetailObjects(int leaf, int& firstDetailObject, int& count) const override;
+	void MarkLeafDetailObjects(int leaf, int detailFrame, int& firstDetailObject, int& count) override;
+	bool ShouldDrawLeafDetailObjects(int leaf, int detailFrame) const override;
+	void MarkRenderableDirty(ClientRenderHandle_t handle) override;
+	void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) override;
+	void ComputeTranslucentRenderLeaf(int count, const uint16_t* leaves, const uint8_t* leafFlags,
+									  int frameKey) override;
+	void CollectRenderablesInLeaf(int leaf, int worldListLeafIndex, const LeafRenderSetup_t& setup) override;
+	void CollectViewModelRenderables(std::vector<IClientRenderable*>& opaque,
+									 std::vector<IClientRenderable*>& translucent) override;
+	void SetDrawStaticProps(bool enable) override { m_bCollectStaticProps = enable; }
+	void SetDrawSmallObjects(bool enable) override { m_bCollectSmallObjects = enable; }
+	ClientLeafShadowHandle_t RegisterShadow(ClientShadowHandle_t shadow, int flags) override;
+	void UnregisterShadow(ClientLeafShadowHandle_t shadow) override;
+	void ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow, const Vector& origin, const Vector& direction,
+								 const float* size, float maxDist) override;
+	void ProjectFlashlightIntoLeaves(ClientLeafShadowHandle_t shadow, const float* worldToShadow) override;
+	void VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor) override;
+
+	// --- game system ---
+	bool Init() override { return true; }
+	void LevelInitPreEntity() override;
+	void LevelShutdownPostEntity() override;
+	void PreRender() override;
+
+	// Up to 128 leaves of a live record, in list order; -1 for a handle that is none or has no leaves.
+	int GetRenderableLeaves(ClientRenderHandle_t handle, int leaves[128]) const;
+	// For tests and the host's record.
+	int Count() const;
+	RenderGroup_t Group(ClientRenderHandle_t handle) const { return RenderGroup_t(m_Renderables[handle].m_RenderGroup); }
+	int Flags(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Flags; }
+	int Area(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Area; }
+	bool IsDirty(ClientRenderHandle_t handle) const { return (m_Renderables[handle].m_Flags & RENDER_FLAGS_HASCHANGED) != 0; }
+	const std::vector<ClientRenderHandle_t>& PendingReinsert() const { return m_PendingReinsert; }
+	int LeafCount() const { return static_cast<int>(m_Leaf.size()); }
+
+	// Record flags.
+	enum
 	{
-		for (ClientRenderHandle_t i = m_renderables.Head(); m_renderables.IsValidIndex(i); i = m_renderables.Next(i))
-			f(m_renderables[i].renderable);
-	}
+		RENDER_FLAGS_TWOPASS = 0x01,
+		RENDER_FLAGS_STATIC_PROP = 0x02,
+		RENDER_FLAGS_BRUSH_MODEL = 0x04,
+		RENDER_FLAGS_STUDIO_MODEL = 0x08,
+		RENDER_FLAGS_HASCHANGED = 0x10,
+	};
+
+	struct RenderableRecord_t
+	{
+		IClientRenderable* m_pRenderable = nullptr;
+		int32_t m_TranslucencyCalculated = -1;
+		int32_t m_RenderFrame = -1;
+		int32_t m_EnumCount = 0;
+		uint16_t m_FirstLeaf = 0xFFFF;
+		uint16_t m_RenderLeaf = 0xFFFF;
+		uint8_t m_Flags = 0;
+		uint8_t m_RenderGroup = 0;
+		uint16_t m_FirstShadow = 0xFFFF;
+		int16_t m_Area = -1;
+		bool m_bLive = false;
+	};
+	struct LeafRecord_t
+	{
+		uint16_t m_FirstElement = 0xFFFF;
+		uint16_t m_FirstShadow = 0xFFFF;
+		uint16_t m_FirstDetailProp = 0;
+		uint16_t m_DetailPropCount = 0;
+		int32_t m_DetailPropRenderFrame = -1;
+	};
+	struct LeafShadowRecord_t
+	{
+		uint16_t m_FirstLeaf = 0xFFFF;
+		uint16_t m_FirstReceiver = 0xFFFF;
+		int32_t m_EnumCount = 0;
+		ClientShadowHandle_t m_Shadow = 0;
+		uint16_t m_Flags = 0;
+		bool m_bLive = false;
+	};
+
+	// A many-to-many relation kept as two-way lists: each link sits in one list of each side, new
+	// links at the head of both. The heads live in the records of the two sides.
+	struct Link
+	{
+		uint16_t bucket, element;
+		uint16_t nextInBucket, prevInBucket, nextOfElement, prevOfElement;
+	};
+	class CRelation
+	{
+	public:
+		uint16_t Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead, uint16_t& elementHead);
+		// Fixes whichever heads point at it.
+		void Remove(uint16_t link, uint16_t& bucketHead, uint16_t& elementHead);
+		const Link& operator[](uint16_t link) const { return m_Links[link]; }
+		void Reserve(size_t count) { m_Links.reserve(count); }
+		void Purge()
+		{
+			std::vector<Link>().swap(m_Links);
+			std::vector<uint16_t>().swap(m_Free);
+		}
+		int Count() const { return static_cast<int>(m_Links.size() - m_Free.size()); }
+
+	private:
+		std::vector<Link> m_Links;
+		std::vector<uint16_t> m_Free;
+	};
 
 private:
-	struct Renderable
+	ClientRenderHandle_t NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags);
+	void RemoveRenderableFromLeaves(ClientRenderHandle_t handle);
+	void RemoveReceiverShadowLinks(ClientRenderHandle_t handle);
+	void ReplaceRenderableInLeaves(ClientRenderHandle_t handle);
+	void ComputeArea(ClientRenderHandle_t handle);
+	void AddRenderableToLeaf(int leaf, ClientRenderHandle_t handle);
+	void AddShadowToRenderable(ClientRenderHandle_t handle, ClientLeafShadowHandle_t shadow);
+	void AddShadowToLeaf(int leaf, ClientLeafShadowHandle_t shadow);
+	void RemoveShadowFromLeaves(ClientLeafShadowHandle_t shadow);
+	void RemoveShadowFromRenderables(ClientLeafShadowHandle_t shadow);
+	void AddToRenderList(CRenderList& list, int group, IClientRenderable* renderable, int leafIndex, bool twoPass,
+						 ClientRenderHandle_t handle);
+	bool IsLive(ClientRenderHandle_t handle) const
 	{
-		IClientRenderable* renderable;
-		RenderGroup_t group;
-		bool dirty;
-	};
-	CUtlLinkedList<Renderable, ClientRenderHandle_t> m_renderables;
+		return handle < m_Renderables.size() && m_Renderables[handle].m_bLive;
+	}
+	void Purge();
+	friend class CLeafEnumerator;
+
+	std::vector<RenderableRecord_t> m_Renderables;
+	std::vector<ClientRenderHandle_t> m_FreeRenderables;
+	std::vector<LeafRecord_t> m_Leaf;
+	std::vector<LeafShadowRecord_t> m_Shadows;
+	std::vector<ClientLeafShadowHandle_t> m_FreeShadows;
+	CRelation m_LeafOccupancy;		  // leaf -> renderable
+	CRelation m_LeafShadowLinks;	  // leaf -> shadow
+	CRelation m_ReceiverShadowLinks; // renderable -> shadow
+	std::vector<ClientRenderHandle_t> m_PendingReinsert;
+	std::vector<ClientRenderHandle_t> m_ViewModelHandles;
+	bool m_bCollectStaticProps = true;
+	bool m_bCollectSmallObjects = true;
+	int32_t m_nEnumStamp = 0;
 	static inline bool s_bDestroyed = false;
 };
 
 // Null once the system is gone at library unload.
 CClientLeafSystem* ClientLeafSystem();
+
+// A renderable's world box from its render bounds, origin and angles.
+void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/baseviewport.h"
@@ -191,7 +192,10 @@ IClientMode* g_pClientMode = nullptr;
 namespace
 {
 CKRModeManager g_ModeManager;
+ConVar viewmodel_fov("viewmodel_fov", "54", 0x4000);
 } // namespace
+
+float ClientModeShared::GetViewModelFOV() { return viewmodel_fov.GetFloat(); }
 
 CKRModeManager* modemanager = &g_ModeManager;
 

@@ -7,6 +7,7 @@ class Panel;
 class AnimationController;
 } // namespace panex
 class CUserCmd;
+struct viewsetup_t;
 class CBaseViewport;
 
 class IClientMode
@@ -46,6 +47,17 @@ public:
 	// The mouse goes to the panel (a screen in the world) until deactivated.
 	virtual void ActivateInGamePanelContext(panex::Panel* panel) {}
 	virtual void DeactivateInGamePanelContext() {}
+	// The view renderer's hooks: the view may be changed, the view model's field of view, whether
+	// the view model and detail objects draw, and the steps around the frame's drawing.
+	virtual void OverrideView(viewsetup_t* /*view*/) {}
+	virtual float GetViewModelFOV() { return 54.0f; }
+	virtual bool ShouldDrawViewModel() { return true; }
+	virtual bool ShouldDrawDetailObjects() { return true; }
+	virtual void PreRender(viewsetup_t* /*view*/) {}
+	virtual void AdjustEngineViewport(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) {}
+	virtual void PostRender() {}
+	virtual void PostRenderPanels() {}
+	virtual void PostRender2D() {}
 };
 
 // The mode both games share: it owns the viewport the derived mode creates
@@ -67,6 +79,8 @@ public:
 	int KeyInput(int down, int keyNumber, const char* currentBinding) override;
 	// Nothing with one player slot or without the chat.
 	void StartMessageMode(int mode) override;
+	// "viewmodel_fov".
+	float GetViewModelFOV() override;
 	panex::Panel* GetMessagePanel() override;
 	void Enable() override;
 	void Disable() override;

@@ -4,12 +4,15 @@
 // projected; the records are for whoever asks what was made.
 // Flashlights' projected textures are kept as records the same way.
 // Stand-in: waits for CClientShadowMgr::CreateShadow, CClientShadowMgr::SetShadowFalloffBias,
-// CClientShadowMgr::CreateFlashlight.
+// CClientShadowMgr::CreateFlashlight, CClientShadowMgr::AddShadowToReceiver.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/handle_base.h"
+
+class IClientRenderable;
 
 typedef uint16_t ShadowId;
 constexpr ShadowId SHADOW_HANDLE_INVALID = 0xFFFF;
@@ -67,6 +70,18 @@ public:
 	};
 	const Flashlight* FindFlashlight(ClientShadowHandle_t handle) const;
 	int LiveFlashlights() const;
+
+	// The leaf system's receivers of each shadow: kept as "add SHADOW TYPE" and "remove TYPE"
+	// (type 0 brush model, 1 static prop, 2 studio model).
+	void AddShadowToReceiver(ClientShadowHandle_t shadow, IClientRenderable*, int type)
+	{
+		m_receiverLog.push_back("add " + std::to_string(shadow) + " " + std::to_string(type));
+	}
+	void RemoveReceiverShadows(IClientRenderable*, int type)
+	{
+		m_receiverLog.push_back("remove " + std::to_string(type));
+	}
+	std::vector<std::string> m_receiverLog;
 
 private:
 	std::vector<Shadow> m_shadows;

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 struct vrect_t;
-class CViewSetup;
+struct viewsetup_t;
+struct Vector;
+class IMaterial;
 
 class IViewRender
 {
@@ -13,16 +15,35 @@ public:
 	virtual void LevelInit() = 0;
 	virtual void LevelShutdown() = 0;
 	virtual void Shutdown() = 0;
-	// The view's share of the frame's render start.
+	// The view's share of the frame's render start: where the camera is this frame.
 	virtual void OnRenderStart() = 0;
 	// Draws the frame into the rectangle of the screen.
 	virtual void Render(vrect_t* rect) = 0;
-	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
-	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	// One complete view.
+	virtual void RenderView(const viewsetup_t& view, bool drawViewModel) = 0;
+	virtual int GetDrawFlags() = 0;
+	virtual void StartPitchDrift() = 0;
+	virtual void StopPitchDrift() = 0;
+	// Six planes of four floats (normal, distance) of the view being rendered.
+	virtual const float* GetFrustum() = 0;
+	virtual bool ShouldDrawBrushModels() = 0;
+	// The main view of this frame.
+	virtual const viewsetup_t* GetViewSetup() const = 0;
+	// An extra origin visibility is computed from this frame.
+	virtual void AddVisOrigin(const Vector& origin) = 0;
+	virtual void DisableVis() = 0;
+	virtual int GetViewsRendered() const = 0;
+	virtual int GetWorldListsBuilt() const = 0;
 	// Where the level's water turns cheap, and where it is cheap altogether.
 	virtual void SetCheapWaterStartDistance(float distance) = 0;
 	virtual void SetCheapWaterEndDistance(float distance) = 0;
 	virtual void GetWaterLODParams(float& cheapStartDistance, float& cheapEndDistance) = 0;
+	virtual void DriftPitch() = 0;
+	virtual void SetScreenOverlayMaterial(IMaterial* material) = 0;
+	virtual IMaterial* GetScreenOverlayMaterial() = 0;
+	// The small picture a saved game keeps, through the file system under "//MOD/".
+	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	virtual void DrawVoiceHeadLabels() = 0;
 
 protected:
 	~IViewRender() = default;

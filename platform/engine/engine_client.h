@@ -13,7 +13,7 @@ class CBitBufferReader;
 class CBitBufferWriter;
 class ClientClass;
 class CStandardRecvProxies;
-class CViewSetup;
+struct viewsetup_t;
 class CClientSpriteModel;
 struct CSaveRestoreData;
 struct datadesc_t;
@@ -74,6 +74,31 @@ enum ClientFrameStage_t
 	FRAME_RENDER_END,
 };
 
+// Walks the world's leaves a query touches; false ends the walk.
+class ISpatialLeafEnumerator
+{
+public:
+	virtual bool EnumerateLeaf(int leaf, intptr_t context) = 0;
+
+protected:
+	~ISpatialLeafEnumerator() = default;
+};
+
+class ISpatialQuery
+{
+public:
+	virtual int LeafCount() const = 0;
+	// Each leaf touching the box, once; false when the walk was ended.
+	virtual bool EnumerateLeavesInBox(const Vector& mins, const Vector& maxs, ISpatialLeafEnumerator* enumerator,
+									  intptr_t context) = 0;
+	// Each leaf a box of half-size extents crosses as it moves from start to end.
+	virtual bool EnumerateLeavesAlongRay(const Vector& start, const Vector& end, const Vector& extents,
+										 ISpatialLeafEnumerator* enumerator, intptr_t context) = 0;
+
+protected:
+	~ISpatialQuery() = default;
+};
+
 // A rectangle of the screen the engine asks the client to draw.
 struct vrect_t
 {
@@ -114,7 +139,7 @@ public:
 	virtual void EncodeUserCmdToBuffer(CBitBufferWriter& buffer, int slot) = 0;
 	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot) = 0;
 	virtual void View_Render(vrect_t* rect) = 0;
-	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
+	virtual void RenderView(const viewsetup_t& view, int clearFlags, bool drawViewModel) = 0;
 	virtual void View_Fade(ScreenFade_t* fade) = 0;
 	virtual void SetCrosshairAngle(const QAngle& angle) = 0;
 	virtual void InitSprite(CClientSpriteModel* sprite, const char* loadName) = 0;
@@ -313,6 +338,26 @@ public:
 	virtual float GetSentenceLength(const void* audioSource) = 0;
 	// The channel to the server; null when not connected.
 	virtual INetChannelInfo* GetNetChannelInfo() = 0;
+
+	// The world's leaves: the tree query walks those a shape touches.
+	virtual ISpatialQuery* GetBSPTreeQuery() = 0;
+	// The area the leaves lie in.
+	virtual int GetLeavesArea(const int* leaves, int count) = 0;
+	// Whether a world box can be seen through the view's frustum of one area (false: not seen).
+	virtual bool DoesBoxTouchAreaFrustum(const Vector& mins, const Vector& maxs, int area) = 0;
+	// Whether a world box of a studio model is hidden behind the map's occluders (true: not drawn).
+	virtual bool IsOccluded(const Vector& mins, const Vector& maxs) = 0;
+	// The view renderer's frame: begun, its 3-D part ended, its 3-D scene complete; a service
+	// step the engine runs between passes; the final main view's origin and angles.
+	virtual void ViewFrameBegin() = 0;
+	virtual void View3DFrameEnd() = 0;
+	virtual void View3DSceneComplete() = 0;
+	virtual void ViewServiceStep() = 0;
+	virtual void SetMainView(const Vector& origin, const QAngle& angles) = 0;
+	// Width over height of the screen.
+	virtual float GetScreenAspectRatio() = 0;
+	// The engine's current time (the one the client's frame runs at).
+	virtual float GetCurrentTime() { return Time(); }
 
 protected:
 	~IEngineClient() = default;

@@ -16,6 +16,7 @@ class IClientRenderable;
 class IClientThinkable;
 class CMouthInfo;
 struct Vector;
+struct model_t;
 struct QAngle;
 
 enum DataUpdateType_t
@@ -100,6 +101,17 @@ public:
 	// Called by the model renderer while drawing: the face's values for this frame,
 	// handed back through the renderer's SetFlexWeights. Nothing for a model without a face.
 	virtual void ComputeFlexWeights() {}
+	// What the leaf system and the scene passes ask besides: the model drawn (null for none),
+	// whether its level of detail lets it draw in this view, its box in the world (defined by the
+	// client: the render bounds placed by the render origin and angles), whether it takes
+	// projected textures of those shadow flags, its tint (0..1 each) and whether it samples the
+	// frame buffer while drawn.
+	virtual const model_t* GetModel() const { return nullptr; }
+	virtual bool PassesLODTest() { return true; }
+	virtual void GetRenderBoundsWorldspace(Vector& mins, Vector& maxs);
+	virtual bool ShouldReceiveProjectedTextures(int /*flags*/) { return false; }
+	virtual void GetColorModulation(float* color) const { color[0] = color[1] = color[2] = 1.0f; }
+	virtual bool UsesFrameBufferTexture() { return false; }
 
 protected:
 	~IClientRenderable() = default;

@@ -3,7 +3,8 @@
 // the drawing it does: models, the render view, engine effects, projected
 // shadows, static props and the game-UI functions. They have only the
 // operations the client calls so far.
-// Stand-in: waits for ViewDrawScene, CClientShadowMgr::ComputeShadowTextures.
+// The projected shadows and static props have no operations yet.
+// Stand-in: waits for IClientShadowMgr.
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
@@ -77,10 +78,58 @@ protected:
 };
 
 struct DynamicLight;
+struct viewsetup_t;
+class IMaterial;
+
+// The world list the render view builds for one pass: the leaves to draw in
+// the order it draws them (nearest first) and each leaf's water volume (-1 for
+// none). The arrays belong to the render view until the next build.
+struct WorldListInfo_t
+{
+	int m_LeafCount = 0;
+	const uint16_t* m_pLeafList = nullptr;
+	const int16_t* m_pLeafFogVolume = nullptr;
+};
 
 class IRenderView
 {
 public:
+	// A scene of the view renderer: begun, and its two closing steps.
+	virtual void SceneBegin() {}
+	virtual void SceneEndLights() {}
+	virtual void SceneEndMasked() {}
+	// Where visibility is computed from (ignored with novis).
+	virtual void ViewSetupVis(bool /*novis*/, int /*count*/, const Vector* /*origins*/) {}
+	// The view the next draws go to, the view renderer's id of it and the pass's draw flags;
+	// culling follows it.
+	virtual void SetCurrentView(const viewsetup_t& /*view*/, int /*viewId*/, int /*drawFlags*/) {}
+	// A renderable of the view's render list about to draw: group 0 opaque, 1 translucent,
+	// 3 a view model (the engine keeps what it was asked to draw).
+	virtual void NoteRenderableDrawn(IClientRenderable* /*renderable*/, int /*group*/) {}
+	// A 2-D view over the screen, and its end.
+	virtual void Push2DView(const viewsetup_t& /*view*/) {}
+	virtual void Pop2DView() {}
+	virtual void BuildWorldLists(WorldListInfo_t* info, bool /*updateLightmaps*/, int /*forcedViewLeaf*/)
+	{
+		info->m_LeafCount = 0;
+	}
+	virtual void DrawWorldLists(const WorldListInfo_t& /*info*/, unsigned int /*flags*/, float /*waterZAdjust*/) {}
+	// Translucent surfaces of the leaf at that position of the list.
+	virtual bool LeafHasTranslucentSurfaces(const WorldListInfo_t& /*info*/, int /*sortIndex*/, unsigned int /*flags*/)
+	{
+		return false;
+	}
+	virtual void DrawTranslucentSurfaces(const WorldListInfo_t& /*info*/, int /*sortIndex*/, unsigned int /*flags*/) {}
+	// Whether any of the leaves is visible this frame.
+	virtual bool AreAnyLeavesVisible(const int* /*leaves*/, int /*count*/) { return true; }
+	// A screen fade of that colour (red, green, blue, alpha) drawn with the material.
+	virtual void ViewDrawFade(const uint8_t* /*rgba*/, IMaterial* /*material*/) {}
+	// The screen sizes between which small things fade out.
+	virtual void SetScreenSizeFadeRange(float /*minSize*/, float /*maxSize*/) {}
+	// The engine's own debug displays of a scene.
+	virtual void DrawDebugDisplays() {}
+	// The projection the view model is drawn with.
+	virtual void SetViewModelProjection(float /*fov*/, float /*zNear*/, float /*zFar*/) {}
 	// The opacity (0..1) the next draw uses, brush models included.
 	virtual void SetBlend(float) {}
 	virtual float GetBlend() { return 1.0f; }

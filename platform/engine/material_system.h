@@ -135,8 +135,8 @@ protected:
 };
 
 // What the graphics hardware can do. The client binds it at start-up; ropes ask
-// it whether their smoothing pass costs too much fill rate.
-// Stand-in: waits for ViewDrawScene.
+// it whether their smoothing pass costs too much fill rate, the view whether
+// render targets and bloom are there.
 class IMaterialSystemHardwareConfig
 {
 public:
@@ -149,9 +149,47 @@ protected:
 	~IMaterialSystemHardwareConfig() = default;
 };
 
+// A texture the engine made: render targets are found by name.
+class ITexture
+{
+public:
+	virtual const char* GetName() const = 0;
+	virtual int GetActualWidth() const = 0;
+	virtual int GetActualHeight() const = 0;
+	virtual bool IsError() const = 0;
+	virtual void IncrementReferenceCount() = 0;
+	virtual void DecrementReferenceCount() = 0;
+
+protected:
+	~ITexture() = default;
+};
+
+#define TEXTURE_GROUP_RENDER_TARGET "RenderTargets"
+
 class IMaterialSystem
 {
 public:
+	// A texture by name; the engine's placeholder (IsError) or null when it has none.
+	virtual ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) = 0;
+	// Where draws land: the viewport in pixels and the render target (null: the screen).
+	virtual void Viewport(int x, int y, int width, int height) = 0;
+	virtual void GetViewport(int& x, int& y, int& width, int& height) = 0;
+	virtual ITexture* GetRenderTarget() = 0;
+	virtual void SetRenderTarget(ITexture* texture) = 0;
+	// Copies of the frame buffer, and the textures materials sample them from.
+	virtual void CopyRenderTargetToTexture(ITexture* texture) = 0;
+	virtual void SetFrameBufferCopyTexture(ITexture* texture, int index) = 0;
+	virtual void ClearBuffers(bool color, bool depth) = 0;
+	// Pixels of the render target, three bytes each (red, green, blue), rows top down.
+	virtual void ReadPixels(int x, int y, int width, int height, uint8_t* rgb) = 0;
+	// 0 off, 1 keep below the plane, 2 keep above it.
+	virtual void SetHeightClipMode(int mode) = 0;
+	virtual void SetHeightClipZ(float z) = 0;
+	// 0 no fog.
+	virtual void FogMode(int mode) = 0;
+	// The material over the whole viewport.
+	virtual void DrawScreenSpaceQuad(IMaterial* material) = 0;
+
 	// A further interface of the material system by version, or null.
 	virtual void* QueryInterface(const char* version) = 0;
 	// Never null: a material that cannot be found is the error material

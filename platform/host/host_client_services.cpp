@@ -19,18 +19,76 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_voices.h"
+#include "platform/host/world/host_trace.h"
 #include "brodel1/studio/studio.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/engine/studio.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/engine/viewsetup.h"
+
+class CHostEngineClient::CTreeQuery final : public ISpatialQuery
+{
+public:
+	explicit CTreeQuery(CHostEngineClient& engine) : m_engine(engine) {}
+	int LeafCount() const override { return m_engine.Leaves().LeafCount(); }
+	bool EnumerateLeavesInBox(const Vector& mins, const Vector& maxs, ISpatialLeafEnumerator* enumerator,
+							  intptr_t context) override
+	{
+		std::vector<int> leaves;
+		m_engine.Leaves().LeavesInBox(mins, maxs, leaves);
+		for (int leaf : leaves)
+			if (!enumerator->EnumerateLeaf(leaf, context))
+				return false;
+		return true;
+	}
+	// The cells of the box that bounds the whole sweep: coarse, but never misses a leaf.
+	bool EnumerateLeavesAlongRay(const Vector& start, const Vector& end, const Vector& extents,
+								 ISpatialLeafEnumerator* enumerator, intptr_t context) override
+	{
+		Vector mins, maxs;
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = std::min(start[axis], end[axis]) - extents[axis];
+			maxs[axis] = std::max(start[axis], end[axis]) + extents[axis];
+		}
+		return EnumerateLeavesInBox(mins, maxs, enumerator, context);
+	}
+
+private:
+	CHostEngineClient& m_engine;
+};
+
+CHostEngineClient::CHostEngineClient(CHostGui& gui) : m_gui(gui), m_treeQuery(new CTreeQuery(*this)) {}
+CHostEngineClient::~CHostEngineClient() = default;
 
 void CHostEngineClient::GetScreenSize(int& wide, int& tall) { m_gui.GetScreenSize(wide, tall); }
 
+float CHostEngineClient::GetScreenAspectRatio()
+{
+	int wide = 0, tall = 0;
+	GetScreenSize(wide, tall);
+	return tall > 0 ? static_cast<float>(wide) / static_cast<float>(tall) : 4.0f / 3.0f;
+}
+
+const CHostLeafGrid& CHostEngineClient::Leaves()
+{
+	const int generation = m_world ? m_world->Generation() : -1;
+	if (generation != m_leavesGeneration)
+	{
+		static const std::vector<HostWorldBox> none;
+		m_leaves.Build(m_world ? m_world->World() : none);
+		m_leavesGeneration = generation;
+	}
+	return m_leaves;
+}
+
+ISpatialQuery* CHostEngineClient::GetBSPTreeQuery() { return m_treeQuery.get(); }
+
 bool CHostEngineClient::IsBoxInViewCluster(const Vector& mins, const Vector& maxs)
 {
-	// The nearest point of the box to the view.
+	// The nearest point of the box to the view: the leaves within reach are the cluster's.
 	Vector nearest;
 	for (int axis = 0; axis < 3; ++axis)
 	{
@@ -492,4 +550,169 @@ void HostPaintModels(CGuiRaster& raster, const CHostMaterialSystem& materials, c
 			raster.DrawLine(p.x - 3, p.y + 3, p.x + 3, p.y - 3, attachment, 255);
 		}
 	}
+}
+
+// --- the view renderer's record ---
+
+namespace
+{
+// Whether a box lies wholly outside the view's frustum (the four sides and the eye's plane).
+bool CullBoxToView(const HostViewRecord& view, const Vector& mins, const Vector& maxs)
+{
+	Vector forward, right, up;
+	AnglesToVectors(view.angles, &forward, &right, &up);
+	const float tanX = std::tan(view.fov * 0.5f * 3.14159265f / 180.0f);
+	const float tanY = view.aspect > 0.0f ? tanX / view.aspect : tanX;
+	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
+							   forward * tanY - up};
+	for (const Vector& normal : normals)
+	{
+		bool anyInside = false;
+		for (int corner = 0; corner < 8 && !anyInside; ++corner)
+		{
+			const Vector point((corner & 1) ? maxs.x : mins.x, (corner & 2) ? maxs.y : mins.y,
+							   (corner & 4) ? maxs.z : mins.z);
+			anyInside = DotProduct(point - view.origin, normal) >= 0.0f;
+		}
+		if (!anyInside)
+			return true;
+	}
+	return false;
+}
+
+float DistanceToBox(const Vector& point, const Vector& mins, const Vector& maxs)
+{
+	Vector nearest;
+	for (int axis = 0; axis < 3; ++axis)
+		nearest[axis] = std::clamp(point[axis], mins[axis], maxs[axis]);
+	return (nearest - point).Length();
+}
+} // namespace
+
+void CHostClientRenderServices::RenderView::ViewSetupVis(bool novis, int count, const Vector* origins)
+{
+	visOrigins.assign(origins, origins + (novis || count < 0 ? 0 : count));
+	events.push_back(novis ? "vis none" : "vis " + std::to_string(count));
+}
+
+void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags)
+{
+	HostViewRecord record;
+	record.id = viewId;
+	record.flags = drawFlags;
+	record.origin = view.origin;
+	record.angles = view.angles;
+	record.fov = view.fov;
+	record.aspect = view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
+	record.farZ = view.zFar;
+	views.push_back(record);
+	events.push_back("view " + std::to_string(viewId));
+	// The engine's culling looks from the view being drawn.
+	if (engine)
+	{
+		engine->m_viewOrigin = view.origin;
+		engine->m_viewAngles = view.angles;
+	}
+}
+
+void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&) { events.push_back("2d"); }
+
+void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* info, bool, int)
+{
+	worldLeaves.clear();
+	worldWater.clear();
+	if (engine && !views.empty())
+	{
+		const HostViewRecord& view = views.back();
+		const CHostLeafGrid& grid = engine->Leaves();
+		std::vector<std::pair<float, int>> reached;
+		for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)
+		{
+			Vector mins, maxs;
+			grid.LeafBounds(leaf, mins, maxs);
+			const float distance = DistanceToBox(view.origin, mins, maxs);
+			if (distance <= view.farZ && !CullBoxToView(view, mins, maxs))
+				reached.emplace_back(distance, leaf);
+		}
+		std::stable_sort(reached.begin(), reached.end(),
+						 [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+		for (const auto& entry : reached)
+		{
+			worldLeaves.push_back(static_cast<uint16_t>(entry.second));
+			worldWater.push_back(static_cast<int16_t>(grid.WaterVolume(entry.second)));
+		}
+		views.back().leaves = static_cast<int>(worldLeaves.size());
+		views.back().leafList = worldLeaves;
+	}
+	info->m_LeafCount = static_cast<int>(worldLeaves.size());
+	info->m_pLeafList = worldLeaves.data();
+	info->m_pLeafFogVolume = worldWater.data();
+	events.push_back("world-list " + std::to_string(worldLeaves.size()));
+}
+
+void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float)
+{
+	char line[64];
+	std::snprintf(line, sizeof(line), "world %d 0x%x", info.m_LeafCount, flags);
+	events.push_back(line);
+}
+
+bool CHostClientRenderServices::RenderView::LeafHasTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex,
+																	   unsigned int flags)
+{
+	return (flags & 0x8) && sortIndex >= 0 && sortIndex < info.m_LeafCount && info.m_pLeafFogVolume &&
+		   info.m_pLeafFogVolume[sortIndex] >= 0;
+}
+
+void CHostClientRenderServices::RenderView::DrawTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex,
+																	 unsigned int)
+{
+	const int leaf = sortIndex >= 0 && sortIndex < info.m_LeafCount ? info.m_pLeafList[sortIndex] : -1;
+	events.push_back("translucent-world " + std::to_string(leaf));
+}
+
+bool CHostClientRenderServices::RenderView::AreAnyLeavesVisible(const int* leaves, int count)
+{
+	for (int i = 0; i < count; ++i)
+		if (std::find(worldLeaves.begin(), worldLeaves.end(), leaves[i]) != worldLeaves.end())
+			return true;
+	return false;
+}
+
+void CHostClientRenderServices::RenderView::ViewDrawFade(const uint8_t* rgba, IMaterial* material)
+{
+	char line[96];
+	std::snprintf(line, sizeof(line), "fade %d %d %d %d %s", rgba[0], rgba[1], rgba[2], rgba[3],
+				  material ? material->GetName() : "none");
+	events.push_back(line);
+}
+
+void CHostClientRenderServices::RenderView::NoteRenderableDrawn(IClientRenderable* renderable, int group)
+{
+	if (!renderable || views.empty())
+		return;
+	views.back().drawn.push_back({renderable->GetRenderOrigin(), group});
+}
+
+void CHostClientRenderServices::RenderView::SetViewModelProjection(float fov, float, float)
+{
+	char line[48];
+	std::snprintf(line, sizeof(line), "viewmodel-projection %.1f", fov);
+	events.push_back(line);
+}
+
+std::vector<std::string> CHostClientRenderServices::RenderView::ViewLines(int frame) const
+{
+	std::vector<std::string> lines;
+	for (const HostViewRecord& view : views)
+	{
+		char line[256];
+		std::snprintf(line, sizeof(line),
+					  "view: frame %d id %d flags 0x%04x origin %.0f %.0f %.0f angles %.0f %.0f %.0f fov %.1f leaves %d "
+					  "opaque %d translucent %d viewmodel %d",
+					  frame, view.id, view.flags, view.origin.x, view.origin.y, view.origin.z, view.angles.x,
+					  view.angles.y, view.angles.z, view.fov, view.leaves, view.Count(0), view.Count(1), view.Count(3));
+		lines.push_back(line);
+	}
+	return lines;
 }

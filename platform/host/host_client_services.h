@@ -17,6 +17,7 @@
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_titles.h"
+#include "platform/host/world/host_leafgrid.h"
 
 class IEngineServer;
 class CHostVoices;
@@ -31,7 +32,8 @@ class IModelInfo;
 class CHostEngineClient final : public IEngineClient
 {
 public:
-	explicit CHostEngineClient(CHostGui& gui) : m_gui(gui) {}
+	explicit CHostEngineClient(CHostGui& gui);
+	~CHostEngineClient();
 
 	void GetScreenSize(int& wide, int& tall) override;
 	float Time() override { return m_time; }
@@ -89,10 +91,31 @@ public:
 		for (int i = 0; i < 3; ++i)
 			rgb[i] = clamp && m_light > 1.0f ? 1.0f : m_light;
 	}
-	// The host has no visibility clusters: a box is potentially visible within m_viewClusterRadius
-	// of the view origin.
-	// Stand-in: waits for HostViewClusters.
+	// The view's cluster is what lies within m_viewClusterRadius of the view origin.
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
+	// The world's leaves: a grid of 256-unit cells over the map's world boxes (m_world), rebuilt
+	// when the boxes change. Every leaf is of area 0; the area frustum test is the view's frustum
+	// test; the occlusion test of studio models never hides anything.
+	ISpatialQuery* GetBSPTreeQuery() override;
+	int GetLeavesArea(const int*, int) override { return 0; }
+	bool DoesBoxTouchAreaFrustum(const Vector& mins, const Vector& maxs, int) override { return !CullBox(mins, maxs); }
+	bool IsOccluded(const Vector&, const Vector&) override { return false; }
+	// Counted for tests and the views line.
+	void ViewFrameBegin() override { ++m_viewFrames; }
+	void View3DFrameEnd() override { ++m_view3DEnds; }
+	void View3DSceneComplete() override { ++m_viewScenes; }
+	void ViewServiceStep() override { ++m_viewServiceSteps; }
+	void SetMainView(const Vector& origin, const QAngle& angles) override
+	{
+		m_mainOrigin = origin;
+		m_mainAngles = angles;
+	}
+	float GetScreenAspectRatio() override;
+	const CHostLeafGrid& Leaves();
+	const class CHostEngineTrace* m_world = nullptr;
+	int m_viewFrames = 0, m_view3DEnds = 0, m_viewScenes = 0, m_viewServiceSteps = 0;
+	Vector m_mainOrigin;
+	QAngle m_mainAngles;
 	// A frustum of 90 degrees each way along the view angles from the view origin.
 	bool CullBox(const Vector& mins, const Vector& maxs) override;
 	// Kept for tests: the occlusion limits, each occluder's switch, the level's prop fade range.
@@ -159,6 +182,10 @@ public:
 
 private:
 	CHostGui& m_gui;
+	class CTreeQuery;
+	std::unique_ptr<CTreeQuery> m_treeQuery;
+	CHostLeafGrid m_leaves;
+	int m_leavesGeneration = -2;
 };
 
 // The model renderer keeps a record of each model drawn, asking the renderable
@@ -246,26 +273,103 @@ struct CHostBrushDraw
 	float blend = 1.0f;
 };
 
-// The drawing services the client binds but does not call.
-// Stand-in: waits for ViewDrawScene.
+// One view the view renderer set up, what it reached and drew.
+struct HostViewRecord
+{
+	int id = 0;
+	int flags = 0;
+	Vector origin;
+	QAngle angles;
+	float fov = 0.0f;
+	float aspect = 1.0f; // width over height
+	float farZ = 0.0f;
+	int leaves = 0;
+	std::vector<uint16_t> leafList; // the world list built for it
+	struct Drawn
+	{
+		Vector origin;
+		int group = 0;
+	};
+	std::vector<Drawn> drawn;
+	int Count(int group) const
+	{
+		int count = 0;
+		for (const Drawn& d : drawn)
+			count += d.group == group;
+		return count;
+	}
+};
+
+// The drawing services the client binds.
 struct CHostClientRenderServices
 {
 	CHostModelRender modelRender;
-	// Brush draws are kept; the view entity is whatever a test sets.
+	// Brush draws are kept; the view entity is whatever a test sets. The view renderer's calls are
+	// recorded: one HostViewRecord per view set up, and the frame's steps as words in `events`
+	// ("scene", "view I", "world N", "translucent-world L", "2d", "fade R G B A", ...).
 	struct RenderView final : IRenderView
 	{
 		void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin, const QAngle& angles,
 							bool translucent) override;
 		int GetViewEntity() override { return viewEntity; }
-		void SetBlend(float value) override { blend = value; }
+		void SetBlend(float value) override
+		{
+			blend = value;
+			++blendCalls;
+		}
 		float GetBlend() override { return blend; }
 		// Kept as the last tint asked for.
 		void SetColorModulation(const float* rgb) override
 		{
-			if (rgb)
-				colorModulation = Vector(rgb[0], rgb[1], rgb[2]);
+			if (!rgb)
+				return;
+			for (int i = 0; i < 3; ++i)
+				modulation[i] = rgb[i];
+			colorModulation = Vector(rgb[0], rgb[1], rgb[2]);
+			++modulationCalls;
 		}
 		Vector colorModulation = Vector(1, 1, 1);
+		void SceneBegin() override { events.push_back("scene"); }
+		void SceneEndLights() override { events.push_back("scene-end-lights"); }
+		void SceneEndMasked() override { events.push_back("scene-end-masked"); }
+		void ViewSetupVis(bool novis, int count, const Vector* origins) override;
+		void SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags) override;
+		void Push2DView(const viewsetup_t& view) override;
+		void Pop2DView() override { events.push_back("2d-end"); }
+		// The leaves the frustum reaches within far Z, nearest first (see CHostLeafGrid).
+		void BuildWorldLists(WorldListInfo_t* info, bool updateLightmaps, int forcedViewLeaf) override;
+		void DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float waterZAdjust) override;
+		// Water leaves hold translucent surfaces when the flags draw water (0x8).
+		bool LeafHasTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
+		void DrawTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
+		// Whether any of them is a leaf of the last world list built.
+		bool AreAnyLeavesVisible(const int* leaves, int count) override;
+		void ViewDrawFade(const uint8_t* rgba, IMaterial* material) override;
+		void SetScreenSizeFadeRange(float minSize, float maxSize) override
+		{
+			screenFadeRange[0] = minSize;
+			screenFadeRange[1] = maxSize;
+		}
+		void NoteRenderableDrawn(IClientRenderable* renderable, int group) override;
+		void SetViewModelProjection(float fov, float zNear, float zFar) override;
+		// A new frame's record.
+		void BeginFrame()
+		{
+			views.clear();
+			events.clear();
+		}
+		// "view: frame F id I flags 0xXXXX origin X Y Z angles P Y R fov F leaves N opaque N
+		// translucent N viewmodel N", one per view of the last frame.
+		std::vector<std::string> ViewLines(int frame) const;
+		CHostEngineClient* engine = nullptr;
+		std::vector<HostViewRecord> views;
+		std::vector<std::string> events;
+		std::vector<uint16_t> worldLeaves;
+		std::vector<int16_t> worldWater;
+		std::vector<Vector> visOrigins;
+		float modulation[3] = {1.0f, 1.0f, 1.0f};
+		int blendCalls = 0, modulationCalls = 0;
+		float screenFadeRange[2] = {0.0f, 0.0f};
 		// Kept as the changed light's key.
 		void NotifyLightChanged(DynamicLight* light) override { changedLights.push_back(light ? light->key : 0); }
 		std::vector<CHostBrushDraw> brushDraws;

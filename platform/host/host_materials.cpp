@@ -312,6 +312,110 @@ public:
 	int m_lockedIndices = 0;
 };
 
+class CHostMaterialSystem::CTexture final : public ITexture
+{
+public:
+	CTexture(std::string name, int width, int height) : m_name(std::move(name)), m_width(width), m_height(height) {}
+	const char* GetName() const override { return m_name.c_str(); }
+	int GetActualWidth() const override { return m_width; }
+	int GetActualHeight() const override { return m_height; }
+	bool IsError() const override { return false; }
+	void IncrementReferenceCount() override { ++m_references; }
+	void DecrementReferenceCount() override { --m_references; }
+	int m_references = 0;
+
+private:
+	std::string m_name;
+	int m_width, m_height;
+};
+
+ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* textureGroup, bool)
+{
+	m_textureLookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + (name ? name : ""));
+	if (!name)
+		return nullptr;
+	auto found = m_textures.find(name);
+	if (found != m_textures.end())
+		return found->second.get();
+	static const struct
+	{
+		const char* name;
+		int width, height;
+	} targets[] = {{"_rt_PowerOfTwoFB", 1024, 512},	{"_rt_Camera", 256, 256},			 {"_rt_FullFrameFB", 640, 480},
+				   {"_rt_FullFrameFB1", 640, 480},	{"_rt_WaterReflection", 512, 512}, {"_rt_WaterRefraction", 512, 512},
+				   {"_rt_SmallHDR0", 160, 120},		{"_rt_SmallHDR1", 160, 120}};
+	for (const auto& target : targets)
+		if (std::strcmp(target.name, name) == 0)
+			return (m_textures[name] = std::make_unique<CTexture>(name, target.width, target.height)).get();
+	return nullptr;
+}
+
+int CHostMaterialSystem::TextureReferences(const char* name) const
+{
+	auto found = m_textures.find(name);
+	return found == m_textures.end() ? -1 : found->second->m_references;
+}
+
+void CHostMaterialSystem::Viewport(int x, int y, int width, int height)
+{
+	m_viewport[0] = x;
+	m_viewport[1] = y;
+	m_viewport[2] = width;
+	m_viewport[3] = height;
+	m_targetLog.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+						  " " + std::to_string(height));
+}
+
+void CHostMaterialSystem::GetViewport(int& x, int& y, int& width, int& height)
+{
+	x = m_viewport[0];
+	y = m_viewport[1];
+	width = m_viewport[2];
+	height = m_viewport[3];
+}
+
+void CHostMaterialSystem::SetRenderTarget(ITexture* texture)
+{
+	m_renderTarget = texture;
+	m_targetLog.push_back(std::string("target ") + (texture ? texture->GetName() : "screen"));
+}
+
+void CHostMaterialSystem::CopyRenderTargetToTexture(ITexture* texture)
+{
+	m_targetLog.push_back(std::string("copy ") + (texture ? texture->GetName() : "none"));
+}
+
+void CHostMaterialSystem::SetFrameBufferCopyTexture(ITexture* texture, int index)
+{
+	m_targetLog.push_back("fb-copy " + std::to_string(index) + " " + (texture ? texture->GetName() : "none"));
+}
+
+void CHostMaterialSystem::ClearBuffers(bool color, bool depth)
+{
+	m_targetLog.push_back(std::string("clear ") + (color ? "1" : "0") + " " + (depth ? "1" : "0"));
+}
+
+void CHostMaterialSystem::ReadPixels(int, int, int width, int height, uint8_t* rgb)
+{
+	if (width > 0 && height > 0)
+		std::memset(rgb, 64, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+	m_targetLog.push_back("read " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void CHostMaterialSystem::SetHeightClipMode(int mode)
+{
+	m_heightClipMode = mode;
+	if (mode)
+		m_targetLog.push_back("clip " + std::to_string(mode));
+}
+
+void CHostMaterialSystem::FogMode(int mode) { m_fogMode = mode; }
+
+void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)
+{
+	m_targetLog.push_back(std::string("quad ") + (material ? material->GetName() : "none"));
+}
+
 CHostMaterialSystem::CHostMaterialSystem()
 	: m_error(new CMaterial("__error", true, HostMaterialRecord(), nullptr)), m_mesh(new CDynamicMesh(*this))
 {
@@ -581,6 +685,7 @@ void CHostMaterialSystem::BeginFrame(int frame)
 {
 	m_frame = frame;
 	m_draws.clear();
+	m_targetLog.clear();
 }
 
 void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* material)

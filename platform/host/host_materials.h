@@ -66,6 +66,34 @@ public:
 	CHostMaterialSystem(const CHostMaterialSystem&) = delete;
 	CHostMaterialSystem& operator=(const CHostMaterialSystem&) = delete;
 
+	// The engine's render targets, each of a fixed size: "_rt_PowerOfTwoFB" 1024x512,
+	// "_rt_Camera" 256x256, "_rt_FullFrameFB" and "_rt_FullFrameFB1" the screen's size (640x480),
+	// "_rt_WaterReflection" and "_rt_WaterRefraction" 512x512, "_rt_SmallHDR0" and
+	// "_rt_SmallHDR1" 160x120. Any other name is null. Each lookup is kept in m_textureLookups.
+	ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) override;
+	// References a render target holds now; -1 for a name that is none.
+	int TextureReferences(const char* name) const;
+	// Recorded in m_targetLog: "viewport X Y W H", "target NAME" (screen for none),
+	// "copy NAME", "fb-copy I NAME", "clear C D", "read W H", "clip M", "fog M", "quad MATERIAL".
+	void Viewport(int x, int y, int width, int height) override;
+	void GetViewport(int& x, int& y, int& width, int& height) override;
+	ITexture* GetRenderTarget() override { return m_renderTarget; }
+	void SetRenderTarget(ITexture* texture) override;
+	void CopyRenderTargetToTexture(ITexture* texture) override;
+	void SetFrameBufferCopyTexture(ITexture* texture, int index) override;
+	void ClearBuffers(bool color, bool depth) override;
+	// Every pixel the grey of an empty host screen (64 64 64).
+	void ReadPixels(int x, int y, int width, int height, uint8_t* rgb) override;
+	void SetHeightClipMode(int mode) override;
+	void SetHeightClipZ(float z) override { m_heightClipZ = z; }
+	void FogMode(int mode) override;
+	void DrawScreenSpaceQuad(IMaterial* material) override;
+	std::vector<std::string> m_targetLog;
+	std::vector<std::string> m_textureLookups;
+	int m_viewport[4] = {0, 0, 640, 480};
+	int m_heightClipMode = 0;
+	float m_heightClipZ = 0.0f;
+	int m_fogMode = 0;
 	void* QueryInterface(const char* version) override;
 	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
 	void CacheUsedMaterials() override { ++m_cacheCalls; }
@@ -152,6 +180,9 @@ public:
 private:
 	class CMaterial;
 	class CMaterialVar;
+	class CTexture;
+	std::map<std::string, std::unique_ptr<CTexture>> m_textures;
+	ITexture* m_renderTarget = nullptr;
 	class CDynamicMesh;
 	void RecordDraw(const CDynamicMesh& mesh, IMaterial* material);
 	std::array<float, 16>& Top() { return m_stacks[m_mode].back(); }

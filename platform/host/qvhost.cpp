@@ -45,6 +45,7 @@
 #include "platform/host/host_input.h"
 #include "platform/host/host_maptext.h"
 #include "platform/host/host_savefile.h"
+#include "platform/host/host_topview.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
 
@@ -294,6 +295,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	}
 	s.engineClient.m_voices = &s.voices;
 	s.engineClient.m_sentences = &s.engine;
+	s.engineClient.m_world = &s.trace;
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
@@ -325,6 +327,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
+	s.render.renderView.engine = &s.engineClient;
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
@@ -838,12 +841,16 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_services->render.modelRender.BeginFrame(clientTime);
 	m_services->voices.FillMouths(m_clientEntityList, clientTime);
 	m_services->render.renderView.brushDraws.clear();
+	m_services->render.renderView.BeginFrame();
 	m_services->render.renderView.changedLights.clear();
 	m_services->render.effects.time = clientTime;
 	m_services->materials.BeginFrame(g.framecount);
 	m_services->gui.Surface().BeginWorldFrame();
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
+	if (m_options.printViews)
+		for (const std::string& line : m_services->render.renderView.ViewLines(g.framecount))
+			Msg("%s\n", line.c_str());
 	if (m_options.printDraws)
 	{
 		for (const std::string& line : m_services->materials.DrawLines())
@@ -1139,6 +1146,20 @@ int CQvHost::Run(const HostOptions& options)
 		ReportUnmodelled();
 		if (!options.saveName.empty())
 			ok = SaveGame(options.saveName);
+		if (!options.topviewPath.empty())
+		{
+			if (!m_client)
+				Warning("qvhost: --topview: no client runs, so there is no view to picture\n");
+			else
+			{
+				std::string path = options.topviewPath.find('/') == std::string::npos
+									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.topviewPath
+									   : options.topviewPath;
+				if (HostWriteTopView(path.c_str(), m_services->engineClient.Leaves(), m_services->trace.World(),
+									 m_services->render.renderView.views))
+					Msg("qvhost: wrote the top view to %s\n", path.c_str());
+			}
+		}
 		if (!options.shotPath.empty())
 		{
 			if (!m_client)

@@ -85,6 +85,7 @@ struct HostOptions
 	bool printOverlays = false;
 	// What the client drew, printed after each client frame ("draw: frame F KIND ...").
 	bool printDraws = false;
+	bool printViews = false;   // --views: each rendered view
 	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2"),
 	// and each the client plays or stops ("client: sound TICK ...").
 	bool printSounds = false;
@@ -110,6 +111,7 @@ struct HostOptions
 	bool serverOnly = false;
 	// Where the client's screen is written as a PNG picture after the last frame ("" none).
 	std::string shotPath;
+	std::string topviewPath; // --topview: the top-down picture of the last frame
 	// A client input script of the game folder ("" none): client 1's keys, mouse and
 	// joystick, and its commands come from the client library.
 	std::string inputScript;

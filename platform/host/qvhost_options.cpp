@@ -157,6 +157,33 @@ const HostOption kOptions[] = {
 		 line.options.printDraws = true;
 		 return true;
 	 }},
+	{"--views", nullptr, nullptr,
+	 "after each client frame print each view the client\n"
+	 "rendered (view: frame F id I flags 0xXXXX origin X Y Z\n"
+	 "angles P Y R fov F leaves N opaque N translucent N\n"
+	 "viewmodel N)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printViews = true;
+		 return true;
+	 }},
+	{"--topview", nullptr, "FILE",
+	 "writes a top-down PNG picture of the last client frame:\n"
+	 "world boxes grey, leaf cells outlined, the main view's\n"
+	 "frustum as two lines, drawn renderables as dots (green\n"
+	 "opaque, blue translucent); a bare name goes to\n"
+	 "build/bin/shots/, a path is from the working folder\n"
+	 "(missing folders are made)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 {
+		 if (value.empty() || value.back() == '/')
+		 {
+			 error = "--topview needs a file name";
+			 return false;
+		 }
+		 line.options.topviewPath = value;
+		 return true;
+	 }},
 	{"--sounds", nullptr, nullptr,
 	 "print each sound the server plays or stops: sound TICK\n"
 	 "ent=N chan=C WAVE (ENTRY) vol=V level=L pitch=P flags=F\n"

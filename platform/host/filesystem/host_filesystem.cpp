@@ -263,6 +263,17 @@ FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, co
 {
 	if (!options)
 		return FILESYSTEM_INVALID_HANDLE;
+	// "//ID/NAME" names the path id in the name itself.
+	std::string namedPathID;
+	if (fileName && fileName[0] == '/' && fileName[1] == '/')
+	{
+		const char* slash = strchr(fileName + 2, '/');
+		if (!slash || slash == fileName + 2)
+			return FILESYSTEM_INVALID_HANDLE;
+		namedPathID.assign(fileName + 2, slash);
+		pathID = namedPathID.c_str();
+		fileName = slash + 1;
+	}
 	char kind = options[0];
 	if (kind != 'r' && kind != 'w' && kind != 'a')
 		return FILESYSTEM_INVALID_HANDLE;

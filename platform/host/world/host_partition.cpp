@@ -223,6 +223,15 @@ SpatialPartitionListMask_t CHostSpatialPartition::GetLists(SpatialPartitionHandl
 	return handle < m_elements.size() && m_elements[handle].inUse ? m_elements[handle].lists : 0;
 }
 
+bool CHostSpatialPartition::GetBounds(SpatialPartitionHandle_t handle, Vector& mins, Vector& maxs) const
+{
+	if (handle >= m_elements.size() || !m_elements[handle].inUse || !m_elements[handle].hasBounds)
+		return false;
+	mins = m_elements[handle].mins;
+	maxs = m_elements[handle].maxs;
+	return true;
+}
+
 int CHostSpatialPartition::EnumerationCount(bool clear)
 {
 	int count = m_enumerations;

@@ -59,6 +59,8 @@ public:
 	// Host-side queries for tests and the trace service.
 	int ElementCount() const { return m_liveCount; }
 	SpatialPartitionListMask_t GetLists(SpatialPartitionHandle_t handle) const;
+	// The bounds the element was last moved to; false for none.
+	bool GetBounds(SpatialPartitionHandle_t handle, Vector& mins, Vector& maxs) const;
 	int EnumerationCount(bool clear);
 
 	static constexpr float kCellSize = 256.0f;

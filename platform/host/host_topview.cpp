@@ -1,0 +1,110 @@
+#include "platform/host/host_topview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/host_client_services.h"
+
+namespace
+{
+constexpr int kLongSide = 800;
+constexpr int kMargin = 24;
+
+struct Mapping
+{
+	float minX = 0.0f, maxY = 0.0f, scale = 1.0f;
+	int X(float x) const { return kMargin + static_cast<int>(std::lround((x - minX) * scale)); }
+	int Y(float y) const { return kMargin + static_cast<int>(std::lround((maxY - y) * scale)); }
+};
+
+void FillRect(CGuiRaster& raster, int x0, int y0, int x1, int y1, Color color, int alpha)
+{
+	if (x0 > x1)
+		std::swap(x0, x1);
+	if (y0 > y1)
+		std::swap(y0, y1);
+	for (int y = y0; y <= y1; ++y)
+		raster.DrawLine(x0, y, x1, y, color, alpha);
+}
+
+void OutlineRect(CGuiRaster& raster, int x0, int y0, int x1, int y1, Color color, int alpha)
+{
+	raster.DrawLine(x0, y0, x1, y0, color, alpha);
+	raster.DrawLine(x1, y0, x1, y1, color, alpha);
+	raster.DrawLine(x1, y1, x0, y1, color, alpha);
+	raster.DrawLine(x0, y1, x0, y0, color, alpha);
+}
+} // namespace
+
+bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::vector<HostWorldBox>& world,
+					  const std::vector<HostViewRecord>& views)
+{
+	const Vector& mins = grid.Mins();
+	const Vector& maxs = grid.Maxs();
+	const float cell = grid.CellSize();
+	// The grid's cells cover a whole number of cells from its minimum corner.
+	const int countX = std::max(1, static_cast<int>(std::ceil((maxs.x - mins.x) / cell)));
+	const int countY = std::max(1, static_cast<int>(std::ceil((maxs.y - mins.y) / cell)));
+	const float spanX = countX * cell, spanY = countY * cell;
+	Mapping map;
+	map.minX = mins.x;
+	map.maxY = mins.y + spanY;
+	map.scale = static_cast<float>(kLongSide) / std::max(spanX, spanY);
+	const int wide = static_cast<int>(spanX * map.scale) + 2 * kMargin;
+	const int tall = static_cast<int>(spanY * map.scale) + 2 * kMargin;
+	CGuiRaster raster(wide, tall);
+
+	for (const HostWorldBox& box : world)
+		FillRect(raster, map.X(box.mins.x), map.Y(box.mins.y), map.X(box.maxs.x), map.Y(box.maxs.y),
+				 Color(150, 150, 150, 255), (box.contents & 0x20) ? 90 : 160);
+
+	const HostViewRecord* main = nullptr;
+	for (const HostViewRecord& view : views)
+		if (view.id == 0)
+			main = &view;
+
+	// Every column of cells faintly; those the main view reached brighter.
+	std::vector<bool> reached(static_cast<size_t>(countX) * countY, false);
+	if (main)
+		for (uint16_t leaf : main->leafList)
+		{
+			Vector lo, hi;
+			grid.LeafBounds(leaf, lo, hi);
+			const int cx = static_cast<int>((lo.x - mins.x) / cell), cy = static_cast<int>((lo.y - mins.y) / cell);
+			if (cx >= 0 && cx < countX && cy >= 0 && cy < countY)
+				reached[static_cast<size_t>(cy) * countX + cx] = true;
+		}
+	for (int cy = 0; cy < countY; ++cy)
+		for (int cx = 0; cx < countX; ++cx)
+		{
+			const float x0 = mins.x + cx * cell, y0 = mins.y + cy * cell;
+			const bool lit = reached[static_cast<size_t>(cy) * countX + cx];
+			OutlineRect(raster, map.X(x0), map.Y(y0), map.X(x0 + cell), map.Y(y0 + cell),
+						lit ? Color(240, 200, 80, 255) : Color(90, 90, 110, 255), lit ? 200 : 120);
+		}
+
+	if (main)
+	{
+		const float reach = std::min(main->farZ, (spanX + spanY) * 2.0f);
+		const float yaw = main->angles.y * 3.14159265f / 180.0f;
+		const float half = main->fov * 0.5f * 3.14159265f / 180.0f;
+		const int ex = map.X(main->origin.x), ey = map.Y(main->origin.y);
+		for (float side : {-1.0f, 1.0f})
+		{
+			const float a = yaw + side * half;
+			raster.DrawLine(ex, ey, map.X(main->origin.x + std::cos(a) * reach),
+							map.Y(main->origin.y + std::sin(a) * reach), Color(255, 255, 255, 255), 230);
+		}
+		for (const HostViewRecord::Drawn& drawn : main->drawn)
+		{
+			const Color colour = drawn.group == 0   ? Color(60, 220, 60, 255)
+								 : drawn.group == 1 ? Color(70, 120, 255, 255)
+													: Color(250, 230, 40, 255);
+			raster.Dot(map.X(drawn.origin.x), map.Y(drawn.origin.y), 4, colour, 255);
+		}
+		// The eye last, over the player's own dot.
+		raster.Dot(ex, ey, 2, Color(255, 255, 255, 255), 255);
+	}
+	return raster.WritePng(path);
+}

@@ -1,0 +1,93 @@
+#include "platform/host/world/host_leafgrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kWaterContents = 0x20;
+}
+
+void CHostLeafGrid::Build(const std::vector<HostWorldBox>& boxes)
+{
+	if (boxes.empty())
+	{
+		m_mins = Vector(-kCellSize * 0.5f, -kCellSize * 0.5f, -kCellSize * 0.5f);
+		m_maxs = Vector(kCellSize * 0.5f, kCellSize * 0.5f, kCellSize * 0.5f);
+	}
+	else
+	{
+		m_mins = boxes[0].mins;
+		m_maxs = boxes[0].maxs;
+		for (const HostWorldBox& box : boxes)
+			for (int axis = 0; axis < 3; ++axis)
+			{
+				m_mins[axis] = std::min(m_mins[axis], box.mins[axis]);
+				m_maxs[axis] = std::max(m_maxs[axis], box.maxs[axis]);
+			}
+	}
+	m_cellSize = kCellSize;
+	for (;;)
+	{
+		auto count = [&](int axis)
+		{ return std::max(1, static_cast<int>(std::ceil((m_maxs[axis] - m_mins[axis]) / m_cellSize))); };
+		m_countX = count(0);
+		m_countY = count(1);
+		m_countZ = count(2);
+		if (static_cast<long long>(m_countX) * m_countY * m_countZ <= kMaxLeaves)
+			break;
+		m_cellSize *= 2.0f;
+	}
+	m_water.assign(LeafCount(), -1);
+	int waterIndex = 0;
+	std::vector<int> touched;
+	for (const HostWorldBox& box : boxes)
+	{
+		if (!(box.contents & kWaterContents))
+			continue;
+		LeavesInBox(box.mins, box.maxs, touched);
+		for (int leaf : touched)
+			if (m_water[leaf] < 0)
+				m_water[leaf] = static_cast<int16_t>(std::min(waterIndex, 32767));
+		++waterIndex;
+	}
+}
+
+int CHostLeafGrid::Cell(float value, int axis) const
+{
+	const int count = axis == 0 ? m_countX : (axis == 1 ? m_countY : m_countZ);
+	if (!std::isfinite(value))
+		return value > 0.0f ? count - 1 : 0;
+	const float cell = std::floor((value - m_mins[axis]) / m_cellSize);
+	if (cell < 0.0f)
+		return 0;
+	if (cell >= static_cast<float>(count))
+		return count - 1;
+	return static_cast<int>(cell);
+}
+
+void CHostLeafGrid::LeafBounds(int leaf, Vector& mins, Vector& maxs) const
+{
+	const int x = leaf % m_countX;
+	const int y = (leaf / m_countX) % m_countY;
+	const int z = leaf / (m_countX * m_countY);
+	mins = m_mins + Vector(x * m_cellSize, y * m_cellSize, z * m_cellSize);
+	maxs = mins + Vector(m_cellSize, m_cellSize, m_cellSize);
+}
+
+void CHostLeafGrid::LeavesInBox(const Vector& mins, const Vector& maxs, std::vector<int>& out) const
+{
+	out.clear();
+	const int x0 = Cell(mins.x, 0), x1 = Cell(maxs.x, 0);
+	const int y0 = Cell(mins.y, 1), y1 = Cell(maxs.y, 1);
+	const int z0 = Cell(mins.z, 2), z1 = Cell(maxs.z, 2);
+	for (int z = z0; z <= z1; ++z)
+		for (int y = y0; y <= y1; ++y)
+			for (int x = x0; x <= x1; ++x)
+				out.push_back(x + m_countX * (y + m_countY * z));
+}
+
+int CHostLeafGrid::LeafAt(const Vector& point) const
+{
+	return Cell(point.x, 0) + m_countX * (Cell(point.y, 1) + m_countY * Cell(point.z, 2));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The host's stand-in for the world's tree of leaves: a grid of 256-unit
+// cubes over the bounds of the map's world boxes. Every cell is a leaf of area
+// 0; a leaf's water volume is the index (among the water boxes) of the first
+// water box it touches, -1 for none. Shapes outside the grid are held by its
+// edge cells, so every renderable gets leaves.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/host/world/host_worldgrid.h"
+
+class CHostLeafGrid
+{
+public:
+	static constexpr float kCellSize = 256.0f;
+	// Leaf numbers are 16-bit; a map whose grid would hold more cells gets larger ones.
+	static constexpr int kMaxLeaves = 32768;
+
+	// Covers these boxes; with none, one cell around the origin.
+	void Build(const std::vector<HostWorldBox>& boxes);
+	int LeafCount() const { return m_countX * m_countY * m_countZ; }
+	float CellSize() const { return m_cellSize; }
+	void LeafBounds(int leaf, Vector& mins, Vector& maxs) const;
+	int WaterVolume(int leaf) const { return leaf >= 0 && leaf < LeafCount() ? m_water[leaf] : -1; }
+	const Vector& Mins() const { return m_mins; }
+	const Vector& Maxs() const { return m_maxs; }
+
+	// The leaves touching the box, in leaf order.
+	void LeavesInBox(const Vector& mins, const Vector& maxs, std::vector<int>& out) const;
+	// The leaf holding the point (clamped into the grid).
+	int LeafAt(const Vector& point) const;
+
+private:
+	int Cell(float value, int axis) const;
+	Vector m_mins, m_maxs;
+	float m_cellSize = kCellSize;
+	int m_countX = 1, m_countY = 1, m_countZ = 1;
+	std::vector<int16_t> m_water;
+};
