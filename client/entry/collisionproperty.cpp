@@ -163,7 +163,7 @@ datadesc_t* CCollisionProperty::GetPredictionDescMap()
 	};
 	_Pragma("GCC diagnostic pop")
 	static datadesc_t map{fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "CCollisionProperty",
-						  nullptr};
+						  nullptr, 0, 0, 0};
 	return &map;
 }
 

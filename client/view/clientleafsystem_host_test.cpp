@@ -138,11 +138,17 @@ TEST_F(LeafSystemTest, GroupsAndTwoPassEntriesFollowGroupAndBlend)
 		EXPECT_EQ(m_list->m_RenderGroupCounts[0], row.opaqueEntries) << row.created << " blend " << row.blend;
 		EXPECT_EQ(m_list->m_RenderGroupCounts[1], row.translucentEntries) << row.created << " blend " << row.blend;
 		if (row.translucentEntries)
+		{
 			EXPECT_EQ(m_list->m_RenderGroups[1][0].m_TwoPass, row.translucentTwoPass);
+		}
 		if (row.opaqueEntries && row.created == RENDER_GROUP_TWOPASS)
+		{
 			EXPECT_EQ(m_list->m_RenderGroups[0][0].m_TwoPass, 1);
+		}
 		if (row.created == RENDER_GROUP_OTHER)
+		{
 			EXPECT_EQ(m_list->m_RenderGroupCounts[5], 1);
+		}
 		m_system.DestroyRenderable(handle);
 		EXPECT_EQ(renderable.RenderHandle(), INVALID_CLIENT_RENDER_HANDLE);
 	}

@@ -821,7 +821,7 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 			for (size_t i = 0; i + 2 < draw.indices.size(); i += 3)
 				for (int a = 0; a < 3; ++a)
 					for (int b = 0; b < 3; ++b)
-						if (draw.indices[i + b] == draw.indices[i + a] + 2 && draw.indices[i + b] + 1 < n)
+						if (draw.indices[i + b] == draw.indices[i + a] + 2 && static_cast<size_t>(draw.indices[i + b]) + 1 < n)
 							joins.insert(draw.indices[i + a] / 2);
 			for (size_t pair : joins)
 				if (joins.count(pair + 1) || (pair > 0 && joins.count(pair - 1)))

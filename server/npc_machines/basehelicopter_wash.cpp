@@ -52,11 +52,8 @@ bool IsListed(const CUtlVector<washentity_t>& list, CBaseEntity* entity)
 	return false;
 }
 
-bool IsAirboat(CBaseEntity* entity)
-{
-	// Stand-in: waits for CPropAirboat.
-	return entity->ClassMatches("prop_vehicle_airboat");
-}
+// The wash knows the airboat by its class name: it tilts the boat where it pushes everything else.
+bool IsAirboat(CBaseEntity* entity) { return entity->ClassMatches("prop_vehicle_airboat"); }
 } // namespace
 
 void CBaseHelicopter::RotorWashThink()
