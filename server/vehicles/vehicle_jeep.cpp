@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
+#include "server/npc_creatures/npc_crow.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
@@ -187,8 +188,7 @@ void CPropJeep::CreateServerVehicle()
 
 void CPropJeep::Precache()
 {
-	// Stand-in: waits for npc_seagull.
-	// The seagull is precached once it exists; until then the perch stays empty.
+	UTIL_PrecacheOther("npc_seagull");
 	PrecacheScriptSound("PropJeep.AmmoClose");
 	PrecacheScriptSound("PropJeep.FireCannon");
 	PrecacheScriptSound("PropJeep.FireChargedCannon");
@@ -804,15 +804,28 @@ void CPropJeep::CreateRipple(const Vector& point)
 
 // --- the seagull ------------------------------------------------------------------------------------
 
-// Stand-in: waits for CNPC_Seagull.
-// Without seagulls no perched bird is ever recognised: a handle to anything ends the watch.
 void CPropJeep::JeepSeagullThink()
 {
 	CBaseEntity* last = m_hLastPlayerInVehicle.Get();
 	if (!last)
 		return;
-	if (m_hSeagull.Get())
+	if (CBaseEntity* perched = m_hSeagull.Get())
+	{
+		// A handle to anything but a seagull ends the watch until the next exit.
+		auto* seagull = dynamic_cast<CNPC_Seagull*>(perched);
+		if (!seagull)
+			return;
+		if (seagull->m_bOnJeep)
+		{
+			if (seagull->GetLifeState() == LIFESTATE_ALIVE)
+				AddSeagullPoop(seagull->GetAbsOrigin());
+			SetNextThink(Now() + 45.0f, "JeepSeagullThink");
+			return;
+		}
+		m_hSeagull = nullptr;
+		SetNextThink(Now() + 10.0f, "JeepSeagullThink");
 		return;
+	}
 	if (m_WaterData.m_bBodyInWater || IsOverturned())
 	{
 		SetNextThink(Now() + 10.0f, "JeepSeagullThink");
@@ -862,6 +875,8 @@ void CPropJeep::SpawnPerchedSeagull()
 	seagull->AddFlag(FL_ONGROUND);
 	seagull->SetOwnerEntity(this);
 	seagull->SetMoveType(MOVETYPE_FLY);
+	if (auto* bird = dynamic_cast<CNPC_Seagull*>(seagull))
+		bird->m_bOnJeep = true;
 	m_hSeagull = seagull;
 	AddSeagullPoop(origin);
 }

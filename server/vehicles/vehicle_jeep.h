@@ -86,6 +86,10 @@ public:
 	void SetCannonChargeStartTime(float time) { m_flCannonChargeStartTime = time; }
 	const Vector& GetGunOrigin() const { return m_vecGunOrigin; }
 	const Vector& GetGunCrosshair() const { return m_vecGunCrosshair; }
+	// The seagull perched on the jeep (or anything the handle holds) and the driver it waits to see leave.
+	CBaseEntity* PerchedSeagull() const { return m_hSeagull.Get(); }
+	void SetPerchedSeagull(CBaseEntity* seagull) { m_hSeagull = seagull; }
+	void SetLastDriver(CBaseEntity* driver) { m_hLastPlayerInVehicle = driver; }
 
 protected:
 	QV_SEND_TABLE_ACCESS(DT_PropJeep);

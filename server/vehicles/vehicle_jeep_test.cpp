@@ -12,6 +12,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -19,6 +20,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
+#include "server/npc_creatures/npc_crow.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_jeep.h"
 #include "server/vehicles/vehicle_test_util.h"
@@ -313,4 +315,31 @@ TEST_F(JeepTest, SavedWhileDriving)
 	attack.buttons = BUTTON_ATTACK;
 	restored->DriveVehicle(0.015f, &attack, BUTTON_ATTACK, 0);
 	EXPECT_FALSE(restored->IsCannonCharging());
+}
+
+// A seagull perched on an abandoned jeep: droppings every 45 s while it stays alive on the bonnet, the
+// watch again once it has flown, and no more watching for something that is no seagull.
+TEST_F(JeepTest, ASeagullPerchesDropsAndIsWatchedForAfterItFlies)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 0, 0));
+	RunTicks(2);
+	CBaseEntity* driver = CreateDamageTarget("driver", Vector(1200, 2000, 0));
+	jeep->SetLastDriver(driver);
+	jeep->SpawnPerchedSeagull();
+	auto* bird = dynamic_cast<CNPC_Seagull*>(jeep->PerchedSeagull());
+	ASSERT_NE(bird, nullptr) << "a seagull on one of the two perches";
+	EXPECT_TRUE(bird->m_bOnJeep);
+	const float now = g_engineGlobals->curtime;
+
+	jeep->JeepSeagullThink();
+	EXPECT_NEAR(jeep->GetNextThink("JeepSeagullThink"), now + 45.0f, 0.01f) << "perched: back in 45 s";
+	bird->m_bOnJeep = false;
+	jeep->JeepSeagullThink();
+	EXPECT_EQ(jeep->PerchedSeagull(), nullptr) << "flown: forgotten";
+	EXPECT_NEAR(jeep->GetNextThink("JeepSeagullThink"), now + 10.0f, 0.01f);
+
+	jeep->SetPerchedSeagull(driver);
+	jeep->SetNextThink(-1.0f, "JeepSeagullThink");
+	jeep->JeepSeagullThink();
+	EXPECT_LT(jeep->GetNextThink("JeepSeagullThink"), now) << "no seagull: the watch ends";
 }
