@@ -7,12 +7,14 @@
 #include "client/hud/baseviewport.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_chat.h"
+#include "client/hud/weapon_selection.h"
 #include "client/panex/animationcontroller.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/panex/ischeme.h"
@@ -21,6 +23,7 @@
 void ClientModeShared::Init()
 {
 	m_pChatElement = dynamic_cast<CBaseHudChat*>(gHUD.FindElement("CHudChat"));
+	m_pWeaponSelection = dynamic_cast<CBaseHudWeaponSelection*>(gHUD.FindElement("CHudWeaponSelection"));
 	if (m_pViewport)
 		m_pViewport->LoadHudLayout();
 }
@@ -62,6 +65,11 @@ int ClientModeShared::KeyInput(int down, int keyNumber, const char* currentBindi
 				return 0;
 			}
 	}
+	// The open weapon selection takes its cancel key; then the weapon in hand may want the key.
+	if (m_pWeaponSelection && !m_pWeaponSelection->KeyInput(down, keyNumber, currentBinding))
+		return 0;
+	if (C_BaseCombatWeapon* weapon = GetActiveWeapon())
+		return weapon->KeyInput(down, keyNumber, currentBinding);
 	return 1;
 }
 
