@@ -3,6 +3,7 @@
 // filled (the marked bucket's column of weapons and five closed buckets).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "bench/bench_host.h"
@@ -21,7 +22,15 @@ namespace
 {
 CQvHost* WeaponHost()
 {
-	static CQvHost* host = ClientBenchHostOn("weapon_client_demo", 40);
+	static CQvHost* host = []
+	{
+		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40);
+		// The level ends before the program's own objects go: its entities still in the
+		// client's list at exit would be torn down after the managers they belong to.
+		if (made)
+			std::atexit([] { WeaponHost()->Shutdown(); });
+		return made;
+	}();
 	return host;
 }
 

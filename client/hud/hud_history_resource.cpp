@@ -103,8 +103,10 @@ void CHudHistoryResource::AddWeaponToHistory(C_BaseCombatWeapon* weapon)
 {
 	if (!weapon || (weapon->GetWeaponFlags() & ITEM_FLAG_EXHAUSTIBLE))
 		return;
+	// Only a weapon entry can name the same weapon: the ids of other entries are
+	// ammunition indexes, which may equal the weapon's entity index by chance.
 	for (const HistoryItem& item : m_PickupHistory)
-		if (item.type != HISTSLOT_EMPTY && item.iId == weapon->entindex())
+		if (item.type == HISTSLOT_WEAP && item.iId == weapon->entindex())
 			return;
 	AddToHistory(HISTSLOT_WEAP, weapon->entindex(), weapon, 0, nullptr);
 }

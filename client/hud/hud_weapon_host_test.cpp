@@ -257,7 +257,6 @@ TEST_F(WeaponHudTest, TheCrosshairStartsEmptyAndComesBackAsTheDefaultInWhite)
 	EXPECT_TRUE(weaponHud->ShouldDraw());
 	player->m_Local.m_iHideHUD = HUD_HIDE_WEAPONS;
 	EXPECT_FALSE(weaponHud->ShouldDraw());
-	EXPECT_FALSE(crosshair->ShouldDraw() && false);
 }
 
 // A vehicle for the HUD: its ammunition and animation flags set by the test.
@@ -958,9 +957,14 @@ TEST_F(HistoryTest, WeaponsOnceRefusalsAndTheirSlots)
 	w->SetIndex(1502);
 	v->SetIndex(1503);
 	Carried carried(player, {w, v});
+	// Ammunition whose type index happens to equal the weapon's entity index is no weapon.
+	history->AddAmmoToHistory(1502, 7);
 	history->AddWeaponToHistory(w);
 	history->AddWeaponToHistory(w);
-	ASSERT_EQ(history->m_iCurrentSlot, 1) << "the same weapon entity is listed once";
+	ASSERT_EQ(history->m_iCurrentSlot, 2) << "the same weapon entity is listed once";
+	history->Reset();
+	history->m_bSkipNextPaint = false;
+	history->AddWeaponToHistory(w);
 	history->AddWeaponToHistory(v);
 	ASSERT_EQ(history->m_iCurrentSlot, 2);
 
@@ -1249,10 +1253,10 @@ TEST_F(WeaponHudTest, TheZoomReticleGrowsShrinksAndFades)
 
 	// A layout with no dash gap still ends the row.
 	zoom->m_flDashGap = 0;
+	const size_t gapless = Surface().DrawLog().size();
 	zoom->Paint();
+	EXPECT_LE(ZoomDrawnSince(gapless, centre).dashXs.size(), 2u * (zoom->GetWide() + 1));
 	zoom->m_flDashGap = 16;
-
-	// A plain player draws no zoom.
 	player->m_KR2Local.m_bZooming = 0;
 }
 

@@ -25,16 +25,10 @@ constexpr float kCloseAfter = 6.5f;
 
 float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-// The weapon comes after (bucket, position) in bucket-then-position order.
-bool After(C_BaseCombatWeapon* weapon, int bucket, int position)
-{
-	return weapon->GetSlot() > bucket || (weapon->GetSlot() == bucket && weapon->GetPosition() > position);
-}
+// (b, p) comes after (bucket, position) in bucket-then-position order.
+bool After(int b, int p, int bucket, int position) { return b > bucket || (b == bucket && p > position); }
 
-bool Before(C_BaseCombatWeapon* weapon, int bucket, int position)
-{
-	return weapon->GetSlot() < bucket || (weapon->GetSlot() == bucket && weapon->GetPosition() < position);
-}
+bool Before(int b, int p, int bucket, int position) { return b < bucket || (b == bucket && p < position); }
 } // namespace
 
 CHudWeaponSelection::CHudWeaponSelection(const char* elementName)
@@ -163,14 +157,15 @@ C_BaseCombatWeapon* CHudWeaponSelection::FindNearestWeapon(int bucket, int posit
 	for (int i = 0; i < C_BaseCombatCharacter::MAX_WEAPONS; ++i)
 	{
 		C_BaseCombatWeapon* weapon = player->GetWeapon(i);
-		if (!weapon || !weapon->CanBeSelected() || !beyond(weapon, bucket, position))
+		if (!weapon)
 			continue;
-		// Strictly nearer than the best so far.
-		if (nearer(weapon, nearestBucket, nearestPosition))
+		const int b = weapon->GetSlot(), p = weapon->GetPosition();
+		// Strictly nearer than the best so far; whether it can be selected is asked last.
+		if (beyond(b, p, bucket, position) && nearer(b, p, nearestBucket, nearestPosition) && weapon->CanBeSelected())
 		{
 			nearest = weapon;
-			nearestBucket = weapon->GetSlot();
-			nearestPosition = weapon->GetPosition();
+			nearestBucket = b;
+			nearestPosition = p;
 		}
 	}
 	return nearest;

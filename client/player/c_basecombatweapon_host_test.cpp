@@ -362,13 +362,13 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 		EXPECT_EQ(m_gun->ShouldDraw(), row.draws) << row.state;
 		EXPECT_EQ(m_gun->GetShadowCastType(), row.shadow) << row.state;
 	}
-	// The local player's active gun passes, but draws nothing and hides the crosshair.
+	// The local player's active gun passes, but draws nothing, and leaves the crosshair shown.
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
 	m_player->m_Local.m_iHideHUD = 0;
 	EXPECT_TRUE(m_gun->IsActiveByLocalPlayer());
 	EXPECT_EQ(m_gun->DrawModel(1), 0);
-	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0x100);
+	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0) << "a hide bit set here would stay for good";
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	EXPECT_FALSE(m_gun->IsActiveByLocalPlayer());
 	// No world model: never drawn.

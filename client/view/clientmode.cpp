@@ -16,6 +16,7 @@
 #include "client/panex/toolkit.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/input.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
@@ -121,7 +122,13 @@ void ClientModeShared::Layout()
 	m_pViewport->SetBounds(0, 0, wide, tall);
 }
 
-void ClientModeShared::ProcessInput(bool active) { gHUD.ProcessInput(active); }
+void ClientModeShared::ProcessInput(bool active)
+{
+	// The elements see this frame's buttons (the weapon selection takes an attack from them).
+	if (active && input)
+		gHUD.m_iKeyBits = input->GetButtonBits(false);
+	gHUD.ProcessInput(active);
+}
 
 void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 {
