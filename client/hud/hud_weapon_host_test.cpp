@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ public:
 	bool CanBeSelected() override { return selectable && visible; }
 	bool VisibleInWeaponSelection() override { return visible; }
 	const char* GetPrintName() const override { return printName ? printName : C_BaseCombatWeapon::GetPrintName(); }
+	int KeyInput(int, int, const char* binding) override { return keptBinding && binding && !std::strcmp(binding, keptBinding) ? 0 : 1; }
 	// An index as a networked weapon has one (the history tells weapons apart by it); the
 	// client's own entities have none, so it is given back before the weapon goes.
 	void SetIndex(int index) { m_nEntityIndex = index; }
@@ -101,6 +103,7 @@ public:
 	int bucket, position;
 	bool selectable, visible;
 	const char* printName = nullptr;
+	const char* keptBinding = nullptr; // the key the weapon takes for itself
 };
 
 // Puts weapons in the local player's hands for a test and gives his own back after.
@@ -516,6 +519,14 @@ TEST_F(WeaponHudTest, TheCancelKeyAndCancelSelect)
 		if (row.stillOpen)
 			EXPECT_EQ(g_pClientMode->KeyInput(1, 27, "cancelselect"), 0);
 	}
+	// Past the selection the weapon in hand may take a key.
+	w->keptBinding = "+reload";
+	carried.SetActive(w);
+	EXPECT_EQ(g_pClientMode->KeyInput(1, 82, "+reload"), 0);
+	EXPECT_EQ(g_pClientMode->KeyInput(1, 70, "+use"), 1);
+	carried.SetActive(nullptr);
+	EXPECT_EQ(g_pClientMode->KeyInput(1, 82, "+reload"), 1) << "no weapon in hand";
+
 	// Open: "cancelselect" closes it with its sound and forgets the mark.
 	Console("slot2");
 	mark = PlayMark();
