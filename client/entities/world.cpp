@@ -1,6 +1,6 @@
 #include "client/entities/world.h"
 
-#include "client/hud/weapon_hud_seams.h"
+#include "client/hud/weapon_selection.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/eventlist.h"
 #include "shared/gameplay/weapon_parse.h"

@@ -15,6 +15,7 @@
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_closecaption.h"
+#include "client/hud/hud_crosshair.h"
 #include "client/hud/hud_message.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"

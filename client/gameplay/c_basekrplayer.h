@@ -38,6 +38,7 @@ public:
 	// The common field of view plus the zoom, never below the floor (5 in single player, else "default_fov").
 	float GetFOV() const override;
 	bool IsZooming() const { return m_KR2Local.m_bZooming != 0; }
+	bool IsZoomedIn() const override { return IsZooming(); }
 	bool IsSprinting() const { return m_fIsSprinting != 0; }
 	// Off the ladder: walking again, with no ladder.
 	void ExitLadder();

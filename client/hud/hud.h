@@ -117,19 +117,6 @@ template <class T> CHudElement* CreateHudElementZeroFilled(const char* name)
 	CHudElementRegistration g_##className##_Reg(Create_##className);                                             \
 	}
 
-// The elements the client entry reaches by name.
-class CHudCrosshair : public CHudElement
-{
-public:
-	using CHudElement::CHudElement;
-	virtual void SetCrosshairAngle(const QAngle& angle) = 0;
-	// The texture and colour the active weapon chooses this frame. No element keeps them yet.
-	// Stand-in: waits for CHudCrosshair::ApplySchemeSettings.
-	virtual void SetCrosshair(CHudTexture* texture, const Color& colour) = 0;
-	// Back to the default crosshair, in white.
-	virtual void ResetCrosshair() = 0;
-};
-
 class CHud
 {
 public:

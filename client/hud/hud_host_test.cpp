@@ -15,6 +15,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_test_util.h"
 #include "client/hud/hud_damageindicator.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud_geiger.h"
@@ -51,31 +52,6 @@ std::string TextOf(const CGuiDrawCommand& command)
 		out += static_cast<char>(c);
 	return out;
 }
-
-// The HUD animation sequences started while it exists, in order.
-class SequenceLog
-{
-public:
-	SequenceLog() : m_level(GetDeveloperLevel()) { SetDeveloperLevel(2); }
-	~SequenceLog() { SetDeveloperLevel(m_level); }
-	std::vector<std::string> Started() const
-	{
-		std::vector<std::string> names;
-		const std::string& text = m_log.Text();
-		const std::string prefix = "HUD animation ";
-		for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1))
-		{
-			size_t end = text.find('\n', at);
-			names.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
-		}
-		return names;
-	}
-	void Clear() { m_log.Clear(); }
-
-private:
-	int m_level;
-	qv::LogCapture m_log;
-};
 
 template <class T> T* Element(const char* name) { return dynamic_cast<T*>(gHUD.FindElement(name)); }
 

@@ -8,6 +8,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
+#include "client/hud/hud_numericdisplay.h"
 #include "client/hud/hud_textmessage.h"
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
@@ -197,12 +198,7 @@ void CHudMenu::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	BaseClass::ApplySchemeSettings(scheme);
 	SetPaintBackgroundEnabled(false);
-	int screenWide = 0, screenTall = 0;
-	if (panex::ISurface* surface = panex::GetSurface())
-		surface->GetScreenSize(screenWide, screenTall);
-	int x, y;
-	GetPos(x, y);
-	SetBounds(0, y, screenWide, screenTall - y);
+	HudSpanScreenBelow(this);
 	ProcessText();
 }
 

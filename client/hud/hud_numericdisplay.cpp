@@ -138,3 +138,13 @@ void CHudNumericDisplay::DrawLabel()
 	for (const char16_t* c = m_wszLabel; *c; ++c)
 		surface->PrintChar(*c);
 }
+
+void HudSpanScreenBelow(panex::Panel* panel)
+{
+	int screenWide = 0, screenTall = 0;
+	if (panex::ISurface* surface = panex::GetSurface())
+		surface->GetScreenSize(screenWide, screenTall);
+	int x, y;
+	panel->GetPos(x, y);
+	panel->SetBounds(0, y, screenWide, screenTall - y);
+}

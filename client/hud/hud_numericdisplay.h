@@ -54,3 +54,5 @@ void HudPrintText(const char16_t* text);
 void HudPrintLocalized(const char* token, const char* fallback);
 // A narrow text as wide characters, cut to the room.
 void HudWiden(const char* text, char16_t* out, int room);
+// Widens the panel to the screen and lets it reach the bottom from where it stands.
+void HudSpanScreenBelow(panex::Panel* panel);

@@ -1,6 +1,6 @@
 #pragma once
 // For the HUD's host tests: the texts a panel drew, read back from the
-// surface's log of the client test host.
+// surface's log of the client test host, and the animation sequences started.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,9 @@
 #include "client/entry/client_host_test_util.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 
 struct HudDrawnText
 {
@@ -39,3 +41,28 @@ inline std::vector<HudDrawnText> HudTextsSince(size_t mark, panex::PanelHandle p
 
 // The panel's texts of the last frame.
 inline std::vector<HudDrawnText> HudTextsOf(panex::PanelHandle panel) { return HudTextsSince(0, panel); }
+
+// The HUD animation sequences started while it exists, in order.
+class SequenceLog
+{
+public:
+	SequenceLog() : m_level(GetDeveloperLevel()) { SetDeveloperLevel(2); }
+	~SequenceLog() { SetDeveloperLevel(m_level); }
+	std::vector<std::string> Started() const
+	{
+		std::vector<std::string> names;
+		const std::string& text = m_log.Text();
+		const std::string prefix = "HUD animation ";
+		for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1))
+		{
+			size_t end = text.find('\n', at);
+			names.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
+		}
+		return names;
+	}
+	void Clear() { m_log.Clear(); }
+
+private:
+	int m_level;
+	qv::LogCapture m_log;
+};

@@ -109,13 +109,8 @@ void Panel::PaintBackground()
 
 void Panel::DrawBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha)
 {
-	if (m_nBgTextureId1 == kInvalidTexture)
-		return;
-	ISurface* surface = GetSurface();
-	color[3] = static_cast<unsigned char>(static_cast<int>(color.a() * normalizedAlpha));
-	surface->SetDrawColor(color);
-	surface->SetTexture(m_nBgTextureId1);
-	surface->DrawTexturedRect(x, y, x + wide, y + tall);
+	// The box of the HUD's panels: filled, its corners from the corner textures.
+	DrawRoundedBox(x, y, wide, tall, color, normalizedAlpha);
 }
 
 void Panel::DrawRoundedBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha)

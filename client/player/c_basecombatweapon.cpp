@@ -14,7 +14,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/hud/weapon_hud_seams.h"
+#include "client/hud/weapon_selection.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_baseviewmodel.h"

@@ -81,6 +81,9 @@ public:
 	// Only state 2: a weapon on target (64) is not "active" here.
 	virtual bool IsActiveByLocalPlayer();
 	virtual bool ShouldShowPickup() { return !m_bRestoredFromSave; }
+	// A key event the client mode passes on: 0 when the weapon used it, 1 to let the
+	// engine run its binding. The base weapon takes no keys.
+	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
 	virtual int GetWorldModelIndex() { return m_iWorldModelIndex; }
 
 	// --- weapon operations ---

@@ -4,7 +4,8 @@
 #include "brodel1/keyvalues/color.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
-#include "client/hud/weapon_hud_seams.h"
+#include "client/hud/hud_crosshair.h"
+#include "client/hud/weapon_selection.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
@@ -82,9 +83,10 @@ int C_BaseCombatWeapon::DrawModel(int flags)
 	{
 		// The view model shows the weapon; a predicted weapon keeps the model its
 		// commands choose sequences from, so prediction sees what the server sends.
+		// The server's hide bits are left alone: a crosshair bit set here would stay
+		// (nothing sent clears it) and hide the crosshair and quick info for good.
 		if (!GetPredictable())
 			SetModel(GetWorldModel());
-		local->m_Local.m_iHideHUD |= 0x100;
 		return 0;
 	}
 	if (local && local->GetObserverMode() == kObserverInEye && local->GetObserverTarget() &&

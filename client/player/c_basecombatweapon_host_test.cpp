@@ -15,7 +15,9 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
-#include "client/hud/weapon_hud_seams.h"
+#include "client/hud/hud_crosshair.h"
+#include "client/hud/hud_history_resource.h"
+#include "client/hud/weapon_selection.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
@@ -271,35 +273,13 @@ TEST_F(WeaponTest, AFollowingWeaponsRenderBoxGrowsForwardSidewaysAndUp)
 	EXPECT_EQ(maxs, Vector(24, 25, 21));
 }
 
-// The HUD's crosshair element, keeping what it is told.
-class RecordingCrosshair final : public CHudCrosshair
-{
-public:
-	RecordingCrosshair() : CHudCrosshair("CHudCrosshair") {}
-	void SetCrosshairAngle(const QAngle&) override {}
-	void SetCrosshair(CHudTexture* texture, const Color& colour) override
-	{
-		shown = texture;
-		this->colour = colour;
-		++sets;
-	}
-	void ResetCrosshair() override { ++resets; }
-	CHudTexture* shown = nullptr;
-	Color colour;
-	int sets = 0, resets = 0;
-};
-
-class RecordingSelection final : public CBaseHudWeaponSelection
-{
-public:
-	void OnWeaponPickup(C_BaseCombatWeapon* weapon) override { picked.push_back(weapon); }
-	std::vector<C_BaseCombatWeapon*> picked;
-};
-
 TEST_F(WeaponTest, CrosshairChoiceByFieldOfViewStateAndTextures)
 {
-	RecordingCrosshair crosshair;
-	gHUD.AddHudElement(&crosshair);
+	auto* crosshair = dynamic_cast<CHudCrosshair*>(gHUD.FindElement("CHudCrosshair"));
+	ASSERT_NE(crosshair, nullptr);
+	CHudTexture fallback;
+	CHudTexture* const savedDefault = crosshair->m_pDefaultCrosshair;
+	crosshair->m_pDefaultCrosshair = &fallback;
 	FileWeaponInfo_t& record = *GetWeaponInfo(m_gun->GetWeaponFileInfoHandle());
 	const FileWeaponInfo_t saved = record;
 	CHudTexture plain, autoaim, zoomed;
@@ -329,22 +309,22 @@ TEST_F(WeaponTest, CrosshairChoiceByFieldOfViewStateAndTextures)
 		record.m_pIcons[7] = nullptr;
 		m_player->m_Local.m_iFOV = row.fov;
 		m_gun->m_iState = row.state;
-		crosshair.sets = crosshair.resets = 0;
+		crosshair->SetCrosshair(nullptr, Color(0, 0, 0, 0));
 		m_gun->DrawCrosshair();
 		if (!row.expected)
 		{
-			EXPECT_EQ(crosshair.resets, 1) << row.fov;
-			EXPECT_EQ(crosshair.sets, 0) << row.fov;
+			EXPECT_EQ(crosshair->GetCurrentCrosshair(), &fallback) << row.fov;
+			EXPECT_EQ(crosshair->GetCrosshairColor(), Color(255, 255, 255, 255)) << row.fov;
 			continue;
 		}
-		EXPECT_EQ(crosshair.shown, row.expected) << row.fov << " state " << row.state;
-		EXPECT_EQ(crosshair.colour[3], 255);
+		EXPECT_EQ(crosshair->GetCurrentCrosshair(), row.expected) << row.fov << " state " << row.state;
+		EXPECT_EQ(crosshair->GetCrosshairColor()[3], 255);
 		if (row.white)
-			EXPECT_EQ(crosshair.colour, Color(255, 255, 255, 255));
+			EXPECT_EQ(crosshair->GetCrosshairColor(), Color(255, 255, 255, 255));
 		else
-			EXPECT_EQ(crosshair.colour[0], gHUD.m_clrNormal[0]);
+			EXPECT_EQ(crosshair->GetCrosshairColor()[0], gHUD.m_clrNormal[0]);
 	}
-	gHUD.RemoveHudElement(&crosshair);
+	crosshair->m_pDefaultCrosshair = savedDefault;
 	record = saved;
 	m_player->m_Local.m_iFOV = savedFov;
 }
@@ -382,13 +362,13 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 		EXPECT_EQ(m_gun->ShouldDraw(), row.draws) << row.state;
 		EXPECT_EQ(m_gun->GetShadowCastType(), row.shadow) << row.state;
 	}
-	// The local player's active gun passes, but draws nothing and hides the crosshair.
+	// The local player's active gun passes, but draws nothing, and leaves the crosshair shown.
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
 	m_player->m_Local.m_iHideHUD = 0;
 	EXPECT_TRUE(m_gun->IsActiveByLocalPlayer());
 	EXPECT_EQ(m_gun->DrawModel(1), 0);
-	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0x100);
+	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0) << "a hide bit set here would stay for good";
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	EXPECT_FALSE(m_gun->IsActiveByLocalPlayer());
 	// No world model: never drawn.
@@ -403,8 +383,10 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 
 TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 {
-	RecordingSelection selection;
-	SetHudWeaponSelection(&selection);
+	// The selection hands each pickup on to the pickup history.
+	auto* history = dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource"));
+	ASSERT_NE(history, nullptr);
+	ASSERT_NE(GetHudWeaponSelection(), nullptr);
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	struct Row
 	{
@@ -420,13 +402,14 @@ TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 	};
 	for (const Row& row : rows)
 	{
-		selection.picked.clear();
+		history->Reset();
+		history->m_bSkipNextPaint = false;
 		const size_t mark = PlayMark();
 		m_gun->m_iPreviousState = row.previous;
 		m_gun->m_iState = row.state;
 		m_gun->m_bRestoredFromSave = row.restored;
 		m_gun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
-		EXPECT_EQ(static_cast<int>(selection.picked.size()), row.notices) << row.previous << "->" << row.state;
+		EXPECT_EQ(history->m_iCurrentSlot, row.notices) << row.previous << "->" << row.state;
 		EXPECT_EQ(ClientPlays(mark, "gunpickup"), row.notices) << row.previous << "->" << row.state;
 		EXPECT_EQ(m_gun->m_iPreviousState, row.state);
 		EXPECT_FALSE(m_gun->m_bRestoredFromSave) << "cleared by the first update";
@@ -438,7 +421,7 @@ TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 	m_gun->m_bRestoredFromSave = false;
 	m_gun->OnRestore();
 	EXPECT_FALSE(m_gun->m_bRestoredFromSave);
-	SetHudWeaponSelection(nullptr);
+	history->Reset();
 
 	// Out of the player's view of the network an active weapon is only carried.
 	m_gun->m_iState = WEAPON_IS_ACTIVE;

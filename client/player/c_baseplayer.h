@@ -294,6 +294,8 @@ public:
 	Vector GetAutoaimVector(float autoaimScale);
 	// Whether an in-world panel takes the player's attack buttons.
 	bool UsingInWorldPanel() const { return ClientEntityFromHandle(m_hCurrentPanel) != nullptr; }
+	// The in-world panel screen in use, as the network sets it (none to leave it).
+	void SetCurrentPanel(CHandleBase panel) { m_hCurrentPanel = panel; }
 	// A correction of the predicted origin: the view eases it away over "cl_smoothtime".
 	void NotePredictionError(const Vector& delta);
 	Vector GetPredictionErrorSmoothingVector() const;

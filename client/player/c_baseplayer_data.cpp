@@ -8,6 +8,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_util.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_history_resource.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/iclientvehicle.h"
 #include "client/view/clientthinklist.h"
@@ -219,10 +220,12 @@ void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
 void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseCombatCharacter::OnDataChanged(updateType);
-	// The pickup history (a HUD element) shows the local player's pickups; they
-	// are only kept here.
-	// Stand-in: waits for CHudHistoryResource.
+	// The local player's ammunition gains go to the pickup history.
 	m_nLastAmmoPickups = IsLocalPlayer() ? AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES) : 0;
+	if (m_nLastAmmoPickups)
+		if (auto* history = dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource")))
+			for (int i = 0; i < m_nLastAmmoPickups; ++i)
+				history->AddAmmoToHistory(m_LastAmmoPickups[i].type, m_LastAmmoPickups[i].amount);
 }
 
 void C_BasePlayer::UpdateMouseSensitivity() const

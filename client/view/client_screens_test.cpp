@@ -396,7 +396,8 @@ TEST(ClientBenchmark, AFullRunPrintsEveryTestFromFastestToSlowest)
 	EXPECT_EQ(sent.back(), "toggleconsole\n");
 	HostConsole().Execute();
 	EXPECT_EQ(host.EngineClient().m_hostTimescale, 0.0f);
-	EXPECT_EQ(host.EngineClient().m_consoleCommands, (std::vector<std::string>{"cancelselect", "toggleconsole"}));
+	// "cancelselect" is the weapon selection's own command, so only "toggleconsole" reaches the engine.
+	EXPECT_EQ(host.EngineClient().m_consoleCommands, (std::vector<std::string>{"toggleconsole"}));
 	*g_engineGlobals = saved;
 }
 

@@ -8,13 +8,16 @@
 #include "client/hud/baseviewport.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_chat.h"
+#include "client/hud/weapon_selection.h"
 #include "client/panex/animationcontroller.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/input.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/iinput.h"
@@ -23,6 +26,7 @@
 void ClientModeShared::Init()
 {
 	m_pChatElement = dynamic_cast<CBaseHudChat*>(gHUD.FindElement("CHudChat"));
+	m_pWeaponSelection = dynamic_cast<CBaseHudWeaponSelection*>(gHUD.FindElement("CHudWeaponSelection"));
 	if (m_pViewport)
 		m_pViewport->LoadHudLayout();
 }
@@ -64,6 +68,11 @@ int ClientModeShared::KeyInput(int down, int keyNumber, const char* currentBindi
 				return 0;
 			}
 	}
+	// The open weapon selection takes its cancel key; then the weapon in hand may want the key.
+	if (m_pWeaponSelection && !m_pWeaponSelection->KeyInput(down, keyNumber, currentBinding))
+		return 0;
+	if (C_BaseCombatWeapon* weapon = GetActiveWeapon())
+		return weapon->KeyInput(down, keyNumber, currentBinding);
 	return 1;
 }
 
@@ -142,7 +151,13 @@ void ClientModeShared::Layout()
 	m_pViewport->SetBounds(0, 0, wide, tall);
 }
 
-void ClientModeShared::ProcessInput(bool active) { gHUD.ProcessInput(active); }
+void ClientModeShared::ProcessInput(bool active)
+{
+	// The elements see this frame's buttons (the weapon selection takes an attack from them).
+	if (active && input)
+		gHUD.m_iKeyBits = input->GetButtonBits(false);
+	gHUD.ProcessInput(active);
+}
 
 void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 {

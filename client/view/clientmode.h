@@ -65,6 +65,7 @@ public:
 // toolkit is gone), lays it over the client's root panel and hands the HUD
 // its input step.
 class CBaseHudChat;
+class CBaseHudWeaponSelection;
 
 class ClientModeShared : public IClientMode
 {
@@ -73,9 +74,8 @@ public:
 	// Places the HUD's panels as "scripts/HudLayout.res" says.
 	void Init() override;
 	void Shutdown() override {}
-	// The chat's bindings open its input line; an observer's keys move the camera.
-	// The weapon selection and the active weapon do not take keys yet.
-	// Stand-in: waits for CHudWeaponSelection, C_BaseCombatWeapon::KeyInput.
+	// The chat's bindings open its input line; an observer's keys move the camera;
+	// then the weapon selection and the active weapon may take the key.
 	int KeyInput(int down, int keyNumber, const char* currentBinding) override;
 	// Nothing with one player slot or without the chat.
 	void StartMessageMode(int mode) override;
@@ -107,6 +107,7 @@ public:
 protected:
 	CBaseViewport* m_pViewport = nullptr;
 	CBaseHudChat* m_pChatElement = nullptr; // found at Init
+	CBaseHudWeaponSelection* m_pWeaponSelection = nullptr; // found at Init
 };
 
 // The mode in use; null before the mode manager starts.

@@ -1,6 +1,6 @@
 // The HUD's user messages as a client of a two-player game receives them: the
 // first byte picks "HudText", "HudMsg", "TextMsg", "SayText", "CloseCaption",
-// "HintText", "ShowMenu" or "CreditsMsg", the rest is its payload. Each goes to
+// "HintText", "ShowMenu", "CreditsMsg", "ItemPickup" or "AmmoDenied", the rest is its payload. Each goes to
 // the client's hooks, then the elements paint a frame, half a second later. No
 // text overruns its buffer and nothing is read outside the payload.
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "client/hud/hud_closecaption.h"
 #include "client/hud/hud_credits.h"
 #include "client/hud/hud_hintdisplay.h"
+#include "client/hud/hud_history_resource.h"
 #include "client/hud/hud_menu.h"
 #include "client/hud/hud_message.h"
 #include "fuzz/fuzz_support.h"
@@ -54,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	Host();
-	static const char* const kMessages[] = {"HudText", "HudMsg",   "TextMsg",  "SayText",
-											"CloseCaption", "HintText", "ShowMenu", "CreditsMsg"};
-	const char* name = kMessages[size ? data[0] % 8 : 0];
+	static const char* const kMessages[] = {"HudText",  "HudMsg",     "TextMsg",    "SayText",   "CloseCaption",
+											"HintText", "ShowMenu",   "CreditsMsg", "ItemPickup", "AmmoDenied"};
+	const char* name = kMessages[size ? data[0] % 10 : 0];
 	const std::vector<uint8_t> payload(size > 1 ? data + 1 : data + size, data + size);
 	CBitBufferReader reader("fuzz", payload.data(), static_cast<int32_t>(payload.size()));
 	usermessages->DispatchUserMessage(usermessages->FindMessageIndex(name), reader);
@@ -93,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		credits->Paint();
 	if (auto* hint = Element<CHudHintDisplay>("CHudHintDisplay"))
 		hint->OnThink();
+	if (auto* history = Element<CHudHistoryResource>("CHudHistoryResource"))
+	{
+		history->Paint();
+		history->Paint();
+	}
 	return 0;
 }

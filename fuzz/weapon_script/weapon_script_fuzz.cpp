@@ -1,10 +1,13 @@
 // A weapon script's text read into a record, once as a plain script and once
 // as an enciphered one under a test key: every text field stays terminated
-// within its fixed size, and a record says whether a script filled it.
+// within its fixed size, and a record says whether a script filled it. The
+// script's "TextureData" icons are read as the weapon HUD reads them.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "brodel1/keyvalues/kv_test_util.h"
+#include "client/hud/hud.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/convar_registry.h"
 #include "shared/gameplay/weapon_parse.h"
@@ -41,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		CheckRecord(record, "weapon_fuzz");
 	else
 		QV_FUZZ_CHECK(!record.m_bParsed && record.m_iAmmoType == -1 && record.m_iAmmo2Type == -1);
+
+	// The weapon's HUD icons from the same script.
+	std::vector<CHudTexture> icons;
+	ParseHudTextures(icons, text.c_str(), static_cast<int>(text.size()));
+	for (const CHudTexture& icon : icons)
+	{
+		QV_FUZZ_CHECK(std::memchr(icon.szShortName, 0, sizeof(icon.szShortName)) != nullptr);
+		QV_FUZZ_CHECK(std::memchr(icon.szTextureFile, 0, sizeof(icon.szTextureFile)) != nullptr);
+	}
 
 	// The same bytes as an enciphered script: deciphered, they are whatever they are.
 	CMemoryFileSystem files;

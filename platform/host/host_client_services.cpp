@@ -150,7 +150,7 @@ bool CHostEngineClient::RunCommand(const std::vector<std::string>& args)
 			Msg("\"host_timescale\" = \"%g\"\n", m_hostTimescale);
 		return true;
 	}
-	if (strcasecmp(name.c_str(), "toggleconsole") == 0 || strcasecmp(name.c_str(), "cancelselect") == 0)
+	if (strcasecmp(name.c_str(), "toggleconsole") == 0 || strcasecmp(name.c_str(), "escape") == 0)
 	{
 		m_consoleCommands.push_back(name);
 		return true;

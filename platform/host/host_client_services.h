@@ -148,7 +148,7 @@ public:
 	INetChannelInfo* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
 	CHostNetChannel m_netChannel;
 	// The engine's own console commands a client may send: "pause" (toggles, or sets with 0 or 1),
-	// "host_timescale VALUE" (kept), "toggleconsole" and "cancelselect" (recorded in m_consoleCommands).
+	// "host_timescale VALUE" (kept), "toggleconsole" and "escape" (recorded in m_consoleCommands).
 	// False for any other command.
 	bool RunCommand(const std::vector<std::string>& args);
 	std::vector<std::string> m_consoleCommands;

@@ -471,6 +471,8 @@ bool CQvHost::StartGame()
 			m_lastError = "the client library failed to initialise";
 			return false;
 		}
+		// The video mode is set once the client is up: the HUD's elements take their icons.
+		m_client->HudVidInit();
 		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 		m_services->input.Attach(m_client, &m_services->gui);

@@ -49,6 +49,8 @@ public:
 	virtual void OutlineRect(int x0, int y0, int x1, int y1) = 0;
 	virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
 	virtual void DrawPolyLine(const int* xs, const int* ys, int count) = 0;
+	// A circle's outline as a closed line of that many straight segments.
+	virtual void DrawOutlinedCircle(int x, int y, int radius, int segments) = 0;
 
 	virtual void SetTextFont(HFont font) = 0;
 	virtual void SetTextColor(int r, int g, int b, int a) = 0;

@@ -320,6 +320,20 @@ void CGuiSurface::OutlineRect(int x0, int y0, int x1, int y1)
 
 void CGuiSurface::DrawLine(int x0, int y0, int x1, int y1) { RecordRect(CGuiDrawCommand::kLine, x0, y0, x1, y1); }
 
+void CGuiSurface::DrawOutlinedCircle(int x, int y, int radius, int segments)
+{
+	if (segments < 3 || segments > 4096)
+		return;
+	std::vector<int> xs(segments + 1), ys(segments + 1);
+	for (int i = 0; i <= segments; ++i)
+	{
+		const double angle = 2.0 * 3.14159265358979323846 * (i % segments) / segments;
+		xs[i] = x + static_cast<int>(std::lround(radius * std::cos(angle)));
+		ys[i] = y + static_cast<int>(std::lround(radius * std::sin(angle)));
+	}
+	DrawPolyLine(xs.data(), ys.data(), segments + 1);
+}
+
 void CGuiSurface::DrawPolyLine(const int* xs, const int* ys, int count)
 {
 	if (!xs || !ys || count < 2)

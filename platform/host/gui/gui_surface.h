@@ -129,6 +129,8 @@ public:
 	void OutlineRect(int x0, int y0, int x1, int y1) override;
 	void DrawLine(int x0, int y0, int x1, int y1) override;
 	void DrawPolyLine(const int* xs, const int* ys, int count) override;
+	// Recorded as the closed polyline of its segments.
+	void DrawOutlinedCircle(int x, int y, int radius, int segments) override;
 	void SetTextFont(panex::HFont font) override { m_textFont = font; }
 	void SetTextColor(int r, int g, int b, int a) override { m_textColor.SetColor(r, g, b, a); }
 	void SetTextColor(Color color) override { m_textColor = color; }
