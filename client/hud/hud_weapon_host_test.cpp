@@ -517,7 +517,9 @@ TEST_F(WeaponHudTest, TheCancelKeyAndCancelSelect)
 		EXPECT_EQ(selection->IsSelectionOpen(), row.stillOpen);
 		// The client mode asks the selection first.
 		if (row.stillOpen)
+		{
 			EXPECT_EQ(g_pClientMode->KeyInput(1, 27, "cancelselect"), 0);
+		}
 	}
 	// Past the selection the weapon in hand may take a key.
 	w->keptBinding = "+reload";
