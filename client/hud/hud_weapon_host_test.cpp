@@ -526,6 +526,9 @@ TEST_F(WeaponHudTest, TheCancelKeyAndCancelSelect)
 	carried.SetActive(w);
 	EXPECT_EQ(g_pClientMode->KeyInput(1, 82, "+reload"), 0);
 	EXPECT_EQ(g_pClientMode->KeyInput(1, 70, "+use"), 1);
+	ClientTestHost().EngineClient().m_consoleVisible = true;
+	EXPECT_EQ(g_pClientMode->KeyInput(1, 82, "+reload"), 1) << "the console on screen takes the key";
+	ClientTestHost().EngineClient().m_consoleVisible = false;
 	carried.SetActive(nullptr);
 	EXPECT_EQ(g_pClientMode->KeyInput(1, 82, "+reload"), 1) << "no weapon in hand";
 

@@ -33,6 +33,9 @@ void ClientModeShared::Init()
 
 int ClientModeShared::KeyInput(int down, int keyNumber, const char* currentBinding)
 {
+	// The console on screen takes the keys; the game leaves them to the engine.
+	if (engine && engine->Con_IsVisible())
+		return 1;
 	if (currentBinding)
 	{
 		// Exact names only: "messagemode " with a space is some other binding.

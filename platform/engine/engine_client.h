@@ -277,6 +277,8 @@ public:
 	virtual const char* Cmd_Argv(int index) = 0;
 
 	virtual bool IsPaused() = 0;
+	// Whether the developer console is showing over the game (it then takes the keys).
+	virtual bool Con_IsVisible() = 0;
 	virtual bool IsDrawingLoadingImage() = 0;
 	virtual bool IsTakingScreenshot() = 0;
 	virtual bool IsPlayingDemo() = 0;

@@ -53,6 +53,8 @@ public:
 	int Cmd_Argc() override;
 	const char* Cmd_Argv(int index) override;
 	bool IsPaused() override { return m_paused; }
+	// The host has no console on screen unless a test shows one.
+	bool Con_IsVisible() override { return m_consoleVisible; }
 	bool IsDrawingLoadingImage() override { return m_loading; }
 	bool IsTakingScreenshot() override { return m_takingScreenshot; }
 	bool IsPlayingDemo() override { return m_playingDemo; }
@@ -160,6 +162,7 @@ public:
 	std::string m_levelName;
 	std::string m_mapEntities; // the level's entity text
 	bool m_paused = false;
+	bool m_consoleVisible = false;
 	bool m_loading = false;
 	bool m_takingScreenshot = false;
 	bool m_playingDemo = false;
