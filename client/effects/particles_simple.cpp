@@ -249,3 +249,29 @@ void CLocalSpaceEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		particle = iterator->GetNext(sortKey);
 	}
 }
+
+void DampenParticleVelocity(SimpleParticle* p, float timeDelta, float rate, float floorSpeed,
+							ParticleDampingCache& cache)
+{
+	if (timeDelta != cache.m_flLastDt)
+	{
+		cache.m_flFactor = std::pow(0.0001f, rate * timeDelta);
+		cache.m_flLastDt = timeDelta;
+	}
+	const Vector undamped = p->m_vecVelocity;
+	p->m_vecVelocity *= cache.m_flFactor;
+	if (floorSpeed > 0.0f && p->m_vecVelocity.LengthSqr() < floorSpeed * floorSpeed)
+	{
+		const float length = undamped.Length();
+		p->m_vecVelocity = length > 0.0f ? undamped * (floorSpeed / length) : undamped;
+	}
+}
+
+float SpinDownParticleRoll(SimpleParticle* p, float timeDelta, float slowing, float floorRate)
+{
+	p->m_flRoll += p->m_flRollDelta * timeDelta;
+	p->m_flRollDelta *= 1.0f - slowing * timeDelta;
+	if (std::fabs(p->m_flRollDelta) < floorRate)
+		p->m_flRollDelta = p->m_flRollDelta < 0.0f ? -floorRate : floorRate;
+	return p->m_flRoll;
+}

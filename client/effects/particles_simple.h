@@ -170,6 +170,19 @@ public:
 // A new dynamically allocated ember emitter: its particles wander, slow down and darken.
 CSmartPtr<CSimpleEmitter> CreateEmberEffect(const char* debugName);
 
+// The damping several emitter classes share: the velocity times 0.0001^(rate × dt), the factor
+// kept per class in cache and worked out again only when dt changes; below floorSpeed the
+// particle keeps that speed along its undamped direction (a floor of 0 lets it slow freely).
+struct ParticleDampingCache
+{
+	float m_flLastDt = -1.0f;
+	float m_flFactor = 1.0f;
+};
+void DampenParticleVelocity(SimpleParticle* particle, float timeDelta, float rate, float floorSpeed,
+							ParticleDampingCache& cache);
+// Spins the roll on and slows its rate by (1 - slowing × dt), never below floorRate (sign kept).
+float SpinDownParticleRoll(SimpleParticle* particle, float timeDelta, float slowing, float floorRate);
+
 // A size or alpha from settings that may come from the network: truncated to a
 // byte, out-of-range values held at 0 or 255.
 unsigned char ParticleByte(float value);
