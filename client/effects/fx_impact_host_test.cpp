@@ -105,7 +105,9 @@ TEST_F(ImpactTest, EachMaterialCharacterRaisesItsBurst)
 		EXPECT_GE(found.particles.size(), row.least) << what;
 		EXPECT_LE(found.particles.size(), row.most) << what;
 		if (row.look)
+		{
 			EXPECT_GT(CountOf(found, row.look), 0u) << what << " " << row.look;
+		}
 	}
 	// Wood never shows cement, nor cement wood.
 	ClearParticles();

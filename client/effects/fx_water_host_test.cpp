@@ -250,7 +250,9 @@ TEST_F(WaterTest, AnExplosionsPartsFollowItsScaleAndFlags)
 		EXPECT_EQ(ball.particles.size() - CountOf(ball, "particle/particle_noisesphere"), row.fire) << row.what;
 		EXPECT_EQ(Waves().size(), sounds + (row.sound ? 1 : 0)) << row.what;
 		if (row.sound)
+		{
 			EXPECT_EQ(Waves().back(), "qvsfx/weapons/explode3.wav");
+		}
 		EXPECT_EQ(!LiveParticlesNamed("CreateDebris 1").empty(), row.debris) << row.what;
 		EXPECT_EQ(!LiveParticlesNamed("CreateDebris 2").empty(), row.debris) << row.what;
 	}
