@@ -9,6 +9,7 @@
 #include "client/effects/fx_explosion_effects.h"
 #include "client/effects/fx_impact.h"
 #include "client/effects/particles_simple.h"
+#include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/host/host_services.h"
@@ -18,6 +19,16 @@ namespace
 CQvHost* ImpactsHost()
 {
 	static CQvHost* host = ClientBenchHostOn("impacts_demo", 10);
+	// The level ends before the program's own teardown, which would otherwise release the
+	// level's entities after the services they were made with.
+	static struct LevelEnd
+	{
+		~LevelEnd()
+		{
+			if (host)
+				host->EndLevel();
+		}
+	} levelEnd;
 	return host;
 }
 
