@@ -126,6 +126,17 @@ void CDustEffect::SimulateParticles(CParticleSimulateIterator* iterator)
 	}
 }
 
+bool DustMoteAlpha(const DustParticle& mote, bool frozen, float viewZ, float farDistance, float* alpha)
+{
+	// A far distance of nothing shows nothing (and divides by nothing).
+	if (!(farDistance > 0.0f) || -viewZ > farDistance)
+		return false;
+	const float pulse =
+		frozen ? 1.0f : (std::sin(mote.m_flLifetime / mote.m_flDieTime * kTwoPi - kTwoPi / 4.0f) + 1.0f) * 0.5f;
+	*alpha = mote.m_Color.a * pulse * (1.0f + viewZ / farDistance);
+	return true;
+}
+
 void CDustEffect::RenderParticles(CParticleRenderIterator* iterator)
 {
 	if (!m_pDust)
@@ -135,15 +146,12 @@ void CDustEffect::RenderParticles(CParticleRenderIterator* iterator)
 	for (const Particle* particle = iterator->GetFirst(); particle;)
 	{
 		const DustParticle* p = static_cast<const DustParticle*>(particle);
-		const float pulse =
-			frozen ? 1.0f
-				   : (std::sin(p->m_flLifetime / p->m_flDieTime * kTwoPi - kTwoPi / 4.0f) + 1.0f) * 0.5f;
 		Vector view;
 		TransformParticle(g_ParticleMgr.m_mModelView, p->m_Pos, view);
 		const float sortKey = ParticleSortKey(view.z);
-		if (far > 0.0f && -view.z <= far)
+		float alpha = 0.0f;
+		if (DustMoteAlpha(*p, frozen, view.z, far, &alpha))
 		{
-			const float alpha = p->m_Color.a * pulse * (1.0f + view.z / far);
 			float size = p->m_flSize;
 			if (m_pDust->m_DustFlags & DUSTFLAGS_SCALEMOTES)
 				size *= -view.z;

@@ -16,6 +16,11 @@ struct DustParticle : public Particle
 	color32 m_Color;
 };
 
+// How a mote shows at view depth viewZ (negative ahead): false beyond the far distance, else
+// its alpha (0..255), pulsing over its life unless frozen and fading to nothing at the far
+// distance.
+bool DustMoteAlpha(const DustParticle& mote, bool frozen, float viewZ, float farDistance, float* alpha);
+
 class CDustEffect : public CParticleEffect
 {
 public:

@@ -102,4 +102,36 @@ TEST_F(DustVolumeTest, NoRateOrSwitchedOffMakesNoMotes)
 	Volume(10, 0);
 	EXPECT_EQ(Think(0.1f), 0);
 }
+TEST(DustMoteShading, FarMotesHideAndHalfwayOnesHaveHalfTheirAlpha)
+{
+	DustParticle mote = {};
+	mote.m_Color.a = 200;
+	mote.m_flDieTime = 4.0f;
+	mote.m_flLifetime = 2.0f; // mid-life: the pulse at its height
+	struct Row
+	{
+		float viewZ;
+		bool frozen;
+		bool shown;
+		float alpha;
+	} rows[] = {{-1025.0f, true, false, 0}, {-1024.0f, true, true, 0.0f}, {-512.0f, true, true, 100.0f},
+				{-512.0f, false, true, 100.0f}, {0.0f, true, true, 200.0f}};
+	for (const Row& row : rows)
+	{
+		float alpha = -1.0f;
+		EXPECT_EQ(DustMoteAlpha(mote, row.frozen, row.viewZ, 1024.0f, &alpha), row.shown) << row.viewZ;
+		if (row.shown)
+		{
+			EXPECT_NEAR(alpha, row.alpha, 1e-3f) << row.viewZ;
+		}
+	}
+	// Born and dying motes of a live volume are dark; a frozen one never pulses.
+	mote.m_flLifetime = 0.0f;
+	float alpha = -1.0f;
+	ASSERT_TRUE(DustMoteAlpha(mote, false, -512.0f, 1024.0f, &alpha));
+	EXPECT_NEAR(alpha, 0.0f, 1e-3f);
+	ASSERT_TRUE(DustMoteAlpha(mote, true, -512.0f, 1024.0f, &alpha));
+	EXPECT_NEAR(alpha, 100.0f, 1e-3f);
+	EXPECT_FALSE(DustMoteAlpha(mote, true, -1.0f, 0.0f, &alpha)) << "no far distance";
+}
 } // namespace
