@@ -156,10 +156,23 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 	TempEntsLog().clear();
 }
 
-// The temporary-entity manager, keeping each shell asked of it as a line of the log.
+// The temporary-entity manager, keeping each flash and shell asked of it as a line of the log.
 class CShellRecorder final : public CTempEnts
 {
 public:
+	void MuzzleFlash(const Vector& origin, const QAngle& angles, int type, int entityIndex, bool firstPerson) override
+	{
+		// The manager has no positioned flash beyond kind 5.
+		if (type < 0 || type > 5)
+			return;
+		RecordTempEnt("muzzleflash type=%d at %s angles %s view=%d %s", type, TempEntTenths(origin).c_str(),
+					  TempEntTenths(angles).c_str(), entityIndex, firstPerson ? "first-person" : "third-person");
+	}
+	void MuzzleFlashAttached(int type, int entityIndex, int attachment, bool firstPerson) override
+	{
+		RecordTempEnt("muzzleflash type=%d ent=%d attachment=%d %s", type, entityIndex, attachment,
+					  firstPerson ? "first-person" : "third-person");
+	}
 	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int type) override
 	{
 		RecordTempEnt("shell type=%d at %s gun %s shell %s", type, TempEntTenths(position).c_str(),

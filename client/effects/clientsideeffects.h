@@ -44,6 +44,8 @@ public:
 	void DrawEffects(double frameTime) override;
 	void Flush() override;
 	int Count() const { return m_nEffects; }
+	// The live effects in the order they were added; null past the end.
+	CClientSideEffect* EffectAt(int index) const { return index >= 0 && index < m_nEffects ? m_Effects[index] : nullptr; }
 
 private:
 	void RemoveEffect(int index);

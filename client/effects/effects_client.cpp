@@ -5,7 +5,8 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/fx_smoke.h"
 #include "client/effects/fx_sparks.h"
-#include "client/effects/fx_standins.h"
+#include "client/effects/fx_dust.h"
+#include "client/effects/fx_muzzleflash.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/brodel0/dbg.h"
@@ -44,7 +45,7 @@ public:
 	void Dust(const Vector& position, const Vector& direction, float size, float speed) override
 	{
 		if (!SuppressEffectAt(position))
-			FxPending_Dust(position, direction, size, speed);
+			FX_Dust(position, direction, size, speed);
 	}
 
 	void MuzzleFlash(const Vector& origin, const QAngle& angles, float scale, int type) override
@@ -54,13 +55,13 @@ public:
 		switch (type)
 		{
 		case 1:
-			FxPending_MuzzleEffect(origin, angles, scale, 0, nullptr, false);
+			FX_MuzzleEffect(origin, angles, scale, 0, nullptr, false);
 			break;
 		case 2:
-			FxPending_GunshipMuzzleEffect(origin, angles, scale, 0, nullptr);
+			FX_GunshipMuzzleEffect(origin, angles, scale, 0, nullptr);
 			break;
 		case 4:
-			FxPending_BlueSparkMuzzleEffect(origin, angles, scale, 0, nullptr);
+			FX_BlueSparkMuzzleEffect(origin, angles, scale, 0, nullptr);
 			break;
 		default:
 			Msg("No case for Muzzleflash type: %d\n", type);
@@ -85,7 +86,7 @@ public:
 		if (SuppressEffectAt(position))
 			return;
 		FX_MetalSpark(position, direction, direction, 1);
-		FxPending_RicochetSound(position);
+		FX_RicochetSound(position);
 	}
 
 	float Time() override { return g_engineGlobals->curtime; }

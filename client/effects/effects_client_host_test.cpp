@@ -9,12 +9,12 @@
 #include "brodel1/interface/interface.h"
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/fx_sparks.h"
-#include "client/effects/fx_standins.h"
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/effects/decal_emitter.h"
 #include "shared/effects/ieffects.h"
@@ -27,11 +27,21 @@ IEffects* ClientEffects()
 	return static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
 }
 
-std::vector<std::string> Shown()
+// What the interface's stand-alone effects have shown so far: muzzle bursts, dust motes,
+// lines and quads of the effects list, and sounds played.
+struct EffectTally
 {
-	std::vector<std::string> shown = FxStandInLog();
-	FxStandInLog().clear();
-	return shown;
+	size_t muzzle, dust, lines, sounds;
+	bool operator==(const EffectTally& o) const
+	{
+		return muzzle == o.muzzle && dust == o.dust && lines == o.lines && sounds == o.sounds;
+	}
+};
+EffectTally Tally()
+{
+	return {LiveParticlesNamed("MuzzleFlash").size(), LiveParticlesNamed("dust").size(),
+			g_pEffectsList ? static_cast<size_t>(static_cast<CEffectsList*>(g_pEffectsList)->Count()) : 0u,
+			ClientTestHost().ClientEngineSound().m_plays.size()};
 }
 
 class EmptyFilter final : public IRecipientFilter
@@ -57,13 +67,11 @@ protected:
 		ASSERT_NE(C_BasePlayer::GetLocalPlayer(), nullptr);
 		m_effects = ClientEffects();
 		ASSERT_NE(m_effects, nullptr);
-		FxStandInLog().clear();
 	}
 	void TearDown() override
 	{
 		m_effects->SetSuppressEvent(false);
 		m_level.reset();
-		FxStandInLog().clear();
 	}
 	std::unique_ptr<ClientLevel> m_level;
 	IEffects* m_effects = nullptr;
@@ -80,12 +88,13 @@ TEST_F(ClientEffectsTest, EachOperationShowsItsEffectWithTheValuesGiven)
 {
 	const Vector at(10.0f, 20.0f, 30.0f);
 	const Vector dir(0.0f, 0.0f, 1.0f);
-	m_effects->Dust(at, dir, 2.5f, 40.0f);
+	const EffectTally before = Tally();
+	m_effects->Dust(at, dir, 20.0f, 40.0f);
 	m_effects->Ricochet(at, dir);
-	EXPECT_EQ(Shown(), (std::vector<std::string>{
-						   "FX_Dust (10 20 30) dir=(0 0 1) size=2.5 speed=40",
-						   "FX_RicochetSound (10 20 30)",
-					   }));
+	const EffectTally after = Tally();
+	EXPECT_EQ(after.dust, before.dust + 10) << "half the size in motes";
+	EXPECT_EQ(after.sounds, before.sounds + 1) << "the ricochet";
+	EXPECT_EQ(ClientTestHost().ClientEngineSound().m_plays.back().wave, "qvsfx/weapons/fx/ricochet1.wav");
 	// The ricochet's sparks, then the metal sparks' and the energy splash's own, a spark's length off the surface.
 	EXPECT_GE(LiveParticlesNamed("FX_MetalSpark 1").size(), 8u);
 	m_effects->MetalSparks(at, dir);
@@ -145,35 +154,33 @@ TEST_F(ClientEffectsTest, MuzzleFlashTypes)
 	struct Row
 	{
 		int type;
-		const char* shown; // null: the message instead
+		size_t muzzle, lines; // what shows; neither: the message instead
 	};
 	const Row rows[] = {
-		{1, "FX_MuzzleEffect"}, {2, "FX_GunshipMuzzleEffect"}, {4, "FX_BlueSparkMuzzleEffect"}, {0, nullptr},
-		{3, nullptr},			{5, nullptr},
+		{1, 8, 0}, {2, 1, 0}, {4, 0, 5}, {0, 0, 0}, {3, 0, 0}, {5, 0, 0},
 	};
 	for (const Row& row : rows)
 	{
 		qv::LogCapture log;
+		const EffectTally before = Tally();
 		m_effects->MuzzleFlash(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 90.0f, 0.0f), 1.5f, row.type);
-		const std::vector<std::string> shown = Shown();
-		if (row.shown)
-		{
-			ASSERT_EQ(shown.size(), 1u) << row.type;
-			EXPECT_EQ(shown[0].rfind(row.shown + std::string(" "), 0), 0u) << shown[0];
+		const EffectTally after = Tally();
+		EXPECT_EQ(after.muzzle - before.muzzle, row.muzzle) << row.type;
+		EXPECT_EQ(after.lines - before.lines, row.lines) << row.type;
+		if (row.muzzle || row.lines)
 			EXPECT_FALSE(log.Contains("No case")) << row.type;
-		}
 		else
-		{
-			EXPECT_TRUE(shown.empty()) << row.type;
 			EXPECT_TRUE(log.Contains("No case for Muzzleflash type: " + std::to_string(row.type) + "\n")) << log.Text();
-		}
 	}
 }
 
 TEST_F(ClientEffectsTest, BeamShowsNothing)
 {
+	const EffectTally before = Tally();
+	const int effects = g_ParticleMgr.EffectCount();
 	m_effects->Beam(Vector(0, 0, 0), Vector(100, 0, 0), 1, 2, 0, 10, 1.0f, 3, 3, 0, 0, 255, 255, 255, 255, 0);
-	EXPECT_TRUE(Shown().empty());
+	EXPECT_TRUE(Tally() == before);
+	EXPECT_EQ(g_ParticleMgr.EffectCount(), effects);
 }
 
 // On the client a push holds effects back (on the server it lets them out).
@@ -184,13 +191,14 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	IPredictionSystem::Push();
 	EXPECT_FALSE(m_effects->CanPredict());
 	const size_t sparks = LiveParticlesNamed("FX_ElectricSpark 2").size();
+	const EffectTally pushed = Tally();
 	m_effects->Sparks(at);
 	m_effects->Ricochet(at, at);
-	EXPECT_TRUE(Shown().empty());
+	EXPECT_TRUE(Tally() == pushed);
 	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 	IPredictionSystem::Pop();
 	m_effects->Ricochet(at, at);
-	EXPECT_EQ(Shown().size(), 1u) << "shown once popped";
+	EXPECT_EQ(Tally().sounds, pushed.sounds + 1) << "shown once popped";
 	m_effects->Sparks(at);
 	EXPECT_GT(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 
@@ -199,8 +207,10 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	const size_t popped = LiveParticlesNamed("FX_ElectricSpark 2").size();
 	m_effects->Sparks(at);
 	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), popped);
-	m_effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
-	EXPECT_TRUE(Shown().empty());
+	const EffectTally suppressed = Tally();
+	m_effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 1);
+	m_effects->Dust(at, at, 20.0f, 1.0f);
+	EXPECT_TRUE(Tally() == suppressed);
 	m_effects->SetSuppressEvent(false);
 }
 
@@ -236,14 +246,16 @@ TEST(ClientEffectsNoLevelTest, WithoutALocalPlayerNothingShows)
 	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr) << "no level runs";
 	IEffects* effects = ClientEffects();
 	ASSERT_NE(effects, nullptr);
-	FxStandInLog().clear();
 	const Vector at(1.0f, 1.0f, 1.0f);
 	qv::LogCapture log;
+	const EffectTally before = Tally();
 	effects->Sparks(at);
 	effects->Smoke(at, 0, 10.0f, 1.0f);
+	effects->Dust(at, at, 20.0f, 1.0f);
+	effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 1);
 	effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
 	effects->Ricochet(at, at);
-	EXPECT_TRUE(Shown().empty());
+	EXPECT_TRUE(Tally() == before);
 	EXPECT_FALSE(log.Contains("No case"));
 	EXPECT_FALSE(effects->IsServer());
 }

@@ -33,40 +33,6 @@ extern ConVar tracer_extra;
 
 namespace
 {
-// Every effect goes, as at a level's end; the level's shared emitters are let go
-// first and made again after, so nothing keeps an emitter the manager deleted.
-void ClearParticles()
-{
-	CEZParticleInit::LevelShutdownPreEntity();
-	g_ParticleMgr.RemoveAllEffects();
-	CEZParticleInit::LevelInitPreEntity();
-}
-
-// The live particles of every effect with that debug name, and their materials' names.
-struct Found
-{
-	std::vector<const Particle*> particles;
-	std::vector<std::string> materials;
-};
-Found EffectParticles(const char* name)
-{
-	Found found;
-	found.particles = LiveParticlesNamed(name);
-	for (const Particle* p : found.particles)
-	{
-		const PMaterialHandle look = p->m_pSubTexture;
-		found.materials.push_back(look && look->m_pMaterial ? look->m_pMaterial->GetName() : "");
-	}
-	return found;
-}
-size_t CountOf(const Found& found, const std::string& material)
-{
-	size_t n = 0;
-	for (const std::string& m : found.materials)
-		n += m == material;
-	return n;
-}
-
 class FxTest : public ::testing::Test
 {
 protected:

@@ -395,6 +395,8 @@ void FX_DrawLineFade(const Vector& start, const Vector& end, float halfWidth, IM
 
 void FX_AddLine(const FXLineData_t& data) { g_pEffectsList->AddEffect(new CFXLine("Line", data)); }
 
+IMaterial* FX_FindReferencedMaterial(const char* name) { return FindEffectMaterial(name); }
+
 void FX_AddStaticLine(const Vector& start, const Vector& end, float scale, float life, const char* material,
 					  unsigned int flags)
 {

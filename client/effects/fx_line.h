@@ -145,6 +145,9 @@ void FX_DrawLine(const Vector& start, const Vector& end, float halfWidth, IMater
 void FX_DrawLineFade(const Vector& start, const Vector& end, float halfWidth, IMaterial* material, unsigned char r,
 					 unsigned char g, unsigned char b, unsigned char a, float fadeLength);
 
+// An effect material from "ClientEffect textures", referenced for a line or quad to release.
+IMaterial* FX_FindReferencedMaterial(const char* name);
+
 // The effects list's creators: each makes the effect and hands it to the list.
 void FX_AddLine(const FXLineData_t& data);
 void FX_AddStaticLine(const Vector& start, const Vector& end, float scale, float life, const char* material,

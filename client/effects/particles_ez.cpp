@@ -57,6 +57,17 @@ class CFireParticle final : public CSimpleEmitter
 public:
 	using CSimpleEmitter::CSimpleEmitter;
 };
+} // namespace
+
+CSmartPtr<CSimpleEmitter> CreateEmberEffect(const char* debugName)
+{
+	CSimpleEmitter* emitter = new CEmberEffect(debugName);
+	emitter->SetDynamicallyAllocated(true);
+	return emitter;
+}
+
+namespace
+{
 
 enum
 {

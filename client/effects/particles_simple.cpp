@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/random.h"
@@ -195,4 +198,80 @@ void CSimpleEmitter::RenderParticles(CParticleRenderIterator* iterator)
 									  UpdateScale(p), p->m_flRoll);
 		particle = iterator->GetNext(sortKey);
 	}
+}
+
+// --- the local-space emitter -------------------------------------------------------------
+
+CSmartPtr<CLocalSpaceEmitter> CLocalSpaceEmitter::Create(const char* debugName, int entityIndex, int attachment,
+														   int flags)
+{
+	CLocalSpaceEmitter* emitter = new CLocalSpaceEmitter(debugName);
+	emitter->SetDynamicallyAllocated(true);
+	emitter->m_hEntity = entityIndex;
+	emitter->m_nAttachment = attachment;
+	emitter->m_fFlags = flags;
+	emitter->UpdateTransform();
+	return emitter;
+}
+
+void CLocalSpaceEmitter::Update(float) { UpdateTransform(); }
+
+void CLocalSpaceEmitter::UpdateTransform()
+{
+	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(m_hEntity);
+	Vector origin;
+	QAngle angles;
+	if (entity && entity->GetAttachment(m_nAttachment, origin, angles))
+	{
+		Matrix3x4 transform;
+		AnglesToMatrixWithPosition(angles, origin, transform);
+		m_ParticleEffect.SetLocalSpaceTransform(transform);
+		SetSortOrigin(origin);
+	}
+	// This emitter takes its particles to world space itself.
+	m_ParticleEffect.SetFlag(EFFECT_LOCAL_TRANSFORM_IN_VIEW, false);
+}
+
+void CLocalSpaceEmitter::RenderParticles(CParticleRenderIterator* iterator)
+{
+	const VMatrix& local = m_ParticleEffect.GetLocalSpaceTransform();
+	const VMatrix& modelView = g_ParticleMgr.m_mModelView;
+	for (const Particle* particle = iterator->GetFirst(); particle;)
+	{
+		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);
+		Vector world, view;
+		TransformParticle(local, p->m_Pos, world);
+		TransformParticle(modelView, world, view);
+		const float sortKey = ParticleSortKey(view.z);
+		const float fade = GetAlphaDistanceFade(view, m_flNearClipMin, m_flNearClipMax);
+		RenderParticle_ColorSizeAngle(iterator->GetParticleDraw(), view, UpdateColor(p), UpdateAlpha(p) * fade,
+									  UpdateScale(p), p->m_flRoll);
+		particle = iterator->GetNext(sortKey);
+	}
+}
+
+void DampenParticleVelocity(SimpleParticle* p, float timeDelta, float rate, float floorSpeed,
+							ParticleDampingCache& cache)
+{
+	if (timeDelta != cache.m_flLastDt)
+	{
+		cache.m_flFactor = std::pow(0.0001f, rate * timeDelta);
+		cache.m_flLastDt = timeDelta;
+	}
+	const Vector undamped = p->m_vecVelocity;
+	p->m_vecVelocity *= cache.m_flFactor;
+	if (floorSpeed > 0.0f && p->m_vecVelocity.LengthSqr() < floorSpeed * floorSpeed)
+	{
+		const float length = undamped.Length();
+		p->m_vecVelocity = length > 0.0f ? undamped * (floorSpeed / length) : undamped;
+	}
+}
+
+float SpinDownParticleRoll(SimpleParticle* p, float timeDelta, float slowing, float floorRate)
+{
+	p->m_flRoll += p->m_flRollDelta * timeDelta;
+	p->m_flRollDelta *= 1.0f - slowing * timeDelta;
+	if (std::fabs(p->m_flRollDelta) < floorRate)
+		p->m_flRollDelta = p->m_flRollDelta < 0.0f ? -floorRate : floorRate;
+	return p->m_flRoll;
 }

@@ -128,6 +128,26 @@ protected:
 	float m_flNearClipMax = 64.0f;
 };
 
+constexpr int LOCALSPACE_VIEWMODEL = 0x1;
+
+// Particles that live in an entity attachment's space (x out of a muzzle): the
+// transform follows the attachment each simulation pass.
+class CLocalSpaceEmitter : public CSimpleEmitter
+{
+public:
+	CLocalSpaceEmitter(const char* debugName) : CSimpleEmitter(debugName) {}
+	static CSmartPtr<CLocalSpaceEmitter> Create(const char* debugName, int entityIndex, int attachment, int flags);
+
+	void Update(float timeDelta) override;
+	void RenderParticles(CParticleRenderIterator* iterator) override;
+	// Takes the attachment's origin and angles as the local space, when the entity is there.
+	virtual void UpdateTransform();
+
+	int m_hEntity = 0;
+	int m_nAttachment = 0;
+	int m_fFlags = 0;
+};
+
 // Eight shared emitters (four kinds, each also for the 3D sky) so code can add
 // a lone particle without an effect of its own; they exist while a level runs.
 class CEZParticleInit
@@ -146,6 +166,22 @@ public:
 	static void LevelInitPreEntity();
 	static void LevelShutdownPreEntity();
 };
+
+// A new dynamically allocated ember emitter: its particles wander, slow down and darken.
+CSmartPtr<CSimpleEmitter> CreateEmberEffect(const char* debugName);
+
+// The damping several emitter classes share: the velocity times 0.0001^(rate × dt), the factor
+// kept per class in cache and worked out again only when dt changes; below floorSpeed the
+// particle keeps that speed along its undamped direction (a floor of 0 lets it slow freely).
+struct ParticleDampingCache
+{
+	float m_flLastDt = -1.0f;
+	float m_flFactor = 1.0f;
+};
+void DampenParticleVelocity(SimpleParticle* particle, float timeDelta, float rate, float floorSpeed,
+							ParticleDampingCache& cache);
+// Spins the roll on and slows its rate by (1 - slowing × dt), never below floorRate (sign kept).
+float SpinDownParticleRoll(SimpleParticle* particle, float timeDelta, float slowing, float floorRate);
 
 // A size or alpha from settings that may come from the network: truncated to a
 // byte, out-of-range values held at 0 or 255.

@@ -298,25 +298,6 @@ void CTempEnts::RicochetSprite(const Vector& origin, const model_t* model, float
 	temp->SetLocalAngles(QAngle(0, 0, float(45 * Helper_RandomInt(0, 7))));
 }
 
-// Until the flash recipes exist, each flash asked for is kept as one line a test reads (and developer
-// level 2 shows).
-// Stand-in: waits for MuzzleFlash_SMG1_Player.
-void CTempEnts::MuzzleFlash(const Vector& origin, const QAngle& angles, int type, int entityIndex, bool firstPerson)
-{
-	// Kinds beyond the flashes there are make nothing.
-	if (type < 0 || type > 5)
-		return;
-	RecordTempEnt("muzzleflash type=%d at %s angles %s view=%d %s", type, TempEntTenths(origin).c_str(),
-				  TempEntTenths(angles).c_str(), entityIndex, firstPerson ? "first-person" : "third-person");
-}
-
-// Stand-in: waits for MuzzleFlash_SMG1_Player.
-void CTempEnts::MuzzleFlashAttached(int type, int entityIndex, int attachment, bool firstPerson)
-{
-	RecordTempEnt("muzzleflash type=%d ent=%d attachment=%d %s", type, entityIndex, attachment,
-				  firstPerson ? "first-person" : "third-person");
-}
-
 void CTempEnts::EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int shellType)
 {
 	if (cl_ejectbrass.GetInt() == 0 || shellType < 0 || shellType > 2 || !m_hShellModels[shellType])

@@ -128,6 +128,16 @@ public:
 			f(m_LiveList[i]);
 	}
 
+	// The weapon flash recipes, by kind and view (first person or onlooker).
+	void MuzzleFlash_SMG1_Player(int entityIndex, int attachment);
+	void MuzzleFlash_Shotgun_Player(int entityIndex, int attachment);
+	void MuzzleFlash_357_Player(int entityIndex, int attachment);
+	void MuzzleFlash_Pistol_Player(int entityIndex, int attachment);
+	void MuzzleFlash_Combine_Player(int entityIndex, int attachment);
+	void MuzzleFlash_Strider(int entityIndex, int attachment);
+	void MuzzleFlash_Shotgun_NPC(int entityIndex, int attachment);
+	void MuzzleFlash_SpriteBurst_Player(const Vector& origin, const QAngle& angles);
+
 private:
 	C_LocalTempEntity* AllocTempEnt(const Vector& origin, const model_t* model);
 	C_LocalTempEntity* AllocHighPriorityTempEnt(const Vector& origin, const model_t* model);

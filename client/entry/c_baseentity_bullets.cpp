@@ -1,6 +1,7 @@
 // The client's own shots: what predicted weapons and client-side effects fire.
 // The traces run through the client's world; hits make impacts, splashes,
 // tracers and blood, and deal no damage (the server's shot does that).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/effects.h"
+#include "client/effects/fx_sparks.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/c_tracefilters.h"
@@ -22,6 +24,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/random.h"
+#include "shared/effects/effect_data.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/shot_spread.h"
@@ -97,6 +100,7 @@ void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, 
 	{
 		ShotEffect("sparks at %.1f %.1f %.1f magnitude 1 trail 1", static_cast<double>(origin.x),
 				   static_cast<double>(origin.y), static_cast<double>(origin.z));
+		FX_ElectricSpark(origin, 1, 1, nullptr);
 		if (enginerandom && enginerandom->RandomInt(0, 1))
 			SendSmokeEffect(origin, enginerandom->RandomFloat(10.0f, 15.0f), 10.0f);
 		return;
@@ -202,8 +206,15 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 				if (startInWater || !hitWater || (info.m_nFlags & FIRE_BULLETS_ALLOW_WATER_SURFACE_IMPACTS))
 					DoImpactEffect(trace, damageType);
 				else
+				{
 					ShotEffect("RagdollImpact at %.1f %.1f %.1f", static_cast<double>(trace.endpos.x),
 							   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z));
+					CEffectData data;
+					data.m_vOrigin = trace.endpos;
+					data.m_vStart = trace.startpos;
+					data.m_nDamageType = damageType;
+					DispatchEffect("RagdollImpact", data);
+				}
 			}
 		}
 		if (info.m_iTracerFreq > 0 && (s_nTracerShots++ % info.m_iTracerFreq) == 0)
@@ -238,6 +249,12 @@ bool C_BaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const 
 		ShotEffect("gunshotsplash at %.1f %.1f %.1f scale %.1f flags %d", static_cast<double>(trace.endpos.x),
 				   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z),
 				   static_cast<double>(scale), slime ? 1 : 0);
+		CEffectData data;
+		data.m_vOrigin = trace.endpos;
+		data.m_vNormal = trace.plane.normal;
+		data.m_flScale = scale;
+		data.m_fFlags = slime ? 1 : 0;
+		DispatchEffect("gunshotsplash", data);
 	}
 	*waterEnd = trace.endpos;
 	return true;
@@ -307,6 +324,15 @@ void C_BaseEntity::ImpactTrace(const TraceResult& trace, int damageType, const c
 			   static_cast<double>(trace.startpos.x), static_cast<double>(trace.startpos.y),
 			   static_cast<double>(trace.startpos.z), trace.surface.surfaceProps, damageType, trace.hitbox,
 			   HitEntityIndex(trace));
+	CEffectData data;
+	data.m_vOrigin = trace.endpos;
+	data.m_vStart = trace.startpos;
+	data.m_nSurfaceProp = trace.surface.surfaceProps;
+	data.m_nDamageType = damageType;
+	data.m_nHitBox = trace.hitbox;
+	data.m_nEntIndex = std::max(HitEntityIndex(trace), 0);
+	data.m_flScale = 1.0f;
+	DispatchEffect(effectName ? effectName : "Impact", data);
 }
 
 void C_BaseEntity::MakeTracer(const Vector& start, const TraceResult& trace, int tracerType)
@@ -318,6 +344,14 @@ void C_BaseEntity::MakeTracer(const Vector& start, const TraceResult& trace, int
 			   static_cast<double>(start.y), static_cast<double>(start.z), static_cast<double>(trace.endpos.x),
 			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entindex(),
 			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
+	CEffectData data;
+	data.m_vStart = start;
+	data.m_vOrigin = trace.endpos;
+	data.m_nEntIndex = entindex();
+	data.m_nAttachmentIndex = -1;
+	data.m_flScale = 0.0f;
+	data.m_fFlags = tracerType == 4 ? 1 : 0;
+	DispatchEffect(name ? name : "Tracer", data);
 }
 
 void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)

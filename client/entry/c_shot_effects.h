@@ -22,8 +22,9 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 // The hit entity's impact effect, unless the trace hit sky, missed or began in solid.
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
-// One line per effect: its name, then where and how.
-// Stand-in: waits for DispatchEffect, FX_ElectricSpark, FX_Tracer.
+// One line per effect: its name, then where and how. Impacts, tracers, splashes and sparks
+// also show; blood streams, smoke and bubbles are the temporary-entity system's to send.
+// Stand-in: waits for C_TempEntsSystem.
 void ShotEffect(const char* format, ...) QV_PRINTF(1, 2);
 std::vector<std::string>& ShotEffectsLog();
 // Appends one formatted line to a record of pending effects and shows it at developer level 2

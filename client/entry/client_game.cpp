@@ -342,6 +342,8 @@ void CKRClient::LevelShutdown()
 	g_pTempEnts->LevelShutdown();
 	beams->ClearBeams();
 	g_ParticleMgr.RemoveAllEffects();
+	// Lines and quads still shining hold the level's materials: they go with the level.
+	g_pEffectsList->Flush();
 	gHUD.LevelShutdown();
 	internalCenterPrint->ClearMessage();
 	messagechars->Clear();

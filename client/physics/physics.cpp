@@ -4,6 +4,8 @@
 // scrapes, splashes water and keeps touch links, after the step.
 #include "client/physics/physics.h"
 
+#include "client/effects/fx_water.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -383,23 +385,35 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	const char* splash = slime ? "slimesplash" : "splash";
 	const bool fast = speed > 150.0f;
 	const auto d = [](float value) { return static_cast<double>(value); };
+	auto splashAt = [&](float scale)
+	{
+		PendingLine("%s at %.1f %.1f %.1f scale %.1f", splash, d(centre.x), d(centre.y), d(centre.z), d(scale));
+		if (slime)
+			FX_GunshotSlimeSplash(centre, normal, scale);
+		else
+			FX_GunshotSplash(centre, normal, scale);
+	};
+	auto rippleAt = [&](const Vector& at, float scale, float lifetime, float alpha)
+	{
+		PendingLine("ripple at %.1f %.1f %.1f scale %.2f colour %.2f %.2f %.2f %.2f %.2f", d(at.x), d(at.y), d(at.z),
+					d(scale), d(colour.x), d(colour.y), d(colour.z), d(lifetime), d(alpha));
+		FX_WaterRipple(at, scale, &colour, lifetime, alpha);
+	};
 	if (fast)
-		PendingLine("%s at %.1f %.1f %.1f scale %.1f", splash, d(centre.x), d(centre.y), d(centre.z),
-					d(random(8.0f, 10.0f)));
+		splashAt(random(8.0f, 10.0f));
 	else if (!slime)
-		PendingLine("ripple at %.1f %.1f %.1f scale 1.50 colour %.2f %.2f %.2f %.2f %.2f", d(centre.x), d(centre.y),
-					d(centre.z), d(colour.x), d(colour.y), d(colour.z), 1.5, d(luminosity));
+		rippleAt(centre, 1.5f, 1.5f, luminosity);
 	for (const Vector& corner : corners)
 	{
 		// Each corner wanders up to 32 units across the surface.
 		const Vector jittered(corner.x + random(-32.0f, 32.0f), corner.y + random(-32.0f, 32.0f), corner.z);
 		if (fast)
-			PendingLine("%s at %.1f %.1f %.1f scale %.1f", splash, d(centre.x), d(centre.y), d(centre.z),
-						d(random(4.0f, 6.0f)));
+			splashAt(random(4.0f, 6.0f));
 		else if (!slime)
-			PendingLine("ripple at %.1f %.1f %.1f scale %.2f colour %.2f %.2f %.2f %.2f %.2f", d(jittered.x),
-						d(jittered.y), d(jittered.z), d(random(0.25f, 0.5f)), d(colour.x), d(colour.y), d(colour.z),
-						d(luminosity), d(random(0.5f, 1.0f)));
+		{
+			const float scale = random(0.25f, 0.5f);
+			rippleAt(jittered, scale, luminosity, random(0.5f, 1.0f));
+		}
 	}
 }
 

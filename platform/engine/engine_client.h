@@ -318,6 +318,13 @@ public:
 	virtual void SaveFreeMemory(void* memory) = 0;
 	// The light's colour at a point, each channel 0..1 when clamped.
 	virtual void GetLightForPoint(const Vector& position, bool clamp, float* rgb) = 0;
+	// The lighting and the base colour (three channels each, 0..1) of the world surface the line
+	// from start to end meets.
+	virtual void TraceLineMaterialAndLighting(const Vector&, const Vector&, float* lighting, float* baseColour)
+	{
+		for (int i = 0; i < 3; ++i)
+			lighting[i] = baseColour[i] = 1.0f;
+	}
 	// Whether a world box may be seen from the view's cluster (its potentially visible set).
 	virtual bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) = 0;
 	// Whether a world box lies wholly outside the view's frustum.

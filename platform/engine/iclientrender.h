@@ -189,6 +189,16 @@ protected:
 
 class IStaticPropMgrClient
 {
+public:
+	// The lighting and the base colour (three channels each, 0..1) of static prop n where a shot hit it.
+	virtual void GetStaticPropMaterialColorAndLighting(int, const Vector&, float* lighting, float* baseColour)
+	{
+		for (int i = 0; i < 3; ++i)
+			lighting[i] = baseColour[i] = 1.0f;
+	}
+	// A decal on static prop n where the ray from start to end meets it.
+	virtual void AddDecalToStaticProp(const Vector&, const Vector&, int, int) {}
+
 protected:
 	~IStaticPropMgrClient() = default;
 };

@@ -5,6 +5,7 @@
 
 struct model_t;
 struct Vector;
+struct QAngle;
 struct StudioHdr;
 struct vcollide_t;
 struct combinedmodel_t;
@@ -41,6 +42,14 @@ public:
 		GetModelBounds(model, mins, maxs);
 	}
 	virtual float GetModelRadius(const model_t*) const { return 0.0f; }
+	// The lighting and the base colour (three channels each, 0..1) of the model placed so where a
+	// shot hit it.
+	virtual void GetModelMaterialColorAndLighting(const model_t*, const Vector&, const QAngle&, const Vector&,
+												  float* lighting, float* baseColour)
+	{
+		for (int i = 0; i < 3; ++i)
+			lighting[i] = baseColour[i] = 1.0f;
+	}
 	// Models that include other models. The engine keeps one combined model per
 	// including header (null for a header that includes nothing); a cache handle
 	// names a loaded model; an included model is found by its file name (null

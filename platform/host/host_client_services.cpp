@@ -415,6 +415,22 @@ void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIn
 	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
 			 position.z);
 	decals.emplace_back(line);
+	shots.push_back({decalIndex, entityIndex, position});
+}
+
+std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int frame)
+{
+	std::vector<std::string> out;
+	for (const Shot& shot : shots)
+	{
+		const char* name = engine ? engine->DecalName(shot.decalIndex) : nullptr;
+		char line[256];
+		snprintf(line, sizeof(line), "draw: frame %d decal %s entity %d at %.1f %.1f %.1f", frame, name ? name : "?",
+				 shot.entityIndex, shot.position.x, shot.position.y, shot.position.z);
+		out.emplace_back(line);
+	}
+	shots.clear();
+	return out;
 }
 
 int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)

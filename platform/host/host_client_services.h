@@ -93,6 +93,15 @@ public:
 		for (int i = 0; i < 3; ++i)
 			rgb[i] = clamp && m_light > 1.0f ? 1.0f : m_light;
 	}
+	// Every surface is white, lit by the same light.
+	void TraceLineMaterialAndLighting(const Vector&, const Vector&, float* lighting, float* baseColour) override
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			lighting[i] = m_light;
+			baseColour[i] = 1.0f;
+		}
+	}
 	// The view's cluster is what lies within m_viewClusterRadius of the view origin.
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
 	// The world's leaves: a grid of 256-unit cells over the map's world boxes (m_world), rebuilt
@@ -397,18 +406,36 @@ struct CHostClientRenderServices
 		const DynamicLight* Find(int32_t key) const;
 		float time = 0.0f; // the client's clock
 		std::vector<DynamicLight> entityLights;
-		// Kept as "decal D ent E at X Y Z".
+		// Kept as "decal D ent E at X Y Z", and among the shots of this frame.
 		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						const QAngle& modelAngles, const Vector& position) override;
 		std::vector<std::string> decals;
+		// The decals shot since the last frame's lines; a static prop's has entity -1 - n.
+		struct Shot
+		{
+			int decalIndex;
+			int entityIndex;
+			Vector position;
+		};
+		std::vector<Shot> shots;
+		// "draw: frame F decal NAME entity E at X Y Z" for each shot since the last call, which
+		// forgets them.
+		std::vector<std::string> TakeDecalLines(int frame);
 		CHostEngineServer* engine = nullptr;
 		std::vector<DynamicLight> lights;
 	} effects;
 	struct ShadowMgr final : IShadowMgr
 	{
 	} shadowMgr;
+	// The host has no static props: a decal asked of one is only kept among the shots.
 	struct StaticProps final : IStaticPropMgrClient
 	{
+		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
+		{
+			if (shots)
+				shots->push_back({decalIndex, -1 - prop, start + (end - start)});
+		}
+		std::vector<Effects::Shot>* shots = nullptr;
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{

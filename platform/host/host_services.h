@@ -99,6 +99,8 @@ public:
 	bool IsModelPrecached(const char* name) const override;
 	bool IsGenericPrecached(const char* name) const override;
 	bool IsDecalPrecached(const char* name) const override;
+	// The precached decal of that index; null for none.
+	const char* DecalName(int32_t index) const { return m_decals.Get(index); }
 	bool LoadGameState(const char* mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) override;
 	// Recorded; the host changes level after the frame (the last request of a frame wins).

@@ -330,6 +330,7 @@ void CQvHost::RegisterClientServices()
 	s.render.renderView.engine = &s.engineClient;
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
+	s.render.staticProps.shots = &s.render.effects.shots;
 	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
@@ -861,7 +862,11 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 			Msg("%s\n", line.c_str());
 		for (const std::string& line : m_services->gui.Surface().WorldPanelLines(g.framecount))
 			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->render.effects.TakeDecalLines(g.framecount))
+			Msg("%s\n", line.c_str());
 	}
+	else
+		m_services->render.effects.shots.clear();
 	m_services->gui.SetTime(clientTime);
 	m_services->materials.m_panelSpace = true;
 	m_services->gui.RunFrame();

@@ -532,6 +532,19 @@ void CHostClientTrace::TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceLi
 void CHostClientTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 									   TraceResult* trace)
 {
+	// The world's shape is the level's boxes, not the box around them.
+	if (entity && trace && entity->GetRefHandle().GetEntryIndex() == 0)
+	{
+		struct WorldOnly final : ITraceFilter
+		{
+			bool ShouldHitEntity(IHandleEntity*, int) override { return false; }
+			int GetTraceType() const override { return TRACE_WORLD_ONLY; }
+		} worldOnly;
+		m_shared.TraceRay(ray, contentsMask, &worldOnly, trace);
+		if (trace->fraction < 1.0f || trace->startsolid)
+			trace->m_pEnt = entity;
+		return;
+	}
 	IHandleEntity* server = entity && m_serverEntity ? m_serverEntity(entity->GetRefHandle().GetEntryIndex()) : nullptr;
 	m_shared.ClipRayToEntity(ray, contentsMask, server, trace);
 	if (trace)

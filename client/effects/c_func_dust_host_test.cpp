@@ -1,0 +1,137 @@
+// Dust volumes under the host: a frozen volume's motes all at once and still, a
+// rate's motes a second, a long frame holding back to a tenth of a second, and a
+// volume with no rate at all.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "client/effects/c_func_dust.h"
+#include "client/effects/particles_test_util.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/iclientnetworkable.h"
+
+namespace
+{
+class DustVolumeTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_level = std::make_unique<ClientLevel>("office1");
+		ASSERT_TRUE(m_level->Started());
+		ClearParticles();
+	}
+	void TearDown() override
+	{
+		m_dust.reset();
+		ClearParticles();
+		m_level.reset();
+	}
+	C_Func_Dust& Volume(int rate, unsigned char flags)
+	{
+		m_dust = std::make_unique<C_Func_Dust>();
+		m_dust->CollisionProp()->m_vecMins = Vector(-100, -100, 0);
+		m_dust->CollisionProp()->m_vecMaxs = Vector(100, 100, 100);
+		m_dust->m_SpawnRate = rate;
+		m_dust->m_DustFlags = flags;
+		m_dust->m_LifetimeMin = 5;
+		m_dust->m_LifetimeMax = 8;
+		m_dust->m_SpeedMax = 10;
+		m_dust->m_flSizeMin = 1.0f;
+		m_dust->m_flSizeMax = 3.0f;
+		m_dust->m_DistMax = 1024;
+		m_dust->OnDataChanged(DATA_UPDATE_CREATED);
+		return *m_dust;
+	}
+	int Think(float frameTime)
+	{
+		g_engineGlobals->frametime = frameTime;
+		const int before = m_dust->MoteCount();
+		m_dust->ClientThink();
+		return m_dust->MoteCount() - before;
+	}
+	std::unique_ptr<ClientLevel> m_level;
+	std::unique_ptr<C_Func_Dust> m_dust;
+};
+
+TEST_F(DustVolumeTest, AFrozenVolumeShowsAllItsMotesAtOnceAndStill)
+{
+	C_Func_Dust& dust = Volume(10, DUSTFLAGS_ON | DUSTFLAGS_FROZEN);
+	ASSERT_EQ(dust.MoteCount(), 10);
+	const std::vector<const Particle*> before = LiveParticlesNamed("C_Func_Dust");
+	std::vector<Vector> at;
+	for (const Particle* p : before)
+		at.push_back(p->m_Pos);
+	EXPECT_EQ(Think(0.1f), 0);
+	for (int frame = 0; frame < 3; ++frame)
+		g_ParticleMgr.Simulate(0.1f);
+	const std::vector<const Particle*> after = LiveParticlesNamed("C_Func_Dust");
+	ASSERT_EQ(after.size(), 10u);
+	for (size_t i = 0; i < after.size(); ++i)
+	{
+		EXPECT_EQ(after[i]->m_Pos, at[i]);
+		EXPECT_EQ(static_cast<const DustParticle*>(after[i])->m_flLifetime, 0.0f);
+	}
+}
+
+TEST_F(DustVolumeTest, ARateEmitsItsMotesASecondAndALongFrameOnlyATenth)
+{
+	Volume(10, DUSTFLAGS_ON);
+	EXPECT_EQ(m_dust->MoteCount(), 0);
+	EXPECT_EQ(Think(0.1f), 2) << "the first frame starts with an empty timer";
+	int second = 0;
+	for (int frame = 0; frame < 10; ++frame)
+		second += Think(0.1f);
+	EXPECT_EQ(second, 10);
+	EXPECT_EQ(Think(0.5f), 1) << "half a second counts as a tenth";
+	for (const Particle* p : LiveParticlesNamed("C_Func_Dust"))
+	{
+		EXPECT_GE(p->m_Pos.x, -100.0f);
+		EXPECT_LE(p->m_Pos.z, 100.0f);
+	}
+}
+
+TEST_F(DustVolumeTest, NoRateOrSwitchedOffMakesNoMotes)
+{
+	Volume(0, DUSTFLAGS_ON);
+	EXPECT_EQ(Think(0.1f), 0);
+	Volume(-5, DUSTFLAGS_ON | DUSTFLAGS_FROZEN);
+	EXPECT_EQ(m_dust->MoteCount(), 0);
+	Volume(10, 0);
+	EXPECT_EQ(Think(0.1f), 0);
+}
+TEST(DustMoteShading, FarMotesHideAndHalfwayOnesHaveHalfTheirAlpha)
+{
+	DustParticle mote = {};
+	mote.m_Color.a = 200;
+	mote.m_flDieTime = 4.0f;
+	mote.m_flLifetime = 2.0f; // mid-life: the pulse at its height
+	struct Row
+	{
+		float viewZ;
+		bool frozen;
+		bool shown;
+		float alpha;
+	} rows[] = {{-1025.0f, true, false, 0}, {-1024.0f, true, true, 0.0f}, {-512.0f, true, true, 100.0f},
+				{-512.0f, false, true, 100.0f}, {0.0f, true, true, 200.0f}};
+	for (const Row& row : rows)
+	{
+		float alpha = -1.0f;
+		EXPECT_EQ(DustMoteAlpha(mote, row.frozen, row.viewZ, 1024.0f, &alpha), row.shown) << row.viewZ;
+		if (row.shown)
+		{
+			EXPECT_NEAR(alpha, row.alpha, 1e-3f) << row.viewZ;
+		}
+	}
+	// Born and dying motes of a live volume are dark; a frozen one never pulses.
+	mote.m_flLifetime = 0.0f;
+	float alpha = -1.0f;
+	ASSERT_TRUE(DustMoteAlpha(mote, false, -512.0f, 1024.0f, &alpha));
+	EXPECT_NEAR(alpha, 0.0f, 1e-3f);
+	ASSERT_TRUE(DustMoteAlpha(mote, true, -512.0f, 1024.0f, &alpha));
+	EXPECT_NEAR(alpha, 100.0f, 1e-3f);
+	EXPECT_FALSE(DustMoteAlpha(mote, true, -1.0f, 0.0f, &alpha)) << "no far distance";
+}
+} // namespace
