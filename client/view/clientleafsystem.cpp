@@ -43,8 +43,6 @@ static void* CreateClientLeafSystemInterface() { return static_cast<IClientLeafS
 static CInterfaceRegistration g_ClientLeafSystemRegistration(CreateClientLeafSystemInterface,
 															 CLIENTLEAFSYSTEM_INTERFACE_VERSION);
 
-void IClientRenderable::GetRenderBoundsWorldspace(Vector& mins, Vector& maxs) { RenderBoundsToWorld(this, mins, maxs); }
-
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs)
 {
 	Vector localMins, localMaxs;

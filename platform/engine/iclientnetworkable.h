@@ -76,6 +76,10 @@ protected:
 	~IPVSNotifier() = default;
 };
 
+class IClientRenderable;
+// The render bounds placed by the render origin and angles (the client's leaf system).
+void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs);
+
 class IClientRenderable
 {
 public:
@@ -108,7 +112,9 @@ public:
 	// frame buffer while drawn.
 	virtual const model_t* GetModel() const { return nullptr; }
 	virtual bool PassesLODTest() { return true; }
-	virtual void GetRenderBoundsWorldspace(Vector& mins, Vector& maxs);
+	// Inline, so that the interface has no key function and every library that names it has its type
+	// information (a sanitizer build checks calls through it).
+	virtual void GetRenderBoundsWorldspace(Vector& mins, Vector& maxs) { RenderBoundsToWorld(this, mins, maxs); }
 	virtual bool ShouldReceiveProjectedTextures(int /*flags*/) { return false; }
 	virtual void GetColorModulation(float* color) const { color[0] = color[1] = color[2] = 1.0f; }
 	virtual bool UsesFrameBufferTexture() { return false; }
