@@ -120,7 +120,7 @@ bool CCollisionProperty::TestHitboxes(const Ray& ray, unsigned int contentsMask,
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
 	static const QAngle zero(0, 0, 0);
-	if ((m_usSolidFlags & FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
+	if ((m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
 		return zero;
 	return m_pOwnerEntity->GetAbsAngles();
 }
@@ -130,7 +130,7 @@ const Matrix3x4& CCollisionProperty::CollisionToWorldTransform() const
 	// A ring of four: each call overwrites the oldest.
 	static Matrix3x4 s_ring[4];
 	static int s_next = 0;
-	if ((m_usSolidFlags & FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
+	if ((m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
 	{
 		Matrix3x4& m = s_ring[s_next];
 		s_next = (s_next + 1) & 3;
@@ -142,14 +142,14 @@ const Matrix3x4& CCollisionProperty::CollisionToWorldTransform() const
 
 const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
 {
-	if (!(m_usSolidFlags & FSOLID_ROOT_PARENT_ALIGNED))
+	if (!(m_usSolidFlags & SOLIDF_ROOT_PARENT_ALIGNED))
 		return nullptr;
 	return &RootMoveParent(m_pOwnerEntity)->CollisionProp()->CollisionToWorldTransform();
 }
 
 bool CCollisionProperty::CanTouchTriggers() const
 {
-	return !(m_usSolidFlags & FSOLID_TRIGGER) && GetCollisionGroup() != kCollisionGroupDebris;
+	return !(m_usSolidFlags & SOLIDF_TRIGGER) && GetCollisionGroup() != kCollisionGroupDebris;
 }
 
 datadesc_t* CCollisionProperty::GetPredictionDescMap()
@@ -171,7 +171,7 @@ datadesc_t* CCollisionProperty::GetPredictionDescMap()
 
 bool CCollisionProperty::Rotatable() const
 {
-	return !(m_usSolidFlags & FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != kSolidNone && m_Solid != kSolidBBox;
+	return !(m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != kSolidNone && m_Solid != kSolidBBox;
 }
 
 bool CCollisionProperty::IsRotated() const
@@ -207,7 +207,7 @@ void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vecto
 void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const
 {
 	ComputeWorldSpaceBounds(m_vecMins, m_vecMaxs, worldMins, worldMaxs);
-	if (!(m_usSolidFlags & FSOLID_USE_TRIGGER_BOUNDS))
+	if (!(m_usSolidFlags & SOLIDF_USE_TRIGGER_BOUNDS))
 		return;
 	worldMins->x -= m_flTriggerBloat;
 	worldMins->y -= m_flTriggerBloat;
@@ -248,7 +248,7 @@ void CCollisionProperty::PhysicsSurroundingBox(Vector* worldMins, Vector* worldM
 	{
 		*worldMins = *worldMaxs = origin;
 	}
-	if (m_usSolidFlags & FSOLID_USE_TRIGGER_BOUNDS)
+	if (m_usSolidFlags & SOLIDF_USE_TRIGGER_BOUNDS)
 	{
 		Vector triggerMins, triggerMaxs;
 		WorldSpaceTriggerBounds(&triggerMins, &triggerMaxs);
@@ -373,16 +373,16 @@ void CCollisionProperty::SetSolidFlags(int flags)
 {
 	const int old = m_usSolidFlags;
 	m_usSolidFlags = static_cast<uint16_t>(flags);
-	if ((old ^ flags) & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
+	if ((old ^ flags) & (SOLIDF_FORCE_WORLD_ALIGNED | SOLIDF_USE_TRIGGER_BOUNDS))
 		MarkSurroundingBoundsDirty();
-	if (((old ^ flags) & FSOLID_NOT_SOLID) && m_pOwnerEntity)
+	if (((old ^ flags) & SOLIDF_NOT_SOLID) && m_pOwnerEntity)
 		m_pOwnerEntity->CollisionRulesChanged();
 }
 
 void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 {
 	m_flTriggerBloat = bloat;
-	SetSolidFlags(enable ? (m_usSolidFlags | FSOLID_USE_TRIGGER_BOUNDS) : (m_usSolidFlags & ~FSOLID_USE_TRIGGER_BOUNDS));
+	SetSolidFlags(enable ? (m_usSolidFlags | SOLIDF_USE_TRIGGER_BOUNDS) : (m_usSolidFlags & ~SOLIDF_USE_TRIGGER_BOUNDS));
 }
 
 void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
@@ -571,7 +571,7 @@ void CCollisionProperty::RefreshPartitionEntry()
 	if (!m_pOwnerEntity || !m_pOwnerEntity->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION))
 		return;
 	m_pOwnerEntity->RemoveEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
-	if (!IsSolid() && !(m_usSolidFlags & FSOLID_TRIGGER) && !m_pOwnerEntity->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
+	if (!IsSolid() && !(m_usSolidFlags & SOLIDF_TRIGGER) && !m_pOwnerEntity->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
 	if (!partition || m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		return;

@@ -33,16 +33,6 @@ enum SurroundingBoundsType_t
 	SURROUND_OBB_NO_PHYSICS = 6,
 };
 
-// Solid flags this class gives meaning to.
-enum : uint16_t
-{
-	FSOLID_NOT_SOLID = 0x04,
-	FSOLID_TRIGGER = 0x08,
-	FSOLID_FORCE_WORLD_ALIGNED = 0x40,
-	FSOLID_USE_TRIGGER_BOUNDS = 0x80,
-	FSOLID_ROOT_PARENT_ALIGNED = 0x100,
-};
-
 // The owner's entity flags of the collision property (0x4000 surrounding box stale, 0x8000
 // partition entry queued, 0x10000 set with 0x4000, 0x40000 keep the entry current when not solid).
 #include "shared/entity/entity_consts.h"
@@ -95,7 +85,7 @@ public:
 	void ReceiveSpecifiedSurroundingMins(const Vector& mins);
 	void ReceiveSpecifiedSurroundingMaxs(const Vector& maxs);
 
-	bool IsSolid() const { return m_Solid != 0 && !(m_usSolidFlags & FSOLID_NOT_SOLID); }
+	bool IsSolid() const { return m_Solid != 0 && !(m_usSolidFlags & SOLIDF_NOT_SOLID); }
 	float BoundingRadius() const { return m_flBoundingRadius; }
 	int GetSurroundType() const { return m_nSurroundType; }
 	float GetTriggerBloat() const { return m_flTriggerBloat; }
