@@ -6,6 +6,7 @@
 
 #include "client/effects/fx_water.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -26,7 +27,10 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "client/effects/c_recipientfilter.h"
 #include "shared/movement/movement_vars.h"
+#include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundparams.h"
 #include "shared/physics/entity_links.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
@@ -45,6 +49,8 @@ ConVar cl_ragdoll_collide("cl_ragdoll_collide", "0", 0);
 
 namespace
 {
+// The channel the friction loops play on.
+constexpr int kFrictionChannel = 4;
 template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
 {
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
@@ -106,12 +112,13 @@ public:
 private:
 	struct FrictionSound
 	{
-		bool playing; // the looping patch
+		CSoundPatch* patch; // the looping sound while the entity scrapes along
 		float volume;
 		C_BaseEntity* entity;
 		float lastUpdateTime;
 		float lastChangeTime;
 	};
+	static void Release(FrictionSound& slot);
 	struct SplashTime
 	{
 		C_BaseEntity* entity;
@@ -235,19 +242,31 @@ void CCollisionEvent::UpdateFrictionSound(C_BaseEntity* entity, const char* soun
 	if (volume <= 0.0078125f)
 		return;
 	FrictionSound* slot = FindSlot(entity);
-	if (!slot)
+	if (!slot || !soundName)
 		return;
-	if (slot->playing)
+	// A sound the scripts do not know plays with the defaults, as impact sounds do.
+	SoundScriptParameters script;
+	if (!C_BaseEntity::GetParametersForSound(soundName, script, nullptr))
+		script = SoundScriptParameters();
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	if (slot->patch)
 	{
+		controller.ChangeVolume(slot->patch, volume * script.volume, 0.1f);
+		controller.ChangePitch(slot->patch, script.pitchlow + volume * (script.pitchhigh - script.pitchlow), 0.1f);
 		slot->volume = volume;
 		PendingLine("friction %s vol=%.3f", soundName, static_cast<double>(volume));
 	}
 	else
 	{
-		if (volume <= 0.1f)
+		if (volume * script.volume <= 0.1f)
 			return;
+		CPASAttenuationFilter filter(entity, static_cast<float>(script.soundlevel));
+		slot->patch = controller.CreatePatch(filter, std::max(entity->entindex(), 0), kFrictionChannel, soundName,
+											 script.soundlevel);
+		if (!slot->patch)
+			return;
+		controller.Play(slot->patch, volume * script.volume, static_cast<float>(script.pitch));
 		slot->entity = entity;
-		slot->playing = true;
 		slot->volume = volume;
 		PendingLine("friction %s vol=%.3f start", soundName, static_cast<double>(volume));
 	}
@@ -255,18 +274,25 @@ void CCollisionEvent::UpdateFrictionSound(C_BaseEntity* entity, const char* soun
 	slot->lastChangeTime = Now();
 }
 
+void CCollisionEvent::Release(FrictionSound& slot)
+{
+	if (slot.patch)
+		CSoundEnvelopeController::GetController().DestroyPatch(slot.patch);
+	slot = FrictionSound{};
+}
+
 void CCollisionEvent::StopFrictionSound(C_BaseEntity* entity)
 {
 	FrictionSound* slot = FindSlot(entity);
-	if (slot && slot->entity == entity && slot->playing)
-		*slot = FrictionSound{};
+	if (slot && slot->entity == entity && slot->patch)
+		Release(*slot);
 }
 
 float CCollisionEvent::FrictionVolume(const C_BaseEntity* entity) const
 {
 	for (const FrictionSound& slot : m_friction)
 	{
-		if (slot.entity == entity && slot.playing)
+		if (slot.entity == entity && slot.patch)
 			return slot.volume;
 	}
 	return -1.0f;
@@ -276,8 +302,8 @@ void CCollisionEvent::StopStaleFrictionSounds()
 {
 	for (FrictionSound& slot : m_friction)
 	{
-		if (slot.playing && Now() - slot.lastUpdateTime > 0.1f)
-			slot = FrictionSound{};
+		if (slot.patch && Now() - slot.lastUpdateTime > 0.1f)
+			Release(slot);
 	}
 }
 

@@ -93,10 +93,9 @@ void PhysScrapeEffect(const Vector& position, const Vector& velocity, float ener
 // The entity holding a friction slot and the volume it plays at, for the tests; -1 for none.
 float FrictionSoundVolume(const C_BaseEntity* entity);
 
-// What the client's physics sounded and splashed, in order: "impact SOUND vol=V at X Y Z",
-// "friction SOUND vol=V" (until its looping sounds play), and the splashes and ripples it
+// What the client's physics sounded and splashed, in order, for the tests: "impact SOUND vol=V at X Y Z",
+// "friction SOUND vol=V" (its looping sounds play besides), and the splashes and ripples it
 // also shows, "splash ...", "ripple ...".
-// Stand-in: waits for CSoundEnvelopeController.
 std::vector<std::string>& PhysicsPendingLog();
 
 

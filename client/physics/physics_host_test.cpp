@@ -23,6 +23,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/physics_flags.h"
+#include "shared/sound/soundenvelope.h"
 #include "shared/physics/physics_setup.h"
 
 namespace
@@ -198,9 +199,12 @@ TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATent
 	for (const auto& c : cases)
 	{
 		CPhysBox* box = Box();
+		const int patches = SoundPatchCount();
 		PhysPlayScrapeSound(box, nullptr, c.energy, metal, concrete);
 		EXPECT_NEAR(FrictionSoundVolume(box), c.volume, 1e-4f) << c.energy;
+		EXPECT_EQ(SoundPatchCount(), patches + (c.volume > 0.0f ? 1 : 0)) << c.energy << ": a loop while it scrapes";
 		StopFrictionSound(box);
+		EXPECT_EQ(SoundPatchCount(), patches) << c.energy << ": the loop goes with the scrape";
 	}
 
 	// Dust on concrete from 7840, sparks off metal only above 25000.
