@@ -288,10 +288,15 @@ bool CNPC_CScanner::ShouldPlayIdleSound()
 	return RandomInt(0, 25) == 0;
 }
 
-CBasePlayer* CNPC_CScanner::HasPhysicsAttacker(float window)
+bool CNPC_CScanner::IsHeldByPlayer()
 {
 	IPhysicsObject* body = VPhysicsGetObject();
-	if ((body && (body->GetGameFlags() & PHYSF_PLAYER_HELD)) || Now() - m_flLastPhysicsInfluenceTime < window)
+	return body && (body->GetGameFlags() & PHYSF_PLAYER_HELD);
+}
+
+CBasePlayer* CNPC_CScanner::HasPhysicsAttacker(float window)
+{
+	if (IsHeldByPlayer() || Now() - m_flLastPhysicsInfluenceTime < window)
 		return m_hPhysicsAttacker.Get();
 	return nullptr;
 }
@@ -330,8 +335,7 @@ void CNPC_CScanner::OnPhysGunDrop(CBasePlayer* player, int reason)
 void CNPC_CScanner::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 {
 	CBaseEntity::VPhysicsCollision(index, event);
-	IPhysicsObject* body = VPhysicsGetObject();
-	if (body && (body->GetGameFlags() & PHYSF_PLAYER_HELD))
+	if (IsHeldByPlayer())
 		return;
 	if (CBasePlayer* thrower = HasPhysicsAttacker(0.75f))
 	{

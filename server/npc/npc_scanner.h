@@ -92,6 +92,8 @@ public:
 	void UpdateOnRemove() override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	CBasePlayer* HasPhysicsAttacker(float window) override;
+	// The player's physics tool holds the scanner's body now.
+	bool IsHeldByPlayer();
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
 	int GetSoundInterests() override { return 15; }
 	bool ShouldPlayIdleSound() override;

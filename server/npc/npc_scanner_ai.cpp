@@ -153,8 +153,6 @@ CAI_ClassSchedules& ScannerSchedules()
 	return schedules;
 }
 
-bool IsHeldByPlayer(IPhysicsObject* body) { return body && (body->GetGameFlags() & PHYSF_PLAYER_HELD); }
-
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
 } // namespace
 
@@ -322,7 +320,7 @@ int CNPC_CScanner::SelectSchedule()
 	if (GetState() == NPC_STATE_SCRIPT)
 		return BaseClass::SelectSchedule();
 
-	const bool held = IsHeldByPlayer(VPhysicsGetObject());
+	const bool held = IsHeldByPlayer();
 	if (HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE))
 	{
 		if (held)

@@ -48,8 +48,6 @@ constexpr float kMinGroundHeight = 72.0f;
 
 float SmoothStep(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
 
-bool IsHeldByPlayer(IPhysicsObject* body) { return body && (body->GetGameFlags() & PHYSF_PLAYER_HELD); }
-
 // Moves a pose toward a goal by at most a step.
 float Approach(float goal, float value, float step)
 {
@@ -306,7 +304,7 @@ void CNPC_CScanner::UpdateFlight(float interval)
 void CNPC_CScanner::BlendPhysicsInfluence()
 {
 	IPhysicsObject* body = VPhysicsGetObject();
-	if (!body || !HasPhysicsAttacker(0.75f) || IsHeldByPlayer(body))
+	if (!body || !HasPhysicsAttacker(0.75f) || IsHeldByPlayer())
 		return;
 	// Right after a throw the scanner goes where it was thrown, regaining its own course over 0.75 s.
 	Vector physicsVelocity;
