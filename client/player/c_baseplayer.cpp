@@ -9,6 +9,7 @@
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
 #include "shared/entry/usercmd.h"
@@ -197,6 +198,8 @@ void C_BasePlayer::OnRestore()
 			m_iOldAmmo[type] = m_iAmmo[type];
 	}
 	m_Items.RebuildItemsFromSaveText();
+	for (int i = 0; i < m_Items.Count(); ++i)
+		DevMsg(2, "INVENTORY:  restored item %d %s\n", i, m_Items.GetItem(i)->Name().c_str());
 	HookItemMessages();
 }
 

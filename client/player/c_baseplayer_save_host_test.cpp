@@ -4,15 +4,20 @@
 // the game nor counts the ammunition it already had as picked up.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "client/entry/c_descfield.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -161,4 +166,43 @@ TEST(ClientPlayerRestore, TheLoadingKeyFiresNothingAndTheAmmunitionIsNoPickup)
 	EXPECT_EQ(input->GetButtonBits(true) & (BUTTON_ATTACK | BUTTON_ATTACK2), 0) << "and the keys are up";
 	player->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 	EXPECT_EQ(player->NumLastAmmoPickups(), 0);
+}
+
+// A damaged share: a count of the wrong size is left at 0, and a last text without its
+// end stops where its field ends; the field after it is read whole.
+TEST(ClientInventorySave, FieldsOfTheWrongShapeAreSkippedAndNeverOverrun)
+{
+	ClientTestHost();
+	struct Odd
+	{
+		int16_t count = 7;
+		char texts[8] = {'a', ',', 'b', ',', 'K', 'e', 'y', 'X'}; // no end
+		int32_t after = 0x51525354;
+	} odd;
+	fielddesc_t fields[] = {
+		DescField(FIELD_SHORT, "qvNumItems", static_cast<int>(offsetof(Odd, count)), 1, FDESC_SAVE, 2),
+		DescField(FIELD_CHARACTER, "qvInvSaveData", static_cast<int>(offsetof(Odd, texts)), 8, FDESC_SAVE, 8),
+		DescField(FIELD_INTEGER, "m_nAfter", static_cast<int>(offsetof(Odd, after)), 1, FDESC_SAVE, 4),
+	};
+	datadesc_t oddMap = {fields, 3, "C_BasePlayer", nullptr, 0, 0, 0};
+	CTestSaveRecord record;
+	{
+		CSave save(record.Get());
+		save.WriteFields("C_BasePlayer", &odd, &oddMap, fields, 3);
+	}
+	record.RewindForReading();
+
+	C_BasePlayer* player = new C_BasePlayer;
+	player->Items().SavedCount() = 3;
+	player->Items().SavedTexts()[1] = "left over";
+	datadesc_t* map = player->GetDataDescMap();
+	{
+		CRestore restore(record.Get());
+		EXPECT_TRUE(restore.ReadFields("C_BasePlayer", player, map, map->dataDesc, map->dataNumFields));
+	}
+	EXPECT_EQ(player->Items().SavedCount(), 0) << "two bytes are no count";
+	EXPECT_EQ(player->Items().SavedTexts()[0], "a,b,KeyX");
+	EXPECT_EQ(player->Items().SavedTexts()[1], "") << "emptied, and nothing read past the field";
+	EXPECT_EQ(record->m_nUsed, record->m_nSize) << "the whole record read, the field after included";
+	player->Release();
 }

@@ -7,6 +7,8 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/effects.h"
+#include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/player/c_vehicle_jeep.h"
 #include "client/view/cliententitylist.h"
@@ -14,6 +16,7 @@
 #include "client/view/flashlighteffect.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/qvhost.h"
+#include "shared/effects/effect_data.h"
 #include "shared/entry/usercmd.h"
 
 extern ConVar r_JeepViewBlendTo;
@@ -255,4 +258,47 @@ TEST(JeepHeadlight, FollowsTheSwitchInTheSameFrame)
 	EXPECT_EQ(shadows.LiveFlashlights(), before + 1);
 	jeep->m_bHeadlightIsOn = false;
 	jeep->Simulate();
+
+	// Starting over puts the damper on the driver's eyes, at rest.
+	jeep->m_vecSmoothEyeSpeed = Vector(5, 5, 5);
+	jeep->ResetEyeSmoothing();
+	Vector eyes;
+	ASSERT_TRUE(jeep->GetAttachment(jeep->LookupAttachment("vehicle_driver_eyes"), eyes, angles));
+	ExpectNear(jeep->m_vecSmoothEyePos, eyes, 1e-4f, "smoothed");
+	ExpectNear(jeep->m_vecRawEyePos, eyes, 1e-4f, "raw");
+	EXPECT_EQ(jeep->m_vecSmoothEyeSpeed, Vector(0, 0, 0));
+}
+
+// "WheelDust" makes one puff of smoke-grenade dust a scale above the ground, rising.
+TEST(JeepWheelDust, OnePuffRisesFromAboveTheWheel)
+{
+	ClientTestHost();
+	ClientLevel level("jeep_demo");
+	ASSERT_TRUE(level.Started());
+	for (float scale : {1.0f, 2.0f})
+	{
+		ClearParticles();
+		CEffectData data;
+		data.m_vOrigin = Vector(100.0f, 50.0f, 0.0f);
+		data.m_vNormal = Vector(0.0f, 0.0f, 1.0f);
+		data.m_flScale = scale;
+		DispatchEffect("WheelDust", data);
+		const Found dust = EffectParticles("dust");
+		ASSERT_EQ(dust.particles.size(), 1u) << scale;
+		EXPECT_EQ(dust.materials[0], "particle/particle_smokegrenade");
+		const auto* puff = static_cast<const SimpleParticle*>(dust.particles[0]);
+		const Vector centre = data.m_vOrigin + data.m_vNormal * scale;
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_LE(std::fabs(puff->m_Pos[axis] - centre[axis]), 16.0f * scale + 1e-3f) << axis;
+		EXPECT_GE(puff->m_vecVelocity.z, 32.0f * scale - 1.0f) << "rising";
+		EXPECT_LE(puff->m_vecVelocity.z, 64.0f * scale + 1.0f);
+		EXPECT_GE(puff->m_flDieTime, 0.25f);
+		EXPECT_LE(puff->m_flDieTime, 0.5f);
+		EXPECT_GE(puff->m_uchStartSize, 16.0f * scale);
+		EXPECT_LE(puff->m_uchStartSize, 24.0f * scale);
+		EXPECT_GE(puff->m_uchEndSize, 32.0f * scale);
+		EXPECT_LE(puff->m_uchEndSize, 48.0f * scale);
+		EXPECT_EQ(puff->m_uchEndAlpha, 0);
+	}
+	ClearParticles();
 }
