@@ -1,5 +1,6 @@
 #include "client/player/c_vehicle_jeep.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
