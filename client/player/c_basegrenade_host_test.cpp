@@ -8,6 +8,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/c_basegrenade.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
@@ -168,4 +169,43 @@ TEST_F(ClientGrenadeTest, TheClassMapAndTheReceiveTableKnowTheGrenade)
 	ASSERT_EQ(table.m_nProps, static_cast<int>(sizeof(names) / sizeof(names[0])));
 	for (int i = 0; i < table.m_nProps; ++i)
 		EXPECT_STREQ(table.m_pProps[i].m_pVarName, names[i]);
+}
+
+// The thinks a derived grenade installs: a tumbling grenade goes off once its time has
+// come; water halves its speed and slows its tumble; the danger think looks again in
+// 0.2 s; a primed grenade waits 1.5 s.
+TEST_F(ClientGrenadeTest, TheThinksTumbleSlowInWaterAndGoOffOnTime)
+{
+	const float now = g_engineGlobals->curtime;
+	grenade->SetThink(&C_BaseGrenade::TumbleThink);
+	grenade->m_flDetonateTime = now + 5.0f;
+	grenade->SetAbsVelocity(Vector(200, 0, 0));
+	grenade->SetPlaybackRate(1.0f);
+	grenade->Think();
+	grenade->Think();
+	EXPECT_EQ(grenade->explosions, 0) << "not yet";
+	EXPECT_NEAR(grenade->GetNextThink(), now + 0.1f, 0.02f);
+	EXPECT_EQ(grenade->GetAbsVelocity(), Vector(200, 0, 0)) << "dry";
+
+	grenade->SetWaterLevel(1);
+	grenade->Think();
+	EXPECT_EQ(grenade->GetAbsVelocity(), Vector(100, 0, 0));
+	EXPECT_EQ(grenade->GetPlaybackRate(), 0.2f);
+
+	grenade->m_flDetonateTime = now;
+	grenade->Think(); // the tumble hands over to the detonation, slowing in the water once more
+	EXPECT_EQ(grenade->explosions, 0);
+	EXPECT_EQ(grenade->GetAbsVelocity(), Vector(50, 0, 0));
+	grenade->Think();
+	EXPECT_EQ(grenade->explosions, 1);
+
+	grenade->SetThink(&C_BaseGrenade::DangerSoundThink);
+	grenade->Think();
+	EXPECT_NEAR(grenade->GetNextThink(), now + 0.2f, 0.02f);
+	EXPECT_EQ(grenade->GetAbsVelocity(), Vector(25, 0, 0)) << "still in the water";
+
+	grenade->PreDetonate();
+	EXPECT_NEAR(grenade->GetNextThink(), now + 1.5f, 0.02f);
+	grenade->Think();
+	EXPECT_EQ(grenade->explosions, 2);
 }
