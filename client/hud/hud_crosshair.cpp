@@ -97,7 +97,6 @@ bool CHudVehicle::ShouldDraw()
 		return false;
 	// While the player climbs in or out the vehicle's HUD stays away. The
 	// driveable vehicle answers from its enter and exit animation flags.
-	// Stand-in: waits for C_PropVehicleDriveable.
 	if (vehicle->IsEnterOrExitAnimationOn())
 		return false;
 	return CHudElement::ShouldDraw();

@@ -7,7 +7,9 @@
 #include "client/entry/usermessages.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/player/input.h"
 #include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
 #include "shared/entry/usercmd.h"
@@ -183,7 +185,21 @@ void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin
 void C_BasePlayer::OnRestore()
 {
 	C_BaseEntity::OnRestore();
+	if (IsLocalPlayer())
+	{
+		// The key that loaded the game must not fire: the next command drops both attack buttons.
+		if (input)
+		{
+			input->ClearInputButton(BUTTON_ATTACK | BUTTON_ATTACK2);
+			input->GetButtonBits(false);
+		}
+		// The counts the save brought are no pickups.
+		for (int type = 0; type < MAX_AMMO_TYPES; ++type)
+			m_iOldAmmo[type] = m_iAmmo[type];
+	}
 	m_Items.RebuildItemsFromSaveText();
+	for (int i = 0; i < m_Items.Count(); ++i)
+		DevMsg(2, "INVENTORY:  restored item %d %s\n", i, m_Items.GetItem(i)->Name().c_str());
 	HookItemMessages();
 }
 

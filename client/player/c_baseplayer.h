@@ -40,6 +40,8 @@ public:
 
 	// The fields prediction keeps and compares, the player's and its two records'.
 	datadesc_t* GetPredictionDescMap() override;
+	// A saved game keeps the inventory: "qvNumItems" and the 50 texts of "qvInvSaveData".
+	datadesc_t* GetDataDescMap() override;
 
 	// --- network updates ---
 	void OnPreDataChanged(DataUpdateType_t updateType) override;
@@ -101,7 +103,9 @@ public:
 	// The game layer's part of a user command: the waiting animation and camera origin.
 	void GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin);
 
-	// Brings the item list back from the saved fields and hooks the messages again.
+	// The local player forgets the attack keys held while the game loaded and
+	// takes the ammunition counts as already seen; then the item list comes back
+	// from the saved fields and the messages are hooked again.
 	void OnRestore() override;
 
 	int GetCameraZone() const { return m_intCameraZone; }

@@ -1,9 +1,13 @@
 // What prediction keeps of a combat character and of the player: the fields it
-// compares with what arrives (networked) and the ones it only carries along.
+// compares with what arrives (networked) and the ones it only carries along;
+// and what a saved game keeps of the player: the inventory's count and texts.
 #include <cstddef>
+#include <string>
 
 #include "client/entry/c_descfield.h"
 #include "client/player/c_baseplayer.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 
 namespace
 {
@@ -113,4 +117,74 @@ datadesc_t* C_BasePlayer::GetPredictionDescMap()
 	return &map;
 }
 
+_Pragma("GCC diagnostic pop")
+
+namespace
+{
+// A field of std::string elements, written as NUL-terminated texts one after
+// another. The restore reads inside the field's own bytes only (the reader is
+// limited to them), keeps at most 254 characters of a text and leaves the
+// elements whose texts are missing empty.
+class CTextArrayOps final : public CDefSaveRestoreOps
+{
+public:
+	static constexpr int kBufferSize = static_cast<int>(CQVItemList::kMaxSaveText) + 1;
+
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		const std::string* texts = Texts(info);
+		for (int i = 0; i < Count(info); ++i)
+			save->WriteString(texts[i].c_str());
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		std::string* texts = Texts(info);
+		char buffer[kBufferSize];
+		for (int i = 0; i < Count(info); ++i)
+		{
+			restore->ReadString(buffer, kBufferSize, 0);
+			texts[i] = buffer;
+		}
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		const std::string* texts = Texts(info);
+		for (int i = 0; i < Count(info); ++i)
+			if (!texts[i].empty())
+				return false;
+		return true;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		std::string* texts = Texts(info);
+		for (int i = 0; i < Count(info); ++i)
+			texts[i].clear();
+	}
+
+private:
+	static std::string* Texts(const SaveRestoreFieldInfo_t& info) { return static_cast<std::string*>(info.pField); }
+	static int Count(const SaveRestoreFieldInfo_t& info) { return info.pTypeDesc->fieldSize; }
+};
+CTextArrayOps g_TextArrayOps;
+} // namespace
+
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+datadesc_t* C_BasePlayer::GetDataDescMap()
+{
+	static const int items = static_cast<int>(offsetof(C_BasePlayer, m_Items));
+	static fielddesc_t fields[] = {
+		DescField(FIELD_INTEGER, "qvNumItems", items + CQVItemList::SavedCountOffset(), 1, FDESC_SAVE,
+				  static_cast<int>(sizeof(int))),
+		[] {
+			fielddesc_t field = DescField(FIELD_CUSTOM, "qvInvSaveData", items + CQVItemList::SavedTextsOffset(),
+										  CQVItemList::kMaxItems, FDESC_SAVE,
+										  static_cast<int>(sizeof(std::string)) * CQVItemList::kMaxItems);
+			field.pSaveRestoreOps = &g_TextArrayOps;
+			return field;
+		}(),
+	};
+	static datadesc_t map = {fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "C_BasePlayer",
+							 C_BaseCombatCharacter::GetDataDescMap(), 0, 0, 0};
+	return &map;
+}
 _Pragma("GCC diagnostic pop")

@@ -315,6 +315,13 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 
 void C_BasePlayer::CreateMove(float, CUserCmd* cmd)
 {
+	// A seat may turn the view (back toward the road, within its limits); the engine's view follows.
+	if (IClientVehicle* vehicle = GetVehicle())
+	{
+		vehicle->AdjustCommandView(vehicle->RoleOfPassenger(this), cmd);
+		if (engine)
+			engine->SetViewAngles(cmd->viewAngles);
+	}
 	if (GetFlags() & kFlagFrozen)
 	{
 		// The first frozen command starts the freeze; from then on the view stays put.

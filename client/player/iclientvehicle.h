@@ -1,9 +1,8 @@
 #pragma once
 // A vehicle the local player sits in, as the player, prediction and HUD reach
 // it: who sits where, where a seat's eyes are, what the seat lets the player
-// do with his own weapons, and the vehicle's ammunition. Vehicles implement it;
-// none does yet, so a player's vehicle never answers and he is never seated.
-// Stand-in: waits for C_PropVehicleDriveable.
+// do with his own weapons, and the vehicle's ammunition. The driveable vehicles
+// implement it.
 class C_BaseEntity;
 class C_BasePlayer;
 class CUserCmd;

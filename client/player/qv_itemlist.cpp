@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/brodel0/dbg.h"
 
@@ -170,6 +171,11 @@ void CQVItemList::OnReplaceItemMessage(const char* text)
 	ReplaceItem(QVMessagePiece(message, 0).c_str(), QVMessagePiece(message, 1).c_str(),
 		QVMessagePiece(message, 2).c_str(), QVMessagePiece(message, 3).c_str(), false);
 }
+
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+int CQVItemList::SavedCountOffset() { return static_cast<int>(offsetof(CQVItemList, qvNumItems)); }
+int CQVItemList::SavedTextsOffset() { return static_cast<int>(offsetof(CQVItemList, qvInvSaveData)); }
+_Pragma("GCC diagnostic pop")
 
 void CQVItemList::RebuildItemsFromSaveText()
 {

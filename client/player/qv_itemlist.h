@@ -70,6 +70,9 @@ public:
 	int& SavedCount() { return qvNumItems; }
 	std::string* SavedTexts() { return qvInvSaveData.data(); }
 	void RebuildItemsFromSaveText();
+	// Where the two saved fields sit inside the list, for the owner's save description.
+	static int SavedCountOffset();
+	static int SavedTextsOffset();
 
 	// Image, second image, name and "true"/"false", joined by commas.
 	static std::string BuildSaveText(const QVItemRecord& item);

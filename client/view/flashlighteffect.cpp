@@ -203,7 +203,7 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 }
 
 void CHeadlightEffect::UpdateLight(const Vector& position, const Vector& forward, const Vector& right,
-								   const Vector& up, float)
+								   const Vector& up, float reach)
 {
 	if (!m_bIsOn)
 		return;
@@ -221,5 +221,8 @@ void CHeadlightEffect::UpdateLight(const Vector& position, const Vector& forward
 	state.linear = 0.0f;
 	state.constant = 1.0f;
 	state.colour[0] = state.colour[1] = state.colour[2] = 1.0f;
+	state.right = right;
+	state.up = up;
+	state.distance = reach;
 	Project(m_FlashlightHandle, state, false);
 }

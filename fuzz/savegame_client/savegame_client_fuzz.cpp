@@ -1,7 +1,7 @@
 // A saved game's client share as a load reads it: the input is a host save
 // file, and when it reads, its client share goes through the block set "Game"
 // (its headers, then the entity block's restore) over a level of networked test
-// entities and a client-only class holding looping sounds. A damaged share is
+// entities (a player among them) and a client-only class holding looping sounds. A damaged share is
 // refused; nothing is read outside its bytes.
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/engine_client.h"
@@ -40,9 +41,10 @@ public:
 		g_engineGlobals = &m_globals;
 		engine = &m_engineClient;
 		g_pGameSaveRestoreBlockSet->AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+		// Slot 1 is a player, whose share holds the inventory's count and texts.
 		for (int i = 1; i <= kEntities; ++i)
 		{
-			C_BaseEntity* entity = new C_BaseEntity;
+			C_BaseEntity* entity = i == 1 ? new C_BasePlayer : new C_BaseEntity;
 			entity->Init(i, 1);
 		}
 	}

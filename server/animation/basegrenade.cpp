@@ -24,6 +24,7 @@
 #include "server/entry/util_world.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
+#include "shared/gameplay/grenade_bounce.h"
 
 namespace
 {
@@ -294,21 +295,14 @@ void CBaseGrenade::BounceTouch(CBaseEntity* other)
 		m_flNextAttack = Now() + 1.0f;
 	}
 
-	const Vector& velocity = GetAbsVelocity();
-	Vector flattened(velocity.x, velocity.y, velocity.z * 0.45f);
-	if (!m_bHasWarnedAI && flattened.Length() <= 60.0f)
+	if (!m_bHasWarnedAI && GrenadeBounceSettles(GetAbsVelocity()))
 	{
 		CSoundEnt::InsertSound(SOUND_DANGER, GetAbsOrigin(), static_cast<int>(m_flDamage * 2.5f), 0.3f, this);
 		m_bHasWarnedAI = true;
 	}
 	if (!(GetFlags() & FL_ONGROUND))
 		BounceSound();
-	float rate = speed * 0.005f;
-	if (rate > 1.0f)
-		rate = 1.0f;
-	else if (rate < 0.5f)
-		rate = 0.0f;
-	SetPlaybackRate(rate);
+	SetPlaybackRate(GrenadeBounceRate(speed));
 }
 
 void CBaseGrenade::SlideTouch(CBaseEntity* other)

@@ -82,6 +82,11 @@ TEST(HeadcrabCanisterFlight, TheSpinIsAQuarterTurnASecondAboutTheLongAxis)
 	Vector position;
 	QAngle start;
 	shared.GetPositionAtTime(kLaunch, position, start);
+	// At the launch of a world flight it sits at the entry point, unturned.
+	ExpectNear(position, shared.m_vecEnterWorldPosition, 1e-3f, "the entry point", 0.0f);
+	EXPECT_NEAR(start.x, -60.0f, 1e-3f);
+	EXPECT_NEAR(start.y, 30.0f, 1e-3f);
+	EXPECT_NEAR(start.z, 0.0f, 1e-3f);
 	Vector axis0, right0, up0;
 	AnglesToVectors(start, &axis0, &right0, &up0);
 	struct Row
