@@ -1,8 +1,9 @@
 // The HUD's user messages as a client of a two-player game receives them: the
 // first byte picks "HudText", "HudMsg", "TextMsg", "SayText", "CloseCaption",
-// "HintText", "ShowMenu", "CreditsMsg", "ItemPickup" or "AmmoDenied", the rest is its payload. Each goes to
-// the client's hooks, then the elements paint a frame, half a second later. No
-// text overruns its buffer and nothing is read outside the payload.
+// "HintText", "ShowMenu", "CreditsMsg", "ItemPickup", "AmmoDenied", "VoiceMask"
+// or "RequestState", the rest is its payload. Each goes to the client's hooks,
+// then the elements paint a frame, half a second later. No text overruns its
+// buffer and nothing is read outside the payload.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -55,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	Host();
-	static const char* const kMessages[] = {"HudText",  "HudMsg",     "TextMsg",    "SayText",   "CloseCaption",
-											"HintText", "ShowMenu",   "CreditsMsg", "ItemPickup", "AmmoDenied"};
-	const char* name = kMessages[size ? data[0] % 10 : 0];
+	static const char* const kMessages[] = {"HudText",    "HudMsg",     "TextMsg",   "SayText",
+											"CloseCaption", "HintText", "ShowMenu",  "CreditsMsg",
+											"ItemPickup", "AmmoDenied", "VoiceMask", "RequestState"};
+	constexpr size_t kCount = sizeof(kMessages) / sizeof(kMessages[0]);
+	const char* name = kMessages[size ? data[0] % kCount : 0];
 	const std::vector<uint8_t> payload(size > 1 ? data + 1 : data + size, data + size);
 	CBitBufferReader reader("fuzz", payload.data(), static_cast<int32_t>(payload.size()));
 	usermessages->DispatchUserMessage(usermessages->FindMessageIndex(name), reader);

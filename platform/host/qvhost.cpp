@@ -464,6 +464,7 @@ bool CQvHost::StartGame()
 		m_clientGlobals.maxClients = m_options.maxClients;
 		m_clientGlobals.interval_per_tick = m_globals.interval_per_tick;
 		m_services->engineClient.m_maxClients = m_options.maxClients;
+		m_services->engineClient.m_gameDirectory = m_options.gameDir;
 		m_services->gui.LoadStandardFiles();
 		m_services->engineClient.m_titles.Load(m_services->gui.FileSystem());
 		m_clientInitDone = true; // the client's Shutdown is owed even after a failed start-up

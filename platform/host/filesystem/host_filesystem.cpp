@@ -213,6 +213,17 @@ void CHostFileSystem::RemoveAllSearchPaths() { m_paths.clear(); }
 std::vector<const CHostFileSystem::SearchPath*> CHostFileSystem::RootsFor(const char* pathID, bool forWrite) const
 {
 	std::vector<const SearchPath*> roots;
+	// A write that names no path goes to the write path when there is one, never into the
+	// first folder searched (the game's own files).
+	if (forWrite && (!pathID || !*pathID))
+	{
+		for (const SearchPath& sp : m_paths)
+			if (strcasecmp(sp.pathID.c_str(), "DEFAULT_WRITE_PATH") == 0)
+			{
+				roots.push_back(&sp);
+				return roots;
+			}
+	}
 	for (const SearchPath& sp : m_paths)
 	{
 		if (pathID && *pathID && strcasecmp(sp.pathID.c_str(), pathID) != 0)
