@@ -11,7 +11,6 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
-#include "brodel1/interface/interface.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
@@ -22,10 +21,9 @@
 #include "client/hud/hud_history_resource.h"
 #include "client/hud/hud_menu.h"
 #include "client/hud/hud_message.h"
+#include "fuzz/client_fuzz_host.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/engine_client.h"
-#include "platform/host/qvhost.h"
-#include "platform/quenlib/commandline.h"
 
 namespace
 {
@@ -33,15 +31,7 @@ CQvHost& Host()
 {
 	static CQvHost* host = []
 	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		auto* made = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_FUZZ_BINARY_DIR) + "/bin";
-		options.gameDir = qvfuzz::SourceDir() + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		options.maxClients = 2;
-		QV_FUZZ_CHECK(made->Load(options) && made->StartGame() && made->StartLevel("office1"));
+		CQvHost* made = qvfuzz::StartClientHost("office1", 2);
 		if (ConVar* captions = cvar->FindVar("closecaption"))
 			captions->SetValueInt(1);
 		return made;

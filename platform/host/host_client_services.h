@@ -443,6 +443,9 @@ struct CHostClientRenderServices
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{
+		// Through the host's key bindings when the host gave them.
+		int GetButtonCodeForBind(const char* binding) override { return codeForBinding ? codeForBinding(binding) : -1; }
+		std::function<int(const char*)> codeForBinding;
 	} gameUIFuncs;
 };
 
