@@ -26,6 +26,7 @@
 #include "client/hud/mapoverview.h"
 #include "client/hud/spectatorgui.h"
 #include "client/hud/teammenu.h"
+#include "client/hud/viewport_files.h"
 #include "client/hud/voice_status.h"
 #include "client/panex/richtext.h"
 #include "client/panex/sectionedlistpanel.h"
@@ -937,4 +938,48 @@ TEST_F(PlayersDemo, PictureOfTheSpectatorPanels)
 	progress->SetVisible(false);
 	overview->SetMode(CMapOverview::MAP_MODE_OFF);
 	g_pViewportInterface->ShowPanel(bar, false);
+}
+
+TEST(OverviewFile, ScalesThatCannotDivideAndZoomsBelowZeroTakeTheirDefaults)
+{
+	const struct
+	{
+		const char* text;
+		float scale, zoom;
+		bool rotate;
+	} cases[] = {
+		{R"("m" { "scale" "2.5" "zoom" "1.5" "rotate" "1" })", 2.5f, 1.5f, true},
+		{R"("m" { "scale" "0" })", 1.0f, 1.0f, false},
+		{R"("m" { "scale" "nan" "zoom" "inf" })", 1.0f, 1.0f, false},
+		{R"("m" { "scale" "-4" "zoom" "-2" })", -4.0f, 1.0f, false},
+		{R"("m" { })", 1.0f, 1.0f, false},
+	};
+	for (const auto& c : cases)
+	{
+		KeyValues* file = new KeyValues("m");
+		file->LoadFromBuffer("m.txt", c.text);
+		const OverviewDescription description = ReadOverviewDescription(file);
+		file->deleteThis();
+		EXPECT_FLOAT_EQ(description.scale, c.scale) << c.text;
+		EXPECT_FLOAT_EQ(description.zoom, c.zoom) << c.text;
+		EXPECT_EQ(description.rotate, c.rotate) << c.text;
+	}
+}
+
+TEST_F(PlayersDemo, OverviewEventsOutsideThePlayerSlotsAreIgnored)
+{
+	auto* overview = MakePanel<CMapOverview>("overview");
+	ASSERT_NE(overview, nullptr);
+	for (int index : {-1, 32, 1000})
+	{
+		IGameEvent* event = gameeventmanager->CreateEvent("player_connect", true);
+		ASSERT_NE(event, nullptr);
+		event->SetInt("index", index);
+		event->SetInt("userid", 77);
+		event->SetString("name", "Nobody");
+		overview->FireGameEvent(event);
+		gameeventmanager->FreeEvent(event);
+	}
+	for (int slot = 0; slot < CMapOverview::kMaxPlayers; ++slot)
+		EXPECT_NE(overview->Player(slot).userid, 77) << slot;
 }
