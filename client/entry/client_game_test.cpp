@@ -10,6 +10,7 @@
 #include "brodel1/interface/interface.h"
 #include "client/effects/spritemodel.h"
 #include "client/entities/world.h"
+#include "client/hud/voice_status.h"
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/gamesystems.h"
@@ -62,13 +63,18 @@ TEST(ClientStartUp, GameExportsMuteThroughTheVoiceStatus)
 	ClientTestHost();
 	auto* exports = static_cast<IGameClientExports*>(CreateInterface(GAMECLIENTEXPORTS_INTERFACE_VERSION, nullptr));
 	ASSERT_NE(exports, nullptr);
-	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(3));
-	exports->MutePlayerGameVoice(3);
-	EXPECT_TRUE(exports->IsPlayerGameVoiceMuted(3));
-	exports->UnmutePlayerGameVoice(3);
-	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(3));
-	// Players are 1..64: others are never muted.
-	for (int outside : {0, 65, -1})
+	GetVoiceStatus()->BanMgr().Term();
+	// The server lets this player hear player 1, the one player the host has.
+	uint8_t mask[9] = {1, 0, 0, 0, 0, 0, 0, 0, 1};
+	CBitBufferReader message("VoiceMask", mask, sizeof(mask));
+	GetVoiceStatus()->HandleVoiceMaskMsg(message);
+	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(1));
+	exports->MutePlayerGameVoice(1);
+	EXPECT_TRUE(exports->IsPlayerGameVoiceMuted(1));
+	exports->UnmutePlayerGameVoice(1);
+	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(1));
+	// A slot the engine has no player for is never muted.
+	for (int outside : {0, 3, 33, -1})
 	{
 		exports->MutePlayerGameVoice(outside);
 		EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(outside)) << outside;

@@ -12,6 +12,7 @@
 namespace
 {
 std::unique_ptr<CQvHost> g_host;
+int g_maxClients = 1;
 
 class HostEnvironment : public ::testing::Environment
 {
@@ -36,6 +37,7 @@ CQvHost* NewClientHost(const char* inputScript, int clientFrames)
 	options.gameDir = qv::SourceDir() + "/game";
 	options.clientFactory = CreateInterface;
 	options.connectClients = true;
+	options.maxClients = g_maxClients;
 	if (inputScript)
 		options.inputScript = inputScript;
 	if (clientFrames > 0)
@@ -45,6 +47,8 @@ CQvHost* NewClientHost(const char* inputScript, int clientFrames)
 		ADD_FAILURE() << "host: " << host->LastError();
 	return host;
 }
+
+void SetClientTestHostPlayers(int maxClients) { g_maxClients = maxClients; }
 
 CQvHost& ClientTestHost()
 {

@@ -6,6 +6,8 @@
 class CQvHost;
 
 CQvHost& ClientTestHost();
+// The number of players the hosts made after this call connect (1 unless a test program asks).
+void SetClientTestHostPlayers(int maxClients);
 // A host of its own, started like ClientTestHost's, with client 1 driven by an input script
 // of the game folder (none: by the maps' command scripts); null, with a failure, when it cannot start.
 CQvHost* NewClientHost(const char* inputScript, int clientFrames);

@@ -44,13 +44,13 @@ TEST(ClientGameRules, TheCreationStringMakesTheRulesByNameAndAgainOnEachChange)
 	EXPECT_FALSE(GameRules()->IsMultiplayer());
 	try
 	{
-		OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "CTeamplayRules");
+		OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "CNoSuchRules");
 		ADD_FAILURE() << "no fatal report";
 	}
 	catch (const qv::FatalError& e)
 	{
 		EXPECT_STREQ(e.what(),
-					 "OnGameRulesCreationStringChanged: missing gamerules class 'CTeamplayRules' on the client");
+					 "OnGameRulesCreationStringChanged: missing gamerules class 'CNoSuchRules' on the client");
 	}
 	EXPECT_EQ(GameRules(), nullptr);
 }

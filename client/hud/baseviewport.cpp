@@ -5,7 +5,11 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/hud/clientscoreboarddialog.h"
 #include "client/hud/hud.h"
+#include "client/hud/mapoverview.h"
+#include "client/hud/spectatorgui.h"
+#include "client/hud/teammenu.h"
 #include "client/panex/animationcontroller.h"
 #include "client/panex/toolkit.h"
 #include "platform/brodel0/dbg.h"
@@ -125,10 +129,20 @@ void CBaseViewport::CreateDefaultPanels()
 
 IViewPortPanel* CBaseViewport::CreatePanelByName(const char* name)
 {
-	// "scores", "info", "overview", "team", "specmenu", "specgui" and
-	// "nav_progress" name the panels this viewport will make.
-	// Stand-in: waits for CClientScoreBoardDialog, CTextWindow, CMapOverview, CTeamMenu, CSpectatorMenu,
-	// CSpectatorGUI, CNavProgress.
+	if (std::strcmp(name, "scores") == 0)
+		return new CClientScoreBoardDialog(this);
+	if (std::strcmp(name, "info") == 0)
+		return new CTextWindow(this);
+	if (std::strcmp(name, "overview") == 0)
+		return new CMapOverview(this);
+	if (std::strcmp(name, "team") == 0)
+		return new CTeamMenu(this);
+	if (std::strcmp(name, "specmenu") == 0)
+		return new CSpectatorMenu(this);
+	if (std::strcmp(name, "specgui") == 0)
+		return new CSpectatorGUI(this);
+	if (std::strcmp(name, "nav_progress") == 0)
+		return new CNavProgress(this);
 	return nullptr;
 }
 

@@ -252,10 +252,10 @@ TEST_F(ViewportTest, ANewMapHidesEveryPanelAndARelayShowsTheSpectatorBar)
 	EXPECT_EQ(State(), "specgui|");
 }
 
-TEST_F(ViewportTest, TheGamesViewportMakesNoPanelsNotEvenAfterTheScreenSizeChanges)
+TEST_F(ViewportTest, TheGamesViewportRegistersNoPanelsNotEvenAfterTheScreenSizeChanges)
 {
-	for (const char* name : {"scores", "info", "overview", "team", "specmenu", "specgui", "nav_progress", "x"})
-		EXPECT_EQ(viewport->CreatePanelByName(name), nullptr) << name;
+	// It can make each panel by its name, but registers none by itself.
+	EXPECT_EQ(viewport->CreatePanelByName("x"), nullptr);
 	EXPECT_TRUE(viewport->Panels().empty());
 	Add("scores", true);
 	viewport->OnScreenSizeChanged(640, 480);

@@ -7,6 +7,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
 #include "client/hud/iviewport.h"
+#include "client/hud/voice_status.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -85,8 +86,9 @@ void ShowScores(bool show)
 {
 	if (g_pViewportInterface)
 		g_pViewportInterface->ShowPanel("scores", show);
-	// Letting go of the score button would also end the voice status's squelch mode.
-	// Stand-in: waits for CVoiceStatus::ClearSquelch.
+	// Letting go of the score button also ends the voice status's squelch mode.
+	if (!show && VoiceStatusExists())
+		GetVoiceStatus()->ClearSquelch();
 }
 
 void IN_Impulse()

@@ -1,8 +1,9 @@
 // The HUD's user messages as a client of a two-player game receives them: the
 // first byte picks "HudText", "HudMsg", "TextMsg", "SayText", "CloseCaption",
-// "HintText", "ShowMenu", "CreditsMsg", "ItemPickup" or "AmmoDenied", the rest is its payload. Each goes to
-// the client's hooks, then the elements paint a frame, half a second later. No
-// text overruns its buffer and nothing is read outside the payload.
+// "HintText", "ShowMenu", "CreditsMsg", "ItemPickup", "AmmoDenied", "VoiceMask"
+// or "RequestState", the rest is its payload. Each goes to the client's hooks,
+// then the elements paint a frame, half a second later. No text overruns its
+// buffer and nothing is read outside the payload.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
-#include "brodel1/interface/interface.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
@@ -21,10 +21,9 @@
 #include "client/hud/hud_history_resource.h"
 #include "client/hud/hud_menu.h"
 #include "client/hud/hud_message.h"
+#include "fuzz/client_fuzz_host.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/engine_client.h"
-#include "platform/host/qvhost.h"
-#include "platform/quenlib/commandline.h"
 
 namespace
 {
@@ -32,15 +31,7 @@ CQvHost& Host()
 {
 	static CQvHost* host = []
 	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		auto* made = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_FUZZ_BINARY_DIR) + "/bin";
-		options.gameDir = qvfuzz::SourceDir() + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		options.maxClients = 2;
-		QV_FUZZ_CHECK(made->Load(options) && made->StartGame() && made->StartLevel("office1"));
+		CQvHost* made = qvfuzz::StartClientHost("office1", 2);
 		if (ConVar* captions = cvar->FindVar("closecaption"))
 			captions->SetValueInt(1);
 		return made;
@@ -55,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	Host();
-	static const char* const kMessages[] = {"HudText",  "HudMsg",     "TextMsg",    "SayText",   "CloseCaption",
-											"HintText", "ShowMenu",   "CreditsMsg", "ItemPickup", "AmmoDenied"};
-	const char* name = kMessages[size ? data[0] % 10 : 0];
+	static const char* const kMessages[] = {"HudText",    "HudMsg",     "TextMsg",   "SayText",
+											"CloseCaption", "HintText", "ShowMenu",  "CreditsMsg",
+											"ItemPickup", "AmmoDenied", "VoiceMask", "RequestState"};
+	constexpr size_t kCount = sizeof(kMessages) / sizeof(kMessages[0]);
+	const char* name = kMessages[size ? data[0] % kCount : 0];
 	const std::vector<uint8_t> payload(size > 1 ? data + 1 : data + size, data + size);
 	CBitBufferReader reader("fuzz", payload.data(), static_cast<int32_t>(payload.size()));
 	usermessages->DispatchUserMessage(usermessages->FindMessageIndex(name), reader);

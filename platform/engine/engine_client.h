@@ -42,6 +42,11 @@ struct player_info_t
 	// Checksums of the player's own files (the first is the custom sound); 0 for none.
 	uint32_t customFiles[4] = {};
 	uint8_t filesDownloaded = 0;
+	// The player's identity text: what stays the same for him from one connection to the next.
+	char guid[33] = {};
+	// A player the server runs itself, and a broadcast relay's viewer slot.
+	bool fakeplayer = false;
+	bool isRelay = false;
 };
 
 // The engine's globals record handed to the client library at start-up; the
@@ -312,6 +317,8 @@ public:
 	virtual void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) = 0;
 	// What the engine knows of the player at an entity index; false for an empty slot.
 	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
+	// The folder of the running game, null before the engine knows it.
+	virtual const char* GetGameDirectory() = 0;
 	// Memory for the client's share of a saved game, zero-filled; the engine frees
 	// it with the save data it belongs to (or SaveFreeMemory does).
 	virtual void* SaveAllocMemory(size_t count, size_t size) = 0;

@@ -205,6 +205,10 @@ protected:
 
 class IGameUIFuncs
 {
+public:
+	// The code of the key bound to the command (as "jump"), -1 when no key is.
+	virtual int GetButtonCodeForBind(const char* binding) = 0;
+
 protected:
 	~IGameUIFuncs() = default;
 };

@@ -217,6 +217,10 @@ bool CHostEngineClient::GetPlayerInfo(int entityIndex, player_info_t* info)
 	info->userID = entityIndex;
 	if (entityIndex == 1)
 		info->customFiles[0] = m_customSoundChecksum;
+	std::snprintf(info->guid, sizeof(info->guid), "QVHOST:%d", entityIndex);
+	const uint32_t bit = 1u << (entityIndex - 1);
+	info->fakeplayer = (m_fakePlayers & bit) != 0;
+	info->isRelay = (m_relayPlayers & bit) != 0;
 	return true;
 }
 

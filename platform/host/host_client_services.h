@@ -84,6 +84,10 @@ public:
 	void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) override;
 	// The host's players have no custom files unless a test gives client 1 some.
 	bool GetPlayerInfo(int entityIndex, player_info_t* info) override;
+	// The host's identities are made from the slot; m_fakePlayers and m_relayPlayers mark slots.
+	uint32_t m_fakePlayers = 0, m_relayPlayers = 0;
+	const char* GetGameDirectory() override { return m_gameDirectory.empty() ? nullptr : m_gameDirectory.c_str(); }
+	std::string m_gameDirectory;
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
 	// One light everywhere: the host has no lighting.
@@ -439,6 +443,9 @@ struct CHostClientRenderServices
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{
+		// Through the host's key bindings when the host gave them.
+		int GetButtonCodeForBind(const char* binding) override { return codeForBinding ? codeForBinding(binding) : -1; }
+		std::function<int(const char*)> codeForBinding;
 	} gameUIFuncs;
 };
 

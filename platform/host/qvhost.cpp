@@ -300,6 +300,11 @@ bool CQvHost::Load(const HostOptions& options_)
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
 	s.engineClient.m_bindingLookup = [&s](const char* command) { return s.input.KeyForBinding(command); };
+	s.render.gameUIFuncs.codeForBinding = [&s](const char* command)
+	{
+		const char* key = s.input.KeyForBinding(command);
+		return key ? HostKeyCode(key) : -1;
+	};
 	// Client 1's own commands to the server, as a "cmd" line of the command script.
 	s.engineClient.m_serverCommandHandler = [&s](const char* text) {
 		std::string line(text);
@@ -464,6 +469,7 @@ bool CQvHost::StartGame()
 		m_clientGlobals.maxClients = m_options.maxClients;
 		m_clientGlobals.interval_per_tick = m_globals.interval_per_tick;
 		m_services->engineClient.m_maxClients = m_options.maxClients;
+		m_services->engineClient.m_gameDirectory = m_options.gameDir;
 		m_services->gui.LoadStandardFiles();
 		m_services->engineClient.m_titles.Load(m_services->gui.FileSystem());
 		m_clientInitDone = true; // the client's Shutdown is owed even after a failed start-up

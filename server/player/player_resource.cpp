@@ -40,7 +40,10 @@ void CPlayerResource::Spawn()
 		SetElement(m_iTeam, i, 0);
 		SetElement(m_bAlive, i, 0);
 	}
-	SetThink(&CPlayerResource::ResourceThink, g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
+	// Without a next think the table would keep its spawn values all game; a think asked for at
+	// time 0, during the level's load, never comes, so the first refresh is a tenth of a second in.
+	SetThink(&CPlayerResource::ResourceThink);
+	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f);
 	m_nUpdateCounter = 0;
 	UpdateTransmitState();
 }

@@ -210,9 +210,31 @@ void CHostFileSystem::AddSearchPath(const char* root, const char* pathID, bool a
 
 void CHostFileSystem::RemoveAllSearchPaths() { m_paths.clear(); }
 
+void CHostFileSystem::RemoveSearchPath(const char* root, const char* pathID)
+{
+	std::string trimmed = root ? root : "";
+	while (trimmed.size() > 1 && trimmed.back() == '/')
+		trimmed.pop_back();
+	const std::string id = pathID ? pathID : "";
+	m_paths.erase(std::remove_if(m_paths.begin(), m_paths.end(),
+								 [&](const SearchPath& sp) { return sp.root == trimmed && strcasecmp(sp.pathID.c_str(), id.c_str()) == 0; }),
+				  m_paths.end());
+}
+
 std::vector<const CHostFileSystem::SearchPath*> CHostFileSystem::RootsFor(const char* pathID, bool forWrite) const
 {
 	std::vector<const SearchPath*> roots;
+	// A write that names no path goes to the write path when there is one, never into the
+	// first folder searched (the game's own files).
+	if (forWrite && (!pathID || !*pathID))
+	{
+		for (const SearchPath& sp : m_paths)
+			if (strcasecmp(sp.pathID.c_str(), "DEFAULT_WRITE_PATH") == 0)
+			{
+				roots.push_back(&sp);
+				return roots;
+			}
+	}
 	for (const SearchPath& sp : m_paths)
 	{
 		if (pathID && *pathID && strcasecmp(sp.pathID.c_str(), pathID) != 0)

@@ -21,6 +21,8 @@ public:
 	// it before the roots already added.
 	void AddSearchPath(const char* root, const char* pathID, bool addToHead = false);
 	void RemoveAllSearchPaths();
+	// Every entry of that root under that path id.
+	void RemoveSearchPath(const char* root, const char* pathID);
 
 	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override;
 	void Close(FileHandle_t file) override;
