@@ -45,8 +45,6 @@ const CViewVectors g_DefaultViewVectors = {
 template <class T> void CreateRules() { new T; }
 
 CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRules>);
-// Stand-in: waits for C_Kestrune2.
-CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
 } // namespace
 
 C_GameRules* GameRules() { return g_gameRules; }
