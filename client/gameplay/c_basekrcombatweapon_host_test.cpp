@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
@@ -21,7 +22,10 @@
 #include "client/player/c_baseviewmodel.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
+#include "client/effects/viewrenderbeams.h"
+#include "client/entry/dt_recv.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/animation/activities.h"
@@ -456,4 +460,142 @@ TEST_F(KRWeaponTest, AHitBoxQuadFacesTheViewAndIsNeverUnderTenUnits)
 		EXPECT_NEAR(b.x, 0.0f, 1e-4f) << c.why;
 	}
 	EndCurrentView();
+}
+
+// --- the stun stick and the crossbow bolt ------------------------------------------------------------
+
+namespace
+{
+// The frame's draws of one material.
+std::vector<const HostMeshDraw*> DrawsOf(const char* material)
+{
+	std::vector<const HostMeshDraw*> out;
+	for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+		if (draw.material == material)
+			out.push_back(&draw);
+	return out;
+}
+float Grey(const HostMeshDraw* draw) { return draw->vertices.empty() ? -1.0f : draw->vertices[0].color[0] / 255.0f; }
+} // namespace
+
+TEST_F(KRWeaponTest, TheStunSticksTipGlowsAndArcsOnlyWhileSwitchedOn)
+{
+	ClientTestHost().Engine().PrecacheModel("models/tests/w_stunstick.mdl", true);
+	ClientTestHost().Engine().PrecacheModel("sprites/physbeam.vmt", true);
+	auto* stick = static_cast<C_WeaponStunStick*>(GetClassMap().CreateEntity("weapon_stunstick"));
+	ASSERT_NE(stick, nullptr);
+	stick->InitializeAsClientEntity(nullptr);
+	stick->SetModel("models/tests/w_stunstick.mdl");
+	stick->SetAbsOrigin(Vector(200, 0, 50));
+	EXPECT_EQ(stick->ChooseRenderGroup(), 1);
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 50), QAngle(0, 0, 0));
+	SetClock(150.0f, 0.015f);
+	int frame = 5000;
+
+	// Off: the model alone, and never an arc.
+	ClientTestHost().Materials().BeginFrame(++frame);
+	stick->DrawModel(1);
+	EXPECT_TRUE(DrawsOf("effects/stunstick").empty());
+	const int beamsBefore = ViewBeams_ActiveCount();
+	for (int i = 0; i < 120; ++i)
+		stick->ClientThink();
+	EXPECT_EQ(ViewBeams_ActiveCount(), beamsBefore);
+
+	// On: a dim wide glow and a bright small one one unit back from the tip, along the stick.
+	stick->m_bActive = 1;
+	ClientTestHost().Materials().BeginFrame(++frame);
+	stick->DrawModel(1);
+	const auto glows = DrawsOf("effects/stunstick");
+	ASSERT_EQ(glows.size(), 2u);
+	EXPECT_NEAR((glows[0]->centre - Vector(219, 0, 50)).Length(), 0.0f, 0.01f) << "attachment 1, one unit back";
+	EXPECT_GE(Grey(glows[0]), 0.09f);
+	EXPECT_LE(Grey(glows[0]), 0.21f);
+	EXPECT_GE(Grey(glows[1]), 0.89f);
+
+	// Arcs on about one frame in six, never while paused.
+	SetClock(150.0f, 0.0f);
+	for (int i = 0; i < 120; ++i)
+		stick->ClientThink();
+	EXPECT_EQ(ViewBeams_ActiveCount(), beamsBefore) << "paused";
+	SetClock(150.0f, 0.015f);
+	for (int i = 0; i < 120; ++i)
+		stick->ClientThink();
+	const int arcs = ViewBeams_ActiveCount() - beamsBefore;
+	EXPECT_GT(arcs, 5);
+	EXPECT_LT(arcs, 50);
+
+	// The flag is the received value's low byte.
+	RecvTable* table = stick->GetClientClass()->m_pRecvTable;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+	{
+		RecvProp* prop = table->GetProp(i);
+		if (std::string(prop->m_pVarName) != "m_bActive")
+			continue;
+		for (const auto& row : {std::pair<int, int>{0x101, 1}, {0x100, 0}, {1, 1}})
+		{
+			CRecvProxyData data{};
+			data.m_pRecvProp = prop;
+			data.m_Value.m_Int = row.first;
+			prop->m_ProxyFn(&data, stick, reinterpret_cast<char*>(stick) + prop->m_Offset);
+			EXPECT_EQ(stick->m_bActive, row.second) << row.first;
+		}
+	}
+	EndCurrentView();
+	stick->Release();
+	EXPECT_GT(ClientTestHost().Materials().ReferenceCount("effects/stunstick"), 0) << "precached with the level";
+	EXPECT_GT(ClientTestHost().Materials().ReferenceCount("effects/muzzleflash1"), 0);
+}
+
+TEST_F(KRWeaponTest, ABoltsTrailFollowsLastFramesMovement)
+{
+	ClientClass* boltClass = FindClientClass("CCrossbowBolt");
+	ASSERT_NE(boltClass, nullptr);
+	EXPECT_STREQ(boltClass->m_pRecvTable->GetName(), "DT_CrossbowBolt");
+	auto* bolt = new C_CrossbowBolt;
+	bolt->InitializeAsClientEntity(nullptr);
+	const Vector origin(300, 0, 60);
+	bolt->SetAbsOrigin(origin);
+	EXPECT_EQ(bolt->ChooseRenderGroup(), 2);
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 60), QAngle(0, 0, 0));
+	SetClock(160.0f, 0.015f);
+	constexpr int kTrailPass = static_cast<int>(0x80000000u);
+	int frame = 6000;
+
+	// Moved 100 along +x since the last frame: 20 sprites 4 apart, from 20 ahead to 56 behind.
+	bolt->m_vecLastOrigin = origin - Vector(100, 0, 0);
+	bolt->ClientThink();
+	ClientTestHost().Materials().BeginFrame(++frame);
+	EXPECT_EQ(bolt->DrawModel(kTrailPass), 1);
+	const auto sprites = DrawsOf("effects/muzzleflash1");
+	ASSERT_EQ(sprites.size(), 20u);
+	for (int i = 0; i < 20; ++i)
+	{
+		EXPECT_NEAR(sprites[i]->centre.x - origin.x, 20.0f - 4.0f * i, 0.01f) << i;
+		const float grey = i <= 5 ? 0.25f : (i >= 11 ? 0.05f : 0.25f - 0.2f * (i - 5) / 6.0f);
+		EXPECT_NEAR(Grey(sprites[i]), grey, 0.005f) << "sprite " << i;
+	}
+	EXPECT_EQ(bolt->m_vecLastOrigin, origin) << "the measure refreshed for the next frame";
+	EXPECT_TRUE(bolt->m_bUpdated);
+
+	// Still since then: no trail, and the normal pass draws only the model.
+	bolt->ClientThink();
+	ClientTestHost().Materials().BeginFrame(++frame);
+	EXPECT_EQ(bolt->DrawModel(kTrailPass), 1);
+	bolt->DrawModel(1);
+	EXPECT_TRUE(DrawsOf("effects/muzzleflash1").empty());
+
+	// Paused, the measure is kept; within a frame it is refreshed once.
+	bolt->ClientThink();
+	SetClock(160.0f, 0.0f);
+	bolt->SetAbsOrigin(origin + Vector(10, 0, 0));
+	bolt->DrawModel(kTrailPass);
+	EXPECT_EQ(bolt->m_vecLastOrigin, origin);
+	SetClock(160.015f, 0.015f);
+	bolt->DrawModel(kTrailPass);
+	EXPECT_EQ(bolt->m_vecLastOrigin, origin + Vector(10, 0, 0));
+	bolt->SetAbsOrigin(origin + Vector(20, 0, 0));
+	bolt->DrawModel(kTrailPass);
+	EXPECT_EQ(bolt->m_vecLastOrigin, origin + Vector(10, 0, 0)) << "once a frame";
+	EndCurrentView();
+	bolt->Release();
 }
