@@ -34,7 +34,9 @@ protected:
 
 TEST_F(KR2GameRulesTest, TheGamesPairsAndWhatTheyLeaveToTheBaseTable)
 {
-	C_Kestrune2 rules;
+	DestroyGameRules();
+	ASSERT_NE(CreateKestrune2Rules(), nullptr);
+	C_Kestrune2& rules = *KR2GameRules();
 	struct Case
 	{
 		int a, b;
@@ -74,11 +76,11 @@ TEST_F(KR2GameRulesTest, TheGamesPairsAndWhatTheyLeaveToTheBaseTable)
 	}
 	EXPECT_FALSE(rules.AnswersExtraQuery(0));
 	EXPECT_EQ(sizeof(rules.m_bMegaPhysgun), 1u);
+	DestroyGameRules();
 }
 
 TEST_F(KR2GameRulesTest, TheRulesNameMakesTheBaseGamesRulesAndTheOldOnesGo)
 {
-	C_GameRules* before = GameRules();
 	OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "CKestrune2");
 	C_Kestrune2* rules = KR2GameRules();
 	ASSERT_NE(rules, nullptr);
@@ -86,7 +88,6 @@ TEST_F(KR2GameRulesTest, TheRulesNameMakesTheBaseGamesRulesAndTheOldOnesGo)
 	EXPECT_FALSE(rules->m_bMegaPhysgun);
 	OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "ckestrune2");
 	EXPECT_NE(KR2GameRules(), nullptr) << "names compare without regard to case";
-	(void)before;
 	DestroyGameRules();
 	EXPECT_EQ(GameRules(), nullptr);
 }
