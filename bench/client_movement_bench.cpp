@@ -1,6 +1,7 @@
 // The client's movement: one command through the library's movement on a
 // world of 200 boxes (prediction runs up to 90 a frame), and one command's
-// steering around NPCs plus the push away from props among 1,000 client entities.
+// steering around NPCs plus the push away from props among 1,000 client entities, and one
+// predicted ladder step among 20 ladders.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +10,10 @@
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/c_func_ladder.h"
+#include "shared/movement/kr2_gamemovement.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
 #include "platform/engine/engine_client.h"
@@ -135,4 +139,54 @@ void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 	partition = enginePartition;
 }
 BENCHMARK(BM_AvoidNPCsAndPushAway)->Unit(benchmark::kMicrosecond);
+
+// One predicted ladder step with 20 ladders in the list: the search for the nearest reachable
+// one (three within reach, each traced) and the mount tests, for a player standing beside
+// them without mounting.
+void BM_PredictedLadderMoveAmongTwentyLadders(benchmark::State& state)
+{
+	BenchTarget(state, "time < 5 us");
+	CQvHost* host = ClientBenchHost();
+	if (!host)
+	{
+		state.SkipWithError("no host");
+		return;
+	}
+	host->RunTicks(2);
+	BuildPillarWorld(host->EngineTrace());
+	std::vector<C_FuncLadder*> ladders;
+	for (int i = 0; i < 20; ++i)
+	{
+		auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
+		ladder->InitializeAsClientEntity(nullptr);
+		ladder->m_vecPlayerMountPositionBottom.Init(-3000.0f + 40.0f * static_cast<float>(i), 60.0f, 0.0f);
+		ladder->m_vecPlayerMountPositionTop = ladder->m_vecPlayerMountPositionBottom + Vector(0, 0, 160);
+		ladders.push_back(ladder);
+	}
+	C_BaseKRPlayer* player = new C_BaseKRPlayer;
+	player->InitializeAsClientEntity(nullptr);
+	player->m_nEntityIndex = 1;
+	player->SetMoveType(MOVETYPE_WALK);
+	player->m_iHealth = 100;
+	player->m_flMaxspeed = 320.0f;
+	player->SetViewOffset(Vector(0, 0, 64));
+	g_engineGlobals->frametime = kTick;
+	// Standing between the 8th and 9th ladders, facing away: nothing mounts.
+	CUserCmd command;
+	command.viewAngles.Init(0, -90, 0);
+	command.commandNumber = 1;
+	player->SetCurrentCommand(&command);
+	PlayerMoveData move;
+	move.m_angCmdView = command.viewAngles;
+	move.m_vecAbsOrigin.Init(-2700.0f, 20.0f, 0.03125f);
+	auto* movement = static_cast<CKR2GameMovement*>(GameMovement());
+	movement->ProcessMovement(player, &move);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(movement->LadderMove());
+	player->SetCurrentCommand(nullptr);
+	player->Release();
+	for (C_FuncLadder* ladder : ladders)
+		ladder->Release();
+}
+BENCHMARK(BM_PredictedLadderMoveAmongTwentyLadders)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,11 +1,13 @@
 // The local player's weapon on the client: the predicted item frame of the held
 // test gun (bullets left out: their traces are the bullets' own benchmark), and
-// the view model's placement with its lag plus its interpolation, once a frame.
+// the view model's placement with its lag plus its interpolation, once a frame, and a
+// base-game weapon's view-model bob.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/gameplay/c_basekrcombatweapon.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_baseviewmodel.h"
@@ -105,5 +107,45 @@ void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 	gun->Release();
 }
 BENCHMARK(BM_PlaceViewModelWithLagAndInterpolate);
+
+// A base-game weapon's bob, once a frame while the player runs: computed, then applied to the
+// view model's place.
+class BobbingWeapon : public C_BaseKRCombatWeapon
+{
+public:
+	BobbingWeapon() { InitializeAsClientEntity(nullptr); }
+};
+
+void BM_ComputeAndApplyViewModelBob(benchmark::State& state)
+{
+	BenchTarget(state, "time < 0.2 us");
+	CQvHost* host = WeaponHost();
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!host || !player)
+	{
+		state.SkipWithError("no host");
+		return;
+	}
+	BobbingWeapon* weapon = new BobbingWeapon;
+	weapon->SetOwner(player);
+	const Vector savedVelocity = player->GetAbsVelocity();
+	player->SetAbsVelocity(Vector(180, 120, 0));
+	float now = 300.0f;
+	g_engineGlobals->frametime = 0.015f;
+	for (auto _ : state)
+	{
+		now += 0.015f;
+		g_engineGlobals->curtime = now;
+		Vector origin(0, 0, 64);
+		QAngle angles(5.0f, 30.0f, 0.0f);
+		weapon->ApplyViewModelBob(nullptr, origin, angles);
+		benchmark::DoNotOptimize(origin);
+		benchmark::DoNotOptimize(angles);
+	}
+	player->SetAbsVelocity(savedVelocity);
+	weapon->SetOwner(nullptr);
+	weapon->Release();
+}
+BENCHMARK(BM_ComputeAndApplyViewModelBob);
 } // namespace
 

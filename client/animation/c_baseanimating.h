@@ -247,6 +247,10 @@ public:
 	void DrawHitboxOverlays(float duration, bool singleColour);
 	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
 	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
+	// The bone-to-world matrix of every bone the current hitbox set uses (out, indexed by bone, null
+	// for a bone not placed); false without a model or without hitboxes in the set.
+	bool HitboxToWorldTransforms(Matrix3x4* out[STUDIO_MAX_BONES]);
+	const StudioHitboxSet* GetCurrentHitboxSet() const { return CurrentHitboxSet(); }
 	// The world centre of hitbox NUMBER (counted from 1) of the current set; false when the set has no such box or
 	// the bones cannot be set up.
 	bool GetHitboxWorldCentre(int number, Vector& centre);

@@ -72,6 +72,21 @@ bool C_BaseAnimating::GetCachedBoneMatrix(int bone, Matrix3x4& out)
 	return true;
 }
 
+bool C_BaseAnimating::HitboxToWorldTransforms(Matrix3x4* out[STUDIO_MAX_BONES])
+{
+	const StudioHdr* header = GetModelPtr();
+	const StudioHitboxSet* set = CurrentHitboxSet();
+	if (!header || !set || StudioHitboxSet_Count(set) <= 0)
+		return false;
+	CBoneCache* cache = GetBoneCache();
+	if (!cache)
+		return false;
+	for (int i = 0; i < STUDIO_MAX_BONES; ++i)
+		out[i] = nullptr;
+	cache->ReadCachedBonePointers(out, std::min(StudioHeader_BoneCount(header), STUDIO_MAX_BONES));
+	return true;
+}
+
 bool C_BaseAnimating::GetHitboxWorldCentre(int number, Vector& centre)
 {
 	const StudioHitboxSet* set = CurrentHitboxSet();

@@ -54,11 +54,12 @@ inline CMoveLadder* MoveLadderFromHandle(const CMoveHandle& handle)
 inline CMoveEntity* MoveLadderEntity(CMoveLadder* ladder) { return ladder; }
 inline Vector MoveLadderTop(const CMoveLadder* ladder) { return ladder->TopMountPoint(); }
 inline Vector MoveLadderBottom(const CMoveLadder* ladder) { return ladder->BottomMountPoint(); }
-inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDisabled; }
+// A fake ladder is never climbed on the client; only the server reports the attempt.
+inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDisabled && !ladder->IsFake(); }
 inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFake(); }
 inline void MoveLadderGotOn(CMoveLadder*, CMovePlayer*) {}
 inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
 inline int MoveLadderDismountCount(const CMoveLadder*) { return 0; }
 inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder*, int) { return nullptr; }
 
-constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true};
+constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true, false};

@@ -59,6 +59,37 @@ public:
 };
 } // namespace
 
+CSmartPtr<CParticleAttractor> CParticleAttractor::Create(const Vector& goal, const char* debugName)
+{
+	CParticleAttractor* attractor = new CParticleAttractor(debugName);
+	attractor->SetDynamicallyAllocated(true);
+	attractor->m_vecAttractOrigin = goal;
+	return attractor;
+}
+
+void CParticleAttractor::UpdateVelocity(SimpleParticle* p, float)
+{
+	const float speed = p->m_vecVelocity.Length();
+	const Vector direction = Normalized(p->m_vecVelocity);
+	const Vector toGoal = Normalized(m_vecAttractOrigin - p->m_Pos);
+	float pull = speed * 1.2f;
+	if (pull < 0.0f)
+		pull = 0.0f;
+	if (pull > 1024.0f)
+		pull = 1024.0f;
+	p->m_vecVelocity = direction + toGoal * pull;
+}
+
+float CParticleAttractor::UpdateAlpha(const SimpleParticle* p)
+{
+	return std::sin(static_cast<float>(M_PI) * p->m_flLifetime / p->m_flDieTime) * (p->m_uchStartAlpha / 255.0f);
+}
+
+float CParticleAttractor::UpdateScale(const SimpleParticle* p)
+{
+	return std::sin(static_cast<float>(M_PI) * p->m_flLifetime / p->m_flDieTime) * p->m_uchStartSize;
+}
+
 CSmartPtr<CSimpleEmitter> CreateEmberEffect(const char* debugName)
 {
 	CSimpleEmitter* emitter = new CEmberEffect(debugName);

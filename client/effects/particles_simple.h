@@ -148,6 +148,22 @@ public:
 	int m_fFlags = 0;
 };
 
+// Particles pulled towards a goal point, swelling in and fading out over their life.
+class CParticleAttractor : public CSimpleEmitter
+{
+public:
+	explicit CParticleAttractor(const char* debugName) : CSimpleEmitter(debugName) {}
+	static CSmartPtr<CParticleAttractor> Create(const Vector& goal, const char* debugName);
+	void SetAttractorOrigin(const Vector& goal) { m_vecAttractOrigin = goal; }
+
+	// The speed kept, the direction turned towards the goal by 1.2 x the speed (at most 1024).
+	void UpdateVelocity(SimpleParticle* particle, float timeDelta) override;
+	float UpdateAlpha(const SimpleParticle* particle) override;
+	float UpdateScale(const SimpleParticle* particle) override;
+
+	Vector m_vecAttractOrigin;
+};
+
 // Eight shared emitters (four kinds, each also for the 3D sky) so code can add
 // a lone particle without an effect of its own; they exist while a level runs.
 class CEZParticleInit

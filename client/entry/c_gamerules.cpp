@@ -48,8 +48,6 @@ CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRu
 // A team game answers the client's rule questions as any multiplayer game does; without the
 // name a server started with "mp_teamplay" would stop every client that joins it.
 CGameRulesRegister g_TeamplayRules("CTeamplayRules", CreateRules<C_MultiplayRules>);
-// Stand-in: waits for C_Kestrune2.
-CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
 } // namespace
 
 C_GameRules* GameRules() { return g_gameRules; }

@@ -119,11 +119,14 @@ public:
 	virtual void ItemPreFrame() {}
 	virtual void ItemPostFrame();
 	virtual void ItemBusyFrame() {}
-	virtual void ItemHolsterFrame() {}
+	// Each frame for a carried weapon that is not in hand.
+	virtual void HolsteredFrame() {}
 	virtual void WeaponIdle();
 	virtual void HandleFireOnEmpty();
 	virtual void CheckReload();
 	virtual void FinishReload();
+	// Tops each clip the weapon uses up from the owner's reserve of its ammunition, without animation.
+	void FillClipsFromReserve();
 	virtual void AbortReload();
 	virtual bool Reload();
 	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);
@@ -154,6 +157,9 @@ public:
 	virtual void FireWeaponBullets(C_BasePlayer* owner, const BulletFireInfo_t& info);
 	virtual const char* GetDeathNoticeName() { return "GetDeathNoticeName not implemented on client yet"; }
 	virtual void AdjustViewModelPlacement(C_BaseViewModel*, Vector&, QAngle&) {}
+	// The view model's bob: the common weapon has none.
+	virtual float ComputeViewModelBob() { return 0.0f; }
+	virtual void ApplyViewModelBob(C_BaseViewModel*, Vector&, QAngle&) {}
 	virtual void GetControlPanelInfo(int, const char*& name) { name = nullptr; }
 	virtual void GetControlPanelClassName(int, const char*& name) { name = "panex_screen"; }
 

@@ -277,6 +277,13 @@ void C_BaseCombatWeapon::CheckReload()
 
 void C_BaseCombatWeapon::FinishReload()
 {
+	FillClipsFromReserve();
+	if (m_bReloadsSingly)
+		m_bInReload = false;
+}
+
+void C_BaseCombatWeapon::FillClipsFromReserve()
+{
 	C_BaseCombatCharacter* owner = GetOwner();
 	if (owner && UsesClipsForAmmo1())
 	{
@@ -290,8 +297,6 @@ void C_BaseCombatWeapon::FinishReload()
 		m_iClip2 += moved;
 		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
 	}
-	if (m_bReloadsSingly)
-		m_bInReload = false;
 }
 
 void C_BaseCombatWeapon::AbortReload()

@@ -83,7 +83,7 @@ void C_BasePlayer::ItemPreFrame()
 	{
 		C_BaseCombatWeapon* weapon = GetWeapon(slot);
 		if (weapon && weapon != active)
-			weapon->ItemHolsterFrame();
+			weapon->HolsteredFrame();
 	}
 }
 

@@ -217,6 +217,7 @@ void C_BaseViewModel::PlaceViewModel(C_BasePlayer*, const Vector& eyePosition, c
 	if (C_BaseCombatWeapon* weapon = GetShownWeapon(); weapon && !predicting)
 	{
 		weapon->AdjustViewModelPlacement(this, origin, angles);
+		weapon->ApplyViewModelBob(this, origin, angles);
 		ApplyViewModelLag(origin, angles, eyeAngles);
 	}
 	if (!predicting && vieweffects)

@@ -10,10 +10,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
 #include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/c_func_ladder.h"
+#include "shared/movement/kr2_gamemovement.h"
+#include "brodel1/math/mathlib.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
@@ -325,3 +330,250 @@ TEST_F(ClientMovementRulesTest, VelocitiesAreClampedTo3500PerAxis)
 	EXPECT_FLOAT_EQ(m_mover.m_velocity.y, -3500.0f);
 }
 } // namespace
+
+// The server's ladder climb in the ladders demo, replayed through the client's
+// movement: walking into the ladder, the slide onto it and the climb end every
+// command where the server's ended, up to the top, where the server slides the
+// player to a dismount point the client does not know.
+TEST(ClientGameMovement, AgreesWithTheServerOnTheLadderClimb)
+{
+	CQvHost& host = ClientTestHost();
+	host.KeepCommandLog(true);
+	host.ClearCommandLog();
+	// A new game holds the player still for its first seconds unless "developer" is on.
+	HostConsole().ExecuteLine("developer 1");
+	ClientLevel level("ladders_demo");
+	ASSERT_TRUE(level.Started());
+	{
+		qv::LogCapture quiet;
+		host.RunTicks(260);
+	}
+	HostConsole().ExecuteLine("developer 0");
+	host.KeepCommandLog(false);
+	const std::vector<HostCommandRecord> log = host.CommandLog();
+	host.ClearCommandLog();
+	ASSERT_GT(log.size(), 200u);
+
+	ClientMover mover;
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	mover->m_flMaxspeed = local->m_flMaxspeed;
+	mover.SetPassEntity(local->GetRefEHandle());
+	// The server holds a new player still for its first commands: the replay starts with his first step.
+	size_t start = 1;
+	while (start < log.size() && log[start].after.origin[0] == log[0].after.origin[0])
+		++start;
+	ASSERT_LT(start, log.size());
+	const HostPlayerReading& seed = log[start - 1].after;
+	mover.m_origin.Init(seed.origin[0], seed.origin[1], seed.origin[2]);
+	mover.m_velocity.Init(seed.velocity[0], seed.velocity[1], seed.velocity[2]);
+	const float interval = host.Globals().interval_per_tick;
+	int climbing = 0;
+	float topReached = 0.0f;
+	for (size_t i = start; i < log.size(); ++i)
+	{
+		const HostCommandRecord& record = log[i];
+		const Vector server(record.after.origin[0], record.after.origin[1], record.after.origin[2]);
+		// Within 4 units of the top the server lets the player off to its dismount point.
+		if (server.z > 190.0f)
+			break;
+		mover.Run(record.command, interval, static_cast<float>(record.tick) * interval);
+		ASSERT_LE((mover.m_origin - server).Length(), 0.01f)
+			<< "tick " << record.tick << " client " << mover.m_origin.x << " " << mover.m_origin.y << " "
+			<< mover.m_origin.z << " server " << server.x << " " << server.y << " " << server.z;
+		if (mover->GetMoveType() == MOVETYPE_LADDER)
+			++climbing;
+		topReached = mover.m_origin.z;
+	}
+	EXPECT_GT(climbing, 50) << "the client climbed as the server did";
+	EXPECT_GT(topReached, 150.0f);
+}
+
+namespace
+{
+// The client's ladder rules on ladders of the test's own, far from the level's.
+class ClientLadderRulesTest : public ClientMovementRulesTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientMovementRulesTest::SetUp();
+		m_mover->m_flMaxspeed = 320.0f;
+	}
+	void TearDown() override
+	{
+		for (C_FuncLadder* ladder : m_ladders)
+			ladder->Release();
+		ClientMovementRulesTest::TearDown();
+	}
+	C_FuncLadder* Ladder(const Vector& bottom, float height)
+	{
+		auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
+		ladder->InitializeAsClientEntity(nullptr);
+		ladder->m_vecPlayerMountPositionBottom = bottom;
+		ladder->m_vecPlayerMountPositionTop = bottom + Vector(0, 0, height);
+		m_ladders.push_back(ladder);
+		return ladder;
+	}
+	C_BaseKRPlayer* Player() const { return static_cast<C_BaseKRPlayer*>(m_mover.operator->()); }
+	// Puts the player on the ladder, at a height on its line.
+	void HoldOn(C_FuncLadder* ladder, float z)
+	{
+		Player()->m_KR2Local.m_hLadder = ladder->GetRefEHandle();
+		m_mover->SetMoveType(MOVETYPE_LADDER);
+		const Vector bottom = ladder->BottomMountPoint();
+		m_mover.m_origin.Init(bottom.x, bottom.y, z);
+		m_mover.m_velocity.Init();
+	}
+	bool OnLadder() const { return Player()->m_KR2Local.m_hLadder.IsValid(); }
+	void Command(float pitch, float forward, int buttons, float side = 0.0f)
+	{
+		CUserCmd command;
+		command.viewAngles.Init(pitch, 0, 0);
+		command.forwardMove = forward;
+		command.sideMove = side;
+		command.buttons = buttons;
+		command.commandNumber = ++m_number;
+		m_mover.Run(command, kTick, static_cast<float>(m_number) * kTick);
+	}
+
+	std::vector<C_FuncLadder*> m_ladders;
+};
+} // namespace
+
+TEST_F(ClientLadderRulesTest, TheKeysChooseTheDirectionAndTallLaddersForgiveALittle)
+{
+	// Looking 11.54 degrees down, walking forward moves along m with m . a = -0.2 on an upright ladder.
+	const float pitch = std::asin(0.2f) * 57.29578f;
+	struct Case
+	{
+		float height;
+		float pitch;
+		int buttons;
+		float velocityZ;
+		const char* why;
+	} cases[] = {
+		{200.0f, pitch, BUTTON_FORWARD, 200.0f, "64 or more tall: -0.2 is within the 0.3 bias, still up"},
+		{48.0f, pitch, BUTTON_FORWARD, -200.0f, "shorter: no bias, down"},
+		{200.0f, -30.0f, BUTTON_FORWARD, 200.0f, "looking up, forward climbs up"},
+		{200.0f, -30.0f, BUTTON_BACK, -200.0f, "looking up, back climbs down"},
+		{200.0f, 0.0f, BUTTON_FORWARD | BUTTON_BACK, 0.0f, "forward and back together stand still"},
+		{200.0f, 0.0f, BUTTON_MOVELEFT | BUTTON_MOVERIGHT, 0.0f, "left and right together too"},
+		{200.0f, 0.0f, 0, 0.0f, "no key: still"},
+	};
+	for (const Case& c : cases)
+	{
+		C_FuncLadder* ladder = Ladder(Vector(5100, 5000, 300), c.height);
+		HoldOn(ladder, 320.0f);
+		Command(c.pitch, 0.0f, c.buttons);
+		EXPECT_TRUE(OnLadder()) << c.why;
+		EXPECT_EQ(m_mover->GetMoveType(), MOVETYPE_LADDER) << c.why;
+		EXPECT_NEAR(m_mover.m_velocity.z, c.velocityZ, 0.01f) << c.why;
+		EXPECT_NEAR(m_mover.m_origin.z, 320.0f + c.velocityZ * kTick, 0.01f) << c.why;
+		m_ladders.back()->Release();
+		m_ladders.pop_back();
+	}
+}
+
+TEST_F(ClientLadderRulesTest, JumpingOffPushesAlongTheViewWithALiftOnlyWhenNotLookingDown)
+{
+	struct Case
+	{
+		float pitch;
+		float forward;
+		float lift;
+		const char* why;
+	} cases[] = {
+		{10.0f, 0.0f, 0.0f, "looking 10 degrees down: no lift"},
+		{0.0f, 0.0f, 50.0f, "looking level: 50 up"},
+		{-10.0f, 0.0f, 50.0f, "looking up: 50 up"},
+		{-10.0f, -150.0f, 50.0f, "backing off looking up: away from the view, still with the lift"},
+	};
+	for (const Case& c : cases)
+	{
+		C_FuncLadder* ladder = Ladder(Vector(5100, 5000, 300), 200.0f);
+		HoldOn(ladder, 400.0f);
+		Command(c.pitch, c.forward, BUTTON_JUMP);
+		EXPECT_FALSE(OnLadder()) << c.why;
+		EXPECT_EQ(m_mover->GetMoveType(), MOVETYPE_WALK) << c.why;
+		Vector forward;
+		AnglesToVectors(QAngle(c.pitch, 0, 0), &forward, nullptr, nullptr);
+		const Vector expected = forward * (c.forward < 0.0f ? -200.0f : 200.0f) + Vector(0, 0, c.lift);
+		EXPECT_NEAR(m_mover.m_velocity.x, expected.x, 0.01f) << c.why;
+		// The walk that follows in the same command adds a tick of gravity (600 x 0.015).
+		EXPECT_NEAR(m_mover.m_velocity.z, expected.z - 9.0f, 0.01f) << c.why;
+		m_ladders.back()->Release();
+		m_ladders.pop_back();
+	}
+}
+
+TEST_F(ClientLadderRulesTest, WhatLetsGoOfTheLadder)
+{
+	C_FuncLadder* ladder = Ladder(Vector(5100, 5000, 300), 200.0f);
+	HoldOn(ladder, 400.0f);
+	m_mover->SetMoveType(MOVETYPE_NOCLIP);
+	Command(0.0f, 0.0f, 0);
+	EXPECT_FALSE(OnLadder()) << "no-clip drops the ladder at once";
+
+	C_FuncLadder* flat = Ladder(Vector(5300, 5000, 300), 0.0f);
+	HoldOn(flat, 300.0f);
+	Command(0.0f, 0.0f, BUTTON_FORWARD);
+	EXPECT_FALSE(OnLadder()) << "a ladder whose ends meet has no axis: the player leaves it";
+	EXPECT_EQ(m_mover->GetMoveType(), MOVETYPE_WALK);
+
+	C_FuncLadder* fake = Ladder(Vector(5500, 5000, 300), 200.0f);
+	fake->m_bFakeLadder = true;
+	HoldOn(fake, 400.0f);
+	Command(0.0f, 0.0f, BUTTON_FORWARD);
+	EXPECT_FALSE(OnLadder()) << "a fake ladder is let go of";
+}
+
+TEST_F(ClientLadderRulesTest, WalkingAtALadderMountsItButUseNeverDoesOnTheClient)
+{
+	struct Case
+	{
+		float height;
+		bool fake;
+		float forward;
+		int buttons;
+		bool slides;
+		const char* why;
+	} cases[] = {
+		{200.0f, false, 150.0f, BUTTON_FORWARD, true, "walking straight at it"},
+		{200.0f, false, 0.0f, BUTTON_USE, false, "use alone: the server's to mount"},
+		{0.0f, false, 150.0f, BUTTON_FORWARD, false, "a ladder without an axis"},
+		{200.0f, true, 150.0f, BUTTON_FORWARD, false, "a fake ladder"},
+	};
+	for (const Case& c : cases)
+	{
+		Player()->m_KR2Local.m_LadderMove = LadderMove_t();
+		Player()->m_KR2Local.m_hLadder = CHandleBase();
+		m_mover->SetMoveType(MOVETYPE_WALK);
+		m_mover->SetSolid(2);
+		C_FuncLadder* ladder = Ladder(Vector(5100, 5000, 0), c.height);
+		ladder->m_bFakeLadder = c.fake;
+		m_mover.m_origin.Init(5080, 5000, 0.03125f);
+		m_mover.m_velocity.Init();
+		Run(1);
+		Command(0.0f, c.forward, c.buttons);
+		const LadderMove_t& record = Player()->m_KR2Local.m_LadderMove;
+		EXPECT_EQ(record.m_bForceLadderMove, c.slides) << c.why;
+		if (c.slides)
+		{
+			EXPECT_TRUE(OnLadder()) << c.why;
+			EXPECT_EQ(m_mover->GetMoveType(), MOVETYPE_NONE) << "sliding: " << c.why;
+			EXPECT_NEAR(record.m_flArrivalTime - record.m_flStartTime, 20.0f / 320.0f, 0.001f)
+				<< "20 units at the player's 320 a second";
+		}
+		m_ladders.back()->Release();
+		m_ladders.pop_back();
+	}
+}
+
+TEST(ClientLadderSlide, TheSlideTakesAtLeastAThousandthOfASecond)
+{
+	EXPECT_FLOAT_EQ(CKR2GameMovement::TransitTime(0.0f, 320.0f), 0.001f) << "no distance";
+	EXPECT_FLOAT_EQ(CKR2GameMovement::TransitTime(64.0f, 320.0f), 0.2f);
+	EXPECT_FLOAT_EQ(CKR2GameMovement::TransitTime(64.0f, 0.0f), 0.001f) << "no speed: never a division by it";
+	EXPECT_FLOAT_EQ(CKR2GameMovement::TransitTime(64.0f, -5.0f), 0.001f);
+}

@@ -39,5 +39,5 @@ TEST(MovementSample, TheClientsPlayerFollowsTheServersAlongTheRoute)
 	ASSERT_TRUE(held);
 	for (int axis = 0; axis < 3; ++axis)
 		EXPECT_NEAR(client[axis], server[axis], 0.01f) << axis;
-	EXPECT_EQ(flags, "flags 0x81 ducked 0 ducking 0 water 0") << "on the ground, a client's player, standing, dry";
+	EXPECT_EQ(flags, "flags 0x81 ducked 0 ducking 0 water 0 movetype 2") << "on the ground, a client's player, standing, dry, walking";
 }

@@ -975,10 +975,10 @@ void CQvHost::PrintClientEntities()
 			};
 			const std::string flags = clients.Value(index, index, "m_fFlags");
 			char text[160];
-			snprintf(text, sizeof(text), " flags 0x%x ducked %s ducking %s water %s",
+			snprintf(text, sizeof(text), " flags 0x%x ducked %s ducking %s water %s movetype %s",
 					 static_cast<unsigned>(std::strtoul(flags.c_str(), nullptr, 10)),
 					 value("localdata.m_Local.m_bDucked").c_str(), value("localdata.m_Local.m_bDucking").c_str(),
-					 value("localdata.m_nWaterLevel").c_str());
+					 value("localdata.m_nWaterLevel").c_str(), value("movetype").c_str());
 			posture = text;
 		}
 		Msg("client: frame %d time %.4f entity %d %s origin %g %g %g%s%s\n", m_clientGlobals.framecount,

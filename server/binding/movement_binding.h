@@ -59,4 +59,4 @@ inline CMoveEntity* CreateReservedSpot(CMovePlayer* owner, const Vector& goal, c
 }
 inline void RemoveReservedSpot(CMoveEntity* spot) { UTIL_Remove(spot); }
 
-constexpr MovementLibraryRules kMovementRules = {"server", 1, 0, 303.0f, 526.5f, true, true, false, false};
+constexpr MovementLibraryRules kMovementRules = {"server", 1, 0, 303.0f, 526.5f, true, true, false, false, true};

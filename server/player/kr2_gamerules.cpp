@@ -6,6 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/kr2_gamerules_shared.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"
@@ -20,23 +21,8 @@ REGISTER_GAMERULES_CLASS(CKestrune2);
 
 namespace
 {
-ConVar sv_robust_explosions("sv_robust_explosions", "1", 0x2000);
 // The capability bit by which an NPC refuses blasts that look round what shields it.
 constexpr unsigned kCapNoRobustRadiusDamage = 0x80000000u;
-ConVar sk_dmg_inflict_scale1("sk_dmg_inflict_scale1", "1.50", 0x2000);
-ConVar sk_dmg_inflict_scale2("sk_dmg_inflict_scale2", "1.00", 0x2000);
-ConVar sk_dmg_inflict_scale3("sk_dmg_inflict_scale3", "0.75", 0x2000);
-ConVar sk_dmg_take_scale1("sk_dmg_take_scale1", "0.50", 0x2000);
-ConVar sk_dmg_take_scale2("sk_dmg_take_scale2", "1.00", 0x2000);
-ConVar sk_dmg_take_scale3("sk_dmg_take_scale3", "1.50", 0x2000);
-ConVar sk_allow_autoaim("sk_allow_autoaim", "1", 0x2000);
-ConVar sk_autoaim_scale1("sk_autoaim_scale1", "1.0", 0x2000);
-ConVar sk_autoaim_scale2("sk_autoaim_scale2", "0.5", 0x2000);
-ConVar sk_ammo_qty_scale1("sk_ammo_qty_scale1", "1.20", 0x2000);
-ConVar sk_ammo_qty_scale2("sk_ammo_qty_scale2", "1.00", 0x2000);
-ConVar sk_ammo_qty_scale3("sk_ammo_qty_scale3", "0.60", 0x2000);
-ConVar sk_plr_health_drop_time("sk_plr_health_drop_time", "30", 0x2000);
-ConVar sk_plr_grenade_drop_time("sk_plr_grenade_drop_time", "30", 0x2000);
 
 // Damage of these kinds (crush, fall, drowning, poison, victim-dependent rounds) ignores the skill.
 const int kDamageTakenExempt = 0x40024021;
@@ -111,45 +97,8 @@ void CKestrune2::SetMegaPhysgun(bool on)
 
 bool CKestrune2::ShouldCollide(int collisionGroup0, int collisionGroup1)
 {
-	// Group 8 collides as group 5 does.
-	if (collisionGroup0 == 8)
-		collisionGroup0 = 5;
-	if (collisionGroup1 == 8)
-		collisionGroup1 = 5;
-	int a = collisionGroup0 < collisionGroup1 ? collisionGroup0 : collisionGroup1;
-	int b = collisionGroup0 < collisionGroup1 ? collisionGroup1 : collisionGroup0;
-
-	// The base game's own groups first; what they leave open goes on below.
-	if (m_bMegaPhysgun && a == 3)
-	{
-		if (b == 5)
-			return false;
-	}
-	else if (a == 21)
-	{
-		if (b == 21)
-			return false;
-	}
-	else if ((a == 5 || a == 11 || a == 13) && b == 21)
-	{
-		return false;
-	}
-	else if (a == 1 && b == 21)
-	{
-		return true;
-	}
-	else if ((a == 23 && b == 23) || (a == 20 && b == 20))
-	{
-		return false;
-	}
-
-	if (b == 24 && (a == 5 || a == 9 || a == 24))
-		return false;
-	if ((a == 25 || a == 26 || a == 27) && b == a)
-		return false;
-	if (a == 11 && b >= 22 && b <= 29)
-		return false;
-	return BaseClass::ShouldCollide(a, b);
+	const int rule = KR2CollisionPairRule(collisionGroup0, collisionGroup1, m_bMegaPhysgun);
+	return rule < 0 ? BaseClass::ShouldCollide(collisionGroup0, collisionGroup1) : rule != 0;
 }
 
 float CKestrune2::GetAmmoDamage(CBaseEntity* attacker, CBaseEntity* victim, int ammoIndex)

@@ -401,7 +401,9 @@ bool CKR2GameMovement::LadderMove()
 		return true;
 
 	CMoveLadder* ladder = steps.GetLadder();
-	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f))
+	// A ladder whose ends meet has no axis to climb along: a player on it lets go.
+	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f ||
+				   (MoveLadderTop(ladder) - MoveLadderBottom(ladder)).LengthSqr() <= 0.0f))
 	{
 		kr2->ExitLadder();
 		ladder = nullptr;
@@ -424,7 +426,7 @@ bool CKR2GameMovement::LadderMove()
 				return true;
 			return mv->m_flForwardMove > 0.0f && steps.TryAutoMountAtEnd(best, mountPoint);
 		}
-		if (steps.IsLookingAtLadder(best) && best)
+		if (kMovementRules.useKeyMountsLadder && best && steps.IsLookingAtLadder(best))
 		{
 			steps.StartForcedMove(true, player->m_flMaxspeed, mountPoint, best);
 			return true;

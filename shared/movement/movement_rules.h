@@ -16,4 +16,6 @@ struct MovementLibraryRules
 	bool stuckWalksTableOnWorld;
 	// The order of the eight small corner nudges: x or z varies slowest.
 	bool stuckCornersXOutermost;
+	// Pressing use beside a ladder mounts it: the server's alone, the client waits to be told.
+	bool useKeyMountsLadder;
 };
