@@ -17,6 +17,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/math/collision.h"
 #include "client/effects/c_energy_effects.h"
 #include "client/effects/c_localtempentity.h"
 #include "client/effects/c_recipientfilter.h"
@@ -30,6 +31,7 @@
 #include "client/effects/tempentsmgr.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -941,4 +943,89 @@ TEST_F(TempEntKindsTest, AnImpactGlowFadesToBlackInATenthOfASecond)
 		EXPECT_EQ(CGlowOverlay::ListedCount(), colour <= 3 ? 1 : 0) << colour;
 		CGlowOverlay::DeleteAllListed();
 	}
+}
+
+namespace
+{
+// A box in the partition's responsive list that keeps the blasts it is given.
+class CBlastProbe : public C_BaseEntity
+{
+public:
+	int GetPartitionCategory() override { return 2; }
+	void ImpactTrace(const TraceResult& trace, int damageType, const char*) override
+	{
+		pushes.push_back(trace.endpos - trace.startpos);
+		damageTypes.push_back(damageType);
+	}
+	std::vector<Vector> pushes;
+	std::vector<int> damageTypes;
+};
+} // namespace
+
+TEST_F(TempEntKindsTest, AnExplosionPushesWhatItReachesByItsShareOfTheMagnitude)
+{
+	CBlastProbe* probe = new CBlastProbe;
+	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr));
+	probe->CollisionProp()->SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
+	probe->SetSolid(2);
+	probe->OnRestore();
+	// Radius 100, magnitude 10: the share is 10 - d / 10, so nothing at 90 units or beyond.
+	const Vector blast(0, 0, 60);
+	struct Case
+	{
+		float distance;
+		bool pushed;
+	} cases[] = {{20.0f, true}, {80.0f, true}, {89.0f, true}, {90.0f, false}, {95.0f, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.distance);
+		probe->SetAbsOrigin(blast + Vector(0, c.distance, 0));
+		probe->CollisionProp()->RefreshPartitionEntry();
+		probe->pushes.clear();
+		CBroadcastRecipientFilter everyone;
+		g_pTempEntsSystem->Explosion(everyone, 0.0f, &blast, 0, 1.0f, 15, TE_EXPLFLAG_NOFIREBALL, 100, 10);
+		ASSERT_EQ(probe->pushes.size(), c.pushed ? 1u : 0u);
+		if (!c.pushed)
+			continue;
+		EXPECT_EQ(probe->damageTypes.back(), 64) << "a blast";
+		// Along the line from the blast, as long as the share, with the start lowered 32 more.
+		const Vector push = probe->pushes.back();
+		EXPECT_NEAR(push.y, 10.0f - c.distance / 10.0f, 1e-3f);
+		EXPECT_NEAR(push.z, 32.0f, 1e-3f);
+	}
+	// Without a radius or a magnitude nothing is pushed.
+	probe->SetAbsOrigin(blast + Vector(0, 20, 0));
+	probe->CollisionProp()->RefreshPartitionEntry();
+	probe->pushes.clear();
+	CBroadcastRecipientFilter everyone;
+	g_pTempEntsSystem->Explosion(everyone, 0.0f, &blast, 0, 1.0f, 15, TE_EXPLFLAG_NOFIREBALL, 0, 10);
+	g_pTempEntsSystem->Explosion(everyone, 0.0f, &blast, 0, 1.0f, 15, TE_EXPLFLAG_NOFIREBALL, 100, 0);
+	EXPECT_TRUE(probe->pushes.empty());
+	probe->Release();
+}
+
+// In the impacts demo's deep tank, off to the side of its targets.
+TEST(TempEntExplosionWater, UnderWaterAnExplosionBubblesAndNeverGlowsWhateverItsFlags)
+{
+	ClientLevel level("impacts_demo");
+	ASSERT_TRUE(level.Started());
+	const Vector underwater(-500, -500, 50), air(-500, -500, 400);
+	for (int flags : {0, TE_EXPLFLAG_NOFIREBALL})
+	{
+		SCOPED_TRACE(flags);
+		g_ParticleMgr.RemoveAllEffects();
+		CGlowOverlay::DeleteAllListed();
+		CBroadcastRecipientFilter everyone;
+		g_pTempEntsSystem->Explosion(everyone, 0.0f, &underwater, 0, 1.0f, 15, flags, 0, 100);
+		EXPECT_EQ(CGlowOverlay::ListedCount(), 0);
+		EXPECT_GT(ParticlesOf("waterexp_bubbles"), 0);
+		EXPECT_EQ(ParticlesOf("exp_smoke"), 0);
+		// Above the water the same explosion is a fireball with its glow, unless the flag says no.
+		g_ParticleMgr.RemoveAllEffects();
+		g_pTempEntsSystem->Explosion(everyone, 0.0f, &air, 0, 1.0f, 15, flags, 0, 100);
+		EXPECT_EQ(CGlowOverlay::ListedCount(), flags ? 0 : 1);
+		EXPECT_EQ(ParticlesOf("waterexp_bubbles"), 0);
+	}
+	CGlowOverlay::DeleteAllListed();
+	g_ParticleMgr.RemoveAllEffects();
 }
