@@ -286,8 +286,8 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 				p->m_vecVelocity = velocity + jitter;
 				p->m_flRoll = s.m_vecAngles.z;
 				p->m_flRollDelta = Helper_RandomFloat(-400.0f, 400.0f);
-				p->m_uchSize =
-					static_cast<unsigned char>(std::max(0, static_cast<int>(shard + Helper_RandomFloat(-shard / 2, shard / 2))));
+				const int size = static_cast<int>(shard + Helper_RandomFloat(-shard / 2, shard / 2));
+				p->m_uchSize = static_cast<unsigned char>(std::min(std::max(size, 0), 255));
 				for (int i = 0; i < 3; ++i)
 					p->m_uchColor[i] = static_cast<unsigned char>(static_cast<int>(s.m_uchFrontColor[i] * light[i]));
 			}

@@ -22,6 +22,7 @@
 #include "client/effects/c_localtempentity.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/c_tesla.h"
+#include "client/effects/c_testtraceline.h"
 #include "client/effects/fx_overlays.h"
 #include "client/effects/fx_tesla.h"
 #include "client/effects/c_te_kinds.h"
@@ -1028,4 +1029,31 @@ TEST(TempEntExplosionWater, UnderWaterAnExplosionBubblesAndNeverGlowsWhateverIts
 	}
 	CGlowOverlay::DeleteAllListed();
 	g_ParticleMgr.RemoveAllEffects();
+}
+
+TEST_F(TempEntKindsTest, TheTraceLineEntityDrawsItsLineAndACubeWhereItHits)
+{
+	C_TestTraceline* probe = new C_TestTraceline;
+	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr));
+	CHostMaterialSystem& hostMaterials = ClientTestHost().Materials();
+	struct Case
+	{
+		const char* what;
+		QAngle angles;
+		size_t vertices; // the line, and 24 edges of a cube on a hit
+	} cases[] = {{"at the far wall", QAngle(0, 0, 0), 2 + 48}, {"up into the sky", QAngle(-90, 0, 0), 2}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		probe->SetAbsOrigin(Vector(0, 0, 64));
+		probe->SetAbsAngles(c.angles);
+		hostMaterials.BeginFrame(1);
+		probe->DrawModel(1);
+		ASSERT_EQ(hostMaterials.Draws().size(), 1u);
+		const HostMeshDraw& draw = hostMaterials.Draws()[0];
+		EXPECT_EQ(draw.material, "shadertest/wireframevertexcolor");
+		EXPECT_EQ(draw.primitive, MATERIAL_LINES);
+		EXPECT_EQ(draw.vertices.size(), c.vertices);
+	}
+	probe->Release();
 }
