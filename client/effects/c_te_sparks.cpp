@@ -1,7 +1,5 @@
 #include "client/effects/c_te_sparks.h"
 
-#include <cstddef>
-
 #include "client/effects/effects.h"
 #include "shared/effects/ieffects.h"
 
@@ -12,14 +10,7 @@ C_TESparks g_TESparks;
 
 C_TESparks& TESparks() { return g_TESparks; }
 
-#define RECV_ORIGIN_ELEM(i)                                                                                            \
-"m_vecOrigin[" #i "]", static_cast<int>(offsetof(C_TEParticleSystem, m_vecOrigin) + (i) * sizeof(float))
-
-RECV_TABLE_BEGIN(C_TEParticleSystem, DT_TEParticleSystem)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseTempEntity)),
-	RecvPropFloat(RECV_ORIGIN_ELEM(0)), RecvPropFloat(RECV_ORIGIN_ELEM(1)), RecvPropFloat(RECV_ORIGIN_ELEM(2)),
-RECV_TABLE_END()
-
+EXTERN_RECV_TABLE(DT_TEParticleSystem);
 QV_TEMP_ENTITY_CLASS_IMPL(C_TESparks, DT_TESparks, CTESparks, g_TESparks)
 RECV_TABLE_BEGIN(C_TESparks, DT_TESparks)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem)),

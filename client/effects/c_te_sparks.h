@@ -1,15 +1,7 @@
 #pragma once
 // The server's sparks event: a burst at a point, as the effects interface makes it.
-#include "client/effects/c_basetempentity.h"
+#include "client/effects/c_te_particlesystem.h"
 #include "brodel1/math/vector.h"
-
-// The events that happen at one point.
-class C_TEParticleSystem : public C_BaseTempEntity
-{
-public:
-	const char* GetNetworkClassName() override { return "C_TEParticleSystem"; }
-	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
-};
 
 class C_TESparks : public C_TEParticleSystem
 {

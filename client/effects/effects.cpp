@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/effects/c_recipientfilter.h"
+#include "client/effects/c_tempentssystem.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/engine_interfaces.h"
@@ -37,17 +39,12 @@ std::string Tenths(float x, float y, float z)
 std::string TempEntTenths(const Vector& v) { return Tenths(v.x, v.y, v.z); }
 std::string TempEntTenths(const QAngle& a) { return Tenths(a.x, a.y, a.z); }
 
-void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex)
-{
-	RecordTempEnt("decal %d ent=%d hitbox=%d at %s from %s", decalIndex, entityIndex, hitbox, TempEntTenths(position).c_str(),
-				  TempEntTenths(start).c_str());
-}
-
 void DispatchEffect(const char* name, const CEffectData& data)
 {
 	RecordTempEnt("effect %s ent=%d attachment=%d at %s", name ? name : "", data.m_nEntIndex, data.m_nAttachmentIndex,
 		   TempEntTenths(data.m_vOrigin).c_str());
-	DispatchEffectToCallback(name, data);
+	CPASFilter filter(data.m_vOrigin);
+	g_pTempEntsSystem->DispatchEffect(filter, 0.0f, data.m_vOrigin, name, data);
 }
 
 void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity)

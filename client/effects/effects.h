@@ -30,13 +30,7 @@ void RecordTempEnt(const char* format, ...) QV_PRINTF(1, 2);
 std::string TempEntTenths(const Vector& v);
 std::string TempEntTenths(const QAngle& a);
 
-// A decal of that index where a trace ended on the entity's hitbox; for now kept as a line of
-// TempEntsLog.
-// Stand-in: waits for C_TEDecal.
-void TempEntDecal(const Vector& position, const Vector& start, int entityIndex, int hitbox, int decalIndex);
-
-// Runs the client effect registered under the name. Until the client's
-// temporary-entity system filters it, each request is also kept as a line of TempEntsLog.
-// Stand-in: waits for C_TempEntsSystem.
+// Client code's way to run a named effect: through the temporary-entity system to the local
+// player (nothing while effects are held back). Each request is also kept as a line of TempEntsLog.
 void DispatchEffect(const char* name, const CEffectData& data);
 

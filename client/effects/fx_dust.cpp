@@ -26,6 +26,11 @@ RECV_TABLE_END()
 
 void C_TEDust::PostDataUpdate(DataUpdateType_t) { FX_Dust(m_vecOrigin, m_vecDirection, m_flSize, m_flSpeed); }
 
+void TempEntDust(IRecipientFilter&, float, const Vector& position, const Vector& direction, float size, float speed)
+{
+	FX_Dust(position, direction, size, speed);
+}
+
 void FX_Dust(const Vector& position, const Vector& direction, float size, float speed)
 {
 	QV_PROFILE_BUDGET("FX_Dust", "Particle/Effect Rendering");

@@ -7,6 +7,10 @@
 // Up to 32 motes (half the size, at least one) around position + direction × size; the
 // first of them stays where it is born.
 void FX_Dust(const Vector& position, const Vector& direction, float size, float speed);
+class IRecipientFilter;
+// The dust event raised on the client itself: the same puff.
+void TempEntDust(IRecipientFilter& filter, float delay, const Vector& position, const Vector& direction, float size,
+				 float speed);
 
 class C_TEDust : public C_TEParticleSystem
 {

@@ -12,6 +12,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/effects/c_tempentssystem.h"
 #include "client/effects/effects.h"
 #include "client/effects/fx_sparks.h"
 #include "client/entry/c_gamerules.h"
@@ -23,6 +24,7 @@
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/enginetrace.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
 #include "shared/effects/effect_data.h"
 #include "shared/entity/bulletinfo.h"
@@ -108,6 +110,9 @@ void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, 
 	ShotEffect("bloodstream colour %d amount %d at %.1f %.1f %.1f dir %.2f %.2f %.2f", colour, amount,
 			   static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z),
 			   static_cast<double>(direction.x), static_cast<double>(direction.y), static_cast<double>(direction.z));
+	// The drops take the colour the server's drips are sent in.
+	CPASFilter filter(origin);
+	g_pTempEntsSystem->BloodStream(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, amount);
 }
 
 void SendSmokeEffect(const Vector& origin, float scale, float frameRate)
@@ -115,6 +120,10 @@ void SendSmokeEffect(const Vector& origin, float scale, float frameRate)
 	ShotEffect("smoke at %.1f %.1f %.1f scale %.1f rate %d", static_cast<double>(origin.x),
 			   static_cast<double>(origin.y), static_cast<double>(origin.z), static_cast<double>(scale),
 			   static_cast<int>(frameRate));
+	CPVSFilter filter(origin);
+	// The smoke sprite the world precaches.
+	const int sprite = modelinfo ? modelinfo->GetModelIndex("sprites/steam1.vmt") : -1;
+	g_pTempEntsSystem->Smoke(filter, 0.0f, &origin, sprite, scale, static_cast<int>(frameRate));
 }
 
 void SendBubbleEffect(const Vector& start, const Vector& end, int count)
@@ -126,6 +135,9 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count)
 			   static_cast<double>(start.x), static_cast<double>(start.y), static_cast<double>(start.z),
 			   static_cast<double>(end.x), static_cast<double>(end.y), static_cast<double>(end.z),
 			   static_cast<double>(height), count);
+	CPASFilter filter(middle);
+	const int sprite = modelinfo ? modelinfo->GetModelIndex("sprites/bubble.vmt") : -1;
+	g_pTempEntsSystem->BubbleTrail(filter, 0.0f, &start, &end, height, sprite, count, 8.0f);
 }
 
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName)
@@ -377,8 +389,7 @@ void C_BaseEntity::DecalTrace(const TraceResult& trace, const char* decalName)
 	if (index < 0)
 		return;
 	CBroadcastRecipientFilter everyone;
-	if (everyone.GetRecipientCount() > 0)
-		TempEntDecal(trace.endpos, trace.startpos, HitEntityIndex(trace), trace.hitbox, index);
+	g_pTempEntsSystem->Decal(everyone, 0.0f, &trace.endpos, &trace.startpos, HitEntityIndex(trace), trace.hitbox, index);
 }
 
 const char* C_BaseEntity::GetDamageDecal(int damageType, int gameMaterial)

@@ -21,6 +21,8 @@
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -111,15 +113,30 @@ TEST_F(ClientShots, ADecalTraceMarksTheTracesEndWithTheEnginesDecal)
 	TraceResult trace;
 	trace.startpos = Vector(-380, -100, 36);
 	trace.endpos = Vector(-380, -100, 0);
-	trace.hitbox = 2;
 	const int index = effects->DecalIndexFromName("decals/concrete/shot1");
 	ASSERT_GE(index, 0);
-	TempEntsLog().clear();
+	CHostClientRenderServices::Effects& engineEffects = ClientTestHost().ClientRender().effects;
+	std::vector<std::string>& decals = engineEffects.decals;
+	// On the world it hit, through the temporary-entity system: the engine shoots it at the end.
+	trace.m_pEnt = g_EntityList.GetBaseEntity(0);
+	ASSERT_NE(trace.m_pEnt, nullptr);
+	decals.clear();
 	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
 	m_shooter->DecalTrace(trace, nullptr);
-	EXPECT_EQ(TempEntsLog(), (std::vector<std::string>{"decal " + std::to_string(index) +
-														" ent=-1 hitbox=2 at -380.0 -100.0 0.0 from -380.0 -100.0 36.0"}));
-	TempEntsLog().clear();
+	EXPECT_EQ(decals, (std::vector<std::string>{"decal " + std::to_string(index) + " ent 0 at -380 -100 0"}));
+	// A hitbox on the world names static prop hitbox - 1.
+	trace.hitbox = 2;
+	engineEffects.shots.clear();
+	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
+	ASSERT_EQ(engineEffects.shots.size(), 1u);
+	EXPECT_EQ(engineEffects.shots[0].entityIndex, -1 - 1);
+	EXPECT_EQ(engineEffects.shots[0].decalIndex, index);
+	trace.hitbox = 0;
+	// A trace that names nothing it hit leaves no decal.
+	trace.m_pEnt = nullptr;
+	decals.clear();
+	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
+	EXPECT_TRUE(decals.empty());
 }
 
 TEST_F(ClientShots, TheMultiDamageSumCollectsHitsPerTargetAndIsNeverApplied)

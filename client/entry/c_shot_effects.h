@@ -1,6 +1,6 @@
 #pragma once
 // The client's blood, impact and smoke utilities, and the record of the effects
-// its shots ask for until client effects draw them.
+// its shots ask for.
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -22,9 +22,8 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 // The hit entity's impact effect, unless the trace hit sky, missed or began in solid.
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
-// One line per effect: its name, then where and how. Impacts, tracers, splashes and sparks
-// also show; blood streams, smoke and bubbles are the temporary-entity system's to send.
-// Stand-in: waits for C_TempEntsSystem.
+// One line per effect the shots ask for: its name, then where and how, kept for the tests and
+// shown at developer level 2; the effects themselves run as well.
 void ShotEffect(const char* format, ...) QV_PRINTF(1, 2);
 std::vector<std::string>& ShotEffectsLog();
 // Appends one formatted line to a record of pending effects and shows it at developer level 2

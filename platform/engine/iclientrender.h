@@ -176,6 +176,11 @@ public:
 	// A decal on a brush model where the ray from position meets it.
 	virtual void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						   const QAngle& modelAngles, const Vector& position) = 0;
+	// A player's logo material where the ray from position meets the entity's model, in that colour.
+	virtual void PlayerDecalShoot(IMaterial*, int /*player*/, int /*entityIndex*/, const model_t*, const Vector&,
+								  const QAngle&, const Vector& /*position*/, uint8_t, uint8_t, uint8_t, uint8_t)
+	{
+	}
 
 protected:
 	~IEngineEffects() = default;

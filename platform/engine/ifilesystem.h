@@ -35,6 +35,9 @@ public:
 	// Moves a file of the path id's write root to a new name there, replacing
 	// any file of that name; false when it could not.
 	virtual bool RenameFile(const char* oldName, const char* newName, const char* pathID = nullptr) { return false; }
+	// Copies a file of the path id's write root to a new name there (making its folder,
+	// replacing any file of that name); false when it could not.
+	virtual bool CopyFile(const char* source, const char* destination, const char* pathID = nullptr) { return false; }
 	// Creates every missing folder of path under the first root of the path id.
 	virtual void CreateDirHierarchy(const char* path, const char* pathID = nullptr) {}
 	virtual bool IsFileWritable(const char* fileName, const char* pathID = nullptr) { return false; }

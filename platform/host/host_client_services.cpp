@@ -419,7 +419,19 @@ void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIn
 	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
 			 position.z);
 	decals.emplace_back(line);
-	shots.push_back({decalIndex, entityIndex, position});
+	shots.push_back({decalIndex, entityIndex, position, {}});
+}
+
+void CHostClientRenderServices::Effects::PlayerDecalShoot(IMaterial* material, int player, int entityIndex,
+														  const model_t*, const Vector&, const QAngle&,
+														  const Vector& position, uint8_t, uint8_t, uint8_t, uint8_t)
+{
+	const std::string name = material ? material->GetName() : "?";
+	char line[256];
+	snprintf(line, sizeof(line), "playerdecal %s player %d ent %d at %g %g %g", name.c_str(), player, entityIndex,
+			 position.x, position.y, position.z);
+	decals.emplace_back(line);
+	shots.push_back({-1, entityIndex, position, name});
 }
 
 std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int frame)
@@ -427,7 +439,9 @@ std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int 
 	std::vector<std::string> out;
 	for (const Shot& shot : shots)
 	{
-		const char* name = engine ? engine->DecalName(shot.decalIndex) : nullptr;
+		const char* name = !shot.material.empty() ? shot.material.c_str()
+						   : engine							? engine->DecalName(shot.decalIndex)
+															: nullptr;
 		char line[256];
 		snprintf(line, sizeof(line), "draw: frame %d decal %s entity %d at %.1f %.1f %.1f", frame, name ? name : "?",
 				 shot.entityIndex, shot.position.x, shot.position.y, shot.position.z);

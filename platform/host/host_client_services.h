@@ -413,6 +413,10 @@ struct CHostClientRenderServices
 		// Kept as "decal D ent E at X Y Z", and among the shots of this frame.
 		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						const QAngle& modelAngles, const Vector& position) override;
+		// Kept as "playerdecal MATERIAL player P ent E at X Y Z", and among the shots by its material's name.
+		void PlayerDecalShoot(IMaterial* material, int player, int entityIndex, const model_t* model,
+							  const Vector& modelOrigin, const QAngle& modelAngles, const Vector& position, uint8_t r,
+							  uint8_t g, uint8_t b, uint8_t a) override;
 		std::vector<std::string> decals;
 		// The decals shot since the last frame's lines; a static prop's has entity -1 - n.
 		struct Shot
@@ -420,6 +424,7 @@ struct CHostClientRenderServices
 			int decalIndex;
 			int entityIndex;
 			Vector position;
+			std::string material; // a player's logo instead of a decal index
 		};
 		std::vector<Shot> shots;
 		// "draw: frame F decal NAME entity E at X Y Z" for each shot since the last call, which
@@ -437,7 +442,7 @@ struct CHostClientRenderServices
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
 		{
 			if (shots)
-				shots->push_back({decalIndex, -1 - prop, start + (end - start)});
+				shots->push_back({decalIndex, -1 - prop, start + (end - start), {}});
 		}
 		std::vector<Effects::Shot>* shots = nullptr;
 	} staticProps;

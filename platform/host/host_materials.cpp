@@ -347,6 +347,10 @@ ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* texture
 	for (const auto& target : targets)
 		if (std::strcmp(target.name, name) == 0)
 			return (m_textures[name] = std::make_unique<CTexture>(name, target.width, target.height)).get();
+	// A texture file of the game (or of the write path, where downloads are copied) by its name.
+	const std::string path = std::string("materials/") + name + ".vtf";
+	if (!HostMaterial_IsUnsafeName(Lower(name)) && HostFileSystem().FileExists(path.c_str(), "MOD"))
+		return (m_textures[name] = std::make_unique<CTexture>(name, 1, 1)).get();
 	return nullptr;
 }
 

@@ -763,6 +763,9 @@ void CQvHost::QueueServerMessages()
 		const HostUserMessage& message = sent[m_messagesHandedOver];
 		if (message.type >= 0 && std::count(message.recipients.begin(), message.recipients.end(), 1))
 			QueueUserMessage(message.type, message.bytes);
+		// An entity message goes to client 1's entity of that index.
+		else if (message.type < 0 && message.name.rfind("entity ", 0) == 0)
+			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
 	}
 }
 
@@ -817,6 +820,12 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	for (PendingMessage& message : messages)
 	{
 		CBitBufferReader reader("user message", message.payload.data(), static_cast<int32_t>(message.payload.size()));
+		if (message.index < 0)
+		{
+			if (IClientNetworkable* networkable = m_clientEntityList->NetworkableAtIndex(message.entity))
+				networkable->ReceiveMessage(0, reader);
+			continue;
+		}
 		m_client->DispatchUserMessage(message.index, reader);
 		userMessageBytes += static_cast<int>(message.payload.size());
 	}

@@ -273,8 +273,9 @@ private:
 	void ReportPlayers(int tick);
 	struct PendingMessage
 	{
-		int index;
+		int index; // -1: an entity message for the entity below
 		std::vector<uint8_t> payload;
+		int entity = 0;
 	};
 	std::vector<PendingMessage> m_pendingMessages;
 	size_t m_messagesHandedOver = 0; // of the messages the server sent

@@ -43,6 +43,9 @@ CHostCvar::CHostCvar()
 	RegisterConCommandBase(m_violence.back().get());
 	m_violence.emplace_back(new ConVar("dsp_volume", "1.0", FCVAR_UNLINKED));
 	RegisterConCommandBase(m_violence.back().get());
+	// The most decals the engine keeps; 0 switches the temporary entities' decals off.
+	m_violence.emplace_back(new ConVar("r_decals", "2048", FCVAR_UNLINKED));
+	RegisterConCommandBase(m_violence.back().get());
 	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))

@@ -405,6 +405,48 @@ bool CHostFileSystem::RenameFile(const char* oldName, const char* newName, const
 	return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Both names stay inside the write root: a name with ".." or an absolute one is refused by
+// SplitRelative.
+bool CHostFileSystem::CopyFile(const char* source, const char* destination, const char* pathID)
+{
+	std::vector<std::string> sourceParts, destinationParts;
+	std::vector<const SearchPath*> roots = RootsFor(pathID, true);
+	if (roots.empty() || !SplitRelative(source, sourceParts) || !SplitRelative(destination, destinationParts))
+		return false;
+	std::string from, to;
+	if (!Resolve(roots[0]->root, sourceParts, false, from) || !IsRegularFile(from))
+		return false;
+	std::string folder;
+	for (size_t i = 0; i + 1 < destinationParts.size(); ++i)
+		folder += (i ? "/" : "") + destinationParts[i];
+	if (!folder.empty())
+		CreateDirHierarchy(folder.c_str(), pathID);
+	if (!Resolve(roots[0]->root, destinationParts, true, to) || IsDirectory(to) || to == from)
+		return false;
+	FILE* in = fopen(from.c_str(), "rb");
+	if (!in)
+		return false;
+	FILE* out = fopen(to.c_str(), "wb");
+	bool ok = out != nullptr;
+	char buffer[8192];
+	while (ok)
+	{
+		const size_t got = fread(buffer, 1, sizeof(buffer), in);
+		if (got == 0)
+		{
+			ok = !ferror(in);
+			break;
+		}
+		ok = fwrite(buffer, 1, got, out) == got;
+	}
+	fclose(in);
+	if (out && fclose(out) != 0)
+		ok = false;
+	if (!ok && out)
+		remove(to.c_str());
+	return ok;
+}
+
 void CHostFileSystem::CreateDirHierarchy(const char* path, const char* pathID)
 {
 	std::vector<std::string> parts;

@@ -33,6 +33,7 @@ public:
 	long GetFileTime(const char* fileName, const char* pathID = nullptr) override;
 	void RemoveFile(const char* fileName, const char* pathID = nullptr) override;
 	bool RenameFile(const char* oldName, const char* newName, const char* pathID = nullptr) override;
+	bool CopyFile(const char* source, const char* destination, const char* pathID = nullptr) override;
 	void CreateDirHierarchy(const char* path, const char* pathID = nullptr) override;
 	bool IsFileWritable(const char* fileName, const char* pathID = nullptr) override;
 	bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) override;

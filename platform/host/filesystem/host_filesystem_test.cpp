@@ -136,6 +136,26 @@ TEST_F(HostFileSystemTest, RenamesStayInTheWriteRootAndReplace)
 	EXPECT_EQ(ReadDisk(m_a + "/both.txt"), "from-a");
 }
 
+TEST_F(HostFileSystemTest, CopiesStayInTheWriteRootAndMakeTheirFolder)
+{
+	EXPECT_TRUE(m_fs.CopyFile("both.txt", "made/here/copy.txt", "MOD"));
+	EXPECT_EQ(ReadDisk(m_a + "/made/here/copy.txt"), "from-a");
+	EXPECT_EQ(ReadDisk(m_a + "/both.txt"), "from-a") << "the source stays";
+	EXPECT_TRUE(m_fs.CopyFile("both.txt", "made/here/copy.txt", "MOD")) << "a copy replaces a file";
+
+	const char* refused[][2] = {{"missing.txt", "x.txt"},       {"only_b.txt", "x.txt"},
+								{"both.txt", "../outside.txt"}, {"../outside.txt", "x.txt"},
+								{"both.txt", "scripts"},        {"scripts", "x.txt"},
+								{"both.txt", "both.txt"}};
+	for (const auto& pair : refused)
+	{
+		SCOPED_TRACE(std::string(pair[0]) + " -> " + pair[1]);
+		EXPECT_FALSE(m_fs.CopyFile(pair[0], pair[1], "MOD"));
+	}
+	EXPECT_FALSE(m_fs.FileExists("x.txt", "MOD"));
+	EXPECT_EQ(ReadDisk(m_a + "/both.txt"), "from-a");
+}
+
 TEST_F(HostFileSystemTest, StaleAndNullHandlesAreHarmless)
 {
 	FileHandle_t f = m_fs.Open("both.txt", "rb");

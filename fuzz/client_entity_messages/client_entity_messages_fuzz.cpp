@@ -1,0 +1,32 @@
+// Entity messages as the client receives them: the tesla's burst of arcs, read
+// field by field from whatever bytes arrive. A message cut short is dropped
+// whole; a whole one is drawn at the entity's next think, whatever its numbers.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/interface/interface.h"
+#include "client/effects/c_tesla.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/engine/engine_client.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	qvfuzz::Begin();
+	static bool started = [] { return CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr) != nullptr; }();
+	(void)started;
+	static C_Tesla* tesla = new C_Tesla;
+	std::vector<uint8_t> bytes(data, data + size);
+	// The first byte splits the input into two messages of one update.
+	const size_t split = size ? std::min<size_t>(data[0], size) : 0;
+	CBitBufferReader first("tesla", bytes.data(), static_cast<int32_t>(split));
+	tesla->ReceiveMessage(0, first);
+	CBitBufferReader second("tesla", bytes.data() + split, static_cast<int32_t>(size - split));
+	tesla->ReceiveMessage(0, second);
+	QV_FUZZ_CHECK(tesla->PendingArcs().size() <= 2);
+	for (const TeslaInfo& info : tesla->PendingArcs())
+		QV_FUZZ_CHECK(info.m_nBeams >= 0 && info.m_nBeams <= 255);
+	tesla->ClientThink();
+	QV_FUZZ_CHECK(tesla->PendingArcs().empty());
+	return 0;
+}
