@@ -268,6 +268,7 @@ TEST_F(CraneTest, SavedWhileDriving)
 	EXPECT_NE(restored->GetTip()->GetSpring(), nullptr);
 	RunTicks(130);
 	EXPECT_LT((restored->GetMagnet()->GetAbsOrigin() - hanging).Length(), 20.0f) << "still hanging on its spring";
+	// The host does not hand a restored client's commands to his vehicle: the press is driven here.
 	restored->UpdateControls(0, BUTTON_ATTACK, 0.0f, 0.1f);
 	EXPECT_TRUE(restored->IsDropping());
 	RunTicks(130);
