@@ -25,6 +25,8 @@
 #include "server/vehicles/vehicle_crane.h"
 #include "server/vehicles/vehicle_test_util.h"
 #include "shared/entry/usercmd.h"
+#include "shared/gameplay/takedamageinfo.h"
+#include "brodel1/math/collision.h"
 
 namespace
 {
@@ -160,6 +162,44 @@ TEST_F(CraneTest, LockingAndForcingAPlayerIn)
 	EXPECT_EQ(crane->GetDriver(), player) << "a locked crane keeps its driver";
 	Send(crane, "Unlock");
 	EXPECT_TRUE(crane->CanExitVehicle(player));
+}
+
+// The crane takes no damage: a player at the controls takes every kind but
+// crushing in its place, and a shot reaches him only on the cab's hit box 1.
+TEST_F(CraneTest, DamageReachesOnlyTheDriver)
+{
+	CPropCrane* crane = Crane();
+	ASSERT_NE(crane, nullptr);
+	CBasePlayer* player = Player(true);
+	ASSERT_EQ(crane->GetDriver(), player);
+	struct Row
+	{
+		int type;
+		int reaches;
+	} rows[] = {{0x2, 20}, {0x8, 20}, {0x1, 0}, {0x9, 0}}; // (blasts the seat itself shields)
+	for (const Row& row : rows)
+	{
+		RunTicks(1);
+		player->SetHealth(100);
+		EXPECT_EQ(crane->OnTakeDamage(CTakeDamageInfo(nullptr, nullptr, 20.0f, row.type)), 0) << row.type;
+		EXPECT_EQ(100 - player->GetHealth(), row.reaches) << row.type;
+	}
+	for (int hitbox : {0, 1})
+	{
+		RunTicks(1);
+		player->SetHealth(100);
+		TraceResult trace;
+		trace.hitbox = hitbox;
+		crane->TraceAttack(CTakeDamageInfo(nullptr, nullptr, 20.0f, 0x2), Vector(0, 1, 0), &trace);
+		EXPECT_EQ(100 - player->GetHealth(), hitbox == 1 ? 20 : 0) << "hit box " << hitbox;
+	}
+	const Vector eyes = crane->BodyTarget(Vector(0, 0, 0), false);
+	const Vector noisy = crane->BodyTarget(Vector(0, 0, 0), true);
+	EXPECT_LE((noisy - eyes).Length(), 8.0f * 1.7321f + 1e-3f) << "aimed at the cab, up to 8 off on each axis";
+	Vector forward, right;
+	crane->GetVectors(&forward, &right, nullptr);
+	EXPECT_NEAR(forward.y, 1.0f, 1e-4f) << "the arm's way, its local y";
+	EXPECT_NEAR(right.x, 1.0f, 1e-4f);
 }
 
 // An NPC's steering is the turn rate at once; without it a turn key speeds up
