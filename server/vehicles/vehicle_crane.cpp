@@ -249,6 +249,9 @@ CPropCrane::CPropCrane() : m_BoneFollowerManager(std::make_unique<CBoneFollowerM
 
 CPropCrane::~CPropCrane()
 {
+	// The magnet may outlive the crane: it must not keep the group that goes with it.
+	if (CPhysMagnet* magnet = GetMagnet(); magnet && magnet->m_pConstraintGroup == m_pConstraintGroup)
+		magnet->SetConstraintGroup(nullptr);
 	if (m_pConstraintGroup && physenv)
 		physenv->DestroyConstraintGroup(m_pConstraintGroup);
 }

@@ -353,3 +353,21 @@ TEST_F(CraneTest, ACraneWithoutAUsableMagnetGoes)
 	}
 	EXPECT_EQ(Count("crane_tip"), 1) << "only the dock's crane has a tip";
 }
+
+// A crane removed before its magnet takes its constraint group along and leaves
+// the magnet holding none, and the magnet no longer hangs on a spring.
+TEST_F(CraneTest, ARemovedCraneLeavesItsMagnetNoGroup)
+{
+	CPropCrane* crane = Crane();
+	ASSERT_NE(crane, nullptr);
+	CPhysMagnet* magnet = crane->GetMagnet();
+	ASSERT_NE(magnet, nullptr);
+	EXPECT_EQ(magnet->m_pConstraintGroup, crane->GetConstraintGroup());
+	UTIL_Remove(crane);
+	UTIL_Remove(crane->GetTip());
+	RunTicks(1);
+	EXPECT_EQ(Crane(), nullptr);
+	EXPECT_EQ(magnet->m_pConstraintGroup, nullptr);
+	RunTicks(100);
+	EXPECT_LT(magnet->GetAbsOrigin().z, 100.0f) << "with the tip gone the magnet falls onto the crate";
+}
