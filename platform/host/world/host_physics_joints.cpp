@@ -4,7 +4,9 @@
 // to their inverse masses (and their velocities by the same amount over the
 // step); angular limits, pulleys and motors stay records. A joint that needs
 // more than its force limit breaks: it goes inactive and the constraint-event
-// handler hears of it. Springs pull their two points with Hooke's law.
+// handler hears of it. Springs pull their two points with Hooke's law, damped
+// implicitly (and never harder than they pull); a shadow end goes where the game
+// sends it, and a changed constant wakes the ends.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
