@@ -374,6 +374,9 @@ void CPropCrane::OnRestore()
 {
 	BaseClass::OnRestore();
 	CreateVPhysics();
+	// The group is the crane's to save; the magnet gets it back from the crane.
+	if (CPhysMagnet* magnet = GetMagnet())
+		magnet->SetConstraintGroup(m_pConstraintGroup);
 }
 
 void CPropCrane::UpdateOnRemove()

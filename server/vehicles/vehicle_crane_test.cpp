@@ -279,19 +279,19 @@ TEST_F(CraneTest, TheLoadSoundNeedsWeightAndRests)
 	}
 }
 
-// A game saved while a player drives comes back with one tip, one rope and a
-// constraint group, the magnet still hanging on its spring, and the softened
-// spring still lets it fall.
-TEST_F(CraneTest, SavedWhileDriving)
+// A game saved while a player drives with the crate on the magnet comes back
+// with one tip, one rope and the constraint group (the magnet's too), the crate
+// still carried on the spring; attack then lets it fall.
+TEST_F(CraneTest, SavedWhileDrivingWithALoad)
 {
 	CPropCrane* crane = Crane();
 	ASSERT_NE(crane, nullptr);
 	Player(true);
-	Clients().NextCommand(1).buttons = BUTTON_MOVELEFT;
-	RunTicks(60);
-	Clients().NextCommand(1).buttons = 0;
-	RunTicks(200);
-	const Vector hanging = crane->GetMagnet()->GetAbsOrigin();
+	Press(BUTTON_ATTACK);
+	ASSERT_TRUE(RunUntil(200, [&] { return crane->GetTotalMassAttached() > 0.0f; }));
+	RunTicks(400);
+	const float carried = Named("crate")->GetAbsOrigin().z;
+	ASSERT_GT(carried, 100.0f);
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(ClientsTestHost().SaveGame("crane_roundtrip")) << ClientsTestHost().LastError();
@@ -304,15 +304,19 @@ TEST_F(CraneTest, SavedWhileDriving)
 	EXPECT_EQ(Count("crane_tip"), 1);
 	EXPECT_EQ(Count("keyframe_rope"), 1);
 	EXPECT_NE(restored->GetConstraintGroup(), nullptr);
+	EXPECT_EQ(restored->GetMagnet()->m_pConstraintGroup, restored->GetConstraintGroup());
 	ASSERT_NE(restored->GetTip(), nullptr);
 	EXPECT_NE(restored->GetTip()->GetSpring(), nullptr);
+	EXPECT_TRUE(restored->IsMagnetOn());
+	EXPECT_FLOAT_EQ(restored->GetTotalMassAttached(), 800.0f);
+	EXPECT_EQ(restored->GetMagnet()->GetAttachedObject(0), Named("crate"));
 	RunTicks(130);
-	EXPECT_LT((restored->GetMagnet()->GetAbsOrigin() - hanging).Length(), 20.0f) << "still hanging on its spring";
+	EXPECT_NEAR(Named("crate")->GetAbsOrigin().z, carried, 30.0f) << "still carried on the spring";
 	// The host does not hand a restored client's commands to his vehicle: the press is driven here.
 	restored->UpdateControls(0, BUTTON_ATTACK, 0.0f, 0.1f);
-	EXPECT_TRUE(restored->IsDropping());
-	RunTicks(130);
-	EXPECT_LT(restored->GetMagnet()->GetAbsOrigin().z, 100.0f) << "and falls onto the crate";
+	EXPECT_EQ(restored->GetTotalMassAttached(), 0.0f);
+	RunTicks(80);
+	EXPECT_LT(Named("crate")->GetAbsOrigin().z, 5.0f) << "let go, it falls";
 }
 
 // Without a magnet name, with a name nothing has, or with a magnet that has no
