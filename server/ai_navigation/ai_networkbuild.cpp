@@ -555,16 +555,32 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 	if (!network || network->NumNodes() == 0)
 		return;
 	const Stopwatch total;
+	CAI_NetworkBuildHelper* helper = nullptr;
+	if (EntityFactoryDictionary()->FindFactory("ai_network_build_helper"))
+	{
+		CBaseEntity* made = CreateEntityByName("ai_network_build_helper");
+		helper = dynamic_cast<CAI_NetworkBuildHelper*>(made);
+		if (made && !helper)
+			UTIL_RemoveImmediate(made);
+	}
 	m_pTestHull = CAI_TestHull::GetTestHull();
 	if (!m_pTestHull)
+	{
+		if (helper)
+			UTIL_RemoveImmediate(helper);
 		return;
+	}
 	Msg("Building AI node graph...\n");
 
 	Msg("Initializing node positions...\n");
 	Stopwatch step;
 	const int placed = network->NumNodes();
 	for (int i = 0; i < placed; ++i)
+	{
 		InitNodePosition(network, network->GetNode(i));
+		if (helper)
+			helper->PostInitNodePosition(network, network->GetNode(i));
+	}
 	Msg("...done initializing node positions. %f seconds\n", step.Seconds());
 
 	Msg("Initializing node neighbors...\n");
@@ -599,4 +615,6 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 	m_neighborsDone.clear();
 	CAI_TestHull::ReturnTestHull();
 	m_pTestHull = nullptr;
+	if (helper)
+		UTIL_RemoveImmediate(helper);
 }

@@ -9,6 +9,7 @@
 
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entity/pointentity.h"
 
 class CAI_Network;
 class CAI_Node;
@@ -31,6 +32,16 @@ public:
 
 private:
 	bool m_bInUse = false;
+};
+
+// The game's say in a full graph build: when the game registers an entity
+// class "ai_network_build_helper", one is made for the build and removed at its
+// end, and sees every node the map placed right after its height setup.
+class CAI_NetworkBuildHelper : public CLogicalEntity
+{
+public:
+	QV_CLASS(CAI_NetworkBuildHelper, CLogicalEntity);
+	virtual void PostInitNodePosition(CAI_Network* network, CAI_Node* node) = 0;
 };
 
 class CAI_NodeGraphBuilder

@@ -124,6 +124,8 @@ public:
 	virtual int ShouldTransmit(const CCheckTransmitInfo* info);
 	virtual int UpdateTransmitState();
 	virtual void SetTransmit(CCheckTransmitInfo* info, bool always);
+	// Tells the clients to drop every decal on this entity's model (a cleaned, healed or washed body).
+	void RemoveAllDecals();
 	// The client effect a tracer of this entity's shots is drawn with; none in the base.
 	virtual const char* GetTracerType() { return nullptr; }
 	virtual void Spawn();

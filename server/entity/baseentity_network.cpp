@@ -11,6 +11,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/usermessages.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
 #include "server/player/player.h"
@@ -386,4 +387,16 @@ void CBaseEntity::SetStepIntermediate(float time, const Vector& origin, const QA
 	step->m_Discontinuity.nTickCount = TicksOf(time);
 	step->m_Discontinuity.vecOrigin = origin;
 	AnglesToQuaternion(angles, step->m_Discontinuity.qRotation);
+}
+
+// --- entity messages ------------------------------------------------------------------------
+
+void CBaseEntity::RemoveAllDecals()
+{
+	// The clients' entity answers message kind 1 by clearing its model's decals.
+	constexpr int kRemoveDecals = 1;
+	if (!engine || entindex() < 0 || !EntityMessageBegin(this, true))
+		return;
+	WRITE_BYTE(kRemoveDecals);
+	MessageEnd();
 }

@@ -8,6 +8,10 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "brodel1/bitbuf/bitbuf.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"
@@ -119,6 +123,20 @@ TEST_F(EntityNetworkTest, SendingAChildSendsItsParentChain)
 	info.m_pTransmitAlways = &second;
 	tip->SetTransmit(&info, true);
 	EXPECT_FALSE(second.Get(tip->entindex()));
+}
+
+TEST_F(EntityNetworkTest, RemovingAllDecalsSendsTheEntityItsOneByteMessage)
+{
+	CTestEntity* body = ModelledEntity("body");
+	std::vector<HostUserMessage>& messages = TestHost().Clients().Messages();
+	messages.clear();
+	body->RemoveAllDecals();
+	ASSERT_EQ(messages.size(), 1u);
+	EXPECT_EQ(messages[0].name, "entity " + std::to_string(body->entindex()));
+	EXPECT_TRUE(messages[0].reliable);
+	ASSERT_EQ(messages[0].bytes.size(), 1u);
+	CBitBufferReader reader(messages[0].bytes.data(), 1);
+	EXPECT_EQ(reader.ReadByte(), 1); // the kind the client's entity clears its decals for
 }
 
 TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)

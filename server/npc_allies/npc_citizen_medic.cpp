@@ -268,8 +268,10 @@ void CNPC_Citizen::DeliverHealOrAmmo()
 		const float part = (1.0f - (previous - Now()) / delay) * full;
 		const float heal = part > full ? full : std::round(part);
 		if (heal > 0.0f)
+		{
 			target->TakeHealth(heal, 0);
-		// Stand-in: waits for CBaseEntity::RemoveAllDecals.
+			target->RemoveAllDecals();
+		}
 	}
 	if (IsAmmoResupplier() && target->IsPlayer())
 	{

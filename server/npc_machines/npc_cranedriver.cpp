@@ -20,6 +20,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
 #include "server/vehicles/vehicle_base.h"
+#include "server/physics/physbox.h"
 #include "server/vehicles/vehicle_crane.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
@@ -180,7 +181,7 @@ void CNPC_CraneDriver::Spawn()
 void CNPC_CraneDriver::Activate()
 {
 	BaseClass::Activate();
-	auto* crane = dynamic_cast<CPropCraneStandIn*>(GetVehicleEntity());
+	auto* crane = dynamic_cast<CPropCrane*>(GetVehicleEntity());
 	m_hCrane = crane;
 	if (!crane)
 	{
@@ -191,11 +192,11 @@ void CNPC_CraneDriver::Activate()
 	}
 }
 
-CPropCraneStandIn* CNPC_CraneDriver::GetCrane() const { return static_cast<CPropCraneStandIn*>(m_hCrane.Get()); }
+CPropCrane* CNPC_CraneDriver::GetCrane() const { return static_cast<CPropCrane*>(m_hCrane.Get()); }
 
 float CNPC_CraneDriver::MagnetMass() const
 {
-	CPropCraneStandIn* crane = GetCrane();
+	CPropCrane* crane = GetCrane();
 	return crane ? crane->GetTotalMassAttached() : 0.0f;
 }
 
@@ -206,8 +207,8 @@ void CNPC_CraneDriver::InputForcePickup(InputData& data)
 	const char* name = data.value.FieldType() == FIELD_STRING ? data.value.String() : nullptr;
 	if (!name || !*name)
 		return;
-	if (CPropCraneStandIn* crane = GetCrane())
-		crane->TurnMagnetOff();
+	if (CPropCrane* crane = GetCrane())
+		crane->SwitchMagnetOff();
 	m_hPickupTarget = gEntList.FindEntityByName(nullptr, name);
 	m_bForcedPickup = true;
 	m_bForcedDropoff = false;
@@ -289,7 +290,7 @@ int CNPC_CraneDriver::TranslateSchedule(int scheduleType)
 
 int CNPC_CraneDriver::RangeAttack1Conditions(float, float)
 {
-	CPropCraneStandIn* crane = GetCrane();
+	CPropCrane* crane = GetCrane();
 	CBaseEntity* enemy = GetEnemy();
 	if (!HasCondition(COND_SEE_ENEMY) || !crane || !enemy)
 		return 0;
@@ -312,7 +313,7 @@ void CNPC_CraneDriver::SetDesiredPositionForTarget(const Vector& point)
 
 bool CNPC_CraneDriver::FindObjectToPickup()
 {
-	CPropCraneStandIn* crane = GetCrane();
+	CPropCrane* crane = GetCrane();
 	if (!crane)
 		return false;
 	const float r = m_flDistTooFar;
@@ -320,7 +321,7 @@ bool CNPC_CraneDriver::FindObjectToPickup()
 	static CBaseEntity* list[kMaxSearchEntities];
 	const int count = UTIL_EntitiesInBox(list, kMaxSearchEntities, origin - Vector(r, r, 2.0f * r),
 										 origin + Vector(r, r, 2.0f * r), 0);
-	CBaseEntity* magnet = crane->GetHeldObject();
+	CBaseEntity* magnet = crane->GetMagnet();
 	CBaseEntity* best = nullptr;
 	float bestMass = 0.0f;
 	for (int i = 0; i < count; ++i)
@@ -382,7 +383,7 @@ void CNPC_CraneDriver::StartTask(const Task_t* task)
 		return;
 	case TASK_CRANE_TURN_MAGNET_OFF:
 	{
-		CPropCraneStandIn* crane = GetCrane();
+		CPropCrane* crane = GetCrane();
 		if (MagnetMass() > 0.0f && m_bForcedDropoff)
 		{
 			if (m_flReleasePause != 0.0f)
@@ -394,7 +395,7 @@ void CNPC_CraneDriver::StartTask(const Task_t* task)
 			m_OnDroppedObject.FireOutput(this, this);
 		}
 		if (crane)
-			crane->TurnMagnetOff();
+			crane->SwitchMagnetOff();
 		TaskComplete();
 		return;
 	}
@@ -420,7 +421,7 @@ void CNPC_CraneDriver::StartTask(const Task_t* task)
 
 void CNPC_CraneDriver::RunTask(const Task_t* task)
 {
-	CPropCraneStandIn* crane = GetCrane();
+	CPropCrane* crane = GetCrane();
 	switch (task->iTask)
 	{
 	case TASK_WAIT_FOR_MOVEMENT:
@@ -428,7 +429,7 @@ void CNPC_CraneDriver::RunTask(const Task_t* task)
 		const bool precise = m_bForcedPickup || m_bForcedDropoff;
 		const float tolerance = precise ? 30.0f : 90.0f;
 		const float speedLimit = precise ? 10.0f : 100.0f;
-		if (crane && m_flDistanceToTarget < tolerance && std::fabs(crane->m_flTurn) < 0.1f &&
+		if (crane && m_flDistanceToTarget < tolerance && std::fabs(crane->GetTurn()) < 0.1f &&
 			crane->GetMagnetVelocity().Length() < speedLimit)
 			TaskComplete();
 		return;
@@ -439,12 +440,12 @@ void CNPC_CraneDriver::RunTask(const Task_t* task)
 			if (m_bForcedDropoff)
 				m_OnDroppedObject.FireOutput(this, this);
 			if (crane)
-				crane->TurnMagnetOff();
+				crane->SwitchMagnetOff();
 			TaskComplete();
 		}
 		return;
 	case TASK_CRANE_DROP_MAGNET:
-		if (Now() > m_flDropWait && crane && !crane->m_bDropping)
+		if (Now() > m_flDropWait && crane && !crane->IsDropping())
 			TaskComplete();
 		return;
 	default:
@@ -456,7 +457,7 @@ void CNPC_CraneDriver::RunTask(const Task_t* task)
 
 void CNPC_CraneDriver::DriveVehicle()
 {
-	CPropCraneStandIn* crane = GetCrane();
+	CPropCrane* crane = GetCrane();
 	IServerVehicle* vehicle = GetVehicleInterface();
 	CBaseEntity* enemy = GetEnemy();
 	if (!crane || !vehicle || (!enemy && m_vecDesiredPosition == Vector(0, 0, 0)))
@@ -480,7 +481,7 @@ void CNPC_CraneDriver::DriveVehicle()
 	const Vector origin = crane->GetAbsOrigin();
 	const float a = Distance2D(origin, target) * Distance2D(origin, target);
 	const float b = Distance2D(origin, tip) * Distance2D(origin, tip);
-	const float t = std::fabs(crane->m_flExtensionRate * 100.0f) * 50.0f + 50.0f;
+	const float t = std::fabs(crane->GetExtensionRate() * 100.0f) * 50.0f + 50.0f;
 	if (std::fabs(a - b) <= t * t)
 		vehicle->NPC_ThrottleCenter();
 	else if (b < a)
@@ -495,7 +496,7 @@ void CNPC_CraneDriver::DriveVehicle()
 	right = Flat(right);
 	const Vector toward = Flat(target - origin);
 	const float cosine = std::clamp(DotProduct(toward, forward), -1.0f, 1.0f);
-	const float speed = std::min(std::acos(cosine) * (180.0f / 3.14159265f) / 15.0f * crane->m_flMaxTurnSpeed, crane->m_flMaxTurnSpeed);
+	const float speed = std::min(std::acos(cosine) * (180.0f / 3.14159265f) / 15.0f * crane->GetMaxTurnSpeed(), crane->GetMaxTurnSpeed());
 	const float side = DotProduct(toward, right);
 	if (std::fabs(speed) < kMinTurnSpeed)
 		vehicle->NPC_TurnCenter();

@@ -8,7 +8,7 @@
 #include "server/entity/entityoutput.h"
 #include "server/npc_machines/npc_vehicledriver.h"
 
-class CPropCraneStandIn;
+class CPropCrane;
 
 class CNPC_CraneDriver : public CNPC_VehicleDriver
 {
@@ -59,7 +59,7 @@ public:
 	void InputForcePickup(InputData& data);
 	void InputForceDrop(InputData& data);
 
-	CPropCraneStandIn* GetCrane() const;
+	CPropCrane* GetCrane() const;
 	CBaseEntity* GetPickupTarget() const { return m_hPickupTarget.Get(); }
 	const std::vector<EHANDLE>& PreviouslyPickedUp() const { return m_PreviouslyPickedUpObjects; }
 	bool IsForcedPickup() const { return m_bForcedPickup; }

@@ -1,11 +1,12 @@
-// The crane driver under the in-process host: its crane, the object search
-// with its mass and distance bounds, the list of objects already lifted, the
-// enemy's range, forced drops with their pause and outputs, and the chase a
-// failed search falls back to.
+// The crane driver under the in-process host, working a real crane whose
+// magnet hangs on its spring: its crane, the object search with its mass and
+// distance bounds, the list of objects already lifted, the enemy's range, forced
+// drops with their pause and outputs, and the chase a failed search falls back to.
 #include "server/npc_machines/npc_cranedriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
 #include "server/npc_machines/driver_test_util.h"
+#include "server/physics/physbox.h"
+#include "shared/entry/usercmd.h"
 #include "server/vehicles/vehicle_crane.h"
 
 namespace
@@ -53,16 +56,13 @@ protected:
 	{
 		return dynamic_cast<CNPC_CraneDriver*>(gEntList.FindEntityByName(nullptr, "operator"));
 	}
-	static CPropCraneStandIn* Crane()
-	{
-		return dynamic_cast<CPropCraneStandIn*>(gEntList.FindEntityByName(nullptr, "crane"));
-	}
-	// A crate of exactly this mass, standing at the point.
+	static CPropCrane* Crane() { return dynamic_cast<CPropCrane*>(gEntList.FindEntityByName(nullptr, "crane")); }
+	// A steel crate of exactly this mass, standing at the point.
 	static CBaseEntity* MakeCrate(const Vector& at, float mass, const char* name = "crate")
 	{
 		CBaseEntity* crate = CreateEntityByName("prop_physics");
 		crate->KeyValue("targetname", name);
-		crate->KeyValue("model", "models/props/crate.mdl");
+		crate->KeyValue("model", "models/props/metal_crate.mdl");
 		crate->SetAbsOrigin(at);
 		{
 			qv::LogCapture quiet;
@@ -72,6 +72,24 @@ protected:
 		if (IPhysicsObject* body = crate->VPhysicsGetObject())
 			body->SetMass(mass);
 		return crate;
+	}
+	// The crate set down under the magnet, and the magnet dropped onto it until it holds it.
+	static bool Hold(CBaseEntity* crate)
+	{
+		CPropCrane* crane = Crane();
+		Vector under = crane->GetMagnet()->GetAbsOrigin();
+		under.z = 0.0f;
+		Place(crate, under);
+		TestHost().RunTicks(2); // no drop at the level's very first instant
+		crane->UpdateControls(0, BUTTON_ATTACK2, 0.0f, 0.1f);
+		for (int i = 0; i < 400 && crane->GetTotalMassAttached() <= 0.0f; ++i)
+			TestHost().RunTicks(1);
+		return crane->GetMagnet()->GetAttachedObject(0) == crate;
+	}
+	static void Place(CBaseEntity* entity, const Vector& at)
+	{
+		const Vector still(0, 0, 0);
+		entity->Teleport(&at, nullptr, &still);
 	}
 	static void Remove(CBaseEntity* entity)
 	{
@@ -135,20 +153,25 @@ TEST_F(CraneDriverTest, SearchOrderAndTheListOfLiftedObjects)
 	ASSERT_NE(first, nullptr);
 	CBaseEntity* second = first == a ? b : a;
 
+	// The magnet takes each in turn (set down under it, then back where it stood once let go): the next
+	// choice records it as lifted.
+	const auto lift = [&](CBaseEntity* crate)
+	{
+		const Vector home = crate->GetAbsOrigin();
+		ASSERT_TRUE(Hold(crate));
+		driver->SelectSchedule();
+		Crane()->SwitchMagnetOff();
+		Place(crate, home);
+	};
 	ASSERT_TRUE(driver->FindObjectToPickup());
 	EXPECT_EQ(driver->GetPickupTarget(), first);
-	// The magnet takes it: the next choice records it as lifted.
-	Crane()->AttachToMagnet(first);
-	driver->SelectSchedule();
+	lift(first);
 	EXPECT_EQ(driver->GetPickupTarget(), nullptr);
 	ASSERT_EQ(driver->PreviouslyPickedUp().size(), 1u);
-	Crane()->TurnMagnetOff();
 
 	ASSERT_TRUE(driver->FindObjectToPickup());
 	EXPECT_EQ(driver->GetPickupTarget(), second);
-	Crane()->AttachToMagnet(second);
-	driver->SelectSchedule();
-	Crane()->TurnMagnetOff();
+	lift(second);
 	EXPECT_EQ(driver->PreviouslyPickedUp().size(), 2u);
 
 	EXPECT_FALSE(driver->FindObjectToPickup()) << "everything was lifted once";
@@ -198,8 +221,8 @@ TEST_F(CraneDriverTest, AForcedDropPausesThenLetsGo)
 		EXPECT_TRUE(log.Contains("Crane couldn't find entity named nowhere\n")) << log.Text();
 		EXPECT_FALSE(driver->IsForcedDropoff());
 	}
-	CBaseEntity* crate = MakeCrate(Crane()->GetCraneTipPosition() - Vector(0, 0, 64), 2000.0f);
-	Crane()->AttachToMagnet(crate);
+	CBaseEntity* crate = MakeCrate(Vector(0, 0, 0), 2000.0f);
+	ASSERT_TRUE(Hold(crate));
 	Send(driver, "ForceDrop", "spot");
 	EXPECT_TRUE(driver->IsForcedDropoff());
 
@@ -211,7 +234,7 @@ TEST_F(CraneDriverTest, AForcedDropPausesThenLetsGo)
 		if (pausedAt < 0.0f && !lines.empty())
 		{
 			pausedAt = g_engineGlobals->curtime;
-			EXPECT_EQ(Crane()->GetHeldObject(), crate) << "held through the pause";
+			EXPECT_EQ(Crane()->GetMagnet()->GetAttachedObject(0), crate) << "held through the pause";
 		}
 		if (lines.size() >= 2)
 			droppedAt = g_engineGlobals->curtime;
@@ -220,7 +243,8 @@ TEST_F(CraneDriverTest, AForcedDropPausesThenLetsGo)
 	EXPECT_EQ(CDriverLog::Lines()[0], "Pausing:");
 	EXPECT_EQ(CDriverLog::Lines()[1], "Dropped:");
 	EXPECT_NEAR(droppedAt - pausedAt, 2.0f, 0.15f);
-	EXPECT_EQ(Crane()->GetHeldObject(), nullptr);
+	EXPECT_EQ(Crane()->GetTotalMassAttached(), 0.0f);
+	EXPECT_FALSE(Crane()->IsMagnetOn());
 	TestHost().RunTicks(10);
 	EXPECT_FALSE(driver->IsForcedDropoff());
 }
@@ -236,7 +260,8 @@ TEST_F(CraneDriverTest, AFailedSearchChasesTheCranesWay)
 
 	CBaseEntity* enemy = CreateEntityByName("npc_bullseye");
 	enemy->KeyValue("spawnflags", "131072");
-	enemy->SetAbsOrigin(Vector(1000, 0, 40));
+	// Ahead of the driver, who faces along the crane's frame (the arm runs out to its left).
+	enemy->SetAbsOrigin(Vector(0, -1000, 40));
 	DispatchSpawn(enemy);
 	driver->m_spawnflags &= ~CNPC_VehicleDriver::SF_VEHICLEDRIVER_INACTIVE;
 	driver->AddEntityRelationship(enemy, D_HT, 99);
@@ -281,7 +306,7 @@ TEST_F(CraneDriverTest, AForcedPickupLiftsTheObject)
 	}
 	ASSERT_TRUE(picked);
 	EXPECT_EQ(CDriverLog::Lines()[0], "PickedUp:");
-	EXPECT_EQ(Crane()->GetHeldObject(), crate);
+	EXPECT_EQ(Crane()->GetMagnet()->GetAttachedObject(0), crate);
 	EXPECT_EQ(driver->GetPickupTarget(), nullptr);
 	ASSERT_EQ(driver->PreviouslyPickedUp().size(), 1u);
 	EXPECT_EQ(driver->PreviouslyPickedUp()[0].Get(), crate);
@@ -293,12 +318,15 @@ TEST_F(CraneDriverTest, AForcedPickupLiftsTheObject)
 	DispatchSpawn(spot);
 	Send(driver, "ForceDrop", "far_spot");
 	bool dropped = false;
+	float highest = 0.0f;
 	for (int i = 0; i < 3000 && !dropped; ++i)
 	{
 		TestHost().RunTicks(1);
 		dropped = CDriverLog::Lines().size() >= 3;
+		highest = std::max(highest, crate->GetAbsOrigin().z);
 	}
 	ASSERT_TRUE(dropped);
+	EXPECT_GT(highest, 100.0f) << "carried well off the ground";
 	EXPECT_EQ(CDriverLog::Lines()[1], "Pausing:");
 	EXPECT_EQ(CDriverLog::Lines()[2], "Dropped:");
 	EXPECT_LT((crate->GetAbsOrigin() - spot->GetAbsOrigin()).Length2D(), 40.0f) << "let go over the spot";

@@ -217,6 +217,7 @@ public:
 	bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const override;
 	bool FindShootPosition(const Vector& position, const Vector& target) override;
 	CAI_Navigator* CreateNavigator() override;
+	CAI_Pathfinder* CreatePathfinder() override;
 	void HandleAnimEvent(animevent_t* event) override;
 	void FootFall(const char* footAttachment, float eventTime);
 	void ImpaleEnemy(int leg);

@@ -54,6 +54,15 @@ constexpr unsigned int kFootMask = 0x400b;
 // Danger with the context bit that marks it as the walker's own footfall.
 constexpr int kSoundFootfallDanger = 0x4000008;
 
+// The strider's pathfinder: every route goes over the node graph, never straight across open ground, so the
+// walker keeps to the parts of the level its nodes mark for it.
+class CStriderPathfinder : public CAI_Pathfinder
+{
+public:
+	using CAI_Pathfinder::CAI_Pathfinder;
+	bool CanUseLocalNavigation() override { return false; }
+};
+
 // The strider's navigator: it reaches a waypoint when it stands over it, and sinks along routes that go down.
 class CStriderNavigator : public CAI_Navigator
 {
@@ -241,6 +250,8 @@ bool CNPC_Strider::WaypointReachedFrom(const Vector& origin, const Vector& waypo
 {
 	return (waypoint - origin).Length2D() <= 10.0f;
 }
+
+CAI_Pathfinder* CNPC_Strider::CreatePathfinder() { return new CStriderPathfinder(this); }
 
 CAI_Navigator* CNPC_Strider::CreateNavigator()
 {

@@ -13,6 +13,8 @@
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkbuild.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/util.h"
@@ -31,6 +33,18 @@ CBaseEntity* MakeCorner(const char* name, const Vector& at, const char* next)
 	corner->SetAbsOrigin(at);
 	DispatchSpawn(corner);
 	return corner;
+}
+
+CAI_Hint* MakeHint(int type, const Vector& at)
+{
+	HintNodeData data;
+	data.nHintType = static_cast<int16_t>(type);
+	data.vecPosition = at;
+	auto* hint = static_cast<CAI_Hint*>(CreateEntityByName("ai_hint"));
+	hint->SetAbsOrigin(at);
+	hint->m_NodeData = data;
+	DispatchSpawn(hint);
+	return hint;
 }
 } // namespace
 
@@ -241,17 +255,7 @@ TEST_F(StriderLegsTest, SavedMidBurstTheGunComesBackShooting)
 TEST_F(StriderLegsTest, AGoalOffItsGraphIsPulledOntoTheNearestStriderLink)
 {
 	// Node 0 is where the route leaves the graph; node 1 is a strider node east of it, node 2 a plain one north.
-	const auto hint = [](int type, const Vector& at)
-	{
-		HintNodeData data;
-		data.nHintType = static_cast<int16_t>(type);
-		data.vecPosition = at;
-		auto* h = static_cast<CAI_Hint*>(CreateEntityByName("ai_hint"));
-		h->SetAbsOrigin(at);
-		h->m_NodeData = data;
-		DispatchSpawn(h);
-		return h;
-	};
+	const auto hint = MakeHint;
 	const int hull = HULL_LARGE_CENTERED;
 	const auto network = [&](bool striderLink)
 	{
@@ -309,4 +313,49 @@ TEST_F(StriderLegsTest, AGoalOffItsGraphIsPulledOntoTheNearestStriderLink)
 	CNPC_Strider::PullGoalOntoGraph(none.get(), plain.get(), hull, nullptr);
 	EXPECT_EQ(points(*none), (std::vector<Vector>{Vector(-300, 0, 0), Vector(0, 0, 0)}))
 		<< "no strider link: the route ends at its last node";
+}
+
+TEST_F(StriderLegsTest, TheGraphBuildLiftsStriderNodesAndEveryRouteKeepsToTheGraph)
+{
+	// Two air nodes marked for striders, one unmarked air node and a plain ground node; no strider in the level,
+	// so the build borrows one of its own.
+	CAI_Network graph;
+	const Vector placed[] = {Vector(0, 0, 100), Vector(900, 0, 300), Vector(0, 900, 300), Vector(-600, 0, 0)};
+	const int hints[] = {904, 904, 0, 0};
+	for (int i = 0; i < 4; ++i)
+	{
+		CAI_Node* node = graph.AddNode(placed[i], 0.0f);
+		node->SetType(i < 3 ? NODE_AIR : NODE_GROUND);
+		if (hints[i])
+			node->SetHint(MakeHint(hints[i], placed[i]));
+	}
+	{
+		qv::LogCapture quiet;
+		g_AINetworkBuilder.Build(&graph);
+	}
+	RunTicks(1);
+	EXPECT_NEAR(graph.GetNode(0)->GetOrigin().z, 490.0f, 0.05f) << "a strider node stands at the hub height";
+	EXPECT_NEAR(graph.GetNode(1)->GetOrigin().z, 490.0f, 0.05f);
+	EXPECT_EQ(graph.GetNode(2)->GetOrigin(), placed[2]) << "an air node without the strider's hint stays";
+	EXPECT_EQ(graph.GetNode(3)->GetOrigin(), placed[3]);
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "npc_strider"), nullptr) << "the borrowed strider is gone";
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "ai_network_build_helper"), nullptr);
+	ASSERT_NE(graph.GetNode(0)->FindLink(1), nullptr);
+
+	// Open ground all round, yet a strider with no graph finds no way; over the graph it goes by its nodes.
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	const Vector from = strider->GetAbsOrigin();
+	CAI_Network empty;
+	strider->GetPathfinder()->Init(&empty);
+	strider->GetNavigator()->Init(&empty);
+	EXPECT_EQ(strider->GetPathfinder()->BuildRoute(from, from + Vector(300, 0, 0), nullptr, 0.0f, NAV_FLY), nullptr);
+	strider->GetPathfinder()->Init(&graph);
+	strider->GetNavigator()->Init(&graph);
+	AI_Waypoint_t* route = strider->GetPathfinder()->BuildRoute(from, Vector(900, 0, 490), nullptr, 0.0f, NAV_FLY);
+	ASSERT_NE(route, nullptr);
+	bool viaNode = false;
+	for (AI_Waypoint_t* point = route; point; point = point->GetNext())
+		viaNode |= point->iNode == 1;
+	EXPECT_TRUE(viaNode) << "the route is the graph's";
+	DeleteAllWaypoints(route);
 }

@@ -30,6 +30,8 @@
 #include "server/physics/physconstraint.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/physics/physics_saverestore.h"
 #include "server/physics/physics_solids.h"
 #include "shared/physics/props_data.h"
@@ -562,6 +564,82 @@ void CPhysExplosion::Explode(CBaseEntity* activator)
 
 // --- magnet ------------------------------------------------------------------------------------
 
+namespace
+{
+// The objects a magnet holds: a count and their entities, and their joints
+// through the physics block. A count past any magnet's reach is a damaged save
+// and restores as nothing held.
+class CMagnettedSaveOps : public CDefSaveRestoreOps
+{
+public:
+	static constexpr int kMaxHeld = 256;
+	static CMagnettedSaveOps* GetInstance()
+	{
+		static CMagnettedSaveOps instance;
+		return &instance;
+	}
+	static CPhysMagnet* Magnet(const SaveRestoreFieldInfo_t& info)
+	{
+		return dynamic_cast<CPhysMagnet*>(static_cast<CBaseEntity*>(info.pOwner));
+	}
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		CPhysMagnet* magnet = Magnet(info);
+		int count = magnet ? static_cast<int>(magnet->m_MagnettedEntities.size()) : 0;
+		save->WriteInt(&count);
+		if (count <= 0)
+			return;
+		std::vector<EHANDLE> held;
+		magnet->m_savedJoints.clear();
+		for (const magnetted_objects_t& entry : magnet->m_MagnettedEntities)
+		{
+			held.push_back(entry.hEntity);
+			magnet->m_savedJoints.push_back(entry.pConstraint);
+		}
+		save->WriteEHandle(held.data(), count);
+		Joints(info, magnet, count, [&](const SaveRestoreFieldInfo_t& joints)
+			   { GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT)->Save(joints, save); });
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		CPhysMagnet* magnet = Magnet(info);
+		if (!magnet)
+			return;
+		magnet->m_MagnettedEntities.clear();
+		magnet->m_restoredHeld.clear();
+		magnet->m_savedJoints.clear();
+		const int count = restore->ReadInt();
+		if (count <= 0 || count > kMaxHeld)
+			return;
+		magnet->m_restoredHeld.resize(static_cast<size_t>(count));
+		restore->ReadEHandle(magnet->m_restoredHeld.data(), count);
+		magnet->m_savedJoints.assign(static_cast<size_t>(count), nullptr);
+		Joints(info, magnet, count, [&](const SaveRestoreFieldInfo_t& joints)
+			   { GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT)->Restore(joints, restore); });
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		CPhysMagnet* magnet = Magnet(info);
+		return !magnet || magnet->m_MagnettedEntities.empty();
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		if (CPhysMagnet* magnet = Magnet(info))
+			magnet->m_MagnettedEntities.clear();
+	}
+
+private:
+	// The joints as one field of count physics pointers under this field's name.
+	template <typename Use> static void Joints(const SaveRestoreFieldInfo_t& info, CPhysMagnet* magnet, int count, Use use)
+	{
+		fielddesc_t desc = *info.pTypeDesc;
+		desc.fieldSize = static_cast<int16_t>(count);
+		SaveRestoreFieldInfo_t joints{magnet->m_savedJoints.data(), info.pOwner, &desc};
+		use(joints);
+	}
+};
+} // namespace
+
 DATA_BEGIN(CPhysMagnet)
 DATA_OUTPUT(m_OnMagnetAttach, "OnAttach")
 DATA_OUTPUT(m_OnMagnetDetach, "OnDetach")
@@ -569,6 +647,7 @@ DATA_KEYFIELD(m_massScale, FIELD_FLOAT, "massScale")
 DATA_KEYFIELD(m_iszOverrideScript, FIELD_STRING, "overridescript")
 DATA_KEYFIELD(m_forceLimit, FIELD_FLOAT, "forcelimit")
 DATA_KEYFIELD(m_torqueLimit, FIELD_FLOAT, "torquelimit")
+DATA_CUSTOM_FIELD(m_MagnettedEntities, CMagnettedSaveOps::GetInstance())
 DATA_FIELD(m_bActive, FIELD_BOOLEAN)
 DATA_FIELD(m_bHasHitSomething, FIELD_BOOLEAN)
 DATA_FIELD(m_flTotalMass, FIELD_FLOAT)
@@ -753,6 +832,38 @@ void CPhysMagnet::ConstraintBroken(IPhysicsConstraint* constraint)
 		if (physenv)
 			physenv->DestroyConstraint(constraint);
 		return;
+	}
+}
+
+void CPhysMagnet::OnRestore()
+{
+	BaseClass::OnRestore();
+	// Each held object with the joint the physics block brought back; one without its joint is let go.
+	m_MagnettedEntities.clear();
+	for (size_t i = 0; i < m_restoredHeld.size() && i < m_savedJoints.size(); ++i)
+	{
+		IPhysicsConstraint* joint = m_savedJoints[i];
+		CBaseEntity* held = m_restoredHeld[i].Get();
+		if (!joint || !held)
+		{
+			if (joint && physenv)
+				physenv->DestroyConstraint(joint);
+			continue;
+		}
+		joint->SetGameData(static_cast<CBaseEntity*>(this));
+		magnetted_objects_t entry;
+		entry.pConstraint = joint;
+		entry.hEntity = held;
+		m_MagnettedEntities.push_back(entry);
+	}
+	m_restoredHeld.clear();
+	m_savedJoints.clear();
+	// The mass held is what is held now.
+	m_flTotalMass = 0.0f;
+	for (const magnetted_objects_t& entry : m_MagnettedEntities)
+	{
+		if (IPhysicsObject* physics = entry.hEntity->VPhysicsGetObject())
+			m_flTotalMass += physics->GetMass();
 	}
 }
 

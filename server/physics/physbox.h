@@ -127,6 +127,7 @@ public:
 	void Touch(CBaseEntity*) override {}
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	void ConstraintBroken(IPhysicsConstraint* constraint) override;
+	void OnRestore() override;
 
 	void DoMagnetSuck(CBaseEntity* skip);
 	void DetachAll();
@@ -145,6 +146,10 @@ public:
 	float m_forceLimit = 0.0f;
 	float m_torqueLimit = 0.0f;
 	std::vector<magnetted_objects_t> m_MagnettedEntities;
+	// What a save hands the physics block, and what a load gets back from it before
+	// OnRestore pairs the joints with their objects again.
+	std::vector<IPhysicsConstraint*> m_savedJoints;
+	std::vector<EHANDLE> m_restoredHeld;
 	IPhysicsConstraintGroup* m_pConstraintGroup = nullptr;
 	bool m_bActive = true;
 	bool m_bHasHitSomething = false;

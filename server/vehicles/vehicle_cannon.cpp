@@ -260,74 +260,85 @@ void CPropCannon::Think()
 
 // --- controls ---------------------------------------------------------------------------------------
 
-void CPropCannon::UpdateControls(int buttons, int pressed, float dt)
+void UpdateArmControls(const ArmControls& arm, int buttons, float steering, float dt)
 {
-	const bool wasExtending = m_bExtending;
 	if (buttons & BUTTON_MOVELEFT)
 	{
 		// Reversing out of a right turn brakes with the larger rate.
-		const float step = (m_flTurn < 0.0f && m_flTurnAccel <= m_flTurnDecel) ? m_flTurnDecel : m_flTurnAccel;
-		m_flTurn = ApproachValue(m_flMaxTurnSpeed, m_flTurn, step * dt);
-		m_iTurning = 1;
+		const float step = (arm.turn < 0.0f && arm.turnAccel <= arm.turnDecel) ? arm.turnDecel : arm.turnAccel;
+		arm.turn = steering != 0.0f ? steering : ApproachValue(arm.maxTurn, arm.turn, step * dt);
+		arm.turning = 1;
 	}
 	else if (buttons & BUTTON_MOVERIGHT)
 	{
-		const float step = (m_flTurn > 0.0f && m_flTurnAccel <= m_flTurnDecel) ? m_flTurnDecel : m_flTurnAccel;
-		m_flTurn = ApproachValue(-m_flMaxTurnSpeed, m_flTurn, step * dt);
-		m_iTurning = 2;
+		const float step = (arm.turn > 0.0f && arm.turnAccel <= arm.turnDecel) ? arm.turnDecel : arm.turnAccel;
+		arm.turn = steering != 0.0f ? steering : ApproachValue(-arm.maxTurn, arm.turn, step * dt);
+		arm.turning = 2;
 	}
 	else
 	{
-		m_flTurn = ApproachValue(0.0f, m_flTurn, m_flTurnDecel * dt);
-		m_iTurning = 0;
+		arm.turn = ApproachValue(0.0f, arm.turn, arm.turnDecel * dt);
+		arm.turning = 0;
 	}
-	SetLocalAngularVelocity(QAngle(0.0f, 10.0f * m_flTurn, 0.0f));
 
 	if (buttons & BUTTON_FORWARD)
 	{
-		m_flExtensionRate = ApproachValue(m_flMaxExtensionSpeed, m_flExtensionRate, m_flExtensionAccel * dt);
-		m_bExtending = true;
+		arm.extensionRate = ApproachValue(arm.maxExtension, arm.extensionRate, arm.extensionAccel * dt);
+		arm.extending = true;
 	}
 	else if (buttons & BUTTON_BACK)
 	{
-		m_flExtensionRate = ApproachValue(-m_flMaxExtensionSpeed, m_flExtensionRate, m_flExtensionAccel * dt);
-		m_bExtending = true;
+		arm.extensionRate = ApproachValue(-arm.maxExtension, arm.extensionRate, arm.extensionAccel * dt);
+		arm.extending = true;
 	}
 	else
 	{
-		m_flExtensionRate = ApproachValue(0.0f, m_flExtensionRate, m_flExtensionDecel * dt);
-		m_bExtending = false;
+		arm.extensionRate = ApproachValue(0.0f, arm.extensionRate, arm.extensionDecel * dt);
+		arm.extending = false;
 	}
+}
 
-	if ((pressed & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_flNextAttackTime <= Now())
-		LaunchCanister(dt);
-
+void UpdateArmSounds(CBaseServerVehicle& vehicle, const ArmControls& arm, bool wasExtending, float dt)
+{
 	vehicle_sound_params params;
 	params.flFrameTime = dt;
 	params.flCurrentSpeedFraction =
-		m_flMaxTurnSpeed > 0.0f ? std::clamp(std::fabs(m_flTurn) / m_flMaxTurnSpeed, 0.0f, 1.0f) : 0.0f;
-	params.bThrottleDown = m_iTurning != 0;
-	m_ServerVehicle.SoundUpdate(params);
-	if (m_bExtending && !wasExtending)
+		arm.maxTurn > 0.0f ? std::clamp(std::fabs(arm.turn) / arm.maxTurn, 0.0f, 1.0f) : 0.0f;
+	params.bThrottleDown = arm.turning != 0;
+	vehicle.SoundUpdate(params);
+	if (arm.extending && !wasExtending)
 	{
-		m_ServerVehicle.StopSound(VS_ENGINE2_STOP);
-		m_ServerVehicle.PlaySound(VS_ENGINE2_START);
+		vehicle.StopSound(VS_ENGINE2_STOP);
+		vehicle.PlaySound(VS_ENGINE2_START);
 	}
-	else if (!m_bExtending && wasExtending)
+	else if (!arm.extending && wasExtending)
 	{
-		m_ServerVehicle.StopSound(VS_ENGINE2_START);
-		m_ServerVehicle.PlaySound(VS_ENGINE2_STOP);
+		vehicle.StopSound(VS_ENGINE2_START);
+		vehicle.PlaySound(VS_ENGINE2_STOP);
 	}
 }
 
-void CPropCannon::UpdateArmPose(float dt)
+float AdvanceArmPose(CBaseAnimating* vehicle, float extension, float rate, float dt)
 {
-	if (m_flExtensionRate == 0.0f)
-		return;
-	m_flExtension = std::clamp(m_flExtension + dt * m_flExtensionRate * 10.0f, 0.0f, 2.0f);
-	SetPoseParameterByName("armextensionpose", m_flExtension);
-	StudioFrameAdvance();
+	if (rate == 0.0f)
+		return extension;
+	extension = std::clamp(extension + dt * rate * 10.0f, 0.0f, 2.0f);
+	vehicle->SetPoseParameterByName("armextensionpose", extension);
+	vehicle->StudioFrameAdvance();
+	return extension;
 }
+
+void CPropCannon::UpdateControls(int buttons, int pressed, float dt)
+{
+	const bool wasExtending = m_bExtending;
+	UpdateArmControls(Arm(), buttons, 0.0f, dt);
+	SetLocalAngularVelocity(QAngle(0.0f, 10.0f * m_flTurn, 0.0f));
+	if ((pressed & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_flNextAttackTime <= Now())
+		LaunchCanister(dt);
+	UpdateArmSounds(m_ServerVehicle, Arm(), wasExtending, dt);
+}
+
+void CPropCannon::UpdateArmPose(float dt) { m_flExtension = AdvanceArmPose(this, m_flExtension, m_flExtensionRate, dt); }
 
 void CPropCannon::LaunchCanister(float dt)
 {

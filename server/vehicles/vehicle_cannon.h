@@ -37,6 +37,23 @@ struct CannonLanding
 CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, float dt, float maxTime,
 							   CBaseEntity* ignore, std::vector<Vector>* path = nullptr);
 
+// The turning and arm controls the cannon and the crane share, over their own fields.
+struct ArmControls
+{
+	int& turning; // 0, 1 left, 2 right
+	float& turn;
+	bool& extending;
+	float& extensionRate;
+	float maxTurn, turnAccel, turnDecel, maxExtension, extensionAccel, extensionDecel;
+};
+// Turning from the move keys (a non-zero steering value is taken as the turn rate
+// itself), then the arm from forward and back.
+void UpdateArmControls(const ArmControls& controls, int buttons, float steering, float dt);
+// The turn's sound state, and the arm's start or stop sound as it starts or stops.
+void UpdateArmSounds(CBaseServerVehicle& vehicle, const ArmControls& controls, bool wasExtending, float dt);
+// The arm's extension (0..2) after running at rate for dt, posed on "armextensionpose".
+float AdvanceArmPose(CBaseAnimating* vehicle, float extension, float rate, float dt);
+
 class CPropCannon : public CBaseProp, public IDrivableVehicle
 {
 public:
@@ -91,6 +108,11 @@ public:
 protected:
 	QV_SEND_TABLE_ACCESS(DT_PropCannon);
 	VehicleSeat Seat() { return {m_hPlayer, m_bEnterAnimOn, m_bExitAnimOn, m_vecEyeExitEndpoint}; }
+	ArmControls Arm()
+	{
+		return {m_iTurning,	   m_flTurn,		  m_bExtending,		 m_flExtensionRate,		m_flMaxTurnSpeed,
+				m_flTurnAccel, m_flTurnDecel, m_flMaxExtensionSpeed, m_flExtensionAccel, m_flExtensionDecel};
+	}
 
 	string_t m_vehicleScript = STRING_NONE;
 	COutputEvent m_playerOn;

@@ -1,190 +1,681 @@
-// The crane's cab, arm and magnet as its NPC driver works them.
+// The magnet crane: its cab and arm, the tip that follows the arm, the spring
+// that carries the magnet, dropping and hauling, the load sound and its drivers.
 #include "server/vehicles/vehicle_crane.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
-#include "server/entry/util_world.h"
-#include "server/vehicles/vehicle_base.h"
+#include "server/entry/util_messages.h"
+#include "server/physics/physbox.h"
+#include "server/physics/physics_bone_follower.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/player.h"
+#include "server/vehicles/vehicle_cannon.h"
+#include "server/world/rope.h"
+#include "shared/entity/entity_consts.h"
+#include "shared/entry/usercmd.h"
+#include "shared/physics/physics_saverestore.h"
+#include "shared/sound/emitsound.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+extern ConVar g_debug_vehicledriver;
 
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
-constexpr int kButtonForward = 0x8;
-constexpr int kButtonBack = 0x10;
-constexpr int kButtonLeft = 0x200;
-constexpr int kButtonRight = 0x400;
-constexpr int kButtonAttack2 = 0x800;
-constexpr int kMaxGrabCandidates = 64;
+constexpr int kCollisionGroupVehicle = 7;
+constexpr int kAttackButtons = BUTTON_ATTACK | BUTTON_ATTACK2;
+constexpr float kThinkInterval = 0.1f;
+constexpr float kLoadSoundMass = 100.0f;
+constexpr float kLoadSoundInterval = 5.0f;
+constexpr float kDropLockout = 3.0f;
+constexpr float kRaiseTime = 5.0f;
+constexpr int kChannelVoice = 2;
+constexpr int kSoundLevelNormal = 75;
+constexpr int kDamageCrush = 0x1;
+constexpr int kOverlayConstraints = 0x4;
+const char* const kFollowerBones[] = {"base", "arm", "platform"};
+const char* const kTipModel = "models/props_junk/cardboard_box001a.mdl";
 
-// The crane's server vehicle: the buttons an NPC presses, read by the crane each think.
-class CCraneServerVehicle : public CBaseServerVehicle
+// Where the cable meets the magnet: its "magnetcable_a" attachment, or its origin without one.
+Vector CableEnd(CBaseAnimating* magnet)
 {
-public:
-	void NPC_SecondaryFire() override { m_nNPCButtons |= kButtonAttack2; }
-	int TakeButtons()
-	{
-		const int buttons = m_nNPCButtons;
-		m_nNPCButtons &= ~kButtonAttack2;
-		return buttons;
-	}
-};
+	Vector end = magnet->GetAbsOrigin();
+	QAngle angles;
+	if (magnet->LookupAttachment("magnetcable_a") > 0)
+		magnet->GetAttachmentByName("magnetcable_a", end, angles);
+	return end;
+}
 } // namespace
 
-DATA_BEGIN(CPropCraneStandIn)
-DATA_FIELD(m_flTurn, FIELD_FLOAT)
-DATA_FIELD(m_flExtensionRate, FIELD_FLOAT)
-DATA_KEYFIELD(m_flMaxTurnSpeed, FIELD_FLOAT, "maxturnspeed")
-DATA_KEYFIELD(m_flExtension, FIELD_FLOAT, "armlength")
-DATA_FIELD(m_bDropping, FIELD_BOOLEAN)
-DATA_FIELD(m_bMagnetOn, FIELD_BOOLEAN)
-DATA_FIELD(m_flDropStarted, FIELD_TIME)
-DATA_FIELD(m_hHeld, FIELD_EHANDLE)
+// --- the tip -----------------------------------------------------------------------------------------------------
+
+DATA_BEGIN(CCraneTip)
+DATA_CUSTOM_FIELD(m_pSpring, GetPhysObjSaveRestoreOps(PIID_IPHYSICSSPRING))
 DATA_END()
 
-QV_ENTITY_FACTORY(prop_vehicle_crane, CPropCraneStandIn);
+QV_ENTITY_FACTORY(crane_tip, CCraneTip);
 
-CPropCraneStandIn::CPropCraneStandIn() = default;
-CPropCraneStandIn::~CPropCraneStandIn() { delete m_pServerVehicle; }
-
-IServerVehicle* CPropCraneStandIn::GetServerVehicle()
+CCraneTip::~CCraneTip()
 {
-	if (!m_pServerVehicle)
-	{
-		m_pServerVehicle = new CCraneServerVehicle();
-		m_pServerVehicle->SetVehicle(this);
-	}
-	return m_pServerVehicle;
+	if (m_pSpring && physenv)
+		physenv->DestroySpring(m_pSpring);
 }
 
-void CPropCraneStandIn::Spawn()
+void CCraneTip::Precache()
 {
-	SetSolid(SHAPE_NONE);
+	PrecacheModel(kTipModel);
+	BaseClass::Precache();
+}
+
+void CCraneTip::Spawn()
+{
+	Precache();
+	SetModel(kTipModel);
+	AddEffects(EFFECTF_NODRAW);
+	SetSolid(SHAPE_VPHYSICS);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
+	VPhysicsInitShadow(false, false);
 	SetMoveType(MOVETYPE_NONE);
-	m_flExtension = std::clamp(m_flExtension, kMinArm, kMaxArm);
-	GetServerVehicle();
-	SetNextThink(Now() + kThinkInterval);
+	BaseClass::Spawn();
+	m_pSpring = nullptr;
 }
 
-Vector CPropCraneStandIn::GetCraneTipPosition() const
+CCraneTip* CCraneTip::Create(CBaseAnimating* magnet, IPhysicsConstraintGroup* group, const Vector& origin,
+							 const QAngle& angles)
 {
-	Vector forward;
-	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
-	forward.z = 0.0f;
-	NormalizeVector(forward);
-	return GetAbsOrigin() + forward * m_flExtension + Vector(0, 0, kTipHeight);
-}
-
-Vector CPropCraneStandIn::GetMagnetPosition() const
-{
-	Vector tip = GetCraneTipPosition();
-	if (m_bDropping)
+	auto* tip = dynamic_cast<CCraneTip*>(CBaseEntity::Create("crane_tip", origin, angles));
+	if (!tip)
+		return nullptr;
+	if (!tip->CreateConstraints(magnet, group))
 	{
-		// Down to the ground in the first half of the drop, back up in the second.
-		const float phase = std::clamp((Now() - m_flDropStarted) / kDropTime, 0.0f, 1.0f);
-		const float depth = 1.0f - std::fabs(2.0f * phase - 1.0f);
-		tip.z -= (kTipHeight - 16.0f) * depth;
+		UTIL_Remove(tip);
+		return nullptr;
 	}
 	return tip;
 }
 
-float CPropCraneStandIn::GetTotalMassAttached() const
+bool CCraneTip::CreateConstraints(CBaseAnimating* magnet, IPhysicsConstraintGroup*)
 {
-	CBaseEntity* held = m_hHeld.Get();
-	IPhysicsObject* body = held ? held->VPhysicsGetObject() : nullptr;
-	return body ? body->GetMass() : 0.0f;
-}
-
-void CPropCraneStandIn::AttachToMagnet(CBaseEntity* object)
-{
-	m_hHeld = object;
-	m_bMagnetOn = true;
-}
-
-void CPropCraneStandIn::TurnMagnetOff()
-{
-	m_hHeld = nullptr;
-	m_bMagnetOn = false;
-}
-
-void CPropCraneStandIn::GrabUnderMagnet()
-{
-	const Vector magnet = GetMagnetPosition();
-	CBaseEntity* list[kMaxGrabCandidates];
-	const Vector reach(kGrabRadius, kGrabRadius, kGrabRadius);
-	const int count = UTIL_EntitiesInBox(list, kMaxGrabCandidates, magnet - reach, magnet + reach, 0);
-	CBaseEntity* best = nullptr;
-	float bestMass = 0.0f;
-	for (int i = 0; i < count; ++i)
+	IPhysicsObject* magnetBody = magnet ? magnet->VPhysicsGetObject() : nullptr;
+	if (!magnetBody)
 	{
-		IPhysicsObject* body = list[i]->VPhysicsGetObject();
-		if (!body || list[i] == this || list[i]->GetMoveType() != MOVETYPE_VPHYSICS)
-			continue;
-		if (body->GetMass() > bestMass)
+		Msg(" Error: Tried to create a crane_tip with a crane magnet that has no physics model.\n");
+		return false;
+	}
+	if (!physenv)
+		return false;
+	const Vector end = CableEnd(magnet);
+	springparams_t spring;
+	spring.constant = CPropCrane::kHoldSpring;
+	spring.naturalLength = (GetAbsOrigin() - end).Length();
+	spring.damping = CPropCrane::kHoldSpring;
+	spring.relativeDamping = 2.0f;
+	spring.startPosition = GetAbsOrigin();
+	spring.endPosition = end;
+	spring.useLocalPositions = false;
+	spring.onlyStretch = false;
+	m_pSpring = physenv->CreateSpring(VPhysicsGetObject(), magnetBody, spring);
+	return m_pSpring != nullptr;
+}
+
+// --- the server vehicle ------------------------------------------------------------------------------------------
+
+CPropCrane* CCraneServerVehicle::Crane() const { return static_cast<CPropCrane*>(m_pVehicle); }
+
+void CCraneServerVehicle::GetVehicleViewPosition(int, Vector* origin, QAngle* angles)
+{
+	GetSeatViewPosition(m_pVehicle->GetBaseAnimating(), GetPassenger(VEHICLE_ROLE_DRIVER), origin, angles);
+}
+
+void CCraneServerVehicle::NPC_SetDriver(CAI_BaseNPC* driver)
+{
+	CPropCrane* crane = Crane();
+	crane->SetNPCDriver(driver);
+	SetVehicleVolume(driver ? 1.0f : 0.5f);
+	const bool everyTick = driver == nullptr;
+	if (crane->m_bSimulatedEveryTick != everyTick)
+	{
+		crane->m_bSimulatedEveryTick = everyTick;
+		crane->NetworkStateChanged();
+	}
+}
+
+void CCraneServerVehicle::NPC_DriveVehicle()
+{
+	CPropCrane* crane = Crane();
+	if (g_debug_vehicledriver.GetBool() && m_nNPCButtons)
+	{
+		Vector forward, right;
+		crane->GetVectors(&forward, &right, nullptr);
+		const Vector origin = crane->GetAbsOrigin();
+		const struct
 		{
-			best = list[i];
-			bestMass = body->GetMass();
+			int button;
+			Vector end;
+		} arrows[] = {{BUTTON_FORWARD, origin + forward * 200.0f},
+					  {BUTTON_BACK, origin - forward * 200.0f},
+					  {BUTTON_MOVELEFT, origin - right * 200.0f},
+					  {BUTTON_MOVERIGHT, origin + right * 200.0f}};
+		for (const auto& arrow : arrows)
+		{
+			if (m_nNPCButtons & arrow.button)
+				DebugOverlay_Line(origin, arrow.end, 0, 255, 0, true, 0.1f);
+		}
+		if (m_nNPCButtons & BUTTON_JUMP)
+			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
+	}
+	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kThinkInterval);
+	// A fire order acts once.
+	m_nNPCButtons &= ~kAttackButtons;
+	crane->UpdateCraneMotion(kThinkInterval);
+}
+
+// --- the crane ---------------------------------------------------------------------------------------------------
+
+DATA_BEGIN(CPropCrane)
+DATA_EMBEDDED(m_ServerVehicle)
+DATA_FIELD(m_hPlayer, FIELD_EHANDLE)
+DATA_FIELD(m_bMagnetOn, FIELD_BOOLEAN)
+DATA_FIELD(m_hNPCDriver, FIELD_EHANDLE)
+DATA_FIELD(m_nNPCButtons, FIELD_INTEGER)
+DATA_FIELD(m_bLocked, FIELD_BOOLEAN)
+DATA_FIELD(m_bEnterAnimOn, FIELD_BOOLEAN)
+DATA_FIELD(m_bExitAnimOn, FIELD_BOOLEAN)
+DATA_FIELD(m_vecEyeExitEndpoint, FIELD_POSITION_VECTOR)
+DATA_OUTPUT(m_playerOn, "PlayerOn")
+DATA_OUTPUT(m_playerOff, "PlayerOff")
+DATA_FIELD(m_iTurning, FIELD_INTEGER)
+DATA_FIELD(m_bStartSoundAtCrossover, FIELD_BOOLEAN)
+DATA_FIELD(m_flTurn, FIELD_FLOAT)
+DATA_FIELD(m_bExtending, FIELD_BOOLEAN)
+DATA_FIELD(m_flExtension, FIELD_FLOAT)
+DATA_FIELD(m_flExtensionRate, FIELD_FLOAT)
+DATA_FIELD(m_bDropping, FIELD_BOOLEAN)
+DATA_FIELD(m_flNextDropAllowedTime, FIELD_TIME)
+DATA_FIELD(m_flSlowRaiseTime, FIELD_TIME)
+DATA_FIELD(m_flMaxExtensionSpeed, FIELD_FLOAT)
+DATA_FIELD(m_flMaxTurnSpeed, FIELD_FLOAT)
+DATA_FIELD(m_flExtensionAccel, FIELD_FLOAT)
+DATA_FIELD(m_flExtensionDecel, FIELD_FLOAT)
+DATA_FIELD(m_flTurnAccel, FIELD_FLOAT)
+DATA_FIELD(m_flTurnDecel, FIELD_FLOAT)
+DATA_KEYFIELD(m_iszMagnetName, FIELD_STRING, "magnetname")
+DATA_FIELD(m_hCraneMagnet, FIELD_EHANDLE)
+DATA_FIELD(m_hCraneTip, FIELD_EHANDLE)
+DATA_FIELD(m_hRope, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_pConstraintGroup, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP))
+DATA_KEYFIELD(m_vehicleScript, FIELD_STRING, "vehiclescript")
+DATA_INPUTFUNC(FIELD_VOID, "Lock", InputLock)
+DATA_INPUTFUNC(FIELD_VOID, "Unlock", InputUnlock)
+DATA_INPUTFUNC(FIELD_VOID, "ForcePlayerIn", InputForcePlayerIn)
+DATA_END()
+
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+QV_SERVER_CLASS_IMPL(CPropCrane, DT_PropCrane)
+SEND_TABLE_BEGIN(CPropCrane, DT_PropCrane)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)), SendPropEHandle(SEND_MEMBER(m_hPlayer)),
+	SendPropInt(SEND_MEMBER(m_bMagnetOn), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bEnterAnimOn), 1, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_bExitAnimOn), 1, PROPF_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_vecEyeExitEndpoint), -1, PROPF_COORD),
+SEND_TABLE_END()
+
+QV_ENTITY_FACTORY(prop_vehicle_crane, CPropCrane);
+
+CPropCrane::CPropCrane() : m_BoneFollowerManager(std::make_unique<CBoneFollowerManager>())
+{
+	m_ServerVehicle.SetVehicle(this);
+}
+
+CPropCrane::~CPropCrane()
+{
+	// The magnet may outlive the crane: it must not keep the group that goes with it.
+	if (CPhysMagnet* magnet = GetMagnet(); magnet && magnet->m_pConstraintGroup == m_pConstraintGroup)
+		magnet->SetConstraintGroup(nullptr);
+	if (m_pConstraintGroup && physenv)
+		physenv->DestroyConstraintGroup(m_pConstraintGroup);
+}
+
+void CPropCrane::Precache()
+{
+	BaseClass::Precache();
+	m_ServerVehicle.Initialize(m_vehicleScript != STRING_NONE ? STRING(m_vehicleScript) : "");
+}
+
+void CPropCrane::Spawn()
+{
+	Precache();
+	SetModel(STRING(GetModelName()));
+	SetCollisionGroup(kCollisionGroupVehicle);
+	BaseClass::Spawn();
+	SetSolid(SHAPE_BBOX);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
+	SetMoveType(MOVETYPE_NOCLIP);
+	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
+	m_flTurn = 0.0f;
+	m_flExtension = 0.0f;
+	m_flNextLoadSoundTime = 0.0f;
+	m_flNextDropAllowedTime = 0.0f;
+	m_flSlowRaiseTime = 0.0f;
+	m_bDropping = false;
+	SetMagnetOn(false);
+	UseSpeeds(kPlayerSpeeds);
+	SetPoseParameterByName("armextensionpose", m_flExtension);
+	CreateVPhysics();
+	SetNextThink(VehicleFirstThinkTime());
+}
+
+void CPropCrane::UseSpeeds(const Speeds& speeds)
+{
+	m_flMaxExtensionSpeed = speeds.maxExtension;
+	m_flMaxTurnSpeed = speeds.maxTurn;
+	m_flExtensionAccel = speeds.extensionAccel;
+	m_flExtensionDecel = speeds.extensionDecel;
+	m_flTurnAccel = speeds.turnAccel;
+	m_flTurnDecel = speeds.turnDecel;
+}
+
+void CPropCrane::SetMagnetOn(bool on)
+{
+	if (m_bMagnetOn == on)
+		return;
+	m_bMagnetOn = on;
+	NetworkStateChanged();
+}
+
+void CPropCrane::Activate()
+{
+	BaseClass::Activate();
+	// A restored crane has its magnet, tip, rope and group back already.
+	if (m_hCraneMagnet.Get())
+		return;
+	const char* name = GetEntityName() != STRING_NONE ? STRING(GetEntityName()) : "";
+	if (m_iszMagnetName == STRING_NONE || !*STRING(m_iszMagnetName))
+	{
+		Warning("prop_vehicle_crane %s has no magnet entity specified!\n", name);
+		UTIL_Remove(this);
+		return;
+	}
+	auto* magnet = dynamic_cast<CPhysMagnet*>(gEntList.FindEntityByName(nullptr, STRING(m_iszMagnetName)));
+	if (!magnet)
+	{
+		Warning("prop_vehicle_crane %s failed to find magnet %s.\n", name, STRING(m_iszMagnetName));
+		UTIL_Remove(this);
+		return;
+	}
+	m_hCraneMagnet = magnet;
+	magnet->SetShadowCastDistance(2048.0f);
+	if (physenv)
+	{
+		constraint_groupparams_t group;
+		group.additionalIterations = 0;
+		group.minErrorTicks = 15;
+		group.errorTolerance = 3.0f;
+		m_pConstraintGroup = physenv->CreateConstraintGroup(group);
+		magnet->SetConstraintGroup(m_pConstraintGroup);
+	}
+
+	Vector tipOrigin;
+	QAngle tipAngles;
+	GetAttachmentByName("cable_tip", tipOrigin, tipAngles);
+	CCraneTip* tip = CCraneTip::Create(magnet, m_pConstraintGroup, tipOrigin, tipAngles);
+	if (!tip)
+	{
+		UTIL_Remove(this);
+		return;
+	}
+	m_hCraneTip = tip;
+	if (m_pConstraintGroup)
+		m_pConstraintGroup->Activate();
+
+	const int magnetAttachment = std::max(magnet->LookupAttachment("magnetcable_a"), 0);
+	if (CRopeKeyframe* rope = CRopeKeyframe::CreateRope(this, magnet, 1, magnetAttachment, 3, "cable/cable.vmt", 5))
+	{
+		rope->m_Width = 3.0f;
+		rope->m_nSegments = 5;
+		rope->EnableWind(false);
+		rope->SetupHangDistance(0.0f);
+		rope->m_RopeLength = static_cast<int>(1.1f * (tipOrigin - magnet->GetAbsOrigin()).Length());
+		m_hRope = rope;
+	}
+	SwitchMagnetOff();
+}
+
+int CPropCrane::ObjectCaps() { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
+
+bool CPropCrane::CreateVPhysics()
+{
+	BaseClass::CreateVPhysics();
+	m_BoneFollowerManager->InitBoneFollowers(this, 3, const_cast<const char**>(kFollowerBones));
+	return true;
+}
+
+void CPropCrane::OnRestore()
+{
+	BaseClass::OnRestore();
+	CreateVPhysics();
+	// The group is the crane's to save; the magnet gets it back from the crane.
+	if (CPhysMagnet* magnet = GetMagnet())
+		magnet->SetConstraintGroup(m_pConstraintGroup);
+}
+
+void CPropCrane::UpdateOnRemove()
+{
+	m_BoneFollowerManager->DestroyBoneFollowers();
+	BaseClass::UpdateOnRemove();
+}
+
+void CPropCrane::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
+{
+	SeatUse(&m_ServerVehicle, activator, value);
+}
+
+CPhysMagnet* CPropCrane::GetMagnet() const { return static_cast<CPhysMagnet*>(m_hCraneMagnet.Get()); }
+
+CCraneTip* CPropCrane::GetTip() const { return static_cast<CCraneTip*>(m_hCraneTip.Get()); }
+
+Vector CPropCrane::GetCraneTipPosition() const
+{
+	CCraneTip* tip = GetTip();
+	return tip ? tip->GetAbsOrigin() : GetAbsOrigin();
+}
+
+float CPropCrane::GetTotalMassAttached() const
+{
+	CPhysMagnet* magnet = GetMagnet();
+	return magnet ? magnet->GetTotalMassAttachedObjects() : 0.0f;
+}
+
+Vector CPropCrane::GetMagnetVelocity() const
+{
+	Vector velocity;
+	CPhysMagnet* magnet = GetMagnet();
+	if (IPhysicsObject* body = magnet ? magnet->VPhysicsGetObject() : nullptr)
+		body->GetVelocity(&velocity, nullptr);
+	return velocity;
+}
+
+CBaseEntity* CPropCrane::GetDriver()
+{
+	if (CBaseEntity* npc = m_hNPCDriver.Get())
+		return npc;
+	return m_hPlayer.Get();
+}
+
+Vector CPropCrane::BodyTarget(const Vector&, bool noisy)
+{
+	Vector eyes;
+	QAngle angles;
+	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
+	if (noisy)
+		eyes += Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), RandomFloat(-8, 8));
+	return eyes;
+}
+
+void CPropCrane::GetVectors(Vector* forward, Vector* right, Vector* up) const
+{
+	// The crane's arm runs along its local y axis; x is its right, not negated.
+	const Matrix3x4& frame = EntityToWorldTransform();
+	if (forward)
+		MatrixGetColumn(frame, 1, *forward);
+	if (right)
+		MatrixGetColumn(frame, 0, *right);
+	if (up)
+		MatrixGetColumn(frame, 2, *up);
+}
+
+void CPropCrane::InputForcePlayerIn(InputData&)
+{
+	CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(1));
+	if (!player || m_hPlayer.Get())
+		return;
+	m_ServerVehicle.HandlePassengerEntry(player, false);
+}
+
+// --- controls and motion -----------------------------------------------------------------------------------------
+
+void CPropCrane::UpdateControls(int buttons, int pressed, float steering, float dt)
+{
+	const bool wasExtending = m_bExtending;
+	const ArmControls arm{m_iTurning,	m_flTurn,	   m_bExtending,		 m_flExtensionRate, m_flMaxTurnSpeed,
+						  m_flTurnAccel, m_flTurnDecel, m_flMaxExtensionSpeed, m_flExtensionAccel, m_flExtensionDecel};
+	UpdateArmControls(arm, buttons, steering, dt);
+	SetLocalAngularVelocity(QAngle(0.0f, 10.0f * m_flTurn, 0.0f));
+
+	CPhysMagnet* magnet = GetMagnet();
+	if ((pressed & kAttackButtons) && magnet)
+	{
+		// Anything held falls at once, lock-out or not; an empty magnet drops when it may.
+		if (magnet->GetTotalMassAttachedObjects() != 0.0f)
+			SwitchMagnetOff();
+		else if (!m_bDropping && m_flNextDropAllowedTime < Now())
+		{
+			SwitchMagnetOn();
+			m_bDropping = true;
+			magnet->m_bHasHitSomething = false;
+			SetSpringConstant(kDropSpring);
+			m_ServerVehicle.PlaySound(VS_MISC1);
 		}
 	}
-	if (best)
-		AttachToMagnet(best);
+	UpdateArmSounds(m_ServerVehicle, arm, wasExtending, dt);
 }
 
-void CPropCraneStandIn::Think()
+void CPropCrane::SetSpringConstant(float constant)
 {
-	const float dt = kThinkInterval;
-	SetNextThink(Now() + dt);
-	auto* vehicle = static_cast<CCraneServerVehicle*>(GetServerVehicle());
-	const int buttons = vehicle->TakeButtons();
-	const Vector before = GetMagnetPosition();
+	CCraneTip* tip = GetTip();
+	if (IPhysicsSpring* spring = tip ? tip->GetSpring() : nullptr)
+		spring->SetSpringConstant(constant);
+}
 
-	// A non-zero steering value is the cab's yaw rate.
-	m_flTurn = (buttons & (kButtonLeft | kButtonRight)) ? vehicle->GetTurnDegrees() : 0.0f;
-	m_flTurn = std::clamp(m_flTurn, -m_flMaxTurnSpeed, m_flMaxTurnSpeed);
-	QAngle angles = GetAbsAngles();
-	angles.y = AngleNormalize(angles.y + m_flTurn * dt);
-	SetAbsAngles(angles);
+void CPropCrane::SwitchMagnetOn()
+{
+	CPhysMagnet* magnet = GetMagnet();
+	if (!magnet || magnet->m_bActive)
+		return;
+	variant_t none;
+	magnet->AcceptInput("Toggle", this, this, none, 0);
+	m_ServerVehicle.PlaySound(VS_MISC3);
+	SetMagnetOn(true);
+}
 
-	// The arm speeds up gently toward the rate the throttle asks for and coasts to a
-	// stop without throttle (faster than it speeds up), never jumping across zero.
-	const float wanted = (buttons & kButtonForward) ? kMaxExtensionRate : (buttons & kButtonBack) ? -kMaxExtensionRate : 0.0f;
-	const bool speedingUp = m_flExtensionRate == 0.0f || (wanted * m_flExtensionRate > 0.0f &&
-														   std::fabs(wanted) > std::fabs(m_flExtensionRate));
-	const float step = speedingUp ? kExtensionRamp : kExtensionCoast;
-	const float next = m_flExtensionRate + std::clamp(wanted - m_flExtensionRate, -step, step);
-	m_flExtensionRate = (next * m_flExtensionRate < 0.0f) ? 0.0f : next;
-	m_flExtension = std::clamp(m_flExtension + m_flExtensionRate * kArmSpeed * dt, kMinArm, kMaxArm);
-	if (m_flExtension == kMinArm || m_flExtension == kMaxArm)
-		m_flExtensionRate = 0.0f;
+void CPropCrane::SwitchMagnetOff()
+{
+	CPhysMagnet* magnet = GetMagnet();
+	if (!magnet || !magnet->m_bActive)
+		return;
+	variant_t none;
+	magnet->AcceptInput("Toggle", this, this, none, 0);
+	m_ServerVehicle.PlaySound(VS_MISC3);
+	SetMagnetOn(false);
+}
 
-	if ((buttons & kButtonAttack2) && !m_bDropping)
-	{
-		m_bDropping = true;
-		m_bMagnetOn = true;
-		m_flDropStarted = Now();
-	}
+void CPropCrane::UpdateCraneMotion(float dt)
+{
+	m_flExtension = AdvanceArmPose(this, m_flExtension, m_flExtensionRate, dt);
+	CPhysMagnet* magnet = GetMagnet();
+	const float now = Now();
 	if (m_bDropping)
 	{
-		const float phase = (Now() - m_flDropStarted) / kDropTime;
-		if (!m_hHeld.Get() && phase >= 0.5f)
-			GrabUnderMagnet();
-		if (phase >= 1.0f)
+		if (magnet && magnet->m_bHasHitSomething)
+		{
+			SetSpringConstant(kRaiseSpring);
 			m_bDropping = false;
+			m_flNextDropAllowedTime = now + kDropLockout;
+			m_flSlowRaiseTime = now;
+			m_ServerVehicle.PlaySound(VS_MISC2);
+		}
 	}
-
-	const Vector after = GetMagnetPosition();
-	m_vecMagnetVelocity = (after - before) / dt;
-	if (CBaseEntity* held = m_hHeld.Get())
+	else if (now < m_flSlowRaiseTime + kRaiseTime)
 	{
-		const Vector hang = after - Vector(0, 0, 32);
-		const Vector still(0, 0, 0);
-		held->Teleport(&hang, nullptr, &still);
+		// The haul stiffens from the raising constant to the holding one over five seconds.
+		const float elapsed = std::clamp(now - m_flSlowRaiseTime, 0.0f, kRaiseTime);
+		SetSpringConstant(kRaiseSpring + (kHoldSpring - kRaiseSpring) / kRaiseTime * elapsed);
 	}
+	if (m_bDropping || m_flExtensionRate != 0.0f || GetLocalAngularVelocity() != QAngle(0, 0, 0))
+		MoveTipToCableEnd();
+
+	if (magnet && m_flNextLoadSoundTime < now && magnet->GetTotalMassAttachedObjects() > kLoadSoundMass)
+	{
+		const float turning = m_flMaxTurnSpeed > 0.0f ? std::clamp(std::fabs(m_flTurn) / m_flMaxTurnSpeed, 0.0f, 1.0f)
+													  : 0.0f;
+		// A strain now and then: one update in twenty at rest, three in twenty at full turn.
+		if (RandomFloat(0.0f, 1.0f) > 0.95f - 0.1f * turning)
+		{
+			const string_t sound = m_ServerVehicle.GetVehicleSounds().iszSound[VS_MISC4];
+			if (sound != STRING_NONE && *STRING(sound))
+			{
+				CPASAttenuationFilter filter(magnet, 0.8f);
+				EmitSoundParams params;
+				params.m_nChannel = kChannelVoice;
+				params.m_pSoundName = STRING(sound);
+				params.m_flVolume = 1.0f;
+				params.m_SoundLevel = kSoundLevelNormal;
+				EmitSound(filter, magnet->entindex(), params);
+			}
+			m_flNextLoadSoundTime = now + kLoadSoundInterval;
+		}
+	}
+}
+
+void CPropCrane::MoveTipToCableEnd()
+{
+	CCraneTip* tip = GetTip();
+	if (!tip)
+		return;
+	Vector origin;
+	QAngle angles;
+	GetAttachmentByName("cable_tip", origin, angles);
+	tip->SetAbsOrigin(origin);
+	if (IPhysicsObject* body = tip->VPhysicsGetObject())
+		body->UpdateShadow(origin, QAngle(0, 0, 0), true, 2.0f * TickInterval());
+}
+
+void CPropCrane::Think()
+{
+	SetNextThink(Now() + kThinkInterval);
+	if (CBaseEntity* driver = GetDriver())
+	{
+		BaseClass::Think();
+		if (m_hNPCDriver.Get())
+			m_ServerVehicle.NPC_DriveVehicle();
+		StudioFrameAdvance();
+		if (IsSequenceFinished() && (m_bEnterAnimOn || m_bExitAnimOn))
+		{
+			if (m_bEnterAnimOn)
+				UTIL_HintText(ToBasePlayer(driver), "#Brixel_Hint_CraneKeys");
+			m_ServerVehicle.HandleEntryExitFinish(m_bExitAnimOn, true);
+		}
+	}
+	else
+	{
+		UpdateCraneMotion(kThinkInterval);
+	}
+	m_BoneFollowerManager->UpdateBoneFollowers();
+}
+
+// --- drivers -----------------------------------------------------------------------------------------------------
+
+void CPropCrane::SetNPCDriver(CAI_BaseNPC* driver)
+{
+	m_hNPCDriver = driver;
+	m_nNPCButtons = 0;
+	m_flExtensionAccel = kNPCSpeeds.extensionAccel;
+	if (driver)
+	{
+		UseSpeeds(kNPCSpeeds);
+		SetOwnerEntity(m_hNPCDriver.Get());
+	}
+	else
+	{
+		UseSpeeds(kPlayerSpeeds);
+		SetOwnerEntity(nullptr);
+		m_ServerVehicle.SoundShutdown(1.0f);
+	}
+}
+
+void CPropCrane::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper*, PlayerMoveData*)
+{
+	if (!m_bEnterAnimOn && !m_bExitAnimOn && player)
+		UpdateControls(command ? command->buttons : 0, player->m_afButtonPressed, 0.0f, FrameTime());
+	UpdateCraneMotion(FrameTime());
+}
+
+bool CPropCrane::CanEnterVehicle(CBaseEntity* entity)
+{
+	CBaseEntity* driver = GetDriver();
+	return (!driver || driver == entity) && !m_bLocked;
+}
+
+bool CPropCrane::CanExitVehicle(CBaseEntity*)
+{
+	return !m_bLocked && GetLocalAngularVelocity() == QAngle(0, 0, 0) && !m_bEnterAnimOn && !m_bExitAnimOn;
+}
+
+void CPropCrane::SetVehicleEntryAnim(bool on) { SeatSetEntryAnim(this, Seat(), on); }
+
+void CPropCrane::SetVehicleExitAnim(bool on, const Vector& eyeExitPoint)
+{
+	SeatSetExitAnim(this, Seat(), on, eyeExitPoint);
+}
+
+void CPropCrane::EnterVehicle(CBaseCombatCharacter* passenger)
+{
+	SeatEnter(this, Seat(), passenger, m_playerOn);
+	m_ServerVehicle.SoundStart();
+}
+
+void CPropCrane::ExitVehicle(int)
+{
+	SeatExit(this, Seat(), m_playerOff);
+	m_ServerVehicle.SoundShutdown(1.0f);
+}
+
+// --- damage and overlays -----------------------------------------------------------------------------------------
+
+void CPropCrane::TraceAttack(const CTakeDamageInfo& info, const Vector&, TraceResult* trace)
+{
+	// Only a hit on the cab's seat reaches the driver; the crane itself takes nothing.
+	CBaseEntity* player = m_hPlayer.Get();
+	if (trace && trace->hitbox == 1 && player)
+		player->TakeDamage(info);
+}
+
+int CPropCrane::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	CBaseEntity* player = m_hPlayer.Get();
+	if (player && !(info.GetDamageType() & kDamageCrush))
+	{
+		CTakeDamageInfo copy = info;
+		player->TakeDamage(copy);
+	}
+	return 0;
+}
+
+void CPropCrane::DrawDebugGeometryOverlays()
+{
+	CPhysMagnet* magnet = GetMagnet();
+	CCraneTip* tip = GetTip();
+	if ((m_debugOverlays & kOverlayConstraints) && magnet && tip)
+		DebugOverlay_Line(CableEnd(magnet), tip->GetAbsOrigin(), 255, 255, 255, true, 0.1f);
+	BaseClass::DrawDebugGeometryOverlays();
 }

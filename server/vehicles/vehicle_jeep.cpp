@@ -721,7 +721,8 @@ bool CPropJeep::CheckWater()
 	m_WaterData.m_bBodyInWater = enginetrace && (enginetrace->GetPointContents(engine, nullptr) & kWaterMask);
 	if (m_WaterData.m_bBodyInWater)
 	{
-		// Stand-in: waits for CBaseEntity::RemoveAllDecals.
+		// The water washes the droppings, and every other mark, off the body.
+		RemoveAllDecals();
 		m_bHasPoop = false;
 		if (!m_VehiclePhysics.IsEngineDisabled())
 			m_VehiclePhysics.SetDisableEngine(true);

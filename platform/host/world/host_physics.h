@@ -238,7 +238,8 @@ public:
 	CHostSpring(CHostPhysicsEnvironment& environment, IPhysicsObject* start, IPhysicsObject* end,
 				const springparams_t& params);
 	void GetEndpoints(Vector* start, Vector* end) const override;
-	void SetSpringConstant(float constant) override { m_params.constant = constant; }
+	// A changed spring wakes what it holds, as a let-out cable sets its load moving.
+	void SetSpringConstant(float constant) override;
 	void SetSpringDamping(float damping) override { m_params.damping = damping; }
 	void SetSpringLength(float length) override { m_params.naturalLength = length; }
 	IPhysicsObject* GetStartObject() const override { return m_start; }

@@ -4,7 +4,9 @@
 // to their inverse masses (and their velocities by the same amount over the
 // step); angular limits, pulleys and motors stay records. A joint that needs
 // more than its force limit breaks: it goes inactive and the constraint-event
-// handler hears of it. Springs pull their two points with Hooke's law.
+// handler hears of it. Springs pull their two points with Hooke's law, damped
+// implicitly (and never harder than they pull); a shadow end goes where the game
+// sends it, and a changed constant wakes the ends.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -270,6 +272,18 @@ CHostSpring::CHostSpring(CHostPhysicsEnvironment& environment, IPhysicsObject* s
 	}
 }
 
+void CHostSpring::SetSpringConstant(float constant)
+{
+	if (constant == m_params.constant)
+		return;
+	m_params.constant = constant;
+	for (IPhysicsObject* object : {m_start, m_end})
+	{
+		if (CHostPhysicsObject* held = m_environment.Find(object))
+			held->Wake();
+	}
+}
+
 void CHostSpring::GetEndpoints(Vector* start, Vector* end) const
 {
 	if (start)
@@ -301,24 +315,39 @@ void CHostSpring::Step(float dt)
 	const float stretch = distance - m_params.naturalLength;
 	if (m_params.onlyStretch && stretch <= 0.0f)
 		return;
+	// A shadow goes where the game sends it: like the world, the spring cannot move it.
+	float inverse[2] = {0.0f, 0.0f};
 	Vector velocity[2];
 	for (int i = 0; i < 2; ++i)
 	{
-		if (objects[i])
-			objects[i]->GetVelocity(&velocity[i], nullptr);
+		CHostPhysicsObject* object = objects[i];
+		if (!object)
+			continue;
+		object->GetVelocity(&velocity[i], nullptr);
+		if (!object->IsStatic() && object->IsMotionEnabled() && !object->m_hasShadow)
+			inverse[i] = object->GetInvMass();
 	}
+	const float totalInverse = inverse[0] + inverse[1];
+	if (totalInverse <= 0.0f)
+		return;
 	const float closing = DotProduct(velocity[1] - velocity[0], direction);
-	// Pulls b towards a (and a towards b) when stretched; damping resists the closing speed.
-	const float force = m_params.constant * stretch + m_params.damping * closing;
+	// Hooke's pull, and damping taken implicitly: the closing speed shrinks by 1 / (1 + c dt / m), so a
+	// stiff, heavily damped spring on a light object settles instead of ringing up. A spring damps no harder
+	// than it pulls: softened to almost nothing, it lets its load fall almost freely whatever its damping.
+	const float pull = m_params.constant * stretch * dt;
+	const float damping = std::max(0.0f, std::min(m_params.damping, std::max(m_params.constant, 0.0f)));
+	const float damped = closing * (1.0f - 1.0f / (1.0f + damping * dt * totalInverse));
+	const float impulse = pull + damped / totalInverse;
 	const float sign[2] = {1.0f, -1.0f};
+	const float share = std::min(1.0f, m_params.relativeDamping * dt);
 	for (int i = 0; i < 2; ++i)
 	{
 		CHostPhysicsObject* object = objects[i];
-		if (!object || object->IsStatic() || !object->IsMotionEnabled())
+		if (!object || inverse[i] <= 0.0f)
 			continue;
-		Vector change = direction * (sign[i] * force * dt / object->GetMass());
+		Vector change = direction * (sign[i] * impulse * inverse[i]);
 		// Relative damping takes a share of the two ends' velocity difference each step.
-		change += (velocity[1 - i] - velocity[i]) * std::min(1.0f, m_params.relativeDamping * dt);
+		change += (velocity[1 - i] - velocity[i]) * share;
 		object->AddVelocity(&change, nullptr);
 		if (object->IsAsleep() && change.Length() > 0.01f)
 			object->Wake();

@@ -1026,3 +1026,46 @@ TEST(HostPhysics, RagdollJointsAndTheirGroupComeBackBetweenTheObjectsALoadMade)
 		EXPECT_EQ(none, nullptr) << cut;
 	}
 }
+
+// A crane's cable: a shadow holds one end where the game puts it, and no spring
+// moves it. Very stiff and heavily damped, the spring holds a light load still
+// just below its length, instead of ringing; softened, it damps no harder than
+// it pulls and the load falls almost freely. Changing the constant wakes a
+// sleeping load.
+TEST(HostPhysics, AStiffDampedSpringHoldsItsLoadAndASoftenedOneLetsItFall)
+{
+	PhysicsFixture f;
+	f.env->SetSimulationTimestep(0.015f);
+	IPhysicsObject* tip = f.Crate(Vector(0, 0, 600));
+	tip->SetShadow(10000, 10000, false, false);
+	tip->UpdateShadow(Vector(0, 0, 600), QAngle(), true, 0.03f);
+	f.params.mass = 400.0f;
+	IPhysicsObject* load = f.Crate(Vector(0, 0, 300));
+	springparams_t cable;
+	cable.constant = 200000.0f;
+	cable.naturalLength = 300.0f;
+	cable.damping = 200000.0f;
+	cable.relativeDamping = 2.0f;
+	cable.startPosition = Vector(0, 0, 600);
+	cable.endPosition = Vector(0, 0, 300);
+	IPhysicsSpring* spring = f.env->CreateSpring(tip, load, cable);
+	ASSERT_NE(spring, nullptr);
+	Vector at, tipAt;
+	for (int i = 0; i < 200; ++i)
+		f.env->Simulate(0.015f);
+	load->GetPosition(&at, nullptr);
+	tip->GetPosition(&tipAt, nullptr);
+	ExpectVector(tipAt, Vector(0, 0, 600), 1e-3f, "the shadow end stays where it is sent");
+	EXPECT_NEAR(at.z, 300.0f - 400.0f * 600.0f / 200000.0f, 0.5f) << "sags by its weight over the constant";
+	Vector velocity;
+	load->GetVelocity(&velocity, nullptr);
+	EXPECT_LT(velocity.Length(), 1.0f) << "and rests";
+
+	load->Sleep();
+	spring->SetSpringConstant(30.0f);
+	EXPECT_FALSE(load->IsAsleep()) << "a changed spring wakes its load";
+	for (int i = 0; i < 20; ++i)
+		f.env->Simulate(0.015f);
+	load->GetPosition(&at, nullptr);
+	EXPECT_LT(at.z, 300.0f - 20.0f) << "softened, it lets the load fall";
+}
