@@ -434,7 +434,7 @@ void CBaseHelicopter::UpdateWeaponState()
 		FireMissiles();
 }
 
-void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, Vector* position)
+void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, Vector* position, float sideways)
 {
 	const float now = Now();
 	if (m_flRandomOffsetTime <= now)
@@ -447,7 +447,7 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 	CPathTrack* current = GetCurrentPathTarget();
 	if (m_bLeading && !m_bForcedMove && GetEnemy() && current)
 	{
-		PointAheadOnChain(speed * timeStep, 0.0f, position);
+		PointAheadOnChain(speed * timeStep, sideways, position);
 	}
 	else
 	{

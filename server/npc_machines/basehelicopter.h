@@ -100,7 +100,8 @@ public:
 	void UpdateWeaponState();
 	// Where to steer this step: toward the desired position (or ahead along the
 	// path while leading), limited to speed x timeStep, plus the random jitter.
-	void ComputeActualTargetPosition(float speed, float timeStep, Vector* position);
+	// The sideways offset shifts the point off the path (to its right) while leading.
+	void ComputeActualTargetPosition(float speed, float timeStep, Vector* position, float sideways = 0.0f);
 	void UpdatePlayerDopplerShift();
 	// The rotor pitch the player hears: 100 when neither moves, within 50..250.
 	static int DopplerPitch(const Vector& toPlayer, const Vector& playerVelocity, const Vector& aircraftVelocity);
