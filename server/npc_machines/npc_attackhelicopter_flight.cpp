@@ -290,13 +290,7 @@ void CNPC_AttackHelicopter::ComputeVelocity(const Vector& desired, float additio
 	}
 
 	if (!(m_spawnflags & SF_HELICOPTER_IGNORE_AVOID_FORCES))
-	{
-		Vector push;
-		CAvoidSphere::ComputeAvoidanceForces(this, 350.0f, 2.0f, &push);
-		a += push;
-		CAvoidBox::ComputeAvoidanceForces(this, 350.0f, 2.0f, &push);
-		a += push;
-	}
+		a += ComputeAvoidancePush(this, 350.0f, 2.0f);
 	a.z = std::clamp(a.z, 76.8f, 768.0f);
 
 	// Do not dive much faster than the ground falls away.

@@ -21,28 +21,6 @@
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/physics/physics_collision.h"
 
-namespace
-{
-ConVar* Var(const char* name) { return cvar->FindVar(name); }
-
-// Sets a console variable for one test and puts it back.
-struct VarScope
-{
-	VarScope(const char* name, const char* value) : var(Var(name)), old(var ? var->GetString() : "")
-	{
-		if (var)
-			var->SetValueString(value);
-	}
-	~VarScope()
-	{
-		if (var)
-			var->SetValueString(old.c_str());
-	}
-	ConVar* var;
-	std::string old;
-};
-} // namespace
-
 // --- inputs and keys -----------------------------------------------------------------------------------------
 
 TEST_F(AttackHelicopterTest, ModeInputsSetTheLeadAndBullrushKeepsItsClock)

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
@@ -12,6 +15,20 @@
 #include "server/entry/entityfactory.h"
 
 QV_ENTITY_FACTORY(test_attack_helicopter, CTestAttackHelicopter);
+
+VarScope::VarScope(const char* name, const char* value) : m_var(cvar->FindVar(name))
+{
+	if (!m_var)
+		return;
+	m_old = m_var->GetString();
+	m_var->SetValueString(value);
+}
+
+VarScope::~VarScope()
+{
+	if (m_var)
+		m_var->SetValueString(m_old.c_str());
+}
 
 void AttackHelicopterTest::TearDown() { LogicTest::TearDown(); }
 

@@ -1,9 +1,23 @@
 #pragma once
 // The attack helicopter's tests: a test class that opens the fields the tests
 // set up, and a fixture on "office1" (floor at z = 0) with a player to chase.
+#include <string>
+
 #include "server/npc_machines/npc_attackhelicopter.h"
 #include "server/player/player.h"
 #include "server/world/logic_test_util.h"
+
+// Sets a console variable for one test and puts it back.
+class VarScope
+{
+public:
+	VarScope(const char* name, const char* value);
+	~VarScope();
+
+private:
+	class ConVar* m_var;
+	std::string m_old;
+};
 
 class CTestAttackHelicopter : public CNPC_AttackHelicopter
 {

@@ -222,3 +222,11 @@ void CAvoidBox::ComputeAvoidanceForces(CBaseEntity* entity, float clearance, flo
 	Boxes().ForEachNewestFirst(
 		[&](CBaseEntity* entity) { *force += static_cast<CAvoidBox*>(entity)->BoxPush(start, delta, clearance); });
 }
+
+Vector ComputeAvoidancePush(CBaseEntity* entity, float clearance, float lookAhead)
+{
+	Vector spheres, boxes;
+	CAvoidSphere::ComputeAvoidanceForces(entity, clearance, lookAhead, &spheres);
+	CAvoidBox::ComputeAvoidanceForces(entity, clearance, lookAhead, &boxes);
+	return spheres + boxes;
+}

@@ -79,6 +79,10 @@ public:
 	static int Count();
 };
 
+// The push of every sphere and every box on the entity's path, as a flyer
+// adds it to its acceleration.
+Vector ComputeAvoidancePush(CBaseEntity* entity, float clearance, float lookAhead);
+
 // The S-shaped, clamped remap the flyers use everywhere: x clamped to a..b,
 // then blended from c to d with 3t^2 - 2t^3.
 float SmoothRemapClamped(float x, float a, float b, float c, float d);
