@@ -25,6 +25,7 @@
 #include "server/entry/util.h"
 #include "server/npc_machines/rotorwash_emitter.h"
 #include "server/player/kr2_classes.h"
+#include "server/world/pathtrack.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "shared/entity/text_values.h"
 #include "shared/movement/movement_vars.h"
@@ -466,6 +467,16 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 		*position = GetAbsOrigin() + delta;
 	}
 	*position += m_vecRandomOffset;
+}
+
+Vector CBaseHelicopter::ClosestPointOnCurrentPath() const
+{
+	Vector point;
+	const float t = NearestPointOnSegment(&point);
+	CPathTrack* current = GetCurrentPathTarget();
+	if (current && (t < 0.0f || t > 1.0f))
+		point = m_vecSegmentStartPoint + (current->GetAbsOrigin() - m_vecSegmentStartPoint) * std::clamp(t, 0.0f, 1.0f);
+	return point;
 }
 
 // --- rotor sounds --------------------------------------------------------------------------

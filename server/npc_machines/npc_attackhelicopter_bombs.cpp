@@ -483,8 +483,7 @@ void CNPC_AttackHelicopter::DropBombs()
 	}
 	else if (enemy && enemy->IsPlayer() && enemy->GetSmoothedVelocity().LengthSqr() > 62500.0f)
 	{
-		Vector closest;
-		NearestPointOnSegment(&closest);
+		Vector closest = ClosestPointOnCurrentPath();
 		const Vector delta = closest - m_vecDesiredPosition;
 		const float reach = 0.75f * GetLeadOffset();
 		if (delta.x * delta.x + delta.y * delta.y > reach * reach)

@@ -279,8 +279,7 @@ void CNPC_AttackHelicopter::ComputeVelocity(const Vector& desired, float additio
 	float pathDistance = 0.0f;
 	if (maxDistance != 0.0f)
 	{
-		Vector closest;
-		NearestPointOnSegment(&closest);
+		Vector closest = ClosestPointOnCurrentPath();
 		if (additionalHeight != 0.0f)
 			closest.z = std::clamp(origin.z, closest.z, closest.z + additionalHeight);
 		toPath = closest - origin;

@@ -431,8 +431,7 @@ void CNPC_CombineGunship::Flight()
 	float pathDistance = 0.0f;
 	if (GetCurrentPathTarget())
 	{
-		Vector closest;
-		NearestPointOnSegment(&closest);
+		Vector closest = ClosestPointOnCurrentPath();
 		toPath = closest - origin;
 		pathDistance = NormalizeVector(toPath);
 		a += toPath * PathPull(pathDistance);

@@ -685,6 +685,8 @@ void CNPC_CombineGunship::BeginDestruct()
 	}
 	if (ACT_GUNSHIP_CRASH >= 0)
 		SetActivity(ACT_GUNSHIP_CRASH);
+	// Head for the target from this think on, not from the track's last point.
+	UpdateDesiredPosition();
 }
 
 bool CNPC_CombineGunship::FindNearestGunshipCrash()

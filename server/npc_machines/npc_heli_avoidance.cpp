@@ -162,7 +162,7 @@ void CAvoidSphere::ComputeAvoidanceForces(CBaseEntity* entity, float clearance, 
 void SpawnInvisibleBrushVolume(CBaseEntity* volume)
 {
 	const char* model = STRING(volume->GetModelName());
-	if (model && model[0])
+	if (model && model[0] && CBaseEntity::PrecacheModel(model) >= 0)
 		volume->SetModel(model);
 	volume->SetSolid(SHAPE_BSP);
 	volume->AddSolidFlags(SOLIDF_NOT_SOLID);
