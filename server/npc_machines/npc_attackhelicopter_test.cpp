@@ -10,6 +10,8 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
@@ -412,6 +414,15 @@ TEST_F(AttackHelicopterTest, HealthStepsGiveTrailsACorpseExplosionsAndOutputs)
 		chopper->KeyValue("OnHealthChanged", "probe,Hear,,0,-1");
 	}
 	const int corpses = CountEntitiesOfClass("raggib");
+	// Each debris explosion is heard from the helicopter (the host's sound lines start with its index).
+	const auto explosions = [chopper]() {
+		const std::string who = std::to_string(chopper->entindex()) + " ";
+		const auto& log = TestHost().EngineSound().m_log;
+		return std::count_if(log.begin(), log.end(), [&who](const std::string& line) {
+			return line.rfind(who, 0) == 0 && line.find("BaseExplosionEffect.Sound") != std::string::npos;
+		});
+	};
+	const auto heardBefore = explosions();
 	for (int i = 0; i < 100; ++i)
 	{
 		CTakeDamageInfo hit(rocket, rocket, 1.0f, 0x40);
@@ -421,6 +432,7 @@ TEST_F(AttackHelicopterTest, HealthStepsGiveTrailsACorpseExplosionsAndOutputs)
 	}
 	EXPECT_EQ(chopper->GetSmokeTrailCount(), 5);
 	EXPECT_EQ(CountEntitiesOfClass("raggib"), corpses + 1) << "one body, thrown at the half";
+	EXPECT_EQ(explosions() - heardBefore, 13) << "a debris explosion every thirteenth of its health";
 	std::vector<std::string> expected;
 	for (int p = 90; p >= 0; p -= 10)
 		expected.push_back("chopper:" + std::to_string(p));
@@ -501,6 +513,26 @@ TEST_F(AttackHelicopterTest, BullrushWaitsWithoutAnEnemyAndHoversOverASlowOne)
 		EXPECT_EQ(chopper->m_nSecondaryMode, CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_IDLE_PLAYER);
 	}
 	EXPECT_TRUE(chopper->IsDeadlyShooting()) << "hovering over a player on foot";
+
+	// Slow enough to hover over: 250 a second to start, 450 to keep hovering.
+	CBaseEntity* runner = Make("info_target", "runner");
+	chopper->SetEnemy(runner);
+	struct Speed
+	{
+		int subMode;
+		float speed;
+		bool slow;
+	};
+	const Speed speeds[] = {{CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_GUN, 250, true},
+							{CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_GUN, 260, false},
+							{CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_IDLE_PLAYER, 450, true},
+							{CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_IDLE_PLAYER, 460, false}};
+	for (const Speed& c : speeds)
+	{
+		chopper->m_nSecondaryMode = c.subMode;
+		runner->SetAbsVelocity(Vector(c.speed, 0, 0));
+		EXPECT_EQ(chopper->IsBullrushTargetSlow(), c.slow) << c.subMode << " at " << c.speed;
+	}
 }
 
 TEST_F(AttackHelicopterTest, HealthBelowAStepMakesTheNextRunAMegaBombPass)
@@ -532,4 +564,104 @@ TEST_F(AttackHelicopterTest, HealthBelowAStepMakesTheNextRunAMegaBombPass)
 	EXPECT_EQ(restored->GetAttackMode(), CNPC_AttackHelicopter::ATTACK_MODE_BULLRUSH_VEHICLE);
 	EXPECT_EQ(restored->m_nSecondaryMode, CNPC_AttackHelicopter::BULLRUSH_MODE_MEGA_BOMB);
 	EXPECT_FLOAT_EQ(restored->GetNextMegaBombHealth(), 2800.0f);
+}
+
+TEST_F(AttackHelicopterTest, SixAutomaticBombsThenAPause)
+{
+	CTestAttackHelicopter* chopper = MakeChopper(Vector(0, 0, 600));
+	ASSERT_NE(chopper, nullptr);
+	// Not a player: every drop is fair and no track check applies.
+	CBaseEntity* mark = Make("info_target", "mark", {{"origin", "0 0 0"}});
+	chopper->SetEnemy(mark);
+	for (int bomb = 1; bomb <= 7; ++bomb)
+	{
+		chopper->m_flNextAttack = 0.0f;
+		RunTicks(1);
+		chopper->DropBombs();
+		const float wait = chopper->m_flNextAttack - Now();
+		if (bomb == 6)
+		{
+			EXPECT_GE(wait, 0.8f + 1.5f - 0.001f) << "the salvo's pause";
+			EXPECT_LE(wait, 1.1f + 3.0f + 0.001f);
+			EXPECT_EQ(chopper->GetGrenadeCount(), 6);
+		}
+		else
+		{
+			EXPECT_GE(wait, 0.8f - 0.001f) << bomb;
+			EXPECT_LE(wait, 1.1f + 0.001f) << bomb;
+		}
+	}
+}
+
+TEST_F(AttackHelicopterTest, MegaBombsArmOnlyAtRestAndNeverPing)
+{
+	CTestAttackHelicopter* chopper = MakeChopper(Vector(0, 0, 300));
+	ASSERT_NE(chopper, nullptr);
+	const Vector still(0, 0, 0);
+	CBaseEntity* mega = chopper->CreateBomb(false, &still, true);
+	CBaseEntity* normal = chopper->CreateBomb(false, &still, false);
+	ASSERT_NE(mega, nullptr);
+	ASSERT_NE(normal, nullptr);
+	EXPECT_TRUE(mega->m_spawnflags & 1);
+	const EHANDLE megaHandle = mega;
+	// The bombs that made a warning ping, by entity (the host's sound lines start with its index).
+	const auto pinged = [](CBaseEntity* bomb) {
+		const std::string who = std::to_string(bomb->entindex()) + " ";
+		const auto& log = TestHost().EngineSound().m_log;
+		return std::any_of(log.begin(), log.end(), [&who](const std::string& line) {
+			return line.rfind(who, 0) == 0 && line.find("bomb_ping.wav") != std::string::npos;
+		});
+	};
+	const EHANDLE normalHandle = normal;
+	RunFor(0.3f);
+	EXPECT_NE(megaHandle.Get(), nullptr) << "still falling: not armed";
+	EXPECT_NE(normalHandle.Get(), nullptr);
+	RunFor(1.5f);
+	ASSERT_NE(megaHandle.Get(), nullptr);
+	EXPECT_FALSE(pinged(mega)) << "a mega bomb never pings";
+	EXPECT_TRUE(pinged(normal)) << "a normal bomb pings once armed";
+	RunFor(5.0f);
+	EXPECT_EQ(megaHandle.Get(), nullptr) << "at rest on the floor it armed and went off";
+}
+
+TEST_F(AttackHelicopterTest, BullrushRushesAtAnEnemyFarAheadElseRunsOutFirst)
+{
+	// The far end first, so the near one links to it.
+	Make("path_track", "r2", {{"origin", "3000 0 600"}});
+	Make("path_track", "r1", {{"origin", "-3000 0 600"}, {"target", "r2"}});
+	struct Case
+	{
+		float playerX;
+		int subMode;
+	};
+	const Case cases[] = {{2500.0f, CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_GUN},
+						  {-2300.0f, CNPC_AttackHelicopter::BULLRUSH_MODE_GET_DISTANCE}};
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	for (const Case& c : cases)
+	{
+		// At the near end, so the track ahead of it runs toward +x.
+		CTestAttackHelicopter* chopper = MakeChopper(Vector(-2900, 0, 600), CNPC_AttackHelicopter::SF_HELICOPTER_LIGHTS);
+		ASSERT_NE(chopper, nullptr);
+		Send(chopper, "SetTrack", "r1");
+		player->SetAbsOrigin(Vector(c.playerX, 0, 0));
+		chopper->m_hForcedEnemy = player;
+		// Leading first, so the track knows where he is; then the rush, flying along +x.
+		Send(chopper, "StartAlwaysLeadingVehicle");
+		RunFor(1.5f);
+		ASSERT_NE(chopper->GetTargetNearestPath(), nullptr);
+		Send(chopper, "StartBullrushBehavior");
+		chopper->m_flSecondaryModeStartTime = Now() - 1.0f;
+		chopper->SetAbsVelocity(Vector(300, 0, 0));
+		chopper->UpdateBullrushState();
+		EXPECT_NE(chopper->m_nSecondaryMode, CNPC_AttackHelicopter::BULLRUSH_MODE_WAIT_FOR_ENEMY) << c.playerX;
+		EXPECT_EQ(chopper->m_nSecondaryMode, c.subMode) << c.playerX;
+		if (c.subMode == CNPC_AttackHelicopter::BULLRUSH_MODE_SHOOT_GUN)
+		{
+			EXPECT_TRUE(chopper->IsRushingForward());
+			EXPECT_NE(chopper->Spotlight().Beam(), nullptr) << "the spotlight comes on for the rush";
+		}
+		UTIL_Remove(chopper);
+		RunTicks(1);
+	}
 }
