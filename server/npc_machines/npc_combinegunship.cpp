@@ -194,8 +194,9 @@ void CNPC_CombineGunship::Spawn()
 	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, 128.0f, sk_gunship_burst_min.GetFloat());
-	AddFlag(0x58000000);
-	AddFlag(1 << 27);
+	// Entity flags (m_iEFlags) 27, 28 and 30; 27 is no dissolving.
+	AddEFlags(0x58000000);
+	AddEFlags(EFLAG_NO_DISSOLVE);
 
 	SetTakeDamage(DAMAGEABLE_YES);
 	SetHullType(HULL_LARGE_CENTERED);

@@ -80,6 +80,8 @@ TEST_F(GunshipTest, GroundAttackFlagOmniscienceAndRocketsAsEnemies)
 {
 	CTestGunship* held = MakeGunship(Vector(0, 0, 600), CNPC_CombineGunship::SF_GUNSHIP_NO_GROUND_ATTACK);
 	ASSERT_NE(held, nullptr);
+	EXPECT_TRUE(held->GetEFlags() & EFLAG_NO_DISSOLVE);
+	EXPECT_FALSE(held->GetFlags() & (FL_ONFIRE | FL_DISSOLVING)) << "entity flags, not game flags";
 	EXPECT_FALSE(held->CanGroundAttack());
 	Send(held, "EnableGroundAttack");
 	EXPECT_TRUE(held->CanGroundAttack());
