@@ -665,3 +665,21 @@ TEST_F(AttackHelicopterTest, BullrushRushesAtAnEnemyFarAheadElseRunsOutFirst)
 		RunTicks(1);
 	}
 }
+
+TEST_F(AttackHelicopterTest, TheDroneZapsInsteadOfFiringAndRestsBetweenZaps)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestAttackHelicopter* drone = MakeChopper(Vector(0, 0, 400), CNPC_AttackHelicopter::SF_HELICOPTER_ELECTRICAL_DRONE);
+	ASSERT_NE(drone, nullptr);
+	EXPECT_FLOAT_EQ(drone->GetMaxSpeed(), 450.0f) << "the drone's own speed";
+	drone->SetEnemy(player);
+	drone->m_flNextAttack = 0.0f;
+	RunTicks(1);
+	EXPECT_TRUE(drone->FireGun()) << "the zap counts as firing";
+	const float rest = drone->m_flNextAttack - Now();
+	EXPECT_GE(rest, 0.3f - 0.001f);
+	EXPECT_LE(rest, 1.0f + 0.001f);
+	EXPECT_FALSE(drone->DoZapAttack()) << "nothing while resting";
+	EXPECT_EQ(drone->GetGunState(), CNPC_AttackHelicopter::GUN_STATE_IDLE) << "no gun to charge";
+}

@@ -136,6 +136,7 @@ public:
 	const Vector& GetHitPos() const { return m_vecHitPos; }
 	const Vector& GetAttackPosition() const { return m_vecAttackPosition; }
 	bool DamageOutputFired(int i) const { return m_bDamageOutputsFired[i]; }
+	CSoundPatch* GetBlastSound() const { return m_pAirBlastSound; }
 
 protected:
 	// A point of the named attachment (the origin when there is none), and its forward direction.

@@ -23,6 +23,7 @@
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/npc_machines/npc_combinegunship.h"
 #include "server/player/gamerules.h"
+#include "shared/sound/soundenvelope.h"
 
 class CTestGunship : public CNPC_CombineGunship
 {
@@ -347,4 +348,26 @@ TEST_F(GunshipTest, ShootsDownARocketFlyingAtIt)
 		hurt = !handle.Get() || rocket->GetHealth() < before || rocket->GetLifeState() != LIFESTATE_ALIVE;
 	}
 	EXPECT_TRUE(hurt) << "a rocket aimed at it is hit before it lands";
+}
+
+TEST_F(GunshipTest, TheRotorBlastIsSilentForAPlayerBeyond700Horizontally)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(300, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 1500));
+	ASSERT_NE(gunship, nullptr);
+	struct Case
+	{
+		float x;
+		bool heard;
+	};
+	for (const Case& c : {Case{300, true}, Case{1200, false}})
+	{
+		player->SetAbsOrigin(Vector(c.x, 0, 0));
+		gunship->SetAbsOrigin(Vector(0, 0, 1500));
+		RunFor(1.5f);
+		ASSERT_NE(gunship->GetBlastSound(), nullptr);
+		const float volume = CSoundEnvelopeController::GetController().GetVolume(gunship->GetBlastSound());
+		EXPECT_EQ(volume > 0.5f, c.heard) << "at " << c.x << " the volume is " << volume;
+	}
 }
