@@ -87,6 +87,7 @@ public:
 	void PrescheduleThink() override;
 	bool CreateVPhysics() override { return false; }
 	CBaseEntity* FindTrackBlocker(const Vector& start, const Vector& end) override;
+	bool ShouldPatrolCornerByCorner() override { return true; }
 
 	// --- helicopter hooks ---
 	void Startup() override;

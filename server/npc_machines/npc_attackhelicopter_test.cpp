@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
@@ -22,6 +23,7 @@
 #include "server/npc_machines/npc_attackhelicopter_chunk.h"
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/physics/physics_collision.h"
+#include "server/world/pathtrack.h"
 
 // --- inputs and keys -----------------------------------------------------------------------------------------
 
@@ -682,4 +684,31 @@ TEST_F(AttackHelicopterTest, TheDroneZapsInsteadOfFiringAndRestsBetweenZaps)
 	EXPECT_LE(rest, 1.0f + 0.001f);
 	EXPECT_FALSE(drone->DoZapAttack()) << "nothing while resting";
 	EXPECT_EQ(drone->GetGunState(), CNPC_AttackHelicopter::GUN_STATE_IDLE) << "no gun to charge";
+}
+
+TEST_F(AttackHelicopterTest, PatrolsCornerByCornerAndTurnsAtADisabledTrack)
+{
+	// The far end first, so each track links to the next.
+	Make("path_track", "p4", {{"origin", "1200 0 600"}, {"spawnflags", "1"}});
+	Make("path_track", "p3", {{"origin", "600 0 600"}, {"target", "p4"}});
+	Make("path_track", "p2", {{"origin", "0 0 600"}, {"target", "p3"}});
+	Make("path_track", "p1", {{"origin", "-600 0 600"}, {"target", "p2"}});
+	CTestAttackHelicopter* chopper = MakeChopper(Vector(-600, 0, 600), 0, {{"PatrolSpeed", "600"}});
+	ASSERT_NE(chopper, nullptr);
+	Send(chopper, "SetTrack", "p1");
+	Send(chopper, "StartPatrol");
+	std::vector<std::string> destinations;
+	for (int i = 0; i < 200; ++i)
+	{
+		RunFor(0.1f);
+		CPathTrack* destination = chopper->GetDestPathTarget();
+		const std::string name = destination ? STRING(destination->GetEntityName()) : "-";
+		if (destinations.empty() || destinations.back() != name)
+			destinations.push_back(name);
+	}
+	EXPECT_EQ(std::count(destinations.begin(), destinations.end(), "p4"), 0) << "never toward the disabled track";
+	std::string joined;
+	for (const std::string& name : destinations)
+		joined += name + " ";
+	EXPECT_NE(joined.find("p2 p3 p2"), std::string::npos) << "one track at a time, back at the end: " << joined;
 }
