@@ -25,6 +25,7 @@
 #include "server/entry/util.h"
 #include "server/npc_machines/rotorwash_emitter.h"
 #include "server/player/kr2_classes.h"
+#include "server/world/pathtrack.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "shared/entity/text_values.h"
 #include "shared/movement/movement_vars.h"
@@ -434,7 +435,7 @@ void CBaseHelicopter::UpdateWeaponState()
 		FireMissiles();
 }
 
-void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, Vector* position)
+void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, Vector* position, float sideways)
 {
 	const float now = Now();
 	if (m_flRandomOffsetTime <= now)
@@ -447,7 +448,7 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 	CPathTrack* current = GetCurrentPathTarget();
 	if (m_bLeading && !m_bForcedMove && GetEnemy() && current)
 	{
-		PointAheadOnChain(speed * timeStep, 0.0f, position);
+		PointAheadOnChain(speed * timeStep, sideways, position);
 	}
 	else
 	{
@@ -466,6 +467,16 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 		*position = GetAbsOrigin() + delta;
 	}
 	*position += m_vecRandomOffset;
+}
+
+Vector CBaseHelicopter::ClosestPointOnCurrentPath() const
+{
+	Vector point;
+	const float t = NearestPointOnSegment(&point);
+	CPathTrack* current = GetCurrentPathTarget();
+	if (current && (t < 0.0f || t > 1.0f))
+		point = m_vecSegmentStartPoint + (current->GetAbsOrigin() - m_vecSegmentStartPoint) * std::clamp(t, 0.0f, 1.0f);
+	return point;
 }
 
 // --- rotor sounds --------------------------------------------------------------------------

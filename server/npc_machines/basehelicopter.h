@@ -100,8 +100,12 @@ public:
 	void UpdateWeaponState();
 	// Where to steer this step: toward the desired position (or ahead along the
 	// path while leading), limited to speed x timeStep, plus the random jitter.
-	void ComputeActualTargetPosition(float speed, float timeStep, Vector* position);
+	// The sideways offset shifts the point off the path (to its right) while leading.
+	void ComputeActualTargetPosition(float speed, float timeStep, Vector* position, float sideways = 0.0f);
 	void UpdatePlayerDopplerShift();
+	// The point of the segment toward the current path target nearest to the
+	// aircraft, kept between the segment's ends; the origin without a target.
+	Vector ClosestPointOnCurrentPath() const;
 	// The rotor pitch the player hears: 100 when neither moves, within 50..250.
 	static int DopplerPitch(const Vector& toPlayer, const Vector& playerVelocity, const Vector& aircraftVelocity);
 	void DestroyRotorWash();

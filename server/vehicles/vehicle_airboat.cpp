@@ -22,6 +22,7 @@
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
@@ -160,10 +161,8 @@ void CPropAirboat::Precache()
 void CPropAirboat::Spawn()
 {
 	m_nAmmoCount = m_bHasGun ? 0 : -1;
-	// Stand-in: waits for npc_heli_avoidsphere.
-	// The boat carries the helicopters' avoidance sphere (radius 50, parented at
-	// attachment 0) once it exists; until then the handle stays none.
-	m_hAvoidSphere = nullptr;
+	// Helicopters keep clear of the boat, flying over it rather than under.
+	m_hAvoidSphere = CAvoidSphere::Create(this, 0, 50.0f, false);
 	m_flLastImpactEffectTime = -1.0f;
 	m_iNumberOfEntries = 0;
 	m_nVehicleType = 8;

@@ -17,6 +17,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
+#include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_impact.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_airboat.h"
@@ -241,4 +242,21 @@ TEST_F(AirboatTest, SavedWhileDriving)
 	EXPECT_EQ(restored->GetAmmoCount(), ammo);
 	EXPECT_NE(restored->GetEngineSound(), nullptr);
 	EXPECT_NE(restored->GetGunSound(), nullptr);
+}
+
+// The boat carries a helicopters' avoidance sphere of radius 50 that rides with it,
+// lets nothing pass below and goes when the boat goes.
+TEST_F(AirboatTest, CarriesAnAvoidanceSphere)
+{
+	CPropAirboat* boat = SpawnBoat(Vector(0, -1500, 0));
+	auto* sphere = dynamic_cast<CAvoidSphere*>(boat->GetAvoidSphere());
+	ASSERT_NE(sphere, nullptr);
+	EXPECT_FLOAT_EQ(sphere->GetRadius(), 50.0f);
+	EXPECT_EQ(sphere->GetOwnerEntity(), boat);
+	EXPECT_EQ(sphere->GetMoveParent(), boat);
+	EXPECT_FALSE(sphere->m_spawnflags & CAvoidSphere::SF_AVOID_PASS_BELOW);
+	const EHANDLE handle = sphere;
+	UTIL_Remove(boat);
+	RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
 }

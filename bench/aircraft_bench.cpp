@@ -1,0 +1,93 @@
+// The aircraft with the server linked in-process: one attack-helicopter hunt
+// step with ten avoidance volumes about (five spheres and five boxes, several on
+// its predicted path), and one gunship flight step.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "bench/bench_target.h"
+#include "platform/host/host_clients.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/util.h"
+#include "server/npc_machines/npc_attackhelicopter.h"
+#include "server/npc_machines/npc_combinegunship.h"
+#include "server/npc_machines/npc_heli_avoidance.h"
+
+namespace
+{
+CBaseEntity* Spawn(const char* className, const Vector& origin, const std::vector<std::pair<const char*, std::string>>& keys = {})
+{
+	CBaseEntity* entity = CreateEntityByName(className);
+	if (!entity)
+		return nullptr;
+	for (const auto& key : keys)
+		entity->KeyValue(key.first, key.second.c_str());
+	entity->SetAbsOrigin(origin);
+	DispatchSpawn(entity);
+	entity->Activate();
+	return entity;
+}
+
+void RemoveAll(const std::vector<CBaseEntity*>& entities)
+{
+	for (CBaseEntity* entity : entities)
+		if (entity)
+			UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+
+std::vector<CBaseEntity*> MakeVolumes()
+{
+	std::vector<CBaseEntity*> volumes;
+	for (int i = 0; i < 5; ++i)
+	{
+		volumes.push_back(Spawn("npc_heli_avoidsphere", Vector(300.0f + 400.0f * i, 0, 600), {{"radius", "150"}}));
+		CBaseEntity* box = Spawn("npc_heli_avoidbox", Vector(300.0f + 400.0f * i, 300, 500));
+		UTIL_SetSize(box, Vector(-100, -100, -100), Vector(100, 100, 100));
+		volumes.push_back(box);
+	}
+	return volumes;
+}
+
+void BM_AttackHelicopterHuntStepWithTenVolumes(benchmark::State& state)
+{
+	BenchTarget(state, "time < 15 us");
+	CQvHost& host = *BenchHost();
+	if (!host.Clients().IsConnected(1))
+		host.Clients().Connect(1, "Bench");
+	std::vector<CBaseEntity*> made = MakeVolumes();
+	auto* chopper = static_cast<CNPC_AttackHelicopter*>(Spawn("npc_helicopter", Vector(0, 0, 600)));
+	made.push_back(chopper);
+	chopper->SetAbsVelocity(Vector(400, 100, 0));
+	chopper->SetDesiredPosition(Vector(2000, 200, 700));
+	for (auto _ : state)
+	{
+		chopper->SetAbsOrigin(Vector(0, 0, 600));
+		chopper->SetAbsVelocity(Vector(400, 100, 0));
+		chopper->Hunt();
+		benchmark::DoNotOptimize(chopper->GetLocalAngularVelocity());
+	}
+	RemoveAll(made);
+}
+BENCHMARK(BM_AttackHelicopterHuntStepWithTenVolumes);
+
+void BM_GunshipFlightStep(benchmark::State& state)
+{
+	BenchTarget(state, "time < 5 us");
+	BenchHost();
+	auto* gunship = static_cast<CNPC_CombineGunship*>(Spawn("npc_combinegunship", Vector(0, 0, 800)));
+	gunship->SetDesiredPosition(Vector(1500, 500, 900));
+	for (auto _ : state)
+	{
+		gunship->SetAbsOrigin(Vector(0, 0, 800));
+		gunship->SetAbsVelocity(Vector(300, 0, 0));
+		gunship->Flight();
+		benchmark::DoNotOptimize(gunship->GetLocalAngularVelocity());
+	}
+	RemoveAll({gunship});
+}
+BENCHMARK(BM_GunshipFlightStep);
+} // namespace

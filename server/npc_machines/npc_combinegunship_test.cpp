@@ -1,0 +1,373 @@
+// The gunship under the host: ground attacks and omniscience, rockets as
+// enemies, pings, the cannon's wind-up, range and pauses, the belly blast, the
+// hit-count damage rule by skill, and the crash onto a visible target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/npc_machines/npc_attackhelicopter_test_util.h"
+#include "server/npc_machines/npc_combinegunship.h"
+#include "server/player/gamerules.h"
+#include "shared/sound/soundenvelope.h"
+
+class CTestGunship : public CNPC_CombineGunship
+{
+public:
+	QV_CLASS(CTestGunship, CNPC_CombineGunship);
+	using CBaseHelicopter::m_flLastSeen;
+	using CNPC_CombineGunship::m_bIsFiring;
+	using CNPC_CombineGunship::m_bPreFire;
+	using CNPC_CombineGunship::m_flTimeNextAttack;
+	using CNPC_CombineGunship::m_iBurstSize;
+	CBaseEntity* BestEnemy() override { return m_hForcedEnemy.Get() ? m_hForcedEnemy.Get() : BaseClass::BestEnemy(); }
+	EHANDLE m_hForcedEnemy;
+};
+QV_ENTITY_FACTORY(test_gunship, CTestGunship);
+
+namespace
+{
+int SoundsWith(const char* wave)
+{
+	const auto& log = TestHost().EngineSound().m_log;
+	return static_cast<int>(std::count_if(log.begin(), log.end(), [wave](const std::string& line) {
+		return line.compare(0, 5, "stop ") != 0 && line.find(wave) != std::string::npos;
+	}));
+}
+
+struct SkillScope
+{
+	explicit SkillScope(int skill) : old(g_gameRules->GetSkillLevel()) { g_gameRules->SetSkillLevel(skill); }
+	~SkillScope() { g_gameRules->SetSkillLevel(old); }
+	int old;
+};
+
+} // namespace
+
+class GunshipTest : public AttackHelicopterTest
+{
+protected:
+	CTestGunship* MakeGunship(const Vector& origin, int spawnFlags = 0)
+	{
+		const std::string flags = std::to_string(spawnFlags);
+		const std::string at = std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(origin.z);
+		qv::LogCapture quiet;
+		return dynamic_cast<CTestGunship*>(
+			Make("test_gunship", "gunship", {{"spawnflags", flags.c_str()}, {"origin", at.c_str()}}));
+	}
+	CTakeDamageInfo Blast(CBaseEntity* from, float amount, int type = 0x40)
+	{
+		CTakeDamageInfo info(from, from, amount, type);
+		info.SetDamageForce(Vector(0, 0, 1000));
+		return info;
+	}
+};
+
+TEST_F(GunshipTest, GroundAttackFlagOmniscienceAndRocketsAsEnemies)
+{
+	CTestGunship* held = MakeGunship(Vector(0, 0, 600), CNPC_CombineGunship::SF_GUNSHIP_NO_GROUND_ATTACK);
+	ASSERT_NE(held, nullptr);
+	EXPECT_TRUE(held->GetEFlags() & EFLAG_NO_DISSOLVE);
+	EXPECT_FALSE(held->GetFlags() & (FL_ONFIRE | FL_DISSOLVING)) << "entity flags, not game flags";
+	EXPECT_FALSE(held->CanGroundAttack());
+	Send(held, "EnableGroundAttack");
+	EXPECT_TRUE(held->CanGroundAttack());
+	Send(held, "DisableGroundAttack");
+	Send(held, "DoGroundAttack", "nobody");
+	EXPECT_TRUE(held->IsGroundAttacking()) << "a missing target: the charge starts where it hovers";
+
+	// Omniscient: a target behind a wall counts as seen, and the occlusion is still told.
+	CTestGunship* gunship = MakeGunship(Vector(-300, 0, 64));
+	CBaseEntity* hidden = Make("info_target", "hidden", {{"origin", "-800 0 64"}});
+	EXPECT_FALSE(gunship->FVisible(hidden));
+	EXPECT_TRUE(gunship->HasCondition(COND_ENEMY_OCCLUDED));
+	Send(gunship, "OmniscientOn");
+	EXPECT_TRUE(gunship->FVisible(hidden));
+	EXPECT_TRUE(gunship->HasCondition(COND_ENEMY_OCCLUDED));
+
+	// Mid-burst only the current enemy is valid, except a rocket.
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "300 0 300"}});
+	CBasePlayer* player = ConnectPlayer(Vector(200, 0, 0));
+	gunship->SetEnemy(player);
+	gunship->m_bIsFiring = true;
+	EXPECT_TRUE(gunship->IsValidEnemy(rocket));
+	EXPECT_FALSE(gunship->IsValidEnemy(hidden));
+	gunship->m_bIsFiring = false;
+}
+
+TEST_F(GunshipTest, PingsOnlyOutOfViewThreeSecondsApartAndNotBefore2s)
+{
+	const int before = SoundsWith("patrol_ping.wav");
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	RunFor(1.8f);
+	EXPECT_EQ(SoundsWith("patrol_ping.wav"), before) << "not in the first 2 s";
+	RunFor(0.4f);
+	EXPECT_EQ(SoundsWith("patrol_ping.wav"), before + 1);
+	RunFor(2.7f);
+	EXPECT_EQ(SoundsWith("patrol_ping.wav"), before + 1) << "3 s apart";
+	RunFor(0.4f);
+	EXPECT_EQ(SoundsWith("patrol_ping.wav"), before + 2);
+}
+
+TEST(GunshipRules, TrackPullBurstPausesBlastAndHitsBySkill)
+{
+	struct Pull
+	{
+		float distance, pull;
+	};
+	for (const Pull& p : {Pull{0, 0}, Pull{800, 0}, Pull{900, 100}, Pull{1000, 200}, Pull{3000, 200}})
+		EXPECT_NEAR(CNPC_CombineGunship::PathPull(p.distance), p.pull, 0.01f) << p.distance;
+
+	struct Pause
+	{
+		float health, roundsLeft, pause;
+	};
+	for (const Pause& p : {Pause{1, 0, 2}, Pause{0.25f, 0, 0.5f}, Pause{0.1f, 0, 0.5f}, Pause{1, 0.5f, 1}})
+		EXPECT_NEAR(CNPC_CombineGunship::BurstPause(2.0f, p.health, p.roundsLeft), p.pause, 0.001f)
+			<< p.health << " " << p.roundsLeft;
+
+	struct Blast
+	{
+		bool player;
+		float distance, damage;
+	};
+	for (const Blast& b : {Blast{true, 0, 150}, Blast{true, 100, 75}, Blast{true, 200, 0}, Blast{true, 250, 0},
+						   Blast{false, 250, 150}})
+		EXPECT_NEAR(CNPC_CombineGunship::GroundBlastDamage(b.player, b.distance), b.damage, 0.01f) << b.distance;
+
+	struct Hits
+	{
+		int increments, skill, hits;
+	};
+	for (const Hits& h : {Hits{5, 2, 5}, Hits{5, 1, 3}, Hits{5, 3, 7}, Hits{0, 2, 0}, Hits{4, 1, 2}})
+		EXPECT_EQ(CNPC_CombineGunship::HitsToKill(h.increments, h.skill), h.hits) << h.increments << "/" << h.skill;
+}
+
+TEST_F(GunshipTest, TheCannonWindsUpExceptForRocketsAndSparesTheNear)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(400, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestGunship* gunship = MakeGunship(Vector(-400, 0, 100));
+	ASSERT_NE(gunship, nullptr);
+	gunship->m_hForcedEnemy = player;
+	const int windUps = SoundsWith("cannon_start.wav");
+	float woundUp = -1.0f, fired = -1.0f;
+	for (int i = 0; i < 400 && fired < 0.0f; ++i)
+	{
+		RunTicks(1);
+		if (woundUp < 0.0f && SoundsWith("cannon_start.wav") > windUps)
+			woundUp = Now();
+		if (gunship->IsFiring())
+			fired = Now();
+	}
+	ASSERT_GE(woundUp, 0.0f) << "the wind-up sound";
+	ASSERT_GE(fired, 0.0f) << "then the burst";
+	EXPECT_GE(fired - woundUp, 0.5f - 0.001f);
+
+	// Too close horizontally: no burst, though wound up and aimed.
+	gunship->m_hForcedEnemy = nullptr;
+	gunship->StopCannonBurst();
+	gunship->SetEnemy(player);
+	player->SetAbsOrigin(gunship->GetAbsOrigin() + Vector(300, 0, -100));
+	gunship->m_bPreFire = true;
+	gunship->m_flTimeNextAttack = 0.0f;
+	EXPECT_FALSE(gunship->FireGun());
+	EXPECT_FALSE(gunship->IsFiring());
+
+	// A rocket straight ahead is fired at at once.
+	CTestGunship* other = MakeGunship(Vector(-400, 200, 100));
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "300 200 100"}});
+	other->SetEnemy(rocket);
+	other->m_flTimeNextAttack = 0.0f;
+	EXPECT_TRUE(other->FireGun());
+	EXPECT_TRUE(other->IsFiring());
+}
+
+TEST_F(GunshipTest, OnlyHeavyBlastsCountAndTheHitsKillBySkill)
+{
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 2000));
+	ASSERT_NE(gunship, nullptr);
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "0 0 300"}});
+	struct Case
+	{
+		const char* what;
+		float amount;
+		int type;
+		bool counts;
+	};
+	const Case cases[] = {{"a rifle bullet", 500, 0x2, false}, {"a small blast", 49, 0x40, false},
+						  {"a burn", 100, 0x8, false}, {"a heavy blast", 50, 0x40, true}};
+	VarScope increments("sk_gunship_health_increments", "5");
+	for (const Case& c : cases)
+	{
+		const int before = gunship->GetHealth();
+		CTakeDamageInfo info = Blast(rocket, c.amount, c.type);
+		gunship->TakeDamage(info);
+		EXPECT_EQ(gunship->GetHealth() < before, c.counts) << c.what;
+	}
+
+	struct Skill
+	{
+		int skill, hits;
+	};
+	for (const Skill& s : {Skill{1, 3}, Skill{2, 5}, Skill{3, 7}})
+	{
+		SkillScope scope(s.skill);
+		CTestGunship* target = MakeGunship(Vector(500, 0, 2000));
+		int hits = 0;
+		while (target->GetLifeState() == LIFESTATE_ALIVE && hits < 20)
+		{
+			CTakeDamageInfo info = Blast(rocket, 100);
+			target->TakeDamage(info);
+			++hits;
+		}
+		EXPECT_EQ(hits, s.hits) << "skill " << s.skill;
+		UTIL_Remove(target);
+		RunTicks(1);
+	}
+}
+
+TEST_F(GunshipTest, EasySecondHitFiresTheRemainingOutputsAndZeroIncrementsKillsAtOnce)
+{
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "0 0 300"}});
+	{
+		SkillScope easy(1);
+		VarScope increments("sk_gunship_health_increments", "5");
+		CTestGunship* gunship = MakeGunship(Vector(0, 0, 2000));
+		CTakeDamageInfo first = Blast(rocket, 100);
+		gunship->TakeDamage(first);
+		EXPECT_TRUE(gunship->DamageOutputFired(0));
+		EXPECT_FALSE(gunship->DamageOutputFired(1));
+		CTakeDamageInfo second = Blast(rocket, 100);
+		gunship->TakeDamage(second);
+		for (int i = 0; i < 4; ++i)
+			EXPECT_TRUE(gunship->DamageOutputFired(i)) << i;
+	}
+	{
+		VarScope increments("sk_gunship_health_increments", "0");
+		CTestGunship* gunship = MakeGunship(Vector(600, 0, 2000));
+		CTakeDamageInfo hit = Blast(rocket, 60);
+		gunship->TakeDamage(hit);
+		EXPECT_TRUE(gunship->DamageOutputFired(0));
+		EXPECT_FALSE(gunship->DamageOutputFired(1));
+		EXPECT_NE(gunship->GetLifeState(), LIFESTATE_ALIVE) << "one counted hit kills";
+	}
+}
+
+TEST_F(GunshipTest, CrashTargetsDisabledOrHiddenAreNotChosenAndAChargeDiesWithIt)
+{
+	// The west wall of "office1" stands between the gunship and the nearer target.
+	CTestGunship* gunship = MakeGunship(Vector(-400, -400, 64));
+	ASSERT_NE(gunship, nullptr);
+	Make("info_target_gunshipcrash", "behind_wall", {{"origin", "-700 -400 64"}});
+	CBaseEntity* disabled = Make("info_target_gunshipcrash", "disabled", {{"origin", "-300 -300 64"}});
+	Send(disabled, "Disable");
+	CBaseEntity* visible = Make("info_target_gunshipcrash", "visible", {{"origin", "400 400 64"}});
+	EXPECT_TRUE(gunship->FindNearestGunshipCrash());
+	EXPECT_EQ(gunship->GetCrashTarget(), visible);
+
+	// Killed while charging: the belly gun never fires.
+	const int shots = SoundsWith("strider/cannon.wav");
+	gunship->StartGroundAttack();
+	ASSERT_TRUE(gunship->IsGroundAttacking());
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "0 0 300"}});
+	VarScope increments("sk_gunship_health_increments", "1");
+	CTakeDamageInfo kill = Blast(rocket, 100);
+	gunship->TakeDamage(kill);
+	EXPECT_EQ(gunship->GetLifeState(), LIFESTATE_DYING);
+	EXPECT_FALSE(gunship->IsGroundAttacking());
+	RunFor(4.0f);
+	EXPECT_EQ(SoundsWith("strider/cannon.wav"), shots);
+}
+
+TEST_F(GunshipTest, ADyingGunshipCrashesOntoTheVisibleTargetAndExplodes)
+{
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	CBaseEntity* target = Make("info_target_gunshipcrash", "pad", {{"origin", "300 0 64"}});
+	const EHANDLE handle = gunship;
+	Send(gunship, "SelfDestruct");
+	EXPECT_EQ(gunship->GetCrashTarget(), target);
+	bool ragdolled = false;
+	for (int i = 0; i < 150 && handle.Get(); ++i)
+	{
+		RunFor(0.1f);
+		if (handle.Get() && gunship->GetRagdoll())
+			ragdolled = true;
+	}
+	EXPECT_TRUE(ragdolled) << "it turns into a ragdoll near the target";
+	EXPECT_EQ(handle.Get(), nullptr) << "and explodes 3 s later";
+	EXPECT_GE(CountEntitiesOfClass("ar2explosion"), 1);
+}
+
+TEST_F(GunshipTest, WithoutACrashTargetItBurstsInTheAirAfterThreeSeconds)
+{
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	const EHANDLE handle = gunship;
+	Send(gunship, "SelfDestruct");
+	EXPECT_NEAR(gunship->GetEndDestructTime(), Now() + 3.0f, 0.001f);
+	RunFor(2.8f);
+	EXPECT_NE(handle.Get(), nullptr);
+	RunFor(0.4f);
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
+TEST_F(GunshipTest, ShootsDownARocketFlyingAtIt)
+{
+	CTestGunship* gunship = MakeGunship(Vector(-400, 0, 100));
+	ASSERT_NE(gunship, nullptr);
+	CBaseEntity* rocket = Make("rpg_missile", "rocket", {{"origin", "300 0 100"}, {"angles", "0 180 0"}});
+	ASSERT_NE(rocket, nullptr);
+	rocket->SetAbsAngles(QAngle(0, 180, 0));
+	const EHANDLE handle = rocket;
+	gunship->m_hForcedEnemy = rocket;
+	gunship->SetEnemy(rocket);
+	const int before = rocket->GetHealth();
+	bool hurt = false;
+	for (int i = 0; i < 300 && handle.Get() && !hurt; ++i)
+	{
+		rocket->SetAbsOrigin(Vector(300, 0, 100));
+		rocket->SetAbsVelocity(Vector(0, 0, 0));
+		RunTicks(1);
+		hurt = !handle.Get() || rocket->GetHealth() < before || rocket->GetLifeState() != LIFESTATE_ALIVE;
+	}
+	EXPECT_TRUE(hurt) << "a rocket aimed at it is hit before it lands";
+}
+
+TEST_F(GunshipTest, TheRotorBlastIsSilentForAPlayerBeyond700Horizontally)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(300, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 1500));
+	ASSERT_NE(gunship, nullptr);
+	struct Case
+	{
+		float x;
+		bool heard;
+	};
+	for (const Case& c : {Case{300, true}, Case{1200, false}})
+	{
+		player->SetAbsOrigin(Vector(c.x, 0, 0));
+		gunship->SetAbsOrigin(Vector(0, 0, 1500));
+		RunFor(1.5f);
+		ASSERT_NE(gunship->GetBlastSound(), nullptr);
+		const float volume = CSoundEnvelopeController::GetController().GetVolume(gunship->GetBlastSound());
+		EXPECT_EQ(volume > 0.5f, c.heard) << "at " << c.x << " the volume is " << volume;
+	}
+}
