@@ -1,12 +1,12 @@
 #pragma once
 // The view's game systems that the client entry adds at start-up. Each is a
 // game system with nothing to do.
-// The detail objects and the shadow manager give the view renderer what its
-// passes call, and do nothing.
-// Stand-in: waits for IDetailObjectSystem, IClientShadowMgr.
+// The detail objects give the view renderer what its passes call, and do nothing.
+// Stand-in: waits for IDetailObjectSystem.
 #include <cstdint>
 
 #include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/perfvisualbenchmark.h"
 #include "shared/entry/gamesystem.h"
@@ -26,15 +26,6 @@ public:
 	void RenderTranslucentDetailObjectsInLeaf(const Vector&, const Vector&, int, const Vector*) {}
 };
 
-// The shadow textures of the shadows in view are not computed.
-class CClientShadowMgr final : public CBaseGameSystem
-{
-public:
-	void ComputeShadowTextures(const viewsetup_t&, int, const uint16_t*) {}
-	void DrawShadowTexturePage(int, int) {}
-};
-
 
 CDetailObjectSystem* DetailObjectSystem();
-CClientShadowMgr* ClientShadowMgr();
 CPerfVisualBenchmark* PerfVisualBenchmark();
