@@ -16,6 +16,7 @@
 #include "client/view/clientshadowmgr.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
+#include "platform/engine/viewsetup.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_materials.h"
@@ -373,4 +374,121 @@ TEST_F(ShadowMgrTest, TheShadowColourFollowsTheLevelsAmbientLightAndTheCommandNe
 	EXPECT_NE(log.Text().find("Shadow color 153 229 255"), std::string::npos) << log.Text();
 	HostConsole().ExecuteLine("r_shadowcolor 10 20 30");
 	EXPECT_EQ(Shadows().ShadowColor()[2], 30);
+}
+
+namespace
+{
+// The texture pass over every leaf, seen from behind the desk along +x.
+class ShadowTexturePass : public ShadowMgrTest
+{
+protected:
+	void SetUp() override
+	{
+		ShadowMgrTest::SetUp();
+		CHostEngineClient& engineClient = ClientTestHost().EngineClient();
+		m_savedOrigin = engineClient.m_viewOrigin;
+		m_savedAngles = engineClient.m_viewAngles;
+		engineClient.m_viewOrigin = Vector(-300, 0, 40);
+		engineClient.m_viewAngles = QAngle(0, 0, 0);
+		// World to view space (x right, y up, z back) for that eye.
+		const float view[16] = {0, -1, 0, 0, 0, 0, 1, -40, -1, 0, 0, -300, 0, 0, 0, 1};
+		materials->MatrixMode(MATERIAL_VIEW);
+		materials->LoadMatrix(view);
+		for (int leaf = 0; leaf < ClientLeafSystem()->LeafCount(); ++leaf)
+			m_leaves.push_back(static_cast<uint16_t>(leaf));
+		ClientTestHost().ModelRender().m_shadowDraws.clear();
+	}
+	void TearDown() override
+	{
+		CHostEngineClient& engineClient = ClientTestHost().EngineClient();
+		engineClient.m_viewOrigin = m_savedOrigin;
+		engineClient.m_viewAngles = m_savedAngles;
+		materials->LoadIdentity();
+		ShadowMgrTest::TearDown();
+	}
+	// One frame's pass; the silhouettes drawn in it.
+	std::vector<IClientRenderable*> Pass(int frame)
+	{
+		ClientTestHost().ClientGlobalsRecord().framecount = frame;
+		Shadows().PreRender();
+		ClientTestHost().ModelRender().m_shadowDraws.clear();
+		viewsetup_t view;
+		Shadows().ComputeShadowTextures(view, static_cast<int>(m_leaves.size()), m_leaves.data());
+		return ClientTestHost().ModelRender().m_shadowDraws;
+	}
+	static bool UsingSimple(C_BaseEntity* caster) { return (Record(caster).m_Flags & SHADOW_FLAG_USING_SIMPLE) != 0; }
+
+	std::vector<uint16_t> m_leaves;
+	Vector m_savedOrigin;
+	QAngle m_savedAngles;
+};
+} // namespace
+
+TEST_F(ShadowTexturePass, OverTheLimitTheLargestIsDrawnAndTheRestShowTheSimpleMaterialForThatFrame)
+{
+	Shadows().SetShadowDirection(Vector(0, 0, -1));
+	// Near the eye is large on screen; farther ones smaller.
+	CCaster* near = Make(Vector(-150, 0, 20), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* middle = Make(Vector(0, 100, 20), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* far = Make(Vector(200, -100, 20), Vector(-10, -10, 0), Vector(10, 10, 20));
+	Var("r_shadowmaxrendered")->SetValueInt(1);
+	std::vector<IClientRenderable*> drawn = Pass(5000);
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0], near);
+	EXPECT_FALSE(UsingSimple(near));
+	EXPECT_TRUE(UsingSimple(middle));
+	EXPECT_TRUE(UsingSimple(far));
+	EXPECT_EQ(MaterialOf(middle), "decals/simpleshadow");
+	EXPECT_EQ(MaterialOf(near), "decals/rendershadow");
+
+	// The cell's texture coordinates, half a texel in.
+	int x, y, w, h;
+	ASSERT_TRUE(Shadows().Allocator().GetCellRect(Record(near).m_ShadowTexture, x, y, w, h));
+	const ShadowInfo_t& info = EngineRecord(near)->info;
+	EXPECT_FLOAT_EQ(info.texOrigin[0], (x + 0.5f) / 1024.0f);
+	EXPECT_FLOAT_EQ(info.texOrigin[1], (y + 0.5f) / 1024.0f);
+	EXPECT_FLOAT_EQ(info.texSize[0], (w - 1) / 1024.0f);
+	EXPECT_FLOAT_EQ(info.texSize[1], (h - 1) / 1024.0f);
+
+	// Even a shadow with a good cell drops to the simple material past the limit: the next frame the
+	// clean near one is not redrawn, so the middle one is, and the far one waits.
+	drawn = Pass(5001);
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0], middle);
+	EXPECT_FALSE(UsingSimple(near));
+	EXPECT_FALSE(UsingSimple(middle));
+	EXPECT_EQ(MaterialOf(middle), "decals/rendershadow");
+	EXPECT_TRUE(UsingSimple(far));
+
+	// Within the limit, the far one is drawn and nothing else needs it.
+	Var("r_shadowmaxrendered")->SetValueInt(32);
+	drawn = Pass(5002);
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0], far);
+	EXPECT_TRUE(Pass(5003).empty()) << "clean cells are kept";
+}
+
+TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListedOncePerFrame)
+{
+	CCaster* still = Make(Vector(0, 60, 20), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* moving =
+		Make(Vector(0, -60, 20), Vector(-10, -10, 0), Vector(10, 10, 20), SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC);
+	EXPECT_NE(Record(moving).m_Flags & SHADOW_FLAG_ANIMATING, 0);
+	EXPECT_EQ(Pass(6000).size(), 2u);
+	for (int frame = 6001; frame < 6004; ++frame)
+	{
+		const std::vector<IClientRenderable*> drawn = Pass(frame);
+		ASSERT_EQ(drawn.size(), 1u) << frame;
+		EXPECT_EQ(drawn[0], moving);
+	}
+	// A second view in the same frame lists nothing again.
+	viewsetup_t view;
+	ClientTestHost().ModelRender().m_shadowDraws.clear();
+	Shadows().ComputeShadowTextures(view, static_cast<int>(m_leaves.size()), m_leaves.data());
+	EXPECT_TRUE(ClientTestHost().ModelRender().m_shadowDraws.empty());
+	EXPECT_EQ(Record(still).m_nLastListedFrame, 6003);
+
+	// After a lost device every texture is drawn again.
+	ClientTestHost().Materials().RestoreDevice();
+	EXPECT_EQ(Pass(6004).size(), 2u);
 }

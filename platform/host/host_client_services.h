@@ -287,6 +287,9 @@ public:
 	// Where a studio model's skeleton is read from, for the picture; none keeps no skeletons.
 	IModelInfo* m_modelInfo = nullptr;
 	std::vector<CHostModelDraw> m_draws; // the last frame's
+	// Draws with this flag are shadow silhouettes; kept here by renderable until a test clears them.
+	static constexpr int kDrawIntoShadowTexture = 0x40000000;
+	std::vector<IClientRenderable*> m_shadowDraws;
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
 	int m_nextInstance = 0;
