@@ -19,6 +19,7 @@
 #include "platform/engine/viewsetup.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_shadowmgr.h"
@@ -491,4 +492,39 @@ TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListed
 	// After a lost device every texture is drawn again.
 	ClientTestHost().Materials().RestoreDevice();
 	EXPECT_EQ(Pass(6004).size(), 2u);
+}
+
+// The page as a picture: every cell outlined in its block, the cells shadows hold filled (brighter
+// for cells drawn this frame). Written to build/bin/shots/shadow_page.png.
+TEST_F(ShadowTexturePass, ThePagePictureOutlinesEveryCellAndFillsTheUsedOnes)
+{
+	Shadows().SetShadowDirection(Vector(0, 0, -1));
+	for (int i = 0; i < 12; ++i)
+	{
+		const float size = 4.0f + 6.0f * static_cast<float>(i);
+		Make(Vector(-200 + 30.0f * i, -150 + 25.0f * i, 10), Vector(-size, -size, 0), Vector(size, size, size));
+	}
+	ASSERT_FALSE(Pass(7000).empty());
+	const ShadowTextureAllocator& page = Shadows().Allocator();
+	CGuiRaster picture(1024, 1024, Color(16, 16, 20, 255));
+	int used = 0;
+	for (const ShadowTextureAllocator::Cell& cell : page.Cells())
+	{
+		if (cell.owner != INVALID_SHADOW_TEXTURE_HANDLE)
+		{
+			++used;
+			const bool thisFrame = cell.frame == page.CurrentFrame();
+			const Color fill = thisFrame ? Color(240, 200, 80, 255) : Color(120, 100, 50, 255);
+			for (int y = cell.y + 1; y < cell.y + cell.size - 1; ++y)
+				picture.DrawLine(cell.x + 1, y, cell.x + cell.size - 2, y, fill, 255);
+		}
+		const Color edge = Color(60 + 20 * page.BlockPower(cell.block), 90, 140, 255);
+		const int x1 = cell.x + cell.size - 1, y1 = cell.y + cell.size - 1;
+		picture.DrawLine(cell.x, cell.y, x1, cell.y, edge, 255);
+		picture.DrawLine(cell.x, y1, x1, y1, edge, 255);
+		picture.DrawLine(cell.x, cell.y, cell.x, y1, edge, 255);
+		picture.DrawLine(x1, cell.y, x1, y1, edge, 255);
+	}
+	EXPECT_GE(used, 8) << "those in view";
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/shadow_page.png").c_str()));
 }
