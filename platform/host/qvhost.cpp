@@ -1171,8 +1171,11 @@ int CQvHost::Run(const HostOptions& options)
 				std::string path = options.topviewPath.find('/') == std::string::npos
 									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.topviewPath
 									   : options.topviewPath;
+				HostTopViewExtras extras;
+				extras.shadows = &m_services->render.shadowMgr;
+				extras.draws = &m_services->materials.Draws();
 				if (HostWriteTopView(path.c_str(), m_services->engineClient.Leaves(), m_services->trace.World(),
-									 m_services->render.renderView.views))
+									 m_services->render.renderView.views, extras))
 					Msg("qvhost: wrote the top view to %s\n", path.c_str());
 			}
 		}
