@@ -1,7 +1,6 @@
 #include "platform/host/host_shadowmgr.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine/material_system.h"
@@ -191,7 +190,6 @@ std::vector<std::string> CHostShadowMgr::ShadowLines() const
 	for (size_t i = 0; i < m_records.size(); ++i)
 	{
 		const Record& record = m_records[i];
-		if (getenv("QVDBG") && record.live) fprintf(stderr, "rec %zu kind %d en %d proj %d\n", i, record.kind, record.enabled, record.projections);
 		if (!record.live || record.kind != 1 || !record.enabled || record.projections == 0)
 			continue;
 		const bool simple = record.material && std::strcmp(record.material->GetName(), "decals/simpleshadow") == 0;
