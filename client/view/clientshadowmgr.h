@@ -143,6 +143,10 @@ public:
 	// The world box and origin of a shadow as projected (for the host's top picture).
 	Vector ShadowOrigin(ShadowId id) const;
 
+	// The direction and reach of a caster's shadow: the manager's, unless the caster answers its own.
+	const Vector& GetShadowCastDirection(C_BaseEntity* entity, int type);
+	float GetShadowCastDistance(C_BaseEntity* entity, int type) const;
+
 	// The texture pass's steps, public for the material proxies and tests.
 	bool DrawShadowTexture(ShadowId id, float area);
 	void ShowWithSimpleMaterial(ShadowId id);
@@ -160,8 +164,6 @@ private:
 					   float falloffStart, int type);
 	void ProjectIntoLeaves(ShadowId id);
 	void ComputeHierarchicalBounds(C_BaseEntity* entity, Vector& mins, Vector& maxs);
-	const Vector& GetShadowCastDirection(C_BaseEntity* entity, int type);
-	float GetShadowCastDistance(C_BaseEntity* entity, int type) const;
 	void StartRenderToTexture();
 	void StopRenderToTexture();
 	void SetupRenderToTextureShadow(ShadowId id);

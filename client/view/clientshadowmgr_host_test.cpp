@@ -528,3 +528,22 @@ TEST_F(ShadowTexturePass, ThePagePictureOutlinesEveryCellAndFillsTheUsedOnes)
 	EXPECT_GE(used, 8) << "those in view";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/shadow_page.png").c_str()));
 }
+
+TEST_F(ShadowTexturePass, TheDebugDisplayDrawsTheWholePageOverTheView)
+{
+	CHostMaterialSystem& materialSystem = ClientTestHost().Materials();
+	const size_t before = materialSystem.Draws().size();
+	Shadows().DrawShadowTexturePage(640, 480);
+	ASSERT_EQ(materialSystem.Draws().size(), before + 1);
+	const HostMeshDraw& page = materialSystem.Draws().back();
+	EXPECT_EQ(page.material, "decals/rendershadow");
+	ASSERT_EQ(page.vertices.size(), 4u);
+	EXPECT_EQ(page.vertices[2].position.x, 640.0f);
+	EXPECT_EQ(page.vertices[2].position.y, 480.0f);
+	EXPECT_EQ(page.vertices[2].u, 1.0f);
+	EXPECT_EQ(page.vertices[2].v, 1.0f);
+
+	SetRenderToTexture(false);
+	Shadows().DrawShadowTexturePage(640, 480);
+	EXPECT_EQ(materialSystem.Draws().size(), before + 1) << "no page without textures";
+}

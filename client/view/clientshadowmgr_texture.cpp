@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
+#include "client/effects/meshbuilder.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/materialproxies/proxybase.h"
 #include "client/view/clientleafsystem.h"
@@ -93,8 +94,8 @@ bool CVisibleShadowList::EnumShadow(ClientShadowHandle_t id)
 	const Vector centre = entity->GetRenderOrigin() + rotated;
 	const float radius = (maxs - mins).Length() * 0.5f;
 	// The sphere and the stretch of ground its shadow may reach.
-	const Vector& direction = m_Manager.GetShadowDirection();
-	const float distance = m_Manager.ShadowDistance();
+	const Vector direction = m_Manager.GetShadowCastDirection(entity, SHADOW_CAST_RENDER_TO_TEXTURE);
+	const float distance = m_Manager.GetShadowCastDistance(entity, SHADOW_CAST_RENDER_TO_TEXTURE);
 	Vector boxMins = centre - Vector(radius, radius, radius);
 	Vector boxMaxs = centre + Vector(radius, radius, radius);
 	for (int i = 0; i < 3; ++i)
@@ -376,38 +377,18 @@ void CClientShadowMgr::DrawShadowTexturePage(int width, int height)
 	IMesh* mesh = materials->DynamicMeshFor(true);
 	if (!mesh)
 		return;
-	mesh->SetPrimitiveType(MATERIAL_QUADS);
-	MeshDesc_t desc;
-	mesh->LockMesh(4, 0, desc);
-	if (desc.maxVertices < 4 || !desc.position)
+	const float w = static_cast<float>(width), h = static_cast<float>(height);
+	const float corners[4][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {w, h, 1, 1}, {0, h, 0, 1}};
+	CMeshBuilder builder;
+	builder.Begin(mesh, MATERIAL_QUADS, 1);
+	for (const auto& corner : corners)
 	{
-		mesh->UnlockMesh(0, 0, desc);
-		return;
+		builder.Position3f(corner[0], corner[1], 0.0f);
+		builder.Color4ub(255, 255, 255, 255);
+		builder.TexCoord2f(0, corner[2], corner[3]);
+		builder.AdvanceVertex();
 	}
-	const float corners[4][2] = {{0, 0}, {static_cast<float>(width), 0},
-								 {static_cast<float>(width), static_cast<float>(height)},
-								 {0, static_cast<float>(height)}};
-	const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-	for (int i = 0; i < 4; ++i)
-	{
-		float* p = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + i * desc.positionStride);
-		p[0] = corners[i][0];
-		p[1] = corners[i][1];
-		p[2] = 0.0f;
-		if (desc.texCoord[0])
-		{
-			float* t = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.texCoord[0]) + i * desc.texCoordStride[0]);
-			t[0] = uv[i][0];
-			t[1] = uv[i][1];
-		}
-		if (desc.color)
-		{
-			unsigned char* c = desc.color + i * desc.colorStride;
-			c[0] = c[1] = c[2] = c[3] = 255;
-		}
-	}
-	mesh->UnlockMesh(4, 0, desc);
-	mesh->Draw();
+	builder.End(false, true);
 }
 
 // --- proxies -------------------------------------------------------------------------------
