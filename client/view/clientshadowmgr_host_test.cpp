@@ -547,3 +547,26 @@ TEST_F(ShadowTexturePass, TheDebugDisplayDrawsTheWholePageOverTheView)
 	Shadows().DrawShadowTexturePage(640, 480);
 	EXPECT_EQ(materialSystem.Draws().size(), before + 1) << "no page without textures";
 }
+
+TEST_F(ShadowMgrTest, TheShadowMaterialsReadThePageAndTheProjectionOfTheShadowDrawn)
+{
+	CCaster* crate = Make(Vector(0, 0, 40), Vector(-10, -10, 0), Vector(10, 10, 20));
+	Shadows().PreRender();
+	ASSERT_NE(Shadows().ShadowPage(), nullptr);
+	IMaterial* onModels = materials->FindMaterial("decals/rendermodelshadow", "Decal textures");
+	materials->Bind(onModels, reinterpret_cast<void*>(static_cast<uintptr_t>(crate->GetShadowHandle())));
+	bool found = false;
+	IMaterialVar* base = onModels->FindVar("$basetexture", &found);
+	ASSERT_TRUE(found);
+	EXPECT_EQ(base->GetTextureValue(), Shadows().ShadowPage());
+	const ShadowInfo_t& info = EngineRecord(crate)->info;
+	EXPECT_EQ(onModels->FindVar("$falloffdistance", &found)->GetFloatValue(), info.maxDist);
+	EXPECT_EQ(onModels->FindVar("$falloffoffset", &found)->GetFloatValue(), info.falloffOffset);
+	float transform[16];
+	onModels->FindVar("$basetexturetransform", &found)->GetMatrixValue(transform);
+	EXPECT_EQ(transform[3], info.worldToShadow[3]);
+
+	IMaterial* onWorld = materials->FindMaterial("decals/rendershadow", "Decal textures");
+	materials->Bind(onWorld, nullptr);
+	EXPECT_EQ(onWorld->FindVar("$basetexture", &found)->GetTextureValue(), Shadows().ShadowPage());
+}
