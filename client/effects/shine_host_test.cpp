@@ -26,6 +26,7 @@
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientshadowmgr.h"
+#include "platform/host/host_shadowmgr.h"
 #include "client/view/flashlighteffect.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
@@ -1112,10 +1113,15 @@ TEST_F(ShineTest, TheFlashlightBacksAwayFromAWallThirtyPercentAnUpdate)
 		// The host's sweep stops a hair short of the wall.
 		EXPECT_NEAR(light.DistanceMod(), expected, 0.05f) << i;
 	}
-	const CClientShadowMgrStandIn::Flashlight* projected =
-		ClientShadowMgrStandIn().FindFlashlight(light.ProjectionHandle());
+	// What the engine was told of a flashlight of the shadow manager.
+	auto engineRecord = [](uint16_t id) -> const CHostShadowMgr::Record* {
+		const CClientShadowMgr::ShadowRecord* record = ClientShadowMgr()->Find(id);
+		return record ? ClientTestHost().ClientRender().shadowMgr.Find(record->m_ShadowHandle) : nullptr;
+	};
+	const CHostShadowMgr::Record* projected = engineRecord(light.ProjectionHandle());
 	ASSERT_NE(projected, nullptr);
-	EXPECT_NEAR(projected->state.origin.x, eye.x - expected, 0.05f);
+	EXPECT_EQ(projected->kind, 2);
+	EXPECT_NEAR(projected->flashlight.origin.x, eye.x - expected, 0.05f);
 	EXPECT_EQ(projected->projections, 4) << "once when made, then once an update";
 
 	// Locked, the projection stays where it is; a headlight pays no heed.
@@ -1125,13 +1131,14 @@ TEST_F(ShineTest, TheFlashlightBacksAwayFromAWallThirtyPercentAnUpdate)
 	headlight.UpdateLight(eye, forward, right, up, 1000.0f);
 	light.UpdateLight(eye + Vector(0, 30, 0), forward, right, up, 1000.0f);
 	headlight.UpdateLight(eye + Vector(0, 30, 0), forward, right, up, 1000.0f);
-	EXPECT_NEAR(projected->state.origin.y, eye.y, 1e-3f);
+	EXPECT_NEAR(projected->flashlight.origin.y, eye.y, 1e-3f);
 	// The headlight sits where a line from the eye through right + up + forward ends.
-	EXPECT_NEAR(ClientShadowMgrStandIn().FindFlashlight(headlight.ProjectionHandle())->state.origin.y, eye.y + 29.0f,
-				1e-2f);
+	ASSERT_NE(engineRecord(headlight.ProjectionHandle()), nullptr);
+	EXPECT_NEAR(engineRecord(headlight.ProjectionHandle())->flashlight.origin.y, eye.y + 29.0f, 1e-2f);
 	r_flashlightlockposition.SetValueInt(0);
+	const uint16_t handle = light.ProjectionHandle();
 	light.TurnOff();
-	EXPECT_EQ(ClientShadowMgrStandIn().FindFlashlight(light.ProjectionHandle()), nullptr);
+	EXPECT_EQ(engineRecord(handle), nullptr);
 }
 
 TEST_F(ShineTest, TheOldFlashlightLightsWhereItsBeamEnds)

@@ -1,4 +1,5 @@
 #include "client/entities/c_world_controls.h"
+#include "client/view/clientshadowmgr.h"
 
 #include <cstdlib>
 
@@ -62,14 +63,21 @@ void C_WaterLODControl::OnDataChanged(DataUpdateType_t updateType)
 	view->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);
 }
 
-// The shadow manager keeps no level-wide direction, colour or reach yet: the control only holds them.
-// Stand-in: waits for CClientShadowMgr::SetShadowDirection.
 QV_CLIENT_CLASS_IMPL(C_ShadowControl, DT_ShadowControl, CShadowControl);
 RECV_TABLE_BEGIN(C_ShadowControl, DT_ShadowControl)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropVector(RECV_MEMBER(m_shadowDirection)), RecvPropInt(RECV_MEMBER(m_shadowColor), 0, RecvProxy_IntToColor32),
 	RecvPropFloat(RECV_MEMBER(m_flShadowMaxDist)),
 RECV_TABLE_END()
+
+void C_ShadowControl::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	CClientShadowMgr* shadows = ClientShadowMgr();
+	shadows->SetShadowDirection(m_shadowDirection);
+	shadows->SetShadowColor(m_shadowColor.r, m_shadowColor.g, m_shadowColor.b);
+	shadows->SetShadowDistance(m_flShadowMaxDist);
+}
 
 QV_CLIENT_CLASS_IMPL(C_PointCamera, DT_PointCamera, CPointCamera);
 RECV_TABLE_BEGIN(C_PointCamera, DT_PointCamera)

@@ -29,6 +29,8 @@ public:
 	C_ShadowControl() = default;
 
 	bool ShouldDraw() override { return false; }
+	// The level's shadow direction, colour and reach go to the shadow manager.
+	void OnDataChanged(DataUpdateType_t updateType) override;
 
 	Vector m_shadowDirection;
 	color32 m_shadowColor{};

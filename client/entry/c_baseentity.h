@@ -49,6 +49,8 @@ enum : int
 enum : int
 {
 	// Set with every position change; the collision property reads it.
+	// Its shadow waits in the shadow manager's dirty set.
+	EFLAG_DIRTY_SHADOWUPDATE = 0x20,
 	EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS = 0x10000,
 	EFLAG_CLEARED = 0x40000,
 };

@@ -7,6 +7,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/physics_engine.h"
 
@@ -201,14 +202,22 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 	if (changeFlags & VELOCITY_CHANGED)
 		dirty |= EFLAG_DIRTY_ABSVELOCITY;
 	if (changeFlags & POSITION_CHANGED)
+	{
+		// The partition entry follows, and with it the leaves and the shadow.
+		m_Collision.QueuePartitionRefresh();
 		dirty |= EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS;
+	}
 	if (changeFlags & ANGLES_CHANGED)
 	{
 		if (m_hLeafRenderable != INVALID_CLIENT_RENDER_HANDLE)
 			ClientLeafSystem()->MarkRenderableDirty(m_hLeafRenderable);
+		ClientShadowMgr()->MarkEntityShadowDirty(this, false);
+		ClientShadowMgr()->MarkTextureDirty(m_hShadow);
 		changeFlags |= POSITION_CHANGED | VELOCITY_CHANGED;
 		dirty |= EFLAG_DIRTY_ABSTRANSFORM;
 	}
+	if (changeFlags & ANIMATION_CHANGED)
+		ClientShadowMgr()->MarkTextureDirty(m_hShadow);
 	m_iEFlags |= dirty;
 
 	// An animation alone moves only children on attachments or following exactly.

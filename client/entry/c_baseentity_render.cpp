@@ -234,7 +234,7 @@ void C_BaseEntity::ComputeFxBlend()
 		if (CClientLeafSystem* leaves = ClientLeafSystem())
 			leaves->ChangeRenderGroup(m_hLeafRenderable, static_cast<RenderGroup_t>(ChooseRenderGroup()));
 	if (m_hShadow != SHADOW_HANDLE_INVALID)
-		ClientShadowMgrStandIn().SetShadowFalloffBias(m_hShadow, static_cast<uint8_t>(255 - blend));
+		ClientShadowMgr()->SetShadowFalloffBias(m_hShadow, static_cast<uint8_t>(255 - blend));
 }
 
 int C_BaseEntity::ChooseRenderGroup()
@@ -281,14 +281,14 @@ void C_BaseEntity::UpdateShadow()
 	int flags = type == SHADOW_CAST_BLOBBY ? 0x2 : 0x6;
 	if (type == SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC)
 		flags |= 0x8;
-	m_hShadow = ClientShadowMgrStandIn().CreateShadow(GetRefEHandle(), flags);
+	m_hShadow = ClientShadowMgr()->CreateShadow(GetRefEHandle(), flags);
 }
 
 void C_BaseEntity::DestroyShadow()
 {
 	if (m_hShadow == SHADOW_HANDLE_INVALID)
 		return;
-	ClientShadowMgrStandIn().DestroyShadow(m_hShadow);
+	ClientShadowMgr()->DestroyShadow(m_hShadow);
 	m_hShadow = SHADOW_HANDLE_INVALID;
 }
 

@@ -13,6 +13,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
+#include "platform/host/host_shadowmgr.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
@@ -182,7 +183,9 @@ class EntityRendering : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		m_saved = {modelinfo, render, effects, debugoverlay, enginetrace, modelrender, enginerandom, g_engineGlobals};
+		m_saved = {modelinfo, render, effects, debugoverlay, enginetrace, modelrender, enginerandom, g_engineGlobals,
+				   shadowmgr};
+		shadowmgr = &m_shadows;
 		modelinfo = &m_models;
 		render = &m_view;
 		effects = &m_effects;
@@ -195,7 +198,8 @@ protected:
 	void TearDown() override
 	{
 		g_EntityList.ReleaseAllEntities();
-		ClientShadowMgrStandIn().Clear();
+		ClientShadowMgr()->LevelShutdownPostEntity();
+		shadowmgr = m_saved.shadowmgr;
 		modelinfo = m_saved.modelinfo;
 		render = m_saved.render;
 		effects = m_saved.effects;
@@ -214,6 +218,7 @@ protected:
 	CDecalRender m_render;
 	CLowRandom m_random;
 	ClientGlobals m_globals;
+	CHostShadowMgr m_shadows;
 
 private:
 	struct
@@ -226,6 +231,7 @@ private:
 		IModelRender* modelrender;
 		IUniformRandomStream* random;
 		ClientGlobals* globals;
+		IShadowMgr* shadowmgr;
 	} m_saved = {};
 };
 } // namespace
@@ -294,7 +300,9 @@ TEST_F(EntityRendering, AFadeScalesTheBlendAndTheShadowFadesWithIt)
 	ASSERT_NE(entity->GetShadowHandle(), SHADOW_HANDLE_INVALID);
 	entity->ComputeFxBlend();
 	EXPECT_EQ(entity->GetFxBlend(), 128);
-	EXPECT_EQ(ClientShadowMgrStandIn().Find(entity->GetShadowHandle())->falloffBias, 127);
+	const CClientShadowMgr::ShadowRecord* shadow = ClientShadowMgr()->Find(entity->GetShadowHandle());
+	ASSERT_NE(shadow, nullptr);
+	EXPECT_EQ(m_shadows.Find(shadow->m_ShadowHandle)->info.falloffBias, 127);
 }
 
 TEST_F(EntityRendering, TheRenderGroupFollowsTheBlendTheModeAndTheModelsTranslucency)
@@ -373,19 +381,20 @@ TEST_F(EntityRendering, AShadowIsMadeForItsCastTypeAndGoesWhenTheEntityHidesOrLe
 	entity->UpdateShadow();
 	const ShadowId id = entity->GetShadowHandle();
 	ASSERT_NE(id, SHADOW_HANDLE_INVALID);
-	EXPECT_EQ(ClientShadowMgrStandIn().Find(id)->flags, 0x6) << "a studio model casts a texture shadow";
+	EXPECT_EQ(ClientShadowMgr()->Find(id)->m_Flags, SHADOW_FLAG_SHADOW | SHADOW_FLAG_USE_TEXTURE | SHADOW_FLAG_TEXTURE_DIRTY)
+		<< "a studio model casts a texture shadow, to be drawn";
 	entity->UpdateShadow();
 	EXPECT_EQ(entity->GetShadowHandle(), id) << "one shadow per entity";
 
 	entity->AddEffects(EFFECTF_NOSHADOW);
 	entity->UpdateShadow();
 	EXPECT_EQ(entity->GetShadowHandle(), SHADOW_HANDLE_INVALID);
-	EXPECT_EQ(ClientShadowMgrStandIn().LiveCount(), 0);
+	EXPECT_EQ(ClientShadowMgr()->LiveCount(), 0);
 
 	entity->RemoveEffects(EFFECTF_NOSHADOW);
 	entity->UpdateShadow();
 	entity->Release();
-	EXPECT_EQ(ClientShadowMgrStandIn().LiveCount(), 0) << "released with its entity";
+	EXPECT_EQ(ClientShadowMgr()->LiveCount(), 0) << "released with its entity";
 
 	CRendered* brush = new CRendered(1);
 	brush->UpdateShadow();

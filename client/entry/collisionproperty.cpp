@@ -12,6 +12,7 @@
 #include "client/physics/physics.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/spatial_partition.h"
@@ -559,8 +560,8 @@ void CCollisionProperty::QueuePartitionRefresh()
 		m_pOwnerEntity->AddEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 		DirtySpatialPartitionList_Add(m_pOwnerEntity);
 	}
-	// The shadows of the shadow manager do not follow yet.
-	// Stand-in: waits for CClientShadowMgr::MarkShadowDirty.
+	// Its shadow follows it.
+	ClientShadowMgr()->MarkEntityShadowDirty(m_pOwnerEntity, false);
 	if (m_pOwnerEntity->RenderHandle() != INVALID_CLIENT_RENDER_HANDLE)
 		if (CClientLeafSystem* leaves = ClientLeafSystem())
 			leaves->MarkRenderableDirty(m_pOwnerEntity->RenderHandle());

@@ -219,9 +219,9 @@ void CClientLeafSystem::RemoveReceiverShadowLinks(ClientRenderHandle_t handle)
 									 m_Shadows[m_ReceiverShadowLinks[link].element].m_FirstReceiver);
 	}
 	if (record.m_Flags & RENDER_FLAGS_BRUSH_MODEL)
-		ClientShadowMgrStandIn().RemoveReceiverShadows(record.m_pRenderable, kReceiverBrushModel);
+		ClientShadowMgr()->DetachShadowsFromReceiver(record.m_pRenderable, kReceiverBrushModel);
 	else if (record.m_Flags & RENDER_FLAGS_STUDIO_MODEL)
-		ClientShadowMgrStandIn().RemoveReceiverShadows(record.m_pRenderable, kReceiverStudioModel);
+		ClientShadowMgr()->DetachShadowsFromReceiver(record.m_pRenderable, kReceiverStudioModel);
 }
 
 void CClientLeafSystem::RemoveRenderableFromLeaves(ClientRenderHandle_t handle)
@@ -367,7 +367,7 @@ void CClientLeafSystem::AddShadowToRenderable(ClientRenderHandle_t handle, Clien
 	const int type = (record.m_Flags & RENDER_FLAGS_BRUSH_MODEL)   ? kReceiverBrushModel
 					 : (record.m_Flags & RENDER_FLAGS_STATIC_PROP) ? kReceiverStaticProp
 																   : kReceiverStudioModel;
-	ClientShadowMgrStandIn().AddShadowToReceiver(shadowRecord.m_Shadow, record.m_pRenderable, type);
+	ClientShadowMgr()->AttachShadowToReceiver(shadowRecord.m_Shadow, record.m_pRenderable, type);
 }
 
 int CClientLeafSystem::GetRenderableLeaves(ClientRenderHandle_t handle, int leaves[128]) const

@@ -80,12 +80,12 @@ TraceResult Trace(const Vector& start, const Vector& end, const Vector* mins, co
 
 void Project(uint16_t& handle, const FlashlightState& state, bool lockable)
 {
-	CClientShadowMgrStandIn& shadows = ClientShadowMgrStandIn();
+	CClientShadowMgr* shadows = ClientShadowMgr();
 	if (handle == CLIENTSHADOW_INVALID_HANDLE)
-		handle = shadows.CreateFlashlight(state);
+		handle = shadows->CreateFlashlight(state);
 	else if (!lockable || !r_flashlightlockposition.GetInt())
-		shadows.UpdateFlashlightState(handle, state);
-	shadows.UpdateProjectedTexture(handle, true);
+		shadows->SetFlashlightState(handle, state);
+	shadows->RefreshShadow(handle, true);
 }
 } // namespace
 
@@ -120,7 +120,7 @@ void CFlashlightEffect::LightOff()
 	}
 	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)
 	{
-		ClientShadowMgrStandIn().DestroyFlashlight(m_FlashlightHandle);
+		ClientShadowMgr()->DestroyFlashlight(m_FlashlightHandle);
 		m_FlashlightHandle = CLIENTSHADOW_INVALID_HANDLE;
 	}
 }
@@ -197,7 +197,7 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 		render->NotifyLightChanged(m_pPointLight);
 	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)
 	{
-		ClientShadowMgrStandIn().DestroyFlashlight(m_FlashlightHandle);
+		ClientShadowMgr()->DestroyFlashlight(m_FlashlightHandle);
 		m_FlashlightHandle = CLIENTSHADOW_INVALID_HANDLE;
 	}
 }

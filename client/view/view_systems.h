@@ -1,40 +1,13 @@
 #pragma once
-// The view's game systems that the client entry adds at start-up. Each is a
-// game system with nothing to do.
-// The detail objects and the shadow manager give the view renderer what its
-// passes call, and do nothing.
-// Stand-in: waits for IDetailObjectSystem, IClientShadowMgr.
+// The view's game systems that the client entry adds at start-up: the detail
+// objects, the shadow manager, the think list and the visual benchmark.
 #include <cstdint>
 
 #include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
+#include "client/view/detailobjectsystem.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/perfvisualbenchmark.h"
 #include "shared/entry/gamesystem.h"
 
-class IClientRenderable;
-struct Vector;
-struct viewsetup_t;
-
-// No detail objects: no leaf holds any, nothing is built or drawn.
-class CDetailObjectSystem final : public CBaseGameSystem
-{
-public:
-	IClientRenderable* GetDetailRenderable(int) { return nullptr; }
-	void BuildDetailObjectRenderLists() {}
-	void BeginTranslucentDetailRendering() {}
-	void RenderTranslucentDetailObjects(const Vector&, const Vector&, int, const int*) {}
-	void RenderTranslucentDetailObjectsInLeaf(const Vector&, const Vector&, int, const Vector*) {}
-};
-
-// The shadow textures of the shadows in view are not computed.
-class CClientShadowMgr final : public CBaseGameSystem
-{
-public:
-	void ComputeShadowTextures(const viewsetup_t&, int, const uint16_t*) {}
-	void DrawShadowTexturePage(int, int) {}
-};
-
-
-CDetailObjectSystem* DetailObjectSystem();
-CClientShadowMgr* ClientShadowMgr();
 CPerfVisualBenchmark* PerfVisualBenchmark();

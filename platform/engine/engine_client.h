@@ -3,6 +3,7 @@
 // engine's client services ("VEngineClient012") the client library calls.
 #include <cstddef>
 #include <cstdint>
+#include "brodel1/math/vector.h"
 
 #define CLIENT_DLL_INTERFACE_VERSION "VClient011"
 #define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
@@ -24,6 +25,7 @@ struct Vector;
 struct Matrix3x4;
 class CPhysCollide;
 class CSentenceData;
+struct model_t;
 
 // One line of the engine's notify area.
 struct con_nprint_t
@@ -332,6 +334,26 @@ public:
 		for (int i = 0; i < 3; ++i)
 			lighting[i] = baseColour[i] = 1.0f;
 	}
+	// The level's ambient light (0..1 each).
+	virtual void GetAmbientLightColor(Vector& colour) { colour.x = colour.y = colour.z = 0.1f; }
+	// The dynamic lights' colour at a point for a surface facing normal (linear, 0..1 each).
+	virtual void ComputeDynamicLighting(const Vector&, const Vector*, Vector& colour) { colour.x = colour.y = colour.z = 0.0f; }
+	// The current brightness of a light style (1 for a steady light).
+	virtual float LightStyleValue(int) { return 1.0f; }
+	// A linear colour (three floats) as the screen shows it.
+	virtual void LinearToGamma(const float* linear, float* gamma)
+	{
+		for (int i = 0; i < 3; ++i)
+			gamma[i] = linear[i];
+	}
+	// The map's game lumps by four-character id: version (-1 without the lump), size in bytes, and
+	// its bytes copied into buffer (false when the lump is missing or larger than size).
+	virtual int GetGameLumpVersion(int) { return -1; }
+	virtual int GetGameLumpSize(int) { return 0; }
+	virtual bool LoadGameLump(int, void*, int) { return false; }
+	// A model by file name, loaded when new (prop: a model placed by the map itself); null when it
+	// cannot be had.
+	virtual const model_t* LoadModel(const char*, bool) { return nullptr; }
 	// Whether a world box may be seen from the view's cluster (its potentially visible set).
 	virtual bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) = 0;
 	// Whether a world box lies wholly outside the view's frustum.

@@ -3,8 +3,6 @@
 // the drawing it does: models, the render view, engine effects, projected
 // shadows, static props and the game-UI functions. They have only the
 // operations the client calls so far.
-// The projected shadows and static props have no operations yet.
-// Stand-in: waits for IClientShadowMgr.
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
@@ -140,6 +138,8 @@ public:
 	// A brush model of an entity, at its place; translucent picks the blended surfaces.
 	virtual void DrawBrushModel(IClientEntity* entity, const model_t* model, const Vector& origin,
 								const QAngle& angles, bool translucent) = 0;
+	// A brush model's silhouette into the shadow texture being drawn.
+	virtual void DrawBrushModelShadow(IClientRenderable*) {}
 	// The entity the view is seen from (0 for none).
 	virtual int GetViewEntity() = 0;
 
@@ -186,8 +186,72 @@ protected:
 	~IEngineEffects() = default;
 };
 
+typedef uint16_t ShadowHandle_t;
+constexpr ShadowHandle_t SHADOW_HANDLE_NONE = 0xFFFF;
+class Frustum;
+
+// What a flashlight projects: from origin along direction within the frustum. The client passes
+// it on to the engine unchanged.
+struct FlashlightState
+{
+	Vector direction;
+	Vector origin;
+	float nearZ = 0.0f;
+	float farZ = 0.0f;
+	float horizontalFOV = 0.0f; // degrees
+	float verticalFOV = 0.0f;
+	float quadratic = 0.0f, linear = 0.0f, constant = 0.0f;
+	float colour[3] = {0.0f, 0.0f, 0.0f};
+	// A light that carries its own frame (a vehicle's headlight): its other two
+	// directions and how far it reaches.
+	Vector right;
+	Vector up;
+	float distance = 0.0f;
+};
+
+// What the engine holds of one projected shadow: its projection and falloff, and the part of the
+// shadow texture page it reads (origin and size, fractions of the page).
+struct ShadowInfo_t
+{
+	float worldToShadow[16] = {}; // row after row
+	float falloffOffset = 0.0f;
+	float maxDist = 0.0f;
+	float falloffAmount = 0.0f;
+	float texOrigin[2] = {0.0f, 0.0f};
+	float texSize[2] = {1.0f, 1.0f};
+	uint8_t falloffBias = 0;
+};
+
+// The engine's projected shadows and flashlights, "VEngineShadowMgr002": records the client
+// creates, projects into the world and hangs on receivers.
 class IShadowMgr
 {
+public:
+	// kind 1 a shadow, 2 a flashlight; userData reaches the model material's proxy.
+	virtual ShadowHandle_t CreateShadow(IMaterial* material, IMaterial* modelMaterial, void* userData, int kind) = 0;
+	virtual void DestroyShadow(ShadowHandle_t handle) = 0;
+	virtual void SetShadowMaterial(ShadowHandle_t handle, IMaterial* material, IMaterial* modelMaterial,
+								   void* userData) = 0;
+	// worldToShadow: sixteen floats row after row; size: width and height in world units.
+	virtual void ProjectShadow(ShadowHandle_t handle, const Vector& origin, const Vector& direction,
+							   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
+							   float falloffAmount, const Vector& casterOrigin) = 0;
+	virtual void ProjectFlashlight(ShadowHandle_t handle, const float* worldToShadow) = 0;
+	virtual const ShadowInfo_t& GetInfo(ShadowHandle_t handle) = 0;
+	virtual const Frustum& GetFlashlightFrustum(ShadowHandle_t handle) = 0;
+	virtual void AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector& origin,
+									   const QAngle& angles) = 0;
+	virtual void RemoveAllShadowsFromBrushModel(const model_t* model) = 0;
+	virtual void AddShadowToModel(ShadowHandle_t handle, unsigned short instance) = 0;
+	virtual void RemoveAllShadowsFromModel(unsigned short instance) = 0;
+	virtual void ClearExtraClipPlanes(ShadowHandle_t handle) = 0;
+	virtual void AddExtraClipPlane(ShadowHandle_t handle, const Vector& normal, float dist) = 0;
+	virtual void EnableShadow(ShadowHandle_t handle, bool enable) = 0;
+	virtual void SetFalloffBias(ShadowHandle_t handle, uint8_t bias) = 0;
+	// The cell of the texture page, fractions of the page.
+	virtual void SetShadowTexCoord(ShadowHandle_t handle, float x, float y, float w, float h) = 0;
+	virtual void UpdateFlashlightState(ShadowHandle_t handle, const FlashlightState& state) = 0;
+
 protected:
 	~IShadowMgr() = default;
 };
@@ -203,6 +267,9 @@ public:
 	}
 	// A decal on static prop n where the ray from start to end meets it.
 	virtual void AddDecalToStaticProp(const Vector&, const Vector&, int, int) {}
+	// The shadows falling on a static prop.
+	virtual void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) {}
+	virtual void RemoveAllShadowsFromStaticProp(IClientRenderable*) {}
 
 protected:
 	~IStaticPropMgrClient() = default;

@@ -4,6 +4,8 @@
 // for drawing, and the dynamic mesh the client fills with what it draws.
 #include <cstdint>
 
+class ITexture;
+
 #define MATERIAL_SYSTEM_INTERFACE_VERSION "VMaterialSystem076"
 #define MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION "MaterialSystemHardwareConfig012"
 #define MATERIAL_SYSTEM_STUB_INTERFACE_VERSION "VMaterialSystemStub001"
@@ -44,6 +46,9 @@ public:
 	virtual void GetMatrixValue(float* matrix) const = 0;
 	// The animation frames of the texture it holds; 0 when it holds none.
 	virtual int GetTextureFrameCount() const = 0;
+	// The texture a texture-typed variable holds (null when none).
+	virtual void SetTextureValue(ITexture*) {}
+	virtual ITexture* GetTextureValue() const { return nullptr; }
 
 protected:
 	~IMaterialVar() = default;
@@ -70,6 +75,9 @@ public:
 	virtual bool NeedsFrameBufferTexture() const = 0;
 	// Null when the material has no such variable, and then found is false.
 	virtual IMaterialVar* FindVar(const char* name, bool* found, bool complain = true) = 0;
+	// The tint (0..1 each) the material is drawn with.
+	virtual void ColorModulate(float, float, float) {}
+	virtual void GetColorModulation(float* rgb) const { rgb[0] = rgb[1] = rgb[2] = 1.0f; }
 
 protected:
 	~IMaterial() = default;
@@ -187,6 +195,16 @@ public:
 	virtual void SetHeightClipZ(float z) = 0;
 	// 0 no fog.
 	virtual void FogMode(int mode) = 0;
+	virtual int GetFogMode() const { return 0; }
+	// The colour the next colour clear fills with.
+	virtual void ClearColor4ub(uint8_t, uint8_t, uint8_t, uint8_t) {}
+	// A render target of its own (size mode, image format and depth mode as the engine numbers them);
+	// null when none can be made.
+	virtual ITexture* CreateRenderTargetTexture(int, int, int, int, int) { return nullptr; }
+	virtual void ReleaseRenderTargetTexture(ITexture*) {}
+	// Told after the device's textures were lost and made again.
+	virtual void AddRestoreFunc(void (*)()) {}
+	virtual void RemoveRestoreFunc(void (*)()) {}
 	// The material over the whole viewport.
 	virtual void DrawScreenSpaceQuad(IMaterial* material) = 0;
 

@@ -42,6 +42,8 @@ public:
 		GetModelBounds(model, mins, maxs);
 	}
 	virtual float GetModelRadius(const model_t*) const { return 0.0f; }
+	// Whether its materials are lit per vertex (a detail prop must not be).
+	virtual bool IsModelVertexLit(const model_t*) const { return false; }
 	// The lighting and the base colour (three channels each, 0..1) of the model placed so where a
 	// shot hit it.
 	virtual void GetModelMaterialColorAndLighting(const model_t*, const Vector&, const QAngle&, const Vector&,

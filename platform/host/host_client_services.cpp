@@ -278,6 +278,12 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 {
 	if (!info.model)
 		return 0;
+	// A silhouette drawn into a shadow texture: counted, not among the frame's draws.
+	if (info.flags & kDrawIntoShadowTexture)
+	{
+		m_shadowDraws.push_back(info.renderable);
+		return 1;
+	}
 	CHostModelDraw draw;
 	draw.entityIndex = info.entityIndex;
 	draw.model = info.model;

@@ -13,6 +13,7 @@
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_netchannel.h"
+#include "platform/host/host_shadowmgr.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
@@ -28,6 +29,7 @@ class CHostGui;
 class CGuiRaster;
 class CHostMaterialSystem;
 class IModelInfo;
+class IFileSystem;
 
 class CHostEngineClient final : public IEngineClient
 {
@@ -106,6 +108,25 @@ public:
 			baseColour[i] = 1.0f;
 		}
 	}
+	// The level's ambient light: the worldspawn key "ambient" (three numbers 0..1), 0.1 each without it.
+	void GetAmbientLightColor(Vector& colour) override { colour = m_ambientLight; }
+	Vector m_ambientLight{0.1f, 0.1f, 0.1f};
+	// Game lumps from maps/NAME.dprp and maps/NAME.dplt: a little-endian int32 version, then the
+	// lump's bytes. Read at each level start.
+	int GetGameLumpVersion(int id) override;
+	int GetGameLumpSize(int id) override;
+	bool LoadGameLump(int id, void* buffer, int size) override;
+	struct GameLump
+	{
+		int version = -1;
+		std::vector<uint8_t> bytes;
+	};
+	std::map<int, GameLump> m_gameLumps;
+	// Through the engine server's model precache when given (m_models).
+	const model_t* LoadModel(const char* name, bool prop) override;
+	std::function<const model_t*(const char*)> m_modelLoader;
+	// The level's ambient light and game lumps, from its entity text and the game folder.
+	void LoadLevelData(IFileSystem* fileSystem, const std::string& mapName, const std::string& entities);
 	// The view's cluster is what lies within m_viewClusterRadius of the view origin.
 	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
 	// The world's leaves: a grid of 256-unit cells over the map's world boxes (m_world), rebuilt
@@ -270,6 +291,9 @@ public:
 	// Where a studio model's skeleton is read from, for the picture; none keeps no skeletons.
 	IModelInfo* m_modelInfo = nullptr;
 	std::vector<CHostModelDraw> m_draws; // the last frame's
+	// Draws with this flag are shadow silhouettes; kept here by renderable until a test clears them.
+	static constexpr int kDrawIntoShadowTexture = 0x40000000;
+	std::vector<IClientRenderable*> m_shadowDraws;
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
 	int m_nextInstance = 0;
@@ -433,10 +457,9 @@ struct CHostClientRenderServices
 		CHostEngineServer* engine = nullptr;
 		std::vector<DynamicLight> lights;
 	} effects;
-	struct ShadowMgr final : IShadowMgr
-	{
-	} shadowMgr;
-	// The host has no static props: a decal asked of one is only kept among the shots.
+	CHostShadowMgr shadowMgr;
+	// The host has no static props: a decal asked of one is only kept among the shots, a shadow
+	// only counted.
 	struct StaticProps final : IStaticPropMgrClient
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
@@ -445,6 +468,9 @@ struct CHostClientRenderServices
 				shots->push_back({decalIndex, -1 - prop, start + (end - start), {}});
 		}
 		std::vector<Effects::Shot>* shots = nullptr;
+		void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) override { ++shadowsAdded; }
+		void RemoveAllShadowsFromStaticProp(IClientRenderable*) override { ++shadowsRemoved; }
+		int shadowsAdded = 0, shadowsRemoved = 0;
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{

@@ -135,8 +135,16 @@ public:
 	}
 	// A texture's frames are the "$frames" of the material that names it.
 	int GetTextureFrameCount() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_textureFrames : 0; }
+	void SetTextureValue(ITexture* texture) override
+	{
+		m_type = MATERIAL_VAR_TYPE_TEXTURE;
+		m_texture = texture;
+		m_text = texture ? texture->GetName() : "";
+	}
+	ITexture* GetTextureValue() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_texture : nullptr; }
 
 private:
+	ITexture* m_texture = nullptr;
 	int m_textureFrames;
 	MaterialVarType_t m_type = MATERIAL_VAR_TYPE_UNDEFINED;
 	float m_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -184,6 +192,18 @@ public:
 	}
 	int References() const { return m_references; }
 	const HostMaterialRecord& Record() const { return m_record; }
+	void ColorModulate(float r, float g, float b) override
+	{
+		m_tint[0] = r;
+		m_tint[1] = g;
+		m_tint[2] = b;
+	}
+	void GetColorModulation(float* rgb) const override
+	{
+		for (int i = 0; i < 3; ++i)
+			rgb[i] = m_tint[i];
+	}
+	float m_tint[3] = {1.0f, 1.0f, 1.0f};
 
 	// Made from the "Proxies" block on the first bind; a proxy whose Init fails
 	// is released at once and never bound.
@@ -414,6 +434,49 @@ void CHostMaterialSystem::SetHeightClipMode(int mode)
 }
 
 void CHostMaterialSystem::FogMode(int mode) { m_fogMode = mode; }
+
+void CHostMaterialSystem::ClearColor4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+	m_targetLog.push_back("clear-colour " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) +
+						  " " + std::to_string(a));
+}
+
+ITexture* CHostMaterialSystem::CreateRenderTargetTexture(int width, int height, int sizeMode, int format, int depth)
+{
+	const std::string name = "_rt_Shadows" + std::to_string(m_madeTargets++);
+	m_targetLog.push_back("make " + name + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+						  std::to_string(sizeMode) + " " + std::to_string(format) + " " + std::to_string(depth));
+	std::unique_ptr<CTexture>& texture = m_textures[name];
+	texture.reset(new CTexture(name, width, height));
+	return texture.get();
+}
+
+void CHostMaterialSystem::ReleaseRenderTargetTexture(ITexture* texture)
+{
+	if (!texture)
+		return;
+	m_targetLog.push_back(std::string("release ") + texture->GetName());
+	if (m_renderTarget == texture)
+		m_renderTarget = nullptr;
+	m_textures.erase(texture->GetName());
+}
+
+void CHostMaterialSystem::AddRestoreFunc(void (*func)())
+{
+	if (func)
+		m_restoreFuncs.push_back(func);
+}
+
+void CHostMaterialSystem::RemoveRestoreFunc(void (*func)())
+{
+	m_restoreFuncs.erase(std::remove(m_restoreFuncs.begin(), m_restoreFuncs.end(), func), m_restoreFuncs.end());
+}
+
+void CHostMaterialSystem::RestoreDevice()
+{
+	for (void (*func)() : std::vector<void (*)()>(m_restoreFuncs))
+		func();
+}
 
 void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)
 {

@@ -87,6 +87,18 @@ public:
 	void SetHeightClipMode(int mode) override;
 	void SetHeightClipZ(float z) override { m_heightClipZ = z; }
 	void FogMode(int mode) override;
+	int GetFogMode() const override { return m_fogMode; }
+	// Logged as "clear-colour R G B A".
+	void ClearColor4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+	// Named "_rt_ShadowsN", logged as "make NAME WxH SIZEMODE FORMAT DEPTH" and "release NAME".
+	ITexture* CreateRenderTargetTexture(int width, int height, int sizeMode, int format, int depth) override;
+	void ReleaseRenderTargetTexture(ITexture* texture) override;
+	void AddRestoreFunc(void (*func)()) override;
+	void RemoveRestoreFunc(void (*func)()) override;
+	// Calls every restore function, as after a lost device.
+	void RestoreDevice();
+	std::vector<void (*)()> m_restoreFuncs;
+	int m_madeTargets = 0;
 	void DrawScreenSpaceQuad(IMaterial* material) override;
 	std::vector<std::string> m_targetLog;
 	std::vector<std::string> m_textureLookups;

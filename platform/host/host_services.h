@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -526,6 +527,13 @@ public:
 	int GetModelContents(int modelIndex) override;
 	// Sprites: from their material file (platform/host/host_spritedesc.h), else 1.
 	int GetModelFrameCount(const model_t* model) const override;
+	// Lit per vertex: the model names a test lists.
+	bool IsModelVertexLit(const model_t* model) const override
+	{
+		const char* name = GetModelName(model);
+		return name && m_vertexLitModels.count(name) != 0;
+	}
+	std::set<std::string> m_vertexLitModels;
 	// Where world and brush-model collision is built from.
 	void SetWorld(CHostEngineTrace* trace, CHostPhysics* physics)
 	{

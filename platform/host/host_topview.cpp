@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_materials.h"
+#include "platform/host/host_shadowmgr.h"
 
 namespace
 {
@@ -37,8 +40,59 @@ void OutlineRect(CGuiRaster& raster, int x0, int y0, int x1, int y1, Color color
 }
 } // namespace
 
+namespace
+{
+void PaintShadows(CGuiRaster& raster, const Mapping& map, const CHostShadowMgr& shadows)
+{
+	for (const CHostShadowMgr::Record& record : shadows.Records())
+	{
+		if (!record.live || record.kind != 1 || !record.enabled || record.projections == 0)
+			continue;
+		VMatrix toTexture, toWorld;
+		std::memcpy(toTexture.Base(), record.info.worldToShadow, sizeof(float) * 16);
+		if (!MatrixInvertGeneral(toTexture, toWorld))
+			continue;
+		const bool simple = record.material && std::strcmp(record.material->GetName(), "decals/simpleshadow") == 0;
+		const Color colour = simple ? Color(110, 120, 150, 255) : Color(250, 150, 40, 255);
+		const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+		int x[4], y[4];
+		for (int i = 0; i < 4; ++i)
+		{
+			Vector world;
+			MatrixTransformPointProjective(toWorld, Vector(corners[i][0], corners[i][1], 0.0f), world);
+			x[i] = map.X(world.x);
+			y[i] = map.Y(world.y);
+		}
+		for (int i = 0; i < 4; ++i)
+			raster.DrawLine(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], colour, 255);
+		raster.DrawLine(x[0], y[0], x[2], y[2], colour, 120);
+		raster.DrawLine(x[1], y[1], x[3], y[3], colour, 120);
+		raster.Dot(map.X(record.origin.x), map.Y(record.origin.y), 1, colour, 255);
+	}
+}
+
+void PaintDetailSprites(CGuiRaster& raster, const Mapping& map, const std::vector<HostMeshDraw>& draws)
+{
+	for (const HostMeshDraw& draw : draws)
+	{
+		if (draw.screen || draw.material != "detail/detailsprites")
+			continue;
+		for (size_t quad = 0; quad + 3 < draw.vertices.size(); quad += 4)
+		{
+			Vector centre;
+			for (size_t i = 0; i < 4; ++i)
+				centre += draw.vertices[quad + i].position * 0.25f;
+			// Black under, so a faded sprite shows dark rather than not at all.
+			const int alpha = draw.vertices[quad].color[3];
+			raster.Dot(map.X(centre.x), map.Y(centre.y), 3, Color(0, 0, 0, 255), 255);
+			raster.Dot(map.X(centre.x), map.Y(centre.y), 3, Color(90, 255, 90, 255), alpha);
+		}
+	}
+}
+} // namespace
+
 bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::vector<HostWorldBox>& world,
-					  const std::vector<HostViewRecord>& views)
+					  const std::vector<HostViewRecord>& views, const HostTopViewExtras& extras)
 {
 	const Vector& mins = grid.Mins();
 	const Vector& maxs = grid.Maxs();
@@ -103,6 +157,10 @@ bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::ve
 													: Color(250, 230, 40, 255);
 			raster.Dot(map.X(drawn.origin.x), map.Y(drawn.origin.y), 4, colour, 255);
 		}
+		if (extras.shadows)
+			PaintShadows(raster, map, *extras.shadows);
+		if (extras.draws)
+			PaintDetailSprites(raster, map, *extras.draws);
 		// The eye last, over the player's own dot.
 		raster.Dot(ex, ey, 2, Color(255, 255, 255, 255), 255);
 	}

@@ -296,6 +296,10 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.engineClient.m_voices = &s.voices;
 	s.engineClient.m_sentences = &s.engine;
 	s.engineClient.m_world = &s.trace;
+	s.engineClient.m_modelLoader = [&s](const char* name) -> const model_t* {
+		const int index = s.engine.PrecacheModel(name, false);
+		return index > 0 ? s.modelInfo.GetModel(index) : nullptr;
+	};
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
@@ -651,6 +655,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
 		m_services->engineClient.m_mapEntities = text;
+		m_services->engineClient.LoadLevelData(m_services->gui.FileSystem(), m_mapName, text);
 		m_services->engineClient.m_connected = true;
 		// The engine draws its loading picture until the level has started.
 		m_services->engineClient.m_loading = true;
@@ -867,8 +872,12 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
 	if (m_options.printViews)
+	{
 		for (const std::string& line : m_services->render.renderView.ViewLines(g.framecount))
 			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->render.shadowMgr.ShadowLines())
+			Msg("%s\n", line.c_str());
+	}
 	if (m_options.printDraws)
 	{
 		for (const std::string& line : m_services->materials.DrawLines())
@@ -1177,8 +1186,11 @@ int CQvHost::Run(const HostOptions& options)
 				std::string path = options.topviewPath.find('/') == std::string::npos
 									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.topviewPath
 									   : options.topviewPath;
+				HostTopViewExtras extras;
+				extras.shadows = &m_services->render.shadowMgr;
+				extras.draws = &m_services->materials.Draws();
 				if (HostWriteTopView(path.c_str(), m_services->engineClient.Leaves(), m_services->trace.World(),
-									 m_services->render.renderView.views))
+									 m_services->render.renderView.views, extras))
 					Msg("qvhost: wrote the top view to %s\n", path.c_str());
 			}
 		}
