@@ -1163,3 +1163,7 @@ private:
 // room for the NPC's box, and (when asked) in the local player's view. True with the place written to out.
 bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius,
 							bool onlyInPlayerView = false);
+// A place for the NPC picked at random within the radius round the centre, with the same tests; false when
+// none of its tries finds one.
+bool FindClearSpotForNPC(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius,
+						 bool onlyInPlayerView = false);

@@ -728,6 +728,7 @@ constexpr float TRANSITION_SEARCH_FIRST = 720.0f;
 constexpr float TRANSITION_SEARCH_NEXT = 384.0f;
 constexpr float TRANSITION_NEAR_PLAYER = 480.0f;
 constexpr float TRANSITION_HINT_REUSE = 0.5f;
+constexpr float TRANSITION_CLEAR_RADIUS = 45.248f; // a clear spot right beside the player
 // Solid, window, grate, monster clip, monster and the rest the NPC cannot stand in.
 constexpr unsigned int TRANSITION_FIT_MASK = 0x0202400B;
 } // namespace
@@ -782,6 +783,13 @@ void CNPC_PlayerCompanion::InputOutsideTransition(InputData&)
 		Teleport(&spot, nullptr, nullptr);
 		return;
 	}
-	// Stand-in: waits for FindClearSpotForNPC.
+	// A vital ally must not be left behind: any clear spot near the player will do, one he sees first.
+	Vector spot;
+	if (Classify() == CLASS_VITAL_ALLY && (FindClearSpotForNPC(&spot, player->GetLocalOrigin(), this, TRANSITION_CLEAR_RADIUS, true) ||
+										   FindClearSpotForNPC(&spot, playerOrigin, this, TRANSITION_CLEAR_RADIUS, false)))
+	{
+		Teleport(&spot, nullptr, nullptr);
+		return;
+	}
 	DevMsg(2, "NPC \"%s\" failed to find a suitable transition a point\n", name);
 }
