@@ -131,6 +131,11 @@ public:
 	void DestroySquadInsignia();
 	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
 	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	// Another ally's line never keeps a citizen from answering the player's use.
+	bool UsesTalkSemaphore() override
+	{
+		return !(m_spawnflags & SF_CITIZEN_IGNORE_SEMAPHORE) && !m_bDontUseSemaphore;
+	}
 	void InputSetCommandable(InputData&);
 	// Forces the next think of any citizen to evaluate the player's squad.
 	static void ForcePlayerSquadCheck();
@@ -212,6 +217,7 @@ public:
 	bool m_bWasInPlayerSquad = false;
 	float m_flTimeLastCloseToPlayer = 0.0f;
 	EHANDLE m_hSavedFollowGoalEnt;
+	bool m_bDontUseSemaphore = false;
 	float m_flNextFearSoundTime = 0.0f;
 	int32_t m_Type = CT_DEFAULT;
 	int32_t m_ExpressionType = CIT_EXP_UNASSIGNED;

@@ -538,9 +538,11 @@ void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE
 
 void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
 {
+	m_bDontUseSemaphore = true;
 	if (!SpeakUseResponse() &&
 		((m_spawnflags & SF_CITIZEN_NOT_COMMANDABLE) || (activator && GetRelationshipDisposition(activator) == D_NU)))
 		m_OnDenyCommanderUse.FireOutput(this, this, 0.0f);
+	m_bDontUseSemaphore = false;
 }
 
 void CNPC_Citizen::InputSetCommandable(InputData&)
