@@ -938,6 +938,7 @@ public:
 	float GetWaitFinished() const { return m_flWaitFinished; }
 
 	NPC_STATE GetState() const { return m_NPCState; }
+	bool IsInAScript() const { return m_bInAScript; }
 	void SetState(NPC_STATE state);
 	NPC_STATE m_IdealNPCState = NPC_STATE_IDLE;
 

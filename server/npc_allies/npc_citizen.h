@@ -177,7 +177,6 @@ public:
 	void UpdateCommandPointFollowing();
 	void EnsureCommandPoint();
 	void OnRestore() override;
-	bool HasCommandGoal() const;
 	bool IsFollowingCommandPoint();
 	int TranslateSchedule(int scheduleType) override;
 
