@@ -4,6 +4,7 @@
 // the map's inputs about their weapons and roles.
 #include <cstdint>
 
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/entity/entityoutput.h"
 #include "server/npc_allies/npc_playercompanion.h"
 
@@ -161,7 +162,9 @@ public:
 	bool RunCitizenTask(const Task_t* task);
 	void RunRocketAuger();
 	// The heal animation's activity, registered by name.
-	static int HealActivity();
+	static int HealActivity() { return CitizenActivity("ACT_CIT_HEAL"); }
+	// One of the citizen's own activities, registered by name the first time it is asked for.
+	static int CitizenActivity(const char* name);
 
 	// --- the player's orders ------------------------------------------------------------------------------------
 	bool IsCommandable() override;
@@ -194,6 +197,14 @@ public:
 	int GetHintActivity(int hintType, int activity) override;
 	bool CanBeUsedAsAFriend() override;
 	bool OnFriendUsed() override;
+
+	// --- mounted guns and inspections ----------------------------------------------------------------------------
+	bool CreateBehaviors() override;
+	void OnChangeRunningBehavior(CAI_BehaviorBase* oldBehavior, CAI_BehaviorBase* newBehavior) override;
+	bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) override;
+	bool ShouldIgnorePlayerPush() override;
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	CAI_FuncTankBehavior m_FuncTankBehavior;
 
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
