@@ -220,6 +220,32 @@ TEST_F(PlayerSquadTest, FourOfFiveCitizensNearThePlayerJoinMedicsAndArmedFirst)
 	}
 }
 
+// A citizen with no way to the player does not join. The route answer holds
+// for the rest of the tick, however often the squad is evaluated again; the
+// next tick asks afresh.
+TEST_F(PlayerSquadTest, ACitizenWithNoWayToThePlayerJoinsOnceAWayOpensFromTheNextTickOn)
+{
+	// A long knee-high wall: the citizen sees the player over it but cannot walk there.
+	TestHost().EngineTrace().AddWorldBox(Vector(2300, -2000, 0), Vector(2310, 2000, 40), 1);
+	CNPC_Citizen* cut = Townsman("cut", Vector(-200, 0, 0), {});
+	cut->SetCondition(COND_SEE_PLAYER);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_FALSE(cut->IsInPlayerSquad());
+
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(2048, -2048, -16), Vector(4096, 2048, 0), 1);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_FALSE(cut->IsInPlayerSquad()) << "the same tick keeps its answer";
+	RunTicks(1);
+	cut->SetCondition(COND_SEE_PLAYER);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_TRUE(cut->IsInPlayerSquad());
+}
+
 TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMembership)
 {
 	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
