@@ -296,7 +296,8 @@ bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc,
 
 bool FindClearSpotForNPC(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius, bool onlyInPlayerView)
 {
-	constexpr int kTries = 32;
+	// Enough to find a spot in a narrow view cone beside a player; a point outside the view costs no trace.
+	constexpr int kTries = 128;
 	CBasePlayer* player = ViewingPlayer(onlyInPlayerView);
 	for (int attempt = 0; attempt < kTries; ++attempt)
 	{
