@@ -12,6 +12,8 @@
 #include "server/npc/npc_scanner.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/props.h"
 #include "server/weapons/func_tank.h"
 #include "shared/animation/activitylist.h"
 
@@ -105,6 +107,23 @@ TEST_F(CitizenPostTest, HitByAThrownObjectACitizenComplainsWhenItMayAnswer)
 	}
 	EXPECT_EQ(talker->concepts, std::vector<std::string>{"TLK_PLYR_PHYSATK"});
 	EXPECT_TRUE(gagged->concepts.empty());
+
+	// A prop the player threw tells the first it hits, once.
+	auto* prop = static_cast<CPhysicsProp*>(CreateEntityByName("prop_physics"));
+	prop->m_spawnflags |= 0x2; // no impact damage to itself
+	prop->m_bThrownByPlayer = true;
+	gamevcollisionevent_t event;
+	event.pEntities[0] = prop;
+	event.pEntities[1] = talker;
+	for (int hit = 0; hit < 2; ++hit)
+	{
+		talker->concepts.clear();
+		prop->VPhysicsCollision(0, &event);
+		RunTicks(40); // the floor is free again for the next line
+		EXPECT_EQ(talker->concepts.size(), hit == 0 ? 1u : 0u) << hit;
+	}
+	EXPECT_FALSE(prop->m_bThrownByPlayer);
+	UTIL_RemoveImmediate(prop);
 }
 
 // Citizens carry the gunner's behaviour. On a gun no player may take they do
