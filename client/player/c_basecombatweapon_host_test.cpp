@@ -720,6 +720,39 @@ TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
 	player->Release();
 }
 
+// The post-think gives a live player without a sequence the first one and runs
+// its animation on to the current time; a dead player's stays as it was.
+TEST_F(WeaponTest, ThePostThinkStartsALivePlayersAnimationAndAdvancesIt)
+{
+	C_BasePlayer* player = new C_BasePlayer;
+	player->InitializeAsClientEntity(nullptr);
+	player->Spawn();
+	for (const bool alive : {true, false})
+	{
+		SCOPED_TRACE(alive ? "alive" : "dead");
+		player->m_lifeState = alive ? 0 : 2;
+		player->SetSequence(-1);
+		player->SetCycle(0.0f);
+		const float start = g_engineGlobals->curtime;
+		player->SetAnimTime(start);
+		g_engineGlobals->curtime = start + 0.1f;
+		player->PostThink();
+		EXPECT_EQ(player->GetSequence(), alive ? 0 : -1);
+		if (alive)
+		{
+			// The idle "breathe" runs 21 frames at 10 a second: a tenth of a second is a twentieth of it.
+			EXPECT_NEAR(player->GetCycle(), 0.05f, 1e-4f);
+			EXPECT_FLOAT_EQ(player->GetAnimTime(), start + 0.1f);
+		}
+		else
+		{
+			EXPECT_EQ(player->GetCycle(), 0.0f);
+			EXPECT_FLOAT_EQ(player->GetAnimTime(), start);
+		}
+	}
+	player->Release();
+}
+
 TEST_F(WeaponTest, ItemFramesWaitForTheNextAttackAndAPredictedWeapon)
 {
 	CountingGun* gun = new CountingGun;

@@ -97,6 +97,10 @@ void C_BasePlayer::PostThink()
 		ItemPostFrame();
 		if (GetFlags() & 0x1)
 			m_Local.m_flFallVelocity = 0.0f;
+		// The player's own animation runs here too, so prediction sees the cycle the server will send.
+		if (GetSequence() == -1)
+			SetSequence(0);
+		StudioFrameAdvance();
 	}
 	SimulatePlayerSimulatedEntities();
 }

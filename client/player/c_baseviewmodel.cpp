@@ -186,8 +186,12 @@ bool C_BaseViewModel::AttachWeaponModel(const char* modelName, C_BaseCombatWeapo
 
 void C_BaseViewModel::ApplyViewModelLag(Vector& origin, QAngle& angles, const QAngle& baseAngles)
 {
-	Vector forward;
-	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	Vector baseForward, right, up;
+	AnglesToVectors(baseAngles, &baseForward, &right, &up);
+	// The weapon seldom turns the view model away from the eyes: then the eyes' forward serves both.
+	Vector forward = baseForward;
+	if (angles != baseAngles)
+		AnglesToVectors(angles, &forward, nullptr, nullptr);
 	const float frameTime = FrameTime();
 	if (frameTime != 0.0f)
 	{
@@ -199,14 +203,12 @@ void C_BaseViewModel::ApplyViewModelLag(Vector& origin, QAngle& angles, const QA
 		NormalizeVector(m_vecLaggedForward);
 		origin -= difference * 5.0f;
 	}
-	Vector right, up;
-	AnglesToVectors(baseAngles, &forward, &right, &up);
 	float pitch = baseAngles.x;
 	if (pitch > 180.0f)
 		pitch -= 360.0f;
 	else if (pitch < -180.0f)
 		pitch += 360.0f;
-	origin += forward * (-pitch * 0.035f) + right * (-pitch * 0.03f) + up * (-pitch * 0.02f);
+	origin += baseForward * (-pitch * 0.035f) + right * (-pitch * 0.03f) + up * (-pitch * 0.02f);
 }
 
 void C_BaseViewModel::PlaceViewModel(C_BasePlayer*, const Vector& eyePosition, const QAngle& eyeAngles)

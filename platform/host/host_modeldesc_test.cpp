@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/studio.h"
 #include "platform/host/host_modeldesc.h"
+#include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
 #include "platform/testing/qv_testing.h"
 
@@ -194,3 +196,34 @@ TEST(ModelDescription, InconsistentDescriptionsAreRefused)
 	}
 }
 } // namespace
+
+namespace
+{
+// The first byte of the header a model index finds, or -1 for none.
+int HeaderMark(CHostModelInfo& info, int index)
+{
+	const StudioHdr* header = info.GetStudiomodel(info.GetModel(index));
+	return header ? *reinterpret_cast<const unsigned char*>(header) : -1;
+}
+} // namespace
+
+// A model index keeps finding its header quickly, yet a replaced header, or a
+// level that gives the index to another model, is found afresh.
+TEST(ModelHeaders, AnIndexFindsTheHeaderOfTheModelItNamesNow)
+{
+	CHostEngineServer engine;
+	CHostModelInfo info(engine);
+	info.SetStudioModel("models/first.mdl", std::vector<unsigned char>(64, 1));
+	info.SetStudioModel("models/second.mdl", std::vector<unsigned char>(64, 2));
+	ASSERT_EQ(engine.PrecacheModel("models/First.mdl", false), 0);
+	EXPECT_EQ(HeaderMark(info, 0), 1);
+	EXPECT_EQ(HeaderMark(info, 0), 1) << "asked again";
+	info.SetStudioModel("models/first.mdl", std::vector<unsigned char>(64, 3));
+	EXPECT_EQ(HeaderMark(info, 0), 3) << "the header was replaced";
+	engine.m_models.Clear(); // the next level
+	ASSERT_EQ(engine.PrecacheModel("models/second.mdl", false), 0);
+	EXPECT_EQ(HeaderMark(info, 0), 2) << "the index names another model";
+	engine.m_models.Clear();
+	ASSERT_EQ(engine.PrecacheModel("sprites/glow.vmt", false), 0);
+	EXPECT_EQ(HeaderMark(info, 0), -1) << "not a studio model";
+}

@@ -866,9 +866,26 @@ int CHostModelInfo::GetModelType(const model_t* model) const
 
 const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 {
+	const char* name = GetModelName(model);
+	if (!name || model->index < 0)
+		return nullptr;
+	const size_t index = static_cast<size_t>(model->index);
+	if (index < m_headerLookups.size())
+	{
+		const HeaderLookup& known = m_headerLookups[index];
+		if (known.header && known.generation == m_studioGeneration && known.name == name)
+			return known.header;
+	}
 	if (GetModelType(model) != 3)
 		return nullptr;
-	return StudioHeaderByName(NormaliseName(GetModelName(model)));
+	const StudioHdr* header = StudioHeaderByName(NormaliseName(name));
+	if (header)
+	{
+		if (index >= m_headerLookups.size())
+			m_headerLookups.resize(index + 1);
+		m_headerLookups[index] = {name, header, m_studioGeneration};
+	}
+	return header;
 }
 
 const StudioHdr* CHostModelInfo::StudioHeaderByName(const std::string& name)
@@ -1002,6 +1019,7 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 			m_combinedModels.clear();
 			m_autoplayLists.clear();
 			m_studioModels.erase(it);
+			++m_studioGeneration;
 			break;
 		}
 	}

@@ -584,6 +584,16 @@ private:
 	CHostPhysics* m_physics = nullptr;
 	std::map<std::string, Collision> m_collisions; // by model name
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
+	// The header last found for each model index, asked for every frame by every animated entity: kept
+	// while the index names the same model and no header was replaced (a level reuses indices).
+	struct HeaderLookup
+	{
+		std::string name;
+		const StudioHdr* header = nullptr;
+		uint32_t generation = 0;
+	};
+	std::vector<HeaderLookup> m_headerLookups;
+	uint32_t m_studioGeneration = 1;
 	// A sprite's description, read when first asked for (the default when it has none).
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name

@@ -938,6 +938,7 @@ public:
 	float GetWaitFinished() const { return m_flWaitFinished; }
 
 	NPC_STATE GetState() const { return m_NPCState; }
+	bool IsInAScript() const { return m_bInAScript; }
 	void SetState(NPC_STATE state);
 	NPC_STATE m_IdealNPCState = NPC_STATE_IDLE;
 
@@ -1163,3 +1164,7 @@ private:
 // room for the NPC's box, and (when asked) in the local player's view. True with the place written to out.
 bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius,
 							bool onlyInPlayerView = false);
+// A place for the NPC picked at random within the radius round the centre, with the same tests; false when
+// none of its tries finds one.
+bool FindClearSpotForNPC(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius,
+						 bool onlyInPlayerView = false);

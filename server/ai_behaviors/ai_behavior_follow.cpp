@@ -286,9 +286,10 @@ void CAI_FollowBehavior::SetFollowParams(const AI_FollowParams_t& params)
 
 bool CAI_FollowBehavior::IsHeadingToFollowGoal()
 {
+	// The schedule running, not the one chosen: the follow schedules are mostly reached by translation.
 	CAI_BaseNPC* npc = GetOuter();
 	return npc && npc->GetRunningBehavior() == this &&
-		   (IsCurSchedule(SCHED_FOLLOW) || IsCurSchedule(SCHED_FOLLOWER_GO_TO_WAIT_POINT));
+		   (IsCurSchedule(SCHED_FOLLOW, false) || IsCurSchedule(SCHED_FOLLOWER_GO_TO_WAIT_POINT, false));
 }
 
 bool CAI_FollowBehavior::IsFarFromFollowed()

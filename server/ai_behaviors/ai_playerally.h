@@ -137,6 +137,7 @@ public:
 	bool MaySpeakInCategory(int category, bool respondingToPlayer = false);
 	bool MaySpeakConcept(const char* concept, bool respondingToPlayer = false);
 	bool SpeakWhenPermitted(const char* concept, const char* modifiers = nullptr, bool respondingToPlayer = false);
+	bool MayRespondToPlayer() { return MaySpeakInCategory(SPEECH_NORMAL, true); }
 	bool PassesSpeechChance(const char* concept, int oneInN);
 	bool IsPersonalCategoryReady(int category) const;
 	void SetPersonalCategoryDelay(int category, float minDelay, float maxDelay);

@@ -10,6 +10,7 @@
 #include "brodel1/math/math_util.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -243,11 +244,43 @@ void CAI_BaseNPC::UpdateTargetChaseGoal()
 
 // --- places to stand ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// Whether the NPC can stand on the ground below a point: something within 8192 units below it, room for the
+// NPC's box from there to 10 units up, and footing the move probe accepts. An NPC not spawned yet (a maker's
+// child being placed) has no box, so its hull stands in for it.
+bool StandingSpotBelow(CAI_BaseNPC* npc, const Vector& point, Vector* out)
+{
+	Vector mins = npc->CollisionProp()->OBBMins();
+	Vector maxs = npc->CollisionProp()->OBBMaxs();
+	if (mins == maxs)
+	{
+		mins = AI_HullMins(npc->GetHullType());
+		maxs = AI_HullMaxs(npc->GetHullType());
+	}
+	TraceResult down;
+	UTIL_TraceLine(point, point - Vector(0, 0, 8192), kShotMask, npc, 0, &down);
+	if (down.fraction == 1.0f)
+		return false;
+	TraceResult room;
+	UTIL_TraceHull(down.endpos, down.endpos + Vector(0, 0, 10), mins, maxs, kNPCSolidMask, npc, 0, &room);
+	if (room.fraction != 1.0f || room.startsolid)
+		return false;
+	if (!npc->GetMoveProbe()->CheckStandPosition(down.endpos, kNPCSolidMask))
+		return false;
+	*out = down.endpos;
+	return true;
+}
+
+CBasePlayer* ViewingPlayer(bool onlyInPlayerView)
+{
+	return onlyInPlayerView && g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+}
+} // namespace
+
 bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius, bool onlyInPlayerView)
 {
-	CBasePlayer* player = onlyInPlayerView && g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
-	const Vector& mins = npc->CollisionProp()->OBBMins();
-	const Vector& maxs = npc->CollisionProp()->OBBMaxs();
+	CBasePlayer* player = ViewingPlayer(onlyInPlayerView);
 	for (int step = 0; step < 20; ++step)
 	{
 		float s, c;
@@ -255,19 +288,28 @@ bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc,
 		const Vector candidate = centre + Vector(c, s, 0.0f) * radius;
 		if (player && !player->FInViewCone(candidate))
 			continue;
-		TraceResult down;
-		UTIL_TraceLine(candidate, candidate - Vector(0, 0, 8192), kShotMask, npc, 0, &down);
-		if (down.fraction == 1.0f)
+		if (StandingSpotBelow(npc, candidate, out))
+			return true;
+	}
+	return false;
+}
+
+bool FindClearSpotForNPC(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius, bool onlyInPlayerView)
+{
+	// Enough to find a spot in a narrow view cone beside a player; a point outside the view costs no trace.
+	constexpr int kTries = 128;
+	CBasePlayer* player = ViewingPlayer(onlyInPlayerView);
+	for (int attempt = 0; attempt < kTries; ++attempt)
+	{
+		// Uniform over the disc, not crowded at its middle.
+		const float distance = radius * std::sqrt(enginerandom->RandomFloat(0.0f, 1.0f));
+		float s, c;
+		mathutil::SinCosDegrees(enginerandom->RandomFloat(0.0f, 360.0f), s, c);
+		const Vector candidate = centre + Vector(c, s, 0.0f) * distance;
+		if (player && !player->FInViewCone(candidate))
 			continue;
-		TraceResult room;
-		UTIL_TraceHull(down.endpos, down.endpos + Vector(0, 0, 10), mins, maxs, kNPCSolidMask, npc,
-					   0, &room);
-		if (room.fraction != 1.0f || room.startsolid)
-			continue;
-		if (!npc->GetMoveProbe()->CheckStandPosition(down.endpos, kNPCSolidMask))
-			continue;
-		*out = down.endpos;
-		return true;
+		if (StandingSpotBelow(npc, candidate, out))
+			return true;
 	}
 	return false;
 }

@@ -155,6 +155,8 @@ public:
 	// --- perception and aiming -----------------------------------------------------------------------
 	// The next interaction identifier; the first handed out is 1.
 	static int NewInteractionId();
+	// The interaction a physics object the player threw sends to the character it hits; taken once.
+	static int InteractionHitByPlayerThrownObject();
 	// A weapon lying within range of the character (half-extents per axis) that it may go and take.
 	CBaseCombatWeapon* Weapon_FindUsable(const Vector& range);
 	bool Weapon_IsOnGround(CBaseCombatWeapon* weapon);

@@ -118,6 +118,14 @@ bool CBaseCombatCharacter::HandleInteraction(int interactionType, void*, CBaseCo
 
 int CBaseCombatCharacter::NewInteractionId() { return ++g_nextInteractionId; }
 
+int CBaseCombatCharacter::InteractionHitByPlayerThrownObject()
+{
+	static int id = 0;
+	if (!id)
+		id = NewInteractionId();
+	return id;
+}
+
 // --- things lying about -------------------------------------------------------------------------
 
 CBaseCombatWeapon* CBaseCombatCharacter::Weapon_FindUsable(const Vector& range)

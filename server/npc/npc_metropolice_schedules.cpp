@@ -174,7 +174,6 @@ const AI_DefaultSymbol kPoliceSlots[] = {
 int g_interactionStitch = 0;
 int g_interactionIdleChatter = 0;
 int g_interactionSentence = 0;
-int g_interactionHitByPlayerThrownPhysObj = 0;
 
 void RegisterPoliceNames()
 {
@@ -290,9 +289,7 @@ int CNPC_MetroPolice::InteractionSentence() { return g_interactionSentence; }
 
 int CNPC_MetroPolice::InteractionHitByPlayerThrownPhysObj()
 {
-	if (!g_interactionHitByPlayerThrownPhysObj)
-		g_interactionHitByPlayerThrownPhysObj = CBaseCombatCharacter::NewInteractionId();
-	return g_interactionHitByPlayerThrownPhysObj;
+	return CBaseCombatCharacter::InteractionHitByPlayerThrownObject();
 }
 
 CAI_ClassScheduleIdSpace* CNPC_MetroPolice::GetClassScheduleIdSpace()

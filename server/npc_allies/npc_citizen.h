@@ -4,6 +4,7 @@
 // the map's inputs about their weapons and roles.
 #include <cstdint>
 
+#include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/entity/entityoutput.h"
 #include "server/npc_allies/npc_playercompanion.h"
 
@@ -131,6 +132,11 @@ public:
 	void DestroySquadInsignia();
 	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
 	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	// Another ally's line never keeps a citizen from answering the player's use.
+	bool UsesTalkSemaphore() override
+	{
+		return !(m_spawnflags & SF_CITIZEN_IGNORE_SEMAPHORE) && !m_bDontUseSemaphore;
+	}
 	void InputSetCommandable(InputData&);
 	// Forces the next think of any citizen to evaluate the player's squad.
 	static void ForcePlayerSquadCheck();
@@ -156,7 +162,9 @@ public:
 	bool RunCitizenTask(const Task_t* task);
 	void RunRocketAuger();
 	// The heal animation's activity, registered by name.
-	static int HealActivity();
+	static int HealActivity() { return CitizenActivity("ACT_CIT_HEAL"); }
+	// One of the citizen's own activities, registered by name the first time it is asked for.
+	static int CitizenActivity(const char* name);
 
 	// --- the player's orders ------------------------------------------------------------------------------------
 	bool IsCommandable() override;
@@ -172,7 +180,6 @@ public:
 	void UpdateCommandPointFollowing();
 	void EnsureCommandPoint();
 	void OnRestore() override;
-	bool HasCommandGoal() const;
 	bool IsFollowingCommandPoint();
 	int TranslateSchedule(int scheduleType) override;
 
@@ -190,6 +197,14 @@ public:
 	int GetHintActivity(int hintType, int activity) override;
 	bool CanBeUsedAsAFriend() override;
 	bool OnFriendUsed() override;
+
+	// --- mounted guns and inspections ----------------------------------------------------------------------------
+	bool CreateBehaviors() override;
+	void OnChangeRunningBehavior(CAI_BehaviorBase* oldBehavior, CAI_BehaviorBase* newBehavior) override;
+	bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) override;
+	bool ShouldIgnorePlayerPush() override;
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	CAI_FuncTankBehavior m_FuncTankBehavior;
 
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
@@ -212,6 +227,7 @@ public:
 	bool m_bWasInPlayerSquad = false;
 	float m_flTimeLastCloseToPlayer = 0.0f;
 	EHANDLE m_hSavedFollowGoalEnt;
+	bool m_bDontUseSemaphore = false;
 	float m_flNextFearSoundTime = 0.0f;
 	int32_t m_Type = CT_DEFAULT;
 	int32_t m_ExpressionType = CIT_EXP_UNASSIGNED;

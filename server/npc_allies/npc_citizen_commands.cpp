@@ -156,11 +156,6 @@ void CCommandPoint::InputOutsideTransition(InputData&)
 	}
 }
 
-bool CNPC_Citizen::HasCommandGoal() const
-{
-	const Vector& goal = GetCommandGoal();
-	return goal.x != FLT_MAX || goal.y != FLT_MAX || goal.z != FLT_MAX;
-}
 
 bool CNPC_Citizen::IsFollowingCommandPoint()
 {
@@ -178,9 +173,7 @@ bool CNPC_Citizen::CanJoinPlayerSquad()
 	if (!target || !(target->IsPlayer() || IsFollowingCommandPoint()))
 		return false;
 	// Still on its way: the follow behaviour runs one of its moving schedules.
-	return GetRunningBehavior() == &m_FollowBehavior &&
-		   (m_FollowBehavior.IsCurSchedule(CAI_FollowBehavior::SCHED_FOLLOW) ||
-			m_FollowBehavior.IsCurSchedule(CAI_FollowBehavior::SCHED_FOLLOWER_GO_TO_WAIT_POINT));
+	return m_FollowBehavior.IsHeadingToFollowGoal();
 }
 
 void CNPC_Citizen::OnMoveOrder() { SetReadinessLevel(AIRL_MEDIUM, false, false); }

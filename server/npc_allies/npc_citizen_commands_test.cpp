@@ -2,6 +2,7 @@
 // move and follow orders, the command point and the squad coming back by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_localnavigator.h"
 #include "server/entity/entitylist.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
@@ -369,5 +372,109 @@ TEST_F(SquadOrdersTest, AfterALevelChangeAFollowerLeftBehindComesToATransitionPo
 	member->AcceptInput("OutsideTransition", nullptr, nullptr, variant_t(), 0);
 	EXPECT_NE(log.Text().find("NPC \"m0\" teleported to transition point"), std::string::npos) << log.Text();
 	EXPECT_LT((member->GetAbsOrigin() - point->GetAbsOrigin()).Length2D(), 1.0f);
+}
+} // namespace
+
+namespace
+{
+// A follower left behind the player hurries after him, the faster the farther
+// behind; one in front of him keeps its own pace.
+TEST_F(SquadOrdersTest, AFollowerLeftBehindThePlayerHurriesTheFasterTheFartherBehind)
+{
+	CNPC_Citizen* member = Squad({Vector(-100, 0, 0)})[0];
+	m_player->SnapEyeAngles(QAngle(0, 0, 0)); // facing +x, away from the member
+	m_player->SetAbsOrigin(kCentre + Vector(600, 0, 0));
+	for (int i = 0; i < 200 && !member->m_FollowBehavior.IsHeadingToFollowGoal(); ++i)
+		RunTicks(1);
+	ASSERT_TRUE(member->m_FollowBehavior.IsHeadingToFollowGoal());
+	member->SetActivity(ACT_RUN); // under way, at its own running pace
+
+	const struct
+	{
+		float rangesAway; // the member's distance from the player, in follow ranges
+		bool behind;
+		float factor; // 0: no hurry
+	} cases[] = {{1.5f, true, 0.0f},	{2.5f, true, 1.1f},	 {4.0f, true, 1.25f},
+				 {6.0f, true, 1.5f},	{12.0f, true, 2.0f}, {6.0f, false, 0.0f}};
+	for (const auto& c : cases)
+	{
+		const float range = member->m_FollowBehavior.m_FollowNavGoal.range;
+		ASSERT_GT(range, 0.1f);
+		const Vector at = member->GetAbsOrigin();
+		m_player->SetAbsOrigin(at + Vector(c.behind ? c.rangesAway * range : -c.rangesAway * range, 0, 0));
+		member->GatherConditions();
+		ASSERT_TRUE(member->HasCondition(COND_IN_PVS));
+		ASSERT_EQ(member->m_FollowBehavior.m_FollowNavGoal.range, range);
+		const float pace = member->CAI_PlayerAlly::GetIdealSpeed();
+		ASSERT_GT(pace, 0.1f);
+		const float expected = c.factor * std::max(pace, m_player->GetSmoothedVelocity().Length());
+		EXPECT_NEAR(member->m_flBoostSpeed, expected, 1e-3f) << c.rangesAway << (c.behind ? " behind" : " ahead");
+		EXPECT_NEAR(member->GetIdealSpeed(), std::max(pace, expected), 1e-3f);
+	}
+}
+
+// Making way for the player right beside it, a companion gets going twice as quickly.
+TEST_F(SquadOrdersTest, MakingWayForThePlayerCloseByDoublesTheAcceleration)
+{
+	CNPC_Citizen* member = Squad({Vector(-100, 0, 0)})[0];
+	const float accel = member->CAI_PlayerAlly::GetIdealAccel();
+	const struct
+	{
+		bool movingAway;
+		float playerDistance;
+		float expected;
+	} cases[] = {{true, 30.0f, 2.0f * accel}, {true, 40.0f, accel}, {false, 30.0f, accel}};
+	for (const auto& c : cases)
+	{
+		member->m_bMovingAwayFromPlayer = c.movingAway;
+		m_player->SetAbsOrigin(member->GetAbsOrigin() + Vector(0, c.playerDistance, 50));
+		EXPECT_FLOAT_EQ(member->GetIdealAccel(), c.expected) << c.movingAway << " " << c.playerDistance;
+	}
+	member->m_bMovingAwayFromPlayer = false;
+}
+
+// An ally standing in a companion's way is asked to step aside when the
+// companion's errand comes first, and only when it is close and can be asked.
+TEST_F(SquadOrdersTest, AStandingAllyInTheWayStepsAsideWhenTheCompanionsErrandComesFirst)
+{
+	std::vector<CNPC_Citizen*> squad = Squad({Vector(-100, 0, 0), Vector(-100, 100, 0)});
+	CNPC_Citizen* member = squad[0];
+	CNPC_Citizen* mate = squad[1];
+	CNPC_Citizen* bystander = Townsman("bystander", Vector(-200, -200, 0), {{"spawnflags", "1048576"}});
+	CNPC_Citizen* stranger = Townsman("stranger", Vector(-300, -200, 0), {{"spawnflags", "1048576"}});
+	RunTicks(2);
+	const float width = AI_HullWidth(member->GetHullType());
+	const struct
+	{
+		const char* what;
+		CNPC_Citizen* mover;
+		int moverSchedule; // 0: keep
+		CNPC_Citizen* blocker;
+		int blockerSchedule;
+		float distClear;
+		bool stepsAside;
+	} cases[] = {
+		{"squad member blocked by an outsider", member, 0, bystander, SCHED_IDLE_STAND, 10.0f, true},
+		{"the outsider too far ahead", member, 0, bystander, SCHED_IDLE_STAND, 1.5f * width + 1.0f, false},
+		{"squad mate in the way", member, 0, mate, SCHED_IDLE_STAND, 10.0f, false},
+		{"outsiders between themselves", stranger, 0, bystander, SCHED_IDLE_STAND, 10.0f, false},
+		{"an outsider fetching a weapon", stranger, SCHED_NEW_WEAPON, bystander, SCHED_IDLE_STAND, 10.0f, true},
+		{"a blocker that failed", stranger, 0, bystander, SCHED_FAIL, 10.0f, true},
+		{"an outsider that cannot be asked now", member, 0, bystander, SCHED_RELOAD, 10.0f, false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(c.blocker->SetSchedule(c.blockerSchedule));
+		if (c.moverSchedule)
+			ASSERT_TRUE(c.mover->SetSchedule(c.moverSchedule));
+		AILocalMoveGoal_t goal;
+		goal.directTrace.pObstruction = c.blocker;
+		goal.flMaxDist = 100.0f;
+		AIMoveResult_t result = 0;
+		c.mover->OnObstructionPreSteer(&goal, c.distClear, &result);
+		EXPECT_EQ(c.blocker->IsCurSchedule(SCHED_MOVE_AWAY), c.stepsAside);
+		c.mover->ClearSchedule();
+	}
 }
 } // namespace

@@ -143,11 +143,6 @@ bool CNPC_Citizen::AreClassSchedulesLoaded()
 	return BaseClass::AreClassSchedulesLoaded() && CitizenSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded();
 }
 
-int CNPC_Citizen::HealActivity()
-{
-	const int id = ActivityList_IndexForName("ACT_CIT_HEAL");
-	return id >= 0 ? id : ActivityList_RegisterPrivateActivity("ACT_CIT_HEAL");
-}
 
 bool CNPC_Citizen::IsAbleToHeal()
 {

@@ -105,7 +105,7 @@ bool CandidateBefore(const SquadCandidate& a, const SquadCandidate& b)
 	return static_cast<int>(b.distance - a.distance) < 0;
 }
 
-bool HasRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
+bool BuildsRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
 {
 	CAI_Pathfinder* pathfinder = npc->GetPathfinder();
 	if (!pathfinder)
@@ -116,6 +116,38 @@ bool HasRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
 		return false;
 	DeleteAllWaypoints(route);
 	return true;
+}
+
+// The route tests of the current tick. A route test is a long ground probe; within one tick
+// nothing it depends on moves between two evaluations of the squad, so an evaluation asked for
+// again in the same tick (each forced check asks) takes the answers already found.
+struct RouteAnswer
+{
+	EHANDLE npc;
+	EHANDLE target;
+	Vector from;
+	Vector to;
+	bool reachable;
+};
+std::vector<RouteAnswer> s_RouteAnswers;
+int s_nRouteAnswersTick = -1;
+
+bool HasRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
+{
+	const int tick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
+	if (tick != s_nRouteAnswersTick)
+	{
+		s_RouteAnswers.clear();
+		s_nRouteAnswersTick = tick;
+	}
+	const Vector& from = npc->GetAbsOrigin();
+	const Vector& to = target->GetAbsOrigin();
+	for (const RouteAnswer& answer : s_RouteAnswers)
+		if (answer.npc.Get() == npc && answer.target.Get() == target && answer.from == from && answer.to == to)
+			return answer.reachable;
+	const bool reachable = BuildsRouteTo(npc, target);
+	s_RouteAnswers.push_back({EHANDLE(npc), EHANDLE(target), from, to, reachable});
+	return reachable;
 }
 } // namespace
 
@@ -538,9 +570,11 @@ void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE
 
 void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
 {
+	m_bDontUseSemaphore = true;
 	if (!SpeakUseResponse() &&
 		((m_spawnflags & SF_CITIZEN_NOT_COMMANDABLE) || (activator && GetRelationshipDisposition(activator) == D_NU)))
 		m_OnDenyCommanderUse.FireOutput(this, this, 0.0f);
+	m_bDontUseSemaphore = false;
 }
 
 void CNPC_Citizen::InputSetCommandable(InputData&)

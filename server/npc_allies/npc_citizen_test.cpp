@@ -16,6 +16,7 @@
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
@@ -219,6 +220,32 @@ TEST_F(PlayerSquadTest, FourOfFiveCitizensNearThePlayerJoinMedicsAndArmedFirst)
 	}
 }
 
+// A citizen with no way to the player does not join. The route answer holds
+// for the rest of the tick, however often the squad is evaluated again; the
+// next tick asks afresh.
+TEST_F(PlayerSquadTest, ACitizenWithNoWayToThePlayerJoinsOnceAWayOpensFromTheNextTickOn)
+{
+	// A long knee-high wall: the citizen sees the player over it but cannot walk there.
+	TestHost().EngineTrace().AddWorldBox(Vector(2300, -2000, 0), Vector(2310, 2000, 40), 1);
+	CNPC_Citizen* cut = Townsman("cut", Vector(-200, 0, 0), {});
+	cut->SetCondition(COND_SEE_PLAYER);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_FALSE(cut->IsInPlayerSquad());
+
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(2048, -2048, -16), Vector(4096, 2048, 0), 1);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_FALSE(cut->IsInPlayerSquad()) << "the same tick keeps its answer";
+	RunTicks(1);
+	cut->SetCondition(COND_SEE_PLAYER);
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	cut->EvaluatePlayerSquad();
+	EXPECT_TRUE(cut->IsInPlayerSquad());
+}
+
 TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMembership)
 {
 	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
@@ -292,6 +319,51 @@ TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
 	loner->AcceptInput("SetCommandable", nullptr, nullptr, variant_t(), 0);
 	RunTicks(10);
 	EXPECT_TRUE(loner->IsInPlayerSquad());
+}
+
+// A citizen that notes, when the player's use asks it to answer, whether it may speak then.
+class CAnsweringCitizen : public CNPC_Citizen
+{
+public:
+	QV_CLASS(CAnsweringCitizen, CNPC_Citizen);
+	bool SpeakUseResponse() override
+	{
+		mayAnswer = MaySpeakInCategory(SPEECH_NORMAL, true);
+		return BaseClass::SpeakUseResponse();
+	}
+	bool mayAnswer = false;
+};
+
+// A citizen the player uses may answer him even while another ally's line
+// holds the talk semaphore; otherwise the semaphore keeps it quiet.
+TEST_F(PlayerSquadTest, AUsedCitizenMayAnswerWhileAnotherAllyHoldsTheTalkSemaphore)
+{
+	auto* loner = static_cast<CAnsweringCitizen*>(SpawnGenericNPC(
+		"loner", kCentre + Vector(200, 0, 0), {{"citizentype", "4"}, {"spawnflags", "1048576"}}, "test_answering_citizen"));
+	CNPC_Citizen* talker = Townsman("talker", Vector(-200, 0, 0), {{"spawnflags", "1048576"}});
+	RunTicks(2);
+	g_FriendlyTalkSemaphore.Acquire(30.0f, talker);
+	EXPECT_FALSE(loner->MaySpeakInCategory(SPEECH_NORMAL, true)) << "held by the talker";
+	loner->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	EXPECT_TRUE(loner->mayAnswer);
+	EXPECT_FALSE(loner->m_bDontUseSemaphore) << "only while it answers";
+	EXPECT_FALSE(loner->MaySpeakInCategory(SPEECH_NORMAL, true));
+	EXPECT_EQ(g_FriendlyTalkSemaphore.m_hOwner.Get(), talker);
+	g_FriendlyTalkSemaphore.Release();
+
+	const struct
+	{
+		int spawnflags;
+		bool answering;
+		bool uses;
+	} cases[] = {{0, false, true}, {0, true, false}, {CNPC_Citizen::SF_CITIZEN_IGNORE_SEMAPHORE, false, false}};
+	for (const auto& c : cases)
+	{
+		loner->m_spawnflags = (loner->m_spawnflags & ~CNPC_Citizen::SF_CITIZEN_IGNORE_SEMAPHORE) | c.spawnflags;
+		loner->m_bDontUseSemaphore = c.answering;
+		EXPECT_EQ(loner->UsesTalkSemaphore(), c.uses) << c.spawnflags << " " << c.answering;
+	}
+	loner->m_bDontUseSemaphore = false;
 }
 } // namespace
 
@@ -437,3 +509,5 @@ TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
 	}
 }
 } // namespace
+
+QV_ENTITY_FACTORY(test_answering_citizen, CAnsweringCitizen);

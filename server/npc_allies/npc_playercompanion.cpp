@@ -1,5 +1,6 @@
 #include "server/npc_allies/npc_playercompanion.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_localnavigator.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entry/util_trace.h"
@@ -260,6 +263,7 @@ void CNPC_PlayerCompanion::GatherConditions()
 		// The first attack after a quiet spell is not announced at once.
 		if (m_AnnounceAttackTimer.Expired() && Now() - GetLastEnemyTime() > QUIET_SPELL)
 			m_AnnounceAttackTimer.Set(4.0f, 8.0f);
+		UpdateFollowBoost(player);
 	}
 	UpdateReadiness();
 	PredictPlayerPush();
@@ -283,6 +287,48 @@ void CNPC_PlayerCompanion::UpkeepVitalAllySquad(CBasePlayer* player)
 	{
 		AddToSquad("player_squad");
 	}
+}
+
+void CNPC_PlayerCompanion::UpdateFollowBoost(CBasePlayer* player)
+{
+	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	if (!target || (target != player && !HasCommandGoal()) || !m_FollowBehavior.IsHeadingToFollowGoal())
+		return;
+	const float range = m_FollowBehavior.m_FollowNavGoal.range;
+	const float ideal = GetIdealSpeed();
+	if (range <= 0.1f || ideal <= 0.1f)
+		return;
+	const Vector fromPlayer = GetAbsOrigin() - player->GetAbsOrigin();
+	const float distance = fromPlayer.Length();
+	bool boost = !HasCondition(COND_IN_PVS);
+	if (!boost && target == player && distance > 2.0f * range)
+	{
+		Vector facing;
+		player->EyeVectors(&facing);
+		boost = DotProduct(fromPlayer, facing) < 0.0f; // left behind him
+	}
+	if (!boost)
+		return;
+	const float ratio = distance / range;
+	const float factor = ratio > 10.0f ? 2.0f : ratio > 5.0f ? 1.5f : ratio > 3.0f ? 1.25f : 1.1f;
+	m_flBoostSpeed = factor * std::max(player->GetSmoothedVelocity().Length(), ideal);
+}
+
+float CNPC_PlayerCompanion::GetIdealSpeed() const { return std::max(BaseClass::GetIdealSpeed(), m_flBoostSpeed); }
+
+float CNPC_PlayerCompanion::GetIdealAccel() const
+{
+	const float accel = BaseClass::GetIdealAccel();
+	if (!m_bMovingAwayFromPlayer)
+		return accel;
+	CBasePlayer* player = SinglePlayer();
+	return player && (player->GetAbsOrigin() - GetAbsOrigin()).Length2D() < 36.0f ? accel * 2.0f : accel;
+}
+
+bool CNPC_PlayerCompanion::HasCommandGoal() const
+{
+	const Vector& goal = GetCommandGoal();
+	return goal.x != FLT_MAX || goal.y != FLT_MAX || goal.z != FLT_MAX;
 }
 
 void CNPC_PlayerCompanion::PredictPlayerPush()
@@ -372,6 +418,31 @@ int CNPC_PlayerCompanion::SelectScheduleForPlayerPush()
 		return SCHED_MOVE_AWAY;
 	}
 	return 0;
+}
+
+bool CNPC_PlayerCompanion::ShouldAskToGiveWay(CAI_BaseNPC* blocker)
+{
+	if (IsCurSchedule(SCHED_NEW_WEAPON) || IsCurSchedule(SCHED_GET_HEALTHKIT) || blocker->IsCurSchedule(SCHED_FAIL))
+		return true;
+	if (IsInPlayerSquad() && !blocker->IsInPlayerSquad())
+		return true;
+	return Classify() == CLASS_VITAL_ALLY || m_bInAScript;
+}
+
+bool CNPC_PlayerCompanion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+{
+	CBaseEntity* obstruction = moveGoal->directTrace.pObstruction;
+	CAI_BaseNPC* blocker = obstruction && obstruction->IsNPC() ? static_cast<CAI_BaseNPC*>(obstruction) : nullptr;
+	if (blocker && distClear < 1.5f * AI_HullWidth(GetHullType()) && blocker->IsPlayerAlly() && !blocker->IsMoving() &&
+		!blocker->IsInAScript() && ShouldAskToGiveWay(blocker))
+	{
+		if (blocker->IsInterruptCondition(COND_GIVE_WAY) || blocker->IsInterruptCondition(COND_PLAYER_PUSHING))
+		{
+			blocker->GetMotor()->SetIdealYawToTarget(WorldSpaceCenter(), 0.0f);
+			blocker->SetSchedule(SCHED_MOVE_AWAY);
+		}
+	}
+	return BaseClass::OnObstructionPreSteer(moveGoal, distClear, result);
 }
 
 int CNPC_PlayerCompanion::TranslateSchedule(int scheduleType)
@@ -728,6 +799,7 @@ constexpr float TRANSITION_SEARCH_FIRST = 720.0f;
 constexpr float TRANSITION_SEARCH_NEXT = 384.0f;
 constexpr float TRANSITION_NEAR_PLAYER = 480.0f;
 constexpr float TRANSITION_HINT_REUSE = 0.5f;
+constexpr float TRANSITION_CLEAR_RADIUS = 45.248f; // a clear spot right beside the player
 // Solid, window, grate, monster clip, monster and the rest the NPC cannot stand in.
 constexpr unsigned int TRANSITION_FIT_MASK = 0x0202400B;
 } // namespace
@@ -782,6 +854,13 @@ void CNPC_PlayerCompanion::InputOutsideTransition(InputData&)
 		Teleport(&spot, nullptr, nullptr);
 		return;
 	}
-	// Stand-in: waits for FindClearSpotForNPC.
+	// A vital ally must not be left behind: any clear spot near the player will do, one he sees first.
+	Vector spot;
+	if (Classify() == CLASS_VITAL_ALLY && (FindClearSpotForNPC(&spot, player->GetLocalOrigin(), this, TRANSITION_CLEAR_RADIUS, true) ||
+										   FindClearSpotForNPC(&spot, playerOrigin, this, TRANSITION_CLEAR_RADIUS, false)))
+	{
+		Teleport(&spot, nullptr, nullptr);
+		return;
+	}
 	DevMsg(2, "NPC \"%s\" failed to find a suitable transition a point\n", name);
 }

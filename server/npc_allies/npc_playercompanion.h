@@ -80,6 +80,13 @@ public:
 	bool IsValidHintType(CAI_Hint* hint) override;
 	int NPC_TranslateActivity(int activity) override;
 	void HandleAnimEvent(animevent_t* event) override;
+	// Faster while catching up with the player it follows; quicker off the mark when it makes way for him.
+	float GetIdealSpeed() const override;
+	float GetIdealAccel() const override;
+	// Asks a standing ally in the way to step aside when this companion's errand comes first.
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	// Whether the player has sent it somewhere it has not reached yet.
+	bool HasCommandGoal() const;
 
 	// --- weapons ---------------------------------------------------------------------------------------------
 	bool Weapon_CanUse(CBaseCombatWeapon* weapon) override;
@@ -183,7 +190,9 @@ private:
 	bool HasRouteToPoint(const Vector& goal, CBaseEntity* target);
 	bool FitsAt(const Vector& position);
 	void UpkeepVitalAllySquad(CBasePlayer* player);
+	// Sets m_flBoostSpeed when the followed player is getting away from it.
 	void UpdateFollowBoost(CBasePlayer* player);
+	bool ShouldAskToGiveWay(CAI_BaseNPC* blocker);
 };
 
 // Threats companions treat in their own way.

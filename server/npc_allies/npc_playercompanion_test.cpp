@@ -342,6 +342,38 @@ TEST_F(CompanionTest, VitalAllyJoinsThePlayersSquadNearHimAndLeavesFarOutOfSight
 	RunTicks(10);
 	EXPECT_EQ(ally->GetSquad(), nullptr);
 }
+
+// With no transition point to go to, a vital ally left behind at a level change
+// comes to a clear spot right beside the player, one he sees when there is one;
+// with no room there it stays and says so.
+TEST_F(CompanionTest, AVitalAllyWithNoTransitionPointComesToAClearSpotBesideThePlayer)
+{
+	CBasePlayer* player = Player(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	auto* ally = static_cast<CNPC_PlayerCompanion*>(
+		SpawnGenericNPC("vital", Vector(1500, 0, 0), {{"model", "models/npc_sample.mdl"}}, "test_vital_ally"));
+	for (int i = 0; i < 5; ++i)
+	{
+		ally->SetAbsOrigin(Vector(1500, 0, 0));
+		Send(ally, "OutsideTransition");
+		const Vector at = ally->GetAbsOrigin();
+		EXPECT_LE(at.Length2D(), 45.248f + 0.01f) << i;
+		EXPECT_NEAR(at.z, 0.0f, 0.1f) << "on the floor";
+		EXPECT_TRUE(player->FInViewCone(at)) << "where the player sees it";
+	}
+
+	// Walled in beside the player: nowhere to stand.
+	TestHost().EngineTrace().AddWorldBox(Vector(18, -100, 0), Vector(100, 100, 200), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(-100, -100, 0), Vector(-18, 100, 200), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(-18, 18, 0), Vector(18, 100, 200), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(-18, -100, 0), Vector(18, -18, 200), 1);
+	ally->SetAbsOrigin(Vector(1500, 0, 0));
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	Send(ally, "OutsideTransition");
+	EXPECT_EQ(ally->GetAbsOrigin(), Vector(1500, 0, 0));
+	EXPECT_TRUE(log.Contains("NPC \"vital\" failed to find a suitable transition a point\n")) << log.Text();
+}
 } // namespace
 
 QV_ENTITY_FACTORY(test_vital_ally, CTestVitalAlly);

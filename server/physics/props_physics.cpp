@@ -400,6 +400,15 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		m_bFirstCollisionAfterLaunch = false;
 		SetThink(&CPhysicsProp::ClearFlagsThink, Now(), "PROP_CLEARFLAGS");
 	}
+	// The one it hits first learns that the player threw it.
+	if (m_bThrownByPlayer && other)
+	{
+		if (CBaseCombatCharacter* character = other->GetCombatCharacter())
+		{
+			character->HandleInteraction(CBaseCombatCharacter::InteractionHitByPlayerThrownObject(), nullptr, nullptr);
+			m_bThrownByPlayer = false;
+		}
+	}
 }
 
 void CPhysicsProp::ClearFlagsThink()

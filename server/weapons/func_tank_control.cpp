@@ -36,12 +36,6 @@ constexpr float kEnemyTooClose = 180.0f;
 float Now() { return g_engineGlobals->curtime; }
 
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
-
-// Whether a squad mate that takes damage, or a player the NPC does not hate,
-// stands in the cone along a shot (its spread and 96 units wide); nobody does
-// until the NPC can tell.
-// Stand-in: waits for CAI_BaseNPC::SquadMemberInLineOfFire, CAI_BaseNPC::PlayerInLineOfFire.
-bool FriendInLineOfFire(CAI_BaseNPC*, const Vector&, const Vector&, float, float, bool) { return false; }
 } // namespace
 
 bool CFuncTank::IsPlayerControlled()
@@ -440,11 +434,12 @@ void CFuncTank::NpcFire()
 	AnglesToForward(GetAbsAngles(), forward);
 	const Vector reach = barrel + forward * 2048.0f;
 	const float cone = SpreadVector().x;
+	// Never through a squad mate, nor through a player the gunner does not hate.
 	if ((npc->CapabilitiesGet() & 0x40000000) && npc->GetSquad() &&
-		FriendInLineOfFire(npc, barrel, reach, cone, 96.0f, false))
+		npc->SquadMemberInSpread(barrel, reach, cone, 96.0f))
 		return;
 	if (!(m_spawnflags & SF_TANK_ALLOW_PLAYER_HITS) && (npc->CapabilitiesGet() & 0x10000000) &&
-		FriendInLineOfFire(npc, barrel, reach, cone, 96.0f, true))
+		npc->PlayerInSpread(barrel, reach, cone, 96.0f, true))
 		return;
 	Fire(1, barrel, forward, npc);
 	--m_nBulletCount;

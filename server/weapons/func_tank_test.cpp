@@ -495,3 +495,54 @@ TEST_F(FuncTankTest, AnNPCGunnerFiresInBurstsUntilItsAmmunitionIsSpent)
 	RunTicks(1);
 	EXPECT_EQ(Count(Heard(), "gun:lost"), 1);
 }
+
+// A gunner never fires through a squad mate, nor through a player it does not
+// hate unless the gun allows player hits; each check needs its capability.
+TEST_F(FuncTankTest, AnNPCGunnerHoldsFireWhileAFriendStandsInTheLineOfFire)
+{
+	constexpr int kSquadCheck = 0x40000000;
+	constexpr int kPlayerCheck = 0x10000000;
+	struct Case
+	{
+		const char* what;
+		int capabilities;
+		int spawnflags;
+		bool mateInFront;
+		bool playerInFront;
+		int disposition;
+		bool fires;
+	};
+	const Case cases[] = {
+		{"nobody in front", kSquadCheck | kPlayerCheck, 0, false, false, D_LI, true},
+		{"squad mate in front", kSquadCheck, 0, true, false, D_LI, false},
+		{"squad mate, no squad check", 0, 0, true, false, D_LI, true},
+		{"liked player in front", kPlayerCheck, 0, false, true, D_LI, false},
+		{"liked player, no player check", kSquadCheck, 0, false, true, D_LI, true},
+		{"liked player, player hits allowed", kPlayerCheck, 0x1000, false, true, D_LI, true},
+		{"hated player in front", kPlayerCheck, 0, false, true, D_HT, true},
+	};
+	CBasePlayer* player = Player(Vector(0, 1500, 0));
+	int index = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const std::string suffix = std::to_string(index++);
+		CRecordingTank* gun =
+			Gun({{"spawnflags", std::to_string(32 | 0x400 | 0x800 | c.spawnflags).c_str()}}, ("gun" + suffix).c_str());
+		CAI_BaseNPC* npc = Npc(("gunner" + suffix).c_str(), Vector(-60, 0, 0));
+		CAI_BaseNPC* mate = Npc(("mate" + suffix).c_str(), c.mateInFront ? Vector(400, 0, 0) : Vector(-400, 300, 0));
+		npc->AddToSquad(("crew" + suffix).c_str());
+		mate->AddToSquad(("crew" + suffix).c_str());
+		npc->CapabilitiesAdd(c.capabilities);
+		npc->AddEntityRelationship(player, c.disposition, 0);
+		player->SetAbsOrigin(c.playerInFront ? Vector(600, 0, 0) : Vector(0, 1500, 0));
+		Crew(npc)->SetFuncTank(gun);
+		ASSERT_TRUE(gun->BeginControl(npc));
+		gun->NpcFire();
+		EXPECT_EQ(!gun->volleys.empty(), c.fires);
+		gun->EndControl();
+		UTIL_RemoveImmediate(gun);
+		UTIL_RemoveImmediate(npc);
+		UTIL_RemoveImmediate(mate);
+	}
+}

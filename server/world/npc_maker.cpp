@@ -38,34 +38,6 @@ constexpr unsigned int kSightMask = 0x4081;
 constexpr int kCapAcrossTransition = 0x2;
 
 QAngle YawOnly(const QAngle& angles) { return QAngle(0.0f, angles.y, 0.0f); }
-
-// Stand-in: waits for CAI_BaseNPC::FindSpotInRadius.
-bool FindFreeSpotOnRing(CAI_BaseNPC* npc, const Vector& centre, float radius, Vector* spot)
-{
-	const Vector mins = AI_HullMins(npc->GetHullType());
-	const Vector maxs = AI_HullMaxs(npc->GetHullType());
-	for (int ring = 1; ring <= 4; ++ring)
-	{
-		const float distance = radius * static_cast<float>(ring) / 4.0f;
-		for (int step = 0; step < 8; ++step)
-		{
-			const float angle = static_cast<float>(step) * (2.0f * 3.14159265f / 8.0f);
-			const Vector above = centre + Vector(std::cos(angle) * distance, std::sin(angle) * distance, 0.0f);
-			TraceResult ground;
-			UTIL_TraceLine(above + Vector(0, 0, 16), above - Vector(0, 0, 8192), kGroundMask, npc, 0, &ground);
-			if (ground.fraction == 1.0f || ground.startsolid)
-				continue;
-			TraceResult room;
-			UTIL_TraceHull(ground.endpos, ground.endpos + Vector(0, 0, 1), mins, maxs, kNpcSolid, npc, 0, &room);
-			if (!room.startsolid && room.fraction == 1.0f)
-			{
-				*spot = ground.endpos;
-				return true;
-			}
-		}
-	}
-	return false;
-}
 } // namespace
 
 // --- the base maker -------------------------------------------------------------------------------------------------
@@ -431,7 +403,7 @@ void CTemplateNPCMaker::MakeNPCInRadius()
 	if (!child)
 		return;
 	Vector spot;
-	if (!FindFreeSpotOnRing(child, GetAbsOrigin(), m_flRadius, &spot))
+	if (!FindSpotForNPCInRadius(&spot, GetAbsOrigin(), child, m_flRadius))
 	{
 		DevMsg("**Failed to place NPC in radius!\n");
 		UTIL_RemoveImmediate(child);

@@ -4,6 +4,7 @@
 // method giving up cleanly.
 #include "server/world/npc_maker.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -283,6 +284,25 @@ TEST_F(NPCMakerTest, TheRadiusMethodDeletesAChildItCannotPlaceAndCountsNothing)
 	ASSERT_EQ(Children(maker).size(), 1u);
 	EXPECT_LE(Children(maker)[0]->GetAbsOrigin().Length2D(), 100.5f);
 	EXPECT_EQ(maker->m_nMaxNumNPCs, 1);
+}
+
+// The child is placed before it spawns, so its hull stands in for the box it
+// has not got yet: a spot with room for a point but not for the child is passed over.
+TEST_F(NPCMakerTest, TheRadiusMethodLeavesRoomForTheChildsHull)
+{
+	AddTemplate("bug_template", "\"classname\" \"npc_antlion\" \"targetname\" \"bug_template\" }");
+	TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+	// A wall just beyond the first spot tried, straight ahead on +x.
+	TestHost().EngineTrace().AddWorldBox(Vector(105, -50, 0), Vector(140, 50, 200), 1);
+	auto* maker = static_cast<CBaseNPCMaker*>(Make("npc_template_maker", "ring",
+		{{"TemplateName", "bug_template"}, {"radius", "100"}, {"MaxNPCCount", "1"}, {"StartDisabled", "1"},
+		 {"origin", "0 0 100"}}));
+	ASSERT_TRUE(maker);
+	Fire(maker, "SpawnNPCInRadius");
+	ASSERT_EQ(Children(maker).size(), 1u);
+	const Vector at = Children(maker)[0]->GetAbsOrigin();
+	EXPECT_NEAR(at.Length2D(), 100.0f, 0.5f);
+	EXPECT_GT(std::fabs(at.y), 40.0f) << "clear of the wall, not against it";
 }
 
 TEST_F(NPCMakerTest, ATemplateMakerWithoutATemplateRemovesItself)
