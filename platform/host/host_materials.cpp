@@ -175,6 +175,18 @@ public:
 		scale[1] = m_record.pageScale[1];
 	}
 	bool NeedsFrameBufferTexture() const override { return m_record.needsFrameBuffer; }
+	// "$translucent" non-zero, or "$alpha" below 1.
+	bool IsTranslucent() const override
+	{
+		for (const auto& variable : m_record.variables)
+		{
+			if (variable.first == "$translucent" && std::atof(variable.second.c_str()) != 0.0)
+				return true;
+			if (variable.first == "$alpha" && std::atof(variable.second.c_str()) < 1.0)
+				return true;
+		}
+		return false;
+	}
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{
 		auto it = m_vars.find(Lower(name));
@@ -410,6 +422,16 @@ void CHostMaterialSystem::SetHeightClipMode(int mode)
 }
 
 void CHostMaterialSystem::FogMode(int mode) { m_fogMode = mode; }
+
+void CHostMaterialSystem::FogColor3f(float r, float g, float b)
+{
+	const float rgb[3] = {r, g, b};
+	for (int i = 0; i < 3; ++i)
+	{
+		const float value = rgb[i] * 255.0f + 0.5f;
+		m_fogColor[i] = static_cast<uint8_t>(value <= 0.0f ? 0.0f : (value >= 255.0f ? 255.0f : value));
+	}
+}
 
 void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)
 {
