@@ -243,7 +243,7 @@ size_t FindEvent(const std::vector<std::string>& events, const std::string& word
 	return std::string::npos;
 }
 
-// The pool: a water box from z -112 to -32 east of the office, its material reflecting and refracting.
+// The pool: a water box from z -112 to -32 north-east of the office, its material reflecting and refracting.
 class PoolTest : public ::testing::Test
 {
 protected:
@@ -279,13 +279,13 @@ TEST_F(PoolTest, EachWaterCaseDrawsItsPassesWithTheirFlags)
 {
 	using Passes_t = std::vector<std::pair<int, int>>;
 	// Above the water looking at it: reflection, refraction, then the main pass over both.
-	DrawFrom(Vector(500, 0, 64), 0.0f);
+	DrawFrom(Vector(250, 500, 64), 0.0f);
 	EXPECT_EQ(Passes(), (Passes_t{{3, 0xD2E}, {4, 0xF515}, {0, 0xA160}}));
-	DrawFrom(Vector(500, 0, 64), 0.0f, true);
+	DrawFrom(Vector(250, 500, 64), 0.0f, true);
 	EXPECT_EQ(Passes(), (Passes_t{{3, 0xD2E}, {4, 0xF515}, {0, 0xA960}})) << "the 2-D sky box instead of clearing";
 
 	// Under the water: refraction of what is above, then the main pass under water.
-	DrawFrom(Vector(500, 0, -64), 0.0f);
+	DrawFrom(Vector(250, 500, -64), 0.0f);
 	EXPECT_EQ(Passes(), (Passes_t{{4, 0x4ED2C}, {0, 0xB150}}));
 	EXPECT_NE(FindEvent(Record().events, "fog-volume 0 in"), std::string::npos);
 	EXPECT_NE(FindEvent(Record().events, "fog-volume 0 out"), std::string::npos);
@@ -296,7 +296,7 @@ TEST_F(PoolTest, EachWaterCaseDrawsItsPassesWithTheirFlags)
 	// With the water's surface not drawn the water is cheap, and not opaque: both sides.
 	{
 		ScopedWaterVar off("mat_drawwater", "0");
-		DrawFrom(Vector(500, 0, 64), 0.0f);
+		DrawFrom(Vector(250, 500, 64), 0.0f);
 		EXPECT_EQ(Passes(), (Passes_t{{0, 0x2530}}));
 	}
 }
@@ -304,7 +304,7 @@ TEST_F(PoolTest, EachWaterCaseDrawsItsPassesWithTheirFlags)
 TEST_F(PoolTest, TheReflectionMirrorsTheEyeAndOcclusionIsOffOnlyWhileItDraws)
 {
 	ScopedWaterVar occlusion("r_visocclusion", "1");
-	DrawFrom(Vector(500, 0, 64), 0.0f);
+	DrawFrom(Vector(250, 500, 64), 0.0f);
 	ASSERT_GE(Record().views.size(), 1u);
 	const HostViewRecord& reflection = Record().views[0];
 	ASSERT_EQ(reflection.id, 3);
@@ -333,11 +333,11 @@ TEST_F(PoolTest, AnEyeAtTheWaterHeightMovesTheClipPlaneAndAddsTheGapPass)
 		return last;
 	};
 	// Well above the water the refraction clips 2 units over the surface and no pass follows the main one.
-	DrawFrom(Vector(500, 0, 64), 0.0f);
+	DrawFrom(Vector(250, 500, 64), 0.0f);
 	EXPECT_FLOAT_EQ(materials.m_fogZ, -30.0f);
 	EXPECT_EQ(lastWorldFlags(), "0x8000000d") << "the main pass, above water with the water's surface";
 	// Exactly at the surface the plane moves 7 below the eye, and a pass under water covers the gap.
-	DrawFrom(Vector(500, 0, -32), 0.0f);
+	DrawFrom(Vector(250, 500, -32), 0.0f);
 	EXPECT_FLOAT_EQ(materials.m_fogZ, -37.0f);
 	EXPECT_EQ(lastWorldFlags(), "0x6") << ::testing::PrintToString(Record().events);
 }

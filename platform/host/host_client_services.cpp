@@ -622,9 +622,9 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	record.fov = view.fov;
 	record.aspect = view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
 	record.farZ = view.zFar;
-	// A view set up again before any world list or draw (the scene's setup, then its first pass)
-	// is one view.
-	if (!views.empty() && !views.back().built && views.back().drawn.empty())
+	// A view set up without pass flags and set up again before any world list or draw (a scene's
+	// setup, then its first pass) is one view.
+	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
 		views.back() = record;
 	else
 		views.push_back(record);
@@ -676,6 +676,12 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* inf
 void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float)
 {
 	char line[64];
+	// A pass that draws the list an earlier pass built reaches its leaves too.
+	if (!views.empty() && !views.back().built && info.m_pLeafList)
+	{
+		views.back().leaves = info.m_LeafCount;
+		views.back().leafList.assign(info.m_pLeafList, info.m_pLeafList + info.m_LeafCount);
+	}
 	std::snprintf(line, sizeof(line), "world %d 0x%x", info.m_LeafCount, flags);
 	events.push_back(line);
 }
@@ -708,6 +714,13 @@ void CHostClientRenderServices::RenderView::ViewDrawFade(const uint8_t* rgba, IM
 	std::snprintf(line, sizeof(line), "fade %d %d %d %d %s", rgba[0], rgba[1], rgba[2], rgba[3],
 				  material ? material->GetName() : "none");
 	events.push_back(line);
+	// The screen fade goes over the scene drawn last (the overlay material's quad is no fade).
+	const char* name = material ? material->GetName() : "";
+	const bool screenFade =
+		!std::strcmp(name, "debug/debugtranslucentsinglecolor") || !std::strcmp(name, "engine/modulatesinglecolor");
+	if (screenFade && !views.empty())
+		for (int i = 0; i < 4; ++i)
+			views.back().fade[i] = rgba[i];
 }
 
 void CHostClientRenderServices::RenderView::NoteRenderableDrawn(IClientRenderable* renderable, int group)
@@ -848,7 +861,11 @@ std::vector<std::string> CHostClientRenderServices::RenderView::ViewLines(int fr
 					  "opaque %d translucent %d viewmodel %d",
 					  frame, view.id, view.flags, view.origin.x, view.origin.y, view.origin.z, view.angles.x,
 					  view.angles.y, view.angles.z, view.fov, view.leaves, view.Count(0), view.Count(1), view.Count(3));
-		lines.push_back(line);
+		std::string text = line;
+		if (view.fade[3] > 0)
+			text += " fade " + std::to_string(view.fade[0]) + " " + std::to_string(view.fade[1]) + " " +
+					std::to_string(view.fade[2]) + " " + std::to_string(view.fade[3]);
+		lines.push_back(text);
 	}
 	return lines;
 }

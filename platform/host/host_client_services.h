@@ -297,6 +297,7 @@ struct HostViewRecord
 	float farZ = 0.0f;
 	int leaves = 0;
 	bool built = false; // a world list was built for it
+	int fade[4] = {0, 0, 0, 0}; // the screen fade drawn over it (alpha 0: none)
 	std::vector<uint16_t> leafList; // the world list built for it
 	struct Drawn
 	{
@@ -388,7 +389,8 @@ struct CHostClientRenderServices
 			events.clear();
 		}
 		// "view: frame F id I flags 0xXXXX origin X Y Z angles P Y R fov F leaves N opaque N
-		// translucent N viewmodel N", one per view of the last frame.
+		// translucent N viewmodel N", one per view of the last frame, with " fade R G B A" after a
+		// view a screen fade was drawn over.
 		std::vector<std::string> ViewLines(int frame) const;
 		CHostEngineClient* engine = nullptr;
 		std::vector<HostViewRecord> views;
