@@ -59,6 +59,19 @@ float Random(float low, float high) { return enginerandom ? enginerandom->Random
 
 CViewEffects g_ViewEffects;
 
+bool IsFinite(const screenshake_t& shake)
+{
+	return std::isfinite(shake.endtime) && std::isfinite(shake.duration) && std::isfinite(shake.amplitude) &&
+		   std::isfinite(shake.frequency) && std::isfinite(shake.nextShake) && std::isfinite(shake.angle) &&
+		   std::isfinite(shake.offset.x) && std::isfinite(shake.offset.y) && std::isfinite(shake.offset.z);
+}
+
+bool IsFinite(const screenfade_t& fade)
+{
+	return std::isfinite(fade.Speed) && std::isfinite(fade.End) && std::isfinite(fade.Reset);
+}
+} // namespace
+
 void MsgFunc_Shake(CBitBufferReader& message)
 {
 	ScreenShake_t shake;
@@ -82,6 +95,8 @@ void MsgFunc_Fade(CBitBufferReader& message)
 	g_ViewEffects.Fade(fade);
 }
 
+namespace
+{
 void ShakeStop() { g_ViewEffects.ClearShakes(); }
 ConCommand shake_stop("shake_stop", ShakeStop, "Stops all active screen shakes.\n", 0x4000);
 
@@ -297,10 +312,12 @@ void CViewEffects::FadeCalculate()
 		int alpha = fade->alpha;
 		if (fade->Flags & (FFADE_IN | FFADE_OUT))
 		{
-			alpha = static_cast<int>((fade->End - now) * fade->Speed);
+			// Clamped before it becomes an integer: a fade far from its end gives a huge product.
+			float ramp = std::trunc((fade->End - now) * fade->Speed);
 			if (fade->Flags & FFADE_OUT)
-				alpha += fade->alpha;
-			alpha = alpha < 0 ? 0 : (alpha > fade->alpha ? fade->alpha : alpha);
+				ramp += fade->alpha;
+			ramp = ramp > 0.0f ? ramp : 0.0f;
+			alpha = ramp < fade->alpha ? static_cast<int>(ramp) : fade->alpha;
 		}
 		if (alpha > m_FadeAlpha)
 			m_FadeAlpha = alpha;
@@ -321,7 +338,7 @@ void CViewEffects::GetFadeParams(int, uint8_t* r, uint8_t* g, uint8_t* b, uint8_
 	if (g_pScriptIntroData && g_pScriptIntroData->m_flCurrentFadeAlpha > 0.0f)
 	{
 		auto toByte = [](float value)
-		{ return static_cast<uint8_t>(value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value))); };
+		{ return static_cast<uint8_t>(!(value > 0.0f) ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value))); };
 		*r = toByte(g_pScriptIntroData->m_flCurrentFadeColor[0]);
 		*g = toByte(g_pScriptIntroData->m_flCurrentFadeColor[1]);
 		*b = toByte(g_pScriptIntroData->m_flCurrentFadeColor[2]);
@@ -375,7 +392,9 @@ void CViewEffects::Restore(CRestore* restore)
 		restore->StartBlock();
 		restore->ReadAll(fade.get(), &screenfade_t::m_DataMap);
 		restore->EndBlock();
-		fades.push_back(std::move(fade));
+		// Times that are no numbers would make a colour of nothing: such a fade is left out.
+		if (IsFinite(*fade))
+			fades.push_back(std::move(fade));
 	}
 	const int shakeCount = restore->ReadInt();
 	if (!restore->CountFits(shakeCount, kMinSavedElementBytes, "screen shakes"))
@@ -386,8 +405,8 @@ void CViewEffects::Restore(CRestore* restore)
 		restore->StartBlock();
 		restore->ReadAll(shake.get(), &screenshake_t::m_DataMap);
 		restore->EndBlock();
-		// The list holds 32 at most: the rest are dropped.
-		if (static_cast<int>(shakes.size()) < kMaxShakes)
+		// The list holds 32 at most: the rest are dropped, as is a shake whose values would poison the view.
+		if (static_cast<int>(shakes.size()) < kMaxShakes && IsFinite(*shake))
 			shakes.push_back(std::move(shake));
 	}
 	m_Fades = std::move(fades);

@@ -73,3 +73,8 @@ private:
 
 // The library's one instance (the one `vieweffects` points at).
 CViewEffects& ViewEffects();
+
+// The "Shake" and "Fade" messages, read and handed to that instance.
+class CBitBufferReader;
+void MsgFunc_Shake(CBitBufferReader& message);
+void MsgFunc_Fade(CBitBufferReader& message);
