@@ -161,7 +161,8 @@ const HostOption kOptions[] = {
 	 "after each client frame print each view the client\n"
 	 "rendered (view: frame F id I flags 0xXXXX origin X Y Z\n"
 	 "angles P Y R fov F leaves N opaque N translucent N\n"
-	 "viewmodel N)",
+	 "viewmodel N, then fade R G B A when a screen fade\n"
+	 "was drawn over it)",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printViews = true;
