@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -452,4 +453,41 @@ TEST(ViewEffectsCamera, TheFixedCameraShakesFromItsSavedPoseAndIsReleased)
 	host.RunTicks(60);
 	EXPECT_EQ(vieweffects->GetShakeCount(), 0);
 	EXPECT_FALSE(input->GetCameraInfo().IsOverridden()) << "released once the shake ended";
+}
+
+// A saved game keeps the fades and shakes running when it was saved.
+TEST(ViewEffectsSaveGame, FadesAndShakesComeBackWithTheGame)
+{
+	CQvHost& host = ClientTestHost();
+	{
+		ClientLevel level("view_demo");
+		ASSERT_TRUE(level.Started());
+		host.RunTicks(2);
+		ScreenFade_t fade;
+		fade.fadeFlags = FFADE_OUT | FFADE_STAYOUT;
+		fade.r = 200;
+		fade.a = 120;
+		vieweffects->Fade(fade);
+		ScreenShake_t shake;
+		shake.amplitude = 2.0f;
+		shake.frequency = 10.0f;
+		shake.duration = 100.0f;
+		vieweffects->Shake(shake);
+		host.RunTicks(2);
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("view_effects_test")) << host.LastError();
+	}
+	ViewEffects().LevelInit();
+	qv::LogCapture log;
+	ASSERT_TRUE(host.LoadGame("view_effects_test")) << host.LastError();
+	EXPECT_EQ(ViewEffects().GetFadeCount(), 1);
+	EXPECT_EQ(vieweffects->GetShakeCount(), 1);
+	uint8_t r, g, b, a;
+	bool modulate;
+	vieweffects->GetFadeParams(0, &r, &g, &b, &a, &modulate);
+	EXPECT_EQ(r, 200);
+	EXPECT_EQ(a, 120);
+	host.EndLevel();
+	ViewEffects().LevelInit();
+	std::remove(host.SavePath("view_effects_test").c_str());
 }
