@@ -115,6 +115,13 @@ TEST_F(ModeTest, TheViewIsTheCamerasWithASaneFieldOfView)
 	mode->OverrideView(&view);
 	EXPECT_FLOAT_EQ(view.fov, 75.0f) << "outside 0..200";
 	input->ReleaseCamera();
+	// Without a camera file's camera or the fixed camera the view stays the player's.
+	viewsetup_t own;
+	own.origin = Vector(7, 8, 9);
+	own.fov = 90.0f;
+	mode->OverrideView(&own);
+	EXPECT_EQ(own.origin, Vector(7, 8, 9));
+	EXPECT_FLOAT_EQ(own.fov, 90.0f);
 
 	// The player's own model draws unless the view looks from its eyes (no chase camera here).
 	EXPECT_EQ(mode->ShouldDrawLocalPlayer(m_player), render->GetViewEntity() != m_player->entindex());

@@ -511,7 +511,8 @@ bool CViewRender::Draw3dSkyboxworld(const viewsetup_t& view)
 	skyView.m_vUnreflectedOrigin += sky.origin;
 
 	render->ViewSetupVis(false, 1, &sky.origin);
-	const int flags = FindVarByName("r_skybox") && FindVarByName("r_skybox")->GetInt() ? 0x870 : 0x70;
+	ConVar* skybox = FindVarByName("r_skybox");
+	const int flags = skybox && skybox->GetInt() ? 0x870 : 0x70;
 	render->SetCurrentView(skyView, VIEW_ID_3DSKY, flags);
 	SetupCurrentView(skyView.origin, skyView.angles, VIEW_ID_3DSKY, &skyView);
 	IGameSystem::PreRenderAllSystems();
