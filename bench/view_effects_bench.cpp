@@ -2,8 +2,7 @@
 // combined into one colour, and one view's water decision with its pass flags.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <string>
+#include <cstring>
 
 #include "bench/bench_target.h"
 #include "client/entry/engine_interfaces.h"
@@ -37,16 +36,11 @@ private:
 	MaterialVarType_t m_type;
 };
 
-// A water surface that reflects and refracts at any distance.
+// A water surface that reflects and refracts at any distance; its variables found by a plain
+// comparison, so the figure is the decision's, not a lookup's.
 class BenchWater final : public IMaterial
 {
 public:
-	BenchWater()
-	{
-		m_vars.emplace("$forceexpensive", BenchVar(MATERIAL_VAR_TYPE_INT));
-		m_vars.emplace("$reflecttexture", BenchVar(MATERIAL_VAR_TYPE_TEXTURE));
-		m_vars.emplace("$refracttexture", BenchVar(MATERIAL_VAR_TYPE_TEXTURE));
-	}
 	const char* GetName() const override { return "water/bench"; }
 	bool IsErrorMaterial() const override { return false; }
 	void IncrementReferenceCount() override {}
@@ -62,13 +56,18 @@ public:
 	bool IsTranslucent() const override { return true; }
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{
-		auto it = m_vars.find(name);
-		*found = it != m_vars.end();
-		return *found ? &it->second : nullptr;
+		IMaterialVar* var = nullptr;
+		if (!std::strcmp(name, "$forceexpensive"))
+			var = &m_flag;
+		else if (!std::strcmp(name, "$reflecttexture") || !std::strcmp(name, "$refracttexture"))
+			var = &m_texture;
+		*found = var != nullptr;
+		return var;
 	}
 
 private:
-	std::map<std::string, BenchVar> m_vars;
+	BenchVar m_flag{MATERIAL_VAR_TYPE_INT};
+	BenchVar m_texture{MATERIAL_VAR_TYPE_TEXTURE};
 };
 
 void BM_ShakesAndFades(benchmark::State& state)
