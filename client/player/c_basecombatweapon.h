@@ -84,6 +84,8 @@ public:
 	// A key event the client mode passes on: 0 when the weapon used it, 1 to let the
 	// engine run its binding. The base weapon takes no keys.
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
+	// The weapon may change this frame's mouse movement (a zoomed scope slows it); the base leaves it.
+	virtual void OverrideMouseInput(float* /*x*/, float* /*y*/) {}
 	virtual int GetWorldModelIndex() { return m_iWorldModelIndex; }
 
 	// --- weapon operations ---

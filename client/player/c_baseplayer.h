@@ -17,6 +17,7 @@
 #include "shared/entry/usercmd.h"
 
 struct surfacedata_t;
+struct viewsetup_t;
 class IClientVehicle;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -60,6 +61,8 @@ public:
 	// Each command the local player makes: a frozen player's view stays where it froze, and an
 	// in-world panel being looked at takes the attack buttons.
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
+	// The player's own last word on the view before the camera's; the base player has none.
+	virtual void OverrideView(viewsetup_t* /*view*/) {}
 	// A live player walking normally steers away from the light props it touches.
 	virtual void AvoidPushawayProps(CUserCmd* cmd);
 

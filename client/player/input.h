@@ -74,6 +74,11 @@ public:
 	virtual void SetThirdPerson(bool thirdPerson) = 0;
 	virtual void SetCameraOverride(float x, float y, float z, float pitch, float yaw, float roll, float fov) = 0;
 	virtual void ClearCameraOverride() = 0;
+	// The game layer's fixed camera: placed (the view looks from it) and released.
+	virtual void SetCamera(const Vector& position, const QAngle& angles, float fov) = 0;
+	virtual void ReleaseCamera() = 0;
+	// Whether the view looks at the player from a chase camera; the view model then hides.
+	virtual bool CAM_IsThirdPerson() = 0;
 	virtual void AdjustAngles(float frameTime) = 0;
 	virtual void ClampAngles(QAngle& viewAngles) = 0;
 	virtual void AdjustPitch(float speed, QAngle& viewAngles) = 0;
@@ -140,6 +145,13 @@ public:
 	void SetThirdPerson(bool thirdPerson) override { m_bThirdPerson = thirdPerson; }
 	void SetCameraOverride(float x, float y, float z, float pitch, float yaw, float roll, float fov) override;
 	void ClearCameraOverride() override { m_CameraInfo.ClearOverride(); }
+	void SetCamera(const Vector& position, const QAngle& angles, float fov) override
+	{
+		m_CameraInfo.SetOverride(position, angles, fov);
+	}
+	void ReleaseCamera() override { m_CameraInfo.ClearOverride(); }
+	// This game's camera never leaves the player's eyes for a chase view.
+	bool CAM_IsThirdPerson() override { return false; }
 	void AdjustAngles(float frameTime) override;
 	void ClampAngles(QAngle& viewAngles) override;
 	void AdjustPitch(float speed, QAngle& viewAngles) override;

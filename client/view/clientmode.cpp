@@ -1,6 +1,7 @@
 #include "client/view/clientmode.h"
 
 #include <cstring>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
@@ -19,9 +20,76 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/view/panelmetaclassmgr.h"
+#include "brodel1/bitbuf/bitbuf.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/usermessages.h"
+#include "client/hud/iviewport.h"
+#include "client/view/krtvcamera.h"
+#include "client/game_layer/qv_camerainfo.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/ienginesound.h"
+#include "platform/engine/viewsetup.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/isurface.h"
+
+namespace
+{
+// The texts a "PANEXMenu" message carries are cut to these buffers; the rest of each is read past.
+constexpr int kPanelNameBytes = 2048;
+constexpr int kPanelDataBytes = 255;
+
+const char* const kModeEvents[] = {"player_connect", "player_disconnect", "player_team", "server_cvar",
+								   "player_changename"};
+
+ConVar* FindVarByName(const char* name) { return cvar ? cvar->FindVar(name) : nullptr; }
+
+// The entity index of the player with that user id; 0 when no player has it.
+int PlayerIndexOfUserId(int userId)
+{
+	if (!engine)
+		return 0;
+	const int maxClients = engine->GetMaxClients();
+	for (int index = 1; index <= maxClients; ++index)
+	{
+		player_info_t info;
+		if (engine->GetPlayerInfo(index, &info) && info.userID == userId)
+			return index;
+	}
+	return 0;
+}
+
+std::string PlayerName(int index)
+{
+	player_info_t info;
+	if (engine && index > 0 && engine->GetPlayerInfo(index, &info))
+		return std::string(info.name, strnlen(info.name, sizeof(info.name)));
+	return std::string();
+}
+
+// The per-player sound effect back to none, at once.
+void ResetPlayerSoundEffect()
+{
+	if (!enginesound)
+		return;
+	CLocalPlayerFilter filter;
+	enginesound->SetPlayerDSP(filter, 0, true);
+}
+
+// The name of the team entity of that number; null when there is none.
+// Stand-in: waits for C_Team, GetGlobalTeam.
+const char* TeamNameOf(int /*team*/) { return nullptr; }
+
+void ReloadSchemeCommand()
+{
+	if (IClientMode* mode = GetClientModeNormal())
+		mode->ReloadScheme();
+}
+ConCommand hud_reloadscheme("hud_reloadscheme", ReloadSchemeCommand, "Reloads hud layout and animation scripts.");
+} // namespace
 
 void ClientModeShared::Init()
 {
@@ -29,6 +97,132 @@ void ClientModeShared::Init()
 	m_pWeaponSelection = dynamic_cast<CBaseHudWeaponSelection*>(gHUD.FindElement("CHudWeaponSelection"));
 	if (m_pViewport)
 		m_pViewport->LoadHudLayout();
+	if (gameeventmanager)
+		for (const char* name : kModeEvents)
+			gameeventmanager->AddListener(this, name, false);
+	KRTVCamera()->Init();
+	if (usermessages)
+		usermessages->HookMessage("PANEXMenu", MsgFunc_PANEXMenu);
+}
+
+void ClientModeShared::Shutdown()
+{
+	KRTVCamera()->Shutdown();
+	if (gameeventmanager)
+		gameeventmanager->RemoveListener(this);
+}
+
+void ClientModeShared::MsgFunc_PANEXMenu(CBitBufferReader& message)
+{
+	char name[kPanelNameBytes];
+	message.ReadString(name, sizeof(name));
+	const bool show = message.ReadByte() != 0;
+	IViewPortPanel* panel = g_pViewportInterface ? g_pViewportInterface->FindPanelByName(name) : nullptr;
+	if (!panel)
+		return;
+	const int count = message.ReadByte();
+	if (count > 0)
+	{
+		KeyValues* data = new KeyValues("data");
+		for (int i = 0; i < count; ++i)
+		{
+			// A count beyond the message's end stops where the message does.
+			if (message.IsOverflowed() || message.GetNumBitsLeft() <= 0)
+				break;
+			char key[kPanelDataBytes];
+			char value[kPanelDataBytes];
+			message.ReadString(key, sizeof(key));
+			message.ReadString(value, sizeof(value));
+			if (message.IsOverflowed())
+				break;
+			data->SetString(key, value);
+		}
+		panel->SetData(data);
+		data->deleteThis();
+	}
+	g_pViewportInterface->ShowPanel(panel, show);
+}
+
+void ClientModeShared::FireGameEvent(IGameEvent* event)
+{
+	m_pChatElement = dynamic_cast<CBaseHudChat*>(gHUD.FindElement("CHudChat"));
+	const char* name = event->GetName();
+	if (!std::strcmp(name, "player_connect"))
+	{
+		if (m_pChatElement)
+			m_pChatElement->Printf("%s has joined the game\n", event->GetString("name"));
+	}
+	else if (!std::strcmp(name, "player_disconnect"))
+	{
+		const int index = PlayerIndexOfUserId(event->GetInt("userid"));
+		if (m_pChatElement && index > 0 && PlayerEntityByIndex(index))
+			m_pChatElement->Printf("%s left the game (%s)\n", PlayerName(index).c_str(), event->GetString("reason"));
+	}
+	else if (!std::strcmp(name, "player_team"))
+	{
+		const int index = PlayerIndexOfUserId(event->GetInt("userid"));
+		if (m_pChatElement && index > 0 && PlayerEntityByIndex(index))
+		{
+			const int team = event->GetInt("team");
+			if (const char* teamName = TeamNameOf(team))
+				m_pChatElement->Printf("Player %s joined team %s\n", PlayerName(index).c_str(), teamName);
+			else
+				m_pChatElement->Printf("Player %s joined team %i\n", PlayerName(index).c_str(), team);
+		}
+	}
+	else if (!std::strcmp(name, "player_changename"))
+	{
+		if (m_pChatElement)
+			m_pChatElement->Printf("%s changed name to %s\n", event->GetString("oldname"), event->GetString("newname"));
+	}
+	else if (!std::strcmp(name, "server_cvar"))
+	{
+		if (m_pChatElement)
+			m_pChatElement->Printf("Server cvar \"%s\" changed to %s\n", event->GetString("cvarname"),
+								   event->GetString("cvarvalue"));
+	}
+	else
+	{
+		DevMsg(2, "Unhandled GameEvent in ClientModeShared::FireGameEvent - %s\n", name);
+	}
+}
+
+void ClientModeShared::OverrideView(viewsetup_t* view)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->OverrideView(view);
+	// Without a camera of the level's camera file and without the fixed camera, the input's camera
+	// only trails the player's eyes by a frame (it moves after the view is taken): the view stays.
+	if (!input || (!input->GetCameraInfo().IsOverridden() && input->GetCameraInfo().Cameras().empty()))
+		return;
+	view->origin = input->GetCameraOrigin();
+	view->angles = input->GetCameraAngles();
+	view->fov = input->GetCameraFOV();
+}
+
+void ClientModeShared::OverrideMouseInput(float* x, float* y)
+{
+	if (C_BaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->OverrideMouseInput(x, y);
+}
+
+bool ClientModeShared::ShouldDrawLocalPlayer(C_BasePlayer* player)
+{
+	const int viewEntity = render ? render->GetViewEntity() : 0;
+	if (!player || viewEntity != player->entindex())
+		return true;
+	return input && input->CAM_IsThirdPerson();
+}
+
+void ClientModeShared::UpdateViewportVisibility()
+{
+	if (!m_pViewport)
+		return;
+	// Without the variable the HUD is drawn.
+	ConVar* drawHud = FindVarByName("cl_drawhud");
+	const bool visible = !drawHud || drawHud->GetInt() != 0;
+	if (m_pViewport->IsVisible() != visible)
+		m_pViewport->SetVisible(visible);
 }
 
 int ClientModeShared::KeyInput(int down, int keyNumber, const char* currentBinding)
@@ -109,6 +303,7 @@ void ClientModeShared::LevelShutdown()
 			input->DestroyInputContext(g_InGameInputContext);
 		g_InGameInputContext = panex::kDefaultInputContext;
 	}
+	ResetPlayerSoundEffect();
 }
 
 void ClientModeShared::ActivateInGamePanelContext(panex::Panel* panel)
@@ -174,16 +369,16 @@ void ClientModeShared::LevelInit(const char* mapName)
 		m_pChatElement->StopMessageMode();
 	if (m_pViewport && m_pViewport->GetAnimationController())
 		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
+	if (gameeventmanager)
+		if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))
+		{
+			event->SetString("mapname", mapName ? mapName : "");
+			gameeventmanager->FireEventClientSide(event);
+		}
 	if (g_InGameInputContext == panex::kDefaultInputContext)
 		if (panex::IInput* input = panex::GetInput())
 			g_InGameInputContext = input->CreateInputContext();
-	if (!gameeventmanager)
-		return;
-	if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))
-	{
-		event->SetString("mapname", mapName ? mapName : "");
-		gameeventmanager->FireEventClientSide(event);
-	}
+	ResetPlayerSoundEffect();
 }
 
 panex::Panel* ClientModeShared::GetViewport() { return m_pViewport; }

@@ -9,6 +9,11 @@ class AnimationController;
 class CUserCmd;
 struct viewsetup_t;
 class CBaseViewport;
+class C_BaseEntity;
+class C_BasePlayer;
+class CBitBufferReader;
+
+#include "platform/engine/game_events.h"
 
 class IClientMode
 {
@@ -53,6 +58,12 @@ public:
 	virtual float GetViewModelFOV() { return 54.0f; }
 	virtual bool ShouldDrawViewModel() { return true; }
 	virtual bool ShouldDrawDetailObjects() { return true; }
+	virtual bool ShouldDrawEntity(C_BaseEntity* /*entity*/) { return true; }
+	// Whether the local player's own model draws (the view does not look from its eyes).
+	virtual bool ShouldDrawLocalPlayer(C_BasePlayer* /*player*/) { return true; }
+	virtual bool ShouldDrawFog() { return true; }
+	// The viewport shows exactly while the HUD is drawn ("cl_drawhud").
+	virtual void UpdateViewportVisibility() {}
 	virtual void PreRender(viewsetup_t* /*view*/) {}
 	virtual void AdjustEngineViewport(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) {}
 	virtual void PostRender() {}
@@ -67,13 +78,22 @@ public:
 class CBaseHudChat;
 class CBaseHudWeaponSelection;
 
-class ClientModeShared : public IClientMode
+class ClientModeShared : public IClientMode, public IGameEventListener2
 {
 public:
 	void InitViewport() override {}
-	// Places the HUD's panels as "scripts/HudLayout.res" says.
+	// Places the HUD's panels as "scripts/HudLayout.res" says, listens for the players' and
+	// server variables' events, starts the broadcast camera and hooks "PANEXMenu".
 	void Init() override;
-	void Shutdown() override {}
+	// Stops the broadcast camera and the event listening.
+	void Shutdown() override;
+	// The connection, team, name and server-variable changes, as chat lines.
+	void FireGameEvent(IGameEvent* event) override;
+	// The player's own override, then the input system's camera.
+	void OverrideView(viewsetup_t* view) override;
+	void OverrideMouseInput(float* x, float* y) override;
+	bool ShouldDrawLocalPlayer(C_BasePlayer* player) override;
+	void UpdateViewportVisibility() override;
 	// The chat's bindings open its input line; an observer's keys move the camera;
 	// then the weapon selection and the active weapon may take the key.
 	int KeyInput(int down, int keyNumber, const char* currentBinding) override;
@@ -94,7 +114,7 @@ public:
 	panex::Panel* GetViewport() override;
 	void ShutdownViewportPanels() override;
 	panex::AnimationController* GetViewportAnimationController() override;
-	void Update() override {}
+	void Update() override { UpdateViewportVisibility(); }
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 	void ReloadScheme() override;
@@ -103,6 +123,8 @@ public:
 	void DeactivateInGamePanelContext() override;
 
 	CBaseViewport* GetBaseViewport() { return m_pViewport; }
+	// The "PANEXMenu" message: a viewport panel by name, shown or hidden, with its data.
+	static void MsgFunc_PANEXMenu(CBitBufferReader& message);
 
 protected:
 	CBaseViewport* m_pViewport = nullptr;

@@ -75,18 +75,52 @@ enum : int16_t
 struct Vector;
 struct QAngle;
 class ISaveRestoreBlockHandler;
+class CSave;
+class CRestore;
+
+// A screen shake order: start one, stop all, or change the longest one's amplitude or frequency.
+enum ShakeCommand_t
+{
+	SHAKE_START = 0,
+	SHAKE_STOP,
+	SHAKE_AMPLITUDE,
+	SHAKE_FREQUENCY,
+};
+struct ScreenShake_t
+{
+	int command = SHAKE_START;
+	float amplitude = 0.0f;
+	float frequency = 0.0f;
+	float duration = 0.0f;
+};
 
 class IViewEffects
 {
 public:
+	// Hooks the "Shake" and "Fade" messages.
 	virtual void Init() = 0;
+	// Every shake and fade goes.
 	virtual void LevelInit() = 0;
+	// The colour and alpha drawn over the view, and whether it multiplies.
+	virtual void GetFadeParams(int /*context*/, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, bool* modulate)
+	{
+		*r = *g = *b = *a = 0;
+		*modulate = false;
+	}
+	virtual void Shake(const ScreenShake_t& /*shake*/) {}
 	virtual void Fade(const ScreenFade_t& fade) = 0;
+	// Removes the fades that stay out.
+	virtual void ClearPermanentFades() {}
+	virtual void ClearAllFades() {}
 	// Recombines this frame's shakes into one offset and one roll.
 	virtual void CalcShake() = 0;
 	// origin += factor × the combined offset; roll += factor × the combined roll.
 	virtual void ApplyShake(Vector& origin, QAngle& angles, float factor) = 0;
+	virtual void Save(CSave* /*save*/) {}
+	virtual void Restore(CRestore* /*restore*/) {}
 	virtual int GetShakeCount() = 0;
+	// Recombines the fades into one colour, alpha and modulate flag.
+	virtual void FadeCalculate() {}
 
 protected:
 	~IViewEffects() = default;

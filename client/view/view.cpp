@@ -27,6 +27,8 @@
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
+#include "client/view/krtvcamera.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/rendertexture.h"
 #include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
@@ -75,27 +77,6 @@ QAngle g_PrevMainViewAngles;
 
 CViewRender g_DefaultViewRender;
 
-// There is nothing to start, draw or save: no shake is ever active, so the
-// combined offset and roll stay zero.
-// Stand-in: waits for screenshake_t, FadeCalculate.
-class CViewEffects final : public IViewEffects
-{
-public:
-	void Init() override {}
-	void LevelInit() override {}
-	void Fade(const ScreenFade_t&) override {}
-	void CalcShake() override {}
-	void ApplyShake(Vector&, QAngle&, float) override {}
-	int GetShakeCount() override { return 0; }
-};
-CViewEffects g_ViewEffects;
-
-class CViewEffectsSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char* GetBlockName() override { return "ViewEffects"; }
-};
-CViewEffectsSaveRestoreBlockHandler g_ViewEffectsSaveRestoreBlockHandler;
 
 // A name the save-game picture may take: relative, without a ".." part.
 bool IsSafeScreenshotName(const char* name)
@@ -181,11 +162,9 @@ ConCommand r_screenoverlay("r_screenoverlay", ScreenOverlay);
 extern kbutton_t in_forward, in_back, in_moveleft, in_moveright;
 
 IViewRender* view = nullptr;
-IViewEffects* vieweffects = &g_ViewEffects;
 
 IViewRender* GetViewRenderInstance() { return &g_DefaultViewRender; }
 CViewRender& ViewRender() { return g_DefaultViewRender; }
-ISaveRestoreBlockHandler* GetViewEffectsRestoreBlockHandler() { return &g_ViewEffectsSaveRestoreBlockHandler; }
 
 const Vector& PrevMainViewOrigin() { return g_PrevMainViewOrigin; }
 const QAngle& PrevMainViewAngles() { return g_PrevMainViewAngles; }
@@ -311,8 +290,9 @@ void CViewRender::OnRenderStart()
 		partition->SuppressLists(0xAC, false);
 	if (engine && engine->IsBroadcastRelay())
 	{
-		// The broadcast camera is not there: the view stays where it was.
-		// Stand-in: waits for C_KRTVCamera.
+		float fov = m_View.fov;
+		KRTVCamera()->ComputeView(m_View.origin, m_View.angles, fov);
+		m_View.fov = fov;
 	}
 	else
 	{
@@ -321,29 +301,40 @@ void CViewRender::OnRenderStart()
 			float fov = m_View.fov;
 			player->ComputeView(m_View.origin, m_View.angles, fov);
 			m_View.fov = fov;
-			// Shaking and following another entity move the game layer's fixed camera, which is not
-			// there: the flags only remember what happened.
-			// Stand-in: waits for CInput::SetCamera, CInput::ReleaseCamera.
 			const int viewEntity = render ? render->GetViewEntity() : 0;
 			if (viewEntity == 0 || viewEntity == player->entindex())
 			{
 				if (vieweffects->GetShakeCount() > 0)
 				{
-					if (!m_bShakingFixedCamera)
+					// The fixed camera shakes about where it stood when the shake began.
+					if (!m_bShakingFixedCamera && input)
 					{
-						m_vecFixedCameraOrigin = m_View.origin;
-						m_angFixedCameraAngles = m_View.angles;
+						m_vecFixedCameraOrigin = input->GetCameraOrigin();
+						m_angFixedCameraAngles = input->GetCameraAngles();
 					}
 					m_bShakingFixedCamera = true;
+					if (input)
+					{
+						const float cameraFov = input->GetCameraFOV();
+						Vector origin = m_vecFixedCameraOrigin;
+						QAngle angles = m_angFixedCameraAngles;
+						vieweffects->ApplyShake(origin, angles, 1.0f);
+						input->SetCamera(origin, angles, cameraFov);
+					}
 				}
 				else if (m_bViewingFromAnotherEntity || m_bShakingFixedCamera)
 				{
+					if (input)
+						input->ReleaseCamera();
 					m_bViewingFromAnotherEntity = m_bShakingFixedCamera = false;
 				}
 			}
 			else
 			{
 				m_bViewingFromAnotherEntity = true;
+				C_BaseEntity* entity = ClientEntityList().GetBaseEntity(viewEntity);
+				if (entity && input)
+					input->SetCamera(entity->GetAbsOrigin(), entity->GetAbsAngles(), 75.0f);
 			}
 			for (int index = 0; index < 2; ++index)
 				if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(player->GetViewModel(index)))

@@ -136,7 +136,7 @@ TEST_F(ViewFrameTest, OneMainViewAFrameInPassOrderWithItsCounters)
 	ASSERT_EQ(Record().views.size(), 1u);
 	const HostViewRecord& main = Record().views[0];
 	EXPECT_EQ(main.id, 0);
-	EXPECT_EQ(main.flags, 0x2530) << "the plain pass of the no-water scene";
+	EXPECT_EQ(main.flags, 0x2D20) << "no water in view: the world above water, with the 2-D sky box";
 	EXPECT_NEAR(main.fov, 75.0f, 0.01f);
 	EXPECT_GT(main.leaves, 0);
 	const std::vector<std::string>& events = Record().events;

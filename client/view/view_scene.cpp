@@ -14,10 +14,12 @@
 #include "client/entities/c_rope.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/input.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
 #include "client/view/rendertexture.h"
+#include "client/view/scriptintro.h"
 #include "client/view/view_systems.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_state.h"
@@ -162,9 +164,7 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 	if (render)
 		render->SceneBegin();
 	bool drawSkybox = r_skybox.GetInt() != 0;
-	// The 3-D sky box comes with the water views.
-	// Stand-in: waits for CViewRender::ViewDrawScene_EyeUnderWater, EnableWorldFog.
-	const bool drew3dSkybox = false;
+	const bool drew3dSkybox = Draw3dSkyboxworld(view);
 	if (drew3dSkybox)
 	{
 		view.clearColor = false;
@@ -176,7 +176,10 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 		if (enginetrace->GetPointContents(view.origin, nullptr) == kContentsSolid)
 			view.clearColor = true;
 	}
-	ViewDrawScene(drew3dSkybox, drawSkybox, view, VIEW_ID_MAIN, 0);
+	if (g_pScriptIntroData)
+		DrawScriptedIntro(view, *g_pScriptIntroData);
+	else
+		ViewDrawScene(drew3dSkybox, drawSkybox, view, VIEW_ID_MAIN, 0);
 
 	if (engine)
 		engine->View3DSceneComplete();
@@ -192,12 +195,14 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 	if (g_pClientMode)
 		g_pClientMode->PostRender();
 
-	// The screen fade of the view effects: none is kept yet, so it is clear.
+	// The screen fade of the view effects.
 	{
-		const uint8_t fade[4] = {0, 0, 0, 0};
+		uint8_t fade[4] = {0, 0, 0, 0};
+		bool modulate = false;
+		vieweffects->GetFadeParams(view.context, &fade[0], &fade[1], &fade[2], &fade[3], &modulate);
 		DrawSmokeFogOverlay();
 		if (render && fade[3] > 0)
-			render->ViewDrawFade(fade, m_TranslucentSingleColor);
+			render->ViewDrawFade(fade, modulate ? m_ModulateSingleColor : m_TranslucentSingleColor);
 	}
 	PerformScreenOverlay(view);
 	if (engine)
@@ -234,7 +239,7 @@ void CViewRender::TestMotion(const viewsetup_t& view)
 		covert->SetValueInt(total / 8.0f > r_TransitionSensitivity.GetFloat() ? 1 : 0);
 }
 
-void CViewRender::ViewDrawScene(bool, bool, const viewsetup_t& view, int viewId, int baseDrawFlags)
+void CViewRender::ViewDrawScene(bool, bool drawSkybox, const viewsetup_t& view, int viewId, int baseDrawFlags)
 {
 	QV_PROFILE("CViewRender::ViewDrawScene");
 	m_BaseDrawFlags = baseDrawFlags;
@@ -244,25 +249,21 @@ void CViewRender::ViewDrawScene(bool, bool, const viewsetup_t& view, int viewId,
 	SetupVis(view);
 	g_ParticleMgr.IncrementFrameCode();
 
-	// Water views, the 3-D sky box and world fog are not here: every scene is the least form
-	// of the no-water scene, one plain pass over the world above and below water with its
-	// entities (flags 0x2530), world fog off.
-	// Stand-in: waits for CViewRender::DrawScene, CViewRender::ViewDrawScene_NoWater.
-	{
-		WorldListInfo_t info;
-		DisableFog();
-		const int flags = DF_RENDER_UNDERWATER | DF_RENDER_ABOVEWATER | DF_CLEARDEPTH | DF_BUILDWORLDLISTS |
-						  DF_DRAW_ENTITITES | (view.clearColor ? DF_CLEARCOLOR : 0);
-		DrawSceneWithFlags(view, info, RenderList(), 0.0f, flags, viewId, 0.0f, -1);
-	}
+	m_SceneViewId = viewId;
+	DrawScene(drawSkybox, view);
 
+	FinishSceneView(view);
+	m_DrawFlags = 0;
+}
+
+void CViewRender::FinishSceneView(const viewsetup_t& view)
+{
 	DisableFog();
 	CGlowOverlay::DrawOverlays();
 	PixelVis_EndView();
 	if (engine)
 		engine->ViewServiceStep();
 	Draw3DDebuggingInfo(view);
-	m_DrawFlags = 0;
 }
 
 void CViewRender::DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view)
@@ -290,12 +291,17 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldListInfo_t&
 									 float waterHeight, int flags, int viewId, float waterZAdjust, int waterLeaf)
 {
 	const int savedViewId = CurrentViewID();
-	SetupCurrentView(viewIn.origin, viewIn.angles, viewId, &viewIn);
 	viewsetup_t view = viewIn;
 	if (flags & (DF_CLEARCOLOR | DF_CLEARDEPTH))
 	{
 		view.clearColor = (flags & DF_CLEARCOLOR) != 0;
 		view.clearDepth = (flags & DF_CLEARDEPTH) != 0;
+		SetupWaterRenderTarget(view, waterHeight, flags);
+	}
+	// A reflection looks from the eye's mirror image.
+	SetupCurrentView(view.origin, view.angles, viewId, &view);
+	if (flags & (DF_CLEARCOLOR | DF_CLEARDEPTH))
+	{
 		if (materials && (view.clearColor || view.clearDepth))
 			materials->ClearBuffers(view.clearColor, view.clearDepth);
 		if (render)
@@ -308,10 +314,7 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldListInfo_t&
 	if (materials)
 	{
 		if ((flags & DF_CLIP_Z) && mat_clipz.GetInt())
-		{
-			materials->SetHeightClipZ(waterHeight + ((flags & DF_FUDGE_UP) ? 2.0f : -2.0f));
 			materials->SetHeightClipMode((flags & DF_CLIP_BELOW) ? 1 : 2);
-		}
 		else
 		{
 			materials->SetHeightClipMode(0);
@@ -656,10 +659,9 @@ void CViewRender::DrawTranslucentRenderables(const WorldListInfo_t& info, CRende
 void CViewRender::DrawViewModel(const viewsetup_t& view, bool drawViewModel)
 {
 	QV_PROFILE("CViewRender::DrawViewModel");
-	// The camera's third-person mode hides the view model; the input's IsThirdPerson is the game
-	// layer's switch, on in every level, which is not that mode, so nothing is asked yet.
-	// Stand-in: waits for CInput::CAM_IsThirdPerson.
-	if (!drawViewModel || !r_drawviewmodel.GetInt() || !ShouldDrawEntities())
+	// A chase camera's third-person view hides the view model (the game layer's own third-person
+	// switch is another thing).
+	if (!drawViewModel || !r_drawviewmodel.GetInt() || (input && input->CAM_IsThirdPerson()) || !ShouldDrawEntities())
 		return;
 	const int viewEntity = render ? render->GetViewEntity() : 0;
 	if (engine && viewEntity > engine->GetMaxClients())

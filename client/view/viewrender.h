@@ -12,7 +12,10 @@
 
 class ConVar;
 class IMaterial;
+class ITexture;
 class CRenderList;
+struct VisibleFogVolumeInfo_t;
+struct fogparams_t;
 struct WorldListInfo_t;
 struct RenderListEntry_t;
 
@@ -41,10 +44,31 @@ enum
 {
 	VIEW_ID_MONITOR = 2,
 	VIEW_ID_REFRACTION = 4,
-	VIEW_ID_INTRO_PLAYER = 5,
-	VIEW_ID_INTRO_CAMERA = 6,
+	VIEW_ID_INTRO_CAMERA = 5,
+	VIEW_ID_INTRO_PLAYER = 6,
 	VIEW_ID_UNDERWATER = -1,
 };
+
+// How the water in view is drawn: cheap (a plain surface) or with reflection and refraction views.
+struct WaterRenderInfo_t
+{
+	bool m_bCheapWater = true;
+	bool m_bReflect = false;
+	bool m_bRefract = false;
+	bool m_bReflectEntities = false;
+	bool m_bDrawWaterSurface = false;
+	bool m_bOpaqueWater = true;
+};
+// The water decision for the water the eye sees (graphicsLevel: the engine's, below 80 always cheap).
+void DetermineWaterRenderInfo(const VisibleFogVolumeInfo_t& fogInfo, float cheapWaterEndDistance, int graphicsLevel,
+							  WaterRenderInfo_t& info);
+// The water height a pass clips at: moved epsilon past the eye when user clip planes clip and the
+// eye is closer than that to the water; offset is how far it moved.
+float WaterHeightForEye(float eyeZ, float waterHeight, bool userClipPlanes, float epsilon, float& offset);
+// A fog colour, 0..1 each: the player's (blended along forward when it blends), with the numbers an
+// override text gives replacing the components they stand for.
+void ComputeFogColor(const fogparams_t& fog, const Vector& forward, bool useOverride, const char* overrideText,
+					 float rgbOut[3]);
 
 // The engine's world-drawing flags made from a pass's draw flags; the
 // translucent-surface flags leave out those of the sky box and bit 15.
@@ -117,6 +141,28 @@ public:
 	void DisableFog();
 	void SetupVis(const viewsetup_t& view);
 
+	// --- water, sky box and fog ---
+	void DrawScene(bool drawSkybox, const viewsetup_t& view);
+	void ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
+									 const WaterRenderInfo_t& waterInfo);
+	void ViewDrawScene_EyeUnderWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
+									 const WaterRenderInfo_t& waterInfo);
+	void ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
+							   const WaterRenderInfo_t& waterInfo);
+	// True when it drew the 3-D sky box.
+	bool Draw3dSkyboxworld(const viewsetup_t& view);
+	void EnableWorldFog();
+	// A pass that clears goes into the water's texture its flags name, mirrored for reflection.
+	void SetupWaterRenderTarget(viewsetup_t& view, float waterHeight, int flags);
+	// Whether the eye's near plane straddles the water of that volume.
+	bool DoesViewPlaneIntersectWater(float waterHeight, int fogVolume);
+	// The scene of a running scripted intro: its camera's picture and the player's, blended.
+	void DrawScriptedIntro(const viewsetup_t& view, const struct ScriptIntroData& intro);
+	// The closing steps of a scene: fog off, glows, pixel visibility, debugging displays.
+	void FinishSceneView(const viewsetup_t& view);
+	// The decision the last scene made.
+	const WaterRenderInfo_t& LastWaterRenderInfo() const { return m_LastWaterRenderInfo; }
+
 	// The render list the passes fill (on the heap: it is large).
 	CRenderList& RenderList() { return *m_pRenderList; }
 	// Extra visibility origins this frame (at most 32).
@@ -171,6 +217,11 @@ private:
 	std::unique_ptr<CRenderList> m_pRenderList;
 	// The current pass's world list and filtered copy, for the translucent drawing.
 	const WorldListInfo_t* m_pWorldList = nullptr;
+	// The render target of the scene being drawn, which passes outside the water go back to.
+	ITexture* m_pSavedMainRenderTarget = nullptr;
+	// The id the scene's own passes draw with (the main view's, a monitor's).
+	int m_SceneViewId = 0;
+	WaterRenderInfo_t m_LastWaterRenderInfo;
 };
 
 CViewRender& ViewRender();

@@ -89,6 +89,18 @@ struct WorldListInfo_t
 	const int16_t* m_pLeafFogVolume = nullptr;
 };
 
+// The water the eye sees: its fog volume (-1 for none), the leaf to cull from, whether the eye is
+// in it, how far the eye is from it, its surface height and its surface material.
+struct VisibleFogVolumeInfo_t
+{
+	int m_nVisibleFogVolume = -1;
+	int m_nVisibleFogVolumeLeaf = -1;
+	bool m_bEyeInFogVolume = false;
+	float m_flDistanceToWater = 0.0f;
+	float m_flWaterHeight = 0.0f;
+	IMaterial* m_pFogVolumeMaterial = nullptr;
+};
+
 class IRenderView
 {
 public:
@@ -142,6 +154,27 @@ public:
 	virtual void DrawBrushModelShadow(IClientRenderable*) {}
 	// The entity the view is seen from (0 for none).
 	virtual int GetViewEntity() = 0;
+	// The water seen from the eye.
+	virtual void GetVisibleFogVolume(const Vector& /*eye*/, VisibleFogVolumeInfo_t* info)
+	{
+		*info = VisibleFogVolumeInfo_t();
+	}
+	// The fog of that water volume for the passes that follow; inFog: the eye is in it.
+	virtual void SetFogVolumeState(int /*fogVolume*/, bool /*inFog*/) {}
+	// The areas visibility may reach (a bit per area, 32 bytes); a pass may narrow them.
+	virtual void GetAreaBits(uint8_t* bits, int bytes)
+	{
+		for (int i = 0; i < bytes; ++i)
+			bits[i] = 0xFF;
+	}
+	virtual void SetAreaBits(const uint8_t* /*bits*/, int /*bytes*/) {}
+	// Whether the 3-D sky box can be seen from the point.
+	virtual bool IsSkyboxVisibleFromPoint(const Vector& /*point*/) { return false; }
+	// Whether the box touches a leaf of that water volume.
+	virtual bool DoesBoxTouchWaterVolume(const Vector& /*mins*/, const Vector& /*maxs*/, int /*fogVolume*/)
+	{
+		return false;
+	}
 
 protected:
 	~IRenderView() = default;

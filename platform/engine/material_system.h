@@ -73,6 +73,8 @@ public:
 	virtual void GetMaterialOffset(float* offset) const = 0;
 	virtual void GetMaterialScale(float* scale) const = 0;
 	virtual bool NeedsFrameBufferTexture() const = 0;
+	// Drawn blended over what is behind it.
+	virtual bool IsTranslucent() const = 0;
 	// Null when the material has no such variable, and then found is false.
 	virtual IMaterialVar* FindVar(const char* name, bool* found, bool complain = true) = 0;
 	// The tint (0..1 each) the material is drawn with.
@@ -152,6 +154,8 @@ public:
 	virtual bool LimitsFillRate() const = 0;
 	// What the hardware supports, as a level: 90 and above the newest, below 80 the oldest.
 	virtual int GetSupportLevel() const = 0;
+	// How many user clip planes the hardware clips by (0: height clipping is done in the shaders).
+	virtual int MaxUserClipPlanes() const = 0;
 
 protected:
 	~IMaterialSystemHardwareConfig() = default;
@@ -193,7 +197,7 @@ public:
 	// 0 off, 1 keep below the plane, 2 keep above it.
 	virtual void SetHeightClipMode(int mode) = 0;
 	virtual void SetHeightClipZ(float z) = 0;
-	// 0 no fog.
+	// 0 no fog, 1 linear.
 	virtual void FogMode(int mode) = 0;
 	virtual int GetFogMode() const { return 0; }
 	// The colour the next colour clear fills with.
@@ -205,6 +209,14 @@ public:
 	// Told after the device's textures were lost and made again.
 	virtual void AddRestoreFunc(void (*)()) {}
 	virtual void RemoveRestoreFunc(void (*)()) {}
+	// Fog colour (0..1 each), distances, and the height of the water's fog plane.
+	virtual void FogColor3f(float r, float g, float b) = 0;
+	virtual void GetFogColor(uint8_t* rgb) = 0;
+	virtual void FogStart(float start) = 0;
+	virtual void FogEnd(float end) = 0;
+	virtual void SetFogZ(float z) = 0;
+	// Draws everything queued so far.
+	virtual void Flush() = 0;
 	// The material over the whole viewport.
 	virtual void DrawScreenSpaceQuad(IMaterial* material) = 0;
 

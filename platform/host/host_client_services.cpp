@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
@@ -645,7 +646,12 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	record.fov = view.fov;
 	record.aspect = view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
 	record.farZ = view.zFar;
-	views.push_back(record);
+	// A view set up without pass flags and set up again before any world list or draw (a scene's
+	// setup, then its first pass) is one view.
+	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
+		views.back() = record;
+	else
+		views.push_back(record);
 	events.push_back("view " + std::to_string(viewId));
 	// The engine's culling looks from the view being drawn.
 	if (engine)
@@ -681,6 +687,7 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* inf
 			worldLeaves.push_back(static_cast<uint16_t>(entry.second));
 			worldWater.push_back(static_cast<int16_t>(grid.WaterVolume(entry.second)));
 		}
+		views.back().built = true;
 		views.back().leaves = static_cast<int>(worldLeaves.size());
 		views.back().leafList = worldLeaves;
 	}
@@ -693,6 +700,12 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* inf
 void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float)
 {
 	char line[64];
+	// A pass that draws the list an earlier pass built reaches its leaves too.
+	if (!views.empty() && !views.back().built && info.m_pLeafList)
+	{
+		views.back().leaves = info.m_LeafCount;
+		views.back().leafList.assign(info.m_pLeafList, info.m_pLeafList + info.m_LeafCount);
+	}
 	std::snprintf(line, sizeof(line), "world %d 0x%x", info.m_LeafCount, flags);
 	events.push_back(line);
 }
@@ -725,6 +738,13 @@ void CHostClientRenderServices::RenderView::ViewDrawFade(const uint8_t* rgba, IM
 	std::snprintf(line, sizeof(line), "fade %d %d %d %d %s", rgba[0], rgba[1], rgba[2], rgba[3],
 				  material ? material->GetName() : "none");
 	events.push_back(line);
+	// The screen fade goes over the scene drawn last (the overlay material's quad is no fade).
+	const char* name = material ? material->GetName() : "";
+	const bool screenFade =
+		!std::strcmp(name, "debug/debugtranslucentsinglecolor") || !std::strcmp(name, "engine/modulatesinglecolor");
+	if (screenFade && !views.empty())
+		for (int i = 0; i < 4; ++i)
+			views.back().fade[i] = rgba[i];
 }
 
 void CHostClientRenderServices::RenderView::NoteRenderableDrawn(IClientRenderable* renderable, int group)
@@ -741,6 +761,119 @@ void CHostClientRenderServices::RenderView::SetViewModelProjection(float fov, fl
 	events.push_back(line);
 }
 
+namespace
+{
+// The value of a key in the map text's first block (the worldspawn); empty when not there.
+std::string WorldspawnValue(const std::string& text, const char* key)
+{
+	const size_t open = text.find('{');
+	const size_t close = open == std::string::npos ? std::string::npos : text.find('}', open);
+	if (close == std::string::npos)
+		return std::string();
+	std::vector<std::string> tokens;
+	for (size_t at = open + 1; at < close;)
+	{
+		const size_t start = text.find('"', at);
+		if (start == std::string::npos || start >= close)
+			break;
+		const size_t end = text.find('"', start + 1);
+		if (end == std::string::npos || end >= close)
+			break;
+		tokens.push_back(text.substr(start + 1, end - start - 1));
+		at = end + 1;
+	}
+	for (size_t i = 0; i + 1 < tokens.size(); i += 2)
+		if (tokens[i] == key)
+			return tokens[i + 1];
+	return std::string();
+}
+} // namespace
+
+void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& eye, VisibleFogVolumeInfo_t* info)
+{
+	*info = VisibleFogVolumeInfo_t();
+	if (!engine)
+		return;
+	const CHostLeafGrid& grid = engine->Leaves();
+	const std::vector<HostWorldBox>& water = grid.WaterBoxes();
+	int best = -1;
+	float bestDistance = 0.0f;
+	bool inside = false;
+	for (size_t i = 0; i < water.size(); ++i)
+	{
+		const HostWorldBox& box = water[i];
+		// An eye exactly at the surface is above the water.
+		if (IsPointInBox(eye, box.mins, box.maxs) && eye.z < box.maxs.z)
+		{
+			best = static_cast<int>(i);
+			bestDistance = 0.0f;
+			inside = true;
+			break;
+		}
+		const float distance = DistanceToBox(eye, box.mins, box.maxs);
+		if (!views.empty() && (distance > views.back().farZ || CullBoxToView(views.back(), box.mins, box.maxs)))
+			continue;
+		if (best < 0 || distance < bestDistance)
+		{
+			best = static_cast<int>(i);
+			bestDistance = distance;
+		}
+	}
+	if (best < 0)
+		return;
+	info->m_nVisibleFogVolume = best;
+	info->m_nVisibleFogVolumeLeaf = grid.LeafAt(eye);
+	info->m_bEyeInFogVolume = inside;
+	info->m_flDistanceToWater = bestDistance;
+	info->m_flWaterHeight = water[best].maxs.z;
+	if (materials)
+	{
+		std::string name = WorldspawnValue(engine->m_mapEntities, "watermaterial");
+		if (name.empty())
+			name = "water/default";
+		info->m_pFogVolumeMaterial = materials->FindMaterial(name.c_str(), "World textures", false);
+	}
+}
+
+void CHostClientRenderServices::RenderView::SetFogVolumeState(int fogVolume, bool inFog)
+{
+	events.push_back("fog-volume " + std::to_string(fogVolume) + (inFog ? " in" : " out"));
+}
+
+void CHostClientRenderServices::RenderView::GetAreaBits(uint8_t* bits, int bytes)
+{
+	for (int i = 0; i < bytes; ++i)
+		bits[i] = i < static_cast<int>(sizeof(areaBits)) ? areaBits[i] : 0;
+}
+
+void CHostClientRenderServices::RenderView::SetAreaBits(const uint8_t* bits, int bytes)
+{
+	int set = 0;
+	for (int i = 0; i < static_cast<int>(sizeof(areaBits)); ++i)
+	{
+		areaBits[i] = i < bytes ? bits[i] : 0;
+		for (int bit = 0; bit < 8; ++bit)
+			set += (areaBits[i] >> bit) & 1;
+	}
+	events.push_back("area-bits " + std::to_string(set));
+}
+
+bool CHostClientRenderServices::RenderView::IsSkyboxVisibleFromPoint(const Vector&)
+{
+	return engine && engine->m_mapEntities.find("\"sky_camera\"") != std::string::npos;
+}
+
+bool CHostClientRenderServices::RenderView::DoesBoxTouchWaterVolume(const Vector& mins, const Vector& maxs,
+																	int fogVolume)
+{
+	if (!engine)
+		return false;
+	const std::vector<HostWorldBox>& water = engine->Leaves().WaterBoxes();
+	if (fogVolume < 0 || fogVolume >= static_cast<int>(water.size()))
+		return false;
+	return BoxesOverlap(mins, maxs, water[fogVolume].mins, water[fogVolume].maxs);
+}
+
 std::vector<std::string> CHostClientRenderServices::RenderView::ViewLines(int frame) const
 {
 	std::vector<std::string> lines;
@@ -752,7 +885,11 @@ std::vector<std::string> CHostClientRenderServices::RenderView::ViewLines(int fr
 					  "opaque %d translucent %d viewmodel %d",
 					  frame, view.id, view.flags, view.origin.x, view.origin.y, view.origin.z, view.angles.x,
 					  view.angles.y, view.angles.z, view.fov, view.leaves, view.Count(0), view.Count(1), view.Count(3));
-		lines.push_back(line);
+		std::string text = line;
+		if (view.fade[3] > 0)
+			text += " fade " + std::to_string(view.fade[0]) + " " + std::to_string(view.fade[1]) + " " +
+					std::to_string(view.fade[2]) + " " + std::to_string(view.fade[3]);
+		lines.push_back(text);
 	}
 	return lines;
 }

@@ -324,6 +324,8 @@ struct HostViewRecord
 	float aspect = 1.0f; // width over height
 	float farZ = 0.0f;
 	int leaves = 0;
+	bool built = false; // a world list was built for it
+	int fade[4] = {0, 0, 0, 0}; // the screen fade drawn over it (alpha 0: none)
 	std::vector<uint16_t> leafList; // the world list built for it
 	struct Drawn
 	{
@@ -392,6 +394,22 @@ struct CHostClientRenderServices
 		}
 		void NoteRenderableDrawn(IClientRenderable* renderable, int group) override;
 		void SetViewModelProjection(float fov, float zNear, float zFar) override;
+		// The water of the world's water boxes (contents 0x20): the box the eye is in, else the
+		// nearest one the current view reaches within its far Z; its surface is the box's top and
+		// its material the worldspawn's "watermaterial" ("water/default" when not given).
+		void GetVisibleFogVolume(const Vector& eye, VisibleFogVolumeInfo_t* info) override;
+		// Kept as "fog-volume V in|out".
+		void SetFogVolumeState(int fogVolume, bool inFog) override;
+		void GetAreaBits(uint8_t* bits, int bytes) override;
+		// Kept, with "area-bits N" naming how many areas are set.
+		void SetAreaBits(const uint8_t* bits, int bytes) override;
+		// True when the level has a "sky_camera" (whose area the server then gives the player).
+		bool IsSkyboxVisibleFromPoint(const Vector& point) override;
+		bool DoesBoxTouchWaterVolume(const Vector& mins, const Vector& maxs, int fogVolume) override;
+		class CHostMaterialSystem* materials = nullptr;
+		uint8_t areaBits[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+								0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+								0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 		// A new frame's record.
 		void BeginFrame()
 		{
@@ -399,7 +417,8 @@ struct CHostClientRenderServices
 			events.clear();
 		}
 		// "view: frame F id I flags 0xXXXX origin X Y Z angles P Y R fov F leaves N opaque N
-		// translucent N viewmodel N", one per view of the last frame.
+		// translucent N viewmodel N", one per view of the last frame, with " fade R G B A" after a
+		// view a screen fade was drawn over.
 		std::vector<std::string> ViewLines(int frame) const;
 		CHostEngineClient* engine = nullptr;
 		std::vector<HostViewRecord> views;

@@ -183,6 +183,18 @@ public:
 		scale[1] = m_record.pageScale[1];
 	}
 	bool NeedsFrameBufferTexture() const override { return m_record.needsFrameBuffer; }
+	// "$translucent" non-zero, or "$alpha" below 1.
+	bool IsTranslucent() const override
+	{
+		for (const auto& variable : m_record.variables)
+		{
+			if (variable.first == "$translucent" && std::atof(variable.second.c_str()) != 0.0)
+				return true;
+			if (variable.first == "$alpha" && std::atof(variable.second.c_str()) < 1.0)
+				return true;
+		}
+		return false;
+	}
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{
 		auto it = m_vars.find(Lower(name));
@@ -437,6 +449,10 @@ void CHostMaterialSystem::FogMode(int mode) { m_fogMode = mode; }
 
 void CHostMaterialSystem::ClearColor4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
+	m_clearColor[0] = r;
+	m_clearColor[1] = g;
+	m_clearColor[2] = b;
+	m_clearColor[3] = a;
 	m_targetLog.push_back("clear-colour " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) +
 						  " " + std::to_string(a));
 }
@@ -476,6 +492,16 @@ void CHostMaterialSystem::RestoreDevice()
 {
 	for (void (*func)() : std::vector<void (*)()>(m_restoreFuncs))
 		func();
+}
+
+void CHostMaterialSystem::FogColor3f(float r, float g, float b)
+{
+	const float rgb[3] = {r, g, b};
+	for (int i = 0; i < 3; ++i)
+	{
+		const float value = rgb[i] * 255.0f + 0.5f;
+		m_fogColor[i] = static_cast<uint8_t>(value <= 0.0f ? 0.0f : (value >= 255.0f ? 255.0f : value));
+	}
 }
 
 void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)

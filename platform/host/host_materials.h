@@ -88,7 +88,7 @@ public:
 	void SetHeightClipZ(float z) override { m_heightClipZ = z; }
 	void FogMode(int mode) override;
 	int GetFogMode() const override { return m_fogMode; }
-	// Logged as "clear-colour R G B A".
+	// Kept in m_clearColor and logged as "clear-colour R G B A".
 	void ClearColor4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
 	// Named "_rt_ShadowsN", logged as "make NAME WxH SIZEMODE FORMAT DEPTH" and "release NAME".
 	ITexture* CreateRenderTargetTexture(int width, int height, int sizeMode, int format, int depth) override;
@@ -99,6 +99,24 @@ public:
 	void RestoreDevice();
 	std::vector<void (*)()> m_restoreFuncs;
 	int m_madeTargets = 0;
+	// Kept as the fog the next draws get: mode, colour (0..255), start, end and the fog plane.
+	void FogColor3f(float r, float g, float b) override;
+	void GetFogColor(uint8_t* rgb) override
+	{
+		for (int i = 0; i < 3; ++i)
+			rgb[i] = m_fogColor[i];
+	}
+	void FogStart(float start) override { m_fogStart = start; }
+	void FogEnd(float end) override { m_fogEnd = end; }
+	void SetFogZ(float z) override { m_fogZ = z; }
+	void Flush() override { ++m_flushes; }
+	uint8_t m_fogColor[3] = {0, 0, 0};
+	float m_fogStart = 0.0f, m_fogEnd = 0.0f, m_fogZ = 0.0f;
+	uint8_t m_clearColor[4] = {0, 0, 0, 255};
+	int m_flushes = 0;
+	// The hardware clips by user planes unless a test says otherwise.
+	int MaxUserClipPlanes() const override { return m_userClipPlanes; }
+	int m_userClipPlanes = 6;
 	void DrawScreenSpaceQuad(IMaterial* material) override;
 	std::vector<std::string> m_targetLog;
 	std::vector<std::string> m_textureLookups;

@@ -109,9 +109,19 @@ bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::ve
 	const int tall = static_cast<int>(spanY * map.scale) + 2 * kMargin;
 	CGuiRaster raster(wide, tall);
 
+	// Water blue, and outlined bright when the frame drew it with reflection or refraction views.
+	bool waterViews = false;
+	for (const HostViewRecord& view : views)
+		waterViews = waterViews || view.id == 3 || view.id == 4;
 	for (const HostWorldBox& box : world)
+	{
+		const bool water = (box.contents & 0x20) != 0;
 		FillRect(raster, map.X(box.mins.x), map.Y(box.mins.y), map.X(box.maxs.x), map.Y(box.maxs.y),
-				 Color(150, 150, 150, 255), (box.contents & 0x20) ? 90 : 160);
+				 water ? Color(60, 110, 220, 255) : Color(150, 150, 150, 255), water ? 150 : 160);
+		if (water && waterViews)
+			OutlineRect(raster, map.X(box.mins.x), map.Y(box.mins.y), map.X(box.maxs.x), map.Y(box.maxs.y),
+						Color(80, 240, 255, 255), 255);
+	}
 
 	const HostViewRecord* main = nullptr;
 	for (const HostViewRecord& view : views)

@@ -337,6 +337,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
 	s.render.renderView.engine = &s.engineClient;
+	s.render.renderView.materials = &s.materials;
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
@@ -1013,6 +1014,8 @@ void CQvHost::StartRelay(int slot)
 	g_relayServer.slot = slot - 1;
 	g_relayServer.tick = &m_globals.tickcount;
 	g_relayServer.watcher = m_client ? &m_services->gameEvents : nullptr;
+	// The client library watches the relay stream: its view follows the director's camera.
+	m_services->engineClient.m_broadcastRelay = m_client != nullptr;
 	if (m_relayDirector)
 		m_relayDirector->SetRelayServer(&g_relayServer);
 	else
@@ -1039,6 +1042,7 @@ void CQvHost::EndLevel()
 	if (m_relayDirector && m_relayDirector->HasRelayServer())
 		m_relayDirector->SetRelayServer(nullptr);
 	m_services->engine.m_relayClient = 0;
+	m_services->engineClient.m_broadcastRelay = false;
 	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();
 }

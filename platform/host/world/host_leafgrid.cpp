@@ -39,12 +39,14 @@ void CHostLeafGrid::Build(const std::vector<HostWorldBox>& boxes)
 		m_cellSize *= 2.0f;
 	}
 	m_water.assign(LeafCount(), -1);
+	m_waterBoxes.clear();
 	int waterIndex = 0;
 	std::vector<int> touched;
 	for (const HostWorldBox& box : boxes)
 	{
 		if (!(box.contents & kWaterContents))
 			continue;
+		m_waterBoxes.push_back(box);
 		LeavesInBox(box.mins, box.maxs, touched);
 		for (int leaf : touched)
 			if (m_water[leaf] < 0)

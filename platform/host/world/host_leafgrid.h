@@ -23,6 +23,8 @@ public:
 	float CellSize() const { return m_cellSize; }
 	void LeafBounds(int leaf, Vector& mins, Vector& maxs) const;
 	int WaterVolume(int leaf) const { return leaf >= 0 && leaf < LeafCount() ? m_water[leaf] : -1; }
+	// The water boxes in world-file order: a water volume's index is its place here.
+	const std::vector<HostWorldBox>& WaterBoxes() const { return m_waterBoxes; }
 	const Vector& Mins() const { return m_mins; }
 	const Vector& Maxs() const { return m_maxs; }
 
@@ -37,4 +39,5 @@ private:
 	float m_cellSize = kCellSize;
 	int m_countX = 1, m_countY = 1, m_countZ = 1;
 	std::vector<int16_t> m_water;
+	std::vector<HostWorldBox> m_waterBoxes;
 };

@@ -1,0 +1,429 @@
+// The client mode's rules (keys, the camera's view, the "PANEXMenu" message, the
+// new-map event), the relay viewer's camera, and the scripted intro's record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/gameplay/c_script_intro.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/input.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/clientmode.h"
+#include "client/view/krtvcamera.h"
+#include "client/view/scriptintro.h"
+#include "platform/engine/dt_recv.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
+#include "platform/engine/viewsetup.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+class ModeTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_level.Started());
+		Host().RunTicks(2);
+		m_player = C_BasePlayer::GetLocalPlayer();
+		ASSERT_NE(m_player, nullptr);
+	}
+	void TearDown() override
+	{
+		if (m_player)
+			m_player->m_iObserverMode = 0;
+		Engine().m_consoleVisible = false;
+		Engine().m_broadcastRelay = false;
+		Engine().m_playingDemo = false;
+	}
+	CQvHost& Host() { return ClientTestHost(); }
+	CHostEngineClient& Engine() { return Host().EngineClient(); }
+	ClientLevel m_level{"view_demo"};
+	C_BasePlayer* m_player = nullptr;
+};
+
+TEST_F(ModeTest, KeysGoToTheChatTheSpectatorControlsOrOnToTheGame)
+{
+	IClientMode* mode = g_pClientMode;
+	ASSERT_NE(mode, nullptr);
+	struct Row
+	{
+		const char* what;
+		int observerMode;
+		bool console;
+		int down;
+		const char* binding;
+		int expected;
+		const char* command; // sent to the engine, or null
+	} rows[] = {
+		{"say, single player: consumed, no chat", 0, false, 1, "say", 0, nullptr},
+		{"say on key up: consumed", 0, false, 0, "messagemode", 0, nullptr},
+		{"team say", 0, false, 1, "say_team", 0, nullptr},
+		{"a trailing space is some other binding", 0, false, 1, "messagemode ", 1, nullptr},
+		{"case counts", 0, false, 1, "Say", 1, nullptr},
+		{"the console takes everything", 0, true, 1, "say", 1, nullptr},
+		{"duck while playing", 0, false, 1, "+duck", 1, nullptr},
+		{"duck while observing opens the spectator menu", 4, false, 1, "+duck", 0, nullptr},
+		{"attack while observing", 4, false, 1, "+attack", 0, "spec_next"},
+		{"attack2 while observing", 4, false, 1, "+attack2", 0, "spec_prev"},
+		{"jump while observing", 4, false, 1, "+jump", 0, "spec_mode"},
+		{"jump on key up while observing goes on", 4, false, 0, "+jump", 1, nullptr},
+		{"a death cam is no observer's", 1, false, 1, "+attack", 1, nullptr},
+	};
+	for (const Row& row : rows)
+	{
+		m_player->m_iObserverMode = row.observerMode;
+		Engine().m_consoleVisible = row.console;
+		const size_t commands = Engine().m_commands.size();
+		EXPECT_EQ(mode->KeyInput(row.down, 0, row.binding), row.expected) << row.what;
+		if (row.command)
+		{
+			ASSERT_EQ(Engine().m_commands.size(), commands + 1) << row.what;
+			EXPECT_EQ(Engine().m_commands.back(), row.command) << row.what;
+		}
+		else
+		{
+			EXPECT_EQ(Engine().m_commands.size(), commands) << row.what;
+		}
+		EXPECT_EQ(mode->GetMessagePanel(), nullptr) << row.what;
+	}
+}
+
+TEST_F(ModeTest, TheViewIsTheCamerasWithASaneFieldOfView)
+{
+	IClientMode* mode = g_pClientMode;
+	viewsetup_t view;
+	view.fov = 10.0f;
+	input->SetCamera(Vector(1, 2, 3), QAngle(4, 5, 6), 60.0f);
+	mode->OverrideView(&view);
+	EXPECT_EQ(view.origin, Vector(1, 2, 3));
+	EXPECT_EQ(view.angles, QAngle(4, 5, 6));
+	EXPECT_FLOAT_EQ(view.fov, 60.0f);
+	input->SetCamera(Vector(1, 2, 3), QAngle(4, 5, 6), 250.0f);
+	mode->OverrideView(&view);
+	EXPECT_FLOAT_EQ(view.fov, 75.0f) << "outside 0..200";
+	input->ReleaseCamera();
+	// Without a camera file's camera or the fixed camera the view stays the player's.
+	viewsetup_t own;
+	own.origin = Vector(7, 8, 9);
+	own.fov = 90.0f;
+	mode->OverrideView(&own);
+	EXPECT_EQ(own.origin, Vector(7, 8, 9));
+	EXPECT_FLOAT_EQ(own.fov, 90.0f);
+
+	// The player's own model draws unless the view looks from its eyes (no chase camera here).
+	EXPECT_EQ(mode->ShouldDrawLocalPlayer(m_player), render->GetViewEntity() != m_player->entindex());
+	EXPECT_FLOAT_EQ(mode->GetViewModelFOV(), 54.0f);
+}
+
+TEST_F(ModeTest, AMenuMessageForAnUnknownPanelReadsOnlyItsNameAndFlag)
+{
+	std::vector<uint8_t> bytes(4096);
+	CBitBufferWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	writer.WriteString("nosuchpanel");
+	writer.WriteByte(1);
+	writer.WriteByte(2);
+	writer.WriteString("key");
+	writer.WriteString("value");
+	CBitBufferReader reader(bytes.data(), writer.GetNumBytesWritten());
+	ClientModeShared::MsgFunc_PANEXMenu(reader);
+	EXPECT_EQ(reader.GetNumBitsRead(), static_cast<int>((std::strlen("nosuchpanel") + 1 + 1) * 8));
+
+	// A name longer than its buffer is cut, and the rest of it read past: the flag after it is read right.
+	std::vector<uint8_t> longBytes(8192);
+	CBitBufferWriter longWriter(longBytes.data(), static_cast<int>(longBytes.size()));
+	const std::string longName(3000, 'x');
+	longWriter.WriteString(longName.c_str());
+	longWriter.WriteByte(1);
+	CBitBufferReader longReader(longBytes.data(), longWriter.GetNumBytesWritten());
+	ClientModeShared::MsgFunc_PANEXMenu(longReader);
+	EXPECT_EQ(longReader.GetNumBitsRead(), static_cast<int>((longName.size() + 2) * 8));
+	EXPECT_FALSE(longReader.IsOverflowed());
+}
+
+class NewMapListener final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent* event) override { maps.push_back(event->GetString("mapname")); }
+	std::vector<std::string> maps;
+};
+
+TEST_F(ModeTest, LevelStartTellsTheNewMapsName)
+{
+	NewMapListener listener;
+	ASSERT_TRUE(gameeventmanager->AddListener(&listener, "game_newmap", false));
+	g_pClientMode->LevelInit("pool_demo");
+	gameeventmanager->RemoveListener(&listener);
+	ASSERT_EQ(listener.maps.size(), 1u);
+	EXPECT_EQ(listener.maps[0], "pool_demo");
+}
+
+// --- the relay viewer's camera ---
+
+IGameEvent* Event(const char* name) { return gameeventmanager->CreateEvent(name); }
+
+TEST_F(ModeTest, RelayEventsCountOnlyOnARelayStream)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	IGameEvent* fixed = Event("krtv_fixed");
+	ASSERT_NE(fixed, nullptr);
+	fixed->SetInt("posx", 10);
+	fixed->SetInt("posy", 20);
+	fixed->SetInt("posz", 30);
+	fixed->SetInt("theta", 15);
+	fixed->SetInt("phi", 90);
+	fixed->SetInt("target", 0);
+	camera.FireGameEvent(fixed);
+	EXPECT_EQ(camera.m_vecCameraOrigin, Vector(0, 0, 0)) << "no relay stream: ignored";
+
+	Engine().m_broadcastRelay = true;
+	camera.FireGameEvent(fixed);
+	Vector origin;
+	QAngle angles;
+	float fov = 1.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_EQ(origin, Vector(10, 20, 30));
+	EXPECT_EQ(angles, QAngle(15, 90, 0));
+	EXPECT_FLOAT_EQ(fov, 90.0f);
+
+	// With a target the event's angles show first, the aim from the next view on.
+	fixed->SetInt("target", m_player->entindex());
+	camera.FireGameEvent(fixed);
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_EQ(angles, QAngle(15, 90, 0));
+	camera.ComputeView(origin, angles, fov);
+	QAngle aim;
+	VectorToAngles(m_player->GetAbsOrigin() - Vector(10, 20, 30), aim);
+	EXPECT_NEAR(angles.x, aim.x, 0.01f);
+	EXPECT_NEAR(angles.y, aim.y, 0.01f);
+	gameeventmanager->FreeEvent(fixed);
+
+	// A cameraman event that is not active roams without one; the two idle events change nothing.
+	IGameEvent* cameraman = Event("krtv_cameraman");
+	ASSERT_NE(cameraman, nullptr);
+	cameraman->SetBool("active", false);
+	cameraman->SetInt("index", 1);
+	camera.FireGameEvent(cameraman);
+	EXPECT_EQ(camera.m_iMode, KRTV_CAM_ROAMING);
+	EXPECT_EQ(camera.m_iCameramanIndex, 0);
+	gameeventmanager->FreeEvent(cameraman);
+	const C_KRTVCamera before = camera;
+	for (const char* name : {"krtv_fov", "krtv_inertia"})
+	{
+		IGameEvent* idle = Event(name);
+		ASSERT_NE(idle, nullptr) << name;
+		camera.FireGameEvent(idle);
+		gameeventmanager->FreeEvent(idle);
+		EXPECT_EQ(camera.m_iMode, before.m_iMode) << name;
+		EXPECT_EQ(camera.m_flFieldOfView, before.m_flFieldOfView) << name;
+		EXPECT_EQ(camera.m_flAngleInertia, before.m_flAngleInertia) << name;
+	}
+	camera.ResetState();
+}
+
+TEST_F(ModeTest, TheChaseCameraClimbsOverAWallBehindAndRegainsItsDistance)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	camera.m_iMode = KRTV_CAM_CHASE;
+	camera.m_iPrimaryTarget = m_player->entindex();
+	camera.m_flAngleInertia = 100.0f; // no easing: the angles are the aim at once
+	camera.m_flChaseHeight = 40.0f;	  // clear of the floor
+	const Vector pivot = m_player->GetRenderOrigin() + Vector(0, 0, 40);
+	const float yaw = m_player->EyeAngles().y;
+	Vector forward;
+	AnglesToVectors(QAngle(0, yaw, 0), &forward, nullptr, nullptr);
+	ClientGlobals* globals = g_engineGlobals;
+	const float savedFrameTime = globals->frametime;
+
+	// Nothing behind: the full distance, and a shortened one grows back at 32 units a second.
+	Vector origin;
+	QAngle angles;
+	float fov = 90.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_NEAR((origin - (pivot - forward * 96.0f)).Length(), 0.0f, 0.05f);
+	camera.m_flCurrentDistance = 40.0f;
+	globals->frametime = 0.5f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(camera.m_flCurrentDistance, 56.0f);
+	globals->frametime = 10.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(camera.m_flCurrentDistance, 96.0f);
+
+	// A wall whose face the camera's box meets 20 units behind the pivot, tall enough for every rise.
+	const Vector face = pivot - forward * 26.0f;
+	const Vector side(-forward.y, forward.x, 0.0f);
+	Vector a = face - forward * 8.0f - side * 200.0f, b = face + side * 200.0f;
+	Vector mins(std::fmin(a.x, b.x), std::fmin(a.y, b.y), pivot.z - 100.0f);
+	Vector maxs(std::fmax(a.x, b.x), std::fmax(a.y, b.y), pivot.z + 400.0f);
+	Host().EngineTrace().AddWorldBox(mins, maxs, 1);
+	globals->frametime = 0.0f;
+	camera.ComputeView(origin, angles, fov);
+	// Three sweeps: the first two hit below 48 and rise 24 each, the third's hit is taken.
+	const float third = 20.0f / 96.0f * std::sqrt(96.0f * 96.0f + 48.0f * 48.0f);
+	EXPECT_NEAR(camera.m_flCurrentDistance, third, 0.5f);
+	EXPECT_NEAR(origin.z - pivot.z, 10.0f, 0.5f);
+
+	// In free look (a relay demo playing) one sweep is made and its hit taken even below 48; the pivot
+	// is the eye then.
+	Engine().m_playingDemo = true;
+	Engine().m_viewAngles = QAngle(0, yaw, 0);
+	camera.m_flCurrentDistance = 96.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_NEAR(camera.m_flCurrentDistance, 20.0f, 0.5f);
+	EXPECT_NEAR(origin.z, m_player->GetRenderOrigin().z + 64.0f, 0.5f);
+	globals->frametime = savedFrameTime;
+	camera.ResetState();
+}
+
+TEST_F(ModeTest, CyclingAndNamingTargets)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	const int maxClients = engine->GetMaxClients();
+	// From the highest index forwards: round to 1, the one player who plays.
+	camera.m_iPrimaryTarget = maxClients;
+	camera.CycleTarget(false);
+	EXPECT_EQ(camera.m_iPrimaryTarget, 1);
+	camera.m_iPrimaryTarget = 0;
+	camera.CycleTarget(true);
+	EXPECT_EQ(camera.m_iPrimaryTarget, 1);
+	// Only observers: back at the start.
+	m_player->m_iObserverMode = 4;
+	camera.m_iPrimaryTarget = 1;
+	camera.CycleTarget(false);
+	EXPECT_EQ(camera.m_iPrimaryTarget, 1);
+	m_player->m_iObserverMode = 0;
+
+	camera.m_iPrimaryTarget = 0;
+	camera.TargetPlayerByName("nobody");
+	EXPECT_EQ(camera.m_iPrimaryTarget, 0);
+	camera.TargetPlayerByName("pLAYER");
+	EXPECT_EQ(camera.m_iPrimaryTarget, 1) << "names match in any letter case";
+	camera.ResetState();
+}
+
+// --- the scripted intro's record ---
+
+class IntroTest : public ModeTest
+{
+protected:
+	C_ScriptIntro* Make()
+	{
+		auto* intro = new C_ScriptIntro;
+		m_made.push_back(intro);
+		return intro;
+	}
+	void TearDown() override
+	{
+		for (C_ScriptIntro* intro : m_made)
+			delete intro;
+		g_pScriptIntroData = nullptr;
+		ModeTest::TearDown();
+	}
+	float Now() const { return g_engineGlobals->curtime; }
+	std::vector<C_ScriptIntro*> m_made;
+};
+
+TEST_F(IntroTest, TheRecordFollowsTheServersSettings)
+{
+	C_ScriptIntro* intro = Make();
+	intro->m_bActive = true;
+	intro->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(g_pScriptIntroData, &intro->m_IntroData);
+	EXPECT_FALSE(intro->m_IntroData.m_bDrawSecondaryView) << "a camera at the origin draws no world";
+	EXPECT_TRUE(intro->m_IntroData.m_bDrawPrimaryView);
+	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 1u);
+	intro->m_vecCameraView = Vector(1, 0, 0);
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(intro->m_IntroData.m_bDrawSecondaryView);
+
+	// A blend window under way: two entries, cross-fading; past it, the second alone at full weight.
+	intro->m_iBlendMode = 1;
+	intro->m_iNextBlendMode = 3;
+	intro->m_flBlendStartTime = Now();
+	intro->m_flNextBlendTime = Now() + 2.0f;
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 2u);
+	const float start = Now();
+	g_engineGlobals->curtime = start + 0.5f;
+	intro->ClientThink();
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[0].weight, 0.75f);
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[1].weight, 0.25f);
+	g_engineGlobals->curtime = start + 3.0f;
+	intro->ClientThink();
+	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 1u);
+	EXPECT_EQ(intro->m_IntroData.m_BlendModes[0].mode, 3);
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[0].weight, 1.0f);
+	// The window in the past at the update: one entry, which keeps weight 1.
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->ClientThink();
+	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 1u);
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[0].weight, 1.0f);
+	g_engineGlobals->curtime = start;
+
+	// The last to publish wins; any intro's destruction clears the pointer.
+	C_ScriptIntro* second = Make();
+	second->m_bActive = true;
+	second->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(g_pScriptIntroData, &second->m_IntroData);
+	intro->m_bActive = false;
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(g_pScriptIntroData, &second->m_IntroData) << "withdrawing another's record leaves it";
+	m_made.erase(m_made.begin());
+	delete intro;
+	EXPECT_EQ(g_pScriptIntroData, nullptr);
+}
+
+TEST_F(IntroTest, FadesAndTheFieldOfViewGlide)
+{
+	C_ScriptIntro* intro = Make();
+	const float start = Now();
+	// A fade of duration 0 is over in 0.01 s.
+	intro->m_flFadeAlpha = 200.0f;
+	intro->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_FLOAT_EQ(intro->m_flFadeDuration, 0.01f);
+	g_engineGlobals->curtime = start + 0.01f;
+	intro->ClientThink();
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_flCurrentFadeAlpha, 200.0f);
+	// A second fade starts from where the first got to.
+	intro->m_flFadeAlpha = 0.0f;
+	intro->m_flFadeDuration = 2.0f;
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	g_engineGlobals->curtime = start + 1.01f;
+	intro->ClientThink();
+	EXPECT_NEAR(intro->m_IntroData.m_flCurrentFadeAlpha, 100.0f, 0.01f);
+	intro->m_flFadeAlpha = 255.0f;
+	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_NEAR(intro->m_flFadeStartAlpha, 100.0f, 0.01f);
+
+	// The glide starts from the player's field of view while the record has none.
+	CRecvProxyData data;
+	data.m_Value.m_Float = start + 3.0f;
+	RecvProxy_ScriptIntroFOVBlendTime(&data, intro, &intro->m_flNextFOVBlendTime);
+	EXPECT_EQ(intro->m_iStartFOV, static_cast<int>(m_player->GetFOV()));
+	intro->m_IntroData.m_flCameraFOV = 40.0f;
+	data.m_Value.m_Float = start + 4.0f;
+	RecvProxy_ScriptIntroFOVBlendTime(&data, intro, &intro->m_flNextFOVBlendTime);
+	EXPECT_EQ(intro->m_iStartFOV, 40);
+	intro->m_iNextFOV = 60;
+	intro->m_flFOVBlendStartTime = start + 2.0f;
+	g_engineGlobals->curtime = start + 3.0f;
+	intro->ClientThink();
+	EXPECT_FLOAT_EQ(intro->m_IntroData.m_flCameraFOV, 50.0f);
+	g_engineGlobals->curtime = start;
+}
+} // namespace
