@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_playerresource.h"
+#include "client/view/krtvcamera.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/panex/ilocalize.h"
@@ -86,34 +88,54 @@ void ForwardSpectatorCommand()
 	}
 }
 
-void SpecCommand()
+// Each command steers the relay camera while a relayed broadcast plays, else goes to the server.
+void SpecNext()
 {
 	if (!LocalObserver())
 		return;
 	if (RelayPlayback())
+		KRTVCamera()->CycleTarget(false);
+	else
+		ForwardSpectatorCommand();
+}
+
+void SpecPrev()
+{
+	if (!LocalObserver())
+		return;
+	if (RelayPlayback())
+		KRTVCamera()->CycleTarget(true);
+	else
+		ForwardSpectatorCommand();
+}
+
+void SpecMode()
+{
+	if (!LocalObserver())
+		return;
+	if (!RelayPlayback())
 	{
-		// The relay camera follows the director's stream, which this client does not receive yet.
-		// Stand-in: waits for C_KRTVCamera.
+		ForwardSpectatorCommand();
 		return;
 	}
-	ForwardSpectatorCommand();
+	C_KRTVCamera* camera = KRTVCamera();
+	camera->ChangeMode(engine->Cmd_Argc() > 1 ? std::atoi(engine->Cmd_Argv(1))
+											  : NextRelaySpectatorMode(camera->CurrentMode()));
 }
 
 void SpecPlayer()
 {
 	if (!LocalObserver())
 		return;
-	if (RelayPlayback())
-	{
-		// Stand-in: waits for C_KRTVCamera.
-		return;
-	}
-	ForwardSpectatorCommand();
+	if (!RelayPlayback())
+		ForwardSpectatorCommand();
+	else if (engine->Cmd_Argc() == 2)
+		KRTVCamera()->TargetPlayerByName(engine->Cmd_Argv(1));
 }
 
-ConCommand spec_next_cmd("spec_next", SpecCommand, "Spectate next player");
-ConCommand spec_prev_cmd("spec_prev", SpecCommand, "Spectate previous player");
-ConCommand spec_mode_cmd("spec_mode", SpecCommand, "Set spectator mode");
+ConCommand spec_next_cmd("spec_next", SpecNext, "Spectate next player");
+ConCommand spec_prev_cmd("spec_prev", SpecPrev, "Spectate previous player");
+ConCommand spec_mode_cmd("spec_mode", SpecMode, "Set spectator mode");
 ConCommand spec_player_cmd("spec_player", SpecPlayer, "Spectate player by name");
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "client/panex/sectionedlistpanel.h"
 #include "client/panex/textentry.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/krtvcamera.h"
 #include "client/player/c_playerresource.h"
 #include "client/player/c_team.h"
 #include "platform/engine/convar_registry.h"
@@ -727,9 +728,23 @@ TEST_F(PlayersDemo, SpectatorCommandsNeedAnObserverAndForwardOneQuotedName)
 				   sent.end());
 		EXPECT_EQ(sent, c.sent) << c.line;
 	}
-	local->m_iObserverMode = savedMode;
 	EXPECT_EQ(NextRelaySpectatorMode(5), 3);
 	EXPECT_EQ(NextRelaySpectatorMode(3), 4);
+
+	// Watching a relayed broadcast, the commands steer the relay camera and send nothing.
+	engineClient.m_broadcastRelay = true;
+	engineClient.m_playingDemo = true;
+	local->m_iObserverMode = 4;
+	KRTVCamera()->ChangeMode(5);
+	const size_t mark = engineClient.m_serverCommands.size();
+	RunClientCommand("spec_mode");
+	EXPECT_EQ(KRTVCamera()->CurrentMode(), 3) << "from 5 the mode wraps to 3";
+	RunClientCommand("spec_mode 4");
+	EXPECT_EQ(KRTVCamera()->CurrentMode(), 4);
+	EXPECT_EQ(engineClient.m_serverCommands.size(), mark);
+	engineClient.m_broadcastRelay = false;
+	engineClient.m_playingDemo = false;
+	local->m_iObserverMode = savedMode;
 }
 
 TEST_F(PlayersDemo, NavigationProgressKeepsItsBarWithinTheWindow)

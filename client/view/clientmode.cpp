@@ -16,6 +16,7 @@
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_team.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
@@ -80,8 +81,11 @@ void ResetPlayerSoundEffect()
 }
 
 // The name of the team entity of that number; null when there is none.
-// Stand-in: waits for C_Team, GetGlobalTeam.
-const char* TeamNameOf(int /*team*/) { return nullptr; }
+const char* TeamNameOf(int team)
+{
+	C_Team* found = FindTeamByNumber(team);
+	return found ? found->GetTeamNameText() : nullptr;
+}
 
 void ReloadSchemeCommand()
 {
