@@ -23,6 +23,8 @@ enum MaterialVarType_t
 	MATERIAL_VAR_TYPE_MATRIX = 7,
 };
 
+class ITexture;
+
 // One named value of a material ("$spritesize", "$basetexture" ...).
 class IMaterialVar
 {
@@ -44,6 +46,9 @@ public:
 	virtual void GetMatrixValue(float* matrix) const = 0;
 	// The animation frames of the texture it holds; 0 when it holds none.
 	virtual int GetTextureFrameCount() const = 0;
+	// The texture it holds (null when none); setting one makes it a texture variable.
+	virtual ITexture* GetTextureValue() = 0;
+	virtual void SetTextureValue(ITexture* texture) = 0;
 
 protected:
 	~IMaterialVar() = default;

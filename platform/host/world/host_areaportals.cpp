@@ -1,4 +1,5 @@
 #include "platform/host/world/host_areaportals.h"
+#include "platform/host/world/host_lights.h"
 
 #include <strings.h>
 
@@ -172,4 +173,73 @@ void HostAreaPortals_Plane(const HostPortalBox& box, const Vector& viewOrigin, V
 	n[axis] = viewOrigin[axis] >= centre[axis] ? 1.0f : -1.0f;
 	*normal = n;
 	*distance = n[axis] * centre[axis];
+}
+
+// --- the map's point lights (read with the same entity-text reader) ----------------------------------
+
+std::vector<HostPointLight> HostLights_Find(const char* entityText)
+{
+	std::vector<HostPointLight> lights;
+	CTokenReader reader(entityText);
+	std::string token, key, value;
+	while (reader.Next(token))
+	{
+		if (token != "{")
+			break;
+		bool isLight = false, closed = false, hasOrigin = false;
+		HostPointLight light;
+		float rgbb[4] = {255.0f, 255.0f, 255.0f, 200.0f};
+		while (reader.Next(key))
+		{
+			if (key == "}")
+			{
+				closed = true;
+				break;
+			}
+			if (key == "{" || !reader.Next(value) || value == "{" || value == "}")
+				return lights;
+			if (!strcasecmp(key.c_str(), "classname"))
+				isLight = !strcasecmp(value.c_str(), "light") || !strcasecmp(value.c_str(), "light_spot");
+			else if (!strcasecmp(key.c_str(), "origin"))
+			{
+				light.origin = ReadOrigin(value);
+				hasOrigin = true;
+			}
+			else if (!strcasecmp(key.c_str(), "_light"))
+			{
+				const char* p = value.c_str();
+				for (float& part : rgbb)
+				{
+					char* end = nullptr;
+					const float v = std::strtof(p, &end);
+					if (end == p)
+						break;
+					part = std::isfinite(v) ? std::clamp(v, 0.0f, 255.0f) : 0.0f;
+					p = end;
+				}
+			}
+		}
+		if (!closed)
+			break;
+		if (isLight && hasOrigin)
+		{
+			const float k = rgbb[3] / 255.0f / 255.0f;
+			light.colour = Vector(rgbb[0] * k, rgbb[1] * k, rgbb[2] * k);
+			lights.push_back(light);
+		}
+	}
+	return lights;
+}
+
+Vector HostLight_Share(const HostPointLight& light, const Vector& point, const Vector* normal)
+{
+	const Vector d = light.origin - point;
+	const float distSq = std::max(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f);
+	float weight = 10000.0f / distSq;
+	if (normal)
+	{
+		const float cosine = (d.x * normal->x + d.y * normal->y + d.z * normal->z) / std::sqrt(distSq);
+		weight *= std::max(cosine, 0.0f);
+	}
+	return light.colour * weight;
 }
