@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/fx_sparks.h"
 #include "client/entry/engine_interfaces.h"
@@ -55,12 +56,10 @@ CSmartPtr<CFleckParticles> CFleckParticles::Create(const char* debugName, const 
 	return emitter;
 }
 
-// Until particles bounce, flecks only fall: the planes around the origin are not probed.
-// Stand-in: waits for CParticleCollision.
-void CFleckParticles::Setup(const Vector&, const Vector*, float, float, float, float gravity, float dampen)
+void CFleckParticles::Setup(const Vector& origin, const Vector* normal, float angularSpread, float minSpeed,
+							float maxSpeed, float gravity, float dampen)
 {
-	m_flGravity = gravity;
-	m_flBounce = dampen;
+	m_ParticleCollision.Setup(origin, normal, angularSpread, minSpeed, maxSpeed, gravity, dampen);
 }
 
 FleckParticle* CFleckParticles::AddFleckParticle(PMaterialHandle material, const Vector& origin)
@@ -90,8 +89,14 @@ void CFleckParticles::SimulateParticles(CParticleSimulateIterator* iterator)
 			continue;
 		}
 		p->m_flRoll += dt * p->m_flRollDelta;
-		p->m_vecVelocity.z -= m_flGravity * dt;
-		p->m_Pos += p->m_vecVelocity * dt;
+		TraceResult trace;
+		m_ParticleCollision.MoveParticle(p->m_Pos, p->m_vecVelocity, &p->m_flRollDelta, dt, &trace);
+		// Wedged in solid: it stays where it is.
+		if (trace.allsolid)
+		{
+			p->m_vecVelocity = Vector(0, 0, 0);
+			p->m_flRollDelta = 0.0f;
+		}
 	}
 }
 

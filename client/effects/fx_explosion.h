@@ -1,6 +1,7 @@
 #pragma once
 // Debris that tumbles and falls, and the small explosions that throw it: a
 // burst of sparks, flecks for concrete and wood, a flash and its ring, smoke.
+#include "client/effects/particle_collision.h"
 #include "client/effects/particles_simple.h"
 
 struct FleckParticle : public Particle
@@ -29,8 +30,7 @@ public:
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;
 	void RenderParticles(CParticleRenderIterator* iterator) override;
 
-	float m_flGravity = 0.0f;
-	float m_flBounce = 0.0f;
+	CParticleCollision m_ParticleCollision;
 };
 
 // The surface's material character picks the debris: 'C' concrete and 'W' wood throw flecks.

@@ -11,6 +11,7 @@
 #include "client/effects/fx_explosion.h"
 #include "client/effects/fx_impact.h"
 #include "client/effects/fx_sparks.h"
+#include "client/effects/particles_3d.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
@@ -77,14 +78,21 @@ SimpleParticle* AddParticleTo(CSimpleEmitter* emitter, PMaterialHandle material,
 
 void GlassImpactCallback(const CEffectData& data) { FX_GlassImpact(data.m_vOrigin, data.m_vNormal); }
 
-// Spinning shards and chunks: until oriented 3D particles exist, each flies as a flat
-// particle with the same life, speed, size and colours.
-// Stand-in: waits for CSimple3DEmitter.
-CSmartPtr<CSimpleEmitter> CreateShardEmitter(const char* name, const Vector& at)
+// Spinning shards and chunks: oriented quads that bounce off the planes around the point.
+CSmartPtr<CSimple3DEmitter> CreateShardEmitter(const char* name, const Vector& at)
 {
-	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create(name);
+	CSmartPtr<CSimple3DEmitter> emitter = CSimple3DEmitter::Create(name);
 	emitter->SetSortOrigin(at);
 	return emitter;
+}
+
+void SetShardColours(Particle3D* p, const unsigned char* front, const unsigned char* back)
+{
+	for (int c = 0; c < 3; ++c)
+	{
+		p->m_uchFrontColor[c] = front[c];
+		p->m_uchBackColor[c] = back[c];
+	}
 }
 } // namespace
 
@@ -337,7 +345,7 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 void FX_GlassImpact(const Vector& position, const Vector& normal)
 {
 	QV_PROFILE_BUDGET("FX_GlassImpact", "Particle/Effect Rendering");
-	CSmartPtr<CSimpleEmitter> shards = CreateShardEmitter("FX_GlassImpact", position);
+	CSmartPtr<CSimple3DEmitter> shards = CreateShardEmitter("FX_GlassImpact", position);
 	float light[3] = {1.0f, 1.0f, 1.0f};
 	if (engine)
 		engine->GetLightForPoint(position, true, light);
@@ -349,20 +357,22 @@ void FX_GlassImpact(const Vector& position, const Vector& normal)
 									  shards->GetPMaterial("effects/fleck_glass2")};
 	for (int i = 0; i < count; ++i)
 	{
-		SimpleParticle* p = AddParticleTo(shards, looks[Helper_RandomInt(0, 1)], position);
+		Particle3D* p = shards->AddParticle3D(looks[Helper_RandomInt(0, 1)], position);
 		if (!p)
 			continue;
-		p->m_flDieTime = Helper_RandomFloat(2.5f, 5.0f);
+		p->m_flLifeRemaining = Helper_RandomFloat(2.5f, 5.0f);
 		for (int axis = 0; axis < 3; ++axis)
 			p->m_vecVelocity[axis] = (normal[axis] + Helper_RandomFloat(-0.8f, 0.8f)) * Helper_RandomFloat(1, 300);
-		p->m_uchStartSize = p->m_uchEndSize = ParticleByte(s + Helper_RandomFloat(-s / 2, s / 2));
-		p->m_flRoll = FX_RandomVector(0, 360).x;
-		p->m_flRollDelta = Helper_RandomFloat(-800, 800);
+		p->m_uchSize = ParticleByte(s + Helper_RandomFloat(-s / 2, s / 2));
+		p->m_vAngles = FX_RandomVector(0, 360);
+		p->m_flAngSpeed = Helper_RandomFloat(-800, 800);
 		const float tint[3] = {200, 200, 210};
+		unsigned char colour[3];
 		for (int c = 0; c < 3; ++c)
-			p->m_uchColor[c] = ParticleByte(light[c] * tint[c]);
-		p->m_uchEndAlpha = 255;
+			colour[c] = ParticleByte(light[c] * tint[c]);
+		SetShardColours(p, colour, colour);
 	}
+	shards->m_ParticleCollision.Setup(position, &normal, 0.8f, 1.0f, 300.0f, 800.0f, 0.3f);
 
 	const Vector q = position + normal * 2.0f;
 	const PMaterialHandle speck = g_ParticleMgr.GetPMaterial("effects/blood");
@@ -401,22 +411,26 @@ void FX_AntlionImpact(const Vector& position, const TraceResult& trace)
 	QV_PROFILE_BUDGET("FX_AntlionImpact", "Particle/Effect Rendering");
 	const Vector back = Normalised(trace.startpos - trace.endpos);
 	const Vector p = trace.endpos + back * 2.0f;
-	CSmartPtr<CSimpleEmitter> chunks = CreateShardEmitter("FX_DebrisFlecks", p);
+	CSmartPtr<CSimple3DEmitter> chunks = CreateShardEmitter("FX_DebrisFlecks", p);
+	if (!chunks)
+		return;
+	chunks->m_ParticleCollision.Setup(p, &back, 1.0f, 8.0f, 256.0f, 800.0f, 0.3f);
 	const PMaterialHandle chunkLooks[2] = {chunks->GetPMaterial("effects/fleck_antlion1"),
 										   chunks->GetPMaterial("effects/fleck_antlion2")};
 	const int count = Helper_RandomInt(8, 16);
+	static const unsigned char kStart[3] = {255, 255, 255}, kEnd[3] = {128, 128, 128};
 	for (int i = 0; i < count; ++i)
 	{
-		SimpleParticle* chunk = AddParticleTo(chunks, chunkLooks[Helper_RandomInt(0, 1)], p);
+		Particle3D* chunk = chunks->AddParticle3D(chunkLooks[Helper_RandomInt(0, 1)], p);
 		if (!chunk)
 			break;
-		chunk->m_flDieTime = 3.0f;
+		chunk->m_flLifeRemaining = 3.0f;
 		const Vector dir = back + EngineJitter(1.0f);
-		chunk->m_uchStartSize = chunk->m_uchEndSize = static_cast<unsigned char>(Helper_RandomInt(1, 6));
+		chunk->m_uchSize = static_cast<unsigned char>(Helper_RandomInt(1, 6));
 		chunk->m_vecVelocity = dir * Helper_RandomFloat(64, 256);
-		chunk->m_flRoll = FX_RandomVector(0, 360).x;
-		chunk->m_flRollDelta = Helper_RandomFloat(-800, 800);
-		chunk->m_uchEndAlpha = 255;
+		chunk->m_vAngles = FX_RandomVector(0, 360);
+		chunk->m_flAngSpeed = Helper_RandomFloat(-800, 800);
+		SetShardColours(chunk, kStart, kEnd);
 	}
 
 	const Vector p2 = trace.endpos + back * 4.0f;

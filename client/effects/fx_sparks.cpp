@@ -68,16 +68,13 @@ CSmartPtr<CTrailParticles> CTrailParticles::Create(const char* debugName)
 	return emitter;
 }
 
-// Until particles bounce, the planes are not probed: the flag is kept and the sparks fall through.
-// Stand-in: waits for CParticleCollision.
-void CTrailParticles::Setup(const Vector& origin, const Vector*, float, float, float, float gravity, float dampen,
-							int flags, bool collisionsOff)
+void CTrailParticles::Setup(const Vector& origin, const Vector* normal, float angularSpread, float minSpeed,
+							float maxSpeed, float gravity, float dampen, int flags, bool collisionsOff)
 {
 	m_nTrailFlags |= flags;
 	if (!collisionsOff)
 		m_nTrailFlags |= TRAILFLAG_KEEP_PLANES;
-	m_flGravity = gravity;
-	m_flBounce = dampen;
+	m_ParticleCollision.Setup(origin, normal, angularSpread, minSpeed, maxSpeed, gravity, dampen);
 	SetSortOrigin(origin);
 }
 
@@ -98,11 +95,13 @@ TrailParticle* CTrailParticles::AddTrailParticle(PMaterialHandle material, const
 void CTrailParticles::SimulateParticles(CParticleSimulateIterator* iterator)
 {
 	const float dt = iterator->GetTimeDelta();
+	if (!(m_nTrailFlags & TRAILFLAG_KEEP_PLANES))
+		m_ParticleCollision.ClearActivePlanes();
 	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
 	{
 		TrailParticle* p = static_cast<TrailParticle*>(particle);
-		p->m_vecVelocity.z -= m_flGravity * dt;
-		p->m_Pos += p->m_vecVelocity * dt;
+		TraceResult trace;
+		m_ParticleCollision.MoveParticle(p->m_Pos, p->m_vecVelocity, nullptr, dt, &trace);
 		if (m_nTrailFlags & TRAILFLAG_DAMPEN_VELOCITY)
 			p->m_vecVelocity *= std::max(0.0f, 1.0f - dt * m_flVelocityDamping);
 		p->m_flLifetime += dt;
@@ -420,7 +419,7 @@ void FX_MetalSpark(const Vector& position, const Vector& direction, const Vector
 	sparks->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
 	sparks->SetVelocityDampen(8.0f);
 	sparks->SetGravity(400.0f);
-	sparks->m_flBounce = 0.25f;
+	sparks->m_ParticleCollision.SetCollisionDampen(0.25f);
 	PMaterialHandle spark = sparks->GetPMaterial("effects/spark");
 	const int count = Helper_RandomInt(4, 8) * scale * 2;
 	for (int i = 0; i < count; ++i)

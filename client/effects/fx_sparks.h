@@ -2,6 +2,7 @@
 // Streak particles and the spark effects built on them: each effect makes its
 // emitters, fills them with particles whose whole flight is decided at birth,
 // lets go and returns; the particle manager flies, draws and frees them.
+#include "client/effects/particle_collision.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/pixelvisibility.h"
 
@@ -35,7 +36,7 @@ public:
 	// Falls under the gravity with the damping; unless collisionsOff, keeps to the planes around the origin.
 	void Setup(const Vector& origin, const Vector* normal, float angularSpread, float minSpeed, float maxSpeed,
 			   float gravity, float dampen, int flags, bool collisionsOff = false);
-	void SetGravity(float gravity) { m_flGravity = gravity; }
+	void SetGravity(float gravity) { m_ParticleCollision.SetGravity(gravity); }
 	void SetFlag(int flags) { m_nTrailFlags |= flags; }
 	void SetVelocityDampen(float dampen) { m_flVelocityDamping = dampen; }
 	TrailParticle* AddTrailParticle(PMaterialHandle material, const Vector& origin);
@@ -45,8 +46,7 @@ public:
 
 	int m_nTrailFlags = 0;
 	float m_flVelocityDamping = 0.0f;
-	float m_flGravity = 0.0f;
-	float m_flBounce = 0.0f;
+	CParticleCollision m_ParticleCollision;
 };
 
 // Simple particles shown only once the view can see their spot: the first draw asks;

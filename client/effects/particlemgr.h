@@ -201,6 +201,11 @@ public:
 
 	// Particle space to view space for the binding being drawn.
 	VMatrix m_mModelView;
+	// The light the lit smoke being drawn publishes, for materials that light
+	// particles in their shader; zero until one draws.
+	Vector m_vDirectionalLightPos{0.0f, 0.0f, 0.0f};
+	Vector m_vDirectionalLightColor{0.0f, 0.0f, 0.0f};
+	float m_flDirectionalLightIntensity = 0.0f;
 	PMaterialRecord m_DefaultMaterial;
 
 private:

@@ -77,6 +77,11 @@ void C_BreakableSurface::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	ClampGrid();
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		InitMaterials();
+		SetupEdgeMaterials();
+	}
 	bool changed = false;
 	for (int y = 0; y < m_nNumHigh; ++y)
 	{

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "client/entry/c_baseentity.h"
+#include "platform/engine/iclientrender.h"
+
+class IMaterial;
+class ITexture;
 
 struct BreakableEdge
 {
@@ -17,13 +21,32 @@ struct BreakableEdge
 	uint8_t style = 0; // 0-2, one of three looks of the piece
 };
 
-class C_BreakableSurface : public C_BaseEntity
+// A material and the base texture it draws with, each holding a reference.
+struct BreakableMaterialPair
+{
+	IMaterial* material = nullptr;
+	ITexture* texture = nullptr;
+};
+
+class C_BreakableSurface : public C_BaseEntity, public IBrushRenderer
 {
 public:
 	QV_CLIENT_CLASS();
 	static constexpr int kMaxPanels = 16;
 
 	C_BreakableSurface();
+	~C_BreakableSurface() override;
+
+	// Broken, it draws itself in place of the engine: intact runs, then the edge pieces.
+	int DrawModel(int flags) override;
+	bool ShouldReceiveProjectedTextures(int) override { return false; }
+	bool RenderBrushModelSurface(IClientEntity* baseEntity, IBrushSurface* brushSurface) override;
+	// The crack material (the brush's "$crackmaterial", the brush material, or
+	// "debug/debugempty" for a brush of more than one material).
+	void InitMaterials();
+	IMaterial* CrackedMaterial() const { return m_CrackedMaterial; }
+	// The base texture of the batch being drawn, which the "BreakableSurface" proxy hands on.
+	ITexture* m_pCurrentTexture = nullptr;
 
 	void OnPreDataChanged(DataUpdateType_t updateType) override;
 	void OnDataChanged(DataUpdateType_t updateType) override;
@@ -57,6 +80,13 @@ private:
 	// The grid the network sent, kept within 16 x 16 (with one warning).
 	void ClampGrid();
 	bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < m_nNumWide && y < m_nNumHigh; }
+	void SetupEdgeMaterials();
+	void ReleaseMaterials();
+	void DrawSolidRuns(IBrushSurface* surface, const Vector& right, const Vector& up);
+	void DrawEdges(IBrushSurface* surface, const Vector& right, const Vector& up, bool tileBlocks);
+	IMaterial* m_CrackedMaterial = nullptr;
+	BreakableMaterialPair m_SolidTexture;
+	BreakableMaterialPair m_EdgeMaterials[4][3];
 	// Bit 0 solid, bit 1 stale, bits 2-3 edge style.
 	uint8_t m_PanelState[kMaxPanels][kMaxPanels];
 	std::vector<BreakableEdge> m_Edges;

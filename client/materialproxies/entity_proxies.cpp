@@ -188,7 +188,11 @@ public:
 		const int frames = m_texture->GetTextureFrameCount();
 		float colour[3] = {0.0f, 0.0f, 0.0f};
 		if (engine)
-			engine->GetLightForPoint(entity->EyePosition(), false, colour);
+		{
+			Vector forward;
+			entity->GetVectors(&forward, nullptr, nullptr);
+			engine->LightingAtPoint(entity->EyePosition(), &forward, false, colour, nullptr);
+		}
 		float target = (0.299f * colour[0] + 0.587f * colour[1] + 0.114f * colour[2]) * 0.5f;
 		target = target < 0.0f ? 0.0f : (target > 1.0f ? 1.0f : target);
 		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;

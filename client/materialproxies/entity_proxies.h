@@ -1,6 +1,9 @@
 #pragma once
 // The arithmetic of the entity and player proxies, apart from the entities
 // they read it from.
+#include <cstddef>
+#include <cstdint>
+
 #include "brodel1/math/mathlib.h"
 
 // The cosine between the player's facing and the direction to the entity, scaled.
@@ -10,3 +13,5 @@ float PlayerViewValue(const Vector& playerCentre, const QAngle& playerAngles, co
 float PupilStep(float current, float target, float closeRate, float openRate, float frameTime);
 // The texture frame of a light value, within 0..frames - 1.
 int PupilFrame(int frames, float value);
+// "temp/" and a player logo's identifier as eight hex digits, its bytes in memory order.
+void PlayerLogoTextureName(uint32_t logo, char* out, size_t size);

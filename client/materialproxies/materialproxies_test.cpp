@@ -18,6 +18,7 @@
 #include "client/materialproxies/c_func_conveyor.h"
 #include "client/materialproxies/entity_proxies.h"
 #include "client/materialproxies/proxybase.h"
+#include "client/effects/particlemgr.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -485,3 +486,32 @@ TEST(MaterialProxyMath, ScrollsGazeAndPupils)
 	EXPECT_EQ(PupilFrame(8, 0.5f), 4);
 }
 } // namespace
+
+TEST_F(MaterialProxiesTest, ParticleSphereProxyHandsOnThePublishedLight)
+{
+	const char* variables = R"("$light_position" "[7 7 7]" "$light_color" "[7 7 7]")";
+	IMaterial* material = Bind("sphere", variables, R"("ParticleSphereProxy" { })", 0.0f, nullptr);
+	EXPECT_EQ(m_materials->ProxyCount("demo/sphere"), 1);
+	float values[3];
+	Var(material, "$light_color")->GetVecValue(values, 3);
+	EXPECT_EQ(values[0], 7.0f) << "bound without the manager: nothing set";
+
+	g_ParticleMgr.m_mModelView.Identity();
+	g_ParticleMgr.m_mModelView.SetTranslation(Vector(0, 0, -10)); // the view 10 units up
+	g_ParticleMgr.m_vDirectionalLightPos = Vector(1, 2, 3);
+	g_ParticleMgr.m_vDirectionalLightColor = Vector(0.5f, 0.25f, 1.0f);
+	g_ParticleMgr.m_flDirectionalLightIntensity = 4.0f;
+	m_materials->Bind(material, &g_ParticleMgr);
+	Var(material, "$light_position")->GetVecValue(values, 3);
+	EXPECT_EQ(Vector(values[0], values[1], values[2]), Vector(1, 2, -7)) << "in view space";
+	Var(material, "$light_color")->GetVecValue(values, 3);
+	EXPECT_EQ(Vector(values[0], values[1], values[2]), Vector(2, 1, 4)) << "colour x intensity";
+
+	// A material with only one of the two still binds and sets what it has.
+	IMaterial* half = Bind("sphere_half", R"("$light_color" "[0 0 0]")", R"("ParticleSphereProxy" { })", 0.0f,
+						   &g_ParticleMgr);
+	Var(half, "$light_color")->GetVecValue(values, 3);
+	EXPECT_EQ(values[2], 4.0f);
+	g_ParticleMgr.m_mModelView.Identity();
+	g_ParticleMgr.m_flDirectionalLightIntensity = 0.0f;
+}

@@ -327,6 +327,11 @@ public:
 	virtual void SaveFreeMemory(void* memory) = 0;
 	// The light's colour at a point, each channel 0..1 when clamped.
 	virtual void GetLightForPoint(const Vector& position, bool clamp, float* rgb) = 0;
+	// The lighting at a point, as a surface facing the normal (none: from every side)
+	// receives it; sixSamples, when given, gets the light arriving along +x, -x, +y,
+	// -y, +z and -z.
+	virtual void LightingAtPoint(const Vector& point, const Vector* normal, bool clamp, float* rgb,
+								 Vector* sixSamples) = 0;
 	// The lighting and the base colour (three channels each, 0..1) of the world surface the line
 	// from start to end meets.
 	virtual void TraceLineMaterialAndLighting(const Vector&, const Vector&, float* lighting, float* baseColour)

@@ -101,6 +101,33 @@ struct VisibleFogVolumeInfo_t
 	IMaterial* m_pFogVolumeMaterial = nullptr;
 };
 
+class IMaterial;
+struct Vector2D;
+
+// One surface of a brush model, as the engine hands it to a brush-surface renderer.
+class IBrushSurface
+{
+public:
+	// The base texture's and the lightmap's coordinates of a world position on the surface.
+	virtual void ComputeTextureCoordinate(const Vector& worldPos, Vector2D& texCoord) = 0;
+	virtual void ComputeLightmapCoordinate(const Vector& worldPos, Vector2D& lightmapCoord) = 0;
+	virtual IMaterial* GetMaterial() = 0;
+
+protected:
+	~IBrushSurface() = default;
+};
+
+// Draws brush surfaces in the engine's place while installed.
+class IBrushRenderer
+{
+public:
+	// False: the engine leaves the surface undrawn.
+	virtual bool RenderBrushModelSurface(IClientEntity* baseEntity, IBrushSurface* brushSurface) = 0;
+
+protected:
+	~IBrushRenderer() = default;
+};
+
 class IRenderView
 {
 public:
@@ -175,6 +202,8 @@ public:
 	{
 		return false;
 	}
+	// While one is installed (null: none), brush-model surfaces go to it first.
+	virtual void InstallBrushSurfaceRenderer(IBrushRenderer*) {}
 
 protected:
 	~IRenderView() = default;

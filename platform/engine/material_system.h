@@ -25,6 +25,8 @@ enum MaterialVarType_t
 	MATERIAL_VAR_TYPE_MATRIX = 7,
 };
 
+class ITexture;
+
 // One named value of a material ("$spritesize", "$basetexture" ...).
 class IMaterialVar
 {

@@ -9,6 +9,7 @@ struct QAngle;
 struct StudioHdr;
 struct vcollide_t;
 struct combinedmodel_t;
+class IMaterial;
 
 class IModelInfo
 {
@@ -44,6 +45,9 @@ public:
 	virtual float GetModelRadius(const model_t*) const { return 0.0f; }
 	// Whether its materials are lit per vertex (a detail prop must not be).
 	virtual bool IsModelVertexLit(const model_t*) const { return false; }
+	// The materials a brush model's surfaces are drawn with, each once; none for other models.
+	virtual int GetModelMaterialCount(const model_t*) const { return 0; }
+	virtual void GetModelMaterials(const model_t*, int /*count*/, IMaterial** /*materials*/) {}
 	// The lighting and the base colour (three channels each, 0..1) of the model placed so where a
 	// shot hit it.
 	virtual void GetModelMaterialColorAndLighting(const model_t*, const Vector&, const QAngle&, const Vector&,

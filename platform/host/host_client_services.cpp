@@ -406,6 +406,92 @@ void CHostModelRender::RemoveAllDecals(unsigned short instance)
 		m_decals.push_back("decals " + std::to_string(instance) + " removed");
 }
 
+namespace
+{
+// A brush box's face as one surface: texture and lightmap coordinates run 0..1 across the
+// box's two largest sides.
+class HostBrushSurface final : public IBrushSurface
+{
+public:
+	HostBrushSurface(const Vector& mins, const Vector& maxs, IMaterial* material)
+		: m_mins(mins), m_size(maxs - mins), m_material(material)
+	{
+		int thinnest = 0;
+		for (int i = 1; i < 3; ++i)
+			thinnest = m_size[i] < m_size[thinnest] ? i : thinnest;
+		m_u = thinnest == 0 ? 1 : 0;
+		m_v = thinnest == 2 ? 1 : 2;
+	}
+	void ComputeTextureCoordinate(const Vector& worldPos, Vector2D& texCoord) override
+	{
+		texCoord.x = Fraction(worldPos, m_u);
+		texCoord.y = Fraction(worldPos, m_v);
+	}
+	void ComputeLightmapCoordinate(const Vector& worldPos, Vector2D& lightmapCoord) override
+	{
+		ComputeTextureCoordinate(worldPos, lightmapCoord);
+	}
+	IMaterial* GetMaterial() override { return m_material; }
+	// The box's face across its thinnest side, through its middle, as one quad of the bound material.
+	void DrawFace(IMaterialSystem* materials) const
+	{
+		IMesh* mesh = materials->DynamicMeshFor(true);
+		if (!mesh)
+			return;
+		const int thin = 3 - m_u - m_v;
+		Vector corners[4];
+		const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+		for (int i = 0; i < 4; ++i)
+		{
+			corners[i] = m_mins;
+			corners[i][m_u] += us[i] * m_size[m_u];
+			corners[i][m_v] += vs[i] * m_size[m_v];
+			corners[i][thin] += 0.5f * m_size[thin];
+		}
+		MeshDesc_t desc;
+		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		mesh->LockMesh(4, 6, desc);
+		if (desc.maxVertices < 4 || desc.maxIndices < 6 || !desc.position)
+		{
+			mesh->UnlockMesh(0, 0, desc);
+			return;
+		}
+		for (int i = 0; i < 4; ++i)
+		{
+			float* p = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(desc.position) + i * desc.positionStride);
+			p[0] = corners[i].x;
+			p[1] = corners[i].y;
+			p[2] = corners[i].z;
+			if (desc.color)
+				for (int c = 0; c < 4; ++c)
+					desc.color[i * desc.colorStride + c] = 255;
+			if (desc.texCoord[0])
+			{
+				float* t = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(desc.texCoord[0]) +
+													i * desc.texCoordStride[0]);
+				t[0] = us[i];
+				t[1] = vs[i];
+			}
+		}
+		static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+		if (desc.indices)
+			for (int i = 0; i < 6; ++i)
+				desc.indices[i] = static_cast<uint16_t>(desc.firstVertex + kIndices[i]);
+		mesh->UnlockMesh(4, 6, desc);
+		mesh->Draw();
+	}
+
+private:
+	float Fraction(const Vector& p, int axis) const
+	{
+		return m_size[axis] > 0.0f ? (p[axis] - m_mins[axis]) / m_size[axis] : 0.0f;
+	}
+	Vector m_mins, m_size;
+	IMaterial* m_material;
+	int m_u = 1, m_v = 2;
+};
+} // namespace
+
 void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity, const model_t* model,
 														   const Vector& origin, const QAngle& angles, bool translucent)
 {
@@ -416,6 +502,38 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 	draw.angles = angles;
 	draw.translucent = translucent;
 	draw.blend = blend;
+	if (world && modelInfo && model)
+	{
+		const char* name = modelInfo->GetModelName(model);
+		const int number = name && name[0] == '*' ? std::atoi(name + 1) : 0;
+		for (const CHostEngineTrace::BrushBox& brush : world->BrushBoxes())
+		{
+			if (brush.model != number || brush.material.empty())
+				continue;
+			IMaterial* material = materials ? materials->FindMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
+			HostBrushSurface surface(brush.box.mins + origin, brush.box.maxs + origin, material);
+			bool rendererDrew = false;
+			if (brushRenderer)
+			{
+				if (hostMaterials)
+					hostMaterials->m_brushSurfaceDraws = true;
+				rendererDrew = !brushRenderer->RenderBrushModelSurface(entity, &surface);
+				if (hostMaterials)
+					hostMaterials->m_brushSurfaceDraws = false;
+			}
+			if (rendererDrew)
+			{
+				++draw.surfacesByRenderer;
+				continue;
+			}
+			++draw.surfacesByEngine;
+			if (materials && material)
+			{
+				materials->Bind(material, entity ? entity->GetClientRenderable() : nullptr);
+				surface.DrawFace(materials);
+			}
+		}
+	}
 	brushDraws.push_back(draw);
 }
 
@@ -892,4 +1010,25 @@ std::vector<std::string> CHostClientRenderServices::RenderView::ViewLines(int fr
 		lines.push_back(text);
 	}
 	return lines;
+}
+
+void CHostEngineClient::LightingAtPoint(const Vector& point, const Vector* normal, bool clamp, float* rgb,
+										Vector* sixSamples)
+{
+	Vector total(m_light, m_light, m_light);
+	for (const HostPointLight& light : m_pointLights)
+		total += HostLight_Share(light, point, normal);
+	for (int i = 0; i < 3; ++i)
+		rgb[i] = clamp ? std::min(std::max(total[i], 0.0f), 1.0f) : total[i];
+	if (!sixSamples)
+		return;
+	static const Vector axes[6] = {Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 1, 0),
+								   Vector(0, -1, 0), Vector(0, 0, 1), Vector(0, 0, -1)};
+	for (int side = 0; side < 6; ++side)
+	{
+		Vector sample(m_light, m_light, m_light);
+		for (const HostPointLight& light : m_pointLights)
+			sample += HostLight_Share(light, point, &axes[side]);
+		sixSamples[side] = sample;
+	}
 }

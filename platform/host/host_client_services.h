@@ -19,6 +19,7 @@
 #include "platform/host/host_materials.h"
 #include "platform/host/host_titles.h"
 #include "platform/host/world/host_leafgrid.h"
+#include "platform/host/world/host_lights.h"
 
 class IEngineServer;
 class CHostVoices;
@@ -92,13 +93,14 @@ public:
 	std::string m_gameDirectory;
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
-	// One light everywhere: the host has no lighting.
-	// Stand-in: waits for LightingAtPoint.
-	void GetLightForPoint(const Vector&, bool clamp, float* rgb) override
+	// The ambient light (m_light) plus the map's point lights (m_pointLights).
+	void GetLightForPoint(const Vector& point, bool clamp, float* rgb) override
 	{
-		for (int i = 0; i < 3; ++i)
-			rgb[i] = clamp && m_light > 1.0f ? 1.0f : m_light;
+		LightingAtPoint(point, nullptr, clamp, rgb, nullptr);
 	}
+	void LightingAtPoint(const Vector& point, const Vector* normal, bool clamp, float* rgb,
+						 Vector* sixSamples) override;
+	std::vector<HostPointLight> m_pointLights;
 	// Every surface is white, lit by the same light.
 	void TraceLineMaterialAndLighting(const Vector&, const Vector&, float* lighting, float* baseColour) override
 	{
@@ -311,6 +313,10 @@ struct CHostBrushDraw
 	QAngle angles;
 	bool translucent = false;
 	float blend = 1.0f;
+	// The brush model's surfaces (one a box that names a material) an installed brush-surface
+	// renderer drew, and those it left to the engine.
+	int surfacesByRenderer = 0;
+	int surfacesByEngine = 0;
 };
 
 // One view the view renderer set up, what it reached and drew.
@@ -432,6 +438,19 @@ struct CHostClientRenderServices
 		// Kept as the changed light's key.
 		void NotifyLightChanged(DynamicLight* light) override { changedLights.push_back(light ? light->key : 0); }
 		std::vector<CHostBrushDraw> brushDraws;
+		// Kept while installed; each install and removal is counted.
+		void InstallBrushSurfaceRenderer(IBrushRenderer* renderer) override
+		{
+			brushRenderer = renderer;
+			++brushRendererInstalls;
+		}
+		IBrushRenderer* brushRenderer = nullptr;
+		int brushRendererInstalls = 0;
+		// Where a brush model's boxes and their materials are found.
+		const class CHostEngineTrace* world = nullptr;
+		IModelInfo* modelInfo = nullptr;
+		IMaterialSystem* materials = nullptr;
+		CHostMaterialSystem* hostMaterials = nullptr; // told when a renderer draws, for the picture
 		int viewEntity = 0;
 		float blend = 1.0f;
 		std::vector<int> changedLights;

@@ -66,7 +66,8 @@ Vector Transform(const std::array<float, 16>& m, const float* p)
 class CHostMaterialSystem::CMaterialVar final : public IMaterialVar
 {
 public:
-	CMaterialVar(const std::string& text, int textureFrames) : m_textureFrames(textureFrames)
+	CMaterialVar(CHostMaterialSystem& owner, const std::string& text, int textureFrames)
+		: m_owner(owner), m_textureFrames(textureFrames)
 	{
 		SetStringValue(text.c_str());
 	}
@@ -135,16 +136,25 @@ public:
 	}
 	// A texture's frames are the "$frames" of the material that names it.
 	int GetTextureFrameCount() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_textureFrames : 0; }
+	// A texture variable holds its texture: the one it was given, else the host's one of its name.
 	void SetTextureValue(ITexture* texture) override
 	{
 		m_type = MATERIAL_VAR_TYPE_TEXTURE;
 		m_texture = texture;
 		m_text = texture ? texture->GetName() : "";
 	}
-	ITexture* GetTextureValue() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_texture : nullptr; }
+	ITexture* GetTextureValue() const override
+	{
+		if (m_type != MATERIAL_VAR_TYPE_TEXTURE)
+			return nullptr;
+		if (m_texture)
+			return m_texture;
+		return m_text.empty() ? nullptr : m_owner.TextureNamed(m_text);
+	}
 
 private:
 	ITexture* m_texture = nullptr;
+	CHostMaterialSystem& m_owner;
 	int m_textureFrames;
 	MaterialVarType_t m_type = MATERIAL_VAR_TYPE_UNDEFINED;
 	float m_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -156,11 +166,12 @@ private:
 class CHostMaterialSystem::CMaterial final : public IMaterial
 {
 public:
-	CMaterial(std::string name, bool error, const HostMaterialRecord& record, IMaterial* page)
+	CMaterial(CHostMaterialSystem& owner, std::string name, bool error, const HostMaterialRecord& record,
+			  IMaterial* page)
 		: m_name(std::move(name)), m_error(error), m_record(record), m_page(page)
 	{
 		for (const auto& variable : record.variables)
-			m_vars[variable.first].reset(new CMaterialVar(variable.second, record.frames));
+			m_vars[variable.first].reset(new CMaterialVar(owner, variable.second, record.frames));
 	}
 	~CMaterial() { ReleaseProxies(); }
 	const char* GetName() const override { return m_name.c_str(); }
@@ -383,7 +394,19 @@ ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* texture
 	const std::string path = std::string("materials/") + name + ".vtf";
 	if (!HostMaterial_IsUnsafeName(Lower(name)) && HostFileSystem().FileExists(path.c_str(), "MOD"))
 		return (m_textures[name] = std::make_unique<CTexture>(name, 1, 1)).get();
+	// Any other texture is there when the game folder has a material of its name.
+	const std::string key = Lower(name);
+	if (!HostMaterial_IsUnsafeName(key) && HostFileSystem().FileExists(("materials/" + key + ".vmt").c_str(), "GAME"))
+		return TextureNamed(key);
 	return nullptr;
+}
+
+ITexture* CHostMaterialSystem::TextureNamed(const std::string& name)
+{
+	std::unique_ptr<CTexture>& slot = m_textures[name];
+	if (!slot)
+		slot = std::make_unique<CTexture>(name, 64, 64);
+	return slot.get();
 }
 
 int CHostMaterialSystem::TextureReferences(const char* name) const
@@ -510,7 +533,7 @@ void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)
 }
 
 CHostMaterialSystem::CHostMaterialSystem()
-	: m_error(new CMaterial("__error", true, HostMaterialRecord(), nullptr)), m_mesh(new CDynamicMesh(*this))
+	: m_error(new CMaterial(*this, "__error", true, HostMaterialRecord(), nullptr)), m_mesh(new CDynamicMesh(*this))
 {
 	for (auto& stack : m_stacks)
 		stack.push_back(Identity());
@@ -565,7 +588,7 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 			page = nullptr;
 	}
 	std::unique_ptr<CMaterial>& slot = m_materials[key];
-	slot.reset(new CMaterial(key, false, record, page));
+	slot.reset(new CMaterial(*this, key, false, record, page));
 	if (!record.proxies.empty())
 		m_proxied.insert(slot.get());
 	return slot.get();
@@ -799,6 +822,7 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
 	draw.screen = m_panelSpace;
+	draw.outline = m_brushSurfaceDraws;
 	draw.vertices.reserve(static_cast<size_t>(mesh.m_vertexCount));
 	Vector sum(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < mesh.m_vertexCount; ++i)
@@ -816,9 +840,54 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 		draw.vertices.push_back(out);
 	}
 	draw.indices.assign(mesh.m_indices.begin(), mesh.m_indices.begin() + mesh.m_indexCount);
+	for (const std::string& name : m_shownVariables)
+	{
+		bool found = false;
+		IMaterialVar* var = material ? material->FindVar(name.c_str(), &found, false) : nullptr;
+		if (var)
+			draw.shownVariables += " " + name + "=" + HostMaterialVarText(*var);
+	}
 	const float count = static_cast<float>(mesh.m_vertexCount);
 	draw.centre = Vector(sum.x / count, sum.y / count, sum.z / count);
 	m_draws.push_back(std::move(draw));
+}
+
+std::string HostMaterialVarText(IMaterialVar& var)
+{
+	char text[256];
+	switch (var.GetType())
+	{
+	case MATERIAL_VAR_TYPE_FLOAT:
+		std::snprintf(text, sizeof(text), "%.3f", var.GetFloatValue());
+		return text;
+	case MATERIAL_VAR_TYPE_INT:
+		return std::to_string(var.GetIntValue());
+	case MATERIAL_VAR_TYPE_VECTOR:
+	{
+		float v[4] = {0, 0, 0, 0};
+		const int n = var.VectorSize();
+		var.GetVecValue(v, n);
+		std::string out = "[";
+		for (int i = 0; i < n; ++i)
+		{
+			std::snprintf(text, sizeof(text), i ? " %.3f" : "%.3f", v[i]);
+			out += text;
+		}
+		return out + "]";
+	}
+	case MATERIAL_VAR_TYPE_MATRIX:
+	{
+		// A texture transform shows as its translation.
+		float m[16];
+		var.GetMatrixValue(m);
+		std::snprintf(text, sizeof(text), "translate(%.3f %.3f)", m[3], m[7]);
+		return text;
+	}
+	case MATERIAL_VAR_TYPE_TEXTURE:
+		return var.GetStringValue()[0] ? var.GetStringValue() : "none";
+	default:
+		return "undefined";
+	}
 }
 
 std::vector<std::string> CHostMaterialSystem::DrawLines() const
@@ -834,7 +903,7 @@ std::vector<std::string> CHostMaterialSystem::DrawLines() const
 					  draw.material.empty() ? "none" : draw.material.c_str(),
 					  primitive >= 0 && primitive < 8 ? kPrimitives[primitive] : "unknown",
 					  static_cast<int>(draw.vertices.size()), draw.centre.x, draw.centre.y, draw.centre.z);
-		lines.push_back(line);
+		lines.push_back(line + draw.shownVariables);
 	}
 	return lines;
 }
@@ -891,6 +960,15 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 			if (pa.visible && pb.visible)
 				raster.DrawLine(pa.x, pa.y, pb.x, pb.y, VertexColor(colour), std::max<int>(colour.color[3], 64));
 		};
+		if (draw.outline)
+		{
+			// A brush surface drawn in the engine's place (a broken window's panes and edge
+			// pieces): each quad's four sides.
+			for (size_t i = 0; i + 4 <= n; i += 4)
+				for (size_t k = 0; k < 4; ++k)
+					line(v[i + k].position, v[i + (k + 1) % 4].position, v[i]);
+			continue;
+		}
 		switch (draw.primitive)
 		{
 		case MATERIAL_TRIANGLE_STRIP:

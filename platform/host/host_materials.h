@@ -56,7 +56,15 @@ struct HostMeshDraw
 	Vector centre;
 	// Drawn while the GUI painted: positions are screen pixels, not the world.
 	bool screen = false;
+	// " NAME=VALUE" of each shown variable the material had when drawn.
+	std::string shownVariables;
+	// Drawn for a brush surface in the engine's place: the picture outlines its quads.
+	bool outline = false;
 };
+
+// A variable's value as the draw lines show it: a number, "[x y z]", "translate(s t)" for a
+// matrix, a texture's name ("none" for none) or "undefined".
+std::string HostMaterialVarText(IMaterialVar& var);
 
 class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
 {
@@ -69,10 +77,13 @@ public:
 	// The engine's render targets, each of a fixed size: "_rt_PowerOfTwoFB" 1024x512,
 	// "_rt_Camera" 256x256, "_rt_FullFrameFB" and "_rt_FullFrameFB1" the screen's size (640x480),
 	// "_rt_WaterReflection" and "_rt_WaterRefraction" 512x512, "_rt_SmallHDR0" and
-	// "_rt_SmallHDR1" 160x120. Any other name is null. Each lookup is kept in m_textureLookups.
+	// "_rt_SmallHDR1" 160x120. Any other name is a texture when the game folder has
+	// "materials/NAME.vmt", else null. Each lookup is kept in m_textureLookups.
 	ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) override;
 	// References a render target holds now; -1 for a name that is none.
 	int TextureReferences(const char* name) const;
+	// The texture of that name a material variable holds, made when first asked for.
+	ITexture* TextureNamed(const std::string& name);
 	// Recorded in m_targetLog: "viewport X Y W H", "target NAME" (screen for none),
 	// "copy NAME", "fb-copy I NAME", "clear C D", "read W H", "clip M", "fog M", "quad MATERIAL".
 	void Viewport(int x, int y, int width, int height) override;
@@ -170,8 +181,10 @@ public:
 	void BeginFrame(int frame);
 	int Frame() const { return m_frame; }
 	const std::vector<HostMeshDraw>& Draws() const { return m_draws; }
-	// "draw: frame F mesh MATERIAL PRIMITIVE count=N centre X Y Z", one per draw.
+	// "draw: frame F mesh MATERIAL PRIMITIVE count=N centre X Y Z", one per draw, followed by
+	// " NAME=VALUE" for each variable of m_shownVariables the material has.
 	std::vector<std::string> DrawLines() const;
+	std::vector<std::string> m_shownVariables; // lower-case names, "$" included
 	// The view matrix of the stack (world to view space: x right, y up, z back).
 	std::array<float, 16> ViewMatrix() const { return m_stacks[0].back(); }
 	IMaterial* BoundMaterial() const { return m_bound; }
@@ -183,6 +196,8 @@ public:
 	int GetSupportLevel() const override { return m_supportLevel; }
 	// The host sets it while the GUI paints: what is drawn then is in screen pixels.
 	bool m_panelSpace = false;
+	// Set while a brush-surface renderer draws: its draws are outlined in the picture.
+	bool m_brushSurfaceDraws = false;
 	int m_supportLevel = 90;
 
 	bool m_offerHardwareConfig = true;

@@ -231,3 +231,30 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 		first = false;
 	}
 }
+
+std::vector<std::string> CHostModelInfo::BrushMaterialNames(const model_t* model) const
+{
+	std::vector<std::string> names;
+	const int number = model && m_trace && GetModelType(model) == 1 ? BrushNumber(GetModelName(model)) : 0;
+	if (!number)
+		return names;
+	for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
+		if (brush.model == number && !brush.material.empty() &&
+			std::find(names.begin(), names.end(), brush.material) == names.end())
+			names.push_back(brush.material);
+	return names;
+}
+
+int CHostModelInfo::GetModelMaterialCount(const model_t* model) const
+{
+	return static_cast<int>(BrushMaterialNames(model).size());
+}
+
+void CHostModelInfo::GetModelMaterials(const model_t* model, int count, IMaterial** materials)
+{
+	const std::vector<std::string> names = BrushMaterialNames(model);
+	for (int i = 0; i < count; ++i)
+		materials[i] = m_materials && i < static_cast<int>(names.size())
+						   ? m_materials->FindMaterial(names[i].c_str(), TEXTURE_GROUP_OTHER)
+						   : nullptr;
+}

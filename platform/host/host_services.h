@@ -18,6 +18,7 @@
 #include "platform/engine/istaticpropmgr.h"
 #include "platform/engine/ivoiceserver.h"
 #include "brodel1/studio/combinedmodel.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
@@ -540,6 +541,10 @@ public:
 		m_trace = trace;
 		m_physics = physics;
 	}
+	// A brush model's materials: those its boxes in the world file name, each once, in file order.
+	int GetModelMaterialCount(const model_t* model) const override;
+	void GetModelMaterials(const model_t* model, int count, IMaterial** materials) override;
+	void SetMaterials(IMaterialSystem* materials) { m_materials = materials; }
 
 	// The in-memory header a studio model of that name loads as (see
 	// CHostStudioModelBuilder); an empty block removes it.
@@ -582,6 +587,8 @@ private:
 	CHostEngineServer& m_engine;
 	CHostEngineTrace* m_trace = nullptr;
 	CHostPhysics* m_physics = nullptr;
+	IMaterialSystem* m_materials = nullptr;
+	std::vector<std::string> BrushMaterialNames(const model_t* model) const;
 	std::map<std::string, Collision> m_collisions; // by model name
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
 	// The header last found for each model index, asked for every frame by every animated entity: kept

@@ -244,6 +244,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.trace.SetWorldEdict(s.engine.PEntityOfEntIndex(0));
 	s.trace.SetSurfaceProps(&s.physics);
 	s.modelInfo.SetWorld(&s.trace, &s.physics);
+	s.modelInfo.SetMaterials(&s.materials);
 	s.engine.SetWorldTrace(&s.trace);
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
@@ -337,7 +338,10 @@ void CQvHost::RegisterClientServices()
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
 	s.render.renderView.engine = &s.engineClient;
+	s.render.renderView.world = &s.trace;
+	s.render.renderView.modelInfo = &s.modelInfo;
 	s.render.renderView.materials = &s.materials;
+	s.render.renderView.hostMaterials = &s.materials;
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
@@ -391,6 +395,19 @@ bool CQvHost::LoadClient()
 	}
 	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
 	m_services->materials.SetProxyFactory(factory);
+	m_services->materials.m_shownVariables.clear();
+	for (size_t start = 0; start <= m_options.drawVariables.size();)
+	{
+		size_t comma = m_options.drawVariables.find(',', start);
+		if (comma == std::string::npos)
+			comma = m_options.drawVariables.size();
+		std::string name = m_options.drawVariables.substr(start, comma - start);
+		for (char& c : name)
+			c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+		if (!name.empty())
+			m_services->materials.m_shownVariables.push_back(name);
+		start = comma + 1;
+	}
 	if (!m_client)
 		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
 	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
@@ -608,6 +625,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	m_globals.tickcount = save ? save->tick : 0;
 	m_services->engine.ResetLevel();
 	m_services->engine.SetAreaPortalBoxes(HostAreaPortals_Find(text.c_str(), m_services->trace.BrushBoxes()));
+	m_services->engineClient.m_pointLights = HostLights_Find(text.c_str());
 	m_services->engine.CreateEdict(0);                                         // the world's slot
 	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
 	m_services->stringTables.RemoveAllTables();

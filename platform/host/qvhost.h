@@ -85,6 +85,7 @@ struct HostOptions
 	bool printOverlays = false;
 	// What the client drew, printed after each client frame ("draw: frame F KIND ...").
 	bool printDraws = false;
+	std::string drawVariables; // --draw-vars: comma-separated material variables the draw lines show
 	bool printViews = false;   // --views: each rendered view
 	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2"),
 	// and each the client plays or stops ("client: sound TICK ...").

@@ -157,6 +157,14 @@ const HostOption kOptions[] = {
 		 line.options.printDraws = true;
 		 return true;
 	 }},
+	{"--draw-vars", nullptr, "NAMES",
+	 "with --draws, each mesh line also shows these material\n"
+	 "variables of its material, comma-separated ($alpha,$frame)",
+	 [](HostCommandLine& line, const std::string& value, std::string&)
+	 {
+		 line.options.drawVariables = value;
+		 return true;
+	 }},
 	{"--views", nullptr, nullptr,
 	 "after each client frame print each view the client\n"
 	 "rendered (view: frame F id I flags 0xXXXX origin X Y Z\n"

@@ -117,7 +117,7 @@ TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
 	EXPECT_NE(r.err.find("qvhost: no map \"nosuch\": " + qv::SourceDir() + "/game/maps/nosuch.ent does not exist"),
 			  std::string::npos)
 		<< r.err;
-	EXPECT_NE(r.err.find("logic_demo, messages_demo, metropolice_demo, movement_demo, movers_demo, nav_demo, net_demo, nodes_demo, office1"),
+	EXPECT_NE(r.err.find("logic_demo, materials_demo, messages_demo, metropolice_demo, movement_demo, movers_demo, nav_demo, net_demo, nodes_demo, office1"),
 			  std::string::npos)
 		<< r.err;
 }

@@ -1,4 +1,5 @@
 #include "platform/host/world/host_areaportals.h"
+#include "platform/host/world/host_lights.h"
 
 #include <strings.h>
 
@@ -82,6 +83,32 @@ Vector ReadOrigin(const std::string& text)
 	return Vector(v[0], v[1], v[2]);
 }
 
+// Each block of key-value pairs in turn: onKey for every pair, onEnd at the closing brace.
+// Text that does not read ends the walk there (a block left open gets no onEnd).
+template <class OnKey, class OnEnd> void ReadEntityBlocks(const char* text, OnKey onKey, OnEnd onEnd)
+{
+	CTokenReader reader(text);
+	std::string token, key, value;
+	while (reader.Next(token) && token == "{")
+	{
+		bool closed = false;
+		while (reader.Next(key))
+		{
+			if (key == "}")
+			{
+				closed = true;
+				break;
+			}
+			if (key == "{" || !reader.Next(value) || value == "{" || value == "}")
+				return;
+			onKey(key, value);
+		}
+		if (!closed)
+			return;
+		onEnd();
+	}
+}
+
 struct PortalEntity
 {
 	bool isPortal = false;
@@ -118,23 +145,11 @@ std::vector<HostPortalBox> HostAreaPortals_Find(const char* entityText,
 												const std::vector<CHostEngineTrace::BrushBox>& brushes)
 {
 	std::vector<HostPortalBox> portals;
-	CTokenReader reader(entityText);
-	std::string token, key, value;
-	while (reader.Next(token))
-	{
-		if (token != "{")
-			break;
-		PortalEntity entity;
-		bool closed = false;
-		while (reader.Next(key))
+	PortalEntity entity;
+	ReadEntityBlocks(
+		entityText,
+		[&](const std::string& key, const std::string& value)
 		{
-			if (key == "}")
-			{
-				closed = true;
-				break;
-			}
-			if (key == "{" || !reader.Next(value) || value == "{" || value == "}")
-				return portals;
 			long number = 0;
 			if (!strcasecmp(key.c_str(), "classname"))
 				entity.isPortal = !strcasecmp(value.c_str(), "func_areaportal") ||
@@ -146,18 +161,19 @@ std::vector<HostPortalBox> HostAreaPortals_Find(const char* entityText,
 				entity.model = number;
 			else if (!strcasecmp(key.c_str(), "origin"))
 				entity.origin = ReadOrigin(value);
-		}
-		if (!closed)
-			break;
-		HostPortalBox box;
-		if (entity.isPortal && entity.portal >= 0 && BrushBounds(brushes, entity.model, box.mins, box.maxs))
+		},
+		[&]()
 		{
-			box.portal = static_cast<int32_t>(entity.portal);
-			box.mins += entity.origin;
-			box.maxs += entity.origin;
-			portals.push_back(box);
-		}
-	}
+			HostPortalBox box;
+			if (entity.isPortal && entity.portal >= 0 && BrushBounds(brushes, entity.model, box.mins, box.maxs))
+			{
+				box.portal = static_cast<int32_t>(entity.portal);
+				box.mins += entity.origin;
+				box.maxs += entity.origin;
+				portals.push_back(box);
+			}
+			entity = PortalEntity();
+		});
 	return portals;
 }
 
@@ -172,4 +188,66 @@ void HostAreaPortals_Plane(const HostPortalBox& box, const Vector& viewOrigin, V
 	n[axis] = viewOrigin[axis] >= centre[axis] ? 1.0f : -1.0f;
 	*normal = n;
 	*distance = n[axis] * centre[axis];
+}
+
+// --- the map's point lights (read with the same entity-text reader) ----------------------------------
+
+std::vector<HostPointLight> HostLights_Find(const char* entityText)
+{
+	std::vector<HostPointLight> lights;
+	bool isLight = false, hasOrigin = false;
+	HostPointLight light;
+	float rgbb[4] = {255.0f, 255.0f, 255.0f, 200.0f};
+	ReadEntityBlocks(
+		entityText,
+		[&](const std::string& key, const std::string& value)
+		{
+			if (!strcasecmp(key.c_str(), "classname"))
+				isLight = !strcasecmp(value.c_str(), "light") || !strcasecmp(value.c_str(), "light_spot");
+			else if (!strcasecmp(key.c_str(), "origin"))
+			{
+				light.origin = ReadOrigin(value);
+				hasOrigin = true;
+			}
+			else if (!strcasecmp(key.c_str(), "_light"))
+			{
+				const char* p = value.c_str();
+				for (float& part : rgbb)
+				{
+					char* end = nullptr;
+					const float v = std::strtof(p, &end);
+					if (end == p)
+						break;
+					part = std::isfinite(v) ? std::clamp(v, 0.0f, 255.0f) : 0.0f;
+					p = end;
+				}
+			}
+		},
+		[&]()
+		{
+			if (isLight && hasOrigin)
+			{
+				const float k = rgbb[3] / 255.0f / 255.0f;
+				light.colour = Vector(rgbb[0] * k, rgbb[1] * k, rgbb[2] * k);
+				lights.push_back(light);
+			}
+			isLight = hasOrigin = false;
+			light = HostPointLight();
+			rgbb[0] = rgbb[1] = rgbb[2] = 255.0f;
+			rgbb[3] = 200.0f;
+		});
+	return lights;
+}
+
+Vector HostLight_Share(const HostPointLight& light, const Vector& point, const Vector* normal)
+{
+	const Vector d = light.origin - point;
+	const float distSq = std::max(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f);
+	float weight = 10000.0f / distSq;
+	if (normal)
+	{
+		const float cosine = (d.x * normal->x + d.y * normal->y + d.z * normal->z) / std::sqrt(distSq);
+		weight *= std::max(cosine, 0.0f);
+	}
+	return light.colour * weight;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/host/world/host_areaportals.h"
+#include "platform/host/world/host_lights.h"
 
 namespace
 {
@@ -74,4 +75,46 @@ TEST(HostAreaPortals, ThePlaneCrossesTheThinnestExtentAndFacesTheViewer)
 	EXPECT_FLOAT_EQ(distance, -100.0f);
 	// A viewer always stands in front of the plane it is given.
 	EXPECT_GT(normal.Dot(Vector(-300, 0, 50)) - distance, 0.0f);
+}
+
+// --- the map's point lights ---------------------------------------------------------------------
+
+TEST(HostLights, LightsComeFromTheEntityTextAndFallOffWithDistance)
+{
+	const char* text = R"(
+{ "classname" "worldspawn" }
+{ "classname" "light" "origin" "0 0 100" "_light" "255 0 0 255" }
+{ "classname" "light_spot" "origin" "500 0 0" }
+{ "classname" "info_target" "origin" "1 2 3" "_light" "9 9 9 9" }
+{ "classname" "light" }
+)";
+	const std::vector<HostPointLight> lights = HostLights_Find(text);
+	ASSERT_EQ(lights.size(), 2u); // the target is no light; a light without an origin is nowhere
+	EXPECT_FLOAT_EQ(lights[0].colour.x, 1.0f);
+	EXPECT_FLOAT_EQ(lights[0].colour.y, 0.0f);
+	EXPECT_NEAR(lights[1].colour.x, 200.0f / 255.0f, 1e-6f); // white 200 by default
+
+	// 100 units away the light gives its own colour, 200 units away a quarter.
+	EXPECT_NEAR(HostLight_Share(lights[0], Vector(0, 0, 0), nullptr).x, 1.0f, 1e-5f);
+	EXPECT_NEAR(HostLight_Share(lights[0], Vector(0, 0, -100), nullptr).x, 0.25f, 1e-5f);
+	// Facing away from the light, a surface receives none of it; at 60 degrees, half.
+	const Vector down(0, 0, -1), up(0, 0, 1);
+	EXPECT_FLOAT_EQ(HostLight_Share(lights[0], Vector(0, 0, 0), &down).x, 0.0f);
+	const Vector slanted(0.0f, std::sqrt(3.0f) / 2.0f, 0.5f);
+	EXPECT_NEAR(HostLight_Share(lights[0], Vector(0, 0, 0), &slanted).x, 0.5f, 1e-5f);
+	EXPECT_NEAR(HostLight_Share(lights[0], Vector(0, 0, 0), &up).x, 1.0f, 1e-5f);
+	// At the light itself the share stays finite.
+	EXPECT_TRUE(std::isfinite(HostLight_Share(lights[0], Vector(0, 0, 100), nullptr).x));
+}
+
+TEST(HostLights, BrokenTextEndsTheSearchWithoutHarm)
+{
+	const char* cases[] = {"", "{", "{ \"classname\" \"light\" \"origin\"", "{ \"classname\" \"light\" \"_light\" \"nan inf x\" \"origin\" \"0 0 0\" }",
+						   "}{", "{ { } }"};
+	for (const char* text : cases)
+	{
+		SCOPED_TRACE(text);
+		for (const HostPointLight& light : HostLights_Find(text))
+			EXPECT_TRUE(std::isfinite(light.colour.x) && std::isfinite(light.colour.y) && std::isfinite(light.colour.z));
+	}
 }

@@ -136,7 +136,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		}
 		// "*N" first: the box belongs to brush model N, which an entity moves, not to the static world.
 		int brushModel = 0;
-		if (tokens.size() == 8 && tokens[0].size() > 1 && tokens[0][0] == '*')
+		if (tokens.size() >= 8 && tokens.size() <= 10 && tokens[0].size() > 1 && tokens[0][0] == '*')
 		{
 			char* end = nullptr;
 			long number = std::strtol(tokens[0].c_str() + 1, &end, 10);
@@ -149,10 +149,17 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			brushModel = static_cast<int>(number);
 			tokens.erase(tokens.begin());
 		}
+		// A brush model's box may end with the material its surfaces are drawn with.
+		std::string material;
+		if (brushModel && tokens.size() == 9)
+		{
+			material = tokens[8];
+			tokens.pop_back();
+		}
 		if (tokens.size() != 7 && tokens.size() != 8)
 		{
-			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents) and an optional surface, "
-					"found %d; line skipped\n",
+			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents), an optional surface and, "
+					"for a brush model, its material; found %d; line skipped\n",
 					fileName, lineNumber, static_cast<int>(tokens.size()));
 			continue;
 		}
@@ -185,7 +192,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			continue;
 		}
 		if (brushModel)
-			m_brushBoxes.push_back({brushModel, box});
+			m_brushBoxes.push_back({brushModel, box, material});
 		else
 			m_world.push_back(box);
 	}

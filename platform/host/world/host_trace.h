@@ -80,6 +80,7 @@ public:
 	{
 		int model = 0;
 		WorldBox box;
+		std::string material = {}; // the surfaces' material, "" when the line names none
 	};
 	const std::vector<BrushBox>& BrushBoxes() const { return m_brushBoxes; }
 	// Changes whenever the world's boxes change, so collision built from them can be rebuilt.
