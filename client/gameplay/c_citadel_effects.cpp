@@ -12,14 +12,15 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 QV_CLIENT_CLASS_IMPL(C_CitadelEnergyCore, DT_CitadelEnergyCore, CCitadelEnergyCore);
 RECV_TABLE_BEGIN(C_CitadelEnergyCore, DT_CitadelEnergyCore)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flScale)), RecvPropInt(RECV_MEMBER(m_nState)), RecvPropFloat(RECV_MEMBER(m_flDuration)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flScale)),
+	RecvPropInt(RECV_MEMBER(m_nState)), RecvPropFloat(RECV_MEMBER(m_flDuration)),
 	RecvPropFloat(RECV_MEMBER(m_flStartTime)), RecvPropInt(RECV_MEMBER(m_spawnflags)),
 RECV_TABLE_END()
 
 QV_CLIENT_CLASS_IMPL(C_IlvaneEmpEffect, DT_IlvaneEmpEffect, CIlvaneEmpEffect);
 RECV_TABLE_BEGIN(C_IlvaneEmpEffect, DT_IlvaneEmpEffect)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nState)), RecvPropFloat(RECV_MEMBER(m_flDuration)),
-	RecvPropFloat(RECV_MEMBER(m_flStartTime)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nState)),
+	RecvPropFloat(RECV_MEMBER(m_flDuration)), RecvPropFloat(RECV_MEMBER(m_flStartTime)),
 RECV_TABLE_END()
 
 namespace

@@ -64,7 +64,7 @@ TEST_F(CanisterTest, AWorldFlightIsPlacedAndSpunFromItsRecord)
 		{6.0f, Vector(900, 0, 0), 90.0f}, // a quarter turn a second about the long axis
 		{10.0f, Vector(500, 0, 0), 90.0f},
 		{15.0f, Vector(0, 0, 0), 180.0f},
-		{40.0f, Vector(0, 0, 0), 180.0f},	 // past the flight time: the end of the path
+		{40.0f, Vector(0, 0, 0), 180.0f},   // past the flight time: the end of the path
 		{4.0f, Vector(1100, 0, 0), -90.0f}, // before the launch it runs backwards
 	};
 	for (const PoseRow& row : rows)

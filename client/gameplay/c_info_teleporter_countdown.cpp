@@ -15,7 +15,8 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 QV_CLIENT_CLASS_IMPL(C_InfoTeleporterCountdown, DT_InfoTeleporterCountdown, CInfoTeleporterCountdown);
 RECV_TABLE_BEGIN(C_InfoTeleporterCountdown, DT_InfoTeleporterCountdown)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_bCountdownStarted)), RecvPropInt(RECV_MEMBER(m_bDisabled)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropInt(RECV_MEMBER(m_bCountdownStarted)), RecvPropInt(RECV_MEMBER(m_bDisabled)),
 	RecvPropFloat(RECV_MEMBER(m_flStartTime)), RecvPropFloat(RECV_MEMBER(m_flTimeRemaining)),
 RECV_TABLE_END()
 

@@ -83,11 +83,10 @@ TEST_F(TeleportCountdownTest, TheMonitorFollowsTheCountdownAndTheClock)
 	};
 	const Row rows[] = {
 		{false, false, 100.0f, 103.4f, "hhh", nullptr}, // not started: nothing
-		{true, false, 100.0f, 103.4f, "VVh", "7"},		// 6.6 left, to the nearest second
-		{true, false, 100.0f, 109.4f, "VVh", "1"},
-		{true, false, 100.0f, 109.6f, "VVh", "0"},
-		{true, false, 100.0f, 150.0f, "VVh", "0"}, // long over: never below 0
-		{true, false, 100.0f, 90.0f, "VVh", "10"}, // a start in the future: none elapsed
+		{true, false, 100.0f, 103.4f, "VVh", "7"},      // 6.6 left, to the nearest second
+		{true, false, 100.0f, 109.4f, "VVh", "1"},      {true, false, 100.0f, 109.6f, "VVh", "0"},
+		{true, false, 100.0f, 150.0f, "VVh", "0"},    // long over: never below 0
+		{true, false, 100.0f, 90.0f, "VVh", "10"},    // a start in the future: none elapsed
 		{true, true, 100.0f, 103.4f, "hhV", nullptr}, // disabled: blinks on odd seconds
 		{true, true, 100.0f, 104.4f, "hhh", nullptr},
 	};

@@ -97,9 +97,9 @@ TEST_F(WorldMarkersTest, TheMortarMarkGrowsThroughItsWarningAndFadesASecondAfter
 		float strength;
 	};
 	const Row rows[] = {
-		{20.0f, 10.0f, 0.0f},  {21.0f, 55.0f, 0.5f}, // mid-warning: 0.55 × radius at strength 0.5
-		{22.0f, 100.0f, 1.0f},	 {22.5f, 100.0f, 0.5f}, // half a second after: gain(0.5, 0.75) = 0.5
-		{23.0f, 100.0f, 0.0f},	 {30.0f, 100.0f, 0.0f},
+		{20.0f, 10.0f, 0.0f},  {21.0f, 55.0f, 0.5f},  // mid-warning: 0.55 × radius at strength 0.5
+		{22.0f, 100.0f, 1.0f}, {22.5f, 100.0f, 0.5f}, // half a second after: gain(0.5, 0.75) = 0.5
+		{23.0f, 100.0f, 0.0f}, {30.0f, 100.0f, 0.0f},
 	};
 	for (const Row& row : rows)
 	{

@@ -18,8 +18,10 @@
 #include "client/gameplay/kr2_effects_test_util.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "shared/effects/effect_data.h"
 
 namespace
@@ -117,6 +119,34 @@ TEST_F(EnergyBallTest, AMovingBallsTrailStepsBackAlongItsPath)
 	int drawn = -1;
 	EXPECT_TRUE(Draw(&drawn).empty());
 	EXPECT_EQ(drawn, 0);
+}
+
+// The picture build/bin/shots/client_energy_ball.png: a ball flying right at 20 units a draw,
+// seen from the side, 4 pixels a unit. Its eight blur sprites trail behind it, fading, each
+// the ball's size; the flicker core and the glow sit on it.
+TEST_F(EnergyBallTest, APictureOfAFlyingBall)
+{
+	m_ball->m_bLaunched = true;
+	// The view looks along +x: its right is -y, so the picture's x runs along -y.
+	m_ball->m_vecLastOrigin = Vector(200, 20, 64);
+	const std::vector<HostMeshDraw> draws = Draw();
+	ASSERT_EQ(draws.size(), 10u);
+	CGuiRaster picture(320, 160);
+	for (const HostMeshDraw& d : draws)
+	{
+		const Vector c = Centre(d);
+		const int x = static_cast<int>(240.0f - 4.0f * c.y);
+		const int y = static_cast<int>(80.0f - 4.0f * (c.z - 64.0f));
+		const int radius = static_cast<int>(4.0f * HalfSize(d));
+		const int alpha = d.vertices[0].color[0];
+		const Color colour = d.material == "effects/ar2_altfire1b"    ? Color(120, 170, 255, 255)
+							 : d.material == "effects/combinemuzzle1" ? Color(255, 230, 180, 255)
+																	  : Color(230, 240, 255, 255);
+		picture.Dot(x, y, radius, colour, d.material == "effects/ar2_altfire1" ? 140 : alpha);
+	}
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_energy_ball.png").c_str()));
+	// The trail runs back along the flight, 4 units (16 pixels) a sprite.
+	EXPECT_NEAR(Centre(draws[8]).y, 32.0f, 1e-3f);
 }
 
 TEST_F(EnergyBallTest, TheGlowPulsesAboutFourTimesASecond)

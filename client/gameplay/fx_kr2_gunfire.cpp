@@ -29,6 +29,8 @@ CLIENTEFFECT_GROUP(PrecacheTracers, "effects/ar2ground2", "effects/gunshiptracer
 namespace
 {
 constexpr const char* kGroup = "Particle/Effect Rendering";
+// The heavy guns' rounds leave no decal, and a ragdoll struck on the way counts as a hit.
+constexpr int kHeavyImpactFlags = IMPACT_NODECAL | IMPACT_REPORT_RAGDOLL_IMPACTS;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
@@ -72,7 +74,7 @@ void ImpactAirboatGunCallback(const CEffectData& data)
 	if (entity)
 	{
 		// The flash stands in for the surface's sound as well.
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, IMPACT_NODECAL | IMPACT_REPORT_RAGDOLL_IMPACTS))
+		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
 			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
 		return;
 	}
@@ -90,7 +92,7 @@ void ImpactHelicopterCallback(const CEffectData& data)
 	TraceResult trace;
 	if (entity)
 	{
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, IMPACT_NODECAL | IMPACT_REPORT_RAGDOLL_IMPACTS))
+		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
 		{
 			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
 			if (material == 'M' || material == 'P')
@@ -304,9 +306,18 @@ bool AddSteppedSprites(CLocalSpaceEmitter* emitter, float k, float step, int fir
 	return true;
 }
 
-void AirboatMuzzleFlashCallback(const CEffectData& data) { MuzzleFlash_Airboat(data.m_nEntIndex, data.m_nAttachmentIndex); }
-void ChopperMuzzleFlashCallback(const CEffectData& data) { MuzzleFlash_Chopper(data.m_nEntIndex, data.m_nAttachmentIndex); }
-void GunshipMuzzleFlashCallback(const CEffectData& data) { MuzzleFlash_Gunship(data.m_nEntIndex, data.m_nAttachmentIndex); }
+void AirboatMuzzleFlashCallback(const CEffectData& data)
+{
+	MuzzleFlash_Airboat(data.m_nEntIndex, data.m_nAttachmentIndex);
+}
+void ChopperMuzzleFlashCallback(const CEffectData& data)
+{
+	MuzzleFlash_Chopper(data.m_nEntIndex, data.m_nAttachmentIndex);
+}
+void GunshipMuzzleFlashCallback(const CEffectData& data)
+{
+	MuzzleFlash_Gunship(data.m_nEntIndex, data.m_nAttachmentIndex);
+}
 } // namespace
 
 QV_CLIENT_EFFECT("ImpactJeep", ImpactJeepCallback);

@@ -21,10 +21,10 @@
 #include "client/gameplay/fx_kr2_gunfire.h"
 #include "client/gameplay/kr2_effects_test_util.h"
 #include "client/physics/physics.h"
-#include "platform/engine/physics_engine.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/physics_engine.h"
 #include "shared/effects/effect_data.h"
 
 extern ConVar muzzleflash_light;
@@ -117,10 +117,14 @@ TEST_F(Kr2GunfireTest, LineTracersFollowTheirRow)
 		float width;
 	};
 	const Row rows[] = {
-		{"AirboatGunHeavyTracer", 64.0f, 0.0f, false, 0, 0},	{"AirboatGunHeavyTracer", 65.0f, 0.0f, true, 8000, 5},
-		{"AirboatGunHeavyTracer", 500.0f, 3000.0f, true, 3000, 5}, {"AirboatGunTracer", 64.0f, 0.0f, false, 0, 0},
-		{"AirboatGunTracer", 65.0f, 0.0f, true, 10000, 2},		{"HelicopterTracer", 256.0f, 0.0f, false, 0, 0},
-		{"HelicopterTracer", 257.0f, 0.0f, true, 8000, 5},		{"HelicopterTracer", 600.0f, 2500.0f, true, 2500, 5},
+		{"AirboatGunHeavyTracer", 64.0f, 0.0f, false, 0, 0},
+		{"AirboatGunHeavyTracer", 65.0f, 0.0f, true, 8000, 5},
+		{"AirboatGunHeavyTracer", 500.0f, 3000.0f, true, 3000, 5},
+		{"AirboatGunTracer", 64.0f, 0.0f, false, 0, 0},
+		{"AirboatGunTracer", 65.0f, 0.0f, true, 10000, 2},
+		{"HelicopterTracer", 256.0f, 0.0f, false, 0, 0},
+		{"HelicopterTracer", 257.0f, 0.0f, true, 8000, 5},
+		{"HelicopterTracer", 600.0f, 2500.0f, true, 2500, 5},
 	};
 	CFixedRandom random(1.0f);
 	for (const Row& row : rows)
@@ -151,7 +155,7 @@ TEST_F(Kr2GunfireTest, TheLocalPlayersPulseRifleShotStartsRightOfAndBelowTheData
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
 	engine->SetViewAngles(QAngle(0, 90, 0)); // facing +y: right is +x
-	CFixedRandom random(0.0f);				 // no extra step along the shot
+	CFixedRandom random(0.0f);               // no extra step along the shot
 	CEffectData data;
 	data.m_vStart = Vector(10, 20, 30);
 	data.m_vOrigin = Vector(14, 2020, 29.5f);
@@ -244,8 +248,8 @@ TEST_F(Kr2GunfireTest, ImpactsAreHeardByTheirRules)
 		size_t sounds;
 	};
 	// The airboat gun's flash stands in for its sound; every other impact is heard both ways.
-	const Row rows[] = {{"AirboatGunImpact", true, 0},	{"AirboatGunImpact", false, 1}, {"HelicopterImpact", true, 1},
-						{"HelicopterImpact", false, 1}, {"Impact", false, 1},			{"ImpactJeep", false, 1},
+	const Row rows[] = {{"AirboatGunImpact", true, 0},  {"AirboatGunImpact", false, 1}, {"HelicopterImpact", true, 1},
+						{"HelicopterImpact", false, 1}, {"Impact", false, 1},           {"ImpactJeep", false, 1},
 						{"ImpactGauss", false, 1}};
 	for (const Row& row : rows)
 	{

@@ -39,8 +39,8 @@ TEST(WarpOverlay, BehindTheViewerItDrawsNothingAndKeepsItsObstruction)
 		bool drawn;
 	};
 	// Behind, and just past the glow's 40-degree edge, then straight ahead.
-	for (const Row& row : {Row{Vector(-500, 0, 64), false}, Row{Vector(100, 100, 64), false},
-						   Row{Vector(500, 0, 64), true}})
+	for (const Row& row :
+		 {Row{Vector(-500, 0, 64), false}, Row{Vector(100, 100, 64), false}, Row{Vector(500, 0, 64), true}})
 	{
 		host.BeginFrame(host.Frame() + 1);
 		warp.m_vPos = row.position;
