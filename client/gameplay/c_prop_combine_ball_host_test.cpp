@@ -131,18 +131,31 @@ TEST_F(EnergyBallTest, APictureOfAFlyingBall)
 	m_ball->m_vecLastOrigin = Vector(200, 20, 64);
 	const std::vector<HostMeshDraw> draws = Draw();
 	ASSERT_EQ(draws.size(), 10u);
-	CGuiRaster picture(320, 160);
+	// Each sprite as a soft round spot, brightest at its centre; 3 pixels a unit.
+	CGuiRaster picture(360, 140);
+	auto spot = [&picture](float cx, float cy, float radius, Color colour, int alpha)
+	{
+		for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
+			for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x)
+			{
+				const float r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / radius;
+				if (r < 1.0f && x >= 0 && y >= 0 && x < 360 && y < 140)
+					picture.Dot(x, y, 0, colour, static_cast<int>(alpha * (1.0f - r)));
+			}
+	};
 	for (const HostMeshDraw& d : draws)
 	{
 		const Vector c = Centre(d);
-		const int x = static_cast<int>(240.0f - 4.0f * c.y);
-		const int y = static_cast<int>(80.0f - 4.0f * (c.z - 64.0f));
-		const int radius = static_cast<int>(4.0f * HalfSize(d));
+		const float x = 290.0f - 3.0f * c.y;
+		const float y = 70.0f - 3.0f * (c.z - 64.0f);
+		const float radius = 3.0f * HalfSize(d);
 		const int alpha = d.vertices[0].color[0];
-		const Color colour = d.material == "effects/ar2_altfire1b"    ? Color(120, 170, 255, 255)
-							 : d.material == "effects/combinemuzzle1" ? Color(255, 230, 180, 255)
-																	  : Color(230, 240, 255, 255);
-		picture.Dot(x, y, radius, colour, d.material == "effects/ar2_altfire1" ? 140 : alpha);
+		if (d.material == "effects/ar2_altfire1b")
+			spot(x, y, radius, Color(120, 170, 255, 255), alpha);
+		else if (d.material == "effects/combinemuzzle1")
+			spot(x, y, radius, Color(255, 230, 180, 255), alpha);
+		else
+			spot(x, y, radius, Color(235, 245, 255, 255), 200);
 	}
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_energy_ball.png").c_str()));
 	// The trail runs back along the flight, 4 units (16 pixels) a sprite.
