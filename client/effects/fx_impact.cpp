@@ -67,26 +67,9 @@ private:
 
 void RagdollImpactCallback(const CEffectData& data) { FX_AffectRagdolls(data.m_vOrigin, data.m_vStart, data.m_nDamageType); }
 
-// The base game's standard bullet impact, until its own impact effects arrive: the shot traced
-// to its decal, the surface's burst at scale 1, and the surface's sound.
-// Stand-in: waits for ImpactCallback.
-void StandardImpactEffect(const CEffectData& data)
-{
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
-	TraceResult trace;
-	if (entity && Impact(origin, start, material, damageType, hitbox, entity, trace))
-		PerformImpactEffects(origin, trace, direction, material, 1);
-	if (!entity)
-		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
-}
 } // namespace
 
 QV_CLIENT_EFFECT("RagdollImpact", RagdollImpactCallback);
-QV_CLIENT_EFFECT("Impact", StandardImpactEffect);
 
 int SurfaceMaterialCharacter(int surfaceProp)
 {

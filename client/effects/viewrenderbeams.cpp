@@ -8,6 +8,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/midpointnoise.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
@@ -59,23 +60,11 @@ bool CullBeam(const Vector& start, const Vector& end, bool pvsOnly)
 	return !CullBoxToCurrentView(mins, maxs);
 }
 
-void NoiseDivideRange(float* noise, int count, float scale)
-{
-	if (count < 2)
-		return;
-	const int half = count / 2;
-	noise[half] = (noise[0] + noise[count]) * 0.5f + scale * EngineRandom(-1.0f, 1.0f);
-	if (half > 1)
-	{
-		NoiseDivideRange(noise + half, count - half, scale * 0.5f);
-		NoiseDivideRange(noise, half, scale * 0.5f);
-	}
-}
 } // namespace
 
 IViewRenderBeams* beams = &g_ViewRenderBeams;
 
-void Noise_Divide(float* noise, int count, float scale) { NoiseDivideRange(noise, count, scale); }
+void Noise_Divide(float* noise, int count, float scale) { FillMidpointNoise(noise, count, scale); }
 
 int ViewBeams_ActiveCount() { return g_ViewRenderBeams.ActiveCount(); }
 int ViewBeams_TrailNodeCount() { return g_ViewRenderBeams.NodeCount(); }

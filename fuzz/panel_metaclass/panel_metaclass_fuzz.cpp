@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		// In place of the client's own screen panels, which need a running toolkit.
 		PanelMetaClassMgr()->RegisterPanelType("panex_screen_panel", &factory);
+		PanelMetaClassMgr()->RegisterPanelType("teleport_countdown_screen", &factory);
 		PanelMetaClassMgr()->RegisterPanelType("Fuzz_Panel", &factory);
 		registered = true;
 	}

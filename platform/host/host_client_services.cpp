@@ -275,6 +275,23 @@ void ReadSkeleton(const StudioHdr* header, const std::vector<Matrix3x4>& bones, 
 }
 } // namespace
 
+std::vector<std::string> CHostModelRender::ModelLines(int frame) const
+{
+	std::vector<std::string> out;
+	for (const CHostModelDraw& draw : m_draws)
+	{
+		const char* name = m_modelInfo && draw.model ? m_modelInfo->GetModelName(draw.model) : nullptr;
+		char line[384];
+		snprintf(line, sizeof(line), "draw: frame %d model %s entity %d origin %.1f %.1f %.1f angles %.1f %.1f %.1f",
+				 frame, name && name[0] ? name : "?", draw.entityIndex, static_cast<double>(draw.origin.x),
+				 static_cast<double>(draw.origin.y), static_cast<double>(draw.origin.z),
+				 static_cast<double>(draw.angles.x), static_cast<double>(draw.angles.y),
+				 static_cast<double>(draw.angles.z));
+		out.emplace_back(line);
+	}
+	return out;
+}
+
 int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 {
 	if (!info.model)

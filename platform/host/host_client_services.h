@@ -281,6 +281,8 @@ public:
 	void PrintFlexChanges(const CHostModelDraw& draw);
 	bool m_printFlex = false;
 	std::map<int, std::vector<float>> m_printedFlex; // by entity
+	// "draw: frame F model NAME entity E origin X Y Z angles P Y R" for each model drawn this frame.
+	std::vector<std::string> ModelLines(int frame) const;
 	// A new frame's record; bones are asked for at the frame's time.
 	void BeginFrame(float time)
 	{

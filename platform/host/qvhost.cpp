@@ -901,6 +901,8 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	{
 		for (const std::string& line : m_services->materials.DrawLines())
 			Msg("%s\n", line.c_str());
+		for (const std::string& line : m_services->render.modelRender.ModelLines(g.framecount))
+			Msg("%s\n", line.c_str());
 		for (const std::string& line : m_services->render.effects.LightLines(g.framecount))
 			Msg("%s\n", line.c_str());
 		for (const std::string& line : m_services->gui.Surface().WorldPanelLines(g.framecount))

@@ -96,7 +96,16 @@ void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position,
 	const Vector& p = m_vecParabolaDirection;
 	position = m_vecStartPosition + p * (t * m_flHorizSpeed);
 	position.z += t * (m_flInitialZSpeed + 0.5f * t * m_flZAcceleration);
-	Vector forward(-p.x, -p.y, -(m_flInitialZSpeed + t * m_flZAcceleration) / m_flHorizSpeed);
+	const float climb = -(m_flInitialZSpeed + t * m_flZAcceleration) / m_flHorizSpeed;
+	// A damaged update can leave a sky flight without horizontal speed: its heading is then
+	// unknown, and the canister keeps its start angles (spinning) rather than a matrix of NaNs.
+	if (!std::isfinite(climb))
+	{
+		angles = VectorAsAngles(m_vecStartAngles);
+		angles.z = AngleNormalize(angles.z + t * kSpinDegreesPerSecond);
+		return;
+	}
+	Vector forward(-p.x, -p.y, climb);
 	NormalizeVector(forward);
 	const Vector right(p.y, -p.x, 0.0f);
 	Vector up;

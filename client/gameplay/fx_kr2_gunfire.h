@@ -1,0 +1,19 @@
+#pragma once
+// The base game's gunfire on the client: the effects its guns, aircraft and the
+// airboat ask for by name (impacts, tracers, the pulse rifle's energy shots and
+// the vehicle muzzle flashes), and the pieces they share.
+#include "brodel1/math/vector.h"
+
+class CEffectData;
+
+// A metal spark and a brief flash quad where a heavy gun's round struck.
+void FX_GunImpactFlash(const Vector& position, const Vector& normal, float scale);
+// The pulse rifle's streak for someone else's shot: nothing under 128 units.
+void FX_AR2Tracer(const Vector& start, const Vector& end, int velocity, bool whiz);
+// The local player's own pulse-rifle shot: a still line somewhere along it.
+void FX_PlayerAR2Tracer(const Vector& start, const CEffectData& data);
+
+// The vehicle and aircraft muzzle flashes, glued to the entity's attachment.
+void MuzzleFlash_Airboat(int entityIndex, int attachment);
+void MuzzleFlash_Chopper(int entityIndex, int attachment);
+void MuzzleFlash_Gunship(int entityIndex, int attachment);
