@@ -1,0 +1,397 @@
+// The dropship and its crate under the host: the cargo made at spawn, troop
+// templates read at activation, damage routed to the cargo, the land inputs'
+// troop counts, the cargo inputs and the crate breaking in the air.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/npc_machines/npc_attackhelicopter_test_util.h"
+#include "server/npc_machines/npc_combinedropship.h"
+#include "server/world/templates.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+// Cargo that counts the damage that reaches it.
+class CTestDropshipCargo : public CBaseEntity
+{
+public:
+	QV_CLASS(CTestDropshipCargo, CBaseEntity);
+	void Spawn() override
+	{
+		SetHealth(100);
+		SetMaxHealth(100);
+		SetTakeDamage(DAMAGEABLE_YES);
+		SetSolid(SHAPE_BBOX);
+		SetCollisionBounds(Vector(-16, -16, -16), Vector(16, 16, 16));
+	}
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		damageTaken += info.GetDamage();
+		return 1;
+	}
+	float damageTaken = 0.0f;
+};
+QV_ENTITY_FACTORY(test_dropship_cargo, CTestDropshipCargo);
+
+class CTestDropship : public CNPC_CombineDropship
+{
+public:
+	QV_CLASS(CTestDropship, CNPC_CombineDropship);
+	using CNPC_CombineDropship::m_bHasDroppedOff;
+	using CNPC_CombineDropship::m_hLastTroopToLeave;
+	using CNPC_CombineDropship::m_iCurrentTroopExiting;
+	using CNPC_CombineDropship::m_soldiersToDrop;
+};
+QV_ENTITY_FACTORY(test_dropship, CTestDropship);
+
+namespace
+{
+CTakeDamageInfo Damage(CBaseEntity* from, float amount, int type)
+{
+	CTakeDamageInfo info(from, from, amount, type);
+	info.SetDamagePosition(from ? from->GetAbsOrigin() : Vector(0, 0, 0));
+	return info;
+}
+
+int CountClass(const char* className)
+{
+	int count = 0;
+	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+		if (e->ClassMatches(className) && !e->IsMarkedForDeletion())
+			++count;
+	return count;
+}
+} // namespace
+
+class DropshipTest : public AttackHelicopterTest
+{
+protected:
+	void TearDown() override
+	{
+		TemplateStore_Clear();
+		AttackHelicopterTest::TearDown();
+	}
+	CTestDropship* MakeDropship(int crateType, KeyList keys = {}, const char* name = "ferry")
+	{
+		const std::string type = std::to_string(crateType);
+		keys.emplace_back("CrateType", type.c_str());
+		keys.emplace_back("origin", "0 0 600");
+		return dynamic_cast<CTestDropship*>(Make("test_dropship", name, keys));
+	}
+	void AddTemplate(const char* name, const char* text)
+	{
+		CBaseEntity* holder = Make("info_target", name);
+		RegisterTemplateEntity(holder, text, static_cast<int>(std::strlen(text)));
+	}
+	void FireInt(CBaseEntity* entity, const char* input, int value)
+	{
+		variant_t v;
+		v.SetInt(value);
+		FireValue(entity, input, v);
+	}
+};
+
+TEST_F(DropshipTest, CargoMadeAtSpawnByCrateType)
+{
+	qv::LogCapture log;
+	CTestDropship* crate = MakeDropship(1);
+	ASSERT_NE(crate, nullptr);
+	ASSERT_NE(crate->GetContainer(), nullptr);
+	EXPECT_TRUE(crate->GetContainer()->ClassMatches("prop_dropship_container"));
+	EXPECT_EQ(crate->GetContainer()->GetMoveParent(), crate);
+	EXPECT_EQ(crate->GetContainer()->GetOwnerEntity(), crate);
+	EXPECT_EQ(crate->GetContainer()->GetMoveType(), MOVETYPE_PUSH);
+	EXPECT_EQ(crate->GetContainer()->GetHealth(), 750);
+	EXPECT_FLOAT_EQ(crate->CollisionProp()->OBBMins().z, -60.0f);
+
+	CTestDropship* empty = MakeDropship(0, {}, "empty");
+	ASSERT_NE(empty, nullptr);
+	EXPECT_FALSE(empty->HasCargo());
+	EXPECT_FLOAT_EQ(empty->CollisionProp()->OBBMins().z, 0.0f);
+
+	CTestDropship* strider = MakeDropship(-1, {}, "walkerferry");
+	ASSERT_NE(strider, nullptr);
+	ASSERT_NE(strider->GetContainer(), nullptr);
+	EXPECT_TRUE(strider->GetContainer()->ClassMatches("npc_strider"));
+	EXPECT_NEAR(strider->GetContainer()->GetAbsOrigin().z, 500.0f, 0.5f);
+
+	log.Clear();
+	CTestDropship* noApc = MakeDropship(-2, {{"APCVehicleName", "nowhere"}}, "apcferry");
+	ASSERT_NE(noApc, nullptr);
+	EXPECT_FALSE(noApc->HasCargo());
+	EXPECT_TRUE(log.Contains("Unable to find APC nowhere"));
+}
+
+TEST_F(DropshipTest, TroopTemplatesAtActivation)
+{
+	AddTemplate("trooper", "{\n\"classname\" \"info_target\"\n\"targetname\" \"troop\"\n}\n");
+	struct Case
+	{
+		KeyList keys;
+		bool troop0, troop1;
+		const char* message;
+	};
+	const Case cases[] = {
+		// A crate without templates skips every check.
+		{{}, false, false, nullptr},
+		{{{"NPCTemplate", "trooper"}, {"Dustoff1", "d1"}}, true, false, nullptr},
+		// A missing template copies troop 0 and says so.
+		{{{"NPCTemplate", "trooper"}, {"NPCTemplate2", "ghost"}, {"Dustoff1", "d1"}, {"Dustoff2", "d2"}},
+		 true,
+		 true,
+		 "npc_combinedropship ferry: Template NPC ghost not found!"},
+		{{{"NPCTemplate", "trooper"}}, true, false, "npc_combinedropship ferry: Has no dustoff point for NPC 0!"},
+	};
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		CTestDropship* ship = MakeDropship(1, c.keys);
+		ASSERT_NE(ship, nullptr);
+		EXPECT_EQ(*ship->GetTemplateData(0) != 0, c.troop0);
+		EXPECT_EQ(*ship->GetTemplateData(1) != 0, c.troop1);
+		if (c.troop1)
+			EXPECT_STREQ(ship->GetTemplateData(1), ship->GetTemplateData(0));
+		if (c.message)
+			EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+		else
+			EXPECT_EQ(log.Text().find("npc_combinedropship"), std::string::npos) << log.Text();
+		UTIL_RemoveImmediate(ship);
+	}
+	// Troop 0's template missing: a copy of nothing, so no troop.
+	qv::LogCapture log;
+	CTestDropship* ship = MakeDropship(1, {{"NPCTemplate", "ghost"}, {"NPCTemplate2", "ghost"}});
+	ASSERT_NE(ship, nullptr);
+	EXPECT_EQ(*ship->GetTemplateData(0), 0);
+	EXPECT_EQ(*ship->GetTemplateData(1), 0);
+}
+
+TEST_F(DropshipTest, DamageReachesCargoByTypeAndInvulnerability)
+{
+	Make("test_dropship_cargo", "cargo");
+	struct Case
+	{
+		int crateType;
+		const char* invulnerable;
+		int damageType;
+		bool reaches;
+	};
+	const Case cases[] = {
+		{-2, "0", 0x2, false},		 // bullets miss a carried APC
+		{-2, "0", 0x2000000, true}, // the airboat's gun does not
+		{-2, "0", 0x40, false},		 // nor blasts
+		{-2, "1", 0x2000000, false}, // an invulnerable dropship shields it
+	};
+	for (const Case& c : cases)
+	{
+		auto* cargo = dynamic_cast<CTestDropshipCargo*>(gEntList.FindEntityByName(nullptr, "cargo"));
+		ASSERT_NE(cargo, nullptr);
+		cargo->damageTaken = 0.0f;
+		CTestDropship* ship = MakeDropship(c.crateType, {{"APCVehicleName", "cargo"}, {"Invulnerable", c.invulnerable}});
+		ASSERT_NE(ship, nullptr);
+		ASSERT_EQ(ship->GetContainer(), cargo);
+		const int health = ship->GetHealth();
+		EXPECT_EQ(ship->OnTakeDamage_Alive(Damage(m_probe, 30.0f, c.damageType)), 0);
+		EXPECT_EQ(ship->GetHealth(), health);
+		EXPECT_EQ(cargo->damageTaken > 0.0f, c.reaches) << c.damageType << " invulnerable " << c.invulnerable;
+		ship->NotifyContainerDestroyed(); // lets the cargo go for the next case
+		UTIL_RemoveImmediate(ship);
+	}
+
+	// Any damage reaches a troop crate; an invulnerable dropship's crate ignores everything.
+	CTestDropship* crateShip = MakeDropship(1);
+	ASSERT_NE(crateShip, nullptr);
+	crateShip->OnTakeDamage_Alive(Damage(m_probe, 30.0f, 0x40));
+	EXPECT_EQ(crateShip->GetContainer()->GetHealth(), 750 - 188);
+	CTestDropship* armoured = MakeDropship(1, {{"Invulnerable", "1"}}, "armoured");
+	ASSERT_NE(armoured, nullptr);
+	CBaseEntity* crate = armoured->GetContainer();
+	armoured->OnTakeDamage_Alive(Damage(m_probe, 30.0f, 0x40));
+	crate->TakeDamage(Damage(m_probe, 30.0f, 0x40));
+	EXPECT_EQ(crate->GetHealth(), 750);
+}
+
+TEST_F(DropshipTest, CrateDamageRules)
+{
+	CTestDropship* ship = MakeDropship(1);
+	ASSERT_NE(ship, nullptr);
+	auto* crate = dynamic_cast<CCombineDropshipContainer*>(ship->GetContainer());
+	ASSERT_NE(crate, nullptr);
+	CBaseEntity* grenadeA = Make("info_target", "a");
+	CBaseEntity* grenadeB = Make("info_target", "b");
+
+	struct Step
+	{
+		CBaseEntity* inflictor;
+		float amount;
+		int type;
+		int healthAfter;
+		int smokeTrails;
+	};
+	const Step steps[] = {
+		{grenadeA, 50.0f, 0x2, 750, 0},		   // plain bullets do nothing
+		{grenadeA, 500.0f, 0x40, 562, 1},	   // a blast takes a quarter and one
+		{grenadeA, 500.0f, 0x40, 562, 1},	   // a second part of the same blast counts once
+		{grenadeB, 500.0f, 0x40, 374, 2},	   // another inflictor counts
+		{grenadeB, 40.0f, 0x2000000, 334, 2}, // the airboat's gun by its amount, no step crossed
+	};
+	for (const Step& s : steps)
+	{
+		crate->TakeDamage(Damage(s.inflictor, s.amount, s.type));
+		EXPECT_EQ(crate->GetHealth(), s.healthAfter);
+		EXPECT_EQ(crate->GetSmokeTrailCount(), s.smokeTrails);
+	}
+	// The same inflictor a moment later is a new blast.
+	RunTicks(1);
+	crate->TakeDamage(Damage(grenadeB, 500.0f, 0x40));
+	EXPECT_EQ(crate->GetHealth(), 334 - 188);
+	EXPECT_EQ(crate->GetSmokeTrailCount(), 3);
+
+	EXPECT_FALSE(CCombineDropshipContainer::CrossedHealthStep(700, 600, 750, 4));
+	EXPECT_TRUE(CCombineDropshipContainer::CrossedHealthStep(750, 561, 750, 4));
+	EXPECT_FALSE(CCombineDropshipContainer::CrossedHealthStep(10, 5, 0, 4));
+}
+
+TEST_F(DropshipTest, FourBlastsBreakACarriedCrateAndReportTheTroopsLeft)
+{
+	CTestDropship* ship = MakeDropship(1, {{"OnCrateShotDownBeforeDropoff", "probe,Hear,,0,-1"}});
+	ASSERT_NE(ship, nullptr);
+	CBaseEntity* crate = ship->GetContainer();
+	ship->SetAbsVelocity(Vector(100, 0, 50));
+	ship->m_soldiersToDrop = 3;
+	ship->m_iCurrentTroopExiting = 1;
+	CBaseEntity* troop = Make("test_dropship_cargo", "leaving");
+	ship->m_hLastTroopToLeave = troop;
+
+	int gibsBefore = CountClass("gib");
+	for (int blast = 0; blast < 4; ++blast)
+	{
+		CBaseEntity* grenade = Make("info_target", "grenade");
+		crate->TakeDamage(Damage(grenade, 100.0f, 0x40));
+	}
+	EXPECT_EQ(crate->GetHealth(), 0);
+	EXPECT_TRUE(crate->IsMarkedForDeletion());
+	EXPECT_FALSE(ship->HasCargo());
+	EXPECT_FLOAT_EQ(ship->CollisionProp()->OBBMins().z, 0.0f);
+	// Released with the dropship's velocity, no upward part.
+	EXPECT_FLOAT_EQ(crate->GetAbsVelocity().x, 100.0f);
+	EXPECT_FLOAT_EQ(crate->GetAbsVelocity().z, 0.0f);
+	// Three quarter marks threw one piece each; breaking threw four to six more.
+	const int gibs = CountClass("gib") - gibsBefore;
+	EXPECT_GE(gibs, 3 + 4);
+	EXPECT_LE(gibs, 3 + 6);
+	EXPECT_GE(static_cast<CTestDropshipCargo*>(troop)->damageTaken, 100.0f);
+	RunFor(0.2f);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"ferry:2"}));
+}
+
+TEST_F(DropshipTest, LandInputsClampTheTroopCount)
+{
+	struct Case
+	{
+		int crateType;
+		const char* input;
+		int count;
+		int soldiers;
+		int landState;
+		bool leaves;
+	};
+	const Case cases[] = {
+		{1, "LandTakeCrate", 9, 6, 1, false}, {1, "LandTakeCrate", -3, 0, 1, false},
+		{1, "LandLeaveCrate", 2, 2, 1, true}, {-1, "LandTakeCrate", 4, 0, 1, false},
+		{0, "LandLeaveCrate", 3, 3, 0, true}, // no cargo: nothing starts
+	};
+	for (const Case& c : cases)
+	{
+		CTestDropship* ship = MakeDropship(c.crateType);
+		ASSERT_NE(ship, nullptr);
+		FireInt(ship, c.input, c.count);
+		EXPECT_EQ(ship->GetSoldiersToDrop(), c.soldiers) << c.input << " " << c.count;
+		EXPECT_EQ(ship->GetLandState(), c.landState) << c.input << " " << c.count;
+		EXPECT_EQ(ship->LeavesCrate(), c.leaves);
+		UTIL_RemoveImmediate(ship);
+	}
+
+	CTestDropship* ship = MakeDropship(1, {{"LandTarget", "nowhere"}});
+	qv::LogCapture log;
+	FireInt(ship, "LandTakeCrate", 1);
+	EXPECT_TRUE(log.Contains("npc_combinedropship ferry couldn't find land target named nowhere"));
+	CBaseEntity* pad = Make("info_target", "pad");
+	Fire(ship, "SetLandTarget", "pad");
+	FireInt(ship, "LandTakeCrate", 1);
+	EXPECT_EQ(ship->GetLandTarget(), pad);
+}
+
+TEST_F(DropshipTest, CargoInputsRefuseWhatTheyCannotDo)
+{
+	Make("test_dropship_cargo", "van");
+	CTestDropship* ship = MakeDropship(-2, {{"APCVehicleName", "van"}});
+	ASSERT_NE(ship, nullptr);
+	CBaseEntity* van = ship->GetContainer();
+	ASSERT_NE(van, nullptr);
+	qv::LogCapture log;
+	Fire(ship, "DropStrider");
+	EXPECT_TRUE(log.Contains("npc_combinedropship ferry was told to drop Strider, but isn't carrying one!"));
+	EXPECT_EQ(ship->GetContainer(), van);
+	Fire(ship, "DropAPC");
+	EXPECT_TRUE(log.Contains("npc_combinedropship ferry was told to drop APC, but isn't carrying one!"));
+	Fire(ship, "Pickup", "van");
+	EXPECT_TRUE(log.Contains("npc_combinedropship ferry was told to pickup, but is already carrying something."));
+
+	CTestDropship* empty = MakeDropship(0, {}, "empty");
+	log.Clear();
+	Fire(empty, "Pickup", "missing");
+	EXPECT_TRUE(log.Contains("npc_combinedropship empty couldn't find pickup target named missing"));
+	EXPECT_EQ(empty->GetLandState(), 0);
+	Fire(empty, "Pickup", "");
+	EXPECT_TRUE(log.Contains("npc_combinedropship empty tried to pickup with no specified pickup target."));
+	CBaseEntity* box = Make("test_dropship_cargo", "box");
+	Fire(empty, "Pickup", "box");
+	EXPECT_EQ(empty->GetPickupTarget(), box);
+	EXPECT_EQ(box->GetOwnerEntity(), empty);
+	EXPECT_EQ(empty->GetLandState(), CNPC_CombineDropship::LANDING_SWOOPING);
+}
+
+TEST_F(DropshipTest, DroppingAStriderLeavesItUprightAtTheDropshipsYaw)
+{
+	CTestDropship* ship = MakeDropship(-1, {{"angles", "0 45 0"}});
+	ASSERT_NE(ship, nullptr);
+	CBaseEntity* strider = ship->GetContainer();
+	ASSERT_NE(strider, nullptr);
+	Fire(ship, "DropStrider");
+	EXPECT_FALSE(ship->HasCargo());
+	EXPECT_EQ(strider->GetMoveParent(), nullptr);
+	EXPECT_EQ(strider->GetOwnerEntity(), nullptr);
+	EXPECT_NEAR(strider->GetAbsAngles().y, 45.0f, 0.01f);
+	EXPECT_EQ(ship->GetLandState(), 0);
+}
+
+TEST_F(DropshipTest, DropAPCFallsWhenWreckedAndRestsWhenLive)
+{
+	for (bool wrecked : {false, true})
+	{
+		qv::LogCapture quiet;
+		CBaseEntity* apc = Make("prop_vehicle_apc", "apc", {{"model", "models/combine_apc.mdl"}, {"VehicleScript", "scripts/vehicles/apc.txt"}});
+		ASSERT_NE(apc, nullptr);
+		CTestDropship* ship = MakeDropship(-2, {{"APCVehicleName", "apc"}, {"OnFinishedDropoff", "probe,Hear,,0,-1"}});
+		ASSERT_EQ(ship->GetContainer(), apc);
+		if (wrecked)
+			apc->SetHealth(0);
+		ship->SetAbsVelocity(Vector(0, 0, -80));
+		Fire(ship, "DropAPC");
+		EXPECT_FALSE(ship->HasCargo());
+		EXPECT_EQ(apc->GetMoveParent(), nullptr);
+		EXPECT_FLOAT_EQ(apc->GetAbsVelocity().z, wrecked ? -80.0f : 0.0f);
+		Heard().clear();
+		RunFor(0.1f);
+		EXPECT_EQ(Heard(), (std::vector<std::string>{"ferry:"}));
+		UTIL_RemoveImmediate(ship);
+		UTIL_RemoveImmediate(apc);
+	}
+}
