@@ -16,10 +16,12 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/world/templates.h"
 #include "shared/animation/activitylist.h"
@@ -139,6 +141,7 @@ DATA_INPUTFUNC(FIELD_VOID, "DropAPC", InputDropAPC)
 DATA_INPUTFUNC(FIELD_STRING, "Pickup", InputPickup)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetGunRange", InputSetGunRange)
 DATA_INPUTFUNC(FIELD_VOID, "StopWaitingForDropoff", InputStopWaitingForDropoff)
+DATA_INPUTFUNC(FIELD_STRING, "NPCFinishDustoff", InputNPCFinishDustoff)
 DATA_END()
 
 CNPC_CombineDropship::CNPC_CombineDropship()
@@ -295,6 +298,7 @@ void CNPC_CombineDropship::Spawn()
 			cargo->SetTakeDamage(DAMAGEABLE_NO);
 	}
 
+	SetHullType(HULL_LARGE_CENTERED);
 	SetHealth(100);
 	m_flFieldOfView = 0.5f;
 	m_iBurstRounds = 15;
@@ -366,6 +370,40 @@ void CNPC_CombineDropship::SetLandState(int state)
 		if (m_pDescendingWarningSound)
 			Sounds().ChangeVolume(m_pDescendingWarningSound, 0.0f, 0.0f);
 	}
+	else if (state == LANDING_DESCEND || state == LANDING_TOUCHDOWN || state == LANDING_UNLOADING)
+	{
+		SetWarningVolume(true);
+	}
+}
+
+void CNPC_CombineDropship::InitializeRotorSound()
+{
+	CSoundEnvelopeController& controller = Sounds();
+	CPASAttenuationFilter filter(this, 0.8f);
+	m_pRotorSound = controller.CreatePatch(filter, entindex(), 0, "NPC_CombineDropship.RotorLoop", 0.8f);
+	m_pNearRotorSound = controller.CreatePatch(filter, entindex(), 0, "NPC_CombineDropship.NearRotorLoop", 0.8f);
+	m_pRotorOnGroundSound =
+		controller.CreatePatch(filter, entindex(), 0, "NPC_CombineDropship.OnGroundRotorLoop", 0.8f);
+	m_pDescendingWarningSound =
+		controller.CreatePatch(filter, entindex(), 0, "NPC_CombineDropship.DescendingWarningLoop", 0.8f);
+	m_pCannonSound = controller.CreatePatch(filter, entindex(), 0, "NPC_CombineDropship.FireLoop", 0.8f);
+	for (CSoundPatch* patch : {m_pCannonSound, m_pDescendingWarningSound, m_pRotorOnGroundSound, m_pNearRotorSound})
+	{
+		if (patch)
+			controller.Play(patch, 0.0f, 100);
+	}
+	m_engineThrust = 1.0f;
+	BaseClass::InitializeRotorSound();
+}
+
+void CNPC_CombineDropship::UpdateGroundRotorSound(float altitude)
+{
+	if (!m_pRotorOnGroundSound)
+		return;
+	const float closeness = std::clamp((altitude - 100.0f) / 650.0f, 0.0f, 1.0f);
+	const float volume = GetRotorVolume() * (1.0f - closeness);
+	const float change = std::fabs(volume - Sounds().GetVolume(m_pRotorOnGroundSound));
+	Sounds().ChangeVolume(m_pRotorOnGroundSound, volume, change * 0.5f);
 }
 
 void CNPC_CombineDropship::UpdatePickupNavigation()
@@ -407,6 +445,20 @@ void CNPC_CombineDropship::Hunt()
 	UpdateEnemy();
 	Flight();
 	UpdatePlayerDopplerShift();
+}
+
+void CNPC_CombineDropship::Flight()
+{
+	// Stand-in: waits for CNPC_CombineDropship::UpdateMinesAndGun.
+	// The base's flight steers while flying; the descent sets its own velocity and
+	// on the ground nothing pushes the dropship.
+	if (m_iLandState >= LANDING_DESCEND && m_iLandState <= LANDING_UNLOADED)
+	{
+		if (m_iLandState != LANDING_DESCEND)
+			SetAbsVelocity(Vector(0, 0, 0));
+		return;
+	}
+	BaseClass::Flight();
 }
 
 void CNPC_CombineDropship::UpdateDesiredFacing()

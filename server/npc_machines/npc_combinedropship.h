@@ -67,9 +67,13 @@ public:
 	void StopLoopingSounds() override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	bool CreateVPhysics() override { return false; }
+	// The landing state machine (npc_combinedropship_landing.cpp).
+	void PrescheduleThink() override;
 
 	// --- helicopter hooks ---
 	void Hunt() override;
+	void InitializeRotorSound() override;
+	void Flight() override;
 	void UpdateDesiredFacing() override;
 	float GetMaxSpeed() const override { return m_flMaxSpeed; }
 
@@ -85,6 +89,17 @@ public:
 	void UpdatePickupNavigation();
 	void UpdateLandTargetNavigation();
 	void LandCommon();
+
+	// --- landing and troops (npc_combinedropship_landing.cpp) ---
+	// Distance to the ground below: the dropship's box swept down at most 4096.
+	float GetAltitude();
+	void UpdateGroundRotorSound(float altitude);
+	void DoRotorWash();
+	// Lets the next troop out of the crate, or sets the take-off time when none is left.
+	void SpawnTroop();
+	// The point put down onto what is below it (within 32), unless it starts in solid.
+	Vector FindDropPosition(const Vector& point, CAI_BaseNPC* npc, const Vector& mins, const Vector& maxs);
+	void InputNPCFinishDustoff(InputData& data);
 
 	// --- inputs ---
 	void InputLandLeave(InputData& data);
@@ -112,6 +127,10 @@ public:
 	int GetCurrentTroopExiting() const { return m_iCurrentTroopExiting; }
 
 protected:
+	void Descend(float altitude, float dt);
+	void Unload();
+	void PickupStep();
+	void SetWarningVolume(bool on);
 	// Makes the entity the held cargo: parented, owned, pushed along, its physics a shadow of the dropship.
 	void HoldCargo(CBaseEntity* cargo, const Vector& targetOrigin, const QAngle& targetAngles);
 	// Unparents the cargo and sends it off with that velocity; the dropship takes its empty bounds.

@@ -9,6 +9,7 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/testing/qv_testing.h"
+#include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -16,6 +17,9 @@
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/npc_machines/npc_combinedropship.h"
 #include "server/world/templates.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/entity/entityoutput.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 // Cargo that counts the damage that reaches it.
@@ -48,6 +52,9 @@ public:
 	using CNPC_CombineDropship::m_hLastTroopToLeave;
 	using CNPC_CombineDropship::m_iCurrentTroopExiting;
 	using CNPC_CombineDropship::m_soldiersToDrop;
+	using CNPC_CombineDropship::m_flLandingSpeed;
+	using CNPC_CombineDropship::m_flTimeTakeOff;
+	using CNPC_CombineDropship::m_flNextTroopSpawnAttempt;
 };
 QV_ENTITY_FACTORY(test_dropship, CTestDropship);
 
@@ -394,4 +401,170 @@ TEST_F(DropshipTest, DropAPCFallsWhenWreckedAndRestsWhenLive)
 		UTIL_RemoveImmediate(ship);
 		UTIL_RemoveImmediate(apc);
 	}
+}
+
+// Landing: a dropship put just above its pad and told to come down.
+class DropshipLandingTest : public DropshipTest
+{
+protected:
+	CTestDropship* LandedShip(int crateType, int troops, KeyList keys = {}, int spawnFlags = 0)
+	{
+		Make("info_target", "pad", {{"origin", "0 0 0"}});
+		keys.emplace_back("LandTarget", "pad");
+		const std::string flags = std::to_string(spawnFlags);
+		keys.emplace_back("spawnflags", flags.c_str());
+		CTestDropship* ship = MakeDropship(crateType, keys);
+		if (!ship)
+			return nullptr;
+		RunFor(1.0f); // the aircraft's think starts a second after spawn
+		// Low enough that the crate nearly touches the ground.
+		UTIL_SetOrigin(ship, Vector(0, 0, ship->HasCargo() ? 60.4f : 0.4f));
+		FireInt(ship, "LandTakeCrate", troops);
+		ship->m_flLandingSpeed = 0.0f;
+		ship->SetLandState(CNPC_CombineDropship::LANDING_DESCEND);
+		return ship;
+	}
+	// The newest live entity of a class.
+	static CBaseEntity* Newest(const char* className)
+	{
+		CBaseEntity* found = nullptr;
+		for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+			if (e->ClassMatches(className) && !e->IsMarkedForDeletion())
+				found = e;
+		return found;
+	}
+};
+
+TEST_F(DropshipLandingTest, TakeOffTimesAfterTouchdownByCargo)
+{
+	struct Case
+	{
+		int crateType;
+		int troops;
+		float liftsAfter;
+	};
+	// A strider lands with no troops and lifts 0.5 s after touchdown; an empty crate waits 5 s.
+	const Case cases[] = {{-1, 3, 0.5f}, {1, 0, 5.0f}};
+	for (const Case& c : cases)
+	{
+		qv::LogCapture quiet;
+		CTestDropship* ship = LandedShip(c.crateType, c.troops);
+		ASSERT_NE(ship, nullptr);
+		EXPECT_EQ(ship->GetSoldiersToDrop(), c.crateType < 0 ? 0 : c.troops);
+		RunFor(0.5f);
+		ASSERT_EQ(ship->GetLandState(), CNPC_CombineDropship::LANDING_UNLOADING) << c.crateType;
+		const float touchdown = ship->m_flTimeTakeOff - c.liftsAfter;
+		EXPECT_NEAR(ship->m_flTimeTakeOff - touchdown, c.liftsAfter, 0.01f);
+		RunFor(c.liftsAfter + 0.3f);
+		EXPECT_GE(ship->GetLandState(), CNPC_CombineDropship::LANDING_LIFTOFF) << c.crateType;
+		UTIL_RemoveImmediate(ship);
+		UTIL_RemoveImmediate(gEntList.FindEntityByName(nullptr, "pad"));
+	}
+}
+
+TEST_F(DropshipLandingTest, WaitsOnTheGroundForTheDropoffInput)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = LandedShip(-1, 0, {}, CNPC_CombineDropship::SF_DROPSHIP_WAIT_FOR_DROPOFF_INPUT);
+	ASSERT_NE(ship, nullptr);
+	RunFor(3.0f);
+	EXPECT_EQ(ship->GetLandState(), CNPC_CombineDropship::LANDING_TOUCHDOWN);
+	Fire(ship, "StopWaitingForDropoff");
+	RunFor(0.3f);
+	EXPECT_EQ(ship->GetLandState(), CNPC_CombineDropship::LANDING_UNLOADING);
+}
+
+TEST_F(DropshipLandingTest, ThingsBelowADescendingDropshipAreCrushed)
+{
+	qv::LogCapture quiet;
+	auto* victim = dynamic_cast<CTestDropshipCargo*>(Make("test_dropship_cargo", "victim", {{"origin", "0 0 16"}}));
+	ASSERT_NE(victim, nullptr);
+	Make("info_target", "pad", {{"origin", "0 0 0"}});
+	// No cargo, so the sweep below meets the victim first.
+	CTestDropship* ship = MakeDropship(0);
+	ASSERT_NE(ship, nullptr);
+	RunFor(1.0f);
+	UTIL_SetOrigin(ship, Vector(0, 0, 400));
+	ship->SetLandState(CNPC_CombineDropship::LANDING_DESCEND);
+	RunFor(0.5f);
+	// About 20 a second while it comes down onto the box.
+	EXPECT_GT(victim->damageTaken, 5.0f);
+	EXPECT_LT(victim->damageTaken, 15.0f);
+}
+
+TEST_F(DropshipLandingTest, TroopsLeaveOneAtATimeAndRunToTheirDustoffPoints)
+{
+	qv::LogCapture quiet;
+	AddTemplate("trooper", "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,1\" }");
+	AddTemplate("trooper2", "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,2\" }");
+	AddTemplate("trooper3", "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,3\" }");
+	for (const char* name : {"d1", "d2", "d3"})
+		Make("info_target", name, {{"origin", "-400 0 0"}});
+	CTestDropship* ship = LandedShip(1, 3,
+									 {{"NPCTemplate", "trooper"},
+									  {"NPCTemplate2", "trooper2"},
+									  {"NPCTemplate3", "trooper3"},
+									  {"Dustoff1", "d1"},
+									  {"Dustoff2", "d2"},
+									  {"Dustoff3", "d3"}});
+	ASSERT_NE(ship, nullptr);
+	RunFor(0.5f);
+	ASSERT_EQ(ship->GetLandState(), CNPC_CombineDropship::LANDING_UNLOADING);
+	ASSERT_EQ(ship->GetCurrentTroopExiting(), 1);
+	CBaseEntity* first = ship->m_hLastTroopToLeave.Get();
+	ASSERT_NE(first, nullptr);
+	EXPECT_STREQ(STRING(first->GetEntityName()), "squad,1");
+
+	// The deploy sequence calls back with the troop's whole name, comma and all.
+	auto* sequence = dynamic_cast<CAI_ScriptedSequence*>(Newest("scripted_sequence"));
+	ASSERT_NE(sequence, nullptr);
+	ASSERT_EQ(sequence->m_OnEndSequence.CountActions(), 1);
+	const CEventAction* action = sequence->m_OnEndSequence.GetActionList();
+	EXPECT_STREQ(STRING(action->m_iTarget), "ferry");
+	EXPECT_STREQ(STRING(action->m_iTargetInput), "NPCFinishDustoff");
+	EXPECT_STREQ(STRING(action->m_iParameter), "squad,1");
+	EXPECT_FLOAT_EQ(action->m_flDelay, 0.0f);
+	EXPECT_EQ(action->m_nTimesToFire, -1);
+
+	for (int troop = 1; troop <= 3; ++troop)
+	{
+		CBaseEntity* leaving = ship->m_hLastTroopToLeave.Get();
+		ASSERT_NE(leaving, nullptr) << troop;
+		// Out of the exit before the next one comes.
+		UTIL_SetOrigin(leaving, Vector(-400, 100.0f * troop, 0));
+		const std::string name = "squad," + std::to_string(troop);
+		EXPECT_STREQ(STRING(leaving->GetEntityName()), name.c_str());
+		Fire(ship, "NPCFinishDustoff", name.c_str());
+		auto* npc = dynamic_cast<CAI_BaseNPC*>(leaving);
+		ASSERT_NE(npc, nullptr);
+		EXPECT_TRUE(npc->IsCurSchedule(SCHED_DROPSHIP_DUSTOFF, false)) << troop;
+		EXPECT_EQ(ship->GetCurrentTroopExiting(), std::min(troop + 1, 3)) << troop;
+	}
+	RunFor(1.0f);
+	EXPECT_EQ(CountClass("npc_combine_s"), 3);
+	EXPECT_GE(ship->GetLandState(), CNPC_CombineDropship::LANDING_LIFTOFF);
+}
+
+TEST_F(DropshipLandingTest, ASoldierInTheExitDelaysTheNextTroop)
+{
+	qv::LogCapture quiet;
+	AddTemplate("trooper", "\"classname\" \"npc_combine_s\" \"targetname\" \"t\" }");
+	CTestDropship* ship = LandedShip(1, 2, {{"NPCTemplate", "trooper"}, {"NPCTemplate2", "trooper"}});
+	ASSERT_NE(ship, nullptr);
+	RunFor(0.5f);
+	CBaseEntity* first = ship->m_hLastTroopToLeave.Get();
+	ASSERT_NE(first, nullptr);
+	// Standing on the exit point and done with its sequence.
+	auto* crate = dynamic_cast<CBaseAnimating*>(ship->GetContainer());
+	Vector exit;
+	QAngle unused;
+	crate->GetAttachment(crate->LookupAttachment("deploy_landpoint"), exit, unused);
+	UTIL_SetOrigin(first, Vector(exit.x, exit.y, 1));
+	ship->m_hLastTroopToLeave = nullptr;
+	RunFor(0.3f);
+	EXPECT_EQ(ship->GetCurrentTroopExiting(), 1);
+	EXPECT_GT(ship->m_flNextTroopSpawnAttempt, g_engineGlobals->curtime);
+	UTIL_SetOrigin(first, Vector(-600, 0, 0));
+	RunFor(1.2f);
+	EXPECT_EQ(ship->GetCurrentTroopExiting(), 2);
 }
