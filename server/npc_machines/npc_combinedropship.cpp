@@ -447,20 +447,6 @@ void CNPC_CombineDropship::Hunt()
 	UpdatePlayerDopplerShift();
 }
 
-void CNPC_CombineDropship::Flight()
-{
-	// Stand-in: waits for CNPC_CombineDropship::UpdateMinesAndGun.
-	// The base's flight steers while flying; the descent sets its own velocity and
-	// on the ground nothing pushes the dropship.
-	if (m_iLandState >= LANDING_DESCEND && m_iLandState <= LANDING_UNLOADED)
-	{
-		if (m_iLandState != LANDING_DESCEND)
-			SetAbsVelocity(Vector(0, 0, 0));
-		return;
-	}
-	BaseClass::Flight();
-}
-
 void CNPC_CombineDropship::UpdateDesiredFacing()
 {
 	CBaseEntity* enemy = GetEnemy();

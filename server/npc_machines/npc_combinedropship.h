@@ -74,6 +74,27 @@ public:
 	void Hunt() override;
 	void InitializeRotorSound() override;
 	void Flight() override;
+	void UpdateRotorSoundPitch(int pitch) override;
+	void UpdateRotorSoundVolume() override;
+
+	// --- flight, sounds, gun and mines (npc_combinedropship_flight.cpp) ---
+	// States 0, 1, 2, 6 and 7; on the ground (3 to 5) no force is applied.
+	static bool IsFlyingLandState(int state);
+	// The extra pull toward a track that far away: none within 200, full 200 from 400.
+	static float PathPull(float distance);
+	// The share of the rotor volume in the near-rotor loop at that distance from player 1.
+	static float NearRotorShare(float distance);
+	void ChangeSoundVolume(CSoundPatch* patch, float volume, float rate);
+	void StartFiringSound();
+	void StopFiringSound();
+	void UpdateGunAim(Vector* muzzle, Vector* aim, Vector* muzzleForward, float* distance);
+	// True while a burst is under way.
+	bool FireCrateGun();
+	void DropMine();
+	void UpdateMinesAndGun();
+	bool IsFiring() const { return m_bIsFiring; }
+	int GetBurstRounds() const { return m_iBurstRounds; }
+	int MinesDropped() const { return m_iMinesDropped; }
 	void UpdateDesiredFacing() override;
 	float GetMaxSpeed() const override { return m_flMaxSpeed; }
 
@@ -127,6 +148,9 @@ public:
 	int GetCurrentTroopExiting() const { return m_iCurrentTroopExiting; }
 
 protected:
+	void EaseCargo();
+	// Turns the wanted acceleration into the angular acceleration of pitch, yaw and roll.
+	void SteerAttitude(const Vector& a, const Vector& forward, const Vector& right);
 	void Descend(float altitude, float dt);
 	void Unload();
 	void PickupStep();
@@ -187,6 +211,8 @@ protected:
 	COutputEvent m_OnFinishedPickup;
 	COutputFloat m_OnContainerShotDownBeforeDropoff;
 	COutputEvent m_OnContainerShotDownAfterDropoff;
+	// Not saved: mines let go of since spawn, for the log and the tests.
+	int m_iMinesDropped = 0;
 };
 
 class CCombineDropshipContainer : public CPhysicsProp

@@ -73,6 +73,8 @@ void CCombineDropshipContainer::Spawn()
 	BaseClass::Spawn();
 	SetMaxHealth(sk_dropship_container_health.GetInt());
 	SetHealth(sk_dropship_container_health.GetInt());
+	// Closed until troops leave; the gun's attachments follow its pose from here on.
+	SetSequence(LookupSequence("close_idle"));
 }
 
 bool CCombineDropshipContainer::CrossedHealthStep(int oldHealth, int health, int maxHealth, int steps)

@@ -174,6 +174,8 @@ void CNPC_CombineDropship::PrescheduleThink()
 		break;
 	}
 
+	if (!(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI))
+		UpdateMinesAndGun();
 	if (GetIdealActivity() != GetActivity())
 		SetActivity(GetIdealActivity());
 }
@@ -254,11 +256,7 @@ void CNPC_CombineDropship::Unload()
 		SetIdealActivity(ACT_DROPSHIP_LIFTOFF);
 		m_engineThrust = 1.0f;
 		if (m_bIsFiring)
-		{
-			m_bIsFiring = false;
-			if (m_pCannonSound)
-				Sounds().ChangeVolume(m_pCannonSound, 0.0f, 0.1f);
-		}
+			StopFiringSound();
 		if (HasCargo() && m_leaveCrate)
 		{
 			const int moveType = m_iContainerMoveType;

@@ -568,3 +568,115 @@ TEST_F(DropshipLandingTest, ASoldierInTheExitDelaysTheNextTroop)
 	RunFor(1.2f);
 	EXPECT_EQ(ship->GetCurrentTroopExiting(), 2);
 }
+
+TEST(DropshipFlightRules, PullVolumeShareAndFlyingStates)
+{
+	struct Pull
+	{
+		float distance, pull;
+	};
+	for (const Pull& p : {Pull{0, 0}, Pull{200, 0}, Pull{300, 100}, Pull{400, 200}, Pull{5000, 200}})
+		EXPECT_FLOAT_EQ(CNPC_CombineDropship::PathPull(p.distance), p.pull) << p.distance;
+	struct Share
+	{
+		float distance, near;
+	};
+	for (const Share& s : {Share{0, 1}, Share{1000, 1}, Share{1750, 0.5f}, Share{2500, 0}, Share{9000, 0}})
+		EXPECT_FLOAT_EQ(CNPC_CombineDropship::NearRotorShare(s.distance), s.near) << s.distance;
+	const bool flying[8] = {true, true, true, false, false, false, true, true};
+	for (int state = 0; state < 8; ++state)
+		EXPECT_EQ(CNPC_CombineDropship::IsFlyingLandState(state), flying[state]) << state;
+}
+
+TEST_F(DropshipTest, NoImpulseOnTheGroundAndTheLiftStaysInBounds)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = MakeDropship(1);
+	ASSERT_NE(ship, nullptr);
+	ship->SetLandState(CNPC_CombineDropship::LANDING_UNLOADING);
+	ship->SetAbsVelocity(Vector(0, 0, 0));
+	ship->Flight();
+	EXPECT_FLOAT_EQ(ship->GetAbsVelocity().Length(), 0.0f);
+	// On the ground the cargo's lean eases toward -1.
+	EXPECT_LT(ship->GetPoseParameterByName("cargo_body_accel"), 0.0f);
+
+	// Far below its goal the lift is capped: upward acceleration at most 768 per step's force.
+	ship->SetLandState(CNPC_CombineDropship::LANDING_SWOOPING);
+	ship->SetDesiredPosition(ship->GetAbsOrigin() + Vector(0, 0, 100000));
+	for (int i = 0; i < 50; ++i)
+		ship->Flight();
+	EXPECT_LE(ship->GetForce(), 768.0f * 0.02f / (1.0f - 0.8f) + 0.01f);
+	// Far above, it still pushes up at least the floor of 76.8.
+	ship->SetDesiredPosition(ship->GetAbsOrigin() - Vector(0, 0, 100000));
+	for (int i = 0; i < 100; ++i)
+		ship->Flight();
+	EXPECT_GE(ship->GetForce(), 76.8f * 0.02f / (1.0f - 0.8f) - 0.01f);
+}
+
+TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
+{
+	qv::LogCapture quiet;
+	for (int count : {1, 3})
+	{
+		CTestDropship* ship = MakeDropship(0);
+		ASSERT_NE(ship, nullptr);
+		FireInt(ship, "DropMines", count);
+		EXPECT_TRUE(ship->IsDroppingMines());
+		ship->UpdateMinesAndGun();
+		EXPECT_EQ(ship->MinesDropped(), 1);
+		EXPECT_EQ(ship->IsDroppingMines(), count > 1);
+		RunFor(0.3f);
+		ship->UpdateMinesAndGun();
+		EXPECT_EQ(ship->MinesDropped(), 1) << "not before half a second";
+		for (int i = 0; i < 20; ++i)
+		{
+			RunFor(0.1f);
+			ship->UpdateMinesAndGun();
+		}
+		EXPECT_EQ(ship->MinesDropped(), count);
+		EXPECT_FALSE(ship->IsDroppingMines());
+		UTIL_RemoveImmediate(ship);
+	}
+}
+
+TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
+{
+	qv::LogCapture quiet;
+	struct Case
+	{
+		int crateType;
+		const char* range;
+		bool ahead; // on the muzzle's line, else square to it
+		bool fires;
+	};
+	const Case cases[] = {
+		{1, "3000", true, true},
+		{1, "1000", true, false},	// out of range
+		{-1, "3000", true, false},	// a strider dropship has no gun
+		{1, "3000", false, false}, // 90 degrees off the muzzle
+	};
+	for (const Case& c : cases)
+	{
+		CTestDropship* ship = MakeDropship(c.crateType, {{"GunRange", c.range}});
+		ASSERT_NE(ship, nullptr);
+		CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
+		ship->SetEnemy(enemy);
+		Vector muzzle, aim, forward;
+		float distance = 0.0f;
+		ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
+		const Vector side(-forward.y, forward.x, 0.0f);
+		UTIL_SetOrigin(enemy, muzzle + (c.ahead ? forward : side) * 1500.0f);
+		const int rounds = ship->GetBurstRounds();
+		bool fired = false;
+		for (int i = 0; i < 5; ++i)
+		{
+			fired = ship->FireCrateGun() || fired;
+			RunTicks(1);
+		}
+		EXPECT_EQ(fired, c.fires) << c.crateType << " " << c.range;
+		EXPECT_EQ(ship->GetBurstRounds() < rounds, c.fires);
+		EXPECT_EQ(ship->IsFiring(), c.fires);
+		UTIL_RemoveImmediate(ship);
+		UTIL_RemoveImmediate(enemy);
+	}
+}
