@@ -286,6 +286,8 @@ void CNPC_CombineDropship::Spawn()
 	m_cullBoxMins = CollisionProp()->OBBMins() - Vector(300, 300, 200);
 	m_cullBoxMaxs = CollisionProp()->OBBMaxs() + Vector(300, 300, 200);
 
+	SetHullType(HULL_LARGE_CENTERED);
+	InitializeNPC();
 	BaseClass::Spawn();
 	// The base sets up default track pathing; the dropship's own values replace them.
 	SetupTrackPathing(128.0f, 128.0f, 256.0f);
@@ -298,12 +300,10 @@ void CNPC_CombineDropship::Spawn()
 			cargo->SetTakeDamage(DAMAGEABLE_NO);
 	}
 
-	SetHullType(HULL_LARGE_CENTERED);
 	SetHealth(100);
 	m_flFieldOfView = 0.5f;
 	m_iBurstRounds = 15;
 	InitBoneControllers();
-	InitializeNPC();
 
 	m_flMaxSpeed = 1056.0f;
 	m_flMaxSpeedFiring = 250.0f;

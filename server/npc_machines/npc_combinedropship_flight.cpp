@@ -93,9 +93,22 @@ void CNPC_CombineDropship::Flight()
 
 		Vector goal;
 		if (m_iLandState == LANDING_SWOOPING)
+		{
 			goal = GetDesiredPosition();
+		}
+		else if (m_iLandState != LANDING_NO)
+		{
+			// Landing aims at the spot itself: the track's onward direction no longer applies.
+			Vector delta = GetDesiredPosition() - GetAbsOrigin();
+			const float distance = delta.Length();
+			if (distance > speed)
+				delta *= speed / distance;
+			goal = GetAbsOrigin() + delta;
+		}
 		else
+		{
 			ComputeActualTargetPosition(speed, 1.0f, &goal);
+		}
 
 		const Vector origin = GetAbsOrigin();
 		const Vector velocity = GetAbsVelocity();

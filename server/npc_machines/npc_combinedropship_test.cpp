@@ -13,6 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/npc_machines/npc_combinedropship.h"
@@ -679,4 +680,37 @@ TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
 		UTIL_RemoveImmediate(ship);
 		UTIL_RemoveImmediate(enemy);
 	}
+}
+
+TEST_F(DropshipLandingTest, SaveAndLoadMidUnloading)
+{
+	qv::LogCapture quiet;
+	AddTemplate("trooper", "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,1\" }");
+	AddTemplate("trooper2", "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,2\" }");
+	Make("info_target", "d1", {{"origin", "-400 0 0"}});
+	CTestDropship* ship =
+		LandedShip(1, 2, {{"NPCTemplate", "trooper"}, {"NPCTemplate2", "trooper2"}, {"Dustoff1", "d1"}});
+	ASSERT_NE(ship, nullptr);
+	RunFor(0.5f);
+	ASSERT_EQ(ship->GetCurrentTroopExiting(), 1);
+	ASSERT_TRUE(TestHost().SaveGame("dropship_unloading")) << TestHost().LastError();
+	ASSERT_TRUE(TestHost().LoadGame("dropship_unloading")) << TestHost().LastError();
+	CServerGameDLL::EndRestoreEntities();
+
+	auto* restored = dynamic_cast<CTestDropship*>(gEntList.FindEntityByName(nullptr, "ferry"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->GetLandState(), CNPC_CombineDropship::LANDING_UNLOADING);
+	EXPECT_EQ(restored->GetSoldiersToDrop(), 2);
+	EXPECT_EQ(restored->GetCurrentTroopExiting(), 1);
+	ASSERT_NE(restored->GetContainer(), nullptr);
+	EXPECT_TRUE(restored->GetContainer()->ClassMatches("prop_dropship_container"));
+	EXPECT_EQ(restored->GetContainer()->GetOwnerEntity(), restored);
+	ASSERT_NE(restored->m_hLastTroopToLeave.Get(), nullptr);
+	EXPECT_STREQ(STRING(restored->m_hLastTroopToLeave->GetEntityName()), "squad,1");
+	EXPECT_STREQ(restored->GetTemplateData(1), "\"classname\" \"npc_combine_s\" \"targetname\" \"squad,2\" }");
+
+	// The unloading goes on where it stopped.
+	UTIL_SetOrigin(restored->m_hLastTroopToLeave.Get(), Vector(-400, 100, 0));
+	Fire(restored, "NPCFinishDustoff", "squad,1");
+	EXPECT_EQ(restored->GetCurrentTroopExiting(), 2);
 }
