@@ -1,0 +1,87 @@
+// The dropship sample from above: the dropship's flight around its loop, down
+// onto the pad and away, and the walks of the soldiers it let out, over 45 s of
+// "dropship_demo", drawn into build/bin/shots/dropship_demo.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/npc_machines/npc_combinedropship.h"
+
+namespace
+{
+class DropshipSampleTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("dropship_demo")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+	}
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+};
+} // namespace
+
+TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
+{
+	EHANDLE ferry = gEntList.FindEntityByName(nullptr, "ferry");
+	ASSERT_NE(ferry.Get(), nullptr);
+	std::vector<Vector> flight, players;
+	std::map<int, std::vector<Vector>> troops; // by entity index
+	int lowest = 100000;
+	bool landed = false;
+	{
+		qv::LogCapture quiet;
+		for (int step = 0; step < 450; ++step)
+		{
+			TestHost().RunTicks(7);
+			auto* ship = dynamic_cast<CNPC_CombineDropship*>(ferry.Get());
+			if (!ship)
+				break;
+			flight.push_back(ship->GetAbsOrigin());
+			lowest = std::min(lowest, static_cast<int>(ship->GetAbsOrigin().z));
+			landed |= ship->GetLandState() == CNPC_CombineDropship::LANDING_UNLOADING;
+			if (CBaseEntity* player = CBaseEntity::FromEdictIndex(1))
+				players.push_back(player->GetAbsOrigin());
+			for (CBaseEntity* t = gEntList.FindEntityByClassname(nullptr, "npc_combine_s"); t;
+				 t = gEntList.FindEntityByClassname(t, "npc_combine_s"))
+				troops[t->entindex()].push_back(t->GetAbsOrigin());
+		}
+	}
+	EXPECT_TRUE(landed) << "lowest at " << lowest;
+	EXPECT_EQ(troops.size(), 3u);
+
+	// World x and y -2000..2000, a pixel per 5 units, +y up.
+	constexpr int kSize = 800;
+	const auto px = [](float x) { return static_cast<int>(std::lround((x + 2000.0f) * 0.2f)); };
+	const auto py = [](float y) { return static_cast<int>(std::lround((2000.0f - y) * 0.2f)); };
+	CGuiRaster picture(kSize, kSize);
+	const auto path = [&](const std::vector<Vector>& points, Color color) {
+		for (size_t i = 1; i < points.size(); ++i)
+			picture.DrawLine(px(points[i - 1].x), py(points[i - 1].y), px(points[i].x), py(points[i].y), color, 220);
+	};
+	path(flight, Color(230, 60, 60, 255));
+	path(players, Color(60, 220, 60, 255));
+	for (const auto& walk : troops)
+	{
+		path(walk.second, Color(240, 230, 60, 255));
+		if (!walk.second.empty())
+			picture.Dot(px(walk.second.back().x), py(walk.second.back().y), 3, Color(240, 230, 60, 255), 255);
+	}
+	for (const char* mark : {"pad", "out1", "out2", "out3"})
+		if (CBaseEntity* e = gEntList.FindEntityByName(nullptr, mark))
+			picture.Dot(px(e->GetAbsOrigin().x), py(e->GetAbsOrigin().y), 5, Color(255, 255, 255, 255), 255);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/dropship_demo.png").c_str()));
+}
