@@ -18,6 +18,9 @@
 #include "client/gameplay/c_antlion_gibs.h"
 #include "client/gameplay/c_combinegunship.h"
 #include "client/gameplay/c_npc_barnacle.h"
+#include "client/gameplay/c_npc_manhack.h"
+#include "client/effects/viewrenderbeams.h"
+#include "shared/sound/soundenvelope.h"
 #include "client/gameplay/c_strider.h"
 #include "client/gameplay/keyframe_track.h"
 #include "client/view/viewrender_state.h"
@@ -478,4 +481,104 @@ TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 	EXPECT_EQ(CountOf(blood, "effects/blood2"), 24u);
 	s_AntlionGibManager.LevelInitPreEntity();
 }
+TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	auto* hack = new C_NPC_Manhack;
+	ASSERT_TRUE(hack->InitializeAsClientEntity(nullptr));
+	const int before = SoundPatchCount();
+
+	// 0 on the wire is -1: no sound while either pitch is off.
+	RecvTable* table = hack->GetClientClass()->m_pRecvTable;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+	{
+		RecvProp* prop = table->GetProp(i);
+		if (std::string(prop->GetName()) != "m_nEnginePitch1")
+			continue;
+		CRecvProxyData data;
+		data.m_Value.m_Int = 0;
+		prop->m_ProxyFn(&data, hack, &hack->m_nEnginePitch1);
+	}
+	EXPECT_EQ(hack->m_nEnginePitch1, -1);
+	hack->m_nEnginePitch2 = 85;
+	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(SoundPatchCount(), before);
+	EXPECT_EQ(hack->m_pEngineSound1, nullptr);
+
+	// Both valid: three patches start silent and rise to 0.7 in 2 s; a pitch time already past
+	// changes the pitch at once.
+	hack->m_nEnginePitch1 = 100;
+	hack->m_flEnginePitch1Time = g_engineGlobals->curtime - 5.0f;
+	hack->m_flEnginePitch2Time = g_engineGlobals->curtime - 5.0f;
+	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_NE(hack->m_pEngineSound1, nullptr);
+	ASSERT_NE(hack->m_pEngineSound2, nullptr);
+	ASSERT_NE(hack->m_pBladeSound, nullptr);
+	EXPECT_EQ(SoundPatchCount(), before + 3);
+	EXPECT_EQ(controller.GetVolume(hack->m_pEngineSound1), 0.0f);
+	EXPECT_EQ(controller.GetPitch(hack->m_pEngineSound2), 85.0f);
+	ClientTestHost().RunTicks(static_cast<int>(2.1f / 0.015f));
+	for (CSoundPatch* patch : {hack->m_pEngineSound1, hack->m_pEngineSound2, hack->m_pBladeSound})
+		EXPECT_NEAR(controller.GetVolume(patch), 0.7f, 1e-3f);
+
+	// A pitch for later slides there over the time left; the blade keeps its first pitch.
+	hack->m_nEnginePitch1 = 140;
+	hack->m_flEnginePitch1Time = g_engineGlobals->curtime + 1.0f;
+	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ClientTestHost().RunTicks(static_cast<int>(0.5f / 0.015f));
+	const float midway = controller.GetPitch(hack->m_pEngineSound1);
+	EXPECT_GT(midway, 105.0f);
+	EXPECT_LT(midway, 135.0f);
+	ClientTestHost().RunTicks(static_cast<int>(0.7f / 0.015f));
+	EXPECT_NEAR(controller.GetPitch(hack->m_pEngineSound1), 140.0f, 0.5f);
+	EXPECT_EQ(controller.GetPitch(hack->m_pBladeSound), 100.0f);
+
+	// An engine turned off ends all three; a restore makes them again.
+	hack->m_nEnginePitch2 = -1;
+	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(SoundPatchCount(), before);
+	hack->m_nEnginePitch2 = 85;
+	hack->OnRestore();
+	EXPECT_EQ(SoundPatchCount(), before + 3);
+	hack->Release();
+	EXPECT_EQ(SoundPatchCount(), before);
+}
+
+TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
+{
+	const struct
+	{
+		int a, b, side, end;
+	} ends[] = {{0, 0, 1, 1}, {0, 0, 0, 10}, {10, 10, 1, 0}, {5, 5, 0, 4}, {3, 7, 0, 7}};
+	for (const auto& e : ends)
+		EXPECT_EQ(RollerArcEnd(e.a, e.b, e.side), e.end) << e.a << " " << e.side;
+
+	auto* mine = new C_RollerMine;
+	ASSERT_TRUE(mine->InitializeAsClientEntity(nullptr));
+	EXPECT_EQ(mine->ChooseRenderGroup(), 1);
+	g_engineGlobals->frametime = 0.02f;
+	const float now = g_engineGlobals->curtime;
+	const struct
+	{
+		bool open;
+		float activeTime;
+		float frameTime;
+		bool drawn;
+	} cases[] = {{false, now - 1.0f, 0.02f, false},
+				 {true, now + 1.0f, 0.02f, false},
+				 {true, now - 1.0f, 0.0f, false}, // paused
+				 {true, now - 1.0f, 0.02f, true}};
+	for (const auto& c : cases)
+	{
+		beams->ClearBeams();
+		mine->m_bIsOpen = c.open;
+		mine->m_flActiveTime = c.activeTime;
+		g_engineGlobals->frametime = c.frameTime;
+		EXPECT_EQ(mine->DrawEffects(), c.drawn);
+		EXPECT_EQ(ViewBeams_ActiveCount() > 0, c.drawn) << c.open << " " << c.activeTime;
+	}
+	beams->ClearBeams();
+	mine->Release();
+}
 } // namespace
+
