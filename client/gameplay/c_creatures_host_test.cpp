@@ -16,6 +16,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_antlion_gibs.h"
+#include "client/gameplay/c_creature_dust.h"
 #include "client/gameplay/c_combinegunship.h"
 #include "client/gameplay/c_npc_barnacle.h"
 #include "client/gameplay/c_npc_manhack.h"
@@ -579,6 +580,80 @@ TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
 	}
 	beams->ClearBeams();
 	mine->Release();
+}
+TEST_F(CreaturesTest, AntlionDustIsTintedAndSlowsEveryStep)
+{
+	EXPECT_EQ(AntlionDustColour(Vector(0, 0, 500)), Vector(0.3f, 0.25f, 0.2f)) << "nothing below: dry brown";
+	C_TEAntlionDust dust;
+	dust.m_vecOrigin = Vector(0, 0, 500);
+	dust.PostDataUpdate(DATA_UPDATE_CREATED);
+	const std::vector<const Particle*> motes = LiveParticlesNamed("TEAntlionDust");
+	ASSERT_EQ(motes.size(), 48u);
+	for (const Particle* p : motes)
+	{
+		const auto* mote = static_cast<const SimpleParticle*>(p);
+		// Shaded 0.5..1 of the tint, channel by channel.
+		EXPECT_GE(mote->m_uchColor[0], 37);
+		EXPECT_LE(mote->m_uchColor[0], 77);
+		EXPECT_NEAR(mote->m_uchColor[1], mote->m_uchColor[0] * 0.25f / 0.3f, 1.5f);
+		EXPECT_EQ(mote->m_uchEndSize, mote->m_uchStartSize * 3);
+		EXPECT_LE(std::fabs(p->m_Pos.x), 32.0f);
+	}
+	CAntlionDustEmitter emitter("slowing");
+	SimpleParticle mote{};
+	for (float dt : {0.01f, 0.1f})
+	{
+		mote.m_vecVelocity = Vector(100, 0, 0);
+		emitter.UpdateVelocity(&mote, dt);
+		EXPECT_FLOAT_EQ(mote.m_vecVelocity.x, 90.0f) << "a tenth a step, whatever the step";
+	}
+}
+
+TEST_F(CreaturesTest, RotorWashRingFadesWithHeight)
+{
+	auto* wash = new C_RotorWashEmitter;
+	ASSERT_TRUE(wash->InitializeAsClientEntity(nullptr));
+	wash->SetAbsOrigin(Vector(0, 0, 3000));
+	wash->ClientThink(); // the floor is 3000 below: nothing
+	EXPECT_FALSE(wash->m_hWashEmitter.IsValid());
+
+	const struct
+	{
+		float distance;
+		int contents;
+		int minAlpha, maxAlpha;
+	} cases[] = {{1024.0f, 1, 0, 0}, {512.0f, 1, 16, 32}, {100.0f, 0x20, 16, 32}, {768.0f, 0x10, 8, 16}};
+	for (const auto& c : cases)
+	{
+		ClearParticles();
+		wash->m_hWashEmitter = nullptr;
+		EXPECT_EQ(wash->EmitWash(Vector(0, 0, 0), Vector(0, 0, 1), c.distance, c.contents), 32);
+		const Found ring = EffectParticles("wash");
+		ASSERT_EQ(ring.particles.size(), 32u);
+		const bool liquid = (c.contents & 0x30) != 0;
+		EXPECT_EQ(CountOf(ring, "effects/splash1") + CountOf(ring, "effects/splash2"), liquid ? 32u : 0u);
+		for (const Particle* p : ring.particles)
+		{
+			const auto* puff = static_cast<const SimpleParticle*>(p);
+			EXPECT_GE(puff->m_uchStartAlpha, c.minAlpha) << c.distance;
+			EXPECT_LE(puff->m_uchStartAlpha, c.maxAlpha) << c.distance;
+			EXPECT_EQ(puff->m_uchEndSize, std::min(puff->m_uchStartSize * 4, 255));
+			EXPECT_NEAR(Vector(p->m_Pos.x, p->m_Pos.y, 0).Length(), 128.0f, 6.0f);
+		}
+	}
+	// Roll speed spins down but never below half a turn a second.
+	WashEmitter emitter("spin");
+	for (float start : {3.0f, -3.0f, 0.0f})
+	{
+		SimpleParticle puff{};
+		puff.m_flRollDelta = start;
+		for (int i = 0; i < 200; ++i)
+			emitter.UpdateRoll(&puff, 0.05f);
+		EXPECT_FLOAT_EQ(std::fabs(puff.m_flRollDelta), 0.5f) << start;
+		EXPECT_EQ(puff.m_flRollDelta > 0.0f, start > 0.0f);
+	}
+	ClearParticles();
+	wash->Release();
 }
 } // namespace
 
