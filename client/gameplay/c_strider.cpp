@@ -6,6 +6,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -23,8 +24,6 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
-
-extern ConVar r_updaterefracttexture;
 
 CKeyframeTrack StriderEnvelope[15];
 
@@ -73,7 +72,8 @@ void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = By
 
 void UpdateRefractTexture()
 {
-	if (!materials || !r_updaterefracttexture.GetInt())
+	const ConVar* update = cvar ? cvar->FindVar("r_updaterefracttexture") : nullptr;
+	if (!materials || (update && !update->GetInt()))
 		return;
 	ITexture* copy = GetPowerOfTwoFrameBufferTexture();
 	materials->CopyRenderTargetToTexture(copy);
