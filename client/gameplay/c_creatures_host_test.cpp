@@ -16,6 +16,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_antlion_gibs.h"
+#include "client/gameplay/c_ar2explosion.h"
 #include "client/gameplay/c_creature_dust.h"
 #include "client/gameplay/c_combinegunship.h"
 #include "client/gameplay/c_npc_barnacle.h"
@@ -648,6 +649,92 @@ TEST_F(CreaturesTest, RotorWashRingFadesWithHeight)
 	wash->m_hWashEmitter = nullptr;
 	ClearParticles();
 	wash->Release();
+}
+TEST(AR2ExplosionMathTest, SegmentsHitTheFacesTheyCross)
+{
+	WorldSurfaceInfo square;
+	square.normal = Vector(0, 0, 1);
+	square.dist = 0.0f;
+	square.numVerts = 4;
+	// Wound so inside points lie on the inner side of every edge.
+	square.verts[0] = Vector(-10, -10, 0), square.verts[1] = Vector(-10, 10, 0);
+	square.verts[2] = Vector(10, 10, 0), square.verts[3] = Vector(10, -10, 0);
+	WorldSurfaceInfo open; // no corners: any crossing of its plane counts
+	open.normal = Vector(1, 0, 0);
+	open.dist = 5.0f;
+	const WorldSurfaceInfo faces[2] = {square, open};
+	const struct
+	{
+		Vector a, b;
+		int hits;
+		Vector first;
+	} cases[] = {
+		{Vector(0, 0, 10), Vector(0, 0, -10), 1, Vector(0, 0, 0)}, // through the middle
+		{Vector(50, 0, 10), Vector(50, 0, -10), 0, Vector()},		 // beside the square
+		{Vector(0, 0, 10), Vector(0, 0, 5), 0, Vector()},			 // stops short
+		{Vector(6, 0, 10), Vector(4, 4, -10), 2, Vector(5, 2, 0)},	 // both
+	};
+	for (const auto& c : cases)
+	{
+		Vector hits[4];
+		int on[4];
+		const int n = AR2SegmentSurfaceHits(c.a, c.b, faces, 2, hits, on, 4);
+		EXPECT_EQ(n, c.hits) << c.a.x;
+		if (n > 0 && c.hits != 1)
+			EXPECT_NEAR((hits[0] - c.first).Length(), 0.0f, 1e-3f);
+	}
+	EXPECT_FLOAT_EQ(AR2ExplosionAlpha(0.125f, 6.0f), 0.25f) << "a quarter of the way in";
+	EXPECT_FLOAT_EQ(AR2ExplosionAlpha(0.25f, 6.0f), 0.5f);
+}
+
+TEST_F(CreaturesTest, AR2ExplosionThrowsSeventyPuffsAtTheSurfacesOrIntoTheAir)
+{
+	// The host answers the faces of the world's boxes that reach into the sphere.
+	WorldSurfaceInfo faces[128];
+	const int count = engine->GetIntersectingSurfaces(Vector(0, 0, 100), 240.0f, true, faces, 128);
+	ASSERT_GT(count, 0);
+	bool floor = false;
+	for (int i = 0; i < count; ++i)
+		floor |= faces[i].normal == Vector(0, 0, 1) && faces[i].dist == 0.0f;
+	EXPECT_TRUE(floor) << "the floor's top";
+	EXPECT_EQ(engine->GetIntersectingSurfaces(Vector(0, 0, 3000), 240.0f, true, faces, 128), 0);
+
+	for (const Vector& at : {Vector(0, 0, 3000), Vector(0, 0, 100)})
+	{
+		ClearParticles();
+		auto* blast = new C_AR2Explosion;
+		ASSERT_TRUE(blast->InitializeAsClientEntity(nullptr));
+		blast->SetAbsOrigin(at);
+		blast->Start(&g_ParticleMgr, nullptr);
+		Particle* particles[MAX_TOTAL_PARTICLES];
+		const int made = blast->ParticleBinding().GetParticles(MAX_TOTAL_PARTICLES, particles);
+		EXPECT_EQ(made, 70);
+		EXPECT_STREQ(blast->m_szMaterialName, "particle/particle_noisesphere");
+		const bool openAir = at.z > 1000.0f;
+		if (openAir)
+			EXPECT_EQ(blast->m_nSurfaceParticles, 0);
+		else
+			EXPECT_GT(blast->m_nSurfaceParticles, 20) << "many find a face";
+		for (int i = 0; i < made; ++i)
+		{
+			const auto* p = static_cast<const AR2ExplosionParticle*>(particles[i]);
+			const float d = (p->m_Pos - at).Length();
+			if (openAir)
+			{
+				EXPECT_NEAR(d, 60.0f, 1e-2f) << "free puffs start 60 out";
+				continue;
+			}
+			if (std::fabs(d - 60.0f) < 1e-2f)
+				continue; // a free one
+			EXPECT_LE(d, 240.0f + 1e-2f);
+			// Farther ones appear later; one 240 away does not move and waits about 0.118 s.
+			EXPECT_NEAR(p->m_flLifetime, -(0.1f + 0.00007673714f * std::min(d, 240.0f)), 1e-4f);
+			const float falloff = 1.0f - std::min(d, 240.0f) / 240.0f;
+			EXPECT_NEAR(p->m_Velocity.Length(), 10000.0f * falloff * falloff, 1.0f);
+		}
+		blast->Release();
+	}
+	EXPECT_NEAR(0.1f + 0.00007673714f * 240.0f, 0.118f, 5e-4f);
 }
 } // namespace
 
