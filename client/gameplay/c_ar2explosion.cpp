@@ -36,10 +36,10 @@ QV_CLIENT_CLASS_IMPL(C_AR2Explosion, DT_AR2Explosion, AR2Explosion);
 RECV_TABLE_BEGIN(C_AR2Explosion, DT_AR2Explosion)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity)),
 	RecvPropString(RECV_MEMBER_TABLE(m_szMaterialName), static_cast<int>(sizeof(C_AR2Explosion::m_szMaterialName))),
-RECV_TABLE_END()
+	RECV_TABLE_END()
 
-int AR2SegmentSurfaceHits(const Vector& a, const Vector& b, const WorldSurfaceInfo* surfaces, int surfaceCount,
-						  Vector* hits, int* hitSurfaces, int maxHits)
+		int AR2SegmentSurfaceHits(const Vector& a, const Vector& b, const WorldSurfaceInfo* surfaces, int surfaceCount,
+								  Vector* hits, int* hitSurfaces, int maxHits)
 {
 	int count = 0;
 	for (int s = 0; s < surfaceCount && count < maxHits; ++s)
@@ -96,10 +96,12 @@ void C_AR2Explosion::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 	WorldSurfaceInfo surfaces[kMaxSurfaces];
 	int surfaceCount = 0;
 	if (engine && ClientEntityList().GetBaseEntity(0))
-		surfaceCount = std::min(engine->GetIntersectingSurfaces(origin, kRadius, true, surfaces, kMaxSurfaces), kMaxSurfaces);
+		surfaceCount =
+			std::min(engine->GetIntersectingSurfaces(origin, kRadius, true, surfaces, kMaxSurfaces), kMaxSurfaces);
 
 	auto newParticle = [&](const Vector& at, const Vector& velocity, float distance, float roll, float rollSpeed,
-						   float dieTime) -> bool {
+						   float dieTime) -> bool
+	{
 		auto* p = static_cast<AR2ExplosionParticle*>(
 			m_ParticleEffect.AddParticle(static_cast<int>(sizeof(AR2ExplosionParticle)), m_MaterialHandle));
 		if (!p)
@@ -197,7 +199,8 @@ void C_AR2Explosion::RenderParticles(CParticleRenderIterator* iterator)
 		{
 			const float f = (p->m_flLifetime - 0.25f) / p->m_flDieTime;
 			const Vector colour = Vector(0.75f, 0.75f, 0.7f) * f + Vector(0.35f, 0.345f, 0.33f) * (1.0f - f);
-			const float alpha = AR2ExplosionAlpha(p->m_flLifetime, p->m_flDieTime) * GetAlphaDistanceFade(view, 50.0f, 150.0f);
+			const float alpha =
+				AR2ExplosionAlpha(p->m_flLifetime, p->m_flDieTime) * GetAlphaDistanceFade(view, 50.0f, 150.0f);
 			RenderParticle_ColorSizeAngle(iterator->GetParticleDraw(), view, colour, alpha, p->m_flSize, p->m_flRoll);
 		}
 		particle = iterator->GetNext(sortKey);

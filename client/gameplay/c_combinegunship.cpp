@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -19,7 +20,6 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
-#include "brodel1/math/collision.h"
 
 CKeyframeTrack GunshipEnvelope[10];
 
@@ -59,7 +59,8 @@ void ImpactGunshipCallback(const CEffectData& data)
 	Vector origin, start, direction;
 	short surfaceProp = 0;
 	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	C_BaseEntity* entity =
+		ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
 	TraceResult trace;
 	if (entity && Impact(origin, start, material, damageType, hitbox, entity, trace))
 		PerformImpactEffects(origin, trace, direction, material, 3);
@@ -162,7 +163,8 @@ int C_GunshipFX::DrawModel(int)
 	if (s.valid[4] && s.valid[5])
 	{
 		const uint8_t c = ByteTimes(s[4]);
-		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, EffectMaterial("sprites/bluelaser1"), c, c, c, c);
+		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, EffectMaterial("sprites/bluelaser1"), c, c, c,
+					c);
 	}
 	if (s.valid[2] && s.valid[3])
 	{
@@ -201,7 +203,8 @@ EXTERN_RECV_TABLE(DT_BaseHelicopter);
 // The server's gunship is not there yet: this table is the one the client expects of it.
 QV_CLIENT_CLASS_IMPL(C_CombineGunship, DT_CombineGunship, CNPC_CombineGunship);
 RECV_TABLE_BEGIN(C_CombineGunship, DT_CombineGunship)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseHelicopter)), RecvPropVector(RECV_MEMBER(m_vecHitPos)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseHelicopter)),
+	RecvPropVector(RECV_MEMBER(m_vecHitPos)),
 	RECV_TABLE_END()
 
 		C_CombineGunship::~C_CombineGunship()

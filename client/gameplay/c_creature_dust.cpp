@@ -43,11 +43,11 @@ C_TEAntlionDust g_TEAntlionDust;
 EXTERN_RECV_TABLE(DT_TEParticleSystem);
 QV_TEMP_ENTITY_CLASS_IMPL(C_TEAntlionDust, DT_TEAntlionDust, CTEAntlionDust, g_TEAntlionDust)
 RECV_TABLE_BEGIN(C_TEAntlionDust, DT_TEAntlionDust)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem)), RecvPropVector(RECV_MEMBER(m_vecOrigin)),
-	RecvPropVector(RECV_MEMBER(m_vecAngles)),
-RECV_TABLE_END()
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem)),
+	RecvPropVector(RECV_MEMBER(m_vecOrigin)), RecvPropVector(RECV_MEMBER(m_vecAngles)),
+	RECV_TABLE_END()
 
-CSmartPtr<CAntlionDustEmitter> CAntlionDustEmitter::Create(const char* name)
+		CSmartPtr<CAntlionDustEmitter> CAntlionDustEmitter::Create(const char* name)
 {
 	auto* emitter = new CAntlionDustEmitter(name);
 	emitter->SetDynamicallyAllocated(true);
@@ -190,9 +190,10 @@ int C_RotorWashEmitter::EmitWash(const Vector& hitPoint, const Vector& hitNormal
 		const float angle = static_cast<float>(i) / 32.0f * 2.0f * static_cast<float>(M_PI);
 		Vector d(std::sin(angle), std::cos(angle), 0.0f);
 		NormalizeVector(d);
-		const Vector at = hitPoint + Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
-											Helper_RandomFloat(-4.0f, 4.0f)) +
-						  d * 128.0f;
+		const Vector at =
+			hitPoint +
+			Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f)) +
+			d * 128.0f;
 		auto* p = static_cast<SimpleParticle*>(
 			m_hWashEmitter->AddParticle(sizeof(SimpleParticle), looks[Helper_RandomInt(0, 1)], at));
 		if (!p)

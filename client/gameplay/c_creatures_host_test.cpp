@@ -13,26 +13,26 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_test_util.h"
+#include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_antlion_gibs.h"
 #include "client/gameplay/c_ar2explosion.h"
-#include "client/gameplay/c_creature_dust.h"
 #include "client/gameplay/c_combinegunship.h"
+#include "client/gameplay/c_creature_dust.h"
 #include "client/gameplay/c_npc_barnacle.h"
 #include "client/gameplay/c_npc_manhack.h"
-#include "client/effects/viewrenderbeams.h"
-#include "shared/sound/soundenvelope.h"
 #include "client/gameplay/c_strider.h"
 #include "client/gameplay/keyframe_track.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
-#include "platform/host/host_services.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -55,14 +55,14 @@ TEST(KeyframeTrackTest, EvaluatesBetweenTheKeysAroundATime)
 		bool valid;
 		float value;
 	} cases[] = {
-		{-0.1f, false, 0.0f},			 // before the first key
-		{0.0f, true, 0.0f},				 // at the first key
-		{1.0f, true, 0.5f},				 // smooth at its middle is the middle
-		{0.5f, true, 0.15625f},			 // 3f^2 - 2f^3 at f = 0.25
-		{2.5f, true, 1.0f},				 // ease-in between equal values
-		{3.0f, true, 5.0f},				 // the later of two equal times: f = 1 when the span is 0
+		{-0.1f, false, 0.0f},                // before the first key
+		{0.0f, true, 0.0f},                  // at the first key
+		{1.0f, true, 0.5f},                  // smooth at its middle is the middle
+		{0.5f, true, 0.15625f},              // 3f^2 - 2f^3 at f = 0.25
+		{2.5f, true, 1.0f},                  // ease-in between equal values
+		{3.0f, true, 5.0f},                  // the later of two equal times: f = 1 when the span is 0
 		{3.25f, true, 5.0f * (1.0f - 0.5f)}, // ease-out: sqrt(0.25) = 0.5 of the way to 0
-		{4.0f, false, 0.0f},			 // at the last key
+		{4.0f, false, 0.0f},                 // at the last key
 		{9.0f, false, 0.0f},
 	};
 	for (const auto& c : cases)
@@ -390,8 +390,8 @@ TEST_F(CreaturesTest, BladesFadeInOverTwoSecondsOfRotor)
 		float alpha;
 	} cases[] = {
 		{helicopter, 10.0f, false, 0.0f}, {helicopter, 11.0f, false, 0.5f}, {helicopter, 13.0f, false, 1.0f},
-		{helicopter, 11.0f, true, 0.5f},  {helicopter, 12.0f, true, 0.0f},	{helicopter, 9.0f, true, 1.0f},
-		{other, 11.0f, false, 1.0f},	  {other, 11.0f, true, 1.0f},
+		{helicopter, 11.0f, true, 0.5f},  {helicopter, 12.0f, true, 0.0f},  {helicopter, 9.0f, true, 1.0f},
+		{other, 11.0f, false, 1.0f},      {other, 11.0f, true, 1.0f},
 	};
 	for (const auto& c : cases)
 		EXPECT_FLOAT_EQ(HeliBladeAlpha(c.entity, c.time, c.fadeOut), c.alpha) << c.time << " " << c.fadeOut;
@@ -670,9 +670,9 @@ TEST(AR2ExplosionMathTest, SegmentsHitTheFacesTheyCross)
 		Vector first;
 	} cases[] = {
 		{Vector(0, 0, 10), Vector(0, 0, -10), 1, Vector(0, 0, 0)}, // through the middle
-		{Vector(50, 0, 10), Vector(50, 0, -10), 0, Vector()},		 // beside the square
-		{Vector(0, 0, 10), Vector(0, 0, 5), 0, Vector()},			 // stops short
-		{Vector(6, 0, 10), Vector(4, 4, -10), 2, Vector(5, 2, 0)},	 // both
+		{Vector(50, 0, 10), Vector(50, 0, -10), 0, Vector()},      // beside the square
+		{Vector(0, 0, 10), Vector(0, 0, 5), 0, Vector()},          // stops short
+		{Vector(6, 0, 10), Vector(4, 4, -10), 2, Vector(5, 2, 0)}, // both
 	};
 	for (const auto& c : cases)
 	{
@@ -737,4 +737,3 @@ TEST_F(CreaturesTest, AR2ExplosionThrowsSeventyPuffsAtTheSurfacesOrIntoTheAir)
 	EXPECT_NEAR(0.1f + 0.00007673714f * 240.0f, 0.118f, 5e-4f);
 }
 } // namespace
-

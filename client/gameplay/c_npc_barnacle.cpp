@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr float kTipSpeed = 200.0f; // units a second the drawn tip may move
+constexpr float kTipSpeed = 200.0f;         // units a second the drawn tip may move
 constexpr float kSpringShare = 0.16666667f; // each of the six springs is a sixth of the tongue
 
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
@@ -34,7 +34,8 @@ void RecvProxy_BarnacleTip(const CRecvProxyData* data, void* object, void*)
 int FindBoneByName(const StudioHdr* header, const char* name)
 {
 	for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
-		if (StudioBone_Name(StudioHeader_Bone(header, i)) && !strcasecmp(StudioBone_Name(StudioHeader_Bone(header, i)), name))
+		if (StudioBone_Name(StudioHeader_Bone(header, i)) &&
+			!strcasecmp(StudioBone_Name(StudioHeader_Bone(header, i)), name))
 			return i;
 	return -1;
 }
@@ -50,9 +51,10 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 
 		QV_CLIENT_CLASS_IMPL(C_Dorvin, DT_NPC_Dorvin, CNPC_Dorvin);
 RECV_TABLE_BEGIN(C_Dorvin, DT_NPC_Dorvin)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), RECV_TABLE_END()
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)),
+	RECV_TABLE_END()
 
-	QV_CLIENT_CLASS_IMPL(C_BaseHelicopter, DT_BaseHelicopter, CBaseHelicopter);
+		QV_CLIENT_CLASS_IMPL(C_BaseHelicopter, DT_BaseHelicopter, CBaseHelicopter);
 RECV_TABLE_BEGIN(C_BaseHelicopter, DT_BaseHelicopter)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), RecvPropFloat(RECV_MEMBER(m_flStartupTime)),
 	RECV_TABLE_END()

@@ -23,21 +23,26 @@ EXTERN_RECV_TABLE(DT_AI_BaseNPC);
 QV_CLIENT_CLASS_IMPL(C_NPC_Manhack, DT_NPC_Manhack, CNPC_Manhack);
 RECV_TABLE_BEGIN(C_NPC_Manhack, DT_NPC_Manhack)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)),
-	RecvPropIntMinusOne(RECV_MEMBER(m_nEnginePitch1), RecvProxy_IntSubOne), RecvPropFloat(RECV_MEMBER(m_flEnginePitch1Time)),
-	RecvPropIntMinusOne(RECV_MEMBER(m_nEnginePitch2), RecvProxy_IntSubOne), RecvPropFloat(RECV_MEMBER(m_flEnginePitch2Time)),
-RECV_TABLE_END()
+	RecvPropIntMinusOne(RECV_MEMBER(m_nEnginePitch1), RecvProxy_IntSubOne),
+	RecvPropFloat(RECV_MEMBER(m_flEnginePitch1Time)),
+	RecvPropIntMinusOne(RECV_MEMBER(m_nEnginePitch2), RecvProxy_IntSubOne),
+	RecvPropFloat(RECV_MEMBER(m_flEnginePitch2Time)),
+	RECV_TABLE_END()
 
-QV_CLIENT_CLASS_IMPL(C_RollerMine, DT_RollerMine, CNPC_RollerMine);
+		QV_CLIENT_CLASS_IMPL(C_RollerMine, DT_RollerMine, CNPC_RollerMine);
 RECV_TABLE_BEGIN(C_RollerMine, DT_RollerMine)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), RecvPropInt(RECV_MEMBER(m_bIsOpen)),
 	RecvPropFloat(RECV_MEMBER(m_flActiveTime)),
-RECV_TABLE_END()
+	RECV_TABLE_END()
 
-CLIENTEFFECT_GROUP(PrecacheRollermine, "effects/rollerglow")
+		CLIENTEFFECT_GROUP(PrecacheRollermine, "effects/rollerglow")
 
-// --- the manhack's sounds ------------------------------------------------------------------------
+	// --- the manhack's sounds ------------------------------------------------------------------------
 
-C_NPC_Manhack::~C_NPC_Manhack() { SoundShutdown(); }
+	C_NPC_Manhack::~C_NPC_Manhack()
+{
+	SoundShutdown();
+}
 
 void C_NPC_Manhack::SoundInit()
 {

@@ -6,7 +6,6 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
-#include "platform/engine/convar_registry.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -21,6 +20,7 @@
 #include "client/view/clientthinklist.h"
 #include "client/view/rendertexture.h"
 #include "platform/brodel0/profile.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
@@ -40,18 +40,18 @@ struct StriderEnvelopeBuilder
 			int shape;
 		};
 		static const Key kKeys[] = {
-			{0, 0.0f, 0, 0},	{0, 1.25f, 1, 2},  {0, 1.25f, 1, 0},  {0, 1.3f, 0, 0},	 // pinch refraction
-			{1, 0.0f, 0, 0},	{1, 0.5f, 1, 1},   {1, 1.0f, 1, 0},	  {1, 1.25f, 0, 1},	 {1, 2.0f, 0, 1}, // flash alpha
-			{2, 0.0f, 0, 0},	{2, 0.5f, 0, 0},   {2, 1.25f, 1, 2},  {2, 1.5f, 1, 0},	 {2, 2.0f, 0, 1}, // brightness
-			{3, 0.0f, 0, 0},	{3, 1.0f, 1, 0},   {3, 2.0f, 1, 0},									  // flash size
-			{4, 1.3f, 0.5f, 0}, {4, 2.0f, 2, 3},												  // bulge size
-			{5, 1.3f, 1, 0},	{5, 2.0f, 0, 0},												  // bulge refraction
-			{6, 0.0f, 0, 0},	{6, 1.25f, 1, 2},  {6, 1.5f, 0, 1},								  // thin beam
-			{7, 0.0f, 0, 0},	{7, 0.5f, 1, 2},   {7, 1.25f, 1, 0},  {7, 1.5f, 2, 3},				  // its width
-			{8, 1.25f, 0, 0},	{8, 1.5f, 1, 1},   {8, 1.75f, 1, 0},  {8, 2.1f, 0, 1},				  // large beam
-			{9, 1.25f, 1, 0},	{9, 2.1f, 1, 0},												  // its width
-			{10, 1.0f, 0, 0},	{10, 1.25f, 1, 1}, {10, 3.0f, 1, 0},  {10, 3.5f, 0, 2},				  // glow
-			{11, 1.25f, 1, 0},	{11, 1.5f, 0, 2},  {11, 2.1f, 0, 0},								  // near end
+			{0, 0.0f, 0, 0},    {0, 1.25f, 1, 2},  {0, 1.25f, 1, 0}, {0, 1.3f, 0, 0}, // pinch refraction
+			{1, 0.0f, 0, 0},    {1, 0.5f, 1, 1},   {1, 1.0f, 1, 0},  {1, 1.25f, 0, 1}, {1, 2.0f, 0, 1}, // flash alpha
+			{2, 0.0f, 0, 0},    {2, 0.5f, 0, 0},   {2, 1.25f, 1, 2}, {2, 1.5f, 1, 0},  {2, 2.0f, 0, 1}, // brightness
+			{3, 0.0f, 0, 0},    {3, 1.0f, 1, 0},   {3, 2.0f, 1, 0},                                     // flash size
+			{4, 1.3f, 0.5f, 0}, {4, 2.0f, 2, 3},                                                        // bulge size
+			{5, 1.3f, 1, 0},    {5, 2.0f, 0, 0},                                       // bulge refraction
+			{6, 0.0f, 0, 0},    {6, 1.25f, 1, 2},  {6, 1.5f, 0, 1},                    // thin beam
+			{7, 0.0f, 0, 0},    {7, 0.5f, 1, 2},   {7, 1.25f, 1, 0}, {7, 1.5f, 2, 3},  // its width
+			{8, 1.25f, 0, 0},   {8, 1.5f, 1, 1},   {8, 1.75f, 1, 0}, {8, 2.1f, 0, 1},  // large beam
+			{9, 1.25f, 1, 0},   {9, 2.1f, 1, 0},                                       // its width
+			{10, 1.0f, 0, 0},   {10, 1.25f, 1, 1}, {10, 3.0f, 1, 0}, {10, 3.5f, 0, 2}, // glow
+			{11, 1.25f, 1, 0},  {11, 1.5f, 0, 2},  {11, 2.1f, 0, 0},                   // near end
 		};
 		for (const Key& k : kKeys)
 			StriderEnvelope[k.track].AddKey(k.time, k.value, k.shape);
@@ -93,7 +93,10 @@ void BindRefraction(const char* name, float amount, void* proxy)
 	materials->Bind(material, proxy);
 }
 
-void StriderMuzzleFlashCallback(const CEffectData& data) { FX_StriderMuzzleFlash(data.m_nEntIndex, data.m_nAttachmentIndex); }
+void StriderMuzzleFlashCallback(const CEffectData& data)
+{
+	FX_StriderMuzzleFlash(data.m_nEntIndex, data.m_nAttachmentIndex);
+}
 void StriderBloodCallback(const CEffectData& data) { FX_StriderBlood(data.m_vOrigin, data.m_vNormal, data.m_flScale); }
 } // namespace
 
@@ -256,9 +259,9 @@ RECV_TABLE_BEGIN(C_Strider, DT_NPC_Strider)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), RecvPropVector(RECV_MEMBER(m_vecHitPos)),
 	STRIDER_IK_TARGET(0), STRIDER_IK_TARGET(1), STRIDER_IK_TARGET(2), STRIDER_IK_TARGET(3), STRIDER_IK_TARGET(4),
 	STRIDER_IK_TARGET(5),
-RECV_TABLE_END()
+	RECV_TABLE_END()
 
-C_Strider::C_Strider()
+		C_Strider::C_Strider()
 {
 	for (Vector& target : m_vecIKTarget)
 		target = Vector(0.0f, 0.0f, 0.0f);
@@ -368,7 +371,8 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		CLocalSpaceEmitter::Create("MuzzleFlash_Strider", entityIndex, attachment, 0);
 	const float scale = Helper_RandomFloat(3.0f, 4.0f);
 	char material[32];
-	auto flame = [&](const Vector& at, const Vector& velocity, float life, float size) -> bool {
+	auto flame = [&](const Vector& at, const Vector& velocity, float life, float size) -> bool
+	{
 		snprintf(material, sizeof(material), "effects/combinemuzzle%d", Helper_RandomInt(1, 2));
 		auto* p = static_cast<SimpleParticle*>(
 			emitter->AddParticle(sizeof(SimpleParticle), emitter->GetPMaterial(material), at));
@@ -448,14 +452,16 @@ void FX_StriderBlood(const Vector& origin, const Vector& normal, float scale)
 	emitter->SetVelocityDampen(2.0f);
 	for (int i = 0; i < 64; ++i)
 	{
-		const Vector at = origin + Vector(Helper_RandomFloat(-16.0f, 16.0f) * s, Helper_RandomFloat(-16.0f, 16.0f) * s, 0.0f);
+		const Vector at =
+			origin + Vector(Helper_RandomFloat(-16.0f, 16.0f) * s, Helper_RandomFloat(-16.0f, 16.0f) * s, 0.0f);
 		TrailParticle* p = emitter->AddTrailParticle(material, at);
 		if (!p)
 			break;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 1.0f;
-		const Vector direction = Vector(Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
-										Helper_RandomFloat(-1.0f, 1.0f)) + normal;
+		const Vector direction =
+			Vector(Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f)) +
+			normal;
 		p->m_vecVelocity = direction * Helper_RandomFloat(512.0f * s, 2048.0f * s);
 		p->m_vecVelocity.z += Helper_RandomFloat(8.0f, 32.0f) * s;
 		p->m_flMaxWidth = Helper_RandomFloat(12.0f, 16.0f) * s;

@@ -11,8 +11,8 @@
 enum KeyframeShape : int32_t
 {
 	KEYFRAME_LINEAR = 0,
-	KEYFRAME_SMOOTH = 1, // 3f^2 - 2f^3
-	KEYFRAME_EASE_IN = 2, // f^2
+	KEYFRAME_SMOOTH = 1,   // 3f^2 - 2f^3
+	KEYFRAME_EASE_IN = 2,  // f^2
 	KEYFRAME_EASE_OUT = 3, // sqrt(f)
 };
 
