@@ -175,7 +175,7 @@ int C_GunshipFX::DrawModel(int)
 		if (materials)
 			materials->Bind(EffectMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
 		PixelVisQueryParams params;
-		params.Init(m_vecRenderOrigin, 2.0f, false, 0.0625f);
+		params.Init(m_vecRenderOrigin, 2.0f);
 		if (PixelVis_FractionVisible(params, &m_hFlashVisibility) > 0.0f)
 			DrawViewFacingQuad(m_vecRenderOrigin, size, size, colour);
 	}

@@ -156,8 +156,9 @@ int C_StriderFX::DrawModel(int)
 	const float t = AdvanceClock(CurTime(), FrameTime());
 	const EnvelopeSample<15> s = SampleEnvelope(StriderEnvelope, t);
 
+	// The queries' proxy squares are 4 units across; their fade is the system's usual sixteenth of a second.
 	PixelVisQueryParams params;
-	params.Init(m_vecRenderOrigin, 4.0f, false, 0.0625f);
+	params.Init(m_vecRenderOrigin, 4.0f);
 	const float F = PixelVis_FractionVisible(params, &m_hFlashVisibility);
 	const bool visible = F > 0.0f;
 	uint8_t colour[4];
@@ -202,7 +203,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[4])
 	{
 		PixelVisQueryParams bulge;
-		bulge.Init(nearEnd, 4.0f, false, 0.001f);
+		bulge.Init(nearEnd, 4.0f);
 		const float G = PixelVis_FractionVisible(bulge, &m_hBulgeVisibility);
 		if (G > 0.0f)
 		{
@@ -221,7 +222,7 @@ int C_StriderFX::DrawModel(int)
 	{
 		// The bulge's query keeps running, so its answer is ready when the bulge starts.
 		PixelVisQueryParams bulge;
-		bulge.Init(m_vecBeamStart, 4.0f, false, 0.001f);
+		bulge.Init(m_vecBeamStart, 4.0f);
 		PixelVis_FractionVisible(bulge, &m_hBulgeVisibility);
 	}
 	if (s.valid[10] && visible)
