@@ -47,13 +47,6 @@ struct GunshipEnvelopeBuilder
 float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
-IMaterial* EffectMaterial(const char* name)
-{
-	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS) : nullptr;
-}
-
-uint8_t ByteTimes(float scale) { return static_cast<uint8_t>(static_cast<int>(255.0f * scale)); }
-
 void ImpactGunshipCallback(const CEffectData& data)
 {
 	Vector origin, start, direction;
@@ -72,6 +65,22 @@ void ImpactGunshipCallback(const CEffectData& data)
 
 QV_CLIENT_EFFECT("ImpactGunship", ImpactGunshipCallback);
 CLIENTEFFECT_GROUP(PrecacheGunshipFX, "sprites/bluelaser1", "effects/blueblackflash")
+
+IMaterial* CannonMaterial(const char* name)
+{
+	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS) : nullptr;
+}
+
+uint8_t CannonByte(float scale) { return static_cast<uint8_t>(static_cast<int>(255.0f * scale)); }
+
+void CannonRenderBounds(const Vector& origin, const Vector& target, Vector& mins, Vector& maxs)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		mins[i] = std::min(origin[i], target[i]) - origin[i];
+		maxs[i] = std::max(origin[i], target[i]) - origin[i];
+	}
+}
 
 bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
 {
@@ -162,18 +171,18 @@ int C_GunshipFX::DrawModel(int)
 
 	if (s.valid[4] && s.valid[5])
 	{
-		const uint8_t c = ByteTimes(s[4]);
-		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, EffectMaterial("sprites/bluelaser1"), c, c, c,
+		const uint8_t c = CannonByte(s[4]);
+		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, CannonMaterial("sprites/bluelaser1"), c, c, c,
 					c);
 	}
 	if (s.valid[2] && s.valid[3])
 	{
 		const float size = s[3] * 256.0f;
-		const uint8_t bright = ByteTimes(s[2]);
+		const uint8_t bright = CannonByte(s[2]);
 		// Track 1 has no keys: the flash's alpha stays 0, its look is in its colour.
-		const uint8_t colour[4] = {bright, bright, bright, ByteTimes(s[1])};
+		const uint8_t colour[4] = {bright, bright, bright, CannonByte(s[1])};
 		if (materials)
-			materials->Bind(EffectMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
+			materials->Bind(CannonMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
 		PixelVisQueryParams params;
 		params.Init(m_vecRenderOrigin, 2.0f);
 		if (PixelVis_FractionVisible(params, &m_hFlashVisibility) > 0.0f)
@@ -188,11 +197,7 @@ int C_GunshipFX::DrawModel(int)
 
 void C_GunshipFX::GetRenderBounds(Vector& mins, Vector& maxs)
 {
-	for (int i = 0; i < 3; ++i)
-	{
-		mins[i] = std::min(m_vecRenderOrigin[i], m_vecTargetPosition[i]) - m_vecRenderOrigin[i];
-		maxs[i] = std::max(m_vecRenderOrigin[i], m_vecTargetPosition[i]) - m_vecRenderOrigin[i];
-	}
+	CannonRenderBounds(m_vecRenderOrigin, m_vecTargetPosition, mins, maxs);
 }
 
 // --- the gunship -----------------------------------------------------------------------------------

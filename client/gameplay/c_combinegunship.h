@@ -52,5 +52,11 @@ void ViewFacingQuadCorners(const Vector& centre, float width, float height, cons
 // The big machines' cannon message: its kind byte and the point after it. False when the message
 // ends early (nothing then happens).
 bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point);
+// The box holding the render origin and the beam's far end, relative to the render origin.
+void CannonRenderBounds(const Vector& origin, const Vector& target, Vector& mins, Vector& maxs);
+// An effect material of "ClientEffect textures" (null without a material system).
+IMaterial* CannonMaterial(const char* name);
+// 255 x scale as a byte, the fraction cut off.
+uint8_t CannonByte(float scale);
 // A dynamic light of the effects interface at a point for this frame.
 void CannonLight(int key, const Vector& origin, float r, float g, float b, float radius);

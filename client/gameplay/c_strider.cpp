@@ -61,14 +61,7 @@ struct StriderEnvelopeBuilder
 float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
-IMaterial* EffectMaterial(const char* name)
-{
-	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS) : nullptr;
-}
-
-uint8_t ByteTimes(float scale) { return static_cast<uint8_t>(static_cast<int>(255.0f * scale)); }
-
-void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = ByteTimes(scale); }
+void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = CannonByte(scale); }
 
 void UpdateRefractTexture()
 {
@@ -83,7 +76,7 @@ void UpdateRefractTexture()
 // A refraction material gets its strength and is bound with the effect as proxy data.
 void BindRefraction(const char* name, float amount, void* proxy)
 {
-	IMaterial* material = EffectMaterial(name);
+	IMaterial* material = CannonMaterial(name);
 	if (!material || !materials)
 		return;
 	bool found = false;
@@ -166,7 +159,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[6] && s.valid[7])
 	{
 		White(s[6], colour);
-		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7], EffectMaterial("sprites/bluelaser1"),
+		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7], CannonMaterial("sprites/bluelaser1"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.thinBeam = true;
 	}
@@ -177,7 +170,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[8] && s.valid[9])
 	{
 		White(s[8], colour);
-		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9], EffectMaterial("effects/blueblacklargebeam"),
+		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9], CannonMaterial("effects/blueblacklargebeam"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.largeBeam = true;
 	}
@@ -193,10 +186,10 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[1] && s.valid[2] && s.valid[3] && visible)
 	{
 		if (materials)
-			materials->Bind(EffectMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
+			materials->Bind(CannonMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
 		const float size = s[3] * 128.0f;
 		White(s[2] * F, colour);
-		colour[3] = ByteTimes(s[1]);
+		colour[3] = CannonByte(s[1]);
 		DrawViewFacingQuad(m_vecRenderOrigin, size, size, colour);
 		m_LastDrawn.flash = true;
 	}
@@ -229,7 +222,7 @@ int C_StriderFX::DrawModel(int)
 	{
 		const float glow = s[10] * F;
 		if (materials)
-			materials->Bind(EffectMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
+			materials->Bind(CannonMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
 		White(glow, colour);
 		DrawViewFacingQuad(m_vecRenderOrigin, 64.0f, 64.0f, colour);
 		CannonLight(m_nEntityIndex, m_vecRenderOrigin, 40.0f, 60.0f, 255.0f, 128.0f * glow);
@@ -242,11 +235,7 @@ int C_StriderFX::DrawModel(int)
 
 void C_StriderFX::GetRenderBounds(Vector& mins, Vector& maxs)
 {
-	for (int i = 0; i < 3; ++i)
-	{
-		mins[i] = std::min(m_vecRenderOrigin[i], m_vecTargetPosition[i]) - m_vecRenderOrigin[i];
-		maxs[i] = std::max(m_vecRenderOrigin[i], m_vecTargetPosition[i]) - m_vecRenderOrigin[i];
-	}
+	CannonRenderBounds(m_vecRenderOrigin, m_vecTargetPosition, mins, maxs);
 }
 
 // --- the strider ---------------------------------------------------------------------------------------
