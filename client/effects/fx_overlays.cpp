@@ -2,6 +2,8 @@
 
 #include "client/effects/clienteffectdispatch.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/c_baseentity.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -60,9 +62,15 @@ QV_CLIENT_EFFECT("CommandPointer", CommandPointerCallback);
 
 C_EnvelopeFX::~C_EnvelopeFX() { RemoveRenderable(); }
 
+const QAngle& C_EnvelopeFX::GetRenderAngles()
+{
+	static const QAngle zero(0.0f, 0.0f, 0.0f);
+	return zero;
+}
+
 void C_EnvelopeFX::Update()
 {
-	if (!m_active)
+	if (!m_bActive)
 	{
 		RemoveRenderable();
 		return;
@@ -73,10 +81,29 @@ void C_EnvelopeFX::Update()
 		ClientLeafSystem()->MarkRenderableDirty(m_hRenderHandle);
 }
 
+void C_EnvelopeFX::EffectInit(int entityIndex, int attachment)
+{
+	m_nEntityIndex = entityIndex;
+	m_nAttachment = attachment;
+	m_bActive = true;
+	m_flTime = 0.0f;
+}
+
 void C_EnvelopeFX::EffectShutdown()
 {
-	m_active = false;
-	m_t = 0.0f;
+	m_bActive = false;
+	m_flTime = 0.0f;
+}
+
+void C_EnvelopeFX::FollowAttachment()
+{
+	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(m_nEntityIndex);
+	if (!entity)
+		return;
+	QAngle unused;
+	Vector at;
+	if (entity->GetAttachment(m_nAttachment, at, unused))
+		m_vecRenderOrigin = at;
 }
 
 void C_EnvelopeFX::RemoveRenderable()

@@ -36,26 +36,39 @@ public:
 // A glow of one sprite of that colour just off the surface; the overlay list owns it.
 CImpactOverlay* FX_GunshipImpact(const Vector& origin, const Vector& normal, float r, float g, float b);
 
-// The base of the big machines' renderable effects: while active it stands in the leaf
-// system's translucent group (a change each update), while inactive it stands nowhere.
+// The base of the big machines' renderable effects: an effect with its own clock that follows an
+// entity's attachment. While active it stands in the leaf system's translucent group (a change each
+// update), while inactive it stands nowhere.
 class C_EnvelopeFX : public CDefaultClientRenderable
 {
 public:
 	C_EnvelopeFX() = default;
 	~C_EnvelopeFX() override;
-	const Vector& GetRenderOrigin() override { return m_vecOrigin; }
-	const QAngle& GetRenderAngles() override { return m_angles; }
+	const Vector& GetRenderOrigin() override { return m_vecRenderOrigin; }
+	const QAngle& GetRenderAngles() override;
 	bool ShouldDraw() override { return true; }
+	bool ShouldReceiveProjectedTextures(int) { return false; }
+
 	virtual void Update();
+	virtual void SetRenderOrigin(const Vector& origin) { m_vecRenderOrigin = origin; }
+	virtual void SetTime(float time) { m_flTime = time; }
+	virtual void LimitTime(float limit) { m_flTimeLimit = limit; }
+	virtual void SetActive(bool active) { m_bActive = active; }
+	virtual void EffectInit(int entityIndex, int attachment);
 	virtual void EffectShutdown();
 	bool IsInLeafSystem() const { return m_hRenderHandle != 0xFFFF; }
 
-	bool m_active = false;
-	float m_t = 0.0f;
+	int m_nEntityIndex = 0;
+	int m_nAttachment = 0;
+	bool m_bActive = false;
+	float m_flTime = 0.0f;
+	// Above 0 the clock is held at or below it.
+	float m_flTimeLimit = 0.0f;
+	Vector m_vecRenderOrigin{0.0f, 0.0f, 0.0f};
 
 protected:
-	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
-	QAngle m_angles{0.0f, 0.0f, 0.0f};
+	// Places the render origin at the followed entity's attachment, when the entity is there.
+	void FollowAttachment();
 
 private:
 	void RemoveRenderable();

@@ -678,6 +678,8 @@ template class CInterpolatedVarArray<float, 4>;
 template class CInterpolatedVarArray<float, 24>;
 // A face's flex-controller weights.
 template class CInterpolatedVarArray<float, 64>;
+// The strider's six leg targets.
+template class CInterpolatedVarArray<Vector, 6>;
 // The element poses of a ragdoll the server simulates.
 template class CInterpolatedVarArray<Vector, 24>;
 template class CInterpolatedVarArray<QAngle, 24>;

@@ -165,3 +165,4 @@ extern template class CInterpolatedVarArray<C_AnimationLayer, 1>;
 extern template class CInterpolatedVarArray<float, 4>;
 extern template class CInterpolatedVarArray<float, 24>;
 extern template class CInterpolatedVarArray<float, 64>;
+extern template class CInterpolatedVarArray<Vector, 6>;

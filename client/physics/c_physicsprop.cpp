@@ -4,6 +4,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/profile.h"
 #include "client/entry/client_util.h"
+#include "client/gameplay/c_antlion_gibs.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll.h"
@@ -235,6 +236,7 @@ void C_Gib::ClientThink()
 		SetNextClientThink(g_engineGlobals->curtime + 1.0f);
 		return;
 	}
-	// Stand-in: waits for CAntlionGibManager.
+	// A gib that leaves takes itself off the antlion gibs' list (if it is on it).
+	s_AntlionGibManager.UnregisterGib(this);
 	Release();
 }

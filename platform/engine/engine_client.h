@@ -254,9 +254,18 @@ protected:
 	~INetChannelInfo() = default;
 };
 
+struct WorldSurfaceInfo; // platform/engine/world_surfaces.h
+
 class IEngineClient
 {
 public:
+	// The faces of the world model that reach into the sphere, at most max of them (visible ones
+	// only when asked); answers how many it wrote.
+	virtual int GetIntersectingSurfaces(const Vector& centre, float radius, bool onlyVisible, WorldSurfaceInfo* out,
+										int max)
+	{
+		return 0;
+	}
 	virtual void GetScreenSize(int& wide, int& tall) = 0;
 	// The engine's clock, in seconds.
 	virtual float Time() = 0;

@@ -1,4 +1,5 @@
 #include "platform/host/host_client_services.h"
+#include "platform/engine/world_surfaces.h"
 
 #include <algorithm>
 #include <cctype>
@@ -86,6 +87,57 @@ const CHostLeafGrid& CHostEngineClient::Leaves()
 }
 
 ISpatialQuery* CHostEngineClient::GetBSPTreeQuery() { return m_treeQuery.get(); }
+
+int CHostEngineClient::GetIntersectingSurfaces(const Vector& centre, float radius, bool, WorldSurfaceInfo* out,
+											   int max)
+{
+	if (!m_world || !out || max <= 0)
+		return 0;
+	int count = 0;
+	for (const HostWorldBox& box : m_world->World())
+	{
+		if (!(box.contents & 1))
+			continue;
+		for (int axis = 0; axis < 3 && count < max; ++axis)
+		{
+			for (int side = 0; side < 2 && count < max; ++side)
+			{
+				const float plane = side ? box.maxs[axis] : box.mins[axis];
+				// The face's nearest point to the centre decides whether it reaches into the sphere.
+				Vector nearest = centre;
+				for (int k = 0; k < 3; ++k)
+					nearest[k] = std::min(std::max(centre[k], box.mins[k]), box.maxs[k]);
+				nearest[axis] = plane;
+				if ((nearest - centre).Length() > radius)
+					continue;
+				WorldSurfaceInfo& face = out[count++];
+				face.normal = Vector(0, 0, 0);
+				face.normal[axis] = side ? 1.0f : -1.0f;
+				face.dist = side ? plane : -plane;
+				const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+				const float us[4] = {box.mins[u], box.maxs[u], box.maxs[u], box.mins[u]};
+				const float vs[4] = {box.mins[v], box.mins[v], box.maxs[v], box.maxs[v]};
+				face.numVerts = 4;
+				for (int i = 0; i < 4; ++i)
+				{
+					face.verts[i][axis] = plane;
+					face.verts[i][u] = us[i];
+					face.verts[i][v] = vs[i];
+				}
+				// Wound so the face's middle is on the inner side of its first edge.
+				const Vector middle = (face.verts[0] + face.verts[2]) * 0.5f;
+				const Vector edge = CrossProduct(face.normal, face.verts[0] - face.verts[1]);
+				if (DotProduct(edge, middle) - DotProduct(edge, face.verts[0]) < 0.0f)
+				{
+					std::swap(face.verts[1], face.verts[3]);
+				}
+			}
+		}
+		if (count >= max)
+			break;
+	}
+	return count;
+}
 
 bool CHostEngineClient::IsBoxInViewCluster(const Vector& mins, const Vector& maxs)
 {

@@ -38,6 +38,10 @@ public:
 	explicit CHostEngineClient(CHostGui& gui);
 	~CHostEngineClient();
 
+	// The faces of the world's solid boxes that reach into the sphere, in box order; every face
+	// counts as visible.
+	int GetIntersectingSurfaces(const Vector& centre, float radius, bool onlyVisible, WorldSurfaceInfo* out,
+								int max) override;
 	void GetScreenSize(int& wide, int& tall) override;
 	float Time() override { return m_time; }
 	float GetLastTimeStamp() override { return m_lastTimeStamp; }

@@ -113,9 +113,9 @@ EXTERN_SEND_TABLE(DT_AI_BaseNPC);
 QV_SERVER_CLASS_IMPL(CNPC_Manhack, DT_NPC_Manhack)
 SEND_TABLE_BEGIN(CNPC_Manhack, DT_NPC_Manhack)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_AI_BaseNPC)),
-	SendPropInt(SEND_MEMBER(m_nEnginePitch1), 8, PROPF_UNSIGNED),
+	SendPropIntMinusOne(SEND_MEMBER(m_nEnginePitch1), 8, SendProxy_IntAddOne),
 	SendPropFloat(SEND_MEMBER(m_flEnginePitch1Time), 0, PROPF_NOSCALE),
-	SendPropInt(SEND_MEMBER(m_nEnginePitch2), 8, PROPF_UNSIGNED),
+	SendPropIntMinusOne(SEND_MEMBER(m_nEnginePitch2), 8, SendProxy_IntAddOne),
 	SendPropFloat(SEND_MEMBER(m_flEnginePitch2Time), 0, PROPF_NOSCALE),
 SEND_TABLE_END()
 
