@@ -248,8 +248,17 @@ void CNPC_AntlionGuard::RunChargeTask()
 		else
 			SetActivity(ACT_ANTLIONGUARD_CHARGE_CRASH);
 	}
-	else if (hit && hit->Classify() == kClassAntlion && dynamic_cast<CBaseCombatCharacter*>(hit))
-		ApplyChargeDamage(hit, static_cast<float>(hit->GetHealth()));
+	else if (hit && dynamic_cast<CBaseCombatCharacter*>(hit))
+	{
+		if (hit->GetLifeState() != LIFESTATE_ALIVE)
+		{
+			// A body that no longer takes damage cannot be pushed through either: the run would go on
+			// against it for ever, so the guard pulls up instead.
+			SetActivity(ACT_ANTLIONGUARD_CHARGE_STOP);
+		}
+		else if (hit->Classify() == kClassAntlion)
+			ApplyChargeDamage(hit, static_cast<float>(hit->GetHealth()));
+	}
 }
 
 float CNPC_AntlionGuard::ChargeSteer()

@@ -186,7 +186,9 @@ TEST_F(AntlionGuardTest, AnImpactCrashesOnWallsHeavyOrFixedThingsAndPushesThroug
 	// An enemy it hates is struck: damage, a knock away, the stop, and the misses forgotten.
 	CBasePlayer* player = ConnectPlayer(Vector(120, 0, 0));
 	ASSERT_TRUE(player);
+	guard->AddEntityRelationship(player, D_HT, 99);
 	guard->SetEnemy(player);
+	RunFor(0.1f);
 	guard->m_iChargeMisses = 3;
 	guard->m_flNextAttack = 0.0f;
 	const int before = player->GetHealth();
@@ -382,6 +384,7 @@ TEST_F(AntlionGuardTest, ASummonedAntlionsDeathIsCountedAndTheSummonConditionFol
 	CBaseEntity* antlion = gEntList.FindEntityByClassname(nullptr, "npc_antlion");
 	ASSERT_TRUE(antlion);
 	ConVarValue debug("g_debug_antlionguard", "2");
+	RunFor(1.5f);
 	{
 		qv::LogCapture log;
 		CTakeDamageInfo kill(guard, guard, 1000.0f, 0x80);
@@ -530,6 +533,7 @@ TEST_F(AntlionGuardTest, HeavyHitsStaggerItOnceInEightSecondsAndACentreHitCounts
 	EXPECT_TRUE(guard->m_nFlinchActivity == CNPC_AntlionGuard::ACT_ANTLIONGUARD_PHYSHIT_RR ||
 				guard->m_nFlinchActivity == CNPC_AntlionGuard::ACT_ANTLIONGUARD_PHYSHIT_RL);
 
+	RunFor(0.5f);
 	int staggers = 0;
 	for (int i = 0; i < 2; ++i)
 	{
