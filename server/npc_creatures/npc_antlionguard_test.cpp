@@ -16,6 +16,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_senses.h"
+#include "server/entity/collisionproperty.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entity/eventqueue.h"
@@ -198,6 +199,50 @@ TEST_F(AntlionGuardTest, AnImpactCrashesOnWallsHeavyOrFixedThingsAndPushesThroug
 	EXPECT_EQ(guard->m_iChargeMisses, 0);
 	EXPECT_EQ(guard->GetActivity(), CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_STOP);
 	EXPECT_GT(guard->m_flNextAttack, GuardClock());
+}
+
+TEST_F(AntlionGuardTest, AChargeStepIntoAWallFailsAtTheStartCrashesOnTheRunAndALightCrateLetsItOn)
+{
+	struct Case
+	{
+		const char* what;
+		bool running;
+		bool wall;
+		bool fails;
+		bool crashes;
+	} cases[] = {
+		{"a wall before its first step", false, true, true, false},
+		{"a wall in mid-run", true, true, false, true},
+		{"a light crate in mid-run", true, false, false, false},
+	};
+	float y = -3000.0f;
+	for (const Case& c : cases)
+	{
+		y += 1000.0f;
+		CNPC_AntlionGuard* guard = MakeGuard(Vector(0, y, 0), {}, nullptr);
+		CBaseEntity* enemy = MakeTarget(nullptr, Vector(900, y, 0));
+		ASSERT_TRUE(guard && enemy) << c.what;
+		const float front = guard->CollisionProp()->OBBMaxs().x;
+		if (c.wall)
+			TestHost().EngineTrace().AddWorldBox(Vector(front + 2, y - 200, 0), Vector(front + 40, y + 200, 300), 1);
+		else
+			MakeCrate(Vector(front + 20, y, 0), 20.0f);
+		guard->SetAbsAngles(QAngle(0, 0, 0));
+		guard->SetEnemy(enemy, false);
+		guard->ClearCondition(COND_NEW_ENEMY);
+		const int running = CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_RUN;
+		guard->SetActivity(c.running ? running : CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_START);
+		guard->m_flAnimTime = GuardClock() - 0.2f;
+		guard->m_iChargeMisses = 0;
+		guard->RunChargeTask();
+		EXPECT_EQ(guard->HasCondition(COND_TASK_FAILED), c.fails) << c.what;
+		if (c.fails)
+			EXPECT_STREQ(guard->ScheduleState().taskFailureText, "Unable to make initial movement of charge\n");
+		EXPECT_EQ(guard->GetActivity() == CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_CRASH, c.crashes) << c.what;
+		EXPECT_EQ(guard->m_iChargeMisses, c.wall ? 1 : 0) << c.what;
+		if (!c.wall)
+			EXPECT_EQ(guard->GetActivity(), running) << c.what;
+	}
 }
 
 TEST_F(AntlionGuardTest, TheChargeProbesRunAntlionsDownAndPassOverLightProps)
