@@ -187,8 +187,8 @@ void BM_GuardPhysicsTargetSearchAmong100Props(benchmark::State& state)
 	CBaseEntity* enemy = Spawned("monster_generic", kGround + Vector(600, 0, 0), "models/npc_sample.mdl");
 	made.push_back(guard);
 	made.push_back(enemy);
-	host.RunTicks(2);
-	guard->Activate();
+	guard->SetEnemy(enemy);
+	host.RunTicks(30);
 	guard->GetSenses()->Look(2048);
 	int found = 0;
 	for (auto _ : state)
