@@ -1,4 +1,5 @@
-// Creatures with the server linked in-process: the search a zombie's think makes
+// Creatures with the server linked in-process: the antlion guard's charge steering among
+// 50 props and its search of 100 props for one to hurl; the search a zombie's think makes
 // among 100 loose props for one to swat at its enemy, the headcrab's leap velocity,
 // a barnacle's think over a crowded tongue, and one steering step of the ichthyosaur.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/util.h"
+#include "server/ai/ai_senses.h"
+#include "server/npc_creatures/npc_antlionguard.h"
 #include "server/npc_creatures/npc_barnacle.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "server/npc_creatures/npc_ichthyosaur.h"
@@ -139,4 +142,61 @@ void BM_IchthyosaurSteeringStep(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_IchthyosaurSteeringStep)->Unit(benchmark::kMicrosecond);
+
+// The guard runs toward a point past a field of 50 crates on both sides of its lane: one charge step is the two
+// steering probes and the look-ahead probe, each filtering the crates they touch.
+void BM_GuardChargeSteerAmong50Props(benchmark::State& state)
+{
+	BenchTarget(state, "time < 30 us");
+	CQvHost& host = *BenchHost();
+	std::vector<CBaseEntity*> made;
+	for (int i = 0; i < 50; ++i)
+	{
+		const float side = (i % 2) ? 90.0f : -90.0f;
+		made.push_back(Spawned("prop_physics", kGround + Vector(60.0f + 34.0f * (i / 2 % 10), side + 34.0f * (i / 20), 0),
+							   "models/props/crate.mdl"));
+	}
+	auto* guard = static_cast<CNPC_AntlionGuard*>(Spawned("npc_antlionguard", kGround));
+	made.push_back(guard);
+	host.RunTicks(2);
+	guard->m_flGroundSpeed = 500.0f;
+	float yaw = 0.0f;
+	for (auto _ : state)
+	{
+		yaw += guard->ChargeSteer();
+		guard->ChargeLookAhead();
+	}
+	benchmark::DoNotOptimize(yaw);
+	for (CBaseEntity* entity : made)
+		UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_GuardChargeSteerAmong50Props)->Unit(benchmark::kMicrosecond);
+
+// The guard chooses among 100 sensed crates in a 10 x 10 grid between itself and an enemy 600 units off:
+// each is measured, sighted toward the enemy and given a standing spot.
+void BM_GuardPhysicsTargetSearchAmong100Props(benchmark::State& state)
+{
+	BenchTarget(state, "time < 50 us");
+	CQvHost& host = *BenchHost();
+	std::vector<CBaseEntity*> made;
+	for (int i = 0; i < 100; ++i)
+		made.push_back(Spawned("prop_physics", kGround + Vector(100.0f + 40.0f * (i % 10), -200.0f + 40.0f * (i / 10), 0),
+							   "models/props/crate.mdl"));
+	auto* guard = static_cast<CNPC_AntlionGuard*>(Spawned("npc_antlionguard", kGround));
+	CBaseEntity* enemy = Spawned("monster_generic", kGround + Vector(600, 0, 0), "models/npc_sample.mdl");
+	made.push_back(guard);
+	made.push_back(enemy);
+	guard->SetEnemy(enemy);
+	host.RunTicks(30);
+	guard->GetSenses()->Look(2048);
+	int found = 0;
+	for (auto _ : state)
+		found += guard->FindPhysicsObjectTarget(enemy, 1024.0f, 0.7f, true) != nullptr;
+	state.counters["found"] = found;
+	for (CBaseEntity* entity : made)
+		UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_GuardPhysicsTargetSearchAmong100Props)->Unit(benchmark::kMicrosecond);
 } // namespace
