@@ -13,6 +13,7 @@
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/fx_explosion.h"
 #include "client/effects/fx_explosion_effects.h"
+#include "client/effects/particles_3d.h"
 #include "client/effects/fx_overlays.h"
 #include "client/effects/fx_sparks.h"
 #include "client/entry/c_baseentity.h"
@@ -229,9 +230,8 @@ void TempEntExplosion(IRecipientFilter&, float, const Vector* position, int mode
 ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 {
 	ShatterSummary summary;
-	// Until oriented, spinning 3D shards exist each shard flies as a fleck of its size and front colour.
-	// Stand-in: waits for CSimple3DEmitter, CParticleCollision.
-	CSmartPtr<CFleckParticles> emitter = CFleckParticles::Create("C_TEShatterSurface 1", s.m_vecOrigin);
+	CSmartPtr<CSimple3DEmitter> emitter = CSimple3DEmitter::Create("C_TEShatterSurface 1");
+	emitter->SetSortOrigin(s.m_vecOrigin);
 
 	float light[3] = {1.0f, 1.0f, 1.0f};
 	if (engine)
@@ -266,7 +266,7 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 		for (int row = 0; row < rows; ++row)
 		{
 			const PMaterialHandle look = looks[Helper_RandomInt(0, 1) ? 0 : 1];
-			FleckParticle* p = emitter->AddFleckParticle(look, point);
+			Particle3D* p = emitter->AddParticle3D(look, point);
 			Vector velocity(0.0f, 0.0f, 0.0f);
 			if (Helper_RandomInt(0, 3))
 			{
@@ -278,18 +278,20 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 			if (p)
 			{
 				++summary.shards;
-				p->m_flLifetime = 0.0f;
-				p->m_flDieTime = Helper_RandomFloat(2.0f, 5.0f);
+				p->m_flLifeRemaining = Helper_RandomFloat(2.0f, 5.0f);
 				Vector jitter;
 				for (int axis = 0; axis < 3; ++axis)
 					jitter[axis] = static_cast<float>(rand()) / 32767.0f * 50.0f - 25.0f;
 				p->m_vecVelocity = velocity + jitter;
-				p->m_flRoll = s.m_vecAngles.z;
-				p->m_flRollDelta = Helper_RandomFloat(-400.0f, 400.0f);
+				p->m_vAngles = Vector(s.m_vecAngles.x, s.m_vecAngles.y, s.m_vecAngles.z);
+				p->m_flAngSpeed = Helper_RandomFloat(-400.0f, 400.0f);
 				const int size = static_cast<int>(shard + Helper_RandomFloat(-shard / 2, shard / 2));
 				p->m_uchSize = static_cast<unsigned char>(std::min(std::max(size, 0), 255));
 				for (int i = 0; i < 3; ++i)
-					p->m_uchColor[i] = static_cast<unsigned char>(static_cast<int>(s.m_uchFrontColor[i] * light[i]));
+				{
+					p->m_uchFrontColor[i] = static_cast<unsigned char>(static_cast<int>(s.m_uchFrontColor[i] * light[i]));
+					p->m_uchBackColor[i] = static_cast<unsigned char>(static_cast<int>(s.m_uchBackColor[i] * light[i]));
+				}
 			}
 			const float speed = velocity.Length();
 			summary.maxSpeed = std::max(summary.maxSpeed, speed);
@@ -301,7 +303,8 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 	}
 	Vector direction = s.m_vecForce;
 	NormalizeVector(direction);
-	emitter->Setup(s.m_vecOrigin, &direction, 0.3f, summary.minSpeed, summary.maxSpeed, 500.0f, 0.3f);
+	emitter->m_ParticleCollision.Setup(s.m_vecOrigin, &direction, 0.3f, summary.minSpeed, summary.maxSpeed, 500.0f,
+									   0.3f);
 	return summary;
 }
 

@@ -204,8 +204,6 @@ void C_GunshipFX::GetRenderBounds(Vector& mins, Vector& maxs)
 
 EXTERN_RECV_TABLE(DT_BaseHelicopter);
 
-// Stand-in: waits for CNPC_CombineGunship.
-// The server's gunship is not there yet: this table is the one the client expects of it.
 QV_CLIENT_CLASS_IMPL(C_CombineGunship, DT_CombineGunship, CNPC_CombineGunship);
 RECV_TABLE_BEGIN(C_CombineGunship, DT_CombineGunship)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseHelicopter)),

@@ -185,14 +185,11 @@ CSmartPtr<CPlasmaSpray> CPlasmaSpray::Create(const char* debugName)
 	return spray;
 }
 
-// Until particles collide with the world the embers only fall and slow; the motion's start
-// is the node's own.
-// Stand-in: waits for CParticleCollision.
-void CPlasmaSpray::SetupMotion(const Vector& origin, const Vector&, float, float, float, float gravity, float damping)
+void CPlasmaSpray::SetupMotion(const Vector& origin, const Vector& direction, float spread, float minSpeed,
+							   float maxSpeed, float gravity, float damping)
 {
 	SetSortOrigin(origin);
-	m_flGravity = gravity;
-	m_flDamping = damping;
+	m_ParticleCollision.Setup(origin, &direction, spread, minSpeed, maxSpeed, gravity, damping);
 }
 
 void CPlasmaSpray::SimulateParticles(CParticleSimulateIterator* iterator)
@@ -208,9 +205,8 @@ void CPlasmaSpray::SimulateParticles(CParticleSimulateIterator* iterator)
 			iterator->RemoveParticle(p);
 			continue;
 		}
-		p->m_vecVelocity.z -= m_flGravity * dt;
-		p->m_vecVelocity *= std::fmax(0.0f, 1.0f - m_flDamping * dt);
-		p->m_Pos += p->m_vecVelocity * dt;
+		TraceResult trace;
+		m_ParticleCollision.MoveParticle(p->m_Pos, p->m_vecVelocity, nullptr, dt, &trace);
 	}
 }
 

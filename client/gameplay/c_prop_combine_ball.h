@@ -3,6 +3,7 @@
 // is held or flies, and either its spinning model (held) or a pulsing glow quad;
 // and the moving node that throws burning embers while its spray is on.
 #include "client/animation/c_baseanimating.h"
+#include "client/effects/particle_collision.h"
 #include "client/effects/particles_simple.h"
 #include "client/entry/c_baseentity.h"
 
@@ -48,8 +49,8 @@ public:
 	void RenderParticles(CParticleRenderIterator* iterator) override;
 
 	CHandleBase m_pOwner;
-	float m_flGravity = 0.0f;
-	float m_flDamping = 0.0f;
+	// Moves the embers: their fall, their damping and their bounces off the world.
+	CParticleCollision m_ParticleCollision;
 };
 
 class C_PlasmaBeamNode : public C_BaseEntity
