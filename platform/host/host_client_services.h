@@ -455,7 +455,6 @@ struct CHostClientRenderServices
 		// Where a brush model's boxes and their materials are found.
 		const class CHostEngineTrace* world = nullptr;
 		IModelInfo* modelInfo = nullptr;
-		IMaterialSystem* materials = nullptr;
 		CHostMaterialSystem* hostMaterials = nullptr; // told when a renderer draws, for the picture
 		int viewEntity = 0;
 		float blend = 1.0f;
