@@ -157,22 +157,26 @@ void C_PropVehicleDriveable::AdjustCommandView(int, CUserCmd* cmd)
 	ClampViewToSeat(nullptr, kPitchLimits, nullptr, cmd->viewAngles);
 }
 
+void C_PropVehicleDriveable::DrawCrosshairIcon(CHudTexture* icon, const Vector& world, Color color)
+{
+	Vector screen;
+	UTIL_WorldToScreen(world, screen);
+	const int width = ScreenWidth();
+	const int height = ScreenHeight();
+	float x = static_cast<float>(width / 2) + 0.5f * (static_cast<float>(width) * screen.x + 1.0f);
+	float y = static_cast<float>(height / 2) - 0.5f * (static_cast<float>(height) * screen.y + 1.0f);
+	x -= static_cast<float>(icon->Width() / 2);
+	y -= static_cast<float>(icon->Height() / 2);
+	icon->DrawSelf(static_cast<int>(x), static_cast<int>(y), color);
+}
+
 void C_PropVehicleDriveable::DrawVehicleHud()
 {
 	if (m_bHasGun)
 	{
 		if (CHudTexture* icon = gHUD.GetIcon("gunhair"))
 		{
-			Vector screen;
-			UTIL_WorldToScreen(m_vecGunCrosshair, screen);
-			const int width = ScreenWidth();
-			const int height = ScreenHeight();
-			float x = static_cast<float>(width / 2) + 0.5f * (static_cast<float>(width) * screen.x + 1.0f);
-			float y = static_cast<float>(height / 2) - 0.5f * (static_cast<float>(height) * screen.y + 1.0f);
-			x -= static_cast<float>(icon->Width() / 2);
-			y -= static_cast<float>(icon->Height() / 2);
-			icon->DrawSelf(static_cast<int>(x), static_cast<int>(y),
-						   m_bUnableToFire ? gHUD.m_clrCaution : gHUD.m_clrNormal);
+			DrawCrosshairIcon(icon, m_vecGunCrosshair, m_bUnableToFire ? gHUD.m_clrCaution : gHUD.m_clrNormal);
 		}
 	}
 	if (m_nScannerDisabledWeapons)

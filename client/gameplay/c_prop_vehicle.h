@@ -9,6 +9,9 @@
 #include "client/gameplay/vehicle_view.h"
 #include "client/player/iclientvehicle.h"
 
+struct CHudTexture;
+class Color;
+
 class C_PropVehicleDriveable : public C_BaseAnimating, public IClientVehicle
 {
 public:
@@ -86,6 +89,10 @@ public:
 	bool m_bUnableToFire = false;
 	CHandleBase m_hLastDriver;
 	ViewSmoothingData_t m_ViewSmoothingData;
+
+protected:
+	// Draws the icon centred where the world point shows on the screen.
+	void DrawCrosshairIcon(CHudTexture* icon, const Vector& world, Color color);
 };
 
 // One step of a warning icon's pulse: the blue the icon is drawn in now. The
