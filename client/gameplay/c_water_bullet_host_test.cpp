@@ -4,6 +4,7 @@
 
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/gameplay/c_te_concussive.h"
 #include "client/gameplay/c_water_bullet.h"
 #include "platform/host/qvhost.h"
 
@@ -46,4 +47,38 @@ TEST(WaterBullet, OnePairEveryFiveUnitsAtLeastOne)
 	EXPECT_EQ(CountOf(found, "effects/bubble"), 5u) << "four more along 23 units";
 	EXPECT_EQ(CountOf(found, "effects/splash2"), 5u);
 	bullet->Release();
+}
+
+// A concussive explosion plays its burst always, and pushes ragdolls only with
+// both a radius and a magnitude.
+TEST(ConcussiveExplosion, PushesOnlyWithRadiusAndMagnitude)
+{
+	ClientTestHost();
+	ClientLevel level("jeep_demo");
+	ASSERT_TRUE(level.Started());
+	struct Row
+	{
+		int radius, magnitude;
+		bool pushes;
+	} rows[] = {{0, 50, false}, {120, 0, false}, {120, 50, true}};
+	for (const Row& row : rows)
+	{
+		ClearParticles();
+		RecordedConcussivePushes().clear();
+		// The events live as long as the library, as the received ones do.
+		static C_TEConcussiveExplosion blast;
+		blast.m_vecOrigin = Vector(10, 20, 30);
+		blast.m_vecNormal = Vector(0, 0, 1);
+		blast.m_nRadius = row.radius;
+		blast.m_nMagnitude = row.magnitude;
+		blast.PostDataUpdate(DATA_UPDATE_CREATED);
+		EXPECT_FALSE(EffectParticles("FX_ConcussiveExplosion 1").particles.empty()) << row.radius << " " << row.magnitude;
+		ASSERT_EQ(RecordedConcussivePushes().size(), row.pushes ? 1u : 0u) << row.radius << " " << row.magnitude;
+		if (row.pushes)
+		{
+			EXPECT_EQ(RecordedConcussivePushes()[0].origin, Vector(10, 20, 30));
+			EXPECT_EQ(RecordedConcussivePushes()[0].radius, 120.0f);
+			EXPECT_EQ(RecordedConcussivePushes()[0].magnitude, 50.0f);
+		}
+	}
 }
