@@ -1,8 +1,8 @@
 #include "client/gameplay/c_te_concussive.h"
 
+#include "client/effects/c_te_kinds.h"
 #include "client/effects/fx_explosion.h"
 #include "client/entry/dt_recv.h"
-#include "platform/brodel0/dbg.h"
 
 EXTERN_RECV_TABLE(DT_TEParticleSystem);
 RECV_TABLE_BEGIN(C_TEConcussiveExplosion, DT_TEConcussiveExplosion)
@@ -22,25 +22,8 @@ ClientClass g_C_TEConcussiveExplosion_ClassReg("CTEConcussiveExplosion", CreateC
 											   nullptr, &REFERENCE_RECV_TABLE(DT_TEConcussiveExplosion));
 ClientClass* C_TEConcussiveExplosion::GetClientClass() { return &g_C_TEConcussiveExplosion_ClassReg; }
 
-std::vector<ConcussivePush>& RecordedConcussivePushes()
-{
-	static std::vector<ConcussivePush> pushes;
-	return pushes;
-}
-
 void C_TEConcussiveExplosion::PostDataUpdate(DataUpdateType_t)
 {
-	if (m_nRadius != 0 && m_nMagnitude != 0)
-	{
-		// Until the client's ragdolls can be pushed, the push is kept and said.
-		ConcussivePush push;
-		push.origin = m_vecOrigin;
-		push.radius = static_cast<float>(m_nRadius);
-		push.magnitude = static_cast<float>(m_nMagnitude);
-		RecordedConcussivePushes().push_back(push);
-		DevMsg(2, "client: concussive push at (%.0f %.0f %.0f) radius %d magnitude %d (stands in for the ragdoll push)\n",
-			   static_cast<double>(m_vecOrigin.x), static_cast<double>(m_vecOrigin.y),
-			   static_cast<double>(m_vecOrigin.z), m_nRadius, m_nMagnitude);
-	}
+	PushRagdollsNear(m_vecOrigin, m_nRadius, m_nMagnitude);
 	FX_ConcussiveExplosion(m_vecOrigin, m_vecNormal);
 }

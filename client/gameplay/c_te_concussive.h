@@ -1,8 +1,6 @@
 #pragma once
 // The concussive explosion as it arrives: it pushes the client's ragdolls near
 // it (when it has both a radius and a magnitude) and plays its burst.
-#include <vector>
-
 #include "client/effects/c_te_particlesystem.h"
 
 class C_TEConcussiveExplosion : public C_TEParticleSystem
@@ -17,13 +15,3 @@ public:
 	int m_nRadius = 0;
 	int m_nMagnitude = 0;
 };
-
-// The pushes asked of the ragdolls near a concussive explosion.
-// Stand-in: waits for CRagdollExplosionEnumerator.
-struct ConcussivePush
-{
-	Vector origin;
-	float radius = 0.0f;
-	float magnitude = 0.0f;
-};
-std::vector<ConcussivePush>& RecordedConcussivePushes();
