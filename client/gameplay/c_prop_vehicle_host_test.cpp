@@ -382,7 +382,7 @@ TEST(VehicleSeats, CraneShadowDirectionAndTallBounds)
 	crane->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	crane->m_hPlayer.Term();
 	crane->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
-	ExpectNear(ClientShadowMgr()->GetShadowDirection(), sun, 1e-5f, "restored");
+	ExpectNear(ClientShadowMgr()->GetShadowDirection(), sun, 1e-4f, "restored (the manager keeps it normalised)");
 
 	Loose<C_PropCannon> cannon;
 	Vector mins, maxs, baseMins, baseMaxs;
