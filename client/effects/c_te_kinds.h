@@ -525,3 +525,7 @@ void TempEntGaussExplosion(IRecipientFilter& filter, float delay, const Vector& 
 
 // The energy weapon's impact: bouncing electric sparks; the type changes nothing.
 void FX_GaussExplosion(const Vector& position, const Vector& direction, int type);
+
+// Pushes the client's ragdolls within radius of origin away from it, each as
+// far as the magnitude left at its distance; nothing (false) when either is 0.
+bool PushRagdollsNear(const Vector& origin, int radius, int magnitude);

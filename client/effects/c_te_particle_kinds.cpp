@@ -189,14 +189,18 @@ void C_TEExplosion::SimulateParticles(CParticleSimulateIterator* iterator)
 		iterator->RemoveParticle(p);
 }
 
+bool PushRagdollsNear(const Vector& origin, int radius, int magnitude)
+{
+	if (radius == 0 || magnitude == 0 || !partition)
+		return false;
+	CRagdollExplosionEnumerator push(origin, static_cast<float>(radius), static_cast<float>(magnitude));
+	partition->EnumerateElementsInSphere(kPartitionClientResponsive, origin, static_cast<float>(radius), false, &push);
+	return true;
+}
+
 void C_TEExplosion::PostDataUpdate(DataUpdateType_t)
 {
-	if (m_nRadius != 0 && m_nMagnitude != 0 && partition)
-	{
-		CRagdollExplosionEnumerator push(m_vecOrigin, static_cast<float>(m_nRadius), static_cast<float>(m_nMagnitude));
-		partition->EnumerateElementsInSphere(kPartitionClientResponsive, m_vecOrigin, static_cast<float>(m_nRadius),
-											 false, &push);
-	}
+	PushRagdollsNear(m_vecOrigin, m_nRadius, m_nMagnitude);
 	C_BaseExplosionEffect* effect = nullptr;
 	if (enginetrace && (enginetrace->GetPointContents(m_vecOrigin, nullptr) & kContentsWater))
 		effect = &SharedWaterExplosionEffect();

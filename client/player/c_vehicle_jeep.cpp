@@ -11,6 +11,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/gameplay/vehicle_eye_spring.h"
 #include "client/view/flashlighteffect.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -29,9 +30,6 @@ ConVar r_JeepViewZHeight("r_JeepViewZHeight", "10.0", 0x6100, "Extra eye height 
 
 namespace
 {
-// The damper clamps its error to this many units; a jump beyond it by more than kJump resets it.
-constexpr float kMaxError = 12.0f;
-constexpr float kJump = 40.0f;
 constexpr float kHeadlightDistance = 1000.0f;
 
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
@@ -47,7 +45,12 @@ RECV_TABLE_END()
 
 QV_CLIENT_EFFECT("WheelDust", WheelDustCallback);
 
-C_PropJeep::C_PropJeep() { m_flVehicleFOV = r_JeepFOV.GetFloat(); }
+C_PropJeep::C_PropJeep()
+{
+	// The seat's view writes the vehicle's field of view each frame from the smoothing record.
+	m_flVehicleFOV = r_JeepFOV.GetFloat();
+	m_ViewSmoothingData.flViewFOV = m_flVehicleFOV;
+}
 
 C_PropJeep::~C_PropJeep() = default;
 
@@ -87,58 +90,11 @@ void C_PropJeep::UpdateHeadlight()
 void C_PropJeep::DampenEye(Vector& eye, const QAngle& eyeAngles, float dt, Vector& smoothPos, Vector& rawPos,
 						   Vector& smoothSpeed)
 {
-	if (dt < 0.000001f)
-	{
-		eye = smoothPos;
-	}
-	else
-	{
-		const Vector predicted = smoothPos + smoothSpeed * dt;
-		const Vector targetSpeed = (eye - rawPos) * (1.0f / dt);
-		rawPos = eye;
-		if (targetSpeed.Length() > 0.0f)
-		{
-			Vector speedError = targetSpeed - smoothSpeed;
-			Vector posError = eye - predicted;
-			Vector forward;
-			AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
-			const float f = r_JeepViewDampenFreq.GetFloat();
-			const float z = r_JeepViewDampenDamp.GetFloat();
-			const float k0 = 9.0f * f * f;
-			const float k1 = 4.5f * f * z + 9.0f * f * f * dt;
-			const float ks = k0 / (1.0f + dt * k1);
-			const float kd = k1 / (1.0f + dt * k1);
-			const float d = posError.Length();
-			if (d > kMaxError)
-			{
-				if (d - kMaxError > kJump)
-				{
-					// The eye jumped (a teleport, a respawn): follow it at once.
-					smoothPos = eye;
-					smoothSpeed = targetSpeed;
-				}
-				else
-				{
-					const float clamp = kMaxError / d;
-					posError *= clamp;
-					speedError *= clamp;
-					eye -= forward * DotProduct(forward, posError);
-					smoothPos = eye;
-					smoothSpeed += (posError * ks + speedError * kd) * dt;
-				}
-			}
-			else
-			{
-				smoothSpeed += (posError * ks + speedError * kd) * dt;
-				smoothPos = predicted;
-				eye -= forward * DotProduct(forward, posError);
-			}
-		}
-	}
-	// The eye sits a little higher along the jeep's up, never lower.
-	Vector up;
-	AnglesToVectors(eyeAngles, nullptr, nullptr, &up);
-	eye.z += std::max(up.z, 0.0f) * r_JeepViewZHeight.GetFloat();
+	EyeSpringSettings settings;
+	settings.frequency = r_JeepViewDampenFreq.GetFloat();
+	settings.damping = r_JeepViewDampenDamp.GetFloat();
+	settings.upHeight = r_JeepViewZHeight.GetFloat();
+	DampenVehicleEye(eye, eyeAngles, dt, smoothPos, rawPos, smoothSpeed, settings);
 }
 
 void C_PropJeep::SmoothEyePosition(Vector& eyeOrigin, QAngle& eyeAngles)
@@ -168,24 +124,17 @@ void C_PropJeep::AdjustCommandView(int role, CUserCmd* cmd)
 {
 	if (r_JeepViewBlendTo.GetInt() && cmd)
 	{
-		// Any touch of the mouse, or a jeep standing still, starts the wait again.
-		if (cmd->mouseDx != 0 || cmd->mouseDy != 0 || std::fabs(m_flThrottle) < 0.01f)
-			m_flViewRestTime = 0.0f;
-		else
-			m_flViewRestTime += FrameTime();
-		const bool returning = m_flViewRestTime > r_JeepViewBlendToTime.GetFloat();
-		Vector origin;
-		QAngle eyes;
-		if (returning)
-		{
-			GetDriverEyes(origin, eyes);
-			QAngle blended;
-			InterpolateAnglesSlerp(cmd->viewAngles, eyes, r_JeepViewBlendToScale.GetFloat(), blended);
-			cmd->viewAngles = blended;
-		}
+		const bool returning =
+			TurnViewBackToSeat(this, *cmd, m_flThrottle, FrameTime(), r_JeepViewBlendToTime.GetFloat(),
+							   r_JeepViewBlendToScale.GetFloat(), m_flViewRestTime);
 		if (returning && !m_bViewReturning)
+		{
+			Vector origin;
+			QAngle eyes;
+			GetDriverEyes(origin, eyes);
 			DevMsg(2, "client: jeep %d view returns toward the driver's eyes (%.1f %.1f %.1f)\n", entindex(),
 				   static_cast<double>(eyes.x), static_cast<double>(eyes.y), static_cast<double>(eyes.z));
+		}
 		else if (!returning && m_bViewReturning)
 			DevMsg(2, "client: jeep %d view held\n", entindex());
 		m_bViewReturning = returning;

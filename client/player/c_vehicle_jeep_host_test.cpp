@@ -15,6 +15,8 @@
 #include "client/view/clientshadowmgr.h"
 #include "client/view/flashlighteffect.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/host_shadowmgr.h"
 #include "platform/host/qvhost.h"
 #include "shared/effects/effect_data.h"
 #include "shared/entry/usercmd.h"
@@ -226,36 +228,41 @@ TEST(JeepHeadlight, FollowsTheSwitchInTheSameFrame)
 	ASSERT_NE(jeep, nullptr) << "the jeep reaches the client as its own class";
 	EXPECT_FALSE(jeep->m_bHeadlightIsOn);
 	EXPECT_EQ(jeep->m_flVehicleFOV, 90.0f) << "r_JeepFOV";
-	CClientShadowMgrStandIn& shadows = ClientShadowMgrStandIn();
-	const int before = shadows.LiveFlashlights();
+	CClientShadowMgr& shadows = *ClientShadowMgr();
+	const int before = shadows.LiveCount();
+	// The projected light as the engine's shadow manager holds it.
+	auto engineLight = [&](uint16_t id) -> const CHostShadowMgr::Record* {
+		const CClientShadowMgr::ShadowRecord* record = shadows.Find(id);
+		return record ? host.ClientRender().shadowMgr.Find(record->m_ShadowHandle) : nullptr;
+	};
 
 	jeep->m_bHeadlightIsOn = true;
 	jeep->Simulate();
 	ASSERT_NE(jeep->m_pHeadlight, nullptr);
-	const CClientShadowMgrStandIn::Flashlight* light = shadows.FindFlashlight(jeep->m_pHeadlight->ProjectionHandle());
+	const CHostShadowMgr::Record* light = engineLight(jeep->m_pHeadlight->ProjectionHandle());
 	ASSERT_NE(light, nullptr);
-	EXPECT_TRUE(light->live);
+	EXPECT_EQ(light->kind, 2);
 	Vector origin;
 	QAngle angles;
 	ASSERT_TRUE(jeep->GetAttachment(jeep->LookupAttachment("headlight"), origin, angles));
 	Vector forward, right, up;
 	AnglesToVectors(angles, &forward, &right, &up);
-	ExpectNear(light->state.direction, forward, 1e-3f, "along the attachment's forward");
-	ExpectNear(light->state.right, right, 1e-3f, "right");
-	ExpectNear(light->state.up, up, 1e-3f, "up");
-	EXPECT_EQ(light->state.distance, 1000.0f);
-	EXPECT_LT((light->state.origin - origin).Length(), 8.0f) << "at the attachment";
-	EXPECT_EQ(shadows.LiveFlashlights(), before + 1);
+	ExpectNear(light->flashlight.direction, forward, 1e-3f, "along the attachment's forward");
+	ExpectNear(light->flashlight.right, right, 1e-3f, "right");
+	ExpectNear(light->flashlight.up, up, 1e-3f, "up");
+	EXPECT_EQ(light->flashlight.distance, 1000.0f);
+	EXPECT_LT((light->flashlight.origin - origin).Length(), 8.0f) << "at the attachment";
+	EXPECT_EQ(shadows.LiveCount(), before + 1);
 
 	jeep->m_bHeadlightIsOn = false;
 	jeep->Simulate();
 	EXPECT_EQ(jeep->m_pHeadlight, nullptr);
-	EXPECT_EQ(shadows.LiveFlashlights(), before);
+	EXPECT_EQ(shadows.LiveCount(), before);
 
 	jeep->m_bHeadlightIsOn = true;
 	jeep->Simulate();
 	ASSERT_NE(jeep->m_pHeadlight, nullptr);
-	EXPECT_EQ(shadows.LiveFlashlights(), before + 1);
+	EXPECT_EQ(shadows.LiveCount(), before + 1);
 	jeep->m_bHeadlightIsOn = false;
 	jeep->Simulate();
 
