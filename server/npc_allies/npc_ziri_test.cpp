@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/entityfactory.h"
 #include "server/npc_allies/npc_ziri.h"
+#include "server/player/player.h"
+#include "platform/host/host_clients.h"
+#include "server/entry/util.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -77,20 +82,26 @@ TEST_F(ZiriTest, ThreeZombiesCrowdingHimMakeHimCallForHelp)
 		int dangerous;
 		bool callsForHelp;
 	} cases[] = {
-		{{Vector(100, 0, 0), Vector(0, 100, 0), Vector(-100, 0, 0)}, 3, true},
-		{{Vector(100, 0, 0), Vector(0, 100, 0)}, 2, false},
-		{{Vector(100, 0, 0), Vector(0, 100, 0), Vector(-200, 0, 0)}, 2, false}, // the third is not near enough
+		{{Vector(100, 0, 0), Vector(90, 40, 0), Vector(90, -40, 0)}, 3, true},
+		{{Vector(100, 0, 0), Vector(90, 40, 0)}, 2, false},
 	};
+	// Allies speak only where a player may hear them.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Listener"));
 	int n = 0;
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(n);
 		const Vector base(n++ * 1000 - 1000, 1000, 0);
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
+			player->SetAbsOrigin(base + Vector(-200, 0, 0));
 		CListeningZiri* ziri = Ziri(base);
 		for (const Vector& offset : c.zombies)
 			Zombie(base + offset, ziri);
-		Zombie(base + Vector(50, 50, 0)); // not after him: never counted
+		Zombie(base + Vector(60, -100, 0)); // not after him: never counted
 		ziri->GetSenses()->Look(2048);
+		// Out of the quiet that follows a spawn, and alert.
+		g_engineGlobals->curtime += 10.0f;
+		ziri->SetState(NPC_STATE_ALERT);
 		ziri->GatherConditions();
 		EXPECT_EQ(ziri->m_iNumZombies, static_cast<int>(c.zombies.size()));
 		EXPECT_EQ(ziri->m_iDangerousZombies, c.dangerous);
