@@ -340,7 +340,7 @@ void C_Strider::ClientThink()
 		}
 	}
 	if (GetShadowHandle() != SHADOW_HANDLE_INVALID)
-		ClientShadowMgrStandIn().UpdateProjectedTexture(GetShadowHandle(), true);
+		ClientShadowMgr()->RefreshShadow(GetShadowHandle(), true);
 }
 
 void C_Strider::GetRenderBounds(Vector& mins, Vector& maxs)
