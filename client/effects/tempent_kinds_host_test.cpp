@@ -785,7 +785,9 @@ TEST_F(TempEntKindsTest, AMovieExplosionEmitsFifteenASecondFromFiftyEmittersForT
 			brightestAt = frame * dt;
 		}
 		if (frame == 180)
+		{
 			EXPECT_NEAR(explosion->m_nEmitted, 50 * 15 * 3, 50);
+		}
 	}
 	EXPECT_NEAR(explosion->m_nEmitted, 50 * 15 * 3, 50) << "nothing after three seconds";
 	EXPECT_NEAR(brightestAt, 1.5f, dt);

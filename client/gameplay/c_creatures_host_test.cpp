@@ -681,7 +681,9 @@ TEST(AR2ExplosionMathTest, SegmentsHitTheFacesTheyCross)
 		const int n = AR2SegmentSurfaceHits(c.a, c.b, faces, 2, hits, on, 4);
 		EXPECT_EQ(n, c.hits) << c.a.x;
 		if (n > 0 && c.hits != 1)
+		{
 			EXPECT_NEAR((hits[0] - c.first).Length(), 0.0f, 1e-3f);
+		}
 	}
 	EXPECT_FLOAT_EQ(AR2ExplosionAlpha(0.125f, 6.0f), 0.25f) << "a quarter of the way in";
 	EXPECT_FLOAT_EQ(AR2ExplosionAlpha(0.25f, 6.0f), 0.5f);
