@@ -114,7 +114,9 @@ RecvProp RecvPropInt(const char* name, int offset, int sizeofVar, int flags, Rec
 	RecvProp prop = MakeProp(name, DPT_Int, offset, flags);
 	if (!proxy)
 	{
-		if (sizeofVar == 2)
+		if (sizeofVar == kRecvBoolSize)
+			proxy = RecvProxy_IntToBool;
+		else if (sizeofVar == 2)
 			proxy = RecvProxy_IntToShort;
 		else if (sizeofVar == 4)
 			proxy = RecvProxy_IntToInt;
@@ -334,6 +336,11 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 void RecvProxy_IntToByte(const CRecvProxyData* data, void*, void* out)
 {
 	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
+}
+
+void RecvProxy_IntToBool(const CRecvProxyData* data, void*, void* out)
+{
+	*static_cast<bool*>(out) = data->m_Value.m_Int != 0;
 }
 
 void RecvProxy_IntToShort(const CRecvProxyData* data, void*, void* out)

@@ -8,6 +8,7 @@
 //       RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 //       RecvPropInt(RECV_MEMBER(m_iValue)),
 //   RECV_TABLE_END()
+#include <type_traits>
 #include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
@@ -79,6 +80,8 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 // --- proxies ---------------------------------------------------------------------
 
 void RecvProxy_IntToByte(const CRecvProxyData* data, void* object, void* out);
+// Any value but 0 is true.
+void RecvProxy_IntToBool(const CRecvProxyData* data, void* object, void* out);
 void RecvProxy_IntToShort(const CRecvProxyData* data, void* object, void* out);
 void RecvProxy_IntToInt(const CRecvProxyData* data, void* object, void* out);
 void RecvProxy_CopyFloat(const CRecvProxyData* data, void* object, void* out);
@@ -148,15 +151,22 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 	currentTable.Construct(props + 1, count, currentTableName);                                                        \
 	}
 
+// The size a member is received with; a bool gets kRecvBoolSize, so the value it is sent as
+// is stored as true or false and never as another byte.
+constexpr int kRecvBoolSize = -1;
+template <class T> constexpr int QvRecvSizeOf()
+{
+	return std::is_same<std::remove_cv_t<T>, bool>::value ? kRecvBoolSize : static_cast<int>(sizeof(T));
+}
 #define RECV_MEMBER(name)                                                                                              \
-#name, static_cast < int>(offsetof(currentRecvDTClass, name)), static_cast < int>(sizeof(currentRecvDTClass::name))
+#name, static_cast < int>(offsetof(currentRecvDTClass, name)), QvRecvSizeOf<decltype(currentRecvDTClass::name)>()
 #define RECV_MEMBER_NAMED(name, networkName)                                                                           \
 #networkName, static_cast < int>(offsetof(currentRecvDTClass, name)),                                              \
 		static_cast < int>(sizeof(currentRecvDTClass::name))
 #define RECV_MEMBER_TABLE(name) #name, static_cast < int>(offsetof(currentRecvDTClass, name))
 #define RECV_MEMBER_ARRAY(name)                                                                                        \
 #name, static_cast < int>(offsetof(currentRecvDTClass, name)),                                                     \
-		static_cast < int>(sizeof(static_cast <currentRecvDTClass*>(nullptr)->name[0]))
+		QvRecvSizeOf<std::remove_reference_t<decltype(static_cast <currentRecvDTClass*>(nullptr)->name[0])>>()
 
 // The client class of an entity class: its create function makes the entity
 // zero-filled, runs its Init with the slot and serial, and answers its network face.

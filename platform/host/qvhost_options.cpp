@@ -170,8 +170,9 @@ const HostOption kOptions[] = {
 	 "rendered (view: frame F id I flags 0xXXXX origin X Y Z\n"
 	 "angles P Y R fov F leaves N opaque N translucent N\n"
 	 "viewmodel N, then fade R G B A when a screen fade\n"
-	 "was drawn over it), then each projected shadow (shadow: id I\n"
-	 "type T origin X Y Z size W H; type 1 blob, 2 texture)",
+	 "was drawn over it), then each projected shadow\n"
+	 "(shadow: id I type T origin X Y Z size W H; type 1\n"
+	 "blob, 2 texture)",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printViews = true;
