@@ -36,14 +36,6 @@ float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int ForceCamera() { return mp_forcecamera.GetInt(); }
 
-// Map names come from the server's "game_newmap": they name a file inside the game's folders.
-bool IsPlainName(const char* name)
-{
-	if (!name || !*name || name[0] == '/' || name[0] == '\\' || name[1] == ':')
-		return false;
-	return !std::strstr(name, "..");
-}
-
 void OverviewZoom()
 {
 	CMapOverview* overview = GetMapOverview();
@@ -188,7 +180,8 @@ void CMapOverview::SetMap(const char* mapName)
 	char file[300];
 	std::snprintf(file, sizeof(file), "resource/overviews/%s.txt", mapName);
 	++m_nMapLoads;
-	if (!IsPlainName(mapName) || !m_MapKeyValues->LoadFromFile(filesystem, file, "GAME"))
+	// The name comes from the server's "game_newmap" and must stay inside the game's folders.
+	if (!IsPlainGameFileName(mapName) || !m_MapKeyValues->LoadFromFile(filesystem, file, "GAME"))
 	{
 		DevMsg(1, "Error! CMapOverview::SetMap: couldn't load file %s.\n", file);
 		m_nMapTextureID = -1;

@@ -45,21 +45,6 @@ bool ReadGameFile(const char* name, const char* pathID, std::vector<uint8_t>& by
 	return true;
 }
 
-// Names the server or a console line hands in stay inside the game's folders.
-bool IsPlainRelativeName(const char* name)
-{
-	if (!name || !*name || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
-		return false;
-	for (const char* p = name; *p;)
-	{
-		const char* end = p + std::strcspn(p, "/\\");
-		if (end - p == 2 && p[0] == '.' && p[1] == '.')
-			return false;
-		p = *end ? end + 1 : end;
-	}
-	return true;
-}
-
 void ShowInfo()
 {
 	if (!engine || engine->Cmd_Argc() < 4)
@@ -133,7 +118,7 @@ void CTeamMenu::LoadMapPage(const char* mapName)
 	if (!filesystem)
 		return;
 	std::string file = "maps/" + m_szMapName + ".txt";
-	if (!IsPlainRelativeName(file.c_str()) || !filesystem->FileExists(file.c_str()))
+	if (!IsPlainGameFileName(file.c_str()) || !filesystem->FileExists(file.c_str()))
 	{
 		file = "maps/default.txt";
 		if (!filesystem->FileExists(file.c_str()))
@@ -302,7 +287,7 @@ void CTextWindow::ShowURL(const char* address)
 void CTextWindow::ShowFile(const char* name)
 {
 	// The name comes from the server or a console line: it must stay inside the game's folders.
-	if (!filesystem || !IsPlainRelativeName(name))
+	if (!filesystem || !IsPlainGameFileName(name))
 		return;
 	if (strcasestr(name, ".htm"))
 	{

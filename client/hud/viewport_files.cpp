@@ -1,6 +1,7 @@
 #include "client/hud/viewport_files.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "brodel1/keyvalues/keyvalues.h"
 
@@ -43,4 +44,18 @@ bool DecodeMapDescription(const uint8_t* bytes, size_t size, std::u16string& wid
 	if (end != std::string::npos)
 		narrow.resize(end);
 	return false;
+}
+
+bool IsPlainGameFileName(const char* name)
+{
+	if (!name || !*name || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+		return false;
+	for (const char* p = name; *p;)
+	{
+		const char* end = p + std::strcspn(p, "/\\");
+		if (end - p == 2 && p[0] == '.' && p[1] == '.')
+			return false;
+		p = *end ? end + 1 : end;
+	}
+	return true;
 }

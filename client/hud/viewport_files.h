@@ -25,3 +25,7 @@ OverviewDescription ReadOverviewDescription(KeyValues* file);
 // A map text as the team menu shows it: after a little-endian UTF-16 mark, the 16-bit units that
 // follow (up to the last whole one) in `wide` and true; otherwise the bytes in `narrow` and false.
 bool DecodeMapDescription(const uint8_t* bytes, size_t size, std::u16string& wide, std::string& narrow);
+
+// Whether a file name the server or a console line hands in stays inside the game's folders:
+// not empty, not absolute, no drive letter, no ".." part.
+bool IsPlainGameFileName(const char* name);
