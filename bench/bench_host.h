@@ -2,6 +2,7 @@
 // The host the in-process benchmarks run under: started once with the sample
 // game's "office1" level; null when it cannot start.
 #include <string>
+#include <vector>
 
 #include "brodel1/interface/interface.h"
 #include "platform/host/qvhost.h"
@@ -31,7 +32,7 @@ inline CQvHost* BenchHost()
 
 // The same with this program's client and server.so beside it, the client started
 // with "-textmode" and client 1 connected.
-inline CQvHost* ClientBenchHostOn(const char* map, int ticks);
+inline CQvHost* ClientBenchHostOn(const char* map, int ticks, int maxClients = 1, void (*beforeLevel)() = nullptr);
 inline CQvHost* ClientBenchHost()
 {
 	static CQvHost* host = ClientBenchHostOn("office1", 0);
@@ -52,8 +53,27 @@ inline void BuildPillarWorld(CHostEngineTrace& trace)
 	}
 }
 
-// A client host like ClientBenchHost's on another level of the sample game, run for ticks.
-inline CQvHost* ClientBenchHostOn(const char* map, int ticks)
+// Ends the host's level at the program's teardown, before the services its entities were made
+// with are released.
+inline void EndLevelAtExit(CQvHost* host)
+{
+	static struct LevelEnd
+	{
+		std::vector<CQvHost*> hosts;
+		~LevelEnd()
+		{
+			for (CQvHost* h : hosts)
+				h->EndLevel();
+		}
+	} levelEnd;
+	if (host)
+		levelEnd.hosts.push_back(host);
+}
+
+// A client host like ClientBenchHost's on another level of the sample game, run for ticks; with
+// maxClients slots, and beforeLevel run once the game started and before the level does (to set
+// the console variables a level reads at its start).
+inline CQvHost* ClientBenchHostOn(const char* map, int ticks, int maxClients, void (*beforeLevel)())
 {
 	CommandLine()->CreateCmdLine("qvhost -textmode");
 	CQvHost* h = new CQvHost;
@@ -62,7 +82,12 @@ inline CQvHost* ClientBenchHostOn(const char* map, int ticks)
 	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
 	options.clientFactory = CreateInterface;
 	options.connectClients = true;
-	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
+	options.maxClients = maxClients;
+	if (!h->Load(options) || !h->StartGame())
+		return nullptr;
+	if (beforeLevel)
+		beforeLevel();
+	if (!h->StartLevel(map))
 		return nullptr;
 	if (ticks > 0)
 		h->RunTicks(ticks);

@@ -17,17 +17,12 @@ namespace
 {
 CQvHost* EnergyHost()
 {
-	static CQvHost* host = ClientBenchHostOn("energycore_demo", 10);
-	// The level ends before the program's own teardown, which would otherwise release the
-	// level's entities after the services they were made with.
-	static struct LevelEnd
+	static CQvHost* host = []
 	{
-		~LevelEnd()
-		{
-			if (host)
-				host->EndLevel();
-		}
-	} levelEnd;
+		CQvHost* made = ClientBenchHostOn("energycore_demo", 10);
+		EndLevelAtExit(made);
+		return made;
+	}();
 	return host;
 }
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "brodel1/convar/convar.h"
-#include "brodel1/interface/interface.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/baseviewport.h"
 #include "client/hud/clientscoreboarddialog.h"
@@ -21,7 +21,6 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/qvhost.h"
-#include "platform/quenlib/commandline.h"
 
 namespace
 {
@@ -30,22 +29,11 @@ CQvHost* FullGameHost()
 {
 	static CQvHost* host = []() -> CQvHost*
 	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		auto* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		options.maxClients = 32;
-		if (!h->Load(options) || !h->StartGame())
-			return nullptr;
-		cvar->FindVar("deathmatch")->SetValueInt(1);
-		cvar->FindVar("mp_teamplay")->SetValueInt(1);
-		if (!h->StartLevel("players_demo"))
-			return nullptr;
-		h->RunTicks(20);
-		if (!g_PR)
+		CQvHost* h = ClientBenchHostOn("players_demo", 20, 32, [] {
+			cvar->FindVar("deathmatch")->SetValueInt(1);
+			cvar->FindVar("mp_teamplay")->SetValueInt(1);
+		});
+		if (!h || !g_PR)
 			return nullptr;
 		for (int i = 1; i <= 32; ++i)
 		{
