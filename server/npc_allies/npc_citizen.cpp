@@ -445,7 +445,10 @@ void CNPC_Citizen::PickupItem(CBaseEntity* item)
 		return;
 	}
 	if (TakeHealth(health, 0) > 0)
+	{
+		RemoveAllDecals();
 		UTIL_Remove(item);
+	}
 }
 
 void CNPC_Citizen::Activate()

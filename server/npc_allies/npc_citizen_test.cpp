@@ -2,6 +2,7 @@
 // take damage and weapons in a running level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -495,9 +496,17 @@ TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
 		item->SetClassname(c.item);
 		DeveloperLevel developer(1);
 		qv::LogCapture log;
+		std::vector<HostUserMessage>& messages = TestHost().Clients().Messages();
+		messages.clear();
 		citizen->PickupItem(item);
 		EXPECT_EQ(citizen->GetHealth(), c.after) << c.item;
 		EXPECT_EQ(item->IsMarkedForDeletion(), c.taken) << c.item;
+		// Healing washes the citizen's wounds off: the clients drop the decals on him.
+		const std::string toCitizen = "entity " + std::to_string(citizen->entindex());
+		const bool decalsCleared = std::any_of(messages.begin(), messages.end(), [&](const HostUserMessage& m) {
+			return m.name == toCitizen && m.bytes.size() == 1 && m.bytes[0] == 1;
+		});
+		EXPECT_EQ(decalsCleared, c.taken) << c.item;
 		if (std::string(c.item) == "test_entity")
 		{
 			EXPECT_NE(log.Text().find("Citizen doesn't know how to pick up test_entity!\n"), std::string::npos) << log.Text();
