@@ -325,6 +325,18 @@ TEST(ClientBrushEntities, OccludersSwitchTheEnginesOccluderAndMonitorsAlwaysDraw
 	monitor->Release();
 }
 
+TEST(ClientWorldControls, TheLevelsBoundsReachTheClientsWorld)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("world_demo");
+	host.RunTicks(3);
+	C_World* world = GetClientWorldEntity();
+	ASSERT_NE(world, nullptr);
+	// What a whole-level rain falls from: without them it has no height.
+	EXPECT_EQ(world->m_WorldMins, Vector(-640, -192, -16));
+	EXPECT_EQ(world->m_WorldMaxs, Vector(640, 192, 128));
+}
+
 TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOpaque)
 {
 	CQvHost& host = ClientTestHost();

@@ -67,8 +67,14 @@ RECV_TABLE_END()
 bool C_World::Init(int entityIndex, int serialNumber)
 {
 	m_flWaveHeight = 0.0f;
+	// Set when the last level's world was released.
+	RemoveEFlags(EFLAG_KILLME);
 	return C_BaseEntity::Init(entityIndex, serialNumber);
 }
+
+// The world made at start-up is taken over by every level's world (CreateClientWorld) and freed only at
+// shutdown (DestroyWorldEntity): a level's end leaves the object in place.
+void C_World::Release() { ReleaseFromGame(); }
 
 void C_World::OnDataChanged(DataUpdateType_t updateType)
 {

@@ -13,6 +13,7 @@ public:
 	QV_CLIENT_CLASS();
 
 	bool Init(int entityIndex, int serialNumber) override;
+	void Release() override;
 	void Spawn() override { Precache(); }
 	// The shared effect sprites, then what static definitions registered for precaching.
 	void Precache() override;

@@ -185,6 +185,12 @@ C_BaseEntity* C_BaseEntity::CreateEntityByName(const char* className)
 
 void C_BaseEntity::Release()
 {
+	ReleaseFromGame();
+	delete this;
+}
+
+void C_BaseEntity::ReleaseFromGame()
+{
 	// Unlinking may ask a follower for its bones.
 	PushAllowBoneAccess(true, true);
 	UnlinkFromHierarchy();
@@ -199,7 +205,6 @@ void C_BaseEntity::Release()
 	DestroyAllDataObjects();
 	VPhysicsDestroyObject();
 	Teardown();
-	delete this;
 }
 
 void C_BaseEntity::UpdateOnRemove()

@@ -131,6 +131,8 @@ public:
 
 	// Networkable.
 	void Release() override;
+	// Everything Release does but free the object: for an object that outlives its entity.
+	void ReleaseFromGame();
 	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
 	void OnPreDataChanged(DataUpdateType_t updateType) override;
 	void OnDataChanged(DataUpdateType_t updateType) override;

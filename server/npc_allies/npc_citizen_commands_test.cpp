@@ -467,7 +467,9 @@ TEST_F(SquadOrdersTest, AStandingAllyInTheWayStepsAsideWhenTheCompanionsErrandCo
 		SCOPED_TRACE(c.what);
 		ASSERT_TRUE(c.blocker->SetSchedule(c.blockerSchedule));
 		if (c.moverSchedule)
+		{
 			ASSERT_TRUE(c.mover->SetSchedule(c.moverSchedule));
+		}
 		AILocalMoveGoal_t goal;
 		goal.directTrace.pObstruction = c.blocker;
 		goal.flMaxDist = 100.0f;

@@ -237,11 +237,15 @@ TEST_F(AntlionGuardTest, AChargeStepIntoAWallFailsAtTheStartCrashesOnTheRunAndAL
 		guard->RunChargeTask();
 		EXPECT_EQ(guard->HasCondition(COND_TASK_FAILED), c.fails) << c.what;
 		if (c.fails)
+		{
 			EXPECT_STREQ(guard->ScheduleState().taskFailureText, "Unable to make initial movement of charge\n");
+		}
 		EXPECT_EQ(guard->GetActivity() == CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_CRASH, c.crashes) << c.what;
 		EXPECT_EQ(guard->m_iChargeMisses, c.wall ? 1 : 0) << c.what;
 		if (!c.wall)
+		{
 			EXPECT_EQ(guard->GetActivity(), running) << c.what;
+		}
 	}
 }
 
@@ -527,7 +531,9 @@ TEST_F(AntlionGuardTest, AChargeTargetThatDiesHandsTheGuardBackItsOldEnemyOrLeav
 		EXPECT_EQ(guard->m_hChargeTargetPosition.Get(), nullptr);
 		EXPECT_EQ(guard->GetEnemy(), previous);
 		if (!previous)
+		{
 			EXPECT_EQ(guard->GetState(), NPC_STATE_ALERT);
+		}
 		victim->m_lifeState = LIFESTATE_ALIVE;
 	}
 }

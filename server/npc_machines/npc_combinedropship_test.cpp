@@ -165,11 +165,17 @@ TEST_F(DropshipTest, TroopTemplatesAtActivation)
 		EXPECT_EQ(*ship->GetTemplateData(0) != 0, c.troop0);
 		EXPECT_EQ(*ship->GetTemplateData(1) != 0, c.troop1);
 		if (c.troop1)
+		{
 			EXPECT_STREQ(ship->GetTemplateData(1), ship->GetTemplateData(0));
+		}
 		if (c.message)
+		{
 			EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+		}
 		else
+		{
 			EXPECT_EQ(log.Text().find("npc_combinedropship"), std::string::npos) << log.Text();
+		}
 		UTIL_RemoveImmediate(ship);
 	}
 	// Troop 0's template missing: a copy of nothing, so no troop.

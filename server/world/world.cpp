@@ -45,6 +45,20 @@ DATA_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
 DATA_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
 DATA_END()
 
+// The client's world takes its bounds, wave height and occlusion limits from here: precipitation
+// that covers the whole level and the water and prop-fade code read them.
+EXTERN_SEND_TABLE(DT_BaseEntity);
+QV_SERVER_CLASS_IMPL(CWorld, DT_WORLD)
+SEND_TABLE_BEGIN(CWorld, DT_WORLD)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropFloat(SEND_MEMBER(m_flWaveHeight), 8, PROPF_ROUNDUP, 0.0f, 8.0f),
+	SendPropVector(SEND_MEMBER(m_WorldMins), -1, PROPF_COORD), SendPropVector(SEND_MEMBER(m_WorldMaxs), -1, PROPF_COORD),
+	SendPropInt(SEND_MEMBER(m_bStartDark), 1, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flMaxOccludeeArea), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flMinOccluderArea), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flMaxPropScreenSpaceWidth), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flMinPropScreenSpaceWidth), 0, PROPF_NOSCALE), SEND_TABLE_END()
+
 QV_ENTITY_FACTORY(worldspawn, CWorld);
 
 namespace

@@ -2,11 +2,13 @@
 // The world entity ("worldspawn"): the first block of every map's entity
 // text, always edict 0. Spawning it starts the level.
 #include "server/entity/baseentity.h"
+#include "server/entity/sendprop.h"
 
 class CWorld : public CBaseEntity
 {
 public:
 	QV_CLASS(CWorld, CBaseEntity);
+	QV_SERVER_CLASS();
 	DATA_DECLARE();
 
 	CWorld();
