@@ -6,23 +6,17 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "platform/host/host_clients.h"
-#include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
-#include "server/ai_behaviors/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/npc_allies/npc_talker.h"
-#include "server/player/player.h"
+#include "server/npc_allies/npc_talker_test_util.h"
 #include "shared/animation/studio_queries.h"
 
 namespace
@@ -103,40 +97,14 @@ private:
 	IUniformRandomStream* m_previous;
 };
 
-class TalkerTest : public EntityLevelTest
+class TalkerTest : public TalkerLevelTest
 {
 protected:
-	void SetUp() override
-	{
-		EntityLevelTest::SetUp();
-		TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
-		g_FriendlyTalkSemaphore.Release();
-		g_HostileTalkSemaphore.Release();
-		// The test lines are print lines, which play in developer mode.
-		m_developer = std::make_unique<DeveloperLevel>(1);
-		m_noThinkLimits = std::make_unique<ConVarValue>("ai_use_frame_think_limits", "0");
-		ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
-		m_player = UTIL_GetLocalPlayer();
-		ASSERT_NE(m_player, nullptr);
-		m_player->SetAbsOrigin(Vector(0, 0, 0));
-	}
-	void TearDown() override
-	{
-		m_noThinkLimits.reset();
-		m_developer.reset();
-		TestHost().Clients().Disconnect(1, "done");
-		EntityLevelTest::TearDown();
-	}
 	static CTestTalker* Talker(const char* name, const Vector& origin)
 	{
 		return static_cast<CTestTalker*>(SpawnGenericNPC(name, origin, {}, "test_simple_talker"));
 	}
-	// The player stands at the point and looks along the yaw.
-	void PlacePlayer(const Vector& origin, float yaw)
-	{
-		m_player->SetAbsOrigin(origin);
-		m_player->SetAbsAngles(QAngle(0, yaw, 0));
-	}
+	void PlacePlayer(const Vector& origin, float yaw) { Place(m_player, origin, yaw); }
 	// A talker that may speak an idle line now: idle, seeing the player, out of any earlier hold.
 	static void MakeReadyToChat(CNPCSimpleTalker* talker)
 	{
@@ -144,7 +112,6 @@ protected:
 		talker->SetCondition(COND_SEE_PLAYER);
 		talker->m_flNextIdleSpeechTime = 0.0f;
 	}
-	static float Now() { return g_engineGlobals->curtime; }
 	// How often the sentence went out since the sound log was cleared.
 	static int SentenceCount(const char* name)
 	{
@@ -155,10 +122,6 @@ protected:
 					 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 		return count;
 	}
-
-	CBasePlayer* m_player = nullptr;
-	std::unique_ptr<DeveloperLevel> m_developer;
-	std::unique_ptr<ConVarValue> m_noThinkLimits;
 };
 
 TEST(TalkerIdleChance, TheSpanGrowsWithEachLineAndFollowsTheFilter)
@@ -345,26 +308,21 @@ TEST_F(TalkerTest, AMonologuePlaysItsLinesWaitsForItsListenerAndRepeatsTheCutLin
 	ASSERT_TRUE(expresser->HasMonolog());
 	EXPECT_STREQ(expresser->MonologStem(), "@SKARNETH_TALE");
 
-	const auto runUntil = [&](const std::function<bool()>& done, float seconds) {
-		for (int i = 0; i < static_cast<int>(seconds / g_engineGlobals->interval_per_tick) && !done(); ++i)
-			RunTicks(1);
-		return done();
-	};
-	ASSERT_TRUE(runUntil([&] { return SentenceCount("!SKARNETH_TALE0") == 1; }, 2.0f));
-	ASSERT_TRUE(runUntil([&] { return SentenceCount("!SKARNETH_TALE1") == 1; }, 5.0f));
+	ASSERT_TRUE(RunUntil([&] { return SentenceCount("!SKARNETH_TALE0") == 1; }, 2.0f));
+	ASSERT_TRUE(RunUntil([&] { return SentenceCount("!SKARNETH_TALE1") == 1; }, 5.0f));
 
 	// The listener walks off while line 1 plays: the monologue waits.
 	PlacePlayer(Vector(400, 0, 0), 180);
-	ASSERT_TRUE(runUntil([&] { return expresser->IsMonologSuspended(); }, 1.0f));
+	ASSERT_TRUE(RunUntil([&] { return expresser->IsMonologSuspended(); }, 1.0f));
 	RunTicks(static_cast<int>(5.0f / g_engineGlobals->interval_per_tick));
 	EXPECT_TRUE(expresser->IsMonologSuspended()) << "nobody to speak to 400 units away";
 	EXPECT_EQ(SentenceCount("!SKARNETH_TALE2"), 0);
 
 	// Back within 256 and seen: line 1 again, then line 2, and the missing line 3 ends it.
 	PlacePlayer(Vector(200, 0, 0), 180);
-	ASSERT_TRUE(runUntil([&] { return SentenceCount("!SKARNETH_TALE1") == 2; }, 5.0f));
-	ASSERT_TRUE(runUntil([&] { return SentenceCount("!SKARNETH_TALE2") == 1; }, 5.0f));
-	EXPECT_TRUE(runUntil([&] { return !expresser->HasMonolog(); }, 5.0f));
+	ASSERT_TRUE(RunUntil([&] { return SentenceCount("!SKARNETH_TALE1") == 2; }, 5.0f));
+	ASSERT_TRUE(RunUntil([&] { return SentenceCount("!SKARNETH_TALE2") == 1; }, 5.0f));
+	EXPECT_TRUE(RunUntil([&] { return !expresser->HasMonolog(); }, 5.0f));
 	EXPECT_EQ(SentenceCount("!SKARNETH_TALE0"), 1);
 	EXPECT_EQ(SentenceCount("!SKARNETH_TALE1"), 2);
 }
