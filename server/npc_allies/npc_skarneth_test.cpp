@@ -175,6 +175,35 @@ TEST_F(SkarnethTest, ARunningLevelChargesThePlayerUntilWalkedAway)
 	EXPECT_EQ(skarneth->LiveBeams(), 0);
 }
 
+TEST_F(SkarnethTest, ItGreetsAPlayerAtADistanceAndChargesHimWhenHeComesClose)
+{
+	CNPC_Skarneth* skarneth = Skarneth("greeter", Vector(350, 0, 0), 180, {{"ArmorRechargeEnabled", "1"}});
+	Place(m_player, Vector(0, 0, 0), 0);
+	ASSERT_TRUE(RunUntil([&] { return Said(skarneth, "TLK_HELLO"); }, 10.0f));
+	EXPECT_EQ(skarneth->m_hTalkTarget.Get(), m_player);
+	EXPECT_EQ(m_player->ArmorValue(), 0) << "too far to charge";
+
+	Place(m_player, Vector(250, 0, 0), 0);
+	EXPECT_TRUE(RunUntil([&] { return m_player->ArmorValue() == 30; }, 30.0f)) << "armour " << m_player->ArmorValue();
+	EXPECT_TRUE(Said(skarneth, "TRAZ_CURESTOP") || RunUntil([&] { return Said(skarneth, "TRAZ_CURESTOP"); }, 2.0f));
+}
+
+TEST_F(SkarnethTest, OrderedToExtractBugbaitItZapsTheTargetAndLeavesBaitBetween)
+{
+	CNPC_Skarneth* skarneth = Skarneth(
+		"extractor", Vector(100, 0, 0), 0, {{"OnFinishedExtractingBugbait", "probe,Hear,extracted"}});
+	Make("info_target", "hive", {{"origin", "200 0 40"}});
+	Place(m_player, Vector(0, 0, 0), 0);
+	RunTicks(1);
+	Fire(skarneth, "ExtractBugbait", "hive");
+	EXPECT_TRUE(skarneth->m_bExtractingBugbait);
+	ASSERT_TRUE(RunUntil([&] { return !Heard().empty(); }, 20.0f));
+	EXPECT_EQ(Heard(), std::vector<std::string>{"extractor:extracted"});
+	EXPECT_FALSE(skarneth->m_bExtractingBugbait);
+	EXPECT_TRUE(Said(skarneth, "TRAZ_EXTRACT_START"));
+	EXPECT_EQ(CountEntitiesOfClass("weapon_bugbait"), 1);
+}
+
 TEST_F(SkarnethTest, HitsOnItsGearAndZapsFromItsOwnKind)
 {
 	ConVarValue head("sk_npc_head", "1");
