@@ -318,6 +318,7 @@ void CNPC_Skarneth::Spawn()
 		expresser->SetVoicePitch(RandomInt(85, 110));
 	CapabilitiesAdd(0x10801001 | 0x20000 | 0x80000 | 0xc00 | 0x2000000);
 	m_flNextHealTime = 0.0f;
+	m_flEyeIntegRate = 0.6f;
 	m_hVictim = nullptr;
 	m_bForceArmorRecharge = false;
 	m_pLeftHandGlow = nullptr;

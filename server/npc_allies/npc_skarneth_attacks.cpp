@@ -16,6 +16,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/sprite.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/takedamageinfo.h"
@@ -31,6 +32,7 @@
 #include "shared/effects/effect_data.h"
 #include "shared/sound/emitsound.h"
 
+extern ConVar r_visualizetraces;
 extern ConVar sk_skarneth_dmg_zap;
 extern ConVar sk_skarneth_dmg_claw;
 
@@ -243,6 +245,8 @@ void CNPC_Skarneth::ChargeArc(int side)
 		NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(source, source + direction * 512.0f, ZAP_MASK, this, 0, &trace);
+		if (r_visualizetraces.GetBool())
+			DebugOverlay_Line(trace.startpos, trace.endpos, 255, 0, 0, true, -1.0f);
 		if (trace.fraction < best.fraction)
 			best = trace;
 	}
