@@ -4,6 +4,7 @@
 // stomp and kick do to a headcrab.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -106,6 +107,35 @@ TEST_F(SkarnethTest, NoAutomaticChargeWhenSomethingForbidsIt)
 		c.arrange();
 		EXPECT_FALSE(skarneth->ShouldHealTarget()) << c.why;
 	}
+}
+
+TEST_F(SkarnethTest, HealReachIs256UnitsEyeToEyeInsideItsConeAndInSight)
+{
+	CNPC_Skarneth* skarneth = Skarneth("healer", Vector(0, 0, 0), 0);
+	RunTicks(1);
+	const float eyeGap = m_player->EyePosition().z - m_player->GetAbsOrigin().z - 64.0f; // his eyes over its eyes
+	const float across = std::sqrt(256.0f * 256.0f - eyeGap * eyeGap);
+	const struct
+	{
+		const char* where;
+		Vector origin;
+		bool inReach;
+	} cases[] = {
+		{"256 units ahead", Vector(across - 0.01f, 0, 0), true},
+		{"just beyond", Vector(across + 0.5f, 0, 0), false},
+		{"45 degrees aside", Vector(150, 150, 0), true},
+		{"outside the cone", Vector(150, 160, 0), false},
+		{"behind it", Vector(-100, 0, 0), false},
+	};
+	for (const auto& c : cases)
+	{
+		Place(m_player, c.origin, 180);
+		EXPECT_EQ(skarneth->IsPlayerInHealReach(), c.inReach) << c.where;
+	}
+	Place(m_player, Vector(200, 0, 0), 180);
+	ASSERT_TRUE(skarneth->IsPlayerInHealReach());
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -50, 0), Vector(110, 50, 200), 1);
+	EXPECT_FALSE(skarneth->IsPlayerInHealReach()) << "behind a wall";
 }
 
 TEST_F(SkarnethTest, AChargeOrderTopsUpAnyArmourAndAFullPlayerIsDoneAtOnce)
