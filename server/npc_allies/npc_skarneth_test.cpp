@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/ai/ai_default_ids.h"
+#include "server/animation/basecombatcharacter.h"
 #include "server/effects/beam.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -330,6 +331,41 @@ TEST_F(SkarnethTest, AtMostEightBeamsAndThePowerUpRisesWithThem)
 	RunTicks(1);
 	EXPECT_EQ(skarneth->LiveBeams(), 0);
 	EXPECT_EQ(CountEntitiesOfClass("beam"), before - 8);
+}
+
+TEST_F(SkarnethTest, ItsZapStrikesTheEnemyWithBothHands)
+{
+	ConVarValue zap("sk_skarneth_dmg_zap", "10");
+	CNPC_Skarneth* skarneth = Skarneth("zapper", Vector(0, 0, 0), 0);
+	CAI_BaseNPC* enemy = SpawnGenericNPC("foe", Vector(300, 0, 0));
+	RunTicks(1);
+	skarneth->SetEnemy(enemy);
+	const int health = enemy->GetHealth();
+	skarneth->ZapShoot();
+	EXPECT_EQ(enemy->GetHealth(), health - 20) << "two beams of 10";
+	EXPECT_EQ(skarneth->LiveBeams(), 2);
+	EXPECT_GT(skarneth->m_flNextAttack, Now());
+	EXPECT_EQ(CountEntitiesOfClass("weapon_bugbait"), 0) << "bait only comes with an extraction";
+}
+
+TEST_F(SkarnethTest, ABarnacleCatchesLiftsAndLetsGoOfIt)
+{
+	CNPC_Skarneth* skarneth = Skarneth("prey", Vector(0, 0, 0), 0);
+	// A barnacle's class hands its interactions out when the first one is made.
+	UTIL_Remove(CreateEntityByName("npc_barnacle"));
+	RunTicks(1);
+	ASSERT_NE(g_interactionBarnacleDangle, 0);
+	skarneth->SetState(NPC_STATE_IDLE);
+	EXPECT_TRUE(skarneth->HandleInteraction(g_interactionBarnacleDangle, nullptr, nullptr));
+	EXPECT_TRUE(skarneth->m_bInBarnacleMouth);
+	EXPECT_TRUE(skarneth->HandleInteraction(g_interactionBarnacleGrab, nullptr, nullptr));
+	EXPECT_EQ(skarneth->m_IdealNPCState, NPC_STATE_PRONE);
+	skarneth->SetState(NPC_STATE_PRONE);
+	EXPECT_EQ(skarneth->SelectSchedule(), CNPC_Skarneth::SCHED_SKARNETH_BARNACLE_CHOMP);
+	EXPECT_TRUE(skarneth->HandleInteraction(g_interactionBarnacleRelease, nullptr, nullptr));
+	EXPECT_FALSE(skarneth->m_bInBarnacleMouth);
+	EXPECT_EQ(skarneth->m_IdealNPCState, NPC_STATE_IDLE);
+	EXPECT_EQ(skarneth->SelectSchedule(), CNPC_Skarneth::SCHED_SKARNETH_BARNACLE_HIT) << "still held, not in its mouth";
 }
 
 TEST_F(SkarnethTest, ItsBeamsAndOrdersSurviveSaveAndRestore)
