@@ -402,5 +402,17 @@ TEST_F(SkarnethTest, ItStompsAndKicksAHeadcrab)
 	crab->SetAbsOrigin(Vector(40, 0, 0));
 	skarneth->Kick();
 	EXPECT_NE(crab->GetLifeState(), 0) << "a kicked headcrab dies";
+
+	// A stomp that lands crushes the crab under it; one that misses lets it fight on.
+	auto* second = static_cast<CAI_BaseNPC*>(Make("npc_headcrab", "second", {{"origin", "60 0 0"}}));
+	RunTicks(1);
+	skarneth->SetEnemy(second);
+	second->m_IdealNPCState = NPC_STATE_PRONE;
+	skarneth->Stomp();
+	EXPECT_EQ(second->m_IdealNPCState, NPC_STATE_COMBAT) << "60 units away: missed";
+	EXPECT_EQ(second->GetLifeState(), 0);
+	second->SetAbsOrigin(Vector(30, 0, 0));
+	skarneth->Stomp();
+	EXPECT_NE(second->GetLifeState(), 0) << "crushed";
 }
 } // namespace
