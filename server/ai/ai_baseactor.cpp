@@ -4,10 +4,15 @@ CAI_BaseActor::CAI_BaseActor() = default;
 
 CAI_BaseActor::~CAI_BaseActor() { delete m_pExpresser; }
 
-CAI_Expresser* CAI_BaseActor::CreateExpresser()
+CAI_Expresser* CAI_BaseActor::CreateExpresser() { return InstallExpresser(new CAI_Expresser(this)); }
+
+CAI_Expresser* CAI_BaseActor::InstallExpresser(CAI_Expresser* expresser)
 {
-	m_pExpresser = new CAI_Expresser(this);
-	m_pExpresser->SetSink(this);
+	if (expresser != m_pExpresser)
+		delete m_pExpresser;
+	m_pExpresser = expresser;
+	if (m_pExpresser)
+		m_pExpresser->SetSink(this);
 	return m_pExpresser;
 }
 

@@ -16,6 +16,7 @@ public:
 
 	// Called whenever what the eyes look at changes; a hook for derived classes.
 	virtual void OnActorHook() {}
+	// Makes the actor's expresser; a derived class that speaks through its own kind installs it instead.
 	virtual CAI_Expresser* CreateExpresser();
 	CAI_Expresser* GetExpresser() override { return m_pExpresser; }
 	bool CreateComponents() override;
@@ -104,6 +105,10 @@ public:
 	float GoalBodyYaw() const { return m_goalBodyYaw; }
 	CBaseEntity* GetLookTarget() const { return m_hLookTarget.Get(); }
 	float GetBlinkTime() const { return m_flBlinktime; }
+
+protected:
+	// The actor owns the expresser given and hears from it.
+	CAI_Expresser* InstallExpresser(CAI_Expresser* expresser);
 
 private:
 	void UpdateLatchedValues();

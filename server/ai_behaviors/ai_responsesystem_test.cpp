@@ -330,7 +330,7 @@ TEST(ResponseRules, CountsArePrintedForTheOutermostFileOnly)
 	TestResponseSystem system;
 	system.fromGameFolder = true;
 	system.LoadScriptFile("scripts/talker/response_rules.txt");
-	EXPECT_TRUE(log.Contains("CResponseSystem:  scripts/talker/response_rules.txt (13 rules, 17 criteria, and 13 responses)\n"))
+	EXPECT_TRUE(log.Contains("CResponseSystem:  scripts/talker/response_rules.txt (32 rules, 37 criteria, and 32 responses)\n"))
 		<< log.Text();
 	EXPECT_FALSE(log.Contains("CResponseSystem:  scripts/talker/office.txt"));
 

@@ -290,13 +290,13 @@ TEST_F(SpeechTest, TheHistoryAndTimersSurviveASavedGame)
 TEST_F(SpeechTest, TheGameRulesLoadReloadAndKeepTheirUseStateInASavedGame)
 {
 	CResponseSystem* rules = DefaultResponseSystem();
-	ASSERT_EQ(rules->NumRules(), 13) << "scripts/talker/response_rules.txt and the office and allies files it includes";
+	ASSERT_EQ(rules->NumRules(), 32) << "scripts/talker/response_rules.txt and the office, allies and Skarneth files it includes";
 	{
 		qv::LogCapture quiet;
 		HostConsole().AddText("ai_reloadresponsesystems\n");
 		HostConsole().Execute();
 	}
-	EXPECT_EQ(rules->NumRules(), 13) << "read again, not added twice";
+	EXPECT_EQ(rules->NumRules(), 32) << "read again, not added twice";
 
 	DeveloperLevel developer(1);
 	actor->m_bOwnRules = false;

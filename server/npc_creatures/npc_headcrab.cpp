@@ -37,6 +37,7 @@
 #include "server/world/world.h"
 #include "server/physics/physics_hook.h"
 #include "shared/animation/activities.h"
+#include "server/npc_allies/npc_skarneth_interactions.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/physics_flags.h"
@@ -62,11 +63,6 @@ constexpr int kHintHeadcrabBurrow = 450;
 constexpr int kCanisterFlag = 0x400;
 constexpr float kMaxRagdollForce = 6000.0f;
 } // namespace
-
-int CBaseHeadcrab::s_interactionAllyGrab = 0;
-int CBaseHeadcrab::s_interactionAllyRelease = 0;
-int CBaseHeadcrab::s_interactionAllyEat = 0;
-int CBaseHeadcrab::s_interactionAllyKick = 0;
 
 DATA_BEGIN(CBaseHeadcrab)
 DATA_FIELD(m_bHidden, FIELD_BOOLEAN)
@@ -646,17 +642,18 @@ bool CBaseHeadcrab::HandleInteraction(int interactionType, void* data, CBaseComb
 		return BaseClass::HandleInteraction(interactionType, data, source);
 	if (interactionType == g_interactionBarnacleDangle)
 		return false;
-	if (interactionType == s_interactionAllyGrab)
+	// The Skarneth pins a headcrab to stomp it, lets it go on a miss, crushes it, or kicks it away.
+	if (interactionType == g_interactionSkarnethStomp)
 	{
 		m_IdealNPCState = NPC_STATE_PRONE;
 		return true;
 	}
-	if (interactionType == s_interactionAllyRelease)
+	if (interactionType == g_interactionSkarnethStompFail)
 	{
 		m_IdealNPCState = NPC_STATE_COMBAT;
 		return true;
 	}
-	if (interactionType == s_interactionAllyEat)
+	if (interactionType == g_interactionSkarnethStompHit)
 	{
 		TakeDamage(CTakeDamageInfo(source, source, static_cast<float>(GetHealth()), kDamageCrushGib));
 		if (CBaseEntity* corpse = CreateEntityByName("npc_headcrab"))
@@ -669,7 +666,7 @@ bool CBaseHeadcrab::HandleInteraction(int interactionType, void* data, CBaseComb
 		}
 		return true;
 	}
-	if (interactionType == s_interactionAllyKick)
+	if (interactionType == g_interactionSkarnethKick)
 	{
 		m_IdealNPCState = NPC_STATE_PRONE;
 		NudgeUp();

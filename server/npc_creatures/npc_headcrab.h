@@ -82,10 +82,6 @@ public:
 	static int AE_HEADCRAB_JUMPATTACK, AE_HEADCRAB_JUMP_TELEGRAPH, AE_HEADCRAB_BURROW_IN,
 		AE_HEADCRAB_BURROW_IN_FINISH, AE_HEADCRAB_BURROW_OUT;
 
-	// The allied creature race's four: it grabs, lets go of, eats and kicks a headcrab (the Skarneth, not the Ziri).
-	// Stand-in: waits for npc_skarneth.
-	static int s_interactionAllyGrab, s_interactionAllyRelease, s_interactionAllyEat, s_interactionAllyKick;
-
 	// --- body, leap and damage (npc_headcrab.cpp) -----------------------------------------------------
 	void Spawn() override;
 	int Classify() override;
