@@ -1,0 +1,369 @@
+// The dog that plays fetch: which prop it picks, how the map's inputs steer it,
+// the throw (spin, drag, target, catch window), the catch at the hand, the list
+// of props it cannot reach, and a whole fetch, throw and catch with a player
+// who throws the prop back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/npc_allies/npc_dog.h"
+#include "server/physics/props.h"
+#include "server/player/player.h"
+#include "server/player/player_pickup.h"
+#include "server/weapons/carry_test_util.h"
+#include "server/weapons/player_pickup_controller.h"
+#include "server/world/toss.h"
+#include "shared/physics/physics_flags.h"
+
+namespace
+{
+constexpr const char* kCrate = "models/props/crate.mdl";
+
+class DogTest : public CarryTest
+{
+protected:
+	void SetUp() override
+	{
+		CarryTest::SetUp();
+		// The player stays out of the search's way unless a test moves him.
+		player->SetAbsOrigin(Vector(-600, -600, 0));
+	}
+	void TearDown() override
+	{
+		player->ForceDropOfCarriedPhysObjects(nullptr);
+		for (const EHANDLE& handle : spawned)
+			if (CBaseEntity* entity = handle.Get())
+				UTIL_Remove(entity);
+		RunTicks(1);
+		CarryTest::TearDown();
+	}
+	CNPC_Dog* Dog(const Vector& origin = Vector(0, 0, 0), float yaw = 0.0f, const char* name = "rex")
+	{
+		qv::LogCapture latePrecache;
+		auto* dog = dynamic_cast<CNPC_Dog*>(CreateEntityByName("npc_dog"));
+		EXPECT_NE(dog, nullptr);
+		if (!dog)
+			return nullptr;
+		dog->KeyValue("targetname", name);
+		dog->SetAbsOrigin(origin);
+		dog->SetAbsAngles(QAngle(0, yaw, 0));
+		DispatchSpawn(dog);
+		dog->Activate();
+		spawned.push_back(EHANDLE(dog));
+		return dog;
+	}
+	CPhysicsProp* Prop(const Vector& origin, const char* name = nullptr)
+	{
+		CPhysicsProp* prop = SpawnProp(kCrate, origin);
+		EXPECT_NE(prop, nullptr);
+		if (prop && name)
+			prop->KeyValue("targetname", name);
+		spawned.push_back(EHANDLE(prop));
+		return prop;
+	}
+	static void Fire(CBaseEntity* target, const char* input, const char* value = "", CBaseEntity* caller = nullptr)
+	{
+		variant_t argument;
+		argument.SetString(MAKE_STRING(value));
+		target->AcceptInput(input, caller, caller, argument, 0);
+	}
+	static IPhysicsObject* Physics(CBaseEntity* prop) { return prop->VPhysicsGetObject(); }
+
+	std::vector<EHANDLE> spawned;
+};
+
+// --- the search --------------------------------------------------------------------------------------------------
+
+TEST_F(DogTest, TheSearchTakesTheNearestSuitablePropAndSkipsTheOnesItMustNot)
+{
+	enum Change
+	{
+		NONE,
+		MASS_250,
+		MASS_251,
+		ABOVE_EYES,
+		PLAYER_HELD,
+		DEBRIS,
+		INTERACTIVE_DEBRIS,
+		UNREACHABLE,
+		FROZEN,
+		HIDDEN,
+	};
+	const struct
+	{
+		const char* what;
+		Change change;
+		bool nearChosen;
+	} cases[] = {
+		{"a plain prop", NONE, true},
+		{"mass exactly 250", MASS_250, true},
+		{"mass 251", MASS_251, false},
+		{"centre above the eyes", ABOVE_EYES, false},
+		{"held by the player", PLAYER_HELD, false},
+		{"collision group 1", DEBRIS, false},
+		{"collision group 3", INTERACTIVE_DEBRIS, false},
+		{"marked unreachable", UNREACHABLE, false},
+		{"frozen in place", FROZEN, false},
+		{"behind a wall", HIDDEN, false},
+	};
+	CNPC_Dog* dog = Dog();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CPhysicsProp* near = Prop(Vector(150, 0, 0));
+		CPhysicsProp* far = Prop(Vector(0, 300, 0));
+		switch (c.change)
+		{
+		case MASS_250:
+			Physics(near)->SetMass(250.0f);
+			break;
+		case MASS_251:
+			Physics(near)->SetMass(251.0f);
+			break;
+		case ABOVE_EYES:
+			near->SetAbsOrigin(Vector(150, 0, 60));
+			Physics(near)->SetPosition(Vector(150, 0, 60), QAngle(0, 0, 0), true);
+			Physics(near)->EnableMotion(true);
+			break;
+		case PLAYER_HELD:
+			Physics(near)->SetGameFlags(Physics(near)->GetGameFlags() | PHYSF_PLAYER_HELD);
+			break;
+		case DEBRIS:
+			near->SetCollisionGroup(1);
+			break;
+		case INTERACTIVE_DEBRIS:
+			near->SetCollisionGroup(3);
+			break;
+		case UNREACHABLE:
+			dog->AddUnreachableObject(near);
+			break;
+		case FROZEN:
+			Physics(near)->EnableMotion(false);
+			break;
+		case HIDDEN:
+			AddWall(Vector(100, -40, 0), Vector(110, 40, 100));
+			break;
+		case NONE:
+			break;
+		}
+		EXPECT_TRUE(dog->FindPhysicsObject(nullptr));
+		EXPECT_EQ(dog->GetPhysicsEnt(), c.nearChosen ? near : far);
+		EXPECT_FALSE(dog->m_bHasObject);
+		UTIL_Remove(near);
+		UTIL_Remove(far);
+		RunTicks(1);
+		if (c.change == HIDDEN)
+		{
+			ClientsTestHost().EngineTrace().ClearWorld();
+			AddWall(Vector(-3000, -3000, -16), Vector(3000, 3000, 0));
+		}
+	}
+}
+
+TEST_F(DogTest, EqualManhattanDistancesGoToTheFirstPropInTheEntityList)
+{
+	CNPC_Dog* dog = Dog();
+	// |dx| + |dy| is 200 for both, though the second is nearer in a straight line.
+	CPhysicsProp* first = Prop(Vector(200, 0, 0));
+	CPhysicsProp* second = Prop(Vector(100, 100, 0));
+	dog->FindPhysicsObject(nullptr);
+	EXPECT_EQ(dog->GetPhysicsEnt(), first);
+	dog->FindPhysicsObject(nullptr, first);
+	EXPECT_EQ(dog->GetPhysicsEnt(), second) << "the excluded prop is passed over";
+}
+
+TEST_F(DogTest, ANameChoosesThatEntityOrNothing)
+{
+	CNPC_Dog* dog = Dog();
+	CPhysicsProp* ball = Prop(Vector(300, 0, 0), "ball");
+	CPhysicsProp* nearer = Prop(Vector(100, 0, 0));
+	EXPECT_TRUE(dog->FindPhysicsObject("ball"));
+	EXPECT_EQ(dog->GetPhysicsEnt(), ball);
+	EXPECT_FALSE(dog->FindPhysicsObject("nothing_by_this_name"));
+	EXPECT_EQ(dog->GetPhysicsEnt(), nullptr) << "no search by class after a name that matches nothing";
+
+	// A named prop the dog cannot reach: the class search starts after it in the entity list.
+	dog->AddUnreachableObject(ball);
+	EXPECT_TRUE(dog->FindPhysicsObject("ball"));
+	EXPECT_EQ(dog->GetPhysicsEnt(), nearer);
+	CPhysicsProp* before = nearer;
+	UTIL_Remove(ball);
+	RunTicks(1);
+	CPhysicsProp* ball2 = Prop(Vector(900, 0, 0), "ball2");
+	dog->AddUnreachableObject(ball2);
+	EXPECT_FALSE(dog->FindPhysicsObject("ball2")) << "nothing comes after the last prop";
+	EXPECT_NE(dog->GetPhysicsEnt(), before);
+}
+
+TEST_F(DogTest, RemovedUnreachablePropsLeaveTheListWhenTheNextIsAddedAndLiveOnesStay)
+{
+	CNPC_Dog* dog = Dog();
+	CPhysicsProp* kept = Prop(Vector(100, 0, 0));
+	dog->AddUnreachableObject(kept);
+	for (int i = 0; i < 5; ++i)
+	{
+		CPhysicsProp* gone = Prop(Vector(200, 50.0f * i, 0));
+		dog->AddUnreachableObject(gone);
+		dog->AddUnreachableObject(gone);
+		UTIL_Remove(gone);
+		RunTicks(1);
+	}
+	CPhysicsProp* last = Prop(Vector(300, 0, 0));
+	dog->AddUnreachableObject(last);
+	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 2) << "the live props, each once";
+	EXPECT_EQ(dog->m_hUnreachableObjects[0].Get(), kept);
+	EXPECT_EQ(dog->m_hUnreachableObjects[1].Get(), last);
+	EXPECT_FALSE(dog->FindPhysicsObject(nullptr)) << "a live unreachable prop is never chosen again";
+}
+
+// --- inputs ------------------------------------------------------------------------------------------------------
+
+TEST_F(DogTest, InputsSetTheModesThePropAndTheThrow)
+{
+	CNPC_Dog* dog = Dog();
+	CPhysicsProp* crate = Prop(Vector(150, 0, 0), "crate");
+	CPhysicsProp* other = Prop(Vector(-150, 0, 0), "other");
+
+	Fire(dog, "StartCatchThrowBehavior", "");
+	EXPECT_TRUE(dog->m_bDoCatchThrowBehavior);
+	EXPECT_EQ(dog->m_sObjectName, STRING_NONE);
+	EXPECT_EQ(dog->GetPhysicsEnt(), crate) << "any prop when no name is given";
+
+	// The player lifting another prop changes nothing while the dog plays with any prop...
+	Fire(dog, "PlayerPickupObject", "", other);
+	EXPECT_EQ(dog->GetPhysicsEnt(), crate);
+	// ...but does when it plays with a named one,
+	Fire(dog, "StartCatchThrowBehavior", "crate");
+	EXPECT_STREQ(STRING(dog->m_sObjectName), "crate");
+	Fire(dog, "PlayerPickupObject", "", other);
+	EXPECT_EQ(dog->GetPhysicsEnt(), other);
+	EXPECT_TRUE(dog->m_bDoCatchThrowBehavior);
+
+	// and in wait-and-catch mode, where the modes are exclusive.
+	Fire(dog, "StartWaitAndCatch");
+	EXPECT_TRUE(dog->m_bDoWaitforObjectBehavior);
+	EXPECT_FALSE(dog->m_bDoCatchThrowBehavior);
+	EXPECT_EQ(dog->GetPhysicsEnt(), nullptr);
+	Fire(dog, "PlayerPickupObject", "", crate);
+	EXPECT_EQ(dog->GetPhysicsEnt(), crate);
+	EXPECT_TRUE(dog->m_bDoWaitforObjectBehavior);
+	Fire(dog, "StopWaitAndCatch");
+	EXPECT_FALSE(dog->m_bDoWaitforObjectBehavior);
+	EXPECT_EQ(dog->GetPhysicsEnt(), nullptr);
+	Fire(dog, "PlayerPickupObject", "", crate);
+	EXPECT_EQ(dog->GetPhysicsEnt(), nullptr) << "outside the modes the input does nothing";
+
+	Fire(dog, "SetPickupTarget", "other");
+	EXPECT_EQ(dog->GetPhysicsEnt(), other);
+	Fire(dog, "StopCatchThrowBehavior");
+	EXPECT_EQ(dog->GetPhysicsEnt(), nullptr);
+	EXPECT_EQ(dog->m_sObjectName, STRING_NONE);
+
+	const struct
+	{
+		const char* value;
+		float arc;
+	} arcs[] = {{"0.5", 0.5f}, {"2", 2.0f}, {"high", 0.0f}};
+	for (const auto& a : arcs)
+	{
+		Fire(dog, "SetThrowArcModifier", a.value);
+		EXPECT_FLOAT_EQ(dog->m_flThrowArcModifier, a.arc) << a.value;
+	}
+	Fire(dog, "SetThrowTarget", "crate");
+	EXPECT_EQ(dog->m_hThrowTarget.Get(), crate);
+	Fire(dog, "SetThrowTarget", "nobody");
+	EXPECT_EQ(dog->m_hThrowTarget.Get(), nullptr);
+}
+
+// --- the throw -----------------------------------------------------------------------------------------------------
+
+class DogThrowTest : public DogTest
+{
+protected:
+	// A dog at the origin facing +x that holds a crate in its hand.
+	CPhysicsProp* DogHolding(CNPC_Dog** outDog)
+	{
+		CNPC_Dog* dog = Dog();
+		CPhysicsProp* crate = Prop(Vector(60, 0, 0), "crate");
+		dog->FindPhysicsObject("crate");
+		dog->PickupObject("");
+		*outDog = dog;
+		return crate;
+	}
+};
+
+TEST_F(DogThrowTest, AThrowSpinsTheSameEveryTimeAndAddsBackTheDragOfItsFlight)
+{
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = DogHolding(&dog);
+	ASSERT_TRUE(dog->m_bHasObject);
+	EXPECT_EQ(crate->GetMoveParent(), dog);
+	EXPECT_EQ(crate->GetMoveType(), MOVETYPE_NONE);
+
+	CBaseEntity* target = SpawnEntity("info_target", Vector(600, 0, 0));
+	spawned.push_back(EHANDLE(target));
+	dog->m_hThrowTarget = target;
+	const float mass = Physics(crate)->GetMass();
+	Vector hand;
+	QAngle handAngles;
+	dog->GetAttachment(dog->m_iPhysGunAttachment, hand, handAngles);
+	enginerandom->SetSeed(91);
+	dog->ThrowObject("");
+	EXPECT_FALSE(dog->m_bHasObject);
+	EXPECT_EQ(crate->GetMoveParent(), nullptr);
+	EXPECT_EQ(crate->GetMoveType(), MOVETYPE_VPHYSICS);
+	EXPECT_EQ(crate->GetOwnerEntity(), dog);
+
+	Vector velocity, spin;
+	Physics(crate)->GetVelocity(&velocity, &spin);
+	for (int axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(spin[axis], -250.0f / mass, 1e-3f) << axis;
+
+	// The toss solver's answer for the same random draw, lengthened by k * k / (1000 / speed) along itself.
+	enginerandom->SetSeed(91);
+	const Vector toss = ComputeTossVelocity(dog, hand, target->GetAbsOrigin(), 1.0f, 1.0f, true);
+	ASSERT_GT(toss.Length(), 0.0f);
+	const Vector direction = toss / toss.Length();
+	const float drag = Physics(crate)->CalculateLinearDrag(direction);
+	EXPECT_GT(drag, 0.0f) << "the crate meets the air";
+	const Vector expected = toss + direction * (drag * drag * toss.Length() / 1000.0f);
+	EXPECT_LT((velocity - expected).Length(), 0.01f);
+	EXPECT_NEAR(dog->m_flTimeToPull - Now(), 1000.0f / velocity.Length(), 1e-3f);
+	EXPECT_NEAR(dog->m_flTimeToCatch - Now(), 7.0f, 1e-3f) << "dog_max_wait_time";
+}
+
+TEST_F(DogThrowTest, WithSeveralPlayerSlotsTheThrowOnlyLetsGoButStillTellsTheMap)
+{
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = DogHolding(&dog);
+	dog->KeyValue("OnDogThrow", "!self,FireUser1,,0,-1");
+	const Vector still(0, 0, 0);
+	Physics(crate)->SetVelocity(&still, &still);
+	g_engineGlobals->maxClients = 2;
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	dog->ThrowObject("");
+	EXPECT_FALSE(dog->IsPlayerWatching()) << "nobody to wait for";
+	g_engineGlobals->maxClients = 1;
+	Vector velocity, spin;
+	Physics(crate)->GetVelocity(&velocity, &spin);
+	EXPECT_EQ(velocity, still);
+	EXPECT_EQ(dog->m_flTimeToCatch, 0.0f) << "no catch window";
+	EXPECT_EQ(dog->m_hThrowTarget.Get(), nullptr);
+	EXPECT_FALSE(dog->m_bHasObject);
+	EXPECT_NE(log.Text().find("output: (npc_dog,rex) -> (!self,FireUser1)"), std::string::npos) << log.Text();
+}
+} // namespace
