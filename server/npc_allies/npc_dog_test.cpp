@@ -40,6 +40,9 @@ protected:
 		CarryTest::SetUp();
 		// The player stays out of the search's way unless a test moves him.
 		player->SetAbsOrigin(Vector(-600, -600, 0));
+		// A single-player game: the dog throws to the local player and measures the pull from him.
+		slots = g_engineGlobals->maxClients;
+		g_engineGlobals->maxClients = 1;
 	}
 	void TearDown() override
 	{
@@ -48,6 +51,7 @@ protected:
 			if (CBaseEntity* entity = handle.Get())
 				UTIL_Remove(entity);
 		RunTicks(1);
+		g_engineGlobals->maxClients = slots;
 		CarryTest::TearDown();
 	}
 	CNPC_Dog* Dog(const Vector& origin = Vector(0, 0, 0), float yaw = 0.0f, const char* name = "rex")
@@ -83,6 +87,7 @@ protected:
 	static IPhysicsObject* Physics(CBaseEntity* prop) { return prop->VPhysicsGetObject(); }
 
 	std::vector<EHANDLE> spawned;
+	int slots = 1;
 };
 
 // --- the search --------------------------------------------------------------------------------------------------
@@ -365,5 +370,159 @@ TEST_F(DogThrowTest, WithSeveralPlayerSlotsTheThrowOnlyLetsGoButStillTellsTheMap
 	EXPECT_EQ(dog->m_hThrowTarget.Get(), nullptr);
 	EXPECT_FALSE(dog->m_bHasObject);
 	EXPECT_NE(log.Text().find("output: (npc_dog,rex) -> (!self,FireUser1)"), std::string::npos) << log.Text();
+}
+
+// --- pulling and catching ---------------------------------------------------------------------------------------
+
+class DogCatchTest : public DogTest
+{
+protected:
+	// A dog at the origin facing +x playing catch with a crate whose centre is at the hand plus offset; the
+	// window is open and the pull allowed.
+	CPhysicsProp* Waiting(CNPC_Dog** outDog, const Vector& offset)
+	{
+		CNPC_Dog* dog = Dog();
+		const Vector centre = Hand(dog) + offset;
+		CPhysicsProp* crate = Prop(centre - Vector(0, 0, 16));
+		EXPECT_LT((crate->WorldSpaceCenter() - centre).Length(), 0.01f);
+		Physics(crate)->Wake();
+		dog->m_bDoCatchThrowBehavior = true;
+		dog->m_hPhysicsEnt = crate;
+		dog->m_flTimeToCatch = Now() + 5.0f;
+		dog->m_flTimeToPull = 0.0f;
+		*outDog = dog;
+		return crate;
+	}
+	static Vector Hand(CNPC_Dog* dog)
+	{
+		Vector hand;
+		QAngle angles;
+		dog->GetAttachment(dog->m_iPhysGunAttachment, hand, angles);
+		return hand;
+	}
+	static void Run(CNPC_Dog* dog, int task)
+	{
+		const Task_t t = {task, 0.0f};
+		dog->RunTask(&t);
+	}
+};
+
+TEST_F(DogCatchTest, APropWithinFortyEightUnitsOfTheHandIsTakenOrCaught)
+{
+	const struct
+	{
+		float distance;
+		bool reached;
+	} cases[] = {{30.0f, true}, {48.0f, true}, {48.5f, false}, {120.0f, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.distance);
+		for (const int task : {CNPC_Dog::TASK_DOG_PICKUP_ITEM, CNPC_Dog::TASK_DOG_WAIT_FOR_OBJECT})
+		{
+			CNPC_Dog* dog = nullptr;
+			CPhysicsProp* crate = Waiting(&dog, Vector(c.distance, 0, 0));
+			dog->KeyValue("OnDogPickup", "!self,FireUser1,,0,-1");
+			dog->KeyValue("OnDogCatch", "!self,FireUser2,,0,-1");
+			const Vector drift(0, 30, 0);
+			Physics(crate)->SetVelocity(&drift, &drift);
+			DeveloperLevel developer(2);
+			qv::LogCapture log;
+			Run(dog, task);
+			EXPECT_EQ(dog->m_bHasObject, c.reached) << task;
+			EXPECT_EQ(dog->TaskIsComplete(), c.reached) << task;
+			const bool pickup = task == CNPC_Dog::TASK_DOG_PICKUP_ITEM;
+			EXPECT_EQ(log.Contains("(npc_dog,rex) -> (!self,FireUser1)"), pickup && c.reached) << task;
+			EXPECT_EQ(log.Contains("(npc_dog,rex) -> (!self,FireUser2)"), !pickup && c.reached) << task;
+			Vector velocity;
+			Physics(crate)->GetVelocity(&velocity, nullptr);
+			if (c.reached && !pickup)
+				EXPECT_EQ(velocity, Vector(0, 0, 0)) << "a caught prop stops dead";
+			if (!c.reached && pickup)
+			{
+				// Slowed to a tenth, then drawn four times its distance a second toward the hand.
+				const Vector expected = drift * 0.1f + (Hand(dog) - crate->WorldSpaceCenter()) * 4.0f;
+				EXPECT_LT((velocity - expected).Length(), 0.01f);
+			}
+			UTIL_Remove(crate);
+			UTIL_Remove(dog);
+			RunTicks(1);
+		}
+	}
+}
+
+TEST_F(DogCatchTest, AtTwoHundredUnitsTheDogBothPullsAndRunsToMeetTheProp)
+{
+	const struct
+	{
+		float distance;
+		bool pulls, intercepts;
+	} cases[] = {{199.0f, true, false}, {200.0f, true, true}, {201.0f, false, true}, {401.0f, false, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.distance);
+		CNPC_Dog* dog = nullptr;
+		CPhysicsProp* crate = Waiting(&dog, Vector(c.distance, 0, 0));
+		const Vector sideways(0, 100, 0);
+		Physics(crate)->SetVelocity(&sideways, nullptr);
+		dog->GetNavigator()->ClearGoal();
+		Run(dog, CNPC_Dog::TASK_DOG_WAIT_FOR_OBJECT);
+		Vector velocity;
+		Physics(crate)->GetVelocity(&velocity, nullptr);
+		EXPECT_EQ(velocity != sideways, c.pulls);
+		if (c.pulls)
+			EXPECT_NEAR(velocity.x, -2.0f * c.distance, 0.5f);
+		EXPECT_EQ(dog->GetNavigator()->IsGoalSet(), c.intercepts);
+		EXPECT_FALSE(dog->m_bHasObject);
+		UTIL_Remove(crate);
+		UTIL_Remove(dog);
+		RunTicks(1);
+	}
+}
+
+TEST_F(DogCatchTest, ThePullWaitsForThePropToBeNearerTheHandThanHalfItsWayFromThePlayerAndNeverTakesItFromHim)
+{
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = Waiting(&dog, Vector(150, 0, 0));
+	const Vector flying(0, 100, 0);
+	const auto pulled = [&]
+	{
+		Physics(crate)->SetVelocity(&flying, nullptr);
+		Run(dog, CNPC_Dog::TASK_DOG_WAIT_FOR_OBJECT);
+		Vector velocity;
+		Physics(crate)->GetVelocity(&velocity, nullptr);
+		return velocity != flying;
+	};
+	player->SetAbsOrigin(crate->WorldSpaceCenter() + Vector(250, 0, 0));
+	EXPECT_FALSE(pulled()) << "not yet less than half as far from the hand as from the player";
+	player->SetAbsOrigin(crate->WorldSpaceCenter() + Vector(350, 0, 0));
+	EXPECT_TRUE(pulled());
+	dog->m_flTimeToPull = Now() + 1.0f;
+	EXPECT_FALSE(pulled()) << "still in flight";
+	dog->m_flTimeToPull = 0.0f;
+	Physics(crate)->SetGameFlags(Physics(crate)->GetGameFlags() | PHYSF_PLAYER_HELD);
+	EXPECT_FALSE(pulled()) << "held by the player";
+}
+
+TEST_F(DogCatchTest, TheWindowEndsTheWaitAndAZeroWaitTimeClosesItAtTheNextThink)
+{
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = Waiting(&dog, Vector(150, 0, 0));
+	dog->m_flTimeToCatch = Now() - 0.01f;
+	Run(dog, CNPC_Dog::TASK_DOG_WAIT_FOR_OBJECT);
+	EXPECT_STREQ(dog->ScheduleState().taskFailureText, "Done waiting!");
+	EXPECT_EQ(dog->m_flTimeToCatch, 0.0f);
+	EXPECT_EQ(crate->GetOwnerEntity(), nullptr);
+
+	// A fresh throw with no time to wait: nothing is left of the window after one think.
+	ConVarValue noWait("dog_max_wait_time", "0");
+	dog->m_hPhysicsEnt = crate;
+	dog->PickupObject("");
+	dog->ThrowObject("");
+	EXPECT_EQ(dog->m_flTimeToCatch, Now());
+	const float thrown = Now();
+	while (Now() < thrown + 0.3f && dog->m_flTimeToCatch != 0.0f)
+		RunTicks(1);
+	EXPECT_EQ(dog->m_flTimeToCatch, 0.0f);
+	EXPECT_FALSE(dog->IsCurSchedule(CNPC_Dog::SCHED_DOG_CATCH_OBJECT));
 }
 } // namespace
