@@ -419,6 +419,7 @@ void CNPC_Dog::CleanCatchAndThrow(bool clearModes)
 	{
 		if (m_bHasObject)
 		{
+			const bool fastened = IsFastened(prop);
 			prop->SetParent(nullptr);
 			prop->SetOwnerEntity(nullptr);
 			IPhysicsObject* physics = prop->VPhysicsGetObject();
@@ -435,7 +436,8 @@ void CNPC_Dog::CleanCatchAndThrow(bool clearModes)
 			{
 				DevWarning("CleanCatchAndThrow:   m_hPhysicsEnt->VPhysicsGetObject == NULL!\n");
 			}
-			prop->SetMoveType(m_iContainerMoveType);
+			if (fastened)
+				prop->SetMoveType(m_iContainerMoveType);
 			if (physics)
 				physics->RecheckCollisionFilter();
 			ClearBeams();

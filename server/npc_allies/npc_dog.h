@@ -145,6 +145,10 @@ private:
 	void RunDogWait();
 	Vector HandPosition();
 	void ReleaseOwnership(CBaseEntity* prop);
+	// Whether the hand holds the prop fastened (parented, with its own move type kept aside).
+	bool IsFastened(CBaseEntity* prop) const;
+	// Unparents the prop and gives a fastened one its own move type back.
+	void ReleaseFromHand(CBaseEntity* prop);
 	// The throw's launch effects from the prop back to the hand.
 	void LaunchEffects(CBaseEntity* prop, const Vector& start);
 

@@ -64,6 +64,21 @@ Vector CNPC_Dog::HandPosition()
 	return position;
 }
 
+bool CNPC_Dog::IsFastened(CBaseEntity* prop) const
+{
+	return prop && prop->GetMoveParent() == this && prop->GetMoveType() == MOVETYPE_NONE;
+}
+
+void CNPC_Dog::ReleaseFromHand(CBaseEntity* prop)
+{
+	// Only a prop the hand fastened gets its kept move type back: one that was merely pulled along (its
+	// pickup event never came) still moves as it did.
+	const bool fastened = IsFastened(prop);
+	prop->SetParent(nullptr);
+	if (fastened)
+		prop->SetMoveType(m_iContainerMoveType);
+}
+
 void CNPC_Dog::ReleaseOwnership(CBaseEntity* prop)
 {
 	if (prop)
@@ -341,7 +356,10 @@ void CNPC_Dog::PickupObject(const char* attachmentName)
 		physics->SetShadow(10000.0f, 10000.0f, false, false);
 		physics->UpdateShadow(GetAbsOrigin(), GetAbsAngles(), false, 0.0f);
 	}
-	m_iContainerMoveType = prop->GetMoveType();
+	// A prop already fastened to the hand (a pickup sequence that plays again) keeps the move type it had
+	// before the first time: taking "none" for its own would freeze it in the air once thrown.
+	if (!IsFastened(prop))
+		m_iContainerMoveType = prop->GetMoveType();
 	prop->SetMoveType(MOVETYPE_NONE);
 	prop->SetParent(this, attachment);
 	prop->SetLocalOrigin(vec3_origin);
@@ -360,8 +378,7 @@ void CNPC_Dog::ThrowObject(const char* attachmentName)
 	CBaseEntity* prop = m_hPhysicsEnt.Get();
 	if (!prop)
 		return;
-	prop->SetParent(nullptr);
-	prop->SetMoveType(m_iContainerMoveType);
+	ReleaseFromHand(prop);
 	prop->SetOwnerEntity(this);
 	m_bHasObject = false;
 	IPhysicsObject* physics = prop->VPhysicsGetObject();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -524,5 +525,90 @@ TEST_F(DogCatchTest, TheWindowEndsTheWaitAndAZeroWaitTimeClosesItAtTheNextThink)
 		RunTicks(1);
 	EXPECT_EQ(dog->m_flTimeToCatch, 0.0f);
 	EXPECT_FALSE(dog->IsCurSchedule(CNPC_Dog::SCHED_DOG_CATCH_OBJECT));
+}
+
+// --- a whole game of fetch under the host --------------------------------------------------------------------------
+
+class DogFetchTest : public DogTest
+{
+protected:
+	void SetUp() override
+	{
+		DogTest::SetUp();
+		noThinkLimits = std::make_unique<ConVarValue>("ai_use_frame_think_limits", "0");
+		RunPastTheStart();
+		// The player stands west of the dog looking east at it; the crate lies east of the dog.
+		EyeAt(Vector(-300, 0, 64), QAngle(0, 0, 0));
+		dog = Dog(Vector(0, 0, 0), 180.0f);
+		crate = Prop(Vector(220, 0, 0), "crate");
+		// Light enough for the player's throw to carry it back to the dog.
+		Physics(crate)->SetMass(5.0f);
+		dog->KeyValue("OnDogPickup", "!self,FireUser1,,0,-1");
+		dog->KeyValue("OnDogThrow", "!self,FireUser2,,0,-1");
+		dog->KeyValue("OnDogCatch", "!self,FireUser3,,0,-1");
+	}
+	// Runs ticks until the test holds or the time is up; true when it held.
+	template <class Test> bool RunUntil(Test test, float seconds)
+	{
+		const float end = Now() + seconds;
+		while (Now() < end)
+		{
+			RunTicks(1);
+			if (test())
+				return true;
+		}
+		return false;
+	}
+	// Runs until the dog's output (FireUser1 pickup, 2 throw, 3 catch) shows in the log.
+	bool RunUntilOutput(qv::LogCapture& log, int user, float seconds)
+	{
+		const std::string line = "(npc_dog,rex) -> (!self,FireUser" + std::to_string(user) + ")";
+		const size_t from = log.Text().size();
+		return RunUntil([&] { return log.Text().find(line, from) != std::string::npos; }, seconds);
+	}
+	// The player steps up to 250 units from the dog's hand, lifts the crate wherever it lies and throws it at
+	// the dog.
+	void ThrowBack()
+	{
+		Vector hand;
+		QAngle angles;
+		dog->GetAttachment(dog->m_iPhysGunAttachment, hand, angles);
+		EyeAt(Vector(hand.x - 250.0f, hand.y, 64), QAngle(0, 0, 0));
+		PlayerPickupObject(player, crate);
+		auto* carry = dynamic_cast<CPlayerPickupController*>(player->m_hUseEntity.Get());
+		ASSERT_NE(carry, nullptr);
+		RunTicks(30);
+		player->m_nButtons = 0x1; // attack: throw
+		carry->Use(player, player, USE_SET, 2.0f);
+		player->m_nButtons = 0;
+	}
+
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = nullptr;
+	std::unique_ptr<ConVarValue> noThinkLimits;
+};
+
+TEST_F(DogFetchTest, TheDogFetchesThrowsToThePlayerAndCatchesWhatHeThrowsBack)
+{
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	Fire(dog, "StartCatchThrowBehavior", "");
+	EXPECT_EQ(dog->GetPhysicsEnt(), crate);
+
+	ASSERT_TRUE(RunUntilOutput(log, 1, 10.0f)) << "the dog never took the crate";
+	EXPECT_TRUE(dog->m_bHasObject);
+	EXPECT_LT((crate->WorldSpaceCenter() - dog->GetAbsOrigin()).Length(), 120.0f) << "at the dog's hand";
+
+	ASSERT_TRUE(RunUntilOutput(log, 2, 10.0f)) << "the dog never threw";
+	EXPECT_FALSE(dog->m_bHasObject);
+	EXPECT_GT(dog->m_flTimeToCatch, Now());
+	// The crate lands by the player.
+	RunUntil([&] { return Physics(crate)->IsAsleep(); }, 4.0f);
+	EXPECT_LT((crate->GetAbsOrigin() - player->GetAbsOrigin()).Length2D(), 260.0f);
+
+	ThrowBack();
+	ASSERT_TRUE(RunUntilOutput(log, 3, 6.0f)) << "the dog never caught the crate";
+	EXPECT_TRUE(dog->m_bHasObject);
+	EXPECT_TRUE(RunUntilOutput(log, 2, 10.0f)) << "and throws it again";
 }
 } // namespace
