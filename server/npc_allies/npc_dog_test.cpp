@@ -559,6 +559,18 @@ protected:
 		}
 		return false;
 	}
+	// Runs until the crate lies on the floor, still or nearly.
+	bool RunUntilLanded(float seconds)
+	{
+		return RunUntil(
+			[&]
+			{
+				Vector velocity;
+				Physics(crate)->GetVelocity(&velocity, nullptr);
+				return crate->GetMoveParent() == nullptr && crate->WorldSpaceCenter().z < 40.0f && velocity.Length() < 20.0f;
+			},
+			seconds);
+	}
 	// Runs until the dog's output (FireUser1 pickup, 2 throw, 3 catch) shows in the log.
 	bool RunUntilOutput(qv::LogCapture& log, int user, float seconds)
 	{
@@ -574,6 +586,10 @@ protected:
 		QAngle angles;
 		dog->GetAttachment(dog->m_iPhysGunAttachment, hand, angles);
 		EyeAt(Vector(hand.x - 250.0f, hand.y, 64), QAngle(0, 0, 0));
+		// Wherever it came down, he brings it to his feet first.
+		const Vector atFeet(hand.x - 200.0f, hand.y, 0.0f);
+		Physics(crate)->SetPosition(atFeet, QAngle(0, 0, 0), true);
+		UTIL_SetOrigin(crate, atFeet);
 		PlayerPickupObject(player, crate);
 		auto* carry = dynamic_cast<CPlayerPickupController*>(player->m_hUseEntity.Get());
 		ASSERT_NE(carry, nullptr);
@@ -603,12 +619,51 @@ TEST_F(DogFetchTest, TheDogFetchesThrowsToThePlayerAndCatchesWhatHeThrowsBack)
 	EXPECT_FALSE(dog->m_bHasObject);
 	EXPECT_GT(dog->m_flTimeToCatch, Now());
 	// The crate lands by the player.
-	RunUntil([&] { return Physics(crate)->IsAsleep(); }, 4.0f);
+	ASSERT_TRUE(RunUntilLanded(4.0f));
 	EXPECT_LT((crate->GetAbsOrigin() - player->GetAbsOrigin()).Length2D(), 260.0f);
 
 	ThrowBack();
 	ASSERT_TRUE(RunUntilOutput(log, 3, 6.0f)) << "the dog never caught the crate";
 	EXPECT_TRUE(dog->m_bHasObject);
 	EXPECT_TRUE(RunUntilOutput(log, 2, 10.0f)) << "and throws it again";
+}
+
+TEST_F(DogFetchTest, ASavedGameKeepsTheCatchWindowThePropAndTheUnreachableOnes)
+{
+	CPhysicsProp* stuck = Prop(Vector(0, 900, 0), "stuck");
+	dog->AddUnreachableObject(stuck);
+	Fire(dog, "StartCatchThrowBehavior", "crate");
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	ASSERT_TRUE(RunUntilOutput(log, 2, 20.0f)) << "the dog never threw";
+	RunTicks(10); // in flight
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	dog = dynamic_cast<CNPC_Dog*>(gEntList.FindEntityByName(nullptr, "rex"));
+	crate = dynamic_cast<CPhysicsProp*>(gEntList.FindEntityByName(nullptr, "crate"));
+	ASSERT_NE(dog, nullptr);
+	ASSERT_NE(crate, nullptr);
+	spawned = {EHANDLE(dog), EHANDLE(crate), EHANDLE(gEntList.FindEntityByName(nullptr, "stuck"))};
+	EXPECT_EQ(dog->GetPhysicsEnt(), crate);
+	EXPECT_TRUE(dog->m_bDoCatchThrowBehavior);
+	EXPECT_STREQ(STRING(dog->m_sObjectName), "crate");
+	EXPECT_GT(dog->m_flTimeToCatch, Now()) << "the window is still open";
+	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 1);
+	ASSERT_NE(dog->m_hUnreachableObjects[0].Get(), nullptr);
+	EXPECT_STREQ(STRING(dog->m_hUnreachableObjects[0].Get()->GetEntityName()), "stuck");
+	EXPECT_EQ(dog->LookupAttachment("physgun"), dog->m_iPhysGunAttachment);
+
+	// The client comes back to the restored player.
+	player = dynamic_cast<CBasePlayer*>(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	ASSERT_EQ(Connect(1), player);
+	g_engineGlobals->maxClients = 1;
+	ASSERT_TRUE(RunUntilLanded(4.0f));
+	ThrowBack();
+	EXPECT_TRUE(RunUntilOutput(log, 3, 6.0f))
+		<< "the restored dog catches the crate " << dog->m_flTimeToCatch << " " << Now() << " "
+		<< crate->GetAbsOrigin().x << " " << crate->GetAbsOrigin().y << " " << crate->GetAbsOrigin().z << " "
+		<< (dog->GetTask() ? dog->TaskName(dog->GetTask()->iTask) : "-") << " " << dog->GetAbsOrigin().x << " "
+		<< dog->GetAbsOrigin().y << " " << dog->ScheduleState().taskFailureText;
 }
 } // namespace
