@@ -4,6 +4,7 @@
 // who throws the prop back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -665,5 +669,74 @@ TEST_F(DogFetchTest, ASavedGameKeepsTheCatchWindowThePropAndTheUnreachableOnes)
 		<< crate->GetAbsOrigin().x << " " << crate->GetAbsOrigin().y << " " << crate->GetAbsOrigin().z << " "
 		<< (dog->GetTask() ? dog->TaskName(dog->GetTask()->iTask) : "-") << " " << dog->GetAbsOrigin().x << " "
 		<< dog->GetAbsOrigin().y << " " << dog->ScheduleState().taskFailureText;
+}
+
+// --- the picture of a throw ------------------------------------------------------------------------------------------
+
+// build/bin/shots/dog_throw.png: a throw seen from the side (+x to the right, up is up), two pixels a unit. The
+// floor is grey, the dog a blue box with its hand as a white square, the prop's centre at each tick a red dot and
+// the point the dog aimed at a green cross.
+TEST_F(DogThrowTest, APictureOfTheThrownPropsArcFromTheSide)
+{
+	CNPC_Dog* dog = nullptr;
+	CPhysicsProp* crate = DogHolding(&dog);
+	const Vector aim(600, 0, 0);
+	CBaseEntity* target = SpawnEntity("info_target", aim);
+	spawned.push_back(EHANDLE(target));
+	dog->m_hThrowTarget = target;
+	Vector hand;
+	QAngle handAngles;
+	dog->GetAttachment(dog->m_iPhysGunAttachment, hand, handAngles);
+	dog->ThrowObject("");
+	// Its flight, until it comes down on something and stops falling.
+	std::vector<Vector> arc;
+	bool falling = false;
+	for (int tick = 0; tick < 400; ++tick)
+	{
+		arc.push_back(crate->WorldSpaceCenter());
+		RunTicks(1);
+		Vector velocity;
+		Physics(crate)->GetVelocity(&velocity, nullptr);
+		if (falling && velocity.z > -1.0f)
+			break;
+		falling = falling || velocity.z < 0.0f;
+	}
+	ASSERT_GT(arc.size(), 10u);
+	float apex = 0.0f;
+	for (const Vector& point : arc)
+		apex = std::max(apex, point.z);
+	// It rises above the hand and comes down near the aimed point.
+	EXPECT_GT(apex, hand.z + 50.0f);
+	EXPECT_LT(std::fabs(arc.back().x - aim.x), 120.0f) << arc.back().x;
+	for (size_t i = 1; i < arc.size(); ++i)
+		ASSERT_GT(arc[i].x, arc[i - 1].x) << "always forward in the air, tick " << i;
+
+	constexpr float kScale = 2.0f;
+	const float left = -100.0f, bottom = -40.0f;
+	const int wide = static_cast<int>((aim.x + 200.0f - left) * kScale);
+	const int tall = static_cast<int>((apex + 80.0f - bottom) * kScale);
+	const auto px = [&](float x) { return static_cast<int>(std::lround((x - left) * kScale)); };
+	const auto py = [&](float z) { return tall - static_cast<int>(std::lround((z - bottom) * kScale)); };
+	CHostGui gui;
+	gui.SetScreenSize(wide, tall);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	surface.SetDrawColor(24, 24, 32, 255);
+	surface.FillRect(0, 0, wide, tall);
+	surface.SetDrawColor(110, 110, 110, 255);
+	surface.FillRect(0, py(0.0f), wide, tall);
+	surface.SetDrawColor(70, 110, 220, 255);
+	surface.FillRect(px(-15.0f), py(72.0f), px(15.0f), py(0.0f));
+	surface.SetDrawColor(255, 255, 255, 255);
+	surface.FillRect(px(hand.x) - 4, py(hand.z) - 4, px(hand.x) + 4, py(hand.z) + 4);
+	surface.SetDrawColor(230, 50, 50, 255);
+	for (const Vector& point : arc)
+		surface.FillRect(px(point.x) - 2, py(point.z) - 2, px(point.x) + 2, py(point.z) + 2);
+	surface.SetDrawColor(60, 220, 60, 255);
+	surface.FillRect(px(aim.x) - 12, py(aim.z) - 2, px(aim.x) + 12, py(aim.z) + 2);
+	surface.FillRect(px(aim.x) - 2, py(aim.z) - 12, px(aim.x) + 2, py(aim.z) + 12);
+	CGuiRaster picture(wide, tall);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/dog_throw.png").c_str()));
 }
 } // namespace
