@@ -193,6 +193,18 @@ TEST_F(DogTest, EqualManhattanDistancesGoToTheFirstPropInTheEntityList)
 	EXPECT_EQ(dog->GetPhysicsEnt(), first);
 	dog->FindPhysicsObject(nullptr, first);
 	EXPECT_EQ(dog->GetPhysicsEnt(), second) << "the excluded prop is passed over";
+
+	// "dog_debug" boxes the chosen prop in magenta for three seconds.
+	std::vector<std::string>& overlays = ClientsTestHost().DebugOverlay().m_log;
+	const auto boxes = [&overlays]
+	{ return std::count_if(overlays.begin(), overlays.end(), [](const std::string& line)
+						   { return line.rfind("box ", 0) == 0 && line.find("rgba 255 0 255 1 3") != std::string::npos; }); };
+	overlays.clear();
+	dog->FindPhysicsObject(nullptr);
+	EXPECT_EQ(boxes(), 0);
+	ConVarValue debug("dog_debug", "1");
+	dog->FindPhysicsObject(nullptr);
+	EXPECT_EQ(boxes(), 1);
 }
 
 TEST_F(DogTest, ANameChoosesThatEntityOrNothing)
