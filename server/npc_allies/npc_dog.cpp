@@ -377,23 +377,20 @@ bool CNPC_Dog::FindPhysicsObject(const char* name, CBaseEntity* exclude)
 	for (CBaseEntity* candidate = gEntList.FindEntityByClassname(start, "prop_physics"); candidate;
 		 candidate = gEntList.FindEntityByClassname(candidate, "prop_physics"))
 	{
-		if (candidate == exclude || IsUnreachable(candidate))
+		if (candidate == exclude)
+			continue;
+		// The cheap tests first: most props lie no nearer than the best one so far.
+		const Vector centre = candidate->WorldSpaceCenter();
+		const float distance = std::fabs(centre.x - origin.x) + std::fabs(centre.y - origin.y);
+		if (distance >= best || centre.z > eyeHeight)
 			continue;
 		IPhysicsObject* physics = candidate->VPhysicsGetObject();
-		if (!physics || physics->GetMass() > kMaxPropMass)
-			continue;
-		if (!modelinfo || !modelinfo->GetVCollide(candidate->GetModelIndex()))
-			continue;
-		if (IsPlayerHeld(physics) || !physics->IsMoveable())
+		if (!physics || physics->GetMass() > kMaxPropMass || IsPlayerHeld(physics) || !physics->IsMoveable())
 			continue;
 		const int group = candidate->GetCollisionGroup();
 		if (group == COLLISION_GROUP_DEBRIS || group == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 			continue;
-		const Vector centre = candidate->WorldSpaceCenter();
-		if (centre.z > eyeHeight)
-			continue;
-		const float distance = std::fabs(centre.x - origin.x) + std::fabs(centre.y - origin.y);
-		if (distance >= best)
+		if (!modelinfo || !modelinfo->GetVCollide(candidate->GetModelIndex()) || IsUnreachable(candidate))
 			continue;
 		// The one costly test, made only for a prop that would win.
 		if (!FVisible(candidate, MASK_DOG_SIGHT))
