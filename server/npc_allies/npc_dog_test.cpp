@@ -251,6 +251,37 @@ TEST_F(DogTest, RemovedUnreachablePropsLeaveTheListWhenTheNextIsAddedAndLiveOnes
 	EXPECT_FALSE(dog->FindPhysicsObject(nullptr)) << "a live unreachable prop is never chosen again";
 }
 
+TEST_F(DogTest, APropWithNoRouteToItIsMarkedUnreachableAndTheNextOneIsChosen)
+{
+	CNPC_Dog* dog = Dog();
+	// The named crate stands in a closed cage; another lies in the open behind the dog.
+	CPhysicsProp* caged = Prop(Vector(300, 0, 0), "caged");
+	CPhysicsProp* open = Prop(Vector(-250, 0, 0));
+	AddWall(Vector(180, -120, 0), Vector(190, 120, 200));
+	AddWall(Vector(410, -120, 0), Vector(420, 120, 200));
+	AddWall(Vector(180, -130, 0), Vector(420, -120, 200));
+	AddWall(Vector(180, 120, 0), Vector(420, 130, 200));
+	Fire(dog, "StartCatchThrowBehavior", "caged");
+	ASSERT_EQ(dog->GetPhysicsEnt(), caged) << "a name needs no sight";
+
+	const Task_t route = {CNPC_Dog::TASK_DOG_GET_PATH_TO_PHYSOBJ, 0.0f};
+	dog->StartTask(&route);
+	EXPECT_FALSE(dog->TaskIsComplete());
+	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 1);
+	EXPECT_EQ(dog->m_hUnreachableObjects[0].Get(), caged);
+	EXPECT_EQ(dog->GetPhysicsEnt(), open);
+	EXPECT_NEAR(dog->m_flNextSwat, Now() + 0.1f, 1e-4f);
+	EXPECT_NEAR(dog->m_flTimeToCatch, Now() + 0.1f, 1e-4f);
+
+	// The next think routes to the open one; the caged one is never taken again, even by its name.
+	dog->RunTask(&route);
+	EXPECT_TRUE(dog->TaskIsComplete());
+	EXPECT_EQ(dog->GetPhysicsEnt(), open);
+	EXPECT_TRUE(dog->GetNavigator()->IsGoalSet());
+	dog->FindPhysicsObject("caged");
+	EXPECT_EQ(dog->GetPhysicsEnt(), open);
+}
+
 // --- inputs ------------------------------------------------------------------------------------------------------
 
 TEST_F(DogTest, InputsSetTheModesThePropAndTheThrow)
