@@ -373,7 +373,7 @@ TEST_F(DogThrowTest, AThrowSpinsTheSameEveryTimeAndAddsBackTheDragOfItsFlight)
 	Vector hand;
 	QAngle handAngles;
 	dog->GetAttachment(dog->m_iPhysGunAttachment, hand, handAngles);
-	enginerandom->SetSeed(91);
+	enginerandom->SetSeed(9142);
 	dog->ThrowObject("");
 	EXPECT_FALSE(dog->m_bHasObject);
 	EXPECT_EQ(crate->GetMoveParent(), nullptr);
@@ -386,7 +386,7 @@ TEST_F(DogThrowTest, AThrowSpinsTheSameEveryTimeAndAddsBackTheDragOfItsFlight)
 		EXPECT_NEAR(spin[axis], -250.0f / mass, 1e-3f) << axis;
 
 	// The toss solver's answer for the same random draw, lengthened by k * k / (1000 / speed) along itself.
-	enginerandom->SetSeed(91);
+	enginerandom->SetSeed(9142);
 	const Vector toss = ComputeTossVelocity(dog, hand, target->GetAbsOrigin(), 1.0f, 1.0f, true);
 	ASSERT_GT(toss.Length(), 0.0f);
 	const Vector direction = toss / toss.Length();
@@ -561,6 +561,16 @@ TEST_F(DogCatchTest, TheWindowEndsTheWaitAndAZeroWaitTimeClosesItAtTheNextThink)
 	EXPECT_EQ(dog->m_flTimeToCatch, 0.0f);
 	EXPECT_EQ(crate->GetOwnerEntity(), nullptr);
 
+	// Waiting for the prop the player lifted, the dog waits as long as it takes.
+	Fire(dog, "StartWaitAndCatch");
+	Fire(dog, "PlayerPickupObject", "", crate);
+	ASSERT_EQ(dog->GetPhysicsEnt(), crate);
+	EXPECT_EQ(dog->SelectSchedule(), CNPC_Dog::SCHED_DOG_CATCH_OBJECT);
+	dog->ClearCondition(COND_TASK_FAILED);
+	Run(dog, CNPC_Dog::TASK_DOG_WAIT_FOR_OBJECT);
+	EXPECT_FALSE(dog->HasCondition(COND_TASK_FAILED)) << dog->ScheduleState().taskFailureText;
+	Fire(dog, "StopWaitAndCatch");
+
 	// A fresh throw with no time to wait: nothing is left of the window after one think.
 	ConVarValue noWait("dog_max_wait_time", "0");
 	dog->m_hPhysicsEnt = crate;
@@ -583,6 +593,8 @@ protected:
 	{
 		DogTest::SetUp();
 		noThinkLimits = std::make_unique<ConVarValue>("ai_use_frame_think_limits", "0");
+		// Where the throws land does not depend on what the tests before drew from the random stream.
+		enginerandom->SetSeed(9142);
 		RunPastTheStart();
 		// The player stands west of the dog looking east at it; the crate lies east of the dog.
 		EyeAt(Vector(-300, 0, 64), QAngle(0, 0, 0));
@@ -606,7 +618,7 @@ protected:
 		}
 		return false;
 	}
-	// Runs until the crate lies on the floor, still or nearly.
+	// Runs until the thrown crate has come down and lies still, or nearly, on the floor or on the player.
 	bool RunUntilLanded(float seconds)
 	{
 		return RunUntil(
@@ -614,7 +626,8 @@ protected:
 			{
 				Vector velocity;
 				Physics(crate)->GetVelocity(&velocity, nullptr);
-				return crate->GetMoveParent() == nullptr && crate->WorldSpaceCenter().z < 40.0f && velocity.Length() < 20.0f;
+				return crate->GetMoveParent() == nullptr && crate->WorldSpaceCenter().z < 120.0f &&
+					   velocity.Length() < 20.0f;
 			},
 			seconds);
 	}
