@@ -841,3 +841,38 @@ TEST_F(FireTest, AModelIndexFromTheNetworkThatNamesNothingStillBurns)
 	}
 }
 } // namespace
+
+namespace
+{
+// The fire sample through the network: the server's fires and burning prop reach the client as
+// the client classes, with their tables read.
+TEST(FireDemoOnTheClient, TheServersFiresAndFlameArriveAsTheirClientClasses)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("fire_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(200);
+	std::vector<C_FireSmoke*> burning;
+	for (C_FireSmoke* fire : ClientEntitiesOf<C_FireSmoke>())
+		if (fire->entindex() > 0 && (fire->m_nFlags & FIRE_FLAG_BURNING))
+			burning.push_back(fire);
+	ASSERT_FALSE(burning.empty()) << "the lit desk fire";
+	for (C_FireSmoke* fire : burning)
+	{
+		EXPECT_EQ(modelinfo->GetModelFrameCount(modelinfo->GetModel(fire->m_nFlameModelIndex)) > 0, true);
+		EXPECT_GT(fire->m_flCurrentScale, 0.0f) << "growing towards the server's scale";
+		EXPECT_GT(fire->m_flBlendEndScale, 0.0f);
+		EXPECT_EQ(fire->m_FlameSprites[0].GetModelIndex(), fire->m_nFlameModelIndex);
+	}
+	std::vector<C_EntityFlame*> flames = ClientEntitiesOf<C_EntityFlame>();
+	ASSERT_EQ(flames.size(), 1u) << "the igniter's flame on the barrel";
+	C_BaseEntity* barrel = flames[0]->AttachedEntity();
+	ASSERT_NE(barrel, nullptr);
+	EXPECT_GT(barrel->entindex(), 0);
+	EXPECT_NE(barrel->GetModel(), nullptr);
+	EXPECT_GT(flames[0]->m_flSize, 4.0f) << "sized by the server to the crate";
+	// The crate is animated but has no hitboxes to burn on: it shows neither fires nor flamelets.
+	EXPECT_FALSE(flames[0]->m_bHitboxFires);
+	EXPECT_FALSE(flames[0]->m_pFlameEmitter.IsValid());
+}
+} // namespace
