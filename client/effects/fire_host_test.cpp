@@ -33,10 +33,12 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
 
 namespace
 {
@@ -776,6 +778,28 @@ TEST_F(ParticleFireTest, AFloorFireSpreadsAlongTheFloorToAtMost128Nodes)
 	Run(3.0f);
 	EXPECT_EQ(fire->NodeCount(), MAX_FIRE_NODES) << "no more";
 	EXPECT_EQ(fire->ParticleBinding().GetNumActiveParticles(), 2 * MAX_FIRE_NODES) << "every node keeps flaming";
+
+	// The fire from above, 1 pixel for 1 unit around the start: build/bin/shots/particle_fire_spread.png.
+	// Nodes are squares, yellow 19 units up, orange 4 up, dark red 11 into the floor; each flame a
+	// dot in its colour, as opaque as it is bright.
+	CGuiRaster picture(512, 512, Color(20, 20, 24, 255));
+	auto pixel = [](float v) { return static_cast<int>(std::lround(v)) + 256; };
+	for (int i = 0; i < fire->NodeCount(); ++i)
+	{
+		const Vector at = fire->Node(i).m_Pos - kHigh;
+		const Color colour = at.z > 10.0f ? Color(255, 220, 60, 255)
+										  : (at.z > 0.0f ? Color(255, 130, 30, 255) : Color(140, 20, 10, 255));
+		picture.Dot(pixel(at.x), pixel(-at.y), 3, colour, 255);
+	}
+	for (const FireParticle* flame : Flames(fire))
+	{
+		const Vector colour = C_ParticleFire::FlameColour(flame->m_iRamp, flame->m_Lifetime) * 255.0f;
+		const Vector at = flame->m_Pos - kHigh;
+		picture.Dot(pixel(at.x), pixel(-at.y), 1,
+					Color(static_cast<int>(colour.x), static_cast<int>(colour.y), static_cast<int>(colour.z), 255),
+					static_cast<int>(C_ParticleFire::FlameAlpha(flame->m_Lifetime) * 255.0f));
+	}
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/particle_fire_spread.png").c_str()));
 }
 
 // --- the client classes -------------------------------------------------------------------------
