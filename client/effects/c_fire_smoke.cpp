@@ -346,6 +346,11 @@ C_EntityFlame::~C_EntityFlame() { DestroyHitboxFires(); }
 
 C_BaseEntity* C_EntityFlame::AttachedEntity() const { return ClientEntityFromHandle(m_hEntAttached); }
 
+C_FireSmoke* C_EntityFlame::HitboxFire(int i) const
+{
+	return dynamic_cast<C_FireSmoke*>(ClientEntityFromHandle(m_HitboxFires[i]));
+}
+
 int C_EntityFlame::FlameParticleCount() const
 {
 	return m_pFlameEmitter.IsValid() ? m_pFlameEmitter->GetBinding().GetNumActiveParticles() : 0;
@@ -492,9 +497,10 @@ bool C_EntityFlame::CreateHitboxFires()
 		if (!fire->StartLocalFire())
 		{
 			fire->Release();
-			fire = nullptr;
+			m_HitboxFires[i] = CHandleBase();
+			continue;
 		}
-		m_HitboxFires[i] = fire;
+		m_HitboxFires[i] = fire->GetRefEHandle();
 	}
 	m_bHitboxFires = true;
 	return true;
@@ -519,24 +525,25 @@ void C_EntityFlame::MoveHitboxFires()
 	const int count = set ? StudioHitboxSet_Count(set) : 0;
 	for (int i = 0; i < NUM_HITBOX_FIRES; ++i)
 	{
-		if (!m_HitboxFires[i] || m_HitboxIndices[i] < 0 || m_HitboxIndices[i] >= count)
+		C_FireSmoke* fire = HitboxFire(i);
+		if (!fire || m_HitboxIndices[i] < 0 || m_HitboxIndices[i] >= count)
 			continue;
 		const int bone = StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, m_HitboxIndices[i]));
 		if (bone < 0 || bone >= STUDIO_MAX_BONES)
 			continue;
 		Vector at;
 		MatrixTransformPoint(m_vecHitboxOffsets[i], bones[static_cast<size_t>(bone)], at);
-		m_HitboxFires[i]->SetLocalOrigin(at);
+		fire->SetLocalOrigin(at);
 	}
 }
 
 void C_EntityFlame::DestroyHitboxFires()
 {
-	for (C_FireSmoke*& fire : m_HitboxFires)
+	for (int i = 0; i < NUM_HITBOX_FIRES; ++i)
 	{
-		if (fire)
+		if (C_FireSmoke* fire = HitboxFire(i))
 			fire->Release();
-		fire = nullptr;
+		m_HitboxFires[i] = CHandleBase();
 	}
 	m_bHitboxFires = false;
 }
@@ -546,8 +553,9 @@ void C_EntityFlame::StopBurning() { SetNextClientThink(Now()); }
 void C_EntityFlame::ClientThink()
 {
 	const float now = Now();
-	for (C_FireSmoke* fire : m_HitboxFires)
+	for (int i = 0; i < NUM_HITBOX_FIRES; ++i)
 	{
+		C_FireSmoke* fire = HitboxFire(i);
 		if (!fire)
 			continue;
 		if (!fire->m_bDying)

@@ -124,7 +124,8 @@ public:
 	void StopBurning();
 
 	C_BaseEntity* AttachedEntity() const;
-	C_FireSmoke* HitboxFire(int i) const { return m_HitboxFires[i]; }
+	// Null when there is none, or when the list let it go first (as at a level's end).
+	C_FireSmoke* HitboxFire(int i) const;
 	int HitboxIndex(int i) const { return m_HitboxIndices[i]; }
 	int FlameParticleCount() const;
 
@@ -134,7 +135,8 @@ public:
 	bool m_bUseHitboxes = false;
 
 	// Client-only.
-	C_FireSmoke* m_HitboxFires[NUM_HITBOX_FIRES] = {};
+	// Handles: each fire is a client entity the list may release before the flame.
+	CHandleBase m_HitboxFires[NUM_HITBOX_FIRES];
 	int m_HitboxIndices[NUM_HITBOX_FIRES] = {};
 	Vector m_vecHitboxOffsets[NUM_HITBOX_FIRES];
 	bool m_bHitboxFires = false;

@@ -66,12 +66,19 @@ protected:
 	}
 	void TearDown() override
 	{
+		ReleaseAll();
+		m_level.reset();
+		*g_engineGlobals = m_saved;
+	}
+	// The test's entities go, then every effect: effects first would leave the entities
+	// holding emitters the manager deleted.
+	void ReleaseAll()
+	{
 		for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it)
 			if (C_BaseEntity* entity = ClientEntityFromHandle(*it))
 				entity->Release();
+		m_handles.clear();
 		ClearParticles();
-		m_level.reset();
-		*g_engineGlobals = m_saved;
 	}
 	// The clock moves on by dt, a new frame of that length.
 	static void Step(float dt)
@@ -155,7 +162,7 @@ TEST_F(FireTest, ACeilingCutsTheSmokeShortOrOff)
 		const Vector at = kHigh + Vector(x += 1000.0f, 0.0f, 0.0f);
 		if (row.ceiling > 0.0f)
 			AddBox(at + Vector(-64, -64, row.ceiling), at + Vector(64, 64, row.ceiling + 16));
-		ClearParticles();
+		ReleaseAll();
 		auto* fire = Make<C_FireSmoke>(at);
 		fire->m_nFlags = FIRE_FLAG_BURNING | FIRE_FLAG_SMOKE;
 		fire->ReceiveScale(1.0f);
@@ -262,7 +269,7 @@ TEST_F(FireTest, AMovingFlameTrailsParticlesOneEveryHalfItsSizeUpToEight)
 	} rows[] = {{4.0f, 100.0f, 8}, {4.0f, 6.0f, 3}, {4.0f, 1.0f, 1}, {4.0f, 0.0f, 1}, {0.0f, 10.0f, 8}};
 	for (const Row& row : rows)
 	{
-		ClearParticles();
+		ReleaseAll();
 		auto* burning = Make<C_BaseEntity>();
 		auto* flame = Make<C_EntityFlame>(kHigh);
 		flame->m_flSize = row.size;
@@ -360,6 +367,13 @@ TEST_F(FireTest, HitboxFiresTakeTheLargestHitboxesFirstThenRandomOnes)
 	Step(0.1f);
 	flame->Simulate();
 	EXPECT_NEAR((flame->HitboxFire(0)->GetAbsOrigin() - before).y, 100.0f, 1e-2f);
+
+	// The list may let a fire go before its flame, as at a level's end: the flame forgets it.
+	flame->HitboxFire(0)->Release();
+	EXPECT_EQ(flame->HitboxFire(0), nullptr);
+	Step(0.1f);
+	flame->Simulate();
+	flame->Release();
 }
 
 TEST(HitboxVolumeOrder, LargerByMoreThanFiftyGoesFirstAndExactlyFiftyIsAToss)
