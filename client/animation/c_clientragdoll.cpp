@@ -9,6 +9,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll.h"
+#include "client/effects/c_fire_smoke.h"
 #include "client/physics/ragdoll_effects.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/clientthinklist.h"
@@ -281,17 +282,17 @@ void C_ClientRagdoll::ImpactTrace(const TraceResult& trace, int damageType, cons
 void C_ClientRagdoll::OnSave()
 {
 	C_BaseAnimating::OnSave();
-	auto* flame = dynamic_cast<C_EntityFlameStandIn*>(ClientEntityFromHandle(m_hEffectEntity));
+	auto* flame = dynamic_cast<C_EntityFlame*>(ClientEntityFromHandle(m_hEffectEntity));
 	if (!flame)
 		return;
 	for (int k = 0; k < kRagdollFlames; ++k)
 	{
-		const C_EntityFlameStandIn::FirePiece& piece = flame->m_pieces[k];
-		if (!piece.exists)
+		const C_FireSmoke* fire = flame->HitboxFire(k);
+		if (!fire)
 			continue;
-		m_flScaleEnd[k] = piece.scaleEnd;
-		m_flScaleTimeStart[k] = piece.scaleTimeStart;
-		m_flScaleTimeEnd[k] = piece.scaleTimeEnd;
+		m_flScaleEnd[k] = fire->m_flBlendEndScale;
+		m_flScaleTimeStart[k] = fire->m_flBlendStartTime;
+		m_flScaleTimeEnd[k] = fire->m_flBlendEndTime;
 	}
 }
 
@@ -317,7 +318,7 @@ void C_ClientRagdoll::OnRestore()
 		CreateRagdollDissolve(this, m_flEffectTime);
 	else if (GetFlags() & FL_ONFIRE)
 	{
-		if (C_EntityFlameStandIn* flame = CreateRagdollFlame(this, m_flScaleEnd, m_flScaleTimeStart, m_flScaleTimeEnd))
+		if (C_EntityFlame* flame = CreateRagdollFlame(this, m_flScaleEnd, m_flScaleTimeStart, m_flScaleTimeEnd))
 			m_hEffectEntity = flame->GetRefEHandle();
 	}
 	VPhysicsSetObject(m_pRagdoll->GetElementObject(0));

@@ -14,6 +14,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
+#include "client/effects/c_fire_smoke.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/client_host_test_util.h"
@@ -400,7 +401,7 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 		second[k] = 1.0f + static_cast<float>(k);
 		third[k] = 20.0f + static_cast<float>(k);
 	}
-	C_EntityFlameStandIn* flame = CreateRagdollFlame(ragdoll, first, second, third);
+	C_EntityFlame* flame = CreateRagdollFlame(ragdoll, first, second, third);
 	ASSERT_NE(flame, nullptr);
 	ragdoll->m_hEffectEntity = flame->GetRefEHandle();
 	host.RunTicks(5);
@@ -437,13 +438,15 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 	g_RagdollRetirement.Update(0.0f);
 	EXPECT_EQ(g_RagdollRetirement.Count(), 1) << "back in the fading list";
 	EXPECT_TRUE(restored->GetFlags() & FL_ONFIRE);
-	auto* flameBack = dynamic_cast<C_EntityFlameStandIn*>(ClientEntityFromHandle(restored->m_hEffectEntity));
+	auto* flameBack = dynamic_cast<C_EntityFlame*>(ClientEntityFromHandle(restored->m_hEffectEntity));
 	ASSERT_NE(flameBack, nullptr) << "the flames are lit again";
 	for (int k = 0; k < kRagdollFlames; ++k)
 	{
-		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleEnd, first[k]) << k;
-		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleTimeStart, second[k]) << k;
-		EXPECT_FLOAT_EQ(flameBack->m_pieces[k].scaleTimeEnd, third[k]) << k;
+		const C_FireSmoke* fire = flameBack->HitboxFire(k);
+		ASSERT_NE(fire, nullptr) << "a fire on a hitbox, " << k;
+		EXPECT_FLOAT_EQ(fire->m_flBlendEndScale, first[k]) << k;
+		EXPECT_FLOAT_EQ(fire->m_flBlendStartTime, second[k]) << k;
+		EXPECT_FLOAT_EQ(fire->m_flBlendEndTime, third[k]) << k;
 	}
 }
 } // namespace

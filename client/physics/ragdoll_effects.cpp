@@ -1,6 +1,8 @@
 #include "client/physics/ragdoll_effects.h"
 
 #include "client/animation/c_clientragdoll.h"
+#include "client/effects/c_entity_dissolve.h"
+#include "client/effects/c_fire_smoke.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -9,31 +11,27 @@ namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-// Both effects ride on the ragdoll from where it stands.
-void Attach(C_BaseEntity* effect, C_BaseEntity* ragdoll)
-{
-	effect->SetParent(ragdoll, 0);
-	effect->OnDataChanged(DATA_UPDATE_CREATED);
-	effect->SetAbsOrigin(ragdoll->GetAbsOrigin());
-}
-
 template <class T> T* EffectOf(C_BaseEntity* entity)
 {
 	return entity ? dynamic_cast<T*>(ClientEntityFromHandle(entity->m_hEffectEntity)) : nullptr;
 }
 } // namespace
 
-C_EntityDissolveStandIn* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
+C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 {
-	auto* dissolve = new C_EntityDissolveStandIn;
+	auto* dissolve = new C_EntityDissolve;
 	// Its sprite, "sprites/blueglow1.vmt", comes with the dissolve's own precache; drawn, it needs none yet.
 	if (!dissolve->InitializeAsClientEntity(nullptr))
 	{
 		dissolve->Release();
 		return nullptr;
 	}
+	// Made here, not by the server: it deletes itself when its fade-out is over.
+	dissolve->m_bServerOwned = false;
 	ragdoll->AddFlag(FL_DISSOLVING);
-	Attach(dissolve, ragdoll);
+	dissolve->SetParent(ragdoll, 0);
+	dissolve->OnDataChanged(DATA_UPDATE_CREATED);
+	dissolve->SetAbsOrigin(ragdoll->GetAbsOrigin());
 	dissolve->m_flStartTime = startTime;
 	dissolve->m_flFadeOutStart = 2.0f;
 	dissolve->m_flFadeOutLength = 0.0f;
@@ -49,10 +47,10 @@ C_EntityDissolveStandIn* CreateRagdollDissolve(C_BaseEntity* ragdoll, float star
 	return dissolve;
 }
 
-C_EntityFlameStandIn* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValues, const float* secondValues,
-										 const float* thirdValues)
+C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValues, const float* secondValues,
+								  const float* thirdValues)
 {
-	auto* flame = new C_EntityFlameStandIn;
+	auto* flame = new C_EntityFlame;
 	if (!flame->InitializeAsClientEntity(nullptr))
 	{
 		flame->Release();
@@ -60,18 +58,22 @@ C_EntityFlameStandIn* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* fir
 	}
 	flame->RemoveFromLeafSystem();
 	ragdoll->AddFlag(FL_ONFIRE);
+	flame->SetParent(ragdoll, 0);
 	flame->m_hEntAttached = ragdoll->GetRefEHandle();
 	flame->m_bUseHitboxes = true;
-	Attach(flame, ragdoll);
+	flame->OnDataChanged(DATA_UPDATE_CREATED);
+	flame->SetAbsOrigin(ragdoll->GetAbsOrigin());
 	ragdoll->EmitSound("General.BurningFlesh");
 	for (int k = 0; k < kRagdollFlamePieces; ++k)
 	{
-		C_EntityFlameStandIn::FirePiece& piece = flame->m_pieces[k];
-		piece.exists = true;
-		piece.scaleEnd = firstValues[k];
-		piece.scaleTimeStart = secondValues[k];
-		piece.scaleTimeEnd = thirdValues[k];
+		C_FireSmoke* fire = flame->HitboxFire(k);
+		if (!fire)
+			continue;
+		fire->m_flBlendEndScale = firstValues[k];
+		fire->m_flBlendStartTime = secondValues[k];
+		fire->m_flBlendEndTime = thirdValues[k];
 	}
+	// The ragdoll's flames burn seven seconds, then fade.
 	flame->SetNextClientThink(Now() + 7.0f);
 	DevMsg(2, "client: flame on %s\n", ragdoll->GetClassname());
 	return flame;
@@ -79,12 +81,12 @@ C_EntityFlameStandIn* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* fir
 
 void TransferRagdollDissolve(C_BaseEntity* ragdoll, C_BaseEntity* source)
 {
-	auto* old = EffectOf<C_EntityDissolveStandIn>(source);
+	auto* old = EffectOf<C_EntityDissolve>(source);
 	auto* clientRagdoll = dynamic_cast<C_ClientRagdoll*>(ragdoll);
 	if (!old || !clientRagdoll)
 		return;
 	clientRagdoll->m_flEffectTime = old->m_flStartTime;
-	C_EntityDissolveStandIn* dissolve = CreateRagdollDissolve(ragdoll, old->m_flStartTime);
+	C_EntityDissolve* dissolve = CreateRagdollDissolve(ragdoll, old->m_flStartTime);
 	if (!dissolve)
 		return;
 	dissolve->m_nRenderMode = old->m_nRenderMode;
@@ -95,17 +97,17 @@ void TransferRagdollDissolve(C_BaseEntity* ragdoll, C_BaseEntity* source)
 
 void TransferRagdollFlame(C_BaseEntity* ragdoll, C_BaseEntity* source)
 {
-	auto* old = EffectOf<C_EntityFlameStandIn>(source);
+	auto* old = EffectOf<C_EntityFlame>(source);
 	if (!old || !dynamic_cast<C_ClientRagdoll*>(ragdoll))
 		return;
 	float first[kRagdollFlamePieces], second[kRagdollFlamePieces], third[kRagdollFlamePieces];
 	for (int k = 0; k < kRagdollFlamePieces; ++k)
 	{
-		const C_EntityFlameStandIn::FirePiece& piece = old->m_pieces[k];
-		first[k] = piece.exists ? piece.scaleEnd : 0.2f;
-		second[k] = piece.exists ? piece.scaleTimeStart : 1.0f;
-		third[k] = piece.exists ? piece.scaleTimeEnd : 2.0f;
+		const C_FireSmoke* fire = old->HitboxFire(k);
+		first[k] = fire ? fire->m_flBlendEndScale : 0.2f;
+		second[k] = fire ? fire->m_flBlendStartTime : 1.0f;
+		third[k] = fire ? fire->m_flBlendEndTime : 2.0f;
 	}
-	if (C_EntityFlameStandIn* flame = CreateRagdollFlame(ragdoll, first, second, third))
+	if (C_EntityFlame* flame = CreateRagdollFlame(ragdoll, first, second, third))
 		ragdoll->m_hEffectEntity = flame->GetRefEHandle();
 }
