@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "client/effects/c_screen_overlay.h"
 #include "client/effects/c_smoke_volume.h"
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/clientthinklist.h"
+#include "client/view/iviewrender.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
@@ -58,6 +62,7 @@ protected:
 	{
 		for (C_BaseEntity* entity : m_made)
 			entity->Release();
+		view->SetScreenOverlayMaterial(nullptr);
 		*g_engineGlobals = m_saved;
 		m_level.reset();
 	}
@@ -78,6 +83,52 @@ protected:
 		snprintf(volume->m_MaterialName, sizeof(volume->m_MaterialName), "particle/particle_smokegrenade");
 		volume->OnDataChanged(DATA_UPDATE_CREATED);
 		return volume;
+	}
+
+	// An overlay set of the tests' own: names and times, the rest empty.
+	C_EnvScreenOverlay* MakeOverlays(std::vector<std::pair<const char*, float>> overlays)
+	{
+		C_EnvScreenOverlay* entity = new C_EnvScreenOverlay;
+		entity->InitializeAsClientEntity(nullptr);
+		m_made.push_back(entity);
+		for (size_t i = 0; i < overlays.size(); ++i)
+		{
+			snprintf(entity->m_iszOverlayNames[i], C_EnvScreenOverlay::kNameSize, "%s", overlays[i].first);
+			entity->m_flOverlayTimes[i] = overlays[i].second;
+		}
+		return entity;
+	}
+	// One update from the server: the change happens between the two hooks.
+	template <class Change> void Receive(C_EnvScreenOverlay* entity, Change&& change)
+	{
+		entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		change(*entity);
+		entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	}
+	void Start(C_EnvScreenOverlay* entity)
+	{
+		Receive(entity,
+				[&](C_EnvScreenOverlay& e)
+				{
+					e.m_bIsActive = true;
+					e.m_flStartTime = g_engineGlobals->curtime;
+				});
+	}
+	// The entity's think at that time.
+	void ThinkAt(C_EnvScreenOverlay* entity, float time)
+	{
+		g_engineGlobals->curtime = time;
+		entity->ClientThink();
+	}
+	static bool Thinking(C_BaseEntity* entity)
+	{
+		const unsigned short think = entity->GetThinkHandle();
+		return think != INVALID_THINK_HANDLE && ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_ALWAYS;
+	}
+	static std::string Shown()
+	{
+		IMaterial* material = view->GetScreenOverlayMaterial();
+		return material ? material->GetName() : "";
 	}
 
 	std::unique_ptr<ClientLevel> m_level;
@@ -210,6 +261,119 @@ TEST_F(SmokeHostTest, WithoutAMovementSpeedNoSwapStartsAndThePuffsStay)
 			ASSERT_NE(volume->GetCell(i).m_pParticle, nullptr);
 			EXPECT_EQ(volume->GetCell(i).m_pParticle->m_Pos, volume->CellCentre(i)) << speed;
 		}
+	}
+}
+
+// --- the screen overlays ------------------------------------------------------------------
+
+TEST_F(SmokeHostTest, TheMapsOverlaysPlayInTurnOnceTheTimerStartsThem)
+{
+	C_EnvScreenOverlay* overlays = FindClient<C_EnvScreenOverlay>();
+	ASSERT_NE(overlays, nullptr) << "the server's env_screenoverlay arrives";
+	EXPECT_STREQ(overlays->m_iszOverlayNames[1], "effects/overlay_two");
+	EXPECT_FLOAT_EQ(overlays->m_flOverlayTimes[1], 2.0f);
+	EXPECT_EQ(overlays->m_iszOverlayNames[2][0], '\0');
+	std::vector<std::string> seen;
+	for (int tick = 0; tick < 400; ++tick)
+	{
+		ClientTestHost().RunTicks(1);
+		const std::string shown = Shown();
+		if (!shown.empty() && (seen.empty() || seen.back() != shown))
+			seen.push_back(shown);
+	}
+	EXPECT_EQ(seen, (std::vector<std::string>{"effects/overlay_one", "effects/overlay_two"}));
+	EXPECT_TRUE(overlays->m_bIsActive);
+	EXPECT_EQ(overlays->m_iCurrentOverlay, 2) << "the empty third name ended the sequence";
+	EXPECT_FALSE(Thinking(overlays));
+}
+
+TEST_F(SmokeHostTest, EachOverlayShowsForItsTimeAndAnEmptyNameEndsTheSequence)
+{
+	C_EnvScreenOverlay* entity = MakeOverlays({{"effects/overlay_one", 1.0f}, {"effects/overlay_two", 2.0f}});
+	g_engineGlobals->curtime = 10.0f;
+	Start(entity);
+	EXPECT_TRUE(Thinking(entity));
+	struct Row
+	{
+		float time;
+		const char* shown;
+		int current;
+	} rows[] = {{10.5f, "effects/overlay_one", 0}, {11.0f, "effects/overlay_one", 0},
+				{11.01f, "effects/overlay_two", 1}, {13.0f, "effects/overlay_two", 1},
+				{13.02f, "effects/overlay_two", 2}};
+	for (const Row& row : rows)
+	{
+		ThinkAt(entity, row.time);
+		EXPECT_EQ(Shown(), row.shown) << row.time;
+		EXPECT_EQ(entity->m_iCurrentOverlay, row.current) << row.time;
+	}
+	EXPECT_FALSE(Thinking(entity)) << "stopped at the empty name";
+	EXPECT_EQ(entity->m_flStartTime, 0.0f);
+	// Switched off by the server: the view's overlay goes.
+	Receive(entity, [](C_EnvScreenOverlay& e) { e.m_bIsActive = false; e.m_flStartTime = -1.0f; });
+	EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(SmokeHostTest, AnOverlayWithoutATimeHoldsUntilTheStopSignal)
+{
+	C_EnvScreenOverlay* entity = MakeOverlays({{"effects/overlay_one", -1.0f}, {"effects/overlay_two", 1.0f}});
+	g_engineGlobals->curtime = 5.0f;
+	Start(entity);
+	EXPECT_EQ(entity->m_flCurrentOverlayTime, -1.0f);
+	ThinkAt(entity, 500.0f);
+	EXPECT_EQ(Shown(), "effects/overlay_one");
+	EXPECT_TRUE(Thinking(entity));
+	Receive(entity, [](C_EnvScreenOverlay& e) { e.m_bIsActive = false; e.m_flStartTime = -1.0f; });
+	EXPECT_FALSE(Thinking(entity));
+	EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(SmokeHostTest, ANewDesiredOverlayShowsAtOnce)
+{
+	C_EnvScreenOverlay* entity = MakeOverlays(
+		{{"effects/overlay_one", 5.0f}, {"effects/overlay_two", 5.0f}, {"effects/overlay_three", 5.0f}});
+	g_engineGlobals->curtime = 1.0f;
+	Start(entity);
+	ThinkAt(entity, 2.0f);
+	Receive(entity, [](C_EnvScreenOverlay& e) { e.m_iDesiredOverlay = 2; });
+	EXPECT_EQ(Shown(), "effects/overlay_three");
+	EXPECT_FLOAT_EQ(entity->m_flCurrentOverlayTime, 7.0f) << "its own time from now";
+	ThinkAt(entity, 7.5f);
+	EXPECT_EQ(entity->m_iCurrentOverlay, 3);
+	EXPECT_FALSE(Thinking(entity));
+}
+
+TEST_F(SmokeHostTest, AMissingOverlayWarnsAndStops)
+{
+	ClientTestHost().Materials().SetMissing("effects/overlay_gone");
+	C_EnvScreenOverlay* entity = MakeOverlays({{"effects/overlay_gone", 1.0f}, {"effects/overlay_two", 1.0f}});
+	qv::LogCapture log;
+	Start(entity);
+	EXPECT_NE(log.Text().find("env_screenoverlay couldn't find overlay effects/overlay_gone.\n"), std::string::npos)
+		<< log.Text();
+	EXPECT_FALSE(Thinking(entity));
+	EXPECT_EQ(Shown(), "");
+	// A name that climbs out of the materials folder is no overlay either.
+	C_EnvScreenOverlay* climbing = MakeOverlays({{"../../cfg/config", 1.0f}});
+	Start(climbing);
+	EXPECT_NE(log.Text().find("couldn't find overlay ../../cfg/config."), std::string::npos);
+	EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(SmokeHostTest, ADesiredOverlayOutsideTheListStopsTheSequence)
+{
+	for (int desired : {-1, -16, 10, 15, 1000, -2147483647 - 1})
+	{
+		C_EnvScreenOverlay* entity = MakeOverlays({{"effects/overlay_one", 1.0f}, {"effects/overlay_two", 1.0f}});
+		g_engineGlobals->curtime = 1.0f;
+		Start(entity);
+		ASSERT_TRUE(Thinking(entity));
+		Receive(entity, [&](C_EnvScreenOverlay& e) { e.m_iDesiredOverlay = desired; });
+		EXPECT_FALSE(Thinking(entity)) << desired;
+		EXPECT_EQ(entity->m_flStartTime, 0.0f) << desired;
+		EXPECT_EQ(entity->m_iCurrentOverlay, desired);
+		ThinkAt(entity, 50.0f); // a late think reads nothing past the list either
+		view->SetScreenOverlayMaterial(nullptr);
 	}
 }
 } // namespace
