@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "client/effects/c_screen_overlay.h"
+#include "client/effects/c_smoke_grenade.h"
+#include "client/effects/smoke_fog_overlay.h"
+#include "client/player/c_baseplayer.h"
 #include "client/effects/c_smoke_volume.h"
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
@@ -20,7 +23,9 @@
 #include "client/view/iviewrender.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -129,6 +134,48 @@ protected:
 	{
 		IMaterial* material = view->GetScreenOverlayMaterial();
 		return material ? material->GetName() : "";
+	}
+
+	// A cloud of the tests' own at a point, started as a received one would be; the stage change
+	// may come before the start.
+	C_ParticleSmokeGrenade* MakeCloud(const Vector& origin, bool fillBeforeStart = false)
+	{
+		C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
+		cloud->InitializeAsClientEntity(nullptr);
+		m_made.push_back(cloud);
+		cloud->SetAbsOrigin(origin);
+		cloud->m_flSpawnTime = g_engineGlobals->curtime;
+		cloud->m_FadeStartTime = 17.0f;
+		cloud->m_FadeEndTime = 22.0f;
+		if (fillBeforeStart)
+			cloud->ReceiveStage(1);
+		cloud->OnDataChanged(DATA_UPDATE_CREATED);
+		return cloud;
+	}
+	static int Puffs(C_ParticleSmokeGrenade* cloud)
+	{
+		int puffs = 0;
+		for (int32_t i = 0; i < C_ParticleSmokeGrenade::kCells; ++i)
+			puffs += cloud->GetCell(i).m_pParticle != nullptr;
+		return puffs;
+	}
+	// The quads one draw of the effect makes, seen from the origin looking down the -z axis (the
+	// identity view: a point's depth is minus its height).
+	static std::vector<HostDrawVertex> DrawEffect(CParticleEffectBinding& binding)
+	{
+		CHostMaterialSystem& host = ClientTestHost().Materials();
+		host.BeginFrame(host.Frame() + 1);
+		float saved[16];
+		materials->GetMatrix(MATERIAL_VIEW, saved);
+		materials->MatrixMode(MATERIAL_VIEW);
+		materials->LoadIdentity();
+		binding.DrawModel(1);
+		materials->MatrixMode(MATERIAL_VIEW);
+		materials->LoadMatrix(saved);
+		std::vector<HostDrawVertex> vertices;
+		for (const HostMeshDraw& draw : host.Draws())
+			vertices.insert(vertices.end(), draw.vertices.begin(), draw.vertices.end());
+		return vertices;
 	}
 
 	std::unique_ptr<ClientLevel> m_level;
@@ -375,5 +422,159 @@ TEST_F(SmokeHostTest, ADesiredOverlayOutsideTheListStopsTheSequence)
 		ThinkAt(entity, 50.0f); // a late think reads nothing past the list either
 		view->SetScreenOverlayMaterial(nullptr);
 	}
+}
+
+// --- the smoke grenade's cloud -------------------------------------------------------------
+
+TEST_F(SmokeHostTest, AReceivedGrenadeTrailsSmokeUntilItsCloudFills)
+{
+	C_ParticleSmokeGrenade* grenade = FindClient<C_ParticleSmokeGrenade>();
+	ASSERT_NE(grenade, nullptr) << "the server's env_particlesmokegrenade arrives";
+	EXPECT_TRUE(grenade->Started());
+	EXPECT_EQ(grenade->m_CurrentStage, 0);
+	EXPECT_FLOAT_EQ(grenade->m_FadeStartTime, 17.0f);
+	EXPECT_TRUE(grenade->Trail().m_bEmit);
+	EXPECT_EQ(grenade->m_nGridX, 0);
+	grenade->ReceiveStage(1);
+	EXPECT_EQ(grenade->m_CurrentStage, 1);
+	EXPECT_EQ(grenade->m_nGridX, 6);
+	EXPECT_FALSE(grenade->Trail().m_bEmit) << "the trail stops as the cloud fills";
+	EXPECT_EQ(Puffs(grenade), 216);
+}
+
+TEST_F(SmokeHostTest, AStageChangeBeforeTheStartFillsAtTheStartAndOnlyOnce)
+{
+	C_ParticleSmokeGrenade* early = MakeCloud(Vector(0, 0, 300), true);
+	EXPECT_EQ(early->m_CurrentStage, 1);
+	EXPECT_EQ(Puffs(early), 216);
+	C_ParticleSmokeGrenade* late = MakeCloud(Vector(0, 0, 300));
+	EXPECT_EQ(Puffs(late), 0);
+	late->ReceiveStage(1);
+	EXPECT_EQ(Puffs(late), 216);
+	late->GetCell(0).m_flOpacity = 0.5f;
+	for (int stage : {1, 2, 0})
+		late->ReceiveStage(stage);
+	EXPECT_EQ(late->GetCell(0).m_flOpacity, 0.5f) << "no second fill";
+}
+
+TEST_F(SmokeHostTest, GridPointsInsideSolidHoldNoPuff)
+{
+	// The lowest layer of points lies at z -8, inside the floor.
+	C_ParticleSmokeGrenade* cloud = MakeCloud(Vector(0, 0, 157), true);
+	EXPECT_EQ(Puffs(cloud), 180);
+	for (int x = 0; x < 6; ++x)
+		for (int y = 0; y < 6; ++y)
+			EXPECT_EQ(cloud->GetCell(C_ParticleSmokeGrenade::CellIndex(x, y, 0)).m_pParticle, nullptr);
+	EXPECT_EQ(C_ParticleSmokeGrenade::CellOffset(C_ParticleSmokeGrenade::CellIndex(1, 0, 5)), Vector(-99, -165, 165))
+		<< "a grid step of 66";
+}
+
+TEST_F(SmokeHostTest, TheCloudSwellsForFiveAndAHalfSecondsAndFadesWithItsLife)
+{
+	g_engineGlobals->curtime = 100.0f;
+	C_ParticleSmokeGrenade* cloud = MakeCloud(Vector(0, 0, 300), true);
+	cloud->Update(1.0f);
+	EXPECT_NEAR(cloud->m_flCurrentRadius, std::sin(3.14159265f / 11.0f) * 330.0f, 1e-3f);
+	for (int second = 0; second < 6; ++second)
+		cloud->Update(1.0f);
+	EXPECT_FLOAT_EQ(cloud->m_flExpandTime, 5.5f);
+	EXPECT_NEAR(cloud->m_flCurrentRadius, 330.0f, 1e-3f);
+	EXPECT_NEAR(cloud->m_flCloudAlpha, 1.0f, 1e-5f) << "full size, before its fade";
+	g_engineGlobals->curtime = 100.0f + 19.5f;
+	cloud->Update(0.0f);
+	EXPECT_NEAR(cloud->m_flCloudAlpha, 0.5f, 1e-5f) << "half-way through the fade";
+	struct Row
+	{
+		float t, fade;
+	} rows[] = {{0, 1}, {16.9f, 1}, {17, 1}, {19.5f, 0.5f}, {22, 0}, {30, 0}};
+	for (const Row& row : rows)
+		EXPECT_NEAR(SmokeCloudLifeFade(row.t, 17.0f, 22.0f), row.fade, 1e-5f) << row.t;
+}
+
+TEST_F(SmokeHostTest, PuffsNearTheCameraAreHiddenAndFarOnesFull)
+{
+	struct Row
+	{
+		float viewZ, fade;
+	} rows[] = {{0, 0}, {-50, 0}, {-100, 0}, {-150, 0.5f}, {-200, 1}, {-201, 1}, {-5000, 1}, {50, 0}};
+	for (const Row& row : rows)
+		EXPECT_NEAR(SmokeCloudDepthFade(row.viewZ), row.fade, 1e-5f) << row.viewZ;
+	// A cloud far below the camera draws every puff; one whose points come near it loses those.
+	C_ParticleSmokeGrenade* far = MakeCloud(Vector(0, 0, -1000), true);
+	for (int second = 0; second < 6; ++second)
+		far->Update(1.0f);
+	EXPECT_EQ(DrawEffect(far->ParticleBinding()).size(), 216u * 4u);
+	C_ParticleSmokeGrenade* near = MakeCloud(Vector(0, 0, -250), true);
+	for (int second = 0; second < 6; ++second)
+		near->Update(1.0f);
+	const size_t nearQuads = DrawEffect(near->ParticleBinding()).size() / 4;
+	EXPECT_LT(nearQuads, 216u);
+	EXPECT_GT(nearQuads, 0u);
+}
+
+TEST_F(SmokeHostTest, AtMostThirtyTwoDynamicLightsTintTheCloud)
+{
+	std::vector<DynamicLight>& lights = ClientTestHost().ClientRender().effects.lights;
+	ClientTestHost().ClientRender().effects.time = 0.0f;
+	lights.clear();
+	C_ParticleSmokeGrenade* cloud = MakeCloud(Vector(0, 0, -1000), true);
+	for (int second = 0; second < 6; ++second)
+		cloud->Update(1.0f);
+	const std::vector<HostDrawVertex> plain = DrawEffect(cloud->ParticleBinding());
+	ASSERT_FALSE(plain.empty());
+	EXPECT_EQ(plain[0].color[0], plain[0].color[1]) << "grey without lights";
+	auto light = [&](const Vector& origin, uint8_t red, int8_t exponent)
+	{
+		DynamicLight l;
+		l.key = static_cast<int32_t>(lights.size()) + 1;
+		l.origin = origin;
+		l.radius = 100.0f;
+		l.red = red;
+		l.exponent = exponent;
+		l.dieTime = 1e6f;
+		lights.push_back(l);
+	};
+	light(Vector(0, 0, 5000), 255, 1); // far from the cloud
+	light(Vector(0, 0, -1000), 0, 1);  // black
+	light(Vector(0, 0, -1000), 255, 0); // no exponent
+	for (int i = 0; i < 40; ++i)
+		light(Vector(0, 0, -1000), 255, 1);
+	cloud->Update(0.0f);
+	EXPECT_EQ(cloud->m_nLights, 32);
+	EXPECT_FLOAT_EQ(cloud->m_Lights[0].m_vColor.x, 2.0f) << "255 x 2^1 / 255";
+	EXPECT_FLOAT_EQ(cloud->m_Lights[0].m_flReachSqr, 155.0f * 155.0f);
+	const std::vector<HostDrawVertex> lit = DrawEffect(cloud->ParticleBinding());
+	ASSERT_EQ(lit.size(), plain.size());
+	int redder = 0;
+	for (const HostDrawVertex& v : lit)
+		redder += v.color[0] > v.color[1];
+	EXPECT_GT(redder, 0) << "puffs near the lights turn red";
+	lights.clear();
+}
+
+TEST_F(SmokeHostTest, ThePlayersEyesInsideTheCloudFogTheView)
+{
+	struct Row
+	{
+		float eye, radius, fade, amount;
+	} rows[] = {{0, 330, 1, 1}, {49, 330, 1, 1}, {189.75f, 330, 1, 0.5f}, {189.75f, 330, 0.5f, 0.25f},
+				{330, 330, 1, 0}, {400, 330, 1, 0}, {0, 0, 1, 0}};
+	for (const Row& row : rows)
+		EXPECT_NEAR(SmokeCloudFogAmount(row.eye, row.radius, row.fade), row.amount, 1e-5f) << row.eye;
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	C_ParticleSmokeGrenade* cloud = MakeCloud(player->EyePosition() + Vector(0, 0, 20), true);
+	g_SmokeFogOverlay.alpha = 0.0f;
+	cloud->ClientThink();
+	EXPECT_EQ(g_SmokeFogOverlay.alpha, 0.0f) << "no size yet";
+	for (int second = 0; second < 7; ++second)
+		cloud->Update(1.0f);
+	cloud->ClientThink();
+	EXPECT_NEAR(g_SmokeFogOverlay.alpha, 1.0f, 1e-5f);
+	C_ParticleSmokeGrenade* trailing = MakeCloud(player->EyePosition());
+	trailing->Update(1.0f);
+	trailing->ClientThink();
+	EXPECT_NEAR(g_SmokeFogOverlay.alpha, 1.0f, 1e-5f) << "a flying grenade's trail adds no fog";
+	g_SmokeFogOverlay.alpha = 0.0f;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/smoke_grid.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
@@ -237,30 +238,22 @@ void C_FuncSmokeVolume::StartSwap(int32_t index)
 	const int32_t x = index % m_xCount;
 	const int32_t y = (index / m_xCount) % m_yCount;
 	const int32_t z = index / (m_xCount * m_yCount);
-	static const int32_t kOffsets[3] = {-1, 0, 1};
-	const int rx = Helper_RandomInt(0, 2), ry = Helper_RandomInt(0, 2), rz = Helper_RandomInt(0, 2);
-	for (int a = 0; a < 3; ++a)
-		for (int b = 0; b < 3; ++b)
-			for (int c = 0; c < 3; ++c)
-			{
-				const int32_t dx = kOffsets[(rx + a) % 3], dy = kOffsets[(ry + b) % 3], dz = kOffsets[(rz + c) % 3];
-				if (dx == 0 && dy == 0 && dz == 0)
-					continue;
-				const int32_t nx = x + dx, ny = y + dy, nz = z + dz;
-				if (nx < 0 || ny < 0 || nz < 0 || nx >= m_xCount || ny >= m_yCount || nz >= m_zCount)
-					continue;
-				const int32_t other = CellIndex(nx, ny, nz);
-				Cell& partner = GetCell(other);
-				if (!partner.m_pParticle || partner.m_iTarget != -1)
-					continue;
-				Cell& cell = GetCell(index);
-				cell.m_iTarget = other;
-				partner.m_iTarget = index;
-				cell.m_flTime = partner.m_flTime = 0.0f;
-				const float most = m_ParticleSpacingDistance / m_MovementSpeed;
-				cell.m_flDuration = partner.m_flDuration = Helper_RandomFloat(most * 0.5f, most);
-				return;
-			}
+	const int rotation[3] = {Helper_RandomInt(0, 2), Helper_RandomInt(0, 2), Helper_RandomInt(0, 2)};
+	const int32_t other = FindTurnedNeighbour(x, y, z, m_xCount, m_yCount, m_zCount, rotation,
+											  [&](int32_t candidate)
+											  {
+												  const Cell& partner = GetCell(candidate);
+												  return partner.m_pParticle && partner.m_iTarget == -1;
+											  });
+	if (other < 0)
+		return;
+	Cell& cell = GetCell(index);
+	Cell& partner = GetCell(other);
+	cell.m_iTarget = other;
+	partner.m_iTarget = index;
+	cell.m_flTime = partner.m_flTime = 0.0f;
+	const float most = m_ParticleSpacingDistance / m_MovementSpeed;
+	cell.m_flDuration = partner.m_flDuration = Helper_RandomFloat(most * 0.5f, most);
 }
 
 void C_FuncSmokeVolume::AdvanceSwap(int32_t index, float timeDelta)
