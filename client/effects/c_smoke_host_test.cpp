@@ -11,6 +11,12 @@
 
 #include "client/effects/c_screen_overlay.h"
 #include "client/effects/c_smoke_grenade.h"
+#include "client/effects/c_smoke_stack.h"
+#include "client/effects/c_steam_jet.h"
+#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/fx_overlays.h"
+#include "client/effects/meshbuilder.h"
+#include "shared/effects/effect_data.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/player/c_baseplayer.h"
 #include "client/effects/c_smoke_volume.h"
@@ -576,5 +582,226 @@ TEST_F(SmokeHostTest, ThePlayersEyesInsideTheCloudFogTheView)
 	trailing->ClientThink();
 	EXPECT_NEAR(g_SmokeFogOverlay.alpha, 1.0f, 1e-5f) << "a flying grenade's trail adds no fog";
 	g_SmokeFogOverlay.alpha = 0.0f;
+}
+
+// --- smoke stacks ---------------------------------------------------------------------------
+
+TEST_F(SmokeHostTest, AReceivedStackKeepsItsParticlesForLengthOverSpeedAndFillsUnseenAtFirst)
+{
+	C_SmokeStack* stack = FindClient<C_SmokeStack>();
+	ASSERT_NE(stack, nullptr) << "the server's env_smokestack arrives";
+	EXPECT_FLOAT_EQ(stack->m_Speed, 30.0f);
+	EXPECT_FLOAT_EQ(stack->m_JetLength, 180.0f);
+	EXPECT_FLOAT_EQ(stack->m_flTwist, 90.0f);
+	EXPECT_EQ(stack->m_bEmit, 1);
+	EXPECT_STRCASEEQ(stack->m_szMaterialName, "particle/SmokeStack") << "the material model's name without \".vmt\"";
+	EXPECT_FLOAT_EQ(stack->m_flLifetimeReciprocal, 1.0f / 6.0f);
+	CParticleEffectBinding& binding = stack->ParticleBinding();
+	EXPECT_TRUE(binding.HasFlag(EFFECT_OWN_MARKER)) << "fills unseen for its first seconds";
+	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, false);
+	g_engineGlobals->frametime = 0.1f;
+	const int before = binding.GetNumActiveParticles();
+	for (int frame = 0; frame < 10; ++frame)
+		stack->Update(0.1f);
+	EXPECT_EQ(binding.GetNumActiveParticles() - before, 20) << "20 a second while filling";
+	stack->ClientThink();
+	EXPECT_FALSE(binding.HasFlag(EFFECT_OWN_MARKER));
+	const int unseen = binding.GetNumActiveParticles();
+	stack->Update(1.0f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), unseen) << "unseen and filled: no more";
+
+	// Six seconds of life: 5.9 lives, 6 dies.
+	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, true);
+	stack->m_bEmit = 0;
+	Particle* all[MAX_TOTAL_PARTICLES];
+	const int count = binding.GetParticles(MAX_TOTAL_PARTICLES, all);
+	ASSERT_GE(count, 2);
+	static_cast<StackParticle*>(all[0])->m_Lifetime = 5.8f;
+	static_cast<StackParticle*>(all[1])->m_Lifetime = 5.9f;
+	for (int i = 2; i < count; ++i)
+		binding.RemoveParticle(all[i]);
+	binding.SimulateParticles(0.1f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 1);
+}
+
+TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)
+{
+	struct Row
+	{
+		float t, share;
+	} rows[] = {{0, 0}, {0.25f, 0.5f}, {0.5f, 1}, {0.75f, 0.25f}, {1, 0}};
+	for (const Row& row : rows)
+		EXPECT_NEAR(SmokeStackAlphaShare(row.t), row.share, 1e-4f) << row.t;
+	EXPECT_LT(SmokeStackAlphaShare(0.6f), SmokeStackAlphaShare(0.4f)) << "falls faster than it rose";
+	struct Name
+	{
+		const char* model;
+		const char* material;
+	} names[] = {{"particle/SmokeStack.vmt", "particle/SmokeStack"}, {"sprites/Steam.VMT", "sprites/Steam"},
+				 {"plain/name", "plain/name"}, {"", "unset_material"}, {nullptr, "unset_material"}};
+	for (const Name& name : names)
+	{
+		char out[64];
+		SmokeStackMaterialName(name.model, out, static_cast<int>(sizeof(out)));
+		EXPECT_STREQ(out, name.material) << (name.model ? name.model : "(none)");
+	}
+}
+
+TEST_F(SmokeHostTest, AStackOfAModelIndexNamingNothingUsesTheUnsetMaterialAndTwistsAQuarterTurnASecond)
+{
+	for (int index : {65535, -1, -7, 1 << 20})
+	{
+		C_SmokeStack* stack = new C_SmokeStack;
+		stack->InitializeAsClientEntity(nullptr);
+		m_made.push_back(stack);
+		stack->m_iMaterialModel = index;
+		stack->OnDataChanged(DATA_UPDATE_CREATED);
+		EXPECT_STREQ(stack->m_szMaterialName, "unset_material") << index;
+	}
+	C_SmokeStack* stack = static_cast<C_SmokeStack*>(m_made.back());
+	EXPECT_EQ(stack->GetRenderColor().a, 255) << "opaque black from construction";
+	stack->SetAbsOrigin(Vector(100, 100, 0));
+	stack->m_bEmit = 0;
+	stack->m_flTwist = 90.0f;
+	CParticleEffectBinding& binding = stack->ParticleBinding();
+	StackParticle* p = static_cast<StackParticle*>(binding.AddParticle(sizeof(StackParticle), nullptr));
+	ASSERT_NE(p, nullptr);
+	p->m_Pos = Vector(110, 100, 0);
+	p->m_Velocity = Vector(0, 0, 0);
+	p->m_vAccel = Vector(0, 0, 0);
+	p->m_Lifetime = 0.0f;
+	g_engineGlobals->frametime = 0.1f;
+	for (int frame = 0; frame < 10; ++frame)
+	{
+		stack->Update(0.1f);
+		binding.SimulateParticles(0.1f);
+	}
+	EXPECT_NEAR(p->m_Pos.x, 100.0f, 1e-3f);
+	EXPECT_NEAR(p->m_Pos.y, 90.0f, 1e-3f) << "a quarter turn about the stack";
+	stack->m_flTwist = 0.0f;
+	stack->Update(0.1f);
+	EXPECT_FALSE(stack->m_bTwisting);
+	// The wind accelerates what it carries: half a t squared.
+	p->m_vAccel = Vector(10, 0, 0);
+	binding.SimulateParticles(1.0f);
+	EXPECT_NEAR(p->m_Pos.x, 105.0f, 1e-3f);
+	EXPECT_NEAR(p->m_Velocity.x, 10.0f, 1e-3f);
+}
+
+// --- steam jets -----------------------------------------------------------------------------
+
+TEST_F(SmokeHostTest, AStillJetSamplesTheLightOnceAndSmallMovesKeepTheRamp)
+{
+	C_SteamJet* jet = FindClient<C_SteamJet>();
+	ASSERT_NE(jet, nullptr) << "the server's env_steam arrives";
+	EXPECT_FLOAT_EQ(jet->m_Speed, 120.0f);
+	EXPECT_FLOAT_EQ(jet->m_JetLength, 80.0f);
+	EXPECT_FLOAT_EQ(jet->m_flJetLifetime, 80.0f / 120.0f);
+	EXPECT_EQ(jet->m_nType, 0);
+	const int samples = jet->LightSamples();
+	EXPECT_GE(samples, 1);
+	for (int frame = 0; frame < 5; ++frame)
+		jet->Update(0.1f);
+	EXPECT_EQ(jet->LightSamples(), samples) << "a still jet samples once";
+	jet->SetAbsOrigin(jet->GetAbsOrigin() + Vector(0.05f, 0, 0));
+	jet->Update(0.1f);
+	EXPECT_EQ(jet->LightSamples(), samples) << "under 0.1 unit keeps the ramp";
+	jet->SetAbsOrigin(jet->GetAbsOrigin() + Vector(0.5f, 0, 0));
+	jet->Update(0.1f);
+	EXPECT_EQ(jet->LightSamples(), samples + 1);
+	jet->SetAbsAngles(jet->GetAbsAngles() + QAngle(0, 5, 0));
+	jet->Update(0.1f);
+	EXPECT_EQ(jet->LightSamples(), samples + 2) << "turning samples again";
+}
+
+TEST_F(SmokeHostTest, AJetEmitsOnlyWhenSeenAlongItsForwardAxisOrToItsLeft)
+{
+	C_SteamJet* jet = new C_SteamJet;
+	jet->InitializeAsClientEntity(nullptr);
+	m_made.push_back(jet);
+	jet->SetAbsOrigin(Vector(0, 0, 64));
+	jet->SetAbsAngles(QAngle(0, 0, 0));
+	jet->m_SpreadSpeed = 0.0f;
+	jet->OnDataChanged(DATA_UPDATE_CREATED);
+	CParticleEffectBinding& binding = jet->ParticleBinding();
+	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, false);
+	jet->Update(1.0f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "unseen";
+	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, true);
+	jet->Update(1.0f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 26) << "26 a second";
+	Particle* first = nullptr;
+	binding.GetParticles(1, &first);
+	ASSERT_NE(first, nullptr);
+	EXPECT_NEAR(static_cast<JetParticle*>(first)->m_Velocity.x, 120.0f, 1e-3f);
+	EXPECT_FLOAT_EQ(static_cast<JetParticle*>(first)->m_DieTime, 80.0f / 120.0f);
+	Vector forward, right, up;
+	jet->m_bFaceLeft = true;
+	jet->JetAxes(forward, right, up);
+	EXPECT_NEAR(forward.y, 1.0f, 1e-5f) << "a quarter turn left of +x is +y";
+	EXPECT_NEAR(right.x, 1.0f, 1e-5f);
+	// The ramp blends between its five points and caps each channel at 1.
+	for (int i = 0; i < C_SteamJet::kRampPoints; ++i)
+		jet->m_LightRamp[i] = Vector(0.25f * static_cast<float>(i), 0.5f, 2.0f);
+	const Vector mid = jet->RampColour(0.375f);
+	EXPECT_NEAR(mid.x, 0.375f, 1e-5f);
+	EXPECT_EQ(mid.z, 1.0f);
+	EXPECT_NEAR(jet->RampColour(0.999f).x, 0.999f, 1e-3f);
+}
+
+TEST_F(SmokeHostTest, AHeatWaveQuadShowsNothingBelowItsLeastAlpha)
+{
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	for (float alpha : {0.0009f, 0.5f})
+	{
+		host.BeginFrame(host.Frame() + 1);
+		CMeshBuilder builder;
+		builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, 1);
+		ParticleDraw draw;
+		draw.m_pMeshBuilder = &builder;
+		RenderParticle_HeatWave(&draw, Vector(10, 20, -100), Vector(1.0f, 0.5f, 0.0f), alpha, 4.0f);
+		const int written = builder.VertexCount();
+		builder.End(false, true);
+		if (alpha < 0.001f)
+		{
+			EXPECT_EQ(written, 0);
+			continue;
+		}
+		ASSERT_EQ(written, 4);
+		ASSERT_FALSE(host.Draws().empty());
+		const std::vector<HostDrawVertex>& v = host.Draws().back().vertices;
+		ASSERT_EQ(v.size(), 4u);
+		EXPECT_EQ(v[0].color[0], 255);
+		EXPECT_EQ(v[0].color[1], 127) << "rint(0.5 x 254.9)";
+		EXPECT_EQ(v[0].color[3], 127);
+		EXPECT_EQ(v[1].position.x, 6.0f);
+		EXPECT_EQ(v[1].position.y, 24.0f);
+		EXPECT_EQ(v[1].u, 0.0f);
+		EXPECT_EQ(v[1].v, 0.0f);
+		EXPECT_EQ(v[3].u, 1.0f);
+		EXPECT_EQ(v[3].v, 1.0f);
+	}
+}
+
+// --- the flash of a missile shot down -------------------------------------------------------
+
+TEST_F(SmokeHostTest, AMissileShotDownFlashesWarmForATenthOfASecond)
+{
+	CGlowOverlay::DeleteAllListed();
+	CEffectData data;
+	data.m_vOrigin = Vector(0, 0, 200);
+	DispatchEffectToCallback("RPGShotDown", data);
+	EXPECT_EQ(CGlowOverlay::ListedCount(), 1);
+	CGlowOverlay::DeleteAllListed();
+	CExplosionOverlay* flash = FX_RPGShotDown(Vector(0, 0, 200));
+	EXPECT_NE(dynamic_cast<CWarpOverlay*>(flash), nullptr) << "it warps the screen behind it";
+	EXPECT_EQ(flash->m_vPos, Vector(0, 0, 200));
+	g_engineGlobals->frametime = 0.05f;
+	ASSERT_TRUE(flash->ShouldDraw());
+	EXPECT_NEAR(flash->m_Sprites[0].m_vColor.y, 0.45f, 1e-4f) << "half way to black";
+	EXPECT_NEAR(flash->m_Sprites[0].m_flHorzSize, 0.01f + 0.8f, 1e-4f) << "16 a second";
+	EXPECT_NEAR(flash->m_Sprites[0].m_flVertSize, 0.005f + 0.8f, 1e-4f);
+	EXPECT_FALSE(flash->ShouldDraw()) << "gone at 0.1 s";
+	CGlowOverlay::DeleteAllListed();
 }
 } // namespace
