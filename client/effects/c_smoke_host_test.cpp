@@ -215,6 +215,34 @@ TEST_F(SmokeHostTest, AReceivedVolumeFillsItsGridAndDarkensCellsNearTheFloor)
 	}
 }
 
+TEST_F(SmokeHostTest, AVolumeDrawsItsPuffsAtItsDensityAndFadesThemNearTheCamera)
+{
+	// Far below the camera (depth is minus the height): every puff at full strength.
+	C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, -1032), Vector(32, 32, -968), 32.0f, 0.0f);
+	volume->m_Color1 = volume->m_Color2 = color32{255, 255, 255, 255};
+	volume->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	volume->m_CurrentDensity = volume->m_Density = 0.5f;
+	volume->Update(0.0f);
+	std::vector<HostDrawVertex> drawn = DrawEffect(volume->ParticleBinding());
+	ASSERT_EQ(drawn.size(), 8u * 4u);
+	for (const HostDrawVertex& v : drawn)
+		EXPECT_NEAR(v.color[3], 128, 1) << "alpha 1 x density 0.5";
+	// Added light saturates white smoke; multiplied light is the cell's light itself.
+	const unsigned char light = volume->GetCell(0).m_Color[0];
+	EXPECT_NEAR(drawn[0].color[0], light, 1);
+	volume->m_spawnflags = 1;
+	drawn = DrawEffect(volume->ParticleBinding());
+	ASSERT_FALSE(drawn.empty());
+	EXPECT_EQ(drawn[0].color[0], 255);
+	// Nothing at density 0; a volume within 10 units of the camera's depth draws nothing either.
+	volume->m_CurrentDensity = volume->m_Density = 0.0f;
+	EXPECT_TRUE(DrawEffect(volume->ParticleBinding()).empty());
+	C_FuncSmokeVolume* near = MakeVolume(Vector(-32, -32, -8), Vector(32, 32, 24), 32.0f, 0.0f);
+	ASSERT_EQ(near->ParticleBinding().GetNumActiveParticles(), 4);
+	near->Update(0.0f);
+	EXPECT_TRUE(DrawEffect(near->ParticleBinding()).empty());
+}
+
 TEST(SmokeVolumeGrid, AxisCountsRoundToTheNearestCellAndRefuseWhatMakesNoGrid)
 {
 	struct Row

@@ -44,6 +44,8 @@ float Rand(float low, float high) { return low + (high - low) * static_cast<floa
 
 float SmokeStackAlphaShare(float t)
 {
+	if (!std::isfinite(t))
+		return 0.0f;
 	const long step = std::lround(256.0f * t) - 64;
 	const int index = static_cast<int>(((step % 256) + 256) % 256);
 	const float c = (SineTable[index] + 1.0f) * 0.5f;

@@ -161,9 +161,13 @@ void C_SteamJet::SampleLightRamp()
 	const color32& render = GetRenderColor();
 	const Vector tint(render.r / 255.0f, render.g / 255.0f, render.b / 255.0f);
 	const bool additive = (m_spawnflags & 0x1) != 0;
+	// A jet without speed has no length to sample along (and no number for one).
+	float length = m_flJetLifetime * m_Speed;
+	if (!std::isfinite(length))
+		length = 0.0f;
 	for (int i = 0; i < kRampPoints; ++i)
 	{
-		const Vector point = origin + forward * (m_flJetLifetime * m_Speed * static_cast<float>(i) * 0.25f);
+		const Vector point = origin + forward * (length * static_cast<float>(i) * 0.25f);
 		float light[3] = {1.0f, 1.0f, 1.0f};
 		if (engine)
 			engine->GetLightForPoint(point, false, light);
