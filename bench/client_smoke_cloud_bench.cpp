@@ -8,6 +8,7 @@
 #include "client/effects/c_smoke_grenade.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
 
 namespace
@@ -23,8 +24,11 @@ void BM_SmokeGrenadeCloudAtFullSize(benchmark::State& state)
 	EndLevelAtExit(host);
 	C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
 	cloud->InitializeAsClientEntity(nullptr);
-	// Over the office, clear of its walls: every grid point holds a puff.
-	cloud->SetAbsOrigin(Vector(0.0f, 0.0f, 300.0f));
+	// Far below the office's floor, clear of its boxes, seen from the origin down the -z axis
+	// (the identity view): every grid point holds a puff and every puff draws at full strength.
+	cloud->SetAbsOrigin(Vector(0.0f, 0.0f, -1000.0f));
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->LoadIdentity();
 	cloud->m_flSpawnTime = g_engineGlobals->curtime;
 	cloud->m_FadeStartTime = 1e6f;
 	cloud->m_FadeEndTime = 2e6f;
@@ -45,7 +49,11 @@ void BM_SmokeGrenadeCloudAtFullSize(benchmark::State& state)
 		cloud->ClientThink();
 		binding.DrawModel(1);
 	}
+	size_t vertices = 0;
+	for (const HostMeshDraw& draw : host->Materials().Draws())
+		vertices += draw.vertices.size();
 	state.counters["puffs"] = static_cast<double>(binding.GetNumActiveParticles());
+	state.counters["quads"] = static_cast<double>(vertices / 4);
 	state.counters["radius"] = cloud->m_flCurrentRadius;
 	cloud->Release();
 	BenchTarget(state, "time < 0.5 ms");
