@@ -654,6 +654,7 @@ TEST_F(SmokeHostTest, AReceivedStackKeepsItsParticlesForLengthOverSpeedAndFillsU
 
 TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)
 {
+	ClientTestHost(); // the client's start fills the math library's sine table
 	struct Row
 	{
 		float t, share;
