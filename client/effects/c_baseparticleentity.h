@@ -28,6 +28,13 @@ class IPrototypeAppEffect
 public:
 	virtual ~IPrototypeAppEffect() = default;
 	virtual void Start(CParticleMgr* particleMgr, class IPrototypeArgAccess* args) = 0;
+	// The receive table and the object whose fields a prototyping host may edit; false without.
+	virtual bool GetEditableFields(class RecvTable** table, void** object)
+	{
+		static_cast<void>(table);
+		static_cast<void>(object);
+		return false;
+	}
 };
 
 // Particles that trail behind the entity it follows, optionally from one of

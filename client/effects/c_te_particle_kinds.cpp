@@ -111,17 +111,7 @@ CRagdollExplosionEnumerator::~CRagdollExplosionEnumerator()
 }
 
 // The flash over an explosion in air.
-void ExplosionGlow(const Vector& origin)
-{
-	CExplosionOverlay* overlay = new CExplosionOverlay;
-	overlay->m_vPos = origin;
-	overlay->m_nSprites = 1;
-	overlay->m_vBaseColors[0] = Vector(1.0f, 0.9f, 0.7f);
-	overlay->m_Sprites[0].m_vColor = overlay->m_vBaseColors[0];
-	overlay->m_Sprites[0].m_flHorzSize = 0.05f;
-	overlay->m_Sprites[0].m_flVertSize = 0.025f;
-	overlay->Activate();
-}
+void ExplosionGlow(const Vector& origin) { FX_ExplosionOverlay(origin, 0.05f, 0.025f); }
 
 void RandomBloodColour(ClassicParticle* p, int r, int g, int b, int a)
 {

@@ -3,11 +3,11 @@
 // glow of the gunship's shots and the command pointer, and the flash over an
 // explosion. Each deletes itself once faded.
 #include "client/effects/defaultclientrenderable.h"
-#include "client/effects/glow_overlay.h"
+#include "client/view/warpoverlay.h"
 
 // A glow that fades each sprite from its base colour to black over 0.1 s while
-// its sizes grow by growth x the frame time.
-class CFadingGlowOverlay : public CGlowOverlay
+// its sizes grow by growth x the frame time; it warps the screen behind it.
+class CFadingGlowOverlay : public CWarpOverlay
 {
 public:
 	explicit CFadingGlowOverlay(float growth) : m_flGrowth(growth) {}
@@ -32,6 +32,11 @@ class CExplosionOverlay : public CFadingGlowOverlay
 public:
 	CExplosionOverlay() : CFadingGlowOverlay(16.0f) {}
 };
+
+// A warm flash of one sprite of those sizes at the point; the overlay list owns it.
+CExplosionOverlay* FX_ExplosionOverlay(const Vector& origin, float horzSize, float vertSize);
+// The flash where a missile is shot down, and its sound there.
+CExplosionOverlay* FX_RPGShotDown(const Vector& origin);
 
 // A glow of one sprite of that colour just off the surface; the overlay list owns it.
 CImpactOverlay* FX_GunshipImpact(const Vector& origin, const Vector& normal, float r, float g, float b);

@@ -16,17 +16,45 @@ void AddParticleLight(const ParticleLight& light, const Vector& position, Vector
 	colour += light.m_vColor * scale;
 }
 
+void InitParticleLightInfo(ParticleLightInfo& info, CParticleMgr* mgr, PMaterialHandle material)
+{
+	info = ParticleLightInfo();
+	info.m_pParticleMgr = mgr;
+	if (!material || !material->m_pMaterial)
+		return;
+	bool found = false;
+	IMaterialVar* var = material->m_pMaterial->FindVar("$USINGPIXELSHADER", &found, false);
+	info.m_bUsingPixelShader = found && var && var->GetIntValue() != 0;
+}
+
+Vector LitParticleColour(const ParticleLightInfo& info, const Vector& position, const Vector& baseColour)
+{
+	Vector lit = info.m_vAmbient + baseColour;
+	AddParticleLight(info.m_Light1, position, lit);
+	if (!info.m_bUsingPixelShader)
+		AddParticleLight(info.m_Light2, position, lit);
+	return lit;
+}
+
+Vector LitParticleColour255(const Vector& lit)
+{
+	const float largest = std::max(lit.x, std::max(lit.y, lit.z));
+	return lit * (largest > 1.0f ? 255.0f / largest : 255.0f);
+}
+
+void PublishParticleLight(const ParticleLightInfo& info)
+{
+	CParticleMgr* mgr = info.m_pParticleMgr ? info.m_pParticleMgr : &g_ParticleMgr;
+	mgr->m_vDirectionalLightPos = info.m_Light2.m_vPos;
+	mgr->m_vDirectionalLightColor = info.m_Light2.m_vColor;
+	mgr->m_flDirectionalLightIntensity = info.m_Light2.m_flIntensity;
+}
+
 void CLitSmokeEmitter::Init(const char* materialName, const Vector& sortOrigin)
 {
 	m_hMaterial = GetPMaterial(materialName);
 	if (m_hMaterial && m_hMaterial->m_pMaterial)
-	{
-		m_Light = ParticleLightInfo();
-		m_Light.m_pParticleMgr = &g_ParticleMgr;
-		bool found = false;
-		IMaterialVar* var = m_hMaterial->m_pMaterial->FindVar("$USINGPIXELSHADER", &found, false);
-		m_Light.m_bUsingPixelShader = found && var && var->GetIntValue() != 0;
-	}
+		InitParticleLightInfo(m_Light, &g_ParticleMgr, m_hMaterial);
 	SetSortOrigin(sortOrigin);
 	m_bInitted = true;
 }
@@ -59,13 +87,7 @@ LitSmokeParticle* CLitSmokeEmitter::AddLitSmokeParticle(const Vector& origin)
 	return p;
 }
 
-void CLitSmokeEmitter::StartRender(VMatrix&)
-{
-	CParticleMgr* mgr = m_Light.m_pParticleMgr ? m_Light.m_pParticleMgr : &g_ParticleMgr;
-	mgr->m_vDirectionalLightPos = m_Light.m_Light2.m_vPos;
-	mgr->m_vDirectionalLightColor = m_Light.m_Light2.m_vColor;
-	mgr->m_flDirectionalLightIntensity = m_Light.m_Light2.m_flIntensity;
-}
+void CLitSmokeEmitter::StartRender(VMatrix&) { PublishParticleLight(m_Light); }
 
 void CLitSmokeEmitter::SimulateParticles(CParticleSimulateIterator* iterator)
 {
@@ -82,11 +104,7 @@ void CLitSmokeEmitter::SimulateParticles(CParticleSimulateIterator* iterator)
 
 Vector CLitSmokeEmitter::LitColour(const Vector& position, const Vector& baseColour) const
 {
-	Vector lit = m_Light.m_vAmbient + baseColour;
-	AddParticleLight(m_Light.m_Light1, position, lit);
-	if (!m_Light.m_bUsingPixelShader)
-		AddParticleLight(m_Light.m_Light2, position, lit);
-	return lit;
+	return LitParticleColour(m_Light, position, baseColour);
 }
 
 void CLitSmokeEmitter::RenderParticles(CParticleRenderIterator* iterator)
@@ -101,10 +119,8 @@ void CLitSmokeEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		const Vector base(p->m_uchColor[0] / 255.0f * f, p->m_uchColor[1] / 255.0f * f, p->m_uchColor[2] / 255.0f * f);
 		const float alpha = std::sin(3.14159265f * f) * (p->m_uchAlpha / 255.0f) * 255.0f;
 		const float size = p->m_uchStartSize + f * (p->m_uchEndSize - p->m_uchStartSize);
-		Vector lit = LitColour(p->m_Pos, base);
-		const float largest = std::max(lit.x, std::max(lit.y, lit.z));
-		lit *= largest > 1.0f ? 255.0f / largest : 255.0f;
-		RenderParticle_Color255Size(iterator->GetParticleDraw(), view, lit, alpha, size);
+		RenderParticle_Color255Size(iterator->GetParticleDraw(), view, LitParticleColour255(LitColour(p->m_Pos, base)),
+									alpha, size);
 		particle = iterator->GetNext(ParticleSortKey(view.z));
 	}
 }

@@ -56,3 +56,13 @@ public:
 
 // A light's share at a point: colour x intensity / squared distance, x 1000 at the light itself.
 void AddParticleLight(const ParticleLight& light, const Vector& position, Vector& colour);
+// A fresh record for particles of that material: the manager, no lights, and whether the
+// material lights particles in its shader ("$USINGPIXELSHADER").
+void InitParticleLightInfo(ParticleLightInfo& info, CParticleMgr* mgr, PMaterialHandle material);
+// The colour at a point: the record's base colour plus the base given plus the first light, and
+// the second unless the shader lights it.
+Vector LitParticleColour(const ParticleLightInfo& info, const Vector& position, const Vector& baseColour);
+// The lit colour on the 0..255 scale: a channel above 1 scales all three down by the largest.
+Vector LitParticleColour255(const Vector& lit);
+// Hands the second light to the manager, where the material proxy finds it.
+void PublishParticleLight(const ParticleLightInfo& info);

@@ -235,6 +235,9 @@ public:
 	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
 	// A light that only models take; the same rules.
 	virtual DynamicLight* AllocEntityLight(int32_t) { return nullptr; }
+	// The world's dynamic lights still shining (entity lights aside): up to max of them into
+	// lights, in slot order; how many.
+	virtual int GetActiveLights(const DynamicLight** /*lights*/, int /*max*/) { return 0; }
 	// A decal on a brush model where the ray from position meets it.
 	virtual void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
 						   const QAngle& modelAngles, const Vector& position) = 0;

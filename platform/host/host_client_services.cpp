@@ -688,6 +688,15 @@ const DynamicLight* CHostClientRenderServices::Effects::Find(int32_t key) const
 	return nullptr;
 }
 
+int CHostClientRenderServices::Effects::GetActiveLights(const DynamicLight** out, int max)
+{
+	int count = 0;
+	for (const DynamicLight& light : lights)
+		if (light.dieTime > time && count < max && out)
+			out[count++] = &light;
+	return count;
+}
+
 std::vector<std::string> CHostClientRenderServices::Effects::LightLines(int frame) const
 {
 	std::vector<std::string> out;

@@ -468,6 +468,7 @@ struct CHostClientRenderServices
 		// another key. A test reads them.
 		DynamicLight* AllocDynamicLight(int32_t key) override { return Alloc(lights, key); }
 		DynamicLight* AllocEntityLight(int32_t key) override { return Alloc(entityLights, key); }
+		int GetActiveLights(const DynamicLight** out, int max) override;
 		DynamicLight* Alloc(std::vector<DynamicLight>& list, int32_t key);
 		// "draw: frame F light KEY origin X Y Z radius R colour R G B E die T" for every light alive
 		// (entity lights too), in slot order.
