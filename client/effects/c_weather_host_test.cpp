@@ -157,8 +157,8 @@ TEST_F(WeatherTest, DropsAFrameFollowTheDensityTheAreaAndAShortFrameWithTheFract
 TEST_F(WeatherTest, NoDropStartsUnderTheRoofAndTheSquareFollowsThePlayerUpwind)
 {
 	ScopedVar density(r_raindensity, "0.01");
-	// The volume's only part near the player lies under the building's roof (x 200..700).
-	CClient_Precipitation& roofed = Volume(PRECIPITATION_TYPE_RAIN, Vector(250, -250, 0), Vector(650, 250, 512));
+	// The volume's only part near the player lies under the walkway's roof (x 100..900, y -700..-100).
+	CClient_Precipitation& roofed = Volume(PRECIPITATION_TYPE_RAIN, Vector(150, -600, 0), Vector(700, -150, 512));
 	Vector origin, size;
 	ASSERT_TRUE(roofed.ComputeEmissionArea(origin, size));
 	EXPECT_GT(size.x * size.y, 100000.0f);
@@ -171,7 +171,7 @@ TEST_F(WeatherTest, NoDropStartsUnderTheRoofAndTheSquareFollowsThePlayerUpwind)
 	EXPECT_FALSE(far.ComputeEmissionArea(origin, size));
 
 	// A wind of 300 along +x over the 0.85 s a drop takes to fall 512: the square moves 256 upwind.
-	CClient_Precipitation& wide = Volume(PRECIPITATION_TYPE_RAIN, Vector(-1024, -1024, 0), Vector(1024, 1024, 512));
+	CClient_Precipitation& wide = Volume(PRECIPITATION_TYPE_RAIN, Vector(-4000, -4000, 0), Vector(4000, 4000, 512));
 	ScopedVar speed(cl_windspeed, "300");
 	UpdateWindVector();
 	const Vector wind = PrecipitationWindVector();
@@ -202,7 +202,7 @@ TEST_F(WeatherTest, RainDiesAtItsLifetimeOrInSolidAndSnowOnlyInSolid)
 		{open, still, 0.99f, true},	  // not yet its lifetime
 		{open, still, 1.01f, false},  // past it, in the open air
 		{Vector(-500, 0, 5), down, 0.1f, false}, // into the ground
-		{Vector(400, 0, 205), down, 0.1f, false}, // into the roof
+		{Vector(400, -400, 102), Vector(0, 0, -300), 0.1f, false}, // into the roof
 	};
 	for (const Row& row : rows)
 	{
@@ -364,7 +364,7 @@ TEST_F(WeatherTest, TheLevelsRainFallsAroundThePlayerAndNotUnderTheRoof)
 	{
 		const Vector& at = rain->m_DropList[i].m_Pos;
 		// The wind may blow a drop a little way under the roof's edge, never deep beneath it.
-		const bool underRoof = at.x > 260.0f && at.x < 640.0f && at.y > -260.0f && at.y < 260.0f && at.z < 192.0f;
+		const bool underRoof = at.x > 160.0f && at.x < 840.0f && at.y > -640.0f && at.y < -160.0f && at.z < 96.0f;
 		EXPECT_FALSE(underRoof) << at.x << " " << at.y << " " << at.z;
 	}
 }
@@ -470,8 +470,8 @@ TEST_F(EmbersTest, AnEmberStartsInTheVolumeAndGoesBlackExactlyAtItsDieTimeHaving
 	ASSERT_GT(count, 0);
 	SimpleParticle p = *static_cast<const SimpleParticle*>(live[count - 1]);
 	// The volume *2 and the brazier's colour 255 160 40, a little dimmed.
-	EXPECT_GE(p.m_Pos.x, -400.0f);
-	EXPECT_LE(p.m_Pos.x, -340.0f);
+	EXPECT_GE(p.m_Pos.x, 300.0f);
+	EXPECT_LE(p.m_Pos.x, 340.0f);
 	EXPECT_GE(p.m_Pos.z, 0.0f);
 	EXPECT_LE(p.m_Pos.z, 24.0f);
 	EXPECT_GE(p.m_uchColor[0], 191);
