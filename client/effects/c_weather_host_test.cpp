@@ -305,6 +305,39 @@ TEST_F(WeatherTest, AStreakUnderAPixelIsDrawnOnePixelWideAndFainter)
 	}
 }
 
+TEST_F(WeatherTest, SnowIsDrawnShortAndHeavyFlakesSwirl)
+{
+	CClient_Precipitation& snow = Volume(PRECIPITATION_TYPE_SNOW, Vector(-1024, -1024, 0), Vector(1024, 1024, 512));
+	snow.m_flHalfViewWidth = 320.0f;
+	const Vector eye(-900, 0, 64);
+	BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
+	const Vector at = eye + Vector(100, 0, 0);
+	for (float mass : {1.0f, 1.5f})
+	{
+		snow.m_DropList.RemoveAll();
+		AddDrop(at, Vector(0, 0, -80), m_globals->curtime).m_Mass = mass;
+		Materials().BeginFrame(1);
+		snow.Render();
+		ASSERT_EQ(Materials().Draws().size(), 1u);
+		const std::vector<HostDrawVertex>& v = Materials().Draws()[0].vertices;
+		ASSERT_EQ(v.size(), 4u);
+		const Vector start = (v[0].position + v[1].position) * 0.5f;
+		const Vector end = (v[2].position + v[3].position) * 0.5f;
+		if (mass <= 1.0f)
+		{
+			// 0.1 s of an 80 fall at a third of the length: 2.4 units straight down from the flake.
+			EXPECT_NEAR((start - at).Length(), 0.0f, 1e-3f);
+			EXPECT_NEAR((end - start).Length(), 2.4f, 1e-3f);
+		}
+		else
+		{
+			// A heavy flake is drawn 28 units off its place, somewhere on a level circle.
+			EXPECT_NEAR((start - at).Length(), 28.0f, 1e-2f);
+			EXPECT_NEAR(start.z, at.z, 1e-2f);
+		}
+	}
+}
+
 TEST_F(WeatherTest, ManyStreaksDrawInBatchesTheMeshCanHold)
 {
 	CClient_Precipitation& rain = Volume(PRECIPITATION_TYPE_RAIN, Vector(-1024, -1024, 0), Vector(1024, 1024, 512));
@@ -360,6 +393,11 @@ TEST_F(WeatherTest, TheLevelsRainFallsAroundThePlayerAndNotUnderTheRoof)
 			rain = all[i];
 	ASSERT_NE(rain, nullptr);
 	ASSERT_GT(rain->DropCount(), 100);
+	// The view drew every streak of the volume in one batch, once in the frame.
+	int batches = 0;
+	for (const HostMeshDraw& draw : Materials().Draws())
+		batches += draw.material == "particle/rain" ? 1 : 0;
+	EXPECT_EQ(batches, 1);
 	for (int i = rain->m_DropList.Head(); i != rain->m_DropList.InvalidIndex(); i = rain->m_DropList.Next(i))
 	{
 		const Vector& at = rain->m_DropList[i].m_Pos;
