@@ -30,10 +30,17 @@ CQvHost* Host()
 	return host;
 }
 
+enum RainPart
+{
+	SIMULATE_AND_DRAW,
+	SIMULATE_ONLY,
+	DRAW_STUBBED,
+};
+
 // The courtyard's rain at the most drops a square unit the client allows (0.01 a second), run at
 // 60 frames a second until as many drops land as start; then each iteration is one frame: the
 // new drops, every drop's step and the whole batch of streaks drawn into the main view.
-void BM_RainFullDensityFrame(benchmark::State& state)
+void RainFrame(benchmark::State& state, RainPart part)
 {
 	if (!Host())
 	{
@@ -57,22 +64,49 @@ void BM_RainFullDensityFrame(benchmark::State& state)
 		g_engineGlobals->curtime += dt;
 		rain->Simulate(dt);
 	}
+	if (part == DRAW_STUBBED)
+		materials.SetInStubMode(true);
 	int frame = 0;
 	for (auto _ : state)
 	{
 		g_engineGlobals->curtime += dt;
 		materials.BeginFrame(++frame);
 		rain->Simulate(dt);
-		rain->Render();
+		if (part != SIMULATE_ONLY)
+			rain->Render();
 	}
+	if (part == DRAW_STUBBED)
+		materials.SetInStubMode(false);
 	state.counters["drops"] = static_cast<double>(rain->DropCount());
 	EndCurrentView();
 	delete rain;
 	r_raindensity.SetValueString(density.c_str());
 	cl_windspeed.SetValueString(wind.c_str());
+}
+
+void BM_RainFullDensityFrame(benchmark::State& state)
+{
+	RainFrame(state, SIMULATE_AND_DRAW);
 	BenchTarget(state, "time < 1 ms");
 }
 BENCHMARK(BM_RainFullDensityFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the draw: the new drops and every drop's step.
+void BM_RainFullDensitySimulate(benchmark::State& state)
+{
+	RainFrame(state, SIMULATE_ONLY);
+	BenchNoTarget(state, "the frame without its draw");
+}
+BENCHMARK(BM_RainFullDensitySimulate)->Unit(benchmark::kMicrosecond);
+
+// The same frame drawn into a material system that keeps no record of the draw, as an engine's
+// would not: what is left is the game's own work.
+void BM_RainFullDensityFrameUnrecorded(benchmark::State& state)
+{
+	RainFrame(state, DRAW_STUBBED);
+	BenchNoTarget(state, "the host records no draw");
+}
+BENCHMARK(BM_RainFullDensityFrameUnrecorded)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

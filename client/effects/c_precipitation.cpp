@@ -320,7 +320,13 @@ void CClient_Precipitation::Render()
 		materials->MatrixMode(MATERIAL_VIEW);
 		materials->LoadIdentity();
 		materials->Bind(m_hPrecipMaterial, nullptr);
-		m_pWorldToView = &savedView;
+		m_Streak.worldToView = &savedView;
+		m_Streak.now = Now();
+		m_Streak.length = r_rainlength.GetFloat();
+		m_Streak.width = r_rainwidth.GetFloat();
+		m_Streak.alpha = r_rainalpha.GetFloat();
+		m_Streak.alphaPower = r_rainalphapow.GetFloat();
+		m_Streak.fullAlpha = std::pow(m_Streak.alpha, m_Streak.alphaPower);
 
 		CMeshBuilder builder;
 		int left = m_DropList.Count();
@@ -341,7 +347,7 @@ void CClient_Precipitation::Render()
 		}
 		builder.End(false, true);
 
-		m_pWorldToView = nullptr;
+		m_Streak.worldToView = nullptr;
 		materials->EnableViewOverride(false);
 		materials->MatrixMode(MATERIAL_MODEL);
 		materials->LoadMatrix(savedModel.Base());
@@ -354,16 +360,17 @@ void CClient_Precipitation::Render()
 
 void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder& builder)
 {
-	if (!m_pWorldToView)
+	const VMatrix* worldToView = m_Streak.worldToView;
+	if (!worldToView)
 		return;
-	const float now = Now();
-	const float streakTime = std::min(m_flFallTime - (now - drop.m_SpawnTime), r_rainlength.GetFloat());
+	const float now = m_Streak.now;
+	const float streakTime = std::min(m_flFallTime - (now - drop.m_SpawnTime), m_Streak.length);
 	Vector start;
-	TransformParticle(*m_pWorldToView, drop.m_Pos, start);
+	TransformParticle(*worldToView, drop.m_Pos, start);
 	// Only what lies at least a unit in front of the eye.
 	if (start.z > -1.0f)
 		return;
-	Vector delta = m_pWorldToView->ApplyRotation(drop.m_Velocity);
+	Vector delta = worldToView->ApplyRotation(drop.m_Velocity);
 	float ramp = drop.m_Ramp;
 	if (m_nPrecipType == PRECIPITATION_TYPE_SNOW)
 	{
@@ -371,7 +378,7 @@ void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder&
 		{
 			// Heavy flakes swirl as they fall.
 			const float angle = (drop.m_Mass * 0.1f + 1.0f) * now * kPi + drop.m_Mass * 5.0f;
-			const Vector swirl = m_pWorldToView->ApplyRotation(
+			const Vector swirl = worldToView->ApplyRotation(
 				Vector(std::cos(angle) * kSnowSwirlRadius, std::sin(angle) * kSnowSwirlRadius, 0.0f));
 			start += swirl;
 			delta += swirl;
@@ -380,16 +387,16 @@ void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder&
 	}
 	delta *= streakTime * ramp;
 
-	float width = r_rainwidth.GetFloat();
-	float alpha = r_rainalpha.GetFloat();
+	float width = m_Streak.width;
+	float alpha = m_Streak.fullAlpha;
 	const float pixels = -(m_flHalfViewWidth * width) / start.z;
 	if (pixels < 1.0f)
 	{
 		// Thinner than a pixel: one pixel wide, and fainter by as much.
-		alpha *= pixels;
+		alpha = std::pow(m_Streak.alpha * pixels, m_Streak.alphaPower);
 		width = -start.z / m_flHalfViewWidth;
 	}
-	const float colour[4] = {1.0f, 1.0f, 1.0f, std::pow(alpha, r_rainalphapow.GetFloat())};
+	const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
 	FX_DrawTrailSegment(builder, start, delta, width, colour, 1.0f, 1.0f);
 }
 

@@ -64,8 +64,19 @@ public:
 	CUtlVector<Vector> m_SplashPoints;
 
 private:
-	// The world-to-view matrix the batch being built was made for.
-	const VMatrix* m_pWorldToView = nullptr;
+	// What every streak of the batch being built shares: the world-to-view matrix it was made
+	// for and the frame's settings.
+	struct StreakSettings
+	{
+		const VMatrix* worldToView = nullptr;
+		float now = 0.0f;
+		float length = 0.0f;
+		float width = 0.0f;
+		float alpha = 0.0f;
+		float alphaPower = 1.0f;
+		float fullAlpha = 0.0f; // alpha raised to the power
+	};
+	StreakSettings m_Streak;
 };
 
 // Splash points kept per frame and volume.
