@@ -34,7 +34,6 @@ enum RainPart
 {
 	SIMULATE_AND_DRAW,
 	SIMULATE_ONLY,
-	DRAW_STUBBED,
 };
 
 // The courtyard's rain at the most drops a square unit the client allows (0.01 a second), run at
@@ -64,8 +63,6 @@ void RainFrame(benchmark::State& state, RainPart part)
 		g_engineGlobals->curtime += dt;
 		rain->Simulate(dt);
 	}
-	if (part == DRAW_STUBBED)
-		materials.SetInStubMode(true);
 	int frame = 0;
 	for (auto _ : state)
 	{
@@ -75,8 +72,6 @@ void RainFrame(benchmark::State& state, RainPart part)
 		if (part != SIMULATE_ONLY)
 			rain->Render();
 	}
-	if (part == DRAW_STUBBED)
-		materials.SetInStubMode(false);
 	state.counters["drops"] = static_cast<double>(rain->DropCount());
 	EndCurrentView();
 	delete rain;
@@ -98,15 +93,6 @@ void BM_RainFullDensitySimulate(benchmark::State& state)
 	BenchNoTarget(state, "the frame without its draw");
 }
 BENCHMARK(BM_RainFullDensitySimulate)->Unit(benchmark::kMicrosecond);
-
-// The same frame drawn into a material system that keeps no record of the draw, as an engine's
-// would not: what is left is the game's own work.
-void BM_RainFullDensityFrameUnrecorded(benchmark::State& state)
-{
-	RainFrame(state, DRAW_STUBBED);
-	BenchNoTarget(state, "the host records no draw");
-}
-BENCHMARK(BM_RainFullDensityFrameUnrecorded)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
