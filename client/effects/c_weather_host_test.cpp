@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "client/effects/c_embers.h"
 #include "client/effects/c_env_wind.h"
 #include "client/effects/c_precipitation.h"
@@ -183,6 +184,66 @@ TEST_F(WeatherTest, NoDropStartsUnderTheRoofAndTheSquareFollowsThePlayerUpwind)
 	EXPECT_NEAR(origin.y, m_player.y - wind.y * fall - 750.0f, 0.01f);
 	EXPECT_NEAR(size.x, 1500.0f, 0.01f);
 	EXPECT_FLOAT_EQ(origin.z, top);
+}
+
+// The host's boxes have no sky: this answers the host's traces, and a hit at or above a
+// height reports the sky's surface flag there.
+class SkyAboveTrace final : public IEngineTrace
+{
+public:
+	SkyAboveTrace(IEngineTrace* host, float skyZ) : m_host(host), m_skyZ(skyZ) {}
+	int GetPointContents(const Vector& position, IHandleEntity** entity) override
+	{
+		return m_host->GetPointContents(position, entity);
+	}
+	void ClipRayToEntity(const Ray& ray, unsigned int mask, IHandleEntity* entity, TraceResult* trace) override
+	{
+		m_host->ClipRayToEntity(ray, mask, entity, trace);
+	}
+	void TraceRay(const Ray& ray, unsigned int mask, ITraceFilter* filter, TraceResult* trace) override
+	{
+		m_host->TraceRay(ray, mask, filter, trace);
+		if (trace->fraction < 1.0f && trace->endpos.z >= m_skyZ)
+			trace->surface.flags |= 0x4;
+	}
+	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* data) override
+	{
+		m_host->SetupLeafAndEntityListRay(ray, data);
+	}
+	void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* data, unsigned int mask,
+										  ITraceFilter* filter, TraceResult* trace) override
+	{
+		m_host->TraceRayAgainstLeafAndEntityList(ray, data, mask, filter, trace);
+	}
+	int GetStatByIndex(int index, bool clear) override { return m_host->GetStatByIndex(index, clear); }
+
+private:
+	IEngineTrace* m_host;
+	float m_skyZ;
+};
+
+TEST_F(WeatherTest, UnderASkyCeilingDropsStartAtTheSkyAndUnderAnotherCeilingNone)
+{
+	ScopedVar density(r_raindensity, "0.01");
+	// Two ceilings over open courtyard west of the player: sky at 300 over one patch, a plain
+	// ceiling at 200 over the other.
+	ClientTestHost().EngineTrace().AddWorldBox(Vector(-700, -100, 300), Vector(-500, 100, 310), 1);
+	ClientTestHost().EngineTrace().AddWorldBox(Vector(-700, 200, 200), Vector(-500, 400, 210), 1);
+	SkyAboveTrace sky(enginetrace, 250.0f);
+	struct Swap
+	{
+		explicit Swap(IEngineTrace* with) : old(enginetrace) { enginetrace = with; }
+		~Swap() { enginetrace = old; }
+		IEngineTrace* old;
+	} swap(&sky);
+	CClient_Precipitation& underSky = Volume(PRECIPITATION_TYPE_RAIN, Vector(-650, -50, 0), Vector(-550, 50, 512));
+	underSky.EmitParticles(0.05f);
+	ASSERT_EQ(underSky.DropCount(), 5);
+	for (int i = underSky.m_DropList.Head(); i != underSky.m_DropList.InvalidIndex(); i = underSky.m_DropList.Next(i))
+		EXPECT_NEAR(underSky.m_DropList[i].m_Pos.z, 300.0f, 0.1f) << "at the sky, not the volume's top";
+	CClient_Precipitation& underRoof = Volume(PRECIPITATION_TYPE_RAIN, Vector(-650, 250, 0), Vector(-550, 350, 512));
+	underRoof.EmitParticles(0.05f);
+	EXPECT_EQ(underRoof.DropCount(), 0);
 }
 
 TEST_F(WeatherTest, RainDiesAtItsLifetimeOrInSolidAndSnowOnlyInSolid)
