@@ -89,5 +89,5 @@ void CViewRender::DrawScriptedIntro(const viewsetup_t& view, const ScriptIntroDa
 		materials->PopMatrix();
 	}
 
-	FinishSceneView(view);
+	FinishSceneView(view, false);
 }

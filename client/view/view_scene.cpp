@@ -6,6 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/c_precipitation.h"
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
@@ -252,15 +253,17 @@ void CViewRender::ViewDrawScene(bool, bool drawSkybox, const viewsetup_t& view, 
 	m_SceneViewId = viewId;
 	DrawScene(drawSkybox, view);
 
-	FinishSceneView(view);
+	FinishSceneView(view, true);
 	m_DrawFlags = 0;
 }
 
-void CViewRender::FinishSceneView(const viewsetup_t& view)
+void CViewRender::FinishSceneView(const viewsetup_t& view, bool drawPrecipitation)
 {
 	DisableFog();
 	CGlowOverlay::DrawOverlays();
 	PixelVis_EndView();
+	if (drawPrecipitation)
+		DrawPrecipitation();
 	if (engine)
 		engine->ViewServiceStep();
 	Draw3DDebuggingInfo(view);

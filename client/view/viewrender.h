@@ -158,8 +158,9 @@ public:
 	bool DoesViewPlaneIntersectWater(float waterHeight, int fogVolume);
 	// The scene of a running scripted intro: its camera's picture and the player's, blended.
 	void DrawScriptedIntro(const viewsetup_t& view, const struct ScriptIntroData& intro);
-	// The closing steps of a scene: fog off, glows, pixel visibility, debugging displays.
-	void FinishSceneView(const viewsetup_t& view);
+	// The closing steps of a scene: fog off, glows, pixel visibility, the precipitation when asked,
+	// debugging displays.
+	void FinishSceneView(const viewsetup_t& view, bool drawPrecipitation);
 	// The decision the last scene made.
 	const WaterRenderInfo_t& LastWaterRenderInfo() const { return m_LastWaterRenderInfo; }
 
