@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -145,6 +146,25 @@ TEST_F(AirboatWaterTest, WaterSpeedAndDriverDecideWhatDraws)
 		EXPECT_EQ(Count(draws, "effects/splashwake4"), row.wake ? 1 : 0) << row.what;
 		EXPECT_EQ(LiveParticlesNamed("splish").size(), row.splashes ? 1u : 0u) << row.what;
 	}
+
+	// A model without the four float points has nowhere to throw spray from: only the wake.
+	cl_draw_airboat_wake.SetValueInt(1);
+	C_PropAirboat* bare = new C_PropAirboat;
+	ASSERT_TRUE(bare->InitializeAsClientEntity(nullptr));
+	std::swap(bare, m_boat);
+	m_boat->SetWaterLevel(1);
+	m_boat->m_nExactWaterLevel = 10;
+	m_boat->m_hPlayer = m_player->GetRefEHandle();
+	m_boat->m_vecPhysVelocity = Vector(-100, 300, 0);
+	LayTwoWakePoints();
+	ClearParticles();
+	const std::vector<HostMeshDraw>& draws = Draw();
+	EXPECT_EQ(Count(draws, "effects/splashwake1"), 0);
+	EXPECT_EQ(Count(draws, "effects/splashwake4"), 1);
+	EXPECT_TRUE(LiveParticlesNamed("splish").empty());
+	std::swap(bare, m_boat);
+	bare->m_hPlayer.Term();
+	bare->Release();
 }
 
 // Six quads along each float at the water's height + 2, growing 6.4 a step from 32,
