@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "brodel1/math/math_test_util.h"
+#include "brodel1/math/remap.h"
 
 TEST(AngleArithmetic, WorkedValues)
 {
@@ -328,4 +329,18 @@ TEST(SplineRemapValue, SmoothStepBetweenTheEnds)
 	// An empty range has nothing to divide by: below it the start, from it on the end.
 	EXPECT_EQ(SplineRemapValue(4, 5, 5, 1, 2), 1.0f);
 	EXPECT_EQ(SplineRemapValue(5, 5, 5, 1, 2), 2.0f);
+}
+
+TEST(RemapValClamped, HeldInsideTheTargetSpan)
+{
+	struct Row
+	{
+		float value, a, b, c, d, expect;
+	} rows[] = {
+		{5, 0, 10, 0, 1, 0.5f},	  {-5, 0, 10, 0, 1, 0},	{15, 0, 10, 0, 1, 1},	 {364, 128, 600, 0, 1, 0.5f},
+		{0.25f, 0, 0.5f, 0, 1, 0.5f}, {5, 10, 0, 1, 0, 0.5f}, {2, 0, 10, 4, 2, 3.6f},
+		{4, 5, 5, 1, 2, 1},	  {5, 5, 5, 1, 2, 2}, // no width: a step at b
+	};
+	for (const Row& r : rows)
+		EXPECT_NEAR(RemapValClamped(r.value, r.a, r.b, r.c, r.d), r.expect, 1e-5f) << r.value << " " << r.a;
 }

@@ -31,6 +31,12 @@ public:
 	datadesc_t* GetDataDescMap() override;
 	// The headlight, then the wake sample, then the animating entity's own step.
 	bool Simulate() override;
+	// The model, then, when it drew, the water effects.
+	int DrawModel(int flags) override;
+	// On water (level 1) and unless "cl_draw_airboat_wake" is 0: the spray along both
+	// floats and the splash stream of the float the boat slides toward, while driven
+	// faster than 128; the wake strip once it holds two points.
+	void DrawWaterEffects();
 
 	void SmoothEyePosition(Vector& eyeOrigin, QAngle& eyeAngles) override;
 	void DriverEntered(C_BasePlayer* driver) override;
@@ -71,4 +77,9 @@ public:
 
 private:
 	void UpdateHeadlight();
+	// Six spray quads along a float, from start along direction for length units.
+	void DrawPontoonSpray(const Vector& start, const Vector& direction, float length, float speed);
+	// Splash particles from a float at one every m_flSplashInterval of frame time.
+	void DrawPontoonSplash(const Vector& origin, const Vector& direction, float speed);
+	void DrawWake();
 };

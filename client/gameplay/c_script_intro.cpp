@@ -1,5 +1,6 @@
 #include "client/gameplay/c_script_intro.h"
 
+#include "brodel1/math/remap.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -14,16 +15,6 @@ namespace
 constexpr float kShortestFade = 0.01f;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-// value mapped from a..b onto c..d, clamped to c..d; c when a and b meet.
-float RemapClamped(float value, float a, float b, float c, float d)
-{
-	if (a == b)
-		return value >= b ? d : c;
-	float t = (value - a) / (b - a);
-	t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-	return c + (d - c) * t;
-}
 
 } // namespace
 
@@ -117,11 +108,11 @@ void C_ScriptIntro::ClientThink()
 			m_IntroData.m_flCameraFOV = static_cast<float>(m_iNextFOV);
 		else
 			m_IntroData.m_flCameraFOV =
-				RemapClamped(now, m_flFOVBlendStartTime, m_flNextFOVBlendTime, static_cast<float>(m_iStartFOV),
+				RemapValClamped(now, m_flFOVBlendStartTime, m_flNextFOVBlendTime, static_cast<float>(m_iStartFOV),
 							 static_cast<float>(m_iNextFOV));
 	}
 	m_IntroData.m_flCurrentFadeAlpha =
-		RemapClamped(now, m_flFadeStartTime, m_flFadeStartTime + m_flFadeDuration, m_flFadeStartAlpha, m_flFadeAlpha);
+		RemapValClamped(now, m_flFadeStartTime, m_flFadeStartTime + m_flFadeDuration, m_flFadeStartAlpha, m_flFadeAlpha);
 
 	float blend = 1.0f;
 	if (m_flNextBlendTime != m_flBlendStartTime)

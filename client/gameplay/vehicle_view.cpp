@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/remap.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/engine_interfaces.h"
@@ -28,13 +29,6 @@ float DefaultFov()
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-float RemapClamped(float value, float a, float b, float c, float d)
-{
-	if (a == b)
-		return value >= b ? d : c;
-	return c + (d - c) * Clamp01((value - a) / (b - a));
-}
 
 // The share of the blend done: elapsed over duration, clamped; a blend of no
 // length is done at once.
@@ -107,7 +101,7 @@ float BlendViewHold(float raw, float softened, ViewHoldData& hold, int band, flo
 		return raw;
 	if (hold.flHoldEnd == 0.0f)
 		return softened;
-	const float k = RemapClamped(now - hold.flHoldEnd, 0.0f, hold.flReleaseBlendTime, 0.0f, 1.0f);
+	const float k = RemapValClamped(now - hold.flHoldEnd, 0.0f, hold.flReleaseBlendTime, 0.0f, 1.0f);
 	if (k >= 1.0f)
 		hold.flHoldEnd = 0.0f;
 	return raw + (softened - raw) * k;
@@ -121,7 +115,7 @@ void ApplyViewDeadZones(ViewSmoothingData_t& data, QAngle& angles, float now)
 	// The roll softening fades out as the vehicle pitches from 60 to 80 degrees.
 	float scale = 1.0f;
 	if (std::fabs(angles.x) > 60.0f)
-		scale = RemapClamped(std::fabs(pitch), 60.0f, 80.0f, 1.0f, 0.0f);
+		scale = RemapValClamped(std::fabs(pitch), 60.0f, 80.0f, 1.0f, 0.0f);
 	int rollBand = VIEW_BAND_DEAD;
 	const float r = RemapAngleByDeadZone(data.flRollDeadZone, data.flRollFullFollow, angles.z, &rollBand);
 	const float roll = angles.z + (r - angles.z) * scale;

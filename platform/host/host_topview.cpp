@@ -89,6 +89,35 @@ void PaintDetailSprites(CGuiRaster& raster, const Mapping& map, const std::vecto
 		}
 	}
 }
+
+// A boat's water as seen from above: each spray quad outlined in white, the wake strip's two
+// edges and its rungs in pale cyan, whatever alpha they were drawn with.
+void PaintBoatWater(CGuiRaster& raster, const Mapping& map, const std::vector<HostMeshDraw>& draws)
+{
+	auto line = [&](const Vector& a, const Vector& b, Color colour)
+	{ raster.DrawLine(map.X(a.x), map.Y(a.y), map.X(b.x), map.Y(b.y), colour, 255); };
+	for (const HostMeshDraw& draw : draws)
+	{
+		if (draw.screen)
+			continue;
+		const std::vector<HostDrawVertex>& v = draw.vertices;
+		if (draw.material == "effects/splashwake1" && draw.primitive == MATERIAL_TRIANGLES && v.size() >= 24)
+			for (size_t quad = 0; quad + 3 < v.size(); quad += 4)
+				for (size_t i = 0; i < 4; ++i)
+					line(v[quad + i].position, v[quad + (i + 1) % 4].position, Color(255, 255, 255, 255));
+		if (draw.material == "effects/splashwake4" && draw.primitive == MATERIAL_TRIANGLE_STRIP)
+			for (size_t i = 0; i + 1 < v.size(); i += 2)
+			{
+				const Color wake(150, 240, 255, 255);
+				line(v[i].position, v[i + 1].position, wake);
+				if (i + 3 < v.size())
+				{
+					line(v[i].position, v[i + 2].position, wake);
+					line(v[i + 1].position, v[i + 3].position, wake);
+				}
+			}
+	}
+}
 } // namespace
 
 bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::vector<HostWorldBox>& world,
@@ -170,7 +199,10 @@ bool HostWriteTopView(const char* path, const CHostLeafGrid& grid, const std::ve
 		if (extras.shadows)
 			PaintShadows(raster, map, *extras.shadows);
 		if (extras.draws)
+		{
 			PaintDetailSprites(raster, map, *extras.draws);
+			PaintBoatWater(raster, map, *extras.draws);
+		}
 		// The eye last, over the player's own dot.
 		raster.Dot(ex, ey, 2, Color(255, 255, 255, 255), 255);
 	}

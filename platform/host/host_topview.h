@@ -5,8 +5,9 @@
 // the renderables the view drew as dots: green opaque, blue translucent,
 // yellow view models. North (+y) is up. With the extras, each projected
 // shadow's rectangle on the ground (grey for a blob, orange for a shadow drawn
-// from the texture page) and each detail sprite drawn as a green dot, as
-// bright as it is opaque.
+// from the texture page), each detail sprite drawn as a green dot, as
+// bright as it is opaque, and a boat's water: its spray quads outlined white
+// and its wake strip pale cyan.
 #include <vector>
 
 #include "platform/host/world/host_leafgrid.h"

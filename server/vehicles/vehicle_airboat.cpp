@@ -638,9 +638,13 @@ void CPropAirboat::ProcessMovement(CBasePlayer* player, PlayerMoveData*)
 		if (player && m_VehiclePhysics.GetThrottle() > 0.0f)
 			CSoundEnt::InsertSound(SOUND_PLAYER_VEHICLE, player->GetAbsOrigin(), 3500, 0.1f, player, 2);
 	}
+	// The physics moves the boat and keeps its velocity; the entity's own stays at rest.
+	Vector velocity = GetAbsVelocity();
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->GetVelocity(&velocity, nullptr);
 	Vector local;
-	MatrixInverseTransformPoint(GetAbsOrigin() + GetAbsVelocity(), EntityToWorldTransform(), local);
-	m_vecPhysVelocity = local;
+	MatrixInverseTransformPoint(GetAbsOrigin() + velocity, EntityToWorldTransform(), local);
+	NetworkSet(m_vecPhysVelocity, local);
 }
 
 void CPropAirboat::CreateDangerSounds()

@@ -92,6 +92,7 @@ public:
 	float GetAimPitch() const { return m_aimPitch; }
 	bool IsUnableToFire() const { return m_bUnableToFire; }
 	int GetExactWaterLevel() const { return m_nExactWaterLevel; }
+	const Vector& GetPhysVelocity() const { return m_vecPhysVelocity; }
 	float GetSpinRate() const { return m_flSpinRate; }
 	int GetNumberOfEntries() const { return m_iNumberOfEntries; }
 	CBaseEntity* GetAvoidSphere() const { return m_hAvoidSphere.Get(); }

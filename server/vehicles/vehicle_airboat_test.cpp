@@ -11,6 +11,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/damage_test_util.h"
@@ -194,6 +195,25 @@ TEST_F(AirboatTest, TheWaterUnderTheBoat)
 		UTIL_Remove(boat);
 		RunTicks(1);
 	}
+}
+
+// Driving ahead, the client is sent the boat's speed in its own frame: forward is +y.
+TEST_F(AirboatTest, SendsItsOwnVelocity)
+{
+	CPropAirboat* boat = SpawnBoat(Vector(0, -1500, 0));
+	SeatDriver(boat);
+	for (int i = 0; i < 60; ++i)
+	{
+		Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		RunTicks(1);
+	}
+	Vector velocity;
+	ASSERT_NE(boat->VPhysicsGetObject(), nullptr);
+	boat->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	ASSERT_GT(velocity.Length(), 10.0f) << "the boat moves";
+	const Vector local = boat->GetPhysVelocity();
+	EXPECT_NEAR(local.Length(), velocity.Length(), 0.1f * velocity.Length()) << "as it was one command ago";
+	EXPECT_GT(local.y, 0.9f * velocity.Length());
 }
 
 // The boat's physics takes five times the damage; the driver the damage itself,
