@@ -27,6 +27,8 @@ constexpr float kPenetrationDepth = 2.0f;
 constexpr int kVelocityPasses = 4;
 
 constexpr float kDegreesPerRadian = 57.29578f;
+// A rolling ball's resistance: the lever of the normal force that opposes its roll, per unit of radius.
+constexpr float kRollingResistance = 0.12f;
 
 // The lever from a moving sphere's centre to its contact point, for friction.
 // Boxes never turn from a contact and have none.
@@ -47,6 +49,20 @@ struct RollingArm
 	Vector SpinChange(const Vector& impulse) const
 	{
 		return CrossProduct(arm, impulse) * (invInertia * kDegreesPerRadian);
+	}
+	// Rolling resistance: the ball's roll across the contact's normal slows by a
+	// share of the normal impulse's lever, never past stopping.
+	Vector ResistRolling(const Vector& angularDegrees, const Vector& normal, float normalImpulse) const
+	{
+		if (invInertia == 0.0f || normalImpulse <= 0.0f)
+			return angularDegrees;
+		const Vector spin = normal * DotProduct(angularDegrees, normal);
+		const Vector roll = angularDegrees - spin;
+		const float rate = roll.Length();
+		const float slowing = kRollingResistance * normalImpulse * arm.Length() * invInertia * kDegreesPerRadian;
+		if (rate <= slowing)
+			return spin;
+		return spin + roll * ((rate - slowing) / rate);
 	}
 };
 
@@ -302,6 +318,8 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 		}
 		objectA->m_velocity -= change * a.invMass;
 		objectB->m_velocity += change * b.invMass;
+		objectA->m_angularVelocity = armA.ResistRolling(objectA->m_angularVelocity, n, impulse);
+		objectB->m_angularVelocity = armB.ResistRolling(objectB->m_angularVelocity, n, impulse);
 	}
 	if (contact.depth > 0.0f)
 	{

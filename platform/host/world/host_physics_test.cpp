@@ -638,7 +638,7 @@ TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
 TEST(HostPhysics, FrictionTurnsABallsSpinIntoRollingAndBackButNeverACrates)
 {
 	ContactFixture f;
-	CPhysCollide* floor = f.physics.BBoxToCollide(Vector(-2000, -2000, -10), Vector(2000, 2000, 0));
+	CPhysCollide* floor = f.physics.BBoxToCollide(Vector(-8000, -8000, -10), Vector(8000, 8000, 0));
 	f.env->CreatePolyObjectStatic(floor, 0, Vector(), QAngle(), &f.params);
 	const float radius = 16.0f;
 	IPhysicsObject* spun = f.env->CreateSphereObject(radius, 0, Vector(0, 0, radius), QAngle(), &f.params, false);
@@ -649,11 +649,11 @@ TEST(HostPhysics, FrictionTurnsABallsSpinIntoRollingAndBackButNeverACrates)
 	spun->SetVelocity(&still, &spin);
 	slid->SetVelocity(&slide, &still);
 	crate->SetVelocity(&slide, &still);
-	f.Run(1.0f);
+	f.Run(0.3f);
 
 	Vector velocity, angular;
 	spun->GetVelocity(&velocity, &angular);
-	EXPECT_GT(velocity.x, 50.0f) << "the spin drives the ball forward";
+	EXPECT_GT(velocity.x, 30.0f) << "the spin drives the ball forward";
 	// Rolling without slipping: speed = spin (radians) x radius.
 	EXPECT_NEAR(velocity.x, angular.y / 57.29578f * radius, 5.0f);
 	EXPECT_NEAR(velocity.y, 0.0f, 1.0f);
@@ -665,6 +665,14 @@ TEST(HostPhysics, FrictionTurnsABallsSpinIntoRollingAndBackButNeverACrates)
 
 	crate->GetVelocity(&velocity, &angular);
 	EXPECT_EQ(angular.Length(), 0.0f) << "boxes never turn from a contact";
+
+	// Left alone, a rolling ball slows to a stop within a few seconds.
+	f.Run(15.0f);
+	slid->GetVelocity(&velocity, &angular);
+	EXPECT_LT(velocity.Length(), 1.0f);
+	Vector at;
+	slid->GetPosition(&at, nullptr);
+	EXPECT_LT(at.x, 1500.0f) << "within some hundreds of units";
 }
 
 TEST(HostPhysics, CollisionsTouchesAndTheGamesVeto)
