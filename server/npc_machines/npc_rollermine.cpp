@@ -275,7 +275,8 @@ void CNPC_RollerMine::Spawn()
 	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	if (GetSenses())
 		GetSenses()->SetDistLook(2048.0f);
-	SetState(NPC_STATE_NONE);
+	// No state yet; the AI's first think takes it to its ideal state, idle.
+	m_NPCState = NPC_STATE_NONE;
 	m_rollingSoundState = ROLL_SOUND_SILENT;
 	m_pConstraint = nullptr;
 	m_flSeeVehiclesOnlyBeyond = 300.0f;
@@ -297,7 +298,7 @@ void CNPC_RollerMine::BuryIntoGround()
 	Teleport(&end, nullptr, &still);
 	SetMoveType(MOVETYPE_NONE);
 	SetSchedule(SCHED_ROLLERMINE_BURIED_WAIT);
-	DevMsg(2, "npc_rollermine %s buried at (%.0f %.0f %.0f)\n", STRING(GetEntityName()), end.x, end.y, end.z);
+	DevMsg(2, "npc_rollermine %s buried at (%.0f %.0f %.0f)\n", GetDebugName(), end.x, end.y, end.z);
 }
 
 bool CNPC_RollerMine::CreateVPhysics()
@@ -511,7 +512,7 @@ bool CNPC_RollerMine::WakeIdleRollermine(CBaseEntity* other)
 		return false;
 	mine->m_wakeUp = false;
 	mine->m_IdealNPCState = NPC_STATE_ALERT;
-	DevMsg(2, "npc_rollermine %s wakes %s\n", STRING(GetEntityName()), STRING(mine->GetEntityName()));
+	DevMsg(2, "npc_rollermine %s wakes %s\n", GetDebugName(), mine->GetDebugName());
 	return true;
 }
 
@@ -543,7 +544,7 @@ void CNPC_RollerMine::StartTask(const Task_t* task)
 			VectorToAngles(trace.plane.normal, angles);
 			SendAntlionDust(trace.endpos + Vector(0, 0, 24), Vector(angles.x, angles.y, angles.z));
 		}
-		DevMsg(2, "npc_rollermine %s unburrows\n", STRING(GetEntityName()));
+		DevMsg(2, "npc_rollermine %s unburrows\n", GetDebugName());
 		return;
 	}
 	case TASK_ROLLERMINE_CHARGE_ENEMY:
@@ -558,7 +559,11 @@ void CNPC_RollerMine::StartTask(const Task_t* task)
 		}
 		physics->Wake();
 		if (task->iTask == TASK_ROLLERMINE_CHARGE_ENEMY)
+		{
 			m_flChargeTime = Now();
+			if (CBaseEntity* enemy = GetEnemy())
+				DevMsg(2, "npc_rollermine %s charges %s\n", GetDebugName(), enemy->GetDebugName());
+		}
 		return;
 	}
 	case TASK_ROLLERMINE_GET_PATH_TO_FLEE:
@@ -793,7 +798,7 @@ void CNPC_RollerMine::PreDetonate()
 	SetThink(&CNPC_RollerMine::Explode);
 	SetNextThink(Now() + 0.5f);
 	EmitSound("NPC_RollerMine.Hurt");
-	DevMsg(2, "npc_rollermine %s is about to explode\n", STRING(GetEntityName()));
+	DevMsg(2, "npc_rollermine %s is about to explode\n", GetDebugName());
 }
 
 void CNPC_RollerMine::Explode()
@@ -813,7 +818,7 @@ void CNPC_RollerMine::Explode()
 	{
 		ExplosionCreate(WorldSpaceCenter(), GetAbsAngles(), this, magnitude, 128, 0);
 	}
-	DevMsg(2, "npc_rollermine %s explodes\n", STRING(GetEntityName()));
+	DevMsg(2, "npc_rollermine %s explodes\n", GetDebugName());
 	CTakeDamageInfo info(this, this, 1.0f, 0);
 	OnKilled(info);
 	SetThink(&CBaseEntity::SUB_Remove);

@@ -379,7 +379,7 @@ void CNPC_RollerMine::ShockTouch(CBaseEntity* victim)
 	victim->TakeDamage(info);
 	if (victim->IsPlayer())
 		victim->ApplyAbsVelocityImpulse(-push);
-	DevMsg(2, "npc_rollermine %s shocks %s\n", STRING(GetEntityName()), victim->GetClassname());
+	DevMsg(2, "npc_rollermine %s shocks %s\n", GetDebugName(), victim->GetClassname());
 	ShockEffect(victim);
 }
 
@@ -509,7 +509,7 @@ void CNPC_RollerMine::StickToVehicle(CBaseEntity* vehicle)
 	Open();
 	ChirpToGroup();
 	QueueJolt();
-	DevMsg(2, "npc_rollermine %s latches onto %s\n", STRING(GetEntityName()), vehicle->GetClassname());
+	DevMsg(2, "npc_rollermine %s latches onto %s\n", GetDebugName(), vehicle->GetClassname());
 }
 
 void CNPC_RollerMine::UnstickFromVehicle()
@@ -551,7 +551,7 @@ void CNPC_RollerMine::ChirpToGroup()
 	EmitSound("NPC_RollerMine.Chirp");
 	for (int i = 1; i < count; ++i)
 		g_EventQueue.AddEventForEntity(group[i], "RespondToChirp", RandomFloat(2.0f, 3.0f), this, this);
-	DevMsg(2, "npc_rollermine %s chirps to %d mines\n", STRING(GetEntityName()), count - 1);
+	DevMsg(2, "npc_rollermine %s chirps to %d mines\n", GetDebugName(), count - 1);
 }
 
 void CNPC_RollerMine::InputJoltVehicle(InputData&)
@@ -575,7 +575,7 @@ void CNPC_RollerMine::InputJoltVehicle(InputData&)
 	EmitSound("NPC_RollerMine.JoltVehicle");
 	ShockEffect(vehicle);
 	QueueJolt();
-	DevMsg(2, "npc_rollermine %s jolts %s\n", STRING(GetEntityName()), vehicle->GetClassname());
+	DevMsg(2, "npc_rollermine %s jolts %s\n", GetDebugName(), vehicle->GetClassname());
 }
 
 void CNPC_RollerMine::InputConstraintBroken(InputData&)
@@ -586,7 +586,7 @@ void CNPC_RollerMine::InputConstraintBroken(InputData&)
 	Close();
 	ZeroRoll();
 	SetStunned(sk_rollermine_stun_delay.GetFloat());
-	DevMsg(2, "npc_rollermine %s breaks loose\n", STRING(GetEntityName()));
+	DevMsg(2, "npc_rollermine %s breaks loose\n", GetDebugName());
 }
 
 // --- the player's hands -----------------------------------------------------------------------------------------------
