@@ -547,6 +547,57 @@ TEST_F(RollermineTest, TornHardTheLatchBreaksAndTheMineLetsGo)
 	EXPECT_GT(mine->GetActiveTime(), Now() + 0.5f);
 }
 
+// Charging a driven car, the mine aims at the point of the car's next second
+// nearest to it, unless that point is inside something solid.
+TEST_F(RollermineTest, AgainstADrivenCarItAimsWhereTheCarWillBe)
+{
+	CBaseEntity* car = MakeCar(Vector(-1500, 0, 40), "0 -90 0");
+	ASSERT_NE(car, nullptr);
+	CBasePlayer* driver = SeatDriver(car);
+	ASSERT_NE(driver, nullptr);
+	Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+	Clients().NextCommand(1).forwardMove = 400.0f;
+	RunTicks(60);
+	Clients().NextCommand(1).buttons = 0;
+	Clients().NextCommand(1).forwardMove = 0.0f;
+	const Vector carAt = car->GetAbsOrigin();
+	const Vector velocity = car->GetSmoothedVelocity();
+	ASSERT_GT(velocity.x, 100.0f) << "the car is under way";
+
+	// Beside the car's next second, 300 to its left: the nearest point lies straight ahead of the mine's -y.
+	const Vector ahead = carAt + velocity * 0.6f;
+	for (bool blocked : {false, true})
+	{
+		if (blocked)
+			ClientsTestHost().EngineTrace().AddWorldBox(Vector(ahead.x - 20, -20, 0), Vector(ahead.x + 20, 20, 80), 1);
+		R* mine = MakeMine(Vector(ahead.x, ahead.y + 300.0f, 24));
+		RunTicks(1);
+		mine->SetThink(nullptr);
+		const QAngle level(0, 0, 0);
+		const Vector still(0, 0, 0);
+		mine->Teleport(nullptr, &level, &still);
+		mine->VPhysicsGetObject()->SetVelocity(&still, &still);
+		car->Teleport(&carAt, nullptr, nullptr);
+		mine->SetEnemy(driver);
+		ASSERT_TRUE(mine->ShouldIntercept());
+		Start(mine, R::TASK_ROLLERMINE_CHARGE_ENEMY);
+		Run(mine, R::TASK_ROLLERMINE_CHARGE_ENEMY);
+		// The torque is -boost x 1200 about the right of the aim: the aim is (torque.y, -torque.x).
+		const Vector torque = mine->Controller().m_vecAngular;
+		Vector aim(torque.y, -torque.x, 0.0f);
+		NormalizeVector(aim);
+		Vector toCar = carAt - mine->GetAbsOrigin();
+		toCar.z = 0.0f;
+		NormalizeVector(toCar);
+		if (blocked)
+			EXPECT_GT(DotProduct(aim, toCar), 0.99f) << "the lead point is in a wall: at the car itself";
+		else
+			EXPECT_GT(DotProduct(aim, Vector(0, -1, 0)), 0.99f) << "at the car's path ahead, not at the car";
+		UTIL_Remove(mine);
+		RunTicks(1);
+	}
+}
+
 TEST_F(RollermineTest, AMineOnACarComesBackFromASavedGameAndJoltsAgain)
 {
 	CBaseEntity* car = MakeCar(Vector(0, 0, 40));
