@@ -9,6 +9,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_squadslot_names.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -259,4 +260,12 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 			return true;
 	}
 	return false;
+}
+
+const char* AI_SquadSlotName(int slot)
+{
+	if (slot < 0)
+		return "SQUAD_SLOT_NONE";
+	const char* name = CAI_BaseNPC::GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
+	return name ? name : "";
 }

@@ -34,6 +34,7 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_world.h"
 #include "server/npc_creatures/npc_antlion.h"
+#include "server/npc_machines/npc_rollermine.h"
 #include "server/npc_creatures/npc_antlionguard.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
@@ -61,6 +62,8 @@ constexpr int kClassBullseye = 6;
 constexpr uint16_t kPhysPlayerHeld = 0x4;
 constexpr float kStepHeight = 18.0f;
 constexpr float kReach = 156.0f;
+// The pick-up interface's drop reason for a throw.
+constexpr int kRollermineThrown = 3;
 
 float HorizontalManhattan(const Vector& a, const Vector& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y); }
 float Manhattan(const Vector& a, const Vector& b)
@@ -81,9 +84,12 @@ void DrawBox(const Vector& at, const Vector& mins, const Vector& maxs, int r, in
 		debugoverlay->AddBoxOverlay(&at.x, &mins.x, &maxs.x, nullptr, r, g, b, 16, seconds);
 }
 
-// The rollermine tells its pick-up interface it was let go before it is thrown.
-// Stand-in: waits for CNPC_RollerMine.
-void ReleaseIfRollermine(CBaseEntity*) {}
+// A rollermine hears that it was let go (as if thrown) before the guard sends it flying.
+void ReleaseIfRollermine(CBaseEntity* entity)
+{
+	if (auto* mine = dynamic_cast<CNPC_RollerMine*>(entity))
+		mine->OnPhysGunDrop(nullptr, kRollermineThrown);
+}
 
 // A flattened unit direction; the fallback when the flat part has no length.
 Vector FlatDirection(Vector direction, const Vector& fallback)

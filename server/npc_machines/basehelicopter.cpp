@@ -314,6 +314,13 @@ void CBaseHelicopter::GatherEnemyConditions(CBaseEntity* enemy)
 	}
 }
 
+void CBaseHelicopter::MarkEnemyEludedWhenUnseen(CBaseEntity* enemy, float seconds)
+{
+	if (enemy && !HasCondition(COND_SEE_ENEMY) && m_flLastSeen + seconds <= Now())
+		if (CAI_Enemies* enemies = GetEnemies())
+			enemies->MarkAsEluded(enemy);
+}
+
 bool CBaseHelicopter::GetPatherTargetPoint(Vector* point)
 {
 	CBaseEntity* enemy = GetEnemy();

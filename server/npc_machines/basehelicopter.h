@@ -59,6 +59,9 @@ public:
 	int Classify() override;
 	void Ignite(float, bool = true, float = 0.0f, bool = false) override {}
 	void GatherEnemyConditions(CBaseEntity* enemy) override;
+	// Marks the enemy as having eluded the aircraft when it is not seen now and
+	// has not been for that many seconds.
+	void MarkEnemyEludedWhenUnseen(CBaseEntity* enemy, float seconds);
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 	void DrawDebugGeometryOverlays() override;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -15,7 +16,10 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_squadslot_names.h"
+#include "server/effects/soundent.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
@@ -23,6 +27,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/world/templates.h"
 #include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -62,6 +67,19 @@ void DestroyPatch(CSoundPatch*& patch)
 }
 
 const char* Name(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
+
+// AI sound type 8 (danger) heard only as a reaction to its source.
+constexpr int kImpactWarning = 8 | 0x1000000;
+
+CAI_ClassScheduleIdSpace g_dropshipSpace;
+
+// The dropship has no schedules of its own, only its id space under the NPC base's.
+CAI_ClassSchedules& DropshipSchedules()
+{
+	static CAI_ClassSchedules schedules("CNPC_CombineDropship", &g_dropshipSpace,
+										&CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {}, {}, {});
+	return schedules;
+}
 
 // The physics object of held cargo follows the dropship as a shadow.
 void MakeShadow(IPhysicsObject* physics, const Vector& origin, const QAngle& angles)
@@ -151,6 +169,38 @@ CNPC_CombineDropship::CNPC_CombineDropship()
 }
 
 CNPC_CombineDropship::~CNPC_CombineDropship() { StopLoopingSounds(); }
+
+bool CNPC_CombineDropship::AreClassSchedulesLoaded() { return DropshipSchedules().EnsureLoaded(); }
+
+CAI_ClassScheduleIdSpace* CNPC_CombineDropship::GetClassScheduleIdSpace()
+{
+	DropshipSchedules().EnsureLoaded();
+	return &g_dropshipSpace;
+}
+
+const char* CNPC_CombineDropship::SquadSlotName(int slot) { return AI_SquadSlotName(slot); }
+
+void CNPC_CombineDropship::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
+{
+	if (tracerType == 1)
+	{
+		UTIL_Tracer(source, trace.endpos, 0, -1, 16000.0f, true, "GunshipTracer");
+		return;
+	}
+	BaseClass::MakeTracer(source, trace, tracerType);
+}
+
+void CNPC_CombineDropship::DoImpactEffect(TraceResult& trace, int damageType)
+{
+	CSoundEnt::InsertSound(kImpactWarning, trace.endpos, 120, 0.3f, this);
+	BaseClass::DoImpactEffect(trace, damageType);
+}
+
+void CNPC_CombineDropship::GatherEnemyConditions(CBaseEntity* enemy)
+{
+	BaseClass::GatherEnemyConditions(enemy);
+	MarkEnemyEludedWhenUnseen(enemy, 3.0f);
+}
 
 void CNPC_CombineDropship::UpdateOnRemove()
 {

@@ -15,6 +15,7 @@
 #include "server/physics/props.h"
 
 class CSoundPatch;
+class CAI_ClassScheduleIdSpace;
 
 class CNPC_CombineDropship : public CBaseHelicopter
 {
@@ -69,6 +70,14 @@ public:
 	bool CreateVPhysics() override { return false; }
 	// The landing state machine (npc_combinedropship_landing.cpp).
 	void PrescheduleThink() override;
+	// The crate gun's tracers are the gunship's; its hits warn those nearby.
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
+	void DoImpactEffect(TraceResult& trace, int damageType) override;
+	void GatherEnemyConditions(CBaseEntity* enemy) override;
+	const char* GetSchedulingClassName() override { return "CNPC_CombineDropship"; }
+	bool AreClassSchedulesLoaded() override;
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot);
 
 	// --- helicopter hooks ---
 	void Hunt() override;

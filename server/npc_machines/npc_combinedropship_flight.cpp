@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/npc_machines/npc_combinedropship.h"
 #include "server/entry/util.h"
+#include "server/npc_machines/npc_rollermine.h"
 #include "shared/effects/ieffects.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/sound/soundenvelope.h"
@@ -315,9 +316,8 @@ bool CNPC_CombineDropship::FireCrateGun()
 
 void CNPC_CombineDropship::DropMine()
 {
-	// Stand-in: waits for SpawnDroppedRollermine.
-	// The mine the dropship would let go of is only announced until rollermines exist.
 	DevMsg(2, "npc_combinedropship %s drops a rollermine\n", STRING(GetEntityName()));
+	SpawnDroppedRollermine(GetAbsOrigin(), this);
 }
 
 void CNPC_CombineDropship::UpdateMinesAndGun()

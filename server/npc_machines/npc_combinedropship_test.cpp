@@ -17,6 +17,10 @@
 #include "server/entry/util.h"
 #include "server/npc_machines/npc_attackhelicopter_test_util.h"
 #include "server/npc_machines/npc_combinedropship.h"
+#include "server/npc_machines/npc_rollermine.h"
+#include "server/ai/ai_memory.h"
+#include "server/entity/entity_test_util.h"
+#include "brodel1/math/collision.h"
 #include "server/world/templates.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_scriptedsequence.h"
@@ -56,6 +60,7 @@ public:
 	using CNPC_CombineDropship::m_flLandingSpeed;
 	using CNPC_CombineDropship::m_flTimeTakeOff;
 	using CNPC_CombineDropship::m_flNextTroopSpawnAttempt;
+	using CBaseHelicopter::m_flLastSeen;
 };
 QV_ENTITY_FACTORY(test_dropship, CTestDropship);
 
@@ -642,8 +647,49 @@ TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 		}
 		EXPECT_EQ(ship->MinesDropped(), count);
 		EXPECT_FALSE(ship->IsDroppingMines());
+		// Each is a real rollermine of the dropship's, falling to bury itself where it lands.
+		int mines = 0;
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); e;
+			 e = gEntList.FindEntityByClassname(e, "npc_rollermine"))
+			mines += e->GetOwnerEntity() == ship && IsRollerMine(e) ? 1 : 0;
+		EXPECT_EQ(mines, count);
 		UTIL_RemoveImmediate(ship);
 	}
+}
+
+TEST_F(DropshipTest, ItsShotsDrawGunshipTracersAndWarnWhereTheyHitAndAnEnemyOutOfSightEludesIt)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = MakeDropship(1);
+	ASSERT_NE(ship, nullptr);
+	EXPECT_STREQ(ship->GetSchedulingClassName(), "CNPC_CombineDropship");
+	EXPECT_TRUE(ship->AreClassSchedulesLoaded());
+	EXPECT_NE(ship->GetClassScheduleIdSpace(), &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect());
+	EXPECT_STREQ(ship->SquadSlotName(-1), "SQUAD_SLOT_NONE");
+
+	TraceResult trace;
+	trace.endpos = Vector(300, 40, 0);
+	ClearEffectLines();
+	ship->MakeTracer(Vector(0, 0, 500), trace, 1);
+	bool gunshipTracer = false;
+	for (const std::string& line : TempEntLines("effect "))
+		gunshipTracer |= line.find("GunshipTracer") != std::string::npos;
+	EXPECT_TRUE(gunshipTracer);
+
+	ship->DoImpactEffect(trace, 0x2);
+	const auto warnings = AISoundLines("sound type=16777224 origin=(300.0 40.0 0.0) volume=120");
+	ASSERT_EQ(warnings.size(), 1u);
+	EXPECT_NE(warnings[0].find("duration=0.3"), std::string::npos) << warnings[0];
+
+	CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
+	ship->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	ship->ClearCondition(COND_SEE_ENEMY);
+	ship->m_flLastSeen = Now() - 1.0f;
+	ship->GatherEnemyConditions(enemy);
+	EXPECT_FALSE(ship->GetEnemies()->IsEluded(enemy)) << "seen a second ago";
+	ship->m_flLastSeen = Now() - 3.0f;
+	ship->GatherEnemyConditions(enemy);
+	EXPECT_TRUE(ship->GetEnemies()->IsEluded(enemy)) << "unseen for 3 s";
 }
 
 TEST_F(DropshipTest, CrateGunRangeCargoAndAim)

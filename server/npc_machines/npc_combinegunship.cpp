@@ -312,9 +312,7 @@ bool CNPC_CombineGunship::IsValidEnemy(CBaseEntity* entity)
 void CNPC_CombineGunship::GatherEnemyConditions(CBaseEntity* enemy)
 {
 	BaseClass::GatherEnemyConditions(enemy);
-	if (enemy && !HasCondition(COND_SEE_ENEMY) && m_flLastSeen + 3.0f <= Now())
-		if (CAI_Enemies* enemies = GetEnemies())
-			enemies->MarkAsEluded(enemy);
+	MarkEnemyEludedWhenUnseen(enemy, 3.0f);
 }
 
 bool CNPC_CombineGunship::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)

@@ -1,8 +1,10 @@
 // The dropship sample from above: the dropship's flight around its loop, down
-// onto the pad and away, and the walks of the soldiers it let out, over 45 s of
-// "dropship_demo", drawn into build/bin/shots/dropship_demo.png.
+// onto the pad and away, the walks of the soldiers it let out and the rolls of
+// the rollermines (the two buried by the road and the two it dropped), over 45 s
+// of "dropship_demo", drawn into build/bin/shots/dropship_demo.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -40,6 +42,7 @@ TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
 	ASSERT_NE(ferry.Get(), nullptr);
 	std::vector<Vector> flight, players;
 	std::map<int, std::vector<Vector>> troops; // by entity index
+	std::map<int, std::vector<Vector>> mines;  // by entity index
 	int lowest = 100000;
 	bool landed = false;
 	{
@@ -58,10 +61,23 @@ TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
 			for (CBaseEntity* t = gEntList.FindEntityByClassname(nullptr, "npc_combine_s"); t;
 				 t = gEntList.FindEntityByClassname(t, "npc_combine_s"))
 				troops[t->entindex()].push_back(t->GetAbsOrigin());
+			for (CBaseEntity* m = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); m;
+				 m = gEntList.FindEntityByClassname(m, "npc_rollermine"))
+				mines[m->entindex()].push_back(m->GetAbsOrigin());
 		}
 	}
 	EXPECT_TRUE(landed) << "lowest at " << lowest;
 	EXPECT_EQ(troops.size(), 3u);
+	EXPECT_EQ(mines.size(), 4u) << "two by the road, two dropped";
+	int rolled = 0;
+	for (const auto& roll : mines)
+	{
+		float farthest = 0.0f;
+		for (const Vector& at : roll.second)
+			farthest = std::max(farthest, (at - roll.second.front()).Length2D());
+		rolled += farthest > 100.0f ? 1 : 0;
+	}
+	EXPECT_GE(rolled, 2) << "the road's mines roll at the player";
 
 	// World x and y -2000..2000, a pixel per 5 units, +y up.
 	constexpr int kSize = 800;
@@ -79,6 +95,15 @@ TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
 		path(walk.second, Color(240, 230, 60, 255));
 		if (!walk.second.empty())
 			picture.Dot(px(walk.second.back().x), py(walk.second.back().y), 3, Color(240, 230, 60, 255), 255);
+	}
+	for (const auto& roll : mines)
+	{
+		path(roll.second, Color(255, 140, 30, 255));
+		if (!roll.second.empty())
+		{
+			picture.Dot(px(roll.second.front().x), py(roll.second.front().y), 4, Color(150, 80, 20, 255), 255);
+			picture.Dot(px(roll.second.back().x), py(roll.second.back().y), 3, Color(255, 140, 30, 255), 255);
+		}
 	}
 	for (const char* mark : {"pad", "out1", "out2", "out3"})
 		if (CBaseEntity* e = gEntList.FindEntityByName(nullptr, mark))

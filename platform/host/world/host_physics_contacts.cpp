@@ -2,7 +2,7 @@
 // object is tested against the others as the world bounds of its rotated boxes;
 // overlapping pairs the game lets collide are pushed apart along the axis of
 // least penetration, with an impulse from the two surfaces' elasticity and
-// friction. Static objects, shadows and sleeping objects are not pushed (a hard
+// friction (a sphere's friction also turns it, so a spinning ball rolls). Static objects, shadows and sleeping objects are not pushed (a hard
 // enough hit wakes a sleeping one). New contacts start touches, lost ones end
 // them; an object at rest for a second falls asleep.
 #include <algorithm>
@@ -25,6 +25,59 @@ constexpr float kRestSpeed = 2.0f;
 constexpr float kPenetrationDepth = 2.0f;
 // Passes over the pairs in contact; more passes settle stacks in fewer steps.
 constexpr int kVelocityPasses = 4;
+
+constexpr float kDegreesPerRadian = 57.29578f;
+// A rolling ball's resistance: the lever of the normal force that opposes its roll, per unit of radius.
+constexpr float kRollingResistance = 0.12f;
+
+// The lever from a moving sphere's centre to its contact point, for friction.
+// Boxes never turn from a contact and have none.
+struct RollingArm
+{
+	Vector arm;				   // centre to contact point
+	float invInertia = 0.0f;   // 1 / (2/5 m r^2) of a solid ball
+	float extraInvMass = 0.0f; // the spin's share of the contact point's response
+
+	// The contact point's speed from a spin given in degrees a second.
+	Vector PointVelocity(const Vector& angularDegrees) const
+	{
+		if (invInertia == 0.0f)
+			return Vector();
+		return CrossProduct(angularDegrees * (1.0f / kDegreesPerRadian), arm);
+	}
+	// The spin (degrees a second) an impulse at the contact point adds.
+	Vector SpinChange(const Vector& impulse) const
+	{
+		return CrossProduct(arm, impulse) * (invInertia * kDegreesPerRadian);
+	}
+	// Rolling resistance: the ball's roll across the contact's normal slows by a
+	// share of the normal impulse's lever, never past stopping.
+	Vector ResistRolling(const Vector& angularDegrees, const Vector& normal, float normalImpulse) const
+	{
+		if (invInertia == 0.0f || normalImpulse <= 0.0f)
+			return angularDegrees;
+		const Vector spin = normal * DotProduct(angularDegrees, normal);
+		const Vector roll = angularDegrees - spin;
+		const float rate = roll.Length();
+		const float slowing = kRollingResistance * normalImpulse * arm.Length() * invInertia * kDegreesPerRadian;
+		if (rate <= slowing)
+			return spin;
+		return spin + roll * ((rate - slowing) / rate);
+	}
+};
+
+// normalOut points from the object's centre toward the contact.
+RollingArm SphereArm(const CHostPhysicsObject* object, float invMass, const Vector& normalOut)
+{
+	RollingArm out;
+	const float radius = object->GetSphereRadius();
+	if (radius <= 0.0f || invMass <= 0.0f)
+		return out;
+	out.arm = normalOut * radius;
+	out.invInertia = 2.5f * invMass / (radius * radius);
+	out.extraInvMass = 2.5f * invMass;
+	return out;
+}
 
 class CHostCollisionData final : public IPhysicsCollisionData
 {
@@ -243,19 +296,30 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 		float elasticity =
 			approach > kRestingSpeed ? Combine(surfaceA->physics.elasticity, surfaceB->physics.elasticity) : 0.0f;
 		impulse = (1.0f + elasticity) * approach / totalInvMass;
-		// Friction takes at most what the normal impulse allows off the sliding speed.
-		Vector relative = objectA->m_velocity - objectB->m_velocity;
+		// Friction takes at most what the normal impulse allows off the sliding
+		// speed of the contact points. A sphere's contact point also moves with its
+		// spin, and the friction turns it: spin becomes rolling and rolling spin.
+		const RollingArm armA = SphereArm(objectA, a.invMass, n);
+		const RollingArm armB = SphereArm(objectB, b.invMass, -n);
+		Vector relative = (objectA->m_velocity + armA.PointVelocity(objectA->m_angularVelocity)) -
+						  (objectB->m_velocity + armB.PointVelocity(objectB->m_angularVelocity));
 		Vector tangent = relative - n * DotProduct(relative, n);
 		float slide = tangent.Length();
 		Vector change = n * impulse;
 		if (slide > 0.0f)
 		{
 			float friction = Combine(surfaceA->physics.friction, surfaceB->physics.friction);
-			float tangentImpulse = std::min(slide / totalInvMass, friction * impulse);
-			change += tangent * (tangentImpulse / slide);
+			const float tangentMass = totalInvMass + armA.extraInvMass + armB.extraInvMass;
+			float tangentImpulse = std::min(slide / tangentMass, friction * impulse);
+			const Vector tangentChange = tangent * (tangentImpulse / slide);
+			change += tangentChange;
+			objectA->m_angularVelocity += armA.SpinChange(-tangentChange);
+			objectB->m_angularVelocity += armB.SpinChange(tangentChange);
 		}
 		objectA->m_velocity -= change * a.invMass;
 		objectB->m_velocity += change * b.invMass;
+		objectA->m_angularVelocity = armA.ResistRolling(objectA->m_angularVelocity, n, impulse);
+		objectB->m_angularVelocity = armB.ResistRolling(objectB->m_angularVelocity, n, impulse);
 	}
 	if (contact.depth > 0.0f)
 	{

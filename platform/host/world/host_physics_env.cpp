@@ -93,7 +93,23 @@ CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, con
 	const objectparams_t& p = params ? *params : defaults;
 	SetMass(p.mass);
 	float inertia = std::isfinite(p.inertia) && p.inertia > 0.0f ? p.inertia : 1.0f;
-	m_inertia = Vector(inertia, inertia, inertia) * m_mass;
+	// A solid of its size turns as hard as its mass lies from its centre: a ball
+	// 2/5 m r^2, a box m (b^2 + c^2) / 12 about each axis (never below m, so a
+	// tiny object does not spin up without bound).
+	Vector shape(1.0f, 1.0f, 1.0f);
+	if (collide)
+	{
+		const Vector e = collide->maxs - collide->mins;
+		shape = Vector(e.y * e.y + e.z * e.z, e.x * e.x + e.z * e.z, e.x * e.x + e.y * e.y) * (1.0f / 12.0f);
+	}
+	else if (sphereRadius > 0.0f)
+	{
+		const float ball = 0.4f * sphereRadius * sphereRadius;
+		shape = Vector(ball, ball, ball);
+	}
+	for (int i = 0; i < 3; ++i)
+		shape[i] = std::max(shape[i], 1.0f);
+	m_inertia = shape * (inertia * m_mass);
 	m_damping = std::isfinite(p.damping) && p.damping > 0.0f ? p.damping : 0.0f;
 	m_rotDamping = std::isfinite(p.rotdamping) && p.rotdamping > 0.0f ? p.rotdamping : 0.0f;
 	m_collisions = p.enableCollisions;

@@ -632,6 +632,49 @@ TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
 	EXPECT_NEAR(ContactFixture::Z(upper), 50.0f, 0.5f);
 }
 
+// A ball's spin and its travel along the floor become one rolling through the
+// contact's friction: a spun ball sets off, a sliding one starts to turn, and a
+// crate pushed the same way never turns.
+TEST(HostPhysics, FrictionTurnsABallsSpinIntoRollingAndBackButNeverACrates)
+{
+	ContactFixture f;
+	CPhysCollide* floor = f.physics.BBoxToCollide(Vector(-8000, -8000, -10), Vector(8000, 8000, 0));
+	f.env->CreatePolyObjectStatic(floor, 0, Vector(), QAngle(), &f.params);
+	const float radius = 16.0f;
+	IPhysicsObject* spun = f.env->CreateSphereObject(radius, 0, Vector(0, 0, radius), QAngle(), &f.params, false);
+	IPhysicsObject* slid = f.env->CreateSphereObject(radius, 0, Vector(0, 500, radius), QAngle(), &f.params, false);
+	IPhysicsObject* crate = f.Crate(Vector(0, -500, 10));
+	// Spinning about +y (degrees a second): its bottom moves toward -x, so it rolls toward +x.
+	const Vector spin(0, 720, 0), still(0, 0, 0), slide(400, 0, 0);
+	spun->SetVelocity(&still, &spin);
+	slid->SetVelocity(&slide, &still);
+	crate->SetVelocity(&slide, &still);
+	f.Run(0.3f);
+
+	Vector velocity, angular;
+	spun->GetVelocity(&velocity, &angular);
+	EXPECT_GT(velocity.x, 30.0f) << "the spin drives the ball forward";
+	// Rolling without slipping: speed = spin (radians) x radius.
+	EXPECT_NEAR(velocity.x, angular.y / 57.29578f * radius, 5.0f);
+	EXPECT_NEAR(velocity.y, 0.0f, 1.0f);
+
+	slid->GetVelocity(&velocity, &angular);
+	EXPECT_GT(angular.y, 100.0f) << "the sliding ball starts to turn the rolling way";
+	EXPECT_GT(velocity.x, 100.0f) << "and keeps much of its speed rolling";
+	EXPECT_NEAR(velocity.x, angular.y / 57.29578f * radius, 5.0f);
+
+	crate->GetVelocity(&velocity, &angular);
+	EXPECT_EQ(angular.Length(), 0.0f) << "boxes never turn from a contact";
+
+	// Left alone, a rolling ball slows to a stop within a few seconds.
+	f.Run(15.0f);
+	slid->GetVelocity(&velocity, &angular);
+	EXPECT_LT(velocity.Length(), 1.0f);
+	Vector at;
+	slid->GetPosition(&at, nullptr);
+	EXPECT_LT(at.x, 1500.0f) << "within some hundreds of units";
+}
+
 TEST(HostPhysics, CollisionsTouchesAndTheGamesVeto)
 {
 	ContactFixture f;
