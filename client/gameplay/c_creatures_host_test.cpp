@@ -364,6 +364,16 @@ TEST_F(CreaturesTest, StriderFeetFindTheGroundUnderTheServersTargets)
 	ASSERT_TRUE(setup(wrist + Vector(30, 0, -8)));
 	EXPECT_FALSE(ik->Goal(6).IsActive());
 
+	// A foot sent inside the desk: its way in from the hip's side starts in the desk too, so it
+	// stays where that way starts, 18 units from the target towards the leg.
+	const Vector buried(120, -20, 5);
+	strider->m_vecIKTarget[1] = buried;
+	ASSERT_TRUE(setup(Vector(0, 0, -500)));
+	Vector toward = ik->Goal(1).traceClosest - buried;
+	NormalizeVector(toward);
+	EXPECT_TRUE(ik->Goal(1).IsActive());
+	EXPECT_NEAR((ik->Goal(1).idealPos - (buried + toward * 18.0f)).Length(), 0.0f, 0.05f);
+
 	post->Release();
 	strider->Release();
 }
