@@ -23,6 +23,7 @@ struct CBoneBitList;
 struct Ray;
 struct TraceResult;
 class CIKState;
+class CIKGoal;
 class CBoneCache;
 class C_BaseAnimating;
 class IRagdoll;
@@ -201,6 +202,15 @@ public:
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
 	// The inverse-kinematics context of the bones being set up; null for a model without chains.
 	CIKState* IKContext() const { return m_pIk.get(); }
+	// A class that knows where some of its targets belong (sent by the server) puts them there,
+	// between the targets' update and the search for what they lock onto.
+	virtual void UpdateIKLocks(float /*currentTime*/) {}
+	// Ground targets find the ground under them, attachment targets the nearest matching attachment
+	// of another model; the heights the feet found go to the input system with the next command.
+	virtual void CalculateIKLocks(float currentTime);
+	// The target takes the closest attachment of its name on another model within its radius; it
+	// fails without one.
+	void LockOntoNearestAttachment(CIKGoal& goal);
 
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }

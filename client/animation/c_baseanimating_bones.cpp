@@ -126,10 +126,12 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	StandardBlendingRules(header, pos, q, currentTime, bonesToCompute);
 
 	CBoneBitList computed;
-	if (m_pIk && !m_CachedBones.empty())
+	// A ragdoll's bones come from its physics: no target may bend them.
+	if (m_pIk && !m_CachedBones.empty() && !IsRagdoll())
 	{
-		// Stand-in: waits for C_BaseAnimating::CalculateIKLocks.
 		m_pIk->UpdateGoals(pos, q, m_CachedBones.data(), computed);
+		UpdateIKLocks(currentTime);
+		CalculateIKLocks(currentTime);
 		m_pIk->SolveChains(pos, q, m_CachedBones.data(), computed);
 	}
 	BuildTransformations(header, pos, q, rootTransform, bonesToCompute, computed);

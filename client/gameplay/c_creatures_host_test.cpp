@@ -24,14 +24,20 @@
 #include "client/gameplay/c_npc_manhack.h"
 #include "client/gameplay/c_strider.h"
 #include "client/gameplay/keyframe_track.h"
+#include "client/player/input.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_partition.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/animation/bone_ik.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/entry/usercmd.h"
 #include "shared/sound/soundenvelope.h"
 
 namespace
@@ -255,10 +261,13 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 		Send(strider, 1);
 		for (int i = 0; i < 70 && fx.m_bActive; ++i)
 		{
+			const int flushes = ClientTestHost().Materials().m_flushes;
 			Draw(fx, 0.05f);
 			const C_StriderFX::DrawnParts& d = fx.m_LastDrawn;
 			EXPECT_FALSE(d.pinch && d.bulge) << "pinch and bulge never share a frame";
 			EXPECT_LE(d.frameBufferCopies, 1);
+			EXPECT_EQ(ClientTestHost().Materials().m_flushes - flushes, d.frameBufferCopies)
+				<< "what was drawn before goes out ahead of each copy";
 			flash |= d.flash, pinch |= d.pinch, glow |= d.glow, thin |= d.thinBeam, large |= d.largeBeam;
 			bulge |= d.bulge;
 		}
@@ -287,6 +296,88 @@ TEST_F(CreaturesTest, StriderWithoutHitboxesKeepsItsRenderBounds)
 	strider->Release();
 }
 
+// The strider's feet go where the server put them and then onto what is below: the floor (top 0)
+// and the desk (top 32) of the level; the wrist takes the nearest grip of another model.
+TEST_F(CreaturesTest, StriderFeetFindTheGroundUnderTheServersTargets)
+{
+	static bool added = false;
+	if (!added)
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/gameplay/testdata/game").c_str(), "GAME", true);
+	added = true;
+	for (const char* model : {"models/tests/ik_strider.mdl", "models/tests/ik_grip.mdl"})
+		ClientTestHost().Engine().PrecacheModel(model, true);
+
+	auto* strider = new C_Strider;
+	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(strider->SetModel("models/tests/ik_strider.mdl"));
+	strider->SetAbsOrigin(Vector(60, 0, 60));
+	strider->SetSequence(0);
+	auto* post = new C_BaseAnimating;
+	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(post->SetModel("models/tests/ik_grip.mdl"));
+	post->SetSequence(0);
+	// The post stands in the partition's lists as a networked model would.
+	post->AddEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
+	post->CollisionProp()->SetCollisionBounds(Vector(-2, -2, 0), Vector(2, 2, 10));
+	ClientTestHost().Partition().Insert(SPATIAL_CLIENT_NON_STATIC_EDICTS, post->CollisionProp()->m_hPartitionHandle);
+
+	// The feet the server sent: one over the floor, one over the desk.
+	strider->m_vecIKTarget[0] = Vector(40, 20, 12);   // over the floor
+	strider->m_vecIKTarget[1] = Vector(120, -20, 40); // over the desk
+	strider->m_vecHitPos = Vector(500, 0, 80);
+	input->CreateMove(7000, 0.015f, false); // empties the queue of ground contacts
+	const float now = g_engineGlobals->curtime;
+	auto setup = [&](const Vector& postAt)
+	{
+		post->SetAbsOrigin(postAt);
+		post->InvalidateBoneCache();
+		strider->InvalidateBoneCache();
+		return strider->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, now);
+	};
+	ASSERT_TRUE(setup(Vector(0, 0, -500)));
+	CIKState* ik = strider->IKContext();
+	ASSERT_NE(ik, nullptr);
+	ASSERT_EQ(ik->GoalCount(), IK_GOAL_SLOTS);
+	EXPECT_TRUE(ik->Goal(0).IsActive());
+	// (Sweeps stop a thirty-second of a unit short of what they hit.)
+	EXPECT_NEAR((ik->Goal(0).idealPos - Vector(40, 20, 0)).Length(), 0.0f, 0.05f) << "on the floor";
+	EXPECT_NEAR((ik->Goal(1).idealPos - Vector(120, -20, 32)).Length(), 0.0f, 0.05f) << "on the desk";
+	EXPECT_EQ(ik->Goal(11).idealPos, strider->m_vecHitPos) << "the aim point";
+	EXPECT_FALSE(ik->Goal(6).IsActive()) << "its own grip, 4 past the wrist, does not count";
+
+	// The heights the feet found go with the next command.
+	CUserCmd* cmd = (input->CreateMove(7001, 0.015f, false), input->GetUserCmd(7001));
+	ASSERT_NE(cmd, nullptr);
+	ASSERT_EQ(cmd->entityMarks.Count(), 1);
+	EXPECT_EQ(cmd->entityMarks[0].entityIndex, strider->entindex());
+	EXPECT_NEAR(cmd->entityMarks[0].minHeight, 0.0f, 0.05f);
+	EXPECT_NEAR(cmd->entityMarks[0].maxHeight, 32.0f, 0.05f);
+
+	// A foot over a hole in the world finds nothing and bends no leg.
+	strider->m_vecIKTarget[0] = Vector(40, 20, -400);
+	// The wrist (40 ahead of the hub) takes a grip within its 16 units, not one 30 away.
+	const Vector wrist(100, 0, 60);
+	ASSERT_TRUE(setup(wrist + Vector(5, 3, -8)));
+	EXPECT_FALSE(ik->Goal(0).IsActive());
+	ASSERT_TRUE(ik->Goal(6).IsActive());
+	EXPECT_NEAR((ik->Goal(6).idealPos - (wrist + Vector(5, 3, 0))).Length(), 0.0f, 0.01f);
+	ASSERT_TRUE(setup(wrist + Vector(30, 0, -8)));
+	EXPECT_FALSE(ik->Goal(6).IsActive());
+
+	// A foot sent inside the desk: its way in from the hip's side starts in the desk too, so it
+	// stays where that way starts, 18 units from the target towards the leg.
+	const Vector buried(120, -20, 5);
+	strider->m_vecIKTarget[1] = buried;
+	ASSERT_TRUE(setup(Vector(0, 0, -500)));
+	Vector toward = ik->Goal(1).traceClosest - buried;
+	NormalizeVector(toward);
+	EXPECT_TRUE(ik->Goal(1).IsActive());
+	EXPECT_NEAR((ik->Goal(1).idealPos - (buried + toward * 18.0f)).Length(), 0.0f, 0.05f);
+
+	post->Release();
+	strider->Release();
+}
+
 TEST_F(CreaturesTest, StriderBloodStaysNearItsOrigin)
 {
 	FX_StriderBlood(Vector(0, 0, 100), Vector(0, 0, 1), 8.0f);
@@ -300,6 +391,34 @@ TEST_F(CreaturesTest, StriderBloodStaysNearItsOrigin)
 		EXPECT_GE(trail->m_flMaxWidth, 12.0f);
 		EXPECT_LE(trail->m_flMaxWidth, 16.0f);
 	}
+}
+
+TEST_F(CreaturesTest, StriderBloodSplashesOffTheFloorInsteadOfFallingThrough)
+{
+	// Sprayed at the floor (top 0) from 24 units above it: without the floor's plane the
+	// fastest streaks would be hundreds of units under it within a frame or two.
+	FX_StriderBlood(Vector(0, 0, 24), Vector(0, 0, -1), 8.0f);
+	CParticleEffectBinding* splash = nullptr;
+	g_ParticleMgr.ForEachBinding(
+		[&](CParticleEffectBinding* binding)
+		{
+			auto* effect = dynamic_cast<CParticleEffect*>(binding->GetEffect());
+			if (effect && effect->GetDebugName() && std::string(effect->GetDebugName()) == "splash")
+				splash = binding;
+		});
+	ASSERT_NE(splash, nullptr);
+	for (int step = 0; step < 10; ++step)
+		splash->SimulateParticles(0.05f);
+	int overFloor = 0;
+	for (const Particle* p : LiveParticlesNamed("splash"))
+	{
+		// The level's floor ends 256 out: past it a streak falls, as it should.
+		if (std::fabs(p->m_Pos.x) >= 256.0f || std::fabs(p->m_Pos.y) >= 256.0f)
+			continue;
+		++overFloor;
+		EXPECT_GE(p->m_Pos.z, -0.5f) << p->m_Pos.x << " " << p->m_Pos.y;
+	}
+	EXPECT_GT(overFloor, 16);
 }
 
 TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)

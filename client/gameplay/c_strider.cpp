@@ -24,6 +24,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
+#include "shared/animation/bone_ik.h"
 
 CKeyframeTrack StriderEnvelope[15];
 
@@ -63,10 +64,14 @@ float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; 
 
 void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = CannonByte(scale); }
 
+// What was queued so far is drawn first, so that the copy holds it.
 void UpdateRefractTexture()
 {
+	if (!materials)
+		return;
+	materials->Flush();
 	const ConVar* update = cvar ? cvar->FindVar("r_updaterefracttexture") : nullptr;
-	if (!materials || (update && !update->GetInt()))
+	if (update && !update->GetInt())
 		return;
 	ITexture* copy = GetPowerOfTwoFrameBufferTexture();
 	materials->CopyRenderTargetToTexture(copy);
@@ -349,6 +354,18 @@ void C_Strider::GetRenderBounds(Vector& mins, Vector& maxs)
 	maxs = m_vecRenderMaxs;
 }
 
+void C_Strider::UpdateIKLocks(float)
+{
+	CIKState* ik = IKContext();
+	if (!ik || ik->GoalCount() == 0)
+		return;
+	constexpr int kAimTarget = 11;
+	for (int i = 0; i < 6 && i < ik->GoalCount(); ++i)
+		ik->Goal(i).SetPosition(m_vecIKTarget[i]);
+	if (kAimTarget < ik->GoalCount())
+		ik->Goal(kAimTarget).SetPosition(m_vecHitPos);
+}
+
 // --- the strider's client effects ------------------------------------------------------------------
 
 void FX_StriderMuzzleFlash(int entityIndex, int attachment)
@@ -440,6 +457,10 @@ void FX_StriderBlood(const Vector& origin, const Vector& normal, float scale)
 	emitter->SetGravity(800.0f);
 	emitter->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
 	emitter->SetVelocityDampen(2.0f);
+	// The slime splashes off what is around the wound: the planes near it are found once, at the
+	// streaks' mean speed, and kept for their flight.
+	emitter->SetFlag(TRAILFLAG_KEEP_PLANES);
+	emitter->m_ParticleCollision.Setup(origin, 1280.0f * s, 800.0f);
 	for (int i = 0; i < 64; ++i)
 	{
 		const Vector at =

@@ -53,6 +53,8 @@ public:
 	void OnDataChanged(DataUpdateType_t updateType) override;
 	void ClientThink() override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	// The legs' targets go where the server put the feet, target 11 to the aim point.
+	void UpdateIKLocks(float currentTime) override;
 
 	C_StriderFX m_cannonFX;
 	Vector m_vecHitPos{0.0f, 0.0f, 0.0f};

@@ -12,6 +12,7 @@
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
+#include "client/view/krtvcamera.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 
@@ -203,6 +204,8 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		engine->SetViewAngles(cmd->viewAngles);
 	m_flLastForwardMove = cmd->forwardMove;
 	cmd->randomSeed = CommandRandomSeed(sequenceNumber);
+	// A relay recording's viewer flies its camera with the command's movement.
+	KRTVCamera()->FlyByCommand(cmd);
 
 	for (int i = 0; i < m_GroundContacts.Count(); ++i)
 		cmd->entityMarks.AddToTail(m_GroundContacts[i]);

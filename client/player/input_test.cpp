@@ -14,7 +14,9 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
 #include "platform/brodel0/dbg.h"
@@ -528,6 +530,41 @@ TEST_F(InputTest, ExtraSamplesKeepTheViewForPredictionAndTheCursorMapsToTheFullS
 	x = -1;
 	input->GetFullscreenMousePos(&x, &y);
 	EXPECT_EQ(x, -1) << "nothing while the cursor is hidden";
+}
+
+TEST_F(InputTest, ARelayRecordingsViewerFliesWithEachCommand)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	CHostEngineClient& engineClient = Host().EngineClient();
+	engineClient.m_viewAngles = QAngle(0.0f, 90.0f, 0.0f);
+	Vector start;
+	prediction->GetViewOrigin(start);
+	Console("+forward");
+	// Live play, or a recording that is no relay's: the command moves no camera here.
+	for (bool demo : {false, true})
+	{
+		engineClient.m_playingDemo = demo;
+		engineClient.m_broadcastRelay = !demo;
+		Make(m_next++);
+		Vector now;
+		prediction->GetViewOrigin(now);
+		EXPECT_EQ(now, start) << demo;
+	}
+	engineClient.m_broadcastRelay = true;
+	const CUserCmd& cmd = Make(m_next++);
+	Console("-forward");
+	engineClient.m_playingDemo = engineClient.m_broadcastRelay = false;
+	// "sv_specspeed" 3 times the forward move is beyond 3 x "sv_maxspeed": one tick at 960 units/s.
+	ASSERT_GT(cmd.forwardMove, 320.0f);
+	Vector moved;
+	prediction->GetViewOrigin(moved);
+	const float tick = g_engineGlobals->interval_per_tick;
+	EXPECT_NEAR(moved.x - start.x, 0.0f, 0.01f);
+	EXPECT_NEAR(moved.y - start.y, 960.0f * tick, 0.01f);
+	EXPECT_NEAR(moved.z - start.z, 0.0f, 0.01f);
+	prediction->SetViewOrigin(start);
+	input->GetButtonBits(true);
 }
 
 // --- joystick -----------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "client/view/panelmetaclassmgr.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/entities/c_panexscreen.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/iviewport.h"
@@ -42,6 +43,8 @@ namespace
 // The texts a "PANEXMenu" message carries are cut to these buffers; the rest of each is read past.
 constexpr int kPanelNameBytes = 2048;
 constexpr int kPanelDataBytes = 255;
+// The toolkit's cursor code that shows no cursor.
+constexpr panex::HCursor kCursorNone = 1;
 
 const char* const kModeEvents[] = {"player_connect", "player_disconnect", "player_team", "server_cvar",
 								   "player_changename"};
@@ -105,6 +108,7 @@ void ClientModeShared::Init()
 		for (const char* name : kModeEvents)
 			gameeventmanager->AddListener(this, name, false);
 	KRTVCamera()->Init();
+	m_CursorNone = kCursorNone;
 	if (usermessages)
 		usermessages->HookMessage("PANEXMenu", MsgFunc_PANEXMenu);
 }
@@ -331,7 +335,15 @@ void ClientModeShared::Enable()
 		return;
 	if (panex::PanelHandle root = GetClientRootPanel())
 		m_pViewport->SetParent(root);
+	// The HUD takes no keys, whatever its new parent takes: they stay the game's bindings'
+	// (a panel that wants them, the chat's line or a menu, is a popup of its own).
+	m_pViewport->SetKeyboardInputEnabled(false);
+	// The game holds the mouse: no cursor over the HUD, whatever a menu showed before.
+	m_pViewport->SetCursor(m_CursorNone);
+	if (panex::ISurface* surface = panex::GetSurface())
+		surface->SetCursor(m_CursorNone);
 	m_pViewport->SetVisible(true);
+	m_pViewport->RequestFocus();
 	Layout();
 }
 
@@ -396,6 +408,8 @@ void ClientModeShared::ReloadScheme()
 {
 	if (m_pViewport)
 		m_pViewport->ReloadScheme("resource/ClientScheme.res");
+	// The in-world screens read their layouts again when they are next made.
+	FlushScreenResourceCache();
 }
 
 void ClientModeShared::ShutdownViewportPanels()

@@ -130,6 +130,8 @@ protected:
 	CBaseViewport* m_pViewport = nullptr;
 	CBaseHudChat* m_pChatElement = nullptr; // found at Init
 	CBaseHudWeaponSelection* m_pWeaponSelection = nullptr; // found at Init
+	// The cursor while the mode is enabled: none (set at Init).
+	int m_CursorNone = 0;
 };
 
 // The mode in use; null before the mode manager starts.

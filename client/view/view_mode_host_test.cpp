@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/entities/c_panexscreen.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_script_intro.h"
@@ -23,9 +25,14 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/viewsetup.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -151,6 +158,63 @@ TEST_F(ModeTest, AMenuMessageForAnUnknownPanelReadsOnlyItsNameAndFlag)
 	ClientModeShared::MsgFunc_PANEXMenu(longReader);
 	EXPECT_EQ(longReader.GetNumBitsRead(), static_cast<int>((longName.size() + 2) * 8));
 	EXPECT_FALSE(longReader.IsOverflowed());
+}
+
+TEST_F(ModeTest, EnablingHidesTheCursorAndShowsTheViewport)
+{
+	auto* mode = dynamic_cast<ClientModeShared*>(g_pClientMode);
+	ASSERT_NE(mode, nullptr);
+	panex::Panel* viewport = mode->GetViewport();
+	ASSERT_NE(viewport, nullptr);
+	CGuiSurface& surface = Host().Gui().Surface();
+	const panex::HCursor before = surface.CurrentCursor();
+	surface.SetCursor(2);
+	viewport->SetCursor(2);
+	mode->Disable();
+	EXPECT_FALSE(viewport->IsVisible());
+	mode->Enable();
+	EXPECT_TRUE(viewport->IsVisible());
+	EXPECT_EQ(surface.CurrentCursor(), 1) << "the toolkit's code for no cursor";
+	EXPECT_EQ(viewport->GetCursor(), 1);
+	// It asks for the focus, but takes no keys: they stay the game's bindings'.
+	EXPECT_NE(Host().Gui().Input().GetFocus(), viewport->GetPanelHandle());
+	surface.SetCursor(before);
+}
+
+TEST_F(ModeTest, ReloadingTheSchemeMakesTheScreensReadTheirLayoutsAgain)
+{
+	qv::ScratchGame scratch;
+	auto layout = [&](const char* control)
+	{
+		scratch.Write("resource/ui/mode_test_screen.res",
+					  std::string("\"resource/ui/mode_test_screen.res\" { \"") + control + "\" { \"ControlName\" " +
+						  "\"Label\" \"fieldName\" \"" + control + "\" \"wide\" \"40\" \"tall\" \"10\" } }");
+	};
+	layout("First");
+	HostFileSystem().AddSearchPath(scratch.Path().c_str(), "GAME", true);
+	// A screen made now shows the layout the file held when a screen first read it.
+	auto made = [&](const char* control)
+	{
+		KeyValues* keys = new KeyValues("screen");
+		keys->SetString("resfile", "resource/ui/mode_test_screen.res");
+		auto* panel = new CPanexScreenPanel(nullptr, "screen");
+		PanexScreenInitData_t init;
+		const bool ok = panel->Init(keys, &init);
+		const bool found = panel->FindChildByName(control) != nullptr;
+		delete panel;
+		keys->deleteThis();
+		return ok && found;
+	};
+	EXPECT_TRUE(made("First"));
+	layout("Second");
+	EXPECT_TRUE(made("First")) << "kept from the first read";
+	{
+		qv::LogCapture quiet;
+		g_pClientMode->ReloadScheme();
+	}
+	EXPECT_TRUE(made("Second")) << "read again after the reload";
+	HostFileSystem().RemoveSearchPath(scratch.Path().c_str(), "GAME");
+	FlushScreenResourceCache();
 }
 
 class NewMapListener final : public IGameEventListener2

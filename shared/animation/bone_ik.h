@@ -54,6 +54,8 @@ public:
 	void SetNormal(const Vector& normal);
 	void SetPositionOnSlope(const Vector& position, const Vector& normal);
 	bool IsActive() const { return weight > 0.0f; }
+	// Nothing to lock onto: the goal bends no chain this frame.
+	void SetFailed() { weight = 0.0f; }
 	void ResetLatch();
 
 	int chain = 0, type = 0;

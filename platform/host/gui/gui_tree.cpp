@@ -79,7 +79,9 @@ public:
 		// A focus request that no panel on its way up kept is the engine's to grant:
 		// to the panel, or to the panel inside it that it says holds its focus. A
 		// request from inside a popup (a menu opened from a dialog) is granted
-		// within that popup; a popup without keyboard input takes no focus.
+		// within that popup; a popup without keyboard input takes no focus, and
+		// neither does a panel outside popups that takes no keyboard input (the
+		// HUD's viewport asks, but the keys stay the game's).
 		if (strcmp(params->GetNameString(), "OnRequestFocus") == 0)
 		{
 			CGuiPanelTree& tree = m_gui.Tree();
@@ -89,6 +91,10 @@ public:
 				if (!tree.IsKeyboardInputEnabled(popup))
 					return;
 				focus = popup;
+			}
+			else if (!tree.IsKeyboardInputEnabled(focus))
+			{
+				return;
 			}
 			if (PanelHandle inner = tree.GetCurrentKeyFocus(focus))
 				focus = inner;
