@@ -1,4 +1,5 @@
 #include "server/npc_allies/npc_dog.h"
+#include "server/npc_machines/npc_rollermine.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -82,7 +83,6 @@ constexpr int DOG_EXTRA_CAPS = 0x2000000;
 constexpr int BLOOD_COLOR_MECH = 20;
 constexpr int HULL_DOG = 2;
 constexpr int CLASS_VITAL_ALLY = 3;
-constexpr int D_LIKE = 3;
 constexpr int COLLISION_GROUP_DEBRIS = 1;
 constexpr int COLLISION_GROUP_INTERACTIVE_DEBRIS = 3;
 // Solid, moveable and opaque contents: what hides a prop from the dog.
@@ -139,8 +139,11 @@ int RegisterActivity(const char* name)
 bool IsPlayerHeld(IPhysicsObject* physics) { return physics && (physics->GetGameFlags() & PHYSF_PLAYER_HELD) != 0; }
 
 // Whether the entity is a rollermine the dog is friends with (one whose spawn flags mark it so).
-// Stand-in: waits for CNPC_RollerMine.
-bool IsFriendlyRollermine(CBaseEntity*) { return false; }
+bool IsFriendlyRollermine(CBaseEntity* entity)
+{
+	const auto* mine = dynamic_cast<CNPC_RollerMine*>(entity);
+	return mine && (mine->m_spawnflags & CNPC_RollerMine::SF_ROLLERMINE_FRIENDLY) != 0;
+}
 } // namespace
 
 // --- registration, construction and removal ---------------------------------------------------------------------
@@ -268,7 +271,7 @@ void CNPC_Dog::OnKilled(const CTakeDamageInfo& info)
 int CNPC_Dog::GetRelationshipDisposition(CBaseEntity* target)
 {
 	if (IsFriendlyRollermine(target))
-		return D_LIKE;
+		return D_LI;
 	return CBaseCombatCharacter::GetRelationshipDisposition(target);
 }
 

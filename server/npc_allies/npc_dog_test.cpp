@@ -284,6 +284,23 @@ TEST_F(DogTest, APropWithNoRouteToItIsMarkedUnreachableAndTheNextOneIsChosen)
 
 // --- inputs ------------------------------------------------------------------------------------------------------
 
+TEST_F(DogTest, ItLikesOnlyTheRollerminesMarkedAsItsFriends)
+{
+	CNPC_Dog* dog = Dog();
+	ASSERT_NE(dog, nullptr);
+	for (const char* flags : {"65536", "0"})
+	{
+		qv::LogCapture latePrecache;
+		CBaseEntity* mine = CreateEntityByName("npc_rollermine");
+		ASSERT_NE(mine, nullptr);
+		mine->KeyValue("spawnflags", flags);
+		mine->SetAbsOrigin(Vector(200, 0, 16));
+		DispatchSpawn(mine);
+		spawned.push_back(EHANDLE(mine));
+		EXPECT_EQ(dog->GetRelationshipDisposition(mine) == D_LI, std::string(flags) != "0") << flags;
+	}
+}
+
 TEST_F(DogTest, InputsSetTheModesThePropAndTheThrow)
 {
 	CNPC_Dog* dog = Dog();
@@ -484,7 +501,9 @@ TEST_F(DogCatchTest, APropWithinFortyEightUnitsOfTheHandIsTakenOrCaught)
 			Vector velocity;
 			Physics(crate)->GetVelocity(&velocity, nullptr);
 			if (c.reached && !pickup)
+			{
 				EXPECT_EQ(velocity, Vector(0, 0, 0)) << "a caught prop stops dead";
+			}
 			if (!c.reached && pickup)
 			{
 				// Slowed to a tenth, then drawn four times its distance a second toward the hand.
@@ -518,7 +537,9 @@ TEST_F(DogCatchTest, AtTwoHundredUnitsTheDogBothPullsAndRunsToMeetTheProp)
 		Physics(crate)->GetVelocity(&velocity, nullptr);
 		EXPECT_EQ(velocity != sideways, c.pulls);
 		if (c.pulls)
+		{
 			EXPECT_NEAR(velocity.x, -2.0f * c.distance, 0.5f);
+		}
 		EXPECT_EQ(dog->GetNavigator()->IsGoalSet(), c.intercepts);
 		EXPECT_FALSE(dog->m_bHasObject);
 		UTIL_Remove(crate);

@@ -945,3 +945,10 @@ void CNPC_Skarneth::UpdateOnRemove()
 	RemoveHandGlows();
 	BaseClass::UpdateOnRemove();
 }
+
+bool CNPC_Skarneth::IsFreeOfForcedGo()
+{
+	if (IsCurSchedule(SCHED_SKARNETH_HEAL) || IsCurSchedule(SCHED_SKARNETH_EXTRACT_BUGBAIT))
+		return false;
+	return BaseClass::IsFreeOfForcedGo();
+}

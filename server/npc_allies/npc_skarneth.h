@@ -91,6 +91,8 @@ public:
 	bool ShouldGoToIdleState() override;
 	int GetSoundInterests() override { return 0xef; }
 	bool IsValidEnemy(CBaseEntity* entity) override;
+	// No orders while it heals or draws out bugbait.
+	bool IsFreeOfForcedGo() override;
 	void DeathSound(const CTakeDamageInfo* info) override;
 	void AlertSound() override;
 	void PainSound(const CTakeDamageInfo* info) override;

@@ -79,6 +79,24 @@ TEST_F(SkarnethTest, ArmourBelowOneChargeIsToppedUpByACharge)
 	}
 }
 
+TEST_F(SkarnethTest, ItTakesNoOrdersWhileHealingOrExtracting)
+{
+	CNPC_Skarneth* skarneth = Skarneth("healer", Vector(100, 0, 0), 180);
+	ASSERT_NE(skarneth, nullptr);
+	const struct
+	{
+		int schedule;
+		bool free;
+	} cases[] = {{CNPC_Skarneth::SCHED_SKARNETH_HEAL, false},
+				 {CNPC_Skarneth::SCHED_SKARNETH_EXTRACT_BUGBAIT, false},
+				 {CNPC_Skarneth::SCHED_SKARNETH_STAND, true}};
+	for (const auto& c : cases)
+	{
+		skarneth->SetSchedule(c.schedule);
+		EXPECT_EQ(skarneth->IsFreeOfForcedGo(), c.free) << c.schedule;
+	}
+}
+
 TEST_F(SkarnethTest, NoAutomaticChargeWhenSomethingForbidsIt)
 {
 	CNPC_Skarneth* skarneth = Skarneth("healer", Vector(100, 0, 0), 180, {{"ArmorRechargeEnabled", "1"}});
@@ -159,10 +177,14 @@ TEST_F(SkarnethTest, AChargeOrderTopsUpAnyArmourAndAFullPlayerIsDoneAtOnce)
 		Fire(skarneth, "ChargeTarget", "hero");
 		EXPECT_EQ(skarneth->m_bForceArmorRecharge, c.charges) << "armour " << c.armor;
 		if (c.charges)
+		{
 			EXPECT_EQ(skarneth->m_iCurrentRechargeGoal, c.goal) << "armour " << c.armor;
+		}
 		RunTicks(1);
 		if (!c.charges)
+		{
 			EXPECT_EQ(Heard(), std::vector<std::string>{"healer:charged"}) << "a full player needs nothing";
+		}
 	}
 
 	DeveloperLevel developer(2);
