@@ -55,20 +55,24 @@ CParticleEffectBinding::~CParticleEffectBinding()
 {
 	if (m_pParticleMgr && g_bParticleMgrExists)
 		m_pParticleMgr->RemoveEffect(this);
+	RemoveAllParticles();
 	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
-	{
-		CEffectMaterial* material = m_Materials[i];
-		if (g_bParticleMgrExists)
-		{
-			Particle* head = &material->m_Particles;
-			while (head->m_pNext != head)
-				RemoveParticle(head->m_pNext);
-		}
-		delete material;
-	}
+		delete m_Materials[i];
 	m_Materials.Purge();
 	for (CEffectMaterial*& bucket : m_MaterialHash)
 		bucket = nullptr;
+}
+
+void CParticleEffectBinding::RemoveAllParticles()
+{
+	if (!g_bParticleMgrExists)
+		return;
+	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	{
+		Particle* head = &m_Materials[i]->m_Particles;
+		while (head->m_pNext != head)
+			RemoveParticle(head->m_pNext);
+	}
 }
 
 void CParticleEffectBinding::SetFlag(uint32_t flag, bool on)
@@ -85,7 +89,8 @@ void CParticleEffectBinding::SetFlag(uint32_t flag, bool on)
 
 Particle* CParticleEffectBinding::AddParticle(int sizeInBytes, PMaterialHandle material)
 {
-	if (sizeInBytes > MAX_PARTICLE_SIZE)
+	// A removed binding is never simulated again: its particles would hold pool blocks for nothing.
+	if (sizeInBytes > MAX_PARTICLE_SIZE || HasFlag(EFFECT_REMOVED))
 		return nullptr;
 	if (particle_simulateoverflow.GetInt() && enginerandom && enginerandom->RandomInt(0, 32767) % 10 <= 6)
 		return nullptr;

@@ -59,7 +59,12 @@ CParticleEffect::~CParticleEffect()
 void CParticleEffect::Release()
 {
 	--m_RefCount;
-	if (m_RefCount == 0 && IsDynamicallyAllocated() && m_ParticleEffect.GetNumActiveParticles() == 0)
+	if (m_RefCount != 0 || !IsDynamicallyAllocated())
+		return;
+	// The manager let it go while it was held: the last holder ends it.
+	if (m_Flags & FLAG_LEFT_MANAGER)
+		delete this;
+	else if (m_ParticleEffect.GetNumActiveParticles() == 0)
 		m_ParticleEffect.SetFlag(EFFECT_REMOVE_PENDING, true);
 }
 
@@ -82,10 +87,20 @@ void CParticleEffect::SetSortOrigin(const Vector& origin)
 		m_vSortOrigin = origin;
 }
 
+// An effect someone still holds outlives its removal (a clear of every effect
+// may come while entities keep theirs): it drops its particles and goes when
+// its last reference does.
 void CParticleEffect::NotifyRemove()
 {
-	if (IsDynamicallyAllocated())
+	if (!IsDynamicallyAllocated())
+		return;
+	if (m_RefCount == 0)
+	{
 		delete this;
+		return;
+	}
+	m_Flags |= FLAG_LEFT_MANAGER;
+	m_ParticleEffect.RemoveAllParticles();
 }
 
 void CParticleEffect::NotifyDestroyParticle(Particle*)

@@ -49,6 +49,8 @@ public:
 	enum
 	{
 		FLAG_DYNAMICALLY_ALLOCATED = 0x2,
+		// Removed from the manager while still referenced.
+		FLAG_LEFT_MANAGER = 0x4,
 	};
 
 	explicit CParticleEffect(const char* debugName);
@@ -57,7 +59,8 @@ public:
 	CParticleEffect& operator=(const CParticleEffect&) = delete;
 
 	void AddRef() { ++m_RefCount; }
-	// The last reference of an effect without particles marks it for removal.
+	// The last reference of an effect without particles marks it for removal; of
+	// one the manager already removed, deletes it.
 	void Release();
 	int RefCount() const { return m_RefCount; }
 	void SetDynamicallyAllocated(bool on);

@@ -528,6 +528,70 @@ TEST_F(ParticlesTest, AReleasedEffectLivesUntilItsLastParticleDies)
 	EXPECT_EQ(g_ParticleMgr.EffectCount(), 0);
 }
 
+namespace
+{
+// An emitter that counts its own deletions, so a test sees when it goes without touching it.
+class CountedEmitter final : public CSimpleEmitter
+{
+public:
+	explicit CountedEmitter(int* deleted) : CSimpleEmitter("counted"), m_pDeleted(deleted) {}
+	~CountedEmitter() override { ++*m_pDeleted; }
+
+private:
+	int* m_pDeleted;
+};
+} // namespace
+
+// Clearing every effect (or ending the manager) while an entity still holds an
+// emitter must not free it under the holder: it stays, drops its particles,
+// refuses new ones, and goes with the last reference. Unheld ones go at once.
+TEST_F(ParticlesTest, AClearLeavesHeldEmittersAliveUntilTheirLastReference)
+{
+	for (const bool term : {false, true})
+	{
+		SCOPED_TRACE(term ? "the manager ends" : "every effect is removed");
+		int heldDeleted = 0, looseDeleted = 0;
+		CSmartPtr<CSimpleEmitter> held = new CountedEmitter(&heldDeleted);
+		CSmartPtr<CSimpleEmitter> other = held; // two holders
+		{
+			CSmartPtr<CSimpleEmitter> loose = new CountedEmitter(&looseDeleted);
+			ASSERT_NE(loose->AddSimpleParticle(nullptr, Vector(0, 0, 0), 5.0f), nullptr);
+		}
+		for (int i = 0; i < 3; ++i)
+			ASSERT_NE(held->AddSimpleParticle(nullptr, Vector(0, 0, 0), 5.0f), nullptr);
+		EXPECT_EQ(held->GetBinding().GetNumActiveParticles(), 3);
+
+		if (term)
+			g_ParticleMgr.Term();
+		else
+			g_ParticleMgr.RemoveAllEffects();
+		EXPECT_EQ(g_ParticleMgr.EffectCount(), 0);
+		EXPECT_EQ(looseDeleted, 1) << "nobody held it";
+		EXPECT_EQ(heldDeleted, 0);
+		EXPECT_EQ(held->RefCount(), 2);
+		EXPECT_EQ(held->GetBinding().GetNumActiveParticles(), 0) << "its particles went with the clear";
+		EXPECT_EQ(held->AddSimpleParticle(nullptr, Vector(0, 0, 0)), nullptr) << "nothing simulates it any more";
+
+		if (term)
+			ASSERT_TRUE(g_ParticleMgr.Init(MAX_TOTAL_PARTICLES, materials));
+		else
+		{
+			// Its particles are back in the pool: all 2048 can be taken again.
+			KeyedEffect fill;
+			int taken = 0;
+			while (fill.m_Binding.AddParticle(sizeof(Particle), nullptr))
+				++taken;
+			EXPECT_EQ(taken, MAX_TOTAL_PARTICLES);
+		}
+		g_ParticleMgr.Simulate(0.1f);
+		EXPECT_EQ(heldDeleted, 0) << "a pass of the manager does not reach it";
+		other = nullptr;
+		EXPECT_EQ(heldDeleted, 0);
+		held = nullptr;
+		EXPECT_EQ(heldDeleted, 1) << "the last holder ends it";
+	}
+}
+
 TEST_F(ParticlesTest, ASortOriginInsideTheBoundsStays)
 {
 	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("origin");

@@ -50,6 +50,28 @@ TEST(WaterBullet, OnePairEveryFiveUnitsAtLeastOne)
 	bullet->Release();
 }
 
+// Clearing every effect while the bullet holds its emitter leaves the bullet a
+// live (if silent) emitter, which it lets go of safely when it goes.
+TEST(WaterBullet, AClearWhileTheBulletHoldsItsEmitterLeavesItSafe)
+{
+	ClientTestHost();
+	ClientLevel level("jeep_demo");
+	ASSERT_TRUE(level.Started());
+	ClearParticles();
+	C_WaterBullet* bullet = new C_WaterBullet;
+	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr));
+	bullet->OnDataChanged(DATA_UPDATE_CREATED);
+	bullet->Simulate();
+	ASSERT_FALSE(EffectParticles("FX_Bubble").particles.empty());
+
+	ClearParticles();
+	bullet->SetAbsOrigin(bullet->GetAbsOrigin() + Vector(23, 0, 0));
+	bullet->Simulate();
+	EXPECT_TRUE(EffectParticles("FX_Bubble").particles.empty()) << "its emitter left the manager";
+	EXPECT_EQ(AllLiveParticles(), 0u);
+	bullet->Release();
+}
+
 // A concussive explosion plays its burst always, and asks for a ragdoll push
 // only with both a radius and a magnitude.
 TEST(ConcussiveExplosion, PushesOnlyWithRadiusAndMagnitude)

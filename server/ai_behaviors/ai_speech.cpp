@@ -6,6 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
@@ -238,8 +239,8 @@ int CAI_Expresser::SpeakRawSentence(const char* sentence, float delay, float vol
 	}
 	else
 		index = PlayRandomSentenceByGroupName(npc, sentence, volume, soundLevel, 0, VoicePitchForLine());
-	// The engine tells no sentence's length: the line holds the floor for the least time NoteSpeaking gives.
-	const float length = 0.0f;
+	// A sentence the engine knows no length of holds the floor for the least time NoteSpeaking gives.
+	const float length = engine && index >= 0 ? engine->SentenceLength(index) : 0.0f;
 	if (ai_debug_speech.GetBool())
 		DevMsg("SpeakRawSentence( %s, %f) %f\n", sentence, delay, length);
 	NoteSpeaking(length, delay);

@@ -186,6 +186,44 @@ TEST_F(SpeechTest, SemaphoresBelongToASideAndFreeForTheirOwner)
 	EXPECT_TRUE(Expresser().IsTalkSemaphoreFree(actor));
 }
 
+// A sentence holds the floor (and its side's semaphore) for the length the engine
+// gives it plus the delay; one the engine knows no length of gets NoteSpeaking's 3 s.
+TEST_F(SpeechTest, ASentenceHoldsTheFloorForItsLengthFromTheEngine)
+{
+	struct
+	{
+		const char* name;
+		float delay;
+		bool plays;
+		float stopAfter; // seconds from now
+	} cases[] = {
+		{"!FACE_0", 0.0f, true, 2.0f},		  // 2 s in the sentence list
+		{"!FACE_0", 0.5f, true, 2.5f},		  // and the delay on top
+		{"COMBINE_ALERT", 0.0f, true, 1.0f}, // a group's one line of 1 s
+		{"!FACE_1", 0.0f, true, 3.0f},		  // no length given
+		{"!NO_SUCH_LINE", 0.0f, false, 0.0f}, // nothing played, nothing noted
+	};
+	AI_TalkSemaphore& own = actor->IsPlayerAlly() ? g_FriendlyTalkSemaphore : g_HostileTalkSemaphore;
+	qv::LogCapture quiet;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(c.delay));
+		RunSeconds(4.0f); // the last line is over
+		own.Release();
+		const float before = Expresser().GetStopTalkTime();
+		const int index = Expresser().SpeakRawSentence(c.name, c.delay, 1.0f, 75);
+		EXPECT_EQ(index >= 0, c.plays);
+		if (!c.plays)
+		{
+			EXPECT_FLOAT_EQ(Expresser().GetStopTalkTime(), before);
+			continue;
+		}
+		EXPECT_FLOAT_EQ(Expresser().GetStopTalkTime(), Now() + c.stopAfter);
+		if (c.stopAfter != 3.0f)
+			EXPECT_FLOAT_EQ(own.m_flReleaseTime, Now() + c.stopAfter) << "the semaphore for the same time";
+	}
+}
+
 TEST_F(SpeechTest, SpeakOnceRespeakDelayAndOdds)
 {
 	DeveloperLevel developer(1);
