@@ -175,6 +175,30 @@ TEST_F(ClientShots, TheMultiDamageSumCollectsHitsPerTargetAndIsNeverApplied)
 	second->Release();
 }
 
+// Walls added to the room while it runs, each nearer the shooter than the last
+// and up to the whole map wide: the shot's tracer ends on the newest one.
+TEST_F(ClientShots, ShotsStopAtWallsOfAnySizeAddedToTheWorld)
+{
+	struct Row
+	{
+		float x, side;
+		const char* tracer;
+	} rows[] = {{100, 1200, "tracer -380.0 -100.0 36.0 to 100.0 -100.0 36.0"},
+				{-100, 4000, "tracer -380.0 -100.0 36.0 to -100.0 -100.0 36.0"},
+				{-200, 32000, "tracer -380.0 -100.0 36.0 to -200.0 -100.0 36.0"}};
+	BulletFireInfo_t info = Shot(Vector(1, 0, 0));
+	info.m_iTracerFreq = 1;
+	for (const Row& row : rows)
+	{
+		const float half = row.side * 0.5f;
+		ClientTestHost().EngineTrace().AddWorldBox(Vector(row.x, -half, -half), Vector(row.x + 8, half, half), 1);
+		ShotEffectsLog().clear();
+		m_shooter->FireBullets(info);
+		ASSERT_EQ(Lines("tracer").size(), 1u) << row.side;
+		EXPECT_EQ(Lines("tracer")[0].rfind(row.tracer, 0), 0u) << Lines("tracer")[0];
+	}
+}
+
 TEST_F(ClientShots, TracersFollowTheClassWideShotCount)
 {
 	// Line the class-wide count up on a multiple of three first.

@@ -220,7 +220,9 @@ TEST_F(SpeechTest, ASentenceHoldsTheFloorForItsLengthFromTheEngine)
 		}
 		EXPECT_FLOAT_EQ(Expresser().GetStopTalkTime(), Now() + c.stopAfter);
 		if (c.stopAfter != 3.0f)
+		{
 			EXPECT_FLOAT_EQ(own.m_flReleaseTime, Now() + c.stopAfter) << "the semaphore for the same time";
+		}
 	}
 }
 

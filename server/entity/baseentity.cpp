@@ -878,12 +878,8 @@ void CBaseEntity::TouchWaterContents(int event, int contents)
 		m_nSlimeTouch = static_cast<uint8_t>(m_nSlimeTouch + step);
 	if (GetMoveType() != MOVETYPE_VPHYSICS)
 		return;
-	int level = (m_nWaterTouch || m_nSlimeTouch) ? 1 : 0;
-	if (level != m_nWaterLevel)
-	{
-		NotifyWaterLevelChange(level);
-		m_nWaterLevel = level;
-	}
+	// Through the one setter, so the change is also sent.
+	SetWaterLevel((m_nWaterTouch || m_nSlimeTouch) ? 1 : 0);
 	m_nWaterType = (m_nWaterTouch ? 0x20 : 0) | (m_nSlimeTouch ? 0x10 : 0);
 }
 

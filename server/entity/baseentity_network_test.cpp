@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
@@ -205,4 +206,30 @@ TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)
 	mover->SetLocalOrigin(Vector(3, 4, 5));
 	out = Send(kOrigin, mover);
 	EXPECT_FLOAT_EQ(out.m_Vector[0], 3.0f);
+}
+
+// A physics-moved entity touching water and slime volumes: the level is 1 while
+// it touches any, and each change of the level marks the entity for sending.
+TEST_F(EntityNetworkTest, WaterTouchesSetTheLevelAndSendIt)
+{
+	CTestEntity* crate = ModelledEntity("floating");
+	crate->SetMoveType(MOVETYPE_VPHYSICS);
+	struct Step
+	{
+		int event, contents;
+		int level, type;
+		bool sent;
+	} steps[] = {
+		{0, 0x20, 1, 0x20, true},  {0, 0x10, 1, 0x30, false}, {1, 0x20, 1, 0x10, false},
+		{2, 0x20, 1, 0x10, false}, {1, 0x10, 0, 0x00, true},  {0, 0x00, 1, 0x20, true},
+	};
+	for (const Step& step : steps)
+	{
+		crate->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
+		crate->TouchWaterContents(step.event, step.contents);
+		const std::string what = "event " + std::to_string(step.event) + " contents " + std::to_string(step.contents);
+		EXPECT_EQ(crate->GetWaterLevel(), step.level) << what;
+		EXPECT_EQ(crate->m_nWaterType, step.type) << what;
+		EXPECT_EQ((crate->edict()->m_fStateFlags & FL_EDICT_CHANGED) != 0, step.sent) << what;
+	}
 }

@@ -216,6 +216,37 @@ TEST_F(AirboatTest, SendsItsOwnVelocity)
 	EXPECT_GT(local.y, 0.9f * velocity.Length());
 }
 
+// The pond's water starts at the floor the boat rests on: a boat left there
+// keeps one water level tick after tick (and the slime pool its own), however
+// its physics settles.
+TEST_F(AirboatTest, TheWaterLevelHoldsWhileTheBoatRests)
+{
+	struct Row
+	{
+		const char* what;
+		Vector origin;
+		int level;
+	} rows[] = {{"water", Vector(0, 0, 0), 1}, {"slime", Vector(1000, 0, 0), 2}};
+	for (const Row& row : rows)
+	{
+		CPropAirboat* boat = SpawnBoat(row.origin, row.what);
+		RunTicks(3);
+		std::vector<int> changes;
+		for (int tick = 0; tick < 64; ++tick)
+		{
+			RunTicks(1);
+			if (boat->GetWaterLevel() != row.level)
+			{
+				changes.push_back(tick);
+			}
+		}
+		EXPECT_TRUE(changes.empty()) << row.what << ": off level " << row.level << " on " << changes.size()
+									 << " of 64 ticks";
+		UTIL_Remove(boat);
+		RunTicks(1);
+	}
+}
+
 // The boat's physics takes five times the damage; the driver the damage itself,
 // but not crush nor the kind that spares drivers (0x40000).
 TEST_F(AirboatTest, DamageToBoatAndDriver)

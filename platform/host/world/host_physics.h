@@ -482,8 +482,8 @@ public:
 	int ConstraintCount() const { return static_cast<int>(m_constraints.size()); }
 	int PendingDeletions() const;
 	CHostPhysicsObject* Find(IPhysicsObject* object) const;
-	// Whether the point lies in the fluid's volume.
-	bool InFluid(const CHostFluidController& fluid, const Vector& point) const;
+	// Whether the object's centre (the middle of its world box) lies in the fluid's volume.
+	bool InFluid(const CHostFluidController& fluid, const CHostPhysicsObject* object) const;
 	void WakeObjectsInFluid(const CHostFluidController& fluid);
 	void NotifyWake(CHostPhysicsObject* object);
 	void NotifySleep(CHostPhysicsObject* object);

@@ -477,7 +477,7 @@ void CHostPhysicsEnvironment::UpdateFluids()
 		std::vector<IPhysicsFluidController*> now;
 		for (const auto& fluid : m_fluidControllers)
 		{
-			if (InFluid(*fluid, o->m_position))
+			if (InFluid(*fluid, o))
 				now.push_back(fluid.get());
 		}
 		std::vector<IPhysicsFluidController*> before = o->m_inFluids;
@@ -494,7 +494,7 @@ void CHostPhysicsEnvironment::UpdateFluids()
 	}
 }
 
-bool CHostPhysicsEnvironment::InFluid(const CHostFluidController& fluid, const Vector& point) const
+bool CHostPhysicsEnvironment::InFluid(const CHostFluidController& fluid, const CHostPhysicsObject* object) const
 {
 	// The fluid fills its volume's box.
 	CHostPhysicsObject* volume = Find(fluid.m_object);
@@ -502,6 +502,12 @@ bool CHostPhysicsEnvironment::InFluid(const CHostFluidController& fluid, const V
 		return false;
 	Vector mins, maxs;
 	m_physics.CollideGetAABB(&mins, &maxs, volume->m_collide, volume->m_position, volume->m_angles);
+	// The centre, not the origin: a model's origin is often at its base, and a
+	// base resting on the floor where a pool's bottom starts would slip in and
+	// out of the fluid with every rounding of its resting height.
+	Vector low, high;
+	WorldBox(object, low, high);
+	const Vector point = (low + high) * 0.5f;
 	return point.x >= mins.x && point.x <= maxs.x && point.y >= mins.y && point.y <= maxs.y && point.z >= mins.z &&
 		   point.z <= maxs.z;
 }
@@ -511,7 +517,7 @@ void CHostPhysicsEnvironment::WakeObjectsInFluid(const CHostFluidController& flu
 	for (size_t i = 0; i < m_objects.size(); ++i)
 	{
 		CHostPhysicsObject* o = m_objects[i].get();
-		if (!o->m_deleted && !o->m_fluid && o->IsAsleep() && o->IsMoveable() && InFluid(fluid, o->m_position))
+		if (!o->m_deleted && !o->m_fluid && o->IsAsleep() && o->IsMoveable() && InFluid(fluid, o))
 			o->Wake();
 	}
 }

@@ -727,6 +727,42 @@ TEST(HostPhysics, FluidsReportObjectsWhoseCentreEnters)
 	EXPECT_EQ(f.events.log, "fluidend ");
 }
 
+// A model whose origin is at its base: the centre of its box decides, so a base
+// that rests exactly on a pool's bottom face (or on its top face) and wavers by
+// a rounding is told once, not at every waver.
+TEST(HostPhysics, FluidsJudgeTheBoxCentreNotAnOriginAtTheBase)
+{
+	struct Row
+	{
+		const char* what;
+		float poolLow, poolHigh;
+		const char* log;
+	} rows[] = {{"the pool starts at the base", 0.0f, 40.0f, "fluidstart "},
+				{"the pool ends at the base", -40.0f, 0.0f, ""}};
+	for (const Row& row : rows)
+	{
+		ContactFixture f;
+		IPhysicsObject* pool =
+			f.env->CreatePolyObjectStatic(f.physics.BBoxToCollide(Vector(-100, -100, row.poolLow),
+																  Vector(100, 100, row.poolHigh)),
+										  0, Vector(), QAngle(), &f.params);
+		fluidparams_t water;
+		water.surfacePlane = Vector4D(0, 0, 1, row.poolHigh);
+		ASSERT_NE(f.env->CreateFluidController(pool, &water), nullptr);
+		IPhysicsObject* boat = f.env->CreatePolyObject(f.physics.BBoxToCollide(Vector(-10, -10, 0), Vector(10, 10, 30)),
+													   0, Vector(), QAngle(), &f.params);
+		boat->EnableGravity(false);
+		boat->Wake();
+		for (float waver : {0.0f, 1e-5f, -1e-5f, 2e-6f, -3e-6f, 0.0f})
+		{
+			boat->SetPosition(Vector(0, 0, waver), QAngle(), true);
+			boat->Wake();
+			f.env->Simulate(0.015f);
+		}
+		EXPECT_EQ(f.events.log, row.log) << row.what;
+	}
+}
+
 TEST(HostPhysics, PlayerControllersDriveTheirShadowAndCountSteps)
 {
 	PhysicsFixture f;

@@ -198,3 +198,51 @@ TEST(HostWorldGrid, TracesMatchAScanOfEveryBox)
 	scan.ClearWorld();
 	compareAll("cleared");
 }
+
+// Boxes far larger than the rest of the map, up to the whole coordinate range,
+// added after the world was loaded: a line or a swept box aimed at one stops on
+// its face, with the grid as without it, whichever side it comes from.
+TEST(HostWorldGrid, BoxesOfAnySizeAddedAfterLoadingAreHit)
+{
+	std::mt19937 rng(4000);
+	const std::string text = WorldText(RandomWorld(rng, 40));
+	struct Row
+	{
+		float side;
+		Vector centre;
+	} rows[] = {{1200, Vector(0, 0, 600)},		   {4000, Vector(0, 0, 600)},		 {4000, Vector(-4000, 4000, 4000)},
+				{16000, Vector(8000, -8000, 300)}, {32768, Vector(0, 0, -1000)}};
+	for (const Row& row : rows)
+	{
+		CHostEngineTrace grid, scan;
+		scan.SetWorldGridEnabled(false);
+		ASSERT_EQ(grid.LoadWorld("maps/big.world", text.c_str()), 40);
+		ASSERT_EQ(scan.LoadWorld("maps/big.world", text.c_str()), 40);
+		// A slab 16 units thick across x and y, its top face at centre.z.
+		const Vector half(row.side * 0.5f, row.side * 0.5f, 0.0f);
+		grid.AddWorldBox(row.centre - half - Vector(0, 0, 16), row.centre + half, 1);
+		scan.AddWorldBox(row.centre - half - Vector(0, 0, 16), row.centre + half, 1);
+		for (int q = 0; q < 60; ++q)
+		{
+			const std::string what = std::to_string(row.side) + " slab, shot " + std::to_string(q);
+			// From above the slab, down onto a random point of its top, from near or far.
+			const float u = std::uniform_real_distribution<float>(-0.49f, 0.49f)(rng) * row.side;
+			const float v = std::uniform_real_distribution<float>(-0.49f, 0.49f)(rng) * row.side;
+			const Vector target = row.centre + Vector(u, v, 0);
+			const Vector start = target + Vector(q % 5 * 100.0f - 200.0f, 150.0f, q % 2 ? 3000.0f : 200.0f);
+			const Vector end = start + (target - start) * 2.0f;
+			Ray ray;
+			if (q % 3 == 0)
+				ray.Init(start, end, Vector(-16, -16, 0), Vector(16, 16, 72));
+			else
+				ray.Init(start, end);
+			TraceResult a, b;
+			grid.TraceRay(ray, 1, nullptr, &a);
+			scan.TraceRay(ray, 1, nullptr, &b);
+			ExpectSameTrace(a, b, what);
+			// Other boxes may stand in the way above the slab; the slab itself is never passed.
+			EXPECT_LE(a.fraction, 0.5f + 1e-3f) << what;
+			EXPECT_GE(a.endpos.z, row.centre.z - 0.01f) << what;
+		}
+	}
+}
