@@ -665,6 +665,7 @@ TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
 	for (const auto& e : ends)
 		EXPECT_EQ(RollerArcEnd(e.a, e.b, e.side), e.end) << e.a << " " << e.side;
 
+	ClientTestHost().Engine().PrecacheModel("sprites/lgtning.vmt", false); // as the server's mine does
 	auto* mine = new C_RollerMine;
 	ASSERT_TRUE(mine->InitializeAsClientEntity(nullptr));
 	EXPECT_EQ(mine->ChooseRenderGroup(), 1);
@@ -687,6 +688,10 @@ TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
 		mine->m_flActiveTime = c.activeTime;
 		g_engineGlobals->frametime = c.frameTime;
 		EXPECT_EQ(mine->DrawEffects(), c.drawn);
+		// A beam made without its sprite dies at the next update; the arc lives its 0.1 s.
+		g_engineGlobals->curtime += 0.05f;
+		beams->UpdateTempEntBeams();
+		g_engineGlobals->curtime -= 0.05f;
 		EXPECT_EQ(ViewBeams_ActiveCount() > 0, c.drawn) << c.open << " " << c.activeTime;
 	}
 	beams->ClearBeams();

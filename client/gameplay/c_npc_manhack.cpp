@@ -145,6 +145,9 @@ bool C_RollerMine::DrawEffects()
 	arc.startAttachment = a;
 	arc.endAttachment = b;
 	arc.modelName = "sprites/lgtning.vmt";
+	// Arcs between entities take the sprite by index only; a name alone would give a beam that
+	// dies the frame it is made.
+	arc.modelIndex = PrecacheModel(arc.modelName);
 	arc.haloScale = 0.0f;
 	arc.life = 0.1f;
 	arc.width = Helper_RandomFloat(2.0f, 4.0f);

@@ -241,6 +241,8 @@ void CNPC_RollerMine::Precache()
 	PrecacheModel(kOpenModel);
 	PrecacheModel("sprites/bluelight1.vmt");
 	PrecacheModel("sprites/rollermine_shock.vmt");
+	// The client's open mine arcs with this sprite, which it can only find by index.
+	PrecacheModel("sprites/lgtning.vmt");
 	for (const char* sound : kSounds)
 		PrecacheScriptSound(sound);
 	BaseClass::Precache();
