@@ -421,12 +421,8 @@ TEST_F(WeatherTest, ManyStreaksDrawInBatchesTheMeshCanHold)
 TEST_F(WeatherTest, TheRainHackMakesAWorldWideRainNextFrameAndSwitchedOffReleasesIt)
 {
 	ASSERT_EQ(PrecipHackEntity(), nullptr);
-	// The bounds the world entity is given with the level ("world_mins", "world_maxs"): the
-	// server's world does not send them yet, so they are set here as they would arrive.
-	C_World* world = GetClientWorldEntity();
-	ASSERT_NE(world, nullptr);
-	world->m_WorldMins = Vector(-1024, -1024, -16);
-	world->m_WorldMaxs = Vector(1024, 1024, 512);
+	// The rain fills the bounds the server's world sends with the level (the map's
+	// "world_mins" and "world_maxs").
 	{
 		ScopedVar hack(r_RainHack, "1");
 		ClientTestHost().RunTicks(1);

@@ -21,6 +21,7 @@
 class C_BaseAnimating;
 class C_BasePlayer;
 class ConVar;
+class IClientVehicle;
 class IPhysicsObject;
 struct solid_t;
 struct TraceResult;
@@ -222,6 +223,8 @@ public:
 	virtual void Clear();
 	virtual int GetClassFlags() const { return 0; }
 	virtual C_BaseAnimating* GetBaseAnimating() { return nullptr; }
+	// The seat a player can sit in, when this entity is one.
+	virtual IClientVehicle* GetClientVehicle() { return nullptr; }
 	// Only the client's own ragdolls save their physics objects with the game.
 	virtual bool IsClientRagdoll() const { return false; }
 	virtual bool IsNPC() const { return false; }

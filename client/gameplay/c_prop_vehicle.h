@@ -21,6 +21,9 @@ public:
 	~C_PropVehicleDriveable() override;
 
 	datadesc_t* GetDataDescMap() override;
+	IClientVehicle* GetClientVehicle() override { return this; }
+	// Its animation time is the server's, not stamped with each packet's arrival.
+	bool ShouldInterpolate() override { return false; }
 	// Seen from the side a moving vehicle's shadow is a texture; none without a
 	// model or while hidden.
 	ShadowType_t GetShadowCastType() override;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/client_host_test_util.h"
@@ -18,6 +20,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/qvhost.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
 
 extern ConVar r_VehicleViewClamp;
@@ -359,17 +362,95 @@ TEST(VehicleHud, WarningIconPulse)
 	EXPECT_EQ(got, expect);
 }
 
+namespace
+{
+// The driveable vehicle, the three seats and a prop that is no vehicle, each of
+// the client's own, with the vehicle each should answer as (none for the prop).
+struct EveryKind
+{
+	struct Row
+	{
+		const char* what;
+		C_BaseEntity* entity;
+		IClientVehicle* vehicle;
+	};
+	std::vector<Row> Rows() const
+	{
+		return {{"driveable", car.seat, car.seat},
+				{"cannon", cannon.seat, cannon.seat},
+				{"crane", crane.seat, crane.seat},
+				{"pod", pod.seat, pod.seat},
+				{"plain prop", prop.seat, nullptr}};
+	}
+	Loose<C_PropVehicleDriveable> car;
+	Loose<C_PropCannon> cannon;
+	Loose<C_PropCrane> crane;
+	Loose<C_PropVehiclePrisonerPod> pod;
+	Loose<C_BaseAnimating> prop;
+};
+
+// The jeep sample running, its player connected.
+class VehicleSeats : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level = std::make_unique<ClientLevel>("jeep_demo");
+		ASSERT_TRUE(m_level->Started());
+		ClientTestHost().RunTicks(2);
+		player = C_BasePlayer::GetLocalPlayer();
+		ASSERT_NE(player, nullptr);
+	}
+	C_BasePlayer* player = nullptr;
+
+private:
+	std::unique_ptr<ClientLevel> m_level;
+};
+} // namespace
+
+// The driveable and the three seats answer themselves as the client vehicle the
+// player finds through his vehicle handle; an entity that is no vehicle answers none.
+TEST_F(VehicleSeats, EachVehicleIsItsOwnClientVehicle)
+{
+	EveryKind kinds;
+	const CHandleBase saved = player->m_hVehicle;
+	for (const EveryKind::Row& row : kinds.Rows())
+	{
+		EXPECT_EQ(row.entity->GetClientVehicle(), row.vehicle) << row.what;
+		player->m_hVehicle = row.entity->GetRefEHandle();
+		EXPECT_EQ(player->GetVehicle(), row.vehicle) << row.what;
+	}
+	player->m_hVehicle.Term();
+	EXPECT_EQ(player->GetVehicle(), nullptr) << "no vehicle";
+	player->m_hVehicle = saved;
+}
+
+// An update stamps an entity's animation time with the packet's time stamp, for
+// the table to overwrite when the packet carries it; a vehicle's keeps the time
+// the server last sent, even moving as a physics object (which would take the
+// stamp from an animating entity).
+TEST_F(VehicleSeats, AnUpdateLeavesAVehiclesAnimationTimeTheNetworkedOne)
+{
+	const float stamp = engine->GetLastTimeStamp();
+	constexpr float kNetworked = 0.125f;
+	ASSERT_NE(stamp, kNetworked);
+	EveryKind kinds;
+	for (const EveryKind::Row& row : kinds.Rows())
+	{
+		row.entity->SetMoveType(MOVETYPE_VPHYSICS);
+		row.entity->SetAnimTime(kNetworked);
+		row.entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		row.entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		EXPECT_EQ(row.entity->GetAnimTime(), row.vehicle ? kNetworked : stamp) << row.what;
+	}
+}
+
 // The crane's cab: while driven the shadows fall straight down, and leaving
 // puts the old direction back. The cannon and the crane reach 660 units higher
 // than their bodies.
-TEST(VehicleSeats, CraneShadowDirectionAndTallBounds)
+TEST_F(VehicleSeats, CraneShadowDirectionAndTallBounds)
 {
-	ClientTestHost();
-	ClientLevel level("jeep_demo");
-	ASSERT_TRUE(level.Started());
-	ClientTestHost().RunTicks(2);
-	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	ASSERT_NE(player, nullptr);
 	Loose<C_PropCrane> crane;
 	const Vector sun(0.5f, 0.0f, -0.866f);
 	ClientShadowMgr()->SetShadowDirection(sun);

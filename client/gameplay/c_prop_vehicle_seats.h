@@ -20,6 +20,10 @@ public:
 		Base::PreDataUpdate(updateType);
 	}
 
+	IClientVehicle* GetClientVehicle() override { return this; }
+	// Its animation time is the server's, not stamped with each packet's arrival.
+	bool ShouldInterpolate() override { return false; }
+
 	C_BasePlayer* PassengerForRole(int role) override;
 	int RoleOfPassenger(C_BasePlayer* player) override;
 	void SeatViewPosition(int role, Vector* eyeOrigin, QAngle* eyeAngles) override;

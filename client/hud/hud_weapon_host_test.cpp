@@ -267,6 +267,7 @@ class TestVehicle final : public C_BaseEntity, public IClientVehicle
 {
 public:
 	TestVehicle() { InitializeAsClientEntity(nullptr); }
+	IClientVehicle* GetClientVehicle() override { return this; }
 	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
 	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
 	void SeatViewPosition(int, Vector*, QAngle*) override {}

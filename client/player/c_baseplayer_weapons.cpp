@@ -70,7 +70,8 @@ void C_BasePlayer::SharedSpawn()
 
 IClientVehicle* C_BasePlayer::GetVehicle() const
 {
-	return dynamic_cast<IClientVehicle*>(ClientEntityFromHandle(m_hVehicle));
+	C_BaseEntity* vehicle = ClientEntityFromHandle(m_hVehicle);
+	return vehicle ? vehicle->GetClientVehicle() : nullptr;
 }
 
 void C_BasePlayer::ItemPreFrame()

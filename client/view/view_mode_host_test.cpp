@@ -15,6 +15,8 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_script_intro.h"
+#include "client/hud/baseviewport.h"
+#include "client/hud/iviewport.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
@@ -158,6 +160,137 @@ TEST_F(ModeTest, AMenuMessageForAnUnknownPanelReadsOnlyItsNameAndFlag)
 	ClientModeShared::MsgFunc_PANEXMenu(longReader);
 	EXPECT_EQ(longReader.GetNumBitsRead(), static_cast<int>((longName.size() + 2) * 8));
 	EXPECT_FALSE(longReader.IsOverflowed());
+}
+
+namespace
+{
+// A viewport panel that keeps the pairs each SetData handed it and shows by its own visibility.
+class MenuRecordingPanel : public panex::Panel, public IViewPortPanel
+{
+public:
+	explicit MenuRecordingPanel(const char* name) : panex::Panel(nullptr, name), m_name(name) { SetVisible(false); }
+	const char* GetName() override { return m_name.c_str(); }
+	void SetData(KeyValues* data) override
+	{
+		++dataCalls;
+		blockName = data->GetNameString();
+		pairs.clear();
+		for (KeyValues* key = data->GetFirstSubKey(); key; key = key->GetNextKey())
+			pairs.emplace_back(key->GetNameString(), key->GetString());
+	}
+	void Reset() override {}
+	void Update() override {}
+	bool NeedsUpdate() override { return false; }
+	bool TakesInput() override { return false; }
+	void ShowPanel(bool state) override
+	{
+		++shows;
+		SetVisible(state);
+	}
+	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
+	bool IsVisible() override { return panex::Panel::IsVisible(); }
+	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+
+	int dataCalls = 0;
+	int shows = 0;
+	std::string blockName;
+	std::vector<std::pair<std::string, std::string>> pairs;
+
+private:
+	std::string m_name;
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+} // namespace
+
+// A known panel: every text is cut to its buffer (2048 bytes for the name, 255 for a key or a
+// value, terminator included) and the rest read past, so the texts after it still read right; a
+// count beyond the pairs present stops at the message's end, and a pair the end cuts in two is
+// dropped. Only the named panel gets the data, and it is shown or hidden by the flag.
+TEST_F(ModeTest, AMenuMessageForAKnownPanelCutsItsTextsAndStopsAtTheEnd)
+{
+	auto* mode = dynamic_cast<ClientModeShared*>(g_pClientMode);
+	ASSERT_NE(mode, nullptr);
+	CBaseViewport* viewport = mode->GetBaseViewport();
+	ASSERT_NE(viewport, nullptr);
+	ASSERT_EQ(g_pViewportInterface, viewport);
+	// Drops the test's panels and builds the background again, as after a new screen size.
+	struct DropPanels
+	{
+		CBaseViewport* viewport;
+		~DropPanels() { viewport->OnScreenSizeChanged(640, 480); }
+	} drop{viewport};
+	auto* named = new MenuRecordingPanel("menu_test_named");
+	auto* other = new MenuRecordingPanel("menu_test_other");
+	ASSERT_TRUE(viewport->AddNewPanel(named));
+	ASSERT_TRUE(viewport->AddNewPanel(other));
+
+	const std::string value300(300, 'v'), key300(300, 'k');
+	const std::string cut254(254, 'v'), keyCut254(254, 'k');
+	struct Row
+	{
+		const char* what;
+		bool show;
+		int count;
+		Pairs sent;
+		const char* trailingKey; // a key the message ends after, its value missing; or null
+		Pairs expect;
+	} rows[] = {
+		{"a long value is cut and the next key reads right", true, 2, {{"title", value300}, {"next", "after"}},
+		 nullptr, {{"title", cut254}, {"next", "after"}}},
+		{"a long key is cut and its value reads right", true, 1, {{key300, "v"}}, nullptr, {{keyCut254, "v"}}},
+		{"a count beyond the pairs present stops at the end", true, 9, {{"a", "1"}, {"b", "2"}}, nullptr,
+		 {{"a", "1"}, {"b", "2"}}},
+		{"a pair the end cuts in two is dropped", false, 3, {{"a", "1"}}, "b", {{"a", "1"}}},
+	};
+	for (const Row& row : rows)
+	{
+		std::vector<uint8_t> bytes(8192);
+		CBitBufferWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+		writer.WriteString(named->GetName());
+		writer.WriteByte(row.show ? 1 : 0);
+		writer.WriteByte(row.count);
+		for (const auto& pair : row.sent)
+		{
+			writer.WriteString(pair.first.c_str());
+			writer.WriteString(pair.second.c_str());
+		}
+		if (row.trailingKey)
+			writer.WriteString(row.trailingKey);
+		ASSERT_FALSE(writer.IsOverflowed()) << row.what;
+
+		named->dataCalls = named->shows = 0;
+		named->pairs.clear();
+		named->SetVisible(!row.show);
+		CBitBufferReader reader(bytes.data(), writer.GetNumBytesWritten());
+		ClientModeShared::MsgFunc_PANEXMenu(reader);
+		EXPECT_EQ(named->dataCalls, 1) << row.what;
+		EXPECT_EQ(named->blockName, "data") << row.what;
+		EXPECT_EQ(named->pairs, row.expect) << row.what;
+		EXPECT_EQ(named->shows, 1) << row.what;
+		EXPECT_EQ(named->IsVisible(), row.show) << row.what;
+		if (!row.trailingKey)
+		{
+			EXPECT_EQ(reader.GetNumBitsRead(), writer.GetNumBitsWritten()) << row.what << ": every byte read";
+			EXPECT_FALSE(reader.IsOverflowed()) << row.what;
+		}
+	}
+	EXPECT_EQ(other->dataCalls, 0) << "another panel hears nothing";
+	EXPECT_EQ(other->shows, 0);
+	EXPECT_FALSE(other->IsVisible());
+
+	// A count of 0 hands the panel no block, but still shows it.
+	std::vector<uint8_t> bytes(64);
+	CBitBufferWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	writer.WriteString(named->GetName());
+	writer.WriteByte(1);
+	writer.WriteByte(0);
+	named->dataCalls = 0;
+	named->SetVisible(false);
+	CBitBufferReader reader(bytes.data(), writer.GetNumBytesWritten());
+	ClientModeShared::MsgFunc_PANEXMenu(reader);
+	EXPECT_EQ(named->dataCalls, 0);
+	EXPECT_TRUE(named->IsVisible());
 }
 
 TEST_F(ModeTest, EnablingHidesTheCursorAndShowsTheViewport)
