@@ -124,6 +124,12 @@ public:
 		m_Activity = m_IdealActivity = value;
 		m_lifeState = m_takedamage = m_MoveType = m_MoveCollide = value;
 	}
+	// Only the state and the ideal state, as a save damaged in those two fields alone would hold them.
+	void SetRawStates(int32_t state, int32_t ideal)
+	{
+		std::memcpy(&m_NPCState, &state, sizeof(state));
+		std::memcpy(&m_IdealNPCState, &ideal, sizeof(ideal));
+	}
 	int32_t RawState() const
 	{
 		int32_t raw;
@@ -380,6 +386,44 @@ TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
 		EXPECT_NE(log.Warnings().find(expected), std::string::npos) << log.Warnings();
 		EXPECT_NE(log.Warnings().find("restored m_MoveType"), std::string::npos) << log.Warnings();
 		TestHost().RunTicks(3);
+		TestHost().EndLevel();
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("office1"));
+	}
+}
+
+TEST_F(NPCSaveTest, AnNPCWhoseSavedStateIsOutOfRangePicksItsStateAgainAndRunsOn)
+{
+	// The state alone damaged, and with it an ideal state that is damaged too or that names no state.
+	const struct
+	{
+		int32_t state;
+		int32_t ideal;
+	} rows[] = {{1929379843, NPC_STATE_IDLE}, {-5, 1929379843}, {NPC_STATE_DEAD + 1, NPC_STATE_NONE}};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(std::to_string(row.state) + " " + std::to_string(row.ideal));
+		CSaveNPC* npc = Spawn("stray");
+		TestHost().RunTicks(3);
+		ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
+		npc->SetRawStates(row.state, row.ideal);
+		HostSaveFile save = Capture();
+
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+		const std::string expected = "stray: restored m_NPCState " + std::to_string(row.state) +
+									 " is out of range (0..7); it becomes 0";
+		EXPECT_NE(log.Warnings().find(expected), std::string::npos) << log.Warnings();
+
+		TestHost().RunTicks(30);
+		CSaveNPC* restored = Named("stray");
+		ASSERT_NE(restored, nullptr);
+		EXPECT_EQ(restored->GetState(), NPC_STATE_IDLE);
+		EXPECT_EQ(restored->m_IdealNPCState, NPC_STATE_IDLE);
+		ASSERT_NE(restored->GetCurSchedule(), nullptr);
+		EXPECT_STRNE(restored->GetCurSchedule()->GetName(), "SCHED_FAIL");
 		TestHost().EndLevel();
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("office1"));
