@@ -260,6 +260,34 @@ TEST_F(CanisterTest, KeysAndInputsThatAreRefused)
 	EXPECT_TRUE(HeadcrabCrawlCalls().empty());
 }
 
+TEST_F(CanisterTest, AHeadcrabTypeASavedGameGivesOutOfRangeReleasesTheFirstKind)
+{
+	for (const int type : {1929379843, -5, 3})
+	{
+		SCOPED_TRACE(type);
+		CEnvHeadcrabCanister* canister = Canister(
+			{{"spawnflags", std::to_string(0x1000 | 0x8000).c_str()}, {"HeadcrabCount", "1"}, {"HeadcrabType", "2"}},
+			"waiting");
+		canister->m_nHeadcrabType = type;
+		std::string warnings;
+		ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel(warnings));
+		EXPECT_NE(warnings.find("waiting: restored m_nHeadcrabType " + std::to_string(type) +
+								" is out of range (0..2); it becomes 0"),
+				  std::string::npos)
+			<< warnings;
+		auto* restored = dynamic_cast<CEnvHeadcrabCanister*>(gEntList.FindEntityByName(nullptr, "waiting"));
+		ASSERT_NE(restored, nullptr);
+		m_probe = gEntList.FindEntityByName(nullptr, "probe");
+		HeadcrabCrawlCalls().clear();
+		Fire(restored, "SpawnHeadcrabs");
+		RunFor(0.5f);
+		ASSERT_EQ(HeadcrabCrawlCalls().size(), 1u);
+		EXPECT_EQ(HeadcrabCrawlCalls()[0].find("crawl npc_headcrab from waiting"), 0u) << HeadcrabCrawlCalls()[0];
+		UTIL_Remove(restored);
+		RunTicks(1);
+	}
+}
+
 TEST_F(CanisterTest, AFlightSavedHalfWayLandsAfterTheLoad)
 {
 	CEnvHeadcrabCanister* canister = Canister({{"spawnflags", "8192"}, {"HeadcrabCount", "1"}});
