@@ -18,6 +18,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
@@ -164,4 +165,20 @@ inline void SaveAndReloadLevel(std::string& warnings)
 	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 	CServerGameDLL::EndRestoreEntities();
 	warnings = log.Warnings();
+}
+
+// Saves and loads the level holding a field out of range, checks that the load named it ("NAME: restored FIELD
+// VALUE is out of range (FIRST..LAST); it becomes NOW") and answers the entity of that name the load made.
+template <typename T>
+T* ReloadWithFieldOutOfRange(const char* name, const char* field, int value, int first, int last, int now)
+{
+	std::string warnings;
+	SaveAndReloadLevel(warnings);
+	if (::testing::Test::HasFatalFailure())
+		return nullptr;
+	const std::string expected = std::string(name) + ": restored " + field + " " + std::to_string(value) +
+								 " is out of range (" + std::to_string(first) + ".." + std::to_string(last) +
+								 "); it becomes " + std::to_string(now);
+	EXPECT_NE(warnings.find(expected), std::string::npos) << warnings;
+	return dynamic_cast<T*>(gEntList.FindEntityByName(nullptr, name));
 }

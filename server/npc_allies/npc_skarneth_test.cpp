@@ -417,12 +417,8 @@ TEST_F(SkarnethTest, ABeamCountASavedGameGivesOutOfRangeIsNone)
 		CNPC_Skarneth* skarneth = Skarneth("counter", Vector(0, 0, 3000), 0);
 		RunTicks(1);
 		skarneth->m_iBeams = beams;
-		std::string warnings;
-		ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel(warnings));
-		EXPECT_NE(warnings.find("restored m_iBeams " + std::to_string(beams) + " is out of range (0..8); it becomes 0"),
-				  std::string::npos)
-			<< warnings;
-		auto* restored = dynamic_cast<CNPC_Skarneth*>(gEntList.FindEntityByName(nullptr, "counter"));
+		auto* restored = ReloadWithFieldOutOfRange<CNPC_Skarneth>("counter", "m_iBeams", beams, 0,
+																  CNPC_Skarneth::MAX_BEAMS, 0);
 		ASSERT_NE(restored, nullptr);
 		restored->ZapPowerUp();
 		ASSERT_NE(restored->AddBeam(3.0f), nullptr);

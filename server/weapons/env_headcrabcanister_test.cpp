@@ -269,13 +269,7 @@ TEST_F(CanisterTest, AHeadcrabTypeASavedGameGivesOutOfRangeReleasesTheFirstKind)
 			{{"spawnflags", std::to_string(0x1000 | 0x8000).c_str()}, {"HeadcrabCount", "1"}, {"HeadcrabType", "2"}},
 			"waiting");
 		canister->m_nHeadcrabType = type;
-		std::string warnings;
-		ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel(warnings));
-		EXPECT_NE(warnings.find("waiting: restored m_nHeadcrabType " + std::to_string(type) +
-								" is out of range (0..2); it becomes 0"),
-				  std::string::npos)
-			<< warnings;
-		auto* restored = dynamic_cast<CEnvHeadcrabCanister*>(gEntList.FindEntityByName(nullptr, "waiting"));
+		auto* restored = ReloadWithFieldOutOfRange<CEnvHeadcrabCanister>("waiting", "m_nHeadcrabType", type, 0, 2, 0);
 		ASSERT_NE(restored, nullptr);
 		m_probe = gEntList.FindEntityByName(nullptr, "probe");
 		HeadcrabCrawlCalls().clear();

@@ -338,13 +338,7 @@ TEST_F(FuncTankGunsTest, ARocketGunWhoseSavedSideIsOutOfRangeStartsItsSidesAgain
 		SCOPED_TRACE(side);
 		auto* gun = static_cast<CFuncTankAPCRocket*>(Gun("func_tankapcrocket", {{"rocketspeed", "1000"}}, "volley"));
 		gun->m_nSide = side;
-		std::string warnings;
-		ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel(warnings));
-		EXPECT_NE(warnings.find("volley: restored m_nSide " + std::to_string(side) +
-								" is out of range (0..5); it becomes 0"),
-				  std::string::npos)
-			<< warnings;
-		auto* restored = dynamic_cast<CFuncTankAPCRocket*>(gEntList.FindEntityByName(nullptr, "volley"));
+		auto* restored = ReloadWithFieldOutOfRange<CFuncTankAPCRocket>("volley", "m_nSide", side, 0, 5, 0);
 		ASSERT_NE(restored, nullptr);
 		restored->Fire(1, Vector(0, 0, 40), Vector(1, 0, 0), restored);
 		ASSERT_NE(g_APCMissileList.m_pClassList, nullptr);

@@ -73,13 +73,7 @@ TEST_F(BreakableTest, AMaterialASavedGameGivesOutsideTheTableIsWood)
 		SCOPED_TRACE(material);
 		CBreakable* crate = Breakable({{"model", "*1"}, {"health", "10"}, {"material", "0"}});
 		crate->m_Material = material;
-		std::string warnings;
-		ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel(warnings));
-		EXPECT_NE(warnings.find("crate: restored m_Material " + std::to_string(material) +
-								" is out of range (0..10); it becomes 1"),
-				  std::string::npos)
-			<< warnings;
-		auto* restored = dynamic_cast<CBreakable*>(gEntList.FindEntityByName(nullptr, "crate"));
+		auto* restored = ReloadWithFieldOutOfRange<CBreakable>("crate", "m_Material", material, 0, 10, matWood);
 		ASSERT_NE(restored, nullptr);
 		EXPECT_EQ(restored->m_Material, matWood);
 		m_probe = gEntList.FindEntityByName(nullptr, "probe");
