@@ -18,6 +18,7 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -444,6 +445,18 @@ TEST_F(NPCSaveTest, TheActivityStoredPathAmmoAndMonitorFieldsComeBack)
 	CSaveNPC* restored = Named("keeper");
 	ASSERT_NE(restored, nullptr);
 	EXPECT_TRUE(restored->LaterFieldsAre(gEntList.FindEntityByName(nullptr, "path_target"), timerNext));
+}
+
+TEST_F(NPCSaveTest, ItsHullComesBackWithTheGame)
+{
+	CSaveNPC* npc = Spawn("small");
+	TestHost().RunTicks(3);
+	npc->SetHullType(HULL_TINY);
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("small");
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->GetHullType(), HULL_TINY);
 }
 
 TEST_F(NPCSaveTest, ASaveMadeBeforeTheLaterFieldsKeepsTheirConstructionValues)
