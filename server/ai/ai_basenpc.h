@@ -1085,7 +1085,6 @@ protected:
 	Vector m_vDefaultEyeOffset;
 	float m_flOriginalYaw = 0.0f;
 	bool m_bUsingSmallHull = true;
-	int m_eHull = 0;
 	int m_afCapability = 0;
 	int m_EnemiesSerialNumber = -1;
 	float m_flTimeEnemyAcquired = 0.0f;

@@ -253,8 +253,12 @@ void CAI_BaseNPC::RestoreStatesInRange()
 {
 	// Checked before anything reads them: a damaged save must not carry an impossible state into the game.
 	const char* owner = GetDebugName();
-	RestoreInRange(owner, "m_NPCState", m_NPCState, NPC_STATE_NONE, NPC_STATE_DEAD, NPC_STATE_NONE);
+	const bool stateInRange =
+		RestoreInRange(owner, "m_NPCState", m_NPCState, NPC_STATE_NONE, NPC_STATE_DEAD, NPC_STATE_NONE);
 	RestoreInRange(owner, "m_IdealNPCState", m_IdealNPCState, NPC_STATE_NONE, NPC_STATE_DEAD, NPC_STATE_IDLE);
+	// No state picks itself out of none: a state lost to the damage starts again as at spawn, aiming for idle.
+	if (!stateInRange && m_IdealNPCState == NPC_STATE_NONE)
+		m_IdealNPCState = NPC_STATE_IDLE;
 	RestoreInRange(owner, "m_Efficiency", m_Efficiency, AIE_NORMAL, AIE_DORMANT, int(AIE_NORMAL));
 	RestoreInRange(owner, "m_MoveEfficiency", m_MoveEfficiency, AIME_NORMAL, AIME_EFFICIENT, int(AIME_NORMAL));
 	RestoreInRange(owner, "m_SleepState", m_SleepState, AISS_AWAKE, AISS_WAITING_FOR_INPUT, int(AISS_AWAKE));

@@ -18,6 +18,7 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -123,6 +124,12 @@ public:
 		m_Efficiency = m_MoveEfficiency = m_SleepState = m_scriptState = value;
 		m_Activity = m_IdealActivity = value;
 		m_lifeState = m_takedamage = m_MoveType = m_MoveCollide = value;
+	}
+	// Only the state and the ideal state, as a save damaged in those two fields alone would hold them.
+	void SetRawStates(int32_t state, int32_t ideal)
+	{
+		std::memcpy(&m_NPCState, &state, sizeof(state));
+		std::memcpy(&m_IdealNPCState, &ideal, sizeof(ideal));
 	}
 	int32_t RawState() const
 	{
@@ -386,6 +393,44 @@ TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
 	}
 }
 
+TEST_F(NPCSaveTest, AnNPCWhoseSavedStateIsOutOfRangePicksItsStateAgainAndRunsOn)
+{
+	// The state alone damaged, and with it an ideal state that is damaged too or that names no state.
+	const struct
+	{
+		int32_t state;
+		int32_t ideal;
+	} rows[] = {{1929379843, NPC_STATE_IDLE}, {-5, 1929379843}, {NPC_STATE_DEAD + 1, NPC_STATE_NONE}};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(std::to_string(row.state) + " " + std::to_string(row.ideal));
+		CSaveNPC* npc = Spawn("stray");
+		TestHost().RunTicks(3);
+		ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
+		npc->SetRawStates(row.state, row.ideal);
+		HostSaveFile save = Capture();
+
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+		const std::string expected = "stray: restored m_NPCState " + std::to_string(row.state) +
+									 " is out of range (0..7); it becomes 0";
+		EXPECT_NE(log.Warnings().find(expected), std::string::npos) << log.Warnings();
+
+		TestHost().RunTicks(30);
+		CSaveNPC* restored = Named("stray");
+		ASSERT_NE(restored, nullptr);
+		EXPECT_EQ(restored->GetState(), NPC_STATE_IDLE);
+		EXPECT_EQ(restored->m_IdealNPCState, NPC_STATE_IDLE);
+		ASSERT_NE(restored->GetCurSchedule(), nullptr);
+		EXPECT_STRNE(restored->GetCurSchedule()->GetName(), "SCHED_FAIL");
+		TestHost().EndLevel();
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("office1"));
+	}
+}
+
 TEST_F(NPCSaveTest, TheActivityStoredPathAmmoAndMonitorFieldsComeBack)
 {
 	CSaveNPC* npc = Spawn("keeper");
@@ -400,6 +445,18 @@ TEST_F(NPCSaveTest, TheActivityStoredPathAmmoAndMonitorFieldsComeBack)
 	CSaveNPC* restored = Named("keeper");
 	ASSERT_NE(restored, nullptr);
 	EXPECT_TRUE(restored->LaterFieldsAre(gEntList.FindEntityByName(nullptr, "path_target"), timerNext));
+}
+
+TEST_F(NPCSaveTest, ItsHullComesBackWithTheGame)
+{
+	CSaveNPC* npc = Spawn("small");
+	TestHost().RunTicks(3);
+	npc->SetHullType(HULL_TINY);
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("small");
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->GetHullType(), HULL_TINY);
 }
 
 TEST_F(NPCSaveTest, ASaveMadeBeforeTheLaterFieldsKeepsTheirConstructionValues)

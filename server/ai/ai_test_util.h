@@ -2,6 +2,8 @@
 // Shared by the AI tests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
@@ -125,4 +128,57 @@ inline void SaveAndReloadLevel()
 	qv::LogCapture quiet;
 	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 	CServerGameDLL::EndRestoreEntities();
+}
+
+// Stores a value in every record of the named integer field in a save's server share, as a damaged file would
+// hold it; answers how many records it changed. A record is its size (u16), its name's slot (u16) and its bytes.
+inline int PatchSavedInt(HostSaveFile& save, const char* field, int32_t value)
+{
+	int slot = -1;
+	for (const auto& symbol : save.symbols)
+		if (symbol.second == field)
+			slot = symbol.first;
+	if (slot < 0)
+		return 0;
+	const char header[4] = {4, 0, static_cast<char>(slot & 0xFF), static_cast<char>(slot >> 8)};
+	const auto bits = static_cast<uint32_t>(value);
+	int changed = 0;
+	for (size_t at = 0; at + 8 <= save.buffer.size(); ++at)
+	{
+		if (std::memcmp(&save.buffer[at], header, sizeof(header)) != 0)
+			continue;
+		for (int byte = 0; byte < 4; ++byte)
+			save.buffer[at + 4 + byte] = static_cast<char>((bits >> (8 * byte)) & 0xFF);
+		++changed;
+		at += 7;
+	}
+	return changed;
+}
+
+// As SaveAndReloadLevel, into the warnings the load gave at developer level 1 (where a damaged field is named).
+inline void SaveAndReloadLevel(std::string& warnings)
+{
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+	CServerGameDLL::EndRestoreEntities();
+	warnings = log.Warnings();
+}
+
+// Saves and loads the level holding a field out of range, checks that the load named it ("NAME: restored FIELD
+// VALUE is out of range (FIRST..LAST); it becomes NOW") and answers the entity of that name the load made.
+template <typename T>
+T* ReloadWithFieldOutOfRange(const char* name, const char* field, int value, int first, int last, int now)
+{
+	std::string warnings;
+	SaveAndReloadLevel(warnings);
+	if (::testing::Test::HasFatalFailure())
+		return nullptr;
+	const std::string expected = std::string(name) + ": restored " + field + " " + std::to_string(value) +
+								 " is out of range (" + std::to_string(first) + ".." + std::to_string(last) +
+								 "); it becomes " + std::to_string(now);
+	EXPECT_NE(warnings.find(expected), std::string::npos) << warnings;
+	return dynamic_cast<T*>(gEntList.FindEntityByName(nullptr, name));
 }

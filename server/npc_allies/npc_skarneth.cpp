@@ -19,6 +19,7 @@
 #include "server/effects/sprite.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -297,6 +298,15 @@ void CNPC_Skarneth::Precache()
 	for (const char* sound : kSounds)
 		PrecacheScriptSound(sound);
 	BaseClass::Precache();
+}
+
+int CNPC_Skarneth::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	// The count of beams says which of the beam handles are live and where the next one goes.
+	RestoreInRange(GetDebugName(), "m_iBeams", m_iBeams, 0, MAX_BEAMS, int32_t(0));
+	return 1;
 }
 
 void CNPC_Skarneth::Spawn()

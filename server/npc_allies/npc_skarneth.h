@@ -74,6 +74,7 @@ public:
 	// --- entity and NPC operations (npc_skarneth.cpp) ------------------------------------------------------------
 	void Spawn() override;
 	void Precache() override;
+	int Restore(IRestore& restore) override;
 	int ObjectCaps() override;
 	int Classify() override { return CLASS_SKARNETH; }
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;

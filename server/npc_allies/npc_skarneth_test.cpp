@@ -409,6 +409,26 @@ TEST_F(SkarnethTest, ItsBeamsAndOrdersSurviveSaveAndRestore)
 	EXPECT_EQ(restored->m_iCurrentRechargeGoal, 77);
 }
 
+TEST_F(SkarnethTest, ABeamCountASavedGameGivesOutOfRangeIsNone)
+{
+	for (const int beams : {1929379843, -5, CNPC_Skarneth::MAX_BEAMS + 1})
+	{
+		SCOPED_TRACE(beams);
+		CNPC_Skarneth* skarneth = Skarneth("counter", Vector(0, 0, 3000), 0);
+		RunTicks(1);
+		skarneth->m_iBeams = beams;
+		auto* restored = ReloadWithFieldOutOfRange<CNPC_Skarneth>("counter", "m_iBeams", beams, 0,
+																  CNPC_Skarneth::MAX_BEAMS, 0);
+		ASSERT_NE(restored, nullptr);
+		restored->ZapPowerUp();
+		ASSERT_NE(restored->AddBeam(3.0f), nullptr);
+		EXPECT_EQ(restored->LiveBeams(), 1);
+		restored->ClearBeams();
+		UTIL_Remove(restored);
+		RunTicks(1);
+	}
+}
+
 TEST_F(SkarnethTest, ItStompsAndKicksAHeadcrab)
 {
 	CNPC_Skarneth* skarneth = Skarneth("stomper", Vector(0, 0, 0), 0);

@@ -13,6 +13,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/basegrenade.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
@@ -151,6 +152,36 @@ TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 	AdvanceTo(now + 32.0f);
 	player->CheckSuitUpdate();
 	EXPECT_EQ(SentencesSaid(), 2) << "the queue was cleared";
+}
+
+TEST_F(PlayerDamageTest, ASuitQueuePlaceASavedGameGivesOutOfRangeStartsAtTheFirst)
+{
+	player->EquipSuit();
+	for (const int next : {1929379843, -5, 4})
+	{
+		SCOPED_TRACE(next);
+		player->m_iSuitPlayNext = next;
+		HostSaveFile save;
+		ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+		{
+			DeveloperLevel developer(1);
+			qv::LogCapture log;
+			ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "suit_queue"))
+				<< ClientsTestHost().LastError();
+			EXPECT_NE(log.Warnings().find("restored m_iSuitPlayNext " + std::to_string(next) +
+										  " is out of range (0..3); it becomes 0"),
+					  std::string::npos)
+				<< log.Warnings();
+		}
+		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		ASSERT_NE(player, nullptr);
+		ClientsTestHost().EngineSound().m_log.clear();
+		player->SetSuitUpdate("!VUX_DMG4", false, 0);
+		EXPECT_EQ(player->m_iSuitPlayNext, 1);
+		AdvanceTo(player->m_flSuitUpdate);
+		player->CheckSuitUpdate();
+		EXPECT_EQ(SentencesSaid(), 1);
+	}
 }
 
 TEST_F(PlayerDamageTest, SuitGroupsPlayDuckedUnderOtherSpeakersAndTheSuitAnnouncesDeath)

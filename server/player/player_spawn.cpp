@@ -253,6 +253,9 @@ int CBasePlayer::Restore(IRestore& restore)
 				   int32_t(OBSERVE_NONE));
 	RestoreInRange(GetDebugName(), "m_iObserverLastMode", m_iObserverLastMode, OBSERVE_NONE, OBSERVE_ROAMING,
 				   int32_t(OBSERVE_NONE));
+	// The suit's next sentence goes into this place of its queue.
+	const int lastSuitPlace = static_cast<int>(sizeof(m_rgSuitPlayList) / sizeof(m_rgSuitPlayList[0])) - 1;
+	RestoreInRange(GetDebugName(), "m_iSuitPlayNext", m_iSuitPlayNext, 0, lastSuitPlace, int32_t(0));
 	const CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
 	if (info && !info->useLandmark)
 	{

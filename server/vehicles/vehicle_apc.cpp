@@ -19,6 +19,7 @@
 #include "shared/animation/activities.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -162,6 +163,15 @@ void CPropAPC::Spawn()
 	SetPoseParameterByName("vehicle_weapon_yaw", 90.0f);
 	CreateAPCLaserDot();
 	SetNextThink(VehicleFirstThinkTime());
+}
+
+int CPropAPC::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	// The side picks the next rocket's tilt from the table.
+	RestoreInRange(GetDebugName(), "m_nRocketSide", m_nRocketSide, 0, 5, 0);
+	return 1;
 }
 
 void CPropAPC::Activate()

@@ -28,6 +28,7 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	void Activate() override;
+	int Restore(IRestore& restore) override;
 	void Think() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;

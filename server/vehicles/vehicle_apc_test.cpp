@@ -10,6 +10,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -171,6 +172,54 @@ TEST_F(APCTest, RocketSalvosTiltInTurn)
 
 // "FireMissileAt" hands its target to the next rocket only; a name nothing
 // carries leaves the rockets as they were.
+// A saved game whose rocket side is outside the six tilts starts them again at the first.
+TEST_F(APCTest, ARocketSideASavedGameGivesOutOfRangeStartsTheTiltsAgain)
+{
+	for (const int side : {1929379843, -5, 6})
+	{
+		SCOPED_TRACE(side);
+		// One rocket first: a side of 0 is left out of the save, and there would be no field to damage.
+		CPropAPC* apc = SpawnAPC("tilted");
+		for (int tick = 0; tick < 10 && apc->RocketSide() == 0; ++tick)
+		{
+			Drive(apc, BUTTON_ATTACK2);
+			RunTicks(1);
+		}
+		ASSERT_EQ(apc->RocketSide(), 1);
+		HostSaveFile save;
+		ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+		ASSERT_EQ(PatchSavedInt(save, "m_nRocketSide", side), 1);
+		{
+			DeveloperLevel developer(1);
+			qv::LogCapture log;
+			ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "apc_side"))
+				<< ClientsTestHost().LastError();
+			CServerGameDLL::EndRestoreEntities();
+			EXPECT_NE(log.Warnings().find("tilted: restored m_nRocketSide " + std::to_string(side) +
+										  " is out of range (0..5); it becomes 0"),
+					  std::string::npos)
+				<< log.Warnings();
+		}
+		auto* restored = dynamic_cast<CPropAPC*>(Named("tilted"));
+		ASSERT_NE(restored, nullptr);
+		Vector forward;
+		restored->GetVectors(&forward, nullptr, nullptr);
+		std::vector<CAPCMissile*> fired;
+		for (int tick = 0; tick < 400 && fired.empty(); ++tick)
+		{
+			fired = Drive(restored, BUTTON_ATTACK2);
+			RunTicks(1);
+		}
+		ASSERT_EQ(fired.size(), 1u);
+		const float first = CPropAPC::kRocketSideFactors[0];
+		const Vector expected = Direction(Vector(-forward.y * first, forward.x * first, 1.0f));
+		EXPECT_LT((Direction(fired[0]->GetAbsVelocity()) - expected).Length(), 1e-4f);
+		EXPECT_EQ(restored->RocketSide(), 1);
+		UTIL_Remove(restored);
+		RunTicks(1);
+	}
+}
+
 TEST_F(APCTest, FireMissileAtTargetsOneRocket)
 {
 	CPropAPC* apc = SpawnAPC();

@@ -19,6 +19,7 @@
 #include "server/effects/explosion_shake.h"
 #include "server/effects/particle_trails.h"
 #include "server/effects/sprite.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -177,6 +178,15 @@ void CEnvHeadcrabCanister::Precache()
 							  "HeadcrabCanister.Explosion", "HeadcrabCanister.IncomingSound",
 							  "HeadcrabCanister.SkyboxExplosion", "HeadcrabCanister.Open"})
 		PrecacheScriptSound(sound);
+}
+
+int CEnvHeadcrabCanister::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	// As at spawn: the class name comes from a table of three.
+	RestoreInRange(GetDebugName(), "m_nHeadcrabType", m_nHeadcrabType, 0, 2, 0);
+	return 1;
 }
 
 void CEnvHeadcrabCanister::Spawn()

@@ -33,6 +33,7 @@ public:
 	CEnvHeadcrabCanister();
 	void Precache() override;
 	void Spawn() override;
+	int Restore(IRestore& restore) override;
 	void UpdateOnRemove() override;
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 

@@ -260,6 +260,28 @@ TEST_F(CanisterTest, KeysAndInputsThatAreRefused)
 	EXPECT_TRUE(HeadcrabCrawlCalls().empty());
 }
 
+TEST_F(CanisterTest, AHeadcrabTypeASavedGameGivesOutOfRangeReleasesTheFirstKind)
+{
+	for (const int type : {1929379843, -5, 3})
+	{
+		SCOPED_TRACE(type);
+		CEnvHeadcrabCanister* canister = Canister(
+			{{"spawnflags", std::to_string(0x1000 | 0x8000).c_str()}, {"HeadcrabCount", "1"}, {"HeadcrabType", "2"}},
+			"waiting");
+		canister->m_nHeadcrabType = type;
+		auto* restored = ReloadWithFieldOutOfRange<CEnvHeadcrabCanister>("waiting", "m_nHeadcrabType", type, 0, 2, 0);
+		ASSERT_NE(restored, nullptr);
+		m_probe = gEntList.FindEntityByName(nullptr, "probe");
+		HeadcrabCrawlCalls().clear();
+		Fire(restored, "SpawnHeadcrabs");
+		RunFor(0.5f);
+		ASSERT_EQ(HeadcrabCrawlCalls().size(), 1u);
+		EXPECT_EQ(HeadcrabCrawlCalls()[0].find("crawl npc_headcrab from waiting"), 0u) << HeadcrabCrawlCalls()[0];
+		UTIL_Remove(restored);
+		RunTicks(1);
+	}
+}
+
 TEST_F(CanisterTest, AFlightSavedHalfWayLandsAfterTheLoad)
 {
 	CEnvHeadcrabCanister* canister = Canister({{"spawnflags", "8192"}, {"HeadcrabCount", "1"}});

@@ -11,6 +11,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/env_beam.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
@@ -417,6 +418,15 @@ void CFuncTankAPCRocket::Spawn()
 	m_nBulletCount = m_nBurstCount;
 	SetSolid(SHAPE_NONE);
 	SetLocalVelocity(Vector(0, 0, 0));
+}
+
+int CFuncTankAPCRocket::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	// The side picks the next rocket's tilt from the table.
+	RestoreInRange(GetDebugName(), "m_nSide", m_nSide, 0, 5, 0);
+	return 1;
 }
 
 void CFuncTankAPCRocket::Fire(int shots, const Vector& barrelEnd, const Vector& forward, CBaseEntity* attacker)

@@ -94,6 +94,7 @@ public:
 	void UpdateOnRemove() override;
 	float GetShotSpeed() override { return m_flRocketSpeed; }
 	void Fire(int shots, const Vector& barrelEnd, const Vector& forward, CBaseEntity* attacker) override;
+	int Restore(IRestore& restore) override;
 	void FireDyingRocket();
 	void InputDeathVolley(InputData& data);
 

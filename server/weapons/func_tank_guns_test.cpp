@@ -331,6 +331,26 @@ TEST_F(FuncTankGunsTest, AShellMadeAtItsImpactTimeIsAllTheWayDown)
 	EXPECT_EQ(shell->Beam(0)->GetWidth(), 64.0f);
 }
 
+TEST_F(FuncTankGunsTest, ARocketGunWhoseSavedSideIsOutOfRangeStartsItsSidesAgain)
+{
+	for (const int side : {1929379843, -5, 6})
+	{
+		SCOPED_TRACE(side);
+		auto* gun = static_cast<CFuncTankAPCRocket*>(Gun("func_tankapcrocket", {{"rocketspeed", "1000"}}, "volley"));
+		gun->m_nSide = side;
+		auto* restored = ReloadWithFieldOutOfRange<CFuncTankAPCRocket>("volley", "m_nSide", side, 0, 5, 0);
+		ASSERT_NE(restored, nullptr);
+		restored->Fire(1, Vector(0, 0, 40), Vector(1, 0, 0), restored);
+		ASSERT_NE(g_APCMissileList.m_pClassList, nullptr);
+		const Vector v = g_APCMissileList.m_pClassList->GetAbsVelocity();
+		EXPECT_NEAR(v.y / v.z, 0.966f, 0.01f) << "the first side's tilt";
+		EXPECT_EQ(restored->m_nSide, 1);
+		UTIL_Remove(restored);
+		UTIL_Remove(g_APCMissileList.m_pClassList);
+		RunFor(0.05f);
+	}
+}
+
 TEST_F(FuncTankGunsTest, TheVehicleGunsLoopSurvivesASave)
 {
 	auto* gun = static_cast<CFuncTankAirboatGun*>(Gun("func_tankairboatgun", {}, "boatgun"));

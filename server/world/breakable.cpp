@@ -22,6 +22,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -168,6 +169,15 @@ DATA_THINKFUNC(Die)
 DATA_END()
 
 QV_ENTITY_FACTORY(func_breakable, CBreakable);
+
+int CBreakable::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	// The material picks this breakable's row of sounds and gibs; a map's unknown one is wood too.
+	RestoreInRange(GetDebugName(), "m_Material", m_Material, 0, matLastMaterial - 1, int(matWood));
+	return 1;
+}
 
 bool CBreakable::KeyValue(const char* keyName, const char* value)
 {

@@ -42,6 +42,7 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
+	int Restore(IRestore& restore) override;
 	bool KeyValue(const char* keyName, const char* value) override;
 	bool KeyValueVector(const char* keyName, const Vector& value) override { return BaseClass::KeyValueVector(keyName, value); }
 	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }

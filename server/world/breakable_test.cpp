@@ -11,6 +11,8 @@
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -61,6 +63,27 @@ TEST_F(BreakableTest, MaterialKeysOutsideTheTableMeanWood)
 		CBreakable* breakable = Breakable({{"model", "*1"}, {"health", "10"}, {"material", row.material}});
 		EXPECT_EQ(breakable->m_Material, row.expected) << row.material;
 		UTIL_Remove(breakable);
+	}
+}
+
+TEST_F(BreakableTest, AMaterialASavedGameGivesOutsideTheTableIsWood)
+{
+	for (const int material : {1929379843, -5, int(matLastMaterial)})
+	{
+		SCOPED_TRACE(material);
+		CBreakable* crate = Breakable({{"model", "*1"}, {"health", "10"}, {"material", "0"}});
+		crate->m_Material = material;
+		auto* restored = ReloadWithFieldOutOfRange<CBreakable>("crate", "m_Material", material, 0, 10, matWood);
+		ASSERT_NE(restored, nullptr);
+		EXPECT_EQ(restored->m_Material, matWood);
+		m_probe = gEntList.FindEntityByName(nullptr, "probe");
+		ASSERT_NE(m_probe, nullptr);
+		// Damage and the break read the material's row of sounds and gibs.
+		restored->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 2.0f, DMG_CRUSH));
+		Fire(restored, "Break");
+		EHANDLE gone(restored);
+		RunFor(0.3f);
+		EXPECT_FALSE(gone.Get());
 	}
 }
 
