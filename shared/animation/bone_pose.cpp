@@ -100,11 +100,11 @@ inline void DecodeStreamPair(int frame, const unsigned char* stream, float scale
 }
 
 // The quaternions of the angles at a frame and the next of one record, the
-// second in the first's hemisphere. Each
-// conversion costs six sines and cosines, and bone setup poses the same frames
-// of the same records frame after frame, so the latest conversions are kept.
-// An entry is taken only when its angles are the same bits as the ones asked
-// for: one left by a model since unloaded, its memory reused, is converted anew.
+// second in the first's hemisphere. Each conversion costs six sines and cosines,
+// and bone setup poses the same frames of the same records frame after frame, so
+// the latest conversions are kept. An entry is taken only when its angles are the
+// same bits as the ones asked for: one left by a model since unloaded, its memory
+// reused, is converted anew.
 struct FrameRotation
 {
 	const StudioAnim* record = nullptr;
