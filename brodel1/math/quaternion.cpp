@@ -67,7 +67,28 @@ void QuaternionScale(const Quaternion& p, float t, Quaternion& out)
 	out = Quaternion(p.x * scale, p.y * scale, p.z * scale, w);
 }
 
-void QuaternionSlerpUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)
+namespace
+{
+// The arc cosine of c in (-1, 1) within 2e-8 (Abramowitz and Stegun's 4.4.46),
+// inside single precision's rounding, for a fraction of the library call's cost.
+inline float ArcCos(float c)
+{
+	float x = std::fabs(c);
+	float p = -0.0012624911f;
+	p = p * x + 0.0066700901f;
+	p = p * x - 0.0170881256f;
+	p = p * x + 0.0308918810f;
+	p = p * x - 0.0501743046f;
+	p = p * x + 0.0889789874f;
+	p = p * x - 0.2145988016f;
+	p = p * x + 1.5707963050f;
+	float angle = std::sqrt(1.0f - x) * p;
+	return c < 0.0f ? 3.14159265f - angle : angle;
+}
+
+// QuaternionSlerpUnaligned's body, inlined into both slerps: QuaternionSlerp runs
+// for every bone of every blended sequence.
+inline void SlerpUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)
 {
 	float c = QuaternionDot(p, q);
 	Quaternion r;
@@ -76,10 +97,13 @@ void QuaternionSlerpUnaligned(const Quaternion& p, const Quaternion& q, float t,
 		float a = 1.0f - t, b = t;
 		if (1.0f - c > 1e-6f)
 		{
-			float omega = std::acos(c);
-			float k = 1.0f / std::sin(omega);
-			a = std::sin((1.0f - t) * omega) * k;
-			b = std::sin(t * omega) * k;
+			// sin((1 - t) omega) = sin omega cos(t omega) - cos omega sin(t omega), and sin omega is
+			// sqrt((1 - c)(1 + c)): one arc cosine and one sine-cosine pair instead of three sines.
+			float omega = ArcCos(c);
+			float sinOmega = std::sqrt((1.0f - c) * (1.0f + c));
+			float sinT = std::sin(t * omega), cosT = std::cos(t * omega);
+			b = sinT / sinOmega;
+			a = cosT - c * b;
 		}
 		for (int i = 0; i < 4; ++i)
 			r[i] = a * p[i] + b * q[i];
@@ -96,12 +120,18 @@ void QuaternionSlerpUnaligned(const Quaternion& p, const Quaternion& q, float t,
 	}
 	out = r;
 }
+} // namespace
+
+void QuaternionSlerpUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)
+{
+	SlerpUnaligned(p, q, t, out);
+}
 
 void QuaternionSlerp(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)
 {
 	Quaternion aligned;
 	QuaternionAlign(p, q, aligned);
-	QuaternionSlerpUnaligned(p, aligned, t, out);
+	SlerpUnaligned(p, aligned, t, out);
 }
 
 void QuaternionBlendUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)

@@ -124,6 +124,43 @@ TEST(ComputeBone, RawValues)
 	EXPECT_TRUE(Near(pos, Vector(1.0f, -2.5f, 0.0f), 0.0f));
 }
 
+TEST(ComputeBone, AnimatedRotationFollowsTheDataAtItsAddress)
+{
+	// Bone setup keeps the quaternions of the frames it converted. A record at an
+	// address it has seen may hold other values (a model unloaded, another loaded
+	// in its memory): the values decide, not the address.
+	CTestModel model(kTwoBones);
+	const StudioBone* arm = StudioHeader_Bone(model, 1);
+	const StudioAnim* record = StudioAnimDesc_GetAnimData(StudioHeader_GetAnimDesc(model, 1));
+	while (record && StudioAnimRecord_Bone(record) != 1)
+		record = StudioAnimRecord_Next(record);
+	ASSERT_NE(record, nullptr);
+	ASSERT_TRUE(StudioAnimRecord_Flags(record) & studio::kAnimAnimRot);
+	Quaternion q;
+	QAngle angles;
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		ComputeBoneRotation(5, 0.5f, arm, record, q);
+		QuaternionToAngles(q, angles);
+		EXPECT_NEAR(angles.y, 49.5f, 0.1f) << "halfway between frames 5 and 6, pass " << pass;
+	}
+	// Every value of the yaw stream becomes 0, in place: the arm now holds still.
+	unsigned char* triple = const_cast<unsigned char*>(StudioAnimRecord_Data(record));
+	int16_t offset;
+	memcpy(&offset, triple + 4, sizeof(offset));
+	ASSERT_GT(offset, 0);
+	unsigned char* run = triple + offset;
+	for (int frames = 0; frames < 11; run += 2 + 2 * run[0])
+	{
+		ASSERT_GT(run[1], 0);
+		memset(run + 2, 0, 2u * run[0]);
+		frames += run[1];
+	}
+	ComputeBoneRotation(5, 0.5f, arm, record, q);
+	QuaternionToAngles(q, angles);
+	EXPECT_NEAR(angles.y, 0.0f, 0.01f);
+}
+
 TEST(ComputeSequencePose, FramesAndCycles)
 {
 	CTestModel model(kTwoBones);

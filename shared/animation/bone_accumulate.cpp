@@ -81,9 +81,10 @@ void MergeSequencePose(const StudioHdr* header, Vector pos1[], Quaternion q1[], 
 	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int flags = StudioSeq_Flags(desc);
 	int boneCount = StudioHeader_BoneCount(header);
+	const StudioBone* bones = StudioHeader_Bone(header, 0);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = reinterpret_cast<const StudioBone*>(At(bones, i * kBoneSize));
 		if (!Selected(bone, boneMask))
 			continue;
 		float w = StudioSeq_BoneWeight(desc, i) * weight;

@@ -55,6 +55,103 @@ float HalfToFloat(uint16_t half)
 	return value;
 }
 
+// DecodeAnimValue's body, inlined into the per-bone decoders.
+inline void DecodeStreamPair(int frame, const unsigned char* stream, float scale, float& value1, float& value2)
+{
+	value1 = value2 = 0.0f;
+	if (!stream)
+		return;
+	int k = frame < 0 ? 0 : frame;
+	const unsigned char* run = stream;
+	for (;;)
+	{
+		// A run covering no frames ends the stream: the frame lies beyond the data.
+		if (RunTotal(run) == 0)
+			return;
+		if (RunTotal(run) > k)
+			break;
+		k -= RunTotal(run);
+		run = NextRun(run);
+	}
+	int valid = RunValid(run), total = RunTotal(run);
+	if (valid == 0)
+		return;
+	// The stream's last frame pairs with itself: nothing follows it.
+	auto nextFirst = [&]
+	{
+		const unsigned char* next = NextRun(run);
+		return RunTotal(next) > 0 && RunValid(next) > 0 ? RunValue(next, 0) : RunValue(run, valid - 1);
+	};
+	if (k < valid)
+	{
+		value1 = RunValue(run, k);
+		if (k + 1 < valid)
+			value2 = RunValue(run, k + 1);
+		else
+			value2 = k + 1 < total ? value1 : nextFirst();
+	}
+	else
+	{
+		value1 = RunValue(run, valid - 1);
+		value2 = k + 1 < total ? value1 : nextFirst();
+	}
+	value1 *= scale;
+	value2 *= scale;
+}
+
+// The quaternions of the angles at a frame and the next of one record, the
+// second in the first's hemisphere. Each conversion costs six sines and cosines,
+// and bone setup poses the same frames of the same records frame after frame, so
+// the latest conversions are kept. An entry is taken only when its angles are the
+// same bits as the ones asked for: one left by a model since unloaded, its memory
+// reused, is converted anew.
+struct FrameRotation
+{
+	const StudioAnim* record = nullptr;
+	int frame = 0;
+	RadianEuler angles[2];
+	Quaternion q[2];
+};
+FrameRotation g_frameRotations[2048];
+
+uint32_t Bits(float value)
+{
+	uint32_t bits;
+	memcpy(&bits, &value, sizeof(bits));
+	return bits;
+}
+
+bool SameBits(const RadianEuler& a, const RadianEuler& b)
+{
+	return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
+}
+
+const Quaternion* FrameRotations(const StudioAnim* record, int frame, const RadianEuler angles[2])
+{
+	uintptr_t key = reinterpret_cast<uintptr_t>(record) * 31u + static_cast<uintptr_t>(frame);
+	key ^= key >> 11;
+	FrameRotation& entry = g_frameRotations[key % (sizeof(g_frameRotations) / sizeof(g_frameRotations[0]))];
+	if (entry.record != record || entry.frame != frame || !SameBits(entry.angles[0], angles[0]) ||
+		!SameBits(entry.angles[1], angles[1]))
+	{
+		entry.record = record;
+		entry.frame = frame;
+		entry.angles[0] = angles[0];
+		entry.angles[1] = angles[1];
+		RadianEulerToQuaternion(angles[0], entry.q[0]);
+		RadianEulerToQuaternion(angles[1], entry.q[1]);
+		// Kept in the first one's hemisphere, as the frame blend wants it.
+		QuaternionAlign(entry.q[0], entry.q[1], entry.q[1]);
+	}
+	return entry.q;
+}
+
+// Bone i of the model's table from its first bone, for loops that stay below the count.
+const StudioBone* BoneAt(const StudioBone* first, int i)
+{
+	return reinterpret_cast<const StudioBone*>(At(first, i * kBoneSize));
+}
+
 bool Selected(const StudioBone* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
 // A bone the sequence poses: selected by the mask and of positive weight in the sequence.
@@ -138,42 +235,7 @@ void PoseCell(const StudioHdr* header, Vector pos[], Quaternion q[], int sequenc
 
 void DecodeAnimValue(int frame, const unsigned char* stream, float scale, float& value1, float& value2)
 {
-	value1 = value2 = 0.0f;
-	if (!stream)
-		return;
-	int k = frame < 0 ? 0 : frame;
-	const unsigned char* run = stream;
-	for (;;)
-	{
-		// A run covering no frames ends the stream: the frame lies beyond the data.
-		if (RunTotal(run) == 0)
-			return;
-		if (RunTotal(run) > k)
-			break;
-		k -= RunTotal(run);
-		run = NextRun(run);
-	}
-	int valid = RunValid(run), total = RunTotal(run);
-	if (valid == 0)
-		return;
-	const unsigned char* next = NextRun(run);
-	// The stream's last frame pairs with itself: nothing follows it.
-	float nextFirst = RunTotal(next) > 0 && RunValid(next) > 0 ? RunValue(next, 0) : RunValue(run, valid - 1);
-	if (k < valid)
-	{
-		value1 = RunValue(run, k);
-		if (k + 1 < valid)
-			value2 = RunValue(run, k + 1);
-		else
-			value2 = k + 1 < total ? value1 : nextFirst;
-	}
-	else
-	{
-		value1 = RunValue(run, valid - 1);
-		value2 = k + 1 < total ? value1 : nextFirst;
-	}
-	value1 *= scale;
-	value2 *= scale;
+	DecodeStreamPair(frame, stream, scale, value1, value2);
 }
 
 void ComputeBoneRotation(int frame, float fraction, const StudioBone* bone, const StudioAnim* record,
@@ -194,25 +256,17 @@ void ComputeBoneRotation(int frame, float fraction, const StudioBone* bone, cons
 	}
 	Vector scale = StudioBone_RotScale(bone);
 	RadianEuler base = delta ? RadianEuler() : StudioBone_Rotation(bone);
-	RadianEuler angle1, angle2;
-	for (int axis = 0; axis < 3; ++axis)
-	{
-		float v1, v2;
-		DecodeAnimValue(frame, AxisStream(data, axis), scale[axis], v1, v2);
-		angle1[axis] = v1 + base[axis];
-		angle2[axis] = v2 + base[axis];
-	}
-	if (angle1.x != angle2.x || angle1.y != angle2.y || angle1.z != angle2.z)
-	{
-		Quaternion q1, q2;
-		RadianEulerToQuaternion(angle1, q1);
-		RadianEulerToQuaternion(angle2, q2);
-		QuaternionBlend(q1, q2, fraction, out);
-	}
+	float x1, x2, y1, y2, z1, z2;
+	DecodeStreamPair(frame, AxisStream(data, 0), scale.x, x1, x2);
+	DecodeStreamPair(frame, AxisStream(data, 1), scale.y, y1, y2);
+	DecodeStreamPair(frame, AxisStream(data, 2), scale.z, z1, z2);
+	const RadianEuler angles[2] = {RadianEuler(x1 + base.x, y1 + base.y, z1 + base.z),
+								   RadianEuler(x2 + base.x, y2 + base.y, z2 + base.z)};
+	const Quaternion* q = FrameRotations(record, frame, angles);
+	if (angles[0].x != angles[1].x || angles[0].y != angles[1].y || angles[0].z != angles[1].z)
+		QuaternionBlendUnaligned(q[0], q[1], fraction, out);
 	else
-	{
-		RadianEulerToQuaternion(angle1, out);
-	}
+		out = q[0];
 	if (!delta && (StudioBone_Flags(bone) & kBoneFixedAlignment))
 		QuaternionAlign(StudioBone_Alignment(bone), out, out);
 }
@@ -238,7 +292,7 @@ void ComputeBonePosition(int frame, float fraction, const StudioBone* bone, cons
 	for (int axis = 0; axis < 3; ++axis)
 	{
 		float v1, v2;
-		DecodeAnimValue(frame, AxisStream(triple, axis), scale[axis], v1, v2);
+		DecodeStreamPair(frame, AxisStream(triple, axis), scale[axis], v1, v2);
 		out[axis] = v1 * (1.0f - fraction) + v2 * fraction;
 	}
 	if (!delta)
@@ -297,10 +351,11 @@ void ComputeAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[],
 	bool delta = anim && (StudioAnim_Flags(anim) & kAnimDelta);
 	const StudioAnim* record = StudioAnimDesc_GetAnimData(anim);
 	int boneCount = StudioHeader_BoneCount(header);
+	const StudioBone* bones = StudioHeader_Bone(header, 0);
 	// Records are in bone order and each is taken once, so a bad chain cannot loop.
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = BoneAt(bones, i);
 		bool wanted = Posed(desc, bone, i, boneMask);
 		if (record && StudioAnimRecord_Bone(record) == i)
 		{
