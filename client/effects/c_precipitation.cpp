@@ -92,6 +92,31 @@ bool ApproachWind(float& velocity, float wind, float step)
 	return false;
 }
 
+// The same step as ApproachWind without the branches, which a batch of drops in every state of
+// turning mispredicts.
+void TurnIntoWind(float& velocity, float wind, float step)
+{
+	const float up = std::min(velocity + step, wind);
+	const float down = std::max(velocity - step, wind);
+	velocity = velocity < wind ? up : (velocity > wind ? down : velocity);
+}
+
+// What TransformParticle and VMatrix::ApplyRotation give, in the same order of operations,
+// inline: every streak of a batch takes one of each.
+Vector ToView(const VMatrix& m, const Vector& p)
+{
+	return Vector(m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
+				  m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
+				  m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]);
+}
+
+Vector RotateToView(const VMatrix& m, const Vector& v)
+{
+	return Vector(m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z,
+				  m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+				  m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z);
+}
+
 int PointContents(const Vector& point) { return enginetrace ? enginetrace->GetPointContents(point, nullptr) : 0; }
 
 Vector PlayerCentre(C_BasePlayer* player)
@@ -171,13 +196,20 @@ void CClient_Precipitation::Simulate(float dt)
 	const int64_t start = Plat_CPUTicks();
 	EmitParticles(dt);
 	const bool snow = m_nPrecipType != PRECIPITATION_TYPE_RAIN;
-	for (int i = m_DropList.Head(); i != m_DropList.InvalidIndex();)
+	const float now = Now();
+	// The drops that stay close up behind each other, in their order.
+	PrecipDrop* drops = m_DropList.Base();
+	const int count = m_DropList.Count();
+	int kept = 0;
+	for (int i = 0; i < count; ++i)
 	{
-		const int next = m_DropList.Next(i);
-		if (!(snow ? SimulateSnow(m_DropList[i], dt) : SimulateRain(m_DropList[i], dt)))
-			m_DropList.Remove(i);
-		i = next;
+		if (!(snow ? SimulateSnow(drops[i], dt) : StepRain(drops[i], dt, now)))
+			continue;
+		if (kept != i)
+			drops[kept] = drops[i];
+		++kept;
 	}
+	m_DropList.Truncate(kept);
 	if (r_RainProfile.GetInt() && engine)
 		engine->Con_NPrintf(15, "Rain simulation: %du (%d tracers)",
 							static_cast<int>(Microseconds(Plat_CPUTicks() - start)), m_DropList.Count());
@@ -251,29 +283,36 @@ void CClient_Precipitation::EmitParticles(float dt)
 	}
 }
 
-bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt)
+bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt) { return StepRain(drop, dt, Now()); }
+
+inline bool CClient_Precipitation::StepRain(PrecipDrop& drop, float dt, float now)
 {
-	if (m_flFallTime - (Now() - drop.m_SpawnTime) < 0.0f)
+	if (m_flFallTime - (now - drop.m_SpawnTime) < 0.0f)
 		return false;
 	const Vector old = drop.m_Pos;
 	drop.m_Pos += drop.m_Velocity * dt;
 	const float step = kWindApproach / drop.m_Mass;
-	ApproachWind(drop.m_Velocity.x, g_vecPrecipWind.x, step);
-	ApproachWind(drop.m_Velocity.y, g_vecPrecipWind.y, step);
+	TurnIntoWind(drop.m_Velocity.x, g_vecPrecipWind.x, step);
+	TurnIntoWind(drop.m_Velocity.y, g_vecPrecipWind.y, step);
 	if (!(PointContents(drop.m_Pos) & kContentsSolid))
 		return true;
+	Land(old, drop.m_Pos);
+	return false;
+}
+
+void CClient_Precipitation::Land(const Vector& from, const Vector& to)
+{
 	// It hit something: where it crossed water on the way, now and then a ripple.
 	if (m_SplashPoints.Count() < kMaxPrecipSplashPoints &&
 		Helper_RandomInt(0, 100) < r_RainSplashPercentage.GetInt() && enginetrace)
 	{
 		Ray ray;
-		ray.Init(old, drop.m_Pos);
+		ray.Init(from, to);
 		TraceResult trace;
 		enginetrace->TraceRay(ray, kMaskWater, nullptr, &trace);
 		if (trace.fraction < 1.0f)
 			m_SplashPoints.AddToTail(trace.endpos);
 	}
-	return false;
 }
 
 bool CClient_Precipitation::SimulateSnow(PrecipDrop& drop, float dt)
@@ -332,7 +371,8 @@ void CClient_Precipitation::Render()
 		int left = m_DropList.Count();
 		int batched = 0;
 		builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, std::min(left, kMaxPrecipQuadsPerBatch));
-		for (int i = m_DropList.Head(); i != m_DropList.InvalidIndex(); i = m_DropList.Next(i))
+		const PrecipDrop* drops = m_DropList.Base();
+		for (int i = 0; i < m_DropList.Count(); ++i)
 		{
 			if (batched == kMaxPrecipQuadsPerBatch)
 			{
@@ -341,7 +381,7 @@ void CClient_Precipitation::Render()
 				builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, std::min(left, kMaxPrecipQuadsPerBatch));
 				batched = 0;
 			}
-			RenderParticle(m_DropList[i], builder);
+			RenderParticle(drops[i], builder);
 			++batched;
 			--left;
 		}
@@ -365,12 +405,11 @@ void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder&
 		return;
 	const float now = m_Streak.now;
 	const float streakTime = std::min(m_flFallTime - (now - drop.m_SpawnTime), m_Streak.length);
-	Vector start;
-	TransformParticle(*worldToView, drop.m_Pos, start);
+	Vector start = ToView(*worldToView, drop.m_Pos);
 	// Only what lies at least a unit in front of the eye.
 	if (start.z > -1.0f)
 		return;
-	Vector delta = worldToView->ApplyRotation(drop.m_Velocity);
+	Vector delta = RotateToView(*worldToView, drop.m_Velocity);
 	float ramp = drop.m_Ramp;
 	if (m_nPrecipType == PRECIPITATION_TYPE_SNOW)
 	{
@@ -378,8 +417,8 @@ void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder&
 		{
 			// Heavy flakes swirl as they fall.
 			const float angle = (drop.m_Mass * 0.1f + 1.0f) * now * kPi + drop.m_Mass * 5.0f;
-			const Vector swirl = worldToView->ApplyRotation(
-				Vector(std::cos(angle) * kSnowSwirlRadius, std::sin(angle) * kSnowSwirlRadius, 0.0f));
+			const Vector swirl = RotateToView(
+				*worldToView, Vector(std::cos(angle) * kSnowSwirlRadius, std::sin(angle) * kSnowSwirlRadius, 0.0f));
 			start += swirl;
 			delta += swirl;
 		}

@@ -289,6 +289,45 @@ TEST_F(WeatherTest, RainDiesAtItsLifetimeOrInSolidAndSnowOnlyInSolid)
 	EXPECT_NEAR(std::fabs(blown.m_Velocity.y), std::min(5.0f, std::fabs(wind.y)), 1e-4f);
 }
 
+// A frame's step drops the dead from anywhere in the list; the rest keep the order they were
+// made in, which is the order their streaks are drawn in.
+TEST_F(WeatherTest, AFramesStepKeepsTheSurvivorsInTheOrderMade)
+{
+	ScopedVar none(r_raindensity, "0");
+	ScopedVar splashes(r_RainSplashPercentage, "0");
+	const float now = m_globals->curtime;
+	CClient_Precipitation& rain = Volume(PRECIPITATION_TYPE_RAIN, Vector(-1024, -1024, 0), Vector(1024, 1024, 425));
+	// Drops older than the fall time (1 s) die, and so do those falling into the ground (z 5).
+	struct Row
+	{
+		float z;
+		float age;
+		bool kept;
+	} rows[] = {{300.0f, 2.0f, false}, {300.0f, 0.1f, true},  {5.0f, 0.1f, false}, {300.0f, 0.5f, true},
+				{300.0f, 0.9f, true},  {300.0f, 1.5f, false}, {5.0f, 0.2f, false}, {300.0f, 0.2f, true}};
+	std::vector<float> survivors;
+	for (size_t n = 0; n < std::size(rows); ++n)
+	{
+		const float x = -500.0f + 10.0f * static_cast<float>(n);
+		AddDrop(Vector(x, 0, rows[n].z), Vector(0, 0, rows[n].z < 10.0f ? -600.0f : 0.0f), now - rows[n].age);
+		if (rows[n].kept)
+			survivors.push_back(x);
+	}
+	rain.Simulate(0.016f);
+	ASSERT_EQ(rain.DropCount(), static_cast<int>(survivors.size()));
+	std::vector<float> walked;
+	for (int i = rain.m_DropList.Head(); i != rain.m_DropList.InvalidIndex(); i = rain.m_DropList.Next(i))
+		walked.push_back(rain.m_DropList[i].m_Pos.x);
+	EXPECT_EQ(walked, survivors);
+	// Only dead drops: none is left to walk.
+	rain.m_DropList.RemoveAll();
+	for (int n = 0; n < 3; ++n)
+		AddDrop(Vector(0, 0, 300), Vector(0, 0, 0), now - 2.0f);
+	rain.Simulate(0.016f);
+	EXPECT_EQ(rain.DropCount(), 0);
+	EXPECT_EQ(rain.m_DropList.Head(), rain.m_DropList.InvalidIndex());
+}
+
 TEST_F(WeatherTest, RainThatCrossedWaterBeforeTheGroundLeavesASplash)
 {
 	ScopedVar splashes(r_RainSplashPercentage, "101");

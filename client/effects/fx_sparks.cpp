@@ -166,15 +166,12 @@ void FX_DrawTrailSegment(CMeshBuilder& builder, const Vector& startIn, const Vec
 	side *= width * 0.5f / std::sqrt(lengthSquared);
 	auto byte = [](float v) { return static_cast<unsigned char>(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
 	const unsigned char r = byte(colour[0]), g = byte(colour[1]), b = byte(colour[2]), a = byte(colour[3]);
-	const Vector corners[4] = {start - side, start + side, start + side + delta, start - side + delta};
-	const float uv[4][2] = {{0.0f, startV}, {1.0f, startV}, {1.0f, endV}, {0.0f, endV}};
-	for (int i = 0; i < 4; ++i)
-	{
-		builder.Position3f(corners[i].x, corners[i].y, corners[i].z);
-		builder.Color4ub(r, g, b, a);
-		builder.TexCoord2f(0, uv[i][0], uv[i][1]);
-		builder.AdvanceVertex();
-	}
+	// Corner by corner, not from tables: a table's pairs are read back wider than they were
+	// written, which stalls every vertex.
+	builder.PositionColorTexCoord(start - side, r, g, b, a, 0.0f, startV);
+	builder.PositionColorTexCoord(start + side, r, g, b, a, 1.0f, startV);
+	builder.PositionColorTexCoord(start + side + delta, r, g, b, a, 1.0f, endV);
+	builder.PositionColorTexCoord(start - side + delta, r, g, b, a, 0.0f, endV);
 }
 
 // --- the glow emitter --------------------------------------------------------------------------------

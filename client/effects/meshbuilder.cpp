@@ -144,16 +144,6 @@ void CMeshBuilder::GenerateIndices()
 	}
 }
 
-void CMeshBuilder::Position3f(float x, float y, float z)
-{
-	if (!m_Desc.position)
-		return;
-	float* p = At(m_Desc.position, m_Desc.positionStride);
-	p[0] = x;
-	p[1] = y;
-	p[2] = z;
-}
-
 void CMeshBuilder::Normal3fv(const float* v)
 {
 	if (!m_Desc.normal)
@@ -166,30 +156,10 @@ void CMeshBuilder::Normal3fv(const float* v)
 
 void CMeshBuilder::Color4f(float r, float g, float b, float a) { Color4ub(ToByte(r), ToByte(g), ToByte(b), ToByte(a)); }
 
-void CMeshBuilder::Color4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
-{
-	if (!m_Desc.color)
-		return;
-	unsigned char* p = m_Desc.color + m_nCurrent * m_Desc.colorStride;
-	p[0] = b;
-	p[1] = g;
-	p[2] = r;
-	p[3] = a;
-}
-
 void CMeshBuilder::Color4Packed(uint32_t argb)
 {
 	Color4ub(static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
 			 static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24));
-}
-
-void CMeshBuilder::TexCoord2f(int stage, float s, float t)
-{
-	if (stage < 0 || stage > 3 || !m_Desc.texCoord[stage])
-		return;
-	float* p = At(m_Desc.texCoord[stage], m_Desc.texCoordStride[stage]);
-	p[0] = s;
-	p[1] = t;
 }
 
 void CMeshBuilder::TangentS3fv(const float* v)
@@ -210,14 +180,6 @@ void CMeshBuilder::TangentT3fv(const float* v)
 	p[0] = v[0];
 	p[1] = v[1];
 	p[2] = v[2];
-}
-
-// A full lock keeps overwriting its last vertex rather than writing past it.
-void CMeshBuilder::AdvanceVertex()
-{
-	if (m_nVertexCount < m_nMaxVertices)
-		++m_nVertexCount;
-	m_nCurrent = m_nVertexCount < m_nMaxVertices ? m_nVertexCount : (m_nMaxVertices > 0 ? m_nMaxVertices - 1 : 0);
 }
 
 void CMeshBuilder::FastIndex(uint16_t index)

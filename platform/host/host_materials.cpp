@@ -285,18 +285,24 @@ private:
 	int m_references = 0;
 };
 
-// One lock at a time, kept until the next; Draw records what the last unlock held.
+// One lock at a time, kept until the next; Draw records what the last unlock held. Each
+// attribute has an array of its own: a writer of a few of them (a batch of streaks writes
+// position, colour and one texture coordinate) streams through only those, and the draw's
+// record reads back only what it keeps.
 class CHostMaterialSystem::CDynamicMesh final : public IMesh
 {
 public:
-	struct Vertex
+	struct Float2
 	{
-		float position[3];
-		float normal[3];
-		unsigned char color[4]; // blue, green, red, alpha
-		float texCoord[4][2];
-		float tangentS[3];
-		float tangentT[3];
+		float v[2];
+	};
+	struct Float3
+	{
+		float v[3];
+	};
+	struct Colour
+	{
+		unsigned char bgra[4]; // blue, green, red, alpha
 	};
 	static constexpr int kMaxVertices = 32768;
 	static constexpr int kMaxIndices = 32768 * 3;
@@ -308,30 +314,38 @@ public:
 		vertexCount = vertexCount < 0 ? 0 : (vertexCount > kMaxVertices ? kMaxVertices : vertexCount);
 		indexCount = indexCount < 0 ? 0 : (indexCount > kMaxIndices ? kMaxIndices : indexCount);
 		// The buffers only grow: a lock rewrites what it uses.
-		if (m_vertices.size() < static_cast<size_t>(vertexCount) || m_vertices.empty())
-			m_vertices.resize(static_cast<size_t>(vertexCount > 0 ? vertexCount : 1));
+		if (m_positions.size() < static_cast<size_t>(vertexCount) || m_positions.empty())
+		{
+			const size_t size = static_cast<size_t>(vertexCount > 0 ? vertexCount : 1);
+			m_positions.resize(size);
+			m_normals.resize(size);
+			m_colours.resize(size);
+			for (std::vector<Float2>& stage : m_texCoords)
+				stage.resize(size);
+			m_tangentsS.resize(size);
+			m_tangentsT.resize(size);
+		}
 		if (m_indices.size() < static_cast<size_t>(indexCount) || m_indices.empty())
 			m_indices.resize(static_cast<size_t>(indexCount > 0 ? indexCount : 1));
 		m_vertexCount = m_indexCount = 0;
 		m_lockedVertices = vertexCount;
 		m_lockedIndices = indexCount;
-		Vertex* v = m_vertices.data();
 		desc = MeshDesc_t();
-		desc.position = v->position;
-		desc.positionStride = sizeof(Vertex);
-		desc.normal = v->normal;
-		desc.normalStride = sizeof(Vertex);
-		desc.color = v->color;
-		desc.colorStride = sizeof(Vertex);
+		desc.position = m_positions.data()->v;
+		desc.positionStride = sizeof(Float3);
+		desc.normal = m_normals.data()->v;
+		desc.normalStride = sizeof(Float3);
+		desc.color = m_colours.data()->bgra;
+		desc.colorStride = sizeof(Colour);
 		for (int stage = 0; stage < 4; ++stage)
 		{
-			desc.texCoord[stage] = v->texCoord[stage];
-			desc.texCoordStride[stage] = sizeof(Vertex);
+			desc.texCoord[stage] = m_texCoords[stage].data()->v;
+			desc.texCoordStride[stage] = sizeof(Float2);
 		}
-		desc.tangentS = v->tangentS;
-		desc.tangentSStride = sizeof(Vertex);
-		desc.tangentT = v->tangentT;
-		desc.tangentTStride = sizeof(Vertex);
+		desc.tangentS = m_tangentsS.data()->v;
+		desc.tangentSStride = sizeof(Float3);
+		desc.tangentT = m_tangentsT.data()->v;
+		desc.tangentTStride = sizeof(Float3);
 		desc.indices = m_indices.data();
 		desc.firstVertex = 0;
 		desc.maxVertices = vertexCount;
@@ -347,7 +361,12 @@ public:
 	CHostMaterialSystem& m_owner;
 	IMaterial* m_material = nullptr;
 	MaterialPrimitiveType_t m_primitive = MATERIAL_TRIANGLES;
-	std::vector<Vertex> m_vertices;
+	std::vector<Float3> m_positions;
+	std::vector<Float3> m_normals;
+	std::vector<Colour> m_colours;
+	std::vector<Float2> m_texCoords[4];
+	std::vector<Float3> m_tangentsS;
+	std::vector<Float3> m_tangentsT;
 	std::vector<uint16_t> m_indices;
 	int m_vertexCount = 0;
 	int m_indexCount = 0;
@@ -812,7 +831,7 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	{
 		const std::array<float, 16>& toWorld = m_stacks[2].back();
 		for (int i = 0; i < mesh.m_vertexCount; ++i)
-			m_countedVertices.push_back(Transform(toWorld, mesh.m_vertices[static_cast<size_t>(i)].position));
+			m_countedVertices.push_back(Transform(toWorld, mesh.m_positions[static_cast<size_t>(i)].v));
 		return;
 	}
 	// Geometry in view space goes back to the world through the view it was made for.
@@ -823,22 +842,39 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	draw.primitive = mesh.m_primitive;
 	draw.screen = m_panelSpace;
 	draw.outline = m_brushSurfaceDraws;
-	draw.vertices.reserve(static_cast<size_t>(mesh.m_vertexCount));
-	Vector sum(0.0f, 0.0f, 0.0f);
-	for (int i = 0; i < mesh.m_vertexCount; ++i)
+	// Written in place: a vertex built aside and copied in stalls on every copy, and a batch of
+	// streaks records tens of thousands of them a frame.
+	draw.vertices.resize(static_cast<size_t>(mesh.m_vertexCount));
+	// The arrays are held aside too: the colour's bytes could be any memory, the mesh's included.
+	// The position goes coordinate by coordinate (Transform's sums): a vector made aside and
+	// copied whole is read back wider than it was written, which stalls.
+	HostDrawVertex* out = draw.vertices.data();
+	const CDynamicMesh::Float3* positions = mesh.m_positions.data();
+	const CDynamicMesh::Colour* colours = mesh.m_colours.data();
+	const CDynamicMesh::Float2* texCoords = mesh.m_texCoords[0].data();
+	const float* m = toWorld.data();
+	float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
+	for (int i = 0; i < mesh.m_vertexCount; ++i, ++out)
 	{
-		const CDynamicMesh::Vertex& in = mesh.m_vertices[static_cast<size_t>(i)];
-		HostDrawVertex out;
-		out.position = Transform(toWorld, in.position);
-		out.color[0] = in.color[2];
-		out.color[1] = in.color[1];
-		out.color[2] = in.color[0];
-		out.color[3] = in.color[3];
-		out.u = in.texCoord[0][0];
-		out.v = in.texCoord[0][1];
-		sum += out.position;
-		draw.vertices.push_back(out);
+		const float* p = positions[i].v;
+		const float x = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3];
+		const float y = m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7];
+		const float z = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
+		out->position.x = x;
+		out->position.y = y;
+		out->position.z = z;
+		sumX += x;
+		sumY += y;
+		sumZ += z;
+		const unsigned char* bgra = colours[i].bgra;
+		out->color[0] = bgra[2];
+		out->color[1] = bgra[1];
+		out->color[2] = bgra[0];
+		out->color[3] = bgra[3];
+		out->u = texCoords[i].v[0];
+		out->v = texCoords[i].v[1];
 	}
+	const Vector sum(sumX, sumY, sumZ);
 	draw.indices.assign(mesh.m_indices.begin(), mesh.m_indices.begin() + mesh.m_indexCount);
 	for (const std::string& name : m_shownVariables)
 	{

@@ -208,28 +208,25 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 		*entity = nullptr;
 	if (!IsFinite(position))
 		return 0;
+	if (UpdateGrid())
+		return m_grid.PointContents(position);
 	int contents = 0;
-	if (GatherNearby(position, position))
-	{
-		for (int index : m_nearby)
-			contents |= m_world[static_cast<size_t>(index)].contents;
-		return contents;
-	}
 	for (const WorldBox& box : m_world)
 		if (IsPointInBox(position, box.mins, box.maxs))
 			contents |= box.contents;
 	return contents;
 }
 
+void CHostEngineTrace::RebuildGrid()
+{
+	m_grid.Build(m_world);
+	m_gridGeneration = m_generation;
+}
+
 bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
 {
-	if (!m_gridEnabled)
+	if (!UpdateGrid())
 		return false;
-	if (m_gridGeneration != m_generation)
-	{
-		m_grid.Build(m_world);
-		m_gridGeneration = m_generation;
-	}
 	m_grid.Gather(lo, hi, m_nearby);
 	return true;
 }

@@ -111,6 +111,16 @@ private:
 	void ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace,
 							 IHandleEntity* const* entities, int count);
 	bool BeginTrace(const Ray& ray, TraceResult* trace);
+	// Builds the grid anew when the world changed since; false when the grid is off.
+	bool UpdateGrid()
+	{
+		if (!m_gridEnabled)
+			return false;
+		if (m_gridGeneration != m_generation)
+			RebuildGrid();
+		return true;
+	}
+	void RebuildGrid();
 	// The world boxes meeting [lo, hi], in index order, into m_nearby; false when the grid is off.
 	bool GatherNearby(const Vector& lo, const Vector& hi);
 

@@ -8,15 +8,28 @@ void CHostWorldGrid::Build(const std::vector<HostWorldBox>& boxes)
 	const int count = static_cast<int>(boxes.size());
 	m_bounds.resize(boxes.size());
 	for (int n = 0; n < count; ++n)
-		m_bounds[static_cast<size_t>(n)] = {boxes[static_cast<size_t>(n)].mins, boxes[static_cast<size_t>(n)].maxs};
+	{
+		const HostWorldBox& box = boxes[static_cast<size_t>(n)];
+		m_bounds[static_cast<size_t>(n)] = {box.mins, box.maxs, box.contents};
+	}
 	m_cellStart.clear();
 	m_cellBoxes.clear();
 	m_large.clear();
 	m_seen.assign(boxes.size(), 0);
 	m_query = 0;
 	m_cellsX = m_cellsY = 0;
+	m_pointGroups.clear();
+	// Without a grid a point is tested against every box.
+	auto groupAll = [this, count]
+	{
+		for (int n = 0; n < count; ++n)
+			AddToGroups(m_pointGroups, n, m_bounds[static_cast<size_t>(n)]);
+	};
 	if (count < kMinBoxes)
+	{
+		groupAll();
 		return;
+	}
 
 	Vector lo = m_bounds[0].mins, hi = m_bounds[0].maxs;
 	for (const Bounds& b : m_bounds)
@@ -27,7 +40,10 @@ void CHostWorldGrid::Build(const std::vector<HostWorldBox>& boxes)
 		}
 	const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
 	if (!std::isfinite(extent))
+	{
+		groupAll();
 		return;
+	}
 	m_cellSize = std::max(kMinCellSize, extent / static_cast<float>(kMaxCellsPerAxis));
 	m_originX = lo.x;
 	m_originY = lo.y;
@@ -55,6 +71,7 @@ void CHostWorldGrid::Build(const std::vector<HostWorldBox>& boxes)
 			if (pass == 0 && (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerBox)
 			{
 				large[static_cast<size_t>(n)] = 1;
+				AddToGroups(m_pointGroups, static_cast<int>(m_large.size()), b);
 				m_large.push_back(n);
 			}
 			if (large[static_cast<size_t>(n)])
@@ -139,4 +156,42 @@ void CHostWorldGrid::Gather(const Vector& lo, const Vector& hi, std::vector<int>
 		}
 	if (!oneCell || !m_large.empty())
 		std::sort(out.begin(), out.end());
+}
+
+void CHostWorldGrid::AddToGroups(std::vector<PointGroup>& groups, int place, const Bounds& box)
+{
+	const int k = place % 4;
+	if (k == 0)
+		groups.push_back(PointGroup{});
+	PointGroup& g = groups.back();
+	g.minX[k] = box.mins.x;
+	g.minY[k] = box.mins.y;
+	g.minZ[k] = box.mins.z;
+	g.maxX[k] = box.maxs.x;
+	g.maxY[k] = box.maxs.y;
+	g.maxZ[k] = box.maxs.z;
+	g.contents[k] = box.contents;
+}
+
+// A point lies in one cell: no box comes twice and the order does not matter to an or, so it
+// needs neither the marks nor the sort a Gather does. The grouped boxes have every comparison
+// made, not cut short: a point's boxes hold or miss it at random, and branches on them
+// mispredict. A comparison of four gives -1 in each place that holds.
+int CHostWorldGrid::PointContents(const Vector& point) const
+{
+	const Float4 x = {point.x, point.x, point.x, point.x};
+	const Float4 y = {point.y, point.y, point.y, point.y};
+	const Float4 z = {point.z, point.z, point.z, point.z};
+	Int4 found = {0, 0, 0, 0};
+	for (const PointGroup& g : m_pointGroups)
+		found |=
+			g.contents & (g.minX <= x) & (g.maxX >= x) & (g.minY <= y) & (g.maxY >= y) & (g.minZ <= z) & (g.maxZ >= z);
+	int contents = found[0] | found[1] | found[2] | found[3];
+	if (m_cellsX == 0)
+		return contents;
+	const size_t cell =
+		static_cast<size_t>(CellY(point.y)) * static_cast<size_t>(m_cellsX) + static_cast<size_t>(CellX(point.x));
+	for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k)
+		contents |= m_bounds[static_cast<size_t>(m_cellBoxes[static_cast<size_t>(k)])].ContentsAt(point);
+	return contents;
 }

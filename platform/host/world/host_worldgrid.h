@@ -27,6 +27,9 @@ public:
 	// touching count), in ascending order: callers that keep the first of
 	// equal hits get the same answer as a scan of every box in order.
 	void Gather(const Vector& lo, const Vector& hi, std::vector<int>& out);
+	// The contents of every indexed box holding the point (faces count) or'd together: what a
+	// Gather of the point would list, without the list.
+	int PointContents(const Vector& point) const;
 
 	int CellsX() const { return m_cellsX; }
 	int CellsY() const { return m_cellsY; }
@@ -43,12 +46,31 @@ private:
 	struct Bounds
 	{
 		Vector mins, maxs;
+		int contents;
 		bool Meets(const Vector& lo, const Vector& hi) const
 		{
 			return mins.x <= hi.x && maxs.x >= lo.x && mins.y <= hi.y && maxs.y >= lo.y && mins.z <= hi.z &&
 				   maxs.z >= lo.z;
 		}
+		// Every comparison made, not cut short: a point query's boxes mostly hold or miss at
+		// random, and branches on them mispredict.
+		int ContentsAt(const Vector& p) const
+		{
+			const bool holds = (mins.x <= p.x) & (maxs.x >= p.x) & (mins.y <= p.y) & (maxs.y >= p.y) & (mins.z <= p.z) &
+							   (maxs.z >= p.z);
+			return contents & -static_cast<int>(holds);
+		}
 	};
+	// Boxes for point queries, four at a time and coordinate by coordinate, so that the four are
+	// tested together; unused places have no contents.
+	using Float4 = float __attribute__((vector_size(16)));
+	using Int4 = int __attribute__((vector_size(16)));
+	struct PointGroup
+	{
+		Float4 minX, minY, minZ, maxX, maxY, maxZ;
+		Int4 contents;
+	};
+	static void AddToGroups(std::vector<PointGroup>& groups, int place, const Bounds& box);
 	int CellX(float x) const;
 	int CellY(float y) const;
 	void ScanAll(const Vector& lo, const Vector& hi, std::vector<int>& out) const;
@@ -60,6 +82,8 @@ private:
 	std::vector<int> m_cellStart;
 	std::vector<int> m_cellBoxes;
 	std::vector<int> m_large;
+	// Every box while there is no grid, else the large ones.
+	std::vector<PointGroup> m_pointGroups;
 	// Marks boxes already taken by the running query (a box may sit in several of its cells).
 	std::vector<uint32_t> m_seen;
 	uint32_t m_query = 0;

@@ -91,7 +91,7 @@ void ExpectSameTrace(const TraceResult& grid, const TraceResult& scan, const std
 }
 } // namespace
 
-TEST(HostWorldGrid, GathersExactlyTheBoxesABruteForceScanFinds)
+TEST(HostWorldGrid, GathersAndPointContentsMatchABruteForceScan)
 {
 	std::mt19937 rng(37);
 	for (int count : {5, 16, 300})
@@ -121,6 +121,14 @@ TEST(HostWorldGrid, GathersExactlyTheBoxesABruteForceScanFinds)
 			const Vector hi = lo + size;
 			grid.Gather(lo, hi, found);
 			ASSERT_EQ(found, BruteForce(boxes, lo, hi)) << count << " boxes, query " << q;
+			// The point query of each corner: the contents of every box holding it, faces included.
+			for (const Vector& point : {lo, hi})
+			{
+				int contents = 0;
+				for (int n : BruteForce(boxes, point, point))
+					contents |= boxes[static_cast<size_t>(n)].contents;
+				ASSERT_EQ(grid.PointContents(point), contents) << count << " boxes, query " << q;
+			}
 		}
 	}
 }
