@@ -270,7 +270,7 @@ TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
 	brush->CollisionProp()->m_vecMins = Vector(-16, -16, -16);
 	brush->CollisionProp()->m_vecMaxs = Vector(16, 16, 16);
 	brush->m_fDisappearDist = 1000.0f; // the band runs to 1800
-	host.EngineClient().m_viewAngles = QAngle(0, 0, 0);
+	host.EngineClient().m_cullAngles = QAngle(0, 0, 0);
 	struct Row
 	{
 		float distance;

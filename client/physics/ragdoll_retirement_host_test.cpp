@@ -35,7 +35,7 @@ protected:
 		g_RagdollRetirement.LevelInitPreEntity();
 		CHostEngineClient& view = ClientTestHost().EngineClient();
 		view.m_viewOrigin = Vector(0, 0, 0);
-		view.m_viewAngles = QAngle(0, 0, 0); // looking along +x
+		view.m_cullAngles = QAngle(0, 0, 0); // looking along +x
 		view.m_viewClusterRadius = 1.0e9f;
 		SetRetirementVar("g_ragdoll_maxcount", "8");
 	}
@@ -114,13 +114,13 @@ TEST_F(RagdollRetirement, UnseenMeansOutsideTheViewClusterOrTheFrustum)
 	body->CollisionProp()->m_vecMins = Vector(-16, -16, 0);
 	body->CollisionProp()->m_vecMaxs = Vector(16, 16, 32);
 	EXPECT_FALSE(CanRetireRagdollNow(body)) << "straight ahead";
-	view.m_viewAngles = QAngle(0, 180, 0);
+	view.m_cullAngles = QAngle(0, 180, 0);
 	EXPECT_TRUE(CanRetireRagdollNow(body)) << "behind the view";
-	view.m_viewAngles = QAngle(0, 40, 0);
+	view.m_cullAngles = QAngle(0, 40, 0);
 	EXPECT_FALSE(CanRetireRagdollNow(body)) << "40 degrees aside, inside the 45-degree half angle";
-	view.m_viewAngles = QAngle(0, 90, 0);
+	view.m_cullAngles = QAngle(0, 90, 0);
 	EXPECT_TRUE(CanRetireRagdollNow(body)) << "90 degrees aside";
-	view.m_viewAngles = QAngle(0, 0, 0);
+	view.m_cullAngles = QAngle(0, 0, 0);
 	view.m_viewClusterRadius = 100.0f;
 	EXPECT_TRUE(CanRetireRagdollNow(body)) << "outside the view's cluster";
 	view.m_viewClusterRadius = 190.0f;
@@ -133,9 +133,9 @@ TEST_F(RagdollRetirement, UnseenMeansOutsideTheViewClusterOrTheFrustum)
 	view.m_viewClusterRadius = 100.0f;
 	CanRetireRagdollNow(body);
 	view.m_viewClusterRadius = 1.0e9f;
-	view.m_viewAngles = QAngle(0, 180, 0);
+	view.m_cullAngles = QAngle(0, 180, 0);
 	CanRetireRagdollNow(body);
-	view.m_viewAngles = QAngle(0, 0, 0);
+	view.m_cullAngles = QAngle(0, 0, 0);
 	CanRetireRagdollNow(body);
 	SetRetirementVar("g_debug_ragdoll_removal", "0");
 	const std::vector<std::string> expected = {

@@ -54,7 +54,7 @@ void LookAtTheOrigin()
 {
 	CHostEngineClient& engineClient = ClientTestHost().EngineClient();
 	engineClient.m_viewOrigin = Vector(-300, 0, 40);
-	engineClient.m_viewAngles = QAngle(0, 0, 0);
+	engineClient.m_cullAngles = QAngle(0, 0, 0);
 }
 
 class LeafSystemTest : public ::testing::Test

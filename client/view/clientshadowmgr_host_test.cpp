@@ -388,9 +388,9 @@ protected:
 		ShadowMgrTest::SetUp();
 		CHostEngineClient& engineClient = ClientTestHost().EngineClient();
 		m_savedOrigin = engineClient.m_viewOrigin;
-		m_savedAngles = engineClient.m_viewAngles;
+		m_savedAngles = engineClient.m_cullAngles;
 		engineClient.m_viewOrigin = Vector(-300, 0, 40);
-		engineClient.m_viewAngles = QAngle(0, 0, 0);
+		engineClient.m_cullAngles = QAngle(0, 0, 0);
 		// World to view space (x right, y up, z back) for that eye.
 		const float view[16] = {0, -1, 0, 0, 0, 0, 1, -40, -1, 0, 0, -300, 0, 0, 0, 1};
 		materials->MatrixMode(MATERIAL_VIEW);
@@ -403,7 +403,7 @@ protected:
 	{
 		CHostEngineClient& engineClient = ClientTestHost().EngineClient();
 		engineClient.m_viewOrigin = m_savedOrigin;
-		engineClient.m_viewAngles = m_savedAngles;
+		engineClient.m_cullAngles = m_savedAngles;
 		materials->LoadIdentity();
 		ShadowMgrTest::TearDown();
 	}

@@ -270,7 +270,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 	info.m_pLeafList = &leaf;
 	info.m_pLeafFogVolume = &fog;
 	Host().EngineClient().m_viewOrigin = view.origin;
-	Host().EngineClient().m_viewAngles = view.angles;
+	Host().EngineClient().m_cullAngles = view.angles;
 	renderer.BuildRenderableRenderLists(&view, info, renderer.RenderList());
 	CRenderList& list = renderer.RenderList();
 	std::vector<float> order;

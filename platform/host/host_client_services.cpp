@@ -169,7 +169,7 @@ int CHostEngineClient::SentenceIndexFromName(const char* name)
 bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
 {
 	Vector forward, right, up;
-	AnglesToVectors(m_viewAngles, &forward, &right, &up);
+	AnglesToVectors(m_cullAngles, &forward, &right, &up);
 	// Inward normals of the four side planes of a 90-degree frustum through the view origin.
 	const Vector normals[4] = {forward + right, forward - right, forward + up, forward - up};
 	for (const Vector& normal : normals)
@@ -849,11 +849,12 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	else
 		views.push_back(record);
 	events.push_back("view " + std::to_string(viewId));
-	// The engine's culling looks from the view being drawn.
+	// The engine's culling looks from the view being drawn. The player's view angles stay his own:
+	// a drawn view carries the punch, and fed back into the next command it would never wear off.
 	if (engine)
 	{
 		engine->m_viewOrigin = view.origin;
-		engine->m_viewAngles = view.angles;
+		engine->m_cullAngles = view.angles;
 	}
 }
 

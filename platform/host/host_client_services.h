@@ -209,8 +209,10 @@ public:
 	bool m_broadcastRelay = false;
 	bool m_menuBackground = false;
 	int m_frameEvents = 0;
-	QAngle m_viewAngles;
+	QAngle m_viewAngles; // the player's own, as input turns them; never the drawn view's
 	Vector m_viewOrigin; // where the visibility queries look from
+	// The way they look: the view being drawn, punch, roll and shake included.
+	QAngle m_cullAngles;
 	float m_viewClusterRadius = 1.0e9f;
 	bool m_gameMenuVisible = false;
 	std::function<void(int keyCode, bool down)> m_keyEventHandler;

@@ -873,9 +873,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 		for (int i = 0; i < 3; ++i)
 			overlay.m_viewOrigin[i] = eyes[i];
 	}
-	overlay.m_viewAngles[0] = engineClient.m_viewAngles.x;
-	overlay.m_viewAngles[1] = engineClient.m_viewAngles.y;
-	overlay.m_viewAngles[2] = engineClient.m_viewAngles.z;
+	overlay.m_viewAngles[0] = engineClient.m_cullAngles.x;
+	overlay.m_viewAngles[1] = engineClient.m_cullAngles.y;
+	overlay.m_viewAngles[2] = engineClient.m_cullAngles.z;
 	m_client->HudUpdate(true);
 	m_client->FrameStageNotify(FRAME_RENDER_START);
 	vrect_t screen;

@@ -141,6 +141,68 @@ TEST(QvhostInput, WithoutAMouseKeysStillWork)
 	EXPECT_EQ(SentCommands(withMouse.out)[2].buttons, 0x9u);
 }
 
+// A hit kicks the player's view (the punch) and the kick wears off; it never becomes part of the view
+// angles his commands carry, so six hits neither leave the view pitched nor push it past the clamp.
+TEST(QvhostInput, AHitsKickWearsOffAndNeverTurnsTheView)
+{
+	qv::ScratchGame game;
+	std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n"
+						   "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n\"angles\" \"0 0 0\"\n}\n"
+						   "{\n\"classname\" \"point_hurt\"\n\"targetname\" \"blade\"\n\"DamageTarget\" \"!player\"\n"
+						   "\"Damage\" \"5\"\n\"DamageType\" \"4\"\n}\n"
+						   "{\n\"classname\" \"logic_auto\"\n";
+	for (int hit = 0; hit < 6; ++hit)
+		entities += "\"OnMapSpawn\" \"blade,Hurt,," + std::to_string(hit) + ".5,1\"\n";
+	entities += "}\n";
+	game.Write("maps/t.ent", entities);
+	// With a script the commands are the client's own, made from the engine's view angles.
+	game.Write("maps/t.input", "0 mouse on\n");
+	const float tick = 0.015f, lastHit = 5.5f;
+	const int ticks = 470;
+	const int settled = static_cast<int>((lastHit + 1.0f) / tick); // the tick a second after the last hit
+	qv::ProgramResult r = qv::RunProgram(qv::BuiltProgram("qvhost"), {"--game", game.Path(), "--map", "t", "--ticks",
+																	  std::to_string(ticks), "--client-frames", "2",
+																	  "--input", "maps/t.input", "--show-cmds", "--views"});
+	ASSERT_EQ(r.status, 0) << r.err;
+
+	std::map<int, SentCommand> sent = SentCommands(r.out);
+	ASSERT_GT(sent.size(), 400u) << r.out;
+	float steepest = 0.0f, steepestSettled = 0.0f;
+	for (const auto& [number, command] : sent)
+	{
+		const float pitch = std::fabs(std::remainder(command.pitch, 360.0f)); // sent as 0 to 360
+		steepest = std::fmax(steepest, pitch);
+		if (number >= settled)
+			steepestSettled = std::fmax(steepestSettled, pitch);
+	}
+	EXPECT_LE(steepest, 89.0f) << "the view pitch stays clamped";
+	EXPECT_LT(steepestSettled, 0.5f) << "a second after the last hit the view is level again";
+
+	// The drawn view shows each kick, and a second after the last one it is level too.
+	std::vector<float> drawnPitch;
+	std::istringstream lines(r.out);
+	for (std::string line; std::getline(lines, line);)
+	{
+		int frame = 0, id = 0;
+		unsigned flags = 0;
+		float x, y, z, pitch;
+		if (sscanf(line.c_str(), "view: frame %d id %d flags 0x%x origin %f %f %f angles %f", &frame, &id, &flags, &x,
+				   &y, &z, &pitch) == 7 &&
+			id == 0)
+			drawnPitch.push_back(pitch);
+	}
+	ASSERT_GT(drawnPitch.size(), 2u * settled) << r.out << "two client frames a tick";
+	float kicked = 0.0f, kickedSettled = 0.0f;
+	for (size_t frame = 0; frame < drawnPitch.size(); ++frame)
+	{
+		kicked = std::fmax(kicked, std::fabs(drawnPitch[frame]));
+		if (frame >= 2u * settled)
+			kickedSettled = std::fmax(kickedSettled, std::fabs(drawnPitch[frame]));
+	}
+	EXPECT_GT(kicked, 1.0f) << "the hits kick the drawn view";
+	EXPECT_LT(kickedSettled, 0.5f) << "a second after the last hit the kick has worn off";
+}
+
 TEST(QvhostInput, AMissingScriptStopsTheRun)
 {
 	qv::ScratchGame game;
