@@ -2,6 +2,7 @@
 
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -10,8 +11,6 @@
 namespace
 {
 const int kBoneUsedByBoneMerge = 0x40000;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The bone's place relative to the model's root at the start of the sequence.
 void BoneToRootAtStart(const StudioHdr* header, int sequence, int bone, Matrix3x4& out)
@@ -83,7 +82,7 @@ const C_BaseAnimating* CMergedBoneCache::SetupFollowed()
 	UpdateCache();
 	if (!m_pOwner || !m_pOwner->GetModelPtr() || m_MergedBones.empty() || !m_pFollow)
 		return nullptr;
-	m_pFollow->SetupBones(nullptr, -1, m_nFollowBoneSetupMask, Now());
+	m_pFollow->SetupBones(nullptr, -1, m_nFollowBoneSetupMask, ClientCurTime());
 	return m_pFollow->CachedBones() ? m_pFollow : nullptr;
 }
 

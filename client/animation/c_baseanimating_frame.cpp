@@ -8,6 +8,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -29,8 +30,6 @@ std::vector<ClientSideAnimationEntry> g_ClientSideAnimationList;
 const float kMaxFrameInterval = 0.2f;
 // Shorter steps only stamp the time.
 const float kMinFrameInterval = 0.001f;
-
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A looping sequence keeps the fraction; another stops at its ends. True when the cycle left 0..1.
 bool WrapCycle(float& cycle, bool looping)
@@ -107,7 +106,7 @@ float C_BaseAnimating::FrameAdvance(float interval)
 {
 	if (!GetModelPtr())
 		return 0.0f;
-	float now = CurrentTime();
+	float now = ClientCurTime();
 	if (interval == 0.0f)
 	{
 		interval = now - GetAnimTime();
@@ -130,7 +129,7 @@ void C_BaseAnimating::StudioFrameAdvance()
 {
 	if (m_bClientSideAnimation || !GetModelPtr())
 		return;
-	float now = CurrentTime();
+	float now = ClientCurTime();
 	float interval = std::min(now - GetAnimTime(), kMaxFrameInterval);
 	if (interval <= kMinFrameInterval)
 		return;

@@ -6,6 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/debug_overlay.h"
@@ -20,8 +21,6 @@ const float kBoneCacheTolerance = 0.1f;
 const int kSolidCustomRayTest = 0x1;
 const int kSolidCustomBoxTest = 0x2;
 const int kSurfaceHitbox = 0x8000;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 const StudioHitboxSet* C_BaseAnimating::CurrentHitboxSet() const
@@ -35,7 +34,7 @@ CBoneCache* C_BaseAnimating::GetBoneCache()
 	const StudioHdr* header = GetModelPtr();
 	if (!header)
 		return nullptr;
-	float now = Now();
+	float now = ClientCurTime();
 	CBoneCache* cache = BoneCache_Lookup(m_hBoneCacheEntry);
 	if (cache && cache->IsFresh(now, kBoneCacheTolerance))
 		return cache;

@@ -10,6 +10,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
@@ -26,7 +27,6 @@ extern ConVar vcollide_wireframe;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kMoveTypeStep = 3;
 constexpr float kPoseInterval = 0.1f;
 constexpr int kAllBoneUses = 0x7FF00;
@@ -37,7 +37,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	const StudioHdr* header = GetModelPtr();
 	if (!header || m_pRagdoll || m_bRagdollBuilt)
 		return nullptr;
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float before = now - kPoseInterval;
 
 	C_BaseAnimating* target = this;
@@ -183,7 +183,7 @@ void C_BaseAnimating::StoreRagdollStartPose(int boneCount, const Matrix3x4& root
 		return;
 	RagdollInfo_t pose;
 	pose.m_bActive = true;
-	pose.m_flSaveTime = Now();
+	pose.m_flSaveTime = ClientCurTime();
 	pose.m_nNumBones = std::clamp(boneCount, 0, std::min(StudioHeader_BoneCount(header), STUDIO_MAX_BONES));
 	for (int i = 0; i < pose.m_nNumBones; ++i)
 	{
@@ -203,7 +203,7 @@ void C_BaseAnimating::CaptureRagdollPoseFrom(C_BaseAnimating* ragdoll)
 	if (!ragdoll || !header || (saved && saved->m_bActive))
 		return;
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
-	if (!ragdoll->SetupBones(bones, STUDIO_MAX_BONES, kAllBoneUses, Now()))
+	if (!ragdoll->SetupBones(bones, STUDIO_MAX_BONES, kAllBoneUses, ClientCurTime()))
 		return;
 	Matrix3x4 root;
 	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), root);

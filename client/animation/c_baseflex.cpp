@@ -10,6 +10,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_flexscenefile.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/globalvars.h"
@@ -46,9 +47,6 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimatingOverl
 	constexpr int kRuleStackDepth = 32;
 	constexpr float kEyeConeCos = 0.866f;	   // 30 degrees around the eye axis
 	constexpr float kEyeConeSinSquared = 0.250044f; // what is left of a unit vector at that cosine
-
-	float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-	float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 	int32_t ReadInt(const void* record, int at)
 	{
@@ -151,7 +149,7 @@ void C_BaseFlex::ComputeFlexWeights()
 	}
 
 	// A blink closes the lid and opens it again over the blink's duration.
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (m_blinktoggle != m_prevblinktoggle)
 	{
 		m_prevblinktoggle = m_blinktoggle;
@@ -182,7 +180,7 @@ void C_BaseFlex::ComputeFlexWeights()
 	const int count = static_cast<int>(m_flexValues.size());
 	if (!m_flexDelayedWeight.empty() && flex_smooth.GetInt() != 0)
 	{
-		const float frameTime = FrameTime();
+		const float frameTime = ClientFrameTime();
 		const float keep = frameTime != 0.0f ? std::pow(0.8f, frameTime * 30.30303f) : 1.0f;
 		for (int i = 0; i < count; ++i)
 			m_flexDelayedWeight[static_cast<size_t>(i)] =

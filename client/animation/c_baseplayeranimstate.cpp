@@ -11,6 +11,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/animation/c_baseanimatingoverlay.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -52,9 +53,6 @@ float g_flLastBodyYaw = 0.0f;
 float g_flLastMoveYaw = 0.0f;
 float g_flLastBodyPitch = 0.0f;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 // One layer from a blend-list entry: the entry keeps the layer's fields.
 void CopyToLayer(const CSequenceTransition& entry, C_AnimationLayer& layer)
 {
@@ -86,10 +84,10 @@ void CBasePlayerAnimState::ClearState()
 {
 	ResetLayers();
 	m_bCurrentFeetYawInitialized = false;
-	m_flLastAnimationStateClearTime = Now();
+	m_flLastAnimationStateClearTime = ClientCurTime();
 }
 
-float CBasePlayerAnimState::TimeSinceLastClear() const { return Now() - m_flLastAnimationStateClearTime; }
+float CBasePlayerAnimState::TimeSinceLastClear() const { return ClientCurTime() - m_flLastAnimationStateClearTime; }
 
 void CBasePlayerAnimState::ResetLayers()
 {
@@ -132,7 +130,7 @@ void CBasePlayerAnimState::UpdateMainPlaybackRate()
 
 void CBasePlayerAnimState::RestartMainSequence()
 {
-	m_pOuter->SetAnimTime(Now());
+	m_pOuter->SetAnimTime(ClientCurTime());
 	m_pOuter->SetCycle(0.0f);
 }
 
@@ -161,13 +159,13 @@ void CBasePlayerAnimState::UpdateMainSequence()
 		m_flMaxGroundSpeed = GetMaxGroundSpeed();
 		m_iv_flMaxGroundSpeed.ClearHistory();
 		m_iv_flMaxGroundSpeed.SetDelay(0.0f);
-		m_iv_flMaxGroundSpeed.RecordSample(Now());
+		m_iv_flMaxGroundSpeed.RecordSample(ClientCurTime());
 	}
 }
 
 void CBasePlayerAnimState::UpdateGroundSpeed()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	m_iv_flMaxGroundSpeed.SetDelay(0.1f);
 	if (now - m_flLastMaxGroundSpeedUpdateTime >= 0.1f)
 	{
@@ -195,7 +193,7 @@ void CBasePlayerAnimState::FillAimLayers(float cycle, int firstLayer, bool force
 	int sequence = ChooseAimSequence(cycle, aimWeight, forceIdle);
 	if (sequence < 0)
 		sequence = 0;
-	UpdateTransitionList(transitions, m_pOuter->GetModelPtr(), sequence, cycle, m_pOuter->GetPlaybackRate(), Now(),
+	UpdateTransitionList(transitions, m_pOuter->GetModelPtr(), sequence, cycle, m_pOuter->GetPlaybackRate(), ClientCurTime(),
 						 false, true);
 	C_AnimationLayer& first = *m_pOuter->GetAnimOverlay(firstLayer);
 	C_AnimationLayer& second = *m_pOuter->GetAnimOverlay(firstLayer + 1);
@@ -330,7 +328,7 @@ void CBasePlayerAnimState::UpdateBodyYaw()
 			m_flGoalFeetYaw = m_flEyeYaw;
 		}
 	}
-	else if (Now() - m_flLastTurnTime > mp_facefronttime.GetFloat())
+	else if (ClientCurTime() - m_flLastTurnTime > mp_facefronttime.GetFloat())
 	{
 		m_flGoalFeetYaw = m_flEyeYaw;
 	}
@@ -343,8 +341,8 @@ void CBasePlayerAnimState::UpdateBodyYaw()
 	m_flGoalFeetYaw = AngleNormalize(m_flGoalFeetYaw);
 	if (m_flGoalFeetYaw != m_flCurrentFeetYaw)
 	{
-		TurnTowards(m_flGoalFeetYaw, mp_feetyawrate.GetFloat(), maxYaw, FrameTime(), m_flCurrentFeetYaw);
-		m_flLastTurnTime = Now();
+		TurnTowards(m_flGoalFeetYaw, mp_feetyawrate.GetFloat(), maxYaw, ClientFrameTime(), m_flCurrentFeetYaw);
+		m_flLastTurnTime = ClientCurTime();
 	}
 	const float bodyYaw = AngleNormalize(m_flEyeYaw - m_flCurrentFeetYaw);
 	m_angRender = QAngle(0.0f, m_flCurrentFeetYaw, 0.0f);
@@ -411,7 +409,7 @@ void CBasePlayerAnimState::UpdateMoveDirection()
 		m_eCurrentMainSequenceActivity == ACT_CROUCHIDLE || m_eCurrentMainSequenceActivity == ACT_RUN_CROUCH;
 	idle.m_nSequence = crouched ? m_iCrouchIdleSequence : m_iIdleSequence;
 	idle.m_flPlaybackRate = 1.0f;
-	const float cycle = idle.m_flCycle + m_pOuter->GetSequenceCycleRate(idle.m_nSequence) * FrameTime();
+	const float cycle = idle.m_flCycle + m_pOuter->GetSequenceCycleRate(idle.m_nSequence) * ClientFrameTime();
 	idle.m_flCycle = std::fmod(cycle, 1.0f);
 	idle.m_nOrder = kIdleLayer;
 }
@@ -486,7 +484,7 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 						   used ? m_pOuter->GetSequenceName(layer.m_nSequence) : "--", used ? layer.m_flWeight : -1.0f,
 						   used ? layer.m_flCycle : -1.0f, i - 1);
 	}
-	AnimStatePrintLine(line++, "vel: %.2f, time: %.2f, max: %.2f", GetOuterXYSpeed(), Now(), m_flMaxGroundSpeed);
+	AnimStatePrintLine(line++, "vel: %.2f, time: %.2f, max: %.2f", GetOuterXYSpeed(), ClientCurTime(), m_flMaxGroundSpeed);
 	if (m_AnimConfig.m_LegAnimType == LEGS_MOVE_YAW)
 		AnimStatePrintLine(line++, "ent yaw: %.2f, body_yaw: %.2f, move_yaw: %.2f, gait_yaw: %.2f, body_pitch: %.2f",
 						   m_angRender[1], g_flLastBodyYaw, g_flLastMoveYaw, m_flGaitYaw, g_flLastBodyPitch);

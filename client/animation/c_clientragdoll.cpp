@@ -6,6 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_descfield.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll.h"
@@ -33,9 +34,6 @@ namespace
 constexpr int kRenderTransTexture = 4;
 constexpr int kDamageBlast = 64;
 constexpr int kAllBones = 0x7FF00;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // Both libraries may declare a variable; the host keeps the first registered.
 float FloatVar(const ConVar& own)
@@ -178,7 +176,7 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 	const ragdollbody_t& body = static_cast<CRagdoll*>(m_pRagdoll)->Body();
 	m_iMinFriction = body.animfriction_min;
 	m_iMaxFriction = body.animfriction_max;
-	const float now = Now();
+	const float now = ClientCurTime();
 	switch (m_iFrictionAnimState)
 	{
 	case -1:
@@ -244,7 +242,7 @@ void C_ClientRagdoll::UpdateFade()
 		return;
 	m_nRenderMode = kRenderTransTexture;
 	const float speed = FloatVar(IsRagdollLowViolence() ? g_ragdoll_lvfadespeed : g_ragdoll_fadespeed);
-	float alpha = static_cast<float>(m_clrRender.a) - speed * FrameTime();
+	float alpha = static_cast<float>(m_clrRender.a) - speed * ClientFrameTime();
 	if (alpha <= 0.0f)
 	{
 		alpha = 0.0f;
@@ -322,7 +320,7 @@ void C_ClientRagdoll::OnRestore()
 			m_hEffectEntity = flame->GetRefEHandle();
 	}
 	VPhysicsSetObject(m_pRagdoll->GetElementObject(0));
-	SetupBones(nullptr, -1, kAllBones, Now());
+	SetupBones(nullptr, -1, kAllBones, ClientCurTime());
 	if (!IsInLeafSystem())
 		AddToLeafSystem();
 	SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/beamdraw.h"
 #include "client/effects/spritemodel.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
@@ -28,8 +29,6 @@ Vector Normalized2D(const Vector& v)
 	return d;
 }
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Each channel: (int)(brightness × channel × 255) kept in 0..255.
 unsigned char FadedByte(float brightness, float channel)
 {
@@ -41,7 +40,7 @@ float TrailBrightness(float dieTime, float life)
 {
 	if (life <= 0.0f)
 		return 0.0f;
-	return (dieTime - Now()) / life;
+	return (dieTime - ClientCurTime()) / life;
 }
 
 void WriteVertex(CMeshBuilder& mesh, const Vector& at, const float* color, float s, float t)

@@ -12,6 +12,7 @@
 #include "client/effects/fx_sparks.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -36,8 +37,6 @@ constexpr float kArcReach = 192.0f;
 constexpr int kMaxFloatObjects = 32;
 constexpr int kRenderTransColor = 1;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 
 Vector Column(const Matrix3x4& m, int column)
@@ -73,7 +72,7 @@ C_BaseEntity* C_EntityDissolve::Parent() const { return GetMoveParent(); }
 
 float C_EntityDissolve::FadeInFraction() const
 {
-	const float d = Now() - m_flStartTime;
+	const float d = ClientCurTime() - m_flStartTime;
 	if (d > m_flFadeOutStart)
 		return 1.0f;
 	if (d < m_flFadeInStart)
@@ -85,7 +84,7 @@ float C_EntityDissolve::FadeInFraction() const
 
 float C_EntityDissolve::FadeOutFraction() const
 {
-	const float d = Now() - m_flStartTime;
+	const float d = ClientCurTime() - m_flStartTime;
 	if (d < m_flFadeInStart || d <= m_flFadeOutStart)
 		return 1.0f;
 	// A fade-out of no length is over as soon as it starts.
@@ -96,7 +95,7 @@ float C_EntityDissolve::FadeOutFraction() const
 
 float C_EntityDissolve::ModelFadeFraction() const
 {
-	const float d = Now() - m_flStartTime;
+	const float d = ClientCurTime() - m_flStartTime;
 	if (d <= m_flFadeOutModelStart)
 		return 1.0f;
 	if (!(m_flFadeOutModelLength > 0.0f))
@@ -228,7 +227,7 @@ void C_EntityDissolve::HitboxViewExtents(const StudioBBox* box, const Matrix3x4&
 
 int C_EntityDissolve::DrawModel(int)
 {
-	if (FrameTime() == 0.0f || !WasInterpolatedThisFrame())
+	if (ClientFrameTime() == 0.0f || !WasInterpolatedThisFrame())
 		return 0;
 	C_BaseEntity* parent = Parent();
 	C_BaseAnimating* animating = parent ? parent->GetBaseAnimating() : nullptr;
@@ -246,7 +245,7 @@ int C_EntityDissolve::DrawModel(int)
 	const float m = ModelFadeFraction();
 	const Vector viewOffset = CurrentViewForward() * (8.0f - (1.0f - m) * 32.0f);
 	const float t = m_flFadeOutLength != 0.0f
-						? std::clamp((Now() - m_flStartTime) / m_flFadeOutLength, 0.75f, 1.0f)
+						? std::clamp((ClientCurTime() - m_flStartTime) / m_flFadeOutLength, 0.75f, 1.0f)
 						: 1.0f;
 	const int glows = static_cast<int>(std::clamp(3.0f * m, 0.0f, 3.0f));
 	PMaterialHandle spark = m_pSparkEmitter->GetPMaterial("effects/spark");
@@ -320,7 +319,7 @@ int C_EntityDissolve::DrawModel(int)
 
 void C_EntityDissolve::ScheduleArcs()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (now < m_flNextArcTime)
 		return;
 	C_BaseEntity* parent = Parent();

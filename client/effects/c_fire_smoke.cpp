@@ -13,6 +13,7 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/particles_litsmoke.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientthinklist.h"
@@ -32,9 +33,6 @@ constexpr int kFlameEffects = 0x50;
 constexpr unsigned int kSolidMask = 0x400B;
 constexpr float kCeilingTrace = 184.0f;
 constexpr float kTinyScale = 0.000001f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 } // namespace
 
 int FlameModelFrameCount(int modelIndex)
@@ -98,7 +96,7 @@ void C_FireSmoke::ReceiveScale(float scale)
 
 void C_FireSmoke::ReceiveScaleTime(float seconds)
 {
-	StartFlameScaleBlend(seconds, Now(), m_flBlendStartTime, m_flBlendEndTime);
+	StartFlameScaleBlend(seconds, ClientCurTime(), m_flBlendStartTime, m_flBlendEndTime);
 	m_flScaleTime = seconds;
 }
 
@@ -208,7 +206,7 @@ void C_FireSmoke::UpdateFire()
 	AnimateFlames();
 	PlaceFlames();
 	if (m_nFlags & FIRE_FLAG_SMOKE)
-		RunEmissionTimer(FrameTime(), m_flTimeUntilNextParticle, m_flSmokeSpawnInterval,
+		RunEmissionTimer(ClientFrameTime(), m_flTimeUntilNextParticle, m_flSmokeSpawnInterval,
 						 [this](float)
 						 {
 							 EmitSmoke();
@@ -221,13 +219,13 @@ void C_FireSmoke::BlendScale()
 	if (m_flCurrentScale == m_flBlendEndScale)
 		return;
 	m_flCurrentScale = m_flStartScale =
-		BlendedFlameScale(m_flBlendStartScale, m_flBlendEndScale, m_flBlendStartTime, m_flBlendEndTime, Now());
+		BlendedFlameScale(m_flBlendStartScale, m_flBlendEndScale, m_flBlendStartTime, m_flBlendEndTime, ClientCurTime());
 }
 
 void C_FireSmoke::AnimateFlames()
 {
 	for (C_FireSprite& flame : m_FlameSprites)
-		AnimateFlameSprite(flame, FrameTime());
+		AnimateFlameSprite(flame, ClientFrameTime());
 }
 
 void C_FireSmoke::PlaceFlames()
@@ -391,7 +389,7 @@ bool C_EntityFlame::Simulate()
 
 void C_EntityFlame::FrameUpdate()
 {
-	if (FrameTime() == 0.0f)
+	if (ClientFrameTime() == 0.0f)
 		return;
 	if (m_bHitboxFires)
 		MoveHitboxFires();
@@ -467,7 +465,7 @@ bool C_EntityFlame::CreateHitboxFires()
 	SortByVolume(all.data(), count);
 	for (int i = 0; i < std::min(count, 5); ++i)
 		order[ordered++] = all[static_cast<size_t>(i)];
-	const float now = Now();
+	const float now = ClientCurTime();
 	for (int i = 0; i < NUM_HITBOX_FIRES; ++i)
 	{
 		const int hitbox = i < ordered ? order[i].index : Helper_RandomInt(0, count - 1);
@@ -519,7 +517,7 @@ void C_EntityFlame::MoveHitboxFires()
 			return;
 	}
 	std::vector<Matrix3x4> bones(STUDIO_MAX_BONES);
-	if (!animating->SetupBones(bones.data(), STUDIO_MAX_BONES, 0x7FF00, Now()))
+	if (!animating->SetupBones(bones.data(), STUDIO_MAX_BONES, 0x7FF00, ClientCurTime()))
 		return;
 	const StudioHitboxSet* set = animating->GetCurrentHitboxSet();
 	const int count = set ? StudioHitboxSet_Count(set) : 0;
@@ -548,11 +546,11 @@ void C_EntityFlame::DestroyHitboxFires()
 	m_bHitboxFires = false;
 }
 
-void C_EntityFlame::StopBurning() { SetNextClientThink(Now()); }
+void C_EntityFlame::StopBurning() { SetNextClientThink(ClientCurTime()); }
 
 void C_EntityFlame::ClientThink()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	for (int i = 0; i < NUM_HITBOX_FIRES; ++i)
 	{
 		C_FireSmoke* fire = HitboxFire(i);

@@ -6,6 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientthinklist.h"
@@ -18,7 +19,6 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 Vector ForwardOf(const QAngle& angles)
 {
@@ -40,7 +40,7 @@ DynamicLight* KeepLight(DynamicLight* held, int32_t key)
 void ReleaseLight(DynamicLight*& light)
 {
 	if (light)
-		light->dieTime = Now();
+		light->dieTime = ClientCurTime();
 	light = nullptr;
 }
 } // namespace
@@ -217,7 +217,7 @@ void C_SpotlightEnd::ClientThink()
 		DynamicLight& light = *m_pDynamicLight;
 		light.radius = m_flLightScale * 3.0f;
 		light.origin = GetAbsOrigin() + Vector(0.0f, 0.0f, 5.0f);
-		light.dieTime = Now() + 0.05f;
+		light.dieTime = ClientCurTime() + 0.05f;
 		// The render alpha dims the colour.
 		light.red = static_cast<uint8_t>(m_clrRender.r * m_clrRender.a / 255);
 		light.green = static_cast<uint8_t>(m_clrRender.g * m_clrRender.a / 255);
@@ -249,7 +249,7 @@ void C_DynamicLight::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
-		SetNextClientThink(Now() + 0.05f);
+		SetNextClientThink(ClientCurTime() + 0.05f);
 }
 
 void C_DynamicLight::ClientThink()
@@ -272,7 +272,7 @@ void C_DynamicLight::ClientThink()
 			light->origin = GetAbsOrigin();
 			light->innerAngle = m_InnerAngle;
 			light->outerAngle = m_OuterAngle;
-			light->dieTime = Now() + 1000000.0f;
+			light->dieTime = ClientCurTime() + 1000000.0f;
 			light->direction = forward;
 		}
 	}
@@ -301,7 +301,7 @@ void C_DynamicLight::ClientThink()
 				light->style = m_LightStyle;
 				light->flags = (m_Flags & 0xC) | 0x2;
 				light->radius = m_SpotRadius;
-				light->dieTime = Now() + 1000000.0f;
+				light->dieTime = ClientCurTime() + 1000000.0f;
 				light->red = static_cast<uint8_t>(m_clrRender.r * falloff);
 				light->green = static_cast<uint8_t>(m_clrRender.g * falloff);
 				light->blue = static_cast<uint8_t>(m_clrRender.b * falloff);
@@ -312,5 +312,5 @@ void C_DynamicLight::ClientThink()
 			}
 		}
 	}
-	SetNextClientThink(Now() + 0.001f);
+	SetNextClientThink(ClientCurTime() + 0.001f);
 }

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
@@ -29,8 +30,6 @@ constexpr int kSolidMask = 0x200400B;
 // Falling and resting: the flags a gib loses once it lies on a floor.
 constexpr uint32_t kFallingFlags =
 	TEMPENT_GRAVITY | TEMPENT_ROTATE | TEMPENT_SLOWGRAVITY | TEMPENT_SMOKETRAIL | TEMPENT_COLLIDEWORLD;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int ModelType(const model_t* model) { return model && modelinfo ? modelinfo->GetModelType(model) : 0; }
 
@@ -75,7 +74,7 @@ void C_LocalTempEntity::Prepare(const model_t* model, float time)
 bool C_LocalTempEntity::IsActive()
 {
 	bool active = true;
-	const float left = m_flDieTime - Now();
+	const float left = m_flDieTime - ClientCurTime();
 	if (left < 0.0f)
 	{
 		if (m_nTempFlags & TEMPENT_FADEOUT)
@@ -99,7 +98,7 @@ bool C_LocalTempEntity::IsActive()
 
 bool C_LocalTempEntity::Frame(float frameTime, int frameCounter)
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float fast = now * 5.5f;
 	const float gravity = -frameTime * sv_gravity.GetFloat();
 	m_vecPrevOrigin = GetLocalOrigin();
@@ -243,7 +242,7 @@ bool C_LocalTempEntity::Collide(float frameTime, float gravity)
 	if (m_nTempFlags & TEMPENT_COLLIDEKILL)
 	{
 		m_nTempFlags &= ~TEMPENT_FADEOUT;
-		m_flDieTime = Now();
+		m_flDieTime = ClientCurTime();
 		return true;
 	}
 	if (damp != 0.0f)

@@ -5,6 +5,7 @@
 
 #include "client/effects/c_baseparticleentity.h"
 #include "client/effects/c_fire_smoke.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
@@ -19,9 +20,6 @@ constexpr int kRenderWorldGlow = 7;
 constexpr float kTinyScale = 0.000001f;
 constexpr float kTinyGlow = 0.0000001f;
 constexpr int kPlasmaBurning = 0x1;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 } // namespace
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
@@ -53,7 +51,7 @@ void C_Plasma::ReceiveScaleTime(float seconds)
 {
 	if (seconds == m_flScaleTime)
 		return;
-	StartFlameScaleBlend(seconds, Now(), m_flBlendStartTime, m_flBlendEndTime);
+	StartFlameScaleBlend(seconds, ClientCurTime(), m_flBlendStartTime, m_flBlendEndTime);
 	m_flScaleTime = seconds;
 }
 
@@ -102,7 +100,7 @@ void C_Plasma::StartPlasma()
 
 float C_Plasma::Flicker()
 {
-	const float t = Now();
+	const float t = ClientCurTime();
 	return (std::sin(t * 2000.0f) * 0.5f + std::sin(t * 10000.0f) - std::cos(t * 8000.0f) * 0.5f) * 0.1f;
 }
 
@@ -131,7 +129,7 @@ void C_Plasma::UpdatePlasma()
 	PlaceFlames();
 	if (!(m_flCurrentScale > 0.1f))
 		return;
-	RunEmissionTimer(FrameTime(), m_flDecalAccumulated, m_flDecalInterval,
+	RunEmissionTimer(ClientFrameTime(), m_flDecalAccumulated, m_flDecalInterval,
 					 [this](float)
 					 {
 						 C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
@@ -152,13 +150,13 @@ void C_Plasma::BlendScale()
 	if (m_flCurrentScale == m_flBlendEndScale)
 		return;
 	m_flCurrentScale = m_flStartScale =
-		BlendedFlameScale(m_flBlendStartScale, m_flBlendEndScale, m_flBlendStartTime, m_flBlendEndTime, Now());
+		BlendedFlameScale(m_flBlendStartScale, m_flBlendEndScale, m_flBlendStartTime, m_flBlendEndTime, ClientCurTime());
 }
 
 void C_Plasma::AnimateFlames()
 {
 	for (C_PlasmaSprite& flame : m_FlameSprites)
-		AnimateFlameSprite(flame, FrameTime());
+		AnimateFlameSprite(flame, ClientFrameTime());
 }
 
 void C_Plasma::PlaceFlames()

@@ -12,6 +12,7 @@
 #include "client/effects/particles_simple.h"
 #include "client/entities/world.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -70,8 +71,6 @@ CUtlVector<CClient_Precipitation*>& List()
 }
 
 Vector g_vecPrecipWind(0.0f, 0.0f, 0.0f);
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 double Microseconds(int64_t ticks) { return static_cast<double>(ticks) * Plat_MSPerCPUTick() * 1000.0; }
 
@@ -196,7 +195,7 @@ void CClient_Precipitation::Simulate(float dt)
 	const int64_t start = Plat_CPUTicks();
 	EmitParticles(dt);
 	const bool snow = m_nPrecipType != PRECIPITATION_TYPE_RAIN;
-	const float now = Now();
+	const float now = ClientCurTime();
 	// The drops that stay close up behind each other, in their order.
 	PrecipDrop* drops = m_DropList.Base();
 	const int count = m_DropList.Count();
@@ -248,7 +247,7 @@ void CClient_Precipitation::EmitParticles(float dt)
 	const int count = static_cast<int>(wanted);
 	m_flEmitCarry = wanted - static_cast<float>(count);
 
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float centreZ = PlayerCentre(player).z;
 	const int sideways = r_RainSideVel.GetInt();
 	const float side = static_cast<float>(sideways);
@@ -283,7 +282,7 @@ void CClient_Precipitation::EmitParticles(float dt)
 	}
 }
 
-bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt) { return StepRain(drop, dt, Now()); }
+bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt) { return StepRain(drop, dt, ClientCurTime()); }
 
 inline bool CClient_Precipitation::StepRain(PrecipDrop& drop, float dt, float now)
 {
@@ -360,7 +359,7 @@ void CClient_Precipitation::Render()
 		materials->LoadIdentity();
 		materials->Bind(m_hPrecipMaterial, nullptr);
 		m_Streak.worldToView = &savedView;
-		m_Streak.now = Now();
+		m_Streak.now = ClientCurTime();
 		m_Streak.length = r_rainlength.GetFloat();
 		m_Streak.width = r_rainwidth.GetFloat();
 		m_Streak.alpha = r_rainalpha.GetFloat();

@@ -8,6 +8,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/beamdraw.h"
 #include "client/effects/spritemodel.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -26,8 +27,6 @@ namespace
 {
 constexpr int kSpriteModel = 2;
 constexpr float kUpright = 0.999848f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 Vector Normalized(Vector v)
 {
@@ -186,7 +185,7 @@ bool C_Sprite::SetSpriteModel(const char* name)
 
 float C_Sprite::GetBlendedScale()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (m_flScaleTime != 0.0f && now <= m_flScaleBlendStart + m_flScaleTime)
 		return m_flScaleFrom + (m_flScaleTo - m_flScaleFrom) * (now - m_flScaleBlendStart) / m_flScaleTime;
 	return m_flSpriteScale;
@@ -194,7 +193,7 @@ float C_Sprite::GetBlendedScale()
 
 int C_Sprite::GetBlendedBrightness()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (m_flBrightnessTime != 0.0f && now <= m_flBrightnessBlendStart + m_flBrightnessTime)
 		return static_cast<int>(static_cast<float>(m_nBrightnessFrom) +
 								static_cast<float>(m_nBrightnessTo - m_nBrightnessFrom) *
@@ -216,7 +215,7 @@ void C_Sprite::OnDataChanged(DataUpdateType_t updateType)
 
 void C_Sprite::ClientThink()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (m_flSpriteScale != m_flScaleTo)
 	{
 		m_flScaleFrom = m_flScaleTo;
@@ -282,8 +281,8 @@ void C_Sprite::TurnOn()
 	if (m_flSpriteFramerate != 0.0f && m_flMaxFrame > 1.0f)
 	{
 		SetThink(&C_Sprite::AnimateThink);
-		SetNextThink(Now());
-		m_flLastTime = Now();
+		SetNextThink(ClientCurTime());
+		m_flLastTime = ClientCurTime();
 	}
 	m_flFrame = 0.0f;
 }
@@ -303,14 +302,14 @@ void C_Sprite::Animate(float frames)
 
 void C_Sprite::AnimateThink()
 {
-	Animate(m_flSpriteFramerate * (Now() - m_flLastTime));
-	SetNextThink(Now());
-	m_flLastTime = Now();
+	Animate(m_flSpriteFramerate * (ClientCurTime() - m_flLastTime));
+	SetNextThink(ClientCurTime());
+	m_flLastTime = ClientCurTime();
 }
 
 void C_Sprite::AnimateUntilDead()
 {
-	if (Now() > m_flDieTime)
+	if (ClientCurTime() > m_flDieTime)
 	{
 		Remove();
 		return;
@@ -323,13 +322,13 @@ void C_Sprite::Expand(float scaleSpeed, float fadeSpeed)
 	m_flExpandScaleSpeed = scaleSpeed;
 	m_nExpandFadeSpeed = static_cast<int>(fadeSpeed);
 	SetThink(&C_Sprite::ExpandThink);
-	SetNextThink(Now());
-	m_flLastTime = Now();
+	SetNextThink(ClientCurTime());
+	m_flLastTime = ClientCurTime();
 }
 
 void C_Sprite::ExpandThink()
 {
-	const float dt = Now() - m_flLastTime;
+	const float dt = ClientCurTime() - m_flLastTime;
 	const float scale = m_flSpriteScale + m_flExpandScaleSpeed * dt;
 	if (scale != m_flSpriteScale)
 		m_bBoundsDirty = true;
@@ -342,8 +341,8 @@ void C_Sprite::ExpandThink()
 		return;
 	}
 	m_clrRender.a = static_cast<uint8_t>(m_clrRender.a - fade);
-	SetNextThink(Now());
-	m_flLastTime = Now();
+	SetNextThink(ClientCurTime());
+	m_flLastTime = ClientCurTime();
 }
 
 void C_Sprite::SpriteInit(const char* name, const Vector& origin)

@@ -4,6 +4,7 @@
 
 #include "client/effects/beamdraw.h"
 #include "client/effects/spritemodel.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -16,7 +17,6 @@ EXTERN_RECV_TABLE(DT_Sprite);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kSkyboxEntityFlag = 0x20000;
 } // namespace
 
@@ -77,7 +77,7 @@ void C_SpriteTrail::ClientThink()
 
 void C_SpriteTrail::UpdateTrail()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (now < m_flUpdateTime)
 		return;
 	m_flUpdateTime = now + m_flLifeTime * 0.015625f;
@@ -132,7 +132,7 @@ int C_SpriteTrail::DrawModel(int)
 		SetupSpriteMaterial(GetModel(), static_cast<float>(static_cast<int>(m_flFrame)), m_nRenderMode);
 	if (!record)
 		return 0;
-	const float now = Now();
+	const float now = ClientCurTime();
 	CBeamSegDraw segDraw;
 	segDraw.Start(m_nStepCount + 1, record->GetMaterial());
 

@@ -13,6 +13,7 @@
 #include "client/effects/fx_sparks.h"
 #include "client/effects/fx_water.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/engine_client.h"
@@ -34,8 +35,6 @@ Vector Normalised(Vector v)
 	const float length = v.Length();
 	return length > 0.0f ? v * (1.0f / length) : v;
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 void PlayAt(const char* sound, const Vector& at)
 {
@@ -181,7 +180,7 @@ void C_BaseExplosionEffect::EmitLight()
 	light->red = 255;
 	light->green = 220;
 	light->blue = 128;
-	light->dieTime = Now() + 0.1f;
+	light->dieTime = ClientCurTime() + 0.1f;
 	light->decay = 200.0f;
 }
 

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/viewrender_state.h"
@@ -35,8 +36,6 @@ std::vector<CGlowOverlay*>& List()
 	static std::vector<CGlowOverlay*>* list = new std::vector<CGlowOverlay*>;
 	return *list;
 }
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float RemapClamped(float value, float a, float b, float c, float d)
 {
@@ -189,7 +188,7 @@ void CGlowOverlay::UpdateGlowObstruction(const Vector& direction)
 		seen = PixelVis_FractionVisible(params, &m_queryHandle) >= 1.0f;
 	}
 	const float rate = cl_sun_decay_rate.GetFloat();
-	const float step = rate > 0.0f ? FrameTime() / rate : 1.0f;
+	const float step = rate > 0.0f ? ClientFrameTime() / rate : 1.0f;
 	if (seen)
 		m_flGlowObstructionScale =
 			building_cubemaps.GetInt() ? 1.0f : std::fmin(1.0f, m_flGlowObstructionScale + step);

@@ -5,6 +5,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
@@ -12,8 +13,8 @@
 #include "platform/engine/random.h"
 #include "shared/effects/env_wind_shared.h"
 
-float Helper_GetTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Helper_GetFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+float Helper_GetTime() { return ClientCurTime(); }
+float Helper_GetFrameTime() { return ClientFrameTime(); }
 float Helper_RandomFloat(float minVal, float maxVal)
 {
 	return enginerandom ? enginerandom->RandomFloat(minVal, maxVal) : minVal;

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -42,7 +43,6 @@ namespace
 {
 
 int FrameCount() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 struct PixelVisQuery
 {
@@ -106,15 +106,15 @@ float PixelVisQuery::GetFractionVisible(float fadeSpeed)
 			target = 1.0f;
 		if (target < 0.0f)
 			target = 0.0f;
-		fraction = ApproachValue(target, fraction, fadeSpeed * FrameTime());
+		fraction = ApproachValue(target, fraction, fadeSpeed * ClientFrameTime());
 		return fraction;
 	}
 	if (FrameCount() == issueFrame + 1)
 	{
 		if (Pixels(queryHandle) > 0)
-			fraction = ApproachValue(1.0f, fraction, fadeSpeed * FrameTime() * 0.5f);
+			fraction = ApproachValue(1.0f, fraction, fadeSpeed * ClientFrameTime() * 0.5f);
 		else
-			fraction = ApproachValue(0.0f, fraction, fadeSpeed * FrameTime());
+			fraction = ApproachValue(0.0f, fraction, fadeSpeed * ClientFrameTime());
 		return fraction;
 	}
 	fraction = 0.0f;

@@ -12,6 +12,7 @@
 #include "client/effects/particles_simple.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
@@ -28,7 +29,6 @@ CLIENTEFFECT_GROUP(PrecacheEffectMuzzleFlash, "sprites/ar2_muzzle1", "sprites/ar
 
 namespace
 {
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 Vector Normalised(Vector v)
 {
@@ -339,7 +339,7 @@ void CTempEnts::MuzzleFlash_Strider(int entityIndex, int attachment)
 	light->exponent = 5;
 	light->radius = static_cast<float>(Helper_RandomInt(32, 128));
 	light->decay = light->radius * 20.0f;
-	light->dieTime = CurrentTime() + 0.05f;
+	light->dieTime = ClientCurTime() + 0.05f;
 }
 
 void CTempEnts::MuzzleFlash_Shotgun_NPC(int entityIndex, int attachment)
@@ -413,7 +413,7 @@ void CTempEnts::MuzzleFlash_SpriteBurst_Player(const Vector& origin, const QAngl
 	Vector forward;
 	AnglesToForward(angles, forward);
 	const float s = Helper_RandomFloat(1.25f, 1.5f);
-	const float now = CurrentTime();
+	const float now = ClientCurTime();
 	// The burst's sprites are tinted, the last one at the muzzle white.
 	auto setUp = [&](C_LocalTempEntity* temp, const Vector& at, bool white, float scale)
 	{

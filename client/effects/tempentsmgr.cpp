@@ -10,6 +10,7 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/effects.h"
 #include "client/effects/particles_simple.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
@@ -30,9 +31,6 @@ CTempEnts g_TempEnts;
 
 constexpr int kSpriteModel = 2;
 constexpr int kStudioModel = 3;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 const model_t* ModelByIndex(int index) { return index > 0 && modelinfo ? modelinfo->GetModel(index) : nullptr; }
 int FrameCount(const model_t* model) { return model && modelinfo ? modelinfo->GetModelFrameCount(model) : 0; }
@@ -148,7 +146,7 @@ C_LocalTempEntity* CTempEnts::NewTempEnt(const model_t* model)
 		return nullptr;
 	auto* temp = ::new (memory) C_LocalTempEntity;
 	m_LiveList.AddToTail(temp);
-	temp->Prepare(model, Now());
+	temp->Prepare(model, ClientCurTime());
 	return temp;
 }
 
@@ -232,7 +230,7 @@ void CTempEnts::Update()
 	if (m_LiveList.Count() == 0 || (engine && !engine->IsInGame()))
 		return;
 	m_nFrameCounter = (m_nFrameCounter + 1) % 32;
-	const float frameTime = FrameTime();
+	const float frameTime = ClientFrameTime();
 	if (frameTime == 0.0f)
 	{
 		// Paused: everything stays where it is, and drawn.
@@ -247,7 +245,7 @@ void CTempEnts::Update()
 			FreeTempEnt(i);
 		else if (!AddToVisibleSet(temp) && !(temp->m_nTempFlags & TEMPENT_PERSIST))
 		{
-			temp->m_flDieTime = Now();
+			temp->m_flDieTime = ClientCurTime();
 			temp->m_nTempFlags &= ~TEMPENT_FADEOUT;
 			FreeTempEnt(i);
 		}
@@ -275,7 +273,7 @@ void CTempEnts::BloodSprite(const Vector& origin, int r, int g, int b, int a, in
 	temp->m_vecVelocity = Vector(0, 0, 0);
 	temp->m_flFrameRate = float(frames) * 4.0f;
 	temp->m_flFrame = 0.0f;
-	temp->m_flDieTime = Now() + (temp->m_flFrameRate > 0.0f ? float(frames) / temp->m_flFrameRate : 0.0f);
+	temp->m_flDieTime = ClientCurTime() + (temp->m_flFrameRate > 0.0f ? float(frames) / temp->m_flFrameRate : 0.0f);
 	temp->m_flFrameMax = float(frames - 1);
 	temp->SetLocalAngles(QAngle(0, 0, float(Helper_RandomInt(0, 360))));
 }
@@ -293,7 +291,7 @@ void CTempEnts::RicochetSprite(const Vector& origin, const model_t* model, float
 	temp->m_nTempFlags = TEMPENT_FADEOUT;
 	temp->m_vecVelocity = Vector(0, 0, 0);
 	temp->m_flFadeSpeed = 8.0f;
-	temp->m_flDieTime = Now();
+	temp->m_flDieTime = ClientCurTime();
 	temp->m_flFrame = 0.0f;
 	temp->SetLocalAngles(QAngle(0, 0, float(45 * Helper_RandomInt(0, 7))));
 }
@@ -317,7 +315,7 @@ void CTempEnts::EjectBrass(const Vector& position, const QAngle& gunAngles, cons
 	AnglesToVectors(QAngle(gunAngles.x, gunAngles.y, 0.0f), &forward, nullptr, nullptr);
 	temp->m_vecVelocity = forward * Helper_RandomFloat(150.0f, 200.0f) +
 						  Vector(Helper_RandomFloat(-64, 64), Helper_RandomFloat(-64, 64), Helper_RandomFloat(0, 64));
-	temp->m_flDieTime = Now() + 1.0f + Helper_RandomFloat(0.0f, 1.0f);
+	temp->m_flDieTime = ClientCurTime() + 1.0f + Helper_RandomFloat(0.0f, 1.0f);
 }
 
 C_LocalTempEntity* CTempEnts::SpawnTempModel(const model_t* model, const Vector& origin, const QAngle& angles,
@@ -334,7 +332,7 @@ C_LocalTempEntity* CTempEnts::SpawnTempModel(const model_t* model, const Vector&
 	temp->m_nRenderMode = 0;
 	temp->m_nRenderAmount = 255;
 	temp->m_vecVelocity = velocity;
-	temp->m_flDieTime = Now() + life;
+	temp->m_flDieTime = ClientCurTime() + life;
 	return temp;
 }
 
@@ -396,7 +394,7 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 		const float r = randomization;
 		temp->m_vecVelocity =
 			velocity + Vector(Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(0, r));
-		temp->m_flDieTime = Now() + life + Helper_RandomFloat(0.0f, 1.0f);
+		temp->m_flDieTime = ClientCurTime() + life + Helper_RandomFloat(0.0f, 1.0f);
 	}
 }
 
@@ -413,7 +411,7 @@ void CTempEnts::Bubbles(const Vector& mins, const Vector& maxs, float height, in
 			return;
 		float rise = 0.0f;
 		SetUpBubble(temp, model, speed, rise);
-		temp->m_flDieTime = Now() + (height - (position.z - mins.z)) / rise - 0.1f;
+		temp->m_flDieTime = ClientCurTime() + (height - (position.z - mins.z)) / rise - 0.1f;
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(4.0f, 16.0f);
 		SetColour(temp, 255, 255, 255, 192);
 		temp->m_nRenderAmount = 192;
@@ -432,7 +430,7 @@ void CTempEnts::BubbleTrail(const Vector& start, const Vector& end, float waterH
 			return;
 		float rise = 0.0f;
 		SetUpBubble(temp, model, speed, rise);
-		temp->m_flDieTime = Now() + (waterHeight - position.z) / rise - 0.1f;
+		temp->m_flDieTime = ClientCurTime() + (waterHeight - position.z) / rise - 0.1f;
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(4.0f, 8.0f);
 		SetColour(temp, 255, 255, 255, 192);
 		temp->m_nRenderAmount = 192;
@@ -486,7 +484,7 @@ void CTempEnts::FizzEffect(C_BaseEntity* entity, int modelIndex, int density, in
 		temp->m_vecSineBase[1] = position.y;
 		const float rise = float(Helper_RandomInt(80, 140));
 		temp->m_vecVelocity = Vector(sideX, sideY, rise);
-		temp->m_flDieTime = Now() + height / rise - 0.1f;
+		temp->m_flDieTime = ClientCurTime() + height / rise - 0.1f;
 		temp->m_flFrame = RandomFrame(model);
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(2.0f, 5.0f);
 		temp->m_nRenderMode = 4;
@@ -497,7 +495,7 @@ void CTempEnts::FizzEffect(C_BaseEntity* entity, int modelIndex, int density, in
 
 C_LocalTempEntity* CTempEnts::DefaultSprite(const Vector& origin, int spriteIndex, float frameRate)
 {
-	if (FrameTime() == 0.0f)
+	if (ClientFrameTime() == 0.0f)
 		return nullptr;
 	const model_t* model = ModelByIndex(spriteIndex);
 	if (ModelType(model) != kSpriteModel)
@@ -514,7 +512,7 @@ C_LocalTempEntity* CTempEnts::DefaultSprite(const Vector& origin, int spriteInde
 	temp->m_flFrameMax = float(frames - 1);
 	temp->m_flFrameRate = frameRate != 0.0f ? frameRate : 10.0f;
 	temp->m_flFrame = 0.0f;
-	temp->m_flDieTime = Now() + float(frames) / temp->m_flFrameRate;
+	temp->m_flDieTime = ClientCurTime() + float(frames) / temp->m_flFrameRate;
 	return temp;
 }
 
@@ -560,7 +558,7 @@ C_LocalTempEntity* CTempEnts::TempSprite(const Vector& origin, const Vector& vel
 	SetColour(temp, 255, 255, 255, std::clamp(amount, 0, 255));
 	temp->m_nTempFlags |= flags;
 	temp->m_vecVelocity = velocity;
-	temp->m_flDieTime = Now() + (life != 0.0f ? life : 1.0f + float(frames) * 0.1f);
+	temp->m_flDieTime = ClientCurTime() + (life != 0.0f ? life : 1.0f + float(frames) * 0.1f);
 	temp->m_flFrame = 0.0f;
 	return temp;
 }
@@ -597,7 +595,7 @@ void CTempEnts::AttachTentToPlayer(int player, int modelIndex, float heightOffse
 	temp->m_nRenderFX = 14;
 	temp->m_nAttachedPlayer = int16_t(player);
 	temp->m_vecAttachOffset = Vector(0, 0, heightOffset);
-	temp->m_flDieTime = Now() + life;
+	temp->m_flDieTime = ClientCurTime() + life;
 	temp->m_nTempFlags |= TEMPENT_PLYRATTACHMENT | TEMPENT_PERSIST;
 	temp->m_flFrame = 0.0f;
 	if (ModelType(model) == kSpriteModel)
@@ -620,7 +618,7 @@ void CTempEnts::KillAttachedTents(int player)
 		Warning("Bad client in KillAttachedTents()!\n");
 		return;
 	}
-	const float now = Now();
+	const float now = ClientCurTime();
 	ForEachLive(
 		[player, now](C_LocalTempEntity* temp)
 		{
@@ -656,7 +654,7 @@ void CTempEnts::SpriteSpray(const Vector& origin, const Vector& direction, int m
 		temp->m_vecVelocity = Vector((direction.x + Helper_RandomFloat(-n, n)) * s,
 									 (direction.y + Helper_RandomFloat(-n, n)) * s,
 									 (direction.z + Helper_RandomFloat(0.0f, zSpread)) * s);
-		temp->m_flDieTime = Now() + 0.35f;
+		temp->m_flDieTime = ClientCurTime() + 0.35f;
 		temp->m_flFrame = RandomFrame(model);
 	}
 }
@@ -691,7 +689,7 @@ void CTempEnts::SpriteTrail(const Vector& start, const Vector& end, int modelInd
 		SetColour(temp, 255, 255, 255, std::clamp(brightness, 0, 255));
 		temp->m_flFrame = RandomFrame(model);
 		temp->m_flFrameMax = float(frames - 1);
-		temp->m_flDieTime = Now() + life + Helper_RandomFloat(0.0f, 4.0f);
+		temp->m_flDieTime = ClientCurTime() + life + Helper_RandomFloat(0.0f, 4.0f);
 	}
 }
 
@@ -708,7 +706,7 @@ void CTempEnts::RocketFlare(const Vector& origin)
 	temp->m_flFrameRate = 1.0f;
 	temp->m_flFrame = RandomFrame(model);
 	temp->m_flSpriteScale = 1.0f;
-	temp->m_flDieTime = Now() + 0.01f;
+	temp->m_flDieTime = ClientCurTime() + 0.01f;
 }
 
 void CTempEnts::PlaySound(C_LocalTempEntity* temp, float damping)

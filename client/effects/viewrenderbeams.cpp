@@ -6,6 +6,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/viewrenderbeams_internal.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/midpointnoise.h"
@@ -19,9 +20,6 @@
 namespace
 {
 CViewRenderBeams g_ViewRenderBeams;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float EngineRandom(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
@@ -270,7 +268,7 @@ void CViewRenderBeams::FreeBeam(Beam_t* beam)
 			continue;
 		*link = beam->next;
 		for (BeamTrail_t* node = beam->trail; node; node = node->next)
-			node->die = Now() - 1.0f;
+			node->die = ClientCurTime() - 1.0f;
 		BeamFree(beam);
 		return;
 	}
@@ -278,7 +276,7 @@ void CViewRenderBeams::FreeBeam(Beam_t* beam)
 
 void CViewRenderBeams::FreeDeadTrails(BeamTrail_t** trail)
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	while (*trail)
 	{
 		BeamTrail_t* node = *trail;
@@ -306,8 +304,8 @@ void CViewRenderBeams::SetupBeam(Beam_t* beam, const BeamInfo_t& info)
 	beam->frameRate = 0.0f;
 	// A model that reports no frames is drawn as one frame.
 	beam->frameCount = std::max(1, modelinfo->GetModelFrameCount(model));
-	beam->freq = Now() * info.speed;
-	beam->die = Now() + info.life;
+	beam->freq = ClientCurTime() * info.speed;
+	beam->die = ClientCurTime() + info.life;
 	beam->width = info.width;
 	beam->endWidth = info.endWidth;
 	beam->fadeLength = info.fadeLength;
@@ -338,7 +336,7 @@ Beam_t* CViewRenderBeams::CreateGenericBeam(BeamInfo_t& info)
 	if (!beam)
 		return nullptr;
 	// Should setup fail, the beam dies at the next update.
-	beam->die = Now();
+	beam->die = ClientCurTime();
 	if (info.modelIndex < 0)
 		return nullptr;
 	SetupBeam(beam, info);
@@ -662,7 +660,7 @@ bool CViewRenderBeams::RecomputeBeamEndpoints(Beam_t* beam)
 		if (!(beam->flags & FBEAM_FOREVER))
 		{
 			beam->flags &= ~FBEAM_ENDENTITY;
-			beam->die = Now();
+			beam->die = ClientCurTime();
 		}
 		return false;
 	}
@@ -673,7 +671,7 @@ bool CViewRenderBeams::UpdateBeam(Beam_t* beam, float frameTime)
 {
 	if (beam->modelIndex < 0)
 	{
-		beam->die = Now();
+		beam->die = ClientCurTime();
 		return false;
 	}
 	if (beam->flags & FBEAM_ONLYNOISEONCE)
@@ -707,7 +705,7 @@ bool CViewRenderBeams::UpdateBeam(Beam_t* beam, float frameTime)
 		}
 	if (beam->kind == BEAMKIND_RINGPOINT && beam->endRadius != beam->startRadius)
 	{
-		const float remaining = beam->die - Now();
+		const float remaining = beam->die - ClientCurTime();
 		float frac = remaining < beam->life && beam->life > 0.0f ? remaining / beam->life : 1.0f;
 		frac = std::clamp(frac, 0.0f, 1.0f);
 		const float radius = beam->startRadius + (1.0f - frac) * (beam->endRadius - beam->startRadius);
@@ -719,7 +717,7 @@ bool CViewRenderBeams::UpdateBeam(Beam_t* beam, float frameTime)
 	}
 	if (beam->kind == BEAMKIND_POINTS && !CullBeam(beam->attachment[0], beam->attachment[1], false))
 		return false;
-	const float s = (beam->die - Now()) + beam->freq;
+	const float s = (beam->die - ClientCurTime()) + beam->freq;
 	beam->t = s != 0.0f ? beam->freq / s : 1.0f;
 	if (beam->fadeLength == 0.0f)
 		beam->fadeLength = beam->delta.Length();
@@ -728,10 +726,10 @@ bool CViewRenderBeams::UpdateBeam(Beam_t* beam, float frameTime)
 
 void CViewRenderBeams::UpdateTempEntBeams()
 {
-	const float frameTime = FrameTime();
+	const float frameTime = ClientFrameTime();
 	if (!m_pActiveBeams || frameTime == 0.0f)
 		return;
-	const float now = Now();
+	const float now = ClientCurTime();
 	Beam_t** link = &m_pActiveBeams;
 	while (*link)
 	{
@@ -755,7 +753,7 @@ void CViewRenderBeams::KillBeamsOfEntity(C_BaseEntity* entity)
 	if (!entity)
 		return;
 	const CHandleBase handle = entity->GetRefEHandle();
-	const float now = Now();
+	const float now = ClientCurTime();
 	Beam_t** link = &m_pActiveBeams;
 	while (*link)
 	{

@@ -7,6 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_beam.h"
 #include "client/effects/viewrenderbeams_internal.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/viewrender_state.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 const model_t* ModelOf(int index) { return modelinfo && index >= 0 ? modelinfo->GetModel(index) : nullptr; }
 
@@ -47,7 +46,7 @@ void CViewRenderBeams::DrawBeam(Beam_t* beam)
 		return;
 	if (beam->modelIndex < 0)
 	{
-		beam->die = Now();
+		beam->die = ClientCurTime();
 		return;
 	}
 	const model_t* sprite = ModelOf(beam->modelIndex);
@@ -55,7 +54,7 @@ void CViewRenderBeams::DrawBeam(Beam_t* beam)
 		return;
 	const model_t* halo = ModelOf(beam->haloIndex);
 	const int frameCount = std::max(1, beam->frameCount);
-	const int frame = static_cast<int>(Now() * beam->frameRate + beam->frame) % frameCount;
+	const int frame = static_cast<int>(ClientCurTime() * beam->frameRate + beam->frame) % frameCount;
 	const int renderMode = (beam->flags & FBEAM_SOLID) ? 0 : 5;
 
 	float srcColor[3] = {beam->r, beam->g, beam->b};
@@ -87,7 +86,7 @@ void CViewRenderBeams::DrawBeam(Beam_t* beam)
 					 beam->width, beam->amplitude, beam->freq, beam->speed, beam->segments, color);
 		break;
 	case BEAMKIND_FOLLOW:
-		DrawBeamFollowTrail(beam, frame, renderMode, color, sprite, FrameTime());
+		DrawBeamFollowTrail(beam, frame, renderMode, color, sprite, ClientFrameTime());
 		break;
 	case BEAMKIND_RING:
 	case BEAMKIND_RINGPOINT:
@@ -194,11 +193,11 @@ void CViewRenderBeams::DrawBeamFollowTrail(Beam_t* beam, int frame, int renderMo
 			BeamTrail_t* node = m_pFreeTrails;
 			m_pFreeTrails = node->next;
 			node->org = beam->attachment[0];
-			node->die = Now() + beam->amplitude;
+			node->die = ClientCurTime() + beam->amplitude;
 			node->vel = Vector();
 			node->next = beam->trail;
 			beam->trail = node;
-			beam->die = Now() + beam->amplitude;
+			beam->die = ClientCurTime() + beam->amplitude;
 			added = true;
 		}
 	}
@@ -304,6 +303,6 @@ void CViewRenderBeams::DrawBeam(C_Beam* entity)
 		if (group == 3 || group == 4)
 			return;
 	}
-	UpdateBeam(&beam, FrameTime());
+	UpdateBeam(&beam, ClientFrameTime());
 	DrawBeam(&beam);
 }

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/beamdraw.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
@@ -22,9 +23,6 @@ ConVar fish_debug("fish_debug", "0", 0x4000, "Show debug info for fish");
 namespace
 {
 constexpr float kPi = 3.14159265358979f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // The goal's x and y come relative to the pool, which arrives first.
 void RecvProxy_FishOriginX(const CRecvProxyData* data, void* object, void* out)
@@ -71,8 +69,8 @@ void C_Fish::OnDataChanged(DataUpdateType_t updateType)
 
 void C_Fish::ClientThink()
 {
-	const float dt = FrameTime();
-	const float now = Now();
+	const float dt = ClientFrameTime();
+	const float now = ClientCurTime();
 	if (fish_debug.GetInt() && debugoverlay)
 	{
 		const Vector goal(m_x, m_y, m_z);
@@ -200,7 +198,7 @@ void C_Hairball::CHairballDelegate::EnforceNodeConstraints(SimpleNode_t* nodes, 
 
 void C_Hairball::ClientThink()
 {
-	const float dt = FrameTime();
+	const float dt = ClientFrameTime();
 
 	m_flCurSpinTime += dt;
 	if (m_flCurSpinTime < m_flSpinDuration)

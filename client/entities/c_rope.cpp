@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -59,9 +60,6 @@ constexpr float kRestMoveSqr = 0.03f;
 constexpr int kCollideAttempts = 10;
 constexpr float kCollidePushOff = 2.2f;
 constexpr float kPi = 3.14159265358979f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // 0..32767, as the rope's gusts and first gust delay draw them.
 float RandomFraction() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f; }
@@ -332,10 +330,10 @@ void C_RopeKeyframe::ClientThink()
 		return;
 	if (!PrepareSimulation() || IsAtRest())
 		return;
-	StepSimulation(FrameTime());
+	StepSimulation(ClientFrameTime());
 
-	m_flGustAge += FrameTime();
-	m_flNextGustIn -= FrameTime();
+	m_flGustAge += ClientFrameTime();
+	m_flNextGustIn -= ClientFrameTime();
 	if (m_flNextGustIn <= 0.0f)
 	{
 		Vector direction(RandomFraction() * 2.0f - 1.0f, RandomFraction() * 2.0f - 1.0f,
@@ -404,7 +402,7 @@ void C_RopeKeyframe::CPhysicsDelegate::GetNodeForces(SimpleNode_t*, int nodeInde
 	if (!(rope->m_TouchingNodeBits & (1u << nodeIndex)) && rope->m_bWindThisStep)
 	{
 		Vector wind;
-		GetCurrentWindVelocity(Now(), wind);
+		GetCurrentWindVelocity(ClientCurTime(), wind);
 		if (wind.x != 0.0f || wind.y != 0.0f || wind.z != 0.0f)
 			*force += wind * 10.0f;
 		else if (rope->m_flGustAge < rope->m_flGustLength)

@@ -11,6 +11,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_textfileparser.h"
@@ -44,7 +45,6 @@ constexpr int kLocalSounds = 8;
 
 C_SoundscapeSystem g_SoundscapeSystem;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int FrameNumber() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
 
 FloatInterval ReadInterval(const char* text)
@@ -355,7 +355,7 @@ void C_SoundscapeSystem::StartNewSoundscape(KeyValues* soundscape)
 	}
 	++m_nLoopingSoundId;
 	m_RandomSounds.clear();
-	m_flNextRandomTime = Now();
+	m_flNextRandomTime = ClientCurTime();
 	if (!soundscape)
 		return;
 	SubSoundscapeParams params;
@@ -631,7 +631,7 @@ void C_SoundscapeSystem::ProcessPlayRandom(KeyValues* block, const SubSoundscape
 void C_SoundscapeSystem::AddRandomSound(const SoundscapeRandomSound& sound)
 {
 	m_RandomSounds.push_back(sound);
-	m_RandomSounds.back().nextPlayTime = Now() + 0.5f * RandomInterval(sound.time);
+	m_RandomSounds.back().nextPlayTime = ClientCurTime() + 0.5f * RandomInterval(sound.time);
 }
 
 // --- every frame ---------------------------------------------------------------------------
@@ -650,7 +650,7 @@ void C_SoundscapeSystem::Update(float frameTime)
 		m_Params.localBits = 0xF;
 	}
 	UpdateLoopingSounds(frameTime);
-	UpdateRandomSounds(Now());
+	UpdateRandomSounds(ClientCurTime());
 }
 
 void C_SoundscapeSystem::StopLoopingSound(SoundscapeLoop& loop)

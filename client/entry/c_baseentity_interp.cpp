@@ -4,6 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
@@ -40,7 +41,6 @@ ConVar sv_alternateticks("sv_alternateticks", "0", 64, "If set, server only simu
 bool g_bLastAlternateTicks = false;
 
 float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 bool AlternateTicksActive() { return g_engineGlobals && g_engineGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0; }
 
@@ -117,7 +117,7 @@ void C_BaseEntity::Interp_RefreshDelaysInHierarchy()
 
 void C_BaseEntity::Interp_ResetAll()
 {
-	InterpolationContext::s_flCurTime = CurTime();
+	InterpolationContext::s_flCurTime = ClientCurTime();
 	FOR_EACH_VAR(e) { e.watcher->Reset(); }
 }
 
@@ -154,13 +154,13 @@ float C_BaseEntity::GetLatchTime(int flags) const
 		if ((flags & LATCH_SIMULATION_VAR) && m_flSimulationTime != 0.0f)
 			return m_flSimulationTime;
 	}
-	return CurTime();
+	return ClientCurTime();
 }
 
 void C_BaseEntity::LatchInterpolatedValues(int flags)
 {
 	const float changeTime = GetLatchTime(flags);
-	InterpolationContext::s_flCurTime = CurTime();
+	InterpolationContext::s_flCurTime = ClientCurTime();
 	FOR_EACH_VAR(e)
 	{
 		const int type = e.watcher->GetType();
@@ -181,7 +181,7 @@ void C_BaseEntity::EstimateVelocityFromHistory(Vector& velocity)
 {
 	// The local player too is measured by its interpolated origin.
 	PushExtrapolationState(true, ExtrapolationThreshold());
-	m_iv_vecOrigin.GetRateOfChange(CurTime(), &velocity);
+	m_iv_vecOrigin.GetRateOfChange(ClientCurTime(), &velocity);
 	PopExtrapolationState();
 }
 
@@ -281,14 +281,14 @@ void C_BaseEntity::InterpolateServerEntities()
 		RefreshAllDelays();
 	}
 	const float lastPacket = engine ? engine->GetLastTimeStamp() : 0.0f;
-	InterpolationContext::s_flCurTime = CurTime();
+	InterpolationContext::s_flCurTime = ClientCurTime();
 	InterpolationContext::s_flExtrapolateAmount = cl_extrapolate_amount.GetFloat();
 	PushExtrapolationState(cl_extrapolate.GetInt() != 0 && !(engine && engine->IsPaused()), lastPacket);
 	const int highest = g_EntityList.GetHighestServerIndex();
 	for (int i = 0; i <= highest; ++i)
 	{
 		if (C_BaseEntity* entity = g_EntityList.GetBaseEntity(i))
-			entity->InterpolateEntity(CurTime());
+			entity->InterpolateEntity(ClientCurTime());
 	}
 	PopExtrapolationState();
 }

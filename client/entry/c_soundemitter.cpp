@@ -14,6 +14,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/hud/hud.h"
@@ -35,8 +36,6 @@ CSoundEmitterCore& Core()
 	static CSoundEmitterCore core("(cl)");
 	return core;
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* ModelOfEntity(int entityIndex)
 {
@@ -99,7 +98,7 @@ void CSoundEmitterSystem::EmitSound(IRecipientFilter& filter, int entityIndex, c
 	SoundScriptParameters script;
 	float soundTime = 0.0f;
 	const int32_t gender = soundemitterbase->GetActorGender(ModelOfEntity(entityIndex));
-	if (!Core().ResolveScriptSound(soundemitterbase, name, gender, ep, Now(), script, soundTime))
+	if (!Core().ResolveScriptSound(soundemitterbase, name, gender, ep, ClientCurTime(), script, soundTime))
 		return;
 	const float duration = Core().EmitScriptSound(enginesound, filter, entityIndex, ep, script, soundTime);
 	if (!(ep.m_nFlags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) && ep.m_bEmitCloseCaption)

@@ -4,6 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -27,8 +28,6 @@ ConVar v_ipitch_level("v_ipitch_level", "0.3", 0);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 constexpr float kLoweredDeployDelay = 1.0f;
 constexpr float kRaiseTime = 0.5f;
@@ -73,7 +72,7 @@ bool C_BaseKRCombatWeapon::Deploy()
 		DefaultDeploy(GetViewModel(0), GetWorldModel(), ACT_VM_IDLE_LOWERED, GetAnimPrefix()))
 	{
 		m_bLowered = true;
-		const float ready = Now() + kLoweredDeployDelay;
+		const float ready = ClientCurTime() + kLoweredDeployDelay;
 		player->m_flNextAttack = ready;
 		m_flNextPrimaryAttack = ready;
 		m_flNextSecondaryAttack = ready;
@@ -96,7 +95,7 @@ bool C_BaseKRCombatWeapon::RaiseFromLowered()
 	if (!ViewModelHas(ACT_VM_LOWERED_TO_IDLE))
 		return false;
 	m_bLowered = false;
-	m_flRaiseTime = Now() + kRaiseTime;
+	m_flRaiseTime = ClientCurTime() + kRaiseTime;
 	return true;
 }
 
@@ -121,7 +120,7 @@ void C_BaseKRCombatWeapon::WeaponIdle()
 		return;
 	}
 	// Raised a while ago but still showing the lowered idle: the normal idle at once.
-	if ((m_flRaiseTime < Now() && current == ACT_VM_IDLE_LOWERED) || HasWeaponIdleTimeElapsed())
+	if ((m_flRaiseTime < ClientCurTime() && current == ACT_VM_IDLE_LOWERED) || HasWeaponIdleTimeElapsed())
 		SendWeaponAnim(ACT_VM_IDLE);
 }
 
@@ -129,7 +128,7 @@ bool C_BaseKRCombatWeapon::Holster(C_BaseCombatWeapon* switchingTo)
 {
 	if (!C_BaseCombatWeapon::Holster(switchingTo))
 		return false;
-	m_flHolsterTime = Now();
+	m_flHolsterTime = ClientCurTime();
 	return true;
 }
 
@@ -138,17 +137,17 @@ void C_BaseKRCombatWeapon::HolsteredFrame()
 	C_BasePlayer* player = GetPlayerOwner();
 	if (!player || player->GetActiveWeapon() == this)
 		return;
-	if (Now() - m_flHolsterTime > sk_auto_reload_time.GetFloat())
+	if (ClientCurTime() - m_flHolsterTime > sk_auto_reload_time.GetFloat())
 	{
 		FillClipsFromReserve();
-		m_flHolsterTime = Now();
+		m_flHolsterTime = ClientCurTime();
 	}
 }
 
 float C_BaseKRCombatWeapon::ComputeViewModelBob()
 {
 	C_BasePlayer* player = GetPlayerOwner();
-	if (FrameTime() == 0.0f || !player)
+	if (ClientFrameTime() == 0.0f || !player)
 		return 0.0f;
 	BobState& bob = SharedBob();
 	const Vector& velocity = player->GetAbsVelocity();
@@ -157,7 +156,7 @@ float C_BaseKRCombatWeapon::ComputeViewModelBob()
 		speed = kMaxBobSpeed;
 	if (speed < -kMaxBobSpeed)
 		speed = -kMaxBobSpeed;
-	const float now = Now();
+	const float now = ClientCurTime();
 	bob.bobTime += (now - bob.lastBobTime) * speed * kBobTimePerSpeed;
 	bob.lastBobTime = now;
 	const float scaledSpeed = speed * kBobScale;

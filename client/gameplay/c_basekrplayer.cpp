@@ -7,6 +7,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_descfield.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_playerandobjectenumerator.h"
@@ -46,8 +47,6 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BasePlayer)),
 			player->DropPrimaryWeapon();
 	}
 	ConCommand dropprimary("dropprimary", CC_DropPrimary, "dropprimary: Drops the primary weapon of the player.");
-
-	float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 	bool SinglePlayer() { return engine && engine->GetMaxClients() == 1; }
 
@@ -98,14 +97,14 @@ void C_BaseKRPlayer::SetZoomTarget(float target, float duration)
 	m_flZoomStart = CurrentZoomOffset();
 	m_flZoomEnd = target;
 	m_flZoomRate = duration;
-	m_flZoomStartTime = Now();
+	m_flZoomStartTime = ClientCurTime();
 }
 
 float C_BaseKRPlayer::CurrentZoomOffset() const
 {
 	if (m_flZoomStart == m_flZoomEnd || m_flZoomRate <= 0.0f)
 		return m_flZoomEnd;
-	const float t = (Now() - m_flZoomStartTime) / m_flZoomRate;
+	const float t = (ClientCurTime() - m_flZoomStartTime) / m_flZoomRate;
 	if (t >= 1.0f)
 	{
 		m_flZoomStart = m_flZoomEnd;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientthinklist.h"
@@ -25,7 +26,6 @@ RECV_TABLE_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 float RemapValClamped(float value, float a, float b, float c, float d)
 {
@@ -40,7 +40,7 @@ float RampFraction(float start, float duration)
 {
 	if (duration == 0.0f)
 		return 0.0f;
-	return RemapValClamped(Now() - start, 0.0f, duration, 0.0f, 1.0f);
+	return RemapValClamped(ClientCurTime() - start, 0.0f, duration, 0.0f, 1.0f);
 }
 
 unsigned char Byte(float value) { return static_cast<unsigned char>(static_cast<int>(value)); }

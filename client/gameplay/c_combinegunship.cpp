@@ -12,6 +12,7 @@
 #include "client/effects/fx_line.h"
 #include "client/effects/meshbuilder.h"
 #include "client/effects/pixelvisibility.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -43,9 +44,6 @@ struct GunshipEnvelopeBuilder
 		t[8].AddKey(0.0f, 0, 0), t[8].AddKey(3.0f, 1, 0), t[8].AddKey(5.0f, 0, 1);
 	}
 } s_GunshipEnvelopeBuilder;
-
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 void ImpactGunshipCallback(const CEffectData& data)
 {
@@ -101,7 +99,7 @@ void CannonLight(int key, const Vector& origin, float r, float g, float b, float
 	light->blue = static_cast<uint8_t>(b);
 	light->exponent = 5;
 	light->radius = radius;
-	light->dieTime = CurTime() + 0.001f;
+	light->dieTime = ClientCurTime() + 0.001f;
 }
 
 void ViewFacingQuadCorners(const Vector& centre, float width, float height, const Vector& viewOrigin,
@@ -159,7 +157,7 @@ int C_GunshipFX::DrawModel(int)
 		return 1;
 	QV_PROFILE_BUDGET("C_GunshipFX::DrawModel", "Particle/Effect Rendering");
 	FollowAttachment();
-	float t = m_flTime + FrameTime();
+	float t = m_flTime + ClientFrameTime();
 	m_flTime = t;
 	if (m_flTimeLimit > 0.0f)
 	{

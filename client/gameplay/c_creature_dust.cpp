@@ -8,6 +8,7 @@
 #include "client/effects/fx_impact.h"
 #include "client/effects/fx_line.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 TraceResult TraceLine(const Vector& from, const Vector& to, unsigned int mask)
 {
@@ -141,7 +141,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
 		return;
-	SetNextClientThink(CurTime() + 0.1f);
+	SetNextClientThink(ClientCurTime() + 0.1f);
 	InitSpawner();
 }
 
@@ -154,7 +154,7 @@ void C_RotorWashEmitter::InitSpawner()
 
 void C_RotorWashEmitter::ClientThink()
 {
-	SetNextClientThink(CurTime() + 0.1f);
+	SetNextClientThink(ClientCurTime() + 0.1f);
 	const TraceResult trace = TraceLine(GetAbsOrigin(), GetAbsOrigin() - Vector(0, 0, 1024), 0x403b);
 	if (trace.fraction == 1.0f || trace.startsolid || trace.allsolid || (trace.surface.flags & 4))
 		return;

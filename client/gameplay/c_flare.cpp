@@ -3,6 +3,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/pixelvisibility.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -27,8 +28,6 @@ namespace
 constexpr float kFadeWindow = 10.0f;
 constexpr float kSmallestScale = 0.01f;
 const char* const kGlowMaterials[2] = {"effects/redflare", "effects/yellowflare_noz"};
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A small proxy the size of a sixteenth of the view at unit distance: how much of it shows.
 float VisibleFraction(const Vector& origin, PixelVisHandle* handle)
@@ -128,7 +127,7 @@ void C_Flare::Update(float timeDelta)
 
 void C_Flare::Burn(float visible)
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float s = BurnScale(m_flScale, m_flTimeBurnOut, now);
 	const bool hidden = s < kSmallestScale || visible <= 0.0f;
 	if (hidden)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/label.h"
@@ -36,8 +37,6 @@ namespace
 {
 CPanelFactory<CTeleportCountdownScreen, PanexScreenInitData_t> g_TeleportCountdownScreenFactory(
 	"teleport_countdown_screen");
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 C_InfoTeleporterCountdown* FirstStartedCountdown()
 {
@@ -90,7 +89,7 @@ void CTeleportCountdownScreen::OnTick()
 		ShowLabel(m_pMalfunctionLabel, false);
 		return;
 	}
-	const float now = Now();
+	const float now = ClientCurTime();
 	const bool show = !countdown->m_bDisabled;
 	ShowLabel(m_pTimeRemainingTitleLabel, show);
 	ShowLabel(m_pTimeRemainingLabel, show);

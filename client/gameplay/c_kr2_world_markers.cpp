@@ -5,6 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/fx_line.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -42,7 +43,6 @@ ConVar cl_starfield_distance("cl_starfield_distance", "256.0", 0);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 } // namespace
 
@@ -103,7 +103,7 @@ void C_MortarShell::OnDataChanged(DataUpdateType_t updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
 		return;
-	m_flStartTime = Now();
+	m_flStartTime = ClientCurTime();
 	AddToLeafSystem();
 	m_pSparkEmitter = CSimpleEmitter::Create("C_EntityDissolve");
 	if (m_pSparkEmitter.IsValid())
@@ -176,7 +176,7 @@ int C_MortarShell::DrawModel(int)
 	const float frameTime = Helper_GetFrameTime();
 	if (!(frameTime > 0.0f))
 		return 0;
-	const float now = Now();
+	const float now = ClientCurTime();
 	const bool warning = now < m_flStartTime + m_flLifespan;
 	float size = 0.0f, a = 0.0f;
 	MarkAt(now, &size, &a);

@@ -7,6 +7,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/materialproxies/proxybase.h"
@@ -17,8 +18,6 @@ namespace
 {
 constexpr float kTipSpeed = 200.0f;         // units a second the drawn tip may move
 constexpr float kSpringShare = 0.16666667f; // each of the six springs is a sixth of the tongue
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // A received tip that changed moves the surrounding box, which holds the tip.
 void RecvProxy_BarnacleTip(const CRecvProxyData* data, void* object, void*)
@@ -92,7 +91,7 @@ void C_NPC_Barnacle::InitTongue()
 
 Vector C_NPC_Barnacle::ComputeTongueTip() const
 {
-	const float step = FrameTime() * kTipSpeed;
+	const float step = ClientFrameTime() * kTipSpeed;
 	const Vector toTip = m_vecTip - m_vecTipDrawn;
 	if (toTip.LengthSqr() <= step * step)
 		return m_vecTip;
@@ -103,7 +102,7 @@ Vector C_NPC_Barnacle::ComputeTongueTip() const
 
 void C_NPC_Barnacle::ClientThink()
 {
-	m_TongueRope.Simulate(FrameTime());
+	m_TongueRope.Simulate(ClientFrameTime());
 	m_TongueRope.SetSpringDistance(m_flAltitude * kSpringShare);
 	m_vecTipDrawn = ComputeTongueTip();
 }

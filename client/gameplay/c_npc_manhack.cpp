@@ -6,6 +6,7 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/viewrenderbeams.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -13,10 +14,6 @@
 #include "platform/engine/material_system.h"
 #include "shared/sound/soundenvelope.h"
 
-namespace
-{
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 EXTERN_RECV_TABLE(DT_AI_BaseNPC);
 
@@ -94,9 +91,9 @@ void C_NPC_Manhack::OnDataChanged(DataUpdateType_t updateType)
 		return;
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	controller.ChangePitch(m_pEngineSound1, static_cast<float>(m_nEnginePitch1),
-						   std::max(0.0f, m_flEnginePitch1Time - CurTime()));
+						   std::max(0.0f, m_flEnginePitch1Time - ClientCurTime()));
 	controller.ChangePitch(m_pEngineSound2, static_cast<float>(m_nEnginePitch2),
-						   std::max(0.0f, m_flEnginePitch2Time - CurTime()));
+						   std::max(0.0f, m_flEnginePitch2Time - ClientCurTime()));
 }
 
 void C_NPC_Manhack::OnRestore()
@@ -133,7 +130,7 @@ int C_RollerMine::DrawModel(int flags)
 
 bool C_RollerMine::DrawEffects()
 {
-	if (!m_bIsOpen || m_flActiveTime > CurTime() || !g_engineGlobals || g_engineGlobals->frametime == 0.0f)
+	if (!m_bIsOpen || m_flActiveTime > ClientCurTime() || !g_engineGlobals || g_engineGlobals->frametime == 0.0f)
 		return false;
 	const float s = Helper_RandomFloat(4.0f, 6.0f);
 	const int a = Helper_RandomInt(0, 10);

@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_descfield.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -38,9 +39,6 @@ constexpr float kWakeSampleInterval = 0.03125f;
 // Points closer than this to the newest are not laid.
 constexpr float kWakeSpacingSq = 4.0f;
 constexpr float kPlusHairReach = 100.0f;
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 EXTERN_RECV_TABLE(DT_PropVehicleDriveable);
@@ -93,7 +91,7 @@ _Pragma("GCC diagnostic pop")
 bool C_PropAirboat::Simulate()
 {
 	UpdateHeadlight();
-	SampleWake(Now(), FrameTime());
+	SampleWake(ClientCurTime(), ClientFrameTime());
 	return C_PropVehicleDriveable::Simulate();
 }
 
@@ -179,13 +177,13 @@ void C_PropAirboat::SmoothEyePosition(Vector& eyeOrigin, QAngle& eyeAngles)
 	settings.frequency = r_AirboatViewDampenFreq.GetFloat();
 	settings.damping = r_AirboatViewDampenDamp.GetFloat();
 	settings.upHeight = r_AirboatViewZHeight.GetFloat();
-	DampenVehicleEye(eyeOrigin, eyeAngles, FrameTime(), m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed, settings);
+	DampenVehicleEye(eyeOrigin, eyeAngles, ClientFrameTime(), m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed, settings);
 }
 
 void C_PropAirboat::AdjustCommandView(int role, CUserCmd* cmd)
 {
 	if (cmd && r_AirboatViewBlendTo.GetInt())
-		TurnViewBackToSeat(this, *cmd, m_flThrottle, FrameTime(), r_AirboatViewBlendToTime.GetFloat(),
+		TurnViewBackToSeat(this, *cmd, m_flThrottle, ClientFrameTime(), r_AirboatViewBlendToTime.GetFloat(),
 						   r_AirboatViewBlendToScale.GetFloat(), m_flViewIdleTime);
 	C_PropVehicleDriveable::AdjustCommandView(role, cmd);
 }

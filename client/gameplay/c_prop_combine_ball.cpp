@@ -9,6 +9,7 @@
 #include "client/effects/fx_sparks.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -51,7 +52,6 @@ RECV_TABLE_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 IMaterial* FindEffectMaterial(const char* name)
 {
@@ -170,7 +170,7 @@ int C_PropCombineBall::DrawModel(int flags)
 	{
 		materials->Bind(m_pBodyMaterial, this);
 		// Turned by its last think's time: the ball never thinks here, so it stays upright.
-		DrawViewAlignedQuad(origin, std::sin(25.0f * Now()) + m_flRadius, Vector(1.0f, 1.0f, 1.0f), GetLastThink());
+		DrawViewAlignedQuad(origin, std::sin(25.0f * ClientCurTime()) + m_flRadius, Vector(1.0f, 1.0f, 1.0f), GetLastThink());
 	}
 	m_vecLastOrigin = origin;
 	return 1;
@@ -241,7 +241,7 @@ void C_PlasmaBeamNode::OnDataChanged(DataUpdateType_t updateType)
 		const float speed = NormalizeVector(velocity);
 		if (m_hSprayEmitter.IsValid())
 			m_hSprayEmitter->SetupMotion(GetAbsOrigin(), velocity, 0.3f, speed - 50.0f, speed + 50.0f, 800.0f, 0.5f);
-		SetNextClientThink(Now() + 0.01f);
+		SetNextClientThink(ClientCurTime() + 0.01f);
 	}
 	C_BaseEntity::OnDataChanged(updateType);
 }
@@ -303,5 +303,5 @@ void C_PlasmaBeamNode::ClientThink()
 			m_hSprayEmitter->m_pOwner = GetRefEHandle();
 		}
 	}
-	SetNextClientThink(Now() + 0.05f);
+	SetNextClientThink(ClientCurTime() + 0.05f);
 }

@@ -1,6 +1,7 @@
 #include "client/gameplay/c_script_intro.h"
 
 #include "brodel1/math/remap.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -13,8 +14,6 @@ namespace
 {
 // Seconds a fade of duration 0 takes: it ends at once without dividing by nothing.
 constexpr float kShortestFade = 0.01f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 } // namespace
 
@@ -70,7 +69,7 @@ void C_ScriptIntro::PostDataUpdate(DataUpdateType_t updateType)
 	m_IntroData.m_BlendModes.push_back({m_iBlendMode, 1.0f});
 	m_IntroData.m_bDrawSecondaryView = m_vecCameraView != Vector(0.0f, 0.0f, 0.0f);
 	m_IntroData.m_bDrawPrimaryView = true;
-	if (m_flNextBlendTime > Now())
+	if (m_flNextBlendTime > ClientCurTime())
 		m_IntroData.m_BlendModes.push_back({m_iNextBlendMode, 0.0f});
 	if (m_bActive)
 		g_pScriptIntroData = &m_IntroData;
@@ -82,7 +81,7 @@ void C_ScriptIntro::PostDataUpdate(DataUpdateType_t updateType)
 	{
 		// A new fade starts from wherever the last one got to.
 		m_flFadeTarget = m_flFadeAlpha;
-		m_flFadeStartTime = Now();
+		m_flFadeStartTime = ClientCurTime();
 		m_flFadeStartAlpha = m_IntroData.m_flCurrentFadeAlpha;
 		if (m_flFadeDuration == 0.0f)
 			m_flFadeDuration = kShortestFade;
@@ -96,7 +95,7 @@ void C_ScriptIntro::PostDataUpdate(DataUpdateType_t updateType)
 
 void C_ScriptIntro::ClientThink()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (C_BaseEntity* camera = ClientEntityList().GetBaseEntityFromHandle(m_hCameraEntity))
 	{
 		m_IntroData.m_vecViewOrigin = camera->GetAbsOrigin();

@@ -13,6 +13,7 @@
 #include "client/effects/fx_muzzleflash.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_simple.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_combinegunship.h"
@@ -59,9 +60,6 @@ struct StriderEnvelopeBuilder
 	}
 } s_StriderEnvelopeBuilder;
 
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = CannonByte(scale); }
 
 // What was queued so far is drawn first, so that the copy holds it.
@@ -106,7 +104,7 @@ QV_CLIENT_EFFECT("StriderBlood", StriderBloodCallback);
 void C_StriderFX::LimitTime(float limit)
 {
 	C_EnvelopeFX::LimitTime(limit);
-	m_flLimitReachTime = CurTime() + std::max(0.0f, limit - m_flTime);
+	m_flLimitReachTime = ClientCurTime() + std::max(0.0f, limit - m_flTime);
 }
 
 void C_StriderFX::EffectInit(int entityIndex, int attachment)
@@ -151,7 +149,7 @@ int C_StriderFX::DrawModel(int)
 		return 1;
 	QV_PROFILE_BUDGET("C_StriderFX::DrawModel", "Particle/Effect Rendering");
 	FollowAttachment();
-	const float t = AdvanceClock(CurTime(), FrameTime());
+	const float t = AdvanceClock(ClientCurTime(), ClientFrameTime());
 	const EnvelopeSample<15> s = SampleEnvelope(StriderEnvelope, t);
 
 	// The queries' proxy squares are 4 units across; their fade is the system's usual sixteenth of a second.
@@ -443,7 +441,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		light->exponent = 5;
 		light->radius = static_cast<float>(Helper_RandomInt(100, 150));
 		light->decay = light->radius * 20.0f;
-		light->dieTime = CurTime() + 0.1f;
+		light->dieTime = ClientCurTime() + 0.1f;
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/effects/fx_sparks.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/kr_weapon_identity.h"
 #include "client/view/viewrender_state.h"
@@ -29,8 +30,6 @@ constexpr int kSparksPerHitbox = 3;
 constexpr int kCoreParticles = 4;
 constexpr int kMotes = 4;
 constexpr float kMoteSpread = 32.0f;
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 void Fill(SimpleParticle* p, float dieTime, float roll, float rollDelta, unsigned char colour, unsigned char startAlpha,
 		  unsigned char startSize, unsigned char endSize)
@@ -114,7 +113,7 @@ void ComputeHitboxQuad(const StudioBBox* hitbox, const Matrix3x4& boneToWorld, V
 
 int C_WeaponPhysCannon::DrawModel(int flags)
 {
-	if ((!m_bIsCurrentlyUpgrading && !m_bEffectsStarted) || FrameTime() == 0.0f)
+	if ((!m_bIsCurrentlyUpgrading && !m_bEffectsStarted) || ClientFrameTime() == 0.0f)
 		return C_BaseCombatWeapon::DrawModel(flags);
 	m_bEffectsStarted = true;
 	if (SetupEmitters())

@@ -8,6 +8,7 @@
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/viewrenderbeams.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/kr_weapon_identity.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 constexpr int kTipAttachment = 1;
 constexpr int kArcEndAttachment = 2;
@@ -109,7 +109,7 @@ void C_WeaponStunStick::OnDataChanged(DataUpdateType_t updateType)
 
 void C_WeaponStunStick::ClientThink()
 {
-	if (!m_bActive || FrameTime() == 0.0f || Helper_RandomInt(0, 5) != 0)
+	if (!m_bActive || ClientFrameTime() == 0.0f || Helper_RandomInt(0, 5) != 0)
 		return;
 	Vector start;
 	TipPosition(start);
@@ -181,7 +181,7 @@ int C_CrossbowBolt::DrawModel(int flags)
 			DrawSprite(material, at, 3.0f, 0.25f - 0.2f * fade);
 		}
 	}
-	if (FrameTime() > 0.0f && !m_bUpdated)
+	if (ClientFrameTime() > 0.0f && !m_bUpdated)
 	{
 		m_bUpdated = true;
 		m_vecLastOrigin = origin;

@@ -12,6 +12,7 @@
 #include "client/effects/fx_muzzleflash.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_simple.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -31,8 +32,6 @@ namespace
 constexpr const char* kGroup = "Particle/Effect Rendering";
 // The heavy guns' rounds leave no decal, and a ragdoll struck on the way counts as a hit.
 constexpr int kHeavyImpactFlags = IMPACT_NODECAL | IMPACT_REPORT_RAGDOLL_IMPACTS;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // --- impacts -------------------------------------------------------------------------------
 
@@ -278,7 +277,7 @@ void AddFlashLight(int entityIndex, const Matrix3x4& attachment, int exponent, i
 	light->exponent = static_cast<int8_t>(exponent);
 	light->radius = static_cast<float>(Helper_RandomInt(radiusMin, radiusMax));
 	light->decay = light->radius * 20.0f;
-	light->dieTime = Now() + 0.1f;
+	light->dieTime = ClientCurTime() + 0.1f;
 }
 
 const char* CombineMuzzleMaterial(char* buffer, size_t size)

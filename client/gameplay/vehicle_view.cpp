@@ -8,6 +8,7 @@
 #include "brodel1/math/remap.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_descfield.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_prop_vehicle.h"
 #include "client/player/c_baseplayer.h"
@@ -19,8 +20,6 @@ ConVar r_VehicleViewDampen("r_VehicleViewDampen", "1", 0x6100, "Let the vehicle 
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float DefaultFov()
 {
@@ -185,7 +184,7 @@ void ComputeVehicleDriverView(C_BasePlayer* player, Vector* eyeOrigin, QAngle* e
 				engine->SetViewAngles(angles);
 			}
 		}
-		data.flAnimTimeElapsed += FrameTime();
+		data.flAnimTimeElapsed += ClientFrameTime();
 	}
 
 	// The player's free look, relative to the seat.
@@ -195,7 +194,7 @@ void ComputeVehicleDriverView(C_BasePlayer* player, Vector* eyeOrigin, QAngle* e
 	ConcatTransforms(seatInverse, look, relative);
 
 	if (data.bApplyDeadZones)
-		ApplyViewDeadZones(data, attachAngles, Now());
+		ApplyViewDeadZones(data, attachAngles, ClientCurTime());
 
 	Matrix3x4 seat, final;
 	AnglesToMatrixWithPosition(attachAngles, attachOrigin, seat);

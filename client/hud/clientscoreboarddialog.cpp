@@ -1,6 +1,7 @@
 #include "client/hud/clientscoreboarddialog.h"
 
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/sectionedlistpanel.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int Scaled(int value)
 {
@@ -58,7 +58,7 @@ void CClientScoreBoardDialog::Reset()
 	InitScoreboardSections();
 }
 
-bool CClientScoreBoardDialog::NeedsUpdate() { return GameTime() > m_fNextUpdateTime; }
+bool CClientScoreBoardDialog::NeedsUpdate() { return ClientCurTime() > m_fNextUpdateTime; }
 
 void CClientScoreBoardDialog::ShowPanel(bool show)
 {
@@ -120,7 +120,7 @@ void CClientScoreBoardDialog::Update()
 	SetSize(wide, tall);
 	m_pPlayerList->SetSize(wide, tall);
 	MoveToCenterOfScreen();
-	m_fNextUpdateTime = GameTime() + 1.0f;
+	m_fNextUpdateTime = ClientCurTime() + 1.0f;
 }
 
 bool CClientScoreBoardDialog::GetPlayerScoreInfo(int playerIndex, KeyValues* data)

@@ -10,6 +10,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud_textmessage.h"
@@ -30,7 +31,6 @@ namespace
 {
 ConVar hud_saytext_time("hud_saytext_time", "12", 0);
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayer() { return !g_engineGlobals || g_engineGlobals->maxClients <= 1; }
 
 // Shared by every line: which message came later among lines shown at once.
@@ -93,7 +93,7 @@ int CBaseHudChatLine::GetNumRows()
 
 void CBaseHudChatLine::PerformFadeout()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	int r = m_clrText.r(), g = m_clrText.g(), b = m_clrText.b(), a = 255;
 	if (now >= m_flStartTime && now < m_flStartTime + 5.0f)
 	{
@@ -368,7 +368,7 @@ void CBaseHudChat::ShowLine(const char* text)
 	}
 	if (!line)
 		return;
-	const float now = Now();
+	const float now = ClientCurTime();
 	line->SetText(u"");
 	line->InsertColorChange(line->m_clrText);
 	line->m_flStartTime = now;
@@ -468,7 +468,7 @@ void CBaseHudChat::Printf(const char* format, ...)
 
 void CBaseHudChat::OnTick()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	const bool playing = engine && (engine->IsInGame() || engine->IsConnected());
 	for (CBaseHudChatLine* line : m_ChatLines)
 		if (line && line->IsVisible() && (!playing || now >= line->m_flExpireTime))

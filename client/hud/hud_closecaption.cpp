@@ -12,6 +12,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/checksum/checksum_crc.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/panex/toolkit.h"
@@ -43,7 +44,6 @@ ConVar cc_sentencecaptionnorepeat("cc_sentencecaptionnorepeat", "4", 0, "How oft
 ConVar cc_lang("cc_lang", "", 0x80, "Current close caption language (emtpy = use game UI language)", CC_LangChanged);
 ConVar english("english", "1", 0x200, "If set to 1, running the english language set of assets.");
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 bool IsSpace16(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -308,12 +308,12 @@ void CHudCloseCaption::AddRepeat(int tokenIndex, float interval)
 {
 	auto at = std::lower_bound(m_Repeats.begin(), m_Repeats.end(), tokenIndex,
 							   [](const CaptionRepeat& entry, int index) { return entry.tokenIndex < index; });
-	m_Repeats.insert(at, CaptionRepeat{tokenIndex, Tick(), Now(), interval});
+	m_Repeats.insert(at, CaptionRepeat{tokenIndex, Tick(), ClientCurTime(), interval});
 }
 
 void CHudCloseCaption::UpdateRepeat(CaptionRepeat& entry)
 {
-	entry.lastTime = Now();
+	entry.lastTime = ClientCurTime();
 	entry.lastTick = Tick();
 }
 
@@ -380,7 +380,7 @@ void CHudCloseCaption::ProcessCaption(const char* token, float duration, bool fr
 		{
 			if (entry->interval > 0.0f)
 			{
-				if (noRepeat && entry->lastTime + entry->interval > Now())
+				if (noRepeat && entry->lastTime + entry->interval > ClientCurTime())
 					return;
 			}
 			else if (entry->lastTick >= Tick())
@@ -646,7 +646,7 @@ void CHudCloseCaption::Paint()
 {
 	int w, h;
 	GetSize(w, h);
-	const float now = Now();
+	const float now = ClientCurTime();
 	const int inset = 12;
 
 	std::vector<CCloseCaptionItem*> visible;
@@ -758,7 +758,7 @@ void ProcessSentenceCaption(const char* tokenStream)
 		const int key = -2 - sentence;
 		if (CHudCloseCaption::CaptionRepeat* entry = caption->FindRepeat(key))
 		{
-			if (entry->lastTime + entry->interval > Now())
+			if (entry->lastTime + entry->interval > ClientCurTime())
 				return;
 			caption->UpdateRepeat(*entry);
 		}

@@ -6,6 +6,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/panex/toolkit.h"
@@ -23,9 +24,6 @@ int g_iOutroCreditsHeight = 0;
 namespace
 {
 constexpr float kDefaultScrollTime = 57.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 void HookCreditsMsg(CBitBufferReader& message)
 {
@@ -139,7 +137,7 @@ void CHudCredits::MsgFunc_CreditsMsg(CBitBufferReader& message)
 	case 1:
 		m_iAlpha = 0;
 		m_iLogoState = 0;
-		m_flFadeTime = Now() + 5.0f;
+		m_flFadeTime = ClientCurTime() + 5.0f;
 		SetActive(true);
 		break;
 	case 2:
@@ -167,7 +165,7 @@ void CHudCredits::PrepareIntroCredits()
 {
 	PrepareCredits("IntroCreditsNames");
 	panex::ISurface* surface = panex::GetSurface();
-	const float now = Now();
+	const float now = ClientCurTime();
 	int slot = 0;
 	for (size_t i = 0; i < m_CreditLines.size(); ++i)
 	{
@@ -233,7 +231,7 @@ void CHudCredits::Paint()
 
 void CHudCredits::DrawLogo()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	switch (m_iLogoState)
 	{
 	case 3:
@@ -286,7 +284,7 @@ void CHudCredits::DrawIntroCredits()
 	int wide, tall;
 	ScreenSize(wide, tall);
 	SetSize(wide, tall);
-	const float now = Now();
+	const float now = ClientCurTime();
 	panex::ILocalize* localize = panex::GetLocalize();
 	for (size_t i = 0; i < m_CreditLines.size(); ++i)
 	{
@@ -341,7 +339,7 @@ void CHudCredits::DrawOutroCredits()
 	// or divide by zero: it scrolls in the usual time.
 	const float scrollTime = m_params.scrollTime > 0.0f ? m_params.scrollTime : kDefaultScrollTime;
 	const float speed = g_iOutroCreditsHeight / scrollTime;
-	const float now = Now();
+	const float now = ClientCurTime();
 	panex::ISurface* surface = panex::GetSurface();
 	panex::ILocalize* localize = panex::GetLocalize();
 	for (size_t i = 0; i < m_CreditLines.size(); ++i)
@@ -352,12 +350,12 @@ void CHudCredits::DrawOutroCredits()
 		line.active = -fontTall <= line.y && line.y <= tall;
 		Color colour = m_TextColor;
 		if (i + 1 < m_CreditLines.size())
-			line.y -= speed * FrameTime();
+			line.y -= speed * ClientFrameTime();
 		else
 		{
 			if (!m_bLastOneInPlace)
 			{
-				line.y -= speed * FrameTime();
+				line.y -= speed * ClientFrameTime();
 				if (static_cast<int>(line.y) + fontTall / 2 <= tall / 2)
 				{
 					m_bLastOneInPlace = true;
@@ -368,7 +366,7 @@ void CHudCredits::DrawOutroCredits()
 			{
 				if (m_flFadeTime <= now && m_iAlpha > 0)
 				{
-					m_iAlpha -= static_cast<int>(scrollTime * 2.0f * FrameTime());
+					m_iAlpha -= static_cast<int>(scrollTime * 2.0f * ClientFrameTime());
 					if (m_iAlpha <= 0)
 					{
 						line.active = false;

@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/igameresources.h"
@@ -23,8 +24,6 @@ namespace
 {
 const Color kKillColor(255, 80, 0, 255);
 const Color kTeamKillColor(10, 240, 10, 255);
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Names are 8-bit text; the surface draws wide text.
 void Widen(const char* text, char16_t (&out)[32])
@@ -140,7 +139,7 @@ void CHudDeathNotice::AddNotice(KeyValues* data)
 		item.iconDeath = &s_blank;
 	}
 	m_iDisplayTime = hud_deathnotice_time.GetInt();
-	item.flDisplayTime = Now() + static_cast<float>(m_iDisplayTime);
+	item.flDisplayTime = ClientCurTime() + static_cast<float>(m_iDisplayTime);
 
 	char line[256];
 	const bool worldKill = std::strcmp(iconName, "d_world") == 0;
@@ -164,7 +163,7 @@ void CHudDeathNotice::Paint()
 		return;
 	surface->SetTextFont(m_hTextFont);
 	surface->SetTextColor(m_clrText);
-	const float now = Now();
+	const float now = ClientCurTime();
 	const int screenWide = ScreenWidth();
 	const int screenTall = ScreenHeight();
 	for (int i = 0; i < kMaxNotices && m_Notices[i].iconDeath;)

@@ -5,6 +5,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud_numericdisplay.h"
@@ -22,8 +23,6 @@ DECLARE_HUDELEMENT(CHudHistoryResource)
 namespace
 {
 ConVar hud_drawhistory_time("hud_drawhistory_time", "5", 0);
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CHudHistoryResource* History()
 {
@@ -45,7 +44,7 @@ void HookAmmoDenied(CBitBufferReader& message)
 float DisplayTimeFor(int type)
 {
 	const float seconds = hud_drawhistory_time.GetFloat();
-	return Now() + (type == CHudHistoryResource::HISTSLOT_AMMODENIED ? seconds * 0.5f : seconds);
+	return ClientCurTime() + (type == CHudHistoryResource::HISTSLOT_AMMODENIED ? seconds * 0.5f : seconds);
 }
 } // namespace
 
@@ -190,7 +189,7 @@ void CHudHistoryResource::Paint()
 	if (m_iCurrentSlot == 0)
 		return;
 	panex::ISurface* surface = panex::GetSurface();
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float lifetime = hud_drawhistory_time.GetFloat();
 	const int wide = GetWide(), tall = GetTall();
 	for (size_t i = 0; i < m_PickupHistory.size(); ++i)

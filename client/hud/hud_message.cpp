@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brodel1/bitbuf/bitbuf.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/panex/toolkit.h"
@@ -23,7 +24,6 @@ DECLARE_HUDELEMENT(CHudMessage)
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CHudMessage* Element() { return static_cast<CHudMessage*>(gHUD.FindElement("CHudMessage")); }
 void HookHudText(CBitBufferReader& message)
@@ -157,7 +157,7 @@ float CHudMessage::FadeBlend(float fadein, float fadeout, float hold, float t)
 
 void CHudMessage::MessageAdd(const char* name)
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (name && name[0] == '#')
 		++name;
 	const client_textmessage_t* title = engine && name ? engine->TextMessageGet(name) : nullptr;
@@ -214,7 +214,7 @@ void CHudMessage::MsgFunc_GameTitle(CBitBufferReader&)
 	m_pGameTitle = engine ? engine->TextMessageGet("GAMETITLE") : nullptr;
 	if (m_pGameTitle)
 	{
-		m_gameTitleTime = Now();
+		m_gameTitleTime = ClientCurTime();
 		m_bHaveMessage = true;
 	}
 	ScreenFade_t fade;
@@ -384,7 +384,7 @@ void CHudMessage::DrawMessage(const client_textmessage_t* message, float time)
 
 void CHudMessage::Paint()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	bool drawn = false;
 
 	if (m_gameTitleTime > 0.0f && m_pGameTitle)

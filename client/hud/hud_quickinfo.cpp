@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/meshbuilder.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/panex/animationcontroller.h"
@@ -25,9 +26,6 @@ ConVar hud_quickinfo("hud_quickinfo", "0", 0x80);
 
 constexpr float kDimAfter = 1.0f;
 constexpr float kWarnRate = 200.0f; // blink time units a second; a warning starts at 255
-
-float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // The warning's alpha from the blink factor; the factor's 0 to 128 spans the byte.
 unsigned char BlinkAlpha(int blink) { return static_cast<unsigned char>(std::min(blink * 2, 255)); }
@@ -126,7 +124,7 @@ void CHUDQuickInfo::OnThink()
 	}
 	if (m_bFadedOut)
 		return;
-	const float idle = GameTime() - m_flLastEventTime;
+	const float idle = ClientCurTime() - m_flLastEventTime;
 	if (idle > kDimAfter && !m_bDimmed)
 	{
 		m_bDimmed = true;
@@ -154,8 +152,8 @@ bool CHUDQuickInfo::IsAmmoLow(int clip, int clipSize)
 
 void CHUDQuickInfo::DrawWarning(int x, int y, CHudTexture* icon, float& warnTime)
 {
-	const int blink = QuickInfoBlink(GameTime());
-	const float step = FrameTime() * kWarnRate;
+	const int blink = QuickInfoBlink(ClientCurTime());
+	const float step = ClientFrameTime() * kWarnRate;
 	if (warnTime <= step)
 	{
 		// The blink ends only at a dark point of the pulse.
@@ -182,7 +180,7 @@ void CHUDQuickInfo::Paint()
 	const int health = player->GetHealth();
 	if (health != m_iLastHealth)
 	{
-		m_flLastEventTime = GameTime();
+		m_flLastEventTime = ClientCurTime();
 		m_iLastHealth = health;
 		UpdateWarning(health <= kLowHealth, m_bHealthWarning, m_flHealthWarnTime, "HUDQuickInfo.LowHealth");
 	}
@@ -191,7 +189,7 @@ void CHUDQuickInfo::Paint()
 	if (clip != m_iLastAmmo)
 	{
 		m_iLastAmmo = clip;
-		m_flLastEventTime = GameTime();
+		m_flLastEventTime = ClientCurTime();
 		UpdateWarning(IsAmmoLow(clip, clipSize), m_bAmmoWarning, m_flAmmoWarnTime, "HUDQuickInfo.LowAmmo");
 	}
 
@@ -242,7 +240,7 @@ void CHUDQuickInfo::DrawGauge(int x, int y, CHudTexture* full, CHudTexture* empt
 		DrawWarning(x, y, full, warnTime);
 		return;
 	}
-	const Color color = warning ? WithAlpha(gHUD.m_clrCaution, BlinkAlpha(QuickInfoBlink(GameTime())))
+	const Color color = warning ? WithAlpha(gHUD.m_clrCaution, BlinkAlpha(QuickInfoBlink(ClientCurTime())))
 								: WithAlpha(gHUD.m_clrNormal, 118);
 	gHUD.DrawIconProgressBar(x, y, full, empty, emptyFraction, color, 1);
 }
@@ -325,9 +323,9 @@ void CHudZoom::Paint()
 	if (zooming != m_bZoomOn)
 	{
 		m_bZoomOn = zooming;
-		m_flZoomStartTime = GameTime();
+		m_flZoomStartTime = ClientCurTime();
 	}
-	const float t = std::clamp((GameTime() - m_flZoomStartTime) * 2.5f, 0.0f, 1.0f);
+	const float t = std::clamp((ClientCurTime() - m_flZoomStartTime) * 2.5f, 0.0f, 1.0f);
 	float alpha, scale;
 	if (m_bZoomOn)
 	{

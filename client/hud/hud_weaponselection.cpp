@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud_numericdisplay.h"
 #include "client/panex/toolkit.h"
@@ -22,8 +23,6 @@ ConVar hud_fastswitch("hud_fastswitch", "0", 0x80);
 
 constexpr float kFadeAfter = 5.0f;
 constexpr float kCloseAfter = 6.5f;
-
-float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // (b, p) comes after (bucket, position) in bucket-then-position order.
 bool After(int b, int p, int bucket, int position) { return b > bucket || (b == bucket && p > position); }
@@ -82,7 +81,7 @@ bool CHudWeaponSelection::ShouldDraw()
 
 void CHudWeaponSelection::OnThink()
 {
-	const float idle = GameTime() - m_flSelectionTime;
+	const float idle = ClientCurTime() - m_flSelectionTime;
 	if (idle > kFadeAfter)
 	{
 		if (!m_bFadingOut)

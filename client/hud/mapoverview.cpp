@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/spectatorgui.h"
@@ -31,8 +32,6 @@ ConVar mp_forcecamera("mp_forcecamera", "0", 0, "Restricts spectator modes for d
 namespace
 {
 CMapOverview* g_pMapOverview = nullptr;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int ForceCamera() { return mp_forcecamera.GetInt(); }
 
@@ -111,7 +110,7 @@ void CMapOverview::SetData(KeyValues* data)
 	m_nFollowEntity = data->GetInt("entity", m_nFollowEntity);
 }
 
-bool CMapOverview::NeedsUpdate() { return Now() > m_fNextUpdateTime; }
+bool CMapOverview::NeedsUpdate() { return ClientCurTime() > m_fNextUpdateTime; }
 
 void CMapOverview::Update()
 {
@@ -119,8 +118,8 @@ void CMapOverview::Update()
 	SetShowHealth(overview_health.GetBool());
 	SetFollowAngle(!overview_locked.GetBool());
 	SetShowTracks(overview_tracks.GetFloat());
-	m_fNextUpdateTime = Now() + 0.2f;
-	SetTime(Now());
+	m_fNextUpdateTime = ClientCurTime() + 0.2f;
+	SetTime(ClientCurTime());
 
 	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
 	if (!local)
@@ -409,7 +408,7 @@ int CMapOverview::AddObject(const char* icon, int entityIndex, float lifetime)
 	object.index = entityIndex;
 	object.icon = TextureForIcon(icon);
 	object.size = m_flIconSize;
-	object.endtime = lifetime > 0.0f ? Now() + lifetime : -1.0f;
+	object.endtime = lifetime > 0.0f ? ClientCurTime() + lifetime : -1.0f;
 	m_Objects.push_back(object);
 	return object.objectID;
 }
@@ -505,7 +504,7 @@ void CMapOverview::UpdateFollowEntity()
 
 void CMapOverview::UpdateObjects()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
 								   [now](const MapObject& o) { return o.endtime > 0.0f && o.endtime < now; }),
 					m_Objects.end());
@@ -715,7 +714,7 @@ void CMapOverview::DrawCenter()
 
 void CMapOverview::Paint()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float frameTime = m_fLastFrameTime < 0.0f ? 0.0f : now - m_fLastFrameTime;
 	m_fLastFrameTime = now;
 	UpdateSizeAndPosition(frameTime);

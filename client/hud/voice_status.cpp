@@ -6,6 +6,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
@@ -46,8 +47,6 @@ void MsgFunc_RequestState(CBitBufferReader&)
 	if (g_pInternalVoiceStatus)
 		g_pInternalVoiceStatus->HandleReqStateMsg();
 }
-
-float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 CVoiceStatus::~CVoiceStatus()
@@ -103,7 +102,7 @@ bool CVoiceStatus::PlayerIdentity(int entityIndex, CVoiceBanMgr::Identity& id)
 
 void CVoiceStatus::Frame(double)
 {
-	if (GameTime() - m_LastUpdateServerState > 1.0f)
+	if (ClientCurTime() - m_LastUpdateServerState > 1.0f)
 		UpdateServerState(false);
 }
 
@@ -189,7 +188,7 @@ void CVoiceStatus::UpdateServerState(bool forced)
 	{
 		VoiceDebug("CVoiceStatus::UpdateServerState: no change\n");
 	}
-	m_LastUpdateServerState = GameTime();
+	m_LastUpdateServerState = ClientCurTime();
 }
 
 bool CVoiceStatus::IsPlayerBlocked(int entityIndex) const

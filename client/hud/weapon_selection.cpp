@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud_history_resource.h"
 #include "client/hud/hud_menu.h"
@@ -19,8 +20,6 @@
 namespace
 {
 CBaseHudWeaponSelection* g_pHudWeaponSelection = nullptr;
-
-float GameTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 void RunClientCommand(const char* text)
 {
@@ -54,7 +53,7 @@ void InvNext()
 	if (CBaseHudWeaponSelection* selection = CyclingElement())
 	{
 		selection->SelectNextWeapon();
-		selection->m_flSelectionTime = GameTime();
+		selection->m_flSelectionTime = ClientCurTime();
 	}
 }
 
@@ -63,7 +62,7 @@ void InvPrev()
 	if (CBaseHudWeaponSelection* selection = CyclingElement())
 	{
 		selection->SelectPreviousWeapon();
-		selection->m_flSelectionTime = GameTime();
+		selection->m_flSelectionTime = ClientCurTime();
 	}
 }
 
@@ -138,7 +137,7 @@ void CBaseHudWeaponSelection::Init()
 {
 	Reset();
 	WeaponHudResource::Init();
-	m_flSelectionTime = GameTime();
+	m_flSelectionTime = ClientCurTime();
 }
 
 void CBaseHudWeaponSelection::VidInit()
@@ -151,7 +150,7 @@ void CBaseHudWeaponSelection::Reset()
 {
 	WeaponHudResource::Reset();
 	m_bSelectionVisible = false;
-	m_flSelectionTime = GameTime();
+	m_flSelectionTime = ClientCurTime();
 }
 
 void CBaseHudWeaponSelection::ProcessInput()
@@ -279,7 +278,7 @@ void CBaseHudWeaponSelection::SlotCommand(int slotNumber)
 	if (!IsHiddenByHideBits())
 	{
 		SelectBucket(slotNumber);
-		m_flSelectionTime = GameTime();
+		m_flSelectionTime = ClientCurTime();
 	}
 }
 

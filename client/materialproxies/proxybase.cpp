@@ -8,6 +8,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/vmatrix.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -36,7 +37,7 @@ IMaterialVar* ProxyFindVar(IMaterial* material, const char* name, bool complain,
 	return had ? var : nullptr;
 }
 
-float ProxyCurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float ProxyCurrentTime() { return ClientCurTime(); }
 
 float ScrollWrap(float value)
 {

@@ -7,6 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "physics_binding.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
@@ -20,7 +21,6 @@ ConVar think_limit("think_limit", "10", 0x2000,
 namespace
 {
 int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kContentsLiquid = 0x4030; // water, slime, moveable water
 
@@ -90,7 +90,7 @@ bool C_BaseEntity::RunOneThink(int context, BASEPTR think)
 		if (elapsed > limit)
 			Msg("CLIENT:  %s(%s) thinking for %.02f ms!!!\n", GetClassname(), "C_BaseEntity*", elapsed);
 	}
-	SetLastThinkTick(context, CurrentTime());
+	SetLastThinkTick(context, ClientCurTime());
 	return !IsMarkedForDeletion();
 }
 

@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/physics/physics.h"
@@ -30,7 +31,6 @@ CUtlVector<C_PhysPropClientside*> C_PhysPropClientside::s_props;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 float RandomScale() { return 1.0f + (enginerandom ? enginerandom->RandomFloat(-0.1f, 0.1f) : 0.0f); }
 
@@ -204,10 +204,10 @@ bool C_PhysPropClientside::IsAsleep()
 void C_PhysPropClientside::StartTouch(C_BaseEntity* other)
 {
 	// A prop rattling against something reacts ten times a second at most.
-	if (m_flNextTouchTime < Now())
+	if (m_flNextTouchTime < ClientCurTime())
 	{
 		OnTouchSurface(other);
-		m_flNextTouchTime = Now() + 0.1f;
+		m_flNextTouchTime = ClientCurTime() + 0.1f;
 	}
 	C_BreakableProp::StartTouch(other);
 }
@@ -312,8 +312,8 @@ C_PhysPropClientside* C_PhysPropClientside::Clone(const Vector& velocity)
 
 void C_PhysPropClientside::StartFadeOut(float delay)
 {
-	m_flFadeOutEnd = Now() + delay + 1.0f;
-	SetNextClientThink(Now() + delay);
+	m_flFadeOutEnd = ClientCurTime() + delay + 1.0f;
+	SetNextClientThink(ClientCurTime() + delay);
 }
 
 void C_PhysPropClientside::ClientThink()
@@ -323,7 +323,7 @@ void C_PhysPropClientside::ClientThink()
 		SetNextClientThink(CLIENT_THINK_REMOVE);
 		return;
 	}
-	float now = Now();
+	float now = ClientCurTime();
 	if (m_flFadeOutEnd <= now)
 	{
 		Release();

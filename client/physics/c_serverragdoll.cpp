@@ -5,6 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/animation/bone_setup.h"
 #include "client/entry/client_util.h"
@@ -48,9 +49,6 @@ constexpr float kDetachEase = 0.2f;
 constexpr int kAllBones = 0x7FF00;
 constexpr int kVariableFlags = 6;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 // The highest bit set in word; 0 for none.
 int HighestBit(int word)
 {
@@ -90,14 +88,14 @@ void C_ServerRagdoll::OnNewModel()
 void C_ServerRagdoll::PostDataUpdate(DataUpdateType_t updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
-	m_ragPosHistory.RecordSample(Now());
-	m_ragAnglesHistory.RecordSample(Now());
+	m_ragPosHistory.RecordSample(ClientCurTime());
+	m_ragAnglesHistory.RecordSample(ClientCurTime());
 }
 
 bool C_ServerRagdoll::Simulate()
 {
 	const bool result = C_BaseAnimating::Simulate();
-	m_blendWeightNow = ApproachValue(m_flBlendWeight, m_blendWeightNow, kBlendRate * FrameTime());
+	m_blendWeightNow = ApproachValue(m_flBlendWeight, m_blendWeightNow, kBlendRate * ClientFrameTime());
 	return result;
 }
 
@@ -197,7 +195,7 @@ void C_ServerRagdollAttached::OnDataChanged(DataUpdateType_t updateType)
 	if (attached != m_attachedToParent)
 	{
 		if (m_attachedToParent)
-			m_detachTime = Now();
+			m_detachTime = ClientCurTime();
 		m_attachedToParent = attached;
 	}
 }
@@ -240,7 +238,7 @@ void C_ServerRagdollAttached::BuildTransformations(const StudioHdr* header, Vect
 	QV_PROFILE_BUDGET("C_ServerRagdollAttached::SetupBones", "Client Animation");
 	if (!header)
 		return;
-	const float now = Now();
+	const float now = ClientCurTime();
 	float blend = (now - m_detachTime) / ((m_detachTime + kDetachEase) - m_detachTime);
 	blend = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
 	Vector offset = m_attachOffset * (1.0f - blend);

@@ -17,6 +17,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/view/cliententitylist.h"
@@ -56,8 +57,6 @@ template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* ver
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
 	return out != nullptr;
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 C_BaseEntity* EntityOf(IPhysicsObject* object)
 {
@@ -206,9 +205,9 @@ void CCollisionEvent::Friction(IPhysicsObject* object, float energy, int surface
 		FrictionSound* slot = FindSlot(entity);
 		const int maxClients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
 		// In a game of many players a scrape's sound changes at most twice a second.
-		if (maxClients > 1 && slot && slot->entity == entity && slot->lastChangeTime + 0.5f > Now())
+		if (maxClients > 1 && slot && slot->entity == entity && slot->lastChangeTime + 0.5f > ClientCurTime())
 		{
-			slot->lastUpdateTime = Now();
+			slot->lastUpdateTime = ClientCurTime();
 			return;
 		}
 		PhysPlayScrapeSound(entity, object, energy, surfaceProps, surfacePropsHit);
@@ -270,8 +269,8 @@ void CCollisionEvent::UpdateFrictionSound(C_BaseEntity* entity, const char* soun
 		slot->volume = volume;
 		PendingLine("friction %s vol=%.3f start", soundName, static_cast<double>(volume));
 	}
-	slot->lastUpdateTime = Now();
-	slot->lastChangeTime = Now();
+	slot->lastUpdateTime = ClientCurTime();
+	slot->lastChangeTime = ClientCurTime();
 }
 
 void CCollisionEvent::Release(FrictionSound& slot)
@@ -302,7 +301,7 @@ void CCollisionEvent::StopStaleFrictionSounds()
 {
 	for (FrictionSound& slot : m_friction)
 	{
-		if (slot.patch && Now() - slot.lastUpdateTime > 0.1f)
+		if (slot.patch && ClientCurTime() - slot.lastUpdateTime > 0.1f)
 			Release(slot);
 	}
 }
@@ -342,7 +341,7 @@ void CCollisionEvent::ExpireSplashTimes()
 {
 	for (int i = m_splashTimes.Count() - 1; i >= 0; --i)
 	{
-		if (Now() - m_splashTimes[i].time > 2.0f || m_splashTimes[i].time > Now())
+		if (ClientCurTime() - m_splashTimes[i].time > 2.0f || m_splashTimes[i].time > ClientCurTime())
 			m_splashTimes.Remove(i);
 	}
 }
@@ -357,12 +356,12 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	for (; i >= 0 && m_splashTimes[i].entity != entity; --i)
 	{
 	}
-	if (i >= 0 && m_splashTimes[i].time <= Now())
-		elapsed = Now() - m_splashTimes[i].time;
+	if (i >= 0 && m_splashTimes[i].time <= ClientCurTime())
+		elapsed = ClientCurTime() - m_splashTimes[i].time;
 	else if (i >= 0)
-		m_splashTimes[i].time = Now(); // from a clock since set back (an earlier level): no gate
+		m_splashTimes[i].time = ClientCurTime(); // from a clock since set back (an earlier level): no gate
 	else
-		m_splashTimes.AddToTail(SplashTime{entity, Now()});
+		m_splashTimes.AddToTail(SplashTime{entity, ClientCurTime()});
 	if (elapsed < 0.5f || !(object->GetGameFlags() & PHYSF_PART_OF_RAGDOLL))
 		return;
 	Vector velocity;

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
 #include "physics_binding.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 const char* HeaderName(const StudioHdr* header)
@@ -165,7 +165,7 @@ void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placemen
 
 void CRagdoll::RefreshRagdollState(IPhysicsObject*)
 {
-	const float now = CurrentTime();
+	const float now = ClientCurTime();
 	if (m_refreshTime == now)
 		return;
 	m_refreshTime = now;

@@ -3,13 +3,13 @@
 #include "client/animation/c_clientragdoll.h"
 #include "client/effects/c_entity_dissolve.h"
 #include "client/effects/c_fire_smoke.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 template <class T> T* EffectOf(C_BaseEntity* entity)
 {
@@ -74,7 +74,7 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 		fire->m_flBlendEndTime = thirdValues[k];
 	}
 	// The ragdoll's flames burn seven seconds, then fade.
-	flame->SetNextClientThink(Now() + 7.0f);
+	flame->SetNextClientThink(ClientCurTime() + 7.0f);
 	DevMsg(2, "client: flame on %s\n", ragdoll->GetClassname());
 	return flame;
 }

@@ -11,6 +11,7 @@
 #include "client/entry/c_descfield.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_shot_effects.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kSolidBBox = 2;
 constexpr int kSolidFlagTrigger = 0x8;
@@ -247,7 +247,7 @@ void C_BaseCombatWeapon::Equip(C_BaseCombatCharacter* owner)
 	SetOwner(owner);
 	UpdateVisibility();
 	m_hOwnerEntity = owner ? owner->GetRefEHandle() : CHandleBase();
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now();
+	m_flNextPrimaryAttack = m_flNextSecondaryAttack = ClientCurTime();
 	SetLocalVelocity(Vector());
 	SetNextClientThink(-1.0f);
 	SetModel(owner && owner->IsPlayer() ? GetViewModel() : GetWorldModel());
@@ -263,7 +263,7 @@ void C_BaseCombatWeapon::UpdateWeaponState(C_BasePlayer* player)
 
 void C_BaseCombatWeapon::Lock(float seconds, C_BaseEntity* locker)
 {
-	m_flUnlockTime = Now() + seconds;
+	m_flUnlockTime = ClientCurTime() + seconds;
 	if (locker)
 		m_hLocker = locker->GetRefEHandle();
 	else
@@ -273,7 +273,7 @@ void C_BaseCombatWeapon::Lock(float seconds, C_BaseEntity* locker)
 bool C_BaseCombatWeapon::IsLocked(C_BaseEntity* asker) const
 {
 	const bool askerIsLocker = asker ? m_hLocker == asker->GetRefEHandle() : !m_hLocker.IsValid();
-	return m_flUnlockTime > Now() && !askerIsLocker;
+	return m_flUnlockTime > ClientCurTime() && !askerIsLocker;
 }
 
 // --- ammunition ---------------------------------------------------------------------------------------
@@ -359,7 +359,7 @@ bool C_BaseCombatWeapon::SendWeaponAnim(int activity)
 	ResetSequenceInfo();
 	m_Activity = viaTransition ? ACT_TRANSITION : activity;
 	SendViewModelAnim(played);
-	SetWeaponIdleTime(Now() + SequenceDuration(played));
+	SetWeaponIdleTime(ClientCurTime() + SequenceDuration(played));
 	return true;
 }
 
@@ -373,7 +373,7 @@ void C_BaseCombatWeapon::MaintainIdealActivity()
 		SendWeaponAnim(m_IdealActivity);
 }
 
-bool C_BaseCombatWeapon::HasWeaponIdleTimeElapsed() { return Now() > m_flTimeWeaponIdle; }
+bool C_BaseCombatWeapon::HasWeaponIdleTimeElapsed() { return ClientCurTime() > m_flTimeWeaponIdle; }
 
 void C_BaseCombatWeapon::WeaponIdle()
 {
@@ -438,9 +438,9 @@ bool C_BaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, c
 		// The animation extension is the server's: the client's player has none to set.
 		SetViewModel();
 		SendWeaponAnim(activity);
-		player->m_flNextAttack = Now() + SequenceDuration(GetSequence());
+		player->m_flNextAttack = ClientCurTime() + SequenceDuration(GetSequence());
 	}
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + SequenceDuration(GetSequence());
+	m_flNextPrimaryAttack = m_flNextSecondaryAttack = ClientCurTime() + SequenceDuration(GetSequence());
 	SetWeaponVisible(true);
 	return true;
 }
@@ -452,7 +452,7 @@ bool C_BaseCombatWeapon::Holster(C_BaseCombatWeapon*)
 	SendWeaponAnim(ACT_VM_HOLSTER);
 	const float delay = m_Activity == ACT_VM_HOLSTER ? SequenceDuration(GetSequence()) : 0.0f;
 	if (C_BaseCombatCharacter* owner = GetOwner())
-		owner->m_flNextAttack = Now() + delay;
+		owner->m_flNextAttack = ClientCurTime() + delay;
 	return true;
 }
 

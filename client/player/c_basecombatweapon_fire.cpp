@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "brodel1/math/mathlib.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_basecombatweapon.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 constexpr int kFullyUnderWater = 3;
 // The reload key, on a bit the client's own input leaves alone (as the server reads it).
@@ -55,10 +54,10 @@ void C_BaseCombatWeapon::ItemPostFrame()
 	C_BasePlayer* owner = GetPlayerOwner();
 	if (!owner)
 		return;
-	const float now = Now();
+	const float now = ClientCurTime();
 	const int buttons = owner->m_nButtons;
 
-	m_fFireDuration = (buttons & BUTTON_ATTACK) ? m_fFireDuration + FrameTime() : 0.0f;
+	m_fFireDuration = (buttons & BUTTON_ATTACK) ? m_fFireDuration + ClientFrameTime() : 0.0f;
 	if (UsesClipsForAmmo1())
 		CheckReload();
 
@@ -122,10 +121,10 @@ void C_BaseCombatWeapon::HandleFireOnEmpty()
 		m_fFireDuration = 0.0f;
 		return;
 	}
-	if (m_flNextEmptySoundTime < Now())
+	if (m_flNextEmptySoundTime < ClientCurTime())
 	{
 		WeaponSound(EMPTY);
-		m_flNextEmptySoundTime = Now() + 0.5f;
+		m_flNextEmptySoundTime = ClientCurTime() + 0.5f;
 	}
 	m_bFireOnEmpty = true;
 }
@@ -133,7 +132,7 @@ void C_BaseCombatWeapon::HandleFireOnEmpty()
 bool C_BaseCombatWeapon::ReloadOrSwitchWeapons()
 {
 	m_bFireOnEmpty = false;
-	const float now = Now();
+	const float now = ClientCurTime();
 	const bool attackTimesPassed = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
 	if (!HasAnyAmmo() && attackTimesPassed)
 	{
@@ -171,7 +170,7 @@ void C_BaseCombatWeapon::PrimaryAttack()
 	RaiseAnimationEvent(player, kAnimEventAttack);
 
 	// One shot per refire interval passed; a rate of 0 gives exactly one.
-	const float now = Now();
+	const float now = ClientCurTime();
 	const float rate = GetFireRate();
 	int shots = 0;
 	while (m_flNextPrimaryAttack <= now)
@@ -233,7 +232,7 @@ bool C_BaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activit
 	SendWeaponAnim(activity);
 	if (C_BasePlayer* player = GetPlayerOwner())
 		RaiseAnimationEvent(player, kAnimEventReload);
-	const float done = Now() + SequenceDuration(GetSequence());
+	const float done = ClientCurTime() + SequenceDuration(GetSequence());
 	owner->m_flNextAttack = m_flNextSecondaryAttack = m_flNextPrimaryAttack = done;
 	m_bInReload = true;
 	return true;
@@ -241,7 +240,7 @@ bool C_BaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activit
 
 void C_BaseCombatWeapon::CheckReload()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	if (!m_bInReload || m_flNextPrimaryAttack > now)
 		return;
 	C_BasePlayer* player = GetPlayerOwner();

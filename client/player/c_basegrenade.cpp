@@ -6,6 +6,7 @@
 #include "client/entities/world.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -25,8 +26,6 @@ constexpr int kSolidNotSolid = 0x4;
 constexpr int kSolidTrigger = 0x8;
 constexpr int kSolidVolumeContents = 0x20;
 constexpr int kFlagOnGround = 0x1;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 TraceResult TraceLine(const Vector& start, const Vector& end, unsigned int mask, const C_BaseEntity* ignore)
 {
@@ -125,18 +124,18 @@ void C_BaseGrenade::Detonate()
 void C_BaseGrenade::DetonateUse()
 {
 	SetThink(&C_BaseGrenade::DetonateThink);
-	SetNextThink(Now());
+	SetNextThink(ClientCurTime());
 }
 
 void C_BaseGrenade::PreDetonate()
 {
 	SetThink(&C_BaseGrenade::DetonateThink);
-	SetNextThink(Now() + 1.5f);
+	SetNextThink(ClientCurTime() + 1.5f);
 }
 
 void C_BaseGrenade::DangerSoundThink()
 {
-	SetNextThink(Now() + 0.2f);
+	SetNextThink(ClientCurTime() + 0.2f);
 	if (GetWaterLevel() != 0)
 		SetLocalVelocity(GetLocalVelocity() * 0.5f);
 }
@@ -144,8 +143,8 @@ void C_BaseGrenade::DangerSoundThink()
 void C_BaseGrenade::TumbleThink()
 {
 	StudioFrameAdvance();
-	SetNextThink(Now() + 0.1f);
-	if (m_flDetonateTime <= Now())
+	SetNextThink(ClientCurTime() + 0.1f);
+	if (m_flDetonateTime <= ClientCurTime())
 		SetThink(&C_BaseGrenade::DetonateThink);
 	if (GetWaterLevel() != 0)
 	{
@@ -169,7 +168,7 @@ void C_BaseGrenade::Smoke()
 	{
 		g_pEffects->Smoke(origin, g_nSmokeSprite, m_DmgRadius * 0.03f, 24.0f);
 	}
-	SetNextThink(Now());
+	SetNextThink(ClientCurTime());
 }
 
 void C_BaseGrenade::ExplodeTouch(C_BaseEntity* other)
@@ -190,8 +189,8 @@ void C_BaseGrenade::BounceTouch(C_BaseEntity* other)
 	const Vector& velocity = GetAbsVelocity();
 	const float speed = velocity.Length();
 	// The knock a hard bounce deals is the server's; the client only keeps its once-a-second clock.
-	if (other->m_nTakeDamage != 0 && m_flNextAttack < Now() && speed > 100.0f)
-		m_flNextAttack = Now() + 1.0f;
+	if (other->m_nTakeDamage != 0 && m_flNextAttack < ClientCurTime() && speed > 100.0f)
+		m_flNextAttack = ClientCurTime() + 1.0f;
 	if (!m_bSettled && GrenadeBounceSettles(velocity))
 		m_bSettled = true;
 	if (!(GetFlags() & kFlagOnGround))

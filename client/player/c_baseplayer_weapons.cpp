@@ -4,6 +4,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_gamerules.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
@@ -19,7 +20,6 @@ extern ConVar sv_stepsize;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kBloodColourRed = 247;
 constexpr int kFlagClient = 0x80;
@@ -53,7 +53,7 @@ void C_BasePlayer::SharedSpawn()
 	m_Local.m_bDrawViewmodel = true;
 	m_Local.m_flStepSize = sv_stepsize.GetFloat();
 	m_Local.m_bAllowAutoMovement = true;
-	m_flNextAttack = Now();
+	m_flNextAttack = ClientCurTime();
 	m_flMaxspeed = 0.0f;
 	const int idle = SelectWeightedSequence(ACT_IDLE);
 	if (idle >= 0)
@@ -77,7 +77,7 @@ IClientVehicle* C_BasePlayer::GetVehicle() const
 void C_BasePlayer::ItemPreFrame()
 {
 	C_BaseCombatWeapon* active = GetActiveWeapon();
-	if (Now() < m_flNextAttack || !active || !active->IsPredicted())
+	if (ClientCurTime() < m_flNextAttack || !active || !active->IsPredicted())
 		return;
 	active->MaintainIdealActivity();
 	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
@@ -110,7 +110,7 @@ void C_BasePlayer::ItemPostFrame()
 			return;
 	}
 	C_BaseCombatWeapon* active = GetActiveWeapon();
-	if (Now() < m_flNextAttack)
+	if (ClientCurTime() < m_flNextAttack)
 	{
 		if (active)
 			active->ItemBusyFrame();

@@ -6,6 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_descfield.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -23,8 +24,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // Sound events of a view model's sequences: the options name a sound the local player alone hears.
 constexpr int kEventClientSound = 14;
@@ -50,7 +49,7 @@ void RecvProxy_ViewModelSequence(const CRecvProxyData* data, void* object, void*
 	if (data->m_Value.m_Int == viewModel->GetSequence())
 		return;
 	viewModel->SetSequence(data->m_Value.m_Int);
-	viewModel->SetAnimTime(Now());
+	viewModel->SetAnimTime(ClientCurTime());
 	viewModel->SetCycle(0.0f);
 }
 
@@ -165,7 +164,7 @@ void C_BaseViewModel::PlayViewModelSequence(int sequence)
 	SetSequence(sequence);
 	m_nAnimationParity = (m_nAnimationParity + 1) % 8;
 	m_nLastDrawnParity = m_nAnimationParity;
-	SetAnimTime(Now());
+	SetAnimTime(ClientCurTime());
 	SetCycle(0.0f);
 	ResetSequenceInfo();
 }
@@ -192,7 +191,7 @@ void C_BaseViewModel::ApplyViewModelLag(Vector& origin, QAngle& angles, const QA
 	Vector forward = baseForward;
 	if (angles != baseAngles)
 		AnglesToVectors(angles, &forward, nullptr, nullptr);
-	const float frameTime = FrameTime();
+	const float frameTime = ClientFrameTime();
 	if (frameTime != 0.0f)
 	{
 		Vector difference = forward - m_vecLaggedForward;
@@ -243,7 +242,7 @@ void C_BaseViewModel::RestartOnParityChange()
 		return;
 	SetCycle(0.0f);
 	C_BasePlayer* local = LocalPlayer();
-	SetAnimTime(local && HasPredictionStorage() ? local->GetTickBaseTime() : Now());
+	SetAnimTime(local && HasPredictionStorage() ? local->GetTickBaseTime() : ClientCurTime());
 }
 
 float C_BaseViewModel::CycleAfter(float elapsed, float cycleRate, bool looping)
@@ -265,7 +264,7 @@ bool C_BaseViewModel::Interpolate(float currentTime)
 	if (GetPredictable() || IsClientCreated())
 	{
 		C_BasePlayer* local = LocalPlayer();
-		const float now = local ? local->GetTickBaseTime() : Now();
+		const float now = local ? local->GetTickBaseTime() : ClientCurTime();
 		const float tick = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 		const float amount = g_engineGlobals ? g_engineGlobals->interpolation_amount : 0.0f;
 		elapsed = (now - GetAnimTime()) + amount * tick;
@@ -411,7 +410,7 @@ void C_BaseViewModel::PostDataUpdate(DataUpdateType_t updateType)
 	if (GetShownWeapon() != m_pWeaponBeforeUpdate)
 	{
 		SetCycle(0.0f);
-		SetAnimTime(Now());
+		SetAnimTime(ClientCurTime());
 	}
 	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == DATA_UPDATE_CREATED)
 		DevMsg(2, "client: viewmodel %d sequence %d parity %d\n", entindex(), GetSequence(), m_nAnimationParity);

@@ -8,6 +8,7 @@
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_simple.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -31,9 +32,6 @@ ConVar r_JeepViewZHeight("r_JeepViewZHeight", "10.0", 0x6100, "Extra eye height 
 namespace
 {
 constexpr float kHeadlightDistance = 1000.0f;
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 EXTERN_RECV_TABLE(DT_PropVehicleDriveable);
@@ -100,10 +98,10 @@ void C_PropJeep::DampenEye(Vector& eye, const QAngle& eyeAngles, float dt, Vecto
 void C_PropJeep::SmoothEyePosition(Vector& eyeOrigin, QAngle& eyeAngles)
 {
 	const Vector raw = eyeOrigin;
-	DampenEye(eyeOrigin, eyeAngles, FrameTime(), m_vecSmoothEyePos, m_vecRawEyePos, m_vecSmoothEyeSpeed);
-	if (Now() >= m_flNextEyeReport)
+	DampenEye(eyeOrigin, eyeAngles, ClientFrameTime(), m_vecSmoothEyePos, m_vecRawEyePos, m_vecSmoothEyeSpeed);
+	if (ClientCurTime() >= m_flNextEyeReport)
 	{
-		m_flNextEyeReport = Now() + 1.0f;
+		m_flNextEyeReport = ClientCurTime() + 1.0f;
 		DevMsg(2, "client: jeep %d eye raw (%.1f %.1f %.1f) smoothed (%.1f %.1f %.1f)\n", entindex(),
 			   static_cast<double>(raw.x), static_cast<double>(raw.y), static_cast<double>(raw.z),
 			   static_cast<double>(eyeOrigin.x), static_cast<double>(eyeOrigin.y), static_cast<double>(eyeOrigin.z));
@@ -125,7 +123,7 @@ void C_PropJeep::AdjustCommandView(int role, CUserCmd* cmd)
 	if (r_JeepViewBlendTo.GetInt() && cmd)
 	{
 		const bool returning =
-			TurnViewBackToSeat(this, *cmd, m_flThrottle, FrameTime(), r_JeepViewBlendToTime.GetFloat(),
+			TurnViewBackToSeat(this, *cmd, m_flThrottle, ClientFrameTime(), r_JeepViewBlendToTime.GetFloat(),
 							   r_JeepViewBlendToScale.GetFloat(), m_flViewRestTime);
 		if (returning && !m_bViewReturning)
 		{

@@ -3,6 +3,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/vector.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/image.h"
@@ -17,8 +18,6 @@
 namespace
 {
 ConVar scr_centertime("scr_centertime", "2");
-
-float ClientTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- the centre print's label --------------------------------------------------------------------
@@ -54,12 +53,12 @@ bool CCenterStringLabel::ShouldShow()
 {
 	if (engine && engine->IsDrawingLoadingImage())
 		return false;
-	return ClientTime() < m_flCentertimeOff;
+	return ClientCurTime() < m_flCentertimeOff;
 }
 
 void CCenterStringLabel::SetTextColor(int r, int g, int b, int a) { SetFgColor(Color(r, g, b, a)); }
 
-void CCenterStringLabel::StartTimer() { m_flCentertimeOff = ClientTime() + scr_centertime.GetFloat(); }
+void CCenterStringLabel::StartTimer() { m_flCentertimeOff = ClientCurTime() + scr_centertime.GetFloat(); }
 
 void CCenterStringLabel::Print(const char16_t* text)
 {

@@ -6,6 +6,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientshadowmgr.h"
@@ -42,7 +43,6 @@ ConVar r_flashlightvisualizetrace("r_flashlightvisualizetrace", "0", 0x4000);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The flashlight shines past its holder, view models and debris.
 class CTraceFilterSkipPlayerAndViewModel final : public ITraceFilter
@@ -115,7 +115,7 @@ void CFlashlightEffect::LightOff()
 {
 	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
 	{
-		m_pPointLight->dieTime = Now();
+		m_pPointLight->dieTime = ClientCurTime();
 		m_pPointLight = nullptr;
 	}
 	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)
@@ -169,7 +169,7 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	Project(m_FlashlightHandle, state, true);
 	// The old light goes when the projection takes over.
 	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
-		m_pPointLight->dieTime = Now();
+		m_pPointLight->dieTime = ClientCurTime();
 	m_pPointLight = nullptr;
 }
 
@@ -192,7 +192,7 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 	const uint8_t level = static_cast<uint8_t>(falloff * falloff * 255.0f);
 	m_pPointLight->red = m_pPointLight->green = m_pPointLight->blue = level;
 	m_pPointLight->exponent = 0;
-	m_pPointLight->dieTime = Now() + 0.2f;
+	m_pPointLight->dieTime = ClientCurTime() + 0.2f;
 	if (render)
 		render->NotifyLightChanged(m_pPointLight);
 	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)

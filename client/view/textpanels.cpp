@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/vector.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/toolkit.h"
@@ -21,7 +22,6 @@ namespace
 ConVar cl_showfps("cl_showfps", "0", 0, "Draw fps meter at top of screen (1 = fps, 2 = smooth fps)");
 ConVar cl_showpos("cl_showpos", "0", 0, "Draw current position at top of screen");
 
-float ClientTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float RealTime() { return g_engineGlobals ? g_engineGlobals->realtime : 0.0f; }
 
 // --- the frame-rate readout's state, one per program ---------------------------------------------
@@ -208,7 +208,7 @@ int CMessageCharsPanel::AddText(float time, panex::HFont font, int x, int y, int
 	strcpy(message.text, text);
 	message.font = font ? font : m_hDefaultFont;
 	message.messageId = messageId;
-	message.expiry = time == 0.0f ? 0.0f : ClientTime() + time;
+	message.expiry = time == 0.0f ? 0.0f : ClientCurTime() + time;
 	SetVisible(true);
 	int wide = 0, tall = 0;
 	NarrowTextSize(message.font, text, wide, tall);
@@ -219,7 +219,7 @@ void CMessageCharsPanel::RemoveStringsByID(int messageId)
 {
 	for (int i = m_active; i != -1; i = m_messages[i].next)
 		if (m_messages[i].messageId == messageId)
-			m_messages[i].expiry = ClientTime() - 1000.0f;
+			m_messages[i].expiry = ClientCurTime() - 1000.0f;
 }
 
 void CMessageCharsPanel::GetTextExtents(panex::HFont font, int* wide, int* tall, const char* format, va_list args)
@@ -247,7 +247,7 @@ void CMessageCharsPanel::Paint()
 		DrawNarrowText(message.font, message.x, message.y, Color(message.r, message.g, message.b, message.a),
 					   message.text);
 	}
-	const float now = ClientTime();
+	const float now = ClientCurTime();
 	int* link = &m_active;
 	while (*link != -1)
 	{

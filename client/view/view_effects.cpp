@@ -8,6 +8,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/entry/usermessages.h"
@@ -53,8 +54,6 @@ constexpr int16_t kBlockVersion = 2;
 // A saved element is at least its block header.
 constexpr int kMinSavedElementBytes = 4;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : 0.0f; }
 
 CViewEffects g_ViewEffects;
@@ -176,7 +175,7 @@ void CViewEffects::Shake(const ScreenShake_t& data)
 		shake->frequency = data.frequency;
 		shake->duration = data.duration;
 		shake->nextShake = 0.0f;
-		shake->endtime = Now() + data.duration;
+		shake->endtime = ClientCurTime() + data.duration;
 		m_Shakes.push_back(std::move(shake));
 		break;
 	}
@@ -199,7 +198,7 @@ void CViewEffects::Shake(const ScreenShake_t& data)
 
 void CViewEffects::CalcShake()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	m_vecShakeAppliedOffset.Init();
 	m_flShakeAppliedAngle = 0.0f;
 	for (int i = static_cast<int>(m_Shakes.size()) - 1; i >= 0; --i)
@@ -237,7 +236,7 @@ void CViewEffects::CalcShake()
 		const float f = fraction != 0.0f ? fraction * fraction * std::sin(now * shake.frequency / fraction) : 0.0f;
 		m_vecShakeAppliedOffset += shake.offset * f;
 		m_flShakeAppliedAngle += shake.angle * f;
-		shake.amplitude -= shake.amplitude * FrameTime() / (shake.frequency * shake.duration);
+		shake.amplitude -= shake.amplitude * ClientFrameTime() / (shake.frequency * shake.duration);
 	}
 }
 
@@ -260,7 +259,7 @@ void CViewEffects::Fade(const ScreenFade_t& data)
 	fade->Speed = 0.0f;
 	if (data.duration != 0)
 	{
-		const float now = Now();
+		const float now = ClientCurTime();
 		if (data.fadeFlags & FFADE_OUT)
 		{
 			fade->Speed = -static_cast<float>(fade->alpha) / duration;
@@ -292,7 +291,7 @@ void CViewEffects::ClearShakes() { m_Shakes.clear(); }
 
 void CViewEffects::FadeCalculate()
 {
-	const float now = Now();
+	const float now = ClientCurTime();
 	for (size_t i = m_Fades.size(); i-- > 0;)
 	{
 		screenfade_t& fade = *m_Fades[i];
