@@ -140,7 +140,11 @@ CSentenceWord& CSentenceWord::operator=(const CSentenceWord& other)
 	return *this;
 }
 
-CSentenceWord::~CSentenceWord() { ClearPhonemes(); }
+CSentenceWord::~CSentenceWord()
+{
+	ClearPhonemes();
+	delete[] m_pszText;
+}
 
 void CSentenceWord::SetText(const char* text) { ReplaceText(m_pszText, text); }
 const char* CSentenceWord::GetText() const { return m_pszText ? m_pszText : ""; }
