@@ -364,6 +364,8 @@ TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
 		TestHost().RunTicks(3);
 		npc->SetImpossibleStates(impossible);
 		HostSaveFile save = Capture();
+		// The load removes this NPC, which reads its state on the way out: only the save is damaged.
+		npc->SetRawStates(NPC_STATE_IDLE, NPC_STATE_IDLE);
 
 		DeveloperLevel developer(1);
 		qv::LogCapture log;
@@ -409,6 +411,7 @@ TEST_F(NPCSaveTest, AnNPCWhoseSavedStateIsOutOfRangePicksItsStateAgainAndRunsOn)
 		ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
 		npc->SetRawStates(row.state, row.ideal);
 		HostSaveFile save = Capture();
+		npc->SetRawStates(NPC_STATE_IDLE, NPC_STATE_IDLE); // only the save is damaged
 
 		DeveloperLevel developer(1);
 		qv::LogCapture log;
