@@ -14,6 +14,11 @@ function(qv_game_flags target)
     POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC brodel0 quenlib qvwindows qv_engine)
+  # Each function in a section of its own, so the library's link can drop and
+  # name those nothing reaches.
+  if(QV_UNREACHED)
+    target_compile_options(${target} PRIVATE -ffunction-sections)
+  endif()
 endfunction()
 
 # A game library: links the given object targets and exports only what the
@@ -34,6 +39,14 @@ function(qv_game_library target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GL_EXPORTS})
+  # The linker keeps what the exports, the static registrations and the virtual
+  # tables reach and lists the rest; scripts/link-unreached keeps that list as
+  # unreached/TARGET.txt for scripts/unreached.
+  if(QV_UNREACHED)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--print-gc-sections)
+    set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
+      "${PROJECT_SOURCE_DIR}/scripts/link-unreached;${PROJECT_BINARY_DIR}/unreached/${target}.txt")
+  endif()
 endfunction()
 
 # Test helpers that many test programs list (NAME_test_util.cpp, the fuzz
