@@ -1,5 +1,14 @@
 # Shared build helpers for the game code, the platform stand-ins and the tests.
 
+# Every override in the game code says `override`, so a base whose signature changes
+# breaks the build instead of leaving the old function uncalled; and no function hides
+# a base's virtual of the same name with another signature, the way an intended
+# override goes unreached without a sound. Test programs are not held to it.
+set(QV_GAME_WARNINGS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QV_GAME_WARNINGS -Werror=overloaded-virtual -Werror=suggest-override)
+endif()
+
 # Game code is compiled into OBJECT libraries so that objects holding static
 # registrations are always linked; a static archive would let the linker drop them.
 function(qv_game_objects target)
@@ -14,6 +23,7 @@ function(qv_game_flags target)
     POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC brodel0 quenlib qvwindows qv_engine)
+  target_compile_options(${target} PRIVATE ${QV_GAME_WARNINGS})
   # Each function in a section of its own, so the library's link can drop and
   # name those nothing reaches.
   if(QV_UNREACHED)

@@ -128,7 +128,7 @@ public:
 	void SetHitboxSetByName(const char* name);
 	const char* GetHitboxSetName() const;
 	int GetHitboxSetCount() const;
-	int GetBody() const { return m_nBody; }
+	int GetBody() const override { return m_nBody; }
 	void DoMuzzleFlash();
 	// The short bright light of one muzzle flash at the first attachment.
 	void CreateMuzzleFlashLight();
@@ -249,9 +249,9 @@ public:
 
 	// --- hitboxes, of the set "m_nHitboxSet" names ---
 	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.
-	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	// Traces a ray against the hitboxes; false for a swept box or a model without hitboxes.
-	virtual bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	bool GetHitboxWorldBounds(Vector& mins, Vector& maxs);
 	bool GetHitboxLocalBounds(Vector& mins, Vector& maxs);
 	void DrawHitboxOverlays(float duration, bool singleColour);

@@ -62,6 +62,8 @@ public:
 
 	// Fixes the material and speeds on the first simulation; later type changes keep them.
 	void PrepareMaterial();
+	// The drops' step; the entity's per-frame simulation is another.
+	using C_BaseEntity::Simulate;
 	void Simulate(float dt);
 	void EmitParticles(float dt);
 	// The square around the player, shifted upwind and cut to the bounds; false when none.

@@ -52,7 +52,7 @@ public:
 	const Vector& GetRenderOrigin() override { return m_vecRenderOrigin; }
 	const QAngle& GetRenderAngles() override;
 	bool ShouldDraw() override { return true; }
-	bool ShouldReceiveProjectedTextures(int) { return false; }
+	bool ShouldReceiveProjectedTextures(int) override { return false; }
 
 	virtual void Update();
 	virtual void SetRenderOrigin(const Vector& origin) { m_vecRenderOrigin = origin; }

@@ -177,13 +177,13 @@ void C_FuncTrackTrain::OnDataChanged(DataUpdateType_t updateType)
 	m_flRadius = 0.5f * sqrtf(a * a + b * b);
 }
 
-bool C_FuncTrackTrain::GetSoundSpatialization(const Vector& listener, float* radius, Vector* origin, QAngle* angles)
+bool C_FuncTrackTrain::GetSoundSpatialization(SoundSpatialization& info)
 {
 	if (IsDormant())
 		return false;
-	if (radius)
-		*radius = m_flRadius;
-	if (origin)
+	if (info.radius)
+		*info.radius = m_flRadius;
+	if (info.origin)
 	{
 		Vector axes[3];
 		AnglesToVectors(GetAbsAngles(), &axes[0], &axes[1], &axes[2]);
@@ -193,11 +193,11 @@ bool C_FuncTrackTrain::GetSoundSpatialization(const Vector& listener, float* rad
 		WorldSpaceAABB(&mins, &maxs);
 		const Vector centre = (mins + maxs) * 0.5f;
 		const Vector start = centre - direction * (m_flLength * 0.5f);
-		const float along = DotProduct(listener - start, direction);
+		const float along = DotProduct(MainViewOrigin() - start, direction);
 		const float clamped = along < 0.0f ? 0.0f : (along > m_flLength ? m_flLength : along);
-		*origin = start + direction * clamped;
+		*info.origin = start + direction * clamped;
 	}
-	if (angles)
-		*angles = GetAbsAngles();
+	if (info.angles)
+		*info.angles = GetAbsAngles();
 	return true;
 }

@@ -36,9 +36,9 @@ public:
 
 	// On arrival the train learns its long axis, length and radius from its box.
 	void OnDataChanged(DataUpdateType_t updateType) override;
-	// Where the train's sound comes from for a listener: the point of its length nearest the
-	// listener, its radius and its angles (each out may be null). False while dormant.
-	bool GetSoundSpatialization(const Vector& listener, float* radius, Vector* origin, QAngle* angles);
+	// Where the train's sound comes from: the point of its length nearest the listener (the
+	// main view), its radius and its angles, each when asked for. False while dormant.
+	bool GetSoundSpatialization(SoundSpatialization& info) override;
 
 	int m_nLongAxis = 0;
 	float m_flRadius = 0.0f;

@@ -198,19 +198,27 @@ TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
 		EXPECT_EQ(train->m_nLongAxis, row.axis) << row.size.x << " " << row.size.y << " " << row.size.z;
 		EXPECT_FLOAT_EQ(train->m_flLength, row.length);
 		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
-		// Its sound comes from the nearest point along its length, never past an end.
+		// Its sound comes from the point along its length nearest the view, never past an end,
+		// when the sound system asks it as it asks any entity.
+		IClientEntity* asked = train;
 		Vector origin;
 		float radius = 0.0f;
+		SoundSpatialization info;
+		info.origin = &origin;
+		info.radius = &radius;
 		Vector axis(0, 0, 0);
 		axis[row.axis] = 1.0f;
-		ASSERT_TRUE(train->GetSoundSpatialization(axis * 30.0f + Vector(500, 500, 500) - axis * 500.0f, &radius,
-												  &origin, nullptr));
+		SetMainViewOrigin(axis * 30.0f + Vector(500, 500, 500) - axis * 500.0f);
+		ASSERT_TRUE(asked->GetSoundSpatialization(info));
 		EXPECT_FLOAT_EQ(radius, row.radius);
 		EXPECT_NEAR((origin - axis * 30.0f).Length(), 0.0f, 1e-3f) << "beside the train";
-		train->GetSoundSpatialization(axis * 1000.0f, nullptr, &origin, nullptr);
+		SetMainViewOrigin(axis * 1000.0f);
+		info.radius = nullptr;
+		asked->GetSoundSpatialization(info);
 		EXPECT_NEAR((origin - axis * (row.length * 0.5f)).Length(), 0.0f, 1e-3f) << "beyond its end";
 		train->Release();
 	}
+	SetMainViewOrigin(Vector(0, 0, 0));
 }
 
 namespace

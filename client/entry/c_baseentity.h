@@ -163,12 +163,12 @@ public:
 	int GetFxBlend() override { return m_nFxBlend; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// Red, green and blue of the render colour, 0..1.
-	void GetColorModulation(float* color) const;
+	void GetColorModulation(float* color) const override;
 	unsigned short GetShadowHandle() const { return m_hShadow; }
 	// The render bounds while the shadow asks for them (client flag 0x1 set).
 	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowType_t type);
 	// flags 0x1: a flashlight's texture.
-	virtual bool ShouldReceiveProjectedTextures(int flags);
+	bool ShouldReceiveProjectedTextures(int flags) override;
 	bool GetShadowCastDistance(float* distance, ShadowType_t type) const;
 	// The shadow parent's answer; false without one.
 	virtual bool QueryShadowDirection(Vector* direction, ShadowType_t type);
@@ -540,7 +540,7 @@ public:
 	bool SetModel(const char* name);
 	void SetModelName(const char* name) { m_ModelName = name; }
 	const char* GetModelName() const { return m_ModelName; }
-	const model_t* GetModel() const { return m_pRenderModel; }
+	const model_t* GetModel() const override { return m_pRenderModel; }
 	// A new record: the entity hears OnNewModel and its visibility is refreshed.
 	void SetModelPointer(const model_t* model);
 	virtual void OnNewModel() {}

@@ -31,6 +31,7 @@ public:
 	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
 	bool IsVisible() override { return panex::Panel::IsVisible(); }
 	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+	using panex::Panel::SetParent;
 
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PerformLayout() override;
@@ -83,6 +84,7 @@ public:
 	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
 	bool IsVisible() override { return panex::Panel::IsVisible(); }
 	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+	using panex::Panel::SetParent;
 
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PerformLayout() override;
@@ -125,6 +127,7 @@ public:
 	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
 	bool IsVisible() override { return panex::Panel::IsVisible(); }
 	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+	using panex::Panel::SetParent;
 
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PerformLayout() override;

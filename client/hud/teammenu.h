@@ -33,6 +33,7 @@ public:
 	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
 	bool IsVisible() override { return panex::Panel::IsVisible(); }
 	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+	using panex::Panel::SetParent;
 
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void OnKeyCodePressed(panex::KeyCode code) override;
@@ -81,6 +82,7 @@ public:
 	panex::PanelHandle GetPanelHandle() override { return panex::Panel::GetPanelHandle(); }
 	bool IsVisible() override { return panex::Panel::IsVisible(); }
 	void SetParent(panex::PanelHandle parent) override { panex::Panel::SetParent(parent); }
+	using panex::Panel::SetParent;
 
 	void OnCommand(const char* command) override;
 

@@ -19,6 +19,7 @@ public:
 
 	void ApplySchemeSettings(ISchemeData* scheme) override;
 	Color GetButtonBgColor() override;
+	using Button::GetBorder;
 	IBorder* GetBorder(bool depressed, bool armed, bool selected, bool keyFocus) override { return nullptr; }
 	void OnCursorExited() override;
 

@@ -76,6 +76,7 @@ public:
 	virtual void SetDisabledLook(bool state);
 	bool HasDisabledLook() const { return m_bDisabledLook; }
 
+	using Button::GetBorder;
 	IBorder* GetBorder(bool depressed, bool armed, bool selected, bool keyFocus) override;
 	void OnMousePressed(MouseCode code) override;
 	void ApplySchemeSettings(ISchemeData* scheme) override;
@@ -99,6 +100,7 @@ public:
 
 	void SetEnabled(bool state) override;
 	void SetMenuResponsive(bool state) { m_bMenuEnabled = state; }
+	using MenuButton::GetBorder;
 	IBorder* GetBorder(bool, bool, bool, bool) override { return nullptr; }
 	void OnMousePressed(MouseCode code) override;
 	void OnMouseReleased(MouseCode code) override;

@@ -48,6 +48,7 @@ public:
 	// With one: opens it when the menu is driven by the keys.
 	void FireActionSignal() override;
 	bool CanBeDefaultButton() override { return false; }
+	using Button::GetBorder;
 	IBorder* GetBorder(bool depressed, bool armed, bool selected, bool keyFocus) override { return nullptr; }
 	void ApplySchemeSettings(ISchemeData* scheme) override;
 	void PerformLayout() override;

@@ -20,7 +20,7 @@ public:
 	// Only the scale: the distances stay this prop's own.
 	void CopyFadeFrom(const C_BreakableProp& other) { m_flFadeScale = other.m_flFadeScale; }
 	// How opaque the prop is from the main view, 0-255.
-	int GetFadeAlpha();
+	int GetFadeAlpha() override;
 
 	int GetSkin() const { return m_nSkin; }
 	void SetSkin(int skin) { m_nSkin = skin; }
@@ -50,7 +50,7 @@ public:
 	C_DynamicProp() = default;
 
 	// With hitbox render boxes, the box around the current hitboxes, worked out once a client frame.
-	void GetRenderBounds(Vector& mins, Vector& maxs);
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	bool AnimatesItself();
 
 	bool m_bUseHitboxesForRenderBox = false;

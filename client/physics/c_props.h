@@ -58,8 +58,8 @@ public:
 	virtual void StartFadeOut(float delay);
 
 	int GetRenderGroup() const { return 2; }
-	void SetHealth(int health) { m_iHealth = health; }
-	int GetHealth() const { return m_iHealth; }
+	void SetHealth(int health) override { m_iHealth = health; }
+	int GetHealth() const override { return m_iHealth; }
 	bool TakesDamage() const { return m_takedamage != 0; }
 	void SetTakeDamage(int mode) { m_takedamage = mode; }
 

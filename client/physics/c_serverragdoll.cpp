@@ -154,17 +154,17 @@ int C_ServerRagdoll::InternalDrawModel(int flags)
 	return C_BaseAnimating::InternalDrawModel(flags);
 }
 
-float C_ServerRagdoll::GetFadeAlpha() const
+int C_ServerRagdoll::GetFadeAlpha()
 {
 	// Full strength inside the start distance from the view, none past the end, in between by distance.
 	if (m_fadeMaxDist <= 0.0f || m_fadeMaxDist <= m_fadeMinDist)
-		return 1.0f;
+		return 255;
 	const float distance = (GetAbsOrigin() - MainViewOrigin()).Length() * m_flFadeScale;
 	if (distance <= m_fadeMinDist)
-		return 1.0f;
+		return 255;
 	if (distance >= m_fadeMaxDist)
-		return 0.0f;
-	return 1.0f - (distance - m_fadeMinDist) / (m_fadeMaxDist - m_fadeMinDist);
+		return 0;
+	return static_cast<int>((1.0f - (distance - m_fadeMinDist) / (m_fadeMaxDist - m_fadeMinDist)) * 255.0f + 0.5f);
 }
 
 void C_ServerRagdoll::UpdateOnRemove()

@@ -29,8 +29,8 @@ public:
 							  int boneMask, CBoneBitList& computed) override;
 	int InternalDrawModel(int flags) override;
 	void UpdateOnRemove() override;
-	// The fade by distance the server set.
-	float GetFadeAlpha() const;
+	// The fade by distance the server set, 0 (gone) to 255 (opaque).
+	int GetFadeAlpha() override;
 
 	int ElementCount() const { return m_elementCount; }
 	int ElementBone(int element) const { return m_elementBones[element]; }

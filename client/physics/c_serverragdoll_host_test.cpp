@@ -1,7 +1,7 @@
 // Ragdolls the server simulates, on the client under the host: the elements'
 // bones from the collision text, the network's poses or an overlay animation by
 // blend weight, and the attached kind's shift onto its parent's bone and its
-// ease away after a detach.
+// ease away after a detach, and the fade by the distances the server set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,9 +10,11 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_serverragdoll.h"
 #include "client/physics/ragdoll_test_util.h"
+#include "client/view/clientleafsystem.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -268,5 +270,44 @@ TEST_F(ServerRagdollOnClient, ARemovedRagdollLeavesItsPoseToTheEntityThatTakesOv
 		const Vector chestInPelvis = pose->m_rgBonePos[1];
 		EXPECT_NEAR(chestInPelvis.Length(), Vector(10, 0, 20).Length(), 1e-3f) << c.what;
 	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(ServerRagdollOnClient, TheLeafSystemFadesARagdollByTheDistancesTheServerSent)
+{
+	auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3.mdl");
+	ragdoll->m_fadeMinDist = 100.0f;
+	ragdoll->m_fadeMaxDist = 200.0f;
+	CClientLeafSystem* leaves = ClientLeafSystem();
+	ASSERT_TRUE(ragdoll->IsInLeafSystem());
+	leaves->PreRender();
+	int leafList[128];
+	const int leafCount = leaves->GetRenderableLeaves(ragdoll->RenderHandle(), leafList);
+	ASSERT_GT(leafCount, 0);
+	const std::vector<uint16_t> order(leafList, leafList + leafCount);
+	// The view's distance from the ragdoll; half way through the band it is half faded and drawn
+	// among the translucent, gone past the band.
+	struct Row
+	{
+		float distance;
+		int blend;
+		RenderGroup_t group;
+	} rows[] = {
+		{50.0f, 255, RENDER_GROUP_OPAQUE},
+		{150.0f, 128, RENDER_GROUP_TRANSLUCENT},
+		{250.0f, 0, RENDER_GROUP_OPAQUE},
+		{100.0f, 255, RENDER_GROUP_OPAQUE},
+	};
+	int frame = 900000;
+	for (const Row& row : rows)
+	{
+		SetMainViewOrigin(ragdoll->GetAbsOrigin() + Vector(row.distance, 0, 0));
+		leaves->ComputeTranslucentRenderLeaf(leafCount, order.data(), nullptr, ++frame);
+		EXPECT_EQ(ragdoll->GetFxBlend(), row.blend) << "view at " << row.distance;
+		EXPECT_EQ(leaves->Group(ragdoll->RenderHandle()), row.group) << "view at " << row.distance;
+	}
+	SetMainViewOrigin(Vector(0, 0, 0));
 }
 } // namespace

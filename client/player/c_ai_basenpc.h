@@ -13,7 +13,7 @@ public:
 	bool IsNPC() const override { return true; }
 	bool ShouldFadeCorpse() const override { return m_bFadeCorpse != 0; }
 	// The mask the NPC collides with: monster clips stop it unless it is a ragdoll.
-	unsigned int PhysicsSolidMaskForEntity() const;
+	unsigned int PhysicsSolidMaskForEntity() const override;
 
 	uint8_t m_bPerformAvoidance = 0;
 	uint8_t m_bIsMoving = 0;

@@ -121,7 +121,7 @@ public:
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
 	bool UsingStandardWeaponsInVehicle() override { return true; }
-	int GetHealth() const { return m_iHealth; }
+	int GetHealth() const override { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
 	int GetObserverMode() const { return m_iObserverMode; }
 	// None while roaming freely (mode 5).

@@ -22,6 +22,9 @@ public:
 	bool IsConnected(int index) override;
 	bool IsAlive(int index) override;
 	bool IsFakePlayer(int index) override;
+	// The table answers by slot; the entity's own questions about itself stay reachable.
+	using C_BaseEntity::GetHealth;
+	using C_BaseEntity::IsLocalPlayer;
 	bool IsLocalPlayer(int index) override;
 	const char* GetPlayerName(int index) override;
 	int GetPlayerScore(int index) override;

@@ -205,7 +205,7 @@ public:
 	virtual void FallThink();
 	virtual void Materialize();
 	virtual void CheckRespawn();
-	CBaseEntity* Respawn();
+	CBaseEntity* Respawn() override;
 	void AttemptToMaterialize();
 	// Removes the weapon a moment from now.
 	virtual void Delete();

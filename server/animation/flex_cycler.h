@@ -26,7 +26,7 @@ public:
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	// No scene plays on it: no events and no decay.
 	void ProcessSceneEvents() override {}
-	void Think();
+	void Think() override;
 
 	// Whether scenes may drive this face; the cyclers drive their own.
 	virtual bool TakesSceneEvents() const { return false; }

@@ -180,7 +180,7 @@ public:
 protected:
 	// Fires the output at the named entity, then, for a used-up trigger, stops
 	// being clickable. Without such an entity nothing happens and it stays clickable.
-	void Use(COutputEvent& output, string_t targetName, bool deleteAfter)
+	void FireUseOutput(COutputEvent& output, string_t targetName, bool deleteAfter)
 	{
 		CBaseEntity* target = FindNamed(targetName);
 		if (!target)
@@ -233,7 +233,7 @@ public:
 			return;
 		const char* items[3] = {STRING(qv_ItemEntNames[1]), STRING(qv_ItemEntNames[2]), STRING(qv_ItemEntNames[3])};
 		int slot = QV_ItemTriggerSlot(event->GetString("itemName", ""), items);
-		Use(m_OnItemUse[slot - 1], qv_EnvEntNames[slot - 1], qvDelete);
+		FireUseOutput(m_OnItemUse[slot - 1], qv_EnvEntNames[slot - 1], qvDelete);
 	}
 
 	string_t qv_ItemEntNames[4]; // the trigger's own name, then the three items
@@ -295,7 +295,7 @@ public:
 	void FireGameEvent(IGameEvent* event) override
 	{
 		if (strcasecmp(event->GetName(), "QV_trigger") == 0 && SameName(event->GetString("myName", ""), qv_TrigName[0]))
-			Use(m_OnQVTriggerUse, qv_EnvEntName, qvDelete);
+			FireUseOutput(m_OnQVTriggerUse, qv_EnvEntName, qvDelete);
 	}
 
 	string_t qv_TrigName[1];

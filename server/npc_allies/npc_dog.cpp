@@ -337,7 +337,7 @@ int CNPC_Dog::TurnInPlace()
 
 // --- the prop search ----------------------------------------------------------------------------------------------
 
-bool CNPC_Dog::IsUnreachable(CBaseEntity* prop) const
+bool CNPC_Dog::IsUnreachableObject(CBaseEntity* prop) const
 {
 	if (!prop)
 		return false;
@@ -349,7 +349,7 @@ bool CNPC_Dog::IsUnreachable(CBaseEntity* prop) const
 
 void CNPC_Dog::AddUnreachableObject(CBaseEntity* prop)
 {
-	if (!prop || IsUnreachable(prop))
+	if (!prop || IsUnreachableObject(prop))
 		return;
 	// Props removed since they were marked would otherwise pile up here, and in every save, for the whole game.
 	for (int i = m_hUnreachableObjects.Count() - 1; i >= 0; --i)
@@ -364,7 +364,7 @@ bool CNPC_Dog::FindPhysicsObject(const char* name, CBaseEntity* exclude)
 	if (name && *name)
 	{
 		CBaseEntity* named = gEntList.FindEntityByName(nullptr, name, nullptr, this);
-		if (!IsUnreachable(named))
+		if (!IsUnreachableObject(named))
 		{
 			m_bHasObject = false;
 			m_hPhysicsEnt = named;
@@ -393,7 +393,7 @@ bool CNPC_Dog::FindPhysicsObject(const char* name, CBaseEntity* exclude)
 		const int group = candidate->GetCollisionGroup();
 		if (group == COLLISION_GROUP_DEBRIS || group == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 			continue;
-		if (!modelinfo || !modelinfo->GetVCollide(candidate->GetModelIndex()) || IsUnreachable(candidate))
+		if (!modelinfo || !modelinfo->GetVCollide(candidate->GetModelIndex()) || IsUnreachableObject(candidate))
 			continue;
 		// The one costly test, made only for a prop that would win.
 		if (!FVisible(candidate, MASK_DOG_SIGHT))

@@ -98,7 +98,7 @@ public:
 	void ClearBeams();
 	// Marks a prop the dog found no route to; it is never chosen again while it exists.
 	void AddUnreachableObject(CBaseEntity* prop);
-	bool IsUnreachable(CBaseEntity* prop) const;
+	bool IsUnreachableObject(CBaseEntity* prop) const;
 
 	void InputSetPickupTarget(InputData& data);
 	void InputStartCatchThrowBehavior(InputData& data);

@@ -101,7 +101,7 @@ public:
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
 	bool CreateVPhysics() override;
-	float GetIdealAccel() const;
+	float GetIdealAccel() const override;
 	void InitBoneControllers() override;
 	Vector Weapon_ShootPosition() override;
 	int GetRelationshipDisposition(CBaseEntity* target) override;

@@ -17,6 +17,8 @@ public:
 	QV_CLASS(CGib, CBaseAnimating);
 	DATA_DECLARE();
 
+	// Spawning with a model is the gib's own step; the entity's spawn stays as it is.
+	using CBaseAnimating::Spawn;
 	void Spawn(const char* modelName);
 	void LaunchFrom(CBaseEntity* victim, float minSpeed, float maxSpeed);
 	void ClampSpeed();

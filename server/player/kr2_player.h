@@ -101,7 +101,7 @@ public:
 	// The player's allies do not hurt him.
 	bool PassesDamageFilter(const CTakeDamageInfo& info) override;
 	// Allies near the player hear who hurt him.
-	void NotifyFriendsOfDamage(CBaseEntity* attacker);
+	void NotifyFriendsOfDamage(CBaseEntity* attacker) override;
 	void OnDamagedByExplosion(const CTakeDamageInfo& info) override;
 	// Every 3 to 5 s a shot at the player may go for a miss target.
 	bool ShouldShootMissTarget(CBaseCombatCharacter* attacker) override;
@@ -178,7 +178,7 @@ public:
 	void StartSprinting();
 	void StopSprinting();
 	void EnableSprint(bool enable);
-	bool IsSprinting() const { return m_fIsSprinting; }
+	bool IsSprinting() const override { return m_fIsSprinting; }
 	void StartWalking();
 	void StopWalking();
 	bool IsWalking() const { return m_fIsWalking; }

@@ -17,7 +17,7 @@ public:
 	void Spawn() override;
 	void Activate() override;
 	void OnRestore() override;
-	void Think();
+	void Think() override;
 
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);

@@ -28,7 +28,7 @@ public:
 	// Whether the player took the item; the base takes nothing.
 	virtual bool MyTouch(CBasePlayer* player) { return false; }
 	// Hides the item and brings it back at the rules' spot after their delay.
-	virtual CBaseEntity* Respawn();
+	CBaseEntity* Respawn() override;
 
 	void ItemTouch(CBaseEntity* other);
 	void Materialize();

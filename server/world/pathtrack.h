@@ -22,8 +22,8 @@ public:
 
 	// Debug overlays (bits 0x4 or 0x20): a box here and a line to the next corner;
 	// the text line names the target. Text answers the next free line.
-	void DrawDebugGeometryOverlays();
-	int DrawDebugTextOverlays();
+	void DrawDebugGeometryOverlays() override;
+	int DrawDebugTextOverlays() override;
 
 	void InputSetNextPathCorner(InputData& data);
 	void InputPass(InputData& data);
@@ -54,7 +54,7 @@ public:
 	void Activate() override;
 	void UpdateOnRemove() override;
 	// Debug overlay (bits 0x4 or 0x20): a line to the next track.
-	void DrawDebugGeometryOverlays();
+	void DrawDebugGeometryOverlays() override;
 
 	void LinkTracks();
 	void AcceptPrevious(CPathTrack* track);

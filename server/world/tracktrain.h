@@ -42,8 +42,8 @@ public:
 
 	// Debug overlays: speed and angle lines (text bit 0x1; answers the next free
 	// line), boxes at the origin and the front wheel (bit 0x4).
-	int DrawDebugTextOverlays();
-	void DrawDebugGeometryOverlays();
+	int DrawDebugTextOverlays() override;
+	void DrawDebugGeometryOverlays() override;
 
 	void SetTrainSpeed(float speed);
 	void StopTrain();
