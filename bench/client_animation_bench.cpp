@@ -86,7 +86,9 @@ public:
 	void ClientSide(float animTime)
 	{
 		SetAnimTime(animTime);
-		UseClientSideAnimation();
+		// As an update from a server that asks for client-side animation would.
+		m_bClientSideAnimation = 1;
+		AddToClientSideAnimationList();
 	}
 };
 

@@ -152,7 +152,6 @@ public:
 	virtual void UpdateClientSideAnimation();
 	virtual unsigned int ComputeClientSideAnimationFlags() { return 1; }
 	bool IsClientSideAnimated() const { return m_bClientSideAnimation != 0; }
-	void UseClientSideAnimation();
 	void AddToClientSideAnimationList();
 	void RemoveFromClientSideAnimationList();
 	int ClientSideAnimationListIndex() const { return m_nClientAnimListIndex; }
@@ -179,8 +178,9 @@ public:
 	// given and it holds every bone. False without a model or sequence.
 	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;
 	bool SetupBonesAtTime(Matrix3x4* boneToWorld, float time);
-	// As SetupBonesAtTime, computed afresh, and left in the cache for that time.
-	bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time);
+	// As SetupBonesAtTime, computed afresh, and left in the cache for that time: the
+	// starting bones of a ragdoll made from this entity (an NPC starts from its death pose).
+	virtual bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time);
 	// The entity's own cache counts as stale until bones are set up again.
 	void InvalidateBoneCache();
 	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }

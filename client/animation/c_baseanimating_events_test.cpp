@@ -157,6 +157,8 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 }
 
 // The temporary-entity manager, keeping each flash and shell asked of it as a line of the log.
+std::string Tenths(const QAngle& a) { return TempEntTenths(Vector(a.x, a.y, a.z)); }
+
 class CShellRecorder final : public CTempEnts
 {
 public:
@@ -166,7 +168,7 @@ public:
 		if (type < 0 || type > 5)
 			return;
 		RecordTempEnt("muzzleflash type=%d at %s angles %s view=%d %s", type, TempEntTenths(origin).c_str(),
-					  TempEntTenths(angles).c_str(), entityIndex, firstPerson ? "first-person" : "third-person");
+					  Tenths(angles).c_str(), entityIndex, firstPerson ? "first-person" : "third-person");
 	}
 	void MuzzleFlashAttached(int type, int entityIndex, int attachment, bool firstPerson) override
 	{
@@ -176,7 +178,7 @@ public:
 	void EjectBrass(const Vector& position, const QAngle& gunAngles, const QAngle& shellAngles, int type) override
 	{
 		RecordTempEnt("shell type=%d at %s gun %s shell %s", type, TempEntTenths(position).c_str(),
-					  TempEntTenths(gunAngles).c_str(), TempEntTenths(shellAngles).c_str());
+					  Tenths(gunAngles).c_str(), Tenths(shellAngles).c_str());
 	}
 };
 

@@ -150,12 +150,6 @@ void C_BaseAnimating::UpdateClientSideAnimation()
 	FrameAdvance(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 }
 
-void C_BaseAnimating::UseClientSideAnimation()
-{
-	m_bClientSideAnimation = 1;
-	AddToClientSideAnimationList();
-}
-
 void C_BaseAnimating::AddToClientSideAnimationList()
 {
 	if (m_nClientAnimListIndex != -1)

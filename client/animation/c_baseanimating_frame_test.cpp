@@ -163,7 +163,10 @@ TEST_F(ClientFrames, TheListSwapsTheLastEntryIntoAFreedPlace)
 	CAnimated* b = Spawn(0, 0.0f, 1.0f);
 	CAnimated* c = Spawn(0, 0.0f, 1.0f);
 	for (CAnimated* e : {a, b, c})
-		e->UseClientSideAnimation();
+	{
+		e->SetClientSide(true);
+		e->AddToClientSideAnimationList();
+	}
 	EXPECT_EQ(c->ClientSideAnimationListIndex(), 2);
 	a->RemoveFromClientSideAnimationList();
 	EXPECT_EQ(a->ClientSideAnimationListIndex(), -1);

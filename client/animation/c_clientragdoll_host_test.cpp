@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdoll_effects.h"
 #include "client/physics/ragdoll_retirement.h"
+#include "client/player/c_ai_basenpc.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -43,6 +45,7 @@ namespace
 constexpr const char* kBody = "models/tests/ragdoll3.mdl";
 constexpr const char* kFrictionBody = "models/tests/ragdoll3_rules_pair.mdl";
 constexpr const char* kInstantFrictionBody = "models/tests/ragdoll3_friction_now.mdl";
+constexpr const char* kDeathPoseBody = "models/tests/ragdoll3_deathpose.mdl";
 
 // An animated entity of the client's own standing in for a networked one about to die.
 class CDyingBody : public C_BaseAnimating
@@ -587,6 +590,42 @@ TEST_F(ClientRagdollEntity, TheCollisionWireframeShowsEachElementWhereItLies)
 
 namespace
 {
+// An NPC that the server says died bent over ("die" at its last frame) falls from that
+// pose; one without a death pose falls from how it stood.
+TEST_F(ClientRagdollEntity, AnNPCsRagdollStartsFromThePoseItDiedIn)
+{
+	ClientTestHost().Engine().PrecacheModel(kDeathPoseBody, true);
+	for (bool bent : {false, true})
+	{
+		auto* npc = new C_AI_BaseNPC;
+		ASSERT_TRUE(npc->InitializeAsClientEntity(nullptr));
+		m_handles.push_back(npc->GetRefEHandle());
+		ASSERT_TRUE(npc->SetModel(kDeathPoseBody));
+		npc->SetAbsOrigin(Vector(bent ? 60.0f : -60.0f, 0, 0));
+		npc->SetSequence(npc->LookupSequence("idle"));
+		npc->m_iDeathPose = bent ? npc->LookupSequence("die") : -1;
+		npc->m_iDeathFrame = 6; // the end of the sequence
+		if (bent)
+		{
+			ASSERT_GE(npc->m_iDeathPose, 0);
+		}
+		npc->m_nRenderFX = kDrawFxRagdoll;
+		npc->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		auto* copy = dynamic_cast<C_ClientRagdoll*>(npc->GetRagdollShown());
+		ASSERT_NE(copy, nullptr);
+		ASSERT_NE(copy->GetRagdoll(), nullptr);
+		Matrix3x4 chest, head;
+		copy->GetRagdoll()->GetElementObject(1)->GetPositionMatrix(&chest);
+		copy->GetRagdoll()->GetElementObject(2)->GetPositionMatrix(&head);
+		Vector chestAt, headAt;
+		MatrixGetColumn(chest, 3, chestAt);
+		MatrixGetColumn(head, 3, headAt);
+		const Vector along = headAt - chestAt;
+		EXPECT_NEAR(std::hypot(along.x, along.y), bent ? 16.0f : 0.0f, 1e-2f) << bent;
+		EXPECT_NEAR(along.z, bent ? 0.0f : 16.0f, 1e-2f) << bent;
+	}
+}
+
 TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 {
 	CDyingBody* body = Body(kBody, Vector(40, 0, 0));

@@ -349,11 +349,6 @@ C_FireSmoke* C_EntityFlame::HitboxFire(int i) const
 	return dynamic_cast<C_FireSmoke*>(ClientEntityFromHandle(m_HitboxFires[i]));
 }
 
-int C_EntityFlame::FlameParticleCount() const
-{
-	return m_pFlameEmitter.IsValid() ? m_pFlameEmitter->GetBinding().GetNumActiveParticles() : 0;
-}
-
 void C_EntityFlame::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);

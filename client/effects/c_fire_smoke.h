@@ -127,7 +127,6 @@ public:
 	// Null when there is none, or when the list let it go first (as at a level's end).
 	C_FireSmoke* HitboxFire(int i) const;
 	int HitboxIndex(int i) const { return m_HitboxIndices[i]; }
-	int FlameParticleCount() const;
 
 	// Networked.
 	float m_flSize = 4.0f;

@@ -195,14 +195,13 @@ void CClient_Precipitation::Simulate(float dt)
 	const int64_t start = Plat_CPUTicks();
 	EmitParticles(dt);
 	const bool snow = m_nPrecipType != PRECIPITATION_TYPE_RAIN;
-	const float now = ClientCurTime();
 	// The drops that stay close up behind each other, in their order.
 	PrecipDrop* drops = m_DropList.Base();
 	const int count = m_DropList.Count();
 	int kept = 0;
 	for (int i = 0; i < count; ++i)
 	{
-		if (!(snow ? SimulateSnow(drops[i], dt) : StepRain(drops[i], dt, now)))
+		if (!(snow ? SimulateSnow(drops[i], dt) : SimulateRain(drops[i], dt)))
 			continue;
 		if (kept != i)
 			drops[kept] = drops[i];
@@ -282,11 +281,9 @@ void CClient_Precipitation::EmitParticles(float dt)
 	}
 }
 
-bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt) { return StepRain(drop, dt, ClientCurTime()); }
-
-inline bool CClient_Precipitation::StepRain(PrecipDrop& drop, float dt, float now)
+bool CClient_Precipitation::SimulateRain(PrecipDrop& drop, float dt)
 {
-	if (m_flFallTime - (now - drop.m_SpawnTime) < 0.0f)
+	if (m_flFallTime - (ClientCurTime() - drop.m_SpawnTime) < 0.0f)
 		return false;
 	const Vector old = drop.m_Pos;
 	drop.m_Pos += drop.m_Velocity * dt;

@@ -89,8 +89,6 @@ public:
 	CUtlVector<Vector> m_SplashPoints;
 
 private:
-	// SimulateRain at a time the whole batch shares.
-	bool StepRain(PrecipDrop& drop, float dt, float now);
 	// A drop that fell into something between the points: now and then a splash where it crossed water.
 	void Land(const Vector& from, const Vector& to);
 	// What every streak of the batch being built shares: the world-to-view matrix it was made

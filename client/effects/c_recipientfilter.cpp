@@ -17,8 +17,6 @@ int LocalPlayerIndex() { return engine ? engine->GetLocalPlayer() : 0; }
 Vector OriginOf(C_BaseEntity* entity) { return entity ? entity->GetAbsOrigin() : Vector(0.0f, 0.0f, 0.0f); }
 } // namespace
 
-IPredictionSystem& RecipientFilterPredictionSystem() { return g_RecipientFilterPredictionSystem; }
-
 int C_RecipientFilter::GetRecipientIndex(int slot) const
 {
 	return slot >= 0 && slot < m_Recipients.Count() ? m_Recipients[slot] : -1;

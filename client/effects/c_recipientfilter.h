@@ -78,7 +78,3 @@ class CBroadcastRecipientFilter : public C_RecipientFilter
 public:
 	CBroadcastRecipientFilter() { AddAllPlayers(); }
 };
-
-// The filters' own prediction system: what the prediction rules ask.
-class IPredictionSystem;
-IPredictionSystem& RecipientFilterPredictionSystem();

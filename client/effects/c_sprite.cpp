@@ -45,6 +45,11 @@ bool IsViewModelEntity(C_BaseEntity* entity)
 namespace
 {
 bool IsSpriteModel(const model_t* model) { return model && modelinfo && modelinfo->GetModelType(model) == kSpriteModel; }
+
+void RecvProxy_SpriteScale(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<C_Sprite*>(object)->ReceiveSpriteScale(data->m_Value.m_Float);
+}
 } // namespace
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
@@ -53,7 +58,7 @@ QV_CLIENT_CLASS_IMPL(C_Sprite, DT_Sprite, CSprite);
 RECV_TABLE_BEGIN(C_Sprite, DT_Sprite)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropEHandle(RECV_MEMBER(m_hAttachedToEntity), RecvProxy_IntToEHandle), RecvPropInt(RECV_MEMBER(m_nAttachment)),
-	RecvPropFloat(RECV_MEMBER(m_flScaleTime)), RecvPropFloat(RECV_MEMBER(m_flSpriteScale)),
+	RecvPropFloat(RECV_MEMBER(m_flScaleTime)), RecvPropFloat(RECV_MEMBER(m_flSpriteScale), 0, RecvProxy_SpriteScale),
 	RecvPropFloat(RECV_MEMBER(m_flGlowProxySize)), RecvPropFloat(RECV_MEMBER(m_flSpriteFramerate)),
 	RecvPropFloat(RECV_MEMBER(m_flFrame)), RecvPropFloat(RECV_MEMBER(m_flBrightnessTime)),
 	RecvPropInt(RECV_MEMBER(m_nBrightness)), RecvPropInt(RECV_MEMBER(m_bWorldSpaceScale)),
@@ -264,7 +269,14 @@ void C_Sprite::SetScale(float scale, float time)
 {
 	m_flScaleTime = time;
 	if (m_flSpriteScale != scale)
-		m_bBoundsDirty = true;
+		CollisionProp()->MarkSurroundingBoundsDirty();
+	m_flSpriteScale = scale;
+}
+
+void C_Sprite::ReceiveSpriteScale(float scale)
+{
+	if (m_flSpriteScale != scale)
+		CollisionProp()->MarkSurroundingBoundsDirty();
 	m_flSpriteScale = scale;
 }
 
@@ -331,7 +343,7 @@ void C_Sprite::ExpandThink()
 	const float dt = ClientCurTime() - m_flLastTime;
 	const float scale = m_flSpriteScale + m_flExpandScaleSpeed * dt;
 	if (scale != m_flSpriteScale)
-		m_bBoundsDirty = true;
+		CollisionProp()->MarkSurroundingBoundsDirty();
 	m_flSpriteScale = scale;
 	const int fade = static_cast<int>(static_cast<float>(m_nExpandFadeSpeed) * dt);
 	if (m_clrRender.a < fade)
@@ -373,7 +385,7 @@ C_BaseEntity* C_Sprite::AttachedEntity() const
 	return m_hAttachedToEntity.IsValid() ? g_EntityList.GetBaseEntityFromHandle(m_hAttachedToEntity) : nullptr;
 }
 
-void C_Sprite::ComputeWorldSpaceSurroundingBox(Vector* mins, Vector* maxs)
+bool C_Sprite::ComputeSurroundingBox(Vector* mins, Vector* maxs)
 {
 	float half = m_flSpriteScale * 0.5f;
 	if (!m_bWorldSpaceScale)
@@ -382,7 +394,7 @@ void C_Sprite::ComputeWorldSpaceSurroundingBox(Vector* mins, Vector* maxs)
 	const Vector extent(half, half, half);
 	*mins = GetAbsOrigin() - extent;
 	*maxs = GetAbsOrigin() + extent;
-	m_bBoundsDirty = false;
+	return true;
 }
 
 void C_Sprite::GetRenderBounds(Vector& mins, Vector& maxs)

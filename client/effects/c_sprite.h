@@ -50,7 +50,7 @@ public:
 	int DrawModel(int flags) override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// The world box around the origin that the sprite's scale spans.
-	void ComputeWorldSpaceSurroundingBox(Vector* mins, Vector* maxs);
+	bool ComputeSurroundingBox(Vector* mins, Vector* maxs) override;
 
 	void SetScale(float scale, float time = 0.0f);
 	void SetBrightness(int brightness, float time = 0.0f);
@@ -64,7 +64,8 @@ public:
 	void ExpandThink();
 	void SpriteInit(const char* name, const Vector& origin);
 	static C_Sprite* SpriteCreate(const char* name, const Vector& origin, bool animate);
-	bool SurroundingBoundsDirty() const { return m_bBoundsDirty; }
+	// A scale from the server: a new one changes the surrounding box.
+	void ReceiveSpriteScale(float scale);
 
 	// Networked.
 	CHandleBase m_hAttachedToEntity;
@@ -96,5 +97,4 @@ protected:
 private:
 	float m_flExpandScaleSpeed = 0.0f;
 	int m_nExpandFadeSpeed = 0;
-	bool m_bBoundsDirty = false;
 };

@@ -80,7 +80,6 @@ void FootprintDecal(const Vector& position, int entityIndex, int decalIndex, con
 } // namespace
 
 C_TEBSPDecal& TEBSPDecal() { return g_TEBSPDecal; }
-C_TEFootprintDecal& TEFootprintDecal() { return g_TEFootprintDecal; }
 
 void C_TEDecalSwitched::Precache() { m_pDecalSwitch = FindDecalSwitch(); }
 bool C_TEDecalSwitched::DecalsSwitchedOff() const { return m_pDecalSwitch && m_pDecalSwitch->GetInt() == 0; }

@@ -434,12 +434,9 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& surface);
 
 // The shared instances.
 C_TEBSPDecal& TEBSPDecal();
-C_TEFootprintDecal& TEFootprintDecal();
 C_TEPlayerDecal& TEPlayerDecal();
-C_TEProjectedDecal& TEProjectedDecal();
 C_TEWorldDecal& TEWorldDecal();
 C_TEExplosion& TEExplosion();
-C_TEShatterSurface& TEShatterSurface();
 C_TELargeFunnel& TELargeFunnel();
 
 // --- local routines (the filter and delay first, as every temporary-entity operation) -------------

@@ -113,7 +113,6 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 } // namespace
 
 C_TEPlayerDecal& TEPlayerDecal() { return g_TEPlayerDecal; }
-C_TEProjectedDecal& TEProjectedDecal() { return g_TEProjectedDecal; }
 C_TEWorldDecal& TEWorldDecal() { return g_TEWorldDecal; }
 
 // The logos a player decal may use, held from level start to level end.

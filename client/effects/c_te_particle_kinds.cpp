@@ -123,7 +123,6 @@ void RandomBloodColour(ClassicParticle* p, int r, int g, int b, int a)
 } // namespace
 
 C_TEExplosion& TEExplosion() { return g_TEExplosion; }
-C_TEShatterSurface& TEShatterSurface() { return g_TEShatterSurface; }
 C_TELargeFunnel& TELargeFunnel() { return g_TELargeFunnel; }
 
 EXTERN_RECV_TABLE(DT_TEParticleSystem);

@@ -8,8 +8,6 @@ namespace
 C_TESparks g_TESparks;
 } // namespace
 
-C_TESparks& TESparks() { return g_TESparks; }
-
 EXTERN_RECV_TABLE(DT_TEParticleSystem);
 QV_TEMP_ENTITY_CLASS_IMPL(C_TESparks, DT_TESparks, CTESparks, g_TESparks)
 RECV_TABLE_BEGIN(C_TESparks, DT_TESparks)

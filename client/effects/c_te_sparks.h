@@ -15,4 +15,3 @@ public:
 	Vector m_vecDir{0.0f, 0.0f, 0.0f};
 };
 
-C_TESparks& TESparks();

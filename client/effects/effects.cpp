@@ -37,7 +37,6 @@ std::string Tenths(float x, float y, float z)
 } // namespace
 
 std::string TempEntTenths(const Vector& v) { return Tenths(v.x, v.y, v.z); }
-std::string TempEntTenths(const QAngle& a) { return Tenths(a.x, a.y, a.z); }
 
 void DispatchEffect(const char* name, const CEffectData& data)
 {

@@ -28,7 +28,6 @@ std::vector<std::string>& TempEntsLog();
 void RecordTempEnt(const char* format, ...) QV_PRINTF(1, 2);
 // Three values in tenths, a zero never signed.
 std::string TempEntTenths(const Vector& v);
-std::string TempEntTenths(const QAngle& a);
 
 // Client code's way to run a named effect: through the temporary-entity system to the local
 // player (nothing while effects are held back). Each request is also kept as a line of TempEntsLog.

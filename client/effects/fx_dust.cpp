@@ -14,8 +14,6 @@ namespace
 C_TEDust g_TEDust;
 } // namespace
 
-C_TEDust& TEDust() { return g_TEDust; }
-
 EXTERN_RECV_TABLE(DT_TEParticleSystem);
 QV_TEMP_ENTITY_CLASS_IMPL(C_TEDust, DT_TEDust, CTEDust, g_TEDust)
 RECV_TABLE_BEGIN(C_TEDust, DT_TEDust)

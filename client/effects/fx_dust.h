@@ -24,4 +24,3 @@ public:
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 };
 
-C_TEDust& TEDust();

@@ -18,8 +18,11 @@
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "shared/effects/effect_data.h"
 
 extern ConVar cl_show_splashes;
@@ -316,3 +319,34 @@ TEST_F(WaterTest, TheMegaBombIsASilentBallOfFireClouds)
 	EXPECT_TRUE(LiveParticlesNamed("CreateDebris 1").empty());
 }
 } // namespace
+
+// A player standing in a tank deep enough to cover his eyes sees specks drift past, each
+// faint as it comes, full at the middle of its life and faint again as it goes.
+TEST(UnderWaterSpecks, TheLocalPlayerUnderWaterSeesSpecksThatFadeInAndOutAgain)
+{
+	ClientTestHost();
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/effects/testdata/game").c_str(), "GAME", true);
+	ClientLevel level("tests/underwater");
+	ASSERT_TRUE(level.Started());
+	ClientTestHost().RunTicks(20);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	ASSERT_EQ(player->GetWaterLevel(), 3);
+	CSimpleEmitter* specks = player->GetUnderWaterEmitter();
+	ASSERT_NE(specks, nullptr);
+	EXPECT_GT(specks->GetBinding().GetNumActiveParticles(), 0);
+
+	SimpleParticle speck{};
+	speck.m_uchStartAlpha = 255;
+	speck.m_uchEndAlpha = 0;
+	speck.m_flDieTime = 2.0f;
+	const struct
+	{
+		float age, alpha;
+	} rows[] = {{0.0f, 0.0f}, {0.5f, 0.7071f}, {1.0f, 1.0f}, {1.5f, 0.7071f}};
+	for (const auto& row : rows)
+	{
+		speck.m_flLifetime = row.age;
+		EXPECT_NEAR(specks->UpdateAlpha(&speck), row.alpha, 1e-3f) << row.age;
+	}
+}

@@ -156,12 +156,6 @@ void CMeshBuilder::Normal3fv(const float* v)
 
 void CMeshBuilder::Color4f(float r, float g, float b, float a) { Color4ub(ToByte(r), ToByte(g), ToByte(b), ToByte(a)); }
 
-void CMeshBuilder::Color4Packed(uint32_t argb)
-{
-	Color4ub(static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
-			 static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24));
-}
-
 void CMeshBuilder::TangentS3fv(const float* v)
 {
 	if (!m_Desc.tangentS)

@@ -43,8 +43,6 @@ public:
 		p[2] = r;
 		p[3] = a;
 	}
-	// Alpha, red, green, blue from the high byte to the low.
-	void Color4Packed(uint32_t argb);
 	void TexCoord2f(int stage, float s, float t)
 	{
 		if (stage < 0 || stage > 3 || !m_Desc.texCoord[stage])

@@ -44,6 +44,15 @@ namespace
 
 int FrameCount() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
 
+// What the system holds, for "pixelvis_debug".
+struct PixelVisCounts
+{
+	int sets = 0;
+	int freeSets = 0;
+	int queries = 0;
+	int freeQueries = 0;
+};
+
 struct PixelVisQuery
 {
 	Vector position;
@@ -517,7 +526,6 @@ float PixelVis_GlowBlend(const PixelVisQueryParams& params, PixelVisHandle* hand
 	return falloff * visible;
 }
 
-PixelVisCounts PixelVis_Counts() { return g_PixelVisibilitySystem.Counts(); }
 
 float PixelVis_StoredFraction(PixelVisHandle handle, int viewId)
 {

@@ -40,14 +40,5 @@ float PixelVis_TraceVisibility(const PixelVisQueryParams& params, bool trace);
 float PixelVis_GlowBlend(const PixelVisQueryParams& params, PixelVisHandle* handle, int renderMode, int renderFx,
 						 int alpha, float* scale);
 
-// What the system holds, for "pixelvis_debug" and tests.
-struct PixelVisCounts
-{
-	int sets = 0;
-	int freeSets = 0;
-	int queries = 0;
-	int freeQueries = 0;
-};
-PixelVisCounts PixelVis_Counts();
 // The fraction a handle's query of that view holds now; -1 without one.
 float PixelVis_StoredFraction(PixelVisHandle handle, int viewId);

@@ -21,10 +21,12 @@
 #include "client/effects/spritemodel.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/collisionproperty.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/clientshadowmgr.h"
 #include "platform/host/host_shadowmgr.h"
 #include "client/view/flashlighteffect.h"
@@ -33,6 +35,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -425,6 +428,42 @@ TEST_F(ShineTest, SpawnedSpritesClampTheirScaleAndDrawOnlyWhileSpritesAreOn)
 		EXPECT_EQ(Draws().size(), static_cast<size_t>(on));
 	}
 	r_drawsprites.SetValueInt(1);
+}
+
+// The blinking sprite of beams_demo (scale 0.5 at -100 0 80): the box the client files it
+// under spans its scaled size, and follows a new scale from the server.
+TEST(NetworkedSprite, ItsSurroundingBoxSpansItsScaledSizeAndFollowsANewScale)
+{
+	ClientLevel level("beams_demo");
+	ASSERT_TRUE(level.Started());
+	CQvHost& host = ClientTestHost();
+	host.RunTicks(3);
+	const Vector origin(-100.0f, 0.0f, 80.0f);
+	C_Sprite* blinker = nullptr;
+	const auto& all = ClientEntityList().BaseEntities();
+	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
+		if (auto* sprite = dynamic_cast<C_Sprite*>(all[i]))
+			if (sprite->GetAbsOrigin() == origin)
+				blinker = sprite;
+	ASSERT_NE(blinker, nullptr);
+	const CClientSpriteModel* record = SpriteRecordOf(blinker->GetModel());
+	ASSERT_NE(record, nullptr);
+	const float size = static_cast<float>(std::max(record->GetWidth(), record->GetHeight()));
+	ASSERT_GT(size, 1.0f);
+
+	for (float scale : {0.5f, 2.0f})
+	{
+		if (scale != 0.5f)
+		{
+			HostConsole().ExecuteLine(("ent_fire blinker SetScale " + std::to_string(scale)).c_str());
+			host.RunTicks(2);
+		}
+		const Vector half(scale * 0.5f * size, scale * 0.5f * size, scale * 0.5f * size);
+		Vector mins, maxs;
+		blinker->CollisionProp()->WorldSpaceSurroundingBounds(&mins, &maxs);
+		EXPECT_EQ(mins, origin - half) << scale;
+		EXPECT_EQ(maxs, origin + half) << scale;
+	}
 }
 
 TEST_F(ShineTest, AnUnknownOrientationWritesNoAxesSoCallersZeroedOnesDrawNothing)

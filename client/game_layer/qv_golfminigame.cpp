@@ -179,9 +179,9 @@ void CQVGolfMinigame::OnMousePressed(int code)
 	}
 }
 
-Vector CQVGolfMinigame::StrokeFor(float x, float y, float savedYaw)
+Vector CQVGolfMinigame::StrokeFor(float x, float y, float screenWide, float screenTall, float savedYaw)
 {
-	return Turn(Vector(x - 320.0f, 240.0f - y, 0.0f), savedYaw + 90.0f);
+	return Turn(Vector(x - screenWide / 2.0f, screenTall / 2.0f - y, 0.0f), savedYaw + 90.0f);
 }
 
 void CQVGolfMinigame::OnMouseReleased(int code)
@@ -203,9 +203,8 @@ void CQVGolfMinigame::OnMouseReleased(int code)
 				panex::GetInput()->GetCursorPos(x, y);
 			if (panex::ISurface* surface = panex::GetSurface())
 				surface->GetScreenSize(sw, sh);
-			// The cursor in screen pixels against the centre, y upward.
-			const Vector offset(x - sw / 2.0f, sh / 2.0f - y, 0.0f);
-			m_vecStroke = Turn(offset, m_flSavedYaw + 90.0f);
+			m_vecStroke = StrokeFor(static_cast<float>(x), static_cast<float>(y), static_cast<float>(sw),
+									static_cast<float>(sh), m_flSavedYaw);
 			m_bStrokePending = true;
 		}
 		m_bAiming = false;

@@ -169,8 +169,9 @@ public:
 	const std::string& TriggerName() const { return m_TriggerName; }
 	// The screen direction of the flag marker (x right, y down), as last drawn.
 	const Vector& FlagDirection() const { return m_vecFlagDirection; }
-	// The stroke for the cursor at (x, y) in 640 x 480 units, turned by the saved yaw.
-	static Vector StrokeFor(float x, float y, float savedYaw);
+	// The stroke for the cursor at (x, y) on a screen of that size: its offset from the
+	// centre, y upward, turned by the saved yaw.
+	static Vector StrokeFor(float x, float y, float screenWide, float screenTall, float savedYaw);
 
 private:
 	bool m_bStartedByEvent = false;

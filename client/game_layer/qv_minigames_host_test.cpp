@@ -482,7 +482,8 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	EXPECT_FALSE(golf.IsAiming());
 	UI().OnMousePressed(panex::MOUSE_RIGHT);
 	EXPECT_FALSE(golf.IsLooking());
-	EXPECT_GT(CQVGolfMinigame::StrokeFor(320, 40, 0).Length(), CQVGolfMinigame::StrokeFor(320, 140, 0).Length());
+	EXPECT_GT(CQVGolfMinigame::StrokeFor(320, 40, 640, 480, 0).Length(),
+			  CQVGolfMinigame::StrokeFor(320, 140, 640, 480, 0).Length());
 
 	// The server removes the ball and makes another: the handle lets go and the new one is found.
 	ball->Release();

@@ -237,7 +237,7 @@ void CHud::LoadTextureLists()
 	std::vector<CHudTexture> read;
 	ReadBothLists(read);
 	for (const CHudTexture& texture : read)
-		AddIcon(texture.szShortName, texture);
+		AddSearchableHudIcon(texture);
 	m_bHudTexturesLoaded = true;
 }
 

@@ -340,14 +340,6 @@ void CBaseHudChat::Send()
 	m_pChatInput->ClearEntry();
 }
 
-int CBaseHudChat::VisibleLineCount()
-{
-	int count = 0;
-	for (CBaseHudChatLine* line : m_ChatLines)
-		count += line && line->IsVisible();
-	return count;
-}
-
 void CBaseHudChat::ShowLine(const char* text)
 {
 	CBaseHudChatLine* line = nullptr;

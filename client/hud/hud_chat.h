@@ -99,8 +99,6 @@ public:
 	void Send();
 	CBaseHudChatInputLine* GetInputLine() { return m_pChatInput; }
 	CBaseHudChatLine* GetLine(int i) { return m_ChatLines[i]; }
-	// The visible line text i shows, when any; for tests and the picture.
-	int VisibleLineCount();
 
 	// Shows text as it stands, never as a format.
 	void PrintText(const char* text);

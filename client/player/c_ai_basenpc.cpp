@@ -1,5 +1,6 @@
 #include "client/player/c_ai_basenpc.h"
 
+#include "client/animation/c_deathpose.h"
 #include "client/entry/c_baseentity.h"
 
 EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
@@ -14,4 +15,10 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 		unsigned int C_AI_BaseNPC::PhysicsSolidMaskForEntity() const
 {
 	return GetRenderFX() == kDrawFxRagdoll ? 0x0201400Bu : 0x0203400Bu;
+}
+
+bool C_AI_BaseNPC::SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time)
+{
+	SetupDeathPoseBones(this, boneToWorld, time, m_iDeathPose, m_iDeathFrame);
+	return true;
 }

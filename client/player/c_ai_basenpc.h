@@ -14,6 +14,8 @@ public:
 	bool ShouldFadeCorpse() const override { return m_bFadeCorpse != 0; }
 	// The mask the NPC collides with: monster clips stop it unless it is a ragdoll.
 	unsigned int PhysicsSolidMaskForEntity() const override;
+	// Its ragdoll starts from the pose it died in, when the server chose one.
+	bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time) override;
 
 	uint8_t m_bPerformAvoidance = 0;
 	uint8_t m_bIsMoving = 0;

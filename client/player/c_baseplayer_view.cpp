@@ -22,6 +22,7 @@
 #include "client/player/prediction.h"
 #include "client/player/input.h"
 #include "client/entities/c_panexscreen.h"
+#include "client/effects/fx_water.h"
 #include "client/player/movehelper_client.h"
 #include "platform/brodel0/profile.h"
 #include "client/entry/c_gamerules.h"
@@ -445,8 +446,9 @@ void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
 		m_flParticleTimer = 0.0f;
 		m_bResampleWaterSurface = false;
 	}
+	// The specks fade in and out again rather than only out.
 	if (!m_pUnderWaterEmitter)
-		m_pUnderWaterEmitter = CSimpleEmitter::Create("splish");
+		m_pUnderWaterEmitter = WaterDebrisEffect::Create("splish");
 	m_pUnderWaterEmitter->SetSortOrigin(eye);
 	Vector forward;
 	AnglesToVectors(m_angEyeAngles, &forward, nullptr, nullptr);

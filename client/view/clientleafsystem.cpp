@@ -123,8 +123,6 @@ CClientLeafSystem::~CClientLeafSystem()
 		s_bDestroyed = true;
 }
 
-int CClientLeafSystem::Count() const { return static_cast<int>(m_Renderables.size() - m_FreeRenderables.size()); }
-
 ClientRenderHandle_t CClientLeafSystem::NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags)
 {
 	ClientRenderHandle_t handle;

@@ -167,8 +167,6 @@ public:
 
 	// Up to 128 leaves of a live record, in list order; -1 for a handle that is none or has no leaves.
 	int GetRenderableLeaves(ClientRenderHandle_t handle, int leaves[128]) const;
-	// For tests and the host's record.
-	int Count() const;
 	RenderGroup_t Group(ClientRenderHandle_t handle) const { return RenderGroup_t(m_Renderables[handle].m_RenderGroup); }
 	int Flags(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Flags; }
 	int Area(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Area; }

@@ -100,8 +100,6 @@ CClientShadowMgr* ClientShadowMgr()
 	return manager;
 }
 
-IClientShadowMgr* g_pClientShadowMgr() { return ClientShadowMgr(); }
-
 namespace
 {
 // Made before any entity can ask for a shadow.
@@ -428,12 +426,6 @@ int CClientShadowMgr::GetActualShadowCastType(ShadowId id) const
 																				   : SHADOW_CAST_BLOBBY;
 }
 
-int CClientShadowMgr::GetActualShadowCastType(IClientRenderable* renderable) const
-{
-	C_BaseEntity* entity = EntityOf(renderable);
-	return entity ? GetActualShadowCastType(entity->GetShadowHandle()) : SHADOW_CAST_NONE;
-}
-
 // --- settings ------------------------------------------------------------------------------
 
 void CClientShadowMgr::SetShadowDirection(const Vector& direction)
@@ -477,18 +469,6 @@ void CClientShadowMgr::SetShadowFalloffBias(ShadowId id, uint8_t bias)
 {
 	if (Find(id) && shadowmgr)
 		shadowmgr->SetFalloffBias(m_Shadows[id].m_ShadowHandle, bias);
-}
-
-Vector CClientShadowMgr::ShadowOrigin(ShadowId id) const
-{
-	const ShadowRecord* record = Find(id);
-	if (!record)
-		return Vector();
-	// The origin is where the projection's translation sends to zero.
-	VMatrix inverse;
-	if (!MatrixInvertGeneral(record->m_WorldToShadow, inverse))
-		return Vector();
-	return inverse.GetTranslation();
 }
 
 // --- projections ---------------------------------------------------------------------------

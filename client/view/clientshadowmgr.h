@@ -107,7 +107,6 @@ public:
 	bool CullReceiver(ShadowId id, IClientRenderable* receiver, IClientRenderable* caster);
 	// 0 none, 1 blobby, 2 render to texture.
 	int GetActualShadowCastType(ShadowId id) const;
-	int GetActualShadowCastType(IClientRenderable* renderable) const;
 	void UpdateAllShadows();
 	// After the device's textures came back: every texture dirty, the page cleared.
 	void RestoreRenderState();
@@ -140,8 +139,6 @@ public:
 	float BlobbyCutoffArea() const { return m_flBlobbyCutoffArea; }
 	const std::set<ShadowId>& DirtyShadows() const { return m_DirtyShadows; }
 	ITexture* ShadowPage() const { return m_ShadowPage; }
-	// The world box and origin of a shadow as projected (for the host's top picture).
-	Vector ShadowOrigin(ShadowId id) const;
 
 	// The direction and reach of a caster's shadow: the manager's, unless the caster answers its own.
 	const Vector& GetShadowCastDirection(C_BaseEntity* entity, int type);
@@ -204,4 +201,3 @@ private:
 // Never destroyed: entities still alive when the library unloads release their shadows after
 // every static object may have gone.
 CClientShadowMgr* ClientShadowMgr();
-IClientShadowMgr* g_pClientShadowMgr();

@@ -21,8 +21,6 @@ CLoadingDisc g_LoadingDisc;
 
 ILoadingDisc* loadingdisc = &g_LoadingDisc;
 
-CLoadingDisc* LoadingDisc() { return &g_LoadingDisc; }
-
 // --- the loading picture -------------------------------------------------------------------------
 
 CQVLoadPlaque::CQVLoadPlaque(panex::PanelHandle parent) : QVFrame(nullptr, nullptr)

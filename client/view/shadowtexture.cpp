@@ -186,11 +186,6 @@ bool ShadowTextureAllocator::HasValidTexture(ShadowTextureHandle_t id) const
 	return IsLive(id) && m_Handles[id].fragment != NONE;
 }
 
-int ShadowTextureAllocator::CellPower(ShadowTextureHandle_t id) const
-{
-	return HasValidTexture(id) ? m_Fragments[m_Handles[id].fragment].list : -1;
-}
-
 bool ShadowTextureAllocator::GetCellRect(ShadowTextureHandle_t id, int& x, int& y, int& w, int& h) const
 {
 	if (!HasValidTexture(id))

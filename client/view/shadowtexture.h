@@ -47,8 +47,6 @@ public:
 	std::vector<Cell> Cells() const;
 	int BlockPower(int block) const { return m_BlockPower[block]; }
 	int LiveHandles() const { return static_cast<int>(m_Handles.size() - m_FreeHandles.size()); }
-	// The power of the handle's cell (its size is 2^power), -1 without one.
-	int CellPower(ShadowTextureHandle_t handle) const;
 
 private:
 	struct Fragment

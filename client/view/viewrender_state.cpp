@@ -8,6 +8,13 @@
 
 namespace
 {
+// A frustum plane (near, left, right, top, bottom): a point p is inside when normal · p - dist >= 0.
+struct ViewPlane
+{
+	Vector normal;
+	float dist = 0.0f;
+};
+
 struct CurrentView
 {
 	int id = VIEW_ID_NONE;
@@ -63,7 +70,6 @@ float CurrentViewFarZ() { return g_view.farZ; }
 float CurrentViewFov() { return g_view.fov; }
 float CurrentViewModelFov() { return g_view.viewModelFov; }
 void SetCurrentViewModelFov(float fov) { g_view.viewModelFov = fov; }
-const ViewPlane* CurrentFrustumPlanes() { return g_view.planes; }
 bool IsRenderingSaveGameScreenshot() { return g_view.screenshot; }
 void SetRenderingSaveGameScreenshot(bool on) { g_view.screenshot = on; }
 

@@ -12,13 +12,6 @@ enum
 	VIEW_ID_REFLECTION = 3,
 };
 
-// A frustum plane: a point p is inside when normal · p - dist >= 0.
-struct ViewPlane
-{
-	Vector normal;
-	float dist = 0.0f;
-};
-
 int CurrentViewID();
 const Vector& CurrentViewOrigin();
 const QAngle& CurrentViewAngles();
@@ -30,8 +23,6 @@ float CurrentViewFarZ();
 float CurrentViewFov();
 float CurrentViewModelFov();
 void SetCurrentViewModelFov(float fov);
-// The first 5 planes: near, left, right, top, bottom.
-const ViewPlane* CurrentFrustumPlanes();
 // True while the saved-game screenshot is drawn.
 bool IsRenderingSaveGameScreenshot();
 
