@@ -10,8 +10,12 @@
 #include "shared/physics/ropephysics.h"
 
 class CEffectData;
+class ConVar;
 class IMaterial;
 class KeyValues;
+
+// "mat_fullbright": ropes, and the detail objects too, are lit white while it is on.
+extern ConVar mat_fullbright;
 
 // Rope flags ("m_RopeFlags").
 enum : int32_t

@@ -50,8 +50,7 @@ ConCommand Test_ProxyToggle_EnsureValue("Test_ProxyToggle_EnsureValue", CC_Test_
 
 QV_CLIENT_CLASS_IMPL(C_WaterLODControl, DT_WaterLODControl, CWaterLODControl);
 RECV_TABLE_BEGIN(C_WaterLODControl, DT_WaterLODControl)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropFloat(RECV_MEMBER(m_flCheapWaterStartDistance)), RecvPropFloat(RECV_MEMBER(m_flCheapWaterEndDistance)),
+RecvPropFloat(RECV_MEMBER(m_flCheapWaterStartDistance)), RecvPropFloat(RECV_MEMBER(m_flCheapWaterEndDistance)),
 RECV_TABLE_END()
 
 void C_WaterLODControl::OnDataChanged(DataUpdateType_t updateType)
@@ -65,8 +64,7 @@ void C_WaterLODControl::OnDataChanged(DataUpdateType_t updateType)
 
 QV_CLIENT_CLASS_IMPL(C_ShadowControl, DT_ShadowControl, CShadowControl);
 RECV_TABLE_BEGIN(C_ShadowControl, DT_ShadowControl)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropVector(RECV_MEMBER(m_shadowDirection)), RecvPropInt(RECV_MEMBER(m_shadowColor), 0, RecvProxy_IntToColor32),
+RecvPropVector(RECV_MEMBER(m_shadowDirection)), RecvPropInt(RECV_MEMBER(m_shadowColor), 0, RecvProxy_IntToColor32),
 	RecvPropFloat(RECV_MEMBER(m_flShadowMaxDist)),
 RECV_TABLE_END()
 

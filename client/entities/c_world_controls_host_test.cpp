@@ -2,6 +2,7 @@
 // cameras, the ragdoll limit, the proxy test's check command and portal windows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "client/physics/ragdoll_retirement.h"
+#include "client/physics/ragdoll_test_util.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
@@ -236,6 +238,22 @@ public:
 	std::vector<ScreenFade_t> fades;
 };
 } // namespace
+
+// The sample's track train (48 by 48 by 32 units) reaches the client as a track
+// train, so its sound runs along its length rather than from its centre.
+TEST(ClientBrushEntities, ALevelsTrackTrainArrivesAsATrackTrain)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("trains_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(2);
+	const std::vector<C_FuncTrackTrain*> trains = ClientEntitiesOf<C_FuncTrackTrain>();
+	ASSERT_EQ(trains.size(), 1u);
+	EXPECT_GT(trains[0]->entindex(), 0);
+	EXPECT_EQ(trains[0]->m_nLongAxis, 1) << "of two longest sides, the later";
+	EXPECT_FLOAT_EQ(trains[0]->m_flLength, 48.0f);
+	EXPECT_NEAR(trains[0]->m_flRadius, 0.5f * sqrtf(48.0f * 48.0f + 32.0f * 32.0f), 1e-3f);
+}
 
 TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrives)
 {

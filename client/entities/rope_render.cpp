@@ -10,7 +10,6 @@
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
 
@@ -28,18 +27,11 @@ ConVar rope_drawlines("rope_drawlines", "0", 0);
 ConVar r_ropetranslucent("r_ropetranslucent", "1", 0);
 extern ConVar r_drawropes;
 
+ConVar mat_fullbright("mat_fullbright", "0", 0x4000);
+
 namespace
 {
-ConVar rope_fullbright_var("mat_fullbright", "0", 0x4000);
-
-// Whichever registration of "mat_fullbright" the console kept.
-bool FullBright()
-{
-	static ConVar* fullbright = nullptr;
-	if (!fullbright && cvar)
-		fullbright = cvar->FindVar("mat_fullbright");
-	return fullbright && fullbright->GetInt() != 0;
-}
+bool FullBright() { return mat_fullbright.GetInt() != 0; }
 
 // The frame's smoothing switch, whatever the rope: the setting, capable hardware.
 bool SmoothingAllowed()

@@ -1,6 +1,5 @@
 #include "client/gameplay/clientmode_krnormal.h"
 
-#include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
 #include "client/panex/toolkit.h"
@@ -36,16 +35,6 @@ void ClientModeKRNormal::Init()
 }
 
 bool ClientModeKRNormal::ShouldDrawCrosshair() { return !g_bCreditsRolling; }
-
-namespace
-{
-void ReloadHudScheme()
-{
-	if (g_pClientMode)
-		g_pClientMode->ReloadScheme();
-}
-ConCommand hud_reloadscheme("hud_reloadscheme", ReloadHudScheme, "Reloads hud layout and animation scripts.");
-} // namespace
 
 IClientMode* GetClientModeNormal()
 {

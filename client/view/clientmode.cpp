@@ -90,9 +90,10 @@ const char* TeamNameOf(int team)
 	return found ? found->GetTeamNameText() : nullptr;
 }
 
+// The game's client mode once the mode manager has set it, else the mode it will set.
 void ReloadSchemeCommand()
 {
-	if (IClientMode* mode = GetClientModeNormal())
+	if (IClientMode* mode = g_pClientMode ? g_pClientMode : GetClientModeNormal())
 		mode->ReloadScheme();
 }
 ConCommand hud_reloadscheme("hud_reloadscheme", ReloadSchemeCommand, "Reloads hud layout and animation scripts.");

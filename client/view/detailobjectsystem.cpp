@@ -7,6 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entities/c_env_detail_controller.h"
+#include "client/entities/c_rope.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
@@ -22,8 +23,6 @@
 ConVar cl_detaildist("cl_detaildist", "1200", 0, "Distance at which detail props are no longer visible");
 ConVar cl_detailfade("cl_detailfade", "400", 0, "Distance across which detail props fade in");
 ConVar r_DrawDetailProps("r_DrawDetailProps", "1", 0x4000);
-// The engine's switch for drawing without lighting; detail objects read it too.
-ConVar mat_fullbright("mat_fullbright", "0", 0x4000);
 extern ConVar mat_wireframe;
 
 namespace

@@ -15,6 +15,10 @@
 
 class IMaterial;
 class CMeshBuilder;
+class ConVar;
+
+// "r_DrawDetailProps": detail objects are listed and drawn while it is on.
+extern ConVar r_DrawDetailProps;
 
 // A static model placed by the map: a renderable with no entity behind it.
 class CBaseStaticModel : public IClientUnknown, public IClientRenderable

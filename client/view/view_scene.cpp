@@ -19,6 +19,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
+#include "client/view/detailobjectsystem.h"
 #include "client/view/rendertexture.h"
 #include "client/view/scriptintro.h"
 #include "client/view/view_systems.h"
@@ -38,7 +39,6 @@ ConVar r_drawopaqueworld("r_drawopaqueworld", "1", 0x4000);
 ConVar r_drawtranslucentworld("r_drawtranslucentworld", "1", 0x4000);
 ConVar r_drawopaquerenderables("r_drawopaquerenderables", "1", 0x4000);
 ConVar r_drawtranslucentrenderables("r_drawtranslucentrenderables", "1", 0x4000);
-ConVar r_DrawDetailProps("r_DrawDetailProps", "1", 0x4000);
 ConVar r_drawviewmodel("r_drawviewmodel", "1", 0x4000);
 ConVar r_updaterefracttexture("r_updaterefracttexture", "1", 0);
 ConVar cl_maxrenderable_dist("cl_maxrenderable_dist", "3000", 0x4000,

@@ -26,7 +26,6 @@ namespace
 ConVar ai_path_adjust_speed_on_immediate_turns("ai_path_adjust_speed_on_immediate_turns", "1");
 ConVar ai_path_insert_pause_at_obstruction("ai_path_insert_pause_at_obstruction", "1");
 ConVar ai_path_insert_pause_at_est_end("ai_path_insert_pause_at_est_end", "1");
-ConVar npc_height_adjust("npc_height_adjust", "1", 0, "Enable test mode for ik height adjustment");
 ConVar scene_flatturn("scene_flatturn", "1");
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }

@@ -23,14 +23,13 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_solver.h"
+#include "server/physics/physics_think.h"
 #include "server/physics/props.h"
 #include "server/world/world.h"
 #include "shared/animation/activities.h"
 
 namespace
 {
-ConVar npc_vphysics_ref("npc_vphysics", "0");
-
 constexpr int kMaxMovesPerThink = 16;
 constexpr float kStaleLinkTime = 4.0f;
 
@@ -260,7 +259,7 @@ int CAI_Navigator::MoveExecuteGoal(AILocalMoveGoal_t& moveGoal)
 bool CAI_Navigator::ReachedWaypoint(int* status)
 {
 	const float distance = DistanceToCurWaypoint();
-	const float reach = npc_vphysics_ref.GetBool() ? 0.25f : 0.0625f;
+	const float reach = npc_vphysics.GetBool() ? 0.25f : 0.0625f;
 	if (distance > reach)
 		return false;
 	if (CurWaypointIsGoal())

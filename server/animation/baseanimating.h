@@ -15,6 +15,11 @@ struct animevent_t;
 class CIKState;
 class CBoneCache;
 class KeyValues;
+class ConVar;
+
+// "npc_height_adjust": a stepping NPC estimates how far its feet reach down to
+// the ground, and a blended motor slows on the slopes it probes.
+extern ConVar npc_height_adjust;
 
 class CBaseAnimating : public CBaseEntity
 {

@@ -29,8 +29,7 @@
 #include "server/player/gamerules.h"
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
-
-ConVar scene_print("scene_print", "0", 0, "When playing back a scene, print timing and event info to console.");
+#include "server/scenes/sceneentity.h"
 
 // --- entity set-up -----------------------------------------------------------------------------------
 

@@ -17,10 +17,10 @@
 #include "server/physics/physics_think.h"
 #include "shared/movement/movement_vars.h"
 
-namespace
-{
 ConVar npc_vphysics("npc_vphysics", "0");
 
+namespace
+{
 float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }

@@ -130,12 +130,10 @@ DATA_KEYFIELD(m_iMaxRagdollCount, FIELD_INTEGER, "MaxRagdollCount")
 DATA_INPUTFUNC(FIELD_INTEGER, "SetMaxRagdollCount", InputSetMaxRagdollCount)
 DATA_END()
 
-EXTERN_SEND_TABLE(DT_BaseEntity);
-
+// Only the limit goes to the clients: the manager has no place or model to send.
 QV_SERVER_CLASS_IMPL(CRagdollManager, DT_RagdollManager)
 SEND_TABLE_BEGIN(CRagdollManager, DT_RagdollManager)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SEND_MEMBER(m_iMaxRagdollCount), 6),
+SendPropInt(SEND_MEMBER(m_iMaxRagdollCount), 6),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(game_ragdoll_manager, CRagdollManager);

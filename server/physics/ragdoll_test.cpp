@@ -726,15 +726,17 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 		const char* className;
 		const char* serverClass;
 		const char* table;
-		const char* firstOwnProp; // after "baseclass"; null for none
+		bool baseTable;           // "baseclass" first
+		const char* firstOwnProp; // null for none
 	};
 	const Case cases[] = {
-		{"prop_ragdoll", "CRagdollProp", "DT_Ragdoll", "m_ragAngles"},
-		{"prop_ragdoll_attached", "CRagdollPropAttached", "DT_Ragdoll_Attached", "m_boneIndexAttached"},
-		{"game_ragdoll_manager", "CRagdollManager", "DT_RagdollManager", "m_iMaxRagdollCount"},
-		{"func_physbox", "CPhysBox", "DT_PhysBox", nullptr},
-		{"func_physbox_multiplayer", "CPhysBoxMultiplayer", "DT_PhysBoxMultiplayer", "m_iPhysicsMode"},
-		{"phys_magnet", "CPhysMagnet", "DT_PhysMagnet", nullptr},
+		{"prop_ragdoll", "CRagdollProp", "DT_Ragdoll", true, "m_ragAngles"},
+		{"prop_ragdoll_attached", "CRagdollPropAttached", "DT_Ragdoll_Attached", true, "m_boneIndexAttached"},
+		// The manager sends its limit alone: it has no place or model a client needs.
+		{"game_ragdoll_manager", "CRagdollManager", "DT_RagdollManager", false, "m_iMaxRagdollCount"},
+		{"func_physbox", "CPhysBox", "DT_PhysBox", true, nullptr},
+		{"func_physbox_multiplayer", "CPhysBoxMultiplayer", "DT_PhysBoxMultiplayer", true, "m_iPhysicsMode"},
+		{"phys_magnet", "CPhysMagnet", "DT_PhysMagnet", true, nullptr},
 	};
 	for (const Case& c : cases)
 	{
@@ -746,12 +748,12 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 		EXPECT_STREQ(serverClass->GetName(), c.serverClass);
 		const SendTable* table = serverClass->m_pTable;
 		EXPECT_STREQ(table->GetName(), c.table);
-		ASSERT_GE(table->GetNumProps(), c.firstOwnProp ? 2 : 1);
-		EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
+		const int firstOwn = c.baseTable ? 1 : 0;
+		ASSERT_GE(table->GetNumProps(), firstOwn + (c.firstOwnProp ? 1 : 0));
+		if (c.baseTable)
+			EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
 		if (c.firstOwnProp)
-		{
-			EXPECT_STREQ(table->GetProp(1)->GetName(), c.firstOwnProp);
-		}
+			EXPECT_STREQ(table->GetProp(firstOwn)->GetName(), c.firstOwnProp);
 		UTIL_RemoveImmediate(entity);
 	}
 }

@@ -14,6 +14,7 @@
 #include "server/animation/command_context.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
 #include "shared/entity/predictableid.h"
 #include "shared/effects/predictionsystem.h"
 #include "server/physics/physics_pushaway.h"
@@ -28,7 +29,6 @@
 extern ConVar* sv_cheats;
 ConVar sv_noclipduringpause("sv_noclipduringpause", "0", 0x4000,
 							"If cheats are enabled, then you can noclip with the game paused (for doing screenshots, etc.).");
-ConVar sv_alternateticks("sv_alternateticks", "0", 0x40, "If set, server only simulates entities on alternate ticks.\n");
 
 namespace
 {
@@ -371,7 +371,7 @@ void CBasePlayer::PhysicsSimulate()
 		// The physics shadow follows over the time the batch covered.
 		if (m_pShadowController)
 		{
-			const bool alternate = g_engineGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0;
+			const bool alternate = IsSimulatingOnAlternateTicks();
 			const float seconds = static_cast<float>(batch.newCount + batch.droppedPackets + (alternate ? 1 : 0)) *
 								  g_engineGlobals->interval_per_tick;
 			UpdateVPhysicsPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity, seconds);

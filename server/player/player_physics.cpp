@@ -9,6 +9,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
@@ -317,8 +318,7 @@ void CBasePlayer::VPhysicsShadowUpdate(IPhysicsObject* physics)
 				newVelocity += dir * (0.1f * (dot - length));
 			if (!rideable)
 			{
-				const bool alternate =
-					g_engineGlobals && g_engineGlobals->maxClients == 1 && CvarValue("sv_alternateticks", 0.0f) != 0.0f;
+				const bool alternate = IsSimulatingOnAlternateTicks();
 				if (!(m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER) && alternate)
 					newVelocity *= 0.5f;
 				ApplyAbsVelocityImpulse(newVelocity);

@@ -33,10 +33,10 @@
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenemanager.h"
 
-namespace
-{
 ConVar scene_print("scene_print", "0", 0, "When playing back a scene, print timing and event info to console.");
 
+namespace
+{
 bool IsAlive(CBaseEntity* entity) { return entity && entity->GetLifeState() == LIFESTATE_ALIVE; }
 
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }

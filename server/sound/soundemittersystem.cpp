@@ -26,6 +26,7 @@
 #include "server/scenes/scenecache.h"
 #include "server/sound/env_microphone.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -386,6 +387,11 @@ void CC_FindSoundName()
 }
 ConCommand sv_findsoundname("sv_findsoundname", CC_FindSoundName,
 							"Find sound names which reference the specified wave files.", 0);
+
+// The looping-sound controller is code both libraries compile; the count of its
+// patches is the server's command, the client registers none of its own.
+void CC_ReportSoundPatch() { Msg("Current sound patches: %d\n", SoundPatchCount()); }
+ConCommand report_soundpatch("report_soundpatch", CC_ReportSoundPatch, "reports sound patch count", 0);
 } // namespace
 
 bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)

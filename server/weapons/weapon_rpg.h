@@ -53,7 +53,6 @@ class CMissile : public CBaseCombatCharacter
 public:
 	QV_CLASS(CMissile, CBaseCombatCharacter);
 	DATA_DECLARE();
-	QV_SERVER_CLASS();
 
 	static CMissile* Create(const Vector& origin, const QAngle& angles, CBaseEntity* shooter);
 

@@ -59,11 +59,6 @@ DATA_THINKFUNC(SeekThink)
 DATA_THINKFUNC(AugerThink)
 DATA_END()
 
-EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
-QV_SERVER_CLASS_IMPL(CMissile, DT_Missile)
-SEND_TABLE_BEGIN(CMissile, DT_Missile)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)), SEND_TABLE_END()
-
 CMissile* CMissile::Create(const Vector& origin, const QAngle& angles, CBaseEntity* shooter)
 {
 	auto* missile = dynamic_cast<CMissile*>(CBaseEntity::Create("rpg_missile", origin, angles, shooter));

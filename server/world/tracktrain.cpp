@@ -144,6 +144,12 @@ DATA_FUNCTION(DeadEnd)
 DATA_END()
 QV_ENTITY_FACTORY(func_tracktrain, CFuncTrackTrain);
 
+// The client places the train's sound along its length: it needs the train as its own class.
+EXTERN_SEND_TABLE(DT_BaseEntity);
+QV_SERVER_CLASS_IMPL(CFuncTrackTrain, DT_FuncTrackTrain)
+SEND_TABLE_BEGIN(CFuncTrackTrain, DT_FuncTrackTrain)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SEND_TABLE_END()
+
 bool CFuncTrackTrain::KeyValue(const char* keyName, const char* value)
 {
 	if (Q_strcasecmp(keyName, "volume") == 0)

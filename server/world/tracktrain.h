@@ -3,6 +3,7 @@
 // the chain every tick, steers its velocity there, turns and banks, and tells
 // every track it passes. Level logic drives it by inputs, a player by "set" uses.
 #include "server/entity/baseentity.h"
+#include "server/entity/sendprop.h"
 
 class CPathTrack;
 
@@ -11,6 +12,7 @@ class CFuncTrackTrain : public CBaseEntity
 public:
 	QV_CLASS(CFuncTrackTrain, CBaseEntity);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 
 	enum
 	{

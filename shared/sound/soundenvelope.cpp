@@ -752,9 +752,6 @@ private:
 
 CSoundPatchSaveRestoreOps g_SoundPatchSaveRestoreOps;
 
-void CC_ReportSoundPatch() { Msg("Current sound patches: %d\n", g_SoundPatchCount); }
-ConCommand report_soundpatch("report_soundpatch", CC_ReportSoundPatch, "reports sound patch count", 0);
-
 // The controller registers itself with the game systems when the library loads.
 CSoundControllerImp& g_ControllerAtLoad = Controller();
 } // namespace
