@@ -268,7 +268,8 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 		std::vector<std::string> expected;
 		for (const std::string& line : c.tempents)
 			expected.push_back(withEntity(line));
-		EXPECT_EQ(TempEntsLog(), expected) << c.event << " " << c.options;
+		EXPECT_EQ(std::vector<std::string>(TempEntsLog().begin(), TempEntsLog().end()), expected)
+			<< c.event << " " << c.options;
 		EXPECT_EQ(sparks.lines, c.sparks ? std::vector<std::string>{c.sparks} : std::vector<std::string>())
 			<< c.event << " " << c.options;
 	}

@@ -12,9 +12,9 @@
 #include "platform/engine/engine_client.h"
 #include "shared/effects/effect_data.h"
 
-std::vector<std::string>& TempEntsLog()
+CBoundedLog& TempEntsLog()
 {
-	static std::vector<std::string> log;
+	static CBoundedLog log;
 	return log;
 }
 

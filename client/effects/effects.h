@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/containers/boundedlog.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/brodel0_api.h"
 #include "client/effects/c_basetempentity.h"
@@ -22,8 +23,8 @@ extern IEffects* g_pEffects;
 // there, and the luminosity four times the light's, kept between 0.25 and 1.
 void GetWaterLighting(const Vector& point, Vector& colour, float& luminosity);
 
-// The lines of the temporary entities and named effects asked for so far.
-std::vector<std::string>& TempEntsLog();
+// The lines of the temporary entities and named effects asked for lately (the last ones only).
+CBoundedLog& TempEntsLog();
 // Adds a line to TempEntsLog (developer level 2 shows it too).
 void RecordTempEnt(const char* format, ...) QV_PRINTF(1, 2);
 // Three values in tenths, a zero never signed.

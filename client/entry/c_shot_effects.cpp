@@ -1,22 +1,18 @@
 #include "client/entry/c_shot_effects.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "platform/brodel0/dbg.h"
 
-std::vector<std::string>& ShotEffectsLog()
+CBoundedLog& ShotEffectsLog()
 {
-	static std::vector<std::string> log;
+	static CBoundedLog log;
 	return log;
 }
 
-void AppendPendingLine(std::vector<std::string>& log, const char* prefix, const char* format, va_list args)
+void AppendPendingLine(CBoundedLog& log, const char* prefix, const char* format, va_list args)
 {
-	char line[256];
-	vsnprintf(line, sizeof(line), format, args);
-	log.push_back(line);
-	DevMsg(2, "%s%s\n", prefix, line);
+	DevMsg(2, "%s%s\n", prefix, log.AppendFormatV(format, args).c_str());
 }
 
 void ShotEffect(const char* format, ...)

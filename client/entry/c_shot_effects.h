@@ -2,9 +2,8 @@
 // The client's blood, impact and smoke utilities, and the record of the effects
 // its shots ask for.
 #include <cstdarg>
-#include <string>
-#include <vector>
 
+#include "brodel1/containers/boundedlog.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/brodel0_api.h"
 
@@ -22,10 +21,10 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 // The hit entity's impact effect, unless the trace hit sky, missed or began in solid.
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
-// One line per effect the shots ask for: its name, then where and how, kept for the tests and
-// shown at developer level 2; the effects themselves run as well.
+// One line per effect the shots ask for: its name, then where and how, kept for the tests (the
+// last lines only) and shown at developer level 2; the effects themselves run as well.
 void ShotEffect(const char* format, ...) QV_PRINTF(1, 2);
-std::vector<std::string>& ShotEffectsLog();
+CBoundedLog& ShotEffectsLog();
 // Appends one formatted line to a record of pending effects and shows it at developer level 2
 // after the prefix.
-void AppendPendingLine(std::vector<std::string>& log, const char* prefix, const char* format, va_list args);
+void AppendPendingLine(CBoundedLog& log, const char* prefix, const char* format, va_list args);

@@ -43,7 +43,7 @@ C_BaseEntity* RootMoveParent(C_BaseEntity* entity)
 	return root;
 }
 
-// The queue of entities whose partition entries wait for a refresh.
+// The queue of entities whose partition entries need a refresh.
 class CDirtySpatialPartitionEntityListImpl final : public CAutoGameSystem, public IPartitionQueryCallback
 {
 public:

@@ -138,7 +138,7 @@ private:
 	bool Rotatable() const;
 };
 
-// The entities whose partition entries wait for a refresh; each is refreshed
+// The entities whose partition entries need a refresh; each is refreshed
 // just before the partition answers its next query while absolute positions
 // may be computed.
 class CDirtySpatialPartitionEntityList;

@@ -147,7 +147,7 @@ void CQVGolfMinigame::Enter()
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
 	if (m_pHelp)
-		m_pHelp->Begin(kHelp, kFooter, false); // the score box waits for the ball to rest
+		m_pHelp->Begin(kHelp, kFooter, false); // the score box comes when the ball rests
 	m_bHelpShown = true;
 	m_bRunning = true;
 }

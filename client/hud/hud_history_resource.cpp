@@ -222,7 +222,7 @@ void CHudHistoryResource::Paint()
 		{
 			auto* weapon = dynamic_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(item.m_hWeapon));
 			if (!weapon)
-				return; // the rest of the rows wait for the next frame
+				return; // the rest of the rows are drawn next frame
 			if (!weapon->HasAmmo())
 				color = Color(gHUD.m_clrCaution.r(), gHUD.m_clrCaution.g(), gHUD.m_clrCaution.b(), color.a());
 			icon = weapon->GetIcon(1);

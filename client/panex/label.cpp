@@ -521,7 +521,7 @@ void Label::GetSettings(KeyValues* outResourceData)
 	const size_t prefix = sizeof(kVariablePrefix) - 1;
 	outResourceData->SetString("labelText", strncasecmp(text, kVariablePrefix, prefix) == 0 ? text + prefix : text);
 	outResourceData->SetString("textAlignment", AlignmentName(m_nContentAlignment));
-	// An associate not yet looked up is written by the name it was given.
+	// An associate that was never looked up is written by the name it was given.
 	if (Panel* associate = GetAssociatedControl())
 		outResourceData->SetString("associate", associate->GetName());
 	else if (!m_AssociateName.empty())

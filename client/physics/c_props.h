@@ -30,7 +30,7 @@ public:
 	C_PhysPropClientside();
 	~C_PhysPropClientside() override;
 
-	// A new prop, not yet initialised; null with a developer message when the list is full (unless forced).
+	// A new, uninitialised prop; null with a developer message when the list is full (unless forced).
 	static C_PhysPropClientside* CreateNew(bool force = false);
 	// The map's entity text: every "prop_physics_multiplayer" block becomes a prop (or goes to the sink).
 	static void MapEntity_ParseAllEntities(const char* mapData, IClientMapPropSink* sink = nullptr);

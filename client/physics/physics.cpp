@@ -483,9 +483,9 @@ void PhysScrapeEffect(const Vector& position, const Vector& velocity, float ener
 					static_cast<double>(position.z));
 }
 
-std::vector<std::string>& PhysicsPendingLog()
+CBoundedLog& PhysicsPendingLog()
 {
-	static std::vector<std::string> log;
+	static CBoundedLog log;
 	return log;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/containers/boundedlog.h"
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 #include "shared/entry/gamesystem.h"
@@ -93,9 +94,9 @@ void PhysScrapeEffect(const Vector& position, const Vector& velocity, float ener
 // The entity holding a friction slot and the volume it plays at, for the tests; -1 for none.
 float FrictionSoundVolume(const C_BaseEntity* entity);
 
-// What the client's physics sounded and splashed, in order, for the tests: "impact SOUND vol=V at X Y Z",
-// "friction SOUND vol=V" (its looping sounds play besides), and the splashes and ripples it
-// also shows, "splash ...", "ripple ...".
-std::vector<std::string>& PhysicsPendingLog();
+// What the client's physics sounded and splashed lately (the last lines only), in order, for the
+// tests: "impact SOUND vol=V at X Y Z", "friction SOUND vol=V" (its looping sounds play besides),
+// and the splashes and ripples it also shows, "splash ...", "ripple ...".
+CBoundedLog& PhysicsPendingLog();
 
 

@@ -220,7 +220,8 @@ TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATent
 	{
 		PhysicsPendingLog().clear();
 		PhysScrapeEffect(Vector(0, 0, 0), Vector(10, 0, 0), e.energy, metal, concrete);
-		EXPECT_EQ(PhysicsPendingLog(), e.effects) << e.energy;
+		EXPECT_EQ(std::vector<std::string>(PhysicsPendingLog().begin(), PhysicsPendingLog().end()), e.effects)
+			<< e.energy;
 	}
 
 	// A friction sound whose updates stop dies 0.1 seconds after the last one.

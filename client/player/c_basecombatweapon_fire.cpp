@@ -93,7 +93,7 @@ void C_BaseCombatWeapon::ItemPostFrame()
 		}
 		else
 		{
-			// A fresh press fires at once; only a held button waits for the refire time.
+			// A fresh press fires at once; only a held button keeps to the refire time.
 			if (owner->m_afButtonPressed & BUTTON_ATTACK)
 				m_flNextPrimaryAttack = now;
 			PrimaryAttack();

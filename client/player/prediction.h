@@ -1,6 +1,6 @@
 #pragma once
-// Client-side prediction of the local player: the commands the server has not
-// yet acknowledged run again on the client after every update, so movement
+// Client-side prediction of the local player: the commands the server has still
+// to acknowledge run again on the client after every update, so movement
 // answers at once; what the server sends later is compared and any error in
 // the player's position is smoothed away by the view.
 #include "brodel1/math/vector.h"

@@ -33,8 +33,8 @@
 
 namespace
 {
-// Without an expresser nothing is ever said. With one, argument 0 waits for the line to end, any other
-// argument until the NPC may speak again.
+// Without an expresser nothing is ever said. With one, argument 0 holds the task until the line ends, any
+// other argument until the NPC may speak again.
 bool SpeechFinished(CAI_Expresser* expresser, float data)
 {
 	if (!expresser)
@@ -614,7 +614,9 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		SetIdealActivity(argument);
 		break;
 	case TASK_PLAY_HINT_ACTIVITY:
-		// Without a hint node there is no hint activity: the NPC idles (and the run fails the task).
+		// The hint's own activity or sequence is not played: the NPC idles at the hint (and the run
+		// fails the task when there is none).
+		// Stand-in: waits for CAI_BaseNPC::StartHintActivityTask.
 		SetIdealActivity(ACT_IDLE);
 		break;
 

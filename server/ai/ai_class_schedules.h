@@ -16,7 +16,7 @@ public:
 					   std::vector<AI_DefaultSymbol> schedules, std::vector<AI_DefaultSymbol> tasks,
 					   std::vector<AI_DefaultSymbol> conditions, std::vector<const char*> texts);
 
-	// Defines the class for this level when it has not yet; answers whether its
+	// Defines the class for this level unless that is done; answers whether its
 	// symbols registered and every text compiled.
 	bool EnsureLoaded();
 	bool AreLoaded() const { return m_loaded; }

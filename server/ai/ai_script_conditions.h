@@ -1,5 +1,5 @@
 #pragma once
-// Waits for a level designer's combination of situations between one NPC, the
+// Watches for a level designer's combination of situations between one NPC, the
 // player and an optional target, and fires once they have held long enough, or
 // once its time-out runs out first.
 #include "server/entity/baseentity.h"

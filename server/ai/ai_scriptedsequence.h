@@ -15,7 +15,7 @@ class CAI_BaseNPC;
 constexpr int SF_SCRIPT_REPEATABLE = 0x4;
 // An NPC that dies in the sequence stays without fading.
 constexpr int SF_SCRIPT_LEAVECORPSE = 0x8;
-// Searches one second after spawning even with a name (and then waits for "BeginSequence").
+// Searches one second after spawning even with a name (and then starts on "BeginSequence").
 constexpr int SF_SCRIPT_START_ON_SPAWN = 0x10;
 constexpr int SF_SCRIPT_NOINTERRUPT = 0x20;
 constexpr int SF_SCRIPT_OVERRIDESTATE = 0x40;

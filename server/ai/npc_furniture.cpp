@@ -1,6 +1,6 @@
 // "npc_furniture": an animated prop that scripted sequences can play, with
 // physics followers on the bones its model names. It has no AI of its own:
-// outside a script it waits for one.
+// outside a script it stands still.
 #include <memory>
 
 #include "platform/brodel0/dbg.h"

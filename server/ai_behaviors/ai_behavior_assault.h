@@ -1,5 +1,5 @@
 #pragma once
-// Staged assaults: NPCs gather at a rally point, wait for a cue, then advance
+// Staged assaults: NPCs gather at a rally point, hold there for a cue, then advance
 // along a chain of assault points that they hold until cleared.
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_behaviors/ai_goalentity.h"

@@ -195,7 +195,7 @@ bool CAI_PlayerAlly::MaySpeakInCategory(int category, bool respondingToPlayer)
 		if (player && (player->WorldSpaceCenter() - WorldSpaceCenter()).Length() > sv_npc_talker_maxdist.GetFloat())
 			return false;
 	}
-	// A map's scene speaks for the ally; an answer to the player only waits for a scene's own lines.
+	// A map's scene speaks for the ally; an answer to the player only gives way to a scene's own lines.
 	if (respondingToPlayer)
 		return !IsRunningScriptedSceneWithSpeech(this, false);
 	return !IsRunningScriptedScene(this, true);

@@ -262,7 +262,7 @@ void DrawHullAlongLink(const Vector& from, const Vector& to, int moves, int hull
 	DebugOverlay_BoxAngles(start, mins, maxs, angles, colour.r, colour.g, colour.b, 20, duration);
 }
 
-// "Displaying:" and, while editing, the editor's modes, red while the graph waits for its rebuild.
+// "Displaying:" and, while editing, the editor's modes, red while the graph needs its rebuild.
 void SendDisplayStatus(int bits, int hull)
 {
 	char text[256];
@@ -478,7 +478,7 @@ void CAI_NodeEditorData::DrawOverlays()
 	const float duration = CAI_NodeDisplay::OverlayDuration(count);
 	const int hull = CAI_NodeDisplay::SelectedHull();
 	const bool rebuildPending = (bits & bits_OVERLAY_NEEDS_REBUILD) != 0;
-	// What needs links waits for the rebuild of a live edit, and asks for it.
+	// What needs links needs the rebuild of a live edit first, and asks for it.
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
 	const bool needsLinks =
 		bits & (bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS) ||

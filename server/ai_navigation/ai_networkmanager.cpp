@@ -515,7 +515,7 @@ void CNodeEnt::Spawn()
 		editor->SetEditorPosition(node->GetId(), node->GetOrigin());
 	if (m_debugOverlays & OVERLAY_NODE_EDITOR_CREATED_BIT)
 	{
-		// Placed live: stands where it will, and waits for the rebuild to be linked.
+		// Placed live: stands where it will, and is linked by the next rebuild.
 		editor->MarkNeedsRebuild();
 		node->SetInfo(node->GetInfo() | bits_NODE_EDITOR_CHANGED);
 		g_AINetworkBuilder.InitNodePosition(network, node);

@@ -1,10 +1,10 @@
 #pragma once
 // What the server does that no client or host service receives yet (sounds the
 // NPCs hear, looping sounds, the sound processor) is written down here, one
-// line per call, and printed at developer level 2. Tests read the lines.
+// line per call (the last lines only), and printed at developer level 2. Tests read the lines.
 #include <string>
-#include <vector>
 
+#include "brodel1/containers/boundedlog.h"
 #include "brodel1/math/vector.h"
 
 // Appends one formatted line and prints it at developer level 2.
@@ -13,8 +13,8 @@ void EffectRecord(const char* format, ...)
 	__attribute__((format(printf, 1, 2)))
 #endif
 	;
-// Every line since the last clear, oldest first.
-const std::vector<std::string>& EffectRecords();
+// The lines since the last clear, oldest first, as many as the log keeps.
+const CBoundedLog& EffectRecords();
 void ClearEffectRecords();
 // "(x y z)" with one decimal, for the lines above.
 std::string EffectVector(const Vector& v);

@@ -178,7 +178,7 @@ void CEntityDissolve::Spawn()
 	if (CBaseEntity* parent = GetMoveParent(); dynamic_cast<CBaseAnimating*>(parent))
 		parent->SetCollisionGroup(kCollisionDissolving);
 
-	// One placed by the map has no target of its own: it waits for "Dissolve" rather than
+	// One placed by the map has no target of its own: it acts on "Dissolve" rather than
 	// removing itself at its first think for want of a parent.
 	if (!GetMoveParent())
 		return;

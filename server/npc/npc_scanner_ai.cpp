@@ -223,7 +223,7 @@ void CNPC_CScanner::GatherConditions()
 		return;
 
 	const float now = Now();
-	// An inspection lasts while the scanner still makes its way there or waits for its photograph.
+	// An inspection lasts while the scanner still makes its way there or has its photograph to take.
 	if ((m_nFlyMode == SCANNER_FLY_PHOTO && !m_bPhotoTaken) ||
 		(HaveInspectTarget() && m_pNavigator && m_pNavigator->IsGoalActive()))
 		m_fInspectEndTime = now + 5.0f;

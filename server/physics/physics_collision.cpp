@@ -473,7 +473,7 @@ void CCollisionEvent::DispatchEndTouch(CBaseEntity* entity0, CBaseEntity* entity
 
 void CCollisionEvent::UpdateTouchEvents()
 {
-	// Dispatching may queue more; those wait for the next step.
+	// Dispatching may queue more; those go out at the next step.
 	size_t count = m_touchEvents.size();
 	for (size_t i = 0; i < count; ++i)
 	{

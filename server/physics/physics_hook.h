@@ -63,7 +63,7 @@ bool PhysShouldSimulate();
 // False during the first of two steps of one server frame (alternate ticks).
 bool PhysIsFinalTick();
 class CTakeDamageInfo;
-// Damage dealt from inside a physics callback waits for the end of the step;
+// Damage dealt from inside a physics callback is dealt at the end of the step;
 // outside one it is dealt at once.
 void PhysCallbackDamage(CBaseEntity* entity, const CTakeDamageInfo& info);
 // One step of the physics world (what the frame does once or twice).

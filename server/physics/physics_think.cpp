@@ -131,7 +131,7 @@ void Physics_RunThinkFunctions(bool simulating)
 
 	if (simulating)
 	{
-		// Deletion waits for the end of the run, so every pointer copied here stays valid.
+		// Deletion is put off to the end of the run, so every pointer copied here stays valid.
 		UTIL_DisableRemoveImmediate();
 		int capacity = gEntList.SimThink_ListCount();
 		if (capacity < 1)

@@ -201,7 +201,7 @@ public:
 	virtual void InitialSpawn();
 	// Called once when the game's HUD is first set up.
 	virtual void InitHUD() {}
-	// Waits for the death animation, then for a button, then respawns (or reloads the level).
+	// After the death animation, and then a button, respawns (or reloads the level).
 	virtual void PlayerDeathThink();
 	virtual void Jump() {}
 	virtual void Duck();

@@ -1,7 +1,7 @@
 // What happens to a player's health: hits scaled by where they land and soaked
 // by armour, the screen and sound of a hit, the "player_hurt" event, the suit's
 // spoken reports, damage that goes on over time, drowning, the geiger counter,
-// dying, the wait for the player's input after death, and suicide.
+// dying, the pause for the player's input after death, and suicide.
 #include <algorithm>
 #include <cmath>
 

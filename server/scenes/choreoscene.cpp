@@ -479,7 +479,7 @@ void CChoreoScene::EventThink(CChoreoEvent* event, float from, float to, bool fo
 			const float pausetime = pause->GetStartTime();
 			if (pausetime < start || pausetime > realstart)
 				continue;
-			// The first section in the latency window decides; the speech waits for
+			// The first section in the latency window decides; the speech resumes with
 			// that pause only while the pause still lies ahead.
 			if (pausetime >= lo)
 			{

@@ -24,6 +24,7 @@
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_jeep.h"
 #include "server/vehicles/vehicle_test_util.h"
+#include "server/world/triggers.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -284,6 +285,27 @@ TEST_F(JeepTest, DrivingFiringAndLeaving)
 	}
 	EXPECT_EQ(jeep->GetNumberOfEntries(), 2);
 	SetConVar("hud_jeephint_numentries", "10");
+}
+
+// A trigger only players in vehicles may touch (0x20) admits the jeep's driver and not the same
+// player on foot; one only for players on foot (0x200) the other way round.
+TEST_F(JeepTest, VehicleTriggersTellDriversFromPlayersOnFoot)
+{
+	auto* inVehicles = static_cast<CBaseTrigger*>(SpawnVehicle("trigger_multiple", Vector(0, 0, 0), {{"spawnflags", "32"}}));
+	auto* onFoot = static_cast<CBaseTrigger*>(SpawnVehicle("trigger_multiple", Vector(0, 0, 0), {{"spawnflags", "512"}}));
+	ASSERT_TRUE(inVehicles && onFoot);
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* player = SeatDriver(jeep);
+	ASSERT_EQ(jeep->GetDriver(), player);
+	EXPECT_TRUE(inVehicles->PassesTriggerFilters(player));
+	EXPECT_FALSE(onFoot->PassesTriggerFilters(player));
+
+	RunTicks(5);
+	ASSERT_TRUE(jeep->GetServerVehicle()->HandlePassengerExit(player));
+	RunTicks(30);
+	ASSERT_EQ(jeep->GetDriver(), nullptr);
+	EXPECT_FALSE(inVehicles->PassesTriggerFilters(player));
+	EXPECT_TRUE(onFoot->PassesTriggerFilters(player));
 }
 
 // A game saved while the cannon charges comes back with the driver in the seat

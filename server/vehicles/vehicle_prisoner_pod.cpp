@@ -206,7 +206,7 @@ void CPropVehiclePrisonerPod::InputOpen(InputData&) { PlayDoorSequence("open", "
 
 void CPropVehiclePrisonerPod::InputClose(InputData&)
 {
-	// A locked pod stays shut, and the door waits for a rider climbing in.
+	// A locked pod stays shut, and the door stays open for a rider climbing in.
 	if (m_bLocked || m_bEnterAnimOn)
 		return;
 	PlayDoorSequence("close", "d3_citadel.pod_close");

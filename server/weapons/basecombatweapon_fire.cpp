@@ -314,7 +314,7 @@ void CBaseCombatWeapon::ItemPostFrame()
 		}
 		else
 		{
-			// A fresh press fires at once; only a held button waits for the refire time.
+			// A fresh press fires at once; only a held button keeps to the refire time.
 			if (owner->m_afButtonPressed & BUTTON_ATTACK)
 				m_flNextPrimaryAttack = now;
 			PrimaryAttack();

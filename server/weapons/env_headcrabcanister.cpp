@@ -63,9 +63,9 @@ Vector Forward(const QAngle& angles)
 }
 } // namespace
 
-std::vector<std::string>& HeadcrabCrawlCalls()
+CBoundedLog& HeadcrabCrawlCalls()
 {
-	static std::vector<std::string> calls;
+	static CBoundedLog calls;
 	return calls;
 }
 
@@ -73,7 +73,7 @@ void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className
 {
 	char text[160];
 	std::snprintf(text, sizeof(text), "crawl %s from %s at %d", className, canister->GetDebugName(), attachment);
-	HeadcrabCrawlCalls().push_back(text);
+	HeadcrabCrawlCalls().Append(text);
 	DevMsg(2, "%s: %s climbs out at attachment %d\n", canister->GetDebugName(), className, attachment);
 	auto* crab = dynamic_cast<CBaseHeadcrab*>(CreateEntityByName(className));
 	if (!crab)

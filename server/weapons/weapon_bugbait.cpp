@@ -319,7 +319,7 @@ void CWeaponBugBait::PrimaryAttack()
 	if (m_bRedraw || !ToBasePlayer(GetOwner()))
 		return;
 	SendWeaponAnim(ACT_VM_HAULBACK);
-	// The throw waits for the button's release.
+	// The throw comes when the button is let go.
 	m_flTimeWeaponIdle = kMaxFloat;
 	m_flNextPrimaryAttack = kMaxFloat;
 }

@@ -92,9 +92,7 @@ CWeaponSMG1::CWeaponSMG1()
 
 void CWeaponSMG1::Precache()
 {
-	// Until the launcher's grenade is a class of this library there is nothing to precache.
-	if (EntityFactoryDictionary()->FindFactory(kGrenadeClass))
-		UTIL_PrecacheOther(kGrenadeClass);
+	UTIL_PrecacheOther(kGrenadeClass);
 	BaseClass::Precache();
 }
 

@@ -245,7 +245,7 @@ void CBaseMoveBehavior::MoveThink()
 		// The leg is over: the next one starts (or the walk turns round) from here.
 		MoveDone();
 		if (m_iDirection && Clock() >= m_flAnimEndTime)
-			return; // a leg of no time: wait for the next tick
+			return; // a leg of no time: go on next tick
 	}
 	if (!m_iDirection || !m_pTargetKeyFrame)
 		return;

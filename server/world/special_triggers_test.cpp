@@ -1,7 +1,8 @@
 // The base game's special volumes and the look door with a connected player,
 // in-process under the host: deep water's bites and leeches, the weapon
-// dissolver's order, the rocket-fire trigger across a save, and where the
-// look door heads for each watcher.
+// dissolver's order, the rocket-fire trigger across a save, the movement
+// constraint, the impact's view kick, and where the look door heads for each
+// watcher.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,10 +32,12 @@
 namespace
 {
 // Brush models far from the player, so only the test's own touches reach them,
-// and a door 64 wide centred on (0, 500, 0) that nobody bumps into.
+// a door 64 wide centred on (0, 500, 0) that nobody bumps into, and a volume
+// around the player that stays where it is when its entity turns.
 const char* kWorld = "-2048 -2048 -16   2048 2048 0   1\n"
 					 "*1 1000 1000 0   1200 1200 200   0\n"
-					 "*2 -32 496 -50   32 504 50   0\n";
+					 "*2 -32 496 -50   32 504 50   0\n"
+					 "*3 -100 -100 0   100 100 100   0\n";
 
 // Clients and everything else may touch.
 const KeyList kAnyone = {{"model", "*1"}, {"spawnflags", "65"}};
@@ -374,6 +377,85 @@ TEST_F(SpecialTriggerTest, ThePhysicsTrapDissolvesAllButTheGravityGunAndSwitches
 		trap->AcceptInput(step.input, nullptr, nullptr, variant_t(), 0);
 		EXPECT_EQ(trap->IsEnabled(), step.enabled) << step.input;
 		EXPECT_EQ(trap->m_bDisabled, !step.enabled) << step.input;
+	}
+}
+
+// "TurnOn" holds the player standing within the radius: his movement gets the radius, the soft
+// border and the speed factor. Walking out past the radius releases him and is reported once;
+// "TurnOff" releases whoever is still held.
+TEST_F(SpecialTriggerTest, AMoveConstraintHoldsThePlayerUntilHeWalksOutOfIt)
+{
+	CBaseEntity* fence = MakeEntity("point_playermoveconstraint", "fence",
+									{{"origin", "0 0 0"}, {"radius", "64"}, {"width", "16"}, {"speedfactor", "0.5"},
+									 {"OnConstraintBroken", "probe,Hear,broken,0,-1"}});
+	ASSERT_NE(fence, nullptr);
+	variant_t none;
+	fence->AcceptInput("TurnOn", player, player, none, 0);
+	EXPECT_EQ(player->m_hConstraintEntity.Get(), fence);
+	EXPECT_EQ(player->m_flConstraintRadius, 64.0f);
+	EXPECT_EQ(player->m_flConstraintWidth, 16.0f);
+	EXPECT_EQ(player->m_flConstraintSpeedFactor, 0.5f);
+
+	for (int i = 0; i < 300 && ProbeHeard().empty(); ++i)
+	{
+		Clients().NextCommand(1).forwardMove = 400.0f;
+		RunTicks(1);
+	}
+	Clients().NextCommand(1).forwardMove = 0.0f;
+	EXPECT_GT(player->GetAbsOrigin().Length(), 64.0f) << "the border slows him but does not stop him";
+	EXPECT_EQ(ProbeHeard(), std::vector<std::string>{"watcher:broken"});
+	EXPECT_EQ(player->m_hConstraintEntity.Get(), nullptr);
+	EXPECT_EQ(player->m_flConstraintRadius, 0.0f);
+	RunTicks(20);
+	EXPECT_EQ(ProbeHeard().size(), 1u) << "reported once";
+
+	// Held again from where he stands now, and let go by "TurnOff".
+	fence->SetAbsOrigin(player->GetAbsOrigin());
+	fence->AcceptInput("TurnOn", player, player, none, 0);
+	ASSERT_EQ(player->m_hConstraintEntity.Get(), fence);
+	fence->AcceptInput("TurnOff", player, player, none, 0);
+	EXPECT_EQ(player->m_hConstraintEntity.Get(), nullptr);
+	EXPECT_EQ(player->m_flConstraintRadius, 0.0f);
+}
+
+// "Impact" opens the volume for a tenth of a second: a player standing in it gets his view kicked
+// by Viewkick of the push along the volume's forward direction, whatever the noise: pitch for a
+// push along y, roll for one along x. Without a magnitude there is no kick.
+TEST_F(SpecialTriggerTest, AnImpactKicksTheViewOfAPlayerInside)
+{
+	struct
+	{
+		const char* angles;
+		const char* magnitude;
+		QAngle kick; // k = magnitude x Viewkick x -0.1, as (k f.y, 0, k f.x)
+	} rows[] = {{"0 90 0", "200", QAngle(-10, 0, 0)}, {"0 0 0", "200", QAngle(0, 0, -10)}, {"0 90 0", "0", QAngle(0, 0, 0)}};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(std::string(row.angles) + " magnitude " + row.magnitude);
+		CBaseEntity* impact = MakeEntity("trigger_impact", "blast",
+										 {{"model", "*3"}, {"Magnitude", row.magnitude}, {"Noise", "1"}, {"Viewkick", "0.5"},
+										  {"angles", row.angles}});
+		ASSERT_NE(impact, nullptr);
+		player->ViewPunchReset();
+		variant_t none;
+		impact->AcceptInput("Impact", player, player, none, 0);
+		RunTicks(1);
+		// The kick is taken up as a punch speed twenty times its size, which the tick has begun to
+		// slow down.
+		const QAngle speed = player->m_Local.m_vecPunchAngleVel;
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			const float full = row.kick[axis] * 20.0f;
+			if (full == 0.0f)
+				EXPECT_NEAR(speed[axis], 0.0f, 1e-3f) << axis;
+			else
+			{
+				EXPECT_LT(std::fabs(speed[axis]), std::fabs(full)) << axis;
+				EXPECT_GT(speed[axis] / full, 0.75f) << axis;
+			}
+		}
+		UTIL_Remove(impact);
+		RunTicks(2);
 	}
 }
 

@@ -444,15 +444,23 @@ public:
 	void DisableThink() { Disable(); }
 	void StartTouch(CBaseEntity* other) override
 	{
-		IPhysicsObject* physics = other->VPhysicsGetObject();
-		if (!physics)
-			return;
-		Vector noise(0, 0, 0);
-		if (enginerandom)
-			noise = Vector(enginerandom->RandomFloat(-m_flNoise, m_flNoise), enginerandom->RandomFloat(-m_flNoise, m_flNoise),
-						   enginerandom->RandomFloat(-m_flNoise, m_flNoise));
-		physics->ApplyForceCenter((AnglesToForward(GetAbsAngles()) + noise) * m_flMagnitude);
-		// The player's view punch waits for the player's view.
+		const Vector forward = AnglesToForward(GetAbsAngles());
+		if (IPhysicsObject* physics = other->VPhysicsGetObject())
+		{
+			Vector noise(0, 0, 0);
+			if (enginerandom)
+				noise = Vector(enginerandom->RandomFloat(-m_flNoise, m_flNoise),
+							   enginerandom->RandomFloat(-m_flNoise, m_flNoise),
+							   enginerandom->RandomFloat(-m_flNoise, m_flNoise));
+			physics->ApplyForceCenter((forward + noise) * m_flMagnitude);
+		}
+		// The kick tips the view along the push, without the noise.
+		auto* player = dynamic_cast<CBasePlayer*>(other);
+		if (player && std::fabs(m_flMagnitude) > 0.0f)
+		{
+			const float kick = m_flMagnitude * m_flViewkick * -0.1f;
+			player->ViewPunch(QAngle(kick * forward.y, 0.0f, kick * forward.x));
+		}
 	}
 	void InputSetMagnitude(InputData& data) { m_flMagnitude = data.value.Float(); }
 

@@ -1,6 +1,7 @@
 // The physics-object triggers against the host's physics world: objects enter
 // and leave the trigger object, the wind blows them along its yaw, and the
-// motion trigger limits their speed; the water brushes hold objects in water.
+// motion trigger limits their speed, trails them and slows players; the water
+// brushes hold objects in water.
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
@@ -8,10 +9,12 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "shared/physics/contents.h"
+#include "server/effects/particle_entity.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/world/doors.h"
 #include "server/world/logic_test_util.h"
 
@@ -115,6 +118,41 @@ TEST_F(PhysicsTriggerTest, MotionLimitsIgnoreMass)
 	RunTicks(2);
 	EXPECT_NEAR(Velocity(light).Length(), 100.0f, 5.0f);
 	EXPECT_NEAR(Velocity(heavy).Length(), 100.0f, 5.0f);
+}
+
+// What flies through the motion trigger (above the office's walls) has the trail its keys describe
+// while inside; a player inside moves slowly and is moved by the controller until the touch ends
+// (here: the trigger is switched off).
+TEST_F(PhysicsTriggerTest, TheMotionTriggerTrailsWhatEntersAndSlowsPlayers)
+{
+	CBaseEntity* motion = Make("trigger_vphysics_motion", "slow",
+							   {{"model", "*1"}, {"spawnflags", "9"}, {"ParticleTrailMaterial", "sprites/smoke"},
+								{"ParticleTrailLifetime", "1.5"}});
+	ASSERT_NE(motion, nullptr);
+	auto* ball = static_cast<CBaseEntity*>(Ball(Vector(-1050, 0, 300), Vector(2000, 0, 0))->GetGameData());
+	auto trail = [](CBaseEntity* entity) -> CEntityParticleTrail* {
+		for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+			if (auto* found = dynamic_cast<CEntityParticleTrail*>(child))
+				return found;
+		return nullptr;
+	};
+	RunFor(0.2f);
+	CEntityParticleTrail* made = trail(ball);
+	ASSERT_NE(made, nullptr) << "inside";
+	EXPECT_FLOAT_EQ(made->m_Info.m_flLifetime, 1.5f);
+	RunFor(1.0f);
+	ASSERT_GT(ball->GetAbsOrigin().x, 1000.0f);
+	EXPECT_EQ(trail(ball), nullptr) << "gone out";
+
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 0, 100), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	RunFor(0.2f);
+	EXPECT_TRUE(player->m_Local.m_bSlowMovement);
+	EXPECT_TRUE(player->m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER);
+	Fire(motion, "Disable");
+	RunFor(0.2f);
+	EXPECT_FALSE(player->m_Local.m_bSlowMovement);
+	EXPECT_FALSE(player->m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER);
 }
 
 TEST_F(PhysicsTriggerTest, TheWindPushesHeavyObjectsLess)

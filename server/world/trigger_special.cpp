@@ -685,8 +685,8 @@ QV_ENTITY_FACTORY(point_teleport, CPointTeleport);
 
 // --- point_playermoveconstraint ----------------------------------------------------------------------------------------
 
-// Holds players within a radius and says when one breaks free. The player's
-// own soft border and speed factor wait for the player's movement.
+// Holds players within a radius (each player's movement keeps to the radius,
+// with the soft border and speed factor given) and says when one breaks free.
 class CPointPlayerMoveConstraint : public CBaseEntity
 {
 public:
@@ -707,8 +707,13 @@ public:
 		{
 			if ((player->GetAbsOrigin() - GetLocalOrigin()).Length() > search)
 				continue;
-			if (m_hConstrainedPlayers.Find(EHANDLE(player)) == -1)
-				m_hConstrainedPlayers.AddToTail(EHANDLE(player));
+			if (m_hConstrainedPlayers.Find(EHANDLE(player)) != -1)
+				continue;
+			auto* held = dynamic_cast<CBasePlayer*>(player);
+			if (!held)
+				continue;
+			m_hConstrainedPlayers.AddToTail(EHANDLE(player));
+			held->ActivateMovementConstraint(this, GetAbsOrigin(), m_flRadius, m_flConstraintWidth, m_flSpeedFactor);
 		}
 		if (m_hConstrainedPlayers.Count())
 		{
@@ -716,14 +721,23 @@ public:
 			SetNextThink(Now() + 0.1f);
 		}
 	}
-	void InputTurnOff(InputData&) { m_hConstrainedPlayers.Purge(); }
+	void InputTurnOff(InputData&)
+	{
+		for (int i = 0; i < m_hConstrainedPlayers.Count(); ++i)
+		{
+			if (auto* player = dynamic_cast<CBasePlayer*>(m_hConstrainedPlayers[i].Get()))
+				player->DeactivateMovementConstraint();
+		}
+		m_hConstrainedPlayers.Purge();
+	}
 	void ConstraintThink()
 	{
 		for (int i = m_hConstrainedPlayers.Count() - 1; i >= 0; --i)
 		{
-			CBaseEntity* player = m_hConstrainedPlayers[i].Get();
+			auto* player = dynamic_cast<CBasePlayer*>(m_hConstrainedPlayers[i].Get());
 			if (!player || (player->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() <= m_flRadiusSquared)
 				continue;
+			player->DeactivateMovementConstraint();
 			m_hConstrainedPlayers.Remove(i);
 			m_OnConstraintBroken.FireOutput(this, player);
 		}

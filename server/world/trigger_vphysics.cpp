@@ -10,12 +10,16 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/effects/particle_entity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util_shared.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/ragdoll_boogie.h"
+#include "server/player/player.h"
 #include "server/world/brushes.h"
 #include "server/world/filters.h"
 #include "server/world/triggers.h"
@@ -322,22 +326,44 @@ public:
 		m_pController = nullptr;
 		BaseClass::UpdateOnRemove();
 	}
+	void Precache() override
+	{
+		if (m_ParticleTrail.m_strMaterialName != STRING_NONE)
+			PrecacheMaterial(STRING(m_ParticleTrail.m_strMaterialName));
+		BaseClass::Precache();
+	}
 	void StartTouch(CBaseEntity* other) override
 	{
 		if (!PassesTriggerFilters(other))
 			return;
-		// Slow movement of players and particle trails wait for the player and the effects.
+		if (auto* player = dynamic_cast<CBasePlayer*>(other))
+		{
+			player->m_afPhysicsFlags |= PLAYERF_VPHYSICS_MOTIONCONTROLLER;
+			player->m_Local.Set(player->m_Local.m_bSlowMovement, true);
+		}
 		CCollisionEvent::triggerevent_t event;
 		if (PhysGetTriggerEvent(&event, this) && event.pObject && m_pController)
 			m_pController->AttachObject(event.pObject, true);
+		if (m_ParticleTrail.m_strMaterialName != STRING_NONE)
+			CEntityParticleTrail::Create(other, m_ParticleTrail, this);
+		// Only a ragdoll has dances to hold.
+		CRagdollBoogie::HoldAll(other);
 	}
 	void EndTouch(CBaseEntity* other) override
 	{
 		if (!PassesTriggerFilters(other))
 			return;
+		if (auto* player = dynamic_cast<CBasePlayer*>(other))
+		{
+			player->m_afPhysicsFlags &= ~PLAYERF_VPHYSICS_MOTIONCONTROLLER;
+			player->m_Local.Set(player->m_Local.m_bSlowMovement, false);
+		}
 		CCollisionEvent::triggerevent_t event;
 		if (PhysGetTriggerEvent(&event, this) && event.pObject && m_pController)
 			m_pController->DetachObject(event.pObject);
+		if (m_ParticleTrail.m_strMaterialName != STRING_NONE)
+			CEntityParticleTrail::Destroy(other, m_ParticleTrail);
+		CRagdollBoogie::ReleaseAll(other);
 	}
 	float LinearLimit()
 	{
@@ -414,6 +440,7 @@ public:
 	}
 
 	IPhysicsMotionController* m_pController = nullptr;
+	EntityParticleTrailInfo_t m_ParticleTrail;
 	float m_gravityScale = 1.0f;
 	float m_addAirDensity = 0.0f;
 	float m_linearLimit = 0.0f;
@@ -428,6 +455,7 @@ public:
 	QAngle m_linearForceAngles;
 };
 DATA_BEGIN(CTriggerVPhysicsMotion)
+DATA_EMBEDDED(m_ParticleTrail)
 DATA_INPUT(m_gravityScale, FIELD_FLOAT, "SetGravityScale")
 DATA_INPUT(m_addAirDensity, FIELD_FLOAT, "SetAdditionalAirDensity")
 DATA_INPUT(m_linearLimit, FIELD_FLOAT, "SetVelocityLimit")

@@ -32,8 +32,12 @@ bool IsPlayerAlly(CBaseEntity* npc)
 	auto* ai = dynamic_cast<CAI_BaseNPC*>(npc);
 	return ai && ai->IsPlayerAlly();
 }
-// No player sits in a vehicle until there are vehicles.
-CBaseEntity* PlayerVehicle(CBaseEntity* player) { return nullptr; }
+// The vehicle a player sits in, or null.
+CBaseEntity* PlayerVehicle(CBaseEntity* player)
+{
+	auto* client = dynamic_cast<CBasePlayer*>(player);
+	return client ? client->GetVehicleEntity() : nullptr;
+}
 } // namespace
 
 bool TriggerClassMatches(const char* className, const char* pattern)

@@ -73,7 +73,7 @@ bool CTraceFilterValidForDecal::ShouldHitEntity(IHandleEntity* handle, int conte
 
 // --- the two decal entities' shared keys and start ----------------------------------------------
 
-// An unnamed decal goes on at activation; a named one waits for its trigger.
+// An unnamed decal goes on at activation; a named one when triggered.
 class CDecalPlacer : public CPointEntity
 {
 public:

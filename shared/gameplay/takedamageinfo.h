@@ -130,7 +130,7 @@ void ClearMultiDamage();
 // Adds a hit on target; a new target first applies the sum collected so far.
 void AddMultiDamage(const CTakeDamageInfo& info, CSharedEntity* target);
 // The server hands the sum to the target (its effects reach the attacking player's own client too),
-// then clears. The client applies no damage: it clears once the target still exists.
+// then clears. The client applies no damage: it clears the sum when its target still exists.
 void ApplyMultiDamage();
 
 // Push helpers: each sets the damage position to forceOrigin and the force

@@ -44,7 +44,7 @@ public:
 							  float value) = 0;						  // client: CommandAdd
 	virtual void ClearCommands(CSoundPatch* patch) = 0;				  // client: CommandClear
 	virtual void StopPatch(CSoundPatch* patch) = 0;					  // client: Shutdown
-	// Each creates a patch that is not yet playing; the caller owns it until DestroyPatch.
+	// Each creates a patch that stays silent until played; the caller owns it until DestroyPatch.
 	virtual CSoundPatch* CreatePatch(IRecipientFilter& filter, int entityIndex,
 									 const EmitSoundParams& params) = 0; // client: SoundCreate
 	virtual CSoundPatch* CreatePatch(IRecipientFilter& filter, int entityIndex, int channel, const char* name,
