@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_target.h"
 #include "bench/bench_host.h"
+#include "bench/bench_target.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "server/animation/baseflex.h"
@@ -18,6 +18,7 @@
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/scenetokenprocessor.h"
+#include "shared/animation/flexsettings_test_util.h"
 
 namespace
 {

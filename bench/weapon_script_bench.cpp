@@ -6,7 +6,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/keyvalues/kv_test_util.h"
 #include "platform/engine/convar_registry.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 IConVarRegistry* cvar = nullptr;
 

@@ -133,10 +133,6 @@ VMatrix SetupMatrixAngles(const QAngle& angles)
 	return r;
 }
 
-void SetupMatrixAngles(const QAngle& angles, VMatrix& m) { m.SetupMatrixAngles(angles); }
-
-void MatrixGetAngles(const VMatrix& m, QAngle& angles) { m.GetAngles(angles); }
-
 // ---------------------------------------------------------------------------
 
 void MatrixBuildTranslation(VMatrix& m, float x, float y, float z)

@@ -61,8 +61,6 @@ private:
 
 VMatrix SetupMatrixOrgAngles(const Vector& origin, const QAngle& angles);
 VMatrix SetupMatrixAngles(const QAngle& angles);
-void SetupMatrixAngles(const QAngle& angles, VMatrix& m);
-void MatrixGetAngles(const VMatrix& m, QAngle& angles);
 
 void MatrixBuildTranslation(VMatrix& m, float x, float y, float z);
 void MatrixBuildTranslation(VMatrix& m, const Vector& v);

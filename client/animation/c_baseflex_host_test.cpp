@@ -29,7 +29,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/animation/flexsettings.h"
+#include "shared/animation/flexsettings_test_util.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/animation/flexsettings.h"
+#include "shared/animation/flexsettings_test_util.h"
 #include "shared/sound/sentence.h"
 
 extern ConVar phonemesnap, flex_rules, blink_duration, flex_smooth;

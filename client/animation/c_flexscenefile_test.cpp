@@ -12,6 +12,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/animation/flexsettings_test_util.h"
 
 namespace
 {

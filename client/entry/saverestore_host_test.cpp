@@ -1,5 +1,6 @@
 // The client's share of a saved game under the host: a save and a load give
-// client-only entities back with their fields, and a damaged share is refused.
+// client-only entities back with their fields, every entity-table entry is saved
+// without a server edict, and a damaged share is refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -166,10 +167,37 @@ private:
 };
 QV_ENTITY_FACTORY(test_saved_hum, CSavedHum);
 
+// The slot of a symbol of the client's share; 0xFFFF when it has none.
+uint16_t SymbolSlot(const HostSaveShare& share, const std::string& text)
+{
+	for (const auto& symbol : share.symbols)
+		if (symbol.second == text)
+			return symbol.first;
+	return 0xFFFF;
+}
+
 class ClientSave : public ::testing::Test
 {
 protected:
 	void SetUp() override { g_restored = 0; }
+
+	// Saves a level holding one client-only entity and reads the saved file back.
+	void SaveWithOneClientOnly(const char* name, HostSaveFile& save)
+	{
+		{
+			ClientLevel level("save_demo");
+			ASSERT_TRUE(level.Started());
+			MakeClientOnly("test_saved_clientonly", 1, 0.0f);
+			qv::LogCapture log;
+			ASSERT_TRUE(host.SaveGame(name)) << host.LastError();
+		}
+		std::vector<uint8_t> bytes = FileBytes(host.SavePath(name));
+		std::string what;
+		size_t at = 0;
+		ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
+		ASSERT_TRUE(save.client.present);
+	}
+
 	CQvHost& host = ClientTestHost();
 };
 } // namespace
@@ -265,26 +293,12 @@ TEST_F(ClientSave, LoopingSoundsComeBackWithTheirEntityAndResumeWithTheirQueuedC
 
 TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
 {
-	{
-		ClientLevel level("save_demo");
-		ASSERT_TRUE(level.Started());
-		MakeClientOnly("test_saved_clientonly", 1, 0.0f);
-		qv::LogCapture log;
-		ASSERT_TRUE(host.SaveGame("client_share_damaged")) << host.LastError();
-	}
-	std::vector<uint8_t> bytes = FileBytes(host.SavePath("client_share_damaged"));
 	HostSaveFile save;
-	std::string what;
-	size_t at = 0;
-	ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
-	ASSERT_TRUE(save.client.present);
+	ASSERT_NO_FATAL_FAILURE(SaveWithOneClientOnly("client_share_damaged", save));
 	// The entity table's count opens the first handler's headers, "Entities", where the
 	// directory's first locHeader field says.
 	const std::vector<char>& buffer = save.client.buffer;
-	uint16_t locHeader = 0xFFFF;
-	for (const auto& symbol : save.client.symbols)
-		if (symbol.second == "locHeader")
-			locHeader = symbol.first;
+	const uint16_t locHeader = SymbolSlot(save.client, "locHeader");
 	int32_t first = 0;
 	for (size_t i = static_cast<size_t>(save.client.headersAt); !first && i + 8 <= buffer.size(); ++i)
 	{
@@ -355,4 +369,48 @@ TEST_F(ClientSave, TheEntityBlockKeepsNeverSavedEntriesEmptyAndALandmarkMakesNoC
 	engineClient.SaveFreeMemory(data->m_pSymbols);
 	engineClient.SaveFreeMemory(data);
 	host.ClientGlobalsRecord().pSaveData = nullptr;
+}
+
+TEST_F(ClientSave, EveryEntityTableEntryIsSavedWithNoEdict)
+{
+	HostSaveFile save;
+	ASSERT_NO_FATAL_FAILURE(SaveWithOneClientOnly("client_share_edicts", save));
+	std::remove(host.SavePath("client_share_edicts").c_str());
+	const uint16_t table = SymbolSlot(save.client, "ETABLE");
+	const uint16_t edict = SymbolSlot(save.client, "edictindex");
+	ASSERT_NE(table, 0xFFFF);
+	// Each entry is a field set: its header and field count, then each field's header and bytes.
+	const std::vector<char>& buffer = save.client.buffer;
+	auto u16 = [&buffer](size_t i)
+	{
+		uint16_t value;
+		memcpy(&value, buffer.data() + i, 2);
+		return value;
+	};
+	int entries = 0;
+	std::vector<int32_t> edicts;
+	for (size_t i = static_cast<size_t>(save.client.headersAt); i + 8 <= buffer.size(); ++i)
+	{
+		if (u16(i) != 4 || u16(i + 2) != table)
+			continue;
+		++entries;
+		int32_t fields;
+		memcpy(&fields, buffer.data() + i + 4, 4);
+		size_t field = i + 8;
+		for (int f = 0; f < fields && field + 4 <= buffer.size(); ++f)
+		{
+			const uint16_t size = u16(field);
+			if (u16(field + 2) == edict && size == 4 && field + 8 <= buffer.size())
+			{
+				int32_t value;
+				memcpy(&value, buffer.data() + field + 4, 4);
+				edicts.push_back(value);
+			}
+			field += 4 + size;
+		}
+		i = field - 1;
+	}
+	ASSERT_GE(entries, 2) << "the local player and the client-only entity at least";
+	// The client's entities have no edict of the server's: a new table entry says so, -1.
+	EXPECT_EQ(edicts, std::vector<int32_t>(static_cast<size_t>(entries), -1));
 }

@@ -29,7 +29,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/animation/activities.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 namespace
 {

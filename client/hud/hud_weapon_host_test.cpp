@@ -16,12 +16,12 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/hud/hud.h"
-#include "client/hud/hud_test_util.h"
 #include "client/hud/hud_ammo.h"
 #include "client/hud/hud_crosshair.h"
 #include "client/hud/hud_history_resource.h"
 #include "client/hud/hud_menu.h"
 #include "client/hud/hud_quickinfo.h"
+#include "client/hud/hud_test_util.h"
 #include "client/hud/hud_weaponselection.h"
 #include "client/panex/animationcontroller.h"
 #include "client/player/c_basecombatweapon.h"
@@ -42,7 +42,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 namespace
 {

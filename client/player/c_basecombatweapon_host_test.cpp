@@ -31,6 +31,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/animation/activities.h"
 #include "shared/entry/usercmd.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 EXTERN_RECV_TABLE(DT_LocalWeaponData);
 

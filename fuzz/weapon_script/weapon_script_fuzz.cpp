@@ -10,7 +10,7 @@
 #include "client/hud/hud.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/convar_registry.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 IConVarRegistry* cvar = nullptr;
 

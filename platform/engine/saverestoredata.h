@@ -51,8 +51,6 @@ public:
 	int32_t BytesLeft() const { return m_nSize - m_nUsed; }
 	// Moves to the position held inside 0..size; unlike SetPosition the end itself is allowed.
 	void MoveTo(int32_t position);
-	// Moves by count, held inside the buffer; answers the displacement applied.
-	int32_t Advance(int32_t count);
 	// Moves back by at most the bytes used; answers the displacement (zero or negative).
 	int32_t StepBack(int32_t count);
 
@@ -85,7 +83,6 @@ public:
 struct CGameSaveRestoreInfo
 {
 	int32_t EntityCount() const { return tableCount; }
-	entitytable_t* EntityEntry(int32_t index) const;
 	float BaseTime() const { return baseTime; }
 	// The library's entity (server or client) whose fields are being written or read.
 	void SetCurrentEntity(void* entity) { currentEntity = entity; }

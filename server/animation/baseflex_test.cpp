@@ -16,8 +16,8 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
@@ -33,13 +33,14 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/flexanimationtrack.h"
 #include "server/scenes/scenes_test_util.h"
+#include "shared/animation/flexsettings_test_util.h"
 
 namespace
 {

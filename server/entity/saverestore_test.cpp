@@ -233,9 +233,6 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_FALSE(buffer.ReadBytes(out, 5)) << "fewer bytes left than asked";
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_FALSE(buffer.ReadBytes(out, 0)) << "nothing is left at the end";
-
-	EXPECT_EQ(buffer.Advance(-100), -8);
-	EXPECT_EQ(buffer.Advance(100), 8) << "moves are held inside the buffer";
 }
 
 TEST(SaveRestoreBuffer, SymbolsHashProbeAndFill)

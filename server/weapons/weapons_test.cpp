@@ -31,7 +31,7 @@
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/game_weapon_manager.h"
 #include "server/weapons/weapon_list.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 #include "server/weapons/weapon_testgun.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/entry/usercmd.h"

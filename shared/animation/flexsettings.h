@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class IUniformRandomStream;
@@ -78,23 +77,3 @@ private:
 // opened (*opened false: a later request may try again) or when its tables are
 // refused (with a warning naming the file).
 std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem, const char* name, bool* opened);
-
-// Builds flex-settings files for tests and fuzz seeds.
-class CFlexSettingsWriter
-{
-public:
-	struct Setting
-	{
-		std::string name;
-		int kind = 0;
-		std::vector<std::pair<int, float>> weights; // controller index, value
-		std::vector<std::pair<int, int>> choices;   // setting index, weight
-	};
-	std::vector<std::string> controllers;
-	std::vector<Setting> settings;
-	std::vector<int> phonemeKeys;
-
-	std::vector<uint8_t> Write() const;
-	// Byte offsets of the fields a damaged-file table overwrites.
-	static constexpr size_t kSettingCountAt = 76, kSettingsAt = 80, kControllerCountAt = 96, kControllerNamesAt = 100;
-};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine/random.h"
-#include "shared/animation/flexsettings.h"
+#include "shared/animation/flexsettings_test_util.h"
 
 namespace
 {

@@ -78,14 +78,6 @@ void CSaveRestoreBuffer::MoveTo(int32_t position)
 	m_pCurrent = m_pBase + position;
 }
 
-int32_t CSaveRestoreBuffer::Advance(int32_t count)
-{
-	// Held inside the buffer so that no later read or write can leave it.
-	int32_t before = m_nUsed;
-	MoveTo(static_cast<int32_t>(static_cast<int64_t>(m_nUsed) + count > INT32_MAX ? INT32_MAX : m_nUsed + count));
-	return m_nUsed - before;
-}
-
 int32_t CSaveRestoreBuffer::StepBack(int32_t count)
 {
 	int32_t back = count < m_nUsed ? count : m_nUsed;
@@ -146,8 +138,6 @@ uint16_t CSaveRestoreBuffer::TokenHash(const char* name)
 	return 0;
 }
 
-entitytable_t* CGameSaveRestoreInfo::EntityEntry(int32_t index) const { return table + index; }
-
 Vector SaveLandmarkOffset(const CSaveRestoreData* data)
 {
 	return data && data->useLandmark ? data->landmarkOffset : Vector(0, 0, 0);
@@ -197,8 +187,9 @@ entitytable_t* AllocEntityTable(int count)
 	if (count <= 0)
 		return nullptr;
 	auto* table = static_cast<entitytable_t*>(SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
+	// A new entry has no id, edict or restored entity yet (-1), whoever fills the table.
 	for (int i = 0; table && i < count; ++i)
-		new (&table[i]) entitytable_t();
+		(new (&table[i]) entitytable_t())->Clear();
 	return table;
 }
 

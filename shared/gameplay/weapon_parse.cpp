@@ -96,11 +96,6 @@ bool ReadEncipheredScript(IFileSystem* fileSystem, KeyValues* tree, const char* 
 }
 } // namespace
 
-const char* WeaponSoundKey(int soundType)
-{
-	return soundType >= 0 && soundType < NUM_SHOOT_SOUND_TYPES ? kSoundKeys[soundType] : "";
-}
-
 void FileWeaponInfo_t::Parse(KeyValues* data, const char* weaponName)
 {
 	m_bParsed = true;
@@ -236,14 +231,4 @@ void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key, vo
 			loaded(handle);
 	}
 	fileSystem->FindClose(find);
-}
-
-bool ReadWeaponDataFromText(const char* weaponName, const char* text, FileWeaponInfo_t* record)
-{
-	KeyValues* tree = new KeyValues("WeaponDatafile");
-	const bool read = tree->LoadFromBuffer(weaponName, text ? text : "", nullptr);
-	if (read)
-		record->Parse(tree, weaponName);
-	tree->deleteThis();
-	return read;
 }

@@ -45,9 +45,6 @@ using WEAPON_FILE_INFO_HANDLE = uint16_t;
 using WeaponInfoHandle = WEAPON_FILE_INFO_HANDLE;
 inline WEAPON_FILE_INFO_HANDLE GetInvalidWeaponInfoHandle() { return 0xFFFF; }
 
-// The key of each entry of a script's "SoundData" block, by WeaponSound_t.
-const char* WeaponSoundKey(int soundType);
-
 constexpr int MAX_WEAPON_STRING = 80;
 constexpr int MAX_WEAPON_PREFIX = 16;
 constexpr int MAX_WEAPON_AMMO_NAME = 32;
@@ -149,7 +146,3 @@ inline KeyValues* ReadKeyValuesScript(IFileSystem* fileSystem, const char* baseN
 // Reads every script as PrecacheWeaponScripts does and hands each one read to
 // loaded (the client's HUD textures); nothing on a second call either.
 void PrecacheWeaponScripts(IFileSystem* fileSystem, const unsigned char* key, void (*loaded)(WeaponInfoHandle));
-
-// Reads a script's text into a record (no file system: the text may not pull in
-// other files); false when it is not key-value text.
-bool ReadWeaponDataFromText(const char* weaponName, const char* text, FileWeaponInfo_t* record);

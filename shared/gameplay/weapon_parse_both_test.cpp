@@ -8,7 +8,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "shared/gameplay/ammodef.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 TEST(WeaponScriptInEachLibrary, TheTestGunReadsIntoTheSameRecord)
 {

@@ -12,7 +12,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "shared/entry/icekey.h"
 #include "shared/gameplay/ammodef.h"
-#include "shared/gameplay/weapon_parse.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 IConVarRegistry* cvar = nullptr;
 
@@ -217,9 +217,7 @@ TEST(WeaponScriptRecord, TextsAmmunitionAndSoundsReadAsAGoldenRecord)
 	EXPECT_STREQ(bare.m_szPrintName, "!!! Missing printname on weapon");
 	EXPECT_STREQ(bare.m_szAmmo1, "");
 	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
-		EXPECT_STREQ(bare.m_aShootSounds[i], "") << WeaponSoundKey(i);
-	EXPECT_STREQ(WeaponSoundKey(RELOAD), "reload");
-	EXPECT_STREQ(WeaponSoundKey(NUM_SHOOT_SOUND_TYPES), "");
+		EXPECT_STREQ(bare.m_aShootSounds[i], "") << i;
 }
 
 TEST(WeaponScriptRecord, OverLongTextsAreCutToTheirFields)
