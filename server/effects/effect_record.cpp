@@ -33,10 +33,3 @@ void EffectRecord(const char* format, ...)
 const std::vector<std::string>& EffectRecords() { return Records(); }
 
 void ClearEffectRecords() { Records().clear(); }
-
-std::string EffectVector(const Vector& v)
-{
-	char text[96];
-	snprintf(text, sizeof(text), "(%.1f %.1f %.1f)", v.x, v.y, v.z);
-	return text;
-}

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "brodel1/math/vector.h"
-
 // Appends one formatted line and prints it at developer level 2.
 void EffectRecord(const char* format, ...)
 #if defined(__GNUC__)
@@ -16,5 +14,3 @@ void EffectRecord(const char* format, ...)
 // Every line since the last clear, oldest first.
 const std::vector<std::string>& EffectRecords();
 void ClearEffectRecords();
-// "(x y z)" with one decimal, for the lines above.
-std::string EffectVector(const Vector& v);

@@ -255,14 +255,6 @@ CAI_ClassScheduleIdSpace* CNPC_Combine::GetClassScheduleIdSpace()
 
 bool CNPC_Combine::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
 
-const char* CNPC_Combine::SquadSlotName(int slot)
-{
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
-
 // --- choice --------------------------------------------------------------------------------------------------
 
 int CNPC_Combine::SelectSchedule()

@@ -300,17 +300,6 @@ CAI_ClassScheduleIdSpace* CNPC_MetroPolice::GetClassScheduleIdSpace()
 
 bool CNPC_MetroPolice::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
 
-const char* CNPC_MetroPolice::SquadSlotName(int slot)
-{
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	for (const AI_DefaultSymbol& own : kPoliceSlots)
-		if (own.localId == slot)
-			return own.name;
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
-
 // --- conditions and interrupts ----------------------------------------------------------------------------
 
 void CNPC_MetroPolice::GatherConditions()
