@@ -50,7 +50,6 @@ public:
 	void InputSetExpressionOverride(InputData& data);
 	// The expression each state wears; derived classes set them.
 	void SetStateExpressions(const char* idle, const char* alert, const char* combat, const char* death);
-	const char* GetExpressionOverride() const;
 
 	// --- head, eyes and body (ai_baseactor_look.cpp) ---------------------------------------------
 	void SetModel(const char* modelName) override;

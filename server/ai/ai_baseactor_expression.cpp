@@ -80,11 +80,6 @@ void CAI_BaseActor::SetStateExpressions(const char* idle, const char* alert, con
 	m_iszDeathExpression = death ? AllocPooledString(death) : STRING_NONE;
 }
 
-const char* CAI_BaseActor::GetExpressionOverride() const
-{
-	return IsSet(m_iszExpressionOverride) ? STRING(m_iszExpressionOverride) : "";
-}
-
 void CAI_BaseActor::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
 {
 	BaseClass::OnStateChange(oldState, newState);

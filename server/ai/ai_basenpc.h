@@ -973,6 +973,9 @@ public:
 	static CAI_GlobalScheduleNamespace* GetSchedulingSymbols() { return &gm_SchedulingSymbols; }
 	static CAI_ClassScheduleIdSpace& AccessClassScheduleIdSpaceDirect() { return gm_ClassScheduleIdSpace; }
 	static CAI_GlobalNamespace& GetSquadSlotNamespace() { return gm_SquadSlotNamespace; }
+	// A squad slot's name: every class names its own slots in the one slot namespace.
+	// "SQUAD_SLOT_NONE" for a negative slot, "" for one no class has named.
+	static const char* SquadSlotName(int slot);
 	static CAI_LocalIdSpace& AccessSquadSlotIdSpaceDirect() { return gm_SquadSlotIdSpace; }
 
 	// The base symbols with their fixed local ids, and the base schedule texts.
@@ -980,8 +983,6 @@ public:
 	static void RegisterDefaultConditions();
 	static void RegisterDefaultTasks();
 	static bool LoadDefaultSchedules();
-	static int NumDefaultScheduleTexts();
-	static const char* DefaultScheduleText(int index);
 
 	// The NPC activity name table: created and deleted with the level.
 	static void CreateActivityNameTable();

@@ -62,12 +62,6 @@ const char* NameOrClass(CBaseEntity* entity)
 	return name != STRING_NONE ? STRING(name) : entity->GetClassname();
 }
 
-const char* SquadSlotName(int slot)
-{
-	const char* name = slot >= 0 ? CAI_BaseNPC::GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot) : nullptr;
-	return name ? name : "SQUAD_SLOT_NONE";
-}
-
 const char* ActivityName(int activity)
 {
 	const char* name = CAI_BaseNPC::GetActivityName(activity);

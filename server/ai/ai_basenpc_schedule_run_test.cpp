@@ -405,7 +405,7 @@ TEST_F(ScheduleRunTest, FacingTargetsQueuedThroughTheNPCRampInAndTurnIt)
 
 TEST_F(ScheduleRunTest, AHintsCoverActivityFollowsItsType)
 {
-	const CAI_Hint medium(100, Vector(0, 0, 0)), low(101, Vector(0, 0, 0)), other(5, Vector(0, 0, 0));
+	const CTestHint medium(100, Vector(0, 0, 0)), low(101, Vector(0, 0, 0)), other(5, Vector(0, 0, 0));
 	EXPECT_EQ(npc->GetHintNodeKind(nullptr), ACT_COVER);
 	EXPECT_EQ(npc->GetHintNodeKind(&medium), ACT_COVER_MED);
 	EXPECT_EQ(npc->GetHintNodeKind(&low), ACT_COVER_LOW);

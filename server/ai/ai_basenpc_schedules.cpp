@@ -54,13 +54,6 @@ void CAI_BaseNPC::RegisterDefaultTasks()
 	Register(g_AI_DefaultTasks, g_AI_NumDefaultTasks, gm_ClassScheduleIdSpace.m_TaskIds, "task");
 }
 
-int CAI_BaseNPC::NumDefaultScheduleTexts() { return g_AI_NumDefaultScheduleTexts; }
-
-const char* CAI_BaseNPC::DefaultScheduleText(int index)
-{
-	return index >= 0 && index < g_AI_NumDefaultScheduleTexts ? g_AI_DefaultScheduleTexts[index] : nullptr;
-}
-
 bool CAI_BaseNPC::LoadDefaultSchedules()
 {
 	for (int i = 0; i < g_AI_NumDefaultScheduleTexts; ++i)

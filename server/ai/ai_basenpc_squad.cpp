@@ -7,9 +7,9 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai/ai_squadslot_names.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -18,14 +18,13 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/variant.h"
-#include "platform/engine/globalvars.h"
-#include "server/player/player.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -262,7 +261,7 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 	return false;
 }
 
-const char* AI_SquadSlotName(int slot)
+const char* CAI_BaseNPC::SquadSlotName(int slot)
 {
 	if (slot < 0)
 		return "SQUAD_SLOT_NONE";

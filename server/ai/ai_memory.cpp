@@ -48,21 +48,14 @@ public:
 		AI_EnemyInfo_t* record = m_free.back();
 		m_free.pop_back();
 		*record = AI_EnemyInfo_t();
-		++m_inUse;
 		return record;
 	}
-	void Free(AI_EnemyInfo_t* record)
-	{
-		m_free.push_back(record);
-		--m_inUse;
-	}
-	int InUse() const { return m_inUse; }
+	void Free(AI_EnemyInfo_t* record) { m_free.push_back(record); }
 
 private:
 	static constexpr int kGrowth = 64;
 	std::vector<std::unique_ptr<AI_EnemyInfo_t[]>> m_blocks;
 	std::vector<AI_EnemyInfo_t*> m_free;
-	int m_inUse = 0;
 };
 
 CEnemyInfoPool& Pool()
@@ -80,7 +73,6 @@ CBaseEntity* AI_UnknownEnemy()
 
 AI_EnemyInfo_t* AllocEnemyInfo() { return Pool().Alloc(); }
 void FreeEnemyInfo(AI_EnemyInfo_t* record) { Pool().Free(record); }
-int EnemyInfoPoolInUse() { return Pool().InUse(); }
 
 DATA_BEGIN_PLAIN(AI_EnemyInfo_t)
 DATA_FIELD(hEnemy, FIELD_EHANDLE)
@@ -106,6 +98,7 @@ AI_EnemyInfo_t::AI_EnemyInfo_t()
 
 namespace
 {
+// Saves the records as a count then each record; restores only those whose enemy exists.
 class CAI_EnemiesListSaveRestoreOps final : public CDefSaveRestoreOps
 {
 public:
@@ -156,8 +149,6 @@ public:
 };
 CAI_EnemiesListSaveRestoreOps g_EnemiesListSaveRestoreOps;
 } // namespace
-
-ISaveRestoreOps* CAI_Enemies::ListSaveRestoreOps() { return &g_EnemiesListSaveRestoreOps; }
 
 DATA_BEGIN_PLAIN(CAI_Enemies)
 DATA_CUSTOM_FIELD(m_Map, &g_EnemiesListSaveRestoreOps)

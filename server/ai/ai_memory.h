@@ -11,7 +11,6 @@
 #include "shared/entity/datadesc.h"
 
 class CBaseEntity;
-class ISaveRestoreOps;
 
 // Condition gathering asks about this value to read the danger record; no entity has it.
 CBaseEntity* AI_UnknownEnemy();
@@ -85,8 +84,6 @@ public:
 	float GetEnemyDiscardTime() const { return m_flEnemyDiscardTime; }
 	void SetEnemyDiscardTime(float seconds) { m_flEnemyDiscardTime = seconds; }
 
-	// Saves the records as a count then each record; restores only those whose enemy exists.
-	static ISaveRestoreOps* ListSaveRestoreOps();
 	Map& AccessMap() { return m_Map; }
 	void RemoveAll();
 
@@ -105,4 +102,3 @@ private:
 // Records come from one process-wide pool of fixed blocks.
 AI_EnemyInfo_t* AllocEnemyInfo();
 void FreeEnemyInfo(AI_EnemyInfo_t* record);
-int EnemyInfoPoolInUse();

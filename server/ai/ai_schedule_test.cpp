@@ -7,6 +7,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_schedules.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "shared/animation/activities.h"
@@ -47,7 +48,7 @@ TEST_F(EntityLevelTest, LevelStartCompilesTheBaseSchedulesOnce)
 	EXPECT_EQ(ConditionId("COND_TASK_FAILED"), 1000000033);
 	EXPECT_EQ(CAI_BaseNPC::GetSquadSlotNamespace().SymbolToId("SQUAD_SLOT_INVESTIGATE_SOUND"), 1000000002);
 	EXPECT_EQ(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0);
-	EXPECT_EQ(CAI_BaseNPC::NumDefaultScheduleTexts(), 78);
+	EXPECT_EQ(g_AI_NumDefaultScheduleTexts, 78);
 	EXPECT_EQ(g_AI_SchedulesManager.NumSchedules(), 78);
 	EXPECT_EQ(CAI_BaseNPC::NumActivityNames(), 402) << "ACT_INVALID and the shared ids 0 to 400";
 	EXPECT_EQ(CAI_BaseNPC::GetActivityID("act_idle"), ACT_IDLE);

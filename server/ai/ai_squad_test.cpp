@@ -502,8 +502,8 @@ TEST_F(SquadTest, OnlyMatesThatCanBeHurtCountInTheLineOfFire)
 TEST_F(SquadTest, HintGroupsLimitTheHintsAnNPCTakes)
 {
 	CAI_BaseNPC* npc = Member("npc", nullptr);
-	CAI_Hint plain(1, Vector(0, 0, 0));
-	CAI_Hint lobby(1, Vector(0, 0, 0));
+	CTestHint plain(1, Vector(0, 0, 0));
+	CTestHint lobby(1, Vector(0, 0, 0));
 	lobby.SetGroup(AllocPooledString("lobby"));
 	EXPECT_TRUE(npc->IsHintGroupMatch(&plain)) << "no group of its own: every hint";
 	EXPECT_TRUE(npc->IsHintGroupMatch(&lobby));

@@ -17,6 +17,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -51,6 +52,18 @@ public:
 private:
 	ConVar* m_var;
 	std::string m_old;
+};
+
+// A hint made on the spot, with only a type and a position, rather than from a node entity.
+class CTestHint : public CAI_Hint
+{
+public:
+	CTestHint(int type, const Vector& origin)
+	{
+		m_NodeData.nHintType = static_cast<int16_t>(type);
+		m_NodeData.vecPosition = origin;
+		SetAbsOrigin(origin);
+	}
 };
 
 // The test NPC classes' body: the sample model in a 32 x 32 x 72 box that steps.

@@ -97,7 +97,6 @@ public:
 	static int NumGroups();
 
 	static const AI_FormationDef_t* Formation(int index);
-	static int FormationIndex(const AI_FormationDef_t* formation);
 
 private:
 	static void SetSlot(AI_FollowerEntry_t* entry, int slot);

@@ -177,16 +177,6 @@ void CAI_StandoffBehavior::SetStandoffGoalPosition(const Vector& position)
 	GetOuter()->ClearSchedule();
 }
 
-void CAI_StandoffBehavior::ClearStandoffGoalPosition()
-{
-	if (!HasStandoffGoalPosition())
-		return;
-	m_vecStandoffGoalPosition = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
-	UpdateBattleLines();
-	OnChangeTacticalConstraints();
-	GetOuter()->ClearSchedule();
-}
-
 void CAI_StandoffBehavior::OnChangeTacticalConstraints()
 {
 	if (m_params.hintChangeReaction > AIHCR_DEFAULT_AI)

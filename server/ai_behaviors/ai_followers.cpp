@@ -84,16 +84,6 @@ DATA_END()
 
 const AI_FormationDef_t* CAI_FollowerRegistry::Formation(int index) { return &g_formations[ClampFormation(index)]; }
 
-int CAI_FollowerRegistry::FormationIndex(const AI_FormationDef_t* formation)
-{
-	for (int i = 0; i < NUM_FORMATIONS; ++i)
-	{
-		if (&g_formations[i] == formation)
-			return i;
-	}
-	return -1;
-}
-
 int CAI_FollowerRegistry::NumGroups() { return static_cast<int>(s_groups.size()); }
 
 AI_FollowerGroup_t* CAI_FollowerRegistry::LookupGroup(CBaseEntity* followed)

@@ -449,7 +449,7 @@ bool CResponseSystem::FindBestResponse(const AI_CriteriaSet& set, AI_Response& r
 	if (verbose)
 	{
 		if (rule >= 0)
-			ScoreRuleInSearch(set, rule, true);
+			ScoreRule(set, rule, true);
 		response.DebugPrint();
 	}
 	return rule >= 0;

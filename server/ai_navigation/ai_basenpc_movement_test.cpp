@@ -701,7 +701,7 @@ TEST_F(MoveHooksTest, ScheduledMovesSetScheduleGoalEntityAndRoute)
 TEST_F(MoveHooksTest, HintGroupsLimitNavigationOnlyWhenAsked)
 {
 	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
-	CAI_Hint north(0, Vector(0, 0, 0)), south(0, Vector(0, 0, 0));
+	CTestHint north(0, Vector(0, 0, 0)), south(0, Vector(0, 0, 0));
 	north.SetGroup(AllocPooledString("north"));
 	south.SetGroup(AllocPooledString("south"));
 	struct Case

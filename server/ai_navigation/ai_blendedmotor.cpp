@@ -501,7 +501,7 @@ float CAI_BlendedMotor::GetMoveScriptStoppingTime() const
 	if (m_moveScript.Count() == 0)
 		return -1.0f;
 	const CAI_Navigator* navigator = GetOuter()->GetNavigator();
-	float left = navigator ? navigator->GetArrivalStoppingDistance() : 0.0f;
+	float left = navigator ? navigator->GetPath()->GetGoalStoppingDistance() : 0.0f;
 	int i = m_moveScript.Count() - 1;
 	while (i > 0 && left > 1.0f)
 	{

@@ -1,6 +1,7 @@
 #include "server/ai_navigation/ai_eventnames.h"
 
 #include "brodel1/containers/stringindexmap.h"
+#include "shared/animation/eventlist.h"
 
 CStringIndexMap& AI_EventNames()
 {
@@ -9,3 +10,12 @@ CStringIndexMap& AI_EventNames()
 }
 
 int EventList_RegisterPrivateEvent(const char* name, int32_t id) { return AI_EventNames().Insert(name, id); }
+
+int AI_DeclarePrivateEvent(const char* name)
+{
+	int id = EventList_FindNumber(name);
+	if (id < 0)
+		id = EventList_AddModelPrivateEvent(name);
+	EventList_RegisterPrivateEvent(name, id);
+	return id;
+}

@@ -9,3 +9,6 @@ class CStringIndexMap;
 // index.
 int EventList_RegisterPrivateEvent(const char* name, int32_t id);
 CStringIndexMap& AI_EventNames();
+// A class's own animation event, as the class sets up its tables: its number from the animation-event
+// list (a new private one when the name is new), recorded here under its name. The number.
+int AI_DeclarePrivateEvent(const char* name);

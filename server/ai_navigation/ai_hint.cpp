@@ -94,14 +94,6 @@ void CHintCriteria::SetHintTypeRange(int first, int last)
 
 CAI_Hint::CAI_Hint() { Link(); }
 
-CAI_Hint::CAI_Hint(int type, const Vector& origin, int targetNode) : m_nTargetNodeID(targetNode)
-{
-	m_NodeData.nHintType = static_cast<int16_t>(type);
-	m_NodeData.vecPosition = origin;
-	SetAbsOrigin(origin);
-	Link();
-}
-
 void CAI_Hint::Link()
 {
 	m_pNextHint = CAI_HintManager::s_pFirst;

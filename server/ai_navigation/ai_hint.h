@@ -92,8 +92,6 @@ public:
 	DATA_DECLARE();
 
 	CAI_Hint();
-	// A hint made directly rather than from a node entity.
-	CAI_Hint(int type, const Vector& origin, int targetNode = -1);
 	~CAI_Hint() override;
 	void Spawn() override;
 	bool IsViewable() override;

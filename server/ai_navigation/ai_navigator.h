@@ -193,7 +193,6 @@ public:
 	float GetArrivalSpeed();
 	void SetArrivalSpeed(float speed) { m_pPath->SetGoalSpeed(speed); }
 	void SetGoalStoppingDistance(float distance) { m_pPath->SetGoalStoppingDistance(distance); }
-	float GetArrivalStoppingDistance() const { return m_pPath->GetGoalStoppingDistance(); }
 	void PrependWaypoint(const Vector& position, Navigation_t navType, int flags)
 	{
 		m_pPath->PrependWaypoint(position, navType, flags);

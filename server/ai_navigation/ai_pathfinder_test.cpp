@@ -190,7 +190,7 @@ TEST_F(PathfinderTest, BestPathSearch)
 	twin.GetNode(2)->FindLink(3)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_JUMP_BIT;
 	EXPECT_EQ(Pathfinder()->FindBestPath(0, 3), nullptr);
 	// ... unless it is a jump down between two jump hints.
-	CAI_Hint high(901, P(100, -100, 50)), low(901, P(200, 0, 0));
+	CTestHint high(901, P(100, -100, 50)), low(901, P(200, 0, 0));
 	twin.GetNode(2)->SetHint(&high);
 	twin.GetNode(3)->SetHint(&low);
 	{

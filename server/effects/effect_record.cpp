@@ -25,10 +25,3 @@ void EffectRecord(const char* format, ...)
 const CBoundedLog& EffectRecords() { return Records(); }
 
 void ClearEffectRecords() { Records().clear(); }
-
-std::string EffectVector(const Vector& v)
-{
-	char text[96];
-	snprintf(text, sizeof(text), "(%.1f %.1f %.1f)", v.x, v.y, v.z);
-	return text;
-}

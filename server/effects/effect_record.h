@@ -5,7 +5,6 @@
 #include <string>
 
 #include "brodel1/containers/boundedlog.h"
-#include "brodel1/math/vector.h"
 
 // Appends one formatted line and prints it at developer level 2.
 void EffectRecord(const char* format, ...)
@@ -16,5 +15,3 @@ void EffectRecord(const char* format, ...)
 // The lines since the last clear, oldest first, as many as the log keeps.
 const CBoundedLog& EffectRecords();
 void ClearEffectRecords();
-// "(x y z)" with one decimal, for the lines above.
-std::string EffectVector(const Vector& v);

@@ -215,6 +215,8 @@ void CBaseEntity::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		return;
 	PhysCollisionSound(this, event->pObjects[index], self ? 4 : 6, event->surfaceProps[index],
 					   event->surfaceProps[otherIndex], event->deltaCollisionTime, event->collisionSpeed);
+	PhysCollisionScreenShake(event, index);
+	PhysCollisionDust(event, hit);
 }
 
 void CBaseEntity::VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit)

@@ -230,8 +230,9 @@ std::vector<std::string> AISoundLines(const char* prefix)
 		if (sound->m_bNoExpirationTime || ClearedAISounds().count({i, sound->m_flExpireTime}))
 			continue;
 		char text[256];
-		snprintf(text, sizeof(text), "sound type=%d origin=%s volume=%d duration=%.2f owner=%d channel=%d",
-				 sound->m_iType, EffectVector(sound->m_vecOrigin).c_str(), sound->m_iVolume,
+		snprintf(text, sizeof(text),
+				 "sound type=%d origin=(%.1f %.1f %.1f) volume=%d duration=%.2f owner=%d channel=%d", sound->m_iType,
+				 sound->m_vecOrigin.x, sound->m_vecOrigin.y, sound->m_vecOrigin.z, sound->m_iVolume,
 				 sound->m_flExpireTime - now, sound->GetOwner() ? sound->GetOwner()->entindex() : -1,
 				 sound->m_ownerChannelIndex);
 		if (strncmp(text, prefix, strlen(prefix)) == 0)

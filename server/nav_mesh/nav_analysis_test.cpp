@@ -36,6 +36,8 @@ protected:
 		EndNavTestLevel();
 	}
 	CNavMesh& Mesh() { return *NavMeshInstance; }
+	// Replaces the place table with these lines.
+	void Places(const std::string& lines) { Mesh().SetPlaceNamesFromText(lines.data(), lines.size()); }
 	std::string Run(const char* line)
 	{
 		qv::LogCapture log;
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(NavEditTest, PlacePrefixLookupsPreferAnExactNameAndRefuseAmbiguity)
 {
-	Mesh().SetPlaceNames({"Alley", "Alleyway", "Bridge"});
+	Places("Alley\nAlleyway\nBridge");
 	struct Case
 	{
 		const char* command;
@@ -71,14 +73,14 @@ TEST_F(NavEditTest, PlacePrefixLookupsPreferAnExactNameAndRefuseAmbiguity)
 	EXPECT_EQ(Mesh().CompletePlaceName("nav_use_place al", &completions), 2);
 	EXPECT_EQ(completions[1], "nav_use_place Alleyway");
 
-	Mesh().SetPlaceNames({});
+	Places("");
 	EXPECT_EQ(Run("nav_use_place"), "There are no entries in the Place database.\n");
 	EXPECT_EQ(Mesh().FindPlaceByPrefix("a"), 0u);
 }
 
 TEST_F(NavEditTest, PlaceCommandsReplaceAndListAndOnlyTheOperatorIsHeard)
 {
-	Mesh().SetPlaceNames({"Lobby", "Breakroom", "Stairwell"});
+	Places("Lobby\nBreakroom\nStairwell");
 	std::vector<CNavArea*> a = NavTestMesh({{0, 0, 10, 10, 0}, {20, 0, 30, 10, 0}, {40, 0, 50, 10, 0}});
 	a[0]->m_placeIndex = 2;
 	a[1]->m_placeIndex = 1;

@@ -101,8 +101,6 @@ void CNavMesh::SetPlaceNamesFromText(const char* data, size_t size)
 	}
 }
 
-void CNavMesh::SetPlaceNames(const std::vector<std::string>& names) { m_placeNameTable = names; }
-
 const char* CNavMesh::GetPlaceName(uint32_t place) const
 {
 	if (place == 0 || place > m_placeNameTable.size())

@@ -88,7 +88,8 @@ protected:
 	void SetUp() override
 	{
 		StartNavTestLevel("tests/nav_tables");
-		Mesh().SetPlaceNames({"Lobby", "Breakroom", "Stairwell"});
+		const std::string places = "Lobby\nBreakroom\nStairwell";
+		Mesh().SetPlaceNamesFromText(places.data(), places.size());
 		filesystem->RemoveFile(kNavFile, "MOD");
 	}
 	void TearDown() override

@@ -91,8 +91,6 @@ public:
 
 	// --- places ---
 	void LoadPlaceNames();
-	// Replaces the place table (for the tests and tools that bring their own).
-	void SetPlaceNames(const std::vector<std::string>& names);
 	// One name a line, each ending in a line feed or a carriage return and line feed.
 	void SetPlaceNamesFromText(const char* text, size_t size);
 	const char* GetPlaceName(uint32_t place) const;

@@ -142,7 +142,6 @@ public:
 	bool OnFriendUsed() override;
 	// The enemy is a player holding the charged gravity gun, and no hint group limits where the soldier goes.
 	bool EnemyHasSuperPhysgun();
-	const char* SquadSlotName(int slot);
 
 	// --- kick, grenades and alternate fire (npc_combine_attacks.cpp) ---------------------------------
 	int MeleeAttack1Conditions(float dot, float distance) override;

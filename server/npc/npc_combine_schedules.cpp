@@ -5,26 +5,26 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/entry/engine_interfaces.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/basegrenade.h"
 #include "server/effects/soundent.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_combine.h"
+#include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
-#include "server/player/gamerules.h"
 #include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -158,8 +158,7 @@ const char* RegisterCombineNames()
 			CAI_BaseNPC::AddActivityToNameTable(name, id);
 	}
 	for (const char* name : kCombineEvents)
-		if (EventList_FindNumber(name) < 0)
-			EventList_AddModelPrivateEvent(name);
+		AI_DeclarePrivateEvent(name);
 	// The slot names live in the same per-level namespace as the base's.
 	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
 	if (slots.SymbolToId("SQUAD_SLOT_GRENADE1") < 0)
@@ -254,14 +253,6 @@ CAI_ClassScheduleIdSpace* CNPC_Combine::GetClassScheduleIdSpace()
 }
 
 bool CNPC_Combine::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
-
-const char* CNPC_Combine::SquadSlotName(int slot)
-{
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
 
 // --- choice --------------------------------------------------------------------------------------------------
 

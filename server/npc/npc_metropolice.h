@@ -207,7 +207,6 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_MetroPolice"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
-	const char* SquadSlotName(int slot);
 	void GatherConditions() override;
 	void PrescheduleThink() override;
 	void OnScheduleChange() override;

@@ -12,6 +12,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
@@ -25,7 +26,6 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 extern ConVar metropolice_charge;
@@ -178,8 +178,7 @@ int g_interactionSentence = 0;
 void RegisterPoliceNames()
 {
 	for (const char* name : kPoliceEvents)
-		if (EventList_FindNumber(name) < 0)
-			EventList_AddModelPrivateEvent(name);
+		AI_DeclarePrivateEvent(name);
 	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
 	for (const AI_DefaultSymbol& slot : kPoliceSlots)
 		if (slots.SymbolToId(slot.name) < 0)
@@ -299,17 +298,6 @@ CAI_ClassScheduleIdSpace* CNPC_MetroPolice::GetClassScheduleIdSpace()
 }
 
 bool CNPC_MetroPolice::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
-
-const char* CNPC_MetroPolice::SquadSlotName(int slot)
-{
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	for (const AI_DefaultSymbol& own : kPoliceSlots)
-		if (own.localId == slot)
-			return own.name;
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
 
 // --- conditions and interrupts ----------------------------------------------------------------------------
 

@@ -163,17 +163,6 @@ CAI_ClassScheduleIdSpace* CNPC_Stalker::GetClassScheduleIdSpace()
 	return &g_stalkerSpace;
 }
 
-const char* CNPC_Stalker::SquadSlotName(int slot)
-{
-	for (const AI_DefaultSymbol& own : kStalkerSlots)
-		if (own.localId == slot)
-			return own.name;
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
-
 void CNPC_Stalker::Precache()
 {
 	PrecacheModel("models/stalker.mdl");

@@ -9,6 +9,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_class_schedules.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/beam.h"
@@ -23,7 +24,6 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -159,10 +159,10 @@ bool CNPC_Dog::RegisterClassSchedules()
 		ACT_DOG_PICKUP = RegisterActivity("ACT_DOG_PICKUP");
 		ACT_DOG_WAITING = RegisterActivity("ACT_DOG_WAITING");
 		ACT_DOG_CATCH = RegisterActivity("ACT_DOG_CATCH");
-		AE_DOG_THROW = EventList_AddModelPrivateEvent("AE_DOG_THROW");
-		AE_DOG_PICKUP = EventList_AddModelPrivateEvent("AE_DOG_PICKUP");
-		AE_DOG_CATCH = EventList_AddModelPrivateEvent("AE_DOG_CATCH");
-		AE_DOG_PICKUP_NOEFFECT = EventList_AddModelPrivateEvent("AE_DOG_PICKUP_NOEFFECT");
+		AE_DOG_THROW = AI_DeclarePrivateEvent("AE_DOG_THROW");
+		AE_DOG_PICKUP = AI_DeclarePrivateEvent("AE_DOG_PICKUP");
+		AE_DOG_CATCH = AI_DeclarePrivateEvent("AE_DOG_CATCH");
+		AE_DOG_PICKUP_NOEFFECT = AI_DeclarePrivateEvent("AE_DOG_PICKUP_NOEFFECT");
 	}
 	return loaded;
 }

@@ -252,7 +252,7 @@ void CNPC_PlayerCompanion::GatherThreatsForCover(CBaseEntity* threat)
 	if (g_Cover.threats.empty())
 		g_Cover.multiThreat = false;
 	else if (g_Cover.multiThreat && g_Cover.threats.size() > 1)
-		std::stable_sort(g_Cover.threats.begin(), g_Cover.threats.end(), ComesFirst);
+		std::stable_sort(g_Cover.threats.begin(), g_Cover.threats.end(), CompareThreats);
 }
 
 bool CNPC_PlayerCompanion::IsHiddenFromEnemy(const Vector& point, CBaseEntity* enemy)

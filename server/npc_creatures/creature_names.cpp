@@ -5,9 +5,9 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 
 void RegisterCreatureActivities(const CreatureNamedId* activities, size_t count)
 {
@@ -26,12 +26,7 @@ void RegisterCreatureActivities(const CreatureNamedId* activities, size_t count)
 void RegisterCreatureEvents(const CreatureNamedId* events, size_t count)
 {
 	for (size_t i = 0; i < count; ++i)
-	{
-		int id = EventList_FindNumber(events[i].name);
-		if (id < 0)
-			id = EventList_AddModelPrivateEvent(events[i].name);
-		*events[i].id = id;
-	}
+		*events[i].id = AI_DeclarePrivateEvent(events[i].name);
 }
 
 float CreatureGravity()

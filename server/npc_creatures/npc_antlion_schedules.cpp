@@ -9,23 +9,23 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
-#include "server/entry/engine_interfaces.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util_world.h"
 #include "server/npc_creatures/npc_antlion.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -223,12 +223,7 @@ bool CNPC_Antlion::EnsureClassRegistered()
 			*activity.id = id;
 		}
 		for (const NamedId& event : kEvents)
-		{
-			int id = EventList_FindNumber(event.name);
-			if (id < 0)
-				id = EventList_AddModelPrivateEvent(event.name);
-			*event.id = id;
-		}
+			*event.id = AI_DeclarePrivateEvent(event.name);
 		CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
 		if (slots.SymbolToId("SQUAD_SLOT_ANTLION_JUMP") < 0)
 			slots.AddSymbol("SQUAD_SLOT_ANTLION_JUMP", AI_GLOBAL_BASE + SQUAD_SLOT_ANTLION_JUMP);

@@ -156,7 +156,6 @@ public:
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	static bool EnsureClassRegistered();
 	static CAI_ClassScheduleIdSpace& ZombieIdSpace();
-	const char* SquadSlotName(int slot);
 	void GatherConditions() override;
 	void PrescheduleThink() override;
 	void OnScheduleChange() override;

@@ -147,14 +147,6 @@ CAI_ClassScheduleIdSpace* CNPC_BaseZombie::GetClassScheduleIdSpace() { return &Z
 
 bool CNPC_BaseZombie::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
 
-const char* CNPC_BaseZombie::SquadSlotName(int slot)
-{
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	const char* name = GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
-	return name ? name : "";
-}
-
 // --- conditions and timing ------------------------------------------------------------------------------------
 
 void CNPC_BaseZombie::GatherConditions()

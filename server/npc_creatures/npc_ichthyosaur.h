@@ -75,8 +75,6 @@ public:
 	void ClampSteer(Vector& steering, Vector& local, const Vector& forward, const Vector& right, const Vector& up);
 	void AddSwimNoise(Vector& velocity);
 	void SetPoses(const Vector& local, float speed);
-	// The waypoint-following step: built for when paths are given to the fish, not called today.
-	void SwimToWaypoint(float interval);
 
 	// The push away from the floor or the surface for a probe that got this far (0..1).
 	static float ProbePush(float fraction);

@@ -5,8 +5,10 @@
 #include "server/npc_creatures/npc_zombie.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
+#include "brodel1/containers/stringindexmap.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
@@ -14,16 +16,18 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
-#include "server/npc_creatures/creature_test_util.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/npc_creatures/creature_test_util.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "server/physics/ragdoll_gibs.h"
 #include "server/world/doors.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/eventlist.h"
 #include "shared/animation/studio_queries.h"
 
 namespace
@@ -65,6 +69,24 @@ protected:
 	std::vector<std::unique_ptr<ConVarValue>> vars;
 };
 } // namespace
+
+TEST_F(ZombieTest, ItsOwnAnimationEventsAreRecordedUnderTheirNumbers)
+{
+	ASSERT_NE(MakeZombie(Vector(0, 0, 0)), nullptr);
+	// Each load of the classes' tables records them again; the latest entry holds today's number.
+	CStringIndexMap& names = AI_EventNames();
+	for (const char* name : {"AE_ZOMBIE_ATTACK_RIGHT", "AE_ZOMBIE_STEP_LEFT", "AE_ZOMBIE_ATTACK_SCREAM"})
+	{
+		int latest = -1;
+		for (int i = names.First(); i != CStringIndexMap::InvalidIndex(); i = names.Next(i))
+			if (strcmp(names.NameAt(i), name) == 0)
+				latest = i;
+		ASSERT_NE(latest, -1) << name;
+		EXPECT_EQ(names.ValueAt(latest), EventList_FindNumber(name)) << name;
+		EXPECT_GE(names.ValueAt(latest), 0) << name;
+	}
+	EXPECT_EQ(EventList_FindNumber("AE_ZOMBIE_ATTACK_RIGHT"), CNPC_BaseZombie::AE_ZOMBIE_ATTACK_RIGHT);
+}
 
 TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 {

@@ -9,22 +9,21 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
-#include "platform/brodel0/dbg.h"
-#include "server/entry/createentity.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/gamestringpool.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai/ai_squadslot_names.h"
-#include "server/effects/soundent.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -177,8 +176,6 @@ CAI_ClassScheduleIdSpace* CNPC_CombineDropship::GetClassScheduleIdSpace()
 	DropshipSchedules().EnsureLoaded();
 	return &g_dropshipSpace;
 }
-
-const char* CNPC_CombineDropship::SquadSlotName(int slot) { return AI_SquadSlotName(slot); }
 
 void CNPC_CombineDropship::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
 {

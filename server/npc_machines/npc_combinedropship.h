@@ -77,7 +77,6 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CombineDropship"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
-	const char* SquadSlotName(int slot);
 
 	// --- helicopter hooks ---
 	void Hunt() override;

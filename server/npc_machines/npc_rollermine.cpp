@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/debug_overlay.h"
@@ -19,7 +20,6 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
-#include "server/ai/ai_squadslot_names.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/effects/effect_dispatch.h"
@@ -34,9 +34,8 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
-#include "server/physics/physics_hook.h"
-#include "brodel1/math/collision.h"
 #include "server/entry/util_world.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_base.h"
 #include "shared/effects/effect_data.h"
@@ -230,8 +229,6 @@ CAI_ClassScheduleIdSpace* CNPC_RollerMine::GetClassScheduleIdSpace()
 	EnsureClassRegistered();
 	return &g_rollermineSpace;
 }
-
-const char* CNPC_RollerMine::SquadSlotName(int slot) { return AI_SquadSlotName(slot); }
 
 // --- spawning ---------------------------------------------------------------------------------------------------------
 

@@ -96,7 +96,6 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_RollerMine"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
-	const char* SquadSlotName(int slot);
 	NPC_STATE SelectIdealState() override;
 	bool ShouldGoToIdleState() override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;

@@ -176,9 +176,8 @@ public:
 	void AddCustomInterruptConditions() override;
 	void StartTask(const Task_t* task) override;
 	void RunTask(const Task_t* task) override;
-	// The schedule texts the class loads, for the tests and the fuzz seeds.
+	// How many schedule texts the class loads, for the tests.
 	static int ScheduleTextCount();
-	static const char* ScheduleText(int index);
 
 	// --- minigun host and cannon (npc_strider_weapons.cpp) -----------------------------------------------------
 	void FireAt(const Vector* position, float aimError, const Vector& spread) override;

@@ -177,11 +177,6 @@ bool CNPC_Strider::RegisterClassSchedules()
 
 int CNPC_Strider::ScheduleTextCount() { return static_cast<int>(std::size(kStriderScheduleTexts)); }
 
-const char* CNPC_Strider::ScheduleText(int index)
-{
-	return index >= 0 && index < ScheduleTextCount() ? kStriderScheduleTexts[index] : nullptr;
-}
-
 CAI_ClassScheduleIdSpace* CNPC_Strider::GetClassScheduleIdSpace()
 {
 	RegisterClassSchedules();

@@ -66,12 +66,6 @@ simresult_e CConstantForceController::Simulate(IPhysicsMotionController*, IPhysi
 	return static_cast<simresult_e>(m_controlType);
 }
 
-void CConstantForceController::Init(int controlType, const Vector& linear, const Vector& angular)
-{
-	m_controlType = controlType;
-	SetConstantForce(linear, angular);
-}
-
 void CConstantForceController::SetConstantForce(const Vector& linear, const Vector& angular)
 {
 	m_linear = m_linearSave = linear;

@@ -11,9 +11,8 @@ class CConstantForceController : public IMotionEvent
 public:
 	DATA_DECLARE_PLAIN();
 
-	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
-						 Vector& linear, Vector& angular) override;
-	void Init(int controlType, const Vector& linear, const Vector& angular);
+	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime, Vector& linear,
+						 Vector& angular) override;
 	void SetConstantForce(const Vector& linear, const Vector& angular);
 	void ScaleConstantForce(float scale);
 

@@ -177,7 +177,6 @@ public:
 	void ClearEnableMotionPosition();
 	// The model's "preferred_carryangles" of its "physgun_interactions"; false without one.
 	bool GetModelCarryAngles(QAngle& angles);
-	float GetMass();
 
 	void InputEnableMotion(InputData&) { EnableMotion(); }
 	void InputDisableMotion(InputData&);

@@ -88,7 +88,11 @@ void CPhysicsProp::GetMassCenterWorld(Vector& out)
 	MatrixTransformPoint(local, EntityToWorldTransform(), out);
 }
 
-float CPhysicsProp::GetPhysicsMass() { return GetMass(); }
+float CPhysicsProp::GetPhysicsMass()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	return physics ? physics->GetMass() : 1.0f;
+}
 
 QV_SERVER_CLASS_IMPL(CPhysicsProp, DT_PhysicsProp)
 SEND_TABLE_BEGIN(CPhysicsProp, DT_PhysicsProp)
@@ -460,12 +464,6 @@ bool CPhysicsProp::GetModelCarryAngles(QAngle& angles)
 	if (tree)
 		tree->deleteThis();
 	return found;
-}
-
-float CPhysicsProp::GetMass()
-{
-	IPhysicsObject* physics = VPhysicsGetObject();
-	return physics ? physics->GetMass() : 1.0f;
 }
 
 int CPhysicsProp::DrawDebugTextOverlays()

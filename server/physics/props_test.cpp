@@ -8,20 +8,22 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
-#include "server/physics/physics_pushaway.h"
+#include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
-#include "server/entity/entity_test_util.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -395,4 +397,44 @@ TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
 	EXPECT_EQ(blade->GetAbsOrigin(), where);
 	RunTicks(1);
 	EXPECT_FALSE(blade->GetEnableMotionPosition(&where, &angles));
+}
+
+TEST_F(PropsTest, HeavyLandingsShakeTheScreenAndFastOnesRaiseTheFloorsDust)
+{
+	// The floor is of the default surface, concrete.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "One"));
+	RunTicks(30);
+	CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+	ASSERT_NE(player, nullptr);
+	ASSERT_TRUE(player->GetFlags() & FL_ONGROUND);
+	struct Case
+	{
+		const char* what;
+		const char* massScale; // the cube alone weighs 5
+		float height;
+		bool shakes, dusts;
+	};
+	const Case cases[] = {
+		{"a heavy fast landing", "200", 300.0f, true, true},
+		{"a light fast landing shakes nothing", "1", 300.0f, false, true},
+		{"a heavy slow landing raises no dust", "200", 40.0f, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CBreakableProp* cube = Spawn("prop_physics", "cube20", player->GetAbsOrigin() + Vector(64, 0, c.height),
+									 {{"massscale", c.massScale}});
+		ASSERT_NE(cube, nullptr);
+		ClearEffectLines();
+		TestHost().Clients().Messages().clear();
+		RunTicks(90);
+		int shakes = 0;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			shakes += message.name == "Shake";
+		EXPECT_EQ(shakes > 0, c.shakes);
+		EXPECT_EQ(!TempEntLines("te Dust ").empty(), c.dusts);
+		UTIL_Remove(cube);
+		RunTicks(1);
+	}
+	TestHost().Clients().DisconnectAll("done");
 }

@@ -160,17 +160,6 @@ void CGib::ClampSpeed()
 		SetAbsVelocity(velocity * (kMaxGibSpeed / speed));
 }
 
-Vector CGib::LaunchVelocity() const
-{
-	if (IPhysicsObject* object = const_cast<CGib*>(this)->VPhysicsGetObject())
-	{
-		Vector velocity;
-		object->GetVelocity(&velocity, nullptr);
-		return velocity;
-	}
-	return GetAbsVelocity();
-}
-
 void CGib::ThrowHead(CBaseEntity* victim)
 {
 	CGib* gib = CreateGib();

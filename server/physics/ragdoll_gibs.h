@@ -41,9 +41,6 @@ public:
 	void BounceGibTouch(CBaseEntity* other);
 	void DieThink();
 
-	// The gib's velocity, whether its physics object or the entity carries it.
-	Vector LaunchVelocity() const;
-
 	int m_nBloodDecalsLeft = 0;
 	int m_nMaterial = 10;
 	float m_flLifetime = 0.0f;

@@ -80,6 +80,15 @@ Vector PieceVelocity(const CRagdollProp* ragdoll, int piece)
 	return velocity;
 }
 
+// A gib's velocity, whether its physics object or the entity carries it.
+Vector LaunchVelocity(CGib* gib)
+{
+	Vector velocity = gib->GetAbsVelocity();
+	if (IPhysicsObject* object = gib->VPhysicsGetObject())
+		object->GetVelocity(&velocity, nullptr);
+	return velocity;
+}
+
 void ExpectNear(const Vector& a, const Vector& b, float tolerance, const char* what)
 {
 	EXPECT_NEAR(a.x, b.x, tolerance) << what;
@@ -431,7 +440,7 @@ TEST_F(RagdollTest, GibsFlyFasterFromBodiesBlownHarder)
 		ASSERT_NE(gib, nullptr);
 		gib->Spawn(nullptr);
 		gib->LaunchFrom(body, 300.0f, 300.0f);
-		const float speed = gib->LaunchVelocity().Length();
+		const float speed = LaunchVelocity(gib).Length();
 		const float expected = std::min(1500.0f, 300.0f * c.scale);
 		// The direction is jittered by up to 0.25 a component before the speed applies.
 		EXPECT_NEAR(speed, expected, expected * 0.45f);
@@ -446,7 +455,7 @@ TEST_F(RagdollTest, GibsFlyFasterFromBodiesBlownHarder)
 	auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
 	gib->Spawn(nullptr);
 	gib->LaunchFrom(body, 1000.0f, 1000.0f);
-	EXPECT_NEAR(gib->LaunchVelocity().Length(), 1500.0f, 0.5f);
+	EXPECT_NEAR(LaunchVelocity(gib).Length(), 1500.0f, 0.5f);
 }
 
 TEST_F(RagdollTest, RandomPiecesComeFromTheVictimsSet)

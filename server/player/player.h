@@ -403,7 +403,6 @@ public:
 	// The view model of that index (0 or 1), null when it has none.
 	CBaseViewModel* GetViewModel(int index = 0) const;
 	void DestroyViewModels();
-	void HideViewModels();
 	// The HUD is reset at the next client update of every player made while it is set.
 	static void SetInitHUDForNewGame(bool init) { s_bInitHUD = init; }
 

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "server/entry/createentity.h"
-#include "platform/host/host_services.h"
-#include "platform/host/qvhost.h"
 #include "server/player/player.h"
 #include "server/player/player_frame.h"
 
@@ -282,6 +283,29 @@ TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 		denied = denied || line.find("Player.UseDeny") != std::string::npos;
 	EXPECT_TRUE(denied);
 	UTIL_Remove(target);
+}
+
+TEST_F(PlayerCommandTest, TheSprayImpulseSpraysTheLogoOnTheWallAheadAndTheCanGoes)
+{
+	// A floor, and a wall 40 units ahead of a player at the origin looking along x.
+	ClientsTestHost().EngineTrace().LoadWorld("maps/spray.world", "-256 -256 -16  256 256 0  1\n"
+																   "40 -64 0  56 64 128  1\n");
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	Clients().NextCommand(1).viewAngles = QAngle(0, 0, 0);
+	// Past the first 3 s of a new game, in which nobody acts.
+	RunTicks(200);
+	ClearEffectLines(&ClientsTestHost());
+	Clients().NextCommand(1).impulse = 201;
+	RunTicks(1);
+	Clients().NextCommand(1).impulse = 0;
+	RunTicks(3);
+	const std::vector<std::string> decals = TempEntLines("te PlayerDecal ", &ClientsTestHost());
+	ASSERT_EQ(decals.size(), 1u);
+	EXPECT_EQ(TempEntValue(decals[0], "m_nPlayer"), 1.0f) << decals[0];
+	EXPECT_NEAR(TempEntValue(decals[0], "m_vecOrigin"), 40.0f, 0.5f) << "on the wall's face: " << decals[0];
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "spraycan"), nullptr) << "the can sprays once and goes";
 }
 
 TEST(TrainSpeed, LevelsByTheShareOfTheTopSpeed)

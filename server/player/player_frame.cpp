@@ -47,7 +47,7 @@ void UpdateAllClientData()
 {
 	QV_PROFILE("UpdateAllClientData");
 	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
-	CSkyCamera* sky = GetSkyCameraListHead();
+	CSkyCamera* sky = GetCurrentSkyCamera();
 	for (int i = 1; i <= clients; ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(i));

@@ -4,23 +4,24 @@
 #include <cinttypes>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
-#include "shared/entity/entity_consts.h"
-#include "brodel1/math/collision.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
-#include "server/entry/util.h"
 #include "server/entry/usermessages.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
-#include "server/player/gamerules.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/player/player_pointentities.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/physcannon_state.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/physics/contents.h"
 
 // Flags 0x100: a change is announced to the players.
@@ -191,13 +192,7 @@ void CBasePlayer::ImpulseCommands()
 		if (trace.fraction == 1.0f)
 			break;
 		m_flNextDecalTime = Now() + decalfrequency.GetFloat();
-		// The spray itself is the client's; without a "spraycan" class there is nothing to start.
-		if (CBaseEntity* can = CreateEntityByName("spraycan"))
-		{
-			can->SetAbsOrigin(trace.endpos);
-			can->SetOwnerEntity(this);
-			DispatchSpawn(can);
-		}
+		StartSprayCan(this);
 		break;
 	}
 	case 202:

@@ -343,15 +343,6 @@ void CBasePlayer::DestroyViewModels()
 	}
 }
 
-void CBasePlayer::HideViewModels()
-{
-	for (int i = 0; i < 2; ++i)
-	{
-		if (CBaseViewModel* viewModel = GetViewModel(i))
-			viewModel->SetWeaponModel(nullptr, nullptr);
-	}
-}
-
 // --- client data ------------------------------------------------------------------------------
 
 void CBasePlayer::UpdateClientData()

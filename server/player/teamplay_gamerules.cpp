@@ -319,6 +319,3 @@ const char* CTeamplayRules::TeamWithFewestPlayers()
 	}
 	return fewest;
 }
-
-int CTeamplayRules::TeamCount() const { return g_teamCount; }
-int CTeamplayRules::TeamScore(int index) const { return index >= 0 && index < g_teamCount ? g_teamScores[index] : 0; }

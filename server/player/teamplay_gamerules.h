@@ -36,8 +36,6 @@ public:
 	// Rebuilds the team table from the team list and the players' teams, and the scores from their frags.
 	void RecountTeams();
 	const char* TeamWithFewestPlayers();
-	int TeamCount() const;
-	int TeamScore(int index) const;
 
 private:
 	// Puts the player on the team of that name, making the team when it is new.

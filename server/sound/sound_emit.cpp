@@ -1,7 +1,6 @@
 // The entity's own sound operations: emission around the entity, stopping,
 // and the questions about a sound's parameters for an actor's model.
 #include <cstdio>
-#include <cstring>
 
 #include "platform/brodel0/profile.h"
 #include "platform/engine/ienginesound.h"
@@ -11,6 +10,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/sound/soundemittersystem.h"
+#include "server/world/sentences.h"
 
 void CBaseEntity::EmitSound(const char* soundName, float soundTime, float* duration)
 {
@@ -54,9 +54,7 @@ float CBaseEntity::GetSoundDuration(const char* soundName, const char* actorMode
 	if (!soundName || !enginesound)
 		return 0.0f;
 	// Marks in front of a name steer the mixer; they are not part of it.
-	while (*soundName && strchr("*#@<>^()}$?", *soundName))
-		++soundName;
-	const char* wave = UTIL_TranslateSoundName(soundName, actorModel);
+	const char* wave = UTIL_TranslateSoundName(SkipSoundPrefix(soundName), actorModel);
 	return wave ? enginesound->GetSoundDuration(wave) : 0.0f;
 }
 

@@ -90,7 +90,6 @@ public:
 		return found >= 0 ? m_names.ValueAt(found) : -1;
 	}
 	bool IsValidIndex(int index) const { return index >= 0 && index < m_count; }
-	int Count() const { return m_count; }
 
 	void AddSoundscapeEntity(CEnvSoundscape* entity)
 	{
@@ -160,7 +159,6 @@ void SetAudio(CBasePlayer* player, int32_t audioparams_t::*field, int32_t value)
 } // namespace
 
 int SoundscapeIndexOf(const char* name) { return g_SoundscapeSystem.GetSoundscapeIndex(name); }
-int SoundscapeCount() { return g_SoundscapeSystem.Count(); }
 
 // --- env_soundscape --------------------------------------------------------------------------
 

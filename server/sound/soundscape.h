@@ -81,4 +81,3 @@ public:
 
 // The soundscape system's index of a name, -1 when no file defines it.
 int SoundscapeIndexOf(const char* name);
-int SoundscapeCount();

@@ -292,7 +292,7 @@ void CEnvHeadcrabCanister::Launch()
 		TraceResult trace;
 		UTIL_TraceLine(GetAbsOrigin() + forward * 100.0f, GetAbsOrigin() + forward * 10000.0f, 1, &worldOnly, &trace);
 		const Vector launchPoint = trace.endpos;
-		if (CSkyCamera* camera = GetSkyCameraListHead())
+		if (CSkyCamera* camera = GetCurrentSkyCamera())
 		{
 			m_Shared.InitInSkybox(now, launchPoint, GetAbsAngles(), -forward, m_vecImpactPosition,
 								  camera->m_skyboxData.origin, static_cast<float>(camera->m_skyboxData.scale));

@@ -336,8 +336,8 @@ TEST_F(DoorTest, ALoopingMoveSoundRestartsAfterItsScriptDurationOrEverySecond)
 		const char* sound;
 		int playsInTwoSeconds;
 	};
-	// Plays at 0, then every duration while the 4-second move lasts.
-	const Row rows[] = {{"DoorSound.Creak", 8}, {"DoorSound.DefaultMove", 2}};
+	// Plays at 0, then every duration while the 4-second move lasts. A mark in front of a name is not part of it.
+	const Row rows[] = {{"DoorSound.Creak", 8}, {"DoorSound.DefaultMove", 2}, {"!DoorSound.Creak", 8}};
 	RunTicks(2);
 	for (const Row& row : rows)
 	{

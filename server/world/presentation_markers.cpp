@@ -48,13 +48,6 @@ void CInfoTeleporterCountdown::PostConstructor(const char* className)
 
 int CInfoTeleporterCountdown::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 
-float CInfoTeleporterCountdown::TimeLeft() const
-{
-	if (m_bCountdownStarted && !m_bDisabled)
-		return m_flTimeRemaining - (Now() - m_flStartTime);
-	return m_flTimeRemaining;
-}
-
 void CInfoTeleporterCountdown::InputStartCountdown(InputData& data)
 {
 	if (m_bCountdownStarted)

@@ -26,8 +26,6 @@ public:
 	bool IsDisabled() const { return m_bDisabled; }
 	float GetStartTime() const { return m_flStartTime; }
 	float GetTimeRemaining() const { return m_flTimeRemaining; }
-	// The seconds left now: the stored time while paused or stopped.
-	float TimeLeft() const;
 
 private:
 	bool m_bCountdownStarted = false;

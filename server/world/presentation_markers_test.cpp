@@ -67,7 +67,10 @@ TEST_F(MarkerTest, TheCountdownRunsPausesResumesAndOnlyStartsAgainAfterAStop)
 			Fire(countdown, step.input, step.value);
 		EXPECT_EQ(countdown->IsStarted(), step.started);
 		EXPECT_EQ(countdown->IsDisabled(), step.disabled);
-		EXPECT_NEAR(countdown->TimeLeft(), step.timeLeft, 0.05f);
+		// What the client shows: the stored time while paused or stopped.
+		const bool running = countdown->IsStarted() && !countdown->IsDisabled();
+		const float spent = running ? Now() - countdown->GetStartTime() : 0.0f;
+		EXPECT_NEAR(countdown->GetTimeRemaining() - spent, step.timeLeft, 0.05f);
 	}
 	EXPECT_NEAR(countdown->GetStartTime(), Now(), 0.001f);
 }

@@ -34,8 +34,6 @@ void LoadSentenceList()
 	g_bSentencesLoaded = true;
 }
 
-bool IsSentenceListLoaded() { return g_bSentencesLoaded; }
-
 int SentenceGroupIdFromName(const char* name) { return name && engine ? engine->SentenceGroupIndexFromName(name) : -1; }
 
 int PlayRandomSentenceOfGroup(CBaseEntity* entity, int groupIndex, float volume, int soundLevel, int flags, int pitch)

@@ -7,7 +7,6 @@ class CBaseEntity;
 
 // Asks the engine for "scripts/sentences.txt", once per process.
 void LoadSentenceList();
-bool IsSentenceListLoaded();
 // The engine's group index of a group name, -1 when unknown.
 int SentenceGroupIdFromName(const char* name);
 // Plays a random sentence of the group by index; -1 when nothing played.

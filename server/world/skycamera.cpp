@@ -17,11 +17,3 @@ DATA_FIELD(origin, FIELD_VECTOR)
 DATA_FIELD(area, FIELD_INTEGER)
 DATA_EMBEDDED(fog)
 DATA_END()
-
-bool fogparams_t::operator==(const fogparams_t& other) const
-{
-	return enable == other.enable && blend == other.blend && dirPrimary == other.dirPrimary &&
-		   colorPrimary == other.colorPrimary && colorSecondary == other.colorSecondary && start == other.start &&
-		   end == other.end && farz == other.farz;
-}
-

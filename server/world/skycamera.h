@@ -10,8 +10,6 @@ struct fogparams_t
 {
 	DATA_DECLARE_PLAIN();
 
-	bool operator==(const fogparams_t& other) const;
-
 	bool enable = false;
 	bool blend = false;
 	Vector dirPrimary;
