@@ -17,6 +17,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
@@ -164,7 +165,9 @@ void CKRClient::OnRenderStart()
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
+	PushGlobalSuppression();
 	C_BaseEntity::InterpolateServerEntities();
+	PopGlobalSuppression();
 	InvalidateAllBoneCaches();
 	C_BaseEntity::EnableAbsRecomputations(true);
 	AllowBoneAccess(true, false);
