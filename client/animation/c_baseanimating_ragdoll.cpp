@@ -53,6 +53,8 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 			ragdoll->Release();
 			return nullptr;
 		}
+		// The copy draws with this entity's model instance, decals and all.
+		SnatchModelInstance(ragdoll);
 		ragdoll->SetAbsOrigin(GetAbsOrigin());
 		ragdoll->SetAbsAngles(GetAbsAngles());
 		TransferRagdollDissolve(ragdoll, this);

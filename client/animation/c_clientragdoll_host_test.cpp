@@ -629,9 +629,14 @@ TEST_F(ClientRagdollEntity, AnNPCsRagdollStartsFromThePoseItDiedIn)
 TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 {
 	CDyingBody* body = Body(kBody, Vector(40, 0, 0));
+	body->CreateModelInstance(); // as its first drawing does
+	const unsigned short drawnWith = body->GetModelInstance();
+	ASSERT_NE(drawnWith, 0xFFFF);
 	body->m_nRenderFX = kDrawFxRagdoll;
 	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 	ASSERT_EQ(ClientRagdolls().size(), 1u) << "the copy takes the body";
+	EXPECT_EQ(ClientRagdolls()[0]->GetModelInstance(), drawnWith) << "and draws with the body's model instance";
+	EXPECT_EQ(body->GetModelInstance(), 0xFFFF);
 	EXPECT_TRUE(body->IsRagdollBuilt());
 	EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW));
 	body->RemoveEffects(EFFECTF_NODRAW);

@@ -59,7 +59,7 @@ inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDi
 inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFake(); }
 inline void MoveLadderGotOn(CMoveLadder*, CMovePlayer*) {}
 inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
-inline int MoveLadderDismountCount(const CMoveLadder*) { return 0; }
-inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder*, int) { return nullptr; }
+inline int MoveLadderDismountCount(const CMoveLadder* ladder) { return ladder->DismountCount(); }
+inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder* ladder, int index) { return ladder->DismountAt(index); }
 
 constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true, false};

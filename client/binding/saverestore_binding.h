@@ -6,10 +6,10 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/networkstringtable.h"
 #include "platform/engine/saverestoredata.h"
 #include "saverestore_types_binding.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/view/cliententitylist.h"
@@ -56,14 +56,6 @@ inline string_t SavePooledString(const char* text) { return string_t{GameStringS
 inline int SavePrecacheModel(const char* name) { return modelinfo ? modelinfo->GetModelIndex(name) : -1; }
 inline void SavePrecacheSound(const char*) {}
 inline void SavePrecacheMaterial(const char*) {}
-inline int SaveMaterialIndex(const char* name)
-{
-	INetworkStringTable* table = networkstringtable ? networkstringtable->FindTable("Materials") : nullptr;
-	int index = table && name && name[0] ? table->FindStringIndex(name) : INVALID_STRING_INDEX;
-	return index == INVALID_STRING_INDEX ? 0 : index;
-}
-inline const char* SaveMaterialName(int index)
-{
-	INetworkStringTable* table = networkstringtable ? networkstringtable->FindTable("Materials") : nullptr;
-	return table ? table->GetString(index) : nullptr;
-}
+// Material indices are the "Materials" table's, as the client entry keeps it.
+inline int SaveMaterialIndex(const char* name) { return name && name[0] ? MaterialIndexFromName(name) : 0; }
+inline const char* SaveMaterialName(int index) { return MaterialNameFromIndex(index); }

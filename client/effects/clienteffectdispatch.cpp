@@ -95,13 +95,14 @@ public:
 		if (bone < 0 || !ragdoll || bone >= ragdoll->GetElementCount() || trace.fraction >= 1.0f)
 			return ITERATION_CONTINUE;
 		IPhysicsObject* limb = ragdoll->GetElementObject(bone);
-		if (!limb || !g_PhysicsWorldObject || !g_PhysicsEnvironment)
+		IPhysicsObject* world = GetPhysicsWorldObject();
+		if (!limb || !world || !g_PhysicsEnvironment)
 			return ITERATION_CONTINUE;
 		limb->SetMass(limb->GetMass() * 2.0f);
 		constraint_ballsocketparams_t params;
-		g_PhysicsWorldObject->WorldToLocal(&params.constraintPosition[0], m_hit);
+		world->WorldToLocal(&params.constraintPosition[0], m_hit);
 		limb->WorldToLocal(&params.constraintPosition[1], trace.endpos);
-		g_PhysicsEnvironment->CreateBallsocketConstraint(g_PhysicsWorldObject, limb, nullptr, params);
+		g_PhysicsEnvironment->CreateBallsocketConstraint(world, limb, nullptr, params);
 
 		CPASAttenuationFilter filter(animating, "Weapon_Crossbow.BoltSkewer");
 		EmitSoundParams sound;

@@ -74,6 +74,9 @@ void C_BaseEntity::Teardown()
 	// Runs from Release while the whole object still answers its faces (the
 	// entity list asks for its PVS notifier); again from the destructor, harmlessly.
 	ReleasePredictionState();
+	if (m_bIsPlayerSimulated)
+		if (C_BasePlayer* local = C_BasePlayer::GetLocalPlayer(); local && local != this)
+			local->RemoveFromPlayerSimulationList(this);
 	if (m_hSelfRef.IsValid())
 	{
 		if (m_hThink != INVALID_THINK_HANDLE)

@@ -21,7 +21,7 @@ struct CBaseEntityDescTables
 	{
 		_Pragma("GCC diagnostic push")
 			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static fielddesc_t fields[] = {
-				FIELD_OF(FIELD_EMBEDDED, m_Collision, FDESC_SAVE),
+				FIELD_OF(FIELD_EMBEDDED, m_Collision, FDESC_SAVE, 0.0f, CCollisionProperty::GetPredictionDescMap()),
 				FIELD_OF(FIELD_INTEGER, m_MoveType, kNetworked),
 				FIELD_OF(FIELD_INTEGER, m_MoveCollide, kNetworked),
 				FIELD_OF(FIELD_VECTOR, m_vecAbsVelocity, FDESC_SAVE),

@@ -6,6 +6,7 @@
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/dt_recv.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -212,6 +213,13 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	{
 		m_flProxyRandomValue = ProxyRandomValue();
 		ResetLatched();
+	}
+	// What the server lets the local player move, the local player moves here too.
+	if (m_bIsPlayerSimulated)
+	{
+		C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+		if (local && ClientEntityFromHandle(m_hOwnerEntity) == local)
+			local->AddToPlayerSimulationList(this);
 	}
 	UpdatePartitionListEntry();
 }

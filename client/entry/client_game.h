@@ -74,8 +74,6 @@ bool IsClientTextMode();
 bool IsLevelInitialized();
 // The frame stage the engine announced last (stored even when ignored).
 ClientFrameStage_t CurrentFrameStage();
-// When the last packet arrived, taken at the start of each network update.
-float LastPacketTimeStamp();
 
 // Queues the entity's data-changed hook for the next render start. One event
 // an entity: with one pending, a created event turns it into created and the

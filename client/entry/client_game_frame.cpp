@@ -17,6 +17,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
@@ -43,7 +44,6 @@ CUtlLinkedList<DataChangedEvent, unsigned short> g_DataChangedEvents;
 CUtlVector<CHandleBase> g_RestoredEntities;
 
 ClientFrameStage_t g_CurFrameStage = FRAME_UNDEFINED;
-float g_flLastPacketTimeStamp = 0.0f;
 
 void SuppressClientLists(bool suppress)
 {
@@ -65,7 +65,6 @@ void ProcessOnDataChangedEvents()
 } // namespace
 
 ClientFrameStage_t CurrentFrameStage() { return g_CurFrameStage; }
-float LastPacketTimeStamp() { return g_flLastPacketTimeStamp; }
 
 bool QueueDataChangedEvent(IClientNetworkable* networkable, int updateType, int* storedEvent)
 {
@@ -117,8 +116,7 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 	{
 		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_START", QV_BUDGET_OTHER);
 		C_BaseEntity::EnableAbsRecomputations(false);
-		g_flLastPacketTimeStamp = engine->GetLastTimeStamp();
-		InterpolationContext::s_flLastTimeStamp = g_flLastPacketTimeStamp;
+		InterpolationContext::s_flLastTimeStamp = engine->GetLastTimeStamp();
 		SuppressClientLists(true);
 		break;
 	}
@@ -164,7 +162,9 @@ void CKRClient::OnRenderStart()
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
+	PushGlobalSuppression();
 	C_BaseEntity::InterpolateServerEntities();
+	PopGlobalSuppression();
 	InvalidateAllBoneCaches();
 	C_BaseEntity::EnableAbsRecomputations(true);
 	AllowBoneAccess(true, false);

@@ -10,6 +10,7 @@
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/usermessages.h"
+#include "client/physics/ragdoll_retirement.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
 #include "platform/host/host_clients.h"
@@ -56,6 +57,14 @@ struct CNotify final : IPVSNotifier
 
 std::vector<std::string> g_scopes;
 void RecordScope(const char* name, const char*) { g_scopes.push_back(name); }
+
+// Whether the global suppression was on each time an entity interpolated.
+std::vector<bool> g_suppressedWhileInterpolating;
+void NoteSuppression(const char* name, const char*)
+{
+	if (std::string(name) == "C_BaseEntity::InterpolateServerEntities")
+		g_suppressedWhileInterpolating.push_back(!IsGlobalSuppressionOff());
+}
 
 class ClientFrame : public ::testing::Test
 {
@@ -157,6 +166,18 @@ TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
 	// Only View_Render's own scope: nothing is drawn into an empty rectangle.
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"View_Render"}));
 	EXPECT_EQ(CurrentFrameStage(), FRAME_UNDEFINED) << "the stage is stored even when ignored";
+}
+
+TEST_F(ClientFrame, EntitiesInterpolateInsideTheGlobalSuppressionBracket)
+{
+	g_suppressedWhileInterpolating.clear();
+	ProfileSetListener(NoteSuppression);
+	host.RunTicks(2);
+	ProfileSetListener(nullptr);
+	ASSERT_EQ(g_suppressedWhileInterpolating.size(), 2u) << "once a frame";
+	for (bool suppressed : g_suppressedWhileInterpolating)
+		EXPECT_TRUE(suppressed);
+	EXPECT_TRUE(IsGlobalSuppressionOff()) << "and the bracket closes after them";
 }
 
 namespace

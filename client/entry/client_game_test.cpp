@@ -2,6 +2,9 @@
 // test and the server from server.so, under the host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "client/effects/spritemodel.h"
 #include "client/entities/world.h"
 #include "client/hud/voice_status.h"
+#include "client/image/tga.h"
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/gamesystems.h"
@@ -56,6 +60,23 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 	// The engine allocates sprite records at the client's word: the record's real size.
 	EXPECT_EQ(host.Client()->GetSpriteSize(), static_cast<int>(sizeof(CClientSpriteModel)));
 	EXPECT_GT(ClientEffectPrecacheSystem()->EffectCount(), 0);
+}
+
+TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)
+{
+	ClientTestHost();
+	const uint8_t grey[4] = {0, 64, 128, 255};
+	ASSERT_TRUE(WriteTgaFile(grey, "client_startup_grey.tga", 2, 2, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8))
+		<< "the start-up bound the writer to the engine's file system";
+	const std::string path = qv::BinaryDir() + "/bin/mod/client_startup_grey.tga";
+	std::ifstream file(path, std::ios::binary);
+	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	file.close();
+	std::remove(path.c_str());
+	ASSERT_EQ(bytes.size(), 18u + 4u);
+	EXPECT_EQ(bytes[2], 1) << "a grey image";
+	EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 18, bytes.end()), (std::vector<uint8_t>{128, 255, 0, 64}))
+		<< "bottom row first";
 }
 
 TEST(ClientStartUp, GameExportsMuteThroughTheVoiceStatus)

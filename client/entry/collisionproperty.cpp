@@ -81,7 +81,6 @@ CDirtySpatialPartitionEntityListImpl g_DirtyPartitionList;
 } // namespace
 
 void DirtySpatialPartitionList_Add(C_BaseEntity* entity) { g_DirtyPartitionList.m_DirtyEntities.push_back(entity->GetRefEHandle()); }
-int DirtySpatialPartitionList_Count() { return static_cast<int>(g_DirtyPartitionList.m_DirtyEntities.size()); }
 void DirtySpatialPartitionList_Flush() { g_DirtyPartitionList.Flush(); }
 
 CCollisionProperty::~CCollisionProperty() { ReleasePartitionEntry(); }

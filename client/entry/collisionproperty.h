@@ -143,6 +143,5 @@ private:
 // may be computed.
 class CDirtySpatialPartitionEntityList;
 void DirtySpatialPartitionList_Add(C_BaseEntity* entity);
-int DirtySpatialPartitionList_Count();
 // Refreshes every queued entity now (what the partition's query callback does).
 void DirtySpatialPartitionList_Flush();

@@ -4,6 +4,7 @@
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/panex/imagelist.h"
 #include "client/panex/sectionedlistpanel.h"
 #include "client/panex/toolkit.h"
 #include "client/player/igameresources.h"
@@ -81,7 +82,9 @@ void CClientScoreBoardDialog::ShowPanel(bool show)
 void CClientScoreBoardDialog::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	BaseClass::ApplySchemeSettings(scheme);
-	m_pPlayerList->SetImageList(nullptr, false);
+	if (!m_pImageList)
+		m_pImageList = std::make_unique<ImageList>(false);
+	m_pPlayerList->SetImageList(m_pImageList.get(), false);
 	m_pPlayerList->SetVisible(true);
 	SetBgColor(Color(0, 0, 0, 0));
 }

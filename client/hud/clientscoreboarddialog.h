@@ -1,10 +1,13 @@
 #pragma once
 // The score key's panel ("scores"): a frame listing every connected player with
 // frags, deaths and ping by team section, refreshed once a second while shown.
+#include <memory>
+
 #include "client/hud/iviewport.h"
 #include "client/panex/frame.h"
 #include "platform/engine/game_events.h"
 
+class ImageList;
 namespace panex
 {
 class SectionedListPanel;
@@ -54,6 +57,8 @@ private:
 
 	IViewPort* m_pViewPort;
 	panex::SectionedListPanel* m_pPlayerList;
+	// Empty: the rows show no pictures, but the list has a blank one to name.
+	std::unique_ptr<ImageList> m_pImageList;
 	int m_iSpectators = 0;
 	int m_iMinHeight = 0;
 	float m_fNextUpdateTime = 0.0f;

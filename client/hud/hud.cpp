@@ -306,7 +306,12 @@ void CHudElementRegistration::CreateAllElements()
 {
 	for (CHudElementRegistration* reg = Head(); reg; reg = reg->m_pNext)
 		if (CHudElement* element = reg->m_pCreate ? reg->m_pCreate() : nullptr)
+		{
+			// The surface draws the HUD's panels as its own.
+			if (auto* panel = dynamic_cast<panex::Panel*>(element))
+				panel->MarkSurfacePanel();
 			gHUD.AddHudElement(element);
+		}
 }
 
 // ---- the manager ----

@@ -21,6 +21,7 @@
 #include "client/hud/hud_geiger.h"
 #include "client/hud/hud_squadstatus.h"
 #include "client/hud/hud_suit.h"
+#include "client/panex/panel.h"
 #include "client/entry/client_util.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
@@ -121,6 +122,18 @@ TEST_F(HudTest, HideBitsFollowTheConsoleThePlayersBitsHealthAndSuit)
 			<< "hidehud " << row.hidehud << " player " << row.playerBits << " health " << row.health << " suit "
 			<< row.suit << " element " << row.elementBits;
 	}
+}
+
+TEST_F(HudTest, TheSurfaceDrawsEveryElementsPanelAsItsOwn)
+{
+	int panels = 0;
+	for (CHudElement* element : gHUD.Elements())
+		if (auto* panel = dynamic_cast<panex::Panel*>(element))
+		{
+			++panels;
+			EXPECT_TRUE(Surface().SurfaceSwitch(panel->GetPanelHandle())) << element->GetName();
+		}
+	EXPECT_GT(panels, 0);
 }
 
 TEST_F(HudTest, ThinkShowsAndHidesEachElementsPanel)

@@ -7,6 +7,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/entry/client_clock.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/panex/toolkit.h"
@@ -160,7 +161,7 @@ void CHudMessage::MessageAdd(const char* name)
 	const float now = ClientCurTime();
 	if (name && name[0] == '#')
 		++name;
-	const client_textmessage_t* title = engine && name ? engine->TextMessageGet(name) : nullptr;
+	const client_textmessage_t* title = GetEngineTextMessage(name);
 	if (title)
 		for (int i = 0; i < kMaxMessages; ++i)
 			if (!m_pMessages[i])
@@ -211,7 +212,7 @@ void CHudMessage::MsgFunc_HudMsg(CBitBufferReader& message)
 
 void CHudMessage::MsgFunc_GameTitle(CBitBufferReader&)
 {
-	m_pGameTitle = engine ? engine->TextMessageGet("GAMETITLE") : nullptr;
+	m_pGameTitle = GetEngineTextMessage("GAMETITLE");
 	if (m_pGameTitle)
 	{
 		m_gameTitleTime = ClientCurTime();

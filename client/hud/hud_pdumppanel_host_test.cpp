@@ -84,14 +84,16 @@ TEST_F(PDumpTest, TheConsoleVariableDumpsThePlayersFieldsWithOneHeaderAGroup)
 	HostConsole().ExecuteLine("cl_pdump 1");
 	ClientTestHost().RunTicks(3);
 	ASSERT_FALSE(panel->Entries().empty());
-	bool networked = false, origin = false;
+	bool networked = false, origin = false, collision = false;
 	for (const CPDumpPanel::Entry& entry : panel->Entries())
 	{
 		networked |= entry.networked;
 		origin |= std::string(entry.text).rfind("m_vecNetworkOrigin ", 0) == 0;
+		collision |= std::string(entry.text).rfind("m_vecMins ", 0) == 0;
 	}
 	EXPECT_TRUE(networked);
 	EXPECT_TRUE(origin);
+	EXPECT_TRUE(collision) << "the player's collision box is predicted with it";
 
 	std::vector<HudDrawnText> texts = DumpTexts(panel);
 	ASSERT_FALSE(texts.empty());

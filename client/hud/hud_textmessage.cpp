@@ -5,6 +5,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud_chat.h"
 #include "client/panex/toolkit.h"
@@ -18,8 +19,6 @@ namespace
 {
 CHudTextMessage g_HudTextMessage;
 ConVar cl_showtextmsg("cl_showtextmsg", "1", 0, "Enable/disable text messages printing on the screen.");
-
-const client_textmessage_t* Title(const char* name) { return engine ? engine->TextMessageGet(name) : nullptr; }
 
 // Copies at most outputSize - 1 characters, always terminated.
 void Copy(char* output, int outputSize, const char* text)
@@ -53,7 +52,7 @@ char* CHudTextMessage::LocaliseTextString(const char* message, char* output, int
 		while (length < 255 && *after >= 'A' && *after <= 'z')
 			name[length++] = *after++;
 		name[length] = '\0';
-		const client_textmessage_t* title = length ? Title(name) : nullptr;
+		const client_textmessage_t* title = length ? GetEngineTextMessage(name) : nullptr;
 		if (!title || !title->pMessage)
 		{
 			// Not a title: the "#" is an ordinary character.
@@ -90,7 +89,7 @@ const char* CHudTextMessage::LookupString(const char* message, int* destination)
 		return "";
 	if (message[0] != '#')
 		return message;
-	const client_textmessage_t* title = Title(message + 1);
+	const client_textmessage_t* title = GetEngineTextMessage(message + 1);
 	if (!title || !title->pMessage)
 		return message;
 	if (destination && title->effect < 0)

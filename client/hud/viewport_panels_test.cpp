@@ -28,6 +28,7 @@
 #include "client/hud/teammenu.h"
 #include "client/hud/viewport_files.h"
 #include "client/hud/voice_status.h"
+#include "client/panex/imagelist.h"
 #include "client/panex/richtext.h"
 #include "client/panex/sectionedlistpanel.h"
 #include "client/panex/textentry.h"
@@ -469,10 +470,20 @@ TEST_F(PlayersDemo, TheScoreboardListsEachConnectedPlayerByFragsThenDeathsThenRo
 	scores->AddHeader(1, 3);
 	scores->Update();
 	EXPECT_EQ(list->GetItemCount(), 3);
+	int switched = 0;
+	for (int i = 0; i < list->GetChildCount(); ++i)
+		switched += ClientTestHost().Gui().Surface().SurfaceSwitch(list->GetChild(i)->GetPanelHandle()) ? 1 : 0;
+	EXPECT_GE(switched, 3) << "the surface draws the list's rows as its own";
 	const int selected = list->GetSelectedItem();
 	ASSERT_NE(selected, -1);
 	EXPECT_EQ(list->GetItemData(selected)->GetInt("playerIndex"), 1);
 	EXPECT_FALSE(scores->NeedsUpdate()) << "the next refresh is a second away";
+
+	// Once the frames have given the board its scheme, its list names pictures from an empty image list.
+	Host().RunTicks(1);
+	ImageList* images = list->GetImageList();
+	ASSERT_NE(images, nullptr);
+	EXPECT_EQ(images->GetImageCount(), 1) << "only the blank entry: no row shows a picture";
 }
 
 TEST_F(PlayersDemo, TheScoreboardShowsNamesSafelyAndCountsRelaySpectators)

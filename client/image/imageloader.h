@@ -1,9 +1,8 @@
 #pragma once
-// The image library's file access: the engine's base file system, which its
-// TGA reader and writer use.
-class IBaseFileSystem;
+// The image library's file access: the client's start-up hands the engine's base
+// file system to the TGA writer. The reader keeps its own binding, which no
+// start-up path makes: nothing in the client reads TGA files from disk.
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
-// Asks the factory for "VBaseFileSystem007" and keeps it; false when it is missing.
+// Binds the TGA writer to "VBaseFileSystem007" from the factory; false when it is missing.
 bool ImageLoaderInit(CreateInterfaceFn factory);
-IBaseFileSystem* ImageLoaderFileSystem();

@@ -114,8 +114,6 @@ AnimationController* GetGlobalAnimationController()
 	return g_pGlobalController;
 }
 
-const char* AnimationController::GetScriptFile() const { return SymbolText(m_ScriptFile); }
-
 // ---- scripts
 
 bool AnimationController::LoadScript(const char* path, bool clearRunning)

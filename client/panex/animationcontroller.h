@@ -77,8 +77,6 @@ public:
 	int CountEvents() const { return m_Events.Count(); }
 	int CountRunningAnimations() const { return m_Running.Count(); }
 	int CountQueuedCommands() const { return m_Queue.Count(); }
-	// The name of the script last loaded ("" for none).
-	const char* GetScriptFile() const;
 
 private:
 	struct ScriptCommand

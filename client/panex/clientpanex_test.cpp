@@ -17,6 +17,7 @@
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_tree.h"
+#include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
@@ -85,6 +86,9 @@ TEST(ClientGui, LoadingAndPausedPicturesFollowTheEnginesStates)
 		}
 	}
 	engine.m_loading = engine.m_paused = engine.m_takingScreenshot = engine.m_playingDemo = false;
+	ASSERT_NE(disc->GetLoadPlaque(), nullptr);
+	EXPECT_TRUE(host.Gui().Surface().SurfaceSwitch(disc->GetLoadPlaque()->GetPanelHandle()))
+		<< "the surface draws the plaque as its own";
 }
 
 TEST(ClientGui, TextModeLeavesTheCursorWhereItIs)
@@ -98,6 +102,14 @@ TEST(ClientGui, TextModeLeavesTheCursorWhereItIs)
 	SetPanexCursorPos(100, 200);
 	GetPanexCursorPos(x, y);
 	EXPECT_EQ(x, 12) << "the client runs with -textmode";
+
+	// The player's input sets it through the same rule: taking the mouse would centre the cursor.
+	ClientTestHost().Client()->IN_DeactivateMouse();
+	ClientTestHost().Client()->IN_ActivateMouse();
+	gui.Input().GetCursorPos(x, y);
+	EXPECT_EQ(x, 12);
+	EXPECT_EQ(y, 34);
+	ClientTestHost().Client()->IN_DeactivateMouse();
 }
 
 TEST(ClientGui, PanelAnimationVariablesOfOneClassOrOfAll)

@@ -162,6 +162,7 @@ bool ListViewPanel::IsItemIDValid(int itemID) { return IsLiveItemID(m_Items, ite
 int ListViewPanel::AddItem(KeyValues* data, bool scrollToItem, bool sortAfterAdding)
 {
 	ListViewItem* item = new ListViewItem(this);
+	item->MarkSurfacePanel();
 	item->SetData(data);
 	if (m_hFont != kInvalidFont)
 		item->SetFont(m_hFont);

@@ -356,7 +356,11 @@ void Panel::SetKeyboardInputEnabled(bool state)
 bool Panel::IsMouseInputEnabled() { return GetPanelInterface()->IsMouseInputEnabled(m_hPanel); }
 bool Panel::IsKeyboardInputEnabled() { return GetPanelInterface()->IsKeyboardInputEnabled(m_hPanel); }
 
-void Panel::MarkSurfacePanel() { GetSurface()->SetPanelSurfaceSwitch(m_hPanel, true); }
+void Panel::MarkSurfacePanel()
+{
+	if (ISurface* surface = GetSurface())
+		surface->SetPanelSurfaceSwitch(m_hPanel, true);
+}
 
 Tooltip* Panel::GetTooltip()
 {

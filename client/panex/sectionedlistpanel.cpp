@@ -554,6 +554,7 @@ CItemButton* SectionedListPanel::TakeItemButton(int itemID)
 		return item;
 	}
 	CItemButton* item = new CItemButton(this, itemID);
+	item->MarkSurfacePanel();
 	item->InvalidateLayout(false, true);
 	return item;
 }

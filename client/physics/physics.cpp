@@ -557,7 +557,10 @@ void CPhysicsSystem::PhysicsSimulate()
 			{
 				if (C_BaseEntity* entity = EntityOf(objects[i]))
 				{
-					entity->AddEFlags(EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS);
+					// A box that follows the object moves with it: partition entry and shadow too.
+					CCollisionProperty* collision = entity->CollisionProp();
+					if (collision->PhysicsInvalidatesSurroundingBox())
+						collision->MarkSurroundingBoundsDirty();
 					entity->VPhysicsUpdate(objects[i]);
 				}
 			}

@@ -108,6 +108,36 @@ TEST_F(ClientPhysicsWorld, EachLevelHasItsOwnEnvironmentWithTheWorldInIt)
 	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTimestep(), 0.015f);
 }
 
+TEST_F(ClientPhysicsWorld, ATurningBodysSurroundingBoxTurnsWithItFrameByFrame)
+{
+	CPhysBox* body = Box();
+	body->SetSolid(SHAPE_VPHYSICS);
+	body->SetMoveType(MOVETYPE_VPHYSICS);
+	CPhysCollide* cube = g_PhysicsCollision->BBoxToCollide(Vector(-8, -8, -8), Vector(8, 8, 8));
+	objectparams_t params = g_PhysDefaultObjectParams;
+	params.pGameData = body;
+	IPhysicsObject* object = g_PhysicsEnvironment->CreatePolyObject(cube, g_SurfaceProps->GetSurfaceIndex("default"),
+																	Vector(0, -200, 300), QAngle(0, 0, 0), &params);
+	ASSERT_NE(object, nullptr);
+	body->VPhysicsSetObject(object);
+	object->EnableGravity(false);
+	const Vector spin(0, 0, 200); // degrees a second about the vertical
+	object->SetVelocity(nullptr, &spin);
+	object->Wake();
+	Vector mins, maxs;
+	body->CollisionProp()->WorldSpaceSurroundingBounds(&mins, &maxs);
+	EXPECT_NEAR(maxs.x - mins.x, 16.0f, 0.01f);
+
+	ClientTestHost().RunTicks(10);
+	const float yaw = body->GetAbsAngles().y * static_cast<float>(M_PI) / 180.0f;
+	ASSERT_GT(std::fabs(std::sin(2.0f * yaw)), 0.2f) << "it turned well off its axes";
+	body->CollisionProp()->WorldSpaceSurroundingBounds(&mins, &maxs);
+	EXPECT_NEAR(maxs.x - mins.x, 16.0f * (std::fabs(std::cos(yaw)) + std::fabs(std::sin(yaw))), 0.5f)
+		<< "the box is the turned cube's";
+	body->VPhysicsDestroyObject();
+	g_PhysicsCollision->DestroyCollide(cube);
+}
+
 TEST_F(ClientPhysicsWorld, WhichPairsCollide)
 {
 	IPhysicsCollisionSolver* solver = ClientCollisionSolver();

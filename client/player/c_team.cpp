@@ -54,8 +54,6 @@ C_BaseEntity* C_Team::GetMember(int i)
 	return ClientEntityList().GetBaseEntity(m_aPlayers[i]);
 }
 
-const CUtlVector<C_Team*>& ClientTeams() { return Teams(); }
-
 C_Team* FindTeamByNumber(int team)
 {
 	const CUtlVector<C_Team*>& teams = Teams();

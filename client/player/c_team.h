@@ -39,8 +39,6 @@ private:
 	std::string m_lastLine;
 };
 
-// Every team entity, in creation order.
-const CUtlVector<C_Team*>& ClientTeams();
 C_Team* FindTeamByNumber(int team);
 C_Team* FindTeamOfPlayer(int playerSlot);
 bool ShareTeam(int slotA, int slotB);

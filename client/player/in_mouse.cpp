@@ -9,12 +9,12 @@
 #include "client/entry/client_util.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/hud/hud.h"
+#include "client/panex/clientpanex.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/windows/windows_input.h"
@@ -108,18 +108,9 @@ bool CInput::GuiShowsCursor() const
 	return surface && surface->IsCursorVisible();
 }
 
-void CInput::GetMousePos(int& x, int& y) const
-{
-	x = y = 0;
-	if (panex::IInput* gui = panex::GetInput())
-		gui->GetCursorPos(x, y);
-}
+void CInput::GetMousePos(int& x, int& y) const { GetPanexCursorPos(x, y); }
 
-void CInput::SetMousePos(int x, int y)
-{
-	if (panex::IInput* gui = panex::GetInput())
-		gui->SetCursorPos(x, y);
-}
+void CInput::SetMousePos(int x, int y) { SetPanexCursorPos(x, y); }
 
 void CInput::ActivateMouse()
 {

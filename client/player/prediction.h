@@ -22,6 +22,7 @@ public:
 	void PostEntityPacketReceived() override;
 	void PostNetworkDataReceived(int commandsAcknowledged) override;
 	void OnReceivedUncompressedPacket() override;
+	int GetWaterLevel() override;
 	void GetViewOrigin(Vector& origin) override;
 	void SetViewOrigin(Vector& origin) override;
 	void GetViewAngles(QAngle& angles) override;
@@ -34,7 +35,6 @@ public:
 	// The angles last set, with or without a local player.
 	const QAngle& GetLocalViewAngles() const { return m_LocalViewAngles; }
 
-	int GetWaterLevel();
 	bool InPrediction() const { return m_bInPrediction; }
 	bool IsFirstTimePredicted() const { return m_bFirstTimePredicted; }
 	int GetIncomingPacketNumber() const { return m_nIncomingPacketNumber; }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1285,4 +1287,53 @@ TEST(PlayerViewAndSounds, EntitiesThePlayerSimulatesRunAfterItsThinkWhileTheyAre
 	delete player;
 	held->Release();
 	dropped->Release();
+}
+
+TEST(PlayerViewAndSounds, AnArrivingEntityTheLocalPlayerSimulatesJoinsItsListUntilItGoes)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const int before = player->NumPlayerSimulatedEntities();
+	// As the server sends them: marked player-simulated, one owned by the local player, one by nobody.
+	auto* owned = new CCountedSimulation;
+	auto* unowned = new CCountedSimulation;
+	for (CCountedSimulation* entity : {owned, unowned})
+		entity->m_bIsPlayerSimulated = 1;
+	owned->m_hOwnerEntity = player->GetRefEHandle();
+	owned->PostDataUpdate(DATA_UPDATE_CREATED);
+	unowned->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "only the one the local player owns";
+	owned->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "listed once";
+	owned->Release();
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before) << "gone from the list with the entity";
+	unowned->Release();
+}
+
+TEST(PredictionThroughTheHost, AWatchedFieldIsLoggedWithTheTickItRunsAt)
+{
+	PredictionLevel level(2);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	g_host->RunTicks(20);
+	SetVar("pwatchent", std::to_string(player->entindex()).c_str());
+	SetVar("pwatchvar", "m_nTickBase");
+	qv::LogCapture log;
+	g_host->RunTicks(4);
+	SetVar("pwatchent", "-1");
+	SetVar("pwatchvar", "");
+	// "TICK CLASS m_nTickBase : VALUE", the tick being the one the transfer belongs to.
+	int lines = 0;
+	std::istringstream text(log.Text());
+	for (std::string line; std::getline(text, line);)
+	{
+		if (line.find(" m_nTickBase : ") == std::string::npos)
+			continue;
+		++lines;
+		EXPECT_GT(std::atoi(line.c_str()), 0) << line;
+	}
+	EXPECT_GT(lines, 0) << log.Text();
 }

@@ -123,7 +123,10 @@ void CLoadingDisc::Destroy()
 void CLoadingDisc::SetLoadingVisible(bool visible)
 {
 	if (visible && !m_pLoadPlaque)
+	{
 		m_pLoadPlaque = new CQVLoadPlaque(m_hParent);
+		m_pLoadPlaque->MarkSurfacePanel();
+	}
 	if (!m_pLoadPlaque)
 		return;
 	m_pLoadPlaque->SetVisible(visible);

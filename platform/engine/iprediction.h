@@ -18,6 +18,8 @@ public:
 	virtual void PostEntityPacketReceived() = 0;
 	virtual void PostNetworkDataReceived(int commandsAcknowledged) = 0;
 	virtual void OnReceivedUncompressedPacket() = 0;
+	// The local player's water level, 0 (dry) to 3 (under water).
+	virtual int GetWaterLevel() = 0;
 	virtual void GetViewOrigin(Vector& origin) = 0;
 	virtual void SetViewOrigin(Vector& origin) = 0;
 	virtual void GetViewAngles(QAngle& angles) = 0;

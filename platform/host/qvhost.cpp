@@ -377,6 +377,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropMgrClient*>(&s.render.staticProps));
 	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.clientSound));
 	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
+	e.Register(BASEFILESYSTEM_INTERFACE_VERSION, static_cast<IBaseFileSystem*>(&HostFileSystem()));
 	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs*>(&s.render.gameUIFuncs));
 }
 

@@ -359,6 +359,16 @@ int CHostFileSystem::Write(const void* input, int size, FileHandle_t file)
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), f->fp));
 }
 
+void CHostFileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t seekType)
+{
+	OpenFile* f = Lookup(file);
+	if (!f)
+		return;
+	const int whence =
+		seekType == FILESYSTEM_SEEK_CURRENT ? SEEK_CUR : (seekType == FILESYSTEM_SEEK_TAIL ? SEEK_END : SEEK_SET);
+	fseek(f->fp, position, whence);
+}
+
 unsigned int CHostFileSystem::Size(FileHandle_t file)
 {
 	OpenFile* f = Lookup(file);

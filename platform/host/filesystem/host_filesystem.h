@@ -4,12 +4,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/engine/ibasefilesystem.h"
 #include "platform/engine/ifilesystem.h"
 
 // The host's file system over directories on disk. Names are relative to a
 // search root: absolute names and ".." components are refused, so a script
-// cannot reach outside the game folder.
-class CHostFileSystem final : public IFileSystem
+// cannot reach outside the game folder. The same object is the engine's base
+// file system ("VBaseFileSystem007") for the client's image library.
+class CHostFileSystem final : public IFileSystem, public IBaseFileSystem
 {
 public:
 	CHostFileSystem() = default;
@@ -29,6 +31,7 @@ public:
 	int Read(void* output, int size, FileHandle_t file) override;
 	int Write(const void* input, int size, FileHandle_t file) override;
 	unsigned int Size(FileHandle_t file) override;
+	void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) override;
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
 	long GetFileTime(const char* fileName, const char* pathID = nullptr) override;
 	void RemoveFile(const char* fileName, const char* pathID = nullptr) override;
