@@ -45,7 +45,8 @@ class InputHostEnvironment : public ::testing::Environment
 public:
 	void SetUp() override
 	{
-		CommandLine()->CreateCmdLine("qvhost -textmode -useforcedmparms");
+		// Not in text mode: these tests move the cursor, which a text-mode client leaves alone.
+		CommandLine()->CreateCmdLine("qvhost -useforcedmparms");
 		WinStandInReset();
 		const int32_t system[3] = {6, 10, 2};
 		WinSetMouseParameters(system);
