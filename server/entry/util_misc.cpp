@@ -31,8 +31,6 @@
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 
-ConVar scene_print("scene_print", "0", 0, "When playing back a scene, print timing and event info to console.");
-
 // --- entity set-up -----------------------------------------------------------------------------------
 
 int UTIL_DropToFloor(CBaseEntity* entity, unsigned int mask)
@@ -245,18 +243,6 @@ const char* UTIL_VarArgs(const char* format, ...)
 	vsnprintf(s_buffer, sizeof(s_buffer), format, args);
 	va_end(args);
 	return s_buffer;
-}
-
-void Scene_Printf(const char* format, ...)
-{
-	if (!scene_print.GetInt())
-		return;
-	char text[8192];
-	va_list args;
-	va_start(args, format);
-	vsnprintf(text, sizeof(text), format, args);
-	va_end(args);
-	Msg("%s", text);
 }
 
 const char* UTIL_ParseDelimited(char* output, int outputSize, const char* text, char separator)
