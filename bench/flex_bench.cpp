@@ -64,7 +64,8 @@ void BM_ProcessSceneEvents4Events20Tracks(benchmark::State& state)
 	CBaseEntity::PrecacheModel("models/face.mdl");
 	actor->SetModel("models/face.mdl");
 	std::string text = SceneText();
-	CSceneTokenProcessor tokenizer(text.data(), text.size());
+	CSceneTokenProcessor tokenizer;
+	tokenizer.SetBuffer(text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 	for (int i = 0; i < scene->GetNumEvents(); ++i)
 		actor->AddSceneEvent(scene.get(), scene->GetEvent(i), actor);

@@ -88,7 +88,8 @@ void BM_ParseScene1000Events(benchmark::State& state)
 	const std::string& text = SceneText();
 	for (auto _ : state)
 	{
-		CSceneTokenProcessor tokenizer(text.data(), text.size());
+		CSceneTokenProcessor tokenizer;
+		tokenizer.SetBuffer(text.data(), text.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 		benchmark::DoNotOptimize(scene.get());
 	}
@@ -100,7 +101,8 @@ void BM_WriteScene1000Events(benchmark::State& state)
 {
 	BenchNoTarget(state);
 	const std::string& text = SceneText();
-	CSceneTokenProcessor tokenizer(text.data(), text.size());
+	CSceneTokenProcessor tokenizer;
+	tokenizer.SetBuffer(text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 	std::string out;
 	for (auto _ : state)

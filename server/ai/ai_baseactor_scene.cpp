@@ -40,19 +40,6 @@ enum
 
 ConVar scene_showfaceto("scene_showfaceto", "0", 0x80, "When playing back, show the directions of faceto events.");
 
-// A flat arrow along a yaw: the shaft and the two sides of its head.
-void YawArrow(const Vector& start, float yaw, float length, float width, bool noDepthTest, float duration)
-{
-	const float radians = yaw * static_cast<float>(M_PI) / 180.0f;
-	const Vector forward(std::cos(radians), std::sin(radians), 0.0f);
-	const Vector side(-forward.y, forward.x, 0.0f);
-	const Vector tip = start + forward * length;
-	const Vector back = tip - forward * width;
-	DebugOverlay_Line(start, tip, 255, 255, 255, noDepthTest, duration);
-	DebugOverlay_Line(tip, back + side * (width * 0.5f), 255, 255, 255, noDepthTest, duration);
-	DebugOverlay_Line(tip, back - side * (width * 0.5f), 255, 255, 255, noDepthTest, duration);
-}
-
 int GenericSubtype(const char* parameter)
 {
 	static const char* const names[] = {"AI_BLINK",			"AI_HOLSTER",		 "AI_UNHOLSTER",
@@ -275,7 +262,8 @@ bool CAI_BaseActor::ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scen
 
 	const float ideal = CalcIdealYaw(target->EyePosition());
 	if (scene_showfaceto.GetBool())
-		YawArrow(GetAbsOrigin() + Vector(0, 0, 1), ideal, intensity * 32.0f + 8.0f, 8.0f, true, 0.12f);
+		DebugOverlay_YawArrow(GetAbsOrigin() + Vector(0, 0, 1), ideal, intensity * 32.0f + 8.0f, 8.0f, 255, 255, 255, 255,
+							  true, 0.12f);
 	float turn = AngleDifference(ideal, info->m_flInitialYaw) * intensity;
 	info->m_flTargetYaw = AngleMod16(info->m_flInitialYaw + turn);
 	const float sign = turn < 0.0f ? -1.0f : 1.0f;

@@ -20,6 +20,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/baseflex.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/scenes/choreoactor.h"
@@ -249,14 +250,14 @@ bool CBaseFlex::ProcessLookAtSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 		return true;
 	const float intensity = event->GetIntensity(scene->GetTime());
 	npc->AddLookTargetEntity(target, intensity, 0.2f);
-	if (scene_showlook.GetBool() && debugoverlay)
+	if (scene_showlook.GetBool())
 	{
 		Vector direction = target->EyePosition() - npc->EyePosition();
 		direction.z = 0.0f;
 		NormalizeVector(direction);
 		const Vector start = npc->EyePosition();
 		const Vector end = start + direction * (intensity * 16.0f + 4.0f);
-		debugoverlay->AddLineOverlay(&start.x, &end.x, 255, 255, 255, true, 0.12f);
+		DebugOverlay_HorzArrow(start, end, 4.0f, 255, 255, 255, 255, true, 0.12f);
 	}
 	return true;
 }

@@ -177,7 +177,7 @@ public:
 	Vector Direction()
 	{
 		if (m_spawnflags & kRandomDirection)
-			return Vector(Draw(-1, 1), Draw(-1, 1), Draw(0, 1));
+			return UTIL_RandomUpwardVector();
 		return m_vecSprayDir;
 	}
 

@@ -21,30 +21,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-// A direction from a yaw and a pitch in degrees, each 0 taking the angles' own;
-// a yaw of -1 starts straight up and -2 straight down.
-Vector AnglesToDirection(const QAngle& angles, float yaw, float pitch)
-{
-	constexpr float kRadians = 3.14159265358979323846f / 180.0f;
-	Vector direction;
-	if (yaw == -1.0f)
-		direction = Vector(0.0f, 0.0f, 1.0f);
-	else if (yaw == -2.0f)
-		direction = Vector(0.0f, 0.0f, -1.0f);
-	else
-	{
-		if (yaw == 0.0f)
-			yaw = angles.y;
-		direction = Vector(std::cos(yaw * kRadians), std::sin(yaw * kRadians), 0.0f);
-	}
-	if (pitch == 0.0f)
-		pitch = angles.x;
-	direction.z = std::sin(pitch * kRadians);
-	direction.x *= std::cos(pitch * kRadians);
-	direction.y *= std::cos(pitch * kRadians);
-	return direction;
-}
 } // namespace
 
 // --- the sun -----------------------------------------------------------------------------------
@@ -108,7 +84,8 @@ void CSun::Activate()
 	BaseClass::Activate();
 	if (m_bUseAngles)
 	{
-		const Vector toward = AnglesToDirection(GetAbsAngles(), m_flYaw, m_flPitch);
+		Vector toward;
+		MapEntity_DirectionFromAngles(GetAbsAngles(), m_flYaw, m_flPitch, toward);
 		m_vDirection = Vector(-toward.x, -toward.y, -toward.z);
 	}
 	else if (CBaseEntity* target = GetNextTarget())

@@ -7,6 +7,7 @@
 #include "server/effects/temp_entities.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/util.h"
 
 namespace
 {
@@ -31,9 +32,7 @@ public:
 		a = 255;
 		m_nAmount = enginerandom ? enginerandom->RandomInt(50, 150) : 50;
 		m_vecOrigin = TempEntTestPoint(origin, angles, 50.0f, 0.0f);
-		m_vecDirection = enginerandom ? Vector(enginerandom->RandomFloat(-1.0f, 1.0f),
-											   enginerandom->RandomFloat(-1.0f, 1.0f), enginerandom->RandomFloat(0.0f, 1.0f))
-									  : Vector(0.0f, 0.0f, 1.0f);
+		m_vecDirection = enginerandom ? UTIL_RandomUpwardVector() : Vector(0.0f, 0.0f, 1.0f);
 		TempEntBroadcast(*this);
 	}
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};

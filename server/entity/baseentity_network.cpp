@@ -193,21 +193,6 @@ void* SendProxy_SendPredictableId(const SendProp*, const void* structBase, const
 }
 } // namespace
 
-void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* data, CSendProxyRecipients* recipients,
-						   int)
-{
-	CTeam* team = static_cast<const CBaseEntity*>(structBase)->GetTeam();
-	if (!team)
-		return nullptr;
-	recipients->ClearAllRecipients();
-	for (int i = 0; i < team->GetNumPlayers(); ++i)
-	{
-		if (CBasePlayer* player = team->GetPlayer(i))
-			recipients->SetRecipient(player->entindex() - 1);
-	}
-	return const_cast<void*>(data);
-}
-
 // --- tables -----------------------------------------------------------------------------------
 
 EXTERN_SEND_TABLE(DT_CollisionProperty);

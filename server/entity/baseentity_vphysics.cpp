@@ -36,9 +36,8 @@ bool CBaseEntity::VPhysicsInitSetup()
 
 IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid)
 {
-	if (!edict() || IsMarkedForDeletion())
+	if (!VPhysicsInitSetup())
 		return nullptr;
-	VPhysicsDestroyObject();
 	SetSolid(solidType);
 	SetSolidFlags(solidFlags);
 	if (solidType == SHAPE_NONE)
@@ -56,9 +55,8 @@ IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, b
 IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
 												solid_t* solid)
 {
-	if (!edict() || IsMarkedForDeletion())
+	if (!VPhysicsInitSetup())
 		return nullptr;
-	VPhysicsDestroyObject();
 	if (GetSolid() == SHAPE_NONE)
 		return nullptr;
 
@@ -90,9 +88,8 @@ IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool 
 
 IPhysicsObject* CBaseEntity::VPhysicsInitStatic()
 {
-	if (!edict() || IsMarkedForDeletion())
+	if (!VPhysicsInitSetup())
 		return nullptr;
-	VPhysicsDestroyObject();
 	if (GetMoveParent())
 	{
 		CBaseEntity* root = GetRootMoveParent(this);

@@ -90,7 +90,6 @@ private:
 CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
 
-void DirtyPartitionList_Add(CBaseEntity* entity) { g_DirtyPartitionList.Add(entity); }
 int DirtyPartitionList_Count() { return g_DirtyPartitionList.Count(); }
 
 CCollisionProperty::CCollisionProperty() { Init(nullptr); }

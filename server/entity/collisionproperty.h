@@ -131,7 +131,6 @@ private:
 	Vector m_vecSurroundingMaxs;
 };
 
-// Owns the handles of entities whose partition entries are out of date and
-// brings them up to date before the partition answers any query.
-void DirtyPartitionList_Add(CBaseEntity* entity);
+// How many entities have partition entries out of date (they are brought up to
+// date before the partition answers any query).
 int DirtyPartitionList_Count();

@@ -94,12 +94,3 @@ bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char
 	return false;
 }
 
-bool ParseKeyvalueChain(void* object, datadesc_t* map, const char* key, const char* value)
-{
-	for (; map; map = map->baseMap)
-	{
-		if (ParseKeyvalue(object, map->dataDesc, map->dataNumFields, key, value))
-			return true;
-	}
-	return false;
-}

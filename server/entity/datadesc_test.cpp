@@ -10,6 +10,18 @@
 
 namespace
 {
+// A key goes to the first table of the chain that takes it, most derived first, as an entity's
+// KeyValue walks its own chain.
+bool ParseKeyvalueChain(void* object, datadesc_t* map, const char* key, const char* value)
+{
+	for (; map; map = map->baseMap)
+	{
+		if (ParseKeyvalue(object, map->dataDesc, map->dataNumFields, key, value))
+			return true;
+	}
+	return false;
+}
+
 struct Inner
 {
 	DATA_DECLARE_PLAIN();

@@ -11,6 +11,7 @@
 #include "brodel1/interface/interface.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/host_clients.h"
@@ -256,4 +257,14 @@ float TempEntValue(const std::string& line, const std::string& path, int compone
 		value = strtof(text, &end);
 	}
 	return end == text ? std::nanf("") : value;
+}
+
+ServerClass* FindServerClass(const char* networkName)
+{
+	for (ServerClass* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
+	{
+		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
+			return c;
+	}
+	return nullptr;
 }

@@ -16,7 +16,7 @@ namespace
 {
 CMemoryPool& EntListPool()
 {
-	static CMemoryPool pool(sizeof(entitem_t), 256, CMemoryPool::GROW_NONE, "g_EntListMemPool");
+	static CMemoryPool pool(sizeof(entitem_t), ENTITY_LIST_POOL_SIZE, CMemoryPool::GROW_NONE, "g_EntListMemPool");
 	return pool;
 }
 } // namespace
@@ -54,6 +54,10 @@ int CEntityList::AddEntity(CBaseEntity* entity)
 	*tail = item;
 	return ++m_iNumItems;
 }
+
+const entitem_t* CEntityList::NextItem(const entitem_t* item) { return item ? item->pNext : nullptr; }
+
+CBaseEntity* CEntityList::ItemEntity(const entitem_t* item) { return item ? item->hEnt.Get() : nullptr; }
 
 void CEntityList::DeleteEntity(CBaseEntity* entity)
 {

@@ -5,6 +5,9 @@
 
 struct entitem_t;
 
+// Items of all lists together; the pool never grows.
+constexpr int ENTITY_LIST_POOL_SIZE = 256;
+
 class CEntityList
 {
 public:
@@ -18,6 +21,11 @@ public:
 	// Drops the entity's items and every item whose entity is gone.
 	void DeleteEntity(CBaseEntity* entity);
 	int Count() const { return m_iNumItems; }
+	// The walk in list order: the first item, the one after an item (null at the end), and an
+	// item's entity (null once the entity is gone).
+	const entitem_t* FirstItem() const { return m_pItemList; }
+	static const entitem_t* NextItem(const entitem_t* item);
+	static CBaseEntity* ItemEntity(const entitem_t* item);
 
 private:
 	int m_iNumItems = 0;

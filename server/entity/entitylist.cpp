@@ -137,11 +137,6 @@ IHandleEntity* CBaseEntityList::LookupEntity(const CHandleBase& handle) const
 	return info.m_SerialNumber == handle.GetSerialNumber() ? info.m_pEntity : nullptr;
 }
 
-IHandleEntity* CBaseEntityList::LookupEntityByNetworkIndex(int edictIndex) const
-{
-	return edictIndex >= 0 && edictIndex < MAX_EDICTS ? m_EntPtrArray[edictIndex].m_pEntity : nullptr;
-}
-
 CHandleBase CBaseEntityList::FirstHandle() const
 {
 	if (!m_activeHead)

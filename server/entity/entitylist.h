@@ -38,7 +38,6 @@ public:
 	void RemoveEntity(CHandleBase handle);
 
 	IHandleEntity* LookupEntity(const CHandleBase& handle) const;
-	IHandleEntity* LookupEntityByNetworkIndex(int edictIndex) const;
 	CHandleBase FirstHandle() const;
 	CHandleBase NextHandle(CHandleBase handle) const;
 	const CEntInfo* FirstEntInfo() const { return m_activeHead; }

@@ -340,14 +340,6 @@ void CValuesByOutputID::SetValue(const variant_t& value, int32_t outputID)
 	m_pHead = new Entry{value, outputID, m_pHead};
 }
 
-int CValuesByOutputID::Count() const
-{
-	int count = 0;
-	for (const Entry* entry = m_pHead; entry; entry = entry->next)
-		++count;
-	return count;
-}
-
 void CValuesByOutputID::RemoveAll()
 {
 	while (Entry* entry = m_pHead)

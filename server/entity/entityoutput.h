@@ -126,7 +126,6 @@ public:
 	// Overwrites the value of the sender's entry, or puts a new entry first.
 	void SetValue(const variant_t& value, int32_t outputID);
 	const Entry* Head() const { return m_pHead; }
-	int Count() const;
 	void RemoveAll();
 
 	// Set while the owner has an update of its combined value queued; not saved.

@@ -280,7 +280,6 @@ TEST_F(IoTest, ValuesByOutputIDKeepTheLatestValuePerSender)
 	for (const CValuesByOutputID::Entry* e = sink->m_numbers.Head(); e; e = e->next)
 		entries.emplace_back(e->outputID, e->value.Int());
 	EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{secondID, 7}, {firstID, 9}}));
-	EXPECT_EQ(sink->m_numbers.Count(), 2);
 	sink->m_numbers.RemoveAll();
 	EXPECT_EQ(sink->m_numbers.Head(), nullptr);
 }

@@ -181,16 +181,6 @@ ServerClass::ServerClass(const char* networkName, SendTable* table)
 
 ServerClass* GetServerClassListHead() { return g_pServerClassHead; }
 
-ServerClass* FindServerClass(const char* networkName)
-{
-	for (ServerClass* c = g_pServerClassHead; c && networkName; c = c->m_pNext)
-	{
-		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
-			return c;
-	}
-	return nullptr;
-}
-
 // --- quantisation ----------------------------------------------------------------------
 
 float AssignRangeMultiplier(int bits, double range)

@@ -89,8 +89,6 @@ inline constexpr SendVarProxyFn SendProxy_PooledStringToString = SendProxy_Strin
 // Four bytes r, g, b, a as r << 24 | g << 16 | b << 8 | a.
 void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
 void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-// Sends the table only to the players of the entity's team.
-void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* data, CSendProxyRecipients*, int);
 
 // The eight the engine knows by address.
 CStandardSendProxies* GetStandardSendProxies();
@@ -98,7 +96,6 @@ CStandardSendProxies* GetStandardSendProxies();
 ServerClass* GetServerClassListHead();
 // The order of the class list: bytes compared with A-Z folded to a-z.
 int CompareNetworkClassNames(const char* a, const char* b);
-ServerClass* FindServerClass(const char* networkName);
 
 // --- declaring tables ---------------------------------------------------------
 

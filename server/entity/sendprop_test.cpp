@@ -31,6 +31,12 @@ DVariant Proxy(SendVarProxyFn proxy, const void* data, const void* base = nullpt
 	proxy(nullptr, base, data, &out, 0, 0);
 	return out;
 }
+
+// A table proxy of the entity's own, which decides per client whether the table goes.
+void* SendOnlyWhenAsked(const SendProp*, const void*, const void* data, CSendProxyRecipients*, int)
+{
+	return const_cast<void*>(data);
+}
 } // namespace
 
 TEST(SendPropBuilders, WidthsFlagsAndProxiesFollowTheFieldAndTheFlags)
@@ -79,7 +85,7 @@ TEST(SendPropBuilders, WidthsFlagsAndProxiesFollowTheFieldAndTheFlags)
 	EXPECT_STREQ(excluded.m_pExcludeDTName, "DT_BaseEntity");
 
 	EXPECT_EQ(SendPropDataTable("t", 0, nullptr).m_Flags, PROPF_PROXY_ALWAYS_YES);
-	EXPECT_EQ(SendPropDataTable("t", 0, nullptr, SendProxy_OnlyToTeam).m_Flags, 0);
+	EXPECT_EQ(SendPropDataTable("t", 0, nullptr, SendOnlyWhenAsked).m_Flags, 0);
 }
 
 TEST(SendPropBuilders, RangeMultiplierQuantisesOrAnswersZero)

@@ -570,12 +570,4 @@ CKRTVDirector g_KRTVDirector;
 } // namespace
 
 IGameSystem* KRTVDirectorSystem() { return &g_KRTVDirector; }
-IKRTVDirector* KRTVDirector() { return &g_KRTVDirector; }
-
-void KRTVDirector_Rank()
-{
-	g_KRTVDirector.RankPlayers();
-	g_KRTVDirector.RankCameras();
-}
-
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRTVDirector, IKRTVDirector, INTERFACEVERSION_KRTVDIRECTOR, g_KRTVDirector);

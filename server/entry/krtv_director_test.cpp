@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/krtv.h"
 #include "platform/host/host_clients.h"
@@ -90,7 +91,7 @@ protected:
 		Stand(2, Vector(200, 0, 0), 180.0f);
 		Stand(3, Vector(-2000, 0, 0), 0.0f);
 		Stand(4, Vector(0, -3000, 0), 0.0f);
-		director = KRTVDirector();
+		director = static_cast<IKRTVDirector*>(CreateInterface(INTERFACEVERSION_KRTVDIRECTOR, nullptr));
 	}
 	void TearDown() override
 	{

@@ -34,8 +34,6 @@ public:
 CPrecacheOtherList g_PrecacheOtherList;
 } // namespace
 
-void UTIL_ResetPrecacheOtherList() { PrecachedOthers().clear(); }
-
 void UTIL_PrecacheOther(const char* className, const char* modelName)
 {
 	if (!className || !PrecachedOthers().insert(className).second)

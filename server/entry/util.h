@@ -32,8 +32,6 @@ struct CPrecacheRegister
 };
 #define PRECACHE_REGISTER(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
 void UTIL_PrecacheRegisteredClasses();
-// Forgets which classes were precached (each level start and end).
-void UTIL_ResetPrecacheOtherList();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.
 void UTIL_SetModel(CBaseEntity* entity, const char* modelName);
 // Backwards bounds are fatal.
@@ -135,7 +133,6 @@ void MatrixInitFromEntity(Matrix3x4& matrix, CBaseEntity* entity, int attachment
 float UTIL_ConvarFloatRatio(float value);
 // Formats into one static buffer of 1024 bytes (the next call overwrites it).
 const char* UTIL_VarArgs(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Scene_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Copies up to the separator; answers the text after it, the end without one, null for no text.
 const char* UTIL_ParseDelimited(char* output, int outputSize, const char* text, char separator);
 void UTIL_StripAfterHash(const char* text, char* output, int outputSize);

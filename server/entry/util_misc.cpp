@@ -1,6 +1,7 @@
 // Server utilities: entity set-up helpers, players and clients, vectors and text.
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -29,7 +30,6 @@
 #include "server/player/gamerules.h"
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
-#include "server/scenes/sceneentity.h"
 
 // --- entity set-up -----------------------------------------------------------------------------------
 
@@ -108,11 +108,20 @@ CBasePlayer* UTIL_GetListenServerHost()
 
 bool UTIL_IsCommandIssuedByServerAdmin() { return UTIL_GetCommandClientIndex() < 2; }
 
-void UTIL_GetPlayerConnectionInfo(int, int& ping, int& packetLoss)
+void UTIL_GetPlayerConnectionInfo(int playerIndex, int& ping, int& packetLoss)
 {
-	// The host's clients have no network channel to measure.
 	ping = 0;
 	packetLoss = 0;
+	CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(playerIndex));
+	if (!player || !player->IsConnected() || player->IsFakeClient() || !engine)
+		return;
+	// The engine measures the channel and answers the ping in milliseconds; 0 means it has no channel.
+	int32_t measured = 0;
+	int32_t loss = 0;
+	if (!engine->GetPlayerPing(playerIndex, &measured, &loss) || measured <= 0)
+		return;
+	ping = std::min(1000, std::max(5, static_cast<int>(measured)));
+	packetLoss = std::min(100, std::max(0, static_cast<int>(loss)));
 }
 
 bool UTIL_TeamsMatch(const char* teamA, const char* teamB)
@@ -189,16 +198,15 @@ Vector UTIL_InverseRotateScaled(const Matrix3x4& matrix, const Vector& vector, f
 
 void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction)
 {
-	if (yaw == 0.0f)
-		yaw = angles.y;
-	if (pitch == 0.0f)
-		pitch = angles.x;
+	// The two markers are read before a yaw of 0 takes the angles' own.
 	if (yaw == -1.0f)
 		direction.Init(0, 0, 1);
 	else if (yaw == -2.0f)
 		direction.Init(0, 0, -1);
 	else
-		direction = UTIL_YawToVector(yaw);
+		direction = UTIL_YawToVector(yaw == 0.0f ? angles.y : yaw);
+	if (pitch == 0.0f)
+		pitch = angles.x;
 	float radians = pitch * 0.017453292f;
 	direction.z = sinf(radians);
 	direction.x *= cosf(radians);
@@ -235,18 +243,6 @@ const char* UTIL_VarArgs(const char* format, ...)
 	vsnprintf(s_buffer, sizeof(s_buffer), format, args);
 	va_end(args);
 	return s_buffer;
-}
-
-void Scene_Printf(const char* format, ...)
-{
-	if (!scene_print.GetInt())
-		return;
-	char text[8192];
-	va_list args;
-	va_start(args, format);
-	vsnprintf(text, sizeof(text), format, args);
-	va_end(args);
-	Msg("%s", text);
 }
 
 const char* UTIL_ParseDelimited(char* output, int outputSize, const char* text, char separator)

@@ -19,7 +19,6 @@
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
-#include "shared/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "shared/gameplay/shared_random.h"
@@ -262,11 +261,4 @@ void UTIL_BleedEffect(const Vector& origin, const Vector& direction, int colour,
 		return;
 	}
 	UTIL_BloodImpact(origin, direction, colour, amount);
-}
-
-// --- decryption ----------------------------------------------------------------------------------------
-
-void UTIL_DecipherBuffer(unsigned char* buffer, size_t length, const char* keyText)
-{
-	DecipherScriptBuffer(buffer, length, keyText);
 }

@@ -53,10 +53,6 @@ void UTIL_BloodDecal(TraceResult* trace, int colour);
 void UTIL_BloodImpact(const Vector& origin, const Vector& direction, int colour, int amount);
 void UTIL_BleedEffect(const Vector& origin, const Vector& direction, int colour, int amount);
 
-// Decrypts whole 8-byte blocks in place; the trailing bytes stay as they are.
-// Nothing without a key.
-void UTIL_DecipherBuffer(unsigned char* buffer, size_t length, const char* keyText);
-
 // The sprites the weapons' shared precache loads for smoke and bubbles; 0
 // until that precache has run.
 extern int g_sModelIndexSmoke;

@@ -183,7 +183,7 @@ TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
 	unsigned char plain[13] = {'w', 'e', 'a', 'p', 'o', 'n', 's', '!', 't', 'a', 'i', 'l', '.'};
 	unsigned char buffer[13];
 	memcpy(buffer, plain, sizeof(buffer));
-	UTIL_DecipherBuffer(buffer, sizeof(buffer), "secret!!");
+	DecipherScriptBuffer(buffer, sizeof(buffer), "secret!!");
 	EXPECT_NE(memcmp(buffer, plain, 8), 0);
 	EXPECT_EQ(memcmp(buffer + 8, plain + 8, 5), 0);
 	// Enciphering the block again with the same key gives the text back.
@@ -194,8 +194,8 @@ TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
 	EXPECT_EQ(memcmp(again, plain, 8), 0);
 	// No key: nothing changes; a buffer shorter than a block stays.
 	memcpy(buffer, plain, sizeof(buffer));
-	UTIL_DecipherBuffer(buffer, sizeof(buffer), nullptr);
-	UTIL_DecipherBuffer(buffer, 7, "secret!!");
+	DecipherScriptBuffer(buffer, sizeof(buffer), nullptr);
+	DecipherScriptBuffer(buffer, 7, "secret!!");
 	EXPECT_EQ(memcmp(buffer, plain, sizeof(buffer)), 0);
 }
 

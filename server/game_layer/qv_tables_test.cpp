@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"
 
 namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -468,6 +470,39 @@ TEST_F(NavEditorTest, WalkableMarksAreSnappedToTheGridAndPutOnTheGround)
 	EXPECT_NEAR(Mesh().WalkableMarks()[0].position.z, 0, 0.1);
 	Run("nav_clear_walkable_marks");
 	EXPECT_TRUE(Mesh().WalkableMarks().empty());
+}
+
+TEST_F(NavEditorTest, AnAreasWalkGlyphIsAFlatArrowInBothPasses)
+{
+	Run("nav_walk"); // the area under the cursor, areas[4] around the origin
+	ASSERT_EQ(areas[4]->m_attributeBits, NAV_ATTR_WALK);
+	// The editor draws the area the cursor is on, and the host's drawing is culled to what lies
+	// ahead of its feet: it stands back and looks down at the area.
+	const Vector back(-100, 0, 0);
+	player->Teleport(&back, nullptr, nullptr);
+	player->SnapEyeAngles(QAngle(35, 0, 0));
+	Run("nav_edit 1");
+	TestHost().DebugOverlay().m_log.clear();
+	TestHost().RunTicks(1);
+	Run("nav_edit 0");
+	// The glyph spans 8 units either side of the midpoint and its arrow 4 units across, 1 unit up.
+	int dim = 0, full = 0;
+	for (const std::string& line : TestHost().DebugOverlay().m_log)
+	{
+		Vector a, b;
+		int end = 0;
+		if (sscanf(line.c_str(), "line (%f %f %f) (%f %f %f)%n", &a.x, &a.y, &a.z, &b.x, &b.y, &b.z, &end) != 6 ||
+			end == 0)
+			continue;
+		auto inGlyph = [](const Vector& p)
+		{ return std::fabs(p.x) <= 8.01f && std::fabs(p.y) <= 4.01f && std::fabs(p.z - 1.0f) < 0.01f; };
+		if (!inGlyph(a) || !inGlyph(b))
+			continue;
+		dim += line.find(" nodepth 0.1") != std::string::npos;
+		full += line.find(" depth 0.15") != std::string::npos;
+	}
+	EXPECT_EQ(dim, 6) << "the arrow's outline, dimmed through walls";
+	EXPECT_EQ(full, 6) << "and again in full colour";
 }
 
 TEST_F(NavEditorTest, WalkableSeedsAreDrawnEveryFrameButNotWhileGenerating)

@@ -220,18 +220,12 @@ void EditDrawDashedLine(const Vector& from, const Vector& to, int colour)
 		EditDrawLine(from + direction * t, from + direction * std::min(t + 7.0f, length), colour);
 }
 
-// The overlay has no arrows: a shaft and two barbs.
 void EditDrawArrow(const Vector& from, const Vector& to, float width, int colour)
 {
-	EditDrawLine(from, to, colour);
-	Vector back = from - to;
-	const float length = back.Length2D();
-	if (length <= 0.0f)
-		return;
-	back = back / length;
-	const Vector side(-back.y, back.x, 0.0f);
-	EditDrawLine(to, to + back * width + side * width, colour);
-	EditDrawLine(to, to + back * width - side * width, colour);
+	const unsigned char* c = kPalette[std::min(27, std::max(0, colour))];
+	const Vector a = from + Vector(0, 0, 1), b = to + Vector(0, 0, 1);
+	DebugOverlay_HorzArrow(a, b, width, c[0] / 2, c[1] / 2, c[2] / 2, 255, true, 0.1f);
+	DebugOverlay_HorzArrow(a, b, width, c[0], c[1], c[2], 255, false, 0.15f);
 }
 
 bool ReadColour(int rgba[4])

@@ -115,18 +115,6 @@ CAI_ClassSchedules& CitizenSchedules(CAI_ClassScheduleIdSpace* companionSpace)
 	return schedules;
 }
 
-// A carried weapon that uses the ammunition type, else none.
-CBaseCombatWeapon* FindWeaponForAmmo(CBaseCombatCharacter* character, int ammoIndex)
-{
-	for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
-	{
-		CBaseCombatWeapon* weapon = character->GetWeapon(i);
-		if (weapon && (weapon->GetPrimaryAmmoType() == ammoIndex || weapon->GetSecondaryAmmoType() == ammoIndex))
-			return weapon;
-	}
-	return nullptr;
-}
-
 const char* AmmoName(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
 } // namespace
 
@@ -212,7 +200,7 @@ bool CNPC_Citizen::WantsToHealTarget(CBaseEntity* target, bool asked)
 	const int carried = player->GetAmmoCount(ammo);
 	if (carried != 0 && GetAmmoDef()->MaxCarry(ammo) - carried < m_iAmmoAmount)
 		return false;
-	return FindWeaponForAmmo(player, ammo) != nullptr;
+	return player->Weapon_FindByAmmo(ammo) != nullptr;
 }
 
 int CNPC_Citizen::SelectHealSchedule()

@@ -19,6 +19,7 @@
 #include "platform/engine/soundemitter.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entityhandlelist.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -40,7 +41,7 @@ float g_PhysAverageSimTime = 0.0f;
 namespace
 {
 // Entities whose physics objects are shadows driven by the game.
-CUtlVector<EHANDLE>* g_pShadowEntities = nullptr;
+CEntityList* g_pShadowEntities = nullptr;
 
 void PhysTimescaleChanged(ConVar*, const char*)
 {
@@ -130,7 +131,7 @@ public:
 		CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
 		g_PhysWorldObject =
 			PhysCreateWorld_Shared(world, modelinfo ? modelinfo->GetVCollide(1) : nullptr, g_PhysDefaultObjectParams);
-		g_pShadowEntities = new CUtlVector<EHANDLE>;
+		g_pShadowEntities = new CEntityList;
 		PrecacheSurfaceSounds();
 		m_bPaused = true;
 	}
@@ -221,9 +222,15 @@ public:
 				entity->VPhysicsUpdate(m_active[i]);
 			}
 		}
-		for (int i = 0; g_pShadowEntities && i < g_pShadowEntities->Count(); ++i)
+		// The list is read before any update runs: an update may add or drop a shadow.
+		EHANDLE shadows[ENTITY_LIST_POOL_SIZE];
+		int count = 0;
+		for (const entitem_t* item = g_pShadowEntities ? g_pShadowEntities->FirstItem() : nullptr;
+			 item && count < ENTITY_LIST_POOL_SIZE; item = CEntityList::NextItem(item))
+			shadows[count++] = CEntityList::ItemEntity(item);
+		for (int i = 0; i < count; ++i)
 		{
-			CBaseEntity* entity = (*g_pShadowEntities)[i].Get();
+			CBaseEntity* entity = shadows[i].Get();
 			if (!entity)
 			{
 				Msg("Dangling pointer to physics entity!!!\n");
@@ -397,14 +404,14 @@ float PhysGetEntityMass(CBaseEntity* entity)
 
 void PhysAddShadow(CBaseEntity* entity)
 {
-	if (g_pShadowEntities && entity && g_pShadowEntities->Find(entity->GetRefHandle()) < 0)
-		g_pShadowEntities->AddToTail(entity->GetRefHandle());
+	if (g_pShadowEntities && entity)
+		g_pShadowEntities->AddEntity(entity);
 }
 
 void PhysRemoveShadow(CBaseEntity* entity)
 {
 	if (g_pShadowEntities && entity)
-		g_pShadowEntities->FindAndRemove(entity->GetRefHandle());
+		g_pShadowEntities->DeleteEntity(entity);
 }
 
 void PhysForgetEntity(CBaseEntity* entity) { PhysRemoveShadow(entity); }

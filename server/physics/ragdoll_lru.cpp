@@ -11,10 +11,10 @@
 #include "platform/engine/engine_server.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/debugoverlay.h"
-#include "platform/engine/convar_registry.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/physics/ragdoll_prop.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
@@ -41,12 +41,6 @@ public:
 	void FrameUpdatePostEntityThink() override { s_RagdollLRU.Update(); }
 };
 CRagdollLRUSystem g_RagdollLRUSystem;
-
-bool ConVarIsOff(const char* name)
-{
-	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
-	return var && !var->GetBool();
-}
 
 void DebugLine(CBaseEntity* ragdoll, int r, int g, int b)
 {
@@ -156,8 +150,7 @@ void CRagdollManager::InputSetMaxRagdollCount(InputData& data)
 
 void CRagdollManager::LevelInit(const char* mapName)
 {
-	g_RagdollLowViolence = ConVarIsOff("violence_hblood") || ConVarIsOff("violence_ablood") ||
-						   ConVarIsOff("violence_hgibs") || ConVarIsOff("violence_agibs");
+	g_RagdollLowViolence = UTIL_IsViolenceReduced();
 	if (g_gameRules && g_gameRules->IsMultiplayer())
 		g_RagdollLowViolence = false;
 	static const char* const kKeepViolence[] = {"d3_citadel_03", "d3_citadel_04", "d3_citadel_05", "d3_marsk_01"};

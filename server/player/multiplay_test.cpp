@@ -498,6 +498,28 @@ TEST_F(TeamplayTest, SpawnPointsJoinTheirTeamAndOnesOfNoTeamAreDropped)
 
 // --- the scoreboard resource -----------------------------------------------------------
 
+TEST_F(DeathmatchTest, TheResourceSamplesPingsWithinTheirBoundsAndNoneForABot)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	auto* bots = static_cast<IBotManager*>(CreateInterface("BotManager001", nullptr));
+	ASSERT_NE(bots, nullptr);
+	EdictSlot* bot = bots->CreateBot("Bot01");
+	ASSERT_NE(bot, nullptr);
+	const int botIndex = CBaseEntity::FromEdict(bot)->entindex();
+	auto* resource = dynamic_cast<CPlayerResource*>(gEntList.FindEntityByClassname(nullptr, "player_manager"));
+	ASSERT_NE(resource, nullptr);
+	ClientsTestHost().Engine().SetClientNetInfo(1, 3000, 0.0f);
+	ClientsTestHost().Engine().SetClientNetInfo(botIndex, 100, 0.0f);
+	// The table samples every 2 s of its own think: run to its first sample.
+	const int limit = static_cast<int>(3.0f / Globals().interval_per_tick);
+	for (int i = 0; i < limit && resource->m_iPing[1] == 0; ++i)
+		RunTicks(1);
+	EXPECT_EQ(resource->m_iPing[1], 200) << "0.2 of a ping held to 1000 ms";
+	EXPECT_EQ(resource->m_iPing[botIndex], 0) << "a bot has no connection to measure";
+	ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.0f);
+	ClientsTestHost().Engine().SetClientNetInfo(botIndex, 0, 0.0f);
+}
+
 TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
 {
 	CBasePlayer* player = Connect(1);

@@ -13,6 +13,7 @@
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/clients_test_util.h"

@@ -83,12 +83,12 @@ void CPlayerResource::UpdatePlayerData()
 		SetElement(m_bAlive, i, player->GetLifeState() == 0 ? 1 : 0);
 		SetElement(m_iHealth, i, player->GetHealth() < 0 ? 0 : player->GetHealth());
 		SetElement(m_intCameraZone, i, player->GetCameraZone() < 0 ? 0 : player->GetCameraZone());
-		if (m_nUpdateCounter % 20 == 0 && engine)
+		if (m_nUpdateCounter % 20 == 0)
 		{
 			int ping = 0;
 			int packetLoss = 0;
-			if (engine->GetPlayerPing(i, &ping, &packetLoss))
-				SetElement(m_iPing, i, static_cast<int>(0.8 * m_iPing[i] + 0.2 * ping));
+			UTIL_GetPlayerConnectionInfo(i, ping, packetLoss);
+			SetElement(m_iPing, i, static_cast<int>(0.8 * m_iPing[i] + 0.2 * ping));
 		}
 	}
 }

@@ -13,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/entity/entityhandlelist.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -359,6 +360,21 @@ TEST_F(PlayerShadowTest, TheShadowFollowsThePostureAndTurboPhysicsHasNone)
 	player->InitVCollision();
 	EXPECT_EQ(player->VPhysicsGetObject(), nullptr);
 	EXPECT_EQ(player->m_pShadowController, nullptr);
+}
+
+TEST_F(PlayerShadowTest, TheShadowIsListedFromTheSharedHandleListPool)
+{
+	const int before = EntityListPoolCount();
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(EntityListPoolCount(), before + 1) << "the physics updates the player's shadow from one list item";
+	{
+		qv::LogCapture quiet;
+		Clients().Disconnect(1, "gone");
+	}
+	RunTicks(1);
+	EXPECT_EQ(EntityListPoolCount(), before) << "the item goes back with the shadow";
 }
 
 TEST_F(PlayerShadowTest, ThePlayerFollowsItsShadowOnlyWhenItMust)

@@ -296,7 +296,7 @@ TEST(ChoreoEventTags, TagTimesFollowTheOwner)
 	EXPECT_FLOAT_EQ(0.5f, tag->GetPercentage());
 	EXPECT_FLOAT_EQ(2.0f, tag->GetAbsoluteTime());
 
-	CChoreoAbsoluteTag orphan;
+	CChoreoAbsoluteTag orphan(nullptr, "orphan", 0.0f);
 	orphan.SetAbsoluteTime(1.0f);
 	EXPECT_FLOAT_EQ(0.0f, orphan.GetAbsoluteTime());
 }

@@ -372,13 +372,6 @@ CChoreoSample CChoreoScene::GetBoundedSceneRamp(int index) const
 	return m_SceneRamp[index];
 }
 
-CChoreoSample* CChoreoScene::GetSceneRamp(int index)
-{
-	if (index < 0 || index >= (int)m_SceneRamp.size())
-		return nullptr;
-	return &m_SceneRamp[index];
-}
-
 float CChoreoScene::GetSceneRampIntensity(float t) const
 {
 	if (FindStopTime() == 0.0f || m_SceneRamp.empty())
@@ -425,13 +418,6 @@ void CChoreoScene::SetScaleSetting(const char* name, int value)
 		}
 	}
 	m_ScaleSettings.emplace_back(name ? name : "", value);
-}
-
-const char* CChoreoScene::GetScaleSettingName(int index) const
-{
-	if (index < 0 || index >= (int)m_ScaleSettings.size())
-		return nullptr;
-	return m_ScaleSettings[index].first.c_str();
 }
 
 // ---- simulation -----------------------------------------------------------

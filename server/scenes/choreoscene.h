@@ -82,13 +82,11 @@ public:
 	float FindLatestTime() const;
 	float GetSceneRampIntensity(float t) const;
 	CChoreoSample GetBoundedSceneRamp(int index) const;
-	CChoreoSample* GetSceneRamp(int index);
 	void AddSceneRamp(float value, float time, bool selected = false);
 	void ResortSceneRamp();
 	int GetScaleSetting(const char* name);
 	void SetScaleSetting(const char* name, int value);
 	int GetNumScaleSettings() const { return (int)m_ScaleSettings.size(); }
-	const char* GetScaleSettingName(int index) const;
 
 	// Simulation
 	void ResetSimulation(bool forward = true, float starttime = 0.0f, float endtime = 0.0f);

@@ -283,9 +283,9 @@ TEST(ChoreoScene, SceneRampIsSortedAndTrimmedToTheStopTime)
 		scene.AddSceneRamp(0.5f, t);
 	scene.ResortSceneRamp();
 	ASSERT_EQ(3, scene.GetSceneRampCount());
-	EXPECT_FLOAT_EQ(0.0f, scene.GetSceneRamp(0)->flTime);
-	EXPECT_FLOAT_EQ(1.0f, scene.GetSceneRamp(1)->flTime);
-	EXPECT_FLOAT_EQ(2.005f, scene.GetSceneRamp(2)->flTime);
+	EXPECT_FLOAT_EQ(0.0f, scene.GetBoundedSceneRamp(0).flTime);
+	EXPECT_FLOAT_EQ(1.0f, scene.GetBoundedSceneRamp(1).flTime);
+	EXPECT_FLOAT_EQ(2.005f, scene.GetBoundedSceneRamp(2).flTime);
 	EXPECT_FLOAT_EQ(2.0f, scene.GetBoundedSceneRamp(3).flTime);
 }
 
@@ -316,7 +316,6 @@ TEST(ChoreoScene, ScaleSettingsAreAddedOnFirstUse)
 	scene.SetScaleSetting("cchoreoview", 50);
 	EXPECT_EQ(50, scene.GetScaleSetting("CCHOREOVIEW"));
 	ASSERT_EQ(1, scene.GetNumScaleSettings());
-	EXPECT_STREQ("CChoreoView", scene.GetScaleSettingName(0));
 	EXPECT_NE(std::string::npos, Write(scene).find("\"CChoreoView\" \"50\""));
 }
 

@@ -378,7 +378,8 @@ TEST(SceneText, MalformedFilesAreReportedAndNeverOverrun)
 		bool complete = false;
 		// A heap copy without a terminator: the reader must stop at the length.
 		std::vector<char> text(c.text, c.text + strlen(c.text));
-		CSceneTokenProcessor tokenizer(text.data(), text.size());
+		CSceneTokenProcessor tokenizer;
+		tokenizer.SetBuffer(text.data(), text.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bad.vcd", nullptr, &tokenizer, nullptr, &complete));
 		EXPECT_EQ(c.loads, scene != nullptr);
 		if (scene)
@@ -426,7 +427,8 @@ TEST(SceneText, EveryTruncationOfAFixtureLoadsWithoutOverrun)
 	for (size_t len = 0; len <= text.size(); len += 3)
 	{
 		std::vector<char> prefix(text.begin(), text.begin() + len);
-		CSceneTokenProcessor tokenizer(prefix.data(), prefix.size());
+		CSceneTokenProcessor tokenizer;
+		tokenizer.SetBuffer(prefix.data(), prefix.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("t.vcd", nullptr, &tokenizer, nullptr, nullptr));
 		if (scene)
 		{
@@ -624,7 +626,8 @@ actor "a" { channel "c" {
 	CChoreoChannel* channel = target.AllocChannel();
 	channel->SetActor(actor);
 	actor->AddChannel(channel);
-	CSceneTokenProcessor tokenizer(text.data(), text.size());
+	CSceneTokenProcessor tokenizer;
+	tokenizer.SetBuffer(text.data(), text.size());
 	EXPECT_TRUE(target.ImportEvents(&tokenizer, actor, channel));
 	ASSERT_EQ(2, channel->GetNumEvents());
 	EXPECT_EQ(actor, channel->GetEvent(1)->GetActor());

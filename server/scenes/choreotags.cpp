@@ -3,8 +3,6 @@
 #include "server/scenes/choreo_internal.h"
 #include "server/scenes/choreoevent.h"
 
-CChoreoRelativeTag::CChoreoRelativeTag() : m_flPercentage(0.0f), m_pOwner(nullptr) { m_szName[0] = '\0'; }
-
 CChoreoRelativeTag::CChoreoRelativeTag(CChoreoEvent* owner, const char* name, float percentage)
 	: m_flPercentage(percentage), m_pOwner(owner)
 {
@@ -20,8 +18,6 @@ float CChoreoRelativeTag::GetStartTime() const
 	return m_pOwner->GetStartTime() + m_flPercentage * m_pOwner->GetDuration();
 }
 
-CChoreoTimingTag::CChoreoTimingTag() : m_flPercentage(0.0f), m_pOwner(nullptr), m_bLocked(false) { m_szName[0] = '\0'; }
-
 CChoreoTimingTag::CChoreoTimingTag(CChoreoEvent* owner, const char* name, float percentage, bool locked)
 	: m_flPercentage(percentage), m_pOwner(owner), m_bLocked(locked)
 {
@@ -29,12 +25,6 @@ CChoreoTimingTag::CChoreoTimingTag(CChoreoEvent* owner, const char* name, float 
 }
 
 void CChoreoTimingTag::SetName(const char* name) { choreo::CopyName(m_szName, sizeof(m_szName), name); }
-
-CChoreoAbsoluteTag::CChoreoAbsoluteTag()
-	: m_flPercentage(0.0f), m_bLinear(false), m_bEntry(false), m_bExit(false), m_bLocked(false), m_pOwner(nullptr)
-{
-	m_szName[0] = '\0';
-}
 
 CChoreoAbsoluteTag::CChoreoAbsoluteTag(CChoreoEvent* owner, const char* name, float percentage)
 	: m_flPercentage(percentage), m_bLinear(false), m_bEntry(false), m_bExit(false), m_bLocked(false), m_pOwner(owner)

@@ -8,7 +8,6 @@ class CChoreoEvent;
 class CChoreoRelativeTag
 {
 public:
-	CChoreoRelativeTag();
 	CChoreoRelativeTag(CChoreoEvent* owner, const char* name, float percentage);
 
 	const char* GetName() const { return m_szName; }
@@ -30,7 +29,6 @@ private:
 class CChoreoTimingTag
 {
 public:
-	CChoreoTimingTag();
 	CChoreoTimingTag(CChoreoEvent* owner, const char* name, float percentage, bool locked);
 
 	const char* GetName() const { return m_szName; }
@@ -52,7 +50,6 @@ private:
 class CChoreoAbsoluteTag
 {
 public:
-	CChoreoAbsoluteTag();
 	CChoreoAbsoluteTag(CChoreoEvent* owner, const char* name, float percentage);
 
 	const char* GetName() const { return m_szName; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -136,7 +137,8 @@ const std::map<std::string, std::string>& SceneFiles()
 		{"apart", "actor \"!target1\" { channel \"c\" {\n"
 				  "  event generic \"apart\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"clerk2\" }\n"
 				  "  event generic \"nobody\" { time 0.0 1.0 param \"AI_IGNORECOLLISION\" param2 \"nobody_here\" }\n"
-				  "  event face \"turn\" { time 0.0 1.0 param \"clerk2\" } } }\n"},
+				  "  event face \"turn\" { time 0.0 1.0 param \"clerk2\" }\n"
+				  "  event lookat \"see\" { time 0.0 1.0 param \"clerk2\" } } }\n"},
 		{"permit", "actor \"!target1\" { channel \"c\" {\n"
 				   "  event permitresponses \"open\" { time 0.0 3.0 }\n"
 				   "  event gesture \"hold\" { time 0.0 4.0 param \"hold\" } } }\n"},
@@ -231,6 +233,38 @@ protected:
 };
 
 float Now() { return g_engineGlobals->curtime; }
+
+// The widths of the flat arrows among the overlay's lines: six white lines drawn through walls, each
+// starting where the one before ends, the first start and the last end a width apart.
+std::vector<float> ArrowWidths(const std::vector<std::string>& overlays)
+{
+	struct Segment
+	{
+		Vector a, b;
+	};
+	std::vector<Segment> white;
+	for (const std::string& line : overlays)
+	{
+		Segment s;
+		int end = 0;
+		if (sscanf(line.c_str(), "line (%f %f %f) (%f %f %f) rgb 255 255 255 nodepth%n", &s.a.x, &s.a.y, &s.a.z,
+				   &s.b.x, &s.b.y, &s.b.z, &end) == 6 &&
+			end > 0)
+			white.push_back(s);
+	}
+	std::vector<float> widths;
+	for (size_t i = 0; i + 6 <= white.size(); ++i)
+	{
+		bool chained = true;
+		for (size_t j = i + 1; j < i + 6 && chained; ++j)
+			chained = (white[j].a - white[j - 1].b).Length() < 0.01f;
+		if (!chained)
+			continue;
+		widths.push_back((white[i + 5].b - white[i].a).Length());
+		i += 5;
+	}
+	return widths;
+}
 } // namespace
 
 TEST_F(SceneEntityTest, InputsDriveTheStatesAndOutputs)
@@ -777,6 +811,7 @@ TEST_F(SceneEntityTest, ActorsKeepApartAndShowWhereTheyFace)
 	other->SetAbsOrigin(UTIL_GetLocalPlayer()->GetAbsOrigin() + Vector(120, -40, 0));
 	CSceneEntity* scene = MakeScene("apart", "apart", {{"target1", "clerk"}});
 	Console("scene_showfaceto 1\n");
+	Console("scene_showlook 1\n");
 	std::vector<std::string>& overlays = TestHost().DebugOverlay().m_log;
 	overlays.clear();
 	{
@@ -788,11 +823,13 @@ TEST_F(SceneEntityTest, ActorsKeepApartAndShowWhereTheyFace)
 	}
 	EXPECT_TRUE(PhysEntityCollisionsAreDisabled(clerk, other));
 	clerk->UpdateHeadControl(0.1f); // the actor's own step plays the face event
-	int lines = 0;
-	for (const std::string& line : overlays)
-		lines += line.find("line") != std::string::npos;
-	EXPECT_GE(lines, 3) << "the face event's arrow: a shaft and two sides of its head";
+	const std::vector<float> widths = ArrowWidths(overlays);
+	auto drawn = [&](float width)
+	{ return std::any_of(widths.begin(), widths.end(), [&](float w) { return std::fabs(w - width) < 0.01f; }); };
+	EXPECT_TRUE(drawn(8.0f)) << "the face event's arrow, 8 units wide";
+	EXPECT_TRUE(drawn(4.0f)) << "the look event's arrow, 4 units wide";
 	Console("scene_showfaceto 0\n");
+	Console("scene_showlook 0\n");
 	RunFor(1.0f);
 	EXPECT_FALSE(scene->IsPlayingBack());
 	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(clerk, other));

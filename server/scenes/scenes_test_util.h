@@ -57,7 +57,8 @@ inline std::unique_ptr<CChoreoScene> Parse(const std::string& text, bool* comple
 										   IChoreoEventCallback* callback = nullptr,
 										   const char* filename = "scenes/test.vcd")
 {
-	CSceneTokenProcessor tokenizer(text.data(), text.size());
+	CSceneTokenProcessor tokenizer;
+	tokenizer.SetBuffer(text.data(), text.size());
 	return std::unique_ptr<CChoreoScene>(ChoreoLoadScene(filename, callback, &tokenizer, nullptr, complete));
 }
 

@@ -8,11 +8,6 @@
 
 CSceneTokenProcessor::CSceneTokenProcessor() : m_pCurrent(nullptr), m_pEnd(nullptr) { m_szToken[0] = '\0'; }
 
-CSceneTokenProcessor::CSceneTokenProcessor(const char* text, size_t length) : CSceneTokenProcessor()
-{
-	SetBuffer(text, length);
-}
-
 void CSceneTokenProcessor::SetBuffer(const char* text) { SetBuffer(text, text ? strlen(text) : 0); }
 
 void CSceneTokenProcessor::SetBuffer(const char* text, size_t length)

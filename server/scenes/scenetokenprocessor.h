@@ -17,7 +17,6 @@ public:
 	};
 
 	CSceneTokenProcessor();
-	CSceneTokenProcessor(const char* text, size_t length);
 	virtual ~CSceneTokenProcessor() = default;
 
 	void SetBuffer(const char* text);

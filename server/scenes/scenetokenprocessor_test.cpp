@@ -12,7 +12,8 @@ namespace
 
 std::vector<std::string> Tokens(const std::string& text)
 {
-	CSceneTokenProcessor tok(text.data(), text.size());
+	CSceneTokenProcessor tok;
+	tok.SetBuffer(text.data(), text.size());
 	std::vector<std::string> out;
 	while (tok.GetToken(true))
 		out.push_back(tok.CurrentToken());
@@ -39,7 +40,8 @@ TEST(SceneTokenProcessor, CutsWordsBracesAndQuotedStrings)
 TEST(SceneTokenProcessor, StopsAtTheGivenLength)
 {
 	const char text[] = "alpha beta";
-	CSceneTokenProcessor tok(text, 7); // "alpha b"
+	CSceneTokenProcessor tok;
+	tok.SetBuffer(text, 7); // "alpha b"
 	EXPECT_TRUE(tok.GetToken(true));
 	EXPECT_TRUE(tok.GetToken(true));
 	EXPECT_STREQ("b", tok.CurrentToken());

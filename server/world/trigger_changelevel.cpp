@@ -425,9 +425,7 @@ int BuildChangeList(levellist_t* list, int capacity)
 		{
 			auto found = tableIndex.find(entities[j]);
 			if (found != tableIndex.end())
-				data->table[found->second].flags =
-					static_cast<int32_t>(entityFlags[j] | static_cast<uint32_t>(data->table[found->second].flags) |
-										 (1u << level));
+				SetEntityTableFlags(data, found->second, static_cast<int>(entityFlags[j] | (1u << level)));
 		}
 	}
 	return count;

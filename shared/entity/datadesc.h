@@ -114,8 +114,6 @@ bool DataDesc_CheckFieldSize(const fielddesc_t& field);
 
 // Applies one map key to the first key entry of one table that takes it.
 bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char* key, const char* value);
-// The same over a whole chain, most derived table first.
-bool ParseKeyvalueChain(void* object, datadesc_t* map, const char* key, const char* value);
 
 const char* UTIL_FunctionToName(datadesc_t* map, inputfunc_t function);
 inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
