@@ -623,6 +623,9 @@ TEST_F(WeaponHudTest, TheOpenSelectionFadesAfterFiveSecondsAndClosesAfterSixAndA
 		{5.01f, true, true, "FadeOutWeaponSelectionMenu"},
 		{6.5f, true, true, nullptr},
 		{6.51f, false, false, "CloseWeaponSelectionMenu"},
+		// Closed, it stays quiet however long nothing happens.
+		{8.0f, false, false, nullptr},
+		{60.0f, false, false, nullptr},
 	};
 	for (const Row& row : rows)
 	{

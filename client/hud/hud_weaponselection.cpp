@@ -81,6 +81,9 @@ bool CHudWeaponSelection::ShouldDraw()
 
 void CHudWeaponSelection::OnThink()
 {
+	// The panel thinks every frame; only an open selection has anything to fade.
+	if (!IsSelectionOpen())
+		return;
 	const float idle = ClientCurTime() - m_flSelectionTime;
 	if (idle > kFadeAfter)
 	{
