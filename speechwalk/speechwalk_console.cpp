@@ -38,6 +38,23 @@ size_t Utf8Length(const std::string& text, size_t i)
 	}
 	return length;
 }
+// The reader's complaints about what a file says rather than how it is written: the
+// file is read to its end and the rest of it can be walked.
+bool IsContentFault(const std::string& message)
+{
+	static const char* const kContent[] = {
+		"Response numbering off",
+		"is too large, responses are numbered",
+		"Item Give Tag given with non-digit identifier",
+		"Attempt to Add too many answers",
+		"refused: it must name a file in the dialogue file's folder",
+		"Error loading file", // a minigame file: the dialogue itself failing to load is caught apart
+	};
+	for (const char* part : kContent)
+		if (message.find(part) != std::string::npos)
+			return true;
+	return false;
+}
 } // namespace
 
 std::string SpeechwalkPrintable(const std::string& text)
@@ -69,7 +86,8 @@ std::string SpeechwalkPrintable(const std::string& text)
 }
 
 SpeechwalkConsole::SpeechwalkConsole(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
-	: m_in(in), m_out(out), m_err(err), m_bInteractive(interactive), m_bReadAttempted(false), m_bInputEnded(false)
+	: m_in(in), m_out(out), m_err(err), m_bInteractive(interactive), m_bReadAttempted(false), m_bInputEnded(false),
+	  m_bLoading(false)
 {
 }
 
@@ -124,9 +142,12 @@ void SpeechwalkConsole::Install(QVDialogueTree& tree)
 	tree.SetErrorCallback(
 		[this](const char* text)
 		{
-			if (m_firstError.empty())
-				m_firstError = text;
-			Print(std::string(text) + "\n");
+			// What the reader says while loading waits until it is known whether the file
+			// parsed: a file that did not is reported on standard error, not walked.
+			if (m_bLoading)
+				m_loadMessages.emplace_back(text);
+			else
+				Print(std::string(text) + "\n");
 		});
 	tree.SetEventCheckCallback(
 		[this](const QVDialogueTag& check) {
@@ -170,15 +191,26 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 		return 2;
 	}
 	Install(tree);
-	if (!tree.Load(argv[1]))
+	m_bLoading = true;
+	const bool loaded = tree.Load(argv[1]);
+	m_bLoading = false;
+	const std::string* fault = nullptr;
+	for (const std::string& message : m_loadMessages)
+		if (!fault && !IsContentFault(message))
+			fault = &message;
+	if (!loaded || fault)
 	{
+		for (const std::string& message : m_loadMessages)
+			m_err << SpeechwalkPrintable(message.substr(0, message.find_last_not_of('\n') + 1)) << "\n";
 		if (!tree.DidOpenFile())
 			return 1;
 		// Nothing of a file that does not parse is worth walking.
-		std::string why = m_firstError.substr(0, m_firstError.find('\n'));
+		std::string why = fault ? fault->substr(0, fault->find('\n')) : std::string();
 		Complain(std::string(argv[1]) + " cannot be parsed as a dialogue file" + (why.empty() ? "" : ": " + why));
 		return 1;
 	}
+	for (const std::string& message : m_loadMessages)
+		Print(message + "\n");
 	tree.Reset();
 	Print("Speaker: " + std::string(tree.GetSpeaker()) + "\n");
 	Walk(tree);

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class QVDialogueTree;
 
@@ -37,7 +38,8 @@ private:
 	bool m_bInteractive;
 	bool m_bReadAttempted;
 	bool m_bInputEnded;
-	std::string m_firstError; // the dialogue reader's first complaint
+	bool m_bLoading;
+	std::vector<std::string> m_loadMessages; // what the reader said while loading
 };
 
 // Text as a console can show it: bytes that are neither printable nor part of a

@@ -194,19 +194,39 @@ TEST(Speechwalk, Errors)
 		 {"No filename argument given\n"},
 		 {"Speaker"},
 		 {"usage: speechwalk DIALOGUE_FILE\n"}},
+		// A file that cannot be read or does not parse is not walked; the reader's messages
+		// and the reason go to standard error.
 		{"file cannot be opened",
 		 "",
 		 "0 -1",
 		 1,
-		 {"Error loading file, cannot find filename: case.txt\n\n"},
-		 {"Speaker"}},
+		 {},
+		 {"Speaker", "Error loading"},
+		 {"Error loading file, cannot find filename: case.txt\n"}},
 		{"string without its closing quote",
 		 "\"Guard\" 0. \"Halt! Who goes there?",
 		 "-1",
-		 0,
+		 1,
+		 {},
+		 {"Speaker", "TEXTFILE", "Halt"},
 		 {"TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n",
-		  "ERROR: Error Digesting string for response\n", "Speaker: Guard\n"},
-		 {}},
+		  "ERROR: Error Digesting string for response\n",
+		  "speechwalk: case.txt cannot be parsed as a dialogue file: TEXTFILE:  Found end of text in parse string"}},
+		{"empty file",
+		 "\n",
+		 "-1",
+		 1,
+		 {},
+		 {"Speaker"},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ", "Failed parsing name of speaker"}},
+		{"answer cut after its text",
+		 "\"Clerk\" 0. \"Hello.\" a) \"Bye\" <",
+		 "0 -1",
+		 1,
+		 {},
+		 {"Speaker", "Hello"},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Error digesting response index for "
+		  "answer"}},
 		{"give tag names a missing entry",
 		 "\"Clerk\" 0. \"Here.\" <ig \"3\" -1> * 0. \"Key\" \"k.tga\" \"k2.tga\"",
 		 "-1",
@@ -280,17 +300,17 @@ TEST(Speechwalk, Errors)
 		 "\"Clerk\" 0. \"Hello.\" # 1. \"Lost\"",
 		 "-1",
 		 1,
-		 {"ERROR: Unrecognnized character digested\n"},
-		 {"\nHello.\n", "Speaker"},
+		 {},
+		 {"Hello.\n", "Speaker", "ERROR"},
 		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested\n"}},
 		// What the reader quotes of a file of bytes is shown as text.
 		{"bytes that are not text",
 		 "\x11\xF5\x91\xFB\x01 0. \xC3\xA9",
 		 "0 -1",
 		 1,
-		 {"\\x11"},
+		 {},
 		 {"Speaker", "\x11", "\xF5", "\x01"},
-		 {"speechwalk: case.txt cannot be parsed as a dialogue file: "}},
+		 {"\\x11", "speechwalk: case.txt cannot be parsed as a dialogue file: "}},
 		// Named from the dialogue file, a device would be read without end.
 		{"minigame file outside the dialogue's folder",
 		 "\"Clerk\" 0. \"Hi\" <m \"../../../../../../../../dev/zero\" -1>",
@@ -336,7 +356,8 @@ TEST(Speechwalk, Errors)
 
 	// A directory named as the dialogue file cannot be read either.
 	qv::ProgramResult r = RunSpeechwalk({"."}, dir, "");
-	EXPECT_EQ(r.out, "Error loading file, not a regular file: .\n\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "Error loading file, not a regular file: .\n");
 	EXPECT_EQ(r.status, 1);
 	rmdir(dir.c_str());
 }
