@@ -3,6 +3,8 @@
 // reader stops with a bare message, or quietly at the end of the text.
 #include "platform/host/host_maptext.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -101,38 +103,102 @@ std::string Shown(const std::string& text)
 	}
 	return out + (text.size() > 32 ? "...\"" : "\"");
 }
+size_t NumberLength(const std::string& word)
+{
+	size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
+	size_t digits = 0;
+	while (i < word.size() && isdigit(static_cast<unsigned char>(word[i])))
+		++i, ++digits;
+	if (i < word.size() && word[i] == '.')
+		++i;
+	while (i < word.size() && isdigit(static_cast<unsigned char>(word[i])))
+		++i, ++digits;
+	if (!digits)
+		return 0;
+	if (i < word.size() && (word[i] == 'e' || word[i] == 'E'))
+	{
+		size_t e = i + 1 + (i + 1 < word.size() && (word[i + 1] == '-' || word[i + 1] == '+'));
+		if (e < word.size() && isdigit(static_cast<unsigned char>(word[e])))
+		{
+			i = e;
+			while (i < word.size() && isdigit(static_cast<unsigned char>(word[i])))
+				++i;
+		}
+	}
+	return i;
+}
+
+// A value written as numbers with letters among them ("300 x -300 0", "4Z8"): the game's
+// readers stop at the first letter and quietly take what came before. Names that
+// merely start with a digit ("2nd_floor") end in a letter, and text that starts with
+// a number ("10 minutes left") is mostly words; both are left alone.
+bool HasLettersAmongNumbers(const std::string& value)
+{
+	std::vector<std::string> words;
+	size_t at = 0;
+	while ((at = value.find_first_not_of(" \t", at)) != std::string::npos)
+	{
+		size_t end = value.find_first_of(" \t", at);
+		words.push_back(value.substr(at, end == std::string::npos ? std::string::npos : end - at));
+		at = end;
+	}
+	if (words.empty())
+		return false;
+	const std::string& first = words[0];
+	const size_t length = NumberLength(first);
+	if (length == first.size())
+	{
+		// Mostly numbers with a word among them; "10 minutes left" is text.
+		size_t numbers = 0;
+		for (const std::string& word : words)
+			numbers += NumberLength(word) == word.size();
+		return numbers < words.size() && numbers > words.size() - numbers;
+	}
+	return words.size() == 1 && length > 0 && isdigit(static_cast<unsigned char>(first.back())) &&
+		   std::any_of(first.begin() + static_cast<std::ptrdiff_t>(length), first.end(),
+					   [](char c) { return isalpha(static_cast<unsigned char>(c)) != 0; });
+}
 } // namespace
 
 HostMapTextFault HostMapText_Check(const char* text)
 {
 	Reader reader(text ? text : "");
 	Token token;
+	HostMapTextFault result;
+	bool any = false;
 	while (reader.Next(token))
 	{
+		any = true;
 		if (token.text != "{")
-			return {"found " + Shown(token.text) + " where an entity should start", token.line};
+			return {"found " + Shown(token.text) + " where an entity should start", token.line, {}};
 		const int opened = token.line;
 		bool hasClass = false;
 		for (;;)
 		{
 			Token key, value;
 			if (!reader.Next(key))
-				return {"the text ends inside the entity starting", opened};
+				return {"the text ends inside the entity starting", opened, {}};
 			if (key.text == "}")
 				break;
 			if (!reader.Next(value))
-				return {"the text ends inside the entity starting", opened};
+				return {"the text ends inside the entity starting", opened, {}};
 			if (value.text == "}")
-				return {"the key " + Shown(key.text) + " has no value", key.line};
+				return {"the key " + Shown(key.text) + " has no value", key.line, {}};
 			// The server drops a key's trailing blanks and matches it exactly.
 			std::string name = key.text;
 			while (!name.empty() && name.back() == ' ')
 				name.pop_back();
 			if (name == "classname")
 				hasClass = true;
+			if (HasLettersAmongNumbers(value.text))
+				result.notes.push_back({value.line, "the value of " + Shown(name) + " (" + Shown(value.text) +
+														") has letters among its numbers; the game reads only "
+														"the number before them"});
 		}
 		if (!hasClass)
-			return {"an entity without a classname", opened};
+			return {"an entity without a classname", opened, {}};
 	}
-	return {};
+	if (!any)
+		return {"it has no \"worldspawn\" entity", 0, {}};
+	return result;
 }

@@ -397,8 +397,12 @@ void CHostEngineServer::ChangeLevel(const char* mapName, const char* landmarkNam
 {
 	m_levelChange.map = mapName ? mapName : "";
 	m_levelChange.landmark = landmarkName ? landmarkName : "";
-	Msg("qvhost: changelevel to %s at landmark %s requested\n", m_levelChange.map.c_str(),
-		m_levelChange.landmark.c_str());
+	// A deathmatch map change ("changelevel NAME") names no landmark.
+	if (m_levelChange.landmark.empty())
+		Msg("qvhost: changelevel to %s requested\n", m_levelChange.map.c_str());
+	else
+		Msg("qvhost: changelevel to %s at landmark %s requested\n", m_levelChange.map.c_str(),
+			m_levelChange.landmark.c_str());
 }
 
 bool CHostEngineServer::GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance)

@@ -598,6 +598,16 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 					  " does not exist (maps there: " + MapsIn(m_options.gameDir) + ")";
 		return false;
 	}
+	// A saved game brings its own entities; otherwise the server reads the map's.
+	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
+	for (const HostMapTextNote& note : fault.notes)
+		Warning("%s(%d): %s\n", entPath.c_str(), note.line, note.text.c_str());
+	// Text without a single entity gives the server nothing to read, not even its world.
+	if (!fault.what.empty() && fault.line == 0)
+	{
+		m_lastError = entPath + " is damaged: " + fault.what;
+		return false;
+	}
 
 	// The static world the traces run against; a map without one is open space.
 	std::string worldPath = "maps/" + map + ".world";
@@ -637,9 +647,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	ObserveEvents(); // events declared since the game started
 	m_pendingLoad = save;
 	const bool transition = m_transition.save != nullptr;
-	// A saved game brings its own entities; otherwise the server reads the map's.
 	// Said before the server reads it, since the server's reader may stop the program.
-	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
 	if (!fault.what.empty())
 	{
 		m_lastError = entPath + " is damaged: " + fault.what + " at line " + std::to_string(fault.line);
@@ -715,6 +723,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 			DevMsg(2, "qvhost: client physics: environment created, %d static objects\n",
 				   clientWorld->StaticObjectCount());
 	}
+	m_levelStarted = true;
 	return true;
 }
 
@@ -1070,6 +1079,10 @@ void CQvHost::EndLevel()
 
 void CQvHost::Shutdown()
 {
+	// The libraries keep their statistics and the muted players at shutdown; a run that
+	// never started a level has nothing to keep and leaves no files behind.
+	CHostFileSystem& fs = HostFileSystem();
+	fs.SetWritesRefused(!m_levelStarted);
 	if (m_server)
 	{
 		EndLevel();
@@ -1080,6 +1093,8 @@ void CQvHost::Shutdown()
 		if (m_dllInitDone)
 			m_server->DLLShutdown();
 	}
+	fs.SetWritesRefused(false);
+	m_levelStarted = false;
 	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
 	m_client = nullptr;
@@ -1150,6 +1165,13 @@ void CQvHost::RunTicksWithProgress(int count)
 	}
 }
 
+void CQvHost::ReportLevelStart()
+{
+	Msg("qvhost: %s started level %s at %.1f ticks per second (%g s a tick)\n", m_server->GetGameDescription(),
+		m_mapName.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
+	ReportGameRules();
+}
+
 void CQvHost::ReportGameRules()
 {
 	// What the engine tells each client to create, with the skill the console holds.
@@ -1190,9 +1212,7 @@ int CQvHost::Run(const HostOptions& options)
 	if (ok)
 	{
 		RunCommandLine();
-		Msg("qvhost: %s started level %s at %.1f ticks per second (%g s a tick)\n", m_server->GetGameDescription(),
-			m_mapName.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
-		ReportGameRules();
+		ReportLevelStart();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -1217,6 +1237,11 @@ int CQvHost::Run(const HostOptions& options)
 				if (HostWriteTopView(path.c_str(), m_services->engineClient.Leaves(), m_services->trace.World(),
 									 m_services->render.renderView.views, extras))
 					Msg("qvhost: wrote the top view to %s\n", path.c_str());
+				else
+				{
+					m_lastError = "--topview: the picture " + path + " was not written";
+					ok = false;
+				}
 			}
 		}
 		if (!options.shotPath.empty())
@@ -1240,6 +1265,12 @@ int CQvHost::Run(const HostOptions& options)
 				};
 				if (m_services->gui.WriteScreenshot(path.c_str(), paintDraws))
 					Msg("qvhost: wrote the client's screen to %s\n", path.c_str());
+				else
+				{
+					// The picture asked for is the run's result: without it the run failed.
+					m_lastError = "--shot: the picture " + path + " was not written";
+					ok = false;
+				}
 			}
 		}
 	}

@@ -289,6 +289,7 @@ private:
 	bool m_dllInitDone = false;
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
+	bool m_levelStarted = false; // some level started since the libraries were loaded
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
@@ -326,6 +327,8 @@ private:
 	bool LoadClient();
 	void RegisterClientServices();
 	void RunTicksWithProgress(int count);
+	// The level, its tick and its game rules: said at every level start.
+	void ReportLevelStart();
 	// Prints the rules class the level installed, as the clients are told it.
 	void ReportGameRules();
 	void ReportUnmodelled();

@@ -223,6 +223,16 @@ TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
 	std::fclose(file);
 	EXPECT_EQ(signature[1], 'P');
 
+	// A picture that cannot be written is a failed run: here the name is a folder's.
+	qv::ScratchGame scratch;
+	scratch.Write("taken.png/keep", "");
+	r = RunHost(OnSampleGame({"--ticks", "1", "--shot", scratch.Path() + "/taken.png"}));
+	EXPECT_EQ(r.status, 1);
+	EXPECT_NE(r.err.find("GUI: cannot write " + scratch.Path() + "/taken.png"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("qvhost: --shot: the picture " + scratch.Path() + "/taken.png was not written\n"),
+			  std::string::npos)
+		<< r.err;
+
 	// Without the client there is no screen, and no client command.
 	r = RunHost(OnSampleGame({"--ticks", "1", "--server-only", "--shot", shot, "+cl_panelanimation", "Panel"}));
 	EXPECT_EQ(r.status, 0);
@@ -270,6 +280,50 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 		EXPECT_NE((r.out + r.err).find(c.serverSays), std::string::npos) << r.out << r.err;
 		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
 	}
+}
+
+// Text that holds no entity at all has no world to start: the run stops before the
+// server sees it, says so once, and leaves no half-started level behind.
+TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
+{
+	const struct
+	{
+		const char* name;
+		const char* text;
+	} cases[] = {
+		{"empty", ""},
+		{"blank", "\n\t \n"},
+		{"cut_in_comment", "// The lobby, with its doors and"},
+	};
+	qv::ScratchGame game;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		game.Write(std::string("maps/") + c.name + ".ent", c.text);
+		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1"});
+		EXPECT_EQ(r.status, 1) << r.out << r.err;
+		EXPECT_EQ(r.err, "qvhost: maps/" + std::string(c.name) + ".ent is damaged: it has no \"worldspawn\" entity\n");
+		EXPECT_EQ(r.out.find("refused"), std::string::npos) << r.out;
+		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
+	}
+}
+
+// Numbers with letters among them are read by the game only up to the letters; the
+// host names the file, line and key, and the level still runs.
+TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
+{
+	qv::ScratchGame game;
+	game.Write("maps/letters.ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+								   "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
+								   "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
+								   "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
+								   "\"rendercolor\" \"255 0 0 x\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
+	EXPECT_EQ(r.err, "maps/letters.ent(6): the value of \"origin\" (\"300 x -300 0\") " + tail +
+						 "maps/letters.ent(8): the value of \"speed\" (\"4Z8\") " + tail +
+						 "maps/letters.ent(11): the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

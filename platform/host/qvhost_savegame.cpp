@@ -436,7 +436,10 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 		m_lastError = "changelevel to " + map + ": the transition save failed: " + m_lastError;
 		return false;
 	}
-	Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
+	if (landmark.empty())
+		Msg("qvhost: changelevel %s -> %s\n", m_mapName.c_str(), map.c_str());
+	else
+		Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
 	m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
 	// The engine draws its loading picture from the old level's end until the new one has started.
 	EngineClient().m_loading = true;
@@ -446,6 +449,8 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 	bool started = StartLevelFrom(map, nullptr);
 	EngineClient().m_loading = false;
 	m_transition = Transition{};
+	if (started)
+		ReportLevelStart();
 	return started;
 }
 

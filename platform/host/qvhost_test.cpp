@@ -279,6 +279,17 @@ TEST(QvHost, ShutdownWritesTheStatisticsFile)
 	EXPECT_EQ(host.Run(SampleOptions()), 0);
 	std::ifstream in(path);
 	EXPECT_TRUE(in.good());
+
+	// A run whose level never starts leaves neither the statistics nor the muted players behind.
+	const std::string bans = qv::BinaryDir() + "/bin/mod/voice_ban.dt";
+	std::remove(path.c_str());
+	std::remove(bans.c_str());
+	HostOptions missing = SampleOptions();
+	missing.map = "no_such_map";
+	CQvHost failed;
+	EXPECT_EQ(failed.Run(missing), 1);
+	EXPECT_FALSE(std::ifstream(path).good());
+	EXPECT_FALSE(std::ifstream(bans).good());
 }
 
 TEST(QvHost, MessageOfTheDayIsPublished)

@@ -300,6 +300,8 @@ FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, co
 	if (kind != 'r' && kind != 'w' && kind != 'a')
 		return FILESYSTEM_INVALID_HANDLE;
 	bool update = strchr(options, '+') != nullptr;
+	if (m_writesRefused && (kind != 'r' || update))
+		return FILESYSTEM_INVALID_HANDLE;
 
 	std::string path;
 	if (kind == 'r')

@@ -23,6 +23,8 @@ public:
 	// it before the roots already added.
 	void AddSearchPath(const char* root, const char* pathID, bool addToHead = false);
 	void RemoveAllSearchPaths();
+	// While refused, every open for writing fails as on a read-only disk.
+	void SetWritesRefused(bool refused) { m_writesRefused = refused; }
 	// Every entry of that root under that path id.
 	void RemoveSearchPath(const char* root, const char* pathID);
 
@@ -64,6 +66,7 @@ private:
 
 	std::vector<SearchPath> m_paths;
 	std::unordered_set<OpenFile*> m_open;
+	bool m_writesRefused = false;
 	struct FindWalk
 	{
 		std::vector<std::string> names;
