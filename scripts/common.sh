@@ -18,6 +18,8 @@ qv_need_packages() {
   [ -f /usr/include/png.h ] || missing+=(libpng-dev)
   [ -f /usr/include/freetype2/ft2build.h ] || missing+=(libfreetype-dev)
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
+  # The camera-file tool (scripts/camera_file.py) and its test.
+  command -v python3 >/dev/null || missing+=(python3)
   # ccache only speeds up rebuilds; take it when the package can be had.
   command -v ccache >/dev/null || [ -n "${QV_NO_CCACHE:-}" ] || missing+=(ccache)
   # LLVM's linker links the libraries and test programs faster than the default one.
@@ -34,7 +36,22 @@ qv_need_packages() {
   fi
 }
 
+# Configures the build tree when it is new or when a -DNAME=VALUE asked for differs
+# from what its cache holds; otherwise the build itself re-runs CMake when a CMake
+# file changed, so a build with nothing to do starts at once.
 qv_configure() {
+  local cache="$BUILD/CMakeCache.txt" setting name value
+  if [ -f "$BUILD/build.ninja" ] && [ -f "$cache" ]; then
+    for setting in -DCMAKE_BUILD_TYPE=Debug "$@"; do
+      name="${setting#-D}" value="${name#*=}" name="${name%%=*}"
+      grep -qE "^${name}(:[A-Z]+)?=${value}\$" "$cache" || { qv_configure_now "$@"; return; }
+    done
+    return 0
+  fi
+  qv_configure_now "$@"
+}
+
+qv_configure_now() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
 }
 
