@@ -253,7 +253,7 @@ int32_t CHostEngineServer::PrecacheDecal(const char* name, bool)
 	const int32_t count = m_decals.Count();
 	const int32_t index = m_decals.Add(name);
 	if (index >= count)
-		DevMsg(2, "precache decal %d %s\n", index, m_decals.Get(index));
+		DevMsg(3, "precache decal %d %s\n", index, m_decals.Get(index));
 	return index;
 }
 int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_generic.Add(name); }
@@ -430,7 +430,7 @@ void CHostEngineServer::LightStyle(int32_t style, const char* pattern)
 	if (text.size() > 64)
 		text.resize(64);
 	m_lightStyles[style] = text;
-	DevMsg(2, "lightstyle %d \"%s\"\n", style, text.c_str());
+	DevMsg(3, "lightstyle %d \"%s\"\n", style, text.c_str());
 	if (m_lightStyleLog.size() < 65536)
 		m_lightStyleLog.push_back(std::to_string(style) + " " + text);
 }
