@@ -157,6 +157,34 @@ TEST_F(GuiSchemeTest, AnImagesColourTintsItsShapeAndASubRectangleIsKeptInTheLog)
 	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(18, 25)) << "outside the rectangle";
 }
 
+// A cursor drawn as a square hides the corner of every picture; the pointer shape
+// fills only an arrowhead from the tip at the top left, and its stem.
+TEST_F(GuiSchemeTest, APointerImageIsAnArrowheadNotASquare)
+{
+	Load("Scheme { Images { ui/pointer { wide 24 tall 24 shape pointer color \"240 240 240\" } } }");
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	int id = surface.CreateTextureId();
+	surface.BindTextureFile(id, "UI/pointer", 0, false);
+	surface.SetDrawColor(255, 255, 255, 255);
+	surface.SetTexture(id);
+	surface.DrawTexturedRect(0, 0, 24, 24);
+	CGuiRaster raster(24, 24, Color(0, 0, 0, 255));
+	raster.Replay(surface);
+	const Color ink(240, 240, 240, 255), none(0, 0, 0, 255);
+	const struct
+	{
+		int x, y;
+		bool filled;
+		const char* where;
+	} pixels[] = {
+		{0, 2, true, "the tip's left edge"}, {5, 12, true, "inside the head"}, {12, 20, true, "the stem"},
+		{20, 2, false, "top right"},         {2, 22, false, "bottom left"},    {23, 23, false, "bottom right"},
+	};
+	for (const auto& p : pixels)
+		EXPECT_EQ(p.filled ? ink : none, raster.Pixel(p.x, p.y)) << p.where;
+}
+
 TEST_F(GuiSchemeTest, MalformedFilesWarnWithTheirLineAndDefaultsStand)
 {
 	qv::LogCapture log;

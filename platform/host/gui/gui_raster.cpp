@@ -39,6 +39,12 @@ bool ShapeCovers(CGuiTextureDesc::Shape shape, float u, float v)
 		return std::fabs(2 * v - 1) <= u;
 	case CGuiTextureDesc::kArrowRight:
 		return std::fabs(2 * v - 1) <= 1 - u;
+	case CGuiTextureDesc::kPointer:
+		// Left edge straight down, a diagonal edge, and a short base between them; a
+		// stem runs from the middle of the base to the bottom right.
+		if (u <= v && v <= 0.8f - 0.4f * u)
+			return true;
+		return std::fabs((v - 0.69f) - (u - 0.29f)) <= 0.1f && u >= 0.25f && u <= 0.6f;
 	default:
 		return true;
 	}

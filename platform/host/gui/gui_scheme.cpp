@@ -70,7 +70,8 @@ CGuiTextureDesc::Shape ParseShape(const std::string& text, bool& ok)
 	} kShapes[] = {{"solid", CGuiTextureDesc::kSolid},        {"corner_tl", CGuiTextureDesc::kCornerTL},
 				   {"corner_tr", CGuiTextureDesc::kCornerTR}, {"corner_br", CGuiTextureDesc::kCornerBR},
 				   {"corner_bl", CGuiTextureDesc::kCornerBL}, {"disc", CGuiTextureDesc::kDisc},
-				   {"arrow_left", CGuiTextureDesc::kArrowLeft}, {"arrow_right", CGuiTextureDesc::kArrowRight}};
+				   {"arrow_left", CGuiTextureDesc::kArrowLeft}, {"arrow_right", CGuiTextureDesc::kArrowRight},
+				   {"pointer", CGuiTextureDesc::kPointer}};
 	ok = true;
 	for (const auto& s : kShapes)
 		if (strcasecmp(text.c_str(), s.name) == 0)

@@ -62,6 +62,7 @@ struct CGuiTextureDesc
 		kDisc,
 		kArrowLeft, // a triangle pointing left, filling the height
 		kArrowRight,
+		kPointer, // a mouse pointer: an arrowhead whose tip is the top-left corner
 	};
 	int wide = 8;
 	int tall = 8;
