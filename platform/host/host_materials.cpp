@@ -965,6 +965,45 @@ namespace
 {
 
 Color VertexColor(const HostDrawVertex& v) { return Color(v.color[0], v.color[1], v.color[2], 255); }
+
+void PaintScreenTriangles(CGuiRaster& raster, const HostMeshDraw& draw)
+{
+	const std::vector<HostDrawVertex>& v = draw.vertices;
+	// Corners by index when the mesh has indices; otherwise by vertex, quads as two triangles.
+	std::vector<size_t> corners;
+	if (!draw.indices.empty())
+		corners.assign(draw.indices.begin(), draw.indices.end());
+	else if (draw.primitive == MATERIAL_QUADS)
+		for (size_t i = 0; i + 4 <= v.size(); i += 4)
+			corners.insert(corners.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
+	else if (draw.primitive == MATERIAL_TRIANGLE_STRIP)
+		for (size_t i = 0; i + 3 <= v.size(); ++i)
+			corners.insert(corners.end(), {i, i + 1, i + 2});
+	else
+		for (size_t i = 0; i < v.size(); ++i)
+			corners.push_back(i);
+	for (size_t i = 0; i + 2 < corners.size(); i += 3)
+	{
+		if (corners[i] >= v.size() || corners[i + 1] >= v.size() || corners[i + 2] >= v.size())
+			continue;
+		const HostDrawVertex& first = v[corners[i]];
+		int x[3], y[3];
+		bool finite = true;
+		for (int k = 0; k < 3; ++k)
+		{
+			const Vector& at = v[corners[i + k]].position;
+			finite = finite && std::isfinite(at.x) && std::isfinite(at.y);
+			// Far off the picture is as good as the picture's edge ten times over.
+			x[k] = static_cast<int>(std::lround(std::clamp(finite ? at.x : 0.0f, -1e5f, 1e5f)));
+			y[k] = static_cast<int>(std::lround(std::clamp(finite ? at.y : 0.0f, -1e5f, 1e5f)));
+		}
+		// Corners may fade differently (a gradient); the triangle takes their mean.
+		const int alpha =
+			(v[corners[i]].color[3] + v[corners[i + 1]].color[3] + v[corners[i + 2]].color[3] + 1) / 3;
+		if (finite)
+			raster.FillTriangle(x, y, VertexColor(first), alpha);
+	}
+}
 } // namespace
 
 void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
@@ -977,7 +1016,15 @@ void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
 		const size_t n = v.size();
 		if (draw.screen)
 		{
-			// Lines the panels drew, in screen pixels.
+			// What the panels drew, in screen pixels: lines as lines, anything else (a
+			// coloured overlay over the screen) as the triangles it is made of.
+			const bool lines = draw.primitive == MATERIAL_LINES || draw.primitive == MATERIAL_LINE_STRIP ||
+							   draw.primitive == MATERIAL_LINE_LOOP;
+			if (!lines)
+			{
+				PaintScreenTriangles(raster, draw);
+				continue;
+			}
 			for (size_t i = 0; i + 1 < draw.indices.size(); i += 2)
 			{
 				if (draw.indices[i] >= n || draw.indices[i + 1] >= n)

@@ -245,6 +245,41 @@ TEST_F(HostMaterialsTest, AQuadMuchLongerThanItIsWidePaintsAsALine)
 	EXPECT_EQ(raster.Pixel(100, 45).r(), 0) << "a line, not a dot";
 }
 
+// A panel's overlay (the damage indicator's red over the whole screen) is a quad in
+// screen pixels: the picture fills it, never draws its corners' pairs as lines.
+TEST_F(HostMaterialsTest, AScreenQuadFillsItsAreaEvenly)
+{
+	m_materials.BeginFrame(1);
+	m_materials.m_panelSpace = true;
+	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
+	MeshDesc_t desc;
+	mesh->SetPrimitiveType(MATERIAL_QUADS);
+	mesh->LockMesh(4, 0, desc);
+	const float corners[4][2] = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+	for (int i = 0; i < 4; ++i)
+	{
+		float* p = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + i * desc.positionStride);
+		p[0] = corners[i][0];
+		p[1] = corners[i][1];
+		p[2] = 0.0f;
+		unsigned char* c = desc.color + i * desc.colorStride;
+		c[0] = c[1] = 0; // blue, green
+		c[2] = 255;      // red
+		c[3] = 128;
+	}
+	mesh->UnlockMesh(4, 0, desc);
+	mesh->Draw();
+	m_materials.m_panelSpace = false;
+
+	CGuiRaster raster(200, 100, Color(0, 0, 0, 255));
+	HostPaintDraws(raster, m_materials);
+	const Color middle = raster.Pixel(100, 50);
+	EXPECT_NEAR(middle.r(), 128, 1);
+	EXPECT_EQ(middle.g(), 0);
+	for (const auto& at : {std::pair<int, int>{1, 1}, {50, 25}, {150, 20}, {198, 98}, {10, 90}})
+		EXPECT_EQ(raster.Pixel(at.first, at.second), middle) << at.first << ", " << at.second;
+}
+
 TEST_F(HostMaterialsTest, ALockNeverGivesMoreThanItHolds)
 {
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);

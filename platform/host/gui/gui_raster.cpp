@@ -131,6 +131,30 @@ void CGuiRaster::DrawLine(int x0, int y0, int x1, int y1, Color color, int alpha
 	Line(x0, y0, x1, y1, Clip{0, 0, m_wide, m_tall}, color, alpha);
 }
 
+void CGuiRaster::FillTriangle(const int (&x)[3], const int (&y)[3], Color color, int alpha)
+{
+	const int left = std::max(0, std::min({x[0], x[1], x[2]}));
+	const int right = std::min(m_wide - 1, std::max({x[0], x[1], x[2]}));
+	const int top = std::max(0, std::min({y[0], y[1], y[2]}));
+	const int bottom = std::min(m_tall - 1, std::max({y[0], y[1], y[2]}));
+	// Twice the signed area: the sign says which way round the corners go, zero a flat triangle.
+	const double area = static_cast<double>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<double>(x[2] - x[0]) * (y[1] - y[0]);
+	if (area == 0.0)
+		return;
+	auto edge = [](double ax, double ay, double bx, double by, double px, double py)
+	{ return (bx - ax) * (py - ay) - (by - ay) * (px - ax); };
+	for (int py = top; py <= bottom; ++py)
+		for (int px = left; px <= right; ++px)
+		{
+			const double cx = px + 0.5, cy = py + 0.5;
+			const double w0 = edge(x[1], y[1], x[2], y[2], cx, cy), w1 = edge(x[2], y[2], x[0], y[0], cx, cy),
+						 w2 = edge(x[0], y[0], x[1], y[1], cx, cy);
+			const bool inside = area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
+			if (inside)
+				Blend(px, py, color, alpha);
+		}
+}
+
 void CGuiRaster::Line(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha)
 {
 	// The ends may lie far off the picture: the segment is cut to the clip first

@@ -27,6 +27,8 @@ public:
 	// pictures the host paints under the panels.
 	void Dot(int x, int y, int radius, Color color, int alpha);
 	void DrawLine(int x0, int y0, int x1, int y1, Color color, int alpha);
+	// The pixels whose centres lie inside the triangle, cut to the picture.
+	void FillTriangle(const int (&x)[3], const int (&y)[3], Color color, int alpha);
 	// Outside the picture: all zero.
 	Color Pixel(int x, int y) const;
 	int Wide() const { return m_wide; }
