@@ -55,6 +55,43 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 	EXPECT_NE(GetInputInternal(), nullptr);
 }
 
+// The tools (net graph, frame rate) are drawn over everything the client shows, its
+// popups (the office game's screens) among them.
+TEST(ClientGui, ToolsPaintOverTheClientsPopups)
+{
+	CHostGui& gui = ClientTestHost().Gui();
+	auto make = [&gui](int root, const char* name, Color colour)
+	{
+		auto* panel = new panex::Panel(nullptr, name);
+		panel->SetParent(gui.GetRootPanel(root));
+		panel->SetBounds(10, 10, 40, 40);
+		panel->SetPaintBackgroundEnabled(true);
+		panel->SetVisible(true);
+		gui.RunFrame(); // the scheme applies; the colour is set after it
+		panel->SetBgColor(colour);
+		return panel;
+	};
+	panex::Panel* popup = make(PANEX_ROOT_CLIENT, "test_popup", Color(0, 0, 200, 255));
+	popup->MakePopup(false, false);
+	panex::Panel* tool = make(PANEX_ROOT_TOOLS, "test_tool", Color(200, 0, 0, 255));
+	gui.RunFrame();
+	int popupAt = -1, toolAt = -1;
+	const auto& log = gui.Surface().DrawLog();
+	for (size_t i = 0; i < log.size(); ++i)
+	{
+		if (log[i].panel == popup->GetPanelHandle())
+			popupAt = static_cast<int>(i);
+		if (log[i].panel == tool->GetPanelHandle())
+			toolAt = static_cast<int>(i);
+	}
+	ASSERT_GE(popupAt, 0);
+	ASSERT_GE(toolAt, 0);
+	EXPECT_GT(toolAt, popupAt);
+	popup->MarkForDeletion();
+	tool->MarkForDeletion();
+	gui.RunFrame();
+}
+
 TEST(ClientGui, LoadingAndPausedPicturesFollowTheEnginesStates)
 {
 	CQvHost& host = ClientTestHost();

@@ -558,7 +558,8 @@ void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowFor
 {
 	const CGuiPanelRecord* rec = Find(panel);
 	// A popup is painted as a root of its own, never inside its parent.
-	if (!rec || !rec->client || (rec->popup && panel != m_gui.Surface().PaintingRoot()))
+	const bool ownRoot = rec && (rec->popup || panel == m_paintedLast);
+	if (!rec || !rec->client || (ownRoot && panel != m_gui.Surface().PaintingRoot()))
 		return;
 	rec->client->PaintTraverse(repaint, allowForce);
 }

@@ -92,6 +92,9 @@ public:
 	panex::PanelHandle GetCurrentKeyFocus(panex::PanelHandle panel) override;
 	void DeletePanel(panex::PanelHandle panel) override;
 	void SendMessage(panex::PanelHandle target, KeyValues* params, panex::PanelHandle from) override;
+	// A panel painted after the popups, as a root of its own, never inside its parent.
+	void SetPaintedLast(panex::PanelHandle panel) { m_paintedLast = panel; }
+	panex::PanelHandle PaintedLast() const { return m_paintedLast; }
 	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
@@ -132,6 +135,7 @@ private:
 	std::deque<uint32_t> m_freeSlots;
 	int m_liveCount = 0;
 	std::vector<std::unique_ptr<CHostPanelClient>> m_hostClients;
+	panex::PanelHandle m_paintedLast = panex::kNoPanel;
 	std::vector<const CGuiPanelRecord*> m_chain; // scratch of GetClipRect
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;

@@ -132,6 +132,12 @@ PanelHandle CHostGui::GetRootPanel(int type)
 	GetScreenSize(wide, tall);
 	m_tree->SetSize(root, wide, tall);
 	m_tree->SetParent(root, embedded);
+	// Painted in the engine's order whichever is asked for first: the game layer, the
+	// client's panels over it, the tools (net graph, frame rate) over everything, the
+	// client's popups (the office game's screens) among them.
+	m_tree->SetZPos(root, type);
+	if (type == kRootTypes)
+		m_tree->SetPaintedLast(root);
 	return root;
 }
 
@@ -171,6 +177,11 @@ void CHostGui::RunFrame()
 			continue;
 		m_surface->SetPaintingRoot(popup);
 		m_tree->PaintTraverse(popup, true, true);
+	}
+	if (PanelHandle tools = m_tree->PaintedLast(); tools != panex::kNoPanel && m_tree->IsFullyVisible(tools))
+	{
+		m_surface->SetPaintingRoot(tools);
+		m_tree->PaintTraverse(tools, true, true);
 	}
 	m_surface->SetPaintingRoot(panex::kNoPanel);
 
