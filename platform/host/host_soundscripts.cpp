@@ -131,6 +131,8 @@ std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text)
 				entry.params.SetSoundLevel(text);
 			else if (!strcasecmp(key, "delay_msec"))
 				entry.params.delayMsec = atoi(text);
+			else if (!strcasecmp(key, "play_to_owner_only"))
+				entry.params.playToOwnerOnly = atoi(text) != 0;
 			else if (!strcasecmp(key, "duration"))
 				entry.duration = DurationOf(value.second);
 			else

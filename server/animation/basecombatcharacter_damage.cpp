@@ -30,6 +30,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
 #include "server/weapons/physcannon_state.h"
 #include "server/world/world.h"
 #include "shared/animation/activities.h"
@@ -432,6 +433,13 @@ void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisioneven
 
 	IPhysicsObject* physics = event->pObjects[index];
 	Vector force = event->postVelocity[index] * (physics ? physics->GetMass() : 0.0f) * phys_impactforcescale.GetFloat();
+	// A driven vehicle throws what it hits upward as well as away.
+	IServerVehicle* vehicle = hitter->GetServerVehicle();
+	if (vehicle && vehicle->GetPassenger(VEHICLE_ROLE_DRIVER))
+	{
+		damageType |= DMG_VEHICLE;
+		force.z += force.Length() * phys_upimpactforcescale.GetFloat();
+	}
 
 	CBaseEntity* attacker = hitter;
 	if (CBasePlayer* physicsAttacker = hitter->HasPhysicsAttacker(kPhysicsAttackerWindow))

@@ -240,12 +240,11 @@ TEST_F(CombatCharacterTest, SwitchingWeapons)
 	EXPECT_FALSE(player->Weapon_Switch(nullptr));
 	EXPECT_TRUE(player->Weapon_Switch(pistol));
 	EXPECT_EQ(player->GetActiveWeapon(), pistol);
-	EXPECT_FALSE(player->Weapon_Switch(pistol)) << "the active weapon is already drawn";
-	pistol->SetWeaponVisible(false);
+	// Only a player's view model shows a weapon drawn: a character without one draws its active weapon again.
+	EXPECT_FALSE(pistol->IsWeaponVisible());
 	int deploys = pistol->m_deploys;
-	EXPECT_TRUE(player->Weapon_Switch(pistol)) << "a hidden active weapon is drawn again";
+	EXPECT_TRUE(player->Weapon_Switch(pistol)) << "an active weapon nobody sees drawn is drawn again";
 	EXPECT_EQ(pistol->m_deploys, deploys + 1);
-	EXPECT_TRUE(pistol->IsWeaponVisible());
 
 	pistol->m_bRefuseHolster = true;
 	EXPECT_TRUE(player->Weapon_CanSwitchTo(rifle)) << "it may holster, but then refuses";

@@ -677,6 +677,8 @@ int TrainSpeedLevel(CBaseEntity* train);
 
 // The player of an entity, null for anything else.
 CBasePlayer* ToBasePlayer(CBaseEntity* entity);
+// Forgets the spawn point handed out last, so a new level's search starts at its first one.
+void ResetLastSpawnPoint();
 
 // While raised, a weapon handed to a player that may not have it is removed (the give-everything cheat).
 void SetGivingEverything(bool giving);

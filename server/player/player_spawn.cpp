@@ -92,6 +92,8 @@ CBaseEntity* SelectDeathmatchSpot(CBasePlayer* player)
 }
 } // namespace
 
+void ResetLastSpawnPoint() { g_hLastSpawn = nullptr; }
+
 void CBasePlayer::Spawn()
 {
 	SetClassname("player");

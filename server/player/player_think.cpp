@@ -60,7 +60,7 @@ BodyAnimation BodyAnimationFor(int animation)
 
 void CBasePlayer::PreThink()
 {
-	if (m_iPlayerLocked)
+	if (g_fGameOver || m_iPlayerLocked)
 		return;
 	ItemPreFrame();
 	WaterMove();
@@ -169,7 +169,7 @@ void CBasePlayer::Duck()
 void CBasePlayer::PostThink()
 {
 	m_vecSmoothedVelocity = GetAbsVelocity() * 0.1f + m_vecSmoothedVelocity * 0.9f;
-	if (!m_iPlayerLocked && Alive(this))
+	if (!g_fGameOver && !m_iPlayerLocked && Alive(this))
 	{
 		if (const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr)
 		{
@@ -323,29 +323,38 @@ void CBasePlayer::PushPlayer(const Vector& force)
 
 void CBasePlayer::UpdatePlayerSound()
 {
-	if (m_iPlayerSound < 0)
+	CSound* sound = m_iPlayerSound >= 0 ? CSoundEnt::SoundPointerForIndex(m_iPlayerSound) : nullptr;
+	if (!sound)
 	{
 		Msg("Client lost reserved sound!\n");
 		return;
 	}
+	if (GetFlags() & FL_NOTARGET)
+	{
+		sound->m_iVolume = 0;
+		return;
+	}
 	int volume = 0;
-	if (!(GetFlags() & FL_NOTARGET))
+	if (GetFlags() & FL_ONGROUND)
 	{
-		if (GetFlags() & FL_ONGROUND)
-		{
-			const float speed = GetAbsVelocity().Length();
-			volume = speed > 512.0f ? 512 : static_cast<int>(speed);
-		}
-		if (m_nButtons & BUTTON_JUMP)
-			volume += 100;
+		const float speed = GetAbsVelocity().Length();
+		volume = speed > 512.0f ? 512 : static_cast<int>(speed);
 	}
+	if (m_nButtons & BUTTON_JUMP)
+		volume += 100;
 	m_iTargetVolume = volume;
-	if (CSound* sound = CSoundEnt::SoundPointerForIndex(m_iPlayerSound))
-	{
-		sound->m_vecOrigin = GetAbsOrigin();
-		sound->m_iType = kSoundPlayer;
+	// What NPCs hear rises with the player's noise at once but dies away slowly.
+	if (sound->m_iVolume < volume)
 		sound->m_iVolume = volume;
+	else if (sound->m_iVolume > volume)
+	{
+		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
+		sound->m_iVolume = static_cast<int>(sound->m_iVolume - 250.0f * frameTime);
+		if (sound->m_iVolume < volume)
+			sound->m_iVolume = 0;
 	}
+	sound->m_vecOrigin = GetAbsOrigin();
+	sound->m_iType = kSoundPlayer;
 }
 
 int TrainSpeedLevel(int speed, int maxSpeed)

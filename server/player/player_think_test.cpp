@@ -13,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entityhandlelist.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
@@ -535,4 +536,53 @@ TEST_F(PlayerThinkTest, TheActiveWeaponGetsItsFrameUpdateAfterEachCommand)
 	player->PostThink();
 	EXPECT_EQ(weapon->updates, 1);
 	EXPECT_EQ(weapon->lastOperator, player);
+}
+
+TEST_F(PlayerThinkTest, ThePlayersNoiseRisesAtOnceAndDiesAwaySlowly)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CSound* noise = CSoundEnt::SoundPointerForIndex(player->m_iPlayerSound);
+	ASSERT_NE(noise, nullptr);
+	RunTicks(1);
+	const float frameTime = g_engineGlobals->frametime;
+	ASSERT_GT(frameTime, 0.0f);
+
+	player->AddFlag(FL_ONGROUND);
+	player->SetAbsVelocity(Vector(300, 0, 0));
+	player->PostThink();
+	EXPECT_EQ(noise->Volume(), 300);
+	player->SetAbsVelocity(vec3_origin);
+	player->PostThink();
+	const int decayed = static_cast<int>(300 - 250.0f * frameTime);
+	EXPECT_EQ(noise->Volume(), decayed) << "it decays";
+	player->SetAbsVelocity(Vector(0, static_cast<float>(decayed - 1), 0));
+	player->PostThink();
+	EXPECT_EQ(noise->Volume(), 0) << "decayed below what he makes now, it drops to nothing";
+	player->PostThink();
+	EXPECT_EQ(noise->Volume(), decayed - 1);
+
+	player->AddFlag(FL_NOTARGET);
+	player->PostThink();
+	EXPECT_EQ(noise->Volume(), 0) << "nobody hears a player nobody may target";
+}
+
+TEST_F(PlayerThinkTest, NothingThinksOnceTheGameIsOver)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestFrameWeapon* weapon = nullptr;
+	{
+		qv::LogCapture noScript;
+		weapon = Make<CTestFrameWeapon>("test_frame_weapon");
+	}
+	player->Weapon_Equip(weapon);
+	player->Weapon_Switch(weapon);
+	g_fGameOver = true;
+	player->PreThink();
+	player->PostThink();
+	g_fGameOver = false;
+	EXPECT_EQ(weapon->updates, 0);
+	player->PostThink();
+	EXPECT_EQ(weapon->updates, 1);
 }

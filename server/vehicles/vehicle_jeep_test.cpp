@@ -18,19 +18,41 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
 #include "server/npc_creatures/npc_crow.h"
+#include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_jeep.h"
 #include "server/vehicles/vehicle_test_util.h"
+#include "server/world/filters.h"
 #include "server/world/triggers.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/physics_setup.h"
 
 namespace
 {
+// A character that keeps the last damage it took.
+class CStruckCharacter : public CBaseCombatCharacter
+{
+public:
+	QV_CLASS(CStruckCharacter, CBaseCombatCharacter);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		lastType = info.GetDamageType();
+		lastForce = info.GetDamageForce();
+		++hits;
+		return 0;
+	}
+	int lastType = 0;
+	Vector lastForce;
+	int hits = 0;
+};
+QV_ENTITY_FACTORY(test_struck_character, CStruckCharacter);
+
 class JeepTest : public VehicleYardTest
 {
 protected:
@@ -306,6 +328,104 @@ TEST_F(JeepTest, VehicleTriggersTellDriversFromPlayersOnFoot)
 	ASSERT_EQ(jeep->GetDriver(), nullptr);
 	EXPECT_FALSE(inVehicles->PassesTriggerFilters(player));
 	EXPECT_TRUE(onFoot->PassesTriggerFilters(player));
+}
+
+// A jeep with a driver that runs into a character hurts it as a vehicle does and
+// throws it upward by "phys_upimpactforcescale" of the push; the empty jeep only pushes.
+TEST_F(JeepTest, ADrivenJeepThrowsWhatItHitsUpward)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	auto* victim = static_cast<CStruckCharacter*>(SpawnVehicle("test_struck_character", Vector(1200, -400, 0), {}));
+	ASSERT_NE(victim, nullptr);
+	victim->SetTakeDamage(DAMAGEABLE_YES);
+	victim->SetHealth(100);
+	IPhysicsObject* body = PhysModelCreateBox(victim, Vector(-16, -16, 0), Vector(16, 16, 72), victim->GetAbsOrigin(), false);
+	victim->VPhysicsSetObject(body);
+
+	auto hit = [&]()
+	{
+		victim->hits = 0;
+		gamevcollisionevent_t event;
+		event.pObjects[0] = body;
+		event.pObjects[1] = jeep->VPhysicsGetObject();
+		event.pEntities[0] = victim;
+		event.pEntities[1] = jeep;
+		event.isCollision = true;
+		event.preVelocity[1] = Vector(0, 800, 0);
+		event.postVelocity[0] = Vector(0, 400, 0);
+		victim->VPhysicsShadowCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+	};
+
+	hit();
+	ASSERT_EQ(victim->hits, 1);
+	EXPECT_EQ(victim->lastType & 0x10, 0) << "nobody drives";
+	EXPECT_FLOAT_EQ(victim->lastForce.z, 0.0f);
+
+	SeatDriver(jeep);
+	hit();
+	ASSERT_EQ(victim->hits, 1);
+	EXPECT_EQ(victim->lastType & 0x10, 0x10);
+	const float push = 400.0f * body->GetMass();
+	EXPECT_NEAR(victim->lastForce.y, push, push * 1e-4f);
+	EXPECT_NEAR(victim->lastForce.z, push * 0.375f, push * 1e-4f);
+}
+
+// A look trigger that follows where players move sees where a driver goes by his
+// jeep's motion, as the driver himself does not move.
+TEST_F(JeepTest, ALookTriggerFollowsTheJeepOfAStillDriver)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* player = SeatDriver(jeep);
+	for (int i = 0; i < 40; ++i)
+	{
+		Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		RunTicks(1);
+	}
+	const Vector heading = jeep->GetSmoothedVelocity();
+	ASSERT_GT(heading.Length(), 1.0f);
+	// A billboard far along the way he drives, one far off to his side.
+	const Vector ahead = jeep->GetAbsOrigin() + heading * (2000.0f / heading.Length());
+	const Vector aside = jeep->GetAbsOrigin() + Vector(-heading.y, heading.x, 0) * (2000.0f / heading.Length());
+	SpawnVehicle("info_target", ahead, {{"targetname", "billboard"}});
+	SpawnVehicle("info_target", aside, {{"targetname", "shop"}});
+	auto sees = [&](const char* target) {
+		auto* look = static_cast<CBaseTrigger*>(SpawnVehicle(
+			"trigger_look", Vector(0, 0, 0),
+			{{"spawnflags", "257"}, {"target", target}, {"FieldOfView", "0.5"}, {"LookTime", "0"}, {"OnTrigger", "!self,Kill,,0,-1"}}));
+		const EHANDLE handle(look);
+		player->SetAbsVelocity(vec3_origin);
+		look->Touch(player);
+		RunTicks(1);
+		const bool seen = handle.Get() == nullptr;
+		if (handle.Get())
+			UTIL_Remove(handle.Get());
+		return seen;
+	};
+	EXPECT_TRUE(sees("billboard"));
+	EXPECT_FALSE(sees("shop"));
+}
+
+// The "!player" name filter stands for the player on foot only: a trigger that asks it
+// ignores him while he drives.
+TEST_F(JeepTest, ThePlayerFilterFailsADriver)
+{
+	auto* filter = dynamic_cast<CBaseFilter*>(SpawnVehicle("filter_activator_name", Vector(0, 0, 0), {{"targetname", "walker"}, {"filtername", "!player"}}));
+	auto* trigger = static_cast<CBaseTrigger*>(SpawnVehicle("trigger_multiple", Vector(0, 0, 0), {{"spawnflags", "1"}, {"filtername", "walker"}}));
+	ASSERT_TRUE(filter && trigger);
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* player = SeatDriver(jeep);
+	ASSERT_EQ(jeep->GetDriver(), player);
+	EXPECT_FALSE(filter->PassesFilter(player));
+	EXPECT_FALSE(trigger->PassesTriggerFilters(player));
+
+	RunTicks(5);
+	ASSERT_TRUE(jeep->GetServerVehicle()->HandlePassengerExit(player));
+	RunTicks(30);
+	ASSERT_EQ(jeep->GetDriver(), nullptr);
+	EXPECT_TRUE(filter->PassesFilter(player));
+	EXPECT_TRUE(trigger->PassesTriggerFilters(player));
+	EXPECT_FALSE(filter->PassesFilter(jeep)) << "nor is the jeep the player";
 }
 
 // A game saved while the cannon charges comes back with the driver in the seat

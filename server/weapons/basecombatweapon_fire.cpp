@@ -8,6 +8,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/sound/soundemittersystem.h"
@@ -255,10 +256,9 @@ void CBaseCombatWeapon::SetWeaponVisible(bool visible)
 
 bool CBaseCombatWeapon::IsWeaponVisible()
 {
-	if (CBaseViewModel* viewModel = GetOwnerViewModel())
-		return !viewModel->IsEffectActive(EFFECTF_NODRAW);
-	// In an NPC's hand (or a player's without view models) the weapon's own model is what shows.
-	return GetOwner() && !IsEffectActive(EFFECTF_NODRAW);
+	// Only a player's view model can show the weapon drawn; an NPC's weapon never counts as visible.
+	CBaseViewModel* viewModel = GetOwnerViewModel();
+	return viewModel && !viewModel->IsEffectActive(EFFECTF_NODRAW);
 }
 
 // --- the item frame ---------------------------------------------------------------------------------------
@@ -515,19 +515,30 @@ void CBaseCombatWeapon::FinishReload()
 
 // --- sounds and tracers -----------------------------------------------------------------------------------
 
-void CBaseCombatWeapon::WeaponSound(int soundType, float)
+void CBaseCombatWeapon::WeaponSound(int soundType, float soundTime)
 {
 	const char* name = GetShootSound(soundType);
-	if (!name[0])
+	SoundScriptParameters params;
+	if (!name[0] || !GetParametersForSound(name, params, nullptr))
 		return;
-	CBaseCombatCharacter* owner = GetOwner();
-	if (!owner)
+	if (params.play_to_owner_only)
 	{
-		EmitSound(name);
+		CBasePlayer* player = GetPlayerOwner();
+		if (!player)
+			return;
+		CSingleUserRecipientFilter filter(player);
+		if (IsPredicted())
+			filter.UsePredictionRules();
+		EmitSound(filter, player->entindex(), name, nullptr, soundTime);
 		return;
 	}
-	owner->EmitSound(name);
-	if (soundType == EMPTY)
+	CBaseCombatCharacter* owner = GetOwner();
+	CBaseEntity* source = owner ? static_cast<CBaseEntity*>(owner) : this;
+	CPASAttenuationFilter filter(source, params.soundlevel);
+	if (IsPredicted())
+		filter.UsePredictionRules();
+	EmitSound(filter, source->entindex(), name, nullptr, soundTime);
+	if (owner && soundType == EMPTY)
 		CSoundEnt::InsertSound(kSoundCombat, owner->GetAbsOrigin(), 500, 0.2f, owner);
 }
 

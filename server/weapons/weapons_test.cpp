@@ -611,3 +611,49 @@ TEST_F(WeaponsTest, CheatImpulsesNeedCheats)
 	sv_cheats->SetValueInt(0);
 }
 } // namespace
+
+TEST_F(WeaponsTest, WeaponSoundsGoWhereTheScriptSaysAtTheTimeAsked)
+{
+	CTestGun* gun = Held(30);
+	auto& plays = ClientsTestHost().EngineSound().m_plays;
+	const float later = Now() + 0.25f;
+
+	// The reload rattle plays to its holder alone, from him.
+	plays.clear();
+	gun->WeaponSound(RELOAD, later);
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].entity, player->entindex());
+	EXPECT_EQ(plays[0].recipients, std::vector<int>{player->entindex()});
+	EXPECT_FLOAT_EQ(plays[0].soundTime, later);
+
+	// A shot plays from the holder to everyone in earshot, at the time asked.
+	plays.clear();
+	gun->WeaponSound(SINGLE, later);
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].entity, player->entindex());
+	EXPECT_EQ(plays[0].soundLevel, 90);
+	EXPECT_FLOAT_EQ(plays[0].soundTime, later);
+
+	// Nobody to hear a play-to-owner sound when no player holds the gun; a gun on
+	// the floor still sounds its shot from itself.
+	CTestGun* loose = Spawn();
+	plays.clear();
+	loose->WeaponSound(RELOAD, 0.0f);
+	EXPECT_TRUE(plays.empty());
+	loose->WeaponSound(SINGLE, 0.0f);
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].entity, loose->entindex());
+}
+
+TEST_F(WeaponsTest, OnlyAPlayersDrawnViewModelShowsTheWeapon)
+{
+	CTestGun* gun = Held(0);
+	EXPECT_TRUE(gun->IsWeaponVisible());
+	gun->SetWeaponVisible(false);
+	EXPECT_FALSE(gun->IsWeaponVisible());
+
+	CTestCharacter* soldier = CreateTestCharacter(0, Vector(0, 500, 0));
+	CTestGun* carried = Spawn();
+	soldier->Weapon_Equip(carried);
+	EXPECT_FALSE(carried->IsWeaponVisible()) << "an NPC has no view model to show it";
+}

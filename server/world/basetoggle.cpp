@@ -190,6 +190,7 @@ QV_ENTITY_FACTORY(info_player_deathmatch, CBaseDMStart);
 
 QV_ENTITY_FACTORY(info_target, CPointEntity);
 QV_ENTITY_FACTORY(info_player_start, CPointEntity);
+QV_ENTITY_FACTORY(info_player_coop, CPointEntity);
 QV_ENTITY_FACTORY(info_landmark, CPointEntity);
 QV_ENTITY_FACTORY(info_teleport_destination, CPointEntity);
 QV_ENTITY_FACTORY(logic_proximity, CPointEntity);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "brodel1/convar/convar.h"
@@ -349,6 +350,25 @@ void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& directio
 			g_pEffectsInterface->Ricochet(trace->endpos, direction * -1.0f);
 	}
 	BaseClass::TraceAttack(info, direction, trace);
+}
+
+int CBreakable::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (!(m_debugOverlays & 0x1))
+		return line;
+	char text[300];
+	if (GetMaxHealth())
+	{
+		snprintf(text, sizeof(text), "Health: %i", GetHealth());
+		EntityText(line++, text, 0.0f);
+	}
+	if (m_iszBasePropData != STRING_NONE)
+	{
+		snprintf(text, sizeof(text), "Base PropData: %s", STRING(m_iszBasePropData));
+		EntityText(line++, text, 0.0f);
+	}
+	return line;
 }
 
 int CBreakable::OnTakeDamage(const CTakeDamageInfo& info)

@@ -48,6 +48,7 @@ public:
 	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	int DrawDebugTextOverlays() override;
 	const char* GetDamageDecal(int damageType, int gameMaterial) override;
 	bool CreateVPhysics() override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;

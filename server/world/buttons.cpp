@@ -474,6 +474,7 @@ public:
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 	void Lock() override;
 	void Unlock() override;
+	int DrawDebugTextOverlays() override;
 
 	// Where the angles put the wheel, 0 at its start and 1 at its end.
 	float GetPos(const QAngle& angles) const;
@@ -534,6 +535,27 @@ DATA_THINKFUNC(UpdateThink)
 DATA_END()
 
 QV_ENTITY_FACTORY(momentary_rot_button, CMomentaryRotButton);
+
+int CMomentaryRotButton::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (!(m_debugOverlays & 0x1))
+		return line;
+	char text[128];
+	const QAngle& angles = GetLocalAngles();
+	std::snprintf(text, sizeof(text), "QAngle: %.2f %.2f %.2f", angles.x, angles.y, angles.z);
+	EntityText(line++, text, 0.0f);
+	const QAngle& turning = GetLocalAngularVelocity();
+	std::snprintf(text, sizeof(text), "AVelocity: %.2f %.2f %.2f", turning.x, turning.y, turning.z);
+	EntityText(line++, text, 0.0f);
+	std::snprintf(text, sizeof(text), "Target Pos:   %3.3f", m_IdealYaw);
+	EntityText(line++, text, 0.0f);
+	std::snprintf(text, sizeof(text), "Current Pos:   %3.3f", CurrentPos());
+	EntityText(line++, text, 0.0f);
+	std::snprintf(text, sizeof(text), "Direction: %s", m_direction == 1 ? "Forward" : "Backward");
+	EntityText(line++, text, 0.0f);
+	return line;
+}
 
 void CMomentaryRotButton::Spawn()
 {

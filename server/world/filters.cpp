@@ -7,6 +7,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -163,7 +164,10 @@ protected:
 			return false;
 		// Players in vehicles do not count.
 		if (Q_strcasecmp(STRING(m_iFilterName), "!player") == 0)
-			return entity->IsPlayer() && !entity->GetServerVehicle();
+		{
+			auto* player = entity->IsPlayer() ? dynamic_cast<CBasePlayer*>(entity) : nullptr;
+			return player && !player->GetVehicleEntity();
+		}
 		return entity->GetEntityName() == m_iFilterName || entity->NameMatches(STRING(m_iFilterName));
 	}
 

@@ -3,6 +3,7 @@
 // and the trigger brush that reports touches and uses as outputs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
@@ -37,6 +38,21 @@ public:
 	DATA_DECLARE();
 
 	bool IsWater() const { return ClassMatches("func_water_analog"); }
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			const float travel = (m_vecPosition2 - m_vecPosition1).Length();
+			const float scale = travel > 0.0f ? 1.0f / travel : 0.0f;
+			char text[64];
+			std::snprintf(text, sizeof(text), "Current Pos: %3.3f", (GetLocalOrigin() - m_vecPosition1).Length() * scale);
+			EntityText(line++, text, 0.0f);
+			std::snprintf(text, sizeof(text), "Target Pos: %3.3f", (m_vecFinalDest - m_vecPosition1).Length() * scale);
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
+	}
 
 	void Spawn() override
 	{

@@ -2,6 +2,7 @@
 // running sound follows its speed, it can stop exactly at its start angles
 // and can hurt what touches it. The pusher turns it and pushes what it meets.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/engine/globalvars.h"
@@ -55,6 +56,19 @@ public:
 		else
 			return BaseClass::KeyValue(keyName, value);
 		return true;
+	}
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			// Speeds along the axis it turns about, so a reversed rotator reads negative.
+			const float axis = m_vecMoveAng.x != 0.0f ? m_vecMoveAng.x : (m_vecMoveAng.y != 0.0f ? m_vecMoveAng.y : m_vecMoveAng.z);
+			char text[128];
+			std::snprintf(text, sizeof(text), "Speed cur (target): %3.2f (%3.2f)", axis * m_flSpeed, axis * m_flTargetSpeed);
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
 	}
 
 	void Spawn() override

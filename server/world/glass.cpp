@@ -6,11 +6,14 @@
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/material_system.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
 #include "server/animation/baseanimating.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_game.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
@@ -154,6 +157,18 @@ SEND_TABLE_END()
 void CBreakableSurface::Precache()
 {
 	UTIL_PrecacheOther("window_pane");
+	// The broken edges the clients draw round every hole.
+	static const char* const kBrokenGlass[] = {
+		"models/brokenglass/glassbroken_solid", "models/brokenglass/glassbroken_01a",
+		"models/brokenglass/glassbroken_01b",	"models/brokenglass/glassbroken_01c",
+		"models/brokenglass/glassbroken_01d",	"models/brokenglass/glassbroken_02a",
+		"models/brokenglass/glassbroken_02b",	"models/brokenglass/glassbroken_02c",
+		"models/brokenglass/glassbroken_02d",	"models/brokenglass/glassbroken_03a",
+		"models/brokenglass/glassbroken_03b",	"models/brokenglass/glassbroken_03c",
+		"models/brokenglass/glassbroken_03d",
+	};
+	for (const char* material : kBrokenGlass)
+		PrecacheMaterial(material);
 	BaseClass::Precache();
 }
 
@@ -172,6 +187,21 @@ void CBreakableSurface::Spawn()
 		Warning("Rejecting func_breakablesurf.  Drawn face isn't a quad.\n");
 		UTIL_Remove(this);
 	}
+	// The clients crack the one material the face is drawn with; anything else they cannot draw.
+	const model_t* model = GetModel();
+	const int materialCount = modelinfo && model ? modelinfo->GetModelMaterialCount(model) : 0;
+	IMaterial* material = nullptr;
+	if (materialCount == 1)
+		modelinfo->GetModelMaterials(model, 1, &material);
+	else
+	{
+		Warning("Encountered func_breakablesurf that has a material applied to more than one surface!\n");
+		UTIL_Remove(this);
+	}
+	bool found = false;
+	IMaterialVar* crack = material ? material->FindVar("$crackmaterial", &found, false) : nullptr;
+	if (found && crack && crack->GetStringValue() && crack->GetStringValue()[0])
+		PrecacheMaterial(crack->GetStringValue());
 	std::fill(std::begin(m_RawPanelBitVec), std::end(m_RawPanelBitVec), true);
 }
 
@@ -240,6 +270,7 @@ void CBreakableSurface::BreakSurface(CBaseEntity* breaker, const Vector& directi
 {
 	if (m_bIsBroken)
 		return;
+	PhysBreakSound(this, VPhysicsGetObject(), GetAbsOrigin());
 	m_bIsBroken = true;
 	SetHealth(0);
 	m_OnBreak.FireOutput(breaker ? breaker : this, this);

@@ -8,6 +8,9 @@
 #include "brodel1/math/collision.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/world/glass.h"
@@ -15,7 +18,10 @@
 
 namespace
 {
-const char* kWorld = "*1 -1 -200 0  1 200 200  1\n";
+// The window's brush carries one material; *2 carries two, which no client can crack.
+const char* kWorld = "*1 -1 -200 0  1 200 200  1 glass tests/glass_pane\n"
+					 "*2 -1 300 0  1 348 48  1 glass tests/glass_pane\n"
+					 "*2 -1 348 0  1 396 48  1 glass tests/glass_tile\n";
 
 class GlassTest : public LogicTest
 {
@@ -136,3 +142,24 @@ TEST_F(GlassTest, PanesThatLoseTheirSupportGiveWay)
 	Fire(whole, "Shatter", "0 0 0");
 	EXPECT_NEAR(whole->ComputeSupport(2, 2) * 0.14814815f, 1.0f, 0.01f);
 }
+
+TEST_F(GlassTest, AWindowPrecachesItsCracksAndWantsOneMaterial)
+{
+	auto precached = [](const char* name) {
+		return g_pStringTableMaterials && g_pStringTableMaterials->FindStringIndex(name) >= 0;
+	};
+	qv::LogCapture log;
+	CBreakableSurface* surface = Surface(48, 48);
+	ASSERT_NE(surface, nullptr);
+	EXPECT_TRUE(precached("tests/glass_pane_cracked")) << "the material its face names for cracks";
+	for (const char* edge : {"models/brokenglass/glassbroken_solid", "models/brokenglass/glassbroken_02c",
+							 "models/brokenglass/glassbroken_03d"})
+		EXPECT_TRUE(precached(edge)) << edge;
+	EXPECT_FALSE(log.Contains("more than one surface"));
+
+	const EHANDLE mixed = Make("func_breakable_surf", "mixed", {{"model", "*2"}, {"health", "5"}});
+	EXPECT_TRUE(log.Contains("Encountered func_breakablesurf that has a material applied to more than one surface!\n"));
+	RunTicks(1);
+	EXPECT_EQ(mixed.Get(), nullptr);
+}
+

@@ -12,6 +12,8 @@
 #include "platform/engine/engine_server.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -161,6 +163,21 @@ void CFuncLadder::Activate()
 
 int CFuncLadder::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 
+void CFuncLadder::DrawDebugGeometryOverlays()
+{
+	Vector hullMins, hullMaxs;
+	PlayerHull(&hullMins, &hullMaxs);
+	DebugOverlay_Box(GetTopPosition(), hullMins, hullMaxs, 255, 0, 0, 127, 0.0f);
+	DebugOverlay_Box(GetBottomPosition(), hullMins, hullMaxs, 0, 0, 255, 127, 0.0f);
+	DebugOverlay_Box(GetAbsOrigin(), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), 200, 180, 63, 63, 0.0f);
+	for (const EHANDLE& held : m_Dismounts)
+	{
+		if (CBaseEntity* dismount = held.Get())
+			DebugOverlay_Box(dismount->GetAbsOrigin(), Vector(-16, -16, 0), Vector(16, 16, 8), 150, 0, 0, 63, 0.0f);
+	}
+	BaseClass::DrawDebugGeometryOverlays();
+}
+
 Vector CFuncLadder::ToWorld(const Vector& offset) const
 {
 	Vector local = GetLocalOrigin() + offset;
@@ -217,6 +234,13 @@ class CInfoLadderDismount : public CBaseEntity
 public:
 	QV_CLASS(CInfoLadderDismount, CBaseEntity);
 	QV_SERVER_CLASS();
+
+	// Drawn only while "developer" is on, which is when the overlays are drawn at all.
+	void DrawDebugGeometryOverlays() override
+	{
+		DebugOverlay_Box(GetAbsOrigin(), Vector(-16, -16, 0), Vector(16, 16, 8), 127, 127, 127, 127, 0.0f);
+		BaseClass::DrawDebugGeometryOverlays();
+	}
 };
 
 QV_SERVER_CLASS_IMPL(CInfoLadderDismount, DT_InfoLadderDismount)

@@ -20,6 +20,8 @@ public:
 	void Activate() override;
 	// Sent to every client though never drawn: each client's movement climbs it too.
 	int UpdateTransmitState() override;
+	// Both mount hulls, the ladder's bounds and a box at each dismount point.
+	void DrawDebugGeometryOverlays() override;
 
 	static int GetLadderCount();
 	static CFuncLadder* GetLadder(int index);

@@ -2,6 +2,7 @@
 // master, an automatic save, collisions between two physics objects, whether
 // NPC navigation sees named entities, and a mirror of one entity's movement.
 #include <cfloat>
+#include <cstdio>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
@@ -53,6 +54,21 @@ public:
 		// A state from an earlier level or a saved game wins over the initial one.
 		if ((m_spawnflags & SF_SET_INITIAL_STATE) && !GlobalEntity_IsInTable(STRING(m_globalstate)))
 			GlobalEntity_Add(STRING(m_globalstate), MapName(), static_cast<GLOBALESTATE>(m_initialstate));
+	}
+
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			static const char* const kValues[] = {"Value: OFF", "Value: ON", "Value: DEAD"};
+			char text[300];
+			snprintf(text, sizeof(text), "State: %s", STRING(m_globalstate));
+			EntityText(line++, text, 0.0f);
+			const int state = GlobalEntity_GetStateByName(STRING(m_globalstate));
+			EntityText(line++, kValues[state >= 0 && state <= 2 ? state : 0], 0.0f);
+		}
+		return line;
 	}
 
 	void InputTurnOn(InputData&) { SetState(GLOBAL_ON); }

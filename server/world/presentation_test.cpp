@@ -32,6 +32,12 @@
 #include "shared/sound/emitsound.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
+#include "server/world/world_decals.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "shared/physics/physics_setup.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/server_game.h"
 #include "brodel1/math/collision.h"
 #include "platform/host/host_clients.h"
@@ -227,6 +233,110 @@ TEST_F(PresentationLevelTest, ANamedDecalWaitsForItsTriggerThenLeaves)
 	// A decal the engine cannot find removes itself.
 	qv::LogCapture log;
 	EXPECT_EQ(Make("infodecal", nullptr, {{"texture", ""}}), nullptr);
+}
+
+TEST_F(PresentationLevelTest, AProjectedDecalThrowsItsMarkOnceAndGoes)
+{
+	// Unnamed: thrown at activation, as part of what a joining client is sent first, and gone.
+	ClearEffectLines();
+	const EHANDLE at = Make("info_projecteddecal", nullptr,
+							{{"texture", "decals/floor_mark"}, {"Distance", "96"}, {"angles", "90 0 0"}});
+	RunTicks(1);
+	EXPECT_EQ(at.Get(), nullptr);
+	ASSERT_EQ(TempEntLines("te ProjectedDecal").size(), 1u);
+	EXPECT_NEAR(TempEntValue(TempEntLines("te ProjectedDecal")[0], "m_flDistance"), 96.0f, 1.5f);
+
+	// Named: nothing until triggered, then the mark and, a moment later, no entity.
+	CBaseEntity* named = Make("info_projecteddecal", "spray", {{"texture", "decals/floor_mark"}, {"Distance", "64"}});
+	ASSERT_NE(named, nullptr);
+	const EHANDLE handle = named;
+	ClearEffectLines();
+	RunFor(0.5f);
+	EXPECT_TRUE(TempEntLines("te ProjectedDecal").empty());
+	Fire(named, "Activate");
+	EXPECT_EQ(TempEntLines("te ProjectedDecal").size(), 1u);
+	EXPECT_NE(handle.Get(), nullptr);
+	RunFor(0.3f);
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
+TEST_F(PresentationLevelTest, DecalsSkipWhatCarriesNoMarks)
+{
+	const int kDecalTestMask = 0x0200400B;
+	struct Case
+	{
+		const char* className;
+		bool hidden;
+		bool hit;
+	} cases[] = {
+		{"weapon_anything", false, false}, {"item_battery", false, false}, {"prop_physics", false, false},
+		{"prop_ragdoll", false, false},	   {"npc_bullseye", false, false}, {"prop_physics_multiplayer", false, true},
+		{"func_brush", false, true},	   {"func_brush", true, false},
+	};
+	CTestEntity* source = CreateTestEntity("source");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.className);
+		CTestEntity* target = CreateTestEntity();
+		ASSERT_NE(target, nullptr);
+		target->SetClassname(c.className);
+		target->SetSolid(SHAPE_BBOX);
+		if (c.hidden)
+			target->AddEffects(EFFECTF_NODRAW);
+		CTraceFilterValidForDecal filter(source, 0);
+		EXPECT_EQ(filter.ShouldHitEntity(target, kDecalTestMask), c.hit);
+		EXPECT_FALSE(filter.ShouldHitEntity(source, kDecalTestMask)) << "nor the decal itself";
+		UTIL_RemoveImmediate(target);
+	}
+}
+
+TEST_F(PresentationLevelTest, TheWorldIsSilentInCollisionsAndTellsClientsWhenItStartsDark)
+{
+	CWorld* world = GetWorldEntity();
+	ASSERT_NE(world, nullptr);
+	CTestEntity* crate = CreateTestEntity("crate");
+	crate->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* crateBody = PhysModelCreateBox(crate, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 64), false);
+	crate->VPhysicsSetObject(crateBody);
+	gamevcollisionevent_t event;
+	event.pEntities[0] = world;
+	event.pEntities[1] = crate;
+	event.pObjects[0] = world->VPhysicsGetObject() ? world->VPhysicsGetObject() : crateBody;
+	event.pObjects[1] = crateBody;
+	event.isCollision = true;
+	event.surfaceProps[0] = event.surfaceProps[1] = physprops->GetSurfaceIndex("wood");
+	event.collisionSpeed = 400.0f;
+	event.deltaCollisionTime = 1.0f;
+	auto& plays = TestHost().EngineSound().m_plays;
+
+	// The crate sounds the knock; the world, for its part, adds nothing.
+	plays.clear();
+	crate->VPhysicsCollision(1, &event);
+	RunTicks(1);
+	const size_t crateSounds = plays.size();
+	ASSERT_GT(crateSounds, 0u);
+	plays.clear();
+	world->VPhysicsCollision(0, &event);
+	world->VPhysicsFriction(event.pObjects[0], 1.0e6f, event.surfaceProps[0], event.surfaceProps[1]);
+	RunTicks(1);
+	EXPECT_TRUE(plays.empty());
+
+	world->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	world->SetStartDark(world->GetStartDark());
+	EXPECT_EQ(world->edict()->m_fStateFlags & FL_EDICT_CHANGED, 0) << "no change, no news";
+	world->SetStartDark(!world->GetStartDark());
+	EXPECT_NE(world->edict()->m_fStateFlags & FL_EDICT_CHANGED, 0);
+	world->SetStartDark(!world->GetStartDark());
+}
+
+TEST_F(PresentationLevelTest, EveryKindOfSpawnPointCanBePlaced)
+{
+	for (const char* className : {"info_player_start", "info_player_deathmatch", "info_player_coop"})
+	{
+		CBaseEntity* spot = Make(className, nullptr, {{"origin", "64 32 0"}});
+		ASSERT_NE(spot, nullptr) << className;
+		EXPECT_EQ(spot->GetAbsOrigin(), Vector(64, 32, 0)) << className;
+	}
 }
 
 TEST_F(PresentationLevelTest, LightsSwitchAndFadeTheirStyle)

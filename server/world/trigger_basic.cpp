@@ -1,6 +1,8 @@
 // The everyday trigger volumes: repeatable and one-shot, look, remove, push,
 // teleport, gravity, and the fixed-camera zone.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
@@ -9,6 +11,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/world/brushes.h"
 #include "server/world/triggers.h"
 
@@ -119,8 +122,16 @@ public:
 		}
 		if (!other->IsPlayer())
 			return;
-		Vector look = (m_spawnflags & SF_LOOK_USE_VELOCITY) ? other->GetAbsVelocity()
-															 : AnglesToForward(other->EyeAngles());
+		Vector look = AnglesToForward(other->EyeAngles());
+		if (m_spawnflags & SF_LOOK_USE_VELOCITY)
+		{
+			look = other->GetAbsVelocity();
+			// A driver does not move himself: the vehicle's motion is where he is heading.
+			auto* player = dynamic_cast<CBasePlayer*>(other);
+			CBaseEntity* vehicle = player ? player->GetVehicleEntity() : nullptr;
+			if (look == vec3_origin && vehicle)
+				look = vehicle->GetSmoothedVelocity();
+		}
 		float length = look.Length();
 		if (length > 0.0f)
 			look = look * (1.0f / length);
@@ -167,6 +178,17 @@ public:
 		}
 	}
 	void TimeoutThink() { Trigger(m_hLookActivator.Get(), true); }
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			char text[64];
+			std::snprintf(text, sizeof(text), "Time:   %3.2f", m_flLookTime - std::max(0.0f, m_flLookTimeTotal));
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
+	}
 
 	EHANDLE m_hLookTarget;
 	float m_flLookTimeTotal = -1.0f;

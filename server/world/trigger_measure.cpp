@@ -442,6 +442,17 @@ public:
 		SetNextThink(Now() + 0.1f);
 	}
 	void DisableThink() { Disable(); }
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			char text[64];
+			std::snprintf(text, sizeof(text), "Magnitude: %3.2f", m_flMagnitude);
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
+	}
 	void StartTouch(CBaseEntity* other) override
 	{
 		const Vector forward = AnglesToForward(GetAbsAngles());

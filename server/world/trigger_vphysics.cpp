@@ -3,6 +3,7 @@
 // the physics world reports objects entering and leaving it.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "brodel1/convar/convar.h"
@@ -206,6 +207,19 @@ public:
 			physenv->DestroyMotionController(m_pWindController);
 		m_pWindController = nullptr;
 		BaseClass::UpdateOnRemove();
+	}
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			char text[64];
+			std::snprintf(text, sizeof(text), "Dir: %i (%i)", m_nDirCurrent, m_nDirTarget);
+			EntityText(line++, text, 0.0f);
+			std::snprintf(text, sizeof(text), "Speed: %i (%i)", m_nSpeedCurrent, m_nSpeedTarget);
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
 	}
 	void StartTouch(CBaseEntity* other) override
 	{

@@ -101,6 +101,14 @@ void CBaseTrigger::InitTrigger()
 	m_hTouchingEntities.Purge();
 }
 
+int CBaseTrigger::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (m_debugOverlays & 0x1)
+		EntityText(line++, IsEnabled() ? "State: Enabled" : "State: Disabled", 0.0f, 255, 255, 255, 255);
+	return line;
+}
+
 void CBaseTrigger::Activate()
 {
 	if (m_iFilterName != STRING_NONE)

@@ -30,6 +30,7 @@ public:
 
 	void Spawn() override;
 	void Activate() override;
+	int DrawDebugTextOverlays() override;
 	void StartTouch(CBaseEntity* other) override;
 	void EndTouch(CBaseEntity* other) override;
 

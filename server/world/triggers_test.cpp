@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -385,4 +387,174 @@ TEST_F(TriggerTest, APlayerMovementVolumeWithItsFlagSwitchesAutomaticMovementOff
 	EXPECT_EQ(obsolete->m_spawnflags, 0xC0) << "the obsolete 0x10 becomes 0x80";
 	obsolete->StartTouch(player);
 	EXPECT_FALSE(player->m_Local.m_bAllowAutoMovement);
+}
+
+TEST_F(TriggerTest, ALookTriggerCountsOnlyTimeSpentLookingWithinItsField)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 500, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	const Vector eye = player->EyePosition();
+	Make("info_target", "poster", {{"origin", "300 500 0"}});
+	CBaseTrigger* look = Trigger("trigger_look", "gaze",
+								 {{"spawnflags", "1"}, {"model", "*3"}, {"target", "poster"}, {"FieldOfView", "0.9"},
+								  {"LookTime", "0.5"}, {"OnTrigger", "probe,Hear,seen"}});
+	ASSERT_NE(look, nullptr);
+	const Vector poster(300, 500, 0);
+	auto gazeFor = [&](float seconds) {
+		const int ticks = static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f);
+		for (int i = 0; i < ticks; ++i)
+		{
+			RunTicks(1);
+			look->Touch(player);
+		}
+	};
+	QAngle straight;
+	VectorToAngles(poster - eye, straight);
+
+	// Thirty degrees off (a cosine of about 0.87) never counts.
+	player->SnapEyeAngles(QAngle(straight.x, straight.y + 30.0f, 0));
+	gazeFor(1.0f);
+	EXPECT_TRUE(Heard().empty());
+	// Looking at it for a while, then away, starts the count anew.
+	player->SnapEyeAngles(straight);
+	gazeFor(0.3f);
+	player->SnapEyeAngles(QAngle(0, straight.y + 90.0f, 0));
+	gazeFor(0.1f);
+	player->SnapEyeAngles(straight);
+	gazeFor(0.3f);
+	EXPECT_TRUE(Heard().empty()) << "0.3 s twice is not half a second in one go";
+	gazeFor(0.3f);
+	EXPECT_EQ(Heard(), (Lines{"gaze:seen"}));
+}
+
+TEST_F(TriggerTest, RemoveTeleportAndGravityVolumesActOnWhatTheyAdmit)
+{
+	// The remover takes what it admits and leaves the rest.
+	CBaseTrigger* remover = Trigger("trigger_remove", "sink", {{"spawnflags", "2"}, {"model", "*3"}});
+	CBaseEntity* npc = Toucher(Vector(0, 500, 10));
+	npc->AddFlag(FL_NPC);
+	CBaseEntity* crate = Toucher(Vector(0, 500, 10));
+	const EHANDLE npcHandle(npc), crateHandle(crate);
+	remover->Touch(npc);
+	remover->Touch(crate);
+	RunTicks(1);
+	EXPECT_EQ(npcHandle.Get(), nullptr);
+	EXPECT_NE(crateHandle.Get(), nullptr);
+
+	// The teleporter puts a player's feet on its destination, facing its way, unless told to keep his angles.
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 500, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	Make("info_teleport_destination", "pad", {{"origin", "400 -300 40"}, {"angles", "0 135 0"}});
+	CBaseTrigger* teleport = Trigger("trigger_teleport", "beam", {{"spawnflags", "1"}, {"model", "*3"}, {"target", "pad"}});
+	teleport->Touch(player);
+	EXPECT_EQ(player->GetAbsOrigin(), Vector(400, -300, 40 - player->CollisionProp()->OBBMins().z));
+	EXPECT_FLOAT_EQ(player->GetAbsAngles().y, 135.0f);
+	player->SetAbsOrigin(Vector(0, 500, 0));
+	player->SetAbsAngles(QAngle(0, 10, 0));
+	CBaseTrigger* keep = Trigger("trigger_teleport", "keep", {{"spawnflags", "33"}, {"model", "*3"}, {"target", "pad"}});
+	keep->Touch(player);
+	EXPECT_FLOAT_EQ(player->GetAbsAngles().y, 10.0f);
+	// A destination that names nothing leaves him be.
+	CBaseTrigger* nowhere = Trigger("trigger_teleport", "nowhere", {{"spawnflags", "1"}, {"model", "*3"}, {"target", "void"}});
+	const Vector before = player->GetAbsOrigin();
+	nowhere->Touch(player);
+	EXPECT_EQ(player->GetAbsOrigin(), before);
+
+	// Gravity reaches players whatever the flags, and nothing else.
+	CBaseTrigger* gravity = Trigger("trigger_gravity", "moon", {{"model", "*3"}, {"gravity", "0.25"}});
+	CBaseEntity* stone = Toucher(Vector(0, 500, 10));
+	gravity->Touch(player);
+	gravity->Touch(stone);
+	EXPECT_FLOAT_EQ(player->GetGravity(), 0.25f);
+	EXPECT_FLOAT_EQ(stone->GetGravity(), 0.0f);
+}
+
+TEST_F(TriggerTest, SaveTriggersAskForAnAutosaveOnlyWhenAPlayerTouches)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 500, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	CBaseEntity* crate = Toucher(Vector(0, 500, 10));
+	auto saves = [&](CBaseTrigger* trigger, CBaseEntity* toucher) {
+		qv::LogCapture log;
+		trigger->Touch(toucher);
+		RunFor(0.02f);
+		return log.Contains("saved autosave");
+	};
+
+	// The toggling one saves once until it is enabled again; its disable leaves the volume alone.
+	CBaseTrigger* toggle = Trigger("trigger_togglesave", "toggle", {{"spawnflags", "1"}, {"model", "*3"}});
+	EXPECT_FALSE(saves(toggle, crate));
+	EXPECT_TRUE(saves(toggle, player));
+	EXPECT_FALSE(saves(toggle, player));
+	Fire(toggle, "Enable");
+	EXPECT_TRUE(saves(toggle, player));
+	Fire(toggle, "Disable");
+	EXPECT_TRUE(toggle->IsEnabled());
+	EXPECT_FALSE(saves(toggle, player));
+
+	// The one-shot one starts a new unit when asked, saves and goes.
+	CBaseTrigger* once = Trigger("trigger_autosave", "once", {{"spawnflags", "1"}, {"model", "*3"}, {"NewLevelUnit", "1"}});
+	const EHANDLE handle(once);
+	const int units = TestHost().Engine().m_newUnitCount;
+	EXPECT_FALSE(saves(once, crate));
+	EXPECT_TRUE(saves(once, player));
+	EXPECT_EQ(TestHost().Engine().m_newUnitCount, units + 1);
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
+TEST_F(TriggerTest, AMusicTriggerSendsItsTrackToTheFirstPlayerOnce)
+{
+	qv::LogCapture quiet;
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Listener"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	std::vector<std::string>& sent = TestHost().Engine().m_clientCommands;
+	struct Case
+	{
+		const char* track;
+		const char* command;
+	} cases[] = {{"7", "1: cd play   7"}, {"-1", "1: cd pause"}, {"31", nullptr}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.track);
+		sent.clear();
+		CBaseTrigger* music = Trigger("trigger_cdaudio", "music", {{"model", "*3"}, {"health", c.track}});
+		const EHANDLE handle(music);
+		qv::LogCapture log;
+		music->Touch(player);
+		RunTicks(1);
+		EXPECT_EQ(handle.Get(), nullptr) << "it plays once and goes";
+		if (c.command)
+			EXPECT_EQ(sent, (Lines{c.command}));
+		else
+		{
+			EXPECT_TRUE(sent.empty());
+			EXPECT_TRUE(log.Contains("TriggerCDAudio - Track 31 out of range\n")) << log.Text();
+		}
+	}
+	TestHost().Clients().Disconnect(1, "done");
+}
+
+TEST_F(TriggerTest, AProximityMeterReportsTheNearestToucherAsAFractionOfItsRadius)
+{
+	CBaseEntity* target = Make("info_target", "centre", {{"origin", "0 500 10"}});
+	ASSERT_NE(target, nullptr);
+	Trigger("trigger_proximity", "meter",
+			{{"spawnflags", "64"}, {"model", "*3"}, {"measuretarget", "centre"}, {"radius", "200"},
+			 {"NearestEntityDistance", "probe,Hear"}});
+	// Two boxes resting in the hall: the nearer counts.
+	Toucher(Vector(150, 500, 10));
+	Toucher(Vector(0, 550, 10));
+	RunFor(0.1f);
+	ASSERT_FALSE(Heard().empty());
+	EXPECT_EQ(Heard().front(), "meter:0.25");
+
+	// Radius 0 measures within 32 units.
+	Heard().clear();
+	CBaseTrigger* small = Trigger("trigger_proximity", "small",
+								  {{"spawnflags", "64"}, {"model", "*3"}, {"measuretarget", "centre"}});
+	(void)small;
+	RunFor(0.1f);
+	for (const std::string& line : Heard())
+		EXPECT_NE(line.rfind("small:", 0), 0u) << "nothing within 32 units: " << line;
 }

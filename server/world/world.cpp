@@ -29,6 +29,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/effects/temp_entities.h"
 #include "server/player/gamerules.h"
+#include "server/player/player.h"
 #include "shared/animation/activitylist.h"
 #include "shared/entry/gamesystem.h"
 
@@ -146,8 +147,9 @@ void CWorld::Spawn()
 
 void CWorld::Precache()
 {
-	// A new level is never over, whatever the last one was.
+	// A new level is never over, whatever the last one was, and hands out its spawn points afresh.
 	g_fGameOver = false;
+	ResetLastSpawnPoint();
 	g_WorldEntity = this;
 	if (cvar)
 	{

@@ -20,9 +20,18 @@ public:
 	// A decal on the world itself, or on the model a trace hit by its hit box.
 	void DecalTrace(TraceResult* trace, const char* decalName) override;
 	int RequiredEdictIndex() override { return 0; }
+	// The world's own geometry makes no sound or friction of its own.
+	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override {}
+	void VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit) override {}
 
 	bool GetStartDark() const { return m_bStartDark; }
-	void SetStartDark(bool startDark) { m_bStartDark = startDark; }
+	void SetStartDark(bool startDark)
+	{
+		if (m_bStartDark == startDark)
+			return;
+		NetworkStateChanged();
+		m_bStartDark = startDark;
+	}
 	bool GetDisplayTitle() const { return m_bDisplayTitle; }
 	void SetDisplayTitle(bool displayTitle) { m_bDisplayTitle = displayTitle; }
 	const Vector& WorldMins() const { return m_WorldMins; }
