@@ -228,7 +228,8 @@ public:
 
 	// --- pre-criminal policing and arrest (npc_metropolice_policing.cpp) ------------------------------
 	void IssueWarning();
-	void IssueWarningAndShove();
+	// Warns the player and answers the shove schedule that pushes him back.
+	int IssueWarningAndShove();
 	void StartPlayerChase();
 	void SignalSquadResistance();
 	int NumSquadMembersArresting();

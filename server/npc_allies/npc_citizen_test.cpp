@@ -444,6 +444,7 @@ TEST_F(CitizenTest, DolpSwapsACrowbarForThePipeOthersKeepTheirs)
 	} cases[] = {
 		{"dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"},
 		{"dolp", "weapon_smg1", nullptr},
+		{"Dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"}, // names match whatever their case
 		{"cook", "weapon_crowbar", nullptr},
 	};
 	for (const auto& c : cases)
