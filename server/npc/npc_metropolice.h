@@ -181,6 +181,8 @@ public:
 	int GetFlinchActivity(bool heavy, bool gesture) override;
 	bool HasCapabilityBit6() const override;
 	bool IsHeavyDamage(const CTakeDamageInfo& info) override;
+	// Officers take turns: at most two of a squad shoot at once.
+	bool UsesAttackSquadSlots() override { return true; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
 	// Shooting on the move takes a shoot slot; ending gives it back.
