@@ -312,6 +312,8 @@ public:
 	virtual float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info);
 	virtual bool IsLightDamage(const CTakeDamageInfo& info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
+	// Burning darkens the body: each colour channel drops by the rate, never below the minimum.
+	void Scorch(int rate, int minimum);
 	void SelectDeathPose(const CTakeDamageInfo& info);
 	// The NPC's part of a scripted sequence ends: false when it died in it (the body is left to fade).
 	virtual bool CineCleanup();
@@ -387,7 +389,7 @@ public:
 	void ApplyRelationshipString();
 	void InputSetRelationship(InputData& data);
 	// A null player is the local one, and no ally at all in a multi-player game.
-	bool IsPlayerAlly(CBasePlayer* player = nullptr);
+	virtual bool IsPlayerAlly(CBasePlayer* player = nullptr);
 	virtual bool IsValidEnemy(CBaseEntity* entity);
 	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
 	void InputBreak(InputData& data);
@@ -789,7 +791,7 @@ public:
 	// Said when fear sends the NPC running; nothing in the base.
 	virtual void ExtraSoundHook() {}
 	// Whether a ranged attack must first win an attack slot of the squad.
-	virtual bool WantsAttackSlot() { return false; }
+	virtual bool UsesAttackSquadSlots() { return false; }
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange();

@@ -97,7 +97,7 @@ int CAI_BaseNPC::SelectCombatSchedule()
 			HasCondition(COND_WEAPON_SIGHT_OCCLUDED))
 			return SCHED_ESTABLISH_LINE_OF_FIRE;
 		if (HasCondition(COND_CAN_RANGE_ATTACK1))
-			return !WantsAttackSlot() || OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2)
+			return !UsesAttackSquadSlots() || OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2)
 					   ? SCHED_RANGE_ATTACK1
 					   : SCHED_COMBAT_FACE;
 		if (HasCondition(COND_CAN_RANGE_ATTACK2))

@@ -302,10 +302,9 @@ void CAI_FuncTankBehavior::RunTask(const Task_t* task)
 			npc->TaskComplete();
 			return;
 		}
-		CAI_BaseNPC* gunner = tank && tank->IsNpcControlled() ? dynamic_cast<CAI_BaseNPC*>(tank->GetController()) : nullptr;
-		if (gunner && gunner->GetEnemy())
+		if (tank && tank->ControllerHasEnemy())
 		{
-			gunner->SetLastAttackTime(Now());
+			static_cast<CAI_BaseNPC*>(tank->GetController())->SetLastAttackTime(Now());
 			EHANDLE held = tank;
 			tank->NpcFire();
 			if (!held.Get())

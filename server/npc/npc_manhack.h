@@ -118,6 +118,7 @@ public:
 	void FlyAlive(float interval, const Vector& target);
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
+	float GetTurnRateLimit() override { return 45.0f; }
 	void SimulateFlight(float interval);
 	void FlyDead(float interval);
 	void PushAwayFromGround();
@@ -135,6 +136,8 @@ public:
 	void SpinPhysicsObject(CBaseEntity* other);
 	void TakeThrownImpactDamage(CBasePlayer* attacker);
 	void TakeVehicleImpactDamage(int index, gamevcollisionevent_t* event);
+	// Struck by something the player threw, or by an energy ball: the physics' own impact damage.
+	void TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event);
 
 	// --- schedules, engine sound and blades (npc_manhack_schedules.cpp) ----------------------------------
 	int TranslateSchedule(int scheduleType) override;

@@ -33,6 +33,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
+#include "server/weapons/physcannon_state.h"
 #include "server/world/breakable.h"
 #include "shared/effects/effect_data.h"
 #include "shared/effects/ieffects.h"
@@ -512,18 +513,7 @@ void CNPC_Manhack::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		if (other->GetServerVehicle())
 			TakeVehicleImpactDamage(index, event);
 		else if (other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball"))
-		{
-			int damageType = 0;
-			const float damage = PhysImpactDamageByName(index, event, 1.0f, true, damageType, "npc");
-			if (damage > 0.0f)
-			{
-				Vector contact;
-				event->GetContactPoint(contact);
-				CTakeDamageInfo info(other, other, damage, damageType);
-				info.SetDamagePosition(contact);
-				PhysCallbackDamage(this, info, *event, index);
-			}
-		}
+			TakePhysicsImpactDamage(index, event);
 	}
 	else
 	{
@@ -555,6 +545,30 @@ void CNPC_Manhack::TakeVehicleImpactDamage(int index, gamevcollisionevent_t* eve
 	info.SetDamagePosition(contact);
 	info.SetDamageForce(force * mass);
 	TakeDamage(info);
+}
+
+void CNPC_Manhack::TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event)
+{
+	int damageType = 0;
+	const float scale = IsSuperPhysGunActive() ? 10.0f : 1.0f;
+	const float damage = PhysImpactDamageByName(index, event, scale, true, damageType, "npc");
+	if (damage <= 0.0f)
+		return;
+	const int otherIndex = !index;
+	Vector force = event->postVelocity[index];
+	float mass = event->pObjects[index] ? event->pObjects[index]->GetMass() : 0.0f;
+	if (force.IsZero())
+	{
+		force = event->postVelocity[otherIndex];
+		mass = event->pObjects[otherIndex] ? event->pObjects[otherIndex]->GetMass() : 0.0f;
+	}
+	CBaseEntity* other = event->pEntities[otherIndex];
+	Vector contact;
+	event->GetContactPoint(contact);
+	CTakeDamageInfo info(other, other, damage, damageType);
+	info.SetDamagePosition(contact);
+	info.SetDamageForce(force * mass);
+	PhysCallbackDamage(this, info, *event, index);
 }
 
 void CNPC_Manhack::TakeThrownImpactDamage(CBasePlayer* attacker)

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
@@ -15,6 +16,8 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_collision.h"
@@ -792,4 +795,76 @@ TEST_F(ManhackTest, AVehicleHurtsByItsSpeedAndAnyPhysicsHitUnpacks)
 	bump.pEntities[1] = car;
 	packed->VPhysicsCollision(0, &bump);
 	EXPECT_TRUE(packed->HasCondition(COND_LIGHT_DAMAGE)) << "it unpacks";
+}
+
+namespace
+{
+// A manhack that keeps the damage records it is given.
+class CImpactRecordingManhack : public CNPC_Manhack
+{
+public:
+	QV_CLASS(CImpactRecordingManhack, CNPC_Manhack);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		taken.push_back(info);
+		return BaseClass::OnTakeDamage(info);
+	}
+	std::vector<CTakeDamageInfo> taken;
+};
+QV_ENTITY_FACTORY(test_recording_manhack, CImpactRecordingManhack);
+
+// Struck by a thrown object, a manhack takes the physics' impact damage, ten times the energy while the charged
+// gravity weapon is in play, pushed the way it was knocked.
+TEST_F(ManhackTest, AThrownObjectHurtsTenfoldUnderTheChargedGravityWeaponAndKnocksItAlong)
+{
+	ConVarValue sturdy("sk_manhack_health", "100000");
+	CNPC_Manhack* rock = MakeManhack(Vector(0, 300, 64));
+	const struct
+	{
+		bool charged;
+		Vector after; // the struck manhack's velocity after the blow
+	} cases[] = {{false, Vector(200, 0, 0)}, {true, Vector(200, 0, 0)}, {false, Vector(0, 0, 0)}};
+	float damage[3] = {};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
+		auto* hack = static_cast<CImpactRecordingManhack*>(CreateEntityByName("test_recording_manhack"));
+		hack->SetAbsOrigin(Vector(100.0f * n, 0, 64));
+		{
+			qv::LogCapture quiet;
+			DispatchSpawn(hack);
+			hack->Activate();
+		}
+		RunTicks(2);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = hack->VPhysicsGetObject();
+		event.pObjects[1] = rock->VPhysicsGetObject();
+		event.pEntities[0] = hack;
+		event.pEntities[1] = rock;
+		event.preVelocity[1] = Vector(600, 0, 0);
+		event.postVelocity[0] = c.after;
+		event.postVelocity[1] = Vector(150, 0, 0);
+		hack->TakePhysicsImpactDamage(0, &event);
+		g_Collisions.FrameUpdate();
+		ASSERT_EQ(hack->taken.size(), 1u) << n;
+		damage[n] = hack->taken[0].GetDamage();
+		const Vector expected = c.after.IsZero() ? Vector(150, 0, 0) * rock->VPhysicsGetObject()->GetMass()
+												 : c.after * hack->VPhysicsGetObject()->GetMass();
+		EXPECT_NEAR((hack->taken[0].GetDamageForce() - expected).Length(), 0.0f, 0.01f) << n;
+		EXPECT_EQ(hack->taken[0].GetAttacker(), rock);
+		UTIL_Remove(hack);
+		RunTicks(1);
+		++n;
+	}
+	ResetGlobalState();
+	EXPECT_GT(damage[0], 0.0f);
+	EXPECT_GT(damage[1], damage[0] * 5.0f) << "ten times the energy";
+}
+} // namespace
+
+TEST_F(ManhackTest, ItsFlyingFamilyTurnRateLimitIsFortyFive)
+{
+	CAI_BasePhysicsFlyingBot* bot = MakeManhack(Vector(0, 0, 64));
+	EXPECT_EQ(bot->GetTurnRateLimit(), 45.0f);
 }

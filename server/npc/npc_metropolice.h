@@ -181,6 +181,8 @@ public:
 	int GetFlinchActivity(bool heavy, bool gesture) override;
 	bool HasCapabilityBit6() const override;
 	bool IsHeavyDamage(const CTakeDamageInfo& info) override;
+	// Officers take turns: at most two of a squad shoot at once.
+	bool UsesAttackSquadSlots() override { return true; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
 	// Shooting on the move takes a shoot slot; ending gives it back.
@@ -228,7 +230,8 @@ public:
 
 	// --- pre-criminal policing and arrest (npc_metropolice_policing.cpp) ------------------------------
 	void IssueWarning();
-	void IssueWarningAndShove();
+	// Warns the player and answers the shove schedule that pushes him back.
+	int IssueWarningAndShove();
 	void StartPlayerChase();
 	void SignalSquadResistance();
 	int NumSquadMembersArresting();

@@ -53,11 +53,11 @@ void CNPC_MetroPolice::IssueWarning()
 	m_bKeepFacingPlayer = true;
 }
 
-void CNPC_MetroPolice::IssueWarningAndShove()
+int CNPC_MetroPolice::IssueWarningAndShove()
 {
 	IssueWarning();
 	m_flChasePlayerTime = 0.0f;
-	SetSchedule(SCHED_METROPOLICE_SHOVE);
+	return SCHED_METROPOLICE_SHOVE;
 }
 
 void CNPC_MetroPolice::PrecriminalUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)

@@ -442,10 +442,7 @@ int CNPC_MetroPolice::SelectSchedule()
 			{
 				ClearCondition(COND_METROPOLICE_PLAYER_TOO_CLOSE);
 				m_bPlayerTooClose = false;
-				// The warning and shove, chosen here rather than set from inside the choice.
-				IssueWarning();
-				m_flChasePlayerTime = 0.0f;
-				return SCHED_METROPOLICE_SHOVE;
+				return IssueWarningAndShove();
 			}
 		}
 		else if (m_iNumPlayerHits && GetState() != NPC_STATE_COMBAT && HasPreChaseOrigin() &&

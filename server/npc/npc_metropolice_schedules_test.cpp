@@ -290,3 +290,29 @@ TEST_F(MetroPoliceScheduleTest, ASaveInMidChaseKeepsTheChaseAndThePost)
 	EXPECT_EQ(restored->GetNumWarnings(), 3);
 	player = nullptr;
 }
+
+// The AI core's own combat choice makes an officer win one of the squad's two attack slots before it shoots.
+TEST_F(MetroPoliceScheduleTest, OnlyTwoOfficersOfASquadOpenFireTheThirdFacesTheEnemy)
+{
+	CBaseEntity* target = CreateTestEntity("target");
+	target->SetAbsOrigin(Vector(600, 0, 0));
+	CTestMetroPolice* cops[3];
+	for (int i = 0; i < 3; ++i)
+		cops[i] = MakeCop(("beat" + std::to_string(i)).c_str(), Vector(0, 100.0f * i, 0), "weapon_pistol",
+						  {{"squadname", "beat"}, {"weapondrawn", "1"}});
+	// All three choose in one frame, as a squad seeing its enemy at once does.
+	int schedules[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_TRUE(cops[i]->UsesAttackSquadSlots());
+		ASSERT_NE(cops[i]->GetSquad(), nullptr);
+		Face(cops[i], target);
+		cops[i]->SetCondition(COND_SEE_ENEMY);
+		cops[i]->SetCondition(COND_CAN_RANGE_ATTACK1);
+		cops[i]->ClearCondition(COND_NEW_ENEMY);
+		schedules[i] = cops[i]->CAI_BaseNPC::SelectCombatSchedule();
+	}
+	EXPECT_EQ(schedules[0], SCHED_RANGE_ATTACK1);
+	EXPECT_EQ(schedules[1], SCHED_RANGE_ATTACK1);
+	EXPECT_EQ(schedules[2], SCHED_COMBAT_FACE);
+}

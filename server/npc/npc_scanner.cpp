@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "server/effects/explosion_shake.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
 #include "server/entry/recipientfilter.h"
 #include "server/physics/ragdoll_gibs.h"
 #include "server/entry/createentity.h"
@@ -38,9 +41,11 @@
 #include "server/physics/physics_impact.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
 #include "shared/effects/ieffects.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/physics_flags.h"
+#include "shared/sound/soundenvelope.h"
 
 ConVar sk_scanner_health("sk_scanner_health", "0");
 ConVar sk_scanner_dmg_dive("sk_scanner_dmg_dive", "0");
@@ -56,6 +61,7 @@ constexpr float kMaxSpotlightWidth = 102.3f;
 constexpr int kDamageCrush = 0x1;
 constexpr int kPickupPunt = 1;
 constexpr int kDropLaunch = 3;
+constexpr int kHintScannerSpot = 2;
 constexpr const char* kShortSounds[] = {"Shoot",	   "Alert",			"Die",		 "Combat",
 										"Idle",		   "Pain",			"TakePhoto", "AttackFlash",
 										"DiveBombFlyby", "DiveBomb",	"DeployMine", "FlyLoop"};
@@ -271,6 +277,72 @@ void CNPC_CScanner::UpdateOnRemove()
 		UTIL_Remove(flash);
 	m_hFlashSprite = nullptr;
 	BaseClass::UpdateOnRemove();
+}
+
+void CNPC_CScanner::StopLoopingSounds()
+{
+	if (m_pEngineSound)
+		CSoundEnvelopeController::GetController().DestroyPatch(m_pEngineSound);
+	m_pEngineSound = nullptr;
+	BaseClass::StopLoopingSounds();
+}
+
+int CNPC_CScanner::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (m_debugOverlays & 1)
+	{
+		Vector velocity;
+		GetVelocity(&velocity, nullptr);
+		char text[64];
+		std::snprintf(text, sizeof(text), "speed (max): %.2f (%.2f)", velocity.Length(), m_flSpeed);
+		EntityText(line++, text, 0.0f);
+	}
+	return line;
+}
+
+void CNPC_CScanner::HandleAnimEvent(animevent_t* event)
+{
+	if (event->event == AE_SCANNER_CLOSED)
+	{
+		m_bIsOpen = false;
+		SetActivity(ACT_IDLE);
+		return;
+	}
+	BaseClass::HandleAnimEvent(event);
+}
+
+int CNPC_CScanner::NPC_TranslateActivity(int activity)
+{
+	if (!m_bIsClawScanner)
+		return BaseClass::NPC_TranslateActivity(activity);
+	if (activity == ACT_DISARM)
+		return activity;
+	return m_bIsOpen ? ACT_IDLE_ANGRY : ACT_IDLE;
+}
+
+int CNPC_CScanner::GetRelationshipDisposition(CBaseEntity* target)
+{
+	if (target && target->Classify() == CLASS_PLAYER && GlobalEntity_GetStateByName("tamber_precriminal") == GLOBAL_ON)
+		return D_NU;
+	return BaseClass::GetRelationshipDisposition(target);
+}
+
+// Only the spots marked for scanners to look over.
+bool CNPC_CScanner::IsValidHintType(CAI_Hint* hint) { return hint && hint->HintType() == kHintScannerSpot; }
+
+void CNPC_CScanner::PrescheduleThink()
+{
+	BaseClass::PrescheduleThink();
+	if (GetIdealActivity() == CAI_BaseNPC::GetActivityID("ACT_SCANNER_FLARE_START") && IsSequenceFinished())
+		SetIdealActivity(ACT_IDLE);
+}
+
+void CNPC_CScanner::SpeakSentence(int sentenceType)
+{
+	static const char* const kSentences[] = {"Attention", "Scan", "Proceed", "Curious"};
+	if (sentenceType >= 0 && sentenceType < static_cast<int>(std::size(kSentences)))
+		EmitScannerSound(kSentences[sentenceType]);
 }
 
 void CNPC_CScanner::OnStateChange(NPC_STATE oldState, NPC_STATE newState)

@@ -90,6 +90,20 @@ public:
 	int Classify() override { return CLASS_SCANNER; }
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	void UpdateOnRemove() override;
+	// Its fly loop dies with it.
+	void StopLoopingSounds() override;
+	int DrawDebugTextOverlays() override;
+	// The claw scanner's claw shuts once the mine is let go.
+	void HandleAnimEvent(animevent_t* event) override;
+	int NPC_TranslateActivity(int activity) override;
+	// Before the player is wanted he is only watched.
+	int GetRelationshipDisposition(CBaseEntity* target) override;
+	bool IsValidHintType(CAI_Hint* hint) override;
+	void PrescheduleThink() override;
+	// Its flight stops itself; there is no walking to halt.
+	void ForceStopMoving() override {}
+	void SpeakSentence(int sentenceType) override;
+	static int AE_SCANNER_CLOSED;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	CBasePlayer* HasPhysicsAttacker(float window) override;
 	// The player's physics tool holds the scanner's body now.
@@ -123,7 +137,7 @@ public:
 	void MoveToTarget(float interval, const Vector& position) override { FlyAlive(interval, position); }
 	void FlyAlive(float interval, const Vector& target);
 	float GetGroundClearance() override { return 72.0f; }
-	float GetTurnRateLimit();
+	float GetTurnRateLimit() override;
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
 	void UpdateFlight(float interval);

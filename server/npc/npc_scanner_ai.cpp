@@ -18,6 +18,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
@@ -163,6 +164,7 @@ int CNPC_CScanner::g_interactionScannerInspectWait = 0;
 int CNPC_CScanner::g_interactionScannerInspectWaitAlt = 0;
 int CNPC_CScanner::g_interactionScannerShareEntity = 0;
 int CNPC_CScanner::g_interactionScannerSharePosition = 0;
+int CNPC_CScanner::AE_SCANNER_CLOSED = -1;
 
 bool CNPC_CScanner::EnsureClassRegistered()
 {
@@ -178,6 +180,7 @@ bool CNPC_CScanner::EnsureClassRegistered()
 			if (CAI_BaseNPC::GetActivityID(name) < 0)
 				CAI_BaseNPC::AddActivityToNameTable(name, id);
 		}
+		AE_SCANNER_CLOSED = AI_DeclarePrivateEvent("AE_SCANNER_CLOSED");
 	}
 	// Taken once and kept: interaction ids are never given back.
 	for (int* id : {&g_interactionScannerInspectQuery, &g_interactionScannerInspectBegin,

@@ -10,10 +10,14 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
 #include "server/entry/util_trace.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/npc/defences_test_util.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -697,3 +701,89 @@ TEST_F(ScannerTest, ADivingScannerBurstsOnWhatItHitsButNotOnABattery)
 		RunTicks(1);
 	}
 }
+
+namespace
+{
+TEST_F(ScannerTest, ItSpeaksItsFourLinesAndAnInspectionSpeaksThem)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120), {{"ShouldInspect", "0"}});
+	const char* lines[] = {"scanner/attention", "scanner/scan", "scanner/proceed", "scanner/curious"};
+	auto said = [&] {
+		int total = 0;
+		for (const char* line : lines)
+			total += SoundsPlayed(line);
+		return total;
+	};
+	for (int i = 0; i < 4; ++i)
+	{
+		const int before = SoundsPlayed(lines[i]);
+		scanner->SpeakSentence(i);
+		EXPECT_EQ(SoundsPlayed(lines[i]), before + 1) << lines[i];
+	}
+	const int spoken = said();
+	scanner->SpeakSentence(4);
+	scanner->SpeakSentence(-1);
+	EXPECT_EQ(said(), spoken) << "no line of its own";
+
+	// Looking a place over, it says it is curious.
+	const int curious = SoundsPlayed("scanner/curious");
+	scanner->SetInspectTargetToPos(scanner->GetAbsOrigin() + Vector(200, 0, -120), 10.0f);
+	scanner->SetSchedule(CNPC_CScanner::SCHED_SCANNER_SPOTLIGHT_INSPECT_POS);
+	EXPECT_TRUE(RunTicksUntil([&] { return SoundsPlayed("scanner/curious") > curious; }, 3.0f));
+}
+
+TEST_F(ScannerTest, ItsFlyLoopEndsWithIt)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
+	ASSERT_TRUE(RunTicksUntil([&] { return scanner->m_pEngineSound != nullptr; }, 3.0f)) << "flying, it hums";
+	const int patches = SoundPatchCount();
+	UTIL_Remove(scanner);
+	RunTicks(1);
+	EXPECT_EQ(SoundPatchCount(), patches - 1);
+}
+
+TEST_F(ScannerTest, BeforeThePlayerIsWantedItOnlyWatchesHimAndItLooksOnlyAtScannerSpots)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watched"));
+	CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+	const int usual = scanner->GetRelationshipDisposition(player);
+	EXPECT_NE(usual, D_NU);
+	GlobalEntity_SetState(GlobalEntity_Add("tamber_precriminal", "", GLOBAL_ON), GLOBAL_ON);
+	EXPECT_EQ(scanner->GetRelationshipDisposition(player), D_NU);
+	ResetGlobalState();
+	EXPECT_EQ(scanner->GetRelationshipDisposition(player), usual);
+	TestHost().Clients().Disconnect(1, "done");
+
+	for (int type : {1, 2, 3, 13})
+	{
+		HintNodeData data;
+		data.nHintType = type;
+		data.vecPosition = Vector(100.0f * type, 0, 0);
+		EXPECT_EQ(scanner->IsValidHintType(CAI_HintManager::CreateHint(&data)), type == 2) << type;
+	}
+}
+
+// A claw scanner's level: the claw opens on the mine it is given and shuts once the mine is let go.
+TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
+{
+	TestHost();
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/npc/testdata/game").c_str(), "GAME", true);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("d3_v48_claw")) << TestHost().LastError();
+	}
+	auto* claw = dynamic_cast<CNPC_CScanner*>(gEntList.FindEntityByName(nullptr, "claw"));
+	ASSERT_NE(claw, nullptr);
+	EXPECT_TRUE(claw->IsClawScanner());
+	qv::LogCapture quiet;
+	EXPECT_TRUE(RunTicksUntil([&] { return claw->m_bIsOpen; }, 1.0f)) << "the mine in its claw";
+	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE_ANGRY);
+	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_DISARM), ACT_DISARM);
+	EXPECT_TRUE(RunTicksUntil([&] { return CountEntitiesOfClass("combine_mine") == 1 && !claw->CarriedMine(); }, 3.0f))
+		<< "let go";
+	EXPECT_TRUE(RunTicksUntil([&] { return !claw->m_bIsOpen; }, 2.0f)) << "the claw shuts";
+	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE);
+	TestHost().EndLevel();
+}
+} // namespace

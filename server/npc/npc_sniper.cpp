@@ -276,11 +276,6 @@ void CProtoSniper::ProcessHeardSounds()
 	}
 }
 
-CBaseEntity* CProtoSniper::GroupTarget(int index) const
-{
-	return index >= 0 && index < m_iNumGroupTargets ? m_pGroupTarget[index].Get() : nullptr;
-}
-
 void CProtoSniper::InputEnableSniper(InputData&)
 {
 	ClearCondition(COND_SNIPER_DISABLED);

@@ -124,7 +124,6 @@ public:
 	CBeam* Laser() const;
 	CBaseEntity* SweepTarget() const { return m_hSweepTarget.Get(); }
 	int NumGroupTargets() const { return m_iNumGroupTargets; }
-	CBaseEntity* GroupTarget(int index) const;
 	bool IsEnabled() const { return m_fEnabled; }
 	bool IsPatient() const { return m_fIsPatient; }
 	bool IsLoaded() const { return m_fWeaponLoaded; }

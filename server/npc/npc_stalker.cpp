@@ -735,7 +735,7 @@ void CNPC_Stalker::UpdateAttackBeam()
 	}
 	else
 	{
-		CScriptedTarget* target = m_pScriptedTarget.Get();
+		CScriptedTarget* target = GetScriptedTarget();
 		if (!target)
 		{
 			TaskFail(FAIL_NO_ENEMY);
@@ -760,7 +760,7 @@ void CNPC_Stalker::DrawAttackBeam()
 	const Vector start = LaserStartPosition(GetAbsOrigin());
 	TraceResult trace;
 	CBaseEntity* hit = LaserLine(this, start, start + m_vLaserDir * kBeamRange, &trace);
-	CScriptedTarget* scripted = GetEnemy() ? nullptr : m_pScriptedTarget.Get();
+	CScriptedTarget* scripted = GetEnemy() ? nullptr : GetScriptedTarget();
 	if (scripted)
 	{
 		const float speed = static_cast<float>(scripted->m_nMoveSpeed);

@@ -11,6 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "platform/quenlib/commandline.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/activity_saveops.h"
 #include "server/ai/ai_default_ids.h"
@@ -43,6 +44,9 @@ constexpr int CLASS_PLAYER_ALLY = 2;
 constexpr int CLASS_CITIZEN_PASSIVE = 7;
 constexpr int SF_NPC_CHEAP_MODEL = 0x10;
 constexpr int DAMAGE_BLAST = 0x40;
+// Burn damage that also carries this bit blackens the body as well as hurting it.
+constexpr int DAMAGE_BURN = 0x8;
+constexpr int DAMAGE_SCORCHING = 0x10000000;
 
 const char* const CitizenTypeFolders[CNPC_Citizen::NUM_CITIZEN_TYPES] = {"Group01", "Group01", "Group02",
 																		 "Group03%s", nullptr};
@@ -219,6 +223,14 @@ bool CNPC_Citizen::ChooseRandomHead()
 
 void CNPC_Citizen::ChooseModel()
 {
+	// A resource-list run needs every citizen look named once, whichever citizens the map holds.
+	static bool s_listedEveryHead = false;
+	if (!s_listedEveryHead && CommandLine() && CommandLine()->HasParm("-makereslists"))
+	{
+		s_listedEveryHead = true;
+		for (int type = CT_DOWNTRODDEN; type <= CT_REBEL; ++type)
+			PrecacheModelsOfType(type);
+	}
 	m_Type = SafeType(m_Type);
 	m_szHeadFile[0] = '\0';
 	bool chose = false;
@@ -287,7 +299,7 @@ void CNPC_Citizen::Precache()
 	ChooseModel();
 	PickExpressionType();
 	PrecacheModelsOfType(m_Type);
-	if (GetEntityName() != STRING_NONE && std::strcmp(STRING(GetEntityName()), "dolp") == 0)
+	if (NameMatches("dolp"))
 		PrecacheModel("models/props_canal/dolppipe.mdl");
 	PrecacheModel("models/chefhat.mdl");
 	PrecacheScriptSound("NPC_Citizen.FootstepLeft");
@@ -336,8 +348,18 @@ int CNPC_Citizen::Classify()
 	return CLASS_PLAYER_ALLY;
 }
 
+// Before the player is wanted the townspeople are on his side, though they stand aside from the fighting.
+bool CNPC_Citizen::IsPlayerAlly(CBasePlayer* player)
+{
+	if (Classify() == CLASS_CITIZEN_PASSIVE && GlobalStateOn("tamber_precriminal"))
+		return true;
+	return BaseClass::IsPlayerAlly(player);
+}
+
 int CNPC_Citizen::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 {
+	if ((info.GetDamageType() & (DAMAGE_BURN | DAMAGE_SCORCHING)) == (DAMAGE_BURN | DAMAGE_SCORCHING))
+		Scorch(6, 75);
 	CTakeDamageInfo copy = info;
 	CAI_Squad* squad = GetSquad();
 	CBaseEntity* inflictor = info.GetInflictor();

@@ -76,6 +76,7 @@ public:
 	void Spawn() override;
 	int Classify() override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	bool IsPlayerAlly(CBasePlayer* player = nullptr) override;
 	int NPC_TranslateActivity(int activity) override;
 	bool ShouldLookForBetterWeapon() override;
 	void ChooseModel() override;

@@ -18,6 +18,7 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
 #include "server/entry/createentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -37,6 +38,7 @@ namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayerGame() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
+int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 // Paces recruiting for all citizens; -1 asks for an evaluation at the next think.
 float PlayerSquadCheckTimer = -1.0f;
@@ -565,6 +567,20 @@ void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE
 			TogglePlayerSquadMembership();
 		else if (!IsInPlayerSquad())
 			JoinPlayerSquad();
+		return;
+	}
+	// Not his to command: an idle citizen asks the player something, and most times a neighbour chimes in
+	// once the question has been put.
+	if (!GetCurSchedule() || !IsInterruptCondition(COND_IDLE_INTERRUPT) ||
+		!SpeakWhenPermitted("TLK_QUESTION", nullptr, true))
+		return;
+	if (RandomInt(1, 4) >= 4)
+		return;
+	if (CBaseEntity* respondent = PickSpeechTarget(STF_NPCS))
+	{
+		CAI_Expresser* expresser = GetExpresser();
+		const float untilSilent = expresser ? expresser->GetStopTalkTime() - Now() : 0.0f;
+		g_EventQueue.AddEventForEntity(respondent, "SpeakIdleResponse", untilSilent + 0.2f, this, this);
 	}
 }
 

@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/quenlib/commandline.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/npc_allies/npc_citizen.h"
@@ -444,6 +448,7 @@ TEST_F(CitizenTest, DolpSwapsACrowbarForThePipeOthersKeepTheirs)
 	} cases[] = {
 		{"dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"},
 		{"dolp", "weapon_smg1", nullptr},
+		{"Dolp", "weapon_crowbar", "models/props_canal/dolppipe.mdl"}, // names match whatever their case
 		{"cook", "weapon_crowbar", nullptr},
 	};
 	for (const auto& c : cases)
@@ -520,3 +525,84 @@ TEST_F(CitizenTest, HealthItemsHealAndGoOtherItemsStay)
 } // namespace
 
 QV_ENTITY_FACTORY(test_answering_citizen, CAnsweringCitizen);
+
+namespace
+{
+TEST_F(CitizenTest, OnlyScorchingFireBlackensACitizenAndNeverPastItsFloor)
+{
+	ConVarValue health("sk_citizen_health", "100000");
+	CNPC_Citizen* citizen = Spawned("burnt", Vector(0, 0, 0));
+	CBaseEntity* fire = CreateTestEntity("fire");
+	const int burn = 0x8, scorching = 0x8 | 0x10000000;
+	citizen->OnTakeDamage_Alive(CTakeDamageInfo(fire, fire, 1.0f, burn));
+	EXPECT_EQ(citizen->m_clrRender.r, 255) << "plain burning leaves the colour";
+	citizen->OnTakeDamage_Alive(CTakeDamageInfo(fire, fire, 1.0f, scorching));
+	EXPECT_TRUE(citizen->m_clrRender == (color32{249, 249, 249, 255}));
+	for (int i = 0; i < 40; ++i)
+		citizen->OnTakeDamage_Alive(CTakeDamageInfo(fire, fire, 1.0f, scorching));
+	EXPECT_TRUE(citizen->m_clrRender == (color32{75, 75, 75, 255}))
+		<< int(citizen->m_clrRender.r) << " " << int(citizen->m_clrRender.g) << " " << int(citizen->m_clrRender.b);
+}
+
+TEST_F(CitizenTest, AResourceListRunPrecachesEveryCitizenLookOnce)
+{
+	const char* looks[] = {"models/Humans/Group01/male_01.mdl", "models/Humans/Group02/female_07.mdl",
+						   "models/Humans/Group03m/male_09.mdl"};
+	CNPC_Citizen* plain = Unspawned({{"citizentype", "4"}, {"model", "models/npc_sample.mdl"}});
+	ChosenModel(plain);
+	for (const char* look : looks)
+		EXPECT_FALSE(engine->IsModelPrecached(look)) << look;
+
+	const std::string saved = CommandLine()->GetCmdLine();
+	CommandLine()->CreateCmdLine("qvhost -makereslists");
+	CNPC_Citizen* listing = Unspawned({{"citizentype", "4"}, {"model", "models/npc_sample.mdl"}});
+	ChosenModel(listing);
+	CommandLine()->CreateCmdLine(saved.c_str());
+	for (const char* look : looks)
+		EXPECT_TRUE(engine->IsModelPrecached(look)) << look;
+	UTIL_RemoveImmediate(plain);
+	UTIL_RemoveImmediate(listing);
+}
+
+TEST_F(PlayerSquadTest, BeforeThePlayerIsWantedPassiveCitizensCountAsHisAllies)
+{
+	CNPC_Citizen* citizen = Townsman("onlooker", Vector(200, 0, 0), {});
+	citizen->AddRelationship("player D_NU 0", nullptr); // the map keeps this one out of things
+	EXPECT_FALSE(citizen->IsPlayerAlly());
+	GlobalEntity_SetState(GlobalEntity_Add("citizens_passive", "", GLOBAL_ON), GLOBAL_ON);
+	EXPECT_EQ(citizen->Classify(), 7);
+	EXPECT_FALSE(citizen->IsPlayerAlly()) << "passive for another reason";
+	GlobalEntity_SetState(GlobalEntity_GetIndex("citizens_passive"), GLOBAL_OFF);
+	GlobalEntity_SetState(GlobalEntity_Add("tamber_precriminal", "", GLOBAL_ON), GLOBAL_ON);
+	EXPECT_EQ(citizen->Classify(), 7);
+	EXPECT_TRUE(citizen->IsPlayerAlly());
+	ResetGlobalState(); // the next test adds these states afresh
+}
+
+TEST_F(PlayerSquadTest, UsedWhenNotHisToCommandACitizenAsksAndANeighbourMostlyAnswers)
+{
+	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");
+	ConVarValue rules("sv_debugresponses", "1");
+	DeveloperLevel developer(1);
+	CNPC_Citizen* asker = Townsman("asker", Vector(100, 0, 0), {});
+	CNPC_Citizen* neighbour = Townsman("neighbour", Vector(100, 150, 0), {});
+	RunTicks(60); // standing idle
+	int asked = 0, answered = 0;
+	for (int use = 0; use < 8; ++use)
+	{
+		qv::LogCapture log;
+		asker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		const bool askedNow = log.Text().find("Matched rule 'CitizenQuestion'") != std::string::npos;
+		asked += askedNow;
+		EXPECT_EQ(g_EventQueue.HasPendingEvent(asker, "SpeakIdleResponse"), false) << "never itself";
+		const bool answerComing = g_EventQueue.HasPendingEvent(neighbour, "SpeakIdleResponse");
+		EXPECT_TRUE(askedNow || !answerComing) << "no answer without a question";
+		RunTicks(400); // the question, then the answer, and both out of the way
+		answered += log.Text().find("Matched rule 'CitizenAnswer'") != std::string::npos;
+	}
+	EXPECT_GT(asked, 0);
+	EXPECT_GT(answered, 0);
+	EXPECT_LE(answered, asked);
+	EXPECT_FALSE(asker->IsInPlayerSquad()) << "the use never recruits";
+}
+} // namespace

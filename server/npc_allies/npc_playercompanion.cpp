@@ -452,6 +452,33 @@ int CNPC_PlayerCompanion::TranslateSchedule(int scheduleType)
 	case SCHED_TAKE_COVER_FROM_BEST_SOUND: return SCHED_PC_TAKE_COVER_FROM_BEST_SOUND;
 	case SCHED_FLEE_FROM_BEST_SOUND: return SCHED_PC_FLEE_FROM_BEST_SOUND;
 	case SCHED_COWER: return SCHED_PC_COWER;
+	// A mortar crew is never charged or lined up on: it is hidden from. A gunship overhead is only ever shot at.
+	case SCHED_CHASE_ENEMY:
+		if (IsManningMortar(GetEnemy()))
+			return SCHED_TAKE_COVER_FROM_ENEMY;
+		if (GetEnemy() && GetEnemy()->ClassMatches("npc_combinegunship"))
+			return SCHED_ESTABLISH_LINE_OF_FIRE;
+		break;
+	case SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK:
+		if (GetEnemy() && GetEnemy()->ClassMatches("npc_combinegunship"))
+			return SCHED_ESTABLISH_LINE_OF_FIRE;
+		break;
+	case SCHED_FAIL_TAKE_COVER:
+		if (IsTurretEntity(GetEnemy()))
+			return SCHED_PC_FAIL_TAKE_COVER_TURRET;
+		break;
+	case SCHED_MOVE_TO_WEAPON_RANGE:
+	case SCHED_ESTABLISH_LINE_OF_FIRE:
+		if (IsManningMortar(GetEnemy()))
+			return SCHED_TAKE_COVER_FROM_ENEMY;
+		break;
+	case SCHED_RANGE_ATTACK1:
+		if (IsManningMortar(GetEnemy()))
+			return SCHED_TAKE_COVER_FROM_ENEMY;
+		// Between bursts, or while two squad mates already shoot, it holds its ground.
+		if (GetShotRegulator().IsInRestInterval() || !OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2))
+			return SCHED_STANDOFF;
+		break;
 	case SCHED_IDLE_STAND:
 	case SCHED_ALERT_STAND:
 	{

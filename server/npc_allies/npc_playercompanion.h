@@ -118,6 +118,7 @@ public:
 	void OnUpdateShotRegulator() override;
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override;
+	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	// Hazards, route costs and cover against several threats.
 	bool ShouldAvoidHazards(int moveType) override;
 	bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) override;

@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai_behaviors/ai_criteria.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -156,6 +157,16 @@ int CNPC_PlayerCompanion::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 			return 0;
 	}
 	return BaseClass::OnTakeDamage_Alive(info);
+}
+
+// Lines can tell a mortar crew from any other enemy, and a companion in the flames from one that is not.
+void CNPC_PlayerCompanion::AppendResponseCriteria(AI_CriteriaSet& set)
+{
+	BaseClass::AppendResponseCriteria(set);
+	if (IsManningMortar(GetEnemy()))
+		set.AppendCriteria("enemy", "func_tankmortar");
+	if (HasCondition(COND_PC_HURTBYFIRE))
+		set.AppendCriteria("hurt_by_fire", "1");
 }
 
 int CNPC_PlayerCompanion::GetRelationshipDisposition(CBaseEntity* target)

@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/ai/ai_default_ids.h"
+#include "platform/engine/globalvars.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_behaviors/ai_criteria.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
@@ -308,5 +312,133 @@ TEST(CompanionThreatOrder, LiveDeadlyAndLongKnownThreatsComeFirst)
 	EXPECT_FALSE(CNPC_PlayerCompanion::CompareThreats(&seenLately, &seenLong));
 	plain.timeLastReceivedDamageFrom = 60.0f;
 	EXPECT_TRUE(CNPC_PlayerCompanion::CompareThreats(&seenLately, &plain)) << "damage counts as contact";
+}
+} // namespace
+
+namespace
+{
+// The enemies the companions' schedule rules single out: a mortar's crew, a gunship, a turret, and anyone else.
+enum EnemyKind
+{
+	PLAIN,
+	MORTAR_CREW,
+	GUNSHIP,
+	TURRET,
+};
+
+class CompanionScheduleTest : public CompanionDangerTest
+{
+protected:
+	CBaseEntity* Enemy(EnemyKind kind)
+	{
+		const std::string name = "foe" + std::to_string(m_made++);
+		CBaseEntity* enemy = CreateTestEntity(name.c_str());
+		enemy->SetAbsOrigin(kCentre + Vector(600, 0, 0));
+		if (kind == GUNSHIP)
+			enemy->SetClassname("npc_combinegunship");
+		if (kind == TURRET)
+			enemy->SetClassname("npc_turret_floor");
+		if (kind == MORTAR_CREW)
+		{
+			CBaseEntity* mortar = CreateTestEntity((name + "_mortar").c_str());
+			mortar->SetClassname("func_tankmortar");
+			mortar->SetAbsOrigin(enemy->GetAbsOrigin());
+			enemy->SetParent(mortar);
+		}
+		return enemy;
+	}
+	// Each kind of companion, the citizens and the two story companions alike.
+	std::vector<CNPC_PlayerCompanion*> Companions(const char* prefix, const char* squad = nullptr)
+	{
+		return squad ? Companions(prefix, {{"squadname", squad}}) : Companions(prefix, NPCKeys{});
+	}
+	std::vector<CNPC_PlayerCompanion*> Companions(const char* prefix, NPCKeys keys)
+	{
+		std::vector<CNPC_PlayerCompanion*> made;
+		made.push_back(Townsman((std::string(prefix) + "_citizen").c_str(), Vector(-200, 0, 0), keys));
+		int n = 0;
+		for (const char* className : {"npc_ilvane", "npc_dorvin"})
+			made.push_back(static_cast<CNPC_PlayerCompanion*>(SpawnGenericNPC(
+				(std::string(prefix) + "_" + className).c_str(), kCentre + Vector(-200, 100.0f * ++n, 0), keys,
+				className)));
+		return made;
+	}
+	int m_made = 0;
+};
+
+TEST_F(CompanionScheduleTest, MortarCrewsAreHiddenFromGunshipsShotAtAndTurretsFledByEveryCompanion)
+{
+	constexpr int AS_THE_ALLY = -1;
+	const struct
+	{
+		int requested;
+		EnemyKind enemy;
+		int expected;
+	} rows[] = {
+		{SCHED_CHASE_ENEMY, MORTAR_CREW, SCHED_TAKE_COVER_FROM_ENEMY},
+		{SCHED_CHASE_ENEMY, GUNSHIP, SCHED_ESTABLISH_LINE_OF_FIRE},
+		{SCHED_CHASE_ENEMY, PLAIN, AS_THE_ALLY},
+		{SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK, GUNSHIP, SCHED_ESTABLISH_LINE_OF_FIRE},
+		{SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK, MORTAR_CREW, AS_THE_ALLY},
+		{SCHED_FAIL_TAKE_COVER, TURRET, CNPC_PlayerCompanion::SCHED_PC_FAIL_TAKE_COVER_TURRET},
+		{SCHED_FAIL_TAKE_COVER, PLAIN, AS_THE_ALLY},
+		{SCHED_MOVE_TO_WEAPON_RANGE, MORTAR_CREW, SCHED_TAKE_COVER_FROM_ENEMY},
+		{SCHED_MOVE_TO_WEAPON_RANGE, GUNSHIP, AS_THE_ALLY},
+		{SCHED_ESTABLISH_LINE_OF_FIRE, MORTAR_CREW, SCHED_TAKE_COVER_FROM_ENEMY},
+		{SCHED_ESTABLISH_LINE_OF_FIRE, PLAIN, AS_THE_ALLY},
+		{SCHED_RANGE_ATTACK1, MORTAR_CREW, SCHED_TAKE_COVER_FROM_ENEMY},
+		{SCHED_RANGE_ATTACK1, PLAIN, AS_THE_ALLY}, // alone, an attack slot is always there
+	};
+	for (CNPC_PlayerCompanion* companion : Companions("ruled"))
+	{
+		for (const auto& row : rows)
+		{
+			companion->SetEnemy(Enemy(row.enemy));
+			const int expected =
+				row.expected == AS_THE_ALLY ? companion->CAI_PlayerAlly::TranslateSchedule(row.requested) : row.expected;
+			EXPECT_EQ(companion->TranslateSchedule(row.requested), expected)
+				<< companion->GetClassname() << ": schedule " << row.requested << " against enemy kind " << row.enemy;
+		}
+	}
+}
+
+TEST_F(CompanionScheduleTest, BetweenBurstsOrWithoutAnAttackSlotACompanionStandsOff)
+{
+	CBaseEntity* enemy = Enemy(PLAIN);
+	const std::vector<CNPC_PlayerCompanion*> squad = Companions("squad", "threesome");
+	RunTicks(2); // they take their places in the squad
+	for (CNPC_PlayerCompanion* companion : squad)
+	{
+		ASSERT_NE(companion->GetSquad(), nullptr) << companion->GetClassname();
+		companion->SetEnemy(enemy);
+	}
+	EXPECT_EQ(squad[0]->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_RANGE_ATTACK1);
+	EXPECT_EQ(squad[1]->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_RANGE_ATTACK1);
+	EXPECT_EQ(squad[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_STANDOFF) << "two already shoot";
+
+	CNPC_PlayerCompanion* resting = Companions("rest")[1];
+	resting->SetEnemy(enemy);
+	resting->GetShotRegulator().SetRestInterval(true);
+	resting->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 2.0f);
+	EXPECT_EQ(resting->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_STANDOFF);
+}
+
+TEST_F(CompanionScheduleTest, LinesCanTellAMortarCrewAndTheFlames)
+{
+	CNPC_Citizen* citizen = Townsman("speaker", Vector(-200, 0, 0), {});
+	AI_CriteriaSet before;
+	citizen->AppendResponseCriteria(before);
+	EXPECT_EQ(before.IndexOfCriterion("hurt_by_fire"), -1);
+
+	citizen->SetEnemy(Enemy(MORTAR_CREW));
+	CBaseEntity* flame = CreateTestEntity("flame");
+	flame->SetClassname("entityflame");
+	citizen->OnTakeDamage_Alive(CTakeDamageInfo(flame, flame, 1.0f, 0x8));
+	AI_CriteriaSet set;
+	citizen->AppendResponseCriteria(set);
+	ASSERT_GE(set.IndexOfCriterion("enemy"), 0);
+	EXPECT_STREQ(set.ValueAt(set.IndexOfCriterion("enemy")), "func_tankmortar");
+	ASSERT_GE(set.IndexOfCriterion("hurt_by_fire"), 0);
+	EXPECT_STREQ(set.ValueAt(set.IndexOfCriterion("hurt_by_fire")), "1");
 }
 } // namespace

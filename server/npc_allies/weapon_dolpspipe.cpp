@@ -1,6 +1,5 @@
 // The length of pipe one named citizen swings instead of a crowbar. It is a
 // crowbar in everything but its look, and it cannot be picked up by touch.
-#include <cstring>
 
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
@@ -25,8 +24,7 @@ public:
 void CNPC_Citizen::EquipDolpsPipeIfNamed()
 {
 	CBaseCombatWeapon* weapon = GetActiveWeapon();
-	if (!weapon || std::strcmp(weapon->GetClassname(), "weapon_crowbar") != 0 || GetEntityName() == STRING_NONE ||
-		std::strcmp(STRING(GetEntityName()), "dolp") != 0)
+	if (!weapon || !weapon->ClassMatches("weapon_crowbar") || !NameMatches("dolp"))
 		return;
 	Weapon_Drop(weapon);
 	UTIL_Remove(weapon);

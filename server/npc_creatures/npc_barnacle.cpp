@@ -448,7 +448,7 @@ void CNPC_Barnacle::BarnacleThink()
 
 	if (!(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI))
 	{
-		if (Ragdoll())
+		if (IsLiftingRagdoll())
 		{
 			if (m_bLiftingPrey)
 				LiftPrey();
@@ -718,14 +718,14 @@ bool CNPC_Barnacle::IsLiftingRagdoll() { return Ragdoll() != nullptr; }
 bool CNPC_Barnacle::IsPreyPhysicsObject()
 {
 	CBaseEntity* enemy = GetEnemy();
-	return !Ragdoll() && enemy && !enemy->IsPlayer() && !enemy->IsNPC() &&
+	return !IsLiftingRagdoll() && enemy && !enemy->IsPlayer() && !enemy->IsNPC() &&
 		   enemy->GetMoveType() == MOVETYPE_VPHYSICS;
 }
 
 bool CNPC_Barnacle::IsPreyWholeNPC()
 {
 	CBaseEntity* enemy = GetEnemy();
-	return !Ragdoll() && enemy && enemy->IsNPC();
+	return !IsLiftingRagdoll() && enemy && enemy->IsNPC();
 }
 
 void CNPC_Barnacle::LiftPrey()

@@ -112,12 +112,6 @@ Vector CNPC_Strider::s_bigGunLocal;
 Vector CNPC_Strider::s_minigunLocal;
 float CNPC_Strider::s_walkHalfWidth = 0.0f;
 
-void CNPC_Strider::ResetSharedMeasurements()
-{
-	s_cannonHeightOffset = s_eyeHeightOffset = s_walkHalfWidth = 0.0f;
-	s_bigGunLocal = s_minigunLocal = Vector(0, 0, 0);
-}
-
 DATA_BEGIN(CNPC_Strider)
 DATA_EMBEDDED(m_EnemyUpdatedTimer)
 DATA_EMBEDDED(m_Minigun)
@@ -423,7 +417,13 @@ Vector CNPC_Strider::EyePosition()
 Vector CNPC_Strider::GetViewOffsetForHeight()
 {
 	SetViewOffset(Vector(0, 0, GetHeight() - 500.0f + s_eyeHeightOffset));
-	return GetViewOffset();
+	return BaseClass::GetViewOffset();
+}
+
+const Vector& CNPC_Strider::GetViewOffset() const
+{
+	const_cast<CNPC_Strider*>(this)->GetViewOffsetForHeight();
+	return BaseClass::GetViewOffset();
 }
 
 Vector CNPC_Strider::CannonMuzzleLevel()

@@ -98,6 +98,8 @@ public:
 	int Classify() override;
 	void UpdateOnRemove() override;
 	Vector EyePosition() override;
+	// The eyes ride on the hub: asking for them places them for the body's present height.
+	const Vector& GetViewOffset() const override;
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
 	bool CreateVPhysics() override;
@@ -193,6 +195,9 @@ public:
 	Vector HostAdjustedOrigin() override { return GetAdjustedOrigin(); }
 	bool HostGunBaseFrame(Vector& origin, QAngle& angles) override;
 	void DoMuzzleFlash() override;
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
+	// Each minigun round flashes a ring and splashes energy where it lands, and marks the far side of a thin wall.
+	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	bool SwingCannonToward(CBaseEntity* target, float interval);
 	// How far the cannon's aim may move in one step toward an angle that far off: at least 5 degrees.
 	static float CannonAimStep(float errorDegrees, float interval);
@@ -289,7 +294,6 @@ public:
 	static Vector s_bigGunLocal;
 	static Vector s_minigunLocal;
 	static float s_walkHalfWidth;
-	static void ResetSharedMeasurements();
 
 private:
 	void CacheModelIndices();

@@ -290,3 +290,15 @@ TEST_F(StriderTest, SparkTrailsBurstTwentyOneTimesAndNeedAnOwner)
 	RunTicks(1);
 	EXPECT_EQ(handle.Get(), nullptr);
 }
+
+TEST_F(StriderTest, ItsEyesRideOnTheHubAtEveryHeight)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	for (float height : {490.0f, 300.0f, 130.0f})
+	{
+		strider->ApplyBodyHeight(height);
+		const Vector eyes = strider->GetAbsOrigin() + strider->GetViewOffset();
+		EXPECT_NEAR((eyes - strider->EyePosition()).Length(), 0.0f, 0.01f) << height;
+		EXPECT_NEAR(strider->GetViewOffset().z, strider->EyePosition().z - strider->GetAbsOrigin().z, 0.01f);
+	}
+}

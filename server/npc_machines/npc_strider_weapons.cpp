@@ -7,17 +7,24 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/modelinfo.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/engine/random.h"
+#include "server/effects/effect_dispatch.h"
+#include "server/effects/temp_entities.h"
 #include "server/energy/concussive_blast.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_bullseye.h"
 #include "server/npc_machines/npc_strider.h"
+#include "shared/effects/effect_data.h"
+#include "shared/effects/ieffects.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -92,7 +99,46 @@ bool CNPC_Strider::HostGunBaseFrame(Vector& origin, QAngle& angles)
 	return true;
 }
 
-void CNPC_Strider::DoMuzzleFlash() { BaseClass::DoMuzzleFlash(); }
+void CNPC_Strider::DoMuzzleFlash()
+{
+	BaseClass::DoMuzzleFlash();
+	CEffectData data;
+	data.m_nEntIndex = entindex();
+	data.m_nAttachmentIndex = LookupAttachment("MiniGun");
+	data.m_flScale = 1.0f;
+	DispatchEffect("StriderMuzzleFlash", data);
+}
+
+void CNPC_Strider::MakeTracer(const Vector& source, const TraceResult& trace, int)
+{
+	UTIL_Tracer(source, trace.endpos, 0, -1, 5000.0f, true, "StriderTracer");
+}
+
+void CNPC_Strider::DoImpactEffect(TraceResult& trace, int damageType)
+{
+	BaseClass::DoImpactEffect(trace, damageType);
+	if (g_pTempEntsSystem)
+	{
+		CBroadcastRecipientFilter everyone;
+		const int ring = modelinfo ? modelinfo->GetModelIndex("sprites/physbeam.vmt") : 0;
+		g_pTempEntsSystem->BeamRingPoint(everyone, 0.0f, trace.endpos, 0.0f, 64.0f, ring, 0, 0, 0, 0.2f, 10.0f, 0.0f,
+										 0.0f, 255, 255, 255, 50, 0, 0x8);
+	}
+	if (g_pEffectsInterface)
+		g_pEffectsInterface->EnergySplash(trace.endpos, trace.plane.normal, false);
+
+	CBaseEntity* hit = UTIL_EntityFromHandle(trace.m_pEnt);
+	if (!hit || hit->IsNPC())
+		return;
+	Vector direction = trace.endpos - trace.startpos;
+	NormalizeVector(direction);
+	const Vector beyond = trace.endpos + direction * 12.0f;
+	if (!enginetrace || enginetrace->GetPointContents(beyond, nullptr) != 0)
+		return;
+	TraceResult exit;
+	UTIL_TraceLine(beyond, beyond - direction * 24.0f, kShotMask, static_cast<const IHandleEntity*>(nullptr), 0, &exit);
+	BaseClass::DoImpactEffect(exit, damageType);
+}
 
 void CNPC_Strider::InputSetMinigunTarget(InputData& data)
 {
@@ -203,13 +249,13 @@ void CNPC_Strider::DischargeCannon()
 
 void CNPC_Strider::CannonHitThink()
 {
-	if (CBaseEntity* target = m_hCannonTarget.Get())
+	if (ResolveCannonTarget())
 	{
-		const bool wasAlive = target->GetLifeState() == LIFESTATE_ALIVE;
+		const bool wasAlive = CannonTargetAlive();
 		SpawnConcussiveBlast(m_blastHit, m_blastNormal, this, 2.5f);
-		target = m_hCannonTarget.Get();
-		if (target && wasAlive && target->GetLifeState() == LIFESTATE_ALIVE)
+		if (wasAlive && CannonTargetAlive())
 		{
+			CBaseEntity* target = ResolveCannonTarget();
 			DevWarning("* * * * * * * * * * * * * * *\n");
 			DevWarning("NASTYGRAM: STRIDER failed to kill its cannon target. Killing directly...\n");
 			DevWarning("* * * * * * * * * * * * * * *\n");

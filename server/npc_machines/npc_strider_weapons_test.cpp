@@ -477,3 +477,36 @@ TEST_F(StriderWeaponsTest, PictureOfTheSweepAndTheFootfalls)
 		picture.Dot(px(foot.x), py(foot.y), 3, Color(60, 220, 60, 255), 255);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/strider_sweep.png").c_str()));
 }
+
+// Every minigun round flashes at the gun, draws its tracer, rings and splashes where it lands, and marks the
+// far side of a wall thin enough to go through.
+TEST_F(StriderWeaponsTest, EachMinigunRoundFlashesTracesAndMarksBothSidesOfAThinWall)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	TestHost().EngineTrace().AddWorldBox(Vector(600, -200, 0), Vector(608, 200, 600), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(-700, -200, 0), Vector(-600, 200, 600), 1);
+	const struct
+	{
+		Vector aim;
+		int impacts; // the base's impact marks: the hit, and for a thin wall the far side too
+	} shots[] = {
+		{Vector(604, 0, 100), 2},
+		{Vector(-650, 0, 100), 1},
+	};
+	for (const auto& shot : shots)
+	{
+		ClearEffectLines();
+		strider->FireAt(&shot.aim, 0.0f, Vector(0, 0, 0));
+		const std::vector<std::string> flashes = TempEntLines("effect StriderMuzzleFlash");
+		ASSERT_EQ(flashes.size(), 1u) << shot.aim.x;
+		EXPECT_EQ(TempEntValue(flashes[0], "m_EffectData.m_nEntIndex"), strider->entindex()) << flashes[0];
+		const std::vector<std::string> tracers = TempEntLines("effect StriderTracer");
+		ASSERT_EQ(tracers.size(), 1u);
+		EXPECT_EQ(TempEntValue(tracers[0], "m_EffectData.m_flScale"), 5000.0f) << "its speed: " << tracers[0];
+		const std::vector<std::string> rings = TempEntLines("te BeamRingPoint");
+		ASSERT_EQ(rings.size(), 1u);
+		EXPECT_EQ(TempEntValue(rings[0], "m_flEndRadius"), 64.0f) << rings[0];
+		EXPECT_EQ(TempEntLines("te EnergySplash").size(), 1u);
+		EXPECT_EQ(TempEntLines("effect Impact").size(), static_cast<size_t>(shot.impacts)) << shot.aim.x;
+	}
+}

@@ -312,12 +312,6 @@ float CFourWheelVehiclePhysics::GetSpeed() const
 	return m_pVehicle ? m_pVehicle->GetOperatingParams().speed : 0.0f;
 }
 
-void CFourWheelVehiclePhysics::SetMaxThrottle(float forward, float reverse)
-{
-	m_maxThrottle = forward;
-	m_flMaxRevThrottle = reverse;
-}
-
 void CFourWheelVehiclePhysics::SetThrottle(float throttle) { m_controls.throttle = throttle; }
 
 void CFourWheelVehiclePhysics::SetSteering(float steering, float time)
@@ -326,12 +320,6 @@ void CFourWheelVehiclePhysics::SetSteering(float steering, float time)
 }
 
 void CFourWheelVehiclePhysics::SetHandbrake(bool on) { m_controls.handbrake = on; }
-
-void CFourWheelVehiclePhysics::SetSteeringDegrees(float degrees)
-{
-	if (m_pVehicle)
-		m_pVehicle->GetVehicleParamsForChange().steering.degrees = degrees;
-}
 
 void CFourWheelVehiclePhysics::SetDisableEngine(bool disable)
 {

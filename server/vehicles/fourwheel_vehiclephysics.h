@@ -61,7 +61,6 @@ public:
 	void SetActionScale(float scale) { m_actionScale = scale; }
 	void SetHandbrake(bool on);
 	void ReleaseHandbrake() { SetHandbrake(false); }
-	void SetSteeringDegrees(float degrees);
 	void TurnOn();
 	void TurnOff();
 	void SetDisableEngine(bool disable);
@@ -82,7 +81,6 @@ public:
 	// After a restore the controller is back but the wheel slots are empty: take its wheels.
 	void RebindWheels();
 	void SetThrottleReduction(float reduction) { m_flThrottleReduction = reduction; }
-	void SetMaxThrottle(float forward, float reverse);
 	int GetTurnCount(bool left) const { return left ? m_nTurnLeftCount : m_nTurnRightCount; }
 
 	// Saved by the vehicle entity's table through the physics save, not by this one's.

@@ -112,8 +112,6 @@ void CLaserDot::TurnOff()
 		CSprite::TurnOff();
 }
 
-void CLaserDot::MakeInvisible() { CSprite::TurnOff(); }
-
 void CLaserDot::SetLaserPosition(const Vector& origin, const Vector& normal)
 {
 	SetAbsOrigin(origin);
@@ -408,13 +406,6 @@ void CWeaponRPG::UpdateNPCLaserPosition(const Vector& target)
 		UpdateLaserPosition(start, start + dir * kLongestTrace);
 	}
 	m_vecNPCLaserDot = target;
-}
-
-Vector CWeaponRPG::GetLaserPosition()
-{
-	CreateLaserPointer();
-	CLaserDot* dot = LaserDot();
-	return dot ? dot->GetAbsOrigin() : vec3_origin;
 }
 
 void CWeaponRPG::CreateLaserEffects()

@@ -25,7 +25,6 @@ public:
 	int ObjectCaps() override;
 	void TurnOn();
 	void TurnOff();
-	void MakeInvisible();
 	bool IsOn() const { return m_bIsOn; }
 	void SetLaserPosition(const Vector& origin, const Vector& normal);
 	void SetTargetEntity(CBaseEntity* target) { m_hTargetEnt = target; }
@@ -135,7 +134,6 @@ public:
 	void SetNPCLaserPosition(const Vector& point) { m_vecNPCLaserDot = point; }
 	const Vector& GetNPCLaserPosition() const { return m_vecNPCLaserDot; }
 	void UpdateNPCLaserPosition(const Vector& target);
-	Vector GetLaserPosition();
 	void NotifyRocketDied();
 	void CreateLaserPointer();
 	void UpdateLaserPosition(Vector start, Vector end);
