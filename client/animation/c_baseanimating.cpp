@@ -6,12 +6,16 @@
 #include "brodel1/studio/studio.h"
 #include "client/entities/c_rope.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/modelinfo.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
+
+// The flames an animated model burns with.
+CLIENTEFFECT_GROUP(PrecacheBaseAnimating, "sprites/fire")
 
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_ServerAnimationData)
 RecvPropFloat(RECV_MEMBER(m_flCycle)), RECV_TABLE_END()

@@ -69,6 +69,12 @@ void C_RecipientFilter::UsePredictionRules()
 		m_Recipients.FindAndRemove(local->entindex());
 }
 
+void C_RecipientFilter::AddRecipientsOf(const IRecipientFilter& other)
+{
+	for (int i = 0; i < other.GetRecipientCount(); ++i)
+		m_Recipients.AddToTail(other.GetRecipientIndex(i));
+}
+
 void C_RecipientFilter::CopyFrom(const C_RecipientFilter& other)
 {
 	m_bReliable = other.m_bReliable;

@@ -29,6 +29,9 @@ public:
 	void UsePredictionRules();
 	bool IsUsingPredictionRules() const { return m_bUsingPredictionRules; }
 	void CopyFrom(const C_RecipientFilter& other);
+	// The recipients of any filter, added to these.
+	void AddRecipientsOf(const IRecipientFilter& other);
+	void RemoveAllRecipients() { m_Recipients.RemoveAll(); }
 
 private:
 	// Empties the filter and adds the local player, when there is one.

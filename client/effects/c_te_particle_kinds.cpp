@@ -20,6 +20,7 @@
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
@@ -28,6 +29,9 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/quenlib/random.h"
+
+CLIENTEFFECT_GROUP(PrecacheEffectGlassShatter, "effects/fleck_glass1", "effects/fleck_glass2", "effects/fleck_tile1",
+				   "effects/fleck_tile2")
 
 namespace
 {

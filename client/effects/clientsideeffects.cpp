@@ -16,7 +16,7 @@
 #include "shared/entry/gamesystem.h"
 #include "shared/sound/soundparams.h"
 
-CLIENTEFFECT_GROUP(PrecacheEffectTracers, "effects/spark", "effects/gunshiptracer", "effects/bluespark")
+CLIENTEFFECT_GROUP(PrecacheEffectsTest, "effects/spark", "effects/gunshiptracer", "effects/bluespark")
 
 namespace
 {

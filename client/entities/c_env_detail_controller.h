@@ -11,6 +11,7 @@ public:
 	~C_EnvDetailController() override;
 
 	bool ShouldDraw() override { return false; }
+	const char* GetNetworkClassName() const override { return "C_EnvDetailController"; }
 
 	float m_flFadeStartDist = 0.0f;
 	float m_flFadeEndDist = 0.0f;

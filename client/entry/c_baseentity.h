@@ -18,6 +18,7 @@
 #include "physics_types_binding.h"
 #include "shared/entity/entity_consts.h"
 
+class C_RecipientFilter;
 class C_BaseAnimating;
 class C_BasePlayer;
 class ConVar;
@@ -227,6 +228,33 @@ public:
 	virtual IClientVehicle* GetClientVehicle() { return nullptr; }
 	// Only the client's own ragdolls save their physics objects with the game.
 	virtual bool IsClientRagdoll() const { return false; }
+
+	// What the network knows the entity as: its client class's own name. The base declares none.
+	virtual bool NetworkClassDeclared() const { return false; }
+	virtual const char* GetNetworkClassName() const { return "C_BaseEntity"; }
+	// When the network made it: the engine's last-packet time then.
+	virtual float GetSpawnTime() const { return m_flNetworkSpawnTime; }
+	// The networked origin as it was before the latest update.
+	virtual const Vector& GetPreUpdateOrigin() const { return m_vecPreUpdateOrigin; }
+	// The networked origin and angles before the newest ones arrived (the current ones until two have).
+	virtual const Vector& GetPriorLocalOrigin() const;
+	virtual const QAngle& GetPriorLocalAngles() const;
+	// Teams: the number drawn with, and whether another entity or the local player shares it.
+	virtual int GetTeamNumber() const { return m_iTeamNum; }
+	virtual void ChangeTeam(int team) { m_iTeamNum = team; }
+	virtual int GetRenderTeamNumber() const { return GetTeamNumber(); }
+	virtual bool InSameTeam(const C_BaseEntity* other) const { return other && other->GetTeamNumber() == GetTeamNumber(); }
+	virtual bool InLocalTeam() const;
+	// What a target-identification display may name; nothing in the base.
+	virtual bool IsValidIDTarget() const { return false; }
+	virtual const char* GetIDString() { return ""; }
+	virtual void EyePositionCopy(Vector& out) { out = EyePosition(); }
+	// Moves the two points towards each other by the distance between the other two.
+	virtual void NearestPointOnLine(Vector& a, Vector& b, const Vector& from, const Vector& to) const;
+	// The leaf system sorts the entity again, when it has placed it.
+	void MarkRenderableChanged();
+	void SetRenderMode(int mode) { m_nRenderMode = mode; }
+	int GetRenderMode() const { return m_nRenderMode; }
 	virtual bool IsNPC() const { return false; }
 	C_BaseEntity* AsNPC() { return IsNPC() ? this : nullptr; }
 	virtual void SetHealth(int) {}
@@ -294,6 +322,8 @@ public:
 	static C_BaseEntity* FindPredictedByID(uint32_t predictableId);
 	// The random seed of the command being predicted, -1 outside one: random draws that the
 	// server makes too seed from it (SeededRandomInt).
+	// With "closecaption" off nobody is to see a caption: the filter is emptied.
+	static void DropRecipientsWithoutCaptions(C_RecipientFilter& filter);
 	static int GetPredictionRandomSeed();
 	static void SetPredictionRandomSeed(int seed);
 	// The server's entity takes over from the client's predicted copy.
@@ -609,6 +639,13 @@ public:
 	// The world-space collision box: the collision box at the entity's place, and, when the box turns
 	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
 	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
+	// The middle of that box.
+	Vector WorldSpaceCenter() const
+	{
+		Vector mins, maxs;
+		WorldSpaceAABB(&mins, &maxs);
+		return (mins + maxs) * 0.5f;
+	}
 
 	// --- interpolation ---
 	// A class with its own map chains it to its base's on first use.

@@ -19,6 +19,8 @@
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseviewmodel.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
@@ -83,9 +85,9 @@ void UTIL_BloodImpact(const TraceResult& trace, int colour)
 {
 	if (!UTIL_BloodAllowed(colour) || trace.fraction >= 1.0f)
 		return;
-	ShotEffect("%s at %.1f %.1f %.1f", colour == kBloodRed ? "Blood" : "YellowBlood",
-			   static_cast<double>(trace.endpos.x), static_cast<double>(trace.endpos.y),
-			   static_cast<double>(trace.endpos.z));
+	// The hit entity plays it: a ragdoll, say, takes a push as well as the splash.
+	if (C_BaseEntity* hit = TraceHitEntity(trace))
+		hit->ImpactTrace(trace, DMG_BULLET, colour == kBloodRed ? "Blood" : "YellowBlood");
 }
 
 void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, int amount)
@@ -161,7 +163,7 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 {
 	CAmmoDef* ammo = GetAmmoDef();
 	// Checked before anything is read for it: a type outside the table fires nothing.
-	if (info.m_iAmmoType < 1 || info.m_iAmmoType >= ammo->NumAmmoTypes())
+	if (info.m_iAmmoType < 0 || info.m_iAmmoType >= ammo->NumAmmoTypes())
 	{
 		DevMsg("ERROR: Undefined ammo type!\n");
 		return;
@@ -181,8 +183,12 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
 	const bool startInWater = TestsShotStartInWater() && (PointContents(info.m_vecSrc) & kContentsWater);
 	CShotSpread spread(info.m_vecDirShooting);
+	// A player's spread comes from the command's seed, so the prediction draws the server's shots.
+	int seed = IsPlayer() ? (GetPredictionRandomSeed() & 255) : 0;
 	for (int shot = 0; shot < info.m_iShots; ++shot)
 	{
+		if (IsPlayer() && enginerandom)
+			enginerandom->SetSeed(seed++);
 		Vector direction = shot == 0 && info.m_iShots > 1 && (info.m_nFlags & FIRE_BULLETS_FIRST_SHOT_ACCURATE)
 							   ? info.m_vecDirShooting
 							   : spread.ApplySpread(info.m_vecSpread, 1.0f);
@@ -375,7 +381,14 @@ void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)
 	}
 	if (!IsPlayer())
 	{
+		// The tracer leaves the muzzle of the gun in the local player's hands when there is one.
 		*start = shotSource;
+		C_BaseCombatWeapon* weapon = GetActiveWeapon();
+		C_BaseViewModel* viewModel = weapon ? weapon->GetOwnerViewModel() : nullptr;
+		QAngle angles;
+		Vector muzzle;
+		if (viewModel && viewModel->GetAttachment(1, muzzle, angles))
+			*start = muzzle;
 		return;
 	}
 	Vector forward, right;

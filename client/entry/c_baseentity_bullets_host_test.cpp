@@ -3,6 +3,7 @@
 // blood, and a picture of a twelve-pellet shot from above.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,9 @@
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/engine/random.h"
+#include "shared/gameplay/shot_spread.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/host/gui/gui_raster.h"
@@ -93,7 +97,7 @@ TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
 {
 	SetShotVar("developer", "1");
 	TracerAmmo();
-	for (int type : {-1, 0, GetAmmoDef()->NumAmmoTypes(), 9999})
+	for (int type : {-1, GetAmmoDef()->NumAmmoTypes(), 9999})
 	{
 		ShotEffectsLog().clear();
 		BulletFireInfo_t info = Shot(Vector(1, 0, 0));
@@ -105,6 +109,72 @@ TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
 		EXPECT_TRUE(log.Contains("ERROR: Undefined ammo type!")) << type;
 		EXPECT_TRUE(ShotEffectsLog().empty()) << type;
 		EXPECT_EQ(C_BaseEntity::TracerShotCount(), count) << type;
+	}
+	// Type 0, the table's empty first slot, fires with no damage type of its own.
+	ShotEffectsLog().clear();
+	BulletFireInfo_t info = Shot(Vector(1, 0, 0));
+	info.m_iAmmoType = 0;
+	qv::LogCapture log;
+	m_shooter->FireBullets(info);
+	EXPECT_FALSE(log.Contains("ERROR: Undefined ammo type!"));
+	EXPECT_EQ(Lines("Impact").size(), 1u);
+}
+
+namespace
+{
+// A player of the client's own, so its shots take the prediction seed.
+class CShootingPlayer : public C_BasePlayer
+{
+public:
+	CShootingPlayer() { InitializeAsClientEntity(nullptr); }
+};
+
+// The directions of the impacts in the shot log, from their start to their end.
+std::vector<Vector> ImpactDirections()
+{
+	std::vector<Vector> directions;
+	for (const std::string& line : Lines("Impact"))
+	{
+		Vector start, end;
+		if (sscanf(line.c_str(), "Impact at %f %f %f from %f %f %f", &end.x, &end.y, &end.z, &start.x, &start.y,
+				   &start.z) != 6)
+			continue;
+		Vector d = end - start;
+		d *= 1.0f / d.Length();
+		directions.push_back(d);
+	}
+	return directions;
+}
+} // namespace
+
+TEST_F(ClientShots, APlayersSpreadIsTheServersForTheCommandsSeed)
+{
+	CShootingPlayer* player = new CShootingPlayer;
+	BulletFireInfo_t info = Shot(Vector(1, 0, 0), 6);
+	info.m_vecSpread = Vector(0.08f, 0.08f, 0);
+	constexpr int kSeed = 0x1234; // only the low 8 bits count
+	C_BaseEntity::SetPredictionRandomSeed(kSeed);
+	player->FireBullets(info);
+	const std::vector<Vector> fired = ImpactDirections();
+	ShotEffectsLog().clear();
+	enginerandom->SetSeed(99); // whatever the stream held before does not matter
+	player->FireBullets(info);
+	const std::vector<Vector> again = ImpactDirections();
+	C_BaseEntity::SetPredictionRandomSeed(-1);
+	player->Release();
+
+	// The server draws each shot of a player after seeding the stream with the seed, one up per shot.
+	ASSERT_EQ(fired.size(), 6u);
+	ASSERT_EQ(again.size(), 6u);
+	int seed = kSeed & 255;
+	for (size_t i = 0; i < fired.size(); ++i)
+	{
+		enginerandom->SetSeed(seed++);
+		CShotSpread spread(info.m_vecDirShooting);
+		const Vector server = spread.ApplySpread(info.m_vecSpread, 1.0f);
+		const Vector unit = server * (1.0f / server.Length());
+		EXPECT_LT((fired[i] - unit).Length(), 0.02f) << "shot " << i;
+		EXPECT_LT((again[i] - fired[i]).Length(), 1e-4f) << "shot " << i;
 	}
 }
 
@@ -292,6 +362,58 @@ TEST_F(ClientShots, BloodByColourLanguageAndViolenceSettings)
 	ShotEffectsLog().clear();
 	SpawnBloodDrips(Vector(1, 2, 3), Vector(0, 0, 1), 247, 0);
 	EXPECT_TRUE(ShotEffectsLog().empty()) << "no amount, no blood";
+}
+
+namespace
+{
+// Keeps the impact effects it is asked to play.
+class CBleeder : public C_BaseEntity
+{
+public:
+	CBleeder() { InitializeAsClientEntity(nullptr); }
+	void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName) override
+	{
+		played.push_back(effectName ? effectName : "");
+		C_BaseEntity::ImpactTrace(trace, damageType, effectName);
+	}
+	std::vector<std::string> played;
+};
+} // namespace
+
+TEST_F(ClientShots, ABloodImpactIsPlayedByTheEntityItHit)
+{
+	CBleeder* hit = new CBleeder;
+	const struct
+	{
+		int colour;
+		float fraction;
+		const char* effect; // null: none
+	} cases[] = {{247, 0.5f, "Blood"}, {3, 0.5f, "YellowBlood"}, {247, 1.0f, nullptr}, {-1, 0.5f, nullptr}};
+	for (const auto& c : cases)
+	{
+		hit->played.clear();
+		TempEntsLog().clear();
+		TraceResult trace;
+		trace.startpos = Vector(0, 0, 0);
+		trace.endpos = Vector(10, 20, 30);
+		trace.fraction = c.fraction;
+		trace.m_pEnt = hit;
+		UTIL_BloodImpact(trace, c.colour);
+		if (!c.effect)
+		{
+			EXPECT_TRUE(hit->played.empty()) << c.colour << " " << c.fraction;
+			continue;
+		}
+		ASSERT_EQ(hit->played.size(), 1u) << c.colour;
+		EXPECT_EQ(hit->played[0], c.effect);
+		// The effect itself goes out, at the trace's end, naming the entity it hit.
+		const std::string wanted = std::string("effect ") + c.effect + " ent=" + std::to_string(std::max(hit->entindex(), 0));
+		bool sent = false;
+		for (const std::string& line : TempEntsLog())
+			sent |= line.rfind(wanted, 0) == 0 && line.find("at 10.0 20.0 30.0") != std::string::npos;
+		EXPECT_TRUE(sent) << wanted;
+	}
+	hit->Release();
 }
 
 TEST_F(ClientShots, ClientShotsPicture)

@@ -196,6 +196,12 @@ void C_BaseEntity::ApplyNetworkParent(C_BaseEntity* parent)
 
 // --- invalidation and recomputation -------------------------------------------------------------
 
+void C_BaseEntity::MarkRenderableChanged()
+{
+	if (m_hLeafRenderable != INVALID_CLIENT_RENDER_HANDLE)
+		ClientLeafSystem()->MarkRenderableDirty(m_hLeafRenderable);
+}
+
 void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 {
 	int dirty = 0;
@@ -209,8 +215,7 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 	}
 	if (changeFlags & ANGLES_CHANGED)
 	{
-		if (m_hLeafRenderable != INVALID_CLIENT_RENDER_HANDLE)
-			ClientLeafSystem()->MarkRenderableDirty(m_hLeafRenderable);
+		MarkRenderableChanged();
 		ClientShadowMgr()->MarkEntityShadowDirty(this, false);
 		ClientShadowMgr()->MarkTextureDirty(m_hShadow);
 		changeFlags |= POSITION_CHANGED | VELOCITY_CHANGED;

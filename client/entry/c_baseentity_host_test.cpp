@@ -13,6 +13,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
@@ -111,6 +112,49 @@ TEST(ClientEntities, AChainMovedOnTheServerGlidesAndSettlesWhereTheServerHasIt)
 		EXPECT_TRUE(Near(entity->GetAbsOrigin(), c.server)) << c.index << ": " << Text(entity->GetAbsOrigin());
 	}
 	EXPECT_EQ(host.Clients().Value(1, kRoot, "m_vecOrigin"), "256 0 8");
+}
+
+TEST(ClientEntities, IdentityTeamsAndPriorValuesOfNetworkedEntities)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("client_demo");
+	C_BaseEntity* handles = g_EntityList.GetBaseEntity(kHandles);
+	C_BaseEntity* root = g_EntityList.GetBaseEntity(kRoot);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_TRUE(handles && root && player);
+	EXPECT_STREQ(handles->GetNetworkClassName(), "C_HandleTest");
+	EXPECT_FALSE(handles->NetworkClassDeclared());
+	EXPECT_GE(root->GetSpawnTime(), 0.0f);
+	EXPECT_LE(root->GetSpawnTime(), g_engineGlobals->curtime) << "made from a packet already arrived";
+
+	// Teams: the same number as the local player until the root changes sides.
+	EXPECT_TRUE(root->InLocalTeam());
+	EXPECT_TRUE(root->InSameTeam(player));
+	EXPECT_FALSE(root->InSameTeam(nullptr));
+	const int team = root->GetTeamNumber();
+	root->ChangeTeam(team + 2);
+	EXPECT_EQ(root->GetRenderTeamNumber(), team + 2);
+	EXPECT_FALSE(root->InLocalTeam());
+	EXPECT_FALSE(player->InSameTeam(root));
+	root->ChangeTeam(team);
+
+	Vector eye;
+	player->EyePositionCopy(eye);
+	EXPECT_TRUE(Near(eye, player->EyePosition()));
+	EXPECT_FALSE(root->IsValidIDTarget());
+	EXPECT_STREQ(root->GetIDString(), "");
+
+	// The root is moved at tick 20: afterwards the prior origin is where it stood before.
+	host.RunTicks(40);
+	EXPECT_TRUE(Near(root->GetLocalOrigin(), Vector(256, 0, 8))) << Text(root->GetLocalOrigin());
+	EXPECT_FALSE(Near(root->GetPriorLocalOrigin(), root->GetLocalOrigin())) << Text(root->GetPriorLocalOrigin());
+	EXPECT_TRUE(Near(root->GetPreUpdateOrigin(), root->GetLocalOrigin()) ||
+				Near(root->GetPreUpdateOrigin(), root->GetPriorLocalOrigin()));
+
+	// Two points brought together by the length of another pair.
+	Vector a(0, 0, 0), b(10, 0, 0);
+	root->NearestPointOnLine(a, b, Vector(0, 0, 0), Vector(0, 3, 4));
+	EXPECT_TRUE(Near(a, Vector(5, 0, 0)) && Near(b, Vector(5, 0, 0))) << Text(a) << " / " << Text(b);
 }
 
 TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)

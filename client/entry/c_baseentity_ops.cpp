@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "client/entry/c_baseentity.h"
+#include "client/player/c_baseplayer.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/physics/physics_setup.h"
@@ -77,7 +78,11 @@ bool C_BaseEntity::KeyValue(const char* keyIn, const char* value)
 	{
 		Vector bound;
 		UTIL_StringToVector(&bound.x, value);
-		(Q_StrCaseEqual(key, "mins") ? m_Collision.m_vecMins : m_Collision.m_vecMaxs) = bound;
+		// Through the property, so the size, radius and surrounding box follow the new corner.
+		if (Q_StrCaseEqual(key, "mins"))
+			m_Collision.SetCollisionBounds(bound, m_Collision.m_vecMaxs);
+		else
+			m_Collision.SetCollisionBounds(m_Collision.m_vecMins, bound);
 		return true;
 	}
 	if (Q_StrCaseEqual(key, "nodamageforces"))
@@ -300,4 +305,36 @@ void C_BaseEntity::AddAngularImpulse(const QAngle& impulse)
 		return;
 	}
 	m_vecAngVelocity = m_vecAngVelocity + impulse;
+}
+
+// --- identity and teams ---
+
+const Vector& C_BaseEntity::GetPriorLocalOrigin() const
+{
+	const Vector* prior = m_iv_vecOrigin.HistoryCount() > 1 ? m_iv_vecOrigin.SampleValues(1) : nullptr;
+	return prior ? *prior : GetLocalOrigin();
+}
+
+const QAngle& C_BaseEntity::GetPriorLocalAngles() const
+{
+	const QAngle* prior = m_iv_angRotation.HistoryCount() > 1 ? m_iv_angRotation.SampleValues(1) : nullptr;
+	return prior ? *prior : GetLocalAngles();
+}
+
+bool C_BaseEntity::InLocalTeam() const
+{
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	return local && local->GetTeamNumber() == GetTeamNumber();
+}
+
+void C_BaseEntity::NearestPointOnLine(Vector& a, Vector& b, const Vector& from, const Vector& to) const
+{
+	Vector along = b - a;
+	const float length = along.Length();
+	if (length == 0.0f)
+		return;
+	along *= 1.0f / length;
+	const float distance = (to - from).Length();
+	a += along * distance;
+	b -= along * distance;
 }

@@ -82,6 +82,8 @@ TEST_F(EntityOps, MapKeysSetColourBoundsEffectsAndPlaceAndAHashEndsTheKey)
 	EXPECT_EQ(entity->GetRenderColor(), (color32{1, 2, 3, 128}));
 	EXPECT_EQ(entity->CollisionProp()->m_vecMins, Vector(-1, -2, -3));
 	EXPECT_EQ(entity->CollisionProp()->m_vecMaxs, Vector(4, 5, 6));
+	EXPECT_FLOAT_EQ(entity->CollisionProp()->BoundingRadius(), 0.5f * Vector(5, 7, 9).Length())
+		<< "the bounds' radius follows the keys";
 	EXPECT_EQ(entity->GetEffects(), EFFECTF_NOSHADOW);
 	EXPECT_TRUE(entity->IsEFlagSet(EFLAG_NO_DAMAGE_FORCES));
 	EXPECT_EQ(entity->GetAbsOrigin(), Vector(10, 20, 30));
@@ -167,6 +169,12 @@ TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
 		EXPECT_EQ(ComputeFadeAlpha(entity, -1, 1000, 0.5f), c.alpha) << int(c.view) << " " << int(c.level);
 	}
 	EXPECT_FLOAT_EQ(fading.lastScale, 0.5f) << "the fade scale reaches the engine";
+
+	// The distance is the box's middle's, not the origin's: a box 800 units out from an origin at the eye.
+	fading.view = fading.level = 255;
+	CKeyed* offset = new CKeyed;
+	offset->CollisionProp()->SetCollisionBounds(Vector(790, -10, -10), Vector(810, 10, 10));
+	EXPECT_EQ(ComputeFadeAlpha(offset, -1, 1000, 0.5f), distance);
 	modelrender = saved;
 }
 

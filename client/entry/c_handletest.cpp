@@ -9,6 +9,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_HandleTest);
 
+	const char* GetNetworkClassName() const override { return "C_HandleTest"; }
+
 	// Replaces the base's hook: no shadow update and no visibility refresh.
 	void OnDataChanged(DataUpdateType_t) override
 	{

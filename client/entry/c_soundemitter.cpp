@@ -62,8 +62,10 @@ void CaptionPlayedSound(IRecipientFilter& filter, const char* token, float durat
 {
 	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
 		return;
-	// With captions off the filter counts as empty.
-	if (!IsCloseCaptionEnabled() || filter.GetRecipientCount() == 0)
+	C_RecipientFilter listeners;
+	listeners.AddRecipientsOf(filter);
+	C_BaseEntity::DropRecipientsWithoutCaptions(listeners);
+	if (listeners.GetRecipientCount() == 0)
 		return;
 	char lower[256];
 	snprintf(lower, sizeof(lower), "%s", token ? token : "");
@@ -73,6 +75,12 @@ void CaptionPlayedSound(IRecipientFilter& filter, const char* token, float durat
 		caption->ProcessCaption(lower, duration, fromPlayer);
 }
 } // namespace
+
+void C_BaseEntity::DropRecipientsWithoutCaptions(C_RecipientFilter& filter)
+{
+	if (!IsCloseCaptionEnabled())
+		filter.RemoveAllRecipients();
+}
 
 void CSoundEmitterSystem::TraceEmitSound(const char* format, ...)
 {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,22 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 
 	// The engine allocates sprite records at the client's word: the record's real size.
 	EXPECT_EQ(host.Client()->GetSpriteSize(), static_cast<int>(sizeof(CClientSpriteModel)));
-	EXPECT_GT(ClientEffectPrecacheSystem()->EffectCount(), 0);
+
+	// Every effect family's materials are cached with the level, each group once.
+	std::set<std::string> groups;
+	for (int i = 0; i < ClientEffectPrecacheSystem()->EffectCount(); ++i)
+		EXPECT_TRUE(groups.insert(ClientEffectPrecacheSystem()->EffectName(i)).second)
+			<< ClientEffectPrecacheSystem()->EffectName(i) << " twice";
+	for (const char* group :
+		 {"PrecacheBaseAnimating", "PrecacheEffectBuild", "SmokeStackMaterials", "PrecacheFuncDust",
+		  "PrecacheOcclusionProxy", "PrecacheEffectPanexScreen", "PrecacheEffectsTest", "PrecacheEffectBloodSpray",
+		  "PrecacheEffectExplosion", "PrecacheEffectSplash", "PrecacheEffectGlow", "PrecacheViewRender",
+		  "PrecacheEffectWarp", "PrecacheGunshipFX", "PrecacheRollermine", "PrecacheEffectPlasmaBeam",
+		  "PrecacheEffectCombineBall", "PrecacheEffectRotorWash", "PrecacheEffectFlares", "PrecacheEffectAirboat",
+		  "PrecacheEffectCrossbow", "PrecacheEffectStunstick", "PrecacheTracers", "PrecacheEffectImpacts",
+		  "PrecacheSteamJet", "PrecacheEffectGlassShatter", "PrecacheEffectMuzzleFlash", "PrecachePlayerDecal",
+		  "PrecacheMuzzleFlash", "PrecacheEffectSparks", "PrecacheSmokeFogOverlay"})
+		EXPECT_EQ(groups.count(group), 1u) << group;
 }
 
 TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)

@@ -11,6 +11,7 @@
 #include "shared/entity/entity_consts.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_baseplayer.h"
 #include "platform/engine/panex/isurface.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
@@ -172,12 +173,22 @@ int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquare
 	return alpha < 0.0f ? 0 : (alpha > 255.0f ? 255 : static_cast<int>(alpha));
 }
 
+float LocalFovDistanceFactor()
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	return player ? player->GetFOVRatio() : 1.0f;
+}
+
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)
 		return 255;
-	const Vector delta = entity->GetAbsOrigin() - MainViewOrigin();
-	int alpha = DistanceFadeAlpha(minDistance, maxDistance, delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+	const Vector delta = entity->WorldSpaceCenter() - MainViewOrigin();
+	float distanceSquared = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
+	// A zoomed view sees as far as the narrower angle makes things look.
+	const float factor = LocalFovDistanceFactor();
+	distanceSquared *= factor * factor;
+	int alpha = DistanceFadeAlpha(minDistance, maxDistance, distanceSquared);
 	if (!modelrender)
 		return alpha;
 	// The engine's fades for the model's size on screen and the level's distances.

@@ -26,13 +26,17 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length);
 // the two distances (255 nearer, 0 farther). A negative near distance is the far
 // one less 400, but not below 0.
 int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared);
-// The entity's fade: 255 while "cl_leveloverview" is on, else its distance fade from
-// the main view. The engine's screen-size and level fades are not modelled here.
 struct client_textmessage_t;
 // The sum of the drawing surface's widths of the text's characters in the font; 0 without a surface.
 int UTIL_TextWidth(int32_t font, const char16_t* text);
 // The engine's text message of that name, null when it has none.
 const client_textmessage_t* GetEngineTextMessage(const char* name);
+// The local player's field of view over its default one (1 without a local player): distances
+// seen through a zoom count as that much shorter.
+float LocalFovDistanceFactor();
+// The entity's fade: 255 while "cl_leveloverview" is on, else the least of its distance fade
+// (from its world-space centre to the main view, scaled by the zoom) and the engine's fades
+// for its size on the screen and for the level.
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
 // While it lives and "mat_stub" is on, the material system stands in its stubbed state; at its end
 // the system comes back and refreshes (1, 1, 0). With "mat_stub" off it does nothing.

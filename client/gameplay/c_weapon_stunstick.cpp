@@ -26,7 +26,7 @@ constexpr float kThinkEveryFrame = -1293.0f;
 
 // The materials both weapons draw with, found once per level.
 CLIENTEFFECT_GROUP(PrecacheEffectCrossbow, "effects/muzzleflash1");
-CLIENTEFFECT_GROUP(PrecacheEffectStunStick, "effects/stunstick");
+CLIENTEFFECT_GROUP(PrecacheEffectStunstick, "effects/stunstick");
 
 // Finds and binds a material for the sprites that follow; null when there is no material system.
 IMaterial* BindMaterial(const char* name)

@@ -55,6 +55,18 @@ void AlphaPalette(uint8_t a0, uint8_t a1, uint8_t palette[8])
 
 void DecodeBlock(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const uint8_t transparent[4])
 {
+	DecodeColors(block, flags, out, transparent);
+	if (flags & 0x300)
+	{
+		uint8_t alphas[16];
+		DecodeAlphas(block, flags, alphas);
+		for (int p = 0; p < 16; ++p)
+			out[p][3] = alphas[p];
+	}
+}
+
+void DecodeColors(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const uint8_t transparent[4])
+{
 	const bool hasAlpha = (flags & 0x300) != 0;
 	const uint8_t* colorHalf = hasAlpha ? block + 8 : block;
 	uint8_t palette[4][4];
@@ -69,6 +81,10 @@ void DecodeBlock(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const
 			px[0] = entry[0], px[1] = entry[1], px[2] = entry[2], px[3] = entry[3];
 		}
 	}
+}
+
+void DecodeAlphas(const uint8_t* block, uint32_t flags, uint8_t out[16])
+{
 	if (flags & 0x200)
 	{
 		uint8_t alphas[8];
@@ -78,7 +94,7 @@ void DecodeBlock(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const
 			const uint8_t* p = block + 2 + group * 3;
 			const uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
 			for (int i = 0; i < 8; ++i)
-				out[group * 8 + i][3] = alphas[(bits >> (3 * i)) & 7];
+				out[group * 8 + i] = alphas[(bits >> (3 * i)) & 7];
 		}
 	}
 	else if (flags & 0x100)
@@ -87,7 +103,7 @@ void DecodeBlock(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const
 		{
 			const uint32_t word = uint32_t(block[row * 2]) | (uint32_t(block[row * 2 + 1]) << 8);
 			for (int k = 0; k < 4; ++k)
-				out[row * 4 + k][3] = uint8_t(((word >> (4 * k)) & 15) * 17);
+				out[row * 4 + k] = uint8_t(((word >> (4 * k)) & 15) * 17);
 		}
 	}
 }

@@ -19,6 +19,11 @@ void AlphaPalette(uint8_t a0, uint8_t a1, uint8_t palette[8]);
 // picks the layout: 0 DXT1 (8 bytes), 0x100 DXT3, 0x200 DXT5 (16 bytes).
 void DecodeBlock(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const uint8_t transparent[4]);
 
+// The two halves of DecodeBlock: the colours of the colour half (alpha from its palette), and the
+// 16 alphas of a DXT3 or DXT5 block's alpha half.
+void DecodeColors(const uint8_t* block, uint32_t flags, uint8_t out[16][4], const uint8_t transparent[4]);
+void DecodeAlphas(const uint8_t* block, uint32_t flags, uint8_t out[16]);
+
 inline int BlockBytes(uint32_t flags) { return (flags & 0x300) ? 16 : 8; }
 inline int BlocksAcross(int pixels) { return (pixels + 3) / 4; }
 } // namespace dxtblock

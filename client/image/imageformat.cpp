@@ -306,29 +306,37 @@ bool DecodeBlocks(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Image
 	if (srcFormat == IMAGE_FORMAT_DXT3)
 		return false;
 	// The four-channel layouts keep the block's alpha; 5551 is written with its alpha bit.
-	ImageFormat packAs = dstFormat;
-	if (dstFormat == IMAGE_FORMAT_BGRX8888)
-		packAs = IMAGE_FORMAT_BGRA8888;
-	else if (dstFormat == IMAGE_FORMAT_BGRX5551)
-		packAs = IMAGE_FORMAT_BGRA5551;
-	ImageRowConverterFn encode = RowEncoderFor(packAs);
 	const uint32_t flags = DxtEncodeFlagsFor(srcFormat);
+	const bool blockAlpha = (flags & 0x300) != 0;
 	const int blockBytes = dxtblock::BlockBytes(flags);
 	const int dstBpp = BytesPerPixelOf(dstFormat);
 	const int blocksX = dxtblock::BlocksAcross(width), blocksY = dxtblock::BlocksAcross(height);
 	static const uint8_t transparent[4] = {0, 255, 255, 0};
 	uint8_t pixels[16][4];
+	uint8_t alphas[16];
 	for (int by = 0; by < blocksY; ++by)
 	{
 		for (int bx = 0; bx < blocksX; ++bx)
 		{
 			const uint8_t* block = src + (int64_t(by) * blocksX + bx) * blockBytes;
-			dxtblock::DecodeBlock(block, flags, pixels, transparent);
+			dxtblock::DecodeColors(block, flags, pixels, transparent);
+			if (blockAlpha)
+				dxtblock::DecodeAlphas(block, flags, alphas);
 			const int cols = width - bx * 4 < 4 ? width - bx * 4 : 4;
 			for (int r = 0; r < 4 && by * 4 + r < height; ++r)
 			{
 				uint8_t* out = dst + (int64_t(by * 4 + r) * width + bx * 4) * dstBpp;
-				encode(pixels[r * 4], out, cols);
+				for (int c = 0; c < cols; ++c, out += dstBpp)
+				{
+					const uint8_t* px = pixels[r * 4 + c];
+					DecodedColor colour{px[2], px[1], px[0], px[3]};
+					StoreColor(dstFormat, out, colour);
+					if (blockAlpha)
+					{
+						colour.a = alphas[r * 4 + c];
+						StoreAlpha(dstFormat, out, colour);
+					}
+				}
 			}
 		}
 	}
@@ -405,12 +413,91 @@ uint32_t DxtEncodeFlagsFor(ImageFormat format)
 	}
 }
 
+int CountMipLevels(int width, int height)
+{
+	if (width < 1 || height < 1)
+		return 0;
+	int levels = 1;
+	while (width != 1 || height != 1)
+	{
+		ShrinkToMipLevel(width, height, 1);
+		++levels;
+	}
+	return levels;
+}
+
+void ShrinkToMipLevel(int& width, int& height, int levelCount)
+{
+	for (int level = 0; level < levelCount; ++level)
+	{
+		if (width == 1 && height == 1)
+			return;
+		width = width >> 1 < 1 ? 1 : width >> 1;
+		height = height >> 1 < 1 ? 1 : height >> 1;
+	}
+}
+
+void StoreColor(ImageFormat format, uint8_t* p, const DecodedColor& c)
+{
+	switch (format)
+	{
+	case IMAGE_FORMAT_BGRA8888:
+	case IMAGE_FORMAT_BGRX8888:
+		p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = c.a;
+		break;
+	case IMAGE_FORMAT_RGBA8888:
+		p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+		break;
+	case IMAGE_FORMAT_RGB888:
+		p[0] = c.r, p[1] = c.g, p[2] = c.b;
+		break;
+	case IMAGE_FORMAT_BGR888:
+		p[0] = c.b, p[1] = c.g, p[2] = c.r;
+		break;
+	case IMAGE_FORMAT_BGR565:
+		Store16(p, uint32_t(c.b >> 3) | (uint32_t(c.g >> 2) << 5) | (uint32_t(c.r >> 3) << 11));
+		break;
+	case IMAGE_FORMAT_BGRA5551:
+	case IMAGE_FORMAT_BGRX5551:
+		Store16(p, uint32_t(c.b >> 3) | (uint32_t(c.g >> 3) << 5) | (uint32_t(c.r >> 3) << 10) |
+					   (uint32_t(c.a >> 7) << 15));
+		break;
+	case IMAGE_FORMAT_BGRA4444:
+		Store16(p, uint32_t(c.b >> 4) | (uint32_t(c.g >> 4) << 4) | (uint32_t(c.r >> 4) << 8) |
+					   (uint32_t(c.a >> 4) << 12));
+		break;
+	default:
+		break;
+	}
+}
+
+void StoreAlpha(ImageFormat format, uint8_t* p, const DecodedColor& c)
+{
+	switch (format)
+	{
+	case IMAGE_FORMAT_BGRA8888:
+	case IMAGE_FORMAT_BGRX8888:
+	case IMAGE_FORMAT_RGBA8888:
+		p[3] = c.a;
+		break;
+	case IMAGE_FORMAT_BGRA5551:
+	case IMAGE_FORMAT_BGRX5551:
+		Store16(p, (Load16(p) & 0x7FFFu) | (uint32_t(c.a >> 7) << 15));
+		break;
+	case IMAGE_FORMAT_BGRA4444:
+		Store16(p, (Load16(p) & 0x0FFFu) | (uint32_t(c.a >> 4) << 12));
+		break;
+	default:
+		break;
+	}
+}
+
 int64_t ImageByteSize(int width, int height, ImageFormat format, bool withMipmaps)
 {
 	if (width <= 0 || height <= 0)
 		return 0;
 	int64_t total = 0;
-	for (;;)
+	for (int level = withMipmaps ? CountMipLevels(width, height) : 1; level > 0; --level)
 	{
 		if (IsBlockFormat(format))
 		{
@@ -421,11 +508,9 @@ int64_t ImageByteSize(int width, int height, ImageFormat format, bool withMipmap
 		{
 			total += int64_t(width) * height * BytesPerPixelOf(format);
 		}
-		if (!withMipmaps || (width == 1 && height == 1))
-			return total;
-		width = width > 1 ? width / 2 : 1;
-		height = height > 1 ? height / 2 : 1;
+		ShrinkToMipLevel(width, height, 1);
 	}
+	return total;
 }
 
 int64_t UncompressedChainSize(int width, int height, ImageFormat format, int levelCount)
@@ -436,8 +521,7 @@ int64_t UncompressedChainSize(int width, int height, ImageFormat format, int lev
 		total += int64_t(width) * height * BytesPerPixelOf(format);
 		if (width == 1 && height == 1)
 			break;
-		width = width > 1 ? width / 2 : 1;
-		height = height > 1 ? height / 2 : 1;
+		ShrinkToMipLevel(width, height, 1);
 	}
 	return total;
 }

@@ -59,6 +59,24 @@ bool IsBlockFormat(ImageFormat format); // DXT1, DXT3, DXT5
 // Encoder flags of the block compressor for a destination format.
 uint32_t DxtEncodeFlagsFor(ImageFormat format);
 
+// Levels of an image's full mipmap chain (1 for 1x1); 0 when a side is below 1.
+int CountMipLevels(int width, int height);
+// The sizes of mipmap level `levelCount` of a width x height image: each level halves both sides,
+// never below 1, and a 1x1 image stays as it is.
+void ShrinkToMipLevel(int& width, int& height, int levelCount);
+
+// One pixel as the block decoder yields it, in the byte order of BGRA8888.
+struct DecodedColor
+{
+	uint8_t b, g, r, a;
+};
+// The block decoder's writes into a destination pixel: StoreColor writes every bit of it, StoreAlpha
+// only the alpha field, keeping the rest. Each channel keeps its top bits. The destination is one the
+// block decoder writes (RGBA8888, RGB888, BGR888, BGRA8888, BGRX8888, BGR565, BGRA5551, BGRX5551,
+// BGRA4444); formats without alpha take no StoreAlpha.
+void StoreColor(ImageFormat format, uint8_t* pixel, const DecodedColor& colour);
+void StoreAlpha(ImageFormat format, uint8_t* pixel, const DecodedColor& colour);
+
 // Bytes of an image, or of its whole mipmap chain. Block formats count whole
 // 4x4 blocks, so edges that are not a multiple of 4 still have storage.
 int64_t ImageByteSize(int width, int height, ImageFormat format, bool withMipmaps = false);

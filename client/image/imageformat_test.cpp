@@ -202,6 +202,69 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	EXPECT_EQ(Bytes(4, 0xAB), Bytes(five.end() - 4, five.end()));
 }
 
+TEST(ImageFormat, MipChainLevelsAndSizes)
+{
+	const struct
+	{
+		int w, h, levels;
+	} counts[] = {{256, 64, 9}, {1, 1, 1}, {3, 1, 2}, {0, 5, 0}, {5, -1, 0}, {1, 1024, 11}};
+	for (const auto& c : counts)
+		EXPECT_EQ(CountMipLevels(c.w, c.h), c.levels) << c.w << "x" << c.h;
+
+	const struct
+	{
+		int w, h, level, outW, outH;
+	} shrinks[] = {{256, 64, 3, 32, 8}, {4, 1, 5, 1, 1}, {256, 64, 0, 256, 64}, {256, 64, -2, 256, 64}, {7, 3, 1, 3, 1}};
+	for (const auto& c : shrinks)
+	{
+		int w = c.w, h = c.h;
+		ShrinkToMipLevel(w, h, c.level);
+		EXPECT_EQ(w, c.outW) << c.w << "x" << c.h << " level " << c.level;
+		EXPECT_EQ(h, c.outH) << c.w << "x" << c.h << " level " << c.level;
+	}
+}
+
+TEST(ImageFormat, PixelStoresKeepTopBitsAndAlphaStoresKeepTheRest)
+{
+	const DecodedColor colour{0xFF, 0x80, 0x01, 0x7F};
+	auto word = [](const uint8_t* p) { return p[0] | (p[1] << 8); };
+	uint8_t p[4] = {};
+	const struct
+	{
+		ImageFormat format;
+		int bits;
+	} words[] = {{IMAGE_FORMAT_BGR565, 0x041F}, {IMAGE_FORMAT_BGRA5551, 0x021F}, {IMAGE_FORMAT_BGRA4444, 0x708F}};
+	for (const auto& c : words)
+	{
+		StoreColor(c.format, p, colour);
+		EXPECT_EQ(word(p), c.bits) << c.format;
+	}
+	StoreColor(IMAGE_FORMAT_RGBA8888, p, colour);
+	EXPECT_EQ((Bytes{0x01, 0x80, 0xFF, 0x7F}), Bytes(p, p + 4));
+
+	// Alpha alone: the colour bits stay.
+	const struct
+	{
+		ImageFormat format;
+		int before, alpha, after;
+	} alphas[] = {
+		{IMAGE_FORMAT_BGRA5551, 0x7FFF, 0x80, 0xFFFF},
+		{IMAGE_FORMAT_BGRA5551, 0x7FFF, 0x7F, 0x7FFF},
+		{IMAGE_FORMAT_BGRX5551, 0x1234, 0xFF, 0x9234},
+		{IMAGE_FORMAT_BGRA4444, 0xF123, 0x5F, 0x5123},
+		{IMAGE_FORMAT_BGR565, 0xABCD, 0x00, 0xABCD},
+	};
+	for (const auto& c : alphas)
+	{
+		p[0] = uint8_t(c.before), p[1] = uint8_t(c.before >> 8);
+		StoreAlpha(c.format, p, DecodedColor{0, 0, 0, uint8_t(c.alpha)});
+		EXPECT_EQ(word(p), c.after) << c.format << " alpha " << c.alpha;
+	}
+	uint8_t bgra[4] = {1, 2, 3, 4};
+	StoreAlpha(IMAGE_FORMAT_BGRA8888, bgra, DecodedColor{9, 9, 9, 200});
+	EXPECT_EQ((Bytes{1, 2, 3, 200}), Bytes(bgra, bgra + 4));
+}
+
 TEST(ImageFormat, HalvingChecksSizesAndFormats)
 {
 	// 4x2 RGBA -> 2x1: each output averages a 2x2 square.

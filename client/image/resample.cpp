@@ -380,8 +380,7 @@ bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, Imag
 		if (w == 1 && h == 1)
 			break;
 		dst += ImageByteSize(w, h, format);
-		w = w > 1 ? w / 2 : 1;
-		h = h > 1 ? h / 2 : 1;
+		ShrinkToMipLevel(w, h, 1);
 	}
 	return true;
 }

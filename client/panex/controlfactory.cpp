@@ -47,7 +47,7 @@ const ControlFactoryEntry kControls[] = {
 	{"AnimatingImagePanel", []() -> Panel* { return new AnimatingImagePanel(nullptr, nullptr); }},
 	{"Divider", []() -> Panel* { return new Divider(nullptr, "Divider"); }},
 	{"BitmapImagePanel", []() -> Panel* { return new CBitmapImagePanel(nullptr, "BitmapImagePanel", nullptr); }},
-	{"MessageBox", []() -> Panel* { return new MessageBox("", ""); }},
+	{"MessageBox", []() -> Panel* { return new MessageBox("MessageBox", "MessageBoxText"); }},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "client/panex/button.h"
 #include "client/panex/controls_test_util.h"
 #include "client/panex/label.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/togglebutton.h"
 #include "client/panex/toolkit.h"
 #include "client/panex/urllabel.h"
@@ -294,6 +295,14 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 	label->GetText(text, sizeof(text));
 	EXPECT_STREQ("Label", text);
 	delete label;
+
+	// A message box from the factory carries a title and a text a person can see are its own.
+	MessageBox* box = static_cast<MessageBox*>(dialog->CreateControlByName("MessageBox"));
+	box->GetMessageLabel()->GetText(text, sizeof(text));
+	EXPECT_STREQ("MessageBoxText", text);
+	box->GetTitleImage()->GetText(text, sizeof(text));
+	EXPECT_STREQ("MessageBox", text);
+	delete box;
 
 	// "BuildDialog" makes the editor's window for the build group that asks, and nothing without one.
 	KeyValues* request = new KeyValues("BuildDialog");

@@ -109,8 +109,14 @@ void Panel::PaintBackground()
 
 void Panel::DrawBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha)
 {
-	// The box of the HUD's panels: filled, its corners from the corner textures.
-	DrawRoundedBox(x, y, wide, tall, color, normalizedAlpha);
+	// The box of the HUD's panels: one texture stretched over the whole rectangle, tinted.
+	if (m_nBgTextureId1 == kInvalidTexture)
+		return;
+	ISurface* surface = GetSurface();
+	color[3] = static_cast<unsigned char>(static_cast<int>(color.a() * normalizedAlpha));
+	surface->SetDrawColor(color);
+	surface->SetTexture(m_nBgTextureId1);
+	surface->DrawTexturedRect(x, y, x + wide, y + tall);
 }
 
 void Panel::DrawRoundedBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha)

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_scheme.h"
+#include "platform/testing/qv_testing.h"
 
 using namespace panex;
 
@@ -108,6 +110,48 @@ TEST_F(PanelPaintTest, ARoundedBoxNeedsAllFourCorners)
 	env.Frame();
 	for (const CGuiDrawCommand& command : env.gui.Surface().DrawLog())
 		EXPECT_NE(rounded.GetPanelHandle(), command.panel) << "kind " << command.kind;
+}
+
+// A textured box stretches its first texture over the whole panel and needs no other:
+// build/bin/shots/textured_box.png.
+TEST_F(PanelPaintTest, ATexturedBoxStretchesTheFirstTextureOverThePanel)
+{
+	env.gui.Schemes().LoadSchemeFromText("box.res", "Scheme { Images { paint/box_disc { wide 8 tall 8 shape disc } } }",
+										 "Box");
+	ColouredPanel boxed(env.Root(), 20, 20, 160, 80, Color(250, 200, 0, 255));
+	ColouredPanel bare(env.Root(), 20, 140, 60, 40, Color(0, 200, 0, 255));
+	env.Frame();
+	for (Panel* panel : {&boxed, &bare})
+	{
+		panel->SetPaintBackgroundType(1);
+		for (const char* corner : {"Texture2", "Texture3", "Texture4"})
+		{
+			KeyValues* unset = new KeyValues(corner, corner, "");
+			panel->SetInfo(unset);
+			unset->deleteThis();
+		}
+	}
+	KeyValues* disc = new KeyValues("Texture1", "Texture1", "paint/box_disc");
+	boxed.SetInfo(disc);
+	disc->deleteThis();
+	KeyValues* none = new KeyValues("Texture1", "Texture1", "");
+	bare.SetInfo(none);
+	none->deleteThis();
+	CGuiRaster raster = Draw();
+	const std::string path = qv::BinaryDir() + "/bin/shots/textured_box.png";
+	EXPECT_TRUE(raster.WritePng(path.c_str()));
+
+	// The disc is stretched to an ellipse touching all four sides; the corners stay clear.
+	const Color yellow(250, 200, 0, 255);
+	EXPECT_EQ(yellow, raster.Pixel(100, 60));
+	EXPECT_EQ(yellow, raster.Pixel(22, 60)) << "the left side, far beyond an 8-pixel texture";
+	EXPECT_EQ(yellow, raster.Pixel(177, 60));
+	EXPECT_EQ(yellow, raster.Pixel(100, 21));
+	EXPECT_EQ(yellow, raster.Pixel(100, 98));
+	EXPECT_EQ(kBackground, raster.Pixel(21, 21));
+	EXPECT_EQ(kBackground, raster.Pixel(178, 98));
+	// Without its first texture the box draws nothing.
+	EXPECT_EQ(kBackground, raster.Pixel(50, 160));
 }
 
 TEST_F(PanelPaintTest, ChildrenAreCutByTheirParentsAndCarryTheirAlpha)

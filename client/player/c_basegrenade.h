@@ -17,7 +17,7 @@ public:
 	C_BaseGrenade();
 	~C_BaseGrenade() override;
 	static const char* ClassName() { return "C_BaseGrenade"; }
-	const char* GetNetworkClassName() const { return "C_BaseGrenade"; }
+	const char* GetNetworkClassName() const override { return "C_BaseGrenade"; }
 	datadesc_t* GetPredictionDescMap() override;
 	int BloodColor() const override { return -1; }
 	void Precache() override;

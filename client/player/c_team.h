@@ -15,7 +15,7 @@ public:
 	C_Team();
 	~C_Team() override;
 
-	int GetTeamNumber() const { return m_iTeamNum; }
+	int GetTeamNumber() const override { return m_iTeamNum; }
 	virtual const char* GetTeamNameText() { return m_szTeamname; }
 	virtual int GetTeamScoreValue() { return m_iScore; }
 	// Counters the server keeps for itself; nothing here fills them.

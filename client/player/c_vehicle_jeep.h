@@ -18,7 +18,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_PropJeep);
 	C_PropJeep();
 	~C_PropJeep() override;
-	const char* GetNetworkClassName() const { return "C_PropJeep"; }
+	const char* GetNetworkClassName() const override { return "C_PropJeep"; }
 
 	// The headlight each frame, then the animating entity's own step.
 	bool Simulate() override;

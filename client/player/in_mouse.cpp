@@ -13,6 +13,7 @@
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
 #include "client/view/clientmode.h"
+#include "client/view/iviewrender.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/panex/isurface.h"
@@ -256,6 +257,9 @@ void CInput::MouseMove(CUserCmd* cmd)
 	if (engine)
 		engine->GetViewAngles(viewAngles);
 	CheckMouseParameters();
+	// The mouse aims the pitch now; it does not drift back to level under it.
+	if (view)
+		view->StopPitchDrift();
 	if (!((!m_fCameraInterceptingMouse && !GuiShowsCursor()) || ViewSteeredByState()))
 		return;
 

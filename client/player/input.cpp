@@ -12,6 +12,7 @@
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
+#include "client/view/iviewrender.h"
 #include "client/view/krtvcamera.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -360,8 +361,11 @@ void CInput::AdjustPitch(float speed, QAngle& viewAngles)
 	if (cl_mouselook.GetInt())
 		return;
 	float pitchSpeed = cl_pitchspeed.GetFloat();
+	// Looking up or down by hand takes over from the drift back to level.
 	if (in_klook.state & 1)
 	{
+		if (view)
+			view->StopPitchDrift();
 		viewAngles.x -= speed * pitchSpeed * KeyState(&in_forward);
 		viewAngles.x += speed * pitchSpeed * KeyState(&in_back);
 	}
@@ -369,6 +373,8 @@ void CInput::AdjustPitch(float speed, QAngle& viewAngles)
 	float down = KeyState(&in_lookdown);
 	viewAngles.x -= speed * pitchSpeed * up;
 	viewAngles.x += speed * pitchSpeed * down;
+	if ((up != 0.0f || down != 0.0f) && view)
+		view->StopPitchDrift();
 }
 
 void CInput::ClampAngles(QAngle& viewAngles)

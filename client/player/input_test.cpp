@@ -19,6 +19,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
+#include "client/view/viewrender.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
@@ -531,6 +532,19 @@ TEST_F(InputTest, ExtraSamplesKeepTheViewForPredictionAndTheCursorMapsToTheFullS
 	x = -1;
 	input->GetFullscreenMousePos(&x, &y);
 	EXPECT_EQ(x, -1) << "nothing while the cursor is hidden";
+}
+
+TEST_F(InputTest, TheMouseStopsThePitchDriftEveryCommand)
+{
+	CViewRender& renderer = ViewRender();
+	Host().RunTicks(1);
+	renderer.StartPitchDrift();
+	ASSERT_GT(renderer.PitchDriftVelocity(), 0.0f) << "a frame after the last command's stop the drift starts";
+	TakeMouse();
+	Make(m_next++);
+	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "the mouse aims the pitch now";
+	renderer.StartPitchDrift();
+	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "not again in the frame it was stopped";
 }
 
 TEST_F(InputTest, ARelayRecordingsViewerFliesWithEachCommand)

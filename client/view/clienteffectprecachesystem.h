@@ -19,16 +19,27 @@ protected:
 class CClientEffectPrecacheSystem final : public CBaseGameSystem
 {
 public:
-	void Register(IClientEffect* effect) { m_Effects.AddToTail(effect); }
+	void Register(IClientEffect* effect, const char* groupName)
+	{
+		m_Effects.AddToTail(effect);
+		m_Names.AddToTail(groupName);
+	}
 	int EffectCount() const { return m_Effects.Count(); }
+	// The name of the group that made registration i.
+	const char* EffectName(int i) const { return m_Names[i]; }
 
-	void Shutdown() override { m_Effects.Purge(); }
+	void Shutdown() override
+	{
+		m_Effects.Purge();
+		m_Names.Purge();
+	}
 	// Every registration in order, then the material system loads what is in use.
 	void LevelInitPreEntity() override;
 	void LevelShutdownPostEntity() override;
 
 private:
 	CUtlVector<IClientEffect*> m_Effects;
+	CUtlVector<const char*> m_Names;
 };
 
 // Made on first use, so registrations made before it by static initialisers find it.
@@ -38,7 +49,7 @@ CClientEffectPrecacheSystem* ClientEffectPrecacheSystem();
 class CClientEffect : public IClientEffect
 {
 public:
-	CClientEffect() { ClientEffectPrecacheSystem()->Register(this); }
+	explicit CClientEffect(const char* groupName) { ClientEffectPrecacheSystem()->Register(this, groupName); }
 };
 
 // A group's fixed list of materials in "ClientEffect textures". A material that
@@ -46,7 +57,9 @@ public:
 class CClientEffectGroup final : public CClientEffect
 {
 public:
-	template <int N> explicit CClientEffectGroup(const char* const (&materials)[N]) : m_materials(materials), m_count(N)
+	template <int N>
+	CClientEffectGroup(const char* groupName, const char* const (&materials)[N])
+		: CClientEffect(groupName), m_materials(materials), m_count(N)
 	{
 	}
 	void Cache(bool precache = true) override;
@@ -60,5 +73,5 @@ private:
 	namespace groupName                                                                                                \
 	{                                                                                                                  \
 	const char* const kMaterials[] = {__VA_ARGS__};                                                                    \
-	CClientEffectGroup ClientEffectRegister(kMaterials);                                                               \
+	CClientEffectGroup ClientEffectRegister(#groupName, kMaterials);                                                   \
 	}

@@ -8,6 +8,7 @@
 #include "client/effects/meshbuilder.h"
 #include "client/entities/c_env_detail_controller.h"
 #include "client/entities/c_rope.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientmode.h"
@@ -304,7 +305,7 @@ void CDetailObjectSystem::BuildDetailObjectRenderLists()
 		for (const model_t* model : m_DetailObjectDict)
 			if (model && modelinfo->ModelHasMaterialProxy(model))
 				modelinfo->RecomputeTranslucency(model);
-	const float factor = 1.0f;
+	const float factor = LocalFovDistanceFactor();
 	EnumContext context;
 	context.viewOrigin = CurrentViewOrigin();
 	const float dist = cl_detaildist.GetFloat();

@@ -11,6 +11,7 @@
 #include "client/entities/c_env_detail_controller.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/detaillump_test_util.h"
 #include "client/view/detailobjectsystem.h"
@@ -120,6 +121,31 @@ TEST_F(DetailObjects, AlphaFallsOffAcrossTheFadeBandAndIsZeroBeyondTheDistance)
 			<< "distance " << row.dist << " fade " << row.fade << " at " << row.at;
 		System().LevelShutdownPreEntity();
 	}
+}
+
+TEST_F(DetailObjects, AZoomedPlayerSeesTheGrassFarther)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const int savedFov = player->m_Local.m_iFOV, savedDefault = player->m_Local.m_iDefaultFOV;
+	Load({At(1500)});
+	ASSERT_EQ(System().Count(), 1);
+	const struct
+	{
+		int fov, defaultFov;
+		int alpha;
+	} rows[] = {{90, 90, 0}, {45, 90, 255}};
+	for (const auto& row : rows)
+	{
+		player->m_Local.m_iFOV = player->m_Local.m_iFOVStart = row.fov;
+		player->m_Local.m_iDefaultFOV = row.defaultFov;
+		System().Object(0).m_Alpha = 77;
+		System().BuildDetailObjectRenderLists();
+		// At half the view angle the fade band (800 to 1200) reaches out to 1600 to 1697.
+		EXPECT_EQ(System().Object(0).m_Alpha, row.alpha) << "field of view " << row.fov;
+	}
+	player->m_Local.m_iFOV = player->m_Local.m_iFOVStart = savedFov;
+	player->m_Local.m_iDefaultFOV = savedDefault;
 }
 
 TEST_F(DetailObjects, SpritesFaceTheViewerUprightOnesTurnOnlyAboutTheVerticalAndNeighboursMirror)

@@ -298,6 +298,8 @@ void CViewRender::OnRenderStart()
 	{
 		if (player)
 		{
+			// The pitch eases back to level before the player's eyes are placed.
+			DriftPitch();
 			float fov = m_View.fov;
 			player->ComputeView(m_View.origin, m_View.angles, fov);
 			m_View.fov = fov;

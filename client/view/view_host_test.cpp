@@ -17,6 +17,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/image/tga.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/rendertexture.h"
 #include "client/view/viewrender.h"
@@ -303,6 +304,26 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	renderer.StartPitchDrift();
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 500.0f);
 	renderer.StopPitchDrift();
+
+	// "centerview" eases a tilted player back to level over the following frames, faster each frame.
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->GetGroundEntity(), nullptr) << "the drift waits for the ground";
+	Host().RunTicks(1);
+	player->SetLocalAngles(QAngle(30, 0, 0));
+	HostConsole().ExecuteLine("centerview");
+	std::vector<float> pitches;
+	for (int frame = 0; frame < 8; ++frame)
+	{
+		Host().RunTicks(1);
+		pitches.push_back(player->GetLocalAngles().x);
+	}
+	EXPECT_LT(pitches[0], 30.0f) << "the first frame already turns";
+	for (size_t i = 1; i < pitches.size(); ++i)
+		EXPECT_LE(pitches[i], pitches[i - 1]) << "frame " << i;
+	EXPECT_GT(pitches[1] - pitches[2], pitches[0] - pitches[1] - 1e-3f) << "the drift speeds up";
+	EXPECT_NEAR(pitches.back(), 0.0f, 1e-3f) << "and stops at level";
+	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f);
 
 	// "r_screenoverlay OFF" clears the overlay however it is written.
 	HostConsole().ExecuteLine("r_screenoverlay debug/yuv");
