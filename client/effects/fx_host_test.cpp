@@ -507,6 +507,26 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 	}
 }
 
+TEST_F(FxTest, TheViewDrawsTheLoneParticlesOfTheSharedEmitters)
+{
+	// A lone particle ahead of the view: no effect of its own, the shared emitter draws it.
+	ClientTestHost().RunTicks(1);
+	SimpleParticle lone = {};
+	lone.m_Pos = MainViewOrigin() + MainViewForward() * 200.0f;
+	lone.m_flDieTime = 5.0f;
+	lone.m_uchColor[0] = lone.m_uchColor[1] = lone.m_uchColor[2] = 255;
+	lone.m_uchStartAlpha = lone.m_uchEndAlpha = 255;
+	lone.m_uchStartSize = lone.m_uchEndSize = 8;
+	const PMaterialHandle material = g_ParticleMgr.GetPMaterial("effects/lone_probe");
+	ASSERT_NE(CEZParticleInit::AddSimpleParticle(&lone, material), nullptr);
+	ClientTestHost().RunTicks(1);
+	bool drawn = false;
+	for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+		drawn = drawn || draw.material == "effects/lone_probe";
+	EXPECT_TRUE(drawn);
+	ClearParticles();
+}
+
 TEST_F(FxTest, AnExplosionTakesTheColourOfTheLitSurfaceBehindIt)
 {
 	// The light's strength is brought to the eye's scale; the surface's own colour tints it.
