@@ -395,6 +395,9 @@ TEST_F(ClientScreens, AScreenSitsOnTheAttachmentOfWhatItFollows)
 	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0), 28400.0f, 90.0f);
 	const float savedFov = CurrentViewModelFov();
 	SetCurrentViewModelFov(54.0f);
+	// Outside a level the client holds followers where they are; in one it places them.
+	const bool recomputing = C_BaseEntity::IsAbsRecomputationsEnabled();
+	C_BaseEntity::EnableAbsRecomputations(true);
 	const struct
 	{
 		int attachment;
@@ -419,6 +422,7 @@ TEST_F(ClientScreens, AScreenSitsOnTheAttachmentOfWhatItFollows)
 		EXPECT_NEAR((screen->GetAbsOrigin() - row.origin).Length(), 0.0f, 1e-2f) << row.attachment << " " << row.flags;
 		EXPECT_NEAR(screen->GetAbsAngles().y, row.yaw, 1e-3f) << row.attachment << " " << row.flags;
 	}
+	C_BaseEntity::EnableAbsRecomputations(recomputing);
 	SetCurrentViewModelFov(savedFov);
 	EndCurrentView();
 }
