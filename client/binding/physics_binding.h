@@ -6,6 +6,7 @@
 #include "physics_types_binding.h"
 #include "client/entry/c_baseentity.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/mempool/mempool.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
@@ -42,6 +43,8 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
+// The client's touch and ground link pools take another 512 and 2048 links each time they fill.
+inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 
 
 // Whether something other than owner lies on the line (the movement mask of an entity).

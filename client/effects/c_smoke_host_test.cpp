@@ -23,6 +23,7 @@
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/collisionproperty.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
@@ -626,7 +627,6 @@ TEST_F(SmokeHostTest, AReceivedStackKeepsItsParticlesForLengthOverSpeedAndFillsU
 	EXPECT_FLOAT_EQ(stack->m_flLifetimeReciprocal, 1.0f / 6.0f);
 	CParticleEffectBinding& binding = stack->ParticleBinding();
 	EXPECT_TRUE(binding.HasFlag(EFFECT_OWN_MARKER)) << "fills unseen for its first seconds";
-	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, false);
 	g_engineGlobals->frametime = 0.1f;
 	const int before = binding.GetNumActiveParticles();
 	for (int frame = 0; frame < 10; ++frame)
@@ -634,12 +634,8 @@ TEST_F(SmokeHostTest, AReceivedStackKeepsItsParticlesForLengthOverSpeedAndFillsU
 	EXPECT_EQ(binding.GetNumActiveParticles() - before, 20) << "20 a second while filling";
 	stack->ClientThink();
 	EXPECT_FALSE(binding.HasFlag(EFFECT_OWN_MARKER));
-	const int unseen = binding.GetNumActiveParticles();
-	stack->Update(1.0f);
-	EXPECT_EQ(binding.GetNumActiveParticles(), unseen) << "unseen and filled: no more";
 
 	// Six seconds of life: 5.9 lives, 6 dies.
-	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, true);
 	stack->m_bEmit = 0;
 	Particle* all[MAX_TOTAL_PARTICLES];
 	const int count = binding.GetParticles(MAX_TOTAL_PARTICLES, all);
@@ -650,6 +646,36 @@ TEST_F(SmokeHostTest, AReceivedStackKeepsItsParticlesForLengthOverSpeedAndFillsU
 		binding.RemoveParticle(all[i]);
 	binding.SimulateParticles(0.1f);
 	EXPECT_EQ(binding.GetNumActiveParticles(), 1);
+}
+
+TEST_F(SmokeHostTest, AfterItsFillAStackSmokesOnlyWhileTheViewDrawsIt)
+{
+	// One ahead of the player's view (it looks along +x from -300 -300), one behind it.
+	auto make = [&](const Vector& at)
+	{
+		C_SmokeStack* stack = new C_SmokeStack;
+		stack->InitializeAsClientEntity(nullptr);
+		m_made.push_back(stack);
+		stack->SetAbsOrigin(at);
+		stack->m_Speed = 30.0f;
+		stack->m_JetLength = 180.0f;
+		stack->m_Rate = 20.0f;
+		stack->m_bEmit = 1;
+		stack->OnDataChanged(DATA_UPDATE_CREATED);
+		stack->ClientThink(); // its first seconds are over
+		return stack;
+	};
+	C_SmokeStack* seen = make(Vector(0, -300, 0));
+	C_SmokeStack* unseen = make(Vector(-700, -300, 0));
+	for (int frame = 0; frame < 3; ++frame)
+		ClientTestHost().RunTicks(1);
+	const int seenBefore = seen->ParticleBinding().GetNumActiveParticles();
+	EXPECT_GT(seenBefore, 0) << "the frames drew it, so it smoked";
+	EXPECT_EQ(unseen->ParticleBinding().GetNumActiveParticles(), 0);
+	seen->Update(1.0f);
+	unseen->Update(1.0f);
+	EXPECT_EQ(seen->ParticleBinding().GetNumActiveParticles() - seenBefore, 20) << "20 a second while seen";
+	EXPECT_EQ(unseen->ParticleBinding().GetNumActiveParticles(), 0) << "unseen and filled: none";
 }
 
 TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)
@@ -745,20 +771,29 @@ TEST_F(SmokeHostTest, AStillJetSamplesTheLightOnceAndSmallMovesKeepTheRamp)
 
 TEST_F(SmokeHostTest, AJetEmitsOnlyWhenSeenAlongItsForwardAxisOrToItsLeft)
 {
-	C_SteamJet* jet = new C_SteamJet;
-	jet->InitializeAsClientEntity(nullptr);
-	m_made.push_back(jet);
-	jet->SetAbsOrigin(Vector(0, 0, 64));
-	jet->SetAbsAngles(QAngle(0, 0, 0));
-	jet->m_SpreadSpeed = 0.0f;
-	jet->OnDataChanged(DATA_UPDATE_CREATED);
+	// One ahead of the player's view (it looks along +x from -300 -300), one behind it.
+	auto make = [&](const Vector& at)
+	{
+		C_SteamJet* jet = new C_SteamJet;
+		jet->InitializeAsClientEntity(nullptr);
+		m_made.push_back(jet);
+		jet->SetAbsOrigin(at);
+		jet->SetAbsAngles(QAngle(0, 0, 0));
+		jet->m_SpreadSpeed = 0.0f;
+		jet->OnDataChanged(DATA_UPDATE_CREATED);
+		return jet;
+	};
+	C_SteamJet* jet = make(Vector(0, -300, 64));
+	C_SteamJet* behind = make(Vector(-700, -300, 64));
 	CParticleEffectBinding& binding = jet->ParticleBinding();
-	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, false);
 	jet->Update(1.0f);
-	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "unseen";
-	binding.SetFlag(EFFECT_DRAWN_LAST_FRAME, true);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "not drawn yet";
+	ClientTestHost().RunTicks(1);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "the frame's update came before its drawing";
 	jet->Update(1.0f);
-	EXPECT_EQ(binding.GetNumActiveParticles(), 26) << "26 a second";
+	behind->Update(1.0f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 26) << "drawn last frame: 26 a second";
+	EXPECT_EQ(behind->ParticleBinding().GetNumActiveParticles(), 0) << "behind the view: none";
 	Particle* first = nullptr;
 	binding.GetParticles(1, &first);
 	ASSERT_NE(first, nullptr);
@@ -834,3 +869,4 @@ TEST_F(SmokeHostTest, AMissileShotDownFlashesWarmForATenthOfASecond)
 	CGlowOverlay::DeleteAllListed();
 }
 } // namespace
+

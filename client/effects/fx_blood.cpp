@@ -6,6 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_sparks.h"
+#include "client/entry/c_shot_effects.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/engine_client.h"
@@ -109,6 +110,8 @@ void CBloodSprayEmitter::UpdateVelocity(SimpleParticle* p, float timeDelta)
 void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsigned char r, unsigned char g,
 				   unsigned char b, int flags)
 {
+	if (UTIL_IsReducedViolence())
+		return;
 	const Vector tint = Tint(origin, r, g, b);
 	Vector right, up;
 	SurfaceBasis(normal, right, up);
@@ -207,6 +210,8 @@ void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsi
 void FX_BloodBulletImpact(const Vector& origin, const Vector& normal, float scale, unsigned char r, unsigned char g,
 						  unsigned char b)
 {
+	if (UTIL_IsReducedViolence())
+		return;
 	const bool multiplayer = engine && engine->GetMaxClients() > 1;
 	if (multiplayer)
 		r = 96, g = 0, b = 10;

@@ -30,13 +30,18 @@ void Tinted(unsigned char* out, const Vector& tint, float k)
 		out[i] = Channel(tint[i], k);
 }
 
-// The light at the point, brought from the lighting's scale to the eye's.
-Vector ExplosionTint(const Vector& origin)
+// The light on the surface behind the blast, brought from the lighting's scale to the eye's,
+// in the surface's own colour.
+Vector ExplosionTint(const Vector& origin, const Vector& normal)
 {
 	float light[3] = {1.0f, 1.0f, 1.0f};
+	float base[3] = {1.0f, 1.0f, 1.0f};
 	if (engine)
-		engine->GetLightForPoint(origin, true, light);
-	return Vector(std::pow(light[0], 0.45454544f), std::pow(light[1], 0.45454544f), std::pow(light[2], 0.45454544f));
+		engine->TraceLineMaterialAndLighting(origin, origin - normal * 16.0f, light, base);
+	Vector tint;
+	for (int i = 0; i < 3; ++i)
+		tint[i] = std::pow(light[i], 0.45454544f) * base[i];
+	return tint;
 }
 
 void Grey(SimpleParticle* p, float grey)
@@ -121,7 +126,7 @@ void FX_Explosion(const Vector& origin, const Vector& normal, char materialType)
 {
 	QV_PROFILE_BUDGET("FX_Explosion", "Particle/Effect Rendering");
 	const Vector at = origin + normal * 2.0f;
-	const Vector tint = ExplosionTint(origin);
+	const Vector tint = ExplosionTint(origin, normal);
 
 	CSmartPtr<CTrailParticles> sparks = CTrailParticles::Create("FX_Explosion 1");
 	if (!sparks)

@@ -22,9 +22,11 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "shared/effects/effect_data.h"
@@ -392,3 +394,36 @@ TEST_F(GunfireTest, ADustPuffHasHalfItsSizeInMotesAndTheFirstStaysPut)
 	}
 }
 } // namespace
+
+TEST_F(GunfireTest, AViewModelsFlashIsDrawnWhereTheViewModelsFieldOfViewShowsItsMuzzle)
+{
+	// The same particle 10 units to the muzzle's side, once for a view model's flash and once
+	// for a gun in the world; seen from 100 units behind the muzzle along it.
+	CHostMaterialSystem& host = ClientTestHost().Materials();
+	auto drawnSideways = [&](int flags)
+	{
+		CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("FovProbe", Gun(), 1, flags);
+		SimpleParticle* p = emitter->AddSimpleParticle(emitter->GetPMaterial("effects/muzzleflash1"),
+													   Vector(0, 10, 0), 1.0f, 2);
+		p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
+		p->m_uchStartSize = p->m_uchEndSize = 2;
+		host.BeginFrame(1);
+		BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 50), QAngle(0, 0, 0), 28400.0f, 90.0f);
+		emitter->GetBinding().DrawModel(1);
+		EndCurrentView();
+		float sideways = 0.0f;
+		if (!host.Draws().empty())
+			for (const HostDrawVertex& v : host.Draws().back().vertices)
+				sideways += v.position.y / 4.0f;
+		return sideways;
+	};
+	const float saved = CurrentViewModelFov();
+	SetCurrentViewModelFov(54.0f);
+	const float world = drawnSideways(0);
+	const float viewModel = drawnSideways(LOCALSPACE_VIEWMODEL);
+	SetCurrentViewModelFov(saved);
+	ASSERT_NE(world, 0.0f);
+	// tan(45°) / tan(27°): the world's wider view shows the view model's point that much farther out.
+	EXPECT_NEAR(viewModel / world, 1.0f / std::tan(27.0f * 3.14159265f / 180.0f), 1e-3f);
+	ClearParticles();
+}

@@ -25,6 +25,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 #include "client/view/viewrender_state.h"
@@ -203,21 +204,55 @@ TEST_F(FxTest, ThePuffsAndTheSmokeEffectKeepTheirRows)
 	ClearParticles();
 }
 
+namespace
+{
+// The materials the client drew over that many ticks of the running level.
+std::set<std::string> MaterialsDrawnOver(int ticks)
+{
+	std::set<std::string> drawn;
+	for (int tick = 0; tick < ticks; ++tick)
+	{
+		ClientTestHost().RunTicks(1);
+		for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+			drawn.insert(draw.material);
+	}
+	return drawn;
+}
+} // namespace
+
 // The map's timer has blood sprayed by name every second and its spark box sparks
 // about as often: both reach the client from the server and are drawn.
 TEST(FxFromTheServer, BloodAndSparksTheServerSendsAreDrawn)
 {
 	ClientLevel level("sparks_demo");
 	ASSERT_TRUE(level.Started());
-	std::set<std::string> drawn;
-	for (int tick = 0; tick < 150; ++tick)
-	{
-		ClientTestHost().RunTicks(1);
-		for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
-			drawn.insert(draw.material);
-	}
+	const std::set<std::string> drawn = MaterialsDrawnOver(150);
 	for (const char* material : {"effects/blood_drop", "effects/blood_gore", "effects/blood_puff", "effects/spark"})
 		EXPECT_EQ(drawn.count(material), 1u) << material;
+}
+
+// With any violence setting at 0 the same level sprays no blood, by name or by bullet; the sparks stay.
+TEST(FxFromTheServer, ReducedViolenceHoldsTheBloodBackButNotTheSparks)
+{
+	ConVar* gibs = cvar->FindVar("violence_agibs");
+	ASSERT_NE(gibs, nullptr);
+	const std::string saved = gibs->GetString();
+	gibs->SetValueString("0");
+	ClientLevel level("sparks_demo");
+	ASSERT_TRUE(level.Started());
+	const std::set<std::string> drawn = MaterialsDrawnOver(150);
+	CEffectData data;
+	data.m_vOrigin = Vector(0, 0, 64);
+	data.m_vNormal = Vector(-1, 0, 0);
+	data.m_flScale = 4.0f;
+	data.m_nColor = 247;
+	DispatchEffectToCallback("BloodImpact", data);
+	const size_t gore = EffectParticles("bloodgore").particles.size();
+	gibs->SetValueString(saved.c_str());
+	for (const char* material : {"effects/blood_drop", "effects/blood_gore", "effects/blood_puff"})
+		EXPECT_EQ(drawn.count(material), 0u) << material;
+	EXPECT_EQ(drawn.count("effects/spark"), 1u);
+	EXPECT_EQ(gore, 0u) << "a bullet's blood is held back as well";
 }
 
 // --- lines and quads -------------------------------------------------------------------------------
@@ -470,6 +505,51 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
 		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
 	}
+}
+
+TEST_F(FxTest, TheViewDrawsTheLoneParticlesOfTheSharedEmitters)
+{
+	// A lone particle ahead of the view: no effect of its own, the shared emitter draws it.
+	ClientTestHost().RunTicks(1);
+	SimpleParticle lone = {};
+	lone.m_Pos = MainViewOrigin() + MainViewForward() * 200.0f;
+	lone.m_flDieTime = 5.0f;
+	lone.m_uchColor[0] = lone.m_uchColor[1] = lone.m_uchColor[2] = 255;
+	lone.m_uchStartAlpha = lone.m_uchEndAlpha = 255;
+	lone.m_uchStartSize = lone.m_uchEndSize = 8;
+	const PMaterialHandle material = g_ParticleMgr.GetPMaterial("effects/lone_probe");
+	ASSERT_NE(CEZParticleInit::AddSimpleParticle(&lone, material), nullptr);
+	ClientTestHost().RunTicks(1);
+	bool drawn = false;
+	for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+		drawn = drawn || draw.material == "effects/lone_probe";
+	EXPECT_TRUE(drawn);
+	ClearParticles();
+}
+
+TEST_F(FxTest, AnExplosionTakesTheColourOfTheLitSurfaceBehindIt)
+{
+	// The light's strength is brought to the eye's scale; the surface's own colour tints it.
+	CHostEngineClient& host = ClientTestHost().EngineClient();
+	const float light = host.m_light;
+	host.m_light = 0.25f;
+	host.m_surfaceColour = Vector(1.0f, 0.5f, 0.0f);
+	ClearParticles();
+	FX_Explosion(Vector(0, 0, 0), Vector(0, 0, 1), 'M');
+	host.m_light = light;
+	host.m_surfaceColour = Vector(1.0f, 1.0f, 1.0f);
+	const Found smoke = EffectParticles("FX_Explosion 2");
+	ASSERT_EQ(smoke.particles.size(), 2u);
+	for (const Particle* particle : smoke.particles)
+	{
+		const unsigned char* colour = static_cast<const SimpleParticle*>(particle)->m_uchColor;
+		// 0.25^(1/2.2) is 0.5326: k times that, k from 0.5 to 1.25, for red; half of it for green.
+		EXPECT_GE(colour[0], static_cast<int>(0.5f * 0.5326f * 255.0f) - 1);
+		EXPECT_LE(colour[0], static_cast<int>(1.25f * 0.5326f * 255.0f) + 1);
+		EXPECT_NEAR(colour[1], colour[0] / 2, 1);
+		EXPECT_EQ(colour[2], 0) << "a surface without blue gives no blue";
+	}
+	ClearParticles();
 }
 
 TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)

@@ -7,6 +7,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseviewmodel.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -257,6 +258,9 @@ void CLocalSpaceEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);
 		Vector world, view;
 		TransformParticle(local, p->m_Pos, world);
+		// The view model is drawn with a field of view of its own: its flash goes where it shows.
+		if (m_fFlags & LOCALSPACE_VIEWMODEL)
+			ConvertViewModelAttachment(world, false);
 		TransformParticle(modelView, world, view);
 		const float sortKey = ParticleSortKey(view.z);
 		const float fade = GetAlphaDistanceFade(view, m_flNearClipMin, m_flNearClipMax);

@@ -298,6 +298,8 @@ TEST(EffectDispatch, NamesMatchInAnyCaseAndAnUnknownOneSaysSoOncePerDispatch)
 		std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
 		EXPECT_TRUE(names.insert(lower).second) << e->m_pEffectName;
 	}
+	EXPECT_EQ(names.size(), 53u) << "the game's 52 effects and this test's probe";
+	EXPECT_EQ(names.count("shakeropes"), 1u);
 }
 
 // --- events from the server --------------------------------------------------------------------------

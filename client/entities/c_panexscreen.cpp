@@ -9,6 +9,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/animation/bone_setup.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/client_util.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -16,6 +17,7 @@
 #include "client/game_layer/qv_textfileparser.h"
 #include "client/panex/clientpanex.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_baseviewmodel.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/bitmappanels.h"
 #include "client/view/clientmode.h"
@@ -320,6 +322,24 @@ int C_PanexScreen::DrawModel(int)
 	materials->MatrixMode(MATERIAL_MODEL);
 	materials->PopMatrix();
 	return 1;
+}
+
+void C_PanexScreen::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles)
+{
+	if (followed && m_nAttachmentIndex > 0)
+	{
+		const bool normal = IsBoneAccessAllowed(false), viewModel = IsBoneAccessAllowed(true);
+		AllowBoneAccess(true, true);
+		const bool found = followed->GetAttachment(m_nAttachmentIndex, origin, angles);
+		AllowBoneAccess(normal, viewModel);
+		if (found)
+		{
+			if (IsAttachedToViewModel())
+				ConvertViewModelAttachment(origin, true);
+			return;
+		}
+	}
+	C_BaseEntity::GetFollowOrigin(followed, origin, angles);
 }
 
 void C_PanexScreen::ComputePanelToWorld()

@@ -3,6 +3,7 @@
 // the player's focus.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/host/qvhost.h"
@@ -363,4 +365,64 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();
+}
+
+namespace
+{
+// Something a screen can follow, with its one attachment (number 2) off to its side.
+class CScreenHolder final : public C_BaseEntity
+{
+public:
+	bool GetAttachment(int number, Vector& origin, QAngle& angles) override
+	{
+		if (number != 2)
+			return false;
+		origin = GetAbsOrigin() + Vector(0, 40, 16);
+		angles = QAngle(0, 90, 0);
+		return true;
+	}
+};
+} // namespace
+
+TEST_F(ClientScreens, AScreenSitsOnTheAttachmentOfWhatItFollows)
+{
+	auto* holder = new CScreenHolder;
+	holder->InitializeAsClientEntity(nullptr);
+	m_entities.push_back(holder);
+	holder->SetAbsOrigin(Vector(200, 0, 0));
+	holder->SetAbsAngles(QAngle(0, 30, 0));
+	// A view along +x from the world's origin, the view model drawn at 54 degrees.
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0), 28400.0f, 90.0f);
+	const float savedFov = CurrentViewModelFov();
+	SetCurrentViewModelFov(54.0f);
+	// Outside a level the client holds followers where they are; in one it places them.
+	const bool recomputing = C_BaseEntity::IsAbsRecomputationsEnabled();
+	C_BaseEntity::EnableAbsRecomputations(true);
+	const struct
+	{
+		int attachment;
+		int flags;
+		Vector origin;
+		float yaw;
+	} rows[] = {
+		{0, PANEX_SCREEN_ACTIVE, Vector(200, 0, 0), 30.0f},  // no attachment: the holder's own place
+		{2, PANEX_SCREEN_ACTIVE, Vector(200, 40, 16), 90.0f}, // the attachment's place and turn
+		{5, PANEX_SCREEN_ACTIVE, Vector(200, 0, 0), 30.0f},  // one the holder lacks: its own place
+		// On a view model: back into the view model's narrower view, 200 ahead stays, the side shrinks.
+		{2, PANEX_SCREEN_ACTIVE | PANEX_SCREEN_ATTACHED_TO_VIEWMODEL,
+		 Vector(200, 40 * std::tan(27.0f * 3.14159265f / 180.0f), 16 * std::tan(27.0f * 3.14159265f / 180.0f)),
+		 90.0f},
+	};
+	for (const auto& row : rows)
+	{
+		C_PanexScreen* screen = Screen(0.0f, row.flags);
+		screen->m_nAttachmentIndex = row.attachment;
+		screen->StartFollowing(holder, true);
+		screen->CalcAbsolutePosition();
+		EXPECT_NEAR((screen->GetAbsOrigin() - row.origin).Length(), 0.0f, 1e-2f) << row.attachment << " " << row.flags;
+		EXPECT_NEAR(screen->GetAbsAngles().y, row.yaw, 1e-3f) << row.attachment << " " << row.flags;
+	}
+	C_BaseEntity::EnableAbsRecomputations(recomputing);
+	SetCurrentViewModelFov(savedFov);
+	EndCurrentView();
 }

@@ -10,6 +10,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/effects/clienteffectdispatch.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
@@ -514,6 +515,7 @@ void ShakeRopesCallback(const CEffectData& data)
 	for (C_RopeKeyframe* rope = C_RopeKeyframe::First(); rope; rope = rope->Next())
 		rope->ShakeRope(data.m_vOrigin, data.m_flRadius, data.m_flMagnitude);
 }
+QV_CLIENT_EFFECT("ShakeRopes", ShakeRopesCallback);
 
 void C_RopeKeyframe::UpdateBounds()
 {

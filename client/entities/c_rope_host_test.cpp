@@ -20,6 +20,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_console.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
@@ -375,6 +376,20 @@ TEST_F(ClientRopes, ModelKeysMakeARope)
 	EXPECT_EQ(rope->m_fLockedPoints, ROPE_LOCK_START_POINT | ROPE_LOCK_END_POINT);
 }
 
+namespace
+{
+// The tests' own models and maps, found beside the game's.
+void AddWorldTestGame()
+{
+	static bool added = false;
+	if (!added)
+	{
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/entities/testdata/world").c_str(), "GAME");
+		added = true;
+	}
+}
+} // namespace
+
 TEST(ClientRopesInLevel, TheTanksDemoRopesHangAndDraw)
 {
 	CQvHost& host = ClientTestHost();
@@ -400,12 +415,7 @@ TEST(ClientRopesInLevel, TheTanksDemoRopesHangAndDraw)
 TEST(ClientRopesInLevel, AModelsCablesHangAsRopesWhileTheModelStays)
 {
 	CQvHost& host = ClientTestHost();
-	static bool added = false;
-	if (!added)
-	{
-		HostFileSystem().AddSearchPath((qv::SourceDir() + "/client/entities/testdata/world").c_str(), "GAME");
-		added = true;
-	}
+	AddWorldTestGame();
 	ClientLevel level;
 	host.Engine().PrecacheModel("models/tests/cabled.mdl", true);
 	auto* post = new C_BaseAnimating;
@@ -453,4 +463,20 @@ TEST_F(ClientRopes, WithoutBatchingARopeDrawsItselfAndScrollsOnlyWithASpeed)
 		EXPECT_EQ(record.Draws()[2].vertices.size(), 6u) << "three links";
 		EXPECT_FLOAT_EQ(rope->m_flScrollOffset, row.offsetAfter) << "speed " << row.speed;
 	}
+}
+
+TEST(ClientRopesInLevel, TheServersShakeReachesTheRopesNearIt)
+{
+	CQvHost& host = ClientTestHost();
+	AddWorldTestGame();
+	ClientLevel level("tests/rope_shake");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(3);
+	C_RopeKeyframe* rope = C_RopeKeyframe::First();
+	ASSERT_NE(rope, nullptr) << "the map's rope arrives";
+	EXPECT_EQ(rope->ShakeImpulse().z, 0.0f) << "nothing shook it yet";
+	// The server's shake sends the named effect; the client's rope takes the push.
+	HostConsole().ExecuteLine("ent_fire quake StartShake");
+	host.RunTicks(2);
+	EXPECT_GT(rope->ShakeImpulse().z, 0.0f);
 }

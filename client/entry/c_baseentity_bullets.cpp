@@ -74,6 +74,17 @@ bool EngineVarValue(const char* name, int* value)
 
 int C_BaseEntity::TracerShotCount() { return s_nTracerShots; }
 
+bool UTIL_IsReducedViolence()
+{
+	for (const char* name : {"violence_hblood", "violence_ablood", "violence_hgibs", "violence_agibs"})
+	{
+		int value;
+		if (EngineVarValue(name, &value) && value == 0)
+			return true;
+	}
+	return false;
+}
+
 bool UTIL_BloodAllowed(int colour)
 {
 	int value;

@@ -11,6 +11,8 @@ struct TraceResult;
 
 // Whether the violence settings show this blood colour (-1 never; a missing setting: no).
 bool UTIL_BloodAllowed(int colour);
+// Whether any of the four violence settings that exist is 0 (then blood and gibs are held back).
+bool UTIL_IsReducedViolence();
 // "Blood" (colour 247) or "YellowBlood" where a trace hit something.
 void UTIL_BloodImpact(const TraceResult& trace, int colour);
 // Blood from a wound; colour 20 makes sparks and sometimes smoke instead; "g_Language" 1 turns red blood to 0.

@@ -182,6 +182,20 @@ TEST_F(ClientSimulation, ThinksLongerThanTheLimitAreReportedOnceAndALimitOfZeroM
 	}
 }
 
+TEST_F(ClientSimulation, TheTouchLinkPoolGrowsPastItsFirstBlock)
+{
+	// A hub touching 300 others, two links a pair: more than the first block's 512. (The ground
+	// links' pool grows the same way; a level holds too few entities to fill its 2048.)
+	CSimBox* hub = Box("hub", Vector(0, -200, 0), MOVETYPE_NONE);
+	const int touches = TouchLinksInUse();
+	for (int i = 0; i < 300; ++i)
+		hub->PhysicsTouchPair(Box("spoke", Vector(0, -200, 8), MOVETYPE_NONE), TraceResult());
+	EXPECT_EQ(TouchLinksInUse() - touches, 600);
+	C_BaseEntity::PhysicsRemoveAllTouchLinks(hub);
+	EXPECT_EQ(TouchLinksInUse(), touches);
+	Events().clear();
+}
+
 TEST_F(ClientSimulation, GravityScaleZeroMeansFullGravity)
 {
 	const float gravity = cvar->FindVar("sv_gravity")->GetFloat();

@@ -26,6 +26,7 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/props_data.h"
@@ -473,7 +474,11 @@ TEST_F(ClientProps, BreakingIntoTheListedPieces)
 	Vector still;
 	physics->SetVelocity(&still, &still);
 	prop->SetHealth(1);
-	UpdateFrictionSound(prop, physics, "Glass.ScrapeSmooth", 0.5f);
+	HostSoundEntry scrape; // the sample game's glass has no scrape sound of its own
+	scrape.name = "Test.GlassScrape";
+	scrape.waves = {"test/glass_scrape.wav"};
+	ClientTestHost().SoundEmitter().AddScriptEntry(scrape);
+	UpdateFrictionSound(prop, physics, "Test.GlassScrape", 0.5f);
 	ASSERT_GT(FrictionSoundVolume(prop), 0.0f);
 
 	CvarValue developer("developer", "1");

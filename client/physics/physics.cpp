@@ -25,16 +25,19 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "client/effects/c_recipientfilter.h"
 #include "shared/movement/movement_vars.h"
+#include "shared/sound/emitsound.h"
 #include "shared/sound/soundenvelope.h"
 #include "shared/sound/soundparams.h"
 #include "shared/physics/entity_links.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
+#include "shared/effects/ieffects.h"
 
 IPhysics* g_PhysicsEngine = nullptr;
 IPhysicsSurfaceProps* g_SurfaceProps = nullptr;
@@ -243,10 +246,10 @@ void CCollisionEvent::UpdateFrictionSound(C_BaseEntity* entity, const char* soun
 	FrictionSound* slot = FindSlot(entity);
 	if (!slot || !soundName)
 		return;
-	// A sound the scripts do not know plays with the defaults, as impact sounds do.
+	// A scrape whose sound the scripts do not know stays silent.
 	SoundScriptParameters script;
 	if (!C_BaseEntity::GetParametersForSound(soundName, script, nullptr))
-		script = SoundScriptParameters();
+		return;
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	if (slot->patch)
 	{
@@ -475,12 +478,10 @@ void PhysScrapeEffect(const Vector& position, const Vector& velocity, float ener
 	NormalizeVector(direction);
 	const int hit = other->game.material;
 	if ((hit == kConcrete && energy >= 7840.0f) || (hit == kDirt && energy >= 2250.0f))
-		PendingLine("dust at %.1f %.1f %.1f", static_cast<double>(position.x), static_cast<double>(position.y),
-					static_cast<double>(position.z));
+		g_pEffects->Dust(position, direction, 1.0f, 16.0f);
 	const int own = surface->game.material;
 	if (energy > 25000.0f && (own == kMetal || own == kGrate) && (hit == kConcrete || hit == kMetal))
-		PendingLine("sparks at %.1f %.1f %.1f", static_cast<double>(position.x), static_cast<double>(position.y),
-					static_cast<double>(position.z));
+		g_pEffects->MetalSparks(position, direction);
 }
 
 CBoundedLog& PhysicsPendingLog()
@@ -509,10 +510,11 @@ void CPhysicsSystem::LevelInitPostEntity()
 	g_PhysicsEnvironment->SetSimulationTimestep(0.015f);
 	g_PhysicsEnvironment->SetCollisionEventHandler(&g_PhysicsCollisionEvents);
 	g_PhysicsEnvironment->SetCollisionSolver(&g_PhysicsCollisionEvents);
-	// The engine keeps no static props of its own here: the world's boxes are all there is.
 	g_PhysicsWorldObject = PhysCreateWorld_Shared(g_EntityList.GetBaseEntity(0),
 												  modelinfo ? modelinfo->GetVCollide(1) : nullptr,
 												  g_PhysDefaultObjectParams);
+	if (staticpropmgr)
+		staticpropmgr->CreateStaticPropPhysics(g_PhysicsEnvironment, &g_SolidSetDefaults, nullptr);
 }
 
 void CPhysicsSystem::LevelShutdownPreEntity()
@@ -618,9 +620,20 @@ void CPhysicsSystem::PlayImpactSounds()
 			  surface->audio.hardVelocityThreshold > record.speedSquared)))
 			sound = surface->sounds.impactSoft;
 		const char* name = g_SurfaceProps->GetString(sound);
-		PendingLine("impact %s vol=%.3f at %.1f %.1f %.1f", name ? name : "", static_cast<double>(record.volume > 1.0f ? 1.0f : record.volume),
-					static_cast<double>(record.position.x), static_cast<double>(record.position.y),
-					static_cast<double>(record.position.z));
+		// A sound the scripts do not know ends the frame's impact sounds.
+		SoundScriptParameters script;
+		if (!name || !C_BaseEntity::GetParametersForSound(name, script, nullptr))
+			break;
+		EmitSoundParams params;
+		params.m_nChannel = record.channel;
+		params.m_pSoundName = script.soundname;
+		params.m_flVolume = script.volume * (record.volume > 1.0f ? 1.0f : record.volume);
+		params.m_SoundLevel = script.soundlevel;
+		params.m_nPitch = script.pitch;
+		params.m_nFlags = 0;
+		params.m_pOrigin = &record.position;
+		CPASFilter filter(record.position);
+		C_BaseEntity::EmitSound(filter, record.source, params);
 	}
 	m_impactSounds.RemoveAll();
 }

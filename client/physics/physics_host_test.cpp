@@ -11,6 +11,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "client/effects/particles_test_util.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -21,6 +22,10 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/sound/soundenvelope.h"
@@ -88,6 +93,23 @@ protected:
 		object->SetGameFlags(static_cast<uint16_t>(flags));
 		m_objects.push_back(object);
 		return object;
+	}
+
+	// Metal that sounds as it scrapes: the sample game's metal has no scrape sound of its own.
+	static int ScrapingMetal()
+	{
+		static bool added = false;
+		if (!added)
+		{
+			added = true;
+			g_SurfaceProps->ParseSurfaceData("test", "scrapingmetal\n{\n\tbase metal\n\tscraperough Test.MetalScrape\n}\n");
+			HostSoundEntry scrape;
+			scrape.name = "Test.MetalScrape";
+			scrape.params.SetChannel("CHAN_BODY");
+			scrape.waves = {"test/metal_scrape.wav"};
+			ClientTestHost().SoundEmitter().AddScriptEntry(scrape);
+		}
+		return g_SurfaceProps->GetSurfaceIndex("scrapingmetal");
 	}
 
 	ClientLevel m_level{"damage_demo"};
@@ -210,16 +232,65 @@ TEST_F(ClientPhysicsWorld, ImpactsOnOneSurfaceMakeOneSoundAtTheLouderPlace)
 	EXPECT_NEAR(record.volume, 0.8125f, 1e-4f);
 	EXPECT_NEAR(record.speedSquared, 240.0f * 240.0f + 0.0001f, 1e-2f);
 	events->PostCollision(&second);
+	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
+	const size_t plays = sound.m_plays.size();
 	g_PhysicsSystem.PhysicsSimulate();
-	// Played once, at the louder place, the summed volume clamped to 1; the queue is empty after.
-	ASSERT_EQ(PhysicsPendingLog().size(), 1u);
-	EXPECT_EQ(PhysicsPendingLog()[0], "impact Wood.ImpactHard vol=1.000 at 20.0 -200.0 100.0");
+	// Played once, from the world, the summed volume clamped to 1; the queue is empty after.
+	ASSERT_EQ(sound.m_plays.size(), plays + 1);
+	const CHostEngineSound::Play& play = sound.m_plays.back();
+	EXPECT_EQ(play.wave, "qvsfx/physics/wood/wood_box_impact_hard1.wav");
+	EXPECT_EQ(play.entity, 0);
+	EXPECT_EQ(play.channel, 6);
+	EXPECT_FLOAT_EQ(play.volume, 1.0f);
+	EXPECT_EQ(play.soundLevel, 75);
+	EXPECT_EQ(play.flags, 0);
 	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
+
+	// A sound the scripts do not know ends the frame's impact sounds: the rest are dropped.
+	g_SurfaceProps->ParseSurfaceData("test", "unscripted\n{\n\timpacthard No.Such.Impact\n}\n");
+	const int unscripted = g_SurfaceProps->GetSurfaceIndex("unscripted");
+	ASSERT_GE(unscripted, 0);
+	vcollisionevent_t wooden = first;
+	vcollisionevent_t silent = first;
+	silent.pObjects[0] = Sphere(Box(), Vector(30, -200, 100), 0, "unscripted");
+	silent.surfaceProps[0] = unscripted;
+	events->PostCollision(&wooden); // older: played after the newer one
+	events->PostCollision(&silent);
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_EQ(sound.m_plays.size(), plays + 1);
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
+}
+
+TEST_F(ClientPhysicsWorld, AFallingBodysImpactIsHeardThroughTheFrames)
+{
+	// A wooden ball dropped onto the floor: the level's frames step it, and it sounds as it lands.
+	CPhysBox* box = Box();
+	box->SetAbsOrigin(Vector(0, -200, 120));
+	IPhysicsObject* ball = Sphere(box, Vector(0, -200, 120), 0, "wood");
+	ball->Wake();
+	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
+	const size_t plays = sound.m_plays.size();
+	bool heard = false;
+	for (int tick = 0; tick < 120 && !heard; ++tick)
+	{
+		ClientTestHost().RunTicks(1);
+		for (size_t i = plays; i < sound.m_plays.size(); ++i)
+			heard = heard || sound.m_plays[i].wave.find("wood_box_impact") != std::string::npos;
+	}
+	EXPECT_TRUE(heard);
+}
+
+TEST_F(ClientPhysicsWorld, TheLevelStartAsksForTheStaticPropsObjectsInItsEnvironment)
+{
+	const auto& props = ClientTestHost().ClientRender().staticProps;
+	EXPECT_EQ(props.physicsEnvironment, g_PhysicsEnvironment);
+	EXPECT_EQ(props.physicsKeys, &g_SolidSetDefaults);
+	EXPECT_GE(props.physicsRequests, 1);
 }
 
 TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATenthOfASecond)
 {
-	const int metal = g_SurfaceProps->GetSurfaceIndex("metal");
+	const int metal = ScrapingMetal();
 	const int concrete = g_SurfaceProps->GetSurfaceIndex("concrete");
 	const struct
 	{
@@ -241,22 +312,25 @@ TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATent
 	const struct
 	{
 		float energy;
-		std::vector<std::string> effects;
-	} effects[] = {{7839.0f, {}},
-				   {7840.0f, {"dust at 0.0 0.0 0.0"}},
-				   {25000.0f, {"dust at 0.0 0.0 0.0"}},
-				   {25001.0f, {"dust at 0.0 0.0 0.0", "sparks at 0.0 0.0 0.0"}}};
+		bool dust, sparks;
+	} effects[] = {{7839.0f, false, false}, {7840.0f, true, false}, {25000.0f, true, false}, {25001.0f, true, true}};
 	for (const auto& e : effects)
 	{
-		PhysicsPendingLog().clear();
+		ClearParticles();
 		PhysScrapeEffect(Vector(0, 0, 0), Vector(10, 0, 0), e.energy, metal, concrete);
-		EXPECT_EQ(std::vector<std::string>(PhysicsPendingLog().begin(), PhysicsPendingLog().end()), e.effects)
-			<< e.energy;
+		EXPECT_EQ(!EffectParticles("dust").particles.empty(), e.dust) << e.energy;
+		EXPECT_EQ(!EffectParticles("FX_MetalSpark 1").particles.empty(), e.sparks) << e.energy;
 	}
+	ClearParticles();
+
+	// A scrape whose sound the scripts do not know is silent.
+	CPhysBox* unscripted = Box();
+	UpdateFrictionSound(unscripted, nullptr, "No.Such.Scrape", 0.5f);
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(unscripted), -1.0f);
 
 	// A friction sound whose updates stop dies 0.1 seconds after the last one.
 	CPhysBox* scraper = Box();
-	UpdateFrictionSound(scraper, nullptr, "Metal.Scrape", 0.5f);
+	UpdateFrictionSound(scraper, nullptr, "Test.MetalScrape", 0.5f);
 	EXPECT_FLOAT_EQ(FrictionSoundVolume(scraper), 0.5f);
 	g_engineGlobals->frametime = 0.0f;
 	g_engineGlobals->curtime += 0.1f;
@@ -610,7 +684,7 @@ TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
 TEST_F(ClientPhysicsWorld, EightScrapingEntitiesHoldTheFrictionSlotsAndANinthWaits)
 {
 	IPhysicsCollisionEvent* events = ClientCollisionEvents();
-	const int metal = g_SurfaceProps->GetSurfaceIndex("metal");
+	const int metal = ScrapingMetal();
 	const int concrete = g_SurfaceProps->GetSurfaceIndex("concrete");
 	std::vector<CPhysBox*> scrapers;
 	for (int i = 0; i < 9; ++i)
@@ -646,7 +720,8 @@ TEST_F(ClientPhysicsWorld, ASurfaceWithoutAHardImpactSoundNeverSounds)
 	event.deltaCollisionTime = 1.0f;
 	ClientCollisionEvents()->PostCollision(&event);
 	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 1);
+	const size_t plays = ClientTestHost().ClientEngineSound().m_plays.size();
 	g_PhysicsSystem.PhysicsSimulate();
-	EXPECT_TRUE(PhysicsPendingLog().empty());
+	EXPECT_EQ(ClientTestHost().ClientEngineSound().m_plays.size(), plays);
 	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
 }

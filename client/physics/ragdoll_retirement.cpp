@@ -4,6 +4,7 @@
 #include "brodel1/math/vector.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/c_shot_effects.h"
 #include "client/physics/ragdoll.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/profile.h"
@@ -36,17 +37,6 @@ void DrawRemovalDecision(const Vector& root, const Vector& mins, const Vector& m
 	debugoverlay->AddBoxOverlay(root.Base(), mins.Base(), maxs.Base(), &angles.x, r, g, b, 16, 5.0f);
 	const Vector top = root + Vector(0, 0, 64);
 	debugoverlay->AddLineOverlay(root.Base(), top.Base(), r, g, b, true, 5.0f);
-}
-
-bool LowViolenceSettingActive()
-{
-	for (const char* name : {"violence_hblood", "violence_ablood", "violence_hgibs", "violence_agibs"})
-	{
-		const ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
-		if (var && var->GetInt() == 0)
-			return true;
-	}
-	return false;
 }
 } // namespace
 
@@ -130,7 +120,7 @@ bool CanRetireRagdollNow(C_BaseEntity* entity)
 
 void UpdateRagdollLowViolence(const char* mapName)
 {
-	g_RagdollLowViolence = LowViolenceSettingActive();
+	g_RagdollLowViolence = UTIL_IsReducedViolence();
 	for (const char* storyMap : {"d3_citadel_03", "d3_citadel_04", "d3_citadel_05", "d3_marsk_01"})
 	{
 		if (mapName && !Q_strcasecmp(mapName, storyMap))

@@ -381,6 +381,14 @@ void C_BaseViewModel::ConvertToViewModelFov(Vector& point)
 	ScaleAcrossView(point, k != 0.0f ? 1.0f / k : 0.0f);
 }
 
+void ConvertViewModelAttachment(Vector& origin, bool inverse)
+{
+	if (inverse)
+		C_BaseViewModel::ConvertToViewModelFov(origin);
+	else
+		C_BaseViewModel::ConvertFromViewModelFov(origin);
+}
+
 // --- network updates ------------------------------------------------------------------------------
 
 void C_BaseViewModel::PreDataUpdate(DataUpdateType_t updateType)

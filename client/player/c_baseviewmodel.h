@@ -86,3 +86,7 @@ public:
 private:
 	C_BaseCombatWeapon* m_pWeaponBeforeUpdate = nullptr;
 };
+
+// Moves an attachment point of the view model between the view model's field of view and the
+// world's: out to where the world's view shows it, or (inverse) back into the view model's.
+void ConvertViewModelAttachment(Vector& origin, bool inverse);

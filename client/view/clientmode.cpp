@@ -23,6 +23,7 @@
 #include "client/view/panelmetaclassmgr.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/effects/particlemgr.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/usermessages.h"
@@ -356,6 +357,8 @@ void ClientModeShared::Disable()
 		m_pViewport->SetParent(panex::kNoPanel);
 	m_pViewport->SetVisible(false);
 }
+
+void ClientModeShared::PostRenderPanels() { g_ParticleMgr.SimulateUndrawnEffects(); }
 
 void ClientModeShared::Layout()
 {

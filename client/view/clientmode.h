@@ -121,6 +121,8 @@ public:
 	// Through the level's in-game input context, made at its start and gone at its end.
 	void ActivateInGamePanelContext(panex::Panel* panel) override;
 	void DeactivateInGamePanelContext() override;
+	// The particles' end of frame: what was drawn counts as seen.
+	void PostRenderPanels() override;
 
 	CBaseViewport* GetBaseViewport() { return m_pViewport; }
 	// The "PANEXMenu" message: a viewport panel by name, shown or hidden, with its data.

@@ -551,12 +551,13 @@ void CViewRender::DrawTranslucentRenderablesNoWorld(CRenderList& renderList, int
 	if (!ShouldDrawEntities() || !r_drawtranslucentrenderables.GetInt())
 		return;
 	g_ParticleMgr.DrawAfterWorldEffects();
+	// The lone particles of the shared emitters, the sky box's set in its own view.
+	CEZParticleInit::DrawSingletons(viewId == VIEW_ID_3DSKY);
 	CTranslucentRopeBatch ropes;
 	for (int i = renderList.m_RenderGroupCounts[RENDER_GROUP_TRANSLUCENT]; i-- > 0;)
 		DrawTranslucentRenderable(renderList.m_RenderGroups[RENDER_GROUP_TRANSLUCENT][i]);
 	if (render)
 		render->SetBlend(1.0f);
-	(void)viewId;
 }
 
 void CViewRender::DrawTranslucentWorldInLeaves(int from, int to, const WorldListInfo_t& info, int flags)
@@ -617,6 +618,7 @@ void CViewRender::DrawTranslucentRenderables(const WorldListInfo_t& info, CRende
 	if (ShouldDrawEntities() && r_drawtranslucentrenderables.GetInt())
 	{
 		g_ParticleMgr.DrawAfterWorldEffects();
+		CEZParticleInit::DrawSingletons(viewId == VIEW_ID_3DSKY);
 		int i = renderList.m_RenderGroupCounts[RENDER_GROUP_TRANSLUCENT] - 1;
 		while (i >= 0)
 		{
@@ -725,6 +727,8 @@ void CViewRender::Draw3DDebuggingInfo(const viewsetup_t&)
 	if (render)
 		render->DrawDebugDisplays();
 	g_pEffectsList->DrawEffects(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
+	// What was drawn by now counts as seen: unseen effects may skip their work next frame.
+	g_ParticleMgr.SimulateUndrawnEffects();
 }
 
 void CViewRender::DrawBloom(const viewsetup_t&)

@@ -524,6 +524,8 @@ bool CViewRender::Draw3dSkyboxworld(const viewsetup_t& view)
 	DrawWorld(info, RenderList(), flags, 0.0f);
 	DrawOpaqueRenderables(info, RenderList());
 	DrawTranslucentRenderables(info, RenderList(), flags, VIEW_ID_3DSKY);
+	// How much of each sun in the sky shows from here, at this view's far plane.
+	CGlowOverlay::UpdateSkyOverlays(skyView.zFar);
 
 	DisableFog();
 	CGlowOverlay::DrawOverlays();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/effects/c_lights.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -374,6 +375,32 @@ TEST_F(PoolTest, TheSkyBoxDrawsFromTheSkyCameraUnlessSomethingSaysNo)
 	Host().RunTicks(1);
 	ASSERT_GE(Record().views.size(), 2u);
 	EXPECT_EQ(Record().views.front().id, 1);
+}
+
+TEST_F(PoolTest, TheSkyBoxViewWorksOutHowMuchOfASunInTheSkyShows)
+{
+	// A sun straight overhead and one that is switched off: only the one shining is looked at.
+	C_SunGlowOverlay overhead, dark;
+	for (C_SunGlowOverlay* sun : {&overhead, &dark})
+	{
+		sun->m_vDirection = Vector(0, 0, 1);
+		sun->m_flSkyObstructionScale = 0.5f; // neither seen nor hidden yet
+	}
+	overhead.Activate();
+	Host().RunTicks(1);
+	EXPECT_TRUE(overhead.m_flSkyObstructionScale == 0.0f || overhead.m_flSkyObstructionScale == 1.0f)
+		<< overhead.m_flSkyObstructionScale;
+	EXPECT_EQ(dark.m_flSkyObstructionScale, 0.5f);
+	overhead.Deactivate();
+	{
+		// No sky box to draw: nothing is looked at.
+		ScopedWaterVar off("r_3dsky", "0");
+		overhead.Activate();
+		overhead.m_flSkyObstructionScale = 0.5f;
+		Host().RunTicks(1);
+		EXPECT_EQ(overhead.m_flSkyObstructionScale, 0.5f);
+		overhead.Deactivate();
+	}
 }
 
 TEST_F(PoolTest, WorldFogTakesThePlayersValuesUnlessOverridden)

@@ -22,6 +22,8 @@ struct model_t;
 struct Matrix3x4;
 class IClientRenderable;
 class IClientEntity;
+class IPhysicsEnvironment;
+class IVPhysicsKeyHandler;
 struct Vector;
 struct QAngle;
 struct Ray;
@@ -335,6 +337,9 @@ public:
 	// The shadows falling on a static prop.
 	virtual void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) {}
 	virtual void RemoveAllShadowsFromStaticProp(IClientRenderable*) {}
+	// The map's static props as static objects of the environment, their solids' keys read by the
+	// handler (data: what the handler fills, none for its defaults).
+	virtual void CreateStaticPropPhysics(IPhysicsEnvironment*, IVPhysicsKeyHandler*, void*) {}
 
 protected:
 	~IStaticPropMgrClient() = default;

@@ -105,15 +105,16 @@ public:
 	void LightingAtPoint(const Vector& point, const Vector* normal, bool clamp, float* rgb,
 						 Vector* sixSamples) override;
 	std::vector<HostPointLight> m_pointLights;
-	// Every surface is white, lit by the same light.
+	// Every surface is of one colour (m_surfaceColour, white unless a test paints it), lit by the same light.
 	void TraceLineMaterialAndLighting(const Vector&, const Vector&, float* lighting, float* baseColour) override
 	{
 		for (int i = 0; i < 3; ++i)
 		{
 			lighting[i] = m_light;
-			baseColour[i] = 1.0f;
+			baseColour[i] = m_surfaceColour[i];
 		}
 	}
+	Vector m_surfaceColour{1.0f, 1.0f, 1.0f};
 	// The level's ambient light: the worldspawn key "ambient" (three numbers 0..1), 0.1 each without it.
 	void GetAmbientLightColor(Vector& colour) override { colour = m_ambientLight; }
 	Vector m_ambientLight{0.1f, 0.1f, 0.1f};
@@ -505,7 +506,7 @@ struct CHostClientRenderServices
 	} effects;
 	CHostShadowMgr shadowMgr;
 	// The host has no static props: a decal asked of one is only kept among the shots, a shadow
-	// only counted.
+	// only counted, their physics only asked for.
 	struct StaticProps final : IStaticPropMgrClient
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
@@ -517,6 +518,16 @@ struct CHostClientRenderServices
 		void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) override { ++shadowsAdded; }
 		void RemoveAllShadowsFromStaticProp(IClientRenderable*) override { ++shadowsRemoved; }
 		int shadowsAdded = 0, shadowsRemoved = 0;
+		// No static prop to make an object of: the environment and key handler asked with are kept.
+		void CreateStaticPropPhysics(IPhysicsEnvironment* environment, IVPhysicsKeyHandler* keys, void*) override
+		{
+			physicsEnvironment = environment;
+			physicsKeys = keys;
+			++physicsRequests;
+		}
+		IPhysicsEnvironment* physicsEnvironment = nullptr;
+		IVPhysicsKeyHandler* physicsKeys = nullptr;
+		int physicsRequests = 0;
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{

@@ -8,6 +8,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/mempool/mempool.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_trace.h"
@@ -46,6 +47,8 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }
+// The server's touch and ground link pools hold 512 and 2048 links and never grow.
+inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }
 
 // Whether something other than owner lies on the line (the movement mask of an entity).
 inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)

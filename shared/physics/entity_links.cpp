@@ -12,8 +12,9 @@
 
 namespace
 {
-CMemoryPool g_EdictTouchLinks(sizeof(touchlink_t), 512, CMemoryPool::GROW_NONE, "g_EdictTouchLinks");
-CMemoryPool g_EntityGroundLinks(sizeof(groundlink_t), 2048, CMemoryPool::GROW_NONE, "g_EntityGroundLinks");
+// 512 touch links and 2048 ground links; whether a full pool takes as many again is the library's say.
+CMemoryPool g_EdictTouchLinks(sizeof(touchlink_t), 512, SharedLinkPoolGrowth(), "g_EdictTouchLinks");
+CMemoryPool g_EntityGroundLinks(sizeof(groundlink_t), 2048, SharedLinkPoolGrowth(), "g_EntityGroundLinks");
 int g_TouchLinksInUse = 0;
 int g_GroundLinksInUse = 0;
 // Off while a list is being walked, so that another entity's emptied list survives the walk.
@@ -67,7 +68,7 @@ bool EitherMarkedForDeletion(const CSharedEntity* a, const CSharedEntity* b)
 
 namespace
 {
-// Links come from fixed pools: a full pool makes no link, with a developer message.
+// A full pool that may not grow makes no link, with a developer message.
 template <class Link> Link* AllocLink(CMemoryPool& pool, int& inUse, const char* failure)
 {
 	void* block = pool.Alloc(sizeof(Link));

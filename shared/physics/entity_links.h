@@ -97,7 +97,7 @@ void WatchPosition(CSharedEntity* watcher, CSharedEntity* moving);
 void StopWatchingPosition(CSharedEntity* watcher, CSharedEntity* moving);
 void NotifyPositionWatchers(CSharedEntity* moving);
 
-// Link records come from two fixed pools and are counted for the reports.
+// Link records come from two pools and are counted for the reports.
 touchlink_t* AllocTouchLink();
 void FreeTouchLink(touchlink_t* link);
 groundlink_t* AllocGroundLink();
