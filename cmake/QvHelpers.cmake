@@ -78,6 +78,12 @@ function(qv_split_helpers out_sources out_helpers)
     if(NOT TARGET ${helper})
       add_library(${helper} OBJECT ${abs})
       target_include_directories(${helper} PRIVATE ${PROJECT_SOURCE_DIR})
+      # A helper of one library's code compiles with that library's binding
+      # headers, whichever folder's program first asks for it (a fuzz target's
+      # folder has none of its own).
+      if(rel MATCHES "^(server|client)/")
+        target_include_directories(${helper} PRIVATE ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/binding)
+      endif()
       target_link_libraries(${helper} PRIVATE ${H_LIBS} brodel0 quenlib qvwindows)
       if(TARGET GTest::gtest)
         target_link_libraries(${helper} PRIVATE GTest::gtest)

@@ -543,6 +543,21 @@ float CBitBufferReader::ReadFloat()
 	return value;
 }
 
+bool CBitBufferReader::ReadFiniteFloat(float& value, const char* what)
+{
+	const float read = ReadFloat();
+	if (IsOverflowed())
+		return false;
+	if (!std::isfinite(read))
+	{
+		DevWarning("%s: %s is not a finite number; ignored\n", m_pDebugName ? m_pDebugName : "message",
+				   what ? what : "a value");
+		return false;
+	}
+	value = read;
+	return true;
+}
+
 bool CBitBufferReader::ReadBits(void* out, int32_t bits)
 {
 	unsigned char* dest = static_cast<unsigned char*>(out);

@@ -22,6 +22,10 @@ void CallBitBufferErrorHandler(BitBufferErrorType errorType, const char* debugNa
 
 class CBitBufferReader;
 
+// The largest magnitude a coordinate on the wire carries (14 integer bits): the
+// reach of the world, which positions and distances from outside are clamped to.
+constexpr float kMaxCoordMagnitude = 16384.0f;
+
 class CBitBufferWriter
 {
 public:
@@ -125,6 +129,11 @@ public:
 	int ReadWord();
 	int32_t ReadLong();
 	float ReadFloat();
+	// A float from outside that the game computes with (a position, a time, a
+	// size): one that is not finite is refused with a developer warning naming
+	// this reader (the message) and `what`, and `value` keeps what it held.
+	// False when refused or when the buffer ran out.
+	bool ReadFiniteFloat(float& value, const char* what);
 	bool ReadBits(void* out, int32_t bits);
 	bool ReadBytes(void* out, int32_t bytes);
 	float ReadBitAngle(int bits);

@@ -10,6 +10,7 @@
 
 #include "brodel1/buffer/bytebuffer.h"
 #include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -189,6 +190,48 @@ TEST(BitBuffer, SignedAndFixedWidthFields)
 	EXPECT_EQ(r.ReadBitLong(3, false), 5u);
 	EXPECT_EQ(r.ReadOneBit(), 1);
 	EXPECT_EQ(r.GetNumBitsRead(), w.GetNumBitsWritten());
+}
+
+TEST(BitBuffer, FiniteFloatsAreTakenAndOthersRefusedByName)
+{
+	const int level = GetDeveloperLevel();
+	SetDeveloperLevel(1);
+	struct Case
+	{
+		uint32_t bits;
+		bool taken;
+	} const cases[] = {
+		{0x3FC00000u, true},  // 1.5
+		{0x7F7FFFFFu, true},  // the largest float: finite, whatever its use makes of it
+		{0x00000001u, true},  // the smallest denormal
+		{0x7FC00000u, false}, // a quiet NaN
+		{0xFFFF4843u, false}, // a NaN with the sign set
+		{0x7F800000u, false}, // +infinity
+		{0xFF800000u, false}, // -infinity
+	};
+	for (const Case& c : cases)
+	{
+		Area area(4);
+		memcpy(area.data(), &c.bits, 4);
+		CBitBufferReader r("Shake", area.data(), area.n());
+		float value = 7.0f;
+		qv::LogCapture log;
+		EXPECT_EQ(r.ReadFiniteFloat(value, "amplitude"), c.taken) << std::hex << c.bits;
+		float expected;
+		memcpy(&expected, &c.bits, 4);
+		EXPECT_EQ(value, c.taken ? expected : 7.0f) << std::hex << c.bits;
+		EXPECT_EQ(log.Contains("Shake: amplitude is not a finite number; ignored"), !c.taken) << log.Text();
+		EXPECT_EQ(r.GetNumBitsRead(), 32);
+	}
+	// Past the end the value stays too, without a word about numbers.
+	CBitBufferReader shortOne("Shake", "\x01\x02", 2);
+	float value = 3.0f;
+	qv::LogCapture log;
+	EXPECT_FALSE(shortOne.ReadFiniteFloat(value, "amplitude"));
+	EXPECT_EQ(value, 3.0f);
+	EXPECT_TRUE(shortOne.IsOverflowed());
+	EXPECT_FALSE(log.Contains("finite"));
+	SetDeveloperLevel(level);
 }
 
 TEST(BitBuffer, BulkBitsAtEveryAlignment)

@@ -18,7 +18,8 @@ bool ReadTeslaMessage(CBitBufferReader& message, TeslaInfo& info)
 	TeslaInfo read;
 	message.ReadBitVec3Coord(read.m_vPos);
 	read.m_nEntIndex = message.ReadShort();
-	read.m_flRadius = message.ReadFloat();
+	// A size or time that is not a number orders no zap.
+	bool finite = message.ReadFiniteFloat(read.m_flRadius, "radius");
 	const int r = message.ReadByte();
 	const int g = message.ReadByte();
 	const int b = message.ReadByte();
@@ -26,9 +27,9 @@ bool ReadTeslaMessage(CBitBufferReader& message, TeslaInfo& info)
 	read.m_vColor = Vector(r / 255.0f, g / 255.0f, b / 255.0f);
 	// Up to 255: the beam pool refuses what it cannot hold.
 	read.m_nBeams = message.ReadByte();
-	read.m_flBeamWidth = message.ReadFloat();
-	read.m_flTimeVisible = message.ReadFloat();
-	if (message.IsOverflowed())
+	finite = message.ReadFiniteFloat(read.m_flBeamWidth, "beam width") && finite;
+	finite = message.ReadFiniteFloat(read.m_flTimeVisible, "time visible") && finite;
+	if (message.IsOverflowed() || !finite)
 		return false;
 	info = read;
 	return true;

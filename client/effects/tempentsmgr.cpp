@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_localtempentity.h"
@@ -40,6 +41,14 @@ int ModelType(const model_t* model) { return model && modelinfo ? modelinfo->Get
 const model_t* LoadModel(const char* name)
 {
 	return modelinfo ? modelinfo->GetModel(modelinfo->GetModelIndex(name)) : nullptr;
+}
+
+// A position from outside in whole units, kept within the world's reach before
+// it becomes an integer.
+int WorldUnits(float value)
+{
+	return value >= kMaxCoordMagnitude ? int(kMaxCoordMagnitude)
+									   : (value > -kMaxCoordMagnitude ? int(value) : -int(kMaxCoordMagnitude));
 }
 
 // A random sprite frame of the model.
@@ -403,9 +412,9 @@ void CTempEnts::Bubbles(const Vector& mins, const Vector& maxs, float height, in
 	const model_t* model = ModelByIndex(modelIndex);
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector position(float(Helper_RandomInt(int(mins.x), int(maxs.x))),
-							  float(Helper_RandomInt(int(mins.y), int(maxs.y))),
-							  float(Helper_RandomInt(int(mins.z), int(maxs.z))));
+		const Vector position(float(Helper_RandomInt(WorldUnits(mins.x), WorldUnits(maxs.x))),
+							  float(Helper_RandomInt(WorldUnits(mins.y), WorldUnits(maxs.y))),
+							  float(Helper_RandomInt(WorldUnits(mins.z), WorldUnits(maxs.z))));
 		C_LocalTempEntity* temp = AllocTempEnt(position, model);
 		if (!temp)
 			return;

@@ -231,9 +231,10 @@ void C_RopeKeyframe::ReceiveMessage(int classID, CBitBufferReader& message)
 		C_BaseEntity::ReceiveMessage(classID, message);
 		return;
 	}
-	m_vShakeImpulse.x = message.ReadFloat();
-	m_vShakeImpulse.y = message.ReadFloat();
-	m_vShakeImpulse.z = message.ReadFloat();
+	// A component that is not a number keeps the impulse it had.
+	message.ReadFiniteFloat(m_vShakeImpulse.x, "shake impulse x");
+	message.ReadFiniteFloat(m_vShakeImpulse.y, "shake impulse y");
+	message.ReadFiniteFloat(m_vShakeImpulse.z, "shake impulse z");
 }
 
 // --- end points ----------------------------------------------------------------------------

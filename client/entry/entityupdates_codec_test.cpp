@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,16 +60,23 @@ struct Value
 		memcpy(words, v, sizeof(words));
 	}
 };
+
+// The host's decoder attached to the client of a running level.
+class EntityUpdateCodec : public ::testing::Test
+{
+protected:
+	EntityUpdateCodec() { updates.Attach(host.Client(), host.ClientEntityList()); }
+	~EntityUpdateCodec() override { updates.Detach(); }
+
+	CQvHost& host = ClientTestHost();
+	ClientLevel level{"client_demo"};
+	CHostEntityUpdates updates;
+	ServerClass entityClass{"CBaseEntity", nullptr};
+};
 } // namespace
 
-TEST(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedOnce)
+TEST_F(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedOnce)
 {
-	CQvHost& host = ClientTestHost();
-	ClientLevel level("client_demo");
-	CHostEntityUpdates updates;
-	updates.Attach(host.Client(), host.ClientEntityList());
-
-	ServerClass entityClass("CBaseEntity", nullptr);
 	ServerClass unknownClass("CNoSuchClass", nullptr);
 	const std::vector<std::string> paths = {
 		"m_vecOrigin", "m_iTeamNum", "m_nRenderFX", "m_flElasticity", "m_flShadowCastDistance", "m_nothing", "cqvType"};
@@ -116,7 +124,37 @@ TEST(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedO
 		"1 property of CBaseEntity without a match in DT_BaseEntity (the first \"m_nothing\")",
 		"the client's class for CNoSuchClass"};
 	EXPECT_EQ(unmodelled, expected) << "once a class";
-	updates.Detach();
+}
+
+TEST_F(EntityUpdateCodec, ANumberThatIsNotFiniteIsRefusedAndThePropertyKeepsItsValue)
+{
+	const std::vector<std::string> paths = {"m_vecOrigin", "m_flShadowCastDistance", "m_iTeamNum"};
+	const SendProp origin = Prop(DPT_Vector, 0, PROPF_NOSCALE), shadow = Prop(DPT_Float, 0, PROPF_NOSCALE),
+				   team = Prop(DPT_Int, 6, 0);
+	const std::vector<const SendProp*> props = {&origin, &shadow, &team};
+	auto send = [&](const std::vector<Value>& values)
+	{
+		for (size_t leaf = 0; leaf < props.size(); ++leaf)
+			updates.ChangedProperty(100, static_cast<int>(leaf), *props[leaf], values[leaf].words, std::string());
+		updates.EndPacket();
+		updates.ReadPacket();
+		updates.ApplyPostDataUpdates();
+	};
+	updates.EnterEntity(100, 1, &entityClass, &paths, &props);
+	send({Value(1.0f, 2.0f, 3.0f), Value(40.0f), Value(2)});
+
+	const float nan = std::nanf(""), inf = HUGE_VALF;
+	SetDeveloperLevel(1);
+	qv::LogCapture log;
+	send({Value(5.0f, nan, 6.0f), Value(-inf), Value(3)});
+	SetDeveloperLevel(0);
+	C_BaseEntity* entity = g_EntityList.GetBaseEntity(100);
+	ASSERT_NE(entity, nullptr);
+	EXPECT_EQ(entity->m_vecNetworkOrigin, Vector(1.0f, 2.0f, 3.0f)) << "one bad component refuses the vector";
+	EXPECT_EQ(entity->m_flShadowCastDistance, 40.0f);
+	EXPECT_EQ(entity->m_iTeamNum, 3) << "the properties after a refused one still arrive";
+	EXPECT_TRUE(log.Contains("CBaseEntity: m_vecOrigin is not a finite number; ignored")) << log.Text();
+	EXPECT_TRUE(log.Contains("CBaseEntity: m_flShadowCastDistance is not a finite number; ignored")) << log.Text();
 }
 
 // The effect record as the server encodes it (the golden bits of its own test),

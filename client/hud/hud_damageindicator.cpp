@@ -153,10 +153,13 @@ void CHudDamageIndicator::MsgFunc_Damage(CBitBufferReader& message)
 	int armour = message.ReadByte();
 	int damageTaken = message.ReadByte();
 	int damageBits = message.ReadLong();
-	Vector from;
-	from.x = message.ReadFloat();
-	from.y = message.ReadFloat();
-	from.z = message.ReadFloat();
+	// A refused component leaves the direction unknown: (0, 0, 0), as none is sent.
+	Vector from(0, 0, 0);
+	bool finite = message.ReadFiniteFloat(from.x, "source x");
+	finite = message.ReadFiniteFloat(from.y, "source y") && finite;
+	finite = message.ReadFiniteFloat(from.z, "source z") && finite;
+	if (!finite)
+		from.Init();
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player)
 		return;

@@ -43,8 +43,13 @@ void HookGameTitle(CBitBufferReader& message)
 		element->MsgFunc_GameTitle(message);
 }
 
-// A float from the network that is not a number or infinite takes the fallback.
-float Finite(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+// A fade fraction as a blend of 0 to 255, clamped before it becomes an integer:
+// a fade time near 0 makes the fraction huge.
+int Blend(float fraction)
+{
+	const float blend = fraction * 255.0f;
+	return blend >= 255.0f ? 255 : (blend > 0.0f ? static_cast<int>(blend) : 0);
+}
 
 const char* const kNetMessageNames[6] = {"__NETMESSAGE__1", "__NETMESSAGE__2", "__NETMESSAGE__3",
 										 "__NETMESSAGE__4", "__NETMESSAGE__5", "__NETMESSAGE__6"};
@@ -130,13 +135,21 @@ void CHudMessage::ApplySchemeSettings(panex::ISchemeData* scheme)
 
 int CHudMessage::XPosition(float x, int width, int screenWide)
 {
+	// A fraction of the screen in whole pixels, kept within a screen's size either
+	// way before it becomes an integer: a position far off the screen (a title's
+	// or a message's) ends at the edge like any other.
+	auto pixels = [screenWide](float fraction)
+	{
+		const float p = fraction * static_cast<float>(screenWide);
+		return p >= screenWide ? screenWide : (p > -screenWide ? static_cast<int>(p) : -screenWide);
+	};
 	int position;
 	if (x == -1.0f)
 		position = (screenWide - width) / 2;
 	else if (x < 0.0f)
-		position = static_cast<int>((1.0f + x) * screenWide) - width;
+		position = pixels(1.0f + x) - width;
 	else
-		position = static_cast<int>(x * screenWide);
+		position = pixels(x);
 	if (position + width > screenWide)
 		position = screenWide - width;
 	return std::max(position, 0);
@@ -188,9 +201,12 @@ void CHudMessage::MsgFunc_HudMsg(CBitBufferReader& message)
 	if (!record || !record->pMessage)
 		return;
 	// Positions and times the drawing divides by and places with; a value that is
-	// not finite would spread through every character.
-	record->x = Finite(message.ReadFloat(), -1.0f);
-	record->y = Finite(message.ReadFloat(), -1.0f);
+	// not finite would spread through every character: it is refused, and the
+	// message is centred and shown without fades.
+	record->x = record->y = -1.0f;
+	record->fadein = record->fadeout = record->holdtime = record->fxtime = 0.0f;
+	message.ReadFiniteFloat(record->x, "x");
+	message.ReadFiniteFloat(record->y, "y");
 	record->r1 = static_cast<uint8_t>(message.ReadByte());
 	record->g1 = static_cast<uint8_t>(message.ReadByte());
 	record->b1 = static_cast<uint8_t>(message.ReadByte());
@@ -200,10 +216,10 @@ void CHudMessage::MsgFunc_HudMsg(CBitBufferReader& message)
 	record->b2 = static_cast<uint8_t>(message.ReadByte());
 	record->a2 = static_cast<uint8_t>(message.ReadByte());
 	record->effect = message.ReadByte();
-	record->fadein = Finite(message.ReadFloat(), 0.0f);
-	record->fadeout = Finite(message.ReadFloat(), 0.0f);
-	record->holdtime = Finite(message.ReadFloat(), 0.0f);
-	record->fxtime = Finite(message.ReadFloat(), 0.0f);
+	message.ReadFiniteFloat(record->fadein, "fade-in time");
+	message.ReadFiniteFloat(record->fadeout, "fade-out time");
+	message.ReadFiniteFloat(record->holdtime, "hold time");
+	message.ReadFiniteFloat(record->fxtime, "effect time");
 	// The record's text buffer is the engine's, writable by the client.
 	message.ReadString(const_cast<char*>(record->pMessage), kNetMessageTextSize);
 	record->pName = kNetMessageNames[channel];
@@ -238,17 +254,16 @@ void CHudMessage::MessageScanStart()
 	case 1:
 		m_parms.fadeTime = message->fadein + message->holdtime;
 		if (t < message->fadein)
-			m_parms.fadeBlend = static_cast<int>((message->fadein - t) / message->fadein * 255);
+			m_parms.fadeBlend = Blend((message->fadein - t) / message->fadein);
 		else if (t > m_parms.fadeTime)
-			m_parms.fadeBlend =
-				message->fadeout > 0.0f ? static_cast<int>((t - m_parms.fadeTime) / message->fadeout * 255) : 255;
+			m_parms.fadeBlend = message->fadeout > 0.0f ? Blend((t - m_parms.fadeTime) / message->fadeout) : 255;
 		else
 			m_parms.fadeBlend = 0;
 		break;
 	case 2:
 		m_parms.fadeTime = message->fadein * m_parms.length + message->holdtime;
 		if (t > m_parms.fadeTime && message->fadeout > 0.0f)
-			m_parms.fadeBlend = static_cast<int>((t - m_parms.fadeTime) / message->fadeout * 255);
+			m_parms.fadeBlend = Blend((t - m_parms.fadeTime) / message->fadeout);
 		else
 			m_parms.fadeBlend = 0;
 		break;
@@ -407,7 +422,7 @@ void CHudMessage::Paint()
 				const int fullWidth = m_iconTitleLife->Width() + m_iconTitleHalf->Width();
 				const int x = XPosition(title->x, fullWidth, screenWide);
 				const int y = YPosition(title->y, m_iconTitleHalf->Height(), screenTall);
-				const Color colour(title->r1, title->g1, title->b1, static_cast<int>(brightness * 255));
+				const Color colour(title->r1, title->g1, title->b1, Blend(brightness));
 				m_iconTitleHalf->DrawSelf(x, y, colour);
 				m_iconTitleLife->DrawSelf(x + m_iconTitleHalf->Width(), y, colour);
 			}

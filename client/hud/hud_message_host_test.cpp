@@ -10,6 +10,7 @@
 #include "client/hud/hud_message.h"
 #include "client/hud/hud_text_test_util.h"
 #include "client/panex/toolkit.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/host/host_client_services.h"
@@ -96,7 +97,13 @@ TEST_F(HudMessageTest, HudMsgFillsTheChannelsNetworkRecordAndBadFloatsTakeSafeVa
 	f.fadein = std::numeric_limits<float>::infinity();
 	f.hold = 3;
 	f.text = "The office";
+	const int level = GetDeveloperLevel();
+	SetDeveloperLevel(1);
+	qv::LogCapture log;
 	SendHudMsg(f);
+	SetDeveloperLevel(level);
+	EXPECT_TRUE(log.Contains("HudMsg: x is not a finite number; ignored")) << log.Text();
+	EXPECT_TRUE(log.Contains("HudMsg: fade-in time is not a finite number; ignored")) << log.Text();
 	const client_textmessage_t* record = engine->TextMessageGet("__NETMESSAGE__2");
 	ASSERT_NE(record, nullptr);
 	EXPECT_STREQ(record->pName, "__NETMESSAGE__2");
@@ -204,6 +211,9 @@ TEST_F(HudMessageTest, PositionsCentreEachLinePlaceFractionsAndKeepTextOnScreen)
 		{-0.5f, -0.25f, "abcd", static_cast<int>(0.5f * wide) - Width("abcd"), 0,
 		 static_cast<int>(0.75f * tall) - h},
 		{1.0f, 1.0f, "abcd", wide - Width("abcd"), 0, tall - h}, // kept on screen
+		// Far beyond the screen either way: at its edges, as any position off it.
+		{3.0e30f, 3.0e30f, "abcd", wide - Width("abcd"), 0, tall - h},
+		{-3.0e30f, -3.0e30f, "abcd", 0, 0, 0},
 	};
 	for (const Row& row : rows)
 	{

@@ -3,6 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/messagebox.h"
@@ -184,6 +187,10 @@ void BuildGroup::CreateMissingControl(KeyValues* block)
 
 void BuildGroup::GetSettings(KeyValues* resourceData)
 {
+	// A block is found by its name, without regard to case, when the file is read:
+	// a second control of a name (a damaged file's "fieldName" can give one) would
+	// write its keys over the first's and read back as neither.
+	std::vector<const KeyValues*> written;
 	for (int i = 0; i < m_PanelList.Count(); ++i)
 	{
 		Panel* panel = Resolve(m_PanelList[i]);
@@ -197,10 +204,19 @@ void BuildGroup::GetSettings(KeyValues* resourceData)
 		for (KeyValues* sub = resourceData->GetFirstSubKey(); sub && !block; sub = sub->GetNextKey())
 			if (strcasecmp(sub->GetNameString(), name) == 0)
 				block = sub;
+		if (block && std::find(written.begin(), written.end(), block) != written.end())
+		{
+			Warning("%s: another control is named \"%s\" too; only the first is saved\n",
+					m_ResourceName.empty() ? "BuildGroup" : m_ResourceName.c_str(), name);
+			continue;
+		}
 		if (!block)
 			block = resourceData->AppendChild(name);
 		if (block)
+		{
 			panel->GetSettings(block);
+			written.push_back(block);
+		}
 	}
 }
 

@@ -139,6 +139,31 @@ TEST_F(BuildGroupTest, SavingWritesWhatReloadsToTheSameSettings)
 	delete copy;
 }
 
+TEST_F(BuildGroupTest, TwoControlsOfOneNameSaveTheFirstWithAWarning)
+{
+	// The second block's "fieldName" gives its label the first control's name, in
+	// other letters: written together they would read back as neither.
+	LoadLayout(dialog, "resource/ui/test.res", R"("resource/ui/test.res"
+{
+	"Pick"		{ "ControlName" "CheckButton" "labelText" "pick" "xpos" "8" }
+	"Other"		{ "ControlName" "Label" "fieldName" "PICK" "labelText" "other" "ypos" "30" }
+})");
+	qv::LogCapture log;
+	const std::string before = SettingsText(dialog);
+	ASSERT_TRUE(dialog->GetBuildGroup()->SaveControlSettings());
+	EXPECT_TRUE(log.Contains("resource/ui/test.res: another control is named \"PICK\" too; only the first is saved"))
+		<< log.Text();
+	const std::string* saved = env.files.Find("resource/ui/test.res");
+	ASSERT_NE(nullptr, saved);
+	EXPECT_EQ(std::string::npos, saved->find("other"));
+	EXPECT_NE(std::string::npos, before.find("\"CheckButton\"")) << before;
+
+	panex_test::RecordingDialog* copy = Dialog();
+	copy->LoadControlSettings("resource/ui/test.res");
+	EXPECT_EQ(before, SettingsText(copy));
+	delete copy;
+}
+
 TEST_F(BuildGroupTest, ASearchPathGivenOnceStaysForLaterLoadsAndSaves)
 {
 	env.files.Add("resource/ui/test.res", kLayout);

@@ -1,6 +1,7 @@
 // Screen shakes and fades: what the server orders through the "Shake" and
 // "Fade" messages, combined each frame into one view offset and roll and one
 // colour over the screen, and kept with a saved game in the block "ViewEffects".
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,8 @@ constexpr float kFadeTimeUnit = 1.0f / 512.0f;
 constexpr int16_t kBlockVersion = 2;
 // A saved element is at least its block header.
 constexpr int kMinSavedElementBytes = 4;
+constexpr float kMaxShakeFrequency = 1000.0f;
+constexpr float kMaxShakeDuration = 86400.0f;
 
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : 0.0f; }
 
@@ -75,9 +78,19 @@ void MsgFunc_Shake(CBitBufferReader& message)
 {
 	ScreenShake_t shake;
 	shake.command = message.ReadByte();
-	shake.amplitude = message.ReadFloat();
-	shake.frequency = message.ReadFloat();
-	shake.duration = message.ReadFloat();
+	// All three are read (and each refusal reported) before the order is judged.
+	const bool amplitude = message.ReadFiniteFloat(shake.amplitude, "amplitude");
+	const bool frequency = message.ReadFiniteFloat(shake.frequency, "frequency");
+	const bool duration = message.ReadFiniteFloat(shake.duration, "duration");
+	// A refused value orders nothing: the running shakes keep what they have.
+	if (shake.command != SHAKE_STOP && !(amplitude && frequency && duration))
+		return;
+	// Beyond these no shake means more, and the frame's sums and sines stay finite:
+	// offsets within the world's reach, far more new offsets a second than frames,
+	// and a day at most.
+	shake.amplitude = std::min(shake.amplitude, kMaxCoordMagnitude);
+	shake.frequency = std::min(shake.frequency, kMaxShakeFrequency);
+	shake.duration = std::min(shake.duration, kMaxShakeDuration);
 	g_ViewEffects.Shake(shake);
 }
 
@@ -236,7 +249,9 @@ void CViewEffects::CalcShake()
 		const float f = fraction != 0.0f ? fraction * fraction * std::sin(now * shake.frequency / fraction) : 0.0f;
 		m_vecShakeAppliedOffset += shake.offset * f;
 		m_flShakeAppliedAngle += shake.angle * f;
-		shake.amplitude -= shake.amplitude * ClientFrameTime() / (shake.frequency * shake.duration);
+		// Two tiny positive values may multiply to 0: such a shake has no life left.
+		const float life = shake.frequency * shake.duration;
+		shake.amplitude = life > 0.0f ? shake.amplitude - shake.amplitude * ClientFrameTime() / life : 0.0f;
 	}
 }
 

@@ -19,6 +19,7 @@
 #include "client/player/input.h"
 #include "client/view/scriptintro.h"
 #include "client/view/view_effects.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/cvar/host_cvar.h"
@@ -291,6 +292,58 @@ TEST_F(EffectsTest, TheShakeAndFadeMessagesReachTheLibrarysEffects)
 	EXPECT_EQ(effects.GetShakeCount(), 0);
 	effects.LevelInit();
 	EXPECT_EQ(effects.GetFadeCount(), 0);
+}
+
+// What arrives in a "Shake" message is checked as it is read: a value that is not a
+// number orders nothing, and the largest finite ones still give a view of numbers.
+TEST_F(EffectsTest, AShakeMessageOfNoNumberOrdersNothingAndHugeOnesStayInTheirRange)
+{
+	CViewEffects& effects = ViewEffects();
+	effects.LevelInit();
+	auto send = [](int command, uint32_t amplitude, uint32_t frequency, uint32_t duration)
+	{
+		std::vector<uint8_t> bytes(13);
+		CBitBufferWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+		writer.WriteByte(command);
+		for (uint32_t bits : {amplitude, frequency, duration})
+			writer.WriteUBitLong(bits, 32);
+		CBitBufferReader reader(bytes.data(), static_cast<int>(bytes.size()));
+		usermessages->DispatchUserMessage(usermessages->FindMessageIndex("Shake"), reader);
+	};
+	const uint32_t one = 0x3F800000u, nan = 0x7FC00000u, inf = 0x7F800000u, largest = 0x7F7FFFFFu;
+	send(SHAKE_START, 0x40800000u, 0x41200000u, one); // 4, 10, 1
+	ASSERT_EQ(effects.GetShakeCount(), 1);
+
+	const int level = GetDeveloperLevel();
+	SetDeveloperLevel(1);
+	qv::LogCapture log;
+	send(SHAKE_START, nan, one, one);
+	send(SHAKE_AMPLITUDE, inf, 0, 0);
+	SetDeveloperLevel(level);
+	EXPECT_EQ(effects.GetShakeCount(), 1);
+	EXPECT_EQ(effects.ShakeAt(0).amplitude, 4.0f) << "the running shake keeps its amplitude";
+	EXPECT_TRUE(log.Contains("Shake: amplitude is not a finite number; ignored")) << log.Text();
+
+	// The largest floats: a shake no wider than the world, changing at most a
+	// thousand times a second, for a day; 32 of them still sum to numbers.
+	effects.LevelInit();
+	for (int i = 0; i < CViewEffects::kMaxShakes; ++i)
+		send(SHAKE_START, largest, largest, largest);
+	ASSERT_EQ(effects.GetShakeCount(), CViewEffects::kMaxShakes);
+	EXPECT_EQ(effects.ShakeAt(0).amplitude, 16384.0f);
+	EXPECT_EQ(effects.ShakeAt(0).frequency, 1000.0f);
+	EXPECT_EQ(effects.ShakeAt(0).duration, 86400.0f);
+	for (float at : {10.0f, 13.2f, 500.0f, 86409.9f})
+	{
+		At(at);
+		effects.CalcShake();
+		Vector origin(0, 0, 0);
+		QAngle angles(0, 0, 0);
+		effects.ApplyShake(origin, angles, 1.0f);
+		EXPECT_TRUE(std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z)) << at;
+		EXPECT_TRUE(std::isfinite(angles.z)) << at;
+	}
+	effects.LevelInit();
 }
 
 class EffectsSave : public EffectsTest

@@ -1,6 +1,7 @@
 // Entity messages as the client receives them: the tesla's burst of arcs, read
-// field by field from whatever bytes arrive. A message cut short is dropped
-// whole; a whole one is drawn at the entity's next think, whatever its numbers.
+// field by field from whatever bytes arrive. A message cut short, or with a size
+// or time that is not a number, is dropped whole; any other is drawn at the
+// entity's next think, whatever its numbers.
 // The same bytes reach the strider's and the gunship's cannons, whose clocks
 // stay finite and within their limits.
 #include <cmath>

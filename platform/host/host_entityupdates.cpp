@@ -136,6 +136,14 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 		break;
 	}
 }
+bool FiniteValue(const DVariant& value)
+{
+	if (value.m_Type == DPT_Float)
+		return std::isfinite(value.m_Float);
+	if (value.m_Type == DPT_Vector)
+		return std::isfinite(value.m_Vector[0]) && std::isfinite(value.m_Vector[1]) && std::isfinite(value.m_Vector[2]);
+	return true;
+}
 } // namespace
 
 void EncodePropertyValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* words, const std::string& text)
@@ -418,6 +426,17 @@ bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, con
 		if (reader.IsOverflowed())
 			return false;
 		const RecvLeaf* recv = leaf < static_cast<int>(match->leaves.size()) ? &match->leaves[leaf] : nullptr;
+		// A number that is not finite is refused where it is read: the entity or
+		// event keeps the value it had, as a property never sent.
+		if (!FiniteValue(data.m_Value))
+		{
+			const char* name = sendProp.m_pVarName ? sendProp.m_pVarName
+												   : (recv && recv->prop ? recv->prop->m_pVarName : nullptr);
+			DevWarning("%s: %s is not a finite number; ignored\n",
+					   match->serverClass ? match->serverClass->m_pNetworkName : reader.GetDebugName(),
+					   name ? name : "a property");
+			continue;
+		}
 		if (!base || !recv || !recv->prop || !recv->prop->m_ProxyFn)
 			continue;
 		// Each data table on the way hands over the object its properties go into.

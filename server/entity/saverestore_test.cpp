@@ -2,10 +2,13 @@
 // by type, the time, tick and landmark rules, and the reader's bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstring>
 
 #include "brodel1/math/vmatrix.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
@@ -115,6 +118,16 @@ struct CWithBadField
 	int m_iAfter = 0;
 };
 
+struct CFloats
+{
+	DATA_DECLARE_PLAIN();
+	float m_flSpeed = 0.0f;
+	float m_flWhen = 0.0f;
+	Vector m_vecDirection;
+	Vector m_vecSpot;
+	int m_iAfter = 0;
+};
+
 struct CArrays
 {
 	DATA_DECLARE_PLAIN();
@@ -179,6 +192,14 @@ DATA_END()
 DATA_BEGIN_PLAIN(CWithBadField)
 DATA_FIELD(m_iBefore, FIELD_INTEGER)
 DATA_FIELD(m_iInput, FIELD_INPUT)
+DATA_FIELD(m_iAfter, FIELD_INTEGER)
+DATA_END()
+
+DATA_BEGIN_PLAIN(CFloats)
+DATA_FIELD(m_flSpeed, FIELD_FLOAT)
+DATA_FIELD(m_flWhen, FIELD_TIME)
+DATA_FIELD(m_vecDirection, FIELD_VECTOR)
+DATA_FIELD(m_vecSpot, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_iAfter, FIELD_INTEGER)
 DATA_END()
 
@@ -671,6 +692,62 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 	CRestore(positions.Get()).ReadPositionVector(back, 2, 0);
 	EXPECT_EQ(back[0], Vector(1, 2, 3));
 	EXPECT_EQ(back[1], Vector(FLT_MAX, FLT_MAX, FLT_MAX));
+}
+
+TEST(SaveRestoreRules, ANumberThatIsNotFiniteIsRefusedByItsFieldsName)
+{
+	const int level = GetDeveloperLevel();
+	SetDeveloperLevel(1);
+	CFloats saved;
+	saved.m_flSpeed = 1111.5f;
+	saved.m_flWhen = 2222.5f;
+	saved.m_vecDirection = Vector(3333.5f, 1, 2);
+	saved.m_vecSpot = Vector(4444.5f, 5, 6);
+	saved.m_iAfter = 7;
+	CTestSaveRecord record;
+	ASSERT_TRUE(Write(record, saved));
+	std::vector<uint8_t> bytes = record.Written();
+	// Each marked value becomes what a damaged file may hold there.
+	const struct
+	{
+		float marker;
+		uint32_t damaged;
+	} damage[] = {{1111.5f, 0x7FC00000u}, {2222.5f, 0x7F800000u}, {3333.5f, 0xFF800001u}};
+	for (const auto& d : damage)
+	{
+		uint8_t marker[4];
+		memcpy(marker, &d.marker, 4);
+		auto at = std::search(bytes.begin(), bytes.end(), marker, marker + 4);
+		ASSERT_NE(at, bytes.end()) << d.marker;
+		memcpy(&*at, &d.damaged, 4);
+	}
+	CTestSaveRecord damaged;
+	damaged.CopySymbolsFrom(record);
+	damaged.Load(bytes);
+	CFloats restored;
+	qv::LogCapture log;
+	ASSERT_TRUE(Read(damaged, restored));
+	EXPECT_EQ(restored.m_flSpeed, 0.0f);
+	EXPECT_EQ(restored.m_flWhen, 0.0f) << "a refused time is the time 0, not the save's";
+	EXPECT_EQ(restored.m_vecDirection, Vector(0, 0, 0)) << "one bad component refuses the vector";
+	EXPECT_EQ(restored.m_vecSpot, Vector(4444.5f, 5, 6));
+	EXPECT_EQ(restored.m_iAfter, 7);
+	for (const char* field : {"m_flSpeed", "m_flWhen", "m_vecDirection"})
+		EXPECT_TRUE(log.Contains(std::string("CFloats: restored ") + field + " is not a finite number; it becomes 0"))
+			<< log.Text();
+	EXPECT_FALSE(log.Contains("m_vecSpot")) << log.Text();
+
+	// Read outside a field set, by a block's own code.
+	CTestSaveRecord plain;
+	const uint32_t nan = 0x7FC00000u;
+	std::vector<uint8_t> nanBytes(4);
+	memcpy(nanBytes.data(), &nan, 4);
+	plain.Load(nanBytes);
+	float value = 5.0f;
+	CRestore(plain.Get()).ReadFloat(&value, 1, 0);
+	EXPECT_EQ(value, 0.0f);
+	EXPECT_TRUE(log.Contains("Restore: restored value is not a finite number; it becomes 0")) << log.Text();
+	SetDeveloperLevel(level);
 }
 
 // --- the block set ------------------------------------------------------------------------

@@ -152,6 +152,10 @@ private:
 	bool ReadAllFrom(void* object, datadesc_t* leafMap, datadesc_t* map);
 	void ReadField(void* object, datadesc_t* map, const fielddesc_t& field, int available);
 	int ReadRaw(void* values, int elementSize, int count, int available);
+	// ReadRaw for elements made of floats: an element with a value that is not
+	// finite is refused (a developer warning names the field) and left at 0.
+	int ReadFloats(void* values, int elementSize, int count, int available);
+	bool RefusedNonFinite(void* element, int elementSize);
 	bool BufferRead(void* data, int size);
 	void BufferSkip(int size);
 	int ReadEntityIndices(int* indices, int count, int available);
@@ -163,6 +167,9 @@ private:
 	bool m_bGlobal = false;
 	bool m_bPrecache = true;
 	uint16_t m_LastMatchedSymbol = 0xFFFF;
+	// The field set and field being read, for what a refusal reports.
+	const char* m_pSetName = nullptr;
+	const char* m_pFieldName = nullptr;
 };
 
 // Makes the record of a save or a load: size 0 or less gives the 2 MiB default.

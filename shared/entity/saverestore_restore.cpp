@@ -2,6 +2,7 @@
 // typed readers. Every read stays inside the field's own bytes and the data.
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -243,7 +244,13 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 		{
 			// The field's reader (custom operations and nested sets included) sees only the field's bytes.
 			CReadLimit limit(m_pData, start + size);
+			const char* outerSet = m_pSetName;
+			const char* outerField = m_pFieldName;
+			m_pSetName = name;
+			m_pFieldName = entry->fieldName;
 			ReadField(object, map, *entry, size);
+			m_pSetName = outerSet;
+			m_pFieldName = outerField;
 		}
 		// Whatever the reader took, the next field starts where this one ends.
 		m_pData->MoveTo(start + size);
@@ -382,7 +389,7 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 		ReadMatrix3x4Worldspace(reinterpret_cast<Matrix3x4*>(data), count, available);
 		break;
 	case FIELD_INTERVAL:
-		ReadRaw(data, FieldElementSize(FIELD_INTERVAL), count, available);
+		ReadFloats(data, FieldElementSize(FIELD_INTERVAL), count, available);
 		break;
 	case FIELD_MODELINDEX:
 	case FIELD_MATERIALINDEX:
@@ -435,6 +442,31 @@ int CRestore::ReadRaw(void* values, int elementSize, int count, int available)
 	return ok ? whole : 0;
 }
 
+bool CRestore::RefusedNonFinite(void* element, int elementSize)
+{
+	unsigned char* bytes = static_cast<unsigned char*>(element);
+	for (int offset = 0; offset + static_cast<int>(sizeof(float)) <= elementSize; offset += sizeof(float))
+	{
+		float value;
+		memcpy(&value, bytes + offset, sizeof(value));
+		if (std::isfinite(value))
+			continue;
+		DevWarning("%s: restored %s is not a finite number; it becomes 0\n", m_pSetName ? m_pSetName : "Restore",
+				   m_pFieldName ? m_pFieldName : "value");
+		memset(bytes, 0, static_cast<size_t>(elementSize));
+		return true;
+	}
+	return false;
+}
+
+int CRestore::ReadFloats(void* values, int elementSize, int count, int available)
+{
+	const int read = ReadRaw(values, elementSize, count, available);
+	for (int i = 0; i < read; ++i)
+		RefusedNonFinite(static_cast<unsigned char*>(values) + i * elementSize, elementSize);
+	return read;
+}
+
 int CRestore::ReadShort(int16_t* values, int count, int available)
 {
 	return ReadRaw(values, sizeof(int16_t), count, available);
@@ -469,22 +501,22 @@ int CRestore::ReadBool(bool* values, int count, int available)
 }
 int CRestore::ReadFloat(float* values, int count, int available)
 {
-	return ReadRaw(values, sizeof(float), count, available);
+	return ReadFloats(values, sizeof(float), count, available);
 }
 int CRestore::ReadData(char* data, int size, int available) { return ReadRaw(data, 1, size, available); }
 int CRestore::ReadVector(Vector* values, int count, int available)
 {
-	return ReadRaw(values, sizeof(Vector), count, available);
+	return ReadFloats(values, sizeof(Vector), count, available);
 }
-void CRestore::ReadVector(Vector* value) { ReadRaw(value, sizeof(Vector), 1, 0); }
+void CRestore::ReadVector(Vector* value) { ReadFloats(value, sizeof(Vector), 1, 0); }
 int CRestore::ReadQuaternion(Quaternion* values, int count, int available)
 {
-	return ReadRaw(values, sizeof(Quaternion), count, available);
+	return ReadFloats(values, sizeof(Quaternion), count, available);
 }
-void CRestore::ReadQuaternion(Quaternion* value) { ReadRaw(value, sizeof(Quaternion), 1, 0); }
+void CRestore::ReadQuaternion(Quaternion* value) { ReadFloats(value, sizeof(Quaternion), 1, 0); }
 int CRestore::ReadVMatrix(VMatrix* values, int count, int available)
 {
-	return ReadRaw(values, FieldElementSize(FIELD_VMATRIX), count, available);
+	return ReadFloats(values, FieldElementSize(FIELD_VMATRIX), count, available);
 }
 
 int CRestore::ReadString(string_t* values, int count, int available)
@@ -536,6 +568,9 @@ int CRestore::ReadTime(float* values, int count, int available)
 	{
 		uint32_t bits;
 		memcpy(&bits, &values[i], sizeof(bits));
+		// A refused time is the time 0, not a moment relative to the save's.
+		if (RefusedNonFinite(&values[i], sizeof(float)))
+			continue;
 		if (bits == kTimeZeroBits)
 			values[i] = 0.0f;
 		else if (values[i] != FLT_MAX && values[i] != -FLT_MAX)
@@ -558,7 +593,7 @@ int CRestore::ReadTick(int* values, int count, int available)
 
 int CRestore::ReadPositionVector(Vector* values, int count, int available)
 {
-	int read = ReadRaw(values, sizeof(Vector), count, available);
+	int read = ReadFloats(values, sizeof(Vector), count, available);
 	Vector offset = SaveLandmarkOffset(m_pData);
 	for (int i = 0; i < read; ++i)
 	{
@@ -582,7 +617,7 @@ void AddTranslation(float* matrix, const Vector& offset)
 
 int CRestore::ReadVMatrixWorldspace(VMatrix* values, int count, int available)
 {
-	int read = ReadRaw(values, FieldElementSize(FIELD_VMATRIX_WORLDSPACE), count, available);
+	int read = ReadFloats(values, FieldElementSize(FIELD_VMATRIX_WORLDSPACE), count, available);
 	Vector offset = SaveLandmarkOffset(m_pData);
 	for (int i = 0; i < read; ++i)
 		AddTranslation(values[i].Base(), offset);
@@ -591,7 +626,7 @@ int CRestore::ReadVMatrixWorldspace(VMatrix* values, int count, int available)
 
 int CRestore::ReadMatrix3x4Worldspace(Matrix3x4* values, int count, int available)
 {
-	int read = ReadRaw(values, FieldElementSize(FIELD_MATRIX3X4_WORLDSPACE), count, available);
+	int read = ReadFloats(values, FieldElementSize(FIELD_MATRIX3X4_WORLDSPACE), count, available);
 	Vector offset = SaveLandmarkOffset(m_pData);
 	for (int i = 0; i < read; ++i)
 		AddTranslation(&values[i].m_flMatVal[0][0], offset);
