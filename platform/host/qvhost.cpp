@@ -1084,10 +1084,11 @@ void CQvHost::EndLevel()
 
 void CQvHost::Shutdown()
 {
-	// The libraries keep their statistics and the muted players at shutdown; a run that
-	// never started a level has nothing to keep and leaves no files behind.
+	// The libraries keep their statistics and the muted players at shutdown; a run whose
+	// level failed to start has nothing to keep and leaves no files behind. The library
+	// form, which may load the game without a level, keeps its caches as before.
 	CHostFileSystem& fs = HostFileSystem();
-	fs.SetWritesRefused(!m_levelStarted);
+	fs.SetWritesRefused(m_levelStartFailed && !m_levelStarted);
 	if (m_server)
 	{
 		EndLevel();
@@ -1099,7 +1100,7 @@ void CQvHost::Shutdown()
 			m_server->DLLShutdown();
 	}
 	fs.SetWritesRefused(false);
-	m_levelStarted = false;
+	m_levelStarted = m_levelStartFailed = false;
 	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
 	m_client = nullptr;
@@ -1213,6 +1214,7 @@ int CQvHost::Run(const HostOptions& options)
 	m_commandsAfterLevel = true;
 	bool ok = CheckGameFolder() && Load(options) && StartGame() &&
 			  (options.loadName.empty() ? StartLevel(options.map) : LoadGame(options.loadName));
+	m_levelStartFailed = !ok;
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
