@@ -9,11 +9,11 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
 #include "server/entry/util_trace.h"
-#include "server/ai_navigation/ai_hull.h"
 #include "server/npc/defences_test_util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -708,7 +708,8 @@ TEST_F(ScannerTest, ItSpeaksItsFourLinesAndAnInspectionSpeaksThem)
 {
 	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120), {{"ShouldInspect", "0"}});
 	const char* lines[] = {"scanner/attention", "scanner/scan", "scanner/proceed", "scanner/curious"};
-	auto said = [&] {
+	auto said = [&]
+	{
 		int total = 0;
 		for (const char* line : lines)
 			total += SoundsPlayed(line);
