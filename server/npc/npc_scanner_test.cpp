@@ -788,3 +788,26 @@ TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 	TestHost().EndLevel();
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScannerTest, ItsTextOverlayGivesItsSpeedAgainstItsTopSpeed)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
+	auto speedLines = []
+	{
+		int n = 0;
+		for (const std::string& line : TestHost().DebugOverlay().m_log)
+			n += line.find("speed (max): ") != std::string::npos && line.find("(250.00)") != std::string::npos;
+		return n;
+	};
+	for (int overlays : {0, 1})
+	{
+		TestHost().DebugOverlay().m_log.clear();
+		scanner->m_debugOverlays = overlays;
+		scanner->DrawDebugTextOverlays();
+		EXPECT_EQ(speedLines(), overlays) << overlays;
+	}
+	scanner->m_debugOverlays = 0;
+}
+} // namespace
