@@ -11,6 +11,8 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/effects/clientsideeffects.h"
+#include "client/effects/fx_line.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_test_util.h"
 #include "client/effects/viewrenderbeams.h"
@@ -28,6 +30,7 @@
 #include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/material_system.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
@@ -863,3 +866,34 @@ TEST_F(CreaturesTest, AR2ExplosionThrowsSeventyPuffsAtTheSurfacesOrIntoTheAir)
 	EXPECT_NEAR(0.1f + 0.00007673714f * 240.0f, 0.118f, 5e-4f);
 }
 } // namespace
+
+// The strider sample run by the host with both libraries: once the player walks into the open, the strider's
+// minigun rounds reach the client as muzzle flashes at the gun and tracer streaks.
+TEST(StriderSampleOnTheClient, ItsMinigunFlashesAndDrawsItsTracers)
+{
+	ClientTestHost();
+	ClientLevel level("strider_demo");
+	ASSERT_TRUE(level.Started());
+	ClearParticles();
+	auto tracers = []
+	{
+		int n = 0;
+		CEffectsList* list = static_cast<CEffectsList*>(g_pEffectsList);
+		for (int i = 0; list && i < list->Count(); ++i)
+		{
+			auto* line = dynamic_cast<CFXDiscreetLine*>(list->EffectAt(i));
+			n += line && line->m_pMaterial && std::string(line->m_pMaterial->GetName()) == "effects/gunshiptracer";
+		}
+		return n;
+	};
+	bool flashed = false, traced = false;
+	for (int tick = 0; tick < 2000 && !(flashed && traced); ++tick)
+	{
+		ClientTestHost().RunTicks(1);
+		flashed = flashed || !LiveParticlesNamed("MuzzleFlash_Strider").empty();
+		traced = traced || tracers() > 0;
+	}
+	EXPECT_TRUE(flashed) << "the muzzle flash at the minigun";
+	EXPECT_TRUE(traced) << "the rounds' tracers";
+	ClearParticles();
+}

@@ -9,11 +9,11 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
 #include "server/entry/util_trace.h"
-#include "server/ai_navigation/ai_hull.h"
 #include "server/npc/defences_test_util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -708,7 +708,8 @@ TEST_F(ScannerTest, ItSpeaksItsFourLinesAndAnInspectionSpeaksThem)
 {
 	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120), {{"ShouldInspect", "0"}});
 	const char* lines[] = {"scanner/attention", "scanner/scan", "scanner/proceed", "scanner/curious"};
-	auto said = [&] {
+	auto said = [&]
+	{
 		int total = 0;
 		for (const char* line : lines)
 			total += SoundsPlayed(line);
@@ -785,5 +786,28 @@ TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 	EXPECT_TRUE(RunTicksUntil([&] { return !claw->m_bIsOpen; }, 2.0f)) << "the claw shuts";
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE);
 	TestHost().EndLevel();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScannerTest, ItsTextOverlayGivesItsSpeedAgainstItsTopSpeed)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
+	auto speedLines = []
+	{
+		int n = 0;
+		for (const std::string& line : TestHost().DebugOverlay().m_log)
+			n += line.find("speed (max): ") != std::string::npos && line.find("(250.00)") != std::string::npos;
+		return n;
+	};
+	for (int overlays : {0, 1})
+	{
+		TestHost().DebugOverlay().m_log.clear();
+		scanner->m_debugOverlays = overlays;
+		scanner->DrawDebugTextOverlays();
+		EXPECT_EQ(speedLines(), overlays) << overlays;
+	}
+	scanner->m_debugOverlays = 0;
 }
 } // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "server/ai/ai_default_ids.h"
 #include "platform/engine/globalvars.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
@@ -358,9 +358,9 @@ protected:
 		made.push_back(Townsman((std::string(prefix) + "_citizen").c_str(), Vector(-200, 0, 0), keys));
 		int n = 0;
 		for (const char* className : {"npc_ilvane", "npc_dorvin"})
-			made.push_back(static_cast<CNPC_PlayerCompanion*>(SpawnGenericNPC(
-				(std::string(prefix) + "_" + className).c_str(), kCentre + Vector(-200, 100.0f * ++n, 0), keys,
-				className)));
+			made.push_back(static_cast<CNPC_PlayerCompanion*>(
+				SpawnGenericNPC((std::string(prefix) + "_" + className).c_str(),
+								kCentre + Vector(-200, 100.0f * ++n, 0), keys, className)));
 		return made;
 	}
 	int m_made = 0;
@@ -394,8 +394,9 @@ TEST_F(CompanionScheduleTest, MortarCrewsAreHiddenFromGunshipsShotAtAndTurretsFl
 		for (const auto& row : rows)
 		{
 			companion->SetEnemy(Enemy(row.enemy));
-			const int expected =
-				row.expected == AS_THE_ALLY ? companion->CAI_PlayerAlly::TranslateSchedule(row.requested) : row.expected;
+			const int expected = row.expected == AS_THE_ALLY
+									 ? companion->CAI_PlayerAlly::TranslateSchedule(row.requested)
+									 : row.expected;
 			EXPECT_EQ(companion->TranslateSchedule(row.requested), expected)
 				<< companion->GetClassname() << ": schedule " << row.requested << " against enemy kind " << row.enemy;
 		}

@@ -139,6 +139,8 @@ public:
 	bool ShouldPlayIdleSound() override;
 	float MaxYawSpeed() override;
 	float GetMoveConstantB() const override { return 1024.0f; }
+	// Quick off the mark: it reaches its gait's speed in half a second.
+	float GetIdealAccel() const override { return GetIdealSpeed() * 2.0f; }
 	bool OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval) override;
 	int MeleeAttack1Conditions(float dot, float distance) override;
 	int MeleeAttack2Conditions(float dot, float distance) override;

@@ -24,6 +24,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/npc_creatures/antlion_repellant.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
 #include "server/world/logic_test_util.h"
 
 namespace
@@ -469,4 +470,16 @@ TEST_F(AntlionTest, TheUnburrowInteractionWakesABurrowedAntlionAndNoOtherIsAnswe
 	RunFor(2.5f);
 	EXPECT_FALSE(antlion->m_bStartBurrowed);
 	EXPECT_FALSE(antlion->IsEffectActive(EFFECTF_NODRAW));
+}
+
+// An antlion reaches its gait's speed in half a second, running or walking.
+TEST_F(AntlionTest, ItAcceleratesAtTwiceItsIdealSpeed)
+{
+	CNPC_Antlion* antlion = MakeAntlion(Vector(0, 0, 0));
+	for (int activity : {ACT_RUN, ACT_WALK})
+	{
+		antlion->SetActivity(activity);
+		ASSERT_GT(antlion->GetIdealSpeed(), 0.0f) << activity;
+		EXPECT_FLOAT_EQ(antlion->GetIdealAccel(), 2.0f * antlion->GetIdealSpeed()) << activity;
+	}
 }

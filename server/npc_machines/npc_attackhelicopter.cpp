@@ -14,6 +14,7 @@
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/animation/activities.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/effects/sprite.h"
@@ -56,6 +57,11 @@ constexpr const char* kChopperModel = "models/combine_helicopter.mdl";
 constexpr const char* kBombModel = "models/combine_helicopter/helicopter_bomb01.mdl";
 constexpr const char* kBlinkContext = "BlinkLights";
 constexpr const char* kSpotlightContext = "SpotlightThink";
+
+// No schedules, tasks or conditions of its own: the helicopter only names its own id space.
+CAI_ClassScheduleIdSpace g_helicopterSpace;
+CAI_ClassSchedules g_helicopterSchedules("CNPC_AttackHelicopter", &g_helicopterSpace,
+										 &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {}, {}, {});
 // Additive rendering.
 constexpr int kRenderAdditive = 5;
 
@@ -87,6 +93,14 @@ public:
 } // namespace
 
 int HelicopterDropBombActivity() { return ActHelicopterDropBomb; }
+
+bool CNPC_AttackHelicopter::AreClassSchedulesLoaded() { return g_helicopterSchedules.EnsureLoaded(); }
+
+CAI_ClassScheduleIdSpace* CNPC_AttackHelicopter::GetClassScheduleIdSpace()
+{
+	g_helicopterSchedules.EnsureLoaded();
+	return &g_helicopterSpace;
+}
 
 DATA_BEGIN(CNPC_AttackHelicopter)
 DATA_ENTITYFUNC(FlyTouch)

@@ -73,6 +73,9 @@ public:
 	int Classify() override { return 10; }
 	int BloodColor() override { return -1; }
 	const char* GetTracerType() override { return "HelicopterTracer"; }
+	const char* GetSchedulingClassName() override { return "CNPC_AttackHelicopter"; }
+	bool AreClassSchedulesLoaded() override;
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;

@@ -9,6 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -60,6 +61,11 @@ void DestroyPatch(CSoundPatch*& patch)
 		Sounds().DestroyPatch(patch);
 	patch = nullptr;
 }
+
+// Its own id space, under the NPC base's, with nothing in it yet.
+CAI_ClassScheduleIdSpace g_gunshipSpace;
+CAI_ClassSchedules g_gunshipSchedules("CNPC_CombineGunship", &g_gunshipSpace,
+									  &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {}, {}, {});
 } // namespace
 
 DATA_BEGIN_PLAIN(CGunshipRagdollMotion)
@@ -158,6 +164,14 @@ CNPC_CombineGunship::~CNPC_CombineGunship()
 	if (m_pCrashingController && physenv)
 		physenv->DestroyMotionController(m_pCrashingController);
 	m_pCrashingController = nullptr;
+}
+
+bool CNPC_CombineGunship::AreClassSchedulesLoaded() { return g_gunshipSchedules.EnsureLoaded(); }
+
+CAI_ClassScheduleIdSpace* CNPC_CombineGunship::GetClassScheduleIdSpace()
+{
+	g_gunshipSchedules.EnsureLoaded();
+	return &g_gunshipSpace;
 }
 
 void CNPC_CombineGunship::Precache()

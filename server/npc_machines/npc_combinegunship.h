@@ -57,6 +57,9 @@ public:
 	bool IsValidEnemy(CBaseEntity* entity) override;
 	void GatherEnemyConditions(CBaseEntity* enemy) override;
 	bool CreateVPhysics() override { return false; }
+	const char* GetSchedulingClassName() override { return "CNPC_CombineGunship"; }
+	bool AreClassSchedulesLoaded() override;
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 
 	// --- helicopter hooks ---
 	bool ChooseEnemy() override;

@@ -371,3 +371,24 @@ TEST_F(GunshipTest, TheRotorBlastIsSilentForAPlayerBeyond700Horizontally)
 		EXPECT_EQ(volume > 0.5f, c.heard) << "at " << c.x << " the volume is " << volume;
 	}
 }
+
+// The two gun aircraft schedule under names and id spaces of their own, apart from the NPC base's and each
+// other's.
+TEST_F(GunshipTest, TheHelicopterAndTheGunshipEachHaveTheirOwnSchedulingClass)
+{
+	CAI_BaseNPC* gunship = MakeGunship(Vector(0, 0, 600));
+	CAI_BaseNPC* helicopter = MakeChopper(Vector(0, 400, 600));
+	ASSERT_NE(gunship, nullptr);
+	ASSERT_NE(helicopter, nullptr);
+	EXPECT_STREQ(gunship->GetSchedulingClassName(), "CNPC_CombineGunship");
+	EXPECT_STREQ(helicopter->GetSchedulingClassName(), "CNPC_AttackHelicopter");
+	for (CAI_BaseNPC* aircraft : {gunship, helicopter})
+	{
+		EXPECT_TRUE(aircraft->AreClassSchedulesLoaded()) << aircraft->GetSchedulingClassName();
+		EXPECT_NE(aircraft->GetClassScheduleIdSpace(), &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect());
+	}
+	EXPECT_NE(gunship->GetClassScheduleIdSpace(), helicopter->GetClassScheduleIdSpace());
+	// The schedules they run are still the NPC base's, found through their own spaces.
+	EXPECT_NE(gunship->GetSchedule(SCHED_IDLE_STAND), nullptr);
+	EXPECT_NE(helicopter->GetSchedule(SCHED_IDLE_STAND), nullptr);
+}

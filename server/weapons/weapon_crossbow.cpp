@@ -122,6 +122,12 @@ void CCrossbowBolt::Spawn()
 	SetSkin(1);
 }
 
+bool CCrossbowBolt::CreateVPhysics()
+{
+	VPhysicsInitNormal(SHAPE_BBOX, kSolidNotStandable, false);
+	return true;
+}
+
 void CCrossbowBolt::CreateGlowSprite()
 {
 	CSprite* glow = CSprite::SpriteCreate(kGlowSprite, GetAbsOrigin(), false);

@@ -21,6 +21,8 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	int Classify() override { return 0; }
+	// A bolt in flight has no physics object of its own; a restored one is given one.
+	bool CreateVPhysics() override;
 	unsigned int PhysicsSolidMaskForEntity() const override;
 
 	void BoltTouch(CBaseEntity* other);

@@ -208,3 +208,18 @@ TEST_F(CrossbowTest, AShotReloadsByItselfAndTheReloadChargesTheGlow)
 	EXPECT_EQ(Played("Crossbow.Winch"), 1) << "the load starts on the reload's event";
 }
 } // namespace
+
+namespace
+{
+// Asked for a physics body (as a restore asks an entity that saved none), a bolt makes a box that nothing may
+// stand on.
+TEST_F(CrossbowTest, ABoltAskedForAPhysicsBodyMakesABoxNothingStandsOn)
+{
+	CCrossbowBolt* bolt = Loose(Vector(0, -300, 200), 90.0f, 200.0f);
+	EXPECT_EQ(bolt->VPhysicsGetObject(), nullptr) << "in flight it needs none";
+	EXPECT_TRUE(bolt->CreateVPhysics());
+	EXPECT_NE(bolt->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(bolt->GetSolid(), SHAPE_BBOX);
+	EXPECT_NE(bolt->GetSolidFlags() & 0x10, 0) << "not standable";
+}
+} // namespace
