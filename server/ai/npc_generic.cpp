@@ -134,8 +134,7 @@ void CGenericNPC::Spawn()
 		UTIL_TraceEntity(this, GetAbsOrigin(), GetAbsOrigin(), kPlacementMask, &trace);
 		if (trace.startsolid)
 		{
-			Msg("Placed npc_generic in solid!!! (%s)\n",
-				GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
+			Msg("Placed npc_generic in solid!!! (%s)\n", GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
 			m_spawnflags |= SF_GENERIC_NPC_NOT_SOLID;
 		}
 	}

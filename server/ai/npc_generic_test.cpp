@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/math/mathlib.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -16,7 +17,6 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/mapentities.h"
 #include "server/entry/util_shared.h"
-#include "brodel1/math/mathlib.h"
 #include "shared/entity/entity_consts.h"
 
 namespace

@@ -168,8 +168,8 @@ TEST_F(PointEmittersTest, AFunnelGoesOutOnceToEveryoneWithItsSpriteAndDirection)
 		RunTicks(1);
 		const std::vector<std::string> sent = Lines("te LargeFunnel");
 		ASSERT_EQ(sent.size(), 1u);
-		EXPECT_NE(sent[0].find("to=1,2 "), std::string::npos) << "to every player, whether it sees the spot or not: "
-															   << sent[0];
+		EXPECT_NE(sent[0].find("to=1,2 "), std::string::npos)
+			<< "to every player, whether it sees the spot or not: " << sent[0];
 		EXPECT_GT(sprite, 0);
 		EXPECT_EQ(TempEntValue(sent[0], "m_nModelIndex"), static_cast<float>(sprite)) << sent[0];
 		EXPECT_EQ(TempEntValue(sent[0], "m_nReversed"), flags[0] == '1' ? 1.0f : 0.0f) << sent[0];

@@ -38,7 +38,7 @@ struct CPrecacheFunctionRegister
 {
 	explicit CPrecacheFunctionRegister(void (*function)());
 };
-#define PRECACHE_FUNCTION_REGISTER(function)                                                                         \
+#define PRECACHE_FUNCTION_REGISTER(function)                                                                           \
 	static CPrecacheFunctionRegister g_PrecacheFunctionRegister_##function(function)
 void UTIL_RunPrecacheFunctions();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.

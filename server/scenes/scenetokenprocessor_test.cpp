@@ -74,18 +74,12 @@ TEST(SceneTokenProcessor, TokenAvailableLooksOnlyAtTheCharacterAfterTheToken)
 		const char* text;
 		bool available;
 	} cases[] = {
-		{"time 1 2", true},
-		{"time 1\n2", false},
-		{"time 1\r\n2", true},
-		{"time 1   \n2", true},
-		{"time 1 \t\r\n2", true},
-		{"time \"1\"// comment\n2", false},
-		{"time \"1\";2", false},
-		{"time \"1\"#2", false},
-		{"time \"1\"/2", true},
-		{"time 1 // comment\n2", true},
-		{"time 1 ; 2", true},
-		{"time 1", true},
+		{"time 1 2", true},       {"time 1\n2", false},
+		{"time 1\r\n2", true},    {"time 1   \n2", true},
+		{"time 1 \t\r\n2", true}, {"time \"1\"// comment\n2", false},
+		{"time \"1\";2", false},  {"time \"1\"#2", false},
+		{"time \"1\"/2", true},   {"time 1 // comment\n2", true},
+		{"time 1 ; 2", true},     {"time 1", true},
 		{"time 1   ", true},
 	};
 	for (const auto& c : cases)
