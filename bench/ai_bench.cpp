@@ -68,7 +68,7 @@ std::vector<CAI_BaseNPC*> SpawnIdleNPCs(CQvHost& host, int count)
 	std::vector<CAI_BaseNPC*> npcs;
 	for (int i = 0; i < count; ++i)
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(Vector(static_cast<float>(i % 10) * 64.0f, static_cast<float>(i / 10) * 64.0f, 0.0f));
 		DispatchSpawn(npc);

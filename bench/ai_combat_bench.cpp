@@ -23,7 +23,7 @@ namespace
 {
 CAI_BaseNPC* SpawnNPC(const Vector& origin)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	npc->SetAbsOrigin(origin);
 	DispatchSpawn(npc);

@@ -18,7 +18,7 @@ namespace
 {
 CAI_BaseNPC* SpawnNPC(const std::string& name, const Vector& origin)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("targetname", name.c_str());
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	npc->SetAbsOrigin(origin);

@@ -46,7 +46,7 @@ std::string PillarWorld()
 
 CAI_BaseNPC* MakeNPC(const Vector& origin)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	npc->SetAbsOrigin(origin);
 	DispatchSpawn(npc);

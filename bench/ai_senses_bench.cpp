@@ -28,7 +28,7 @@ CQvHost* SensesHost()
 
 CAI_BaseNPC* SpawnNPC(const Vector& origin, float yaw)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	npc->SetAbsOrigin(origin);
 	npc->SetAbsAngles(QAngle(0, yaw, 0));

@@ -50,7 +50,7 @@ void BM_ZombieSwatSearchAmong100Props(benchmark::State& state)
 		made.push_back(Spawned("prop_physics", kGround + Vector(40.0f + 34.0f * (i % 10), -170.0f + 34.0f * (i / 10), 0),
 							   "models/props/crate.mdl"));
 	auto* zombie = static_cast<CZombie*>(Spawned("npc_zombie", kGround));
-	CBaseEntity* enemy = Spawned("monster_generic", kGround + Vector(200, 0, 0), "models/npc_sample.mdl");
+	CBaseEntity* enemy = Spawned("npc_sample", kGround + Vector(200, 0, 0), "models/npc_sample.mdl");
 	made.push_back(zombie);
 	made.push_back(enemy);
 	host.RunTicks(2);
@@ -95,7 +95,7 @@ void BM_BarnacleThinkWith10Candidates(benchmark::State& state)
 	made.push_back(barnacle);
 	for (int i = 0; i < 10; ++i)
 	{
-		CBaseEntity* bystander = Spawned("monster_generic", kGround + Vector(0, 0, 0), "models/npc_sample.mdl");
+		CBaseEntity* bystander = Spawned("npc_sample", kGround + Vector(0, 0, 0), "models/npc_sample.mdl");
 		barnacle->AddEntityRelationship(bystander, D_NU, 0);
 		made.push_back(bystander);
 	}
@@ -184,7 +184,7 @@ void BM_GuardPhysicsTargetSearchAmong100Props(benchmark::State& state)
 		made.push_back(Spawned("prop_physics", kGround + Vector(100.0f + 40.0f * (i % 10), -200.0f + 40.0f * (i / 10), 0),
 							   "models/props/crate.mdl"));
 	auto* guard = static_cast<CNPC_AntlionGuard*>(Spawned("npc_antlionguard", kGround));
-	CBaseEntity* enemy = Spawned("monster_generic", kGround + Vector(600, 0, 0), "models/npc_sample.mdl");
+	CBaseEntity* enemy = Spawned("npc_sample", kGround + Vector(600, 0, 0), "models/npc_sample.mdl");
 	made.push_back(guard);
 	made.push_back(enemy);
 	guard->SetEnemy(enemy);

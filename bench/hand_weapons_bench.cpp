@@ -79,7 +79,7 @@ void BM_CrowbarMeleeCondition(benchmark::State& state)
 	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
 	if (!player)
 		return state.SkipWithError("host or player");
-	auto* npc = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	auto* crowbar = dynamic_cast<CWeaponCrowbar*>(CBaseEntity::Create("weapon_crowbar", Vector(0, 0, 0), QAngle()));
 	if (!npc || !crowbar)
 		return state.SkipWithError("NPC or crowbar");

@@ -154,7 +154,7 @@ Level Generate(int count)
 			case 14:
 			case 15:
 				snprintf(line, sizeof(line),
-						 "{\n\"classname\" \"monster_generic\"\n\"targetname\" \"npc%d_%d\"\n"
+						 "{\n\"classname\" \"npc_sample\"\n\"targetname\" \"npc%d_%d\"\n"
 						 "\"model\" \"models/npc_sample.mdl\"\n\"origin\" \"%g %g 0\"\n\"target\" \"corner%d_%d_0\"\n}\n",
 						 c, e - 14, x + 32, y + 160 + 160 * static_cast<float>(e - 14), c, e - 14);
 				break;

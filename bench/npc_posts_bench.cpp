@@ -94,7 +94,7 @@ void BM_FuncTankBestEnemyOver30Records(benchmark::State& state)
 		const std::string origin =
 			std::to_string(100.0f + range * std::cos(angle)) + " " + std::to_string(range * std::sin(angle)) + " 0";
 		auto* raider = static_cast<CAI_BaseNPC*>(
-			spawn("monster_generic", {{"targetname", name}, {"model", "models/npc_sample.mdl"}, {"origin", origin}}));
+			spawn("npc_sample", {{"targetname", name}, {"model", "models/npc_sample.mdl"}, {"origin", origin}}));
 		raider->SetNextThink(-1.0f);
 		gunner->AddEntityRelationship(raider, D_HT, i % 3);
 		gunner->GetEnemies()->UpdateMemory(raider, raider->GetAbsOrigin(), 0.0f, true);

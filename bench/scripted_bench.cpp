@@ -24,7 +24,7 @@ std::vector<CBaseEntity*> SpawnGrid(CQvHost& host, int count)
 	std::vector<CBaseEntity*> npcs;
 	for (int i = 0; i < count; ++i)
 	{
-		CBaseEntity* npc = CreateEntityByName("monster_generic");
+		CBaseEntity* npc = CreateEntityByName("npc_sample");
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(Vector(static_cast<float>(i % 20) * 64.0f, static_cast<float>(i / 20) * 64.0f, 0.0f));
 		DispatchSpawn(npc);
@@ -49,7 +49,7 @@ void BM_FindScriptEntityByClassAmong200NPCs(benchmark::State& state)
 	std::vector<CBaseEntity*> made = SpawnGrid(host, 200);
 	auto* sequence = static_cast<CAI_ScriptedSequence*>(CreateEntityByName("scripted_sequence"));
 	sequence->KeyValue("targetname", "bench_sequence");
-	sequence->KeyValue("m_iszEntity", "monster_generic");
+	sequence->KeyValue("m_iszEntity", "npc_sample");
 	sequence->KeyValue("m_flRadius", "48");
 	sequence->SetAbsOrigin(made.back()->GetAbsOrigin() + Vector(8, 0, 0));
 	DispatchSpawn(sequence);

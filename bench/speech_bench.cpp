@@ -101,7 +101,7 @@ void BM_UpdateHeadControlSixLookRecords(benchmark::State& state)
 	CBaseEntity* others[3];
 	for (int i = 0; i < 3; ++i)
 	{
-		others[i] = CreateEntityByName("monster_generic");
+		others[i] = CreateEntityByName("npc_sample");
 		others[i]->KeyValue("model", "models/npc_sample.mdl");
 		others[i]->SetAbsOrigin(Vector(200.0f, -100.0f + i * 100.0f, 0));
 		DispatchSpawn(others[i]);

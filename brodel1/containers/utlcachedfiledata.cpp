@@ -167,10 +167,18 @@ int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
 {
 	if (!m_pFileSystem)
 		return 0;
-	long time = m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP ? m_pFileSystem->GetFileTime(fileName, "GAME")
-																 : m_pFileSystem->GetFileTime(fileName);
-	// The repository stores 32 bits.
-	return static_cast<int32_t>(static_cast<uint32_t>(time));
+	if (m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP)
+	{
+		// The repository stores 32 bits.
+		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName, "GAME")));
+	}
+	// The size stands in for the time; a missing file counts as empty.
+	FileHandle_t file = m_pFileSystem->Open(fileName, "rb");
+	if (!file)
+		return 0;
+	const unsigned int size = m_pFileSystem->Size(file);
+	m_pFileSystem->Close(file);
+	return static_cast<int32_t>(size);
 }
 
 bool CUtlCachedFileDataBase::EntryExists(const char* fileName) const

@@ -176,6 +176,33 @@ TEST_F(CachedFileDataTest, WritesRebuildsOnlyChangedFilesAndRestores)
 	EXPECT_EQ(g_rebuilds, 3);
 }
 
+TEST_F(CachedFileDataTest, TheSizeModeRebuildsWhenTheSizeChangesNotTheTime)
+{
+	WriteFile("a.txt", {'a', 'b', 'c'}, 1000);
+	{
+		TestCache cache("size.cache", 1, nullptr, UTL_CACHED_FILE_USE_FILESIZE, false, false, false);
+		cache.SetFileSystem(&m_fs);
+		cache.Init();
+		EXPECT_EQ(cache.Get("a.txt")->text, "built:a.txt");
+		EXPECT_EQ(g_rebuilds, 1);
+		cache.Shutdown();
+	}
+	std::vector<unsigned char> expected = Header(2, 1, 0, 1);
+	Append(expected, Entry("a.txt", 3, "built:a.txt"));
+	EXPECT_EQ(ReadFile("size.cache"), expected) << "the size is stored where the time would be";
+
+	TestCache cache("size.cache", 1, nullptr, UTL_CACHED_FILE_USE_FILESIZE, false, false, false);
+	cache.SetFileSystem(&m_fs);
+	cache.Init();
+	WriteFile("a.txt", {'x', 'y', 'z'}, 5000);
+	cache.Get("a.txt");
+	EXPECT_EQ(g_rebuilds, 1) << "a new time at the same size changes nothing";
+	cache.ForceRecheckDiskInfo();
+	WriteFile("a.txt", {'x', 'y', 'z', 'w'}, 5000);
+	cache.Get("a.txt");
+	EXPECT_EQ(g_rebuilds, 2) << "a new size rebuilds";
+}
+
 TEST_F(CachedFileDataTest, ReadOnlyAndNeverCheckDiskKeepStoredData)
 {
 	WriteFile("a.txt", {'a'}, 2000);

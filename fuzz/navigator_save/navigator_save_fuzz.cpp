@@ -18,7 +18,7 @@ namespace
 {
 CAI_BaseNPC* SpawnClimber()
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	QV_FUZZ_CHECK(npc != nullptr);
 	npc->KeyValue("targetname", "climber");
 	npc->KeyValue("model", "models/npc_sample.mdl");

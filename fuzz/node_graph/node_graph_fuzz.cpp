@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		AI_InitNetworkZones(g_pBigAINet);
 
 		// An NPC of the level searches the graph it was given.
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		QV_FUZZ_CHECK(npc != nullptr);
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		DispatchSpawn(npc);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const std::string text = qvfuzz::Text(data, size);
 	QV_FUZZ_CHECK(host.StartLevel("office1"));
 
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	QV_FUZZ_CHECK(npc != nullptr);
 	npc->KeyValue("targetname", "guard");
 	const int entities = gEntList.NumberOfEntities();

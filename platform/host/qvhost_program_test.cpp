@@ -380,5 +380,5 @@ TEST(QvhostProgram, OverlaysPrintTheGuardsLinesWhenTheyChange)
 	const size_t hurt = r.out.find(": Health: 4\n");
 	ASSERT_NE(watched, std::string::npos) << "the player stood within 128 units for a second";
 	EXPECT_LT(watched, hurt);
-	EXPECT_NE(r.out.find("output: (monster_generic,guard) -> (guard_dead,Trigger)"), std::string::npos);
+	EXPECT_NE(r.out.find("output: (npc_sample,guard) -> (guard_dead,Trigger)"), std::string::npos);
 }

@@ -357,8 +357,10 @@ public:
 	int NumWeaponsInSquad(const char* weaponClassName);
 	// Whether another member that can be hurt stands in the line of fire from start toward end.
 	bool SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold);
-	virtual bool IsHintGroupMatch(CAI_Hint* hint);
-	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
+	// Whether the NPC would shoot from a position (at a node, with its hint, either may be null).
+	virtual bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint);
+	// Whether the NPC would take cover at a position, with the hint there (or null).
+	virtual bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint);
 	// Whether gameplay may set this NPC on fire; the others burn only when the level designer says so.
 	virtual bool IsSpecialCreature() { return false; }
 	// Orders from the player leading the player's squad; the base NPC takes none.
@@ -602,6 +604,8 @@ public:
 	// Actors answer true: while a failed move is held back, they try to get unstuck.
 	virtual bool IsSpecialMoveType() const { return false; }
 	virtual float GetReasonableDistance() const;
+	// How long the current task may run; 0: as long as it takes.
+	virtual float GetCurrentTaskTimeout() { return 0.0f; }
 	// Uses the door and holds movement for as long as the door says it takes.
 	void OpenDoorAndWait(CBaseEntity* door);
 	bool IsMoveWaitActive() const;

@@ -77,7 +77,7 @@ protected:
 	}
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
 	{
-		auto* spawned = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* spawned = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		spawned->KeyValue("targetname", name);
 		spawned->KeyValue("model", "models/npc_sample.mdl");
 		spawned->SetAbsOrigin(origin);

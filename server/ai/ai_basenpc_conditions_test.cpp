@@ -411,7 +411,7 @@ TEST_F(ConditionTest, APlayerWalkingIntoViewHidingAndReturningIsFoundAndLostOnce
 	TestHost().EngineTrace().AddWorldBox(Vector(250, -64, 0), Vector(270, 64, 128), 1);
 	const Vector hidden(400, 0, 0), inView(200, 150, 0);
 	player->SetAbsOrigin(hidden);
-	auto* guard = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* guard = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	guard->KeyValue("targetname", "guard");
 	guard->KeyValue("model", "models/npc_sample.mdl");
 	guard->KeyValue("Relationship", "player D_HT 0");

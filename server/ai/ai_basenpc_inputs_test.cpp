@@ -62,7 +62,7 @@ protected:
 	{
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("targetname", "guard");
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->KeyValue("health", "8");
@@ -268,7 +268,7 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 	fire(2050);
 	fire(1234);
 	EXPECT_TRUE(log.Contains("Bodygroup!\n"));
-	EXPECT_TRUE(log.Contains("Unhandled animation event 1234 for monster_generic\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Unhandled animation event 1234 for npc_sample\n")) << log.Text();
 	EXPECT_FALSE(log.Contains("event 2050")) << "ignored quietly";
 }
 
@@ -383,7 +383,7 @@ TEST_F(NPCInputTest, WeaponEventsPlayOnTheActiveWeaponAndDropIt)
 	FireNamed("AE_NPC_LEFTFOOT");
 	FireNamed("AE_NPC_SWISHSOUND");
 	EXPECT_FALSE(log.Contains("AE_NPC_LEFTFOOT")) << "footsteps are quietly nothing";
-	EXPECT_TRUE(log.Contains("Unhandled animation event AE_NPC_SWISHSOUND for monster_generic\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Unhandled animation event AE_NPC_SWISHSOUND for npc_sample\n")) << log.Text();
 }
 
 TEST_F(NPCInputTest, CommandGoalsAndPlayersNearAPoint)

@@ -72,7 +72,7 @@ protected:
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin,
 					   std::initializer_list<std::pair<const char*, const char*>> keys = {})
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("targetname", name);
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->KeyValue("OnWake", "counter,Count,,0,-1");
@@ -132,8 +132,8 @@ TEST_F(NPCLifeTest, NoFloorWarnsAndATargetThatIsNotThereGivesNoRoute)
 	qv::LogCapture log;
 	Spawn("stuck", Vector(5000, 0, 0), {{"target", "nowhere"}});
 	RunSeconds(0.05f);
-	EXPECT_TRUE(log.Contains("NPC monster_generic stuck in wall--level design error at (5000.00 0.00 ")) << log.Text();
-	EXPECT_TRUE(log.Contains("ReadyNPC()--monster_generic couldn't find target nowhere\n"));
+	EXPECT_TRUE(log.Contains("NPC npc_sample stuck in wall--level design error at (5000.00 0.00 ")) << log.Text();
+	EXPECT_TRUE(log.Contains("ReadyNPC()--npc_sample couldn't find target nowhere\n"));
 
 	DeveloperLevel developer(2);
 	CAI_BaseNPC* walker = Spawn("walker", Vector(0, 0, 0), {{"target", "counter"}});

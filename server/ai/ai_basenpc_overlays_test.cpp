@@ -187,8 +187,8 @@ TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 	ConVar* squads = cvar->FindVar("ai_debug_squads");
 	ConVar* loners = cvar->FindVar("ai_debug_loners");
 	ASSERT_TRUE(squads && loners);
-	auto* first = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-	auto* second = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* first = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
+	auto* second = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	for (CAI_BaseNPC* member : {first, second})
 	{
 		member->KeyValue("model", "models/npc_sample.mdl");

@@ -82,7 +82,7 @@ TEST_F(NPCRelationshipTest, TextsApplyGroupsInOrderAndStopAtTheFirstMalformedOne
 		 "Bad relationship type (D_XX) to unknown entity (clerk)!"},
 		{"nobody D_HT 1 player D_FR 2", {"class 1:2:2"},
 		 "Couldn't set relationship to unknown entity or class (nobody)!"},
-		{"monster_generic D_HT 4", {"class 0:1:4"}, ""},
+		{"npc_sample D_HT 4", {"class 0:1:4"}, ""},
 		{"worldspawn D_HT 4 player D_HT 1", {"class 1:1:1"},
 		 "Couldn't set relationship to unknown entity or class (worldspawn)!"},
 	};
@@ -111,7 +111,7 @@ TEST_F(NPCRelationshipTest, AClassTargetLeavesNoEntityBehindAndTheWorldIsNeverMa
 {
 	const int before = gEntList.NumberOfEntities();
 	CBaseEntity* world = UTIL_EntityByIndex(0);
-	npc->AddRelationship("monster_generic D_HT 1 info_target D_LI 2 worldspawn D_FR 3", nullptr);
+	npc->AddRelationship("npc_sample D_HT 1 info_target D_LI 2 worldspawn D_FR 3", nullptr);
 	EXPECT_EQ(gEntList.NumberOfEntities(), before);
 	EXPECT_EQ(UTIL_EntityByIndex(0), world);
 	EXPECT_EQ(Records(), std::vector<std::string>{"class 0:3:2"}) << "both classes answer 0: one record, updated";
@@ -130,7 +130,7 @@ TEST_F(NPCRelationshipTest, LongTextsAreCutAtTheBuffer)
 
 TEST_F(NPCRelationshipTest, TheKeyAppliesAtStartUpAndTheInputAppliesItsText)
 {
-	CAI_BaseNPC* keyed = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	CAI_BaseNPC* keyed = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	keyed->KeyValue("Relationship", "clerk D_LI 6");
 	keyed->KeyValue("model", "models/npc_sample.mdl");
 	{

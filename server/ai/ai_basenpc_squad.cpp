@@ -132,7 +132,7 @@ bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, fl
 
 // --- hint groups -------------------------------------------------------------------------------------
 
-bool CAI_BaseNPC::IsHintGroupMatch(CAI_Hint* hint)
+bool CAI_BaseNPC::IsHintGroupMatch(const Vector&, CAI_Node*, CAI_Hint* hint)
 {
 	return m_strHintGroup == STRING_NONE || (hint && hint->GetGroup() == m_strHintGroup);
 }
@@ -177,15 +177,13 @@ bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 	return true;
 }
 
-bool CAI_BaseNPC::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+bool CAI_BaseNPC::IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
 	if (m_strHintGroup != STRING_NONE && (!hint || hint->GetGroup() != m_strHintGroup))
 		return false;
-	if (!node)
-		return true;
-	// The hull must fit where the node stands.
+	// The hull must fit there.
 	const Vector& mins = AI_HullMins(GetHullType());
-	const Vector start = node->GetOrigin();
+	const Vector start = position;
 	const Vector end = start + Vector(0, 0, 0.01f - mins.z);
 	TraceResult trace;
 	UTIL_TraceHull(start, end, mins, AI_HullMaxs(GetHullType()), kHullFitMask, this, 0, &trace);

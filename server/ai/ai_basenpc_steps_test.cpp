@@ -21,7 +21,7 @@ protected:
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("targetname", "aimer");
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		qv::LogCapture lateModelPrecache;
@@ -92,7 +92,7 @@ TEST_F(NPCStepTest, ReportsNameTheSlowPhaseAndTheStateThatHasAName)
 		qv::LogCapture log;
 		npc->SetState(NPC_STATE_DEAD);
 		npc->ReportAIState();
-		EXPECT_TRUE(log.Contains("monster_generic: State: Dead, ")) << log.Text();
+		EXPECT_TRUE(log.Contains("npc_sample: State: Dead, ")) << log.Text();
 	}
 	{
 		qv::LogCapture log;
@@ -100,7 +100,7 @@ TEST_F(NPCStepTest, ReportsNameTheSlowPhaseAndTheStateThatHasAName)
 		npc->DebugNPCMsg(1, "shown\n");
 		EXPECT_FALSE(log.Contains("hidden"));
 		char expected[128];
-		snprintf(expected, sizeof(expected), "shown (monster_generic: %d/aimer) [%d]\n", npc->entindex(),
+		snprintf(expected, sizeof(expected), "shown (npc_sample: %d/aimer) [%d]\n", npc->entindex(),
 				 g_engineGlobals->tickcount);
 		EXPECT_EQ(log.Text(), expected);
 	}

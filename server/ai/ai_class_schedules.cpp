@@ -30,6 +30,17 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	return m_loaded;
 }
 
+bool CAI_ClassSchedules::EnsureBehaviorLoaded()
+{
+	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
+	{
+		m_loadCount = g_AI_SchedulesManager.LoadCount();
+		Define();
+		m_loaded = true;
+	}
+	return m_loaded;
+}
+
 bool CAI_ClassSchedules::Define()
 {
 	if (!m_space->Init(m_className, CAI_BaseNPC::GetSchedulingSymbols(), m_parentSpace))

@@ -19,6 +19,10 @@ public:
 	// Defines the class for this level unless that is done; answers whether its
 	// symbols registered and every text compiled.
 	bool EnsureLoaded();
+	// The same for a behavior class: once its definition has run for this level
+	// the class counts as loaded whatever it reported (a schedule that failed to
+	// compile is then simply not found).
+	bool EnsureBehaviorLoaded();
 	bool AreLoaded() const { return m_loaded; }
 
 private:

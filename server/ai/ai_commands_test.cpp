@@ -98,11 +98,11 @@ TEST_F(NPCCommandTest, DestroyKillAndCreateActOnTheChosenNPCs)
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "doomed"), nullptr);
 	EXPECT_NE(victim->GetLifeState(), LIFESTATE_ALIVE);
 
-	const int before = Count("monster_generic");
+	const int before = Count("npc_sample");
 	qv::LogCapture log;
 	DeveloperLevel developer(1);
-	Console("npc_create monster_generic\n");
-	EXPECT_EQ(Count("monster_generic"), before + 1) << log.Text();
+	Console("npc_create npc_sample\n");
+	EXPECT_EQ(Count("npc_sample"), before + 1) << log.Text();
 	Console("npc_create_aimed npc_nobody_placed\n");
 	EXPECT_TRUE(log.Contains("Can't create npc_nobody_placed.  Not precached!\n"));
 }

@@ -146,7 +146,7 @@ TEST_F(EnemyMemoryTest, RefreshForgetsTheOldTheGoneAndDeadNPCsEvenUnforgettable)
 	CBaseEntity* old = Target();
 	CBaseEntity* kept = Target();
 	CBaseEntity* gone = Target();
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	{
 		qv::LogCapture lateModelPrecache;
@@ -199,7 +199,7 @@ TEST_F(EnemyMemoryTest, TheTwoHundredFiftySixthEnemyIsRefused)
 
 TEST_F(EnemyMemoryTest, TheNPCReportsFirstHandWithItsReactionDelayAndSecondHandWithout)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	{
 		qv::LogCapture lateModelPrecache;
@@ -223,7 +223,7 @@ TEST_F(EnemyMemoryTest, TheNPCReportsFirstHandWithItsReactionDelayAndSecondHandW
 
 TEST_F(EnemyMemoryTest, TheSavedGameBringsBackTheMemoriesOfEnemiesThatStillExist)
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	npc->KeyValue("targetname", "alice");
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	{

@@ -36,7 +36,7 @@ protected:
 		ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
 		player = CBaseEntity::FromEdictIndex(1);
 		ASSERT_NE(player, nullptr);
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("targetname", "guard");
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->KeyValue("health", "8");

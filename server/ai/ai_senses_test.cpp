@@ -172,7 +172,7 @@ TEST_F(SensesTest, TheHeardChainReportsEverySoundAndTheirConditions)
 
 	CSoundEnt::InsertSound(SOUND_COMBAT | 0x40000, Vector(0, 0, 0), 500, 5.0f);
 	npc->GetSenses()->Listen();
-	EXPECT_TRUE(log.Contains("**ERROR: NPC monster_generic hearing sound of unknown type 262145!\n"));
+	EXPECT_TRUE(log.Contains("**ERROR: NPC npc_sample hearing sound of unknown type 262145!\n"));
 }
 
 TEST_F(SensesTest, NotargetPlayersAreNeverSeen)

@@ -505,21 +505,20 @@ TEST_F(SquadTest, HintGroupsLimitTheHintsAnNPCTakes)
 	CTestHint plain(1, Vector(0, 0, 0));
 	CTestHint lobby(1, Vector(0, 0, 0));
 	lobby.SetGroup(AllocPooledString("lobby"));
-	EXPECT_TRUE(npc->IsHintGroupMatch(&plain)) << "no group of its own: every hint";
-	EXPECT_TRUE(npc->IsHintGroupMatch(&lobby));
+	const Vector spot(200, 0, 0);
+	EXPECT_TRUE(npc->IsHintGroupMatch(spot, nullptr, &plain)) << "no group of its own: every hint";
+	EXPECT_TRUE(npc->IsHintGroupMatch(spot, nullptr, &lobby));
 	npc->KeyValue("hintgroup", "lobby");
-	EXPECT_FALSE(npc->IsHintGroupMatch(&plain));
-	EXPECT_TRUE(npc->IsHintGroupMatch(&lobby));
-	EXPECT_FALSE(npc->IsNodeValidForHintGroup(nullptr, &plain));
-	EXPECT_TRUE(npc->IsNodeValidForHintGroup(nullptr, &lobby));
+	EXPECT_FALSE(npc->IsHintGroupMatch(spot, nullptr, &plain));
+	EXPECT_TRUE(npc->IsHintGroupMatch(spot, nullptr, &lobby));
+	EXPECT_FALSE(npc->IsNodeValidForHintGroup(spot, &plain));
+	EXPECT_TRUE(npc->IsNodeValidForHintGroup(spot, &lobby));
 
-	// The NPC's hull must fit where the node stands.
+	// The NPC's hull must fit at the position, at a node or not.
 	npc->KeyValue("hintgroup", "");
 	TestHost().EngineTrace().AddWorldBox(Vector(400, -50, 0), Vector(500, 50, 100), 1);
-	CAI_Node open(0, Vector(200, 0, 0), 0.0f);
-	CAI_Node walledIn(1, Vector(450, 0, 10), 0.0f);
-	EXPECT_TRUE(npc->IsNodeValidForHintGroup(&open, nullptr));
-	EXPECT_FALSE(npc->IsNodeValidForHintGroup(&walledIn, nullptr));
+	EXPECT_TRUE(npc->IsNodeValidForHintGroup(spot, nullptr));
+	EXPECT_FALSE(npc->IsNodeValidForHintGroup(Vector(450, 0, 10), nullptr));
 }
 
 TEST_F(SquadTest, SquadsAndSlotsComeBackWithASavedGame)

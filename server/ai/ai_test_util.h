@@ -92,11 +92,11 @@ public:
 
 using NPCKeys = std::initializer_list<std::pair<const char*, const char*>>;
 
-// A "monster_generic" (or an NPC of the class given) with the sample model, named (unless the
+// A "npc_sample" (or an NPC of the class given) with the sample model, named (unless the
 // name is null), placed and given the keys, spawned without its late-precache message reaching
 // the test's output.
 inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin, NPCKeys keys = {},
-									const char* className = "monster_generic")
+									const char* className = "npc_sample")
 {
 	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName(className));
 	if (name)

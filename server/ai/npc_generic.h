@@ -3,9 +3,9 @@
 // scripted speech; it has no AI of its own.
 #include "server/ai/ai_baseactor.h"
 
-// "monster_generic": an NPC that only shows its model and runs the base
-// schedules; what the samples place. Given equipment, it carries it, and the
-// weapon it holds handles the weapon events (3000 to 3999) of its animation.
+// "monster_generic": a plain NPC body for scenes and scripted sequences to
+// drive; it hears nothing and, on its animation's event 1, fires a tracer from
+// its gun attachments.
 class CGenericNPC : public CAI_BaseNPC
 {
 public:
@@ -14,6 +14,8 @@ public:
 	void Precache() override;
 	void HandleAnimEvent(animevent_t* event) override;
 	int Classify() override { return 0; }
+	float MaxYawSpeed() override { return 90.0f; }
+	int GetSoundInterests() override { return 0; }
 };
 
 class CGenericActor : public CAI_BaseActor

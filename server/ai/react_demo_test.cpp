@@ -71,7 +71,7 @@ TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 	ASSERT_TRUE(start >= 0 && out > start && back > out && calm > back && again > calm) << all;
 
 	// Hidden at first: the guard stands idle until it finds the player.
-	const int found = Find(events, "(monster_generic,guard) -> (guard_saw,Trigger)");
+	const int found = Find(events, "(npc_sample,guard) -> (guard_saw,Trigger)");
 	EXPECT_GT(found, start) << all;
 	EXPECT_LT(found, back) << all;
 	EXPECT_EQ(Count(events, "Schedule: SCHED_WAKE_ANGRY", 0, start), 0) << all;
@@ -86,7 +86,7 @@ TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 	// Lost once the player hides or the guard sidesteps into cover; every find but the last is followed by
 	// a loss. NPC thinks run on a real-time budget, so on a loaded machine a think can be cut short and
 	// a second find may still stand when calm applies: the last loss is not required.
-	const int lost = Find(events, "(monster_generic,guard) -> (guard_lost,Trigger)");
+	const int lost = Find(events, "(npc_sample,guard) -> (guard_lost,Trigger)");
 	EXPECT_GT(lost, out) << all;
 	EXPECT_LT(lost, calm) << all;
 	const int saw = Count(events, "guard_saw");

@@ -73,11 +73,15 @@ float CAI_BehaviorBase::GetReasonableDistance() { return m_pBackBridge->BackBrid
 bool CAI_BehaviorBase::IsValidHintType(CAI_Hint*) { return Decline(m_fOverride, false); }
 bool CAI_BehaviorBase::IsValidEnemy(CBaseEntity* entity) { return m_pBackBridge->BackBridge_IsValidEnemy(entity); }
 CBaseEntity* CAI_BehaviorBase::BestEnemy() { return m_pBackBridge->BackBridge_BestEnemy(); }
-bool CAI_BehaviorBase::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+bool CAI_BehaviorBase::IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
-	return m_pBackBridge->BackBridge_IsNodeValidForHintGroup(node, hint);
+	return m_pBackBridge->BackBridge_IsNodeValidForHintGroup(position, hint);
 }
-bool CAI_BehaviorBase::IsHintGroupMatch(CAI_Hint* hint) { return m_pBackBridge->BackBridge_IsHintGroupMatch(hint); }
+bool CAI_BehaviorBase::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
+{
+	return m_pBackBridge->BackBridge_IsHintGroupMatch(position, node, hint);
+}
+float CAI_BehaviorBase::GetCurrentTaskTimeout() { return m_pBackBridge->BackBridge_GetCurrentTaskTimeout(); }
 bool CAI_BehaviorBase::ShouldIgnoreSound(CSound* sound) { return m_pBackBridge->BackBridge_ShouldIgnoreSound(sound); }
 bool CAI_BehaviorBase::IsInterruptable() { return m_pBackBridge->BackBridge_IsInterruptable(); }
 int CAI_BehaviorBase::OnTakeDamage_Alive(const CTakeDamageInfo& info)

@@ -9,6 +9,7 @@
 #include "server/ai/ai_schedule.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/string_t.h"
+#include "brodel1/math/vector.h"
 
 class CAI_BaseNPC;
 class CAI_Hint;
@@ -32,13 +33,14 @@ public:
 	virtual int BackBridge_NPC_TranslateActivity(int activity) = 0;
 	virtual bool BackBridge_IsValidEnemy(CBaseEntity* entity) = 0;
 	virtual CBaseEntity* BackBridge_BestEnemy() = 0;
-	virtual bool BackBridge_IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) = 0;
-	virtual bool BackBridge_IsHintGroupMatch(CAI_Hint* hint) = 0;
+	virtual bool BackBridge_IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) = 0;
+	virtual bool BackBridge_IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) = 0;
 	virtual bool BackBridge_ShouldIgnoreSound(CSound* sound) = 0;
 	virtual bool BackBridge_IsInterruptable() = 0;
 	virtual bool BackBridge_IsInScriptOrScene() = 0;
 	virtual int BackBridge_OnTakeDamage_Alive(const CTakeDamageInfo& info) = 0;
 	virtual float BackBridge_GetReasonableDistance() = 0;
+	virtual float BackBridge_GetCurrentTaskTimeout() = 0;
 
 protected:
 	~IBehaviorBackBridge() = default;
@@ -87,11 +89,14 @@ public:
 	virtual bool IsValidHintType(CAI_Hint* hint);
 	virtual bool IsValidEnemy(CBaseEntity* entity);
 	virtual CBaseEntity* BestEnemy();
-	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
-	virtual bool IsHintGroupMatch(CAI_Hint* hint);
+	// Whether a candidate cover position is acceptable.
+	virtual bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint);
+	// Whether a candidate shoot position is acceptable.
+	virtual bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint);
 	virtual bool ShouldIgnoreSound(CSound* sound);
 	virtual bool IsInterruptable();
 	virtual int OnTakeDamage_Alive(const CTakeDamageInfo& info);
+	virtual float GetCurrentTaskTimeout();
 	virtual bool IsInScriptOrScene();
 	virtual bool ShouldAlwaysSense();
 	virtual void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) {}

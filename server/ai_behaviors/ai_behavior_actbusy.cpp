@@ -119,13 +119,13 @@ DATA_FIELD(m_iCurrentBusyAnim, FIELD_INTEGER)
 DATA_FIELD(m_hActBusyGoal, FIELD_EHANDLE)
 DATA_END()
 
-CAI_ActBusyBehavior::CAI_ActBusyBehavior() { g_actBusySchedules.EnsureLoaded(); }
+CAI_ActBusyBehavior::CAI_ActBusyBehavior() { g_actBusySchedules.EnsureBehaviorLoaded(); }
 
 bool CAI_ActBusyBehavior::AreClassSchedulesLoaded() { return g_actBusySchedules.AreLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_ActBusyBehavior::GetClassScheduleIdSpace()
 {
-	g_actBusySchedules.EnsureLoaded();
+	g_actBusySchedules.EnsureBehaviorLoaded();
 	return &g_actBusySpace;
 }
 

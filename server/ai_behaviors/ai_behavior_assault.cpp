@@ -166,11 +166,11 @@ DATA_FIELD(m_flLastSawAnEnemyAt, FIELD_FLOAT)
 DATA_FIELD(m_flTimeDeferScheduleSelection, FIELD_TIME)
 DATA_END()
 
-CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureLoaded(); }
+CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureBehaviorLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_AssaultBehavior::GetClassScheduleIdSpace()
 {
-	g_assaultSchedules.EnsureLoaded();
+	g_assaultSchedules.EnsureBehaviorLoaded();
 	return &g_assaultSpace;
 }
 
@@ -639,17 +639,17 @@ void CAI_AssaultBehavior::AddCustomInterruptConditions()
 	}
 }
 
-bool CAI_AssaultBehavior::IsHintGroupMatch(CAI_Hint* hint)
+bool CAI_AssaultBehavior::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	// Waiting at the rally point or holding the assault point, the NPC takes no hint away from it.
+	// Waiting at the rally point or holding the assault point, the NPC shoots from nowhere away from it.
 	CBaseEntity* point = nullptr;
 	if (m_bHitAssaultPoint)
 		point = GetAssaultPoint();
 	else if (m_bHitRallyPoint && !PollAssaultCue())
 		point = GetRallyPoint();
-	if (point && hint && HorizontalDistSqr(hint->GetAbsOrigin(), point->GetAbsOrigin()) > ASSAULT_HINT_DIST_SQR)
+	if (point && HorizontalDistSqr(position, point->GetAbsOrigin()) > ASSAULT_HINT_DIST_SQR)
 		return false;
-	return BaseClass::IsHintGroupMatch(hint);
+	return BaseClass::IsHintGroupMatch(position, node, hint);
 }
 
 void CAI_AssaultBehavior::OnStartSchedule(int scheduleType)

@@ -122,7 +122,7 @@ public:
 	void AddCustomInterruptConditions() override;
 	void OnStartSchedule(int scheduleType) override;
 	void UpdateOnRemove() override;
-	bool IsHintGroupMatch(CAI_Hint* hint) override;
+	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 
 	CRallyPoint* GetRallyPoint() const;
 	CAssaultPoint* GetAssaultPoint() const;

@@ -11,6 +11,7 @@
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_network.h"
 
 namespace
 {
@@ -385,28 +386,39 @@ TEST_F(AssaultTest, TheAssaultAndTheStandoffSurviveASaveAndLoad)
 	EXPECT_EQ(standoff->GetStandoffGoal(), gEntList.FindEntityByName(nullptr, "standoff"));
 }
 
-TEST_F(AssaultTest, WaitingAtAPointTheNPCTakesNoHintFartherThan36Units)
+TEST_F(AssaultTest, WaitingAtAPointTheNPCShootsFromNowhereFartherThan36Units)
 {
 	CRallyPoint* rally = Rally("rally", Vector(100, 0, 0), "0");
 	Point("ap1", Vector(800, 0, 0));
 	CAI_BaseNPC* npc = Soldier("grunt", Vector(100, 0, 0));
 	CAI_AssaultBehavior& assault = Assault(npc);
 	assault.SetParameters("rally", CUE_ENTITY_INPUT);
+	// A plain node's position counts as much as a hint's.
 	const struct
 	{
 		float offset;
+		bool hinted;
 		bool atRally;
 		bool match;
-	} cases[] = {{35.0f, true, true}, {36.0f, true, false}, {36.0f, false, true}, {500.0f, false, true}};
+	} cases[] = {{35.0f, true, true, true},	   {36.0f, true, true, false},	{36.0f, false, true, false},
+				 {35.0f, false, true, true},   {36.0f, true, false, true},	{500.0f, false, false, true}};
 	for (const auto& c : cases)
 	{
-		HintNodeData data;
-		data.vecPosition = rally->GetAbsOrigin() + Vector(c.offset, 0, 50); // height does not count
-		CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
-		ASSERT_NE(hint, nullptr);
+		const Vector position = rally->GetAbsOrigin() + Vector(c.offset, 0, 50); // height does not count
+		CAI_Hint* hint = nullptr;
+		if (c.hinted)
+		{
+			HintNodeData data;
+			data.vecPosition = position;
+			hint = CAI_HintManager::CreateHint(&data);
+			ASSERT_NE(hint, nullptr);
+		}
+		CAI_Node node(0, position, 0.0f);
 		assault.m_bHitRallyPoint = c.atRally;
-		EXPECT_EQ(assault.IsHintGroupMatch(hint), c.match) << c.offset << " " << c.atRally;
-		UTIL_Remove(hint);
+		EXPECT_EQ(assault.IsHintGroupMatch(position, &node, hint), c.match)
+			<< c.offset << (c.hinted ? " hint " : " node ") << c.atRally;
+		if (hint)
+			UTIL_Remove(hint);
 		RunTicks(1);
 	}
 }

@@ -155,6 +155,7 @@ DATA_EMBEDDED(m_FollowDelay)
 DATA_FIELD(m_CurrentFollowActivity, FIELD_INTEGER)
 DATA_EMBEDDED(m_TimeBlockUseWaitPoint)
 DATA_EMBEDDED(m_TimeCheckForWaitPoint)
+DATA_FIELD(m_pInterruptWaitPoint, FIELD_CLASSPTR)
 DATA_EMBEDDED(m_TimeBeforeSpreadFacing)
 DATA_EMBEDDED(m_TimeNextSpreadFacing)
 DATA_EMBEDDED(m_params)
@@ -166,7 +167,7 @@ DATA_END()
 
 CAI_FollowBehavior::CAI_FollowBehavior(const AI_FollowParams_t& params) : m_params(params)
 {
-	g_followSchedules.EnsureLoaded();
+	g_followSchedules.EnsureBehaviorLoaded();
 	m_flTimeFailFollowStarted = FLT_MAX;
 }
 
@@ -178,7 +179,7 @@ CAI_FollowBehavior::~CAI_FollowBehavior()
 
 CAI_ClassScheduleIdSpace* CAI_FollowBehavior::GetClassScheduleIdSpace()
 {
-	g_followSchedules.EnsureLoaded();
+	g_followSchedules.EnsureBehaviorLoaded();
 	return &g_followSpace;
 }
 
@@ -722,9 +723,7 @@ int CAI_FollowBehavior::SelectFailSchedule(int failedSchedule, int failedTask, i
 	if (target && (IsCurSchedule(SCHED_FOLLOW, false) || IsCurSchedule(SCHED_FOLLOWER_IDLE_STAND, false)))
 	{
 		m_TargetMonitor.SetMark(target, m_FollowNavGoal.targetMoveTolerance * 0.5f);
-		// A refused path has just started the longer wait of 2-5 s; the failure does not cut it short.
-		if (!m_FollowDelay.IsRunning() || m_FollowDelay.Expired())
-			m_FollowDelay.Start();
+		m_FollowDelay.Start();
 		NoteFailedFollow();
 	}
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
@@ -813,19 +812,18 @@ bool CAI_FollowBehavior::IsValidEnemy(CBaseEntity* entity)
 	return enemies && Now() - enemies->LastTimeSeen(entity) <= 5.0f;
 }
 
-bool CAI_FollowBehavior::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+bool CAI_FollowBehavior::IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
-	if (node && (node->GetPosition(GetOuter()->GetHullType()) - m_FollowNavGoal.position).Length() >
-					m_FollowNavGoal.coverTolerance + 0.1f)
+	if ((position - m_FollowNavGoal.position).Length() > m_FollowNavGoal.coverTolerance + 0.1f)
 		return false;
-	return BaseClass::IsNodeValidForHintGroup(node, hint);
+	return BaseClass::IsNodeValidForHintGroup(position, hint);
 }
 
-bool CAI_FollowBehavior::IsHintGroupMatch(CAI_Hint* hint)
+bool CAI_FollowBehavior::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	if (hint && (hint->GetAbsOrigin() - m_FollowNavGoal.position).Length() > m_FollowNavGoal.enemyLOSTolerance + 0.1f)
+	if ((position - m_FollowNavGoal.position).Length() > m_FollowNavGoal.enemyLOSTolerance + 0.1f)
 		return false;
-	return BaseClass::IsHintGroupMatch(hint);
+	return BaseClass::IsHintGroupMatch(position, node, hint);
 }
 
 bool CAI_FollowBehavior::ShouldAlwaysSense()

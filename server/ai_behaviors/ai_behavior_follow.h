@@ -183,8 +183,8 @@ public:
 	int NPC_TranslateActivity(int activity) override;
 	bool IsValidHintType(CAI_Hint* hint) override;
 	bool IsValidEnemy(CBaseEntity* entity) override;
-	bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) override;
-	bool IsHintGroupMatch(CAI_Hint* hint) override;
+	bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) override;
+	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	bool ShouldAlwaysSense() override;
 	void OnMovementComplete() override;
 	void OnMovementFailed() override;

@@ -21,6 +21,7 @@
 #include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -264,6 +265,55 @@ TEST_F(FollowTest, AFollowerFollowsOnAfterASaveAndLoad)
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 1) << "the saved level's group went with it";
 }
 
+TEST_F(FollowTest, CoverAndShootPositionsStayNearTheFollowPositionHintOrNot)
+{
+	CAI_BaseNPC* npc = Follower("buddy", Vector(0, 0, 0));
+	CAI_FollowBehavior& follow = Follow(npc);
+	follow.m_FollowNavGoal.position = Vector(0, 0, 0);
+	follow.m_FollowNavGoal.coverTolerance = 200.0f;
+	follow.m_FollowNavGoal.enemyLOSTolerance = 300.0f;
+	HintNodeData data;
+	data.vecPosition = Vector(0, 0, 0);
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	const struct
+	{
+		float distance;
+		bool cover;
+		bool shoot;
+	} cases[] = {{200.0f, true, true}, {200.2f, false, true}, {300.0f, false, true}, {300.2f, false, false}};
+	for (const auto& c : cases)
+		for (CAI_Hint* at : {hint, static_cast<CAI_Hint*>(nullptr)})
+		{
+			// A sidestep has neither node nor hint; its distance limits it all the same.
+			const Vector position(c.distance, 0, 0);
+			EXPECT_EQ(follow.IsNodeValidForHintGroup(position, at), c.cover) << c.distance << (at ? " hint" : "");
+			EXPECT_EQ(follow.IsHintGroupMatch(position, nullptr, at), c.shoot) << c.distance << (at ? " hint" : "");
+		}
+	UTIL_Remove(hint);
+}
+
+TEST_F(FollowTest, TheWaitPointFoundLastComesBackWithASavedGame)
+{
+	CBaseEntity* leader = CreateTestEntity("leader");
+	CAI_BaseNPC* npc = Follower("buddy", Vector(200, 0, 0));
+	Follow(npc).SetFollowTarget(leader);
+	HintNodeData data;
+	data.vecPosition = Vector(150, 100, 0);
+	data.nHintType = 900;
+	data.strEntityName = AllocPooledString("waitpoint");
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	Follow(npc).m_pInterruptWaitPoint = hint;
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+
+	auto* restored = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "buddy"));
+	ASSERT_NE(restored, nullptr);
+	CAI_Hint* found = Follow(restored).m_pInterruptWaitPoint;
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->GetAbsOrigin(), Vector(150, 100, 0));
+}
+
 TEST_F(FollowTest, WaitPointsNearThePlayerAreTakenOnlyWhenAllowed)
 {
 	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
@@ -296,7 +346,7 @@ TEST_F(FollowTest, WaitPointsNearThePlayerAreTakenOnlyWhenAllowed)
 	HostConsole().Execute();
 }
 
-TEST_F(FollowTest, ARefusedPathHoldsTheFollowerBackTwoToFiveSeconds)
+TEST_F(FollowTest, AFailedFollowRestartsTheFollowDelayForOneToThreeSeconds)
 {
 	// Beyond the reach of a local route, and without path nodes, the way to the target is refused.
 	CBaseEntity* leader = CreateTestEntity("leader");
@@ -309,9 +359,10 @@ TEST_F(FollowTest, ARefusedPathHoldsTheFollowerBackTwoToFiveSeconds)
 	ASSERT_GE(Follow(npc).m_nFailedFollowAttempts, 1);
 	EXPECT_NE(Follow(npc).m_flTimeFailFollowStarted, FLT_MAX);
 	ASSERT_TRUE(Follow(npc).m_FollowDelay.IsRunning());
+	// The refused path started a wait of 2-5 s; the failed follow it led to starts the delay afresh.
 	const float wait = Follow(npc).m_FollowDelay.GetNext() - g_engineGlobals->curtime;
-	EXPECT_GE(wait, 1.9f);
-	EXPECT_LE(wait, 5.0f);
+	EXPECT_GE(wait, 0.9f);
+	EXPECT_LE(wait, 3.0f);
 	EXPECT_LT((npc->GetAbsOrigin() - Vector(450, 0, 0)).Length2D(), 1.0f) << "it has not moved";
 }
 

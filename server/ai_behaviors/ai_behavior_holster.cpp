@@ -60,11 +60,11 @@ DATA_BEGIN(CAI_HolsterBehavior)
 DATA_FIELD(m_bWeaponOut, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureLoaded(); }
+CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureBehaviorLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_HolsterBehavior::GetClassScheduleIdSpace()
 {
-	g_holsterSchedules.EnsureLoaded();
+	g_holsterSchedules.EnsureBehaviorLoaded();
 	return &g_holsterSpace;
 }
 

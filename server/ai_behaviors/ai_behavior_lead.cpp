@@ -135,13 +135,13 @@ DATA_END()
 
 CAI_LeadBehavior::CAI_LeadBehavior()
 {
-	g_leadSchedules.EnsureLoaded();
+	g_leadSchedules.EnsureBehaviorLoaded();
 	ForgetLeadGoal();
 }
 
 CAI_ClassScheduleIdSpace* CAI_LeadBehavior::GetClassScheduleIdSpace()
 {
-	g_leadSchedules.EnsureLoaded();
+	g_leadSchedules.EnsureBehaviorLoaded();
 	return &g_leadSpace;
 }
 

@@ -84,13 +84,13 @@ DATA_FIELD(m_flTargetHostileTime, FIELD_TIME)
 DATA_FIELD(m_hPoliceGoal, FIELD_EHANDLE)
 DATA_END()
 
-CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureLoaded(); }
+CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureBehaviorLoaded(); }
 
 bool CAI_PolicingBehavior::AreClassSchedulesLoaded() { return g_policeSchedules.AreLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_PolicingBehavior::GetClassScheduleIdSpace()
 {
-	g_policeSchedules.EnsureLoaded();
+	g_policeSchedules.EnsureBehaviorLoaded();
 	return &g_policeSpace;
 }
 

@@ -60,11 +60,11 @@ DATA_FIELD(m_hLine, FIELD_EHANDLE)
 DATA_FIELD(m_vecRopeAnchor, FIELD_POSITION_VECTOR)
 DATA_END()
 
-CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureLoaded(); }
+CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureBehaviorLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_RappelBehavior::GetClassScheduleIdSpace()
 {
-	g_rappelSchedules.EnsureLoaded();
+	g_rappelSchedules.EnsureBehaviorLoaded();
 	return &g_rappelSpace;
 }
 

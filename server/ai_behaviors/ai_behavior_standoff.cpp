@@ -135,11 +135,11 @@ DATA_FIELD(m_flSavedMaxRest, FIELD_FLOAT)
 DATA_FIELD(m_fIgnoreFronts, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureLoaded(); }
+CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureBehaviorLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_StandoffBehavior::GetClassScheduleIdSpace()
 {
-	g_standoffSchedules.EnsureLoaded();
+	g_standoffSchedules.EnsureBehaviorLoaded();
 	return &g_standoffSpace;
 }
 
@@ -535,21 +535,21 @@ int CAI_StandoffBehavior::SelectSchedule()
 	return m_pBackBridge->BackBridge_SelectSchedule();
 }
 
-bool CAI_StandoffBehavior::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+bool CAI_StandoffBehavior::IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
-	if (!BaseClass::IsNodeValidForHintGroup(node, hint))
+	if (!BaseClass::IsNodeValidForHintGroup(position, hint))
 		return false;
 	// Running from a danger sound, any cover will do.
-	if (GetOuter()->IsCurSchedule(SCHED_TAKE_COVER_FROM_BEST_SOUND) || m_fIgnoreFronts || !hint)
+	if (GetOuter()->IsCurSchedule(SCHED_TAKE_COVER_FROM_BEST_SOUND) || m_fIgnoreFronts)
 		return true;
-	return IsBehindBattleLines(hint->GetAbsOrigin());
+	return IsBehindBattleLines(position);
 }
 
-bool CAI_StandoffBehavior::IsHintGroupMatch(CAI_Hint* hint)
+bool CAI_StandoffBehavior::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	if (!BaseClass::IsHintGroupMatch(hint))
+	if (!BaseClass::IsHintGroupMatch(position, node, hint))
 		return false;
-	return m_fIgnoreFronts || !hint || IsBehindBattleLines(hint->GetAbsOrigin());
+	return m_fIgnoreFronts || IsBehindBattleLines(position);
 }
 
 void CAI_StandoffBehavior::StartTask(const Task_t* task)

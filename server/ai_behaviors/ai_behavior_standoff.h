@@ -116,8 +116,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
 	void PrescheduleThink() override;
-	bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) override;
-	bool IsHintGroupMatch(CAI_Hint* hint) override;
+	bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) override;
+	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	void OnChangeHintGroup(string_t, string_t) override { OnChangeTacticalConstraints(); }
 
 	bool m_fActive = false;

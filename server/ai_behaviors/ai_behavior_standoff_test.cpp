@@ -8,6 +8,12 @@
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
+#include "server/ai_behaviors/ai_behaviorhost.h"
+#include "platform/host/world/host_trace.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -371,4 +377,55 @@ TEST_F(StandoffTest, LeavingTheStandoffGivesBackTheCoverHintAndTheShotPattern)
 	EXPECT_EQ(maxShots, 2);
 	EXPECT_FLOAT_EQ(minRest, 0.5f);
 	EXPECT_FLOAT_EQ(maxRest, 0.75f);
+}
+
+TEST_F(StandoffTest, CoverPastAFrontIsRefusedAtAPlainNodeOrASidestep)
+{
+	// Away from the office the level brings, on open ground of the test's own.
+	const auto P = [](float x, float y, float z) { return Vector(x + 2500.0f, y, z); };
+	TestHost().EngineTrace().AddWorldBox(P(-1000, -1000, -16), P(1000, 1000, 0), 1);
+	// A line at x = 100 facing +x: only x <= 100 is behind it. The threat looks from +y; two walls hide
+	// everything east of x = 120 and west of x = 80 from it, so the NPC's own spot at x = 100 is seen.
+	CAI_BaseNPC* npc = Soldier("grunt", P(100, 0, 0));
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	Spawn("ai_battle_line", "line", P(100, 0, 0), {{"Actor", "grunt"}, {"Active", "1"}});
+	TestHost().EngineTrace().AddWorldBox(P(120, 200, 0), P(600, 220, 300), 1);
+	TestHost().EngineTrace().AddWorldBox(P(-400, 200, 0), P(80, 220, 300), 1);
+	const Vector threat = P(100, 600, 0), threatEyes = P(100, 600, 64);
+	// Nodes: the NPC's own, one past the front 100 units east, one behind it 160 units west.
+	CAI_Network network;
+	for (const Vector& at : {P(100, 0, 0), P(200, 0, 0), P(-60, 0, 0)})
+		network.AddNode(at, 0.0f);
+	for (int other : {1, 2})
+		network.CreateLink(0, other)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_GROUND_BIT;
+	npc->GetNavigator()->Init(&network);
+	npc->GetPathfinder()->Init(&network);
+	CAI_TacticalServices* tactics = npc->GetTacticalServices();
+	CAI_Network* levelNetwork = tactics->GetNetwork();
+	tactics->AttachNetwork(&network);
+	RunTicks(1);
+
+	// Not standing off, the nearest cover is taken: the node and the first sidestep, both east.
+	EXPECT_EQ(tactics->FindCoverNode(threat, threatEyes, 0.0f, 784.0f), 1);
+	Vector cover;
+	ASSERT_TRUE(tactics->FindLateralCover(threatEyes, 0.0f, &cover));
+	EXPECT_GT(cover.x, P(120, 0, 0).x);
+	RunTicks(static_cast<int>(1.1f / g_engineGlobals->interval_per_tick)); // the node's lock runs out
+
+	auto* host = dynamic_cast<CAI_BehaviorHost<CAI_BaseNPC>*>(npc);
+	ASSERT_NE(host, nullptr);
+	host->ChangeBehaviorTo(standoff);
+	ASSERT_EQ(npc->GetRunningBehavior(), standoff);
+	EXPECT_EQ(tactics->FindCoverNode(threat, threatEyes, 0.0f, 784.0f), 2) << "the node behind the line";
+	ASSERT_TRUE(tactics->FindLateralCover(threatEyes, 0.0f, &cover));
+	EXPECT_LT(cover.x, P(80, 0, 0).x) << "the sidestep behind the line";
+
+	// While the fronts are ignored, any cover will do.
+	standoff->m_fIgnoreFronts = true;
+	ASSERT_TRUE(tactics->FindLateralCover(threatEyes, 0.0f, &cover));
+	EXPECT_GT(cover.x, P(120, 0, 0).x);
+	standoff->m_fIgnoreFronts = false;
+	npc->GetNavigator()->Init(levelNetwork);
+	npc->GetPathfinder()->Init(levelNetwork);
+	tactics->AttachNetwork(levelNetwork);
 }

@@ -50,13 +50,14 @@ public:
 	int NPC_TranslateActivity(int activity) override;
 	bool IsValidEnemy(CBaseEntity* entity) override;
 	CBaseEntity* BestEnemy() override;
-	bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) override;
-	bool IsHintGroupMatch(CAI_Hint* hint) override;
+	bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) override;
+	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	bool ShouldIgnoreSound(CSound* sound) override;
 	bool IsInterruptable() override;
 	bool IsInScriptOrScene() const override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	float GetReasonableDistance() const override;
+	float GetCurrentTaskTimeout() override;
 	void PrescheduleThink() override;
 	void OnMovementFailed() override;
 	void OnMovementComplete() override;
@@ -108,13 +109,14 @@ private:
 	int BackBridge_NPC_TranslateActivity(int activity) override;
 	bool BackBridge_IsValidEnemy(CBaseEntity* entity) override;
 	CBaseEntity* BackBridge_BestEnemy() override;
-	bool BackBridge_IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint) override;
-	bool BackBridge_IsHintGroupMatch(CAI_Hint* hint) override;
+	bool BackBridge_IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) override;
+	bool BackBridge_IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	bool BackBridge_ShouldIgnoreSound(CSound* sound) override;
 	bool BackBridge_IsInterruptable() override;
 	bool BackBridge_IsInScriptOrScene() override;
 	int BackBridge_OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	float BackBridge_GetReasonableDistance() override;
+	float BackBridge_GetCurrentTaskTimeout() override;
 
 	CAI_BehaviorBase* m_pCurBehavior = nullptr;
 	std::vector<CAI_BehaviorBase*> m_Behaviors;

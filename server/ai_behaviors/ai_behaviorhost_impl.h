@@ -112,15 +112,23 @@ template <class BASE_NPC> CBaseEntity* CAI_BehaviorHost<BASE_NPC>::BestEnemy()
 	return m_pCurBehavior ? m_pCurBehavior->BestEnemy() : BaseClass::BestEnemy();
 }
 
-template <class BASE_NPC> bool CAI_BehaviorHost<BASE_NPC>::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+template <class BASE_NPC>
+bool CAI_BehaviorHost<BASE_NPC>::IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
-	return m_pCurBehavior ? m_pCurBehavior->IsNodeValidForHintGroup(node, hint)
-						  : BaseClass::IsNodeValidForHintGroup(node, hint);
+	return m_pCurBehavior ? m_pCurBehavior->IsNodeValidForHintGroup(position, hint)
+						  : BaseClass::IsNodeValidForHintGroup(position, hint);
 }
 
-template <class BASE_NPC> bool CAI_BehaviorHost<BASE_NPC>::IsHintGroupMatch(CAI_Hint* hint)
+template <class BASE_NPC>
+bool CAI_BehaviorHost<BASE_NPC>::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	return m_pCurBehavior ? m_pCurBehavior->IsHintGroupMatch(hint) : BaseClass::IsHintGroupMatch(hint);
+	return m_pCurBehavior ? m_pCurBehavior->IsHintGroupMatch(position, node, hint)
+						  : BaseClass::IsHintGroupMatch(position, node, hint);
+}
+
+template <class BASE_NPC> float CAI_BehaviorHost<BASE_NPC>::GetCurrentTaskTimeout()
+{
+	return m_pCurBehavior ? m_pCurBehavior->GetCurrentTaskTimeout() : BaseClass::GetCurrentTaskTimeout();
 }
 
 template <class BASE_NPC> bool CAI_BehaviorHost<BASE_NPC>::ShouldIgnoreSound(CSound* sound)
@@ -464,13 +472,14 @@ template <class BASE_NPC> CBaseEntity* CAI_BehaviorHost<BASE_NPC>::BackBridge_Be
 	return BaseClass::BestEnemy();
 }
 template <class BASE_NPC>
-bool CAI_BehaviorHost<BASE_NPC>::BackBridge_IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+bool CAI_BehaviorHost<BASE_NPC>::BackBridge_IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint)
 {
-	return BaseClass::IsNodeValidForHintGroup(node, hint);
+	return BaseClass::IsNodeValidForHintGroup(position, hint);
 }
-template <class BASE_NPC> bool CAI_BehaviorHost<BASE_NPC>::BackBridge_IsHintGroupMatch(CAI_Hint* hint)
+template <class BASE_NPC>
+bool CAI_BehaviorHost<BASE_NPC>::BackBridge_IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	return BaseClass::IsHintGroupMatch(hint);
+	return BaseClass::IsHintGroupMatch(position, node, hint);
 }
 template <class BASE_NPC> bool CAI_BehaviorHost<BASE_NPC>::BackBridge_ShouldIgnoreSound(CSound*)
 {
@@ -491,4 +500,8 @@ template <class BASE_NPC> int CAI_BehaviorHost<BASE_NPC>::BackBridge_OnTakeDamag
 template <class BASE_NPC> float CAI_BehaviorHost<BASE_NPC>::BackBridge_GetReasonableDistance()
 {
 	return BaseClass::GetReasonableDistance();
+}
+template <class BASE_NPC> float CAI_BehaviorHost<BASE_NPC>::BackBridge_GetCurrentTaskTimeout()
+{
+	return BaseClass::GetCurrentTaskTimeout();
 }

@@ -10,6 +10,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behaviorhost.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "shared/entity/saverecord_test_util.h"
@@ -33,6 +34,17 @@ CAI_ClassSchedules g_testBehaviorSchedules(
 	// Base tasks and conditions resolve through the base NPC's space.
 	{"Schedule SCHED_BEHAVIOR_TEST Tasks TASK_BEHAVIOR_TEST 0 TASK_WAIT 10 Interrupts COND_BEHAVIOR_TEST "
 	 "COND_NEW_ENEMY"});
+
+// A behavior class and an NPC class whose schedule texts name a task nobody declares.
+const char* const kBrokenText = "Schedule SCHED_BROKEN_TEST Tasks TASK_NOBODY_DECLARES 0";
+CAI_ClassScheduleIdSpace g_brokenBehaviorSpace;
+CAI_ClassSchedules g_brokenBehaviorSchedules("CTestBrokenBehavior", &g_brokenBehaviorSpace,
+											 &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+											 {{"SCHED_BROKEN_TEST", AI_BEHAVIOR_ID_BASE}}, {}, {}, {kBrokenText});
+CAI_ClassScheduleIdSpace g_brokenNPCSpace;
+CAI_ClassSchedules g_brokenNPCSchedules("CTestBrokenNPC", &g_brokenNPCSpace,
+										&CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+										{{"SCHED_BROKEN_TEST", AI_BEHAVIOR_ID_BASE}}, {}, {}, {kBrokenText});
 } // namespace
 
 // A behavior that keeps one number and tells what happens to it.
@@ -68,6 +80,12 @@ public:
 		GetOuter()->TaskComplete();
 	}
 	void OnChangeHintGroup(string_t, string_t) override { g_events.push_back(std::string(m_name) + ":hintgroup"); }
+	float GetCurrentTaskTimeout() override { return m_timeout >= 0.0f ? m_timeout : BaseClass::GetCurrentTaskTimeout(); }
+	bool IsNodeValidForHintGroup(const Vector& position, CAI_Hint* hint) override
+	{
+		m_coverAsked.push_back(position);
+		return m_takeCover && BaseClass::IsNodeValidForHintGroup(position, hint);
+	}
 
 	const char* m_name;
 	bool m_willing = true;
@@ -75,6 +93,9 @@ public:
 	bool m_chainedOverride = false;
 	int m_tasksStarted = 0;
 	int m_kept = 0;
+	float m_timeout = -1.0f;
+	bool m_takeCover = true;
+	std::vector<Vector> m_coverAsked;
 };
 DATA_BEGIN(CTestBehavior)
 DATA_FIELD(m_kept, FIELD_INTEGER)
@@ -238,6 +259,38 @@ TEST_F(BehaviorHostTest, TheDebugGoOperationsDropTheRunningBehavior)
 	npc->GoToPoint(Vector(200, 0, 0), false);
 	EXPECT_EQ(npc->GetRunningBehavior(), nullptr);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"first:end", "change:first>none"}));
+}
+
+TEST_F(BehaviorHostTest, TheTaskTimeoutAndEveryCoverPositionReachTheRunningBehavior)
+{
+	RunTicks(5);
+	ASSERT_EQ(npc->GetRunningBehavior(), &npc->m_first);
+	EXPECT_EQ(npc->GetCurrentTaskTimeout(), 0.0f) << "the default asks the NPC, which sets no limit";
+	npc->m_first.m_timeout = 7.0f;
+	EXPECT_EQ(npc->GetCurrentTaskTimeout(), 7.0f);
+
+	// A wall between the NPC and the threat hides every sidestep: each one is put to the behavior by
+	// position, though none has a node or a hint.
+	TestHost().EngineTrace().AddWorldBox(Vector(-1000, 200, 0), Vector(1000, 220, 200), 1);
+	const Vector threatEyes(0, 500, 64);
+	Vector cover;
+	npc->m_first.m_takeCover = false;
+	EXPECT_FALSE(npc->GetTacticalServices()->FindLateralCover(threatEyes, 0.0f, &cover));
+	ASSERT_EQ(npc->m_first.m_coverAsked.size(), 11u) << "the spot itself and five steps to either side";
+	EXPECT_EQ(npc->m_first.m_coverAsked[0], npc->GetAbsOrigin());
+	EXPECT_NEAR((npc->m_first.m_coverAsked[1] - npc->GetAbsOrigin()).Length(), 48.0f, 0.01f);
+	npc->m_first.m_takeCover = true;
+	ASSERT_TRUE(npc->GetTacticalServices()->FindLateralCover(threatEyes, 0.0f, &cover));
+	EXPECT_EQ(cover, npc->GetAbsOrigin());
+}
+
+TEST_F(BehaviorHostTest, ABehaviorClassCountsLoadedOnceItsSchedulesWereRead)
+{
+	// An NPC class whose text fails stays unloaded (its NPCs are refused); a behavior class does not.
+	qv::LogCapture quiet;
+	EXPECT_FALSE(g_brokenNPCSchedules.EnsureLoaded());
+	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded());
+	EXPECT_TRUE(g_brokenBehaviorSchedules.AreLoaded());
 }
 
 TEST_F(BehaviorHostTest, HintGroupChangesReachEveryBehavior)

@@ -121,11 +121,11 @@ TEST_F(GoalEntityTest, SearchTypesPickActorsByNameOrClassOrNotAtAll)
 	};
 	const Case cases[] = {
 		{"0", "squad", 2},
-		{"0", "monster_generic", 0},
-		{"1", "monster_generic", 3},
+		{"0", "npc_sample", 0},
+		{"1", "npc_sample", 3},
 		{"1", "squad", 0},
 		{"2", "squad", 0},
-		{"7", "monster_generic", 0},
+		{"7", "npc_sample", 0},
 		{"oops", "squad", 2}, // a bad number keeps the construction value, by name
 	};
 	SpawnGenericNPC("squad", Vector(0, 0, 0));

@@ -394,13 +394,16 @@ bool CAI_Expresser::AcceptsResponse(int type, const char* text)
 	return GetSceneDuration(scene) > 0.0f;
 }
 
-float CAI_Expresser::ResponseDuration(CAI_BaseNPC*, const AI_Response& response)
+float CAI_Expresser::ResponseDuration(CAI_BaseNPC* npc, const AI_Response& response)
 {
 	switch (response.Type())
 	{
 	case RESPONSE_SPEAK:
-		// The game is told no sound's length: the line holds the floor as one of unknown length does.
-		return 0.0f;
+	{
+		// The wave the sound plays for this NPC's model, as long as the engine says it is.
+		const string_t model = npc ? npc->GetModelName() : STRING_NONE;
+		return CBaseEntity::GetSoundDuration(response.Text(), model != STRING_NONE ? STRING(model) : nullptr);
+	}
 	case RESPONSE_SENTENCE:
 		return 999.0f;
 	case RESPONSE_SCENE:

@@ -45,6 +45,10 @@ response Scene
 {
 	scene "scenes/nothing.vcd"
 }
+response Greet
+{
+	speak "Clerk.Greeting" noscene
+}
 rule Hello
 {
 	concept TLK_HELLO
@@ -69,6 +73,11 @@ rule Scene
 {
 	concept TLK_SCENE
 	response Scene
+}
+rule Greet
+{
+	concept TLK_GREET
+	response Greet
 }
 rule Mood
 {
@@ -165,6 +174,21 @@ TEST_F(SpeechTest, ALineOfNoLengthHoldsTheFloorThreeSecondsFromTheAcceptingTick)
 	EXPECT_TRUE(Expresser().CanSpeakNow());
 	Expresser().BlockSpeechUntil(Now() + 1.0f);
 	EXPECT_FALSE(Expresser().CanSpeakNow()) << "blocked speech waits too";
+}
+
+TEST_F(SpeechTest, ASoundLineWithoutASceneHoldsTheFloorForTheLengthOfItsWave)
+{
+	// "Clerk.Greeting" plays a wave the sound scripts give 1.5 s.
+	qv::LogCapture quiet;
+	ASSERT_TRUE(actor->Speak("TLK_GREET"));
+	const float spokenAt = Now();
+	EXPECT_FLOAT_EQ(Expresser().GetStopTalkTime(), spokenAt + 1.5f);
+	AI_TalkSemaphore& own = actor->IsPlayerAlly() ? g_FriendlyTalkSemaphore : g_HostileTalkSemaphore;
+	EXPECT_FLOAT_EQ(own.m_flReleaseTime, spokenAt + 1.5f);
+	RunSeconds(1.4f);
+	EXPECT_TRUE(Expresser().IsSpeaking());
+	RunSeconds(0.2f);
+	EXPECT_FALSE(Expresser().IsSpeaking()) << "done when the wave is, not 3 s later";
 }
 
 TEST_F(SpeechTest, SemaphoresBelongToASideAndFreeForTheirOwner)

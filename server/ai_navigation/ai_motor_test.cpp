@@ -75,7 +75,7 @@ protected:
 	{
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(Vector(2000, 0, 0));
 		qv::LogCapture lateModelPrecache;

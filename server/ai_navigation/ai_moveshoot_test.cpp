@@ -66,7 +66,7 @@ protected:
 		walker = static_cast<CAimingWalker*>(CreateEntityByName("test_aiming_walker"));
 		walker->KeyValue("model", "models/npc_sample.mdl");
 		walker->SetAbsOrigin(Vector(2000, 0, 0));
-		enemy = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		enemy = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		enemy->KeyValue("model", "models/npc_sample.mdl");
 		enemy->SetAbsOrigin(Vector(2400, 200, 0));
 		{

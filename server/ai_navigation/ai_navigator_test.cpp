@@ -90,7 +90,7 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
 	}
 	static Vector P(float x, float y, float z = 0.0f) { return Vector(x + 2000.0f, y, z); }
-	CAI_BaseNPC* Spawn(const char* name, const Vector& origin, const char* className = "monster_generic")
+	CAI_BaseNPC* Spawn(const char* name, const Vector& origin, const char* className = "npc_sample")
 	{
 		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin, {}, className);
 		RunTicks(2);

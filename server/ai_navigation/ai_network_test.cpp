@@ -130,7 +130,7 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
 		for (int i = 0; i < 5; ++i)
 			network.AddNode(Vector(static_cast<float>(i) * 200.0f, 0, 0), 0.0f);
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(Vector(-300, -300, 0));
 		qv::LogCapture lateModelPrecache;

@@ -57,7 +57,7 @@ protected:
 	{
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
-		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(P(0, 0, 0));
 		qv::LogCapture lateModelPrecache;

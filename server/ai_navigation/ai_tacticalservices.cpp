@@ -152,7 +152,7 @@ int CAI_TacticalServices::FindCoverNode(const Vector& searchCenter, const Vector
 		{
 			CAI_Hint* hint = node->GetHint();
 			const Vector eyes = position + npc->GetShootOffset(npc->GetHintNodeKind(hint));
-			if (npc->CanSeeFrom(threatEyePos, eyes) && npc->IsNodeValidForHintGroup(node, hint))
+			if (npc->CanSeeFrom(threatEyePos, eyes) && npc->IsNodeValidForHintGroup(position, hint))
 			{
 				node->Lock(kCoverLockTime);
 				if (IsCoverHint(hint))
@@ -223,7 +223,7 @@ int CAI_TacticalServices::FindLosNode(const Vector& targetPos, const Vector& tar
 			!node->IsLocked() && node->GetType() != NODE_CLIMB)
 		{
 			const float distance = (position - targetPos).Length();
-			if (distance > minDist && distance < maxDist && npc->IsHintGroupMatch(node->GetHint()) &&
+			if (distance > minDist && distance < maxDist && npc->IsHintGroupMatch(position, node, node->GetHint()) &&
 				npc->FindShootPosition(position, targetEyePos))
 			{
 				s_iLastLosNode = node->GetId();
@@ -255,7 +255,7 @@ bool CAI_TacticalServices::TestLateralCover(const Vector& threatEyePos, const Ve
 	CAI_BaseNPC* npc = GetOuter();
 	return (position - threatEyePos).LengthSqr() > minDistSqr &&
 		   npc->CanSeeFrom(threatEyePos, position + npc->GetViewOffset()) &&
-		   npc->IsNodeValidForHintGroup(nullptr, nullptr) && GroundMoveTo(position);
+		   npc->IsNodeValidForHintGroup(position, nullptr) && GroundMoveTo(position);
 }
 
 bool CAI_TacticalServices::FindLateralCover(const Vector& threatEyePos, float minDist, Vector* result)
@@ -304,7 +304,7 @@ bool CAI_TacticalServices::TestLateralLos(const Vector& targetPos, const Vector&
 	CAI_BaseNPC* npc = GetOuter();
 	TraceResult trace;
 	UTIL_TraceLine(targetPos, position + npc->GetViewOffset(), HITS_SOLID, npc, 0, &trace);
-	return trace.fraction == 1.0f && npc->IsHintGroupMatch(nullptr) && npc->FindShootPosition(position, targetPos) &&
+	return trace.fraction == 1.0f && npc->IsHintGroupMatch(position, nullptr, nullptr) && npc->FindShootPosition(position, targetPos) &&
 		   GroundMoveTo(position);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// For the navigation tests: an NPC that spawns as the sample's "monster_generic" does,
+// For the navigation tests: an NPC that spawns as the sample's "npc_sample" does,
 // for test classes to change one behaviour of.
 #include "server/ai/ai_basenpc.h"
 #include "server/entry/util.h"

@@ -2,6 +2,7 @@
 // at 10 Hz; the client draws it from its place in the pool and its heading.
 #include "server/effects/fish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,14 @@ void CFish::OnKilled(const CTakeDamageInfo&)
 	SetTakeDamage(0);
 	m_lifeState = 2;
 	NetworkStateChanged();
+}
+
+void CFish::UpdateOnRemove()
+{
+	if (m_pool)
+		m_pool->RemoveFish(this);
+	m_pool = nullptr;
+	BaseClass::UpdateOnRemove();
 }
 
 void CFish::Panic()
@@ -299,6 +308,22 @@ CFishPool::~CFishPool()
 {
 	if (gameeventmanager)
 		gameeventmanager->RemoveListener(this);
+}
+
+void CFishPool::UpdateOnRemove()
+{
+	for (CFish* fish : m_fishes)
+		fish->m_pool = nullptr;
+	m_fishes.clear();
+	BaseClass::UpdateOnRemove();
+}
+
+void CFishPool::RemoveFish(CFish* fish)
+{
+	m_fishes.erase(std::remove(m_fishes.begin(), m_fishes.end(), fish), m_fishes.end());
+	for (CFish* other : m_fishes)
+		other->m_visible.erase(std::remove(other->m_visible.begin(), other->m_visible.end(), fish),
+							   other->m_visible.end());
 }
 
 bool CFishPool::KeyValue(const char* key, const char* value)

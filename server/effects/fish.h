@@ -34,6 +34,8 @@ public:
 	void Spawn() override;
 	void Touch(CBaseEntity* other) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
+	// A fish removed on its own ("Kill") leaves its pool and the other fish's sight.
+	void UpdateOnRemove() override;
 	void Panic();
 	void Update(float dt);
 
@@ -78,7 +80,11 @@ public:
 	bool KeyValue(const char* key, const char* value) override;
 	void Spawn() override;
 	void FireGameEvent(IGameEvent* event) override;
+	// Its fish outlive it without a pool.
+	void UpdateOnRemove() override;
 	void Update();
+	// Drops a fish that is going away from the school.
+	void RemoveFish(CFish* fish);
 
 	int m_nFishCount = 0;
 	float m_maxRange = 255.0f;

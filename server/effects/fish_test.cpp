@@ -6,13 +6,16 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/game_events.h"
 #include "platform/host/host_services.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/fish.h"
+#include "server/entity/variant.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
@@ -85,8 +88,9 @@ TEST_F(FishTest, RangeAndCountFromKeys)
 			EXPECT_EQ(pool->m_fishes[i]->m_id, static_cast<int>(i));
 			EXPECT_EQ(pool->m_fishes[i]->m_pool, pool);
 			EXPECT_EQ(pool->m_fishes[i]->GetOwnerEntity(), pool);
-			UTIL_Remove(pool->m_fishes[i]);
 		}
+		for (CFish* fish : std::vector<CFish*>(pool->m_fishes))
+			UTIL_Remove(fish);
 		UTIL_Remove(pool);
 		RunTicks(1);
 	}
@@ -144,9 +148,35 @@ TEST_F(FishTest, DormantFishStopAtOnceAndResumeAtTheNextThink)
 	RunFor(0.2f);
 	EXPECT_FALSE(pool->m_isDormant);
 	EXPECT_GT(pool->m_fishes[0]->GetAbsVelocity().Length(), 0.0f);
-	for (CFish* fish : pool->m_fishes)
+	for (CFish* fish : std::vector<CFish*>(pool->m_fishes))
 		UTIL_Remove(fish);
 	UTIL_Remove(pool);
+	RunTicks(1);
+}
+
+TEST_F(FishTest, AFishKilledOnItsOwnLeavesThePoolAndAKilledPoolLeavesItsFish)
+{
+	CFishPool* pool = Pool({{"fish_count", "3"}, {"origin", "0 0 20"}});
+	ASSERT_EQ(pool->m_fishes.size(), 3u);
+	CFish* gone = pool->m_fishes[1];
+	RunFor(0.6f); // the fish have looked at each other
+	gone->AcceptInput("Kill", nullptr, nullptr, variant_t(), 0);
+	RunTicks(1);
+	ASSERT_EQ(pool->m_fishes.size(), 2u) << "the removed fish left the school";
+	for (CFish* fish : pool->m_fishes)
+		for (CFish* seen : fish->m_visible)
+			EXPECT_NE(seen, gone) << "nobody still looks at it";
+	pool->FireGameEvent(std::make_unique<FakeEvent>("weapon_fire", 9999).get());
+	RunFor(1.0f); // steering and flocking go on over what is left
+
+	const std::vector<CFish*> left = pool->m_fishes;
+	pool->AcceptInput("Kill", nullptr, nullptr, variant_t(), 0);
+	RunTicks(1);
+	for (CFish* fish : left)
+	{
+		EXPECT_EQ(fish->m_pool, nullptr);
+		UTIL_Remove(fish);
+	}
 	RunTicks(1);
 }
 

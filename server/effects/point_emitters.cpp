@@ -459,6 +459,21 @@ private:
 
 QV_ENTITY_FACTORY(test_effect, CTestEffect);
 
+// --- the sounds of the client's impact effects ---------------------------------------------------------
+
+namespace
+{
+void PrecacheEffectSounds()
+{
+	for (const char* sound : {"Underwater.BulletImpact", "FX_RicochetSound.Ricochet", "Physics.WaterSplash",
+							  "BaseExplosionEffect.Sound", "Splash.SplashSound"})
+		CBaseEntity::PrecacheScriptSound(sound);
+	if (g_engineGlobals->maxClients > 1)
+		CBaseEntity::PrecacheScriptSound("HudChat.Message");
+}
+PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
+} // namespace
+
 // --- bloodspray --------------------------------------------------------------------------------------
 
 namespace

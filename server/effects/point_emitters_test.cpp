@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/ienginesound.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -149,4 +153,71 @@ TEST_F(PointEmittersTest, TheTestEffectHoldsAtMost24BeamsAndClearsThemAfterThree
 	EXPECT_EQ(Count("beam"), before) << "all cleared three seconds after use";
 	RunFor(1.0f);
 	EXPECT_EQ(Count("beam"), before) << "and no more until used again";
+}
+
+TEST_F(PointEmittersTest, AFunnelGoesOutOnceToEveryoneWithItsSpriteAndDirection)
+{
+	const int sprite = CBaseEntity::PrecacheModel("sprites/flare6.vmt"); // already precached: its index
+	for (const char* flags : {"0", "1"})
+	{
+		CBaseEntity* funnel = Make("env_funnel", "funnel", {{"origin", "10 20 40"}, {"spawnflags", flags}});
+		ASSERT_NE(funnel, nullptr);
+		EXPECT_TRUE(funnel->IsEffectActive(EFFECTF_NODRAW));
+		ClearEffectLines();
+		funnel->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		RunTicks(1);
+		const std::vector<std::string> sent = Lines("te LargeFunnel");
+		ASSERT_EQ(sent.size(), 1u);
+		EXPECT_NE(sent[0].find("to=1,2 "), std::string::npos)
+			<< "to every player, whether it sees the spot or not: " << sent[0];
+		EXPECT_GT(sprite, 0);
+		EXPECT_EQ(TempEntValue(sent[0], "m_nModelIndex"), static_cast<float>(sprite)) << sent[0];
+		EXPECT_EQ(TempEntValue(sent[0], "m_nReversed"), flags[0] == '1' ? 1.0f : 0.0f) << sent[0];
+		EXPECT_EQ(TempEntValue(sent[0], "m_vecOrigin[1]"), 20.0f) << sent[0];
+		EXPECT_EQ(Count("env_funnel"), 0) << "one funnel per entity";
+	}
+}
+
+TEST_F(PointEmittersTest, AMuzzleFlashFiresFromItsParentsAttachmentWithItsScale)
+{
+	// The sample character's "eyes" sit 4 units ahead of its head, 64 above its feet.
+	CBaseEntity* body = Make("prop_dynamic", "body", {{"origin", "100 0 0"}, {"model", "models/npc_sample.mdl"}});
+	ASSERT_NE(body, nullptr);
+	struct
+	{
+		const char* attachment;
+		bool attached;
+	} cases[] = {{"eyes", true}, {"no_such_attachment", false}};
+	for (const auto& c : cases)
+	{
+		CBaseEntity* flash = CreateEntityByName("env_muzzleflash");
+		flash->KeyValue("scale", "2.5");
+		flash->KeyValue("parentattachment", c.attachment);
+		flash->SetAbsOrigin(Vector(90, 0, 30));
+		flash->SetParent(body);
+		DispatchSpawn(flash);
+		ClearEffectLines();
+		Fire(flash, "Fire");
+		RunTicks(1);
+		const std::vector<std::string> sent = ToOne("te MuzzleFlash");
+		ASSERT_EQ(sent.size(), 1u) << c.attachment;
+		EXPECT_EQ(TempEntValue(sent[0], "m_flScale"), 2.5f) << sent[0];
+		EXPECT_EQ(TempEntValue(sent[0], "m_nType"), 1.0f) << sent[0];
+		if (c.attached)
+			EXPECT_GT(TempEntValue(sent[0], "m_vecOrigin", 2), 60.0f) << "at the eyes: " << sent[0];
+		else
+			EXPECT_NEAR(TempEntValue(sent[0], "m_vecOrigin", 2), 30.0f, 0.2f) << "where it was put: " << sent[0];
+		UTIL_Remove(flash);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PointEmittersTest, TheLevelPrecachesTheSoundsOfTheClientsImpactEffects)
+{
+	// Two player slots here, so the chat sound comes too.
+	ASSERT_GT(g_engineGlobals->maxClients, 1);
+	for (const char* wave : {"qvsfx/weapons/fx/underwater_bullet1.wav", "qvsfx/weapons/fx/ricochet1.wav",
+							 "qvsfx/physics/water_splash1.wav", "qvsfx/weapons/explode3.wav",
+							 "qvsfx/physics/splash1.wav", "qvsfx/ui/chat_message.wav"})
+		EXPECT_TRUE(enginesound->IsSoundPrecached(wave)) << wave;
 }

@@ -27,6 +27,13 @@ DATA_END()
 
 void CConcussiveBlast::Precache() { m_nRingSpriteIndex = PrecacheModel("sprites/lgtning.vmt"); }
 
+// The ring needs its sprite's index before the blast discharges.
+void CConcussiveBlast::Spawn()
+{
+	Precache();
+	BaseClass::Spawn();
+}
+
 void CConcussiveBlast::Discharge(float magnitude)
 {
 	const Vector origin = GetAbsOrigin();

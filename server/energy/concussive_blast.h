@@ -11,6 +11,7 @@ public:
 	DATA_DECLARE();
 
 	void Precache() override;
+	void Spawn() override;
 	// Sends the burst and the ring, deals the damage and removes the blast.
 	void Discharge(float magnitude);
 

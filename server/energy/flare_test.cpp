@@ -279,6 +279,9 @@ TEST_F(FlareTest, TheBlastsBurstAndRingGrowWithMagnitudeButItsDamageDoesNot)
 		const std::vector<std::string> rings = Lines("te BeamRingPoint to=1");
 		ASSERT_EQ(rings.size(), 1u);
 		EXPECT_NEAR(TempEntValue(rings[0], "m_flEndRadius"), row.ring, 0.5f) << rings[0];
+		const int sprite = CBaseEntity::PrecacheModel("sprites/lgtning.vmt"); // already precached: its index
+		EXPECT_GT(sprite, 0);
+		EXPECT_EQ(TempEntValue(rings[0], "m_nModelIndex"), static_cast<float>(sprite)) << "the ring's own sprite";
 		ASSERT_FALSE(near->m_taken.empty()) << row.magnitude;
 		EXPECT_EQ(near->m_taken[0].GetDamageType(), 0x04000040);
 		EXPECT_EQ(near->m_taken[0].GetAttacker(), m_probe);

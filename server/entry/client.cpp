@@ -334,5 +334,6 @@ void PrecacheGameResources()
 		  "Bounce.Concrete"})
 		CBaseEntity::PrecacheScriptSound(sound);
 	UTIL_PrecacheRegisteredClasses();
+	UTIL_RunPrecacheFunctions();
 	ClientGamePrecache();
 }

@@ -70,6 +70,26 @@ void UTIL_PrecacheRegisteredClasses()
 		UTIL_PrecacheOther(className);
 }
 
+namespace
+{
+std::vector<void (*)()>& RegisteredPrecacheFunctions()
+{
+	static std::vector<void (*)()> functions;
+	return functions;
+}
+} // namespace
+
+CPrecacheFunctionRegister::CPrecacheFunctionRegister(void (*function)())
+{
+	RegisteredPrecacheFunctions().push_back(function);
+}
+
+void UTIL_RunPrecacheFunctions()
+{
+	for (void (*function)() : RegisteredPrecacheFunctions())
+		function();
+}
+
 void UTIL_SetModel(CBaseEntity* entity, const char* modelName)
 {
 	if (!entity)

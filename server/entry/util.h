@@ -32,6 +32,15 @@ struct CPrecacheRegister
 };
 #define PRECACHE_REGISTER(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
 void UTIL_PrecacheRegisteredClasses();
+// Functions the world's precache runs at every level start, entered at load time:
+//   PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
+struct CPrecacheFunctionRegister
+{
+	explicit CPrecacheFunctionRegister(void (*function)());
+};
+#define PRECACHE_FUNCTION_REGISTER(function)                                                                           \
+	static CPrecacheFunctionRegister g_PrecacheFunctionRegister_##function(function)
+void UTIL_RunPrecacheFunctions();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.
 void UTIL_SetModel(CBaseEntity* entity, const char* modelName);
 // Backwards bounds are fatal.

@@ -221,7 +221,7 @@ TEST_F(BarnacleTest, TheColumnSearchTakesHatedCharactersLightObjectsAndItemsRigh
 		}
 		else
 		{
-			thing = SpawnGenericNPC(nullptr, c.offset, {}, "monster_generic");
+			thing = SpawnGenericNPC(nullptr, c.offset, {}, "npc_sample");
 			barnacle->AddEntityRelationship(thing, c.disposition, 0);
 		}
 		float length = 0.0f;

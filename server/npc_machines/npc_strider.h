@@ -217,7 +217,7 @@ public:
 	bool ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity) override;
 	bool ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity) override;
 	void OnMovementComplete() override;
-	bool IsHintGroupMatch(CAI_Hint* hint) override;
+	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const override;
 	bool FindShootPosition(const Vector& position, const Vector& target) override;
 	CAI_Navigator* CreateNavigator() override;

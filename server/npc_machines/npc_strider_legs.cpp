@@ -304,11 +304,11 @@ void CNPC_Strider::AdjustGraphNode(CAI_Node* node, CAI_Hint* hint)
 		UTIL_Remove(strider);
 }
 
-bool CNPC_Strider::IsHintGroupMatch(CAI_Hint* hint)
+bool CNPC_Strider::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
 	if (hint && !IsStriderHint(hint))
 		return false;
-	return BaseClass::IsHintGroupMatch(hint);
+	return BaseClass::IsHintGroupMatch(position, node, hint);
 }
 
 bool CNPC_Strider::IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const

@@ -24,7 +24,7 @@ protected:
 		PropLogicTest::SetUp();
 		RunTicks(2);
 		// A 32 x 32 x 72 NPC at the origin.
-		m_npc = Make("monster_generic", "npc", {{"origin", "0 0 0"}});
+		m_npc = Make("npc_sample", "npc", {{"origin", "0 0 0"}});
 		ASSERT_NE(m_npc, nullptr);
 	}
 	CBaseEntity* Cube(const char* origin)

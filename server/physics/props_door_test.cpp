@@ -324,7 +324,7 @@ TEST_F(PropDoorTest, AnNPCInTheSwingBlocksTheDoorWhichThenGoesBack)
 {
 	CPropDoorRotating* door = Door();
 	// In the forward swing, a step away from the hinge.
-	CBaseEntity* npc = Make("monster_generic", "npc", {{"origin", "30 30 0"}});
+	CBaseEntity* npc = Make("npc_sample", "npc", {{"origin", "30 30 0"}});
 	ASSERT_NE(npc, nullptr);
 	Fire(door, "Open");
 	RunFor(1.0f);
@@ -341,7 +341,7 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 {
 	TestHost().EngineTrace().AddWorldBox(Vector(-1000, -1000, -16), Vector(1000, 1000, 0), 1);
 	CPropDoorRotating* door = Door("door", {{"origin", "0 0 54"}});
-	auto* npc = dynamic_cast<CAI_BaseNPC*>(Make("monster_generic", "npc", {{"origin", "-200 24 0"}}));
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(Make("npc_sample", "npc", {{"origin", "-200 24 0"}}));
 	ASSERT_NE(npc, nullptr);
 	ASSERT_TRUE(door->IsDoorClosed());
 	CAI_Path* path = npc->GetNavigator()->GetPath();

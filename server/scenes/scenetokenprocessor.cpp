@@ -81,16 +81,13 @@ bool CSceneTokenProcessor::TokenAvailable()
 	const char* p = m_pCurrent;
 	if (!p)
 		return false;
-	// Blanks before a line end must not make the next line's first token look
-	// like a value of this one.
-	while (p < m_pEnd && (*p == ' ' || *p == '\t'))
-		++p;
+	// Only the character right after the token counts: blanks before a line end,
+	// a carriage return and the end of the text all leave a token available.
 	if (p >= m_pEnd)
-		return false;
+		return true;
 	switch (*p)
 	{
 	case '\n':
-	case '\r':
 	case ';':
 	case '#':
 		return false;

@@ -64,17 +64,23 @@ TEST(SceneTokenProcessor, LongTokensAreCut)
 	EXPECT_EQ("last", tokens[3]);
 }
 
-TEST(SceneTokenProcessor, TokenAvailableLooksOnlyAtTheCurrentLine)
+TEST(SceneTokenProcessor, TokenAvailableLooksOnlyAtTheCharacterAfterTheToken)
 {
+	// Nothing is skipped: a blank before a line end, a carriage return or the end
+	// of the text leaves a token available; a line feed, ";", "#" or "//" right
+	// after the token does not (a quoted token ends before them).
 	struct
 	{
 		const char* text;
 		bool available;
 	} cases[] = {
-		{"time 1 2", true},      {"time 1\n2", false},      {"time 1\r\n2", false},
-		{"time 1   \n2", false}, {"time 1 \t\r\n2", false}, {"time 1 // comment\n2", false},
-		{"time 1 ; 2", false},   {"time 1 # 2", false},     {"time 1 /2", true},
-		{"time 1", false},       {"time 1   ", false},
+		{"time 1 2", true},       {"time 1\n2", false},
+		{"time 1\r\n2", true},    {"time 1   \n2", true},
+		{"time 1 \t\r\n2", true}, {"time \"1\"// comment\n2", false},
+		{"time \"1\";2", false},  {"time \"1\"#2", false},
+		{"time \"1\"/2", true},   {"time 1 // comment\n2", true},
+		{"time 1 ; 2", true},     {"time 1", true},
+		{"time 1   ", true},
 	};
 	for (const auto& c : cases)
 	{

@@ -361,7 +361,7 @@ TEST_F(CarTest, DriversAndAttackOutputs)
 	CInputLog::Lines().clear();
 
 	IServerVehicle* vehicle = car->GetServerVehicle();
-	CBaseEntity* npc = CreateEntityByName("monster_generic");
+	CBaseEntity* npc = CreateEntityByName("npc_sample");
 	ASSERT_NE(npc, nullptr);
 	npc->KeyValue("model", "models/npc_sample.mdl");
 	{

@@ -5,17 +5,17 @@
 // weapon events to its weapon, and the weapon sounds played since a clear.
 #include <string>
 
-#include "server/ai/npc_generic.h"
+#include "server/ai/npc_sample.h"
 #include "server/entry/clients_test_util.h"
 
 class CBaseCombatWeapon;
 class CBasePlayer;
 
 // A plain NPC whose relationship class the test sets.
-class CWeaponTestNPC : public CGenericNPC
+class CWeaponTestNPC : public CNPC_Sample
 {
 public:
-	QV_CLASS(CWeaponTestNPC, CGenericNPC);
+	QV_CLASS(CWeaponTestNPC, CNPC_Sample);
 	int Classify() override { return m_class; }
 	int m_class = 0;
 };

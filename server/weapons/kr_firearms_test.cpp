@@ -11,7 +11,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai/npc_generic.h"
+#include "server/ai/npc_sample.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
@@ -32,10 +32,10 @@
 namespace
 {
 // An NPC that keeps the bullets it is asked to fire instead of tracing them.
-class CTestShooterNPC : public CGenericNPC
+class CTestShooterNPC : public CNPC_Sample
 {
 public:
-	QV_CLASS(CTestShooterNPC, CGenericNPC);
+	QV_CLASS(CTestShooterNPC, CNPC_Sample);
 	void FireBullets(const BulletFireInfo_t& info) override { m_shots.push_back(info); }
 	void DoMuzzleFlash() override { ++m_flashes; }
 	std::vector<BulletFireInfo_t> m_shots;

@@ -53,7 +53,7 @@ TEST_F(RetargetTest, ChangeHintGroupFindsCharactersByNameClassOrGroup)
 	} cases[] = {
 		{"0", "alpha", "200", {"moved", "patrol", "guard"}},
 		{"0", "alpha", "0", {"moved", "moved", "guard"}},
-		{"1", "monster_generic", "200", {"moved", "patrol", "moved"}},
+		{"1", "npc_sample", "200", {"moved", "patrol", "moved"}},
 		// By current group at any distance: case does not matter, other groups stay.
 		{"2", "PATROL", "0", {"moved", "moved", "guard"}},
 		{"2", "patrol", "200", {"moved", "patrol", "guard"}},
