@@ -1,4 +1,5 @@
 #include "client/physics/c_props.h"
+#include "client/physics/ragdoll.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,7 @@ void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType,
 	IPhysicsObject* physics = VPhysicsGetObject();
 	if (!physics)
 		return;
+	RecordImpactThisTick(this);
 	Vector direction = trace.endpos - trace.startpos;
 	int damage = 0;
 	if (damageType == 64)
