@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/effects/c_screen_overlay.h"
 #include "client/effects/c_smoke_grenade.h"
 #include "client/effects/c_smoke_stack.h"
@@ -28,6 +29,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/iviewrender.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
@@ -676,6 +678,33 @@ TEST_F(SmokeHostTest, AfterItsFillAStackSmokesOnlyWhileTheViewDrawsIt)
 	unseen->Update(1.0f);
 	EXPECT_EQ(seen->ParticleBinding().GetNumActiveParticles() - seenBefore, 20) << "20 a second while seen";
 	EXPECT_EQ(unseen->ParticleBinding().GetNumActiveParticles(), 0) << "unseen and filled: none";
+}
+
+TEST_F(SmokeHostTest, ParticlesOfARefractingMaterialSeeWhatWasDrawnBeforeThem)
+{
+	// A particle ahead of the player's view, of a material that samples the frame buffer.
+	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("RefractProbe");
+	SimpleParticle* p =
+		emitter->AddSimpleParticle(emitter->GetPMaterial("effects/refract_probe"), Vector(0, -300, 64), 60.0f, 16);
+	ASSERT_NE(p, nullptr);
+	p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
+	CHostMaterialSystem& materials = ClientTestHost().Materials();
+	auto copies = [&]()
+	{
+		int count = 0;
+		for (const std::string& line : materials.m_targetLog)
+			count += line == "copy _rt_PowerOfTwoFB";
+		return count;
+	};
+	ClientTestHost().RunTicks(1);
+	const int refreshed = copies();
+	EXPECT_GE(refreshed, 1);
+	ConVar* update = cvar->FindVar("r_updaterefracttexture");
+	update->SetValueInt(0);
+	ClientTestHost().RunTicks(1);
+	EXPECT_EQ(copies(), 0) << "unless the refresh is turned off";
+	update->SetValueInt(1);
+	emitter->GetBinding().SetFlag(EFFECT_REMOVE_PENDING, true);
 }
 
 TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)
