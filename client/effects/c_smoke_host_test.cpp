@@ -36,6 +36,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_prototype_args.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -705,6 +706,27 @@ TEST_F(SmokeHostTest, ParticlesOfARefractingMaterialSeeWhatWasDrawnBeforeThem)
 	EXPECT_EQ(copies(), 0) << "unless the refresh is turned off";
 	update->SetValueInt(1);
 	emitter->GetBinding().SetFlag(EFFECT_REMOVE_PENDING, true);
+}
+
+TEST_F(SmokeHostTest, APrototypingToolCanStartACloudFull)
+{
+	// The tool's spawn options, as the host hands them to the effect it starts.
+	const struct
+	{
+		std::vector<std::string> options;
+		int puffs;
+	} rows[] = {{{"-FillVolume"}, 216}, {{"-fillvolume", "-Rate", "20"}, 216}, {{"-Rate", "20"}, 0}, {{}, 0}};
+	for (const auto& row : rows)
+	{
+		C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
+		cloud->InitializeAsClientEntity(nullptr);
+		m_made.push_back(cloud);
+		cloud->SetAbsOrigin(Vector(0, 0, 300));
+		CHostPrototypeArgs options(row.options);
+		cloud->Start(&g_ParticleMgr, &options);
+		EXPECT_EQ(Puffs(cloud), row.puffs) << row.options.size();
+		EXPECT_EQ(cloud->m_CurrentStage, row.puffs ? 1 : 0);
+	}
 }
 
 TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)
