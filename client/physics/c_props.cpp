@@ -1,5 +1,4 @@
 #include "client/physics/c_props.h"
-#include "client/physics/ragdoll.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
 #include "client/view/clientthinklist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
