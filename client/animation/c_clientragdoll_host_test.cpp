@@ -16,6 +16,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/effects/c_fire_smoke.h"
+#include "client/effects/c_te_kinds.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/client_host_test_util.h"
@@ -169,8 +170,11 @@ public:
 	{
 	}
 	void EnumerateElementsInSphere(SpatialPartitionListMask_t, const Vector&, float, bool,
-								   IPartitionEnumerator*) override
+								   IPartitionEnumerator* enumerator) override
 	{
+		for (C_BaseEntity* entity : around)
+			if (enumerator->EnumElement(entity) == ITERATION_STOP)
+				return;
 	}
 	void EnumerateElementsAlongRay(SpatialPartitionListMask_t, const Ray&, bool,
 								   IPartitionEnumerator* enumerator) override
@@ -185,6 +189,7 @@ public:
 	void RenderObjectsInBox(const Vector&, const Vector&, float) override {}
 	void RenderObjectsInSphere(const Vector&, float, float) override {}
 	std::vector<C_BaseEntity*> along;
+	std::vector<C_BaseEntity*> around; // what any sphere holds
 };
 
 // Every ray clipped to an entity strikes its chest halfway along.
@@ -240,6 +245,57 @@ TEST_F(ClientRagdollEntity, ABoltPinsOnlyTheFirstRagdollLimbAlongItsPath)
 	EXPECT_FLOAT_EQ(firstChest->GetMass(), mass * 4.0f);
 	EXPECT_FLOAT_EQ(secondChest->GetMass(), mass);
 	g_pTempEnts->Clear();
+}
+
+namespace
+{
+Vector RootVelocity(C_ClientRagdoll* ragdoll)
+{
+	Vector velocity;
+	ragdoll->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	return velocity;
+}
+} // namespace
+
+// A shot pushes the first ragdoll along its path that was not made in this tick (the one that
+// was took the shot that made it); a blast pushes each ragdoll near it that nothing pushed yet
+// in this tick.
+TEST_F(ClientRagdollEntity, AShotSkipsANewRagdollAndABlastWhatAShotPushedInTheSameTick)
+{
+	g_engineGlobals->tickcount = 500;
+	C_ClientRagdoll* older = Ragdoll(kBody, Vector(0, 0, 100));
+	C_ClientRagdoll* other = Ragdoll(kBody, Vector(0, 60, 100));
+	g_engineGlobals->tickcount = 501;
+	C_ClientRagdoll* fresh = Ragdoll(kBody, Vector(-40, 0, 100));
+	ASSERT_TRUE(older && other && fresh);
+	for (C_ClientRagdoll* ragdoll : {older, other, fresh})
+		ragdoll->VPhysicsGetObject()->SetVelocity(&vec3_origin, &vec3_origin);
+
+	CRayPartition space;
+	CChestTrace chest;
+	ISpatialPartition* savedPartition = partition;
+	IEngineTrace* savedTrace = enginetrace;
+	partition = &space;
+	enginetrace = &chest;
+	space.along = {fresh, older};
+	CEffectData shot;
+	shot.m_vStart = Vector(-200, 0, 120);
+	shot.m_vOrigin = Vector(200, 0, 120);
+	shot.m_nDamageType = 2;
+	DispatchEffectToCallback("RagdollImpact", shot);
+	enginetrace = savedTrace;
+	EXPECT_EQ(RootVelocity(fresh), vec3_origin) << "made this tick: the shot passes it";
+	const Vector shotOnly = RootVelocity(older);
+	EXPECT_GT(shotOnly.Length(), 0.0f);
+
+	space.around = {older, other};
+	ASSERT_TRUE(PushRagdollsNear(Vector(0, 30, 60), 300, 1000));
+	EXPECT_EQ(RootVelocity(older), shotOnly) << "already pushed this tick";
+	EXPECT_GT(RootVelocity(other).Length(), 0.0f);
+	g_engineGlobals->tickcount = 502;
+	ASSERT_TRUE(PushRagdollsNear(Vector(0, 30, 60), 300, 1000));
+	EXPECT_NE(RootVelocity(older), shotOnly) << "a new tick: the blast reaches it";
+	partition = savedPartition;
 }
 
 TEST_F(ClientRagdollEntity, BonesComeFromTheFallingElements)

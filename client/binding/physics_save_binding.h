@@ -8,6 +8,7 @@
 #include "platform/engine/saverestoredata.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
+#include "shared/physics/physics_setup.h"
 
 inline C_BaseEntity* PhysSaveCurrentEntity(CGameSaveRestoreInfo* info)
 {
@@ -25,5 +26,5 @@ inline C_BaseEntity* PhysRestoreOwnerOf(const SaveRestoreFieldInfo_t&, IRestore*
 inline bool PhysSaveOwnerSavesPhysics(C_BaseEntity* entity) { return entity->IsClientRagdoll(); }
 inline void PhysSaveOwnerNotRestored(C_BaseEntity*) {}
 inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysicsWorldObject; }
-inline IPhysicsGameTrace* PhysSaveGameTrace() { return nullptr; }
+inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
 inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }

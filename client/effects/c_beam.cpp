@@ -47,6 +47,11 @@ void Grow(Vector& mins, Vector& maxs, const Vector& point)
 }
 } // namespace
 
+// Which predicted beam this is, and whether its player simulates it.
+RECV_TABLE_BEGIN(C_Beam, DT_BeamPredictableId)
+RecvPropPredictableId(RECV_MEMBER(m_PredictableID)), RecvPropInt(RECV_MEMBER(m_bIsPlayerSimulated)),
+	RECV_TABLE_END()
+
 QV_CLIENT_CLASS_IMPL(C_Beam, DT_Beam, CBeam);
 RECV_TABLE_BEGIN(C_Beam, DT_Beam)
 RecvPropInt(RECV_MEMBER(m_nBeamType)), RecvPropInt(RECV_MEMBER(m_nBeamFlags)),
@@ -62,6 +67,7 @@ RecvPropInt(RECV_MEMBER(m_nBeamType)), RecvPropInt(RECV_MEMBER(m_nBeamFlags)),
 	RecvPropVector(RECV_MEMBER(m_vecEndPos)), RecvPropInt(RECV_MEMBER(m_nModelIndex)),
 	RecvPropVector(RECV_MEMBER_NAMED(m_vecNetworkOrigin, m_vecOrigin)),
 	RecvPropInt("moveparent", static_cast<int>(offsetof(C_Beam, m_hNetworkMoveParent)), 4, 0, RecvProxy_IntToMoveParent),
+	RecvPropDataTable("beampredictable_id", 0, 0, &REFERENCE_RECV_TABLE(DT_BeamPredictableId)),
 RECV_TABLE_END()
 
 QV_ENTITY_FACTORY(beam, C_Beam);
@@ -77,35 +83,34 @@ C_BaseEntity* C_Beam::EndEntity(int i) const
 	return g_EntityList.GetBaseEntityFromHandle(m_hAttachEntity[i]);
 }
 
-const Vector& C_Beam::GetAbsStartPos() const
+Vector C_Beam::GetAbsStartPos() const
 {
-	static Vector point;
 	if (m_nBeamType != BEAM_POINTS && m_nBeamType != BEAM_HOSE)
 		if (C_BaseEntity* start = EndEntity(0))
 		{
+			Vector point;
 			BeamGetAttachmentPoint(start, m_nAttachIndex[0], false, point);
 			return point;
 		}
-	point = GetAbsOrigin();
-	return point;
+	return GetAbsOrigin();
 }
 
-const Vector& C_Beam::GetAbsEndPos() const
+Vector C_Beam::GetAbsEndPos() const
 {
-	static Vector point;
 	if (m_nBeamType != BEAM_POINTS && m_nBeamType != BEAM_HOSE && NumEnds() > 0)
 		if (C_BaseEntity* end = EndEntity(NumEnds() - 1))
 		{
+			Vector point;
 			BeamGetAttachmentPoint(end, m_nAttachIndex[NumEnds() - 1], false, point);
 			return point;
 		}
 	if (GetMoveParent())
 	{
+		Vector point;
 		MatrixTransformPoint(m_vecEndPos, EntityToWorldTransform(), point);
 		return point;
 	}
-	point = m_vecEndPos;
-	return point;
+	return m_vecEndPos;
 }
 
 void C_Beam::SetStartPos(const Vector& point)
@@ -394,5 +399,7 @@ C_Beam* C_Beam::BeamCreatePredictable(const char* module, int line, bool persist
 		return nullptr;
 	beam->BeamInit(spriteName, width);
 	beam->m_hOwnerEntity = player ? player->GetRefEHandle() : CHandleBase();
+	// The player that made it runs it from now on, as it runs its own predicted entities.
+	beam->MarkPlayerSimulated(dynamic_cast<C_BasePlayer*>(player));
 	return beam;
 }

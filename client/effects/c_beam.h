@@ -24,6 +24,7 @@ class C_Beam : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_Beam);
+	QV_RECV_TABLE_ACCESS(DT_BeamPredictableId);
 	C_Beam();
 
 	datadesc_t* GetPredictionDescMap() override;
@@ -36,8 +37,8 @@ public:
 	bool IsTransparent() override { return true; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 
-	const Vector& GetAbsStartPos() const;
-	const Vector& GetAbsEndPos() const;
+	Vector GetAbsStartPos() const;
+	Vector GetAbsEndPos() const;
 	Vector WorldSpaceCenter() const { return (GetAbsStartPos() + GetAbsEndPos()) * 0.5f; }
 	void RelinkBeam();
 	// The beam's entity ends after a spawn or restore.

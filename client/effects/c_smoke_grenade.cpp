@@ -15,6 +15,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/prototype_args.h"
 
 EXTERN_RECV_TABLE(DT_BaseParticleEntity);
 
@@ -102,7 +103,7 @@ void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateType_t updateType)
 		Start(&g_ParticleMgr, nullptr);
 }
 
-void C_ParticleSmokeGrenade::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
+void C_ParticleSmokeGrenade::Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args)
 {
 	if (!particleMgr->AddEffect(&m_ParticleEffect, this))
 		return;
@@ -117,7 +118,8 @@ void C_ParticleSmokeGrenade::Start(CParticleMgr* particleMgr, IPrototypeArgAcces
 	char material[64];
 	snprintf(material, sizeof(material), "particle/particle_smokegrenade%d", 1);
 	m_hMaterial = m_ParticleEffect.FindOrAddMaterial(material);
-	if (m_CurrentStage == 2)
+	// A cloud that was told to fill before it started, or whose prototyping tool asks for it full.
+	if (m_CurrentStage == 2 || (args && args->FindArg("-FillVolume")))
 		FillVolume();
 	m_bStarted = true;
 	SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/effects/c_screen_overlay.h"
 #include "client/effects/c_smoke_grenade.h"
 #include "client/effects/c_smoke_stack.h"
@@ -28,12 +29,14 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/iviewrender.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
+#include "platform/host/host_prototype_args.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -676,6 +679,54 @@ TEST_F(SmokeHostTest, AfterItsFillAStackSmokesOnlyWhileTheViewDrawsIt)
 	unseen->Update(1.0f);
 	EXPECT_EQ(seen->ParticleBinding().GetNumActiveParticles() - seenBefore, 20) << "20 a second while seen";
 	EXPECT_EQ(unseen->ParticleBinding().GetNumActiveParticles(), 0) << "unseen and filled: none";
+}
+
+TEST_F(SmokeHostTest, ParticlesOfARefractingMaterialSeeWhatWasDrawnBeforeThem)
+{
+	// A particle ahead of the player's view, of a material that samples the frame buffer.
+	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("RefractProbe");
+	SimpleParticle* p =
+		emitter->AddSimpleParticle(emitter->GetPMaterial("effects/refract_probe"), Vector(0, -300, 64), 60.0f, 16);
+	ASSERT_NE(p, nullptr);
+	p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
+	CHostMaterialSystem& materials = ClientTestHost().Materials();
+	auto copies = [&]()
+	{
+		int count = 0;
+		for (const std::string& line : materials.m_targetLog)
+			count += line == "copy _rt_PowerOfTwoFB";
+		return count;
+	};
+	ClientTestHost().RunTicks(1);
+	const int refreshed = copies();
+	EXPECT_GE(refreshed, 1);
+	ConVar* update = cvar->FindVar("r_updaterefracttexture");
+	update->SetValueInt(0);
+	ClientTestHost().RunTicks(1);
+	EXPECT_EQ(copies(), 0) << "unless the refresh is turned off";
+	update->SetValueInt(1);
+	emitter->GetBinding().SetFlag(EFFECT_REMOVE_PENDING, true);
+}
+
+TEST_F(SmokeHostTest, APrototypingToolCanStartACloudFull)
+{
+	// The tool's spawn options, as the host hands them to the effect it starts.
+	const struct
+	{
+		std::vector<std::string> options;
+		int puffs;
+	} rows[] = {{{"-FillVolume"}, 216}, {{"-fillvolume", "-Rate", "20"}, 216}, {{"-Rate", "20"}, 0}, {{}, 0}};
+	for (const auto& row : rows)
+	{
+		C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
+		cloud->InitializeAsClientEntity(nullptr);
+		m_made.push_back(cloud);
+		cloud->SetAbsOrigin(Vector(0, 0, 300));
+		CHostPrototypeArgs options(row.options);
+		cloud->Start(&g_ParticleMgr, &options);
+		EXPECT_EQ(Puffs(cloud), row.puffs) << row.options.size();
+		EXPECT_EQ(cloud->m_CurrentStage, row.puffs ? 1 : 0);
+	}
 }
 
 TEST(SmokeStackShading, AlphaRisesToFullAtMidLifeAndFallsFaster)

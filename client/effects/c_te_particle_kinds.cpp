@@ -21,6 +21,7 @@
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
+#include "client/physics/ragdoll.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
@@ -67,7 +68,9 @@ public:
 	~CRagdollExplosionEnumerator();
 	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
 	{
-		if (C_BaseEntity* entity = EntityOf(handleEntity))
+		// One push a tick: what a shot or another blast already moved this tick stays as it is.
+		C_BaseEntity* entity = EntityOf(handleEntity);
+		if (entity && !WasImpactedThisTick(entity))
 			m_Entities.push_back(entity);
 		return ITERATION_CONTINUE;
 	}

@@ -9,6 +9,7 @@
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/iclientrender.h"
@@ -47,7 +48,8 @@ public:
 	{
 		C_BaseEntity* entity = handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle())
 											: nullptr;
-		if (!entity || !entity->VPhysicsGetObject() || !enginetrace)
+		// A body that became a ragdoll this tick already took the shot that made it one.
+		if (!entity || IsRagdollNewThisTick(entity) || !entity->VPhysicsGetObject() || !enginetrace)
 			return ITERATION_CONTINUE;
 		TraceResult trace;
 		enginetrace->ClipRayToEntity(m_ray, HITS_SHOT, handleEntity, &trace);

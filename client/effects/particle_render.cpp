@@ -8,6 +8,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientmode.h"
+#include "client/view/rendertexture.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -110,7 +111,14 @@ int CParticleEffectBinding::DrawModel(int)
 		frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	}
 	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	{
+		// A page that refracts sees what was drawn behind it so far.
+		const CEffectMaterial* list = m_Materials[i];
+		const IMaterial* page = list->m_pPageCell ? list->m_pPageCell->m_pMaterial : nullptr;
+		if (page && page->NeedsFrameBufferTexture())
+			CopyFrameBufferForRefraction();
 		DrawMaterialParticles(sortFrame, m_Materials[i], frameTime, false);
+	}
 	if (mat_wireframe.GetInt())
 		for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
 			DrawMaterialParticles(sortFrame, m_Materials[i], frameTime, true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -744,6 +745,39 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 	EXPECT_EQ(beam->m_nBeamType, BEAM_SPLINE);
 	beam->Release();
 	source->Release();
+}
+
+TEST_F(ShineTest, ABeamReceivesItsPredictionIdAndEachEndIsAValueOfItsOwn)
+{
+	// The server's nested id table reaches the beam's own fields.
+	RecvTable* table = FindClientClass("CBeam")->m_pRecvTable;
+	RecvTable* ids = nullptr;
+	for (int p = 0; p < table->m_nProps; ++p)
+		if (std::string(table->m_pProps[p].m_pVarName) == "beampredictable_id")
+			ids = table->m_pProps[p].m_pDataTable;
+	ASSERT_NE(ids, nullptr);
+	std::set<std::string> names;
+	for (int p = 0; p < ids->m_nProps; ++p)
+		names.insert(ids->m_pProps[p].m_pVarName);
+	EXPECT_EQ(names, (std::set<std::string>{"m_PredictableID", "m_bIsPlayerSimulated"}));
+
+
+	// Two beams' ends are their own, not one place both answers point at.
+	C_Beam* first = C_Beam::BeamCreate("sprites/laserbeam.vmt", 2.0f);
+	C_Beam* second = C_Beam::BeamCreate("sprites/laserbeam.vmt", 2.0f);
+	ASSERT_TRUE(first && second);
+	first->PointsInit(Vector(1, 2, 3), Vector(4, 5, 6));
+	second->PointsInit(Vector(7, 8, 9), Vector(10, 11, 12));
+	const Vector& firstStart = first->GetAbsStartPos();
+	const Vector& secondStart = second->GetAbsStartPos();
+	const Vector& firstEnd = first->GetAbsEndPos();
+	const Vector& secondEnd = second->GetAbsEndPos();
+	EXPECT_EQ(firstStart, Vector(1, 2, 3));
+	EXPECT_EQ(secondStart, Vector(7, 8, 9));
+	EXPECT_EQ(firstEnd, Vector(4, 5, 6));
+	EXPECT_EQ(secondEnd, Vector(10, 11, 12));
+	for (C_Beam* beam : {first, second})
+		beam->Release();
 }
 
 TEST_F(ShineTest, ABeamFromTheLocalPlayersWeaponStartsOnItsViewModel)

@@ -18,6 +18,7 @@
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
+#include "platform/quenlib/qstrings.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
@@ -103,13 +104,13 @@ bool CQVGolfMinigame::BallAtRest() const
 void CQVGolfMinigame::FireGameEvent(IGameEvent* event)
 {
 	const char* name = event->GetName();
-	if (!strcmp(name, "QV_GolfAddScore"))
+	if (!Q_strcasecmp(name, "QV_GolfAddScore"))
 		++m_iPlayerTotal;
-	else if (!strcmp(name, "QV_GolfSubtractScore"))
+	else if (!Q_strcasecmp(name, "QV_GolfSubtractScore"))
 		m_iPlayerTotal = std::max(0, m_iPlayerTotal - 1);
-	else if (!strcmp(name, "QV_GolfResetScore"))
+	else if (!Q_strcasecmp(name, "QV_GolfResetScore"))
 		m_iPlayerTotal = m_iOpponentTotal = m_iStrokeLimit = m_iStrokes = 0;
-	else if (!strcmp(name, "QV_GolfMiniGameEvent"))
+	else if (!Q_strcasecmp(name, "QV_GolfMiniGameEvent"))
 	{
 		m_bStartedByEvent = true;
 		m_vecOrigin = Vector(event->GetFloat("OriginX"), event->GetFloat("OriginY"), event->GetFloat("OriginZ"));

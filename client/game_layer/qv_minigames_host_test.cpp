@@ -17,6 +17,7 @@
 #include "client/panex/image.h"
 #include "client/player/input.h"
 #include "client/player/qv_inputschemes.h"
+#include "platform/engine/game_events.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -241,6 +242,51 @@ TEST_F(MinigameTest, DartsFromTheServerThrowScoreAndEnd)
 												  "QV_EndMinigame TriggerName=board"}));
 	EXPECT_TRUE(input->IsThirdPerson());
 	EXPECT_FALSE(darts.IsRunning());
+}
+
+namespace
+{
+// An event as another sender might name it: its name in letters of other case, its keys empty.
+class CRecasedEvent final : public IGameEvent
+{
+public:
+	explicit CRecasedEvent(const char* name) : m_name(name) {}
+	const char* GetName() const override { return m_name.c_str(); }
+	bool IsEmpty(const char*) override { return true; }
+	bool GetBool(const char*, bool fallback) override { return fallback; }
+	int GetInt(const char*, int fallback) override { return fallback; }
+	float GetFloat(const char*, float fallback) override { return fallback; }
+	const char* GetString(const char*, const char* fallback) override { return fallback; }
+	void SetBool(const char*, bool) override {}
+	void SetInt(const char*, int) override {}
+	void SetFloat(const char*, float) override {}
+	void SetString(const char*, const char*) override {}
+
+private:
+	std::string m_name;
+};
+} // namespace
+
+TEST_F(MinigameTest, ScoreEventsAreKnownInLettersOfAnyCase)
+{
+	FromServer("QV_DartsResetScore");
+	FromServer("QV_TrashResetScore");
+	FromServer("QV_GolfResetScore");
+	for (const char* name : {"qv_dartsaddscore", "QV_DARTSADDSCORE"})
+	{
+		CRecasedEvent event(name);
+		DartMinigame().FireGameEvent(&event);
+	}
+	EXPECT_EQ(DartMinigame().PlayerScore(), 2);
+	CRecasedEvent trash("qv_trashaddscore");
+	TrashMinigame().FireGameEvent(&trash);
+	EXPECT_EQ(TrashMinigame().PlayerScore(), 1);
+	CRecasedEvent golf("qv_golfaddscore");
+	GolfMinigame().FireGameEvent(&golf);
+	EXPECT_EQ(GolfMinigame().PlayerTotal(), 1);
+	FromServer("QV_DartsResetScore");
+	FromServer("QV_TrashResetScore");
+	FromServer("QV_GolfResetScore");
 }
 
 TEST_F(MinigameTest, DartsResultsForfeitAndTheConsoleGame)

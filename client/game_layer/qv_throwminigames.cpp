@@ -17,6 +17,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
+#include "platform/quenlib/qstrings.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 #include "shared/entry/usercmd.h"
@@ -88,14 +89,14 @@ void CQVThrowMinigame::ReadStart(IGameEvent* event)
 bool CQVThrowMinigame::ReadScore(IGameEvent* event, const char* add, const char* subtract, const char* reset)
 {
 	const char* name = event->GetName();
-	if (!strcmp(name, add))
+	if (!Q_strcasecmp(name, add))
 		++m_iPlayerScore;
-	else if (!strcmp(name, subtract))
+	else if (!Q_strcasecmp(name, subtract))
 	{
 		if (m_iPlayerScore > 0)
 			--m_iPlayerScore;
 	}
-	else if (!strcmp(name, reset))
+	else if (!Q_strcasecmp(name, reset))
 		m_iPlayerScore = m_iOpponentScore = 0;
 	else
 		return false;
@@ -249,7 +250,7 @@ CQVDartMinigame::CQVDartMinigame() : CQVThrowMinigame("UI/voodoodarts/title.vtf"
 void CQVDartMinigame::FireGameEvent(IGameEvent* event)
 {
 	if (ReadScore(event, "QV_DartsAddScore", "QV_DartsSubtractScore", "QV_DartsResetScore") ||
-		strcmp(event->GetName(), "QV_DartMiniGameEvent") != 0)
+		Q_strcasecmp(event->GetName(), "QV_DartMiniGameEvent") != 0)
 		return;
 	ReadStart(event);
 	m_vecTempViewOrigin = Vector(event->GetFloat("TempViewOriginX"), event->GetFloat("TempViewOriginY"),
@@ -350,7 +351,7 @@ CQVTrashMinigame::CQVTrashMinigame() : CQVThrowMinigame("UI/trashball/title.vtf"
 void CQVTrashMinigame::FireGameEvent(IGameEvent* event)
 {
 	if (ReadScore(event, "QV_TrashAddScore", "QV_TrashSubtractScore", "QV_TrashResetScore") ||
-		strcmp(event->GetName(), "QV_TrashMiniGameEvent") != 0)
+		Q_strcasecmp(event->GetName(), "QV_TrashMiniGameEvent") != 0)
 		return;
 	ReadStart(event);
 	m_flTimeLeft = static_cast<float>(event->GetInt("Limit"));

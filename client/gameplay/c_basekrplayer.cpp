@@ -85,6 +85,15 @@ void C_BaseKRPlayer::ExitLadder()
 	m_KR2Local.m_hLadder = CHandleBase();
 }
 
+int C_BaseKRPlayer::DrawModel(int flags)
+{
+	const QAngle saved = GetLocalAngles();
+	SetLocalAngles(QAngle(0.0f, saved.y, saved.z));
+	const int drawn = C_BasePlayer::DrawModel(flags);
+	SetLocalAngles(saved);
+	return drawn;
+}
+
 void C_BaseKRPlayer::OnDataChanged(DataUpdateType_t updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)

@@ -17,6 +17,8 @@
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
 #include "client/physics/multiplayer_physics.h"
+#include "client/player/input.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
@@ -120,6 +122,38 @@ TEST_F(KRPlayerTest, TheGamesPlayerArrivesAsTheBaseGamesClientPlayer)
 	EXPECT_FALSE(local->m_KR2Local.m_hLadder.IsValid()) << "no ladder arrives as no handle";
 	EXPECT_FALSE(local->IsSprinting());
 	EXPECT_EQ(local->GetHealth(), 100) << "the common player's fields arrive beneath";
+}
+
+namespace
+{
+// Another player of the game, placed as a frame's interpolation would have placed it.
+class CPlacedKRPlayer final : public C_BaseKRPlayer
+{
+public:
+	void Place() { m_bReadyToDraw = true; }
+};
+} // namespace
+
+TEST_F(KRPlayerTest, TheBodyIsDrawnUprightWhereverTheEyesLook)
+{
+	// Seen from outside, a player looking down still stands; its angles come back after.
+	auto* other = new CPlacedKRPlayer;
+	ASSERT_TRUE(other->InitializeAsClientEntity(nullptr));
+	m_entities.push_back(other);
+	ClientTestHost().Engine().PrecacheModel("models/barnacle.mdl", true); // any body will do
+	ASSERT_TRUE(other->SetModel("models/barnacle.mdl"));
+	other->SetLocalAngles(QAngle(30, 45, 0));
+	other->Place();
+	CHostModelRender& models = ClientTestHost().ModelRender();
+	models.BeginFrame(g_engineGlobals->curtime);
+	input->SetThirdPerson(true);
+	const int drawn = other->DrawModel(1);
+	input->SetThirdPerson(false);
+	EXPECT_NE(drawn, 0);
+	ASSERT_EQ(models.m_draws.size(), 1u);
+	EXPECT_EQ(models.m_draws[0].angles.x, 0.0f);
+	EXPECT_EQ(models.m_draws[0].angles.y, 45.0f);
+	EXPECT_EQ(other->GetLocalAngles(), QAngle(30, 45, 0));
 }
 
 TEST_F(KRPlayerTest, AStandingPlayerIsPushedSidewaysAtStrengthTwoAndAMovingOneAtSix)

@@ -68,7 +68,8 @@ bool Panex_Startup(CreateInterfaceFn appSystemFactory)
 		s_registeredConverters = true;
 		panex::AddConverter("CHudTextureHandle", HudTextureHandleProperty());
 	}
-	return Root(PANEX_ROOT_CLIENT) != panex::kNoPanel;
+	PrepareClientRootPanel();
+	return GetClientRootPanel() != panex::kNoPanel;
 }
 
 void Panex_CreateGlobalPanels()
@@ -91,6 +92,7 @@ void Panex_CreateGlobalPanels()
 
 void Panex_Shutdown()
 {
+	ReleaseClientRootPanel();
 	debugoverlaypanel->DestroyOverlayPanel();
 	netgraphpanel->Destroy();
 	fps->Destroy();
@@ -134,6 +136,10 @@ void SetPanexCursorPos(int x, int y)
 		panex::GetInput()->SetCursorPos(x, y);
 }
 
-panex::PanelHandle GetClientRootPanel() { return panex::GetCore() ? Root(PANEX_ROOT_CLIENT) : panex::kNoPanel; }
+// The engine keeps the client's root panel itself: nothing to make ready or to let go.
+void PrepareClientRootPanel() {}
+void ReleaseClientRootPanel() {}
+
+panex::PanelHandle GetClientRootPanel() { return Root(PANEX_ROOT_CLIENT); }
 panex::IInputInternal* GetInputInternal() { return g_pInputInternal; }
 IGameSystem* ViewportClientSystem() { return &g_ViewportClientSystem; }

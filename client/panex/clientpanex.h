@@ -28,8 +28,11 @@ void GetPanexCursorPos(int& x, int& y);
 // Nothing in text mode.
 void SetPanexCursorPos(int x, int y);
 
-// The client's root panel, none before the toolkit is up.
+// The client's root panel: the engine's GUI panel of kind 2, none when it has none.
 panex::PanelHandle GetClientRootPanel();
+// Around the GUI's life: just before start-up fetches the root panel, and first at shutdown.
+void PrepareClientRootPanel();
+void ReleaseClientRootPanel();
 // The engine's input as the client's input code feeds it; null before start-up.
 panex::IInputInternal* GetInputInternal();
 // Lays the client mode's viewport out when the game systems start.

@@ -70,6 +70,10 @@ TEST(ClientGuiStartUp, EveryInterfaceTheInputAndTheClientRootAreNeeded)
 	EXPECT_TRUE(Panex_Startup(Factory));
 	EXPECT_EQ(log.Text(), "");
 	EXPECT_EQ(GetInputInternal(), gui.FindInterface(PANEX_INPUTINTERNAL_VERSION));
+	// The root is the engine's answer for kind 2, whatever the toolkit's state.
+	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
+	bridge.missingRoots = {PANEX_ROOT_CLIENT};
+	EXPECT_EQ(GetClientRootPanel(), panex::kNoPanel);
 
 	gui.Core().Shutdown();
 	enginepanex = nullptr;

@@ -10,6 +10,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
 #include "client/view/clientthinklist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -217,6 +218,7 @@ void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType,
 	IPhysicsObject* physics = VPhysicsGetObject();
 	if (!physics)
 		return;
+	RecordImpactThisTick(this);
 	Vector direction = trace.endpos - trace.startpos;
 	int damage = 0;
 	if (damageType == 64)

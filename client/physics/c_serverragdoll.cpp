@@ -15,6 +15,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/animation/bone_setup.h"
@@ -154,17 +155,43 @@ int C_ServerRagdoll::InternalDrawModel(int flags)
 	return C_BaseAnimating::InternalDrawModel(flags);
 }
 
-int C_ServerRagdoll::GetFadeAlpha()
+int C_ServerRagdoll::GetFadeAlpha() { return ComputeFadeAlpha(this, m_fadeMinDist, m_fadeMaxDist, m_flFadeScale); }
+
+void C_ServerRagdoll::ComputeFlexWeights()
 {
-	// Full strength inside the start distance from the view, none past the end, in between by distance.
-	if (m_fadeMaxDist <= 0.0f || m_fadeMaxDist <= m_fadeMinDist)
-		return 255;
-	const float distance = (GetAbsOrigin() - MainViewOrigin()).Length() * m_flFadeScale;
-	if (distance <= m_fadeMinDist)
-		return 255;
-	if (distance >= m_fadeMaxDist)
-		return 0;
-	return static_cast<int>((1.0f - (distance - m_fadeMinDist) / (m_fadeMaxDist - m_fadeMinDist)) * 255.0f + 0.5f);
+	C_BaseAnimating::ComputeFlexWeights();
+	if (!modelrender)
+		return;
+	const StudioHdr* header = GetModelPtr();
+	const int count = header ? StudioHeader_FlexDescCount(header) : 0;
+	if (count > 0)
+	{
+		static const float s_zeros[128] = {};
+		modelrender->SetFlexWeights(count < 128 ? count : 128, s_zeros, nullptr);
+	}
+	Matrix3x4 eyes;
+	if (GetEyesAttachment() > 0 && GetAttachmentMatrix(GetEyesAttachment(), eyes))
+	{
+		Vector origin, forward;
+		MatrixGetColumn(eyes, 3, origin);
+		MatrixGetColumn(eyes, 0, forward);
+		modelrender->SetViewTarget(origin + forward * 1000.0f);
+	}
+}
+
+void C_ServerRagdoll::GetRenderBounds(Vector& mins, Vector& maxs)
+{
+	const CCollisionProperty* collision = CollisionProp();
+	mins = collision->m_vecMins;
+	maxs = collision->m_vecMaxs;
+	constexpr int kSolidFlagsOwnFrame = 0x40;
+	const int solid = collision->GetSolid();
+	if (!(collision->GetSolidFlags() & kSolidFlagsOwnFrame) && solid != 2 && solid != 0)
+		return;
+	CalcAbsolutePosition();
+	Matrix3x4 turn;
+	AnglesToMatrix(GetAbsAngles(), turn);
+	RotateBoundingBox(turn, collision->m_vecMins, collision->m_vecMaxs, mins, maxs);
 }
 
 void C_ServerRagdoll::UpdateOnRemove()

@@ -29,8 +29,12 @@ public:
 							  int boneMask, CBoneBitList& computed) override;
 	int InternalDrawModel(int flags) override;
 	void UpdateOnRemove() override;
-	// The fade by distance the server set, 0 (gone) to 255 (opaque).
+	// The fade by distance the server set, 0 (gone) to 255 (opaque), as any entity fades.
 	int GetFadeAlpha() override;
+	// A dead face: every flex weight 0, the eyes looking straight ahead of the "eyes" attachment.
+	void ComputeFlexWeights() override;
+	// The collision box, turned with the body when the box is given in the entity's own frame.
+	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 
 	int ElementCount() const { return m_elementCount; }
 	int ElementBone(int element) const { return m_elementBones[element]; }

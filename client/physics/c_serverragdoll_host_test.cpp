@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/entry/client_host_test_util.h"
@@ -15,6 +16,7 @@
 #include "client/physics/c_serverragdoll.h"
 #include "client/physics/ragdoll_test_util.h"
 #include "client/view/clientleafsystem.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -275,6 +277,34 @@ TEST_F(ServerRagdollOnClient, ARemovedRagdollLeavesItsPoseToTheEntityThatTakesOv
 
 namespace
 {
+TEST_F(ServerRagdollOnClient, ItsRenderBoxTurnsWithItWhenItsCollisionBoxIsItsOwn)
+{
+	auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3.mdl");
+	ragdoll->SetAbsAngles(QAngle(0, 90, 0));
+	CCollisionProperty* collision = ragdoll->CollisionProp();
+	collision->m_vecMins = Vector(-10, -20, -5);
+	collision->m_vecMaxs = Vector(10, 20, 5);
+	const struct
+	{
+		int solid, flags;
+		Vector mins, maxs;
+	} rows[] = {
+		{2, 0, Vector(-20, -10, -5), Vector(20, 10, 5)},	 // a box: turned a quarter about z
+		{0, 0, Vector(-20, -10, -5), Vector(20, 10, 5)},	 // not solid: the same
+		{6, 0x40, Vector(-20, -10, -5), Vector(20, 10, 5)},	 // in its own frame by flag
+		{6, 0, Vector(-10, -20, -5), Vector(10, 20, 5)},	 // physics: as it is
+	};
+	for (const auto& row : rows)
+	{
+		collision->m_Solid = row.solid;
+		collision->m_usSolidFlags = static_cast<uint16_t>(row.flags);
+		Vector mins, maxs;
+		ragdoll->GetRenderBounds(mins, maxs);
+		EXPECT_NEAR((mins - row.mins).Length(), 0.0f, 1e-3f) << row.solid << " " << row.flags;
+		EXPECT_NEAR((maxs - row.maxs).Length(), 0.0f, 1e-3f) << row.solid << " " << row.flags;
+	}
+}
+
 TEST_F(ServerRagdollOnClient, TheLeafSystemFadesARagdollByTheDistancesTheServerSent)
 {
 	auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3.mdl");
@@ -287,27 +317,33 @@ TEST_F(ServerRagdollOnClient, TheLeafSystemFadesARagdollByTheDistancesTheServerS
 	const int leafCount = leaves->GetRenderableLeaves(ragdoll->RenderHandle(), leafList);
 	ASSERT_GT(leafCount, 0);
 	const std::vector<uint16_t> order(leafList, leafList + leafCount);
-	// The view's distance from the ragdoll; half way through the band it is half faded and drawn
-	// among the translucent, gone past the band.
+	// The view's distance from the ragdoll; in the band it fades as any entity does, by the squared
+	// distances (at 150: (200² - 150²) / (200² - 100²) of 255), drawn among the translucent; gone
+	// past the band, unless the level overview turns fading off.
 	struct Row
 	{
 		float distance;
+		const char* overview;
 		int blend;
 		RenderGroup_t group;
 	} rows[] = {
-		{50.0f, 255, RENDER_GROUP_OPAQUE},
-		{150.0f, 128, RENDER_GROUP_TRANSLUCENT},
-		{250.0f, 0, RENDER_GROUP_OPAQUE},
-		{100.0f, 255, RENDER_GROUP_OPAQUE},
+		{50.0f, "0", 255, RENDER_GROUP_OPAQUE},		 {150.0f, "0", 148, RENDER_GROUP_TRANSLUCENT},
+		{250.0f, "0", 0, RENDER_GROUP_OPAQUE},		 {100.0f, "0", 255, RENDER_GROUP_OPAQUE},
+		{250.0f, "1", 255, RENDER_GROUP_OPAQUE},
 	};
+	ConVar* overview = cvar->FindVar("cl_leveloverview");
+	ASSERT_NE(overview, nullptr);
+	const std::string savedOverview = overview->GetString();
 	int frame = 900000;
 	for (const Row& row : rows)
 	{
+		overview->SetValueString(row.overview);
 		SetMainViewOrigin(ragdoll->GetAbsOrigin() + Vector(row.distance, 0, 0));
 		leaves->ComputeTranslucentRenderLeaf(leafCount, order.data(), nullptr, ++frame);
 		EXPECT_EQ(ragdoll->GetFxBlend(), row.blend) << "view at " << row.distance;
 		EXPECT_EQ(leaves->Group(ragdoll->RenderHandle()), row.group) << "view at " << row.distance;
 	}
+	overview->SetValueString(savedOverview.c_str());
 	SetMainViewOrigin(Vector(0, 0, 0));
 }
 } // namespace

@@ -169,9 +169,7 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 	if (!(object0->GetContents() & entity1->PhysicsSolidMaskForEntity()) ||
 		!(object1->GetContents() & entity0->PhysicsSolidMaskForEntity()))
 		return 0;
-	if (g_PhysicsPairHash &&
-		(g_PhysicsPairHash->IsObjectPairInHash(gameData0, gameData1) ||
-		 g_PhysicsPairHash->IsObjectPairInHash(object0, object1)))
+	if (PhysEntitiesCollisionDisabled(gameData0, gameData1) || PhysEntitiesCollisionDisabled(object0, object1))
 		return 0;
 	return 1;
 }
@@ -646,6 +644,64 @@ void PhysicsSimulateFrame() { g_PhysicsSystem.PhysicsSimulate(); }
 void PhysicsReset() {}
 
 IPhysicsObject* GetPhysicsWorldObject() { return g_PhysicsWorldObject; }
+
+namespace
+{
+// Adds or removes the pair; false when a side is missing or there is no pair set.
+bool SwitchPair(void* first, void* second, bool disable)
+{
+	if (!g_PhysicsPairHash || !first || !second)
+		return false;
+	if (disable)
+		g_PhysicsPairHash->AddObjectPair(first, second);
+	else
+		g_PhysicsPairHash->RemoveObjectPair(first, second);
+	return true;
+}
+
+void SwitchObjectsPair(void* first, void* second, IPhysicsObject* object0, IPhysicsObject* object1, bool disable)
+{
+	if (!object0 || !object1 || !SwitchPair(first, second, disable))
+		return;
+	for (IPhysicsObject* object : {object0, object1})
+	{
+		if (!object->IsStatic())
+			object->RecheckCollisionFilter();
+	}
+}
+} // namespace
+
+void PhysObjectsDisableCollisions(IPhysicsObject* object0, IPhysicsObject* object1)
+{
+	SwitchObjectsPair(object0, object1, object0, object1, true);
+}
+
+void PhysObjectsEnableCollisions(IPhysicsObject* object0, IPhysicsObject* object1)
+{
+	SwitchObjectsPair(object0, object1, object0, object1, false);
+}
+
+void PhysOwnersDisableCollisions(IPhysicsObject* object0, IPhysicsObject* object1)
+{
+	if (object0 && object1)
+		SwitchObjectsPair(object0->GetGameData(), object1->GetGameData(), object0, object1, true);
+}
+
+void PhysOwnersEnableCollisions(IPhysicsObject* object0, IPhysicsObject* object1)
+{
+	if (object0 && object1)
+		SwitchObjectsPair(object0->GetGameData(), object1->GetGameData(), object0, object1, false);
+}
+
+void PhysEntitiesDisableCollisions(C_BaseEntity* entity0, C_BaseEntity* entity1) { SwitchPair(entity0, entity1, true); }
+
+void PhysEntitiesEnableCollisions(C_BaseEntity* entity0, C_BaseEntity* entity1) { SwitchPair(entity0, entity1, false); }
+
+bool PhysEntitiesCollisionDisabled(const void* first, const void* second)
+{
+	return g_PhysicsPairHash && first && second &&
+		   g_PhysicsPairHash->IsObjectPairInHash(const_cast<void*>(first), const_cast<void*>(second));
+}
 
 void UpdateFrictionSound(C_BaseEntity* entity, IPhysicsObject*, const char* soundName, float volume)
 {

@@ -94,9 +94,20 @@ void PhysScrapeEffect(const Vector& position, const Vector& velocity, float ener
 // The entity holding a friction slot and the volume it plays at, for the tests; -1 for none.
 float FrictionSoundVolume(const C_BaseEntity* entity);
 
-// What the client's physics sounded and splashed lately (the last lines only), in order, for the
-// tests: "impact SOUND vol=V at X Y Z", "friction SOUND vol=V" (its looping sounds play besides),
-// and the splashes and ripples it also shows, "splash ...", "ripple ...".
+// Pairs that do not collide, in g_PhysicsPairHash; each does nothing when either side is missing.
+// Objects by themselves or by their owners (the moving ones among the two then check their
+// contacts again), or two entities (nothing is rechecked).
+void PhysObjectsDisableCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysObjectsEnableCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysOwnersDisableCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysOwnersEnableCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysEntitiesDisableCollisions(C_BaseEntity* entity0, C_BaseEntity* entity1);
+void PhysEntitiesEnableCollisions(C_BaseEntity* entity0, C_BaseEntity* entity1);
+bool PhysEntitiesCollisionDisabled(const void* first, const void* second);
+
+// What the client's physics scraped and splashed lately (the last lines only), in order, for the
+// tests: "friction SOUND vol=V" (its looping sounds play besides), and the splashes and ripples it
+// also shows, "splash ...", "ripple ...".
 CBoundedLog& PhysicsPendingLog();
 
 

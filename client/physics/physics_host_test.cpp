@@ -130,6 +130,58 @@ TEST_F(ClientPhysicsWorld, EachLevelHasItsOwnEnvironmentWithTheWorldInIt)
 	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTimestep(), 0.015f);
 }
 
+TEST_F(ClientPhysicsWorld, VehicleTracesSeeTheFloorAndThePoolsWater)
+{
+	IPhysicsGameTrace* trace = PhysGetGameTrace();
+	ASSERT_NE(trace, nullptr);
+	EXPECT_TRUE(trace->VehiclePointInWater(Vector(0, 300, 24)));
+	EXPECT_FALSE(trace->VehiclePointInWater(Vector(0, -200, 24)));
+	// Straight down into the pool: only the ray that stops at water stops at its surface.
+	Ray ray;
+	ray.Init(Vector(0, 300, 100), Vector(0, 300, -8));
+	TraceResult dry, wet;
+	trace->VehicleTraceRay(ray, nullptr, &dry);
+	trace->VehicleTraceRayWithWater(ray, nullptr, &wet);
+	EXPECT_NEAR(dry.endpos.z, 0.0f, 0.1f) << "the pool's floor";
+	EXPECT_NEAR(wet.endpos.z, 48.0f, 0.1f) << "the water's surface";
+}
+
+TEST_F(ClientPhysicsWorld, PairsSetApartNeverCollide)
+{
+	IPhysicsCollisionSolver* solver = ClientCollisionSolver();
+	CPhysBox* a = Box();
+	CPhysBox* b = Box();
+	IPhysicsObject* first = Sphere(a, Vector(0, -200, 100));
+	IPhysicsObject* second = Sphere(b, Vector(20, -200, 100));
+	ASSERT_EQ(solver->ShouldCollide(first, second, a, b), 1);
+	const struct
+	{
+		const char* what;
+		void (*disable)(CPhysBox*, CPhysBox*, IPhysicsObject*, IPhysicsObject*);
+		void (*enable)(CPhysBox*, CPhysBox*, IPhysicsObject*, IPhysicsObject*);
+	} ways[] = {
+		{"objects", [](CPhysBox*, CPhysBox*, IPhysicsObject* o0, IPhysicsObject* o1) { PhysObjectsDisableCollisions(o0, o1); },
+		 [](CPhysBox*, CPhysBox*, IPhysicsObject* o0, IPhysicsObject* o1) { PhysObjectsEnableCollisions(o0, o1); }},
+		{"owners", [](CPhysBox*, CPhysBox*, IPhysicsObject* o0, IPhysicsObject* o1) { PhysOwnersDisableCollisions(o0, o1); },
+		 [](CPhysBox*, CPhysBox*, IPhysicsObject* o0, IPhysicsObject* o1) { PhysOwnersEnableCollisions(o0, o1); }},
+		{"entities", [](CPhysBox* e0, CPhysBox* e1, IPhysicsObject*, IPhysicsObject*) { PhysEntitiesDisableCollisions(e0, e1); },
+		 [](CPhysBox* e0, CPhysBox* e1, IPhysicsObject*, IPhysicsObject*) { PhysEntitiesEnableCollisions(e0, e1); }},
+	};
+	for (const auto& way : ways)
+	{
+		way.disable(a, b, first, second);
+		EXPECT_EQ(solver->ShouldCollide(first, second, a, b), 0) << way.what;
+		way.enable(a, b, first, second);
+		EXPECT_EQ(solver->ShouldCollide(first, second, a, b), 1) << way.what;
+	}
+	PhysEntitiesDisableCollisions(a, b);
+	EXPECT_TRUE(PhysEntitiesCollisionDisabled(b, a)) << "a pair has no order";
+	PhysEntitiesEnableCollisions(a, nullptr); // nothing without both
+	EXPECT_TRUE(PhysEntitiesCollisionDisabled(a, b));
+	PhysEntitiesEnableCollisions(b, a);
+	EXPECT_FALSE(PhysEntitiesCollisionDisabled(a, b));
+}
+
 TEST_F(ClientPhysicsWorld, ATurningBodysSurroundingBoxTurnsWithItFrameByFrame)
 {
 	CPhysBox* body = Box();

@@ -29,28 +29,47 @@ const char* HeaderName(const StudioHdr* header)
 	return name ? name : "";
 }
 
-// (entity, tick) of every ragdoll made in the current tick.
-std::vector<std::pair<const C_BaseEntity*, int>>& NewRagdolls()
+// Entities noted during the current tick: a note of an earlier tick drops out at the next use.
+class CTickEntityList
 {
-	static std::vector<std::pair<const C_BaseEntity*, int>> pairs;
-	return pairs;
-}
-
-void DropStaleRagdolls()
-{
-	auto& pairs = NewRagdolls();
-	const int tick = CurrentTick();
-	for (size_t i = 0; i < pairs.size();)
+public:
+	void Record(const C_BaseEntity* entity)
 	{
-		if (pairs[i].second != tick)
-		{
-			pairs[i] = pairs.back();
-			pairs.pop_back();
-		}
-		else
-			++i;
+		DropStale();
+		m_pairs.emplace_back(entity, CurrentTick());
 	}
-}
+	bool Holds(const C_BaseEntity* entity)
+	{
+		DropStale();
+		for (const auto& pair : m_pairs)
+		{
+			if (pair.first == entity)
+				return true;
+		}
+		return false;
+	}
+
+private:
+	void DropStale()
+	{
+		const int tick = CurrentTick();
+		for (size_t i = 0; i < m_pairs.size();)
+		{
+			if (m_pairs[i].second != tick)
+			{
+				m_pairs[i] = m_pairs.back();
+				m_pairs.pop_back();
+			}
+			else
+				++i;
+		}
+	}
+	std::vector<std::pair<const C_BaseEntity*, int>> m_pairs;
+};
+
+// Every ragdoll made in the current tick, and every entity given a physics impact in it.
+CTickEntityList g_NewRagdolls;
+CTickEntityList g_ImpactedEntities;
 } // namespace
 
 CRagdoll::~CRagdoll()
@@ -323,19 +342,10 @@ CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader
 	return nullptr;
 }
 
-void RecordNewRagdoll(const C_BaseEntity* entity)
-{
-	DropStaleRagdolls();
-	NewRagdolls().emplace_back(entity, CurrentTick());
-}
+void RecordNewRagdoll(const C_BaseEntity* entity) { g_NewRagdolls.Record(entity); }
 
-bool IsRagdollNewThisTick(const C_BaseEntity* entity)
-{
-	DropStaleRagdolls();
-	for (const auto& pair : NewRagdolls())
-	{
-		if (pair.first == entity)
-			return true;
-	}
-	return false;
-}
+bool IsRagdollNewThisTick(const C_BaseEntity* entity) { return g_NewRagdolls.Holds(entity); }
+
+void RecordImpactThisTick(const C_BaseEntity* entity) { g_ImpactedEntities.Record(entity); }
+
+bool WasImpactedThisTick(const C_BaseEntity* entity) { return g_ImpactedEntities.Holds(entity); }

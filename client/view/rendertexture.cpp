@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/material_system.h"
 
 namespace
@@ -68,3 +70,13 @@ ITexture* GetWaterReflectionTexture() { return Lookup(s_pWaterReflectionTexture,
 ITexture* GetWaterRefractionTexture() { return Lookup(s_pWaterRefractionTexture, "_rt_WaterRefraction"); }
 ITexture* GetSmallBufferHDR0() { return Lookup(s_pQuarterSizedFB0, "_rt_SmallHDR0"); }
 ITexture* GetSmallBufferHDR1() { return Lookup(s_pQuarterSizedFB1, "_rt_SmallHDR1"); }
+
+void CopyFrameBufferForRefraction()
+{
+	const ConVar* update = cvar ? cvar->FindVar("r_updaterefracttexture") : nullptr;
+	if (!materials || (update && !update->GetInt()))
+		return;
+	ITexture* copy = GetPowerOfTwoFrameBufferTexture();
+	materials->CopyRenderTargetToTexture(copy);
+	materials->SetFrameBufferCopyTexture(copy, 0);
+}

@@ -13,6 +13,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/animation/bone_setup.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entities/c_world_controls.h"
 #include "client/entry/client_util.h"
@@ -207,6 +208,7 @@ void CViewRender::Init()
 	m_flDriftMoveTime = 0.0f;
 	m_flLastStop = -1.0;
 	beams->InitBeams();
+	g_pTempEnts->Init();
 	if (materials)
 	{
 		m_TranslucentSingleColor = materials->FindMaterial("debug/debugtranslucentsinglecolor", TEXTURE_GROUP_OTHER, true);
@@ -242,6 +244,7 @@ void CViewRender::Shutdown()
 	LevelShutdown();
 	SetScreenOverlayMaterial(nullptr);
 	beams->ShutdownBeams();
+	g_pTempEnts->Shutdown();
 }
 
 bool CViewRender::ShouldDrawBrushModels() { return !m_pDrawBrushModels || m_pDrawBrushModels->GetInt() != 0; }

@@ -524,12 +524,8 @@ private:
 void CViewRender::DrawTranslucentRenderable(const RenderListEntry_t& entry)
 {
 	IClientRenderable* renderable = entry.m_pRenderable;
-	if (renderable->UsesFrameBufferTexture() && r_updaterefracttexture.GetInt() && materials)
-	{
-		ITexture* copy = GetPowerOfTwoFrameBufferTexture();
-		materials->CopyRenderTargetToTexture(copy);
-		materials->SetFrameBufferCopyTexture(copy, 0);
-	}
+	if (renderable->UsesFrameBufferTexture())
+		CopyFrameBufferForRefraction();
 	const float alpha = renderable->GetFxBlend() * (1.0f / 255.0f);
 	if (alpha <= 0.0f)
 		return;

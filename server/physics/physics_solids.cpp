@@ -20,38 +20,6 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 
-namespace
-{
-class CPhysicsGameTrace final : public IPhysicsGameTrace
-{
-public:
-	void VehicleTraceRay(const Ray& ray, void* vehicle, TraceResult* trace) override
-	{
-		Trace(ray, vehicle, 0x0200400B, trace);
-	}
-	void VehicleTraceRayWithWater(const Ray& ray, void* vehicle, TraceResult* trace) override
-	{
-		Trace(ray, vehicle, 0x0200403B, trace);
-	}
-	bool VehiclePointInWater(const Vector& point) override
-	{
-		return enginetrace && (enginetrace->GetPointContents(point, nullptr) & 0x4030) != 0;
-	}
-
-private:
-	static void Trace(const Ray& ray, void* vehicle, unsigned int mask, TraceResult* trace)
-	{
-		if (!enginetrace || !trace)
-			return;
-		CTraceFilterSimple filter(static_cast<CBaseEntity*>(vehicle), 0);
-		enginetrace->TraceRay(ray, mask, &filter, trace);
-	}
-};
-CPhysicsGameTrace g_PhysGameTrace;
-} // namespace
-
-IPhysicsGameTrace* PhysGetGameTrace() { return &g_PhysGameTrace; }
-
 void PhysFrictionSound(CBaseEntity* entity, IPhysicsObject* object, float energy, int surfaceProps,
 					   int surfacePropsHit)
 {

@@ -15,5 +15,3 @@ void PhysFrictionSound(CBaseEntity* entity, IPhysicsObject* object, float energy
 void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, float energy, int surfaceProps,
 						int surfacePropsHit);
 
-// The traces the engine's vehicle controllers and restores are given.
-IPhysicsGameTrace* PhysGetGameTrace();

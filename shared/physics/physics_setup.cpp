@@ -12,6 +12,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
@@ -517,3 +518,36 @@ void PhysForceClearVelocity(IPhysicsObject* object)
 	if (snapshot)
 		object->DestroyFrictionSnapshot(snapshot);
 }
+
+namespace
+{
+class CPhysicsGameTrace final : public IPhysicsGameTrace
+{
+public:
+	void VehicleTraceRay(const Ray& ray, void* vehicle, TraceResult* trace) override
+	{
+		Trace(ray, vehicle, 0x0200400B, trace);
+	}
+	void VehicleTraceRayWithWater(const Ray& ray, void* vehicle, TraceResult* trace) override
+	{
+		Trace(ray, vehicle, 0x0200403B, trace);
+	}
+	bool VehiclePointInWater(const Vector& point) override
+	{
+		return enginetrace && (enginetrace->GetPointContents(point, nullptr) & 0x4030) != 0;
+	}
+
+private:
+	static void Trace(const Ray& ray, void* vehicle, unsigned int mask, TraceResult* trace)
+	{
+		if (!enginetrace || !trace)
+			return;
+		// The vehicle's own body never stops its wheels' rays.
+		CTraceFilterSimple filter(static_cast<CSharedEntity*>(vehicle), 0);
+		enginetrace->TraceRay(ray, mask, &filter, trace);
+	}
+};
+CPhysicsGameTrace g_PhysGameTrace;
+} // namespace
+
+IPhysicsGameTrace* PhysGetGameTrace() { return &g_PhysGameTrace; }

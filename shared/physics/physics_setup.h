@@ -63,3 +63,8 @@ void PhysForceClearVelocity(IPhysicsObject* object);
 // material table from its collision key text; null without collision data.
 IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCollide,
 									   const objectparams_t& defaultParams);
+
+// The game's traces the engine's vehicle controllers call back into (and that a restore hands
+// them): rays that stop at what a vehicle drives on, with or without water, and whether a
+// point is in water.
+IPhysicsGameTrace* PhysGetGameTrace();
