@@ -1079,10 +1079,6 @@ void CQvHost::EndLevel()
 
 void CQvHost::Shutdown()
 {
-	// The libraries keep their statistics and the muted players at shutdown; a run that
-	// never started a level has nothing to keep and leaves no files behind.
-	CHostFileSystem& fs = HostFileSystem();
-	fs.SetWritesRefused(!m_levelStarted);
 	if (m_server)
 	{
 		EndLevel();
@@ -1093,7 +1089,6 @@ void CQvHost::Shutdown()
 		if (m_dllInitDone)
 			m_server->DLLShutdown();
 	}
-	fs.SetWritesRefused(false);
 	m_levelStarted = false;
 	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
@@ -1274,7 +1269,11 @@ int CQvHost::Run(const HostOptions& options)
 			}
 		}
 	}
+	// The libraries keep their statistics and the muted players at shutdown; a run that
+	// never started a level has nothing to keep and leaves no files behind.
+	HostFileSystem().SetWritesRefused(!m_levelStarted);
 	Shutdown();
+	HostFileSystem().SetWritesRefused(false);
 	if (!ok)
 	{
 		if (!m_lastErrorSaid)
