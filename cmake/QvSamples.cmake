@@ -4,7 +4,10 @@ set(QV_SAMPLES_TABLE ${PROJECT_SOURCE_DIR}/scripts/samples.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_SAMPLES_TABLE})
 file(STRINGS ${QV_SAMPLES_TABLE} qv_sample_lines REGEX "^(\\[.+\\]|run .*)$")
 foreach(line IN LISTS qv_sample_lines)
-  if(line MATCHES "^\\[(.+)\\]$")
+  if(line STREQUAL "[every]")
+    # The checks every sample makes, not a sample.
+    set(name "")
+  elseif(line MATCHES "^\\[(.+)\\]$")
     set(name ${CMAKE_MATCH_1})
     add_test(NAME sample_${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample ${name})
     set_tests_properties(sample_${name} PROPERTIES ENVIRONMENT QV_BUILD_DIR=${PROJECT_BINARY_DIR}

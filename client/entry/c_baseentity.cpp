@@ -157,6 +157,9 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	if (partition)
 		m_Collision.m_hPartitionHandle = partition->CreateHandle(GetIClientUnknown());
 	m_nEntityIndex = -1;
+	// No server update interpolates an entity the client made itself: it is ready to
+	// draw as it stands (a ragdoll copy, a client prop), or it would never be drawn.
+	m_bReadyToDraw = true;
 	OnClientSpawn();
 	return true;
 }

@@ -431,6 +431,11 @@ void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
 		return;
 	}
 	const Vector eye = GetAbsOrigin() + GetViewOffset();
+	// The water level can say "under" a frame before the eyes are there (a teleport into
+	// the water): a surface sampled from outside would pin every speck at the old eye
+	// height, so the sample waits until the eyes are in the water.
+	if (m_bResampleWaterSurface && !(PointContents(eye) & kContentsWater))
+		return;
 	if (m_bResampleWaterSurface)
 	{
 		// The surface above the eyes, up to 256 units.

@@ -431,9 +431,14 @@ TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
 	// Under water (level 3) one "splish" emitter is made and fed 32 particles a second.
 	player->UpdateUnderWaterParticles(0.5f);
 	EXPECT_EQ(player->GetUnderWaterEmitter(), nullptr) << "not under water";
-	player->SetLocalOrigin(Vector(1300, 0, 50));
+	// The water level can say "under" while the eyes are still out of the water (a
+	// teleport into the pool): nothing is sampled or spawned until they are in it.
+	player->SetLocalOrigin(Vector(0, 850, 0));
 	player->SetViewOffset(Vector(0, 0, 64));
 	player->m_nWaterLevel = 3;
+	player->UpdateUnderWaterParticles(0.5f);
+	EXPECT_EQ(player->GetUnderWaterEmitter(), nullptr) << "the eyes are not in the water yet";
+	player->SetLocalOrigin(Vector(1300, 0, 50));
 	player->UpdateUnderWaterParticles(0.5f);
 	CSimpleEmitter* emitter = player->GetUnderWaterEmitter();
 	player->UpdateUnderWaterParticles(0.5f);
@@ -443,6 +448,10 @@ TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
 	ASSERT_EQ(emitter->GetBinding().GetNumActiveParticles(), 32);
 	Particle* particles[32];
 	ASSERT_EQ(emitter->GetBinding().GetParticles(32, particles), 32);
+	float highest = -1e9f;
+	for (Particle* particle : particles)
+		highest = std::max(highest, static_cast<const SimpleParticle*>(particle)->m_Pos.z);
+	EXPECT_GT(highest, 150.0f) << "spread round the eyes at 114, not pinned under where they were";
 	for (Particle* particle : particles)
 	{
 		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);

@@ -857,12 +857,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 		if (message.index < 0)
 		{
 			if (IClientNetworkable* networkable = m_clientEntityList->NetworkableAtIndex(message.entity))
-			{
-				// An entity's message goes by its class's name.
-				if (ClientClass* clientClass = networkable->GetClientClass())
-					reader.SetDebugName(clientClass->m_pNetworkName);
 				networkable->ReceiveMessage(0, reader);
-			}
 			continue;
 		}
 		m_client->DispatchUserMessage(message.index, reader);
@@ -1084,11 +1079,6 @@ void CQvHost::EndLevel()
 
 void CQvHost::Shutdown()
 {
-	// The libraries keep their statistics and the muted players at shutdown; a run whose
-	// level failed to start has nothing to keep and leaves no files behind. The library
-	// form, which may load the game without a level, keeps its caches as before.
-	CHostFileSystem& fs = HostFileSystem();
-	fs.SetWritesRefused(m_levelStartFailed && !m_levelStarted);
 	if (m_server)
 	{
 		EndLevel();
@@ -1099,8 +1089,7 @@ void CQvHost::Shutdown()
 		if (m_dllInitDone)
 			m_server->DLLShutdown();
 	}
-	fs.SetWritesRefused(false);
-	m_levelStarted = m_levelStartFailed = false;
+	m_levelStarted = false;
 	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
 	m_client = nullptr;
@@ -1214,7 +1203,6 @@ int CQvHost::Run(const HostOptions& options)
 	m_commandsAfterLevel = true;
 	bool ok = CheckGameFolder() && Load(options) && StartGame() &&
 			  (options.loadName.empty() ? StartLevel(options.map) : LoadGame(options.loadName));
-	m_levelStartFailed = !ok;
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
@@ -1281,7 +1269,11 @@ int CQvHost::Run(const HostOptions& options)
 			}
 		}
 	}
+	// The libraries keep their statistics and the muted players at shutdown; a run that
+	// never started a level has nothing to keep and leaves no files behind.
+	HostFileSystem().SetWritesRefused(!m_levelStarted);
 	Shutdown();
+	HostFileSystem().SetWritesRefused(false);
 	if (!ok)
 	{
 		if (!m_lastErrorSaid)

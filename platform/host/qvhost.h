@@ -290,7 +290,6 @@ private:
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
 	bool m_levelStarted = false; // some level started since the libraries were loaded
-	bool m_levelStartFailed = false; // a whole run asked for a level and none started
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
