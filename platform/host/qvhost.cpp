@@ -857,7 +857,12 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 		if (message.index < 0)
 		{
 			if (IClientNetworkable* networkable = m_clientEntityList->NetworkableAtIndex(message.entity))
+			{
+				// An entity's message goes by its class's name.
+				if (ClientClass* clientClass = networkable->GetClientClass())
+					reader.SetDebugName(clientClass->m_pNetworkName);
 				networkable->ReceiveMessage(0, reader);
+			}
 			continue;
 		}
 		m_client->DispatchUserMessage(message.index, reader);
