@@ -229,6 +229,10 @@ void CAI_Motor::UpdateYaw(float speed)
 	if (!npc)
 		return;
 	npc->SetUpdatedYaw();
+	// A speed never worked out (or worked out as none) would leave the NPC facing one way for good: a stalker
+	// that keeps its activity never turns to its target. Ask the movement sinks instead.
+	if (speed == -1.0f && m_YawSpeed == 0.0f)
+		RecalculateYawSpeed();
 	if (speed == -1.0f)
 		speed = static_cast<float>(static_cast<int>(m_YawSpeed));
 	// The NPC think puts the entity's last think back to its previous real think while it runs, so this is
