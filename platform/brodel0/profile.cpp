@@ -1,6 +1,9 @@
 #include "platform/brodel0/profile.h"
 
 #include <cstring>
+#include <vector>
+
+#include "platform/brodel0/dbg.h"
 #include <deque>
 #include <string>
 
@@ -53,4 +56,32 @@ void ProfileResetCounts()
 {
 	for (CProfileNode& node : Nodes())
 		node.m_nEntries = 0;
+}
+
+void ProfileReport(const char* budgetGroup, bool onlyGroup)
+{
+	const char* focus = budgetGroup ? budgetGroup : "";
+	std::vector<const char*> groups{focus};
+	if (!onlyGroup)
+	{
+		for (const CProfileNode& node : Nodes())
+		{
+			bool seen = false;
+			for (const char* group : groups)
+				seen = seen || strcmp(group, node.m_pBudgetGroup) == 0;
+			if (!seen)
+				groups.push_back(node.m_pBudgetGroup);
+		}
+	}
+	for (const char* group : groups)
+	{
+		uint64_t total = 0;
+		for (const CProfileNode& node : Nodes())
+			if (strcmp(node.m_pBudgetGroup, group) == 0)
+				total += node.m_nEntries;
+		Msg("Budget group \"%s\": %llu entries\n", group, static_cast<unsigned long long>(total));
+		for (const CProfileNode& node : Nodes())
+			if (strcmp(node.m_pBudgetGroup, group) == 0)
+				Msg("  %-40s %llu\n", node.m_pName, static_cast<unsigned long long>(node.m_nEntries));
+	}
 }

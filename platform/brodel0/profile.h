@@ -18,6 +18,9 @@ BRODEL0_API CProfileNode* ProfileGetNode(const char* name, const char* budgetGro
 BRODEL0_API ProfileListener_t ProfileSetListener(ProfileListener_t listener);
 BRODEL0_API void ProfileEnterScope(CProfileNode* node);
 BRODEL0_API void ProfileResetCounts();
+// Prints each scope's entry count to the console by budget group: the named group first, then, unless
+// onlyGroup, every other group in the order the groups first appeared.
+BRODEL0_API void ProfileReport(const char* budgetGroup, bool onlyGroup);
 
 class CProfileScope
 {

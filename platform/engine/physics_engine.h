@@ -696,6 +696,8 @@ public:
 							  float timeOffset) = 0;
 	// Non-zero, with the shadow's target, for an object that has a shadow.
 	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
+	// A shadow whose owner stepped up (a stair, a kerb) is lifted by that height at once.
+	virtual void StepUpShadow(float height) = 0;
 	// The object is no shadow any more: gravity and collisions move it again.
 	virtual void RemoveShadowController() = 0;
 	// One step of steering toward a target, for a motion controller's callback:

@@ -26,6 +26,7 @@
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/variant.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
@@ -62,6 +63,7 @@ ConVar ai_use_frame_think_limits("ai_use_frame_think_limits", "1");
 ConVar ai_efficiency_override("ai_efficiency_override", "0");
 ConVar ai_debug_efficiency("ai_debug_efficiency", "0");
 ConVar ai_debug_think_ticks("ai_debug_think_ticks", "0");
+ConVar ai_show_think_tolerance("ai_show_think_tolerance", "0");
 constexpr int kMaxPasses = 10;
 constexpr int kMaxTaskRuns = 8;
 // Processor time one MaintainSchedule may spend before it stops starting further tasks.
@@ -471,6 +473,8 @@ void CAI_BaseNPC::NPCThink()
 			PostMovement();
 			m_flSimulationTime = Now();
 		}
+		if (ranAI && ai_show_think_tolerance.GetFloat() > 0.0f)
+			DrawSlowThinkMarker(static_cast<float>(g_AIPhaseTimes.runAI * 1000.0));
 	}
 
 	m_bUsingStandardThinkTime = GetNextThinkTick() == -1;
@@ -491,6 +495,23 @@ void CAI_BaseNPC::NPCThink()
 
 	const bool slow = m_MoveEfficiency != AIME_NORMAL && m_Efficiency != AIE_NORMAL;
 	SetNextThink(Now() + (slow ? 0.2f : 0.1f));
+}
+
+void CAI_BaseNPC::DrawSlowThinkMarker(float milliseconds)
+{
+	const float tolerance = ai_show_think_tolerance.GetFloat();
+	if (!(milliseconds > tolerance))
+		return;
+	// Deeper red the further past the tolerance, full red at three times it.
+	const int red = std::max(96, std::min(255, static_cast<int>((milliseconds - tolerance) * 159.0f /
+																  (tolerance * 3.0f - tolerance) + 96.0f)));
+	Vector right;
+	GetVectors(nullptr, &right, nullptr);
+	const Vector base = EyePosition() + Vector(0, 0, 12);
+	const Vector fork = base + Vector(0, 0, 16);
+	DebugOverlay_Line(base, base + Vector(0, 0, 64), red, 0, 0, false, 1.0f);
+	DebugOverlay_Line(base, fork + right * 16.0f, red, 0, 0, false, 1.0f);
+	DebugOverlay_Line(base, fork - right * 16.0f, red, 0, 0, false, 1.0f);
 }
 
 void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
@@ -749,6 +770,11 @@ int CAI_BaseNPC::GetLocalScheduleId(int globalScheduleId)
 										   : globalScheduleId;
 }
 
+int CAI_BaseNPC::GetLocalTaskId(int globalTaskId)
+{
+	return AI_IdIsGlobal(globalTaskId) ? GetClassScheduleIdSpace()->TaskGlobalToLocal(globalTaskId) : globalTaskId;
+}
+
 CAI_Schedule* CAI_BaseNPC::GetSchedule(int scheduleId)
 {
 	if (GetClassScheduleIdSpace()->m_ScheduleIds.GlobalBase() == -1)
@@ -883,6 +909,7 @@ void CAI_BaseNPC::TaskComplete(bool ignoreFailure)
 void CAI_BaseNPC::TaskFail(int code)
 {
 	EndTaskOverlay();
+	NoteFailure(TaskFailureText(code));
 	TaskText("      TaskFail -> %s\n", TaskFailureText(code));
 	m_ScheduleState.taskFailureCode = code;
 	m_ScheduleState.taskFailureText = nullptr;
@@ -893,11 +920,22 @@ void CAI_BaseNPC::TaskFail(int code)
 void CAI_BaseNPC::TaskFail(const char* text)
 {
 	EndTaskOverlay();
+	NoteFailure(text);
 	TaskText("      TaskFail -> %s\n", text);
 	m_ScheduleState.taskFailureCode = FAIL_CUSTOM_TEXT;
 	m_ScheduleState.taskFailureText = text;
 	SetCondition(COND_TASK_FAILED);
 	Forget(bits_MEMORY_TURNING);
+}
+
+void CAI_BaseNPC::NoteFailure(const char* text)
+{
+	if (!g_pDeveloper || !g_pDeveloper->GetBool())
+		return;
+	m_szFailText = text;
+	m_iFailedSchedule = m_pSchedule ? m_pSchedule->GetId() : -1;
+	m_iInterruptedSchedule = -1;
+	m_szInterruptText = nullptr;
 }
 
 void CAI_BaseNPC::SetCustomInterruptCondition(int condition)
@@ -936,6 +974,10 @@ bool CAI_BaseNPC::IsScheduleValid()
 			DevMsg("%s\n", "ERROR: Unknown condition!");
 			name = "ERROR: Unknown condition!";
 		}
+		m_iInterruptedSchedule = m_pSchedule->GetId();
+		m_szInterruptText = name;
+		m_iFailedSchedule = -1;
+		m_szFailText = nullptr;
 		TaskText("      Break condition -> %s\n", name);
 	}
 	return false;

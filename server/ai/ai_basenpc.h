@@ -271,7 +271,10 @@ public:
 	virtual bool IsInScriptOrScene() const;
 	virtual bool CanBeAnEnemyOf(CBaseEntity*) { return m_SleepState < AISS_WAITING_FOR_PVS; }
 	virtual bool ShouldStartFlying() { return false; }
-	virtual bool ShouldFadeOnDeath() { return (m_spawnflags & SF_NPC_FADE_CORPSE) != 0; }
+	// Corpses fade when the level's violence settings ask for it, or when the designer says so.
+	virtual bool ShouldFadeOnDeath();
+	// Gibs the body when the class can, removing the NPC; else it becomes a still corpse.
+	bool Event_Gibbed(const CTakeDamageInfo& info) override;
 	virtual int GetSoundInterests() { return 0x2017; }
 	// The nearest sound of the given types the NPC hears, or none.
 	virtual CSound* GetBestSound(int validTypes = 0xFFF1F);
@@ -372,6 +375,8 @@ public:
 	virtual CAI_BaseNPC* GetSquadCommandRepresentative() { return IsCommandable() ? this : nullptr; }
 	virtual void ToggleCommandFollow() {}
 	virtual void OnMoveOrder() {}
+	// A class that will not take a given order says so; the base takes every order.
+	virtual bool ShouldRejectOrder() { return false; }
 	// False when the NPC handled the order on its own, so no other ally is asked.
 	virtual bool HandleCommanderUse(CBaseEntity* target, CAI_BaseNPC** allies, int count);
 	virtual void MoveOrder(const Vector& goal, CAI_BaseNPC** allies, int count);
@@ -596,6 +601,7 @@ public:
 	// failed move.
 	virtual bool OverrideMove(float interval) { return false; }
 	virtual bool OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval) { return false; }
+	virtual bool OverrideMoveFacing(const AILocalMoveGoal_t& goal, float interval) { return false; }
 	virtual void OnMovementFailed() {}
 	// False while one of the conditions that hold movement failures back is set (for a movement failure).
 	virtual bool IsFreeOfMoveConditions(bool movementFailure) const;
@@ -784,6 +790,8 @@ public:
 	virtual CAI_Schedule* GetSchedule(int scheduleId);
 	int GetGlobalScheduleId(int localScheduleId);
 	int GetLocalScheduleId(int globalScheduleId);
+	// A task's id in this class's own id space (a local id comes back unchanged).
+	virtual int GetLocalTaskId(int globalTaskId);
 	virtual int SelectSchedule();
 	// The big flinch when heavy damage comes and the model can show it; SCHED_NONE otherwise.
 	int SelectFlinchSchedule();
@@ -814,9 +822,17 @@ public:
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);
 	virtual void RunTask(const Task_t* task);
+	// The older task form: a task id and its argument apart. Kept for code written against it; it says so and
+	// runs the task entry it makes.
+	void StartTask(int task, float argument);
+	void RunTask(int task, float argument);
 	void TaskComplete(bool ignoreFailure = false);
 	void TaskFail(int code);
 	void TaskFail(const char* text);
+	// Keeps the failure and the schedule it ended for the text overlay (while "developer" is set).
+	void NoteFailure(const char* text);
+	// With "ai_show_think_tolerance": a red fork over an NPC whose AI took longer than that many milliseconds.
+	void DrawSlowThinkMarker(float milliseconds);
 	bool TaskIsRunning() const;
 	bool TaskIsComplete() const { return m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE; }
 	virtual const char* TaskName(int taskId);
@@ -1010,6 +1026,8 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
+	// The hint node's activity (as the class plays it at that hint) or its sequence; idling without either.
+	void StartHintActivity();
 	// A scene plays on this NPC, or its held scene time runs.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
@@ -1084,6 +1102,12 @@ protected:
 	float m_flLastPlayerDamageTime = 0.0f;
 	bool m_fNoDamageDecal = false;
 	float m_flShotHitPercent = -1.0f;
+	// For the text overlay, kept while "developer" is set: the schedule the last failure ended and the one the
+	// last interrupt broke off (global ids, -1 for none), with what ended them.
+	int m_iFailedSchedule = -1;
+	const char* m_szFailText = nullptr;
+	int m_iInterruptedSchedule = -1;
+	const char* m_szInterruptText = nullptr;
 	int m_iDeathPose = 0;
 	int m_iDeathFrame = 0;
 	float m_flTimeLastMovement = 0.0f;

@@ -20,6 +20,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/player/gamerules.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
@@ -574,3 +575,19 @@ bool CAI_BaseNPC::CheckCorpseFootprint()
 
 void CAI_BaseNPC::InputGagEnable(InputData&) { m_spawnflags |= SF_NPC_GAG; }
 void CAI_BaseNPC::InputGagDisable(InputData&) { m_spawnflags &= ~SF_NPC_GAG; }
+
+bool CAI_BaseNPC::ShouldFadeOnDeath() { return g_RagdollLowViolence || (m_spawnflags & SF_NPC_FADE_CORPSE) != 0; }
+
+bool CAI_BaseNPC::Event_Gibbed(const CTakeDamageInfo& info)
+{
+	const bool gibbed = CorpseGib(info);
+	if (gibbed)
+	{
+		// Nothing is left to think or to lie there: the body went with the gibs.
+		UTIL_Remove(this);
+		SetThink(nullptr);
+	}
+	else
+		BecomeCorpseStill();
+	return gibbed;
+}

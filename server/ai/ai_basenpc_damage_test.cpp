@@ -65,6 +65,7 @@ public:
 	bool CanBecomeRagdoll() override { return m_canRagdoll; }
 	int DeathPose() const { return m_iDeathPose; }
 	int DeathFrame() const { return m_iDeathFrame; }
+	bool FadesCorpse() const { return m_bFadeCorpse; }
 	int m_painSounds = 0;
 	int m_friendNotices = 0;
 	std::string m_sentences;
@@ -89,7 +90,21 @@ public:
 };
 } // namespace
 
+namespace
+{
+// Gibbed by any killing blow; its class decides whether it has gibs to throw.
+class CGibbedNPC : public CWoundedNPC
+{
+public:
+	QV_CLASS(CGibbedNPC, CWoundedNPC);
+	int Classify() override { return m_class; }
+	bool ShouldGib(const CTakeDamageInfo&) override { return true; }
+	int m_class = 0;
+};
+} // namespace
+
 QV_ENTITY_FACTORY(test_wounded_npc, CWoundedNPC);
+QV_ENTITY_FACTORY(test_gibbed_npc, CGibbedNPC);
 QV_ENTITY_FACTORY(test_held_script, CHeldScript);
 DATA_BEGIN(CDamageTally)
 DATA_INPUTFUNC(FIELD_STRING, "Note", InputNote)
@@ -596,4 +611,61 @@ TEST_F(NPCDamageTest, TheRagdollEventTurnsTheBodyIntoARagdollWithoutForce)
 	npc->HandleAnimEvent(&event);
 	EXPECT_TRUE(npc->IsRagdoll());
 	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
+}
+
+TEST_F(NPCDamageTest, AGibbedNPCGoesWithItsGibsAndOneWithoutGibsLiesStill)
+{
+	constexpr int kRebel = 8;
+	const struct
+	{
+		int classNumber;
+		bool gibs;
+	} cases[] = {{kRebel, true}, {0, false}};
+	for (const auto& c : cases)
+	{
+		auto* npc = static_cast<CGibbedNPC*>(CreateEntityByName("test_gibbed_npc"));
+		npc->m_class = c.classNumber;
+		npc->SetAbsOrigin(Vector(0, 0, 0));
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(npc);
+		}
+		RunTicks(2);
+		const EHANDLE handle(npc);
+		npc->TakeDamage(CTakeDamageInfo(tally, tally, 500.0f, DMG_BLAST));
+		if (c.gibs)
+		{
+			EXPECT_TRUE(npc->IsMarkedForDeletion());
+			EXPECT_EQ(npc->GetThink(), nullptr) << "no more thinking";
+			RunTicks(1);
+			EXPECT_EQ(handle.Get(), nullptr) << "gone at the end of the frame";
+			continue;
+		}
+		EXPECT_FALSE(npc->IsMarkedForDeletion());
+		EXPECT_EQ(npc->GetMoveType(), MOVETYPE_NONE) << "a still corpse";
+		EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CBaseEntity::SUB_StartFadeOut));
+		EXPECT_FALSE(npc->IsEffectActive(EFFECTF_NODRAW)) << "the body stays in sight";
+		RunTicks(3);
+		EXPECT_NE(handle.Get(), nullptr);
+		EXPECT_EQ(npc->GetMoveType(), MOVETYPE_NONE);
+	}
+}
+
+TEST_F(NPCDamageTest, CorpsesFadeWhenTheLevelStartedWithGibsForbidden)
+{
+	EXPECT_FALSE(Spawn("before", Vector(0, 0, 0))->FadesCorpse());
+	{
+		ConVarValue noGibs("violence_agibs", "0");
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+		tally = static_cast<CDamageTally*>(CreateEntityByName("test_damage_tally"));
+		DispatchSpawn(tally);
+		EXPECT_TRUE(Spawn("during", Vector(0, 0, 0))->FadesCorpse());
+	}
+	qv::LogCapture quiet;
+	TestHost().EndLevel();
+	ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+	EXPECT_FALSE(Spawn("after", Vector(0, 0, 0))->FadesCorpse());
 }

@@ -18,6 +18,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
@@ -486,11 +487,31 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		break;
 	}
 	case TASK_GET_PATH_TO_TARGET_WEAPON:
-		if (!GetTarget())
+	{
+		CBaseEntity* weapon = GetTarget();
+		if (!weapon)
 			return TaskFail(FAIL_NO_TARGET);
-		if (m_pPathfinder->NearestNodeToPoint(GetTarget()->GetAbsOrigin()) == -1)
+		const int nodeId = m_pPathfinder->NearestNodeToPoint(weapon->GetAbsOrigin());
+		CAI_Node* node = nodeId == -1 ? nullptr : m_pPathfinder->GetNetwork()->GetNode(nodeId);
+		if (!node)
 			return TaskFail(FAIL_NO_ROUTE);
+		// A weapon on a shelf or ledge is fetched from the node beside it; the failures only report how far
+		// from that node it lies, and the route is still set.
+		const Vector nodePosition = node->GetPosition(GetHullType());
+		const Vector weaponPosition = weapon->GetAbsOrigin();
+		const float height = std::fabs(nodePosition.z - weaponPosition.z);
+		if (height > 72.0f)
+			TaskFail("Target not within Z_LENIENCY!\n");
+		Vector destination = weaponPosition;
+		if (height >= 16.0f)
+		{
+			if (HorizontalDistance(nodePosition, weaponPosition) > 64.0f)
+				TaskFail("Target not within XY_LENIENCY!\n");
+			destination = nodePosition;
+		}
+		routeTo(destination, -1, -2.0f, weapon);
 		break;
+	}
 	case TASK_GET_PATH_TO_HINTNODE:
 		if (!m_pHintNode.Get())
 			return TaskFail(FAIL_NO_HINT_NODE);
@@ -639,10 +660,14 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		}
 		break;
 	case TASK_STOP_MOVING:
+		AI_NavDebugMsg(this, "Start TASK_STOP_MOVING\n");
 		if (m_pNavigator->IsGoalActive() || m_pNavigator->GetNavType() == NAV_JUMP)
 		{
 			if (argument == 1.0f)
+			{
+				AI_NavDebugMsg(this, "Initiating stopping path\n");
 				m_pNavigator->StopMoving(false);
+			}
 			else
 				m_pNavigator->ClearGoal();
 			const int moveYaw = LookupPoseParameter("move_yaw");
@@ -651,11 +676,13 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		}
 		else if (argument == 1.0f && m_pNavigator->CanStopWithPath())
 		{
+			AI_NavDebugMsg(this, "Initiating stopping path\n");
 		}
 		else
 		{
 			m_pNavigator->ClearGoal();
 			SetIdealActivity(GetStoppedActivity());
+			AI_NavDebugMsg(this, "TASK_STOP_MOVING Complete\n");
 			TaskComplete();
 		}
 		break;
@@ -910,6 +937,7 @@ void CAI_BaseNPC::RunMovementTask(const Task_t* task)
 			if (!m_pNavigator->IsGoalActive())
 			{
 				SetIdealActivity(GetStoppedActivity());
+				AI_NavDebugMsg(this, "TASK_STOP_MOVING Complete\n");
 				TaskComplete();
 			}
 			break;
@@ -917,9 +945,13 @@ void CAI_BaseNPC::RunMovementTask(const Task_t* task)
 		if (m_pNavigator->GetNavType() == NAV_JUMP)
 		{
 			if (GetFlags() & FL_ONGROUND)
+			{
+				AI_NavDebugMsg(this, "Jump landed\n");
 				m_pNavigator->SetNavType(NAV_GROUND);
+			}
 			else if (GetAbsVelocity().Length() <= 0.01f)
 			{
+				AI_NavDebugMsg(this, "Jump stuck\n");
 				m_pNavigator->SetNavType(NAV_GROUND);
 				return TaskFail(FAIL_STUCK_ONTOP);
 			}
@@ -929,6 +961,7 @@ void CAI_BaseNPC::RunMovementTask(const Task_t* task)
 		if (m_pNavigator->GetNavType() != NAV_CLIMB)
 		{
 			SetIdealActivity(GetStoppedActivity());
+			AI_NavDebugMsg(this, "TASK_STOP_MOVING Complete\n");
 			TaskComplete();
 		}
 		break;

@@ -14,6 +14,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -240,6 +241,11 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 	}
 	if (CAI_Schedule* schedule = GetCurSchedule())
 	{
+		if (CAI_BehaviorBase* behavior = GetRunningBehavior())
+		{
+			snprintf(text, sizeof(text), "Behv: %s, ", behavior->GetName());
+			write(text);
+		}
 		snprintf(text, sizeof(text), "Schd: %s, ", schedule->GetName() ? schedule->GetName() : "Unknown");
 		write(text);
 		if (m_debugOverlays & kOverlayAllTasks)
@@ -292,6 +298,20 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 
 	if (GetFlags() & FL_FLY)
 		write("HAS FL_FLY");
+	const auto scheduleName = [](int globalId) {
+		CAI_Schedule* schedule = g_AI_SchedulesManager.GetScheduleByGlobalId(globalId);
+		return schedule && schedule->GetName() ? schedule->GetName() : "Unknown";
+	};
+	if (m_szInterruptText)
+	{
+		snprintf(text, sizeof(text), "Intr: %s (%s)\n", scheduleName(m_iInterruptedSchedule), m_szInterruptText);
+		write(text);
+	}
+	if (m_szFailText)
+	{
+		snprintf(text, sizeof(text), "Fail: %s (%s)\n", scheduleName(m_iFailedSchedule), m_szFailText);
+		write(text);
+	}
 	if (HasCondition(COND_ENEMY_TOO_FAR))
 		write("Enemy too far to attack");
 
@@ -306,6 +326,11 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 
 	if (ai_shot_stats.GetBool())
 	{
+		if (m_flShotHitPercent != -1.0f)
+		{
+			snprintf(text, sizeof(text), "Cur Accuracy: %.1f", m_flShotHitPercent);
+			write(text);
+		}
 		const CShotStatistics* stats = dynamic_cast<const CShotStatistics*>(this);
 		if (stats && stats->m_nTotalShots > 0)
 		{

@@ -15,12 +15,52 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
+#include "platform/brodel0/platform.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_behaviors/ai_behavior.h"
+#include "server/ai_navigation/nav_test_util.h"
+#include "server/entry/entityfactory.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
 #include "shared/animation/activities.h"
+
+namespace
+{
+// A behavior that only has a name, for the NPC below to be running.
+class CLingerBehavior : public CAI_BehaviorBase
+{
+public:
+	const char* GetName() override { return "Linger"; }
+};
+
+// An NPC that runs the behavior above when told to, and whose last shot statistics the test gives.
+class COverlayNPC : public CNavTestNPC
+{
+public:
+	QV_CLASS(COverlayNPC, CNavTestNPC);
+	CAI_BehaviorBase* GetRunningBehavior() override { return m_bLingering ? &m_linger : nullptr; }
+	void SetShotHitPercent(float percent) { m_flShotHitPercent = percent; }
+	bool m_bLingering = false;
+	CLingerBehavior m_linger;
+};
+
+// Its AI takes 50 ms of the (frozen) real-time clock every time it decides.
+class CSlowThinker : public CNavTestNPC
+{
+public:
+	QV_CLASS(CSlowThinker, CNavTestNPC);
+	void PrescheduleThink() override
+	{
+		BaseClass::PrescheduleThink();
+		Plat_SetClockOverride(true, Plat_FloatTime() + 0.05);
+	}
+};
+} // namespace
+QV_ENTITY_FACTORY(test_overlay_npc, COverlayNPC);
+QV_ENTITY_FACTORY(test_slow_thinker, CSlowThinker);
 
 namespace
 {
@@ -242,4 +282,63 @@ TEST_F(NPCOverlayTest, KillBitKillsOnceAndClearsItself)
 	EXPECT_EQ(npc->m_debugOverlays, OVERLAY_NPC_SELECTED_BIT);
 	EXPECT_NE(npc->GetLifeState(), LIFESTATE_ALIVE);
 	EXPECT_EQ(Count("box"), 0) << "nothing else drawn in the frame of the kill";
+}
+
+TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAccuracy)
+{
+	auto* self = static_cast<COverlayNPC*>(SpawnGenericNPC("actor", Vector(100, 100, 0), {}, "test_overlay_npc"));
+	RunTicks(1);
+	npc = self;
+	ConVarValue shotStats("ai_shot_stats", "1");
+	npc->m_debugOverlays = 0x1;
+	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
+	const auto draw = [this] {
+		Log().clear();
+		npc->DrawDebugTextOverlays();
+		return Texts();
+	};
+	std::vector<std::string> texts = draw();
+	for (const char* head : {"Behv:", "Intr:", "Fail:", "Cur Accuracy:"})
+		for (const std::string& t : texts)
+			EXPECT_NE(t.rfind(head, 0), 0u) << "nothing to show yet: " << t;
+
+	self->m_bLingering = true;
+	self->SetShotHitPercent(42.5f);
+	npc->TaskFail(FAIL_NO_TARGET);
+	texts = draw();
+	EXPECT_TRUE(Has(texts, "Behv: Linger, "));
+	EXPECT_TRUE(Has(texts, "Fail: SCHED_IDLE_STAND (No Target)\n"));
+	EXPECT_TRUE(Has(texts, "Cur Accuracy: 42.5"));
+
+	// An interrupt takes the failure's place.
+	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
+	npc->SetCondition(COND_NEW_ENEMY);
+	EXPECT_FALSE(npc->IsScheduleValid());
+	texts = draw();
+	EXPECT_TRUE(Has(texts, "Intr: SCHED_IDLE_STAND (COND_NEW_ENEMY)\n"));
+	for (const std::string& t : texts)
+		EXPECT_NE(t.rfind("Fail:", 0), 0u) << t;
+}
+
+TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
+{
+	ConVarValue tolerance("ai_show_think_tolerance", "20");
+	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_thinker");
+	RunTicks(2);
+	Log().clear();
+	RunTicks(8);
+	Plat_SetClockOverride(false, 0.0);
+	// 50 ms against 20: red (50 - 20) x 159 / (60 - 20) + 96 = 215, three lines for a second.
+	int forks = 0;
+	for (const std::string& line : Log())
+		forks += line.rfind("line ", 0) == 0 && line.find(" rgb 215 0 0 depth 1") != std::string::npos;
+	EXPECT_GT(forks, 0);
+	EXPECT_EQ(forks % 3, 0) << "up, and out to either side";
+	// Only the slow one: every marker starts 12 units above its eyes.
+	const Vector base = slow->EyePosition() + Vector(0, 0, 12);
+	char start[64];
+	snprintf(start, sizeof(start), "line (%g %g %g)", base.x, base.y, base.z);
+	for (const std::string& line : Log())
+		if (line.find(" rgb 215 0 0 ") != std::string::npos)
+			EXPECT_EQ(line.rfind(start, 0), 0u) << line;
 }

@@ -29,6 +29,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -267,6 +268,20 @@ void CAI_BaseNPC::RunAttackTask(int task)
 }
 
 // --- the task switch ---------------------------------------------------------------------------------
+
+void CAI_BaseNPC::StartTask(int task, float argument)
+{
+	Msg("Called wrong StartTask()\n");
+	const Task_t entry = {task, argument};
+	StartTask(&entry);
+}
+
+void CAI_BaseNPC::RunTask(int task, float argument)
+{
+	Msg("Called wrong RunTask()\n");
+	const Task_t entry = {task, argument};
+	RunTask(&entry);
+}
 
 void CAI_BaseNPC::StartTask(const Task_t* task)
 {
@@ -614,10 +629,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		SetIdealActivity(argument);
 		break;
 	case TASK_PLAY_HINT_ACTIVITY:
-		// The hint's own activity or sequence is not played: the NPC idles at the hint (and the run
-		// fails the task when there is none).
-		// Stand-in: waits for CAI_BaseNPC::StartHintActivityTask.
-		SetIdealActivity(ACT_IDLE);
+		StartHintActivity();
 		break;
 
 	// Scripted sequences.
@@ -642,6 +654,32 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		DevMsg("No StartTask entry for %s\n", TaskName(task->iTask));
 		break;
 	}
+}
+
+void CAI_BaseNPC::StartHintActivity()
+{
+	CAI_Hint* hint = GetHintNode();
+	const char* name = hint && hint->HintActivityName() != STRING_NONE ? STRING(hint->HintActivityName()) : "";
+	if (!*name)
+	{
+		SetIdealActivity(ACT_IDLE);
+		return;
+	}
+	// A name the activity list knows is played as the class sees that hint; any other names a sequence.
+	const int activity = ActivityList_IndexForName(name);
+	if (activity != -1)
+	{
+		SetIdealActivity(GetHintActivity(hint->HintType(), activity));
+		return;
+	}
+	const int sequence = LookupSequence(name);
+	if (sequence < 0)
+	{
+		SetIdealActivity(ACT_IDLE);
+		return;
+	}
+	ResetSequence(sequence);
+	SetIdealActivity(ACT_DO_NOT_DISTURB);
 }
 
 void CAI_BaseNPC::StartScriptTask(const Task_t* task)
@@ -831,11 +869,19 @@ void CAI_BaseNPC::RunTask(const Task_t* task)
 		break;
 	}
 	case TASK_PLAY_HINT_ACTIVITY:
-		if (!m_pHintNode.Get())
+	{
+		CAI_Hint* hint = GetHintNode();
+		if (!hint)
+		{
 			TaskFail(FAIL_NO_HINT_NODE);
-		else if (IsSequenceFinished())
+			break;
+		}
+		if (hint->User() && hint->User() != this)
+			DevMsg("Hint node (%s) being used by non-owner!\n", hint->GetDebugName());
+		if (IsSequenceFinished())
 			TaskComplete();
 		break;
+	}
 	case TASK_WEAPON_PICKUP:
 		if (IsSequenceFinished())
 		{

@@ -16,6 +16,11 @@
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
+#include "server/entry/gamestringpool.h"
+#include "server/ai/ai_namespaces.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
@@ -61,6 +66,12 @@ public:
 		StartTask(&m_task);
 	}
 	void Run() { RunTask(&m_task); }
+	// Runs the task from the NPC's own think, ten times a second, as the AI would.
+	void RunThink()
+	{
+		Run();
+		SetNextThink(g_engineGlobals->curtime + 0.1f);
+	}
 	bool Failed() const { return HasCondition(COND_TASK_FAILED); }
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
 	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
@@ -232,12 +243,15 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 	npc->Start(TASK_TURN_LEFT, 90.0f);
 	EXPECT_NEAR(npc->GetMotor()->DeltaIdealYaw(), 90.0f, 0.01f);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_TURN_LEFT) << "a turn of 90 with no 90-degree animation";
+	// As the NPC's think would: the turning activity starts, and with it the motor's speed for it; the motor
+	// turns by the time since the NPC last thought.
+	npc->MaintainActivity();
+	npc->SetThink(static_cast<BASEPTR>(&CTaskNPC::RunThink));
+	npc->SetNextThink(g_engineGlobals->curtime + 0.1f);
 	for (int i = 0; i < 40 && !npc->TaskIsComplete(); ++i)
-	{
 		TestHost().RunTicks(7);
-		npc->Run();
-	}
-	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second";
+	npc->SetThink(nullptr);
+	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second " << npc->GetLocalAngles().y << " " << npc->GetMotor()->DeltaIdealYaw() << " " << npc->GetMotor()->GetYawSpeed() << " " << npc->GetLastThink() << " " << g_engineGlobals->curtime;
 }
 
 TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)
@@ -477,4 +491,163 @@ TEST_F(TaskTest, CoverFromASoundIsSoughtFromWhereTheSoundDrawsTheNPC)
 	ASSERT_TRUE(npc->GetNavigator()->IsGoalActive());
 	EXPECT_NEAR(npc->GetNavigator()->GetGoalPos().DistTo(npc->lateralCover), 0.0f, 1.0f);
 	npc->GetNavigator()->ClearGoal();
+}
+
+TEST_F(TaskTest, TheHintActivityIsPlayedAsTheClassSeesItOrAsASequence)
+{
+	npc->Start(TASK_PLAY_HINT_ACTIVITY);
+	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE) << "no hint: idle";
+	npc->Run();
+	EXPECT_EQ(npc->FailCode(), FAIL_NO_HINT_NODE);
+
+	const struct
+	{
+		const char* name;
+		int ideal;
+		const char* sequence; // started directly, or null
+	} cases[] = {
+		{"ACT_IDLE_ANGRY", ACT_IDLE_ANGRY, nullptr},
+		{"wave", ACT_DO_NOT_DISTURB, "wave"},
+		{"no_such_move", ACT_IDLE, nullptr},
+		{"", ACT_IDLE, nullptr},
+	};
+	for (const auto& c : cases)
+	{
+		HintNodeData data;
+		data.nHintType = 5;
+		data.vecPosition = npc->GetAbsOrigin();
+		data.iszActivityName = AllocPooledString(c.name);
+		CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+		ASSERT_NE(hint, nullptr);
+		npc->SetHintNode(hint);
+		npc->Start(TASK_PLAY_HINT_ACTIVITY);
+		EXPECT_EQ(npc->GetIdealActivity(), c.ideal) << c.name;
+		if (c.sequence)
+			EXPECT_EQ(npc->GetSequence(), npc->LookupSequence(c.sequence)) << c.name;
+		npc->ClearHintNode();
+		UTIL_Remove(hint);
+	}
+
+	// Someone else's hint is played all the same, with a word about it.
+	HintNodeData data;
+	data.nHintType = 5;
+	data.iszActivityName = AllocPooledString("ACT_IDLE_ANGRY");
+	CAI_Hint* taken = CAI_HintManager::CreateHint(&data);
+	taken->KeyValue("targetname", "bench");
+	CBaseEntity* other = CreateEntityByName("test_task_npc");
+	DispatchSpawn(other);
+	ASSERT_TRUE(taken->Lock(other));
+	npc->SetHintNode(taken);
+	npc->Start(TASK_PLAY_HINT_ACTIVITY);
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	npc->Run();
+	EXPECT_TRUE(log.Contains("Hint node (bench) being used by non-owner!\n")) << log.Text();
+	EXPECT_FALSE(npc->Failed());
+}
+
+TEST_F(TaskTest, AWeaponOutOfReachIsFetchedFromTheNodeBesideIt)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	// A graph of its own: one node beside where the weapons lie.
+	CAI_Network network;
+	network.AddNode(Vector(300, 0, 0), 0.0f);
+	npc->GetNavigator()->Init(&network);
+	npc->GetPathfinder()->Init(&network);
+	CBaseEntity* weapon = CreateEntityByName("info_target");
+	DispatchSpawn(weapon);
+	npc->SetTarget(weapon);
+	const struct
+	{
+		Vector at;
+		const char* failure; // null: none
+		bool toNode;
+	} cases[] = {
+		{Vector(300, 10, 0), nullptr, false},
+		{Vector(330, 0, 40), nullptr, true},
+		{Vector(400, 0, 40), "Target not within XY_LENIENCY!\n", true},
+		{Vector(300, 0, 100), "Target not within Z_LENIENCY!\n", true},
+	};
+	for (const auto& c : cases)
+	{
+		UTIL_SetOrigin(weapon, c.at);
+		npc->GetNavigator()->ClearGoal();
+		npc->Start(TASK_GET_PATH_TO_TARGET_WEAPON);
+		const std::string where = std::to_string(c.at.x) + "," + std::to_string(c.at.z);
+		EXPECT_EQ(npc->Failed(), c.failure != nullptr) << where << " code " << npc->FailCode();
+		if (c.failure)
+			EXPECT_EQ(npc->FailText(), c.failure) << where;
+		ASSERT_TRUE(npc->GetNavigator()->IsGoalActive()) << "the route is set whatever was said: " << where;
+		EXPECT_EQ(npc->GetNavigator()->GetGoalTarget(), weapon) << where;
+		const Vector goal = npc->GetNavigator()->GetGoalPos();
+		if (c.toNode)
+			EXPECT_NEAR(goal.x, 300.0f, 1.0f) << where;
+		else
+			EXPECT_NEAR((goal - c.at).Length2D(), 0.0f, 1.0f) << where;
+	}
+	npc->GetNavigator()->ClearGoal();
+	npc->GetNavigator()->Init(g_pBigAINet);
+	npc->GetPathfinder()->Init(g_pBigAINet);
+}
+
+TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	ConVarValue debugNav("ai_debug_nav", "1");
+	DeveloperLevel developer(1);
+	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(200, 0, 0))));
+	{
+		qv::LogCapture log;
+		npc->Start(TASK_STOP_MOVING, 1.0f);
+		EXPECT_TRUE(log.Contains("[Nav] Start TASK_STOP_MOVING\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("[Nav] Initiating stopping path\n")) << log.Text();
+	}
+	npc->GetNavigator()->ClearGoal();
+	{
+		qv::LogCapture log;
+		npc->Run();
+		EXPECT_TRUE(log.Contains("[Nav] TASK_STOP_MOVING Complete\n")) << log.Text();
+	}
+	// A jump that ended on the ground, and one stuck in mid-air.
+	for (bool grounded : {true, false})
+	{
+		npc->GetNavigator()->SetNavType(NAV_JUMP);
+		npc->SetAbsVelocity(Vector());
+		if (grounded)
+			npc->AddFlag(FL_ONGROUND);
+		else
+			npc->RemoveFlag(FL_ONGROUND);
+		npc->Start(TASK_STOP_MOVING, 0.0f);
+		qv::LogCapture log;
+		npc->Run();
+		EXPECT_TRUE(log.Contains(grounded ? "[Nav] Jump landed\n" : "[Nav] Jump stuck\n")) << log.Text();
+		EXPECT_EQ(npc->Failed(), !grounded);
+	}
+	npc->AddFlag(FL_ONGROUND);
+	npc->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
+	qv::LogCapture quiet;
+	npc->Start(TASK_STOP_MOVING, 0.0f);
+	EXPECT_FALSE(quiet.Contains("[Nav]")) << "only for the selected NPC";
+}
+
+TEST_F(TaskTest, TheOlderTaskFormSaysSoAndRunsTheTask)
+{
+	CAI_BaseNPC* base = npc;
+	qv::LogCapture log;
+	base->StartTask(TASK_SET_FAIL_SCHEDULE, 7.0f);
+	EXPECT_TRUE(log.Contains("Called wrong StartTask()\n"));
+	EXPECT_EQ(npc->GetFailScheduleId(), 7);
+	base->RunTask(TASK_WAIT_INDEFINITE, 0.0f);
+	EXPECT_TRUE(log.Contains("Called wrong RunTask()\n"));
+
+	// Task ids convert to the class's own space; local ones and -1 pass unchanged.
+	const int global = npc->GetClassScheduleIdSpace()->TaskLocalToGlobal(TASK_WAIT);
+	EXPECT_GE(global, AI_GLOBAL_BASE);
+	EXPECT_EQ(npc->GetLocalTaskId(global), TASK_WAIT);
+	EXPECT_EQ(npc->GetLocalTaskId(TASK_WAIT), TASK_WAIT);
+	EXPECT_EQ(npc->GetLocalTaskId(-1), -1);
+	EXPECT_FALSE(npc->ShouldRejectOrder());
 }

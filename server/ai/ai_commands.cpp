@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
@@ -287,6 +288,14 @@ void CC_NPC_AmmoDeplete()
 			weapon->m_iClip1 *= 0;
 }
 ConCommand npc_ammo_deplete("npc_ammo_deplete", CC_NPC_AmmoDeplete, "Subtracts half of the target's ammo");
+
+// The node graph's own costs (building, linking) are counted under this budget group.
+void CC_AINet_GenerateReport() { ProfileReport("AINet", false); }
+ConCommand ainet_generate_report("ainet_generate_report", CC_AINet_GenerateReport, "Generate a report to the console.");
+
+void CC_AINet_GenerateReportOnly() { ProfileReport("AINet", true); }
+ConCommand ainet_generate_report_only("ainet_generate_report_only", CC_AINet_GenerateReportOnly,
+									  "Generate a report to the console.");
 
 void CC_NPC_Go()
 {

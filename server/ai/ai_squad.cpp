@@ -376,7 +376,7 @@ bool CAI_Squad::SendInteraction(int interaction, void* data, CBaseEntity* source
 		{
 			CAI_BaseNPC* npc = MemberAt(i);
 			if (npc && npc != source)
-				npc->HandleInteraction(interaction, data, character);
+				npc->DispatchInteraction(interaction, data, character);
 		}
 	}
 	return true;

@@ -10,6 +10,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_planesolver.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_shared.h"
 
@@ -140,6 +141,14 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 
 	const Vector origin = npc->GetAbsOrigin();
 	const unsigned int probeFlags = goal->navType == NAV_GROUND ? PROBE_2D : 0;
+	const bool debug = ai_debug_directnavprobe.GetBool() && (npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT);
+	// Each probe as a line, green while clear and red when blocked.
+	const auto drawProbe = [&](float distance, bool passed) {
+		if (!debug)
+			return;
+		const Vector end = origin + goal->vecDir * distance;
+		DebugOverlay_Line(origin, end, passed ? 0 : 255, passed ? 255 : 0, 0, true, 0.1f);
+	};
 	bool lastPassed = true;
 	bool thinkBlocked = false;
 	if (intervalMove < probeDist)
@@ -147,10 +156,14 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 		lastPassed = probe->TestMoveByNavType(goal->navType, origin, origin + goal->vecDir * intervalMove,
 											  HITS_NPCSOLID_NAV, goal->pMoveTarget, 100.0f, probeFlags,
 											  &goal->directTrace);
+		drawProbe(intervalMove, lastPassed);
 		if (!lastPassed)
 		{
 			goal->directTrace.flDistObstructed += probeDist - intervalMove;
 			thinkBlocked = true;
+			if (debug && goal->directTrace.pObstruction)
+				DebugOverlay_Line(goal->directTrace.vecEndPosition, goal->directTrace.pObstruction->WorldSpaceCenter(),
+								  255, 0, 255, true, 0.1f);
 		}
 		goal->thinkTrace = goal->directTrace;
 	}
@@ -161,10 +174,11 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 		lastPassed = probe->TestMoveByNavType(goal->navType, origin, origin + goal->vecDir * probeDist,
 											  HITS_NPCSOLID_NAV, goal->pMoveTarget, pct, probeFlags,
 											  &goal->directTrace);
+		drawProbe(probeDist, lastPassed);
 		if (intervalMove >= probeDist)
 			goal->thinkTrace = goal->directTrace;
 	}
-	if (ai_debug_directnavprobe.GetBool() && (npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
+	if (debug)
 	{
 		if (thinkBlocked)
 			DevMsg("Close obstruction %f\n", probeDist - goal->directTrace.flDistObstructed);

@@ -6,6 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -228,15 +229,15 @@ void CAI_Motor::UpdateYaw(float speed)
 	if (!npc)
 		return;
 	npc->SetUpdatedYaw();
-	// A motor never told its speed turns at what the movement sinks ask for.
+	// A speed never worked out (or worked out as none) would leave the NPC facing one way for good: a stalker
+	// that keeps its activity never turns to its target. Ask the movement sinks instead.
 	if (speed == -1.0f && m_YawSpeed == 0.0f)
 		RecalculateYawSpeed();
 	if (speed == -1.0f)
 		speed = static_cast<float>(static_cast<int>(m_YawSpeed));
-	// Measured from the motor's own last turn: the entity's last think time is already this tick's while the
-	// NPC's step simulation runs, which would never let it turn.
-	const float elapsed = m_flLastYawUpdate < 0.0f ? 0.1f : std::min(0.2f, std::max(0.0f, Now() - m_flLastYawUpdate));
-	m_flLastYawUpdate = Now();
+	// The NPC think puts the entity's last think back to its previous real think while it runs, so this is
+	// the time since the NPC last turned.
+	const float elapsed = std::min(0.2f, std::max(0.0f, Now() - npc->GetLastThink()));
 	QAngle angles = npc->GetLocalAngles();
 	const float current = QuantizeYaw(angles.y);
 	const float yaw = AI_ClampYaw(speed * 10.0f, current, QuantizeYaw(m_IdealYaw), elapsed);
@@ -399,6 +400,12 @@ AIMotorMoveResult_t CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEn
 	UTIL_SetOrigin(npc, trace.vecEndPosition, true);
 	if (npc->GetFlags() & FL_ONGROUND)
 		npc->PhysicsStepRecheckGround();
+	// The physics shadow would otherwise be dragged up the stair face the NPC just stepped onto.
+	if (trace.flStepUpDistance > 0.1f)
+	{
+		if (IPhysicsObject* physics = npc->VPhysicsGetObject())
+			physics->StepUpShadow(std::min(trace.flStepUpDistance, npc->GetMoveProbe()->StepHeight()));
+	}
 	if (yaw != -1.0f)
 	{
 		QAngle angles = npc->GetLocalAngles();
@@ -552,6 +559,8 @@ bool CAI_Motor::MoveJumpStop()
 	npc->SetAbsVelocity(Vector());
 	if (npc->GetActivity() == ACT_GLIDE)
 	{
+		// Clients smooth the landing from where the jump really ended, not from the last sample of the flight.
+		npc->SetStepIntermediate(Now(), npc->GetAbsOrigin(), npc->GetAbsAngles());
 		if (npc->SelectWeightedSequence(ACT_LAND) != -1)
 			npc->SetActivity(ACT_LAND);
 		else

@@ -159,5 +159,4 @@ private:
 	int m_nDismountSequence = -1;
 	Vector m_vecDismount;
 	CAI_InterestTarget m_facingQueue;
-	float m_flLastYawUpdate = -1.0f;
 };

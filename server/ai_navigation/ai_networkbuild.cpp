@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -313,7 +314,10 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 				const float distJ = NormalizeVector(toJ);
 				if (DotProduct(toB, toJ) < kRedundantDot)
 					continue;
-				SetNeighbor(n, distB < distJ ? j : b, false);
+				const int revoked = distB < distJ ? j : b;
+				SetNeighbor(n, revoked, false);
+				if (CAI_NodeDisplay::IsDebugPair(n, revoked))
+					Msg("      Revoking neighbor status to to closer redundant link %d\n", revoked == j ? b : j);
 			}
 		}
 	}
@@ -350,8 +354,12 @@ void CAI_NodeGraphBuilder::ForceDynamicLinkNeighbors(CAI_Network* network)
 
 // --- links -------------------------------------------------------------------------------------------
 
-int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, CAI_Node* b, int hull)
+int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, CAI_Node* b, int hull, bool trace)
 {
+	const auto say = [trace](const char* text, int node = -1) {
+		if (trace)
+			Msg(text, node);
+	};
 	CAI_TestHull* npc = m_pTestHull;
 	if (npc->GetHullType() != hull)
 	{
@@ -364,15 +372,21 @@ int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, C
 		npc->AddFlag(FL_ONGROUND);
 	}
 	const int forceFit = kForceFitFirstBit << hull;
-	if ((!(a->GetInfo() & forceFit) && !npc->GetNavigator()->CanFitAtNode(a->GetId(), kLinkMask)) ||
-		(!(b->GetInfo() & forceFit) && !npc->GetNavigator()->CanFitAtNode(b->GetId(), kLinkMask)))
-		return 0;
+	for (CAI_Node* end : {a, b})
+	{
+		if (!(end->GetInfo() & forceFit) && !npc->GetNavigator()->CanFitAtNode(end->GetId(), kLinkMask))
+		{
+			say("      Cannot fit at node %d\n", end->GetId());
+			return 0;
+		}
+	}
 
 	if (a->GetType() == NODE_AIR)
 	{
-		return b->GetType() == NODE_AIR && HullSweepClear(a->GetOrigin(), b->GetOrigin(), hull, npc)
-				   ? bits_CAP_MOVE_FLY_BIT
-				   : 0;
+		if (b->GetType() != NODE_AIR || !HullSweepClear(a->GetOrigin(), b->GetOrigin(), hull, npc))
+			return 0;
+		say("      Connect by flying\n");
+		return bits_CAP_MOVE_FLY_BIT;
 	}
 	if (b->GetType() == NODE_AIR)
 		return 0;
@@ -397,15 +411,35 @@ int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, C
 			linedUp = 1.0f - DotProduct(ya, yb) <= 0.01f && offLine <= 0.01f &&
 					  (along <= 0.05f || std::fabs(along - 0.4472f) <= 0.05f);
 		}
-		return linedUp && HullSweepClear(pa, pb, hull, npc) ? bits_CAP_MOVE_CLIMB_BIT : 0;
+		if (!linedUp)
+		{
+			say("      Not lined up for proper climbing\n");
+			return 0;
+		}
+		if (!HullSweepClear(pa, pb, hull, npc))
+			return 0;
+		say("      Connect by climbing\n");
+		return bits_CAP_MOVE_CLIMB_BIT;
 	}
 
 	CAI_MoveProbe* probe = npc->GetMoveProbe();
 	const bool standA = probe->CheckStandPosition(pa, kLinkMask);
+	if (!standA)
+		say("      Failed to stand at %d\n", a->GetId());
 	if (!probe->CheckStandPosition(pb, kLinkMask))
+	{
+		say("      Failed to stand at %d\n", b->GetId());
 		return 0;
-	if (standA && probe->TestGroundMove(pa, pb, kLinkMask, 100.0f, GROUND_TEST_ASSUME_START_STANDABLE, nullptr))
-		return bits_CAP_MOVE_GROUND_BIT;
+	}
+	if (standA)
+	{
+		if (probe->TestGroundMove(pa, pb, kLinkMask, 100.0f, GROUND_TEST_ASSUME_START_STANDABLE, nullptr))
+		{
+			say("      Nodes connect for ground movement\n");
+			return bits_CAP_MOVE_GROUND_BIT;
+		}
+		say("      Failed to walk between nodes\n");
+	}
 	if (a->GetType() != NODE_GROUND || b->GetType() != NODE_GROUND)
 		return 0;
 	if (!npc->IsJumpLegal(pa, pb, pb) && !npc->IsJumpLegal(pb, pa, pa))
@@ -416,7 +450,10 @@ int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, C
 		AIMoveTrace_t trace;
 		probe->TestMoveByNavType(NAV_JUMP, leg.first, leg.second, kLinkMask, nullptr, 100.0f, 0, &trace);
 		if (trace.status >= 0)
+		{
+			say("      Nodes connect for jumping\n");
 			return bits_CAP_MOVE_JUMP_BIT;
+		}
 	}
 	return 0;
 }
@@ -432,10 +469,21 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		const bool trace = CAI_NodeDisplay::IsDebugPair(n, m);
 		if (trace)
 			Msg("Testing connection between %d and %d:\n", n, m);
-		if (node->FindLink(m))
+		CAI_Node* other = network->GetNode(m);
+		CAI_Link* existing = node->FindLink(m);
+		if (existing && existing->m_iSrcID == n)
 		{
 			if (trace)
 				Msg("   Nodes already connected\n");
+			continue;
+		}
+		// m linked itself to n earlier: n takes the same link.
+		if (CAI_Link* shared = other->FindLink(n))
+		{
+			if (trace)
+				Msg("   Sharing previously establish connection\n");
+			if (!existing)
+				node->AddLink(shared);
 			continue;
 		}
 		if (!IsNeighbor(n, m))
@@ -444,7 +492,6 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 				Msg("   NO LINK (not neighbors)\n");
 			continue;
 		}
-		CAI_Node* other = network->GetNode(m);
 		if ((node->GetInfo() & bits_NODE_FALLEN) || (other->GetInfo() & bits_NODE_FALLEN))
 		{
 			if (trace)
@@ -458,7 +505,7 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		{
 			if (trace)
 				Msg("   Testing for hull %s\n", AI_HullName(hull));
-			moves[hull] = ComputeConnection(network, node, other, hull);
+			moves[hull] = ComputeConnection(network, node, other, hull, trace);
 			any = any || moves[hull] != 0;
 		}
 		if (!any)
@@ -554,6 +601,7 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 {
 	if (!network || network->NumNodes() == 0)
 		return;
+	QV_PROFILE_BUDGET("AINet", "AINet");
 	const Stopwatch total;
 	CAI_NetworkBuildHelper* helper = nullptr;
 	if (EntityFactoryDictionary()->FindFactory("ai_network_build_helper"))

@@ -60,7 +60,8 @@ public:
 	static float GetFloorDistance(const Vector& point) { return point.z - GetFloorZ(point); }
 
 	// The connection move bit (0 for none) of one pair for one hull; the test hull must be borrowed.
-	int ComputeConnection(CAI_Network* network, CAI_Node* a, CAI_Node* b, int hull);
+	// trace: print each step's finding (the pair chosen with "ai_debug_node_connect").
+	int ComputeConnection(CAI_Network* network, CAI_Node* a, CAI_Node* b, int hull, bool trace = false);
 
 private:
 	void InitGroundPosition(CAI_Network* network, CAI_Node* node);

@@ -128,3 +128,53 @@ TEST_F(GraphBuildTest, FloorsBelowAndClearingTheOverlays)
 	DrawPersistentDebugLines();
 	EXPECT_FALSE(log.empty()) << "the persistent lines stay";
 }
+
+TEST_F(GraphBuildTest, TheChosenPairSaysHowEachHullConnectsOrWhyNot)
+{
+	// A crate too tall to step onto and a low beam that only the small hulls pass under.
+	Wall(P(380, -40, 0), P(460, 40, 60));
+	Wall(P(-40, 560, 50), P(40, 640, 400));
+	const struct
+	{
+		int a, b;
+		std::vector<const char*> says;
+	} cases[] = {
+		{0, 1, {"   Testing for hull", "      Connect by flying\n", "   Added link\n"}},
+		{2, 3, {"      Nodes connect for ground movement\n", "   Sharing previously establish connection\n"}},
+		{3, 4, {"      Failed to walk between nodes\n", "      Nodes connect for jumping\n"}},
+		{2, 5, {"      Cannot fit at node 5\n"}},
+		{2, 7, {"      Revoking neighbor status to to closer redundant link 6\n"}},
+	};
+	for (const auto& c : cases)
+	{
+		CAI_NodeDisplay::SetDebugPair(c.a, c.b);
+		CAI_Network graph;
+		graph.AddNode(P(0, 0, 500), 0.0f)->SetType(NODE_AIR);
+		graph.AddNode(P(0, 300, 500), 0.0f)->SetType(NODE_AIR);
+		for (const Vector& p : {P(0, 0, 0), P(200, 0, 0), P(420, 0, 60), P(0, 600, 0), P(0, -200, 0), P(0, -400, 0)})
+			graph.AddNode(p, 0.0f);
+		qv::LogCapture messages;
+		g_AINetworkBuilder.Build(&graph);
+		const std::string text = messages.Text();
+		for (const char* line : c.says)
+			EXPECT_NE(text.find(line), std::string::npos) << c.a << "-" << c.b << ": " << line << "\n" << text;
+	}
+	CAI_NodeDisplay::SetDebugPair(-1, -1);
+}
+
+TEST_F(GraphBuildTest, TheBuildIsCountedUnderItsOwnBudgetGroupForTheReport)
+{
+	Build({P(0, 0, 0), P(200, 0, 0)});
+	qv::LogCapture only;
+	HostConsole().AddText("ainet_generate_report_only\n");
+	HostConsole().Execute();
+	EXPECT_EQ(only.Text().find("Budget group \"AINet\""), 0u) << only.Text();
+	EXPECT_NE(only.Text().find("  AINet "), std::string::npos) << only.Text();
+	EXPECT_EQ(only.Text().find("Budget group \"NPCs\""), std::string::npos) << "that group only";
+
+	qv::LogCapture all;
+	HostConsole().AddText("ainet_generate_report\n");
+	HostConsole().Execute();
+	EXPECT_EQ(all.Text().find("Budget group \"AINet\""), 0u) << "the AINet group first";
+	EXPECT_NE(all.Text().find("Budget group \"Unaccounted\""), std::string::npos) << all.Text();
+}

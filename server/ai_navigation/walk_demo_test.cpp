@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -105,4 +107,80 @@ TEST_F(WalkDemoTest, TheWalkerGoesRoundItsCornersPastTheDesk)
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_path.png").c_str()));
+}
+
+// The same walk with the walker's direct probes drawn ("ai_debug_directnavprobe") and a crate dropped in its way:
+// the probe lines, green where the way was clear, red where it was blocked, magenta to what blocked it, and the
+// walked path in white go to bin/shots/walk_demo_probes.png.
+TEST_F(WalkDemoTest, TheWalkersProbesShowWhereACrateBlocksTheWay)
+{
+	auto* walker = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(walker, nullptr);
+	ConVarValue probes("ai_debug_directnavprobe", "1");
+	DeveloperLevel developer(1);
+	walker->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	struct Segment
+	{
+		Vector from, to;
+		int r, g, b;
+	};
+	std::vector<Segment> segments;
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	qv::LogCapture log;
+	std::vector<Vector> trail;
+	for (int tick = 0; tick < 2400; ++tick)
+	{
+		// A crate dropped in the walker's way once it is under way, where its route did not expect one.
+		if (tick == 150)
+		{
+			Vector ahead;
+			walker->GetVectors(&ahead, nullptr, nullptr);
+			const Vector at = walker->GetAbsOrigin() + ahead * 80.0f;
+			TestHost().EngineTrace().AddWorldBox(at - Vector(20, 20, 0), at + Vector(20, 20, 40), 1);
+		}
+		overlay.clear();
+		TestHost().RunTicks(1);
+		trail.push_back(walker->GetAbsOrigin());
+		for (const std::string& line : overlay)
+		{
+			Segment s;
+			if (std::sscanf(line.c_str(), "line (%f %f %f) (%f %f %f) rgb %d %d %d", &s.from.x, &s.from.y, &s.from.z,
+							&s.to.x, &s.to.y, &s.to.z, &s.r, &s.g, &s.b) == 9)
+				segments.push_back(s);
+		}
+	}
+	walker->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
+	int clear = 0, blocked = 0;
+	for (const Segment& s : segments)
+	{
+		clear += s.r == 0 && s.g == 255 && s.b == 0;
+		blocked += s.r == 255 && s.g == 0 && s.b == 0;
+	}
+	EXPECT_GT(clear, 100) << "a clear probe most thinks";
+	EXPECT_GT(blocked, 0) << "the crate blocks some";
+	EXPECT_NE(log.Text().find("No obstruction"), std::string::npos);
+	EXPECT_NE(log.Text().find("Obstruction "), std::string::npos);
+
+	CHostGui gui;
+	gui.SetScreenSize(kSize, kSize);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	for (const CHostEngineTrace::WorldBox& box : TestHost().EngineTrace().World())
+	{
+		if (box.maxs.z <= 0.0f)
+			continue;
+		surface.SetDrawColor(150, 150, 160, 255);
+		surface.FillRect(PixelX(box.mins.x), PixelY(box.maxs.y), PixelX(box.maxs.x), PixelY(box.mins.y));
+	}
+	for (const Segment& s : segments)
+	{
+		surface.SetDrawColor(s.r, s.g, s.b, 255);
+		surface.DrawLine(PixelX(s.from.x), PixelY(s.from.y), PixelX(s.to.x), PixelY(s.to.y));
+	}
+	surface.SetDrawColor(255, 255, 255, 255);
+	for (size_t i = 1; i < trail.size(); ++i)
+		surface.DrawLine(PixelX(trail[i - 1].x), PixelY(trail[i - 1].y), PixelX(trail[i].x), PixelY(trail[i].y));
+	CGuiRaster picture(kSize, kSize);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_probes.png").c_str()));
 }

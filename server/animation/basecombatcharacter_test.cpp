@@ -704,6 +704,31 @@ TEST_F(CombatCharacterTest, MissTargetsInteractionsAndThingsLyingAbout)
 	EXPECT_FALSE(lying->IsLocked(npc));
 }
 
+TEST_F(CombatCharacterTest, InteractionsReachTheHandlerOnlyWithARealType)
+{
+	const int type = CBaseCombatCharacter::NewInteractionId();
+	const struct
+	{
+		int type;
+		int answer;
+		bool handled;
+		bool reaches;
+	} cases[] = {
+		{0, 1, false, false},
+		{-1, 1, false, false},
+		{type, 1, true, true},
+		{type, 0, false, true},
+	};
+	for (const auto& c : cases)
+	{
+		npc->m_interactionsHandled.clear();
+		npc->m_interactionAnswer = c.answer;
+		EXPECT_EQ(npc->DispatchInteraction(c.type, nullptr, player), c.handled) << c.type;
+		EXPECT_EQ(npc->m_interactionsHandled.size(), c.reaches ? 1u : 0u) << c.type;
+	}
+	EXPECT_FALSE(CreateTestEntity()->DispatchInteraction(type, nullptr, player)) << "only a combat character handles one";
+}
+
 TEST_F(CombatCharacterTest, HealthOnlyForWhatTakesDamageAndTheKilledNPCInput)
 {
 	npc->AcceptInput("KilledNPC", player, player, variant_t(), 0);

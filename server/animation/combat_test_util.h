@@ -5,6 +5,8 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 
+#include <vector>
+
 class CTestCharacter : public CBaseCombatCharacter
 {
 public:
@@ -16,6 +18,13 @@ public:
 	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
 	void OnAmmoArrayChanged() override { ++m_ammoChanges; }
 	void Event_KilledOther(CBaseEntity* victim) override { m_lastKilled = victim; }
+	// Notes every interaction that reaches the handler; answers as told, else as the base does.
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* source) override
+	{
+		m_interactionsHandled.push_back(interactionType);
+		return m_interactionAnswer < 0 ? BaseClass::HandleInteraction(interactionType, data, source)
+									   : m_interactionAnswer != 0;
+	}
 
 	int Disposition(CBaseEntity* target) { return GetRelationshipDisposition(target); }
 	int Priority(CBaseEntity* target) { return GetRelationshipPriority(target); }
@@ -26,6 +35,8 @@ public:
 	int m_activeChanges = 0;
 	int m_ammoChanges = 0;
 	CBaseEntity* m_lastKilled = nullptr;
+	std::vector<int> m_interactionsHandled;
+	int m_interactionAnswer = -1;
 };
 
 class CTestWeapon : public CBaseCombatWeapon

@@ -15,6 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/basecombatcharacter.h"
 #include "server/animation/command_context.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
@@ -733,6 +734,14 @@ int CBaseEntity::TakeHealth(float health, int)
 	const double value = static_cast<double>(m_iHealth) + health;
 	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : static_cast<int>(std::max(value, double(INT_MIN))));
 	return 1;
+}
+
+bool CBaseEntity::DispatchInteraction(int interactionType, void* data, CBaseCombatCharacter* source)
+{
+	if (interactionType <= 0)
+		return false;
+	CBaseCombatCharacter* character = GetCombatCharacter();
+	return character && character->HandleInteraction(interactionType, data, source);
 }
 
 void CBaseEntity::OnKilled(const CTakeDamageInfo&)

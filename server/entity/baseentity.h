@@ -175,6 +175,8 @@ public:
 	virtual bool IsTriggered(CBaseEntity* activator) { return true; }
 	virtual bool IsNPC() const { return false; }
 	virtual CBaseCombatCharacter* GetCombatCharacter() { return nullptr; }
+	// Hands an interaction to the entity's handler; a type of 0 or below is never an interaction.
+	bool DispatchInteraction(int interactionType, void* data, CBaseCombatCharacter* source);
 	virtual float GetDelay() { return 0.0f; }
 	virtual bool IsMoving();
 	virtual const char* GetDamageDecal(int damageType, int gameMaterial);

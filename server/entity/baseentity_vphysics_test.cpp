@@ -102,6 +102,7 @@ public:
 		shadowTime = timeOffset;
 	}
 	int GetShadowPosition(Vector*, QAngle*) const override { return 0; }
+	void StepUpShadow(float) override {}
 	void RemoveShadowController() override {}
 	float SteerShadow(const physshadowsteer_t&, float, float) override { return 0.0f; }
 	bool GetContactPoint(Vector*, IPhysicsObject**) const override { return false; }

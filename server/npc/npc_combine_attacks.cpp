@@ -254,7 +254,7 @@ void CNPC_Combine::KickEvent()
 	{
 		Vector forward, right, up;
 		GetVectors(&forward, &right, &up);
-		if (!character->HandleInteraction(g_interactionCombineKick, nullptr, this))
+		if (!character->DispatchInteraction(g_interactionCombineKick, nullptr, this))
 		{
 			if (auto* player = dynamic_cast<CBasePlayer*>(character))
 				player->ViewPunch(QAngle(-12, -7, 0));

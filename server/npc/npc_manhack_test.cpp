@@ -207,7 +207,10 @@ TEST_F(ManhackTest, CrushBlastAndClubKillsBreakItOthersMayLeaveACorpse)
 			CBaseEntity::SetLastAttackDirection(Vector(0, 0, -1));
 			hack->TakeDamage(kill);
 			gibs += hack->m_bGib ? 1 : 0;
-			EXPECT_EQ(hack->m_nEnginePitch1 >= 0, true) << "the falling manhack still whines";
+			if (hack->m_bGib)
+				EXPECT_TRUE(hack->IsMarkedForDeletion()) << "broken up, it goes with its pieces";
+			else
+				EXPECT_EQ(hack->m_nEnginePitch1 >= 0, true) << "the falling manhack still whines";
 		}
 		if (c.alwaysGibs)
 			EXPECT_EQ(gibs, 16) << c.type;

@@ -87,7 +87,7 @@ void TellSquadChatter(CNPC_MetroPolice* speaker, int value)
 	int it = 0;
 	for (CAI_BaseNPC* m = squad->GetFirstMember(&it, true); m; m = squad->GetNextMember(&it, true))
 		if (m != speaker)
-			m->HandleInteraction(CNPC_MetroPolice::InteractionIdleChatter(),
+			m->DispatchInteraction(CNPC_MetroPolice::InteractionIdleChatter(),
 								 reinterpret_cast<void*>(static_cast<intptr_t>(value)), speaker);
 }
 } // namespace

@@ -638,9 +638,9 @@ void CNPC_CScanner::ShareInspectTargetWithSquad()
 		if (member == this)
 			continue;
 		if (CBaseEntity* target = GetTarget())
-			member->HandleInteraction(g_interactionScannerShareEntity, target, this);
+			member->DispatchInteraction(g_interactionScannerShareEntity, target, this);
 		else
-			member->HandleInteraction(g_interactionScannerSharePosition, &m_vInspectPos, this);
+			member->DispatchInteraction(g_interactionScannerSharePosition, &m_vInspectPos, this);
 	}
 }
 
@@ -691,7 +691,7 @@ void CNPC_CScanner::TakePhoto()
 		{
 			m_OnPhotographNPC.FireOutput(target, this);
 			if (auto* character = dynamic_cast<CBaseCombatCharacter*>(target))
-				character->HandleInteraction(g_interactionScannerInspectBegin, nullptr, this);
+				character->DispatchInteraction(g_interactionScannerInspectBegin, nullptr, this);
 		}
 	}
 	SetIdealActivity(CAI_BaseNPC::GetActivityID("ACT_SCANNER_FLARE_START"));

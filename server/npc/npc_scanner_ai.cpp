@@ -526,7 +526,7 @@ void CNPC_CScanner::StartTask(const Task_t* task)
 			TaskFail(FAIL_NO_TARGET);
 			return;
 		}
-		npc->HandleInteraction(g_interactionScannerInspectBegin, nullptr, this);
+		npc->DispatchInteraction(g_interactionScannerInspectBegin, nullptr, this);
 		m_fInspectEndTime = now + 5.0f;
 		TaskComplete();
 		return;
@@ -541,7 +541,7 @@ void CNPC_CScanner::StartTask(const Task_t* task)
 		}
 		if (CAI_BaseNPC* npc = AsNPC(target))
 		{
-			npc->HandleInteraction(g_interactionScannerInspectWait, nullptr, this);
+			npc->DispatchInteraction(g_interactionScannerInspectWait, nullptr, this);
 			TaskComplete();
 			return;
 		}
@@ -558,7 +558,7 @@ void CNPC_CScanner::StartTask(const Task_t* task)
 			TaskFail(FAIL_NO_TARGET);
 			return;
 		}
-		npc->HandleInteraction(g_interactionScannerInspectEnd, nullptr, this);
+		npc->DispatchInteraction(g_interactionScannerInspectEnd, nullptr, this);
 		SetTarget(nullptr);
 		m_fCheckCitizenTime = now + 10.0f;
 		TaskComplete();

@@ -91,7 +91,7 @@ bool CNPC_FloorTurret::PreThink(int)
 	if (kicker && m_flKnockOverFailedTime < Now())
 	{
 		if (CBaseCombatCharacter* character = kicker->GetCombatCharacter())
-			character->HandleInteraction(g_interactionTurretStillStanding, nullptr, this);
+			character->DispatchInteraction(g_interactionTurretStillStanding, nullptr, this);
 		m_hLastNPCToKickMe = nullptr;
 	}
 	return false;

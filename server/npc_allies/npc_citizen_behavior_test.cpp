@@ -9,6 +9,8 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
+#include "server/entry/gamestringpool.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
 #include "server/player/player.h"
@@ -158,3 +160,20 @@ TEST_F(CitizenChoiceTest, AtMostTwoRocketCitizensOfASquadFireAtAStriderAtOnce)
 	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_RANGE_ATTACK1_RPG);
 }
 } // namespace
+
+TEST_F(CitizenChoiceTest, ACitizenAtAnAngryPostIdlesAngrilyThere)
+{
+	CNPC_Citizen* guard = Townsman("post", Vector(200, 0, 0), {});
+	RunTicks(1);
+	HintNodeData data;
+	data.nHintType = 106; // an angry post
+	data.vecPosition = guard->GetAbsOrigin();
+	data.iszActivityName = AllocPooledString("ACT_IDLE");
+	CAI_Hint* post = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(post, nullptr);
+	guard->SetHintNode(post);
+	const Task_t play = {TASK_PLAY_HINT_ACTIVITY, 0.0f};
+	guard->StartTask(&play);
+	EXPECT_EQ(guard->GetIdealActivity(), ACT_IDLE_ANGRY) << "the post's idle, as a citizen plays it there";
+	guard->ClearHintNode();
+}

@@ -442,7 +442,7 @@ int CNPC_Skarneth::TranslateSchedule(int scheduleType)
 		{
 			Vector ahead = EyePosition() + BodyDirection3D() * 30.0f;
 			if (CBaseCombatCharacter* character = enemy->GetCombatCharacter())
-				character->HandleInteraction(g_interactionSkarnethClaw, &ahead, this);
+				character->DispatchInteraction(g_interactionSkarnethClaw, &ahead, this);
 		}
 		return SCHED_SKARNETH_MELEE_ATTACK;
 	case SCHED_RANGE_ATTACK1: return SCHED_SKARNETH_RANGE_ATTACK;

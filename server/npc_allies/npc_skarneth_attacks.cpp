@@ -158,7 +158,7 @@ bool CNPC_Skarneth::CanStomp()
 	if (!enemy || (enemy->GetAbsOrigin() - GetAbsOrigin()).Length() > STOMP_RANGE)
 		return false;
 	CBaseCombatCharacter* character = enemy->GetCombatCharacter();
-	return character && character->HandleInteraction(g_interactionSkarnethStomp, nullptr, this);
+	return character && character->DispatchInteraction(g_interactionSkarnethStomp, nullptr, this);
 }
 
 // --- beams -------------------------------------------------------------------------------------------------------
@@ -405,7 +405,7 @@ void CNPC_Skarneth::Kick()
 	if (!victim)
 		return;
 	float damage;
-	if (victim->HandleInteraction(g_interactionSkarnethKick, nullptr, this))
+	if (victim->DispatchInteraction(g_interactionSkarnethKick, nullptr, this))
 	{
 		victim->ApplyAbsVelocityImpulse(forward * 300.0f + Vector(0, 0, 250));
 		damage = static_cast<float>(victim->GetHealth() + 1);
@@ -429,10 +429,10 @@ void CNPC_Skarneth::Stomp()
 		return;
 	if ((enemy->GetAbsOrigin() - GetAbsOrigin()).Length() > STOMP_RANGE)
 	{
-		character->HandleInteraction(g_interactionSkarnethStompFail, nullptr, this);
+		character->DispatchInteraction(g_interactionSkarnethStompFail, nullptr, this);
 		return;
 	}
-	character->HandleInteraction(g_interactionSkarnethStompHit, nullptr, this);
+	character->DispatchInteraction(g_interactionSkarnethStompHit, nullptr, this);
 	EmitSound("NPC_Skarneth.Kick");
 }
 

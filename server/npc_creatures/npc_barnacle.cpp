@@ -509,7 +509,7 @@ void CNPC_Barnacle::BarnacleThink()
 					{
 						grabPosition = candidate->EyePosition();
 						grab = !character ||
-							   character->HandleInteraction(g_interactionBarnacleGrab, &grabPosition, this);
+							   character->DispatchInteraction(g_interactionBarnacleGrab, &grabPosition, this);
 					}
 				}
 				if (grab)
@@ -1064,7 +1064,7 @@ void CNPC_Barnacle::LosePrey(bool removeRagdoll)
 	if (CBaseCombatCharacter* character = enemy ? enemy->GetCombatCharacter() : nullptr)
 	{
 		if (g_interactionBarnacleRelease > 0)
-			character->HandleInteraction(g_interactionBarnacleRelease, nullptr, this);
+			character->DispatchInteraction(g_interactionBarnacleRelease, nullptr, this);
 		if (CRagdollProp* ragdoll = Ragdoll())
 		{
 			enemy->SetAbsOrigin(enemy->GetAbsOrigin() + (ragdoll->WorldSpaceCenter() - enemy->WorldSpaceCenter()));

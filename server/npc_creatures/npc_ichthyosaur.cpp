@@ -472,7 +472,7 @@ void CNPC_Ichthyosaur::EnsnareVictim(CBaseEntity* victim)
 	if (!victim || g_interactionBarnacleGrab <= 0)
 		return;
 	CBaseCombatCharacter* character = victim->GetCombatCharacter();
-	if (!character || !character->HandleInteraction(g_interactionBarnacleGrab, nullptr, this))
+	if (!character || !character->DispatchInteraction(g_interactionBarnacleGrab, nullptr, this))
 		return;
 	if (CBasePlayer* player = victim->IsPlayer() ? ToBasePlayer(victim) : nullptr)
 		m_flHoldTime = std::max(Now() + 3.0f, player->m_AirFinished - 2.0f);
@@ -488,7 +488,7 @@ void CNPC_Ichthyosaur::ReleaseVictim()
 	CBaseEntity* victim = m_pVictim.Get();
 	CBaseCombatCharacter* character = victim ? victim->GetCombatCharacter() : nullptr;
 	if (character && g_interactionBarnacleRelease > 0)
-		character->HandleInteraction(g_interactionBarnacleRelease, nullptr, this);
+		character->DispatchInteraction(g_interactionBarnacleRelease, nullptr, this);
 	if (victim)
 		victim->RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	m_pVictim = nullptr;

@@ -409,7 +409,7 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	{
 		if (CBaseCombatCharacter* character = other->GetCombatCharacter())
 		{
-			character->HandleInteraction(CBaseCombatCharacter::InteractionHitByPlayerThrownObject(), nullptr, nullptr);
+			character->DispatchInteraction(CBaseCombatCharacter::InteractionHitByPlayerThrownObject(), nullptr, nullptr);
 			m_bThrownByPlayer = false;
 		}
 	}

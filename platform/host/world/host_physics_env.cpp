@@ -373,6 +373,15 @@ void CHostPhysicsObject::UpdateShadow(const Vector& targetPosition, const QAngle
 	Wake();
 }
 
+void CHostPhysicsObject::StepUpShadow(float height)
+{
+	if (!m_hasShadow || Reject("shadow step", Vector(0.0f, 0.0f, height)))
+		return;
+	m_position.z += height;
+	m_shadowTarget.z += height;
+	Wake();
+}
+
 int CHostPhysicsObject::GetShadowPosition(Vector* position, QAngle* angles) const
 {
 	if (!m_hasShadow)
