@@ -414,6 +414,26 @@ void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, *trace);
 }
 
+void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+											TraceResult* trace)
+{
+	++m_stats[0];
+	if (!trace)
+		return;
+	ClearTrace(ray, *trace);
+	// A shape is solid contents (1) to the host.
+	if (!collideable || !(contentsMask & 1) || !IsFiniteRay(ray))
+		return;
+	const Vector& origin = collideable->GetCollisionOrigin();
+	TraceResult single;
+	if (!TraceRayAgainstBox(ray, origin + collideable->OBBMins(), origin + collideable->OBBMaxs(), kSurfaceEpsilon,
+							single))
+		return;
+	*trace = single;
+	trace->contents = 1;
+	trace->m_pEnt = collideable->GetEntityHandle();
+}
+
 // ---------------------------------------------------------------------------
 
 bool CHostCollideableClipper::EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs)

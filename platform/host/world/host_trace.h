@@ -48,6 +48,9 @@ class CHostEngineTrace final : public IEngineTrace
 public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
+	// The host's shapes are boxes: the shape's collision bounds at its collision origin, whatever its angles.
+	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+							  TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	// A leaf of this world is one of its boxes: the list holds indices into World().
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
@@ -154,6 +157,11 @@ public:
 
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
+	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+							  TraceResult* trace) override
+	{
+		m_shared.ClipRayToCollideable(ray, contentsMask, collideable, trace);
+	}
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	// The client gathers nothing: an empty list sends its users to TraceRay.
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
