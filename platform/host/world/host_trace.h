@@ -114,6 +114,8 @@ private:
 	void ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace,
 							 IHandleEntity* const* entities, int count);
 	bool BeginTrace(const Ray& ray, TraceResult* trace);
+	// Counts the trace and clears it along the ray; false when there is nothing to clip (no trace, a ray not finite).
+	bool BeginClip(const Ray& ray, TraceResult* trace);
 	// Builds the grid anew when the world changed since; false when the grid is off.
 	bool UpdateGrid()
 	{
