@@ -41,6 +41,9 @@
 #include "server/physics/props_test_util.h"
 #include "server/physics/ragdoll_boogie.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "server/player/player.h"
+#include "server/animation/player_pickup_vphysics.h"
+#include "shared/physics/physics_setup.h"
 #include "server/physics/ragdoll_prop.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
@@ -54,7 +57,13 @@ public:
 	QV_CLASS(CRagdollBody, CBaseCombatCharacter);
 	int BloodColor() override { return 247; }
 	bool IsNPC() const override { return m_npc; }
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		m_lastAttacker = info.GetAttacker();
+		return BaseClass::OnTakeDamage(info);
+	}
 	bool m_npc = false;
+	CBaseEntity* m_lastAttacker = nullptr;
 };
 
 constexpr const char* kFourPieces = "models/tests/ragdoll4.mdl";
@@ -1017,4 +1026,47 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 		EXPECT_NE(restored->Ragdoll().list[i].pObject, nullptr);
 	ExpectNear(PiecePosition(restored, 3), armBefore, 0.05f, "the arm where it was, turned with the spine");
 	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);
+}
+
+TEST_F(RagdollTest, AGibThrownByThePlayerCreditsHimWithWhatItHits)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 300, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	CRagdollBody* victim = Body(Vector(0, 0, 100));
+	victim->SetTakeDamage(DAMAGEABLE_YES);
+	victim->SetHealth(1000);
+	IPhysicsObject* body = PhysModelCreateBox(victim, Vector(-16, -16, 0), Vector(16, 16, 48), Vector(0, 0, 100), false);
+	victim->VPhysicsSetObject(body);
+	auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
+	ASSERT_NE(gib, nullptr);
+	gib->Spawn(nullptr);
+	gib->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* piece = PhysModelCreateBox(gib, Vector(-4, -4, -4), Vector(4, 4, 4), Vector(-30, 0, 120), false);
+	piece->SetMass(200.0f);
+	gib->VPhysicsSetObject(piece);
+
+	auto hit = [&]() {
+		victim->m_lastAttacker = nullptr;
+		gamevcollisionevent_t event;
+		event.pObjects[0] = body;
+		event.pObjects[1] = piece;
+		event.pEntities[0] = victim;
+		event.pEntities[1] = gib;
+		event.isCollision = true;
+		event.preVelocity[1] = Vector(1500, 0, 0);
+		event.postVelocity[0] = Vector(750, 0, 0);
+		victim->VPhysicsShadowCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+	};
+	hit();
+	EXPECT_EQ(victim->m_lastAttacker, gib) << "nobody threw it";
+	auto* pickup = dynamic_cast<IPlayerPickupVPhysics*>(gib);
+	ASSERT_NE(pickup, nullptr);
+	pickup->OnPhysGunPickup(player, 0);
+	pickup->OnPhysGunDrop(player, 0);
+	hit();
+	EXPECT_EQ(victim->m_lastAttacker, player);
+	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), player);
+	RunFor(1.5f);
+	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), nullptr) << "a second on, the throw is forgotten";
 }
