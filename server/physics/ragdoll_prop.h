@@ -96,8 +96,6 @@ public:
 
 protected:
 	ragdollbody_t m_ragdoll;
-	int m_savedPieceCount = 0; // of the saved game: the pieces and their bones
-	int m_savedBones[RAGDOLL_MAX_ELEMENTS] = {};
 	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
 	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
 	int m_lastUpdateTickCount = -1;

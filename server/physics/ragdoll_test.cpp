@@ -1012,7 +1012,17 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	CRagdollProp* saved = Placed(kFourPieces, "0 0 100", {{"angleOverride", "1,0 90 0"}});
 	ASSERT_EQ(saved->Ragdoll().listCount, 4);
 	saved->VPhysicsUpdate(saved->VPhysicsGetObject());
-	const Vector armBefore = saved->PiecePosition(3);
+	// Each piece in flight: its own place and motion, and its joint, come back as they were.
+	Vector places[4], motions[4];
+	int parents[4];
+	for (int i = 0; i < 4; ++i)
+	{
+		parents[i] = saved->Ragdoll().list[i].parentIndex;
+		const Vector push(10.0f * (i + 1), -5.0f * i, 20.0f);
+		saved->Ragdoll().list[i].pObject->SetVelocity(&push, nullptr);
+		places[i] = PiecePosition(saved, i);
+		motions[i] = PieceVelocity(saved, i);
+	}
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().SaveGame("ragdoll_roundtrip")) << TestHost().LastError();
@@ -1022,9 +1032,18 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	auto* restored = dynamic_cast<CRagdollProp*>(gEntList.FindEntityByName(nullptr, "body"));
 	ASSERT_NE(restored, nullptr);
 	ASSERT_EQ(restored->Ragdoll().listCount, 4);
+	EXPECT_NE(restored->Ragdoll().pGroup, nullptr);
 	for (int i = 0; i < 4; ++i)
-		EXPECT_NE(restored->Ragdoll().list[i].pObject, nullptr);
-	ExpectNear(PiecePosition(restored, 3), armBefore, 0.05f, "the arm where it was, turned with the spine");
+	{
+		SCOPED_TRACE(i);
+		ASSERT_NE(restored->Ragdoll().list[i].pObject, nullptr);
+		ExpectNear(PiecePosition(restored, i), places[i], 0.05f, "where it was");
+		ExpectNear(PieceVelocity(restored, i), motions[i], 0.05f, "moving as it was");
+		EXPECT_EQ(restored->Ragdoll().list[i].parentIndex, parents[i]);
+		if (i > 0)
+			EXPECT_NE(restored->Ragdoll().list[i].pConstraint, nullptr) << "joined to its parent";
+	}
+	EXPECT_EQ(restored->Ragdoll().list[0].parentIndex, -1);
 	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);
 }
 
