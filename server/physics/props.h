@@ -188,6 +188,9 @@ public:
 private:
 	void FirstImpact(int index, gamevcollisionevent_t* event);
 	void StickToWorld(int index, gamevcollisionevent_t* event);
+	// A fast throw along its length pins what it hits: a wall holds it, an NPC goes limp on it.
+	void Impale(int index, gamevcollisionevent_t* event);
+	void DetachImpaledRagdolls();
 
 public:
 	bool m_bAwake = false;

@@ -399,6 +399,24 @@ TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
 	EXPECT_FALSE(blade->GetEnableMotionPosition(&where, &angles));
 }
 
+TEST_F(PropsTest, ALaunchedPaintballSplashesWhatItFirstLandsOn)
+{
+	auto* ball = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "paintball", Vector(0, 0, 50)));
+	ASSERT_NE(ball, nullptr);
+	RunTicks(1);
+	ClearEffectLines();
+	ball->OnPhysGunDrop(nullptr, 3);
+	Vector down(0, 0, -600);
+	ball->VPhysicsGetObject()->SetVelocity(&down, nullptr);
+	RunTicks(30);
+	std::vector<std::string> splats;
+	for (const std::string& line : TempEntLines())
+		if (line.find("PaintSplat") != std::string::npos)
+			splats.push_back(line);
+	ASSERT_EQ(splats.size(), 1u) << "one splash, on the first impact only";
+	EXPECT_NE(splats[0].find("PaintSplatBlue"), std::string::npos) << "the floor is entity 0: blue";
+}
+
 TEST_F(PropsTest, HeavyLandingsShakeTheScreenAndFastOnesRaiseTheFloorsDust)
 {
 	// The floor is of the default surface, concrete.
