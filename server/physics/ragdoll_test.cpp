@@ -68,6 +68,16 @@ public:
 
 constexpr const char* kFourPieces = "models/tests/ragdoll4.mdl";
 
+// A contact that is only a point.
+class CPointHit final : public IPhysicsCollisionData
+{
+public:
+	void GetSurfaceNormal(Vector& out) override { out = Vector(-1, 0, 0); }
+	void GetContactPoint(Vector& out) override { out = point; }
+	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
+	Vector point;
+};
+
 class DeveloperLevel
 {
 public:
@@ -1088,4 +1098,51 @@ TEST_F(RagdollTest, AGibThrownByThePlayerCreditsHimWithWhatItHits)
 	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), player);
 	RunFor(1.5f);
 	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), nullptr) << "a second on, the throw is forgotten";
+}
+
+TEST_F(RagdollTest, AThrownSpearPinsTheNPCItStrikesUntilItIsPickedUpAgain)
+{
+	auto* spear = dynamic_cast<CPhysicsProp*>(Make("prop_physics", "spear", {{"model", "models/tests/spear.mdl"}, {"origin", "-40 0 120"}}));
+	ASSERT_NE(spear, nullptr);
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(-300, 0, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	body->m_npc = true;
+	const EHANDLE bodyHandle(body);
+
+	auto strike = [&](const Vector& velocity) {
+		CPointHit contact;
+		contact.point = Vector(-8, 0, 120);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = spear->VPhysicsGetObject();
+		event.pEntities[0] = spear;
+		event.pEntities[1] = body;
+		event.isCollision = true;
+		event.preVelocity[0] = velocity;
+		event.pInternalData = &contact;
+		spear->VPhysicsCollision(0, &event);
+		RunTicks(1);
+	};
+	// Thrown, but too slowly along its length: the body stays a body.
+	spear->OnPhysGunPickup(player, 0);
+	spear->OnPhysGunDrop(player, 3);
+	strike(Vector(600, 0, 0));
+	ASSERT_NE(bodyHandle.Get(), nullptr);
+
+	spear->OnPhysGunDrop(player, 3);
+	strike(Vector(1500, 0, 0));
+	EXPECT_EQ(bodyHandle.Get(), nullptr) << "the NPC gave way to its ragdoll";
+	CRagdollPropAttached* pinned = nullptr;
+	for (CBaseEntity* child = spear->FirstMoveChild(); child && !pinned; child = child->NextMovePeer())
+		pinned = dynamic_cast<CRagdollPropAttached*>(child);
+	ASSERT_NE(pinned, nullptr);
+	EXPECT_TRUE(pinned->IsAttached());
+	EXPECT_TRUE(spear->m_spawnflags & 0x800);
+
+	// Picked up again, the spear lets the ragdoll fall off.
+	spear->OnPhysGunPickup(player, 0);
+	EXPECT_FALSE(spear->m_spawnflags & 0x800);
+	RunTicks(1);
+	pinned->VPhysicsUpdate(pinned->VPhysicsGetObject());
+	EXPECT_FALSE(pinned->IsAttached());
 }
