@@ -15,6 +15,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 #include "brodel1/math/collision.h"
 #include "server/ai_behaviors/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
@@ -28,6 +29,8 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
@@ -54,6 +57,10 @@ constexpr int kActDieRagdoll = 24;
 constexpr int kNoDissolveFlag = 0x08000000;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+// The first-impact line stops at solids, moveables, monsters, debris and hit boxes.
+constexpr unsigned int kFirstImpactMask = 0x46004003;
+constexpr int kRedBlood = 247;
+constexpr int kAlienBlood = 195;
 int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 } // namespace
 
@@ -528,6 +535,8 @@ void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 			info.SetDamagePosition(position);
 			PhysCallbackDamage(this, info);
 		}
+		else
+			SplatOnFirstImpact(position, velocity);
 	}
 	if (GetTakeDamage() != 0)
 	{
@@ -561,6 +570,24 @@ void CRagdollProp::ClearFlagsThink()
 	SetThink(nullptr, 0.0f, "ClearFlagsContext");
 }
 
+void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velocity)
+{
+	const bool paint = ModelPhysgunInteractionIs(this, "onfirstimpact", "paintsplat");
+	const bool alienBlood = ModelPhysgunInteractionIs(this, "onfirstimpact", "alienbloodsplat");
+	const bool blood = alienBlood || ModelPhysgunInteractionIs(this, "onfirstimpact", "bloodsplat");
+	if (!paint && !blood)
+		return;
+	TraceResult trace;
+	UTIL_TraceLine(position, position + velocity * 1.5f, kFirstImpactMask, this, 0, &trace);
+	if (paint)
+	{
+		static const char* const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
+		UTIL_DecalTrace(&trace, kSplats[RandomInt(1, 3) - 1]);
+	}
+	if (blood)
+		UTIL_BloodImpact(trace.endpos, trace.plane.normal, alienBlood ? kAlienBlood : kRedBlood, 1);
+}
+
 CBasePlayer* CRagdollProp::HasPhysicsAttacker(float interval)
 {
 	if (Now() - m_flLastPhysicsInfluenceTime <= interval)
@@ -581,6 +608,13 @@ int CRagdollProp::DrawDebugTextOverlays()
 		EntityText(line++, text, 0.0f);
 	}
 	return line;
+}
+
+void CRagdollProp::DrawDebugGeometryOverlays()
+{
+	if (m_debugOverlays & 0x4)
+		DrawServerHitboxes();
+	BaseClass::DrawDebugGeometryOverlays();
 }
 
 void CRagdollProp::SetOverlayActivity(int activity)

@@ -49,6 +49,8 @@ public:
 	// The map-editor link may write its place and pose back.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x40000000; }
 	int DrawDebugTextOverlays() override;
+	// The server's hit boxes over the pieces while the box overlay is on.
+	void DrawDebugGeometryOverlays() override;
 	// A character's body answers rules as that character, marked as a ragdoll.
 	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	// An overlay of a sequence of the activity (none: -1) the client blends in by m_flBlendWeight.
@@ -93,6 +95,9 @@ public:
 	// Networked: each piece's place, for the client's copy.
 	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
 	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
+
+	// The paint or blood a launched ragdoll leaves on what it first strikes, as its model asks.
+	void SplatOnFirstImpact(const Vector& position, const Vector& velocity);
 
 protected:
 	ragdollbody_t m_ragdoll;

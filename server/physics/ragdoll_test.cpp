@@ -41,6 +41,7 @@
 #include "server/physics/props_test_util.h"
 #include "server/physics/ragdoll_boogie.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "platform/host/host_services.h"
 #include "server/player/player.h"
 #include "server/animation/player_pickup_vphysics.h"
 #include "shared/physics/physics_setup.h"
@@ -1145,4 +1146,52 @@ TEST_F(RagdollTest, AThrownSpearPinsTheNPCItStrikesUntilItIsPickedUpAgain)
 	RunTicks(1);
 	pinned->VPhysicsUpdate(pinned->VPhysicsGetObject());
 	EXPECT_FALSE(pinned->IsAttached());
+}
+
+TEST_F(RagdollTest, ALaunchedRagdollBleedsOnWhatItFirstStrikesAsItsModelAsks)
+{
+	CRagdollProp* doll = Placed("models/tests/bloodydoll.mdl", "0 0 60");
+	ASSERT_NE(doll, nullptr);
+	ASSERT_EQ(doll->Ragdoll().listCount, 1);
+	auto strike = [&]() {
+		CPointHit contact;
+		contact.point = Vector(0, 0, 0);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
+		event.pEntities[0] = doll;
+		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
+		event.isCollision = true;
+		event.preVelocity[0] = Vector(0, 0, -600);
+		event.pInternalData = &contact;
+		ClearEffectLines();
+		doll->VPhysicsCollision(0, &event);
+		RunTicks(1);
+		int blood = 0;
+		for (const std::string& line : TempEntLines("effect bloodimpact"))
+			blood += line.find("m_nColor=195") != std::string::npos ? 1 : 0;
+		return blood;
+	};
+	EXPECT_EQ(strike(), 0) << "only a launch leaves a mark";
+	doll->OnPhysGunDrop(nullptr, 3);
+	EXPECT_EQ(strike(), 1) << "alien blood on the floor below";
+	EXPECT_EQ(strike(), 0) << "the first impact only";
+}
+
+TEST_F(RagdollTest, TheBoxOverlayShowsTheRagdollsHitBoxes)
+{
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	ASSERT_NE(ragdoll, nullptr);
+	std::vector<std::string>& drawn = TestHost().DebugOverlay().m_log;
+	auto boxes = [&]() {
+		drawn.clear();
+		ragdoll->DrawDebugGeometryOverlays();
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.compare(0, 4, "box ") == 0 ? 1 : 0;
+		return count;
+	};
+	EXPECT_EQ(boxes(), 0);
+	ragdoll->m_debugOverlays |= 0x4; // as "ent_bbox" sets it
+	EXPECT_GE(boxes(), 2 + 1) << "two hit boxes besides its bounds";
+	ragdoll->m_debugOverlays = 0;
 }
