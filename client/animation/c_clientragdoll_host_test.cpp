@@ -197,6 +197,8 @@ class CChestTrace final : public IEngineTrace
 {
 public:
 	int GetPointContents(const Vector&, IHandleEntity**) override { return 0; }
+	// No shape here is asked about on its own.
+	void ClipRayToCollideable(const Ray&, unsigned int, ICollideable*, TraceResult* trace) override { *trace = TraceResult(); }
 	void ClipRayToEntity(const Ray& ray, unsigned int, IHandleEntity* entity, TraceResult* trace) override
 	{
 		*trace = TraceResult();

@@ -200,6 +200,10 @@ public:
 	{
 		m_host->ClipRayToEntity(ray, mask, entity, trace);
 	}
+	void ClipRayToCollideable(const Ray& ray, unsigned int mask, ICollideable* shape, TraceResult* trace) override
+	{
+		m_host->ClipRayToCollideable(ray, mask, shape, trace);
+	}
 	void TraceRay(const Ray& ray, unsigned int mask, ITraceFilter* filter, TraceResult* trace) override
 	{
 		m_host->TraceRay(ray, mask, filter, trace);

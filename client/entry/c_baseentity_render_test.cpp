@@ -116,6 +116,8 @@ class CDecalTrace final : public IEngineTrace
 {
 public:
 	int GetPointContents(const Vector&, IHandleEntity**) override { return 0; }
+	// No shape here is asked about on its own.
+	void ClipRayToCollideable(const Ray&, unsigned int, ICollideable*, TraceResult* trace) override { *trace = TraceResult(); }
 	void ClipRayToEntity(const Ray& ray, unsigned int mask, IHandleEntity*, TraceResult* trace) override
 	{
 		lastMask = mask;

@@ -4,6 +4,7 @@
 #define INTERFACEVERSION_ENGINETRACE_SERVER "EngineTraceServer003"
 
 class CTraceListData;
+class ICollideable;
 class IHandleEntity;
 struct Ray;
 struct TraceResult;
@@ -37,6 +38,9 @@ public:
 	// The ray against one entity only.
 	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 								 TraceResult* trace) = 0;
+	// The ray against one shape only, solid or not (the volume of a trigger or a zone).
+	virtual void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+									  TraceResult* trace) = 0;
 	// The ray against everything whose contents share a bit with the mask and
 	// that the filter (may be null: everything) lets it hit.
 	virtual void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) = 0;

@@ -570,4 +570,5 @@ CKRTVDirector g_KRTVDirector;
 } // namespace
 
 IGameSystem* KRTVDirectorSystem() { return &g_KRTVDirector; }
+IKRTVDirector* KRTVDirector() { return &g_KRTVDirector; }
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRTVDirector, IKRTVDirector, INTERFACEVERSION_KRTVDIRECTOR, g_KRTVDirector);

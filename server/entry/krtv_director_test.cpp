@@ -21,6 +21,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/krtv_director.h"
 #include "server/player/player.h"
+#include "shared/entry/usercmd.h"
+#include "shared/movement/player_consts.h"
 
 namespace
 {
@@ -272,3 +274,50 @@ TEST_F(RelayDirectorTest, TheBestCameraFramesItsTarget)
 	EXPECT_EQ(director->GetViewOrigin(), Vector(50, 300, 64));
 }
 } // namespace
+
+// A spectator's use key makes him the broadcast's cameraman and back, and only
+// while the relay runs; the event and the centre text say which.
+TEST_F(RelayDirectorTest, ASpectatorsUseKeyTogglesTheCameramanWhileTheRelayRuns)
+{
+	gameeventmanager->AddListener(&listener, "krtv_cameraman", true);
+	CBasePlayer* spectator = players[1];
+	// The level has no team entities: the spectators' number is set as the entity base sets it.
+	spectator->CBaseEntity::ChangeTeam(1);
+	spectator->StartObserverMode(OBSERVE_ROAMING);
+	ASSERT_TRUE(spectator->IsObserver());
+	// The use key pressed in one command and let go in the next, through the base player's
+	// use handling (the base game's player replaces it with its own).
+	auto press = [&]() {
+		TestHost().Clients().Messages().clear();
+		listener.ranks.clear();
+		spectator->UpdateButtonState(BUTTON_USE);
+		spectator->CBasePlayer::PlayerUse();
+		spectator->UpdateButtonState(0);
+		spectator->CBasePlayer::PlayerUse();
+	};
+	auto centreText = [&]() {
+		std::string all;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			if (message.name == "TextMsg")
+				all.append(message.bytes.begin(), message.bytes.end());
+		return all;
+	};
+
+	press();
+	EXPECT_FALSE(spectator->m_bIsCameraman) << "no relay, no cameraman";
+	EXPECT_TRUE(listener.ranks.empty());
+
+	director->SetRelayServer(&relay);
+	press();
+	EXPECT_TRUE(spectator->m_bIsCameraman);
+	ASSERT_EQ(listener.ranks.size(), 1u);
+	EXPECT_EQ(listener.ranks[0].keys["index"], 1.0f);
+	EXPECT_NE(centreText().find("Recording...ON"), std::string::npos);
+	press();
+	EXPECT_FALSE(spectator->m_bIsCameraman);
+	EXPECT_NE(centreText().find("Recording...OFF"), std::string::npos);
+
+	// A player on a team films nothing.
+	players[2]->SetCameramanMode(true);
+	EXPECT_FALSE(players[2]->m_bIsCameraman);
+}

@@ -249,8 +249,8 @@ void UTIL_TraceEntityIgnoreOther(CBaseEntity* entity, const Vector& start, const
 	UTIL_TraceEntityWithFilter(entity, start, end, mask, &filter, trace);
 }
 
-void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
-							 CBaseEntity* entity, int collisionGroup, TraceResult* trace)
+void UTIL_TraceModel(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+					 CBaseEntity* entity, int collisionGroup, TraceResult* trace)
 {
 	if (!entity || !entity->ShouldCollide(collisionGroup, static_cast<int>(HITS_ALL)))
 	{
@@ -260,7 +260,7 @@ void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vecto
 	}
 	Ray ray;
 	ray.Init(start, end, mins, maxs);
-	enginetrace->ClipRayToEntity(ray, HITS_ALL, entity, trace);
+	enginetrace->ClipRayToCollideable(ray, HITS_ALL, entity->GetCollideable(), trace);
 }
 
 bool UTIL_IsBoxEmpty(const Vector& mins, const Vector& maxs, const IHandleEntity* ignore)

@@ -187,9 +187,10 @@ void UTIL_TraceEntityWithFilter(CBaseEntity* entity, const Vector& start, const 
 								ITraceFilter* filter, TraceResult* trace);
 void UTIL_TraceEntityIgnoreOther(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
 								 const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);
-// A box ray against that one entity, all contents, when it collides with the group; else a clear trace.
-void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
-							 CBaseEntity* entity, int collisionGroup, TraceResult* trace);
+// A box ray against that one entity's model, all contents, solid or not, when it collides with the
+// group; else a clear trace.
+void UTIL_TraceModel(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+					 CBaseEntity* entity, int collisionGroup, TraceResult* trace);
 // Nothing solid (but the ignored entity) overlaps the box.
 bool UTIL_IsBoxEmpty(const Vector& mins, const Vector& maxs, const IHandleEntity* ignore = nullptr);
 // Shortens the trace to the hit boxes of live players within 60 units of the segment.

@@ -12,6 +12,10 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
+#include "platform/host/qvhost.h"
+#include "server/player/player.h"
+#include "brodel1/math/collision.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physbox.h"
@@ -454,4 +458,69 @@ TEST_F(PhysBoxTest, APullingMagnetDrawsNearbyObjectsUpOnceInTwoSeconds)
 	Vector again;
 	near->VPhysicsGetObject()->GetVelocity(&again, nullptr);
 	EXPECT_EQ(again, nearVelocity);
+}
+
+TEST_F(PhysBoxTest, AnOpenCannisterKeepsThrustingAfterALoad)
+{
+	auto* cannister = static_cast<CPhysicsCannister*>(
+		Make("physics_cannister", "can",
+			 {{"model", "models/tests/metalbox.mdl"}, {"fuel", "5"}, {"thrust", "1000"}, {"origin", "0 0 300"}}));
+	ASSERT_NE(cannister, nullptr);
+	Fire(cannister, "Activate");
+	ASSERT_TRUE(cannister->IsActive());
+	RunTicks(2);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("cannister_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("cannister_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CPhysicsCannister*>(gEntList.FindEntityByName(nullptr, "can"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_TRUE(restored->IsActive());
+	ASSERT_NE(restored->m_pController, nullptr) << "the thrust's controller comes back with the game";
+	IPhysicsObject* physics = restored->VPhysicsGetObject();
+	ASSERT_NE(physics, nullptr);
+	physics->EnableGravity(false);
+	physics->SetVelocity(&vec3_origin, &vec3_origin);
+	RunFor(0.3f);
+	Vector velocity;
+	physics->GetVelocity(&velocity, nullptr);
+	EXPECT_GT(velocity.Length(), 10.0f) << "still pushed along its nozzle";
+	Fire(restored, "Deactivate");
+}
+
+TEST_F(PhysBoxTest, AShotOnAHitGroupOpensTheCannisterAndACarrierIsRemembered)
+{
+	auto* cannister = static_cast<CPhysicsCannister*>(
+		Make("physics_cannister", "can",
+			 {{"model", "models/tests/metalbox.mdl"}, {"fuel", "5"}, {"thrust", "1000"}, {"origin", "0 0 300"}}));
+	ASSERT_NE(cannister, nullptr);
+	TraceResult trace;
+	trace.endpos = cannister->GetAbsOrigin();
+	trace.hitgroup = 0;
+	const CTakeDamageInfo shot(m_probe, m_probe, 1.0f, 0x2);
+	cannister->TraceAttack(shot, Vector(1, 0, 0), &trace);
+	EXPECT_FALSE(cannister->IsActive()) << "the generic group does nothing";
+	trace.hitgroup = 1;
+	cannister->TraceAttack(shot, Vector(1, 0, 0), &trace);
+	EXPECT_TRUE(cannister->IsActive());
+	Fire(cannister, "Deactivate");
+
+	// A ray that misses its box misses it, whatever its hit boxes.
+	Ray away;
+	away.Init(Vector(500, 500, 500), Vector(600, 500, 500));
+	TraceResult missed;
+	EXPECT_FALSE(cannister->TestCollision(away, 0xFFFFFFFF, missed));
+
+	// Who carried it is its attacker for a while after.
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 200, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(cannister->HasPhysicsAttacker(5.0f), nullptr);
+	cannister->OnPhysGunPickup(player, 0);
+	cannister->OnPhysGunDrop(player, 0);
+	EXPECT_EQ(cannister->HasPhysicsAttacker(2.0f), player);
+	RunFor(1.0f);
+	EXPECT_EQ(cannister->HasPhysicsAttacker(0.5f), nullptr);
+	EXPECT_EQ(cannister->HasPhysicsAttacker(2.0f), player);
 }

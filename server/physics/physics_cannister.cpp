@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -22,6 +23,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_break.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -40,6 +42,8 @@ simresult_e CThrustController::Simulate(IPhysicsMotionController*, IPhysicsObjec
 DATA_BEGIN(CPhysicsCannister)
 DATA_OUTPUT(m_onActivate, "OnActivate")
 DATA_FIELD(m_thrustOrigin, FIELD_VECTOR)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+DATA_FIELD(m_hJet, FIELD_EHANDLE)
 DATA_FIELD(m_thruster.m_thrustVector, FIELD_VECTOR)
 DATA_FIELD(m_thruster.m_torqueVector, FIELD_VECTOR)
 DATA_KEYFIELD(m_thruster.m_thrust, FIELD_FLOAT, "thrust")
@@ -51,6 +55,8 @@ DATA_FIELD(m_activateTime, FIELD_TIME)
 DATA_KEYFIELD(m_gasSound, FIELD_SOUNDNAME, "gassound")
 DATA_FIELD(m_bFired, FIELD_BOOLEAN)
 DATA_FIELD(m_hLauncher, FIELD_EHANDLE)
+DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
 DATA_INPUTFUNC(FIELD_VOID, "Activate", InputActivate)
 DATA_INPUTFUNC(FIELD_VOID, "Deactivate", InputDeactivate)
 DATA_INPUTFUNC(FIELD_VOID, "Explode", InputExplode)
@@ -285,4 +291,55 @@ void CPhysicsCannister::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, floa
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this, true);
+}
+
+void CPhysicsCannister::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
+{
+	if (!m_active && trace && trace->hitgroup != 0)
+	{
+		Vector offset = direction * -1.0f - Vector(0, 0, 5);
+		NormalizeVector(offset);
+		OpenNozzle(info.GetAttacker(), offset);
+	}
+	BaseClass::TraceAttack(info, direction, trace);
+}
+
+bool CPhysicsCannister::TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
+{
+	Vector mins, maxs;
+	CollisionProp()->WorldSpaceAABB(&mins, &maxs);
+	if (!IsBoxHitByRay(mins, maxs, ray, 0.0f))
+		return false;
+	return BaseClass::TestCollision(ray, contentsMask, trace);
+}
+
+void CPhysicsCannister::VPhysicsUpdate(IPhysicsObject* physics)
+{
+	// The clients draw it where the physics puts it each step.
+	NetworkStateChanged();
+	BaseClass::VPhysicsUpdate(physics);
+}
+
+void CPhysicsCannister::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (m_pController)
+		m_pController->SetEventHandler(&m_thruster);
+}
+
+CBasePlayer* CPhysicsCannister::HasPhysicsAttacker(float interval)
+{
+	return Now() - m_flLastPhysicsInfluenceTime <= interval ? m_hPhysicsAttacker.Get() : nullptr;
+}
+
+void CPhysicsCannister::OnPhysGunPickup(CBasePlayer* player, int)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+}
+
+void CPhysicsCannister::OnPhysGunDrop(CBasePlayer* player, int)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
 }

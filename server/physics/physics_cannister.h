@@ -2,6 +2,7 @@
 // "physics_cannister": a gas cannister that thrusts along its nozzle once opened.
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/animation/player_pickup_vphysics.h"
 
 // The constant thrust of an open nozzle, in the object's own frame.
 class CThrustController : public IMotionEvent
@@ -15,7 +16,7 @@ public:
 	float m_thrust = 0.0f;
 };
 
-class CPhysicsCannister : public CBaseCombatCharacter
+class CPhysicsCannister : public CBaseCombatCharacter, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CPhysicsCannister, CBaseCombatCharacter);
@@ -26,7 +27,18 @@ public:
 	void Precache() override;
 	bool CreateVPhysics() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	// A shot on a hit group opens the nozzle, pushing away from where it came.
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	// Only a ray into its collision box is tried against its hit boxes.
+	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	// The thrust controller drives the restored motion controller again.
+	void OnRestore() override;
+	// The player who last carried it, within interval seconds.
+	CBasePlayer* HasPhysicsAttacker(float interval) override;
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 	// The player may carry it: used, it is picked up.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
@@ -62,6 +74,8 @@ public:
 	string_t m_gasSound = STRING_NONE;
 	bool m_bFired = false;
 	EHANDLE m_hLauncher;
+	CHandle<CBasePlayer> m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime = 0.0f;
 	float m_lastCollisionTime = -1.0f;
 	CBaseEntity* m_lastCollider = nullptr;
 };

@@ -25,6 +25,11 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/entry/debugoverlay.h"
+#include "server/entry/util_world.h"
+#include "server/animation/basecombatcharacter.h"
+#include "platform/engine/studio.h"
+#include "brodel1/studio/studio.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
@@ -38,6 +43,8 @@ constexpr int SF_PHYSPROP_TOUCH = 0x10;
 constexpr int SF_PHYSPROP_PRESSURE = 0x20;
 constexpr int EFLAG_NO_PHYSCANNON_INTERACTION = 0x40000000;
 constexpr int kPropDebugBit = 0x10000000;
+// A model header flag: drawn at any distance.
+constexpr int kStudioNoForcedFade = 0x800;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
@@ -133,6 +140,24 @@ void CBaseProp::Activate()
 				GetClassname(), STRING(GetModelName()));
 }
 
+void CBaseProp::DrawDebugGeometryOverlays()
+{
+	if (m_debugOverlays & kPropDebugBit)
+	{
+		if (GetTakeDamage() == DAMAGEABLE_NO)
+			DebugOverlay_EntityBounds(this, 255, 0, 0, 0, 0.0f);
+		else if (GetTakeDamage() == DAMAGEABLE_EVENTS_ONLY)
+			DebugOverlay_EntityBounds(this, 255, 255, 255, 0, 0.0f);
+		else
+		{
+			// Greener the more health it has left, from 1 up to 100.
+			const int green = std::clamp(static_cast<int>(64 + 1.91f * GetHealth()), 0, 255);
+			DebugOverlay_EntityBounds(this, 0, green, 0, 0, 0.0f);
+		}
+	}
+	BaseClass::DrawDebugGeometryOverlays();
+}
+
 void CBaseProp::CalculateBlockLOS()
 {
 	Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
@@ -207,7 +232,12 @@ void CBreakableProp::Spawn()
 	BaseClass::Spawn();
 	if (IsMarkedForDeletion())
 		return;
-	m_flFadeScale = m_flDefaultFadeScale;
+	// A model marked "no forced fade" stays drawn at any distance.
+	const StudioHdr* header = GetStudioHeader();
+	if (header && (studio::ReadInt(header, studio::kHdrFlags) & kStudioNoForcedFade))
+		ForceFadeScaleAlwaysVisible();
+	else
+		m_flFadeScale = m_flDefaultFadeScale;
 	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
 		m_iNumBreakableChunks = GetBreakableCount();
 	bool breaking = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) || HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT) ||
@@ -441,9 +471,11 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	bool exploded = false;
 	if (m_explodeDamage > 0.0f || m_explodeRadius > 0.0f)
 	{
+		// The burst of a fire-on-break prop plays its own sound instead of the explosion's.
+		const bool burst = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK);
 		ExplosionCreateByOptions(WorldSpaceCenter(), angles, owner, static_cast<int>(m_explodeDamage),
-						static_cast<int>(m_explodeRadius), true);
-		if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK))
+								 static_cast<int>(m_explodeRadius), true, 0.0f, true, burst);
+		if (burst)
 			EmitSound("PropaneTank.Burst");
 		exploded = true;
 	}
@@ -456,18 +488,34 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	if (g_engineGlobals && g_engineGlobals->maxClients > 1 && breakable_multiplayer.GetBool())
 	{
 		// The clients make the pieces themselves; the temporary entity carries what they need.
-		Vector sent;
+		Vector sent(0, 0, 0);
 		if (physics)
 			physics->GetVelocity(&sent, nullptr);
-		CPASFilter filter(GetAbsOrigin());
-		g_pTempEntsSystem->PhysicsProp(filter, 0.0f, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), sent, 1);
+		CPASFilter filter(WorldSpaceCenter());
+		g_pTempEntsSystem->PhysicsProp(filter, -1.0f, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), sent, 1);
 	}
 	else if (!(m_PerformanceMode == 1 && !breakable_disable_gib_limit.GetBool()))
 	{
 		PropBreakableCreateAll(GetModelIndex(), physics, params, this, -1, m_PerformanceMode == 2);
 	}
-	if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) && !exploded)
-		ExplosionCreateByOptions(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
+	if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK))
+	{
+		if (!exploded)
+			ExplosionCreateByOptions(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
+		IgniteCharactersAround(origin, owner);
+	}
+}
+
+void CBreakableProp::IgniteCharactersAround(const Vector& origin, CBaseEntity* attacker)
+{
+	CTakeDamageInfo burn(this, attacker, 1.0f, DMG_BURN);
+	for (CEntitySphereQuery sphere(origin, m_explodeRadius); CBaseEntity* entity = sphere.GetCurrentEntity();
+		 sphere.NextEntity())
+	{
+		CBaseCombatCharacter* character = entity->GetCombatCharacter();
+		if (character && character->PassesDamageFilter(burn))
+			character->Ignite(30.0f, true);
+	}
 }
 
 CBasePlayer* CBreakableProp::HasPhysicsAttacker(float seconds)
@@ -498,8 +546,12 @@ void CBreakableProp::CopyFadeFrom(CBreakableProp* other)
 	m_flDefaultFadeScale = other->m_flDefaultFadeScale;
 	m_flFadeScale = other->m_flFadeScale;
 	if (m_flFadeScale != m_flDefaultFadeScale)
-		SetThink(&CBreakableProp::RampToDefaultFadeScale,
-				 Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
+	{
+		// The ramp goes on where the other's would have: never sooner than the next tick.
+		const float nextTick = Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f);
+		SetThink(&CBreakableProp::RampToDefaultFadeScale, std::max(other->GetNextThink("FadeScaleThink"), nextTick),
+				 "FadeScaleThink");
+	}
 }
 
 void CBreakableProp::RampToDefaultFadeScale()
@@ -558,17 +610,16 @@ void CBreakableProp::BreakablePropTouch(CBaseEntity* other)
 		return;
 	if (m_spawnflags & SF_PHYSPROP_TOUCH)
 	{
-		Vector velocity;
-		other->GetVelocity(&velocity, nullptr);
-		float speed = velocity.Length() * 0.01f;
+		const float speed = other->GetSmoothedVelocity().Length() * 0.01f;
 		if (speed >= static_cast<float>(GetHealth()))
 		{
 			SetTakeDamage(DAMAGEABLE_YES);
 			BreakableTakeDamage(CTakeDamageInfo(other, other, speed, DMG_CRUSH));
 			Vector direction = other->GetAbsOrigin() - GetAbsOrigin();
 			NormalizeVector(direction);
-			other->TakeDamage(CTakeDamageInfo(other, other, direction * (speed * 0.25f), GetAbsOrigin(),
-											  speed * 0.25f, DMG_SLASH));
+			CTakeDamageInfo cut(other, other, speed * 0.25f, DMG_SLASH);
+			CalculateMeleeDamageForce(&cut, direction, GetAbsOrigin(), 1.0f);
+			other->TakeDamage(cut);
 		}
 	}
 	if ((m_spawnflags & SF_PHYSPROP_PRESSURE) && other->GetGroundEntity() == this)

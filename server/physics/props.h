@@ -22,6 +22,8 @@ public:
 	void Precache() override;
 	bool KeyValue(const char* keyName, const char* value) override;
 	void Activate() override;
+	// With "prop_debug" on: the collision box coloured by how the prop takes damage.
+	void DrawDebugGeometryOverlays() override;
 
 	virtual bool IsPropStatic() { return false; }
 	// True: the prop-data consistency check at spawn is skipped.
@@ -50,6 +52,8 @@ public:
 	virtual void OnBreaking(const Vector& velocity, const Vector& angularVelocity, CBaseEntity* breaker) {}
 
 	void Break(CBaseEntity* breaker, const CTakeDamageInfo& info);
+	// Sets alight every character its burst reaches that would take the damage.
+	void IgniteCharactersAround(const Vector& origin, CBaseEntity* attacker);
 	// The breaking without the removal (a respawnable prop stays).
 	void BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamageInfo& info);
 	CBasePlayer* HasPhysicsAttacker(float seconds) override;
@@ -188,6 +192,9 @@ public:
 private:
 	void FirstImpact(int index, gamevcollisionevent_t* event);
 	void StickToWorld(int index, gamevcollisionevent_t* event);
+	// A fast throw along its length pins what it hits: a wall holds it, an NPC goes limp on it.
+	void Impale(int index, gamevcollisionevent_t* event);
+	void DetachImpaledRagdolls();
 
 public:
 	bool m_bAwake = false;

@@ -29,6 +29,9 @@
 #include "server/physics/physics_solids.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
+#include "server/physics/ragdoll_prop.h"
+#include "server/entry/util_shared.h"
+#include "brodel1/studio/studio.h"
 #include "server/player/player.h"
 
 ConVar sv_turbophysics("sv_turbophysics", "0", 0, "Turns on turbo physics");
@@ -45,8 +48,11 @@ enum
 	SF_PHYSPROP_NO_ROTORWASH_PUSH = 0x80,
 	SF_PHYSPROP_ENABLE_PICKUP_OUTPUT = 0x100,
 	SF_PHYSPROP_PREVENT_PICKUP = 0x200,
+	SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS = 0x800,
 	SF_PHYSPROP_IS_GIB = 0x1000,
 };
+// What a thrown prop's first-impact traces stop at: solids, moveables, monsters, debris and hit boxes.
+constexpr unsigned int kImpactMask = 0x4600400B;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
@@ -225,6 +231,7 @@ void CPhysicsProp::EnableMotion()
 	physics->Wake();
 	physics->EnableMotion(true);
 	m_MotionEnabled.FireOutput(this, this);
+	DetachImpaledRagdolls();
 }
 
 void CPhysicsProp::OnPhysGunPickup(CBasePlayer* player, int reason)
@@ -240,6 +247,7 @@ void CPhysicsProp::OnPhysGunPickup(CBasePlayer* player, int reason)
 			SetCollisionGroup(3);
 	}
 	m_OnPhysGunPickup.FireOutput(static_cast<CBaseEntity*>(player), this);
+	DetachImpaledRagdolls();
 }
 
 void CPhysicsProp::OnPhysGunDrop(CBasePlayer* player, int reason)
@@ -297,14 +305,86 @@ void CPhysicsProp::FirstImpact(int index, gamevcollisionevent_t* event)
 	CBaseEntity* other = event->pEntities[!index];
 	if (other && other->entindex() == 0 && HasInteraction(PROPINT_STICK_TO_WORLD))
 		StickToWorld(index, event);
+	Vector position;
+	event->pObjects[index]->GetPosition(&position, nullptr);
 	if (HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT))
 	{
-		Vector velocity, position;
+		Vector velocity;
 		event->pObjects[index]->GetVelocity(&velocity, nullptr);
-		event->pObjects[index]->GetPosition(&position, nullptr);
 		PhysCallbackDamage(this, CTakeDamageInfo(this, this, velocity, position, static_cast<float>(GetHealth()),
 												 DMG_GENERIC));
 	}
+	else if (HasInteraction(PROPINT_PAINTSPLAT_ON_FIRST_IMPACT))
+	{
+		Vector direction = event->preVelocity[0];
+		NormalizeVector(direction);
+		TraceResult trace;
+		UTIL_TraceLine(position, position + direction * 64.0f, kImpactMask, this, 0, &trace);
+		CBaseEntity* hit = TraceHitEntity(trace);
+		// Characters of these classes wear no paint.
+		const int kind = hit ? hit->Classify() : -1;
+		if (hit && kind != 2 && kind != 3 && kind != 7 && kind != 8)
+		{
+			static const char* const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
+			UTIL_ImpactTrace(&trace, DMG_GENERIC, kSplats[hit->entindex() % 3]);
+		}
+	}
+}
+
+void CPhysicsProp::DetachImpaledRagdolls()
+{
+	if (!(m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS))
+		return;
+	RequestChildRagdollsDetach(this);
+	m_spawnflags &= ~SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
+}
+
+void CPhysicsProp::Impale(int index, gamevcollisionevent_t* event)
+{
+	const Vector& velocity = event->preVelocity[index];
+	Vector forward;
+	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
+	if (DotProduct(velocity, forward) < 1000.0f)
+	{
+		DetachImpaledRagdolls();
+		return;
+	}
+	CBaseEntity* other = event->pEntities[!index];
+	if (other && other->entindex() == 0)
+	{
+		Vector normal;
+		event->GetSurfaceNormal(normal, index);
+		if (DotProduct(forward, normal) >= 0.707106781187f)
+			StickToWorld(index, event);
+		return;
+	}
+	auto* npc = other && other->IsNPC() ? other->GetBaseAnimating() : nullptr;
+	if (!npc)
+		return;
+	Vector position;
+	event->pObjects[index]->GetPosition(&position, nullptr);
+	TraceResult trace;
+	UTIL_TraceLine(position, position + velocity * 1.5f, kImpactMask, this, 0, &trace);
+	int bone = -1;
+	const StudioHitboxSet* set = TraceHitEntity(trace) == npc
+									 ? StudioHeader_HitboxSet(npc->GetStudioHeader(), npc->GetHitboxSet())
+									 : nullptr;
+	if (set && trace.hitbox >= 0 && trace.hitbox < StudioHitboxSet_Count(set))
+	{
+		bone = StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, trace.hitbox));
+		Vector boneOrigin;
+		QAngle boneAngles;
+		npc->GetBonePosition(bone, boneOrigin, boneAngles);
+		Teleport(&boneOrigin, nullptr, nullptr);
+	}
+	Vector contact;
+	event->GetContactPoint(contact);
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!CreateAttachedRagdoll(npc, vec3_origin, -1, 0, physics, this, 0, contact, bone, vec3_origin))
+		return;
+	PhysCallbackImpulse(physics, velocity * physics->GetMass(), vec3_origin);
+	UTIL_Remove(npc);
+	m_spawnflags |= SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
 }
 
 void CPhysicsProp::InputDisableMotion(InputData&)
@@ -379,6 +459,8 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	}
 	if (m_bFirstCollisionAfterLaunch)
 		FirstImpact(index, event);
+	if (HasInteraction(PROPINT_IMPALE_ON_FIRST_IMPACT) && HasPhysicsAttacker(2.0f))
+		Impale(index, event);
 	if (!(m_spawnflags & SF_PHYSPROP_DONT_TAKE_PHYSICS_DAMAGE))
 	{
 		int damageType = 0;

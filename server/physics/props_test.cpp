@@ -23,6 +23,13 @@
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/entity/variant.h"
+#include "server/entry/entityfactory.h"
+#include "platform/host/host_console.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/engine/studio.h"
+#include "brodel1/studio/studio.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -399,6 +406,24 @@ TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
 	EXPECT_FALSE(blade->GetEnableMotionPosition(&where, &angles));
 }
 
+TEST_F(PropsTest, ALaunchedPaintballSplashesWhatItFirstLandsOn)
+{
+	auto* ball = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "paintball", Vector(0, 0, 50)));
+	ASSERT_NE(ball, nullptr);
+	RunTicks(1);
+	ClearEffectLines();
+	ball->OnPhysGunDrop(nullptr, 3);
+	Vector down(0, 0, -600);
+	ball->VPhysicsGetObject()->SetVelocity(&down, nullptr);
+	RunTicks(30);
+	std::vector<std::string> splats;
+	for (const std::string& line : TempEntLines())
+		if (line.find("PaintSplat") != std::string::npos)
+			splats.push_back(line);
+	ASSERT_EQ(splats.size(), 1u) << "one splash, on the first impact only";
+	EXPECT_NE(splats[0].find("PaintSplatBlue"), std::string::npos) << "the floor is entity 0: blue";
+}
+
 TEST_F(PropsTest, HeavyLandingsShakeTheScreenAndFastOnesRaiseTheFloorsDust)
 {
 	// The floor is of the default surface, concrete.
@@ -437,4 +462,81 @@ TEST_F(PropsTest, HeavyLandingsShakeTheScreenAndFastOnesRaiseTheFloorsDust)
 		RunTicks(1);
 	}
 	TestHost().Clients().DisconnectAll("done");
+}
+
+namespace
+{
+// An NPC that burns like any other and needs nothing else.
+class CTestBurnable : public CBaseCombatCharacter
+{
+public:
+	QV_CLASS(CTestBurnable, CBaseCombatCharacter);
+	bool IsNPC() const override { return true; }
+};
+QV_ENTITY_FACTORY(test_burnable_npc, CTestBurnable);
+} // namespace
+
+TEST_F(PropsTest, AFireOnBreakPropSetsAlightTheNPCsItsBurstReaches)
+{
+	CBreakableProp* tank = Spawn("prop_physics_override", "layered", Vector(0, 0, 100), {{"health", "5"}, {"ExplodeRadius", "100"}});
+	ASSERT_NE(tank, nullptr);
+	CBaseEntity* near = CBaseEntity::Create("test_burnable_npc", Vector(50, 0, 100), vec3_angle);
+	CBaseEntity* far = CBaseEntity::Create("test_burnable_npc", Vector(400, 0, 100), vec3_angle);
+	ASSERT_TRUE(near && far);
+	RunTicks(1);
+	variant_t empty;
+	tank->AcceptInput("Break", tank, tank, empty, 0);
+	EXPECT_TRUE(near->GetFlags() & FL_ONFIRE) << "within the burst's radius";
+	EXPECT_FALSE(far->GetFlags() & FL_ONFIRE);
+}
+
+TEST_F(PropsTest, PropDebugColoursEachPropsBoxByHowItTakesDamage)
+{
+	CBreakableProp* whole = Spawn("prop_physics_override", "layered", Vector(0, 0, 100), {{"health", "50"}});
+	ASSERT_NE(whole, nullptr);
+	std::vector<std::string>& drawn = TestHost().DebugOverlay().m_log;
+	auto colour = [&](CBaseEntity* prop) {
+		drawn.clear();
+		prop->DrawDebugGeometryOverlays();
+		return drawn.empty() ? std::string() : drawn.back().substr(drawn.back().find(" rgba"));
+	};
+	EXPECT_EQ(colour(whole), "") << "off until asked";
+	{
+		qv::LogCapture quiet;
+		HostConsole().ExecuteLine("sv_cheats 1");
+		HostConsole().ExecuteLine("prop_debug");
+		HostConsole().ExecuteLine("sv_cheats 0");
+	}
+	EXPECT_EQ(colour(whole), " rgba 0 159 0 0 0") << "64 + 1.91 x 50 green";
+	whole->SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
+	EXPECT_EQ(colour(whole), " rgba 255 255 255 0 0");
+	whole->SetTakeDamage(DAMAGEABLE_NO);
+	EXPECT_EQ(colour(whole), " rgba 255 0 0 0 0");
+	whole->m_debugOverlays = 0;
+}
+
+TEST_F(PropsTest, FadingFollowsTheModelAndACopyRampsWithItsSource)
+{
+	const char* model = "models/tests/layered.mdl";
+	CBaseEntity::PrecacheModel(model);
+	const StudioHdr* header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelinfo->GetModelIndex(model)));
+	ASSERT_NE(header, nullptr);
+	const int flags = studio::ReadInt(header, studio::kHdrFlags);
+	studio::WriteInt(header, studio::kHdrFlags, flags | 0x800);
+	CBreakableProp* always = Spawn("prop_physics", "layered", Vector(0, 0, 100), {{"fadescale", "2"}});
+	studio::WriteInt(header, studio::kHdrFlags, flags);
+	ASSERT_NE(always, nullptr);
+	EXPECT_FLOAT_EQ(always->m_flFadeScale, 0.0f) << "a model that is never faded";
+
+	CBreakableProp* source = Spawn("prop_physics", "layered", Vector(100, 0, 100), {{"fadescale", "2"}});
+	CBreakableProp* copy = Spawn("prop_physics", "layered", Vector(200, 0, 100), {{"fadescale", "1"}});
+	ASSERT_TRUE(source && copy);
+	// Carried, it is drawn at any distance; dropped, it ramps back two seconds on.
+	source->OnPhysGunPickup(nullptr, 0);
+	source->OnPhysGunDrop(nullptr, 0);
+	ASSERT_FLOAT_EQ(source->m_flFadeScale, 0.0f);
+	copy->CopyFadeFrom(source);
+	EXPECT_FLOAT_EQ(copy->m_flDefaultFadeScale, 2.0f);
+	EXPECT_FLOAT_EQ(copy->GetNextThink("FadeScaleThink"), source->GetNextThink("FadeScaleThink"))
+		<< "the ramp goes on when the source's would";
 }

@@ -77,6 +77,8 @@ DATA_FIELD(m_nBloodDecalsLeft, FIELD_INTEGER)
 DATA_FIELD(m_nMaterial, FIELD_INTEGER)
 DATA_FIELD(m_flLifetime, FIELD_FLOAT)
 DATA_FIELD(m_bloodColor, FIELD_INTEGER)
+DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
 DATA_THINKFUNC(WaitTillLand)
 DATA_THINKFUNC(DieThink)
 DATA_FUNCTION_RAW(BounceGibTouch, void (CBaseEntity::*)(CBaseEntity*))
@@ -324,4 +326,21 @@ void CGib::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this, true);
+}
+
+CBasePlayer* CGib::HasPhysicsAttacker(float interval)
+{
+	return Now() - m_flLastPhysicsInfluenceTime <= interval ? m_hPhysicsAttacker.Get() : nullptr;
+}
+
+void CGib::OnPhysGunPickup(CBasePlayer* player, int)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+}
+
+void CGib::OnPhysGunDrop(CBasePlayer* player, int)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
 }

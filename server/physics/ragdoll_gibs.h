@@ -2,6 +2,7 @@
 // Bodies and pieces the physics glue makes of a dead character: ragdolls and
 // the gibs thrown when a body is blown apart.
 #include "server/animation/baseanimating.h"
+#include "server/animation/player_pickup_vphysics.h"
 #include "server/physics/ragdoll_prop.h"
 
 enum GibType_e
@@ -11,7 +12,7 @@ enum GibType_e
 };
 
 // A small model piece that flies off a body, bounces, settles and fades.
-class CGib : public CBaseAnimating
+class CGib : public CBaseAnimating, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CGib, CBaseAnimating);
@@ -30,6 +31,10 @@ public:
 		return (BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION) | CAPS_IMPULSE_USE | CAPS_DONT_SAVE;
 	}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	// The player who last carried or threw it, within interval seconds: a kill by it is his.
+	CBasePlayer* HasPhysicsAttacker(float interval) override;
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 
 	static void ThrowHead(CBaseEntity* victim);
 	// Gib types other than GIB_ALIEN throw human pieces.
@@ -45,6 +50,8 @@ public:
 	int m_nMaterial = 10;
 	float m_flLifetime = 0.0f;
 	int m_bloodColor = -1;
+	CHandle<CBasePlayer> m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime = 0.0f;
 };
 
 // A gib that becomes a ragdoll on the client at once and only fades here.

@@ -15,6 +15,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 #include "brodel1/math/collision.h"
 #include "server/ai_behaviors/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
@@ -28,11 +29,15 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
 #include "server/physics/physics_solids.h"
 #include "shared/physics/props_data.h"
+#include "shared/physics/physics_saverestore.h"
+#include "shared/physics/ragdoll_shared.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
 
@@ -52,8 +57,20 @@ constexpr int kActDieRagdoll = 24;
 constexpr int kNoDissolveFlag = 0x08000000;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+// The first-impact line stops at solids, moveables, monsters, debris and hit boxes.
+constexpr unsigned int kFirstImpactMask = 0x46004003;
+constexpr int kRedBlood = 247;
+constexpr int kAlienBlood = 195;
 int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 } // namespace
+
+// Piece 0 is the entity's own physics object, saved with the entity; the others each under their own name,
+// so the physics records find their fields again.
+#define RAGDOLL_PIECE_FIELDS(i)                                                                                        \
+	DATA_FIELD(m_ragdoll.list[i].originParentSpace, FIELD_VECTOR)                                                      \
+	DATA_CUSTOM_FIELD(m_ragdoll.list[i].pObject, GetPhysObjSaveRestoreOps(PIID_IPHYSICSOBJECT))                        \
+	DATA_CUSTOM_FIELD(m_ragdoll.list[i].pConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))                \
+	DATA_FIELD(m_ragdoll.list[i].parentIndex, FIELD_INTEGER)
 
 DATA_BEGIN(CRagdollProp)
 DATA_KEYFIELD(m_anglesOverrideString, FIELD_STRING, "angleOverride")
@@ -70,8 +87,32 @@ DATA_FIELD(m_strSourceClassName, FIELD_STRING)
 DATA_FIELD(m_allAsleep, FIELD_BOOLEAN)
 DATA_FIELD(m_flFadeOutStartTime, FIELD_TIME)
 DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
-DATA_FIELD(m_savedPieceCount, FIELD_INTEGER)
-DATA_ARRAY(m_savedBones, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS)
+DATA_FIELD(m_ragdoll.listCount, FIELD_INTEGER)
+DATA_CUSTOM_FIELD(m_ragdoll.pGroup, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP))
+DATA_ARRAY(m_ragdoll.boneIndex, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS)
+RAGDOLL_PIECE_FIELDS(1)
+RAGDOLL_PIECE_FIELDS(2)
+RAGDOLL_PIECE_FIELDS(3)
+RAGDOLL_PIECE_FIELDS(4)
+RAGDOLL_PIECE_FIELDS(5)
+RAGDOLL_PIECE_FIELDS(6)
+RAGDOLL_PIECE_FIELDS(7)
+RAGDOLL_PIECE_FIELDS(8)
+RAGDOLL_PIECE_FIELDS(9)
+RAGDOLL_PIECE_FIELDS(10)
+RAGDOLL_PIECE_FIELDS(11)
+RAGDOLL_PIECE_FIELDS(12)
+RAGDOLL_PIECE_FIELDS(13)
+RAGDOLL_PIECE_FIELDS(14)
+RAGDOLL_PIECE_FIELDS(15)
+RAGDOLL_PIECE_FIELDS(16)
+RAGDOLL_PIECE_FIELDS(17)
+RAGDOLL_PIECE_FIELDS(18)
+RAGDOLL_PIECE_FIELDS(19)
+RAGDOLL_PIECE_FIELDS(20)
+RAGDOLL_PIECE_FIELDS(21)
+RAGDOLL_PIECE_FIELDS(22)
+RAGDOLL_PIECE_FIELDS(23)
 DATA_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_MAX_ELEMENTS)
 DATA_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
 DATA_FIELD(m_lastUpdateTickCount, FIELD_INTEGER)
@@ -494,6 +535,8 @@ void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 			info.SetDamagePosition(position);
 			PhysCallbackDamage(this, info);
 		}
+		else
+			SplatOnFirstImpact(position, velocity);
 	}
 	if (GetTakeDamage() != 0)
 	{
@@ -527,6 +570,24 @@ void CRagdollProp::ClearFlagsThink()
 	SetThink(nullptr, 0.0f, "ClearFlagsContext");
 }
 
+void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velocity)
+{
+	const bool paint = ModelPhysgunInteractionIs(this, "onfirstimpact", "paintsplat");
+	const bool alienBlood = ModelPhysgunInteractionIs(this, "onfirstimpact", "alienbloodsplat");
+	const bool blood = alienBlood || ModelPhysgunInteractionIs(this, "onfirstimpact", "bloodsplat");
+	if (!paint && !blood)
+		return;
+	TraceResult trace;
+	UTIL_TraceLine(position, position + velocity * 1.5f, kFirstImpactMask, this, 0, &trace);
+	if (paint)
+	{
+		static const char* const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
+		UTIL_DecalTrace(&trace, kSplats[RandomInt(1, 3) - 1]);
+	}
+	if (blood)
+		UTIL_BloodImpact(trace.endpos, trace.plane.normal, alienBlood ? kAlienBlood : kRedBlood, 1);
+}
+
 CBasePlayer* CRagdollProp::HasPhysicsAttacker(float interval)
 {
 	if (Now() - m_flLastPhysicsInfluenceTime <= interval)
@@ -547,6 +608,13 @@ int CRagdollProp::DrawDebugTextOverlays()
 		EntityText(line++, text, 0.0f);
 	}
 	return line;
+}
+
+void CRagdollProp::DrawDebugGeometryOverlays()
+{
+	if (m_debugOverlays & 0x4)
+		DrawServerHitboxes();
+	BaseClass::DrawDebugGeometryOverlays();
 }
 
 void CRagdollProp::SetOverlayActivity(int activity)
@@ -575,36 +643,23 @@ void CRagdollProp::ReleasePieces()
 
 void CRagdollProp::OnSave(IEntitySaveUtils* utils)
 {
+	// The entity's own object, saved with it, stands for piece 0.
 	if (m_ragdoll.listCount > 0 && m_ragdoll.list[0].pObject)
 		VPhysicsSwapObject(m_ragdoll.list[0].pObject);
-	m_savedPieceCount = m_ragdoll.listCount;
-	for (int i = 0; i < m_ragdoll.listCount; ++i)
-		m_savedBones[i] = m_ragdoll.boneIndex[i];
 	BaseClass::OnSave(utils);
 }
 
 void CRagdollProp::OnRestore()
 {
 	BaseClass::OnRestore();
-	const StudioHdr* header = GetStudioHeader();
-	if (m_savedPieceCount <= 0 || m_ragdoll.listCount > 0 || !header)
+	if (m_ragdoll.listCount <= 0)
 		return;
-	// The animated pose, with every saved piece's bone where the piece was.
-	Matrix3x4 bones[STUDIO_MAX_BONES];
-	BaseClass::SetupBones(bones, kBoneUsedByAnything);
-	const int boneCount = StudioHeader_BoneCount(header);
-	for (int i = 0; i < m_savedPieceCount && i < RAGDOLL_MAX_ELEMENTS; ++i)
-	{
-		const int bone = m_savedBones[i];
-		if (bone >= 0 && bone < boneCount)
-			AnglesToMatrixWithPosition(m_ragAngles[i], m_ragPos[i], bones[bone]);
-	}
-	VPhysicsDestroyObject();
-	const int group = GetCollisionGroup();
-	const string_t overrideText = m_anglesOverrideString;
-	m_anglesOverrideString = STRING_NONE; // the saved pose wins over the map's
-	BuildRagdoll(vec3_origin, -1, vec3_origin, bones, bones, 0.0f, group, true);
-	m_anglesOverrideString = overrideText;
+	// The pieces, joints and group came back through the physics records with their motion.
+	m_ragdoll.list[0].pObject = VPhysicsGetObject();
+	m_ragdoll.list[0].parentIndex = -1;
+	m_ragdoll.list[0].originParentSpace = vec3_origin;
+	const int modelIndex = GetModelIndex();
+	Ragdoll_SetupSelfCollisions(m_ragdoll, modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr, modelIndex);
 	m_lastUpdateTickCount = -1;
 	VPhysicsUpdate(VPhysicsGetObject());
 }

@@ -49,6 +49,8 @@ public:
 	// The map-editor link may write its place and pose back.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x40000000; }
 	int DrawDebugTextOverlays() override;
+	// The server's hit boxes over the pieces while the box overlay is on.
+	void DrawDebugGeometryOverlays() override;
 	// A character's body answers rules as that character, marked as a ragdoll.
 	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	// An overlay of a sequence of the activity (none: -1) the client blends in by m_flBlendWeight.
@@ -94,10 +96,11 @@ public:
 	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
 	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
 
+	// The paint or blood a launched ragdoll leaves on what it first strikes, as its model asks.
+	void SplatOnFirstImpact(const Vector& position, const Vector& velocity);
+
 protected:
 	ragdollbody_t m_ragdoll;
-	int m_savedPieceCount = 0; // of the saved game: the pieces and their bones
-	int m_savedBones[RAGDOLL_MAX_ELEMENTS] = {};
 	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
 	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
 	int m_lastUpdateTickCount = -1;

@@ -41,6 +41,10 @@
 #include "server/physics/props_test_util.h"
 #include "server/physics/ragdoll_boogie.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "platform/host/host_services.h"
+#include "server/player/player.h"
+#include "server/animation/player_pickup_vphysics.h"
+#include "shared/physics/physics_setup.h"
 #include "server/physics/ragdoll_prop.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
@@ -54,10 +58,26 @@ public:
 	QV_CLASS(CRagdollBody, CBaseCombatCharacter);
 	int BloodColor() override { return 247; }
 	bool IsNPC() const override { return m_npc; }
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		m_lastAttacker = info.GetAttacker();
+		return BaseClass::OnTakeDamage(info);
+	}
 	bool m_npc = false;
+	CBaseEntity* m_lastAttacker = nullptr;
 };
 
 constexpr const char* kFourPieces = "models/tests/ragdoll4.mdl";
+
+// A contact that is only a point.
+class CPointHit final : public IPhysicsCollisionData
+{
+public:
+	void GetSurfaceNormal(Vector& out) override { out = Vector(-1, 0, 0); }
+	void GetContactPoint(Vector& out) override { out = point; }
+	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
+	Vector point;
+};
 
 class DeveloperLevel
 {
@@ -1003,7 +1023,17 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	CRagdollProp* saved = Placed(kFourPieces, "0 0 100", {{"angleOverride", "1,0 90 0"}});
 	ASSERT_EQ(saved->Ragdoll().listCount, 4);
 	saved->VPhysicsUpdate(saved->VPhysicsGetObject());
-	const Vector armBefore = saved->PiecePosition(3);
+	// Each piece in flight: its own place and motion, and its joint, come back as they were.
+	Vector places[4], motions[4];
+	int parents[4];
+	for (int i = 0; i < 4; ++i)
+	{
+		parents[i] = saved->Ragdoll().list[i].parentIndex;
+		const Vector push(10.0f * (i + 1), -5.0f * i, 20.0f);
+		saved->Ragdoll().list[i].pObject->SetVelocity(&push, nullptr);
+		places[i] = PiecePosition(saved, i);
+		motions[i] = PieceVelocity(saved, i);
+	}
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().SaveGame("ragdoll_roundtrip")) << TestHost().LastError();
@@ -1013,8 +1043,155 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	auto* restored = dynamic_cast<CRagdollProp*>(gEntList.FindEntityByName(nullptr, "body"));
 	ASSERT_NE(restored, nullptr);
 	ASSERT_EQ(restored->Ragdoll().listCount, 4);
+	EXPECT_NE(restored->Ragdoll().pGroup, nullptr);
 	for (int i = 0; i < 4; ++i)
-		EXPECT_NE(restored->Ragdoll().list[i].pObject, nullptr);
-	ExpectNear(PiecePosition(restored, 3), armBefore, 0.05f, "the arm where it was, turned with the spine");
+	{
+		SCOPED_TRACE(i);
+		ASSERT_NE(restored->Ragdoll().list[i].pObject, nullptr);
+		ExpectNear(PiecePosition(restored, i), places[i], 0.05f, "where it was");
+		ExpectNear(PieceVelocity(restored, i), motions[i], 0.05f, "moving as it was");
+		EXPECT_EQ(restored->Ragdoll().list[i].parentIndex, parents[i]);
+		if (i > 0)
+			EXPECT_NE(restored->Ragdoll().list[i].pConstraint, nullptr) << "joined to its parent";
+	}
+	EXPECT_EQ(restored->Ragdoll().list[0].parentIndex, -1);
 	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);
+}
+
+TEST_F(RagdollTest, AGibThrownByThePlayerCreditsHimWithWhatItHits)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 300, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	CRagdollBody* victim = Body(Vector(0, 0, 100));
+	victim->SetTakeDamage(DAMAGEABLE_YES);
+	victim->SetHealth(1000);
+	IPhysicsObject* body = PhysModelCreateBox(victim, Vector(-16, -16, 0), Vector(16, 16, 48), Vector(0, 0, 100), false);
+	victim->VPhysicsSetObject(body);
+	auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
+	ASSERT_NE(gib, nullptr);
+	gib->Spawn(nullptr);
+	gib->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* piece = PhysModelCreateBox(gib, Vector(-4, -4, -4), Vector(4, 4, 4), Vector(-30, 0, 120), false);
+	piece->SetMass(200.0f);
+	gib->VPhysicsSetObject(piece);
+
+	auto hit = [&]() {
+		victim->m_lastAttacker = nullptr;
+		gamevcollisionevent_t event;
+		event.pObjects[0] = body;
+		event.pObjects[1] = piece;
+		event.pEntities[0] = victim;
+		event.pEntities[1] = gib;
+		event.isCollision = true;
+		event.preVelocity[1] = Vector(1500, 0, 0);
+		event.postVelocity[0] = Vector(750, 0, 0);
+		victim->VPhysicsShadowCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+	};
+	hit();
+	EXPECT_EQ(victim->m_lastAttacker, gib) << "nobody threw it";
+	auto* pickup = dynamic_cast<IPlayerPickupVPhysics*>(gib);
+	ASSERT_NE(pickup, nullptr);
+	pickup->OnPhysGunPickup(player, 0);
+	pickup->OnPhysGunDrop(player, 0);
+	hit();
+	EXPECT_EQ(victim->m_lastAttacker, player);
+	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), player);
+	RunFor(1.5f);
+	EXPECT_EQ(gib->HasPhysicsAttacker(1.0f), nullptr) << "a second on, the throw is forgotten";
+}
+
+TEST_F(RagdollTest, AThrownSpearPinsTheNPCItStrikesUntilItIsPickedUpAgain)
+{
+	auto* spear = dynamic_cast<CPhysicsProp*>(Make("prop_physics", "spear", {{"model", "models/tests/spear.mdl"}, {"origin", "-40 0 120"}}));
+	ASSERT_NE(spear, nullptr);
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(-300, 0, 0), vec3_angle));
+	ASSERT_NE(player, nullptr);
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	body->m_npc = true;
+	const EHANDLE bodyHandle(body);
+
+	auto strike = [&](const Vector& velocity) {
+		CPointHit contact;
+		contact.point = Vector(-8, 0, 120);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = spear->VPhysicsGetObject();
+		event.pEntities[0] = spear;
+		event.pEntities[1] = body;
+		event.isCollision = true;
+		event.preVelocity[0] = velocity;
+		event.pInternalData = &contact;
+		spear->VPhysicsCollision(0, &event);
+		RunTicks(1);
+	};
+	// Thrown, but too slowly along its length: the body stays a body.
+	spear->OnPhysGunPickup(player, 0);
+	spear->OnPhysGunDrop(player, 3);
+	strike(Vector(600, 0, 0));
+	ASSERT_NE(bodyHandle.Get(), nullptr);
+
+	spear->OnPhysGunDrop(player, 3);
+	strike(Vector(1500, 0, 0));
+	EXPECT_EQ(bodyHandle.Get(), nullptr) << "the NPC gave way to its ragdoll";
+	CRagdollPropAttached* pinned = nullptr;
+	for (CBaseEntity* child = spear->FirstMoveChild(); child && !pinned; child = child->NextMovePeer())
+		pinned = dynamic_cast<CRagdollPropAttached*>(child);
+	ASSERT_NE(pinned, nullptr);
+	EXPECT_TRUE(pinned->IsAttached());
+	EXPECT_TRUE(spear->m_spawnflags & 0x800);
+
+	// Picked up again, the spear lets the ragdoll fall off.
+	spear->OnPhysGunPickup(player, 0);
+	EXPECT_FALSE(spear->m_spawnflags & 0x800);
+	RunTicks(1);
+	pinned->VPhysicsUpdate(pinned->VPhysicsGetObject());
+	EXPECT_FALSE(pinned->IsAttached());
+}
+
+TEST_F(RagdollTest, ALaunchedRagdollBleedsOnWhatItFirstStrikesAsItsModelAsks)
+{
+	CRagdollProp* doll = Placed("models/tests/bloodydoll.mdl", "0 0 60");
+	ASSERT_NE(doll, nullptr);
+	ASSERT_EQ(doll->Ragdoll().listCount, 1);
+	auto strike = [&]() {
+		CPointHit contact;
+		contact.point = Vector(0, 0, 0);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
+		event.pEntities[0] = doll;
+		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
+		event.isCollision = true;
+		event.preVelocity[0] = Vector(0, 0, -600);
+		event.pInternalData = &contact;
+		ClearEffectLines();
+		doll->VPhysicsCollision(0, &event);
+		RunTicks(1);
+		int blood = 0;
+		for (const std::string& line : TempEntLines("effect bloodimpact"))
+			blood += line.find("m_nColor=195") != std::string::npos ? 1 : 0;
+		return blood;
+	};
+	EXPECT_EQ(strike(), 0) << "only a launch leaves a mark";
+	doll->OnPhysGunDrop(nullptr, 3);
+	EXPECT_EQ(strike(), 1) << "alien blood on the floor below";
+	EXPECT_EQ(strike(), 0) << "the first impact only";
+}
+
+TEST_F(RagdollTest, TheBoxOverlayShowsTheRagdollsHitBoxes)
+{
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	ASSERT_NE(ragdoll, nullptr);
+	std::vector<std::string>& drawn = TestHost().DebugOverlay().m_log;
+	auto boxes = [&]() {
+		drawn.clear();
+		ragdoll->DrawDebugGeometryOverlays();
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.compare(0, 4, "box ") == 0 ? 1 : 0;
+		return count;
+	};
+	EXPECT_EQ(boxes(), 0);
+	ragdoll->m_debugOverlays |= 0x4; // as "ent_bbox" sets it
+	EXPECT_GE(boxes(), 2 + 1) << "two hit boxes besides its bounds";
+	ragdoll->m_debugOverlays = 0;
 }

@@ -9,10 +9,12 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/krtv.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/krtv_director.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
@@ -132,9 +134,12 @@ void CMultiplayRules::GoToIntermission()
 	if (g_fGameOver)
 		return;
 	g_fGameOver = true;
-	// The host runs no broadcast relay, so "tv_delaymapchange" never lengthens the wait.
-	const int wait = mp_chattime.GetInt();
-	m_flIntermissionEndTime = Now() + static_cast<float>(wait);
+	float wait = static_cast<float>(mp_chattime.GetInt());
+	// A broadcast shown behind the game keeps the level until its watchers have seen the end.
+	IKRTVDirector* director = KRTVDirector();
+	if (tv_delaymapchange.GetBool() && director && director->HasRelayServer() && director->GetDelaySeconds() > wait)
+		wait = director->GetDelaySeconds();
+	m_flIntermissionEndTime = Now() + wait;
 	for (int i = 1; i <= 32; ++i)
 	{
 		if (CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i)))

@@ -28,6 +28,8 @@
 #include "server/player/mapcycle.h"
 #include "server/player/multiplay_gamerules.h"
 #include "server/player/player.h"
+#include "platform/engine/krtv.h"
+#include "server/entry/krtv_director.h"
 #include "server/player/player_resource.h"
 #include "server/player/team.h"
 #include "server/player/teamplay_gamerules.h"
@@ -661,3 +663,52 @@ TEST_F(VoiceTest, CommandsWithoutAValueAreLeftToOthers)
 	}
 }
 } // namespace
+
+namespace
+{
+// A relay the director may be bound to; what it is sent does not matter here.
+class SilentRelay final : public IKRTVRelayServer
+{
+public:
+	int GetClientSlot() override { return 1; }
+	void BroadcastEvent(IGameEvent*) override {}
+};
+} // namespace
+
+TEST_F(DeathmatchTest, AnIntermissionWaitsForADelayedBroadcastOnlyWhenAsked)
+{
+	ASSERT_NE(Rules(), nullptr);
+	ASSERT_NE(Connect(1), nullptr);
+	CBasePlayer* relayPlayer = Connect(2, "Relay");
+	ASSERT_NE(relayPlayer, nullptr);
+	relayPlayer->PlayerData()->relay = true;
+	SilentRelay relay;
+	IKRTVDirector* director = KRTVDirector();
+	ASSERT_NE(director, nullptr);
+	director->SetRelayServer(&relay);
+	SetVar("tv_delay", "30");
+	RunTicks(1);
+	ASSERT_FLOAT_EQ(director->GetDelaySeconds(), 30.0f);
+	struct Case
+	{
+		const char* delayMapChange;
+		const char* delay;
+		float wait;
+	} cases[] = {{"0", "30", 10.0f}, {"1", "30", 30.0f}, {"1", "5", 10.0f}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.delayMapChange) + " " + c.delay);
+		SetVar("tv_delaymapchange", c.delayMapChange);
+		SetVar("tv_delay", c.delay);
+		RunTicks(1);
+		g_fGameOver = false;
+		ASSERT_NE(Rules(), nullptr);
+		Rules()->GoToIntermission();
+		EXPECT_FLOAT_EQ(Rules()->IntermissionEndTime(), Globals().curtime + c.wait);
+		// Over, the next frame would change the level: this test only reads the wait.
+		g_fGameOver = false;
+	}
+	director->SetRelayServer(nullptr);
+	SetVar("tv_delaymapchange", "0");
+	SetVar("tv_delay", "10");
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -282,6 +284,48 @@ TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 	for (const std::string& line : sounds)
 		denied = denied || line.find("Player.UseDeny") != std::string::npos;
 	EXPECT_TRUE(denied);
+	UTIL_Remove(target);
+}
+
+TEST_F(PlayerCommandTest, UseDebuggingDrawsTheViewTraceGreenWhenItFindsAndRedWhenItMisses)
+{
+	ConVar* debug = cvar->FindVar("sv_debug_player_use");
+	ASSERT_NE(debug, nullptr);
+	EXPECT_TRUE(debug->IsFlagSet(0x2000));
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	auto* target = static_cast<CUseTarget*>(CreateEntityByName("test_use_target"));
+	ASSERT_NE(target, nullptr);
+	target->SetAbsOrigin(player->EyePosition() + Vector(40, 0, 0));
+	DispatchSpawn(target);
+	std::vector<std::string>& drawn = ClientsTestHost().DebugOverlay().m_log;
+	auto holds = [&](const char* text) {
+		for (const std::string& line : drawn)
+			if (line.find(text) != std::string::npos)
+				return true;
+		return false;
+	};
+	debug->SetValueInt(1);
+	struct Case
+	{
+		int caps;
+		const char* colour;
+		const char* other;
+	} cases[] = {{CAPS_IMPULSE_USE, "rgb 0 255 0 nodepth 30", "rgb 255 0 0"}, {0, "rgb 255 0 0 nodepth 30", "rgb 0 255 0"}};
+	for (const Case& c : cases)
+	{
+		target->caps = c.caps;
+		drawn.clear();
+		EXPECT_EQ(player->FindUseEntity(), c.caps ? target : nullptr);
+		EXPECT_TRUE(holds(c.colour)) << c.caps;
+		EXPECT_FALSE(holds(c.other)) << c.caps;
+	}
+	debug->SetValueInt(0);
+	drawn.clear();
+	player->FindUseEntity();
+	EXPECT_TRUE(drawn.empty());
 	UTIL_Remove(target);
 }
 

@@ -7,7 +7,10 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/game_events.h"
+#include "platform/engine/krtv.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/krtv_director.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
@@ -77,8 +80,21 @@ void CBasePlayer::ForceObserverMode(int mode)
 	m_bForcedObserverMode = true;
 }
 
-// Broadcast cameramen exist only while a relay director runs; the host runs none.
-void CBasePlayer::SetCameramanMode(bool) {}
+// Only a spectator may film for the broadcast, and only while the relay's director runs; each press toggles.
+void CBasePlayer::SetCameramanMode(bool on)
+{
+	IKRTVDirector* director = KRTVDirector();
+	if (!on || !director || !director->HasRelayServer() || GetTeamNumber() != kTeamSpectator)
+		return;
+	m_bIsCameraman = !m_bIsCameraman;
+	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("krtv_cameraman") : nullptr)
+	{
+		event->SetInt("index", entindex());
+		event->SetInt("active", m_bIsCameraman ? 1 : 0);
+		gameeventmanager->FireEvent(event);
+	}
+	UTIL_ClientPrint(this, PRINT_TO_CENTER, m_bIsCameraman ? "Recording...ON" : "Recording...OFF");
+}
 
 bool CBasePlayer::ClientCommand(const char* command)
 {

@@ -5,13 +5,14 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/player/player.h"
 #include "shared/entity/entity_consts.h"
 
-ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x4000,
-						   "Draws the traces the use key makes, green for what it found, red for what it missed.");
+ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x2000,
+						   "Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success");
 
 namespace
 {
@@ -21,8 +22,19 @@ constexpr float kUseRadius = 80.0f;
 // of 45, 30, 20, 15 and 10 degrees, then of -10 and -15.
 constexpr float kTilts[] = {1.0f, 0.57735026f, 0.36397022f, 0.2679492f, 0.17632698f, -0.17632698f, -0.2679492f};
 
+constexpr float kDebugSeconds = 30.0f;
+
 // Distance of z from the band [low, high], 0 inside.
 float OutsideBand(float z, float low, float high) { return z < low ? low - z : (z > high ? z - high : 0.0f); }
+
+// The view trace to where it ended, green when it found what is used, red when it did not.
+void DrawUseTrace(const Vector& centre, const Vector& end, bool found)
+{
+	const int red = found ? 0 : 255;
+	const int green = found ? 255 : 0;
+	DebugOverlay_Line(centre, end, red, green, 0, true, kDebugSeconds);
+	DebugOverlay_Cross3D(end, 16.0f, red, green, 0, true, kDebugSeconds);
+}
 } // namespace
 
 bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps)
@@ -61,7 +73,11 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 		const float high = WorldSpaceCenter().z + CollisionProp()->OBBMaxs().z;
 		const Vector reach(delta.x, delta.y, OutsideBand(trace.endpos.z, low, high));
 		if (reach.Length() < kUseRadius)
+		{
+			if (sv_debug_player_use.GetBool())
+				DrawUseTrace(centre, trace.endpos, true);
 			return candidate;
+		}
 	}
 
 	// Nothing in reach along the view: the nearest usable thing around, roughly ahead.
@@ -92,6 +108,14 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 			best = entity;
 			bestDot = dot;
 		}
+	}
+	if (sv_debug_player_use.GetBool())
+	{
+		if (!best || best == candidate)
+			DrawUseTrace(centre, trace.endpos, best != nullptr);
+		else
+			DebugOverlay_Box(best->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), 0, 255, 0, 0,
+							 kDebugSeconds);
 	}
 	return best;
 }
@@ -126,9 +150,15 @@ void CBasePlayer::PlayerUse()
 {
 	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & BUTTON_USE))
 		return;
-	// An observer's use key would switch broadcast cameraman mode, which needs a broadcast relay.
+	// An observer's use key switches the broadcast cameraman mode.
 	if (IsObserver())
+	{
+		if (m_afButtonPressed & BUTTON_USE)
+			SetCameramanMode(true);
+		else if (m_afButtonReleased & BUTTON_USE)
+			SetCameramanMode(false);
 		return;
+	}
 	if ((m_afButtonPressed & BUTTON_USE) && UsePressReleasesOrBoardsTrain("Player.UseTrain"))
 		return;
 	CBaseEntity* entity = FindUseEntity();

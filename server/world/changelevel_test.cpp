@@ -18,6 +18,11 @@
 #include "server/world/logic_test_util.h"
 #include "server/world/trigger_changelevel.h"
 #include "server/world/triggers.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/world/host_trace.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "shared/physics/physics_setup.h"
 
 namespace
 {
@@ -136,4 +141,54 @@ TEST_F(ChangeLevelTest, AMapNameThatNamesNoMapFileLeavesTheLevelRunning)
 		EXPECT_TRUE(log.Contains(row.second)) << log.Text();
 		UTIL_Remove(trigger);
 	}
+}
+
+namespace
+{
+// Two boxes of physics apart, held by one entity whose bounds span both.
+class CTwoPieceThing : public CBaseEntity
+{
+public:
+	QV_CLASS(CTwoPieceThing, CBaseEntity);
+	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override
+	{
+		int count = 0;
+		for (IPhysicsObject* piece : pieces)
+			if (piece && count < listMax)
+				list[count++] = piece;
+		return count;
+	}
+	IPhysicsObject* pieces[2] = {};
+};
+QV_ENTITY_FACTORY(test_two_piece_thing, CTwoPieceThing);
+} // namespace
+
+TEST_F(ChangeLevelTest, AnEntityIsInAVolumeOnlyWhenOneOfItsPiecesIs)
+{
+	TestHost().EngineTrace().LoadWorld("maps/transition_pieces.world", "*7 -10 -10 0  10 10 20  0\n");
+	CBaseEntity* volume = Make("trigger_transition", "hall", {{"model", "*7"}});
+	ASSERT_NE(volume, nullptr);
+	auto* thing = static_cast<CTwoPieceThing*>(CreateEntityByName("test_two_piece_thing"));
+	ASSERT_NE(thing, nullptr);
+	DispatchSpawn(thing);
+	thing->SetSolid(SHAPE_BBOX);
+	thing->SetCollisionBounds(Vector(-100, -8, 0), Vector(100, 8, 16));
+	UTIL_SetOrigin(thing, Vector(0, 0, 0));
+	thing->pieces[0] = PhysModelCreateBox(thing, Vector(-8, -8, 0), Vector(8, 8, 16), Vector(-80, 0, 0), false);
+	thing->pieces[1] = PhysModelCreateBox(thing, Vector(-8, -8, 0), Vector(8, 8, 16), Vector(80, 0, 0), false);
+	EXPECT_EQ(InTransitionVolume(thing, "hall"), 0) << "the volume lies between the pieces";
+	thing->pieces[1]->SetPosition(Vector(5, 0, 0), QAngle(0, 0, 0), true);
+	EXPECT_EQ(InTransitionVolume(thing, "hall"), 2);
+
+	// Without pieces, the entity's own box where it stands counts; far off, nothing does.
+	CBaseEntity* crate = CBaseEntity::Create("test_two_piece_thing", Vector(0, 0, 0), vec3_angle);
+	crate->SetSolid(SHAPE_BBOX);
+	crate->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
+	UTIL_SetOrigin(crate, Vector(0, 0, 0));
+	EXPECT_EQ(InTransitionVolume(crate, "hall"), 2);
+	UTIL_SetOrigin(crate, Vector(0, 0, 500));
+	EXPECT_EQ(InTransitionVolume(crate, "hall"), 0);
+	for (IPhysicsObject* piece : thing->pieces)
+		PhysDestroyObject(piece);
+	thing->pieces[0] = thing->pieces[1] = nullptr;
 }

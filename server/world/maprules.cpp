@@ -18,6 +18,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/entry/util_trace.h"
 #include "server/entry/util_messages.h"
 #include "server/entity/collisionproperty.h"
 #include "server/player/gamerules.h"
@@ -307,12 +308,12 @@ public:
 
 	COutputEvent m_OnPlayerInZone;
 	COutputEvent m_OnPlayerOutZone;
-	// The zone is no solid, so traces pass it by: the hull is tested against its brush's box itself.
+	// The hull swept where it stands against the zone's own model, which no other trace sees.
 	bool HullStartsInside(const Vector& origin, int hull)
 	{
-		Vector zoneMins, zoneMaxs;
-		CollisionProp()->WorldSpaceAABB(&zoneMins, &zoneMaxs);
-		return BoxesOverlap(origin + AI_HullMins(hull), origin + AI_HullMaxs(hull), zoneMins, zoneMaxs);
+		TraceResult trace;
+		UTIL_TraceModel(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, 0, &trace);
+		return trace.startsolid;
 	}
 	COutputInt m_PlayersInCount;
 	COutputInt m_PlayersOutCount;

@@ -1201,6 +1201,13 @@ TEST_F(PlayerRuleTest, AZoneCountsThePlayersInsideIt)
 	Fire(zone, "CountPlayersInZone");
 	RunTicks(1);
 	EXPECT_EQ(Heard(), (std::vector<std::string>{"zone:out", "zone:0", "zone:1"}));
+
+	// Standing on its top, the player's hull only touches the zone: he is not in it.
+	m_player->SetAbsOrigin(Vector(-150, -150, 60));
+	Heard().clear();
+	Fire(zone, "CountPlayersInZone");
+	RunTicks(1);
+	EXPECT_EQ(Heard(), (std::vector<std::string>{"zone:out", "zone:0", "zone:1"}));
 }
 } // namespace
 

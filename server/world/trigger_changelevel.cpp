@@ -12,7 +12,9 @@
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
@@ -22,6 +24,8 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
+#include "shared/physics/contents.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/world/brushes.h"
@@ -87,12 +91,57 @@ CBaseEntity* FindLandmark(const char* landmarkName)
 
 // The host collides boxes only: a transition volume's brush and an entity's
 // shapes meet exactly when their world boxes overlap.
+namespace
+{
+// A shape standing still, held as a zero-length ray of its box, starts inside the volume's model.
+bool StartsInside(CBaseEntity* volume, const Vector& mins, const Vector& maxs)
+{
+	const Vector centre = (mins + maxs) * 0.5f;
+	const Vector half = (maxs - mins) * 0.5f;
+	Ray ray;
+	ray.Init(centre, centre, -half, half);
+	TraceResult trace;
+	enginetrace->ClipRayToCollideable(ray, HITS_ALL, volume->GetCollideable(), &trace);
+	return trace.startsolid;
+}
+} // namespace
+
 bool TestEntityTriggerIntersection_Accurate(CBaseEntity* volume, CBaseEntity* entity)
 {
 	Vector volumeMins, volumeMaxs, mins, maxs;
 	volume->CollisionProp()->WorldSpaceAABB(&volumeMins, &volumeMaxs);
 	entity->CollisionProp()->WorldSpaceAABB(&mins, &maxs);
-	return BoxesOverlap(volumeMins, volumeMaxs, mins, maxs);
+	if (!BoxesOverlap(volumeMins, volumeMaxs, mins, maxs))
+		return false;
+	const int solid = volume->GetSolid();
+	if (solid == SHAPE_BSP || solid == SHAPE_VPHYSICS)
+	{
+		// Each piece's own shape where the piece is; without pieces, the entity's model where it stands.
+		IPhysicsObject* objects[32];
+		const int count = entity->VPhysicsGetObjectList(objects, 32);
+		bool shaped = false;
+		for (int i = 0; i < count; ++i)
+		{
+			const CPhysCollide* collide = objects[i] ? objects[i]->GetCollide() : nullptr;
+			if (!collide || !physcollision)
+				continue;
+			shaped = true;
+			Vector position;
+			QAngle angles;
+			objects[i]->GetPosition(&position, &angles);
+			Vector pieceMins, pieceMaxs;
+			physcollision->CollideGetAABB(&pieceMins, &pieceMaxs, collide, position, angles);
+			if (StartsInside(volume, pieceMins, pieceMaxs))
+				return true;
+		}
+		return !shaped && StartsInside(volume, mins, maxs);
+	}
+	if (solid == SHAPE_BBOX)
+	{
+		const Vector& origin = entity->GetAbsOrigin();
+		return StartsInside(volume, origin + entity->CollisionProp()->OBBMins(), origin + entity->CollisionProp()->OBBMaxs());
+	}
+	return true;
 }
 
 uint32_t ComputeEntitySaveFlags(CBaseEntity* entity)

@@ -403,15 +403,36 @@ void CHostEngineTrace::TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceLi
 							traceData->m_nEntityCount);
 }
 
-void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-									   TraceResult* trace)
+bool CHostEngineTrace::BeginClip(const Ray& ray, TraceResult* trace)
 {
 	++m_stats[0];
 	if (!trace)
-		return;
+		return false;
 	ClearTrace(ray, *trace);
-	if (entity && m_clipper && IsFiniteRay(ray))
+	return IsFiniteRay(ray);
+}
+
+void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+									   TraceResult* trace)
+{
+	if (BeginClip(ray, trace) && entity && m_clipper)
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, *trace);
+}
+
+void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+											TraceResult* trace)
+{
+	// A shape is solid contents (1) to the host.
+	if (!BeginClip(ray, trace) || !collideable || !(contentsMask & 1))
+		return;
+	const Vector& origin = collideable->GetCollisionOrigin();
+	TraceResult single;
+	if (!TraceRayAgainstBox(ray, origin + collideable->OBBMins(), origin + collideable->OBBMaxs(), kSurfaceEpsilon,
+							single))
+		return;
+	*trace = single;
+	trace->contents = 1;
+	trace->m_pEnt = collideable->GetEntityHandle();
 }
 
 // ---------------------------------------------------------------------------

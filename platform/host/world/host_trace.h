@@ -48,6 +48,9 @@ class CHostEngineTrace final : public IEngineTrace
 public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
+	// The host's shapes are boxes: the shape's collision bounds at its collision origin, whatever its angles.
+	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+							  TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	// A leaf of this world is one of its boxes: the list holds indices into World().
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
@@ -111,6 +114,8 @@ private:
 	void ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace,
 							 IHandleEntity* const* entities, int count);
 	bool BeginTrace(const Ray& ray, TraceResult* trace);
+	// Counts the trace and clears it along the ray; false when there is nothing to clip (no trace, a ray not finite).
+	bool BeginClip(const Ray& ray, TraceResult* trace);
 	// Builds the grid anew when the world changed since; false when the grid is off.
 	bool UpdateGrid()
 	{
@@ -154,6 +159,11 @@ public:
 
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
+	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
+							  TraceResult* trace) override
+	{
+		m_shared.ClipRayToCollideable(ray, contentsMask, collideable, trace);
+	}
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	// The client gathers nothing: an empty list sends its users to TraceRay.
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
