@@ -351,6 +351,9 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	// A silhouette drawn into a shadow texture: counted, not among the frame's draws.
 	if (info.flags & kDrawIntoShadowTexture)
 	{
+		// Tests clear and read this record; left alone it keeps only its newer half.
+		if (m_shadowDraws.size() >= kKeptShadowDraws)
+			m_shadowDraws.erase(m_shadowDraws.begin(), m_shadowDraws.begin() + kKeptShadowDraws / 2);
 		m_shadowDraws.push_back(info.renderable);
 		return 1;
 	}
@@ -372,11 +375,12 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 		// Every bone any consumer uses, as many as a model may have.
 		constexpr int kMaxBones = 128;
 		constexpr int kAllBones = 0x0007FF00;
-		std::vector<Matrix3x4> bones(kMaxBones);
-		draw.bones = info.renderable->SetupBones(bones.data(), kMaxBones, kAllBones, m_time);
+		// One buffer for every draw: the bones are read back into the record at once.
+		m_bones.resize(kMaxBones);
+		draw.bones = info.renderable->SetupBones(m_bones.data(), kMaxBones, kAllBones, m_time);
 		const StudioHdr* header = m_modelInfo && draw.bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
 		if (header)
-			ReadSkeleton(header, bones, draw);
+			ReadSkeleton(header, m_bones, draw);
 		// The face is asked for while the model is drawn; what it hands back lands in this record.
 		m_drawing = &draw;
 		info.renderable->ComputeFlexWeights();
@@ -384,7 +388,7 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	}
 	if (m_printFlex && !draw.flex.empty())
 		PrintFlexChanges(draw);
-	m_draws.push_back(draw);
+	m_draws.push_back(std::move(draw));
 	return 1;
 }
 
@@ -1057,7 +1061,7 @@ void CHostClientRenderServices::RenderView::SetAreaBits(const uint8_t* bits, int
 
 bool CHostClientRenderServices::RenderView::IsSkyboxVisibleFromPoint(const Vector&)
 {
-	return engine && engine->m_mapEntities.find("\"sky_camera\"") != std::string::npos;
+	return engine && engine->m_hasSkyCamera;
 }
 
 bool CHostClientRenderServices::RenderView::DoesBoxTouchWaterVolume(const Vector& mins, const Vector& maxs,
