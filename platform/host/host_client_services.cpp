@@ -800,13 +800,7 @@ namespace
 // Whether a box lies wholly outside the view's frustum (the four sides and the eye's plane).
 bool CullBoxToView(const HostViewRecord& view, const Vector& mins, const Vector& maxs)
 {
-	Vector forward, right, up;
-	AnglesToVectors(view.angles, &forward, &right, &up);
-	const float tanX = std::tan(view.fov * 0.5f * 3.14159265f / 180.0f);
-	const float tanY = view.aspect > 0.0f ? tanX / view.aspect : tanX;
-	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
-							   forward * tanY - up};
-	for (const Vector& normal : normals)
+	for (const Vector& normal : view.cullNormals)
 	{
 		bool anyInside = false;
 		for (int corner = 0; corner < 8 && !anyInside; ++corner)
@@ -846,6 +840,14 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	record.fov = view.fov;
 	record.aspect = view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
 	record.farZ = view.zFar;
+	// The frustum's planes through the eye, for every box culled in this view.
+	Vector forward, right, up;
+	AnglesToVectors(record.angles, &forward, &right, &up);
+	const float tanX = std::tan(record.fov * 0.5f * 3.14159265f / 180.0f);
+	const float tanY = record.aspect > 0.0f ? tanX / record.aspect : tanX;
+	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
+							   forward * tanY - up};
+	std::copy(std::begin(normals), std::end(normals), record.cullNormals);
 	// A view set up without pass flags and set up again before any world list or draw (a scene's
 	// setup, then its first pass) is one view.
 	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())

@@ -340,6 +340,7 @@ struct HostViewRecord
 	float fov = 0.0f;
 	float aspect = 1.0f; // width over height
 	float farZ = 0.0f;
+	Vector cullNormals[5]; // the eye's plane and the four sides, pointing in
 	int leaves = 0;
 	bool built = false; // a world list was built for it
 	int fade[4] = {0, 0, 0, 0}; // the screen fade drawn over it (alpha 0: none)
