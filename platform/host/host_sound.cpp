@@ -358,7 +358,7 @@ namespace
 constexpr int kVoiceChannel = 2;
 // The plays are kept for tests to read; past this many the older half goes, so a long
 // run's memory stays flat.
-constexpr size_t kKeptPlays = 16384;
+constexpr size_t kKeptPlays = 4096;
 
 template <class T, class U> void KeepInRecord(std::vector<T>& record, U&& item)
 {
