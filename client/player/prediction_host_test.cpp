@@ -797,6 +797,35 @@ TEST(PlayerViewAndSounds, StepSoundsAlternateFeetOnTheBodyChannel)
 	EXPECT_TRUE(sounds.empty()) << "no surface, no step";
 }
 
+TEST(PlayerViewAndSounds, MovementSoundsPlayTheirScriptsWavesAtTheirPlaceToTheLocalPlayer)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	auto& plays = g_host->ClientEngineSound().m_plays;
+	plays.clear();
+	MoveHelper()->StartSound(Vector(10, 20, 30), "Player.Swim");
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].wave, "qvsfx/player/swim.wav") << "the script's wave, not the script's name";
+	EXPECT_EQ(plays[0].channel, 4) << "the script's body channel";
+	EXPECT_EQ(plays[0].soundLevel, 70);
+	EXPECT_EQ(plays[0].recipients, std::vector<int>{player->entindex()});
+
+	plays.clear();
+	MoveHelper()->StartSound(Vector(10, 20, 30), 2, "qvsfx/player/swim.wav", 0.5f, 80, 0x7, 110);
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].channel, 2);
+	EXPECT_FLOAT_EQ(plays[0].volume, 0.5f);
+	EXPECT_EQ(plays[0].soundLevel, 80);
+	EXPECT_EQ(plays[0].pitch, 110);
+	EXPECT_EQ(plays[0].flags, 0) << "the movement code's flags are not passed on";
+	plays.clear();
+	MoveHelper()->StartSound(Vector(), "");
+	MoveHelper()->StartSound(Vector(), 0, nullptr, 1.0f, 75, 0, 100);
+	EXPECT_TRUE(plays.empty());
+}
+
 TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
 {
 	PredictionLevel level(0);
