@@ -335,6 +335,9 @@ public:
 	// The shadows falling on a static prop.
 	virtual void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) {}
 	virtual void RemoveAllShadowsFromStaticProp(IClientRenderable*) {}
+	// Each static prop's fade for this view from the view origin, distances scaled by the factor
+	// (-1: the level overview, where nothing fades).
+	virtual void ComputePropOpacity(const Vector& /*viewOrigin*/, float /*distanceFactor*/) {}
 
 protected:
 	~IStaticPropMgrClient() = default;
