@@ -547,9 +547,8 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// Counted from a tenth of a second after the save's base time. "Never" keeps its own marker:
-	// counted from that base like any tick, -1 would come back as a tick a few ahead of the base.
-	int base = RestoreBaseTick(m_pData);
+	// The same base as the save: a save right after a load writes the ticks it read.
+	int base = SaveBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
 		values[i] = values[i] == kTickNeverMarker
 						? -1
