@@ -97,7 +97,8 @@ public:
 		return index >= 0 && index < STUDIO_MAX_POSE_PARAMS ? m_flPoseParameter[index] : 0.0f;
 	}
 	void GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS]);
-	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]);
+	// The pose parameters bone setup blends with (the model's count of them); 0 without a model.
+	virtual int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]);
 	void SetModelWidthScale(float scale) { m_flModelWidthScale = scale; }
 	float SetPoseParameter(int index, float value);
 	float SetBoneController(int index, float value);
@@ -327,6 +328,10 @@ protected:
 	int m_nLastNewSequenceParity = -1;
 	int m_nLastResetEventsParity = -1;
 	int m_nPrevSequence = -1;
+	// The sequence to play again once a ragdoll that took the entity over is gone; -1 none.
+	int m_nSequenceToRestore = -1;
+	// The model the last data change saw, so the next one can tell a new model.
+	const model_t* m_pDataChangedModel = nullptr;
 	float m_flCycleBeforeUpdate = 0.0f;
 	int m_nSequenceBeforeUpdate = 0;
 	uint8_t m_bLastFrameResetState = 0;

@@ -226,16 +226,36 @@ void C_BaseAnimating::PostDataUpdate(DataUpdateType_t updateType)
 
 void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
-		m_nPrevSequence = -1;
-	C_BaseEntity::OnDataChanged(updateType);
+	// A ragdoll holds the pose it fell in: what the server plays meanwhile waits until it is gone.
+	if (m_pRagdoll)
+	{
+		if (m_nSequence != m_nPrevSequence)
+		{
+			SetSequence(m_nPrevSequence);
+			m_flPlaybackRate = 0.0f;
+		}
+	}
+	else if (m_nSequenceToRestore != -1)
+	{
+		SetSequence(m_nSequenceToRestore);
+		m_nSequenceToRestore = -1;
+	}
 	if (updateType == DATA_UPDATE_CREATED)
 	{
+		m_nPrevSequence = -1;
+		m_nSequenceToRestore = -1;
+	}
+	const bool modelChanged = GetModel() != m_pDataChangedModel;
+	m_pDataChangedModel = GetModel();
+	C_BaseEntity::OnDataChanged(updateType);
+	if (updateType == DATA_UPDATE_CREATED || modelChanged)
+	{
+		// Another model's history would blend bones that are not there.
 		ResetLatched();
 		if (GetModelPtr() && LookupPoseParameter("mouth") >= 0)
 			m_mouth.ActivateEnvelope();
 	}
-	if (m_nSequence != m_nPrevSequence)
+	if (modelChanged || m_nSequence != m_nPrevSequence)
 	{
 		InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 		m_nPrevSequence = m_nSequence;
@@ -246,6 +266,12 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 		InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 	}
 	UpdateRagdollTransition();
+	// A jump to a new place leaves the pose a ragdoll left behind.
+	if (IsEffectActive(EFFECTF_NOINTERP) && m_pSavedRagdollPose && m_pSavedRagdollPose->m_bActive)
+	{
+		Msg("delete ragdoll due to nointerp\n");
+		m_pSavedRagdollPose.reset();
+	}
 }
 
 bool C_BaseAnimating::ShouldInterpolate()
@@ -267,6 +293,9 @@ bool C_BaseAnimating::ShouldInterpolate()
 
 bool C_BaseAnimating::Interpolate(float currentTime)
 {
+	// A ragdoll's bones and place come from its physics, not from the network's history.
+	if (m_pRagdoll)
+		return true;
 	QV_PROFILE("C_BaseAnimating::Interpolate");
 	const Vector oldOrigin = GetLocalOrigin();
 	const QAngle oldAngles = GetLocalAngles();

@@ -107,11 +107,13 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		target->StoreRagdollStartPose(StudioHeader_BoneCount(header), root, posesNow);
 	}
 
+	const int sequence = m_nSequence;
+	target->m_nSequenceToRestore = sequence;
 	const int dying = SelectWeightedSequence(ACT_DIERAGDOLL);
 	// A model without a ragdoll death keeps its sequence: none at all would stop its bones.
 	if (dying >= 0)
 		target->SetSequence(dying);
-	target->m_nPrevSequence = m_nSequence;
+	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
 	if (target->m_pRagdoll)
 	{

@@ -54,6 +54,7 @@ class CDyingBody : public C_BaseAnimating
 public:
 	bool ShouldFadeCorpse() const override { return fadeCorpse; }
 	bool fadeCorpse = false;
+	int SequenceToRestore() const { return m_nSequenceToRestore; }
 };
 
 std::vector<C_ClientRagdoll*> ClientRagdolls() { return ClientEntitiesOf<C_ClientRagdoll>(); }
@@ -711,5 +712,76 @@ TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 	inPlace->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 	EXPECT_EQ(inPlace->GetRagdoll(), nullptr);
 	EXPECT_FALSE(inPlace->IsRagdollBuilt());
+}
+TEST_F(ClientRagdollEntity, ARagdollHoldsTheSequenceItFellInAndGivesItBackAfterwards)
+{
+	ClientTestHost().Engine().PrecacheModel(kDeathPoseBody, true);
+	CDyingBody* body = Body(kDeathPoseBody, Vector(0, 40, 0));
+	const int idle = body->LookupSequence("idle"), die = body->LookupSequence("die");
+	ASSERT_TRUE(idle >= 0 && die >= 0);
+	body->SetSequence(die);
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(body->BecomeRagdollOnClient(false), body);
+	EXPECT_EQ(body->SequenceToRestore(), die);
+	body->m_nRenderFX = kDrawFxRagdoll;
+
+	// What the server plays meanwhile is held back, and the ragdoll's bones stand still.
+	body->SetSequence(idle);
+	body->SetPlaybackRate(1.0f);
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(body->GetSequence(), die);
+	EXPECT_EQ(body->GetPlaybackRate(), 0.0f);
+	const Vector fellAt = body->GetLocalOrigin();
+	EXPECT_TRUE(body->Interpolate(g_engineGlobals->curtime + 1.0f));
+	EXPECT_EQ(body->GetLocalOrigin(), fellAt) << "no history moves a ragdoll";
+
+	// Gone, the ragdoll gives the sequence back once; the server's next choice then stands.
+	body->m_nRenderFX = 0;
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(body->GetRagdoll(), nullptr);
+	body->SetSequence(idle);
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(body->GetSequence(), die);
+	EXPECT_EQ(body->SequenceToRestore(), -1);
+	body->SetSequence(idle);
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(body->GetSequence(), idle);
+}
+
+TEST_F(ClientRagdollEntity, ANewModelOrAJumpStartsTheHistoriesAndTheSavedPoseAfresh)
+{
+	CDyingBody* body = Body(kBody, Vector(0, -40, 0));
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	for (int i = 1; i <= 3; ++i)
+	{
+		body->SetLocalOrigin(Vector(0, -40, static_cast<float>(i)));
+		body->m_flSimulationTime = g_engineGlobals->curtime + 0.1f * static_cast<float>(i);
+		body->LatchInterpolatedValues(LATCH_SIMULATION_VAR);
+	}
+	auto heldOnlyWhereItIs = [body]()
+	{
+		const auto& history = body->OriginHistory();
+		for (int i = 0; i < history.HistoryCount(); ++i)
+			if (*history.SampleValues(i) != body->GetLocalOrigin())
+				return false;
+		return true;
+	};
+	ASSERT_FALSE(heldOnlyWhereItIs());
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_FALSE(heldOnlyWhereItIs()) << "the same model keeps its history";
+	ClientTestHost().Engine().PrecacheModel(kDeathPoseBody, true);
+	ASSERT_TRUE(body->SetModel(kDeathPoseBody));
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(heldOnlyWhereItIs()) << "another model starts from where it is";
+
+	RagdollInfo_t pose{};
+	pose.m_bActive = true;
+	pose.m_nNumBones = 1;
+	body->SetSavedRagdollPose(pose);
+	body->AddEffects(EFFECTF_NOINTERP);
+	qv::LogCapture log;
+	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(log.Contains("delete ragdoll due to nointerp")) << log.Text();
+	EXPECT_EQ(body->SavedRagdollPose(), nullptr);
 }
 } // namespace

@@ -178,7 +178,8 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 	if (CommandLine()->HasParm("-textmode"))
 		g_bTextMode = true;
 
-	g_pMaterialSystemStub = engineFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr);
+	g_pMaterialSystemStub =
+		static_cast<IMaterialSystemStub*>(engineFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
 	g_pMaterialSystemHardwareConfig = static_cast<IMaterialSystemHardwareConfig*>(
 		materials->QueryInterface(MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION));
 	if (!g_pMaterialSystemHardwareConfig)

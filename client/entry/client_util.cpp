@@ -104,21 +104,27 @@ ConVar mat_stub("mat_stub", "0", 0);
 } // namespace
 
 // --- the material system's stub -----------------------------------------------------------
-// The engine offers no stub material system to stand in for the real one, so the real one is
-// only put in its stubbed state for the scope.
 
 CMatStubHandler::CMatStubHandler()
 {
-	if (!mat_stub.GetInt() || !materials)
+	if (!mat_stub.GetInt() || !materials || !g_pMaterialSystemStub)
 		return;
+	// The stub takes the draws; what it is asked about, the real one answers.
 	m_pStubbed = materials;
+	g_pMaterialSystemStub->SetRealMaterialSystem(m_pStubbed);
 	m_pStubbed->SetInStubMode(true);
+	materials = g_pMaterialSystemStub;
+	if (engine)
+		engine->Mat_Stub(materials);
 }
 
 CMatStubHandler::~CMatStubHandler()
 {
 	if (!m_pStubbed)
 		return;
+	materials = m_pStubbed;
+	if (engine)
+		engine->Mat_Stub(materials);
 	m_pStubbed->SetInStubMode(false);
 	m_pStubbed->Refresh(true, true, false);
 }

@@ -38,8 +38,9 @@ float LocalFovDistanceFactor();
 // (from its world-space centre to the main view, scaled by the zoom) and the engine's fades
 // for its size on the screen and for the level.
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
-// While it lives and "mat_stub" is on, the material system stands in its stubbed state; at its end
-// the system comes back and refreshes (1, 1, 0). With "mat_stub" off it does nothing.
+// While it lives and "mat_stub" is on, the engine's stub material system takes the client's and the
+// engine's draws and the real one stands in its stubbed state; at its end the real one comes back
+// everywhere and refreshes (1, 1, 0). With "mat_stub" off, or no stub offered, it does nothing.
 class CMatStubHandler
 {
 public:

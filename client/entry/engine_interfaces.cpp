@@ -21,6 +21,6 @@ IUniformRandomStream* enginerandom = nullptr;
 IGameUIFuncs* gameuifuncs = nullptr;
 IGameEventHub* gameeventmanager = nullptr;
 ISoundEmitterSystemBase* soundemitterbase = nullptr;
-void* g_pMaterialSystemStub = nullptr;
+IMaterialSystemStub* g_pMaterialSystemStub = nullptr;
 IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig = nullptr;
 ClientGlobals* g_engineGlobals = nullptr;

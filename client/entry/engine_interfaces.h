@@ -2,6 +2,7 @@
 // The engine services the client library binds at start-up, held for the
 // library's lifetime. Every other file reaches the engine through these; they
 // stay null until CKRClient::Init binds them.
+class IMaterialSystemStub;
 class IEngineClient;
 class IModelRender;
 class IEngineEffects;
@@ -52,7 +53,7 @@ extern IGameUIFuncs* gameuifuncs;
 extern IGameEventHub* gameeventmanager;
 extern ISoundEmitterSystemBase* soundemitterbase;
 // Optional: null when the engine has no stub material system.
-extern void* g_pMaterialSystemStub;
+extern IMaterialSystemStub* g_pMaterialSystemStub;
 extern IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig;
 extern ClientGlobals* g_engineGlobals;
 // The GUI surface's material side (panels drawn into the world); null when the surface has none.

@@ -414,3 +414,35 @@ TEST_F(ClientSave, EveryEntityTableEntryIsSavedWithNoEdict)
 	// The client's entities have no edict of the server's: a new table entry says so, -1.
 	EXPECT_EQ(edicts, std::vector<int32_t>(static_cast<size_t>(entries), -1));
 }
+
+TEST_F(ClientSave, ASaveRightAfterALoadHoldsTheClientsShareAsLoaded)
+{
+	// The server's share may differ (a map's auto logic wakes on a load); the client's must not.
+	for (const char* map : {"save_demo", "client_demo"})
+	{
+		{
+			ClientLevel level(map);
+			ASSERT_TRUE(level.Started()) << map;
+			host.RunTicks(30);
+			qv::LogCapture log;
+			ASSERT_TRUE(host.SaveGame("client_share_first")) << host.LastError();
+		}
+		qv::LogCapture log;
+		ASSERT_TRUE(host.LoadGame("client_share_first")) << host.LastError();
+		ASSERT_TRUE(host.SaveGame("client_share_again")) << host.LastError();
+		host.EndLevel();
+		HostSaveFile first, again;
+		std::string what;
+		size_t at = 0;
+		ASSERT_TRUE(ReadHostSaveFile(FileBytes(host.SavePath("client_share_first")), first, what, at)) << what;
+		ASSERT_TRUE(ReadHostSaveFile(FileBytes(host.SavePath("client_share_again")), again, what, at)) << what;
+		EXPECT_EQ(first.client.symbols, again.client.symbols) << map;
+		ASSERT_EQ(first.client.buffer.size(), again.client.buffer.size()) << map;
+		size_t same = 0;
+		while (same < first.client.buffer.size() && first.client.buffer[same] == again.client.buffer[same])
+			++same;
+		EXPECT_EQ(same, first.client.buffer.size()) << map << ": the client's bytes first differ at " << same;
+		std::remove(host.SavePath("client_share_first").c_str());
+		std::remove(host.SavePath("client_share_again").c_str());
+	}
+}

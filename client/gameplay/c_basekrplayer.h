@@ -40,6 +40,7 @@ public:
 	bool IsZooming() const { return m_KR2Local.m_bZooming != 0; }
 	bool IsZoomedIn() const override { return IsZooming(); }
 	bool IsSprinting() const { return m_fIsSprinting != 0; }
+	int ActiveSuitDevices() const override { return m_KR2Local.m_bitsActiveDevices; }
 	// Off the ladder: walking again, with no ladder.
 	void ExitLadder();
 	void OnDataChanged(DataUpdateType_t updateType) override;

@@ -23,6 +23,7 @@
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_materialstub.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/entity_links.h"
@@ -441,12 +442,22 @@ TEST(ClientUtilities, WithMatStubOnTheSceneOfAFrameGoesToAStubbedMaterialSystem)
 	switches.clear();
 	host.RunTicks(1);
 	EXPECT_TRUE(switches.empty()) << "off by default";
+	std::vector<IMaterialSystem*>& swaps = host.EngineClient().m_materialSwaps;
+	swaps.clear();
+	const int dropped = host.MaterialStub().DroppedDraws();
 	SetVar("mat_stub", "1");
 	host.RunTicks(1);
 	SetVar("mat_stub", "0");
 	ASSERT_GE(switches.size(), 3u) << "at least one frame drawn";
 	EXPECT_EQ((Strings{switches[0], switches[1], switches[2]}), (Strings{"stub on", "stub off", "refresh 1 1 0"}));
 	EXPECT_FALSE(host.Materials().m_stubbed) << "back to drawing after the frame";
+	// The stub itself stood in: the engine drew with it, then with the real one again.
+	ASSERT_GE(swaps.size(), 2u);
+	EXPECT_EQ(swaps[0], static_cast<IMaterialSystem*>(&host.MaterialStub()));
+	EXPECT_EQ(swaps[1], static_cast<IMaterialSystem*>(&host.Materials()));
+	EXPECT_EQ(host.MaterialStub().RealMaterialSystem(), static_cast<IMaterialSystem*>(&host.Materials()));
+	EXPECT_GT(host.MaterialStub().DroppedDraws(), dropped) << "the scene's draws went to the stub";
+	EXPECT_EQ(materials, static_cast<IMaterialSystem*>(&host.Materials()));
 }
 
 TEST_F(ClientSimulation, APlayerSimulatedEntityIsOnItsOwnersListUntilCleared)

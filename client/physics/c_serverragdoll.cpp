@@ -198,16 +198,12 @@ void C_ServerRagdoll::UpdateOnRemove()
 {
 	C_BaseEntity* unragdoll = ClientEntityFromHandle(m_hUnragdoll);
 	C_BaseAnimating* animating = unragdoll ? unragdoll->GetBaseAnimating() : nullptr;
-	const StudioHdr* header = GetModelPtr();
-	const Matrix3x4* bones = CachedBones();
-	if (animating && header && bones && animating->GetModel() == GetModel())
+	if (animating && GetModelPtr() && animating->GetModel() == GetModel())
 	{
 		// The entity that takes over blends out of the pose the ragdoll leaves.
 		const bool normal = IsBoneAccessAllowed(false), view = IsBoneAccessAllowed(true);
 		AllowBoneAccess(true, false);
-		Matrix3x4 root;
-		AnglesToMatrixWithPosition(animating->GetAbsAngles(), animating->GetAbsOrigin(), root);
-		animating->StoreRagdollStartPose(CachedBoneCount(), root, bones);
+		animating->CaptureRagdollPoseFrom(this);
 		AllowBoneAccess(normal, view);
 	}
 	C_BaseAnimating::UpdateOnRemove();

@@ -48,7 +48,14 @@ public:
 	}
 	bool IsPredicted() const override { return true; }
 	float GetFireRate() override { return rate; }
+	// Leans the view model's first pose parameter, as a weapon with a moving part would.
+	void AdjustViewModelPoses(C_BaseViewModel*, float* poses) override
+	{
+		++adjusted;
+		poses[0] = 0.75f;
+	}
 	float rate = 0.1f;
+	int adjusted = 0;
 };
 
 void SetClock(float now, float frameTime = 0.015f)
@@ -483,6 +490,21 @@ protected:
 	}
 	TestViewModel* m_viewModel = nullptr;
 };
+
+TEST_F(ViewModelTest, TheActiveWeaponSetsTheViewModelsPosesForItsBones)
+{
+	const CHandleBase active = m_player->m_hActiveWeapon;
+	m_player->m_hActiveWeapon = m_gun->GetRefEHandle();
+	float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	C_BaseAnimating* animating = m_viewModel;
+	animating->GetPoseParameters(poses);
+	EXPECT_EQ(poses[0], 0.75f);
+	m_gun->adjusted = 0;
+	static Matrix3x4 bones[STUDIO_MAX_BONES];
+	m_viewModel->SetupBones(bones, STUDIO_MAX_BONES, 0x7FF00, g_engineGlobals->curtime + 1.0f);
+	EXPECT_GE(m_gun->adjusted, 1) << "bone setup blends with the weapon's poses";
+	m_player->m_hActiveWeapon = active;
+}
 
 TEST_F(ViewModelTest, ParityWrapsAtEight)
 {

@@ -66,6 +66,10 @@ public:
 	// A live player walking normally steers away from the light props it touches.
 	virtual void AvoidPushawayProps(CUserCmd* cmd);
 
+	// The suit's devices in use, a bit each (0x1 sprint); a player without a suit has none.
+	virtual int ActiveSuitDevices() const { return 0; }
+	// Whether a weapon the player carries that uses the ammunition type tells its own pickups.
+	bool HasNoAmmoPickupWeapon(int ammoType) const;
 	// The ammunition types whose counts grew between two sets of counts, with the amounts.
 	struct AmmoPickup
 	{

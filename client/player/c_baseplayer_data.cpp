@@ -10,10 +10,13 @@
 #include "client/hud/hud.h"
 #include "client/hud/hud_history_resource.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/iclientvehicle.h"
 #include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/iclientrender.h"
+#include "shared/gameplay/weapon_parse.h"
 
 ConVar default_fov("default_fov", "75", 0x4000);
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
@@ -220,12 +223,33 @@ void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
 void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseCombatCharacter::OnDataChanged(updateType);
-	// The local player's ammunition gains go to the pickup history.
-	m_nLastAmmoPickups = IsLocalPlayer() ? AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES) : 0;
-	if (m_nLastAmmoPickups)
-		if (auto* history = dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource")))
-			for (int i = 0; i < m_nLastAmmoPickups; ++i)
-				history->AddAmmoToHistory(m_LastAmmoPickups[i].type, m_LastAmmoPickups[i].amount);
+	if (!IsLocalPlayer())
+	{
+		m_nLastAmmoPickups = 0;
+		return;
+	}
+	// The areas the server says the player can see into bound what the view draws.
+	if (render)
+		render->SetAreaBits(m_Local.m_chAreaBits, static_cast<int>(sizeof(m_Local.m_chAreaBits)));
+	// The ammunition gains go to the pickup history, but not those of a weapon that tells its own.
+	m_nLastAmmoPickups = AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES);
+	auto* history = m_nLastAmmoPickups ? dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource"))
+									   : nullptr;
+	for (int i = 0; history && i < m_nLastAmmoPickups; ++i)
+		if (!HasNoAmmoPickupWeapon(m_LastAmmoPickups[i].type))
+			history->AddAmmoToHistory(m_LastAmmoPickups[i].type, m_LastAmmoPickups[i].amount);
+}
+
+bool C_BasePlayer::HasNoAmmoPickupWeapon(int ammoType) const
+{
+	for (int slot = 0; slot < WeaponCount(); ++slot)
+	{
+		const C_BaseCombatWeapon* weapon = GetWeapon(slot);
+		if (weapon && (weapon->GetPrimaryAmmoType() == ammoType || weapon->GetSecondaryAmmoType() == ammoType) &&
+			(weapon->GetWeaponFlags() & ITEM_FLAG_NOAMMOPICKUPS))
+			return true;
+	}
+	return false;
 }
 
 void C_BasePlayer::UpdateMouseSensitivity() const
@@ -257,6 +281,13 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 		if (m_Local.m_iDefaultFOV > 0)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
+		// The first update starts the eyes where the engine looks and the stairs smoothing at the feet.
+		if (updateType == DATA_UPDATE_CREATED)
+		{
+			if (engine)
+				engine->GetViewAngles(m_angEyeAngles);
+			m_flOldPlayerZ = GetLocalOrigin().z;
+		}
 		ClientSoundscapeSystem()->UpdateSoundscapeFromAudioParams(m_Local.m_audio);
 		return;
 	}

@@ -11,16 +11,19 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_history_resource.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "shared/entity/datadesc.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "shared/movement/player_consts.h"
 
 EXTERN_RECV_TABLE(DT_Local);
@@ -391,3 +394,62 @@ TEST_F(CombatCharacterTest, OwnsThisTypeFindsTheFirstCarriedWeaponOfThatExactNam
 	EXPECT_EQ(m_character->GetWeapon(-1), nullptr);
 }
 } // namespace
+
+namespace
+{
+// A weapon that tells its own ammunition pickups when its flags say so.
+class CQuietPickupWeapon : public TestWeapon
+{
+public:
+	int GetWeaponFlags() const override { return flags; }
+	int flags = 0;
+};
+} // namespace
+
+TEST(ClientPlayerData, TheAreasReachTheViewAndAWeaponThatTellsItsOwnPickupsKeepsThemOutOfTheHistory)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(5);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	uint8_t bits[32] = {};
+	host.ClientRender().renderView.GetAreaBits(bits, sizeof(bits));
+	EXPECT_EQ(0, std::memcmp(bits, player->m_Local.m_chAreaBits, sizeof(bits))) << "the server's areas, not all";
+	int areas = 0;
+	for (uint8_t byte : bits)
+		areas += __builtin_popcount(byte);
+	EXPECT_EQ(areas, 1) << "the one area the player stands in";
+
+	auto* history = dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource"));
+	ASSERT_NE(history, nullptr);
+	const int pistol = GetAmmoDef()->Index("Pistol");
+	ASSERT_GT(pistol, 0);
+	auto* weapon = new CQuietPickupWeapon;
+	weapon->m_iPrimaryAmmoType = pistol;
+	int slot = 0;
+	while (slot < player->WeaponCount() && player->m_hMyWeapons[slot].IsValid())
+		++slot;
+	ASSERT_LT(slot, player->WeaponCount());
+	player->m_hMyWeapons[slot] = weapon->GetRefEHandle();
+	const int32_t savedAmmo = player->m_iAmmo[pistol];
+	for (int flags : {0, static_cast<int>(ITEM_FLAG_NOAMMOPICKUPS)})
+	{
+		weapon->flags = flags;
+		history->m_PickupHistory.clear();
+		history->m_iCurrentSlot = 0;
+		history->m_bSkipNextPaint = false;
+		player->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		player->m_iAmmo[pistol] += 5;
+		player->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		int shown = 0;
+		for (const CHudHistoryResource::HistoryItem& item : history->m_PickupHistory)
+			shown += item.type == CHudHistoryResource::HISTSLOT_AMMO && item.iId == pistol;
+		EXPECT_EQ(shown, flags ? 0 : 1) << "weapon flags " << flags;
+	}
+	player->m_iAmmo[pistol] = savedAmmo;
+	player->m_hMyWeapons[slot] = CHandleBase();
+	weapon->Release();
+}
+

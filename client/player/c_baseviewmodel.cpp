@@ -326,11 +326,12 @@ int C_BaseViewModel::DrawModel(int flags)
 	return drawn;
 }
 
-void C_BaseViewModel::GetViewModelPoses(float poses[])
+int C_BaseViewModel::GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS])
 {
-	GetPoseParameters(poses);
+	const int count = C_BaseAnimating::GetPoseParameters(poseParameters);
 	if (C_BaseCombatWeapon* weapon = ::GetActiveWeapon())
-		weapon->AdjustViewModelPoses(this, poses);
+		weapon->AdjustViewModelPoses(this, poseParameters);
+	return count;
 }
 
 void C_BaseViewModel::FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options)

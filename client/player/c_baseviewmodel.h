@@ -43,8 +43,8 @@ public:
 	// draw for each would move the one random stream the server's game draws from too.
 	float ProxyRandomValue() override { return m_nViewModelIndex == 1 ? 0.75f : 0.25f; }
 	void PostDataUpdate(DataUpdateType_t updateType) override;
-	// The pose parameters, then the local player's active weapon adjusts them.
-	void GetViewModelPoses(float poses[]);
+	// The model's pose parameters, then the local player's active weapon adjusts them.
+	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]) override;
 
 	// A point between the view's and the view model's fields of view.
 	static void ConvertToViewModelFov(Vector& point);

@@ -6,6 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/c_recipientfilter.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/multiplayer_physics.h"
 #include "client/physics/physics.h"
@@ -17,6 +18,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/spatial_partition.h"
 #include "shared/entry/usercmd.h"
+#include "shared/sound/emitsound.h"
 
 ConVar
 	sv_pushaway_player_force("sv_pushaway_player_force", "200000", 0x2000,
@@ -35,8 +37,8 @@ namespace
 {
 CMoveHelperClient* g_pMoveHelperClient = nullptr;
 
-constexpr int kChanAuto = 0;
-constexpr int kNormalSoundLevel = 75;
+// Movement sounds come from a place, not from an entity.
+constexpr int kNoEntity = -1;
 
 Vector WorldSpaceCenter(C_BaseEntity* entity)
 {
@@ -114,15 +116,31 @@ bool IsRepeatedPrediction() { return prediction && prediction->InPrediction() &&
 
 void CMoveHelperClient::StartSound(const Vector& origin, const char* soundName)
 {
-	if (soundName && soundName[0] && enginesound && !IsRepeatedPrediction())
-		enginesound->EmitSound(-1, kChanAuto, soundName, 1.0f, SoundLevelAttenuation(kNormalSoundLevel), 0, 100);
+	if (!soundName || !soundName[0])
+		return;
+	// A script name: its waves, volume and level come from the sound scripts.
+	CLocalPlayerFilter filter;
+	filter.UsePredictionRules();
+	C_BaseEntity::EmitSound(filter, kNoEntity, soundName, &origin);
 }
 
 void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char* sample, float volume, int soundLevel,
-								   int flags, int pitch)
+								   int /*flags*/, int pitch)
 {
-	if (sample && sample[0] && enginesound && !IsRepeatedPrediction())
-		enginesound->EmitSound(-1, channel, sample, volume, SoundLevelAttenuation(soundLevel), 0, pitch);
+	if (!sample || !sample[0])
+		return;
+	CLocalPlayerFilter filter;
+	filter.UsePredictionRules();
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = sample;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = soundLevel;
+	params.m_nFlags = 0;
+	params.m_nPitch = pitch;
+	params.m_pOrigin = &origin;
+	params.m_bEmitCloseCaption = true;
+	C_BaseEntity::EmitSound(filter, kNoEntity, params);
 }
 
 IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }

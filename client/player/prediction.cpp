@@ -23,6 +23,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/entry/client_game.h"
+#include "client/player/iclientvehicle.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -56,6 +57,7 @@ ConVar pwatchvar("pwatchvar", "", 0, "Entity variable to watch in prediction sys
 
 constexpr int kFlagOnGround = 0x1;
 constexpr int kFlagAtControls = 0x40;
+constexpr int kSuitDeviceSprint = 0x1;
 constexpr int kEFlagDirtyAbs = 0x800 | 0x1000 | 0x2000;
 constexpr int kFlagStaticProp = 0x40000;
 
@@ -576,7 +578,10 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 
 	PlayerMoveData move;
 	SetupMove(player, cmd, moveHelper, &move);
-	if (GameMovement())
+	// A seated player moves as the vehicle says, as on the server.
+	if (IClientVehicle* vehicle = player->GetVehicle())
+		vehicle->ProcessMovement(player, &move);
+	else if (GameMovement())
 		GameMovement()->ProcessMovement(player, &move);
 	FinishMove(player, cmd, &move);
 
@@ -587,7 +592,7 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	player->IncrementTickBase();
 }
 
-void CPrediction::SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper*, PlayerMoveData* move)
+void CPrediction::SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* moveHelper, PlayerMoveData* move)
 {
 	move->m_bFirstRun = m_bFirstTimePredicted;
 	move->m_hPlayer = player->GetRefEHandle();
@@ -601,15 +606,26 @@ void CPrediction::SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper*, P
 	move->m_nCmdImpulse = cmd->impulse;
 	move->m_nButtons = cmd->buttons;
 	move->m_angAbsCmdView = cmd->viewAngles;
+	// Riding something, the view turns with it.
+	if (C_BaseEntity* parent = player->GetMoveParent())
+	{
+		Matrix3x4 view, absolute;
+		AnglesToMatrix(cmd->viewAngles, view);
+		ConcatTransforms(parent->EntityToWorldTransform(), view, absolute);
+		MatrixToAngles(absolute, move->m_angAbsCmdView);
+	}
 	const bool atControls = (player->GetFlags() & kFlagAtControls) != 0;
 	move->m_flForwardMove = atControls ? 0.0f : cmd->forwardMove;
 	move->m_flSideMove = atControls ? 0.0f : cmd->sideMove;
 	move->m_flUpMove = atControls ? 0.0f : cmd->upMove;
+	if (IClientVehicle* vehicle = player->GetVehicle())
+		vehicle->SetupMove(player, cmd, moveHelper, move);
 	C_BaseEntity* constraint = ClientEntityFromHandle(player->m_hConstraintEntity);
 	move->m_vecConstraintCenter = constraint ? constraint->GetAbsOrigin() : player->m_vecConstraintCenter;
 	move->m_flConstraintRadius = player->m_flConstraintRadius;
 	move->m_flConstraintWidth = player->m_flConstraintWidth;
 	move->m_flConstraintSpeedFactor = player->m_flConstraintSpeedFactor;
+	move->m_bIsSprinting = (player->ActiveSuitDevices() & kSuitDeviceSprint) != 0;
 	m_PrevMoveAngles = cmd->viewAngles;
 }
 
@@ -621,6 +637,8 @@ void CPrediction::FinishMove(C_BasePlayer* player, CUserCmd* cmd, PlayerMoveData
 	player->m_flMaxspeed = move->m_flClientMaxSpeed;
 	m_hLastGround = player->m_hGroundEntity;
 	player->SetLocalOrigin(move->m_vecAbsOrigin);
+	if (IClientVehicle* vehicle = player->GetVehicle())
+		vehicle->FinishMove(player, cmd, move);
 }
 
 float IdealPitchFromHeights(const float* heights, int count, float scale)

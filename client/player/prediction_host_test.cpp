@@ -29,6 +29,8 @@
 #include "client/entry/client_util.h"
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/iclientvehicle.h"
+#include "shared/movement/gamemovement.h"
 #include "client/player/prediction.h"
 #include "shared/effects/ieffects.h"
 #include "client/player/input.h"
@@ -806,6 +808,35 @@ TEST(PlayerViewAndSounds, StepSoundsAlternateFeetOnTheBodyChannel)
 	EXPECT_TRUE(sounds.empty()) << "no surface, no step";
 }
 
+TEST(PlayerViewAndSounds, MovementSoundsPlayTheirScriptsWavesAtTheirPlaceToTheLocalPlayer)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	auto& plays = g_host->ClientEngineSound().m_plays;
+	plays.clear();
+	MoveHelper()->StartSound(Vector(10, 20, 30), "Player.Swim");
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].wave, "qvsfx/player/swim.wav") << "the script's wave, not the script's name";
+	EXPECT_EQ(plays[0].channel, 4) << "the script's body channel";
+	EXPECT_EQ(plays[0].soundLevel, 70);
+	EXPECT_EQ(plays[0].recipients, std::vector<int>{player->entindex()});
+
+	plays.clear();
+	MoveHelper()->StartSound(Vector(10, 20, 30), 2, "qvsfx/player/swim.wav", 0.5f, 80, 0x7, 110);
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].channel, 2);
+	EXPECT_FLOAT_EQ(plays[0].volume, 0.5f);
+	EXPECT_EQ(plays[0].soundLevel, 80);
+	EXPECT_EQ(plays[0].pitch, 110);
+	EXPECT_EQ(plays[0].flags, 0) << "the movement code's flags are not passed on";
+	plays.clear();
+	MoveHelper()->StartSound(Vector(), "");
+	MoveHelper()->StartSound(Vector(), 0, nullptr, 1.0f, 75, 0, 100);
+	EXPECT_TRUE(plays.empty());
+}
+
 TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
 {
 	PredictionLevel level(0);
@@ -1149,6 +1180,90 @@ public:
 	std::vector<int> seeds, draws;
 };
 } // namespace
+
+namespace
+{
+// A seat that notes what prediction asks of it and moves its rider a fixed step.
+class CNotingSeat final : public C_BaseEntity, public IClientVehicle
+{
+public:
+	CNotingSeat() { InitializeAsClientEntity(nullptr); }
+	IClientVehicle* GetClientVehicle() override { return this; }
+	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
+	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
+	void SeatViewPosition(int, Vector*, QAngle*) override {}
+	bool PassengerUsesOwnWeapons(int) override { return false; }
+	void SetupMove(C_BasePlayer*, CUserCmd*, IMoveHelper* helper, PlayerMoveData*) override
+	{
+		steps.push_back("setup");
+		helperGiven = helper;
+	}
+	void ProcessMovement(C_BasePlayer*, PlayerMoveData* move) override
+	{
+		steps.push_back("process");
+		sprinting = move->m_bIsSprinting;
+		move->m_vecAbsOrigin += Vector(5, 0, 0);
+	}
+	void FinishMove(C_BasePlayer*, CUserCmd*, PlayerMoveData*) override { steps.push_back("finish"); }
+	void ItemPostFrame(C_BasePlayer*) override {}
+	void SeatFieldOfView(float&) override {}
+	void AdjustCommandView(int, CUserCmd*) override {}
+	void DrawVehicleHud() override {}
+	bool RunsItemPostFrame() override { return false; }
+	C_BaseEntity* GetVehicleEntity() override { return this; }
+	void GetClipPlanes(float&, float&) override {}
+	int VehicleAmmoType() override { return -1; }
+	int VehicleAmmoClip() override { return 0; }
+	bool VehicleAmmoUsesClips() override { return false; }
+	int VehicleAmmoCount() override { return 0; }
+	std::vector<std::string> steps;
+	IMoveHelper* helperGiven = nullptr;
+	bool sprinting = false;
+};
+
+// A player whose suit runs the devices a test sets.
+class CSuitedPlayer : public C_BasePlayer
+{
+public:
+	int ActiveSuitDevices() const override { return devices; }
+	int devices = 0;
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, ASeatedPlayerMovesAsItsVehicleSaysAndTheSuitsSprintReachesTheMovement)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	auto* player = new CSuitedPlayer;
+	auto* seat = new CNotingSeat;
+	player->m_hVehicle = seat->GetRefEHandle();
+	player->m_vecNetworkOrigin = Vector(10, 20, 30);
+	player->devices = 0x1;
+	CUserCmd cmd;
+	cmd.commandNumber = 5;
+	cmd.forwardMove = 400.0f;
+	prediction->RunCommand(player, &cmd, MoveHelper());
+	EXPECT_EQ(seat->steps, (std::vector<std::string>{"setup", "process", "finish"}));
+	EXPECT_EQ(seat->helperGiven, MoveHelper());
+	EXPECT_TRUE(seat->sprinting) << "the suit's sprint device";
+	EXPECT_TRUE((player->GetLocalOrigin() - Vector(15, 20, 30)).Length() < 0.01f)
+		<< "the vehicle's movement, not the walking one";
+
+	// Riding a turned parent, the absolute view turns with it.
+	auto* ride = new CCountedSimulation;
+	ride->SetAbsAngles(QAngle(0, 90, 0));
+	player->m_hVehicle = CHandleBase();
+	player->SetParent(ride);
+	cmd.viewAngles = QAngle(0, 10, 0);
+	PlayerMoveData move;
+	prediction->SetupMove(player, &cmd, MoveHelper(), &move);
+	EXPECT_NEAR(move.m_angAbsCmdView.y, 100.0f, 0.01f);
+	EXPECT_NEAR(move.m_angView.y, 10.0f, 0.01f);
+	player->SetParent(static_cast<C_BaseEntity*>(nullptr));
+	ride->Release();
+	seat->Release();
+	player->Release();
+}
 
 TEST(PredictionThroughTheHost, ACommandRunsWithItsOwnRandomSeedAndClearsItAfter)
 {

@@ -191,7 +191,11 @@ void CClientShadowMgr::PreRender()
 		return;
 	}
 	m_bUpdatingDirtyShadows = true;
-	for (ShadowId id : m_DirtyShadows)
+	// An update may destroy a shadow whose entity is gone, which takes it off the dirty set:
+	// walk the set as it was.
+	std::set<ShadowId> dirty;
+	dirty.swap(m_DirtyShadows);
+	for (ShadowId id : dirty)
 	{
 		if (!Find(id))
 			continue;

@@ -264,6 +264,29 @@ TEST_F(ShadowMgrTest, AChildOfAShadowedCasterCastsNoneAndDirtiesItsTextureAncest
 	EXPECT_FALSE(EngineRecord(box)->enabled);
 }
 
+TEST_F(ShadowMgrTest, ADirtyShadowWhoseEntityIsGoneIsDestroyedAndTheOthersStillUpdate)
+{
+	CCaster* first = Make(Vector(-60, 0, 20), Vector(-8, -8, 0), Vector(8, 8, 16));
+	CCaster* last = Make(Vector(60, 0, 20), Vector(-8, -8, 0), Vector(8, 8, 16));
+	Shadows().PreRender();
+	// Shadows made for entities that no longer resolve, between and around the live ones.
+	std::vector<ShadowId> ghosts;
+	for (int i = 0; i < 3; ++i)
+	{
+		ghosts.push_back(Shadows().CreateShadow(CHandleBase(), 0));
+		Shadows().MarkShadowDirty(ghosts.back(), true);
+	}
+	Shadows().MarkEntityShadowDirty(first, true);
+	Shadows().MarkEntityShadowDirty(last, true);
+	ASSERT_EQ(Shadows().DirtyShadows().size(), 5u);
+	Shadows().PreRender();
+	for (ShadowId ghost : ghosts)
+		EXPECT_EQ(Shadows().Find(ghost), nullptr) << ghost;
+	EXPECT_FALSE(first->IsEFlagSet(EFLAG_DIRTY_SHADOWUPDATE));
+	EXPECT_FALSE(last->IsEFlagSet(EFLAG_DIRTY_SHADOWUPDATE));
+	EXPECT_TRUE(Shadows().DirtyShadows().empty());
+}
+
 TEST_F(ShadowMgrTest, ReceiversBeyondTheCasterAlongTheCastDirectionTakeItsShadow)
 {
 	Shadows().SetShadowDirection(Vector(0, 0, -1));

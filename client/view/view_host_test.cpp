@@ -15,6 +15,7 @@
 #include "brodel1/interface/interface.h"
 #include "client/entities/world.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/image/tga.h"
 #include "client/player/c_baseplayer.h"
@@ -281,6 +282,53 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 	EXPECT_GE(order.size(), 3u);
 	for (Glass* pane : panes)
 		leaves->DestroyRenderable(pane->handle);
+}
+
+TEST_F(ViewFrameTest, DebugSquaresSitWhereAndAsLargeAsTheirVariablesSay)
+{
+	CHostMaterialSystem& materialSystem = Host().Materials();
+	IMaterial* drawn = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER, true);
+	ASSERT_NE(drawn, nullptr);
+	ScopedVar material("cl_drawmaterial", "debug/debugspritewireframe");
+	ScopedVar water("mat_showwatertextures", "1");
+	ScopedVar size("mat_wateroverlaysize", "64");
+	Host().RunTicks(1);
+	std::vector<const HostMeshDraw*> squares; // of the last frame's draws
+	for (size_t i = 0; i < materialSystem.Draws().size(); ++i)
+		if (materialSystem.Draws()[i].vertices.size() == 4 &&
+			(materialSystem.Draws()[i].material == drawn->GetName() ||
+			 materialSystem.Draws()[i].material.rfind("debug/debugref", 0) == 0))
+			squares.push_back(&materialSystem.Draws()[i]);
+	ASSERT_EQ(squares.size(), 3u) << "the material, then reflection and refraction";
+	const HostMeshDraw& chosen = *squares[0];
+	EXPECT_EQ(chosen.vertices[0].position.x, 100.0f);
+	EXPECT_EQ(chosen.vertices[0].position.y, 100.0f);
+	EXPECT_EQ(chosen.vertices[2].position.x, 100.0f + drawn->GetMappingWidth());
+	EXPECT_EQ(chosen.vertices[2].position.y, 100.0f + drawn->GetMappingHeight());
+	const HostMeshDraw& reflect = *squares[1];
+	const HostMeshDraw& refract = *squares[2];
+	EXPECT_EQ(reflect.vertices[0].position.x, 0.0f);
+	EXPECT_EQ(reflect.vertices[2].position.x, 64.0f);
+	EXPECT_EQ(reflect.vertices[2].position.y, 64.0f);
+	EXPECT_EQ(refract.vertices[0].position.x, 64.0f) << "to the reflection's right";
+	EXPECT_EQ(refract.vertices[2].position.x, 128.0f);
+	EXPECT_FLOAT_EQ(refract.vertices[0].u, 1.0f / 512.0f);
+	EXPECT_FLOAT_EQ(refract.vertices[2].u, 513.0f / 512.0f);
+	EXPECT_FLOAT_EQ(refract.vertices[0].v, 1.0f / 512.0f);
+	EXPECT_FLOAT_EQ(reflect.vertices[0].v, 513.0f / 512.0f) << "the reflection stands upside down";
+}
+
+TEST_F(ViewFrameTest, StaticPropsFadeFromTheViewWithTheZoomOrNotAtAllInTheOverview)
+{
+	auto& props = Host().ClientRender().staticProps;
+	const int passes = props.opacityPasses;
+	Host().RunTicks(1);
+	EXPECT_GT(props.opacityPasses, passes);
+	EXPECT_TRUE((props.lastOpacityOrigin - MainViewOrigin()).Length() < 0.01f);
+	EXPECT_FLOAT_EQ(props.lastOpacityFactor, 1.0f) << "the default field of view";
+	ScopedVar overview("cl_leveloverview", "2");
+	Host().RunTicks(1);
+	EXPECT_FLOAT_EQ(props.lastOpacityFactor, -1.0f);
 }
 
 TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)

@@ -9,10 +9,12 @@
 #include "client/effects/c_precipitation.h"
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/glow_overlay.h"
+#include "client/effects/meshbuilder.h"
 #include "client/effects/particles_simple.h"
 #include "client/effects/pixelvisibility.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entities/c_rope.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
@@ -386,6 +388,13 @@ void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldListInfo_t
 	if (buildRenderables)
 	{
 		ClientShadowMgr()->ComputeShadowTextures(view, info.m_LeafCount, info.m_pLeafList);
+		// The level overview shows every prop; otherwise a zoom sees them as much nearer.
+		if (staticpropmgr)
+		{
+			const ConVar* overview = cvar ? cvar->FindVar("cl_leveloverview") : nullptr;
+			const bool overviewShown = overview && overview->GetFloat() > 0.0f;
+			staticpropmgr->ComputePropOpacity(CurrentViewOrigin(), overviewShown ? -1.0f : LocalFovDistanceFactor());
+		}
 		DetailObjectSystem()->BuildDetailObjectRenderLists();
 	}
 }
@@ -760,6 +769,41 @@ void CViewRender::DrawBloom(const viewsetup_t&)
 	materials->DrawScreenSpaceQuad(bloom[3]);
 }
 
+namespace
+{
+// The debug squares' texture coordinates run from 1/512 to 513/512.
+constexpr float kDebugTexelLow = 1.0f / 512.0f, kDebugTexelHigh = 513.0f / 512.0f;
+
+// A rectangle of the material on the 2-D view, from (x, y) to (x + wide, y + tall); flipped, the
+// texture is upside down.
+void DrawDebugQuad(IMaterial* material, float x, float y, float wide, float tall, bool flipped)
+{
+	if (!material)
+		return;
+	materials->Bind(material);
+	IMesh* mesh = materials->DynamicMeshFor(true);
+	if (!mesh)
+		return;
+	const float top = flipped ? kDebugTexelHigh : kDebugTexelLow, bottom = flipped ? kDebugTexelLow : kDebugTexelHigh;
+	const float corners[4][4] = {{x, y, kDebugTexelLow, top},
+								 {x + wide, y, kDebugTexelHigh, top},
+								 {x + wide, y + tall, kDebugTexelHigh, bottom},
+								 {x, y + tall, kDebugTexelLow, bottom}};
+	CMeshBuilder builder;
+	builder.Begin(mesh, MATERIAL_QUADS, 1);
+	for (const auto& corner : corners)
+	{
+		builder.Position3f(corner[0], corner[1], 0.0f);
+		builder.Color4ub(255, 255, 255, 255);
+		builder.TexCoord2f(0, corner[2], corner[3]);
+		builder.AdvanceVertex();
+	}
+	builder.End(false, true);
+}
+
+IMaterial* DebugMaterial(const char* name) { return materials->FindMaterial(name, TEXTURE_GROUP_OTHER, true); }
+} // namespace
+
 void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 {
 	if (!materials)
@@ -785,15 +829,27 @@ void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 	if (cl_drawshadowtexture.GetInt())
 		ClientShadowMgr()->DrawShadowTexturePage(view.width, view.height);
 	if (cl_drawmaterial.GetString()[0])
-		materials->DrawScreenSpaceQuad(materials->FindMaterial(cl_drawmaterial.GetString(), TEXTURE_GROUP_OTHER, true));
+	{
+		IMaterial* drawn = DebugMaterial(cl_drawmaterial.GetString());
+		if (drawn)
+			DrawDebugQuad(drawn, 100.0f, 100.0f, static_cast<float>(drawn->GetMappingWidth()),
+						  static_cast<float>(drawn->GetMappingHeight()), false);
+	}
 	if (mat_showwatertextures.GetInt())
 	{
-		materials->DrawScreenSpaceQuad(materials->FindMaterial("debug/debugreflect", TEXTURE_GROUP_OTHER, true));
-		materials->DrawScreenSpaceQuad(materials->FindMaterial("debug/debugrefract", TEXTURE_GROUP_OTHER, true));
+		// Reflection, upside down as it was rendered, then refraction to its right.
+		const float side = mat_wateroverlaysize.GetFloat();
+		DrawDebugQuad(DebugMaterial("debug/debugreflect"), 0.0f, 0.0f, side, side, true);
+		DrawDebugQuad(DebugMaterial("debug/debugrefract"), side, 0.0f, side, side, false);
 	}
 	if (mat_showcamerarendertarget.GetInt())
-		materials->DrawScreenSpaceQuad(
-			materials->FindMaterial("debug/debugcamerarendertarget", TEXTURE_GROUP_OTHER, true));
+	{
+		const float side = mat_camerarendertargetoverlaysize.GetFloat();
+		DrawDebugQuad(DebugMaterial("debug/debugcamerarendertarget"), 0.0f, 0.0f, side, side, false);
+	}
 	if (mat_showframebuffertexture.GetInt())
-		materials->DrawScreenSpaceQuad(materials->FindMaterial("debug/debugfbtexture", TEXTURE_GROUP_OTHER, true));
+	{
+		const float side = mat_framebuffercopyoverlaysize.GetFloat();
+		DrawDebugQuad(DebugMaterial("debug/debugfbtexture"), 0.0f, 0.0f, side, side, false);
+	}
 }

@@ -361,7 +361,15 @@ TEST_F(PoolTest, TheSkyBoxDrawsFromTheSkyCameraUnlessSomethingSaysNo)
 	EXPECT_FLOAT_EQ(skyView.farZ, 18000.0f);
 	EXPECT_NEAR((skyView.origin - (view.origin * (1.0f / 16.0f) + sky.origin)).Length(), 0.0f, 0.01f);
 	EXPECT_NE(FindEvent(Record().events, "area-bits 1"), std::string::npos) << "only the sky's area";
-	EXPECT_NE(FindEvent(Record().events, "area-bits 256"), std::string::npos) << "and back";
+	// And back to the areas the server lets the player see.
+	int playerAreas = 0;
+	for (uint8_t byte : player->m_Local.m_chAreaBits)
+		playerAreas += __builtin_popcount(byte);
+	std::string lastAreaBits;
+	for (const std::string& event : Record().events)
+		if (event.rfind("area-bits ", 0) == 0)
+			lastAreaBits = event;
+	EXPECT_EQ(lastAreaBits, "area-bits " + std::to_string(playerAreas));
 
 	const int area = sky.area;
 	sky.area = 255;

@@ -10,6 +10,7 @@
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
+class IMaterialSystem;
 class CBitBufferReader;
 class CBitBufferWriter;
 class ClientClass;
@@ -259,6 +260,9 @@ struct WorldSurfaceInfo; // platform/engine/world_surfaces.h
 class IEngineClient
 {
 public:
+	// The material system the engine draws with from now on: a stub for the frames "mat_stub" measures,
+	// then the real one again.
+	virtual void Mat_Stub(IMaterialSystem* /*materials*/) {}
 	// The faces of the world model that reach into the sphere, at most max of them (visible ones
 	// only when asked); answers how many it wrote.
 	virtual int GetIntersectingSurfaces(const Vector& centre, float radius, bool onlyVisible, WorldSurfaceInfo* out,

@@ -340,6 +340,9 @@ public:
 	// The map's static props as static objects of the environment, their solids' keys read by the
 	// handler (data: what the handler fills, none for its defaults).
 	virtual void CreateStaticPropPhysics(IPhysicsEnvironment*, IVPhysicsKeyHandler*, void*) {}
+	// Each static prop's fade for this view from the view origin, distances scaled by the factor
+	// (-1: the level overview, where nothing fades).
+	virtual void ComputePropOpacity(const Vector& /*viewOrigin*/, float /*distanceFactor*/) {}
 
 protected:
 	~IStaticPropMgrClient() = default;

@@ -271,3 +271,15 @@ public:
 protected:
 	~IMaterialSystem() = default;
 };
+
+// A material system that takes every draw and does nothing with it, standing in for the real one
+// while "mat_stub" measures what a frame costs above the material system. What it is asked about
+// (materials, textures, viewports, matrices) the real one answers.
+class IMaterialSystemStub : public IMaterialSystem
+{
+public:
+	virtual void SetRealMaterialSystem(IMaterialSystem* real) = 0;
+
+protected:
+	~IMaterialSystemStub() = default;
+};

@@ -38,6 +38,10 @@ public:
 	explicit CHostEngineClient(CHostGui& gui);
 	~CHostEngineClient();
 
+	void Mat_Stub(IMaterialSystem* materials) override { m_materialSwaps.push_back(materials); }
+	// The material systems the client handed over to draw with, in order.
+	std::vector<IMaterialSystem*> m_materialSwaps;
+
 	// The faces of the world's solid boxes that reach into the sphere, in box order; every face
 	// counts as visible.
 	int GetIntersectingSurfaces(const Vector& centre, float radius, bool onlyVisible, WorldSurfaceInfo* out,
@@ -521,6 +525,12 @@ struct CHostClientRenderServices
 		std::vector<Effects::Shot>* shots = nullptr;
 		void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) override { ++shadowsAdded; }
 		void RemoveAllShadowsFromStaticProp(IClientRenderable*) override { ++shadowsRemoved; }
+		void ComputePropOpacity(const Vector& viewOrigin, float distanceFactor) override
+		{
+			++opacityPasses;
+			lastOpacityOrigin = viewOrigin;
+			lastOpacityFactor = distanceFactor;
+		}
 		int shadowsAdded = 0, shadowsRemoved = 0;
 		// No static prop to make an object of: the environment and key handler asked with are kept.
 		void CreateStaticPropPhysics(IPhysicsEnvironment* environment, IVPhysicsKeyHandler* keys, void*) override
@@ -532,6 +542,10 @@ struct CHostClientRenderServices
 		IPhysicsEnvironment* physicsEnvironment = nullptr;
 		IVPhysicsKeyHandler* physicsKeys = nullptr;
 		int physicsRequests = 0;
+		// The fade passes the view asked for, and the last one's origin and factor.
+		int opacityPasses = 0;
+		Vector lastOpacityOrigin;
+		float lastOpacityFactor = 0.0f;
 	} staticProps;
 	struct GameUIFuncs final : IGameUIFuncs
 	{

@@ -44,6 +44,7 @@
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_input.h"
 #include "platform/host/host_maptext.h"
+#include "platform/host/host_materialstub.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_topview.h"
 #include "platform/host/host_services.h"
@@ -75,6 +76,7 @@ struct CQvHost::Services
 	CHostInput input;
 	CHostEngineClient engineClient{gui};
 	CHostMaterialSystem materials;
+	CHostMaterialSystemStub materialStub;
 	CHostClientRenderServices render;
 	CHostVoices voices;
 };
@@ -162,6 +164,7 @@ CHostInput& CQvHost::Input() { return m_services->input; }
 CHostEntityUpdates& CQvHost::EntityUpdates() { return m_services->entityUpdates; }
 CHostEngineClient& CQvHost::EngineClient() { return m_services->engineClient; }
 CHostMaterialSystem& CQvHost::Materials() { return m_services->materials; }
+CHostMaterialSystemStub& CQvHost::MaterialStub() { return m_services->materialStub; }
 
 void CQvHost::RemoveEngineInterface(const char* version)
 {
@@ -349,6 +352,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
+	e.Register(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub*>(&s.materialStub));
 	// Occlusion proxies are seen when nothing solid but the players (whose eyes look out of their
 	// own boxes) lies between the eye and them.
 	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)

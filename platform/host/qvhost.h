@@ -12,6 +12,7 @@
 class IServerGameLibrary;
 class IBaseClientDLL;
 class CHostEngineClient;
+class CHostMaterialSystemStub;
 class CHostModelRender;
 struct CHostClientRenderServices;
 class CHostMaterialSystem;
@@ -181,6 +182,7 @@ public:
 	ClientGlobals& ClientGlobalsRecord() { return m_clientGlobals; }
 	CHostEngineClient& EngineClient();
 	CHostMaterialSystem& Materials();
+	CHostMaterialSystemStub& MaterialStub();
 	// A user message for client 1, handed to the client in its next frame.
 	void QueueUserMessage(int index, const std::vector<uint8_t>& payload);
 	// One client frame at the server's clock: stages 0 to 4 with the entity update,

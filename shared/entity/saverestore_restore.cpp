@@ -582,7 +582,9 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// The same base as the save: a save right after a load writes the ticks it read.
+	// The same base as the save: a save right after a load writes the ticks it read. "Never" has a
+	// marker of its own: a level change reads with the new level's base time, and counted from that
+	// like any tick, -1 would come back as a real tick.
 	int base = SaveBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
 		values[i] = values[i] == kTickNeverMarker
