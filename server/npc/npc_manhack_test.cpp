@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
+#include "server/npc/defences_test_util.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -799,18 +800,7 @@ TEST_F(ManhackTest, AVehicleHurtsByItsSpeedAndAnyPhysicsHitUnpacks)
 
 namespace
 {
-// A manhack that keeps the damage records it is given.
-class CImpactRecordingManhack : public CNPC_Manhack
-{
-public:
-	QV_CLASS(CImpactRecordingManhack, CNPC_Manhack);
-	int OnTakeDamage(const CTakeDamageInfo& info) override
-	{
-		taken.push_back(info);
-		return BaseClass::OnTakeDamage(info);
-	}
-	std::vector<CTakeDamageInfo> taken;
-};
+using CImpactRecordingManhack = CDamageRecording<CNPC_Manhack>;
 QV_ENTITY_FACTORY(test_recording_manhack, CImpactRecordingManhack);
 
 // Struck by a thrown object, a manhack takes the physics' impact damage, ten times the energy while the charged

@@ -39,7 +39,9 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_impact.h"
+#include "server/npc/npc_flyer_impact.h"
 #include "server/player/player.h"
+#include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/ieffects.h"
@@ -417,15 +419,13 @@ void CNPC_CScanner::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	CBaseEntity* other = event->pEntities[!index];
 	if (!other || !(other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball")))
 		return;
-	int damageType = 0;
-	const float damage = PhysImpactDamageByName(index, event, m_impactEnergyScale * 5.0f, true, damageType, "npc");
-	if (damage <= 0.0f)
-		return;
-	Vector contact;
-	event->GetContactPoint(contact);
-	CTakeDamageInfo info(other, other, damage, damageType);
-	info.SetDamagePosition(contact);
-	PhysCallbackDamage(this, info, *event, index);
+	TakePhysicsImpactDamage(index, event);
+}
+
+void CNPC_CScanner::TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event)
+{
+	const float scale = m_impactEnergyScale * (IsSuperPhysGunActive() ? 10.0f : 5.0f);
+	QueueFlyerImpactDamage(this, index, event, scale, FlyerImpactKnock::BeforeCollision);
 }
 
 void CNPC_CScanner::TakeThrownImpactDamage(CBasePlayer* attacker)

@@ -3,7 +3,11 @@
 // punting and throwing it.
 #include "server/npc/npc_scanner.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
@@ -13,7 +17,9 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/physics_collision.h"
 #include "server/npc/defences_test_util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -178,6 +184,82 @@ TEST_F(ScannerTest, PuntedItStopsSteeringThrownIntoAWallItTakesUpToTwiceItsHealt
 		thrown->TakeThrownImpactDamage(player);
 		EXPECT_EQ(std::max(thrown->GetHealth(), 0), c.healthLeft) << c.speed;
 	}
+}
+
+using CImpactRecordingScanner = CDamageRecording<CNPC_CScanner>;
+QV_ENTITY_FACTORY(test_recording_scanner, CImpactRecordingScanner);
+
+// Struck by something a player just threw, a scanner takes the physics' impact damage, with twice the energy while
+// the charged gravity weapon is in play, knocked along the way it was flying before the blow (or the way the
+// striker flew when it stood still); struck by what nobody threw, it takes nothing.
+TEST_F(ScannerTest, AThrownObjectHurtsItMoreUnderTheChargedGravityWeaponAndKnocksItAlong)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Thrower"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ConVarValue sturdy("sk_scanner_health", "100000");
+	struct GlobalsReset
+	{
+		~GlobalsReset() { ResetGlobalState(); }
+	} charge;
+	CNPC_CScanner* striker = MakeScanner(Vector(0, 400, 120));
+	const struct
+	{
+		bool thrown;
+		bool charged;
+		Vector before; // the struck scanner's velocity before the blow
+	} cases[] = {
+		{true, false, Vector(0, 40, 0)},
+		{true, true, Vector(0, 40, 0)},
+		{true, false, Vector(0, 0, 0)},
+		{false, false, Vector(0, 40, 0)},
+	};
+	float damage[std::size(cases)] = {};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
+		auto* struck = static_cast<CImpactRecordingScanner*>(CreateEntityByName("test_recording_scanner"));
+		struck->SetAbsOrigin(Vector(150.0f * n, 0, 120));
+		{
+			qv::LogCapture quiet;
+			DispatchSpawn(struck);
+			struck->Activate();
+		}
+		RunTicks(2);
+		striker->m_hPhysicsAttacker = nullptr;
+		striker->m_flLastPhysicsInfluenceTime = -100.0f;
+		if (c.thrown)
+			striker->OnPhysGunDrop(player, 3);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = struck->VPhysicsGetObject();
+		event.pObjects[1] = striker->VPhysicsGetObject();
+		event.pEntities[0] = struck;
+		event.pEntities[1] = striker;
+		event.preVelocity[0] = c.before;
+		event.preVelocity[1] = Vector(300, 0, 0);
+		event.postVelocity[0] = Vector(0, 20, 0);
+		event.postVelocity[1] = Vector(200, 0, 0);
+		struck->VPhysicsCollision(0, &event);
+		g_Collisions.FrameUpdate();
+		if (!c.thrown)
+		{
+			EXPECT_TRUE(struck->taken.empty()) << "nobody threw it";
+		}
+		else
+		{
+			ASSERT_EQ(struck->taken.size(), 1u) << n;
+			damage[n] = struck->taken[0].GetDamage();
+			const Vector expected = c.before.IsZero() ? Vector(300, 0, 0) * striker->VPhysicsGetObject()->GetMass()
+													  : c.before * struck->VPhysicsGetObject()->GetMass();
+			EXPECT_NEAR((struck->taken[0].GetDamageForce() - expected).Length(), 0.0f, 0.01f) << n;
+			EXPECT_EQ(struck->taken[0].GetAttacker(), striker);
+		}
+		UTIL_Remove(struck);
+		RunTicks(1);
+		++n;
+	}
+	EXPECT_GT(damage[0], 0.0f);
+	EXPECT_GT(damage[1], damage[0]) << "twice the energy";
 }
 
 TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
