@@ -274,6 +274,9 @@ void CNPC_CScanner::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 
 void CNPC_CScanner::UpdateOnRemove()
 {
+	// Cut off whatever it is still saying; one that never spoke, or is already dead, has nothing to cut.
+	if (GetLifeState() == LIFESTATE_ALIVE && m_bHasSpoken)
+		SentenceStop();
 	SpotlightDestroy();
 	if (CSprite* flash = m_hFlashSprite.Get())
 		UTIL_Remove(flash);

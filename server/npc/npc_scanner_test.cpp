@@ -825,6 +825,55 @@ TEST_F(ScannerTest, ItsFlyLoopEndsWithIt)
 	EXPECT_EQ(SoundPatchCount(), patches - 1);
 }
 
+// Removed while it may still be speaking, a scanner cuts its sentence off; one that never spoke, or that burst to
+// pieces, has nothing to cut.
+TEST_F(ScannerTest, RemovedAfterSpeakingItCutsItsSentenceOff)
+{
+	CBaseEntity* enemy = CreateTestEntity("enemy", "test_entity");
+	enum class End
+	{
+		RemovedSilent,
+		RemovedAfterSpeaking,
+		Burst,
+	};
+	const struct
+	{
+		End end;
+		int cut;
+	} cases[] = {{End::RemovedSilent, 0}, {End::RemovedAfterSpeaking, 1}, {End::Burst, 0}};
+	float x = 0.0f;
+	for (const auto& c : cases)
+	{
+		// Gagged, so no idle chatter speaks for it.
+		CNPC_CScanner* scanner = MakeScanner(Vector(x, 0, 120), {{"spawnflags", "2"}});
+		x += 200.0f;
+		ASSERT_FALSE(scanner->m_bHasSpoken);
+		// The sentence stop is a voice-channel sound of its own entity.
+		const std::string stop = std::to_string(scanner->entindex()) + " 2 qvsfx/common/null.wav";
+		auto cuts = [&stop]
+		{
+			const auto& log = TestHost().EngineSound().m_log;
+			return std::count_if(log.begin(), log.end(),
+								 [&stop](const std::string& line) { return line.compare(0, stop.size(), stop) == 0; });
+		};
+		const auto before = cuts();
+		if (c.end == End::RemovedAfterSpeaking)
+			scanner->SpeakSentence(1);
+		if (c.end == End::Burst)
+		{
+			qv::LogCapture quiet;
+			scanner->TakeDamage(CTakeDamageInfo(enemy, enemy, 1000.0f, 0x4000000));
+			EXPECT_TRUE(scanner->m_bHasSpoken) << "its death cry";
+		}
+		else
+		{
+			UTIL_Remove(scanner);
+		}
+		RunTicks(1);
+		EXPECT_EQ(cuts() - before, c.cut) << static_cast<int>(c.end);
+	}
+}
+
 TEST_F(ScannerTest, BeforeThePlayerIsWantedItOnlyWatchesHimAndItLooksOnlyAtScannerSpots)
 {
 	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
