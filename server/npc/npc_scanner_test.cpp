@@ -896,11 +896,13 @@ TEST_F(ScannerTest, BeforeThePlayerIsWantedItOnlyWatchesHimAndItLooksOnlyAtScann
 	}
 }
 
-// A claw scanner's level: the claw opens on the mine it is given and shuts once the mine is let go.
+// A claw scanner's level: the claw opens on the mine it is given and shuts once the mine is let go, with the
+// sounds of its own look.
 TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 {
 	TestHost();
 	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/npc/testdata/game").c_str(), "GAME", true);
+	const int deploys = SoundsPlayed("claw_scanner/deploy"), plain = SoundsPlayed("npc/scanner/");
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("d3_v48_claw")) << TestHost().LastError();
@@ -914,6 +916,8 @@ TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_DISARM), ACT_DISARM);
 	EXPECT_TRUE(RunTicksUntil([&] { return CountEntitiesOfClass("combine_mine") == 1 && !claw->CarriedMine(); }, 3.0f))
 		<< "let go";
+	EXPECT_EQ(SoundsPlayed("claw_scanner/deploy"), deploys + 1) << "heard in the claw scanner's own voice";
+	EXPECT_EQ(SoundsPlayed("npc/scanner/"), plain) << "never in the plain scanner's";
 	EXPECT_TRUE(RunTicksUntil([&] { return !claw->m_bIsOpen; }, 2.0f)) << "the claw shuts";
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE);
 	TestHost().EndLevel();
