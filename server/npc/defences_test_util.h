@@ -8,6 +8,8 @@
 #include "server/entity/baseentity.h"
 #include "shared/gameplay/takedamageinfo.h"
 
+struct gamevcollisionevent_t;
+
 // "test_defence_tally": each "Note" input appends its text and ";" to the log.
 class CDefenceTally : public CBaseEntity
 {
@@ -35,6 +37,11 @@ public:
 	}
 	std::vector<CTakeDamageInfo> taken;
 };
+
+// An entity of the map class spawned quietly at the origin, activated, after two server frames.
+CBaseEntity* SpawnSettled(const char* className, const Vector& origin);
+// A collision record of the struck entity (side 0) and the striker (side 1) with their physics objects.
+void CollideForTest(gamevcollisionevent_t& event, CBaseEntity* struck, CBaseEntity* striker);
 
 // The server's clock.
 float TestNow();

@@ -20,7 +20,6 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "platform/engine/convar_registry.h"
-#include "server/physics/physics_impact.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundent.h"
 #include "server/effects/temp_entities.h"

@@ -819,19 +819,10 @@ TEST_F(ManhackTest, AThrownObjectHurtsTenfoldUnderTheChargedGravityWeaponAndKnoc
 	for (const auto& c : cases)
 	{
 		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
-		auto* hack = static_cast<CImpactRecordingManhack*>(CreateEntityByName("test_recording_manhack"));
-		hack->SetAbsOrigin(Vector(100.0f * n, 0, 64));
-		{
-			qv::LogCapture quiet;
-			DispatchSpawn(hack);
-			hack->Activate();
-		}
-		RunTicks(2);
+		auto* hack =
+			static_cast<CImpactRecordingManhack*>(SpawnSettled("test_recording_manhack", Vector(100.0f * n, 0, 64)));
 		gamevcollisionevent_t event;
-		event.pObjects[0] = hack->VPhysicsGetObject();
-		event.pObjects[1] = rock->VPhysicsGetObject();
-		event.pEntities[0] = hack;
-		event.pEntities[1] = rock;
+		CollideForTest(event, hack, rock);
 		event.preVelocity[1] = Vector(600, 0, 0);
 		event.postVelocity[0] = c.after;
 		event.postVelocity[1] = Vector(150, 0, 0);

@@ -19,8 +19,8 @@
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
-#include "server/physics/physics_collision.h"
 #include "server/npc/defences_test_util.h"
+#include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/sound/soundenvelope.h"
@@ -218,23 +218,14 @@ TEST_F(ScannerTest, AThrownObjectHurtsItMoreUnderTheChargedGravityWeaponAndKnock
 	for (const auto& c : cases)
 	{
 		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
-		auto* struck = static_cast<CImpactRecordingScanner*>(CreateEntityByName("test_recording_scanner"));
-		struck->SetAbsOrigin(Vector(150.0f * n, 0, 120));
-		{
-			qv::LogCapture quiet;
-			DispatchSpawn(struck);
-			struck->Activate();
-		}
-		RunTicks(2);
+		auto* struck =
+			static_cast<CImpactRecordingScanner*>(SpawnSettled("test_recording_scanner", Vector(150.0f * n, 0, 120)));
 		striker->m_hPhysicsAttacker = nullptr;
 		striker->m_flLastPhysicsInfluenceTime = -100.0f;
 		if (c.thrown)
 			striker->OnPhysGunDrop(player, 3);
 		gamevcollisionevent_t event;
-		event.pObjects[0] = struck->VPhysicsGetObject();
-		event.pObjects[1] = striker->VPhysicsGetObject();
-		event.pEntities[0] = struck;
-		event.pEntities[1] = striker;
+		CollideForTest(event, struck, striker);
 		event.preVelocity[0] = c.before;
 		event.preVelocity[1] = Vector(300, 0, 0);
 		event.postVelocity[0] = Vector(0, 20, 0);
