@@ -234,6 +234,8 @@ TEST(FxFromTheServer, BloodAndSparksTheServerSendsAreDrawn)
 // With any violence setting at 0 the same level sprays no blood, by name or by bullet; the sparks stay.
 TEST(FxFromTheServer, ReducedViolenceHoldsTheBloodBackButNotTheSparks)
 {
+	// The console variables are the host's: start it before reading one.
+	ClientTestHost();
 	ConVar* gibs = cvar->FindVar("violence_agibs");
 	ASSERT_NE(gibs, nullptr);
 	const std::string saved = gibs->GetString();

@@ -173,6 +173,8 @@ TEST(TempEntityLists, TheClientPrunesEachFrameAndALevelStartDeletesTheRest)
 
 TEST(ClientSideEffects, TheListHolds256AndDeletesTheOneItRefuses)
 {
+	// The refusal's message needs the host's "developer".
+	ClientTestHost();
 	CEffectsList list;
 	for (int i = 0; i < CEffectsList::kMaxEffects; ++i)
 		list.AddEffect(new CCountedEffect(1, nullptr, i));
@@ -265,6 +267,8 @@ TEST(ClientSideEffects, NearMissWhizzesAreHeardCloseAndAtMostOnceATenthOfASecond
 
 TEST(EffectDispatch, NamesMatchInAnyCaseAndAnUnknownOneSaysSoOncePerDispatch)
 {
+	// The console variables are the host's: start it, whichever test ran before.
+	ClientTestHost();
 	cvar->FindVar("developer")->SetValueInt(1);
 	CEffectData data;
 	data.m_flScale = 3.0f;

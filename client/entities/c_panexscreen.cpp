@@ -324,7 +324,7 @@ int C_PanexScreen::DrawModel(int)
 	return 1;
 }
 
-void C_PanexScreen::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles)
+void C_PanexScreen::GetAttachedOriginAndAngles(C_BaseEntity* followed, Vector& origin, QAngle& angles)
 {
 	if (followed && m_nAttachmentIndex > 0)
 	{

@@ -37,9 +37,13 @@ public:
 	bool ShouldDraw() override { return !IsEffectActive(0x20); }
 	// A screen on the view model draws with the view model, just after it.
 	int ChooseRenderGroup() override { return IsAttachedToViewModel() ? 4 : C_BaseEntity::ChooseRenderGroup(); }
+	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override
+	{
+		GetAttachedOriginAndAngles(followed, origin, angles);
+	}
 	// A screen on an attachment of the entity it follows sits there (on the view model, as the
 	// view model's field of view shows it); otherwise at the followed entity's origin.
-	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override;
+	void GetAttachedOriginAndAngles(C_BaseEntity* followed, Vector& origin, QAngle& angles);
 
 	// Releases the panel held and makes one of the type; the pixel size is the panel's, 0 without one.
 	void CreateScreenPanel(const char* typeName);

@@ -157,7 +157,7 @@ int C_ServerRagdoll::InternalDrawModel(int flags)
 
 int C_ServerRagdoll::GetFadeAlpha() { return ComputeFadeAlpha(this, m_fadeMinDist, m_fadeMaxDist, m_flFadeScale); }
 
-void C_ServerRagdoll::ComputeFlexWeights()
+void C_ServerRagdoll::SetupFlexWeights()
 {
 	C_BaseAnimating::ComputeFlexWeights();
 	if (!modelrender)

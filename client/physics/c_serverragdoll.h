@@ -31,8 +31,9 @@ public:
 	void UpdateOnRemove() override;
 	// The fade by distance the server set, 0 (gone) to 255 (opaque), as any entity fades.
 	int GetFadeAlpha() override;
+	void ComputeFlexWeights() override { SetupFlexWeights(); }
 	// A dead face: every flex weight 0, the eyes looking straight ahead of the "eyes" attachment.
-	void ComputeFlexWeights() override;
+	void SetupFlexWeights();
 	// The collision box, turned with the body when the box is given in the entity's own frame.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 

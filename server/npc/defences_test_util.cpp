@@ -7,6 +7,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/physics/physics_collision.h"
 
 DATA_BEGIN(CDefenceTally)
 DATA_INPUTFUNC(FIELD_STRING, "Note", InputNote)
@@ -55,6 +56,27 @@ bool RunTicksUntil(const std::function<bool()>& test, float seconds)
 		TestHost().RunTicks(1);
 	}
 	return true;
+}
+
+CBaseEntity* SpawnSettled(const char* className, const Vector& origin)
+{
+	CBaseEntity* entity = CreateEntityByName(className);
+	entity->SetAbsOrigin(origin);
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(entity);
+		entity->Activate();
+	}
+	TestHost().RunTicks(2);
+	return entity;
+}
+
+void CollideForTest(gamevcollisionevent_t& event, CBaseEntity* struck, CBaseEntity* striker)
+{
+	event.pObjects[0] = struck->VPhysicsGetObject();
+	event.pObjects[1] = striker->VPhysicsGetObject();
+	event.pEntities[0] = struck;
+	event.pEntities[1] = striker;
 }
 
 float TestNow() { return g_engineGlobals->curtime; }

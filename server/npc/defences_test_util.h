@@ -3,8 +3,12 @@
 // a count of the sounds played by wave name, and ticks run until a condition holds.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "server/entity/baseentity.h"
+#include "shared/gameplay/takedamageinfo.h"
+
+struct gamevcollisionevent_t;
 
 // "test_defence_tally": each "Note" input appends its text and ";" to the log.
 class CDefenceTally : public CBaseEntity
@@ -20,6 +24,24 @@ public:
 CDefenceTally* MakeDefenceTally();
 // Routes the entity's output to the tally: each firing notes the output's name.
 void NoteOutput(CBaseEntity* entity, const char* output);
+
+// An NPC of the given class that keeps every damage record it is given.
+template <class NPC> class CDamageRecording : public NPC
+{
+public:
+	QV_CLASS(CDamageRecording, NPC);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		taken.push_back(info);
+		return BaseClass::OnTakeDamage(info);
+	}
+	std::vector<CTakeDamageInfo> taken;
+};
+
+// An entity of the map class spawned quietly at the origin, activated, after two server frames.
+CBaseEntity* SpawnSettled(const char* className, const Vector& origin);
+// A collision record of the struck entity (side 0) and the striker (side 1) with their physics objects.
+void CollideForTest(gamevcollisionevent_t& event, CBaseEntity* struck, CBaseEntity* striker);
 
 // The server's clock.
 float TestNow();

@@ -20,7 +20,6 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "platform/engine/convar_registry.h"
-#include "server/physics/physics_impact.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundent.h"
 #include "server/effects/temp_entities.h"
@@ -29,6 +28,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/npc/npc_flyer_impact.h"
 #include "server/npc/npc_manhack.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/props.h"
@@ -549,26 +549,7 @@ void CNPC_Manhack::TakeVehicleImpactDamage(int index, gamevcollisionevent_t* eve
 
 void CNPC_Manhack::TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event)
 {
-	int damageType = 0;
-	const float scale = IsSuperPhysGunActive() ? 10.0f : 1.0f;
-	const float damage = PhysImpactDamageByName(index, event, scale, true, damageType, "npc");
-	if (damage <= 0.0f)
-		return;
-	const int otherIndex = !index;
-	Vector force = event->postVelocity[index];
-	float mass = event->pObjects[index] ? event->pObjects[index]->GetMass() : 0.0f;
-	if (force.IsZero())
-	{
-		force = event->postVelocity[otherIndex];
-		mass = event->pObjects[otherIndex] ? event->pObjects[otherIndex]->GetMass() : 0.0f;
-	}
-	CBaseEntity* other = event->pEntities[otherIndex];
-	Vector contact;
-	event->GetContactPoint(contact);
-	CTakeDamageInfo info(other, other, damage, damageType);
-	info.SetDamagePosition(contact);
-	info.SetDamageForce(force * mass);
-	PhysCallbackDamage(this, info, *event, index);
+	QueueFlyerImpactDamage(this, index, event, IsSuperPhysGunActive() ? 10.0f : 1.0f, FlyerImpactKnock::AfterCollision);
 }
 
 void CNPC_Manhack::TakeThrownImpactDamage(CBasePlayer* attacker)

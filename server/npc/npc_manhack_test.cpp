@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
+#include "server/npc/defences_test_util.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -802,18 +803,7 @@ TEST_F(ManhackTest, AVehicleHurtsByItsSpeedAndAnyPhysicsHitUnpacks)
 
 namespace
 {
-// A manhack that keeps the damage records it is given.
-class CImpactRecordingManhack : public CNPC_Manhack
-{
-public:
-	QV_CLASS(CImpactRecordingManhack, CNPC_Manhack);
-	int OnTakeDamage(const CTakeDamageInfo& info) override
-	{
-		taken.push_back(info);
-		return BaseClass::OnTakeDamage(info);
-	}
-	std::vector<CTakeDamageInfo> taken;
-};
+using CImpactRecordingManhack = CDamageRecording<CNPC_Manhack>;
 QV_ENTITY_FACTORY(test_recording_manhack, CImpactRecordingManhack);
 
 // Struck by a thrown object, a manhack takes the physics' impact damage, ten times the energy while the charged
@@ -832,19 +822,10 @@ TEST_F(ManhackTest, AThrownObjectHurtsTenfoldUnderTheChargedGravityWeaponAndKnoc
 	for (const auto& c : cases)
 	{
 		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
-		auto* hack = static_cast<CImpactRecordingManhack*>(CreateEntityByName("test_recording_manhack"));
-		hack->SetAbsOrigin(Vector(100.0f * n, 0, 64));
-		{
-			qv::LogCapture quiet;
-			DispatchSpawn(hack);
-			hack->Activate();
-		}
-		RunTicks(2);
+		auto* hack =
+			static_cast<CImpactRecordingManhack*>(SpawnSettled("test_recording_manhack", Vector(100.0f * n, 0, 64)));
 		gamevcollisionevent_t event;
-		event.pObjects[0] = hack->VPhysicsGetObject();
-		event.pObjects[1] = rock->VPhysicsGetObject();
-		event.pEntities[0] = hack;
-		event.pEntities[1] = rock;
+		CollideForTest(event, hack, rock);
 		event.preVelocity[1] = Vector(600, 0, 0);
 		event.postVelocity[0] = c.after;
 		event.postVelocity[1] = Vector(150, 0, 0);

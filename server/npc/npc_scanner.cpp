@@ -37,9 +37,10 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/npc/npc_flyer_impact.h"
 #include "server/physics/physics_collision.h"
-#include "server/physics/physics_impact.h"
 #include "server/player/player.h"
+#include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/ieffects.h"
@@ -272,6 +273,9 @@ void CNPC_CScanner::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 
 void CNPC_CScanner::UpdateOnRemove()
 {
+	// Cut off whatever it is still saying; one that never spoke, or is already dead, has nothing to cut.
+	if (GetLifeState() == LIFESTATE_ALIVE && m_bHasSpoken)
+		SentenceStop();
 	SpotlightDestroy();
 	if (CSprite* flash = m_hFlashSprite.Get())
 		UTIL_Remove(flash);
@@ -417,15 +421,13 @@ void CNPC_CScanner::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	CBaseEntity* other = event->pEntities[!index];
 	if (!other || !(other->HasPhysicsAttacker(0.5f) || other->ClassMatches("prop_combine_ball")))
 		return;
-	int damageType = 0;
-	const float damage = PhysImpactDamageByName(index, event, m_impactEnergyScale * 5.0f, true, damageType, "npc");
-	if (damage <= 0.0f)
-		return;
-	Vector contact;
-	event->GetContactPoint(contact);
-	CTakeDamageInfo info(other, other, damage, damageType);
-	info.SetDamagePosition(contact);
-	PhysCallbackDamage(this, info, *event, index);
+	TakePhysicsImpactDamage(index, event);
+}
+
+void CNPC_CScanner::TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event)
+{
+	const float scale = m_impactEnergyScale * (IsSuperPhysGunActive() ? 10.0f : 5.0f);
+	QueueFlyerImpactDamage(this, index, event, scale, FlyerImpactKnock::BeforeCollision);
 }
 
 void CNPC_CScanner::TakeThrownImpactDamage(CBasePlayer* attacker)

@@ -173,6 +173,7 @@ public:
 
 	void EmitScannerSound(const char* shortName);
 	void TakeThrownImpactDamage(CBasePlayer* attacker);
+	void TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event);
 	void ReleaseMine();
 	CBaseEntity* CarriedMine() const;
 	// Aims an inspection at the named entity (or the player by "!player") in the given fly mode.

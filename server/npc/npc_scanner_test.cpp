@@ -3,7 +3,11 @@
 // punting and throwing it.
 #include "server/npc/npc_scanner.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
@@ -13,8 +17,10 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/defences_test_util.h"
+#include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/sound/soundenvelope.h"
@@ -178,6 +184,73 @@ TEST_F(ScannerTest, PuntedItStopsSteeringThrownIntoAWallItTakesUpToTwiceItsHealt
 		thrown->TakeThrownImpactDamage(player);
 		EXPECT_EQ(std::max(thrown->GetHealth(), 0), c.healthLeft) << c.speed;
 	}
+}
+
+using CImpactRecordingScanner = CDamageRecording<CNPC_CScanner>;
+QV_ENTITY_FACTORY(test_recording_scanner, CImpactRecordingScanner);
+
+// Struck by something a player just threw, a scanner takes the physics' impact damage, with twice the energy while
+// the charged gravity weapon is in play, knocked along the way it was flying before the blow (or the way the
+// striker flew when it stood still); struck by what nobody threw, it takes nothing.
+TEST_F(ScannerTest, AThrownObjectHurtsItMoreUnderTheChargedGravityWeaponAndKnocksItAlong)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Thrower"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ConVarValue sturdy("sk_scanner_health", "100000");
+	struct GlobalsReset
+	{
+		~GlobalsReset() { ResetGlobalState(); }
+	} charge;
+	CNPC_CScanner* striker = MakeScanner(Vector(0, 400, 120));
+	const struct
+	{
+		bool thrown;
+		bool charged;
+		Vector before; // the struck scanner's velocity before the blow
+	} cases[] = {
+		{true, false, Vector(0, 40, 0)},
+		{true, true, Vector(0, 40, 0)},
+		{true, false, Vector(0, 0, 0)},
+		{false, false, Vector(0, 40, 0)},
+	};
+	float damage[std::size(cases)] = {};
+	int n = 0;
+	for (const auto& c : cases)
+	{
+		GlobalEntity_SetState(GlobalEntity_Add("super_phys_gun", "", GLOBAL_OFF), c.charged ? GLOBAL_ON : GLOBAL_OFF);
+		auto* struck =
+			static_cast<CImpactRecordingScanner*>(SpawnSettled("test_recording_scanner", Vector(150.0f * n, 0, 120)));
+		striker->m_hPhysicsAttacker = nullptr;
+		striker->m_flLastPhysicsInfluenceTime = -100.0f;
+		if (c.thrown)
+			striker->OnPhysGunDrop(player, 3);
+		gamevcollisionevent_t event;
+		CollideForTest(event, struck, striker);
+		event.preVelocity[0] = c.before;
+		event.preVelocity[1] = Vector(300, 0, 0);
+		event.postVelocity[0] = Vector(0, 20, 0);
+		event.postVelocity[1] = Vector(200, 0, 0);
+		struck->VPhysicsCollision(0, &event);
+		g_Collisions.FrameUpdate();
+		if (!c.thrown)
+		{
+			EXPECT_TRUE(struck->taken.empty()) << "nobody threw it";
+		}
+		else
+		{
+			ASSERT_EQ(struck->taken.size(), 1u) << n;
+			damage[n] = struck->taken[0].GetDamage();
+			const Vector expected = c.before.IsZero() ? Vector(300, 0, 0) * striker->VPhysicsGetObject()->GetMass()
+													  : c.before * struck->VPhysicsGetObject()->GetMass();
+			EXPECT_NEAR((struck->taken[0].GetDamageForce() - expected).Length(), 0.0f, 0.01f) << n;
+			EXPECT_EQ(struck->taken[0].GetAttacker(), striker);
+		}
+		UTIL_Remove(struck);
+		RunTicks(1);
+		++n;
+	}
+	EXPECT_GT(damage[0], 0.0f);
+	EXPECT_GT(damage[1], damage[0]) << "twice the energy";
 }
 
 TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
@@ -743,6 +816,55 @@ TEST_F(ScannerTest, ItsFlyLoopEndsWithIt)
 	EXPECT_EQ(SoundPatchCount(), patches - 1);
 }
 
+// Removed while it may still be speaking, a scanner cuts its sentence off; one that never spoke, or that burst to
+// pieces, has nothing to cut.
+TEST_F(ScannerTest, RemovedAfterSpeakingItCutsItsSentenceOff)
+{
+	CBaseEntity* enemy = CreateTestEntity("enemy", "test_entity");
+	enum class End
+	{
+		RemovedSilent,
+		RemovedAfterSpeaking,
+		Burst,
+	};
+	const struct
+	{
+		End end;
+		int cut;
+	} cases[] = {{End::RemovedSilent, 0}, {End::RemovedAfterSpeaking, 1}, {End::Burst, 0}};
+	float x = 0.0f;
+	for (const auto& c : cases)
+	{
+		// Gagged, so no idle chatter speaks for it.
+		CNPC_CScanner* scanner = MakeScanner(Vector(x, 0, 120), {{"spawnflags", "2"}});
+		x += 200.0f;
+		ASSERT_FALSE(scanner->m_bHasSpoken);
+		// The sentence stop is a voice-channel sound of its own entity.
+		const std::string stop = std::to_string(scanner->entindex()) + " 2 qvsfx/common/null.wav";
+		auto cuts = [&stop]
+		{
+			const auto& log = TestHost().EngineSound().m_log;
+			return std::count_if(log.begin(), log.end(),
+								 [&stop](const std::string& line) { return line.compare(0, stop.size(), stop) == 0; });
+		};
+		const auto before = cuts();
+		if (c.end == End::RemovedAfterSpeaking)
+			scanner->SpeakSentence(1);
+		if (c.end == End::Burst)
+		{
+			qv::LogCapture quiet;
+			scanner->TakeDamage(CTakeDamageInfo(enemy, enemy, 1000.0f, 0x4000000));
+			EXPECT_TRUE(scanner->m_bHasSpoken) << "its death cry";
+		}
+		else
+		{
+			UTIL_Remove(scanner);
+		}
+		RunTicks(1);
+		EXPECT_EQ(cuts() - before, c.cut) << static_cast<int>(c.end);
+	}
+}
+
 TEST_F(ScannerTest, BeforeThePlayerIsWantedItOnlyWatchesHimAndItLooksOnlyAtScannerSpots)
 {
 	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 120));
@@ -765,11 +887,13 @@ TEST_F(ScannerTest, BeforeThePlayerIsWantedItOnlyWatchesHimAndItLooksOnlyAtScann
 	}
 }
 
-// A claw scanner's level: the claw opens on the mine it is given and shuts once the mine is let go.
+// A claw scanner's level: the claw opens on the mine it is given and shuts once the mine is let go, with the
+// sounds of its own look.
 TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 {
 	TestHost();
 	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/npc/testdata/game").c_str(), "GAME", true);
+	const int deploys = SoundsPlayed("claw_scanner/deploy"), plain = SoundsPlayed("npc/scanner/");
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("d3_v48_claw")) << TestHost().LastError();
@@ -783,6 +907,8 @@ TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_DISARM), ACT_DISARM);
 	EXPECT_TRUE(RunTicksUntil([&] { return CountEntitiesOfClass("combine_mine") == 1 && !claw->CarriedMine(); }, 3.0f))
 		<< "let go";
+	EXPECT_EQ(SoundsPlayed("claw_scanner/deploy"), deploys + 1) << "heard in the claw scanner's own voice";
+	EXPECT_EQ(SoundsPlayed("npc/scanner/"), plain) << "never in the plain scanner's";
 	EXPECT_TRUE(RunTicksUntil([&] { return !claw->m_bIsOpen; }, 2.0f)) << "the claw shuts";
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE);
 	TestHost().EndLevel();
