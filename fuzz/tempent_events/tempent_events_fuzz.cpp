@@ -42,11 +42,17 @@ struct Harness
 		IClientEntityList* list =
 			static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
 		updates.Attach(client, list);
-		// The temporary-entity kinds: those made for an event, and the base kind made afresh.
+		// The temporary-entity kinds: those made for an event, and the base kind made
+		// afresh; by name, so a class number picks the same kind whatever order the
+		// compiler registered them in (a reproducer replays alike in every build).
+		std::vector<ClientClass*> kinds;
 		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)
+			if (c->m_pCreateEventFn || std::string(c->m_pNetworkName) == "CBaseTempEntity")
+				kinds.push_back(c);
+		std::sort(kinds.begin(), kinds.end(), [](const ClientClass* a, const ClientClass* b)
+				  { return std::string(a->m_pNetworkName) < b->m_pNetworkName; });
+		for (ClientClass* c : kinds)
 		{
-			if (!c->m_pCreateEventFn && std::string(c->m_pNetworkName) != "CBaseTempEntity")
-				continue;
 			classes.emplace_back(new StandInClass(c->m_pNetworkName));
 			StandInClass& standIn = *classes.back();
 			CollectRecvStandIns(c->m_pRecvTable, "", standIn, 0);
