@@ -23,6 +23,19 @@ inline CQvHost* StartClientHost(const char* map, int maxClients)
 	options.connectClients = true;
 	options.maxClients = maxClients;
 	QV_FUZZ_CHECK(made->Load(options) && made->StartGame() && made->StartLevel(map));
+	// The level ends at exit before the libraries' own statics go (this is made after
+	// them): an entity only the server's entity list holds would otherwise be left
+	// unreachable once that list is destroyed, and reported as a leak.
+	static struct LevelEnder
+	{
+		CQvHost* host = nullptr;
+		~LevelEnder()
+		{
+			if (host)
+				host->EndLevel();
+		}
+	} ender;
+	ender.host = made;
 	return made;
 }
 } // namespace qvfuzz

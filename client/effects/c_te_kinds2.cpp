@@ -2,6 +2,7 @@
 // smoke and sparks through the effects interface, sprites and props through
 // the legacy manager, decals projected, on the world and a player's logo, and
 // the dotted debug line.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -232,9 +233,11 @@ void C_TESprite::PostDataUpdate(DataUpdateType_t)
 
 void C_TESpriteSpray::PostDataUpdate(DataUpdateType_t)
 {
+	// The noise travels within 0 to 2.56: kept there before it becomes a whole percentage.
+	const float noise = m_fNoise > 0.0f ? std::min(m_fNoise, 2.56f) : 0.0f;
 	if (g_pTempEnts)
 		g_pTempEnts->SpriteSpray(m_vecOrigin, m_vecDirection, m_nModelIndex, m_nCount,
-								 static_cast<int>(m_nSpeed * 0.2f), static_cast<int>(m_fNoise * 100.0f));
+								 static_cast<int>(m_nSpeed * 0.2f), static_cast<int>(noise * 100.0f));
 }
 
 void C_TEWorldDecal::PostDataUpdate(DataUpdateType_t) { WorldDecal(m_vecOrigin, m_nIndex, m_pDecalSwitch); }

@@ -143,7 +143,7 @@ void BuildGroup::ApplySettings(KeyValues* resourceData)
 			}
 			if (strcasecmp(panel->GetName(), name) == 0)
 			{
-				panel->ApplySettings(block);
+				ApplyToExisting(panel, block);
 				found = true;
 				break;
 			}
@@ -152,6 +152,20 @@ void BuildGroup::ApplySettings(KeyValues* resourceData)
 		if (!found && *name)
 			CreateMissingControl(block);
 	}
+}
+
+void BuildGroup::ApplyToExisting(Panel* panel, KeyValues* block)
+{
+	// A panel this layout did not make (the dialog itself, a control its code
+	// made) keeps its name: under another one its block would be saved where a
+	// reload cannot find it, and would make a new control there.
+	const std::string name = panel->GetName();
+	panel->ApplySettings(block);
+	if ((panel->GetAlignmentFlags() & Panel::kBuiltByLayout) || name == panel->GetName())
+		return;
+	Warning("%s: \"%s\" is not made by the layout and keeps its name (not \"%s\")\n",
+			m_ResourceName.empty() ? "BuildGroup" : m_ResourceName.c_str(), name.c_str(), panel->GetName());
+	panel->SetName(name.c_str());
 }
 
 void BuildGroup::Adopt(Panel* control)

@@ -84,6 +84,7 @@ private:
 	// The live panel behind a list entry, or null.
 	static Panel* Resolve(HPanel handle);
 	void CreateMissingControl(KeyValues* block);
+	void ApplyToExisting(Panel* panel, KeyValues* block);
 	// Deletes the controls layouts made (from the second entry on with skipFirst) and drops dead entries.
 	void DeleteLayoutControls(bool skipFirst);
 	void ActivateBuildDialog();

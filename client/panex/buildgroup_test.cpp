@@ -164,6 +164,34 @@ TEST_F(BuildGroupTest, TwoControlsOfOneNameSaveTheFirstWithAWarning)
 	delete copy;
 }
 
+TEST_F(BuildGroupTest, OnlyTheControlsALayoutMakesTakeItsNamesAndNoNameIsEmpty)
+{
+	qv::LogCapture log;
+	LoadLayout(dialog, "resource/ui/test.res", R"("resource/ui/test.res"
+{
+	"Dialog"	{ "fieldName" "Other" "wide" "300" }
+	"Code"		{ "fieldName" "Renamed" "xpos" "9" }
+	"Made"		{ "ControlName" "Label" "fieldName" "Better" }
+	"Blank"		{ "ControlName" "Label" "fieldName" "" }
+})");
+	EXPECT_STREQ("Dialog", dialog->GetName());
+	EXPECT_EQ(300, dialog->GetWide()) << "the rest of the block still applies";
+	EXPECT_STREQ("Code", code->GetName());
+	EXPECT_EQ("Code Better Blank", Children(dialog));
+	EXPECT_TRUE(log.Contains("resource/ui/test.res: \"Dialog\" is not made by the layout and keeps its name (not \"Other\")"))
+		<< log.Text();
+	EXPECT_TRUE(log.Contains("\"Code\" is not made by the layout and keeps its name (not \"Renamed\")")) << log.Text();
+
+	// So what is saved reloads to the same settings.
+	const std::string before = SettingsText(dialog);
+	ASSERT_TRUE(dialog->GetBuildGroup()->SaveControlSettings());
+	panex_test::RecordingDialog* copy = Dialog();
+	new Panel(copy, "Code");
+	copy->LoadControlSettings("resource/ui/test.res");
+	EXPECT_EQ(before, SettingsText(copy));
+	delete copy;
+}
+
 TEST_F(BuildGroupTest, ASearchPathGivenOnceStaysForLaterLoadsAndSaves)
 {
 	env.files.Add("resource/ui/test.res", kLayout);

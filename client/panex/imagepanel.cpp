@@ -48,8 +48,10 @@ void ImagePanel::SetImage(IImage* image)
 			m_pImage->SetSize(GetWide(), GetTall());
 		else
 		{
+			// The picture's own size: the image is shared by name, and a scaling
+			// panel leaves its size on it.
 			int wide, tall;
-			m_pImage->GetSize(wide, tall);
+			m_pImage->GetContentSize(wide, tall);
 			SetSize(wide, tall);
 		}
 	}
@@ -126,6 +128,11 @@ void ImagePanel::PaintBackground()
 	}
 	if (m_pImage)
 	{
+		// Shared by name: the size this panel draws it at is set each time.
+		int wide = GetWide(), tall = GetTall();
+		if (!m_bScaleImage)
+			m_pImage->GetContentSize(wide, tall);
+		m_pImage->SetSize(wide, tall);
 		surface->SetDrawColor(255, 255, 255, 255);
 		m_pImage->SetPos(0, 0);
 		m_pImage->Paint();

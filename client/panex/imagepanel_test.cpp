@@ -149,6 +149,27 @@ TEST_F(ImagePanelTest, AScaledImageFollowsThePanelSize)
 	EXPECT_EQ("1", SettingOf(panel, "scaleImage"));
 }
 
+// The scheme hands one image of a name to every panel: one panel's scaling sizes
+// neither the other panel nor the picture it draws.
+TEST_F(ImagePanelTest, PanelsSharingAnImageEachDrawItAtTheirOwnSize)
+{
+	ImagePanel* scaled = new ImagePanel(dialog, "Scaled");
+	ApplySettingsText(scaled, "\"wide\" \"64\" \"tall\" \"4\" \"image\" \"ui/icon\" \"scaleImage\" \"1\"");
+	ImagePanel* plain = new ImagePanel(dialog, "Plain");
+	ApplySettingsText(plain, "\"ypos\" \"50\" \"image\" \"ui/icon\"");
+	env.Frame();
+	ASSERT_EQ(scaled->GetImage(), plain->GetImage());
+	EXPECT_EQ(24, plain->GetWide()) << "the picture's own size, not the other panel's";
+	EXPECT_EQ(12, plain->GetTall());
+	const std::vector<CGuiDrawCommand> scaledDrawn = TexturesOf(scaled), plainDrawn = TexturesOf(plain);
+	ASSERT_EQ(1u, scaledDrawn.size());
+	ASSERT_EQ(1u, plainDrawn.size());
+	EXPECT_EQ(64, scaledDrawn[0].x1 - scaledDrawn[0].x0);
+	EXPECT_EQ(4, scaledDrawn[0].y1 - scaledDrawn[0].y0);
+	EXPECT_EQ(24, plainDrawn[0].x1 - plainDrawn[0].x0);
+	EXPECT_EQ(12, plainDrawn[0].y1 - plainDrawn[0].y0);
+}
+
 TEST_F(ImagePanelTest, AFittedBitmapKeepsItsAspectAndFollowsItsAlignment)
 {
 	struct Case

@@ -103,8 +103,10 @@ void Panel::ApplySettings(KeyValues* inResourceData)
 	int paintBorder = inResourceData->GetInt("paintborder", -1);
 	if (paintBorder >= 0)
 		SetPaintBorderEnabled(paintBorder != 0);
-	if (inResourceData->FindKey("fieldName"))
-		SetName(inResourceData->GetString("fieldName"));
+	// An empty name is none: a panel without one could never be found or saved.
+	const char* name = inResourceData->GetString("fieldName", "");
+	if (*name)
+		SetName(name);
 }
 
 void Panel::GetSettings(KeyValues* outResourceData)

@@ -10,6 +10,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "client/effects/c_basetempentity.h"
+#include "client/effects/particlemgr.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recv_standins.h"
@@ -42,11 +43,17 @@ struct Harness
 		IClientEntityList* list =
 			static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
 		updates.Attach(client, list);
-		// The temporary-entity kinds: those made for an event, and the base kind made afresh.
+		// The temporary-entity kinds: those made for an event, and the base kind made
+		// afresh; by name, so a class number picks the same kind whatever order the
+		// compiler registered them in (a reproducer replays alike in every build).
+		std::vector<ClientClass*> kinds;
 		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)
+			if (c->m_pCreateEventFn || std::string(c->m_pNetworkName) == "CBaseTempEntity")
+				kinds.push_back(c);
+		std::sort(kinds.begin(), kinds.end(), [](const ClientClass* a, const ClientClass* b)
+				  { return std::string(a->m_pNetworkName) < b->m_pNetworkName; });
+		for (ClientClass* c : kinds)
 		{
-			if (!c->m_pCreateEventFn && std::string(c->m_pNetworkName) != "CBaseTempEntity")
-				continue;
 			classes.emplace_back(new StandInClass(c->m_pNetworkName));
 			StandInClass& standIn = *classes.back();
 			CollectRecvStandIns(c->m_pRecvTable, "", standIn, 0);
@@ -85,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		flipped[i % flipped.size()] ^= data[i];
 	harness->Read(standIn, flipped);
 	QV_FUZZ_CHECK(harness->updates.QueuedTempEntities() == 0);
-	// The base kind's objects wait on the dynamic list for the level's end.
+	// The base kind's objects wait on the dynamic list for the level's end, and the
+	// particle effects an event starts for frames this target never runs: both go
+	// as at a level's end, so no input leaves them to the next.
 	C_BaseTempEntity::ClearDynamicList();
+	g_ParticleMgr.RemoveAllEffects();
 	return 0;
 }

@@ -136,6 +136,7 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 		break;
 	}
 }
+
 bool FiniteValue(const DVariant& value)
 {
 	if (value.m_Type == DPT_Float)

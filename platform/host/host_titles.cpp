@@ -54,7 +54,9 @@ bool ReadBlock(const CGuiKvNode& block, client_textmessage_t& out, std::string& 
 		{
 			float effect = 0;
 			ok = ReadFloat(key.value, effect) && effect == std::floor(effect) && std::fabs(effect) < 1000;
-			out.effect = static_cast<int32_t>(effect);
+			// Only a value found good becomes an integer: a refused one may be any size.
+			if (ok)
+				out.effect = static_cast<int32_t>(effect);
 		}
 		else if (!strcasecmp(k, "color"))
 			ok = ReadColour(key.value, &out.r1);

@@ -31,7 +31,8 @@ TEST(HostTitles, BlocksBecomeRecordsAndBadBlocksAreSkippedNamingFileAndLine)
 							 "NO_TEXT { effect 0 }\n"
 							 "BAD_COLOUR { color \"300 0 0 0\" message m }\n"
 							 "__NETMESSAGE__3 { message taken }\n"
-							 "GAMETITLE { message \"\" holdtime 9 }\n";
+							 "GAMETITLE { message \"\" holdtime 9 }\n"
+							 "HUGE_EFFECT { effect 5E30 message m }\n";
 	CHostTitles titles;
 	qv::LogCapture log;
 	EXPECT_EQ(titles.Parse("scripts/title_texts.txt", text), 2);
@@ -39,7 +40,8 @@ TEST(HostTitles, BlocksBecomeRecordsAndBadBlocksAreSkippedNamingFileAndLine)
 		 {"scripts/title_texts.txt:17: title \"BAD_NUMBER\" skipped: bad value of \"x\"",
 		  "scripts/title_texts.txt:20: title \"NO_TEXT\" skipped: no \"message\"",
 		  "scripts/title_texts.txt:21: title \"BAD_COLOUR\" skipped",
-		  "scripts/title_texts.txt:22: title \"__NETMESSAGE__3\" skipped"})
+		  "scripts/title_texts.txt:22: title \"__NETMESSAGE__3\" skipped",
+		  "scripts/title_texts.txt:24: title \"HUGE_EFFECT\" skipped: bad value of \"effect\""})
 		EXPECT_NE(log.Text().find(expected), std::string::npos) << expected << "\n" << log.Text();
 
 	const client_textmessage_t* opening = titles.Find("opening");

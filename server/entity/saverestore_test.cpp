@@ -705,6 +705,8 @@ TEST(SaveRestoreRules, ANumberThatIsNotFiniteIsRefusedByItsFieldsName)
 	saved.m_vecSpot = Vector(4444.5f, 5, 6);
 	saved.m_iAfter = 7;
 	CTestSaveRecord record;
+	record->useLandmark = 1;
+	record->landmarkOffset = Vector(10, 0, 0);
 	ASSERT_TRUE(Write(record, saved));
 	std::vector<uint8_t> bytes = record.Written();
 	// Each marked value becomes what a damaged file may hold there.
@@ -712,7 +714,7 @@ TEST(SaveRestoreRules, ANumberThatIsNotFiniteIsRefusedByItsFieldsName)
 	{
 		float marker;
 		uint32_t damaged;
-	} damage[] = {{1111.5f, 0x7FC00000u}, {2222.5f, 0x7F800000u}, {3333.5f, 0xFF800001u}};
+	} damage[] = {{1111.5f, 0x7FC00000u}, {2222.5f, 0x7F800000u}, {3333.5f, 0xFF800001u}, {5.0f, 0x7F800000u}};
 	for (const auto& d : damage)
 	{
 		uint8_t marker[4];
@@ -724,18 +726,19 @@ TEST(SaveRestoreRules, ANumberThatIsNotFiniteIsRefusedByItsFieldsName)
 	CTestSaveRecord damaged;
 	damaged.CopySymbolsFrom(record);
 	damaged.Load(bytes);
+	damaged->useLandmark = 1;
+	damaged->landmarkOffset = Vector(10, 0, 0);
 	CFloats restored;
 	qv::LogCapture log;
 	ASSERT_TRUE(Read(damaged, restored));
 	EXPECT_EQ(restored.m_flSpeed, 0.0f);
 	EXPECT_EQ(restored.m_flWhen, 0.0f) << "a refused time is the time 0, not the save's";
 	EXPECT_EQ(restored.m_vecDirection, Vector(0, 0, 0)) << "one bad component refuses the vector";
-	EXPECT_EQ(restored.m_vecSpot, Vector(4444.5f, 5, 6));
+	EXPECT_EQ(restored.m_vecSpot, Vector(0, 0, 0)) << "a refused position is the origin, not the landmark";
 	EXPECT_EQ(restored.m_iAfter, 7);
-	for (const char* field : {"m_flSpeed", "m_flWhen", "m_vecDirection"})
+	for (const char* field : {"m_flSpeed", "m_flWhen", "m_vecDirection", "m_vecSpot"})
 		EXPECT_TRUE(log.Contains(std::string("CFloats: restored ") + field + " is not a finite number; it becomes 0"))
 			<< log.Text();
-	EXPECT_FALSE(log.Contains("m_vecSpot")) << log.Text();
 
 	// Read outside a field set, by a block's own code.
 	CTestSaveRecord plain;

@@ -595,10 +595,13 @@ int CRestore::ReadTick(int* values, int count, int available)
 
 int CRestore::ReadPositionVector(Vector* values, int count, int available)
 {
-	int read = ReadFloats(values, sizeof(Vector), count, available);
+	int read = ReadRaw(values, sizeof(Vector), count, available);
 	Vector offset = SaveLandmarkOffset(m_pData);
 	for (int i = 0; i < read; ++i)
 	{
+		// A refused position is the origin, not the landmark.
+		if (RefusedNonFinite(&values[i], sizeof(Vector)))
+			continue;
 		if (!(values[i].x == FLT_MAX && values[i].y == FLT_MAX && values[i].z == FLT_MAX))
 			values[i] += offset;
 	}
