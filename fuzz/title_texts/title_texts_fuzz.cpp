@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	qvfuzz::Begin();
 	CHostTitles titles;
 	const int read = titles.Parse("fuzz.txt", qvfuzz::Text(data, size));
-	QV_FUZZ_CHECK(read >= 0 && static_cast<size_t>(read) <= titles.Count());
+	// Blocks read, not titles: a name given again is read again and kept once.
+	QV_FUZZ_CHECK(read >= 0 && titles.Count() >= 7);
 	for (int i = 1; i <= 6; ++i)
 	{
 		client_textmessage_t* net = titles.Find(("__NETMESSAGE__" + std::to_string(i)).c_str());
