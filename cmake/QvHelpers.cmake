@@ -1,5 +1,7 @@
 # Shared build helpers for the game code, the platform stand-ins and the tests.
 
+include(QvPch)
+
 # Every override in the game code says `override`, so a base whose signature changes
 # breaks the build instead of leaving the old function uncalled; and no function hides
 # a base's virtual of the same name with another signature, the way an intended
@@ -28,6 +30,9 @@ function(qv_game_flags target)
   # name those nothing reaches.
   if(QV_UNREACHED)
     target_compile_options(${target} PRIVATE -ffunction-sections)
+  endif()
+  if(NOT "NO_PCH" IN_LIST ARGN)
+    qv_use_pch(${target} game)
   endif()
 endfunction()
 
@@ -163,6 +168,13 @@ function(qv_unity_batches out name)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Flags every test program compiles with.
+function(qv_test_flags target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # qv_test(name SOURCES a.cpp b.cpp LIBS x y)
 function(qv_test name)
   if(NOT QV_TESTS)
@@ -173,9 +185,8 @@ function(qv_test name)
   qv_unity_batches(sources ${name} ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${helpers})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
+  qv_test_flags(${name})
+  qv_use_pch(${name} test)
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testing brodel0 quenlib qvwindows GTest::gtest ${CMAKE_DL_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   # A sample that runs this program takes the same lock (cmake/QvSamples.cmake), so the
