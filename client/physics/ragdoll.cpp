@@ -1,8 +1,8 @@
 #include "client/physics/ragdoll.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
@@ -35,36 +35,28 @@ class CTickEntityList
 public:
 	void Record(const C_BaseEntity* entity)
 	{
-		DropStale();
-		m_pairs.emplace_back(entity, CurrentTick());
+		ForgetEarlierTicks();
+		m_entities.push_back(entity);
 	}
 	bool Holds(const C_BaseEntity* entity)
 	{
-		DropStale();
-		for (const auto& pair : m_pairs)
-		{
-			if (pair.first == entity)
-				return true;
-		}
-		return false;
+		ForgetEarlierTicks();
+		return std::find(m_entities.begin(), m_entities.end(), entity) != m_entities.end();
 	}
 
 private:
-	void DropStale()
+	// Every note belongs to the tick it was made in, so a new tick empties the list at once.
+	void ForgetEarlierTicks()
 	{
 		const int tick = CurrentTick();
-		for (size_t i = 0; i < m_pairs.size();)
+		if (tick != m_tick)
 		{
-			if (m_pairs[i].second != tick)
-			{
-				m_pairs[i] = m_pairs.back();
-				m_pairs.pop_back();
-			}
-			else
-				++i;
+			m_entities.clear();
+			m_tick = tick;
 		}
 	}
-	std::vector<std::pair<const C_BaseEntity*, int>> m_pairs;
+	std::vector<const C_BaseEntity*> m_entities;
+	int m_tick = 0;
 };
 
 // Every ragdoll made in the current tick, and every entity given a physics impact in it.
