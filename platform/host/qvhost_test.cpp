@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/profile.h"
@@ -273,23 +276,32 @@ TEST(QvHost, SaveCommentAndChapterUnlocks)
 
 TEST(QvHost, ShutdownWritesTheStatisticsFile)
 {
-	std::string path = qv::BinaryDir() + "/bin/logs/stats.txt";
-	std::remove(path.c_str());
+	// A folder of its own beside the libraries: the sample runs that CTest starts
+	// alongside write their statistics and muted players into the shared one.
+	char folder[] = "/tmp/qvhost_stats_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string binDir = folder;
+	for (const char* library : {"server.so", "client.so"})
+		ASSERT_EQ(symlink((qv::BinaryDir() + "/bin/" + library).c_str(), (binDir + "/" + library).c_str()), 0);
+	HostOptions options = SampleOptions();
+	options.binDir = binDir;
+
+	const std::string path = binDir + "/logs/stats.txt";
 	CQvHost host;
-	EXPECT_EQ(host.Run(SampleOptions()), 0);
-	std::ifstream in(path);
-	EXPECT_TRUE(in.good());
+	EXPECT_EQ(host.Run(options), 0);
+	EXPECT_TRUE(std::ifstream(path).good());
 
 	// A run whose level never starts leaves neither the statistics nor the muted players behind.
-	const std::string bans = qv::BinaryDir() + "/bin/mod/voice_ban.dt";
+	const std::string bans = binDir + "/mod/voice_ban.dt";
 	std::remove(path.c_str());
 	std::remove(bans.c_str());
-	HostOptions missing = SampleOptions();
+	HostOptions missing = options;
 	missing.map = "no_such_map";
 	CQvHost failed;
 	EXPECT_EQ(failed.Run(missing), 1);
 	EXPECT_FALSE(std::ifstream(path).good());
 	EXPECT_FALSE(std::ifstream(bans).good());
+	std::filesystem::remove_all(binDir);
 }
 
 TEST(QvHost, MessageOfTheDayIsPublished)
