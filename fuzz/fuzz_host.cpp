@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_host.h"
 
+#include <cstdlib>
+
 #include "brodel1/interface/interface.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -30,6 +32,10 @@ Hosted& TheHosted()
 		options.serverOnly = true;
 		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
 		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
+		// The entity list is a global that empties itself when the process ends;
+		// a level still running then would leave entities only that list held,
+		// which the leak check at exit reports as lost. End it before that.
+		std::atexit([] { TheHosted().host.EndLevel(); });
 		return made;
 	}();
 	return *hosted;

@@ -1,5 +1,6 @@
 #include "client/hud/hud_credits_file.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,10 @@ float ReadFloat(KeyValues* section, const char* key, float fallback)
 	const double number = std::strtod(text, &end);
 	while (end && (*end == ' ' || *end == '\t'))
 		++end;
-	return end != text && end && !*end && std::isfinite(number) ? static_cast<float>(number) : fallback;
+	// A number a float cannot hold (1e99) would become infinity on the way in.
+	return end != text && end && !*end && std::isfinite(number) && std::fabs(number) <= FLT_MAX
+			   ? static_cast<float>(number)
+			   : fallback;
 }
 
 KeyValues* FindSubKey(KeyValues* section, const char* name)

@@ -193,7 +193,7 @@ TEST(CreditsFile, BadNumbersTakeDefaultsLongTextsAreCutAndMissingSectionsKeepThe
 	KeyValues* root = new KeyValues("CreditsFile");
 	const std::string longText(300, 'x');
 	const std::string text = "\"CreditsFile\" { \"CreditsParams\" { \"scrolltime\" \"fast\" \"separation\" \"nan\" "
-							 "\"posx\" \"12\" } \"OutroCreditsNames\" { \"" +
+							 "\"posx\" \"12\" \"posy\" \"1e99 \" } \"OutroCreditsNames\" { \"" +
 							 longText + "\" \"" + longText + "\" \"b\" \"\" } }";
 	ASSERT_TRUE(root->LoadFromBuffer("credits.txt", text.c_str()));
 	CreditsParams params;
@@ -201,6 +201,7 @@ TEST(CreditsFile, BadNumbersTakeDefaultsLongTextsAreCutAndMissingSectionsKeepThe
 	EXPECT_EQ(params.scrollTime, 57.0f);
 	EXPECT_EQ(params.separation, 5.0f);
 	EXPECT_EQ(params.x, 12.0f);
+	EXPECT_EQ(params.y, 2.0f); // beyond what a float holds (kept as text by the blank)
 	EXPECT_EQ(params.pauseBetweenWaves, 2.0f);
 	std::vector<CreditLine> lines;
 	ReadCreditLines(FindCreditsSection(root, "outrocreditsnames"), lines);
