@@ -137,6 +137,8 @@ bool HostMaterial_Parse(const char* text, const char* fileName, HostMaterialReco
 			return Fail(fileName, tokens.Line(), "a block where a key was expected");
 		const std::string key = Lower(token);
 		const int keyLine = tokens.Line();
+		if (key.empty())
+			return Fail(fileName, keyLine, "a key without a name");
 		std::string value;
 		if (!tokens.Next(value, brace))
 			return Fail(fileName, keyLine, "a key without a value");

@@ -66,6 +66,7 @@ TEST(HostMaterialFile, RefusesMalformedText)
 		"\"Sprite\" { \"Proxies\" { \"Sine\" { \"a\" { } } } }",
 		"\"Sprite\" { \"Proxies\" { \"Sine\" { }",
 		"\"Sprite\" { \"Other\" { } }",
+		"\"Sprite\" { \"\" \"4\" }",
 	};
 	for (const char* text : bad)
 	{
