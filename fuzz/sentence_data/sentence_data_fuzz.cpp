@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	text.SaveToBuffer(written);
 	CSentenceData again;
 	again.InitFromBuffer(written);
-	QV_FUZZ_CHECK(again.IsValid() == text.IsValid());
+	// The text form always starts with its version line, so what was written
+	// reads back (a sentence that never read is written empty). The form has no
+	// quoting, so texts with blanks or control bytes need not come back alike.
+	QV_FUZZ_CHECK(again.IsValid());
 	text.GetIntensity(0.5f, 1.0f);
 	text.GetWordForTime(0.5f);
 	text.MakeRunTimeOnly();
