@@ -102,6 +102,9 @@ public:
 		g_host->EndLevel();
 		for (const char* name : {"cl_showerror", "cl_pred_optimize", "cl_smoothtime", "cl_predict"})
 			HostCvar().FindVar(name)->ResetToDefault();
+		// Tests turn client 1's view by hand, and the host keeps it from level to level:
+		// the next level's route starts looking along the start's yaw again.
+		g_host->EngineClient().m_viewAngles.Init();
 	}
 	PredictionLevel(const PredictionLevel&) = delete;
 	PredictionLevel& operator=(const PredictionLevel&) = delete;

@@ -490,6 +490,9 @@ void CHostInput::StartLevel()
 	m_frame = 0;
 	m_active = true;
 	m_mouseButtons = 0;
+	// The script plays again from its first frame, so the joystick it moves is at rest again:
+	// a stick held when the last level ended would else push the new level from frame 0.
+	RunInitEvents();
 }
 
 int CHostInput::RunFrameEvents()

@@ -82,7 +82,7 @@ public:
 	bool HasScript() const { return m_hasScript; }
 	// Plugs in the script's joystick; before the client starts.
 	void RunInitEvents();
-	// The level starts: frames count from 0 again.
+	// The level starts: frames count from 0 again, with the script's joystick back at rest.
 	void StartLevel();
 	// The events of the next client frame, in file order; answers that frame's number.
 	int RunFrameEvents();

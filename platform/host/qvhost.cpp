@@ -741,6 +741,10 @@ void CQvHost::RunTicks(int count)
 		m_globals.curtime = static_cast<float>(m_globals.tickcount) * m_globals.interval_per_tick;
 		m_globals.realtime = m_globals.curtime;
 		Plat_SetClockOverride(true, m_globals.curtime);
+		// The processor clock stands still through the tick too: the game's real-time budgets
+		// (an NPC's tasks per think) then cut nothing short on a busy machine, and a run
+		// does the same work under load as on an idle machine.
+		Plat_SetCPUTicksOverride(true, static_cast<int64_t>(m_globals.tickcount) * 1000000);
 		using Clock = std::chrono::steady_clock;
 		const Clock::time_point serverStart = Clock::now();
 		RunCommandScript(LevelTick());
@@ -784,6 +788,7 @@ void CQvHost::RunTicks(int count)
 		}
 	}
 	Plat_SetClockOverride(false, 0.0);
+	Plat_SetCPUTicksOverride(false, 0);
 }
 
 void CQvHost::QueueUserMessage(int index, const std::vector<uint8_t>& payload)

@@ -8,10 +8,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "platform/host/host_input.h"
+#include "platform/windows/windows_input.h"
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
@@ -232,6 +234,30 @@ TEST(HostInputScript, HeldKeysAndFramesAreOrderedAndBadLinesSkipped)
 	EXPECT_FALSE(script.events[2].down);
 	EXPECT_NE(log.Warnings().find("s.input:6: "), std::string::npos) << log.Warnings();
 	EXPECT_NE(log.Warnings().find("s.input:9: expected \"init joystick BUTTONS [hat]\""), std::string::npos);
+}
+
+TEST(HostInputScript, ALevelStartPlaysTheScriptAgainWithTheStickAtRest)
+{
+	HostInputScript script;
+	ASSERT_EQ(ParseHostInputScript("init joystick 4 hat\n2 joy axis Y 0\n3 joy hat 9000\n", "t.input", script), 0);
+	CHostInput input;
+	input.SetScript(script);
+	input.RunInitEvents();
+	auto position = [] {
+		WinJoyInfoEx info;
+		info.flags = WIN_JOY_RETURNY | WIN_JOY_RETURNPOV;
+		EXPECT_EQ(WinJoyGetPosEx(0, &info), WIN_JOYERR_NOERROR);
+		return std::make_pair(info.ypos, info.pov);
+	};
+	for (int frame = 0; frame < 5; ++frame)
+		input.RunFrameEvents();
+	EXPECT_EQ(position(), std::make_pair(0u, 9000u)) << "held when the level ends";
+	input.StartLevel();
+	EXPECT_EQ(position(), std::make_pair(32768u, WIN_JOY_POVCENTERED)) << "the next level's frame 0";
+	for (int frame = 0; frame < 3; ++frame)
+		input.RunFrameEvents();
+	EXPECT_EQ(position(), std::make_pair(0u, WIN_JOY_POVCENTERED)) << "played again from the start";
+	WinStandInReset();
 }
 
 TEST(HostInputScript, KeyNamesAndCodes)

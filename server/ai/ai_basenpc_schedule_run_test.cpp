@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/brodel0/platform.h"
@@ -56,9 +58,17 @@ public:
 	}
 	bool lowAmmoInterrupts = false;
 	int SelectSchedule() override { return ownChoice ? SCHED_IDLE_WANDER : BaseClass::SelectSchedule(); }
+	// A machine busy with other work: each task takes longer to start than the whole budget.
+	void StartTask(const Task_t* task) override
+	{
+		if (slowStarts)
+			std::this_thread::sleep_for(std::chrono::milliseconds(12));
+		BaseClass::StartTask(task);
+	}
 
 	std::vector<std::string> calls;
 	bool ownChoice = false;
+	bool slowStarts = false;
 };
 
 // A motor with turn gestures of its own, as a blended motor has.
@@ -256,6 +266,18 @@ TEST_F(ScheduleRunTest, TheBudgetStopsFurtherTasksOnlyWhenItMayByTheFakeClock)
 	CAI_BaseNPC::ResetProcessingBudget();
 	EXPECT_FALSE(npc->ShouldStopProcessingTasks(int64_t(1) << 33));
 	EXPECT_TRUE(npc->ShouldStopProcessingTasks((int64_t(1) << 33) - 1));
+}
+
+TEST_F(ScheduleRunTest, UnderTheHostABusyMachineCutsNoThinkShort)
+{
+	// The host keeps the clocks: a tick does the same work however long the machine takes
+	// over it, so a run under load ends as it does on an idle machine.
+	npc->slowStarts = true;
+	npc->SetSchedule(SCHED_IDLE_STAND);
+	RunTicks(static_cast<int>(std::ceil(0.15f / g_engineGlobals->interval_per_tick)));
+	ASSERT_NE(npc->GetTask(), nullptr);
+	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
+	EXPECT_EQ(npc->ScheduleState().iCurTask, 2) << "stop moving and the activity complete in the first think";
 }
 
 TEST_F(ScheduleRunTest, ConditionOperationsHonourTheIgnoreMaskAndTheSchedulesInterrupts)
