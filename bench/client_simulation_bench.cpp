@@ -38,7 +38,7 @@ void BM_ClientTossTick500(benchmark::State& state)
 	for (int i = 0; i < 500; ++i)
 	{
 		CTossed* entity = new CTossed;
-		entity->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+		entity->CollisionProp()->SetSolid(SHAPE_BBOX);
 		entity->CollisionProp()->m_vecMins = Vector(-4, -4, 0);
 		entity->CollisionProp()->m_vecMaxs = Vector(4, 4, 8);
 		entity->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
@@ -87,7 +87,7 @@ void BM_ClientTwelvePelletShot(benchmark::State& state)
 	for (int i = 0; i < 50; ++i)
 	{
 		CTossed* entity = new CTossed;
-		entity->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+		entity->CollisionProp()->SetSolid(SHAPE_BBOX);
 		entity->CollisionProp()->m_vecMaxs = Vector(16, 16, 72);
 		entity->SetAbsOrigin(Vector(-2000.0f + 40.0f * static_cast<float>(i), 0, 0));
 		entities.push_back(entity);

@@ -50,6 +50,8 @@ bool SetUpDirector()
 		camera->SetAbsOrigin(Vector(-480.0f + 120.0f * static_cast<float>(c % 8), -480.0f + 120.0f * (c / 8), 96));
 		DispatchSpawn(camera);
 	}
+	// The director ranks only once the level's clock has started.
+	host->RunTicks(2);
 	KRTVDirectorSystem()->LevelInitPostEntity();
 	KRTVDirector()->SetRelayServer(&g_relay);
 	return KRTVDirector()->HasRelayServer();
@@ -66,14 +68,15 @@ void BM_DirectorRanking32Players64Cameras(benchmark::State& state)
 	int rankings = 0;
 	for (auto _ : state)
 	{
-		KRTVDirector_Rank();
+		// The director ranks on the first frame after a level start, and every half second
+		// after; each timed frame is such a first one (with the shot it then begins).
+		state.PauseTiming();
+		KRTVDirectorSystem()->LevelInitPostEntity();
 		// Binding again empties the history the rankings fill, as its trimming would.
 		if (++rankings % 64 == 0)
-		{
-			state.PauseTiming();
 			KRTVDirector()->SetRelayServer(&g_relay);
-			state.ResumeTiming();
-		}
+		state.ResumeTiming();
+		KRTVDirectorSystem()->FrameUpdatePostEntityThink();
 	}
 	BenchTarget(state, "time < 1 ms", {}, "runs twice a second");
 }

@@ -24,9 +24,15 @@ std::string SixtyKeyScript()
 					   "\tAllowFlipping 1\n\tMeleeWeapon 0\n\tprimary_ammo AR2\n\tsecondary_ammo None\n";
 	for (int i = 0; i < 24; ++i)
 		text += "\tcustom_key_" + std::to_string(i) + " \"value " + std::to_string(i) + "\"\n";
+	// Every slot the record reads, by the key the script gives it.
+	static const char* const kSoundKeys[] = {"empty",		"single_shot", "single_shot_npc", "double_shot",
+											 "double_shot_npc", "burst",	  "reload",			 "reload_npc",
+											 "melee_miss",		"melee_hit",   "melee_hit_world", "special1",
+											 "special2",		"special3"};
+	static_assert(sizeof(kSoundKeys) / sizeof(kSoundKeys[0]) == NUM_SHOOT_SOUND_TYPES, "one key a slot");
 	text += "\tSoundData\n\t{\n";
-	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
-		text += std::string("\t\t") + WeaponSoundKey(i) + " \"Weapon_Pulse." + WeaponSoundKey(i) + "\"\n";
+	for (const char* key : kSoundKeys)
+		text += std::string("\t\t") + key + " \"Weapon_Pulse." + key + "\"\n";
 	return text + "\t}\n}\n";
 }
 

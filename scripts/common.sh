@@ -22,6 +22,8 @@ qv_need_packages() {
   command -v python3 >/dev/null || missing+=(python3)
   # ccache only speeds up rebuilds; take it when the package can be had.
   command -v ccache >/dev/null || [ -n "${QV_NO_CCACHE:-}" ] || missing+=(ccache)
+  # CI's guard that the benchmarks still compile (QV_BENCH_CHECK) needs Google Benchmark's headers.
+  [ -z "${QV_BENCH_CHECK:-}" ] || [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   # LLVM's linker links the libraries and test programs faster than the default one.
   command -v ld.lld >/dev/null || missing+=(lld)
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -229,9 +229,9 @@ bool C_BaseAnimating::ReadRagdollStartPose(Vector* positions, Quaternion* rotati
 
 bool C_BaseAnimating::CollisionWireframeWanted()
 {
-	// Both libraries declare the variable; the host keeps the first registered.
-	const ConVar* var = cvar ? cvar->FindVar("vcollide_wireframe") : nullptr;
-	return (var ? var->GetInt() : vcollide_wireframe.GetInt()) != 0;
+	// Asked by every prop every frame. Both libraries declare the variable and the engine
+	// keeps their values one, so the client's own declaration answers without a lookup by name.
+	return vcollide_wireframe.GetInt() != 0;
 }
 
 void C_BaseAnimating::UpdateOnRemove()

@@ -492,6 +492,22 @@ TEST_F(ShadowTexturePass, OverTheLimitTheLargestIsDrawnAndTheRestShowTheSimpleMa
 	EXPECT_TRUE(Pass(5003).empty()) << "clean cells are kept";
 }
 
+TEST_F(ShadowTexturePass, AmongEqualAreasTheEarlierListedShadowIsDrawnFirst)
+{
+	Shadows().SetShadowDirection(Vector(0, 0, -1));
+	// Mirrored about the view's axis, so both cover the same area of the screen, and listed
+	// before a larger one farther off. Their leaf lists the one made later first.
+	CCaster* listedSecond = Make(Vector(0, 100, 45), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* listedFirst = Make(Vector(0, 100, 15), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* large = Make(Vector(200, 0, 20), Vector(-40, -40, 0), Vector(40, 40, 80));
+	Var("r_shadowmaxrendered")->SetValueInt(2);
+	const std::vector<IClientRenderable*> drawn = Pass(5500);
+	ASSERT_EQ(drawn.size(), 2u);
+	EXPECT_EQ(drawn[0], large);
+	EXPECT_EQ(drawn[1], listedFirst);
+	EXPECT_TRUE(UsingSimple(listedSecond));
+}
+
 TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListedOncePerFrame)
 {
 	CCaster* still = Make(Vector(0, 60, 20), Vector(-10, -10, 0), Vector(10, 10, 20));

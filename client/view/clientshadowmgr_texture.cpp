@@ -49,20 +49,16 @@ public:
 		m_Order.clear();
 	}
 	bool EnumShadow(ClientShadowHandle_t id) override;
-	// Largest area first; equal areas keep their listed order.
+	// Largest area first; equal areas keep their listed order (with a limit on the shadows
+	// drawn, that order decides which of them are).
 	void Sort()
 	{
 		m_Order.resize(m_Entries.size());
 		for (size_t i = 0; i < m_Order.size(); ++i)
 			m_Order[i] = static_cast<int>(i);
-		for (size_t i = 0; i + 1 < m_Order.size(); ++i)
-		{
-			size_t largest = i;
-			for (size_t j = i + 1; j < m_Order.size(); ++j)
-				if (m_Entries[m_Order[j]].area > m_Entries[m_Order[largest]].area)
-					largest = j;
-			std::swap(m_Order[i], m_Order[largest]);
-		}
+		// An area that is not a number ranks last rather than breaking the ordering.
+		auto key = [this](int i) { return std::isnan(m_Entries[i].area) ? -INFINITY : m_Entries[i].area; };
+		std::stable_sort(m_Order.begin(), m_Order.end(), [&key](int a, int b) { return key(a) > key(b); });
 	}
 	int Count() const { return static_cast<int>(m_Entries.size()); }
 	const Entry& Sorted(int i) const { return m_Entries[m_Order[i]]; }

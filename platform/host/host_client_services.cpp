@@ -351,6 +351,9 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	// A silhouette drawn into a shadow texture: counted, not among the frame's draws.
 	if (info.flags & kDrawIntoShadowTexture)
 	{
+		// Tests clear and read this record; left alone it keeps only its newer half.
+		if (m_shadowDraws.size() >= kKeptShadowDraws)
+			m_shadowDraws.erase(m_shadowDraws.begin(), m_shadowDraws.begin() + kKeptShadowDraws / 2);
 		m_shadowDraws.push_back(info.renderable);
 		return 1;
 	}
@@ -372,11 +375,12 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 		// Every bone any consumer uses, as many as a model may have.
 		constexpr int kMaxBones = 128;
 		constexpr int kAllBones = 0x0007FF00;
-		std::vector<Matrix3x4> bones(kMaxBones);
-		draw.bones = info.renderable->SetupBones(bones.data(), kMaxBones, kAllBones, m_time);
+		// One buffer for every draw: the bones are read back into the record at once.
+		m_bones.resize(kMaxBones);
+		draw.bones = info.renderable->SetupBones(m_bones.data(), kMaxBones, kAllBones, m_time);
 		const StudioHdr* header = m_modelInfo && draw.bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
 		if (header)
-			ReadSkeleton(header, bones, draw);
+			ReadSkeleton(header, m_bones, draw);
 		// The face is asked for while the model is drawn; what it hands back lands in this record.
 		m_drawing = &draw;
 		info.renderable->ComputeFlexWeights();
@@ -384,7 +388,7 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	}
 	if (m_printFlex && !draw.flex.empty())
 		PrintFlexChanges(draw);
-	m_draws.push_back(draw);
+	m_draws.push_back(std::move(draw));
 	return 1;
 }
 
@@ -796,13 +800,7 @@ namespace
 // Whether a box lies wholly outside the view's frustum (the four sides and the eye's plane).
 bool CullBoxToView(const HostViewRecord& view, const Vector& mins, const Vector& maxs)
 {
-	Vector forward, right, up;
-	AnglesToVectors(view.angles, &forward, &right, &up);
-	const float tanX = std::tan(view.fov * 0.5f * 3.14159265f / 180.0f);
-	const float tanY = view.aspect > 0.0f ? tanX / view.aspect : tanX;
-	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
-							   forward * tanY - up};
-	for (const Vector& normal : normals)
+	for (const Vector& normal : view.cullNormals)
 	{
 		bool anyInside = false;
 		for (int corner = 0; corner < 8 && !anyInside; ++corner)
@@ -842,6 +840,14 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	record.fov = view.fov;
 	record.aspect = view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
 	record.farZ = view.zFar;
+	// The frustum's planes through the eye, for every box culled in this view.
+	Vector forward, right, up;
+	AnglesToVectors(record.angles, &forward, &right, &up);
+	const float tanX = std::tan(record.fov * 0.5f * 3.14159265f / 180.0f);
+	const float tanY = record.aspect > 0.0f ? tanX / record.aspect : tanX;
+	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
+							   forward * tanY - up};
+	std::copy(std::begin(normals), std::end(normals), record.cullNormals);
 	// A view set up without pass flags and set up again before any world list or draw (a scene's
 	// setup, then its first pass) is one view.
 	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
@@ -1057,7 +1063,7 @@ void CHostClientRenderServices::RenderView::SetAreaBits(const uint8_t* bits, int
 
 bool CHostClientRenderServices::RenderView::IsSkyboxVisibleFromPoint(const Vector&)
 {
-	return engine && engine->m_mapEntities.find("\"sky_camera\"") != std::string::npos;
+	return engine && engine->m_hasSkyCamera;
 }
 
 bool CHostClientRenderServices::RenderView::DoesBoxTouchWaterVolume(const Vector& mins, const Vector& maxs,

@@ -206,6 +206,7 @@ public:
 	int m_maxClients = 1;
 	std::string m_levelName;
 	std::string m_mapEntities; // the level's entity text
+	bool m_hasSkyCamera = false; // whether that text places a "sky_camera" (set by LoadLevelData)
 	bool m_paused = false;
 	bool m_consoleVisible = false;
 	bool m_loading = false;
@@ -309,12 +310,14 @@ public:
 	// Draws with this flag are shadow silhouettes; kept here by renderable until a test clears them.
 	static constexpr int kDrawIntoShadowTexture = 0x40000000;
 	std::vector<IClientRenderable*> m_shadowDraws;
+	static constexpr size_t kKeptShadowDraws = 4096;
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
 	int m_nextInstance = 0;
 
 private:
 	CHostModelDraw* m_drawing = nullptr; // the record of the model being drawn
+	std::vector<Matrix3x4> m_bones;      // the bones of the model being drawn
 };
 
 // One brush model the render view was asked to draw.
@@ -342,6 +345,7 @@ struct HostViewRecord
 	float fov = 0.0f;
 	float aspect = 1.0f; // width over height
 	float farZ = 0.0f;
+	Vector cullNormals[5]; // the eye's plane and the four sides, pointing in
 	int leaves = 0;
 	bool built = false; // a world list was built for it
 	int fade[4] = {0, 0, 0, 0}; // the screen fade drawn over it (alpha 0: none)

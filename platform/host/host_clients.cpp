@@ -23,6 +23,8 @@
 
 namespace
 {
+// The user messages kept for tests when no client takes them (the oldest half goes when full).
+constexpr size_t kMaxMessages = 65536;
 constexpr int kMaxEdicts = CEdictBitSet::kBits;
 // The engine never sends a user message longer than this.
 constexpr int kMaxUserMessageBytes = 255;
@@ -725,6 +727,9 @@ void CHostClients::EndMessage()
 		if (m_current.name == "HudMsg")
 			PrintHudMessage(m_current);
 	}
+	// Without a client to hand them to, nothing else trims the record (see CQvHost::QueueServerMessages).
+	if (m_messages.size() >= kMaxMessages)
+		m_messages.erase(m_messages.begin(), m_messages.begin() + kMaxMessages / 2);
 	m_messages.push_back(std::move(m_current));
 }
 

@@ -58,6 +58,8 @@ bool ReadLumpFile(IFileSystem* fileSystem, const std::string& path, CHostEngineC
 void CHostEngineClient::LoadLevelData(IFileSystem* fileSystem, const std::string& mapName, const std::string& entities)
 {
 	m_ambientLight = Vector(0.1f, 0.1f, 0.1f);
+	// Asked by the view every frame; the text does not change within a level.
+	m_hasSkyCamera = entities.find("\"sky_camera\"") != std::string::npos;
 	const std::string ambient = FirstBlockValue(entities, "ambient");
 	float rgb[3];
 	if (!ambient.empty())

@@ -571,7 +571,6 @@ void* CHostMaterialSystem::QueryInterface(const char* version)
 IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textureGroup, bool complain)
 {
 	std::string key = Lower(name);
-	m_lookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + key);
 	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
 	{
 		if (complain)

@@ -207,7 +207,6 @@ public:
 	int m_screenWide = 640;
 	float m_depthRange[2] = {0.0f, 1.0f};
 	bool m_viewOverride = false;
-	std::vector<std::string> m_lookups; // "group:name" of every lookup
 	std::vector<void*> m_releasedProxyData;
 	// Occlusion queries: a proxy drawn between StartCountingPixels and StopCountingPixels counts
 	// the pixels it covers when the line from the view's eye to its centre is clear (every pixel

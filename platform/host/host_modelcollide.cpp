@@ -179,6 +179,39 @@ const char* CHostModelInfo::GetModelKeyValueText(const model_t* model)
 	return extras ? extras->modelKeys.c_str() : "";
 }
 
+const CHostModelInfo::BrushSummary* CHostModelInfo::BrushModelSummary(int number) const
+{
+	if (!m_trace || number <= 0)
+		return nullptr;
+	// Bounds are asked for every entity every frame: summed once per world, not per call.
+	if (m_brushSummaryTrace != m_trace || m_brushSummaryGeneration != m_trace->Generation())
+	{
+		m_brushSummaries.clear();
+		for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
+		{
+			if (brush.model <= 0)
+				continue;
+			if (static_cast<size_t>(brush.model) >= m_brushSummaries.size())
+				m_brushSummaries.resize(static_cast<size_t>(brush.model) + 1);
+			BrushSummary& summary = m_brushSummaries[static_cast<size_t>(brush.model)];
+			for (int k = 0; k < 3; ++k)
+			{
+				summary.mins[k] = !summary.boxes || brush.box.mins[k] < summary.mins[k] ? brush.box.mins[k]
+																						: summary.mins[k];
+				summary.maxs[k] = !summary.boxes || brush.box.maxs[k] > summary.maxs[k] ? brush.box.maxs[k]
+																						: summary.maxs[k];
+			}
+			summary.contents |= brush.box.contents;
+			++summary.boxes;
+		}
+		m_brushSummaryTrace = m_trace;
+		m_brushSummaryGeneration = m_trace->Generation();
+	}
+	if (static_cast<size_t>(number) >= m_brushSummaries.size() || !m_brushSummaries[static_cast<size_t>(number)].boxes)
+		return nullptr;
+	return &m_brushSummaries[static_cast<size_t>(number)];
+}
+
 int CHostModelInfo::GetModelContents(int modelIndex)
 {
 	const model_t* model = GetModel(modelIndex);
@@ -186,19 +219,16 @@ int CHostModelInfo::GetModelContents(int modelIndex)
 		return 0;
 	if (IsWorldName(GetModelName(model)))
 		return kSolidContents;
-	int number = BrushNumber(GetModelName(model));
-	int contents = 0;
-	for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
-		if (brush.model == number)
-			contents |= brush.box.contents;
-	return contents;
+	const BrushSummary* summary = BrushModelSummary(BrushNumber(GetModelName(model)));
+	return summary ? summary->contents : 0;
 }
 
 void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const
 {
 	mins.Init();
 	maxs.Init();
-	if (GetModelType(model) == 3)
+	const int type = GetModelType(model);
+	if (type == 3)
 	{
 		// Described models are loaded when first asked for; bounds come with them.
 		const DescribedExtras* extras = const_cast<CHostModelInfo*>(this)->Extras(model);
@@ -209,7 +239,7 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 		}
 		return;
 	}
-	if (GetModelType(model) == 2)
+	if (type == 2)
 	{
 		// A sprite stands as a box as wide as it is on both flat axes.
 		const HostSpriteDesc& sprite = SpriteDescription(model);
@@ -217,18 +247,10 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 		mins = -maxs;
 		return;
 	}
-	int number = model && m_trace ? BrushNumber(GetModelName(model)) : 0;
-	bool first = true;
-	for (const CHostEngineTrace::BrushBox& brush : number ? m_trace->BrushBoxes() : std::vector<CHostEngineTrace::BrushBox>())
+	if (const BrushSummary* summary = model ? BrushModelSummary(BrushNumber(GetModelName(model))) : nullptr)
 	{
-		if (brush.model != number)
-			continue;
-		for (int k = 0; k < 3; ++k)
-		{
-			mins[k] = first || brush.box.mins[k] < mins[k] ? brush.box.mins[k] : mins[k];
-			maxs[k] = first || brush.box.maxs[k] > maxs[k] ? brush.box.maxs[k] : maxs[k];
-		}
-		first = false;
+		mins = summary->mins;
+		maxs = summary->maxs;
 	}
 }
 

@@ -877,7 +877,8 @@ const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 	if (index < m_headerLookups.size())
 	{
 		const HeaderLookup& known = m_headerLookups[index];
-		if (known.header && known.generation == m_studioGeneration && known.name == name)
+		if (known.header && known.generation == m_studioGeneration &&
+			known.tableGeneration == m_engine.m_models.Generation())
 			return known.header;
 	}
 	if (GetModelType(model) != 3)
@@ -887,7 +888,7 @@ const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 	{
 		if (index >= m_headerLookups.size())
 			m_headerLookups.resize(index + 1);
-		m_headerLookups[index] = {name, header, m_studioGeneration};
+		m_headerLookups[index] = {header, m_studioGeneration, m_engine.m_models.Generation()};
 	}
 	return header;
 }
@@ -974,8 +975,16 @@ const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* mod
 {
 	if (GetModelType(model) != 3 || !GetStudiomodel(model))
 		return nullptr;
-	auto it = m_extras.find(NormaliseName(GetModelName(model)));
-	return it != m_extras.end() ? &it->second : nullptr;
+	// Bounds are asked for every entity every frame: the lookup is kept with the header's
+	// (entries of m_extras are never removed, so the pointer stays good).
+	HeaderLookup& known = m_headerLookups[static_cast<size_t>(model->index)];
+	if (!known.extrasFound)
+	{
+		auto it = m_extras.find(NormaliseName(GetModelName(model)));
+		known.extras = it != m_extras.end() ? &it->second : nullptr;
+		known.extrasFound = true;
+	}
+	return known.extras;
 }
 
 const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)

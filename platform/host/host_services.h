@@ -42,14 +42,21 @@ public:
 	int32_t Find(const char* name) const;
 	const char* Get(int32_t index) const;
 	int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
-	void Clear() { m_names.clear(); }
+	void Clear()
+	{
+		m_names.clear();
+		++m_generation;
+	}
 	// Takes the next index for a name no lookup answers (index 0 of the models: none).
 	void ReserveEmpty() { m_names.emplace_back(); }
+	// Changes when indices may name other entries than before (names are only ever appended otherwise).
+	uint32_t Generation() const { return m_generation; }
 
 private:
 	std::string m_name;
 	int32_t m_limit;
 	std::vector<std::string> m_names;
+	uint32_t m_generation = 0;
 };
 
 class CHostEngineServer final : public IEngineServer
@@ -423,6 +430,8 @@ public:
 	bool m_initialised = false;
 	std::vector<std::string> m_names; // a test may add names without entries: they resolve to nothing
 	uint32_t m_checksum = 0;
+	bool m_loadedScripts = false; // the entries are those of the scripts m_checksum sums
+	size_t m_loadedEntries = 0;   // how many entries those scripts gave
 	IUniformRandomStream* m_random = nullptr;
 
 private:
@@ -589,15 +598,28 @@ private:
 	CHostPhysics* m_physics = nullptr;
 	IMaterialSystem* m_materials = nullptr;
 	std::vector<std::string> BrushMaterialNames(const model_t* model) const;
+	// A brush model's bounds and contents over its boxes; null when it has none.
+	struct BrushSummary
+	{
+		Vector mins, maxs;
+		int contents = 0;
+		int boxes = 0;
+	};
+	const BrushSummary* BrushModelSummary(int number) const;
+	mutable std::vector<BrushSummary> m_brushSummaries; // by brush model number
+	mutable const CHostEngineTrace* m_brushSummaryTrace = nullptr;
+	mutable int m_brushSummaryGeneration = -1;
 	std::map<std::string, Collision> m_collisions; // by model name
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
 	// The header last found for each model index, asked for every frame by every animated entity: kept
 	// while the index names the same model and no header was replaced (a level reuses indices).
 	struct HeaderLookup
 	{
-		std::string name;
 		const StudioHdr* header = nullptr;
-		uint32_t generation = 0;
+		uint32_t generation = 0;      // of the studio models
+		uint32_t tableGeneration = 0; // of the model precache table
+		bool extrasFound = false;     // whether extras was looked up yet
+		const DescribedExtras* extras = nullptr;
 	};
 	std::vector<HeaderLookup> m_headerLookups;
 	uint32_t m_studioGeneration = 1;

@@ -100,39 +100,52 @@ const Frustum& CHostShadowMgr::GetFlashlightFrustum(ShadowHandle_t handle)
 	return record ? record->frustum : m_noFrustum;
 }
 
-void CHostShadowMgr::AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector&, const QAngle&)
+void CHostShadowMgr::AddReceiver(ShadowHandle_t handle, std::string text)
 {
 	if (Record* record = Get(handle))
 	{
-		char text[48];
-		std::snprintf(text, sizeof(text), "brush %p", static_cast<const void*>(model));
-		record->receivers.push_back(text);
+		m_receiverHandles[text].insert(handle);
+		record->receivers.push_back(std::move(text));
 	}
+}
+
+void CHostShadowMgr::RemoveReceiverFromAll(const std::string& text)
+{
+	auto found = m_receiverHandles.find(text);
+	if (found == m_receiverHandles.end())
+		return;
+	for (ShadowHandle_t handle : found->second)
+	{
+		if (Record* record = Get(handle))
+			for (size_t i = record->receivers.size(); i-- > 0;)
+				if (record->receivers[i] == text)
+					record->receivers.erase(record->receivers.begin() + static_cast<std::ptrdiff_t>(i));
+	}
+	m_receiverHandles.erase(found);
+}
+
+void CHostShadowMgr::AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector&, const QAngle&)
+{
+	char text[48];
+	std::snprintf(text, sizeof(text), "brush %p", static_cast<const void*>(model));
+	AddReceiver(handle, text);
 }
 
 void CHostShadowMgr::RemoveAllShadowsFromBrushModel(const model_t* model)
 {
 	char text[48];
 	std::snprintf(text, sizeof(text), "brush %p", static_cast<const void*>(model));
-	for (Record& record : m_records)
-		for (size_t i = record.receivers.size(); i-- > 0;)
-			if (record.receivers[i] == text)
-				record.receivers.erase(record.receivers.begin() + static_cast<std::ptrdiff_t>(i));
+	RemoveReceiverFromAll(text);
 }
 
 void CHostShadowMgr::AddShadowToModel(ShadowHandle_t handle, unsigned short instance)
 {
-	if (Record* record = Get(handle))
-		record->receivers.push_back("model " + std::to_string(instance));
+	AddReceiver(handle, "model " + std::to_string(instance));
 }
 
 void CHostShadowMgr::RemoveAllShadowsFromModel(unsigned short instance)
 {
-	const std::string text = "model " + std::to_string(instance);
-	for (Record& record : m_records)
-		for (size_t i = record.receivers.size(); i-- > 0;)
-			if (record.receivers[i] == text)
-				record.receivers.erase(record.receivers.begin() + static_cast<std::ptrdiff_t>(i));
+	RemoveReceiverFromAll("model " + std::to_string(instance));
 }
 
 void CHostShadowMgr::ClearExtraClipPlanes(ShadowHandle_t handle)

@@ -4,7 +4,9 @@
 // told it (materials, user data, projection, size, origin, falloff, clip
 // planes, texture coordinates, receivers, enabled). Nothing is drawn; tests,
 // the views lines and the top picture read the records.
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "brodel1/math/vmatrix.h"
@@ -60,7 +62,11 @@ public:
 	}
 	int LiveCount(int kind) const;
 	const std::vector<Record>& Records() const { return m_records; }
-	void Clear() { m_records.clear(); }
+	void Clear()
+	{
+		m_records.clear();
+		m_receiverHandles.clear();
+	}
 	// "shadow: id I type T origin X Y Z size W H" for every enabled, projected shadow; type 1 blobby
 	// (simple material), 2 drawn from the texture page.
 	std::vector<std::string> ShadowLines() const;
@@ -68,6 +74,11 @@ public:
 private:
 	Record* Get(ShadowHandle_t handle) { return handle < m_records.size() && m_records[handle].live ? &m_records[handle] : nullptr; }
 	std::vector<Record> m_records;
+	// By receiver text, the shadows that were given it since it was last removed from all
+	// (some may have dropped it since): a model's removal looks at those alone.
+	std::unordered_map<std::string, std::set<ShadowHandle_t>> m_receiverHandles;
+	void AddReceiver(ShadowHandle_t handle, std::string text);
+	void RemoveReceiverFromAll(const std::string& text);
 	ShadowInfo_t m_none;
 	Frustum m_noFrustum;
 };

@@ -119,25 +119,35 @@ bool CHostSoundEmitter::LoadScripts()
 	std::string manifest = ReadGameFile(kManifest, &found);
 	if (!found)
 		return true;
+	const std::vector<std::string> scripts = HostSoundScripts_ParseManifest(manifest.c_str());
+	std::vector<std::pair<std::string, bool>> texts;
+	uint32_t checksum = Fnv(2166136261u, manifest);
+	for (const std::string& script : scripts)
+	{
+		texts.emplace_back(ReadGameFile(script.c_str(), &found), found);
+		if (found)
+			checksum = Fnv(checksum, texts.back().first);
+	}
+	// Both libraries load the scripts at start-up: the same files, untouched since, are not parsed again.
+	if (m_loadedScripts && checksum == m_checksum && m_names.size() == m_loadedEntries)
+		return true;
 	m_names.clear();
 	m_nameIndex.clear();
 	m_indexedNames = 0;
 	*m_scripts = Scripts();
-	m_checksum = Fnv(2166136261u, manifest);
-	for (const std::string& script : HostSoundScripts_ParseManifest(manifest.c_str()))
+	m_checksum = checksum;
+	for (size_t i = 0; i < scripts.size(); ++i)
 	{
-		std::string text = ReadGameFile(script.c_str(), &found);
-		if (!found)
+		if (!texts[i].second)
 		{
-			Warning("%s: no sound script %s\n", kManifest, script.c_str());
+			Warning("%s: no sound script %s\n", kManifest, scripts[i].c_str());
 			continue;
 		}
-		m_checksum = Fnv(m_checksum, text);
-		for (HostSoundEntry& parsed : HostSoundScripts_Parse(text.c_str()))
-		{
-			AddScriptEntry(parsed, script.c_str());
-		}
+		for (HostSoundEntry& parsed : HostSoundScripts_Parse(texts[i].first.c_str()))
+			AddScriptEntry(parsed, scripts[i].c_str());
 	}
+	m_loadedScripts = true;
+	m_loadedEntries = m_names.size();
 	return true;
 }
 
@@ -171,6 +181,7 @@ void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char*
 void CHostSoundEmitter::UnloadScripts()
 {
 	m_initialised = false;
+	m_loadedScripts = false;
 	m_names.clear();
 	m_nameIndex.clear();
 	m_indexedNames = 0;
@@ -345,6 +356,16 @@ void CHostEngineSound::Print(const std::string& line)
 namespace
 {
 constexpr int kVoiceChannel = 2;
+// The plays are kept for tests to read; past this many the older half goes, so a long
+// run's memory stays flat.
+constexpr size_t kKeptPlays = 4096;
+
+template <class T, class U> void KeepInRecord(std::vector<T>& record, U&& item)
+{
+	if (record.size() >= kKeptPlays)
+		record.erase(record.begin(), record.begin() + kKeptPlays / 2);
+	record.push_back(std::forward<U>(item));
+}
 
 std::string Describe(CHostSoundEmitter* emitter, int entity, const char* channel, const char* wave, float volume,
 					 int level, int pitch, int flags)
@@ -398,7 +419,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 	if (!m_record && !m_print)
 		return;
 	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
-	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
+	KeepInRecord(m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
 					(entry[0] ? std::string(" ") + entry : std::string()));
 	Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
 			  speakerEntity, {}};
@@ -409,7 +430,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 		if (m_print)
 			to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
 	}
-	m_plays.push_back(std::move(play));
+	KeepInRecord(m_plays, std::move(play));
 	if (m_print)
 		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch,
 					   flags) +
@@ -419,7 +440,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,
 								 int flags, int pitch)
 {
-	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	KeepInRecord(m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
 	// Played to every client, client 1 among them.
 	PlayVoice(entityIndex, channel, sample, m_emitter && sample ? m_emitter->DurationOfWave(sample) : 0.0f, true);
 	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
@@ -432,7 +453,7 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sampl
 {
 	if (m_voices && channel == kVoiceChannel)
 		m_voices->Stop(entityIndex);
-	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+	KeepInRecord(m_log, "stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					(sample ? sample : ""));
 	Print("stop ent=" + std::to_string(entityIndex) + " chan=" + std::to_string(channel) + " " +
 		  (sample ? sample : ""));
@@ -441,7 +462,7 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sampl
 void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
 										   float, int, int, int)
 {
-	m_log.push_back("sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+	KeepInRecord(m_log, "sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					std::to_string(sentenceIndex));
 	if (m_voices && m_engine && channel == kVoiceChannel)
 	{
@@ -475,7 +496,7 @@ float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance
 void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float)
 {
 	const char* wave = sample ? sample : "";
-	m_log.push_back(std::string("ambient ") + wave);
+	KeepInRecord(m_log, std::string("ambient ") + wave);
 	if (m_record && m_ambients.size() < 65536)
 		m_ambients.push_back({m_tick ? *m_tick : 0, wave, volume, pitch, flags});
 	if (!m_print)
@@ -489,13 +510,13 @@ void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pi
 
 void CHostEngineSound::SetRoomType(IRecipientFilter&, int roomType)
 {
-	m_log.push_back("dsp room " + std::to_string(roomType));
+	KeepInRecord(m_log, "dsp room " + std::to_string(roomType));
 	Print("dsp room=" + std::to_string(roomType));
 }
 
 void CHostEngineSound::SetPlayerDSP(IRecipientFilter&, int dspType, bool fastReset)
 {
-	m_log.push_back("dsp player " + std::to_string(dspType));
+	KeepInRecord(m_log, "dsp player " + std::to_string(dspType));
 	Print("dsp player=" + std::to_string(dspType) + " fast=" + (fastReset ? "1" : "0"));
 }
 
@@ -509,7 +530,7 @@ void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, con
 			   volume, soundLevel, pitch, flags);
 	if (!m_sound)
 		return;
-	m_sound->m_log.push_back("ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
+	KeepInRecord(m_sound->m_log, "ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
 	if (m_sound->m_print)
 		m_sound->Print(Describe(m_sound->m_emitter, entityIndex, "ambient", sample, volume, soundLevel, pitch, flags) +
 					   " to=" + AllClients(m_sound->m_maxClients));

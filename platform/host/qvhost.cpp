@@ -810,6 +810,15 @@ void CQvHost::QueueServerMessages()
 		else if (message.type < 0 && message.name.rfind("entity ", 0) == 0)
 			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
 	}
+	// Tests read the record's recent end; the older half of what was handed over goes,
+	// so a long run's memory stays flat.
+	constexpr size_t kKeptMessages = 4096;
+	if (m_messagesHandedOver >= kKeptMessages)
+	{
+		const size_t dropped = m_messagesHandedOver - kKeptMessages / 2;
+		sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(dropped));
+		m_messagesHandedOver -= dropped;
+	}
 }
 
 void CQvHost::RunClientFrame() { RunClientFrame(m_globals.curtime, m_globals.interval_per_tick, true); }

@@ -447,3 +447,16 @@ TEST(QvHost, TheRelaysDirectorShotsReachTheClientLibrary)
 	host.GameEvents().RemoveListener(&client);
 	host.GameEvents().RemoveListener(&server);
 }
+
+// A long run plays sounds every tick: the record tests read keeps its newest plays, not all.
+TEST(QvHost, TheSoundRecordKeepsItsNewestPlaysOnly)
+{
+	CHostEngineSound sound;
+	for (int i = 0; i < 20000; ++i)
+		sound.EmitSound(1, 0, ("ambient/hum" + std::to_string(i) + ".wav").c_str(), 1.0f, 0.8f, 0, 100);
+	EXPECT_LE(sound.m_log.size(), 4096u);
+	EXPECT_GE(sound.m_log.size(), 2048u);
+	EXPECT_EQ(sound.m_log.back(), "1 0 ambient/hum19999.wav");
+	EXPECT_EQ(sound.m_log.front(), "1 0 ambient/hum" + std::to_string(20000 - sound.m_log.size()) + ".wav")
+		<< "the oldest kept are the newest before them, in order";
+}

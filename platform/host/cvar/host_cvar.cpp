@@ -132,7 +132,13 @@ const char* CHostCvar::GetCommandLineValue(const char* name)
 
 ConCommandBase* CHostCvar::FindCommandBase(const char* name) const
 {
-	auto it = m_byName.find(Lower(name));
+	if (!name)
+		return nullptr;
+	// Asked for by name every frame by the game: a name already in lower case is looked up as it is.
+	bool lower = true;
+	for (const char* c = name; *c && lower; ++c)
+		lower = !isupper(static_cast<unsigned char>(*c));
+	auto it = lower ? m_byName.find(name) : m_byName.find(Lower(name));
 	return it == m_byName.end() ? nullptr : it->second;
 }
 

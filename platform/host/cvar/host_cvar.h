@@ -53,7 +53,7 @@ private:
 	void ShareValue(ConVar* from);
 
 	std::vector<ConCommandBase*> m_bases;            // registration order
-	std::map<std::string, ConCommandBase*> m_byName; // lower-case name -> first registered
+	std::map<std::string, ConCommandBase*, std::less<>> m_byName; // lower-case name -> first registered
 	// Lower-case names that more than one library declares as a variable, with those variables.
 	std::map<std::string, std::vector<ConVar*>> m_shared;
 	bool m_sharing = false;

@@ -271,12 +271,86 @@ void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_
 			consider(static_cast<SpatialPartitionHandle_t>(i));
 		return;
 	}
-	for (int y = y0; y <= y1; ++y)
-		for (int x = x0; x <= x1; ++x)
-			for (SpatialPartitionHandle_t handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
-				consider(handle);
+	if (query.shape == Shape::Ray)
+	{
+		// A long slanted ray crosses few of the cells of its box: only those are read. The
+		// candidates keep the order a scan of the whole box gives (row by row, each where it
+		// is first met), which decides among hits at the same distance.
+		m_rayCandidates.clear();
+		for (int y = y0; y <= y1; ++y)
+		{
+			int first = x0, last = x1;
+			RowSpan(*query.ray, y, x0, x1, first, last);
+			for (int x = first; x <= last; ++x)
+			{
+				const std::vector<SpatialPartitionHandle_t>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				for (size_t i = 0; i < cell.size(); ++i)
+				{
+					Element& e = m_elements[cell[i]];
+					if (e.stamp == stamp)
+						continue;
+					e.stamp = stamp;
+					if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
+						continue;
+					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, cell[i]};
+					if (found.row != y || found.column != x)
+					{
+						const std::vector<SpatialPartitionHandle_t>& home =
+							m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
+						found.at = static_cast<size_t>(std::find(home.begin(), home.end(), cell[i]) - home.begin());
+					}
+					m_rayCandidates.push_back(found);
+				}
+			}
+		}
+		std::sort(m_rayCandidates.begin(), m_rayCandidates.end(),
+				  [](const RayCandidate& a, const RayCandidate& b)
+				  {
+					  return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at;
+				  });
+		for (const RayCandidate& found : m_rayCandidates)
+			out.push_back(found.handle);
+	}
+	else
+	{
+		for (int y = y0; y <= y1; ++y)
+			for (int x = x0; x <= x1; ++x)
+				for (SpatialPartitionHandle_t handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
+					consider(handle);
+	}
 	for (SpatialPartitionHandle_t handle : m_large)
 		consider(handle);
+}
+
+void CHostSpatialPartition::RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last)
+{
+	first = x0;
+	last = x1;
+	// The edge rows also hold everything beyond the grid: they are read whole.
+	if (y <= 0 || y >= kGridCells - 1)
+		return;
+	// A unit of slack on every side, so rounding never drops a cell the ray touches.
+	constexpr float kSlack = 1.0f;
+	const float rowLow = static_cast<float>(y - kGridCells / 2) * kCellSize - ray.m_vecExtents.y - kSlack;
+	const float rowHigh = static_cast<float>(y + 1 - kGridCells / 2) * kCellSize + ray.m_vecExtents.y + kSlack;
+	float tLow = 0.0f, tHigh = 1.0f;
+	const float dy = ray.m_vecDelta.y;
+	if (std::fabs(dy) > 1e-6f)
+	{
+		float a = (rowLow - ray.m_vecStart.y) / dy, b = (rowHigh - ray.m_vecStart.y) / dy;
+		if (a > b)
+			std::swap(a, b);
+		tLow = std::max(tLow, a);
+		tHigh = std::min(tHigh, b);
+		if (tLow > tHigh)
+		{
+			first = x1 + 1; // the ray passes the row by
+			return;
+		}
+	}
+	const float xa = ray.m_vecStart.x + tLow * ray.m_vecDelta.x, xb = ray.m_vecStart.x + tHigh * ray.m_vecDelta.x;
+	first = std::max(x0, CellOf(std::min(xa, xb) - ray.m_vecExtents.x - kSlack));
+	last = std::min(x1, CellOf(std::max(xa, xb) + ray.m_vecExtents.x + kSlack));
 }
 
 void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const Query& query,

@@ -94,6 +94,8 @@ private:
 	static int CellOf(float coordinate);
 	void Enumerate(SpatialPartitionListMask_t listMask, const Query& query, IPartitionEnumerator* enumerator);
 	void Gather(const Query& query, SpatialPartitionListMask_t lists, std::vector<SpatialPartitionHandle_t>& out);
+	// The cells of row y (within x0..x1) that the ray's swept box can reach.
+	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
 	bool Visible(const Element& e, SpatialPartitionListMask_t lists) const;
 
 	std::vector<Element> m_elements;
@@ -106,6 +108,14 @@ private:
 	int m_depth = 0;
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
+	// A ray's candidates with the place a scan of its whole box of cells would have met them.
+	struct RayCandidate
+	{
+		int row, column;
+		size_t at; // in that cell's list
+		SpatialPartitionHandle_t handle;
+	};
+	std::vector<RayCandidate> m_rayCandidates;
 	int m_liveCount = 0;
 	int m_enumerations = 0;
 	SpatialPartitionListMask_t m_suppressed = 0;

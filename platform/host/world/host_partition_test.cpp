@@ -309,3 +309,59 @@ TEST(HostPartition, AgreesWithABruteForceSearch)
 		ASSERT_EQ(found, expected) << "round " << round;
 	}
 }
+
+// A ray reads only the cells it crosses, yet offers what a search of its whole box of
+// cells offers, in the same order: the elements of its bounding box that it hits. Long
+// slanted rays, swept boxes, rays along a row or a column, and elements over many cells.
+TEST(HostPartition, ARayOffersWhatItsBoxOffersThatItHitsInTheSameOrder)
+{
+	CHostSpatialPartition p;
+	const int count = 600;
+	std::vector<SpatialPartitionHandle_t> handles;
+	uint32_t seed = 777;
+	auto next = [&seed](float lo, float hi)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+	};
+	std::vector<Vector> mins(count), maxs(count);
+	for (int i = 0; i < count; ++i)
+	{
+		handles.push_back(p.CreateHandle(Ent(i)));
+		p.Insert(SPATIAL_SERVER_SOLID_EDICTS, handles[i]);
+		const Vector c(next(-3000, 3000), next(-3000, 3000), next(-100, 100));
+		const float size = next(0, 1) < 0.1f ? next(300, 2500) : next(4, 120);
+		mins[i] = c - Vector(size, size * next(0.3f, 1.0f), 40);
+		maxs[i] = c + Vector(size * next(0.3f, 1.0f), size, 40);
+		p.ElementMoved(handles[i], mins[i], maxs[i]);
+	}
+	for (int round = 0; round < 300; ++round)
+	{
+		const Vector start(next(-3500, 3500), next(-3500, 3500), next(-50, 50));
+		// Up to about ten cells each way, so that the box is searched cell by cell.
+		Vector end = start + Vector(next(-2600, 2600), next(-2600, 2600), next(-50, 50));
+		if (round % 5 == 1)
+			end.y = start.y; // along a row
+		if (round % 5 == 2)
+			end.x = start.x; // along a column
+		if (round % 5 == 3)
+			end = start + Vector(next(-40, 40), next(-40, 40), 0); // within a cell or two
+		Ray ray;
+		const float e = round % 2 ? next(1, 48) : 0.0f;
+		ray.Init(start, end, Vector(-e, -e, -e), Vector(e, e, e));
+		Vector boxMins, boxMaxs;
+		for (int k = 0; k < 3; ++k)
+		{
+			boxMins[k] = std::min(start[k], end[k]) - e;
+			boxMaxs[k] = std::max(start[k], end[k]) + e;
+		}
+		CCollect inBox, alongRay;
+		p.EnumerateElementsInBox(SPATIAL_SERVER_SOLID_EDICTS, boxMins, boxMaxs, false, &inBox);
+		p.EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, &alongRay);
+		std::vector<int> expected;
+		for (int i : inBox.found)
+			if (IsBoxHitByRay(mins[i], maxs[i], ray, 0.0f))
+				expected.push_back(i);
+		ASSERT_EQ(alongRay.found, expected) << "round " << round;
+	}
+}

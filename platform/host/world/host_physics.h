@@ -522,6 +522,7 @@ private:
 		size_t boxCount = 0;
 		float invMass = 0.0f;  // 0: nothing pushes it (static, shadow or asleep)
 		bool active = false;   // awake and moving: it looks for contacts
+		bool canWake = false;  // asleep, and a hard enough hit this step would wake it
 	};
 	struct PairState
 	{
@@ -577,7 +578,12 @@ private:
 	std::vector<Body> m_bodies;            // kept between steps for their memory
 	std::vector<CPhysCollide::Box> m_boxes; // world boxes of the bodies
 	std::vector<std::pair<size_t, size_t>> m_candidates; // body pairs in contact this step
-	std::vector<size_t> m_sweepOrder;                      // bodies by the low x of their bounds
+	// The broad phase: each body in the flat cells its bounds cover, by cell; bodies too big
+	// or too far out for cells are tested against every other.
+	void FindOverlappingPairs();
+	std::vector<std::pair<uint64_t, uint32_t>> m_cellEntries; // (cell, body), sorted
+	std::vector<size_t> m_wideBodies;
+	std::vector<char> m_wide; // by body: whether it is among m_wideBodies
 	std::vector<std::pair<size_t, size_t>> m_overlapping;  // body pairs whose bounds overlap
 	bool m_anyInFluid = false;
 	std::vector<physrecreatedobject_t> m_remap; // of the restore in progress

@@ -198,6 +198,7 @@ void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 		}
 		body.active = o->IsActive();
 		body.invMass = body.active && !o->m_hasShadow ? 1.0f / o->m_mass : 0.0f;
+		body.canWake = !body.active && o->IsMoveable() && o->m_asleep && !o->m_hasShadow;
 		bodies.push_back(body);
 	}
 }
@@ -354,37 +355,115 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 	}
 }
 
+namespace
+{
+// The broad phase's cells, flat over x and y (as the spatial partition's).
+constexpr float kBroadCell = 256.0f;
+// A body over more cells than this along an axis, or this far out, is tested against every other.
+constexpr int kMaxCellSpan = 16;
+constexpr float kMaxCellCoordinate = 1.0e7f;
+
+int CellOf(float coordinate) { return static_cast<int>(std::floor(coordinate / kBroadCell)); }
+
+uint64_t CellKey(int x, int y)
+{
+	return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+}
+
+// A body's bounds grown by the skin, so that two bodies within it of each other share a cell.
+void LooseBounds(const Vector& mins, const Vector& maxs, float* lo, float* hi)
+{
+	lo[0] = mins.x - kTouchSkin, lo[1] = mins.y - kTouchSkin;
+	hi[0] = maxs.x + kTouchSkin, hi[1] = maxs.y + kTouchSkin;
+}
+} // namespace
+
+void CHostPhysicsEnvironment::FindOverlappingPairs()
+{
+	m_cellEntries.clear();
+	m_wideBodies.clear();
+	m_overlapping.clear();
+	for (size_t i = 0; i < m_bodies.size(); ++i)
+	{
+		const Body& body = m_bodies[i];
+		if (std::isnan(body.mins.x) || std::isnan(body.maxs.x)) // such bounds overlap nothing
+			continue;
+		float lo[2], hi[2];
+		LooseBounds(body.mins, body.maxs, lo, hi);
+		bool wide = false;
+		for (int k = 0; k < 2; ++k)
+			wide = wide || !(std::fabs(lo[k]) < kMaxCellCoordinate && std::fabs(hi[k]) < kMaxCellCoordinate) ||
+				   CellOf(hi[k]) - CellOf(lo[k]) >= kMaxCellSpan;
+		if (wide)
+		{
+			m_wideBodies.push_back(i);
+			continue;
+		}
+		for (int x = CellOf(lo[0]); x <= CellOf(hi[0]); ++x)
+			for (int y = CellOf(lo[1]); y <= CellOf(hi[1]); ++y)
+				m_cellEntries.emplace_back(CellKey(x, y), static_cast<uint32_t>(i));
+	}
+	std::sort(m_cellEntries.begin(), m_cellEntries.end());
+
+	// Neither able to move this step (static, held still, or asleep past waking): no contact is resolved.
+	auto takesPart = [](const Body& body) { return body.active || body.canWake; };
+	auto test = [&](size_t i, size_t j)
+	{
+		const Body& a = m_bodies[i];
+		const Body& b = m_bodies[j];
+		if ((takesPart(a) || takesPart(b)) && Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
+			m_overlapping.emplace_back(std::min(i, j), std::max(i, j));
+	};
+	for (size_t first = 0; first < m_cellEntries.size();)
+	{
+		size_t end = first + 1;
+		while (end < m_cellEntries.size() && m_cellEntries[end].first == m_cellEntries[first].first)
+			++end;
+		const uint64_t cell = m_cellEntries[first].first;
+		for (size_t p = first; p < end; ++p)
+		{
+			const Body& a = m_bodies[m_cellEntries[p].second];
+			float loA[2], hiA[2];
+			LooseBounds(a.mins, a.maxs, loA, hiA);
+			for (size_t q = p + 1; q < end; ++q)
+			{
+				const Body& b = m_bodies[m_cellEntries[q].second];
+				float loB[2], hiB[2];
+				LooseBounds(b.mins, b.maxs, loB, hiB);
+				// A pair sharing several cells is taken in one: where their overlap starts.
+				if (CellKey(CellOf(std::max(loA[0], loB[0])), CellOf(std::max(loA[1], loB[1]))) != cell)
+					continue;
+				test(m_cellEntries[p].second, m_cellEntries[q].second);
+			}
+		}
+		first = end;
+	}
+	m_wide.assign(m_bodies.size(), 0);
+	for (size_t i : m_wideBodies)
+		m_wide[i] = 1;
+	for (size_t i : m_wideBodies)
+	{
+		for (size_t j = 0; j < m_bodies.size(); ++j)
+		{
+			// Two wide bodies meet once; NaN bounds meet nothing.
+			if (j == i || (m_wide[j] && j < i) || std::isnan(m_bodies[j].mins.x) || std::isnan(m_bodies[j].maxs.x))
+				continue;
+			test(i, j);
+		}
+	}
+	std::sort(m_overlapping.begin(), m_overlapping.end());
+}
+
 void CHostPhysicsEnvironment::SolveContacts(float dt)
 {
 	CollectBodies(m_bodies);
 	for (auto& entry : m_pairs)
 		entry.second.contact = false;
 
-	// The pairs whose bounds overlap, found by a sweep along x and taken in the
-	// order of a walk over every pair (i, then each j above it): a wake in one
-	// pair decides whether a later pair of still bodies is looked at.
-	std::vector<size_t>& order = m_sweepOrder;
-	order.clear();
-	for (size_t i = 0; i < m_bodies.size(); ++i)
-	{
-		if (!std::isnan(m_bodies[i].mins.x) && !std::isnan(m_bodies[i].maxs.x)) // such bounds overlap nothing
-			order.push_back(i);
-	}
-	std::sort(order.begin(), order.end(),
-			  [this](size_t a, size_t b) { return m_bodies[a].mins.x < m_bodies[b].mins.x; });
-	std::vector<std::pair<size_t, size_t>>& overlapping = m_overlapping;
-	overlapping.clear();
-	for (size_t p = 0; p < order.size(); ++p)
-	{
-		const Body& a = m_bodies[order[p]];
-		for (size_t q = p + 1; q < order.size() && m_bodies[order[q]].mins.x <= a.maxs.x + kTouchSkin; ++q)
-		{
-			const Body& b = m_bodies[order[q]];
-			if (Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
-				overlapping.emplace_back(std::min(order[p], order[q]), std::max(order[p], order[q]));
-		}
-	}
-	std::sort(overlapping.begin(), overlapping.end());
+	// The pairs whose bounds overlap, taken in the order of a walk over every pair (i, then
+	// each j above it): a wake in one pair decides whether a later pair of still bodies is looked at.
+	FindOverlappingPairs();
+	const std::vector<std::pair<size_t, size_t>>& overlapping = m_overlapping;
 
 	std::vector<std::pair<size_t, size_t>>& candidates = m_candidates;
 	candidates.clear();

@@ -632,6 +632,27 @@ TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
 	EXPECT_NEAR(ContactFixture::Z(upper), 50.0f, 0.5f);
 }
 
+// Contacts are found wherever bodies lie: on the lines and corners between the broad
+// phase's cells, and against a floor too large for cells.
+TEST(HostPhysics, StacksRestAcrossCellLinesAndOnAVastFloor)
+{
+	ContactFixture f;
+	CPhysCollide* floor = f.physics.BoxesToCollide({{Vector(-8000, -8000, -10), Vector(8000, 8000, 0)}});
+	ASSERT_NE(floor, nullptr);
+	f.env->CreatePolyObjectStatic(floor, 0, Vector(), QAngle(), &f.params);
+	const Vector bases[] = {Vector(256, 256, 0), Vector(-256, 0, 0), Vector(511.95f, -0.05f, 0), Vector(3000, 3000, 0)};
+	std::vector<std::pair<IPhysicsObject*, IPhysicsObject*>> stacks;
+	for (const Vector& base : bases)
+		stacks.emplace_back(f.Crate(base + Vector(0, 0, 100)), f.Crate(base + Vector(3, 0, 160)));
+	f.Run(3.0f);
+	for (size_t i = 0; i < stacks.size(); ++i)
+	{
+		EXPECT_NEAR(ContactFixture::Z(stacks[i].first), 10.0f, 0.5f) << "stack " << i;
+		EXPECT_NEAR(ContactFixture::Z(stacks[i].second), 30.0f, 0.5f) << "stack " << i;
+	}
+	EXPECT_EQ(f.env->GetActiveObjectCount(), 0);
+}
+
 // A ball's spin and its travel along the floor become one rolling through the
 // contact's friction: a spun ball sets off, a sliding one starts to turn, and a
 // crate pushed the same way never turns.
