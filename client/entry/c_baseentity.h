@@ -328,6 +328,15 @@ public:
 	static void SetPredictionRandomSeed(int seed);
 	// The server's entity takes over from the client's predicted copy.
 	virtual bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted);
+	// The server has sent its own copy of this entity: the id carries the acknowledged bit from now
+	// on, and an entity a command predicted lies dormant from the packet being received until
+	// prediction drops it.
+	void MarkPredictableAcknowledged();
+	// Whether the predicted copy went dormant in a packet before the given one.
+	bool WentDormantAsPredictableBefore(int packet) const
+	{
+		return m_bWentDormantAsPredictable && m_nWentDormantAtPacket < packet;
+	}
 	struct PredictionContext
 	{
 		bool m_bActive = true;
@@ -775,6 +784,8 @@ public:
 	bool m_bMayPredict = false;
 	bool m_bRemovedByPrediction = false;
 	int m_nRemovalCommand = 0;
+	bool m_bWentDormantAsPredictable = false;
+	int m_nWentDormantAtPacket = 0;
 	PredictionContext* m_pPredictionRecord = nullptr;
 	static constexpr int kPredictionSlots = 90;
 	uint8_t* m_apPredictionSlots[kPredictionSlots] = {};
@@ -856,6 +867,8 @@ private:
 
 	void Teardown();
 	void ReleasePredictionState();
+	// Arriving with a predictable id: the copy a command of ours predicted hands over to this entity.
+	void TakeOverPredictedCopy();
 	void InterpolateEntity(float currentTime);
 	void LinkChild(C_BaseEntity* child);
 	void UnlinkChild(C_BaseEntity* child);

@@ -255,6 +255,7 @@ void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
 	case SHOULDTRANSMIT_START:
 		SetDormant(false);
 		UpdatePartitionListEntry();
+		TakeOverPredictedCopy();
 		break;
 	}
 }

@@ -304,6 +304,34 @@ bool C_BaseEntity::OnPredictedEntityRemove(bool, C_BaseEntity* predicted)
 	return true;
 }
 
+void C_BaseEntity::MarkPredictableAcknowledged()
+{
+	CPredictableId id;
+	id.SetRaw(static_cast<uint32_t>(m_PredictableID));
+	id.SetAcknowledged(true);
+	m_PredictableID = static_cast<int>(id.GetRaw());
+	if (IsClientCreated() && !m_bWentDormantAsPredictable)
+	{
+		m_bWentDormantAsPredictable = true;
+		m_nWentDormantAtPacket = prediction ? prediction->GetIncomingPacketNumber() : 0;
+	}
+}
+
+void C_BaseEntity::TakeOverPredictedCopy()
+{
+	CPredictableId id;
+	id.SetRaw(static_cast<uint32_t>(m_PredictableID));
+	if (!id.IsActive())
+		return;
+	MarkPredictableAcknowledged();
+	C_BaseEntity* predicted = FindPredictedByID(id.GetRaw());
+	if (predicted)
+		predicted->MarkPredictableAcknowledged();
+	// An entity that keeps the copy a while leaves it to prediction, which drops it a packet later.
+	if (OnPredictedEntityRemove(false, predicted) && predicted)
+		predicted->Release();
+}
+
 // Frees what prediction kept when the entity goes.
 void C_BaseEntity::ReleasePredictionState()
 {

@@ -388,6 +388,10 @@ void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
 		id.SetRaw(static_cast<uint32_t>(entity->m_PredictableID));
 		if (id.GetAcknowledged())
 		{
+			// The server's copy came with the packet being received: the predicted one lasts
+			// until the next.
+			if (!entity->WentDormantAsPredictableBefore(m_nIncomingPacketNumber))
+				continue;
 			if (C_BaseEntity* server = ClientEntityFromHandle(context->m_hServerEntity))
 				server->OnPredictedEntityRemove(false, entity);
 			entity->Release();

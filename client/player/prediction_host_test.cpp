@@ -16,6 +16,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/c_beam.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/dt_recv.h"
 #include "client/physics/physics.h"
@@ -32,6 +33,8 @@
 #include "client/player/iclientvehicle.h"
 #include "shared/movement/gamemovement.h"
 #include "client/player/prediction.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/dt_send.h"
 #include "shared/effects/ieffects.h"
 #include "client/player/input.h"
 #include "platform/engine/engine_client.h"
@@ -42,6 +45,7 @@
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/random.h"
@@ -1463,4 +1467,141 @@ TEST(PredictionThroughTheHost, AWatchedFieldIsLoggedWithTheTickItRunsAt)
 		EXPECT_GT(std::atoi(line.c_str()), 0) << line;
 	}
 	EXPECT_GT(lines, 0) << log.Text();
+}
+
+// The server's side of a beam a command predicted, as the host carries it: the server makes
+// no predicted beams in this game, so the test sends the entity's arrival with the command's id.
+ServerClass::ServerClass(const char* networkName, SendTable* table)
+	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
+{
+}
+
+namespace
+{
+// Makes one predicted beam the first time the next command of the local player runs.
+class CPredictedBeamMaker : public C_BaseEntity
+{
+public:
+	CPredictedBeamMaker() { InitializeAsClientEntity(nullptr); }
+	void PhysicsSimulate() override
+	{
+		if (!armed || !prediction->IsFirstTimePredicted())
+			return;
+		armed = false;
+		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		beam = C_Beam::BeamCreatePredictable("prediction_host_test.cpp", 7, false, nullptr, 2.0f, player);
+		command = player->GetCurrentCommand() ? player->GetCurrentCommand()->commandNumber : 0;
+	}
+	bool armed = true;
+	C_Beam* beam = nullptr;
+	int command = 0;
+};
+
+// The server's beam as the next packet brings it: one property, the predictable id.
+class CServerBeamArrival
+{
+public:
+	CServerBeamArrival()
+	{
+		m_idProp.m_Type = DPT_Int;
+		m_idProp.m_nBits = 32;
+		m_idProp.m_Flags = PROPF_UNSIGNED;
+	}
+	void Enter(int index, uint32_t predictableId)
+	{
+		const uint32_t words[3] = {predictableId, 0, 0};
+		g_host->EntityUpdates().EnterEntity(index, 1, &m_class, &m_paths, &m_props);
+		g_host->EntityUpdates().ChangedProperty(index, 0, m_idProp, words, std::string());
+	}
+	void Delete(int index) { g_host->EntityUpdates().LeaveEntity(index, true); }
+
+private:
+	ServerClass m_class{"CBeam", nullptr};
+	SendProp m_idProp;
+	std::vector<std::string> m_paths{"beampredictable_id.m_PredictableID"};
+	std::vector<const SendProp*> m_props{&m_idProp};
+};
+
+bool Acknowledged(int predictableId) { return (predictableId & 0x1) != 0; }
+} // namespace
+
+TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrALaterPacketComes)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	constexpr int kServerIndex = 1900;
+	CServerBeamArrival server;
+	struct Case
+	{
+		const char* name;
+		bool serverSends;
+		bool copyBeingRemoved; // the predicted beam is on its way out when the server's arrives
+		bool keptThroughArrival;
+	} cases[] = {
+		// Never confirmed: dropped once its command is acknowledged, and said so.
+		{"no server copy", false, false, false},
+		// The server's copy takes over at once.
+		{"hand-over", true, false, false},
+		// The server's beam keeps a copy on its way out: dormant for the rest of the packet's
+		// frames, dropped with the next packet.
+		{"kept a packet", true, true, true},
+	};
+	SetVar("cl_showerror", "1");
+	for (const Case& c : cases)
+	{
+		auto* maker = new CPredictedBeamMaker;
+		maker->m_bIsPlayerSimulated = 1;
+		player->AddToPlayerSimulationList(maker);
+		{
+			qv::LogCapture quiet;
+			g_host->RunTicks(1);
+		}
+		player->RemoveFromPlayerSimulationList(maker);
+		C_Beam* copy = maker->beam;
+		const int command = maker->command;
+		maker->Release();
+		ASSERT_NE(copy, nullptr) << c.name;
+		ASSERT_TRUE(copy->IsClientCreated()) << c.name;
+		const int id = copy->m_PredictableID;
+		EXPECT_FALSE(Acknowledged(id)) << c.name;
+		EXPECT_EQ(C_BaseEntity::FindPredictedByID(static_cast<uint32_t>(id)), copy) << c.name;
+		if (c.copyBeingRemoved)
+			copy->AddEFlags(EFLAG_KILLME);
+		if (c.serverSends)
+			server.Enter(kServerIndex, static_cast<uint32_t>(id));
+
+		qv::LogCapture log;
+		g_host->RunTicks(1);
+		ASSERT_GE(g_host->Clients().LastQueuedCommandRun(1), command) << c.name << ": acknowledged";
+		C_BaseEntity* arrived = g_EntityList.GetBaseEntity(kServerIndex);
+		if (c.serverSends)
+		{
+			ASSERT_NE(arrived, nullptr) << c.name;
+			EXPECT_TRUE(Acknowledged(arrived->m_PredictableID)) << c.name;
+		}
+		EXPECT_EQ(log.Contains("Removing unack'ed predicted entity:  C_Beam created prediction_host_test.cpp(7)"),
+				  !c.serverSends)
+			<< c.name << "\n"
+			<< log.Text().substr(0, 2000);
+		C_BaseEntity* kept = C_BaseEntity::FindPredictedByID(static_cast<uint32_t>(id));
+		EXPECT_EQ(kept != nullptr, c.keptThroughArrival) << c.name;
+		if (kept)
+		{
+			EXPECT_TRUE(Acknowledged(kept->m_PredictableID)) << c.name;
+			EXPECT_TRUE(arrived->IsMarkedForDeletion()) << c.name << ": the server's beam goes with it";
+			g_host->RunTicks(1);
+			EXPECT_EQ(C_BaseEntity::FindPredictedByID(static_cast<uint32_t>(id)), nullptr)
+				<< c.name << ": dropped with the next packet";
+		}
+		EXPECT_EQ(predictables()->CountPredictables(), 1) << c.name << ": only the local player is left";
+		if (c.serverSends)
+		{
+			server.Delete(kServerIndex);
+			g_host->RunTicks(1);
+			EXPECT_EQ(g_EntityList.GetBaseEntity(kServerIndex), nullptr) << c.name;
+		}
+	}
 }

@@ -2,7 +2,9 @@
 // in the next, and a damaged or misnamed save is refused with a message.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,7 +65,49 @@ std::vector<uint8_t> ServerPart(const std::string& file)
 
 void ExpectRun(const qv::ProgramResult& r) { EXPECT_EQ(r.status, 0) << r.err; }
 
-TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
+// A load counts the saved ticks from a tenth of a second after the save's base time: saved again
+// at once, each tick is that many ticks later (a "never" tick stays never).
+int TicksLaterAfterALoad(const std::string& file)
+{
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
+	if (save.tick <= 0)
+		return 0;
+	const float interval = save.time / static_cast<float>(save.tick);
+	return static_cast<int>((save.baseTime + 0.1f) / interval + 0.5f) - static_cast<int>(save.baseTime / interval + 0.5f);
+}
+
+// The second file is the first but for some 32-bit words, each later by the given count: the
+// saved ticks. Every other byte agrees.
+::testing::AssertionResult SameButTicksLater(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+											 int later)
+{
+	if (first.size() != second.size())
+		return ::testing::AssertionFailure() << "sizes " << first.size() << " and " << second.size();
+	int ticks = 0;
+	for (size_t i = 0; i < first.size(); ++i)
+	{
+		if (first[i] == second[i])
+			continue;
+		int32_t was = 0, now = 0;
+		if (i + 4 <= first.size())
+		{
+			memcpy(&was, &first[i], 4);
+			memcpy(&now, &second[i], 4);
+		}
+		if (i + 4 > first.size() || static_cast<int64_t>(now) - was != later)
+			return ::testing::AssertionFailure() << "byte " << i << " differs, and not as a tick " << later << " later";
+		++ticks;
+		i += 3;
+	}
+	if (!ticks)
+		return ::testing::AssertionFailure() << "no tick came back later";
+	return ::testing::AssertionSuccess() << ticks << " ticks later";
+}
+
+TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFileButForItsTicks)
 {
 	SaveFiles saves;
 	std::string a = saves("a"), b = saves("b");
@@ -75,8 +119,10 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 	ASSERT_GT(first.size(), 100u);
 	// The client's share holds where the client drew its entities, between two
 	// snapshots; a load run for no tick shows them where the server has them.
-	EXPECT_TRUE(ServerPart(first) == ServerPart(ReadFile(SavePath(b))))
-		<< "the host's header, the symbols and the server's bytes all agree";
+	const int later = TicksLaterAfterALoad(first);
+	EXPECT_GE(later, 6);
+	EXPECT_TRUE(SameButTicksLater(ServerPart(first), ServerPart(ReadFile(SavePath(b))), later))
+		<< "the host's header, the symbols and the server's bytes all agree but for the ticks";
 }
 
 // The entity I/O lines a run prints at developer level 2.
@@ -124,7 +170,9 @@ TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 	ExpectRun(RunHost({"--load", a, "--ticks", "0", "--save", b}));
 	ExpectRun(RunHost({"--load", b, "--ticks", "0", "--save", c}));
 	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(b))) << "the restored entities take the lowest edicts";
-	EXPECT_TRUE(ReadFile(SavePath(b)) == ReadFile(SavePath(c)));
+	const std::string second = ReadFile(SavePath(b)), third = ReadFile(SavePath(c));
+	EXPECT_TRUE(SameButTicksLater(std::vector<uint8_t>(second.begin(), second.end()),
+								  std::vector<uint8_t>(third.begin(), third.end()), TicksLaterAfterALoad(second)));
 }
 
 TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)

@@ -612,7 +612,7 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 	EXPECT_EQ(restored.m_pEdict, second->edict());
 	EXPECT_EQ(restored.m_vecPosition, Vector(-9, 2, 3)) << "read with a landmark at the origin";
 	EXPECT_FLOAT_EQ(restored.m_flTime, 2.5f);
-	EXPECT_EQ(restored.m_nTick[0], 130);
+	EXPECT_EQ(restored.m_nTick[0], 137) << "30 ticks after the restore's base tick, 107";
 	EXPECT_EQ(restored.m_nTick[1], -1);
 	EXPECT_EQ(restored.m_worldMatrix[0][3], 1.0f);
 	EXPECT_EQ(restored.m_interval[1], 2.0f);
@@ -668,18 +668,29 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		EXPECT_FLOAT_EQ(read, c.expectRead) << c.what;
 	}
 
-	// Ticks are relative to one base for writing and reading; "never" stays never whatever the bases.
-	CTestSaveRecord record;
-	record->baseTime = 1.5f;
-	int ticks[3] = {130, -1, 100};
-	CSave(record.Get()).WriteTick(ticks, 3);
-	record.RewindForReading();
-	record->baseTime = 3.0f; // base tick 200
-	int read[3] = {};
-	CRestore(record.Get()).ReadTick(read, 3, 0);
-	EXPECT_EQ(read[0], 230);
-	EXPECT_EQ(read[1], -1);
-	EXPECT_EQ(read[2], 200);
+	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the tick a tenth of a
+	// second after the base time of the restore; "never" stays never whatever the bases.
+	const struct
+	{
+		float restoreBaseTime;
+		int read[3];
+	} tickCases[] = {
+		{1.5f, {137, -1, 107}}, // (1.5 + 0.1) / 0.015 + 0.5 = 107.2
+		{3.0f, {237, -1, 207}}, // (3.0 + 0.1) / 0.015 + 0.5 = 207.2
+	};
+	for (const auto& c : tickCases)
+	{
+		CTestSaveRecord record;
+		record->baseTime = 1.5f;
+		int ticks[3] = {130, -1, 100};
+		CSave(record.Get()).WriteTick(ticks, 3);
+		record.RewindForReading();
+		record->baseTime = c.restoreBaseTime;
+		int read[3] = {};
+		CRestore(record.Get()).ReadTick(read, 3, 0);
+		for (int i = 0; i < 3; ++i)
+			EXPECT_EQ(read[i], c.read[i]) << "restored at " << c.restoreBaseTime << ", tick " << ticks[i];
+	}
 
 	// The position that means "no position" is never moved by the landmark.
 	CTestSaveRecord positions;

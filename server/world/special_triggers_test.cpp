@@ -296,7 +296,8 @@ TEST_F(SpecialTriggerTest, RocketFireTriggersAnswerOnlyAShotFromInsideAlsoAfterA
 	ASSERT_NE(rpg, nullptr);
 	if (!rpg->IsTouching(player))
 		rpg->StartTouch(player);
-	RunTicks(10);
+	// The trigger's wait, restored as a tick, ends a tenth of a second later than saved.
+	RunTicks(17);
 	CTriggerRPGFire::OnRocketLaunched(player);
 	RunTicks(2);
 	EXPECT_EQ(ProbeHeard(), std::vector<std::string>{"rpg:fired"});

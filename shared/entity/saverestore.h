@@ -179,3 +179,5 @@ CSaveRestoreData* SaveInit(int size);
 Vector SaveLandmarkOffset(const CSaveRestoreData* data);
 // The tick that saved ticks are relative to: the base time's tick.
 int SaveBaseTick(const CSaveRestoreData* data);
+// The tick restored ticks are counted from: the tick of the base time plus a tenth of a second.
+int RestoreBaseTick(const CSaveRestoreData* data);

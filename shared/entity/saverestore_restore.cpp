@@ -582,10 +582,9 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// The same base as the save: a save right after a load writes the ticks it read. "Never" has a
-	// marker of its own: a level change reads with the new level's base time, and counted from that
-	// like any tick, -1 would come back as a real tick.
-	int base = SaveBaseTick(m_pData);
+	// Counted from a tenth of a second after the base time. "Never" keeps a marker of its own:
+	// counted from that base like any tick, -1 would come back as a real tick a few after the base.
+	int base = RestoreBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
 		values[i] = values[i] == kTickNeverMarker
 						? -1

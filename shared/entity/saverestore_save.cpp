@@ -453,13 +453,19 @@ void CSave::WriteTime(const char* name, const float* values, int count)
 	WriteTimeData(values, count);
 }
 
-int SaveBaseTick(const CSaveRestoreData* data)
+namespace
 {
-	float interval = SaveTickInterval();
-	float tick = data->baseTime / interval + 0.5f;
-	// A base time no tick can hold (a damaged save) counts from 0.
+// The whole number nearest to a time in ticks; a time no tick can hold (a damaged save) counts as 0.
+int TicksOf(float time)
+{
+	float tick = time / SaveTickInterval() + 0.5f;
 	return tick >= static_cast<float>(INT_MIN) && tick < static_cast<float>(INT_MAX) ? static_cast<int>(tick) : 0;
 }
+} // namespace
+
+int SaveBaseTick(const CSaveRestoreData* data) { return TicksOf(data->baseTime); }
+
+int RestoreBaseTick(const CSaveRestoreData* data) { return TicksOf(data->baseTime + 0.1f); }
 
 void CSave::WriteTickData(const int* values, int count)
 {
