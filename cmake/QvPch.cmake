@@ -3,16 +3,25 @@
 # instead of once per file. Only headers that never change while one works are
 # in them, so touching a game header rebuilds no more than it did without them.
 #
-# On by default only when no compiler cache serves the build (no ccache, or
-# CCACHE_DISABLE set when configuring, as a cold CI run does): GCC writes a
-# different precompiled header each time it builds one, so with them the cache
-# could no longer serve one checkout's objects to another.
+# ccache serves files compiled with them once it is told to trust the header
+# (sloppiness pch_defines,time_macros: it cannot see a macro the source defines
+# before the header or a __DATE__ inside it; the precompiled headers hold
+# neither), and not to pass over a header written the moment before the files
+# that read it (include_file_mtime,include_file_ctime). The precompiled header
+# itself comes from the cache too, the same bytes in every checkout, so a clone
+# on the same machine reuses the objects another one compiled.
 set(qv_pch_default OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NOT QV_CCACHE OR "$ENV{CCACHE_DISABLE}"))
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(qv_pch_default ON)
 endif()
-option(QV_PCH "Precompile the standard headers for the game code and the tests (on by default without a compiler cache)"
+option(QV_PCH "Precompile the standard headers for the game code and the tests (on by default with g++)"
   ${qv_pch_default})
+if(QV_PCH AND QV_CCACHE)
+  set(qv_ccache_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${QV_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${qv_ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${qv_ccache_launcher})
+endif()
 
 set(QV_GAME_PCH_HEADERS
   <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <memory> <string> <tuple>
