@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_host.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "brodel1/interface/interface.h"
 #include "fuzz/fuzz_support.h"
@@ -32,10 +33,18 @@ Hosted& TheHosted()
 		options.serverOnly = true;
 		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
 		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
-		// The entity list is a global that empties itself when the process ends;
-		// a level still running then would leave entities only that list held,
-		// which the leak check at exit reports as lost. End it before that.
-		std::atexit([] { TheHosted().host.EndLevel(); });
+		// The entity list is a global that empties itself when the process ends,
+		// while a target's level may still run: the entities only that list held
+		// would look lost to the leak check at exit. Ending the level from an exit
+		// handler is no cure (the pools it frees into are gone by then), so what
+		// the list held is kept where the check can see it.
+		std::atexit(
+			[]
+			{
+				static auto* live = new std::vector<CBaseEntity*>;
+				for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+					live->push_back(entity);
+			});
 		return made;
 	}();
 	return *hosted;
