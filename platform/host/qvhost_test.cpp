@@ -274,15 +274,23 @@ TEST(QvHost, SaveCommentAndChapterUnlocks)
 	host.Server()->LevelShutdown();
 }
 
+// A fresh folder holding only links to the built libraries: what a run writes
+// beside the program lands there, away from the sample runs CTest starts alongside.
+std::string FreshBinaryFolder()
+{
+	char folder[] = "/tmp/qvhost_bin_XXXXXX";
+	if (!mkdtemp(folder))
+		return "";
+	for (const char* library : {"server.so", "client.so"})
+		if (symlink((qv::BinaryDir() + "/bin/" + library).c_str(), (std::string(folder) + "/" + library).c_str()) != 0)
+			return "";
+	return folder;
+}
+
 TEST(QvHost, ShutdownWritesTheStatisticsFile)
 {
-	// A folder of its own beside the libraries: the sample runs that CTest starts
-	// alongside write their statistics and muted players into the shared one.
-	char folder[] = "/tmp/qvhost_stats_XXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
-	const std::string binDir = folder;
-	for (const char* library : {"server.so", "client.so"})
-		ASSERT_EQ(symlink((qv::BinaryDir() + "/bin/" + library).c_str(), (binDir + "/" + library).c_str()), 0);
+	const std::string binDir = FreshBinaryFolder();
+	ASSERT_FALSE(binDir.empty());
 	HostOptions options = SampleOptions();
 	options.binDir = binDir;
 
@@ -301,6 +309,22 @@ TEST(QvHost, ShutdownWritesTheStatisticsFile)
 	EXPECT_EQ(failed.Run(missing), 1);
 	EXPECT_FALSE(std::ifstream(path).good());
 	EXPECT_FALSE(std::ifstream(bans).good());
+	std::filesystem::remove_all(binDir);
+}
+
+TEST(QvHost, APictureByABareNameIsWrittenWhereNoPicturesFolderYetExists)
+{
+	const std::string binDir = FreshBinaryFolder();
+	ASSERT_FALSE(binDir.empty());
+	HostOptions options = SampleOptions();
+	options.binDir = binDir;
+	options.ticks = 2;
+	options.shotPath = "first.png";
+	options.topviewPath = "first_top.png";
+	CQvHost host;
+	EXPECT_EQ(host.Run(options), 0) << host.LastError();
+	EXPECT_TRUE(std::ifstream(binDir + "/shots/first.png").good());
+	EXPECT_TRUE(std::ifstream(binDir + "/shots/first_top.png").good());
 	std::filesystem::remove_all(binDir);
 }
 
