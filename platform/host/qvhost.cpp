@@ -138,15 +138,6 @@ public:
 	CHostGameEventManager* watcher = nullptr;
 };
 CHostRelayServer g_relayServer;
-
-// Where a picture asked for by a bare name goes: beside the program, in a folder
-// made on first use, since a fresh build has none.
-std::string ShotsFolder(const HostOptions& options)
-{
-	const std::string folder = (options.binDir.empty() ? std::string(".") : options.binDir) + "/shots";
-	mkdir(folder.c_str(), 0755);
-	return folder + "/";
-}
 } // namespace
 
 CQvHost::CQvHost() : m_services(new Services), m_commandScript(new HostCmdRun) {}
@@ -1256,7 +1247,7 @@ int CQvHost::Run(const HostOptions& options)
 			else
 			{
 				std::string path = options.topviewPath.find('/') == std::string::npos
-									   ? ShotsFolder(options) + options.topviewPath
+									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.topviewPath
 									   : options.topviewPath;
 				HostTopViewExtras extras;
 				extras.shadows = &m_services->render.shadowMgr;
@@ -1279,7 +1270,7 @@ int CQvHost::Run(const HostOptions& options)
 			{
 				// A bare name joins the other pictures beside the program.
 				std::string path = options.shotPath.find('/') == std::string::npos
-									   ? ShotsFolder(options) + options.shotPath
+									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.shotPath
 									   : options.shotPath;
 				CHostMaterialSystem& materials = m_services->materials;
 				CHostModelRender& models = m_services->render.modelRender;
