@@ -35,6 +35,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/entry/usercmd.h"
 
@@ -84,7 +85,7 @@ TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)
 	const uint8_t grey[4] = {0, 64, 128, 255};
 	ASSERT_TRUE(WriteTgaFile(grey, "client_startup_grey.tga", 2, 2, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8))
 		<< "the start-up bound the writer to the engine's file system";
-	const std::string path = qv::BinaryDir() + "/bin/mod/client_startup_grey.tga";
+	const std::string path = qv::OwnBinDir() + "/mod/client_startup_grey.tga";
 	std::ifstream file(path, std::ios::binary);
 	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	file.close();

@@ -7,6 +7,7 @@
 #include "brodel1/interface/interface.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -33,7 +34,7 @@ CQvHost* NewClientHost(const char* inputScript, int clientFrames)
 	CommandLine()->CreateCmdLine("qvhost -textmode");
 	CQvHost* host = new CQvHost;
 	HostOptions options;
-	options.binDir = qv::BinaryDir() + "/bin";
+	options.binDir = qv::OwnBinDir();
 	options.gameDir = qv::SourceDir() + "/game";
 	options.clientFactory = CreateInterface;
 	options.connectClients = true;

@@ -20,6 +20,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -79,10 +80,10 @@ TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 {
 	ClientTestHost();
 	// The host's write folder comes before the game folder.
-	const std::string written = qv::BinaryDir() + "/bin/mod/maps/office1_cameraInfo.binary";
+	const std::string written = qv::OwnBinDir() + "/mod/maps/office1_cameraInfo.binary";
 	const std::string sample = qv::ReadSourceFile("game/maps/gamelayer_bridges_cameraInfo.binary");
 	ASSERT_FALSE(sample.empty());
-	ASSERT_EQ(system(("mkdir -p '" + qv::BinaryDir() + "/bin/mod/maps'").c_str()), 0);
+	ASSERT_EQ(system(("mkdir -p '" + qv::OwnBinDir() + "/mod/maps'").c_str()), 0);
 	FILE* file = fopen(written.c_str(), "wb");
 	ASSERT_NE(file, nullptr);
 	fwrite(sample.data(), 1, sample.size(), file);

@@ -45,6 +45,7 @@
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -258,7 +259,7 @@ TEST_F(PlayersDemo, MutingNeedsAnAudiblePlayerAndTellsTheServerTheNewMask)
 	ASSERT_TRUE(voice->BanMgr().SaveState(filesystem));
 	std::vector<uint8_t> expected = {1, 0, 0, 0, 'Q', 'V', 'H', 'O', 'S', 'T', ':', '2'};
 	expected.resize(4 + 32, 0);
-	EXPECT_EQ(ReadFile(qv::BinaryDir() + "/bin/mod/voice_ban.dt"), expected);
+	EXPECT_EQ(ReadFile(qv::OwnBinDir() + "/mod/voice_ban.dt"), expected);
 	voice->BanMgr().Term();
 	voice->BanMgr().Init(filesystem);
 	EXPECT_TRUE(voice->IsPlayerBlocked(2));
@@ -850,7 +851,7 @@ TEST_F(PlayersDemo, TheInformationWindowShowsTextFilesPagesAndTableEntries)
 	table->AddString("test_address", sizeof(address), address);
 	window->SetData(CTextWindow::TYPE_INDEX, "Entry", "test_page", nullptr);
 	EXPECT_NE(window->OpenedURL().find("textwindow_temp.html"), std::string::npos) << window->OpenedURL();
-	EXPECT_NE(window->OpenedURL().find("/bin/mod/"), std::string::npos) << "never written into the game folder";
+	EXPECT_NE(window->OpenedURL().find(qv::OwnBinDir() + "/mod/"), std::string::npos) << "never written into the game folder";
 	window->SetData(CTextWindow::TYPE_INDEX, "Entry", "test_address", nullptr);
 	EXPECT_EQ(window->OpenedURL(), "http://example.invalid/motd");
 

@@ -59,7 +59,7 @@ public:
 		g_game->Write("maps/quiet.input", "# the tests press their own keys\n");
 		g_host.reset(new CQvHost);
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = g_game->Path();
 		options.clientFactory = CreateInterface;
 		options.connectClients = true;

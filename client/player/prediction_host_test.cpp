@@ -49,6 +49,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/random.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/movement/imovehelper.h"
 #include "shared/gameplay/shared_random.h"
@@ -66,7 +67,7 @@ public:
 		CommandLine()->CreateCmdLine("qvhost -textmode");
 		g_host.reset(new CQvHost);
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		options.clientFactory = CreateInterface;
 		options.connectClients = true;

@@ -32,6 +32,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -478,7 +479,7 @@ TEST_F(ViewFrameTest, TheSavedGamePictureIsA180By100Targa)
 	Host().RunTicks(1);
 	qv::LogCapture log;
 	renderer.WriteSaveGameScreenshot("view_test_shot.tga");
-	const std::string path = qv::BinaryDir() + "/bin/mod/view_test_shot.tga";
+	const std::string path = qv::OwnBinDir() + "/mod/view_test_shot.tga";
 	std::ifstream file(path, std::ios::binary);
 	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	ASSERT_EQ(bytes.size(), 18u + 180u * 100u * 3u) << log.Text();

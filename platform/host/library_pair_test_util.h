@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 class LibraryPairTest : public ::testing::Test
@@ -12,7 +13,7 @@ protected:
 	void SetUp() override
 	{
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		ASSERT_TRUE(host.Load(options)) << host.LastError();
 		ASSERT_TRUE(host.StartGame()) << host.LastError();

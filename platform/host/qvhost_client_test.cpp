@@ -19,6 +19,7 @@
 #include "platform/host/host_factory.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -26,7 +27,7 @@ namespace
 HostOptions SampleOptions()
 {
 	HostOptions options;
-	options.binDir = qv::BinaryDir() + "/bin";
+	options.binDir = qv::OwnBinDir();
 	options.gameDir = qv::SourceDir() + "/game";
 	return options;
 }

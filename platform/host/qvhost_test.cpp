@@ -3,12 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/profile.h"
@@ -21,6 +18,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -28,7 +26,7 @@ namespace
 HostOptions SampleOptions()
 {
 	HostOptions options;
-	options.binDir = qv::BinaryDir() + "/bin";
+	options.binDir = qv::OwnBinDir();
 	options.gameDir = qv::SourceDir() + "/game";
 	options.map = "office1";
 	return options;
@@ -274,33 +272,22 @@ TEST(QvHost, SaveCommentAndChapterUnlocks)
 	host.Server()->LevelShutdown();
 }
 
-// A fresh folder holding only links to the built libraries: what a run writes
-// beside the program lands there, away from the sample runs CTest starts alongside.
-std::string FreshBinaryFolder()
-{
-	char folder[] = "/tmp/qvhost_bin_XXXXXX";
-	if (!mkdtemp(folder))
-		return "";
-	for (const char* library : {"server.so", "client.so"})
-		if (symlink((qv::BinaryDir() + "/bin/" + library).c_str(), (std::string(folder) + "/" + library).c_str()) != 0)
-			return "";
-	return folder;
-}
-
 TEST(QvHost, ShutdownWritesTheStatisticsFile)
 {
-	const std::string binDir = FreshBinaryFolder();
-	ASSERT_FALSE(binDir.empty());
+	// A folder of this test's alone: the other tests of the program write their
+	// statistics and muted players into the program's own.
+	const qv::BinFolder folder;
+	ASSERT_FALSE(folder.Path().empty());
 	HostOptions options = SampleOptions();
-	options.binDir = binDir;
+	options.binDir = folder.Path();
 
-	const std::string path = binDir + "/logs/stats.txt";
+	const std::string path = folder.Path() + "/logs/stats.txt";
 	CQvHost host;
 	EXPECT_EQ(host.Run(options), 0);
 	EXPECT_TRUE(std::ifstream(path).good());
 
 	// A run whose level never starts leaves neither the statistics nor the muted players behind.
-	const std::string bans = binDir + "/mod/voice_ban.dt";
+	const std::string bans = folder.Path() + "/mod/voice_ban.dt";
 	std::remove(path.c_str());
 	std::remove(bans.c_str());
 	HostOptions missing = options;
@@ -309,13 +296,13 @@ TEST(QvHost, ShutdownWritesTheStatisticsFile)
 	EXPECT_EQ(failed.Run(missing), 1);
 	EXPECT_FALSE(std::ifstream(path).good());
 	EXPECT_FALSE(std::ifstream(bans).good());
-	std::filesystem::remove_all(binDir);
 }
 
 TEST(QvHost, APictureByABareNameIsWrittenWhereNoPicturesFolderYetExists)
 {
-	const std::string binDir = FreshBinaryFolder();
-	ASSERT_FALSE(binDir.empty());
+	const qv::BinFolder folder;
+	ASSERT_FALSE(folder.Path().empty());
+	const std::string binDir = folder.Path();
 	HostOptions options = SampleOptions();
 	options.binDir = binDir;
 	options.ticks = 2;
@@ -325,7 +312,6 @@ TEST(QvHost, APictureByABareNameIsWrittenWhereNoPicturesFolderYetExists)
 	EXPECT_EQ(host.Run(options), 0) << host.LastError();
 	EXPECT_TRUE(std::ifstream(binDir + "/shots/first.png").good());
 	EXPECT_TRUE(std::ifstream(binDir + "/shots/first_top.png").good());
-	std::filesystem::remove_all(binDir);
 }
 
 TEST(QvHost, MessageOfTheDayIsPublished)

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/testing/qv_testing.h"
 
@@ -118,5 +120,40 @@ void ScratchGame::Write(const std::string& path, const std::string& bytes) const
 	if (system(("mkdir -p '" + folder + "'").c_str()) != 0)
 		return;
 	std::ofstream(full, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+BinFolder::BinFolder()
+{
+	char folder[] = "/tmp/qv_bin_XXXXXX";
+	if (!mkdtemp(folder))
+	{
+		fprintf(stderr, "could not make a bin folder under /tmp\n");
+		return;
+	}
+	m_path = folder;
+	// Links to every built module (the game libraries, the file-system module), not copies:
+	// a test links the libraries of this very build.
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(BinaryDir() + "/bin", error))
+	{
+		if (entry.path().extension() != ".so")
+			continue;
+		std::filesystem::create_symlink(entry.path(), m_path + "/" + entry.path().filename().string(), error);
+		if (error)
+			fprintf(stderr, "could not link %s into %s\n", entry.path().c_str(), m_path.c_str());
+	}
+}
+
+BinFolder::~BinFolder()
+{
+	std::error_code error;
+	if (!m_path.empty())
+		std::filesystem::remove_all(m_path, error); // removes the links, never what they point to
+}
+
+const std::string& OwnBinDir()
+{
+	static const std::unique_ptr<BinFolder> folder(new BinFolder);
+	return folder->Path();
 }
 } // namespace qv

@@ -38,4 +38,27 @@ public:
 private:
 	std::string m_path;
 };
+
+// A folder that stands for build/bin when a test runs a host: the built libraries and
+// modules are links to build/bin's, and what the host writes at run time (logs/, mod/
+// with its caches, node graphs and ban list, saves/, shots/) stays the test's own, so
+// test programs and samples that CTest runs side by side never read each other's files.
+// Removed with the object.
+class BinFolder
+{
+public:
+	BinFolder();
+	~BinFolder();
+	BinFolder(const BinFolder&) = delete;
+	BinFolder& operator=(const BinFolder&) = delete;
+
+	const std::string& Path() const { return m_path; }
+
+private:
+	std::string m_path;
+};
+
+// The program's own bin folder, made at its first use and removed when the program ends:
+// the one its in-process hosts run from.
+const std::string& OwnBinDir();
 } // namespace qv

@@ -12,6 +12,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_dynamiclink.h"
@@ -423,7 +424,7 @@ TEST_F(NodeGraphLevelTest, AFileOlderThanTheMapIsBuiltAgainUnlessTheUserSaysNo)
 		TestHost().EndLevel();
 	}
 	// Make the written file a day older than the map's entity text.
-	const std::filesystem::path graph = qv::BinaryDir() + "/bin/mod/" + kGraphFile;
+	const std::filesystem::path graph = qv::OwnBinDir() + "/mod/" + kGraphFile;
 	const std::filesystem::path map = qv::SourceDir() + "/game/maps/nodes_demo.ent";
 	ASSERT_TRUE(std::filesystem::exists(graph));
 	auto age = [&] {

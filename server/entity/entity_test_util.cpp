@@ -19,6 +19,7 @@
 #include "server/effects/effect_record.h"
 #include "server/effects/soundent.h"
 #include "server/entry/server_game.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -52,7 +53,7 @@ HostOptions& TestHostOptions()
 	static HostOptions options = []
 	{
 		HostOptions o;
-		o.binDir = qv::BinaryDir() + "/bin";
+		o.binDir = qv::OwnBinDir();
 		o.gameDir = qv::SourceDir() + "/game";
 		o.serverFactory = CreateInterface;
 		return o;

@@ -15,6 +15,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -26,7 +27,7 @@ protected:
 	{
 		qv::LogCapture quiet;
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		options.serverOnly = true;
 		options.connectClients = true;

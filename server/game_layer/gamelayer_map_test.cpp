@@ -12,6 +12,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -40,7 +41,7 @@ protected:
 	void SetUp() override
 	{
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		options.serverOnly = true; // the host's observer stands for the client
 		options.observeEvents = true;

@@ -16,6 +16,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -36,7 +37,7 @@ protected:
 	void Start(const std::vector<std::string>& commands = {})
 	{
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		options.serverOnly = true;
 		options.observeEvents = true;

@@ -14,6 +14,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/server_game_library.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -54,7 +55,7 @@ const SendProp* FindSendProp(const SendTable* table, const char* name)
 HostOptions SampleOptions()
 {
 	HostOptions options;
-	options.binDir = qv::BinaryDir() + "/bin";
+	options.binDir = qv::OwnBinDir();
 	options.gameDir = qv::SourceDir() + "/game";
 	return options;
 }

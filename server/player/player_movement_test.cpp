@@ -9,6 +9,7 @@
 
 #include "platform/host/qvhost.h"
 #include "platform/host/host_console.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -20,7 +21,7 @@ protected:
 	{
 		qv::LogCapture log;
 		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
+		options.binDir = qv::OwnBinDir();
 		options.gameDir = qv::SourceDir() + "/game";
 		options.serverOnly = true;
 		options.connectClients = true;

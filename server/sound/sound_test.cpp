@@ -22,6 +22,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
@@ -383,7 +384,7 @@ TEST_F(SoundTest, PrecachingReportsMissingEntriesOnceAndTheReslistKeepsPlainMapN
 	// With -makereslists each script sound precached by name is listed once.
 	const std::string saved = CommandLine()->GetCmdLine();
 	CommandLine()->CreateCmdLine("qvhost -makereslists");
-	const std::string file = qv::BinaryDir() + "/bin/mod/reslists/net_demo.snd";
+	const std::string file = qv::OwnBinDir() + "/mod/reslists/net_demo.snd";
 	std::remove(file.c_str());
 	{
 		qv::LogCapture quiet;
@@ -411,7 +412,7 @@ TEST_F(SoundTest, PrecachingReportsMissingEntriesOnceAndTheReslistKeepsPlainMapN
 	}
 	AddSound("Test.Script", "CHAN_ITEM", "qvsfx/test/script.wav");
 	CBaseEntity::PrecacheScriptSound("Test.Script");
-	EXPECT_FALSE(std::ifstream(qv::BinaryDir() + "/bin/mod/escape.snd").good());
+	EXPECT_FALSE(std::ifstream(qv::OwnBinDir() + "/mod/escape.snd").good());
 	g_engineGlobals->mapname = mapName;
 	CommandLine()->CreateCmdLine(saved.c_str());
 	qv::LogCapture quiet;
@@ -897,7 +898,7 @@ TEST_F(SoundscapeTest, LeavingTheLastTriggerFallsBackToTheOtherAndLeavingBothFor
 
 TEST_F(SoundscapeTest, TheMapsOwnFileComesLastAndOnlyWhenItExists)
 {
-	const std::string scripts = qv::BinaryDir() + "/bin/mod/scripts";
+	const std::string scripts = qv::OwnBinDir() + "/mod/scripts";
 	mkdir(scripts.c_str(), 0755);
 	const std::string mapFile = scripts + "/soundscapes_net_demo.txt";
 	std::ofstream(mapFile) << "\"Demo.Extra\"\n{\n\t\"dsp\"\t\"2\"\n}\n\"Bare\" \"value\"\n";
