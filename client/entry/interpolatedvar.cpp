@@ -484,8 +484,17 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 template <class T, int N>
 bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
 {
+	Bracket found;
+	return FindBracket(currentTime, amount, info, found);
+}
+
+template <class T, int N>
+bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, CInterpolationInfo& info,
+											   Bracket& found) const
+{
 	const float target = currentTime - amount;
 	info = CInterpolationInfo();
+	found = Bracket();
 	const Entry* newer = nullptr;
 	int newerAt = -1, at = 0;
 	for (const Entry* e = m_pHead; e; e = e->next, ++at)
@@ -502,44 +511,52 @@ bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float
 		if (!newer)
 		{
 			info.newer = at;
+			found.older = found.newer = e;
 			return true;
 		}
 		if (newer->changeTime - e->changeTime <= 0.0001f)
 		{
 			info.older = info.newer = newerAt;
+			found.older = found.newer = newer;
 			return true;
 		}
 		info.newer = newerAt;
+		found.older = e;
+		found.newer = newer;
 		info.frac = (target - e->changeTime) / (newer->changeTime - e->changeTime);
 		if (info.frac > 2.0f)
 			info.frac = 2.0f;
 		if ((m_fType & INTERPOLATE_LINEAR_ONLY) || !e->next)
 			return true;
 		info.oldest = at + 1;
+		found.oldest = e->next;
 		info.hermite = e->changeTime - e->next->changeTime > 0.0001f;
 		return true;
 	}
 	if (newer)
 	{
 		info.older = info.newer = newerAt;
+		found.older = found.newer = newer;
 		return true;
 	}
 	if (!m_pHead)
 		return false;
 	info.older = info.newer = 0;
+	found.older = found.newer = m_pHead;
 	return true;
 }
 
 template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float currentTime)
 {
 	CInterpolationInfo info;
-	if (!m_pValue || !FindBracketingSamples(currentTime, m_InterpolationAmount, info))
+	Bracket found;
+	if (!m_pValue || !FindBracket(currentTime, m_InterpolationAmount, info, found))
 		return false;
-	const Entry* older = At(info.older);
-	const Entry* newer = At(info.newer);
+	const Entry* older = found.older;
+	const Entry* newer = found.newer;
 	if (info.hermite)
 	{
-		const Entry* oldest = At(info.oldest);
+		const Entry* oldest = found.oldest;
 		for (int i = 0; i < N; ++i)
 		{
 			T p0;
@@ -587,13 +604,14 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 template <class T, int N> void CInterpolatedVarArray<T, N>::GetRateOfChange(float currentTime, T* out)
 {
 	CInterpolationInfo info;
-	if (!FindBracketingSamples(currentTime, m_InterpolationAmount, info))
+	Bracket found;
+	if (!FindBracket(currentTime, m_InterpolationAmount, info, found))
 		return;
-	const Entry* older = At(info.older);
-	const Entry* newer = At(info.newer);
+	const Entry* older = found.older;
+	const Entry* newer = found.newer;
 	if (info.hermite)
 	{
-		const Entry* oldest = At(info.oldest);
+		const Entry* oldest = found.oldest;
 		const float dt = newer->changeTime - older->changeTime;
 		for (int i = 0; i < N; ++i)
 		{

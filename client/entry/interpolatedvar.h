@@ -141,6 +141,14 @@ private:
 	// Frees the oldest entry.
 	void DropTail();
 	const Entry* At(int position) const;
+	// The entries FindBracketingSamples names by position, found by the same walk.
+	struct Bracket
+	{
+		const Entry* older = nullptr;
+		const Entry* newer = nullptr;
+		const Entry* oldest = nullptr;
+	};
+	bool FindBracket(float currentTime, float amount, CInterpolationInfo& info, Bracket& found) const;
 
 	T* m_pValue = nullptr;
 	T m_LastNetworkedValue[N];

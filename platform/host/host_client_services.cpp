@@ -168,11 +168,22 @@ int CHostEngineClient::SentenceIndexFromName(const char* name)
 
 bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
 {
-	Vector forward, right, up;
-	AnglesToVectors(m_cullAngles, &forward, &right, &up);
-	// Inward normals of the four side planes of a 90-degree frustum through the view origin.
-	const Vector normals[4] = {forward + right, forward - right, forward + up, forward - up};
-	for (const Vector& normal : normals)
+	// Asked for every renderable every frame, mostly of one view: its basis is made once.
+	const QAngle& angles = m_cullAngles;
+	if (!m_cullBasisMade || angles.x != m_cullBasisAngles.x || angles.y != m_cullBasisAngles.y ||
+		angles.z != m_cullBasisAngles.z)
+	{
+		Vector forward, right, up;
+		AnglesToVectors(angles, &forward, &right, &up);
+		// Inward normals of the four side planes of a 90-degree frustum through the view origin.
+		m_cullNormals[0] = forward + right;
+		m_cullNormals[1] = forward - right;
+		m_cullNormals[2] = forward + up;
+		m_cullNormals[3] = forward - up;
+		m_cullBasisAngles = angles;
+		m_cullBasisMade = true;
+	}
+	for (const Vector& normal : m_cullNormals)
 	{
 		bool anyInside = false;
 		for (int corner = 0; corner < 8 && !anyInside; ++corner)
@@ -358,6 +369,22 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 		return 1;
 	}
 	CHostModelDraw draw;
+	if (!m_spareDraws.empty())
+	{
+		// An earlier frame's record lends its buffers; every value is this draw's own.
+		CHostModelDraw& spare = m_spareDraws.back();
+		spare.bonePositions.clear();
+		spare.attachments.clear();
+		spare.boneParents.clear();
+		spare.flex.clear();
+		spare.flexSmoothed.clear();
+		draw.bonePositions.swap(spare.bonePositions);
+		draw.attachments.swap(spare.attachments);
+		draw.boneParents.swap(spare.boneParents);
+		draw.flex.swap(spare.flex);
+		draw.flexSmoothed.swap(spare.flexSmoothed);
+		m_spareDraws.pop_back();
+	}
 	draw.entityIndex = info.entityIndex;
 	draw.model = info.model;
 	draw.flags = info.flags;

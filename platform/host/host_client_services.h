@@ -233,6 +233,10 @@ public:
 
 private:
 	CHostGui& m_gui;
+	// The inward normals of CullBox's four side planes, for the angles they were made from.
+	QAngle m_cullBasisAngles;
+	Vector m_cullNormals[4];
+	bool m_cullBasisMade = false;
 	class CTreeQuery;
 	std::unique_ptr<CTreeQuery> m_treeQuery;
 	CHostLeafGrid m_leaves;
@@ -299,6 +303,9 @@ public:
 	void BeginFrame(float time)
 	{
 		m_time = time;
+		// The records go back for the next frame's draws to fill, their buffers kept.
+		for (CHostModelDraw& draw : m_draws)
+			m_spareDraws.push_back(std::move(draw));
 		m_draws.clear();
 	}
 
@@ -317,6 +324,7 @@ public:
 
 private:
 	CHostModelDraw* m_drawing = nullptr; // the record of the model being drawn
+	std::vector<CHostModelDraw> m_spareDraws; // earlier frames' records, for their buffers
 	std::vector<Matrix3x4> m_bones;      // the bones of the model being drawn
 };
 

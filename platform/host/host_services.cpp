@@ -851,7 +851,30 @@ const char* CHostModelInfo::GetModelName(const model_t* model) const
 
 int CHostModelInfo::GetModelType(const model_t* model) const
 {
+	if (!model)
+		return 0;
+	if (m_modelTypesGeneration != m_engine.m_models.Generation())
+	{
+		m_modelTypes.clear();
+		m_modelTypesGeneration = m_engine.m_models.Generation();
+	}
+	const size_t index = static_cast<size_t>(model->index);
+	if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index] >= 0)
+		return m_modelTypes[index];
 	const char* name = GetModelName(model);
+	const int type = ModelTypeOfName(name);
+	// An index's name never changes once the table has one for it.
+	if (name && model->index >= 0)
+	{
+		if (index >= m_modelTypes.size())
+			m_modelTypes.resize(index + 1, -1);
+		m_modelTypes[index] = static_cast<int8_t>(type);
+	}
+	return type;
+}
+
+int CHostModelInfo::ModelTypeOfName(const char* name)
+{
 	if (!name || !name[0])
 		return 0;
 	// Brush models are named "*N" or by the map file; studio models end in ".mdl".

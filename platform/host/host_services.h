@@ -527,6 +527,8 @@ public:
 	int GetModelIndex(const char* name) const override { return m_engine.m_models.Find(name); }
 	const char* GetModelName(const model_t* model) const override;
 	int GetModelType(const model_t* model) const override;
+	// 1 brush ("*N" or a map), 3 studio (".mdl"), 2 anything else (a sprite), 0 none.
+	static int ModelTypeOfName(const char* name);
 	const StudioHdr* GetStudiomodel(const model_t* model) override;
 	// Brush models: the bounds of their boxes; other models: a zero box.
 	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
@@ -623,6 +625,10 @@ private:
 	};
 	std::vector<HeaderLookup> m_headerLookups;
 	uint32_t m_studioGeneration = 1;
+	// The type of each model index, asked for every entity several times a frame: kept while
+	// the model precache table keeps its names (-1: not yet known).
+	mutable std::vector<int8_t> m_modelTypes;
+	mutable uint32_t m_modelTypesGeneration = 0;
 	// A sprite's description, read when first asked for (the default when it has none).
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
