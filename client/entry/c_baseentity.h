@@ -16,6 +16,7 @@
 #include "platform/engine/iclientnetworkable.h"
 #include "client/entry/collisionproperty.h"
 #include "physics_types_binding.h"
+#include "shared/physics/entity_members.h"
 #include "shared/entity/entity_consts.h"
 
 class C_RecipientFilter;
@@ -392,18 +393,7 @@ public:
 	void PhysicsFlyMove();
 	void PhysicsCustom();
 	void PhysicsClampVelocity();
-	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
-	void PhysicsPushEntity(const Vector& push, TraceResult& trace);
-	static int PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
-	void SimulateAngles(float time);
-	void PhysicsAddHalfGravity(float step);
-	void PhysicsAddGravityMove(Vector& move);
-	// "sv_gravity", scaled by the gravity scale unless that is 0.
-	float GetActualGravity() const;
-	// Currents push the base velocity; true when the entity is deeper than its feet.
-	bool PhysicsCheckWater();
-	// Entering liquid halves the fall with "BaseEntity.EnterWater"; leaving plays "BaseEntity.ExitWater".
-	void PhysicsCheckWaterTransition();
+	QV_SHARED_ENTITY_MOVES
 	void ResolveFlyCollision(TraceResult& trace, Vector& move);
 	void ResolveFlyCollisionSlide(TraceResult& trace, Vector& move);
 	void ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity = 0.0f);
@@ -480,16 +470,8 @@ public:
 	// A touch the physics events keep (stamp -1) until they report its end.
 	void PhysicsTouchPairEventDriven(C_BaseEntity* other, const TraceResult& trace);
 	touchlink_t* PhysicsAddTouchLink(C_BaseEntity* other);
-	void PhysicsCheckUntouch();
-	static void PhysicsRemoveTouchLink(C_BaseEntity* owner, touchlink_t* link);
-	static void PhysicsRemoveAllTouchLinks(C_BaseEntity* entity);
-	static const TraceResult& GetTouchTrace();
-	bool IsCurrentlyTouching() const;
-	void* GetDataObject(int type) const;
-	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
-	void* CreateDataObject(int type);
-	void DestroyDataObject(int type);
-	void DestroyAllDataObjects();
+	// Touch links and data objects (shared/physics/entity_links.cpp, entity_dataobjects.cpp).
+	QV_SHARED_ENTITY_TOUCH_LINKS(C_BaseEntity)
 	int touchStamp = 0;
 	CSharedHandle m_hGroundEntity;
 	uint32_t m_nDataObjectMask = 0;

@@ -7,24 +7,14 @@
 #include "brodel1/math/vector.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/movement/view_vectors.h"
 
 class C_BasePlayer;
 class C_BaseCombatWeapon;
 class INetworkStringTable;
 
 // The player's hulls and eye offsets.
-struct CViewVectors
-{
-	Vector m_vView;
-	Vector m_vHullMin;
-	Vector m_vHullMax;
-	Vector m_vDuckHullMin;
-	Vector m_vDuckHullMax;
-	Vector m_vDuckView;
-	Vector m_vObsHullMin;
-	Vector m_vObsHullMax;
-	Vector m_vDeadViewHeight;
-};
+using CViewVectors = ViewVectors;
 
 class C_GameRules : public CAutoGameSystem
 {

@@ -17,6 +17,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/icollideable.h"
+#include "shared/entity/collideable_face.h"
 
 class C_BaseEntity;
 struct datadesc_t;
@@ -49,24 +50,8 @@ public:
 	void Init(C_BaseEntity* owner);
 
 	// --- the engine's collideable face ---
-	IHandleEntity* GetEntityHandle() override;
-	const Vector& OBBMins() const override { return m_vecMins; }
-	const Vector& OBBMaxs() const override { return m_vecMaxs; }
-	void WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const override;
-	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
-	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
-	int GetCollisionModelIndex() override;
-	const model_t* GetCollisionModel() override;
-	const Vector& GetCollisionOrigin() const override;
-	const QAngle& GetCollisionAngles() const override;
-	const Matrix3x4& CollisionToWorldTransform() const override;
-	int GetSolid() const override { return m_Solid; }
-	int GetSolidFlags() const override { return m_usSolidFlags; }
+	QV_COLLIDEABLE_FACE
 	IClientUnknown* GetIClientUnknown() override;
-	int GetCollisionGroup() const override;
-	void WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs) override;
-	bool CanTouchTriggers() const override;
-	const Matrix3x4* GetRootParentToWorldTransform() const override;
 	void NotifyChanged() {}
 	static datadesc_t* GetPredictionDescMap();
 

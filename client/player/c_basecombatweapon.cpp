@@ -170,20 +170,7 @@ void C_BaseCombatWeapon::Spawn()
 	RemoveFlag(kFlagStaticProp);
 	m_iState = WEAPON_NOT_CARRIED;
 	m_nViewModelIndex = 0;
-	if (UsesClipsForAmmo1())
-		m_iClip1 = GetDefaultClip1();
-	else
-	{
-		m_iPrimaryAmmoCount = GetDefaultClip1();
-		m_iClip1 = -1;
-	}
-	if (UsesClipsForAmmo2())
-		m_iClip2 = GetDefaultClip2();
-	else
-	{
-		m_iSecondaryAmmoCount = GetDefaultClip2();
-		m_iClip2 = -1;
-	}
+	SetSpawnClips(*this);
 	SetModel(GetWorldModel());
 	m_Collision.m_usSolidFlags |= kSolidFlagUseTriggerBounds;
 	m_Collision.m_flTriggerBloat = 36.0f;

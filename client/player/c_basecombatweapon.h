@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "client/animation/c_baseanimating.h"
+#include "shared/gameplay/basecombatweapon_shared.h"
 #include "shared/gameplay/weapon_parse.h"
 
 class C_BaseCombatCharacter;
@@ -14,29 +15,6 @@ class C_BasePlayer;
 class C_BaseViewModel;
 struct CHudTexture;
 struct BulletFireInfo_t;
-
-// Weapon states (m_iState).
-enum : int
-{
-	WEAPON_NOT_CARRIED = 0,
-	WEAPON_IS_CARRIED_BY_PLAYER = 1,
-	WEAPON_IS_ACTIVE = 2,
-	WEAPON_IS_ONTARGET = 64,
-};
-
-// One row of a weapon's activity table: what a character shows for baseAct while holding it.
-struct acttable_t
-{
-	int baseAct;
-	int weaponAct;
-	bool required;
-};
-
-struct WeaponProficiencyInfo_t
-{
-	float spreadscale;
-	float bias;
-};
 
 class C_BaseCombatWeapon : public C_BaseAnimating
 {
@@ -89,72 +67,20 @@ public:
 	virtual int GetWorldModelIndex() { return m_iWorldModelIndex; }
 
 	// --- weapon operations ---
-	virtual bool IsPredicted() const { return false; }
-	virtual int GetSubType() { return m_iSubType; }
-	virtual void SetSubType(int subType) { m_iSubType = subType; }
-	virtual void Equip(C_BaseCombatCharacter* owner);
+	QV_COMBAT_WEAPON_ITEM_FRAMES(C_BaseCombatWeapon, C_BaseCombatCharacter)
 	virtual void Drop(const Vector&) {}
 	virtual void UpdateWeaponState(C_BasePlayer* player);
-	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }
-	virtual bool VisibleInWeaponSelection() { return true; }
-	virtual bool HasAmmo();
-	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }
-	virtual bool SendWeaponAnim(int activity);
-	virtual void SendViewModelAnim(int sequence);
-	virtual void SetViewModel();
-	virtual bool HasWeaponIdleTimeElapsed();
-	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }
-	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }
-	virtual bool HasAnyAmmo();
-	virtual bool HasPrimaryAmmo();
-	virtual bool HasSecondaryAmmo();
-	virtual bool CanHolster() { return true; }
-	virtual bool DefaultDeploy(const char* viewModel, const char* worldModel, int activity, const char* animPrefix);
-	virtual bool CanDeploy() { return true; }
-	virtual bool Deploy();
-	virtual bool Holster(C_BaseCombatWeapon* switchingTo = nullptr);
-	virtual C_BaseCombatWeapon* GetLastWeapon() { return this; }
-	virtual void SetWeaponVisible(bool visible);
-	virtual bool IsWeaponVisible();
-	virtual bool ReloadOrSwitchWeapons();
-	virtual void MaintainIdealActivity();
-	virtual void ItemPreFrame() {}
-	virtual void ItemPostFrame();
-	virtual void ItemBusyFrame() {}
-	// Each frame for a carried weapon that is not in hand.
-	virtual void HolsteredFrame() {}
-	virtual void WeaponIdle();
-	virtual void HandleFireOnEmpty();
-	virtual void CheckReload();
-	virtual void FinishReload();
 	// Tops each clip the weapon uses up from the owner's reserve of its ammunition, without animation.
 	void FillClipsFromReserve();
 	virtual void AbortReload();
-	virtual bool Reload();
-	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);
-	virtual void PrimaryAttack();
-	virtual void SecondaryAttack() {}
 	virtual int GetPrimaryAttackActivity() { return 163; }
 	virtual int GetSecondaryAttackActivity() { return 164; }
 	virtual int GetDrawActivity() { return 154; }
-	virtual float GetDefaultAnimSpeed() { return 1.0f; }
 	virtual int GetBulletType() { return 0; }
-	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
-	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }
-	virtual float GetSpreadBias(int) { return 1.0f; }
-	virtual float GetFireRate() { return 0.0f; }
-	virtual int GetMinBurst() { return 1; }
-	virtual int GetMaxBurst() { return 1; }
-	virtual float GetMinRestTime() { return 0.3f; }
-	virtual float GetMaxRestTime() { return 0.6f; }
-	virtual int GetRandomBurst();
-	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
-	virtual void StopWeaponSound(int soundType);
-	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
+	QV_COMBAT_WEAPON_SHOTS
 	// A sequence for the activity (the idle one when it has none) from its start, at a rate
 	// that fits it into duration (at most 12 times its speed; 1 for no duration).
 	virtual void SetActivity(int activity, float duration);
-	virtual void AddViewKick() {}
 	// The bullets of a primary attack, fired by the owner.
 	virtual void FireWeaponBullets(C_BasePlayer* owner, const BulletFireInfo_t& info);
 	virtual const char* GetDeathNoticeName() { return "GetDeathNoticeName not implemented on client yet"; }
@@ -162,32 +88,13 @@ public:
 	// The view model's bob: the common weapon has none.
 	virtual float ComputeViewModelBob() { return 0.0f; }
 	virtual void ApplyViewModelBob(C_BaseViewModel*, Vector&, QAngle&) {}
-	virtual void GetControlPanelInfo(int, const char*& name) { name = nullptr; }
-	virtual void GetControlPanelClassName(int, const char*& name) { name = "panex_screen"; }
 
 	// --- the script record ---
 	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponInfo(m_hWeaponInfo); }
 	WeaponInfoHandle GetWeaponFileInfoHandle() const { return m_hWeaponInfo; }
-	virtual const char* GetViewModel(int viewModelIndex = 0) const;
-	virtual const char* GetWorldModel() const;
-	virtual const char* GetAnimPrefix() const;
-	virtual int GetMaxClip1() const;
-	virtual int GetMaxClip2() const;
-	virtual int GetDefaultClip1() const;
-	virtual int GetDefaultClip2() const;
-	virtual int GetWeight() const;
-	virtual bool AllowsAutoSwitchTo() const;
-	virtual bool AllowsAutoSwitchFrom() const;
-	virtual int GetWeaponFlags() const;
-	virtual int GetSlot() const;
-	virtual int GetPosition() const;
+	QV_COMBAT_WEAPON_SCRIPT_ACCESSORS
 	virtual const char* GetName();
-	virtual const char* GetPrintName() const;
-	virtual const char* GetShootSound(int soundType) const;
-	virtual bool UsesClipsForAmmo1() const { return GetMaxClip1() != -1; }
-	virtual bool UsesClipsForAmmo2() const { return GetMaxClip2() != -1; }
-	bool UsesPrimaryAmmo() const { return m_iPrimaryAmmoType >= 0; }
-	bool UsesSecondaryAmmo() const { return m_iSecondaryAmmoType >= 0; }
+	virtual bool IsMeleeWeapon() const { return GetWpnData().m_bMeleeWeapon; }
 	virtual const unsigned char* GetScriptKey() { return nullptr; }
 	int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
@@ -197,9 +104,6 @@ public:
 	// The record's HUD textures; none until the weapon HUD fills them.
 	const CHudTexture* GetIcon(int which) const;
 
-	virtual int ActivityOverride(int baseAct, bool* required);
-	virtual const acttable_t* ActivityList() { return nullptr; }
-	virtual int ActivityListCount() { return 0; }
 	// Called by a view model of this weapon; true when the weapon handled the event itself.
 	virtual bool ViewModelEventTest(C_BaseViewModel*, const Vector&, const QAngle&, int, const char*) { return false; }
 	virtual void OnViewModelDrawn(C_BaseViewModel*) {}
@@ -264,8 +168,6 @@ public:
 private:
 	// Ammunition the owner holds, through its combat-character face; 0 without one.
 	int OwnerAmmo(int ammoType) const;
-	// Clip 1 (or the owner's count of the primary type) is empty.
-	bool PrimaryEmpty() const;
 };
 
 // The local player's active weapon; none without a local player.

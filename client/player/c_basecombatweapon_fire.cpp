@@ -1,6 +1,7 @@
 // What the client weapon does in its owner's commands, predicted the same way
-// the server runs them: the attack, empty-click, reload and idle logic of the
-// item frame, and the base bullet attack.
+// the server runs them: the empty click, the base bullet attack, starting and
+// finishing a reload. The item frame itself is shared with the server
+// (shared/gameplay/basecombatweapon_fire.cpp).
 #include <algorithm>
 
 #include "brodel1/math/mathlib.h"
@@ -18,16 +19,11 @@
 
 namespace
 {
-
-constexpr int kFullyUnderWater = 3;
-// The reload key, on a bit the client's own input leaves alone (as the server reads it).
-constexpr int BUTTON_RELOAD = 0x2000;
 constexpr float kAutoaimFiveDegrees = 0.08716f;
 constexpr float kMaxBulletRange = 56755.84f;
 // The player's animation events the weapon raises.
 constexpr int kAnimEventAttack = 5;
 constexpr int kAnimEventReload = 7;
-
 
 // The player's animation event of an attack or reload: once per command, not again
 // each time prediction runs the command anew.
@@ -44,75 +40,6 @@ C_BaseCombatWeapon* GetActiveWeapon()
 	return player ? player->GetActiveWeapon() : nullptr;
 }
 
-bool C_BaseCombatWeapon::PrimaryEmpty() const
-{
-	return UsesClipsForAmmo1() ? m_iClip1 < 1 : OwnerAmmo(m_iPrimaryAmmoType) < 1;
-}
-
-void C_BaseCombatWeapon::ItemPostFrame()
-{
-	C_BasePlayer* owner = GetPlayerOwner();
-	if (!owner)
-		return;
-	const float now = ClientCurTime();
-	const int buttons = owner->m_nButtons;
-
-	m_fFireDuration = (buttons & BUTTON_ATTACK) ? m_fFireDuration + ClientFrameTime() : 0.0f;
-	if (UsesClipsForAmmo1())
-		CheckReload();
-
-	bool secondaryFired = false;
-	if ((buttons & BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
-	{
-		if (!UsesSecondaryAmmo() || OwnerAmmo(m_iSecondaryAmmoType) > 0)
-		{
-			SecondaryAttack();
-			if (UsesClipsForAmmo2() && m_iClip2 < 1 && OwnerAmmo(m_iSecondaryAmmoType) > 0)
-			{
-				owner->RemoveAmmo(1, m_iSecondaryAmmoType);
-				m_iClip2 += 1;
-			}
-			secondaryFired = true;
-		}
-		else if (m_flNextEmptySoundTime < now)
-		{
-			WeaponSound(EMPTY);
-			m_flNextSecondaryAttack = m_flNextEmptySoundTime = now + 0.5f;
-		}
-	}
-
-	if (!secondaryFired && (buttons & BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
-	{
-		if (!GetWpnData().m_bMeleeWeapon && PrimaryEmpty())
-			HandleFireOnEmpty();
-		else if (owner->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater)
-		{
-			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.2f;
-			return;
-		}
-		else
-		{
-			// A fresh press fires at once; only a held button keeps to the refire time.
-			if (owner->m_afButtonPressed & BUTTON_ATTACK)
-				m_flNextPrimaryAttack = now;
-			PrimaryAttack();
-		}
-	}
-
-	if ((buttons & BUTTON_RELOAD) && UsesClipsForAmmo1() && !m_bInReload)
-	{
-		Reload();
-		m_fFireDuration = 0.0f;
-	}
-
-	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | BUTTON_RELOAD)))
-	{
-		if (!ReloadOrSwitchWeapons() && !m_bInReload)
-			WeaponIdle();
-	}
-}
-
 void C_BaseCombatWeapon::HandleFireOnEmpty()
 {
 	if (m_bFireOnEmpty)
@@ -127,26 +54,6 @@ void C_BaseCombatWeapon::HandleFireOnEmpty()
 		m_flNextEmptySoundTime = ClientCurTime() + 0.5f;
 	}
 	m_bFireOnEmpty = true;
-}
-
-bool C_BaseCombatWeapon::ReloadOrSwitchWeapons()
-{
-	m_bFireOnEmpty = false;
-	const float now = ClientCurTime();
-	const bool attackTimesPassed = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
-	if (!HasAnyAmmo() && attackTimesPassed)
-	{
-		if (GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
-			return false;
-		C_BaseCombatCharacter* owner = GetOwner();
-		if (!owner || !owner->SwitchToNextWeaponChoice(this))
-			return false;
-		m_flNextPrimaryAttack = now + 0.3f;
-		return true;
-	}
-	if (UsesClipsForAmmo1() && m_iClip1 == 0 && !(GetWeaponFlags() & ITEM_FLAG_NOAUTORELOAD) && attackTimesPassed)
-		return Reload();
-	return false;
 }
 
 void C_BaseCombatWeapon::PrimaryAttack()
@@ -215,8 +122,6 @@ void C_BaseCombatWeapon::FireWeaponBullets(C_BasePlayer* owner, const BulletFire
 
 // --- reloading --------------------------------------------------------------------------------------------
 
-bool C_BaseCombatWeapon::Reload() { return DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD); }
-
 bool C_BaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
 {
 	C_BaseCombatCharacter* owner = GetOwner();
@@ -236,42 +141,6 @@ bool C_BaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activit
 	owner->m_flNextAttack = m_flNextSecondaryAttack = m_flNextPrimaryAttack = done;
 	m_bInReload = true;
 	return true;
-}
-
-void C_BaseCombatWeapon::CheckReload()
-{
-	const float now = ClientCurTime();
-	if (!m_bInReload || m_flNextPrimaryAttack > now)
-		return;
-	C_BasePlayer* player = GetPlayerOwner();
-	if (!m_bReloadsSingly)
-	{
-		FinishReload();
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
-		m_bInReload = false;
-		return;
-	}
-	if (!player)
-		return;
-	if ((player->m_nButtons & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_iClip1 > 0)
-	{
-		m_bInReload = false;
-		return;
-	}
-	if (player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
-	{
-		FinishReload();
-		return;
-	}
-	if (m_iClip1 >= GetMaxClip1())
-	{
-		FinishReload();
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
-		return;
-	}
-	m_iClip1 += 1;
-	player->RemoveAmmo(1, m_iPrimaryAmmoType);
-	Reload();
 }
 
 void C_BaseCombatWeapon::FinishReload()

@@ -186,21 +186,7 @@ void CBaseCombatWeapon::Spawn()
 	m_flNextEmptySoundTime = 0.0f;
 	m_iState = WEAPON_NOT_CARRIED;
 	m_nViewModelIndex = 0;
-	// A weapon without clips keeps its ammunition apart until someone takes it.
-	if (UsesClipsForAmmo1())
-		m_iClip1 = GetDefaultClip1();
-	else
-	{
-		m_iPrimaryAmmoCount = GetDefaultClip1();
-		m_iClip1 = -1;
-	}
-	if (UsesClipsForAmmo2())
-		m_iClip2 = GetDefaultClip2();
-	else
-	{
-		m_iSecondaryAmmoCount = GetDefaultClip2();
-		m_iClip2 = -1;
-	}
+	SetSpawnClips(*this);
 	if (GetWorldModel()[0])
 		SetModel(GetWorldModel());
 	FallInit();

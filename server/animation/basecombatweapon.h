@@ -7,6 +7,7 @@
 // firing, reloading and animation in server/weapons/basecombatweapon_fire.cpp.
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
+#include "shared/gameplay/basecombatweapon_shared.h"
 #include "shared/gameplay/weapon_parse.h"
 #include "shared/animation/activities.h"
 
@@ -14,31 +15,8 @@ class CBaseCombatCharacter;
 class CBasePlayer;
 struct animevent_t;
 
-// Spread scale and bias at one proficiency level.
-struct WeaponProficiencyInfo_t
-{
-	float spreadscale;
-	float bias;
-};
 class CBaseViewModel;
 class IPhysicsConstraint;
-
-// One entry of a weapon's activity table: what a character's activity becomes with this weapon.
-struct acttable_t
-{
-	int baseAct;
-	int weaponAct;
-	bool required; // the character's model must have a sequence for weaponAct
-};
-
-// Carried state of a weapon (m_iState).
-enum : int
-{
-	WEAPON_NOT_CARRIED = 0,
-	WEAPON_IS_CARRIED_BY_PLAYER = 1,
-	WEAPON_IS_ACTIVE = 2,
-	WEAPON_IS_ONTARGET = 64,
-};
 
 // Spawn flags of a weapon.
 enum : int
@@ -82,73 +60,18 @@ public:
 	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
 
 	// --- its own virtual operations ----------------------------------------------------------------
-	virtual bool IsPredicted() const { return false; }
-	virtual int GetSubType() { return m_iSubType; }
-	virtual void SetSubType(int subType) { m_iSubType = subType; }
-	virtual void Equip(CBaseCombatCharacter* owner);
+	QV_COMBAT_WEAPON_ITEM_FRAMES(CBaseCombatWeapon, CBaseCombatCharacter)
 	virtual void Drop(const Vector& velocity);
 	virtual void UpdateActiveState(CBaseCombatCharacter* owner);
-	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }
-	virtual bool VisibleInWeaponSelection() { return true; }
-	virtual bool HasAmmo();
 	virtual void SetPickupTouch();
 	virtual void DefaultTouch(CBaseEntity* other);
-	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }
-
 	// Animation (basecombatweapon_fire.cpp).
-	virtual bool SendWeaponAnim(int activity);
-	virtual void SendViewModelAnim(int sequence);
-	virtual void SetViewModel();
-	virtual bool HasWeaponIdleTimeElapsed();
-	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }
-	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }
-
-	// Ammunition, deploying and holstering.
-	virtual bool HasAnyAmmo();
-	virtual bool HasPrimaryAmmo();
-	virtual bool HasSecondaryAmmo();
-	virtual bool CanHolster() { return true; }
-	virtual bool DefaultDeploy(const char* viewModel, const char* worldModel, int activity, const char* animPrefix);
-	virtual bool CanDeploy() { return true; }
-	virtual bool Deploy();
-	virtual bool Holster(CBaseCombatWeapon* switchingTo = nullptr);
-	virtual CBaseCombatWeapon* GetLastWeapon() { return this; }
-	virtual void SetWeaponVisible(bool visible);
-	virtual bool IsWeaponVisible();
-	virtual bool ReloadOrSwitchWeapons();
-
-	// The item frames the owning player runs every command.
-	virtual void MaintainIdealActivity();
-	// Before the player's command is run, once the owner may attack.
-	virtual void ItemPreFrame() {}
-	virtual void ItemPostFrame();
-	virtual void ItemBusyFrame() {}
-	// Every frame for each carried weapon that is not the active one.
-	virtual void HolsteredFrame() {}
-	virtual void WeaponIdle();
-	virtual void HandleFireOnEmpty();
-	virtual void CheckReload();
-	virtual void FinishReload();
 	virtual void AbortReload() { m_bInReload = false; }
-	virtual bool Reload();
-	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);
-	virtual void PrimaryAttack();
-	virtual void SecondaryAttack() {}
 	virtual int GetPrimaryAttackActivity() { return ACT_VM_PRIMARYATTACK; }
 	virtual int GetSecondaryAttackActivity() { return ACT_VM_SECONDARYATTACK; }
 	virtual int GetDrawActivity() { return ACT_VM_DRAW; }
-	virtual float GetDefaultAnimSpeed() { return 1.0f; }
-	virtual float GetFireRate() { return 0.0f; }
-	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp). The base spread is a fifteen-degree cone.
-	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
-	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }
-	virtual float GetSpreadBias(int) { return 1.0f; }
-	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
-	virtual int GetMinBurst() { return 1; }
-	virtual int GetMaxBurst() { return 1; }
-	virtual int GetRandomBurst();
-	virtual float GetMinRestTime() { return 0.3f; }
-	virtual float GetMaxRestTime() { return 0.6f; }
+	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp).
+	QV_COMBAT_WEAPON_SHOTS
 	virtual int WeaponRangeAttack1Condition(float dot, float distance);
 	virtual int WeaponRangeAttack2Condition(float, float) { return 0; }
 	virtual int WeaponMeleeAttack1Condition(float, float) { return 0; }
@@ -159,46 +82,20 @@ public:
 	virtual void Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter);
 	void HandleAnimEvent(animevent_t* event) override;
 
-	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
-	virtual void StopWeaponSound(int soundType);
 	virtual void SetIdealActivity(int activity, float duration);
-	virtual void AddViewKick() {}
 	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
 	// Virtual so that the item frame's own cost can be timed without the bullets' traces.
 	virtual void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
 	virtual const char* GetWeaponEntityName() const;
 	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
-	virtual void GetControlPanelInfo(int panelIndex, const char*& name) { name = nullptr; }
-	virtual void GetControlPanelClassName(int panelIndex, const char*& name) { name = "panex_screen"; }
 
 	// Script accessors.
-	virtual const char* GetViewModel(int viewModelIndex = 0) const;
-	virtual const char* GetWorldModel() const;
-	virtual const char* GetAnimPrefix() const;
-	virtual int GetMaxClip1() const;
-	virtual int GetMaxClip2() const;
-	virtual int GetDefaultClip1() const;
-	virtual int GetDefaultClip2() const;
-	virtual int GetWeight() const;
-	virtual bool AllowsAutoSwitchTo() const;
-	virtual bool AllowsAutoSwitchFrom() const;
-	virtual int GetWeaponFlags() const;
-	virtual int GetSlot() const;
-	virtual int GetPosition() const;
+	QV_COMBAT_WEAPON_SCRIPT_ACCESSORS
 	virtual const char* GetName() const;
-	virtual const char* GetPrintName() const;
-	virtual const char* GetShootSound(int index) const;
 	virtual bool IsMeleeWeapon() const;
-	virtual bool UsesClipsForAmmo1() const { return GetMaxClip1() != -1; }
-	virtual bool UsesClipsForAmmo2() const { return GetMaxClip2() != -1; }
 	virtual const unsigned char* GetScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
-
-	// The first table entry for the activity gives the weapon's one (and sets required); else the activity.
-	virtual int ActivityOverride(int baseAct, bool* required);
-	virtual const acttable_t* ActivityList() { return nullptr; }
-	virtual int ActivityListCount() { return 0; }
 
 	// World life.
 	virtual void FallInit();
@@ -217,8 +114,6 @@ public:
 	// --- owner and lock -------------------------------------------------------------------------------
 	CBaseCombatCharacter* GetOwner() const;
 	void SetOwner(CBaseCombatCharacter* owner);
-	bool UsesPrimaryAmmo() const { return m_iPrimaryAmmoType >= 0; }
-	bool UsesSecondaryAmmo() const { return m_iSecondaryAmmoType >= 0; }
 	void Lock(float seconds, CBaseEntity* locker);
 	bool IsLocked(CBaseEntity* asker) const;
 	void SetRemoveable(bool removeable) { m_bRemoveable = removeable; }

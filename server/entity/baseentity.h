@@ -17,6 +17,7 @@
 #include "server/entry/networkproperty.h"
 #include "shared/entity/predictableid.h"
 #include "shared/entity/string_t.h"
+#include "shared/physics/entity_members.h"
 
 class CBaseEntity;
 class CBaseAnimating;
@@ -476,16 +477,7 @@ public:
 	void NotifyPlayerIfPlayer(const QAngle& angles);
 	void PushPlayerIfPlayer(const Vector& velocity);
 	// Movement primitives (physics_move.cpp).
-	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
-	void PhysicsPushEntity(const Vector& push, TraceResult& trace);
-	// Answers the blocked bits: 0x1 a floor, 0x2 a wall or step.
-	static int PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
-	void SimulateAngles(float time);
-	void PhysicsAddHalfGravity(float step);
-	void PhysicsAddGravityMove(Vector& move);
-	float GetActualGravity() const;
-	bool PhysicsCheckWater();
-	void PhysicsCheckWaterTransition();
+	QV_SHARED_ENTITY_MOVES
 	// Step movement (physics_step.cpp).
 	void RunStepSimulation(float elapsed);
 	void UpdateStepSimulationMode();
@@ -612,20 +604,8 @@ public:
 	// The same for a touch the physics events keep (never ended by the untouch check).
 	void PhysicsTouchPairEventDriven(CBaseEntity* other, const TraceResult& trace);
 	touchlink_t* PhysicsAddTouchLink(CBaseEntity* other);
-	// Ends the links that the entity's latest touch pass did not refresh.
-	void PhysicsCheckUntouch();
-	static void PhysicsRemoveTouchLink(CBaseEntity* owner, touchlink_t* link);
-	// Drops every touch link of the entity; the others end their touches with it.
-	static void PhysicsRemoveAllTouchLinks(CBaseEntity* entity);
-	// The trace of the touch being reported, for touch callbacks.
-	static const TraceResult& GetTouchTrace();
-	bool IsCurrentlyTouching() const;
-	// Optional per-entity records by type (shared/physics/entity_dataobjects.cpp).
-	void* GetDataObject(int type) const;
-	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
-	void* CreateDataObject(int type);
-	void DestroyDataObject(int type);
-	void DestroyAllDataObjects();
+	// Touch links and data objects (shared/physics/entity_links.cpp, entity_dataobjects.cpp).
+	QV_SHARED_ENTITY_TOUCH_LINKS(CBaseEntity)
 
 	// --- response contexts -----------------------------------------------------------------
 	void AddContext(const char* text);

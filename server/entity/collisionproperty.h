@@ -6,6 +6,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/icollideable.h"
+#include "shared/entity/collideable_face.h"
 #include "shared/entity/datadesc.h"
 
 class CBaseEntity;
@@ -38,24 +39,8 @@ public:
 	void Init(CBaseEntity* owner);
 
 	// ICollideable
-	IHandleEntity* GetEntityHandle() override;
-	const Vector& OBBMins() const override { return m_vecMins; }
-	const Vector& OBBMaxs() const override { return m_vecMaxs; }
-	void WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const override;
-	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
-	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
-	int GetCollisionModelIndex() override;
-	const model_t* GetCollisionModel() override;
-	const Vector& GetCollisionOrigin() const override;
-	const QAngle& GetCollisionAngles() const override;
-	const Matrix3x4& CollisionToWorldTransform() const override;
-	int GetSolid() const override { return m_Solid; }
-	int GetSolidFlags() const override { return m_usSolidFlags; }
+	QV_COLLIDEABLE_FACE
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
-	int GetCollisionGroup() const override;
-	void WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs) override;
-	bool CanTouchTriggers() const override;
-	const Matrix3x4* GetRootParentToWorldTransform() const override;
 	virtual void NetworkStateChanged();
 	virtual datadesc_t* GetPredDescMap();
 	virtual datadesc_t* GetDataDescMap();

@@ -150,15 +150,7 @@ void CNPC_CombineCamera::Spawn()
 
 int CNPC_CombineCamera::Classify() { return m_bEnabled ? CLASS_MILITARY : CLASS_NONE; }
 
-Vector CNPC_CombineCamera::GetShootOffset(int)
-{
-	const StudioHdr* header = GetStudioHeader();
-	if (!header)
-		return Vector(0, 0, -64);
-	Vector eye;
-	GetEyePosition(header, eye);
-	return eye;
-}
+Vector CNPC_CombineCamera::GetShootOffset(int) { return DefenceShootOffset(this); }
 
 Vector CNPC_CombineCamera::EyePosition() { return GetAbsOrigin() + GetShootOffset(GetActivity()); }
 
@@ -176,14 +168,7 @@ float CNPC_CombineCamera::MaxYawSpeed() { return m_hEnemyTarget.Get() ? 180.0f :
 
 bool CNPC_CombineCamera::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
 {
-	CBaseEntity* inTheWay = nullptr;
-	if (BaseClass::FVisible(entity, traceMask, &inTheWay))
-		return true;
-	if (inTheWay && inTheWay->GetCombatCharacter() && GetRelationshipDisposition(inTheWay) == D_HT)
-		return true;
-	if (blocker)
-		*blocker = inTheWay;
-	return false;
+	return DefenceFVisible(this, entity, traceMask, blocker);
 }
 
 bool CNPC_CombineCamera::IsValidEnemy(CBaseEntity* entity)
@@ -430,20 +415,9 @@ void CNPC_CombineCamera::UpdateFlash()
 
 int CNPC_CombineCamera::OnTakeDamage(const CTakeDamageInfo& info)
 {
-	if (GetTakeDamage() == DAMAGEABLE_NO)
-		return 0;
-	CTakeDamageInfo taken = info;
-	if (!m_bActive)
-		taken.ScaleDamage(0.1f);
-	if (m_iMinHealthDmg > taken.GetDamage())
-		return 0;
-	SetHealth(GetHealth() - DamageAsInt(taken.GetDamage()));
-	if (GetHealth() > 0)
-		return 1;
-	SetHealth(0);
-	SetTakeDamage(DAMAGEABLE_NO);
-	RemoveFlag(FL_NPC);
-	ExplosionCreate(GetAbsOrigin(), GetLocalAngles(), this, 100, 100, SF_ENVEXPLOSION_NODAMAGE);
+	const DefenceDamage result = DefenceTakeDamage(this, info, m_bActive, m_iMinHealthDmg);
+	if (result != DefenceDamage::Killed)
+		return result == DefenceDamage::Survived ? 1 : 0;
 	SetThink(&CNPC_CombineCamera::DeathThink);
 	SetNextThink(Now() + 0.1f);
 	m_OnDamaged.FireOutput(info.GetInflictor(), this);

@@ -140,29 +140,13 @@ void CNPC_CeilingTurret::Spawn()
 
 int CNPC_CeilingTurret::Classify() { return m_bEnabled ? CLASS_COMBINE : CLASS_NONE; }
 
-Vector CNPC_CeilingTurret::GetShootOffset(int)
-{
-	const StudioHdr* header = GetStudioHeader();
-	if (!header)
-		return Vector(0, 0, -64);
-	Vector eye;
-	GetEyePosition(header, eye);
-	return eye;
-}
+Vector CNPC_CeilingTurret::GetShootOffset(int) { return DefenceShootOffset(this); }
 
 Vector CNPC_CeilingTurret::EyePosition() { return GetAbsOrigin() + GetShootOffset(GetActivity()); }
 
 bool CNPC_CeilingTurret::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
 {
-	CBaseEntity* inTheWay = nullptr;
-	if (BaseClass::FVisible(entity, traceMask, &inTheWay))
-		return true;
-	// Another hated character in the line of fire is as good a target: it does not block.
-	if (inTheWay && inTheWay->GetCombatCharacter() && GetRelationshipDisposition(inTheWay) == D_HT)
-		return true;
-	if (blocker)
-		*blocker = inTheWay;
-	return false;
+	return DefenceFVisible(this, entity, traceMask, blocker);
 }
 
 Vector CNPC_CeilingTurret::GetAttackSpread(CBaseCombatWeapon*, CBaseEntity*)
@@ -361,15 +345,7 @@ void CNPC_CeilingTurret::ActiveThink()
 
 void CNPC_CeilingTurret::FireShot(const Vector& muzzle, const Vector& direction)
 {
-	BulletFireInfo_t info;
-	info.m_iShots = 1;
-	info.m_vecSrc = muzzle;
-	info.m_flDistance = 16384.0f;
-	info.m_iAmmoType = m_iAmmoType;
-	info.m_iTracerFreq = 1;
-	info.m_iDamage = 0;
-	info.m_iPlayerDamage = 0;
-	info.m_pAttacker = this;
+	BulletFireInfo_t info = TurretShot(this, muzzle, m_iAmmoType);
 	if (GetEnemy())
 	{
 		info.m_vecDirShooting = GetActualShootTrajectory(muzzle);
@@ -447,22 +423,9 @@ void CNPC_CeilingTurret::DeathThink()
 
 int CNPC_CeilingTurret::OnTakeDamage(const CTakeDamageInfo& info)
 {
-	if (GetTakeDamage() == DAMAGEABLE_NO)
-		return 0;
-	CTakeDamageInfo taken = info;
-	if (!m_bActive)
-		taken.ScaleDamage(0.1f);
-	if (m_iMinHealthDmg > taken.GetDamage())
-		return 0;
-	SetHealth(GetHealth() - DamageAsInt(taken.GetDamage()));
-	if (GetHealth() > 0)
-		return 1;
-
-	SetHealth(0);
-	SetTakeDamage(DAMAGEABLE_NO);
-	RemoveFlag(FL_NPC);
-	ExplosionCreate(GetAbsOrigin(), GetLocalAngles(), this, 100, 100,
-					SF_ENVEXPLOSION_NODAMAGE);
+	const DefenceDamage result = DefenceTakeDamage(this, info, m_bActive, m_iMinHealthDmg);
+	if (result != DefenceDamage::Killed)
+		return result == DefenceDamage::Survived ? 1 : 0;
 	SetThink(&CNPC_CeilingTurret::DeathThink);
 	SetNextThink(Now() + 0.1f);
 	StopSound("NPC_CeilingTurret.Alert");

@@ -5,8 +5,10 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/random.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/effects/explosion_shake.h"
 #include "server/effects/sprite.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/debugoverlay.h"
@@ -14,6 +16,9 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "shared/animation/activitylist.h"
+#include "shared/animation/studio_queries.h"
+#include "shared/entity/bulletinfo.h"
+#include "shared/gameplay/takedamageinfo.h"
 
 void ApplyTurretGlowLook(CSprite* sprite, const TurretGlowLook& look)
 {
@@ -100,4 +105,59 @@ int TurretActivity(const char* name)
 {
 	const int id = ActivityList_IndexForName(name);
 	return id >= 0 ? id : ActivityList_RegisterPrivateActivity(name);
+}
+
+DefenceDamage DefenceTakeDamage(CAI_BaseNPC* defence, const CTakeDamageInfo& info, bool active, int minHealthDmg)
+{
+	if (defence->GetTakeDamage() == DAMAGEABLE_NO)
+		return DefenceDamage::Ignored;
+	CTakeDamageInfo taken = info;
+	if (!active)
+		taken.ScaleDamage(0.1f);
+	if (minHealthDmg > taken.GetDamage())
+		return DefenceDamage::Ignored;
+	defence->SetHealth(defence->GetHealth() - DamageAsInt(taken.GetDamage()));
+	if (defence->GetHealth() > 0)
+		return DefenceDamage::Survived;
+	defence->SetHealth(0);
+	defence->SetTakeDamage(DAMAGEABLE_NO);
+	defence->RemoveFlag(FL_NPC);
+	ExplosionCreate(defence->GetAbsOrigin(), defence->GetLocalAngles(), defence, 100, 100, SF_ENVEXPLOSION_NODAMAGE);
+	return DefenceDamage::Killed;
+}
+
+Vector DefenceShootOffset(CBaseAnimating* defence)
+{
+	const StudioHdr* header = defence->GetStudioHeader();
+	if (!header)
+		return Vector(0, 0, -64);
+	Vector eye;
+	GetEyePosition(header, eye);
+	return eye;
+}
+
+bool DefenceFVisible(CAI_BaseNPC* defence, CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
+{
+	CBaseEntity* inTheWay = nullptr;
+	if (defence->CAI_BaseNPC::FVisible(entity, traceMask, &inTheWay))
+		return true;
+	if (inTheWay && inTheWay->GetCombatCharacter() && defence->GetRelationshipDisposition(inTheWay) == D_HT)
+		return true;
+	if (blocker)
+		*blocker = inTheWay;
+	return false;
+}
+
+BulletFireInfo_t TurretShot(CBaseEntity* turret, const Vector& muzzle, int ammoType)
+{
+	BulletFireInfo_t info;
+	info.m_iShots = 1;
+	info.m_vecSrc = muzzle;
+	info.m_flDistance = 16384.0f;
+	info.m_iAmmoType = ammoType;
+	info.m_iTracerFreq = 1;
+	info.m_iDamage = 0;
+	info.m_iPlayerDamage = 0;
+	info.m_pAttacker = turret;
+	return info;
 }

@@ -4,9 +4,12 @@
 // that grows as they open, their glow looks and the puff of a dying one.
 #include "brodel1/math/vector.h"
 
+class CAI_BaseNPC;
 class CBaseAnimating;
 class CBaseEntity;
 class CSprite;
+class CTakeDamageInfo;
+struct BulletFireInfo_t;
 
 // One look of a glow sprite: colour (alpha kept), brightness and scale reached over the time.
 struct TurretGlowLook
@@ -32,3 +35,27 @@ void TurretSmokeAndSparks(CBaseEntity* turret);
 
 // The activity id of a defence's own activity name, registered on first use.
 int TurretActivity(const char* name);
+
+// What a blow does to a hanging turret or camera: a tenth of it while the defence is
+// inactive, none below its minimum. On the killing blow its health is 0, it takes no
+// more damage, counts as an NPC no longer and a harmless explosion marks the place;
+// the caller then starts its own death.
+enum class DefenceDamage
+{
+	Ignored,
+	Survived,
+	Killed,
+};
+DefenceDamage DefenceTakeDamage(CAI_BaseNPC* defence, const CTakeDamageInfo& info, bool active, int minHealthDmg);
+
+// Where a hanging defence shoots and looks from, relative to its origin: the model's
+// eye position, or 64 units below without a model.
+Vector DefenceShootOffset(CBaseAnimating* defence);
+
+// The defence's line of sight, through which another hated character in the line
+// of fire does not count as blocking: it is as good a target.
+bool DefenceFVisible(CAI_BaseNPC* defence, CBaseEntity* entity, int traceMask, CBaseEntity** blocker);
+
+// One shot of a turret's gun from the muzzle: the turret's ammunition to 16384 units,
+// every shot with a tracer, its damage the ammunition's own.
+BulletFireInfo_t TurretShot(CBaseEntity* turret, const Vector& muzzle, int ammoType);

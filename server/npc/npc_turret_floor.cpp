@@ -573,14 +573,7 @@ void CNPC_FloorTurret::Retire()
 
 void CNPC_FloorTurret::FireShot(const Vector& muzzle, const Vector& direction, bool strict)
 {
-	BulletFireInfo_t info;
-	info.m_iShots = 1;
-	info.m_vecSrc = muzzle;
-	info.m_flDistance = 16384.0f;
-	info.m_iAmmoType = m_iAmmoType;
-	info.m_iTracerFreq = 1;
-	info.m_iDamage = 0;
-	info.m_pAttacker = this;
+	BulletFireInfo_t info = TurretShot(this, muzzle, m_iAmmoType);
 	if (!strict && GetEnemy())
 	{
 		info.m_vecDirShooting = GetActualShootTrajectory(muzzle);

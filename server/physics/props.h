@@ -74,34 +74,15 @@ public:
 	Vector PhysGunLaunchAngularImpulse() override { return LaunchAngularImpulse(); }
 
 	// IBreakableWithPropData
-	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
-	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
-	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }
-	float GetDmgModBullet() override { return m_flDmgModBullet; }
-	float GetDmgModClub() override { return m_flDmgModClub; }
-	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
-	void SetExplosiveRadius(float radius) override { m_explodeRadius = radius; }
-	void SetExplosiveDamage(float damage) override { m_explodeDamage = damage; }
-	float GetExplosiveRadius() override { return m_explodeRadius; }
-	float GetExplosiveDamage() override { return m_explodeDamage; }
-	void SetPhysicsDamageTable(string_t table) override { m_iszPhysicsDamageTableName = table; }
-	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
-	void SetBreakableModel(string_t model) override { m_iszBreakableModel = model; }
-	string_t GetBreakableModel() override { return m_iszBreakableModel; }
-	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
-	int GetBreakableSkin() override { return m_iBreakableSkin; }
-	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
-	int GetBreakableCount() override { return m_iBreakableCount; }
-	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
-	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	QV_PROP_DATA_DAMAGE_MODIFIERS
+	QV_PROP_DATA_EXPLOSION
+	QV_PROP_DATA_BREAK_PIECES
 	void SetBlockLOSFromPropData(bool blocks) override;
 	void SetWalkableFromPropData(bool walkable) override;
 	void AddInteraction(int interaction) override { m_iInteractions |= 1 << interaction; }
 	bool HasInteraction(int interaction) override { return (m_iInteractions & (1 << interaction)) != 0; }
 	void SetPhysicsMode(int) override {}
 	int GetPhysicsMode() override { return 0; }
-	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }
-	string_t GetBasePropData() override { return m_iszBasePropData; }
 
 	void InputBreak(InputData& data);
 	void InputSetHealth(InputData& data);

@@ -9,6 +9,7 @@
 // that class.
 #include "brodel1/math/vector.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/movement/view_vectors.h"
 
 class CBaseEntity;
 class CBasePlayer;
@@ -19,20 +20,6 @@ class CTakeDamageInfo;
 class INetworkStringTable;
 struct TraceResult;
 struct EdictSlot;
-
-// Player hulls, eye heights and camera offsets.
-struct ViewVectors
-{
-	Vector m_vView;
-	Vector m_vHullMin;
-	Vector m_vHullMax;
-	Vector m_vDuckHullMin;
-	Vector m_vDuckHullMax;
-	Vector m_vDuckView;
-	Vector m_vObsHullMin;
-	Vector m_vObsHullMax;
-	Vector m_vDeadViewHeight;
-};
 
 // Answers of WeaponShouldRespawn, ItemShouldRespawn, DeadPlayerWeapons and DeadPlayerAmmo.
 enum

@@ -1,7 +1,7 @@
-// What a weapon does in a player's hands: the per-command attack, reload and
-// idle logic of the item frames, the base primary attack, reloading from the
-// carried ammunition, deploying and holstering, and the activities that drive
-// the weapon and the player's view model.
+// What a weapon does in a player's hands: the empty click, the base primary
+// attack, reloading from the carried ammunition, deploying and holstering, and
+// the activities that drive the weapon and the player's view model. The item
+// frame itself is shared with the client (shared/gameplay/basecombatweapon_fire.cpp).
 #include <algorithm>
 
 #include "platform/brodel0/dbg.h"
@@ -31,9 +31,6 @@ constexpr int kSoundCombat = 1;
 // Five degrees, in radians: how far the player's aim may be bent toward a target.
 constexpr float kAutoaimFiveDegrees = 0.0872665f;
 constexpr float kMaxBulletRange = 56755.84f;
-constexpr int kFullyUnderWater = 3;
-// The reload key; the client sends it on the bit no other button uses.
-constexpr int kButtonReload = 0x2000;
 // The tracer kinds of the ammunition table that draw a line.
 constexpr int kTracerLine = 1;
 constexpr int kTracerLineAndWhiz = 4;
@@ -263,77 +260,6 @@ bool CBaseCombatWeapon::IsWeaponVisible()
 
 // --- the item frame ---------------------------------------------------------------------------------------
 
-void CBaseCombatWeapon::ItemPostFrame()
-{
-	CBasePlayer* owner = GetPlayerOwner();
-	if (!owner)
-		return;
-	const float now = Now();
-	const int buttons = owner->m_nButtons;
-
-	if (buttons & BUTTON_ATTACK)
-		m_fFireDuration += g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
-	else
-		m_fFireDuration = 0.0f;
-
-	if (UsesClipsForAmmo1())
-		CheckReload();
-
-	bool fired = false;
-	if ((buttons & BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
-	{
-		if (!UsesSecondaryAmmo() || owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
-		{
-			SecondaryAttack();
-			if (UsesClipsForAmmo2() && m_iClip2 == 0 && owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
-			{
-				owner->RemoveAmmo(1, m_iSecondaryAmmoType);
-				m_iClip2 += 1;
-			}
-			fired = true;
-		}
-		else if (m_flNextEmptySoundTime < now)
-		{
-			WeaponSound(EMPTY);
-			m_flNextSecondaryAttack = m_flNextEmptySoundTime = now + 0.5f;
-		}
-	}
-
-	if (!fired && (buttons & BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
-	{
-		const bool empty = UsesClipsForAmmo1() ? m_iClip1 < 1 : owner->GetAmmoCount(m_iPrimaryAmmoType) < 1;
-		if (!IsMeleeWeapon() && empty)
-		{
-			HandleFireOnEmpty();
-		}
-		else if (owner->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater)
-		{
-			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.2f;
-			return;
-		}
-		else
-		{
-			// A fresh press fires at once; only a held button keeps to the refire time.
-			if (owner->m_afButtonPressed & BUTTON_ATTACK)
-				m_flNextPrimaryAttack = now;
-			PrimaryAttack();
-		}
-	}
-
-	if ((buttons & kButtonReload) && UsesClipsForAmmo1() && !m_bInReload)
-	{
-		Reload();
-		m_fFireDuration = 0.0f;
-	}
-
-	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | kButtonReload)))
-	{
-		if (!ReloadOrSwitchWeapons() && !m_bInReload)
-			WeaponIdle();
-	}
-}
-
 void CBaseCombatWeapon::HandleFireOnEmpty()
 {
 	if (m_bFireOnEmpty)
@@ -347,25 +273,6 @@ void CBaseCombatWeapon::HandleFireOnEmpty()
 		m_flNextEmptySoundTime = Now() + 0.5f;
 	}
 	m_bFireOnEmpty = true;
-}
-
-bool CBaseCombatWeapon::ReloadOrSwitchWeapons()
-{
-	m_bFireOnEmpty = false;
-	const float now = Now();
-	const bool attackTimesPassed = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
-	if (!HasAnyAmmo() && attackTimesPassed)
-	{
-		if (GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
-			return false;
-		if (!g_gameRules || !g_gameRules->SwitchToNextBestWeapon(GetOwner(), this))
-			return false;
-		m_flNextPrimaryAttack = now + 0.3f;
-		return true;
-	}
-	if (UsesClipsForAmmo1() && m_iClip1 == 0 && !(GetWeaponFlags() & ITEM_FLAG_NOAUTORELOAD) && attackTimesPassed)
-		return Reload();
-	return false;
 }
 
 // --- firing -----------------------------------------------------------------------------------------------
@@ -434,8 +341,6 @@ void CBaseCombatWeapon::FirePlayerBullets(CBasePlayer* player, int shots, float 
 
 // --- reloading --------------------------------------------------------------------------------------------
 
-bool CBaseCombatWeapon::Reload() { return DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD); }
-
 bool CBaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
 {
 	CBaseCombatCharacter* owner = GetOwner();
@@ -454,42 +359,6 @@ bool CBaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity
 	owner->m_flNextAttack = m_flNextPrimaryAttack = m_flNextSecondaryAttack = done;
 	m_bInReload = true;
 	return true;
-}
-
-void CBaseCombatWeapon::CheckReload()
-{
-	const float now = Now();
-	if (!m_bInReload || m_flNextPrimaryAttack > now)
-		return;
-	CBasePlayer* player = GetPlayerOwner();
-	if (m_bReloadsSingly && player)
-	{
-		if ((player->m_nButtons & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_iClip1 > 0)
-		{
-			m_bInReload = false;
-			return;
-		}
-		if (player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
-		{
-			FinishReload();
-			return;
-		}
-		if (m_iClip1 < GetMaxClip1())
-		{
-			m_iClip1 += 1;
-			player->RemoveAmmo(1, m_iPrimaryAmmoType);
-			Reload();
-			return;
-		}
-		FinishReload();
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
-		return;
-	}
-	if (m_bReloadsSingly)
-		return;
-	FinishReload();
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
-	m_bInReload = false;
 }
 
 void CBaseCombatWeapon::FinishReload()

@@ -79,34 +79,18 @@ public:
 	void InputSetPhysDamageScale(InputData& data);
 
 	// IBreakableWithPropData
-	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
-	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
-	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }
-	float GetDmgModBullet() override { return m_flDmgModBullet; }
-	float GetDmgModClub() override { return m_flDmgModClub; }
-	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
+	QV_PROP_DATA_DAMAGE_MODIFIERS
 	void SetExplosiveRadius(float radius) override { m_explodeRadius = radius; }
 	void SetExplosiveDamage(float damage) override { m_ExplosionMagnitude = static_cast<int>(damage); }
 	float GetExplosiveRadius() override { return m_explodeRadius; }
 	float GetExplosiveDamage() override { return static_cast<float>(m_ExplosionMagnitude); }
-	void SetPhysicsDamageTable(string_t table) override { m_iszPhysicsDamageTableName = table; }
-	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
-	void SetBreakableModel(string_t model) override { m_iszBreakableModel = model; }
-	string_t GetBreakableModel() override { return m_iszBreakableModel; }
-	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
-	int GetBreakableSkin() override { return m_iBreakableSkin; }
-	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
-	int GetBreakableCount() override { return m_iBreakableCount; }
-	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
-	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	QV_PROP_DATA_BREAK_PIECES
 	void SetBlockLOSFromPropData(bool blocks) override { SetBlocksLineOfSight(blocks); }
 	void SetWalkableFromPropData(bool walkable) override { SetNPCStandable(walkable); }
 	void AddInteraction(int interaction) override { m_iInteractions |= 1 << interaction; }
 	bool HasInteraction(int interaction) override { return (m_iInteractions & (1 << interaction)) != 0; }
 	void SetPhysicsMode(int) override {}
 	int GetPhysicsMode() override { return 1; }
-	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }
-	string_t GetBasePropData() override { return m_iszBasePropData; }
 
 	float m_angle = 0.0f;
 	int m_Material = matGlass;

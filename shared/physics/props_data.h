@@ -73,6 +73,35 @@ protected:
 	~IBreakableWithPropData() = default;
 };
 
+// The plain stored answers of the interface, for a class that keeps them in fields of
+// these names (m_flDmgMod..., m_explodeRadius, m_explodeDamage, m_isz..., m_iBreakable...,
+// m_iMaxBreakableSize); each expands inside the class body.
+#define QV_PROP_DATA_DAMAGE_MODIFIERS                                                                              \
+	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }                                      \
+	void SetDmgModClub(float value) override { m_flDmgModClub = value; }                                          \
+	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }                                \
+	float GetDmgModBullet() override { return m_flDmgModBullet; }                                                 \
+	float GetDmgModClub() override { return m_flDmgModClub; }                                                     \
+	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
+#define QV_PROP_DATA_EXPLOSION                                                                                     \
+	void SetExplosiveRadius(float radius) override { m_explodeRadius = radius; }                                  \
+	void SetExplosiveDamage(float damage) override { m_explodeDamage = damage; }                                  \
+	float GetExplosiveRadius() override { return m_explodeRadius; }                                               \
+	float GetExplosiveDamage() override { return m_explodeDamage; }
+#define QV_PROP_DATA_BREAK_PIECES                                                                                  \
+	void SetPhysicsDamageTable(string_t table) override { m_iszPhysicsDamageTableName = table; }                  \
+	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }                             \
+	void SetBreakableModel(string_t model) override { m_iszBreakableModel = model; }                              \
+	string_t GetBreakableModel() override { return m_iszBreakableModel; }                                         \
+	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }                                         \
+	int GetBreakableSkin() override { return m_iBreakableSkin; }                                                  \
+	void SetBreakableCount(int count) override { m_iBreakableCount = count; }                                     \
+	int GetBreakableCount() override { return m_iBreakableCount; }                                                \
+	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }                                   \
+	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }                                           \
+	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }                                    \
+	string_t GetBasePropData() override { return m_iszBasePropData; }
+
 // Physics modes of a multiplayer prop.
 enum
 {

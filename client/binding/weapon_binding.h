@@ -1,0 +1,19 @@
+#pragma once
+// The client's side of the shared weapon item frames, run while it predicts the
+// local player: its weapon and player classes, its clock, and how it switches
+// the owner away from an empty weapon (the owner's own next choice).
+#include "client/entry/client_clock.h"
+#include "client/player/c_basecombatcharacter.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
+
+using CSharedCombatWeapon = C_BaseCombatWeapon;
+using CSharedWeaponPlayer = C_BasePlayer;
+
+inline float WeaponCurTime() { return ClientCurTime(); }
+inline float WeaponFrameTime() { return ClientFrameTime(); }
+inline bool SwitchAwayFromEmptyWeapon(CSharedCombatWeapon* weapon)
+{
+	C_BaseCombatCharacter* owner = weapon->GetOwner();
+	return owner && owner->SwitchToNextWeaponChoice(weapon);
+}

@@ -1,0 +1,144 @@
+// The item frames a weapon runs in its owner's commands, the same on the server
+// and on the client that predicts them: the attack, empty-click, reload and idle
+// logic, waiting out a reload, and the choice between reloading and switching
+// away when the weapon runs dry. What differs per library (the attacks
+// themselves, the empty click, finishing a reload, how a switch is chosen) is in
+// the library's own weapon files and reached through weapon_binding.h.
+#include <algorithm>
+
+#include "shared/animation/activities.h"
+#include "shared/entry/usercmd.h"
+#include "shared/gameplay/weapon_parse.h"
+#include "weapon_binding.h"
+
+namespace
+{
+constexpr int kFullyUnderWater = 3;
+// The reload key, on a bit the client's input sends and no other button uses.
+constexpr int kButtonReload = 0x2000;
+} // namespace
+
+void CSharedCombatWeapon::ItemPostFrame()
+{
+	CSharedWeaponPlayer* owner = GetPlayerOwner();
+	if (!owner)
+		return;
+	const float now = WeaponCurTime();
+	const int buttons = owner->m_nButtons;
+
+	m_fFireDuration = (buttons & BUTTON_ATTACK) ? m_fFireDuration + WeaponFrameTime() : 0.0f;
+	if (UsesClipsForAmmo1())
+		CheckReload();
+
+	bool secondaryFired = false;
+	if ((buttons & BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
+	{
+		if (!UsesSecondaryAmmo() || owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
+		{
+			SecondaryAttack();
+			if (UsesClipsForAmmo2() && m_iClip2 < 1 && owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
+			{
+				owner->RemoveAmmo(1, m_iSecondaryAmmoType);
+				m_iClip2 += 1;
+			}
+			secondaryFired = true;
+		}
+		else if (m_flNextEmptySoundTime < now)
+		{
+			WeaponSound(EMPTY);
+			m_flNextSecondaryAttack = m_flNextEmptySoundTime = now + 0.5f;
+		}
+	}
+
+	if (!secondaryFired && (buttons & BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
+	{
+		const bool empty = UsesClipsForAmmo1() ? m_iClip1 < 1 : owner->GetAmmoCount(m_iPrimaryAmmoType) < 1;
+		if (!IsMeleeWeapon() && empty)
+			HandleFireOnEmpty();
+		else if (owner->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater)
+		{
+			WeaponSound(EMPTY);
+			m_flNextPrimaryAttack = now + 0.2f;
+			return;
+		}
+		else
+		{
+			// A fresh press fires at once; only a held button keeps to the refire time.
+			if (owner->m_afButtonPressed & BUTTON_ATTACK)
+				m_flNextPrimaryAttack = now;
+			PrimaryAttack();
+		}
+	}
+
+	if ((buttons & kButtonReload) && UsesClipsForAmmo1() && !m_bInReload)
+	{
+		Reload();
+		m_fFireDuration = 0.0f;
+	}
+
+	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | kButtonReload)))
+	{
+		if (!ReloadOrSwitchWeapons() && !m_bInReload)
+			WeaponIdle();
+	}
+}
+
+bool CSharedCombatWeapon::ReloadOrSwitchWeapons()
+{
+	m_bFireOnEmpty = false;
+	const float now = WeaponCurTime();
+	const bool attackTimesPassed = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
+	if (!HasAnyAmmo() && attackTimesPassed)
+	{
+		if (GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
+			return false;
+		if (!SwitchAwayFromEmptyWeapon(this))
+			return false;
+		m_flNextPrimaryAttack = now + 0.3f;
+		return true;
+	}
+	if (UsesClipsForAmmo1() && m_iClip1 == 0 && !(GetWeaponFlags() & ITEM_FLAG_NOAUTORELOAD) && attackTimesPassed)
+		return Reload();
+	return false;
+}
+
+bool CSharedCombatWeapon::Reload() { return DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD); }
+
+// Once the reload time has passed: a weapon that reloads whole clips finishes; one that
+// reloads a round at a time loads the next round and starts over, until the clip is
+// full, the owner's reserve is spent, or the owner presses an attack with a round in it.
+void CSharedCombatWeapon::CheckReload()
+{
+	const float now = WeaponCurTime();
+	if (!m_bInReload || m_flNextPrimaryAttack > now)
+		return;
+	if (!m_bReloadsSingly)
+	{
+		FinishReload();
+		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+		m_bInReload = false;
+		return;
+	}
+	CSharedWeaponPlayer* player = GetPlayerOwner();
+	if (!player)
+		return;
+	if ((player->m_nButtons & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_iClip1 > 0)
+	{
+		m_bInReload = false;
+		return;
+	}
+	if (player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+	{
+		FinishReload();
+		return;
+	}
+	if (m_iClip1 >= GetMaxClip1())
+	{
+		FinishReload();
+		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+		return;
+	}
+	m_iClip1 += 1;
+	player->RemoveAmmo(1, m_iPrimaryAmmoType);
+	Reload();
+}

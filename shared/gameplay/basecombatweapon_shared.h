@@ -1,0 +1,143 @@
+#pragma once
+// What the weapon classes of both libraries declare alike: the carried states,
+// the activity-table row, the proficiency numbers, and the operations of the
+// item frames, firing, reloading and the weapon script. Each library's weapon
+// class spells its operations out with the macros below, inside its own body,
+// so that a changed operation is written once; the bodies that differ stay in
+// the library's own files.
+
+// Weapon states (m_iState).
+enum : int
+{
+	WEAPON_NOT_CARRIED = 0,
+	WEAPON_IS_CARRIED_BY_PLAYER = 1,
+	WEAPON_IS_ACTIVE = 2,
+	WEAPON_IS_ONTARGET = 64,
+};
+
+// One row of a weapon's activity table: what a character shows for baseAct while holding it.
+struct acttable_t
+{
+	int baseAct;
+	int weaponAct;
+	bool required; // the character's model must have a sequence for weaponAct
+};
+
+// Spread scale and bias at one proficiency level.
+struct WeaponProficiencyInfo_t
+{
+	float spreadscale;
+	float bias;
+};
+
+// The item frames the owning player runs every command, ammunition, deploying and
+// holstering, view-model animation, reloading and the primary attack.
+// WeaponClass is the library's weapon, OwnerClass its combat character.
+#define QV_COMBAT_WEAPON_ITEM_FRAMES(WeaponClass, OwnerClass)                                                     \
+	virtual bool IsPredicted() const { return false; }                                                             \
+	virtual int GetSubType() { return m_iSubType; }                                                                \
+	virtual void SetSubType(int subType) { m_iSubType = subType; }                                                 \
+	virtual void Equip(OwnerClass* owner);                                                                         \
+	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }                               \
+	virtual bool VisibleInWeaponSelection() { return true; }                                                       \
+	virtual bool HasAmmo();                                                                                        \
+	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }                                       \
+	virtual bool SendWeaponAnim(int activity);                                                                     \
+	virtual void SendViewModelAnim(int sequence);                                                                  \
+	virtual void SetViewModel();                                                                                   \
+	virtual bool HasWeaponIdleTimeElapsed();                                                                       \
+	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }                                      \
+	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }                                               \
+	virtual bool HasAnyAmmo();                                                                                     \
+	virtual bool HasPrimaryAmmo();                                                                                 \
+	virtual bool HasSecondaryAmmo();                                                                               \
+	virtual bool CanHolster() { return true; }                                                                     \
+	virtual bool DefaultDeploy(const char* viewModel, const char* worldModel, int activity, const char* animPrefix); \
+	virtual bool CanDeploy() { return true; }                                                                      \
+	virtual bool Deploy();                                                                                         \
+	virtual bool Holster(WeaponClass* switchingTo = nullptr);                                                      \
+	virtual WeaponClass* GetLastWeapon() { return this; }                                                          \
+	virtual void SetWeaponVisible(bool visible);                                                                   \
+	virtual bool IsWeaponVisible();                                                                                \
+	virtual bool ReloadOrSwitchWeapons();                                                                          \
+	virtual void MaintainIdealActivity();                                                                          \
+	/* Before the player's command is run, once the owner may attack. */                                          \
+	virtual void ItemPreFrame() {}                                                                                 \
+	virtual void ItemPostFrame();                                                                                  \
+	virtual void ItemBusyFrame() {}                                                                                \
+	/* Every frame for each carried weapon that is not the active one. */                                         \
+	virtual void HolsteredFrame() {}                                                                               \
+	virtual void WeaponIdle();                                                                                     \
+	virtual void HandleFireOnEmpty();                                                                              \
+	virtual void CheckReload();                                                                                    \
+	virtual void FinishReload();                                                                                   \
+	virtual bool Reload();                                                                                         \
+	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);                                        \
+	virtual void PrimaryAttack();                                                                                  \
+	virtual void SecondaryAttack() {}
+
+// Shots, bursts, spread and the weapon's sounds. The base spread is a fifteen-degree cone.
+#define QV_COMBAT_WEAPON_SHOTS                                                                                     \
+	virtual float GetDefaultAnimSpeed() { return 1.0f; }                                                           \
+	virtual float GetFireRate() { return 0.0f; }                                                                   \
+	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }                              \
+	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }                                \
+	virtual float GetSpreadBias(int) { return 1.0f; }                                                              \
+	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();                                                 \
+	virtual int GetMinBurst() { return 1; }                                                                        \
+	virtual int GetMaxBurst() { return 1; }                                                                        \
+	virtual int GetRandomBurst();                                                                                  \
+	virtual float GetMinRestTime() { return 0.3f; }                                                                \
+	virtual float GetMaxRestTime() { return 0.6f; }                                                                \
+	virtual void WeaponSound(int soundType, float soundTime = 0.0f);                                               \
+	virtual void StopWeaponSound(int soundType);                                                                   \
+	virtual void AddViewKick() {}                                                                                  \
+	virtual void GetControlPanelInfo(int, const char*& name) { name = nullptr; }                                   \
+	virtual void GetControlPanelClassName(int, const char*& name) { name = "panex_screen"; }
+
+// What the weapon script gives, and the weapon's activity table: the first row for an
+// activity gives the weapon's own (and sets required); else the activity itself.
+#define QV_COMBAT_WEAPON_SCRIPT_ACCESSORS                                                                          \
+	virtual const char* GetViewModel(int viewModelIndex = 0) const;                                                \
+	virtual const char* GetWorldModel() const;                                                                     \
+	virtual const char* GetAnimPrefix() const;                                                                     \
+	virtual int GetMaxClip1() const;                                                                               \
+	virtual int GetMaxClip2() const;                                                                               \
+	virtual int GetDefaultClip1() const;                                                                           \
+	virtual int GetDefaultClip2() const;                                                                           \
+	virtual int GetWeight() const;                                                                                 \
+	virtual bool AllowsAutoSwitchTo() const;                                                                       \
+	virtual bool AllowsAutoSwitchFrom() const;                                                                     \
+	virtual int GetWeaponFlags() const;                                                                            \
+	virtual int GetSlot() const;                                                                                   \
+	virtual int GetPosition() const;                                                                               \
+	virtual const char* GetPrintName() const;                                                                      \
+	virtual const char* GetShootSound(int soundType) const;                                                        \
+	virtual bool UsesClipsForAmmo1() const { return GetMaxClip1() != -1; }                                         \
+	virtual bool UsesClipsForAmmo2() const { return GetMaxClip2() != -1; }                                         \
+	bool UsesPrimaryAmmo() const { return m_iPrimaryAmmoType >= 0; }                                               \
+	bool UsesSecondaryAmmo() const { return m_iSecondaryAmmoType >= 0; }                                           \
+	virtual int ActivityOverride(int baseAct, bool* required);                                                     \
+	virtual const acttable_t* ActivityList() { return nullptr; }                                                   \
+	virtual int ActivityListCount() { return 0; }
+
+// A new weapon's clips at spawn: full clips for a weapon that uses them, else the
+// default count kept apart until someone takes the weapon (the clip then reads -1).
+template <class Weapon>
+void SetSpawnClips(Weapon& weapon)
+{
+	if (weapon.UsesClipsForAmmo1())
+		weapon.m_iClip1 = weapon.GetDefaultClip1();
+	else
+	{
+		weapon.m_iPrimaryAmmoCount = weapon.GetDefaultClip1();
+		weapon.m_iClip1 = -1;
+	}
+	if (weapon.UsesClipsForAmmo2())
+		weapon.m_iClip2 = weapon.GetDefaultClip2();
+	else
+	{
+		weapon.m_iSecondaryAmmoCount = weapon.GetDefaultClip2();
+		weapon.m_iClip2 = -1;
+	}
+}
