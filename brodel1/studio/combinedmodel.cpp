@@ -51,7 +51,7 @@ int LocalCount(const StudioHdr* header, int field)
 	return count > 0 ? count : 0;
 }
 
-const StudioHdr* GroupHeader(const combinedmodel_t& model, int group)
+const StudioHdr* CombinedmodelGroupHeader(const combinedmodel_t& model, int group)
 {
 	if (!g_modelInfo || group < 0 || group >= model.groups.Count())
 		return nullptr;
@@ -84,7 +84,7 @@ void MergeByName(combinedmodel_t& model, CUtlVector<combinedentry_t>& list, CUtl
 {
 	CNameIndex existing;
 	for (int j = 0; j < list.Count(); ++j)
-		existing.Add(nameOf(GroupHeader(model, list[j].group), list[j].index), j);
+		existing.Add(nameOf(CombinedmodelGroupHeader(model, list[j].group), list[j].index), j);
 	master.SetCount(count);
 	for (int i = 0; i < count; ++i)
 	{
@@ -115,7 +115,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 {
 	if (!h || g < 0 || g >= groups.Count())
 		return;
-	const StudioHdr* root = GroupHeader(*this, 0);
+	const StudioHdr* root = CombinedmodelGroupHeader(*this, 0);
 	if (g == 0 || !root)
 		root = h;
 
@@ -123,7 +123,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 	{
 		CNameIndex existing;
 		for (int j = 0; j < sequences.Count(); ++j)
-			existing.Add(StudioSeq_Label(StudioHeader_LocalSequenceDesc(GroupHeader(*this, sequences[j].group),
+			existing.Add(StudioSeq_Label(StudioHeader_LocalSequenceDesc(CombinedmodelGroupHeader(*this, sequences[j].group),
 																		sequences[j].index)),
 						 j);
 		int count = LocalCount(h, kHdrLocalSeqCount);
@@ -189,7 +189,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 	{
 		CNameIndex existing;
 		for (int k = 0; k < attachments.Count(); ++k)
-			existing.Add(LocalAttachmentName(GroupHeader(*this, attachments[k].group), attachments[k].index), k);
+			existing.Add(LocalAttachmentName(CombinedmodelGroupHeader(*this, attachments[k].group), attachments[k].index), k);
 		int count = LocalCount(h, kHdrLocalAttachmentCount);
 		groups[g].masterAttachment.SetCount(count);
 		for (int i = 0; i < count; ++i)
@@ -238,7 +238,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 			bool found = false;
 			for (int k = 0; k < existing && !found; ++k)
 			{
-				const StudioIKLock* lock = StudioHeader_LocalIKAutoplayLock(GroupHeader(*this, ikAutoplayLocks[k].group),
+				const StudioIKLock* lock = StudioHeader_LocalIKAutoplayLock(CombinedmodelGroupHeader(*this, ikAutoplayLocks[k].group),
 																			 ikAutoplayLocks[k].index);
 				found = lock && StudioIKLock_Chain(lock) == chain;
 			}
@@ -258,7 +258,7 @@ void combinedmodel_t::AddModel(int g, const StudioHdr* h)
 			continue;
 		bool present = false;
 		for (int k = 0; k < groups.Count() && !present; ++k)
-			present = GroupHeader(*this, k) == included || (k == 0 && included == root);
+			present = CombinedmodelGroupHeader(*this, k) == included || (k == 0 && included == root);
 		if (present)
 		{
 			Warning("%s: \"%s\" is already part of the model, skipped\n", StudioHeader_ModelName(h), file);

@@ -6,6 +6,7 @@
 
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/gameplay/c_func_ladder.h"
@@ -17,6 +18,8 @@
 #include "shared/physics/contents.h"
 
 using CMoveViewVectors = CViewVectors;
+inline float MoveCurTime() { return ClientCurTime(); }
+inline float MoveFrameTime() { return ClientFrameTime(); }
 inline const CMoveViewVectors* GameRulesViewVectors()
 {
 	C_GameRules* rules = GameRules();

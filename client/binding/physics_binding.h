@@ -8,6 +8,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/mempool/mempool.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
 #include "client/physics/physics.h"
@@ -19,6 +20,7 @@
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceProps* SharedSurfaceProps() { return g_SurfaceProps; }
+inline float SharedFrameTime() { return ClientFrameTime(); }
 // The client keeps no trigger volumes of its own to cross.
 inline void SharedTouchTriggersAfterMove(C_BaseEntity*, const Vector&) {}
 // Client entities have no physics shadow to carry along.

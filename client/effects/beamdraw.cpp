@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -15,8 +16,6 @@ ConVar mat_wireframe("mat_wireframe", "0", 0x4000);
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
 IMaterial* WireframeMaterial()
 {
 	// Looked up once and kept for the life of the library.
@@ -28,7 +27,7 @@ IMaterial* WireframeMaterial()
 
 // The math library's normalisation, written out here so the strips' thousands of calls a frame
 // are inlined rather than made through its function table.
-inline Vector Normalized(const Vector& v)
+inline Vector BeamdrawNormalized(const Vector& v)
 {
 	return v * (1.0f / (v.Length() + MATH_FLT_EPSILON));
 }
@@ -74,13 +73,13 @@ void CBeamSegDraw::Start(int segments, IMaterial* material, CMeshBuilder* builde
 
 void CBeamSegDraw::ComputeNormal(const Vector& start, const Vector& next, Vector* normal) const
 {
-	*normal = Normalized(CrossProduct(start - next, start - MainViewOrigin()));
+	*normal = BeamdrawNormalized(CrossProduct(start - next, start - MainViewOrigin()));
 }
 
 void CBeamSegDraw::EmitSegment(const Vector& normal)
 {
 	CMeshBuilder& mesh = m_pMeshBuilder ? *m_pMeshBuilder : m_Mesh;
-	const Vector tangentT = Normalized(CrossProduct(m_Seg.m_vPos - MainViewOrigin(), normal));
+	const Vector tangentT = BeamdrawNormalized(CrossProduct(m_Seg.m_vPos - MainViewOrigin(), normal));
 	const float half = m_Seg.m_flWidth * 0.5f;
 	for (int side = 0; side < 2; ++side)
 	{
@@ -110,7 +109,7 @@ void CBeamSegDraw::NextSegment(const BeamSegment_t& segment)
 		ComputeNormal(m_Seg.m_vPos, segment.m_vPos, &normal);
 		Vector used = normal;
 		if (m_nSegsDrawn > 1)
-			used = Normalized((normal + m_vNormalLast) * 0.5f);
+			used = BeamdrawNormalized((normal + m_vNormalLast) * 0.5f);
 		m_vNormalLast = normal;
 		EmitSegment(used);
 	}
@@ -167,7 +166,7 @@ BeamSegment_t StraightSegment(const Vector& source, const Vector& delta, float f
 
 Vector ComputeBeamPerpendicular(const Vector& delta)
 {
-	return Normalized(CrossProduct(MainViewForward(), Normalized(delta)));
+	return BeamdrawNormalized(CrossProduct(MainViewForward(), BeamdrawNormalized(delta)));
 }
 
 // A fork is drawn at most this deep below the main arc.
@@ -212,7 +211,7 @@ void DrawTesla(int noiseCount, const float* noise, const model_t* sprite, float 
 			const float factor = scale * NoiseAt(noise, noiseCount, j);
 			if (sine)
 			{
-				const float angle = freq + fraction * static_cast<float>(segments) * 0.1f * kPi;
+				const float angle = freq + fraction * static_cast<float>(segments) * 0.1f * MATH_PI;
 				seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
 			}
 			else
@@ -299,7 +298,7 @@ void DrawSegments(int noiseCount, const float* noise, const model_t* sprite, flo
 			const float factor = NoiseAt(noise, noiseCount, noiseIndex >> 16) * scale;
 			if (flags & FBEAM_SINENOISE)
 			{
-				const float angle = fraction * kPi * sineLength + freq;
+				const float angle = fraction * MATH_PI * sineLength + freq;
 				seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
 			}
 			else
@@ -380,11 +379,11 @@ void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprit
 				const float factor = NoiseAt(noise, noiseCount, noiseIndex >> 16) * scale;
 				if (sine)
 				{
-					const float angle = freq + t * sineLength * kPi;
+					const float angle = freq + t * sineLength * MATH_PI;
 					seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
 				}
 				else
-					seg.m_vPos += MainViewUp() * factor + MainViewRight() * (factor * std::cos(freq + t * 3.0f * kPi));
+					seg.m_vPos += MainViewUp() * factor + MainViewRight() * (factor * std::cos(freq + t * 3.0f * MATH_PI));
 			}
 			const float w0 = startWidth + static_cast<float>(j) * widthStep;
 			const float w1 = startWidth + static_cast<float>(j + 1) * widthStep;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/beamdraw.h"
 #include "client/effects/spritemodel.h"
@@ -19,8 +20,6 @@ extern ConVar mat_wireframe;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
 
 Vector Normalized2D(const Vector& v)
 {
@@ -78,7 +77,7 @@ void DrawDisk(int noiseCount, const float*, const model_t* sprite, float frame, 
 			   (segments - 1) * 2);
 	for (int i = 0; i < segments; ++i)
 	{
-		const float angle = static_cast<float>(i) * div * 2.0f * kPi;
+		const float angle = static_cast<float>(i) * div * 2.0f * MATH_PI;
 		WriteVertex(mesh, centre, color, 1.0f, v);
 		const Vector rim(centre.x + std::sin(angle) * radius, centre.y + std::cos(angle) * radius, centre.z);
 		WriteVertex(mesh, rim, color, 0.0f, v);
@@ -106,7 +105,7 @@ void DrawCylinder(int noiseCount, const float*, const model_t* sprite, float fra
 			   (segments - 1) * 2);
 	for (int i = 0; i < segments; ++i)
 	{
-		const float angle = static_cast<float>(i) * div * 2.0f * kPi;
+		const float angle = static_cast<float>(i) * div * 2.0f * MATH_PI;
 		const float s = std::sin(angle), c = std::cos(angle);
 		const Vector inner(centre.x + s * freq * delta.z, centre.y + c * freq * delta.z, centre.z + width);
 		WriteVertex(mesh, inner, black, 1.0f, v);
@@ -125,10 +124,10 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
 	if (!record || segments < 2 || noiseCount < 1)
 		return;
-	segments = std::min(static_cast<int>(static_cast<float>(segments) * kPi), noiseCount * 8);
+	segments = std::min(static_cast<int>(static_cast<float>(segments) * MATH_PI), noiseCount * 8);
 	if (segments < 2)
 		return;
-	const float length = std::max(delta.Length() * kPi / 100.0f, 0.5f);
+	const float length = std::max(delta.Length() * MATH_PI / 100.0f, 0.5f);
 	const float div = 1.0f / static_cast<float>(segments - 1);
 	const float step = div * length * 0.125f;
 	float v = std::fmod(freq * speed, 1.0f);
@@ -154,10 +153,10 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 	for (int i = 0; i <= segments; ++i)
 	{
 		const float fraction = static_cast<float>(i) * div;
-		const float angle = fraction * 2.0f * kPi;
+		const float angle = fraction * 2.0f * MATH_PI;
 		Vector point = xAxis * std::cos(angle) + yAxis * std::sin(angle) + centre;
 		const float factor = scale * noise[(noiseIndex >> 16) & 127];
-		point += CurrentViewUp() * factor + CurrentViewRight() * (factor * std::cos(freq + fraction * 24.0f * kPi));
+		point += CurrentViewUp() * factor + CurrentViewRight() * (factor * std::cos(freq + fraction * 24.0f * MATH_PI));
 		Vector screen;
 		UTIL_WorldToScreen(point, screen);
 		if (i > 0)

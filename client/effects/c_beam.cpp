@@ -20,7 +20,7 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 namespace
 {
-constexpr int kSpriteModel = 2;
+constexpr int kBeamSpriteModel = 2;
 
 // The received scroll speed is sent ten times over.
 void RecvProxy_BeamSpeed(const CRecvProxyData* data, void* object, void* out)
@@ -278,7 +278,7 @@ void C_Beam::SetBeamModel(const char* name)
 	if (modelinfo && name)
 	{
 		const model_t* model = modelinfo->GetModel(modelinfo->GetModelIndex(name));
-		if (model && modelinfo->GetModelType(model) != kSpriteModel)
+		if (model && modelinfo->GetModelType(model) != kBeamSpriteModel)
 			Msg("Setting CBeam to non-sprite model %s\n", name);
 	}
 	SetModel(name);

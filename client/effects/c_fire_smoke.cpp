@@ -22,6 +22,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/modelinfo.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/physics/contents.h"
 
 CLIENTEFFECT_GROUP(SmokeStackMaterials, "particle/SmokeStack", "particle/fire", "sprites/flamelet1",
 				   "sprites/flamelet2", "sprites/flamelet3", "sprites/flamelet4", "sprites/flamelet5", "sprites/fire1")
@@ -30,7 +31,6 @@ namespace
 {
 constexpr int kRenderWorldGlow = 7;
 constexpr int kFlameEffects = 0x50;
-constexpr unsigned int kSolidMask = 0x400B;
 constexpr float kCeilingTrace = 184.0f;
 constexpr float kTinyScale = 0.000001f;
 } // namespace
@@ -256,7 +256,7 @@ void C_FireSmoke::TraceCeiling()
 	ray.Init(start, start + Vector(0.0f, 0.0f, kCeilingTrace));
 	CTraceFilterSimple filter(this, 0);
 	TraceResult trace;
-	enginetrace->TraceRay(ray, kSolidMask, &filter, &trace);
+	enginetrace->TraceRay(ray, HITS_SOLID_BRUSHONLY, &filter, &trace);
 	if (trace.fraction < 0.5f)
 		m_nFlags &= ~FIRE_FLAG_SMOKE;
 	else if (trace.fraction < 1.0f)

@@ -8,6 +8,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/enginetrace.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
@@ -18,7 +19,6 @@ constexpr int kPlacementAttempts = 50;
 constexpr float kFlameRise = 15.0f;
 constexpr float kFlameHalfSize = 20.0f;
 constexpr float kFlameLife = 2.0f;
-constexpr unsigned int kSolidMask = 0x400B;
 constexpr int kSolidContents = 0x1;
 
 const Vector kOctants[8] = {Vector(-1, -1, -1), Vector(1, -1, -1), Vector(-1, 1, -1), Vector(1, 1, -1),
@@ -74,7 +74,7 @@ void C_ParticleFire::SpreadStep()
 		ray.Init(m_vOrigin, m_vOrigin + m_vDirection * 1000.0f);
 		CTraceFilterSimple filter(this, 0);
 		TraceResult trace;
-		enginetrace->TraceRay(ray, kSolidMask, &filter, &trace);
+		enginetrace->TraceRay(ray, HITS_SOLID_BRUSHONLY, &filter, &trace);
 		if (!(trace.fraction < 1.0f))
 			return;
 		added = &m_Nodes[0];

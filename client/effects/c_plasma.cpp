@@ -16,8 +16,8 @@
 namespace
 {
 constexpr int kRenderTransAdd = 5;
-constexpr int kRenderWorldGlow = 7;
-constexpr float kTinyScale = 0.000001f;
+constexpr int kPlasmaRenderWorldGlow = 7;
+constexpr float kPlasmaTinyScale = 0.000001f;
 constexpr float kTinyGlow = 0.0000001f;
 constexpr int kPlasmaBurning = 0x1;
 } // namespace
@@ -79,7 +79,7 @@ void C_Plasma::StartPlasma()
 		flame.m_flFrame = static_cast<float>(Helper_RandomInt(0, FlameModelFrameCount(model) - 1));
 		flame.m_flSpriteFramerate = static_cast<float>(Helper_RandomInt(15, 20));
 		flame.SetScale(m_flStartScale);
-		flame.m_nRenderMode = kRenderWorldGlow;
+		flame.m_nRenderMode = kPlasmaRenderWorldGlow;
 		flame.m_nRenderFX = 0;
 		flame.SetRenderColor(255, 255, 255, 255);
 		flame.SetBrightness(255);
@@ -168,7 +168,7 @@ void C_Plasma::PlaceFlames()
 		const float scale = m_FlameSizeFactors[i] * m_flCurrentScale;
 		const float grow = scale - flame.m_flSpriteScale;
 		Vector position(centre.x, centre.y, flame.GetLocalOrigin().z);
-		flame.SetScale(std::max(scale, kTinyScale));
+		flame.SetScale(std::max(scale, kPlasmaTinyScale));
 		if (i != 0)
 			position += flame.m_vecFlameDir * 40.0f * scale;
 		position.z += 64.0f * grow;

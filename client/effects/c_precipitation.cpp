@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/vmatrix.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/fx_water.h"
@@ -50,7 +51,6 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxDensity = 0.01f;
 constexpr float kMaxEmitTime = 0.075f;
 // Drops start no higher than this above the player.
@@ -131,7 +131,7 @@ const Vector& PrecipitationWindVector() { return g_vecPrecipWind; }
 
 void UpdateWindVector()
 {
-	const float yaw = (cl_winddir.GetFloat() + Helper_RandomFloat(-10.0f, 10.0f)) * (kPi / 180.0f);
+	const float yaw = (cl_winddir.GetFloat() + Helper_RandomFloat(-10.0f, 10.0f)) * (MATH_PI / 180.0f);
 	const float speed = cl_windspeed.GetFloat() * (1.0f + Helper_RandomFloat(-0.2f, 0.2f));
 	g_vecPrecipWind = Vector(std::cos(yaw) * speed, std::sin(yaw) * speed, 0.0f);
 }
@@ -412,7 +412,7 @@ void CClient_Precipitation::RenderParticle(const PrecipDrop& drop, CMeshBuilder&
 		if (drop.m_Mass > 1.0f)
 		{
 			// Heavy flakes swirl as they fall.
-			const float angle = (drop.m_Mass * 0.1f + 1.0f) * now * kPi + drop.m_Mass * 5.0f;
+			const float angle = (drop.m_Mass * 0.1f + 1.0f) * now * MATH_PI + drop.m_Mass * 5.0f;
 			const Vector swirl = RotateToView(
 				*worldToView, Vector(std::cos(angle) * kSnowSwirlRadius, std::sin(angle) * kSnowSwirlRadius, 0.0f));
 			start += swirl;

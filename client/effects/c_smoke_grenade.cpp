@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/effects/smoke_grid.h"
@@ -21,8 +22,7 @@ EXTERN_RECV_TABLE(DT_BaseParticleEntity);
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-constexpr int kContentsSolid = 0x1;
+constexpr int kSmokeGrenadeContentsSolid = 0x1;
 constexpr float kPuffHalfSize = 55.0f;
 
 // rand(a, b): a + (b - a) x UTIL_Rand / 32767.
@@ -60,7 +60,7 @@ float SmokeCloudLifeFade(float t, float fadeStart, float fadeEnd)
 		return 1.0f;
 	if (t >= fadeEnd)
 		return 0.0f;
-	return (std::cos((t - fadeStart) / (fadeEnd - fadeStart) * kPi) + 1.0f) * 0.5f;
+	return (std::cos((t - fadeStart) / (fadeEnd - fadeStart) * MATH_PI) + 1.0f) * 0.5f;
 }
 
 float SmokeCloudFogAmount(float eyeDistance, float radius, float fade)
@@ -140,7 +140,7 @@ void C_ParticleSmokeGrenade::FillVolume()
 				const int32_t index = CellIndex(x, y, z);
 				const Vector offset = CellOffset(index);
 				const Vector point = m_vSmokePos + offset;
-				if (enginetrace && (enginetrace->GetPointContents(point, nullptr) & kContentsSolid))
+				if (enginetrace && (enginetrace->GetPointContents(point, nullptr) & kSmokeGrenadeContentsSolid))
 					continue;
 				UTIL_Rand();
 				static_assert(sizeof(SmokeGrenadeParticle) <= MAX_PARTICLE_SIZE, "a puff fits a pool block");
@@ -221,7 +221,7 @@ void C_ParticleSmokeGrenade::Update(float timeDelta)
 	if (m_CurrentStage == 1)
 	{
 		m_flExpandTime = std::min(m_flExpandTime + timeDelta, kExpandTime);
-		m_flCurrentRadius = std::sin(m_flExpandTime * kPi / 11.0f) * 2.0f * kSpacing;
+		m_flCurrentRadius = std::sin(m_flExpandTime * MATH_PI / 11.0f) * 2.0f * kSpacing;
 		for (int32_t index = 0; index < kCells; ++index)
 		{
 			Cell& cell = m_Cells[index];
@@ -275,7 +275,7 @@ void C_ParticleSmokeGrenade::AdvanceTransition(int32_t index, float timeDelta)
 		std::swap(p.m_pParticle, q.m_pParticle);
 		return;
 	}
-	const float c = (std::cos(p.m_flElapsed / p.m_flDuration * kPi) + 1.0f) * 0.5f;
+	const float c = (std::cos(p.m_flElapsed / p.m_flDuration * MATH_PI) + 1.0f) * 0.5f;
 	const float e = 1.0f - c;
 	auto blend = [&](SmokeGrenadeParticle* particle, float share)
 	{

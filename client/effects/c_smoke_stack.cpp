@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
@@ -34,12 +35,11 @@ RECV_TABLE_END()
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 // For its first seconds the column fills even unseen.
 constexpr float kFillTime = 5.0f;
 
 // rand(a, b): a + (b - a) x UTIL_Rand / 32767.
-float Rand(float low, float high) { return low + (high - low) * static_cast<float>(UTIL_Rand()) / 32767.0f; }
+float SmokeStackRand(float low, float high) { return low + (high - low) * static_cast<float>(UTIL_Rand()) / 32767.0f; }
 } // namespace
 
 float SmokeStackAlphaShare(float t)
@@ -152,17 +152,17 @@ void C_SmokeStack::Update(float timeDelta)
 								 m_ParticleEffect.AddParticle(sizeof(StackParticle), m_hMaterial));
 							 if (!p)
 								 return false;
-							 const float a = Rand(0.0f, 1.0f) * kPi;
+							 const float a = SmokeStackRand(0.0f, 1.0f) * MATH_PI;
 							 p->m_Pos = origin + forward * (std::sin(a) * m_flBaseSpread) +
 										right * (std::cos(a) * m_flBaseSpread);
-							 p->m_Velocity = up * m_Speed + forward * Rand(-m_SpreadSpeed, m_SpreadSpeed) +
-											 right * Rand(-m_SpreadSpeed, m_SpreadSpeed);
+							 p->m_Velocity = up * m_Speed + forward * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed) +
+											 right * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
 							 p->m_vAccel = m_vWind;
 							 p->m_Lifetime = 0.0f;
 							 return true;
 						 });
 	}
-	const float angle = Helper_GetFrameTime() * m_flTwist * kPi / 180.0f;
+	const float angle = Helper_GetFrameTime() * m_flTwist * MATH_PI / 180.0f;
 	m_bTwisting = angle != 0.0f;
 	if (m_bTwisting)
 	{

@@ -29,7 +29,7 @@ Vector Forward(const QAngle& angles)
 	return forward;
 }
 
-Vector Normalized(Vector v)
+Vector SmoketrailNormalized(Vector v)
 {
 	const float length = v.Length();
 	return length > 0.0f ? v * (1.0f / length) : v;
@@ -83,7 +83,7 @@ Vector SporeEffect::UpdateColor(const SimpleParticle* p)
 void SporeEffect::UpdateVelocity(SimpleParticle* p, float dt)
 {
 	const float speed = p->m_vecVelocity.Length();
-	p->m_vecVelocity = Normalized(p->m_vecVelocity + RandomVector(-0.5f, 0.5f)) * (speed - 64.0f * dt);
+	p->m_vecVelocity = SmoketrailNormalized(p->m_vecVelocity + RandomVector(-0.5f, 0.5f)) * (speed - 64.0f * dt);
 }
 
 // --- smoke trail -----------------------------------------------------------------------
@@ -271,7 +271,7 @@ void C_RocketTrail::Update(float timeDelta)
 		// At most 50: also what a huge or broken distance or size comes to.
 		const float puffs = m_StartSize > 0.0f ? length / (m_StartSize * 0.5f) : 0.0f;
 		const int count = puffs >= 50.0f ? 50 : (puffs > 0.0f ? static_cast<int>(puffs) : 0);
-		const Vector direction = Normalized(d);
+		const Vector direction = SmoketrailNormalized(d);
 		const float step = count > 0 ? length / static_cast<float>(count) : 0.0f;
 		m_pPuffEmitter->SetSortOrigin(origin);
 		for (int i = 1; i <= count; ++i)
@@ -555,7 +555,7 @@ void C_FireTrail::Update(float)
 	const float flames = length * 0.25f;
 	const int count = flames >= 32.0f ? 32 : (flames >= 1.0f ? static_cast<int>(flames) : 1);
 	const float step = length / static_cast<float>(count);
-	const Vector direction = Normalized(d);
+	const Vector direction = SmoketrailNormalized(d);
 	m_pTrailEmitter->SetSortOrigin(origin);
 	for (int i = 1; i <= count; ++i)
 	{

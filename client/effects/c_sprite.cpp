@@ -28,7 +28,7 @@ namespace
 constexpr int kSpriteModel = 2;
 constexpr float kUpright = 0.999848f;
 
-Vector Normalized(Vector v)
+Vector SpriteNormalized(Vector v)
 {
 	NormalizeVector(v);
 	return v;
@@ -81,17 +81,17 @@ void C_SpriteRenderer::GetSpriteAxes(int type, const Vector& origin, const QAngl
 		if (viewForward.z > kUpright || viewForward.z < -kUpright)
 			return;
 		up = Vector(0.0f, 0.0f, 1.0f);
-		right = Normalized(Vector(viewForward.y, -viewForward.x, 0.0f));
+		right = SpriteNormalized(Vector(viewForward.y, -viewForward.x, 0.0f));
 		forward = Vector(-right.y, right.x, 0.0f);
 		return;
 	}
 	case 1:
 	{
-		const Vector v = Normalized(origin * -1.0f);
+		const Vector v = SpriteNormalized(origin * -1.0f);
 		if (v.z > kUpright || v.z < -kUpright)
 			return;
 		up = Vector(0.0f, 0.0f, 1.0f);
-		right = Normalized(Vector(v.y, -v.x, 0.0f));
+		right = SpriteNormalized(Vector(v.y, -v.x, 0.0f));
 		forward = Vector(-right.y, right.x, 0.0f);
 		return;
 	}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/engine_interfaces.h"
@@ -25,11 +26,10 @@ RECV_TABLE_END()
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr int kHeatWave = 1;
 
 // rand(a, b): a + (b - a) x UTIL_Rand / 32767.
-float Rand(float low, float high) { return low + (high - low) * static_cast<float>(UTIL_Rand()) / 32767.0f; }
+float SteamJetRand(float low, float high) { return low + (high - low) * static_cast<float>(UTIL_Rand()) / 32767.0f; }
 
 unsigned char SizeByte(float size) { return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, size))); }
 
@@ -130,8 +130,8 @@ void C_SteamJet::Update(float timeDelta)
 							 if (!p)
 								 return false;
 							 p->m_Pos = origin;
-							 p->m_Velocity = forward * m_Speed + up * Rand(-m_SpreadSpeed, m_SpreadSpeed) +
-											 right * Rand(-m_SpreadSpeed, m_SpreadSpeed);
+							 p->m_Velocity = forward * m_Speed + up * SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed) +
+											 right * SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed);
 							 p->m_Lifetime = 0.0f;
 							 p->m_DieTime = m_flJetLifetime;
 							 p->m_uchStartSize = SizeByte(m_StartSize);
@@ -216,7 +216,7 @@ void C_SteamJet::RenderParticles(CParticleRenderIterator* iterator)
 	{
 		const JetParticle* p = static_cast<const JetParticle*>(particle);
 		const Vector colour = RampColour(p->m_Lifetime / (p->m_DieTime + 0.001f));
-		const float alpha = renderAlpha * std::sin(kPi * p->m_Lifetime / p->m_DieTime);
+		const float alpha = renderAlpha * std::sin(MATH_PI * p->m_Lifetime / p->m_DieTime);
 		Vector view;
 		TransformParticle(g_ParticleMgr.m_mModelView, p->m_Pos, view);
 		// The lifetime in seconds is the blend factor of the size, as it always was.

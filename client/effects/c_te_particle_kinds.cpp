@@ -47,12 +47,12 @@ constexpr int kMaskShot = 0x46004003;
 constexpr int kDamageBlast = 64;
 constexpr int kPartitionClientResponsive = 8;
 
-const Vector kZero(0.0f, 0.0f, 0.0f);
+const Vector kTeParticleKindsZero(0.0f, 0.0f, 0.0f);
 C_BaseEntity* EntityOf(const IHandleEntity* handleEntity)
 {
 	return handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
 }
-const Vector& Or0(const Vector* v) { return v ? *v : kZero; }
+const Vector& TeParticleKindsOr0(const Vector* v) { return v ? *v : kTeParticleKindsZero; }
 
 // Gathers the entities an explosion reaches; when it goes, it pushes each one it
 // can see whose share of the blast is more than 1.
@@ -213,7 +213,7 @@ void TempEntExplosion(IRecipientFilter&, float, const Vector* position, int mode
 					  int flags, int radius, int magnitude, const Vector* normal, unsigned char materialType)
 {
 	C_TEExplosion& explosion = g_TEExplosion;
-	explosion.m_vecOrigin = Or0(position);
+	explosion.m_vecOrigin = TeParticleKindsOr0(position);
 	explosion.m_nModelIndex = modelIndex;
 	explosion.m_fScale = scale;
 	explosion.m_nFrameRate = frameRate;
@@ -316,10 +316,10 @@ void TempEntShatterSurface(IRecipientFilter&, float, const Vector* origin, const
 						   unsigned char backG, unsigned char backB)
 {
 	C_TEShatterSurface& s = g_TEShatterSurface;
-	s.m_vecOrigin = Or0(origin);
+	s.m_vecOrigin = TeParticleKindsOr0(origin);
 	s.m_vecAngles = angles ? *angles : QAngle(0.0f, 0.0f, 0.0f);
-	s.m_vecForce = Or0(force);
-	s.m_vecForcePos = Or0(forcePos);
+	s.m_vecForce = TeParticleKindsOr0(force);
+	s.m_vecForcePos = TeParticleKindsOr0(forcePos);
 	s.m_flWidth = width;
 	s.m_flHeight = height;
 	s.m_flShardSize = shardSize;
@@ -345,13 +345,13 @@ void C_TEBloodStream::PostDataUpdate(DataUpdateType_t)
 void TempEntBloodStream(IRecipientFilter&, float, const Vector* originIn, const Vector* direction, int r, int g, int b,
 						int a, int amount)
 {
-	const Vector origin = Or0(originIn);
+	const Vector origin = TeParticleKindsOr0(originIn);
 	CSmartPtr<CTEParticleRenderer> renderer = CTEParticleRenderer::Create("TEBloodStream", origin);
 	if (!renderer.IsValid())
 		return;
 	int speed = amount;
 	float arc = 0.05f;
-	Vector dir = Or0(direction);
+	Vector dir = TeParticleKindsOr0(direction);
 	NormalizeVector(dir);
 	for (int i = 0; i < 100; ++i)
 	{
@@ -457,7 +457,7 @@ void C_TELargeFunnel::PostDataUpdate(DataUpdateType_t)
 
 void TempEntLargeFunnel(IRecipientFilter&, float, const Vector* position, int modelIndex, int reversed)
 {
-	g_TELargeFunnel.m_vecOrigin = Or0(position);
+	g_TELargeFunnel.m_vecOrigin = TeParticleKindsOr0(position);
 	g_TELargeFunnel.m_nModelIndex = modelIndex;
 	g_TELargeFunnel.m_nReversed = reversed;
 	g_TELargeFunnel.PostDataUpdate(DATA_UPDATE_CREATED);

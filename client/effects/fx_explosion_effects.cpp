@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -20,6 +21,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/iclientrender.h"
 #include "shared/effects/effect_data.h"
+#include "shared/physics/contents.h"
 
 CLIENTEFFECT_GROUP(PrecacheEffectExplosion, "effects/fire_cloud1", "effects/fire_cloud2", "effects/fire_embers1",
 				   "effects/fire_embers2", "effects/fire_embers3", "particle/particle_smokegrenade",
@@ -27,10 +29,7 @@ CLIENTEFFECT_GROUP(PrecacheEffectExplosion, "effects/fire_cloud1", "effects/fire
 
 namespace
 {
-constexpr unsigned int kMaskWater = 0x4030;
-constexpr float kPi = 3.14159265358979f;
-
-Vector Normalised(Vector v)
+Vector ExplosionEffectsNormalised(Vector v)
 {
 	const float length = v.Length();
 	return length > 0.0f ? v * (1.0f / length) : v;
@@ -71,7 +70,7 @@ void AddFireClouds(CSimpleEmitter* emitter, const Vector& origin, const Vector& 
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.2f, 0.4f);
-		const Vector dir = Normalised(FX_RandomVector(-0.75f * spread, 0.75f * spread) + direction);
+		const Vector dir = ExplosionEffectsNormalised(FX_RandomVector(-0.75f * spread, 0.75f * spread) + direction);
 		const float d = DeviationScale(dir, direction, spread);
 		p->m_vecVelocity = dir * (Helper_RandomFloat(400.0f, 800.0f) * 8.0f * d * d);
 		Grey(p, Helper_RandomInt(128, 255));
@@ -144,7 +143,7 @@ void ComputeBlastDirection(const Vector& origin, float force, Vector* direction,
 		sum = Vector(0, 0, 1);
 		total = 2.0f;
 	}
-	*direction = Normalised(sum);
+	*direction = ExplosionEffectsNormalised(sum);
 	*strength = total;
 }
 
@@ -216,7 +215,7 @@ void C_BaseExplosionEffect::EmitFireball()
 		auto thrown = [&](float minSpeed, float maxSpeed)
 		{
 			const Vector dir =
-				Normalised(FX_RandomVector(-spread, spread) + m_vecDirection * Helper_RandomFloat(1.0f, 6.0f));
+				ExplosionEffectsNormalised(FX_RandomVector(-spread, spread) + m_vecDirection * Helper_RandomFloat(1.0f, 6.0f));
 			return dir * (Helper_RandomFloat(minSpeed, maxSpeed) * force * DeviationScale(dir, m_vecDirection, spread));
 		};
 		for (int i = 0; i < 4; ++i)
@@ -250,8 +249,8 @@ void C_BaseExplosionEffect::EmitFireball()
 		VectorToBasis(m_vecDirection, right, up);
 		for (int i = 0; i < 32; ++i)
 		{
-			const float angle = static_cast<float>(i) / 32.0f * 2.0f * kPi;
-			const Vector ring = Normalised(up * std::cos(angle) + right * std::sin(angle));
+			const float angle = static_cast<float>(i) / 32.0f * 2.0f * MATH_PI;
+			const Vector ring = ExplosionEffectsNormalised(up * std::cos(angle) + right * std::sin(angle));
 			SimpleParticle* p = AddTo(emitter, sphere,
 									  m_vecOrigin + FX_RandomVector(-4.0f, 4.0f) + ring * Helper_RandomFloat(8.0f, 16.0f));
 			if (!p)
@@ -275,7 +274,7 @@ void C_BaseExplosionEffect::EmitFireball()
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(2.0f, 3.0f);
-		const Vector dir = Normalised(FX_RandomVector(-2.0f * spread, 2.0f * spread) + m_vecDirection);
+		const Vector dir = ExplosionEffectsNormalised(FX_RandomVector(-2.0f * spread, 2.0f * spread) + m_vecDirection);
 		const float d = DeviationScale(dir, m_vecDirection, spread);
 		p->m_vecVelocity = dir * (Helper_RandomFloat(1.0f, 400.0f) * 8.0f * d * d);
 		Grey(p, Helper_RandomInt(192, 255));
@@ -305,7 +304,7 @@ void C_BaseExplosionEffect::EmitDebris()
 			break;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = Helper_RandomFloat(0.1f, 0.15f);
-		const Vector dir = Normalised(FX_RandomVector(-1.0f, 1.0f) + m_vecDirection);
+		const Vector dir = ExplosionEffectsNormalised(FX_RandomVector(-1.0f, 1.0f) + m_vecDirection);
 		p->m_flMaxWidth = Helper_RandomFloat(2.0f, 16.0f);
 		p->m_flStreakTime = Helper_RandomFloat(0.05f, 0.1f);
 		p->m_vecVelocity = dir * Helper_RandomFloat(1500.0f, 2500.0f);
@@ -328,7 +327,7 @@ void C_BaseExplosionEffect::EmitDebris()
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 3.0f;
 		p->m_uchSize = static_cast<unsigned char>(Helper_RandomInt(1, 3));
-		const Vector dir = Normalised(
+		const Vector dir = ExplosionEffectsNormalised(
 			m_vecDirection + Vector(Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)));
 		const float f = Helper_RandomFloat(64.0f, 256.0f) * (4 - p->m_uchSize);
 		const float d = DeviationScale(dir, m_vecDirection, 0.8f);
@@ -345,7 +344,7 @@ void C_BaseExplosionEffect::EmitDebris()
 void C_WaterExplosionEffect::Emit(const Vector& position, float force, float scale, int flags)
 {
 	m_vecOrigin = position;
-	const bool inWater = enginetrace && (enginetrace->GetPointContents(position, nullptr) & kMaskWater);
+	const bool inWater = enginetrace && (enginetrace->GetPointContents(position, nullptr) & HITS_WATER);
 	m_vecSurfacePoint = position;
 	m_flWaterDepth = 0.0f;
 	if (enginetrace)
@@ -357,7 +356,7 @@ void C_WaterExplosionEffect::Emit(const Vector& position, float force, float sca
 			// Where the water ends above: traced back down from 512 up. Water all the way up
 			// leaves the explosion 512 deep.
 			ray.Init(position + Vector(0, 0, 512), position);
-			enginetrace->TraceRay(ray, kMaskWater, nullptr, &trace);
+			enginetrace->TraceRay(ray, HITS_WATER, nullptr, &trace);
 			const float left = trace.startsolid ? 0.0f : 1.0f - trace.fraction;
 			m_flWaterDepth = left != 0.0f ? 512.0f * left : 512.0f;
 			m_vecSurfacePoint = left != 0.0f ? position + Vector(0, 0, 512.0f * left) : position;
@@ -365,7 +364,7 @@ void C_WaterExplosionEffect::Emit(const Vector& position, float force, float sca
 		else
 		{
 			ray.Init(position, position - Vector(0, 0, 512));
-			enginetrace->TraceRay(ray, kMaskWater, nullptr, &trace);
+			enginetrace->TraceRay(ray, HITS_WATER, nullptr, &trace);
 			if (trace.fraction < 1.0f)
 				m_vecSurfacePoint = trace.endpos;
 		}
@@ -433,7 +432,7 @@ void C_WaterExplosionEffect::EmitDebris()
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(2.0f, 3.0f);
 		const Vector dir =
-			Normalised(FX_RandomVector(-spread, spread) + m_vecDirection * Helper_RandomFloat(1.0f, 6.0f));
+			ExplosionEffectsNormalised(FX_RandomVector(-spread, spread) + m_vecDirection * Helper_RandomFloat(1.0f, 6.0f));
 		p->m_vecVelocity = dir * (1500.0f * force * DeviationScale(dir, m_vecDirection, spread));
 		for (int c = 0; c < 3; ++c)
 			p->m_uchColor[c] = ParticleByte(m_vecLightTint[c] * 255.0f);
@@ -491,7 +490,7 @@ void C_WaterExplosionEffect::EmitExtras()
 		p->m_flDieTime = 2.0f;
 		Vector dir = FX_RandomVector(-0.2f, 0.2f);
 		dir.z += Helper_RandomFloat(4.0f, 6.0f);
-		p->m_vecVelocity = Normalised(dir) * (static_cast<float>(k) * 100.0f);
+		p->m_vecVelocity = ExplosionEffectsNormalised(dir) * (static_cast<float>(k) * 100.0f);
 		const float w = Helper_RandomFloat(0.75f, 1.25f);
 		for (int c = 0; c < 3; ++c)
 			p->m_uchColor[c] = ParticleByte(std::min(w * m_vecLightTint[c], 1.0f) * 255.0f);

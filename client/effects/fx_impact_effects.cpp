@@ -33,7 +33,7 @@ CLIENTEFFECT_GROUP(PrecacheEffectImpacts, "effects/fleck_cement1", "effects/flec
 
 namespace
 {
-Vector Normalised(Vector v)
+Vector ImpactEffectsNormalised(Vector v)
 {
 	const float length = v.Length();
 	return length > 0.0f ? v * (1.0f / length) : v;
@@ -308,7 +308,7 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.5f, 1.0f);
-		p->m_vecVelocity = Normalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) *
+		p->m_vecVelocity = ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) *
 						   (Helper_RandomFloat(250, 500) * i * scale);
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(3, 4) * (i + 1) * scale);
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * scale * 4);
@@ -322,7 +322,7 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.25f, 0.75f);
 		p->m_vecVelocity =
-			Normalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) * (Helper_RandomFloat(250, 500) * i);
+			ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) * (Helper_RandomFloat(250, 500) * i);
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(2, 4) * (i + 1));
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * 2);
 		p->m_uchStartAlpha = 255;
@@ -334,7 +334,7 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.5f, 1.0f);
-		p->m_vecVelocity = Normalised(FX_RandomVector(-1, 1) + normal) * Helper_RandomFloat(0, 50);
+		p->m_vecVelocity = ImpactEffectsNormalised(FX_RandomVector(-1, 1) + normal) * Helper_RandomFloat(0, 50);
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(1, 4));
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * 4);
 		p->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(32, 64));
@@ -409,7 +409,7 @@ void FX_GlassImpact(const Vector& position, const Vector& normal)
 void FX_AntlionImpact(const Vector& position, const TraceResult& trace)
 {
 	QV_PROFILE_BUDGET("FX_AntlionImpact", "Particle/Effect Rendering");
-	const Vector back = Normalised(trace.startpos - trace.endpos);
+	const Vector back = ImpactEffectsNormalised(trace.startpos - trace.endpos);
 	const Vector p = trace.endpos + back * 2.0f;
 	CSmartPtr<CSimple3DEmitter> chunks = CreateShardEmitter("FX_DebrisFlecks", p);
 	if (!chunks)
@@ -465,7 +465,7 @@ void FX_BugBlood(const Vector& position, const Vector& direction)
 	QV_PROFILE_BUDGET("FX_BugBlood", "Particle/Effect Rendering");
 	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("FX_Blood");
 	emitter->SetSortOrigin(position);
-	const Vector dir = Normalised(direction + EngineJitter(2.0f));
+	const Vector dir = ImpactEffectsNormalised(direction + EngineJitter(2.0f));
 	const PMaterialHandle blood = emitter->GetPMaterial("effects/blood");
 	const PMaterialHandle blood2 = emitter->GetPMaterial("effects/blood2");
 	auto drop = [&](PMaterialHandle material, const Vector& at) -> SimpleParticle*
@@ -522,7 +522,7 @@ void FX_Blood(const Vector& position, const Vector& direction, float r, float g,
 	QV_PROFILE_BUDGET("FX_Blood", "Particle/Effect Rendering");
 	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("FX_Blood");
 	emitter->SetSortOrigin(position);
-	const Vector dir = Normalised(direction + EngineJitter(1.0f));
+	const Vector dir = ImpactEffectsNormalised(direction + EngineJitter(1.0f));
 	auto drop = [&](const char* material) -> SimpleParticle*
 	{
 		SimpleParticle* p = AddParticleTo(emitter, emitter->GetPMaterial(material), position);

@@ -16,6 +16,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 #include "shared/effects/effect_data.h"
+#include "shared/physics/contents.h"
 #include "shared/sound/emitsound.h"
 
 ConVar cl_show_splashes("cl_show_splashes", "1", 0);
@@ -26,15 +27,14 @@ CLIENTEFFECT_GROUP(PrecacheEffectSplash, "effects/splash1", "effects/splash2", "
 namespace
 {
 constexpr float kPi = 3.14159265358979f;
-constexpr unsigned int kMaskWater = 0x4030;
 
-Vector Normalised(Vector v)
+Vector WaterNormalised(Vector v)
 {
 	const float length = v.Length();
 	return length > 0.0f ? v * (1.0f / length) : v;
 }
 
-unsigned char TintByte(float weight, float channel) { return ParticleByte(std::min(weight * channel, 1.0f) * 255.0f); }
+unsigned char WaterTintByte(float weight, float channel) { return ParticleByte(std::min(weight * channel, 1.0f) * 255.0f); }
 
 void PlaySplashSound(const Vector& origin)
 {
@@ -91,7 +91,7 @@ void Splash(const Vector& origin, const Vector& normal, float scale, const Splas
 		p->m_flStreakTime = Helper_RandomFloat(0.025f, 0.05f) * (recipe.streakTimeByK ? k : 1.0f);
 		const float w = Helper_RandomFloat(0.75f, 1.25f);
 		for (int c = 0; c < 3; ++c)
-			p->m_Color[c] = TintByte(w, tint[c]);
+			p->m_Color[c] = WaterTintByte(w, tint[c]);
 		p->m_Color[3] = ParticleByte(level * 255.0f);
 	}
 
@@ -114,10 +114,10 @@ void Splash(const Vector& origin, const Vector& normal, float scale, const Splas
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 2.0f;
 		p->m_vecVelocity =
-			Normalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(4.0f, 6.0f)) * (n * k * 50.0f);
+			WaterNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(4.0f, 6.0f)) * (n * k * 50.0f);
 		const float w = Helper_RandomFloat(0.75f, 1.25f);
 		for (int c = 0; c < 3; ++c)
-			p->m_uchColor[c] = TintByte(w, base[c]);
+			p->m_uchColor[c] = WaterTintByte(w, base[c]);
 		const float d = std::min(std::max((7.0f - i) / 7.0f, 0.0f), 1.0f);
 		const int size = static_cast<int>((1.0f - d * 0.5f) * k * 24.0f);
 		p->m_uchStartSize = ParticleByte(static_cast<float>(size));
@@ -254,7 +254,7 @@ void FX_WaterRipple(const Vector& origin, float scale, const Vector* colour, flo
 	TraceResult trace;
 	Ray ray;
 	ray.Init(origin + Vector(0, 0, 8), origin - Vector(0, 0, 64));
-	enginetrace->TraceRay(ray, kMaskWater, nullptr, &trace);
+	enginetrace->TraceRay(ray, HITS_WATER, nullptr, &trace);
 	if (trace.fraction >= 1.0f)
 		return;
 	const float yawRate = Helper_RandomFloat(-16.0f, 16.0f);

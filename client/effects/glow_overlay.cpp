@@ -44,7 +44,7 @@ float RemapClamped(float value, float a, float b, float c, float d)
 	return c + (d - c) * t;
 }
 
-Vector Normalized(Vector v)
+Vector GlowOverlayNormalized(Vector v)
 {
 	NormalizeVector(v);
 	return v;
@@ -152,8 +152,8 @@ void CGlowOverlay::CalcBasis(const Vector& direction, float width, float height,
 							 Vector& right)
 {
 	centre = CurrentViewOrigin() + direction * 100.0f;
-	right = Normalized(CrossProduct(direction, Vector(0.0f, 0.0f, 1.0f)));
-	up = Normalized(CrossProduct(right, direction));
+	right = GlowOverlayNormalized(CrossProduct(direction, Vector(0.0f, 0.0f, 1.0f)));
+	up = GlowOverlayNormalized(CrossProduct(right, direction));
 	right *= width;
 	up *= height;
 }

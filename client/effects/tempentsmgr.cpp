@@ -30,12 +30,12 @@ namespace
 {
 CTempEnts g_TempEnts;
 
-constexpr int kSpriteModel = 2;
-constexpr int kStudioModel = 3;
+constexpr int kTempentsmgrSpriteModel = 2;
+constexpr int kTempentsmgrStudioModel = 3;
 
 const model_t* ModelByIndex(int index) { return index > 0 && modelinfo ? modelinfo->GetModel(index) : nullptr; }
 int FrameCount(const model_t* model) { return model && modelinfo ? modelinfo->GetModelFrameCount(model) : 0; }
-int ModelType(const model_t* model) { return model && modelinfo ? modelinfo->GetModelType(model) : 0; }
+int TempentsmgrModelType(const model_t* model) { return model && modelinfo ? modelinfo->GetModelType(model) : 0; }
 
 // The engine's model of that name, when it has one.
 const model_t* LoadModel(const char* name)
@@ -361,7 +361,7 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 	count = std::min(count, most);
 	const int hitSound = flags & 0x4F;
 	const int frames = FrameCount(model);
-	const bool sprite = ModelType(model) == kSpriteModel;
+	const bool sprite = TempentsmgrModelType(model) == kTempentsmgrSpriteModel;
 	Matrix3x4 transform;
 	AnglesToMatrixWithPosition(angles, origin, transform);
 	for (int i = 0; i < count; ++i)
@@ -507,7 +507,7 @@ C_LocalTempEntity* CTempEnts::DefaultSprite(const Vector& origin, int spriteInde
 	if (ClientFrameTime() == 0.0f)
 		return nullptr;
 	const model_t* model = ModelByIndex(spriteIndex);
-	if (ModelType(model) != kSpriteModel)
+	if (TempentsmgrModelType(model) != kTempentsmgrSpriteModel)
 	{
 		DevWarning(1, "No Sprite %d!\n", spriteIndex);
 		return nullptr;
@@ -607,7 +607,7 @@ void CTempEnts::AttachTentToPlayer(int player, int modelIndex, float heightOffse
 	temp->m_flDieTime = ClientCurTime() + life;
 	temp->m_nTempFlags |= TEMPENT_PLYRATTACHMENT | TEMPENT_PERSIST;
 	temp->m_flFrame = 0.0f;
-	if (ModelType(model) == kSpriteModel)
+	if (TempentsmgrModelType(model) == kTempentsmgrSpriteModel)
 	{
 		temp->m_flFrameMax = float(FrameCount(model) - 1);
 		temp->m_nTempFlags |= TEMPENT_SPRANIMATE | TEMPENT_SPRANIMATELOOP;

@@ -18,7 +18,7 @@
 namespace
 {
 
-const model_t* ModelOf(int index) { return modelinfo && index >= 0 ? modelinfo->GetModel(index) : nullptr; }
+const model_t* ViewrenderbeamsDrawModelOf(int index) { return modelinfo && index >= 0 ? modelinfo->GetModel(index) : nullptr; }
 
 Vector Normalized(Vector v)
 {
@@ -49,10 +49,10 @@ void CViewRenderBeams::DrawBeam(Beam_t* beam)
 		beam->die = ClientCurTime();
 		return;
 	}
-	const model_t* sprite = ModelOf(beam->modelIndex);
+	const model_t* sprite = ViewrenderbeamsDrawModelOf(beam->modelIndex);
 	if (!sprite)
 		return;
-	const model_t* halo = ModelOf(beam->haloIndex);
+	const model_t* halo = ViewrenderbeamsDrawModelOf(beam->haloIndex);
 	const int frameCount = std::max(1, beam->frameCount);
 	const int frame = static_cast<int>(ClientCurTime() * beam->frameRate + beam->frame) % frameCount;
 	const int renderMode = (beam->flags & FBEAM_SOLID) ? 0 : 5;

@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/beamdraw.h"
 #include "client/entry/c_tracefilters.h"
@@ -22,8 +23,6 @@ ConVar fish_debug("fish_debug", "0", 0x4000, "Show debug info for fish");
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
 // The goal's x and y come relative to the pool, which arrives first.
 void RecvProxy_FishOriginX(const CRecvProxyData* data, void* object, void* out)
 {
@@ -165,8 +164,8 @@ C_Hairball::C_Hairball()
 	m_Delegate.m_pParent = this;
 	for (Vector& root : m_HairPositions)
 	{
-		const float a = RandomFloat(-kPi, kPi);
-		const float e = RandomFloat(-kPi * 0.5f, kPi * 0.5f);
+		const float a = RandomFloat(-MATH_PI, MATH_PI);
+		const float e = RandomFloat(-MATH_PI * 0.5f, MATH_PI * 0.5f);
 		root = Vector(cosf(e) * cosf(a), cosf(e) * sinf(a), sinf(e)) * m_flSphereRadius;
 	}
 }
@@ -203,7 +202,7 @@ void C_Hairball::ClientThink()
 	m_flCurSpinTime += dt;
 	if (m_flCurSpinTime < m_flSpinDuration)
 	{
-		const float s = (1.0f - cosf(kPi * m_flCurSpinTime / m_flSpinDuration)) * 0.5f;
+		const float s = (1.0f - cosf(MATH_PI * m_flCurSpinTime / m_flSpinDuration)) * 0.5f;
 		QAngle angles = GetLocalAngles();
 		angles.x += s * m_flSpinRateX;
 		angles.y += s * m_flSpinRateY;
@@ -218,8 +217,8 @@ void C_Hairball::ClientThink()
 		}
 		else
 		{
-			m_flSpinRateX = RandomFloat(-3.0f * kPi, 3.0f * kPi);
-			m_flSpinRateY = RandomFloat(-0.3f * kPi, 0.3f * kPi);
+			m_flSpinRateX = RandomFloat(-3.0f * MATH_PI, 3.0f * MATH_PI);
+			m_flSpinRateY = RandomFloat(-0.3f * MATH_PI, 0.3f * MATH_PI);
 			m_flSpinDuration = RandomFloat(1.0f, 4.0f);
 		}
 		m_flCurSpinTime = 0.0f;

@@ -12,14 +12,14 @@ namespace
 // Context names are told apart by their first 32 characters.
 constexpr size_t kContextNameCompare = 32;
 
-float TickInterval()
+float BaseentityThinkTickInterval()
 {
 	return g_engineGlobals && g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
 }
 
-int ThinkTimeToTick(float time) { return time == -1.0f ? -1 : TimeToTicks(time, TickInterval()); }
+int ThinkTimeToTick(float time) { return time == -1.0f ? -1 : TimeToTicks(time, BaseentityThinkTickInterval()); }
 
-float TickToThinkTime(int tick) { return tick == -1 ? -1.0f : static_cast<float>(tick) * TickInterval(); }
+float TickToThinkTime(int tick) { return tick == -1 ? -1.0f : static_cast<float>(tick) * BaseentityThinkTickInterval(); }
 } // namespace
 
 int C_BaseEntity::FindThinkContext(const char* name) const

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float kDefaultFOV = 75.0f;
+constexpr float kCamerainfoDefaultFOV = 75.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 // The transition: acceleration and deceleration coefficients, cruise speed (units per second).
 constexpr float kBlendAccel = 600.0f;
@@ -117,7 +117,7 @@ bool QVCameraInfo::SwitchZone(int32_t zone)
 	camera.type = QV_CAMERA_FIXED;
 	camera.position = m_EyePosition;
 	camera.angles = m_PlayerAngles;
-	camera.fov = kDefaultFOV;
+	camera.fov = kCamerainfoDefaultFOV;
 	camera.spare = 400.0f;
 	camera.forceLead = 0.1f;
 	camera.movingDrag = 5.0f;
@@ -238,7 +238,7 @@ void QVCameraInfo::UpdateCurrentCamera()
 		// A security camera has no behaviour of its own: the view stays as it was.
 		break;
 	}
-	m_flTargetFOV = Within(camera->fov, 15.0f, 200.0f, kDefaultFOV);
+	m_flTargetFOV = Within(camera->fov, 15.0f, 200.0f, kCamerainfoDefaultFOV);
 }
 
 void QVCameraInfo::StartRailMover(QVCameraRecord& camera)
@@ -293,7 +293,7 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 	{
 		m_ViewPosition = m_EyePosition;
 		m_ViewAngles = m_PlayerAngles;
-		m_flViewFOV = kDefaultFOV;
+		m_flViewFOV = kCamerainfoDefaultFOV;
 		if (m_bOverride)
 			moved = true;
 		return m_bOverride;
@@ -370,5 +370,5 @@ const QAngle& QVCameraInfo::GetViewAngles() const { return m_bOverride ? m_Overr
 
 float QVCameraInfo::GetViewFOV() const
 {
-	return Within(m_bOverride ? m_flOverrideFOV : m_flViewFOV, 0.0f, 200.0f, kDefaultFOV);
+	return Within(m_bOverride ? m_flOverrideFOV : m_flViewFOV, 0.0f, 200.0f, kCamerainfoDefaultFOV);
 }

@@ -26,7 +26,7 @@
 
 namespace
 {
-const char* const kListenerPrefix = "DIALOGUE: ";
+const char* const kDialogpanelListenerPrefix = "DIALOGUE: ";
 
 int Prop(int value)
 {
@@ -69,8 +69,8 @@ CQVDialogPANEX::CQVDialogPANEX(panex::Panel* parent) : QVFrame(parent, "dialogPa
 			m_bOpen = false;
 		});
 
-	GetListenerManager()->AddListener(this, "QV_NPCSpawned", kListenerPrefix, true);
-	GetListenerManager()->AddListener(this, "QV_NPCClicked", kListenerPrefix, true);
+	GetListenerManager()->AddListener(this, "QV_NPCSpawned", kDialogpanelListenerPrefix, true);
+	GetListenerManager()->AddListener(this, "QV_NPCClicked", kDialogpanelListenerPrefix, true);
 	GetEventHolder()->Register();
 
 	for (int i = 0; i < kAnswerButtons; ++i)

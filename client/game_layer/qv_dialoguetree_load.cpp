@@ -6,8 +6,8 @@
 
 namespace
 {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool DialoguetreeLoadIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool DialoguetreeLoadIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 } // namespace
 
@@ -89,9 +89,9 @@ bool QVDialogueTree::ParseBody()
 			ParseGiveList();
 			return true;
 		}
-		if (IsDigit(c))
+		if (DialoguetreeLoadIsDigit(c))
 			ParseResponse(answerOwner);
-		else if (IsLetter(c))
+		else if (DialoguetreeLoadIsLetter(c))
 			ParseAnswer(answerOwner);
 		else if (c == '-' && p.PeekChar(1) == '-')
 			ParseClosingAnswer(answerOwner);
@@ -204,7 +204,7 @@ void QVDialogueTree::ParseTag(Response& response, bool& drop)
 		tag.kind = second == 'g'   ? QV_DIALOGUE_TAG_GIVE_ITEM
 				   : second == 'r' ? QV_DIALOGUE_TAG_REMOVE_ITEM
 								   : QV_DIALOGUE_TAG_CHECK_ITEM;
-		if (tag.kind == QV_DIALOGUE_TAG_GIVE_ITEM && !IsDigit(tag.text.c_str()[0]))
+		if (tag.kind == QV_DIALOGUE_TAG_GIVE_ITEM && !DialoguetreeLoadIsDigit(tag.text.c_str()[0]))
 			ReportError("Item Give Tag given with non-digit identifier\n");
 		break;
 	case 'm':
@@ -276,7 +276,7 @@ void QVDialogueTree::ParseGiveList()
 	while (p.SkipTo('.', true))
 	{
 		char digit = p.PeekChar(-2);
-		if (!IsDigit(digit))
+		if (!DialoguetreeLoadIsDigit(digit))
 			return;
 		if (digit - '0' != static_cast<int>(m_GiveItems.size()))
 		{

@@ -29,7 +29,7 @@ extern ConVar m_pitch;
 
 namespace
 {
-const char* const kListenerPrefix = "MINIGAME: ";
+const char* const kGolfminigameListenerPrefix = "MINIGAME: ";
 constexpr float kStrokeSettleSeconds = 1.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
@@ -48,7 +48,7 @@ void DrawTurnedQuad(panex::ISurface* surface, float cx, float cy, float side, fl
 	surface->DrawTexturedPolygon(4, corners);
 }
 
-int Prop(int value)
+int GolfminigameProp(int value)
 {
 	panex::IScheme* schemes = panex::GetSchemeManager();
 	return schemes ? schemes->ScaleProportional(value) : value;
@@ -75,7 +75,7 @@ const char* const kHelp =
 	"The ball will be hit in the direction of the arrow.\n"
 	"While putting, you can click and hold the right mouse button to look around.\n"
 	"The mouse wheel will zoom in and out.\n%yPress the mouse button to begin.";
-const char* const kFooter =
+const char* const kGolfminigameFooter =
 	"Hold down the left mouse button to aim your stroke.\nRelease the button to putt.\n"
 	"The ball will be hit in the direction of the arrow.\nHold the right mouse button to look around with the mouse.\n"
 	"The mouse wheel will zoom in and out.\nPress the spacebar to forfeit.";
@@ -87,7 +87,7 @@ CQVGolfMinigame::CQVGolfMinigame()
 	m_bPressesFirst = false;
 	m_bMouseSteersView = false;
 	for (const char* event : {"QV_GolfMiniGameEvent", "QV_GolfAddScore", "QV_GolfSubtractScore", "QV_GolfResetScore"})
-		GetListenerManager()->AddListener(this, event, kListenerPrefix, true);
+		GetListenerManager()->AddListener(this, event, kGolfminigameListenerPrefix, true);
 }
 
 CQVGolfBall* CQVGolfMinigame::Ball() const
@@ -148,7 +148,7 @@ void CQVGolfMinigame::Enter()
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
 	if (m_pHelp)
-		m_pHelp->Begin(kHelp, kFooter, false); // the score box comes when the ball rests
+		m_pHelp->Begin(kHelp, kGolfminigameFooter, false); // the score box comes when the ball rests
 	m_bHelpShown = true;
 	m_bRunning = true;
 }
@@ -372,7 +372,7 @@ void CQVGolfMinigame::OnPaint()
 		return;
 	surface->SetDrawColor(255, 255, 255, 255);
 	surface->SetTexture(m_iTitleTexture);
-	surface->DrawTexturedRect(0, 0, Prop(320), Prop(320));
+	surface->DrawTexturedRect(0, 0, GolfminigameProp(320), GolfminigameProp(320));
 	if (m_bAiming)
 	{
 		int cursorX = 0, cursorY = 0;
@@ -390,7 +390,7 @@ void CQVGolfMinigame::OnPaint()
 		// The stroke goes opposite to the drag, and so does the arrow.
 		const int ax = cx + static_cast<int>(y(40) * dx), ay = cy + static_cast<int>(y(40) * dy);
 		surface->SetTexture(m_iArrowTexture);
-		DrawTurnedQuad(surface, static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(Prop(20)),
+		DrawTurnedQuad(surface, static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(GolfminigameProp(20)),
 					   std::atan2(dy, dx) * 57.32484f + 90.0f);
 	}
 }

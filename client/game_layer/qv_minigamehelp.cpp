@@ -8,7 +8,7 @@
 
 namespace
 {
-int Prop(int value)
+int MinigamehelpProp(int value)
 {
 	panex::IScheme* schemes = panex::GetSchemeManager();
 	return schemes ? schemes->ScaleProportional(value) : value;
@@ -76,10 +76,10 @@ void CQVMinigameHelp::ApplySchemeSettings(panex::ISchemeData* scheme)
 
 	m_ScoreBox[0] = x(480);
 	m_ScoreBox[1] = y(15);
-	m_ScoreBox[2] = m_ScoreBox[0] + Prop(156);
-	m_ScoreBox[3] = m_ScoreBox[1] + Prop(104);
-	m_pScoreText->SetPos(m_ScoreBox[0] + Prop(7), m_ScoreBox[1]);
-	m_pScoreText->SetSize(m_ScoreBox[2] - m_ScoreBox[0], Prop(104));
+	m_ScoreBox[2] = m_ScoreBox[0] + MinigamehelpProp(156);
+	m_ScoreBox[3] = m_ScoreBox[1] + MinigamehelpProp(104);
+	m_pScoreText->SetPos(m_ScoreBox[0] + MinigamehelpProp(7), m_ScoreBox[1]);
+	m_pScoreText->SetSize(m_ScoreBox[2] - m_ScoreBox[0], MinigamehelpProp(104));
 	m_pScoreText->SetDrawWidth(m_ScoreBox[2] - m_ScoreBox[0]); // centred in the box, not in the default width
 	m_pFooterText->SetPos(0, y(380));
 	m_pFooterText->SetSize(x(640), y(100));

@@ -33,7 +33,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 
 namespace
 {
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float kMinimapDegreesToRadians = 3.14159265358979f / 180.0f;
 
 int LoadTexture(const char* file, bool filtered, int* wide = nullptr, int* tall = nullptr)
 {
@@ -49,7 +49,7 @@ int LoadTexture(const char* file, bool filtered, int* wide = nullptr, int* tall 
 
 QVMapPoint Rotated(float x, float y, float degrees)
 {
-	const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
+	const float c = std::cos(degrees * kMinimapDegreesToRadians), s = std::sin(degrees * kMinimapDegreesToRadians);
 	return {x * c - y * s, x * s + y * c};
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/remap.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -26,15 +27,6 @@ RECV_TABLE_END()
 
 namespace
 {
-
-float RemapValClamped(float value, float a, float b, float c, float d)
-{
-	if (a == b)
-		return value >= b ? d : c;
-	float t = (value - a) / (b - a);
-	t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-	return c + (d - c) * t;
-}
 
 float RampFraction(float start, float duration)
 {

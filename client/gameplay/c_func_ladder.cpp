@@ -32,7 +32,7 @@ constexpr unsigned kLadderMask = 0x1400B;
 constexpr int kPlayerMovementGroup = 8;
 constexpr float kSettleDrop = 4.0f;
 constexpr int kEFlagNoThinkFunction = 0x80;
-constexpr int kEffectNoDraw = 0x20;
+constexpr int kFuncLadderEffectNoDraw = 0x20;
 } // namespace
 
 QV_CLIENT_CLASS_IMPL(C_FuncLadder, DT_FuncLadder, CFuncLadder);
@@ -88,7 +88,7 @@ void C_FuncLadder::Spawn()
 	SetMoveType(MOVETYPE_NONE, 0);
 	SetCollisionGroup(0);
 	SetModelName(nullptr);
-	AddEffects(kEffectNoDraw);
+	AddEffects(kFuncLadderEffectNoDraw);
 	AddEFlags(kEFlagNoThinkFunction);
 	SettleMountPoints(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);
 }

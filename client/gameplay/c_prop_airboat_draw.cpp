@@ -25,7 +25,7 @@ namespace
 constexpr float kSprayMinSpeed = 128.0f;
 constexpr float kSlideSpeed = 64.0f;
 constexpr int kSprayQuads = 6;
-constexpr float kWakeLife = 0.5f;
+constexpr float kPropAirboatDrawWakeLife = 0.5f;
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
@@ -199,7 +199,7 @@ void C_PropAirboat::DrawWake()
 	const Vector origin = GetRenderOrigin();
 	const Vector boat(origin.x, origin.y, static_cast<float>(m_nExactWaterLevel) + 16.0f);
 	const float travelled = Vector(boat.x - newest.pos.x, boat.y - newest.pos.y, 0.0f).Length();
-	points[m_nWakeCount] = {boat, now + kWakeLife, std::fmod(newest.texCoord + travelled, 1.0f), 0.0f};
+	points[m_nWakeCount] = {boat, now + kPropAirboatDrawWakeLife, std::fmod(newest.texCoord + travelled, 1.0f), 0.0f};
 
 	const float forwardSpeed = std::fabs(m_vecPhysVelocity.y);
 	const float speedAlpha = RemapValClamped(forwardSpeed, 128.0f, 600.0f, 0.0f, 1.0f);
@@ -215,7 +215,7 @@ void C_PropAirboat::DrawWake()
 	for (int i = 1; i <= m_nWakeCount; ++i)
 	{
 		const WakeVertexPoint& point = points[i];
-		const float fade = RemapValClamped(point.expireTime - now, 0.0f, kWakeLife, 0.0f, 1.0f);
+		const float fade = RemapValClamped(point.expireTime - now, 0.0f, kPropAirboatDrawWakeLife, 0.0f, 1.0f);
 		const float alpha = speedAlpha * fade * 0.25f;
 		const float width = std::max(baseWidth * (6.0f - 5.0f * fade) + point.widthJitter, 0.0f);
 		Vector step = point.pos - points[i - 1].pos;

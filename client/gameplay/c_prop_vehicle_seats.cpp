@@ -10,17 +10,17 @@ namespace
 // The cannon's barrel and the crane's arm reach this far above the body.
 constexpr float kTallReach = 660.0f;
 
-C_BasePlayer* PlayerFromHandle(CHandleBase handle) { return dynamic_cast<C_BasePlayer*>(ClientEntityFromHandle(handle)); }
+C_BasePlayer* PropVehicleSeatsPlayerFromHandle(CHandleBase handle) { return dynamic_cast<C_BasePlayer*>(ClientEntityFromHandle(handle)); }
 } // namespace
 
 template <class Base> C_BasePlayer* C_SeatVehicle<Base>::PassengerForRole(int role)
 {
-	return role == 0 ? PlayerFromHandle(m_hPlayer) : nullptr;
+	return role == 0 ? PropVehicleSeatsPlayerFromHandle(m_hPlayer) : nullptr;
 }
 
 template <class Base> int C_SeatVehicle<Base>::RoleOfPassenger(C_BasePlayer* player)
 {
-	return player && player == PlayerFromHandle(m_hPlayer) ? 0 : -1;
+	return player && player == PropVehicleSeatsPlayerFromHandle(m_hPlayer) ? 0 : -1;
 }
 
 template <class Base> void C_SeatVehicle<Base>::SeatViewPosition(int role, Vector* eyeOrigin, QAngle* eyeAngles)
@@ -76,7 +76,7 @@ void C_PropCrane::GetRenderBounds(Vector& mins, Vector& maxs)
 void C_PropCrane::PostDataUpdate(DataUpdateType_t updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
-	const bool driven = PlayerFromHandle(m_hPlayer) != nullptr;
+	const bool driven = PropVehicleSeatsPlayerFromHandle(m_hPlayer) != nullptr;
 	const bool wasDriven = ClientEntityFromHandle(m_hLastDriver) != nullptr;
 	if (driven && !wasDriven)
 	{
@@ -95,7 +95,7 @@ C_PropVehiclePrisonerPod::C_PropVehiclePrisonerPod() { SetPrisonerPodViewDefault
 void C_PropVehiclePrisonerPod::PostDataUpdate(DataUpdateType_t updateType)
 {
 	C_PhysicsProp::PostDataUpdate(updateType);
-	if (!PlayerFromHandle(m_hPlayer) && ClientEntityFromHandle(m_hLastDriver))
+	if (!PropVehicleSeatsPlayerFromHandle(m_hPlayer) && ClientEntityFromHandle(m_hLastDriver))
 		m_ViewSmoothingData.bWasRunningAnim = false;
 }
 

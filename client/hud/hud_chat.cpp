@@ -49,7 +49,7 @@ void HookTextMsg(CBitBufferReader& message)
 }
 
 
-int CharWidth(panex::HFont font, char16_t ch)
+int ChatCharWidth(panex::HFont font, char16_t ch)
 {
 	panex::ISurface* surface = panex::GetSurface();
 	if (!surface)
@@ -412,7 +412,7 @@ void CBaseHudChat::PrintText(const char* message)
 		char16_t wide[4] = {};
 		if (localize)
 			localize->ConvertNarrowToWide(one, wide, sizeof(wide));
-		width += CharWidth(font, wide[0] ? wide[0] : static_cast<char16_t>(static_cast<unsigned char>(start[i])));
+		width += ChatCharWidth(font, wide[0] ? wide[0] : static_cast<char16_t>(static_cast<unsigned char>(start[i])));
 		if (width >= available)
 		{
 			split = lastBreak >= 0 ? lastBreak : std::max(i - 1, 0);

@@ -36,13 +36,13 @@ Color WithAlpha(Color color, int alpha)
 	return color;
 }
 
-void ParentToViewport(panex::Panel* panel)
+void QuickinfoParentToViewport(panex::Panel* panel)
 {
 	if (g_pClientMode && g_pClientMode->GetViewport())
 		panel->SetParent(g_pClientMode->GetViewport());
 }
 
-void ScreenSize(int& wide, int& tall)
+void QuickinfoScreenSize(int& wide, int& tall)
 {
 	wide = tall = 0;
 	if (panex::ISurface* surface = panex::GetSurface())
@@ -57,7 +57,7 @@ int QuickInfoBlink(float gameTime) { return static_cast<int>(std::fabs(std::sin(
 CHUDQuickInfo::CHUDQuickInfo(const char* elementName) : CHudElement(elementName), panex::Panel(nullptr, "HUDQuickInfo")
 {
 	panex::RegisterPanelClass<CHUDQuickInfo>();
-	ParentToViewport(this);
+	QuickinfoParentToViewport(this);
 	SetHiddenBits(HUD_HIDE_CROSSHAIR);
 }
 
@@ -194,7 +194,7 @@ void CHUDQuickInfo::Paint()
 	}
 
 	int screenWide, screenTall;
-	ScreenSize(screenWide, screenTall);
+	QuickinfoScreenSize(screenWide, screenTall);
 	m_icon_c->DrawSelf((screenWide - m_icon_c->Width()) / 2, (screenTall - m_icon_c->Height()) / 2,
 					   WithAlpha(gHUD.m_clrNormal, 118));
 
@@ -250,7 +250,7 @@ void CHUDQuickInfo::DrawGauge(int x, int y, CHudTexture* full, CHudTexture* empt
 CHudZoom::CHudZoom(const char* elementName) : panex::Panel(nullptr, "HudZoom"), CHudElement(elementName)
 {
 	panex::RegisterPanelClass<CHudZoom>();
-	ParentToViewport(this);
+	QuickinfoParentToViewport(this);
 	SetHiddenBits(HUD_HIDE_HEALTH | HUD_HIDE_PLAYERDEAD | HUD_HIDE_NEEDSUIT);
 }
 
@@ -277,7 +277,7 @@ void CHudZoom::ApplySchemeSettings(panex::ISchemeData* scheme)
 	SetPaintBorderEnabled(false);
 	SetFgColor(GetSchemeColor("ZoomReticleColor", GetFgColor(), scheme));
 	int screenWide, screenTall;
-	ScreenSize(screenWide, screenTall);
+	QuickinfoScreenSize(screenWide, screenTall);
 	SetBounds(0, 0, screenWide, screenTall);
 }
 

@@ -23,7 +23,7 @@ namespace panex
 {
 namespace
 {
-constexpr HCursor kHandCursor = 15;
+constexpr HCursor kHtmlHandCursor = 15;
 constexpr int kWheelStep = 25;
 constexpr int kPageStep = 200;
 constexpr const char* kOfflineKey = "HKEY_CURRENT_USER\\Software\\Brixel\\Ostrel\\Offline";
@@ -49,7 +49,7 @@ HTML::HTML(Panel* parent, const char* name)
 	RegisterPanelClass<HTML>();
 	m_pHTMLWindow = GetSurface()->CreateHTMLWindow(this, GetPanelHandle());
 	if (SurfacePaintsHTML())
-		SetCursor(kHandCursor);
+		SetCursor(kHtmlHandCursor);
 	m_pHorizScrollBar = new ScrollBar(this, "HorizScrollBar", false);
 	m_pHorizScrollBar->SetVisible(false);
 	m_pHorizScrollBar->AddActionSignalTarget(this);
@@ -133,7 +133,7 @@ bool HTML::OnStartURL(const char* url, const char* target, bool first)
 	if (!url)
 		url = "";
 	if (IsVisible() && !SurfacePaintsHTML())
-		SetCursor(kHandCursor);
+		SetCursor(kHtmlHandCursor);
 	const size_t urlLength = strlen(url);
 	bool handled = false;
 	for (int i = 0; i < m_CustomURLHandlers.Count(); ++i)
@@ -187,13 +187,13 @@ void HTML::OnUpdate()
 void HTML::OnLink()
 {
 	if (IsVisible() && !SurfacePaintsHTML())
-		SetCursor(kHandCursor);
+		SetCursor(kHtmlHandCursor);
 }
 
 void HTML::OffLink()
 {
 	if (IsVisible() && !SurfacePaintsHTML())
-		SetCursor(kHandCursor);
+		SetCursor(kHtmlHandCursor);
 }
 
 void HTML::OnTick()

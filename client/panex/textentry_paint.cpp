@@ -13,7 +13,7 @@ namespace panex
 {
 namespace
 {
-constexpr int kTextIndent = 3;
+constexpr int kTextentryPaintTextIndent = 3;
 } // namespace
 
 int TextEntry::DrawChar(char16_t ch, HFont font, int index, int x, int y)
@@ -66,7 +66,7 @@ void TextEntry::PaintBackground()
 	surface->FillRect(0, 0, wide, tall);
 	surface->SetTextFont(m_hFont);
 
-	int x = m_nPixelsIndent + kTextIndent;
+	int x = m_nPixelsIndent + kTextentryPaintTextIndent;
 	int y = GetYStart();
 	IInput* input = GetInput();
 
@@ -113,7 +113,7 @@ void TextEntry::PaintBackground()
 	bool dots = false;
 	if (!m_bMultiline && !m_bHorizontalScrolling && !(HasFocus() && IsEditable()))
 	{
-		long long pen = kTextIndent;
+		long long pen = kTextentryPaintTextIndent;
 		int overflow = -1;
 		for (int i = 0; i < length && overflow < 0; ++i)
 		{
@@ -125,7 +125,7 @@ void TextEntry::PaintBackground()
 		if (overflow >= 0)
 		{
 			const long long dotsWide = 3LL * CharWidth(u'.');
-			long long shown = kTextIndent;
+			long long shown = kTextentryPaintTextIndent;
 			for (int i = 0; i < overflow; ++i)
 				shown += CharWidth(m_TextStream[i]);
 			drawEnd = overflow;

@@ -21,7 +21,7 @@
 
 namespace
 {
-int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+int RagdollCurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 const char* HeaderName(const StudioHdr* header)
 {
@@ -48,7 +48,7 @@ private:
 	// Every note belongs to the tick it was made in, so a new tick empties the list at once.
 	void ForgetEarlierTicks()
 	{
-		const int tick = CurrentTick();
+		const int tick = RagdollCurrentTick();
 		if (tick != m_tick)
 		{
 			m_entities.clear();

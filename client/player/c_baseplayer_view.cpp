@@ -185,7 +185,7 @@ ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
 ConVar smoothstairs("smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when climbing stairs.");
 ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
 
-constexpr int kFlagOnGround = 0x1;
+constexpr int kBaseplayerViewFlagOnGround = 0x1;
 constexpr int kFlagDucking = 0x2;
 constexpr int kFlagFrozen = 0x20;
 constexpr int kFlagUiControl = 0x40;
@@ -230,7 +230,7 @@ float C_BasePlayer::SmoothStairsEyeZ(float eyeZ, float frameTime)
 {
 	const float z = GetLocalOrigin().z;
 	const float offsetZ = GetViewOffset().z;
-	if ((GetFlags() & kFlagOnGround) && z > m_flOldPlayerZ && smoothstairs.GetInt() &&
+	if ((GetFlags() & kBaseplayerViewFlagOnGround) && z > m_flOldPlayerZ && smoothstairs.GetInt() &&
 		offsetZ == m_flOldPlayerViewOffsetZ)
 	{
 		float smoothed = std::min(z, m_flOldPlayerZ + std::max(frameTime, 0.0f) * kStairsRise);
@@ -271,7 +271,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 	const float extraDelay = slow ? 100.0f : 0.0f;
 	if (speed < walkSpeed)
 		return;
-	if (!onLadder && (!(GetFlags() & kFlagOnGround) || groundSpeed == 0.0f))
+	if (!onLadder && (!(GetFlags() & kBaseplayerViewFlagOnGround) || groundSpeed == 0.0f))
 		return;
 
 	const bool walking = speed < runSpeed;

@@ -23,7 +23,7 @@ namespace
 
 constexpr int kBloodColourRed = 247;
 constexpr int kFlagClient = 0x80;
-constexpr int kObserverInEye = 3;
+constexpr int kBaseplayerWeaponsObserverInEye = 3;
 constexpr const char* kPlayerModel = "models/characters/pelko_ardane.mdl";
 } // namespace
 
@@ -147,7 +147,7 @@ int C_BasePlayer::DrawModel(int flags)
 	if (!(input && input->IsThirdPerson()))
 		return 0;
 	C_BasePlayer* local = GetLocalPlayer();
-	if (local && local->GetObserverMode() == kObserverInEye && local->GetObserverTarget() == this)
+	if (local && local->GetObserverMode() == kBaseplayerWeaponsObserverInEye && local->GetObserverTarget() == this)
 		return 0;
 	return C_BaseCombatCharacter::DrawModel(flags);
 }

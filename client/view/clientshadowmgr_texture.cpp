@@ -22,12 +22,12 @@ extern ConVar r_shadowmaxrendered;
 
 namespace
 {
-constexpr int kBrushModel = 1;
-constexpr int kStudioModel = 3;
+constexpr int kClientshadowmgrTextureBrushModel = 1;
+constexpr int kClientshadowmgrTextureStudioModel = 3;
 // A model draw into a shadow texture: its silhouette only.
 constexpr int kDrawShadowSilhouette = 0x40000000;
 
-int FrameCount() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
+int ClientshadowmgrTextureFrameCount() { return g_engineGlobals ? g_engineGlobals->framecount : 0; }
 
 void* UserData(ShadowId id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
 
@@ -214,15 +214,15 @@ void CClientShadowMgr::ComputeShadowTextures(const viewsetup_t&, int leafCount, 
 		return;
 	CVisibleShadowList visible(*this);
 	CVisibleShadowList* list = &visible;
-	list->m_nFrame = FrameCount();
+	list->m_nFrame = ClientshadowmgrTextureFrameCount();
 	if (CClientLeafSystem* leafSystem = ClientLeafSystem())
 		leafSystem->VisitShadowsInLeaves(leafCount, leaves, list);
 	if (list->Count() == 0)
 		return;
 	list->Sort();
 	m_nMaxShadowTexturesPerFrame = r_shadowmaxrendered.GetInt();
-	m_ShadowAllocator.SetCurrentFrame(FrameCount());
-	m_nLastTexturePassFrame = FrameCount();
+	m_ShadowAllocator.SetCurrentFrame(ClientshadowmgrTextureFrameCount());
+	m_nLastTexturePassFrame = ClientshadowmgrTextureFrameCount();
 
 	int viewport[4];
 	materials->GetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -324,8 +324,8 @@ bool CClientShadowMgr::DrawShadowHierarchy(C_BaseEntity* entity, const ShadowRec
 	if (type != SHADOW_CAST_NONE || !child)
 	{
 		const int modelType = entity->GetModel() && modelinfo ? modelinfo->GetModelType(entity->GetModel()) : 0;
-		const bool brush = child ? modelType == kBrushModel : (record.m_Flags & SHADOW_FLAG_BRUSH_MODEL) != 0;
-		const bool studio = child ? modelType == kStudioModel : !brush;
+		const bool brush = child ? modelType == kClientshadowmgrTextureBrushModel : (record.m_Flags & SHADOW_FLAG_BRUSH_MODEL) != 0;
+		const bool studio = child ? modelType == kClientshadowmgrTextureStudioModel : !brush;
 		if (brush && render)
 		{
 			render->DrawBrushModelShadow(entity);

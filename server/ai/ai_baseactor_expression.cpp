@@ -9,6 +9,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenemanager.h"
 
@@ -59,7 +60,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool IsSet(string_t name) { return name != STRING_NONE && STRING(name)[0]; }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_utlvector.h"
 
@@ -25,10 +26,6 @@ ConVar ai_debug_looktargets("ai_debug_looktargets", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 Vector Flat(Vector v)
 {
 	v.z = 0.0f;
@@ -348,8 +345,8 @@ void CAI_BaseActor::UpdateHeadControl(float interval)
 	{
 		Vector right, up;
 		VectorToBasis(HeadDirection3D(), right, up);
-		const float u = RandomFloat(-16.0f, 16.0f);
-		const float r = RandomFloat(-32.0f, 32.0f);
+		const float u = EngineRandomFloat(-16.0f, 16.0f);
+		const float r = EngineRandomFloat(-32.0f, 32.0f);
 		SetViewtarget(eye + HeadDirection3D() * 128.0f + right * r + up * u);
 	}
 
@@ -365,7 +362,7 @@ void CAI_BaseActor::UpdateHeadControl(float interval)
 	if (m_flBlinktime < Now())
 	{
 		Blink();
-		m_flBlinktime = Now() + RandomFloat(1.5f, 4.5f);
+		m_flBlinktime = Now() + EngineRandomFloat(1.5f, 4.5f);
 	}
 
 	if (ai_debug_looktargets.GetBool() && (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
@@ -489,9 +486,9 @@ float CAI_BaseActor::AddRandomLookTarget(CAI_InterestTarget& queue, bool exclude
 {
 	LookTargetRequest request;
 	request.point = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
-	request.duration = RandomFloat(minTime, maxTime);
-	request.influence = RandomFloat(0.3f, 0.5f);
-	request.ramp = RandomFloat(0.2f, 0.4f);
+	request.duration = EngineRandomFloat(minTime, maxTime);
+	request.influence = EngineRandomFloat(0.3f, 0.5f);
+	request.ramp = EngineRandomFloat(0.2f, 0.4f);
 	request.excludePlayers = excludePlayers;
 	request.queue = &queue;
 	if (!PickEnemyLookTarget(request) && !PickLookTarget(request))
@@ -508,14 +505,14 @@ bool CAI_BaseActor::PickEnemyLookTarget(LookTargetRequest& request)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return false;
-	if ((FVisible(enemy, 0x4081) || RandomInt(0, 3) == 0) && IsFacingLookTarget(enemy->EyePosition()))
+	if ((FVisible(enemy, 0x4081) || EngineRandomInt(0, 3) == 0) && IsFacingLookTarget(enemy->EyePosition()))
 	{
 		request.entity = enemy;
-		request.influence = RandomFloat(0.7f, 1.0f);
+		request.influence = EngineRandomFloat(0.7f, 1.0f);
 		request.ramp = 0.0f;
 		return true;
 	}
-	request.duration = RandomFloat(0.5f, 0.8f);
+	request.duration = EngineRandomFloat(0.5f, 0.8f);
 	request.ramp = 0.2f;
 	return false;
 }
@@ -524,23 +521,23 @@ bool CAI_BaseActor::PickLookTarget(LookTargetRequest& request)
 {
 	CAI_Navigator* navigator = GetNavigator();
 	Vector ahead;
-	if (navigator && navigator->IsGoalActive() && RandomInt(1, 10) <= 3 &&
+	if (navigator && navigator->IsGoalActive() && EngineRandomInt(1, 10) <= 3 &&
 		PointAlongRoute(navigator, GetAbsOrigin(), 144.0f, &ahead) && (ahead - GetAbsOrigin()).Length() > 96.0f)
 	{
-		if (RandomInt(1, 10) > 5)
+		if (EngineRandomInt(1, 10) > 5)
 		{
 			request.entity = this;
-			request.duration = RandomFloat(1.0f, 2.0f);
+			request.duration = EngineRandomFloat(1.0f, 2.0f);
 		}
 		else
 		{
 			request.point = ahead;
-			request.duration = RandomFloat(0.2f, 0.4f);
+			request.duration = EngineRandomFloat(0.2f, 0.4f);
 		}
 		request.ramp = 0.2f;
 		return true;
 	}
-	if (GetState() == NPC_STATE_COMBAT && RandomInt(1, 10) <= 8)
+	if (GetState() == NPC_STATE_COMBAT && EngineRandomInt(1, 10) <= 8)
 	{
 		request.entity = this;
 		return true;
@@ -560,14 +557,14 @@ bool CAI_BaseActor::PickLookTarget(LookTargetRequest& request)
 			continue;
 		++candidates;
 		// A player in view gets first choice.
-		if (entity->IsPlayer() && (entity->IsMoving() || RandomInt(0, 2) == 0) && FVisible(entity, 0x4081) &&
+		if (entity->IsPlayer() && (entity->IsMoving() || EngineRandomInt(0, 2) == 0) && FVisible(entity, 0x4081) &&
 			IsFacingLookTarget(entity->EyePosition()))
 		{
-			request.duration = RandomFloat(1.0f, 4.0f);
+			request.duration = EngineRandomFloat(1.0f, 4.0f);
 			choice = entity;
 			break;
 		}
-		int score = RandomInt(1, 100);
+		int score = EngineRandomInt(1, 100);
 		if (entity->IsNPC())
 			score *= entity->IsMoving() ? 100 : 10;
 		if (score > bestScore && FVisible(entity, 0x4081) && IsFacingLookTarget(entity->EyePosition()))
@@ -576,7 +573,7 @@ bool CAI_BaseActor::PickLookTarget(LookTargetRequest& request)
 			choice = entity;
 		}
 	}
-	const int draw = RandomInt(0, 5);
+	const int draw = EngineRandomInt(0, 5);
 	if (!choice || candidates < draw)
 		return false;
 	request.entity = choice;
@@ -587,12 +584,12 @@ void CAI_BaseActor::MakeRandomLookTarget(LookTargetRequest& request, float minTi
 {
 	Vector forward, right, up;
 	GetVectors(&forward, &right, &up);
-	const float u = RandomFloat(-16.0f, 16.0f);
-	const float r = RandomFloat(-32.0f, 32.0f);
+	const float u = EngineRandomFloat(-16.0f, 16.0f);
+	const float r = EngineRandomFloat(-32.0f, 32.0f);
 	request.point = EyePosition() + forward * 128.0f + right * r + up * u;
-	request.duration = RandomFloat(minTime, maxTime);
+	request.duration = EngineRandomFloat(minTime, maxTime);
 	request.influence = 0.01f;
-	request.ramp = RandomFloat(0.8f, 2.8f);
+	request.ramp = EngineRandomFloat(0.8f, 2.8f);
 }
 
 void CAI_BaseActor::StartTask(const Task_t* task)

@@ -10,6 +10,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/flexsettings.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -22,10 +23,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 enum
 {
 	SCENE_AI_BLINK = 1,
@@ -85,9 +82,9 @@ bool CAI_BaseActor::StartSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene
 	case SCENE_AI_BLINK:
 	{
 		Blink();
-		const float wait = RandomFloat(1.5f, 4.5f);
+		const float wait = EngineRandomFloat(1.5f, 4.5f);
 		const float rest = event->GetEndTime() - scene->GetTime();
-		m_flBlinktime = Now() + (wait < rest ? rest : RandomFloat(1.5f, 4.5f));
+		m_flBlinktime = Now() + (wait < rest ? rest : EngineRandomFloat(1.5f, 4.5f));
 		break;
 	}
 	case SCENE_AI_HOLSTER:
@@ -202,8 +199,8 @@ bool CAI_BaseActor::RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene,
 		if (!settings || settings->SettingCount() <= 0)
 			return false;
 		info->m_flSpareTimer =
-			Now() + RandomFloat(0.3f, 0.5f) * 30.0f / static_cast<float>(settings->SettingCount());
-		const int pick = RandomInt(0, settings->SettingCount() - 1);
+			Now() + EngineRandomFloat(0.3f, 0.5f) * 30.0f / static_cast<float>(settings->SettingCount());
+		const int pick = EngineRandomInt(0, settings->SettingCount() - 1);
 		int reached = -1;
 		const int weights = settings->GetFlexSettingWeights(pick, &reached);
 		if (weights < 0)
@@ -225,7 +222,7 @@ bool CAI_BaseActor::RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene,
 	{
 		if (m_flexWeight[i] == m_flextarget[i])
 			continue;
-		float value = m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / RandomFloat(2.0f, 4.0f) * weight;
+		float value = m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / EngineRandomFloat(2.0f, 4.0f) * weight;
 		m_flexWeight[i] = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 		changed = true;
 	}

@@ -17,6 +17,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/props_door.h"
@@ -25,11 +26,6 @@
 
 
 extern ConVar ai_debug_nav;
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 bool CAI_BaseHumanoid::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
 {

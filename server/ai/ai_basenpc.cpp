@@ -28,6 +28,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -38,8 +39,6 @@ int CAI_BaseNPC::m_nDebugPauseIndex = 0;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // NPCs sorted as out of view when thinks are spread over the ticks.
 constexpr int SF_NPC_NOT_IN_VIEW_FOR_THINKS = 0x10;
 

@@ -7,6 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -30,8 +31,6 @@ struct NoSequenceWarning
 	float time = 0.0f;
 };
 NoSequenceWarning g_lastNoSequence;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Activities already reported as missing for a weapon, once each while the server runs.
 std::set<int>& ReportedWeaponActivities()

@@ -17,6 +17,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
@@ -32,7 +33,6 @@ extern ConVar ai_shot_stats_term;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kShotTraceLength = 8192.0f;
 constexpr unsigned kShotMask = 0x46004003;
 constexpr int kWaterLevelUnder = 3;

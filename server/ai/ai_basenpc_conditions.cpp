@@ -22,6 +22,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
+#include "server/entry/server_clock.h"
 #include "server/physics/physics_solver.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
@@ -31,8 +32,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
 } // namespace
 
@@ -162,7 +161,7 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 		Vector position = enemy->GetAbsOrigin();
 		const Vector velocity = enemy->GetSmoothedVelocity();
 		if (velocity != vec3_origin)
-			position += velocity * RandomFloat(0.0f, 0.05f);
+			position += velocity * EngineRandomFloat(0.0f, 0.05f);
 		UpdateEnemyMemory(enemy, position);
 		CBaseCombatCharacter* combat = enemy->GetCombatCharacter();
 		const bool facingMe = combat && combat->FInViewConeEntity(this);

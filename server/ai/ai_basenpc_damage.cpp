@@ -16,6 +16,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -24,6 +25,7 @@
 #include "server/player/gamerules.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/movement/player_consts.h"
 
 ConVar showhitlocation("showhitlocation", "0");
 ConVar sk_npc_head("sk_npc_head", "2");
@@ -34,9 +36,6 @@ ConVar sk_npc_leg("sk_npc_leg", "1");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-constexpr int FL_CLIENT = 0x80;
 constexpr int EFLAG_IS_BEING_LIFTED_BY_BARNACLE = 0x100000;
 constexpr int DMG_SHOCK = 0x100;
 constexpr int DMG_REMOVENORAGDOLL = 0x400000;

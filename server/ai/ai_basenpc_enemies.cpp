@@ -13,6 +13,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 ConVar ai_debug_enemies("ai_debug_enemies", "0");
 
 constexpr int bits_MEMORY_HAD_ENEMY = 0x8000;

@@ -10,12 +10,11 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_shared.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Smoothing runs once for each tenth of a second of the interval (a part counts whole). Counted,
 // not stepped down in floats, so that 0.3 s is three steps and not a fourth for the rounding left over.
 template <typename Step>

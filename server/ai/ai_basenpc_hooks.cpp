@@ -19,6 +19,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kMoveButtons = 0x618; // forward, back, move left, move right
 constexpr int kDispositionLike = 3;
 // Hint types whose cover is shot over from a crouch, or from lower still.

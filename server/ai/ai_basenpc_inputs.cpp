@@ -11,6 +11,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/physics/props_data.h"
 #include "server/entity/variant.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kDefaultIgnoreDangerTime = 10.0f;
 // Old scene files named targets without the "!": they still resolve, with a few reminders.
 constexpr int kOldTargetWordWarnings = 4;

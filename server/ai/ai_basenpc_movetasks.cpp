@@ -23,14 +23,13 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 enum
 {
 	PATH_TRAVEL = 0,

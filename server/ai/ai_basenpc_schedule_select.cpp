@@ -11,12 +11,11 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 bool HearsAnything(const CAI_BaseNPC& npc)
 {
 	return npc.HasCondition(COND_HEAR_DANGER) || npc.HasCondition(COND_HEAR_COMBAT) ||

@@ -12,10 +12,10 @@
 #include "server/entity/collisionproperty.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // Sounds with this bit are for other listeners only.
 constexpr int kSoundNeverHeard = 0x800000;
 ConVar ai_reaction_delay_idle("ai_reaction_delay_idle", "0.3");

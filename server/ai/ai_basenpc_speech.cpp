@@ -6,15 +6,13 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_squad.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/scenes/scenemanager.h"
 #include "server/world/sentences.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 constexpr int kSentencePitch = 100;
 } // namespace
 
@@ -51,14 +49,14 @@ bool CAI_BaseNPC::IsOkToMakeSound(int priority)
 void CAI_BaseNPC::NoteSoundMade(int priority, float duration)
 {
 	m_nSoundPriority = priority;
-	m_flSoundWaitTime = Now() + duration + RandomFloat(1.5f, 2.0f);
+	m_flSoundWaitTime = Now() + duration + EngineRandomFloat(1.5f, 2.0f);
 	if (m_pSquad)
-		m_pSquad->NoteSquadSound(priority, Now() + duration + RandomFloat(1.5f, 2.0f));
+		m_pSquad->NoteSquadSound(priority, Now() + duration + EngineRandomFloat(1.5f, 2.0f));
 }
 
 bool CAI_BaseNPC::ShouldPlayIdleSound()
 {
-	return (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && RandomInt(0, 99) == 0 &&
+	return (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && EngineRandomInt(0, 99) == 0 &&
 		   !(m_spawnflags & SF_NPC_GAG);
 }
 

@@ -24,6 +24,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_shared.h"
 #include "shared/animation/activities.h"
 
@@ -32,7 +33,6 @@ std::vector<AI_TaskTiming> g_AITaskTimings;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 ConVar ai_think_limit_label("ai_think_limit_label", "0");
 ConVar ai_report_task_timings_on_limit("ai_report_task_timings_on_limit", "0");
 

@@ -25,6 +25,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -46,9 +47,6 @@ bool SpeechFinished(CAI_Expresser* expresser, float data)
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 bool IsFaceIdleTask(int task)
 {
 	switch (task)
@@ -188,7 +186,7 @@ void CAI_BaseNPC::PlayFlinchGesture()
 	if (SelectWeightedSequence(activity) >= 0)
 		AddGesture(activity);
 	Remember(bits_MEMORY_FLINCHED);
-	m_flNextFlinchTime = Now() + Random(0.5f, 1.0f);
+	m_flNextFlinchTime = Now() + EngineRandomFloat(0.5f, 1.0f);
 }
 
 int CAI_BaseNPC::GetHintActivity(int hintType, int activity) { return hintType == -1 ? ACT_IDLE : activity; }
@@ -617,7 +615,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 	case TASK_BIG_FLINCH:
 		Remember(bits_MEMORY_FLINCHED);
 		SetIdealActivity(GetFlinchActivity(task->iTask == TASK_BIG_FLINCH, false));
-		m_flNextFlinchTime = Now() + Random(3.0f, 5.0f);
+		m_flNextFlinchTime = Now() + EngineRandomFloat(3.0f, 5.0f);
 		break;
 
 	// Activities and sequences.

@@ -7,6 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kNever = -FLT_MAX;
 // The danger record's key: the empty handle.
 constexpr uint64_t kDangerKey = INVALID_EHANDLE_INDEX;

@@ -13,13 +13,13 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "shared/physics/contents.h"
 
 ConVar ai_debugscriptconditions("ai_debugscriptconditions", "0");
 
 namespace
 {
 constexpr float kEvaluationInterval = 0.25f;
-constexpr int kSightMask = 0x4081;
 
 // Only the calm-to-fighting states have a place in a state range.
 int StateOrder(int state)
@@ -66,7 +66,7 @@ bool LineOfSightPasses(int wanted, CBaseEntity* from, CBaseEntity* player)
 {
 	if (wanted == 2 || !from || !player || !player->GetCombatCharacter())
 		return true;
-	return from->FVisible(player, kSightMask) == (wanted == 1);
+	return from->FVisible(player, HITS_OPAQUE) == (wanted == 1);
 }
 } // namespace
 
@@ -173,7 +173,7 @@ const char* CAI_ScriptConditions::FirstFailure(const Actors& who)
 		return "PlayerTargetLook";
 	if (m_fActorSeeTarget != 2 && target && npc)
 	{
-		const bool sees = npc->FInViewConeEntity(target) && npc->FVisible(target, kSightMask);
+		const bool sees = npc->FInViewConeEntity(target) && npc->FVisible(target, HITS_OPAQUE);
 		if (sees != (m_fActorSeeTarget == 1))
 			return "ActorSeeTarget";
 	}

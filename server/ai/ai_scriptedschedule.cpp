@@ -14,6 +14,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
 #include "shared/animation/activities.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 const char* Str(string_t s) { return s != STRING_NONE ? STRING(s) : ""; }
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr; }
 

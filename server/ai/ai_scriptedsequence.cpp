@@ -13,13 +13,13 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due at tick 0 never runs: at level start the first tick is the soonest.
 float Soonest() { return g_engineGlobals ? std::max(Now(), g_engineGlobals->interval_per_tick) : 0.0f; }
 const char* Str(string_t s) { return s != STRING_NONE ? STRING(s) : ""; }

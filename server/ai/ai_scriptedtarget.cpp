@@ -12,6 +12,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -21,7 +22,6 @@ int g_interactionScriptedTarget = 0;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due at tick 0 never runs: at level start the first tick is the soonest.
 float Soonest() { return g_engineGlobals ? std::max(Now(), g_engineGlobals->interval_per_tick) : 0.0f; }
 constexpr float kThinkInterval = 0.1f;

@@ -5,6 +5,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
@@ -15,8 +16,6 @@ CAI_SensedObjectsManager g_AI_SensedObjectsManager;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kSightMask = 0x4081;
 constexpr uint8_t kAllLists = 255;
 constexpr float kFarthestSoundSqr = 16384.0f * 16384.0f;

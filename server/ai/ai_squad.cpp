@@ -9,23 +9,22 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/gamestringpool.h"
+#include "shared/physics/contents.h"
 
 CAI_SquadManager g_AI_SquadManager;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Slot records of enemies nobody fights any more are pruned at most this often.
 constexpr float kEnemyInfoCleanupInterval = 30.0f;
 // A member who lost sight of its enemy this long ago takes up the squad's new one.
 constexpr float kSwitchToSquadEnemyAfter = 3.0f;
 constexpr float kNearestMemberLimit = 16384.0f;
-constexpr int kSightMask = 0x4081;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < MAX_SQUADSLOTS; }
 uint32_t SlotBit(int slot) { return 1u << static_cast<unsigned>(slot); }
@@ -328,7 +327,7 @@ int CAI_Squad::CountMembersVisibleFrom(CAI_BaseNPC* looker)
 	for (int i = 0; i < m_nMembers; ++i)
 	{
 		CAI_BaseNPC* npc = MemberAt(i);
-		if (npc && npc != looker && looker->FVisible(npc, kSightMask))
+		if (npc && npc != looker && looker->FVisible(npc, HITS_OPAQUE))
 			++count;
 	}
 	return count;

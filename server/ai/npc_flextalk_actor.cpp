@@ -17,6 +17,7 @@
 #include "server/animation/flex_cycler.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/world/sentences.h"
 
@@ -24,10 +25,6 @@ ConVar flex_looktime("flex_looktime", "5");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kMaxFlexTargets = 64;
 constexpr int kPresets = 7;
 
@@ -105,7 +102,7 @@ void CFlextalkActor::SetFlexTarget(int index, float value)
 	else if (strncasecmp(name, "left_", 5) == 0)
 		partner = index - 1;
 	if (partner >= 0 && partner < TargetCount())
-		m_flextarget[partner] = Clamp01(RandomFloat(value - 0.2f, value + 0.2f));
+		m_flextarget[partner] = Clamp01(EngineRandomFloat(value - 0.2f, value + 0.2f));
 }
 
 void CFlextalkActor::RandomFlex()
@@ -113,8 +110,8 @@ void CFlextalkActor::RandomFlex()
 	if (m_flextime >= Now())
 		return;
 	const int count = TargetCount();
-	m_flextime = Now() + (30.0f / static_cast<float>(GetNumFlexControllers())) * RandomFloat(0.3f, 0.5f);
-	m_flexnum = RandomInt(0, count - 1);
+	m_flextime = Now() + (30.0f / static_cast<float>(GetNumFlexControllers())) * EngineRandomFloat(0.3f, 0.5f);
+	m_flexnum = EngineRandomInt(0, count - 1);
 	if (m_flextarget[m_flexnum] == 1.0f)
 	{
 		m_flextarget[m_flexnum] = 0.0f;
@@ -125,7 +122,7 @@ void CFlextalkActor::RandomFlex()
 	if (strcasecmp(type, "phoneme") == 0 || strstr(name, "upper_raiser"))
 		return;
 	Msg("%s:%s\n", type, name);
-	SetFlexTarget(m_flexnum, RandomFloat(0.5f, 1.0f));
+	SetFlexTarget(m_flexnum, EngineRandomFloat(0.5f, 1.0f));
 }
 
 void CFlextalkActor::ApplyExpressionText(const char* text)
@@ -239,7 +236,7 @@ void CFlextalkActor::ProcessSceneEvents()
 	{
 		if (m_flexWeight[i] == m_flextarget[i])
 			continue;
-		m_flexWeight[i] = Clamp01(m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / RandomFloat(2.0f, 4.0f));
+		m_flexWeight[i] = Clamp01(m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / EngineRandomFloat(2.0f, 4.0f));
 		changed = true;
 	}
 	if (changed)

@@ -14,6 +14,7 @@
 #include "server/entity/entityoutput.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
@@ -22,8 +23,6 @@ ConVar ai_ally_manager_debug("ai_ally_manager_debug", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int MAX_ALLIES = 10;
 // The classification of the story's named companions and the game's guards, who never count.
 constexpr int CLASS_NAMED_COMPANION = 3;

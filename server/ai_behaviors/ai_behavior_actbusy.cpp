@@ -21,6 +21,7 @@
 #include "server/effects/soundent.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
@@ -37,8 +38,6 @@ ConVar ai_debug_actbusy("ai_debug_actbusy", "0", 0x4000,
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 float SearchInterval() { return ai_actbusy_search_time.GetFloat(); }
 
 // Solid, window, monster, grate and player clip: what a standing NPC needs clear.
@@ -281,7 +280,7 @@ void CAI_ActBusyBehavior::NotifyBusyEnding()
 			goal->NPCAbortedMoveTo(npc);
 	}
 	m_flEndBusyAt = 0.0f;
-	m_flNextBusySearchTime = Now() + RandomBetween(SearchInterval(), 2.0f * SearchInterval());
+	m_flNextBusySearchTime = Now() + EngineRandomFloat(SearchInterval(), 2.0f * SearchInterval());
 }
 
 void CAI_ActBusyBehavior::CleanupOnBusyExit()
@@ -379,7 +378,7 @@ int CAI_ActBusyBehavior::SelectScheduleWhileNotBusy(int own)
 		return own;
 	}
 	m_flNextBusySearchTime =
-		m_bForceActBusy ? now + 2.0f : now + RandomBetween(SearchInterval(), 2.0f * SearchInterval());
+		m_bForceActBusy ? now + 2.0f : now + EngineRandomFloat(SearchInterval(), 2.0f * SearchInterval());
 
 	CAI_Hint* node = npc->GetHintNode();
 	if (!node)
@@ -624,7 +623,7 @@ void CAI_ActBusyBehavior::ChooseBusyTime()
 		npc->SetWait(UNLIMITED_WAIT);
 		return;
 	}
-	const float time = RandomBetween(minTime, maxTime);
+	const float time = EngineRandomFloat(minTime, maxTime);
 	m_flEndBusyAt = Now() + time;
 	npc->SetWait(time);
 }

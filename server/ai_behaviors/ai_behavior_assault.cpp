@@ -19,14 +19,13 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 
 ConVar ai_debug_assault("ai_debug_assault", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 Vector Forward(const QAngle& angles)
 {
 	Vector forward;

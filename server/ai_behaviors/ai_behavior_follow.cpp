@@ -23,6 +23,7 @@
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -36,10 +37,6 @@ ConVar ai_follow_use_points_when_moving("ai_follow_use_points_when_moving", "1")
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int HINT_FOLLOW_WAIT_POINT = 900;
 constexpr int LOS_MASK = 0x4081;
 constexpr float FAR_FROM_FOLLOWED = 900.0f;
@@ -925,7 +922,7 @@ void CAI_FollowBehavior::StartFacingTask()
 		else
 		{
 			m_TimeNextSpreadFacing.Reset();
-			switch (RandomInt(1, 4))
+			switch (EngineRandomInt(1, 4))
 			{
 			case 1: point = GetFollowedViewPoint(); break;
 			case 2: point = target->GetAbsOrigin(); break;
@@ -934,7 +931,7 @@ void CAI_FollowBehavior::StartFacingTask()
 				const int followers = CAI_FollowerRegistry::GroupSizeOfNPC(npc);
 				if (followers >= 1)
 				{
-					const int i = RandomInt(0, followers);
+					const int i = EngineRandomInt(0, followers);
 					const float yaw =
 						AngleNormalizePositive(target->GetAbsAngles().y + i * 360.0f / (followers + 1));
 					Vector forward;
@@ -959,7 +956,7 @@ void CAI_FollowBehavior::StartFacingTask()
 		return;
 	}
 	npc->GetMotor()->SetIdealYawToTarget(point);
-	npc->GetMotor()->SetIdealYaw(npc->GetMotor()->GetIdealYaw() + RandomFloat(-15.0f, 15.0f));
+	npc->GetMotor()->SetIdealYaw(npc->GetMotor()->GetIdealYaw() + EngineRandomFloat(-15.0f, 15.0f));
 	npc->TurnInPlace();
 }
 

@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/weapons/func_tank.h"
 #include "shared/animation/activities.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -51,8 +52,6 @@ CAI_ClassSchedules g_funcTankSchedules(
 
 constexpr float kBusySeconds = 10.0f;
 constexpr float kEludedAfter = 3.0f;
-
-float Now() { return g_engineGlobals->curtime; }
 } // namespace
 
 CAI_FuncTankBehavior* FindFuncTankBehavior(CAI_BaseNPC* npc)

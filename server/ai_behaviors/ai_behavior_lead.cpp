@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -26,7 +27,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 
 constexpr float DEFAULT_LEAD_DISTANCE = 64.0f;

@@ -17,14 +17,12 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_metropolice.h"
 #include "shared/animation/activities.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomWhole(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 // How long the officer stays aggressive after each provocation.
 constexpr float AGGRESSIVE_SPAN = 4.0f;
 // Solid, opaque and window: what hides the target from the officer.
@@ -105,7 +103,7 @@ const char* CAI_PolicingBehavior::WarningSentence(int warnings)
 	case 3:
 		return "METROPOLICE_MOVE_ALONG_C";
 	case 4:
-		return RandomWhole(0, 1) ? "METROPOLICE_MOVE_ALONG_B" : "METROPOLICE_MOVE_ALONG_A";
+		return EngineRandomInt(0, 1) ? "METROPOLICE_MOVE_ALONG_B" : "METROPOLICE_MOVE_ALONG_A";
 	default:
 		return nullptr;
 	}
@@ -417,7 +415,7 @@ void CAI_PolicingBehavior::StartTask(const Task_t* task)
 			if (m_pSentences)
 				m_pSentences->Speak(sentence);
 		}
-		m_flNextHarassTime = Now() + static_cast<float>(RandomWhole(4, 6));
+		m_flNextHarassTime = Now() + static_cast<float>(EngineRandomInt(4, 6));
 		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, npc->GetAbsOrigin(), 256, 2.0f, npc);
 		npc->TaskComplete();
 		return;

@@ -17,6 +17,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/world/rope.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 const char* const CABLE_MATERIAL = "cable/cable.vmt";
 // What stops a falling NPC: solid, window, monster, grate and the NPC clip.
 constexpr unsigned int RAPPEL_TRACE_MASK = 0x46004003;

@@ -21,6 +21,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/animation/activities.h"
 
@@ -29,7 +30,6 @@ ConVar ai_drawbattlelines("ai_drawbattlelines", "0", 0x4000);
 namespace
 {
 constexpr int HINT_TACTICAL_COVER_LOW = 101;
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr float FORCE_COVER_HINT_TIME = 8.0f;
 constexpr float BATTLE_LINE_MOVE_TOLERANCE = 60.0f;

@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
@@ -29,7 +30,6 @@ extern ConVar ai_debug_actbusy;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool DebugAll() { return ai_debug_actbusy.GetInt() == 4; }
 
 const char* const QUEUE_THINK_CONTEXT = "ActBusyQueueThinkContext";

@@ -5,12 +5,11 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/saverestore_utlvector.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 CAI_BaseNPC* LivingNPC(CBaseEntity* entity)
 {
 	if (!entity || !entity->IsNPC())

@@ -15,6 +15,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/isaverestore.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -31,7 +32,6 @@ ConVar sk_ally_regen_time("sk_ally_regen_time", "0.2", 0, "Time taken for an all
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 
 constexpr int CLASS_PLAYER_ALLY = 3;
@@ -72,7 +72,7 @@ CAI_ClassSchedules g_allySchedules(
 		"COND_HEAR_DANGER",
 	});
 
-float HorizontalDist(const Vector& a, const Vector& b)
+float PlayerallyHorizontalDist(const Vector& a, const Vector& b)
 {
 	const float dx = a.x - b.x;
 	const float dy = a.y - b.y;
@@ -453,7 +453,7 @@ void CAI_PlayerAlly::UpdateStare()
 	CBasePlayer* player = UTIL_GetLocalPlayer();
 	if (!player || !HasCondition(COND_SEE_PLAYER))
 		return;
-	const bool staring = HorizontalDist(player->GetAbsOrigin(), GetAbsOrigin()) < STARE_RANGE &&
+	const bool staring = PlayerallyHorizontalDist(player->GetAbsOrigin(), GetAbsOrigin()) < STARE_RANGE &&
 						 player->FInViewCone(EyePosition()) &&
 						 player->GetSmoothedVelocity().Length() < STARE_SPEED;
 	if (staring)

@@ -8,6 +8,7 @@
 #include "server/entity/baseentity.h"
 #include "server/ai/ai_squad.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/world/sentences.h"
 #include "platform/engine/random.h"
 #include "shared/sound/soundparams.h"
@@ -23,8 +24,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Squad members that speak: silent ones are not counted.
 int SpeakingSquadMembers(CAI_BaseNPC* npc)
 {

@@ -15,6 +15,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
@@ -30,8 +31,6 @@ AI_TalkSemaphore g_HostileTalkSemaphore;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 constexpr float kPrintDuration = 1.5f;
 // A line that tells nothing of its length holds the floor this long.
 constexpr float kUnknownLineDuration = 3.0f;
@@ -126,7 +125,7 @@ AI_Response* CAI_Expresser::FindResponseForConcept(const char* concept, const ch
 		return nullptr;
 	}
 	const int odds = response->EffectiveOdds();
-	if (odds < 100 && RandomInt(1, 100) > odds)
+	if (odds < 100 && EngineRandomInt(1, 100) > odds)
 	{
 		delete response;
 		return nullptr;
@@ -310,7 +309,7 @@ void CAI_Expresser::BlockSpeechUntil(float time)
 		DevMsg("BlockSpeechUntil(%f) %f\n", time, time - Now());
 }
 
-int CAI_Expresser::VoicePitchForLine() { return m_voicePitch + RandomInt(0, 3); }
+int CAI_Expresser::VoicePitchForLine() { return m_voicePitch + EngineRandomInt(0, 3); }
 
 bool CAI_Expresser::IsTalkSemaphoreFree(CAI_BaseNPC* talker)
 {

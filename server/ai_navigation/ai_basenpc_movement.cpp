@@ -22,6 +22,7 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -40,7 +41,6 @@ ConVar ai_auto_contact_solver("ai_auto_contact_solver", "1");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr unsigned int kNPCSolidMask = 0x0201400B;
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kCollisionGroupPlayer = 5;

@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "shared/animation/activities.h"
@@ -27,10 +28,6 @@ ConVar ai_path_adjust_speed_on_immediate_turns("ai_path_adjust_speed_on_immediat
 ConVar ai_path_insert_pause_at_obstruction("ai_path_insert_pause_at_obstruction", "1");
 ConVar ai_path_insert_pause_at_est_end("ai_path_insert_pause_at_est_end", "1");
 ConVar scene_flatturn("scene_flatturn", "1");
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 Vector Flat(const Vector& v) { return Vector(v.x, v.y, 0.0f); }
 
@@ -782,7 +779,7 @@ bool CAI_BlendedMotor::AddTurnGesture(float x)
 	npc->SetLayerPriority(layer, 100);
 	npc->SetLayerPlaybackRate(layer, 1.0f);
 	const float turn = std::fabs(x);
-	const float length = npc->GetLayerDuration(layer) / Random(0.5f, 1.1f) * share;
+	const float length = npc->GetLayerDuration(layer) / EngineRandomFloat(0.5f, 1.1f) * share;
 	float yawSpeed = length > 0.0f ? std::clamp(turn / length * 0.1f, 15.0f, 35.0f) : 35.0f;
 	yawSpeed = std::min(yawSpeed, turn);
 	const float duration = turn / (share * yawSpeed) * 0.1f;
@@ -810,14 +807,14 @@ void CAI_BlendedMotor::UpdateTurnGesture()
 		m_flTurnLeft += change;
 	else
 		m_flTurnRight -= change;
-	m_flTurnTotal += m_flTurnLeft + m_flTurnRight + Random(0.4f, 0.6f);
+	m_flTurnTotal += m_flTurnLeft + m_flTurnRight + EngineRandomFloat(0.4f, 0.6f);
 	if (m_flTurnTotal <= 15.0f)
 		return;
 	const int layer = npc->AddGesture(m_flTurnLeft > m_flTurnRight ? ACT_GESTURE_TURN_LEFT : ACT_GESTURE_TURN_RIGHT);
 	if (layer >= 0)
 	{
 		npc->SetLayerPriority(layer, 100);
-		npc->SetLayerPlaybackRate(layer, Random(0.8f, 1.2f) * (m_flTurnTotal > 90.0f ? 1.5f : 1.0f));
+		npc->SetLayerPlaybackRate(layer, EngineRandomFloat(0.8f, 1.2f) * (m_flTurnTotal > 90.0f ? 1.5f : 1.0f));
 		m_flNextTurnActTime = Now() + npc->GetLayerDuration(layer);
 	}
 	else

@@ -19,6 +19,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -27,8 +28,6 @@ namespace
 {
 constexpr float kLongestTrace = 56755.84f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CAI_Network* Network()
 {

@@ -12,6 +12,7 @@
 #include "server/ai_navigation/ai_planesolver.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_shared.h"
 
 namespace
@@ -21,8 +22,6 @@ ConVar ai_no_steer("ai_no_steer", "0");
 
 constexpr float kFullProbeReuse = 0.25f;
 constexpr int SF_NPC_NO_STEER = 0x10;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN_PLAIN(CAI_LocalNavigator)

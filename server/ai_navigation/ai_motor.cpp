@@ -13,6 +13,7 @@
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
@@ -22,8 +23,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Angles are compared and stored in steps of 1/65536 of a turn.
 float QuantizeYaw(float yaw) { return AI_AngleMod(yaw); }
 

@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -41,8 +42,6 @@ constexpr int bits_CAP_SKIP_NAV_GROUND_CHECK = 0x80;
 ConVar ai_moveprobe_debug("ai_moveprobe_debug", "0");
 ConVar ai_moveprobe_jump_debug("ai_moveprobe_jump_debug", "0");
 ConVar ai_moveprobe_usetracelist("ai_moveprobe_usetracelist", "0");
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CBaseEntity* World() { return GetWorldEntity(); }
 

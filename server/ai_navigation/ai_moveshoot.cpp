@@ -8,13 +8,12 @@
 #include "server/ai_navigation/ai_utils.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The activity as this NPC with its weapon plays it.
 int Translated(CAI_BaseNPC* npc, int activity)
 {

@@ -23,6 +23,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -30,8 +31,6 @@ namespace
 ConVar ai_use_clipped_paths("ai_use_clipped_paths", "1");
 
 constexpr float kClippedRouteLife = 0.11f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* VecText(const Vector& v, char* buffer, size_t size)
 {

@@ -8,12 +8,11 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kFlySimplifyInterval = 0.3f;
 constexpr float kFlySimplifyDist = 144.0f;
 constexpr int kKeptOrCornerFlags = bits_WP_TO_PATHCORNER | bits_WP_DONT_SIMPLIFY;

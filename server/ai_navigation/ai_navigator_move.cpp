@@ -21,6 +21,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_solver.h"
 #include "server/physics/physics_think.h"
@@ -32,8 +33,6 @@ namespace
 {
 constexpr int kMaxMovesPerThink = 16;
 constexpr float kStaleLinkTime = 4.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 bool CAI_Navigator::Move(float interval)

@@ -12,6 +12,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 
 CAI_Network* g_pBigAINet = nullptr;
@@ -24,8 +25,6 @@ constexpr float kCacheRadiusSqr = 24.0f * 24.0f;
 constexpr float kCacheLife = 10.0f;
 constexpr int kMaxNearestCandidates = 10;
 constexpr unsigned int kNodeFitMask = 0x2400B;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- nodes -------------------------------------------------------------------------------------

@@ -27,8 +27,8 @@ namespace
 {
 constexpr int kBatchSize = 20;
 constexpr unsigned int kFitMask = 0x2400B;
-constexpr int kForceFitFirstBit = 0x20;
-constexpr int kCheat = 0x4000;
+constexpr int kNetworkdisplayForceFitFirstBit = 0x20;
+constexpr int kNetworkdisplayCheat = 0x4000;
 // Solid, opaque and moveable contents: what hides a node or link from the eye.
 constexpr unsigned int kViewMask = 0x4081;
 constexpr unsigned int kGridMask = 0x200400B;
@@ -127,43 +127,43 @@ ConCommand ai_nodes(
 	"displays the nodes and their IDs.  Nodes are color coded as follows:\n\tGreen\t\t- ground node\n\tCyan\t\t- air "
 	"node\n\tMagenta\t- climb node\n\tGrey\t\t- node not available for selected hull size\n\tOrange \t- node currently "
 	"locked",
-	kCheat);
-ConCommand ai_show_connect("ai_show_connect", [] { Toggle(bits_OVERLAY_CONNECTIONS); }, CONNECT_HELP, kCheat);
+	kNetworkdisplayCheat);
+ConCommand ai_show_connect("ai_show_connect", [] { Toggle(bits_OVERLAY_CONNECTIONS); }, CONNECT_HELP, kNetworkdisplayCheat);
 ConCommand ai_show_connect_jump("ai_show_connect_jump", [] { Toggle(bits_OVERLAY_JUMP_CONNECTIONS); }, CONNECT_HELP,
-								kCheat);
+								kNetworkdisplayCheat);
 ConCommand ai_show_connect_fly("ai_show_connect_fly", [] { Toggle(bits_OVERLAY_FLY_CONNECTIONS); }, CONNECT_HELP,
-							   kCheat);
+							   kNetworkdisplayCheat);
 ConCommand ai_show_hull(
 	"ai_show_hull", [] { Toggle(bits_OVERLAY_HULLS); },
 	"Displays the allowed hulls between each node for the currently selected hull type.  Hulls are color code as "
 	"follows:\n\tGreen\t\t- ground movement \n\tBlue\t\t- jumping movement\n\tCyan\t\t- flying movement\n\tMagenta\t- "
 	"climbing movement\n\tArguments: \t-none-",
-	kCheat);
+	kNetworkdisplayCheat);
 ConCommand ai_show_grid("ai_show_grid", [] { Toggle(bits_OVERLAY_GRID); }, "Draw a grid on the floor where looking.",
-						kCheat);
+						kNetworkdisplayCheat);
 ConCommand ai_show_hints(
 	"ai_show_hints", [] { Toggle(bits_OVERLAY_HINTS); },
 	"Displays all hints as small boxes\n\tBlue\t\t- hint is available for use\n\tRed\t\t- hint is currently being used "
 	"by an NPC\n\tOrange\t\t- hint not being used by timed out\n\tGrey\t\t- hint has been disabled",
-	kCheat);
+	kNetworkdisplayCheat);
 ConCommand ai_show_visibility(
 	"ai_show_visibility", [] { ToggleWithChosenNode(bits_OVERLAY_VISIBILITY, &CAI_NodeDisplay::s_visibilityNode); },
 	"Toggles visibility display for the node that the player is looking at.  Nodes that are visible from the selected "
 	"node will be drawn in red with yellow lines connecting to the selected node.  Nodes that are not visible from the "
 	"selected node will be drawn in blue.",
-	kCheat);
+	kNetworkdisplayCheat);
 ConCommand ai_show_graph_connect(
 	"ai_show_graph_connect",
 	[] { ToggleWithChosenNode(bits_OVERLAY_GRAPH_CONNECT, &CAI_NodeDisplay::s_graphConnectNode); },
 	"Toggles graph connection display for the node that the player is looking at.  Nodes that are connected to the "
 	"selected node by the net graph will be drawn in red with magenta lines connecting to the selected node.  Nodes "
 	"that are not connected via the net graph from the selected node will be drawn in blue.",
-	kCheat);
+	kNetworkdisplayCheat);
 ConCommand ai_next_hull(
 	"ai_next_hull", [] { CAI_NodeDisplay::NextHull(); },
 	"Cycles through the various hull sizes.  Currently selected hull size is written to the screen.  Controls which "
 	"connections are shown when ai_show_hull or ai_show_connect commands are used\n\tArguments:\t-none-",
-	kCheat);
+	kNetworkdisplayCheat);
 
 // A white cross through the node, 1024 units each way, so it shows from far off.
 void CC_AI_ShowNode()
@@ -204,7 +204,7 @@ void CC_AI_DebugNodeConnect()
 	Msg("ai_debug_node_connect: debugging enbabled for %d <--> %d\n", a, b);
 }
 ConCommand ai_debug_node_connect("ai_debug_node_connect", CC_AI_DebugNodeConnect,
-								 "Debug the attempted connection between two nodes", kCheat);
+								 "Debug the attempted connection between two nodes", kNetworkdisplayCheat);
 
 // Draws the display every server frame.
 class CAI_NodeDisplaySystem final : public CAutoGameSystem
@@ -331,7 +331,7 @@ void CAI_NodeEditorData::RecalcHullFit()
 	{
 		CAI_Node* node = network->GetNode(i);
 		const bool fits =
-			(node->GetInfo() & (kForceFitFirstBit << selected)) || hull->GetNavigator()->CanFitAtNode(i, kFitMask);
+			(node->GetInfo() & (kNetworkdisplayForceFitFirstBit << selected)) || hull->GetNavigator()->CanFitAtNode(i, kFitMask);
 		node->SetInfo(fits ? node->GetInfo() & ~bits_NODE_WONT_FIT_HULL : node->GetInfo() | bits_NODE_WONT_FIT_HULL);
 	}
 	hull->GetNavigator()->Init(g_pBigAINet);

@@ -58,7 +58,7 @@ struct EditState
 };
 EditState g_edit;
 
-bool InEditMode() { return engine && engine->IsInEditMode(); }
+bool NodeeditInEditMode() { return engine && engine->IsInEditMode(); }
 
 CBasePlayer* EditingPlayer() { return ToBasePlayer(UTIL_PlayerByIndex(g_edit.editingPlayer)); }
 
@@ -222,7 +222,7 @@ void DrawAirNodeCursor(float distance)
 
 void NodeEdit_DrawCursor()
 {
-	if (InEditMode() && CAI_NodeDisplay::s_airEdit)
+	if (NodeeditInEditMode() && CAI_NodeDisplay::s_airEdit)
 		DrawAirNodeCursor(g_edit.airEditDistance);
 }
 
@@ -392,7 +392,7 @@ void NodeEdit_UpdateEntity(CBaseEntity* entity)
 		ragdoll->WritePoseText(pose, sizeof(pose));
 		DevMsg(1, "pose: %s\n", pose);
 	}
-	if (!(entity->ObjectCaps() & CAPS_POSITION_EDITABLE) || !InEditMode())
+	if (!(entity->ObjectCaps() & CAPS_POSITION_EDITABLE) || !NodeeditInEditMode())
 		return;
 	const int index = entity->entindex();
 	if (index < 0 || index >= kMaxRemembered || !g_edit.remembered || !g_edit.remembered[index].className)
@@ -439,7 +439,7 @@ namespace
 // Node edits only make sense while the map runs in edit mode.
 void IfEditing(void (*edit)())
 {
-	if (InEditMode())
+	if (NodeeditInEditMode())
 		edit();
 }
 
@@ -533,7 +533,7 @@ ConCommand yk_air_edit_nearer(
 
 void CC_LinkEdit()
 {
-	if (!InEditMode())
+	if (!NodeeditInEditMode())
 		return;
 	if (CAI_NodeDisplay::s_linkEdit)
 	{

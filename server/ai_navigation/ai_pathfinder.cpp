@@ -18,6 +18,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 
 ConVar ai_debug_nav("ai_debug_nav", "0");
 
@@ -37,8 +38,6 @@ constexpr int kMaxRandomNodes = 21;
 constexpr int SF_NPC_NO_TRIANGULATE = 0x10;
 constexpr int kCapMoveGround = 0x1, kCapMoveJump = 0x2, kCapMoveFly = 0x4, kCapMoveClimb = 0x8, kCapMoveFlyLike = 0x10;
 constexpr int kCapSkipStandChecks = 0x80;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int RandomIndex(int count)
 {

@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 
@@ -23,8 +24,6 @@ namespace
 constexpr float kStallTime = 0.75f;
 constexpr int kProbes = 5;
 constexpr int kObstacleNPC = AIMST_AVOID_NPC;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const Vector kUnset(FLT_MAX, FLT_MAX, FLT_MAX);
 

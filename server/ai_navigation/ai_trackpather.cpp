@@ -15,6 +15,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -24,8 +25,6 @@ ConVar g_debug_trackpather("g_debug_trackpather", "0", 0x4000);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr float kBlockerHalfSize = 4.0f;
 constexpr float kNearDesiredDistance = 128.0f;

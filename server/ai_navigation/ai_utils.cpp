@@ -15,14 +15,11 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomBetween(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 ConVar free_pass_peek_debug("free_pass_peek_debug", "0");
 
 // The free pass updates ten times a second.
@@ -71,7 +68,7 @@ void CAI_ShotRegulator::SetParameters(int minShots, int maxShots, float minRest,
 
 void CAI_ShotRegulator::Reset(bool fireNow)
 {
-	m_nBurstShotsRemaining = static_cast<int16_t>(RandomBetween(static_cast<int>(m_nMinBurstShots), m_nMaxBurstShots));
+	m_nBurstShotsRemaining = static_cast<int16_t>(EngineRandomInt(static_cast<int>(m_nMinBurstShots), m_nMaxBurstShots));
 	if (fireNow)
 	{
 		m_flNextShotTime = Now();
@@ -79,7 +76,7 @@ void CAI_ShotRegulator::Reset(bool fireNow)
 	}
 	else
 	{
-		m_flNextShotTime = Now() + RandomBetween(m_flMinRestInterval, m_flMaxRestInterval);
+		m_flNextShotTime = Now() + EngineRandomFloat(m_flMinRestInterval, m_flMaxRestInterval);
 		m_bInRestInterval = true;
 	}
 }
@@ -102,7 +99,7 @@ void CAI_ShotRegulator::OnFiredWeapon()
 		return;
 	}
 	m_bInRestInterval = false;
-	m_flNextShotTime += RandomBetween(m_flMinBurstInterval, m_flMaxBurstInterval);
+	m_flNextShotTime += EngineRandomFloat(m_flMinBurstInterval, m_flMaxBurstInterval);
 	if (m_flNextShotTime < Now())
 		m_flNextShotTime = Now();
 }

@@ -10,11 +10,10 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/ai/activity_saveops.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/server_clock.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 CMemoryPool& WaypointPool()
 {
 	static CMemoryPool pool(sizeof(AI_Waypoint_t), 512, CMemoryPool::GROW_SLOW, "AI_Waypoint_t pool");

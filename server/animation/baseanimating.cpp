@@ -16,6 +16,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/physics/entity_links.h"
 #include "shared/animation/bone_cache.h"
@@ -59,8 +60,6 @@ namespace
 const int kModelTypeStudio = 3;
 const int kDebugSequence = 0x1000;
 const int kDebugText = 0x1;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The yaw of a direction, 0..360 degrees.
 float YawOf(const Vector& v)

@@ -13,6 +13,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 #include "shared/animation/bone_cache.h"
@@ -30,8 +31,6 @@ const int kSolidCustomBoxTest = 0x2;
 const int kFlagNPC = 0x2000;
 const int kSurfaceHitbox = 0x8000;
 const unsigned int kMaskSolid = 0x200400B;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The simple filter that also lets nothing through that is an NPC.
 class CTraceFilterSkipNPCs final : public CTraceFilterSimple

@@ -4,12 +4,8 @@
 #include "platform/engine/globalvars.h"
 #include "server/animation/baseanimating.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/studio_queries.h"
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 void CBaseAnimating::DispatchAnimEvents(CBaseAnimating* handler)
 {

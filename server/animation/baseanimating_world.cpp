@@ -10,6 +10,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/effects/entityflame.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"
@@ -27,9 +28,7 @@ QV_ENTITY_FACTORY(info_lighting_relative, CInfoLightingRelative);
 
 namespace
 {
-const int kFlagNPC = 0x2000;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+const int kBaseanimatingWorldFlagNPC = 0x2000;
 
 class CIKSaveRestoreOps final : public CDefSaveRestoreOps
 {
@@ -182,7 +181,7 @@ void CBaseAnimating::InputIgnite(InputData&) { Ignite(30.0f, false, 0.0f, true);
 
 bool CBaseAnimating::Dissolve(const char* materialName, float startTime, bool npcOnly, int dissolveType)
 {
-	if ((npcOnly && !(GetFlags() & kFlagNPC)) || IsDissolving())
+	if ((npcOnly && !(GetFlags() & kBaseanimatingWorldFlagNPC)) || IsDissolving())
 		return false;
 	bool ragdollCreated = false;
 	if (CEntityDissolve* dissolve =

@@ -11,6 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/activity_saveops.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/studio_queries.h"
@@ -22,8 +23,7 @@ extern ConVar ai_sequence_debug;
 
 namespace
 {
-const int kDebugSequence = 0x1000;
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+const int kOverlayDebugSequence = 0x1000;
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float SmoothStep(float w) { return 3.0f * w * w - 2.0f * w * w * w; }
 } // namespace
@@ -111,7 +111,7 @@ SendPropInt(LAYER_FIELD("sequence", m_nSequence), 10, PROPF_UNSIGNED),
 
 	bool CBaseAnimatingOverlay::SequenceDebug() const
 {
-	return ai_sequence_debug.GetBool() && (m_debugOverlays & kDebugSequence);
+	return ai_sequence_debug.GetBool() && (m_debugOverlays & kOverlayDebugSequence);
 }
 
 int CBaseAnimatingOverlay::ClaimLayer(int priority)

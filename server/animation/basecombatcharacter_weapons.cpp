@@ -10,34 +10,30 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/world/toss.h"
 #include "server/vehicles/vehicle_base.h"
 #include "server/player/player.h"
+#include "shared/physics/physics_flags.h"
 
 namespace
 {
 ConVar weapon_showproficiency("weapon_showproficiency", "0");
 
-// An NPC keeps its weapon at any distance with this spawn flag.
-constexpr int SF_NPC_LONG_RANGE = 0x100;
 // A character with this spawn flag leaves nothing behind when it drops a weapon.
 constexpr int SF_NPC_NO_WEAPON_DROP = 0x2000;
-// Physics game flag that keeps a thrown weapon from being picked up again.
-constexpr unsigned int PHYSF_NO_PLAYER_PICKUP = 128;
 constexpr float kDropSpeed = 400.0f;
 // Brushes only: solid, window, grate and moveable contents.
 constexpr unsigned int kMaskSolidBrushOnly = 0x400B;
 
 CBaseCombatWeapon* ToWeapon(CBaseEntity* entity) { return static_cast<CBaseCombatWeapon*>(entity); }
-
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 // Exact, or a prefix when the pattern ends in "*"; case-insensitive.
 bool ClassNameMatches(const char* className, const char* pattern)
@@ -388,7 +384,7 @@ void CBaseCombatCharacter::Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* 
 	}
 	else
 	{
-		launch = BodyDirection3D() * (IsPlayer() ? kDropSpeed : static_cast<float>(RandomInt(64, 128)));
+		launch = BodyDirection3D() * (IsPlayer() ? kDropSpeed : static_cast<float>(EngineRandomInt(64, 128)));
 	}
 
 	weapon->Drop(launch);
@@ -403,8 +399,8 @@ Vector CBaseCombatCharacter::ThrowDirection(CBaseCombatWeapon* weapon, const Vec
 	if (weapon->ClassMatches("weapon_physcannon"))
 		return forward;
 	Vector direction;
-	VectorRotateYaw(forward, RandomFloat(-60.0f, 60.0f), direction);
-	direction.z = RandomFloat(-0.5f, 0.5f);
+	VectorRotateYaw(forward, EngineRandomFloat(-60.0f, 60.0f), direction);
+	direction.z = EngineRandomFloat(-0.5f, 0.5f);
 	NormalizeVector(direction);
 	return direction;
 }
@@ -451,7 +447,7 @@ void CBaseCombatCharacter::Weapon_DropAll(bool disallowPickup)
 			direction = -direction;
 		weapon->SetAbsOrigin(launchPoint);
 		weapon->SetAbsAngles(angles);
-		weapon->Drop(direction * RandomFloat(400.0f, 600.0f));
+		weapon->Drop(direction * EngineRandomFloat(400.0f, 600.0f));
 		weapon->SetRemoveable(false);
 		Weapon_Detach(weapon);
 		forbidPickup(weapon);
@@ -460,7 +456,7 @@ void CBaseCombatCharacter::Weapon_DropAll(bool disallowPickup)
 	if (active)
 	{
 		Vector direction = ThrowDirection(active, forward);
-		Vector velocity = direction * RandomFloat(800.0f, 1000.0f);
+		Vector velocity = direction * EngineRandomFloat(800.0f, 1000.0f);
 		Weapon_Drop(active, nullptr, &velocity);
 		active->SetRemoveable(false);
 		if (disallowPickup)

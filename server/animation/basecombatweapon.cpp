@@ -6,6 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/sendprop.h"
@@ -63,8 +64,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The local weapon tables go to the owning player's client alone; an NPC's or
 // an unowned weapon sends them to nobody.
 void* SendProxy_SendLocalWeaponDataTable(const SendProp*, const void* structBase, const void* data,

@@ -13,6 +13,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/flexscenefile.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/scenes/choreoactor.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
@@ -20,11 +21,6 @@
 
 ConVar scene_allowoverrides("scene_allowoverrides", "1", 0,
 							"When playing back a choreographed scene, allow per-model expression overrides.");
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 // --- the record ---------------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/animation/combat_damage.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/sendprop.h"
@@ -43,8 +44,6 @@ ConVar* SkillGrenadeDamage()
 	return cvar ? cvar->FindVar("sk_plr_dmg_grenade") : nullptr;
 }
 
-float Now() { return g_engineGlobals->curtime; }
-
 // Thinks are due from a level's first tick, tick 1: a grenade placed in the map
 // and due "now" at load time goes off then.
 float AtOnce() { return g_engineGlobals->curtime > 0.0f ? g_engineGlobals->curtime : g_engineGlobals->interval_per_tick; }
@@ -57,7 +56,6 @@ unsigned char HitMaterial(const TraceResult& trace)
 	const surfacedata_t* surface = physprops->GetSurfaceData(trace.surface.surfaceProps);
 	return surface ? static_cast<unsigned char>(surface->game.material) : 'C';
 }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 void SpawnFlying(CBaseGrenade* grenade)
 {
@@ -81,7 +79,7 @@ void SpawnPointSized(CBaseGrenade* grenade)
 void SpawnTumbling(CBaseGrenade* grenade)
 {
 	grenade->SetGravity(UTIL_ConvarFloatRatio(400.0f));
-	grenade->SetLocalAngularVelocity(QAngle(RandomFloat(-500.0f, -100.0f), 0.0f, 0.0f));
+	grenade->SetLocalAngularVelocity(QAngle(EngineRandomFloat(-500.0f, -100.0f), 0.0f, 0.0f));
 }
 }
 
@@ -396,12 +394,12 @@ void CBaseGrenadeConcussion::FallThink()
 	if (RemovedOutsideWorld())
 		return;
 	WarnAhead(0.5f, static_cast<int>(GetAbsVelocity().Length()), 0.2f);
-	SetNextThink(Now() + RandomFloat(0.05f, 0.1f));
+	SetNextThink(Now() + EngineRandomFloat(0.05f, 0.1f));
 	SlowInWater();
-	Vector position = GetAbsOrigin() + Vector(RandomFloat(-4.0f, 4.0f), RandomFloat(-4.0f, 4.0f),
-											  RandomFloat(-4.0f, 4.0f));
+	Vector position = GetAbsOrigin() + Vector(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f),
+											  EngineRandomFloat(-4.0f, 4.0f));
 	CPVSFilter filter(GetAbsOrigin());
-	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), RandomFloat(0.5f, 0.8f), 200);
+	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), EngineRandomFloat(0.5f, 0.8f), 200);
 }
 
 void CBaseGrenadeConcussion::ExplodeConcussion(CBaseEntity*) { ExplodeAlongFlight(); }

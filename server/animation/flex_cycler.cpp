@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/entity/entity_consts.h"
 
@@ -28,9 +29,6 @@ ConVar flex_talk("flex_talk", "0", 0);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 const int kChannelVoice = 2;
 const int kCapImpulseUse = 0x10;
 
@@ -117,7 +115,7 @@ void CFlexCycler::Spawn()
 	SetThink(&CFlexCycler::Think);
 	SetNextThink(Now() + 1.0f);
 	ResetSequenceInfo();
-	m_flCycle = Random(0.0f, 1.0f);
+	m_flCycle = EngineRandomFloat(0.0f, 1.0f);
 	if (m_flCycle >= 1.0f)
 		m_flCycle = 0.0f;
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
@@ -144,7 +142,7 @@ int CFlexCycler::ControllerCount()
 
 void CFlexCycler::SetFlexTarget(int controller)
 {
-	m_flextarget[controller] = Random(0.5f, 1.0f);
+	m_flextarget[controller] = EngineRandomFloat(0.5f, 1.0f);
 	const char* type = GetFlexControllerType(controller);
 	int count = ControllerCount();
 	for (int i = 0; i < count; ++i)
@@ -234,8 +232,8 @@ void CFlexCycler::Twitch()
 	int count = ControllerCount();
 	if (m_flextime >= Now() || count <= 0)
 		return;
-	m_flextime = Now() + Random(0.3f, 0.5f) * (30.0f / static_cast<float>(GetNumFlexControllers()));
-	m_flexnum = RandomInt(0, count - 1);
+	m_flextime = Now() + EngineRandomFloat(0.3f, 0.5f) * (30.0f / static_cast<float>(GetNumFlexControllers()));
+	m_flexnum = EngineRandomInt(0, count - 1);
 	if (m_flextarget[m_flexnum] == 1.0f)
 	{
 		m_flextarget[m_flexnum] = 0.0f;
@@ -292,22 +290,22 @@ void CFlexCycler::Look()
 	if (player->IsMoving() && DotProduct(forward, toPlayer) > 0.5f)
 	{
 		m_lookTarget = player->EyePosition();
-		m_looktime = now + Random(2.0f, 4.0f);
+		m_looktime = now + EngineRandomFloat(2.0f, 4.0f);
 	}
 	else if (m_looktime < now)
 	{
-		if (m_istalking || RandomInt(0, 1) == 0)
+		if (m_istalking || EngineRandomInt(0, 1) == 0)
 		{
 			m_lookTarget = player->EyePosition();
-			m_looktime = now + Random(1.0f, 4.0f);
+			m_looktime = now + EngineRandomFloat(1.0f, 4.0f);
 		}
 		else
 		{
 			Vector right, up;
 			AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
 			m_lookTarget =
-				EyePosition() + forward * 128.0f + right * Random(-64.0f, 64.0f) + up * Random(-32.0f, 32.0f);
-			m_looktime = now + Random(0.3f, 1.0f);
+				EyePosition() + forward * 128.0f + right * EngineRandomFloat(-64.0f, 64.0f) + up * EngineRandomFloat(-32.0f, 32.0f);
+			m_looktime = now + EngineRandomFloat(0.3f, 1.0f);
 			if (m_blinktime - 0.5f < now)
 				ToggleBlink();
 		}
@@ -342,7 +340,7 @@ void CFlexCycler::Think()
 		{
 			float value = GetFlexWeight(i);
 			if (value != m_flextarget[i])
-				value += (m_flextarget[i] - value) / Random(2.0f, 4.0f);
+				value += (m_flextarget[i] - value) / EngineRandomFloat(2.0f, 4.0f);
 			value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 			SetFlexWeight(i, value);
 		}
@@ -350,7 +348,7 @@ void CFlexCycler::Think()
 		if (m_blinktime < Now())
 		{
 			ToggleBlink();
-			m_blinktime = Now() + Random(1.5f, 4.5f);
+			m_blinktime = Now() + EngineRandomFloat(1.5f, 4.5f);
 		}
 	}
 	Look();

@@ -4,6 +4,7 @@
 #include "shared/movement/movement_rules.h"
 #include "shared/movement/movement_types.h"
 
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -16,6 +17,8 @@
 #include "server/world/ladders.h"
 
 using CMoveViewVectors = ViewVectors;
+inline float MoveCurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+inline float MoveFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 inline const CMoveViewVectors* GameRulesViewVectors() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
 inline CHandleBase EntityHandle(const CMoveEntity* entity) { return HandleOfEntity(entity); }
 inline bool IsFloatingGround(CMoveEntity* entity) { return entity && entity->IsFloating(); }

@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 
@@ -23,8 +24,6 @@
 namespace
 {
 CBaseTempEntity* s_pTempEntities = nullptr;
-
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 SEND_TABLE_BEGIN(CBaseTempEntity, DT_BaseTempEntity)
@@ -106,7 +105,7 @@ CTempEntTester* CTempEntTester::Create(const Vector& origin, const QAngle& angle
 	const long seconds = strtol(lifetime, nullptr, 10);
 	float life = static_cast<float>(seconds);
 	life = life < 1.0f ? 1.0f : (life > 1000.0f ? 1000.0f : life);
-	const float endTime = CurrentTime() + life;
+	const float endTime = Now() + life;
 
 	char lowered[kNameBuffer];
 	LowerCopy(lowered, sizeof(lowered), name);
@@ -139,7 +138,7 @@ void CTempEntTester::Spawn()
 	{
 		SetThink(&CTempEntTester::TestThink);
 		// A think at time 0 never comes: a tester made in a level's first tick plays in its second.
-		const float now = CurrentTime();
+		const float now = Now();
 		SetNextThink(now > 0.0f ? now : (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
 		return;
 	}
@@ -152,8 +151,8 @@ void CTempEntTester::TestThink()
 	if (m_pTested)
 	{
 		m_pTested->Test(GetLocalOrigin(), GetLocalAngles());
-		SetNextThink(CurrentTime() + 1.0f);
-		if (CurrentTime() < m_flEndTime)
+		SetNextThink(Now() + 1.0f);
+		if (Now() < m_flEndTime)
 			return;
 	}
 	UTIL_Remove(this);

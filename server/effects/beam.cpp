@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -29,8 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Answers for WorldSpaceCenter live in a small ring so a caller may hold a few at once.
 Vector& NextRingVector()
 {
@@ -38,8 +37,6 @@ Vector& NextRingVector()
 	static unsigned next = 0;
 	return ring[next++ & 7];
 }
-
-int EngineRandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 constexpr int kSpriteModelType = 2;
 constexpr int kDmgShock = 0x100;

@@ -9,12 +9,12 @@
 #include "platform/quenlib/random.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 
 namespace
 {
 const char* const kCanModel = "models/can.mdl";
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN(CEnvBeverage)

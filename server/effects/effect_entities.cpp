@@ -9,6 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -18,7 +19,6 @@ EXTERN_SEND_TABLE(DT_BaseAnimating);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 const char* const kBulletModel = "models/weapons/w_bullet.mdl";
 constexpr float kThinkInterval = 0.05f;
 constexpr unsigned int kImpactMask = 0x46004003;

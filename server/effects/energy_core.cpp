@@ -19,6 +19,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 
@@ -26,9 +27,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float EngineRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 // The input's value as seconds: 0 when it carries nothing that reads as a number.
 float SecondsOf(const InputData& data)
 {

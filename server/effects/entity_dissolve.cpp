@@ -11,6 +11,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_gibs.h"
@@ -20,9 +21,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 const char* const kDefaultGlow = "sprites/blueglow1.vmt";
 const char* const kElectroContext = "ElectroThinkContext";
 constexpr int kDamageDissolvePlayer = 0x400800;
@@ -226,10 +224,10 @@ void CEntityDissolve::ElectrocuteThink()
 	const int count = ragdoll->VPhysicsGetObjectList(elements, 32);
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector push(RandomFloat(-2400, 2400), RandomFloat(-2400, 2400), RandomFloat(-2400, 2400));
+		const Vector push(EngineRandomFloat(-2400, 2400), EngineRandomFloat(-2400, 2400), EngineRandomFloat(-2400, 2400));
 		elements[i]->ApplyForceCenter(push);
 	}
-	SetNextThink(Now() + RandomFloat(0.1f, 0.2f), kElectroContext);
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.2f), kElectroContext);
 }
 
 void CEntityDissolve::InputDissolve(InputData& data)

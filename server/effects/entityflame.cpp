@@ -13,6 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
@@ -21,7 +22,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kDamageBurnDirect = 0x10000008;
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/world/filters.h"
 
@@ -31,9 +32,6 @@ extern ConVar r_visualizetraces;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float EngineRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr unsigned int kDamageMask = 0x200400B;
 constexpr unsigned int kTouchMask = 0x46004003;
 constexpr unsigned int kStrikeMask = 0x400B;

@@ -19,6 +19,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -26,10 +27,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 // Explosion temporary-entity flags the spawn flags ask for.
 constexpr int kTeNoAdditive = 0x1;
 constexpr int kTeNoDlights = 0x2;
@@ -185,7 +182,7 @@ void CEnvExplosion::InputExplode(InputData&)
 	{
 		QAngle angles;
 		VectorToAngles(trace.plane.normal, angles);
-		const int count = RandomInt(0, 3);
+		const int count = EngineRandomInt(0, 3);
 		for (int i = 0; i < count; ++i)
 			CBaseEntity::Create("spark_shower", spot, angles, nullptr);
 	}
@@ -245,9 +242,9 @@ public:
 	{
 		Vector forward;
 		AnglesToForward(GetLocalAngles(), forward);
-		Vector velocity = forward * RandomFloat(200.0f, 300.0f);
-		velocity.x += RandomFloat(-100.0f, 100.0f);
-		velocity.y += RandomFloat(-100.0f, 100.0f);
+		Vector velocity = forward * EngineRandomFloat(200.0f, 300.0f);
+		velocity.x += EngineRandomFloat(-100.0f, 100.0f);
+		velocity.y += EngineRandomFloat(-100.0f, 100.0f);
 		velocity.z += velocity.z >= 0.0f ? 200.0f : -200.0f;
 		SetAbsVelocity(velocity);
 		SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
@@ -256,7 +253,7 @@ public:
 		SetSolid(SHAPE_NONE);
 		SetCollisionBounds(vec3_origin, vec3_origin);
 		AddEffects(EFFECTF_NODRAW);
-		m_flSpeed = RandomFloat(0.5f, 1.5f);
+		m_flSpeed = EngineRandomFloat(0.5f, 1.5f);
 		SetLocalAngles(QAngle(0, 0, 0));
 	}
 	void Think() override

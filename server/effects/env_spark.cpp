@@ -13,12 +13,10 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 enum
 {
 	SF_SPARK_START_ON = 0x40,
@@ -54,7 +52,7 @@ public:
 		SetUse(nullptr);
 		if (m_spawnflags & SF_SPARK_START_ON)
 			SetThink(&CEnvSpark::SparkThink);
-		SetNextThink(Now() + 0.1f + RandomFloat(0.0f, 1.5f));
+		SetNextThink(Now() + 0.1f + EngineRandomFloat(0.0f, 1.5f));
 		if (m_flDelay < 0.0f)
 			m_flDelay = 0.0f;
 		Precache();
@@ -104,7 +102,7 @@ QV_ENTITY_FACTORY(env_spark, CEnvSpark);
 
 void CEnvSpark::SparkThink()
 {
-	SetNextThink(Now() + 0.1f + RandomFloat(0.0f, m_flDelay));
+	SetNextThink(Now() + 0.1f + EngineRandomFloat(0.0f, m_flDelay));
 	Vector direction(0, 0, 0);
 	if (m_spawnflags & SF_SPARK_DIRECTIONAL)
 		AnglesToForward(GetAbsAngles(), direction);

@@ -16,6 +16,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -36,8 +37,6 @@ ConVar fire_dmginterval("fire_dmginterval", "1.0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 // Now, for a think; at the level's very start the first tick, as a think due at tick 0 never runs.
 float AtOnce()
 {

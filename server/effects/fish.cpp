@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -39,7 +40,6 @@ constexpr float kThinkStep = 0.1f;
 const char* const kHeardEvents[] = {"player_shoot",		  "player_footstep",	"weapon_fire",	  "hegrenade_detonate",
 									"flashbang_detonate", "smokegrenade_detonate", "bomb_exploded"};
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 } // namespace
 

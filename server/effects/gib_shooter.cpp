@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_gibs.h"
 
@@ -28,9 +29,6 @@ namespace
 constexpr int kBloodRed = 247;
 constexpr int kNoMaterial = 10;
 constexpr int kDebrisGroup = 1;
-
-float Now() { return g_engineGlobals->curtime; }
-float Draw(float low, float high) { return enginerandom->RandomFloat(low, high); }
 
 bool ConVarSaysNo(const char* name)
 {
@@ -111,9 +109,9 @@ public:
 		SetNextThink(Now() + m_flDelay);
 		Vector forward, right, up;
 		AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
-		Vector direction = forward + right * (Draw(-1, 1) * m_flVariance);
-		direction += forward * (Draw(-1, 1) * m_flVariance);
-		direction += up * (Draw(-1, 1) * m_flVariance);
+		Vector direction = forward + right * (EngineRandomFloat(-1, 1) * m_flVariance);
+		direction += forward * (EngineRandomFloat(-1, 1) * m_flVariance);
+		direction += up * (EngineRandomFloat(-1, 1) * m_flVariance);
 		NormalizeVector(direction);
 		LaunchGib(direction, m_flGibVelocity);
 		SpendShot(true);
@@ -155,7 +153,7 @@ public:
 				return nullptr;
 			gib->SetAbsOrigin(GetAbsOrigin());
 			gib->SetAbsAngles(m_angGibRotation);
-			gib->m_flLifetime = Draw(0.95f, 1.05f) * m_flGibLife;
+			gib->m_flLifetime = EngineRandomFloat(0.95f, 1.05f) * m_flGibLife;
 			gib->SetCollisionGroup(kDebrisGroup);
 			IPhysicsObject* physics = gib->VPhysicsInitNormal(SHAPE_VPHYSICS, gib->GetSolidFlags(), false);
 			gib->SetMoveType(MOVETYPE_VPHYSICS);
@@ -182,10 +180,10 @@ public:
 	{
 		gib->SetLocalOrigin(GetAbsOrigin());
 		gib->SetAbsVelocity(direction * speed);
-		const float yaw = Draw(100, 300);
-		gib->SetLocalAngularVelocity(QAngle(Draw(100, 200), yaw, 0));
+		const float yaw = EngineRandomFloat(100, 300);
+		gib->SetLocalAngularVelocity(QAngle(EngineRandomFloat(100, 200), yaw, 0));
 		const float untilThink = gib->GetNextThink() - Now();
-		gib->m_flLifetime = Draw(0.95f, 1.05f) * m_flGibLife;
+		gib->m_flLifetime = EngineRandomFloat(0.95f, 1.05f) * m_flGibLife;
 		if (m_spawnflags & kPointGibsDie)
 		{
 			gib->SetThink(&CGib::DieThink);
@@ -352,14 +350,14 @@ public:
 		if (washStartTime == m_flLastWashStartTime && m_flNextGibTime > Now())
 			return nullptr;
 		m_flLastWashStartTime = washStartTime;
-		m_flNextGibTime = Draw(-1, 1) * m_flTimeUnderRotorVariance + Now() + m_flTimeUnderRotor;
+		m_flNextGibTime = EngineRandomFloat(-1, 1) * m_flTimeUnderRotorVariance + Now() + m_flTimeUnderRotor;
 		if (m_flNextGibTime <= Now())
 			m_flNextGibTime = Now() + 0.01f;
 		Vector direction = force;
 		NormalizeVector(direction);
-		direction.x += Draw(-1, 1) * m_flVariance;
-		direction.y += Draw(-1, 1) * m_flVariance;
-		direction.z += Draw(-1, 1) * m_flVariance;
+		direction.x += EngineRandomFloat(-1, 1) * m_flVariance;
+		direction.y += EngineRandomFloat(-1, 1) * m_flVariance;
+		direction.z += EngineRandomFloat(-1, 1) * m_flVariance;
 		NormalizeVector(direction);
 		CBaseEntity* gib = LaunchGib(direction, m_flGibVelocity);
 		SpendShot(false);

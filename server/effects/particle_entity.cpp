@@ -12,6 +12,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 
@@ -19,7 +20,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 const char* const kRetireContext = "RetireContext";
 
 int MaterialIndexOf(const EntityParticleTrailInfo_t& info)

@@ -23,6 +23,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -34,8 +35,6 @@
 namespace
 {
 constexpr int kCheat = 0x4000;
-float Now() { return g_engineGlobals->curtime; }
-float Draw(float low, float high) { return enginerandom->RandomFloat(low, high); }
 
 // Seconds between bubble bursts: 2.5 s at frequency 0, a tenth less per step, 0.5 s from 20 up.
 float BubbleInterval(int frequency) { return frequency >= 20 ? 0.5f : 2.5f - 0.1f * static_cast<float>(frequency); }
@@ -188,7 +187,7 @@ public:
 			CBasePlayer* player = activator && activator->IsPlayer() ? ToBasePlayer(activator) : UTIL_GetLocalPlayer();
 			if (player)
 			{
-				const float x = Draw(-10, 10), y = Draw(-10, 10), z = Draw(-10, 10);
+				const float x = EngineRandomFloat(-10, 10), y = EngineRandomFloat(-10, 10), z = EngineRandomFloat(-10, 10);
 				return player->EyePosition() + Vector(x, y, z);
 			}
 		}
@@ -438,7 +437,7 @@ private:
 		CBeam* beam = CBeam::BeamCreate("sprites/lgtning.vmt", 10.0f);
 		if (!beam)
 			return;
-		Vector direction(Draw(-1, 1), Draw(-1, 1), Draw(-1, 1));
+		Vector direction(EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1));
 		NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 128.0f, 0x400B, this, 0, &trace);

@@ -12,6 +12,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 
 CSoundEnt* g_pSoundEnt = nullptr;
@@ -19,8 +20,6 @@ CSoundEnt* g_pSoundEnt = nullptr;
 namespace
 {
 ConVar displaysoundlist("displaysoundlist", "0");
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN_PLAIN(CSound)

@@ -17,6 +17,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/weapons/baseviewmodel.h"
 
@@ -24,9 +25,8 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-constexpr int kSpriteModelType = 2;
-constexpr int kEffectNoReceiveShadow = 0x40;
+constexpr int kSpriteSpriteModelType = 2;
+constexpr int kSpriteEffectNoReceiveShadow = 0x40;
 } // namespace
 
 // --- CSprite ------------------------------------------------------------------------------------
@@ -136,7 +136,7 @@ void CSprite::Spawn()
 	CollisionProp()->SetSurroundingBoundsType(USE_GAME_CODE);
 	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
 	m_flMaxFrame = static_cast<float>((model ? modelinfo->GetModelFrameCount(model) : 0) - 1);
-	AddEffects(EFFECTF_NOSHADOW | kEffectNoReceiveShadow);
+	AddEffects(EFFECTF_NOSHADOW | kSpriteEffectNoReceiveShadow);
 	if (m_iName && !(m_spawnflags & SF_SPRITE_STARTON))
 		TurnOff();
 	else
@@ -174,7 +174,7 @@ void CSprite::SetModel(const char* modelName)
 	if (modelinfo)
 	{
 		const model_t* model = modelinfo->GetModel(modelinfo->GetModelIndex(modelName));
-		if (model && modelinfo->GetModelType(model) != kSpriteModelType)
+		if (model && modelinfo->GetModelType(model) != kSpriteSpriteModelType)
 			Msg("Setting CSprite to non-sprite model %s\n", modelName);
 	}
 	UTIL_SetModel(this, modelName);

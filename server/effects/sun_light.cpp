@@ -14,14 +14,10 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 // --- the sun -----------------------------------------------------------------------------------
 

@@ -11,13 +11,13 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/usermessages.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 const char* const kDefaultSprite = "sprites/physbeam.vmt";
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/isaverestore.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 // A 32-bit count, then the times. A count that is negative or larger than the
 // rest of the block could hold refuses the block: the field keeps no entries.
 class CBallRespawnTimeOps final : public CDefSaveRestoreOps
@@ -163,7 +161,7 @@ Vector CFuncCombineBallSpawner::PickRandomPointOnFloor() const
 	float by = size.y > 0.0f ? m_flBallRadius / size.y : 0.0f;
 	bx = bx > 0.5f ? 0.5f : bx;
 	by = by > 0.5f ? 0.5f : by;
-	Vector normalized(Random(bx, 1.0f - bx), Random(by, 1.0f - by), 0.0f);
+	Vector normalized(EngineRandomFloat(bx, 1.0f - bx), EngineRandomFloat(by, 1.0f - by), 0.0f);
 	Vector point;
 	CollisionProp()->NormalizedToWorldSpace(normalized, &point);
 	return point;
@@ -171,7 +169,7 @@ Vector CFuncCombineBallSpawner::PickRandomPointOnFloor() const
 
 Vector CFuncCombineBallSpawner::PickRandomPointOnFace(bool top) const
 {
-	Vector normalized(Random(0.0f, 1.0f), Random(0.0f, 1.0f), top ? 1.0f : 0.0f);
+	Vector normalized(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), top ? 1.0f : 0.0f);
 	Vector point;
 	CollisionProp()->NormalizedToWorldSpace(normalized, &point);
 	return point;
@@ -187,7 +185,7 @@ void CFuncCombineBallSpawner::SpawnOneBall()
 	AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
 	ball->SetAbsOrigin(PickRandomPointOnFloor() + up * m_flBallRadius);
 	ball->SetSpawner(this);
-	ball->SetAbsVelocity(up * Random(m_flMinSpeed, m_flMaxSpeed));
+	ball->SetAbsVelocity(up * EngineRandomFloat(m_flMinSpeed, m_flMaxSpeed));
 	if ((m_spawnflags & SF_SPAWNER_POWER_SUPPLY))
 		ball->m_spawnflags |= SF_COMBINE_BALL_BOUNCING_IN_SPAWNER;
 	DispatchSpawn(ball);

@@ -22,6 +22,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -79,9 +80,6 @@ constexpr int kMaxCandidates = 1024;
 constexpr int kHeldCollisionGroup = 1;
 
 int g_ringSpriteIndex = -1;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 
 bool IsStrider(const CBaseEntity* entity) { return entity && entity->ClassMatches("npc_strider"); }
 

@@ -16,6 +16,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -32,8 +33,6 @@ namespace
 constexpr int kSoundChannelWeapon = 1;
 constexpr int kObjectFlag = 0x02000000;
 constexpr int kBurnDamageType = 0x0A;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A gravity that makes the flare fall as if the world's gravity were base; none when the world has none.
 float GravityFor(float base)

@@ -1,6 +1,7 @@
 // The entity base class: its data description, construction, activation,
 // removal and destruction, and the small operations every entity has.
 #include "server/entity/baseentity.h"
+#include "server/entry/server_clock.h"
 #include "shared/physics/physics_saverestore.h"
 
 #include <algorithm>
@@ -172,8 +173,6 @@ namespace
 fielddesc_t g_PredictionFields[] = {
 	{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0.0f}};
 datadesc_t g_PredictionMap = {g_PredictionFields, 1, "CBaseEntity", nullptr, 0, 0, 0};
-
-int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 } // namespace
 
 // --- memory -----------------------------------------------------------------------

@@ -14,12 +14,11 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/physics/entity_links.h"
 
 namespace
 {
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
@@ -343,7 +342,7 @@ void CBaseEntity::SetLocalOrigin(const Vector& origin)
 	InvalidatePhysicsRecursive(0x1);
 	m_vecOrigin = origin;
 	NetworkStateChanged();
-	m_flSimulationTime = CurrentTime();
+	m_flSimulationTime = Now();
 }
 
 void CBaseEntity::SetLocalAngles(const QAngle& angles)
@@ -356,7 +355,7 @@ void CBaseEntity::SetLocalAngles(const QAngle& angles)
 	InvalidatePhysicsRecursive(0x2);
 	m_angRotation = angles;
 	NetworkStateChanged();
-	m_flSimulationTime = CurrentTime();
+	m_flSimulationTime = Now();
 }
 
 void CBaseEntity::SetLocalTransform(const Matrix3x4& localTransform)
@@ -401,7 +400,7 @@ void CBaseEntity::SetAbsOrigin(const Vector& origin)
 	{
 		m_vecOrigin = local;
 		NetworkStateChanged();
-		m_flSimulationTime = CurrentTime();
+		m_flSimulationTime = Now();
 	}
 }
 
@@ -435,7 +434,7 @@ void CBaseEntity::SetAbsAngles(const QAngle& angles)
 	{
 		m_angRotation = local;
 		NetworkStateChanged();
-		m_flSimulationTime = CurrentTime();
+		m_flSimulationTime = Now();
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "server/player/player.h"
 #include "server/entity/entitylist.h"
@@ -18,12 +19,6 @@
 namespace
 {
 constexpr int kMaxContextNameCompare = 32;
-
-float TickInterval()
-{
-	return g_engineGlobals && g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
-}
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int ThinkTimeToTick(float time)
 {
@@ -288,7 +283,7 @@ void CBaseEntity::SetShadowCastDistance(float distance, float delay)
 {
 	m_flDesiredShadowCastDistance = distance;
 	if (m_flDesiredShadowCastDistance != m_flShadowCastDistance)
-		SetThink(&CBaseEntity::ShadowCastDistThink, CurrentTime() + delay, "ShadowCastDistThink");
+		SetThink(&CBaseEntity::ShadowCastDistThink, Now() + delay, "ShadowCastDistThink");
 }
 
 void CBaseEntity::ShadowCastDistThink()

@@ -17,6 +17,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/isaverestore.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/createentity.h"
@@ -60,8 +61,6 @@ CMemoryPool& EventPool()
 							"EventQueuePrioritizedEvent_t pool");
 	return pool;
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 bool IoPaused() { return g_bIoPaused; }

@@ -40,10 +40,10 @@ constexpr int kCheatFlags = 0x4000;
 constexpr int OVERLAY_BUDDHA_MODE = 0x2000000;
 constexpr int FL_GODMODE = 0x4000;
 
-int Argc() { return engine ? engine->Cmd_Argc() : 0; }
-const char* Argv(int i) { return engine ? engine->Cmd_Argv(i) : ""; }
-float ArgFloat(int i) { return static_cast<float>(atof(Argv(i))); }
-bool CheatsOn() { return sv_cheats && sv_cheats->GetInt() != 0; }
+int ClientCommandsArgc() { return engine ? engine->Cmd_Argc() : 0; }
+const char* ClientCommandsArgv(int i) { return engine ? engine->Cmd_Argv(i) : ""; }
+float ArgFloat(int i) { return static_cast<float>(atof(ClientCommandsArgv(i))); }
+bool ClientCommandsCheatsOn() { return sv_cheats && sv_cheats->GetInt() != 0; }
 // The field of the engine's globals record that a match game sets.
 bool InMatchMode() { return g_engineGlobals && g_engineGlobals->deathmatch; }
 
@@ -56,12 +56,12 @@ void CC_Kill()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	if (Argc() < 2 || (g_gameRules && g_gameRules->IsMultiplayer()))
+	if (ClientCommandsArgc() < 2 || (g_gameRules && g_gameRules->IsMultiplayer()))
 	{
 		player->CommitSuicide();
 		return;
 	}
-	const char* part = Argv(1);
+	const char* part = ClientCommandsArgv(1);
 	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* victim = ToBasePlayer(UTIL_PlayerByIndex(i));
@@ -107,10 +107,10 @@ ConCommand buddha("buddha", CC_Buddha,
 void CC_Give()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || (g_engineGlobals && g_engineGlobals->maxClients != 1 && !CheatsOn()) || Argc() < 2)
+	if (!player || (g_engineGlobals && g_engineGlobals->maxClients != 1 && !ClientCommandsCheatsOn()) || ClientCommandsArgc() < 2)
 		return;
 	char name[256];
-	Q_strncpy(name, Argv(1), sizeof(name));
+	Q_strncpy(name, ClientCommandsArgv(1), sizeof(name));
 	for (char* c = name; *c; ++c)
 		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
 	if (!strcmp(name, "item_suit"))
@@ -123,26 +123,26 @@ ConCommand give("give", CC_Give, "Give item to player.\n\tArguments: <item_name>
 void CC_Fov()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn())
+	if (!player || !ClientCommandsCheatsOn())
 		return;
-	if (Argc() < 2)
+	if (ClientCommandsArgc() < 2)
 	{
 		char text[64];
 		Q_snprintf(text, sizeof(text), "\"fov\" is \"%d\"\n", player->GetDefaultFOV());
 		Print(player, text);
 		return;
 	}
-	player->SetDefaultFOV(atoi(Argv(1)));
+	player->SetDefaultFOV(atoi(ClientCommandsArgv(1)));
 }
 ConCommand fov("fov", CC_Fov, "Change players FOV");
 
 void CC_SetModel()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || InMatchMode() || Argc() != 2)
+	if (!player || InMatchMode() || ClientCommandsArgc() != 2)
 		return;
 	static char s_modelName[256];
-	Q_snprintf(s_modelName, sizeof(s_modelName), "models/%s.mdl", Argv(1));
+	Q_snprintf(s_modelName, sizeof(s_modelName), "models/%s.mdl", ClientCommandsArgv(1));
 	// A client's typing must not reach the fatal error an unprecached model is
 	// for code: the player is told and nothing changes.
 	if (!modelinfo || modelinfo->GetModelIndex(s_modelName) < 0)
@@ -161,7 +161,7 @@ ConCommand setmodel("setmodel", CC_SetModel, "Changes's player's model", kCheatF
 void CC_Use()
 {
 	if (CBasePlayer* player = UTIL_GetCommandClient())
-		player->SelectItem(Argv(1));
+		player->SelectItem(ClientCommandsArgv(1));
 }
 ConCommand use("use", CC_Use, "Use a particular weapon\t\nArguments: <weapon_name>");
 
@@ -188,7 +188,7 @@ ConCommand bug_swap("bug_swap", CC_BugSwap, "Automatically swaps the current wea
 void CC_Noclip()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn())
+	if (!player || !ClientCommandsCheatsOn())
 		return;
 	if (player->GetMoveType() != MOVETYPE_NOCLIP)
 	{
@@ -221,7 +221,7 @@ ConCommand noclip("noclip", CC_Noclip, "Toggle. Player becomes non-solid and fli
 void ToggleFlag(int flag, const char* on, const char* off)
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn() || InMatchMode())
+	if (!player || !ClientCommandsCheatsOn() || InMatchMode())
 		return;
 	if (player->GetFlags() & flag)
 		player->RemoveFlag(flag);
@@ -237,14 +237,14 @@ ConCommand notarget("notarget", CC_Notarget, "Toggle. Player becomes hidden to N
 void CC_SetPos()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn())
+	if (!player || !ClientCommandsCheatsOn())
 		return;
-	if (Argc() < 3)
+	if (ClientCommandsArgc() < 3)
 	{
 		Print(player, "Usage:  setpos x y <z optional>\n");
 		return;
 	}
-	Vector origin(ArgFloat(1), ArgFloat(2), Argc() == 4 ? ArgFloat(3) : player->GetAbsOrigin().z);
+	Vector origin(ArgFloat(1), ArgFloat(2), ClientCommandsArgc() == 4 ? ArgFloat(3) : player->GetAbsOrigin().z);
 	player->SetAbsOrigin(origin);
 	if (TestEntityStuck(player))
 		Print(player, "setpos into world, use noclip to unstick yourself!\n");
@@ -254,14 +254,14 @@ ConCommand setpos("setpos", CC_SetPos, "Move player to specified origin (must ha
 void CC_SetAng()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn())
+	if (!player || !ClientCommandsCheatsOn())
 		return;
-	if (Argc() < 3)
+	if (ClientCommandsArgc() < 3)
 	{
 		Print(player, "Usage:  setang pitch yaw <roll optional>\n");
 		return;
 	}
-	player->SnapEyeAngles(QAngle(ArgFloat(1), ArgFloat(2), Argc() == 4 ? ArgFloat(3) : player->EyeAngles().z));
+	player->SnapEyeAngles(QAngle(ArgFloat(1), ArgFloat(2), ClientCommandsArgc() == 4 ? ArgFloat(3) : player->EyeAngles().z));
 }
 ConCommand setang("setang", CC_SetAng, "Snap player eyes to specified pitch yaw <roll:optional> (must have sv_cheats).",
 				  kCheatFlags);
@@ -269,18 +269,18 @@ ConCommand setang("setang", CC_SetAng, "Snap player eyes to specified pitch yaw 
 void CC_HurtMe()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || !CheatsOn())
+	if (!player || !ClientCommandsCheatsOn())
 		return;
-	int damage = Argc() > 1 ? atoi(Argv(1)) : 10;
+	int damage = ClientCommandsArgc() > 1 ? atoi(ClientCommandsArgv(1)) : 10;
 	player->TakeDamage(CTakeDamageInfo(player, player, static_cast<float>(damage), DMG_GENERIC));
 }
 ConCommand hurtme("hurtme", CC_HurtMe, "Hurts the player.\n\tArguments: <health to lose>", kCheatFlags);
 
 void CC_GroundList()
 {
-	if (Argc() > 1)
+	if (ClientCommandsArgc() > 1)
 	{
-		CBaseEntity* entity = CBaseEntity::FromEdictIndex(atoi(Argv(1)));
+		CBaseEntity* entity = CBaseEntity::FromEdictIndex(atoi(ClientCommandsArgv(1)));
 		PrintGroundLinks(entity ? entity : CBaseEntity::FromEdictIndex(0));
 		return;
 	}
@@ -330,7 +330,7 @@ ConCommand cast_hull("cast_hull", CC_CastHull, "Tests hull collision detection",
 
 void CC_DrawLine()
 {
-	if (Argc() < 7)
+	if (ClientCommandsArgc() < 7)
 		return;
 	Vector start(ArgFloat(1), ArgFloat(2), ArgFloat(3));
 	Vector end(ArgFloat(4), ArgFloat(5), ArgFloat(6));
@@ -343,7 +343,7 @@ ConCommand drawline("drawline", CC_DrawLine,
 
 void CC_DrawCross()
 {
-	if (Argc() < 4)
+	if (ClientCommandsArgc() < 4)
 		return;
 	Vector p(ArgFloat(1), ArgFloat(2), ArgFloat(3));
 	Vector start = p - Vector(5, 5, 5);
@@ -366,16 +366,16 @@ void CC_TestDispatchEffect()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	if (Argc() < 2)
+	if (ClientCommandsArgc() < 2)
 	{
 		Msg(" Usage: test_dispatcheffect <effect name> <distance away> <flags> <magnitude> <scale>\n ");
 		Msg("\t\t defaults are: <distance 1024> <flags 0> <magnitude 0> <scale 0>\n");
 		return;
 	}
-	int distance = Argc() > 2 ? atoi(Argv(2)) : 1024;
-	int flags = Argc() > 3 ? atoi(Argv(3)) : 0;
-	float magnitude = Argc() > 4 ? ArgFloat(4) : 0.0f;
-	float scale = Argc() > 5 ? ArgFloat(5) : 0.0f;
+	int distance = ClientCommandsArgc() > 2 ? atoi(ClientCommandsArgv(2)) : 1024;
+	int flags = ClientCommandsArgc() > 3 ? atoi(ClientCommandsArgv(3)) : 0;
+	float magnitude = ClientCommandsArgc() > 4 ? ArgFloat(4) : 0.0f;
+	float scale = ClientCommandsArgc() > 5 ? ArgFloat(5) : 0.0f;
 
 	Vector forward;
 	AnglesToForward(player->EyeAngles(), forward);
@@ -400,7 +400,7 @@ void CC_TestDispatchEffect()
 	data.m_fFlags = flags;
 	data.m_flMagnitude = magnitude;
 	data.m_flScale = scale;
-	DispatchEffect(Argv(1), data);
+	DispatchEffect(ClientCommandsArgv(1), data);
 }
 ConCommand test_dispatcheffect("test_dispatcheffect", CC_TestDispatchEffect,
 							   "Test a clientside dispatch effect.\n\tUsage: test_dispatcheffect <effect name> "

@@ -38,8 +38,8 @@ constexpr int kOverlayBlocksLos = 0x80;
 bool g_pickerOn = false;
 int g_pickerPlayer = 0;
 
-int Argc() { return engine ? engine->Cmd_Argc() : 0; }
-const char* Argv(int i) { return engine && i < engine->Cmd_Argc() ? engine->Cmd_Argv(i) : ""; }
+int EntityDebugCommandsArgc() { return engine ? engine->Cmd_Argc() : 0; }
+const char* EntityDebugCommandsArgv(int i) { return engine && i < engine->Cmd_Argc() ? engine->Cmd_Argv(i) : ""; }
 
 void PrintToPlayer(CBasePlayer* player, const char* text) { UTIL_ClientPrint(player, PRINT_TO_CONSOLE, text); }
 
@@ -74,7 +74,7 @@ void ToggleBitCommand(int bits)
 	if (!player)
 		return;
 	DebugOverlay_SetDebugPlayerIndex(player->entindex());
-	ToggleDebugOverlayBits(player, Argv(1), bits);
+	ToggleDebugOverlayBits(player, EntityDebugCommandsArgv(1), bits);
 }
 
 #define QV_BIT_COMMAND(NAME, BIT, HELP)                                                                                \
@@ -105,7 +105,7 @@ QV_BIT_COMMAND(ent_messages, 0x10,
 
 void CC_EntRemove()
 {
-	CBaseEntity* entity = FirstNamedOrLookedAt(UTIL_GetCommandClient(), Argv(1));
+	CBaseEntity* entity = FirstNamedOrLookedAt(UTIL_GetCommandClient(), EntityDebugCommandsArgv(1));
 	if (!entity)
 		return;
 	Msg("Removed %s\n", entity->GetClassname() ? entity->GetClassname() : "");
@@ -118,12 +118,12 @@ ConCommand ent_remove("ent_remove", CC_EntRemove,
 
 void CC_EntRemoveAll()
 {
-	if (Argc() < 2)
+	if (EntityDebugCommandsArgc() < 2)
 	{
 		Msg("Removes all entities of the specified type\n\tArguments:   \t{entity_name} / {class_name}\n");
 		return;
 	}
-	const char* word = Argv(1);
+	const char* word = EntityDebugCommandsArgv(1);
 	int removed = 0;
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
@@ -144,16 +144,16 @@ ConCommand ent_remove_all("ent_remove_all", CC_EntRemoveAll,
 void CC_EntSetName()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (Argc() < 2)
+	if (EntityDebugCommandsArgc() < 2)
 	{
 		PrintToPlayer(player, "Usage:\n   ent_setname <new name> <entity name>\n");
 		return;
 	}
-	CBaseEntity* entity = FirstNamedOrLookedAt(player, Argv(2));
+	CBaseEntity* entity = FirstNamedOrLookedAt(player, EntityDebugCommandsArgv(2));
 	if (!entity)
 		return;
-	Msg("Set the name of %s to %s\n", entity->GetClassname() ? entity->GetClassname() : "", Argv(1));
-	entity->SetName(AllocPooledString(Argv(1)));
+	Msg("Set the name of %s to %s\n", entity->GetClassname() ? entity->GetClassname() : "", EntityDebugCommandsArgv(1));
+	entity->SetName(AllocPooledString(EntityDebugCommandsArgv(1)));
 }
 ConCommand ent_setname("ent_setname", CC_EntSetName,
 					   "Sets the targetname of the given entity(s)\n\tArguments:   \t{new entity name} {entity_name} / "
@@ -212,14 +212,14 @@ void CC_EntDump()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	if (Argc() < 2)
+	if (EntityDebugCommandsArgc() < 2)
 	{
 		PrintToPlayer(player, "Usage:\n   ent_dump <entity name>\n");
 		return;
 	}
 	bool found = false;
-	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, Argv(1)); entity;
-		 entity = gEntList.FindEntityByName(entity, Argv(1)))
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, EntityDebugCommandsArgv(1)); entity;
+		 entity = gEntList.FindEntityByName(entity, EntityDebugCommandsArgv(1)))
 	{
 		found = true;
 		DumpEntity(entity);
@@ -250,16 +250,16 @@ void CC_EntInfo()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	if (Argc() < 2)
+	if (EntityDebugCommandsArgc() < 2)
 	{
 		PrintToPlayer(player, "Usage:\n   ent_info <class name>\n");
 		return;
 	}
-	CBaseEntity* entity = CreateEntityByName(Argv(1));
+	CBaseEntity* entity = CreateEntityByName(EntityDebugCommandsArgv(1));
 	if (!entity)
 	{
 		char line[256];
-		snprintf(line, sizeof(line), "no such entity %s\n", Argv(1));
+		snprintf(line, sizeof(line), "no such entity %s\n", EntityDebugCommandsArgv(1));
 		PrintToPlayer(player, line);
 		return;
 	}
@@ -274,7 +274,7 @@ void CC_FireTarget()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	const char* target = Argv(1);
+	const char* target = EntityDebugCommandsArgv(1);
 	if (!target[0])
 	{
 		CBaseEntity* entity = FindEntityPlayerLooksAt(player);
@@ -306,8 +306,8 @@ ConCommand picker("picker", CC_Picker,
 void CC_ShowResponseCriteria()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	for (CBaseEntity* entity = FindEntityForDebug(player, Argv(1), nullptr); entity;
-		 entity = FindEntityForDebug(player, Argv(1), entity))
+	for (CBaseEntity* entity = FindEntityForDebug(player, EntityDebugCommandsArgv(1), nullptr); entity;
+		 entity = FindEntityForDebug(player, EntityDebugCommandsArgv(1), entity))
 	{
 		Msg("----------------------------------------------\n");
 		Msg("RESPONSE CRITERIA FOR: %s (%s)\n", entity->GetClassname() ? entity->GetClassname() : "",

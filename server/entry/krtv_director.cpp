@@ -18,6 +18,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
@@ -49,8 +50,6 @@ int TimeToTicks(float seconds)
 	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	return static_cast<int>(seconds / interval + 0.5f);
 }
-
-int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 const char* g_relayedEvents[] = {"krtv_status",   "krtv_chat",   "player_connect", "player_disconnect",
 								 "player_team",   "player_info", "server_cvar",    "player_death",

@@ -8,14 +8,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 
 CTimedEventMgr g_TimedEventMgr;
 char g_szStatsFileName[260] = "";
 
 namespace
 {
-float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The ring's sentinel; a function-local static so writers built during static
 // initialisation in other objects always find it ready.
 StatsFileWriter*& RingHead()
@@ -44,7 +43,7 @@ void TimedEventRegistration::SetUpdateInterval(float interval)
 	if (!m_pEventMgr)
 		return;
 	m_flUpdateInterval = interval;
-	m_flNextEventTime = CurTime() + interval;
+	m_flNextEventTime = Now() + interval;
 	m_pEventMgr->RegisterEvent(this);
 }
 
@@ -121,7 +120,7 @@ void CTimedEventMgr::RemoveEvent(TimedEventRegistration* registration)
 void CTimedEventMgr::FireEvents()
 {
 	QV_PROFILE_BUDGET("CTimedEventMgr::FireEvents", QV_BUDGET_OTHER);
-	float now = CurTime();
+	float now = Now();
 	while (m_Events.Count() > 0 && now >= m_Events[0]->m_flNextEventTime)
 	{
 		TimedEventRegistration* event = m_Events[0];

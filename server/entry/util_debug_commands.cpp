@@ -21,7 +21,7 @@ namespace
 {
 constexpr int kDebugFlags = 0x4000;
 
-int Argc() { return engine ? engine->Cmd_Argc() : 0; }
+int UtilDebugCommandsArgc() { return engine ? engine->Cmd_Argc() : 0; }
 float ArgFloat(int i) { return engine ? static_cast<float>(atof(engine->Cmd_Argv(i))) : 0.0f; }
 
 void CC_VoxelTreeView()
@@ -48,7 +48,7 @@ ConCommand voxeltree_playerview("voxeltree_playerview", CC_VoxelTreePlayerView,
 
 void CC_VoxelTreeBox()
 {
-	if (Argc() < 6)
+	if (UtilDebugCommandsArgc() < 6)
 		return;
 	Vector mins(ArgFloat(1), ArgFloat(2), ArgFloat(3));
 	Vector maxs(ArgFloat(4), ArgFloat(5), ArgFloat(6));
@@ -75,7 +75,7 @@ ConCommand voxeltree_box("voxeltree_box", CC_VoxelTreeBox,
 
 void CC_VoxelTreeSphere()
 {
-	if (Argc() < 5)
+	if (UtilDebugCommandsArgc() < 5)
 		return;
 	Vector centre(ArgFloat(1), ArgFloat(2), ArgFloat(3));
 	float radius = ArgFloat(4);
@@ -125,7 +125,7 @@ void CC_KDTreeTest()
 	Vector origin = player->GetAbsOrigin();
 	if (!g_bTestPointsBuilt)
 		BuildTestPoints(origin);
-	int test = Argc() > 1 ? atoi(engine->Cmd_Argv(1)) : 0;
+	int test = UtilDebugCommandsArgc() > 1 ? atoi(engine->Cmd_Argv(1)) : 0;
 	float start = engine ? engine->Time() : 0.0f;
 	int count = 0;
 	{

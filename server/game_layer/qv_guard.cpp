@@ -14,6 +14,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/ai/ai_senses.h"
 #include "server/game_layer/qv_npc.h"
@@ -31,8 +32,6 @@ constexpr float kKillFadeDelay = 4.0f;
 constexpr float kSignRemoveDelay = 0.5f;
 constexpr float kSignThinkInterval = 0.2f;
 constexpr int kRenderTransColor = 2;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A guard's own event: nobody is told when it cannot be made or fired.
 IGameEvent* CreateQuietEvent(const char* name)

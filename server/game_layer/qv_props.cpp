@@ -10,6 +10,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
@@ -25,8 +26,6 @@ void SetPropModel(CBaseEntity* prop, const char* model)
 	prop->UpdateTransmitState();
 	prop->SetModel(model);
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* const kDartModel = "models/Quorvane/phy_dart.mdl";
 const char* const kGolfBallModel = "models/Quorvane/phy_golfball.mdl";

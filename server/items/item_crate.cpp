@@ -8,6 +8,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 const char* const kCrateModel = "models/items/item_item_crate.mdl";
 const char* const kSuitModel = "models/items/vuxsuit.mdl";
 constexpr int kDamageAirboat = 0x2000000;
@@ -101,9 +99,9 @@ void CItem_ItemCrate::OnBreaking(const Vector&, const Vector& angularImpulse, CB
 		Vector origin;
 		CollisionProp()->RandomPointInBounds(Vector(0.25f, 0.25f, 0.25f), Vector(0.75f, 0.75f, 0.75f), &origin);
 		item->SetAbsOrigin(origin);
-		item->SetAbsAngles(QAngle(RandomFloat(-20.0f, 20.0f), RandomFloat(0.0f, 360.0f), RandomFloat(-20.0f, 20.0f)));
+		item->SetAbsAngles(QAngle(EngineRandomFloat(-20.0f, 20.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(-20.0f, 20.0f)));
 		item->SetAbsVelocity(
-			Vector(RandomFloat(-10.0f, 10.0f), RandomFloat(-10.0f, 10.0f), RandomFloat(-10.0f, 10.0f)));
+			Vector(EngineRandomFloat(-10.0f, 10.0f), EngineRandomFloat(-10.0f, 10.0f), EngineRandomFloat(-10.0f, 10.0f)));
 		item->SetLocalAngularVelocity(QAngle(angularImpulse.y, angularImpulse.z, angularImpulse.x));
 		// Run over by a vehicle, the driver takes them at once; otherwise they settle first.
 		CItem* pickup = dynamic_cast<CItem*>(item);

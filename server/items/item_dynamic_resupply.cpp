@@ -12,6 +12,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/gameplay/ammodef.h"
@@ -24,9 +25,6 @@ ConVar
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr float kNearbySquared = 1024.0f * 1024.0f;
 constexpr float kStackGap = 6.0f;
 constexpr int kGrenadeRow = 6;
@@ -144,7 +142,7 @@ void CItem_DynamicResupply::Spawn()
 	if (m_spawnflags & SF_DYNAMICRESUPPLY_IS_MASTER)
 		return;
 	SetThink(&CItem_DynamicResupply::CheckPVSThink);
-	SetNextThink(Now() + RandomFloat(0.2f, 0.4f));
+	SetNextThink(Now() + EngineRandomFloat(0.2f, 0.4f));
 }
 
 void CItem_DynamicResupply::Activate()
@@ -291,8 +289,8 @@ void CItem_DynamicResupply::SpawnDynamicItem(CBasePlayer* player)
 			item->CollisionProp()->WorldSpaceAABB(&mins, &maxs);
 		}
 		spawnAt.z = maxs.z + kStackGap;
-		spawnAt.x += RandomFloat(-kStackGap, kStackGap);
-		spawnAt.y += RandomFloat(-kStackGap, kStackGap);
+		spawnAt.x += EngineRandomFloat(-kStackGap, kStackGap);
+		spawnAt.y += EngineRandomFloat(-kStackGap, kStackGap);
 	}
 
 	if (!spawned)
@@ -317,7 +315,7 @@ void CItem_DynamicResupply::SpawnDynamicItem(CBasePlayer* player)
 				thresholds[0] = 1.0f;
 				sum = 1.0f;
 			}
-			const float draw = RandomFloat(0.0f, sum);
+			const float draw = EngineRandomFloat(0.0f, sum);
 			for (int i = 0; i < kAmmoRows && !full; ++i)
 				if (thresholds[i] >= draw)
 					full = kAmmoTable[i].className;

@@ -1,5 +1,6 @@
 #include "server/items/item_suitcharger.h"
 
+#include "server/entry/server_clock.h"
 #include "server/items/charger_common.h"
 
 #include <cstdio>
@@ -23,8 +24,6 @@ ConVar sk_suitcharger_citadel_maxarmor("sk_suitcharger_citadel_maxarmor", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The charger of the inner citadel: ten points a step, a higher armour ceiling and some health.
 constexpr int SF_CITADEL_RECHARGER = 0x2000;
 // A model charger that always holds a small fixed store.
@@ -32,11 +31,11 @@ constexpr int SF_KLEINER_RECHARGER = 0x4000;
 constexpr int kSmallStore = 25;
 constexpr int kContinuousUse = 32;
 constexpr int kImpulseUse = 16;
-constexpr int kNoShadow = 16;
-constexpr float kChargeStep = 0.1f;
-constexpr float kIdleTimeout = 0.25f;
-constexpr float kStartToLoop = 0.56f;
-constexpr float kDenyRepeat = 0.62f;
+constexpr int kSuitchargerNoShadow = 16;
+constexpr float kSuitchargerChargeStep = 0.1f;
+constexpr float kSuitchargerIdleTimeout = 0.25f;
+constexpr float kSuitchargerStartToLoop = 0.56f;
+constexpr float kSuitchargerDenyRepeat = 0.62f;
 // How far the model's display drains for each use call while charging.
 constexpr float kDisplayDrain = 4.0f * 0.035714287f;
 constexpr float kCitadelDisplayDrain = 40.0f * 0.035714287f;
@@ -86,7 +85,7 @@ template <class Charger> void Deny(Charger* charger)
 {
 	if (charger->m_flSoundTime <= Now())
 	{
-		charger->m_flSoundTime = Now() + kDenyRepeat;
+		charger->m_flSoundTime = Now() + kSuitchargerDenyRepeat;
 		charger->EmitSound(kDeny);
 	}
 }
@@ -115,14 +114,14 @@ template <class Charger> void ChargeStep(Charger* charger, CBasePlayer* player, 
 {
 	const float now = Now();
 	charger->SetThink(&Charger::Off);
-	charger->SetNextThink(now + kIdleTimeout);
+	charger->SetNextThink(now + kSuitchargerIdleTimeout);
 	if (charger->m_flNextCharge >= now)
 		return;
 	if (charger->m_iOn == 0)
 	{
 		charger->m_iOn = 1;
 		charger->EmitSound(kStart);
-		charger->m_flSoundTime = now + kStartToLoop;
+		charger->m_flSoundTime = now + kSuitchargerStartToLoop;
 		charger->m_OnPlayerUse.FireOutput(player, charger);
 	}
 	if (charger->m_iOn == 1 && charger->m_flSoundTime <= now)
@@ -141,7 +140,7 @@ template <class Charger> void ChargeStep(Charger* charger, CBasePlayer* player, 
 	}
 	charger->m_OutRemainingCharge.Set(Share(static_cast<float>(charger->m_iJuice), charger->MaxJuice()), player,
 									  charger);
-	charger->m_flNextCharge = now + kChargeStep;
+	charger->m_flNextCharge = now + kSuitchargerChargeStep;
 }
 
 } // namespace
@@ -264,7 +263,7 @@ void CNewRecharge::Spawn()
 	SetSolid(SHAPE_VPHYSICS);
 	CreateVPhysics();
 	SetModel(kModel);
-	AddEffects(kNoShadow);
+	AddEffects(kSuitchargerNoShadow);
 	ResetSequence(LookupSequence("idle"));
 	m_iJuice = static_cast<int32_t>(MaxJuice());
 	m_nState = 0;

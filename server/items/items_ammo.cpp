@@ -11,6 +11,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -22,8 +23,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kCrateThinkInterval = 0.1f;
 constexpr float kCrateCloseDelay = 1.5f;
 constexpr float kCrateClearanceScale = 0.2f;

@@ -1,5 +1,6 @@
 #include "server/items/items_health.h"
 
+#include "server/entry/server_clock.h"
 #include "server/items/charger_common.h"
 
 #include <cstdio>
@@ -24,8 +25,6 @@ ConVar sk_healthcharger("sk_healthcharger", "0", 0);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kChargeStep = 0.1f;
 constexpr float kIdleTimeout = 0.25f;
 constexpr float kStartToLoop = 0.56f;

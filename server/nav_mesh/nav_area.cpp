@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/random.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/nav_mesh/nav_mesh.h"
 
 uint32_t CNavArea::s_nextAreaId = 1;
@@ -508,11 +509,6 @@ void CNavArea::DrawDirectionMarker(int direction) const
 }
 
 // --- danger -------------------------------------------------------------------------------------
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 void CNavArea::DecayDanger()
 {

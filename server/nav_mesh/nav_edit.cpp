@@ -15,6 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/nav_mesh/nav_area.h"
@@ -68,7 +69,6 @@ struct EditState
 EditState g_edit;
 
 CBasePlayer* Host() { return UTIL_GetListenServerHost(); }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 void Play(const char* sound)
 {

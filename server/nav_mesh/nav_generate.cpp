@@ -22,7 +22,7 @@ float NavSlopeLimit();
 
 namespace
 {
-constexpr unsigned int kGenerationMask = 0x1400B;
+constexpr unsigned int kNavGenerateGenerationMask = 0x1400B;
 constexpr float kStepHeight = 58.1f;
 constexpr float kDeathDrop = 200.0f;
 constexpr float kSameNode = 11.25f;
@@ -55,7 +55,7 @@ const AnalysisPhase kPhases[5] = {
 bool ClearLine(const Vector& from, const Vector& to, CBaseEntity** hit = nullptr)
 {
 	TraceResult trace;
-	UTIL_TraceLine(from, to, kGenerationMask, nullptr, 0, &trace);
+	UTIL_TraceLine(from, to, kNavGenerateGenerationMask, nullptr, 0, &trace);
 	if (hit)
 		*hit = TraceHitEntity(trace);
 	return !trace.startsolid && trace.fraction == 1.0f;
@@ -151,7 +151,7 @@ bool TraceThroughWalkableEntities(const Vector& from, const Vector& to, unsigned
 	{
 		CTraceFilterNoNPCsOrPlayer filter(nullptr, 0);
 		TraceResult trace;
-		UTIL_TraceLine(start, to, kGenerationMask | 0x2000000, &filter, &trace);
+		UTIL_TraceLine(start, to, kNavGenerateGenerationMask | 0x2000000, &filter, &trace);
 		if (trace.fraction == 1.0f)
 			return true;
 		if (!IsWalkThroughEntity(TraceHitEntity(trace), flags))
@@ -323,7 +323,7 @@ CNavNode* CNavMesh::AddSampleNode(const Vector& position, const Vector& normal, 
 		{
 			const Vector base = position + Vector(16.0f * static_cast<float>(ix), 16.0f * static_cast<float>(iy), 0);
 			TraceResult trace;
-			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kGenerationMask, nullptr, 0,
+			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask, nullptr, 0,
 						   &trace);
 			if (trace.startsolid)
 				continue;

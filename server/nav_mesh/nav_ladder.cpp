@@ -22,12 +22,12 @@
 
 namespace
 {
-constexpr unsigned int kGenerationMask = 0x1400B;
+constexpr unsigned int kNavLadderGenerationMask = 0x1400B;
 
 bool ClearTrace(const Vector& from, const Vector& to)
 {
 	TraceResult trace;
-	UTIL_TraceLine(from, to, kGenerationMask, nullptr, 0, &trace);
+	UTIL_TraceLine(from, to, kNavLadderGenerationMask, nullptr, 0, &trace);
 	return !trace.startsolid && trace.fraction == 1.0f;
 }
 } // namespace
@@ -64,7 +64,7 @@ void CNavLadderSpan::SetDirection(int direction)
 	m_facingNormal = DirectionVector(m_facing);
 	const Vector middle = (m_topPoint + m_bottomPoint) * 0.5f;
 	TraceResult trace;
-	UTIL_TraceLine(middle + m_facingNormal * 5.0f, middle - m_facingNormal * 32.0f, kGenerationMask, nullptr, 0,
+	UTIL_TraceLine(middle + m_facingNormal * 5.0f, middle - m_facingNormal * 32.0f, kNavLadderGenerationMask, nullptr, 0,
 				   &trace);
 	if (trace.fraction >= 1.0f)
 		return;
@@ -298,7 +298,7 @@ CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range
 	{
 		MovePointInDirection(direction, kNavGenerationStep, &point);
 		TraceResult trace;
-		UTIL_TraceLine(start, point, kGenerationMask, ignore, 0, &trace);
+		UTIL_TraceLine(start, point, kNavLadderGenerationMask, ignore, 0, &trace);
 		if (trace.fraction < 1.0f)
 			return nullptr;
 		if (CNavArea* area = NavMeshInstance->GetAreaAt(point, limitBelow))

@@ -12,6 +12,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_classes.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/physics/contents.h"
 
 ConVar sk_bullseye_health("sk_bullseye_health", "0");
 
@@ -19,7 +20,6 @@ namespace
 {
 constexpr int kBloodRed = 247;
 constexpr int kNoBlood = -1;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr float kLongestTrace = 56755.84f;
 
 // The list is emptied when a level ends, so no handle of the old level is kept.
@@ -179,7 +179,7 @@ void CNPC_Bullseye::TraceBehind(const TraceResult& incoming, TraceResult* behind
 {
 	Vector direction = incoming.endpos - incoming.startpos;
 	NormalizeVector(direction);
-	UTIL_TraceLine(incoming.endpos - direction, incoming.endpos + direction * kLongestTrace, kShotMask, this,
+	UTIL_TraceLine(incoming.endpos - direction, incoming.endpos + direction * kLongestTrace, HITS_SHOT, this,
 				   0, behind);
 }
 

@@ -17,6 +17,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
 #include "server/weapons/physcannon_state.h"
@@ -27,8 +28,6 @@ string_t g_iszShotgunClassname = STRING_NONE;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kStandingEye = 66.0f;
 constexpr float kCrouchedEye = 40.0f;
 constexpr float kStandingShot = 57.0f;

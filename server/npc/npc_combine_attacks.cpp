@@ -12,6 +12,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
 #include "server/entry/createentity.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_combine.h"
@@ -25,13 +26,10 @@
 #include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/gameplay/weapon_parse.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-constexpr int kShotMask = 0x46004003;
-constexpr int kOpaqueMask = 0x4081;
 constexpr float kKickReach = 64.0f;
 constexpr float kGrenadeMinRange = 128.0f;
 constexpr float kGrenadeMaxRange = 1024.0f;
@@ -82,7 +80,7 @@ int CNPC_Combine::MeleeAttack1Conditions(float dot, float distance)
 	if (dynamic_cast<CBaseHeadcrab*>(enemy))
 		return 0;
 	TraceResult trace;
-	UTIL_TraceLine(WorldSpaceCenter(), enemy->WorldSpaceCenter(), kShotMask, this, 0, &trace);
+	UTIL_TraceLine(WorldSpaceCenter(), enemy->WorldSpaceCenter(), HITS_SHOT, this, 0, &trace);
 	return HitEntity(trace) == enemy ? COND_CAN_MELEE_ATTACK1 : 0;
 }
 
@@ -119,7 +117,7 @@ bool CNPC_Combine::CheckCanThrowGrenade(const Vector& target)
 	}
 	const Vector mins(-4, -4, -4), maxs(4, 4, 4);
 	Vector velocity;
-	if (FInViewCone(target) && FVisiblePoint(target, kOpaqueMask))
+	if (FInViewCone(target) && FVisiblePoint(target, HITS_OPAQUE))
 	{
 		velocity = ComputeThrowVelocity(this, EyePosition(), target, 650.0f, 1.0f, &mins, &maxs);
 	}
@@ -127,7 +125,7 @@ bool CNPC_Combine::CheckCanThrowGrenade(const Vector& target)
 	{
 		// A lob needs headroom over the soldier's head.
 		TraceResult trace;
-		UTIL_TraceLine(EyePosition(), EyePosition() + Vector(0, 0, 64), kShotMask, this, 0, &trace);
+		UTIL_TraceLine(EyePosition(), EyePosition() + Vector(0, 0, 64), HITS_SHOT, this, 0, &trace);
 		if (trace.fraction != 1.0f)
 			return false;
 		velocity = ComputeTossVelocity(this, EyePosition(), target, -1.0f, 1.0f, true, &mins, &maxs);
@@ -161,11 +159,11 @@ bool CNPC_Combine::CanAltFireEnemy(bool useFreeKnowledge)
 		target = memory->vLastSeenLocation + raise;
 		TraceResult trace;
 		UTIL_TraceHull(EyePosition(), memory->vLastSeenLocation, Vector(-12, -12, -12), Vector(12, 12, 12),
-					   kShotMask, this, 0, &trace);
+					   HITS_SHOT, this, 0, &trace);
 		if (trace.fraction != 1.0f)
 			target += trace.plane.normal * 16.0f;
 	}
-	if (FVisiblePoint(target, kOpaqueMask))
+	if (FVisiblePoint(target, HITS_OPAQUE))
 	{
 		m_vecAltFireTarget = target;
 		return true;

@@ -17,6 +17,7 @@
 #include "server/animation/basegrenade.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_combine.h"
 #include "server/player/gamerules.h"
@@ -26,13 +27,10 @@
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom->RandomInt(low, high); }
-
-constexpr int kOpaqueMask = 0x4081;
 // Set by the "notarget" command: nobody looks for this entity.
 constexpr int kFlagNoTarget = 0x8000;
 constexpr int kMemoryPlayerHurtCalled = 0x20000000;
@@ -312,7 +310,7 @@ int CNPC_Combine::SelectSchedule()
 		{
 			AI_EnemyInfo_t* danger = GetEnemies() ? GetEnemies()->FindDangerRecord() : nullptr;
 			if (danger && FInViewCone(danger->vLastKnownLocation) &&
-				!FVisiblePoint(danger->vLastKnownLocation, kOpaqueMask))
+				!FVisiblePoint(danger->vLastKnownLocation, HITS_OPAQUE))
 				return SCHED_TAKE_COVER_FROM_ORIGIN;
 		}
 		if (HasCondition(COND_HEAR_COMBAT) && GetSquad() && OccupyStrategySlot(SQUAD_SLOT_INVESTIGATE_SOUND))
@@ -359,7 +357,7 @@ int CNPC_Combine::SelectCombatSchedule()
 		return SCHED_HIDE_AND_RELOAD;
 	if (HasCondition(COND_LIGHT_DAMAGE))
 	{
-		if (RandomInt(0, 99) <= 90 && enemy)
+		if (EngineRandomInt(0, 99) <= 90 && enemy)
 			return SCHED_TAKE_COVER_FROM_ENEMY;
 		return SCHED_FEAR_FACE;
 	}
@@ -520,7 +518,7 @@ int CNPC_Combine::TranslateSchedule(int scheduleType)
 				return SCHED_COMBINE_TOSS_GRENADE_COVER1;
 			}
 		}
-		else if (RandomInt(0, 1) == 1 && HasCondition(COND_CAN_RANGE_ATTACK2))
+		else if (EngineRandomInt(0, 1) == 1 && HasCondition(COND_CAN_RANGE_ATTACK2))
 			return SCHED_COMBINE_GRENADE_COVER1;
 		if (EnemyHasSuperPhysgun() && !IsUnreachable(GetEnemy()))
 			return SCHED_COMBINE_CHARGE_PLAYER;
@@ -567,7 +565,7 @@ int CNPC_Combine::TranslateSchedule(int scheduleType)
 	}
 	case SCHED_HIDE_AND_RELOAD:
 		// A failed roll keeps the grenade slot: the claim already stood.
-		if (CanGrenadeEnemy(true) && OccupyStrategySlot(SQUAD_SLOT_GRENADE1) && RandomInt(0, 100) < 20)
+		if (CanGrenadeEnemy(true) && OccupyStrategySlot(SQUAD_SLOT_GRENADE1) && EngineRandomInt(0, 100) < 20)
 			return SCHED_COMBINE_GRENADE_AND_RELOAD;
 		if (EnemyHasSuperPhysgun())
 			return SCHED_RELOAD;

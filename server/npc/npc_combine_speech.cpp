@@ -6,17 +6,15 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_combine.h"
 #include "server/player/kr2_classes.h"
+#include "shared/physics/contents.h"
 
 int CNPC_Combine::g_iCombineIdleChat = 0;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom->RandomInt(low, high); }
-
-constexpr int kOpaqueMask = 0x4081;
 constexpr int kMemoryTaunted = static_cast<int>(0x80000000u);
 constexpr int kMemoryCalledCover = 0x40000000;
 
@@ -83,9 +81,9 @@ int CNPC_Combine::IdleChatter()
 	{
 	case 0:
 	{
-		if (RandomInt(0, 1) == 0)
+		if (EngineRandomInt(0, 1) == 0)
 			return 0;
-		switch (RandomInt(0, 2))
+		switch (EngineRandomInt(0, 2))
 		{
 		case 0:
 		{
@@ -187,13 +185,13 @@ void CNPC_Combine::AnnounceEnemyKill(CBaseEntity* enemy)
 
 void CNPC_Combine::AnnounceAssault()
 {
-	if (RandomInt(0, 5) > 1)
+	if (EngineRandomInt(0, 5) > 1)
 		return;
 	auto* enemy = dynamic_cast<CBaseCombatCharacter*>(GetEnemy());
 	if (!enemy || !IsOkToMakeSound(0))
 		return;
 	if ((enemy->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() > 4000000.0f)
 		return;
-	if (enemy->FInViewConeEntity(this) && FVisible(enemy, kOpaqueMask))
+	if (enemy->FInViewConeEntity(this) && FVisible(enemy, HITS_OPAQUE))
 		m_Sentences.Speak("COMBINE_ASSAULT", 0, SENTENCE_IN_SQUAD);
 }

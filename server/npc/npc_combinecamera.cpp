@@ -16,6 +16,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_turret_common.h"
 #include "server/player/kr2_classes.h"
@@ -28,9 +29,6 @@ ConVar g_debug_combine_camera("g_debug_combine_camera", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kOverlayText = 0x1;
 constexpr int kOverlayViewCone = 0x400000;
 constexpr const char* kSounds[] = {"NPC_CombineCamera.Move",	 "NPC_CombineCamera.BecomeIdle",
@@ -145,7 +143,7 @@ void CNPC_CombineCamera::Spawn()
 	else
 		SetEyeState(CAMERA_EYE_DISABLED);
 	AddEffects(0x10);
-	SetNextThink(Now() + RandomFloat(0.1f, 0.3f));
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.3f));
 }
 
 int CNPC_CombineCamera::Classify() { return m_bEnabled ? CLASS_MILITARY : CLASS_NONE; }

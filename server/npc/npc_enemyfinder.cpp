@@ -16,10 +16,10 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
-constexpr unsigned int kShotMask = 0x46004003;
 // How near a finder that must see its target senses it without being asked to.
 constexpr float kVisibleSenseDistance = 600.0f;
 
@@ -133,7 +133,7 @@ bool CNPC_EnemyFinder::TracedSight(CBaseEntity* target, CBaseEntity** blocker)
 		vehicle = player->m_hVehicle.Get();
 	CTraceFilterSkipTwoEntities filter(target, vehicle, 0);
 	TraceResult trace;
-	UTIL_TraceLine(GetAbsOrigin(), target->EyePosition(), kShotMask, &filter, &trace);
+	UTIL_TraceLine(GetAbsOrigin(), target->EyePosition(), HITS_SHOT, &filter, &trace);
 	if (blocker)
 		*blocker = TraceHitEntity(trace);
 	return trace.fraction == 1.0f;

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/studio_queries.h"
 #include "server/npc/npc_manhack.h"
 
@@ -45,10 +46,6 @@ ConVar sk_manhack_v2("sk_manhack_v2", "1");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr const char* kModel = "models/manhack.mdl";
 constexpr const char* kGlowSprite = "sprites/glow1.vmt";
 constexpr const char* kSounds[] = {
@@ -240,7 +237,7 @@ void CNPC_Manhack::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
 {
 	BaseClass::OnStateChange(oldState, newState);
 	if (m_vNoiseMod.z == 5000.0f && !(m_spawnflags & (SF_NPC_WAIT_FOR_SCRIPT | SF_MANHACK_PACKED_UP)))
-		m_vNoiseMod = Vector(0, 0, RandomFloat(1.7f, 2.3f));
+		m_vNoiseMod = Vector(0, 0, EngineRandomFloat(1.7f, 2.3f));
 	if (newState != NPC_STATE_IDLE && (m_spawnflags & SF_NPC_GAG) && m_nEnginePitch1 < 0)
 	{
 		m_spawnflags &= ~SF_NPC_GAG;
@@ -522,7 +519,7 @@ void CNPC_Manhack::OnKilled(const CTakeDamageInfo& info)
 	{
 		for (int i = 0; i < 3; ++i)
 		{
-			const Vector offset(RandomFloat(-12, 12), RandomFloat(-12, 12), RandomFloat(-12, 12));
+			const Vector offset(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12));
 			g_pEffectsInterface->Sparks(origin + offset, 2, 1);
 		}
 	}
@@ -537,7 +534,7 @@ void CNPC_Manhack::OnKilled(const CTakeDamageInfo& info)
 	if (info.GetDamageType() & (kDamageCrush | kDamageBlast | kDamageClub))
 		m_bGib = true;
 	else
-		m_bGib = RandomInt(0, 1) == 1;
+		m_bGib = EngineRandomInt(0, 1) == 1;
 	if (!m_bGib)
 	{
 		for (CSprite* sprite : {m_hEyeGlow.Get(), m_hLightGlow.Get()})
@@ -561,12 +558,12 @@ bool CNPC_Manhack::CorpseGib(const CTakeDamageInfo& info)
 	if (info.GetDamageType() & kDamageClub)
 	{
 		velocity = GetLastAttackDirection() * -150.0f;
-		spin = Vector(RandomFloat(-2000, 2000), RandomFloat(-2000, 2000), RandomFloat(-2000, 2000));
+		spin = Vector(EngineRandomFloat(-2000, 2000), EngineRandomFloat(-2000, 2000), EngineRandomFloat(-2000, 2000));
 	}
 	else
 	{
 		velocity = m_vCurrentVelocity;
-		spin = Vector(RandomFloat(-500, 500), RandomFloat(-500, 500), RandomFloat(-500, 500));
+		spin = Vector(EngineRandomFloat(-500, 500), EngineRandomFloat(-500, 500), EngineRandomFloat(-500, 500));
 	}
 	const Vector origin = GetAbsOrigin();
 	const QAngle angles = GetAbsAngles();

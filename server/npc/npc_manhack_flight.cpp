@@ -13,6 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/studio_queries.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
@@ -44,9 +45,6 @@ extern ConVar sk_manhack_melee_dmg;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr unsigned int kNpcSolidMask = 0x202400B;
 constexpr unsigned int kNpcSolidBrushOnly = 0x2400B;
 constexpr unsigned int kSolidMask = 0x200400B;
@@ -299,12 +297,12 @@ void CNPC_Manhack::FlyDead(float interval)
 		return;
 	const float now = Now();
 	if (m_fSmokeTime < now)
-		m_fSmokeTime = now + RandomFloat(0.1f, 0.3f);
+		m_fSmokeTime = now + EngineRandomFloat(0.1f, 0.3f);
 	if (m_fSparkTime < now)
 	{
 		if (g_pEffectsInterface)
 			g_pEffectsInterface->Sparks(GetAbsOrigin(), 1, 1);
-		m_fSparkTime = now + RandomFloat(0.1f, 0.3f);
+		m_fSparkTime = now + EngineRandomFloat(0.1f, 0.3f);
 	}
 	m_vCurrentVelocity *= 1.0f + 1.5f * interval;
 	m_vCurrentVelocity.z -= interval * Gravity() * 0.02f;

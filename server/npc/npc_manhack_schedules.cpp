@@ -12,6 +12,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/studio_queries.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
@@ -31,10 +32,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 using M = CNPC_Manhack;
 
 constexpr int kSlotAttack1 = 0;
@@ -271,7 +268,7 @@ void CNPC_Manhack::StartTask(const Task_t* task)
 		if (CAI_Squad* squad = GetSquad())
 		{
 			const int count = squad->NumMembers();
-			const int pick = count > 0 ? RandomInt(0, count - 1) : 0;
+			const int pick = count > 0 ? EngineRandomInt(0, count - 1) : 0;
 			int iterator = 0, index = 0;
 			for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member;
 				 member = squad->GetNextMember(&iterator), ++index)
@@ -302,7 +299,7 @@ void CNPC_Manhack::StartTask(const Task_t* task)
 		if (trace.fraction < 1.0f && (!trace.m_pEnt || UTIL_EntityFromHandle(trace.m_pEnt)->entindex() == 0))
 			TaskFail(FAIL_NO_ROUTE);
 		else
-			m_fSwarmMoveTime = Now() + RandomFloat(0.8f, 1.2f) * task->flTaskData;
+			m_fSwarmMoveTime = Now() + EngineRandomFloat(0.8f, 1.2f) * task->flTaskData;
 		break;
 	}
 	default:
@@ -412,7 +409,7 @@ void CNPC_Manhack::UpdateEnginePitch()
 	}
 	if (m_flNextEngineSoundTime < now && distance < 48.0f)
 	{
-		m_flNextEngineSoundTime = now + RandomFloat(3.0f, 10.0f);
+		m_flNextEngineSoundTime = now + EngineRandomFloat(3.0f, 10.0f);
 		EmitSound("NPC_Manhack.EngineNoise");
 	}
 }
@@ -457,7 +454,7 @@ void CNPC_Manhack::UpdatePanels()
 	{
 		for (int panel : panels)
 			if (panel >= 0)
-				SetPoseParameter(panel, RandomFloat(0.0f, 90.0f));
+				SetPoseParameter(panel, EngineRandomFloat(0.0f, 90.0f));
 		return;
 	}
 	float angle = 90.0f;

@@ -24,6 +24,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_manhack.h"
@@ -56,9 +57,6 @@ ConVar sk_metropolice_stitch_distance("sk_metropolice_stitch_distance", "1000");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr char kDefaultModel[] = "models/police.mdl";
 constexpr char kCheapModel[] = "models/police_cheaple.mdl";
 constexpr int kCheapWithheldCaps = 0x801000 | 0x20000040;
@@ -559,8 +557,8 @@ void CNPC_MetroPolice::OnKilled(const CTakeDamageInfo& info)
 	auto* rules = dynamic_cast<CKestrune2*>(g_gameRules);
 	if (player && rules && rules->ShouldNPCDropHealth(player))
 	{
-		const Vector offset(RandomFloat(-4.0f, 4.0f), RandomFloat(-4.0f, 4.0f), RandomFloat(-4.0f, 4.0f));
-		const QAngle angles(RandomFloat(0.0f, 360.0f), RandomFloat(0.0f, 360.0f), RandomFloat(0.0f, 360.0f));
+		const Vector offset(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f));
+		const QAngle angles(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
 		DropItem("item_healthvial", WorldSpaceCenter() + offset, angles);
 		rules->NoteNPCDroppedHealth();
 	}
@@ -597,7 +595,7 @@ bool CNPC_MetroPolice::HandleInteraction(int interactionType, void* data, CBaseC
 {
 	if (interactionType == InteractionStitch())
 	{
-		m_flValidStitchTime = Now() + RandomFloat(1.0f, 1.2f);
+		m_flValidStitchTime = Now() + EngineRandomFloat(1.0f, 1.2f);
 		return true;
 	}
 	if (interactionType == InteractionIdleChatter())
@@ -774,7 +772,7 @@ void CNPC_MetroPolice::ThrowManhack()
 	{
 		Vector forward, right;
 		AnglesToVectors(GetAbsAngles(), &forward, &right, nullptr);
-		Vector velocity = forward + right * (16.0f * RandomFloat(-1.0f, 1.0f));
+		Vector velocity = forward + right * (16.0f * EngineRandomFloat(-1.0f, 1.0f));
 		velocity.z += 250.0f;
 		const Vector spin(0, 0, 0);
 		physics->SetVelocity(&velocity, &spin);

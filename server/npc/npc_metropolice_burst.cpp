@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_utils.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/npc_metropolice.h"
@@ -29,10 +30,6 @@ extern ConVar sk_metropolice_stitch_along_hitcount;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kGroundMask = 0x403B;
 constexpr int kWorldSightMask = 0x200400B;
 constexpr int kBulletNoPenetration = 2;
@@ -260,11 +257,11 @@ float CNPC_MetroPolice::StitchReactionTime(float time, float distance, float spe
 int CNPC_MetroPolice::SetAirboatBurstHits(float distance, float speed)
 {
 	const int c = sk_metropolice_stitch_at_hitcount.GetInt();
-	m_nMaxBurstHits = RandomInt(c, c + 1);
+	m_nMaxBurstHits = EngineRandomInt(c, c + 1);
 	if (IsEnemyInAnAirboat() && static_cast<int>(speed / 100.0f) < 5 && static_cast<int>(distance / 500.0f) < 5)
 	{
 		const int k = static_cast<int>(Bilinear(kExtraHitTable, distance / 500.0f, speed / 100.0f) * static_cast<float>(c));
-		m_nMaxBurstHits += RandomInt(k, k + 1);
+		m_nMaxBurstHits += EngineRandomInt(k, k + 1);
 		return k;
 	}
 	return 0;
@@ -331,7 +328,7 @@ void CNPC_MetroPolice::AimBurstAtEnemy(float time)
 			if (DotProduct(side, view) < 0.0f)
 				side = -side;
 		}
-		p += side * RandomFloat(70.0f - 0.2f * kSpeed, 100.0f);
+		p += side * EngineRandomFloat(70.0f - 0.2f * kSpeed, 100.0f);
 	}
 	Vector start = p - u * std::min(w * g, e);
 	const Vector end = p + u * ((1.0f - w) * g);
@@ -353,9 +350,9 @@ void CNPC_MetroPolice::AimBurstTightly(float time)
 	const int c = sk_metropolice_stitch_tight_hitcount.GetInt();
 	const float distance = (target->WorldSpaceCenter() - Weapon_ShootPosition()).Length();
 	if (distance > 750.0f || target->GetSmoothedVelocity().Length() > 400.0f)
-		m_nMaxBurstHits = RandomInt(c, c + 1);
+		m_nMaxBurstHits = EngineRandomInt(c, c + 1);
 	else
-		m_nMaxBurstHits = RandomInt(2 * c - 1, 2 * c + 1);
+		m_nMaxBurstHits = EngineRandomInt(2 * c - 1, 2 * c + 1);
 	m_nBurstMode = BURST_TIGHT_CONTROL;
 	m_nBurstSteerMode = BURST_STEER_EXACTLY_TOWARD_TARGET;
 	m_vecBurstTargetPos = GetEnemy() ? GetEnemy()->WorldSpaceCenter() : target->WorldSpaceCenter();
@@ -365,7 +362,7 @@ void CNPC_MetroPolice::AimBurstInFrontOfAirboat(float time)
 {
 	const float x = time * sk_metropolice_stitch_reaction.GetFloat();
 	const int n = SetBurstShotsForTime(x);
-	m_nMaxBurstHits = RandomInt(3, 4);
+	m_nMaxBurstHits = EngineRandomInt(3, 4);
 	m_nBurstMode = BURST_LOCK_ON_AFTER_HIT;
 	m_nBurstSteerMode = BURST_STEER_TOWARD_PREDICTED_POINT;
 	const Vector shoot = Weapon_ShootPosition();
@@ -378,7 +375,7 @@ void CNPC_MetroPolice::AimBurstInFrontOfAirboat(float time)
 	if (std::fabs(dot - 1.0f) >= 0.001f && axis.Length() >= 0.001f)
 	{
 		const float angle = std::acos(std::clamp(dot, -1.0f, 1.0f)) * (180.0f / 3.14159265f);
-		heading = Rotated(heading, Unit(axis), RandomFloat(0.0f, 1.0f) * angle);
+		heading = Rotated(heading, Unit(axis), EngineRandomFloat(0.0f, 1.0f) * angle);
 	}
 	const Vector q = p + heading * 200.0f;
 	Vector side = HorizontalUnit(CrossProduct(heading, kUp));
@@ -397,7 +394,7 @@ void CNPC_MetroPolice::AimBurstBehindAirboat(float time)
 {
 	const int n = SetBurstShotsForTime(time * sk_metropolice_stitch_reaction.GetFloat());
 	const int c = sk_metropolice_stitch_behind_hitcount.GetInt();
-	m_nMaxBurstHits = RandomInt(c, c + 1);
+	m_nMaxBurstHits = EngineRandomInt(c, c + 1);
 	m_nBurstMode = BURST_LOCK_ON_AFTER_HIT;
 	m_nBurstSteerMode = BURST_STEER_TOWARD_PREDICTED_POINT;
 	const Vector shoot = Weapon_ShootPosition();
@@ -420,7 +417,7 @@ void CNPC_MetroPolice::AimBurstAlongSideOfAirboat(float time)
 	const float x = time * sk_metropolice_stitch_reaction.GetFloat();
 	const int n = SetBurstShotsForTime(x);
 	const int c = sk_metropolice_stitch_along_hitcount.GetInt();
-	m_nMaxBurstHits = RandomInt(c, c + 1);
+	m_nMaxBurstHits = EngineRandomInt(c, c + 1);
 	m_nBurstMode = BURST_LOCK_ON_AFTER_HIT;
 	m_nBurstSteerMode = BURST_STEER_TOWARD_PREDICTED_POINT;
 	const Vector shoot = Weapon_ShootPosition();
@@ -429,11 +426,11 @@ void CNPC_MetroPolice::AimBurstAlongSideOfAirboat(float time)
 	const Vector e = HorizontalUnit(CrossProduct(v, kUp));
 	const Vector g = shoot - p;
 	const float sigma = DotProduct(g, e) > 0.0f ? 1.0f : -1.0f;
-	const Vector origin = p + e * (sigma * (300.0f + RandomFloat(0.0f, 50.0f)));
+	const Vector origin = p + e * (sigma * (300.0f + EngineRandomFloat(0.0f, 50.0f)));
 	const Vector heading = HorizontalUnit(v);
 	const float length = std::max(Horizontal(v).Length() * x * 0.9f, 1000.0f);
 	Vector delta = heading * length;
-	float q = RandomFloat(25.0f, 50.0f);
+	float q = EngineRandomFloat(25.0f, 50.0f);
 	if (DotProduct(Unit(g), heading) * sigma < 0.1f)
 		q += 100.0f;
 	delta += e * (sigma * q);
@@ -498,7 +495,7 @@ Vector CNPC_MetroPolice::ComputeBurstShotDirection(const Vector& shootOrigin)
 	}
 	Vector direction = aim - shootOrigin;
 	const Vector side = HorizontalUnit(CrossProduct(m_vecBurstDelta, kUp));
-	direction += side * RandomFloat(-jitter, jitter);
+	direction += side * EngineRandomFloat(-jitter, jitter);
 	SteerBurstTowardTarget();
 	m_vecBurstTargetPos += m_vecBurstDelta;
 	return Unit(direction);
@@ -529,7 +526,7 @@ void CNPC_MetroPolice::SteerBurstTowardTarget()
 	{
 		m_vecBurstDelta = -m_vecBurstDelta;
 		const float length = m_vecBurstDelta.Length();
-		m_vecBurstTargetPos += Unit(m_vecBurstDelta) * RandomFloat(-0.5f * length, 0.5f * length);
+		m_vecBurstTargetPos += Unit(m_vecBurstDelta) * EngineRandomFloat(-0.5f * length, 0.5f * length);
 	}
 }
 
@@ -569,7 +566,7 @@ Vector CNPC_MetroPolice::AimBurstMiss(const Vector& shootOrigin)
 	Vector unitN = n;
 	if (NormalizeVector(unitN) <= 0.0f)
 		unitN = Vector(1.0f, 0.0f, 0.0f);
-	Vector rho(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f));
+	Vector rho(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
 	rho -= unitN * DotProduct(rho, unitN);
 	if (NormalizeVector(rho) <= 0.0f)
 		rho = HorizontalUnit(CrossProduct(unitN, kUp)).LengthSqr() > 0.0f ? HorizontalUnit(CrossProduct(unitN, kUp))
@@ -690,7 +687,7 @@ int CNPC_MetroPolice::SelectStitchSchedule()
 		total += w;
 	if (total <= 0.0f)
 		return 0;
-	const float x = RandomFloat(0.0f, total);
+	const float x = EngineRandomFloat(0.0f, total);
 	int pick = picks[4];
 	float running = 0.0f;
 	for (int i = 0; i < 5; ++i)

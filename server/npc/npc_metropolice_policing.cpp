@@ -11,6 +11,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_metropolice.h"
 #include "server/player/gamerules.h"
@@ -18,10 +19,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kSightMask = 0x4081;
 // Closer than this (squared, between origins) a visible player is too close.
 constexpr float kTooCloseSq = 42.0f * 42.0f;
@@ -48,8 +45,8 @@ void CNPC_MetroPolice::IssueWarning()
 			RequestBatonState(true);
 		}
 	}
-	m_flBatonDebounceTime = Now() + RandomFloat(2.0f, 4.0f);
-	m_Sentences.Speak(kBackUpGroups[RandomInt(0, 2)], 1, SENTENCE_NOT_GAGGED);
+	m_flBatonDebounceTime = Now() + EngineRandomFloat(2.0f, 4.0f);
+	m_Sentences.Speak(kBackUpGroups[EngineRandomInt(0, 2)], 1, SENTENCE_NOT_GAGGED);
 	m_bKeepFacingPlayer = true;
 }
 
@@ -97,7 +94,7 @@ void CNPC_MetroPolice::StartPlayerChase()
 				candidate->m_vecPreChaseOrigin = candidate->GetAbsOrigin();
 				candidate->m_flPreChaseYaw = candidate->GetAbsAngles().y;
 			}
-			candidate->m_flChasePlayerTime = Now() + RandomFloat(3.0f, 7.0f);
+			candidate->m_flChasePlayerTime = Now() + EngineRandomFloat(3.0f, 7.0f);
 			candidate->SetEnemy(player);
 			candidate->SetState(NPC_STATE_COMBAT);
 			candidate->UpdateEnemyMemory(player, player->GetAbsOrigin());
@@ -193,7 +190,7 @@ void CNPC_MetroPolice::PreschedulePlayerNearness()
 		AddLookTargetEntity(player, 0.75f, 5.0f);
 		if (!m_PolicingBehavior.IsEnabled() && m_nNumWarnings > 2)
 		{
-			m_flBatonDebounceTime = Now() + RandomFloat(2.5f, 4.0f);
+			m_flBatonDebounceTime = Now() + EngineRandomFloat(2.5f, 4.0f);
 			SetTarget(player);
 			RequestBatonState(true);
 		}

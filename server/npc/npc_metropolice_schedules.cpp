@@ -20,6 +20,7 @@
 #include "server/effects/soundent.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_metropolice.h"
 #include "server/player/gamerules.h"
@@ -34,9 +35,6 @@ extern ConVar metropolice_chase_use_follow;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kSoundTypesHeard = 0xFFF1F;
 constexpr int kSoundTypesTurnToward = 0x2005;
 constexpr int kFlagNoTarget = 0x8000;
@@ -544,7 +542,7 @@ int CNPC_MetroPolice::ChooseNewEnemySchedule()
 	{
 		SetTarget(GetEnemy());
 		RequestBatonState(true);
-		m_flBatonDebounceTime = Now() + RandomFloat(2.5f, 4.0f);
+		m_flBatonDebounceTime = Now() + EngineRandomFloat(2.5f, 4.0f);
 		return SCHED_METROPOLICE_ACTIVATE_BATON;
 	}
 	return 0;

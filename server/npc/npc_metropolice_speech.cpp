@@ -10,16 +10,13 @@
 #include "server/animation/basegrenade.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_metropolice.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kMemoryIdleHarassSaid = 0x10000000;
 constexpr int kMemoryPlayerHitSaid = 0x20000000;
 constexpr int kMemoryHeavyPainSaid = 0x40000000;
@@ -293,7 +290,7 @@ void CNPC_MetroPolice::LostEnemySound()
 	CBaseEntity* enemy = GetEnemy();
 	const bool longLost = !enemy || !GetEnemies() || Now() - GetEnemies()->LastTimeSeen(enemy) > 10.0f;
 	if (m_Sentences.Speak(longLost ? "METROPOLICE_LOST_LONG" : "METROPOLICE_LOST_SHORT", 0, SENTENCE_IN_SQUAD) >= 0)
-		m_flNextLostSoundTime = Now() + RandomFloat(5.0f, 15.0f);
+		m_flNextLostSoundTime = Now() + EngineRandomFloat(5.0f, 15.0f);
 }
 
 void CNPC_MetroPolice::PainSound(const CTakeDamageInfo*)
@@ -350,9 +347,9 @@ void CNPC_MetroPolice::IdleSound()
 			}
 			return;
 		}
-		if (RandomInt(0, 1) == 0)
+		if (EngineRandomInt(0, 1) == 0)
 			return;
-		const int r = RandomInt(0, 2);
+		const int r = EngineRandomInt(0, 2);
 		if (!GetSquad() || r == 2)
 		{
 			m_Sentences.Speak(pick("METROPOLICE_IDLE", "METROPOLICE_IDLE_CR"), 0, SENTENCE_IN_SQUAD);

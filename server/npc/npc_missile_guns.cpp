@@ -14,7 +14,9 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/createentity.h"
+#include "server/entry/server_clock.h"
 #include "shared/effects/ieffects.h"
+#include "shared/physics/contents.h"
 #include "shared/sound/emitsound.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
@@ -32,14 +34,7 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr int kShotMask = 0x46004003;
-constexpr int kSolidBrushOnly = 0x400B;
-constexpr int kOverlayText = 0x1;
-constexpr int kDamageBlast = 0x40;
+constexpr int kMissileGunsOverlayText = 0x1;
 const char* Text(string_t value) { return value != STRING_NONE ? STRING(value) : ""; }
 } // namespace
 
@@ -135,7 +130,7 @@ bool CNPC_Launcher::IsValidEnemy(CBaseEntity* entity)
 		return true;
 	TraceResult trace;
 	const Vector from = GetAbsOrigin() + Vector(0, 0, m_flLaunchSpeed * 0.2f);
-	UTIL_TraceLine(from, entity->GetAbsOrigin(), kShotMask, entity, 0, &trace);
+	UTIL_TraceLine(from, entity->GetAbsOrigin(), HITS_SHOT, entity, 0, &trace);
 	return trace.fraction == 1.0f;
 }
 
@@ -206,7 +201,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 	params.m_bEmitCloseCaption = true;
 	EmitSound(filter, entindex(), params);
 	if (m_bSmokeLaunch)
-		UTIL_Smoke(GetAbsOrigin(), static_cast<float>(RandomInt(20, 30)), static_cast<float>(RandomInt(10, 15)));
+		UTIL_Smoke(GetAbsOrigin(), static_cast<float>(EngineRandomInt(20, 30)), static_cast<float>(EngineRandomInt(10, 15)));
 	m_flNextAttack = Now() + 3.0f;
 }
 
@@ -237,7 +232,7 @@ void CNPC_Launcher::InputClearEnemy(InputData&) { SetEnemy(nullptr); }
 int CNPC_Launcher::DrawDebugTextOverlays()
 {
 	int line = BaseClass::DrawDebugTextOverlays();
-	if (m_debugOverlays & kOverlayText)
+	if (m_debugOverlays & kMissileGunsOverlayText)
 	{
 		char text[64];
 		snprintf(text, sizeof(text), "State: %s", GetThink() ? "On" : "Off");
@@ -386,12 +381,12 @@ void CNPC_MissileDefense::FireGuns()
 	if (toLead.Dot(gun) < 0.95f)
 		return;
 	TraceResult trace;
-	UTIL_TraceLine(enemy->EyePosition(), GetAbsOrigin(), kSolidBrushOnly, this, 0, &trace);
+	UTIL_TraceLine(enemy->EyePosition(), GetAbsOrigin(), HITS_SOLID_BRUSHONLY, this, 0, &trace);
 	if (trace.fraction != 1.0f)
 		return;
 
 	const Vector centre = WorldSpaceCenter();
-	const bool whiz = RandomInt(0, 3) == 0;
+	const bool whiz = EngineRandomInt(0, 3) == 0;
 	EmitSound("NPC_MissileDefense.Attack");
 	Vector aim = lead - centre;
 	NormalizeVector(aim);
@@ -399,13 +394,13 @@ void CNPC_MissileDefense::FireGuns()
 	Vector first;
 	QAngle unused;
 	GetAttachment(2, first, unused);
-	Vector a1 = aim + Vector(RandomFloat(-0.035f, 0.035f), RandomFloat(-0.035f, 0.035f), 0.0f);
-	UTIL_Tracer(first + a1 * 110.0f, first + a1 * 4096.0f, 0, -1, 3000.0f + RandomFloat(0.0f, 2000.0f), whiz);
+	Vector a1 = aim + Vector(EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f), 0.0f);
+	UTIL_Tracer(first + a1 * 110.0f, first + a1 * 4096.0f, 0, -1, 3000.0f + EngineRandomFloat(0.0f, 2000.0f), whiz);
 	Vector second;
 	GetAttachment(1, second, unused);
 	Vector a2 =
-		aim + Vector(RandomFloat(-0.035f, 0.035f), RandomFloat(-0.035f, 0.035f), RandomFloat(-0.035f, 0.035f));
-	UTIL_Tracer(second + a2 * 110.0f, second + a2 * 4096.0f, 0, -1, 3000.0f + RandomFloat(0.0f, 2000.0f), false);
+		aim + Vector(EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f));
+	UTIL_Tracer(second + a2 * 110.0f, second + a2 * 4096.0f, 0, -1, 3000.0f + EngineRandomFloat(0.0f, 2000.0f), false);
 
 	const int loadedBefore = m_iAmmoLoaded;
 	m_iAmmoLoaded -= 2;
@@ -428,7 +423,7 @@ void CNPC_MissileDefense::FireGuns()
 
 int CNPC_MissileDefense::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 {
-	if (!(info.GetDamageType() & kDamageBlast))
+	if (!(info.GetDamageType() & DMG_BLAST))
 		return 0;
 	return BaseClass::OnTakeDamage_Alive(info);
 }
@@ -443,10 +438,10 @@ void CNPC_MissileDefense::Gib()
 {
 	for (int i = 0; i < 4; ++i)
 	{
-		const Vector at = GetAbsOrigin() + Vector(RandomFloat(-12, 12), RandomFloat(-12, 12), RandomFloat(-12, 12));
+		const Vector at = GetAbsOrigin() + Vector(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12));
 		g_pEffectsInterface->Sparks(at, 1, 1, nullptr);
 	}
-	UTIL_Smoke(GetAbsOrigin(), static_cast<float>(RandomInt(10, 15)), 10.0f);
+	UTIL_Smoke(GetAbsOrigin(), static_cast<float>(EngineRandomInt(10, 15)), 10.0f);
 	if (g_pTempEntsSystem)
 	{
 		CBroadcastRecipientFilter everyone;

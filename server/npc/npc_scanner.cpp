@@ -21,6 +21,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -54,10 +55,6 @@ ConVar g_debug_cscanner("g_debug_cscanner", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr float kMaxSpotlightWidth = 102.3f;
 constexpr int kDamageCrush = 0x1;
 constexpr int kPickupPunt = 1;
@@ -222,7 +219,7 @@ void CNPC_CScanner::Spawn()
 	m_fHeadYaw = 0.0f;
 	m_flSpotlightCurLength = m_flSpotlightMaxLength;
 	m_vCurrentVelocity = Vector(0, 0, 0);
-	m_vNoiseMod = Vector(4.0f, -2.0f, RandomInt(0, 1) == 1 ? -2.0f : 2.0f);
+	m_vNoiseMod = Vector(4.0f, -2.0f, EngineRandomInt(0, 1) == 1 ? -2.0f : 2.0f);
 	m_flSpeed = (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT) ? 150.0f : 250.0f;
 
 	m_nPoseTail = LookupPoseParameter("tail_control");
@@ -239,7 +236,7 @@ void CNPC_CScanner::Spawn()
 
 	if (m_bOnlyInspectPlayers && m_bNeverInspectPlayers)
 		DevMsg("ERROR: Scanner set to never and always inspect players!\n");
-	m_flFlyNoiseBase = RandomFloat(0.0f, static_cast<float>(M_PI));
+	m_flFlyNoiseBase = EngineRandomFloat(0.0f, static_cast<float>(M_PI));
 	m_flNextAttack = now;
 }
 
@@ -361,7 +358,7 @@ bool CNPC_CScanner::ShouldPlayIdleSound()
 {
 	if (m_spawnflags & SF_NPC_GAG)
 		return false;
-	return RandomInt(0, 25) == 0;
+	return EngineRandomInt(0, 25) == 0;
 }
 
 bool CNPC_CScanner::IsHeldByPlayer()
@@ -669,7 +666,7 @@ bool CNPC_CScanner::HandleInteraction(int interactionType, void* data, CBaseComb
 			return false;
 		SetInspectTargetToPos(position, duration);
 	}
-	SetSchedule(RandomInt(0, 2) != 0 ? SCHED_SCANNER_SPOTLIGHT_HOVER : SCHED_SCANNER_PHOTOGRAPH_HOVER);
+	SetSchedule(EngineRandomInt(0, 2) != 0 ? SCHED_SCANNER_SPOTLIGHT_HOVER : SCHED_SCANNER_PHOTOGRAPH_HOVER);
 	return true;
 }
 
@@ -1016,7 +1013,7 @@ void CNPC_CScanner::OnKilled(const CTakeDamageInfo& info)
 	ClearInspectTarget();
 	SetCondition(COND_SCHEDULE_DONE);
 	SpotlightDestroy();
-	if (!(m_spawnflags & SF_CSCANNER_NO_DYNAMIC_LIGHT) && RandomFloat(0.0f, 1.0f) < 0.3f)
+	if (!(m_spawnflags & SF_CSCANNER_NO_DYNAMIC_LIGHT) && EngineRandomFloat(0.0f, 1.0f) < 0.3f)
 	{
 		if (CBaseEntity* battery = CreateEntityByName("item_battery"))
 		{
@@ -1058,7 +1055,7 @@ void CNPC_CScanner::Gib()
 	if (g_pEffectsInterface)
 		for (int i = 0; i < 4; ++i)
 			g_pEffectsInterface->Sparks(
-				origin + Vector(RandomFloat(-12, 12), RandomFloat(-12, 12), RandomFloat(-12, 12)), 1, 1);
+				origin + Vector(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12)), 1, 1);
 	if (g_pTempEntsSystem)
 	{
 		CBroadcastRecipientFilter all;

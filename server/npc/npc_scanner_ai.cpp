@@ -8,6 +8,7 @@
 #include "brodel1/math/collision.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_shared.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
@@ -38,12 +39,8 @@ extern ConVar g_debug_cscanner;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr unsigned int kOpaqueMask = 0x4081;
-constexpr int kHintScannerSpot = 2;
+constexpr int kScannerAiHintScannerSpot = 2;
 
 using S = CNPC_CScanner;
 
@@ -252,7 +249,7 @@ void CNPC_CScanner::GatherConditions()
 			{
 				SetInspectTargetToPos(sound->GetSoundOrigin(), 5.0f);
 			}
-			m_nFlyMode = RandomInt(0, 2) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
+			m_nFlyMode = EngineRandomInt(0, 2) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
 		}
 	}
 
@@ -261,18 +258,18 @@ void CNPC_CScanner::GatherConditions()
 		if (CBaseEntity* person = BestInspectTarget())
 		{
 			SetInspectTargetToEnt(person, 5.0f);
-			m_nFlyMode = RandomInt(0, 3) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
+			m_nFlyMode = EngineRandomInt(0, 3) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
 			SetCondition(COND_SCANNER_HAVE_INSPECT_TARGET);
 		}
 	}
 
 	if (now > m_fCheckHintTime && !HaveInspectTarget())
 	{
-		SetHintNode(CAI_HintManager::FindHint(this, kHintScannerSpot, 0, 1500.0f));
+		SetHintNode(CAI_HintManager::FindHint(this, kScannerAiHintScannerSpot, 0, 1500.0f));
 		if (CAI_Hint* hint = GetHintNode())
 		{
 			m_fCheckHintTime = now + 15.0f;
-			m_nFlyMode = RandomInt(0, 2) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
+			m_nFlyMode = EngineRandomInt(0, 2) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
 			SetInspectTargetToHint(hint, 5.0f);
 			SetCondition(COND_SCANNER_HAVE_INSPECT_TARGET);
 		}
@@ -339,7 +336,7 @@ int CNPC_CScanner::SelectSchedule()
 				return SCHED_SMALL_FLINCH;
 			break;
 		default:
-			if (RandomInt(0, 10) < 4)
+			if (EngineRandomInt(0, 10) < 4)
 				return SCHED_SMALL_FLINCH;
 			break;
 		}
@@ -358,7 +355,7 @@ int CNPC_CScanner::SelectSchedule()
 		if (Now() < m_flNextAttack)
 			return SCHED_SCANNER_SPOTLIGHT_HOVER;
 		if (HasCondition(COND_CAN_MELEE_ATTACK1))
-			return RandomInt(0, 1) != 0 ? SCHED_SCANNER_ATTACK_FLASH : SCHED_SCANNER_CHASE_ENEMY;
+			return EngineRandomInt(0, 1) != 0 ? SCHED_SCANNER_ATTACK_FLASH : SCHED_SCANNER_CHASE_ENEMY;
 		const Vector lastKnown = GetEnemyLKP();
 		const float flat = (Vector(lastKnown.x, lastKnown.y, 0) - Vector(GetAbsOrigin().x, GetAbsOrigin().y, 0)).Length();
 		return flat <= 300.0f ? SCHED_SCANNER_ATTACK_HOVER : SCHED_SCANNER_SPOTLIGHT_HOVER;
@@ -369,7 +366,7 @@ int CNPC_CScanner::SelectSchedule()
 		if (HasCondition(COND_SCANNER_FLY_BLOCKED))
 			return SCHED_SCANNER_MOVE_TO_INSPECT;
 		if (m_nFlyMode == SCANNER_FLY_CHASE)
-			m_nFlyMode = RandomInt(0, 1) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
+			m_nFlyMode = EngineRandomInt(0, 1) != 0 ? SCANNER_FLY_PHOTO : SCANNER_FLY_SPOT;
 		switch (m_nFlyMode)
 		{
 		case SCANNER_FLY_SPOT:
@@ -478,12 +475,12 @@ void CNPC_CScanner::StartTask(const Task_t* task)
 			// No enemy: steeply down, more or less ahead.
 			Vector forward;
 			AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
-			direction = forward + Vector(RandomFloat(-10, 10), RandomFloat(-10, 10), RandomFloat(-20, -10));
+			direction = forward + Vector(EngineRandomFloat(-10, 10), EngineRandomFloat(-10, 10), EngineRandomFloat(-20, -10));
 		}
 		NormalizeVector(direction);
 		m_vecDiveBombDirection = direction;
-		m_flDiveBombRollForce = RandomFloat(20.0f, 420.0f);
-		if (RandomInt(0, 1) != 0)
+		m_flDiveBombRollForce = EngineRandomFloat(20.0f, 420.0f);
+		if (EngineRandomInt(0, 1) != 0)
 			m_flDiveBombRollForce = -m_flDiveBombRollForce;
 		DiveBombSoundThink();
 		m_nFlyMode = SCANNER_FLY_DIVE;
@@ -716,7 +713,7 @@ void CNPC_CScanner::FinishAttackFlash()
 		BlindFlashTarget(enemy);
 	if (CSprite* flash = m_hFlashSprite.Get())
 		flash->SetBrightness(0);
-	float delay = RandomFloat(8.0f, 12.0f);
+	float delay = EngineRandomFloat(8.0f, 12.0f);
 	if (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT)
 		delay *= 0.5f;
 	m_flNextAttack = Now() + delay;

@@ -21,6 +21,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -36,8 +37,6 @@ extern ConVar g_debug_cscanner;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr unsigned int kFlyClearMask = 0x2400B;
 constexpr unsigned int kStandoffMask = 0x202400B;
 constexpr unsigned int kPathMask = 0x202402B;
@@ -46,7 +45,7 @@ constexpr unsigned int kSparkMask = 0x400B;
 constexpr int kChannelStatic = 6;
 constexpr float kMinGroundHeight = 72.0f;
 
-float SmoothStep(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
+float ScannerFlightSmoothStep(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
 
 // Moves a pose toward a goal by at most a step.
 float Approach(float goal, float value, float step)
@@ -288,7 +287,7 @@ void CNPC_CScanner::UpdateFlight(float interval)
 	{
 		const float z = std::clamp(m_vCurrentVelocity.z, -150.0f, 250.0f);
 		const float u = (z + 150.0f) * 0.0025f;
-		SetPoseParameter(m_nPoseTail, SmoothStep(u) * 105.0f - 25.0f);
+		SetPoseParameter(m_nPoseTail, ScannerFlightSmoothStep(u) * 105.0f - 25.0f);
 	}
 	if (m_nPoseDynamo >= 0)
 	{
@@ -310,7 +309,7 @@ void CNPC_CScanner::BlendPhysicsInfluence()
 	Vector physicsVelocity;
 	body->GetVelocity(&physicsVelocity, nullptr);
 	const float a = std::clamp((Now() - m_flLastPhysicsInfluenceTime) * 1.3333f, 0.0f, 1.0f);
-	const float c = SmoothStep(a);
+	const float c = ScannerFlightSmoothStep(a);
 	m_vCurrentVelocity = physicsVelocity + (m_vCurrentVelocity - physicsVelocity) * (c * c);
 }
 

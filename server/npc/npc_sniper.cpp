@@ -23,6 +23,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "platform/engine/convar_registry.h"
@@ -36,12 +37,8 @@ ConVar sniperspeak("sniperspeak", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 using S = CProtoSniper;
 constexpr int kDamageBurn = 0x8;
-constexpr int kDamageBlast = 0x40;
 constexpr int kSoundDanger = 8;
 constexpr int kSoundTypeDanger2048 = 2048;
 
@@ -459,9 +456,9 @@ int CProtoSniper::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	if (!m_fEnabled || !inflictor)
 		return 0;
 	const int type = info.GetDamageType();
-	if (!(type & (kDamageBurn | kDamageBlast)))
+	if (!(type & (kDamageBurn | DMG_BLAST)))
 		return 0;
-	if ((type & kDamageBlast) && info.GetDamage() < GetHealth())
+	if ((type & DMG_BLAST) && info.GetDamage() < GetHealth())
 		return 0;
 	if ((inflictor->GetAbsOrigin() - GetAbsOrigin()).Length() > 180.0f)
 		return 0;
@@ -477,7 +474,7 @@ void CProtoSniper::OnKilled(const CTakeDamageInfo& info)
 	{
 		Vector forward;
 		AnglesToForward(QAngle(GetAbsAngles().x, GetAbsAngles().y, 0.0f), forward);
-		const float push = 10.0f * RandomFloat(500.0f, 700.0f);
+		const float push = 10.0f * EngineRandomFloat(500.0f, 700.0f);
 		const Vector force = forward * push + Vector(0, 0, 600);
 		CBaseEntity* gib = CreateRagGib("models/combine_soldier.mdl", GetAbsOrigin(), GetAbsAngles(), force,
 										(m_spawnflags & 0x200) ? 5.0f : -1.0f);

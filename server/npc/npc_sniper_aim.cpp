@@ -2,6 +2,7 @@
 // leads, decoys and near misses, the laser shown and swept before a shot, the
 // shot itself, the sniper's special view tests, its painting tasks, and the
 // slow bullet that punches through thin surfaces.
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_sniper.h"
 
 #include <cmath>
@@ -34,6 +35,7 @@
 #include "server/player/player.h"
 #include "shared/effects/effect_data.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_flags.h"
 
 ConVar bulletspeed("bulletspeed", "6000");
@@ -43,13 +45,7 @@ extern ConVar showsniperdist;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr unsigned int kOpaqueMask = 0x4081;
-constexpr unsigned int kSolidBrushOnly = 0x400B;
 constexpr float kPi = 3.14159265f;
 constexpr int kNoTarget = 0x8000;
 int g_sniperHaloSprite = 0;
@@ -100,9 +96,9 @@ bool CProtoSniper::IsShotClear(CBaseEntity* entity)
 		return false;
 	TraceResult trace;
 	const Vector muzzle = GetMuzzlePoint();
-	if (LineClear(muzzle, entity->WorldSpaceCenter(), kShotMask, this, &trace))
+	if (LineClear(muzzle, entity->WorldSpaceCenter(), HITS_SHOT, this, &trace))
 		return true;
-	if (entity->IsPlayer() && LineClear(muzzle, entity->EyePosition(), kShotMask, this, &trace))
+	if (entity->IsPlayer() && LineClear(muzzle, entity->EyePosition(), HITS_SHOT, this, &trace))
 		return true;
 	CBaseEntity* blocker = HitEntity(trace);
 	return blocker && blocker->GetTakeDamage() == DAMAGEABLE_YES;
@@ -211,7 +207,7 @@ bool CProtoSniper::PickDecoy()
 	const Vector muzzle = GetMuzzlePoint();
 	for (int attempt = 0; attempt < 4; ++attempt)
 	{
-		CBaseEntity* candidate = candidates[RandomInt(0, found - 1)];
+		CBaseEntity* candidate = candidates[EngineRandomInt(0, found - 1)];
 		Vector point;
 		candidate->CollisionProp()->RandomPointInBounds(Vector(0.1f, 0.1f, 0.1f), Vector(0.6f, 0.6f, 0.6f), &point);
 		Vector direction = point - muzzle;
@@ -240,14 +236,14 @@ bool CProtoSniper::PickNearMiss()
 	for (int attempt = 0; attempt < 15; ++attempt)
 	{
 		const bool last = attempt == 14;
-		Vector point = known + Vector(RandomFloat(-64, 64), RandomFloat(-64, 64), RandomFloat(-40, 40));
+		Vector point = known + Vector(EngineRandomFloat(-64, 64), EngineRandomFloat(-64, 64), EngineRandomFloat(-40, 40));
 		point.x += point.x < 0.0f ? -32.0f : 32.0f;
 		point.y += point.y < 0.0f ? -32.0f : 32.0f;
 		if (!enemy->FVisiblePoint(point, kOpaqueMask) && !last)
 			continue;
 		Vector direction = point - GetAbsOrigin();
 		NormalizeVector(direction);
-		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 8192.0f, kShotMask, this, 0, &trace);
+		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 8192.0f, HITS_SHOT, this, 0, &trace);
 		if (enemy->FVisiblePoint(trace.endpos, kOpaqueMask) || last)
 			break;
 	}
@@ -299,7 +295,7 @@ void CProtoSniper::SweepLaserTo(const Vector& target, float paintTime)
 	direction.y += envelope * 0.0006f * std::sin(2.0f * kPi * now + kPi / 2.0f);
 	direction.z += envelope * 0.0006f * std::sin(1.5f * kPi * now + kPi);
 	TraceResult trace;
-	UTIL_TraceLine(start, start + direction * 8192.0f, kShotMask, this, 0, &trace);
+	UTIL_TraceLine(start, start + direction * 8192.0f, HITS_SHOT, this, 0, &trace);
 	if (CBeam* beam = Laser())
 	{
 		beam->SetStartPos(trace.endpos);
@@ -320,9 +316,9 @@ void CProtoSniper::ShowLaser(const Vector& aimPoint, const Vector& deviance)
 		m_hBeam = beam;
 	}
 	Vector start = deviance != Vector(0, 0, 0) ? aimPoint : m_vecPaintCursor;
-	start.x += RandomFloat(-deviance.x, deviance.x);
-	start.y += RandomFloat(-deviance.y, deviance.y);
-	start.z += RandomFloat(-deviance.z, deviance.z);
+	start.x += EngineRandomFloat(-deviance.x, deviance.x);
+	start.y += EngineRandomFloat(-deviance.y, deviance.y);
+	start.z += EngineRandomFloat(-deviance.z, deviance.z);
 	beam->PointsInit(start, GetMuzzlePoint());
 	beam->SetBrightness(255);
 	beam->SetNoise(0.0f);
@@ -462,7 +458,7 @@ void CProtoSniper::StartTask(const Task_t* task)
 			if (enemy && enemy->IsPlayer())
 				m_flPaintTime = Now() - m_flTimeLastAttackedPlayer <= 3.0f ? 0.4f : 1.0f;
 			else
-				m_flPaintTime = RandomFloat(1.0f, 1.75f);
+				m_flPaintTime = EngineRandomFloat(1.0f, 1.75f);
 			SetWait(m_flPaintTime);
 			Vector start = GetAbsOrigin();
 			if (enemy)
@@ -497,7 +493,7 @@ void CProtoSniper::StartTask(const Task_t* task)
 		ShowLaser(m_vecDecoyObjectTarget, Vector(64, 64, 64));
 		break;
 	case TASK_SNIPER_PAINT_FRUSTRATED:
-		m_flPaintTime = RandomFloat(1.0f, 2.0f);
+		m_flPaintTime = EngineRandomFloat(1.0f, 2.0f);
 		SetWait(m_flPaintTime);
 		if (PickNearMiss())
 		{
@@ -617,7 +613,7 @@ void CProtoSniper::RunTask(const Task_t* task)
 		{
 			CBaseEntity* chosen = target;
 			for (int tries = 0; chosen == target && tries < 64; ++tries)
-				chosen = m_pGroupTarget[RandomInt(0, m_iNumGroupTargets - 1)].Get();
+				chosen = m_pGroupTarget[EngineRandomInt(0, m_iNumGroupTargets - 1)].Get();
 			m_hSweepTarget = chosen;
 		}
 		m_vecPaintStart = m_vecPaintCursor;
@@ -665,7 +661,7 @@ bool CSniperBullet::Launch(const Vector& origin, const Vector& target, CBaseEnti
 	NormalizeVector(m_vecDir);
 	const float speed = SniperBulletSpeed();
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + m_vecDir * 8192.0f, kSolidBrushOnly, this, 0, &trace);
+	UTIL_TraceLine(origin, origin + m_vecDir * 8192.0f, HITS_SOLID_BRUSHONLY, this, 0, &trace);
 	UTIL_Tracer(origin, trace.endpos, 0, -1, speed, true, "StriderTracer");
 	m_SoundTime = Now() + ((trace.endpos - origin).Length() / speed) * 0.5f;
 	SetThink(&CSniperBullet::BulletThink);
@@ -696,7 +692,7 @@ void CSniperBullet::BulletThink()
 		const Vector end = start + m_vecDir * speed * (Now() - m_flLastThink);
 		m_flLastThink = Now();
 		TraceResult trace;
-		UTIL_TraceLine(start, end, kShotMask, this, 0, &trace);
+		UTIL_TraceLine(start, end, HITS_SHOT, this, 0, &trace);
 		if (trace.fraction == 1.0f)
 		{
 			SetAbsOrigin(end);
@@ -726,7 +722,7 @@ void CSniperBullet::BulletThink()
 					continue;
 				SetAbsOrigin(point);
 				TraceResult beyond;
-				UTIL_TraceLine(point, point + m_vecDir * 8192.0f, kShotMask, this, 0, &beyond);
+				UTIL_TraceLine(point, point + m_vecDir * 8192.0f, HITS_SHOT, this, 0, &beyond);
 				UTIL_Tracer(point, beyond.endpos, 0, -1, speed, true, "StriderTracer");
 				expire = false;
 				break;

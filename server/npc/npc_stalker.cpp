@@ -29,6 +29,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -40,18 +41,13 @@
 #include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 ConVar sk_stalker_health("sk_stalker_health", "0");
 ConVar sk_stalker_melee_dmg("sk_stalker_melee_dmg", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr int kShotMask = 0x46004003;
 constexpr int kNpcSolidMask = 0x202400B;
 constexpr int kWaterContents = 0x4030;
 constexpr int kDamageShock = 0x100;
@@ -102,7 +98,7 @@ const AI_DefaultSymbol kStalkerSlots[] = {{"SQUAD_SLOT_CHASE_ENEMY_1", CNPC_Stal
 // The laser's line of sight ignores the stalker; it answers the first thing met (or null) and the end point.
 CBaseEntity* LaserLine(CNPC_Stalker* stalker, const Vector& start, const Vector& end, TraceResult* trace)
 {
-	UTIL_TraceLine(start, end, kShotMask, stalker, 0, trace);
+	UTIL_TraceLine(start, end, HITS_SHOT, stalker, 0, trace);
 	return trace->fraction < 1.0f ? TraceHitEntity(*trace) : nullptr;
 }
 } // namespace
@@ -340,7 +336,7 @@ void CNPC_Stalker::HandleAnimEvent(animevent_t* event)
 			return;
 		if (hurt->GetFlags() & (FL_NPC | kFlagClient))
 			if (CBasePlayer* player = ToBasePlayer(hurt))
-				player->ViewPunch(QAngle(5.0f, 0.0f, static_cast<float>(RandomInt(-10, 10))));
+				player->ViewPunch(QAngle(5.0f, 0.0f, static_cast<float>(EngineRandomInt(-10, 10))));
 		if (CBaseCombatCharacter* victim = hurt->GetCombatCharacter())
 			SpawnBlood(victim->EyePosition(), GetLastAttackDirection(), victim->BloodColor(),
 					   sk_stalker_melee_dmg.GetFloat());
@@ -529,7 +525,7 @@ void CNPC_Stalker::StartTask(const Task_t* task)
 		{
 			m_vLaserTargetPos = GetEnemyLKP() + enemy->GetViewOffset();
 			aim = m_vLaserTargetPos +
-				  Vector(80.0f * static_cast<float>(RandomInt(-1, 1)), 80.0f * static_cast<float>(RandomInt(-1, 1)), 0.0f);
+				  Vector(80.0f * static_cast<float>(EngineRandomInt(-1, 1)), 80.0f * static_cast<float>(EngineRandomInt(-1, 1)), 0.0f);
 			auto* character = enemy->GetCombatCharacter();
 			bool faces = false;
 			if (character)
@@ -632,9 +628,9 @@ void CNPC_Stalker::AddZigZagToPath()
 	Vector d = delta;
 	NormalizeVector(d);
 	Vector side = CrossProduct(d, Vector(0, 0, 1));
-	if (RandomInt(0, 1))
+	if (EngineRandomInt(0, 1))
 		side = -side;
-	const Vector point = GetAbsOrigin() + d * 60.0f + side * RandomFloat(30.0f, 60.0f);
+	const Vector point = GetAbsOrigin() + d * 60.0f + side * EngineRandomFloat(30.0f, 60.0f);
 	AIMoveTrace_t trace;
 	if (!GetMoveProbe()->TestMoveByNavType(NAV_GROUND, GetAbsOrigin(), point, kNpcSolidMask, nullptr, &trace) ||
 		!GetMoveProbe()->TestMoveByNavType(NAV_GROUND, point, waypoint->vecLocation, kNpcSolidMask, nullptr, &trace))
@@ -798,7 +794,7 @@ void CNPC_Stalker::DrawAttackBeam()
 		if (!smokeDue)
 			return;
 		m_nextSmokeTime = Now() + 0.5f;
-		UTIL_Smoke(at, static_cast<float>(RandomInt(5, 10)), 10.0f);
+		UTIL_Smoke(at, static_cast<float>(EngineRandomInt(5, 10)), 10.0f);
 	};
 	CBaseCombatCharacter* character = hit ? hit->GetCombatCharacter() : nullptr;
 	if (character)

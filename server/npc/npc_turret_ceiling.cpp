@@ -16,6 +16,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_turret_common.h"
 #include "server/player/kr2_classes.h"
@@ -29,9 +30,6 @@ ConVar g_debug_turret_ceiling("g_debug_turret_ceiling", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr float kRange = 1500.0f;
 constexpr float kFireCone = 0.9848f;
 constexpr const char* kSounds[] = {"NPC_CeilingTurret.Retire", "NPC_CeilingTurret.Deploy",
@@ -135,7 +133,7 @@ void CNPC_CeilingTurret::Spawn()
 	{
 		SetGlowState(CEILING_GLOW_DORMANT);
 	}
-	SetNextThink(Now() + RandomFloat(0.1f, 0.3f));
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.3f));
 }
 
 int CNPC_CeilingTurret::Classify() { return m_bEnabled ? CLASS_COMBINE : CLASS_NONE; }
@@ -205,7 +203,7 @@ void CNPC_CeilingTurret::LookForEnemy()
 void CNPC_CeilingTurret::AutoSearchThink()
 {
 	StudioFrameAdvance();
-	SetNextThink(Now() + RandomFloat(0.2f, 0.4f));
+	SetNextThink(Now() + EngineRandomFloat(0.2f, 0.4f));
 	LookForEnemy();
 	if (GetEnemy())
 	{

@@ -18,6 +18,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "brodel1/math/collision.h"
@@ -34,9 +35,6 @@ int g_interactionTurretStillStanding = 0;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr float kRange = 1200.0f;
 constexpr float kFireCone = 0.9848077f;
 constexpr int kShotMask = 0x46004003;
@@ -186,7 +184,7 @@ void CNPC_FloorTurret::Spawn()
 		SetThink(&CNPC_FloorTurret::DisabledThink);
 		SetGlowState(TURRET_EYE_DISABLED);
 	}
-	SetNextThink(Now() + RandomFloat(0.1f, 0.3f));
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.3f));
 	SetUse(&CNPC_FloorTurret::ToggleUse);
 	CreateVPhysics();
 }
@@ -319,7 +317,7 @@ void CNPC_FloorTurret::AutoSearchThink()
 {
 	if (PreThink(1))
 		return;
-	SetNextThink(Now() + RandomFloat(0.2f, 0.4f));
+	SetNextThink(Now() + EngineRandomFloat(0.2f, 0.4f));
 	ClearDeadEnemy();
 	if (!GetEnemy())
 		FindEnemy();

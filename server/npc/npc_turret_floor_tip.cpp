@@ -2,6 +2,7 @@
 // its thinks, thrashing and closing when tipped, coming back when set upright,
 // the player's pickup rules, the soldier's kick, and the tip controller that
 // pushes a leaning turret back upright.
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_turret_floor.h"
 
 #include <cmath>
@@ -31,9 +32,6 @@ extern ConVar g_debug_turret;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kReasonPickup = 0;
 constexpr int kReasonPunt = 1;
 constexpr int kDamageClub = 0x80;
@@ -74,7 +72,7 @@ bool CNPC_FloorTurret::PreThink(int)
 	}
 	if (onSide)
 	{
-		m_flThrashTime = Now() + RandomFloat(2.0f, 2.5f);
+		m_flThrashTime = Now() + EngineRandomFloat(2.0f, 2.5f);
 		SetThink(&CNPC_FloorTurret::TippedThink);
 		SetNextThink(Now() + 0.05f);
 		SetState(NPC_STATE_DEAD);
@@ -121,8 +119,8 @@ void CNPC_FloorTurret::TippedThink()
 			FireShot(muzzle, direction, false);
 			m_flShotTime = Now() + 0.05f;
 		}
-		m_vecGoalAngles.x = GetAbsAngles().x + RandomFloat(-60.0f, 60.0f);
-		m_vecGoalAngles.y = GetAbsAngles().y + RandomFloat(-60.0f, 60.0f);
+		m_vecGoalAngles.x = GetAbsAngles().x + EngineRandomFloat(-60.0f, 60.0f);
+		m_vecGoalAngles.y = GetAbsAngles().y + EngineRandomFloat(-60.0f, 60.0f);
 		TurnTowardGoal();
 		return;
 	}

@@ -21,6 +21,7 @@
 #include "server/effects/particle_trails.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -30,17 +31,13 @@
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 ConVar ai_newgroundturret("ai_newgroundturret", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 using G = CNPC_GroundTurret;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kDamageNoRagdoll = 0x400000;
 
 const char* const kGroundTurretTexts[] = {
@@ -313,13 +310,13 @@ void CNPC_GroundTurret::ProjectBeam(const Vector& start, const Vector& direction
 	if (!beam)
 		return;
 	TraceResult trace;
-	UTIL_TraceLine(start, start + direction * m_flSensingDist, kShotMask, this, 0, &trace);
+	UTIL_TraceLine(start, start + direction * m_flSensingDist, HITS_SHOT, this, 0, &trace);
 	beam->PointsInit(trace.endpos, trace.startpos);
 	beam->SetWidth(static_cast<float>(width));
 	beam->SetEndWidth(0.1f);
 	beam->SetFadeLength(16.0f);
 	beam->SetBrightness(brightness);
-	beam->SetColor(0, 145 + RandomInt(-16, 16), 255);
+	beam->SetColor(0, 145 + EngineRandomInt(-16, 16), 255);
 	beam->RelinkBeam();
 	beam->LiveForTime(duration);
 }
@@ -364,7 +361,7 @@ void CNPC_GroundTurret::OnKilled(const CTakeDamageInfo& info)
 			m_hSmoke = smoke;
 		}
 	}
-	m_iDeathSparks = RandomInt(6, 12);
+	m_iDeathSparks = EngineRandomInt(6, 12);
 	SetThink(&CNPC_GroundTurret::DeathEffects);
 	SetNextThink(Now() + 1.5f);
 }
@@ -384,7 +381,7 @@ void CNPC_GroundTurret::DeathEffects()
 		SetThink(nullptr);
 		return;
 	}
-	SetNextThink(Now() + RandomFloat(0.5f, 2.5f));
+	SetNextThink(Now() + EngineRandomFloat(0.5f, 2.5f));
 }
 
 void CNPC_GroundTurret::InputEnable(InputData&)

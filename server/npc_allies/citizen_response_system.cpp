@@ -11,14 +11,13 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/player/player.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float REQUEST_LIFETIME = 4.0f;
 constexpr float RESPONSE_INTERVAL = 15.0f;
 constexpr float THINK_INTERVAL = 0.1f;

@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
@@ -37,9 +38,6 @@ extern ConVar npc_citizen_auto_player_squad;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int CLASS_PLAYER_ALLY = 2;
 constexpr int CLASS_CITIZEN_PASSIVE = 7;
 constexpr int SF_NPC_CHEAP_MODEL = 0x10;
@@ -215,7 +213,7 @@ bool CNPC_Citizen::ChooseRandomHead()
 	int least = 0;
 	while (least < count && uses[candidates[least]] == uses[candidates[0]])
 		++least;
-	m_iHead = candidates[RandomInt(0, least - 1)];
+	m_iHead = candidates[EngineRandomInt(0, least - 1)];
 	Q_strncpy(m_szHeadFile, CitizenHeads[m_iHead], sizeof(m_szHeadFile));
 	m_ModelName = STRING_NONE;
 	return true;
@@ -271,9 +269,9 @@ void CNPC_Citizen::PickExpressionType()
 	if (m_ExpressionType != CIT_EXP_UNASSIGNED)
 		return;
 	if (m_Type == CT_DOWNTRODDEN || m_Type == CT_REFUGEE)
-		m_ExpressionType = RandomInt(1, 2);
+		m_ExpressionType = EngineRandomInt(1, 2);
 	else if (m_Type == CT_REBEL)
-		m_ExpressionType = RandomInt(1, 3);
+		m_ExpressionType = EngineRandomInt(1, 3);
 }
 
 void CNPC_Citizen::PrecacheModelsOfType(int type)
@@ -405,7 +403,7 @@ bool CNPC_Citizen::ShouldLookForBetterWeapon()
 	if (Q_strcasecmp(weapon->GetClassname(), "weapon_shotgun") == 0 &&
 		(GetSquad() ? NumWeaponsInSquad("weapon_shotgun") <= 1 : true))
 	{
-		m_flNextWeaponSearchTime = Now() + (RandomInt(0, 1) ? 30.0f : 20.0f);
+		m_flNextWeaponSearchTime = Now() + (EngineRandomInt(0, 1) ? 30.0f : 20.0f);
 		return false;
 	}
 	return true;

@@ -15,9 +15,11 @@
 #include "server/ai_navigation/ai_hint.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
+#include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 #include "server/weapons/basekrcombatweapon.h"
 #include "server/weapons/weapon_rpg.h"
@@ -27,14 +29,8 @@ extern ConVar sk_citizen_heal_ally_delay;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int CLASS_MANHACK = 13;
 constexpr int CAP_MOVE_GROUND = 0x1;
 constexpr unsigned int ROCKET_AIM_MASK = 0x4600400B;
-constexpr int HINT_AIM_TARGET = 13;
 constexpr int HINT_ANGRY_POST = 106;
 constexpr int HINT_CROUCH_COVER = 204;
 constexpr float MOURN_RANGE_SQR = 600.0f * 600.0f;
@@ -88,7 +84,7 @@ int CNPC_Citizen::SelectManhackCombatSchedule()
 		if ((ahead - EyePosition()).LengthSqr() < distSqr)
 			return SCHED_COWER;
 	}
-	switch (RandomInt(1, 4))
+	switch (EngineRandomInt(1, 4))
 	{
 	case 1: return SCHED_BACK_AWAY_FROM_ENEMY;
 	case 2: return SCHED_CHASE_ENEMY;
@@ -182,7 +178,7 @@ int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int tas
 	{
 		if (!GetActiveWeapon())
 			return SCHED_STANDOFF;
-		if ((GetActiveWeapon()->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK1) && RandomInt(0, 1) == 1 &&
+		if ((GetActiveWeapon()->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK1) && EngineRandomInt(0, 1) == 1 &&
 			HasCondition(COND_SEE_ENEMY) && !HasCondition(COND_NO_PRIMARY_AMMO))
 			return TranslateSchedule(SCHED_RANGE_ATTACK1);
 		return SCHED_STANDOFF;
@@ -310,7 +306,7 @@ Vector CNPC_Citizen::BodyTarget(const Vector& shooterPosition, bool noisy)
 	for (const float offset : {512.0f, -512.0f, 128.0f, -128.0f})
 	{
 		Vector test = point + right * offset;
-		test.z += RandomFloat(-512.0f, 512.0f);
+		test.z += EngineRandomFloat(-512.0f, 512.0f);
 		TraceResult trace;
 		UTIL_TraceLine(shooterPosition, test, ROCKET_AIM_MASK, this, 0, &trace);
 		if (trace.fraction == 1.0f && UTIL_EntityFromHandle(trace.m_pEnt) != enemy)

@@ -21,10 +21,12 @@
 #include "server/entry/createentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
+#include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 
 ConVar player_squad_autosummon_time("player_squad_autosummon_time", "5");
@@ -36,12 +38,9 @@ extern ConVar ai_citizen_debug_commander;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayerGame() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 constexpr int CAPS_OUTSIDE_TRANSITION_INPUT = 0x8;
-constexpr int CLASS_PROTOSNIPER = 20;
 constexpr int FORMATION_FOLLOW_PLAYER = 0;
 constexpr int FORMATION_COMMAND_POINT = 3;
 constexpr int DEBUG_COMMANDER_OVERLAY = 0x1000;
@@ -438,7 +437,7 @@ int CNPC_Citizen::TranslateSchedule(int scheduleType)
 		case SCHED_ESTABLISH_LINE_OF_FIRE:
 		{
 			CBaseCombatWeapon* weapon = GetActiveWeapon();
-			if (weapon && (weapon->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK1) && RandomInt(0, 1) == 1 &&
+			if (weapon && (weapon->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK1) && EngineRandomInt(0, 1) == 1 &&
 				HasCondition(COND_SEE_ENEMY) && !HasCondition(COND_NO_PRIMARY_AMMO))
 				return TranslateSchedule(SCHED_RANGE_ATTACK1);
 			return SCHED_STANDOFF;

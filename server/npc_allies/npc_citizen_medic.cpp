@@ -18,6 +18,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/player/player.h"
@@ -38,7 +39,6 @@ ConVar sk_citizen_stare_heal_time("sk_citizen_stare_heal_time", "5");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 0; }
 
 constexpr int AE_CITIZEN_HEAL = 1;

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/entry/server_clock.h"
 #include "server/npc/npc_scanner.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/weapons/func_tank.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float INSPECTION_REST = 120.0f;
 constexpr float GUN_LEASH_SQR = 540.0f * 540.0f;
 

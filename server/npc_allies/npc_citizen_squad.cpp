@@ -23,6 +23,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/player/player.h"
@@ -36,9 +37,7 @@ ConVar g_ai_citizen_show_enemy("g_ai_citizen_show_enemy", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool SinglePlayerGame() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 // Paces recruiting for all citizens; -1 asks for an evaluation at the next think.
 float PlayerSquadCheckTimer = -1.0f;
@@ -574,7 +573,7 @@ void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE
 	if (!GetCurSchedule() || !IsInterruptCondition(COND_IDLE_INTERRUPT) ||
 		!SpeakWhenPermitted("TLK_QUESTION", nullptr, true))
 		return;
-	if (RandomInt(1, 4) >= 4)
+	if (EngineRandomInt(1, 4) >= 4)
 		return;
 	if (CBaseEntity* respondent = PickSpeechTarget(STF_NPCS))
 	{

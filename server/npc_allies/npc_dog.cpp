@@ -1,4 +1,5 @@
 #include "server/npc_allies/npc_dog.h"
+#include "server/entry/server_clock.h"
 #include "server/npc_machines/npc_rollermine.h"
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_flags.h"
 
 QV_ENTITY_FACTORY(npc_dog, CNPC_Dog);
@@ -75,8 +77,6 @@ int CNPC_Dog::AE_DOG_PICKUP_NOEFFECT = -1;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Walks, runs, turns its head and uses its arms (the NPC base's bits), and moves its body while it acts.
 constexpr int DOG_CAPS = 0x801801;
 constexpr int DOG_EXTRA_CAPS = 0x2000000;
@@ -85,8 +85,6 @@ constexpr int HULL_DOG = 2;
 constexpr int CLASS_VITAL_ALLY = 3;
 constexpr int COLLISION_GROUP_DEBRIS = 1;
 constexpr int COLLISION_GROUP_INTERACTIVE_DEBRIS = 3;
-// Solid, moveable and opaque contents: what hides a prop from the dog.
-constexpr int MASK_DOG_SIGHT = 0x4081;
 constexpr float kNoBest = 99999.0f;
 
 const char* const kBoneFollowers[] = {"Dog_Model.Eye", "Dog_Model.Pelvis"};
@@ -396,7 +394,7 @@ bool CNPC_Dog::FindPhysicsObject(const char* name, CBaseEntity* exclude)
 		if (!modelinfo || !modelinfo->GetVCollide(candidate->GetModelIndex()) || IsUnreachableObject(candidate))
 			continue;
 		// The one costly test, made only for a prop that would win.
-		if (!FVisible(candidate, MASK_DOG_SIGHT))
+		if (!FVisible(candidate, HITS_OPAQUE))
 			continue;
 		best = distance;
 		chosen = candidate;

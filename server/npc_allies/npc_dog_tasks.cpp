@@ -15,6 +15,7 @@
 #include "server/effects/temp_entities.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/npc_allies/npc_dog.h"
@@ -22,16 +23,13 @@
 #include "server/world/toss.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_flags.h"
 
 extern ConVar dog_max_wait_time;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int MASK_DOG_SIGHT = 0x4081;
 // Nearer than this the dog walks to a prop, farther it runs.
 constexpr float kWalkDistance = 128.0f;
 // A thrown prop this near the hand is pulled in; up to the far limit the dog runs to meet it.
@@ -40,7 +38,7 @@ constexpr float kInterceptDistance = 400.0f;
 // How far a thrown player's aim point is scattered on each horizontal axis.
 constexpr float kAimScatter = 128.0f;
 
-bool IsPlayerHeld(IPhysicsObject* physics) { return physics && (physics->GetGameFlags() & PHYSF_PLAYER_HELD) != 0; }
+bool DogTasksIsPlayerHeld(IPhysicsObject* physics) { return physics && (physics->GetGameFlags() & PHYSF_PLAYER_HELD) != 0; }
 
 Vector Normalised(Vector v)
 {
@@ -162,7 +160,7 @@ void CNPC_Dog::RunFollowMovingProp()
 		DevWarning("npc_dog TASK_WAIT_FOR_MOVEMENT with NULL m_hPhysicsEnt->VPhysicsGetObject\n");
 		return;
 	}
-	if (IsPlayerHeld(physics))
+	if (DogTasksIsPlayerHeld(physics))
 	{
 		TaskFail("Player picked it up!");
 		return;
@@ -409,8 +407,8 @@ void CNPC_Dog::ThrowObject(const char* attachmentName)
 		Vector aim = target->GetAbsOrigin();
 		if (target->IsPlayer())
 		{
-			aim.x += RandomFloat(-kAimScatter, kAimScatter);
-			aim.y += RandomFloat(-kAimScatter, kAimScatter);
+			aim.x += EngineRandomFloat(-kAimScatter, kAimScatter);
+			aim.y += EngineRandomFloat(-kAimScatter, kAimScatter);
 		}
 		Vector velocity = ComputeTossVelocity(this, start, aim, m_flThrowArcModifier, 1.0f, true);
 		if (velocity == vec3_origin)
@@ -464,7 +462,7 @@ void CNPC_Dog::LaunchEffects(CBaseEntity* prop, const Vector& start)
 	if (g_pTempEntsSystem)
 	{
 		CPVSFilter filter(centre);
-		const Vector scatter(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f));
+		const Vector scatter(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
 		g_pTempEntsSystem->GaussExplosion(filter, 0.0f, centre - Normalised(centre - start) * 4.0f, scatter, 0);
 	}
 }
@@ -477,7 +475,7 @@ bool CNPC_Dog::IsPlayerWatching()
 	if (!player)
 		return false;
 	CBaseEntity* prop = m_hPhysicsEnt.Get();
-	if (prop && !player->FVisible(prop, MASK_DOG_SIGHT))
+	if (prop && !player->FVisible(prop, HITS_OPAQUE))
 		return false;
 	return player->FInViewCone(WorldSpaceCenter());
 }
@@ -492,7 +490,7 @@ void CNPC_Dog::RunWaitForObject()
 		TaskFail("No Physics Object!");
 		return;
 	}
-	if (!FVisible(prop, MASK_DOG_SIGHT))
+	if (!FVisible(prop, HITS_OPAQUE))
 	{
 		m_flTimeToCatch = 0.0f;
 		ClearBeams();
@@ -515,7 +513,7 @@ void CNPC_Dog::RunWaitForObject()
 	if (!physics)
 		DevWarning("npc_dog:  TASK_DOG_WAIT_FOR_OBJECT with m_hPhysicsEnt->VPhysicsGetObject == NULL\n");
 	// Once the prop is nearer the hand than half its way from the player, the dog reaches for it.
-	else if (!IsPlayerHeld(physics) && 2.0f * distance < playerDistance && Now() >= m_flTimeToPull)
+	else if (!DogTasksIsPlayerHeld(physics) && 2.0f * distance < playerDistance && Now() >= m_flTimeToPull)
 	{
 		Vector velocity, angular;
 		physics->GetVelocity(&velocity, &angular);
@@ -553,7 +551,7 @@ void CNPC_Dog::RunWaitForObject()
 		return;
 	}
 
-	if (physics && distance <= kReachDistance && !IsPlayerHeld(physics))
+	if (physics && distance <= kReachDistance && !DogTasksIsPlayerHeld(physics))
 	{
 		const Vector zero = vec3_origin;
 		physics->SetVelocity(&zero, &zero);

@@ -19,6 +19,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/physics_engine.h"
@@ -39,13 +40,9 @@ ConVar ai_new_aiming("ai_new_aiming", "1");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr float SQUAD_JOIN_DISTANCE = 300.0f;
 constexpr float SQUAD_LEAVE_DISTANCE = 600.0f;
 constexpr float QUIET_SPELL = 20.0f;
-constexpr int HINT_AIM_TARGET = 13;
 constexpr int HINT_LOOK_TARGET = 14;
 constexpr int HINT_TRANSITION_POINT = 902;
 constexpr int CAP_ASKS_FOR_TRANSITION = 0x08;
@@ -205,7 +202,7 @@ void CNPC_PlayerCompanion::Spawn()
 	RetranslateActivity();
 	m_bReadinessCapable = CanAimStimulated();
 	SetReadinessValue(0.0f);
-	m_flReadinessSensitivity = RandomFloat(0.7f, 1.3f);
+	m_flReadinessSensitivity = EngineRandomFloat(0.7f, 1.3f);
 	m_flReadinessLockedUntil = 0.0f;
 	m_AnnounceAttackTimer.Set(10.0f, 30.0f);
 }

@@ -13,6 +13,12 @@
 
 struct AI_EnemyInfo_t;
 
+// A hint a companion aims at while it stands guard.
+constexpr int HINT_AIM_TARGET = 13;
+// What a companion hears in a sound: a mortar's landing, or a reason to cower.
+constexpr int SOUND_CONTEXT_MORTAR = 1 << 22;
+constexpr int SOUND_CONTEXT_COWER = 1 << 20;
+
 class CNPC_PlayerCompanion : public CAI_PlayerAlly
 {
 public:

@@ -19,6 +19,7 @@
 #include "server/effects/fire.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_allies/npc_playercompanion.h"
@@ -26,12 +27,7 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int CLASS_PLAYER_ALLY_VITAL = 3;
-// Sound contexts: an incoming mortar shell, and a danger that makes the companion cower.
-constexpr int SOUND_CONTEXT_MORTAR = 1 << 22;
-constexpr int SOUND_CONTEXT_COWER = 1 << 20;
 constexpr float HAZARD_RANGE = 216.0f;
 constexpr float MINE_AVOID_RADIUS = 80.0f;
 constexpr int OBSTACLE_PRIORITY = 1;
@@ -61,7 +57,7 @@ bool IsMortarSound(const CSound* sound)
 	return (sound->SoundType() & ~0xFFFFF) == SOUND_CONTEXT_MORTAR;
 }
 
-float HorizontalDist(const Vector& a, const Vector& b)
+float PlayercompanionCoverHorizontalDist(const Vector& a, const Vector& b)
 {
 	const float dx = a.x - b.x;
 	const float dy = a.y - b.y;
@@ -170,7 +166,7 @@ bool CNPC_PlayerCompanion::ShouldAvoidHazards(int moveType)
 		return answer;
 	if (IsCurSchedule(SCHED_TAKE_COVER_FROM_BEST_SOUND))
 		if (CSound* sound = GetBestSound(SOUND_DANGER); sound && IsMortarSound(sound))
-			local->AddObstacle(sound->GetSoundOrigin(), HorizontalDist(GetAbsOrigin(), sound->GetSoundOrigin()) * 0.5f,
+			local->AddObstacle(sound->GetSoundOrigin(), PlayercompanionCoverHorizontalDist(GetAbsOrigin(), sound->GetSoundOrigin()) * 0.5f,
 							   OBSTACLE_PRIORITY);
 
 	const Vector& origin = GetAbsOrigin();
@@ -289,7 +285,7 @@ bool CNPC_PlayerCompanion::CanSeeFrom(const Vector& from, const Vector& to)
 		{
 			if (SameSide(GetAbsOrigin(), to, from))
 				return false;
-			if (HorizontalDist(to, from) > float(sound->Volume()))
+			if (PlayercompanionCoverHorizontalDist(to, from) > float(sound->Volume()))
 				return true;
 		}
 	return BaseClass::CanSeeFrom(from, to);

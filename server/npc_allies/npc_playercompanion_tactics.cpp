@@ -20,9 +20,11 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_allies/npc_playercompanion.h"
+#include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 
 extern ConVar ai_new_aiming;
@@ -30,15 +32,6 @@ extern ConVar ai_new_aiming;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int CLASS_PROTOSNIPER = 20;
-constexpr int CLASS_ZOMBIE = 19;
-// Sound contexts: an incoming mortar shell, and a danger that makes the companion cower.
-constexpr int SOUND_CONTEXT_MORTAR = 1 << 22;
-constexpr int SOUND_CONTEXT_COWER = 1 << 20;
 constexpr float MORTAR_FAKEOUT_INTERVAL = 7.0f;
 constexpr float SHOTGUN_FEAR_RANGE = 300.0f;
 constexpr float SHOTGUN_FEAR_HEIGHT = 100.0f;
@@ -239,7 +232,7 @@ void CNPC_PlayerCompanion::OnUpdateShotRegulator()
 Vector CNPC_PlayerCompanion::BodyTarget(const Vector& shooterPosition, bool noisy)
 {
 	CBaseEntity* enemy = GetEnemy();
-	if (enemy && enemy->Classify() == CLASS_ZOMBIE && RandomInt(1, 3) == 1)
+	if (enemy && enemy->Classify() == CLASS_ZOMBIE && EngineRandomInt(1, 3) == 1)
 		return enemy->HeadTarget(shooterPosition);
 	return BaseClass::BodyTarget(shooterPosition, noisy);
 }
@@ -302,7 +295,6 @@ void CNPC_PlayerCompanion::OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEnti
 
 namespace
 {
-constexpr int HINT_AIM_TARGET = 13;
 // Spots worth a look, whether or not the gun may point at them.
 constexpr int HINT_WORLD_VISUALLY_INTERESTING = 13;
 constexpr int HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM = 14;
@@ -348,15 +340,15 @@ bool CNPC_PlayerCompanion::PickLookTarget(LookTargetRequest& request)
 	switch (GetReadinessLevel())
 	{
 	case AIRL_LOW:
-		least = RandomFloat(3.0f, 5.0f);
+		least = EngineRandomFloat(3.0f, 5.0f);
 		break;
 	case AIRL_MEDIUM:
-		least = RandomFloat(1.0f, 3.0f);
+		least = EngineRandomFloat(1.0f, 3.0f);
 		break;
 	default:
 		break;
 	}
-	request.duration = RandomFloat(least, least + RandomFloat(0.0f, 0.5f));
+	request.duration = EngineRandomFloat(least, least + EngineRandomFloat(0.0f, 0.5f));
 	CHintCriteria criteria;
 	criteria.SetHintTypeRange(HINT_WORLD_VISUALLY_INTERESTING, HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM);
 	criteria.SetFlags(LOOK_HINT_SEARCH_FLAGS);

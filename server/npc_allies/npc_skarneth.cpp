@@ -27,6 +27,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/animation/basegrenade.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -113,9 +114,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 using S = CNPC_Skarneth;
@@ -130,7 +128,6 @@ constexpr int kHitGroupHead = 1;
 constexpr int kHitGroupChest = 2;
 constexpr int kHitGroupStomach = 3;
 constexpr int kHitGroupGear = 10;
-constexpr int DMG_SHOCK_TYPE = 0x100;
 constexpr int DMG_HALVED_ON_BODY = 0x46;
 constexpr int DMG_HITS_GEAR = 0x86;
 constexpr float GEAR_ABSORBS = 20.0f;
@@ -325,7 +322,7 @@ void CNPC_Skarneth::Spawn()
 	m_flFieldOfView = -0.7f;
 	SetState(NPC_STATE_NONE);
 	if (CAI_Expresser* expresser = GetExpresser())
-		expresser->SetVoicePitch(RandomInt(85, 110));
+		expresser->SetVoicePitch(EngineRandomInt(85, 110));
 	CapabilitiesAdd(0x10801001 | 0x20000 | 0x80000 | 0xc00 | 0x2000000);
 	m_flNextHealTime = 0.0f;
 	m_flEyeIntegRate = 0.6f;
@@ -402,7 +399,7 @@ int CNPC_Skarneth::SelectSchedule()
 				Speak("TRAZ_LINE_FIRE");
 				m_nextLineFireTime = Now() + 3.0f;
 			}
-			return RandomInt(0, 2) != 0 ? SCHED_COMBAT_FACE : SCHED_ESTABLISH_LINE_OF_FIRE;
+			return EngineRandomInt(0, 2) != 0 ? SCHED_COMBAT_FACE : SCHED_ESTABLISH_LINE_OF_FIRE;
 		}
 		break;
 	case NPC_STATE_PRONE: return m_bInBarnacleMouth ? SCHED_SKARNETH_BARNACLE_CHOMP : SCHED_SKARNETH_BARNACLE_HIT;
@@ -424,7 +421,7 @@ int CNPC_Skarneth::TranslateSchedule(int scheduleType)
 	{
 		const int translated = BaseClass::TranslateSchedule(scheduleType);
 		if (translated == SCHED_CHASE_ENEMY_FAILED && HasMemory(MEMORY_CHASE_FAILED))
-			return RandomInt(0, 5) == 5 ? static_cast<int>(SCHED_PATROL_RUN) : static_cast<int>(SCHED_SKARNETH_STAND);
+			return EngineRandomInt(0, 5) == 5 ? static_cast<int>(SCHED_PATROL_RUN) : static_cast<int>(SCHED_SKARNETH_STAND);
 		return translated;
 	}
 	case SCHED_FAIL_TAKE_COVER:
@@ -864,7 +861,7 @@ void CNPC_Skarneth::PainSound(const CTakeDamageInfo*)
 {
 	if (Now() < m_painTime)
 		return;
-	m_painTime = Now() + RandomFloat(0.5f, 0.75f);
+	m_painTime = Now() + EngineRandomFloat(0.5f, 0.75f);
 	Speak("TRAZ_PAIN");
 }
 

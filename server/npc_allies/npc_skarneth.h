@@ -11,6 +11,9 @@
 #include "server/npc_allies/npc_skarneth_interactions.h"
 #include "server/npc_allies/npc_talker.h"
 
+// The damage type of the Skarneth's shock.
+constexpr int DMG_SHOCK_TYPE = 0x100;
+
 class CBeam;
 class CBasePlayer;
 class CSprite;

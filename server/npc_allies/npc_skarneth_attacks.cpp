@@ -19,6 +19,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -38,9 +39,6 @@ extern ConVar sk_skarneth_dmg_claw;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr const char* kBeamSprite = "sprites/lgtning.vmt";
 constexpr int ZAP_MASK = 0x200400b;
 constexpr int KICK_MASK = 0x600400b;
@@ -48,7 +46,6 @@ constexpr int BUGBAIT_MASK = 0x46004003;
 constexpr int CLASS_MANHACK = 13;
 constexpr int DMG_SLASH_TYPE = 0x4;
 constexpr int DMG_CLUB_TYPE = 0x80;
-constexpr int DMG_SHOCK_TYPE = 0x100;
 constexpr int AE_FOOTSTEP_LEFT = 1;
 constexpr int AE_FOOTSTEP_RIGHT = 2;
 constexpr int LEFT = -1;
@@ -240,8 +237,8 @@ void CNPC_Skarneth::ChargeArc(int side)
 	best.fraction = 1.0f;
 	for (int i = 0; i < 3; ++i)
 	{
-		Vector direction = up * RandomFloat(-1.0f, 1.0f) + right * (side * RandomFloat(0.0f, 1.0f)) +
-						   forward * RandomFloat(-1.0f, 1.0f);
+		Vector direction = up * EngineRandomFloat(-1.0f, 1.0f) + right * (side * EngineRandomFloat(0.0f, 1.0f)) +
+						   forward * EngineRandomFloat(-1.0f, 1.0f);
 		NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(source, source + direction * 512.0f, ZAP_MASK, this, 0, &trace);
@@ -276,7 +273,7 @@ void CNPC_Skarneth::ZapShoot()
 	ApplyMultiDamage();
 	if (m_bExtractingBugbait)
 		CreateBugbait();
-	m_flNextAttack = Now() + RandomFloat(0.5f, 4.0f);
+	m_flNextAttack = Now() + EngineRandomFloat(0.5f, 4.0f);
 }
 
 void CNPC_Skarneth::ZapBeam(int side)
@@ -289,7 +286,7 @@ void CNPC_Skarneth::ZapBeam(int side)
 	CBaseEntity* enemy = GetEnemy();
 	Vector aim = enemy ? enemy->BodyTarget(source) - source : forward;
 	NormalizeVector(aim);
-	aim = aim + up * RandomFloat(-0.01f, 0.01f) + right * (side * RandomFloat(0.0f, 0.01f));
+	aim = aim + up * EngineRandomFloat(-0.01f, 0.01f) + right * (side * EngineRandomFloat(0.0f, 0.01f));
 	NormalizeVector(aim);
 
 	TraceResult trace;
@@ -369,7 +366,7 @@ void CNPC_Skarneth::DefendBeams()
 			CBeam* beam = CBeam::BeamCreate(kBeamSprite, 3.0f);
 			if (!beam)
 				continue;
-			const Vector offset(RandomFloat(-8.0f, 8.0f), RandomFloat(-8.0f, 8.0f), RandomFloat(-8.0f, 8.0f));
+			const Vector offset(EngineRandomFloat(-8.0f, 8.0f), EngineRandomFloat(-8.0f, 8.0f), EngineRandomFloat(-8.0f, 8.0f));
 			beam->PointEntInit(origin + offset, this);
 			beam->SetEndAttachment(attachment);
 			beam->SetColor(96, 128, 16);

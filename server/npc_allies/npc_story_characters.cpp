@@ -1,5 +1,6 @@
 #include "server/npc_allies/npc_story_characters.h"
 
+#include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -22,7 +23,6 @@ DATA_END()
 namespace
 {
 constexpr int BLOOD_COLOR_STORY = 247;
-constexpr int HULL_HUMAN = 0;
 } // namespace
 
 void SetupGroundMove(CAI_BaseNPC* npc, int capabilities)

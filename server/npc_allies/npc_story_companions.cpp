@@ -7,6 +7,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_story_characters.h"
 #include "server/physics/props.h"
@@ -23,8 +24,6 @@ ConVar sk_dorvin_health("sk_dorvin_health", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Engine-side flags both companions carry.
 constexpr int STORY_COMPANION_EFLAGS = 0x08000000 | 0x10000000 | 0x40000000;
 constexpr int AE_DORVIN_FOOTSTEP_LEFT = 2050;

@@ -16,6 +16,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -39,9 +40,6 @@ const char* CNPCSimpleTalker::s_FriendClasses[FRIEND_LISTS] = {"NPC_dorvin", "NP
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 
 constexpr int CLASS_STORY = 3;
@@ -173,7 +171,7 @@ int CNPCSimpleTalker::IdleChanceSpan(int count, float modifier)
 bool CNPCSimpleTalker::RollIdleChance(int count, float modifier)
 {
 	const int n = IdleChanceSpan(count, modifier);
-	return n >= 0 && RandomInt(0, n) == 0;
+	return n >= 0 && EngineRandomInt(0, n) == 0;
 }
 
 float CNPCSimpleTalker::IdleModifier() const
@@ -239,7 +237,7 @@ bool CNPCSimpleTalker::SpeakIdle()
 	}
 	if (Speak("TLK_IDLE"))
 	{
-		HoldIdleSpeech(RandomFloat(10.0f, 20.0f), nullptr);
+		HoldIdleSpeech(EngineRandomFloat(10.0f, 20.0f), nullptr);
 		++m_nSpeak;
 	}
 	else
@@ -279,7 +277,7 @@ int CNPCSimpleTalker::SelectNonCombatSpeech()
 		return SCHED_TALKER_IDLE_SPEAK;
 	CAI_Expresser* expresser = GetExpresser();
 	if (SinglePlayer() && expresser && expresser->CanSpeakNow() && HasCondition(COND_SEE_PLAYER) &&
-		RandomInt(0, 6) == 0)
+		EngineRandomInt(0, 6) == 0)
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
 		if (!player)
@@ -326,7 +324,7 @@ void CNPCSimpleTalker::SayHello(CBaseEntity* player)
 {
 	m_hTalkTarget = player;
 	Speak("TLK_HELLO");
-	HoldIdleSpeech(RandomFloat(5.0f, 10.0f), nullptr);
+	HoldIdleSpeech(EngineRandomFloat(5.0f, 10.0f), nullptr);
 	// Allies who saw the greeting do not greet for themselves.
 	for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
 	{
@@ -357,7 +355,7 @@ void CNPCSimpleTalker::RespondToTalkTarget()
 	if (!IsIdleSpeechPermitted())
 		return;
 	AnswerQuestion(m_hTalkTarget.Get());
-	HoldIdleSpeech(RandomFloat(10.0f, 20.0f), nullptr);
+	HoldIdleSpeech(EngineRandomFloat(10.0f, 20.0f), nullptr);
 }
 
 void CNPCSimpleTalker::AnswerQuestion(CBaseEntity* speaker)
@@ -579,17 +577,17 @@ int CNPCSimpleTalker::PlayScriptedSentence(const char* sentence, float delay, fl
 	if (length < 0.0f)
 		length = 0.0f;
 	m_useTime = Now() + length;
-	HoldIdleSpeech(static_cast<float>(RandomInt(3, 5)) + length, nullptr);
+	HoldIdleSpeech(static_cast<float>(EngineRandomInt(3, 5)) + length, nullptr);
 	return index;
 }
 
 void CNPCSimpleTalker::HandleAnimEvent(animevent_t* event)
 {
 	if (event->event == AE_TALKER_SENTENCE ||
-		(event->event == AE_TALKER_SENTENCE_SOMETIMES && RandomInt(0, 99) >= 75))
+		(event->event == AE_TALKER_SENTENCE_SOMETIMES && EngineRandomInt(0, 99) >= 75))
 	{
 		SilenceFriends();
-		PlaySentence(event->options, RandomFloat(2.8f, 3.4f), 1.0f, 80, nullptr);
+		PlaySentence(event->options, EngineRandomFloat(2.8f, 3.4f), 1.0f, 80, nullptr);
 		return;
 	}
 	if (event->event == AE_TALKER_SENTENCE_SOMETIMES)

@@ -11,6 +11,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
@@ -34,14 +35,11 @@ int CNPC_Ziri::ACT_ZIRI_GUN_IDLE = -1;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int CLASS_ZOMBIE = 19;
 constexpr int AE_ZIRI_FOOTSTEP_LEFT = 2050;
 constexpr int AE_ZIRI_FOOTSTEP_RIGHT = 2051;
 constexpr int SPEECH_CATEGORY_IDLE = 0;
-constexpr float ANGRY_AFTER_ATTACK = 4.0f;
+constexpr float ZIRI_ANGRY_AFTER_ATTACK = 4.0f;
 constexpr int HELP_HEALTH = 25;
 
 const char* const kZiriSchedules[] = {
@@ -272,7 +270,7 @@ void CNPC_Ziri::StartTask(const Task_t* task)
 		TaskComplete();
 		return;
 	}
-	if (m_iNumZombies >= 2 && RandomInt(1, 3) == 1)
+	if (m_iNumZombies >= 2 && EngineRandomInt(1, 3) == 1)
 		SpeakWhenPermitted("TLK_ATTACKING");
 	if (HasActivityLayer(ReloadGesture()))
 	{
@@ -303,7 +301,7 @@ int CNPC_Ziri::NPC_TranslateActivity(int activity)
 {
 	int translated = BaseClass::NPC_TranslateActivity(activity);
 	if ((GetState() == NPC_STATE_ALERT || GetState() == NPC_STATE_COMBAT) &&
-		(Now() - m_flLastAttackTime < ANGRY_AFTER_ATTACK || (GetEnemy() && !HasCondition(COND_TOO_FAR_TO_ATTACK))))
+		(Now() - m_flLastAttackTime < ZIRI_ANGRY_AFTER_ATTACK || (GetEnemy() && !HasCondition(COND_TOO_FAR_TO_ATTACK))))
 	{
 		if (translated == ACT_IDLE)
 			translated = ACT_IDLE_ANGRY;
@@ -339,7 +337,7 @@ Vector CNPC_Ziri::GetShootEnemyDir(const Vector& shootOrigin, bool noisy)
 	if (!IsZombie(enemy))
 		return BaseClass::GetShootEnemyDir(shootOrigin, noisy);
 	const int frequency = ziri_headshot_freq.GetInt();
-	const bool head = m_bPerfectAccuracy || RandomInt(1, frequency) == 1;
+	const bool head = m_bPerfectAccuracy || EngineRandomInt(1, frequency) == 1;
 	Vector direction = (head ? enemy->HeadTarget(shootOrigin) : enemy->BodyTarget(shootOrigin, noisy)) - shootOrigin;
 	const float length = direction.Length();
 	return length > 0.0f ? direction / length : direction;
@@ -367,7 +365,7 @@ void CNPC_Ziri::Event_KilledOther(CBaseEntity* victim)
 	CBaseCombatWeapon* weapon = GetActiveWeapon();
 	if (weapon && weapon->UsesPrimaryAmmo() && !weapon->HasPrimaryAmmo() && m_iNumZombies > 1)
 		return;
-	if (m_iNumZombies == 1 || RandomInt(1, 3) == 1)
+	if (m_iNumZombies == 1 || EngineRandomInt(1, 3) == 1)
 		SpeakWhenPermitted("TLK_ENEMY_DEAD");
 }
 

@@ -18,6 +18,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/antlion_repellant.h"
 #include "server/npc_creatures/antlion_template_maker.h"
@@ -28,10 +29,7 @@ extern ConVar g_debug_antlion;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kNpcSolid = 0x0202400B;
+constexpr unsigned int kAntlionOrdersNpcSolid = 0x0202400B;
 
 // The server-wide list of enabled repellants, in the order they were enabled.
 std::vector<EHANDLE>& Repellants()
@@ -92,7 +90,7 @@ void CNPC_Antlion::SetMoveState(int state)
 	else if (state == ANTLION_MOVE_FIGHT_TO_GOAL)
 	{
 		m_FollowBehavior.SetFollowTarget(nullptr);
-		m_flSuppressFollowTime = Now() + static_cast<float>(RandomInt(10, 15));
+		m_flSuppressFollowTime = Now() + static_cast<float>(EngineRandomInt(10, 15));
 	}
 }
 
@@ -117,7 +115,7 @@ bool CNPC_Antlion::ShouldResumeFollow()
 		return false;
 	if (!GetEnemy())
 		return true;
-	m_flSuppressFollowTime = Now() + static_cast<float>(RandomInt(5, 10));
+	m_flSuppressFollowTime = Now() + static_cast<float>(EngineRandomInt(5, 10));
 	return false;
 }
 
@@ -191,10 +189,10 @@ bool CNPC_Antlion::FindFightGoalPoint(const Vector& goal, Vector* point)
 	Vector tried = goal;
 	for (int attempt = 0; attempt < 3; ++attempt)
 	{
-		tried = goal - direction * static_cast<float>(RandomInt(64, 128)) +
-				right * static_cast<float>(RandomInt(-128, 128));
+		tried = goal - direction * static_cast<float>(EngineRandomInt(64, 128)) +
+				right * static_cast<float>(EngineRandomInt(-128, 128));
 		TraceResult rise;
-		UTIL_TraceHull(tried, tried + Vector(0, 0, 64), mins, maxs, kNpcSolid, this, 0, &rise);
+		UTIL_TraceHull(tried, tried + Vector(0, 0, 64), mins, maxs, kAntlionOrdersNpcSolid, this, 0, &rise);
 		if (rise.startsolid)
 		{
 			if (draw)
@@ -204,7 +202,7 @@ bool CNPC_Antlion::FindFightGoalPoint(const Vector& goal, Vector* point)
 		if (draw)
 			DebugOverlay_Line(tried, rise.endpos, 0, 255, 0, false, 5.0f);
 		TraceResult drop;
-		UTIL_TraceHull(rise.endpos, rise.endpos - Vector(0, 0, 128), mins, maxs, kNpcSolid, this, 0, &drop);
+		UTIL_TraceHull(rise.endpos, rise.endpos - Vector(0, 0, 128), mins, maxs, kAntlionOrdersNpcSolid, this, 0, &drop);
 		if (draw)
 			DebugOverlay_Line(rise.endpos, drop.endpos, 255, 255, 0, false, 5.0f);
 		if (drop.fraction < 1.0f)
@@ -289,10 +287,10 @@ bool CNPC_Antlion::GetFleePathFromSound(int soundType)
 
 	QAngle angles;
 	VectorToAngles(away, angles);
-	const float yaw = (angles.y + static_cast<float>(RandomInt(-20, 20))) * (3.14159265f / 180.0f);
+	const float yaw = (angles.y + static_cast<float>(EngineRandomInt(-20, 20))) * (3.14159265f / 180.0f);
 	const Vector way(std::cos(yaw), std::sin(yaw), 0.0f);
 	const Vector point = sound->GetSoundOrigin() +
-						 way * static_cast<float>(sound->Volume() + RandomInt(32, 64)) + Vector(0, 0, 8);
+						 way * static_cast<float>(sound->Volume() + EngineRandomInt(32, 64)) + Vector(0, 0, 8);
 	AI_NavGoal_t goal(GOALTYPE_LOCATION, point, ACT_ANTLION_RUN_AGITATED, 512.0f);
 	const bool accepted = GetNavigator()->SetGoal(goal);
 	if (accepted)

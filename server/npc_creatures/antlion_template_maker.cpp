@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
@@ -38,10 +39,7 @@ CAntlionMakerManager g_AntlionMakerManager;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr unsigned int kNpcSolid = 0x0202400B;
+constexpr unsigned int kAntlionTemplateMakerNpcSolid = 0x0202400B;
 constexpr unsigned int kGroundLine = 0x40A1;
 constexpr int kContentsWater = 0x20;
 constexpr int kCollisionDebris = 1;
@@ -163,7 +161,7 @@ void CAntlionTemplateMaker::ClearSpawnBox(const Vector& spot, const Vector& mins
 		Vector push = above - entity->WorldSpaceCenter();
 		const float length = push.Length();
 		push = length > 0.0f ? push * (800.0f / length) : Vector(0, 0, 0);
-		const Vector spin(RandomFloat(-180.0f, 180.0f), RandomFloat(-180.0f, 180.0f), RandomFloat(-360.0f, 360.0f));
+		const Vector spin(EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-360.0f, 360.0f));
 		physics->AddVelocity(&push, &spin);
 	}
 }
@@ -203,7 +201,7 @@ void CAntlionTemplateMaker::SpawnOneNPC()
 		const Vector mins = AI_HullMins(HULL_MEDIUM);
 		const Vector maxs = AI_HullMaxs(HULL_MEDIUM);
 		TraceResult room;
-		UTIL_TraceHull(spot, spot + Vector(0, 0, 1), mins, maxs, kNpcSolid, nullptr, 0, &room);
+		UTIL_TraceHull(spot, spot + Vector(0, 0, 1), mins, maxs, kAntlionTemplateMakerNpcSolid, nullptr, 0, &room);
 		if (room.startsolid || room.allsolid)
 			return;
 		ClearSpawnBox(spot, mins, maxs);
@@ -419,7 +417,7 @@ bool CAntlionTemplateMaker::SearchSpotOnFoot(Vector& spot, float radius, CBaseEn
 	Vector candidate = target->GetAbsOrigin();
 	for (int attempt = 0; attempt < 10; ++attempt)
 	{
-		candidate += Vector(RandomFloat(-radius, radius), RandomFloat(-radius, radius), 96.0f);
+		candidate += Vector(EngineRandomFloat(-radius, radius), EngineRandomFloat(-radius, radius), 96.0f);
 		Vector tried = candidate;
 		if (IsSpawnSpotUsable(tried, target))
 		{
@@ -440,8 +438,8 @@ bool CAntlionTemplateMaker::SearchSpotAheadOfVehicle(Vector& spot, float radius,
 	{
 		Vector forward, right;
 		vehicle->GetVectors(&forward, &right, nullptr);
-		const float ahead = vehicle->GetSmoothedVelocity().Length() * m_flVehicleSpawnDistance * RandomFloat(1.0f, 1.5f);
-		candidate += forward * ahead + right * RandomFloat(-radius, radius);
+		const float ahead = vehicle->GetSmoothedVelocity().Length() * m_flVehicleSpawnDistance * EngineRandomFloat(1.0f, 1.5f);
+		candidate += forward * ahead + right * EngineRandomFloat(-radius, radius);
 		Vector tried = candidate;
 		if (IsSpawnSpotUsable(tried, driver ? driver : vehicle))
 		{
@@ -479,7 +477,7 @@ bool CAntlionTemplateMaker::IsSpawnSpotUsable(Vector& spot, CBaseEntity* target)
 	const Vector mins = AI_HullMins(HULL_MEDIUM);
 	const Vector maxs = AI_HullMaxs(HULL_MEDIUM);
 	TraceResult room;
-	UTIL_TraceHull(ground.endpos, ground.endpos + Vector(0, 0, 5), mins, maxs, kNpcSolid, nullptr, 0, &room);
+	UTIL_TraceHull(ground.endpos, ground.endpos + Vector(0, 0, 5), mins, maxs, kAntlionTemplateMakerNpcSolid, nullptr, 0, &room);
 	if (room.fraction < 1.0f || room.startsolid)
 	{
 		if (debug)

@@ -27,6 +27,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_messages.h"
@@ -47,10 +48,6 @@ ConVar g_test_new_antlion_jump("g_test_new_antlion_jump", "1", 0x80);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr const char* kModel = "models/antlion.mdl";
 constexpr const char* kSounds[] = {
 	"NPC_Antlion.RunOverByVehicle", "NPC_Antlion.MeleeAttack",	  "NPC_Antlion.Footstep",
@@ -62,16 +59,12 @@ constexpr const char* kSounds[] = {
 };
 constexpr int kClassBullseye = 6;
 constexpr int kClassAircraft = 10;
-constexpr int kDamageCrush = 0x1;
-constexpr int kDamageSlash = 0x4;
 constexpr int kDamageVehicle = 0x10;
 constexpr int kDamageBlast = 0x40;
 constexpr int kDamageNeverGib = 0x1000;
-constexpr int kDamageAlwaysGib = 0x2000;
 constexpr int kDamageDrown = 0x4000;
 constexpr int kDamagePhysgun = 0x800000;
 constexpr int kDamageRemoveNoRagdoll = 0x4000000;
-constexpr int kBloodYellow = 195;
 constexpr int kCollisionGroupAntlion = 28;
 
 bool ConnectedSinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients <= 1; }
@@ -159,7 +152,7 @@ void CNPC_Antlion::Spawn()
 	SetHullSizeNormal();
 	SetDefaultEyeOffset();
 
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	SetState(NPC_STATE_NONE);
 	SetHealth(sk_antlion_health.GetInt());
 	SetMaxHealth(GetHealth());
@@ -195,7 +188,7 @@ void CNPC_Antlion::Spawn()
 
 	BaseClass::Spawn();
 	SetBlocksLineOfSight(false);
-	const int skin = RandomInt(0, 3);
+	const int skin = EngineRandomInt(0, 3);
 	if (m_nSkin != skin)
 		SetSkin(skin);
 	SetTouch(&CNPC_Antlion::AntlionTouch);
@@ -404,7 +397,7 @@ int CNPC_Antlion::MeleeAttack2Conditions(float, float)
 
 bool CNPC_Antlion::IsLightDamage(const CTakeDamageInfo& info)
 {
-	return RandomInt(0, 1) != 0 && info.GetDamage() > 3.0f;
+	return EngineRandomInt(0, 1) != 0 && info.GetDamage() > 3.0f;
 }
 
 void CNPC_Antlion::MeleeAttack(float distance, float damage, const QAngle& viewPunch, const Vector& shove)
@@ -412,7 +405,7 @@ void CNPC_Antlion::MeleeAttack(float distance, float damage, const QAngle& viewP
 	CBaseEntity* enemy = GetEnemy();
 	if (enemy && enemy->Classify() == kClassBullseye)
 	{
-		CTakeDamageInfo info(this, this, damage, kDamageSlash);
+		CTakeDamageInfo info(this, this, damage, DMG_SLASH);
 		Vector toward = enemy->WorldSpaceCenter() - WorldSpaceCenter();
 		NormalizeVector(toward);
 		CalculateMeleeDamageForce(&info, toward, enemy->WorldSpaceCenter());
@@ -420,12 +413,12 @@ void CNPC_Antlion::MeleeAttack(float distance, float damage, const QAngle& viewP
 		return;
 	}
 	CBaseEntity* hit = CheckTraceHullAttackForward(distance, Vector(-16, -16, -32), Vector(16, 16, 32),
-												   static_cast<int>(damage), kDamageSlash, 5.0f);
+												   static_cast<int>(damage), DMG_SLASH, 5.0f);
 	if (!hit)
 		return;
 	if (std::strcmp(hit->GetClassname(), "npc_combine_s") == 0)
 	{
-		CTakeDamageInfo info(this, this, static_cast<float>(hit->GetHealth() + 25), kDamageSlash);
+		CTakeDamageInfo info(this, this, static_cast<float>(hit->GetHealth() + 25), DMG_SLASH);
 		Vector toward = hit->WorldSpaceCenter() - WorldSpaceCenter();
 		NormalizeVector(toward);
 		CalculateMeleeDamageForce(&info, toward, hit->WorldSpaceCenter());
@@ -499,7 +492,7 @@ bool CNPC_Antlion::ShouldPlayIdleSound()
 		return false;
 	if (m_flIdleDelay > Now())
 		return false;
-	return RandomInt(0, 20) == 0;
+	return EngineRandomInt(0, 20) == 0;
 }
 
 float CNPC_Antlion::MaxYawSpeed() { return GetActivity() == ACT_WALK ? 16.0f : 32.0f; }
@@ -531,19 +524,19 @@ void CNPC_Antlion::TraceAttack(const CTakeDamageInfo& info, const Vector& direct
 	flat.z = 0.0f;
 	const int type = info.GetDamageType();
 	auto knock = [&]() {
-		ApplyAbsVelocityImpulse(flat * RandomFloat(500.0f, 1000.0f) + Vector(0, 0, 64));
+		ApplyAbsVelocityImpulse(flat * EngineRandomFloat(500.0f, 1000.0f) + Vector(0, 0, 64));
 		SetGroundEntity(nullptr);
 	};
 	if (GetActivity() == ACT_ANTLION_FLIP)
 	{
-		if (type & (kDamagePhysgun | kDamageCrush))
+		if (type & (kDamagePhysgun | DMG_CRUSH))
 		{
 			PainSound(&info);
 			knock();
 		}
 		adjusted.ScaleDamage(4.0f);
 	}
-	else if (((type & kDamagePhysgun) || ((type & (kDamageBlast | kDamageCrush)) && info.GetDamage() >= 25.0f)) &&
+	else if (((type & kDamagePhysgun) || ((type & (kDamageBlast | DMG_CRUSH)) && info.GetDamage() >= 25.0f)) &&
 			 GetGroundEntity())
 	{
 		PainSound(&info);
@@ -558,7 +551,7 @@ bool CNPC_Antlion::ShouldGib(const CTakeDamageInfo& info)
 	const int type = info.GetDamageType();
 	if (type & (kDamageNeverGib | kDamageRemoveNoRagdoll))
 		return false;
-	if (type & (kDamageBlast | kDamageAlwaysGib))
+	if (type & (kDamageBlast | DMG_ALWAYSGIB))
 		return true;
 	return GetHealth() < -20;
 }
@@ -581,7 +574,7 @@ void CNPC_Antlion::OnKilled(const CTakeDamageInfo& info)
 	VacateSquadSlot();
 	if (IsCurSchedule(SCHED_ANTLION_BURROW_IN) || IsCurSchedule(SCHED_ANTLION_BURROW_OUT))
 		AddEFlags(0x10);
-	if (info.GetDamageType() & kDamageCrush)
+	if (info.GetDamageType() & DMG_CRUSH)
 		CSoundEnt::InsertSound(SOUND_PHYSICS_DANGER, GetAbsOrigin(), 256, 0.5f, this);
 	BaseClass::OnKilled(info);
 
@@ -616,7 +609,7 @@ void CNPC_Antlion::AntlionTouch(CBaseEntity* other)
 			if (GetActivity() == ACT_ANTLION_FLIP || IsCurSchedule(SCHED_ANTLION_BURROW_OUT))
 			{
 				float damage = static_cast<float>(GetHealth());
-				if (RandomInt(0, 10) > 4)
+				if (EngineRandomInt(0, 10) > 4)
 					damage += 25.0f;
 				CTakeDamageInfo info(vehicle, local, damage, kDamageVehicle);
 				CalculateMeleeDamageForce(&info, velocity, GetAbsOrigin());
@@ -653,7 +646,7 @@ bool CNPC_Antlion::HandleInteraction(int interactionType, void*, CBaseCombatChar
 {
 	if (interactionType != g_interactionAntlionUnburrow || g_interactionAntlionUnburrow == 0)
 		return false;
-	m_flBurrowTime = Now() + RandomFloat(0.5f, 1.0f);
+	m_flBurrowTime = Now() + EngineRandomFloat(0.5f, 1.0f);
 	BurrowUse(sourceEntity, sourceEntity, USE_ON, 0.0f);
 	return true;
 }

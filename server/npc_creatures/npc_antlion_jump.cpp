@@ -23,6 +23,7 @@
 #include "server/effects/te_particles.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -40,10 +41,6 @@ extern ConVar sk_antlion_swipe_damage;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr unsigned int kNpcSolid = 0x0202400B;
 constexpr int kClassAntlion = 4;
 constexpr int kClassPlayer = 1;
@@ -133,7 +130,7 @@ bool CNPC_Antlion::ShouldJump()
 			DebugOverlay_Line(origin, landing, 255, 0, 0, false, 5.0f);
 		}
 	}
-	m_flJumpTime = Now() + RandomFloat(1.0f, 2.0f);
+	m_flJumpTime = Now() + EngineRandomFloat(1.0f, 2.0f);
 	return false;
 }
 
@@ -200,7 +197,7 @@ void CNPC_Antlion::StartJump()
 	SetGroundEntity(nullptr);
 	SetAbsVelocity(m_vecSavedJump);
 	m_bForcedStuckJump = false;
-	m_flJumpTime = Now() + static_cast<float>(RandomInt(2, 6));
+	m_flJumpTime = Now() + static_cast<float>(EngineRandomInt(2, 6));
 }
 
 bool CNPC_Antlion::CheckLanding()
@@ -265,8 +262,8 @@ int CNPC_Antlion::ForcedEscapeJump()
 	int x = 0, y = 0;
 	while (x == 0 && y == 0)
 	{
-		x = RandomInt(-1, 1);
-		y = RandomInt(-1, 1);
+		x = EngineRandomInt(-1, 1);
+		y = EngineRandomInt(-1, 1);
 	}
 	Vector direction(static_cast<float>(x), static_cast<float>(y), 0.0f);
 	NormalizeVector(direction);

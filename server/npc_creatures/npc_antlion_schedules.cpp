@@ -21,6 +21,7 @@
 #include "server/effects/soundent.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_world.h"
 #include "server/npc_creatures/npc_antlion.h"
 #include "server/player/player.h"
@@ -30,10 +31,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 using A = CNPC_Antlion;
 
 const char* const kAntlionScheduleTexts[] = {
@@ -96,7 +93,7 @@ struct NamedId
 	int* id;
 };
 
-const NamedId kActivities[] = {
+const NamedId kAntlionSchedulesActivities[] = {
 	{"ACT_ANTLION_DISTRACT", &A::ACT_ANTLION_DISTRACT},
 	{"ACT_ANTLION_DISTRACT_ARRIVED", &A::ACT_ANTLION_DISTRACT_ARRIVED},
 	{"ACT_ANTLION_JUMP_START", &A::ACT_ANTLION_JUMP_START},
@@ -213,7 +210,7 @@ bool CNPC_Antlion::EnsureClassRegistered()
 	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
 	{
 		namedAtLoad = g_AI_SchedulesManager.LoadCount();
-		for (const NamedId& activity : kActivities)
+		for (const NamedId& activity : kAntlionSchedulesActivities)
 		{
 			int id = ActivityList_IndexForName(activity.name);
 			if (id < 0)
@@ -405,7 +402,7 @@ void CNPC_Antlion::ChaseBugbaitPick()
 		if (!npc || !npc->CanBeAnEnemyOf(this) || GetRelationshipDisposition(entity) != D_HT)
 			continue;
 		AddEntityRelationship(entity, D_HT, 99);
-		if (!pick || RandomInt(0, 1) != 0)
+		if (!pick || EngineRandomInt(0, 1) != 0)
 			pick = entity;
 	}
 	if (pick)
@@ -539,7 +536,7 @@ void CNPC_Antlion::StartTask(const Task_t* task)
 		return;
 	case TASK_ANTLION_BURROW_WAIT:
 		if (task->flTaskData == 1.0f)
-			m_flBurrowTime = now + RandomFloat(1.0f, 6.0f);
+			m_flBurrowTime = now + EngineRandomFloat(1.0f, 6.0f);
 		return;
 	case TASK_ANTLION_CHECK_FOR_UNBORROW:
 		TryUnburrowHere();
@@ -606,7 +603,7 @@ void CNPC_Antlion::RunTask(const Task_t* task)
 		return;
 	case TASK_ANTLION_CHECK_FOR_UNBORROW:
 		if (m_flBurrowTime <= now && !TryUnburrowHere())
-			m_flBurrowTime = now + RandomFloat(0.5f, 1.0f);
+			m_flBurrowTime = now + EngineRandomFloat(0.5f, 1.0f);
 		return;
 	case TASK_ANTLION_JUMP:
 		if (CheckLanding())

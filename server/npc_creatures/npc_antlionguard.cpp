@@ -37,6 +37,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -59,24 +60,19 @@ ConVar sk_antlionguard_dmg_shove("sk_antlionguard_dmg_shove", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 CSoundEnvelopeController& Controller() { return CSoundEnvelopeController::GetController(); }
 
 using G = CNPC_AntlionGuard;
 
-constexpr const char* kModel = "models/antlion_guard.mdl";
-constexpr const char* kSounds[] = {
+constexpr const char* kAntlionguardModel = "models/antlion_guard.mdl";
+constexpr const char* kAntlionguardSounds[] = {
 	"NPC_AntlionGuard.Shove",	   "NPC_AntlionGuard.HitHard",	   "NPC_AntlionGuard.Inside.StepLight",
 	"NPC_AntlionGuard.Inside.StepHeavy", "NPC_AntlionGuard.StepLight", "NPC_AntlionGuard.StepHeavy",
 	"NPC_AntlionGuard.Anger",	   "NPC_AntlionGuard.Roar",		   "NPC_AntlionGuard.Die",
 	"NPC_AntlionGuard.GrowlHigh",  "NPC_AntlionGuard.GrowlIdle",   "NPC_AntlionGuard.BreathSound",
 	"NPC_AntlionGuard.Confused",   "NPC_AntlionGuard.Fallover",	   "NPC_Antlion.BurrowOut",
 };
-constexpr int kDamageCrush = 0x1;
 constexpr int kDamageBullet = 0x2;
-constexpr int kDamageBlast = 0x40;
 constexpr int kDamageHalved = 0x20000000;
 constexpr int kBloodYellow = 195;
 constexpr int kEnergyBallCollisionGroup = 21;
@@ -84,7 +80,7 @@ constexpr int kDebrisCollisionGroup = 1;
 constexpr uint16_t kPhysWasThrown = 0x100;
 constexpr float kMeleeReach = 156.0f;
 
-const char* const kScheduleTexts[] = {
+const char* const kAntlionguardScheduleTexts[] = {
 	"Schedule SCHED_ANTLIONGUARD_SUMMON Tasks TASK_STOP_MOVING 0 TASK_FACE_ENEMY 0"
 	" TASK_PLAY_SEQUENCE ACTIVITY:ACT_ANTLIONGUARD_BARK TASK_ANTLIONGUARD_SUMMON 0"
 	" TASK_ANTLIONGUARD_OPPORTUNITY_THROW 0 Interrupts",
@@ -164,11 +160,11 @@ CAI_ClassSchedules& GuardSchedules()
 			{"COND_ANTLIONGUARD_HAS_CHARGE_TARGET", G::COND_ANTLIONGUARD_HAS_CHARGE_TARGET},
 			{"COND_ANTLIONGUARD_CAN_SUMMON", G::COND_ANTLIONGUARD_CAN_SUMMON},
 		},
-		std::vector<const char*>(std::begin(kScheduleTexts), std::end(kScheduleTexts)));
+		std::vector<const char*>(std::begin(kAntlionguardScheduleTexts), std::end(kAntlionguardScheduleTexts)));
 	return schedules;
 }
 
-const CreatureNamedId kActivities[] = {
+const CreatureNamedId kAntlionguardActivities[] = {
 	{"ACT_ANTLIONGUARD_SEARCH", &G::ACT_ANTLIONGUARD_SEARCH},
 	{"ACT_ANTLIONGUARD_PEEK_FLINCH", &G::ACT_ANTLIONGUARD_PEEK_FLINCH},
 	{"ACT_ANTLIONGUARD_PEEK_ENTER", &G::ACT_ANTLIONGUARD_PEEK_ENTER},
@@ -194,7 +190,7 @@ const CreatureNamedId kActivities[] = {
 	{"ACT_ANTLIONGUARD_PHYSHIT_RL", &G::ACT_ANTLIONGUARD_PHYSHIT_RL},
 };
 
-const CreatureNamedId kEvents[] = {
+const CreatureNamedId kAntlionguardEvents[] = {
 	{"AE_ANTLIONGUARD_CHARGE_HIT", &G::AE_ANTLIONGUARD_CHARGE_HIT},
 	{"AE_ANTLIONGUARD_SHOVE_PHYSOBJECT", &G::AE_ANTLIONGUARD_SHOVE_PHYSOBJECT},
 	{"AE_ANTLIONGUARD_SHOVE", &G::AE_ANTLIONGUARD_SHOVE},
@@ -312,8 +308,8 @@ CNPC_AntlionGuard::~CNPC_AntlionGuard() = default;
 bool CNPC_AntlionGuard::EnsureClassRegistered()
 {
 	static int namedAtLoad = -1;
-	return EnsureCreatureClassLoaded(namedAtLoad, GuardSchedules(), kActivities, std::size(kActivities), kEvents,
-									 std::size(kEvents));
+	return EnsureCreatureClassLoaded(namedAtLoad, GuardSchedules(), kAntlionguardActivities, std::size(kAntlionguardActivities), kAntlionguardEvents,
+									 std::size(kAntlionguardEvents));
 }
 
 bool CNPC_AntlionGuard::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
@@ -328,8 +324,8 @@ CAI_ClassScheduleIdSpace* CNPC_AntlionGuard::GetClassScheduleIdSpace()
 
 void CNPC_AntlionGuard::Precache()
 {
-	PrecacheModel(kModel);
-	for (const char* sound : kSounds)
+	PrecacheModel(kAntlionguardModel);
+	for (const char* sound : kAntlionguardSounds)
 		PrecacheScriptSound(sound);
 	BaseClass::Precache();
 }
@@ -337,7 +333,7 @@ void CNPC_AntlionGuard::Precache()
 void CNPC_AntlionGuard::Spawn()
 {
 	Precache();
-	SetModel(kModel);
+	SetModel(kAntlionguardModel);
 	SetHullType(HULL_LARGE);
 	SetHullSizeNormal();
 	SetDefaultEyeOffset();
@@ -491,7 +487,7 @@ void CNPC_AntlionGuard::InputRagdoll(InputData&)
 	if (GetLifeState() != LIFESTATE_ALIVE)
 		return;
 	SetHealth(1);
-	CTakeDamageInfo info(this, this, 1.0f, kDamageCrush);
+	CTakeDamageInfo info(this, this, 1.0f, DMG_CRUSH);
 	TakeDamage(info);
 }
 
@@ -596,7 +592,7 @@ int CNPC_AntlionGuard::SelectUnreachableSchedule()
 		return SCHED_ANTLIONGUARD_PHYSICS_ATTACK;
 	if (!HasCondition(COND_SEE_ENEMY) || m_flNextRoarTime > Now())
 		return SCHED_ANTLIONGUARD_CHASE_ENEMY_TOLERANCE;
-	m_flNextRoarTime = Now() + RandomFloat(20.0f, 40.0f);
+	m_flNextRoarTime = Now() + EngineRandomFloat(20.0f, 40.0f);
 	return SCHED_ANTLIONGUARD_ROAR;
 }
 
@@ -779,7 +775,7 @@ void CNPC_AntlionGuard::StartTask(const Task_t* task)
 	}
 	else if (id == TASK_ANTLIONGUARD_OPPORTUNITY_THROW)
 	{
-		if (m_iNumLiveAntlions > 1 && RandomFloat(0.0f, 1.0f) > 0.5f)
+		if (m_iNumLiveAntlions > 1 && EngineRandomFloat(0.0f, 1.0f) > 0.5f)
 		{
 			m_hLastFailedPhysicsTarget = nullptr;
 			UpdatePhysicsTarget(true, 350.0f);
@@ -995,28 +991,28 @@ void CNPC_AntlionGuard::UpdateBreathing()
 	{
 		if (!m_bIdleBreathing)
 		{
-			const float t = RandomFloat(2.0f, 8.0f);
+			const float t = EngineRandomFloat(2.0f, 8.0f);
 			ChangeVolume(m_pBreathSound, 0.0f, t);
-			ChangePitch(m_pBreathSound, static_cast<float>(RandomInt(40, 60)), t);
+			ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(40, 60)), t);
 			ChangeVolume(m_pGrowlIdleSound, 0.0f, t);
-			ChangePitch(m_pGrowlIdleSound, static_cast<float>(RandomInt(120, 140)), t);
+			ChangePitch(m_pGrowlIdleSound, static_cast<float>(EngineRandomInt(120, 140)), t);
 			m_flBreathTime = Now() + 0.25f * t;
 			m_bIdleBreathing = true;
 		}
 		if (m_flBreathTime < Now())
 		{
-			ChangeVolume(m_pGrowlIdleSound, RandomFloat(0.2f, 0.3f), RandomFloat(0.5f, 1.0f));
-			ChangePitch(m_pGrowlIdleSound, static_cast<float>(RandomInt(80, 120)), RandomFloat(0.5f, 1.0f));
-			m_flBreathTime = Now() + RandomFloat(1.0f, 8.0f);
+			ChangeVolume(m_pGrowlIdleSound, EngineRandomFloat(0.2f, 0.3f), EngineRandomFloat(0.5f, 1.0f));
+			ChangePitch(m_pGrowlIdleSound, static_cast<float>(EngineRandomInt(80, 120)), EngineRandomFloat(0.5f, 1.0f));
+			m_flBreathTime = Now() + EngineRandomFloat(1.0f, 8.0f);
 		}
 		return;
 	}
 	if (m_bIdleBreathing)
 	{
-		ChangeVolume(m_pBreathSound, 0.6f, RandomFloat(2.0f, 4.0f));
-		ChangePitch(m_pBreathSound, static_cast<float>(RandomInt(140, 160)), RandomFloat(2.0f, 4.0f));
+		ChangeVolume(m_pBreathSound, 0.6f, EngineRandomFloat(2.0f, 4.0f));
+		ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(140, 160)), EngineRandomFloat(2.0f, 4.0f));
 		ChangeVolume(m_pGrowlIdleSound, 0.0f, 1.0f);
-		ChangePitch(m_pGrowlIdleSound, static_cast<float>(RandomInt(90, 110)), 0.2f);
+		ChangePitch(m_pGrowlIdleSound, static_cast<float>(EngineRandomInt(90, 110)), 0.2f);
 		m_bIdleBreathing = false;
 	}
 }
@@ -1084,7 +1080,7 @@ void CNPC_AntlionGuard::HandleAnimEvent(animevent_t* event)
 	{
 		StartLoopingSounds();
 		const float d = PlayEnvelope(m_pGrowlHighSound, kEnvelope1);
-		m_flAngerNoiseTime = Now() + RandomFloat(2.0f, 4.0f) + d;
+		m_flAngerNoiseTime = Now() + EngineRandomFloat(2.0f, 4.0f) + d;
 		quietLoops(0.1f);
 		m_flBreathTime = Now() + d - 0.2f;
 		EmitSound(id == AE_ANTLIONGUARD_VOICE_GROWL ? "NPC_AntlionGuard.Anger" : "NPC_AntlionGuard.Roar");
@@ -1094,7 +1090,7 @@ void CNPC_AntlionGuard::HandleAnimEvent(animevent_t* event)
 		StartLoopingSounds();
 		const float d = PlayEnvelope(m_pGrowlHighSound, kEnvelope2);
 		PlayEnvelope(m_pConfusedSound, kEnvelope3);
-		m_flAngerNoiseTime = Now() + RandomFloat(2.0f, 4.0f) + d;
+		m_flAngerNoiseTime = Now() + EngineRandomFloat(2.0f, 4.0f) + d;
 		quietLoops(0.1f);
 		m_flBreathTime = Now() + d - 0.2f;
 	}
@@ -1110,8 +1106,8 @@ void CNPC_AntlionGuard::HandleAnimEvent(animevent_t* event)
 	{
 		StartLoopingSounds();
 		const float d = PlayEnvelope(m_pGrowlHighSound, kEnvelope5);
-		ChangeVolume(m_pBreathSound, 0.6f, RandomFloat(2.0f, 4.0f));
-		ChangePitch(m_pBreathSound, static_cast<float>(RandomInt(60, 80)), RandomFloat(2.0f, 4.0f));
+		ChangeVolume(m_pBreathSound, 0.6f, EngineRandomFloat(2.0f, 4.0f));
+		ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(60, 80)), EngineRandomFloat(2.0f, 4.0f));
 		ChangeVolume(m_pGrowlIdleSound, 0.0f, 0.1f);
 		m_flBreathTime = Now() + 0.5f * d;
 		EmitSound("NPC_AntlionGuard.Anger");
@@ -1119,9 +1115,9 @@ void CNPC_AntlionGuard::HandleAnimEvent(animevent_t* event)
 	else if (id == AE_ANTLIONGUARD_VOICE_SCRATCH)
 	{
 		StartLoopingSounds();
-		const float t = RandomFloat(2.0f, 4.0f);
+		const float t = EngineRandomFloat(2.0f, 4.0f);
 		ChangeVolume(m_pBreathSound, 0.6f, t);
-		ChangePitch(m_pBreathSound, static_cast<float>(RandomInt(60, 80)), t);
+		ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(60, 80)), t);
 		ChangeVolume(m_pGrowlIdleSound, 0.0f, 0.1f);
 		m_flBreathTime = Now() + t;
 		EmitSound("NPC_AntlionGuard.Anger");
@@ -1166,9 +1162,9 @@ void CNPC_AntlionGuard::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 bool CNPC_AntlionGuard::IsHeavyDamage(const CTakeDamageInfo& info)
 {
 	const int type = info.GetDamageType();
-	if ((type & kDamageBlast) && info.GetDamage() > 25.0f)
+	if ((type & DMG_BLAST) && info.GetDamage() > 25.0f)
 		return true;
-	if (!(type & kDamageCrush))
+	if (!(type & DMG_CRUSH))
 		return false;
 	CBaseEntity* inflictor = info.GetInflictor() ? static_cast<CBaseEntity*>(info.GetInflictor()) : nullptr;
 	IPhysicsObject* physics = inflictor ? inflictor->VPhysicsGetObject() : nullptr;
@@ -1183,7 +1179,7 @@ bool CNPC_AntlionGuard::IsHeavyDamage(const CTakeDamageInfo& info)
 int CNPC_AntlionGuard::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 {
 	CTakeDamageInfo adjusted = info;
-	if (g_gameRules && g_gameRules->GetSkillLevel() == 3 && !(info.GetDamageType() & kDamageCrush))
+	if (g_gameRules && g_gameRules->GetSkillLevel() == 3 && !(info.GetDamageType() & DMG_CRUSH))
 		adjusted.ScaleDamage(0.75f);
 	if (IsHeavyDamage(adjusted))
 	{
@@ -1228,7 +1224,7 @@ void CNPC_AntlionGuard::OnKilled(const CTakeDamageInfo& info)
 	{
 		if (antlion->GetOwnerEntity() || !(antlion->GetLifeState() == LIFESTATE_ALIVE))
 			continue;
-		g_EventQueue.AddEventForEntity(antlion, "BurrowAway", RandomFloat(0.1f, 2.0f), this, this);
+		g_EventQueue.AddEventForEntity(antlion, "BurrowAway", EngineRandomFloat(0.1f, 2.0f), this, this);
 	}
 }
 

@@ -28,6 +28,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/physics/physics_hook.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -50,22 +51,16 @@ extern ConVar sk_antlionguard_dmg_shove;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int kDamageCrush = 0x1;
 constexpr int kDamageSlash = 0x4;
-constexpr int kDamageBlast = 0x40;
-constexpr int kDamageClub = 0x80;
 constexpr int kClassAntlion = 4;
-constexpr int kClassBullseye = 6;
+constexpr int kAntlionguardAttacksClassBullseye = 6;
 constexpr uint16_t kPhysPlayerHeld = 0x4;
 constexpr float kStepHeight = 18.0f;
 constexpr float kReach = 156.0f;
 // The pick-up interface's drop reason for a throw.
 constexpr int kRollermineThrown = 3;
 
-float HorizontalManhattan(const Vector& a, const Vector& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y); }
+float AntlionguardAttacksHorizontalManhattan(const Vector& a, const Vector& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y); }
 float Manhattan(const Vector& a, const Vector& b)
 {
 	return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
@@ -121,7 +116,7 @@ bool CTraceFilterCharge::ShouldHitEntity(IHandleEntity* handle, int contentsMask
 			entity = driver;
 	}
 	const float damage = entity->IsPlayer() ? sk_antlionguard_dmg_shove.GetFloat() : 250.0f;
-	CTakeDamageInfo info(m_pGuard, m_pGuard, damage, kDamageCrush);
+	CTakeDamageInfo info(m_pGuard, m_pGuard, damage, DMG_CRUSH);
 	Vector direction = entity->WorldSpaceCenter() - m_pGuard->WorldSpaceCenter();
 	NormalizeVector(direction);
 	CalculateMeleeDamageForce(&info, direction, entity->WorldSpaceCenter(), 4.0f);
@@ -172,7 +167,7 @@ bool CNPC_AntlionGuard::ShouldCharge(const Vector& start, const Vector& end, boo
 	{
 		if (useTime && m_flChargeTime > Now())
 			return false;
-		const float distance = HorizontalManhattan(start, end);
+		const float distance = AntlionguardAttacksHorizontalManhattan(start, end);
 		if (distance < 256.0f || distance > 2048.0f)
 			return false;
 	}
@@ -230,7 +225,7 @@ void CNPC_AntlionGuard::RunChargeTask()
 			else if (!m_bDecidedNotToStop)
 			{
 				m_bDecidedNotToStop = true;
-				if (RandomFloat(0.0f, 1.0f) > 0.3f)
+				if (EngineRandomFloat(0.0f, 1.0f) > 0.3f)
 				{
 					++m_iChargeMisses;
 					SetActivity(ACT_ANTLIONGUARD_CHARGE_STOP);
@@ -395,8 +390,8 @@ void CNPC_AntlionGuard::ApplyChargeDamage(CBaseEntity* target, float damage)
 	Vector direction = target->WorldSpaceCenter() - WorldSpaceCenter();
 	NormalizeVector(direction);
 	const Vector position = target->WorldSpaceCenter() +
-							Vector(RandomFloat(-32, 32), RandomFloat(-32, 32), RandomFloat(-32, 32));
-	CTakeDamageInfo info(this, this, direction * (75.0f * 700.0f), position, damage, kDamageClub);
+							Vector(EngineRandomFloat(-32, 32), EngineRandomFloat(-32, 32), EngineRandomFloat(-32, 32));
+	CTakeDamageInfo info(this, this, direction * (75.0f * 700.0f), position, damage, DMG_CLUB);
 	target->TakeDamage(info);
 }
 
@@ -430,9 +425,9 @@ void CNPC_AntlionGuard::Shove()
 		m_hShoveTarget = nullptr;
 		return;
 	}
-	if (target->Classify() == kClassBullseye)
+	if (target->Classify() == kAntlionguardAttacksClassBullseye)
 	{
-		CTakeDamageInfo info(this, this, 1.0f, kDamageCrush);
+		CTakeDamageInfo info(this, this, 1.0f, DMG_CRUSH);
 		target->TakeDamage(info);
 		m_hShoveTarget = nullptr;
 		return;
@@ -458,7 +453,7 @@ void CNPC_AntlionGuard::Shove()
 
 	Vector along = trace.endpos - trace.startpos;
 	NormalizeVector(along);
-	CTakeDamageInfo club(this, this, along * (75.0f * 600.0f), trace.endpos, damage, kDamageClub);
+	CTakeDamageInfo club(this, this, along * (75.0f * 600.0f), trace.endpos, damage, DMG_CLUB);
 	hit->TakeDamage(club);
 	m_hShoveTarget = nullptr;
 	EmitSound("NPC_AntlionGuard.Shove");
@@ -498,7 +493,7 @@ void CNPC_AntlionGuard::ImpactShock(const Vector& origin, float radius, float ma
 			continue;
 		Vector direction = target - from;
 		NormalizeVector(direction);
-		CTakeDamageInfo info(this, this, std::max(1.0f, magnitude - 0.4f * distance), kDamageBlast);
+		CTakeDamageInfo info(this, this, std::max(1.0f, magnitude - 0.4f * distance), DMG_BLAST);
 		CalculateExplosiveDamageForce(&info, direction, from, 1.0f);
 		entity->VPhysicsTakeDamage(info);
 	}
@@ -548,7 +543,7 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 		return nullptr;
 	const Vector origin = GetAbsOrigin();
 	const Vector enemyDirection = FlatDirection(enemy->GetAbsOrigin() - origin, BodyDirection2D());
-	const float enemyDistance = HorizontalManhattan(origin, enemy->GetAbsOrigin());
+	const float enemyDistance = AntlionguardAttacksHorizontalManhattan(origin, enemy->GetAbsOrigin());
 	float best = distanceMode ? limit : -1.0f;
 	CBaseEntity* chosen = nullptr;
 	const int debug = DebugLevel();
@@ -577,14 +572,14 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 		float value = 0.0f;
 		if (distanceMode)
 		{
-			value = HorizontalManhattan(origin, centre);
+			value = AntlionguardAttacksHorizontalManhattan(origin, centre);
 			if (value > best)
 				continue;
 		}
 		else
 		{
 			const Vector flat = FlatDirection(toward, Vector(0, 0, 0));
-			if (DotProduct(flat, enemyDirection) < minDot || HorizontalManhattan(origin, centre) > enemyDistance)
+			if (DotProduct(flat, enemyDirection) < minDot || AntlionguardAttacksHorizontalManhattan(origin, centre) > enemyDistance)
 				continue;
 			value = DotProduct(toward, enemyDirection);
 			if (value < best)
@@ -675,9 +670,9 @@ void CNPC_AntlionGuard::ShoveObject()
 		Vector impulse = toward * mass * speed * 3.0f;
 		impulse.z += mass * 350.0f;
 		if (g_pEffectsInterface)
-			g_pEffectsInterface->Dust(prop->WorldSpaceCenter(), Vector(RandomFloat(-1, 1), RandomFloat(-1, 1), RandomFloat(-1, 1)), 64.0f, 32.0f);
+			g_pEffectsInterface->Dust(prop->WorldSpaceCenter(), Vector(EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1)), 64.0f, 32.0f);
 		physics->ApplyForceCenter(impulse);
-		const Vector spin(RandomFloat(-180, 180), 100, RandomFloat(-360, 360));
+		const Vector spin(EngineRandomFloat(-180, 180), 100, EngineRandomFloat(-360, 360));
 		physics->AddVelocity(nullptr, &spin);
 		ClearCondition(COND_ANTLIONGUARD_PHYSICS_TARGET);
 		ClearCondition(COND_ANTLIONGUARD_PHYSICS_TARGET_INVALID);
@@ -706,8 +701,8 @@ void CNPC_AntlionGuard::SummonAntlions()
 		if (m_iNumLiveAntlions >= 3)
 			break;
 		Vector point = origin + forward * offset[0] + right * offset[1];
-		point.x += RandomFloat(-64.0f, 64.0f);
-		point.y += RandomFloat(-64.0f, 64.0f);
+		point.x += EngineRandomFloat(-64.0f, 64.0f);
+		point.y += EngineRandomFloat(-64.0f, 64.0f);
 		TraceResult ground;
 		UTIL_TraceHull(point + Vector(0, 0, 64), point - Vector(0, 0, 64), hullMins, hullMaxs, 0x202400B, nullptr, 0,
 					   &ground);
@@ -737,7 +732,7 @@ void CNPC_AntlionGuard::SummonAntlions()
 		antlion->m_bStartBurrowed = true;
 		DispatchSpawn(antlion);
 		antlion->Activate();
-		g_EventQueue.AddEventForEntity(antlion, "Unburrow", RandomFloat(0.1f, 1.0f), this, this);
+		g_EventQueue.AddEventForEntity(antlion, "Unburrow", EngineRandomFloat(0.1f, 1.0f), this, this);
 		if (CAI_Squad* squad = GetSquad())
 			squad->AddMember(antlion);
 		if (enemy)
@@ -750,5 +745,5 @@ void CNPC_AntlionGuard::SummonAntlions()
 	}
 	if (debug == 2)
 		Msg("Guard summoned antlion count: %d\n", m_iNumLiveAntlions);
-	m_flNextSummonTime = Now() + (m_iNumLiveAntlions < 3 ? RandomFloat(10.0f, 15.0f) : RandomFloat(15.0f, 20.0f));
+	m_flNextSummonTime = Now() + (m_iNumLiveAntlions < 3 ? EngineRandomFloat(10.0f, 15.0f) : EngineRandomFloat(15.0f, 20.0f));
 }

@@ -20,6 +20,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_world.h"
@@ -42,16 +43,13 @@ ConVar npc_barnacle_swallow("npc_barnacle_swallow", "0", 0, "Use prototype swall
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 bool SwallowMode() { return npc_barnacle_swallow.GetInt() != 0; }
 
-constexpr const char* kModel = "models/barnacle.mdl";
+constexpr const char* kBarnacleModel = "models/barnacle.mdl";
 constexpr const char* kGibModels[] = {"models/gibs/hgibs.mdl", "models/gibs/hgibs_scapula.mdl",
 									  "models/gibs/hgibs_rib.mdl", "models/gibs/hgibs_spine.mdl"};
 constexpr const char* kRibGib = "models/gibs/hgibs_rib.mdl";
-constexpr const char* kSounds[] = {"NPC_Barnacle.Digest",	  "NPC_Barnacle.Scream",   "NPC_Barnacle.PullPant",
+constexpr const char* kBarnacleSounds[] = {"NPC_Barnacle.Digest",	  "NPC_Barnacle.Scream",   "NPC_Barnacle.PullPant",
 								   "NPC_Barnacle.TongueStretch", "NPC_Barnacle.FinalBite", "NPC_Barnacle.Die",
 								   "NPC_Barnacle.BreakNeck"};
 constexpr const char* kHeadBones[] = {"Bip01 Head", "BrixelBiped.Bip01_Head1", "BrixelBiped.head",
@@ -63,13 +61,9 @@ constexpr unsigned int kNpcSolidMask = 0x202400b;
 constexpr int kEFlagBeingLifted = 0x100000;
 constexpr int kClassBarnacle = 5;
 constexpr int kClassZombie = 19;
-constexpr int kBloodYellow = 195;
 constexpr int kBloodRed = 247;
 constexpr int kPlayerOnBarnacle = 0x20;
-constexpr int kDamageCrush = 0x1;
-constexpr int kDamageSlash = 0x4;
 constexpr int kDamageClub = 0x80;
-constexpr int kDamageAlwaysGib = 0x2000;
 constexpr int kDamageNoRagdoll = 0x400000;
 constexpr int kHitgroupHead = 1;
 constexpr int kCollisionGroupNone = 0;
@@ -79,7 +73,7 @@ constexpr int32_t kMaxCandidates = 10;
 constexpr float kTongueProbeLength = 2048.0f;
 constexpr float kDeathProbeLength = 256.0f;
 
-const CreatureNamedId kActivities[] = {
+const CreatureNamedId kBarnacleActivities[] = {
 	{"ACT_BARNACLE_SLURP", &CNPC_Barnacle::ACT_BARNACLE_SLURP},
 	{"ACT_BARNACLE_BITE_HUMAN", &CNPC_Barnacle::ACT_BARNACLE_BITE_HUMAN},
 	{"ACT_BARNACLE_BITE_PLAYER", &CNPC_Barnacle::ACT_BARNACLE_BITE_PLAYER},
@@ -90,7 +84,7 @@ const CreatureNamedId kActivities[] = {
 	{"ACT_BARNACLE_BITE_SMALL_THINGS", &CNPC_Barnacle::ACT_BARNACLE_BITE_SMALL_THINGS},
 	{"ACT_BARNACLE_CHEW_SMALL_THINGS", &CNPC_Barnacle::ACT_BARNACLE_CHEW_SMALL_THINGS},
 };
-const CreatureNamedId kEvents[] = {
+const CreatureNamedId kBarnacleEvents[] = {
 	{"AE_BARNACLE_PUKEGIB", &CNPC_Barnacle::AE_BARNACLE_PUKEGIB},
 	{"AE_BARNACLE_BITE", &CNPC_Barnacle::AE_BARNACLE_BITE},
 	{"AE_BARNACLE_SPIT", &CNPC_Barnacle::AE_BARNACLE_SPIT},
@@ -196,8 +190,8 @@ bool CNPC_Barnacle::EnsureClassRegistered()
 		g_interactionBarnacleRelease = CBaseCombatCharacter::NewInteractionId();
 		g_interactionBarnacleGrab = CBaseCombatCharacter::NewInteractionId();
 	}
-	return EnsureCreatureClassLoaded(namedAtLoad, BarnacleSchedules(), kActivities, std::size(kActivities), kEvents,
-									 std::size(kEvents));
+	return EnsureCreatureClassLoaded(namedAtLoad, BarnacleSchedules(), kBarnacleActivities, std::size(kBarnacleActivities), kBarnacleEvents,
+									 std::size(kBarnacleEvents));
 }
 
 bool CNPC_Barnacle::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
@@ -228,10 +222,10 @@ float CNPC_Barnacle::DeltaTime() { return Now() - GetLastThink(); }
 
 void CNPC_Barnacle::Precache()
 {
-	PrecacheModel(kModel);
+	PrecacheModel(kBarnacleModel);
 	for (const char* gib : kGibModels)
 		PrecacheModel(gib);
-	for (const char* sound : kSounds)
+	for (const char* sound : kBarnacleSounds)
 		PrecacheScriptSound(sound);
 	BaseClass::Precache();
 }
@@ -239,13 +233,13 @@ void CNPC_Barnacle::Precache()
 void CNPC_Barnacle::Spawn()
 {
 	Precache();
-	SetModel(kModel);
+	SetModel(kBarnacleModel);
 	SetCollisionBounds(Vector(-16, -16, -40), Vector(16, 16, 0));
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	CollisionProp()->SetSurroundingBoundsType(USE_GAME_CODE);
 	SetMoveType(MOVETYPE_NONE);
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	SetHealth(static_cast<int>(sk_barnacle_health.GetFloat()));
 	SetMaxHealth(GetHealth());
 	m_flFieldOfView = 0.5f;
@@ -460,7 +454,7 @@ void CNPC_Barnacle::BarnacleThink()
 				{
 					if (IsSequenceFinished())
 						SetActivity(ACT_IDLE);
-					if (RandomInt(0, 25) == 0)
+					if (EngineRandomInt(0, 25) == 0)
 						EmitSound("NPC_Barnacle.Digest");
 				}
 				else
@@ -482,10 +476,10 @@ void CNPC_Barnacle::BarnacleThink()
 			Vector mins, maxs;
 			ComputeSurroundingBox(&mins, &maxs);
 			if (!UTIL_FindClientInBoxPVS(mins, maxs))
-				SetNextThink(Now() + RandomFloat(1.0f, 1.5f));
+				SetNextThink(Now() + EngineRandomFloat(1.0f, 1.5f));
 			if (IsSequenceFinished() && GetActivity() != ACT_IDLE)
 				SetActivity(ACT_IDLE);
-			if (m_cGibs != 0 && RandomInt(0, 99) == 1)
+			if (m_cGibs != 0 && EngineRandomInt(0, 99) == 1)
 			{
 				ThrowGib(this, kRibGib, 50.0f);
 				--m_cGibs;
@@ -566,7 +560,7 @@ bool CNPC_Barnacle::BuildPlayerConstraint(CBaseEntity* prey)
 void CNPC_Barnacle::GrabPrey(CBaseEntity* prey, const Vector& grabPosition)
 {
 	m_flBarnaclePullSpeed = 80.0f;
-	EmitSound(RandomFloat(0.0f, 1.0f) > 0.5f ? "NPC_Barnacle.PullPant" : "NPC_Barnacle.TongueStretch");
+	EmitSound(EngineRandomFloat(0.0f, 1.0f) > 0.5f ? "NPC_Barnacle.PullPant" : "NPC_Barnacle.TongueStretch");
 	SetActivity(ACT_BARNACLE_SLURP);
 
 	const Vector origin = GetAbsOrigin();
@@ -967,7 +961,7 @@ void CNPC_Barnacle::BitePrey()
 	m_flVictimHeight = BoxHeight(enemy);
 
 	const float damage = victim->IsPlayer() ? 15.0f : static_cast<float>(victim->GetHealth());
-	int damageType = kDamageCrush | kDamageSlash | kDamageAlwaysGib;
+	int damageType = DMG_CRUSH | DMG_SLASH | DMG_ALWAYSGIB;
 	CRagdollProp* ragdoll = Ragdoll();
 	if (ragdoll)
 	{
@@ -1015,7 +1009,7 @@ void CNPC_Barnacle::SwallowPrey()
 	if (IsSequenceFinished())
 		SetActivity(GetActivity() == ACT_BARNACLE_BITE_HUMAN ? ACT_BARNACLE_CHEW_HUMAN
 															  : ACT_BARNACLE_CHEW_SMALL_THINGS);
-	if (RandomInt(0, 25) == 0)
+	if (EngineRandomInt(0, 25) == 0)
 		EmitSound("NPC_Barnacle.Digest");
 	CBarnacleTongueTip* tip = TongueTip();
 	const float tipZ = tip ? tip->GetAbsOrigin().z : m_vecTip.z;
@@ -1035,9 +1029,9 @@ void CNPC_Barnacle::SprayBlood()
 	if (Now() < m_flNextBloodTime)
 		return;
 	m_flNextBloodTime = Now() + 0.2f;
-	const Vector position = m_vecBloodPos + Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), 0);
-	const int amount = RandomInt(4, 8);
-	const int flags = RandomInt(0, 2) != 0 ? 4 : 255;
+	const Vector position = m_vecBloodPos + Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), 0);
+	const int amount = EngineRandomInt(4, 8);
+	const int flags = EngineRandomInt(0, 2) != 0 ? 4 : 255;
 	UTIL_BloodSpray(position, Vector(0, 0, -1), m_nBloodColor, amount, flags);
 }
 
@@ -1146,7 +1140,7 @@ void CNPC_Barnacle::SpawnDeathGibs()
 	bool any = false;
 	for (const char* model : kGibModels)
 	{
-		if (RandomInt(0, 1) != 0)
+		if (EngineRandomInt(0, 1) != 0)
 		{
 			ThrowGib(this, model, 32.0f);
 			any = true;
@@ -1197,7 +1191,7 @@ void CNPC_Barnacle::OnKilled(const CTakeDamageInfo& info)
 		LosePrey(true);
 	}
 
-	if (!(m_spawnflags & SF_BARNACLE_AMBUSH) || RandomInt(0, 1) == 1)
+	if (!(m_spawnflags & SF_BARNACLE_AMBUSH) || EngineRandomInt(0, 1) == 1)
 		SpawnDeathGibs();
 
 	const Vector origin = GetAbsOrigin();

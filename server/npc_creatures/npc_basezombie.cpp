@@ -26,6 +26,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -40,6 +41,7 @@
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 #include "shared/sound/soundenvelope.h"
 
 ConVar sk_zombie_dmg_one_slash("sk_zombie_dmg_one_slash", "0");
@@ -56,13 +58,6 @@ ConVar zombie_ambushdist("zombie_ambushdist", "16000");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kVisionMask = 0x0200400B;
-constexpr unsigned int kSolidMask = 0x400B;
-constexpr unsigned int kNpcSolidMask = 0x0201400B;
 constexpr unsigned int kMeleeMask = 0x0202400B;
 constexpr unsigned int kVehicleCheckMask = 0x4600400B;
 constexpr int kDamageBuckshotFlag = 0x20000000;
@@ -72,7 +67,6 @@ constexpr int kFlagGodMode = 0x4000;
 constexpr int kFlagsNoRagdoll = 0x20000000;
 constexpr int kHitGroupHead = 1;
 constexpr int kBloodRed = 0;
-constexpr int kBloodYellow = 195;
 constexpr int kChannelStatic = 6;
 constexpr int kHeldByPlayer = 0x4;
 
@@ -89,11 +83,11 @@ public:
 CAngryZombieCounter g_angryZombieCounter;
 
 // A random integer from 1 to the bound; a bound below 1 (no zombies fighting, or a factor of 0) is taken as 1.
-int RandomUpTo(int bound) { return RandomInt(1, std::max(bound, 1)); }
+int RandomUpTo(int bound) { return EngineRandomInt(1, std::max(bound, 1)); }
 
 Vector RandomBloodDirection()
 {
-	Vector direction(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), 0.0f);
+	Vector direction(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), 0.0f);
 	NormalizeVector(direction);
 	return direction;
 }
@@ -343,15 +337,15 @@ int CNPC_BaseZombie::OnTakeDamage_Alive(const CTakeDamageInfo& rawInfo)
 		if (CanBecomeTorso())
 		{
 			BecomeTorso(Vector(0, 0, 0), info.GetDamageForce() * 0.5f);
-			if ((info.GetDamageType() & DMG_BLAST) && RandomInt(0, 1) == 0)
-				Ignite(5.0f + RandomFloat(0.0f, 5.0f));
+			if ((info.GetDamageType() & DMG_BLAST) && EngineRandomInt(0, 1) == 0)
+				Ignite(5.0f + EngineRandomFloat(0.0f, 5.0f));
 			if (ratio >= 1.0f)
 			{
 				m_iHealth = 0;
 				BecomeRagdollOnClient(info.GetDamageForce());
 			}
 		}
-		else if (RandomInt(1, 3) == 1)
+		else if (EngineRandomInt(1, 3) == 1)
 		{
 			DieChopped(info);
 		}
@@ -377,8 +371,8 @@ void CNPC_BaseZombie::Ignite(float lifetime, bool npcOnly, float size, bool call
 {
 	BaseClass::Ignite(lifetime, npcOnly, size, calledByLevelDesigner);
 	// A burning zombie has little health left to lose.
-	if (5.0f * (10.0f + RandomFloat(-2.0f, 2.0f)) <= GetHealth())
-		SetHealth(static_cast<int>(5.0f * (10.0f + RandomFloat(-2.0f, 2.0f))));
+	if (5.0f * (10.0f + EngineRandomFloat(-2.0f, 2.0f)) <= GetHealth())
+		SetHealth(static_cast<int>(5.0f * (10.0f + EngineRandomFloat(-2.0f, 2.0f))));
 	const int activity = GetActivity();
 	if (activity == ACT_WALK)
 		SetActivity(ACT_WALK_ON_FIRE);
@@ -444,13 +438,13 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 {
 	const bool squashed = IsSquashed(info);
 	const Vector force = CalcDeathForceVector(info);
-	if (!m_fIsHeadless && !squashed && RandomInt(0, 1) == 0)
+	if (!m_fIsHeadless && !squashed && EngineRandomInt(0, 1) == 0)
 		ReleaseHeadcrab(EyePosition(), force * 0.005f, true, false, false);
 	SetSolid(SHAPE_NONE);
 	AddEffects(EFFECTF_NODRAW);
 
 	const float fade = (m_spawnflags & SF_NPC_FADE_CORPSE) ? 5.0f : 0.0f;
-	Vector legsForce(RandomFloat(-400.0f, 400.0f), RandomFloat(-400.0f, 400.0f), RandomFloat(0.0f, 250.0f));
+	Vector legsForce(EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(0.0f, 250.0f));
 	if (squashed && legsForce.z > 0.0f)
 		legsForce.z *= -10.0f;
 	if (CBaseEntity* legs = CreateRagGib(GetLegsModel(), GetAbsOrigin(), GetAbsAngles(), legsForce, fade))
@@ -458,11 +452,11 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 		CopyRenderColorTo(legs);
 		if (IsOnFire())
 			if (auto* animating = dynamic_cast<CBaseAnimating*>(legs))
-				animating->Ignite(RandomFloat(8.0f, 12.0f));
+				animating->Ignite(EngineRandomFloat(8.0f, 12.0f));
 	}
 
-	Vector torsoForce = force * RandomFloat(0.04f, 0.06f);
-	torsoForce.z = 6000.0f * RandomFloat(0.8f, 1.2f);
+	Vector torsoForce = force * EngineRandomFloat(0.04f, 0.06f);
+	torsoForce.z = 6000.0f * EngineRandomFloat(0.8f, 1.2f);
 	if (squashed && torsoForce.z > 0.0f)
 		torsoForce.z = -torsoForce.z;
 	QAngle angles = GetAbsAngles();
@@ -474,7 +468,7 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 		{
 			animating->SetBodygroup(1, m_fIsHeadless ? 0 : 1);
 			if (IsOnFire())
-				animating->Ignite(RandomFloat(8.0f, 12.0f));
+				animating->Ignite(EngineRandomFloat(8.0f, 12.0f));
 		}
 		torso->SetOwnerEntity(this);
 		CopyRenderColorTo(torso);
@@ -484,10 +478,10 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 	{
 		const Vector centre = WorldSpaceCenter();
 		for (int i = 0; i < 10; ++i)
-			UTIL_BloodDrips(centre + Vector(RandomFloat(-30, 30), RandomFloat(-30, 30), RandomFloat(-10, 10)),
+			UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-30, 30), EngineRandomFloat(-30, 30), EngineRandomFloat(-10, 10)),
 							Vector(0, 0, -1), BloodColor(), 50);
 		for (int i = 0; i < 5; ++i)
-			UTIL_BloodDrips(centre + Vector(RandomFloat(-15, 15), RandomFloat(-15, 15), RandomFloat(-8, 8)),
+			UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-15, 15), EngineRandomFloat(-15, 15), EngineRandomFloat(-8, 8)),
 							RandomBloodDirection(), BloodColor(), 4);
 		UTIL_BloodDrips(centre, Vector(0, 0, 1), BloodColor(), 4);
 	}
@@ -500,7 +494,7 @@ bool CNPC_BaseZombie::HeadcrabFits(CBaseAnimating* crab)
 	const Vector mins = AI_HullMins(HULL_TINY) * 1.1f;
 	const Vector maxs = AI_HullMaxs(HULL_TINY) * 1.1f;
 	TraceResult trace;
-	UTIL_TraceHull(crab->GetAbsOrigin(), crab->GetAbsOrigin() - Vector(0, 0, 1), mins, maxs, kNpcSolidMask, crab,
+	UTIL_TraceHull(crab->GetAbsOrigin(), crab->GetAbsOrigin() - Vector(0, 0, 1), mins, maxs, HITS_PLAYERSOLID, crab,
 				   0, &trace);
 	return trace.fraction == 1.0f && !trace.startsolid && !trace.allsolid;
 }
@@ -559,14 +553,14 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		gib->SetOwnerEntity(this);
 		CopyRenderColorTo(gib);
 		if (IsOnFire())
-			animating->Ignite(RandomFloat(8.0f, 12.0f));
-		if (BloodColor() == kBloodYellow)
+			animating->Ignite(EngineRandomFloat(8.0f, 12.0f));
+		if (BloodColor() == BLOOD_COLOR_YELLOW)
 		{
 			const Vector centre = gib->WorldSpaceCenter();
-			UTIL_BloodDrips(centre, Vector(0, 0, 1), kBloodYellow, 4);
+			UTIL_BloodDrips(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4);
 			for (int i = 0; i < 3; ++i)
-				UTIL_BloodDrips(centre + Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), RandomFloat(-8, 8)),
-								Vector(0, 0, -1), kBloodYellow, 50);
+				UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8)),
+								Vector(0, 0, -1), BLOOD_COLOR_YELLOW, 50);
 		}
 	}
 	else
@@ -630,7 +624,7 @@ CBaseEntity* CNPC_BaseZombie::ClawAttack(float distance, int damage, const QAngl
 	if (CBaseEntity* enemy = GetEnemy())
 	{
 		TraceResult trace;
-		UTIL_TraceHull(WorldSpaceCenter(), enemy->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), kSolidMask,
+		UTIL_TraceHull(WorldSpaceCenter(), enemy->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), HITS_SOLID_BRUSHONLY,
 					   this, 0, &trace);
 		if (trace.m_pEnt && trace.m_pEnt != enemy)
 			return nullptr;
@@ -678,7 +672,7 @@ CBaseEntity* CNPC_BaseZombie::ClawAttack(float distance, int damage, const QAngl
 	if (hurt && hurt == held && attackingItem)
 	{
 		m_hPhysicsEnt = nullptr;
-		m_flNextSwat = Now() + RandomFloat(2.0f, 4.0f);
+		m_flNextSwat = Now() + EngineRandomFloat(2.0f, 4.0f);
 	}
 	return hurt;
 }
@@ -836,7 +830,7 @@ void CNPC_BaseZombie::PoundSound()
 	Vector forward;
 	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
 	TraceResult trace;
-	UTIL_TraceLine(EyePosition(), EyePosition() + forward * 128.0f, kVisionMask, this, 0, &trace);
+	UTIL_TraceLine(EyePosition(), EyePosition() + forward * 128.0f, HITS_SOLID, this, 0, &trace);
 	if (trace.fraction < 1.0f)
 		EmitSound("NPC_BaseZombie.PoundDoor");
 }
@@ -864,17 +858,17 @@ void CNPC_BaseZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
 	{
 		CPASAttenuationFilter filter(this, 0.8f);
 		m_pMoanSound = controller.CreatePatch(filter, entindex(), kChannelStatic, GetMoanSound(m_iMoanSound), 0.8f);
-		m_flMoanPitch = static_cast<float>(RandomInt(zombie_basemin.GetInt(), zombie_basemax.GetInt()));
+		m_flMoanPitch = static_cast<float>(EngineRandomInt(zombie_basemin.GetInt(), zombie_basemax.GetInt()));
 		controller.Play(m_pMoanSound, 1.0f, m_flMoanPitch);
 	}
 	s_moanEnvelope[1].durationMin = zombie_decaymin.GetFloat();
 	s_moanEnvelope[1].durationMax = zombie_decaymax.GetFloat();
-	if (RandomInt(1, 2) == 1)
+	if (EngineRandomInt(1, 2) == 1)
 		IdleSound();
 	const float duration = controller.PlayEnvelope(m_pMoanSound, SOUNDCTRL_CHANGE_VOLUME, envelope, pointCount);
 	const int low = static_cast<int>(m_flMoanPitch) + zombie_changemin.GetInt();
 	const int high = static_cast<int>(m_flMoanPitch) + zombie_changemax.GetInt();
-	controller.ChangePitch(m_pMoanSound, static_cast<float>(RandomInt(low, std::max(low, high))), 0.3f);
+	controller.ChangePitch(m_pMoanSound, static_cast<float>(EngineRandomInt(low, std::max(low, high))), 0.3f);
 	m_flNextMoanSound = Now() + duration + 9999.0f;
 }
 
@@ -1005,7 +999,7 @@ void CNPC_BaseZombie::HandleAnimEvent(animevent_t* event)
 		Vector toss = enemy->WorldSpaceCenter() - held->WorldSpaceCenter();
 		NormalizeVector(toss);
 		Vector velocity = toss * 800.0f + Vector(0, 0, 200);
-		Vector spin(RandomFloat(-180.0f, 180.0f), 20.0f, RandomFloat(-360.0f, 360.0f));
+		Vector spin(EngineRandomFloat(-180.0f, 180.0f), 20.0f, EngineRandomFloat(-360.0f, 360.0f));
 		object->SetVelocity(&velocity, &spin);
 		m_hPhysicsEnt = nullptr;
 		m_flNextSwatScan = Now() + 5.0f;
@@ -1018,7 +1012,7 @@ void CNPC_BaseZombie::HandleAnimEvent(animevent_t* event)
 				   right * -100.0f + forward * 200.0f, 0);
 	else if (is(AE_ZOMBIE_ATTACK_BOTH))
 		ClawAttack(GetClawAttackRange(), sk_zombie_dmg_both_slash.GetInt(),
-				   QAngle(45, static_cast<float>(RandomInt(-5, 5)), static_cast<float>(RandomInt(-5, 5))),
+				   QAngle(45, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
 				   forward * 200.0f, 2);
 	else
 		BaseClass::HandleAnimEvent(event);

@@ -13,6 +13,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_creatures/creature_names.h"
 #include "server/npc_creatures/npc_basezombie.h"
@@ -25,8 +26,6 @@ extern ConVar zombie_ambushdist;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 using Z = CNPC_BaseZombie;
 
 const char* const kZombieScheduleTexts[] = {
@@ -65,12 +64,12 @@ const char* const kZombieScheduleTexts[] = {
 	" TASK_MELEE_ATTACK1 0 Interrupts COND_LIGHT_DAMAGE COND_HEAVY_DAMAGE",
 };
 
-const CreatureNamedId kActivities[] = {
+const CreatureNamedId kBasezombieSchedulesActivities[] = {
 	{"ACT_ZOM_SWATLEFTMID", &Z::ACT_ZOM_SWATLEFTMID}, {"ACT_ZOM_SWATRIGHTMID", &Z::ACT_ZOM_SWATRIGHTMID},
 	{"ACT_ZOM_SWATLEFTLOW", &Z::ACT_ZOM_SWATLEFTLOW}, {"ACT_ZOM_SWATRIGHTLOW", &Z::ACT_ZOM_SWATRIGHTLOW},
 	{"ACT_ZOM_RELEASECRAB", &Z::ACT_ZOM_RELEASECRAB}, {"ACT_ZOM_FALL", &Z::ACT_ZOM_FALL},
 };
-const CreatureNamedId kEvents[] = {
+const CreatureNamedId kBasezombieSchedulesEvents[] = {
 	{"AE_ZOMBIE_ATTACK_RIGHT", &Z::AE_ZOMBIE_ATTACK_RIGHT},
 	{"AE_ZOMBIE_ATTACK_LEFT", &Z::AE_ZOMBIE_ATTACK_LEFT},
 	{"AE_ZOMBIE_ATTACK_BOTH", &Z::AE_ZOMBIE_ATTACK_BOTH},
@@ -133,8 +132,8 @@ int Z::AE_ZOMBIE_ATTACK_RIGHT = -1, Z::AE_ZOMBIE_ATTACK_LEFT = -1, Z::AE_ZOMBIE_
 bool CNPC_BaseZombie::EnsureClassRegistered()
 {
 	static int namedAtLoad = -1;
-	return EnsureCreatureClassLoaded(namedAtLoad, ZombieSchedules(), kActivities, std::size(kActivities), kEvents,
-									 std::size(kEvents));
+	return EnsureCreatureClassLoaded(namedAtLoad, ZombieSchedules(), kBasezombieSchedulesActivities, std::size(kBasezombieSchedulesActivities), kBasezombieSchedulesEvents,
+									 std::size(kBasezombieSchedulesEvents));
 }
 
 CAI_ClassScheduleIdSpace& CNPC_BaseZombie::ZombieIdSpace()

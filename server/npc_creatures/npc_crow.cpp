@@ -27,6 +27,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/creature_names.h"
@@ -41,13 +42,9 @@ ConVar birds_debug("birds_debug", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 using C = CNPC_Crow;
 
-constexpr unsigned int kNpcSolidMask = 0x202400b;
+constexpr unsigned int kCrowNpcSolidMask = 0x202400b;
 constexpr unsigned int kVisionMask = 0x200400b;
 constexpr int kCollisionGroupBird = 24;
 constexpr int kCapMoveGround = 0x1;
@@ -61,7 +58,7 @@ const char* const kSounds[] = {"NPC_Crow.Hop",	 "NPC_Crow.Squawk", "NPC_Crow.Gib
 							   "NPC_Crow.Alert", "NPC_Crow.Die",	"NPC_Crow.Pain",	"NPC_Crow.Flap",
 							   "NPC_Seagull.Pain", "NPC_Seagull.Idle", "NPC_Pigeon.Idle"};
 
-const char* const kScheduleTexts[] = {
+const char* const kCrowScheduleTexts[] = {
 	"Schedule SCHED_CROW_IDLE_WALK Tasks TASK_SET_FAIL_SCHEDULE SCHEDULE:SCHED_IDLE_STAND"
 	" TASK_CROW_PICK_RANDOM_GOAL 0 TASK_GET_PATH_TO_SAVEPOSITION 0 TASK_WALK_PATH 0 TASK_WAIT_FOR_MOVEMENT 0"
 	" TASK_WAIT_PVS 0"
@@ -91,7 +88,7 @@ const char* const kScheduleTexts[] = {
 	" TASK_CROW_WAIT_FOR_BARNACLE_KILL 0 Interrupts",
 };
 
-const CreatureNamedId kActivities[] = {
+const CreatureNamedId kCrowActivities[] = {
 	{"ACT_CROW_TAKEOFF", &C::ACT_CROW_TAKEOFF},
 	{"ACT_CROW_SOAR", &C::ACT_CROW_SOAR},
 	{"ACT_CROW_LAND", &C::ACT_CROW_LAND},
@@ -136,7 +133,7 @@ CAI_ClassSchedules& CrowSchedules()
 			{"COND_CROW_FORCED_FLY", C::COND_CROW_FORCED_FLY},
 			{"COND_CROW_BARNACLED", C::COND_CROW_BARNACLED},
 		},
-		std::vector<const char*>(std::begin(kScheduleTexts), std::end(kScheduleTexts)));
+		std::vector<const char*>(std::begin(kCrowScheduleTexts), std::end(kCrowScheduleTexts)));
 	return schedules;
 }
 } // namespace
@@ -172,7 +169,7 @@ CNPC_Crow::CNPC_Crow() { EnsureClassRegistered(); }
 bool CNPC_Crow::EnsureClassRegistered()
 {
 	static int namedAtLoad = -1;
-	return EnsureCreatureClassLoaded(namedAtLoad, CrowSchedules(), kActivities, std::size(kActivities), kEvents,
+	return EnsureCreatureClassLoaded(namedAtLoad, CrowSchedules(), kCrowActivities, std::size(kCrowActivities), kEvents,
 									 std::size(kEvents));
 }
 
@@ -211,10 +208,10 @@ void CNPC_Crow::Spawn()
 	SetMoveType(MOVETYPE_STEP);
 	m_flFieldOfView = -1.0f;
 	SetViewOffset(Vector(6, 0, 11));
-	m_flGroundIdleMoveTime = Now() + RandomFloat(0.0f, 5.0f);
+	m_flGroundIdleMoveTime = Now() + EngineRandomFloat(0.0f, 5.0f);
 	SetBloodColor(247);
 	SetState(NPC_STATE_NONE);
-	m_nMorale = RandomInt(0, 12);
+	m_nMorale = EngineRandomInt(0, 12);
 	SetCollisionGroup(kCollisionGroupBird);
 	CapabilitiesClear();
 	SetFlyingState((m_spawnflags & SF_CROW_FLYING) ? FLYSTATE_FLYING : FLYSTATE_GROUND);
@@ -261,7 +258,7 @@ void CNPC_Crow::SetFlyingState(int state)
 		CapabilitiesAdd(kCapMoveGround);
 		SetMoveType(MOVETYPE_STEP);
 	}
-	m_flGroundIdleMoveTime = Now() + RandomFloat(5.0f, 10.0f);
+	m_flGroundIdleMoveTime = Now() + EngineRandomFloat(5.0f, 10.0f);
 }
 
 // --- what scares it -------------------------------------------------------------------------------------------
@@ -323,7 +320,7 @@ int CNPC_Crow::SelectSchedule()
 	{
 		if (m_bOnJeep || Now() < m_flGroundIdleMoveTime)
 			return SCHED_IDLE_STAND;
-		m_flGroundIdleMoveTime = Now() + RandomFloat(10.0f, 20.0f);
+		m_flGroundIdleMoveTime = Now() + EngineRandomFloat(10.0f, 20.0f);
 		return SCHED_CROW_IDLE_WALK;
 	}
 	return BaseClass::SelectSchedule();
@@ -393,24 +390,24 @@ void CNPC_Crow::StartTask(const Task_t* task)
 			TaskFail(FAIL_NO_HINT_NODE);
 		break;
 	case TASK_CROW_TAKEOFF:
-		if (RandomInt(1, 4) == 1)
+		if (EngineRandomInt(1, 4) == 1)
 			AlertSound();
 		PlayFlapSound();
 		SetIdealActivity(ACT_CROW_TAKEOFF);
 		break;
 	case TASK_CROW_FLY:
 	{
-		const float yaw = static_cast<float>((RandomInt(-180, 180) + 360) % 360);
-		const float climb = RandomFloat(0.1f, 0.5f);
+		const float yaw = static_cast<float>((EngineRandomInt(-180, 180) + 360) % 360);
+		const float climb = EngineRandomFloat(0.1f, 0.5f);
 		const float radians = yaw * 3.14159265358979f / 180.0f;
 		SetAbsVelocity(Vector(std::cos(radians) * kFlySpeed, std::sin(radians) * kFlySpeed, climb * kFlySpeed));
 		SetIdealActivity(ACT_FLY);
 		m_bSoar = false;
-		m_flSoarTime = Now() + RandomFloat(2.0f, 5.0f);
+		m_flSoarTime = Now() + EngineRandomFloat(2.0f, 5.0f);
 		break;
 	}
 	case TASK_CROW_PICK_RANDOM_GOAL:
-		m_vSavePosition = GetLocalOrigin() + Vector(RandomFloat(-48, 48), RandomFloat(-48, 48), 0);
+		m_vSavePosition = GetLocalOrigin() + Vector(EngineRandomFloat(-48, 48), EngineRandomFloat(-48, 48), 0);
 		TaskComplete();
 		break;
 	case TASK_CROW_PICK_EVADE_GOAL:
@@ -425,7 +422,7 @@ void CNPC_Crow::StartTask(const Task_t* task)
 		from.z = GetAbsOrigin().z;
 		Vector away = GetAbsOrigin() - from;
 		NormalizeVector(away);
-		m_vSavePosition = GetAbsOrigin() + away * static_cast<float>(RandomInt(0, 32) + 32);
+		m_vSavePosition = GetAbsOrigin() + away * static_cast<float>(EngineRandomInt(0, 32) + 32);
 		if (GetMotor())
 			GetMotor()->SetIdealYawToTarget(m_vSavePosition);
 		TaskComplete();
@@ -442,7 +439,7 @@ void CNPC_Crow::StartTask(const Task_t* task)
 		CapabilitiesRemove(bits_CAP_MOVE_FLY);
 		CapabilitiesAdd(kCapMoveGround);
 		SetMoveType(MOVETYPE_STEP);
-		m_flGroundIdleMoveTime = Now() + RandomFloat(5.0f, 10.0f);
+		m_flGroundIdleMoveTime = Now() + EngineRandomFloat(5.0f, 10.0f);
 		break;
 	case TASK_CROW_WAIT_FOR_BARNACLE_KILL:
 		break;
@@ -473,7 +470,7 @@ void CNPC_Crow::RunTask(const Task_t* task)
 			TaskComplete();
 			SetIdealActivity(ACT_FLY);
 			m_bSoar = false;
-			m_flSoarTime = Now() + RandomFloat(2.0f, 5.0f);
+			m_flSoarTime = Now() + EngineRandomFloat(2.0f, 5.0f);
 		}
 		break;
 	case TASK_CROW_FLY:
@@ -507,7 +504,7 @@ void CNPC_Crow::RunTask(const Task_t* task)
 	case TASK_CROW_WAIT_FOR_BARNACLE_KILL:
 		if (m_flNextFlinchTime < Now())
 		{
-			m_flNextFlinchTime = Now() + RandomFloat(0.5f, 2.0f);
+			m_flNextFlinchTime = Now() + EngineRandomFloat(0.5f, 2.0f);
 			EmitSound("NPC_Crow.Squawk");
 		}
 		break;
@@ -539,7 +536,7 @@ void CNPC_Crow::Hop()
 	SetGroundEntity(nullptr);
 	SetAbsOrigin(GetAbsOrigin() + Vector(0, 0, 1));
 	const Vector velocity = HopVelocity(GetAbsOrigin(), m_vSavePosition, CreatureGravity());
-	m_nMorale = std::max(0, m_nMorale - RandomInt(1, 6));
+	m_nMorale = std::max(0, m_nMorale - EngineRandomInt(1, 6));
 	EmitSound("NPC_Crow.Hop");
 	SetAbsVelocity(velocity);
 }
@@ -561,7 +558,7 @@ void CNPC_Crow::HandleAnimEvent(animevent_t* event)
 	{
 		SetActivity(ACT_FLY);
 		m_bSoar = false;
-		m_flSoarTime = Now() + RandomFloat(3.0f, 5.0f);
+		m_flSoarTime = Now() + EngineRandomFloat(3.0f, 5.0f);
 		return;
 	}
 	BaseClass::HandleAnimEvent(event);
@@ -641,7 +638,7 @@ bool CNPC_Crow::OverrideMove(float interval)
 	CapabilitiesRemove(bits_CAP_MOVE_FLY);
 	CapabilitiesAdd(kCapMoveGround);
 	SetMoveType(MOVETYPE_STEP);
-	m_flGroundIdleMoveTime = Now() + RandomFloat(5.0f, 10.0f);
+	m_flGroundIdleMoveTime = Now() + EngineRandomFloat(5.0f, 10.0f);
 	CompleteMovementTask();
 	return true;
 }
@@ -660,7 +657,7 @@ void CNPC_Crow::FlyStep(float interval)
 	if (!navigator->CurWaypointIsGoal())
 	{
 		AI_ProgressFlyPathParams_t params;
-		params.collisionMask = kNpcSolidMask;
+		params.collisionMask = kCrowNpcSolidMask;
 		params.waypointTolerance = 32.0f;
 		params.simplifyDist = 100.0f;
 		params.goalTolerance = 12.0f;
@@ -695,7 +692,7 @@ void CNPC_Crow::FlyStep(float interval)
 		AIMoveTrace_t moveTrace;
 		if (GetMoveProbe() &&
 			!GetMoveProbe()->TestMoveByNavType(NAV_FLY, GetAbsOrigin(), navigator->GetCurWaypointPos(),
-												kNpcSolidMask, navigator->GetGoalTarget(), 100.0f, 0, &moveTrace))
+												kCrowNpcSolidMask, navigator->GetGoalTarget(), 100.0f, 0, &moveTrace))
 			navigator->SetGoal(AI_NavGoal_t(hint->GetPosition(this)));
 	}
 	NormalizeVector(heading);
@@ -719,7 +716,7 @@ bool CNPC_Crow::ProbeFlyObstacle(const Vector& heading, float distance, Vector* 
 {
 	TraceResult trace;
 	UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + heading * distance, CollisionProp()->OBBMins(),
-				   CollisionProp()->OBBMaxs(), kNpcSolidMask, this, kCollisionGroupBird, &trace);
+				   CollisionProp()->OBBMaxs(), kCrowNpcSolidMask, this, kCollisionGroupBird, &trace);
 	if (trace.fraction == 1.0f)
 		return false;
 	// Along the blocking surface: the heading without its part into it (n x (h x n)).
@@ -739,15 +736,15 @@ int CNPC_Crow::NPC_TranslateActivity(int activity)
 	{
 		if (m_flSoarTime < Now())
 		{
-			if (RandomInt(0, 100) <= 50 && !m_bSoar && GetAbsVelocity().z < 0.0f)
+			if (EngineRandomInt(0, 100) <= 50 && !m_bSoar && GetAbsVelocity().z < 0.0f)
 			{
 				m_bSoar = true;
-				m_flSoarTime = Now() + RandomFloat(1.0f, 4.0f);
+				m_flSoarTime = Now() + EngineRandomFloat(1.0f, 4.0f);
 			}
 			else
 			{
 				m_bSoar = false;
-				m_flSoarTime = Now() + RandomFloat(3.0f, 5.0f);
+				m_flSoarTime = Now() + EngineRandomFloat(3.0f, 5.0f);
 			}
 		}
 		return m_bSoar ? ACT_CROW_SOAR : ACT_FLY;
@@ -758,7 +755,7 @@ int CNPC_Crow::NPC_TranslateActivity(int activity)
 void CNPC_Crow::OnChangeActivity(int newActivity)
 {
 	if (newActivity == ACT_FLY)
-		SetCycle(RandomFloat(0.0f, 0.75f));
+		SetCycle(EngineRandomFloat(0.0f, 0.75f));
 }
 
 void CNPC_Crow::UpdateEfficiency(bool inPVS)
@@ -858,7 +855,7 @@ void CNPC_Crow::InputFlyAway(InputData& data)
 	{
 		// Only a goal it can see: behind a wall the order is ignored altogether.
 		TraceResult trace;
-		UTIL_TraceLine(EyePosition(), goal->GetAbsOrigin(), kNpcSolidMask, this, 0, &trace);
+		UTIL_TraceLine(EyePosition(), goal->GetAbsOrigin(), kCrowNpcSolidMask, this, 0, &trace);
 		if (trace.fraction < 1.0f && trace.m_pEnt != static_cast<IHandleEntity*>(goal))
 			return;
 		SetGoalEnt(goal);

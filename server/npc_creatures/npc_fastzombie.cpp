@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -36,15 +37,10 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr const char* kWholeModel = "models/zombie/fast.mdl";
 constexpr const char* kTorsoModel = "models/gibs/fast_zombie_torso.mdl";
 constexpr const char* kLegsModel = "models/gibs/fast_zombie_legs.mdl";
 constexpr unsigned int kLeapClearMask = 0x4600400B;
-constexpr int kBloodYellow = 195;
 constexpr int kChannelBody = 2;
 constexpr int kMoveJump = 0x2;
 constexpr int kMoveClimb = 0x8;
@@ -192,7 +188,7 @@ void CFastZombie::Spawn()
 	m_fJustJumped = false;
 	m_fIsTorso = false;
 	m_fIsHeadless = false;
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	m_iHealth = 50;
 	m_iMaxHealth = 50;
 	m_flFieldOfView = 0.2f;
@@ -312,7 +308,7 @@ void CFastZombie::LeapAttackTouch(CBaseEntity*)
 	Vector forward;
 	AnglesToVectors(GetLocalAngles(), &forward, nullptr, nullptr);
 	ClawAttack(GetClawAttackRange(), 5,
-			   QAngle(15, static_cast<float>(RandomInt(-5, 5)), static_cast<float>(RandomInt(-5, 5))),
+			   QAngle(15, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
 			   forward * 500.0f, 2);
 	SetTouch(nullptr);
 }
@@ -450,7 +446,7 @@ void CFastZombie::OnChangeActivity(int newActivity)
 	if (newActivity == ACT_FASTZOMBIE_FRENZY)
 	{
 		EmitSound("NPC_FastZombie.Frenzy");
-		SetPlaybackRate(RandomFloat(0.9f, 1.1f));
+		SetPlaybackRate(EngineRandomFloat(0.9f, 1.1f));
 	}
 	if (newActivity == ACT_JUMP)
 	{
@@ -496,7 +492,7 @@ void CFastZombie::HandleAnimEvent(animevent_t* event)
 		++m_iClimbCount;
 		if (m_iClimbCount % 3 == 0 && m_pLayer2)
 		{
-			Controller().ChangePitch(m_pLayer2, RandomFloat(100.0f, 150.0f), 0.0f);
+			Controller().ChangePitch(m_pLayer2, EngineRandomFloat(100.0f, 150.0f), 0.0f);
 			Controller().PlayEnvelope(m_pLayer2, SOUNDCTRL_CHANGE_VOLUME, g_climbGurgle, 2);
 		}
 	}

@@ -3,6 +3,7 @@
 // it takes and the creatures that grab, eat or kick it.
 #include "server/npc_creatures/npc_headcrab.h"
 
+#include "server/entry/server_clock.h"
 #include "server/npc_creatures/creature_names.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "server/npc_allies/npc_skarneth_interactions.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_flags.h"
 
 ConVar g_debug_headcrab("g_debug_headcrab", "0", 0x4000);
@@ -47,14 +49,7 @@ ConVar sk_headcrab_melee_dmg("sk_headcrab_melee_dmg", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kNpcSolidMask = 0x0201400B;
-constexpr unsigned int kSolidMask = 0x400B;
 constexpr int kCollisionGroupHeadcrab = 25;
-constexpr int kBloodYellow = 195;
 constexpr int kDamagePunt = 0x800000;
 constexpr int kDamageNoDamage = 0x100000;
 constexpr int kDamageCrushGib = 0x2001;
@@ -114,7 +109,7 @@ void CBaseHeadcrab::Spawn()
 	SetMoveType(MOVETYPE_STEP);
 	SetCollisionGroup(kCollisionGroupHeadcrab);
 	SetViewOffset(Vector(6, 0, 11));
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	m_flFieldOfView = 0.5f;
 	m_NPCState = NPC_STATE_NONE;
 	m_nContext = 0;
@@ -180,10 +175,10 @@ void CBaseHeadcrab::OnChangeActivity(int newActivity)
 	const bool random = newActivity == ACT_IDLE || newActivity == ACT_RUN;
 	BaseClass::OnChangeActivity(newActivity);
 	if (random)
-		SetCycle(RandomFloat(0.0f, newActivity == ACT_IDLE ? 0.75f : 0.25f));
+		SetCycle(EngineRandomFloat(0.0f, newActivity == ACT_IDLE ? 0.75f : 0.25f));
 }
 
-bool CBaseHeadcrab::PainIsSilent() { return IsOnFire() && RandomInt(0, 10) > 0; }
+bool CBaseHeadcrab::PainIsSilent() { return IsOnFire() && EngineRandomInt(0, 10) > 0; }
 
 void CBaseHeadcrab::StartNPCThinkAgain()
 {
@@ -213,7 +208,7 @@ void CBaseHeadcrab::JumpAttack(bool randomJump, const Vector& position, bool thr
 bool CBaseHeadcrab::CanMoveUp()
 {
 	TraceResult trace;
-	UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), kNpcSolidMask,
+	UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), HITS_PLAYERSOLID,
 				   this, GetCollisionGroup(), &trace);
 	return trace.fraction == 1.0f && !trace.startsolid;
 }
@@ -299,19 +294,19 @@ void CBaseHeadcrab::Hop(const Vector* direction)
 {
 	SetGroundEntity(nullptr);
 	NudgeUp();
-	const float speed = RandomFloat(40.0f, 80.0f);
+	const float speed = EngineRandomFloat(40.0f, 80.0f);
 	Vector up;
 	AnglesToVectors(GetLocalAngles(), nullptr, nullptr, &up);
 	if (direction)
 		SetAbsVelocity(Vector(4.0f * direction->x, 4.0f * direction->y, up.z) * speed);
 	else
-		SetAbsVelocity(Vector(RandomFloat(-4.0f, 4.0f), RandomFloat(-4.0f, 4.0f), up.z) * speed);
+		SetAbsVelocity(Vector(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f), up.z) * speed);
 }
 
 bool CBaseHeadcrab::HasGroundBelow()
 {
 	TraceResult trace;
-	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() - Vector(0, 0, 12), kNpcSolidMask, this, GetCollisionGroup(), &trace);
+	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() - Vector(0, 0, 12), HITS_PLAYERSOLID, this, GetCollisionGroup(), &trace);
 	return trace.fraction < 1.0f;
 }
 
@@ -387,7 +382,7 @@ bool CBaseHeadcrab::FindBurrow(const Vector& origin, float distance, bool exclud
 bool CBaseHeadcrab::ValidBurrowPoint(const Vector& point)
 {
 	TraceResult trace;
-	UTIL_TraceHull(point, point + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), kNpcSolidMask, this,
+	UTIL_TraceHull(point, point + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), HITS_PLAYERSOLID, this,
 				   GetCollisionGroup(), &trace);
 	if (!trace.allsolid && !trace.startsolid && trace.fraction == 1.0f)
 		return true;
@@ -419,7 +414,7 @@ bool CBaseHeadcrab::ValidBurrowPoint(const Vector& point)
 void CBaseHeadcrab::BurrowEffects(bool withImpactEffect)
 {
 	TraceResult trace;
-	UTIL_TraceLine(GetAbsOrigin() + Vector(0, 0, 1), GetAbsOrigin() - Vector(0, 0, 64), kSolidMask, this,
+	UTIL_TraceLine(GetAbsOrigin() + Vector(0, 0, 1), GetAbsOrigin() - Vector(0, 0, 64), HITS_SOLID_BRUSHONLY, this,
 				   GetCollisionGroup(), &trace);
 	if (trace.fraction == 1.0f || !physprops)
 		return;
@@ -479,7 +474,7 @@ void CBaseHeadcrab::ClimbFromCanister()
 	CAI_Hint* hint = CAI_HintManager::FindHint(this, kHintHeadcrabBurrow, bits_HINT_NODE_NEAREST, 256.0f);
 	if (!hint || hint->IsLocked())
 	{
-		direction = RandomInt(0, 2);
+		direction = EngineRandomInt(0, 2);
 	}
 	else
 	{
@@ -586,7 +581,7 @@ int CBaseHeadcrab::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 		copy.SetDamage(0.0f);
 	if (type & DMG_CLUB)
 		copy.SetDamage(static_cast<float>(GetHealth()));
-	if ((type & DMG_BLAST) && RandomInt(0, 1) == 0)
+	if ((type & DMG_BLAST) && EngineRandomInt(0, 1) == 0)
 		Ignite(30.0f);
 	if (type & DMG_BURN)
 	{
@@ -625,7 +620,7 @@ void CBaseHeadcrab::Touch(CBaseEntity* other)
 		Vector direction = GetAbsVelocity();
 		NormalizeVector(direction);
 		TraceResult trace;
-		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 100.0f, kSolidMask, this, GetCollisionGroup(),
+		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 100.0f, HITS_SOLID_BRUSHONLY, this, GetCollisionGroup(),
 					   &trace);
 		if (trace.fraction < 1.0f && DotProduct(trace.plane.normal, direction) < -0.8f)
 		{

@@ -21,12 +21,14 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/creature_names.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 ConVar sk_headcrab_health("sk_headcrab_health", "0");
 ConVar sk_headcrab_fast_health("sk_headcrab_fast_health", "0");
@@ -34,11 +36,6 @@ ConVar sk_headcrab_poison_health("sk_headcrab_poison_health", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kNpcSolidMask = 0x0201400B;
 constexpr unsigned int kHopAsideMask = 0x4600400B;
 constexpr int kDamagePoison = 0x20000;
 
@@ -211,7 +208,7 @@ void CFastHeadcrab::StepRunMode()
 		if (GetPlaybackRate() >= 1.0f)
 		{
 			m_iRunMode = 4;
-			m_flSlowRunTime = Now() + RandomFloat(0.1f, 1.0f);
+			m_flSlowRunTime = Now() + EngineRandomFloat(0.1f, 1.0f);
 		}
 		break;
 	case 4:
@@ -228,7 +225,7 @@ void CFastHeadcrab::StepRunMode()
 			// After the activity change, which starts its sequence at the normal rate.
 			SetPlaybackRate(0.5f);
 			m_flRealGroundSpeed = 0.0f;
-			m_flPauseTime = Now() + RandomFloat(0.2f, 0.5f);
+			m_flPauseTime = Now() + EngineRandomFloat(0.2f, 0.5f);
 		}
 		break;
 	case 5:
@@ -266,7 +263,7 @@ void CFastHeadcrab::StartTask(const Task_t* task)
 	}
 	Vector forward, right;
 	AnglesToVectors(GetAbsAngles(), &forward, &right, nullptr);
-	const bool left = RandomInt(0, 100) < 50;
+	const bool left = EngineRandomInt(0, 100) < 50;
 	if (left)
 		right = right * -1.0f;
 	Vector direction = forward * 2.0f + right;
@@ -279,7 +276,7 @@ void CFastHeadcrab::StartTask(const Task_t* task)
 	if (trace.fraction == 1.0f)
 	{
 		AIMoveTrace_t move;
-		GetMoveProbe()->TestMoveByNavType(NAV_JUMP, GetAbsOrigin(), trace.endpos, kNpcSolidMask, GetEnemy(), 100.0f,
+		GetMoveProbe()->TestMoveByNavType(NAV_JUMP, GetAbsOrigin(), trace.endpos, HITS_PLAYERSOLID, GetEnemy(), 100.0f,
 										  0, &move);
 		if (move.status >= 0)
 		{
@@ -444,7 +441,7 @@ int CBlackHeadcrab::SelectSchedule()
 	if ((HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE)) && !HasMemory(bits_MEMORY_FLINCHED) &&
 		HaveSequenceForActivity(ACT_SMALL_FLINCH))
 	{
-		m_flNextFlinchTime = Now() + RandomFloat(1.0f, 3.0f);
+		m_flNextFlinchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 		return SCHED_SMALL_FLINCH;
 	}
 	return SCHED_TAKE_COVER_FROM_ENEMY;
@@ -496,7 +493,7 @@ void CBlackHeadcrab::HandleAnimEvent(animevent_t* event)
 		{
 			Hop(nullptr);
 		}
-		Panic(RandomFloat(2.0f, 5.0f));
+		Panic(EngineRandomFloat(2.0f, 5.0f));
 		return;
 	}
 	BaseClass::HandleAnimEvent(event);
@@ -516,8 +513,8 @@ void CBlackHeadcrab::Eject(const QAngle& angles, float velocityScale, CBaseEntit
 	SetNextThink(Now());
 	PhysicsSimulate();
 	GetMotor()->SetIdealYaw(angles.y);
-	const float speed = static_cast<float>(RandomInt(20, 50)) * velocityScale;
-	SetAbsVelocity(Vector(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(0.5f, 1.0f)) * speed);
+	const float speed = static_cast<float>(EngineRandomInt(20, 50)) * velocityScale;
+	SetAbsVelocity(Vector(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(0.5f, 1.0f)) * speed);
 	m_bMidJump = false;
 	SetTouch(&CBlackHeadcrab::EjectTouch);
 }
@@ -526,5 +523,5 @@ void CBlackHeadcrab::EjectTouch(CBaseEntity* other)
 {
 	LeapTouch(other);
 	if (GetFlags() & FL_ONGROUND)
-		Panic(RandomFloat(2.0f, 8.0f));
+		Panic(EngineRandomFloat(2.0f, 8.0f));
 }

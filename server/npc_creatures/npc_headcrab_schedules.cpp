@@ -23,6 +23,7 @@
 #include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/creature_names.h"
@@ -35,21 +36,16 @@
 #include "shared/animation/activitylist.h"
 #include "shared/animation/eventlist.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_flags.h"
 
 extern ConVar g_debug_headcrab;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr unsigned int kNpcSolidMask = 0x0201400B;
-constexpr unsigned int kVisionMask = 0x0200400B;
 constexpr unsigned int kHiddenCheckMask = 0x4600400B;
-constexpr int kHintHeadcrabBurrow = 450;
-constexpr int kHeldByPlayer = 0x4;
+constexpr int kHeadcrabSchedulesHintHeadcrabBurrow = 450;
+constexpr int kHeadcrabSchedulesHeldByPlayer = 0x4;
 constexpr int kDamageDrown = 0x4000;
 
 using H = CBaseHeadcrab;
@@ -102,7 +98,7 @@ const char* const kHeadcrabScheduleTexts[] = {
 	" TASK_SET_SCHEDULE SCHEDULE:SCHED_HEADCRAB_BURROW_OUT Interrupts COND_TASK_FAILED",
 };
 
-const CreatureNamedId kActivities[] = {
+const CreatureNamedId kHeadcrabSchedulesActivities[] = {
 	{"ACT_HEADCRAB_THREAT_DISPLAY", &H::ACT_HEADCRAB_THREAT_DISPLAY},
 	{"ACT_HEADCRAB_HOP_LEFT", &H::ACT_HEADCRAB_HOP_LEFT},
 	{"ACT_HEADCRAB_HOP_RIGHT", &H::ACT_HEADCRAB_HOP_RIGHT},
@@ -115,7 +111,7 @@ const CreatureNamedId kActivities[] = {
 	{"ACT_HEADCRAB_CRAWL_FROM_CANISTER_RIGHT", &H::ACT_HEADCRAB_CRAWL_FROM_CANISTER_RIGHT},
 	{"ACT_BLACKHEADCRAB_RUN_PANIC", &CBlackHeadcrab::ACT_BLACKHEADCRAB_RUN_PANIC},
 };
-const CreatureNamedId kEvents[] = {
+const CreatureNamedId kHeadcrabSchedulesEvents[] = {
 	{"AE_HEADCRAB_JUMPATTACK", &H::AE_HEADCRAB_JUMPATTACK},
 	{"AE_HEADCRAB_JUMP_TELEGRAPH", &H::AE_HEADCRAB_JUMP_TELEGRAPH},
 	{"AE_HEADCRAB_BURROW_IN", &H::AE_HEADCRAB_BURROW_IN},
@@ -180,8 +176,8 @@ CAI_ClassSchedules& HeadcrabSchedules()
 
 void RegisterHeadcrabNames()
 {
-	RegisterCreatureActivities(kActivities);
-	RegisterCreatureEvents(kEvents);
+	RegisterCreatureActivities(kHeadcrabSchedulesActivities);
+	RegisterCreatureEvents(kHeadcrabSchedulesEvents);
 	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
 	const char* const engage[] = {"SQUAD_SLOT_ENGAGE1", "SQUAD_SLOT_ENGAGE2", "SQUAD_SLOT_ENGAGE3",
 								  "SQUAD_SLOT_ENGAGE4"};
@@ -255,7 +251,7 @@ void CBaseHeadcrab::GatherConditions()
 	if ((GetFlags() & FL_ONGROUND) && ground && ground != static_cast<CBaseEntity*>(GetWorldEntity()))
 	{
 		IPhysicsObject* object = ground->VPhysicsGetObject();
-		if (ground->IsNPC() || ground->IsPlayer() || (object && (object->GetGameFlags() & kHeldByPlayer)))
+		if (ground->IsNPC() || ground->IsPlayer() || (object && (object->GetGameFlags() & kHeadcrabSchedulesHeldByPlayer)))
 			SetCondition(COND_HEADCRAB_ILLEGAL_GROUNDENT);
 	}
 }
@@ -284,7 +280,7 @@ void CBaseHeadcrab::PrescheduleThink()
 		}
 		NetworkStateChanged();
 	}
-	if (m_NPCState == NPC_STATE_COMBAT && RandomFloat(0.0f, 5.0f) < 0.1f)
+	if (m_NPCState == NPC_STATE_COMBAT && EngineRandomFloat(0.0f, 5.0f) < 0.1f)
 		IdleSound();
 	if (m_bBurrowed && GetActivity() != ACT_HEADCRAB_BURROW_IDLE && GetActivity() != ACT_HEADCRAB_BURROW_OUT &&
 		GetActivity() != ACT_HEADCRAB_BURROW_IN)
@@ -309,7 +305,7 @@ int CBaseHeadcrab::RangeAttack1Conditions(float dot, float distance)
 	if (CBaseEntity* enemy = GetEnemy())
 	{
 		TraceResult trace;
-		UTIL_TraceLine(EyePosition(), enemy->EyePosition(), kVisionMask, this, GetCollisionGroup(), &trace);
+		UTIL_TraceLine(EyePosition(), enemy->EyePosition(), HITS_SOLID, this, GetCollisionGroup(), &trace);
 		const bool bullseyeClear = enemy->Classify() == CLASS_BULLSEYE && trace.fraction == 1.0f;
 		if (trace.m_pEnt != enemy && !bullseyeClear)
 			return 0;
@@ -319,7 +315,7 @@ int CBaseHeadcrab::RangeAttack1Conditions(float dot, float distance)
 			Vector towards = enemy->EyePosition() - start;
 			NormalizeVector(towards);
 			UTIL_TraceHull(start, start + towards * 8.0f, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(),
-						   kNpcSolidMask, this, GetCollisionGroup(), &trace);
+						   HITS_PLAYERSOLID, this, GetCollisionGroup(), &trace);
 			if (trace.m_pEnt && trace.m_pEnt != enemy)
 				return COND_TOO_CLOSE_TO_ATTACK;
 		}
@@ -358,7 +354,7 @@ int CBaseHeadcrab::SelectSchedule()
 				return SCHED_TAKE_COVER_FROM_ORIGIN;
 			if (HaveSequenceForActivity(ACT_SMALL_FLINCH))
 			{
-				m_flNextFlinchTime = Now() + RandomFloat(1.0f, 3.0f);
+				m_flNextFlinchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 				return SCHED_SMALL_FLINCH;
 			}
 		}
@@ -378,7 +374,7 @@ int CBaseHeadcrab::SelectSchedule()
 		SetGroundEntity(nullptr);
 		return SCHED_FALL_TO_GROUND;
 	}
-	if (CAI_Hint* hint = GetHintNode(); hint && hint->HintType() == kHintHeadcrabBurrow)
+	if (CAI_Hint* hint = GetHintNode(); hint && hint->HintType() == kHeadcrabSchedulesHintHeadcrabBurrow)
 	{
 		CBaseEntity* enemy = GetEnemy();
 		if (!enemy || (enemy->GetAbsOrigin() - GetAbsOrigin()).Length() > 256.0f)
@@ -387,7 +383,7 @@ int CBaseHeadcrab::SelectSchedule()
 	}
 	const int schedule = BaseClass::SelectSchedule();
 	if (schedule == SCHED_SMALL_FLINCH)
-		m_flNextFlinchTime = Now() + RandomFloat(1.0f, 3.0f);
+		m_flNextFlinchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 	return schedule;
 }
 
@@ -448,13 +444,13 @@ void CBaseHeadcrab::StartTask(const Task_t* task)
 			TaskComplete();
 			return;
 		}
-		if (IPhysicsObject* object = ground->VPhysicsGetObject(); object && (object->GetGameFlags() & kHeldByPlayer))
+		if (IPhysicsObject* object = ground->VPhysicsGetObject(); object && (object->GetGameFlags() & kHeadcrabSchedulesHeldByPlayer))
 			CreatePhysicsNPCSolver(this, ground, true, 0.5f);
 		int x = 0, y = 0;
 		while (x == 0 && y == 0)
 		{
-			x = RandomInt(-1, 1);
-			y = RandomInt(-1, 1);
+			x = EngineRandomInt(-1, 1);
+			y = EngineRandomInt(-1, 1);
 		}
 		Vector direction(static_cast<float>(x), static_cast<float>(y), 0.0f);
 		NormalizeVector(direction);
@@ -489,7 +485,7 @@ void CBaseHeadcrab::StartTask(const Task_t* task)
 		}
 		Vector forward, up;
 		AnglesToVectors(GetLocalAngles(), &forward, nullptr, &up);
-		m_vecCommittedJumpPos = GetAbsOrigin() + up * RandomFloat(80.0f, 150.0f) + forward * RandomFloat(32.0f, 80.0f);
+		m_vecCommittedJumpPos = GetAbsOrigin() + up * EngineRandomFloat(80.0f, 150.0f) + forward * EngineRandomFloat(32.0f, 80.0f);
 		m_bCommittedToJump = true;
 		SetIdealActivity(ACT_RANGE_ATTACK1);
 		return;
@@ -550,7 +546,7 @@ void CBaseHeadcrab::RunTask(const Task_t* task)
 		if (Now() >= m_flTimeDrown)
 		{
 			PainSound(nullptr);
-			m_flTimeDrown = Now() + RandomFloat(1.0f, 2.0f);
+			m_flTimeDrown = Now() + EngineRandomFloat(1.0f, 2.0f);
 		}
 		return;
 	case TASK_RANGE_ATTACK1:
@@ -580,7 +576,7 @@ void CBaseHeadcrab::RunTask(const Task_t* task)
 			}
 			else
 			{
-				m_flBurrowTime = Now() + RandomFloat(0.5f, 1.0f);
+				m_flBurrowTime = Now() + EngineRandomFloat(0.5f, 1.0f);
 			}
 		}
 		return;

@@ -23,6 +23,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
@@ -40,17 +41,12 @@ ConVar sk_ichthyosaur_melee_dmg("sk_ichthyosaur_melee_dmg", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 using I = CNPC_Ichthyosaur;
 
 constexpr const char* kModel = "models/ichthyosaur.mdl";
 constexpr unsigned int kNpcSolidMask = 0x202400b;
 constexpr unsigned int kFloorMask = 0x2400b;
 constexpr int kClassBullseye = 6;
-constexpr int kDamageClub = 0x80;
 constexpr int kBloodRed = 247;
 constexpr int kMemoryTurning = 0x2000;
 constexpr float kArrivalRadius = 64.0f;
@@ -282,10 +278,10 @@ bool CNPC_Ichthyosaur::TouchingBottom()
 void CNPC_Ichthyosaur::PrescheduleThink()
 {
 	if (m_flNextPingTime < Now())
-		m_flNextPingTime = Now() + RandomFloat(3.0f, 8.0f);
+		m_flNextPingTime = Now() + EngineRandomFloat(3.0f, 8.0f);
 	if ((GetState() == NPC_STATE_ALERT || GetState() == NPC_STATE_COMBAT) && m_flNextGrowlTime < Now())
-		m_flNextGrowlTime = Now() + RandomFloat(2.0f, 6.0f);
-	if (RandomInt(0, 10) == 0)
+		m_flNextGrowlTime = Now() + EngineRandomFloat(2.0f, 6.0f);
+	if (EngineRandomInt(0, 10) == 0)
 	{
 		const Vector mins = AI_HullMins(GetHullType()) * 0.5f;
 		const Vector maxs = AI_HullMaxs(GetHullType()) * 0.5f;
@@ -432,7 +428,7 @@ void CNPC_Ichthyosaur::Bite()
 	if (enemy && enemy->Classify() == kClassBullseye)
 		victim = enemy;
 	else
-		victim = CheckTraceHullAttackForward(108.0f, Vector(-32, -32, -32), Vector(32, 32, 32), 0, kDamageClub, 1.0f,
+		victim = CheckTraceHullAttackForward(108.0f, Vector(-32, -32, -32), Vector(32, 32, 32), 0, DMG_CLUB, 1.0f,
 											 false);
 	if (!victim)
 	{
@@ -442,7 +438,7 @@ void CNPC_Ichthyosaur::Bite()
 		return;
 	}
 
-	CTakeDamageInfo info(this, this, static_cast<float>(sk_ichthyosaur_melee_dmg.GetInt()), kDamageClub);
+	CTakeDamageInfo info(this, this, static_cast<float>(sk_ichthyosaur_melee_dmg.GetInt()), DMG_CLUB);
 	CBasePlayer* player = victim->IsPlayer() ? ToBasePlayer(victim) : nullptr;
 	if (player)
 		info.SetDamage(PlayerBiteDamage(info.GetDamage(), player->GetWaterLevel(), m_flHoldTime >= Now(),
@@ -454,14 +450,14 @@ void CNPC_Ichthyosaur::Bite()
 		color32 red = {64, 0, 0, 255};
 		UTIL_ScreenFade(player, red, 0.5f, 0.0f, 1);
 		const QAngle angles = player->GetLocalAngles();
-		const QAngle jolted(angles.x + static_cast<float>(RandomInt(25, 60)),
-							angles.y + static_cast<float>(RandomInt(25, 60)), 0.0f);
+		const QAngle jolted(angles.x + static_cast<float>(EngineRandomInt(25, 60)),
+							angles.y + static_cast<float>(EngineRandomInt(25, 60)), 0.0f);
 		player->SetLocalAngles(jolted);
 		player->SnapEyeAngles(jolted);
 	}
-	m_flNextBiteTime = Now() + RandomFloat(2.0f, 4.0f);
+	m_flNextBiteTime = Now() + EngineRandomFloat(2.0f, 4.0f);
 	const Vector at = victim->GetAbsOrigin();
-	UTIL_Bubbles(at - Vector(32, 32, 32), at + Vector(32, 32, 0), RandomInt(16, 32));
+	UTIL_Bubbles(at - Vector(32, 32, 32), at + Vector(32, 32, 0), EngineRandomInt(16, 32));
 	EmitSound("NPC_Ichthyosaur.Bite");
 	if (GetActivity() == ACT_MELEE_ATTACK1)
 		SetActivity(ACT_ICH_BITE_HIT);

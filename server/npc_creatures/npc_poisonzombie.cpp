@@ -16,7 +16,9 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/npc_creatures/creature_names.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "shared/animation/activities.h"
@@ -29,14 +31,9 @@ ConVar sk_zombie_poison_dmg_spit("sk_zombie_poison_dmg_spit", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr const char* kModel = "models/zombie/poison.mdl";
-constexpr int kBloodYellow = 195;
 constexpr int kChannelVoice = 3;
-constexpr int kChannelStatic = 6;
+constexpr int kPoisonzombieChannelStatic = 6;
 constexpr int kHandGroup = 5;
 constexpr int kDamageDissolveGib = 0x2000;
 
@@ -48,8 +45,8 @@ const char* const kPoisonScheduleTexts[] = {
 	" TASK_RANGE_ATTACK2 0 Interrupts COND_NO_PRIMARY_AMMO",
 };
 
-const CreatureNamedId kActivities[] = {{"ACT_ZOMBIE_POISON_THREAT", &P::ACT_ZOMBIE_POISON_THREAT}};
-const CreatureNamedId kEvents[] = {
+const CreatureNamedId kPoisonzombieActivities[] = {{"ACT_ZOMBIE_POISON_THREAT", &P::ACT_ZOMBIE_POISON_THREAT}};
+const CreatureNamedId kPoisonzombieEvents[] = {
 	{"AE_ZOMBIE_POISON_THROW_WARN_SOUND", &P::AE_ZOMBIE_POISON_THROW_WARN_SOUND},
 	{"AE_ZOMBIE_POISON_PICKUP_CRAB", &P::AE_ZOMBIE_POISON_PICKUP_CRAB},
 	{"AE_ZOMBIE_POISON_THROW_SOUND", &P::AE_ZOMBIE_POISON_THROW_SOUND},
@@ -72,13 +69,13 @@ bool EnsurePoisonRegistered()
 {
 	CNPC_BaseZombie::EnsureClassRegistered();
 	static int namedAtLoad = -1;
-	return EnsureCreatureClassLoaded(namedAtLoad, PoisonSchedules(), kActivities, std::size(kActivities), kEvents, std::size(kEvents));
+	return EnsureCreatureClassLoaded(namedAtLoad, PoisonSchedules(), kPoisonzombieActivities, std::size(kPoisonzombieActivities), kPoisonzombieEvents, std::size(kPoisonzombieEvents));
 }
 
 EnvelopePoint_t g_breathPause[3] = {{0.0f, 0.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 2.0f, 2.0f}, {0.6f, 0.6f, 1.0f, 1.0f}};
 EnvelopePoint_t g_footstepMoan[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.1f, 0.4f}};
 
-CSoundEnvelopeController& Controller() { return CSoundEnvelopeController::GetController(); }
+CSoundEnvelopeController& PoisonzombieController() { return CSoundEnvelopeController::GetController(); }
 } // namespace
 
 int P::ACT_ZOMBIE_POISON_THREAT = -1;
@@ -104,12 +101,12 @@ int PoisonZombieCrabMask(int crabCount)
 	if (crabCount == 1)
 	{
 		static const int kOne[] = {1, 2, 4};
-		return kOne[RandomInt(0, 2)];
+		return kOne[EngineRandomInt(0, 2)];
 	}
 	if (crabCount == 2)
 	{
 		static const int kTwo[] = {3, 5, 6};
-		return kTwo[RandomInt(0, 2)];
+		return kTwo[EngineRandomInt(0, 2)];
 	}
 	return 7;
 }
@@ -141,7 +138,7 @@ void CNPC_PoisonZombie::Spawn()
 	Precache();
 	m_fIsTorso = false;
 	m_fIsHeadless = false;
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	m_iHealth = sk_zombie_poison_health.GetInt();
 	m_iMaxHealth = m_iHealth;
 	m_flFieldOfView = 0.2f;
@@ -152,14 +149,14 @@ void CNPC_PoisonZombie::Spawn()
 
 	CPASAttenuationFilter fastFilter(this, 2.0f);
 	m_pFastBreathSound =
-		Controller().CreatePatch(fastFilter, entindex(), kChannelVoice, "NPC_PoisonZombie.FastBreath", 2.0f);
+		PoisonzombieController().CreatePatch(fastFilter, entindex(), kChannelVoice, "NPC_PoisonZombie.FastBreath", 2.0f);
 	if (m_pFastBreathSound)
-		Controller().Play(m_pFastBreathSound, 0.0f, 100.0f);
+		PoisonzombieController().Play(m_pFastBreathSound, 0.0f, 100.0f);
 	CPASAttenuationFilter slowFilter(this, 0.8f);
 	m_pSlowBreathSound =
-		Controller().CreatePatch(slowFilter, entindex(), kChannelVoice, "NPC_PoisonZombie.Moan1", 0.8f);
+		PoisonzombieController().CreatePatch(slowFilter, entindex(), kChannelVoice, "NPC_PoisonZombie.Moan1", 0.8f);
 	if (m_pSlowBreathSound)
-		Controller().Play(m_pSlowBreathSound, 0.6f, 100.0f);
+		PoisonzombieController().Play(m_pSlowBreathSound, 0.6f, 100.0f);
 
 	// "crabcount" is only the number to start with: 0 (unset) and anything above 3 mean all three.
 	const int mask = PoisonZombieCrabMask(m_nCrabCount);
@@ -199,9 +196,9 @@ int CNPC_PoisonZombie::RandomThrowCrab()
 	// a draw that never ends.
 	if (!m_bCrabs[0] && !m_bCrabs[1] && !m_bCrabs[2])
 		return -1;
-	int index = RandomInt(0, 2);
+	int index = EngineRandomInt(0, 2);
 	while (!m_bCrabs[index])
-		index = RandomInt(0, 2);
+		index = EngineRandomInt(0, 2);
 	return index;
 }
 
@@ -251,7 +248,7 @@ void CNPC_PoisonZombie::ThrowCrab()
 		crab->Ignite(100.0f);
 	if (CBaseEntity* enemy = GetEnemy())
 		crab->ThrowAt(enemy->EyePosition());
-	m_flNextCrabThrowTime = Now() + static_cast<float>(RandomInt(4, 10));
+	m_flNextCrabThrowTime = Now() + static_cast<float>(EngineRandomInt(4, 10));
 }
 
 void CNPC_PoisonZombie::EjectCrabs(bool blast, float damage, CBaseEntity* attacker)
@@ -272,7 +269,7 @@ void CNPC_PoisonZombie::EjectCrabs(bool blast, float damage, CBaseEntity* attack
 		auto* crab = dynamic_cast<CBlackHeadcrab*>(CreateEntityByName(GetHeadcrabClassname()));
 		if (!crab)
 			continue;
-		const QAngle angles(0, RandomFloat(0.0f, 360.0f), 0);
+		const QAngle angles(0, EngineRandomFloat(0.0f, 360.0f), 0);
 		crab->SetAbsOrigin(origin);
 		crab->SetAbsAngles(angles);
 		crab->SetOwnerEntity(this);
@@ -314,7 +311,7 @@ void CNPC_PoisonZombie::BreatheOffShort()
 {
 	CSoundPatch* breath = m_bNearEnemy ? m_pFastBreathSound : m_pSlowBreathSound;
 	if (breath)
-		Controller().PlayEnvelope(breath, SOUNDCTRL_CHANGE_VOLUME, g_breathPause, 3);
+		PoisonzombieController().PlayEnvelope(breath, SOUNDCTRL_CHANGE_VOLUME, g_breathPause, 3);
 }
 
 void CNPC_PoisonZombie::FootstepSound(bool rightFoot)
@@ -351,7 +348,7 @@ void CNPC_PoisonZombie::PainSound(const CTakeDamageInfo*)
 		return;
 	BreatheOffShort();
 	EmitSound("NPC_PoisonZombie.Pain");
-	m_flNextPainSoundTime = Now() + RandomFloat(4.0f, 7.0f);
+	m_flNextPainSoundTime = Now() + EngineRandomFloat(4.0f, 7.0f);
 }
 
 void CNPC_PoisonZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
@@ -359,19 +356,19 @@ void CNPC_PoisonZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
 	if (!m_pMoanSound)
 	{
 		CPASAttenuationFilter filter(this, 1.5f);
-		m_pMoanSound = Controller().CreatePatch(filter, entindex(), kChannelStatic, GetMoanSound(m_iMoanSound), 1.5f);
-		m_flMoanPitch = static_cast<float>(RandomInt(98, 110));
+		m_pMoanSound = PoisonzombieController().CreatePatch(filter, entindex(), kPoisonzombieChannelStatic, GetMoanSound(m_iMoanSound), 1.5f);
+		m_flMoanPitch = static_cast<float>(EngineRandomInt(98, 110));
 		if (m_pMoanSound)
-			Controller().Play(m_pMoanSound, 0.5f, m_flMoanPitch);
+			PoisonzombieController().Play(m_pMoanSound, 0.5f, m_flMoanPitch);
 	}
 	if (!m_pMoanSound)
 		return;
 	g_footstepMoan[1].durationMin = 0.1f;
 	g_footstepMoan[1].durationMax = 0.4f;
-	if (RandomInt(1, 2) == 1)
+	if (EngineRandomInt(1, 2) == 1)
 		IdleSound();
-	const float duration = Controller().PlayEnvelope(m_pMoanSound, SOUNDCTRL_CHANGE_VOLUME, envelope, pointCount);
-	Controller().ChangePitch(m_pMoanSound, m_flMoanPitch + RandomInt(-4, 4), 0.3f);
+	const float duration = PoisonzombieController().PlayEnvelope(m_pMoanSound, SOUNDCTRL_CHANGE_VOLUME, envelope, pointCount);
+	PoisonzombieController().ChangePitch(m_pMoanSound, m_flMoanPitch + EngineRandomInt(-4, 4), 0.3f);
 	m_flNextMoanSound = Now() + duration + 9999.0f;
 }
 
@@ -381,7 +378,7 @@ void CNPC_PoisonZombie::StopLoopingSounds()
 	{
 		if (*patch)
 		{
-			Controller().DestroyPatch(*patch);
+			PoisonzombieController().DestroyPatch(*patch);
 			*patch = nullptr;
 		}
 	}
@@ -419,7 +416,7 @@ void CNPC_PoisonZombie::HandleAnimEvent(animevent_t* event)
 		Vector forward;
 		AnglesToVectors(GetLocalAngles(), &forward, nullptr, nullptr);
 		ClawAttack(GetClawAttackRange(), sk_zombie_poison_dmg_spit.GetInt(),
-				   QAngle(45, static_cast<float>(RandomInt(-5, 5)), static_cast<float>(RandomInt(-5, 5))),
+				   QAngle(45, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
 				   forward * 200.0f, 3);
 	}
 	else
@@ -431,29 +428,29 @@ void CNPC_PoisonZombie::HandleAnimEvent(animevent_t* event)
 void CNPC_PoisonZombie::PrescheduleThink()
 {
 	if (HasCondition(COND_NEW_ENEMY))
-		m_flNextCrabThrowTime = Now() + static_cast<float>(RandomInt(1, 2));
+		m_flNextCrabThrowTime = Now() + static_cast<float>(EngineRandomInt(1, 2));
 	CBaseEntity* enemy = GetEnemy();
 	const bool near = enemy && (enemy->GetAbsOrigin() - GetAbsOrigin()).Length() < 300.0f;
 	if (near && !m_bNearEnemy)
 	{
-		const float time = RandomFloat(1.0f, 2.0f);
+		const float time = EngineRandomFloat(1.0f, 2.0f);
 		if (m_pFastBreathSound)
 		{
-			Controller().ChangeVolume(m_pFastBreathSound, 0.6f, time);
-			Controller().ChangePitch(m_pFastBreathSound, static_cast<float>(RandomInt(100, 120)),
-									 RandomFloat(1.0f, 2.0f));
+			PoisonzombieController().ChangeVolume(m_pFastBreathSound, 0.6f, time);
+			PoisonzombieController().ChangePitch(m_pFastBreathSound, static_cast<float>(EngineRandomInt(100, 120)),
+									 EngineRandomFloat(1.0f, 2.0f));
 		}
 		if (m_pSlowBreathSound)
-			Controller().ChangeVolume(m_pSlowBreathSound, 0.0f, time);
+			PoisonzombieController().ChangeVolume(m_pSlowBreathSound, 0.0f, time);
 		m_bNearEnemy = true;
 	}
 	else if (!near && m_bNearEnemy)
 	{
-		const float time = RandomFloat(2.0f, 4.0f);
+		const float time = EngineRandomFloat(2.0f, 4.0f);
 		if (m_pFastBreathSound)
-			Controller().ChangeVolume(m_pFastBreathSound, 0.0f, time);
+			PoisonzombieController().ChangeVolume(m_pFastBreathSound, 0.0f, time);
 		if (m_pSlowBreathSound)
-			Controller().ChangeVolume(m_pSlowBreathSound, 0.6f, time);
+			PoisonzombieController().ChangeVolume(m_pSlowBreathSound, 0.6f, time);
 		m_bNearEnemy = false;
 	}
 	BaseClass::PrescheduleThink();
@@ -463,7 +460,7 @@ int CNPC_PoisonZombie::SelectSchedule()
 {
 	const int schedule = BaseClass::SelectSchedule();
 	if (schedule == SCHED_SMALL_FLINCH)
-		m_flNextFlinchTime = Now() + RandomFloat(1.0f, 3.0f);
+		m_flNextFlinchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 	return schedule;
 }
 

@@ -3,6 +3,7 @@
 // and the moan that plays only while it burns.
 #include "server/npc_creatures/npc_zombie.h"
 
+#include "server/entry/server_clock.h"
 #include "server/npc_creatures/creature_names.h"
 
 #include <algorithm>
@@ -33,14 +34,9 @@ ConVar sk_zombie_health("sk_zombie_health", "0");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr const char* kWholeModel = "models/zombie/classic.mdl";
 constexpr const char* kTorsoModel = "models/zombie/classic_torso.mdl";
 constexpr const char* kLegsModel = "models/zombie/classic_legs.mdl";
-constexpr int kBloodYellow = 195;
 
 using Z = CZombie;
 
@@ -142,14 +138,14 @@ void CZombie::Spawn()
 	Precache();
 	m_fIsTorso = std::strcmp(GetClassname(), "npc_zombie") != 0;
 	m_fIsHeadless = false;
-	SetBloodColor(kBloodYellow);
+	SetBloodColor(BLOOD_COLOR_YELLOW);
 	m_iHealth = sk_zombie_health.GetInt();
 	m_iMaxHealth = m_iHealth;
 	m_flFieldOfView = 0.2f;
 	m_bIsSlumped = false;
 	CapabilitiesClear();
 	BaseClass::Spawn();
-	m_flNextMoanSound = Now() + RandomFloat(1.0f, 4.0f);
+	m_flNextMoanSound = Now() + EngineRandomFloat(1.0f, 4.0f);
 }
 
 int CZombie::Classify() { return m_bIsSlumped ? CLASS_NONE : CLASS_ZOMBIE; }
@@ -242,7 +238,7 @@ void CZombie::Extinguish()
 		controller.ChangeVolume(m_pMoanSound, 0.0f, 2.0f);
 		controller.ChangePitch(m_pMoanSound, 100.0f, 2.0f);
 	}
-	m_flNextMoanSound = Now() + RandomFloat(2.0f, 4.0f);
+	m_flNextMoanSound = Now() + EngineRandomFloat(2.0f, 4.0f);
 	RemoveFlag(FL_ONFIRE);
 }
 
@@ -257,7 +253,7 @@ void CZombie::DeathSound(const CTakeDamageInfo*) { EmitSound("Zombie.Die"); }
 void CZombie::AlertSound()
 {
 	EmitSound("Zombie.Alert");
-	m_flNextMoanSound += RandomFloat(2.0f, 4.0f);
+	m_flNextMoanSound += EngineRandomFloat(2.0f, 4.0f);
 }
 void CZombie::PainSound(const CTakeDamageInfo*)
 {
@@ -312,11 +308,11 @@ void CZombie::PrescheduleThink()
 		if (CanPlayMoanSound())
 		{
 			IdleSound();
-			m_flNextMoanSound = Now() + RandomFloat(2.0f, 5.0f);
+			m_flNextMoanSound = Now() + EngineRandomFloat(2.0f, 5.0f);
 		}
 		else
 		{
-			m_flNextMoanSound = Now() + RandomFloat(1.0f, 2.0f);
+			m_flNextMoanSound = Now() + EngineRandomFloat(1.0f, 2.0f);
 		}
 	}
 	BaseClass::PrescheduleThink();
@@ -354,7 +350,7 @@ int CZombie::SelectFailSchedule(int failedSchedule, int failedTask, int taskFail
 			return SCHED_ZOMBIE_BASH_DOOR;
 		m_hBlockingDoor = nullptr;
 	}
-	if (IsRouteFailure(taskFailCode) && failedSchedule != SCHED_ZOMBIE_CHARGE_ENEMY && RandomInt(1, 100) < 50)
+	if (IsRouteFailure(taskFailCode) && failedSchedule != SCHED_ZOMBIE_CHARGE_ENEMY && EngineRandomInt(1, 100) < 50)
 		return SCHED_ZOMBIE_CHARGE_ENEMY;
 	if (failedSchedule == SCHED_CHASE_ENEMY_FAILED || failedSchedule == SCHED_TAKE_COVER_FROM_ENEMY)
 		return SCHED_ZOMBIE_WANDER_ANGRILY;
@@ -363,7 +359,7 @@ int CZombie::SelectFailSchedule(int failedSchedule, int failedTask, int taskFail
 
 void CZombie::ChooseDoorPoundActivity()
 {
-	SetIdealActivity(RandomInt(1, 3) == 1 ? ACT_MELEE_ATTACK1 : ACT_ZOMBIE_WALLPOUND);
+	SetIdealActivity(EngineRandomInt(1, 3) == 1 ? ACT_MELEE_ATTACK1 : ACT_ZOMBIE_WALLPOUND);
 }
 
 void CZombie::StartTask(const Task_t* task)
@@ -371,7 +367,7 @@ void CZombie::StartTask(const Task_t* task)
 	switch (task->iTask)
 	{
 	case TASK_ZOMBIE_EXPRESS_ANGER:
-		if (RandomInt(1, 4) == 2)
+		if (EngineRandomInt(1, 4) == 2)
 			SetIdealActivity(ACT_ZOMBIE_TANTRUM);
 		else
 			TaskComplete();

@@ -15,6 +15,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/npc_creatures/antlion_repellant.h"
@@ -25,11 +26,8 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr const char* kDefaultModel = "models/props_combine/CombineThumper002.mdl";
-constexpr const char* kSounds[] = {"coast.thumper_hit",		 "coast.thumper_ambient",  "coast.thumper_dust",
+constexpr const char* kThumperSounds[] = {"coast.thumper_hit",		 "coast.thumper_ambient",  "coast.thumper_dust",
 								   "coast.thumper_startup", "coast.thumper_shutdown", "coast.thumper_large_hit"};
 constexpr int kChannelStatic = 6;
 constexpr int kAnimEventThump = 21;
@@ -56,7 +54,7 @@ void CPropThumper::Precache()
 {
 	BaseClass::Precache();
 	PrecacheModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
-	for (const char* sound : kSounds)
+	for (const char* sound : kThumperSounds)
 		PrecacheScriptSound(sound);
 }
 
@@ -79,7 +77,7 @@ void CPropThumper::Spawn()
 	if (idle >= 0)
 	{
 		ResetSequence(idle);
-		SetPlaybackRate(RandomFloat(0.0f, 1.0f));
+		SetPlaybackRate(EngineRandomFloat(0.0f, 1.0f));
 	}
 	m_iHammerAttachment = LookupAttachment("hammer");
 

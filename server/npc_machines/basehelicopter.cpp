@@ -21,6 +21,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/npc_machines/rotorwash_emitter.h"
@@ -36,8 +37,6 @@ ConVar g_debug_basehelicopter("g_debug_basehelicopter", "0", 0x4000);
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-
 // The debug-overlay bit that draws the line to the desired position.
 constexpr int kOverlayDesiredPosition = 0x4000;
 // One over the speed of sound the rotor's Doppler shift assumes (13049 units a second).

@@ -18,6 +18,7 @@
 #include "server/effects/gib_shooter.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -30,8 +31,6 @@ extern ConVar phys_pushscale;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-
 constexpr float kWashRadius = 256.0f;
 constexpr float kWashHeightBand = 96.0f;
 constexpr float kMaxPushMass = 300.0f;

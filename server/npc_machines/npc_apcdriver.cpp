@@ -10,14 +10,13 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
 #include "server/vehicles/vehicle_apc.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // How far ahead of now a gun may still be reloading and count as ready.
 constexpr float kFireLead = 0.1f;
 

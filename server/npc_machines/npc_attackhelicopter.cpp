@@ -13,6 +13,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_memory.h"
@@ -50,7 +51,6 @@ QV_ENTITY_FACTORY(npc_helicopter, CNPC_AttackHelicopter);
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
 constexpr const char* kChopperModel = "models/combine_helicopter.mdl";

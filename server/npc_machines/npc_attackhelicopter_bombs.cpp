@@ -13,6 +13,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
@@ -44,10 +45,8 @@ int HelicopterDropBombActivity();
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
-constexpr const char* kBombModel = "models/combine_helicopter/helicopter_bomb01.mdl";
+CSoundEnvelopeController& AttackhelicopterBombsSounds() { return CSoundEnvelopeController::GetController(); }
+constexpr const char* kAttackhelicopterBombsBombModel = "models/combine_helicopter/helicopter_bomb01.mdl";
 constexpr int kMegaBomb = 1;
 
 // The time a bomb dropped from this height above its target takes to fall; 0
@@ -69,7 +68,7 @@ public:
 	void Precache() override
 	{
 		BaseClass::Precache();
-		PrecacheModel(kBombModel);
+		PrecacheModel(kAttackhelicopterBombsBombModel);
 		PrecacheScriptSound("ReallyLoudSpark");
 		PrecacheScriptSound("NPC_AttackHelicopterGrenade.Ping");
 	}
@@ -78,7 +77,7 @@ public:
 	{
 		Precache();
 		SetCollisionGroup(13);
-		SetModel(kBombModel);
+		SetModel(kAttackhelicopterBombsBombModel);
 		if (m_spawnflags & kMegaBomb)
 		{
 			SetSolid(SHAPE_BBOX);
@@ -105,7 +104,7 @@ public:
 		VectorToAngles(GetAbsVelocity(), angles);
 		SetAbsAngles(angles);
 		SetThink(nullptr);
-		SetLocalAngularVelocity(QAngle(Random(-500.0f, -100.0f), 0.0f, 0.0f));
+		SetLocalAngularVelocity(QAngle(EngineRandomFloat(-500.0f, -100.0f), 0.0f, 0.0f));
 		SetTouch(&CGrenadeHelicopter::ExplodeConcussion);
 		m_bActivated = false;
 		m_pWarnSound = nullptr;
@@ -118,7 +117,7 @@ public:
 	void UpdateOnRemove() override
 	{
 		if (m_pWarnSound)
-			Sounds().DestroyPatch(m_pWarnSound);
+			AttackhelicopterBombsSounds().DestroyPatch(m_pWarnSound);
 		m_pWarnSound = nullptr;
 		if (g_pNotify)
 			g_pNotify->RemoveEntity(this, this);
@@ -180,15 +179,15 @@ public:
 			return;
 		SetThink(&CGrenadeHelicopter::RampSoundThink, Now() + 1.5f, "RampSound");
 		CReliableBroadcastRecipientFilter everyone;
-		m_pWarnSound = Sounds().CreatePatch(everyone, entindex(), "NPC_AttackHelicopterGrenade.Ping");
+		m_pWarnSound = AttackhelicopterBombsSounds().CreatePatch(everyone, entindex(), "NPC_AttackHelicopterGrenade.Ping");
 		if (m_pWarnSound)
-			Sounds().Play(m_pWarnSound, 1.0f, 100.0f);
+			AttackhelicopterBombsSounds().Play(m_pWarnSound, 1.0f, 100.0f);
 	}
 
 	void RampSoundThink()
 	{
 		if (m_pWarnSound)
-			Sounds().ChangePitch(m_pWarnSound, 140.0f, 1.0f);
+			AttackhelicopterBombsSounds().ChangePitch(m_pWarnSound, 140.0f, 1.0f);
 		SetThink(nullptr, 0.0f, "RampSound");
 	}
 
@@ -368,8 +367,8 @@ CBaseEntity* CNPC_AttackHelicopter::CreateBomb(bool checkFairness, const Vector*
 		bombVelocity = GetAbsVelocity();
 		Vector side(-bombVelocity.y, bombVelocity.x, 0.0f);
 		NormalizeVector(side);
-		const float push = Random(10.0f, 30.0f);
-		bombVelocity += side * (Random(0.0f, 1.0f) < 0.5f ? -push : push);
+		const float push = EngineRandomFloat(10.0f, 30.0f);
+		bombVelocity += side * (EngineRandomFloat(0.0f, 1.0f) < 0.5f ? -push : push);
 		if (bombVelocity.z > 0.0f)
 			bombVelocity.z = 0.0f;
 	}
@@ -398,7 +397,7 @@ void CNPC_AttackHelicopter::InputDropBomb(InputData&)
 	m_flInputDropBombTime = Now() + 0.01f;
 	CreateBomb(true, nullptr, false);
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + Random(0.3f, 0.6f) + 0.5f;
+		m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
 }
 
 void CNPC_AttackHelicopter::InputDropBombStraightDown(InputData&)
@@ -416,7 +415,7 @@ void CNPC_AttackHelicopter::InputDropBombStraightDown(InputData&)
 		DispatchSpawn(bomb);
 	}
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + Random(0.3f, 0.6f) + 0.5f;
+		m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
 }
 
 void CNPC_AttackHelicopter::DropBombAtTargetByName(InputData& data, bool checkFairness)
@@ -457,7 +456,7 @@ void CNPC_AttackHelicopter::DropBombAtTargetByName(InputData& data, bool checkFa
 		DispatchSpawn(bomb);
 	}
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + Random(0.1f, 0.2f) + 1.5f;
+		m_flNextAttack = Now() + EngineRandomFloat(0.1f, 0.2f) + 1.5f;
 }
 
 void CNPC_AttackHelicopter::InputDropBombDelay(InputData& data)
@@ -490,13 +489,13 @@ void CNPC_AttackHelicopter::DropBombs()
 			return;
 	}
 	CreateBomb(true, nullptr, false);
-	m_flNextAttack = Now() + Random(0.3f, 0.6f) + 0.5f;
+	m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
 	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE)
 		return;
 	if (--m_nGrenadeCount <= 0)
 	{
 		m_nGrenadeCount = 6;
-		m_flNextAttack += Random(1.5f, 3.0f);
+		m_flNextAttack += EngineRandomFloat(1.5f, 3.0f);
 	}
 }
 
@@ -509,7 +508,7 @@ void CNPC_AttackHelicopter::DropBullrushBombs()
 		velocity.z = 0.0f;
 	Vector side(-GetAbsVelocity().y, GetAbsVelocity().x, 0.0f);
 	NormalizeVector(side);
-	side *= Random(300.0f, 500.0f);
+	side *= EngineRandomFloat(300.0f, 500.0f);
 	if (!(m_nBullrushBombMode & 1))
 	{
 		const Vector left = velocity + side, right = velocity - side;

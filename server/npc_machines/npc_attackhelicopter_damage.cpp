@@ -11,6 +11,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
@@ -36,9 +37,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 constexpr int kAirboatGun = 0x2000000;
 constexpr int kClassMissile = 21;
 const char* const kDebrisModels[] = {"models/gibs/helicopter_brokenpiece_01.mdl",
@@ -158,7 +156,7 @@ void CNPC_AttackHelicopter::DropCorpse(int damage)
 		return;
 	m_flLastCorpseFall = Now() + 3.0f;
 	const float d = static_cast<float>(damage);
-	const Vector force(Random(-1.0f, 1.0f) * 300.0f * d, Random(-1.0f, 1.0f) * 300.0f * d, 150.0f * d);
+	const Vector force(EngineRandomFloat(-1.0f, 1.0f) * 300.0f * d, EngineRandomFloat(-1.0f, 1.0f) * 300.0f * d, 150.0f * d);
 	if (CBaseEntity* corpse = CreateRagGib("models/combine_soldier.mdl", GetAbsOrigin(), GetAbsAngles(), force, 0.0f))
 		corpse->SetOwnerEntity(this);
 }
@@ -171,9 +169,9 @@ void CNPC_AttackHelicopter::CreateDamageExplosion(const Vector& position)
 	EmitSound("BaseExplosionEffect.Sound");
 	UTIL_ScreenShake(position, 25.0f, 150.0f, 1.0f, 750.0f, 0);
 	const auto randomAngles = []() {
-		return QAngle(Random(0.0f, 360.0f), Random(0.0f, 360.0f), Random(0.0f, 360.0f));
+		return QAngle(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
 	};
-	if (RandomInt(0, 4) != 0)
+	if (EngineRandomInt(0, 4) != 0)
 	{
 		for (int i = 0; i < 2; ++i)
 		{
@@ -202,7 +200,7 @@ void CNPC_AttackHelicopter::CreateHelicopterGib(const Vector& position, const QA
 	float lifetime = 5.0f;
 	if (fireOnly)
 	{
-		lifetime = Random(0.5f, 1.0f);
+		lifetime = EngineRandomFloat(0.5f, 1.0f);
 		gib->SetSolid(SHAPE_BBOX);
 		gib->AddSolidFlags(SOLIDF_NOT_SOLID);
 		gib->AddEffects(EFFECTF_NODRAW);
@@ -213,16 +211,16 @@ void CNPC_AttackHelicopter::CreateHelicopterGib(const Vector& position, const QA
 	gib->SetNextThink(Now() + lifetime);
 	gib->SetCollisionGroup(1);
 
-	const float pitch = (Random(-70.0f, 20.0f) * static_cast<float>(M_PI) / 180.0f);
-	const float yaw = (Random(0.0f, 360.0f) * static_cast<float>(M_PI) / 180.0f);
+	const float pitch = (EngineRandomFloat(-70.0f, 20.0f) * static_cast<float>(M_PI) / 180.0f);
+	const float yaw = (EngineRandomFloat(0.0f, 360.0f) * static_cast<float>(M_PI) / 180.0f);
 	const Vector direction(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch));
-	const Vector velocity = direction * Random(550.0f, 800.0f) + GetAbsVelocity();
+	const Vector velocity = direction * EngineRandomFloat(550.0f, 800.0f) + GetAbsVelocity();
 	gib->SetAbsVelocity(velocity);
 	if (!fireOnly)
 	{
 		if (IPhysicsObject* physics = gib->VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false))
 		{
-			const Vector spin(Random(-180.0f, 180.0f), Random(-180.0f, 180.0f), Random(-180.0f, 180.0f));
+			const Vector spin(EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f));
 			physics->SetVelocity(&velocity, &spin);
 			gib->SetMoveType(MOVETYPE_VPHYSICS);
 		}
@@ -238,7 +236,7 @@ void CNPC_AttackHelicopter::CreateHelicopterGib(const Vector& position, const QA
 void CNPC_AttackHelicopter::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
-	if (m_lifeState != LIFESTATE_DYING || RandomInt(0, 4) != 0)
+	if (m_lifeState != LIFESTATE_DYING || EngineRandomInt(0, 4) != 0)
 		return;
 	Vector point;
 	CollisionProp()->RandomPointInBounds(Vector(0.25f, 0.25f, 0.25f), Vector(0.75f, 0.75f, 0.75f), &point);
@@ -273,9 +271,9 @@ void CNPC_AttackHelicopter::BecomeChunks()
 	Vector forward, up;
 	AnglesToVectors(angles, &forward, nullptr, &up);
 	const auto randomAngles = []() {
-		return QAngle(Random(0.0f, 360.0f), Random(0.0f, 360.0f), Random(0.0f, 360.0f));
+		return QAngle(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
 	};
-	const auto debris = []() { return kDebrisModels[RandomInt(0, 2)]; };
+	const auto debris = []() { return kDebrisModels[EngineRandomInt(0, 2)]; };
 
 	CHelicopterChunk* body = CHelicopterChunk::CreateHelicopterChunk(
 		origin, angles, velocity, "models/gibs/helicopter_brokenpiece_06_body.mdl", CHelicopterChunk::CHUNK_BODY);
@@ -397,10 +395,10 @@ void CHelicopterChunk::FallThink()
 		SetThink(nullptr);
 		return;
 	}
-	if (RandomInt(0, 8) == 0)
+	if (EngineRandomInt(0, 8) == 0)
 	{
 		CEffectData data;
-		data.m_vOrigin = GetAbsOrigin() + Vector(Random(-64.0f, 64.0f), Random(-64.0f, 64.0f), Random(-64.0f, 64.0f));
+		data.m_vOrigin = GetAbsOrigin() + Vector(EngineRandomFloat(-64.0f, 64.0f), EngineRandomFloat(-64.0f, 64.0f), EngineRandomFloat(-64.0f, 64.0f));
 		DispatchEffect("HelicopterMegaBomb", data);
 		EmitSound("BaseExplosionEffect.Sound");
 	}

@@ -11,6 +11,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "platform/engine/random.h"
 #include "server/npc_machines/npc_attackhelicopter.h"
@@ -26,8 +27,6 @@ extern ConVar g_helicopter_bullrush_mega_bomb_health;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 float Smooth(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
 float Length2D(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 } // namespace
@@ -345,7 +344,7 @@ void CNPC_AttackHelicopter::ComputeAngularVelocity(const Vector& acceleration, c
 	QAngle goalRate;
 	if (m_lifeState == LIFESTATE_DYING)
 	{
-		goalRate = QAngle(0.0f, Random(50.0f, 120.0f), 0.0f);
+		goalRate = QAngle(0.0f, EngineRandomFloat(50.0f, 120.0f), 0.0f);
 	}
 	else
 	{
@@ -378,8 +377,8 @@ void CNPC_AttackHelicopter::ComputeAngularVelocity(const Vector& acceleration, c
 	if (m_lifeState == LIFESTATE_DYING)
 	{
 		// The wreck spins but levels out.
-		angularVelocity.x = (Random(-5.0f, 5.0f) - angles.x) * 0.1f;
-		angularVelocity.z = (Random(-5.0f, 5.0f) - angles.z) * 0.1f;
+		angularVelocity.x = (EngineRandomFloat(-5.0f, 5.0f) - angles.x) * 0.1f;
+		angularVelocity.z = (EngineRandomFloat(-5.0f, 5.0f) - angles.z) * 0.1f;
 	}
 	SetLocalAngularVelocity(angularVelocity);
 	SetPoseParameterByName("rudder", 45.0f - (std::clamp(angularVelocity.y, -30.0f, 30.0f) + 30.0f) * 1.5f);

@@ -11,6 +11,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
@@ -40,10 +41,7 @@ extern ConVar g_helicopter_maxfiringdist;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
+CSoundEnvelopeController& AttackhelicopterGunSounds() { return CSoundEnvelopeController::GetController(); }
 constexpr int kBulletOption = 8;
 
 float ConeSine() { return std::sin(sk_helicopter_firingcone.GetFloat() * 0.008722222f); }
@@ -51,7 +49,7 @@ float ConeSine() { return std::sin(sk_helicopter_firingcone.GetFloat() * 0.00872
 // A random point of the middle half of the entity's bounds.
 Vector RandomPointInMiddle(CBaseEntity* entity)
 {
-	Vector local(Random(0.25f, 0.75f), Random(0.25f, 0.75f), Random(0.25f, 0.75f)), world;
+	Vector local(EngineRandomFloat(0.25f, 0.75f), EngineRandomFloat(0.25f, 0.75f), EngineRandomFloat(0.25f, 0.75f)), world;
 	entity->CollisionProp()->NormalizedToWorldSpace(local, &world);
 	return world;
 }
@@ -212,7 +210,7 @@ bool CNPC_AttackHelicopter::DoGunIdle(const Vector& barrel, const Vector& aim)
 
 	EmitSound("NPC_AttackHelicopter.ChargeGun");
 	const float charge = g_helicopter_chargetime.GetFloat();
-	m_flChargeTime = Now() + Random(charge - 0.1f * charge, charge + 0.1f * charge);
+	m_flChargeTime = Now() + EngineRandomFloat(charge - 0.1f * charge, charge + 0.1f * charge);
 	m_flAvoidMetric = 0.0f;
 	m_vecLastAngVelocity = QAngle(0, 0, 0);
 	m_nGunState = GUN_STATE_CHARGING;
@@ -268,7 +266,7 @@ bool CNPC_AttackHelicopter::DoGunCharging()
 	default:
 	{
 		const int count = sk_helicopter_burstcount.GetInt();
-		m_nRemainingBursts = RandomInt(count, 2 * count);
+		m_nRemainingBursts = EngineRandomInt(count, 2 * count);
 		m_flIdleTimeDelay = 0.1f * (m_nRemainingBursts - count);
 		break;
 	}
@@ -278,14 +276,14 @@ bool CNPC_AttackHelicopter::DoGunCharging()
 	{
 		const float m = VehicleAvoidance(vehicle->GetSmoothedVelocity().Length(), m_flAvoidMetric);
 		const int hits = static_cast<int>(7.5f - 7.5f * m);
-		m_nMaxBurstHits = RandomInt(hits < 1 ? 0 : hits - 1, hits + 1);
+		m_nMaxBurstHits = EngineRandomInt(hits < 1 ? 0 : hits - 1, hits + 1);
 		const int near = static_cast<int>(70.5f - 65.0f * m);
-		m_nMaxNearShots = RandomInt(near < 5 ? 0 : near - 5, near + 5);
+		m_nMaxNearShots = EngineRandomInt(near < 5 ? 0 : near - 5, near + 5);
 		m_flCircleOfDeathRadius = (3.0f * m * m - 2.0f * m * m * m) * 200.0f + 150.0f;
 	}
 	else
 	{
-		m_nMaxBurstHits = IsDeadlyShooting() ? 200 : RandomInt(6, 9);
+		m_nMaxBurstHits = IsDeadlyShooting() ? 200 : EngineRandomInt(6, 9);
 		m_nMaxNearShots = 10000;
 	}
 	m_nBurstHits = 0;
@@ -297,8 +295,8 @@ bool CNPC_AttackHelicopter::DoGunCharging()
 
 bool CNPC_AttackHelicopter::DoGunFiring(const Vector& muzzle, const Vector& barrel, const Vector& target)
 {
-	if (m_pGunFiringSound && Sounds().GetVolume(m_pGunFiringSound) < 1.0f)
-		Sounds().ChangeVolume(m_pGunFiringSound, 1.0f, 0.01f);
+	if (m_pGunFiringSound && AttackhelicopterGunSounds().GetVolume(m_pGunFiringSound) < 1.0f)
+		AttackhelicopterGunSounds().ChangeVolume(m_pGunFiringSound, 1.0f, 0.01f);
 
 	CBaseEntity* enemy = GetEnemy();
 	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE && m_nSecondaryMode == BULLRUSH_MODE_SHOOT_GUN)
@@ -324,9 +322,9 @@ bool CNPC_AttackHelicopter::DoGunFiring(const Vector& muzzle, const Vector& barr
 		return true;
 
 	if (m_pGunFiringSound)
-		Sounds().ChangeVolume(m_pGunFiringSound, 0.0f, 0.01f);
+		AttackhelicopterGunSounds().ChangeVolume(m_pGunFiringSound, 0.0f, 0.01f);
 	const float idle = g_helicopter_idletime.GetFloat();
-	m_flNextAttack = Now() + Random(0.9f * idle, 1.1f * idle) + m_flIdleTimeDelay;
+	m_flNextAttack = Now() + EngineRandomFloat(0.9f * idle, 1.1f * idle) + m_flIdleTimeDelay;
 	m_nGunState = GUN_STATE_IDLE;
 	SetPauseState(PAUSE_NONE);
 	return true;
@@ -339,7 +337,7 @@ void CNPC_AttackHelicopter::ShutdownGun()
 	m_nRemainingBursts = 0;
 	SetPauseState(PAUSE_NONE);
 	if (m_pGunFiringSound)
-		Sounds().ChangeVolume(m_pGunFiringSound, 0.0f, 0.1f);
+		AttackhelicopterGunSounds().ChangeVolume(m_pGunFiringSound, 0.0f, 0.1f);
 }
 
 void CNPC_AttackHelicopter::ShutdownGunDuringBullrush()
@@ -420,7 +418,7 @@ namespace
 void Shuffle(CBaseEntity** list, int count)
 {
 	for (int i = 0; i < count; ++i)
-		std::swap(list[i], list[RandomInt(0, count - 1)]);
+		std::swap(list[i], list[EngineRandomInt(0, count - 1)]);
 }
 } // namespace
 
@@ -448,7 +446,7 @@ void CNPC_AttackHelicopter::ShootAtPlayer(const Vector& muzzle, const Vector& ba
 		}
 		else if (enemy && aimedAtEnemy < allowed)
 		{
-			Vector local(Random(0.0f, 1.0f), Random(0.0f, 1.0f), Random(0.0f, 1.0f));
+			Vector local(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f));
 			enemy->CollisionProp()->NormalizedToWorldSpace(local, &target);
 			++aimedAtEnemy;
 		}
@@ -477,7 +475,7 @@ void CNPC_AttackHelicopter::ShootAtVehicle(const Vector& muzzle, const Vector& t
 	if (m_nBurstHits < m_nMaxBurstHits && GetEnemy())
 	{
 		const Vector eye = GetEnemy()->EyePosition() +
-						   Vector(Random(-5.0f, 5.0f), Random(-5.0f, 5.0f), Random(-5.0f, 5.0f));
+						   Vector(EngineRandomFloat(-5.0f, 5.0f), EngineRandomFloat(-5.0f, 5.0f), EngineRandomFloat(-5.0f, 5.0f));
 		info.m_vecDirShooting = eye - muzzle;
 		Unit(info.m_vecDirShooting);
 		FireBullets(info);
@@ -537,8 +535,8 @@ Vector CNPC_AttackHelicopter::ComputeCircleOfDeathDirection(const Vector& muzzle
 	float x, y;
 	do
 	{
-		x = Random(-1.0f, 1.0f);
-		y = Random(-1.0f, 1.0f);
+		x = EngineRandomFloat(-1.0f, 1.0f);
+		y = EngineRandomFloat(-1.0f, 1.0f);
 	} while (x * x + y * y > 1.0f);
 	const Vector point = target + Vector(x, y, 0.0f) * m_flCircleOfDeathRadius;
 	Vector direction = point - muzzle;
@@ -552,11 +550,11 @@ Vector CNPC_AttackHelicopter::ComputeNearMissDirection(CBaseEntity* target, floa
 	const Vector centre = target->WorldSpaceCenter();
 	Vector toCentre = centre - muzzle;
 	const float d = toCentre.Length();
-	const float e = Random(minMiss, maxMiss) + target->CollisionProp()->BoundingRadius();
+	const float e = EngineRandomFloat(minMiss, maxMiss) + target->CollisionProp()->BoundingRadius();
 	Unit(toCentre);
 	Vector side, up;
 	VectorToBasis(toCentre, side, up);
-	const float angle = Random(0.0f, 2.0f * static_cast<float>(M_PI));
+	const float angle = EngineRandomFloat(0.0f, 2.0f * static_cast<float>(M_PI));
 	Vector perpendicular = side * std::cos(angle) + up * std::sin(angle);
 	const float scale = d > e ? e * d / std::sqrt(d * d - e * e) : e;
 	Vector direction = centre + perpendicular * scale - muzzle;
@@ -662,27 +660,27 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 		const float t = (std::clamp(distance, 256.0f, 1024.0f) - 256.0f) / 768.0f;
 		const int arcs = static_cast<int>(8.5f - (3.0f * t * t - 2.0f * t * t * t) * 8.0f);
 		for (int i = 0; i < arcs; ++i)
-			CreateZapEffect(enemy->WorldSpaceCenter() + toEnemy * Random(distance + 100.0f, distance + 500.0f) +
-							perpendicular * Random(-500.0f, 500.0f) + Vector(0, 0, Random(-500.0f, 500.0f)));
+			CreateZapEffect(enemy->WorldSpaceCenter() + toEnemy * EngineRandomFloat(distance + 100.0f, distance + 500.0f) +
+							perpendicular * EngineRandomFloat(-500.0f, 500.0f) + Vector(0, 0, EngineRandomFloat(-500.0f, 500.0f)));
 	}
-	for (int arcs = RandomInt(8, 16); arcs > 0; --arcs)
+	for (int arcs = EngineRandomInt(8, 16); arcs > 0; --arcs)
 	{
-		if (left > 0 && Random(0.0f, 1.0f) < 0.6f)
+		if (left > 0 && EngineRandomFloat(0.0f, 1.0f) < 0.6f)
 		{
 			CBaseEntity* struck = candidates[--left];
 			CreateZapEffect(RandomPointInMiddle(struck));
 			ZapHitboxes(struck);
 			continue;
 		}
-		const float yaw = Random(0.0f, 2.0f * static_cast<float>(M_PI));
-		const float pitch = Random(-0.5f * static_cast<float>(M_PI), 0.5f * static_cast<float>(M_PI));
+		const float yaw = EngineRandomFloat(0.0f, 2.0f * static_cast<float>(M_PI));
+		const float pitch = EngineRandomFloat(-0.5f * static_cast<float>(M_PI), 0.5f * static_cast<float>(M_PI));
 		const Vector direction(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
-		CreateZapEffect(zap + direction * Random(600.0f, 750.0f));
+		CreateZapEffect(zap + direction * EngineRandomFloat(600.0f, 750.0f));
 	}
 	if (enemy)
 	{
 		const float h = (std::clamp(distance, 128.0f, 512.0f) - 128.0f) / 384.0f;
-		if (Random(0.0f, 1.0f) < 0.75f - (3.0f * h * h - 2.0f * h * h * h) * 0.75f)
+		if (EngineRandomFloat(0.0f, 1.0f) < 0.75f - (3.0f * h * h - 2.0f * h * h * h) * 0.75f)
 		{
 			CBaseEntity* struck = GetEnemyVehicle() ? GetEnemyVehicle() : enemy;
 			CreateZapEffect(RandomPointInMiddle(struck));
@@ -691,6 +689,6 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 			enemy->TakeDamage(shock);
 		}
 	}
-	m_flNextAttack = Now() + Random(0.3f, 1.0f);
+	m_flNextAttack = Now() + EngineRandomFloat(0.3f, 1.0f);
 	return true;
 }

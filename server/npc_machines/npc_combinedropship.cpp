@@ -25,6 +25,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/world/templates.h"
@@ -47,7 +48,6 @@ int CNPC_CombineDropship::ACT_DROPSHIP_FLY_IDLE_CARGO = -1;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
 int RegisterDropshipActivity(const char* name)

@@ -21,6 +21,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/npc_machines/npc_combinedropship.h"
@@ -35,8 +36,6 @@ QV_ENTITY_FACTORY(prop_dropship_container, CCombineDropshipContainer);
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-
 const char* const kDebrisModels[] = {
 	"models/gibs/helicopter_brokenpiece_01.mdl",
 	"models/gibs/helicopter_brokenpiece_02.mdl",

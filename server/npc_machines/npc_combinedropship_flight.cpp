@@ -12,6 +12,7 @@
 #include "platform/quenlib/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/npc_machines/npc_combinedropship.h"
 #include "server/entry/util.h"
 #include "server/npc_machines/npc_rollermine.h"
@@ -23,10 +24,9 @@ extern ConVar sk_npc_dmg_dropship;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
+CSoundEnvelopeController& CombinedropshipFlightSounds() { return CSoundEnvelopeController::GetController(); }
 
-float Approach(float target, float value, float speed)
+float CombinedropshipFlightApproach(float target, float value, float speed)
 {
 	const float delta = target - value;
 	if (delta > speed)
@@ -174,8 +174,8 @@ void CNPC_CombineDropship::Flight()
 	const bool low = m_iLandState >= LANDING_DESCEND && m_iLandState <= LANDING_UNLOADED;
 	const float accelInput = low ? -60.0f : along;
 	const float swayInput = flying ? across : 0.0f;
-	SetPoseParameterByName(accelPose, Approach(LeanTarget(accelInput), GetPoseParameterByName(accelPose), 0.1f));
-	SetPoseParameterByName(swayPose, Approach(LeanTarget(swayInput), GetPoseParameterByName(swayPose), 0.1f));
+	SetPoseParameterByName(accelPose, CombinedropshipFlightApproach(LeanTarget(accelInput), GetPoseParameterByName(accelPose), 0.1f));
+	SetPoseParameterByName(swayPose, CombinedropshipFlightApproach(LeanTarget(swayInput), GetPoseParameterByName(swayPose), 0.1f));
 
 	if (flying)
 		ApplyAbsVelocityImpulse(thrust);
@@ -187,9 +187,9 @@ void CNPC_CombineDropship::ChangeSoundVolume(CSoundPatch* patch, float volume, f
 {
 	if (!patch)
 		return;
-	const float current = Sounds().GetVolume(patch);
+	const float current = CombinedropshipFlightSounds().GetVolume(patch);
 	if (current != volume)
-		Sounds().ChangeVolume(patch, volume, std::fabs(volume - current) * rate);
+		CombinedropshipFlightSounds().ChangeVolume(patch, volume, std::fabs(volume - current) * rate);
 }
 
 void CNPC_CombineDropship::UpdateRotorSoundPitch(int pitch)
@@ -198,7 +198,7 @@ void CNPC_CombineDropship::UpdateRotorSoundPitch(int pitch)
 	for (CSoundPatch* patch : {m_pRotorSound, m_pNearRotorSound, m_pRotorOnGroundSound})
 	{
 		if (patch)
-			Sounds().ChangePitch(patch, value, 0.1f);
+			CombinedropshipFlightSounds().ChangePitch(patch, value, 0.1f);
 	}
 	UpdateRotorSoundVolume();
 }
@@ -223,14 +223,14 @@ void CNPC_CombineDropship::StartFiringSound()
 {
 	m_bIsFiring = true;
 	if (m_pCannonSound)
-		Sounds().ChangeVolume(m_pCannonSound, 1.0f, 0.0f);
+		CombinedropshipFlightSounds().ChangeVolume(m_pCannonSound, 1.0f, 0.0f);
 }
 
 void CNPC_CombineDropship::StopFiringSound()
 {
 	m_bIsFiring = false;
 	if (m_pCannonSound)
-		Sounds().ChangeVolume(m_pCannonSound, 0.0f, 0.1f);
+		CombinedropshipFlightSounds().ChangeVolume(m_pCannonSound, 0.0f, 0.1f);
 }
 
 // --- the crate gun ---

@@ -25,6 +25,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/mapentities.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_machines/npc_combinedropship.h"
@@ -36,9 +37,8 @@ extern ConVar g_debug_dropship;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
-const char* Name(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
+CSoundEnvelopeController& CombinedropshipLandingSounds() { return CSoundEnvelopeController::GetController(); }
+const char* CombinedropshipLandingName(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
 
 constexpr unsigned kSolidBrushOnly = 0x400B;
 constexpr unsigned kNPCSolid = 0x200400B;
@@ -74,7 +74,7 @@ void CNPC_CombineDropship::SetWarningVolume(bool on)
 	if (!m_pDescendingWarningSound)
 		return;
 	const float volume = on && !IsSoundSuppressed() ? 1.0f : 0.0f;
-	Sounds().ChangeVolume(m_pDescendingWarningSound, volume, 0.3f);
+	CombinedropshipLandingSounds().ChangeVolume(m_pDescendingWarningSound, volume, 0.3f);
 }
 
 void CNPC_CombineDropship::DoRotorWash()
@@ -420,7 +420,7 @@ void CNPC_CombineDropship::InputNPCFinishDustoff(InputData& data)
 			SpawnTroop();
 			return;
 		}
-		Warning("npc_combinedropship %s couldn't find dustoff target named %s\n", Name(GetEntityName()),
+		Warning("npc_combinedropship %s couldn't find dustoff target named %s\n", CombinedropshipLandingName(GetEntityName()),
 				STRING(dustoff));
 	}
 	CSoundEnt::InsertSound(kSoundMoveAway | 0x800000, npc->GetAbsOrigin(), 128, 0.1f);

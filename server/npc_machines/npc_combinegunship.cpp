@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_hook.h"
@@ -44,8 +45,7 @@ int CNPC_CombineGunship::ACT_GUNSHIP_CRASH = -1;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
+CSoundEnvelopeController& CombinegunshipSounds() { return CSoundEnvelopeController::GetController(); }
 
 int RegisterGunshipActivity(const char* name)
 {
@@ -58,7 +58,7 @@ int RegisterGunshipActivity(const char* name)
 void DestroyPatch(CSoundPatch*& patch)
 {
 	if (patch)
-		Sounds().DestroyPatch(patch);
+		CombinegunshipSounds().DestroyPatch(patch);
 	patch = nullptr;
 }
 
@@ -541,20 +541,20 @@ void CNPC_CombineGunship::ApplyRotorWash(float altitude, const Vector& rotorOrig
 void CNPC_CombineGunship::InitializeRotorSound()
 {
 	CPASAttenuationFilter filter(this, 0.8f);
-	m_pCannonSound = Sounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.CannonSound");
-	m_pRotorSound = Sounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.RotorSound");
-	m_pAirExhaustSound = Sounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.ExhaustSound");
-	m_pAirBlastSound = Sounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.RotorBlastSound");
+	m_pCannonSound = CombinegunshipSounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.CannonSound");
+	m_pRotorSound = CombinegunshipSounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.RotorSound");
+	m_pAirExhaustSound = CombinegunshipSounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.ExhaustSound");
+	m_pAirBlastSound = CombinegunshipSounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.RotorBlastSound");
 	for (CSoundPatch* patch : {m_pCannonSound, m_pAirExhaustSound, m_pAirBlastSound})
 		if (patch)
-			Sounds().Play(patch, 0.0f, 100.0f);
+			CombinegunshipSounds().Play(patch, 0.0f, 100.0f);
 	BaseClass::InitializeRotorSound();
 }
 
 void CNPC_CombineGunship::UpdateRotorSoundPitch(int pitch)
 {
 	if (m_pAirExhaustSound)
-		Sounds().ChangePitch(m_pAirExhaustSound, static_cast<float>(pitch), 0.1f);
+		CombinegunshipSounds().ChangePitch(m_pAirExhaustSound, static_cast<float>(pitch), 0.1f);
 	if (CBaseEntity* player = UTIL_PlayerByIndex(1))
 	{
 		const Vector rotor = AttachmentPoint("rotor");
@@ -562,10 +562,10 @@ void CNPC_CombineGunship::UpdateRotorSoundPitch(int pitch)
 		const float s = delta.x * delta.x + delta.y * delta.y;
 		const float volume = GetRotorVolume();
 		if (m_pAirExhaustSound)
-			Sounds().ChangeVolume(m_pAirExhaustSound,
+			CombinegunshipSounds().ChangeVolume(m_pAirExhaustSound,
 								  std::clamp(1.0f - (s - 810000.0f) / 2430000.0f, 0.0f, 1.0f) * volume, 0.1f);
 		if (m_pAirBlastSound)
-			Sounds().ChangeVolume(m_pAirBlastSound, std::clamp(1.0f - (s - 360000.0f) / 130000.0f, 0.0f, 1.0f) * volume,
+			CombinegunshipSounds().ChangeVolume(m_pAirBlastSound, std::clamp(1.0f - (s - 360000.0f) / 130000.0f, 0.0f, 1.0f) * volume,
 								  0.1f);
 	}
 	BaseClass::UpdateRotorSoundPitch(pitch);

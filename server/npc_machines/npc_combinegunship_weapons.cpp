@@ -24,6 +24,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
@@ -47,10 +48,7 @@ extern ConVar g_debug_gunship;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
+CSoundEnvelopeController& CombinegunshipWeaponsSounds() { return CSoundEnvelopeController::GetController(); }
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr float kBellyGunReach = 56755.84f;
 constexpr int kClassFlare = 22;
@@ -207,7 +205,7 @@ void CNPC_CombineGunship::StartCannonBurst(int rounds)
 	m_iBurstHits = 0;
 	m_flTimeNextAttack = Now();
 	if (m_pCannonSound)
-		Sounds().ChangeVolume(m_pCannonSound, 1.0f, 0.0f);
+		CombinegunshipWeaponsSounds().ChangeVolume(m_pCannonSound, 1.0f, 0.0f);
 	m_bIsFiring = true;
 
 	CBaseEntity* enemy = GetEnemy();
@@ -217,8 +215,8 @@ void CNPC_CombineGunship::StartCannonBurst(int rounds)
 	Vector away = WorldSpaceCenter() - predicted;
 	away.z = 0.0f;
 	NormalizeVector(away);
-	float turn = static_cast<float>(RandomInt(15, 30));
-	if (RandomInt(0, 1) == 1)
+	float turn = static_cast<float>(EngineRandomInt(15, 30));
+	if (EngineRandomInt(0, 1) == 1)
 		turn = -turn;
 	Vector direction;
 	VectorRotateYaw(away, turn, direction);
@@ -312,7 +310,7 @@ void CNPC_CombineGunship::FireCannonRound()
 		AnglesToVectors(enemy->GetAbsAngles(), &rocketForward, nullptr, nullptr);
 		Vector toUs = WorldSpaceCenter() - enemy->GetAbsOrigin();
 		const float distance = NormalizeVector(toUs);
-		if (DotProduct(rocketForward, toUs) > 0.95f && distance < 1024.0f && RandomInt(0, 1) == 0)
+		if (DotProduct(rocketForward, toUs) > 0.95f && distance < 1024.0f && EngineRandomInt(0, 1) == 0)
 		{
 			CTakeDamageInfo hit(this, this, 200.0f, static_cast<int>(0x80000000u));
 			Vector push = enemy->GetAbsOrigin() - WorldSpaceCenter();
@@ -352,7 +350,7 @@ void CNPC_CombineGunship::StopCannonBurst()
 		Now() + BurstPause(m_flBurstDelay, health, static_cast<float>(m_iBurstSize) / static_cast<float>(size));
 	m_iBurstSize = 0;
 	if (m_pCannonSound)
-		Sounds().ChangeVolume(m_pCannonSound, 0.0f, 0.05f);
+		CombinegunshipWeaponsSounds().ChangeVolume(m_pCannonSound, 0.0f, 0.05f);
 	EmitSound("NPC_CombineGunship.CannonStopSound");
 }
 
@@ -547,9 +545,9 @@ void CNPC_CombineGunship::TraceAttack(const CTakeDamageInfo& info, const Vector&
 		return;
 	}
 	// Bullets glance off the armour.
-	if (RandomInt(0, 2) == 0)
+	if (EngineRandomInt(0, 2) == 0)
 	{
-		Vector ricochet = -direction + Vector(Random(-0.5f, 0.5f), Random(-0.5f, 0.5f), Random(-0.5f, 0.5f));
+		Vector ricochet = -direction + Vector(EngineRandomFloat(-0.5f, 0.5f), EngineRandomFloat(-0.5f, 0.5f), EngineRandomFloat(-0.5f, 0.5f));
 		NormalizeVector(ricochet);
 		UTIL_Tracer(trace->endpos, trace->endpos + ricochet * 1024.0f, entindex(), -1, 3500.0f, false);
 	}
@@ -659,11 +657,11 @@ void CNPC_CombineGunship::OnKilled(const CTakeDamageInfo& info)
 	SetTakeDamage(DAMAGEABLE_NO);
 	StopCannonBurst();
 	if (m_pRotorSound)
-		Sounds().DestroyPatch(m_pRotorSound);
+		CombinegunshipWeaponsSounds().DestroyPatch(m_pRotorSound);
 	CPASAttenuationFilter filter(this, 0.8f);
-	m_pRotorSound = Sounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.DyingSound");
+	m_pRotorSound = CombinegunshipWeaponsSounds().CreatePatch(filter, entindex(), "NPC_CombineGunship.DyingSound");
 	if (m_pRotorSound)
-		Sounds().Play(m_pRotorSound, 1.0f, 100.0f);
+		CombinegunshipWeaponsSounds().Play(m_pRotorSound, 1.0f, 100.0f);
 	m_OnDeath.FireOutput(info.GetAttacker(), this);
 	BeginDestruct();
 }
@@ -722,7 +720,7 @@ bool CNPC_CombineGunship::FindNearestGunshipCrash()
 void CNPC_CombineGunship::DyingStep()
 {
 	const bool early = m_flEndDestructTime != 0.0f && m_flEndDestructTime - Now() > 1.5f;
-	if ((early ? RandomInt(0, 3) : RandomInt(0, 2)) == 0)
+	if ((early ? EngineRandomInt(0, 3) : EngineRandomInt(0, 2)) == 0)
 	{
 		CBaseEntity* body = m_hRagdoll.Get() ? m_hRagdoll.Get() : this;
 		Vector point;
@@ -789,7 +787,7 @@ void CNPC_CombineGunship::Explode()
 	const Vector centre = body->GetAbsOrigin();
 	body->EmitSound("NPC_CombineGunship.Explode");
 	for (int i = 0; i < 6; ++i)
-		ExplosionCreate(centre + Vector(Random(-200.0f, 200.0f), Random(-200.0f, 200.0f), Random(-200.0f, 200.0f)),
+		ExplosionCreate(centre + Vector(EngineRandomFloat(-200.0f, 200.0f), EngineRandomFloat(-200.0f, 200.0f), EngineRandomFloat(-200.0f, 200.0f)),
 						QAngle(-90, 0, 0), this, 10, 10, SF_ENVEXPLOSION_NODAMAGE);
 	if (AR2Explosion* explosion = AR2Explosion::CreateAR2Explosion(centre))
 	{
@@ -813,7 +811,7 @@ void CNPC_CombineGunship::Explode()
 		PropBreakableCreateAll(body->GetModelIndex(), body->VPhysicsGetObject(), params, body, -1, false);
 		for (int i = 0; i < 20; ++i)
 			MetalChunks(GetAbsOrigin(),
-						Vector(Random(-100.0f, 100.0f), Random(-100.0f, 100.0f), Random(-100.0f, 100.0f)) * 10.0f, 1);
+						Vector(EngineRandomFloat(-100.0f, 100.0f), EngineRandomFloat(-100.0f, 100.0f), EngineRandomFloat(-100.0f, 100.0f)) * 10.0f, 1);
 		if (ragdoll)
 			UTIL_Remove(ragdoll);
 	}

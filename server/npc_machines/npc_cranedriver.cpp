@@ -17,6 +17,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
 #include "server/vehicles/vehicle_base.h"
@@ -29,8 +30,6 @@ extern ConVar g_debug_vehicledriver;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 using C = CNPC_CraneDriver;
 
 constexpr float kLookDistance = 2048.0f;

@@ -32,6 +32,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -50,8 +51,6 @@ ConVar sk_rollermine_vehicle_intercept("sk_rollermine_vehicle_intercept", "1");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
 using R = CNPC_RollerMine;
@@ -754,7 +753,7 @@ int CNPC_RollerMine::OnTakeDamage(const CTakeDamageInfo& info)
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject(); physics && GetMoveType() == MOVETYPE_VPHYSICS)
 		{
-			const Vector spin(RandomFloat(-200, 200), RandomFloat(-200, 200), RandomFloat(-200, 200));
+			const Vector spin(EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200));
 			physics->AddVelocity(nullptr, &spin);
 			m_RollerController.m_vecAngular *= 0.8f;
 			VPhysicsTakeDamage(info);
@@ -772,7 +771,7 @@ int CNPC_RollerMine::OnTakeDamage(const CTakeDamageInfo& info)
 		return 0;
 	}
 	SetThink(&CNPC_RollerMine::PreDetonate);
-	SetNextThink(Now() + RandomFloat(0.1f, 0.5f));
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.5f));
 	return 0;
 }
 

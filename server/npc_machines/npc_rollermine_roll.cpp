@@ -21,6 +21,7 @@
 #include "server/entity/eventqueue.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -42,11 +43,8 @@ extern ConVar sk_rollermine_vehicle_intercept;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr const char* kClosedModel = "models/roller.mdl";
-constexpr const char* kOpenModel = "models/roller_spikes.mdl";
+constexpr const char* kRollermineRollClosedModel = "models/roller.mdl";
+constexpr const char* kRollermineRollOpenModel = "models/roller_spikes.mdl";
 // The ball's radius: the closed model's half width.
 constexpr float kBallRadius = 16.0f;
 constexpr float kBrakeDistance = 64.0f;
@@ -159,7 +157,7 @@ void CNPC_RollerMine::Hop(float height)
 	if (Now() < m_flNextHop || GetMoveType() != MOVETYPE_VPHYSICS || !physics)
 		return;
 	physics->ApplyForceCenter(Vector(0, 0, height * physics->GetMass()));
-	const Vector spin(RandomFloat(-200, 200), RandomFloat(-200, 200), RandomFloat(-200, 200));
+	const Vector spin(EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200));
 	physics->AddVelocity(nullptr, &spin);
 	m_flNextHop = Now() + 2.0f;
 }
@@ -313,7 +311,7 @@ void CNPC_RollerMine::Open()
 {
 	if ((m_spawnflags & SF_ROLLERMINE_FRIENDLY) || m_bIsOpen)
 		return;
-	SetModel(kOpenModel);
+	SetModel(kRollermineRollOpenModel);
 	EmitSound("NPC_RollerMine.OpenSpikes");
 	SetTouch(&CNPC_RollerMine::ShockTouch);
 	NetworkSet(m_bIsOpen, true);
@@ -325,7 +323,7 @@ void CNPC_RollerMine::Close()
 {
 	if (m_bIsPrimed || !m_bIsOpen || Now() < m_flShockTime)
 		return;
-	SetModel(kClosedModel);
+	SetModel(kRollermineRollClosedModel);
 	SetTouch(nullptr);
 	NetworkSet(m_bIsOpen, false);
 	m_iSoundEventFlags = 0;
@@ -471,7 +469,7 @@ void CNPC_RollerMine::EmbedTouch(CBaseEntity* other)
 
 void CNPC_RollerMine::QueueJolt()
 {
-	g_EventQueue.AddEventForEntity(this, "JoltVehicle", RandomFloat(3.0f, 6.0f), nullptr, this);
+	g_EventQueue.AddEventForEntity(this, "JoltVehicle", EngineRandomFloat(3.0f, 6.0f), nullptr, this);
 }
 
 void CNPC_RollerMine::StickToVehicle(CBaseEntity* vehicle)
@@ -550,7 +548,7 @@ void CNPC_RollerMine::ChirpToGroup()
 		return;
 	EmitSound("NPC_RollerMine.Chirp");
 	for (int i = 1; i < count; ++i)
-		g_EventQueue.AddEventForEntity(group[i], "RespondToChirp", RandomFloat(2.0f, 3.0f), this, this);
+		g_EventQueue.AddEventForEntity(group[i], "RespondToChirp", EngineRandomFloat(2.0f, 3.0f), this, this);
 	DevMsg(2, "npc_rollermine %s chirps to %d mines\n", GetDebugName(), count - 1);
 }
 
@@ -567,9 +565,9 @@ void CNPC_RollerMine::InputJoltVehicle(InputData&)
 	{
 		Vector direction = vehicle->WorldSpaceCenter() - GetAbsOrigin();
 		NormalizeVector(direction);
-		direction.z = RandomFloat(0.5f, 1.0f);
+		direction.z = EngineRandomFloat(0.5f, 1.0f);
 		NormalizeVector(direction);
-		vehiclePhysics->ApplyForceOffset(direction * (vehiclePhysics->GetMass() * RandomFloat(150.0f, 250.0f)),
+		vehiclePhysics->ApplyForceOffset(direction * (vehiclePhysics->GetMass() * EngineRandomFloat(150.0f, 250.0f)),
 										 GetAbsOrigin());
 	}
 	EmitSound("NPC_RollerMine.JoltVehicle");

@@ -26,6 +26,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/physics/props_break.h"
 #include "platform/quenlib/qstrings.h"
@@ -37,6 +38,7 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/physics/contents.h"
 
 ConVar sk_strider_health("sk_strider_health", "350");
 ConVar npc_strider_height_adj("npc_strider_height_adj", "0");
@@ -64,12 +66,8 @@ ConVar strider_free_knowledge("strider_free_knowledge", "0.5");
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
-constexpr const char* kModel = "models/combine_strider.mdl";
+constexpr const char* kStriderModel = "models/combine_strider.mdl";
 constexpr const char* kNeckBone = "combine_strider.neck_bone";
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr unsigned int kGroundMask = 0x2400b;
 constexpr const char* kSounds[] = {
 	"NPC_Strider.Charge", "NPC_Strider.RagdollDetach", "NPC_Strider.Whoosh", "NPC_Strider.Creak",
@@ -195,8 +193,8 @@ CNPC_Strider::~CNPC_Strider() = default;
 
 void CNPC_Strider::Precache()
 {
-	PrecacheModel(kModel);
-	PrecacheBreakPieces(kModel);
+	PrecacheModel(kStriderModel);
+	PrecacheBreakPieces(kStriderModel);
 	for (const char* sound : kSounds)
 		PrecacheScriptSound(sound);
 	for (const char* material : kMaterials)
@@ -213,7 +211,7 @@ void CNPC_Strider::Spawn()
 	m_Minigun.PrepareForSpawn();
 	EnableServerIK();
 
-	SetModel(kModel);
+	SetModel(kStriderModel);
 	BaseClass::Spawn();
 	AddEFlags(EFLAG_DONTBLOCKLOS);
 
@@ -571,14 +569,14 @@ bool CNPC_Strider::ShotPassesObstacle(const TraceResult& trace, const Vector& ta
 	if (trace.fraction == 1.0f || !hit || hit->GetHealth() == 0)
 		return false;
 	TraceResult beyond;
-	UTIL_TraceLine(trace.endpos, target, kShotMask, hit, 0, &beyond);
+	UTIL_TraceLine(trace.endpos, target, HITS_SHOT, hit, 0, &beyond);
 	return beyond.fraction == 1.0f || (beyond.m_pEnt && beyond.m_pEnt == GetEnemy());
 }
 
 bool CNPC_Strider::WeaponLOSTrace(const Vector& from, const Vector& to, CBaseEntity* targetEntity)
 {
 	TraceResult trace;
-	UTIL_TraceLine(from, to, kShotMask, this, 0, &trace);
+	UTIL_TraceLine(from, to, HITS_SHOT, this, 0, &trace);
 	if (targetEntity && trace.m_pEnt == targetEntity)
 		return true;
 	return trace.fraction == 1.0f || ShotPassesObstacle(trace, to);
@@ -659,7 +657,7 @@ void CNPC_Strider::UpdateHeightForLineOfFire(const Vector& hub, CBaseEntity* tar
 		{
 			const Vector aim = target->BodyTarget(hub, false);
 			TraceResult trace;
-			UTIL_TraceLine(minigun, aim, kShotMask, this, 0, &trace);
+			UTIL_TraceLine(minigun, aim, HITS_SHOT, this, 0, &trace);
 			clear = trace.m_pEnt == target || trace.fraction == 1.0f || ShotPassesObstacle(trace, aim);
 		}
 		if (clear)
@@ -678,13 +676,13 @@ void CNPC_Strider::UpdateHeightForLineOfFire(const Vector& hub, CBaseEntity* tar
 	if (!strider_always_use_procedural_height.GetInt())
 	{
 		bool posture = false;
-		if (std::fabs(current - kMaxHeight) < 0.1f && std::fabs(height - kMinHeight) < 0.1f && RandomInt(1, 10) <= 6)
+		if (std::fabs(current - kMaxHeight) < 0.1f && std::fabs(height - kMinHeight) < 0.1f && EngineRandomInt(1, 10) <= 6)
 		{
 			SetCondition(COND_STRIDER_SHOULD_CROUCH);
 			posture = true;
 		}
 		else if (std::fabs(current - kMinHeight) < 0.1f && std::fabs(height - kMaxHeight) < 0.1f &&
-				 RandomInt(1, 10) <= 6)
+				 EngineRandomInt(1, 10) <= 6)
 		{
 			SetCondition(COND_STRIDER_SHOULD_STAND);
 			posture = true;
@@ -849,7 +847,7 @@ void CNPC_Strider::NPCThink()
 void CNPC_Strider::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
-	if (GetHealth() <= 50 && RandomInt(0, 20) == 0)
+	if (GetHealth() <= 50 && EngineRandomInt(0, 20) == 0)
 	{
 		if (CBaseEntity* trail = CreateEntityByName("sparktrail"))
 		{

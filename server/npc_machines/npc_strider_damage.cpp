@@ -22,6 +22,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
 #include "server/npc_machines/npc_strider.h"
@@ -47,10 +48,6 @@ extern ConVar sk_strider_health;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kCollisionGroupBall = 21;
 constexpr int kDamageBullet = 0x2;
 constexpr int kDamageBlast = 0x40;
@@ -346,7 +343,7 @@ void CNPC_Strider::BlowApart()
 	const Vector eye = EyePosition();
 	const QAngle angles = GetAbsAngles();
 	const Vector still(0, 0, 0);
-	const Vector spin(RandomFloat(-150.0f, 150.0f), RandomFloat(-150.0f, 150.0f), RandomFloat(-150.0f, 150.0f));
+	const Vector spin(EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f));
 	breakablepropparams_t params(eye, angles, still, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;
@@ -399,17 +396,17 @@ void CSparkTrail::Spawn()
 		return;
 	}
 	EmitSound("DoSpark");
-	SetHealth(20 + RandomInt(0, 5));
+	SetHealth(20 + EngineRandomInt(0, 5));
 	SetAbsOrigin(owner->WorldSpaceCenter());
-	Vector velocity(RandomFloat(100.0f, 400.0f), RandomFloat(100.0f, 400.0f), RandomFloat(0.0f, 100.0f));
-	if (RandomInt(0, 1) == 0)
+	Vector velocity(EngineRandomFloat(100.0f, 400.0f), EngineRandomFloat(100.0f, 400.0f), EngineRandomFloat(0.0f, 100.0f));
+	if (EngineRandomInt(0, 1) == 0)
 		velocity.x = -velocity.x;
-	if (RandomInt(0, 1) == 0)
+	if (EngineRandomInt(0, 1) == 0)
 		velocity.y = -velocity.y;
 	UTIL_SetSize(this, Vector(0, 0, 0), Vector(0, 0, 0));
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetSolid(SHAPE_NONE);
-	if (RandomInt(0, 2) == 0)
+	if (EngineRandomInt(0, 2) == 0)
 	{
 		velocity *= 2.0f;
 		SetHealth(GetHealth() / 2);

@@ -26,6 +26,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
@@ -46,9 +47,6 @@ extern ConVar npc_strider_height_adj;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kStriderHintType = 904;
 constexpr unsigned int kFootMask = 0x400b;
 // Danger with the context bit that marks it as the walker's own footfall.
@@ -501,7 +499,7 @@ void CNPC_Strider::FootFall(const char* footAttachment, float eventTime)
 
 	if (g_pEffectsInterface)
 	{
-		const int first = RandomInt(0, 120);
+		const int first = EngineRandomInt(0, 120);
 		for (int i = 0; i < 3; ++i)
 		{
 			const float yaw = static_cast<float>(first + i * 120) * 3.14159265f / 180.0f;

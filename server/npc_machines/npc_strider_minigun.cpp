@@ -17,14 +17,11 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
 #include "server/entity/variant.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 bool AIDisabled() { return (CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI) != 0; }
 
 // Danger, with the context bit that tells listeners it is a warning of gunfire.
@@ -71,8 +68,8 @@ void MinigunAxis_t::Advance(float dt, bool approach)
 
 void MinigunAxis_t::Randomize(float minTarget, float maxTarget, float minRate, float maxRate)
 {
-	target = RandomFloat(minTarget, maxTarget);
-	rate = RandomFloat(minRate, maxRate);
+	target = EngineRandomFloat(minTarget, maxTarget);
+	rate = EngineRandomFloat(minRate, maxRate);
 }
 
 QAngle AnglesToPointInFrame(const Vector& origin, const QAngle& frame, const Vector& point)
@@ -137,7 +134,7 @@ void CStriderMinigun::ChooseTarget(IMinigunHost* host, CBaseEntity* target, bool
 		{
 			Vector right;
 			AnglesToVectors(host->HostEntity()->GetAbsAngles(), nullptr, &right, nullptr);
-			m_vecAnchor = target->GetAbsOrigin() - Vector(0, 0, 256) + right * RandomFloat(-60.0f, 60.0f);
+			m_vecAnchor = target->GetAbsOrigin() - Vector(0, 0, 256) + right * EngineRandomFloat(-60.0f, 60.0f);
 		}
 	}
 	else
@@ -181,16 +178,16 @@ void CStriderMinigun::PlaceAnchor(IMinigunHost* host, CBaseEntity* target)
 		else
 		{
 			// He is looking straight away: the first bullets go over his head.
-			m_vecAnchor.z += RandomFloat(160.0f, 240.0f);
-			m_vecAnchor += right * RandomFloat(-100.0f, 100.0f);
+			m_vecAnchor.z += EngineRandomFloat(160.0f, 240.0f);
+			m_vecAnchor += right * EngineRandomFloat(-100.0f, 100.0f);
 		}
 		return;
 	}
 	Vector forward;
 	AnglesToVectors(target->GetAbsAngles(), &forward, nullptr, nullptr);
-	const float along = RandomFloat(60.0f, 120.0f) * (RandomInt(0, 1) ? 1.0f : -1.0f);
+	const float along = EngineRandomFloat(60.0f, 120.0f) * (EngineRandomInt(0, 1) ? 1.0f : -1.0f);
 	m_vecAnchor = target->WorldSpaceCenter() + forward * along;
-	m_vecAnchor.z -= RandomFloat(80.0f, 200.0f);
+	m_vecAnchor.z -= EngineRandomFloat(80.0f, 200.0f);
 }
 
 void CStriderMinigun::BeginBurst(IMinigunHost* host, CBaseEntity* target, float duration)
@@ -214,7 +211,7 @@ void CStriderMinigun::PauseFiring(IMinigunHost* host, CBaseEntity* target, float
 	m_nextBulletTime = FLT_MAX;
 	m_iOnTargetShots = 0;
 	m_burstTime = now + seconds;
-	m_nextTwitchTime = now + RandomFloat(2.0f, 4.0f);
+	m_nextTwitchTime = now + EngineRandomFloat(2.0f, 4.0f);
 	host->OnBurstEnd(target);
 }
 
@@ -251,7 +248,7 @@ void CStriderMinigun::ForceBurstAt(IMinigunHost* host, CBaseEntity* target, floa
 	target->AcceptInput("InputTargeted", npc, npc, none, 0);
 	SetEnabled(true);
 	if (duration <= 0.0f)
-		duration = RandomFloat(4.0f, 8.0f);
+		duration = EngineRandomFloat(4.0f, 8.0f);
 	ChooseTarget(host, target, true);
 	BeginBurst(host, target, duration);
 }
@@ -310,7 +307,7 @@ void CStriderMinigun::Tick(IMinigunHost* host, float interval)
 		{
 			if (old)
 				m_vecAnchor = old->WorldSpaceCenter();
-			SetShootDuration(1.5f + RandomFloat(0.0f, 0.5f));
+			SetShootDuration(1.5f + EngineRandomFloat(0.0f, 0.5f));
 		}
 		host->OnTargetAcquired();
 	}
@@ -331,7 +328,7 @@ void CStriderMinigun::Tick(IMinigunHost* host, float interval)
 			m_pitch.Randomize(-45.0f, 45.0f, 270.0f, 360.0f);
 			m_yaw.target = -m_yaw.target;
 		}
-		m_nextTwitchTime = now + RandomFloat(0.3f, 2.0f);
+		m_nextTwitchTime = now + EngineRandomFloat(0.3f, 2.0f);
 	}
 	if (live)
 	{
@@ -358,7 +355,7 @@ void CStriderMinigun::Tick(IMinigunHost* host, float interval)
 	}
 	else if (IsReadyForBurst(host, target))
 	{
-		BeginBurst(host, target, 2.5f + RandomFloat(0.0f, 1.0f));
+		BeginBurst(host, target, 2.5f + EngineRandomFloat(0.0f, 1.0f));
 	}
 
 	// A gun held against its stops would spray where it cannot aim: hold the bullets until it comes off them.

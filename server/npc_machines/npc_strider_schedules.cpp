@@ -20,6 +20,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/npc_machines/npc_strider.h"
@@ -30,6 +31,7 @@
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 extern ConVar strider_idle_test;
 extern ConVar strider_distributed_fire;
@@ -37,10 +39,7 @@ extern ConVar strider_show_cannonlos;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 using S = CNPC_Strider;
-constexpr unsigned int kShotMask = 0x46004003;
 
 const char* const kStriderScheduleTexts[] = {
 	"Schedule SCHED_STRIDER_HUNT Tasks TASK_STRIDER_REFRESH_HUNT_PATH 0 TASK_STRIDER_START_MOVING 0 TASK_WAIT 4"
@@ -217,7 +216,7 @@ void CNPC_Strider::GatherConditions()
 			const Vector from = CannonMuzzleLevel();
 			const Vector to = cannonTarget->WorldSpaceCenter();
 			TraceResult trace;
-			UTIL_TraceLine(from, to, kShotMask, this, 0, &trace);
+			UTIL_TraceLine(from, to, HITS_SHOT, this, 0, &trace);
 			debugoverlay->AddLineOverlay(&from.x, &trace.endpos.x, 0, 255, 0, false, 0.1f);
 			if (trace.fraction < 1.0f)
 				debugoverlay->AddLineOverlay(&trace.endpos.x, &to.x, 255, 0, 0, false, 0.1f);

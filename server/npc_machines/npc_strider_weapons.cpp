@@ -17,6 +17,7 @@
 #include "server/energy/concussive_blast.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr const char* kCannonHitContext = "CANNON_HIT";
 } // namespace

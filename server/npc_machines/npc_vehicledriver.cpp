@@ -24,6 +24,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_classes.h"
 #include "server/vehicles/vehicle_base.h"
@@ -34,8 +35,6 @@ extern ConVar ai_debug_nav;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 using D = CNPC_VehicleDriver;
 
 const char* const kModel = "models/roller_vehicledriver.mdl";

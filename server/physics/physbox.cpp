@@ -19,6 +19,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/debugoverlay.h"
+#include "server/entry/server_clock.h"
 #include "server/physics/props.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
@@ -60,11 +61,8 @@ enum
 	SF_MAGNET_ALLOWROTATION = 0x8,
 	SF_MAGNET_COAST_HACK = 0x10,
 };
-constexpr float kLbsToKg = 0.45454544f;
+constexpr float kPhysboxLbsToKg = 0.45454544f;
 constexpr int kMaskSolid = 0x46004003;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 float ConVarFloat(const char* name, float fallback)
 {
@@ -447,9 +445,9 @@ void CPhysicsSpring::Activate()
 
 void CPhysicsSpring::NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params)
 {
-	if (eventType != NOTIFY_EVENT_TELEPORT || !m_pSpring || !params || m_teleportTick == Tick())
+	if (eventType != NOTIFY_EVENT_TELEPORT || !m_pSpring || !params || m_teleportTick == CurrentTick())
 		return;
-	m_teleportTick = Tick();
+	m_teleportTick = CurrentTick();
 	const auto* teleport = static_cast<const TeleportSystemEvent_t*>(params);
 	PhysTeleportConstrainedEntity(notifier, m_pSpring->GetStartObject(), m_pSpring->GetEndObject(),
 								  teleport->prevOrigin, teleport->prevAngles, teleport->physicsRotate);
@@ -748,8 +746,8 @@ void CPhysMagnet::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		}
 		other->SetShadowCastDistance(2048.0f);
 		constraint_breakableparams_t breakable;
-		breakable.forceLimit = m_forceLimit * kLbsToKg;
-		breakable.torqueLimit = m_torqueLimit * kLbsToKg;
+		breakable.forceLimit = m_forceLimit * kPhysboxLbsToKg;
+		breakable.torqueLimit = m_torqueLimit * kPhysboxLbsToKg;
 		IPhysicsConstraint* joint = nullptr;
 		IPhysicsObject* self = event->pObjects[index];
 		if (m_spawnflags & SF_MAGNET_ALLOWROTATION)

@@ -12,6 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
@@ -49,8 +50,6 @@ public:
 };
 CAnchorListSystem g_AnchorListSystem;
 
-int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 const char* NameOf(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
 
 CBaseEntity* EntityOf(IPhysicsObject* object)
@@ -376,9 +375,9 @@ void CPhysConstraint::NotifySystemEvent(CBaseEntity* notifier, int eventType, co
 {
 	if (eventType != NOTIFY_EVENT_TELEPORT || !m_pConstraint || !params)
 		return;
-	if (m_teleportTick == Tick())
+	if (m_teleportTick == CurrentTick())
 		return;
-	m_teleportTick = Tick();
+	m_teleportTick = CurrentTick();
 	const auto* teleport = static_cast<const TeleportSystemEvent_t*>(params);
 	PhysTeleportConstrainedEntity(notifier, m_pConstraint->GetReferenceObject(), m_pConstraint->GetAttachedObject(),
 								  teleport->prevOrigin, teleport->prevAngles, teleport->physicsRotate);

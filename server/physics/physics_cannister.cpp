@@ -1,6 +1,7 @@
 // The gas cannister: once its nozzle opens it thrusts along the nozzle until its
 // fuel is spent, a vapour jet and a looping gas sound with it; enough damage,
 // a violent impact after a launch or "Explode" blow it apart.
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "server/physics/physics_cannister.h"
 
@@ -25,11 +26,6 @@
 #include "server/physics/props_break.h"
 #include "shared/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 simresult_e CThrustController::Simulate(IPhysicsMotionController*, IPhysicsObject*, float, Vector& linear,
 										Vector& angular)

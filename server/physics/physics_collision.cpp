@@ -19,6 +19,7 @@
 #include "platform/engine/soundemitter.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
@@ -54,8 +55,6 @@ CBaseEntity* EntityOf(IPhysicsObject* object)
 {
 	return object ? static_cast<CBaseEntity*>(object->GetGameData()) : nullptr;
 }
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Rescales v to at least the given length, keeping its direction (zero stays zero).
 Vector AtLeast(const Vector& v, float length)

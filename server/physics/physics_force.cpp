@@ -11,6 +11,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "shared/physics/physics_saverestore.h"
@@ -32,8 +33,6 @@ enum
 	SF_KEEPUPRIGHT_START_INACTIVE = 0x1,
 };
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 // The next frame's think time: a think due at the level's first instant (tick 0) would never run.
 float NextFrame() { return std::max(Now(), TickInterval()); }
 

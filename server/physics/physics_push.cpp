@@ -13,6 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_pushrecord.h"
 #include "server/player/gamerules.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 bool IsMoveablePhysics(CBaseEntity* entity)
 {
 	if (!entity || entity->GetMoveType() != MOVETYPE_VPHYSICS)

@@ -8,13 +8,9 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "shared/movement/movement_vars.h"
-
-namespace
-{
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-} // namespace
 
 void CBaseEntity::UpdateGroundBaseVelocity()
 {

@@ -18,6 +18,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
@@ -31,8 +32,6 @@ constexpr int kMaxSolverObjects = 32;
 constexpr int kControllerPriorityHigh = 2;
 constexpr float kPushSpeed = 150.0f;
 constexpr float kPushUntilSpeed = 75.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- The NPC solver ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util_trace.h"
 #include "shared/physics/entity_links.h"
@@ -21,11 +22,6 @@ ConVar npc_vphysics("npc_vphysics", "0");
 
 namespace
 {
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 StepSimulationStep Sample(int tick, const Vector& origin, const QAngle& angles)
 {
 	StepSimulationStep step;
@@ -40,15 +36,15 @@ void CBaseEntity::PhysicsStepMove()
 {
 	// Origin and angles go out every tick, changed or not.
 	NetworkStateChanged();
-	if (m_flSimulationTime != CurrentTime())
+	if (m_flSimulationTime != Now())
 	{
 		NetworkStateChanged();
-		m_flSimulationTime = CurrentTime();
+		m_flSimulationTime = Now();
 	}
 	PhysicsRunThinks(2);
 
 	float thinkTime = static_cast<float>(m_nNextThinkTick) * TickInterval();
-	if (thinkTime > 0.0f && thinkTime <= CurrentTime() + 0.5f)
+	if (thinkTime > 0.0f && thinkTime <= Now() + 0.5f)
 	{
 		// A think is due soon: the entity moves at its think, over the time since the last one.
 		if (m_nNextThinkTick > CurrentTick())
@@ -73,8 +69,8 @@ void CBaseEntity::PhysicsStepMove()
 				TouchTriggersAfterMove();
 			}
 		}
-		if (thinkTime < CurrentTime())
-			thinkTime = CurrentTime();
+		if (thinkTime < Now())
+			thinkTime = Now();
 		float elapsed = thinkTime - GetLastThink();
 		RunStepSimulation(elapsed);
 		PhysicsCheckWaterTransition();
@@ -86,7 +82,7 @@ void CBaseEntity::PhysicsStepMove()
 	}
 	PhysicsStepTimestep(FrameTime());
 	PhysicsCheckWaterTransition();
-	SetLastThink(-1, CurrentTime());
+	SetLastThink(-1, Now());
 }
 
 void CBaseEntity::UpdateStepSimulationMode()
@@ -237,7 +233,7 @@ int CBaseEntity::PhysicsTryMove(float time, TraceResult* stepTrace)
 			{
 				// The moment of contact inside this step.
 				if (hit != GetGroundEntity())
-					m_flGroundChangeTime = CurrentTime() + (time - (1.0f - trace.fraction) * timeLeft);
+					m_flGroundChangeTime = Now() + (time - (1.0f - trace.fraction) * timeLeft);
 				SetGroundEntity(hit);
 			}
 		}

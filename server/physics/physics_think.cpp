@@ -16,6 +16,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "shared/effects/predictionsystem.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
@@ -29,10 +30,6 @@ namespace
 {
 ConVar sv_teststepsimulation("sv_teststepsimulation", "1", 0);
 ConVar sv_thinktimecheck("sv_thinktimecheck", "0", 0, "Check for thinktimes all on same timestamp.");
-
-int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 
 // Reports, one tick later, which entities thought at the very same time:
 // many thinks on one timestamp are a level's stampede.
@@ -99,7 +96,7 @@ void Physics_RunEntity(CBaseEntity* entity)
 	{
 		// The player's own commands move it, unless they stopped coming.
 		CBaseEntity* player = entity->GetSimulatingPlayer();
-		if (player && PlayerCommandTimeBase(player) > CurrentTime() - 1.0f)
+		if (player && PlayerCommandTimeBase(player) > Now() - 1.0f)
 			return;
 		entity->StopPlayerSimulation();
 	}
@@ -126,7 +123,7 @@ void Physics_RunThinkFunctions(bool simulating)
 {
 	QV_PROFILE_BUDGET("Physics_RunThinkFunctions", QV_BUDGET_OTHER);
 	g_bTestStepSimulation = sv_teststepsimulation.GetBool();
-	float startTime = CurrentTime();
+	float startTime = Now();
 	gEntList.CleanupDeleteList();
 
 	if (simulating)
@@ -194,14 +191,14 @@ bool CBaseEntity::PhysicsRunOneThink(int contextIndex, BASEPTR func)
 	if (nextTick <= 0 || nextTick > tick)
 		return true;
 	float thinkTime = static_cast<float>(nextTick) * TickInterval();
-	if (thinkTime < CurrentTime())
-		thinkTime = CurrentTime();
+	if (thinkTime < Now())
+		thinkTime = Now();
 	g_ThinkChecker.EntityThinking(tick, this, thinkTime);
 
 	// Cleared first: a think that schedules itself again sets it anew.
 	SetNextThink(contextIndex, -1.0f);
 	PhysicsDispatchThink(func);
-	SetLastThink(contextIndex, CurrentTime());
+	SetLastThink(contextIndex, Now());
 	return !IsMarkedForDeletion();
 }
 

@@ -16,6 +16,7 @@
 #include "server/effects/temp_entities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/effects/explosion_shake.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
@@ -45,9 +46,6 @@ constexpr int EFLAG_NO_PHYSCANNON_INTERACTION = 0x40000000;
 constexpr int kPropDebugBit = 0x10000000;
 // A model header flag: drawn at any distance.
 constexpr int kStudioNoForcedFade = 0x800;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 bool IsOverrideClass(const char* className)
 {
@@ -319,8 +317,8 @@ int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
 	if (damage >= health && (type & DMG_BLAST) && HasInteraction(PROPINT_EXPLOSIVE_RESIST) && inflictor)
 	{
 		float distance = (WorldSpaceCenter() - inflictor->WorldSpaceCenter()).Length();
-		float t = distance < 32.0f ? Random(0.1f, 0.2f)
-								   : std::max(0.5f, std::min(distance, 256.0f) / 256.0f * 5.0f) + Random(0.0f, 0.5f);
+		float t = distance < 32.0f ? EngineRandomFloat(0.1f, 0.2f)
+								   : std::max(0.5f, std::min(distance, 256.0f) / 256.0f * 5.0f) + EngineRandomFloat(0.0f, 0.5f);
 		damage = health - std::min(5.0f * t, health);
 		info.SetDamage(damage);
 		survives = damage < health;
@@ -328,9 +326,9 @@ int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
 	if (survives)
 	{
 		if (type & DMG_BLAST)
-			Ignite(Random(10.0f, 15.0f), false);
+			Ignite(EngineRandomFloat(10.0f, 15.0f), false);
 		else if (type & DMG_BURN)
-			Ignite(Random(10.0f, 15.0f), false);
+			Ignite(EngineRandomFloat(10.0f, 15.0f), false);
 		else if ((type & DMG_BULLET) && HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH))
 		{
 			if (GetFlags() & FL_ONFIRE)
@@ -340,7 +338,7 @@ int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
 			else if (health - damage <= static_cast<float>(GetMaxHealth() / 2))
 			{
 				SetHealth(GetMaxHealth());
-				Ignite(Random(10.0f, 15.0f), false);
+				Ignite(EngineRandomFloat(10.0f, 15.0f), false);
 			}
 		}
 	}
@@ -423,7 +421,7 @@ Vector CBreakableProp::LaunchAngularImpulse()
 {
 	if (HasInteraction(PROPINT_LAUNCH_SPIN_NONE) || HasInteraction(PROPINT_LAUNCH_SPIN_Z))
 		return Vector();
-	return Vector(Random(-600.0f, 600.0f), Random(-600.0f, 600.0f), Random(-600.0f, 600.0f));
+	return Vector(EngineRandomFloat(-600.0f, 600.0f), EngineRandomFloat(-600.0f, 600.0f), EngineRandomFloat(-600.0f, 600.0f));
 }
 
 void CBreakableProp::Break(CBaseEntity* breaker, const CTakeDamageInfo& info)

@@ -20,6 +20,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "shared/entry/gamesystem.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -39,8 +40,6 @@ namespace
 // Entity slots kept free below the engine's limit when a prop breaks.
 constexpr int kEdictReserve = 64;
 constexpr int kMaxEdicts = 2048;
-
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 IBreakableWithPropData* PropDataOf(CBaseEntity* entity) { return dynamic_cast<IBreakableWithPropData*>(entity); }
 
@@ -134,7 +133,7 @@ CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, con
 			DispatchSpawn(prop);
 			auto* breakable = dynamic_cast<CBreakableProp*>(owner);
 			if (breakable && (breakable->GetFlags() & FL_ONFIRE) && !prop->IsMarkedForDeletion())
-				prop->Ignite(Random(5.0f, 10.0f), false);
+				prop->Ignite(EngineRandomFloat(5.0f, 10.0f), false);
 		}
 		else if (entity)
 		{
@@ -185,12 +184,12 @@ void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap
 		breakpiece_t chunk;
 		Q_strncpy(chunk.modelName, STRING(model), sizeof(chunk.modelName));
 		chunk.health = 1.0f;
-		chunk.fadeTime = Random(5.0f, 10.0f);
+		chunk.fadeTime = EngineRandomFloat(5.0f, 10.0f);
 		chunk.burstScale = params.defaultBurstScale;
 		chunk.collisionGroup = 1;
 		Vector local;
 		for (int k = 0; k < 3; ++k)
-			local[k] = mins[k] + size[k] * (k == smallest ? 0.5f : Random(0.0f, 1.0f));
+			local[k] = mins[k] + size[k] * (k == smallest ? 0.5f : EngineRandomFloat(0.0f, 1.0f));
 		Vector position;
 		entity->CollisionProp()->CollisionToWorldSpace(local, &position);
 		Vector direction = position - params.origin;

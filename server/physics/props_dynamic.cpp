@@ -12,6 +12,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/physics/physics_bone_follower.h"
 #include "server/physics/props.h"
 #include "server/player/gamerules.h"
@@ -24,9 +25,6 @@ namespace
 constexpr int SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX = 0x40;
 constexpr int kAnimEventFireInput = 1100;
 constexpr float kAnimThinkInterval = 0.1f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 } // namespace
 
 QV_ENTITY_FACTORY(prop_dynamic, CDynamicProp);
@@ -168,7 +166,7 @@ void CDynamicProp::InputSetDefaultAnimation(InputData& data)
 
 void CDynamicProp::ScheduleNextRandomAnim()
 {
-	m_flNextRandAnim = Now() + Random(m_flMinRandAnimTime, m_flMaxRandAnimTime);
+	m_flNextRandAnim = Now() + EngineRandomFloat(m_flMinRandAnimTime, m_flMaxRandAnimTime);
 }
 
 void CDynamicProp::AnimThink()

@@ -15,6 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
@@ -53,8 +54,6 @@ enum
 };
 // What a thrown prop's first-impact traces stop at: solids, moveables, monsters, debris and hit boxes.
 constexpr unsigned int kImpactMask = 0x4600400B;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN(CPhysicsProp)

@@ -12,6 +12,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_prop.h"
 #include "shared/effects/effect_data.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 std::vector<CRagdollBoogie*> BoogiesOf(CBaseEntity* entity)
 {
 	std::vector<CRagdollBoogie*> boogies;

@@ -1,5 +1,6 @@
 // Gibs: pieces that fly off a body, bounce, settle and fade; and the gib that
 // becomes a ragdoll on the client.
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "server/physics/ragdoll_gibs.h"
 
@@ -35,12 +36,11 @@ int Language()
 }
 
 constexpr float kMaxGibSpeed = 1500.0f;
-constexpr int kColGroupDebris = 1;
+constexpr int kRagdollGibsColGroupDebris = 1;
 const char* const kHumanGibs = "models/gibs/hgibs.mdl";
 const char* const kAlienGibs = "models/gibs/agibs.mdl";
 const char* const kReducedGibs = "models/germangibs.mdl";
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CGib* CreateGib()
 {
@@ -96,7 +96,7 @@ void CGib::Spawn(const char* modelName)
 	SetTakeDamage(1);
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
-	SetCollisionGroup(kColGroupDebris);
+	SetCollisionGroup(kRagdollGibsColGroupDebris);
 	if (modelName)
 	{
 		PrecacheModel(modelName);
@@ -137,7 +137,7 @@ void CGib::LaunchFrom(CBaseEntity* victim, float minSpeed, float maxSpeed)
 			SetCollisionBounds(vec3_origin, vec3_origin);
 			SetAbsVelocity(velocity);
 		}
-		SetCollisionGroup(kColGroupDebris);
+		SetCollisionGroup(kRagdollGibsColGroupDebris);
 	}
 	ClampSpeed();
 }

@@ -21,6 +21,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/sendprop.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "server/entry/server_clock.h"
 #include "server/physics/ragdoll_boogie.h"
 #include "server/player/player.h"
 #include <strings.h>
@@ -50,18 +51,16 @@ enum
 	SF_RAGDOLLPROP_USE_LRU_RETIREMENT = 0x1000,
 	SF_RAGDOLLPROP_ALLOW_DISSOLVE = 0x2000,
 };
-constexpr int kColGroupDebris = 1;
+constexpr int kRagdollPropColGroupDebris = 1;
 constexpr int kColGroupInteractiveDebris = 3;
-constexpr int kBoneUsedByAnything = 0x7FF00;
+constexpr int kRagdollPropBoneUsedByAnything = 0x7FF00;
 constexpr int kActDieRagdoll = 24;
 constexpr int kNoDissolveFlag = 0x08000000;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // The first-impact line stops at solids, moveables, monsters, debris and hit boxes.
 constexpr unsigned int kFirstImpactMask = 0x46004003;
 constexpr int kRedBlood = 247;
 constexpr int kAlienBlood = 195;
-int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 } // namespace
 
 // Piece 0 is the entity's own physics object, saved with the entity; the others each under their own name,
@@ -165,10 +164,10 @@ void CRagdollProp::Spawn()
 	else
 		m_flFadeScale = m_flDefaultFadeScale;
 	Matrix3x4 bones[STUDIO_MAX_BONES];
-	SetupBones(bones, kBoneUsedByAnything);
+	SetupBones(bones, kRagdollPropBoneUsedByAnything);
 	SetAbsAngles(vec3_angle);
 	BuildRagdoll(vec3_origin, 0, vec3_origin, bones, bones, 0.0f,
-				 (m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kColGroupDebris : 0, true);
+				 (m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kRagdollPropColGroupDebris : 0, true);
 	m_lastUpdateTickCount = -1;
 	m_flBlendWeight = 0.0f;
 	m_nOverlaySequence = -1;
@@ -275,9 +274,9 @@ void CRagdollProp::ApplyAnglesOverride()
 
 void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
 {
-	if (m_lastUpdateTickCount == Tick())
+	if (m_lastUpdateTickCount == CurrentTick())
 		return;
-	m_lastUpdateTickCount = Tick();
+	m_lastUpdateTickCount = CurrentTick();
 	++m_updates;
 	if (m_ragdoll.pGroup && m_ragdoll.pGroup->IsInErrorState())
 		Ragdoll_FixSeparatedPieces(m_ragdoll, this);
@@ -718,7 +717,7 @@ void CRagdollProp::AppendResponseCriteria(AI_CriteriaSet& set)
 
 void CRagdollProp::SetDebrisThink()
 {
-	SetCollisionGroup(kColGroupDebris);
+	SetCollisionGroup(kRagdollPropColGroupDebris);
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 		m_ragdoll.list[i].pObject->RecheckCollisionFilter();
 }
@@ -808,7 +807,7 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	ragdoll->m_strSourceClassName = className && *className ? AllocPooledString(className) : STRING_NONE;
 
 	static Matrix3x4 previous[STUDIO_MAX_BONES], current[STUDIO_MAX_BONES];
-	character->SetupBones(previous, kBoneUsedByAnything);
+	character->SetupBones(previous, kRagdollPropBoneUsedByAnything);
 	const StudioHdr* header = character->GetStudioHeader();
 	const int boneCount = header ? StudioHeader_BoneCount(header) : 0;
 	const Vector velocity = character->GetAbsVelocity();
@@ -859,7 +858,7 @@ CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName
 	ragdoll->SetModel(modelName);
 	ragdoll->ResetSequence(0);
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
-	ragdoll->SetupBones(bones, kBoneUsedByAnything);
+	ragdoll->SetupBones(bones, kRagdollPropBoneUsedByAnything);
 	ragdoll->BuildRagdoll(vec3_origin, -1, vec3_origin, bones, bones, 0.1f, collisionGroup, true);
 	return ragdoll;
 }

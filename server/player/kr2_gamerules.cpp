@@ -5,6 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/entry/server_clock.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/kr2_gamerules_shared.h"
 #include "server/ai/ai_basenpc.h"
@@ -44,8 +45,6 @@ const ConVar* BySkill(int level, const ConVar& easy, const ConVar& medium, const
 		return nullptr;
 	}
 }
-
-float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 class CKestrune2Proxy final : public CGameRulesProxy
 {
@@ -172,7 +171,7 @@ float CKestrune2::GetAmmoQuantityScale(int)
 
 bool CKestrune2::ShouldNPCDropHealth(CBaseEntity* player)
 {
-	if (!player || m_flLastHealthDropTime > CurrentTime())
+	if (!player || m_flLastHealthDropTime > Now())
 		return false;
 	// A player without a maximum health has no share of it missing.
 	if (player->GetMaxHealth() <= 0)
@@ -186,11 +185,11 @@ bool CKestrune2::ShouldNPCDropHealth(CBaseEntity* player)
 // combat characters carry ammunition there is no count to compare.
 bool CKestrune2::ShouldNPCDropGrenade(CBaseCombatCharacter*) { return false; }
 
-void CKestrune2::NoteNPCDroppedHealth() { m_flLastHealthDropTime = CurrentTime() + sk_plr_health_drop_time.GetFloat(); }
+void CKestrune2::NoteNPCDroppedHealth() { m_flLastHealthDropTime = Now() + sk_plr_health_drop_time.GetFloat(); }
 
 void CKestrune2::NoteNPCDroppedGrenade()
 {
-	m_flLastGrenadeDropTime = CurrentTime() + sk_plr_grenade_drop_time.GetFloat();
+	m_flLastGrenadeDropTime = Now() + sk_plr_grenade_drop_time.GetFloat();
 }
 
 void ClientGamePrecache()

@@ -1,4 +1,5 @@
 #include "platform/engine/engine_server.h"
+#include "server/entry/server_clock.h"
 #include "server/world/camera_link.h"
 #include "server/world/script_intro.h"
 #include "server/player/kr2_player.h"
@@ -99,8 +100,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;

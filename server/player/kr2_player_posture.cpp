@@ -13,6 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/basekrcombatweapon.h"
@@ -27,8 +28,6 @@ ConVar sv_show_crosshair_target("sv_show_crosshair_target", "0", 0);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kCollisionGroupPlayer = 5;
 constexpr unsigned int kAimMask = 0x46004003;
 constexpr float kAutoJumpSpeed = 200.0f;

@@ -12,6 +12,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "shared/sound/soundenvelope.h"
 #include "server/entry/createentity.h"
@@ -26,13 +27,11 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kFriendNoticeVertical = 144.0f;
 constexpr float kFriendNoticeHorizontalSq = 600.0f * 600.0f;
 constexpr int kChannelStatic = 6;
 // The player's own sounds carry this far.
-constexpr float kPlayerSoundAttenuation = 0.8f;
+constexpr float kKr2PlayerWorldPlayerSoundAttenuation = 0.8f;
 
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr; }
 
@@ -55,8 +54,8 @@ void StartLoop(CKR2_Player* player, CSoundPatch*& patch, const char* name)
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	if (!patch)
 	{
-		CPASAttenuationFilter filter(player, kPlayerSoundAttenuation);
-		patch = controller.CreatePatch(filter, player->entindex(), kChannelStatic, name, kPlayerSoundAttenuation);
+		CPASAttenuationFilter filter(player, kKr2PlayerWorldPlayerSoundAttenuation);
+		patch = controller.CreatePatch(filter, player->entindex(), kChannelStatic, name, kKr2PlayerWorldPlayerSoundAttenuation);
 	}
 	controller.Play(patch, 1.0f, 100.0f);
 }

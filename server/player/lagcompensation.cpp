@@ -12,6 +12,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/animation/baseanimating.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -31,7 +32,6 @@ const unsigned int kPlayerSolidMask = 0x0201400B;
 const char* const kBudget = "CLagCompensationManager";
 
 int PlayerSlots() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 float AngleDistanceSqr(const QAngle& a, const QAngle& b)
 {

@@ -1,3 +1,4 @@
+#include "server/entry/server_clock.h"
 #include "server/world/item.h"
 #include "server/player/multiplay_gamerules.h"
 
@@ -52,7 +53,6 @@ ConVar tv_delaymapchange("tv_delaymapchange", "0", 0, "Delays map change until b
 const int kWeaponFlagLimitInWorld = 8;
 const int kSpawnFlagNoRespawn = 0x40000000;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 bool WeaponStays(CBaseCombatWeapon* weapon)

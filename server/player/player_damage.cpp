@@ -17,6 +17,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/effect_record.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -73,9 +74,6 @@ constexpr int kSuitRepeatSlots = 32;
 constexpr int kSuitPlayListSize = 4;
 constexpr float kAirTime = 7.0f;
 constexpr int kDrownRate = 10;
-
-float Now() { return g_engineGlobals->curtime; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 const ConVar& HitGroupScale(int hitGroup)
 {
@@ -292,12 +290,12 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 			SetSuitUpdate("!VUX_HLTH3", false, 600);
 		else if (GetHealth() < 20)
 			SetSuitUpdate("!VUX_HLTH2", false, 600);
-		if (RandomInt(0, 3) == 0 && healthBefore < 50.0f)
+		if (EngineRandomInt(0, 3) == 0 && healthBefore < 50.0f)
 			SetSuitUpdate("!VUX_DMG7", false, 300);
 	}
 	if ((type & kTimeBasedMask) && healthBefore < 75.0f)
 	{
-		if (healthBefore < 50.0f && RandomInt(0, 3) == 0)
+		if (healthBefore < 50.0f && EngineRandomInt(0, 3) == 0)
 			SetSuitUpdate("!VUX_DMG7", false, 300);
 		else
 			SetSuitUpdate("!VUX_HLTH1", false, 600);
@@ -373,9 +371,9 @@ void CBasePlayer::OnDamagedByExplosion(const CTakeDamageInfo& info)
 	bool close = inflictor && (inflictor->GetAbsOrigin() - GetAbsOrigin()).Length() <= 240.0f;
 	int preset;
 	if (info.GetDamage() >= 30.0f)
-		preset = RandomInt(35, 37);
+		preset = EngineRandomInt(35, 37);
 	else if (close)
-		preset = RandomInt(32, 34);
+		preset = EngineRandomInt(32, 34);
 	else
 		return;
 	// The engine's sound effects processor is not part of the host; its setting is written down.
@@ -438,7 +436,7 @@ void CBasePlayer::SetSuitUpdate(const char* name, bool group, int suppression)
 	if (suppression)
 	{
 		if (chosen < 0)
-			chosen = empty >= 0 ? empty : RandomInt(0, kSuitRepeatSlots - 1);
+			chosen = empty >= 0 ? empty : EngineRandomInt(0, kSuitRepeatSlots - 1);
 		m_rgiSuitNoRepeat[chosen] = index;
 		m_rgflSuitNoRepeatTime[chosen] = Now() + static_cast<float>(suppression);
 	}
@@ -502,7 +500,7 @@ void CBasePlayer::UpdateGeigerCounter()
 		WRITE_BYTE(range);
 		MessageEnd();
 	}
-	if (RandomInt(0, 3) == 0)
+	if (EngineRandomInt(0, 3) == 0)
 		m_flGeigerRange = 1000.0f;
 }
 

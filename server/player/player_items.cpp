@@ -11,6 +11,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
@@ -29,8 +30,6 @@ ConVar decalfrequency("decalfrequency", "10", 0x100);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // While the give-everything cheat hands out items, weapons the player may not have are removed.
 bool g_bGivingEverything = false;
 // The grunt cheat needs a restart after its first use.

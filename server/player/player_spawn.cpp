@@ -37,11 +37,11 @@ bool CBasePlayer::s_bInitHUD = false;
 
 namespace
 {
-constexpr int kTeamSpectator = 1;
+constexpr int kPlayerSpawnTeamSpectator = 1;
 constexpr int kCollisionGroupPlayer = 5;
 constexpr int kDamagePoison = 0x20000;
 
-const ViewVectors* View() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
+const ViewVectors* PlayerSpawnView() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
 
 // The spot the last spawn used: a handle, so a spot removed since is forgotten.
 EHANDLE g_hLastSpawn;
@@ -133,7 +133,7 @@ void CBasePlayer::Spawn()
 		g_gameRules->SetDefaultPlayerTeam(this);
 	if (g_gameRules)
 		g_gameRules->GetPlayerSpawnSpot(this);
-	if (const ViewVectors* view = View())
+	if (const ViewVectors* view = PlayerSpawnView())
 		SetViewOffset(view->m_vView);
 	Precache();
 	m_bitsDamageType = 0;
@@ -160,7 +160,7 @@ void CBasePlayer::Spawn()
 		m_iPlayerLocked = 0;
 		LockPlayerInPlace();
 	}
-	if (GetTeamNumber() == kTeamSpectator)
+	if (GetTeamNumber() == kPlayerSpawnTeamSpectator)
 		StartObserverMode(m_iObserverLastMode);
 	else
 		StopObserverMode();
@@ -273,7 +273,7 @@ int CBasePlayer::Restore(IRestore& restore)
 	SetLocalAngles(view);
 	pl.fixangle = 1;
 	SetPlayerUnderwater(false);
-	const ViewVectors* vectors = View();
+	const ViewVectors* vectors = PlayerSpawnView();
 	if ((GetFlags() & FL_DUCKING) && vectors)
 	{
 		// A crouched player saved half in the floor is lifted out of it.

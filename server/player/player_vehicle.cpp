@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kCollisionGroupPlayer = 5;
+constexpr int kPlayerVehicleCollisionGroupPlayer = 5;
 constexpr int kCollisionGroupInVehicle = 10;
 } // namespace
 
@@ -94,7 +94,7 @@ void CBasePlayer::LeaveVehicle(const Vector& exitPoint, const QAngle& exitAngles
 	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 	SetMoveType(MOVETYPE_WALK);
-	SetCollisionGroup(kCollisionGroupPlayer);
+	SetCollisionGroup(kPlayerVehicleCollisionGroupPlayer);
 	m_hVehicle = nullptr;
 	NetworkStateChanged();
 

@@ -25,8 +25,8 @@
 namespace
 {
 constexpr unsigned int kShotMask = 0x46004003;
-constexpr int kTeamSpectator = 1;
-constexpr int kCollisionGroupPlayerMovement = 8;
+constexpr int kPlayerViewTeamSpectator = 1;
+constexpr int kPlayerViewCollisionGroupPlayerMovement = 8;
 constexpr int kLifeRespawnable = 3;
 
 float CvarFloat(const char* name, float fallback)
@@ -349,7 +349,7 @@ bool CBasePlayer::SetObserverMode(int mode)
 {
 	if (mode < OBSERVE_NONE || mode > OBSERVE_ROAMING)
 		return false;
-	if (mode > OBSERVE_FIXED && GetTeamNumber() > kTeamSpectator)
+	if (mode > OBSERVE_FIXED && GetTeamNumber() > kPlayerViewTeamSpectator)
 	{
 		if (ForceCamera() == 1)
 			mode = OBSERVE_IN_EYE;
@@ -399,7 +399,7 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 		TraceResult trace;
 		if (view)
 			UTIL_TraceHull(start, start - forward * 64.0f, view->m_vDuckHullMin, view->m_vDuckHullMax,
-						   HITS_PLAYERSOLID, target, kCollisionGroupPlayerMovement, &trace);
+						   HITS_PLAYERSOLID, target, kPlayerViewCollisionGroupPlayerMovement, &trace);
 		JumptoPosition(view ? trace.endpos : start, target->EyeAngles());
 		return true;
 	}
@@ -425,7 +425,7 @@ bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 		return false;
 	if (player->GetLifeState() == kLifeRespawnable)
 		return false;
-	if (GetTeamNumber() != kTeamSpectator)
+	if (GetTeamNumber() != kPlayerViewTeamSpectator)
 	{
 		if (ForceCamera() == 1 && player->GetTeamNumber() != GetTeamNumber())
 			return false;

@@ -34,7 +34,7 @@ float VarFloat(const char* name)
 	return var ? var->GetFloat() : 0.0f;
 }
 
-int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
+int TeamplayGamerulesMaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 // Appends a team to the table; a full table takes no more (names past the 32nd are dropped).
 void AppendTeamName(const char* name)
@@ -274,7 +274,7 @@ void CTeamplayRules::RecountTeams()
 		m_teamLimit = false;
 	}
 	memset(g_teamScores, 0, sizeof(g_teamScores));
-	for (int i = 1; i <= MaxClients(); ++i)
+	for (int i = 1; i <= TeamplayGamerulesMaxClients(); ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (!player)
@@ -300,7 +300,7 @@ void CTeamplayRules::RecountTeams()
 const char* CTeamplayRules::TeamWithFewestPlayers()
 {
 	int counts[kMaxTeamTable] = {};
-	for (int i = 1; i <= MaxClients(); ++i)
+	for (int i = 1; i <= TeamplayGamerulesMaxClients(); ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
 		const int index = player ? GetTeamIndex(GetTeamID(player)) : -1;

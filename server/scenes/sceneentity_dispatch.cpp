@@ -20,6 +20,7 @@
 #include "server/animation/baseflex.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -40,8 +41,6 @@ ConVar scene_forcecombined("scene_forcecombined", "0", 0,
 const int kChanVoice = 2;
 const int kSoundLevelTalking = 80;
 const float kSpeechAttenuation = 0.8f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* ActorName(CChoreoEvent* event) { return event->GetActor() ? event->GetActor()->GetName() : ""; }
 

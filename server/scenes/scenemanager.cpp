@@ -15,6 +15,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/animation/baseflex.h"
 #include "server/entry/createentity.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 const float kMaxSceneStep = 0.1f;
 const float kMaxReplayAge = 10.0f;
 

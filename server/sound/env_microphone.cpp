@@ -17,6 +17,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/filters.h"
@@ -26,8 +27,6 @@ namespace
 constexpr float kThinkInterval = 0.1f;
 constexpr int kSpawnSwallowRouted = 0x10;
 constexpr int kSpeakerChannel = 6;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The microphones with a speaker name, in the order they registered.
 CUtlVector<EHANDLE>& Microphones()

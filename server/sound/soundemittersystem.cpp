@@ -22,6 +22,7 @@
 #include "server/entity/modelsoundscache.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/scenes/scenecache.h"
 #include "server/sound/env_microphone.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // Names reported once for the library's life.
 bool FirstReport(std::set<std::string>& reported, const char* name)
 {

@@ -15,6 +15,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/gamestringpool.h"
@@ -29,7 +30,6 @@ namespace
 constexpr unsigned kSoundscapeTraceMask = 0x403B;
 constexpr int kPVSBytes = 16384;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 class CSoundscapeSystem final : public CAutoGameSystem

@@ -15,6 +15,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -27,13 +28,11 @@ namespace
 constexpr unsigned int kMaskSightLine = 0x4081; // solid, moveable and opaque contents
 constexpr int kClassPlayer = 1;
 constexpr int kChanBody = 4;
-constexpr int kChanStatic = 6;
+constexpr int kApcControllerChanStatic = 6;
 constexpr float kFirstShotDelay = 1.5f;
 constexpr float kThinkInterval = 0.1f;
 constexpr float kSearchInterval = 2.0f;
 constexpr float kRadiansToDegrees = 57.29578f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 void PlayOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 {
@@ -110,7 +109,7 @@ void CAPCController::Spawn()
 void CAPCController::UpdateOnRemove()
 {
 	if (STRING(m_soundLoopRotate)[0])
-		StopSoundOnEntity(entindex(), kChanStatic, STRING(m_soundLoopRotate));
+		StopSoundOnEntity(entindex(), kApcControllerChanStatic, STRING(m_soundLoopRotate));
 	BaseClass::UpdateOnRemove();
 }
 
@@ -243,7 +242,7 @@ void CAPCController::TrackAndFire()
 void CAPCController::PlayRotateSounds()
 {
 	if (STRING(m_soundLoopRotate)[0])
-		PlayOn(this, kChanStatic, m_soundLoopRotate, 0.85f);
+		PlayOn(this, kApcControllerChanStatic, m_soundLoopRotate, 0.85f);
 	if (STRING(m_soundStartRotate)[0])
 		PlayOn(this, kChanBody, m_soundStartRotate, 1.0f);
 }
@@ -251,7 +250,7 @@ void CAPCController::PlayRotateSounds()
 void CAPCController::StopRotateSounds()
 {
 	if (STRING(m_soundLoopRotate)[0])
-		StopSoundOnEntity(entindex(), kChanStatic, STRING(m_soundLoopRotate));
+		StopSoundOnEntity(entindex(), kApcControllerChanStatic, STRING(m_soundLoopRotate));
 	if (STRING(m_soundStopRotate)[0])
 		PlayOn(this, kChanBody, m_soundStopRotate, 1.0f);
 }

@@ -17,6 +17,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
@@ -38,9 +39,6 @@ const char* const kPoseNames[VEH_POSE_COUNT - 1] = {
 	"vehicle_wheel_fl_spin",   "vehicle_wheel_fr_spin",   "vehicle_wheel_rl_spin",   "vehicle_wheel_rr_spin",
 	"vehicle_steer",		   "vehicle_action",		  "vehicle_guage",
 };
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // A controller point (metres, its own axes) where the world draws it.
 Vector FromControllerAxes(const Vector& p) { return Vector(p.x, p.z, -p.y) * kMetresToUnits; }

@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_force.h"
@@ -38,10 +39,6 @@ constexpr int kDebugOverlayText = 0x1;
 constexpr int kDebugOverlayBox = 0x4;
 // The physics object of a thing a vehicle may hit without hurting its driver.
 constexpr uint16_t kGameFlagNoVehicleDamage = 0x8;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 } // namespace
 
 QV_ENTITY_FACTORY(prop_vehicle, CPropVehicle);

@@ -18,6 +18,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -51,19 +52,14 @@ ConVar airboat_fatal_stress("airboat_fatal_stress", "5000", 0, "Amount of stress
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
 constexpr float kMaxFloat = 3.4028235e38f;
 constexpr unsigned int kShotMask = 0x46004003;
-constexpr int kDamageCrush = 0x1;
 constexpr int kDamageBlast = 0x40;
 constexpr int kDamageNoDriver = 0x40000;
 constexpr int kDamageAirboatGun = 0x2000000;
-constexpr int kCollisionGroupVehicle = 7;
+constexpr int kAirboatCollisionGroupVehicle = 7;
 constexpr int kSolidNotStandable = 0x10;
 constexpr uint16_t kCallbackStressDamage = 0x20;
 constexpr uint16_t kCallbackNoStressDamage = 0x40;
@@ -166,7 +162,7 @@ void CPropAirboat::Spawn()
 	m_flLastImpactEffectTime = -1.0f;
 	m_iNumberOfEntries = 0;
 	m_nVehicleType = 8;
-	SetCollisionGroup(kCollisionGroupVehicle);
+	SetCollisionGroup(kAirboatCollisionGroupVehicle);
 	BaseClass::Spawn();
 	AddSolidFlags(kSolidNotStandable);
 	m_bAnimatedEveryTick = true;
@@ -497,7 +493,7 @@ void CPropAirboat::FireGun()
 	GetVectors(&forward, nullptr, nullptr);
 	if (DotProduct(side, forward) > 0.0f)
 		side = -side;
-	missile->SetAbsVelocity(missile->GetAbsVelocity() + side * RandomFloat(15.0f, 25.0f));
+	missile->SetAbsVelocity(missile->GetAbsVelocity() + side * EngineRandomFloat(15.0f, 25.0f));
 }
 
 void CPropAirboat::DoMuzzleFlash()
@@ -539,7 +535,7 @@ int CPropAirboat::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	VehiclePhysicsTakesDamage(this, info, 5.0f);
 	CBaseEntity* driver = m_hPlayer.Get();
-	if (driver && !(info.GetDamageType() & (kDamageCrush | kDamageNoDriver)))
+	if (driver && !(info.GetDamageType() & (DMG_CRUSH | kDamageNoDriver)))
 	{
 		CTakeDamageInfo toDriver = info;
 		toDriver.SetDamageType(info.GetDamageType() & ~kDamageBlast);
@@ -575,7 +571,7 @@ void CPropAirboat::ApplyStressDamage(IPhysicsObject* physics)
 	PhysContactStress(physics, this, &stress);
 	static ConVar* gravity = cvar ? cvar->FindVar("sv_gravity") : nullptr;
 	const float g = gravity ? gravity->GetFloat() : 600.0f;
-	CTakeDamageInfo info(GetWorldEntity(), GetWorldEntity(), damage, kDamageCrush);
+	CTakeDamageInfo info(GetWorldEntity(), GetWorldEntity(), damage, DMG_CRUSH);
 	info.SetDamageForce(Vector(0.0f, 0.0f, -(g * FrameTime() * stress.receivedStress)));
 	info.SetDamagePosition(GetAbsOrigin());
 	driver->TakeDamage(info);
@@ -818,13 +814,13 @@ void CPropAirboat::UpdateWaterSound(float fraction)
 			if (!standing)
 			{
 				Sounds().ChangeVolume(m_pWaterStoppedSound, 1.0f, 2.0f);
-				m_flWaterStoppedPitchTime = Now() + RandomFloat(1.0f, 3.0f);
+				m_flWaterStoppedPitchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 			}
 			else if (m_flWaterStoppedPitchTime <= Now())
 			{
-				Sounds().ChangeVolume(m_pWaterStoppedSound, RandomFloat(0.2f, 1.0f), RandomFloat(1.0f, 3.0f));
-				Sounds().ChangePitch(m_pWaterStoppedSound, RandomFloat(90.0f, 110.0f), RandomFloat(1.0f, 3.0f));
-				m_flWaterStoppedPitchTime = Now() + RandomFloat(2.0f, 4.0f);
+				Sounds().ChangeVolume(m_pWaterStoppedSound, EngineRandomFloat(0.2f, 1.0f), EngineRandomFloat(1.0f, 3.0f));
+				Sounds().ChangePitch(m_pWaterStoppedSound, EngineRandomFloat(90.0f, 110.0f), EngineRandomFloat(1.0f, 3.0f));
+				m_flWaterStoppedPitchTime = Now() + EngineRandomFloat(2.0f, 4.0f);
 			}
 		}
 		else if (standing)

@@ -16,6 +16,7 @@
 #include "server/effects/particle_trails.h"
 #include "server/effects/soundent.h"
 #include "server/effects/temp_entities.h"
+#include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
@@ -42,16 +43,12 @@ namespace
 {
 ConVar sk_apc_health("sk_apc_health", "750");
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomShortFraction() { return static_cast<float>(RandomInt(0, 0x7FFF)) / 32767.0f; }
+float RandomShortFraction() { return static_cast<float>(EngineRandomInt(0, 0x7FFF)) / 32767.0f; }
 Vector RandomVectorInRange(float low, float high)
 {
-	return Vector(RandomFloat(low, high), RandomFloat(low, high), RandomFloat(low, high));
+	return Vector(EngineRandomFloat(low, high), EngineRandomFloat(low, high), EngineRandomFloat(low, high));
 }
 
-constexpr int kDamageBlast = 0x40;
 constexpr int kDamageAirboatGun = 0x2000000;
 constexpr int kCollisionGroupDebris = 1;
 constexpr int kSolidVPhysics = 6;
@@ -308,7 +305,7 @@ void CPropAPC::FireRocket()
 	else
 	{
 		m_iRocketSalvoLeft = kSalvoRockets;
-		m_flRocketTime = Now() + RandomFloat(3.0f, 4.0f);
+		m_flRocketTime = Now() + EngineRandomFloat(3.0f, 4.0f);
 	}
 	Vector origin;
 	QAngle muzzleAngles;
@@ -413,7 +410,7 @@ int CPropAPC::OnTakeDamage(const CTakeDamageInfo& info)
 	if (m_iHealth == 0)
 		return 0;
 	CTakeDamageInfo copy = info;
-	if (!(copy.GetDamageType() & (kDamageBlast | kDamageAirboatGun)))
+	if (!(copy.GetDamageType() & (DMG_BLAST | kDamageAirboatGun)))
 		return 1;
 	const int oldHealth = m_iHealth;
 	SetHealth(m_iHealth - static_cast<int>(copy.GetDamage()));
@@ -504,19 +501,19 @@ void CPropAPC::ThrowBurningGib(const Vector& origin, bool deathGib)
 		angles = QAngle(-90.0f + 180.0f * RandomShortFraction(), -90.0f + 180.0f * RandomShortFraction(),
 						-90.0f + 180.0f * RandomShortFraction());
 	else
-		angles = QAngle(RandomFloat(-90.0f, 90.0f), RandomFloat(-90.0f, 90.0f), RandomFloat(-90.0f, 90.0f));
+		angles = QAngle(EngineRandomFloat(-90.0f, 90.0f), EngineRandomFloat(-90.0f, 90.0f), EngineRandomFloat(-90.0f, 90.0f));
 	gib->SetAbsAngles(angles);
-	gib->Spawn(kGibModels[RandomInt(0, 2)]);
+	gib->Spawn(kGibModels[EngineRandomInt(0, 2)]);
 	gib->SetOwnerEntity(this);
-	gib->m_flLifetime = RandomFloat(6.0f, 8.0f);
+	gib->m_flLifetime = EngineRandomFloat(6.0f, 8.0f);
 	gib->SetCollisionGroup(kCollisionGroupDebris);
 	if (IPhysicsObject* body = gib->VPhysicsInitNormal(kSolidVPhysics, gib->GetSolidFlags(), false))
 	{
 		body->EnableMotion(true);
 		Vector flight;
-		const float pitch = deathGib ? RandomFloat(-20.0f, 20.0f) : RandomFloat(-40.0f, 0.0f);
-		AnglesToVectors(QAngle(pitch, RandomFloat(0.0f, 360.0f), 0.0f), &flight, nullptr, nullptr);
-		Vector velocity = flight * RandomFloat(300.0f, 900.0f) + GetAbsVelocity();
+		const float pitch = deathGib ? EngineRandomFloat(-20.0f, 20.0f) : EngineRandomFloat(-40.0f, 0.0f);
+		AnglesToVectors(QAngle(pitch, EngineRandomFloat(0.0f, 360.0f), 0.0f), &flight, nullptr, nullptr);
+		Vector velocity = flight * EngineRandomFloat(300.0f, 900.0f) + GetAbsVelocity();
 		Vector spin = deathGib ? Vector(-180.0f + 360.0f * RandomShortFraction(),
 										-180.0f + 360.0f * RandomShortFraction(),
 										-180.0f + 360.0f * RandomShortFraction())
@@ -549,11 +546,11 @@ void CPropAPC::OnKilled(const CTakeDamageInfo& info)
 		CollisionProp()->RandomPointInBounds(low, high, &point);
 		CPASFilter filter(GetAbsOrigin());
 		if (g_pTempEntsSystem)
-			g_pTempEntsSystem->Explosion(filter, RandomFloat(0.0f, 1.0f), &point, g_sModelIndexFireball,
-										 static_cast<float>(RandomInt(4, 10)), RandomInt(8, 15), i < 2 ? 2 : 138, 100,
+			g_pTempEntsSystem->Explosion(filter, EngineRandomFloat(0.0f, 1.0f), &point, g_sModelIndexFireball,
+										 static_cast<float>(EngineRandomInt(4, 10)), EngineRandomInt(8, 15), i < 2 ? 2 : 138, 100,
 										 0, nullptr, 'C');
 	}
-	const int gibs = RandomInt(1, 4);
+	const int gibs = EngineRandomInt(1, 4);
 	for (int i = 0; i < gibs; ++i)
 		ThrowBurningGib(point, true);
 	UTIL_ScreenShake(point, 25.0f, 150.0f, 1.0f, 750.0f, SHAKE_START);
@@ -576,16 +573,16 @@ void CPropAPC::FireDyingRocket()
 	NormalizeVector(direction);
 	QAngle angles;
 	VectorToAngles(direction, angles);
-	const Vector velocity = direction * (kRocketSpeed * RandomFloat(0.75f, 1.25f));
+	const Vector velocity = direction * (kRocketSpeed * EngineRandomFloat(0.75f, 1.25f));
 	if (CAPCMissile* rocket = CAPCMissile::Create(origin, angles, velocity, this))
 	{
-		const float fuse = RandomFloat(0.3f, 0.5f);
-		if (RandomFloat(0.0f, 1.0f) < 0.3f)
+		const float fuse = EngineRandomFloat(0.3f, 0.5f);
+		if (EngineRandomFloat(0.0f, 1.0f) < 0.3f)
 			rocket->ExplodeAfter(fuse);
 		else
 			rocket->AugerAfter(fuse);
 	}
-	m_flRocketTime = Now() + RandomFloat(0.166f, 0.333f);
+	m_flRocketTime = Now() + EngineRandomFloat(0.166f, 0.333f);
 	if (--m_iRocketSalvoLeft <= 0)
 		BreakIntoChunks();
 }
@@ -614,7 +611,7 @@ void CPropAPC::BreakIntoChunks()
 			Vector direction = centre - WorldSpaceCenter();
 			direction.z = std::fabs(direction.z);
 			NormalizeVector(direction);
-			Vector velocity = direction * (RandomFloat(150.0f, 300.0f) * 100.0f / mass);
+			Vector velocity = direction * (EngineRandomFloat(150.0f, 300.0f) * 100.0f / mass);
 			velocity.z += 100.0f;
 			Vector spin = RandomVectorInRange(-500.0f, 500.0f);
 			if (body)
@@ -631,7 +628,7 @@ void CPropAPC::BreakIntoChunks()
 
 void CPropAPC::InputDestroy(InputData&)
 {
-	CTakeDamageInfo info(this, this, static_cast<float>(m_iHealth), kDamageBlast);
+	CTakeDamageInfo info(this, this, static_cast<float>(m_iHealth), DMG_BLAST);
 	info.SetDamagePosition(WorldSpaceCenter());
 	info.SetDamageForce(Vector(0, 0, 1));
 	TakeDamage(info);

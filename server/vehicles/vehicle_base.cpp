@@ -20,6 +20,7 @@
 #include "server/effects/player_surface_trigger.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
@@ -38,8 +39,6 @@ ConVar g_debug_vehicleexit("g_debug_vehicleexit", "0", 0x4000);
 constexpr unsigned int kMaskPlayerSolid = 0x201400B;
 constexpr unsigned int kMaskPlayerSolidWater = 0x201403B;
 constexpr float kExitDrop = 64.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 Vector StandingView() { return g_gameRules ? g_gameRules->GetViewVectors()->m_vView : Vector(0, 0, 64); }
 Vector StandingHullMin() { return g_gameRules ? g_gameRules->GetViewVectors()->m_vHullMin : Vector(-16, -16, 0); }

@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_bone_follower.h"
@@ -30,9 +31,6 @@ ConVar g_cannon_debug("g_cannon_debug", "0", 0x4004);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 constexpr int kCollisionGroupVehicle = 7;
 constexpr unsigned int kCanisterMask = 0x200400b;
 constexpr uint16_t kSurfaceSky = 0x4;

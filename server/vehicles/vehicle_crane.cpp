@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/physics/physbox.h"
@@ -37,21 +38,15 @@ extern ConVar g_debug_vehicledriver;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int kCollisionGroupVehicle = 7;
+constexpr int kCraneCollisionGroupVehicle = 7;
 constexpr int kAttackButtons = BUTTON_ATTACK | BUTTON_ATTACK2;
-constexpr float kThinkInterval = 0.1f;
+constexpr float kCraneThinkInterval = 0.1f;
 constexpr float kLoadSoundMass = 100.0f;
 constexpr float kLoadSoundInterval = 5.0f;
 constexpr float kDropLockout = 3.0f;
 constexpr float kRaiseTime = 5.0f;
 constexpr int kChannelVoice = 2;
 constexpr int kSoundLevelNormal = 75;
-constexpr int kDamageCrush = 0x1;
 constexpr int kOverlayConstraints = 0x4;
 const char* const kFollowerBones[] = {"base", "arm", "platform"};
 const char* const kTipModel = "models/props_junk/cardboard_box001a.mdl";
@@ -184,10 +179,10 @@ void CCraneServerVehicle::NPC_DriveVehicle()
 		if (m_nNPCButtons & BUTTON_JUMP)
 			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
 	}
-	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kThinkInterval);
+	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kCraneThinkInterval);
 	// A fire order acts once.
 	m_nNPCButtons &= ~kAttackButtons;
-	crane->UpdateCraneMotion(kThinkInterval);
+	crane->UpdateCraneMotion(kCraneThinkInterval);
 }
 
 // --- the crane ---------------------------------------------------------------------------------------------------
@@ -266,7 +261,7 @@ void CPropCrane::Spawn()
 {
 	Precache();
 	SetModel(STRING(GetModelName()));
-	SetCollisionGroup(kCollisionGroupVehicle);
+	SetCollisionGroup(kCraneCollisionGroupVehicle);
 	BaseClass::Spawn();
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -428,7 +423,7 @@ Vector CPropCrane::BodyTarget(const Vector&, bool noisy)
 	QAngle angles;
 	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
 	if (noisy)
-		eyes += Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), RandomFloat(-8, 8));
+		eyes += Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8));
 	return eyes;
 }
 
@@ -539,7 +534,7 @@ void CPropCrane::UpdateCraneMotion(float dt)
 		const float turning = m_flMaxTurnSpeed > 0.0f ? std::clamp(std::fabs(m_flTurn) / m_flMaxTurnSpeed, 0.0f, 1.0f)
 													  : 0.0f;
 		// A strain now and then: one update in twenty at rest, three in twenty at full turn.
-		if (RandomFloat(0.0f, 1.0f) > 0.95f - 0.1f * turning)
+		if (EngineRandomFloat(0.0f, 1.0f) > 0.95f - 0.1f * turning)
 		{
 			const string_t sound = m_ServerVehicle.GetVehicleSounds().iszSound[VS_MISC4];
 			if (sound != STRING_NONE && *STRING(sound))
@@ -572,7 +567,7 @@ void CPropCrane::MoveTipToCableEnd()
 
 void CPropCrane::Think()
 {
-	SetNextThink(Now() + kThinkInterval);
+	SetNextThink(Now() + kCraneThinkInterval);
 	if (CBaseEntity* driver = GetDriver())
 	{
 		BaseClass::Think();
@@ -588,7 +583,7 @@ void CPropCrane::Think()
 	}
 	else
 	{
-		UpdateCraneMotion(kThinkInterval);
+		UpdateCraneMotion(kCraneThinkInterval);
 	}
 	m_BoneFollowerManager->UpdateBoneFollowers();
 }
@@ -663,7 +658,7 @@ void CPropCrane::TraceAttack(const CTakeDamageInfo& info, const Vector&, TraceRe
 int CPropCrane::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	CBaseEntity* player = m_hPlayer.Get();
-	if (player && !(info.GetDamageType() & kDamageCrush))
+	if (player && !(info.GetDamageType() & DMG_CRUSH))
 	{
 		CTakeDamageInfo copy = info;
 		player->TakeDamage(copy);

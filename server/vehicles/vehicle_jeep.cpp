@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
+#include "server/entry/server_clock.h"
 #include "server/npc_creatures/npc_crow.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
@@ -51,16 +52,9 @@ extern ConVar r_visualizetraces;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr unsigned int kCrateMask = 0x4600400B;
 constexpr unsigned int kWaterMask = 0x4030;
-constexpr int kDamageCrush = 0x1;
-constexpr int kDamageBlast = 0x40;
 constexpr int kDamageEnergy = 0x100;
 constexpr int kHitGroupAmmoCrate = 5;
 constexpr int kSolidNotStandable = 0x10;
@@ -467,7 +461,7 @@ void CPropJeep::DrawBeam(const Vector& start, const Vector& end, float width)
 		beam->SetWidth(width);
 		beam->SetEndWidth(0.05f);
 		beam->SetBrightness(255);
-		beam->SetColor(255, 185 + RandomInt(-16, 16), 40);
+		beam->SetColor(255, 185 + EngineRandomInt(-16, 16), 40);
 		beam->RelinkBeam();
 		beam->LiveForTime(0.1f);
 	}
@@ -475,8 +469,8 @@ void CPropJeep::DrawBeam(const Vector& start, const Vector& end, float width)
 	{
 		beam->PointEntInit(end, this);
 		beam->SetEndAttachment(muzzle);
-		beam->SetBrightness(RandomInt(64, 255));
-		beam->SetColor(255, 255, 150 + RandomInt(0, 64));
+		beam->SetBrightness(EngineRandomInt(64, 255));
+		beam->SetColor(255, 255, 150 + EngineRandomInt(0, 64));
 		beam->RelinkBeam();
 		beam->SetNoise(1.6f);
 		beam->SetEndWidth(0.1f);
@@ -509,7 +503,7 @@ int CPropJeep::OnTakeDamage(const CTakeDamageInfo& info)
 	VehiclePhysicsTakesDamage(this, info, 25.0f);
 	// The driver's share keeps the physics' stronger push of a blast.
 	CTakeDamageInfo copy = info;
-	if (copy.GetDamageType() & kDamageBlast)
+	if (copy.GetDamageType() & DMG_BLAST)
 		copy.ScaleDamageForce(10.0f);
 	if (info.GetDamageType() == kDamageEnergy && info.GetDamage() <= 10.0f)
 	{
@@ -517,9 +511,9 @@ int CPropJeep::OnTakeDamage(const CTakeDamageInfo& info)
 		m_throttleDisableTime = Now() + 2.0f;
 	}
 	CBaseEntity* driver = GetDriver();
-	if (driver && !(info.GetDamageType() & kDamageCrush))
+	if (driver && !(info.GetDamageType() & DMG_CRUSH))
 	{
-		copy.SetDamageType(copy.GetDamageType() & ~kDamageBlast);
+		copy.SetDamageType(copy.GetDamageType() & ~DMG_BLAST);
 		driver->TakeDamage(copy);
 	}
 	return 0;
@@ -550,7 +544,7 @@ Vector CPropJeep::BodyTarget(const Vector&, bool noisy)
 	QAngle angles;
 	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
 	if (noisy)
-		eyes += Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), RandomFloat(-8, 8));
+		eyes += Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8));
 	return eyes;
 }
 
@@ -772,7 +766,7 @@ void CPropJeep::UpdateWaterEffects()
 			}
 			else if (m_WaterData.m_bWheelInWater[i] && m_WaterData.m_flNextRippleTime[i] <= Now())
 			{
-				m_WaterData.m_flNextRippleTime[i] = Now() + RandomFloat(0.1f, 0.3f);
+				m_WaterData.m_flNextRippleTime[i] = Now() + EngineRandomFloat(0.1f, 0.3f);
 				CreateRipple(contact);
 			}
 		}
@@ -787,7 +781,7 @@ void CPropJeep::CreateSplash(const Vector& point)
 	data.m_vOrigin = point;
 	data.m_vNormal = Vector(0, 0, 1);
 	VectorToAngles(data.m_vNormal, data.m_vAngles);
-	data.m_flScale = 10.0f + RandomFloat(0.0f, 2.0f);
+	data.m_flScale = 10.0f + EngineRandomFloat(0.0f, 2.0f);
 	DispatchEffect("watersplash", data);
 }
 
@@ -797,7 +791,7 @@ void CPropJeep::CreateRipple(const Vector& point)
 	data.m_vOrigin = point;
 	data.m_vNormal = Vector(0, 0, 1);
 	VectorToAngles(data.m_vNormal, data.m_vAngles);
-	data.m_flScale = 10.0f + RandomFloat(0.0f, 2.0f);
+	data.m_flScale = 10.0f + EngineRandomFloat(0.0f, 2.0f);
 	if (m_nWaterType & 0x10)
 		data.m_fFlags |= 1;
 	DispatchEffect("waterripple", data);
@@ -843,7 +837,7 @@ void CPropJeep::JeepSeagullThink()
 	if (unseen < 15.0f)
 		return;
 	const float chance = std::clamp(unseen / 60.0f, 0.0f, 1.0f);
-	if (RandomFloat(0.0f, 1.0f) < chance)
+	if (EngineRandomFloat(0.0f, 1.0f) < chance)
 	{
 		SpawnPerchedSeagull();
 		SetNextThink(Now() + 45.0f, "JeepSeagullThink");
@@ -867,7 +861,7 @@ void CPropJeep::SpawnPerchedSeagull()
 		return;
 	Vector origin;
 	QAngle angles;
-	GetAttachment(perches[RandomInt(0, count - 1)], origin, angles);
+	GetAttachment(perches[EngineRandomInt(0, count - 1)], origin, angles);
 	CBaseEntity* seagull = CBaseEntity::Create("npc_seagull", origin, angles);
 	if (!seagull)
 		return;
@@ -884,14 +878,14 @@ void CPropJeep::SpawnPerchedSeagull()
 
 void CPropJeep::AddSeagullPoop(const Vector& point)
 {
-	const int drops = RandomInt(1, 2);
+	const int drops = EngineRandomInt(1, 2);
 	for (int i = 0; i < drops; ++i)
 	{
 		float x, y;
 		do
 		{
-			x = RandomFloat(-0.5f, 0.5f) + RandomFloat(-0.5f, 0.5f);
-			y = RandomFloat(-0.5f, 0.5f) + RandomFloat(-0.5f, 0.5f);
+			x = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
+			y = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
 		} while (x * x + y * y > 1.0f);
 		const Vector start = point + Vector(90.0f * x, 90.0f * y, 128.0f);
 		TraceResult trace;

@@ -8,6 +8,7 @@
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/game_layer/qv_player.h"
 #include "server/player/player.h"
@@ -19,15 +20,11 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int kCollisionGroupVehicle = 7;
-constexpr int kDamageCrush = 0x1;
+constexpr int kPrisonerPodCollisionGroupVehicle = 7;
 constexpr int kHitboxDriver = 1;
 constexpr int kEventDoorOpen = 1;
 constexpr int kEventDoorClosed = 2;
-constexpr int kSolidNotStandable = 0x10;
+constexpr int kPrisonerPodSolidNotStandable = 0x10;
 } // namespace
 
 // --- the pod's server vehicle -----------------------------------------------------------------------
@@ -97,7 +94,7 @@ void CPropVehiclePrisonerPod::Spawn()
 {
 	Precache();
 	SetModel(STRING(GetModelName()));
-	SetCollisionGroup(kCollisionGroupVehicle);
+	SetCollisionGroup(kPrisonerPodCollisionGroupVehicle);
 	BaseClass::Spawn();
 	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	SetNextThink(VehicleFirstThinkTime());
@@ -128,7 +125,7 @@ Vector CPropVehiclePrisonerPod::BodyTarget(const Vector&, bool noisy)
 	QAngle angles;
 	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
 	if (noisy)
-		eyes += Vector(RandomFloat(-8, 8), RandomFloat(-8, 8), RandomFloat(-8, 8));
+		eyes += Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8));
 	return eyes;
 }
 
@@ -153,7 +150,7 @@ void CPropVehiclePrisonerPod::TraceAttack(const CTakeDamageInfo& info, const Vec
 int CPropVehiclePrisonerPod::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	CBaseEntity* rider = GetDriver();
-	if (rider && rider->IsPlayer() && !(info.GetDamageType() & kDamageCrush))
+	if (rider && rider->IsPlayer() && !(info.GetDamageType() & DMG_CRUSH))
 	{
 		CTakeDamageInfo copy = info;
 		rider->TakeDamage(copy);
@@ -271,7 +268,7 @@ QV_ENTITY_FACTORY(vehicle_viewcontroller, CPropVehicleViewController);
 void CPropVehicleViewController::Spawn()
 {
 	BaseClass::Spawn();
-	AddSolidFlags(kSolidNotStandable);
+	AddSolidFlags(kPrisonerPodSolidNotStandable);
 }
 
 void CPropVehicleViewController::Think()

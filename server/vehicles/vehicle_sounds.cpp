@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/scenes/scenecache.h"
 #include "server/vehicles/vehicle_base.h"
@@ -46,8 +47,6 @@ const char* const kStateNames[SS_NUM_STATES] = {
 	"SS_GEAR_2_RESUME", "SS_GEAR_3_RESUME",	  "SS_GEAR_4_RESUME",  "SS_TURBO",			"SS_REVERSE",
 };
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 bool Debugging(int level = 1) { return g_debug_vehiclesound.GetInt() >= level; }
 
 bool IsDrivingState(int state)

@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/weapons/hand_weapon_util.h"
@@ -29,8 +30,6 @@ CEntityClassList<CAPCMissile> g_APCMissileList;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The activated hints, oldest first.
 CUtlVector<EHANDLE>& APCMissileHints()
 {
@@ -38,8 +37,8 @@ CUtlVector<EHANDLE>& APCMissileHints()
 	return hints;
 }
 
-constexpr int kSolidNotSolid = 0x4;
-constexpr int kSolidVolumeContents = 0x20;
+constexpr int kApcMissileSolidNotSolid = 0x4;
+constexpr int kApcMissileSolidVolumeContents = 0x20;
 constexpr int kFlagStepMovement = 0x8000;
 constexpr float kLaunchRate = 0.025f;
 constexpr float kBullseyeRate = 0.125f;
@@ -98,7 +97,7 @@ void CAPCMissile::StartSeeking()
 	SetThink(&CAPCMissile::BeginSeekThink);
 	SetNextThink(m_flIgnitionTime);
 	InitFlight();
-	AddSolidFlags(kSolidNotSolid);
+	AddSolidFlags(kApcMissileSolidNotSolid);
 }
 
 void CAPCMissile::AugerAfter(float delay)
@@ -126,7 +125,7 @@ void CAPCMissile::SetGuidanceHint(const char* name)
 
 void CAPCMissile::BeginSeekThink()
 {
-	RemoveSolidFlags(kSolidNotSolid);
+	RemoveSolidFlags(kApcMissileSolidNotSolid);
 	SetThink(&CAPCMissile::SeekThink);
 	SetNextThink(Now());
 }
@@ -152,8 +151,8 @@ void CAPCMissile::APCMissileTouch(CBaseEntity* other)
 {
 	if (!other)
 		return;
-	const bool solid = other->GetSolid() != 0 && !(other->GetSolidFlags() & kSolidNotSolid);
-	if (solid || (other->GetSolidFlags() & kSolidVolumeContents))
+	const bool solid = other->GetSolid() != 0 && !(other->GetSolidFlags() & kApcMissileSolidNotSolid);
+	if (solid || (other->GetSolidFlags() & kApcMissileSolidVolumeContents))
 		Explode();
 }
 
@@ -314,7 +313,7 @@ CAPCMissile* FindAPCMissileInCone(const Vector& origin, const Vector& direction,
 	const float cosine = std::cos(angle * 3.14159265f / 180.0f);
 	for (CAPCMissile* missile = g_APCMissileList.m_pClassList; missile; missile = missile->m_pNext)
 	{
-		if (missile->GetSolid() == 0 || (missile->GetSolidFlags() & kSolidNotSolid))
+		if (missile->GetSolid() == 0 || (missile->GetSolidFlags() & kApcMissileSolidNotSolid))
 			continue;
 		Vector toMissile = missile->GetAbsOrigin() - origin;
 		NormalizeVector(toMissile);
@@ -334,7 +333,7 @@ void CInfoAPCMissileHint::Spawn()
 {
 	// The volume is the map's brush model, precached here like any brush entity's.
 	SetBrushModel(this);
-	AddSolidFlags(kSolidNotSolid);
+	AddSolidFlags(kApcMissileSolidNotSolid);
 	AddEffects(EFFECTF_NODRAW);
 }
 

@@ -11,6 +11,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/entity/entity_consts.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // NPCs hear an empty click as a sound of combat.
 constexpr int kSoundCombat = 1;
 // Five degrees, in radians: how far the player's aim may be bent toward a target.

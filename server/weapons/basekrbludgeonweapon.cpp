@@ -10,6 +10,7 @@
 #include "server/effects/soundent.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
@@ -23,8 +24,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr unsigned int kShotHullMask = 0x600400B;
 constexpr unsigned int kWaterOrSlime = 0x30;
 constexpr unsigned int kSlime = 0x10;

@@ -6,6 +6,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "shared/entity/bulletinfo.h"
@@ -27,8 +28,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatWeapon)), S
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 const WeaponProficiencyInfo_t kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
 	{2.5f, 1.0f}, {2.0f, 1.0f}, {1.5f, 1.0f}, {1.25f, 1.0f}, {1.0f, 1.0f}};
 

@@ -22,22 +22,21 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/physics/contents.h"
 #include "shared/physics/physics_saverestore.h"
 #include "shared/sound/soundenvelope.h"
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-const char* const kModel = "models/props_combine/combine_mine01.mdl";
-const char* const kGlowSprite = "sprites/glow01.vmt";
+const char* const kBounceBombModel = "models/props_combine/combine_mine01.mdl";
+const char* const kBounceBombGlowSprite = "sprites/glow01.vmt";
 const char* const kWarnLoop = "NPC_CombineMine.ActiveLoop";
 const char* const kStateNames[] = {"Dormant", "Deploy", "Captive", "Armed", "Triggered", "Launched"};
 
@@ -51,15 +50,14 @@ constexpr int kMaxFlips = 6;
 constexpr int kHooksOpen = 64;
 constexpr int kLightBrightness = 190;
 constexpr int kHintMineSpot = 15;
-constexpr int kRenderModeAdditive = 5;
-constexpr int kCollisionGroupDebris = 1;
+constexpr int kBounceBombRenderModeAdditive = 5;
+constexpr int kBounceBombCollisionGroupDebris = 1;
 constexpr int kCollisionGroupInteractive = 4;
 constexpr int kNotATarget = 0x8000;
 // The physics object's game flags: gripping the ground, held by the cannon.
 constexpr uint16_t kGameFlagGripping = 0x2;
 constexpr uint16_t kGameFlagHeld = 0x4;
 constexpr uint16_t kCallbackTouchReports = 0x8;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kSightMask = 0x400B;
 constexpr float kHookStrength = 454.5454f;
 constexpr int kPickupPunted = 1;
@@ -121,19 +119,19 @@ CBounceBomb::~CBounceBomb()
 
 void CBounceBomb::Precache()
 {
-	PrecacheModel(kModel);
+	PrecacheModel(kBounceBombModel);
 	for (const char* sound : {"NPC_CombineMine.Hop", "NPC_CombineMine.FlipOver", "NPC_CombineMine.TurnOn",
 							  "NPC_CombineMine.TurnOff", "NPC_CombineMine.OpenHooks", "NPC_CombineMine.CloseHooks",
 							  kWarnLoop})
 		PrecacheScriptSound(sound);
-	PrecacheModel(kGlowSprite);
+	PrecacheModel(kBounceBombGlowSprite);
 }
 
 void CBounceBomb::Spawn()
 {
 	Precache();
 	Wake(false);
-	SetModel(kModel);
+	SetModel(kBounceBombModel);
 	SetSolid(SHAPE_VPHYSICS);
 	m_hSprite = nullptr;
 	m_takedamage = DAMAGEABLE_EVENTS_ONLY;
@@ -257,11 +255,11 @@ void CBounceBomb::UpdateLight(bool on, int r, int g, int b, int a)
 	{
 		Vector up;
 		AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
-		CSprite* sprite = CSprite::SpriteCreate(kGlowSprite, GetAbsOrigin() + up * kLightHeight, false);
+		CSprite* sprite = CSprite::SpriteCreate(kBounceBombGlowSprite, GetAbsOrigin() + up * kLightHeight, false);
 		if (sprite)
 		{
 			sprite->SetParent(this);
-			sprite->SetTransparency(kRenderModeAdditive, r, g, b, a, 0);
+			sprite->SetTransparency(kBounceBombRenderModeAdditive, r, g, b, a, 0);
 			sprite->SetScale(0.35f);
 			m_hSprite = sprite;
 		}
@@ -479,8 +477,8 @@ void CBounceBomb::SetMineState(int state)
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 		{
 			physics->Wake();
-			physics->ApplyForceCenter(Vector(350.0f * Random(-1.0f, 1.0f), 350.0f * Random(-1.0f, 1.0f), 525.0f));
-			physics->ApplyTorqueCenter(Vector(10.0f + Random(0.0f, 20.0f), 10.0f + Random(0.0f, 20.0f), 0.0f));
+			physics->ApplyForceCenter(Vector(350.0f * EngineRandomFloat(-1.0f, 1.0f), 350.0f * EngineRandomFloat(-1.0f, 1.0f), 525.0f));
+			physics->ApplyTorqueCenter(Vector(10.0f + EngineRandomFloat(0.0f, 20.0f), 10.0f + EngineRandomFloat(0.0f, 20.0f), 0.0f));
 		}
 		m_flIgnoreWorldTime = Now() + 1.0f;
 		UpdateLight(true, 255, 0, 0, kLightBrightness);
@@ -524,7 +522,7 @@ void CBounceBomb::SettleThink()
 
 	TraceResult trace;
 	const Vector origin = GetAbsOrigin();
-	UTIL_TraceLine(origin, origin - Vector(0.0f, 0.0f, 1024.0f), kShotMask, this, 0, &trace);
+	UTIL_TraceLine(origin, origin - Vector(0.0f, 0.0f, 1024.0f), HITS_SHOT, this, 0, &trace);
 	if (trace.fraction != 1.0f)
 	{
 		CBaseEntity* below = TraceHitEntity(trace);
@@ -533,7 +531,7 @@ void CBounceBomb::SettleThink()
 							   belowPhysics->GetMass() <= kMaxLightMass;
 		if (lightProp || (below && below->m_takedamage == DAMAGEABLE_YES))
 		{
-			Flip(Vector(Random(-1000.0f, 1000.0f), Random(-1000.0f, 1000.0f), 2500.0f), Vector(160.0f, 0.0f, 160.0f));
+			Flip(Vector(EngineRandomFloat(-1000.0f, 1000.0f), EngineRandomFloat(-1000.0f, 1000.0f), 2500.0f), Vector(160.0f, 0.0f, 160.0f));
 			return;
 		}
 		Vector up;
@@ -617,7 +615,7 @@ void CBounceBomb::BounceThink()
 		return;
 	const Vector origin = GetAbsOrigin();
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + Vector(0.0f, 0.0f, 200.0f), kShotMask, this, kCollisionGroupInteractive, &trace);
+	UTIL_TraceLine(origin, origin + Vector(0.0f, 0.0f, 200.0f), HITS_SHOT, this, kCollisionGroupInteractive, &trace);
 	float height;
 	CBaseEntity* above = TraceHitEntity(trace);
 	if (trace.fraction != 1.0f && above && above->VPhysicsGetObject())
@@ -629,7 +627,7 @@ void CBounceBomb::BounceThink()
 	AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
 	physics->Wake();
 	physics->ApplyForceCenter(up * JumpImpulse(physics->GetMass(), height, Gravity()));
-	physics->ApplyTorqueCenter(Vector(Random(5.0f, 25.0f), Random(5.0f, 25.0f), 0.0f));
+	physics->ApplyTorqueCenter(Vector(EngineRandomFloat(5.0f, 25.0f), EngineRandomFloat(5.0f, 25.0f), 0.0f));
 	if (CBaseEntity* nearest = m_hNearestNPC.Get())
 		physics->ApplyForceCenter(nearest->GetSmoothedVelocity() * 10.0f);
 	EmitSound("NPC_CombineMine.Hop");
@@ -647,7 +645,7 @@ void CBounceBomb::CaptiveThink()
 void CBounceBomb::ExplodeTouch(CBaseEntity* other)
 {
 	if (m_bHeldByPhysgun || (other->GetSolidFlags() & SOLIDF_TRIGGER) ||
-		other->GetCollisionGroup() == kCollisionGroupDebris)
+		other->GetCollisionGroup() == kBounceBombCollisionGroupDebris)
 		return;
 	if (Now() < m_flIgnoreWorldTime && !other->GetCombatCharacter())
 		return;

@@ -1,6 +1,7 @@
 #include "server/weapons/env_headcrabcanister.h"
 
 #include "server/entry/createentity.h"
+#include "server/entry/server_clock.h"
 #include "server/npc_creatures/npc_headcrab.h"
 
 #include <algorithm>
@@ -52,8 +53,6 @@ constexpr unsigned int kImpactMask = 0x2000B;
 constexpr unsigned int kCollideMask = 0x0200400B;
 constexpr int kDamageBlast = 64;
 constexpr int kMaxBlastEntities = 256;
-
-float Now() { return g_engineGlobals->curtime; }
 
 Vector Forward(const QAngle& angles)
 {

@@ -22,18 +22,19 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "shared/effects/effect_data.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/physics/contents.h"
 #include "shared/sound/emitsound.h"
 
 namespace
 {
 constexpr float kRadToDeg = 57.29578f;
 constexpr unsigned int kLosMask = 0x4081;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kChanBody = 4;
 constexpr int kChanStatic = 6;
 constexpr int kNotATarget = 0x8000; // m_fFlags
@@ -42,8 +43,6 @@ const Vector kSpreadTable[5] = {
 	Vector(0.0f, 0.0f, 0.0f),		 Vector(0.025f, 0.025f, 0.025f), Vector(0.05f, 0.05f, 0.05f),
 	Vector(0.1f, 0.1f, 0.1f),		 Vector(0.25f, 0.25f, 0.25f),
 };
-
-float Now() { return g_engineGlobals->curtime; }
 
 // Plays and then lets a sprite vanish after its last frame.
 void AnimateOnceAndDie(CSprite* sprite, float framerate)
@@ -549,7 +548,7 @@ void CFuncTank::TrackCurrentTarget()
 		if ((m_spawnflags & SF_TANK_LINEOFSIGHT) && target)
 		{
 			TraceResult trace;
-			UTIL_TraceLine(barrel, target->WorldSpaceCenter(), kShotMask, this, 0, &trace);
+			UTIL_TraceLine(barrel, target->WorldSpaceCenter(), HITS_SHOT, this, 0, &trace);
 			if (trace.fraction < 1.0f && TraceHitEntity(trace) != target)
 			{
 				DropTarget();

@@ -16,24 +16,23 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "server/weapons/func_tank.h"
 #include "server/world/triggers.h"
 #include "shared/entry/usercmd.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
 constexpr unsigned int kAimMask = 0x02004081;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr unsigned int kManPointMask = 0x0202400B;
 constexpr int kAimTarget = 0x10000; // m_fFlags
 constexpr int kHideWeaponSelection = 0x1;
 constexpr float kSearchRadius2 = 1200.0f * 1200.0f;
 constexpr float kEnemyTooClose = 180.0f;
-
-float Now() { return g_engineGlobals->curtime; }
 
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
 } // namespace
@@ -83,7 +82,7 @@ Vector CFuncTank::NpcAimPoint()
 		AnglesToForward(QAngle(0, m_yawCenterWorld, 0), forward);
 		const Vector start = GetAbsOrigin() + m_barrelPos;
 		TraceResult trace;
-		UTIL_TraceLine(start, start + forward * 8192.0f, kShotMask, this, 0, &trace);
+		UTIL_TraceLine(start, start + forward * 8192.0f, HITS_SHOT, this, 0, &trace);
 		return trace.endpos;
 	}
 	return m_vecNPCIdleTarget;
@@ -114,7 +113,7 @@ void CFuncTank::PlayerFireFrame()
 	if (m_spawnflags & SF_TANK_AIM_ASSISTANCE)
 	{
 		TraceResult trace;
-		UTIL_TraceHull(barrel, barrel + forward * 8192.0f, Vector(-8, -8, -8), Vector(8, 8, 8), kShotMask, this, 0,
+		UTIL_TraceHull(barrel, barrel + forward * 8192.0f, Vector(-8, -8, -8), Vector(8, 8, 8), HITS_SHOT, this, 0,
 					   &trace);
 		CBaseEntity* hit = TraceHitEntity(trace);
 		if (hit && hit->GetTakeDamage() != 0 && (hit->GetFlags() & kAimTarget))

@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
@@ -38,8 +39,6 @@ constexpr float kBulletReach = 56755.84f;
 constexpr unsigned int kLaserMask = 0x0200400B;
 constexpr int kChanWeapon = 1;
 const float kApcSides[6] = {0.966f, 0.866f, 0.5f, -0.5f, -0.866f, -0.966f};
-
-float Now() { return g_engineGlobals->curtime; }
 
 // A point in the unit disc, denser toward the middle.
 void DrawSpreadPair(float& x, float& y)

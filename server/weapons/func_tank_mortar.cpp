@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -41,8 +42,6 @@ constexpr int kClassBullseye = 6;
 constexpr int kSurfaceSky = 0x4;
 constexpr int kSoundMortar = 0x400000 | SOUND_DANGER;
 constexpr int kDamageMortar = 0x4000040;
-
-float Now() { return g_engineGlobals->curtime; }
 
 CBeam* MakeShellBeam(const Vector& start, const Vector& end, int r, int g, int b, float width)
 {

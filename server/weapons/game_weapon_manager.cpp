@@ -6,6 +6,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"
@@ -24,8 +25,6 @@ DATA_END()
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // A piece out of every player's sight may go. With more than one player (no
 // single local player) it is in sight while any player's view cone holds it.
 bool OutOfSight(CBaseEntity* entity)

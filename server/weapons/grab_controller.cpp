@@ -12,6 +12,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_slide.h"
@@ -32,8 +33,6 @@ constexpr unsigned int kSolidBrushesOnly = 0x400B;
 constexpr int kChannelStatic = 6;
 constexpr float kHeldRotDamping = 10.0f;
 constexpr float kObjectsPerFullMass = 7.5f;
-
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // The player's eye angles without pitch: the frame the use-key carry keeps its angles in.
 Matrix3x4 FlatEyeFrame(CBasePlayer* player)

@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
@@ -32,8 +33,6 @@ constexpr float kThinkInterval = 0.05f;
 constexpr float kArmDelay = 0.2f;
 // Solid, windows, monsters, debris and hitboxes: what the scorch looks for ahead.
 constexpr unsigned int kScorchMask = 0x46004003;
-
-float Now() { return g_engineGlobals->curtime; }
 
 float VarValue(const char* name)
 {

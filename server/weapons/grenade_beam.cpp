@@ -9,28 +9,27 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 QV_ENTITY_FACTORY(grenade_beam, CGrenadeBeam);
 QV_ENTITY_FACTORY(grenade_beam_chaser, CGrenadeBeamChaser);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr char kModel[] = "Models/weapons/flare.mdl";
-constexpr char kBeamSprite[] = "sprites/laser.vmt";
+constexpr char kGrenadeBeamBeamSprite[] = "sprites/laser.vmt";
 constexpr char kHitSound[] = "GrenadeBeam.HitSound";
 constexpr int kContentsWater = 0x4030;
 constexpr int kDamageBurn = 8;
 constexpr int kDamageEnergy = 0x400;
 constexpr int kTransmitInSight = 32;
-constexpr unsigned int kMaskNPCSolid = 0x200400B;
 } // namespace
 
 // --- the chaser -----------------------------------------------------------------------------------------
@@ -120,7 +119,7 @@ int CGrenadeBeam::UpdateTransmitState() { return SetTransmitState(kTransmitInSig
 
 void CGrenadeBeam::Precache()
 {
-	PrecacheModel(kBeamSprite);
+	PrecacheModel(kGrenadeBeamBeamSprite);
 	PrecacheModel(kModel);
 	PrecacheScriptSound(kHitSound);
 }
@@ -171,7 +170,7 @@ void CGrenadeBeam::CreateBeams()
 	CBaseEntity* chaser = m_hBeamChaser.Get();
 	for (EHANDLE& handle : m_pBeam)
 	{
-		CBeam* beam = CBeam::BeamCreate(kBeamSprite, m_flBeamWidth);
+		CBeam* beam = CBeam::BeamCreate(kGrenadeBeamBeamSprite, m_flBeamWidth);
 		handle = beam;
 		if (!beam)
 			continue;
@@ -261,7 +260,7 @@ void CGrenadeBeam::GrenadeBeamTouch(CBaseEntity* other)
 		Vector along = GetAbsVelocity();
 		NormalizeVector(along);
 		TraceResult trace;
-		UTIL_TraceLine(origin - along, origin + along, kMaskNPCSolid, nullptr, 0, &trace);
+		UTIL_TraceLine(origin - along, origin + along, HITS_SOLID, nullptr, 0, &trace);
 		UTIL_DecalTrace(&trace, "RedGlowFade");
 		UTIL_ImpactTrace(&trace, kDamageEnergy);
 		return;

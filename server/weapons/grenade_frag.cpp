@@ -11,6 +11,7 @@
 #include "server/effects/sprite.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -21,20 +22,18 @@ ConVar sk_plr_dmg_fraggrenade("sk_plr_dmg_fraggrenade", "0");
 ConVar sk_npc_dmg_fraggrenade("sk_npc_dmg_fraggrenade", "0");
 ConVar sk_fraggrenade_radius("sk_fraggrenade_radius", "0");
 
-const char* const kModel = "models/Weapons/w_grenade.mdl";
+const char* const kGrenadeFragModel = "models/Weapons/w_grenade.mdl";
 const char* const kBlip = "Grenade.Blip";
 const char* const kGlowSprite = "sprites/redglow1.vmt";
 const char* const kTrailSprite = "sprites/bluelaser1.vmt";
 constexpr int kCollisionGroupDebris = 11;
-constexpr float kThinkInterval = 0.1f;
+constexpr float kGrenadeFragThinkInterval = 0.1f;
 constexpr float kWarnLead = 1.5f;
 constexpr int kRenderModeGlow = 3;
 constexpr int kRenderModeAdditive = 5;
 constexpr int kRenderFxNoDissipation = 14;
 // Solid, monsters and hitboxes: what a moving grenade may run into.
 constexpr unsigned int kFlightMask = 0x42000001;
-
-float Now() { return g_engineGlobals->curtime; }
 } // namespace
 
 QV_ENTITY_FACTORY(npc_grenade_frag, CGrenadeFrag);
@@ -50,7 +49,7 @@ DATA_END()
 
 void CGrenadeFrag::Precache()
 {
-	PrecacheModel(kModel);
+	PrecacheModel(kGrenadeFragModel);
 	PrecacheScriptSound(kBlip);
 	PrecacheModel(kGlowSprite);
 	PrecacheModel(kTrailSprite);
@@ -60,7 +59,7 @@ void CGrenadeFrag::Precache()
 void CGrenadeFrag::Spawn()
 {
 	Precache();
-	SetModel(kModel);
+	SetModel(kGrenadeFragModel);
 
 	CBaseEntity* owner = GetOwnerEntity();
 	m_flDamage = (owner && owner->IsPlayer()) ? sk_plr_dmg_fraggrenade.GetFloat() : sk_npc_dmg_fraggrenade.GetFloat();
@@ -155,7 +154,7 @@ void CGrenadeFrag::DelayThink()
 		EmitSound(kBlip);
 		m_flNextBlipTime = Now() + (m_bHasWarnedAI ? 0.3f : 1.0f);
 	}
-	SetNextThink(Now() + kThinkInterval);
+	SetNextThink(Now() + kGrenadeFragThinkInterval);
 }
 
 int CGrenadeFrag::OnTakeDamage(const CTakeDamageInfo& info)

@@ -21,6 +21,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -28,6 +29,7 @@
 #include "server/weapons/hand_weapon_util.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 QV_ENTITY_FACTORY(grenade_homer, CGrenadeHomer);
 
@@ -39,18 +41,13 @@ ConVar sk_homer_grenade_radius("sk_homer_grenade_radius", "0");
 constexpr char kStopSounds[] = "GrenadeHomer.StopSounds";
 constexpr char kRingSprite[] = "sprites/lgtning.vmt";
 constexpr int kCollisionGroupHomer = 20;
-constexpr int kSolidNotSolid = 0x4;
-constexpr int kSurfaceSky = 0x4;
+constexpr int kGrenadeHomerSolidNotSolid = 0x4;
+constexpr int kGrenadeHomerSurfaceSky = 0x4;
 constexpr int kChannelBody = 4;
-constexpr int kDamageBlast = 64;
 constexpr unsigned int kMaskObstacle = 0x46004003;
-constexpr unsigned int kMaskSolid = 0x400B;
 constexpr float kThinkInterval = 0.1f;
 constexpr float kNoSteeringRange = 200.0f;
 constexpr float kLookAhead = 50.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float Gravity()
 {
@@ -270,12 +267,12 @@ void CGrenadeHomer::AimThink()
 void CGrenadeHomer::GrenadeHomerTouch(CBaseEntity* other)
 {
 	if (!other || other->ClassMatches("grenade_homer") || other->GetSolid() == 0 ||
-		(other->GetSolidFlags() & kSolidNotSolid))
+		(other->GetSolidFlags() & kGrenadeHomerSolidNotSolid))
 		return;
 	const Vector origin = GetAbsOrigin();
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + GetAbsVelocity(), kMaskSolid, this, 0, &trace);
-	if (trace.fraction < 1.0f && (trace.surface.flags & kSurfaceSky))
+	UTIL_TraceLine(origin, origin + GetAbsVelocity(), HITS_SOLID_BRUSHONLY, this, 0, &trace);
+	if (trace.fraction < 1.0f && (trace.surface.flags & kGrenadeHomerSurfaceSky))
 	{
 		// Flying out of the map: no blast anyone would see.
 		StopRocketTrail();
@@ -322,11 +319,11 @@ void CGrenadeHomer::Detonate()
 	Vector along = GetAbsVelocity();
 	NormalizeVector(along);
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + along * 60.0f, kMaskSolid, this, 0, &trace);
+	UTIL_TraceLine(origin, origin + along * 60.0f, HITS_SOLID_BRUSHONLY, this, 0, &trace);
 	UTIL_DecalTrace(&trace, "Scorch");
 
 	UTIL_ScreenShake(origin, 25.0f, 150.0f, 1.0f, 750.0f, SHAKE_START);
-	RadiusDamage(CTakeDamageInfo(this, GetOwnerEntity(), m_flDamage, kDamageBlast), origin, m_DmgRadius, 0, nullptr);
+	RadiusDamage(CTakeDamageInfo(this, GetOwnerEntity(), m_flDamage, DMG_BLAST), origin, m_DmgRadius, 0, nullptr);
 
 	EmitSound(kStopSounds);
 	UTIL_Remove(this);

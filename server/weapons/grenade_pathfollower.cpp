@@ -17,6 +17,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
@@ -25,6 +26,7 @@
 #include "server/player/kr2_classes.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 QV_ENTITY_FACTORY(grenade_pathfollower, CGrenadePathfollower);
 
@@ -33,17 +35,13 @@ namespace
 ConVar sk_dmg_pathfollower_grenade("sk_dmg_pathfollower_grenade", "0");
 ConVar sk_pathfollower_grenade_radius("sk_pathfollower_grenade_radius", "0");
 
-constexpr char kStopSounds[] = "GrenadePathfollower.StopSounds";
-constexpr int kSolidNotSolid = 0x4;
-constexpr int kSurfaceSky = 0x4;
-constexpr int kChannelBody = 4;
-constexpr int kDamageBlast = 64;
-constexpr int kFlagObject = 0x2000000;
-constexpr unsigned int kMaskSolid = 0x400B;
-constexpr float kThinkInterval = 0.1f;
+constexpr char kGrenadePathfollowerStopSounds[] = "GrenadePathfollower.StopSounds";
+constexpr int kGrenadePathfollowerSolidNotSolid = 0x4;
+constexpr int kGrenadePathfollowerSurfaceSky = 0x4;
+constexpr int kGrenadePathfollowerChannelBody = 4;
+constexpr int kGrenadePathfollowerFlagObject = 0x2000000;
+constexpr float kGrenadePathfollowerThinkInterval = 0.1f;
 constexpr float kCornerReached = 300.0f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN(CGrenadePathfollower)
@@ -80,16 +78,16 @@ CGrenadePathfollower* CGrenadePathfollower::Create(const char* modelName, const 
 void CGrenadePathfollower::Precache()
 {
 	BaseClass::Precache();
-	PrecacheScriptSound(kStopSounds);
+	PrecacheScriptSound(kGrenadePathfollowerStopSounds);
 }
 
 void CGrenadePathfollower::Spawn()
 {
 	Precache();
 	SetSolid(SHAPE_BBOX);
-	AddSolidFlags(kSolidNotSolid);
+	AddSolidFlags(kGrenadePathfollowerSolidNotSolid);
 	SetMoveType(MOVETYPE_NONE);
-	AddFlag(kFlagObject);
+	AddFlag(kGrenadePathfollowerFlagObject);
 	AddEffects(EFFECTF_NODRAW);
 	UTIL_SetSize(this, vec3_origin, vec3_origin);
 	SetDamage(sk_dmg_pathfollower_grenade.GetFloat());
@@ -121,7 +119,7 @@ void CGrenadePathfollower::Launch(float speed, const char* cornerName)
 	VectorToAngles(velocity, angles);
 	SetLocalAngles(angles);
 
-	RemoveSolidFlags(kSolidNotSolid);
+	RemoveSolidFlags(kGrenadePathfollowerSolidNotSolid);
 	SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_DEFAULT);
 	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
@@ -129,7 +127,7 @@ void CGrenadePathfollower::Launch(float speed, const char* cornerName)
 	SetUse(&CBaseGrenade::DetonateUse);
 	SetTouch(&CGrenadePathfollower::GrenadeTouch);
 	SetThink(&CGrenadePathfollower::AimThink);
-	SetNextThink(Now() + kThinkInterval);
+	SetNextThink(Now() + kGrenadePathfollowerThinkInterval);
 
 	if (RocketTrail* trail = RocketTrail::CreateRocketTrail())
 	{
@@ -177,15 +175,15 @@ void CGrenadePathfollower::AimThink()
 	QAngle angles;
 	VectorToAngles(GetAbsVelocity(), angles);
 	SetLocalAngles(angles);
-	SetNextThink(Now() + kThinkInterval);
+	SetNextThink(Now() + kGrenadePathfollowerThinkInterval);
 }
 
 void CGrenadePathfollower::GrenadeTouch(CBaseEntity*)
 {
 	const Vector origin = GetAbsOrigin();
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + GetAbsVelocity(), kMaskSolid, this, 0, &trace);
-	if (trace.fraction < 1.0f && (trace.surface.flags & kSurfaceSky))
+	UTIL_TraceLine(origin, origin + GetAbsVelocity(), HITS_SOLID_BRUSHONLY, this, 0, &trace);
+	if (trace.fraction < 1.0f && (trace.surface.flags & kGrenadePathfollowerSurfaceSky))
 	{
 		// Flying out of the map: no blast anyone would see.
 		if (CBaseEntity* trail = m_hRocketTrail.Get())
@@ -202,7 +200,7 @@ void CGrenadePathfollower::OnKilled(const CTakeDamageInfo&) { Detonate(); }
 void CGrenadePathfollower::UpdateOnRemove()
 {
 	if (m_sFlySound != STRING_NONE)
-		StopSoundOnEntity(entindex(), kChannelBody, STRING(m_sFlySound));
+		StopSoundOnEntity(entindex(), kGrenadePathfollowerChannelBody, STRING(m_sFlySound));
 	BaseClass::UpdateOnRemove();
 }
 
@@ -212,7 +210,7 @@ void CGrenadePathfollower::Detonate()
 	if (IsMarkedForDeletion())
 		return;
 	if (m_sFlySound != STRING_NONE)
-		StopSoundOnEntity(entindex(), kChannelBody, STRING(m_sFlySound));
+		StopSoundOnEntity(entindex(), kGrenadePathfollowerChannelBody, STRING(m_sFlySound));
 	SetTakeDamage(DAMAGEABLE_NO);
 	if (CBaseEntity* trail = m_hRocketTrail.Get())
 		UTIL_Remove(trail);
@@ -226,14 +224,14 @@ void CGrenadePathfollower::Detonate()
 	Vector along = GetAbsVelocity();
 	NormalizeVector(along);
 	TraceResult trace;
-	UTIL_TraceLine(origin, origin + along * 60.0f, kMaskSolid, this, 0, &trace);
+	UTIL_TraceLine(origin, origin + along * 60.0f, HITS_SOLID_BRUSHONLY, this, 0, &trace);
 	UTIL_DecalTrace(&trace, "Scorch");
 
 	UTIL_ScreenShake(origin, 25.0f, 150.0f, 1.0f, 750.0f, SHAKE_START);
 	CSoundEnt::InsertSound(SOUND_DANGER, origin, 400, 0.2f);
-	RadiusDamage(CTakeDamageInfo(this, GetThrower(), m_flDamage, kDamageBlast), origin, m_DmgRadius, 0, nullptr);
+	RadiusDamage(CTakeDamageInfo(this, GetThrower(), m_flDamage, DMG_BLAST), origin, m_DmgRadius, 0, nullptr);
 
-	EmitSound(kStopSounds);
+	EmitSound(kGrenadePathfollowerStopSounds);
 	UTIL_Remove(this);
 }
 

@@ -8,6 +8,7 @@
 #include "server/effects/soundent.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "shared/entry/usercmd.h"
@@ -24,8 +25,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-constexpr float kAutoaimFiveDegrees = 0.08716f;
+constexpr float kKrmachinegunAutoaimFiveDegrees = 0.08716f;
 } // namespace
 
 bool CKRMachineGun::Deploy()
@@ -73,7 +73,7 @@ void CKRMachineGun::PrimaryAttack()
 		m_iClip1 -= bullets;
 	}
 
-	FirePlayerBullets(player, bullets, kAutoaimFiveDegrees);
+	FirePlayerBullets(player, bullets, kKrmachinegunAutoaimFiveDegrees);
 
 	AddViewKick();
 	CSoundEnt::InsertSound(SOUND_COMBAT, GetAbsOrigin(), 1500, 0.2f, player);

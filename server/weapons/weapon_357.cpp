@@ -7,6 +7,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/bulletinfo.h"
@@ -20,7 +21,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kAutoaimFiveDegrees = 0.08716f;
 constexpr float kMaxBulletRange = 56755.84f;
 // The revolver's view-model event that opens the cylinder.

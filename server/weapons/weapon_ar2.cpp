@@ -14,6 +14,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"
@@ -40,8 +41,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_KRMachineGun)), SEND_
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kAutoaimTwoDegrees = 0.0349f;
 constexpr float kBallSpeed = 1000.0f;
 constexpr float kChargeTime = 0.5f;

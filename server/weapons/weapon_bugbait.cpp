@@ -16,6 +16,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -24,6 +25,7 @@
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/usercmd.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
@@ -38,17 +40,13 @@ constexpr int SF_BUGBAIT_SUPPRESS_CALL = 0x1;
 constexpr int SF_BUGBAIT_NOT_THROWN = 0x2;
 constexpr int SF_BUGBAIT_NOT_SQUEEZED = 0x4;
 constexpr int kMaxSoldiers = 100;
-constexpr int kCollisionGroupProjectile = 13;
+constexpr int kBugbaitCollisionGroupProjectile = 13;
 constexpr int kEventThrow = 3005;
 constexpr int kEventDrawBackFinished = 3900;
 constexpr float kSplatAttenuation = 0.8f;
 constexpr float kMaxFloat = 3.402823466e+38f;
-// Solid, windows, monsters, debris and hitboxes.
-constexpr unsigned int kShotMask = 0x46004003;
 
 const char* const kPodModel = "models/weapons/w_bugbait.mdl";
-
-float Now() { return g_engineGlobals->curtime; }
 
 float ManhattanDistance(const Vector& a, const Vector& b)
 {
@@ -176,7 +174,7 @@ void CGrenadeBugBait::Spawn()
 {
 	Precache();
 	SetModel(kPodModel);
-	SetCollisionGroup(kCollisionGroupProjectile);
+	SetCollisionGroup(kBugbaitCollisionGroupProjectile);
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetSolid(SHAPE_BBOX);
 	UTIL_SetSize(this, Vector(-2.0f, -2.0f, -2.0f), Vector(2.0f, 2.0f, 2.0f));
@@ -213,7 +211,7 @@ void CGrenadeBugBait::BugBaitTouch(CBaseEntity* other)
 	SporeCloud(GetAbsOrigin(), angles, 8.0f, 2.0f, 64.0f, 32.0f, bugbait_distract_time.GetFloat());
 
 	TraceResult trace;
-	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 64.0f, kShotMask, this, 0, &trace);
+	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 64.0f, HITS_SHOT, this, 0, &trace);
 	if (trace.fraction < 1.0f)
 	{
 		if (CBaseEntity* hit = TraceHitEntity(trace))
@@ -378,7 +376,7 @@ void CWeaponBugBait::ThrowGrenade(CBasePlayer* player)
 		if (pod)
 		{
 			TraceResult trace;
-			UTIL_TraceLine(eye, eye + forward * 128.0f, kShotMask, this, 0, &trace);
+			UTIL_TraceLine(eye, eye + forward * 128.0f, HITS_SHOT, this, 0, &trace);
 			// Not solid for a moment, so it cannot hit the thrower's own view.
 			if (trace.fraction == 1.0f)
 				pod->SetGracePeriod(0.1f);

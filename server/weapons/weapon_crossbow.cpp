@@ -12,6 +12,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -30,8 +31,6 @@ QV_ENTITY_FACTORY(weapon_crossbow, CWeaponCrossbow);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr char kBoltModel[] = "models/crossbow_bolt.mdl";
 constexpr char kGlowSprite[] = "sprites/light_glow02_noz.vmt";
 constexpr char kLoadSprite[] = "sprites/blueflare1.vmt";
@@ -42,12 +41,12 @@ constexpr char kSkewer[] = "Weapon_Crossbow.BoltSkewer";
 constexpr int kEventStartLoad = 3005;
 constexpr int kEventStartCharge = 3013;
 constexpr int kEventReady = 3016;
-constexpr int kSoundCombat = 1;
+constexpr int kCrossbowSoundCombat = 1;
 constexpr int kSoundBoltAhead = 2048;
-constexpr int kFullyUnderWater = 3;
+constexpr int kCrossbowFullyUnderWater = 3;
 constexpr int kSolidNotSolid = 0x4;
 constexpr int kSolidVolumeContents = 0x20;
-constexpr int kSolidNotStandable = 0x10;
+constexpr int kCrossbowSolidNotStandable = 0x10;
 constexpr int kSurfaceSky = 0x4;
 constexpr int kContentsWater = 0x20;
 constexpr int kCollisionGroupGlass = 6;
@@ -112,7 +111,7 @@ void CCrossbowBolt::Spawn()
 	SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_CUSTOM);
 	UTIL_SetSize(this, Vector(-1, -1, -1), Vector(1, 1, 1));
 	SetSolid(SHAPE_BBOX);
-	AddSolidFlags(kSolidNotStandable);
+	AddSolidFlags(kCrossbowSolidNotStandable);
 	SetGravity(0.05f);
 	UpdateWaterState();
 	SetTouch(&CCrossbowBolt::BoltTouch);
@@ -124,7 +123,7 @@ void CCrossbowBolt::Spawn()
 
 bool CCrossbowBolt::CreateVPhysics()
 {
-	VPhysicsInitNormal(SHAPE_BBOX, kSolidNotStandable, false);
+	VPhysicsInitNormal(SHAPE_BBOX, kCrossbowSolidNotStandable, false);
 	return true;
 }
 
@@ -333,13 +332,13 @@ void CWeaponCrossbow::FireBolt()
 	VectorToAngles(aim, angles);
 	CCrossbowBolt* bolt = CCrossbowBolt::Create(player->Weapon_ShootPosition(), angles, player);
 	if (bolt)
-		bolt->SetAbsVelocity(aim * (player->GetWaterLevel() == kFullyUnderWater ? kBoltSpeedUnderWater : kBoltSpeed));
+		bolt->SetAbsVelocity(aim * (player->GetWaterLevel() == kCrossbowFullyUnderWater ? kBoltSpeedUnderWater : kBoltSpeed));
 
 	--m_iClip1;
 	player->ViewPunch(QAngle(-2.0f, 0.0f, 0.0f));
 	WeaponSound(SINGLE);
 	WeaponSound(SPECIAL2);
-	CSoundEnt::InsertSound(kSoundCombat, GetAbsOrigin(), 200, 0.2f, player, 0);
+	CSoundEnt::InsertSound(kCrossbowSoundCombat, GetAbsOrigin(), 200, 0.2f, player, 0);
 	SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->SetSuitUpdate("!VUX_AMO0", false, 0);

@@ -12,9 +12,11 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "shared/animation/studio_queries.h"
+#include "shared/gameplay/takedamageinfo.h"
 
 ConVar sk_plr_dmg_crowbar("sk_plr_dmg_crowbar", "0");
 ConVar sk_npc_dmg_crowbar("sk_npc_dmg_crowbar", "0");
@@ -36,7 +38,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatWeapon)), S
 namespace
 {
 constexpr int kEventMeleeHit = 3001;
-constexpr int kDamageClub = 0x80;
 constexpr unsigned int kShotHullMask = 0x600400B;
 // Beyond this height difference no swing reaches, however close.
 constexpr float kMaxMeleeHeight = 70.0f;
@@ -49,13 +50,11 @@ const acttable_t kCrowbarActivities[] = {
 	{ACT_IDLE, ACT_IDLE_ANGRY_MELEE, false},
 	{ACT_IDLE_ANGRY, ACT_IDLE_ANGRY_MELEE, false},
 };
-
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 } // namespace
 
 Vector PredictedMeleeOffset(CBaseCombatCharacter* owner, CBaseEntity* enemy, const Vector& enemyVelocity)
 {
-	const float lead = std::max(0.0f, sk_crowbar_lead_time.GetFloat() + RandomFloat(-0.3f, 0.2f));
+	const float lead = std::max(0.0f, sk_crowbar_lead_time.GetFloat() + EngineRandomFloat(-0.3f, 0.2f));
 	return enemy->WorldSpaceCenter() + enemyVelocity * lead - owner->WorldSpaceCenter();
 }
 
@@ -81,7 +80,7 @@ void CWeaponCrowbar::AddViewKick()
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
 		return;
-	player->ViewPunch(QAngle(RandomFloat(1.0f, 2.0f), RandomFloat(-2.0f, -1.0f), 0.0f));
+	player->ViewPunch(QAngle(EngineRandomFloat(1.0f, 2.0f), EngineRandomFloat(-2.0f, -1.0f), 0.0f));
 }
 
 float CWeaponCrowbar::GetDamageForActivity(int)
@@ -129,7 +128,7 @@ void CWeaponCrowbar::HandleNPCMeleeHit(animevent_t*, CBaseCombatCharacter* opera
 	const Vector end = start + dir * 50.0f;
 	CBaseEntity* hurt = operatorCharacter->CheckTraceHullAttack(
 		start, end, Vector(-16, -16, -16), Vector(36, 36, 36), static_cast<int>(sk_npc_dmg_crowbar.GetFloat()),
-		kDamageClub, 0.75f, false);
+		DMG_CLUB, 0.75f, false);
 	if (!hurt)
 	{
 		WeaponSound(MELEE_MISS);

@@ -13,6 +13,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -35,15 +36,12 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr int kEventThrow = 3005;
 constexpr int kEventRoll = 3013;
 constexpr int kEventLob = 3016;
 constexpr int kEventDrawbackFinished = 3900;
 constexpr int kButtonDuck = 0x4;
-constexpr int kSoundBoltAhead = 2048;
+constexpr int kFragSoundBoltAhead = 2048;
 constexpr unsigned int kMaskSolidBrushOnly = 0x400B;
 constexpr unsigned int kMaskPlayerSolid = 0x201400B;
 constexpr float kFuse = 3.0f;
@@ -181,7 +179,7 @@ void CWeaponFrag::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharac
 	const Vector src = player->Weapon_ShootPosition();
 	TraceResult look;
 	UTIL_TraceLine(src, src + forward * 1024.0f, kMaskSolidBrushOnly, player, 0, &look);
-	CSoundEnt::InsertSound(kSoundBoltAhead, look.endpos, 384, 0.2f, player, 0);
+	CSoundEnt::InsertSound(kFragSoundBoltAhead, look.endpos, 384, 0.2f, player, 0);
 }
 
 void CWeaponFrag::ClampThrowStart(CBasePlayer* player, const Vector& from, Vector& start)
@@ -203,7 +201,7 @@ void CWeaponFrag::ThrowGrenade(CBasePlayer* player)
 	ClampThrowStart(player, eye, start);
 	forward.z += 0.1f;
 	const Vector velocity = player->GetAbsVelocity() + forward * 1200.0f;
-	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(600, RandomInt(-1200, 1200), 0), player, kFuse);
+	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(600, EngineRandomInt(-1200, 1200), 0), player, kFuse);
 	m_bRedraw = true;
 	WeaponSound(SINGLE);
 }
@@ -216,7 +214,7 @@ void CWeaponFrag::LobGrenade(CBasePlayer* player)
 	Vector start = eye + forward * 18.0f + right * 8.0f + Vector(0, 0, -8);
 	ClampThrowStart(player, eye, start);
 	const Vector velocity = player->GetAbsVelocity() + forward * 350.0f + Vector(0, 0, 50);
-	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(200, RandomInt(-600, 600), 0), player, kFuse);
+	CreateFragGrenade(start, QAngle(0, 0, 0), velocity, Vector(200, EngineRandomInt(-600, 600), 0), player, kFuse);
 	WeaponSound(WPN_DOUBLE);
 	m_bRedraw = true;
 }

@@ -9,6 +9,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/studio_queries.h"
@@ -46,8 +47,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_WeaponCitizenPackage)
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The NPC animation events that fire one round: the machine pistol's and the rifle's.
 constexpr int kEventPistolShot = 3014;
 constexpr int kEventRifleShot = 3004;

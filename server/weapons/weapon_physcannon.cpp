@@ -11,6 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/animation/baseanimating.h"
+#include "server/entry/server_clock.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
@@ -53,11 +54,11 @@ ConVar physcannon_chargetime("physcannon_chargetime", "2");
 namespace
 {
 constexpr unsigned int kSearchMask = 0x4600400B;
-constexpr int kButtonAttack = 0x1;
-constexpr int kButtonAttack2 = 0x800;
-constexpr int kDebris = 1;
-constexpr int kInteractiveDebris = 3;
-constexpr int kChannelStatic = 6;
+constexpr int kPhyscannonButtonAttack = 0x1;
+constexpr int kPhyscannonButtonAttack2 = 0x800;
+constexpr int kPhyscannonDebris = 1;
+constexpr int kPhyscannonInteractiveDebris = 3;
+constexpr int kPhyscannonChannelStatic = 6;
 constexpr int kDamageGravityGun = 0x800000;
 constexpr int kDamageNoOwnRagdoll = 0x400000;
 // Entity flags: what the gun may not touch, and NPCs it never turns into ragdolls.
@@ -65,10 +66,6 @@ constexpr int kEFlagNoGravityGun = 0x40000000;
 constexpr int kEFlagNoGunRagdoll = 0x10000000;
 constexpr int kAISoundPhysicsDanger = 1024;
 const char* const kUpgradeContext = "WaitForUpgrade";
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 // Flesh: a surface of flesh, blood or alien flesh on any of its (at most 64) objects.
 bool EntityIsFlesh(CBaseEntity* entity)
@@ -96,8 +93,8 @@ bool IsEnergyBall(CBaseEntity* entity) { return entity->ClassMatches("prop_combi
 
 void DebrisBecomesInteractive(CBaseEntity* entity)
 {
-	if (entity->GetCollisionGroup() == kDebris)
-		entity->SetCollisionGroup(kInteractiveDebris);
+	if (entity->GetCollisionGroup() == kPhyscannonDebris)
+		entity->SetCollisionGroup(kPhyscannonInteractiveDebris);
 }
 } // namespace
 
@@ -280,7 +277,7 @@ void CWeaponPhysCannon::ItemPostFrame()
 			m_nChangeState = -1;
 		}
 	}
-	if ((player->m_nButtons & ~m_nAttack2Debounce) & kButtonAttack2)
+	if ((player->m_nButtons & ~m_nAttack2Debounce) & kPhyscannonButtonAttack2)
 	{
 		SecondaryAttack();
 	}
@@ -290,9 +287,9 @@ void CWeaponPhysCannon::ItemPostFrame()
 		if (!m_bActive)
 			SetEffectState(EFFECT_READY);
 	}
-	if (!(player->m_nButtons & kButtonAttack2))
+	if (!(player->m_nButtons & kPhyscannonButtonAttack2))
 		m_nAttack2Debounce = 0;
-	if (player->m_nButtons & kButtonAttack)
+	if (player->m_nButtons & kPhyscannonButtonAttack)
 		PrimaryAttack();
 	else
 		WeaponIdle();
@@ -495,7 +492,7 @@ CBaseEntity* CWeaponPhysCannon::RagdollNPC(CBaseEntity* npc)
 		!animating->CanBecomeRagdoll())
 		return nullptr;
 	CTakeDamageInfo info(player, player, 1.0f, 0);
-	CRagdollProp* ragdoll = CreateServerRagdoll(animating, 0, info, kInteractiveDebris, true);
+	CRagdollProp* ragdoll = CreateServerRagdoll(animating, 0, info, kPhyscannonInteractiveDebris, true);
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->SetCollisionBounds(npc->CollisionProp()->OBBMins(), npc->CollisionProp()->OBBMaxs());
@@ -593,7 +590,7 @@ CSoundPatch* CWeaponPhysCannon::GetHoldLoop()
 	{
 		CPASAttenuationFilter filter(this, 0.8f);
 		m_sndMotor = CSoundEnvelopeController::GetController().CreatePatch(
-			filter, entindex(), kChannelStatic,
+			filter, entindex(), kPhyscannonChannelStatic,
 			IsSuperPhysGunActive() ? "Weapon_MegaPhysCannon.HoldSound" : "Weapon_PhysCannon.HoldSound", 0.8f);
 	}
 	return m_sndMotor;
@@ -627,7 +624,7 @@ void CWeaponPhysCannon::PlayFireFeedback()
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
 		return;
-	player->ViewPunch(QAngle(-6.0f, static_cast<float>(RandomInt(-2, 2)), 0.0f));
+	player->ViewPunch(QAngle(-6.0f, static_cast<float>(EngineRandomInt(-2, 2)), 0.0f));
 	color32 white = {245, 245, 255, 32};
 	UTIL_ScreenFade(player, white, 0.1f, 0.0f, 1);
 	WeaponSound(SINGLE);
@@ -636,7 +633,7 @@ void CWeaponPhysCannon::PlayFireFeedback()
 void CWeaponPhysCannon::Recoil()
 {
 	if (CBasePlayer* player = GetPlayerOwner())
-		player->ViewPunch(QAngle(RandomFloat(1.0f, 2.0f), RandomFloat(-1.0f, 1.0f), 0.0f));
+		player->ViewPunch(QAngle(EngineRandomFloat(1.0f, 2.0f), EngineRandomFloat(-1.0f, 1.0f), 0.0f));
 	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
 }
 
@@ -736,7 +733,7 @@ void CWeaponPhysCannon::SecondaryAttack()
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
 		return;
-	if (m_bActive && (player->m_afButtonPressed & kButtonAttack2))
+	if (m_bActive && (player->m_afButtonPressed & kPhyscannonButtonAttack2))
 	{
 		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
 		LetGoOfObject(true, false);

@@ -13,6 +13,7 @@
 #include "server/effects/temp_entities.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
@@ -25,10 +26,6 @@ namespace
 constexpr int kRenderAdditive = 5;
 constexpr int kRenderFxNoDissipation = 14;
 constexpr int kCoreAttachment = 1;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 // No sparks while the map is being edited in place: they would flicker over the editor's work.
 bool SparksSuppressed() { return engine && engine->IsInEditMode(); }
@@ -64,8 +61,8 @@ void CWeaponPhysCannon::CreateEffects()
 		beam->SetStartAttachment(LookupAttachment(kBeamStarts[i]));
 		beam->SetEndAttachment(kCoreAttachment);
 		beam->SetWidth(0.0f);
-		beam->SetEndWidth(RandomFloat(2.0f, 4.0f));
-		beam->SetNoise(RandomFloat(8.0f, 16.0f));
+		beam->SetEndWidth(EngineRandomFloat(2.0f, 4.0f));
+		beam->SetNoise(EngineRandomFloat(8.0f, 16.0f));
 		beam->SetColor(255, 255, 255);
 		beam->SetScrollRate(25);
 		beam->SetBrightness(128);
@@ -245,7 +242,7 @@ void CWeaponPhysCannon::SetEffectState(int state, const Vector* position)
 			}
 			if (upgraded && viewModel)
 			{
-				const int extra = RandomInt(1, 2);
+				const int extra = EngineRandomInt(1, 2);
 				for (int i = 0; i < extra; ++i)
 				{
 					CBeam* branch = CBeam::BeamCreate(material, 0.8f);
@@ -253,17 +250,17 @@ void CWeaponPhysCannon::SetEffectState(int state, const Vector* position)
 						continue;
 					branch->PointEntInit(*position, viewModel);
 					branch->SetWidth(2.0f);
-					branch->SetEndWidth(static_cast<float>(RandomInt(1, 2)));
+					branch->SetEndWidth(static_cast<float>(EngineRandomInt(1, 2)));
 					branch->SetBrightness(255);
 					branch->SetColor(255, 255, 255);
-					branch->SetNoise(static_cast<float>(RandomInt(8, 12)));
+					branch->SetNoise(static_cast<float>(EngineRandomInt(8, 12)));
 					branch->RelinkBeam();
 					branch->LiveForTime(0.1f);
 				}
 			}
 			Vector shot = *position - (player ? player->Weapon_ShootPosition() : *position);
 			NormalizeVector(shot);
-			const Vector scatter(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f));
+			const Vector scatter(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
 			CPVSFilter filter(*position);
 			if (g_pTempEntsSystem)
 				g_pTempEntsSystem->GaussExplosion(filter, 0.0f, *position - shot * 4.0f, scatter, 0);
@@ -290,40 +287,40 @@ void CWeaponPhysCannon::FlickerEffects()
 	if (ends[0] && ends[1])
 		for (CSprite* flare : ends)
 		{
-			flare->SetBrightness(RandomInt(200, 255));
-			flare->SetScale(RandomFloat(0.1f, 0.15f) * k);
+			flare->SetBrightness(EngineRandomInt(200, 255));
+			flare->SetScale(EngineRandomFloat(0.1f, 0.15f) * k);
 		}
 	for (const EHANDLE& handle : m_hGlowSprites)
 		if (CSprite* glow = AsSprite(handle))
 		{
 			if (upgraded)
 			{
-				glow->SetBrightness(RandomInt(32, 48));
-				glow->SetScale(RandomFloat(0.15f, 0.2f) * k);
+				glow->SetBrightness(EngineRandomInt(32, 48));
+				glow->SetScale(EngineRandomFloat(0.15f, 0.2f) * k);
 			}
 			else
 			{
-				glow->SetBrightness(RandomInt(16, 24));
-				glow->SetScale(RandomFloat(0.3f, 0.35f) * k);
+				glow->SetBrightness(EngineRandomInt(16, 24));
+				glow->SetScale(EngineRandomFloat(0.3f, 0.35f) * k);
 			}
 		}
 	CBasePlayer* player = GetPlayerOwner();
 	CBaseViewModel* viewModel = player ? player->GetViewModel(0) : nullptr;
-	if (upgraded && viewModel && RandomInt(0, 100) == 0 && !SparksSuppressed())
+	if (upgraded && viewModel && EngineRandomInt(0, 100) == 0 && !SparksSuppressed())
 	{
-		const int fork = RandomInt(0, 1);
+		const int fork = EngineRandomInt(0, 1);
 		if (CBeam* spark = CBeam::BeamCreate("sprites/lgtning_noz.vmt", 1.0f))
 		{
-			const float life = RandomFloat(0.2f, 0.4f);
+			const float life = EngineRandomFloat(0.2f, 0.4f);
 			spark->EntsInit(viewModel, viewModel);
 			spark->SetStartAttachment(LookupAttachment(kEndPoints[fork]));
 			spark->SetEndAttachment(kCoreAttachment);
-			spark->SetNoise(RandomFloat(8.0f, 16.0f));
+			spark->SetNoise(EngineRandomFloat(8.0f, 16.0f));
 			spark->SetColor(255, 255, 255);
 			spark->SetScrollRate(25);
 			spark->SetBrightness(128);
 			spark->SetWidth(1.0f);
-			spark->SetEndWidth(RandomFloat(2.0f, 8.0f));
+			spark->SetEndWidth(EngineRandomFloat(2.0f, 8.0f));
 			spark->RelinkBeam();
 			spark->LiveForTime(life);
 			if (CSprite* flare = ends[fork])
@@ -338,13 +335,13 @@ void CWeaponPhysCannon::FlickerEffects()
 	CSprite* blast = AsSprite(m_hBlastSprite);
 	if (core)
 	{
-		core->SetBrightness(RandomInt(32, 64));
-		core->SetScale(m_bActive ? RandomFloat(0.2f, 0.25f) * k : RandomFloat(0.125f, 0.15f) * k);
+		core->SetBrightness(EngineRandomInt(32, 64));
+		core->SetScale(m_bActive ? EngineRandomFloat(0.2f, 0.25f) * k : EngineRandomFloat(0.125f, 0.15f) * k);
 	}
 	if (blast)
 	{
-		blast->SetBrightness(m_bActive ? RandomInt(125, 150) : RandomInt(32, 64));
-		blast->SetScale(m_bActive ? RandomFloat(0.125f, 0.15f) * k : RandomFloat(0.075f, 0.15f) * k);
+		blast->SetBrightness(m_bActive ? EngineRandomInt(125, 150) : EngineRandomInt(32, 64));
+		blast->SetScale(m_bActive ? EngineRandomFloat(0.125f, 0.15f) * k : EngineRandomFloat(0.075f, 0.15f) * k);
 	}
 }
 

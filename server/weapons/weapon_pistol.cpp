@@ -10,6 +10,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "server/weapons/hand_weapon_util.h"
 #include "shared/animation/studio_queries.h"
@@ -33,10 +34,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kEventPistolFire = 3014;
 constexpr int kSoundCombat = 1;
 // A pause this long starts a new series of shots.
@@ -123,7 +120,7 @@ Vector CWeaponPistol::GetBulletSpread()
 void CWeaponPistol::AddViewKick()
 {
 	if (CBasePlayer* player = GetPlayerOwner())
-		player->ViewPunch(QAngle(RandomFloat(0.25f, 0.5f), RandomFloat(-0.6f, 0.6f), 0.0f));
+		player->ViewPunch(QAngle(EngineRandomFloat(0.25f, 0.5f), EngineRandomFloat(-0.6f, 0.6f), 0.0f));
 }
 
 void CWeaponPistol::UpdatePenaltyTime()

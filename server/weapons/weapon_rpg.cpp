@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
@@ -24,6 +25,7 @@
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
+#include "shared/physics/contents.h"
 
 QV_ENTITY_FACTORY(env_laserdot, CLaserDot);
 QV_ENTITY_FACTORY(weapon_rpg, CWeaponRPG);
@@ -32,10 +34,6 @@ CEntityClassList<CLaserDot> g_LaserDotList;
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-int RandomInteger(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr char kDotSprite[] = "sprites/redglow1.vmt";
 constexpr char kBeamSprite[] = "effects/laser1_noz.vmt";
 constexpr char kLaserContext[] = "LaserThinkContext";
@@ -46,7 +44,6 @@ constexpr int kRenderFxNoDissipation = 14;
 constexpr int kEventFireMissile = 3002;
 constexpr int kButtonAttack2 = 0x800;
 constexpr int kCapsNeverSaved = static_cast<int>(0x80000000u);
-constexpr unsigned int kMaskShot = 0x46004003;
 constexpr unsigned int kMaskLaser = 0x46004001;
 constexpr unsigned int kMaskNPCSolid = 0x202400B;
 constexpr float kLongestTrace = 56755.84f;
@@ -127,7 +124,7 @@ void CLaserDot::LaserThink()
 	// Far dots are drawn larger so they keep about their size on screen.
 	const float distance = (GetAbsOrigin() - owner->GetAbsOrigin()).Length();
 	float scale = 0.01f + (distance - 32.0f) * 0.49f / 992.0f;
-	scale += Random(-0.25f * scale, 0.25f * scale);
+	scale += EngineRandomFloat(-0.25f * scale, 0.25f * scale);
 	SetScale(std::clamp(scale, 0.1f, 32.0f));
 }
 
@@ -273,7 +270,7 @@ void CWeaponRPG::PrimaryAttack()
 		missile->m_hOwner = this;
 		// Room in front of the eyes: the missile may not blow up in the shooter's face.
 		TraceResult trace;
-		UTIL_TraceLine(player->EyePosition(), player->EyePosition() + forward * 128.0f, kMaskShot, this, 0, &trace);
+		UTIL_TraceLine(player->EyePosition(), player->EyePosition() + forward * 128.0f, HITS_SHOT, this, 0, &trace);
 		if (trace.fraction == 1.0f)
 			missile->SetGracePeriod(0.3f);
 	}
@@ -473,9 +470,9 @@ void CWeaponRPG::UpdateLaserEffects()
 		return;
 	// The laser flickers.
 	if (auto* beam = dynamic_cast<CBeam*>(m_hLaserBeam.Get()))
-		beam->SetBrightness(128 + RandomInteger(-8, 8));
+		beam->SetBrightness(128 + EngineRandomInt(-8, 8));
 	if (auto* glow = dynamic_cast<CSprite*>(m_hLaserMuzzleSprite.Get()))
-		glow->SetScale(0.1f + Random(-0.025f, 0.025f));
+		glow->SetScale(0.1f + EngineRandomFloat(-0.025f, 0.025f));
 }
 
 int CWeaponRPG::WeaponRangeAttack1Condition(float, float distance)

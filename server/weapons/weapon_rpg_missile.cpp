@@ -10,6 +10,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -19,19 +20,17 @@
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/physics/contents.h"
 
 QV_ENTITY_FACTORY(rpg_missile, CMissile);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr char kLaunchModel[] = "models/weapons/w_missile_launch.mdl";
 constexpr char kFlyModel[] = "models/weapons/w_missile.mdl";
 constexpr char kClosedModel[] = "models/weapons/w_missile_closed.mdl";
 constexpr char kIgniteSound[] = "Missile.Ignite";
-constexpr int kSolidNotSolid = 0x4;
+constexpr int kRpgMissileSolidNotSolid = 0x4;
 constexpr int kSolidNotStandable = 0x8;
 constexpr int kSolidVolumeContents = 0x20;
 constexpr int kSurfaceSky = 0x4;
@@ -40,8 +39,7 @@ constexpr int kDamageMissileDefense = static_cast<int>(0x80000000u);
 constexpr int kDamageAirboat = 0x02000000;
 constexpr int kFlagObject = 0x2000000;
 constexpr int kLifeDying = 1;
-constexpr unsigned int kMaskShot = 0x46004003;
-constexpr float kLongestTrace = 56755.84f;
+constexpr float kRpgMissileLongestTrace = 56755.84f;
 constexpr float kFlySpeed = 1500.0f;
 constexpr float kHomingRate = 0.125f;
 } // namespace
@@ -109,7 +107,7 @@ unsigned int CMissile::PhysicsSolidMaskForEntity() const
 void CMissile::SetGracePeriod(float seconds)
 {
 	m_flGracePeriodEndsAt = Now() + seconds;
-	AddSolidFlags(kSolidNotSolid);
+	AddSolidFlags(kRpgMissileSolidNotSolid);
 }
 
 void CMissile::FireUnguided()
@@ -127,7 +125,7 @@ void CMissile::IgniteThink()
 	SetMoveType(MOVETYPE_FLY);
 	SetModel(kFlyModel);
 	UTIL_SetSize(this, vec3_origin, vec3_origin);
-	RemoveSolidFlags(kSolidNotSolid);
+	RemoveSolidFlags(kRpgMissileSolidNotSolid);
 	EmitSound(kIgniteSound);
 	Vector forward;
 	AnglesToForward(GetLocalAngles(), forward);
@@ -167,7 +165,7 @@ CLaserDot* CMissile::FindGuidingDot()
 {
 	CBaseEntity* shooter = GetOwnerEntity();
 	CLaserDot* best = nullptr;
-	float bestDistance = kLongestTrace;
+	float bestDistance = kRpgMissileLongestTrace;
 	for (CLaserDot* dot = g_LaserDotList.m_pClassList; dot; dot = dot->m_pNext)
 	{
 		if (!dot->IsOn() || dot->GetOwnerEntity() != shooter)
@@ -220,7 +218,7 @@ void CMissile::SeekThink()
 	const float now = Now();
 	if (m_flGracePeriodEndsAt != 0.0f && m_flGracePeriodEndsAt < now)
 	{
-		RemoveSolidFlags(kSolidNotSolid);
+		RemoveSolidFlags(kRpgMissileSolidNotSolid);
 		m_flGracePeriodEndsAt = 0.0f;
 	}
 	CLaserDot* dot = FindGuidingDot();
@@ -281,7 +279,7 @@ void CMissile::Explode()
 	Vector forward;
 	AnglesToForward(GetAbsAngles(), forward);
 	TraceResult trace;
-	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + forward * 16.0f, kMaskShot, this, 0, &trace);
+	UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + forward * 16.0f, HITS_SHOT, this, 0, &trace);
 	SetTakeDamage(DAMAGEABLE_NO);
 	SetSolid(0);
 	// A missile that dives into the sky just vanishes.
@@ -347,8 +345,8 @@ void CMissile::AugerThink()
 	if (m_flMarkDeadTime < now && GetLifeState() != kLifeDying)
 		SetLifeState(kLifeDying);
 	QAngle angles = GetLocalAngles();
-	angles.y += Random(-20.0f, 20.0f);
-	angles.x += Random(-1.0f, 8.0f);
+	angles.y += EngineRandomFloat(-20.0f, 20.0f);
+	angles.x += EngineRandomFloat(-1.0f, 8.0f);
 	SetLocalAngles(angles);
 	Vector forward;
 	AnglesToForward(angles, forward);

@@ -10,6 +10,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/hand_weapon_util.h"
@@ -32,17 +33,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kEventShotgunFire = 3004;
-constexpr int kSoundCombat = 1;
-constexpr int kFullyUnderWater = 3;
+constexpr int kShotgunSoundCombat = 1;
+constexpr int kShotgunFullyUnderWater = 3;
 constexpr int kButtonReload = 0x2000;
 constexpr int kShellBodygroup = 1;
 constexpr int kNPCPellets = 8;
 constexpr int kDoubleShotPellets = 12;
-constexpr float kMaxBulletRange = 56755.84f;
+constexpr float kShotgunMaxBulletRange = 56755.84f;
 // Ten degrees of auto-aim.
 constexpr float kAutoaimTenDegrees = 0.1736482f;
 
@@ -136,7 +134,7 @@ void CWeaponShotgun::ItemPostFrame()
 		return;
 	}
 
-	const bool underWater = player->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater;
+	const bool underWater = player->GetWaterLevel() == kShotgunFullyUnderWater && !m_bFiresUnderwater;
 	const bool carried = player->GetAmmoCount(m_iPrimaryAmmoType) > 0;
 	// With nothing in the tube a trigger reloads, or clicks when nothing is carried either.
 	const auto reloadOrClick = [&]() {
@@ -267,14 +265,14 @@ void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags,
 	info.m_vecSrc = player->Weapon_ShootPosition();
 	info.m_vecDirShooting = player->GetAutoaimVector(kAutoaimTenDegrees);
 	info.m_vecSpread = GetBulletSpread();
-	info.m_flDistance = kMaxBulletRange;
+	info.m_flDistance = kShotgunMaxBulletRange;
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_iTracerFreq = 0;
 	info.m_nFlags = flags;
 	player->m_flFlashTime = Now() + 1.0f;
 	player->FireBullets(info);
 	player->ViewPunch(punch);
-	CSoundEnt::InsertSound(kSoundCombat, GetAbsOrigin(), 1500, 0.2f, player, 0);
+	CSoundEnt::InsertSound(kShotgunSoundCombat, GetAbsOrigin(), 1500, 0.2f, player, 0);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->SetSuitUpdate("!VUX_AMO0", false, 0);
 	if (m_iClip1 > 0)
@@ -294,7 +292,7 @@ void CWeaponShotgun::PrimaryAttack()
 	--m_iClip1;
 	const int pellets = static_cast<int>(SkillValue("sk_plr_num_shotgun_pellets"));
 	FirePlayerShot(player, pellets, FIRE_BULLETS_FIRST_SHOT_ACCURATE,
-				   QAngle(RandomFloat(-2.0f, -1.0f), RandomFloat(-2.0f, 2.0f), 0.0f));
+				   QAngle(EngineRandomFloat(-2.0f, -1.0f), EngineRandomFloat(-2.0f, 2.0f), 0.0f));
 }
 
 void CWeaponShotgun::SecondaryAttack()
@@ -309,7 +307,7 @@ void CWeaponShotgun::SecondaryAttack()
 	player->SetAnimation(PLAYER_ATTACK1);
 	m_flNextPrimaryAttack = SequenceTime();
 	m_iClip1 -= 2;
-	FirePlayerShot(player, kDoubleShotPellets, 0, QAngle(RandomFloat(-5.0f, 5.0f), 0.0f, 0.0f));
+	FirePlayerShot(player, kDoubleShotPellets, 0, QAngle(EngineRandomFloat(-5.0f, 5.0f), 0.0f, 0.0f));
 }
 
 void CWeaponShotgun::HolsteredFrame()

@@ -10,6 +10,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/weapons/hand_weapon_util.h"
@@ -30,11 +31,8 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_KRSelectFireMachineGu
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kEventSMG1Fire = 3002;
-constexpr int kSoundCombat = 1;
+constexpr int kSmg1SoundCombat = 1;
 constexpr int kClassPlayerAlly = 2;
 constexpr int kFullyUnderWater = 3;
 constexpr float kGrenadeSpeed = 1000.0f;
@@ -160,7 +158,7 @@ void CWeaponSMG1::SecondaryAttack()
 	AnglesToForward(player->EyeAngles() + player->m_Local.m_vecPunchAngle, forward);
 	grenade->SetAbsVelocity(forward * kGrenadeSpeed);
 	grenade->SetLocalAngularVelocity(
-		QAngle(RandomFloat(-400.0f, 400.0f), RandomFloat(-400.0f, 400.0f), RandomFloat(-400.0f, 400.0f)));
+		QAngle(EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f)));
 	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 	if (CBaseGrenade* launched = dynamic_cast<CBaseGrenade*>(grenade))
 	{
@@ -188,7 +186,7 @@ void CWeaponSMG1::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharac
 		src = operatorCharacter->Weapon_ShootPosition();
 	const Vector dir = OperatorShootDirection(operatorCharacter, src);
 	PlayRealtimeShotSounds();
-	CSoundEnt::InsertSound(kSoundCombat, operatorCharacter->GetAbsOrigin(), 1500, 0.2f, operatorCharacter, 0);
+	CSoundEnt::InsertSound(kSmg1SoundCombat, operatorCharacter->GetAbsOrigin(), 1500, 0.2f, operatorCharacter, 0);
 	FireNPCBullet(operatorCharacter, src, dir, 2);
 	operatorCharacter->DoMuzzleFlash();
 	--m_iClip1;

@@ -13,6 +13,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
 #include "server/npc/npc_metropolice.h"
@@ -21,6 +22,7 @@
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/gameplay/takedamageinfo.h"
 #include "shared/movement/player_consts.h"
 
 ConVar sk_plr_dmg_stunstick("sk_plr_dmg_stunstick", "0");
@@ -40,14 +42,11 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRBludgeonWeapon)
 
 namespace
 {
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
-constexpr int kEventMeleeHit = 3001;
-constexpr int kDamageClub = 0x80;
+constexpr int kStunstickEventMeleeHit = 3001;
 constexpr int kSolidNotStandable = 0x10;
-constexpr float kMaxMeleeHeight = 70.0f;
+constexpr float kStunstickMaxMeleeHeight = 70.0f;
 constexpr float kStunReach = 48.0f;
-constexpr float kFacingDot = 0.7f;
+constexpr float kStunstickFacingDot = 0.7f;
 // How far ahead a running player is expected.
 constexpr float kPlayerLead = 0.35f;
 constexpr float kPushSpeed = 500.0f;
@@ -60,7 +59,7 @@ const acttable_t kStunStickActivities[] = {
 };
 
 
-void KnockOutPunch(CBasePlayer* player) { player->ViewPunch(QAngle(-16.0f, RandomFloat(-48.0f, -24.0f), 2.0f)); }
+void KnockOutPunch(CBasePlayer* player) { player->ViewPunch(QAngle(-16.0f, EngineRandomFloat(-48.0f, -24.0f), 2.0f)); }
 } // namespace
 
 void CWeaponStunStick::Spawn()
@@ -122,7 +121,7 @@ bool CWeaponStunStick::Holster(CBaseCombatWeapon* switchingTo)
 	return true;
 }
 
-void CWeaponStunStick::ImpactEffect(TraceResult& trace) { UTIL_ImpactTrace(&trace, kDamageClub, nullptr); }
+void CWeaponStunStick::ImpactEffect(TraceResult& trace) { UTIL_ImpactTrace(&trace, DMG_CLUB, nullptr); }
 
 int CWeaponStunStick::WeaponMeleeAttack1Condition(float dot, float distance)
 {
@@ -131,12 +130,12 @@ int CWeaponStunStick::WeaponMeleeAttack1Condition(float dot, float distance)
 	if (!enemy)
 		return COND_NONE;
 	Vector delta = PredictedMeleeOffset(npc, enemy, enemy->GetAbsVelocity());
-	if (std::fabs(delta.z) > kMaxMeleeHeight)
+	if (std::fabs(delta.z) > kStunstickMaxMeleeHeight)
 		return COND_TOO_FAR_TO_ATTACK;
 	delta.z = 0.0f;
 	// The offset is not normalised: anything a little ahead counts as faced.
 	const Vector body = npc->BodyDirection2D();
-	if (dot < kFacingDot && delta.x * body.x + delta.y * body.y < kFacingDot)
+	if (dot < kStunstickFacingDot && delta.x * body.x + delta.y * body.y < kStunstickFacingDot)
 		return COND_NOT_FACING_ATTACK;
 	const float flatLength = std::sqrt(delta.x * delta.x + delta.y * delta.y);
 	if (enemy->IsPlayer())
@@ -152,7 +151,7 @@ int CWeaponStunStick::WeaponMeleeAttack1Condition(float dot, float distance)
 
 void CWeaponStunStick::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter)
 {
-	if (event && event->event == kEventMeleeHit && operatorCharacter)
+	if (event && event->event == kStunstickEventMeleeHit && operatorCharacter)
 		HandleNPCHit(operatorCharacter);
 	else
 		BaseClass::Operator_HandleAnimEvent(event, operatorCharacter);
@@ -164,7 +163,7 @@ void CWeaponStunStick::HandleNPCHit(CBaseCombatCharacter* operatorCharacter)
 	const Vector start = operatorCharacter->Weapon_ShootPosition();
 	CBaseEntity* hurt = operatorCharacter->CheckTraceHullAttack(
 		start, start + dir * 32.0f, Vector(-16, -16, -40), Vector(16, 16, 16),
-		static_cast<int>(GetDamageForActivity(GetActivity())), kDamageClub, 0.5f, false);
+		static_cast<int>(GetDamageForActivity(GetActivity())), DMG_CLUB, 0.5f, false);
 	if (!hurt)
 	{
 		WeaponSound(MELEE_MISS);

@@ -15,14 +15,13 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/sound/soundemittersystem.h"
 #include "shared/sound/emitsound.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kSndSpawning = 8;
 constexpr float kToggleThink = 0.1f;
 constexpr float kRampThink = 0.2f;

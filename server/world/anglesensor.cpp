@@ -16,12 +16,11 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 // The next frame's think time: a think due at the level's first instant (tick 0) would never run.
 float NextFrame() { return std::max(Now(), TickInterval()); }
 } // namespace

@@ -1,4 +1,5 @@
 // Breakable brushes and pushables.
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/breakable.h"
 
@@ -43,10 +44,6 @@ ConVar func_break_max_pieces("func_break_max_pieces", "15", 0, "Most pieces a br
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 const char* const kSpawnObjects[] = {
 	"",
 	"item_battery",
@@ -328,17 +325,17 @@ int CBreakable::PieceCount(const Vector& size)
 
 void CBreakable::DamageSound()
 {
-	int pitch = RandomInt(0, 2) == 0 ? 95 + RandomInt(0, 34) : 100;
-	float volume = RandomFloat(0.75f, 1.0f);
+	int pitch = EngineRandomInt(0, 2) == 0 ? 95 + EngineRandomInt(0, 34) : 100;
+	float volume = EngineRandomFloat(0.75f, 1.0f);
 	const char* sound = kMaterials[m_Material].damageSound;
-	if (m_Material == matComputer && RandomInt(0, 1))
+	if (m_Material == matComputer && EngineRandomInt(0, 1))
 		sound = "Breakable.MatMetal";
 	PlayFrom(entindex(), sound, volume, pitch);
 }
 
 void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
-	if (RandomInt(0, 1) == 0 && trace)
+	if (EngineRandomInt(0, 1) == 0 && trace)
 	{
 		if (m_Material == matComputer)
 		{
@@ -505,10 +502,10 @@ void CBreakable::Break(CBaseEntity* breaker)
 
 void CBreakable::Die()
 {
-	int pitch = 95 + RandomInt(0, 29);
+	int pitch = 95 + EngineRandomInt(0, 29);
 	if (pitch > 97 && pitch < 103)
 		pitch = 100;
-	float volume = std::min(1.0f, RandomFloat(0.85f, 1.0f) + std::abs(m_iHealth) * 0.01f);
+	float volume = std::min(1.0f, EngineRandomFloat(0.85f, 1.0f) + std::abs(m_iHealth) * 0.01f);
 	const MaterialRow& row = kMaterials[m_Material];
 	if (m_Material != matUnbreakableGlass && m_Material != matNone)
 	{

@@ -9,6 +9,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/eventqueue.h"
@@ -23,8 +24,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kChannelVoice = 2;
 
 string_t PressSoundName(int number)

@@ -17,6 +17,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/brushes.h"
@@ -27,8 +28,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kFOVStep = 0.05f;
 
 CEntityClassList<CPointCamera> g_PointCameraList;

@@ -25,6 +25,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/world/basetoggle.h"
@@ -34,8 +35,6 @@ EXTERN_SEND_TABLE(DT_BaseCombatWeapon);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kCyclerThink = 0.1f;
 } // namespace
 

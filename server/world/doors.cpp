@@ -1,4 +1,5 @@
 // Brush doors and the lock sounds they share with buttons.
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/doors.h"
 
@@ -26,8 +27,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kChannelItem = 3;
 constexpr int kChannelStatic = 6;
 constexpr float kAttenuation = 0.8f;

@@ -17,17 +17,13 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/world/basetoggle.h"
 #include "server/world/brushes.h"
 #include "server/world/func_brush.h"
 #include "server/world/triggers.h"
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 // --- func_movelinear, momentary_door, func_water_analog ------------------------------------
 

@@ -8,6 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entityoutput.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 constexpr int kChannelStatic = 6;
 constexpr int kChangeVolumeAndPitch = 3;
 } // namespace

@@ -7,14 +7,13 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "shared/movement/player_consts.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 enum : int
 {
 	kButtonAttack = 0x1,

@@ -13,6 +13,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -25,10 +26,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-
 constexpr int kGlassGroup = 6; // breakable surfaces and their falling panes
 constexpr float kPaneSize = 12.0f;
 constexpr float kShardSize = 4.0f;
@@ -109,8 +106,8 @@ static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angle
 	pane->SetLocalAngles(angles);
 	pane->Spawn();
 	pane->SetTouch(&CWindowPane::PaneTouch);
-	pane->SetLocalAngularVelocity(QAngle(RandomFloat(-50, 50), RandomFloat(-50, 50), RandomFloat(-50, 50)));
-	pane->m_nBody = RandomInt(0, 2);
+	pane->SetLocalAngularVelocity(QAngle(EngineRandomFloat(-50, 50), EngineRandomFloat(-50, 50), EngineRandomFloat(-50, 50)));
+	pane->m_nBody = EngineRandomInt(0, 2);
 	return pane;
 }
 
@@ -347,7 +344,7 @@ void CBreakableSurface::DropPane(int across, int up)
 	DamageSound();
 	if (CBaseEntity* pane = CreateWindowPane(position, VectorToAngles(m_vNormal * -1.0f)))
 		pane->SetLocalAngularVelocity(
-			QAngle(RandomFloat(-120, 120), RandomFloat(-120, 120), RandomFloat(-120, 120)));
+			QAngle(EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120)));
 }
 
 void CBreakableSurface::BreakAllPanes()
@@ -386,7 +383,7 @@ void CBreakableSurface::BreakThink()
 			SetSupport(a, h, support);
 			if (support < threshold)
 			{
-				if (RandomInt(0, 1) == 0)
+				if (EngineRandomInt(0, 1) == 0)
 					ShatterPane(a, h, vec3_origin, vec3_origin);
 				else
 					DropPane(a, h);
@@ -428,10 +425,10 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 				ShatterPane(a, h + 1, push, trace->endpos);
 			else if (fh < 0.2f && h > 0)
 				ShatterPane(a, h - 1, push, trace->endpos);
-			if (RandomInt(0, 1) == 0)
+			if (EngineRandomInt(0, 1) == 0)
 			{
 				ShatterPane(a, h + 1, direction * 1000.0f, trace->endpos);
-				if (RandomInt(0, 1) == 0)
+				if (EngineRandomInt(0, 1) == 0)
 					ShatterPane(a, h + 2, direction * 1000.0f, trace->endpos);
 			}
 		}
@@ -446,7 +443,7 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 			int ca = static_cast<int>(across), ch = static_cast<int>(up);
 			for (int a = ca - 4; a <= ca + 3; ++a)
 				for (int h = ch - 4; h <= ch + 3; ++h)
-					if (std::abs(a - ca) + std::abs(h - ch) < RandomInt(2, 5))
+					if (std::abs(a - ca) + std::abs(h - ch) < EngineRandomInt(2, 5))
 						ShatterPane(a, h, direction * 500.0f, trace->endpos);
 		}
 		else
@@ -542,11 +539,11 @@ void CBreakableSurface::SurfaceTouch(CBaseEntity* other)
 	Vector push = other->GetAbsVelocity() * 5.0f;
 	for (int h = upStart; h < upEnd; ++h)
 	{
-		if (RandomInt(0, 1) == 0)
+		if (EngineRandomInt(0, 1) == 0)
 			ShatterPane(acrossStart - 1, h, push, other->GetLocalOrigin());
 		for (int a = acrossStart; a < acrossEnd; ++a)
 			ShatterPane(a, h, push, other->GetLocalOrigin());
-		if (RandomInt(0, 1) == 0)
+		if (EngineRandomInt(0, 1) == 0)
 			ShatterPane(acrossEnd + 1, h, push, other->GetLocalOrigin());
 	}
 }

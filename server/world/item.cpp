@@ -5,6 +5,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kCollisionGroupWeapon = 11;
 constexpr float kTriggerBloat = 24.0f;
 constexpr float kHeldTriggerBloat = 48.0f;

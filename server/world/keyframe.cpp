@@ -11,13 +11,11 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/world/keyframe_interp.h"
 
 namespace
 {
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 CPathKeyFrame* AsKey(CBaseEntity* entity)
 {
 	return entity && (entity->ClassMatches("keyframe_track") || entity->ClassMatches("move_keyframed"))

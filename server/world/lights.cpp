@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/world/brushes.h"
 #include "server/world/world.h"
@@ -22,7 +23,6 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kFadeStep = 0.1f;
 } // namespace
 

@@ -9,12 +9,8 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-} // namespace
 
 // --- logic_relay ------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_messages.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 CBasePlayer* AsPlayer(CBaseEntity* entity)

@@ -12,11 +12,10 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 // The text read as a decimal integer the way atoi reads it (blanks and a sign
 // first, up to the first non-digit); out of range values saturate.
 int ReadDecimalInteger(const char* text)

@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/networkproperty.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/camera_link.h"
@@ -32,8 +33,6 @@ EXTERN_SEND_TABLE(DT_CollisionProperty);
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kMaterialTextLength = 255;
 
 // Copies at most 254 characters and the terminator.

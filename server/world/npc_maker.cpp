@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/mapentities.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
@@ -29,9 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-
 constexpr unsigned int kNpcSolid = 0x0202400B;
 constexpr unsigned int kGroundMask = 0x46004003;
 constexpr unsigned int kSightMask = 0x4081;
@@ -495,7 +493,7 @@ CNPCSpawnDestination* CTemplateNPCMaker::ChooseSpawnDestination()
 	{
 		for (int attempt = 0; attempt < 5; ++attempt)
 		{
-			CNPCSpawnDestination* pick = candidates[RandomInt(0, static_cast<int>(candidates.size()) - 1)];
+			CNPCSpawnDestination* pick = candidates[EngineRandomInt(0, static_cast<int>(candidates.size()) - 1)];
 			if (HumanHullFits(pick->GetAbsOrigin()))
 				return pick;
 		}

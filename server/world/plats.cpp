@@ -1,5 +1,6 @@
 // Lifts and corner trains. Every move goes through the toggle base's timed
 // moves; these entities never think, their move-done callbacks drive them.
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/plats.h"
 
@@ -26,8 +27,6 @@ constexpr int kChannelWeapon = 1;
 constexpr int kChannelVoice = 2;
 constexpr int kChannelStatic = 6;
 constexpr float kSoundAttenuation = 0.8f;
-
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A missing, empty or "0" sound key takes the default.
 bool SoundKeyMissing(string_t sound)

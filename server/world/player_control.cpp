@@ -7,6 +7,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-
 // What the clip search's traces stop at.
 constexpr unsigned int kClipTraceMask = 0x40;
 // The game material of clip surfaces.

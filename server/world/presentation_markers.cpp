@@ -8,13 +8,9 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
-
-namespace
-{
-float Now() { return g_engineGlobals->curtime; }
-} // namespace
 
 // --- the teleporter countdown ------------------------------------------------------------------
 

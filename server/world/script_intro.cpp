@@ -11,6 +11,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/world/cameras.h"
@@ -19,8 +20,6 @@ EHANDLE g_hCurrentScriptIntro;
 
 namespace
 {
-float Now() { return g_engineGlobals->curtime; }
-
 constexpr const char* kIntroMaterial = "scripted/intro_screenspaceeffect";
 } // namespace
 

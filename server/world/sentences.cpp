@@ -13,17 +13,15 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 
 ConVar suitvolume("suitvolume", "0.25", 0x80);
 
 namespace
 {
-constexpr int kChannelVoice = 2;
-constexpr int kChannelStatic = 6;
+constexpr int kSentencesChannelVoice = 2;
+constexpr int kSentencesChannelStatic = 6;
 bool g_bSentencesLoaded = false;
-
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 void LoadSentenceList()
@@ -59,7 +57,7 @@ float SuitSpeechVolume(CBaseEntity* speaker)
 
 namespace
 {
-int SuitPitch() { return RandomInt(0, 1) ? RandomInt(98, 104) : 100; }
+int SuitPitch() { return EngineRandomInt(0, 1) ? EngineRandomInt(98, 104) : 100; }
 } // namespace
 
 int PlaySuitSentenceGroup(CBaseEntity* entity, int groupIndex)
@@ -88,7 +86,7 @@ void PlaySuitSound(CBaseEntity* entity, const char* soundName)
 		return;
 	// The engine's sound interface here reaches every player within the attenuation.
 	if (enginesound)
-		enginesound->EmitSound(entity->entindex(), kChannelStatic, soundName, volume, 0.8f, 0, pitch);
+		enginesound->EmitSound(entity->entindex(), kSentencesChannelStatic, soundName, volume, 0.8f, 0, pitch);
 }
 
 const char* SkipSoundPrefix(const char* text)
@@ -112,7 +110,7 @@ void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLev
 	if (index < 0 || !entity || !enginesound)
 		return;
 	CPASAttenuationFilter filter(entity, soundLevel);
-	enginesound->EmitSentenceByIndex(filter, entity->entindex(), kChannelVoice, index, volume, soundLevel, flags, pitch);
+	enginesound->EmitSentenceByIndex(filter, entity->entindex(), kSentencesChannelVoice, index, volume, soundLevel, flags, pitch);
 }
 
 int PickRandomSentence(const char* group)

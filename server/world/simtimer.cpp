@@ -3,13 +3,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
-
-namespace
-{
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
-} // namespace
+#include "server/entry/server_clock.h"
 
 DATA_BEGIN_PLAIN(CSimpleSimTimer)
 DATA_FIELD(m_next, FIELD_TIME)
@@ -39,7 +33,7 @@ DATA_END()
 
 void CSimpleSimTimer::Set(float interval, float maximum)
 {
-	m_next = Now() + (maximum > 0.0f ? RandomBetween(interval, maximum) : interval);
+	m_next = Now() + (maximum > 0.0f ? EngineRandomFloat(interval, maximum) : interval);
 }
 
 bool CSimpleSimTimer::Expired() const { return Now() - m_next > -0.001f; }

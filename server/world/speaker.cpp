@@ -11,14 +11,13 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/world/particlelight.h"
 #include "shared/entity/saverestore.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr float kAnnouncementHold = 5.0f;
 const char kSystemBlock[] = "InstancedResponseSystem";
 

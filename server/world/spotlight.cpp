@@ -13,14 +13,13 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/world/brushes.h"
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 const char kHaloSprite[] = "sprites/light_glow03.vmt";
 const char kBeamMaterial[] = "sprites/glow_test02.vmt";
 constexpr float kMaxWidth = 102.3f;

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "shared/sound/soundenvelope.h"
 #include "server/entity/entitylist.h"
@@ -19,15 +20,13 @@
 
 namespace
 {
-constexpr int kChannelItem = 3;
-constexpr int kChannelStatic = 6;
+constexpr int kTanktrainChannelItem = 3;
+constexpr int kTanktrainChannelStatic = 6;
 constexpr int kMaxPathSteps = 9999;
 constexpr int kMaxStepsBack = 256;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
-float ThinkNow() { return std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f); }
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+float TanktrainThinkNow() { return std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f); }
 } // namespace
 
 // --- the train ------------------------------------------------------------------------------------------------
@@ -190,13 +189,13 @@ void CTankTrainAI::Activate()
 	{
 		CPASAttenuationFilter filter(train, 0.4f);
 		m_soundTreads =
-			controller.CreatePatch(filter, train->entindex(), kChannelStatic, STRING(m_movementSoundName), 0.4f);
+			controller.CreatePatch(filter, train->entindex(), kTanktrainChannelStatic, STRING(m_movementSoundName), 0.4f);
 	}
 	if (m_engineSoundName != STRING_NONE)
 	{
 		CPASAttenuationFilter filter(train, 0.8f);
 		m_soundEngine =
-			controller.CreatePatch(filter, train->entindex(), kChannelStatic, STRING(m_engineSoundName), 0.8f);
+			controller.CreatePatch(filter, train->entindex(), kTanktrainChannelStatic, STRING(m_engineSoundName), 0.8f);
 	}
 }
 
@@ -208,7 +207,7 @@ void CTankTrainAI::InputTargetEntity(InputData& data)
 	m_hTargetEntity = m_targetEntityName != STRING_NONE
 						  ? gEntList.FindEntityByName(nullptr, m_targetEntityName, data.pActivator, this)
 						  : nullptr;
-	SetNextThink(ThinkNow());
+	SetNextThink(TanktrainThinkNow());
 }
 
 void CTankTrainAI::DriveThink()
@@ -265,15 +264,15 @@ void CTankTrainAI::SoundEngineStart()
 		return;
 	SoundEngineStop();
 	if (m_startSoundName != STRING_NONE && enginesound)
-		EmitEntitySound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
+		EmitEntitySound(train->entindex(), kTanktrainChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	controller.Play(m_soundTreads, 1.0f, 100);
 	if (m_soundEngine)
 	{
 		controller.Play(m_soundEngine, 0.5f, 90);
 		controller.ClearCommands(m_soundEngine);
-		controller.QueueCommand(m_soundEngine, 0.0f, SOUNDCTRL_CHANGE_PITCH, 1.5f, static_cast<float>(RandomInt(130, 145)));
-		controller.QueueCommand(m_soundEngine, 1.5f, SOUNDCTRL_CHANGE_PITCH, 2.0f, static_cast<float>(RandomInt(105, 115)));
+		controller.QueueCommand(m_soundEngine, 0.0f, SOUNDCTRL_CHANGE_PITCH, 1.5f, static_cast<float>(EngineRandomInt(130, 145)));
+		controller.QueueCommand(m_soundEngine, 1.5f, SOUNDCTRL_CHANGE_PITCH, 2.0f, static_cast<float>(EngineRandomInt(105, 115)));
 	}
 	m_soundPlaying = 1;
 }

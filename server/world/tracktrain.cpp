@@ -1,6 +1,7 @@
 // The track train: speed inputs and the player's notches, the per-tick walk
 // along the chain, the speed blend between tracks, turning and banking, the
 // engine sound, the dead end and the search for a track after a restore.
+#include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/tracktrain.h"
 
@@ -29,13 +30,10 @@
 namespace
 {
 constexpr int kChannelItem = 3;
-constexpr int kChannelStatic = 6;
+constexpr int kTracktrainChannelStatic = 6;
 constexpr int kChangePitch = 2;
-constexpr float kSoundAttenuation = 0.8f;
+constexpr float kTracktrainSoundAttenuation = 0.8f;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
 float ThinkNow() { return std::fmax(Now(), TickInterval()); }
 
@@ -67,8 +65,8 @@ CBaseEntity* HardestPushedContact(IPhysicsObject* physics, const Vector& velocit
 	return hardest;
 }
 
-constexpr int kOverlayText = 0x1;
-constexpr int kOverlayBox = 0x4;
+constexpr int kTracktrainOverlayText = 0x1;
+constexpr int kTracktrainOverlayBox = 0x4;
 
 // Where the look-ahead stopped (red) and the track after it (green).
 void DrawLookAhead(const Vector& lookAhead, CPathTrack* next, CPathTrack* nextNext)
@@ -86,7 +84,7 @@ void DrawLookAhead(const Vector& lookAhead, CPathTrack* next, CPathTrack* nextNe
 	}
 }
 
-float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+float TracktrainClamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 float Ease(float t) { return t * t * (3.0f - 2.0f * t); }
 
 QAngle FoldPositive(const QAngle& angles)
@@ -280,7 +278,7 @@ void CFuncTrackTrain::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float va
 	if (top == 0)
 		top = 1;
 	float notch = (static_cast<float>(static_cast<int>(m_flSpeed) * 4 / top) + value) * 0.25f;
-	notch = Clamp(notch, -0.25f, 1.0f);
+	notch = TracktrainClamp(notch, -0.25f, 1.0f);
 	if ((m_spawnflags & SF_TRACKTRAIN_FORWARDONLY) && notch < 0)
 		notch = 0;
 	SetTravelDirection(notch >= 0);
@@ -322,7 +320,7 @@ void CFuncTrackTrain::InputSetSpeed(InputData& data)
 {
 	float ratio = 0;
 	FloatValue(data, ratio);
-	SetTrainSpeed(Clamp(ratio, 0, 1) * m_maxSpeed);
+	SetTrainSpeed(TracktrainClamp(ratio, 0, 1) * m_maxSpeed);
 }
 
 void CFuncTrackTrain::InputSetSpeedDir(InputData& data)
@@ -349,7 +347,7 @@ float CFuncTrackTrain::SoundRatio() const
 	float ratio = (m_spawnflags & SF_TRACKTRAIN_USE_MAXSPEED_FOR_PITCH) && m_maxSpeed != 0
 					  ? std::fabs(m_flSpeed) / m_maxSpeed
 					  : std::fabs(m_flSpeed) * 0.001f;
-	return Clamp(ratio, 0, 1);
+	return TracktrainClamp(ratio, 0, 1);
 }
 
 void CFuncTrackTrain::SoundUpdate()
@@ -363,17 +361,17 @@ void CFuncTrackTrain::SoundUpdate()
 	if (!m_bSoundPlaying)
 	{
 		if (m_iszSoundStart != STRING_NONE)
-			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kTracktrainSoundAttenuation, 0,
 								   100);
 		if (m_iszSoundMove != STRING_NONE)
-			EmitEntitySound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kTracktrainChannelStatic, STRING(m_iszSoundMove), m_flVolume, kTracktrainSoundAttenuation, 0,
 								   pitch);
 		m_bSoundPlaying = true;
 		m_flNextMoveSoundTime = Now() + pingDelay;
 		return;
 	}
 	if (m_iszSoundMove != STRING_NONE)
-		EmitEntitySound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation,
+		EmitEntitySound(entindex(), kTracktrainChannelStatic, STRING(m_iszSoundMove), m_flVolume, kTracktrainSoundAttenuation,
 							   kChangePitch, pitch);
 	if (m_iszSoundMovePing != STRING_NONE && Now() > m_flNextMoveSoundTime)
 	{
@@ -389,9 +387,9 @@ void CFuncTrackTrain::SoundStop()
 	if (enginesound)
 	{
 		if (m_iszSoundMove != STRING_NONE)
-			CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_iszSoundMove));
+			CBaseEntity::StopSoundOnEntity(entindex(), kTracktrainChannelStatic, STRING(m_iszSoundMove));
 		if (m_iszSoundStop != STRING_NONE)
-			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStop), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStop), m_flVolume, kTracktrainSoundAttenuation, 0,
 								   100);
 	}
 	m_bSoundPlaying = false;
@@ -482,7 +480,7 @@ void CFuncTrackTrain::Next()
 	nextPos.z -= m_height;
 	CPathTrack* nextNext = nullptr;
 	CPathTrack* next = m_ppath->AdvanceAlongPath(nextPos, m_flSpeed * 0.1f, true, &nextNext);
-	if (m_debugOverlays & kOverlayBox)
+	if (m_debugOverlays & kTracktrainOverlayBox)
 		DrawLookAhead(nextPos, next, nextNext);
 	nextPos.z += m_height;
 
@@ -810,7 +808,7 @@ QV_ENTITY_FACTORY(func_traincontrols, CFuncTrainControls);
 
 int CFuncTrackTrain::DrawDebugTextOverlays()
 {
-	if (!(m_debugOverlays & kOverlayText))
+	if (!(m_debugOverlays & kTracktrainOverlayText))
 		return 0;
 	char text[256];
 	const QAngle angles = GetLocalAngles();
@@ -825,7 +823,7 @@ int CFuncTrackTrain::DrawDebugTextOverlays()
 
 void CFuncTrackTrain::DrawDebugGeometryOverlays()
 {
-	if (!(m_debugOverlays & kOverlayBox))
+	if (!(m_debugOverlays & kTracktrainOverlayBox))
 		return;
 	const Vector box(4, 4, 4);
 	Vector forward;

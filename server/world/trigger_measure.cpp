@@ -11,6 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_clock.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -24,7 +25,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int DMG_RADIATION = 0x40000;
 
 // The live entities of the trigger's engine touch links (not its touching list),

@@ -15,6 +15,7 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
@@ -29,8 +30,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 // While set, a character picks up no weapons.
 constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
 } // namespace
@@ -116,7 +115,7 @@ public:
 			CBaseCombatWeapon* weapon = static_cast<CBaseCombatWeapon*>(m_pWeapons[i].Get());
 			if (!weapon || weapon->ClassMatches("weapon_physcannon"))
 				continue;
-			const float lifetime = RandomFloat(2.5f, 4.0f);
+			const float lifetime = EngineRandomFloat(2.5f, 4.0f);
 			SendDissolveBeam(NearestEmitterPoint(weapon), weapon, lifetime);
 			weapon->Dissolve(nullptr, Now() + (3.0f - lifetime), false, 0);
 			m_OnDissolveWeapon.FireOutput(this, this);
@@ -125,7 +124,7 @@ public:
 			EmitSound(filter, weapon->entindex(), "WeaponDissolve.Dissolve", &origin);
 			EmitSound("WeaponDissolve.Beam");
 			m_pWeapons.Remove(i);
-			SetThink(&CTriggerWeaponDissolve::DissolveThink, Now() + RandomFloat(0.5f, 1.5f), kThinkContext);
+			SetThink(&CTriggerWeaponDissolve::DissolveThink, Now() + EngineRandomFloat(0.5f, 1.5f), kThinkContext);
 			return;
 		}
 		CBaseEntity* last = m_pWeapons.Count() == 1 ? m_pWeapons[0].Get() : nullptr;
@@ -356,9 +355,9 @@ public:
 		SetModel("models/leech.mdl");
 		SetThink(&CWateryDeathLeech::LeechThink);
 		SetNextThink(Now() + 0.1f);
-		SetPlaybackRate(RandomFloat(0.5f, 1.5f));
-		SetCycle(RandomFloat(0.0f, 0.9f));
-		SetAbsAngles(QAngle(0.0f, RandomFloat(0.0f, 360.0f), 0.0f));
+		SetPlaybackRate(EngineRandomFloat(0.5f, 1.5f));
+		SetCycle(EngineRandomFloat(0.0f, 0.9f));
+		SetAbsAngles(QAngle(0.0f, EngineRandomFloat(0.0f, 360.0f), 0.0f));
 		m_iFadeState = 1;
 		SetRenderAlpha(1);
 	}

@@ -15,6 +15,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util_shared.h"
 #include "server/physics/physics_collision.h"
@@ -27,12 +28,8 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr int SF_VPHYSICS_MOTION_MOVEABLE = 0x1000;
-
-int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
-float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 // The 16-bit angle reduction: any angle into [0, 360).
 int ReduceAngle(int angle)
@@ -242,8 +239,8 @@ public:
 		if (m_bSwitch)
 		{
 			m_bSwitch = false;
-			m_nSpeedTarget = m_nSpeedBase + RandomInt(-m_nSpeedNoise, m_nSpeedNoise);
-			m_nDirTarget = ReduceAngle(m_nDirBase + RandomInt(-m_nDirNoise, m_nDirNoise));
+			m_nSpeedTarget = m_nSpeedBase + EngineRandomInt(-m_nSpeedNoise, m_nSpeedNoise);
+			m_nDirTarget = ReduceAngle(m_nDirBase + EngineRandomInt(-m_nDirNoise, m_nDirNoise));
 		}
 		else
 		{
@@ -265,7 +262,7 @@ public:
 				m_nSpeedCurrent = m_nSpeedTarget;
 				m_bSwitch = true;
 				SetNextThink(Now() + static_cast<float>(m_nHoldBase) +
-								 RandomFloat(-static_cast<float>(m_nHoldNoise), static_cast<float>(m_nHoldNoise)),
+								 EngineRandomFloat(-static_cast<float>(m_nHoldNoise), static_cast<float>(m_nHoldNoise)),
 							 "WindThinkContext");
 			}
 		}

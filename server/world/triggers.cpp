@@ -22,7 +22,7 @@
 
 namespace
 {
-bool IsClass(const CBaseEntity* entity, const char* className)
+bool TriggersIsClass(const CBaseEntity* entity, const char* className)
 {
 	return std::strcmp(entity->GetClassname(), className) == 0;
 }
@@ -157,7 +157,7 @@ bool TriggerAdmits(int flags, CBaseEntity* filterEntity, CBaseEntity* other)
 	bool classAdmitted = (flags & SF_TRIGGER_ALLOW_ALL) ||
 						 ((flags & SF_TRIGGER_ALLOW_CLIENTS) && (other->GetFlags() & FL_CLIENT)) ||
 						 ((flags & SF_TRIGGER_ALLOW_NPCS) && (other->GetFlags() & FL_NPC)) ||
-						 ((flags & SF_TRIGGER_ALLOW_PUSHABLES) && IsClass(other, "func_pushable")) ||
+						 ((flags & SF_TRIGGER_ALLOW_PUSHABLES) && TriggersIsClass(other, "func_pushable")) ||
 						 ((flags & SF_TRIGGER_ALLOW_PHYSICS) && other->GetMoveType() == MOVETYPE_VPHYSICS);
 	if (!classAdmitted)
 		return false;
@@ -233,8 +233,8 @@ CBaseEntity* CBaseTrigger::GetTouchedEntityOfType(const char* className) const
 
 bool IsTriggerVolume(CBaseEntity* entity)
 {
-	return dynamic_cast<CBaseTrigger*>(entity) || IsClass(entity, "trigger_vphysics_motion") ||
-		   IsClass(entity, "trigger_transition");
+	return dynamic_cast<CBaseTrigger*>(entity) || TriggersIsClass(entity, "trigger_vphysics_motion") ||
+		   TriggersIsClass(entity, "trigger_transition");
 }
 
 namespace

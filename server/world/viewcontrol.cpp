@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
@@ -23,10 +24,8 @@ namespace
 constexpr float kDefaultAcceleration = 500.0f;
 constexpr float kTurnRate = 40.0f;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
 float ThinkNow() { return std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f); }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float WrapDegrees(float angle)
 {

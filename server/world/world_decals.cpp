@@ -13,6 +13,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 constexpr int kSpawnFlagNotInDeathmatch = 0x800;
 constexpr unsigned int kStaticDecalMask = 0x0200400B;
 constexpr unsigned int kTriggerDecalMask = 0x400B;

@@ -15,7 +15,7 @@ namespace
 Vector g_pos2[STUDIO_MAX_BONES], g_pos3[STUDIO_MAX_BONES];
 Quaternion g_q2[STUDIO_MAX_BONES], g_q3[STUDIO_MAX_BONES];
 
-const Quaternion kIdentity(0, 0, 0, 1);
+const Quaternion kPoseIdentity(0, 0, 0, 1);
 
 int RunValid(const unsigned char* run) { return run[0]; }
 int RunTotal(const unsigned char* run) { return run[1]; }
@@ -152,12 +152,12 @@ const StudioBone* BoneAt(const StudioBone* first, int i)
 	return reinterpret_cast<const StudioBone*>(At(first, i * kBoneSize));
 }
 
-bool Selected(const StudioBone* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
+bool BonePoseSelected(const StudioBone* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
 // A bone the sequence poses: selected by the mask and of positive weight in the sequence.
 bool Posed(const StudioSeqDesc* sequence, const StudioBone* bone, int index, int boneMask)
 {
-	return Selected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
+	return BonePoseSelected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
 }
 
 // The same for a model that includes models: root bone i is weighed in the
@@ -200,7 +200,7 @@ void DefaultPose(const StudioBone* bone, bool delta, Vector& pos, Quaternion& q)
 	if (delta)
 	{
 		pos = Vector(0, 0, 0);
-		q = kIdentity;
+		q = kPoseIdentity;
 	}
 	else
 	{
@@ -251,7 +251,7 @@ void ComputeBoneRotation(int frame, float fraction, const StudioBone* bone, cons
 	}
 	if (!(flags & kAnimAnimRot))
 	{
-		out = delta ? kIdentity : StudioBone_Quaternion(bone);
+		out = delta ? kPoseIdentity : StudioBone_Quaternion(bone);
 		return;
 	}
 	Vector scale = StudioBone_RotScale(bone);

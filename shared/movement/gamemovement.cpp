@@ -49,8 +49,6 @@ const CMoveViewVectors& View()
 	return view ? *view : kDefaultViewVectors;
 }
 
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 // Contents the player swims in.
 constexpr int kWaterContents = 0x4030;
 constexpr int kCurrentContents = 0xFC0000;
@@ -264,7 +262,7 @@ void CGameMovement::CheckParameters()
 
 void CGameMovement::ReduceTimers()
 {
-	const float ms = FrameTime() * 1000.0f;
+	const float ms = MoveFrameTime() * 1000.0f;
 	CPlayerLocalData& local = player->m_Local;
 	for (float* timer : {&local.m_flDucktime, &local.m_flDuckJumpTime, &local.m_flJumpTime})
 	{
@@ -292,7 +290,7 @@ void CGameMovement::DecayPunchAngle()
 	auto lengthSqr = [](const QAngle& a) { return a.x * a.x + a.y * a.y + a.z * a.z; };
 	if (lengthSqr(punch) <= 0.001f && lengthSqr(velocity) <= 0.001f)
 		return;
-	const float dt = FrameTime();
+	const float dt = MoveFrameTime();
 	punch = punch + velocity * dt;
 	const float damping = 1.0f - 9.0f * dt;
 	velocity = velocity * (damping > 0.0f ? damping : 0.0f);
@@ -535,7 +533,7 @@ void CGameMovement::Friction()
 	if (player->GetGroundEntity())
 	{
 		const float control = speed < sv_stopspeed.GetFloat() ? sv_stopspeed.GetFloat() : speed;
-		drop = control * sv_friction.GetFloat() * player->m_flSurfaceFriction * FrameTime();
+		drop = control * sv_friction.GetFloat() * player->m_flSurfaceFriction * MoveFrameTime();
 	}
 	float newSpeed = speed - drop;
 	if (newSpeed < 0.0f)
@@ -554,7 +552,7 @@ void CGameMovement::Accelerate(const Vector& wishDir, float wishSpeed, float acc
 	const float add = wishSpeed - DotProduct(mv->m_vecVelocity, wishDir);
 	if (add <= 0.0f)
 		return;
-	float step = accel * FrameTime() * wishSpeed * player->m_flSurfaceFriction;
+	float step = accel * MoveFrameTime() * wishSpeed * player->m_flSurfaceFriction;
 	if (step > add)
 		step = add;
 	mv->m_vecVelocity += wishDir * step;
@@ -605,8 +603,8 @@ void CGameMovement::WalkMove()
 		return;
 	}
 
-	Vector dest(mv->m_vecAbsOrigin.x + mv->m_vecVelocity.x * FrameTime(),
-				mv->m_vecAbsOrigin.y + mv->m_vecVelocity.y * FrameTime(), mv->m_vecAbsOrigin.z);
+	Vector dest(mv->m_vecAbsOrigin.x + mv->m_vecVelocity.x * MoveFrameTime(),
+				mv->m_vecAbsOrigin.y + mv->m_vecVelocity.y * MoveFrameTime(), mv->m_vecAbsOrigin.z);
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	mv->m_vecOutWishVel += wishDir * wishSpeed;
@@ -647,7 +645,7 @@ void CGameMovement::AirAccelerate(const Vector& wishDir, float wishSpeed, float 
 	const float add = capped - DotProduct(mv->m_vecVelocity, wishDir);
 	if (add <= 0.0f)
 		return;
-	float step = wishSpeed * accel * FrameTime() * player->m_flSurfaceFriction;
+	float step = wishSpeed * accel * MoveFrameTime() * player->m_flSurfaceFriction;
 	if (step > add)
 		step = add;
 	mv->m_vecVelocity += wishDir * step;
@@ -660,8 +658,8 @@ namespace
 void GravityWithBase(CMovePlayer* player, Vector& velocity, float share)
 {
 	const float g = player->GetGravity() != 0.0f ? player->GetGravity() : 1.0f;
-	velocity.z -= g * sv_gravity.GetFloat() * share * FrameTime();
-	velocity.z += player->GetBaseVelocity().z * FrameTime();
+	velocity.z -= g * sv_gravity.GetFloat() * share * MoveFrameTime();
+	velocity.z += player->GetBaseVelocity().z * MoveFrameTime();
 	Vector base = player->GetBaseVelocity();
 	base.z = 0.0f;
 	player->SetBaseVelocity(base);
@@ -679,7 +677,7 @@ void CGameMovement::FinishGravity()
 	if (player->m_flWaterJumpTime != 0.0f)
 		return;
 	const float g = player->GetGravity() != 0.0f ? player->GetGravity() : 1.0f;
-	mv->m_vecVelocity.z -= g * sv_gravity.GetFloat() * 0.5f * FrameTime();
+	mv->m_vecVelocity.z -= g * sv_gravity.GetFloat() * 0.5f * MoveFrameTime();
 	CheckVelocity();
 }
 

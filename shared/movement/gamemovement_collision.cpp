@@ -23,8 +23,6 @@ extern ConVar r_visualizetraces;
 
 namespace
 {
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 void TraceRayWithSimpleFilter(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 							  unsigned int mask, const IHandleEntity* pass, int group, TraceResult& trace)
 {
@@ -141,7 +139,7 @@ int CGameMovement::TryPlayerMove(const Vector* firstDest, const TraceResult* fir
 	Vector original = mv->m_vecVelocity;
 	const Vector primal = mv->m_vecVelocity;
 	float allFraction = 0.0f;
-	float timeLeft = FrameTime();
+	float timeLeft = MoveFrameTime();
 	TraceResult trace;
 
 	for (int bump = 0; bump < kMaxBumps; ++bump)
@@ -384,7 +382,7 @@ void CGameMovement::FullNoClipMove(float factor, float maxAccel)
 			return;
 		}
 		const float control = speed > maxSpeed * 0.25f ? speed : maxSpeed * 0.25f;
-		float newSpeed = speed - control * sv_friction.GetFloat() * player->m_flSurfaceFriction * FrameTime();
+		float newSpeed = speed - control * sv_friction.GetFloat() * player->m_flSurfaceFriction * MoveFrameTime();
 		if (newSpeed < 0.0f)
 			newSpeed = 0.0f;
 		mv->m_vecVelocity *= newSpeed / speed;
@@ -393,7 +391,7 @@ void CGameMovement::FullNoClipMove(float factor, float maxAccel)
 	{
 		mv->m_vecVelocity = wish;
 	}
-	mv->m_vecAbsOrigin += mv->m_vecVelocity * FrameTime();
+	mv->m_vecAbsOrigin += mv->m_vecVelocity * MoveFrameTime();
 	if (maxAccel < 0.0f)
 		mv->m_vecVelocity.Init();
 }
@@ -435,7 +433,7 @@ void CGameMovement::FullObserverMove()
 		mv->m_vecVelocity.Init();
 		return;
 	}
-	float newSpeed = speed - speed * sv_friction.GetFloat() * FrameTime();
+	float newSpeed = speed - speed * sv_friction.GetFloat() * MoveFrameTime();
 	if (newSpeed < 0.0f)
 		newSpeed = 0.0f;
 	mv->m_vecVelocity *= newSpeed / speed;
@@ -479,7 +477,7 @@ void CGameMovement::FullTossMove()
 		AddGravity();
 	mv->m_vecVelocity += player->GetBaseVelocity();
 	CheckVelocity();
-	const Vector move = mv->m_vecVelocity * FrameTime();
+	const Vector move = mv->m_vecVelocity * MoveFrameTime();
 	mv->m_vecVelocity -= player->GetBaseVelocity();
 	TraceResult trace;
 	PushEntity(move, trace);
@@ -500,7 +498,7 @@ void CGameMovement::FullTossMove()
 						 2.0f - player->m_flSurfaceFriction);
 		if (trace.plane.normal.z > 0.7f)
 		{
-			if (sv_gravity.GetFloat() * FrameTime() > mv->m_vecVelocity.z)
+			if (sv_gravity.GetFloat() * MoveFrameTime() > mv->m_vecVelocity.z)
 			{
 				player->SetGroundEntity(TraceHitEntity(trace));
 				mv->m_vecVelocity.z = 0.0f;
@@ -512,7 +510,7 @@ void CGameMovement::FullTossMove()
 			}
 			else
 			{
-				PushEntity(mv->m_vecVelocity * ((1.0f - trace.fraction) * FrameTime() * 0.9f), trace);
+				PushEntity(mv->m_vecVelocity * ((1.0f - trace.fraction) * MoveFrameTime() * 0.9f), trace);
 			}
 		}
 	}

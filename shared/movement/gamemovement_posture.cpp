@@ -17,7 +17,6 @@ extern ConVar sv_accelerate;
 
 namespace
 {
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 float SimpleSpline(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
 
@@ -45,7 +44,7 @@ bool CGameMovement::CheckJumpButton()
 	}
 	if (player->m_flWaterJumpTime != 0.0f)
 	{
-		player->m_flWaterJumpTime -= FrameTime();
+		player->m_flWaterJumpTime -= MoveFrameTime();
 		if (player->m_flWaterJumpTime < 0.0f)
 			player->m_flWaterJumpTime = 0.0f;
 		return false;
@@ -488,7 +487,7 @@ void CGameMovement::WaterJump()
 		player->m_flWaterJumpTime = 10000.0f;
 	if (player->m_flWaterJumpTime == 0.0f)
 		return;
-	player->m_flWaterJumpTime -= 1000.0f * FrameTime();
+	player->m_flWaterJumpTime -= 1000.0f * MoveFrameTime();
 	if (player->m_flWaterJumpTime <= 0.0f || player->GetWaterLevel() == 0)
 	{
 		player->m_flWaterJumpTime = 0.0f;
@@ -519,14 +518,14 @@ void CGameMovement::WaterMove()
 	float newSpeed = 0.0f;
 	if (speed > 0.0f)
 	{
-		newSpeed = speed - FrameTime() * speed * sv_friction.GetFloat() * player->m_flSurfaceFriction;
+		newSpeed = speed - MoveFrameTime() * speed * sv_friction.GetFloat() * player->m_flSurfaceFriction;
 		if (newSpeed < 0.1f)
 			newSpeed = 0.0f;
 		mv->m_vecVelocity *= newSpeed / speed;
 	}
 	if (wishSpeed >= 0.1f && wishSpeed - newSpeed > 0.0f)
 	{
-		float step = sv_accelerate.GetFloat() * wishSpeed * FrameTime() * player->m_flSurfaceFriction;
+		float step = sv_accelerate.GetFloat() * wishSpeed * MoveFrameTime() * player->m_flSurfaceFriction;
 		if (step > wishSpeed - newSpeed)
 			step = wishSpeed - newSpeed;
 		mv->m_vecVelocity += wishDir * step;
@@ -534,7 +533,7 @@ void CGameMovement::WaterMove()
 	}
 
 	mv->m_vecVelocity += player->GetBaseVelocity();
-	const Vector dest = mv->m_vecAbsOrigin + mv->m_vecVelocity * FrameTime();
+	const Vector dest = mv->m_vecAbsOrigin + mv->m_vecVelocity * MoveFrameTime();
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction < 1.0f)

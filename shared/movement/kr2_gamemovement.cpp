@@ -51,8 +51,6 @@ constexpr float kStrictDismountDistance = 40.0f;
 constexpr int kLineTraceGroup = 0;
 constexpr int kSolidFlagTrigger = 0x8;
 
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
 Vector Flat(const Vector& v)
 {
 	Vector flat(v.x, v.y, 0.0f);
@@ -280,7 +278,7 @@ void LadderSteps::StartForcedMove(bool mounting, float speed, const Vector& goal
 	record.m_vecStartPosition = mv->m_vecAbsOrigin;
 	record.m_bForceLadderMove = true;
 	record.m_bForceMount = mounting;
-	record.m_flStartTime = Now();
+	record.m_flStartTime = MoveCurTime();
 	record.m_flArrivalTime =
 		record.m_flStartTime + CKR2GameMovement::TransitTime((goal - record.m_vecStartPosition).Length(), speed);
 	record.m_hForceLadder = MoveHandleOf(ladder ? MoveLadderEntity(ladder) : nullptr);
@@ -298,7 +296,7 @@ bool LadderSteps::ContinueForcedMove()
 	mv->m_flSideMove = 0.0f;
 	mv->m_flUpMove = 0.0f;
 	const float span = record.m_flArrivalTime - record.m_flStartTime;
-	float frac = span > 0.0f ? (Now() - record.m_flStartTime) / span : 2.0f;
+	float frac = span > 0.0f ? (MoveCurTime() - record.m_flStartTime) / span : 2.0f;
 	if (frac > 1.0f)
 	{
 		record.m_bForceLadderMove = false;

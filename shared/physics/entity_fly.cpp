@@ -11,8 +11,6 @@ namespace
 // Slower than this (30 units a second, squared) on a floor, an object comes to rest.
 constexpr float kRestSpeedSqr = 900.0f;
 
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 void SurfaceProperties(const TraceResult& trace, float* friction, float* elasticity)
 {
 	if (friction)
@@ -77,7 +75,7 @@ void CSharedEntity::PhysicsFlyMove()
 	}
 	PhysicsClampVelocity();
 
-	float frameTime = FrameTime();
+	float frameTime = SharedFrameTime();
 	Vector move;
 	if (m_MoveType == MOVETYPE_FLYGRAVITY && !(m_fFlags & FL_FLY))
 	{
@@ -133,7 +131,7 @@ void CSharedEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 	}
 	Vector total = velocity + m_vecBaseVelocity;
 	// Too slow to leave the floor again: stays on it.
-	if (total.z < GetActualGravity() * FrameTime())
+	if (total.z < GetActualGravity() * SharedFrameTime())
 	{
 		velocity.z = 0.0f;
 		total = velocity + m_vecBaseVelocity;
@@ -147,7 +145,7 @@ void CSharedEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 		return;
 	}
 	// The rest of the frame is spent sliding, slowed by the surface.
-	move = (velocity + m_vecBaseVelocity) * ((1.0f - trace.fraction) * FrameTime() * friction);
+	move = (velocity + m_vecBaseVelocity) * ((1.0f - trace.fraction) * SharedFrameTime() * friction);
 	PhysicsPushEntity(move, trace);
 }
 
@@ -181,7 +179,7 @@ void CSharedEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, 
 		return;
 	}
 
-	if (total.z < GetActualGravity() * FrameTime())
+	if (total.z < GetActualGravity() * SharedFrameTime())
 	{
 		velocity.z = 0.0f;
 		total = velocity + m_vecBaseVelocity;
@@ -199,7 +197,7 @@ void CSharedEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, 
 	Vector direction = m_vecBaseVelocity;
 	NormalizeVector(direction);
 	float scale = (m_vecBaseVelocity - velocity).Dot(direction);
-	float rest = (1.0f - trace.fraction) * FrameTime();
+	float rest = (1.0f - trace.fraction) * SharedFrameTime();
 	move = velocity * rest + m_vecBaseVelocity * (scale * rest);
 	PhysicsPushEntity(move, trace);
 }
@@ -209,7 +207,7 @@ void CSharedEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 	if (trace.plane.normal.z <= 0.7f)
 		return;
 	Vector velocity = GetAbsVelocity();
-	if (velocity.z + m_vecBaseVelocity.z < GetActualGravity() * FrameTime())
+	if (velocity.z + m_vecBaseVelocity.z < GetActualGravity() * SharedFrameTime())
 	{
 		velocity.z = 0.0f;
 		SetAbsVelocity(velocity);

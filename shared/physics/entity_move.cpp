@@ -15,8 +15,6 @@ namespace
 constexpr int kContentsWaterMask = 0x4030; // water, slime, moveable water
 constexpr unsigned int kContentsMonster = 0x02000000;
 
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
 // A NaN or an infinity: the exponent bits are all ones.
 bool IsBadFloat(float value)
 {
@@ -90,7 +88,7 @@ void CSharedEntity::PhysicsAddHalfGravity(float step)
 	QV_PROFILE("CSharedEntity::PhysicsAddHalfGravity");
 	Vector velocity = GetAbsVelocity();
 	velocity.z -= GetActualGravity() * step * 0.5f;
-	velocity.z += m_vecBaseVelocity.z * FrameTime();
+	velocity.z += m_vecBaseVelocity.z * SharedFrameTime();
 	SetAbsVelocity(velocity);
 	SetBaseVelocity(Vector(m_vecBaseVelocity.x, m_vecBaseVelocity.y, 0.0f));
 	PhysicsClampVelocity();
@@ -100,7 +98,7 @@ void CSharedEntity::PhysicsAddGravityMove(Vector& move)
 {
 	Vector velocity = GetAbsVelocity();
 	const Vector& base = m_vecBaseVelocity;
-	float frameTime = FrameTime();
+	float frameTime = SharedFrameTime();
 	move.x = (velocity.x + base.x) * frameTime;
 	move.y = (velocity.y + base.y) * frameTime;
 	if (m_fFlags & FL_ONGROUND)

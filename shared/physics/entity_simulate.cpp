@@ -9,7 +9,6 @@
 namespace
 {
 int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 } // namespace
 
 void CSharedEntity::PhysicsSimulate()
@@ -45,7 +44,7 @@ void CSharedEntity::PhysicsSimulate()
 			if (m_vecBaseVelocity != Vector(0, 0, 0))
 			{
 				// The base velocity is taken over once, with half a frame's worth extra.
-				SetAbsVelocity(GetAbsVelocity() + m_vecBaseVelocity * (1.0f + FrameTime() * 0.5f));
+				SetAbsVelocity(GetAbsVelocity() + m_vecBaseVelocity * (1.0f + SharedFrameTime() * 0.5f));
 				SetBaseVelocity(Vector(0, 0, 0));
 			}
 		}

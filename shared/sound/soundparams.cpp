@@ -55,7 +55,7 @@ namespace
 {
 int ToInt(float value) { return SoundValueToInt(value); }
 
-void CopyText(char (&dest)[kSoundParamTextSize], const char* text)
+void SoundparamsCopyText(char (&dest)[kSoundParamTextSize], const char* text)
 {
 	snprintf(dest, sizeof(dest), "%s", text ? text : "");
 }
@@ -153,13 +153,13 @@ const char* PitchToText(float pitch)
 
 void SoundScriptEntry::SetChannel(const char* text)
 {
-	CopyText(channelText, text);
+	SoundparamsCopyText(channelText, text);
 	channel = TextToChannel(text);
 }
 
 void SoundScriptEntry::SetVolume(const char* text)
 {
-	CopyText(volumeText, text);
+	SoundparamsCopyText(volumeText, text);
 	if (text && !strcasecmp(text, "VOL_NORM"))
 		volume = SoundInterval{1.0f, 0.0f};
 	else
@@ -168,7 +168,7 @@ void SoundScriptEntry::SetVolume(const char* text)
 
 void SoundScriptEntry::SetPitch(const char* text)
 {
-	CopyText(pitchText, text);
+	SoundparamsCopyText(pitchText, text);
 	for (const auto& row : kPitches)
 	{
 		if (text && !strcasecmp(text, row.name))
@@ -182,7 +182,7 @@ void SoundScriptEntry::SetPitch(const char* text)
 
 void SoundScriptEntry::SetSoundLevel(const char* text)
 {
-	CopyText(soundlevelText, text);
+	SoundparamsCopyText(soundlevelText, text);
 	if (text && !strncasecmp(text, "SNDLVL_", 7))
 		soundlevel = SoundInterval{static_cast<float>(TextToSoundLevel(text)), 0.0f};
 	else
