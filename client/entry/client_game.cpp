@@ -131,8 +131,8 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 }
 } // namespace
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRClient, IBaseClientDLL, CLIENT_DLL_INTERFACE_VERSION, g_KRClient);
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CGameClientExports, IGameClientExports, GAMECLIENTEXPORTS_INTERFACE_VERSION,
+QV_INTERFACE_GLOBAL(CKRClient, IBaseClientDLL, CLIENT_DLL_INTERFACE_VERSION, g_KRClient);
+QV_INTERFACE_GLOBAL(CGameClientExports, IGameClientExports, GAMECLIENTEXPORTS_INTERFACE_VERSION,
 								  g_GameClientExports);
 
 bool IsClientTextMode() { return g_bTextMode; }

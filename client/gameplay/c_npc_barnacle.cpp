@@ -226,4 +226,4 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CHeliBladeMaterialProxy, "HeliBlade");
+QV_MATERIAL_PROXY(CHeliBladeMaterialProxy, "HeliBlade");

@@ -16,7 +16,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CPDumpPanel);
+QV_HUD_ELEMENT(CPDumpPanel);
 
 namespace
 {

@@ -228,4 +228,4 @@ public:
 	void OnBind(void* bindArg) override { DevMsg(1, "CDummyMaterialProxy::OnBind( %p )\n", bindArg); }
 	void Release() override { delete this; }
 };
-EXPOSE_MATERIAL_PROXY(CDummyMaterialProxy, "Dummy");
+QV_MATERIAL_PROXY(CDummyMaterialProxy, "Dummy");

@@ -81,7 +81,7 @@ float ScrollCosine(float angleDegrees);
 void ProxyWriteScroll(IMaterialVar* var, float s, float t);
 
 // Offers className under "proxyName_IMaterialProxy003"; each call makes a new proxy.
-#define EXPOSE_MATERIAL_PROXY(className, proxyName)                                                                    \
+#define QV_MATERIAL_PROXY(className, proxyName)                                                                        \
 	static void* __Create##className##_proxy()                                                                         \
 	{                                                                                                                  \
 		return static_cast<IMaterialProxy*>(new (std::nothrow) className);                                             \

@@ -237,10 +237,10 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
-EXPOSE_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
-EXPOSE_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
-EXPOSE_MATERIAL_PROXY(CAnimatedEntityTextureProxy, "AnimatedEntityTexture");
-EXPOSE_MATERIAL_PROXY(CAnimatedOffsetTextureProxy, "AnimatedOffsetTexture");
-EXPOSE_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
-EXPOSE_MATERIAL_PROXY(CConveyorMaterialProxy, "ConveyorScroll");
+QV_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
+QV_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
+QV_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
+QV_MATERIAL_PROXY(CAnimatedEntityTextureProxy, "AnimatedEntityTexture");
+QV_MATERIAL_PROXY(CAnimatedOffsetTextureProxy, "AnimatedOffsetTexture");
+QV_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
+QV_MATERIAL_PROXY(CConveyorMaterialProxy, "ConveyorScroll");

@@ -128,7 +128,7 @@ namespace
 {
 CCenterPrint g_CenterPrint;
 }
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CCenterPrint, ICenterPrint, VCENTERPRINT_INTERFACE_VERSION, g_CenterPrint);
+QV_INTERFACE_GLOBAL(CCenterPrint, ICenterPrint, VCENTERPRINT_INTERFACE_VERSION, g_CenterPrint);
 
 CCenterPrint* internalCenterPrint = &g_CenterPrint;
 

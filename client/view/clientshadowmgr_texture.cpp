@@ -458,5 +458,5 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CShadowProxy, "Shadow");
-EXPOSE_MATERIAL_PROXY(CShadowModelProxy, "ShadowModel");
+QV_MATERIAL_PROXY(CShadowProxy, "Shadow");
+QV_MATERIAL_PROXY(CShadowModelProxy, "ShadowModel");

@@ -471,7 +471,7 @@ void PrecacheEffectSounds()
 	if (g_engineGlobals->maxClients > 1)
 		CBaseEntity::PrecacheScriptSound("HudChat.Message");
 }
-PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
+QV_PRECACHE_FUNCTION_AT_LEVEL_START(PrecacheEffectSounds);
 } // namespace
 
 // --- bloodspray --------------------------------------------------------------------------------------

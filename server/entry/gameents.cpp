@@ -12,7 +12,7 @@
 #include "server/player/player.h"
 
 CServerGameEnts g_ServerGameEnts;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEntities, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
+QV_INTERFACE_GLOBAL(CServerGameEnts, IServerGameEntities, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
 
 void CServerGameEnts::SetDebugEdictBase(EdictSlot* base) { m_pDebugEdictBase = base; }
 

@@ -62,7 +62,7 @@
 #include "server/world/trigger_changelevel.h"
 
 CServerGameDLL g_ServerGameDLL;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
+QV_INTERFACE_GLOBAL(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
 
 INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
 INetworkStringTable* g_pStringTablePanexScreen = nullptr;

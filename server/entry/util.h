@@ -25,20 +25,20 @@ CBaseEntity* UTIL_PlayerByIndex(int index);
 // optionally gives it a model name, precaches it and deletes it at once.
 void UTIL_PrecacheOther(const char* className, const char* modelName = nullptr);
 // The classes every level start precaches as above, entered at load time:
-//   PRECACHE_REGISTER(QV_DartProp);
+//   QV_PRECACHE_AT_LEVEL_START(QV_DartProp);
 struct CPrecacheRegister
 {
 	explicit CPrecacheRegister(const char* className);
 };
-#define PRECACHE_REGISTER(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
+#define QV_PRECACHE_AT_LEVEL_START(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
 void UTIL_PrecacheRegisteredClasses();
 // Functions the world's precache runs at every level start, entered at load time:
-//   PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
+//   QV_PRECACHE_FUNCTION_AT_LEVEL_START(PrecacheEffectSounds);
 struct CPrecacheFunctionRegister
 {
 	explicit CPrecacheFunctionRegister(void (*function)());
 };
-#define PRECACHE_FUNCTION_REGISTER(function)                                                                           \
+#define QV_PRECACHE_FUNCTION_AT_LEVEL_START(function)                                                                  \
 	static CPrecacheFunctionRegister g_PrecacheFunctionRegister_##function(function)
 void UTIL_RunPrecacheFunctions();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.

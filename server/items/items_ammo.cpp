@@ -159,7 +159,7 @@ QV_ENTITY_FACTORY(item_ammo_ar2_altfire, CItem_AR2AltFireRound);
 // --- the battery ----------------------------------------------------------------------------------
 
 QV_ENTITY_FACTORY(item_battery, CItemBattery);
-PRECACHE_REGISTER(item_battery);
+QV_PRECACHE_AT_LEVEL_START(item_battery);
 
 namespace
 {

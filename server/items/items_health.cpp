@@ -146,9 +146,9 @@ float RulesRechargeTime() { return g_gameRules ? g_gameRules->HealthChargerRecha
 // --- kit and vial ---------------------------------------------------------------------------------
 
 QV_ENTITY_FACTORY(item_healthkit, CHealthKit);
-PRECACHE_REGISTER(item_healthkit);
+QV_PRECACHE_AT_LEVEL_START(item_healthkit);
 QV_ENTITY_FACTORY(item_healthvial, CHealthVial);
-PRECACHE_REGISTER(item_healthvial);
+QV_PRECACHE_AT_LEVEL_START(item_healthvial);
 
 void CHealthKit::Precache()
 {

@@ -188,7 +188,7 @@ public:
 };
 
 // The constructor of a rules class makes it the rules singleton.
-#define REGISTER_GAMERULES_CLASS(className)                                                                            \
+#define QV_GAME_RULES_CLASS(className)                                                                                 \
 	static void CreateGameRules_##className() { new className; }                                                       \
 	static GameRulesFactory g_GameRulesFactory_##className(#className, CreateGameRules_##className)
 

@@ -24,7 +24,7 @@
 #include "server/player/voice_gamemgr.h"
 #include "server/world/basetoggle.h"
 
-REGISTER_GAMERULES_CLASS(CMultiplayRules);
+QV_GAME_RULES_CLASS(CMultiplayRules);
 
 namespace
 {

@@ -38,7 +38,7 @@ float Now() { return g_engineGlobals->curtime; }
 } // namespace
 
 QV_ENTITY_FACTORY(npc_grenade_frag, CGrenadeFrag);
-PRECACHE_REGISTER(npc_grenade_frag);
+QV_PRECACHE_AT_LEVEL_START(npc_grenade_frag);
 
 DATA_BEGIN(CGrenadeFrag)
 DATA_FIELD(m_pMainGlow, FIELD_EHANDLE)
