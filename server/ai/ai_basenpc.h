@@ -257,7 +257,7 @@ public:
 	virtual void PostInitializeNPC() {}
 	virtual void StartNPC();
 	void NPCInitThink();
-	void NPCUse(CBaseEntity*, CBaseEntity*, USE_TYPE, float) {}
+	void NPCUse(CBaseEntity*, CBaseEntity*, UseMode, float) {}
 	bool CreateVPhysics() override;
 	void SetupVPhysicsHull();
 	void SetHullSizeNormal(bool force = false);

@@ -146,7 +146,7 @@ void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
 {
 	if (!door)
 		return;
-	door->Use(this, this, USE_ON, 0.0f);
+	door->Use(this, this, USEMODE_ON, 0.0f);
 	m_flMoveWaitFinished = Now() + door->GetDelay();
 }
 

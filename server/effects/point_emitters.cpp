@@ -278,7 +278,7 @@ public:
 		AddEffects(EFFECTF_NODRAW);
 	}
 	// One funnel per entity.
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override
 	{
 		CBroadcastRecipientFilter filter;
 		const Vector origin = GetAbsOrigin();
@@ -397,7 +397,7 @@ public:
 	void Precache() override { PrecacheModel("sprites/lgtning.vmt"); }
 	void Spawn() override { Precache(); }
 
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override
 	{
 		m_flCycleStart = Now();
 		SetNextThink(Now() + 0.1f);

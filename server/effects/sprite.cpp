@@ -230,12 +230,12 @@ void CSprite::OnRestore()
 	}
 }
 
-void CSprite::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
+void CSprite::Use(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
 	const bool on = IsOn();
-	const bool toggle = useType == USE_SET || useType == USE_TOGGLE || (useType == USE_ON && !on) ||
-						(useType == USE_OFF && on) ||
-						(useType != USE_ON && useType != USE_OFF && useType != USE_SET && useType != USE_TOGGLE);
+	const bool toggle = useType == USEMODE_SET || useType == USEMODE_TOGGLE || (useType == USEMODE_ON && !on) ||
+						(useType == USEMODE_OFF && on) ||
+						(useType != USEMODE_ON && useType != USEMODE_OFF && useType != USEMODE_SET && useType != USEMODE_TOGGLE);
 	if (!toggle)
 		return;
 	if (on)

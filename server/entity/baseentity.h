@@ -57,7 +57,7 @@ class CTeam;
 
 typedef void (CBaseEntity::*BASEPTR)();
 typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity* other);
-typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 // One named think context.
 struct thinkfunc_t
@@ -201,7 +201,7 @@ public:
 	virtual bool CanStandOn(CBaseEntity* surface) const;
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
 	virtual CBaseEntity* GetEnemyConst() const { return nullptr; }
-	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	virtual void StartTouch(CBaseEntity* other);
 	virtual void Touch(CBaseEntity* other);
 	virtual void EndTouch(CBaseEntity* other);
@@ -407,7 +407,7 @@ public:
 	// --- use, touch, blocked and move-done callbacks ------------------------------------
 	template <class T> void SetTouch(void (T::*func)(CBaseEntity*)) { m_pfnTouch = static_cast<ENTITYFUNCPTR>(func); }
 	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
-	template <class T> void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+	template <class T> void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, UseMode, float))
 	{
 		m_pfnUse = static_cast<USEPTR>(func);
 	}

@@ -306,7 +306,7 @@ void CBaseEntity::InputKillHierarchy(InputData& data)
 
 void CBaseEntity::InputUse(InputData& data)
 {
-	Use(data.pActivator, data.pCaller, static_cast<USE_TYPE>(data.nOutputID), 0.0f);
+	Use(data.pActivator, data.pCaller, static_cast<UseMode>(data.nOutputID), 0.0f);
 }
 
 void CBaseEntity::InputAlpha(InputData& data)

@@ -156,7 +156,7 @@ void CTestEntity::ThinkRemoveSelf()
 	UTIL_Remove(this);
 }
 
-void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float value)
+void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, UseMode useType, float value)
 {
 	EntityEvents().push_back(m_tag + ":use:" + static_cast<CTestEntity*>(activator)->m_tag + ":" +
 							 std::to_string(useType));

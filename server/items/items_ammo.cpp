@@ -259,12 +259,12 @@ int CItem_AmmoCrate::OnTakeDamage(const CTakeDamageInfo& info)
 	if (weapon && weapon->ClassMatches("weapon_crowbar"))
 	{
 		player->EmitSound("KR2Player.Use");
-		Use(player, player, USE_TOGGLE, 0.0f);
+		Use(player, player, USEMODE_TOGGLE, 0.0f);
 	}
 	return 0;
 }
 
-void CItem_AmmoCrate::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CItem_AmmoCrate::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	CBasePlayer* player = ToBasePlayer(activator);
 	if (!player)

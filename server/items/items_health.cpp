@@ -233,7 +233,7 @@ bool CWallHealth::CreateVPhysics()
 
 int CWallHealth::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
-void CWallHealth::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) { ChargerUse(this, activator); }
+void CWallHealth::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) { ChargerUse(this, activator); }
 
 void CWallHealth::Off()
 {
@@ -307,7 +307,7 @@ bool CNewWallHealth::CreateVPhysics()
 
 int CNewWallHealth::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
-void CNewWallHealth::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) { ChargerUse(this, activator); }
+void CNewWallHealth::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) { ChargerUse(this, activator); }
 
 void CNewWallHealth::StudioFrameAdvance()
 {

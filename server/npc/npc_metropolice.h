@@ -193,7 +193,7 @@ public:
 	void InputEnableManhackToss(InputData& data);
 	void InputSetPoliceGoal(InputData& data);
 	void InputActivateBaton(InputData& data);
-	void PrecriminalUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void PrecriminalUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 	// What the stun stick and the policing behaviour ask of an officer.
 	bool CarriesStunStick();

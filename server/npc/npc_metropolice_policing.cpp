@@ -60,7 +60,7 @@ int CNPC_MetroPolice::IssueWarningAndShove()
 	return SCHED_METROPOLICE_SHOVE;
 }
 
-void CNPC_MetroPolice::PrecriminalUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_MetroPolice::PrecriminalUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (m_bInAScript || GetState() == NPC_STATE_SCRIPT)
 		return;

@@ -131,8 +131,8 @@ public:
 	bool IsPlayerBeyondVoiceRange(CBaseEntity* character) const;
 	void CreateSquadInsignia();
 	void DestroySquadInsignia();
-	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
-	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
+	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	// Another ally's line never keeps a citizen from answering the player's use.
 	bool UsesTalkSemaphore() override
 	{

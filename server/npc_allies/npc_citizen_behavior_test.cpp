@@ -113,7 +113,7 @@ TEST_F(CitizenChoiceTest, ASquadMemberLooksForHealthOnlyWhileThePlayerIsWell)
 	for (const auto& c : cases)
 	{
 		if (c.inSquad && !member->IsInPlayerSquad())
-			member->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+			member->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 		m_player->SetHealth(c.playerHealth);
 		member->m_flNextHealthSearchTime = 0.0f;
 		EXPECT_EQ(member->WantsHealthItem(), c.wants) << c.inSquad << " " << c.playerHealth;

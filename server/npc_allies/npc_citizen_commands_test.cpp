@@ -47,7 +47,7 @@ protected:
 		RunTicks(1);
 		for (CNPC_Citizen* citizen : squad)
 		{
-			citizen->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+			citizen->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 			EXPECT_TRUE(citizen->IsInPlayerSquad());
 		}
 		RunTicks(1);

@@ -676,7 +676,7 @@ protected:
 		ASSERT_NE(carry, nullptr);
 		RunTicks(30);
 		player->m_nButtons = 0x1; // attack: throw
-		carry->Use(player, player, USE_SET, 2.0f);
+		carry->Use(player, player, USEMODE_SET, 2.0f);
 		player->m_nButtons = 0;
 	}
 

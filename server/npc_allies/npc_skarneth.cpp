@@ -893,7 +893,7 @@ void CNPC_Skarneth::SpeakSentence(int sentenceType)
 
 void CNPC_Skarneth::OnFollowRefused() { Speak("TRAZ_POK"); }
 
-void CNPC_Skarneth::SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
+void CNPC_Skarneth::SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	m_OnPlayerUse.FireOutput(activator, caller);
 	if (m_hCine.Get() || GetState() == NPC_STATE_SCRIPT || !MayRespondToPlayer())

@@ -402,7 +402,7 @@ void CNPCSimpleTalker::StopFollowing()
 		ChangeBehaviorTo(nullptr);
 }
 
-void CNPCSimpleTalker::FollowerUse(CBaseEntity*, CBaseEntity* caller, USE_TYPE, float)
+void CNPCSimpleTalker::FollowerUse(CBaseEntity*, CBaseEntity* caller, UseMode, float)
 {
 	if (Now() < m_useTime || !caller || !caller->IsPlayer())
 		return;

@@ -103,7 +103,7 @@ public:
 	// --- the talker's own operations -----------------------------------------------------------------------------
 	virtual void StartFollowing(CBaseEntity* leader);
 	virtual void StopFollowing();
-	void FollowerUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void FollowerUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	virtual void OnStartingFollow(CBaseEntity* leader);
 	virtual void OnStoppingFollow(CBaseEntity* leader);
 	// Every talker but the excepted one stays quiet for the delay, and so does the allies' common idle timer.

@@ -199,7 +199,7 @@ public:
 	void Vanish(bool remove);
 	void PrepareBurrow();
 	void CreateDust(bool impactEffect);
-	void BurrowUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void BurrowUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void StartDismount(bool testOverlap);
 
 	// --- orders, following and flight (antlion_orders.cpp) ---------------------------------------------------

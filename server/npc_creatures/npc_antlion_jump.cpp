@@ -408,7 +408,7 @@ void CNPC_Antlion::CreateDust(bool impactEffect)
 		UTIL_ImpactTrace(&trace, 0, "Antlion.Unburrow");
 }
 
-void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	SetUse(nullptr);
 	m_spawnflags &= ~SF_ANTLION_GAG;
