@@ -385,7 +385,7 @@ void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 	SetSolidFlags(enable ? (m_usSolidFlags | SOLIDF_USE_TRIGGER_BOUNDS) : (m_usSolidFlags & ~SOLIDF_USE_TRIGGER_BOUNDS));
 }
 
-void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
+void CCollisionProperty::SetSurroundingBoundsType(SurroundKind kind, const Vector* mins, const Vector* maxs)
 {
 	m_nSurroundType = static_cast<uint8_t>(kind);
 	if (kind == SURROUND_SPECIFIED)

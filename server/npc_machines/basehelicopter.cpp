@@ -159,7 +159,7 @@ void CBaseHelicopter::Spawn()
 
 	Vector cubeMins, cubeMaxs;
 	HelicopterCullCube(m_cullBoxMins, m_cullBoxMaxs, &cubeMins, &cubeMaxs);
-	CollisionProp()->SetSurroundingBoundsType(USE_SPECIFIED_BOUNDS, &cubeMins, &cubeMaxs);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_GIVEN_BOX, &cubeMins, &cubeMaxs);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 
 	m_flRandomOffsetTime = -1.0f;
