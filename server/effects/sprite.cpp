@@ -133,7 +133,7 @@ void CSprite::Spawn()
 	NetworkSet(m_flFrame, 0.0f);
 	Precache();
 	SetModel(m_ModelName ? STRING(m_ModelName) : "");
-	CollisionProp()->SetSurroundingBoundsType(SURROUND_BY_OWNER);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_GAME_CODE);
 	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
 	m_flMaxFrame = static_cast<float>((model ? modelinfo->GetModelFrameCount(model) : 0) - 1);
 	AddEffects(EFFECTF_NOSHADOW | kEffectNoReceiveShadow);

@@ -379,14 +379,14 @@ void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* 
 
 void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	if (m_Solid == SHAPE_CUSTOM && m_nSurroundType != SURROUND_BY_OWNER)
+	if (m_Solid == SHAPE_CUSTOM && m_nSurroundType != SURROUND_GAME_CODE)
 	{
 		*worldMins = *worldMaxs = GetCollisionOrigin();
 		return;
 	}
 	switch (m_nSurroundType)
 	{
-	case SURROUND_COLLISION_BOX:
+	case SURROUND_OBB:
 	{
 		IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
 		if (m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS && object && object->IsAsleep())
@@ -395,29 +395,29 @@ void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldM
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
 	}
-	case SURROUND_PHYSICS_OR_BOX:
+	case SURROUND_BEST_COLLISION:
 		if (m_Solid == SHAPE_VPHYSICS)
 			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
 		else
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
-	case SURROUND_HIT_BOXES:
+	case SURROUND_HITBOXES:
 		ComputeHitboxSurroundingBox(worldMins, worldMaxs);
 		break;
-	case SURROUND_GIVEN_BOX:
+	case SURROUND_SPECIFIED:
 	{
 		const Vector& origin = GetCollisionOrigin();
 		*worldMins = origin + m_vecSpecifiedSurroundingMins;
 		*worldMaxs = origin + m_vecSpecifiedSurroundingMaxs;
 		break;
 	}
-	case SURROUND_BY_OWNER:
+	case SURROUND_GAME_CODE:
 		m_pOuter->ComputeSurroundingBox(worldMins, worldMaxs);
 		break;
-	case SURROUND_ANY_ROTATION:
+	case SURROUND_ROTATION_EXPANDED:
 		ComputeRotationExpandedBounds(worldMins, worldMaxs);
 		break;
-	case SURROUND_TRIGGER_BOX:
+	case SURROUND_OBB_NO_PHYSICS:
 	default:
 		WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
@@ -481,10 +481,10 @@ bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
 {
 	switch (m_nSurroundType)
 	{
-	case SURROUND_PHYSICS_OR_BOX:
-	case SURROUND_BY_OWNER:
+	case SURROUND_BEST_COLLISION:
+	case SURROUND_GAME_CODE:
 		return true;
-	case SURROUND_COLLISION_BOX:
+	case SURROUND_OBB:
 		return m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
 			   m_pOuter->VPhysicsGetObject();
 	default:
@@ -498,12 +498,12 @@ bool CCollisionProperty::RotationChangesSurroundingBox() const
 		return true;
 	switch (m_nSurroundType)
 	{
-	case SURROUND_COLLISION_BOX:
-	case SURROUND_PHYSICS_OR_BOX:
-	case SURROUND_TRIGGER_BOX:
+	case SURROUND_OBB:
+	case SURROUND_BEST_COLLISION:
+	case SURROUND_OBB_NO_PHYSICS:
 		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX;
-	case SURROUND_HIT_BOXES:
-	case SURROUND_BY_OWNER:
+	case SURROUND_HITBOXES:
+	case SURROUND_GAME_CODE:
 		return true;
 	default:
 		return false;
@@ -543,7 +543,7 @@ void CCollisionProperty::SetSurroundingBoundsType(SurroundKind kind, const Vecto
 		NetworkStateChanged();
 		m_nSurroundType = static_cast<uint8_t>(kind);
 	}
-	if (kind != SURROUND_GIVEN_BOX)
+	if (kind != SURROUND_SPECIFIED)
 	{
 		MarkSurroundingBoundsDirty();
 		return;

@@ -382,7 +382,7 @@ void CNPC_AntlionGuard::Spawn()
 		GetEnemies()->SetEnemyDiscardTime(120.0f);
 	}
 	const Vector mins(-100, -100, 0), maxs(100, 100, 128);
-	CollisionProp()->SetSurroundingBoundsType(SURROUND_GIVEN_BOX, &mins, &maxs);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &mins, &maxs);
 }
 
 void CNPC_AntlionGuard::Activate()

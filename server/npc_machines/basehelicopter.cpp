@@ -159,7 +159,7 @@ void CBaseHelicopter::Spawn()
 
 	Vector cubeMins, cubeMaxs;
 	HelicopterCullCube(m_cullBoxMins, m_cullBoxMaxs, &cubeMins, &cubeMaxs);
-	CollisionProp()->SetSurroundingBoundsType(SURROUND_GIVEN_BOX, &cubeMins, &cubeMaxs);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &cubeMins, &cubeMaxs);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 
 	m_flRandomOffsetTime = -1.0f;

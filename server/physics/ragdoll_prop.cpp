@@ -219,7 +219,7 @@ void CRagdollProp::BuildRagdoll(const Vector& forceVector, int forceBone, const 
 	{
 		SetAbsOrigin(m_ragPos[0]);
 		VPhysicsSetObject(m_ragdoll.list[0].pObject);
-		CollisionProp()->SetSurroundingBoundsType(SURROUND_PHYSICS_OR_BOX);
+		CollisionProp()->SetSurroundingBoundsType(SURROUND_BEST_COLLISION);
 		RemoveSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
 	}
 }
@@ -330,7 +330,7 @@ void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
 	SetAbsAngles(vec3_angle);
 	AddSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
 	const Vector relMins = mins - m_ragPos[0], relMaxs = maxs - m_ragPos[0];
-	CollisionProp()->SetSurroundingBoundsType(SURROUND_TRIGGER_BOX);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_OBB_NO_PHYSICS);
 	SetCollisionBounds(relMins, relMaxs);
 	TouchTriggersAfterMove();
 }
