@@ -480,7 +480,7 @@ void CScratchPad3D::PlotColorImage(const uint8_t* bytes, int width, int height, 
 
 IScratchPad3D* OpenScratchPad3D(const char* fileName)
 {
-	CSysModule* module = nullptr;
+	ModuleHandle* module = nullptr;
 	void* fileSystem = nullptr;
 	if (!LoadInterfaceFromModule("strovafs", "VFileSystem012", &module, &fileSystem) || !fileSystem)
 		return nullptr;

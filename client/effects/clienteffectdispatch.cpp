@@ -16,7 +16,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/spatial_partition.h"
 #include "shared/sound/emitsound.h"
@@ -59,7 +59,7 @@ RECV_TABLE_END()
 void C_TEEffectDispatch::PostDataUpdate(DataUpdateType_t)
 {
 	// The index comes from the network: one the table does not hold names nothing.
-	INetworkStringTable* table = g_pStringTableEffectDispatch;
+	IStringTable* table = g_pStringTableEffectDispatch;
 	const int index = m_EffectData.m_iEffectName;
 	if (!table || index < 0 || index >= table->GetNumStrings())
 		return;

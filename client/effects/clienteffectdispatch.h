@@ -5,10 +5,10 @@
 #include "client/effects/c_basetempentity.h"
 #include "shared/effects/effect_data.h"
 
-class INetworkStringTable;
+class IStringTable;
 
 // The engine's "EffectDispatch" table, once it has made it.
-extern INetworkStringTable* g_pStringTableEffectDispatch;
+extern IStringTable* g_pStringTableEffectDispatch;
 
 typedef void (*ClientEffectCallback)(const CEffectData& data);
 

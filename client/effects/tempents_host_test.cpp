@@ -18,7 +18,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"

@@ -25,9 +25,9 @@
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/material_system.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/panex/iinputinternal.h"
-#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/panex/imaterialsurface.h"
 
 C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
@@ -52,7 +52,7 @@ constexpr char kPanexTextures[] = "PANEX textures";
 
 const char* TableString(const char* table, int index)
 {
-	INetworkStringTable* strings = networkstringtable ? networkstringtable->FindTable(table) : nullptr;
+	IStringTable* strings = networkstringtable ? networkstringtable->FindTable(table) : nullptr;
 	if (!strings || index < 0 || index >= strings->GetNumStrings())
 		return nullptr;
 	return strings->GetString(index);

@@ -233,7 +233,7 @@ private:
 		IModelRender* modelrender;
 		IUniformRandomStream* random;
 		ClientGlobals* globals;
-		IShadowMgr* shadowmgr;
+		IEngineShadows* shadowmgr;
 	} m_saved = {};
 };
 } // namespace

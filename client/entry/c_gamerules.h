@@ -10,7 +10,7 @@
 
 class C_BasePlayer;
 class C_BaseCombatWeapon;
-class INetworkStringTable;
+class IStringTable;
 
 // The player's hulls and eye offsets.
 struct CViewVectors
@@ -80,7 +80,7 @@ void InstallGameRulesStringTableCallback(const char* tableName);
 // library frees the last one when it shuts down.
 void DestroyGameRules();
 // What the table's change makes of the class name in its user data; fatal when the client lacks it.
-void OnGameRulesCreationStringChanged(void* object, INetworkStringTable* table, int32_t stringNumber,
+void OnGameRulesCreationStringChanged(void* object, IStringTable* table, int32_t stringNumber,
 									  const char* newString, const void* newData);
 
 // The rules in the entity list: one networked entity with no fields of its own.

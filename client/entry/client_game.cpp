@@ -52,13 +52,13 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/debug_overlay.h"
-#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/panex/imaterialsurface.h"
 #include "platform/engine/random.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "shared/effects/env_wind_shared.h"
 
-panex::IMatSystemSurface* g_pMatSystemSurface = nullptr;
+panex::IMaterialSurface* g_pMatSystemSurface = nullptr;
 
 namespace
 {
@@ -180,7 +180,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 
 	g_pMaterialSystemStub =
 		static_cast<IMaterialSystemStub*>(engineFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
-	g_pMaterialSystemHardwareConfig = static_cast<IMaterialSystemHardwareConfig*>(
+	g_pMaterialSystemHardwareConfig = static_cast<IRenderHardwareCaps*>(
 		materials->QueryInterface(MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION));
 	if (!g_pMaterialSystemHardwareConfig)
 		return false;
@@ -194,7 +194,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 		return false;
 	if (!Panex_Startup(engineFactory))
 		return false;
-	g_pMatSystemSurface = static_cast<panex::IMatSystemSurface*>(
+	g_pMatSystemSurface = static_cast<panex::IMaterialSurface*>(
 		panex::GetSurface()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
 	if (!g_pMatSystemSurface)
 		return false;

@@ -29,7 +29,7 @@
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/server_game_library.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
@@ -180,7 +180,7 @@ TEST(ClientLevels, MaterialsOfTheStringTableAreHeldForTheLevel)
 		ClientLevel level;
 		// The server's own precache arrives when the table is announced.
 		EXPECT_EQ(materials.ReferenceCount("debug/debugempty"), 1);
-		INetworkStringTable* table = host.StringTables().FindTable("Materials");
+		IStringTable* table = host.StringTables().FindTable("Materials");
 		ASSERT_NE(table, nullptr);
 		int before = PrecachedMaterialCount();
 		int32_t index = table->AddString("decals/Test.vmt");

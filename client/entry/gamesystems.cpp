@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "client/entry/engine_interfaces.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/panex/ilocalize.h"
 
 namespace
@@ -304,7 +304,7 @@ void CTextWindow::ShowFile(const char* name)
 
 void CTextWindow::ShowIndex(const char* entry)
 {
-	INetworkStringTable* table = networkstringtable ? networkstringtable->FindTable("InfoPanel") : nullptr;
+	IStringTable* table = networkstringtable ? networkstringtable->FindTable("InfoPanel") : nullptr;
 	const int index = table ? table->FindStringIndex(entry) : -1;
 	if (index < 0)
 		return;

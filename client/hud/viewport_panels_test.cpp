@@ -38,7 +38,7 @@
 #include "client/player/c_team.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -842,7 +842,7 @@ TEST_F(PlayersDemo, TheInformationWindowShowsTextFilesPagesAndTableEntries)
 	}
 
 	// String-table entries: a page goes through the temporary file beside the binaries, an address opens directly.
-	INetworkStringTable* table = networkstringtable->FindTable("InfoPanel");
+	IStringTable* table = networkstringtable->FindTable("InfoPanel");
 	ASSERT_NE(table, nullptr);
 	const char page[] = "<html>hello</html>";
 	table->AddString("test_page", sizeof(page), page);

@@ -40,10 +40,10 @@
 #include "shared/effects/ieffects.h"
 
 IPhysics* g_PhysicsEngine = nullptr;
-IPhysicsSurfaceProps* g_SurfaceProps = nullptr;
-IPhysicsCollision* g_PhysicsCollision = nullptr;
+IPhysicsSurfaceTable* g_SurfaceProps = nullptr;
+IPhysicsShapes* g_PhysicsCollision = nullptr;
 IPhysicsEnvironment* g_PhysicsEnvironment = nullptr;
-IPhysicsObjectPairHash* g_PhysicsPairHash = nullptr;
+IPhysicsPairSet* g_PhysicsPairHash = nullptr;
 IPhysicsObject* g_PhysicsWorldObject = nullptr;
 CPhysicsSystem g_PhysicsSystem;
 
@@ -386,7 +386,7 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	Vector u = w.Cross(normal);
 	NormalizeVector(u);
 	// The collision model's extreme points along the two; an object without a model is a point.
-	const CPhysCollide* collide = object->GetCollide();
+	const PhysicsShape* collide = object->GetCollide();
 	auto extent = [&](const Vector& direction) {
 		return collide && g_PhysicsCollision
 				   ? g_PhysicsCollision->CollideGetExtent(collide, entity->GetAbsOrigin(), entity->GetAbsAngles(),

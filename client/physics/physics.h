@@ -14,20 +14,20 @@
 
 class C_BaseEntity;
 class IPhysics;
-class IPhysicsSurfaceProps;
-class IPhysicsCollision;
+class IPhysicsSurfaceTable;
+class IPhysicsShapes;
 class IPhysicsEnvironment;
 class IPhysicsObject;
-class IPhysicsObjectPairHash;
+class IPhysicsPairSet;
 class ISaveRestoreBlockHandler;
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
 extern IPhysics* g_PhysicsEngine;
-extern IPhysicsSurfaceProps* g_SurfaceProps;
-extern IPhysicsCollision* g_PhysicsCollision;
+extern IPhysicsSurfaceTable* g_SurfaceProps;
+extern IPhysicsShapes* g_PhysicsCollision;
 extern IPhysicsEnvironment* g_PhysicsEnvironment;
-extern IPhysicsObjectPairHash* g_PhysicsPairHash;
+extern IPhysicsPairSet* g_PhysicsPairHash;
 extern IPhysicsObject* g_PhysicsWorldObject;
 
 // Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007" (false at the first

@@ -16,7 +16,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 
 extern ConVar sv_footsteps;
 

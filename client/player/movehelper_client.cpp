@@ -143,7 +143,7 @@ void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char
 	C_BaseEntity::EmitSound(filter, kNoEntity, params);
 }
 
-IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }
+IPhysicsSurfaceTable* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }
 
 bool CMoveHelperClient::IsWorldEntity(const CHandleBase& handle)
 {

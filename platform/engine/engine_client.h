@@ -24,7 +24,7 @@ struct ScreenFade_t;
 struct QAngle;
 struct Vector;
 struct Matrix3x4;
-class CPhysCollide;
+class PhysicsShape;
 class CSentenceData;
 struct model_t;
 
@@ -209,7 +209,7 @@ struct client_textmessage_t
 
 // What the engine knows of its network channel to the server, per direction, and of the
 // packets it keeps (the newest few, by sequence number).
-class INetChannelInfo
+class IConnectionStats
 {
 public:
 	enum
@@ -252,7 +252,7 @@ public:
 	virtual int GetPacketBytes(int flow, int sequence, int group) = 0;
 
 protected:
-	~INetChannelInfo() = default;
+	~IConnectionStats() = default;
 };
 
 struct WorldSurfaceInfo; // platform/engine/world_surfaces.h
@@ -379,7 +379,7 @@ public:
 	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
 	virtual int SentenceIndexFromName(const char* name) = 0;
 	// Draws a collision model's edges at a transform, for debugging (material may be null).
-	virtual void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+	virtual void DebugDrawPhysCollide(const PhysicsShape* collide, const char* material, const Matrix3x4& transform,
 									  const uint8_t* rgba) = 0;
 	// The occlusion system's limits: the largest area an occludee may cover, the smallest an occluder must.
 	virtual void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) = 0;
@@ -393,7 +393,7 @@ public:
 	// The audio's length in seconds, 0 when unknown.
 	virtual float GetSentenceLength(const void* audioSource) = 0;
 	// The channel to the server; null when not connected.
-	virtual INetChannelInfo* GetNetChannelInfo() = 0;
+	virtual IConnectionStats* GetNetChannelInfo() = 0;
 
 	// The world's leaves: the tree query walks those a shape touches.
 	virtual ISpatialQuery* GetBSPTreeQuery() = 0;

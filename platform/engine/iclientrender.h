@@ -291,7 +291,7 @@ struct ShadowInfo_t
 
 // The engine's projected shadows and flashlights, "VEngineShadowMgr002": records the client
 // creates, projects into the world and hangs on receivers.
-class IShadowMgr
+class IEngineShadows
 {
 public:
 	// kind 1 a shadow, 2 a flashlight; userData reaches the model material's proxy.
@@ -320,10 +320,10 @@ public:
 	virtual void UpdateFlashlightState(ShadowHandle_t handle, const FlashlightState& state) = 0;
 
 protected:
-	~IShadowMgr() = default;
+	~IEngineShadows() = default;
 };
 
-class IStaticPropMgrClient
+class IStaticPropsClient
 {
 public:
 	// The lighting and the base colour (three channels each, 0..1) of static prop n where a shot hit it.
@@ -345,15 +345,15 @@ public:
 	virtual void ComputePropOpacity(const Vector& /*viewOrigin*/, float /*distanceFactor*/) {}
 
 protected:
-	~IStaticPropMgrClient() = default;
+	~IStaticPropsClient() = default;
 };
 
-class IGameUIFuncs
+class IBindingLookup
 {
 public:
 	// The code of the key bound to the command (as "jump"), -1 when no key is.
 	virtual int GetButtonCodeForBind(const char* binding) = 0;
 
 protected:
-	~IGameUIFuncs() = default;
+	~IBindingLookup() = default;
 };

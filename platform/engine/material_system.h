@@ -149,7 +149,7 @@ protected:
 // What the graphics hardware can do. The client binds it at start-up; ropes ask
 // it whether their smoothing pass costs too much fill rate, the view whether
 // render targets and bloom are there.
-class IMaterialSystemHardwareConfig
+class IRenderHardwareCaps
 {
 public:
 	// True on hardware that should skip extra translucent passes.
@@ -160,7 +160,7 @@ public:
 	virtual int MaxUserClipPlanes() const = 0;
 
 protected:
-	~IMaterialSystemHardwareConfig() = default;
+	~IRenderHardwareCaps() = default;
 };
 
 // A texture the engine made: render targets are found by name.

@@ -430,7 +430,7 @@ void CHostModelRender::PrintFlexChanges(const CHostModelDraw& draw)
 	Msg("%s\n", line.c_str());
 }
 
-void CHostEngineClient::DebugDrawPhysCollide(const CPhysCollide* collide, const char*, const Matrix3x4& transform,
+void CHostEngineClient::DebugDrawPhysCollide(const PhysicsShape* collide, const char*, const Matrix3x4& transform,
 											 const uint8_t* rgba)
 {
 	if (!collide)

@@ -188,11 +188,11 @@ public:
 	float GetSentenceLength(const void* audioSource) override;
 	CHostVoices* m_voices = nullptr;
 	// Kept as "wireframe R G B at X Y Z", one per call, until a test clears them.
-	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+	void DebugDrawPhysCollide(const PhysicsShape* collide, const char* material, const Matrix3x4& transform,
 							  const uint8_t* rgba) override;
 	std::vector<std::string> m_wireframes;
 	// The channel of this client's own traffic with the host's server; null when not connected.
-	INetChannelInfo* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
+	IConnectionStats* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
 	CHostNetChannel m_netChannel;
 	// The engine's own console commands a client may send: "pause" (toggles, or sets with 0 or 1),
 	// "host_timescale VALUE" (kept), "toggleconsole" and "escape" (recorded in m_consoleCommands).
@@ -511,7 +511,7 @@ struct CHostClientRenderServices
 	CHostShadowMgr shadowMgr;
 	// The host has no static props: a decal asked of one is only kept among the shots, a shadow
 	// only counted, their physics only asked for.
-	struct StaticProps final : IStaticPropMgrClient
+	struct StaticProps final : IStaticPropsClient
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
 		{
@@ -543,7 +543,7 @@ struct CHostClientRenderServices
 		Vector lastOpacityOrigin;
 		float lastOpacityFactor = 0.0f;
 	} staticProps;
-	struct GameUIFuncs final : IGameUIFuncs
+	struct BindingLookup final : IBindingLookup
 	{
 		// Through the host's key bindings when the host gave them.
 		int GetButtonCodeForBind(const char* binding) override { return codeForBinding ? codeForBinding(binding) : -1; }

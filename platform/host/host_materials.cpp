@@ -564,7 +564,7 @@ CHostMaterialSystem::~CHostMaterialSystem() = default;
 void* CHostMaterialSystem::QueryInterface(const char* version)
 {
 	if (m_offerHardwareConfig && version && std::string(version) == MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION)
-		return static_cast<IMaterialSystemHardwareConfig*>(this);
+		return static_cast<IRenderHardwareCaps*>(this);
 	return nullptr;
 }
 

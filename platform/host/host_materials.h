@@ -66,7 +66,7 @@ struct HostMeshDraw
 // matrix, a texture's name ("none" for none) or "undefined".
 std::string HostMaterialVarText(IMaterialVar& var);
 
-class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
+class CHostMaterialSystem final : public IMaterialSystem, public IRenderHardwareCaps
 {
 public:
 	CHostMaterialSystem();

@@ -573,7 +573,7 @@ int32_t CHostStringTable::FindStringIndex(const char* value)
 
 CHostStringTables::~CHostStringTables() { RemoveAllTables(); }
 
-INetworkStringTable* CHostStringTables::CreateStringTable(const char* tableName, int32_t maxEntries)
+IStringTable* CHostStringTables::CreateStringTable(const char* tableName, int32_t maxEntries)
 {
 	if (!tableName || FindTable(tableName) || maxEntries <= 0)
 		return nullptr;
@@ -581,7 +581,7 @@ INetworkStringTable* CHostStringTables::CreateStringTable(const char* tableName,
 	return m_tables.back();
 }
 
-INetworkStringTable* CHostStringTables::FindTable(const char* tableName) const
+IStringTable* CHostStringTables::FindTable(const char* tableName) const
 {
 	for (CHostStringTable* t : m_tables)
 	{
@@ -591,7 +591,7 @@ INetworkStringTable* CHostStringTables::FindTable(const char* tableName) const
 	return nullptr;
 }
 
-INetworkStringTable* CHostStringTables::GetTable(int32_t tableId) const
+IStringTable* CHostStringTables::GetTable(int32_t tableId) const
 {
 	return tableId >= 0 && tableId < GetNumTables() ? m_tables[tableId] : nullptr;
 }

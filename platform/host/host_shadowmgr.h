@@ -10,7 +10,7 @@
 #include "brodel1/math/vmatrix.h"
 #include "platform/engine/iclientrender.h"
 
-class CHostShadowMgr final : public IShadowMgr
+class CHostShadowMgr final : public IEngineShadows
 {
 public:
 	ShadowHandle_t CreateShadow(IMaterial* material, IMaterial* modelMaterial, void* userData, int kind) override;

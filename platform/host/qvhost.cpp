@@ -25,7 +25,7 @@
 #include "platform/engine/iplayerinfo.h"
 #include "platform/engine/krtv.h"
 #include "platform/engine/iserverentity.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/server_game_clients.h"
 #include "platform/engine/server_game_entities.h"
 #include "platform/engine/server_game_library.h"
@@ -252,10 +252,10 @@ bool CQvHost::Load(const HostOptions& options_)
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IEngineServer*>(&s.engine));
-	e.Register("VoiceServer001", static_cast<IVoiceServer*>(&s.voice));
+	e.Register("VoiceServer001", static_cast<IVoiceRouting*>(&s.voice));
 	e.Register("VEngineCvar002", static_cast<IConVarRegistry*>(&HostCvar()));
-	e.Register("VEngineServerStringTable001", static_cast<INetworkStringTableContainer*>(&s.stringTables));
-	e.Register("StaticPropMgrServer002", static_cast<IStaticPropMgrServer*>(&s.staticProps));
+	e.Register("VEngineServerStringTable001", static_cast<IStringTableSet*>(&s.stringTables));
+	e.Register("StaticPropMgrServer002", static_cast<IStaticPropsServer*>(&s.staticProps));
 	e.Register("VEngineRandom001", static_cast<IUniformRandomStream*>(&s.random));
 	e.Register("IEngineSoundServer003", static_cast<IEngineSound*>(&s.sound));
 	e.Register("SpatialPartition001", static_cast<ISpatialPartition*>(&s.partition));
@@ -263,16 +263,16 @@ bool CQvHost::Load(const HostOptions& options_)
 	e.Register("EngineTraceServer003", static_cast<IEngineTrace*>(&s.trace));
 	e.Register("GAMEEVENTSMANAGER002", static_cast<IGameEventHub*>(&s.gameEvents));
 	e.Register("VEngineCache001", static_cast<IEngineCache*>(&s.cache));
-	e.Register("VSoundEmitter001", static_cast<ISoundEmitterSystemBase*>(&s.soundEmitter));
-	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHelpers*>(&s.pluginHelpers));
+	e.Register("VSoundEmitter001", static_cast<ISoundScripts*>(&s.soundEmitter));
+	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHost*>(&s.pluginHelpers));
 	e.Register("VDebugOverlay003", static_cast<IDebugOverlay*>(&s.debugOverlay));
 	s.gui.SetFileSystem(&fs);
 	s.gui.RegisterInterfaces(e);
 	HostFileSystemInterfaces().Register("VFileSystem012", static_cast<IFileSystem*>(&fs));
 	CHostInterfaceTable& p = HostPhysicsInterfaces();
 	p.Register("VPhysics030", static_cast<IPhysics*>(&s.physics));
-	p.Register("VPhysicsCollision007", static_cast<IPhysicsCollision*>(&s.physics));
-	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceProps*>(&s.physics));
+	p.Register("VPhysicsCollision007", static_cast<IPhysicsShapes*>(&s.physics));
+	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceTable*>(&s.physics));
 
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
@@ -376,13 +376,13 @@ void CQvHost::RegisterClientServices()
 	};
 	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
 	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
-			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
-	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr*>(&s.render.shadowMgr));
-	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropMgrClient*>(&s.render.staticProps));
+			   static_cast<IStringTableSet*>(&s.stringTables));
+	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IEngineShadows*>(&s.render.shadowMgr));
+	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropsClient*>(&s.render.staticProps));
 	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.clientSound));
 	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
 	e.Register(BASEFILESYSTEM_INTERFACE_VERSION, static_cast<IBaseFileSystem*>(&HostFileSystem()));
-	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs*>(&s.render.gameUIFuncs));
+	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IBindingLookup*>(&s.render.gameUIFuncs));
 }
 
 bool CQvHost::LoadClient()
@@ -876,10 +876,10 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	{
 		// The tick's packet: its entities, its user messages and a header.
 		CHostNetChannel::GroupBytes bytes{};
-		bytes[INetChannelInfo::ENTITIES] = (m_services->entityUpdates.PacketBits() + 7) / 8;
-		bytes[INetChannelInfo::USERMESSAGES] = userMessageBytes;
-		bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes;
-		engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_INCOMING, clientTime, bytes);
+		bytes[IConnectionStats::ENTITIES] = (m_services->entityUpdates.PacketBits() + 7) / 8;
+		bytes[IConnectionStats::USERMESSAGES] = userMessageBytes;
+		bytes[IConnectionStats::OTHER] = kPacketHeaderBytes;
+		engineClient.m_netChannel.AddPacket(IConnectionStats::FLOW_INCOMING, clientTime, bytes);
 	}
 	// The overlay's texts are placed through client 1's view.
 	CHostDebugOverlay& overlay = m_services->debugOverlay;
@@ -988,8 +988,8 @@ void CQvHost::RunInputStep(bool firstFrameOfTick, float frameTime)
 		QueueClientCommands(sequence);
 	// The tick's command packet: the commands the client wrote, if any, and a header.
 	CHostNetChannel::GroupBytes bytes{};
-	bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes + m_commandPacketBytes;
-	m_services->engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_OUTGOING, m_clientGlobals.curtime, bytes);
+	bytes[IConnectionStats::OTHER] = kPacketHeaderBytes + m_commandPacketBytes;
+	m_services->engineClient.m_netChannel.AddPacket(IConnectionStats::FLOW_OUTGOING, m_clientGlobals.curtime, bytes);
 }
 
 void CQvHost::QueueClientCommands(int newest)
@@ -1179,7 +1179,7 @@ void CQvHost::ReportLevelStart()
 void CQvHost::ReportGameRules()
 {
 	// What the engine tells each client to create, with the skill the console holds.
-	INetworkStringTable* table = m_services->stringTables.FindTable("GameRulesCreation");
+	IStringTable* table = m_services->stringTables.FindTable("GameRulesCreation");
 	int index = table ? table->FindStringIndex("classname") : INVALID_STRING_INDEX;
 	if (index == INVALID_STRING_INDEX)
 		return;

@@ -388,7 +388,7 @@ void CAI_BaseNPC::CallNPCThink()
 
 	// The budget is real time, so it stays off while the recorder records or plays back: a replay
 	// must postpone exactly the NPCs the recording did.
-	const bool budget = optimize && ai_use_frame_think_limits.GetBool() && (!g_pVCR || g_pVCR->GetMode() == VCR_Disabled);
+	const bool budget = optimize && ai_use_frame_think_limits.GetBool() && (!g_pVCR || g_pVCR->GetMode() == RECPLAY_OFF);
 	double startTime = 0.0;
 	if (budget)
 	{
@@ -1034,7 +1034,7 @@ int64_t CAI_BaseNPC::s_nProcessingBudgetTicks = -1;
 
 bool CAI_BaseNPC::ShouldStopProcessingTasks(int64_t startTicks)
 {
-	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+	if (g_pVCR && g_pVCR->GetMode() != RECPLAY_OFF)
 		return false;
 	if (s_nProcessingBudgetTicks < 0)
 	{

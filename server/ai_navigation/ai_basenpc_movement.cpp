@@ -513,7 +513,7 @@ void CAI_BaseNPC::CheckPhysicsContacts()
 	const float top = GetAbsOrigin().z + CollisionProp()->OBBMaxs().z;
 	CBaseEntity* solverPartner = nullptr;
 	float duration = 0.0f;
-	IPhysicsFrictionSnapshot* snapshot = physics->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = physics->CreateFrictionSnapshot();
 	for (; snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		IPhysicsObject* other = snapshot->GetObject(1);

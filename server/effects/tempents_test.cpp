@@ -13,7 +13,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"

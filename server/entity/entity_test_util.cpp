@@ -13,7 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "platform/host/filesystem/host_filesystem.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "server/effects/effect_record.h"

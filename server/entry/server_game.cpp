@@ -18,9 +18,9 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/game_events.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/saverestoredata.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
@@ -64,10 +64,10 @@
 CServerGameDLL g_ServerGameDLL;
 QV_INTERFACE_GLOBAL(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
 
-INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
-INetworkStringTable* g_pStringTablePanexScreen = nullptr;
-INetworkStringTable* g_pStringTableMaterials = nullptr;
-INetworkStringTable* g_pStringTableInfoPanel = nullptr;
+IStringTable* g_pStringTableEffectDispatch = nullptr;
+IStringTable* g_pStringTablePanexScreen = nullptr;
+IStringTable* g_pStringTableMaterials = nullptr;
+IStringTable* g_pStringTableInfoPanel = nullptr;
 
 ConVar* g_pDeveloper = nullptr;
 ConVar* sv_cheats = nullptr;

@@ -2,7 +2,7 @@
 #include "platform/engine/server_game_library.h"
 
 class CBaseEntity;
-class INetworkStringTable;
+class IStringTable;
 
 class CServerGameDLL : public IServerGameLibrary
 {
@@ -56,10 +56,10 @@ public:
 extern CServerGameDLL g_ServerGameDLL;
 
 // The network string tables the server creates each level.
-extern INetworkStringTable* g_pStringTableEffectDispatch;
-extern INetworkStringTable* g_pStringTablePanexScreen;
-extern INetworkStringTable* g_pStringTableMaterials;
-extern INetworkStringTable* g_pStringTableInfoPanel;
+extern IStringTable* g_pStringTableEffectDispatch;
+extern IStringTable* g_pStringTablePanexScreen;
+extern IStringTable* g_pStringTableMaterials;
+extern IStringTable* g_pStringTableInfoPanel;
 
 class ConVar;
 // The engine's "developer" and "sv_cheats", found at start-up.

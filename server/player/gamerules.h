@@ -16,7 +16,7 @@ class CBaseCombatCharacter;
 class CBaseCombatWeapon;
 class CItem;
 class CTakeDamageInfo;
-class INetworkStringTable;
+class IStringTable;
 struct TraceResult;
 struct EdictSlot;
 
@@ -205,6 +205,6 @@ void ClientGamePrecache();
 void NotifyRulesProxyChanged();
 // Made at every level start; holds the installed rules class's name for the clients.
 void CreateGameRulesStringTable();
-extern INetworkStringTable* g_pStringTableGameRulesCreation;
+extern IStringTable* g_pStringTableGameRulesCreation;
 // The blast's line stopped at the world or at a door.
 bool IsExplosionTraceBlocked(const TraceResult& trace);

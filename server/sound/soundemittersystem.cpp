@@ -16,7 +16,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/modelsoundscache.h"

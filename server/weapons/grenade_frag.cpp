@@ -6,7 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/istaticprops.h"
 #include "server/effects/soundent.h"
 #include "server/effects/sprite.h"
 #include "server/entry/entityfactory.h"

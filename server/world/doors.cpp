@@ -10,7 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"

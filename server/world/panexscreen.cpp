@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"

@@ -43,7 +43,7 @@ float ThinkNow() { return std::fmax(Now(), TickInterval()); }
 // train presses hardest along its velocity; null when none touches.
 CBaseEntity* HardestPushedContact(IPhysicsObject* physics, const Vector& velocity)
 {
-	IPhysicsFrictionSnapshot* snapshot = physics ? physics->CreateFrictionSnapshot() : nullptr;
+	IPhysicsContactWalk* snapshot = physics ? physics->CreateFrictionSnapshot() : nullptr;
 	if (!snapshot)
 		return nullptr;
 	CBaseEntity* hardest = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 #define INTERFACEVERSION_ISERVERPLUGINHELPERS "ISERVERPLUGINHELPERS001"
 
-class IServerPluginHelpers
+class IServerPluginHost
 {
 public:
 	virtual int PluginCount() const = 0;
 
 protected:
-	~IServerPluginHelpers() = default;
+	~IServerPluginHost() = default;
 };

@@ -11,7 +11,7 @@ struct SoundWaveEntry;
 
 // The engine's sound-script system: the sound scripts' entries by name and
 // index, and the wave each play of one resolves to.
-class ISoundEmitterSystemBase
+class ISoundScripts
 {
 public:
 	virtual bool Connect(CreateInterfaceFn factory) = 0;
@@ -44,5 +44,5 @@ public:
 	virtual uint32_t GetScriptsChecksum() = 0;
 
 protected:
-	~ISoundEmitterSystemBase() = default;
+	~ISoundScripts() = default;
 };

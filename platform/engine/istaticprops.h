@@ -3,7 +3,7 @@
 
 class IHandleEntity;
 
-class IStaticPropMgrServer
+class IStaticPropsServer
 {
 public:
 	virtual int GetStaticPropCount() const = 0;
@@ -11,5 +11,5 @@ public:
 	virtual bool IsStaticProp(const IHandleEntity* handle) const = 0;
 
 protected:
-	~IStaticPropMgrServer() = default;
+	~IStaticPropsServer() = default;
 };

@@ -10,7 +10,7 @@ struct Matrix3x4;
 
 namespace panex
 {
-class IMatSystemSurface : public ISurface
+class IMaterialSurface : public ISurface
 {
 public:
 	// Paints the panel onto a rectangle in the world. The matrix places the panel's upper-left
@@ -20,6 +20,6 @@ public:
 									float worldWide, float worldTall) = 0;
 
 protected:
-	~IMatSystemSurface() = default;
+	~IMaterialSurface() = default;
 };
 } // namespace panex
