@@ -114,14 +114,14 @@ BENCHMARK(BM_ShakesAndFades);
 void BM_WaterDecision(benchmark::State& state)
 {
 	BenchWater water;
-	VisibleFogVolumeInfo_t fog;
+	FogVolumeInView fog;
 	fog.m_nVisibleFogVolume = 0;
 	fog.m_flDistanceToWater = 300.0f;
 	fog.m_flWaterHeight = -32.0f;
 	fog.m_pFogVolumeMaterial = &water;
 	for (auto _ : state)
 	{
-		WaterRenderInfo_t info;
+		WaterDrawPlan info;
 		DetermineWaterRenderInfo(fog, 0.1f, 90, info);
 		float offset = 0.0f;
 		const float waterZ = WaterHeightForEye(-30.0f, fog.m_flWaterHeight, true, 7.0f, offset);

@@ -56,7 +56,7 @@ public:
 	int GetNumStrings() const { return int(m_Lookup.Count()); }
 
 	// A string's place: pool number and byte offset inside that pool.
-	struct UtlSymTableEntry_t
+	struct SymbolEntry
 	{
 		unsigned short m_iPool;
 		unsigned short m_iOffset;
@@ -66,19 +66,19 @@ public:
 	{
 	public:
 		CLess(const CUtlSymbolTable* table = nullptr) : m_pTable(table) {}
-		bool operator()(const UtlSymTableEntry_t& left, const UtlSymTableEntry_t& right) const;
+		bool operator()(const SymbolEntry& left, const SymbolEntry& right) const;
 
 	private:
 		const CUtlSymbolTable* m_pTable;
 	};
 
 private:
-	struct StringPool_t;
+	struct SymbolStringBlock;
 
-	const char* EntryString(const UtlSymTableEntry_t& entry) const;
+	const char* EntryString(const SymbolEntry& entry) const;
 
-	CUtlSortedTree<UtlSymTableEntry_t, unsigned short, CLess> m_Lookup;
-	CUtlVector<StringPool_t*> m_StringPools;
+	CUtlSortedTree<SymbolEntry, unsigned short, CLess> m_Lookup;
+	CUtlVector<SymbolStringBlock*> m_StringPools;
 	bool m_bInsensitive;
 	// The text a lookup is searching for, reached through the entry {0xFFFF, 0xFFFF}.
 	mutable const char* m_pUserSearchString;

@@ -14,12 +14,12 @@
 #include "platform/engine/mouthinfo.h"
 #include "shared/animation/bone_setup.h"
 
-struct ModelRenderInfo_t;
+struct ModelDrawInfo;
 struct StudioHdr;
 struct StudioHitboxSet;
 struct StudioEvent;
 struct StudioSeqDesc;
-struct CBoneBitList;
+struct BonesDoneBits;
 struct Ray;
 struct TraceResult;
 class CIKState;
@@ -165,7 +165,7 @@ public:
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
 	// What the model renderer needs of the entity to draw its studio model as it stands now.
-	void FillStudioRenderInfo(ModelRenderInfo_t& info, int flags);
+	void FillStudioRenderInfo(ModelDrawInfo& info, int flags);
 	// The model's box widened by the sequence's; a follower's is its parent's.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// With "vcollide_wireframe", a model of one collision solid shows it.
@@ -198,7 +198,7 @@ public:
 	{
 	}
 	virtual void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
-									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
+									  const Matrix3x4& rootTransform, int boneMask, BonesDoneBits& computed);
 	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
 	// The inverse-kinematics context of the bones being set up; null for a model without chains.

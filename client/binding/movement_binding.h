@@ -16,7 +16,7 @@
 #include "shared/movement/player_consts.h"
 #include "shared/physics/contents.h"
 
-using CMoveViewVectors = CViewVectors;
+using CMoveViewVectors = PlayerViewVectors;
 inline const CMoveViewVectors* GameRulesViewVectors()
 {
 	C_GameRules* rules = GameRules();

@@ -190,7 +190,7 @@ C_SpotlightEnd::~C_SpotlightEnd()
 		ReleaseLight(m_pDynamicLight);
 }
 
-VarMapping_t* C_SpotlightEnd::GetVarMapping()
+InterpVarMap* C_SpotlightEnd::GetVarMapping()
 {
 	if (!m_SpotlightVarMap.m_bInitialized)
 	{

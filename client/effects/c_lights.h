@@ -80,14 +80,14 @@ public:
 	void OnDataChanged(DataUpdateType_t updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
-	VarMapping_t* GetVarMapping() override;
+	InterpVarMap* GetVarMapping() override;
 
 	float m_flLightScale = 100.0f;
 	float m_Radius = 0.0f;
 	DynamicLight* m_pDynamicLight = nullptr;
 
 private:
-	VarMapping_t m_SpotlightVarMap;
+	InterpVarMap m_SpotlightVarMap;
 };
 
 class C_DynamicLight : public C_BaseEntity

@@ -30,7 +30,7 @@ float Rand(float low, float high) { return low + (high - low) * static_cast<floa
 
 // Only the first turn to the cloud counts: before the effect starts it is kept as a fill
 // still to come.
-void RecvProxy_CurrentStage(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_CurrentStage(const RecvProxyInput* data, void* object, void*)
 {
 	if (object)
 		static_cast<C_ParticleSmokeGrenade*>(object)->ReceiveStage(data->m_Value.m_Int);

@@ -46,7 +46,7 @@ namespace
 {
 bool IsSpriteModel(const model_t* model) { return model && modelinfo && modelinfo->GetModelType(model) == kSpriteModel; }
 
-void RecvProxy_SpriteScale(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SpriteScale(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_Sprite*>(object)->ReceiveSpriteScale(data->m_Value.m_Float);
 }

@@ -688,7 +688,7 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 		for (int p = 0; p < table->m_nProps; ++p)
 			if (std::string(table->m_pProps[p].m_pVarName) == name)
 			{
-				CRecvProxyData data;
+				RecvProxyInput data;
 				data.m_pRecvProp = &table->m_pProps[p];
 				data.m_Value.m_Float = f;
 				if (table->m_pProps[p].m_RecvType == DPT_Int)
@@ -1152,15 +1152,15 @@ TEST_F(ShineTest, TheSpotEndInterpolatesThroughItsOwnMapChainedToTheEntitys)
 {
 	C_SpotlightEnd* end = new C_SpotlightEnd;
 	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr));
-	VarMapping_t* own = end->GetVarMapping();
-	VarMapping_t* base = end->C_BaseEntity::GetVarMapping();
+	InterpVarMap* own = end->GetVarMapping();
+	InterpVarMap* base = end->C_BaseEntity::GetVarMapping();
 	ASSERT_NE(own, base) << "its own map";
 	EXPECT_EQ(end->GetVarMapping(), own) << "made once";
 	EXPECT_EQ(own->m_pBaseClassVarMapping, base) << "chained to the entity's on first use";
 
 	// The origin and angles still reach interpolation through the chain.
 	bool originSeen = false;
-	for (VarMapping_t* map = own; map; map = map->m_pBaseClassVarMapping)
+	for (InterpVarMap* map = own; map; map = map->m_pBaseClassVarMapping)
 		for (int i = 0; i < map->m_Entries.Count(); ++i)
 			originSeen |= map->m_Entries[i].data == &end->GetLocalOrigin();
 	EXPECT_TRUE(originSeen);

@@ -25,11 +25,11 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 
 // The goal's x and y come relative to the pool, which arrives first.
-void RecvProxy_FishOriginX(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FishOriginX(const RecvProxyInput* data, void* object, void* out)
 {
 	*static_cast<float*>(out) = data->m_Value.m_Float + static_cast<C_Fish*>(object)->m_poolOrigin.x;
 }
-void RecvProxy_FishOriginY(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FishOriginY(const RecvProxyInput* data, void* object, void* out)
 {
 	*static_cast<float*>(out) = data->m_Value.m_Float + static_cast<C_Fish*>(object)->m_poolOrigin.y;
 }

@@ -70,17 +70,17 @@ enum
 constexpr int kDrawFxRagdoll = 23;
 
 // The entity's list of interpolated variables; a derived class's list runs first.
-struct VarMapEntry_t
+struct InterpVarEntry
 {
 	int type;
 	void* data;
 	IInterpolatedVar* watcher;
 };
-struct VarMapping_t
+struct InterpVarMap
 {
-	CUtlVector<VarMapEntry_t> m_Entries;
+	CUtlVector<InterpVarEntry> m_Entries;
 	bool m_bInitialized = false;
-	VarMapping_t* m_pBaseClassVarMapping = nullptr;
+	InterpVarMap* m_pBaseClassVarMapping = nullptr;
 };
 
 
@@ -649,7 +649,7 @@ public:
 
 	// --- interpolation ---
 	// A class with its own map chains it to its base's on first use.
-	virtual VarMapping_t* GetVarMapping();
+	virtual InterpVarMap* GetVarMapping();
 	void AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
@@ -832,7 +832,7 @@ public:
 
 protected:
 	// The variables of this class; derived classes link theirs in front.
-	VarMapping_t m_VarMap;
+	InterpVarMap m_VarMap;
 
 	Vector m_vecVelocity;
 	Vector m_vecAbsVelocity;

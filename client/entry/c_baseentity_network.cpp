@@ -37,24 +37,24 @@ float TickTimeFromWire(int value, int tickCount, float tickInterval)
 
 namespace
 {
-void RecvProxy_TickTime(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_TickTime(const RecvProxyInput* data, void*, void* out)
 {
 	const int tickCount = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	*static_cast<float*>(out) = TickTimeFromWire(data->m_Value.m_Int, tickCount, interval);
 }
 
-void RecvProxy_Effects(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_Effects(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetEffects(data->m_Value.m_Int);
 }
 
-void RecvProxy_MoveType(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_MoveType(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetMoveType(data->m_Value.m_Int, 0);
 }
 
-void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_MoveCollide(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->m_MoveCollide = data->m_Value.m_Int;
 }
@@ -62,42 +62,42 @@ void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
 // The receive steps of the collision property: each goes through its setter,
 // so a changed value marks the surrounding box.
 CCollisionProperty* Collision(void* object) { return static_cast<CCollisionProperty*>(object); }
-Vector Received(const CRecvProxyData* data)
+Vector Received(const RecvProxyInput* data)
 {
 	return Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);
 }
-void RecvProxy_OBBMins(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_OBBMins(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetCollisionBounds(Received(data), Collision(object)->OBBMaxs());
 }
-void RecvProxy_OBBMaxs(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_OBBMaxs(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetCollisionBounds(Collision(object)->OBBMins(), Received(data));
 }
-void RecvProxy_Solid(const CRecvProxyData* data, void* object, void*) { Collision(object)->SetSolid(data->m_Value.m_Int); }
-void RecvProxy_SolidFlags(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_Solid(const RecvProxyInput* data, void* object, void*) { Collision(object)->SetSolid(data->m_Value.m_Int); }
+void RecvProxy_SolidFlags(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetSolidFlags(data->m_Value.m_Int);
 }
-void RecvProxy_SurroundType(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundType(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSurroundType(data->m_Value.m_Int);
 }
-void RecvProxy_TriggerBloat(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_TriggerBloat(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveTriggerBloat(data->m_Value.m_Float);
 }
-void RecvProxy_SurroundMins(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundMins(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSpecifiedSurroundingMins(Received(data));
 }
-void RecvProxy_SurroundMaxs(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundMaxs(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSpecifiedSurroundingMaxs(Received(data));
 }
 } // namespace
 
-void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_InterpolationFlagChanged(const RecvProxyInput* data, void* object, void* out)
 {
 	uint8_t& stored = *static_cast<uint8_t*>(out);
 	const bool value = data->m_Value.m_Int != 0;

@@ -37,7 +37,7 @@ enum
 	COLGROUP_DISSOLVING = 16,
 };
 
-const CViewVectors g_DefaultViewVectors = {
+const PlayerViewVectors g_DefaultViewVectors = {
 	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
 	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
 };
@@ -89,7 +89,7 @@ bool C_GameRules::ShouldCollide(int group0, int group1)
 	return true;
 }
 
-const CViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
+const PlayerViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
 
 float C_GameRules::GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity*, int ammoIndex)
 {

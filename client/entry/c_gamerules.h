@@ -13,7 +13,7 @@ class C_BaseCombatWeapon;
 class IStringTable;
 
 // The player's hulls and eye offsets.
-struct CViewVectors
+struct PlayerViewVectors
 {
 	Vector m_vView;
 	Vector m_vHullMin;
@@ -37,7 +37,7 @@ public:
 	virtual C_BaseCombatWeapon* GetNextBestWeapon(C_BasePlayer* player, C_BaseCombatWeapon* current) { return nullptr; }
 	virtual bool ShouldCollide(int group0, int group1);
 	virtual int DefaultFOV() { return 90; }
-	virtual const CViewVectors* GetViewVectors() const;
+	virtual const PlayerViewVectors* GetViewVectors() const;
 	// The ammunition table's player damage for a player attacker, else its NPC damage.
 	virtual float GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity* victim, int ammoType);
 	virtual bool IsMultiplayer() = 0;

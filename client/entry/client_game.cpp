@@ -354,4 +354,4 @@ void CKRClient::LevelShutdown()
 
 ClientClass* CKRClient::GetAllClasses() { return GetClientClassListHead(); }
 
-CStandardRecvProxies* CKRClient::GetStandardRecvProxies() { return ::GetStandardRecvProxies(); }
+RecvProxyTable* CKRClient::GetStandardRecvProxies() { return ::GetStandardRecvProxies(); }

@@ -56,7 +56,7 @@ public:
 	void ReadRestoreHeaders(CSaveRestoreData* saveData) override;
 	void Restore(CSaveRestoreData* saveData, bool createPlayers) override;
 	void DispatchOnRestore() override;
-	CStandardRecvProxies* GetStandardRecvProxies() override;
+	RecvProxyTable* GetStandardRecvProxies() override;
 	void WriteSaveGameScreenshot(const char* fileName) override;
 	void EmitSentenceCloseCaption(const char* tokenStream) override;
 	void EmitCloseCaption(const char* captionName, float duration) override;

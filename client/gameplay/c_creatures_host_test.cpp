@@ -487,7 +487,7 @@ TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)
 	for (const Vector& tip : {barnacle->m_vecTip, Vector(1, 2, 3)})
 	{
 		barnacle->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_Value.m_Vector[0] = tip.x, data.m_Value.m_Vector[1] = tip.y, data.m_Value.m_Vector[2] = tip.z;
 		const bool same = tip == barnacle->m_vecTip;
 		tipProp->m_ProxyFn(&data, barnacle, &barnacle->m_vecTip);
@@ -610,7 +610,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 		RecvProp* prop = table->GetProp(i);
 		if (std::string(prop->GetName()) != "m_nEnginePitch1")
 			continue;
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_Value.m_Int = 0;
 		prop->m_ProxyFn(&data, hack, &hack->m_nEnginePitch1);
 	}

@@ -199,7 +199,7 @@ int C_Corpse::DrawModel(int flags)
 	if (!dynamic_cast<C_BasePlayer*>(ClientEntityList().GetBaseEntity(m_nReferencePlayer)))
 		return 0;
 	// Drawn as the player: its lighting and decoration are that entity's.
-	ModelRenderInfo_t info;
+	ModelDrawInfo info;
 	FillStudioRenderInfo(info, flags);
 	info.instance = 0xFFFF;
 	info.entityIndex = m_nReferencePlayer;

@@ -20,7 +20,7 @@ constexpr float kTipSpeed = 200.0f;         // units a second the drawn tip may 
 constexpr float kSpringShare = 0.16666667f; // each of the six springs is a sixth of the tongue
 
 // A received tip that changed moves the surrounding box, which holds the tip.
-void RecvProxy_BarnacleTip(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_BarnacleTip(const RecvProxyInput* data, void* object, void*)
 {
 	auto* barnacle = static_cast<C_NPC_Barnacle*>(object);
 	const Vector tip(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);

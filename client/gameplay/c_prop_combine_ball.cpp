@@ -31,7 +31,7 @@ EXTERN_RECV_TABLE(DT_BaseAnimating);
 
 namespace
 {
-void RecvProxy_NodeVelocity(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_NodeVelocity(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_PlasmaBeamNode*>(object)->SetLocalVelocity(
 		Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]));

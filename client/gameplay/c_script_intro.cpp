@@ -18,7 +18,7 @@ constexpr float kShortestFade = 0.01f;
 } // namespace
 
 // A new end time for the field of view's glide starts it from the view's field of view now.
-void RecvProxy_ScriptIntroFOVBlendTime(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_ScriptIntroFOVBlendTime(const RecvProxyInput* data, void* object, void* out)
 {
 	auto* intro = static_cast<C_ScriptIntro*>(object);
 	const float value = data->m_Value.m_Float;

@@ -57,7 +57,7 @@ void CrossbowLoadCallback(const CEffectData& data)
 QV_CLIENT_EFFECT("CrossbowLoad", CrossbowLoadCallback);
 
 // The stick's flag is the received value's low byte.
-void RecvProxy_LowByte(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_LowByte(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int & 0xFF);
 }

@@ -172,10 +172,10 @@ void CTeamMenu::OnKeyCodePressed(panex::KeyCode code)
 namespace
 {
 // Keeps the last address the window was sent to, for the panel's owner to read back.
-class CTextWindowHTML : public panex::HTML
+class CTextWindowPage : public panex::HTML
 {
 public:
-	CTextWindowHTML(panex::Panel* parent, const char* name, std::string& opened)
+	CTextWindowPage(panex::Panel* parent, const char* name, std::string& opened)
 		: panex::HTML(parent, name), m_opened(opened)
 	{
 	}
@@ -200,7 +200,7 @@ CTextWindow::CTextWindow(IViewPort* viewport) : panex::Frame(nullptr, "info"), m
 	m_pTextMessage = new panex::TextEntry(this, "TextMessage");
 	m_pTextMessage->SetMultiline(true);
 	m_pTextMessage->SetMaximumCharCount(kMaxFileText + 1);
-	m_pHTMLMessage = new CTextWindowHTML(this, "HTMLMessage", m_openedURL);
+	m_pHTMLMessage = new CTextWindowPage(this, "HTMLMessage", m_openedURL);
 	m_pTitleLabel = new panex::Label(this, "MessageTitle", "Message Title");
 	m_pOK = new panex::Button(this, "ok", "#PropertyDialog_OK");
 	m_pOK->SetCommand("okay");

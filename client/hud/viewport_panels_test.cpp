@@ -140,7 +140,7 @@ std::vector<uint8_t> BanFile(int32_t version, const std::vector<std::string>& id
 								  uint8_t(version >> 24)};
 	for (const std::string& id : ids)
 	{
-		CVoiceBanMgr::Identity record = CVoiceBanMgr::FromText(id.c_str());
+		CVoiceMuteList::Identity record = CVoiceMuteList::FromText(id.c_str());
 		bytes.insert(bytes.end(), record.begin(), record.end());
 	}
 	bytes.resize(bytes.size() + extra, 0x5A);
@@ -165,8 +165,8 @@ TEST(VoiceBanFile, DamagedOrShortFilesGiveWhatWholeRecordsTheyHold)
 	};
 	for (const auto& c : cases)
 	{
-		CVoiceBanMgr bans;
-		bans.SetPlayerBan(CVoiceBanMgr::FromText("stale"), true);
+		CVoiceMuteList bans;
+		bans.SetPlayerBan(CVoiceMuteList::FromText("stale"), true);
 		bans.LoadFromBytes(c.bytes.data(), c.bytes.size());
 		EXPECT_EQ(bans.Count(), c.bans) << c.what;
 	}
@@ -175,10 +175,10 @@ TEST(VoiceBanFile, DamagedOrShortFilesGiveWhatWholeRecordsTheyHold)
 TEST(VoiceBanFile, SavingAndLoadingKeepsEveryIdentityDuplicatesAndBucketMatesIncluded)
 {
 	// "AB" and "BA" add up to the same byte sum: one bucket holds both.
-	const CVoiceBanMgr::Identity ab = CVoiceBanMgr::FromText("AB"), ba = CVoiceBanMgr::FromText("BA");
-	ASSERT_EQ(CVoiceBanMgr::Bucket(ab), CVoiceBanMgr::Bucket(ba));
+	const CVoiceMuteList::Identity ab = CVoiceMuteList::FromText("AB"), ba = CVoiceMuteList::FromText("BA");
+	ASSERT_EQ(CVoiceMuteList::Bucket(ab), CVoiceMuteList::Bucket(ba));
 	const std::vector<uint8_t> file = BanFile(1, {"AB", "BA", "AB", "QV:7"});
-	CVoiceBanMgr bans;
+	CVoiceMuteList bans;
 	bans.LoadFromBytes(file.data(), file.size());
 	EXPECT_EQ(bans.Count(), 4) << "a file's duplicate stays";
 	EXPECT_TRUE(bans.GetPlayerBan(ab));
@@ -188,7 +188,7 @@ TEST(VoiceBanFile, SavingAndLoadingKeepsEveryIdentityDuplicatesAndBucketMatesInc
 	const std::vector<uint8_t> saved = bans.SaveToBytes();
 	ASSERT_EQ(saved.size(), 4u + 4 * 32);
 	EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
-	CVoiceBanMgr again;
+	CVoiceMuteList again;
 	again.LoadFromBytes(saved.data(), saved.size());
 	EXPECT_EQ(again.SaveToBytes(), saved);
 

@@ -42,7 +42,7 @@ struct SetCvar
 class CDrawFlagsRecord final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t& info) override
+	int DrawModel(const ModelDrawInfo& info) override
 	{
 		flags.push_back(info.flags);
 		return 1;

@@ -26,7 +26,7 @@ public:
 	void AccumulateLayers(const StudioHdr* header, Vector* pos, Quaternion* q, const float* poseParameters,
 						  float currentTime, int boneMask) override;
 	void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[], const Matrix3x4& rootTransform,
-							  int boneMask, CBoneBitList& computed) override;
+							  int boneMask, BonesDoneBits& computed) override;
 	int InternalDrawModel(int flags) override;
 	void UpdateOnRemove() override;
 	// The fade by distance the server set, 0 (gone) to 255 (opaque), as any entity fades.
@@ -72,7 +72,7 @@ public:
 	// The hanging bone is set up whatever the mask asks for.
 	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;
 	void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[], const Matrix3x4& rootTransform,
-							  int boneMask, CBoneBitList& computed) override;
+							  int boneMask, BonesDoneBits& computed) override;
 
 	const Vector& AttachOffset() const { return m_attachOffset; }
 

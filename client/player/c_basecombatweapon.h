@@ -32,7 +32,7 @@ struct acttable_t
 	bool required;
 };
 
-struct WeaponProficiencyInfo_t
+struct ProficiencySpread
 {
 	float spreadscale;
 	float bias;
@@ -150,7 +150,7 @@ public:
 	virtual int GetRandomBurst();
 	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
 	virtual void StopWeaponSound(int soundType);
-	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
+	virtual const ProficiencySpread* GetProficiencyValues();
 	// A sequence for the activity (the idle one when it has none) from its start, at a rate
 	// that fits it into duration (at most 12 times its speed; 1 for no duration).
 	virtual void SetActivity(int activity, float duration);

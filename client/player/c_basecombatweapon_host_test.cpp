@@ -179,7 +179,7 @@ TEST_F(WeaponTest, ClipsArriveMinusOne)
 			continue;
 		for (int wire : {0, 1, 31})
 		{
-			CRecvProxyData data{};
+			RecvProxyInput data{};
 			data.m_pRecvProp = &prop;
 			data.m_Value.m_Int = wire;
 			prop.m_ProxyFn(&data, m_gun, reinterpret_cast<char*>(m_gun) + prop.m_Offset);

@@ -32,7 +32,7 @@ EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 namespace
 {
 // A new field of view starts its blend from the one in effect now.
-void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FOV(const RecvProxyInput* data, void* object, void* out)
 {
 	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
 	const int value = data->m_Value.m_Int;
@@ -48,7 +48,7 @@ void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
 }
 
 // A new default makes the next change immediate.
-void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_DefaultFOV(const RecvProxyInput* data, void* object, void*)
 {
 	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
 	if (data->m_Value.m_Int != local->m_iDefaultFOV)
@@ -58,7 +58,7 @@ void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
 
 // The velocity arrives one axis at a time; only a changed axis goes through the
 // setter, which keeps the absolute velocity in step.
-template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
+template <int Axis> void RecvProxy_LocalVelocityAxis(const RecvProxyInput* data, void* object, void*)
 {
 	C_BaseEntity* player = static_cast<C_BasePlayer*>(object);
 	Vector velocity = player->GetLocalVelocity();
@@ -69,7 +69,7 @@ template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data,
 }
 
 // A colour arrives as 32 bits.
-void RecvProxy_Color(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_Color(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint32_t*>(out) = static_cast<uint32_t>(data->m_Value.m_Int);
 }

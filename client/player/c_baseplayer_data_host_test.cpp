@@ -51,7 +51,7 @@ void Receive(CPlayerLocalData& local, const char* name, int value)
 {
 	const RecvProp* prop = FindProp(REFERENCE_RECV_TABLE(DT_Local), name);
 	ASSERT_NE(prop, nullptr) << name;
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = prop;
 	data.m_Value.m_Type = DPT_Int;
 	data.m_Value.m_Int = value;
@@ -162,7 +162,7 @@ TEST(ClientPlayerData, ThePlaceNameIsReceivedWithinItsEighteenBytes)
 	EXPECT_EQ(prop->m_StringBufferSize, 18);
 	C_BasePlayer* player = new C_BasePlayer;
 	const char* const longName = "The Fourth Floor Copier Room";
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = prop;
 	data.m_Value.m_Type = DPT_String;
 	data.m_Value.m_pString = longName;

@@ -31,19 +31,19 @@ constexpr int kEventViewModelSound = 5004;
 constexpr int kDrawRender = 0x1;
 
 // The effect bits go through the entity, which shows or hides itself by them.
-void RecvProxy_ViewModelEffects(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_ViewModelEffects(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetEffects(data->m_Value.m_Int);
 }
 
 // The muzzle-flash counter arrives as an int and is kept as one byte.
-void RecvProxy_MuzzleFlashParity(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_MuzzleFlashParity(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
 }
 
 // A sequence received from the server restarts the animation from now.
-void RecvProxy_ViewModelSequence(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_ViewModelSequence(const RecvProxyInput* data, void* object, void*)
 {
 	auto* viewModel = static_cast<C_BaseViewModel*>(object);
 	if (data->m_Value.m_Int == viewModel->GetSequence())

@@ -298,8 +298,8 @@ void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (player && cl_predict.GetInt())
 	{
-		CPredictionCopy::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
-		CPredictionCopy::SetWatchTick(player->GetTickBase());
+		PredictionFieldCopier::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
+		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		const int listLevel = cl_predictionlist.GetInt();
 		PredictionListLines list;
 		CPDumpPanel* dump = errorCheck ? GetPDumpPanel() : nullptr;
@@ -503,7 +503,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		++m_nLastCommandsRun;
 		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
 		// The watched field's lines name the tick the command runs at.
-		CPredictionCopy::SetWatchTick(player->GetTickBase());
+		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		// A command run again has shown its effects already.
 		IPredictionSystem::ForEachSystem(
 			[this](IPredictionSystem& system) { system.SetSuppressEvent(!m_bFirstTimePredicted); });

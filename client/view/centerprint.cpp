@@ -160,7 +160,7 @@ void CDebugOverlay::Paint()
 	if (!debugoverlay || !surface)
 		return;
 	constexpr int kLineHeight = 13;
-	for (OverlayText_t* entry = debugoverlay->GetFirst(); entry; entry = debugoverlay->GetNext(entry))
+	for (DebugTextLine* entry = debugoverlay->GetFirst(); entry; entry = debugoverlay->GetNext(entry))
 	{
 		float screen[3];
 		const int offScreen = entry->bUseOrigin ? debugoverlay->ScreenPosition(entry->origin, screen)

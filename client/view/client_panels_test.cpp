@@ -512,7 +512,7 @@ TEST(ClientPanels, TextMessagesDrawCharactersButSpacesOnlyTakeTheirRoom)
 									 u"B"))
 		textmessage->AddChar(255, 128, 0, 255, c);
 	EXPECT_TRUE(panel->IsVisible());
-	FONTABC widths[256];
+	GlyphWidths widths[256];
 	const int fontTall = textmessage->GetFontInfo(widths, 0);
 	EXPECT_GT(fontTall, 0);
 	std::vector<int> xs;

@@ -729,7 +729,7 @@ bool CClientShadowMgr::CullReceiver(ShadowId id, IClientRenderable* receiver, IC
 	float maxDist = 0.0f, falloffOffset = 0.0f;
 	if (shadowmgr)
 	{
-		const ShadowInfo_t& info = shadowmgr->GetInfo(record.m_ShadowHandle);
+		const ShadowProjection& info = shadowmgr->GetInfo(record.m_ShadowHandle);
 		maxDist = info.maxDist;
 		falloffOffset = info.falloffOffset;
 	}

@@ -468,7 +468,7 @@ TEST_F(ShadowTexturePass, OverTheLimitTheLargestIsDrawnAndTheRestShowTheSimpleMa
 	// The cell's texture coordinates, half a texel in.
 	int x, y, w, h;
 	ASSERT_TRUE(Shadows().Allocator().GetCellRect(Record(near).m_ShadowTexture, x, y, w, h));
-	const ShadowInfo_t& info = EngineRecord(near)->info;
+	const ShadowProjection& info = EngineRecord(near)->info;
 	EXPECT_FLOAT_EQ(info.texOrigin[0], (x + 0.5f) / 1024.0f);
 	EXPECT_FLOAT_EQ(info.texOrigin[1], (y + 0.5f) / 1024.0f);
 	EXPECT_FLOAT_EQ(info.texSize[0], (w - 1) / 1024.0f);
@@ -582,7 +582,7 @@ TEST_F(ShadowMgrTest, TheShadowMaterialsReadThePageAndTheProjectionOfTheShadowDr
 	IMaterialVar* base = onModels->FindVar("$basetexture", &found);
 	ASSERT_TRUE(found);
 	EXPECT_EQ(base->GetTextureValue(), Shadows().ShadowPage());
-	const ShadowInfo_t& info = EngineRecord(crate)->info;
+	const ShadowProjection& info = EngineRecord(crate)->info;
 	EXPECT_EQ(onModels->FindVar("$falloffdistance", &found)->GetFloatValue(), info.maxDist);
 	EXPECT_EQ(onModels->FindVar("$falloffoffset", &found)->GetFloatValue(), info.falloffOffset);
 	float transform[16];

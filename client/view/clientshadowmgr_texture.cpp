@@ -337,7 +337,7 @@ bool CClientShadowMgr::DrawShadowHierarchy(C_BaseEntity* entity, const ShadowRec
 		}
 		else if (studio && modelrender && entity->GetModel())
 		{
-			ModelRenderInfo_t info;
+			ModelDrawInfo info;
 			info.flags = kDrawShadowSilhouette;
 			info.renderable = entity;
 			info.instance = entity->GetModelInstance();
@@ -443,7 +443,7 @@ public:
 		if (!record || !shadowmgr)
 			return;
 		m_Vars[0]->SetTextureValue(ClientShadowMgr()->ShadowPage());
-		const ShadowInfo_t& info = shadowmgr->GetInfo(record->m_ShadowHandle);
+		const ShadowProjection& info = shadowmgr->GetInfo(record->m_ShadowHandle);
 		m_Vars[3]->SetMatrixValue(info.worldToShadow);
 		m_Vars[1]->SetVecValue(info.texOrigin, 2);
 		m_Vars[2]->SetVecValue(info.texSize, 2);

@@ -406,7 +406,7 @@ void CViewRender::SetUpOverView()
 void CViewRender::Render(vrect_t* rect)
 {
 	QV_PROFILE("CViewRender::Render");
-	CMatStubHandler stub;
+	MaterialStubScope stub;
 	if (engine)
 		engine->ViewFrameBegin();
 	m_bForceNoVis = false;

@@ -608,7 +608,7 @@ TEST_F(IntroTest, FadesAndTheFieldOfViewGlide)
 	EXPECT_NEAR(intro->m_flFadeStartAlpha, 100.0f, 0.01f);
 
 	// The glide starts from the player's field of view while the record has none.
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_Value.m_Float = start + 3.0f;
 	RecvProxy_ScriptIntroFOVBlendTime(&data, intro, &intro->m_flNextFOVBlendTime);
 	EXPECT_EQ(intro->m_iStartFOV, static_cast<int>(m_player->GetFOV()));

@@ -162,11 +162,11 @@ TEST(WaterDecision, CheapOrExpensiveByMaterialDistanceAndSettings)
 		std::vector<std::unique_ptr<ScopedWaterVar>> vars;
 		for (const auto& var : row.vars)
 			vars.emplace_back(new ScopedWaterVar(var.first, var.second));
-		VisibleFogVolumeInfo_t fog;
+		FogVolumeInView fog;
 		fog.m_nVisibleFogVolume = row.volume;
 		fog.m_flDistanceToWater = row.distance;
 		fog.m_pFogVolumeMaterial = row.material;
-		WaterRenderInfo_t info;
+		WaterDrawPlan info;
 		DetermineWaterRenderInfo(fog, 0.1f, row.level, info);
 		const Decision got{info.m_bCheapWater, info.m_bReflect,			  info.m_bRefract,
 						   info.m_bReflectEntities, info.m_bDrawWaterSurface, info.m_bOpaqueWater};

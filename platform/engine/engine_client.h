@@ -14,7 +14,7 @@ class IMaterialSystem;
 class CBitBufferReader;
 class CBitBufferWriter;
 class ClientClass;
-class CStandardRecvProxies;
+class RecvProxyTable;
 struct viewsetup_t;
 class CClientSpriteModel;
 struct CSaveRestoreData;
@@ -169,7 +169,7 @@ public:
 	virtual void ReadRestoreHeaders(CSaveRestoreData* saveData) = 0;
 	virtual void Restore(CSaveRestoreData* saveData, bool createPlayers) = 0;
 	virtual void DispatchOnRestore() = 0;
-	virtual CStandardRecvProxies* GetStandardRecvProxies() = 0;
+	virtual RecvProxyTable* GetStandardRecvProxies() = 0;
 	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
 	virtual void EmitSentenceCloseCaption(const char* tokenStream) = 0;
 	virtual void EmitCloseCaption(const char* captionName, float duration) = 0;

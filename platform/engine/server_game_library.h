@@ -10,7 +10,7 @@ struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
 class ServerClass;
-class CStandardSendProxies;
+class SendProxyTable;
 
 class IServerGameLibrary
 {
@@ -47,7 +47,7 @@ public:
 	virtual int CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask) = 0;
 	virtual void BuildAdjacentMapList() = 0;
 	virtual bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) = 0;
-	virtual CStandardSendProxies* GetStandardSendProxies() = 0;
+	virtual SendProxyTable* GetStandardSendProxies() = 0;
 
 protected:
 	~IServerGameLibrary() = default;

@@ -270,7 +270,7 @@ struct CHostModelDraw
 class CHostModelRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t& info) override;
+	int DrawModel(const ModelDrawInfo& info) override;
 	// Nothing fades for its size or the level's distances here.
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
@@ -398,11 +398,11 @@ struct CHostClientRenderServices
 		void Push2DView(const viewsetup_t& view) override;
 		void Pop2DView() override { events.push_back("2d-end"); }
 		// The leaves the frustum reaches within far Z, nearest first (see CHostLeafGrid).
-		void BuildWorldLists(WorldListInfo_t* info, bool updateLightmaps, int forcedViewLeaf) override;
-		void DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float waterZAdjust) override;
+		void BuildWorldLists(WorldLeafList* info, bool updateLightmaps, int forcedViewLeaf) override;
+		void DrawWorldLists(const WorldLeafList& info, unsigned int flags, float waterZAdjust) override;
 		// Water leaves hold translucent surfaces when the flags draw water (0x8).
-		bool LeafHasTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
-		void DrawTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
+		bool LeafHasTranslucentSurfaces(const WorldLeafList& info, int sortIndex, unsigned int flags) override;
+		void DrawTranslucentSurfaces(const WorldLeafList& info, int sortIndex, unsigned int flags) override;
 		// Whether any of them is a leaf of the last world list built.
 		bool AreAnyLeavesVisible(const int* leaves, int count) override;
 		void ViewDrawFade(const uint8_t* rgba, IMaterial* material) override;
@@ -416,7 +416,7 @@ struct CHostClientRenderServices
 		// The water of the world's water boxes (contents 0x20): the box the eye is in, else the
 		// nearest one the current view reaches within its far Z; its surface is the box's top and
 		// its material the worldspawn's "watermaterial" ("water/default" when not given).
-		void GetVisibleFogVolume(const Vector& eye, VisibleFogVolumeInfo_t* info) override;
+		void GetVisibleFogVolume(const Vector& eye, FogVolumeInView* info) override;
 		// Kept as "fog-volume V in|out".
 		void SetFogVolumeState(int fogVolume, bool inFog) override;
 		void GetAreaBits(uint8_t* bits, int bytes) override;

@@ -105,7 +105,7 @@ void WriteValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* wor
 }
 
 // Reads one value into the variant (and the text of a string).
-void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+void ReadValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
 {
 	value.m_Type = prop.m_Type;
 	switch (prop.m_Type)
@@ -137,7 +137,7 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 	}
 }
 
-bool FiniteValue(const DVariant& value)
+bool FiniteValue(const PropValue& value)
 {
 	if (value.m_Type == DPT_Float)
 		return std::isfinite(value.m_Float);
@@ -152,7 +152,7 @@ void EncodePropertyValue(CBitBufferWriter& out, const SendProp& prop, const uint
 	WriteValue(out, prop, words, text);
 }
 
-void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
 {
 	ReadValue(in, prop, value, text);
 }
@@ -421,7 +421,7 @@ bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, con
 		if (reader.IsOverflowed() || !match || !match->sendProps || leaf >= static_cast<int>(match->sendProps->size()))
 			return false;
 		const SendProp& sendProp = *(*match->sendProps)[leaf];
-		CRecvProxyData data;
+		RecvProxyInput data;
 		std::string text;
 		ReadValue(reader, sendProp, data.m_Value, text);
 		if (reader.IsOverflowed())

@@ -128,7 +128,7 @@ public:
 	int32_t GetArea(const Vector&) override { return 1; }
 	bool CheckAreasConnected(int32_t, int32_t) override { return true; }
 	int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) override;
-	void BuildEntityClusterList(EdictSlot* edict, PVSInfo_t* info) override;
+	void BuildEntityClusterList(EdictSlot* edict, VisClusters* info) override;
 	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
 	void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) override;
 	// The host's world is one cluster, 0, that every point lies in.
@@ -347,8 +347,8 @@ public:
 	void ClearAllOverlays() override;
 	// Texts (world, entity and screen) are kept as entries until their time is up on m_time; an
 	// entity's text stands at the origin m_entityOrigin gives (none without it).
-	OverlayText_t* GetFirst() override;
-	OverlayText_t* GetNext(OverlayText_t* current) override;
+	DebugTextLine* GetFirst() override;
+	DebugTextLine* GetNext(DebugTextLine* current) override;
 	void ClearDeadOverlays() override;
 	// Through client 1's view (m_viewOrigin, m_viewAngles, 90 degrees across) onto m_screenWide x m_screenTall.
 	int ScreenPosition(const float* point, float* screen) override;
@@ -368,9 +368,9 @@ public:
 
 private:
 	void NoteText(const std::string& where, const char* text);
-	OverlayText_t& AddText(float duration, const char* text);
+	DebugTextLine& AddText(float duration, const char* text);
 	void LinkTexts();
-	std::vector<std::unique_ptr<OverlayText_t>> m_texts;
+	std::vector<std::unique_ptr<DebugTextLine>> m_texts;
 	std::map<std::string, std::string> m_drawn; // this tick's texts by where they stand
 	std::map<std::string, std::string> m_shown; // the last tick's
 };

@@ -21,7 +21,7 @@ public:
 					   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
 					   float falloffAmount, const Vector& casterOrigin) override;
 	void ProjectFlashlight(ShadowHandle_t handle, const float* worldToShadow) override;
-	const ShadowInfo_t& GetInfo(ShadowHandle_t handle) override;
+	const ShadowProjection& GetInfo(ShadowHandle_t handle) override;
 	const Frustum& GetFlashlightFrustum(ShadowHandle_t handle) override;
 	void AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector& origin,
 							   const QAngle& angles) override;
@@ -42,7 +42,7 @@ public:
 		IMaterial* material = nullptr;
 		IMaterial* modelMaterial = nullptr;
 		void* userData = nullptr;
-		ShadowInfo_t info;
+		ShadowProjection info;
 		Vector origin, direction, casterOrigin;
 		float size[2] = {0.0f, 0.0f};
 		int projections = 0;
@@ -68,6 +68,6 @@ public:
 private:
 	Record* Get(ShadowHandle_t handle) { return handle < m_records.size() && m_records[handle].live ? &m_records[handle] : nullptr; }
 	std::vector<Record> m_records;
-	ShadowInfo_t m_none;
+	ShadowProjection m_none;
 	Frustum m_noFrustum;
 };

@@ -187,7 +187,7 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 	if (header.version > 4)
 	{
 		// Saves of earlier builds left the navigator's block empty.
-		SaveRestoreRecordHeader_t navigatorBlock;
+		SaveRecordHeader navigatorBlock;
 		restore.StartBlock(&navigatorBlock);
 		if (m_pNavigator && navigatorBlock.size > 0)
 			m_pNavigator->Restore(restore);

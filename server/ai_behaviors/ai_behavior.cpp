@@ -146,7 +146,7 @@ int CAI_BehaviorBase::RestoreBehaviors(IRestore& restore, CAI_BehaviorBase** beh
 			for (int n = 0; n < saved; ++n)
 			{
 				restore.StartBlock();
-				SaveRestoreRecordHeader_t header{};
+				SaveRecordHeader header{};
 				restore.ReadHeader(&header);
 				char mapName[256] = {};
 				if (header.size > 0)

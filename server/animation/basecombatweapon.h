@@ -15,7 +15,7 @@ class CBasePlayer;
 struct animevent_t;
 
 // Spread scale and bias at one proficiency level.
-struct WeaponProficiencyInfo_t
+struct ProficiencySpread
 {
 	float spreadscale;
 	float bias;
@@ -143,7 +143,7 @@ public:
 	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
 	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }
 	virtual float GetSpreadBias(int) { return 1.0f; }
-	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
+	virtual const ProficiencySpread* GetProficiencyValues();
 	virtual int GetMinBurst() { return 1; }
 	virtual int GetMaxBurst() { return 1; }
 	virtual int GetRandomBurst();

@@ -420,7 +420,7 @@ void CBeam::InputWidth(InputData& data)
 
 void CBeam::InputNoise(InputData& data) { SetNoise(data.value.Float()); }
 
-int CBeam::ShouldTransmit(const CCheckTransmitInfo* info)
+int CBeam::ShouldTransmit(const TransmitCheck* info)
 {
 	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
@@ -436,7 +436,7 @@ int CBeam::UpdateTransmitState()
 	return BaseClass::UpdateTransmitState();
 }
 
-void CBeam::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBeam::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -202,7 +202,7 @@ int CSprite::UpdateTransmitState()
 	return SetTransmitState(FL_EDICT_ALWAYS);
 }
 
-int CSprite::ShouldTransmit(const CCheckTransmitInfo* info)
+int CSprite::ShouldTransmit(const TransmitCheck* info)
 {
 	CBaseEntity* parent = GetMoveParent();
 	if (parent && dynamic_cast<CBaseViewModel*>(parent))

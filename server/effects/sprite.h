@@ -25,7 +25,7 @@ public:
 	CSprite();
 
 	void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs) override;
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	int UpdateTransmitState() override;
 	void Spawn() override;
 	void Precache() override;

@@ -510,7 +510,7 @@ std::string EncodedRecordHex(const CEffectData& data)
 	for (int i = 0; i < table.GetNumProps(); ++i)
 	{
 		const SendProp& prop = *table.GetProp(i);
-		DVariant value;
+		PropValue value;
 		value.m_Type = prop.m_Type;
 		prop.m_ProxyFn(&prop, &data, reinterpret_cast<const char*>(&data) + prop.m_Offset, &value, 0, 0);
 		uint32_t words[3] = {0, 0, 0};

@@ -43,13 +43,13 @@ struct vcollisionevent_t;
 struct Ray;
 struct TraceResult;
 struct EdictSlot;
-struct TimedOverlay_t;
+struct TimedDebugText;
 struct touchlink_t;
 struct groundlink_t;
 struct EmitSoundParams;
 struct SoundScriptParameters;
 class IRecipientFilter;
-struct CCheckTransmitInfo;
+struct TransmitCheck;
 struct StepSimulationData;
 struct BulletFireInfo_t;
 class CSkyCamera;
@@ -121,9 +121,9 @@ public:
 	// Transmission (baseentity_network.cpp): the send state for a client
 	// (FL_EDICT_ALWAYS, FL_EDICT_DONTSEND or FL_EDICT_PVSCHECK), the entity's
 	// own rule, and the mark that sends it (with its parent chain).
-	virtual int ShouldTransmit(const CCheckTransmitInfo* info);
+	virtual int ShouldTransmit(const TransmitCheck* info);
 	virtual int UpdateTransmitState();
-	virtual void SetTransmit(CCheckTransmitInfo* info, bool always);
+	virtual void SetTransmit(TransmitCheck* info, bool always);
 	// Tells the clients to drop every decal on this entity's model (a cleaned, healed or washed body).
 	void RemoveAllDecals();
 	// The client effect a tracer of this entity's shots is drawn with; none in the base.
@@ -748,7 +748,7 @@ public:
 	string_t m_iszDamageFilterName;
 	EHANDLE m_hDamageFilter;
 	int m_debugOverlays = 0;
-	TimedOverlay_t* m_pTimedOverlay = nullptr;
+	TimedDebugText* m_pTimedOverlay = nullptr;
 	int m_nSimulationTick = -1;
 	int m_spawnflags = 0;
 	int m_iEFlags = 0;

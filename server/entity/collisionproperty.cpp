@@ -714,12 +714,12 @@ void CCollisionProperty::UpdatePartition()
 
 namespace
 {
-void SendProxy_Solid(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_Solid(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolid();
 }
 
-void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolidFlags();
 }

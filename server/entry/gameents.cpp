@@ -46,7 +46,7 @@ CBaseEntity* CServerGameEnts::EdictToBaseEntity(EdictSlot* edict)
 	return edict ? CBaseEntity::FromEdict(edict) : nullptr;
 }
 
-void CServerGameEnts::CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count)
+void CServerGameEnts::CheckTransmit(TransmitCheck* info, const uint16_t* edictIndices, int count)
 {
 	CBaseEntity* recipient = CBaseEntity::FromEdict(info->m_pClientEnt);
 	if (!recipient || !engine)

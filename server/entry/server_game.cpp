@@ -515,7 +515,7 @@ bool CServerGameDLL::GetUserMessageInfo(int index, char* name, int maxNameLength
 	return true;
 }
 
-CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return ::GetStandardSendProxies(); }
+SendProxyTable* CServerGameDLL::GetStandardSendProxies() { return ::GetStandardSendProxies(); }
 
 // --- saving and restoring --------------------------------------------------------
 

@@ -39,7 +39,7 @@ public:
 	int CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask) override;
 	void BuildAdjacentMapList() override;
 	bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) override;
-	CStandardSendProxies* GetStandardSendProxies() override;
+	SendProxyTable* GetStandardSendProxies() override;
 
 	// Creates and spawns a fresh level's entities from the map's entity text, without activating them.
 	void ParseLevelEntities(const char* mapEntities);

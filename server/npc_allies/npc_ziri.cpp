@@ -168,7 +168,7 @@ void CNPC_Ziri::GatherConditions()
 	m_iDangerousZombies = 0;
 	if (CAI_Senses* senses = GetSenses())
 	{
-		AISightIter_t iterator;
+		SightListCursor iterator;
 		for (CBaseEntity* seen = senses->GetFirstSeenEntity(&iterator); seen;
 			 seen = senses->GetNextSeenEntity(&iterator))
 		{

@@ -10,7 +10,7 @@
 #include "server/entry/util_world.h"
 
 class CSoundPatch;
-struct EnvelopePoint_t;
+struct EnvelopeStep;
 
 // How many zombies exist, and how many of them fight now (reset at each level start).
 int32_t ZombieLiveCount();
@@ -134,7 +134,7 @@ public:
 	virtual void FootstepSound(bool rightFoot) = 0;
 	virtual void FootscuffSound(bool rightFoot) = 0;
 	virtual bool CanPlayMoanSound();
-	virtual void MoanSound(EnvelopePoint_t* envelope, int pointCount);
+	virtual void MoanSound(EnvelopeStep* envelope, int pointCount);
 	virtual const char* GetMoanSound(int index) = 0;
 	virtual const char* GetHeadcrabClassname() = 0;
 	virtual const char* GetLegsModel() = 0;
@@ -167,7 +167,7 @@ public:
 	void RunTask(const Task_t* task) override;
 
 	// The two-point envelope the get-up moan plays; its fade comes from "zombie_decaymin" and "zombie_decaymax".
-	static EnvelopePoint_t s_moanEnvelope[2];
+	static EnvelopeStep s_moanEnvelope[2];
 
 	// Fields, in the order they are saved.
 	CSoundPatch* m_pMoanSound = nullptr;

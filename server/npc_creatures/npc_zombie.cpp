@@ -97,7 +97,7 @@ bool EnsureClassicRegistered()
 
 bool IsRouteFailure(int code) { return code >= FAIL_NO_ROUTE && code <= FAIL_NO_ROUTE_ILLEGAL; }
 
-EnvelopePoint_t g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
+EnvelopeStep g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
 } // namespace
 
 int Z::ACT_ZOMBIE_TANTRUM = -1, Z::ACT_ZOMBIE_WALLPOUND = -1;
@@ -179,7 +179,7 @@ bool CZombie::IsSquashed(const CTakeDamageInfo& info)
 	return object && object->GetMass() >= 300.0f && inflictor->WorldSpaceCenter().z > EyePosition().z;
 }
 
-void CZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
+void CZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
 {
 	if (IsOnFire())
 		BaseClass::MoanSound(envelope, pointCount);

@@ -648,7 +648,7 @@ void CBaseHelicopter::InputSetAngles(InputData& data)
 	SetAbsAngles(QAngle(angles[0], angles[1], angles[2]));
 }
 
-void CBaseHelicopter::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBaseHelicopter::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -138,7 +138,7 @@ public:
 	// A saved player comes back into its own client's edict.
 	int RequiredEdictIndex() override { return entindex(); }
 	int UpdateTransmitState() override;
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	void PostConstructor(const char* className) override;
 	void Spawn() override;
 	void Precache() override;

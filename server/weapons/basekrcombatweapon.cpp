@@ -29,7 +29,7 @@ namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-const WeaponProficiencyInfo_t kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
+const ProficiencySpread kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
 	{2.5f, 1.0f}, {2.0f, 1.0f}, {1.5f, 1.0f}, {1.25f, 1.0f}, {1.0f, 1.0f}};
 
 int ProficiencyRow(int proficiency)
@@ -139,7 +139,7 @@ float CBaseKRCombatWeapon::GetSpreadBias(int proficiency)
 	return GetProficiencyValues()[ProficiencyRow(proficiency)].bias;
 }
 
-const WeaponProficiencyInfo_t* CBaseKRCombatWeapon::GetProficiencyValues() { return kProficiency; }
+const ProficiencySpread* CBaseKRCombatWeapon::GetProficiencyValues() { return kProficiency; }
 
 void CBaseKRCombatWeapon::FireNPCBullet(CBaseCombatCharacter* shooter, const Vector& source, const Vector& direction,
 									   int tracerFreq)

@@ -200,7 +200,7 @@ public:
 		m_fDoLoad = version == kPhysicsBlockVersion;
 		m_nSaved = 0;
 		m_worldToken = kNoWorldObject;
-		SaveRestoreRecordHeader_t header;
+		SaveRecordHeader header;
 		for (int field = 0; field < 2 && restore->BytesLeft() > 0; ++field)
 		{
 			restore->ReadHeader(&header);
@@ -298,7 +298,7 @@ private:
 		if (restore->BytesLeft() <= 0)
 			return false;
 		restore->StartBlock();
-		SaveRestoreRecordHeader_t header;
+		SaveRecordHeader header;
 		for (int field = 0; field < 9 && restore->BytesLeft() > 0; ++field)
 		{
 			restore->ReadHeader(&header);
