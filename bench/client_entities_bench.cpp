@@ -69,8 +69,8 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms");
 	g_engineGlobals = &g_globals;
 	CHostEntityUpdates updates;
-	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr)),
-				   static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
+	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(QV_VERSION_CLIENT_GAME, nullptr)),
+				   static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr)));
 	// The server's base entity as far as the update goes: its origin and simulation time.
 	ServerClass serverClass("CBaseEntity", nullptr);
 	std::vector<std::string> paths = {"m_flSimulationTime", "m_vecOrigin"};

@@ -98,7 +98,7 @@ TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)
 TEST(ClientStartUp, GameExportsMuteThroughTheVoiceStatus)
 {
 	ClientTestHost();
-	auto* exports = static_cast<IGameClientExports*>(CreateInterface(GAMECLIENTEXPORTS_INTERFACE_VERSION, nullptr));
+	auto* exports = static_cast<IGameClientExports*>(CreateInterface(QV_VERSION_GAME_CLIENT_EXPORTS, nullptr));
 	ASSERT_NE(exports, nullptr);
 	GetVoiceStatus()->BanMgr().Term();
 	// The server lets this player hear player 1, the one player the host has.

@@ -127,7 +127,7 @@ CTestFileSystem g_TestFileSystem;
 
 void* TestFactory(const char* name, int* returnCode)
 {
-	return std::string(name) == BASEFILESYSTEM_INTERFACE_VERSION ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
+	return std::string(name) == QV_VERSION_BASE_FILE_SYSTEM ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
 																 : nullptr;
 }
 void* EmptyFactory(const char*, int*) { return nullptr; }

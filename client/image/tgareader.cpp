@@ -334,7 +334,7 @@ inline size_t BufferBytes(CByteBuffer& buffer)
 bool BindTgaReaderFileSystem(CreateInterfaceFn factory)
 {
 	g_pReaderFileSystem =
-		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
+		factory ? static_cast<IBaseFileSystem*>(factory(QV_VERSION_BASE_FILE_SYSTEM, nullptr)) : nullptr;
 	return g_pReaderFileSystem != nullptr;
 }
 

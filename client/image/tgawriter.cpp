@@ -15,7 +15,7 @@ IBaseFileSystem* g_pWriterFileSystem = nullptr;
 bool BindTgaWriterFileSystem(CreateInterfaceFn factory)
 {
 	g_pWriterFileSystem =
-		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
+		factory ? static_cast<IBaseFileSystem*>(factory(QV_VERSION_BASE_FILE_SYSTEM, nullptr)) : nullptr;
 	return g_pWriterFileSystem != nullptr;
 }
 

@@ -87,4 +87,4 @@ void ProxyWriteScroll(IMaterialVar* var, float s, float t);
 		return static_cast<IMaterialProxy*>(new (std::nothrow) className);                                             \
 	}                                                                                                                  \
 	static CInterfaceRegistration __g_Create##className##_proxyReg(__Create##className##_proxy,                        \
-																	proxyName IMATERIAL_PROXY_INTERFACE_SUFFIX)
+																	proxyName QV_VERSION_MATERIAL_PROXY_SUFFIX)

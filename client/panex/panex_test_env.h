@@ -76,7 +76,7 @@ public:
 	{
 		if (!s_current || !name)
 			return nullptr;
-		if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+		if (strcmp(name, QV_VERSION_FILE_SYSTEM) == 0)
 			return static_cast<IFileSystem*>(&s_current->fileSystem);
 		return s_current->gui.FindInterface(name);
 	}

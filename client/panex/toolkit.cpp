@@ -60,7 +60,7 @@ bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories,
 	g_system = static_cast<ISystem*>(Bind(PANEX_SYSTEM_VERSION, factories, factoryCount));
 	g_input = static_cast<IInput*>(Bind(PANEX_INPUT_VERSION, factories, factoryCount));
 	g_localize = static_cast<ILocalize*>(Bind(PANEX_LOCALIZE_VERSION, factories, factoryCount));
-	g_fileSystem = static_cast<IFileSystem*>(Bind(FILESYSTEM_INTERFACE_VERSION, factories, factoryCount));
+	g_fileSystem = static_cast<IFileSystem*>(Bind(QV_VERSION_FILE_SYSTEM, factories, factoryCount));
 	if (!g_core)
 		return false;
 	g_core->Init(factories, factoryCount);

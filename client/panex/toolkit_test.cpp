@@ -29,7 +29,7 @@ void* HidingFactory(const char* name, int* returnCode)
 	g_host->asked += std::string(name) + " ";
 	if (g_host->hidden && strcmp(name, g_host->hidden) == 0)
 		return nullptr;
-	if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+	if (strcmp(name, QV_VERSION_FILE_SYSTEM) == 0)
 		return static_cast<IFileSystem*>(&g_host->files);
 	return g_host->gui.FindInterface(name);
 }

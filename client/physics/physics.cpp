@@ -490,9 +490,9 @@ CBoundedLog& PhysicsPendingLog()
 
 bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory)
 {
-	if (!Bind(g_PhysicsEngine, physicsFactory, VPHYSICS_INTERFACE_VERSION) ||
-		!Bind(g_SurfaceProps, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) ||
-		!Bind(g_PhysicsCollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION))
+	if (!Bind(g_PhysicsEngine, physicsFactory, QV_VERSION_PHYSICS) ||
+		!Bind(g_SurfaceProps, physicsFactory, QV_VERSION_PHYSICS_SURFACE_TABLE) ||
+		!Bind(g_PhysicsCollision, physicsFactory, QV_VERSION_PHYSICS_SHAPES))
 		return false;
 	surfaceprops::Init(g_SurfaceProps, filesystem);
 	return true;

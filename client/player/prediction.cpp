@@ -157,7 +157,7 @@ float IdealPitchFromHeights(const float* heights, int count, float scale);
 
 CPrediction* prediction = &g_Prediction;
 
-QV_INTERFACE_GLOBAL(CPrediction, IPrediction, VCLIENT_PREDICTION_INTERFACE_VERSION, g_Prediction);
+QV_INTERFACE_GLOBAL(CPrediction, IPrediction, QV_VERSION_CLIENT_PREDICTION, g_Prediction);
 
 bool CPrediction::PredictionEnabled() { return cl_predict.GetInt() != 0; }
 

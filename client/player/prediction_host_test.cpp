@@ -1301,7 +1301,7 @@ public:
 	void PhysicsSimulate() override
 	{
 		int rc = 0;
-		auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+		auto* effects = static_cast<IEffects*>(CreateInterface(QV_VERSION_EFFECTS, &rc));
 		runs.push_back({prediction->IsFirstTimePredicted(), effects && !effects->CanPredict()});
 	}
 	std::vector<std::pair<bool, bool>> runs; // first time, held back
@@ -1331,7 +1331,7 @@ TEST(PredictionThroughTheHost, EffectsOfACommandRunAgainAreHeldBack)
 	EXPECT_GT(firstRuns, 0);
 	EXPECT_GT(reruns, 0);
 	int rc = 0;
-	auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+	auto* effects = static_cast<IEffects*>(CreateInterface(QV_VERSION_EFFECTS, &rc));
 	ASSERT_NE(effects, nullptr);
 	EXPECT_TRUE(effects->CanPredict()) << "nothing held back between frames";
 	noting->Release();

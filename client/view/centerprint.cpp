@@ -128,7 +128,7 @@ namespace
 {
 CCenterPrint g_CenterPrint;
 }
-QV_INTERFACE_GLOBAL(CCenterPrint, ICenterPrint, VCENTERPRINT_INTERFACE_VERSION, g_CenterPrint);
+QV_INTERFACE_GLOBAL(CCenterPrint, ICenterPrint, QV_VERSION_CENTER_PRINT, g_CenterPrint);
 
 CCenterPrint* internalCenterPrint = &g_CenterPrint;
 

@@ -308,7 +308,7 @@ TEST(ClientPanels, TheCentrePrintLabelSpansTheUpperMiddleOfTheScreen)
 		EXPECT_EQ((std::vector<int>{x, y, wide, tall}), (std::vector<int>{0, row.labelY, row.wide, row.labelTall}));
 	}
 	internalCenterPrint->CreateLabel(PanelsHost().Gui().GetRootPanel(PANEX_ROOT_CLIENT));
-	EXPECT_NE(CreateInterface(VCENTERPRINT_INTERFACE_VERSION, nullptr), nullptr);
+	EXPECT_NE(CreateInterface(QV_VERSION_CENTER_PRINT, nullptr), nullptr);
 }
 
 TEST(ClientPanels, ACentreMessageShowsForItsTimeUnlessTheLoadingPictureIsUp)

@@ -123,7 +123,7 @@ bool AddressLess(const uintptr_t& a, const uintptr_t& b) { return a < b; }
 } // namespace
 
 CClientEntityList g_EntityList;
-QV_INTERFACE_GLOBAL(CClientEntityList, IClientEntityList, VCLIENTENTITYLIST_INTERFACE_VERSION,
+QV_INTERFACE_GLOBAL(CClientEntityList, IClientEntityList, QV_VERSION_CLIENT_ENTITY_LIST,
 								  g_EntityList);
 
 CClientEntityList::CClientEntityList() : m_PVSNotifierMap(AddressLess) { ReleaseAllEntities(); }

@@ -41,7 +41,7 @@ CClientLeafSystem* ClientLeafSystem() { return CClientLeafSystem::IsDestroyed() 
 
 static void* CreateClientLeafSystemInterface() { return static_cast<IClientLeafSystem*>(&g_LeafSystem); }
 static CInterfaceRegistration g_ClientLeafSystemRegistration(CreateClientLeafSystemInterface,
-															 CLIENTLEAFSYSTEM_INTERFACE_VERSION);
+															 QV_VERSION_CLIENT_LEAF_SYSTEM);
 
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs)
 {

@@ -23,7 +23,7 @@ typedef unsigned short ClientShadowHandle_t;
 // The render handle a render-list entry of a detail object carries.
 constexpr ClientRenderHandle_t DETAIL_PROP_RENDER_HANDLE = 0xFFFE;
 
-#define CLIENTLEAFSYSTEM_INTERFACE_VERSION "ClientLeafSystem001"
+#define QV_VERSION_CLIENT_LEAF_SYSTEM "ClientLeafSystem001"
 
 enum RenderGroup_t
 {

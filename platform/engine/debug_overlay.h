@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#define VDEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
+#define QV_VERSION_DEBUG_OVERLAY "VDebugOverlay003"
 
 // One text entry of the overlay as the engine keeps it until its time is up: at a world
 // position, or at fractions (0..1) of the screen, a number of lines below that point.

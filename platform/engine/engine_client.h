@@ -5,8 +5,8 @@
 #include <cstdint>
 #include "brodel1/math/vector.h"
 
-#define CLIENT_DLL_INTERFACE_VERSION "VClient011"
-#define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
+#define QV_VERSION_CLIENT_GAME "VClient011"
+#define QV_VERSION_ENGINE_CLIENT "VEngineClient012"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
@@ -178,7 +178,7 @@ protected:
 	~IBaseClientDLL() = default;
 };
 
-#define GAMECLIENTEXPORTS_INTERFACE_VERSION "GameClientExports001"
+#define QV_VERSION_GAME_CLIENT_EXPORTS "GameClientExports001"
 
 // What the engine asks of the client beside its main interface: the game's
 // own muting of players' voices.

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
+#define QV_VERSION_ENGINE_SERVER "VEngineServer021"
 
 class CBitBufferWriter;
 class IRecipientFilter;

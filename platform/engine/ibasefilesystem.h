@@ -3,7 +3,7 @@
 // name, for code that needs no search paths of its own (the image library's
 // TGA reader and writer).
 
-#define BASEFILESYSTEM_INTERFACE_VERSION "VBaseFileSystem007"
+#define QV_VERSION_BASE_FILE_SYSTEM "VBaseFileSystem007"
 
 typedef void* FileHandle_t;
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#define FILESYSTEM_INTERFACE_VERSION "VFileSystem012"
+#define QV_VERSION_FILE_SYSTEM "VFileSystem012"
 
 typedef void* FileHandle_t;
 #define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))

@@ -1,5 +1,5 @@
 #pragma once
-#define INTERFACEVERSION_STATICPROPMGR_SERVER "StaticPropMgrServer002"
+#define QV_VERSION_STATIC_PROPS_SERVER "StaticPropMgrServer002"
 
 class IHandleEntity;
 

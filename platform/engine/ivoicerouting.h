@@ -1,5 +1,5 @@
 #pragma once
-#define INTERFACEVERSION_VOICESERVER "VoiceServer001"
+#define QV_VERSION_VOICE_ROUTING "VoiceServer001"
 
 class IVoiceRouting
 {

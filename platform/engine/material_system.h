@@ -6,9 +6,9 @@
 
 class ITexture;
 
-#define MATERIAL_SYSTEM_INTERFACE_VERSION "VMaterialSystem076"
-#define MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION "MaterialSystemHardwareConfig012"
-#define MATERIAL_SYSTEM_STUB_INTERFACE_VERSION "VMaterialSystemStub001"
+#define QV_VERSION_MATERIAL_SYSTEM "VMaterialSystem076"
+#define QV_VERSION_RENDER_HARDWARE_CAPS "MaterialSystemHardwareConfig012"
+#define QV_VERSION_MATERIAL_SYSTEM_STUB "VMaterialSystemStub001"
 
 #define TEXTURE_GROUP_CLIENT_EFFECTS "ClientEffect textures"
 #define TEXTURE_GROUP_PARTICLE "Particle textures"

@@ -6,9 +6,9 @@
 
 #include "brodel1/math/vector.h"
 
-#define VPHYSICS_INTERFACE_VERSION "VPhysics030"
-#define VPHYSICS_COLLISION_INTERFACE_VERSION "VPhysicsCollision007"
-#define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
+#define QV_VERSION_PHYSICS "VPhysics030"
+#define QV_VERSION_PHYSICS_SHAPES "VPhysicsCollision007"
+#define QV_VERSION_PHYSICS_SURFACE_TABLE "VPhysicsSurfaceProps001"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 

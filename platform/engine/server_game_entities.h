@@ -4,7 +4,7 @@
 // triggers, and what each client is sent.
 #include <cstdint>
 
-#define INTERFACEVERSION_SERVERGAMEENTS "ServerGameEnts001"
+#define QV_VERSION_SERVER_GAME_ENTS "ServerGameEnts001"
 
 class CBaseEntity;
 struct EdictSlot;

@@ -1,6 +1,6 @@
 #pragma once
 // The server library's main interface as the engine calls it, by slot.
-#define INTERFACEVERSION_SERVERGAMEDLL "ServerGameDLL003"
+#define QV_VERSION_SERVER_GAME "ServerGameDLL003"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 

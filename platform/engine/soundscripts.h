@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#define SOUNDEMITTERSYSTEM_INTERFACE_VERSION "VSoundEmitter001"
+#define QV_VERSION_SOUND_SCRIPTS "VSoundEmitter001"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 

@@ -3,7 +3,7 @@
 // kind so that traces and searches only look at what they ask for.
 #include <cstdint>
 
-#define INTERFACEVERSION_SPATIALPARTITION "SpatialPartition001"
+#define QV_VERSION_SPATIAL_PARTITION "SpatialPartition001"
 
 class IHandleEntity;
 struct Ray;

@@ -235,7 +235,7 @@ public:
 		m_proxiesMade = true;
 		for (const HostProxyRecord& record : m_record.proxies)
 		{
-			const std::string interfaceName = record.name + IMATERIAL_PROXY_INTERFACE_SUFFIX;
+			const std::string interfaceName = record.name + QV_VERSION_MATERIAL_PROXY_SUFFIX;
 			auto* proxy = factory ? static_cast<IMaterialProxy*>(factory(interfaceName.c_str(), nullptr)) : nullptr;
 			if (!proxy)
 			{
@@ -563,7 +563,7 @@ CHostMaterialSystem::~CHostMaterialSystem() = default;
 
 void* CHostMaterialSystem::QueryInterface(const char* version)
 {
-	if (m_offerHardwareConfig && version && std::string(version) == MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION)
+	if (m_offerHardwareConfig && version && std::string(version) == QV_VERSION_RENDER_HARDWARE_CAPS)
 		return static_cast<IRenderHardwareCaps*>(this);
 	return nullptr;
 }

@@ -337,8 +337,8 @@ void CQvHost::RegisterClientServices()
 {
 	Services& s = *m_services;
 	CHostInterfaceTable& e = HostEngineInterfaces();
-	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
-	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
+	e.Register(QV_VERSION_ENGINE_CLIENT, static_cast<IEngineClient*>(&s.engineClient));
+	e.Register(QV_VERSION_MODEL_RENDER, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
 	s.render.renderView.engine = &s.engineClient;
 	s.render.renderView.world = &s.trace;
@@ -348,11 +348,11 @@ void CQvHost::RegisterClientServices()
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
-	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
-	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
-	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
-	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
-	e.Register(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub*>(&s.materialStub));
+	e.Register(QV_VERSION_ENGINE_EFFECTS, static_cast<IEngineEffects*>(&s.render.effects));
+	e.Register(QV_VERSION_ENGINE_TRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
+	e.Register(QV_VERSION_RENDER_VIEW, static_cast<IRenderView*>(&s.render.renderView));
+	e.Register(QV_VERSION_MATERIAL_SYSTEM, static_cast<IMaterialSystem*>(&s.materials));
+	e.Register(QV_VERSION_MATERIAL_SYSTEM_STUB, static_cast<IMaterialSystemStub*>(&s.materialStub));
 	// Occlusion proxies are seen when nothing solid but the players (whose eyes look out of their
 	// own boxes) lies between the eye and them.
 	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)
@@ -374,14 +374,14 @@ void CQvHost::RegisterClientServices()
 		s.clientTrace.TraceRay(ray, 0x1, &filter, &trace);
 		return trace.fraction >= 1.0f && !trace.startsolid;
 	};
-	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
-	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
+	e.Register(QV_VERSION_MODEL_INFO_CLIENT, static_cast<IModelInfo*>(&s.modelInfo));
+	e.Register(QV_VERSION_STRING_TABLES_CLIENT,
 			   static_cast<IStringTableSet*>(&s.stringTables));
-	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IEngineShadows*>(&s.render.shadowMgr));
-	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropsClient*>(&s.render.staticProps));
-	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.clientSound));
-	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
-	e.Register(BASEFILESYSTEM_INTERFACE_VERSION, static_cast<IBaseFileSystem*>(&HostFileSystem()));
+	e.Register(QV_VERSION_ENGINE_SHADOWS, static_cast<IEngineShadows*>(&s.render.shadowMgr));
+	e.Register(QV_VERSION_STATIC_PROPS_CLIENT, static_cast<IStaticPropsClient*>(&s.render.staticProps));
+	e.Register(QV_VERSION_ENGINE_SOUND_CLIENT, static_cast<IEngineSound*>(&s.clientSound));
+	e.Register(QV_VERSION_FILE_SYSTEM, static_cast<IFileSystem*>(&HostFileSystem()));
+	e.Register(QV_VERSION_BASE_FILE_SYSTEM, static_cast<IBaseFileSystem*>(&HostFileSystem()));
 	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IBindingLookup*>(&s.render.gameUIFuncs));
 }
 
@@ -398,7 +398,7 @@ bool CQvHost::LoadClient()
 		if (!factory)
 			return false;
 	}
-	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+	m_client = static_cast<IBaseClientDLL*>(factory(QV_VERSION_CLIENT_GAME, nullptr));
 	m_services->materials.SetProxyFactory(factory);
 	m_services->materials.m_shownVariables.clear();
 	for (size_t start = 0; start <= m_options.drawVariables.size();)
@@ -414,13 +414,13 @@ bool CQvHost::LoadClient()
 		start = comma + 1;
 	}
 	if (!m_client)
-		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
-	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+		m_lastError = from + " does not offer " QV_VERSION_CLIENT_GAME;
+	m_clientEntityList = static_cast<IClientEntityList*>(factory(QV_VERSION_CLIENT_ENTITY_LIST, nullptr));
 	// A client without prediction runs without it.
-	m_prediction = static_cast<IPrediction*>(factory(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr));
+	m_prediction = static_cast<IPrediction*>(factory(QV_VERSION_CLIENT_PREDICTION, nullptr));
 	if (m_client && !m_clientEntityList)
 	{
-		m_lastError = from + " does not offer " VCLIENTENTITYLIST_INTERFACE_VERSION;
+		m_lastError = from + " does not offer " QV_VERSION_CLIENT_ENTITY_LIST;
 		m_client = nullptr;
 	}
 	m_services->clientTrace.SetEntityLists(m_clientEntityList,
@@ -435,17 +435,17 @@ bool CQvHost::LoadClient()
 bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from)
 {
 	const char* missing = nullptr;
-	m_server = factory ? static_cast<IServerGameLibrary*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
+	m_server = factory ? static_cast<IServerGameLibrary*>(factory(QV_VERSION_SERVER_GAME, nullptr)) : nullptr;
 	m_gameClients =
-		factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr)) : nullptr;
+		factory ? static_cast<IServerGameClients*>(factory(QV_VERSION_SERVER_GAME_CLIENTS, nullptr)) : nullptr;
 	m_gameEnts =
-		factory ? static_cast<IServerGameEntities*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+		factory ? static_cast<IServerGameEntities*>(factory(QV_VERSION_SERVER_GAME_ENTS, nullptr)) : nullptr;
 	if (!m_server)
-		missing = INTERFACEVERSION_SERVERGAMEDLL;
+		missing = QV_VERSION_SERVER_GAME;
 	else if (!m_gameClients)
-		missing = INTERFACEVERSION_SERVERGAMECLIENTS;
+		missing = QV_VERSION_SERVER_GAME_CLIENTS;
 	else if (!m_gameEnts)
-		missing = INTERFACEVERSION_SERVERGAMEENTS;
+		missing = QV_VERSION_SERVER_GAME_ENTS;
 	if (missing)
 	{
 		m_server = nullptr;
@@ -453,7 +453,7 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 		return false;
 	}
 	m_playerInfo = static_cast<IPlayerInfoManager*>(factory("PlayerInfoManager002", nullptr));
-	m_relayDirector = static_cast<IKRTVDirector*>(factory(INTERFACEVERSION_KRTVDIRECTOR, nullptr));
+	m_relayDirector = static_cast<IKRTVDirector*>(factory(QV_VERSION_KRTV_DIRECTOR, nullptr));
 	// Moved solids and triggers report their overlaps to the entity interface.
 	m_services->engine.SetTouchServices(&m_services->partition, m_gameEnts);
 	return true;
@@ -1059,7 +1059,7 @@ void CQvHost::StartRelay(int slot)
 		m_relayDirector->SetRelayServer(&g_relayServer);
 	else
 		Warning("qvhost: the server has no broadcast director (%s); the relay shows nothing\n",
-				INTERFACEVERSION_KRTVDIRECTOR);
+				QV_VERSION_KRTV_DIRECTOR);
 }
 
 void CQvHost::EndLevel()

@@ -323,7 +323,7 @@ TEST_F(TempEntsTest, TheEffectsInterfaceConvertsAndAddresses)
 	EXPECT_TRUE(g_pEffectsInterface->IsServer());
 	EXPECT_EQ(g_pEffectsInterface->Time(), g_engineGlobals->curtime);
 	int status = 0;
-	EXPECT_EQ(CreateInterface(IEFFECTS_INTERFACE_VERSION, &status), static_cast<void*>(g_pEffectsInterface));
+	EXPECT_EQ(CreateInterface(QV_VERSION_EFFECTS, &status), static_cast<void*>(g_pEffectsInterface));
 }
 
 TEST_F(TempEntsTest, ADispatchCarriesTheRecordAndTheNameIndex)

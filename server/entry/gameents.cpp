@@ -12,7 +12,7 @@
 #include "server/player/player.h"
 
 CServerGameEnts g_ServerGameEnts;
-QV_INTERFACE_GLOBAL(CServerGameEnts, IServerGameEntities, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
+QV_INTERFACE_GLOBAL(CServerGameEnts, IServerGameEntities, QV_VERSION_SERVER_GAME_ENTS, g_ServerGameEnts);
 
 void CServerGameEnts::SetDebugEdictBase(EdictSlot* base) { m_pDebugEdictBase = base; }
 

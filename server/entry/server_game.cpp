@@ -62,7 +62,7 @@
 #include "server/world/trigger_changelevel.h"
 
 CServerGameDLL g_ServerGameDLL;
-QV_INTERFACE_GLOBAL(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
+QV_INTERFACE_GLOBAL(CServerGameDLL, IServerGameLibrary, QV_VERSION_SERVER_GAME, g_ServerGameDLL);
 
 IStringTable* g_pStringTableEffectDispatch = nullptr;
 IStringTable* g_pStringTablePanexScreen = nullptr;

@@ -96,15 +96,15 @@ public:
 		GetGlobalFactories(factories);
 		if (!factories.physicsFactory)
 			return false;
-		physics = static_cast<IPhysics*>(factories.physicsFactory(VPHYSICS_INTERFACE_VERSION, nullptr));
+		physics = static_cast<IPhysics*>(factories.physicsFactory(QV_VERSION_PHYSICS, nullptr));
 		if (!physics)
 			return false;
 		physcollision =
-			static_cast<IPhysicsShapes*>(factories.physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
+			static_cast<IPhysicsShapes*>(factories.physicsFactory(QV_VERSION_PHYSICS_SHAPES, nullptr));
 		if (!physcollision)
 			return false;
 		physprops = static_cast<IPhysicsSurfaceTable*>(
-			factories.physicsFactory(VPHYSICS_SURFACEPROPS_INTERFACE_VERSION, nullptr));
+			factories.physicsFactory(QV_VERSION_PHYSICS_SURFACE_TABLE, nullptr));
 		if (!physprops)
 			return false;
 		surfaceprops::Init(physprops, filesystem);

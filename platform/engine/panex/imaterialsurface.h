@@ -4,7 +4,7 @@
 // (in-world panels).
 #include "platform/engine/panex/isurface.h"
 
-#define MAT_SYSTEM_SURFACE_INTERFACE_VERSION "MatSystemSurface003"
+#define QV_VERSION_MATERIAL_SURFACE "MatSystemSurface003"
 
 struct Matrix3x4;
 

@@ -539,8 +539,8 @@ CHostFileSystem& HostFileSystem()
 	{
 		static CHostFileSystem instance;
 		IFileSystem* iface = &instance;
-		HostFileSystemInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
-		HostEngineInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
+		HostFileSystemInterfaces().Register(QV_VERSION_FILE_SYSTEM, iface);
+		HostEngineInterfaces().Register(QV_VERSION_FILE_SYSTEM, iface);
 		return &instance;
 	}();
 	return *fs;

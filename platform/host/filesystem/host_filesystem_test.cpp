@@ -173,8 +173,8 @@ TEST(HostFileSystem, IsOfferedByBothFactories)
 {
 	IFileSystem* fs = &HostFileSystem();
 	int rc = -1;
-	EXPECT_EQ(HostFileSystemFactory(FILESYSTEM_INTERFACE_VERSION, &rc), fs);
+	EXPECT_EQ(HostFileSystemFactory(QV_VERSION_FILE_SYSTEM, &rc), fs);
 	EXPECT_EQ(rc, 0);
-	EXPECT_EQ(HostEngineFactory(FILESYSTEM_INTERFACE_VERSION, nullptr), fs);
+	EXPECT_EQ(HostEngineFactory(QV_VERSION_FILE_SYSTEM, nullptr), fs);
 }
 } // namespace
