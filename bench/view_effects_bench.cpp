@@ -17,8 +17,8 @@ namespace
 class BenchVar final : public IMaterialVar
 {
 public:
-	explicit BenchVar(MaterialVarType_t type) : m_type(type) {}
-	MaterialVarType_t GetType() const override { return m_type; }
+	explicit BenchVar(MaterialVarKind type) : m_type(type) {}
+	MaterialVarKind GetType() const override { return m_type; }
 	float GetFloatValue() const override { return 1.0f; }
 	void SetFloatValue(float) override {}
 	int GetIntValue() const override { return 1; }
@@ -33,7 +33,7 @@ public:
 	int GetTextureFrameCount() const override { return 1; }
 
 private:
-	MaterialVarType_t m_type;
+	MaterialVarKind m_type;
 };
 
 // A water surface that reflects and refracts at any distance; its variables found by a plain

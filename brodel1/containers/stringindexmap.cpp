@@ -12,7 +12,7 @@ struct IndexedSymbol
 
 bool SymbolLess(const IndexedSymbol& a, const IndexedSymbol& b)
 {
-	return UtlSymId_t(a.m_Symbol) < UtlSymId_t(b.m_Symbol);
+	return SymbolId(a.m_Symbol) < SymbolId(b.m_Symbol);
 }
 
 typedef CUtlSortedTree<IndexedSymbol, unsigned short> CSymbolValueTree;

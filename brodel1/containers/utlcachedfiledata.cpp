@@ -66,7 +66,7 @@ bool CachedFileStore::Init()
 
 	m_uCurrentMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
 
-	FileHandle_t file =
+	FileRef file =
 		m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath) : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
@@ -173,7 +173,7 @@ int32_t CachedFileStore::DiskFileTime(const char* fileName)
 		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName, "GAME")));
 	}
 	// The size stands in for the time; a missing file counts as empty.
-	FileHandle_t file = m_pFileSystem->Open(fileName, "rb");
+	FileRef file = m_pFileSystem->Open(fileName, "rb");
 	if (!file)
 		return 0;
 	const unsigned int size = m_pFileSystem->Size(file);
@@ -240,7 +240,7 @@ void CachedFileStore::Save()
 	// leaves the old repository rather than half a new one.
 	char temporary[sizeof(m_szRepositoryFile) + 8];
 	snprintf(temporary, sizeof(temporary), "%s.tmp", m_szRepositoryFile);
-	FileHandle_t file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
@@ -305,7 +305,7 @@ void CachedFileStore::SaveManifest()
 {
 	char manifest[sizeof(m_szRepositoryFile) + 16];
 	ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
-	FileHandle_t file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache manifest '%s', check file permissions\n", manifest);

@@ -4,8 +4,6 @@
 
 typedef void* (*InterfaceInstanceFn)();
 typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
-// The engine's name for the same shape.
-typedef InterfaceFactoryFn CreateInterfaceFn;
 
 enum
 {

@@ -78,10 +78,10 @@ public:
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
 	bool ShouldInterpolate() override;
 	bool Interpolate(float currentTime) override;
-	void PreDataUpdate(DataUpdateType_t updateType) override;
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// The studio header of the entity's model; null without a model or header.
 	const StudioHdr* GetModelPtr() const;
 	void OnNewModel() override;
@@ -172,7 +172,7 @@ public:
 	void DrawCollisionWireframe();
 	// A texture that follows the animation unless the model cannot move its
 	// bones (no sequences, pose parameters, bone controllers or IK chains).
-	ShadowType_t GetShadowCastType() override;
+	ShadowKind GetShadowCastType() override;
 
 	// --- bones ---
 	// Bones for the mask at the current time; copied into the array when one is
@@ -283,7 +283,7 @@ public:
 	// --- animation events (c_baseanimating_events.cpp) ---
 	// Coming back into the server's updates, the event cursors start from where the entity is
 	// now: what changed while it was away fires nothing.
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void NotifyShouldTransmit(TransmitWish state) override;
 	// Fires the client-side events the cycle passed since the last frame; once a drawn frame.
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.

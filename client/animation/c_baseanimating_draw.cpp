@@ -154,7 +154,7 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 	maxs += offset;
 }
 
-ShadowType_t C_BaseAnimating::GetShadowCastType()
+ShadowKind C_BaseAnimating::GetShadowCastType()
 {
 	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
 	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))

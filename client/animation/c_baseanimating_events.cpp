@@ -127,7 +127,7 @@ void C_BaseAnimating::FireClientEventsBetween(const StudioSeqDesc* sequence, flo
 	}
 }
 
-void C_BaseAnimating::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_BaseAnimating::NotifyShouldTransmit(TransmitWish state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	if (state != SHOULDTRANSMIT_START)

@@ -153,38 +153,38 @@ namespace
 class CRayPartition final : public ISpatialPartition
 {
 public:
-	SpatialPartitionHandle_t CreateHandle(IHandleEntity*) override { return SPATIAL_INVALID_HANDLE; }
-	void DestroyHandle(SpatialPartitionHandle_t) override {}
-	void Insert(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void Remove(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void RemoveAndInsert(SpatialPartitionListMask_t, SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void Remove(SpatialPartitionHandle_t) override {}
-	void ElementMoved(SpatialPartitionHandle_t, const Vector&, const Vector&) override {}
-	int HideElement(SpatialPartitionHandle_t) override { return 0; }
-	void UnhideElement(SpatialPartitionHandle_t, int) override {}
+	PartitionHandle CreateHandle(IHandleEntity*) override { return SPATIAL_INVALID_HANDLE; }
+	void DestroyHandle(PartitionHandle) override {}
+	void Insert(PartitionListMask, PartitionHandle) override {}
+	void Remove(PartitionListMask, PartitionHandle) override {}
+	void RemoveAndInsert(PartitionListMask, PartitionListMask, PartitionHandle) override {}
+	void Remove(PartitionHandle) override {}
+	void ElementMoved(PartitionHandle, const Vector&, const Vector&) override {}
+	int HideElement(PartitionHandle) override { return 0; }
+	void UnhideElement(PartitionHandle, int) override {}
 	void InstallQueryCallback(IPartitionQueryCallback*) override {}
 	void RemoveQueryCallback(IPartitionQueryCallback*) override {}
-	void SuppressLists(SpatialPartitionListMask_t, bool) override {}
-	SpatialPartitionListMask_t GetSuppressedLists() override { return 0; }
-	void EnumerateElementsInBox(SpatialPartitionListMask_t, const Vector&, const Vector&, bool,
+	void SuppressLists(PartitionListMask, bool) override {}
+	PartitionListMask GetSuppressedLists() override { return 0; }
+	void EnumerateElementsInBox(PartitionListMask, const Vector&, const Vector&, bool,
 								IPartitionEnumerator*) override
 	{
 	}
-	void EnumerateElementsInSphere(SpatialPartitionListMask_t, const Vector&, float, bool,
+	void EnumerateElementsInSphere(PartitionListMask, const Vector&, float, bool,
 								   IPartitionEnumerator* enumerator) override
 	{
 		for (C_BaseEntity* entity : around)
 			if (enumerator->EnumElement(entity) == ITERATION_STOP)
 				return;
 	}
-	void EnumerateElementsAlongRay(SpatialPartitionListMask_t, const Ray&, bool,
+	void EnumerateElementsAlongRay(PartitionListMask, const Ray&, bool,
 								   IPartitionEnumerator* enumerator) override
 	{
 		for (C_BaseEntity* entity : along)
 			if (enumerator->EnumElement(entity) == ITERATION_STOP)
 				return;
 	}
-	void EnumerateElementsAtPoint(SpatialPartitionListMask_t, const Vector&, bool, IPartitionEnumerator*) override {}
+	void EnumerateElementsAtPoint(PartitionListMask, const Vector&, bool, IPartitionEnumerator*) override {}
 	void RenderAllObjectsInTree(float) override {}
 	void RenderObjectsInPlayerLeafs(const Vector&, const Vector&, float) override {}
 	void RenderObjectsInBox(const Vector&, const Vector&, float) override {}

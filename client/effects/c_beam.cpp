@@ -191,7 +191,7 @@ C_BaseEntity* ViewModelOfCarriedWeapon(C_BaseEntity* entity)
 }
 } // namespace
 
-void C_Beam::OnDataChanged(DataUpdateType_t updateType)
+void C_Beam::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (modelinfo)

@@ -66,7 +66,7 @@ C_Embers::C_Embers()
 
 C_Embers::~C_Embers() { m_pEmitter = nullptr; }
 
-void C_Embers::OnDataChanged(DataUpdateType_t updateType)
+void C_Embers::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

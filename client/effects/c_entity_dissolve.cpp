@@ -103,7 +103,7 @@ float C_EntityDissolve::ModelFadeFraction() const
 	return std::max(1.0f - (d - m_flFadeOutModelStart) / m_flFadeOutModelLength, 0.0f);
 }
 
-void C_EntityDissolve::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityDissolve::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

@@ -56,7 +56,7 @@ C_EntityParticleTrail::C_EntityParticleTrail() { m_hConstraintEntity.Term(); }
 
 C_EntityParticleTrail::~C_EntityParticleTrail() = default;
 
-void C_EntityParticleTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityParticleTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

@@ -100,7 +100,7 @@ void C_FireSmoke::ReceiveScaleTime(float seconds)
 	m_flScaleTime = seconds;
 }
 
-void C_FireSmoke::OnDataChanged(DataUpdateType_t updateType)
+void C_FireSmoke::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (m_pSmokeEmitter.IsValid())
@@ -349,7 +349,7 @@ C_FireSmoke* C_EntityFlame::HitboxFire(int i) const
 	return dynamic_cast<C_FireSmoke*>(ClientEntityFromHandle(m_HitboxFires[i]));
 }
 
-void C_EntityFlame::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityFlame::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

@@ -55,7 +55,7 @@ public:
 	C_FireSmoke();
 	~C_FireSmoke() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override;
 	// Once a frame, with every client entity.
 	bool Simulate() override;
@@ -109,7 +109,7 @@ public:
 	C_EntityFlame();
 	~C_EntityFlame() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool Simulate() override;
 	void ClientThink() override;
 	void UpdateOnRemove() override;

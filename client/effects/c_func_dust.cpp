@@ -34,7 +34,7 @@ float LibraryUnit() { return (FX_LibraryRandomHalf() + 0.5f); }
 
 C_Func_Dust::C_Func_Dust() { m_Effect.m_pDust = this; }
 
-void C_Func_Dust::OnDataChanged(DataUpdateType_t updateType)
+void C_Func_Dust::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

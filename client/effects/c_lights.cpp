@@ -59,7 +59,7 @@ RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32), RecvPropInt(RE
 	RecvPropFloat(RECV_MEMBER(m_flGlowProxySize)),
 RECV_TABLE_END()
 
-void C_LightGlow::OnDataChanged(DataUpdateType_t updateType)
+void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	m_Glow.m_vPos = GetAbsOrigin();
@@ -83,7 +83,7 @@ void C_LightGlow::OnDataChanged(DataUpdateType_t updateType)
 	m_Glow.m_vecGlowDirection = ForwardOf(GetAbsAngles());
 }
 
-void C_LightGlow::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_LightGlow::NotifyShouldTransmit(TransmitWish state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	if (state == SHOULDTRANSMIT_START)
@@ -126,7 +126,7 @@ RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32), RecvPropVector
 	RecvPropInt(RECV_MEMBER(m_bOn)), RecvPropInt(RECV_MEMBER(m_nSize)),
 RECV_TABLE_END()
 
-void C_Sun::OnDataChanged(DataUpdateType_t updateType)
+void C_Sun::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	const int brightest = std::max({m_clrRender.r, m_clrRender.g, m_clrRender.b});
@@ -200,7 +200,7 @@ InterpVarMap* C_SpotlightEnd::GetVarMapping()
 	return &m_SpotlightVarMap;
 }
 
-void C_SpotlightEnd::OnDataChanged(DataUpdateType_t updateType)
+void C_SpotlightEnd::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
@@ -245,7 +245,7 @@ C_DynamicLight::~C_DynamicLight()
 		ReleaseLight(m_pSpotlightEnd);
 }
 
-void C_DynamicLight::OnDataChanged(DataUpdateType_t updateType)
+void C_DynamicLight::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

@@ -27,8 +27,8 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_LightGlow);
 	C_LightGlow() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void NotifyShouldTransmit(TransmitWish state) override;
 	bool ShouldDraw() override { return false; }
 
 	int m_nHorizontalSize = 0;
@@ -60,7 +60,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_Sun() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return false; }
 
 	C_SunGlowOverlay m_Overlay;
@@ -77,7 +77,7 @@ public:
 	C_SpotlightEnd() = default;
 	~C_SpotlightEnd() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
 	InterpVarMap* GetVarMapping() override;
@@ -97,7 +97,7 @@ public:
 	C_DynamicLight() = default;
 	~C_DynamicLight() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
 

@@ -43,7 +43,7 @@ C_ParticleFire::C_ParticleFire() = default;
 
 C_ParticleFire::~C_ParticleFire() = default;
 
-void C_ParticleFire::OnDataChanged(DataUpdateType_t updateType)
+void C_ParticleFire::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

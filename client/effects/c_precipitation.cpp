@@ -145,7 +145,7 @@ CClient_Precipitation::~CClient_Precipitation()
 	m_SplashPoints.Purge();
 }
 
-void CClient_Precipitation::OnDataChanged(DataUpdateType_t updateType)
+void CClient_Precipitation::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

@@ -96,7 +96,7 @@ void C_ParticleSmokeGrenade::ReceiveStage(int stage)
 		m_CurrentStage = 2;
 }
 
-void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateType_t updateType)
+void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

@@ -87,7 +87,7 @@ C_SmokeStack::C_SmokeStack()
 
 C_SmokeStack::~C_SmokeStack() = default;
 
-void C_SmokeStack::OnDataChanged(DataUpdateType_t updateType)
+void C_SmokeStack::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

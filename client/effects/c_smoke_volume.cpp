@@ -95,7 +95,7 @@ Vector C_FuncSmokeVolume::CellCentre(int32_t index) const
 	return CellCentre(x, y, z);
 }
 
-void C_FuncSmokeVolume::OnDataChanged(DataUpdateType_t updateType)
+void C_FuncSmokeVolume::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	m_MaterialName[kMaterialNameSize - 1] = '\0';

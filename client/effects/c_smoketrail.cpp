@@ -102,7 +102,7 @@ RECV_TABLE_END()
 
 C_SmokeTrail::~C_SmokeTrail() = default;
 
-void C_SmokeTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_SmokeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
@@ -196,7 +196,7 @@ RECV_TABLE_END()
 
 C_RocketTrail::~C_RocketTrail() = default;
 
-void C_RocketTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_RocketTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
@@ -340,7 +340,7 @@ C_SporeTrail::C_SporeTrail() { m_AttachmentTransform.Identity(); }
 
 C_SporeTrail::~C_SporeTrail() = default;
 
-void C_SporeTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_SporeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
@@ -429,7 +429,7 @@ RECV_TABLE_END()
 
 C_SporeExplosion::~C_SporeExplosion() = default;
 
-void C_SporeExplosion::OnDataChanged(DataUpdateType_t updateType)
+void C_SporeExplosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

@@ -206,7 +206,7 @@ int C_Sprite::GetBlendedBrightness()
 	return m_nBrightness;
 }
 
-void C_Sprite::OnDataChanged(DataUpdateType_t updateType)
+void C_Sprite::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -70,7 +70,7 @@ C_SteamJet::C_SteamJet()
 
 C_SteamJet::~C_SteamJet() = default;
 
-void C_SteamJet::OnDataChanged(DataUpdateType_t updateType)
+void C_SteamJet::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

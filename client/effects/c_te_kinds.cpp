@@ -188,19 +188,19 @@ RECV_TABLE_END()
 
 // --- on arrival ------------------------------------------------------------------------------------
 
-void C_TEMetalSparks::PostDataUpdate(DataUpdateType_t)
+void C_TEMetalSparks::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->MetalSparks(m_vecPos, m_vecDir);
 }
 
-void C_TEArmorRicochet::PostDataUpdate(DataUpdateType_t)
+void C_TEArmorRicochet::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->Ricochet(m_vecPos, m_vecDir);
 }
 
-void C_TEBloodSprite::PostDataUpdate(DataUpdateType_t)
+void C_TEBloodSprite::PostDataUpdate(DataUpdateKind)
 {
 	const Vector point = m_vecOrigin + m_vecDirection * 4.0f;
 	if (g_pTempEnts)
@@ -209,7 +209,7 @@ void C_TEBloodSprite::PostDataUpdate(DataUpdateType_t)
 			 static_cast<float>(a));
 }
 
-void C_TEBreakModel::PostDataUpdate(DataUpdateType_t)
+void C_TEBreakModel::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->BreakModel(m_vecOrigin, m_angRotation, m_vecSize, m_vecVelocity,
@@ -217,63 +217,63 @@ void C_TEBreakModel::PostDataUpdate(DataUpdateType_t)
 								static_cast<uint8_t>(m_nFlags));
 }
 
-void C_TEBSPDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEBSPDecal::PostDataUpdate(DataUpdateKind)
 {
 	// A switch never found is as good as off.
 	BSPDecal(m_vecOrigin, m_nEntity, m_nIndex, m_pDecalSwitch);
 }
 
-void C_TEBubbles::PostDataUpdate(DataUpdateType_t)
+void C_TEBubbles::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->Bubbles(m_vecMins, m_vecMaxs, m_fHeight, m_nModelIndex, m_nCount, m_fSpeed);
 }
 
-void C_TEBubbleTrail::PostDataUpdate(DataUpdateType_t)
+void C_TEBubbleTrail::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->BubbleTrail(m_vecMins, m_vecMaxs, m_flWaterZ, m_nModelIndex, m_nCount, m_fSpeed);
 }
 
-void C_TEDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEDecal::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntDecal(filter, 0.0f, &m_vecOrigin, &m_vecStart, m_nEntity, m_nHitbox, m_nIndex);
 }
 
-void C_TEDynamicLight::PostDataUpdate(DataUpdateType_t)
+void C_TEDynamicLight::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntDynamicLight(filter, 0.0f, &m_vecOrigin, r, g, b, exponent, m_fRadius, m_fTime, m_fDecay);
 }
 
-void C_TEEnergySplash::PostDataUpdate(DataUpdateType_t)
+void C_TEEnergySplash::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->EnergySplash(m_vecPos, m_vecDir, m_bExplosive);
 }
 
-void C_TEFizz::PostDataUpdate(DataUpdateType_t)
+void C_TEFizz::PostDataUpdate(DataUpdateKind)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(m_nEntity);
 	if (entity && g_pTempEnts)
 		g_pTempEnts->FizzEffect(entity, m_nModelIndex, m_nDensity, m_nCurrent);
 }
 
-void C_TEFootprintDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEFootprintDecal::PostDataUpdate(DataUpdateKind)
 {
 	FootprintDecal(m_vecOrigin, m_nEntity, m_nIndex, m_pDecalSwitch);
 }
 
 // Render mode 5 (additive), animated and looping frames (0x10100).
-void C_TEGlowSprite::PostDataUpdate(DataUpdateType_t)
+void C_TEGlowSprite::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->TempSprite(m_vecOrigin, kZero, m_fScale, m_nModelIndex, 5, 0, m_nBrightness / 255.0f, m_fLife,
 								0x10100, kZero);
 }
 
-void C_TEKillPlayerAttachments::PostDataUpdate(DataUpdateType_t)
+void C_TEKillPlayerAttachments::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->KillAttachedTents(m_nPlayer);

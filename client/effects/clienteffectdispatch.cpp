@@ -56,7 +56,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseTempEntity)),
 	RecvPropDataTable(RECV_MEMBER_TABLE(m_EffectData), 0, &REFERENCE_RECV_TABLE(DT_EffectData)),
 RECV_TABLE_END()
 
-void C_TEEffectDispatch::PostDataUpdate(DataUpdateType_t)
+void C_TEEffectDispatch::PostDataUpdate(DataUpdateKind)
 {
 	// The index comes from the network: one the table does not hold names nothing.
 	IStringTable* table = g_pStringTableEffectDispatch;
@@ -81,7 +81,7 @@ class CRagdollBoltEnumerator : public IPartitionEnumerator
 public:
 	CRagdollBoltEnumerator(const Ray& ray, const Vector& hit) : m_ray(ray), m_hit(hit) {}
 
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;

@@ -37,7 +37,7 @@ public:
 	C_TEEffectDispatch() = default;
 	const char* GetNetworkClassName() override { return "C_TEEffectDispatch"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	CEffectData m_EffectData;
 };

@@ -589,7 +589,7 @@ TEST_F(TempEntKindsTest, APlayersLogoIsCopiedFromItsDownloadOnceAndOnlyForAPlaye
 	EXPECT_EQ(logoShots(), 0);
 
 	filesystem->CreateDirHierarchy("downloads", "MOD");
-	FileHandle_t file = filesystem->Open(download, "wb", "MOD");
+	FileRef file = filesystem->Open(download, "wb", "MOD");
 	ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
 	filesystem->Write("logo", 4, file);
 	filesystem->Close(file);

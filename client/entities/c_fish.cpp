@@ -58,7 +58,7 @@ void C_Fish::Spawn()
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
 
-void C_Fish::OnDataChanged(DataUpdateType_t updateType)
+void C_Fish::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

@@ -140,14 +140,14 @@ void C_PanexScreen::ReleasePanel()
 	m_pPanel = nullptr;
 }
 
-void C_PanexScreen::PreDataUpdate(DataUpdateType_t updateType)
+void C_PanexScreen::PreDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PreDataUpdate(updateType);
 	m_nOldPanelName = m_nPanelName;
 	m_nOldOverlayMaterial = m_nOverlayMaterial;
 }
 
-void C_PanexScreen::OnDataChanged(DataUpdateType_t updateType)
+void C_PanexScreen::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED || m_nPanelName != m_nOldPanelName)

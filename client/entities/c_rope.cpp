@@ -202,7 +202,7 @@ void C_RopeKeyframe::RecomputeSpringLength()
 
 // --- network -------------------------------------------------------------------------------
 
-void C_RopeKeyframe::OnDataChanged(DataUpdateType_t updateType)
+void C_RopeKeyframe::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	m_bNetworkUpdated = true;

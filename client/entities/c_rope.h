@@ -85,7 +85,7 @@ public:
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
 	bool ShouldDraw() override;
 	int DrawModel(int flags) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void ClientThink() override;
 

@@ -17,7 +17,7 @@
 namespace
 {
 // The client's partition lists an entity can be in.
-constexpr SpatialPartitionListMask_t kEntityLists =
+constexpr PartitionListMask kEntityLists =
 	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
 
 float LastPacketTime() { return engine ? engine->GetLastTimeStamp() : 0.0f; }
@@ -151,12 +151,12 @@ RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTime
 
 	// --- the update hooks ------------------------------------------------------------------------
 
-	void C_BaseEntity::OnPreDataChanged(DataUpdateType_t)
+	void C_BaseEntity::OnPreDataChanged(DataUpdateKind)
 {
 	m_hPreUpdateMoveParent = m_hNetworkMoveParent;
 }
 
-void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
+void C_BaseEntity::PreDataUpdate(DataUpdateKind updateType)
 {
 	// A created event absorbs a changed one; only the first event of a packet hears OnPreDataChanged.
 	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
@@ -180,7 +180,7 @@ void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
 	m_nPrevRenderMode = m_nRenderMode;
 }
 
-void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
+void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 {
 	// A ragdoll keeps the origin it was made with.
 	if (m_nRenderFX != kDrawFxRagdoll || updateType == DATA_UPDATE_CREATED)
@@ -226,7 +226,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 
 float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f; }
 
-void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseEntity::OnDataChanged(DataUpdateKind updateType)
 {
 	UpdateShadow();
 	if (updateType == DATA_UPDATE_CREATED)
@@ -240,7 +240,7 @@ void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
 		RemoveModelDecals();
 }
 
-void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_BaseEntity::NotifyShouldTransmit(TransmitWish state)
 {
 	if (entindex() < 0)
 		return;

@@ -115,7 +115,7 @@ public:
 };
 CGameClientExports g_GameClientExports;
 
-template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, InterfaceFactoryFn factory, const char* version)
 {
 	out = static_cast<T*>(factory(version, nullptr));
 	return out != nullptr;
@@ -140,7 +140,7 @@ bool IsLevelInitialized() { return g_bLevelInitialized; }
 
 // --- start-up and shutdown ---------------------------------------------------
 
-bool CKRClient::BindEngineInterfaces(CreateInterfaceFn engineFactory)
+bool CKRClient::BindEngineInterfaces(InterfaceFactoryFn engineFactory)
 {
 	// In this order; the first one missing ends the binding.
 	return Bind(engine, engineFactory, QV_VERSION_ENGINE_CLIENT) &&
@@ -167,7 +167,7 @@ bool CKRClient::BindEngineInterfaces(CreateInterfaceFn engineFactory)
 		   SoundEmitterSystem_Init(engineFactory);
 }
 
-bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals)
+bool CKRClient::Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, ClientGlobals* globals)
 {
 	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	g_engineGlobals = globals;

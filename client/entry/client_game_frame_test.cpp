@@ -25,7 +25,7 @@ std::vector<std::string> g_events;
 struct CNetworkable final : C_BaseEntity
 {
 	explicit CNetworkable(const char* name) : name(name) {}
-	void OnDataChanged(DataUpdateType_t type) override
+	void OnDataChanged(DataUpdateKind type) override
 	{
 		g_events.push_back(name + (type == DATA_UPDATE_CREATED ? ":created" : ":changed") +
 						   (m_DataChangeEventRef == -1 ? "" : " (slot still set)"));
@@ -157,7 +157,7 @@ TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
 
 	g_scopes.clear();
 	ProfileSetListener(RecordScope);
-	host.Client()->FrameStageNotify(static_cast<ClientFrameStage_t>(7));
+	host.Client()->FrameStageNotify(static_cast<FrameStage>(7));
 	host.Client()->FrameStageNotify(FRAME_UNDEFINED);
 	vrect_t empty;
 	empty.width = 640; // and no height

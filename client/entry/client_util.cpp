@@ -227,7 +227,7 @@ public:
 		: m_pList(list), m_listMax(capacity), m_flagMask(flagMask)
 	{
 	}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;

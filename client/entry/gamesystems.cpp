@@ -48,7 +48,7 @@ void CGameStringPool::FreeAll()
 }
 CSoundEmitterSystem* SoundEmitterSystem() { return &g_SoundEmitterSystem; }
 
-bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
+bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory)
 {
 	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->LoadScripts();
 }

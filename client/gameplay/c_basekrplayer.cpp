@@ -94,7 +94,7 @@ int C_BaseKRPlayer::DrawModel(int flags)
 	return drawn;
 }
 
-void C_BaseKRPlayer::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseKRPlayer::OnDataChanged(DataUpdateKind updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);

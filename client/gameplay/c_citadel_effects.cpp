@@ -68,7 +68,7 @@ SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vec
 }
 
 // Thinks every frame while the server sends the entity, not at all while it does not.
-void FollowTransmission(C_BaseEntity* entity, ShouldTransmitState_t state)
+void FollowTransmission(C_BaseEntity* entity, TransmitWish state)
 {
 	if (state == SHOULDTRANSMIT_START)
 		entity->SetNextClientThink(CLIENT_THINK_ALWAYS);
@@ -94,7 +94,7 @@ bool EnsureEmitters(C_BaseEntity* owner, CSmartPtr<CSimpleEmitter>& core, CSmart
 
 float C_CitadelEnergyCore::RampFraction() const { return ::RampFraction(m_flStartTime, m_flDuration); }
 
-void C_CitadelEnergyCore::OnDataChanged(DataUpdateType_t updateType)
+void C_CitadelEnergyCore::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
@@ -103,7 +103,7 @@ void C_CitadelEnergyCore::OnDataChanged(DataUpdateType_t updateType)
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_CitadelEnergyCore::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_CitadelEnergyCore::NotifyShouldTransmit(TransmitWish state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);
@@ -212,7 +212,7 @@ void C_CitadelEnergyCore::ClientThink()
 
 // --- the EMP tool's sparks ----------------------------------------------------------------
 
-void C_IlvaneEmpEffect::OnDataChanged(DataUpdateType_t updateType)
+void C_IlvaneEmpEffect::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
@@ -223,7 +223,7 @@ void C_IlvaneEmpEffect::OnDataChanged(DataUpdateType_t updateType)
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_IlvaneEmpEffect::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_IlvaneEmpEffect::NotifyShouldTransmit(TransmitWish state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);

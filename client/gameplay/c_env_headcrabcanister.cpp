@@ -15,7 +15,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropInt(RECV_MEMBER(m_bLanded)),
 RECV_TABLE_END()
 
-void C_EnvHeadcrabCanister::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvHeadcrabCanister::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)

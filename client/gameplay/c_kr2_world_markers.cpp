@@ -48,7 +48,7 @@ float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // --- the starfield -------------------------------------------------------------------------
 
-void C_EnvStarfield::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvStarfield::OnDataChanged(DataUpdateKind updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
 	{
@@ -98,7 +98,7 @@ void C_EnvStarfield::ClientThink()
 
 // --- the mortar shell's mark ---------------------------------------------------------------
 
-void C_MortarShell::OnDataChanged(DataUpdateType_t updateType)
+void C_MortarShell::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

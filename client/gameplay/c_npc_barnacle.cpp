@@ -65,7 +65,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 	m_TongueDelegate.m_pBarnacle = this;
 }
 
-void C_NPC_Barnacle::OnDataChanged(DataUpdateType_t updateType)
+void C_NPC_Barnacle::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

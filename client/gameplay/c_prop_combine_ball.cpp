@@ -122,7 +122,7 @@ bool C_PropCombineBall::FindMaterials()
 	return m_pFlickerMaterial && m_pBodyMaterial && m_pBlurMaterial;
 }
 
-void C_PropCombineBall::OnDataChanged(DataUpdateType_t updateType)
+void C_PropCombineBall::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
@@ -233,7 +233,7 @@ C_PlasmaBeamNode::C_PlasmaBeamNode() { m_hSprayEmitter = CPlasmaSpray::Create("C
 
 C_PlasmaBeamNode::~C_PlasmaBeamNode() { m_hSprayEmitter = nullptr; }
 
-void C_PlasmaBeamNode::OnDataChanged(DataUpdateType_t updateType)
+void C_PlasmaBeamNode::OnDataChanged(DataUpdateKind updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
 	{

@@ -59,7 +59,7 @@ C_ScriptIntro::~C_ScriptIntro()
 	g_pScriptIntroData = nullptr;
 }
 
-void C_ScriptIntro::PostDataUpdate(DataUpdateType_t updateType)
+void C_ScriptIntro::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PostDataUpdate(updateType);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -15,7 +15,7 @@ public:
 	C_ScriptIntro();
 	~C_ScriptIntro() override;
 
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	const ScriptIntroData& IntroData() const { return m_IntroData; }

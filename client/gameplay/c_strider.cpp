@@ -299,7 +299,7 @@ void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 }
 
-void C_Strider::OnDataChanged(DataUpdateType_t updateType)
+void C_Strider::OnDataChanged(DataUpdateKind updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
 	{

@@ -21,7 +21,7 @@ constexpr float kJitter = 2.5f;
 
 C_WaterBullet::~C_WaterBullet() { m_pBubbleEmitter = nullptr; }
 
-void C_WaterBullet::OnDataChanged(DataUpdateType_t updateType)
+void C_WaterBullet::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

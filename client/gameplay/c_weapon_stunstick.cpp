@@ -100,7 +100,7 @@ int C_WeaponStunStick::DrawModel(int flags)
 	return C_BaseCombatWeapon::DrawModel(flags);
 }
 
-void C_WeaponStunStick::OnDataChanged(DataUpdateType_t updateType)
+void C_WeaponStunStick::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseCombatWeapon::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
@@ -147,7 +147,7 @@ QV_CLIENT_CLASS_IMPL(C_CrossbowBolt, DT_CrossbowBolt, CCrossbowBolt);
 RECV_TABLE_BEGIN(C_CrossbowBolt, DT_CrossbowBolt)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)), RECV_TABLE_END()
 
-void C_CrossbowBolt::OnDataChanged(DataUpdateType_t updateType)
+void C_CrossbowBolt::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)

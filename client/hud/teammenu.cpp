@@ -32,7 +32,7 @@ constexpr char kTempHtml[] = "textwindow_temp.html";
 bool ReadGameFile(const char* name, const char* pathID, std::vector<uint8_t>& bytes, size_t limit)
 {
 	bytes.clear();
-	FileHandle_t file = filesystem ? filesystem->Open(name, "rb", pathID) : nullptr;
+	FileRef file = filesystem ? filesystem->Open(name, "rb", pathID) : nullptr;
 	if (!file)
 		return false;
 	size_t size = filesystem->Size(file);
@@ -326,7 +326,7 @@ void CTextWindow::ShowIndex(const char* entry)
 		return;
 	}
 	// A page: written beside the binaries (never into the game folder) and shown from there.
-	FileHandle_t file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
+	FileRef file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
 	if (!file)
 		return;
 	filesystem->Write(text.data(), static_cast<int>(text.size()), file);

@@ -91,7 +91,7 @@ bool CVoiceMuteList::Init(IFileSystem* fileSystem)
 	Term();
 	if (!fileSystem)
 		return true;
-	FileHandle_t file = fileSystem->Open(kBanFile, "rb");
+	FileRef file = fileSystem->Open(kBanFile, "rb");
 	if (!file)
 		return true;
 	std::vector<uint8_t> bytes(fileSystem->Size(file));
@@ -105,7 +105,7 @@ bool CVoiceMuteList::SaveState(IFileSystem* fileSystem) const
 {
 	if (!fileSystem)
 		return false;
-	FileHandle_t file = fileSystem->Open(kBanFile, "wb");
+	FileRef file = fileSystem->Open(kBanFile, "wb");
 	if (!file)
 		return false;
 	const std::vector<uint8_t> bytes = SaveToBytes();

@@ -47,7 +47,7 @@ C_BreakableSurface::C_BreakableSurface()
 	memset(m_PanelState, kSolid, sizeof(m_PanelState));
 }
 
-void C_BreakableSurface::OnPreDataChanged(DataUpdateType_t updateType)
+void C_BreakableSurface::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnPreDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
@@ -73,7 +73,7 @@ void C_BreakableSurface::ClampGrid()
 	m_nNumHigh = high;
 }
 
-void C_BreakableSurface::OnDataChanged(DataUpdateType_t updateType)
+void C_BreakableSurface::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	ClampGrid();

@@ -24,7 +24,7 @@ class CBinaryFunctionProxy : public CFunctionProxy
 public:
 	void OnBind(void*) override
 	{
-		MaterialVarType_t type;
+		MaterialVarKind type;
 		int n = 0;
 		ComputeResultType(type, n);
 		switch (type)
@@ -269,7 +269,7 @@ public:
 		// An unordered comparison (a NaN) takes the greater choice.
 		IMaterialVar* chosen =
 			m_pSource1->GetFloatValue() <= m_pSource2->GetFloatValue() ? m_lessEqual : m_greater;
-		MaterialVarType_t type = m_pResult->GetType();
+		MaterialVarKind type = m_pResult->GetType();
 		int n = m_pResult->VectorSize();
 		if (type == MATERIAL_VAR_TYPE_VECTOR && m_nResultComponent >= 0)
 			type = MATERIAL_VAR_TYPE_FLOAT;

@@ -183,7 +183,7 @@ bool CFunctionProxy::Init(IMaterial* material, KeyValues* keys)
 	return found;
 }
 
-void CFunctionProxy::ComputeResultType(MaterialVarType_t& type, int& vecSize) const
+void CFunctionProxy::ComputeResultType(MaterialVarKind& type, int& vecSize) const
 {
 	type = m_pResult->GetType();
 	if (type == MATERIAL_VAR_TYPE_VECTOR)

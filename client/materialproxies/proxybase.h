@@ -47,7 +47,7 @@ class CFunctionProxy : public CResultProxy
 public:
 	bool Init(IMaterial* material, KeyValues* keys) override;
 	// The kind the result is written as, and its vector size when a vector.
-	void ComputeResultType(MaterialVarType_t& type, int& vecSize) const;
+	void ComputeResultType(MaterialVarKind& type, int& vecSize) const;
 
 	IMaterialVar* m_pSource1 = nullptr;
 	IMaterialVar* m_pSource2 = nullptr;

@@ -27,7 +27,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString(RECV_MEMBER(m_szMaterialVarValue), C_MaterialModifyControl::kTextLength),
 RECV_TABLE_END()
 
-void C_MaterialModifyControl::OnDataChanged(DataUpdateType_t updateType)
+void C_MaterialModifyControl::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	// Later changes of the name are not followed.

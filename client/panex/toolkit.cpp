@@ -32,7 +32,7 @@ IInput* g_input;
 ILocalize* g_localize;
 IFileSystem* g_fileSystem;
 
-void* Bind(const char* version, CreateInterfaceFn* factories, int factoryCount)
+void* Bind(const char* version, InterfaceFactoryFn* factories, int factoryCount)
 {
 	for (int i = 0; factories && i < factoryCount; ++i)
 		if (factories[i])
@@ -42,7 +42,7 @@ void* Bind(const char* version, CreateInterfaceFn* factories, int factoryCount)
 }
 } // namespace
 
-bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories, int factoryCount)
+bool InitToolkitInterfaces(const char* moduleName, InterfaceFactoryFn* factories, int factoryCount)
 {
 	if (&g_qvFoundationAllocLayer == nullptr)
 		Error("Must include memoverride in your project.");

@@ -43,7 +43,7 @@ TEST(Toolkit, StartsOnlyWithAllEightInterfaces)
 		Host host;
 		g_host = &host;
 		host.hidden = hidden;
-		CreateInterfaceFn factories[] = {&HidingFactory};
+		InterfaceFactoryFn factories[] = {&HidingFactory};
 		EXPECT_FALSE(panex::InitToolkitInterfaces("CLIENT", factories, 1)) << hidden;
 		// Without the core nothing is started; otherwise the core hears of the start.
 		EXPECT_EQ(strcmp(hidden, "PANEX_ipanex006") != 0, host.gui.Core().IsRunning()) << hidden;
@@ -59,7 +59,7 @@ TEST(Toolkit, BindsInOrderFromTheFirstFactoryThatAnswers)
 {
 	Host host;
 	g_host = &host;
-	CreateInterfaceFn factories[] = {nullptr, &NothingFactory, &HidingFactory};
+	InterfaceFactoryFn factories[] = {nullptr, &NothingFactory, &HidingFactory};
 	std::string longName(300, 'm');
 	ASSERT_TRUE(panex::InitToolkitInterfaces(longName.c_str(), factories, 3));
 	std::string expected;

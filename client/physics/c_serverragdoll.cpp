@@ -86,7 +86,7 @@ void C_ServerRagdoll::OnNewModel()
 	m_elementCount = CollectRagdollSolidBones(m_elementBones, header, collide);
 }
 
-void C_ServerRagdoll::PostDataUpdate(DataUpdateType_t updateType)
+void C_ServerRagdoll::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
 	m_ragPosHistory.RecordSample(ClientCurTime());
@@ -211,7 +211,7 @@ void C_ServerRagdoll::UpdateOnRemove()
 
 // --- hanging from a parent's bone --------------------------------------------------------------
 
-void C_ServerRagdollAttached::OnDataChanged(DataUpdateType_t updateType)
+void C_ServerRagdollAttached::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	const bool attached = GetMoveParent() != nullptr;

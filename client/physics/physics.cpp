@@ -55,7 +55,7 @@ namespace
 {
 // The channel the friction loops play on.
 constexpr int kFrictionChannel = 4;
-template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, InterfaceFactoryFn factory, const char* version)
 {
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
 	return out != nullptr;
@@ -488,7 +488,7 @@ CBoundedLog& PhysicsPendingLog()
 	return log;
 }
 
-bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory)
+bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory)
 {
 	if (!Bind(g_PhysicsEngine, physicsFactory, QV_VERSION_PHYSICS) ||
 		!Bind(g_SurfaceProps, physicsFactory, QV_VERSION_PHYSICS_SURFACE_TABLE) ||

@@ -21,7 +21,7 @@ class IPhysicsObject;
 class IPhysicsPairSet;
 class ISaveRestoreBlockHandler;
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 extern IPhysics* g_PhysicsEngine;
 extern IPhysicsSurfaceTable* g_SurfaceProps;
@@ -32,7 +32,7 @@ extern IPhysicsObject* g_PhysicsWorldObject;
 
 // Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007" (false at the first
 // missing one), then loads the surface-property manifest, which every game must have.
-bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory);
+bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory);
 
 // One impact sound of the frame: impacts on one surface merge into one record.
 struct ImpactSoundRecord

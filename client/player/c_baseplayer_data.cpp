@@ -213,14 +213,14 @@ int C_BasePlayer::AmmoPickups(const int32_t* before, const int32_t* after, AmmoP
 	return count;
 }
 
-void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
+void C_BasePlayer::OnPreDataChanged(DataUpdateKind updateType)
 {
 	for (int type = 0; type < MAX_AMMO_TYPES; ++type)
 		m_iOldAmmo[type] = m_iAmmo[type];
 	C_BaseCombatCharacter::OnPreDataChanged(updateType);
 }
 
-void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
+void C_BasePlayer::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseCombatCharacter::OnDataChanged(updateType);
 	if (!IsLocalPlayer())
@@ -267,7 +267,7 @@ void C_BasePlayer::UpdateMouseSensitivity() const
 			static_cast<float>(fov) / default_fov.GetFloat() * zoom_sensitivity_ratio.GetFloat() * base;
 }
 
-void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
+void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseCombatCharacter::PostDataUpdate(updateType);
 	// Footsteps and the flashlight are looked at every frame.

@@ -392,13 +392,13 @@ void ConvertViewModelAttachment(Vector& origin, bool inverse)
 
 // --- network updates ------------------------------------------------------------------------------
 
-void C_BaseViewModel::PreDataUpdate(DataUpdateType_t updateType)
+void C_BaseViewModel::PreDataUpdate(DataUpdateKind updateType)
 {
 	m_pWeaponBeforeUpdate = GetShownWeapon();
 	C_BaseAnimating::PreDataUpdate(updateType);
 }
 
-void C_BaseViewModel::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseViewModel::OnDataChanged(DataUpdateKind updateType)
 {
 	SetPredictionEligible(true);
 	C_BaseAnimating::OnDataChanged(updateType);
@@ -412,7 +412,7 @@ bool C_BaseViewModel::Save(ISave& save)
 	return C_BaseAnimating::Save(save);
 }
 
-void C_BaseViewModel::PostDataUpdate(DataUpdateType_t updateType)
+void C_BaseViewModel::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
 	// Another weapon shown starts its animation from the beginning; the same one again does not.

@@ -50,7 +50,7 @@ class CPushAwayEnumerator final : public IPartitionEnumerator
 {
 public:
 	CPushAwayEnumerator(C_BaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;

@@ -879,7 +879,7 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 	const std::string played = std::to_string(player->entindex()) + " 2 temp/78563412.wav";
 	filesystem->RemoveFile("sound/temp/78563412.wav", "MOD");
 	filesystem->CreateDirHierarchy("downloads", "MOD");
-	FileHandle_t download = filesystem->Open("downloads/78563412.dat", "wb", "MOD");
+	FileRef download = filesystem->Open("downloads/78563412.dat", "wb", "MOD");
 	ASSERT_NE(download, nullptr);
 	filesystem->Write("RIFF", 4, download);
 	filesystem->Close(download);

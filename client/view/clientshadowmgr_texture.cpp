@@ -48,7 +48,7 @@ public:
 		m_Entries.clear();
 		m_Order.clear();
 	}
-	bool EnumShadow(ClientShadowHandle_t id) override;
+	bool EnumShadow(ClientShadowRef id) override;
 	// Largest area first; equal areas keep their listed order.
 	void Sort()
 	{
@@ -74,7 +74,7 @@ private:
 	std::vector<int> m_Order;
 };
 
-bool CVisibleShadowList::EnumShadow(ClientShadowHandle_t id)
+bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
 {
 	const CClientShadowMgr::ShadowRecord* record = m_Manager.Find(id);
 	if (!record || !(record->m_Flags & SHADOW_FLAG_USE_TEXTURE) || record->m_nLastListedFrame == m_nFrame)

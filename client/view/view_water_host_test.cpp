@@ -44,8 +44,8 @@ private:
 class FakeVar final : public IMaterialVar
 {
 public:
-	FakeVar(MaterialVarType_t type, int value) : m_type(type), m_value(value) {}
-	MaterialVarType_t GetType() const override { return m_type; }
+	FakeVar(MaterialVarKind type, int value) : m_type(type), m_value(value) {}
+	MaterialVarKind GetType() const override { return m_type; }
 	float GetFloatValue() const override { return static_cast<float>(m_value); }
 	void SetFloatValue(float value) override { m_value = static_cast<int>(value); }
 	int GetIntValue() const override { return m_value; }
@@ -60,7 +60,7 @@ public:
 	int GetTextureFrameCount() const override { return 1; }
 
 private:
-	MaterialVarType_t m_type;
+	MaterialVarKind m_type;
 	int m_value;
 };
 

@@ -22,7 +22,7 @@
 namespace
 {
 std::string g_log;
-void KeepSpew(SpewType_t, int, const char* text) { g_log += text; }
+void KeepSpew(LogKind, int, const char* text) { g_log += text; }
 
 void WriteScene(const std::string& path, const char* text)
 {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	const std::string repository = Repository();
-	SpewOutputFunc_t previous = SpewOutputFunc(KeepSpew);
+	LogOutputFn previous = SpewOutputFunc(KeepSpew);
 	SceneCacheShutdown();
 	std::ofstream(repository, std::ios::binary | std::ios::trunc)
 		.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

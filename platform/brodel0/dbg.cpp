@@ -9,7 +9,7 @@ namespace
 {
 // Messages are the console's output; warnings and errors go apart from it, so a
 // program's output can be read or compared without its complaints.
-void DefaultSpew(SpewType_t type, int, const char* text)
+void DefaultSpew(LogKind type, int, const char* text)
 {
 	// Some game messages leave their line open; the host's own lines start a new one.
 	static bool s_lineOpen[2];
@@ -35,11 +35,11 @@ void DefaultErrorHandler(const char* text)
 	fflush(stderr);
 }
 
-SpewOutputFunc_t g_spew = DefaultSpew;
+LogOutputFn g_spew = DefaultSpew;
 ErrorHandler_t g_errorHandler = DefaultErrorHandler;
 int g_developer = 0;
 
-void Spew(SpewType_t type, int level, const char* fmt, va_list args)
+void Spew(LogKind type, int level, const char* fmt, va_list args)
 {
 	char text[4096];
 	vsnprintf(text, sizeof(text), fmt, args);
@@ -98,9 +98,9 @@ void Error(const char* fmt, ...)
 	exit(1);
 }
 
-SpewOutputFunc_t SpewOutputFunc(SpewOutputFunc_t func)
+LogOutputFn SpewOutputFunc(LogOutputFn func)
 {
-	SpewOutputFunc_t old = g_spew;
+	LogOutputFn old = g_spew;
 	g_spew = func ? func : DefaultSpew;
 	return old;
 }

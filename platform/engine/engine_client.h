@@ -8,7 +8,7 @@
 #define QV_VERSION_CLIENT_GAME "VClient011"
 #define QV_VERSION_ENGINE_CLIENT "VEngineClient012"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 class IMaterialSystem;
 class CBitBufferReader;
@@ -70,7 +70,7 @@ struct ClientGlobals
 };
 
 // The stages of one client frame, in the order the engine announces them.
-enum ClientFrameStage_t
+enum FrameStage
 {
 	FRAME_UNDEFINED = -1,
 	FRAME_START,
@@ -120,7 +120,7 @@ struct vrect_t
 class IBaseClientDLL
 {
 public:
-	virtual bool Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals) = 0;
+	virtual bool Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, ClientGlobals* globals) = 0;
 	virtual void Shutdown() = 0;
 	virtual void LevelInitPreEntity(const char* mapName) = 0;
 	virtual void LevelInitPostEntity() = 0;
@@ -156,7 +156,7 @@ public:
 	virtual int GetSpriteSize() = 0;
 	virtual void VoiceStatus(int entityIndex, int talking) = 0;
 	virtual void InstallStringTableCallback(const char* tableName) = 0;
-	virtual void FrameStageNotify(ClientFrameStage_t stage) = 0;
+	virtual void FrameStageNotify(FrameStage stage) = 0;
 	virtual bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;
 	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,

@@ -10,7 +10,7 @@
 #define QV_VERSION_PHYSICS_SHAPES "VPhysicsCollision007"
 #define QV_VERSION_PHYSICS_SURFACE_TABLE "VPhysicsSurfaceProps001"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct Ray;
 struct TraceResult;
@@ -841,7 +841,7 @@ class IPhysicsEnvironment
 {
 public:
 	// The engine factory, for the environment's own debug drawing.
-	virtual void SetEngineFactory(CreateInterfaceFn factory) = 0;
+	virtual void SetEngineFactory(InterfaceFactoryFn factory) = 0;
 
 	virtual void SetGravity(const Vector& gravity) = 0;
 	virtual void GetGravity(Vector* gravity) const = 0;

@@ -2,7 +2,7 @@
 // The server library's main interface as the engine calls it, by slot.
 #define QV_VERSION_SERVER_GAME "ServerGameDLL003"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct ServerGlobals;
 struct EdictSlot;
@@ -15,8 +15,8 @@ class SendProxyTable;
 class IServerGameLibrary
 {
 public:
-	virtual bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-						 CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) = 0;
+	virtual bool DLLInit(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory,
+						 InterfaceFactoryFn fileSystemFactory, ServerGlobals* globals) = 0;
 	virtual bool GameInit() = 0;
 	virtual bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
 						   bool loadGame, bool background) = 0;

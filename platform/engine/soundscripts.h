@@ -3,7 +3,7 @@
 
 #define QV_VERSION_SOUND_SCRIPTS "VSoundEmitter001"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct SoundScriptEntryInfo;
 struct SoundScriptParameters;
@@ -14,7 +14,7 @@ struct SoundWaveEntry;
 class ISoundScripts
 {
 public:
-	virtual bool Connect(CreateInterfaceFn factory) = 0;
+	virtual bool Connect(InterfaceFactoryFn factory) = 0;
 	// Reads (and drops) every sound script; false when they cannot be read.
 	virtual bool LoadScripts() = 0;
 	virtual void UnloadScripts() = 0;

@@ -517,7 +517,7 @@ public:
 			corners[i][m_v] += vs[i] * m_size[m_v];
 			corners[i][thin] += 0.5f * m_size[thin];
 		}
-		MeshDesc_t desc;
+		MeshWriteDesc desc;
 		mesh->SetPrimitiveType(MATERIAL_QUADS);
 		mesh->LockMesh(4, 6, desc);
 		if (desc.maxVertices < 4 || desc.maxIndices < 6 || !desc.position)

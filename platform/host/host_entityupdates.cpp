@@ -524,7 +524,7 @@ void CHostEntityUpdates::ReadPacket()
 			break;
 		}
 		if (networkable)
-			networkable->PreDataUpdate(static_cast<DataUpdateType_t>(updateType));
+			networkable->PreDataUpdate(static_cast<DataUpdateKind>(updateType));
 		if (!ReadProperties(reader, index, match, networkable ? networkable->GetDataTableBasePtr() : nullptr))
 		{
 			Warning("qvhost: an entity update of entity %d is malformed; the rest is dropped\n", index);
@@ -546,7 +546,7 @@ void CHostEntityUpdates::ApplyPostDataUpdates()
 		IClientNetworkable* networkable = m_list ? m_list->NetworkableAtIndex(p.index) : nullptr;
 		if (!networkable)
 			continue;
-		networkable->PostDataUpdate(static_cast<DataUpdateType_t>(p.updateType));
+		networkable->PostDataUpdate(static_cast<DataUpdateKind>(p.updateType));
 		if (p.entering)
 			networkable->NotifyShouldTransmit(SHOULDTRANSMIT_START);
 	}

@@ -182,7 +182,7 @@ void CHostEngineServer::ReadSentences()
 		return;
 	m_sentencesRead = true;
 	CHostFileSystem& fs = HostFileSystem();
-	if (FileHandle_t file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
+	if (FileRef file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
 	{
 		std::string text(fs.Size(file), '\0');
 		int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
@@ -988,7 +988,7 @@ const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 		return nullptr;
 	std::string path = name.substr(0, name.size() - suffix.size()) + ".mdesc";
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return nullptr;
 	std::string text(fs.Size(file), '\0');
@@ -1046,7 +1046,7 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 		return description;
 	const std::string path = "materials/" + material + ".vmt";
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return description;
 	std::string text(fs.Size(file), '\0');

@@ -387,7 +387,7 @@ class CHostSoundEmitter final : public ISoundScripts
 public:
 	CHostSoundEmitter();
 	~CHostSoundEmitter();
-	bool Connect(CreateInterfaceFn factory) override { return factory != nullptr; }
+	bool Connect(InterfaceFactoryFn factory) override { return factory != nullptr; }
 	bool LoadScripts() override;
 	void UnloadScripts() override;
 	int32_t GetSoundIndex(const char* name) const override;

@@ -92,7 +92,7 @@ constexpr int kPacketHeaderBytes = 8;
 constexpr float kEyeHeight = 64.0f;
 
 // Opens a game library: its CreateInterface, or null with the reason in error.
-CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
+InterfaceFactoryFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
 {
 	module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!module)
@@ -100,7 +100,7 @@ CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::s
 		error = std::string("cannot load ") + path + ": " + dlerror();
 		return nullptr;
 	}
-	auto factory = reinterpret_cast<CreateInterfaceFn>(dlsym(module, "CreateInterface"));
+	auto factory = reinterpret_cast<InterfaceFactoryFn>(dlsym(module, "CreateInterface"));
 	if (!factory)
 		error = path + " exports no CreateInterface";
 	return factory;
@@ -511,7 +511,7 @@ bool CQvHost::StartGame()
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 		m_services->input.Attach(m_client, &m_services->gui);
 		// The player's key bindings, when the game folder has them.
-		if (FileHandle_t config = HostFileSystem().Open("cfg/config.cfg", "rb", "GAME"))
+		if (FileRef config = HostFileSystem().Open("cfg/config.cfg", "rb", "GAME"))
 		{
 			HostFileSystem().Close(config);
 			HostConsole().ExecuteLine("exec config.cfg");
@@ -569,7 +569,7 @@ std::string Describe(const std::string& folder)
 bool ReadGameText(const std::string& path, std::string& text, std::string& shownPath)
 {
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return false;
 	shownPath = fs.ResolveExisting(path.c_str(), "GAME");

@@ -15,7 +15,7 @@ namespace
 {
 LogCapture* g_capture = nullptr;
 
-void CaptureSpew(SpewType_t type, int, const char* text)
+void CaptureSpew(LogKind type, int, const char* text)
 {
 	if (g_capture)
 		g_capture->Append(type, text);

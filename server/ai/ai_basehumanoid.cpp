@@ -54,7 +54,7 @@ void CAI_BaseHumanoid::AddCustomInterruptConditions()
 										  AI_GLOBAL_BASE);
 }
 
-void CAI_BaseHumanoid::StartTask(const Task_t* task)
+void CAI_BaseHumanoid::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_RANGE_ATTACK1)
 		StartTaskRangeAttack1(task);
@@ -62,7 +62,7 @@ void CAI_BaseHumanoid::StartTask(const Task_t* task)
 		BaseClass::StartTask(task);
 }
 
-void CAI_BaseHumanoid::RunTask(const Task_t* task)
+void CAI_BaseHumanoid::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_RANGE_ATTACK1)
 		RunTaskRangeAttack1(task);
@@ -70,7 +70,7 @@ void CAI_BaseHumanoid::RunTask(const Task_t* task)
 		BaseClass::RunTask(task);
 }
 
-void CAI_BaseHumanoid::StartTaskRangeAttack1(const Task_t* task)
+void CAI_BaseHumanoid::StartTaskRangeAttack1(const ScheduleTask* task)
 {
 	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
 	{
@@ -94,7 +94,7 @@ void CAI_BaseHumanoid::StartTaskRangeAttack1(const Task_t* task)
 	}
 }
 
-void CAI_BaseHumanoid::RunTaskRangeAttack1(const Task_t* task)
+void CAI_BaseHumanoid::RunTaskRangeAttack1(const ScheduleTask* task)
 {
 	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
 	{
@@ -156,7 +156,7 @@ void CAI_BaseHumanoid::TraceAttack(const CTakeDamageInfo& info, const Vector& di
 	BaseClass::TraceAttack(info, direction, trace);
 }
 
-bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveResult_t* result)
+bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveOutcome* result)
 {
 	CBaseEntity* blocker = m_pNavigator->GetBlockingEntity();
 	if ((result && *result == AIMR_BLOCKED_NPC) || !blocker || blocker->IsNPC())

@@ -842,7 +842,7 @@ void CAI_BaseNPC::ClearSchedule()
 	m_InverseIgnoreConditions.SetAll();
 }
 
-const Task_t* CAI_BaseNPC::GetTask() const
+const ScheduleTask* CAI_BaseNPC::GetTask() const
 {
 	if (!m_pSchedule || m_ScheduleState.iCurTask < 0 || m_ScheduleState.iCurTask >= m_pSchedule->NumTasks())
 		return nullptr;
@@ -1024,7 +1024,7 @@ CAI_Schedule* CAI_BaseNPC::GetNewSchedule()
 
 CAI_Schedule* CAI_BaseNPC::GetFailSchedule()
 {
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
 										task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
 	return GetScheduleOfType(type);
@@ -1122,7 +1122,7 @@ void CAI_BaseNPC::MaintainSchedule()
 				const int local = GetLocalScheduleId(m_pSchedule->GetId());
 				OnStartSchedule(local == -1 ? m_pSchedule->GetId() : local);
 			}
-			const Task_t* task = GetTask();
+			const ScheduleTask* task = GetTask();
 			TaskText("  Task: %s\n", TaskName(task->iTask));
 			m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
 			m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
@@ -1149,7 +1149,7 @@ void CAI_BaseNPC::MaintainSchedule()
 		}
 		for (int run = 0; run < kMaxTaskRuns; ++run)
 		{
-			if (const Task_t* task = GetTask())
+			if (const ScheduleTask* task = GetTask())
 			{
 				const double runAt = Plat_FloatTime();
 				RunTask(task);

@@ -82,11 +82,11 @@ DATA_END()
 
 uint32_t AI_TaskListCrc(const CAI_Schedule* schedule)
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	for (int i = 0; i < schedule->NumTasks(); ++i)
 	{
-		const Task_t& task = schedule->GetTaskList()[i];
+		const ScheduleTask& task = schedule->GetTaskList()[i];
 		uint32_t data;
 		static_assert(sizeof(data) == sizeof(task.flTaskData), "a task's argument is a 32-bit float");
 		std::memcpy(&data, &task.flTaskData, sizeof(data));

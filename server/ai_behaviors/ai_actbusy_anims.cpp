@@ -91,7 +91,7 @@ void CActBusyAnimData::LevelInitPreEntity()
 	Clear();
 	if (!filesystem)
 		return;
-	FileHandle_t file = filesystem->Open(kFileName, "rb");
+	FileRef file = filesystem->Open(kFileName, "rb");
 	if (!file)
 		return;
 	const unsigned int size = filesystem->Size(file);

@@ -520,7 +520,7 @@ bool CAI_ActBusyBehavior::IsInterruptable()
 
 bool CAI_ActBusyBehavior::IsInScriptOrScene()
 {
-	const Task_t* task = GetOuter()->GetTask();
+	const ScheduleTask* task = GetOuter()->GetTask();
 	if (IsCurSchedule(SCHED_ACTBUSY_START_BUSYING) && task && task->iTask == TASK_WAIT_FOR_MOVEMENT)
 		return true;
 	return BaseClass::IsInScriptOrScene();
@@ -641,7 +641,7 @@ void CAI_ActBusyBehavior::FinishExit()
 	NotifyBusyEnding();
 }
 
-void CAI_ActBusyBehavior::StartTask(const Task_t* task)
+void CAI_ActBusyBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -772,7 +772,7 @@ void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_ActBusyBehavior::RunTask(const Task_t* task)
+void CAI_ActBusyBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)

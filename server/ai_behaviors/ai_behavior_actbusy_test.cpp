@@ -516,7 +516,7 @@ TEST_F(ActBusyTest, TasksFailOffTheNodeOrWithoutOne)
 	npc->GetMotor()->SetIdealYaw(npc->GetAbsAngles().y);
 	auto start = [&](int task) {
 		npc->ClearCondition(COND_TASK_FAILED);
-		const Task_t record = {task, 0.0f};
+		const ScheduleTask record = {task, 0.0f};
 		busy.StartTask(&record);
 		return npc->HasCondition(COND_TASK_FAILED);
 	};

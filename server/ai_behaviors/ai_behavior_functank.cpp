@@ -178,7 +178,7 @@ int CAI_FuncTankBehavior::SelectSchedule()
 	return BaseClass::SelectSchedule();
 }
 
-void CAI_FuncTankBehavior::StartTask(const Task_t* task)
+void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CFuncTank* tank = GetFuncTank();
@@ -275,7 +275,7 @@ void CAI_FuncTankBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_FuncTankBehavior::RunTask(const Task_t* task)
+void CAI_FuncTankBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CFuncTank* tank = GetFuncTank();

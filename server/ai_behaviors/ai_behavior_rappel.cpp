@@ -151,7 +151,7 @@ void CAI_RappelBehavior::CutZipline()
 	DispatchSpawn(anchor);
 }
 
-void CAI_RappelBehavior::StartTask(const Task_t* task)
+void CAI_RappelBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -175,7 +175,7 @@ void CAI_RappelBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_RappelBehavior::RunTask(const Task_t* task)
+void CAI_RappelBehavior::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_RAPPEL)
 	{

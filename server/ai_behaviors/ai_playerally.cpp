@@ -541,7 +541,7 @@ void CAI_PlayerAlly::OnStartSchedule(int scheduleType)
 	BaseClass::OnStartSchedule(scheduleType);
 }
 
-void CAI_PlayerAlly::StartTask(const Task_t* task)
+void CAI_PlayerAlly::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -24,7 +24,7 @@ protected:
 		struct Collect : IPartitionEnumerator
 		{
 			std::vector<IHandleEntity*> found;
-			IterationRetval_t EnumElement(IHandleEntity* e) override
+			IterationReply EnumElement(IHandleEntity* e) override
 			{
 				found.push_back(e);
 				return ITERATION_CONTINUE;

@@ -7,7 +7,7 @@ class IStringTable;
 class CServerGameDLL : public IServerGameLibrary
 {
 public:
-	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, CreateInterfaceFn fileSystemFactory,
+	bool DLLInit(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, InterfaceFactoryFn fileSystemFactory,
 				 ServerGlobals* globals) override;
 	bool GameInit() override;
 	bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,

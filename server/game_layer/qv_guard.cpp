@@ -116,7 +116,7 @@ void QVGuard::OnSeeEntity(CBaseEntity* entity)
 	m_OnSeePlayer.FireOutput(this, this);
 }
 
-void QVGuard::StartTask(const Task_t* task)
+void QVGuard::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -148,7 +148,7 @@ void QVGuard::StartTask(const Task_t* task)
 	}
 }
 
-void QVGuard::RunTask(const Task_t* task)
+void QVGuard::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -204,7 +204,7 @@ void CNPC_MetroPolice::PreschedulePlayerNearness()
 	m_bKeepFacingPlayer = false;
 }
 
-void CNPC_MetroPolice::RunArrestTask(const Task_t* task)
+void CNPC_MetroPolice::RunArrestTask(const ScheduleTask* task)
 {
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy || Now() >= m_flTaskCompletionTime)

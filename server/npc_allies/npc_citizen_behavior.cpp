@@ -193,7 +193,7 @@ int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int tas
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
 }
 
-bool CNPC_Citizen::StartCitizenTask(const Task_t* task)
+bool CNPC_Citizen::StartCitizenTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -218,7 +218,7 @@ bool CNPC_Citizen::StartCitizenTask(const Task_t* task)
 	}
 }
 
-bool CNPC_Citizen::RunCitizenTask(const Task_t* task)
+bool CNPC_Citizen::RunCitizenTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

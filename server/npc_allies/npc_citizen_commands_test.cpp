@@ -473,7 +473,7 @@ TEST_F(SquadOrdersTest, AStandingAllyInTheWayStepsAsideWhenTheCompanionsErrandCo
 		AILocalMoveGoal_t goal;
 		goal.directTrace.pObstruction = c.blocker;
 		goal.flMaxDist = 100.0f;
-		AIMoveResult_t result = 0;
+		AIMoveOutcome result = 0;
 		c.mover->OnObstructionPreSteer(&goal, c.distClear, &result);
 		EXPECT_EQ(c.blocker->IsCurSchedule(SCHED_MOVE_AWAY), c.stepsAside);
 		c.mover->ClearSchedule();

@@ -490,7 +490,7 @@ Vector CNPC_Skarneth::GetShootEnemyDir(const Vector& shootOrigin, bool noisy)
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CNPC_Skarneth::StartTask(const Task_t* task)
+void CNPC_Skarneth::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -539,7 +539,7 @@ void CNPC_Skarneth::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPC_Skarneth::RunTask(const Task_t* task)
+void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -86,8 +86,8 @@ public:
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	bool ShouldGoToIdleState() override;
 	int GetSoundInterests() override { return 0xef; }

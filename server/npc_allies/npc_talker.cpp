@@ -634,7 +634,7 @@ void CNPCSimpleTalker::AddCustomInterruptConditions()
 		SetCustomInterruptCondition(COND_TALKER_RESPOND_TO_QUESTION);
 }
 
-void CNPCSimpleTalker::StartTask(const Task_t* task)
+void CNPCSimpleTalker::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -685,7 +685,7 @@ void CNPCSimpleTalker::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPCSimpleTalker::RunTask(const Task_t* task)
+void CNPCSimpleTalker::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -147,8 +147,8 @@ public:
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) override;
 	int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,

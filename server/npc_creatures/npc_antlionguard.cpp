@@ -642,7 +642,7 @@ void CNPC_AntlionGuard::UpdateEfficiency(bool)
 
 // --- tasks --------------------------------------------------------------------------------------------------------
 
-void CNPC_AntlionGuard::StartTask(const Task_t* task)
+void CNPC_AntlionGuard::StartTask(const ScheduleTask* task)
 {
 	const int id = task->iTask;
 	if (id == TASK_ANTLIONGUARD_CHARGE)
@@ -804,7 +804,7 @@ void CNPC_AntlionGuard::StartTask(const Task_t* task)
 		BaseClass::StartTask(task);
 }
 
-void CNPC_AntlionGuard::RunTask(const Task_t* task)
+void CNPC_AntlionGuard::RunTask(const ScheduleTask* task)
 {
 	const int id = task->iTask;
 	if (id == TASK_ANTLIONGUARD_CHARGE)

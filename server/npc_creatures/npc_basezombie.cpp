@@ -132,7 +132,7 @@ CNPC_BaseZombie::CNPC_BaseZombie()
 
 CNPC_BaseZombie::~CNPC_BaseZombie() { --g_zombieLiveCount; }
 
-IterationRetval_t CNPC_BaseZombie::CZombieSwatEntitiesEnum::EnumElement(IHandleEntity* handle)
+IterationReply CNPC_BaseZombie::CZombieSwatEntitiesEnum::EnumElement(IHandleEntity* handle)
 {
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 	IPhysicsObject* object = entity ? entity->VPhysicsGetObject() : nullptr;
@@ -822,7 +822,7 @@ int CNPC_BaseZombie::GetSwatActivity()
 	return high ? ACT_ZOM_SWATLEFTMID : ACT_ZOM_SWATLEFTLOW;
 }
 
-bool CNPC_BaseZombie::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CNPC_BaseZombie::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	if (moveGoal->directTrace.status == MOVE_STATUS_BLOCKED_ENTITY && Now() >= m_flNextSwat)
 		m_hObstructor = moveGoal->directTrace.pObstruction;

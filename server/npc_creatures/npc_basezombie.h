@@ -79,7 +79,7 @@ public:
 			: CFlaggedEntitiesEnum(list, capacity, 0), m_maxMass(maxMass)
 		{
 		}
-		IterationRetval_t EnumElement(IHandleEntity* handle) override;
+		IterationReply EnumElement(IHandleEntity* handle) override;
 
 	private:
 		float m_maxMass;
@@ -110,7 +110,7 @@ public:
 	bool ShouldPlayIdleSound() override { return false; }
 	bool IsValidHintType(CAI_Hint*) override { return false; }
 	const char* GetSchedulingClassName() override { return "CNPC_BaseZombie"; }
-	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
 
 	virtual float GetClawAttackRange() { return 55.0f; }
 	virtual void PoundSound();
@@ -163,8 +163,8 @@ public:
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	// The two-point envelope the get-up moan plays; its fade comes from "zombie_decaymin" and "zombie_decaymax".
 	static EnvelopeStep s_moanEnvelope[2];

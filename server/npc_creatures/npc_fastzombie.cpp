@@ -634,7 +634,7 @@ bool CFastZombie::ShouldFailNav(bool movementFailed)
 	return true;
 }
 
-void CFastZombie::StartTask(const Task_t* task)
+void CFastZombie::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -705,7 +705,7 @@ void CFastZombie::StartTask(const Task_t* task)
 	}
 }
 
-void CFastZombie::RunTask(const Task_t* task)
+void CFastZombie::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

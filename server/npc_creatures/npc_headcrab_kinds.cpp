@@ -103,7 +103,7 @@ float CHeadcrab::MaxYawSpeed()
 		return 15.0f;
 	if (activity == ACT_RANGE_ATTACK1)
 	{
-		const Task_t* task = GetTask();
+		const ScheduleTask* task = GetTask();
 		return task && task->iTask == TASK_HEADCRAB_JUMP_FROM_CANISTER ? 15.0f : 30.0f;
 	}
 	return 30.0f;
@@ -257,7 +257,7 @@ void CFastHeadcrab::PrescheduleThink()
 	BaseClass::PrescheduleThink();
 }
 
-void CFastHeadcrab::StartTask(const Task_t* task)
+void CFastHeadcrab::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_HEADCRAB_HOP_ASIDE)
 	{
@@ -298,7 +298,7 @@ void CFastHeadcrab::StartTask(const Task_t* task)
 	TaskComplete();
 }
 
-void CFastHeadcrab::RunTask(const Task_t* task)
+void CFastHeadcrab::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_HEADCRAB_HOP_ASIDE)
 	{

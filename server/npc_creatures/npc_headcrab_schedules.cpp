@@ -436,7 +436,7 @@ int CBaseHeadcrab::SelectFailSchedule(int failedSchedule, int failedTask, int ta
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CBaseHeadcrab::StartTask(const Task_t* task)
+void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -532,7 +532,7 @@ void CBaseHeadcrab::StartTask(const Task_t* task)
 	}
 }
 
-void CBaseHeadcrab::RunTask(const Task_t* task)
+void CBaseHeadcrab::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

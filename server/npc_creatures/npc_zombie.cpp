@@ -199,7 +199,7 @@ void CZombie::UpdateSequenceState()
 }
 
 bool CZombie::OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
-								AIMoveResult_t* result)
+								AIMoveOutcome* result)
 {
 	if (!BaseClass::OnObstructingDoor(moveGoal, door, distClear, result))
 		return false;
@@ -366,7 +366,7 @@ void CZombie::ChooseDoorPoundActivity()
 	SetIdealActivity(RandomInt(1, 3) == 1 ? ACT_MELEE_ATTACK1 : ACT_ZOMBIE_WALLPOUND);
 }
 
-void CZombie::StartTask(const Task_t* task)
+void CZombie::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -407,7 +407,7 @@ void CZombie::StartTask(const Task_t* task)
 	}
 }
 
-void CZombie::RunTask(const Task_t* task)
+void CZombie::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -351,7 +351,7 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 	struct Ask
 	{
 		bool handled;
-		AIMoveResult_t result;
+		AIMoveOutcome result;
 		float maxDist;
 	};
 	auto ask = [&](float maxDist, float distClear, unsigned int flags = 0) {
@@ -359,7 +359,7 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 		goal.flMaxDist = maxDist;
 		goal.flags = flags;
 		goal.directTrace.pObstruction = door;
-		AIMoveResult_t result = 99;
+		AIMoveOutcome result = 99;
 		const bool handled = npc->OnCalcBaseMove(&goal, distClear, &result);
 		return Ask{handled, result, goal.flMaxDist};
 	};

@@ -50,7 +50,7 @@ bool ReadWholeFile(const char* fileName, std::string& text)
 		Warning("Refusing scene '%s': not a file inside the game folder\n", fileName ? fileName : "");
 		return false;
 	}
-	FileHandle_t file = filesystem->Open(fileName, "rb");
+	FileRef file = filesystem->Open(fileName, "rb");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;
 	unsigned int size = filesystem->Size(file);

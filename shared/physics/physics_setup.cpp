@@ -57,7 +57,7 @@ objectparams_t MakeDefaultParams()
 // Reads the whole file as text; false when it cannot be opened.
 bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
 {
-	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
+	FileRef file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
 	if (!file)
 		return false;
 	text.assign(fileSystem->Size(file), '\0');

@@ -397,7 +397,7 @@ public:
 	explicit CHostPhysicsEnvironment(CHostPhysics& physics) : m_physics(physics) {}
 	~CHostPhysicsEnvironment();
 
-	void SetEngineFactory(CreateInterfaceFn factory) override { m_engineFactory = factory; }
+	void SetEngineFactory(InterfaceFactoryFn factory) override { m_engineFactory = factory; }
 	void SetGravity(const Vector& gravity) override;
 	void GetGravity(Vector* gravity) const override;
 	const Vector& Gravity() const { return m_gravity; }
@@ -552,7 +552,7 @@ private:
 	void ForgetPairs(const CHostPhysicsObject* object);
 
 	CHostPhysics& m_physics;
-	CreateInterfaceFn m_engineFactory = nullptr;
+	InterfaceFactoryFn m_engineFactory = nullptr;
 	Vector m_gravity;
 	float m_airDensity = 2.0f;
 	float m_timestep = 0.015f;
