@@ -283,7 +283,7 @@ public:
 	// --- animation events (c_baseanimating_events.cpp) ---
 	// Coming back into the server's updates, the event cursors start from where the entity is
 	// now: what changed while it was away fires nothing.
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	// Fires the client-side events the cycle passed since the last frame; once a drawn frame.
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.

@@ -127,7 +127,7 @@ void C_BaseAnimating::FireClientEventsBetween(const StudioSeqDesc* sequence, flo
 	}
 }
 
-void C_BaseAnimating::NotifyShouldTransmit(TransmitWish state)
+void C_BaseAnimating::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	if (state != SHOULDTRANSMIT_START)

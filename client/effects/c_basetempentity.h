@@ -38,7 +38,7 @@ public:
 	IClientUnknown* GetIClientUnknown() override { return this; }
 	void Release() override {}
 	ClientClass* GetClientClass() override;
-	void NotifyShouldTransmit(TransmitWish) override {}
+	void NotifyShouldTransmit(TransmitChange) override {}
 	void OnPreDataChanged(DataUpdateKind) override {}
 	void OnDataChanged(DataUpdateKind) override {}
 	void PreDataUpdate(DataUpdateKind) override {}

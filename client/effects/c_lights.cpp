@@ -83,7 +83,7 @@ void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 	m_Glow.m_vecGlowDirection = ForwardOf(GetAbsAngles());
 }
 
-void C_LightGlow::NotifyShouldTransmit(TransmitWish state)
+void C_LightGlow::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	if (state == SHOULDTRANSMIT_START)

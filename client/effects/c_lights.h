@@ -28,7 +28,7 @@ public:
 	C_LightGlow() = default;
 
 	void OnDataChanged(DataUpdateKind updateType) override;
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	bool ShouldDraw() override { return false; }
 
 	int m_nHorizontalSize = 0;

@@ -135,7 +135,7 @@ public:
 	void Release() override;
 	// Everything Release does but free the object: for an object that outlives its entity.
 	void ReleaseFromGame();
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	void OnPreDataChanged(DataUpdateKind updateType) override;
 	void OnDataChanged(DataUpdateKind updateType) override;
 	void PreDataUpdate(DataUpdateKind updateType) override;

@@ -240,7 +240,7 @@ void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
 		RemoveModelDecals();
 }
 
-void C_BaseEntity::NotifyShouldTransmit(TransmitWish state)
+void C_BaseEntity::NotifyShouldTransmit(TransmitChange state)
 {
 	if (entindex() < 0)
 		return;

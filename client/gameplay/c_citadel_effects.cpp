@@ -68,7 +68,7 @@ SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vec
 }
 
 // Thinks every frame while the server sends the entity, not at all while it does not.
-void FollowTransmission(C_BaseEntity* entity, TransmitWish state)
+void FollowTransmission(C_BaseEntity* entity, TransmitChange state)
 {
 	if (state == SHOULDTRANSMIT_START)
 		entity->SetNextClientThink(CLIENT_THINK_ALWAYS);
@@ -103,7 +103,7 @@ void C_CitadelEnergyCore::OnDataChanged(DataUpdateKind updateType)
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_CitadelEnergyCore::NotifyShouldTransmit(TransmitWish state)
+void C_CitadelEnergyCore::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);
@@ -223,7 +223,7 @@ void C_IlvaneEmpEffect::OnDataChanged(DataUpdateKind updateType)
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_IlvaneEmpEffect::NotifyShouldTransmit(TransmitWish state)
+void C_IlvaneEmpEffect::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);

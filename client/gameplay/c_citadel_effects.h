@@ -24,7 +24,7 @@ public:
 		SF_NO_PARTICLES = 0x1, // no attracted sparks
 	};
 	void OnDataChanged(DataUpdateKind updateType) override;
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	int ChooseRenderGroup() override { return 1; }
 	void ClientThink() override;
 
@@ -48,7 +48,7 @@ class C_IlvaneEmpEffect : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	void OnDataChanged(DataUpdateKind updateType) override;
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	int ChooseRenderGroup() override { return 1; }
 	void ClientThink() override;
 

@@ -63,7 +63,7 @@ void C_Flare::OnDataChanged(DataUpdateKind updateType)
 	C_BaseCombatCharacter::OnDataChanged(updateType);
 }
 
-void C_Flare::NotifyShouldTransmit(TransmitWish state)
+void C_Flare::NotifyShouldTransmit(TransmitChange state)
 {
 	if (state == SHOULDTRANSMIT_END)
 		AddEffects(EFFECTF_NODRAW);

@@ -18,7 +18,7 @@ public:
 
 	void OnDataChanged(DataUpdateKind updateType) override;
 	// Out of the server's sending range the model hides; back in it shows again.
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	// Once a frame from the particle system, while the flare is in the leaf system.
 	void Update(float timeDelta) override;
 	void NotifyDestroyParticle(Particle* particle) override;

@@ -64,7 +64,7 @@ public:
 
 	// --- the client's own (c_basecombatweapon_draw.cpp) ---
 	void OnDataChanged(DataUpdateKind updateType) override;
-	void NotifyShouldTransmit(TransmitWish state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	void SetDormant(bool dormant) override;
 	void OnRestore() override;
 	ShadowKind GetShadowCastType() override;

@@ -177,7 +177,7 @@ void C_BaseCombatWeapon::OnDataChanged(DataUpdateKind updateType)
 	}
 }
 
-void C_BaseCombatWeapon::NotifyShouldTransmit(TransmitWish state)
+void C_BaseCombatWeapon::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseAnimating::NotifyShouldTransmit(state);
 	if (state == kShouldTransmitEnd && m_iState == WEAPON_IS_ACTIVE)

@@ -25,7 +25,7 @@ enum DataUpdateKind
 	DATA_UPDATE_DATATABLE_CHANGED = 1,
 };
 
-enum TransmitWish
+enum TransmitChange
 {
 	SHOULDTRANSMIT_START = 0, // the server starts sending the entity
 	SHOULDTRANSMIT_END = 1,   // the server stops sending it
@@ -49,7 +49,7 @@ public:
 	// Destroys the object.
 	virtual void Release() = 0;
 	virtual ClientClass* GetClientClass() = 0;
-	virtual void NotifyShouldTransmit(TransmitWish state) = 0;
+	virtual void NotifyShouldTransmit(TransmitChange state) = 0;
 	virtual void OnPreDataChanged(DataUpdateKind updateType) = 0;
 	// After a whole packet: the entity was created, or its data changed.
 	virtual void OnDataChanged(DataUpdateKind updateType) = 0;
