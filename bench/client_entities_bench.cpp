@@ -34,7 +34,7 @@ void MakeEntities()
 		C_BaseEntity* entity = new C_BaseEntity;
 		entity->Init(i, 1);
 		entity->m_nModelIndex = 1;
-		entity->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+		entity->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	}
 }
 
@@ -52,7 +52,7 @@ void BM_InterpolateServerEntities(benchmark::State& state)
 			C_BaseEntity* entity = list[i];
 			entity->m_vecNetworkOrigin = Vector(10.0f * static_cast<float>(sample), 0, 0);
 			entity->m_flSimulationTime = g_globals.curtime;
-			entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+			entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 		}
 	}
 	// Between the first two samples, 0.12 s behind.

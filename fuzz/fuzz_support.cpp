@@ -14,7 +14,7 @@ namespace
 {
 void DropSpew(LogKind, int, const char*) {}
 
-void PrintSpew(LogKind type, int, const char* text) { std::fputs(text, type == SPEW_MESSAGE ? stdout : stderr); }
+void PrintSpew(LogKind type, int, const char* text) { std::fputs(text, type == LOGKIND_MESSAGE ? stdout : stderr); }
 
 void ThrowReport(const char* text) { throw FatalReport(text); }
 } // namespace

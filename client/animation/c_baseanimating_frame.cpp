@@ -240,7 +240,7 @@ void C_BaseAnimating::OnDataChanged(DataUpdateKind updateType)
 		SetSequence(m_nSequenceToRestore);
 		m_nSequenceToRestore = -1;
 	}
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_nPrevSequence = -1;
 		m_nSequenceToRestore = -1;
@@ -248,7 +248,7 @@ void C_BaseAnimating::OnDataChanged(DataUpdateKind updateType)
 	const bool modelChanged = GetModel() != m_pDataChangedModel;
 	m_pDataChangedModel = GetModel();
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED || modelChanged)
+	if (updateType == UPDATE_KIND_CREATED || modelChanged)
 	{
 		// Another model's history would blend bones that are not there.
 		ResetLatched();

@@ -106,7 +106,7 @@ float C_EntityDissolve::ModelFadeFraction() const
 void C_EntityDissolve::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flNextArcTime = m_flStartTime;
 		SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -59,7 +59,7 @@ C_EntityParticleTrail::~C_EntityParticleTrail() = default;
 void C_EntityParticleTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	if (g_ParticleMgr.AddEffect(&m_ParticleEffect, this))
 		m_pParticleMgr = &g_ParticleMgr;

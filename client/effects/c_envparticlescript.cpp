@@ -29,7 +29,7 @@ void C_EnvParticleScript::OnPreDataChanged(DataUpdateKind updateType)
 void C_EnvParticleScript::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED && !m_bAdded)
+	if (updateType == UPDATE_KIND_CREATED && !m_bAdded)
 		m_bAdded = g_ParticleMgr.AddEffect(&m_ParticleEffect, this);
 	if (m_nOldSequence != GetSequence())
 		ReleaseSprites(nullptr);

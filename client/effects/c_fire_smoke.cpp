@@ -105,7 +105,7 @@ void C_FireSmoke::OnDataChanged(DataUpdateKind updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	if (m_pSmokeEmitter.IsValid())
 		m_pSmokeEmitter->SetSortOrigin(GetAbsOrigin());
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		StartFire();
 }
 
@@ -352,7 +352,7 @@ C_FireSmoke* C_EntityFlame::HitboxFire(int i) const
 void C_EntityFlame::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	C_BaseEntity* attached = AttachedEntity();
 	if (!attached)

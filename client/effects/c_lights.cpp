@@ -64,7 +64,7 @@ void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	m_Glow.m_vPos = GetAbsOrigin();
 	const Vector colour(m_clrRender.r / 255.0f, m_clrRender.g / 255.0f, m_clrRender.b / 255.0f);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_Glow.m_nSprites = 1;
 		m_Glow.m_Sprites[0].m_vColor = colour;
@@ -78,7 +78,7 @@ void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 		m_Glow.m_bOneSided = (m_spawnflags & 1) != 0;
 		m_Glow.Activate();
 	}
-	else if (updateType == DATA_UPDATE_DATATABLE_CHANGED)
+	else if (updateType == UPDATE_KIND_CHANGED)
 		m_Glow.m_Sprites[0].m_vColor = colour;
 	m_Glow.m_vecGlowDirection = ForwardOf(GetAbsAngles());
 }
@@ -86,9 +86,9 @@ void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 void C_LightGlow::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
-	if (state == SHOULDTRANSMIT_START)
+	if (state == TRANSMIT_CHANGE_START)
 		m_Glow.Activate();
-	else if (state == SHOULDTRANSMIT_END)
+	else if (state == TRANSMIT_CHANGE_END)
 		m_Glow.Deactivate();
 }
 
@@ -203,7 +203,7 @@ InterpVarMap* C_SpotlightEnd::GetVarMapping()
 void C_SpotlightEnd::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
 
@@ -248,7 +248,7 @@ C_DynamicLight::~C_DynamicLight()
 void C_DynamicLight::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(ClientCurTime() + 0.05f);
 }
 

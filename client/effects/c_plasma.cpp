@@ -58,7 +58,7 @@ void C_Plasma::ReceiveScaleTime(float seconds)
 void C_Plasma::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		StartPlasma();
 }
 

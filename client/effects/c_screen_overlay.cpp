@@ -56,7 +56,7 @@ void C_EnvScreenOverlay::PostDataUpdate(DataUpdateKind updateType)
 		m_iCurrentOverlay = m_iDesiredOverlay;
 		StartCurrentOverlay();
 	}
-	if (updateType == DATA_UPDATE_CREATED && CommandLine()->CheckParm("-makereslists"))
+	if (updateType == UPDATE_KIND_CREATED && CommandLine()->CheckParm("-makereslists"))
 		for (const auto& name : m_iszOverlayNames)
 			if (name[0])
 				FindOverlay(name);

@@ -99,7 +99,7 @@ void C_ParticleSmokeGrenade::ReceiveStage(int stage)
 void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

@@ -104,7 +104,7 @@ void C_FuncSmokeVolume::OnDataChanged(DataUpdateKind updateType)
 	m_ParticleRadius = m_ParticleDrawWidth * 0.5f;
 	m_SpacingRadius = m_ParticleSpacingDistance * 0.5f;
 	m_ParticleEffect.SetBloat(m_ParticleRadius);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	Vector mins, maxs;
 	CollisionProp()->ComputeWorldSpaceBounds(CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), &mins, &maxs);

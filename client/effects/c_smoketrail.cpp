@@ -105,7 +105,7 @@ C_SmokeTrail::~C_SmokeTrail() = default;
 void C_SmokeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 
@@ -199,7 +199,7 @@ C_RocketTrail::~C_RocketTrail() = default;
 void C_RocketTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 
@@ -343,7 +343,7 @@ C_SporeTrail::~C_SporeTrail() = default;
 void C_SporeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr);
 }
 
@@ -432,7 +432,7 @@ C_SporeExplosion::~C_SporeExplosion() = default;
 void C_SporeExplosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_bEmit = true;
 	m_flTimeUntilNextParticle = 0.0f;

@@ -210,7 +210,7 @@ void C_Sprite::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flScaleFrom = m_flScaleTo = m_flSpriteScale;
 		m_nBrightnessFrom = m_nBrightnessTo = m_nBrightness;

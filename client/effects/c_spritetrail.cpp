@@ -49,7 +49,7 @@ void C_SpriteTrail::OnPreDataChanged(DataUpdateKind updateType)
 void C_SpriteTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_Sprite::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	else if (m_flPrevSkyboxScale != m_flSkyboxScale || m_vecPrevSkyboxOrigin != m_vecSkyboxOrigin)
 		ConvertSkybox();

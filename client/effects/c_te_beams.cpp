@@ -205,7 +205,7 @@ void TempEntBeamEntPoint(IRecipientFilter&, float, int startEntity, const Vector
 	beam.m_nEndEntity = endEntity;
 	beam.m_vecStartPoint = start ? *start : Vector(0.0f, 0.0f, 0.0f);
 	beam.m_vecEndPoint = end ? *end : Vector(0.0f, 0.0f, 0.0f);
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamEnts(IRecipientFilter&, float, int startEntity, int endEntity, int modelIndex, int haloIndex,
@@ -217,7 +217,7 @@ void TempEntBeamEnts(IRecipientFilter&, float, int startEntity, int endEntity, i
 			 a, speed);
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamLaser(IRecipientFilter&, float, int startEntity, int endEntity, int modelIndex, int haloIndex,
@@ -229,7 +229,7 @@ void TempEntBeamLaser(IRecipientFilter&, float, int startEntity, int endEntity, 
 			 a, speed);
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamPoints(IRecipientFilter&, float, const Vector* start, const Vector* end, int modelIndex, int haloIndex,
@@ -241,7 +241,7 @@ void TempEntBeamPoints(IRecipientFilter&, float, const Vector* start, const Vect
 			 a, speed);
 	beam.m_vecStartPoint = start ? *start : Vector(0.0f, 0.0f, 0.0f);
 	beam.m_vecEndPoint = end ? *end : Vector(0.0f, 0.0f, 0.0f);
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // A ring's spread is its end width in tenths; it has no fade.
@@ -255,7 +255,7 @@ void TempEntBeamRing(IRecipientFilter&, float, int startEntity, int endEntity, i
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
 	beam.m_nFlags = flags;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamRingPoint(IRecipientFilter&, float, const Vector& center, float startRadius, float endRadius,
@@ -269,7 +269,7 @@ void TempEntBeamRingPoint(IRecipientFilter&, float, const Vector& center, float 
 	beam.m_flStartRadius = startRadius;
 	beam.m_flEndRadius = endRadius;
 	beam.m_nFlags = flags;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamFollow(IRecipientFilter&, float, int entity, int modelIndex, int haloIndex, float life, float width,

@@ -285,14 +285,14 @@ void TempEntMetalSparks(IRecipientFilter&, float, const Vector* pos, const Vecto
 {
 	g_TEMetalSparks.m_vecPos = Or0(pos);
 	g_TEMetalSparks.m_vecDir = Or0(dir);
-	g_TEMetalSparks.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEMetalSparks.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntArmorRicochet(IRecipientFilter&, float, const Vector* pos, const Vector* dir)
 {
 	g_TEArmorRicochet.m_vecPos = Or0(pos);
 	g_TEArmorRicochet.m_vecDir = Or0(dir);
-	g_TEArmorRicochet.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEArmorRicochet.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntEnergySplash(IRecipientFilter&, float, const Vector* pos, const Vector* dir, bool explosive)
@@ -300,7 +300,7 @@ void TempEntEnergySplash(IRecipientFilter&, float, const Vector* pos, const Vect
 	g_TEEnergySplash.m_vecPos = Or0(pos);
 	g_TEEnergySplash.m_vecDir = Or0(dir);
 	g_TEEnergySplash.m_bExplosive = explosive;
-	g_TEEnergySplash.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEEnergySplash.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // The spray and drop sprites are the ones the world precaches.
@@ -317,7 +317,7 @@ void TempEntBloodSprite(IRecipientFilter&, float, const Vector* origin, const Ve
 	sprite.m_nSize = size;
 	sprite.m_nSprayModel = modelinfo ? modelinfo->GetModelIndex("sprites/bloodspray.vmt") : -1;
 	sprite.m_nDropModel = modelinfo ? modelinfo->GetModelIndex("sprites/blood.vmt") : -1;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBreakModel(IRecipientFilter&, float, const Vector& position, const QAngle& angles, const Vector& size,
@@ -333,7 +333,7 @@ void TempEntBreakModel(IRecipientFilter&, float, const Vector& position, const Q
 	model.m_nCount = count;
 	model.m_fTime = time;
 	model.m_nFlags = flags;
-	model.PostDataUpdate(DATA_UPDATE_CREATED);
+	model.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBSPDecal(IRecipientFilter&, float, const Vector* position, int entity, int decalIndex)
@@ -411,7 +411,7 @@ void TempEntGlowSprite(IRecipientFilter&, float, const Vector* position, int mod
 	sprite.m_fLife = life;
 	sprite.m_fScale = scale;
 	sprite.m_nBrightness = brightness;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntKillPlayerAttachments(IRecipientFilter&, float, int player)

@@ -304,7 +304,7 @@ void TempEntSmoke(IRecipientFilter&, float, const Vector* origin, int modelIndex
 	smoke.m_nModelIndex = modelIndex;
 	smoke.m_fScale = scale;
 	smoke.m_nFrameRate = frameRate;
-	smoke.PostDataUpdate(DATA_UPDATE_CREATED);
+	smoke.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntSparks(IRecipientFilter&, float, const Vector* origin, int magnitude, int trailLength,
@@ -321,7 +321,7 @@ void TempEntSprite(IRecipientFilter&, float, const Vector* origin, int modelInde
 	sprite.m_nModelIndex = modelIndex;
 	sprite.m_fScale = scale;
 	sprite.m_nBrightness = brightness;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntSpriteSpray(IRecipientFilter&, float, const Vector* origin, const Vector* direction, int modelIndex,
@@ -334,7 +334,7 @@ void TempEntSpriteSpray(IRecipientFilter&, float, const Vector* origin, const Ve
 	spray.m_nSpeed = speed;
 	spray.m_fNoise = noise;
 	spray.m_nCount = count;
-	spray.PostDataUpdate(DATA_UPDATE_CREATED);
+	spray.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntWorldDecal(IRecipientFilter&, float, const Vector* origin, int decalIndex)

@@ -222,7 +222,7 @@ void TempEntExplosion(IRecipientFilter&, float, const Vector* position, int mode
 	explosion.m_nMagnitude = magnitude;
 	explosion.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 1.0f);
 	explosion.m_chMaterialType = materialType;
-	explosion.PostDataUpdate(DATA_UPDATE_CREATED);
+	explosion.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the shattering surface ------------------------------------------------------------------------
@@ -330,7 +330,7 @@ void TempEntShatterSurface(IRecipientFilter&, float, const Vector* origin, const
 		s.m_uchFrontColor[i] = front[i];
 		s.m_uchBackColor[i] = back[i];
 	}
-	s.PostDataUpdate(DATA_UPDATE_CREATED);
+	s.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the blood stream --------------------------------------------------------------------------------
@@ -460,7 +460,7 @@ void TempEntLargeFunnel(IRecipientFilter&, float, const Vector* position, int mo
 	g_TELargeFunnel.m_vecOrigin = Or0(position);
 	g_TELargeFunnel.m_nModelIndex = modelIndex;
 	g_TELargeFunnel.m_nReversed = reversed;
-	g_TELargeFunnel.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TELargeFunnel.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the energy weapon's impact ------------------------------------------------------------------

@@ -380,7 +380,7 @@ TEST_F(ShineTest, SpriteScaleBlendsFromThePreviousTarget)
 	ASSERT_NE(sprite, nullptr);
 	ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr));
 	sprite->m_flSpriteScale = 1.0f;
-	sprite->OnDataChanged(DATA_UPDATE_CREATED);
+	sprite->OnDataChanged(UPDATE_KIND_CREATED);
 
 	sprite->m_flSpriteScale = 3.0f;
 	sprite->m_flScaleTime = 0.0f;
@@ -814,7 +814,7 @@ TEST_F(ShineTest, ABeamFromTheLocalPlayersWeaponStartsOnItsViewModel)
 		ASSERT_NE(beam, nullptr);
 		beam->EntsInit(row.end, notAWeapon);
 		beam->m_nAttachIndex[0] = 3;
-		beam->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		beam->OnDataChanged(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(beam->EndEntity(0), row.expected) << (row.end == held) << row.playerHasViewModel;
 		EXPECT_EQ(beam->m_nAttachIndex[0], 3) << "the same attachment, now on the view model";
 		EXPECT_EQ(beam->EndEntity(1), notAWeapon);
@@ -1053,7 +1053,7 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 	lamp->m_nMaxDist = 300;
 	lamp->m_spawnflags = 1;
 	lamp->m_flGlowProxySize = 4.0f;
-	lamp->OnDataChanged(DATA_UPDATE_CREATED);
+	lamp->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_TRUE(lamp->m_Glow.IsActivated());
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1);
 	EXPECT_EQ(lamp->m_Glow.m_nSprites, 1);
@@ -1065,14 +1065,14 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 	// A later update refreshes the colour only.
 	lamp->m_clrRender = {0, 255, 0, 255};
 	lamp->m_nHorizontalSize = 99;
-	lamp->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	lamp->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_vColor, Vector(0, 1, 0));
 	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_flHorzSize, 20.0f);
 
-	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	lamp->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_FALSE(lamp->m_Glow.IsActivated());
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1) << "out of the client's set, still listed";
-	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	lamp->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	EXPECT_TRUE(lamp->m_Glow.IsActivated());
 	lamp->Release();
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed);
@@ -1109,7 +1109,7 @@ TEST_F(ShineTest, ABlackSunShinesWhite)
 	sun->m_vDirection = Vector(0, 0, 1);
 	sun->m_nSize = 16;
 	sun->m_bOn = false;
-	sun->OnDataChanged(DATA_UPDATE_CREATED);
+	sun->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(sun->m_Overlay.m_Sprites[0].m_vColor, Vector(1, 1, 1));
 	EXPECT_EQ(sun->m_Overlay.m_Sprites[0].m_flHorzSize, 32.0f);
 	EXPECT_TRUE(sun->m_GlowOverlay.m_bModulateByDot);

@@ -162,7 +162,7 @@ RECV_TABLE_END()
 void C_FuncTrackTrain::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	const Vector size = CollisionProp()->m_vecMaxs - CollisionProp()->m_vecMins;
 	// Ties go to the later axis: a cube stands along z.

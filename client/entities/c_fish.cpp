@@ -61,7 +61,7 @@ void C_Fish::Spawn()
 void C_Fish::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_pos = Vector(m_x, m_y, m_z);
 	m_vel = Vector(0, 0, 0);

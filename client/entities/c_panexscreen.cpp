@@ -150,7 +150,7 @@ void C_PanexScreen::PreDataUpdate(DataUpdateKind updateType)
 void C_PanexScreen::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED || m_nPanelName != m_nOldPanelName)
+	if (updateType == UPDATE_KIND_CREATED || m_nPanelName != m_nOldPanelName)
 	{
 		CreateScreenPanel(TableString("PanexScreen", m_nPanelName));
 		m_nButtonState = 0;

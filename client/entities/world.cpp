@@ -79,7 +79,7 @@ void C_World::Release() { ReleaseFromGame(); }
 void C_World::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	if (modemanager)
 		modemanager->SwitchMode(false, true);

@@ -161,7 +161,7 @@ void C_BaseEntity::PreDataUpdate(DataUpdateKind updateType)
 	// A created event absorbs a changed one; only the first event of a packet hears OnPreDataChanged.
 	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
 		OnPreDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		if (!IsClientCreated())
 		{
@@ -183,7 +183,7 @@ void C_BaseEntity::PreDataUpdate(DataUpdateKind updateType)
 void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 {
 	// A ragdoll keeps the origin it was made with.
-	if (m_nRenderFX != kDrawFxRagdoll || updateType == DATA_UPDATE_CREATED)
+	if (m_nRenderFX != kDrawFxRagdoll || updateType == UPDATE_KIND_CREATED)
 	{
 		SetLocalOrigin(m_vecNetworkOrigin);
 		SetLocalAngles(m_angNetworkAngles);
@@ -209,7 +209,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 	ApplyNetworkParent(ClientEntityFromHandle(m_hNetworkMoveParent));
 	m_flLastNetworkUpdateTime = LastPacketTime();
 	SetModelPointer(modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flProxyRandomValue = ProxyRandomValue();
 		ResetLatched();
@@ -229,7 +229,7 @@ float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->Ran
 void C_BaseEntity::OnDataChanged(DataUpdateKind updateType)
 {
 	UpdateShadow();
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		UpdateVisibility();
 }
 
@@ -246,13 +246,13 @@ void C_BaseEntity::NotifyShouldTransmit(TransmitChange state)
 		return;
 	switch (state)
 	{
-	case SHOULDTRANSMIT_END:
+	case TRANSMIT_CHANGE_END:
 		UnlinkFromHierarchy();
 		SetDormant(true);
 		if (partition && m_Collision.m_hPartitionHandle != SPATIAL_INVALID_HANDLE)
 			partition->Remove(kEntityLists, m_Collision.m_hPartitionHandle);
 		break;
-	case SHOULDTRANSMIT_START:
+	case TRANSMIT_CHANGE_START:
 		SetDormant(false);
 		UpdatePartitionListEntry();
 		break;

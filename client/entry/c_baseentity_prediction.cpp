@@ -207,7 +207,7 @@ void C_BaseEntity::PreEntityPacketReceived(int commandsAcknowledged)
 
 void C_BaseEntity::PostEntityPacketReceived()
 {
-	QueueDataChangedEvent(this, DATA_UPDATE_DATATABLE_CHANGED, &m_DataChangeEventRef);
+	QueueDataChangedEvent(this, UPDATE_KIND_CHANGED, &m_DataChangeEventRef);
 	SaveData("PostEntityPacketReceived", -1, PC_NETWORKED_ONLY);
 }
 
@@ -286,8 +286,8 @@ C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const c
 	if (partition && entity->m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		entity->m_Collision.m_hPartitionHandle = partition->CreateHandle(entity);
 	entity->m_nEntityIndex = -1;
-	if (QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef))
-		entity->OnPreDataChanged(DATA_UPDATE_CREATED);
+	if (QueueDataChangedEvent(entity, UPDATE_KIND_CREATED, &entity->m_DataChangeEventRef))
+		entity->OnPreDataChanged(UPDATE_KIND_CREATED);
 	entity->Interp_RefreshDelays();
 	return entity;
 }

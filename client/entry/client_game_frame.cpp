@@ -71,8 +71,8 @@ bool QueueDataChangedEvent(IClientNetworkable* networkable, int updateType, int*
 	if (*storedEvent >= 0)
 	{
 		// A created event absorbs a later changed one, never the reverse.
-		if (updateType == DATA_UPDATE_CREATED)
-			g_DataChangedEvents[static_cast<unsigned short>(*storedEvent)].updateType = DATA_UPDATE_CREATED;
+		if (updateType == UPDATE_KIND_CREATED)
+			g_DataChangedEvents[static_cast<unsigned short>(*storedEvent)].updateType = UPDATE_KIND_CREATED;
 		return false;
 	}
 	*storedEvent = g_DataChangedEvents.AddToTail(DataChangedEvent{networkable, updateType, storedEvent});

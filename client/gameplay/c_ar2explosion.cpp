@@ -78,7 +78,7 @@ float AR2ExplosionAlpha(float lifetime, float dieTime)
 void C_AR2Explosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

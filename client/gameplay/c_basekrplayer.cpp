@@ -96,7 +96,7 @@ int C_BaseKRPlayer::DrawModel(int flags)
 
 void C_BaseKRPlayer::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	C_BasePlayer::OnDataChanged(updateType);
 }

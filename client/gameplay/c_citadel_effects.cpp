@@ -70,9 +70,9 @@ SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vec
 // Thinks every frame while the server sends the entity, not at all while it does not.
 void FollowTransmission(C_BaseEntity* entity, TransmitChange state)
 {
-	if (state == SHOULDTRANSMIT_START)
+	if (state == TRANSMIT_CHANGE_START)
 		entity->SetNextClientThink(CLIENT_THINK_ALWAYS);
-	else if (state == SHOULDTRANSMIT_END)
+	else if (state == TRANSMIT_CHANGE_END)
 		entity->SetNextClientThink(CLIENT_THINK_REMOVE);
 }
 } // namespace
@@ -97,7 +97,7 @@ float C_CitadelEnergyCore::RampFraction() const { return ::RampFraction(m_flStar
 void C_CitadelEnergyCore::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
@@ -215,7 +215,7 @@ void C_CitadelEnergyCore::ClientThink()
 void C_IlvaneEmpEffect::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_flEmitInterval = 0.03125f;
 	m_flEmitCountdown = 0.0f;

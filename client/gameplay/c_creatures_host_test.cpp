@@ -616,7 +616,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 	}
 	EXPECT_EQ(hack->m_nEnginePitch1, -1);
 	hack->m_nEnginePitch2 = 85;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(SoundPatchCount(), before);
 	EXPECT_EQ(hack->m_pEngineSound1, nullptr);
 
@@ -625,7 +625,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 	hack->m_nEnginePitch1 = 100;
 	hack->m_flEnginePitch1Time = g_engineGlobals->curtime - 5.0f;
 	hack->m_flEnginePitch2Time = g_engineGlobals->curtime - 5.0f;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_NE(hack->m_pEngineSound1, nullptr);
 	ASSERT_NE(hack->m_pEngineSound2, nullptr);
 	ASSERT_NE(hack->m_pBladeSound, nullptr);
@@ -639,7 +639,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 	// A pitch for later slides there over the time left; the blade keeps its first pitch.
 	hack->m_nEnginePitch1 = 140;
 	hack->m_flEnginePitch1Time = g_engineGlobals->curtime + 1.0f;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	ClientTestHost().RunTicks(static_cast<int>(0.5f / 0.015f));
 	const float midway = controller.GetPitch(hack->m_pEngineSound1);
 	EXPECT_GT(midway, 105.0f);
@@ -650,7 +650,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 
 	// An engine turned off ends all three; a restore makes them again.
 	hack->m_nEnginePitch2 = -1;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(SoundPatchCount(), before);
 	hack->m_nEnginePitch2 = 85;
 	hack->OnRestore();
@@ -705,7 +705,7 @@ TEST_F(CreaturesTest, AntlionDustIsTintedAndSlowsEveryStep)
 	EXPECT_EQ(AntlionDustColour(Vector(0, 0, 500)), Vector(0.3f, 0.25f, 0.2f)) << "nothing below: dry brown";
 	C_TEAntlionDust dust;
 	dust.m_vecOrigin = Vector(0, 0, 500);
-	dust.PostDataUpdate(DATA_UPDATE_CREATED);
+	dust.PostDataUpdate(UPDATE_KIND_CREATED);
 	const std::vector<const Particle*> motes = LiveParticlesNamed("TEAntlionDust");
 	ASSERT_EQ(motes.size(), 48u);
 	for (const Particle* p : motes)

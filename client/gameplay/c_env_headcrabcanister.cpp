@@ -18,7 +18,7 @@ RECV_TABLE_END()
 void C_EnvHeadcrabCanister::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	// Landed: the last pose stays, whatever else the update changed.
 	if (m_bLanded)

@@ -50,7 +50,7 @@ float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 void C_EnvStarfield::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_pStreakEmitter = CTrailParticles::Create("EnvStarfield");
 		const Vector origin = MainViewOrigin() + MainViewForward() * cl_starfield_distance.GetFloat();
@@ -101,7 +101,7 @@ void C_EnvStarfield::ClientThink()
 void C_MortarShell::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_flStartTime = ClientCurTime();
 	AddToLeafSystem();

@@ -125,7 +125,7 @@ bool C_PropCombineBall::FindMaterials()
 void C_PropCombineBall::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_vecLastOrigin = GetAbsOrigin();
 	FindMaterials();
@@ -235,7 +235,7 @@ C_PlasmaBeamNode::~C_PlasmaBeamNode() { m_hSprayEmitter = nullptr; }
 
 void C_PlasmaBeamNode::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		Vector velocity = GetAbsVelocity();
 		const float speed = NormalizeVector(velocity);

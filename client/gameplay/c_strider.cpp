@@ -301,7 +301,7 @@ void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
 
 void C_Strider::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		ClientThink();
 		SetNextClientThink(CLIENT_THINK_ALWAYS);

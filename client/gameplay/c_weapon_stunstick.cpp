@@ -103,7 +103,7 @@ int C_WeaponStunStick::DrawModel(int flags)
 void C_WeaponStunStick::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseCombatWeapon::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(kThinkEveryFrame);
 }
 
@@ -150,7 +150,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 void C_CrossbowBolt::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_bUpdated = false;
 	m_vecLastOrigin = GetAbsOrigin();

@@ -50,7 +50,7 @@ C_BreakableSurface::C_BreakableSurface()
 void C_BreakableSurface::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnPreDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_nNumWide = m_nNumHigh = kMaxPanels;
 	memset(m_PanelState, kSolid, sizeof(m_PanelState));
@@ -77,7 +77,7 @@ void C_BreakableSurface::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	ClampGrid();
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		InitMaterials();
 		SetupEdgeMaterials();

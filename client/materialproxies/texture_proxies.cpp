@@ -31,7 +31,7 @@ void C_MaterialModifyControl::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	// Later changes of the name are not followed.
-	if (updateType == DATA_UPDATE_CREATED && materials)
+	if (updateType == UPDATE_KIND_CREATED && materials)
 	{
 		m_szMaterialName[kTextLength - 1] = '\0';
 		IMaterial* material = materials->FindMaterial(m_szMaterialName, TEXTURE_GROUP_OTHER, true);

@@ -164,7 +164,7 @@ bool C_DynamicProp::AnimatesItself()
 void C_BasePropDoor::OnDataChanged(DataUpdateKind updateType)
 {
 	C_DynamicProp::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	CollisionProp()->m_Solid = SHAPE_VPHYSICS;
 	VPhysicsInitShadow(false, false);

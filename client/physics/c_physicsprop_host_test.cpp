@@ -216,7 +216,7 @@ TEST_F(ClientServerProps, PropDoorsCollideThroughTheirPhysicsModel)
 	TraceResult trace;
 	EXPECT_FALSE(door->TestCollision(ray, 0xFFFFFFFF, trace)) << "no physics object yet";
 
-	door->OnDataChanged(DATA_UPDATE_CREATED);
+	door->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(door->CollisionProp()->m_Solid, SHAPE_VPHYSICS);
 	ASSERT_NE(door->VPhysicsGetObject(), nullptr);
 	struct Row

@@ -271,7 +271,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseCombatCharacter::PostDataUpdate(updateType);
 	// Footsteps and the flashlight are looked at every frame.
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	if (engine && entindex() == engine->GetLocalPlayer())
 	{
@@ -282,7 +282,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
 		// The first update starts the eyes where the engine looks and the stairs smoothing at the feet.
-		if (updateType == DATA_UPDATE_CREATED)
+		if (updateType == UPDATE_KIND_CREATED)
 		{
 			if (engine)
 				engine->GetViewAngles(m_angEyeAngles);
@@ -292,7 +292,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 		return;
 	}
 	const float elapsed = m_flSimulationTime - m_flLastSimulationTime;
-	if (elapsed > 0.0f && updateType != DATA_UPDATE_CREATED)
+	if (elapsed > 0.0f && updateType != UPDATE_KIND_CREATED)
 		SetLocalVelocity((GetLocalOrigin() - m_vecLastOrigin) / elapsed);
 	m_vecLastOrigin = GetLocalOrigin();
 	m_flLastSimulationTime = m_flSimulationTime;

@@ -421,7 +421,7 @@ void C_BaseViewModel::PostDataUpdate(DataUpdateKind updateType)
 		SetCycle(0.0f);
 		SetAnimTime(ClientCurTime());
 	}
-	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == DATA_UPDATE_CREATED)
+	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == UPDATE_KIND_CREATED)
 		DevMsg(2, "client: viewmodel %d sequence %d parity %d\n", entindex(), GetSequence(), m_nAnimationParity);
 	LatchInterpolatedValues(LATCH_ANIMATION_VAR);
 }

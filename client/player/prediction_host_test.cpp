@@ -1426,10 +1426,10 @@ TEST(PlayerViewAndSounds, AnArrivingEntityTheLocalPlayerSimulatesJoinsItsListUnt
 	for (CCountedSimulation* entity : {owned, unowned})
 		entity->m_bIsPlayerSimulated = 1;
 	owned->m_hOwnerEntity = player->GetRefEHandle();
-	owned->PostDataUpdate(DATA_UPDATE_CREATED);
-	unowned->PostDataUpdate(DATA_UPDATE_CREATED);
+	owned->PostDataUpdate(UPDATE_KIND_CREATED);
+	unowned->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "only the one the local player owns";
-	owned->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	owned->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "listed once";
 	owned->Release();
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before) << "gone from the list with the entity";

@@ -15,7 +15,7 @@ std::vector<std::string>* g_warnings = nullptr;
 
 void Capture(LogKind type, int, const char* text)
 {
-	if (g_warnings && type == SPEW_WARNING)
+	if (g_warnings && type == LOGKIND_WARNING)
 		g_warnings->push_back(text);
 }
 

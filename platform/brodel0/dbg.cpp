@@ -13,7 +13,7 @@ void DefaultSpew(LogKind type, int, const char* text)
 {
 	// Some game messages leave their line open; the host's own lines start a new one.
 	static bool s_lineOpen[2];
-	const bool toOut = type == SPEW_MESSAGE;
+	const bool toOut = type == LOGKIND_MESSAGE;
 	FILE* out = toOut ? stdout : stderr;
 	if (s_lineOpen[toOut] && strncmp(text, "qvhost: ", 8) == 0)
 		fputc('\n', out);
@@ -56,35 +56,35 @@ void Spew(LogKind type, int level, const char* fmt, va_list args)
 		va_end(args);                                                                                                  \
 	} while (0)
 
-void Msg(const char* fmt, ...) { QV_SPEW(SPEW_MESSAGE, 0); }
-void Warning(const char* fmt, ...) { QV_SPEW(SPEW_WARNING, 0); }
+void Msg(const char* fmt, ...) { QV_SPEW(LOGKIND_MESSAGE, 0); }
+void Warning(const char* fmt, ...) { QV_SPEW(LOGKIND_WARNING, 0); }
 
 void DevMsg(int level, const char* fmt, ...)
 {
 	if (level > g_developer)
 		return;
-	QV_SPEW(SPEW_MESSAGE, level);
+	QV_SPEW(LOGKIND_MESSAGE, level);
 }
 
 void DevMsg(const char* fmt, ...)
 {
 	if (g_developer < 1)
 		return;
-	QV_SPEW(SPEW_MESSAGE, 1);
+	QV_SPEW(LOGKIND_MESSAGE, 1);
 }
 
 void DevWarning(int level, const char* fmt, ...)
 {
 	if (level > g_developer)
 		return;
-	QV_SPEW(SPEW_WARNING, level);
+	QV_SPEW(LOGKIND_WARNING, level);
 }
 
 void DevWarning(const char* fmt, ...)
 {
 	if (g_developer < 1)
 		return;
-	QV_SPEW(SPEW_WARNING, 1);
+	QV_SPEW(LOGKIND_WARNING, 1);
 }
 
 void Error(const char* fmt, ...)

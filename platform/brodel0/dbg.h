@@ -3,9 +3,9 @@
 
 enum LogKind
 {
-	SPEW_MESSAGE = 0,
-	SPEW_WARNING,
-	SPEW_ERROR,
+	LOGKIND_MESSAGE = 0,
+	LOGKIND_WARNING,
+	LOGKIND_ERROR,
 };
 
 // Receives every line the log prints, with its type and developer level (0 for

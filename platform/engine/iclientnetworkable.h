@@ -21,14 +21,14 @@ struct QAngle;
 
 enum DataUpdateKind
 {
-	DATA_UPDATE_CREATED = 0,
-	DATA_UPDATE_DATATABLE_CHANGED = 1,
+	UPDATE_KIND_CREATED = 0,
+	UPDATE_KIND_CHANGED = 1,
 };
 
 enum TransmitChange
 {
-	SHOULDTRANSMIT_START = 0, // the server starts sending the entity
-	SHOULDTRANSMIT_END = 1,   // the server stops sending it
+	TRANSMIT_CHANGE_START = 0, // the server starts sending the entity
+	TRANSMIT_CHANGE_END = 1,   // the server stops sending it
 };
 
 class IClientUnknown : public IHandleEntity

@@ -483,10 +483,10 @@ void CHostEntityUpdates::ReadPacket()
 				m_readClass[index] = -1;
 			}
 			else if (networkable)
-				networkable->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+				networkable->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 			continue;
 		}
-		int updateType = DATA_UPDATE_DATATABLE_CHANGED;
+		int updateType = UPDATE_KIND_CHANGED;
 		if (kind == kEnter)
 		{
 			const int serial = static_cast<int>(reader.ReadUBitLong(kSerialBits));
@@ -511,7 +511,7 @@ void CHostEntityUpdates::ReadPacket()
 			if (!networkable && match->clientClass && match->clientClass->m_pCreateFn)
 			{
 				networkable = match->clientClass->m_pCreateFn(index, serial);
-				updateType = DATA_UPDATE_CREATED;
+				updateType = UPDATE_KIND_CREATED;
 			}
 		}
 		const int number = m_readClass[index];
@@ -548,7 +548,7 @@ void CHostEntityUpdates::ApplyPostDataUpdates()
 			continue;
 		networkable->PostDataUpdate(static_cast<DataUpdateKind>(p.updateType));
 		if (p.entering)
-			networkable->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+			networkable->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	}
 }
 
@@ -651,13 +651,13 @@ void CHostEntityUpdates::ReadTempEntities(float time)
 			networkable = match->clientClass->m_pCreateFn(-1, 0);
 		if (!networkable)
 			continue;
-		networkable->PreDataUpdate(DATA_UPDATE_CREATED);
+		networkable->PreDataUpdate(UPDATE_KIND_CREATED);
 		CBitBufferReader reader("temp entity", event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
 		if (!ReadProperties(reader, -1, match, networkable->GetDataTableBasePtr()))
 		{
 			Warning("qvhost: a temporary entity of %s is malformed and was dropped\n", name);
 			continue;
 		}
-		networkable->PostDataUpdate(DATA_UPDATE_CREATED);
+		networkable->PostDataUpdate(UPDATE_KIND_CREATED);
 	}
 }
