@@ -57,7 +57,7 @@ void BM_SenseWith30NPCsAndThePlayerInRange(benchmark::State& state)
 		g_engineGlobals->curtime += 1.0f;
 		senses->Sense();
 	}
-	AISightIter_t it;
+	SightListCursor it;
 	int seen = 0;
 	for (CBaseEntity* entity = senses->GetFirstSeenEntity(&it); entity; entity = senses->GetNextSeenEntity(&it))
 		++seen;

@@ -132,7 +132,7 @@ void BM_RollermineRollControllerStep(benchmark::State& state)
 	mine->SetEnemy(enemy);
 	const Vector drift(150, -40, 0);
 	mine->VPhysicsGetObject()->SetVelocity(&drift, nullptr);
-	const Task_t charge = {CNPC_RollerMine::TASK_ROLLERMINE_CHARGE_ENEMY, 0.0f};
+	const ScheduleTask charge = {CNPC_RollerMine::TASK_ROLLERMINE_CHARGE_ENEMY, 0.0f};
 	mine->StartTask(&charge);
 	Vector linear, angular;
 	for (auto _ : state)

@@ -45,7 +45,7 @@ void BM_Crc32_Ours(benchmark::State& state)
 	const int length = static_cast<int>(state.range(0));
 	for (auto _ : state)
 	{
-		CRC32_t crc;
+		CrcValue crc;
 		Crc32_Begin(&crc);
 		Crc32_Update(&crc, data, length);
 		Crc32_Finish(&crc);

@@ -57,7 +57,7 @@ void BM_OneEnergyBallDraw(benchmark::State& state)
 	ball->m_bEmit = true;
 	ball->m_bLaunched = true;
 	ball->m_flRadius = 8.0f;
-	ball->OnDataChanged(DATA_UPDATE_CREATED);
+	ball->OnDataChanged(UPDATE_KIND_CREATED);
 	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 64), QAngle(0, 0, 0));
 	float x = 200.0f;
 	for (auto _ : state)

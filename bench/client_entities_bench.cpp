@@ -34,7 +34,7 @@ void MakeEntities()
 		C_BaseEntity* entity = new C_BaseEntity;
 		entity->Init(i, 1);
 		entity->m_nModelIndex = 1;
-		entity->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+		entity->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	}
 }
 
@@ -52,7 +52,7 @@ void BM_InterpolateServerEntities(benchmark::State& state)
 			C_BaseEntity* entity = list[i];
 			entity->m_vecNetworkOrigin = Vector(10.0f * static_cast<float>(sample), 0, 0);
 			entity->m_flSimulationTime = g_globals.curtime;
-			entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+			entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 		}
 	}
 	// Between the first two samples, 0.12 s behind.
@@ -69,8 +69,8 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms");
 	g_engineGlobals = &g_globals;
 	CHostEntityUpdates updates;
-	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr)),
-				   static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
+	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(QV_VERSION_CLIENT_GAME, nullptr)),
+				   static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr)));
 	// The server's base entity as far as the update goes: its origin and simulation time.
 	ServerClass serverClass("CBaseEntity", nullptr);
 	std::vector<std::string> paths = {"m_flSimulationTime", "m_vecOrigin"};

@@ -120,7 +120,7 @@ void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 		entity->SetAbsOrigin(at);
 		entity->CollisionProp()->m_vecMins.Init(-13, -13, 0);
 		entity->CollisionProp()->m_vecMaxs.Init(13, 13, 72);
-		const SpatialPartitionHandle_t handle = ownPartition.CreateHandle(entity);
+		const PartitionHandle handle = ownPartition.CreateHandle(entity);
 		ownPartition.Insert(SPATIAL_CLIENT_SOLID_EDICTS, handle);
 		ownPartition.ElementMoved(handle, at + Vector(-13, -13, 0), at + Vector(13, 13, 72));
 		entities.push_back(entity);

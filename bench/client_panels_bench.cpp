@@ -56,10 +56,10 @@ void BM_NetGraphPaintMode2Over1024Columns(benchmark::State& state)
 	for (int i = 0; i < CHostNetChannel::kKeptPackets; ++i)
 	{
 		CHostNetChannel::GroupBytes bytes{};
-		for (int group = 0; group < INetChannelInfo::TOTAL; ++group)
+		for (int group = 0; group < IConnectionStats::TOTAL; ++group)
 			bytes[group] = 10 + (i * 7 + group * 3) % 40;
-		channel.AddPacket(INetChannelInfo::FLOW_INCOMING, 1.0f, bytes);
-		channel.AddPacket(INetChannelInfo::FLOW_OUTGOING, 1.0f, bytes);
+		channel.AddPacket(IConnectionStats::FLOW_INCOMING, 1.0f, bytes);
+		channel.AddPacket(IConnectionStats::FLOW_OUTGOING, 1.0f, bytes);
 	}
 	graph->SetGraphWidth(1024);
 	CHostMaterialSystem& materials = host->Materials();

@@ -53,15 +53,15 @@ void BM_BreakOnePanelOf16By16(benchmark::State& state)
 	for (int y = 5; y < 10; ++y)
 		for (int x = 4; x < 4 + y - 3; ++x)
 			surface->m_RawPanelBitVec[x + y * 16] = 0;
-	surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	surface->OnDataChanged(UPDATE_KIND_CHANGED);
 	const int panel = 12 + 7 * 16;
 	for (auto _ : state)
 	{
 		surface->m_RawPanelBitVec[panel] = 0;
-		surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		surface->OnDataChanged(UPDATE_KIND_CHANGED);
 		state.PauseTiming();
 		surface->m_RawPanelBitVec[panel] = 1;
-		surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		surface->OnDataChanged(UPDATE_KIND_CHANGED);
 		state.ResumeTiming();
 	}
 	benchmark::DoNotOptimize(surface->Edges().size());

@@ -43,7 +43,7 @@ public:
 		SetAbsOrigin(origin);
 		UpdateShadow();
 	}
-	ShadowType_t GetShadowCastType() override { return SHADOW_CAST_RENDER_TO_TEXTURE; }
+	ShadowKind GetShadowCastType() override { return SHADOW_CAST_RENDER_TO_TEXTURE; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override
 	{
 		mins = Vector(-m_size, -m_size, 0);

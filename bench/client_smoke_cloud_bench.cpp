@@ -33,7 +33,7 @@ void BM_SmokeGrenadeCloudAtFullSize(benchmark::State& state)
 	cloud->m_FadeStartTime = 1e6f;
 	cloud->m_FadeEndTime = 2e6f;
 	cloud->ReceiveStage(1);
-	cloud->OnDataChanged(DATA_UPDATE_CREATED);
+	cloud->OnDataChanged(UPDATE_KIND_CREATED);
 	for (int second = 0; second < 7; ++second)
 		cloud->Update(1.0f);
 	CParticleEffectBinding& binding = cloud->ParticleBinding();

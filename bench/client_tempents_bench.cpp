@@ -92,7 +92,7 @@ BENCHMARK(BM_500LiveStreaksFlownAndDrawn)->Unit(benchmark::kMicrosecond);
 class CCountingModelRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t&) override { return ++drawn, 1; }
+	int DrawModel(const ModelDrawInfo&) override { return ++drawn, 1; }
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }

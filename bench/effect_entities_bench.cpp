@@ -47,11 +47,11 @@ void BM_BeamTransmitWithTenAttachedFor32Clients(benchmark::State& state)
 	CSprite* carrier = CSprite::SpriteCreate("sprites/blink.vmt", Vector(0, 0, 0), true);
 	beam->SetParent(carrier);
 
-	std::vector<std::unique_ptr<CCheckTransmitInfo>> infos;
+	std::vector<std::unique_ptr<TransmitCheck>> infos;
 	std::vector<CEdictBitSet> sets(kClients);
 	for (int i = 0; i < kClients; ++i)
 	{
-		infos.emplace_back(new CCheckTransmitInfo);
+		infos.emplace_back(new TransmitCheck);
 		infos.back()->m_pTransmitEdict = &sets[i];
 	}
 	// Only the decision is timed: each client's set is cleared of what it marked, not wiped whole.

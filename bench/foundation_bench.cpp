@@ -30,7 +30,7 @@ void BM_Crc32(benchmark::State& state)
 	std::vector<unsigned char> data = Data(static_cast<size_t>(state.range(0)));
 	for (auto _ : state)
 	{
-		CRC32_t crc;
+		CrcValue crc;
 		Crc32_Begin(&crc);
 		Crc32_Update(&crc, data.data(), static_cast<int>(data.size()));
 		Crc32_Finish(&crc);

@@ -96,7 +96,7 @@ void BM_ChargerUseStep(benchmark::State& state)
 	{
 		player->SetHealth(50);
 		charger->m_flNextCharge = 0.0f;
-		charger->Use(player, player, USE_SET, 0.0f);
+		charger->Use(player, player, USEMODE_SET, 0.0f);
 	}
 	state.counters["juice_left"] = static_cast<double>(charger->m_iJuice);
 	UTIL_Remove(charger);

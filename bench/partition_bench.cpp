@@ -13,7 +13,7 @@ constexpr int kElements = 1000;
 struct Crowd
 {
 	CHostSpatialPartition partition;
-	std::vector<SpatialPartitionHandle_t> handles;
+	std::vector<PartitionHandle> handles;
 	std::vector<Vector> origins;
 	char entities[kElements];
 
@@ -38,7 +38,7 @@ struct Crowd
 			origins[i].x += (i & 1) ? step : -step;
 			if (origins[i].x > 4096.0f || origins[i].x < -4096.0f)
 				origins[i].x = 0.0f;
-			SpatialPartitionHandle_t h = handles[i];
+			PartitionHandle h = handles[i];
 			partition.Remove(h);
 			partition.Insert(SPATIAL_SERVER_SOLID_EDICTS | SPATIAL_SERVER_NON_STATIC_EDICTS, h);
 			partition.ElementMoved(h, origins[i] + mins, origins[i] + maxs);
@@ -77,7 +77,7 @@ void BM_PartitionBoxQueries(benchmark::State& state)
 	crowd.MoveAll(0.0f);
 	struct Count final : IPartitionEnumerator
 	{
-		IterationRetval_t EnumElement(IHandleEntity*) override
+		IterationReply EnumElement(IHandleEntity*) override
 		{
 			++n;
 			return ITERATION_CONTINUE;

@@ -39,7 +39,7 @@ CBaseEntity* Box(const Vector& origin)
 
 struct NullEnumerator : IPartitionEnumerator
 {
-	IterationRetval_t EnumElement(IHandleEntity*) override { return ITERATION_STOP; }
+	IterationReply EnumElement(IHandleEntity*) override { return ITERATION_STOP; }
 };
 
 // Move the root of a 4-deep chain, then read the leaf's absolute origin.

@@ -12,7 +12,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "server/entry/createentity.h"

@@ -17,8 +17,8 @@ namespace
 class BenchVar final : public IMaterialVar
 {
 public:
-	explicit BenchVar(MaterialVarType_t type) : m_type(type) {}
-	MaterialVarType_t GetType() const override { return m_type; }
+	explicit BenchVar(MaterialVarKind type) : m_type(type) {}
+	MaterialVarKind GetType() const override { return m_type; }
 	float GetFloatValue() const override { return 1.0f; }
 	void SetFloatValue(float) override {}
 	int GetIntValue() const override { return 1; }
@@ -33,7 +33,7 @@ public:
 	int GetTextureFrameCount() const override { return 1; }
 
 private:
-	MaterialVarType_t m_type;
+	MaterialVarKind m_type;
 };
 
 // A water surface that reflects and refracts at any distance; its variables found by a plain
@@ -114,14 +114,14 @@ BENCHMARK(BM_ShakesAndFades);
 void BM_WaterDecision(benchmark::State& state)
 {
 	BenchWater water;
-	VisibleFogVolumeInfo_t fog;
+	FogVolumeInView fog;
 	fog.m_nVisibleFogVolume = 0;
 	fog.m_flDistanceToWater = 300.0f;
 	fog.m_flWaterHeight = -32.0f;
 	fog.m_pFogVolumeMaterial = &water;
 	for (auto _ : state)
 	{
-		WaterRenderInfo_t info;
+		WaterDrawPlan info;
 		DetermineWaterRenderInfo(fog, 0.1f, 90, info);
 		float offset = 0.0f;
 		const float waterZ = WaterHeightForEye(-30.0f, fog.m_flWaterHeight, true, 7.0f, offset);

@@ -12,9 +12,9 @@ namespace qvfuzz
 {
 namespace
 {
-void DropSpew(SpewType_t, int, const char*) {}
+void DropSpew(LogKind, int, const char*) {}
 
-void PrintSpew(SpewType_t type, int, const char* text) { std::fputs(text, type == SPEW_MESSAGE ? stdout : stderr); }
+void PrintSpew(LogKind type, int, const char* text) { std::fputs(text, type == LOGKIND_MESSAGE ? stdout : stderr); }
 
 void ThrowReport(const char* text) { throw FatalReport(text); }
 } // namespace

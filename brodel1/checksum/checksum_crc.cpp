@@ -174,13 +174,13 @@ bool HasFolding()
 #endif
 } // namespace
 
-void Crc32_Begin(CRC32_t* crc) { *crc = 0xFFFFFFFFu; }
+void Crc32_Begin(CrcValue* crc) { *crc = 0xFFFFFFFFu; }
 
-void Crc32_Finish(CRC32_t* crc) { *crc = ~*crc; }
+void Crc32_Finish(CrcValue* crc) { *crc = ~*crc; }
 
-CRC32_t Crc32_TableEntry(unsigned int index) { return kTables.t[0][index & 0xff]; }
+CrcValue Crc32_TableEntry(unsigned int index) { return kTables.t[0][index & 0xff]; }
 
-void Crc32_Update(CRC32_t* crcInOut, const void* data, int length)
+void Crc32_Update(CrcValue* crcInOut, const void* data, int length)
 {
 	if (length <= 0)
 		return;

@@ -3,10 +3,10 @@
 // Updates, Finish.
 #include <cstdint>
 
-typedef uint32_t CRC32_t;
+typedef uint32_t CrcValue;
 
-void Crc32_Begin(CRC32_t* crc);
+void Crc32_Begin(CrcValue* crc);
 // A length of 0 or below feeds nothing.
-void Crc32_Update(CRC32_t* crc, const void* data, int length);
-void Crc32_Finish(CRC32_t* crc);
-CRC32_t Crc32_TableEntry(unsigned int index);
+void Crc32_Update(CrcValue* crc, const void* data, int length);
+void Crc32_Finish(CrcValue* crc);
+CrcValue Crc32_TableEntry(unsigned int index);

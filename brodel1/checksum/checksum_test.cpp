@@ -9,9 +9,9 @@
 
 namespace
 {
-CRC32_t Crc(const void* data, int length)
+CrcValue Crc(const void* data, int length)
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, data, length);
 	Crc32_Finish(&crc);
@@ -19,7 +19,7 @@ CRC32_t Crc(const void* data, int length)
 }
 
 // The definition, one bit at a time.
-CRC32_t ReferenceCrc(const unsigned char* data, size_t length)
+CrcValue ReferenceCrc(const unsigned char* data, size_t length)
 {
 	uint32_t crc = 0xFFFFFFFFu;
 	for (size_t i = 0; i < length; ++i)
@@ -58,7 +58,7 @@ TEST(Crc32, StandardCheckValues)
 	struct Case
 	{
 		const char* text;
-		CRC32_t crc;
+		CrcValue crc;
 	} cases[] = {
 		{"", 0x00000000u},
 		{"a", 0xE8B7BE43u},
@@ -77,7 +77,7 @@ TEST(Crc32, StandardCheckValues)
 
 TEST(Crc32, EmptyAndNegativeLengthsFeedNothing)
 {
-	CRC32_t crc = 0x12345678u;
+	CrcValue crc = 0x12345678u;
 	Crc32_Update(&crc, "x", 0);
 	Crc32_Update(&crc, "x", -5);
 	Crc32_Update(&crc, nullptr, 0);
@@ -92,12 +92,12 @@ TEST(Crc32, AnySplitAndAlignmentGivesTheDefinition)
 		const unsigned char* data = storage.data() + offset;
 		for (size_t length : {0u, 1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 290u})
 		{
-			CRC32_t expected = ReferenceCrc(data, length);
+			CrcValue expected = ReferenceCrc(data, length);
 			ASSERT_EQ(Crc(data, static_cast<int>(length)), expected) << offset << "/" << length;
 			// Two and three pieces, cut everywhere.
 			for (size_t cut = 0; cut <= length; ++cut)
 			{
-				CRC32_t crc;
+				CrcValue crc;
 				Crc32_Begin(&crc);
 				Crc32_Update(&crc, data, static_cast<int>(cut));
 				size_t cut2 = cut + (length - cut) / 2;

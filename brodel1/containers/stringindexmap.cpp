@@ -4,18 +4,18 @@
 
 namespace
 {
-struct SymbolValue_t
+struct IndexedSymbol
 {
 	CUtlSymbol m_Symbol;
 	int32_t m_Value;
 };
 
-bool SymbolLess(const SymbolValue_t& a, const SymbolValue_t& b)
+bool SymbolLess(const IndexedSymbol& a, const IndexedSymbol& b)
 {
-	return UtlSymId_t(a.m_Symbol) < UtlSymId_t(b.m_Symbol);
+	return SymbolId(a.m_Symbol) < SymbolId(b.m_Symbol);
 }
 
-typedef CUtlSortedTree<SymbolValue_t, unsigned short> CSymbolValueTree;
+typedef CUtlSortedTree<IndexedSymbol, unsigned short> CSymbolValueTree;
 
 int ToIndex(unsigned short i) { return i == CSymbolValueTree::InvalidIndex() ? -1 : int(i); }
 } // namespace
@@ -39,7 +39,7 @@ CStringIndexMap::~CStringIndexMap() { delete m_pMap; }
 
 int CStringIndexMap::AddString(const char* pName, int32_t value)
 {
-	SymbolValue_t entry;
+	IndexedSymbol entry;
 	entry.m_Symbol = m_pMap->m_Names.AddString(pName);
 	if (!entry.m_Symbol.IsValid())
 		return -1;
@@ -50,7 +50,7 @@ int CStringIndexMap::AddString(const char* pName, int32_t value)
 int CStringIndexMap::Find(const char* pName)
 {
 	// Interns even on lookup: a name's symbol, and so its place in the walk, is fixed at first mention.
-	SymbolValue_t search;
+	IndexedSymbol search;
 	search.m_Symbol = m_pMap->m_Names.AddString(pName);
 	search.m_Value = 0;
 	if (!search.m_Symbol.IsValid())

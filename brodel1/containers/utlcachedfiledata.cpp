@@ -15,7 +15,7 @@ const char* const kRepositoryPath = "MOD";
 const int kMaxRepositoryBytes = 256 * 1024 * 1024;
 } // namespace
 
-CUtlCachedFileDataBase::CUtlCachedFileDataBase(const char* repositoryFileName, int version,
+CachedFileStore::CachedFileStore(const char* repositoryFileName, int version,
 											   PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
 											   UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
 											   bool saveManifest)
@@ -25,14 +25,14 @@ CUtlCachedFileDataBase::CUtlCachedFileDataBase(const char* repositoryFileName, i
 	Q_strncpy(m_szRepositoryFile, repositoryFileName ? repositoryFileName : "", sizeof(m_szRepositoryFile));
 }
 
-CUtlCachedFileDataBase::~CUtlCachedFileDataBase() { RemoveAll(); }
+CachedFileStore::~CachedFileStore() { RemoveAll(); }
 
-bool CUtlCachedFileDataBase::FileNameLess(const ElementType_t& a, const ElementType_t& b)
+bool CachedFileStore::FileNameLess(const ElementType_t& a, const ElementType_t& b)
 {
 	return reinterpret_cast<uintptr_t>(a.handle) < reinterpret_cast<uintptr_t>(b.handle);
 }
 
-void CUtlCachedFileDataBase::RemoveAll()
+void CachedFileStore::RemoveAll()
 {
 	for (IBaseCacheInfo* element : m_Data)
 		delete element;
@@ -40,7 +40,7 @@ void CUtlCachedFileDataBase::RemoveAll()
 	m_Elements.RemoveAll();
 }
 
-int CUtlCachedFileDataBase::FindOrAddEntry(const char* fileName)
+int CachedFileStore::FindOrAddEntry(const char* fileName)
 {
 	if (!m_pFileSystem)
 		return -1;
@@ -55,7 +55,7 @@ int CUtlCachedFileDataBase::FindOrAddEntry(const char* fileName)
 	return m_Elements.Insert(search);
 }
 
-bool CUtlCachedFileDataBase::Init()
+bool CachedFileStore::Init()
 {
 	if (m_bInitialized)
 		return true;
@@ -66,7 +66,7 @@ bool CUtlCachedFileDataBase::Init()
 
 	m_uCurrentMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
 
-	FileHandle_t file =
+	FileRef file =
 		m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath) : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
@@ -94,7 +94,7 @@ bool CUtlCachedFileDataBase::Init()
 }
 
 // False when the repository must be discarded.
-bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
+bool CachedFileStore::ReadRepository(const unsigned char* data, int size)
 {
 	CByteBuffer buffer(const_cast<unsigned char*>(data), size, false, size);
 	int32_t cacheVersion = buffer.GetInt();
@@ -163,7 +163,7 @@ bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
 	return true;
 }
 
-int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
+int32_t CachedFileStore::DiskFileTime(const char* fileName)
 {
 	if (!m_pFileSystem)
 		return 0;
@@ -173,7 +173,7 @@ int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
 		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName, "GAME")));
 	}
 	// The size stands in for the time; a missing file counts as empty.
-	FileHandle_t file = m_pFileSystem->Open(fileName, "rb");
+	FileRef file = m_pFileSystem->Open(fileName, "rb");
 	if (!file)
 		return 0;
 	const unsigned int size = m_pFileSystem->Size(file);
@@ -181,7 +181,7 @@ int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
 	return static_cast<int32_t>(size);
 }
 
-bool CUtlCachedFileDataBase::EntryExists(const char* fileName) const
+bool CachedFileStore::EntryExists(const char* fileName) const
 {
 	if (!m_pFileSystem || !fileName)
 		return false;
@@ -189,13 +189,13 @@ bool CUtlCachedFileDataBase::EntryExists(const char* fileName) const
 	return search.handle && m_Elements.Find(search) != m_Elements.InvalidIndex();
 }
 
-void CUtlCachedFileDataBase::ForceRecheckDiskInfo()
+void CachedFileStore::ForceRecheckDiskInfo()
 {
 	for (int i = m_Elements.First(); i != m_Elements.InvalidIndex(); i = m_Elements.Next(i))
 		m_Elements[i].diskFileTime = -2;
 }
 
-IBaseCacheInfo* CUtlCachedFileDataBase::GetElement(const char* fileName)
+IBaseCacheInfo* CachedFileStore::GetElement(const char* fileName)
 {
 	int index = FindOrAddEntry(fileName);
 	if (index < 0)
@@ -213,7 +213,7 @@ IBaseCacheInfo* CUtlCachedFileDataBase::GetElement(const char* fileName)
 	return m_Data[element.dataIndex];
 }
 
-void CUtlCachedFileDataBase::Save()
+void CachedFileStore::Save()
 {
 	if (!m_pFileSystem)
 		return;
@@ -240,7 +240,7 @@ void CUtlCachedFileDataBase::Save()
 	// leaves the old repository rather than half a new one.
 	char temporary[sizeof(m_szRepositoryFile) + 8];
 	snprintf(temporary, sizeof(temporary), "%s.tmp", m_szRepositoryFile);
-	FileHandle_t file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
@@ -301,11 +301,11 @@ void ManifestName(const char* repository, char* out, int outSize)
 }
 } // namespace
 
-void CUtlCachedFileDataBase::SaveManifest()
+void CachedFileStore::SaveManifest()
 {
 	char manifest[sizeof(m_szRepositoryFile) + 16];
 	ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
-	FileHandle_t file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache manifest '%s', check file permissions\n", manifest);
@@ -323,7 +323,7 @@ void CUtlCachedFileDataBase::SaveManifest()
 	m_pFileSystem->Close(file);
 }
 
-void CUtlCachedFileDataBase::Shutdown()
+void CachedFileStore::Shutdown()
 {
 	if (!m_bInitialized)
 		return;
@@ -342,7 +342,7 @@ void CUtlCachedFileDataBase::Shutdown()
 	RemoveAll();
 }
 
-void CUtlCachedFileDataBase::Reload()
+void CachedFileStore::Reload()
 {
 	if (m_bInitialized)
 		Shutdown();

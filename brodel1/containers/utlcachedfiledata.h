@@ -32,14 +32,14 @@ enum UtlCachedFileDataType_t
 // The repository's own format version.
 #define UTL_CACHED_FILE_DATA_VERSION 2
 
-class CUtlCachedFileDataBase
+class CachedFileStore
 {
 public:
-	CUtlCachedFileDataBase(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
+	CachedFileStore(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
 						   UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly, bool saveManifest);
-	virtual ~CUtlCachedFileDataBase();
-	CUtlCachedFileDataBase(const CUtlCachedFileDataBase&) = delete;
-	CUtlCachedFileDataBase& operator=(const CUtlCachedFileDataBase&) = delete;
+	virtual ~CachedFileStore();
+	CachedFileStore(const CachedFileStore&) = delete;
+	CachedFileStore& operator=(const CachedFileStore&) = delete;
 
 	// The file system the repository and the files' times come from.
 	void SetFileSystem(IFileSystem* fileSystem) { m_pFileSystem = fileSystem; }
@@ -94,13 +94,13 @@ private:
 	bool m_bInitialized = false;
 };
 
-template <class T> class CUtlCachedFileData : public CUtlCachedFileDataBase
+template <class T> class CUtlCachedFileData : public CachedFileStore
 {
 public:
 	CUtlCachedFileData(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc = nullptr,
 					   UtlCachedFileDataType_t checkMode = UTL_CACHED_FILE_USE_TIMESTAMP, bool neverCheckDisk = false,
 					   bool readOnly = false, bool saveManifest = false)
-		: CUtlCachedFileDataBase(repositoryFileName, version, checksumFunc, checkMode, neverCheckDisk, readOnly,
+		: CachedFileStore(repositoryFileName, version, checksumFunc, checkMode, neverCheckDisk, readOnly,
 								 saveManifest)
 	{
 	}

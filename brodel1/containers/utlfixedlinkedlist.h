@@ -9,14 +9,14 @@
 template <class T> class CUtlFixedLinkedList
 {
 public:
-	struct ListElem_t
+	struct ListRecord
 	{
 		T m_Element;
-		ListElem_t* m_Previous;
-		ListElem_t* m_Next;
+		ListRecord* m_Previous;
+		ListRecord* m_Next;
 	};
 	typedef T ElemType_t;
-	typedef ListElem_t* IndexType_t;
+	typedef ListRecord* IndexType_t;
 
 	explicit CUtlFixedLinkedList(int growSize = 0, int initSize = 0) : m_nGrowSize(growSize)
 	{
@@ -204,10 +204,10 @@ public:
 	{
 		if (m_nRecordsUsed == 0)
 			return;
-		ListElem_t* chain = nullptr;
+		ListRecord* chain = nullptr;
 		for (BlockHeader* b = m_pBlocks; b; b = b->m_pNext)
 		{
-			ListElem_t* recs = Records(b);
+			ListRecord* recs = Records(b);
 			for (int32_t i = b->m_nCount - 1; i >= 0; --i)
 			{
 				// Marked free, so an address kept from before answers not valid.
@@ -255,11 +255,11 @@ private:
 	// Records start at this offset so they keep their own alignment.
 	static constexpr size_t HeaderSize()
 	{
-		return (sizeof(BlockHeader) + alignof(ListElem_t) - 1) / alignof(ListElem_t) * alignof(ListElem_t);
+		return (sizeof(BlockHeader) + alignof(ListRecord) - 1) / alignof(ListRecord) * alignof(ListRecord);
 	}
-	static ListElem_t* Records(BlockHeader* b)
+	static ListRecord* Records(BlockHeader* b)
 	{
-		return reinterpret_cast<ListElem_t*>(reinterpret_cast<char*>(b) + HeaderSize());
+		return reinterpret_cast<ListRecord*>(reinterpret_cast<char*>(b) + HeaderSize());
 	}
 
 	void GrowStorage(int num)
@@ -271,7 +271,7 @@ private:
 			if (m_nGrowSize > 0)
 				count += m_nGrowSize;
 			else if (count == 0)
-				count = int64_t((31 + sizeof(ListElem_t)) / sizeof(ListElem_t));
+				count = int64_t((31 + sizeof(ListRecord)) / sizeof(ListRecord));
 			else
 				count *= 2;
 		}
@@ -282,16 +282,16 @@ private:
 
 	void AddBlock(int32_t num)
 	{
-		if (uint64_t(num) > (SIZE_MAX - HeaderSize()) / sizeof(ListElem_t))
+		if (uint64_t(num) > (SIZE_MAX - HeaderSize()) / sizeof(ListRecord))
 			return;
-		void* mem = utl::MemAllocOrNull(HeaderSize() + size_t(num) * sizeof(ListElem_t));
+		void* mem = utl::MemAllocOrNull(HeaderSize() + size_t(num) * sizeof(ListRecord));
 		if (!mem)
 			return;
 		BlockHeader* b = static_cast<BlockHeader*>(mem);
 		b->m_pNext = m_pBlocks;
 		b->m_nCount = num;
 		m_pBlocks = b;
-		ListElem_t* recs = Records(b);
+		ListRecord* recs = Records(b);
 		for (int32_t i = num - 1; i >= 0; --i)
 		{
 			recs[i].m_Previous = &recs[i];
@@ -305,7 +305,7 @@ private:
 	BlockHeader* m_pBlocks = nullptr; // newest block
 	int32_t m_nAllocated = 0;
 	int32_t m_nGrowSize;
-	ListElem_t* m_pSpare = nullptr; // records not yet handed out, chained through m_Next
+	ListRecord* m_pSpare = nullptr; // records not yet handed out, chained through m_Next
 
 	IndexType_t m_Head = nullptr;
 	IndexType_t m_Tail = nullptr;

@@ -16,7 +16,7 @@ public:
 	typedef T ElemType_t;
 	typedef I IndexType_t;
 
-	struct ListElem_t
+	struct ListRecord
 	{
 		T m_Element;
 		I m_Previous;
@@ -59,7 +59,7 @@ public:
 	{
 		if (!InRange(i))
 			return false;
-		const ListElem_t& r = Record(i);
+		const ListRecord& r = Record(i);
 		return r.m_Previous != i || r.m_Next == i;
 	}
 	bool IsInList(I i) const { return InRange(i) && Record(i).m_Previous != i; }
@@ -97,7 +97,7 @@ public:
 		if (!IsValidIndex(elem))
 			return;
 		Unlink(elem);
-		ListElem_t& r = Record(elem);
+		ListRecord& r = Record(elem);
 		r.m_Previous = elem;
 		r.m_Next = m_FirstFree;
 		m_FirstFree = elem;
@@ -107,7 +107,7 @@ public:
 	{
 		if (!IsInList(elem))
 			return;
-		ListElem_t& r = Record(elem);
+		ListRecord& r = Record(elem);
 		if (r.m_Previous == InvalidIndex())
 			m_Head = r.m_Next;
 		else
@@ -126,7 +126,7 @@ public:
 		if (!IsValidIndex(elem))
 			return;
 		Unlink(elem);
-		ListElem_t& r = Record(elem);
+		ListRecord& r = Record(elem);
 		r.m_Next = before;
 		if (before == InvalidIndex())
 		{
@@ -151,7 +151,7 @@ public:
 		if (!IsValidIndex(elem))
 			return;
 		Unlink(elem);
-		ListElem_t& r = Record(elem);
+		ListRecord& r = Record(elem);
 		r.m_Previous = after;
 		if (after == InvalidIndex())
 		{
@@ -248,7 +248,7 @@ public:
 		I prev = InvalidIndex();
 		for (int64_t i = int64_t(m_TotalElements) - 1; i >= 0; --i)
 		{
-			ListElem_t& r = Record(I(i));
+			ListRecord& r = Record(I(i));
 			r.m_Previous = I(i);
 			r.m_Next = prev;
 			prev = I(i);
@@ -280,8 +280,8 @@ public:
 	}
 
 private:
-	ListElem_t& Record(I i) { return m_Memory[int(i)]; }
-	const ListElem_t& Record(I i) const { return m_Memory[int(i)]; }
+	ListRecord& Record(I i) { return m_Memory[int(i)]; }
+	const ListRecord& Record(I i) const { return m_Memory[int(i)]; }
 
 	bool InRange(I i) const { return int64_t(i) >= 0 && int64_t(i) < int64_t(m_TotalElements); }
 
@@ -296,17 +296,17 @@ private:
 	{
 		const char* p = reinterpret_cast<const char*>(&src);
 		const char* base = reinterpret_cast<const char*>(m_Memory.Base());
-		return base && p >= base && p < base + size_t(m_Memory.NumAllocated()) * sizeof(ListElem_t);
+		return base && p >= base && p < base + size_t(m_Memory.NumAllocated()) * sizeof(ListRecord);
 	}
 
 	void ResetDbgInfo() { m_pElements = m_Memory.Base(); }
 
-	CUtlMemory<ListElem_t> m_Memory;
+	CUtlMemory<ListRecord> m_Memory;
 	I m_Head;
 	I m_Tail;
 	I m_FirstFree;
 	I m_ElementCount;
 	I m_TotalElements;
 	// Kept only for inspection in a debugger.
-	ListElem_t* m_pElements;
+	ListRecord* m_pElements;
 };

@@ -296,12 +296,12 @@ TEST(UtlFixedLinkedList, RecordsNeverMoveAsStorageGrows)
 TEST(UtlFixedLinkedList, BlocksGrowByLineThenDoublingOrGrowSize)
 {
 	// A 4-byte element with two 8-byte links is a 24-byte record: 55 / 24 = 2 first.
-	static_assert(sizeof(CUtlFixedLinkedList<int>::ListElem_t) == 24, "record size");
+	static_assert(sizeof(CUtlFixedLinkedList<int>::ListRecord) == 24, "record size");
 	struct Big
 	{
 		char b[48];
 	};
-	static_assert(sizeof(CUtlFixedLinkedList<Big>::ListElem_t) == 64, "record size");
+	static_assert(sizeof(CUtlFixedLinkedList<Big>::ListRecord) == 64, "record size");
 
 	auto steps = [](auto& list, int adds)
 	{

@@ -11,7 +11,7 @@ constexpr int kMinPoolSize = 2048;
 constexpr unsigned short kSearchEntry = 0xFFFF;
 } // namespace
 
-struct CUtlSymbolTable::StringPool_t
+struct CUtlSymbolTable::SymbolStringBlock
 {
 	int32_t m_TotalLen; // capacity in bytes
 	int32_t m_SpaceUsed;
@@ -43,7 +43,7 @@ bool CUtlSymbol::operator==(const char* pStr) const
 // CUtlSymbolTable
 //-----------------------------------------------------------------------------
 
-bool CUtlSymbolTable::CLess::operator()(const UtlSymTableEntry_t& left, const UtlSymTableEntry_t& right) const
+bool CUtlSymbolTable::CLess::operator()(const SymbolEntry& left, const SymbolEntry& right) const
 {
 	const char* a = m_pTable->EntryString(left);
 	const char* b = m_pTable->EntryString(right);
@@ -60,7 +60,7 @@ CUtlSymbolTable::CUtlSymbolTable(int growSize, int initSize, bool caseInsensitiv
 
 CUtlSymbolTable::~CUtlSymbolTable() { RemoveAll(); }
 
-const char* CUtlSymbolTable::EntryString(const UtlSymTableEntry_t& entry) const
+const char* CUtlSymbolTable::EntryString(const SymbolEntry& entry) const
 {
 	if (entry.m_iPool == kSearchEntry && entry.m_iOffset == kSearchEntry)
 		return m_pUserSearchString;
@@ -71,7 +71,7 @@ CUtlSymbol CUtlSymbolTable::Find(const char* pString) const
 {
 	if (!pString)
 		return CUtlSymbol();
-	UtlSymTableEntry_t search = {kSearchEntry, kSearchEntry};
+	SymbolEntry search = {kSearchEntry, kSearchEntry};
 	m_pUserSearchString = pString;
 	unsigned short idx = m_Lookup.Find(search);
 	m_pUserSearchString = nullptr;
@@ -88,7 +88,7 @@ CUtlSymbol CUtlSymbolTable::AddString(const char* pString)
 		return id;
 
 	size_t len = strlen(pString) + 1;
-	if (len > size_t(INT32_MAX) - sizeof(StringPool_t))
+	if (len > size_t(INT32_MAX) - sizeof(SymbolStringBlock))
 	{
 		Warning("CUtlSymbolTable: string of %zu bytes is too long to intern\n", len);
 		return CUtlSymbol();
@@ -98,7 +98,7 @@ CUtlSymbol CUtlSymbolTable::AddString(const char* pString)
 	int iPool = -1;
 	for (int i = 0; i < m_StringPools.Count(); ++i)
 	{
-		StringPool_t* pool = m_StringPools[i];
+		SymbolStringBlock* pool = m_StringPools[i];
 		if (pool->m_TotalLen - pool->m_SpaceUsed >= n)
 		{
 			iPool = i;
@@ -110,15 +110,15 @@ CUtlSymbol CUtlSymbolTable::AddString(const char* pString)
 		// Every pool holds at least one string, so pool numbers stay below the
 		// search marker as long as the tree's 65535-node limit holds.
 		int capacity = n > kMinPoolSize ? n : kMinPoolSize;
-		auto* pool = static_cast<StringPool_t*>(utl::MemRealloc(nullptr, offsetof(StringPool_t, m_Data) + capacity));
+		auto* pool = static_cast<SymbolStringBlock*>(utl::MemRealloc(nullptr, offsetof(SymbolStringBlock, m_Data) + capacity));
 		pool->m_TotalLen = capacity;
 		pool->m_SpaceUsed = 0;
 		iPool = m_StringPools.AddToTail(pool);
 	}
 
 	// Offsets fit 16 bits: a pool holding more than one string is at most 2048 bytes.
-	StringPool_t* pool = m_StringPools[iPool];
-	UtlSymTableEntry_t entry = {(unsigned short)iPool, (unsigned short)pool->m_SpaceUsed};
+	SymbolStringBlock* pool = m_StringPools[iPool];
+	SymbolEntry entry = {(unsigned short)iPool, (unsigned short)pool->m_SpaceUsed};
 	memcpy(pool->m_Data + pool->m_SpaceUsed, pString, len);
 	pool->m_SpaceUsed += n;
 

@@ -7,8 +7,8 @@
 #include "brodel1/containers/utlsortedtree.h"
 #include "brodel1/containers/utlvector.h"
 
-typedef unsigned short UtlSymId_t;
-constexpr UtlSymId_t UTL_INVAL_SYMBOL = 0xFFFF;
+typedef unsigned short SymbolId;
+constexpr SymbolId UTL_INVAL_SYMBOL = 0xFFFF;
 
 class CUtlSymbolTable;
 
@@ -16,7 +16,7 @@ class CUtlSymbol
 {
 public:
 	CUtlSymbol() : m_Id(UTL_INVAL_SYMBOL) {}
-	CUtlSymbol(UtlSymId_t id) : m_Id(id) {}
+	CUtlSymbol(SymbolId id) : m_Id(id) {}
 	// Interned in the process-wide table.
 	CUtlSymbol(const char* pStr);
 
@@ -25,7 +25,7 @@ public:
 	bool operator!=(const CUtlSymbol& src) const { return m_Id != src.m_Id; }
 	// Case-sensitive against the process-wide table's text; false for the invalid symbol.
 	bool operator==(const char* pStr) const;
-	operator UtlSymId_t() const { return m_Id; }
+	operator SymbolId() const { return m_Id; }
 
 	// Text in the process-wide table; "" for the invalid symbol.
 	const char* String() const;
@@ -33,7 +33,7 @@ public:
 protected:
 	static CUtlSymbolTable* CurrTable();
 
-	UtlSymId_t m_Id;
+	SymbolId m_Id;
 };
 
 class CUtlSymbolTable
@@ -56,7 +56,7 @@ public:
 	int GetNumStrings() const { return int(m_Lookup.Count()); }
 
 	// A string's place: pool number and byte offset inside that pool.
-	struct UtlSymTableEntry_t
+	struct SymbolEntry
 	{
 		unsigned short m_iPool;
 		unsigned short m_iOffset;
@@ -66,19 +66,19 @@ public:
 	{
 	public:
 		CLess(const CUtlSymbolTable* table = nullptr) : m_pTable(table) {}
-		bool operator()(const UtlSymTableEntry_t& left, const UtlSymTableEntry_t& right) const;
+		bool operator()(const SymbolEntry& left, const SymbolEntry& right) const;
 
 	private:
 		const CUtlSymbolTable* m_pTable;
 	};
 
 private:
-	struct StringPool_t;
+	struct SymbolStringBlock;
 
-	const char* EntryString(const UtlSymTableEntry_t& entry) const;
+	const char* EntryString(const SymbolEntry& entry) const;
 
-	CUtlSortedTree<UtlSymTableEntry_t, unsigned short, CLess> m_Lookup;
-	CUtlVector<StringPool_t*> m_StringPools;
+	CUtlSortedTree<SymbolEntry, unsigned short, CLess> m_Lookup;
+	CUtlVector<SymbolStringBlock*> m_StringPools;
 	bool m_bInsensitive;
 	// The text a lookup is searching for, reached through the entry {0xFFFF, 0xFFFF}.
 	mutable const char* m_pUserSearchString;

@@ -14,7 +14,7 @@ TEST(UtlSymbolTable, InterningByCase)
 	CUtlSymbolTable insensitive(0, 32, true);
 
 	CUtlSymbol a = sensitive.AddString("Name");
-	EXPECT_EQ(UtlSymId_t(a), 0);
+	EXPECT_EQ(SymbolId(a), 0);
 	EXPECT_EQ(sensitive.AddString("Name"), a);
 	EXPECT_NE(sensitive.AddString("NAME"), a);
 	EXPECT_EQ(sensitive.Find("Name"), a);
@@ -43,7 +43,7 @@ TEST(UtlSymbolTable, NullInvalidAndStaleSymbols)
 
 	CUtlSymbol first = t.AddString("first");
 	CUtlSymbol second = t.AddString("second");
-	EXPECT_EQ(UtlSymId_t(second), 1);
+	EXPECT_EQ(SymbolId(second), 1);
 	t.RemoveAll();
 	EXPECT_FALSE(t.Find("first").IsValid());
 	EXPECT_STREQ(t.String(second), "");     // the pool behind it is gone
@@ -62,7 +62,7 @@ TEST(UtlSymbolTable, ManyStringsAcrossPoolsKeepTheirText)
 			syms.push_back(t.AddString(("entity_name_" + std::to_string(i)).c_str()));
 		for (int i = 0; i < 3000; ++i)
 		{
-			ASSERT_EQ(UtlSymId_t(syms[i]), i);
+			ASSERT_EQ(SymbolId(syms[i]), i);
 			ASSERT_EQ(t.String(syms[i]), "entity_name_" + std::to_string(i));
 			ASSERT_EQ(t.Find(("ENTITY_NAME_" + std::to_string(i)).c_str()), syms[i]);
 		}

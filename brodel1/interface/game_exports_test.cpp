@@ -83,7 +83,7 @@ TEST(GameLibraryExports, OnlyCreateInterfaceAndNamedExports)
 
 TEST(GameLibraryExports, EngineStyleLoadThroughCreateInterface)
 {
-	CSysModule* server = LoadModule(kServer.path);
+	ModuleHandle* server = LoadModule(kServer.path);
 	ASSERT_NE(server, nullptr);
 	InterfaceFactoryFn factory = GetModuleFactory(server);
 	ASSERT_NE(factory, nullptr);
@@ -103,7 +103,7 @@ TEST(GameLibraryExports, EngineStyleLoadThroughCreateInterface)
 		EXPECT_EQ(rc, 1) << missing;
 	}
 
-	CSysModule* client = LoadModule(kClient.path);
+	ModuleHandle* client = LoadModule(kClient.path);
 	ASSERT_NE(client, nullptr);
 	EXPECT_EQ(GetFactoryByModuleName("client.dll"), GetModuleFactory(client));
 	EXPECT_NE(GetModuleFactory(client), factory);

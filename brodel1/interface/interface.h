@@ -4,8 +4,6 @@
 
 typedef void* (*InterfaceInstanceFn)();
 typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
-// The engine's name for the same shape.
-typedef InterfaceFactoryFn CreateInterfaceFn;
 
 enum
 {
@@ -40,7 +38,7 @@ void SetGlobalFactories(const FactorySet& factories);
 void GetGlobalFactories(FactorySet& factories);
 
 // Registers one object that lives as long as the library under a version string.
-#define EXPOSE_SINGLE_INTERFACE_GLOBALVAR(className, interfaceName, versionName, globalVarName)                        \
+#define QV_INTERFACE_GLOBAL(className, interfaceName, versionName, globalVarName)                                      \
 	static void* __Create##className##interfaceName##_interface()                                                      \
 	{                                                                                                                  \
 		return static_cast<interfaceName*>(&globalVarName);                                                            \
@@ -48,6 +46,6 @@ void GetGlobalFactories(FactorySet& factories);
 	static CInterfaceRegistration __g_Create##className##interfaceName##_reg(                                          \
 		__Create##className##interfaceName##_interface, versionName)
 
-#define EXPOSE_SINGLE_INTERFACE(className, interfaceName, versionName)                                                 \
+#define QV_INTERFACE_SINGLETON(className, interfaceName, versionName)                                                  \
 	static className __g_##className##_singleton;                                                                      \
-	EXPOSE_SINGLE_INTERFACE_GLOBALVAR(className, interfaceName, versionName, __g_##className##_singleton)
+	QV_INTERFACE_GLOBAL(className, interfaceName, versionName, __g_##className##_singleton)

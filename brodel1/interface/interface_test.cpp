@@ -37,7 +37,7 @@ class CMacroThing : public ITestThing
 public:
 	int Which() const override { return 5; }
 };
-EXPOSE_SINGLE_INTERFACE(CMacroThing, ITestThing, "TestMacroThing001");
+QV_INTERFACE_SINGLETON(CMacroThing, ITestThing, "TestMacroThing001");
 
 int Lookup(const char* name, int* rc)
 {

@@ -14,9 +14,9 @@
 
 namespace
 {
-inline void* ToSystem(CSysModule* module) { return reinterpret_cast<void*>(module); }
+inline void* ToSystem(ModuleHandle* module) { return reinterpret_cast<void*>(module); }
 
-inline CSysModule* FromSystem(void* handle) { return reinterpret_cast<CSysModule*>(handle); }
+inline ModuleHandle* FromSystem(void* handle) { return reinterpret_cast<ModuleHandle*>(handle); }
 
 bool EndsWithDll(const char* name, size_t len) { return len >= 4 && Q_strcasecmp(name + len - 4, ".dll") == 0; }
 
@@ -169,7 +169,7 @@ void BuildModuleLoadNames(const char* moduleName, const char* workingDir, Module
 	add(ModuleLoadNames::NAME_SIZE, HasModuleSuffix(moduleName) ? "%s" : "%s.dll", moduleName);
 }
 
-CSysModule* LoadModule(const char* moduleName)
+ModuleHandle* LoadModule(const char* moduleName)
 {
 	if (!moduleName || !*moduleName)
 		return nullptr;
@@ -194,13 +194,13 @@ CSysModule* LoadModule(const char* moduleName)
 	return FromSystem(handle);
 }
 
-void UnloadModule(CSysModule* module)
+void UnloadModule(ModuleHandle* module)
 {
 	if (module)
 		dlclose(ToSystem(module));
 }
 
-void* GetProc(const char* symbolName, CSysModule* module) { return OwnExport(ToSystem(module), symbolName); }
+void* GetProc(const char* symbolName, ModuleHandle* module) { return OwnExport(ToSystem(module), symbolName); }
 
 void* GetProcFromModuleName(const char* symbolName, const char* moduleName)
 {
@@ -214,7 +214,7 @@ void* GetProcFromModuleName(const char* symbolName, const char* moduleName)
 	return sym;
 }
 
-InterfaceFactoryFn GetModuleFactory(CSysModule* module)
+InterfaceFactoryFn GetModuleFactory(ModuleHandle* module)
 {
 	return reinterpret_cast<InterfaceFactoryFn>(GetProc("CreateInterface", module));
 }
@@ -226,10 +226,10 @@ InterfaceFactoryFn GetFactoryByModuleName(const char* moduleName)
 	return reinterpret_cast<InterfaceFactoryFn>(GetProcFromModuleName("CreateInterface", moduleName));
 }
 
-bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, CSysModule** outModule,
+bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, ModuleHandle** outModule,
 							 void** outInterface)
 {
-	CSysModule* module = LoadModule(moduleName);
+	ModuleHandle* module = LoadModule(moduleName);
 	if (!module)
 		return false;
 

@@ -6,23 +6,23 @@
 #include "brodel1/interface/interface.h"
 
 // Opaque handle of a loaded module.
-class CSysModule;
+class ModuleHandle;
 
 // Tries the working directory joined to the name, the same with ".dll" added,
 // then the bare name for the system's own search. Null when all three fail.
-CSysModule* LoadModule(const char* moduleName);
-void UnloadModule(CSysModule* module);
+ModuleHandle* LoadModule(const char* moduleName);
+void UnloadModule(ModuleHandle* module);
 
-InterfaceFactoryFn GetModuleFactory(CSysModule* module);
+InterfaceFactoryFn GetModuleFactory(ModuleHandle* module);
 InterfaceFactoryFn GetOwnFactory();
 // The factory of a module the process has already loaded, found by its name.
 InterfaceFactoryFn GetFactoryByModuleName(const char* moduleName);
 
 // Only symbols the module itself exports are found, not those of its dependencies.
-void* GetProc(const char* symbolName, CSysModule* module);
+void* GetProc(const char* symbolName, ModuleHandle* module);
 void* GetProcFromModuleName(const char* symbolName, const char* moduleName);
 
-bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, CSysModule** outModule,
+bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, ModuleHandle** outModule,
 							 void** outInterface);
 
 bool IsDebuggerAttached();

@@ -32,7 +32,7 @@ bool IsLoaded(const std::string& file)
 	return h != nullptr;
 }
 
-int TagOf(CSysModule* module)
+int TagOf(ModuleHandle* module)
 {
 	auto fn = reinterpret_cast<int (*)()>(GetProc("QvTestModuleTag", module));
 	return fn ? fn() : -1;
@@ -110,7 +110,7 @@ TEST_F(ModuleLoaderTest, LoadsFromWorkingDirectoryUnderWindowsNames)
 	for (const char* name : {"qvtest_module", "qvtest_module.DLL", "qvtest_module.so", absolute.c_str()})
 	{
 		qv::LogCapture log;
-		CSysModule* module = LoadModule(name);
+		ModuleHandle* module = LoadModule(name);
 		ASSERT_NE(module, nullptr) << name;
 		EXPECT_EQ(TagOf(module), 1);
 		EXPECT_EQ(log.Text(), "");
@@ -139,7 +139,7 @@ TEST_F(ModuleLoaderTest, NullHandlesAreHarmless)
 
 TEST_F(ModuleLoaderTest, FactoryOfLoadedModuleByHandleAndByName)
 {
-	CSysModule* module = LoadModule("qvtest_module");
+	ModuleHandle* module = LoadModule("qvtest_module");
 	ASSERT_NE(module, nullptr);
 	InterfaceFactoryFn factory = GetModuleFactory(module);
 	ASSERT_NE(factory, nullptr);
@@ -184,7 +184,7 @@ TEST_F(ModuleLoaderTest, DebugBuildIsFatalUnlessAllowed)
 	EXPECT_FALSE(IsLoaded("qvtest_debugmodule.so"));
 
 	CommandLine()->CreateCmdLine("qvtest -allowdebug");
-	CSysModule* module = LoadModule("qvtest_debugmodule.dll");
+	ModuleHandle* module = LoadModule("qvtest_debugmodule.dll");
 	ASSERT_NE(module, nullptr);
 	EXPECT_EQ(TagOf(module), 2);
 	UnloadModule(module);
@@ -194,7 +194,7 @@ TEST_F(ModuleLoaderTest, ExportsOfDependenciesAreNotTheModulesOwn)
 {
 	// qvtest_nofactory depends on a library exporting "IsDebug" and
 	// "CreateInterface"; neither belongs to the module itself.
-	CSysModule* module = LoadModule("qvtest_nofactory");
+	ModuleHandle* module = LoadModule("qvtest_nofactory");
 	ASSERT_NE(module, nullptr);
 	EXPECT_EQ(TagOf(module), 4);
 	EXPECT_EQ(GetModuleFactory(module), nullptr);
@@ -206,7 +206,7 @@ TEST_F(ModuleLoaderTest, ExportsOfDependenciesAreNotTheModulesOwn)
 
 TEST_F(ModuleLoaderTest, LoadInterfaceFromModule)
 {
-	CSysModule* module = nullptr;
+	ModuleHandle* module = nullptr;
 	void* iface = nullptr;
 	ASSERT_TRUE(LoadInterfaceFromModule("qvtest_module", "QvTestModule001", &module, &iface));
 	ASSERT_NE(module, nullptr);
@@ -233,7 +233,7 @@ TEST_F(ModuleLoaderTest, LoadInterfaceFromModule)
 	for (const Failure& f : failures)
 	{
 		bool loadedBefore = IsLoaded(f.file);
-		CSysModule* out = nullptr;
+		ModuleHandle* out = nullptr;
 		void* result = &out;
 		EXPECT_FALSE(LoadInterfaceFromModule(f.module, f.iface, &out, &result)) << f.module;
 		EXPECT_EQ(out, nullptr) << f.module;
@@ -245,7 +245,7 @@ TEST_F(ModuleLoaderTest, LoadInterfaceFromModule)
 	}
 
 	// Drop the reference of the call without an out handle.
-	CSysModule* held = LoadModule("qvtest_module");
+	ModuleHandle* held = LoadModule("qvtest_module");
 	UnloadModule(held);
 	UnloadModule(held);
 	EXPECT_FALSE(IsLoaded("qvtest_module.so"));

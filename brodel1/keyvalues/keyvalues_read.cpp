@@ -633,7 +633,7 @@ bool KeyValues::LoadFromFile(IFileSystem* fileSystem, const char* resourceName, 
 {
 	if (!fileSystem || !resourceName)
 		return false;
-	FileHandle_t f = fileSystem->Open(resourceName, "rb", pathID);
+	FileRef f = fileSystem->Open(resourceName, "rb", pathID);
 	if (!f)
 		return false;
 

@@ -192,7 +192,7 @@ bool KeyValues::SaveToBuffer(CByteBuffer& buffer, int indentLevel)
 
 bool KeyValues::SaveToFile(IFileSystem* fileSystem, const char* resourceName, const char* pathID)
 {
-	FileHandle_t f = fileSystem ? fileSystem->Open(resourceName, "wb", pathID) : FILESYSTEM_INVALID_HANDLE;
+	FileRef f = fileSystem ? fileSystem->Open(resourceName, "wb", pathID) : FILESYSTEM_INVALID_HANDLE;
 	if (!f)
 	{
 		DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n",

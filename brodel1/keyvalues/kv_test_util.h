@@ -20,7 +20,7 @@ public:
 	}
 	int openCount = 0;
 
-	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override
+	FileRef Open(const char* fileName, const char* options, const char* pathID = nullptr) override
 	{
 		if (!fileName || !options)
 			return nullptr;
@@ -37,13 +37,13 @@ public:
 		auto* h = new Handle{key, 0};
 		return h;
 	}
-	void Close(FileHandle_t file) override
+	void Close(FileRef file) override
 	{
 		if (file)
 			--openCount;
 		delete static_cast<Handle*>(file);
 	}
-	int Read(void* output, int size, FileHandle_t file) override
+	int Read(void* output, int size, FileRef file) override
 	{
 		auto* h = static_cast<Handle*>(file);
 		const std::string& data = m_files[h->key];
@@ -52,13 +52,13 @@ public:
 		h->pos += n;
 		return n;
 	}
-	int Write(const void* input, int size, FileHandle_t file) override
+	int Write(const void* input, int size, FileRef file) override
 	{
 		auto* h = static_cast<Handle*>(file);
 		m_files[h->key].append(static_cast<const char*>(input), size);
 		return size;
 	}
-	unsigned int Size(FileHandle_t file) override
+	unsigned int Size(FileRef file) override
 	{
 		return static_cast<unsigned int>(m_files[static_cast<Handle*>(file)->key].size());
 	}

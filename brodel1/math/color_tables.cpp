@@ -144,7 +144,7 @@ int LinearToScreenByte(float f) { return LinearToScreenTable[Index1023(f)]; }
 
 float ScaleByExponent(int c, int e) { return c * ExponentScaleTable[ClampInt(e, -128, 127) + 128]; }
 
-void ColorExponentToVector(const ColorRGBExp32& rgbe, Vector& out)
+void ColorExponentToVector(const SharedExpColor& rgbe, Vector& out)
 {
 	float scale = ExponentScaleTable[rgbe.exponent + 128];
 	out.x = rgbe.r * scale * 255.0f;
@@ -173,7 +173,7 @@ int ColorExponentFor(float x)
 	return e;
 }
 
-void VectorToColorExponent(const Vector& v, ColorRGBExp32& rgbe)
+void VectorToColorExponent(const Vector& v, SharedExpColor& rgbe)
 {
 	float m = v.x;
 	if (v.y > m)

@@ -116,7 +116,7 @@ TEST_F(ColorTables, AccessorsClampTheirInput)
 
 TEST_F(ColorTables, SharedExponentColours)
 {
-	ColorRGBExp32 rgbe;
+	SharedExpColor rgbe;
 	VectorToColorExponent(Vector(300, 10, 10), rgbe);
 	EXPECT_EQ(150, rgbe.r);
 	EXPECT_EQ(5, rgbe.g);
@@ -151,7 +151,7 @@ TEST_F(ColorTables, SharedExponentBadInputIsBounded)
 	EXPECT_LE(ColorExponentFor(-5.0f), -128);
 	EXPECT_EQ(0, ColorExponentFor(std::numeric_limits<float>::quiet_NaN()));
 
-	ColorRGBExp32 rgbe;
+	SharedExpColor rgbe;
 	VectorToColorExponent(Vector(-3.0f, 200.0f, 1.0f), rgbe);
 	EXPECT_EQ(0, rgbe.r); // a negative component does not wrap around to a large byte
 	EXPECT_EQ(200, rgbe.g);

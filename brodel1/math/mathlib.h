@@ -48,7 +48,7 @@ struct PlaneEquation
 };
 
 // Red, green, blue and a signed shared exponent.
-struct ColorRGBExp32
+struct SharedExpColor
 {
 	uint8_t r = 0, g = 0, b = 0;
 	int8_t exponent = 0;
@@ -113,9 +113,9 @@ float TextureByteToLinear(int c);
 int LinearToTextureByte(float f);
 int LinearToScreenByte(float f);
 float ScaleByExponent(int c, int e);
-void ColorExponentToVector(const ColorRGBExp32& rgbe, Vector& out);
+void ColorExponentToVector(const SharedExpColor& rgbe, Vector& out);
 int ColorExponentFor(float x);
-void VectorToColorExponent(const Vector& v, ColorRGBExp32& rgbe);
+void VectorToColorExponent(const Vector& v, SharedExpColor& rgbe);
 
 // ---------------------------------------------------------------------------
 // Vectors, angles and 3x4 transforms

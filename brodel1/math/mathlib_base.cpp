@@ -286,7 +286,7 @@ MathFunctionTable g_MathFunctionTable = {
 void InitMathLibrary(float gamma, float textureGamma, float brightness, int overbright, bool allow3DNow, bool allowSSE,
 					 bool allowSSE2, bool allowMMX)
 {
-	const CPUInformation& info = GetCPUInformation();
+	const CpuInfo& info = GetCPUInformation();
 	mathforms::ProcessorFeatures cpu;
 	cpu.sse = info.m_bSSE;
 	cpu.sse2 = info.m_bSSE2;

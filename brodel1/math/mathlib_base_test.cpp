@@ -67,7 +67,7 @@ TEST(MathSetup, InitReadsProcessorAndFillsSineTable)
 {
 	RestoreMathLibrary restore;
 	InitMathLibrary(2.2f, 2.2f, 0.0f, 2);
-	const CPUInformation& cpu = GetCPUInformation();
+	const CpuInfo& cpu = GetCPUInformation();
 	EXPECT_TRUE(IsMathLibraryInitialized());
 	EXPECT_EQ(bool(cpu.m_bSSE), IsSSEEnabled());
 	EXPECT_EQ(bool(cpu.m_bSSE2), IsSSE2Enabled());

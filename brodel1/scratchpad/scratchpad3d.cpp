@@ -250,7 +250,7 @@ void* CScratchPad3D::OpenWithRetry(const char* mode)
 		return nullptr;
 	for (int waited = 0;; waited += kOpenRetryMs)
 	{
-		if (FileHandle_t file = m_fileSystem->Open(m_fileName.c_str(), mode))
+		if (FileRef file = m_fileSystem->Open(m_fileName.c_str(), mode))
 			return file;
 		if (waited >= kOpenGiveUpMs)
 			break;
@@ -401,7 +401,7 @@ bool CScratchPad3D::LoadFromFile()
 	m_commands.clear();
 	if (!m_fileSystem)
 		return false;
-	FileHandle_t file = m_fileSystem->Open(m_fileName.c_str(), "rb");
+	FileRef file = m_fileSystem->Open(m_fileName.c_str(), "rb");
 	if (!file)
 		return false;
 	std::vector<uint8_t> bytes(m_fileSystem->Size(file));
@@ -480,7 +480,7 @@ void CScratchPad3D::PlotColorImage(const uint8_t* bytes, int width, int height, 
 
 IScratchPad3D* OpenScratchPad3D(const char* fileName)
 {
-	CSysModule* module = nullptr;
+	ModuleHandle* module = nullptr;
 	void* fileSystem = nullptr;
 	if (!LoadInterfaceFromModule("strovafs", "VFileSystem012", &module, &fileSystem) || !fileSystem)
 		return nullptr;

@@ -24,7 +24,7 @@ public:
 		std::vector<uint8_t>* bytes;
 		size_t pos;
 	};
-	FileHandle_t Open(const char* fileName, const char* options, const char*) override
+	FileRef Open(const char* fileName, const char* options, const char*) override
 	{
 		if (held)
 			return nullptr;
@@ -38,8 +38,8 @@ public:
 		handles.push_back(std::make_unique<Handle>(Handle{&bytes, mode[0] == 'a' ? bytes.size() : 0}));
 		return handles.back().get();
 	}
-	void Close(FileHandle_t) override {}
-	int Read(void* output, int size, FileHandle_t file) override
+	void Close(FileRef) override {}
+	int Read(void* output, int size, FileRef file) override
 	{
 		auto* h = static_cast<Handle*>(file);
 		const size_t count = std::min(static_cast<size_t>(size), h->bytes->size() - h->pos);
@@ -47,14 +47,14 @@ public:
 		h->pos += count;
 		return static_cast<int>(count);
 	}
-	int Write(const void* input, int size, FileHandle_t file) override
+	int Write(const void* input, int size, FileRef file) override
 	{
 		auto* h = static_cast<Handle*>(file);
 		const auto* p = static_cast<const uint8_t*>(input);
 		h->bytes->insert(h->bytes->end(), p, p + size);
 		return size;
 	}
-	unsigned int Size(FileHandle_t file) override
+	unsigned int Size(FileRef file) override
 	{
 		return static_cast<unsigned int>(static_cast<Handle*>(file)->bytes->size());
 	}

@@ -59,24 +59,24 @@ private:
 class CMemoryFiles final : public IFileSystem
 {
 public:
-	FileHandle_t Open(const char* fileName, const char*, const char*) override
+	FileRef Open(const char* fileName, const char*, const char*) override
 	{
 		++opens[fileName];
 		auto found = files.find(fileName);
 		if (found == files.end())
 			return FILESYSTEM_INVALID_HANDLE;
 		reading = &found->second;
-		return reinterpret_cast<FileHandle_t>(1);
+		return reinterpret_cast<FileRef>(1);
 	}
-	void Close(FileHandle_t) override {}
-	int Read(void* output, int size, FileHandle_t) override
+	void Close(FileRef) override {}
+	int Read(void* output, int size, FileRef) override
 	{
 		const int n = std::min(size, static_cast<int>(reading->size()));
 		memcpy(output, reading->data(), static_cast<size_t>(n));
 		return n;
 	}
-	int Write(const void*, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t) override { return static_cast<unsigned int>(reading->size()); }
+	int Write(const void*, int, FileRef) override { return 0; }
+	unsigned int Size(FileRef) override { return static_cast<unsigned int>(reading->size()); }
 	bool FileExists(const char* fileName, const char*) override { return files.count(fileName) != 0; }
 
 	std::map<std::string, std::vector<uint8_t>> files;

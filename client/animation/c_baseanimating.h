@@ -14,12 +14,12 @@
 #include "platform/engine/mouthinfo.h"
 #include "shared/animation/bone_setup.h"
 
-struct ModelRenderInfo_t;
+struct ModelDrawInfo;
 struct StudioHdr;
 struct StudioHitboxSet;
 struct StudioEvent;
 struct StudioSeqDesc;
-struct CBoneBitList;
+struct BonesDoneBits;
 struct Ray;
 struct TraceResult;
 class CIKState;
@@ -78,10 +78,10 @@ public:
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
 	bool ShouldInterpolate() override;
 	bool Interpolate(float currentTime) override;
-	void PreDataUpdate(DataUpdateType_t updateType) override;
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// The studio header of the entity's model; null without a model or header.
 	const StudioHdr* GetModelPtr() const;
 	void OnNewModel() override;
@@ -165,14 +165,14 @@ public:
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
 	// What the model renderer needs of the entity to draw its studio model as it stands now.
-	void FillStudioRenderInfo(ModelRenderInfo_t& info, int flags);
+	void FillStudioRenderInfo(ModelDrawInfo& info, int flags);
 	// The model's box widened by the sequence's; a follower's is its parent's.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// With "vcollide_wireframe", a model of one collision solid shows it.
 	void DrawCollisionWireframe();
 	// A texture that follows the animation unless the model cannot move its
 	// bones (no sequences, pose parameters, bone controllers or IK chains).
-	ShadowType_t GetShadowCastType() override;
+	ShadowKind GetShadowCastType() override;
 
 	// --- bones ---
 	// Bones for the mask at the current time; copied into the array when one is
@@ -198,7 +198,7 @@ public:
 	{
 	}
 	virtual void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
-									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
+									  const Matrix3x4& rootTransform, int boneMask, BonesDoneBits& computed);
 	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
 	// The inverse-kinematics context of the bones being set up; null for a model without chains.
@@ -283,7 +283,7 @@ public:
 	// --- animation events (c_baseanimating_events.cpp) ---
 	// Coming back into the server's updates, the event cursors start from where the entity is
 	// now: what changed while it was away fires nothing.
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	// Fires the client-side events the cycle passed since the last frame; once a drawn frame.
 	virtual void FireAnimationEvents();
 	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.

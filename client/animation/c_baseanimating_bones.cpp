@@ -125,7 +125,7 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 		m_pIk->Init(header, GetRenderAngles(), GetRenderOrigin(), currentTime, frameCount, bonesToCompute);
 	StandardBlendingRules(header, pos, q, currentTime, bonesToCompute);
 
-	CBoneBitList computed;
+	BonesDoneBits computed;
 	// A ragdoll's bones come from its physics: no target may bend them.
 	if (m_pIk && !m_CachedBones.empty() && !IsRagdoll())
 	{
@@ -306,7 +306,7 @@ void C_BaseAnimating::BlendFromRagdollPose(const StudioHdr* header, Vector pos[]
 // --- the hierarchy -------------------------------------------------------------------------------
 
 void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
-										   const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed)
+										   const Matrix3x4& rootTransform, int boneMask, BonesDoneBits& computed)
 {
 	QV_PROFILE_BUDGET("C_BaseAnimating::BuildTransformations", "Client Animation");
 	if (!header)

@@ -69,7 +69,7 @@ int C_BaseAnimating::DrawModel(int flags)
 	return drawn;
 }
 
-void C_BaseAnimating::FillStudioRenderInfo(ModelRenderInfo_t& info, int flags)
+void C_BaseAnimating::FillStudioRenderInfo(ModelDrawInfo& info, int flags)
 {
 	info.flags = flags;
 	info.renderable = this;
@@ -94,7 +94,7 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 		return C_BaseEntity::DrawModel(flags);
 	if (!GetModelPtr() || !modelrender)
 		return 0;
-	ModelRenderInfo_t info;
+	ModelDrawInfo info;
 	FillStudioRenderInfo(info, flags);
 	info.instance = m_hModelInstance;
 	info.renderGroup = ChooseRenderGroup();
@@ -154,7 +154,7 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 	maxs += offset;
 }
 
-ShadowType_t C_BaseAnimating::GetShadowCastType()
+ShadowKind C_BaseAnimating::GetShadowCastType()
 {
 	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
 	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))

@@ -142,7 +142,7 @@ TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne
 	{
 		int model;
 		int effects;
-		ShadowType_t expected;
+		ShadowKind expected;
 	};
 	const Case cases[] = {
 		{1, 0, SHADOW_CAST_RENDER_TO_TEXTURE},

@@ -127,10 +127,10 @@ void C_BaseAnimating::FireClientEventsBetween(const StudioSeqDesc* sequence, flo
 	}
 }
 
-void C_BaseAnimating::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_BaseAnimating::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
-	if (state != SHOULDTRANSMIT_START)
+	if (state != TRANSMIT_CHANGE_START)
 		return;
 	m_nLastMuzzleFlashParity = m_nMuzzleFlashParity;
 	m_nLastResetEventsParity = m_nResetEventsParity;

@@ -121,7 +121,7 @@ TEST_F(ClientAnimationEvents, ComingBackIntoTheUpdatesFiresNothingOfWhatChangedA
 	EXPECT_EQ(Frame(0, 0.3f), (Fired{"6004 Walker"}));
 	// Away from the server's updates, the walker moved on to another sequence and looped round.
 	m_entity.Set(1, 0.7f);
-	m_entity.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	m_entity.NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	EXPECT_TRUE(Frame(1, 0.7f).empty()) << "not the new sequence's cycle-0 event";
 	EXPECT_TRUE(Frame(1, 0.9f).empty());
 	EXPECT_EQ(Frame(1, 0.1f), (Fired{"6004 Walker"})) << "its next loop fires as ever";
@@ -338,7 +338,7 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 
 	// A flash made while the gun was away from the updates lights nothing when it comes back.
 	gun.Flash();
-	gun.NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	gun.NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	gun.FireAnimationEvents();
 	EXPECT_EQ(flashes.lights.size(), 1u);
 

@@ -183,20 +183,20 @@ void C_BaseAnimating::UpdateRelevantClientSideAnimationFlags()
 
 // --- network updates and interpolation --------------------------------------------------------------
 
-void C_BaseAnimating::PreDataUpdate(DataUpdateType_t updateType)
+void C_BaseAnimating::PreDataUpdate(DataUpdateKind updateType)
 {
 	m_flCycleBeforeUpdate = m_flCycle;
 	m_nSequenceBeforeUpdate = m_nSequence;
 	C_BaseEntity::PreDataUpdate(updateType);
 }
 
-void C_BaseAnimating::OnPreDataChanged(DataUpdateType_t updateType)
+void C_BaseAnimating::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnPreDataChanged(updateType);
 	m_bLastFrameResetState = m_bClientSideFrameReset;
 }
 
-void C_BaseAnimating::PostDataUpdate(DataUpdateType_t updateType)
+void C_BaseAnimating::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PostDataUpdate(updateType);
 	if (m_bClientSideAnimation)
@@ -224,7 +224,7 @@ void C_BaseAnimating::PostDataUpdate(DataUpdateType_t updateType)
 		m_iv_flCycle.Reset();
 }
 
-void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseAnimating::OnDataChanged(DataUpdateKind updateType)
 {
 	// A ragdoll holds the pose it fell in: what the server plays meanwhile waits until it is gone.
 	if (m_pRagdoll)
@@ -240,7 +240,7 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 		SetSequence(m_nSequenceToRestore);
 		m_nSequenceToRestore = -1;
 	}
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_nPrevSequence = -1;
 		m_nSequenceToRestore = -1;
@@ -248,7 +248,7 @@ void C_BaseAnimating::OnDataChanged(DataUpdateType_t updateType)
 	const bool modelChanged = GetModel() != m_pDataChangedModel;
 	m_pDataChangedModel = GetModel();
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED || modelChanged)
+	if (updateType == UPDATE_KIND_CREATED || modelChanged)
 	{
 		// Another model's history would blend bones that are not there.
 		ResetLatched();

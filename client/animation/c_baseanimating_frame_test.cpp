@@ -49,14 +49,14 @@ public:
 	// What the server's packet writes into the networked fields.
 	void Receive(float cycle, int sequence, bool frameReset)
 	{
-		PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
-		OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		PreDataUpdate(UPDATE_KIND_CHANGED);
+		OnPreDataChanged(UPDATE_KIND_CHANGED);
 		m_flCycle = cycle;
 		m_nSequence = sequence;
 		if (frameReset)
 			m_bClientSideFrameReset ^= 1;
-		PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
-		OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		PostDataUpdate(UPDATE_KIND_CHANGED);
+		OnDataChanged(UPDATE_KIND_CHANGED);
 	}
 };
 

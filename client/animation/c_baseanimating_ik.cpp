@@ -19,7 +19,7 @@
 namespace
 {
 // The lists the bone setup may search even while the frame keeps them suppressed.
-constexpr SpatialPartitionListMask_t kIKSearchLists = 0xAC;
+constexpr PartitionListMask kIKSearchLists = 0xAC;
 // The mask of the sweeps that look past what a target's first sweep started in.
 constexpr unsigned int kIKRetryMask = 0x200400B;
 // How far, and among how many models, an attachment target looks for its attachment.
@@ -61,7 +61,7 @@ public:
 	}
 
 private:
-	SpatialPartitionListMask_t m_saved = 0;
+	PartitionListMask m_saved = 0;
 };
 
 void SweepBox(const Vector& start, const Vector& end, float radius, unsigned int mask, ITraceFilter& filter,

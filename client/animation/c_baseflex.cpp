@@ -299,7 +299,7 @@ void C_BaseFlex::AimEyes()
 		modelrender->SetViewTarget(target);
 }
 
-void C_BaseFlex::ApplySpeechVisemes(Emphasized_Phoneme* classes)
+void C_BaseFlex::ApplySpeechVisemes(EmphasisClass* classes)
 {
 	CMouthInfo* mouth = GetMouth();
 	if (!engine || !mouth)
@@ -321,7 +321,7 @@ void C_BaseFlex::ApplySpeechVisemes(Emphasized_Phoneme* classes)
 	}
 }
 
-void C_BaseFlex::AddSentenceVisemes(Emphasized_Phoneme* classes, float emphasis, const CSentenceData* sentence,
+void C_BaseFlex::AddSentenceVisemes(EmphasisClass* classes, float emphasis, const CSentenceData* sentence,
 								   float t, float width, bool newExpression)
 {
 	if (!sentence || width <= 0.0f)
@@ -350,7 +350,7 @@ void C_BaseFlex::AddSentenceVisemes(Emphasized_Phoneme* classes, float emphasis,
 	}
 }
 
-void C_BaseFlex::AddPhonemeViseme(Emphasized_Phoneme* classes, float emphasis, int phoneme, float weight,
+void C_BaseFlex::AddPhonemeViseme(EmphasisClass* classes, float emphasis, int phoneme, float weight,
 								  bool newExpression)
 {
 	if (!PreparePhonemeClasses(classes, phoneme))
@@ -358,7 +358,7 @@ void C_BaseFlex::AddPhonemeViseme(Emphasized_Phoneme* classes, float emphasis, i
 	SplitEmphasis(classes, emphasis);
 	for (int k = 0; k < NUM_PHONEME_CLASSES; ++k)
 	{
-		const Emphasized_Phoneme& c = classes[k];
+		const EmphasisClass& c = classes[k];
 		if (!c.valid || c.amount == 0.0f)
 			continue;
 		CFlexSettingsImage* file = c.base;
@@ -391,11 +391,11 @@ void C_BaseFlex::AddPhonemeViseme(Emphasized_Phoneme* classes, float emphasis, i
 	}
 }
 
-void C_BaseFlex::SplitEmphasis(Emphasized_Phoneme* classes, float emphasis)
+void C_BaseFlex::SplitEmphasis(EmphasisClass* classes, float emphasis)
 {
-	Emphasized_Phoneme& normal = classes[PHONEME_CLASS_NORMAL];
-	Emphasized_Phoneme& strong = classes[PHONEME_CLASS_STRONG];
-	Emphasized_Phoneme& weak = classes[PHONEME_CLASS_WEAK];
+	EmphasisClass& normal = classes[PHONEME_CLASS_NORMAL];
+	EmphasisClass& strong = classes[PHONEME_CLASS_STRONG];
+	EmphasisClass& weak = classes[PHONEME_CLASS_WEAK];
 	if (emphasis > 0.6f)
 	{
 		if (strong.valid)
@@ -419,12 +419,12 @@ void C_BaseFlex::SplitEmphasis(Emphasized_Phoneme* classes, float emphasis)
 		normal.amount = 0.8f;
 }
 
-bool C_BaseFlex::PreparePhonemeClasses(Emphasized_Phoneme* classes, int phoneme)
+bool C_BaseFlex::PreparePhonemeClasses(EmphasisClass* classes, int phoneme)
 {
 	CFlexSceneFileManager& files = ClientFlexSceneFileManager();
 	for (int k = 0; k < NUM_PHONEME_CLASSES; ++k)
 	{
-		Emphasized_Phoneme& c = classes[k];
+		EmphasisClass& c = classes[k];
 		c.valid = false;
 		c.amount = 0.0f;
 		if (!c.basechecked)

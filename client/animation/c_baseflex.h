@@ -30,7 +30,7 @@ public:
 		PHONEME_CLASS_STRONG,
 		NUM_PHONEME_CLASSES
 	};
-	struct Emphasized_Phoneme
+	struct EmphasisClass
 	{
 		char classname[64] = {};
 		bool required = false;
@@ -59,13 +59,13 @@ public:
 	// attachment's axis, and tells the renderer.
 	virtual void AimEyes();
 
-	void ApplySpeechVisemes(Emphasized_Phoneme* classes);
-	void AddSentenceVisemes(Emphasized_Phoneme* classes, float emphasis, const CSentenceData* sentence, float t,
+	void ApplySpeechVisemes(EmphasisClass* classes);
+	void AddSentenceVisemes(EmphasisClass* classes, float emphasis, const CSentenceData* sentence, float t,
 							float width, bool newExpression);
-	void AddPhonemeViseme(Emphasized_Phoneme* classes, float emphasis, int phoneme, float weight, bool newExpression);
-	void SplitEmphasis(Emphasized_Phoneme* classes, float emphasis);
+	void AddPhonemeViseme(EmphasisClass* classes, float emphasis, int phoneme, float weight, bool newExpression);
+	void SplitEmphasis(EmphasisClass* classes, float emphasis);
 	// False when the required class has no file or no setting for the phoneme.
-	bool PreparePhonemeClasses(Emphasized_Phoneme* classes, int phoneme);
+	bool PreparePhonemeClasses(EmphasisClass* classes, int phoneme);
 
 	// 1-based; 0 when the model has no "mouth" attachment.
 	int GetMouthAttachment() const { return m_iMouthAttachment; }
@@ -74,7 +74,7 @@ public:
 	// The smoothed descriptor values the renderer was last given; empty for a model without descriptors.
 	const std::vector<float>& SmoothedFlexValues() const { return m_flexDelayedWeight; }
 	const std::vector<float>& FlexValues() const { return m_flexValues; }
-	Emphasized_Phoneme* PhonemeClasses() { return m_PhonemeClasses; }
+	EmphasisClass* PhonemeClasses() { return m_PhonemeClasses; }
 
 protected:
 	Vector m_viewtarget;
@@ -92,5 +92,5 @@ private:
 	int m_iMouthAttachment = 0;
 	std::vector<float> m_flexDelayedWeight;
 	std::vector<float> m_flexValues; // the descriptors' values; while the rules are off they keep the last ones
-	Emphasized_Phoneme m_PhonemeClasses[NUM_PHONEME_CLASSES];
+	EmphasisClass m_PhonemeClasses[NUM_PHONEME_CLASSES];
 };

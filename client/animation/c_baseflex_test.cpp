@@ -52,7 +52,7 @@ constexpr int kBlinkDesc = 0, kJawDesc = 1, kSmileDesc = 2, kDoubleJawDesc = 3;
 class CFaceRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t&) override { return 1; }
+	int DrawModel(const ModelDrawInfo&) override { return 1; }
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned short CreateInstance(IClientRenderable*) override { return 0xFFFF; }
@@ -361,7 +361,7 @@ TEST_F(ClientFaces, EmphasisSplitsBetweenThePhonemeClasses)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.emphasis);
-		C_BaseFlex::Emphasized_Phoneme* classes = face->PhonemeClasses();
+		C_BaseFlex::EmphasisClass* classes = face->PhonemeClasses();
 		for (int k = 0; k < C_BaseFlex::NUM_PHONEME_CLASSES; ++k)
 			classes[k].amount = 0.0f;
 		classes[C_BaseFlex::PHONEME_CLASS_WEAK].valid = c.weak;

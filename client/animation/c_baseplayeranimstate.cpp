@@ -446,7 +446,7 @@ void AnimStateLog(const char* format, ...)
 	if (mode >= 2 && filesystem)
 	{
 		// Opened once for the library's life.
-		static FileHandle_t s_log = filesystem->Open("AnimState.log", "wt");
+		static FileRef s_log = filesystem->Open("AnimState.log", "wt");
 		if (s_log)
 			filesystem->Write(text, static_cast<int>(strlen(text)), s_log);
 	}

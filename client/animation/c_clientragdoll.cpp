@@ -336,7 +336,7 @@ void C_ClientRagdoll::OnRestore()
 
 void C_ClientRagdoll::NotifyPVSStatus(bool inPVS) { m_bShadowCast = inPVS; }
 
-ShadowType_t C_ClientRagdoll::GetShadowCastType()
+ShadowKind C_ClientRagdoll::GetShadowCastType()
 {
 	return m_bShadowCast ? C_BaseAnimating::GetShadowCastType() : SHADOW_CAST_NONE;
 }

@@ -29,7 +29,7 @@ public:
 	void OnRestore() override;
 	IPVSNotifier* GetPVSNotifier() override { return this; }
 	void NotifyPVSStatus(bool inPVS) override;
-	ShadowType_t GetShadowCastType() override;
+	ShadowKind GetShadowCastType() override;
 	datadesc_t* GetDataDescMap() override;
 	datadesc_t* GetPredictionDescMap() override;
 

@@ -153,38 +153,38 @@ namespace
 class CRayPartition final : public ISpatialPartition
 {
 public:
-	SpatialPartitionHandle_t CreateHandle(IHandleEntity*) override { return SPATIAL_INVALID_HANDLE; }
-	void DestroyHandle(SpatialPartitionHandle_t) override {}
-	void Insert(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void Remove(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void RemoveAndInsert(SpatialPartitionListMask_t, SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}
-	void Remove(SpatialPartitionHandle_t) override {}
-	void ElementMoved(SpatialPartitionHandle_t, const Vector&, const Vector&) override {}
-	int HideElement(SpatialPartitionHandle_t) override { return 0; }
-	void UnhideElement(SpatialPartitionHandle_t, int) override {}
+	PartitionHandle CreateHandle(IHandleEntity*) override { return SPATIAL_INVALID_HANDLE; }
+	void DestroyHandle(PartitionHandle) override {}
+	void Insert(PartitionListMask, PartitionHandle) override {}
+	void Remove(PartitionListMask, PartitionHandle) override {}
+	void RemoveAndInsert(PartitionListMask, PartitionListMask, PartitionHandle) override {}
+	void Remove(PartitionHandle) override {}
+	void ElementMoved(PartitionHandle, const Vector&, const Vector&) override {}
+	int HideElement(PartitionHandle) override { return 0; }
+	void UnhideElement(PartitionHandle, int) override {}
 	void InstallQueryCallback(IPartitionQueryCallback*) override {}
 	void RemoveQueryCallback(IPartitionQueryCallback*) override {}
-	void SuppressLists(SpatialPartitionListMask_t, bool) override {}
-	SpatialPartitionListMask_t GetSuppressedLists() override { return 0; }
-	void EnumerateElementsInBox(SpatialPartitionListMask_t, const Vector&, const Vector&, bool,
+	void SuppressLists(PartitionListMask, bool) override {}
+	PartitionListMask GetSuppressedLists() override { return 0; }
+	void EnumerateElementsInBox(PartitionListMask, const Vector&, const Vector&, bool,
 								IPartitionEnumerator*) override
 	{
 	}
-	void EnumerateElementsInSphere(SpatialPartitionListMask_t, const Vector&, float, bool,
+	void EnumerateElementsInSphere(PartitionListMask, const Vector&, float, bool,
 								   IPartitionEnumerator* enumerator) override
 	{
 		for (C_BaseEntity* entity : around)
 			if (enumerator->EnumElement(entity) == ITERATION_STOP)
 				return;
 	}
-	void EnumerateElementsAlongRay(SpatialPartitionListMask_t, const Ray&, bool,
+	void EnumerateElementsAlongRay(PartitionListMask, const Ray&, bool,
 								   IPartitionEnumerator* enumerator) override
 	{
 		for (C_BaseEntity* entity : along)
 			if (enumerator->EnumElement(entity) == ITERATION_STOP)
 				return;
 	}
-	void EnumerateElementsAtPoint(SpatialPartitionListMask_t, const Vector&, bool, IPartitionEnumerator*) override {}
+	void EnumerateElementsAtPoint(PartitionListMask, const Vector&, bool, IPartitionEnumerator*) override {}
 	void RenderAllObjectsInTree(float) override {}
 	void RenderObjectsInPlayerLeafs(const Vector&, const Vector&, float) override {}
 	void RenderObjectsInBox(const Vector&, const Vector&, float) override {}
@@ -669,7 +669,7 @@ TEST_F(ClientRagdollEntity, AnNPCsRagdollStartsFromThePoseItDiedIn)
 			ASSERT_GE(npc->m_iDeathPose, 0);
 		}
 		npc->m_nRenderFX = kDrawFxRagdoll;
-		npc->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		npc->OnDataChanged(UPDATE_KIND_CHANGED);
 		auto* copy = dynamic_cast<C_ClientRagdoll*>(npc->GetRagdollShown());
 		ASSERT_NE(copy, nullptr);
 		ASSERT_NE(copy->GetRagdoll(), nullptr);
@@ -692,14 +692,14 @@ TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 	const unsigned short drawnWith = body->GetModelInstance();
 	ASSERT_NE(drawnWith, 0xFFFF);
 	body->m_nRenderFX = kDrawFxRagdoll;
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_EQ(ClientRagdolls().size(), 1u) << "the copy takes the body";
 	EXPECT_EQ(ClientRagdolls()[0]->GetModelInstance(), drawnWith) << "and draws with the body's model instance";
 	EXPECT_EQ(body->GetModelInstance(), 0xFFFF);
 	EXPECT_TRUE(body->IsRagdollBuilt());
 	EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW));
 	body->RemoveEffects(EFFECTF_NODRAW);
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(ClientRagdolls().size(), 1u) << "one copy only";
 	EXPECT_TRUE(body->IsEffectActive(EFFECTF_NODRAW)) << "still hidden while the copy shows it";
 
@@ -709,7 +709,7 @@ TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 	inPlace->m_nRenderFX = kDrawFxRagdoll;
 	EXPECT_TRUE(inPlace->IsRagdoll());
 	inPlace->m_nRenderFX = 0;
-	inPlace->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	inPlace->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(inPlace->GetRagdoll(), nullptr);
 	EXPECT_FALSE(inPlace->IsRagdollBuilt());
 }
@@ -720,7 +720,7 @@ TEST_F(ClientRagdollEntity, ARagdollHoldsTheSequenceItFellInAndGivesItBackAfterw
 	const int idle = body->LookupSequence("idle"), die = body->LookupSequence("die");
 	ASSERT_TRUE(idle >= 0 && die >= 0);
 	body->SetSequence(die);
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_EQ(body->BecomeRagdollOnClient(false), body);
 	EXPECT_EQ(body->SequenceToRestore(), die);
 	body->m_nRenderFX = kDrawFxRagdoll;
@@ -728,7 +728,7 @@ TEST_F(ClientRagdollEntity, ARagdollHoldsTheSequenceItFellInAndGivesItBackAfterw
 	// What the server plays meanwhile is held back, and the ragdoll's bones stand still.
 	body->SetSequence(idle);
 	body->SetPlaybackRate(1.0f);
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(body->GetSequence(), die);
 	EXPECT_EQ(body->GetPlaybackRate(), 0.0f);
 	const Vector fellAt = body->GetLocalOrigin();
@@ -737,21 +737,21 @@ TEST_F(ClientRagdollEntity, ARagdollHoldsTheSequenceItFellInAndGivesItBackAfterw
 
 	// Gone, the ragdoll gives the sequence back once; the server's next choice then stands.
 	body->m_nRenderFX = 0;
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_EQ(body->GetRagdoll(), nullptr);
 	body->SetSequence(idle);
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(body->GetSequence(), die);
 	EXPECT_EQ(body->SequenceToRestore(), -1);
 	body->SetSequence(idle);
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(body->GetSequence(), idle);
 }
 
 TEST_F(ClientRagdollEntity, ANewModelOrAJumpStartsTheHistoriesAndTheSavedPoseAfresh)
 {
 	CDyingBody* body = Body(kBody, Vector(0, -40, 0));
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	for (int i = 1; i <= 3; ++i)
 	{
 		body->SetLocalOrigin(Vector(0, -40, static_cast<float>(i)));
@@ -767,11 +767,11 @@ TEST_F(ClientRagdollEntity, ANewModelOrAJumpStartsTheHistoriesAndTheSavedPoseAfr
 		return true;
 	};
 	ASSERT_FALSE(heldOnlyWhereItIs());
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_FALSE(heldOnlyWhereItIs()) << "the same model keeps its history";
 	ClientTestHost().Engine().PrecacheModel(kDeathPoseBody, true);
 	ASSERT_TRUE(body->SetModel(kDeathPoseBody));
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_TRUE(heldOnlyWhereItIs()) << "another model starts from where it is";
 
 	RagdollInfo_t pose{};
@@ -780,7 +780,7 @@ TEST_F(ClientRagdollEntity, ANewModelOrAJumpStartsTheHistoriesAndTheSavedPoseAfr
 	body->SetSavedRagdollPose(pose);
 	body->AddEffects(EFFECTF_NOINTERP);
 	qv::LogCapture log;
-	body->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	body->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_TRUE(log.Contains("delete ragdoll due to nointerp")) << log.Text();
 	EXPECT_EQ(body->SavedRagdollPose(), nullptr);
 }

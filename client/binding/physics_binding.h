@@ -31,20 +31,20 @@ void SharedEmitSound(C_BaseEntity* entity, const char* soundName);
 // The physics the shared setup creates objects in and parses collision key text with.
 inline IPhysics* SharedPhysicsEngine() { return g_PhysicsEngine; }
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return g_PhysicsEnvironment; }
-inline IPhysicsCollision* SharedPhysicsCollision() { return g_PhysicsCollision; }
+inline IPhysicsShapes* SharedPhysicsCollision() { return g_PhysicsCollision; }
 inline const char* SharedModelName(const C_BaseEntity* entity)
 {
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
 // What save/restore must know of the models and boxes objects are made from.
 inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
-inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
-inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
 	PhysNoteBBox(mins, maxs, collide);
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
-inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
+inline IPhysicsPairSet* SharedPairHash() { return g_PhysicsPairHash; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 

@@ -18,10 +18,10 @@ C_BaseParticleEntity::~C_BaseParticleEntity()
 
 C_ParticleTrail::~C_ParticleTrail() = default;
 
-void C_ParticleTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_ParticleTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

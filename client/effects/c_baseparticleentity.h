@@ -45,7 +45,7 @@ public:
 	C_ParticleTrail() = default;
 	~C_ParticleTrail() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	// Particles per second: the interval between them, and the clock restarted.
 	void SetEmitRate(float rate);

@@ -38,11 +38,11 @@ public:
 	IClientUnknown* GetIClientUnknown() override { return this; }
 	void Release() override {}
 	ClientClass* GetClientClass() override;
-	void NotifyShouldTransmit(ShouldTransmitState_t) override {}
-	void OnPreDataChanged(DataUpdateType_t) override {}
-	void OnDataChanged(DataUpdateType_t) override {}
-	void PreDataUpdate(DataUpdateType_t) override {}
-	void PostDataUpdate(DataUpdateType_t) override {}
+	void NotifyShouldTransmit(TransmitChange) override {}
+	void OnPreDataChanged(DataUpdateKind) override {}
+	void OnDataChanged(DataUpdateKind) override {}
+	void PreDataUpdate(DataUpdateKind) override {}
+	void PostDataUpdate(DataUpdateKind) override {}
 	bool IsDormant() override { return false; }
 	int entindex() const override { return 0; }
 	void ReceiveMessage(int, CBitBufferReader&) override {}

@@ -23,14 +23,14 @@ namespace
 constexpr int kBeamSpriteModel = 2;
 
 // The received scroll speed is sent ten times over.
-void RecvProxy_BeamSpeed(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_BeamSpeed(const RecvProxyInput* data, void* object, void* out)
 {
 	RecvProxy_CopyFloat(data, object, out);
 	*static_cast<float*>(out) *= 0.1f;
 }
 
 // A count from the network indexes the ten ends: it is kept to 0..10.
-void RecvProxy_BeamEnts(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_BeamEnts(const RecvProxyInput* data, void* object, void* out)
 {
 	RecvProxy_IntToInt(data, object, out);
 	int& count = *static_cast<int*>(out);
@@ -191,7 +191,7 @@ C_BaseEntity* ViewModelOfCarriedWeapon(C_BaseEntity* entity)
 }
 } // namespace
 
-void C_Beam::OnDataChanged(DataUpdateType_t updateType)
+void C_Beam::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (modelinfo)

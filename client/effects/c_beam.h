@@ -32,7 +32,7 @@ public:
 	bool Simulate() override;
 	bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted) override;
 	virtual void SetBeamModel(const char* name);
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	int DrawModel(int flags) override;
 	bool IsTransparent() override { return true; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;

@@ -18,7 +18,7 @@ struct Row
 
 void Receive(const RecvProp& prop, const Row& row, CEffectData& record)
 {
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = &prop;
 	if (row.type == DPT_Vector)
 	{

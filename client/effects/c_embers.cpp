@@ -66,10 +66,10 @@ C_Embers::C_Embers()
 
 C_Embers::~C_Embers() { m_pEmitter = nullptr; }
 
-void C_Embers::OnDataChanged(DataUpdateType_t updateType)
+void C_Embers::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	// No density (or a negative one) spawns nothing rather than dividing by it.
 	m_flSpawnInterval = m_nDensity > 0 ? 1.0f / static_cast<float>(m_nDensity) : -1.0f;

@@ -23,7 +23,7 @@ public:
 	C_Embers();
 	~C_Embers() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return true; }
 	bool Simulate() override;
 

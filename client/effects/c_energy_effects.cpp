@@ -66,10 +66,10 @@ RECV_TABLE_BEGIN(C_MovieExplosion, DT_MovieExplosion)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity)),
 RECV_TABLE_END()
 
-void C_MovieExplosion::OnDataChanged(DataUpdateType_t updateType)
+void C_MovieExplosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

@@ -25,7 +25,7 @@ public:
 	static constexpr int kEmitters = 50;
 	static constexpr float kDuration = 3.0f;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

@@ -103,10 +103,10 @@ float C_EntityDissolve::ModelFadeFraction() const
 	return std::max(1.0f - (d - m_flFadeOutModelStart) / m_flFadeOutModelLength, 0.0f);
 }
 
-void C_EntityDissolve::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityDissolve::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flNextArcTime = m_flStartTime;
 		SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -18,7 +18,7 @@ public:
 	C_EntityDissolve();
 	~C_EntityDissolve() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return true; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;

@@ -8,7 +8,7 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/enginetrace.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 
 EXTERN_RECV_TABLE(DT_BaseParticleEntity);
 
@@ -56,10 +56,10 @@ C_EntityParticleTrail::C_EntityParticleTrail() { m_hConstraintEntity.Term(); }
 
 C_EntityParticleTrail::~C_EntityParticleTrail() = default;
 
-void C_EntityParticleTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityParticleTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	if (g_ParticleMgr.AddEffect(&m_ParticleEffect, this))
 		m_pParticleMgr = &g_ParticleMgr;
@@ -67,7 +67,7 @@ void C_EntityParticleTrail::OnDataChanged(DataUpdateType_t updateType)
 	// they still need the interval, or the emission clock would never advance.
 	m_flEmitInterval = kEmitInterval;
 	m_flTimeToNextParticle = 0.0f;
-	INetworkStringTable* table = networkstringtable ? networkstringtable->FindTable("Materials") : nullptr;
+	IStringTable* table = networkstringtable ? networkstringtable->FindTable("Materials") : nullptr;
 	const char* name = table ? table->GetString(m_iMaterialName) : nullptr;
 	if (name)
 		m_hMaterial = g_ParticleMgr.GetPMaterial(name);

@@ -12,7 +12,7 @@ public:
 	C_EntityParticleTrail();
 	~C_EntityParticleTrail() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;
 	void RenderParticles(CParticleRenderIterator* iterator) override;

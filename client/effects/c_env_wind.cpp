@@ -21,7 +21,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 
 C_EnvWind::~C_EnvWind() { m_EnvWindShared.ReleaseWindSound(); }
 
-void C_EnvWind::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvWind::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	// Every update starts the gusts again from the received start; the steps catch up to now.

@@ -11,7 +11,7 @@ public:
 	QV_CLIENT_CLASS();
 	~C_EnvWind() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
 

@@ -20,16 +20,16 @@ C_EnvParticleScript::~C_EnvParticleScript()
 		mgr->RemoveEffect(&m_ParticleEffect);
 }
 
-void C_EnvParticleScript::OnPreDataChanged(DataUpdateType_t updateType)
+void C_EnvParticleScript::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnPreDataChanged(updateType);
 	m_nOldSequence = GetSequence();
 }
 
-void C_EnvParticleScript::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvParticleScript::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED && !m_bAdded)
+	if (updateType == UPDATE_KIND_CREATED && !m_bAdded)
 		m_bAdded = g_ParticleMgr.AddEffect(&m_ParticleEffect, this);
 	if (m_nOldSequence != GetSequence())
 		ReleaseSprites(nullptr);

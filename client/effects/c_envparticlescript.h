@@ -19,8 +19,8 @@ public:
 		kEventReleaseSprites = 6003,
 	};
 
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return true; }
 	int DrawModel(int) override { return 0; }
 	// The two sprite events, nothing else.

@@ -35,7 +35,7 @@ protected:
 		m_script = new C_EnvParticleScript;
 		ASSERT_TRUE(m_script->InitializeAsClientEntity(nullptr));
 		PlaceModel(m_script, Vector(0, 0, 0));
-		m_script->OnDataChanged(DATA_UPDATE_CREATED);
+		m_script->OnDataChanged(UPDATE_KIND_CREATED);
 	}
 	void TearDown() override
 	{
@@ -90,9 +90,9 @@ TEST_F(ParticleScriptTest, SpritesFollowTheirAttachmentScaledAboutTheOrigin)
 	Simulate();
 	EXPECT_TRUE(Near(FirstSprite(), Vector(20, 0, 0)));
 	// A new sequence lets every sprite go.
-	m_script->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	m_script->OnPreDataChanged(UPDATE_KIND_CHANGED);
 	m_script->SetSequence(1);
-	m_script->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	m_script->OnDataChanged(UPDATE_KIND_CHANGED);
 	Simulate();
 	EXPECT_EQ(Sprites(), 0);
 }

@@ -100,12 +100,12 @@ void C_FireSmoke::ReceiveScaleTime(float seconds)
 	m_flScaleTime = seconds;
 }
 
-void C_FireSmoke::OnDataChanged(DataUpdateType_t updateType)
+void C_FireSmoke::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (m_pSmokeEmitter.IsValid())
 		m_pSmokeEmitter->SetSortOrigin(GetAbsOrigin());
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		StartFire();
 }
 
@@ -349,10 +349,10 @@ C_FireSmoke* C_EntityFlame::HitboxFire(int i) const
 	return dynamic_cast<C_FireSmoke*>(ClientEntityFromHandle(m_HitboxFires[i]));
 }
 
-void C_EntityFlame::OnDataChanged(DataUpdateType_t updateType)
+void C_EntityFlame::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	C_BaseEntity* attached = AttachedEntity();
 	if (!attached)

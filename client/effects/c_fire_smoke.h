@@ -30,11 +30,11 @@ float BlendedFlameScale(float startScale, float endScale, float startTime, float
 // The sprite's frame moved on by its frame rate, wrapped to its fraction at the model's end.
 void AnimateFlameSprite(C_Sprite& sprite, float frameTime);
 // The receive proxies of "m_flScale" and "m_flScaleTime" of a class with ReceiveScale and ReceiveScaleTime.
-template <class T> void RecvProxy_FlameScale(const CRecvProxyData* data, void* object, void*)
+template <class T> void RecvProxy_FlameScale(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<T*>(object)->ReceiveScale(data->m_Value.m_Float);
 }
-template <class T> void RecvProxy_FlameScaleTime(const CRecvProxyData* data, void* object, void*)
+template <class T> void RecvProxy_FlameScaleTime(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<T*>(object)->ReceiveScaleTime(data->m_Value.m_Float);
 }
@@ -55,7 +55,7 @@ public:
 	C_FireSmoke();
 	~C_FireSmoke() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override;
 	// Once a frame, with every client entity.
 	bool Simulate() override;
@@ -109,7 +109,7 @@ public:
 	C_EntityFlame();
 	~C_EntityFlame() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool Simulate() override;
 	void ClientThink() override;
 	void UpdateOnRemove() override;

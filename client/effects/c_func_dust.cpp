@@ -34,10 +34,10 @@ float LibraryUnit() { return (FX_LibraryRandomHalf() + 0.5f); }
 
 C_Func_Dust::C_Func_Dust() { m_Effect.m_pDust = this; }
 
-void C_Func_Dust::OnDataChanged(DataUpdateType_t updateType)
+void C_Func_Dust::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_hMaterial = m_Effect.GetBinding().FindOrAddMaterial("particle/sparkles");
 		m_Effect.SetSortOrigin(GetAbsOrigin() + (CollisionProp()->m_vecMins + CollisionProp()->m_vecMaxs) * 0.5f);

@@ -42,7 +42,7 @@ protected:
 		m_dust->m_flSizeMin = 1.0f;
 		m_dust->m_flSizeMax = 3.0f;
 		m_dust->m_DistMax = 1024;
-		m_dust->OnDataChanged(DATA_UPDATE_CREATED);
+		m_dust->OnDataChanged(UPDATE_KIND_CREATED);
 		return *m_dust;
 	}
 	int Think(float frameTime)

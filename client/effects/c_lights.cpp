@@ -59,12 +59,12 @@ RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32), RecvPropInt(RE
 	RecvPropFloat(RECV_MEMBER(m_flGlowProxySize)),
 RECV_TABLE_END()
 
-void C_LightGlow::OnDataChanged(DataUpdateType_t updateType)
+void C_LightGlow::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	m_Glow.m_vPos = GetAbsOrigin();
 	const Vector colour(m_clrRender.r / 255.0f, m_clrRender.g / 255.0f, m_clrRender.b / 255.0f);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_Glow.m_nSprites = 1;
 		m_Glow.m_Sprites[0].m_vColor = colour;
@@ -78,17 +78,17 @@ void C_LightGlow::OnDataChanged(DataUpdateType_t updateType)
 		m_Glow.m_bOneSided = (m_spawnflags & 1) != 0;
 		m_Glow.Activate();
 	}
-	else if (updateType == DATA_UPDATE_DATATABLE_CHANGED)
+	else if (updateType == UPDATE_KIND_CHANGED)
 		m_Glow.m_Sprites[0].m_vColor = colour;
 	m_Glow.m_vecGlowDirection = ForwardOf(GetAbsAngles());
 }
 
-void C_LightGlow::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_LightGlow::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
-	if (state == SHOULDTRANSMIT_START)
+	if (state == TRANSMIT_CHANGE_START)
 		m_Glow.Activate();
-	else if (state == SHOULDTRANSMIT_END)
+	else if (state == TRANSMIT_CHANGE_END)
 		m_Glow.Deactivate();
 }
 
@@ -126,7 +126,7 @@ RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32), RecvPropVector
 	RecvPropInt(RECV_MEMBER(m_bOn)), RecvPropInt(RECV_MEMBER(m_nSize)),
 RECV_TABLE_END()
 
-void C_Sun::OnDataChanged(DataUpdateType_t updateType)
+void C_Sun::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	const int brightest = std::max({m_clrRender.r, m_clrRender.g, m_clrRender.b});
@@ -190,7 +190,7 @@ C_SpotlightEnd::~C_SpotlightEnd()
 		ReleaseLight(m_pDynamicLight);
 }
 
-VarMapping_t* C_SpotlightEnd::GetVarMapping()
+InterpVarMap* C_SpotlightEnd::GetVarMapping()
 {
 	if (!m_SpotlightVarMap.m_bInitialized)
 	{
@@ -200,10 +200,10 @@ VarMapping_t* C_SpotlightEnd::GetVarMapping()
 	return &m_SpotlightVarMap;
 }
 
-void C_SpotlightEnd::OnDataChanged(DataUpdateType_t updateType)
+void C_SpotlightEnd::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
 
@@ -245,10 +245,10 @@ C_DynamicLight::~C_DynamicLight()
 		ReleaseLight(m_pSpotlightEnd);
 }
 
-void C_DynamicLight::OnDataChanged(DataUpdateType_t updateType)
+void C_DynamicLight::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(ClientCurTime() + 0.05f);
 }
 

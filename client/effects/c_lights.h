@@ -27,8 +27,8 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_LightGlow);
 	C_LightGlow() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	bool ShouldDraw() override { return false; }
 
 	int m_nHorizontalSize = 0;
@@ -60,7 +60,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_Sun() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return false; }
 
 	C_SunGlowOverlay m_Overlay;
@@ -77,17 +77,17 @@ public:
 	C_SpotlightEnd() = default;
 	~C_SpotlightEnd() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
-	VarMapping_t* GetVarMapping() override;
+	InterpVarMap* GetVarMapping() override;
 
 	float m_flLightScale = 100.0f;
 	float m_Radius = 0.0f;
 	DynamicLight* m_pDynamicLight = nullptr;
 
 private:
-	VarMapping_t m_SpotlightVarMap;
+	InterpVarMap m_SpotlightVarMap;
 };
 
 class C_DynamicLight : public C_BaseEntity
@@ -97,7 +97,7 @@ public:
 	C_DynamicLight() = default;
 	~C_DynamicLight() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
 

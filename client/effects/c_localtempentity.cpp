@@ -300,7 +300,7 @@ int C_LocalTempEntity::DrawStudioModel(int flags)
 	const model_t* model = GetModel();
 	if (ModelType(model) != kStudioModel || !modelrender || !GetModelPtr())
 		return 0;
-	ModelRenderInfo_t info;
+	ModelDrawInfo info;
 	FillStudioRenderInfo(info, flags);
 	return modelrender->DrawModel(info);
 }

@@ -43,10 +43,10 @@ C_ParticleFire::C_ParticleFire() = default;
 
 C_ParticleFire::~C_ParticleFire() = default;
 
-void C_ParticleFire::OnDataChanged(DataUpdateType_t updateType)
+void C_ParticleFire::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

@@ -30,7 +30,7 @@ public:
 		unsigned char m_OctantsTried = 0;
 	};
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

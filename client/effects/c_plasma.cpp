@@ -55,10 +55,10 @@ void C_Plasma::ReceiveScaleTime(float seconds)
 	m_flScaleTime = seconds;
 }
 
-void C_Plasma::OnDataChanged(DataUpdateType_t updateType)
+void C_Plasma::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		StartPlasma();
 }
 

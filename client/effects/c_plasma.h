@@ -20,7 +20,7 @@ public:
 	C_Plasma();
 	~C_Plasma() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return true; }
 	bool Simulate() override;
 

@@ -145,10 +145,10 @@ CClient_Precipitation::~CClient_Precipitation()
 	m_SplashPoints.Purge();
 }
 
-void CClient_Precipitation::OnDataChanged(DataUpdateType_t updateType)
+void CClient_Precipitation::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
 
@@ -459,7 +459,7 @@ public:
 			if (rain->InitializeAsClientEntity(nullptr))
 			{
 				// A client-only volume hears of no data; it asks to think as a received one does.
-				rain->OnDataChanged(DATA_UPDATE_CREATED);
+				rain->OnDataChanged(UPDATE_KIND_CREATED);
 				m_hRain = rain->GetRefEHandle();
 			}
 			else

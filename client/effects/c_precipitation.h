@@ -57,7 +57,7 @@ public:
 	CClient_Precipitation();
 	~CClient_Precipitation() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	// Fixes the material and speeds on the first simulation; later type changes keep them.

@@ -31,13 +31,13 @@ IMaterial* FindOverlay(const char* name)
 }
 } // namespace
 
-void C_EnvScreenOverlay::PreDataUpdate(DataUpdateType_t updateType)
+void C_EnvScreenOverlay::PreDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PreDataUpdate(updateType);
 	m_bWasActive = m_bIsActive;
 }
 
-void C_EnvScreenOverlay::PostDataUpdate(DataUpdateType_t updateType)
+void C_EnvScreenOverlay::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PostDataUpdate(updateType);
 	for (auto& name : m_iszOverlayNames)
@@ -56,7 +56,7 @@ void C_EnvScreenOverlay::PostDataUpdate(DataUpdateType_t updateType)
 		m_iCurrentOverlay = m_iDesiredOverlay;
 		StartCurrentOverlay();
 	}
-	if (updateType == DATA_UPDATE_CREATED && CommandLine()->CheckParm("-makereslists"))
+	if (updateType == UPDATE_KIND_CREATED && CommandLine()->CheckParm("-makereslists"))
 		for (const auto& name : m_iszOverlayNames)
 			if (name[0])
 				FindOverlay(name);

@@ -12,8 +12,8 @@ public:
 	static constexpr int kMaxOverlays = 10;
 	static constexpr int kNameSize = 256;
 
-	void PreDataUpdate(DataUpdateType_t updateType) override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	void StartOverlays();

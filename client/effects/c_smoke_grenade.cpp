@@ -30,7 +30,7 @@ float Rand(float low, float high) { return low + (high - low) * static_cast<floa
 
 // Only the first turn to the cloud counts: before the effect starts it is kept as a fill
 // still to come.
-void RecvProxy_CurrentStage(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_CurrentStage(const RecvProxyInput* data, void* object, void*)
 {
 	if (object)
 		static_cast<C_ParticleSmokeGrenade*>(object)->ReceiveStage(data->m_Value.m_Int);
@@ -96,10 +96,10 @@ void C_ParticleSmokeGrenade::ReceiveStage(int stage)
 		m_CurrentStage = 2;
 }
 
-void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateType_t updateType)
+void C_ParticleSmokeGrenade::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

@@ -39,7 +39,7 @@ public:
 	C_ParticleSmokeGrenade();
 	~C_ParticleSmokeGrenade() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

@@ -96,7 +96,7 @@ protected:
 		volume->m_Density = 1.0f;
 		volume->m_DensityRampSpeed = 1.0f;
 		snprintf(volume->m_MaterialName, sizeof(volume->m_MaterialName), "particle/particle_smokegrenade");
-		volume->OnDataChanged(DATA_UPDATE_CREATED);
+		volume->OnDataChanged(UPDATE_KIND_CREATED);
 		return volume;
 	}
 
@@ -116,9 +116,9 @@ protected:
 	// One update from the server: the change happens between the two hooks.
 	template <class Change> void Receive(C_EnvScreenOverlay* entity, Change&& change)
 	{
-		entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		entity->PreDataUpdate(UPDATE_KIND_CHANGED);
 		change(*entity);
-		entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 	}
 	void Start(C_EnvScreenOverlay* entity)
 	{
@@ -159,7 +159,7 @@ protected:
 		cloud->m_FadeEndTime = 22.0f;
 		if (fillBeforeStart)
 			cloud->ReceiveStage(1);
-		cloud->OnDataChanged(DATA_UPDATE_CREATED);
+		cloud->OnDataChanged(UPDATE_KIND_CREATED);
 		return cloud;
 	}
 	static int Puffs(C_ParticleSmokeGrenade* cloud)
@@ -224,7 +224,7 @@ TEST_F(SmokeHostTest, AVolumeDrawsItsPuffsAtItsDensityAndFadesThemNearTheCamera)
 	// Far below the camera (depth is minus the height): every puff at full strength.
 	C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, -1032), Vector(32, 32, -968), 32.0f, 0.0f);
 	volume->m_Color1 = volume->m_Color2 = color32{255, 255, 255, 255};
-	volume->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	volume->OnDataChanged(UPDATE_KIND_CHANGED);
 	volume->m_CurrentDensity = volume->m_Density = 0.5f;
 	volume->Update(0.0f);
 	std::vector<HostDrawVertex> drawn = DrawEffect(volume->ParticleBinding());
@@ -664,7 +664,7 @@ TEST_F(SmokeHostTest, AfterItsFillAStackSmokesOnlyWhileTheViewDrawsIt)
 		stack->m_JetLength = 180.0f;
 		stack->m_Rate = 20.0f;
 		stack->m_bEmit = 1;
-		stack->OnDataChanged(DATA_UPDATE_CREATED);
+		stack->OnDataChanged(UPDATE_KIND_CREATED);
 		stack->ClientThink(); // its first seconds are over
 		return stack;
 	};
@@ -761,7 +761,7 @@ TEST_F(SmokeHostTest, AStackOfAModelIndexNamingNothingUsesTheUnsetMaterialAndTwi
 		stack->InitializeAsClientEntity(nullptr);
 		m_made.push_back(stack);
 		stack->m_iMaterialModel = index;
-		stack->OnDataChanged(DATA_UPDATE_CREATED);
+		stack->OnDataChanged(UPDATE_KIND_CREATED);
 		EXPECT_STREQ(stack->m_szMaterialName, "unset_material") << index;
 	}
 	C_SmokeStack* stack = static_cast<C_SmokeStack*>(m_made.back());
@@ -831,7 +831,7 @@ TEST_F(SmokeHostTest, AJetEmitsOnlyWhenSeenAlongItsForwardAxisOrToItsLeft)
 		jet->SetAbsOrigin(at);
 		jet->SetAbsAngles(QAngle(0, 0, 0));
 		jet->m_SpreadSpeed = 0.0f;
-		jet->OnDataChanged(DATA_UPDATE_CREATED);
+		jet->OnDataChanged(UPDATE_KIND_CREATED);
 		return jet;
 	};
 	C_SteamJet* jet = make(Vector(0, -300, 64));

@@ -87,10 +87,10 @@ C_SmokeStack::C_SmokeStack()
 
 C_SmokeStack::~C_SmokeStack() = default;
 
-void C_SmokeStack::OnDataChanged(DataUpdateType_t updateType)
+void C_SmokeStack::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 	m_flLifetimeReciprocal = m_Speed / m_JetLength;
 }

@@ -25,7 +25,7 @@ public:
 	C_SmokeStack();
 	~C_SmokeStack() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	bool GetEditableFields(RecvTable** table, void** object) override;

@@ -95,7 +95,7 @@ Vector C_FuncSmokeVolume::CellCentre(int32_t index) const
 	return CellCentre(x, y, z);
 }
 
-void C_FuncSmokeVolume::OnDataChanged(DataUpdateType_t updateType)
+void C_FuncSmokeVolume::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
 	m_MaterialName[kMaterialNameSize - 1] = '\0';
@@ -104,7 +104,7 @@ void C_FuncSmokeVolume::OnDataChanged(DataUpdateType_t updateType)
 	m_ParticleRadius = m_ParticleDrawWidth * 0.5f;
 	m_SpacingRadius = m_ParticleSpacingDistance * 0.5f;
 	m_ParticleEffect.SetBloat(m_ParticleRadius);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	Vector mins, maxs;
 	CollisionProp()->ComputeWorldSpaceBounds(CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), &mins, &maxs);

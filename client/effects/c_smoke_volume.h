@@ -35,7 +35,7 @@ public:
 	C_FuncSmokeVolume();
 	~C_FuncSmokeVolume() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

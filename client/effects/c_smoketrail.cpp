@@ -102,10 +102,10 @@ RECV_TABLE_END()
 
 C_SmokeTrail::~C_SmokeTrail() = default;
 
-void C_SmokeTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_SmokeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 
@@ -196,10 +196,10 @@ RECV_TABLE_END()
 
 C_RocketTrail::~C_RocketTrail() = default;
 
-void C_RocketTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_RocketTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 
@@ -340,10 +340,10 @@ C_SporeTrail::C_SporeTrail() { m_AttachmentTransform.Identity(); }
 
 C_SporeTrail::~C_SporeTrail() = default;
 
-void C_SporeTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_SporeTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr);
 }
 
@@ -429,10 +429,10 @@ RECV_TABLE_END()
 
 C_SporeExplosion::~C_SporeExplosion() = default;
 
-void C_SporeExplosion::OnDataChanged(DataUpdateType_t updateType)
+void C_SporeExplosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_bEmit = true;
 	m_flTimeUntilNextParticle = 0.0f;

@@ -42,7 +42,7 @@ public:
 	C_SmokeTrail() = default;
 	~C_SmokeTrail() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override;
@@ -85,7 +85,7 @@ public:
 	C_RocketTrail() = default;
 	~C_RocketTrail() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override;
@@ -125,7 +125,7 @@ public:
 	C_SporeTrail();
 	~C_SporeTrail() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	virtual void Start(CParticleMgr* particleMgr);
 	void Update(float timeDelta) override;
 	void StartRender(VMatrix& modelView) override;
@@ -156,7 +156,7 @@ public:
 	C_SporeExplosion() = default;
 	~C_SporeExplosion() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void Update(float timeDelta) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

@@ -46,7 +46,7 @@ namespace
 {
 bool IsSpriteModel(const model_t* model) { return model && modelinfo && modelinfo->GetModelType(model) == kSpriteModel; }
 
-void RecvProxy_SpriteScale(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SpriteScale(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_Sprite*>(object)->ReceiveSpriteScale(data->m_Value.m_Float);
 }
@@ -206,11 +206,11 @@ int C_Sprite::GetBlendedBrightness()
 	return m_nBrightness;
 }
 
-void C_Sprite::OnDataChanged(DataUpdateType_t updateType)
+void C_Sprite::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flScaleFrom = m_flScaleTo = m_flSpriteScale;
 		m_nBrightnessFrom = m_nBrightnessTo = m_nBrightness;

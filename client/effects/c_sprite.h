@@ -42,7 +42,7 @@ public:
 	virtual float GetBlendedScale();
 	virtual int GetBlendedBrightness();
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	void Spawn() override;
 	void Precache() override;

@@ -39,17 +39,17 @@ const QAngle& C_SpriteTrail::GetRenderAngles()
 	return zero;
 }
 
-void C_SpriteTrail::OnPreDataChanged(DataUpdateType_t updateType)
+void C_SpriteTrail::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_Sprite::OnPreDataChanged(updateType);
 	m_vecPrevSkyboxOrigin = m_vecSkyboxOrigin;
 	m_flPrevSkyboxScale = m_flSkyboxScale;
 }
 
-void C_SpriteTrail::OnDataChanged(DataUpdateType_t updateType)
+void C_SpriteTrail::OnDataChanged(DataUpdateKind updateType)
 {
 	C_Sprite::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	else if (m_flPrevSkyboxScale != m_flSkyboxScale || m_vecPrevSkyboxOrigin != m_vecSkyboxOrigin)
 		ConvertSkybox();

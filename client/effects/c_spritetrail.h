@@ -27,8 +27,8 @@ public:
 		mins = m_vecRenderMins;
 		maxs = m_vecRenderMaxs;
 	}
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	void SetPointLifetime(float seconds);

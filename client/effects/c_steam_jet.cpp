@@ -70,10 +70,10 @@ C_SteamJet::C_SteamJet()
 
 C_SteamJet::~C_SteamJet() = default;
 
-void C_SteamJet::OnDataChanged(DataUpdateType_t updateType)
+void C_SteamJet::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseParticleEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 	m_flJetLifetime = m_JetLength / m_Speed;
 	m_ParticleEffect.SetBloat(std::max(m_StartSize, m_EndSize));

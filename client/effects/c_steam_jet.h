@@ -26,7 +26,7 @@ public:
 	C_SteamJet();
 	~C_SteamJet() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	bool GetEditableFields(RecvTable** table, void** object) override;
 	void Update(float timeDelta) override;

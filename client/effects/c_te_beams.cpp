@@ -123,7 +123,7 @@ RecvPropInt(RECV_MEMBER(m_nPoints)), RecvPropVector(RECV_MEMBER_ARRAY(m_vecPoint
 	RecvPropArray(kMaxBeamSplinePoints, static_cast<int>(sizeof(Vector)), "m_vecPoints"),
 RECV_TABLE_END()
 
-void C_TEBeamEntPoint::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamEntPoint::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -133,7 +133,7 @@ void C_TEBeamEntPoint::PostDataUpdate(DataUpdateType_t)
 							  x.frameRate, x.r, x.g, x.b);
 }
 
-void C_TEBeamEnts::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamEnts::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -142,7 +142,7 @@ void C_TEBeamEnts::PostDataUpdate(DataUpdateType_t)
 						  x.amplitude, x.brightness, x.speed, x.startFrame, x.frameRate, x.r, x.g, x.b, -1);
 }
 
-void C_TEBeamLaser::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamLaser::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -152,7 +152,7 @@ void C_TEBeamLaser::PostDataUpdate(DataUpdateType_t)
 						  BEAMKIND_LASER);
 }
 
-void C_TEBeamPoints::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamPoints::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -161,7 +161,7 @@ void C_TEBeamPoints::PostDataUpdate(DataUpdateType_t)
 							x.amplitude, x.brightness, x.speed, x.startFrame, x.frameRate, x.r, x.g, x.b);
 }
 
-void C_TEBeamRing::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamRing::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -170,7 +170,7 @@ void C_TEBeamRing::PostDataUpdate(DataUpdateType_t)
 						  x.amplitude, x.brightness, x.speed, x.startFrame, x.frameRate, x.r, x.g, x.b, m_nFlags);
 }
 
-void C_TEBeamRingPoint::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamRingPoint::PostDataUpdate(DataUpdateKind)
 {
 	if (!beams)
 		return;
@@ -181,7 +181,7 @@ void C_TEBeamRingPoint::PostDataUpdate(DataUpdateType_t)
 }
 
 // Unlike the other beam kinds, the trail takes its fields as they came.
-void C_TEBeamFollow::PostDataUpdate(DataUpdateType_t)
+void C_TEBeamFollow::PostDataUpdate(DataUpdateKind)
 {
 	if (beams)
 		beams->CreateBeamFollow(m_iEntIndex, m_nModelIndex, m_nHaloIndex, 0.0f, m_fLife, m_fWidth, m_fEndWidth,
@@ -189,7 +189,7 @@ void C_TEBeamFollow::PostDataUpdate(DataUpdateType_t)
 								static_cast<float>(b), static_cast<float>(a));
 }
 
-void C_TEBeamSpline::PostDataUpdate(DataUpdateType_t) { DevMsg(1, "Beam spline with %i points received\n", m_nPoints); }
+void C_TEBeamSpline::PostDataUpdate(DataUpdateKind) { DevMsg(1, "Beam spline with %i points received\n", m_nPoints); }
 
 // --- local routines -------------------------------------------------------------------------------
 
@@ -205,7 +205,7 @@ void TempEntBeamEntPoint(IRecipientFilter&, float, int startEntity, const Vector
 	beam.m_nEndEntity = endEntity;
 	beam.m_vecStartPoint = start ? *start : Vector(0.0f, 0.0f, 0.0f);
 	beam.m_vecEndPoint = end ? *end : Vector(0.0f, 0.0f, 0.0f);
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamEnts(IRecipientFilter&, float, int startEntity, int endEntity, int modelIndex, int haloIndex,
@@ -217,7 +217,7 @@ void TempEntBeamEnts(IRecipientFilter&, float, int startEntity, int endEntity, i
 			 a, speed);
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamLaser(IRecipientFilter&, float, int startEntity, int endEntity, int modelIndex, int haloIndex,
@@ -229,7 +229,7 @@ void TempEntBeamLaser(IRecipientFilter&, float, int startEntity, int endEntity, 
 			 a, speed);
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamPoints(IRecipientFilter&, float, const Vector* start, const Vector* end, int modelIndex, int haloIndex,
@@ -241,7 +241,7 @@ void TempEntBeamPoints(IRecipientFilter&, float, const Vector* start, const Vect
 			 a, speed);
 	beam.m_vecStartPoint = start ? *start : Vector(0.0f, 0.0f, 0.0f);
 	beam.m_vecEndPoint = end ? *end : Vector(0.0f, 0.0f, 0.0f);
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // A ring's spread is its end width in tenths; it has no fade.
@@ -255,7 +255,7 @@ void TempEntBeamRing(IRecipientFilter&, float, int startEntity, int endEntity, i
 	beam.m_nStartEntity = startEntity;
 	beam.m_nEndEntity = endEntity;
 	beam.m_nFlags = flags;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamRingPoint(IRecipientFilter&, float, const Vector& center, float startRadius, float endRadius,
@@ -269,7 +269,7 @@ void TempEntBeamRingPoint(IRecipientFilter&, float, const Vector& center, float 
 	beam.m_flStartRadius = startRadius;
 	beam.m_flEndRadius = endRadius;
 	beam.m_nFlags = flags;
-	beam.PostDataUpdate(DATA_UPDATE_CREATED);
+	beam.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBeamFollow(IRecipientFilter&, float, int entity, int modelIndex, int haloIndex, float life, float width,

@@ -188,19 +188,19 @@ RECV_TABLE_END()
 
 // --- on arrival ------------------------------------------------------------------------------------
 
-void C_TEMetalSparks::PostDataUpdate(DataUpdateType_t)
+void C_TEMetalSparks::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->MetalSparks(m_vecPos, m_vecDir);
 }
 
-void C_TEArmorRicochet::PostDataUpdate(DataUpdateType_t)
+void C_TEArmorRicochet::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->Ricochet(m_vecPos, m_vecDir);
 }
 
-void C_TEBloodSprite::PostDataUpdate(DataUpdateType_t)
+void C_TEBloodSprite::PostDataUpdate(DataUpdateKind)
 {
 	const Vector point = m_vecOrigin + m_vecDirection * 4.0f;
 	if (g_pTempEnts)
@@ -209,7 +209,7 @@ void C_TEBloodSprite::PostDataUpdate(DataUpdateType_t)
 			 static_cast<float>(a));
 }
 
-void C_TEBreakModel::PostDataUpdate(DataUpdateType_t)
+void C_TEBreakModel::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->BreakModel(m_vecOrigin, m_angRotation, m_vecSize, m_vecVelocity,
@@ -217,63 +217,63 @@ void C_TEBreakModel::PostDataUpdate(DataUpdateType_t)
 								static_cast<uint8_t>(m_nFlags));
 }
 
-void C_TEBSPDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEBSPDecal::PostDataUpdate(DataUpdateKind)
 {
 	// A switch never found is as good as off.
 	BSPDecal(m_vecOrigin, m_nEntity, m_nIndex, m_pDecalSwitch);
 }
 
-void C_TEBubbles::PostDataUpdate(DataUpdateType_t)
+void C_TEBubbles::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->Bubbles(m_vecMins, m_vecMaxs, m_fHeight, m_nModelIndex, m_nCount, m_fSpeed);
 }
 
-void C_TEBubbleTrail::PostDataUpdate(DataUpdateType_t)
+void C_TEBubbleTrail::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->BubbleTrail(m_vecMins, m_vecMaxs, m_flWaterZ, m_nModelIndex, m_nCount, m_fSpeed);
 }
 
-void C_TEDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEDecal::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntDecal(filter, 0.0f, &m_vecOrigin, &m_vecStart, m_nEntity, m_nHitbox, m_nIndex);
 }
 
-void C_TEDynamicLight::PostDataUpdate(DataUpdateType_t)
+void C_TEDynamicLight::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntDynamicLight(filter, 0.0f, &m_vecOrigin, r, g, b, exponent, m_fRadius, m_fTime, m_fDecay);
 }
 
-void C_TEEnergySplash::PostDataUpdate(DataUpdateType_t)
+void C_TEEnergySplash::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->EnergySplash(m_vecPos, m_vecDir, m_bExplosive);
 }
 
-void C_TEFizz::PostDataUpdate(DataUpdateType_t)
+void C_TEFizz::PostDataUpdate(DataUpdateKind)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(m_nEntity);
 	if (entity && g_pTempEnts)
 		g_pTempEnts->FizzEffect(entity, m_nModelIndex, m_nDensity, m_nCurrent);
 }
 
-void C_TEFootprintDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEFootprintDecal::PostDataUpdate(DataUpdateKind)
 {
 	FootprintDecal(m_vecOrigin, m_nEntity, m_nIndex, m_pDecalSwitch);
 }
 
 // Render mode 5 (additive), animated and looping frames (0x10100).
-void C_TEGlowSprite::PostDataUpdate(DataUpdateType_t)
+void C_TEGlowSprite::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->TempSprite(m_vecOrigin, kZero, m_fScale, m_nModelIndex, 5, 0, m_nBrightness / 255.0f, m_fLife,
 								0x10100, kZero);
 }
 
-void C_TEKillPlayerAttachments::PostDataUpdate(DataUpdateType_t)
+void C_TEKillPlayerAttachments::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->KillAttachedTents(m_nPlayer);
@@ -285,14 +285,14 @@ void TempEntMetalSparks(IRecipientFilter&, float, const Vector* pos, const Vecto
 {
 	g_TEMetalSparks.m_vecPos = Or0(pos);
 	g_TEMetalSparks.m_vecDir = Or0(dir);
-	g_TEMetalSparks.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEMetalSparks.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntArmorRicochet(IRecipientFilter&, float, const Vector* pos, const Vector* dir)
 {
 	g_TEArmorRicochet.m_vecPos = Or0(pos);
 	g_TEArmorRicochet.m_vecDir = Or0(dir);
-	g_TEArmorRicochet.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEArmorRicochet.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntEnergySplash(IRecipientFilter&, float, const Vector* pos, const Vector* dir, bool explosive)
@@ -300,7 +300,7 @@ void TempEntEnergySplash(IRecipientFilter&, float, const Vector* pos, const Vect
 	g_TEEnergySplash.m_vecPos = Or0(pos);
 	g_TEEnergySplash.m_vecDir = Or0(dir);
 	g_TEEnergySplash.m_bExplosive = explosive;
-	g_TEEnergySplash.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TEEnergySplash.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // The spray and drop sprites are the ones the world precaches.
@@ -317,7 +317,7 @@ void TempEntBloodSprite(IRecipientFilter&, float, const Vector* origin, const Ve
 	sprite.m_nSize = size;
 	sprite.m_nSprayModel = modelinfo ? modelinfo->GetModelIndex("sprites/bloodspray.vmt") : -1;
 	sprite.m_nDropModel = modelinfo ? modelinfo->GetModelIndex("sprites/blood.vmt") : -1;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBreakModel(IRecipientFilter&, float, const Vector& position, const QAngle& angles, const Vector& size,
@@ -333,7 +333,7 @@ void TempEntBreakModel(IRecipientFilter&, float, const Vector& position, const Q
 	model.m_nCount = count;
 	model.m_fTime = time;
 	model.m_nFlags = flags;
-	model.PostDataUpdate(DATA_UPDATE_CREATED);
+	model.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntBSPDecal(IRecipientFilter&, float, const Vector* position, int entity, int decalIndex)
@@ -411,7 +411,7 @@ void TempEntGlowSprite(IRecipientFilter&, float, const Vector* position, int mod
 	sprite.m_fLife = life;
 	sprite.m_fScale = scale;
 	sprite.m_nBrightness = brightness;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntKillPlayerAttachments(IRecipientFilter&, float, int player)

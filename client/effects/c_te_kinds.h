@@ -20,7 +20,7 @@ public:                                                                         
 class C_TEMetalSparks : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEMetalSparks)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecPos{0.0f, 0.0f, 0.0f};
 	Vector m_vecDir{0.0f, 0.0f, 0.0f};
 };
@@ -28,7 +28,7 @@ class C_TEMetalSparks : public C_BaseTempEntity
 class C_TEArmorRicochet : public C_TEMetalSparks
 {
 	QV_TEMP_ENTITY_KIND(C_TEArmorRicochet)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 };
 
 // The fields every beam kind shares. The base kind is never sent itself: its
@@ -53,7 +53,7 @@ class C_TEBaseBeam : public C_BaseTempEntity
 class C_TEBeamEntPoint : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamEntPoint)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nStartEntity = 0;
 	int m_nEndEntity = 0;
 	Vector m_vecStartPoint{0.0f, 0.0f, 0.0f};
@@ -63,7 +63,7 @@ class C_TEBeamEntPoint : public C_TEBaseBeam
 class C_TEBeamEnts : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamEnts)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nStartEntity = 0;
 	int m_nEndEntity = 0;
 };
@@ -71,7 +71,7 @@ class C_TEBeamEnts : public C_TEBaseBeam
 class C_TEBeamLaser : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamLaser)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nStartEntity = 0;
 	int m_nEndEntity = 0;
 };
@@ -79,7 +79,7 @@ class C_TEBeamLaser : public C_TEBaseBeam
 class C_TEBeamPoints : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamPoints)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecStartPoint{0.0f, 0.0f, 0.0f};
 	Vector m_vecEndPoint{0.0f, 0.0f, 0.0f};
 };
@@ -87,7 +87,7 @@ class C_TEBeamPoints : public C_TEBaseBeam
 class C_TEBeamRing : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamRing)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nStartEntity = 0;
 	int m_nEndEntity = 0;
 };
@@ -95,7 +95,7 @@ class C_TEBeamRing : public C_TEBaseBeam
 class C_TEBeamRingPoint : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamRingPoint)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecCenter{0.0f, 0.0f, 0.0f};
 	float m_flStartRadius = 0.0f;
 	float m_flEndRadius = 0.0f;
@@ -105,7 +105,7 @@ class C_TEBeamRingPoint : public C_TEBaseBeam
 class C_TEBeamFollow : public C_TEBaseBeam
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamFollow)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_iEntIndex = 0;
 };
 
@@ -114,7 +114,7 @@ constexpr int kMaxBeamSplinePoints = 16;
 class C_TEBeamSpline : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEBeamSpline)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecPoints[kMaxBeamSplinePoints];
 	int m_nPoints = 0;
 };
@@ -122,7 +122,7 @@ class C_TEBeamSpline : public C_BaseTempEntity
 class C_TEBloodSprite : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEBloodSprite)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 	int r = 0, g = 0, b = 0, a = 0;
@@ -134,7 +134,7 @@ class C_TEBloodSprite : public C_BaseTempEntity
 class C_TEBreakModel : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEBreakModel)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_angRotation{0.0f, 0.0f, 0.0f};
 	Vector m_vecSize{0.0f, 0.0f, 0.0f};
@@ -160,7 +160,7 @@ public:
 class C_TEBSPDecal : public C_TEDecalSwitched
 {
 	QV_TEMP_ENTITY_KIND(C_TEBSPDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nEntity = 0;
 	int m_nIndex = 0;
@@ -169,7 +169,7 @@ class C_TEBSPDecal : public C_TEDecalSwitched
 class C_TEBubbles : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEBubbles)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecMins{0.0f, 0.0f, 0.0f};
 	Vector m_vecMaxs{0.0f, 0.0f, 0.0f};
 	float m_fHeight = 0.0f;
@@ -181,7 +181,7 @@ class C_TEBubbles : public C_BaseTempEntity
 class C_TEBubbleTrail : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEBubbleTrail)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecMins{0.0f, 0.0f, 0.0f};
 	Vector m_vecMaxs{0.0f, 0.0f, 0.0f};
 	float m_flWaterZ = 0.0f;
@@ -193,7 +193,7 @@ class C_TEBubbleTrail : public C_BaseTempEntity
 class C_TEDecal : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vecStart{0.0f, 0.0f, 0.0f};
 	int m_nEntity = 0;
@@ -204,7 +204,7 @@ class C_TEDecal : public C_BaseTempEntity
 class C_TEDynamicLight : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEDynamicLight)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	float m_fRadius = 0.0f;
 	int r = 0, g = 0, b = 0, exponent = 0;
@@ -215,7 +215,7 @@ class C_TEDynamicLight : public C_BaseTempEntity
 class C_TEEnergySplash : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEEnergySplash)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecPos{0.0f, 0.0f, 0.0f};
 	Vector m_vecDir{0.0f, 0.0f, 0.0f};
 	bool m_bExplosive = false;
@@ -224,7 +224,7 @@ class C_TEEnergySplash : public C_BaseTempEntity
 class C_TEFizz : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEFizz)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nEntity = 0;
 	int m_nModelIndex = 0;
 	int m_nDensity = 0;
@@ -234,7 +234,7 @@ class C_TEFizz : public C_BaseTempEntity
 class C_TEFootprintDecal : public C_TEDecalSwitched
 {
 	QV_TEMP_ENTITY_KIND(C_TEFootprintDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 	int m_nEntity = 0;
@@ -245,7 +245,7 @@ class C_TEFootprintDecal : public C_TEDecalSwitched
 class C_TEGlowSprite : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEGlowSprite)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nModelIndex = 0;
 	float m_fScale = 0.0f;
@@ -266,7 +266,7 @@ class C_TEImpact : public C_BaseTempEntity
 class C_TEKillPlayerAttachments : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEKillPlayerAttachments)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nPlayer = 0;
 };
 
@@ -275,7 +275,7 @@ class C_TEKillPlayerAttachments : public C_BaseTempEntity
 class C_TEMuzzleFlash : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEMuzzleFlash)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_vecAngles{0.0f, 0.0f, 0.0f};
 	float m_flScale = 1.0f;
@@ -285,7 +285,7 @@ class C_TEMuzzleFlash : public C_BaseTempEntity
 class C_TEPhysicsProp : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEPhysicsProp)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_angRotation{0.0f, 0.0f, 0.0f};
 	Vector m_vecVelocity{0.0f, 0.0f, 0.0f};
@@ -296,7 +296,7 @@ class C_TEPhysicsProp : public C_BaseTempEntity
 class C_TEPlayerDecal : public C_TEDecalSwitched
 {
 	QV_TEMP_ENTITY_KIND(C_TEPlayerDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nPlayer = 0;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nEntity = 0;
@@ -305,7 +305,7 @@ class C_TEPlayerDecal : public C_TEDecalSwitched
 class C_TEProjectedDecal : public C_TEDecalSwitched
 {
 	QV_TEMP_ENTITY_KIND(C_TEProjectedDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_angRotation{0.0f, 0.0f, 0.0f};
 	float m_flDistance = 0.0f;
@@ -315,14 +315,14 @@ class C_TEProjectedDecal : public C_TEDecalSwitched
 class C_TEShowLine : public C_TEParticleSystem
 {
 	QV_TEMP_ENTITY_KIND(C_TEShowLine)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecEnd{0.0f, 0.0f, 0.0f};
 };
 
 class C_TESmoke : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TESmoke)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nModelIndex = 0;
 	float m_fScale = 0.0f;
@@ -332,7 +332,7 @@ class C_TESmoke : public C_BaseTempEntity
 class C_TESprite : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TESprite)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nModelIndex = 0;
 	float m_fScale = 0.0f;
@@ -342,7 +342,7 @@ class C_TESprite : public C_BaseTempEntity
 class C_TESpriteSpray : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TESpriteSpray)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 	int m_nModelIndex = 0;
@@ -354,7 +354,7 @@ class C_TESpriteSpray : public C_BaseTempEntity
 class C_TEWorldDecal : public C_TEDecalSwitched
 {
 	QV_TEMP_ENTITY_KIND(C_TEWorldDecal)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	int m_nIndex = 0;
 };
@@ -364,7 +364,7 @@ class C_TEWorldDecal : public C_TEDecalSwitched
 class C_TEExplosion : public C_TEParticleSystem
 {
 	QV_TEMP_ENTITY_KIND(C_TEExplosion)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	// Two operations nothing here calls: the first does nothing, the second removes every particle.
 	virtual void RenderParticles(void*) {}
 	virtual void SimulateParticles(CParticleSimulateIterator* iterator);
@@ -384,7 +384,7 @@ constexpr int TE_EXPLFLAG_NOFIREBALL = 0x40;
 class C_TEShatterSurface : public C_BaseTempEntity
 {
 	QV_TEMP_ENTITY_KIND(C_TEShatterSurface)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_vecAngles{0.0f, 0.0f, 0.0f};
 	Vector m_vecForce{0.0f, 0.0f, 0.0f};
@@ -400,7 +400,7 @@ class C_TEShatterSurface : public C_BaseTempEntity
 class C_TEBloodStream : public C_TEParticleSystem
 {
 	QV_TEMP_ENTITY_KIND(C_TEBloodStream)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 	int r = 0, g = 0, b = 0, a = 0;
 	int m_nAmount = 0;
@@ -409,7 +409,7 @@ class C_TEBloodStream : public C_TEParticleSystem
 class C_TELargeFunnel : public C_TEParticleSystem
 {
 	QV_TEMP_ENTITY_KIND(C_TELargeFunnel)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nModelIndex = 0;
 	int m_nReversed = 0;
 };
@@ -417,7 +417,7 @@ class C_TELargeFunnel : public C_TEParticleSystem
 class C_TEGaussExplosion : public C_TEParticleSystem
 {
 	QV_TEMP_ENTITY_KIND(C_TEGaussExplosion)
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	int m_nType = 0;
 	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
 };

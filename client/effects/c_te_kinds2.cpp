@@ -183,19 +183,19 @@ RECV_TABLE_END()
 
 // --- on arrival ------------------------------------------------------------------------------------
 
-void C_TEMuzzleFlash::PostDataUpdate(DataUpdateType_t)
+void C_TEMuzzleFlash::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->MuzzleFlash(m_vecOrigin, m_vecAngles, m_flScale, m_nType);
 }
 
-void C_TEPhysicsProp::PostDataUpdate(DataUpdateType_t)
+void C_TEPhysicsProp::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->PhysicsProp(m_nModelIndex, m_vecOrigin, m_angRotation, m_vecVelocity, m_nFlags);
 }
 
-void C_TEPlayerDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEPlayerDecal::PostDataUpdate(DataUpdateKind)
 {
 	if (DecalsSwitchedOff())
 		return;
@@ -203,7 +203,7 @@ void C_TEPlayerDecal::PostDataUpdate(DataUpdateType_t)
 	TempEntPlayerDecal(filter, 0.0f, &m_vecOrigin, m_nPlayer, m_nEntity);
 }
 
-void C_TEProjectedDecal::PostDataUpdate(DataUpdateType_t)
+void C_TEProjectedDecal::PostDataUpdate(DataUpdateKind)
 {
 	if (DecalsSwitchedOff())
 		return;
@@ -211,27 +211,27 @@ void C_TEProjectedDecal::PostDataUpdate(DataUpdateType_t)
 	TempEntProjectDecal(filter, 0.0f, &m_vecOrigin, &m_angRotation, m_flDistance, m_nIndex);
 }
 
-void C_TEShowLine::PostDataUpdate(DataUpdateType_t)
+void C_TEShowLine::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntShowLine(filter, 0.0f, &m_vecOrigin, &m_vecEnd);
 }
 
-void C_TESmoke::PostDataUpdate(DataUpdateType_t)
+void C_TESmoke::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->Smoke(m_vecOrigin, m_nModelIndex, m_fScale * 10.0f, static_cast<float>(m_nFrameRate));
 }
 
 // Render mode 5 (additive), animated once (0x100), no life of its own.
-void C_TESprite::PostDataUpdate(DataUpdateType_t)
+void C_TESprite::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pTempEnts)
 		g_pTempEnts->TempSprite(m_vecOrigin, kZero, m_fScale, m_nModelIndex, 5, 0, m_nBrightness / 255.0f, 0.0f,
 								0x100, kZero);
 }
 
-void C_TESpriteSpray::PostDataUpdate(DataUpdateType_t)
+void C_TESpriteSpray::PostDataUpdate(DataUpdateKind)
 {
 	// The noise travels within 0 to 2.56: kept there before it becomes a whole percentage.
 	const float noise = m_fNoise > 0.0f ? std::min(m_fNoise, 2.56f) : 0.0f;
@@ -240,7 +240,7 @@ void C_TESpriteSpray::PostDataUpdate(DataUpdateType_t)
 								 static_cast<int>(m_nSpeed * 0.2f), static_cast<int>(noise * 100.0f));
 }
 
-void C_TEWorldDecal::PostDataUpdate(DataUpdateType_t) { WorldDecal(m_vecOrigin, m_nIndex, m_pDecalSwitch); }
+void C_TEWorldDecal::PostDataUpdate(DataUpdateKind) { WorldDecal(m_vecOrigin, m_nIndex, m_pDecalSwitch); }
 
 // --- local routines -------------------------------------------------------------------------------
 
@@ -304,7 +304,7 @@ void TempEntSmoke(IRecipientFilter&, float, const Vector* origin, int modelIndex
 	smoke.m_nModelIndex = modelIndex;
 	smoke.m_fScale = scale;
 	smoke.m_nFrameRate = frameRate;
-	smoke.PostDataUpdate(DATA_UPDATE_CREATED);
+	smoke.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntSparks(IRecipientFilter&, float, const Vector* origin, int magnitude, int trailLength,
@@ -321,7 +321,7 @@ void TempEntSprite(IRecipientFilter&, float, const Vector* origin, int modelInde
 	sprite.m_nModelIndex = modelIndex;
 	sprite.m_fScale = scale;
 	sprite.m_nBrightness = brightness;
-	sprite.PostDataUpdate(DATA_UPDATE_CREATED);
+	sprite.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntSpriteSpray(IRecipientFilter&, float, const Vector* origin, const Vector* direction, int modelIndex,
@@ -334,7 +334,7 @@ void TempEntSpriteSpray(IRecipientFilter&, float, const Vector* origin, const Ve
 	spray.m_nSpeed = speed;
 	spray.m_fNoise = noise;
 	spray.m_nCount = count;
-	spray.PostDataUpdate(DATA_UPDATE_CREATED);
+	spray.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 void TempEntWorldDecal(IRecipientFilter&, float, const Vector* origin, int decalIndex)

@@ -66,7 +66,7 @@ public:
 	CRagdollExplosionEnumerator(const CRagdollExplosionEnumerator&) = delete;
 	CRagdollExplosionEnumerator& operator=(const CRagdollExplosionEnumerator&) = delete;
 	~CRagdollExplosionEnumerator();
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		// One push a tick: what a shot or another blast already moved this tick stays as it is.
 		C_BaseEntity* entity = EntityOf(handleEntity);
@@ -194,7 +194,7 @@ bool PushRagdollsNear(const Vector& origin, int radius, int magnitude)
 	return true;
 }
 
-void C_TEExplosion::PostDataUpdate(DataUpdateType_t)
+void C_TEExplosion::PostDataUpdate(DataUpdateKind)
 {
 	PushRagdollsNear(m_vecOrigin, m_nRadius, m_nMagnitude);
 	C_BaseExplosionEffect* effect = nullptr;
@@ -222,7 +222,7 @@ void TempEntExplosion(IRecipientFilter&, float, const Vector* position, int mode
 	explosion.m_nMagnitude = magnitude;
 	explosion.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 1.0f);
 	explosion.m_chMaterialType = materialType;
-	explosion.PostDataUpdate(DATA_UPDATE_CREATED);
+	explosion.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the shattering surface ------------------------------------------------------------------------
@@ -308,7 +308,7 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 	return summary;
 }
 
-void C_TEShatterSurface::PostDataUpdate(DataUpdateType_t) { ShatterSurfaceShards(*this); }
+void C_TEShatterSurface::PostDataUpdate(DataUpdateKind) { ShatterSurfaceShards(*this); }
 
 void TempEntShatterSurface(IRecipientFilter&, float, const Vector* origin, const QAngle* angles, const Vector* force,
 						   const Vector* forcePos, float width, float height, float shardSize, int surfaceType,
@@ -330,12 +330,12 @@ void TempEntShatterSurface(IRecipientFilter&, float, const Vector* origin, const
 		s.m_uchFrontColor[i] = front[i];
 		s.m_uchBackColor[i] = back[i];
 	}
-	s.PostDataUpdate(DATA_UPDATE_CREATED);
+	s.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the blood stream --------------------------------------------------------------------------------
 
-void C_TEBloodStream::PostDataUpdate(DataUpdateType_t)
+void C_TEBloodStream::PostDataUpdate(DataUpdateKind)
 {
 	CBroadcastRecipientFilter filter;
 	TempEntBloodStream(filter, 0.0f, &m_vecOrigin, &m_vecDirection, r, g, b, a, m_nAmount);
@@ -405,7 +405,7 @@ void TempEntBloodStream(IRecipientFilter&, float, const Vector* originIn, const 
 
 // --- the large funnel --------------------------------------------------------------------------------
 
-void C_TELargeFunnel::PostDataUpdate(DataUpdateType_t)
+void C_TELargeFunnel::PostDataUpdate(DataUpdateKind)
 {
 	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("TELargeFunnel");
 	emitter->SetSortOrigin(m_vecOrigin);
@@ -460,7 +460,7 @@ void TempEntLargeFunnel(IRecipientFilter&, float, const Vector* position, int mo
 	g_TELargeFunnel.m_vecOrigin = TeParticleKindsOr0(position);
 	g_TELargeFunnel.m_nModelIndex = modelIndex;
 	g_TELargeFunnel.m_nReversed = reversed;
-	g_TELargeFunnel.PostDataUpdate(DATA_UPDATE_CREATED);
+	g_TELargeFunnel.PostDataUpdate(UPDATE_KIND_CREATED);
 }
 
 // --- the energy weapon's impact ------------------------------------------------------------------
@@ -498,7 +498,7 @@ void FX_GaussExplosion(const Vector& position, const Vector& direction, int)
 	FX_ElectricSpark(position, 1, 1, &last);
 }
 
-void C_TEGaussExplosion::PostDataUpdate(DataUpdateType_t) { FX_GaussExplosion(m_vecOrigin, m_vecDirection, m_nType); }
+void C_TEGaussExplosion::PostDataUpdate(DataUpdateKind) { FX_GaussExplosion(m_vecOrigin, m_vecDirection, m_nType); }
 
 void TempEntGaussExplosion(IRecipientFilter&, float, const Vector& position, const Vector& direction, int type)
 {

@@ -16,7 +16,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem))
 	RecvPropVector(RECV_MEMBER(m_vecDir)),
 RECV_TABLE_END()
 
-void C_TESparks::PostDataUpdate(DataUpdateType_t)
+void C_TESparks::PostDataUpdate(DataUpdateKind)
 {
 	if (g_pEffects)
 		g_pEffects->Sparks(m_vecOrigin, m_nMagnitude, m_nTrailLength, &m_vecDir);

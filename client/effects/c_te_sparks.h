@@ -8,7 +8,7 @@ class C_TESparks : public C_TEParticleSystem
 public:
 	const char* GetNetworkClassName() override { return "C_TESparks"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	int m_nMagnitude = 0;
 	int m_nTrailLength = 0;

@@ -55,7 +55,7 @@ C_TestTraceline::C_TestTraceline()
 		m_pWireframe = materials->FindMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
 }
 
-void C_TestTraceline::OnDataChanged(DataUpdateType_t updateType)
+void C_TestTraceline::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	SetLocalOrigin(m_vecTraceOrigin);

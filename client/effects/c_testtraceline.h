@@ -12,7 +12,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_TestTraceline();
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return true; }
 	int DrawModel(int flags) override;
 

@@ -572,7 +572,7 @@ TEST_F(EmbersTest, DensityTenAtSixtyFramesASecondMakesAnEmberEverySixthFrame)
 	ASSERT_EQ(embers.m_nDensity, 30);
 	embers.m_nDensity = 10;
 	embers.m_bEmit = true;
-	embers.OnDataChanged(DATA_UPDATE_CREATED);
+	embers.OnDataChanged(UPDATE_KIND_CREATED);
 	ASSERT_FLOAT_EQ(embers.m_flSpawnInterval, 0.1f);
 	std::vector<int> frames;
 	int total = 0;
@@ -645,13 +645,13 @@ TEST_F(EmbersTest, NoDensityNoSpeedOrAFullPoolNeitherHangsNorBreaks)
 	for (int density : {0, -5})
 	{
 		embers.m_nDensity = density;
-		embers.OnDataChanged(DATA_UPDATE_CREATED);
+		embers.OnDataChanged(UPDATE_KIND_CREATED);
 		EXPECT_EQ(embers.SpawnForFrame(0.1f), 0) << density;
 	}
 	// A still ember stays still rather than turning into numbers that are none.
 	embers.m_nDensity = 10;
 	embers.m_nSpeed = 0;
-	embers.OnDataChanged(DATA_UPDATE_CREATED);
+	embers.OnDataChanged(UPDATE_KIND_CREATED);
 	ASSERT_EQ(embers.SpawnForFrame(0.01f), 1);
 	SimpleParticle still = {};
 	still.m_flDieTime = 1.0f;
@@ -661,7 +661,7 @@ TEST_F(EmbersTest, NoDensityNoSpeedOrAFullPoolNeitherHangsNorBreaks)
 	EXPECT_EQ(embers.m_pEmitter->UpdateColor(&still), Vector(0, 0, 0));
 	// Two billion a second: the particle pool fills and the frame ends.
 	embers.m_nDensity = 2000000000;
-	embers.OnDataChanged(DATA_UPDATE_CREATED);
+	embers.OnDataChanged(UPDATE_KIND_CREATED);
 	const int made = embers.SpawnForFrame(0.1f);
 	EXPECT_GT(made, 100);
 	EXPECT_LE(made, 4096);

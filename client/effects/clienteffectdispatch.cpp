@@ -16,7 +16,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/spatial_partition.h"
 #include "shared/sound/emitsound.h"
@@ -56,10 +56,10 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseTempEntity)),
 	RecvPropDataTable(RECV_MEMBER_TABLE(m_EffectData), 0, &REFERENCE_RECV_TABLE(DT_EffectData)),
 RECV_TABLE_END()
 
-void C_TEEffectDispatch::PostDataUpdate(DataUpdateType_t)
+void C_TEEffectDispatch::PostDataUpdate(DataUpdateKind)
 {
 	// The index comes from the network: one the table does not hold names nothing.
-	INetworkStringTable* table = g_pStringTableEffectDispatch;
+	IStringTable* table = g_pStringTableEffectDispatch;
 	const int index = m_EffectData.m_iEffectName;
 	if (!table || index < 0 || index >= table->GetNumStrings())
 		return;
@@ -81,7 +81,7 @@ class CRagdollBoltEnumerator : public IPartitionEnumerator
 public:
 	CRagdollBoltEnumerator(const Ray& ray, const Vector& hit) : m_ray(ray), m_hit(hit) {}
 
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;

@@ -5,10 +5,10 @@
 #include "client/effects/c_basetempentity.h"
 #include "shared/effects/effect_data.h"
 
-class INetworkStringTable;
+class IStringTable;
 
 // The engine's "EffectDispatch" table, once it has made it.
-extern INetworkStringTable* g_pStringTableEffectDispatch;
+extern IStringTable* g_pStringTableEffectDispatch;
 
 typedef void (*ClientEffectCallback)(const CEffectData& data);
 
@@ -37,7 +37,7 @@ public:
 	C_TEEffectDispatch() = default;
 	const char* GetNetworkClassName() override { return "C_TEEffectDispatch"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	CEffectData m_EffectData;
 };

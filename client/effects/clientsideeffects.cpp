@@ -12,7 +12,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/sound/soundparams.h"
 

@@ -103,6 +103,6 @@ private:
 CEffectsClient g_EffectsClient;
 } // namespace
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CEffectsClient, IEffects, IEFFECTS_INTERFACE_VERSION, g_EffectsClient);
+QV_INTERFACE_GLOBAL(CEffectsClient, IEffects, QV_VERSION_EFFECTS, g_EffectsClient);
 
 IEffects* g_pEffects = &g_EffectsClient;

@@ -24,7 +24,7 @@ namespace
 IEffects* ClientEffects()
 {
 	int rc = 0;
-	return static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+	return static_cast<IEffects*>(CreateInterface(QV_VERSION_EFFECTS, &rc));
 }
 
 // What the interface's stand-alone effects have shown so far: muzzle bursts, dust motes,

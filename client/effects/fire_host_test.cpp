@@ -129,7 +129,7 @@ TEST_F(FireTest, AFireBlendsItsScaleOverTheTimeGivenOrJumps)
 		fire->m_nFlags = FIRE_FLAG_BURNING;
 		fire->ReceiveScale(1.0f);
 		fire->ReceiveScaleTime(-1.0f);
-		fire->OnDataChanged(DATA_UPDATE_CREATED);
+		fire->OnDataChanged(UPDATE_KIND_CREATED);
 		Step(0.1f);
 		fire->Simulate();
 		ASSERT_FLOAT_EQ(fire->m_flCurrentScale, 1.0f) << "started at once";
@@ -167,7 +167,7 @@ TEST_F(FireTest, ACeilingCutsTheSmokeShortOrOff)
 		fire->m_nFlags = FIRE_FLAG_BURNING | FIRE_FLAG_SMOKE;
 		fire->ReceiveScale(1.0f);
 		fire->ReceiveScaleTime(-1.0f);
-		fire->OnDataChanged(DATA_UPDATE_CREATED);
+		fire->OnDataChanged(UPDATE_KIND_CREATED);
 		for (int frame = 0; frame < 10; ++frame)
 		{
 			Step(0.25f);
@@ -200,7 +200,7 @@ TEST_F(FireTest, AFireWhoseOwnerTurnsInvisibleGoesDarkAndStopsSmokingForGood)
 	fire->m_nFlags = FIRE_FLAG_SMOKE;
 	fire->ReceiveScale(1.0f);
 	fire->ReceiveScaleTime(-1.0f);
-	fire->OnDataChanged(DATA_UPDATE_CREATED);
+	fire->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_TRUE(fire->ShouldDraw());
 	owner->SetRenderColor(255, 255, 255, 0);
 	EXPECT_FALSE(fire->ShouldDraw());
@@ -227,7 +227,7 @@ TEST_F(FireTest, AFireDrawsItsFlamesAsSpritesOfItsModelWhiteWhenLitAndBlackWhenH
 	fire->m_nFlags = FIRE_FLAG_BURNING;
 	fire->ReceiveScale(1.0f);
 	fire->ReceiveScaleTime(-1.0f);
-	fire->OnDataChanged(DATA_UPDATE_CREATED);
+	fire->OnDataChanged(UPDATE_KIND_CREATED);
 	Step(0.1f);
 	fire->Simulate();
 	CHostMaterialSystem& materials = ClientTestHost().Materials();
@@ -274,7 +274,7 @@ TEST_F(FireTest, AMovingFlameTrailsParticlesOneEveryHalfItsSizeUpToEight)
 		auto* flame = Make<C_EntityFlame>(kHigh);
 		flame->m_flSize = row.size;
 		flame->m_hEntAttached = burning->GetRefEHandle();
-		flame->OnDataChanged(DATA_UPDATE_CREATED);
+		flame->OnDataChanged(UPDATE_KIND_CREATED);
 		ASSERT_FALSE(flame->m_bHitboxFires) << "a plain entity trails particles";
 		flame->SetAbsOrigin(kHigh + Vector(row.moved, 0.0f, 0.0f));
 		Step(0.1f);
@@ -300,7 +300,7 @@ TEST_F(FireTest, AFlameWithoutAnEntityOrWithoutHitboxesMakesNothing)
 {
 	auto* flame = Make<C_EntityFlame>();
 	flame->m_bUseHitboxes = true;
-	flame->OnDataChanged(DATA_UPDATE_CREATED);
+	flame->OnDataChanged(UPDATE_KIND_CREATED);
 	Step(0.1f);
 	flame->SetAbsOrigin(kHigh + Vector(50, 0, 0));
 	flame->Simulate();
@@ -313,7 +313,7 @@ TEST_F(FireTest, AFlameWithoutAnEntityOrWithoutHitboxesMakesNothing)
 	auto* second = Make<C_EntityFlame>();
 	second->m_hEntAttached = plain->GetRefEHandle();
 	second->m_bUseHitboxes = true;
-	second->OnDataChanged(DATA_UPDATE_CREATED);
+	second->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_FALSE(second->m_bHitboxFires);
 	EXPECT_FALSE(second->m_pFlameEmitter.IsValid());
 }
@@ -324,7 +324,7 @@ TEST_F(FireTest, HitboxFiresTakeTheLargestHitboxesFirstThenRandomOnes)
 	auto* flame = Make<C_EntityFlame>();
 	flame->m_hEntAttached = body->GetRefEHandle();
 	flame->m_bUseHitboxes = true;
-	flame->OnDataChanged(DATA_UPDATE_CREATED);
+	flame->OnDataChanged(UPDATE_KIND_CREATED);
 	ASSERT_TRUE(flame->m_bHitboxFires);
 	// Chest 1400, pelvis 1152, head 512: the three in volume order.
 	const int order[] = {1, 0, 2};
@@ -391,7 +391,7 @@ TEST_F(FireTest, AFlameToldToStopFadesItsFiresAndEndsTheBurning)
 	auto* flame = Make<C_EntityFlame>();
 	flame->m_hEntAttached = body->GetRefEHandle();
 	flame->m_bUseHitboxes = true;
-	flame->OnDataChanged(DATA_UPDATE_CREATED);
+	flame->OnDataChanged(UPDATE_KIND_CREATED);
 	body->m_hEffectEntity = flame->GetRefEHandle();
 	ASSERT_TRUE(flame->m_bHitboxFires);
 	const CHandleBase handle = flame->GetRefEHandle();
@@ -428,7 +428,7 @@ TEST_F(FireTest, GrowingPlasmaRaisesItsFlamesByTheirShareAndTheGlowBySixteen)
 	plasma->m_nFlags = 1;
 	plasma->ReceiveScale(0.5f);
 	plasma->ReceiveScaleTime(-1.0f);
-	plasma->OnDataChanged(DATA_UPDATE_CREATED);
+	plasma->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_FLOAT_EQ(plasma->m_FlameSizeFactors[0], 1.0f);
 	EXPECT_FLOAT_EQ(plasma->m_FlameSizeFactors[5], 1.0f / 6.0f);
 	for (int i = 1; i < NUM_PLASMA_FLAMES; ++i)
@@ -471,7 +471,7 @@ TEST_F(FireTest, PlasmaScorchesTwentyTimesASecondOnlyAboveATenth)
 		plasma->m_nFlags = 1;
 		plasma->ReceiveScale(row.scale);
 		plasma->ReceiveScaleTime(-1.0f);
-		plasma->OnDataChanged(DATA_UPDATE_CREATED);
+		plasma->OnDataChanged(UPDATE_KIND_CREATED);
 		// The first frame brings the scale in (and lays the first); count the second after it.
 		Step(0.05f);
 		plasma->Simulate();
@@ -487,7 +487,7 @@ TEST_F(FireTest, PlasmaScorchesTwentyTimesASecondOnlyAboveATenth)
 	auto* cold = Make<C_Plasma>(kHigh);
 	cold->ReceiveScale(1.0f);
 	cold->ReceiveScaleTime(-1.0f);
-	cold->OnDataChanged(DATA_UPDATE_CREATED);
+	cold->OnDataChanged(UPDATE_KIND_CREATED);
 	Step(0.5f);
 	cold->Simulate();
 	EXPECT_EQ(cold->m_nDecalsLaid, 0);
@@ -527,7 +527,7 @@ protected:
 		dissolve->m_flFadeOutModelStart = 2.0f;
 		dissolve->m_flFadeOutModelLength = 2.0f;
 		dissolve->m_nDissolveType = type;
-		dissolve->OnDataChanged(DATA_UPDATE_CREATED);
+		dissolve->OnDataChanged(UPDATE_KIND_CREATED);
 		return dissolve;
 	}
 };
@@ -680,7 +680,7 @@ protected:
 		auto* fire = Make<C_ParticleFire>(origin);
 		fire->m_vOrigin = origin;
 		fire->m_vDirection = direction;
-		fire->OnDataChanged(DATA_UPDATE_CREATED);
+		fire->OnDataChanged(UPDATE_KIND_CREATED);
 		return fire;
 	}
 	static std::vector<const FireParticle*> Flames(C_ParticleFire* fire)
@@ -859,11 +859,11 @@ TEST_F(FireTest, AModelIndexFromTheNetworkThatNamesNothingStillBurns)
 		fire->m_nFlameModelIndex = index;
 		fire->ReceiveScale(1.0f);
 		fire->ReceiveScaleTime(-1.0f);
-		fire->OnDataChanged(DATA_UPDATE_CREATED);
+		fire->OnDataChanged(UPDATE_KIND_CREATED);
 		auto* plasma = Make<C_Plasma>(kHigh);
 		plasma->m_nFlags = 1;
 		plasma->m_nPlasmaModelIndex = plasma->m_nPlasmaModelIndex2 = plasma->m_nGlowModelIndex = index;
-		plasma->OnDataChanged(DATA_UPDATE_CREATED);
+		plasma->OnDataChanged(UPDATE_KIND_CREATED);
 		for (int frame = 0; frame < 5; ++frame)
 		{
 			Step(0.1f);

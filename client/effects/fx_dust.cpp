@@ -22,7 +22,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_TEParticleSystem))
 	RecvPropVector(RECV_MEMBER(m_vecDirection)),
 RECV_TABLE_END()
 
-void C_TEDust::PostDataUpdate(DataUpdateType_t) { FX_Dust(m_vecOrigin, m_vecDirection, m_flSize, m_flSpeed); }
+void C_TEDust::PostDataUpdate(DataUpdateKind) { FX_Dust(m_vecOrigin, m_vecDirection, m_flSize, m_flSpeed); }
 
 void TempEntDust(IRecipientFilter&, float, const Vector& position, const Vector& direction, float size, float speed)
 {

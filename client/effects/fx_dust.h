@@ -17,7 +17,7 @@ class C_TEDust : public C_TEParticleSystem
 public:
 	const char* GetNetworkClassName() override { return "C_TEDust"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	float m_flSize = 1.0f;
 	float m_flSpeed = 1.0f;

@@ -400,7 +400,7 @@ void C_WaterExplosionEffect::EmitFireball()
 	const Column columns[2] = {{50.0f, 75.0f, 25.0f, 650.0f, 750.0f}, {32.0f, 64.0f, 50.0f, 64.0f, 128.0f}};
 	for (const Column& column : columns)
 	{
-		FXLineData_t line;
+		FXLineParams line;
 		line.m_vecStart = m_vecSurfacePoint;
 		line.m_vecEnd = m_vecSurfacePoint + Vector(0, 0, Helper_RandomFloat(column.minUp, column.maxUp));
 		line.m_vecStartVelocity = Vector(0, 0, 0);

@@ -44,7 +44,7 @@ class CRagdollEnumerator final : public IPartitionEnumerator
 {
 public:
 	CRagdollEnumerator(const Ray& ray, int damageType) : m_ray(ray), m_damageType(damageType) {}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity = handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle())
 											: nullptr;

@@ -74,7 +74,7 @@ unsigned char Byte(float unit) { return static_cast<unsigned char>(std::min(std:
 
 // --- the moving line --------------------------------------------------------------------------------
 
-CFXLine::CFXLine(const char* name, const FXLineData_t& data) : CClientSideEffect(name), m_FXData(data)
+CFXLine::CFXLine(const char* name, const FXLineParams& data) : CClientSideEffect(name), m_FXData(data)
 {
 	m_FXData.m_flLifetime = 0.0f;
 }
@@ -98,7 +98,7 @@ void CFXLine::Update(double frameTime)
 void CFXLine::Draw(double frameTime)
 {
 	Update(frameTime);
-	const FXLineData_t& d = m_FXData;
+	const FXLineParams& d = m_FXData;
 	const float f = d.m_flDieTime > 0.0f ? d.m_flLifetime / d.m_flDieTime : 1.0f;
 	const float w = d.m_flStartScale + f * (d.m_flEndScale - d.m_flStartScale);
 	const float alpha = std::min(std::max(d.m_flStartAlpha + f * (d.m_flEndAlpha - d.m_flStartAlpha), 0.0f), 1.0f);
@@ -235,7 +235,7 @@ void CFXStaticLine::Draw(double frameTime)
 
 // --- the quad ----------------------------------------------------------------------------------------
 
-CFXQuad::CFXQuad(const FXQuadData_t& data) : CClientSideEffect("Quad"), m_FXData(data) {}
+CFXQuad::CFXQuad(const FXQuadParams& data) : CClientSideEffect("Quad"), m_FXData(data) {}
 
 CFXQuad::~CFXQuad() { ReleaseMaterial(m_FXData.m_pMaterial); }
 
@@ -249,7 +249,7 @@ void CFXQuad::Draw(double frameTime)
 {
 	QV_PROFILE_BUDGET("FX_Quad::Draw", "Particle/Effect Rendering");
 	Update(frameTime);
-	FXQuadData_t& d = m_FXData;
+	FXQuadParams& d = m_FXData;
 	const float f = d.m_flDieTime > 0.0f ? d.m_flLifetime / d.m_flDieTime : 1.0f;
 	const float fs = (d.m_uiFlags & FXQUAD_BIAS_SCALE) ? BiasCurve(f, d.m_flScaleBias) : f;
 	const float fa = (d.m_uiFlags & FXQUAD_BIAS_ALPHA) ? BiasCurve(f, d.m_flAlphaBias) : f;
@@ -393,7 +393,7 @@ void FX_DrawLineFade(const Vector& start, const Vector& end, float halfWidth, IM
 
 // --- the creators --------------------------------------------------------------------------------------
 
-void FX_AddLine(const FXLineData_t& data) { g_pEffectsList->AddEffect(new CFXLine("Line", data)); }
+void FX_AddLine(const FXLineParams& data) { g_pEffectsList->AddEffect(new CFXLine("Line", data)); }
 
 IMaterial* FX_FindReferencedMaterial(const char* name) { return FindEffectMaterial(name); }
 
@@ -421,13 +421,13 @@ void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colo
 	FX_AddCube(centre - half, centre + half, colour, life, material);
 }
 
-void FX_AddQuad(const FXQuadData_t& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
+void FX_AddQuad(const FXQuadParams& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
 
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,
 				float lifeTime, const char* material, unsigned int flags)
 {
-	FXQuadData_t data;
+	FXQuadParams data;
 	data.m_pMaterial = FindEffectMaterial(material);
 	data.m_vecOrigin = origin;
 	data.m_vecNormal = normal;

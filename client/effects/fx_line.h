@@ -6,7 +6,7 @@
 
 class IMaterial;
 
-struct FXLineData_t
+struct FXLineParams
 {
 	Vector m_vecStart;
 	Vector m_vecEnd;
@@ -25,14 +25,14 @@ struct FXLineData_t
 class CFXLine : public CClientSideEffect
 {
 public:
-	CFXLine(const char* name, const FXLineData_t& data);
+	CFXLine(const char* name, const FXLineParams& data);
 	~CFXLine() override;
 	void Draw(double frameTime) override;
 	bool IsActive() override { return m_FXData.m_flLifetime < m_FXData.m_flDieTime; }
 	void Destroy() override;
 	void Update(double frameTime);
 
-	FXLineData_t m_FXData;
+	FXLineParams m_FXData;
 };
 
 // A tracer: a streak of a set length running from its start along its direction.
@@ -90,7 +90,7 @@ enum
 	FXQUAD_BIAS_ALPHA = 0x2,
 };
 
-struct FXQuadData_t
+struct FXQuadParams
 {
 	unsigned int m_uiFlags = 0;
 	IMaterial* m_pMaterial = nullptr; // referenced by the creator, released by the quad
@@ -113,14 +113,14 @@ struct FXQuadData_t
 class CFXQuad : public CClientSideEffect
 {
 public:
-	explicit CFXQuad(const FXQuadData_t& data);
+	explicit CFXQuad(const FXQuadParams& data);
 	~CFXQuad() override;
 	void Draw(double frameTime) override;
 	bool IsActive() override { return m_FXData.m_flLifetime < m_FXData.m_flDieTime; }
 	void Destroy() override;
 	void Update(double frameTime) { m_FXData.m_flLifetime += static_cast<float>(frameTime); }
 
-	FXQuadData_t m_FXData;
+	FXQuadParams m_FXData;
 };
 
 // A shaded box that stays for its life: a debugging aid.
@@ -149,7 +149,7 @@ void FX_DrawLineFade(const Vector& start, const Vector& end, float halfWidth, IM
 IMaterial* FX_FindReferencedMaterial(const char* name);
 
 // The effects list's creators: each makes the effect and hands it to the list.
-void FX_AddLine(const FXLineData_t& data);
+void FX_AddLine(const FXLineParams& data);
 void FX_AddStaticLine(const Vector& start, const Vector& end, float scale, float life, const char* material,
 					  unsigned int flags);
 void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velocity, float length, float clipLength,
@@ -157,7 +157,7 @@ void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velo
 void FX_AddCube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material);
 // The box centre ± halfSize on every axis.
 void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colour, float life, const char* material);
-void FX_AddQuad(const FXQuadData_t& data);
+void FX_AddQuad(const FXQuadParams& data);
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,
 				float lifeTime, const char* material, unsigned int flags);

@@ -18,7 +18,7 @@ unsigned char ToByte(float c)
 	return static_cast<unsigned char>(whole);
 }
 
-MaterialPrimitiveType_t MeshType(MaterialPrimitiveType_t type)
+PrimitiveKind MeshType(PrimitiveKind type)
 {
 	switch (type)
 	{
@@ -34,7 +34,7 @@ MaterialPrimitiveType_t MeshType(MaterialPrimitiveType_t type)
 }
 } // namespace
 
-void CMeshBuilder::Begin(IMesh* mesh, MaterialPrimitiveType_t type, int count)
+void CMeshBuilder::Begin(IMesh* mesh, PrimitiveKind type, int count)
 {
 	m_pMesh = mesh;
 	m_Type = type;

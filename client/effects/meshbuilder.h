@@ -12,7 +12,7 @@ class CMeshBuilder
 public:
 	// Locks the mesh for primitiveCount primitives of the type (line strips and
 	// loops are drawn as lines, polygons and quads as triangles).
-	void Begin(IMesh* mesh, MaterialPrimitiveType_t type, int primitiveCount);
+	void Begin(IMesh* mesh, PrimitiveKind type, int primitiveCount);
 	// Works out the indices the type needs, unlocks and, when asked, draws.
 	void End(bool spewData = false, bool draw = false);
 
@@ -108,8 +108,8 @@ private:
 	void GenerateIndices();
 
 	IMesh* m_pMesh = nullptr;
-	MaterialPrimitiveType_t m_Type = MATERIAL_TRIANGLES;
-	MeshDesc_t m_Desc;
+	PrimitiveKind m_Type = MATERIAL_TRIANGLES;
+	MeshWriteDesc m_Desc;
 	int m_nMaxVertices = 0;
 	int m_nMaxIndices = 0;
 	int m_nVertexCount = 0;

@@ -20,7 +20,7 @@ extern ConVar mat_wireframe;
 
 namespace
 {
-void ReadMatrix(MaterialMatrixMode_t mode, VMatrix& out) { materials->GetMatrix(mode, out.Base()); }
+void ReadMatrix(MatrixStackMode mode, VMatrix& out) { materials->GetMatrix(mode, out.Base()); }
 
 unsigned char ColorByte(float c) { return static_cast<unsigned char>(static_cast<int>(std::lround(c * 254.9f))); }
 } // namespace

@@ -219,7 +219,7 @@ private:
 	CMemoryPool* m_pParticleBucket = nullptr;
 	CUtlVector<CPageCell*> m_PageCells;
 	CUtlSymbolTable m_MaterialNames{0, 32, true};
-	std::unordered_map<UtlSymId_t, PMaterialHandle> m_MaterialDict;
+	std::unordered_map<SymbolId, PMaterialHandle> m_MaterialDict;
 };
 
 extern CParticleMgr g_ParticleMgr;

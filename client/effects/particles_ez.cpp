@@ -178,14 +178,14 @@ SimpleParticle* AddFromTemplate(int kind, const SimpleParticle* templ, PMaterial
 	return p;
 }
 
-class CEZParticleInitSystem final : public CAutoGameSystem
+class EZParticleSingletonSystem final : public CAutoGameSystem
 {
 public:
 	void LevelInitPreEntity() override { CEZParticleInit::LevelInitPreEntity(); }
 	void LevelShutdownPreEntity() override { CEZParticleInit::LevelShutdownPreEntity(); }
 	void Shutdown() override { ReleaseSingletons(); }
 };
-CEZParticleInitSystem g_EZParticleInitSystem;
+EZParticleSingletonSystem g_EZParticleInitSystem;
 } // namespace
 
 void CEZParticleInit::LevelInitPreEntity()

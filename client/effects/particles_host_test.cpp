@@ -22,7 +22,7 @@ template <class T> T* StartTrail(const Vector& origin)
 	T* trail = new T;
 	EXPECT_TRUE(trail->InitializeAsClientEntity(nullptr));
 	trail->SetAbsOrigin(origin);
-	trail->OnDataChanged(DATA_UPDATE_CREATED);
+	trail->OnDataChanged(UPDATE_KIND_CREATED);
 	return trail;
 }
 
@@ -184,7 +184,7 @@ TEST_F(ParticleTrailsTest, AnEntityTrailSprinklesItsParentsBoxAtOneHundredFiftyA
 	C_EntityParticleTrail* trail = new C_EntityParticleTrail;
 	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
 	trail->m_iMaterialName = 9999; // names nothing: the default material
-	trail->OnDataChanged(DATA_UPDATE_CREATED);
+	trail->OnDataChanged(UPDATE_KIND_CREATED);
 	CParticleEffectBinding& binding = trail->ParticleBinding();
 	trail->Update(0.05f);
 	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "nothing without a parent";

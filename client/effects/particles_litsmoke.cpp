@@ -163,4 +163,4 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(ParticleSphereProxy, "ParticleSphereProxy");
+QV_MATERIAL_PROXY(ParticleSphereProxy, "ParticleSphereProxy");

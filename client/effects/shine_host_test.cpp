@@ -380,7 +380,7 @@ TEST_F(ShineTest, SpriteScaleBlendsFromThePreviousTarget)
 	ASSERT_NE(sprite, nullptr);
 	ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr));
 	sprite->m_flSpriteScale = 1.0f;
-	sprite->OnDataChanged(DATA_UPDATE_CREATED);
+	sprite->OnDataChanged(UPDATE_KIND_CREATED);
 
 	sprite->m_flSpriteScale = 3.0f;
 	sprite->m_flScaleTime = 0.0f;
@@ -688,7 +688,7 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 		for (int p = 0; p < table->m_nProps; ++p)
 			if (std::string(table->m_pProps[p].m_pVarName) == name)
 			{
-				CRecvProxyData data;
+				RecvProxyInput data;
 				data.m_pRecvProp = &table->m_pProps[p];
 				data.m_Value.m_Float = f;
 				if (table->m_pProps[p].m_RecvType == DPT_Int)
@@ -814,7 +814,7 @@ TEST_F(ShineTest, ABeamFromTheLocalPlayersWeaponStartsOnItsViewModel)
 		ASSERT_NE(beam, nullptr);
 		beam->EntsInit(row.end, notAWeapon);
 		beam->m_nAttachIndex[0] = 3;
-		beam->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		beam->OnDataChanged(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(beam->EndEntity(0), row.expected) << (row.end == held) << row.playerHasViewModel;
 		EXPECT_EQ(beam->m_nAttachIndex[0], 3) << "the same attachment, now on the view model";
 		EXPECT_EQ(beam->EndEntity(1), notAWeapon);
@@ -1053,7 +1053,7 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 	lamp->m_nMaxDist = 300;
 	lamp->m_spawnflags = 1;
 	lamp->m_flGlowProxySize = 4.0f;
-	lamp->OnDataChanged(DATA_UPDATE_CREATED);
+	lamp->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_TRUE(lamp->m_Glow.IsActivated());
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1);
 	EXPECT_EQ(lamp->m_Glow.m_nSprites, 1);
@@ -1065,14 +1065,14 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 	// A later update refreshes the colour only.
 	lamp->m_clrRender = {0, 255, 0, 255};
 	lamp->m_nHorizontalSize = 99;
-	lamp->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	lamp->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_vColor, Vector(0, 1, 0));
 	EXPECT_EQ(lamp->m_Glow.m_Sprites[0].m_flHorzSize, 20.0f);
 
-	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	lamp->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_FALSE(lamp->m_Glow.IsActivated());
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1) << "out of the client's set, still listed";
-	lamp->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	lamp->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	EXPECT_TRUE(lamp->m_Glow.IsActivated());
 	lamp->Release();
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed);
@@ -1109,7 +1109,7 @@ TEST_F(ShineTest, ABlackSunShinesWhite)
 	sun->m_vDirection = Vector(0, 0, 1);
 	sun->m_nSize = 16;
 	sun->m_bOn = false;
-	sun->OnDataChanged(DATA_UPDATE_CREATED);
+	sun->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(sun->m_Overlay.m_Sprites[0].m_vColor, Vector(1, 1, 1));
 	EXPECT_EQ(sun->m_Overlay.m_Sprites[0].m_flHorzSize, 32.0f);
 	EXPECT_TRUE(sun->m_GlowOverlay.m_bModulateByDot);
@@ -1152,15 +1152,15 @@ TEST_F(ShineTest, TheSpotEndInterpolatesThroughItsOwnMapChainedToTheEntitys)
 {
 	C_SpotlightEnd* end = new C_SpotlightEnd;
 	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr));
-	VarMapping_t* own = end->GetVarMapping();
-	VarMapping_t* base = end->C_BaseEntity::GetVarMapping();
+	InterpVarMap* own = end->GetVarMapping();
+	InterpVarMap* base = end->C_BaseEntity::GetVarMapping();
 	ASSERT_NE(own, base) << "its own map";
 	EXPECT_EQ(end->GetVarMapping(), own) << "made once";
 	EXPECT_EQ(own->m_pBaseClassVarMapping, base) << "chained to the entity's on first use";
 
 	// The origin and angles still reach interpolation through the chain.
 	bool originSeen = false;
-	for (VarMapping_t* map = own; map; map = map->m_pBaseClassVarMapping)
+	for (InterpVarMap* map = own; map; map = map->m_pBaseClassVarMapping)
 		for (int i = 0; i < map->m_Entries.Count(); ++i)
 			originSeen |= map->m_Entries[i].data == &end->GetLocalOrigin();
 	EXPECT_TRUE(originSeen);

@@ -501,7 +501,7 @@ TEST_F(TempEntKindsTest, TheDecalSwitchStopsBrushFootprintWorldAndLogoDecalsButN
 			 TEBSPDecal().m_vecOrigin = wall;
 			 TEBSPDecal().m_nEntity = 0;
 			 TEBSPDecal().m_nIndex = index;
-			 TEBSPDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+			 TEBSPDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 		 },
 		 true},
 		{"received world",
@@ -509,7 +509,7 @@ TEST_F(TempEntKindsTest, TheDecalSwitchStopsBrushFootprintWorldAndLogoDecalsButN
 		 {
 			 TEWorldDecal().m_vecOrigin = wall;
 			 TEWorldDecal().m_nIndex = index;
-			 TEWorldDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+			 TEWorldDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 		 },
 		 true},
 		// On a static prop of the world (hitbox n is prop n - 1): never switched.
@@ -531,10 +531,10 @@ TEST_F(TempEntKindsTest, TheDecalSwitchStopsBrushFootprintWorldAndLogoDecalsButN
 	// Without the switch the received world decal is never drawn; the others go on.
 	TEWorldDecal().m_pDecalSwitch = nullptr;
 	ClientTestHost().ClientRender().effects.shots.clear();
-	TEWorldDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+	TEWorldDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(DecalShots(), 0);
 	TEBSPDecal().m_pDecalSwitch = nullptr;
-	TEBSPDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+	TEBSPDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(DecalShots(), 0) << "a brush decal needs the switch too";
 	C_BaseTempEntity::PrecacheAll();
 }
@@ -589,7 +589,7 @@ TEST_F(TempEntKindsTest, APlayersLogoIsCopiedFromItsDownloadOnceAndOnlyForAPlaye
 	EXPECT_EQ(logoShots(), 0);
 
 	filesystem->CreateDirHierarchy("downloads", "MOD");
-	FileHandle_t file = filesystem->Open(download, "wb", "MOD");
+	FileRef file = filesystem->Open(download, "wb", "MOD");
 	ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
 	filesystem->Write("logo", 4, file);
 	filesystem->Close(file);
@@ -618,10 +618,10 @@ TEST_F(TempEntKindsTest, APlayersLogoIsCopiedFromItsDownloadOnceAndOnlyForAPlaye
 	TEPlayerDecal().m_nPlayer = 1;
 	TEPlayerDecal().m_nEntity = 0;
 	TEPlayerDecal().m_vecOrigin = wall;
-	TEPlayerDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+	TEPlayerDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(logoShots(), 0);
 	cvar->FindVar("r_decals")->SetValueInt(2048);
-	TEPlayerDecal().PostDataUpdate(DATA_UPDATE_CREATED);
+	TEPlayerDecal().PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(logoShots(), 1);
 
 	filesystem->RemoveFile(texture, "MOD");

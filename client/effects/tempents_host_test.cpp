@@ -18,7 +18,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -334,9 +334,9 @@ TEST(TempEntityReception, TheServersNamedEffectReachesTheSharedInstanceAndKeepsI
 		probe.m_EffectData.m_iEffectName = g_pStringTableEffectDispatch->GetNumStrings() + 5;
 		cvar->FindVar("developer")->SetValueInt(1);
 		qv::LogCapture log;
-		probe.PostDataUpdate(DATA_UPDATE_CREATED);
+		probe.PostDataUpdate(UPDATE_KIND_CREATED);
 		probe.m_EffectData.m_iEffectName = -1;
-		probe.PostDataUpdate(DATA_UPDATE_CREATED);
+		probe.PostDataUpdate(UPDATE_KIND_CREATED);
 		cvar->FindVar("developer")->SetValueInt(0);
 		EXPECT_EQ(log.Text(), "");
 	}

@@ -147,7 +147,7 @@ RECV_TABLE_BEGIN(C_FuncOccluder, DT_FuncOccluder)
 RecvPropInt(RECV_MEMBER(m_bActive)), RecvPropInt(RECV_MEMBER(m_nOccluderIndex)),
 RECV_TABLE_END()
 
-void C_FuncOccluder::OnDataChanged(DataUpdateType_t updateType)
+void C_FuncOccluder::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (engine)
@@ -159,10 +159,10 @@ RECV_TABLE_BEGIN(C_FuncTrackTrain, DT_FuncTrackTrain)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 RECV_TABLE_END()
 
-void C_FuncTrackTrain::OnDataChanged(DataUpdateType_t updateType)
+void C_FuncTrackTrain::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	const Vector size = CollisionProp()->m_vecMaxs - CollisionProp()->m_vecMins;
 	// Ties go to the later axis: a cube stands along z.

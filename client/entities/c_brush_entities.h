@@ -35,7 +35,7 @@ public:
 	C_FuncTrackTrain() = default;
 
 	// On arrival the train learns its long axis, length and radius from its box.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// Where the train's sound comes from: the point of its length nearest the listener (the
 	// main view), its radius and its angles, each when asked for. False while dormant.
 	bool GetSoundSpatialization(SoundSpatialization& info) override;
@@ -93,7 +93,7 @@ public:
 	bool ShouldDraw() override { return false; }
 	int DrawModel(int) override { return 0; }
 	// Switches the engine's occluder of its index on or off.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	bool m_bActive = false;
 	int32_t m_nOccluderIndex = 0;

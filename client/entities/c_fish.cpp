@@ -24,11 +24,11 @@ ConVar fish_debug("fish_debug", "0", 0x4000, "Show debug info for fish");
 namespace
 {
 // The goal's x and y come relative to the pool, which arrives first.
-void RecvProxy_FishOriginX(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FishOriginX(const RecvProxyInput* data, void* object, void* out)
 {
 	*static_cast<float*>(out) = data->m_Value.m_Float + static_cast<C_Fish*>(object)->m_poolOrigin.x;
 }
-void RecvProxy_FishOriginY(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FishOriginY(const RecvProxyInput* data, void* object, void* out)
 {
 	*static_cast<float*>(out) = data->m_Value.m_Float + static_cast<C_Fish*>(object)->m_poolOrigin.y;
 }
@@ -57,10 +57,10 @@ void C_Fish::Spawn()
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 }
 
-void C_Fish::OnDataChanged(DataUpdateType_t updateType)
+void C_Fish::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_pos = Vector(m_x, m_y, m_z);
 	m_vel = Vector(0, 0, 0);

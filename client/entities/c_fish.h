@@ -14,7 +14,7 @@ public:
 	C_Fish();
 
 	void Spawn() override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	static constexpr int kErrorHistory = 20;

@@ -25,9 +25,9 @@
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/material_system.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/panex/iinputinternal.h"
-#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/panex/imaterialsurface.h"
 
 C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
@@ -52,7 +52,7 @@ constexpr char kPanexTextures[] = "PANEX textures";
 
 const char* TableString(const char* table, int index)
 {
-	INetworkStringTable* strings = networkstringtable ? networkstringtable->FindTable(table) : nullptr;
+	IStringTable* strings = networkstringtable ? networkstringtable->FindTable(table) : nullptr;
 	if (!strings || index < 0 || index >= strings->GetNumStrings())
 		return nullptr;
 	return strings->GetString(index);
@@ -140,17 +140,17 @@ void C_PanexScreen::ReleasePanel()
 	m_pPanel = nullptr;
 }
 
-void C_PanexScreen::PreDataUpdate(DataUpdateType_t updateType)
+void C_PanexScreen::PreDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PreDataUpdate(updateType);
 	m_nOldPanelName = m_nPanelName;
 	m_nOldOverlayMaterial = m_nOverlayMaterial;
 }
 
-void C_PanexScreen::OnDataChanged(DataUpdateType_t updateType)
+void C_PanexScreen::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED || m_nPanelName != m_nOldPanelName)
+	if (updateType == UPDATE_KIND_CREATED || m_nPanelName != m_nOldPanelName)
 	{
 		CreateScreenPanel(TableString("PanexScreen", m_nPanelName));
 		m_nButtonState = 0;

@@ -30,8 +30,8 @@ public:
 	C_PanexScreen();
 	~C_PanexScreen() override;
 
-	void PreDataUpdate(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	int DrawModel(int flags) override;
 	bool ShouldDraw() override { return !IsEffectActive(0x20); }

@@ -202,11 +202,11 @@ void C_RopeKeyframe::RecomputeSpringLength()
 
 // --- network -------------------------------------------------------------------------------
 
-void C_RopeKeyframe::OnDataChanged(DataUpdateType_t updateType)
+void C_RopeKeyframe::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	m_bNetworkUpdated = true;
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		const model_t* model = modelinfo ? modelinfo->GetModel(m_iRopeMaterialModel) : nullptr;
 		char name[260] = "asdf";

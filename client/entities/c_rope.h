@@ -45,7 +45,7 @@ constexpr int ROPE_MAX_SUBDIVS = 8;
 constexpr int ROPE_MAX_SEGMENTS = ROPE_MAX_NODES + (ROPE_MAX_NODES - 1) * ROPE_MAX_SUBDIVS;
 
 // One rope's strip for one frame.
-struct RopeSegData_t
+struct RopeStrip
 {
 	int m_nSegments = 0;
 	BeamSegment_t m_Segments[ROPE_MAX_SEGMENTS];
@@ -85,7 +85,7 @@ public:
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
 	bool ShouldDraw() override;
 	int DrawModel(int flags) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void ClientThink() override;
 
@@ -101,7 +101,7 @@ public:
 	void ComputeNodeLighting();
 
 	// Drawing (rope_render.cpp).
-	void BuildRopeSegments(RopeSegData_t* record);
+	void BuildRopeSegments(RopeStrip* record);
 	// At most ROPE_MAX_SUBDIVS values.
 	void GetSubdivisionValues(const float** values, int* count) const;
 	void DrawRopeNow();
@@ -207,7 +207,7 @@ public:
 private:
 	struct Entry;
 	struct Cache;
-	RopeSegData_t* GetNextSegmentFromCache();
+	RopeStrip* GetNextSegmentFromCache();
 	Cache* m_pCache;
 };
 

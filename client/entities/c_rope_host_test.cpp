@@ -129,7 +129,7 @@ TEST_F(ClientRopes, SegmentsAndSubdivisionsMakeTheStrip)
 		rope->m_Subdiv = static_cast<uint8_t>(row.subdiv);
 		ASSERT_TRUE(rope->PrepareSimulation());
 		EXPECT_EQ(rope->NodeCount(), row.nodes) << row.segments;
-		RopeSegData_t record;
+		RopeStrip record;
 		rope->BuildRopeSegments(&record);
 		EXPECT_EQ(record.m_nSegments, row.stripSegments) << row.segments << " segments, subdiv " << row.subdiv;
 		// The batch draws two vertices a segment in the back and the front pass.
@@ -144,7 +144,7 @@ TEST_F(ClientRopes, SegmentsAndSubdivisionsMakeTheStrip)
 	C_RopeKeyframe* rope = Rope(Vector(-100, 0, 100), Vector(100, 0, 100), 10, ROPE_SIMULATE);
 	rope->m_Subdiv = 255;
 	rope->PrepareSimulation();
-	RopeSegData_t record;
+	RopeStrip record;
 	rope->BuildRopeSegments(&record);
 	EXPECT_EQ(record.m_nSegments, 10 + 9 * 5);
 }
@@ -311,7 +311,7 @@ TEST_F(ClientRopes, AFarRopeDrawsOnlyItsFadedStrip)
 	ASSERT_LT(wide, 4000);
 	// At depth 8000 a unit-wide rope covers less than 0.3 pixels.
 	SetMainViewOrigin(Vector(0, -8000, 100));
-	RopeSegData_t record;
+	RopeStrip record;
 	rope->BuildRopeSegments(&record);
 	ASSERT_EQ(record.m_nSegments, 2);
 	EXPECT_FLOAT_EQ(record.m_Segments[0].m_flAlpha, 0.2f);

@@ -53,7 +53,7 @@ RECV_TABLE_BEGIN(C_WaterLODControl, DT_WaterLODControl)
 RecvPropFloat(RECV_MEMBER(m_flCheapWaterStartDistance)), RecvPropFloat(RECV_MEMBER(m_flCheapWaterEndDistance)),
 RECV_TABLE_END()
 
-void C_WaterLODControl::OnDataChanged(DataUpdateType_t updateType)
+void C_WaterLODControl::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	if (!view)
@@ -68,7 +68,7 @@ RecvPropVector(RECV_MEMBER(m_shadowDirection)), RecvPropInt(RECV_MEMBER(m_shadow
 	RecvPropFloat(RECV_MEMBER(m_flShadowMaxDist)),
 RECV_TABLE_END()
 
-void C_ShadowControl::OnDataChanged(DataUpdateType_t updateType)
+void C_ShadowControl::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	CClientShadowMgr* shadows = ClientShadowMgr();
@@ -121,7 +121,7 @@ C_PointCamera::~C_PointCamera()
 
 C_PointCamera* GetPointCameraList() { return g_pPointCameras; }
 
-void C_RagdollManager::OnDataChanged(DataUpdateType_t updateType)
+void C_RagdollManager::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	g_RagdollRetirement.m_maxRagdollsOverride = m_iMaxRagdollCount;

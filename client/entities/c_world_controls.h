@@ -15,7 +15,7 @@ public:
 
 	bool ShouldDraw() override { return false; }
 	// Hands both distances to the view renderer: of several controls the last updated wins.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	float m_flCheapWaterStartDistance = 0.0f;
 	float m_flCheapWaterEndDistance = 0.0f;
@@ -30,7 +30,7 @@ public:
 
 	bool ShouldDraw() override { return false; }
 	// The level's shadow direction, colour and reach go to the shadow manager.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	Vector m_shadowDirection;
 	color32 m_shadowColor{};
@@ -78,7 +78,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_RagdollManager() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	int32_t m_iMaxRagdollCount = -1;
 };

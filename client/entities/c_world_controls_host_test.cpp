@@ -71,7 +71,7 @@ TEST(ClientWorldControls, TheRagdollManagerSetsTheLevelsLimit)
 	C_RagdollManager* manager = MakeControl<C_RagdollManager>();
 	EXPECT_EQ(manager->m_iMaxRagdollCount, -1);
 	manager->m_iMaxRagdollCount = 3;
-	manager->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	manager->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(g_RagdollRetirement.m_maxRagdollsOverride, 3);
 	manager->Release();
 	g_RagdollRetirement.m_maxRagdollsOverride = saved;
@@ -196,7 +196,7 @@ TEST(ClientBrushEntities, ATrackTrainTakesItsLongestSideAsItsAxis)
 		C_FuncTrackTrain* train = MakeControl<C_FuncTrackTrain>();
 		train->CollisionProp()->m_vecMins = row.size * -0.5f;
 		train->CollisionProp()->m_vecMaxs = row.size * 0.5f;
-		train->OnDataChanged(DATA_UPDATE_CREATED);
+		train->OnDataChanged(UPDATE_KIND_CREATED);
 		EXPECT_EQ(train->m_nLongAxis, row.axis) << row.size.x << " " << row.size.y << " " << row.size.z;
 		EXPECT_FLOAT_EQ(train->m_flLength, row.length);
 		EXPECT_NEAR(train->m_flRadius, row.radius, 1e-3f);
@@ -268,7 +268,7 @@ TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrive
 	world->m_flMinOccluderArea = 5.0f;
 	world->m_flMinPropScreenSpaceWidth = 10.0f;
 	world->m_flMaxPropScreenSpaceWidth = 600.0f;
-	world->OnDataChanged(DATA_UPDATE_CREATED);
+	world->OnDataChanged(UPDATE_KIND_CREATED);
 	ASSERT_EQ(record.fades.size(), 1u);
 	EXPECT_EQ(record.fades[0].holdTime, 512) << "one second of black";
 	EXPECT_EQ(record.fades[0].duration, 2560) << "then five seconds of fading";
@@ -280,10 +280,10 @@ TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrive
 	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[0], 10.0f);
 	EXPECT_FLOAT_EQ(host.EngineClient().m_screenFadeRange[1], 600.0f);
 
-	world->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	world->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(record.fades.size(), 1u) << "later updates fade nothing";
 	world->m_bStartDark = false;
-	world->OnDataChanged(DATA_UPDATE_CREATED);
+	world->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(record.fades.size(), 1u) << "a level that starts lit does not fade";
 	vieweffects = saved;
 }
@@ -338,10 +338,10 @@ TEST(ClientBrushEntities, OccludersSwitchTheEnginesOccluderAndMonitorsAlwaysDraw
 	C_FuncOccluder* occluder = MakeControl<C_FuncOccluder>();
 	occluder->m_nOccluderIndex = 3;
 	occluder->m_bActive = true;
-	occluder->OnDataChanged(DATA_UPDATE_CREATED);
+	occluder->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_TRUE(host.EngineClient().m_occluders[3]);
 	occluder->m_bActive = false;
-	occluder->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	occluder->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_FALSE(host.EngineClient().m_occluders[3]);
 	EXPECT_FALSE(occluder->ShouldDraw());
 	occluder->Release();
@@ -408,7 +408,7 @@ TEST(ClientWorldControls, OfTwoWaterControlsTheLastUpdatedSetsTheDistances)
 	float start = 0.0f, end = 0.0f;
 	for (C_WaterLODControl* control : {second, first})
 	{
-		control->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		control->OnDataChanged(UPDATE_KIND_CHANGED);
 		view->GetWaterLODParams(start, end);
 		EXPECT_FLOAT_EQ(start, control->m_flCheapWaterStartDistance);
 		EXPECT_FLOAT_EQ(end, control->m_flCheapWaterEndDistance);

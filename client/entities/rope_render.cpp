@@ -58,7 +58,7 @@ struct SubdivisionTables
 const SubdivisionTables g_Subdivisions;
 
 // Draws one record's strip into a builder the caller began, from firstVertex on.
-void FeedStrip(const RopeSegData_t& record, IMaterial* material, CMeshBuilder* builder, int firstVertex,
+void FeedStrip(const RopeStrip& record, IMaterial* material, CMeshBuilder* builder, int firstVertex,
 			   bool frontWidths)
 {
 	CBeamSegDraw strip;
@@ -115,7 +115,7 @@ void C_RopeKeyframe::GetSubdivisionValues(const float** values, int* count) cons
 	*count = subdivisions;
 }
 
-void C_RopeKeyframe::BuildRopeSegments(RopeSegData_t* record)
+void C_RopeKeyframe::BuildRopeSegments(RopeStrip* record)
 {
 	if (!record)
 		return;
@@ -201,7 +201,7 @@ void C_RopeKeyframe::DrawRopeNow()
 {
 	if (!r_drawropes.GetInt() || !m_pRopeMaterial || !materials)
 		return;
-	RopeSegData_t record;
+	RopeStrip record;
 	BuildRopeSegments(&record);
 	if (m_pSmoothMaterial && SmoothingAllowed())
 	{
@@ -251,7 +251,7 @@ struct CRopeManager::Cache
 {
 	std::vector<Entry> entries;
 	// Grown as needed and kept from frame to frame.
-	std::vector<RopeSegData_t> segments;
+	std::vector<RopeStrip> segments;
 	int handedOut = 0;
 };
 
@@ -307,7 +307,7 @@ void CRopeManager::RemoveFromRenderCache(C_RopeKeyframe* rope)
 	}
 }
 
-RopeSegData_t* CRopeManager::GetNextSegmentFromCache()
+RopeStrip* CRopeManager::GetNextSegmentFromCache()
 {
 	if (m_pCache->handedOut >= static_cast<int>(m_pCache->segments.size()))
 	{
@@ -323,7 +323,7 @@ void CRopeManager::DrawRenderCache()
 	if (!r_drawropes.GetInt() || !materials)
 		return;
 	const bool smoothing = SmoothingAllowed();
-	RopeSegData_t* records[kMaxRopesPerEntry];
+	RopeStrip* records[kMaxRopesPerEntry];
 	for (Entry& entry : m_pCache->entries)
 	{
 		if (entry.count == 0)
@@ -334,7 +334,7 @@ void CRopeManager::DrawRenderCache()
 		int recordCount = 0, vertices = 0, indices = 0;
 		for (int i = 0; i < entry.count; ++i)
 		{
-			RopeSegData_t* record = GetNextSegmentFromCache();
+			RopeStrip* record = GetNextSegmentFromCache();
 			if (!record)
 				break;
 			entry.ropes[i]->BuildRopeSegments(record);

@@ -76,10 +76,10 @@ bool C_World::Init(int entityIndex, int serialNumber)
 // shutdown (DestroyWorldEntity): a level's end leaves the object in place.
 void C_World::Release() { ReleaseFromGame(); }
 
-void C_World::OnDataChanged(DataUpdateType_t updateType)
+void C_World::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	if (modemanager)
 		modemanager->SwitchMode(false, true);

@@ -19,7 +19,7 @@ public:
 	void Precache() override;
 	// When the world first arrives: the fade in from black of a level that starts
 	// dark, the engine's occlusion limits and the props' screen-fade range.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	float m_flWaveHeight = 0.0f;
 	Vector m_WorldMins;

@@ -36,7 +36,7 @@ namespace
 // Render mode 10: nothing to draw.
 constexpr int kDrawModeNone = 10;
 // The client's partition lists an entity can be in.
-constexpr SpatialPartitionListMask_t kEntityLists =
+constexpr PartitionListMask kEntityLists =
 	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
 } // namespace
 
@@ -321,7 +321,7 @@ bool C_BaseEntity::ShouldDraw()
 	return m_nRenderMode != kDrawModeNone && m_pRenderModel && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
 }
 
-ShadowType_t C_BaseEntity::GetShadowCastType()
+ShadowKind C_BaseEntity::GetShadowCastType()
 {
 	if (IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
 		return SHADOW_CAST_NONE;
@@ -378,7 +378,7 @@ void C_BaseEntity::UpdatePartitionListEntry()
 {
 	if (!partition || m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		return;
-	SpatialPartitionListMask_t lists = SPATIAL_CLIENT_NON_STATIC_EDICTS;
+	PartitionListMask lists = SPATIAL_CLIENT_NON_STATIC_EDICTS;
 	switch (GetPartitionCategory())
 	{
 	case 1:

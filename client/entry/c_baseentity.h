@@ -71,22 +71,22 @@ enum
 constexpr int kDrawFxRagdoll = 23;
 
 // The entity's list of interpolated variables; a derived class's list runs first.
-struct VarMapEntry_t
+struct InterpVarEntry
 {
 	int type;
 	void* data;
 	IInterpolatedVar* watcher;
 };
-struct VarMapping_t
+struct InterpVarMap
 {
-	CUtlVector<VarMapEntry_t> m_Entries;
+	CUtlVector<InterpVarEntry> m_Entries;
 	bool m_bInitialized = false;
-	VarMapping_t* m_pBaseClassVarMapping = nullptr;
+	InterpVarMap* m_pBaseClassVarMapping = nullptr;
 };
 
 
 // How a renderable's shadow is cast.
-enum ShadowType_t
+enum ShadowKind
 {
 	SHADOW_CAST_NONE = 0,
 	SHADOW_CAST_BLOBBY = 1,
@@ -136,11 +136,11 @@ public:
 	void Release() override;
 	// Everything Release does but free the object: for an object that outlives its entity.
 	void ReleaseFromGame();
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void PreDataUpdate(DataUpdateType_t updateType) override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	bool IsDormant() override;
 	int entindex() const override { return m_nEntityIndex; }
 	// The world answers without filling anything; a dormant entity cannot place a sound.
@@ -168,12 +168,12 @@ public:
 	void GetColorModulation(float* color) const override;
 	unsigned short GetShadowHandle() const { return m_hShadow; }
 	// The render bounds while the shadow asks for them (client flag 0x1 set).
-	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowType_t type);
+	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind type);
 	// flags 0x1: a flashlight's texture.
 	bool ShouldReceiveProjectedTextures(int flags) override;
-	bool GetShadowCastDistance(float* distance, ShadowType_t type) const;
+	bool GetShadowCastDistance(float* distance, ShadowKind type) const;
 	// The shadow parent's answer; false without one.
-	virtual bool QueryShadowDirection(Vector* direction, ShadowType_t type);
+	virtual bool QueryShadowDirection(Vector* direction, ShadowKind type);
 	C_BaseEntity* GetShadowParentEntity() const;
 	void SetShadowParent(C_BaseEntity* parent);
 	// The leaf system's group (RenderGroup_t) for the blend and the model's translucency.
@@ -640,7 +640,7 @@ public:
 
 	// --- interpolation ---
 	// A class with its own map chains it to its base's on first use.
-	virtual VarMapping_t* GetVarMapping();
+	virtual InterpVarMap* GetVarMapping();
 	void AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
@@ -725,7 +725,7 @@ public:
 	bool IsInHierarchyVisible();
 	// How the shadow manager is to cast the entity's shadow: none when hidden or
 	// asked for none, a texture for a studio model, else none.
-	virtual ShadowType_t GetShadowCastType();
+	virtual ShadowKind GetShadowCastType();
 
 	// The frame's entity passes.
 	static void InterpolateServerEntities();
@@ -825,7 +825,7 @@ public:
 
 protected:
 	// The variables of this class; derived classes link theirs in front.
-	VarMapping_t m_VarMap;
+	InterpVarMap m_VarMap;
 
 	Vector m_vecVelocity;
 	Vector m_vecAbsVelocity;

@@ -57,7 +57,7 @@ int TicksOf(float seconds, float tick)
 
 // --- the variable map ------------------------------------------------------------------------
 
-VarMapping_t* C_BaseEntity::GetVarMapping()
+InterpVarMap* C_BaseEntity::GetVarMapping()
 {
 	if (!m_VarMap.m_bInitialized)
 	{
@@ -69,7 +69,7 @@ VarMapping_t* C_BaseEntity::GetVarMapping()
 
 void C_BaseEntity::AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup)
 {
-	m_VarMap.m_Entries.AddToTail(VarMapEntry_t{type, data, watcher});
+	m_VarMap.m_Entries.AddToTail(InterpVarEntry{type, data, watcher});
 	if (setup)
 	{
 		watcher->Setup(data, type);
@@ -90,9 +90,9 @@ void C_BaseEntity::RemoveVar(void* data)
 }
 
 #define FOR_EACH_VAR(entry)                                                                                            \
-	for (VarMapping_t* map = GetVarMapping(); map; map = map->m_pBaseClassVarMapping)                                  \
+	for (InterpVarMap* map = GetVarMapping(); map; map = map->m_pBaseClassVarMapping)                                  \
 		for (int index = 0; index < map->m_Entries.Count(); ++index)                                                   \
-			if (VarMapEntry_t& entry = map->m_Entries[index]; true)
+			if (InterpVarEntry& entry = map->m_Entries[index]; true)
 
 void C_BaseEntity::Interp_SetupAll()
 {

@@ -17,7 +17,7 @@
 namespace
 {
 // The client's partition lists an entity can be in.
-constexpr SpatialPartitionListMask_t kEntityLists =
+constexpr PartitionListMask kEntityLists =
 	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
 
 float LastPacketTime() { return engine ? engine->GetLastTimeStamp() : 0.0f; }
@@ -37,24 +37,24 @@ float TickTimeFromWire(int value, int tickCount, float tickInterval)
 
 namespace
 {
-void RecvProxy_TickTime(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_TickTime(const RecvProxyInput* data, void*, void* out)
 {
 	const int tickCount = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	*static_cast<float*>(out) = TickTimeFromWire(data->m_Value.m_Int, tickCount, interval);
 }
 
-void RecvProxy_Effects(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_Effects(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetEffects(data->m_Value.m_Int);
 }
 
-void RecvProxy_MoveType(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_MoveType(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetMoveType(data->m_Value.m_Int, 0);
 }
 
-void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_MoveCollide(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->m_MoveCollide = data->m_Value.m_Int;
 }
@@ -62,42 +62,42 @@ void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
 // The receive steps of the collision property: each goes through its setter,
 // so a changed value marks the surrounding box.
 CCollisionProperty* Collision(void* object) { return static_cast<CCollisionProperty*>(object); }
-Vector Received(const CRecvProxyData* data)
+Vector Received(const RecvProxyInput* data)
 {
 	return Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);
 }
-void RecvProxy_OBBMins(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_OBBMins(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetCollisionBounds(Received(data), Collision(object)->OBBMaxs());
 }
-void RecvProxy_OBBMaxs(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_OBBMaxs(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetCollisionBounds(Collision(object)->OBBMins(), Received(data));
 }
-void RecvProxy_Solid(const CRecvProxyData* data, void* object, void*) { Collision(object)->SetSolid(data->m_Value.m_Int); }
-void RecvProxy_SolidFlags(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_Solid(const RecvProxyInput* data, void* object, void*) { Collision(object)->SetSolid(data->m_Value.m_Int); }
+void RecvProxy_SolidFlags(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->SetSolidFlags(data->m_Value.m_Int);
 }
-void RecvProxy_SurroundType(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundType(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSurroundType(data->m_Value.m_Int);
 }
-void RecvProxy_TriggerBloat(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_TriggerBloat(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveTriggerBloat(data->m_Value.m_Float);
 }
-void RecvProxy_SurroundMins(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundMins(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSpecifiedSurroundingMins(Received(data));
 }
-void RecvProxy_SurroundMaxs(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_SurroundMaxs(const RecvProxyInput* data, void* object, void*)
 {
 	Collision(object)->ReceiveSpecifiedSurroundingMaxs(Received(data));
 }
 } // namespace
 
-void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_InterpolationFlagChanged(const RecvProxyInput* data, void* object, void* out)
 {
 	uint8_t& stored = *static_cast<uint8_t*>(out);
 	const bool value = data->m_Value.m_Int != 0;
@@ -151,17 +151,17 @@ RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTime
 
 	// --- the update hooks ------------------------------------------------------------------------
 
-	void C_BaseEntity::OnPreDataChanged(DataUpdateType_t)
+	void C_BaseEntity::OnPreDataChanged(DataUpdateKind)
 {
 	m_hPreUpdateMoveParent = m_hNetworkMoveParent;
 }
 
-void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
+void C_BaseEntity::PreDataUpdate(DataUpdateKind updateType)
 {
 	// A created event absorbs a changed one; only the first event of a packet hears OnPreDataChanged.
 	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
 		OnPreDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		if (!IsClientCreated())
 		{
@@ -180,10 +180,10 @@ void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
 	m_nPrevRenderMode = m_nRenderMode;
 }
 
-void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
+void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 {
 	// A ragdoll keeps the origin it was made with.
-	if (m_nRenderFX != kDrawFxRagdoll || updateType == DATA_UPDATE_CREATED)
+	if (m_nRenderFX != kDrawFxRagdoll || updateType == UPDATE_KIND_CREATED)
 	{
 		SetLocalOrigin(m_vecNetworkOrigin);
 		SetLocalAngles(m_angNetworkAngles);
@@ -209,7 +209,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	ApplyNetworkParent(ClientEntityFromHandle(m_hNetworkMoveParent));
 	m_flLastNetworkUpdateTime = LastPacketTime();
 	SetModelPointer(modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_flProxyRandomValue = ProxyRandomValue();
 		ResetLatched();
@@ -226,10 +226,10 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 
 float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f; }
 
-void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseEntity::OnDataChanged(DataUpdateKind updateType)
 {
 	UpdateShadow();
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		UpdateVisibility();
 }
 
@@ -240,19 +240,19 @@ void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
 		RemoveModelDecals();
 }
 
-void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_BaseEntity::NotifyShouldTransmit(TransmitChange state)
 {
 	if (entindex() < 0)
 		return;
 	switch (state)
 	{
-	case SHOULDTRANSMIT_END:
+	case TRANSMIT_CHANGE_END:
 		UnlinkFromHierarchy();
 		SetDormant(true);
 		if (partition && m_Collision.m_hPartitionHandle != SPATIAL_INVALID_HANDLE)
 			partition->Remove(kEntityLists, m_Collision.m_hPartitionHandle);
 		break;
-	case SHOULDTRANSMIT_START:
+	case TRANSMIT_CHANGE_START:
 		SetDormant(false);
 		UpdatePartitionListEntry();
 		TakeOverPredictedCopy();

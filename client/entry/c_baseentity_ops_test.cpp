@@ -131,7 +131,7 @@ namespace
 class CFadingRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t&) override { return 0; }
+	int DrawModel(const ModelDrawInfo&) override { return 0; }
 	unsigned char ComputeViewScreenFade(const Vector&, float, float scale) override
 	{
 		lastScale = scale;

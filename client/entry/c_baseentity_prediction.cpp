@@ -168,7 +168,7 @@ int C_BaseEntity::SaveData(const char* context, int slot, int fields)
 	QV_PROFILE_BUDGET("C_BaseEntity::SaveData", QV_BUDGET_OTHER);
 	char name[64];
 	OperationName(name, context, "SaveData", slot);
-	CPredictionCopy copy(fields, SlotBuffer(this, slot), true, this, false);
+	PredictionFieldCopier copy(fields, SlotBuffer(this, slot), true, this, false);
 	return copy.TransferData(name, entindex(), GetPredictionDescMap());
 }
 
@@ -177,7 +177,7 @@ int C_BaseEntity::RestoreData(const char* context, int slot, int fields)
 	QV_PROFILE_BUDGET("C_BaseEntity::RestoreData", QV_BUDGET_OTHER);
 	char name[64];
 	OperationName(name, context, "RestoreData", slot);
-	CPredictionCopy copy(fields, this, false, SlotBuffer(this, slot), true);
+	PredictionFieldCopier copy(fields, this, false, SlotBuffer(this, slot), true);
 	int result = copy.TransferData(name, entindex(), GetPredictionDescMap());
 	AfterRestoreData();
 	return result;
@@ -207,7 +207,7 @@ void C_BaseEntity::PreEntityPacketReceived(int commandsAcknowledged)
 
 void C_BaseEntity::PostEntityPacketReceived()
 {
-	QueueDataChangedEvent(this, DATA_UPDATE_DATATABLE_CHANGED, &m_DataChangeEventRef);
+	QueueDataChangedEvent(this, UPDATE_KIND_CHANGED, &m_DataChangeEventRef);
 	SaveData("PostEntityPacketReceived", -1, PC_NETWORKED_ONLY);
 }
 
@@ -217,7 +217,7 @@ bool C_BaseEntity::PostNetworkDataReceived(int commandsAcknowledged)
 	bool report = ReportsErrorsFor(entindex());
 	if (commandsAcknowledged <= 0 || !m_pOriginalNetworkData)
 		return false;
-	CPredictionCopy compare(PC_NETWORKED_ONLY, m_pOriginalNetworkData, true,
+	PredictionFieldCopier compare(PC_NETWORKED_ONLY, m_pOriginalNetworkData, true,
 							GetPredictionSlot(commandsAcknowledged - 1), true, true, report, false);
 	return compare.TransferData("", entindex(), GetPredictionDescMap()) > 0;
 }
@@ -286,8 +286,8 @@ C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const c
 	if (partition && entity->m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		entity->m_Collision.m_hPartitionHandle = partition->CreateHandle(entity);
 	entity->m_nEntityIndex = -1;
-	if (QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef))
-		entity->OnPreDataChanged(DATA_UPDATE_CREATED);
+	if (QueueDataChangedEvent(entity, UPDATE_KIND_CREATED, &entity->m_DataChangeEventRef))
+		entity->OnPreDataChanged(UPDATE_KIND_CREATED);
 	entity->Interp_RefreshDelays();
 	return entity;
 }

@@ -72,7 +72,7 @@ void C_BaseEntity::GetRenderBounds(Vector& mins, Vector& maxs)
 	maxs = m_Collision.m_vecMaxs;
 }
 
-void C_BaseEntity::GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowType_t)
+void C_BaseEntity::GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind)
 {
 	m_nClientFlags |= kClientFlagShadowBounds;
 	GetRenderBounds(mins, maxs);
@@ -91,7 +91,7 @@ bool C_BaseEntity::ShouldReceiveProjectedTextures(int flags)
 	return ModelType(m_pRenderModel) != kStudioModel;
 }
 
-bool C_BaseEntity::GetShadowCastDistance(float* distance, ShadowType_t) const
+bool C_BaseEntity::GetShadowCastDistance(float* distance, ShadowKind) const
 {
 	if (m_flShadowCastDistance == 0.0f)
 		return false;
@@ -106,7 +106,7 @@ void C_BaseEntity::SetShadowParent(C_BaseEntity* parent)
 	m_hShadowParent = parent ? parent->GetRefEHandle() : CHandleBase();
 }
 
-bool C_BaseEntity::QueryShadowDirection(Vector* direction, ShadowType_t type)
+bool C_BaseEntity::QueryShadowDirection(Vector* direction, ShadowKind type)
 {
 	C_BaseEntity* parent = GetShadowParentEntity();
 	// A chain that leads back here would never answer.
@@ -270,7 +270,7 @@ int C_BaseEntity::GetPartitionCategory()
 
 void C_BaseEntity::UpdateShadow()
 {
-	const ShadowType_t type = GetShadowCastType();
+	const ShadowKind type = GetShadowCastType();
 	if (type == SHADOW_CAST_NONE)
 	{
 		DestroyShadow();

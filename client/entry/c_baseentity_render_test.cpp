@@ -140,7 +140,7 @@ public:
 class CDecalRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t&) override { return 0; }
+	int DrawModel(const ModelDrawInfo&) override { return 0; }
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned short CreateInstance(IClientRenderable*) override { return static_cast<unsigned short>(next++); }
@@ -233,7 +233,7 @@ private:
 		IModelRender* modelrender;
 		IUniformRandomStream* random;
 		ClientGlobals* globals;
-		IShadowMgr* shadowmgr;
+		IEngineShadows* shadowmgr;
 	} m_saved = {};
 };
 } // namespace

@@ -134,10 +134,10 @@ TEST_F(EntityBase, RagdollsTakeTheNetworkOriginOnlyWhenCreated)
 	entity->Init(30, -1);
 	entity->m_nRenderFX = kDrawFxRagdoll;
 	entity->m_vecNetworkOrigin = Vector(1, 2, 3);
-	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	entity->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(entity->GetLocalOrigin(), Vector(1, 2, 3));
 	entity->m_vecNetworkOrigin = Vector(7, 8, 9);
-	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(entity->GetLocalOrigin(), Vector(1, 2, 3));
 }
 
@@ -155,20 +155,20 @@ TEST_F(EntityBase, OnlyTheChangedTimeLatchesItsVariables)
 		CInterpolatedVar<float> m_iv_flCycle{"m_iv_flCycle"};
 	};
 	CTwoKinds* entity = new CTwoKinds;
-	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	entity->PostDataUpdate(UPDATE_KIND_CREATED);
 	const int cycles = entity->m_iv_flCycle.HistoryCount();
 	const int origins = entity->OriginHistory().HistoryCount();
 
-	entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PreDataUpdate(UPDATE_KIND_CHANGED);
 	entity->m_flSimulationTime = 5.0f;
-	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(entity->m_iv_flCycle.HistoryCount(), cycles);
 	EXPECT_EQ(entity->OriginHistory().HistoryCount(), origins + 1);
 	EXPECT_FLOAT_EQ(entity->OriginHistory().SampleTime(0), 5.0f);
 
-	entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PreDataUpdate(UPDATE_KIND_CHANGED);
 	entity->m_flAnimTime = 6.0f;
-	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(entity->m_iv_flCycle.HistoryCount(), cycles + 1);
 	EXPECT_EQ(entity->OriginHistory().HistoryCount(), origins + 1);
 }
@@ -178,14 +178,14 @@ TEST_F(EntityBase, NetworkedEntitiesAreDormantUntilSentAndClientOnlyOnesNever)
 	C_BaseEntity* networked = new C_BaseEntity;
 	networked->Init(40, -1);
 	EXPECT_TRUE(networked->IsDormant());
-	networked->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	networked->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	EXPECT_FALSE(networked->IsDormant());
-	networked->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	networked->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_TRUE(networked->IsDormant());
 	C_BaseEntity* own = new C_BaseEntity;
 	own->InitializeAsClientEntity(nullptr);
 	EXPECT_FALSE(own->IsDormant());
-	own->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	own->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_FALSE(own->IsDormant()) << "an entity of the client's own ignores transmission";
 }
 

@@ -6,7 +6,7 @@
 
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "shared/gameplay/ammodef.h"
 
 namespace
@@ -37,7 +37,7 @@ enum
 	COLGROUP_DISSOLVING = 16,
 };
 
-const CViewVectors g_DefaultViewVectors = {
+const PlayerViewVectors g_DefaultViewVectors = {
 	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
 	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
 };
@@ -89,7 +89,7 @@ bool C_GameRules::ShouldCollide(int group0, int group1)
 	return true;
 }
 
-const CViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
+const PlayerViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
 
 float C_GameRules::GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity*, int ammoIndex)
 {
@@ -123,7 +123,7 @@ void DestroyGameRules()
 	g_gameRules = nullptr;
 }
 
-void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, const char*, const void* newData)
+void OnGameRulesCreationStringChanged(void*, IStringTable*, int32_t, const char*, const void* newData)
 {
 	DestroyGameRules();
 	const char* className = static_cast<const char*>(newData);
@@ -144,7 +144,7 @@ void InstallGameRulesStringTableCallback(const char* tableName)
 	// The engine makes the tables again for every level, so the table is found again each time it is named.
 	if (!tableName || strcasecmp(tableName, "GameRulesCreation") != 0 || !networkstringtable)
 		return;
-	if (INetworkStringTable* table = networkstringtable->FindTable(tableName))
+	if (IStringTable* table = networkstringtable->FindTable(tableName))
 		table->SetStringChangedCallback(nullptr, OnGameRulesCreationStringChanged);
 }
 

@@ -11,7 +11,7 @@
 
 class C_BasePlayer;
 class C_BaseCombatWeapon;
-class INetworkStringTable;
+class IStringTable;
 
 // The player's hulls and eye offsets.
 using CViewVectors = ViewVectors;
@@ -27,7 +27,7 @@ public:
 	virtual C_BaseCombatWeapon* GetNextBestWeapon(C_BasePlayer* player, C_BaseCombatWeapon* current) { return nullptr; }
 	virtual bool ShouldCollide(int group0, int group1);
 	virtual int DefaultFOV() { return 90; }
-	virtual const CViewVectors* GetViewVectors() const;
+	virtual const PlayerViewVectors* GetViewVectors() const;
 	// The ammunition table's player damage for a player attacker, else its NPC damage.
 	virtual float GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity* victim, int ammoType);
 	virtual bool IsMultiplayer() = 0;
@@ -70,7 +70,7 @@ void InstallGameRulesStringTableCallback(const char* tableName);
 // library frees the last one when it shuts down.
 void DestroyGameRules();
 // What the table's change makes of the class name in its user data; fatal when the client lacks it.
-void OnGameRulesCreationStringChanged(void* object, INetworkStringTable* table, int32_t stringNumber,
+void OnGameRulesCreationStringChanged(void* object, IStringTable* table, int32_t stringNumber,
 									  const char* newString, const void* newData);
 
 // The rules in the entity list: one networked entity with no fields of its own.

@@ -12,7 +12,7 @@ public:
 	const char* GetNetworkClassName() const override { return "C_HandleTest"; }
 
 	// Replaces the base's hook: no shadow update and no visibility refresh.
-	void OnDataChanged(DataUpdateType_t) override
+	void OnDataChanged(DataUpdateKind) override
 	{
 		Msg("m_bSendHandle: %d, m_Handle.Get: 0x%p\n", m_bSendHandle,
 			static_cast<void*>(ClientEntityFromHandle(m_Handle)));

@@ -25,7 +25,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "shared/sound/emitsound.h"
 #include "shared/sound/soundemitter_core.h"
 

@@ -52,13 +52,13 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/debug_overlay.h"
-#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/panex/imaterialsurface.h"
 #include "platform/engine/random.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "shared/effects/env_wind_shared.h"
 
-panex::IMatSystemSurface* g_pMatSystemSurface = nullptr;
+panex::IMaterialSurface* g_pMatSystemSurface = nullptr;
 
 namespace
 {
@@ -115,7 +115,7 @@ public:
 };
 CGameClientExports g_GameClientExports;
 
-template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, InterfaceFactoryFn factory, const char* version)
 {
 	out = static_cast<T*>(factory(version, nullptr));
 	return out != nullptr;
@@ -131,8 +131,8 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 }
 } // namespace
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRClient, IBaseClientDLL, CLIENT_DLL_INTERFACE_VERSION, g_KRClient);
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CGameClientExports, IGameClientExports, GAMECLIENTEXPORTS_INTERFACE_VERSION,
+QV_INTERFACE_GLOBAL(CKRClient, IBaseClientDLL, QV_VERSION_CLIENT_GAME, g_KRClient);
+QV_INTERFACE_GLOBAL(CGameClientExports, IGameClientExports, QV_VERSION_GAME_CLIENT_EXPORTS,
 								  g_GameClientExports);
 
 bool IsClientTextMode() { return g_bTextMode; }
@@ -140,34 +140,34 @@ bool IsLevelInitialized() { return g_bLevelInitialized; }
 
 // --- start-up and shutdown ---------------------------------------------------
 
-bool CKRClient::BindEngineInterfaces(CreateInterfaceFn engineFactory)
+bool CKRClient::BindEngineInterfaces(InterfaceFactoryFn engineFactory)
 {
 	// In this order; the first one missing ends the binding.
-	return Bind(engine, engineFactory, VENGINE_CLIENT_INTERFACE_VERSION) &&
-		   Bind(modelrender, engineFactory, VENGINE_HUDMODEL_INTERFACE_VERSION) &&
-		   Bind(effects, engineFactory, VENGINE_EFFECTS_INTERFACE_VERSION) &&
-		   Bind(cvar, engineFactory, VENGINE_CVAR_INTERFACE_VERSION) &&
-		   Bind(enginetrace, engineFactory, INTERFACEVERSION_ENGINETRACE_CLIENT) &&
-		   Bind(render, engineFactory, VENGINE_RENDERVIEW_INTERFACE_VERSION) &&
-		   Bind(debugoverlay, engineFactory, VDEBUG_OVERLAY_INTERFACE_VERSION) &&
-		   Bind(materials, engineFactory, MATERIAL_SYSTEM_INTERFACE_VERSION) &&
-		   Bind(engineCache, engineFactory, ENGINECACHE_INTERFACE_VERSION) &&
-		   Bind(modelinfo, engineFactory, VMODELINFO_CLIENT_INTERFACE_VERSION) &&
+	return Bind(engine, engineFactory, QV_VERSION_ENGINE_CLIENT) &&
+		   Bind(modelrender, engineFactory, QV_VERSION_MODEL_RENDER) &&
+		   Bind(effects, engineFactory, QV_VERSION_ENGINE_EFFECTS) &&
+		   Bind(cvar, engineFactory, QV_VERSION_CONVAR_REGISTRY) &&
+		   Bind(enginetrace, engineFactory, QV_VERSION_ENGINE_TRACE_CLIENT) &&
+		   Bind(render, engineFactory, QV_VERSION_RENDER_VIEW) &&
+		   Bind(debugoverlay, engineFactory, QV_VERSION_DEBUG_OVERLAY) &&
+		   Bind(materials, engineFactory, QV_VERSION_MATERIAL_SYSTEM) &&
+		   Bind(engineCache, engineFactory, QV_VERSION_ENGINE_CACHE) &&
+		   Bind(modelinfo, engineFactory, QV_VERSION_MODEL_INFO_CLIENT) &&
 		   Bind(enginepanex, engineFactory, VENGINE_PANEX_VERSION) &&
-		   Bind(networkstringtable, engineFactory, VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION) &&
-		   Bind(partition, engineFactory, INTERFACEVERSION_SPATIALPARTITION) &&
-		   Bind(shadowmgr, engineFactory, ENGINE_SHADOWMGR_INTERFACE_VERSION) &&
-		   Bind(staticpropmgr, engineFactory, INTERFACEVERSION_STATICPROPMGR_CLIENT) &&
-		   Bind(enginesound, engineFactory, IENGINESOUND_CLIENT_INTERFACE_VERSION) &&
-		   Bind(filesystem, engineFactory, FILESYSTEM_INTERFACE_VERSION) &&
-		   Bind(enginerandom, engineFactory, VENGINE_SERVER_RANDOM_INTERFACE_VERSION) &&
+		   Bind(networkstringtable, engineFactory, QV_VERSION_STRING_TABLES_CLIENT) &&
+		   Bind(partition, engineFactory, QV_VERSION_SPATIAL_PARTITION) &&
+		   Bind(shadowmgr, engineFactory, QV_VERSION_ENGINE_SHADOWS) &&
+		   Bind(staticpropmgr, engineFactory, QV_VERSION_STATIC_PROPS_CLIENT) &&
+		   Bind(enginesound, engineFactory, QV_VERSION_ENGINE_SOUND_CLIENT) &&
+		   Bind(filesystem, engineFactory, QV_VERSION_FILE_SYSTEM) &&
+		   Bind(enginerandom, engineFactory, QV_VERSION_ENGINE_RANDOM) &&
 		   Bind(gameuifuncs, engineFactory, VENGINE_GAMEUIFUNCS_VERSION) &&
-		   Bind(gameeventmanager, engineFactory, INTERFACEVERSION_GAMEEVENTSMANAGER2) &&
-		   Bind(soundemitterbase, engineFactory, SOUNDEMITTERSYSTEM_INTERFACE_VERSION) &&
+		   Bind(gameeventmanager, engineFactory, QV_VERSION_GAME_EVENT_HUB) &&
+		   Bind(soundemitterbase, engineFactory, QV_VERSION_SOUND_SCRIPTS) &&
 		   SoundEmitterSystem_Init(engineFactory);
 }
 
-bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals)
+bool CKRClient::Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, ClientGlobals* globals)
 {
 	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	g_engineGlobals = globals;
@@ -179,9 +179,9 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 		g_bTextMode = true;
 
 	g_pMaterialSystemStub =
-		static_cast<IMaterialSystemStub*>(engineFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
-	g_pMaterialSystemHardwareConfig = static_cast<IMaterialSystemHardwareConfig*>(
-		materials->QueryInterface(MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION));
+		static_cast<IMaterialSystemStub*>(engineFactory(QV_VERSION_MATERIAL_SYSTEM_STUB, nullptr));
+	g_pMaterialSystemHardwareConfig = static_cast<IRenderHardwareCaps*>(
+		materials->QueryInterface(QV_VERSION_RENDER_HARDWARE_CAPS));
 	if (!g_pMaterialSystemHardwareConfig)
 		return false;
 	CacheScreenSize();
@@ -194,8 +194,8 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 		return false;
 	if (!Panex_Startup(engineFactory))
 		return false;
-	g_pMatSystemSurface = static_cast<panex::IMatSystemSurface*>(
-		panex::GetSurface()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
+	g_pMatSystemSurface = static_cast<panex::IMaterialSurface*>(
+		panex::GetSurface()->QueryInterface(QV_VERSION_MATERIAL_SURFACE));
 	if (!g_pMatSystemSurface)
 		return false;
 
@@ -354,4 +354,4 @@ void CKRClient::LevelShutdown()
 
 ClientClass* CKRClient::GetAllClasses() { return GetClientClassListHead(); }
 
-CStandardRecvProxies* CKRClient::GetStandardRecvProxies() { return ::GetStandardRecvProxies(); }
+RecvProxyTable* CKRClient::GetStandardRecvProxies() { return ::GetStandardRecvProxies(); }

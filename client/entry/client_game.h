@@ -11,7 +11,7 @@ class C_BaseEntity;
 class CKRClient final : public IBaseClientDLL
 {
 public:
-	bool Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals) override;
+	bool Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, ClientGlobals* globals) override;
 	void Shutdown() override;
 	void LevelInitPreEntity(const char* mapName) override;
 	void LevelInitPostEntity() override;
@@ -43,7 +43,7 @@ public:
 	int GetSpriteSize() override;
 	void VoiceStatus(int entityIndex, int talking) override;
 	void InstallStringTableCallback(const char* tableName) override;
-	void FrameStageNotify(ClientFrameStage_t stage) override;
+	void FrameStageNotify(FrameStage stage) override;
 	bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) override;
 	CSaveRestoreData* SaveInit(int size) override;
 	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
@@ -56,13 +56,13 @@ public:
 	void ReadRestoreHeaders(CSaveRestoreData* saveData) override;
 	void Restore(CSaveRestoreData* saveData, bool createPlayers) override;
 	void DispatchOnRestore() override;
-	CStandardRecvProxies* GetStandardRecvProxies() override;
+	RecvProxyTable* GetStandardRecvProxies() override;
 	void WriteSaveGameScreenshot(const char* fileName) override;
 	void EmitSentenceCloseCaption(const char* tokenStream) override;
 	void EmitCloseCaption(const char* captionName, float duration) override;
 
 private:
-	bool BindEngineInterfaces(CreateInterfaceFn engineFactory);
+	bool BindEngineInterfaces(InterfaceFactoryFn engineFactory);
 	void OnRenderStart();
 	void SimulateEntities();
 	void ProcessPVSNotifications();
@@ -73,7 +73,7 @@ bool IsClientTextMode();
 // True between a level's first start and its end.
 bool IsLevelInitialized();
 // The frame stage the engine announced last (stored even when ignored).
-ClientFrameStage_t CurrentFrameStage();
+FrameStage CurrentFrameStage();
 
 // Queues the entity's data-changed hook for the next render start. One event
 // an entity: with one pending, a created event turns it into created and the

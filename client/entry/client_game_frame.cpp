@@ -30,7 +30,7 @@
 namespace
 {
 // The client's entity lists, which stay unanswered while entities move.
-constexpr SpatialPartitionListMask_t kClientEntityLists =
+constexpr PartitionListMask kClientEntityLists =
 	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_STATIC_PROPS |
 	SPATIAL_CLIENT_NON_STATIC_EDICTS;
 
@@ -43,7 +43,7 @@ struct DataChangedEvent
 CUtlLinkedList<DataChangedEvent, unsigned short> g_DataChangedEvents;
 CUtlVector<CHandleBase> g_RestoredEntities;
 
-ClientFrameStage_t g_CurFrameStage = FRAME_UNDEFINED;
+FrameStage g_CurFrameStage = FRAME_UNDEFINED;
 
 void SuppressClientLists(bool suppress)
 {
@@ -58,21 +58,21 @@ void ProcessOnDataChangedEvents()
 	{
 		DataChangedEvent& event = g_DataChangedEvents[i];
 		*event.storedEvent = -1;
-		event.networkable->OnDataChanged(static_cast<DataUpdateType_t>(event.updateType));
+		event.networkable->OnDataChanged(static_cast<DataUpdateKind>(event.updateType));
 	}
 	g_DataChangedEvents.Purge();
 }
 } // namespace
 
-ClientFrameStage_t CurrentFrameStage() { return g_CurFrameStage; }
+FrameStage CurrentFrameStage() { return g_CurFrameStage; }
 
 bool QueueDataChangedEvent(IClientNetworkable* networkable, int updateType, int* storedEvent)
 {
 	if (*storedEvent >= 0)
 	{
 		// A created event absorbs a later changed one, never the reverse.
-		if (updateType == DATA_UPDATE_CREATED)
-			g_DataChangedEvents[static_cast<unsigned short>(*storedEvent)].updateType = DATA_UPDATE_CREATED;
+		if (updateType == UPDATE_KIND_CREATED)
+			g_DataChangedEvents[static_cast<unsigned short>(*storedEvent)].updateType = UPDATE_KIND_CREATED;
 		return false;
 	}
 	*storedEvent = g_DataChangedEvents.AddToTail(DataChangedEvent{networkable, updateType, storedEvent});
@@ -107,7 +107,7 @@ void CKRClient::DispatchOnRestore()
 	g_RestoredEntities.RemoveAll();
 }
 
-void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
+void CKRClient::FrameStageNotify(FrameStage stage)
 {
 	g_CurFrameStage = stage;
 	switch (stage)

@@ -25,9 +25,9 @@ std::vector<std::string> g_events;
 struct CNetworkable final : C_BaseEntity
 {
 	explicit CNetworkable(const char* name) : name(name) {}
-	void OnDataChanged(DataUpdateType_t type) override
+	void OnDataChanged(DataUpdateKind type) override
 	{
-		g_events.push_back(name + (type == DATA_UPDATE_CREATED ? ":created" : ":changed") +
+		g_events.push_back(name + (type == UPDATE_KIND_CREATED ? ":created" : ":changed") +
 						   (m_DataChangeEventRef == -1 ? "" : " (slot still set)"));
 	}
 	std::string name;
@@ -80,11 +80,11 @@ TEST_F(ClientFrame, APendingCreatedEventAbsorbsALaterChange)
 	CNetworkable a("a"), b("b"), c("c");
 	// The level's own entities wait for their first render start too.
 	const int before = PendingDataChangedEventCount();
-	EXPECT_TRUE(QueueDataChangedEvent(&a, DATA_UPDATE_DATATABLE_CHANGED, &a.m_DataChangeEventRef));
-	EXPECT_FALSE(QueueDataChangedEvent(&a, DATA_UPDATE_CREATED, &a.m_DataChangeEventRef));
-	EXPECT_TRUE(QueueDataChangedEvent(&b, DATA_UPDATE_CREATED, &b.m_DataChangeEventRef));
-	EXPECT_FALSE(QueueDataChangedEvent(&b, DATA_UPDATE_DATATABLE_CHANGED, &b.m_DataChangeEventRef));
-	EXPECT_TRUE(QueueDataChangedEvent(&c, DATA_UPDATE_DATATABLE_CHANGED, &c.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&a, UPDATE_KIND_CHANGED, &a.m_DataChangeEventRef));
+	EXPECT_FALSE(QueueDataChangedEvent(&a, UPDATE_KIND_CREATED, &a.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&b, UPDATE_KIND_CREATED, &b.m_DataChangeEventRef));
+	EXPECT_FALSE(QueueDataChangedEvent(&b, UPDATE_KIND_CHANGED, &b.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&c, UPDATE_KIND_CHANGED, &c.m_DataChangeEventRef));
 	EXPECT_EQ(PendingDataChangedEventCount(), before + 3);
 	RemoveDataChangedEvent(c.m_DataChangeEventRef);
 	c.m_DataChangeEventRef = -1;
@@ -157,7 +157,7 @@ TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
 
 	g_scopes.clear();
 	ProfileSetListener(RecordScope);
-	host.Client()->FrameStageNotify(static_cast<ClientFrameStage_t>(7));
+	host.Client()->FrameStageNotify(static_cast<FrameStage>(7));
 	host.Client()->FrameStageNotify(FRAME_UNDEFINED);
 	vrect_t empty;
 	empty.width = 640; // and no height

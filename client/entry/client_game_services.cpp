@@ -24,17 +24,17 @@
 #include "client/view/iviewrender.h"
 #include "client/view/panelmetaclassmgr.h"
 #include "platform/engine/material_system.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/quenlib/qstrings.h"
 
 // The names of the effects the server dispatches, by index (see clienteffectdispatch.h).
-INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
+IStringTable* g_pStringTableEffectDispatch = nullptr;
 
 namespace
 {
-INetworkStringTable* g_pStringTablePanexScreen = nullptr;
-INetworkStringTable* g_pStringTableMaterials = nullptr;
-INetworkStringTable* g_pStringTableInfoPanel = nullptr;
+IStringTable* g_pStringTablePanexScreen = nullptr;
+IStringTable* g_pStringTableMaterials = nullptr;
+IStringTable* g_pStringTableInfoPanel = nullptr;
 
 CUtlVector<IMaterial*> g_PrecachedMaterials;
 
@@ -43,13 +43,13 @@ template <class T> T* HudElement(const char* name) { return static_cast<T*>(gHUD
 
 // One panel of each screen the server names is made and dropped at once, so that its layout
 // files are read before the screen shows.
-void OnPanexScreenTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)
+void OnPanexScreenTableChanged(void*, IStringTable*, int32_t, const char* newString, const void*)
 {
 	IPanelMetaClassMgr* screens = PanelMetaClassMgr();
 	screens->DestroyMetaClassPanel(screens->CreateMetaClassPanel(newString, 0, nullptr, nullptr));
 }
 
-void OnMaterialTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)
+void OnMaterialTableChanged(void*, IStringTable*, int32_t, const char* newString, const void*)
 {
 	PrecacheNamedMaterial(newString);
 }

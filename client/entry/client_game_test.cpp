@@ -29,7 +29,7 @@
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/server_game_library.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
@@ -99,7 +99,7 @@ TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)
 TEST(ClientStartUp, GameExportsMuteThroughTheVoiceStatus)
 {
 	ClientTestHost();
-	auto* exports = static_cast<IGameClientExports*>(CreateInterface(GAMECLIENTEXPORTS_INTERFACE_VERSION, nullptr));
+	auto* exports = static_cast<IGameClientExports*>(CreateInterface(QV_VERSION_GAME_CLIENT_EXPORTS, nullptr));
 	ASSERT_NE(exports, nullptr);
 	GetVoiceStatus()->BanMgr().Term();
 	// The server lets this player hear player 1, the one player the host has.
@@ -181,7 +181,7 @@ TEST(ClientLevels, MaterialsOfTheStringTableAreHeldForTheLevel)
 		ClientLevel level;
 		// The server's own precache arrives when the table is announced.
 		EXPECT_EQ(materials.ReferenceCount("debug/debugempty"), 1);
-		INetworkStringTable* table = host.StringTables().FindTable("Materials");
+		IStringTable* table = host.StringTables().FindTable("Materials");
 		ASSERT_NE(table, nullptr);
 		int before = PrecachedMaterialCount();
 		int32_t index = table->AddString("decals/Test.vmt");

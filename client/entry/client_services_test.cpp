@@ -186,7 +186,7 @@ TEST(ClientServices, AParticleTrailRecordStartsWithItsDefaults)
 	RecvTable& table = REFERENCE_RECV_TABLE(DT_EntityParticleTrailInfo);
 	ASSERT_EQ(table.m_nProps, 3);
 	EXPECT_STREQ(table.m_pProps[2].m_pVarName, "m_flEndSize");
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = &table.m_pProps[2];
 	data.m_Value.m_Float = 9.0f;
 	table.m_pProps[2].m_ProxyFn(&data, &info, reinterpret_cast<char*>(&info) + table.m_pProps[2].m_Offset);

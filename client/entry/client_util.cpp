@@ -105,7 +105,7 @@ ConVar mat_stub("mat_stub", "0", 0);
 
 // --- the material system's stub -----------------------------------------------------------
 
-CMatStubHandler::CMatStubHandler()
+MaterialStubScope::MaterialStubScope()
 {
 	if (!mat_stub.GetInt() || !materials || !g_pMaterialSystemStub)
 		return;
@@ -118,7 +118,7 @@ CMatStubHandler::CMatStubHandler()
 		engine->Mat_Stub(materials);
 }
 
-CMatStubHandler::~CMatStubHandler()
+MaterialStubScope::~MaterialStubScope()
 {
 	if (!m_pStubbed)
 		return;
@@ -227,7 +227,7 @@ public:
 		: m_pList(list), m_listMax(capacity), m_flagMask(flagMask)
 	{
 	}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;

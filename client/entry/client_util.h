@@ -41,13 +41,13 @@ int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance,
 // While it lives and "mat_stub" is on, the engine's stub material system takes the client's and the
 // engine's draws and the real one stands in its stubbed state; at its end the real one comes back
 // everywhere and refreshes (1, 1, 0). With "mat_stub" off, or no stub offered, it does nothing.
-class CMatStubHandler
+class MaterialStubScope
 {
 public:
-	CMatStubHandler();
-	~CMatStubHandler();
-	CMatStubHandler(const CMatStubHandler&) = delete;
-	CMatStubHandler& operator=(const CMatStubHandler&) = delete;
+	MaterialStubScope();
+	~MaterialStubScope();
+	MaterialStubScope(const MaterialStubScope&) = delete;
+	MaterialStubScope& operator=(const MaterialStubScope&) = delete;
 
 private:
 	IMaterialSystem* m_pStubbed = nullptr;

@@ -44,7 +44,7 @@ C_BaseEntity* RootMoveParent(C_BaseEntity* entity)
 }
 
 // The queue of entities whose partition entries need a refresh.
-class CDirtySpatialPartitionEntityListImpl final : public CAutoGameSystem, public IPartitionQueryCallback
+class CDirtySpatialPartitionEntityList final : public CAutoGameSystem, public IPartitionQueryCallback
 {
 public:
 	bool Init() override
@@ -77,7 +77,7 @@ public:
 	}
 	std::vector<CHandleBase> m_DirtyEntities;
 };
-CDirtySpatialPartitionEntityListImpl g_DirtyPartitionList;
+CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
 
 void DirtySpatialPartitionList_Add(C_BaseEntity* entity) { g_DirtyPartitionList.m_DirtyEntities.push_back(entity->GetRefEHandle()); }
@@ -385,7 +385,7 @@ void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 	SetSolidFlags(enable ? (m_usSolidFlags | SOLIDF_USE_TRIGGER_BOUNDS) : (m_usSolidFlags & ~SOLIDF_USE_TRIGGER_BOUNDS));
 }
 
-void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
+void CCollisionProperty::SetSurroundingBoundsType(SurroundKind kind, const Vector* mins, const Vector* maxs)
 {
 	m_nSurroundType = static_cast<uint8_t>(kind);
 	if (kind == SURROUND_SPECIFIED)

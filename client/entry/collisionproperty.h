@@ -23,7 +23,7 @@ class C_BaseEntity;
 struct datadesc_t;
 
 // Surrounding-box kinds.
-enum SurroundingBoundsType_t
+enum SurroundKind
 {
 	SURROUND_OBB = 0,
 	SURROUND_BEST_COLLISION = 1,
@@ -62,7 +62,7 @@ public:
 	void AddSolidFlags(int flags) { SetSolidFlags(m_usSolidFlags | flags); }
 	void RemoveSolidFlags(int flags) { SetSolidFlags(m_usSolidFlags & ~flags); }
 	void UseTriggerBounds(bool enable, float bloat = 0.0f);
-	void SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins = nullptr,
+	void SetSurroundingBoundsType(SurroundKind kind, const Vector* mins = nullptr,
 								  const Vector* maxs = nullptr);
 	// The received values of "DT_CollisionProperty" whose change marks the surrounding box.
 	void ReceiveSurroundType(int kind);

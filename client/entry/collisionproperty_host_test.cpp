@@ -99,7 +99,7 @@ TEST_F(CollisionPropertyTest, EachKindGivesItsBox)
 		}
 		else
 		{
-			Box().SetSurroundingBoundsType(static_cast<SurroundingBoundsType_t>(row.kind));
+			Box().SetSurroundingBoundsType(static_cast<SurroundKind>(row.kind));
 		}
 		Vector mins, maxs;
 		Box().WorldSpaceSurroundingBounds(&mins, &maxs);

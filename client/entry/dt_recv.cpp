@@ -236,7 +236,7 @@ const CRecvPropExtra_UtlVector& ExtraOf(const RecvProp* prop)
 	return *static_cast<const CRecvPropExtra_UtlVector*>(prop->m_pExtraData);
 }
 
-void RecvProxy_UtlVectorLength(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_UtlVectorLength(const RecvProxyInput* data, void* object, void*)
 {
 	const CRecvPropExtra_UtlVector& extra = ExtraOf(data->m_pRecvProp);
 	int length = data->m_Value.m_Int;
@@ -263,7 +263,7 @@ void* ElementAddress(const RecvProp* prop, void* object)
 	return base ? base + prop->m_ElementStride * extra.m_ElementStride : nullptr;
 }
 
-void RecvProxy_UtlVectorElement(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_UtlVectorElement(const RecvProxyInput* data, void* object, void*)
 {
 	void* element = ElementAddress(data->m_pRecvProp, object);
 	if (element)
@@ -333,37 +333,37 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 
 // --- proxies -----------------------------------------------------------------------
 
-void RecvProxy_IntToByte(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToByte(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
 }
 
-void RecvProxy_IntToBool(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToBool(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<bool*>(out) = data->m_Value.m_Int != 0;
 }
 
-void RecvProxy_IntToShort(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToShort(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint16_t*>(out) = static_cast<uint16_t>(data->m_Value.m_Int);
 }
 
-void RecvProxy_IntToInt(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToInt(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int32_t*>(out) = data->m_Value.m_Int;
 }
 
-void RecvProxy_CopyFloat(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_CopyFloat(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<float*>(out) = data->m_Value.m_Float;
 }
 
-void RecvProxy_CopyVector(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_CopyVector(const RecvProxyInput* data, void*, void* out)
 {
 	memcpy(out, data->m_Value.m_Vector, sizeof(data->m_Value.m_Vector));
 }
 
-void RecvProxy_CopyString(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_CopyString(const RecvProxyInput* data, void*, void* out)
 {
 	const int size = data->m_pRecvProp->m_StringBufferSize;
 	if (size <= 0)
@@ -378,7 +378,7 @@ void RecvProxy_CopyString(const CRecvProxyData* data, void*, void* out)
 	dest[size - 1] = 0;
 }
 
-void RecvProxy_IntToColor32(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToColor32(const RecvProxyInput* data, void*, void* out)
 {
 	const uint32_t value = static_cast<uint32_t>(data->m_Value.m_Int);
 	uint8_t* colour = static_cast<uint8_t*>(out);
@@ -388,12 +388,12 @@ void RecvProxy_IntToColor32(const CRecvProxyData* data, void*, void* out)
 	colour[3] = static_cast<uint8_t>(value);
 }
 
-void RecvProxy_IntSubOne(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntSubOne(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int32_t*>(out) = static_cast<int32_t>(static_cast<uint32_t>(data->m_Value.m_Int) - 1u);
 }
 
-void RecvProxy_ShortSubOne(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_ShortSubOne(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int16_t*>(out) = static_cast<int16_t>(data->m_Value.m_Int - 1);
 }
@@ -409,28 +409,28 @@ uint32_t ClientHandleFromWire(int wire)
 	return index | (serial << 12);
 }
 
-void RecvProxy_IntToEHandle(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_IntToEHandle(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint32_t*>(out) = ClientHandleFromWire(data->m_Value.m_Int);
 }
 
-void RecvProxy_IntToMoveParent(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_IntToMoveParent(const RecvProxyInput* data, void* object, void* out)
 {
 	RecvProxy_IntToEHandle(data, object, out);
 }
 
-void RecvProxy_PredictableId(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_PredictableId(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int32_t*>(out) = data->m_Value.m_Int;
 }
 
 void RecvProxy_DataTableInPlace(const RecvProp*, void** out, void* data, int) { *out = data; }
 
-CStandardRecvProxies* GetStandardRecvProxies()
+RecvProxyTable* GetStandardRecvProxies()
 {
-	static CStandardRecvProxies proxies = []
+	static RecvProxyTable proxies = []
 	{
-		CStandardRecvProxies p;
+		RecvProxyTable p;
 		p.m_Int32ToInt8 = RecvProxy_IntToByte;
 		p.m_Int32ToInt16 = RecvProxy_IntToShort;
 		p.m_Int32ToInt32 = RecvProxy_IntToInt;

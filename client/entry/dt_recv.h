@@ -79,31 +79,31 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 
 // --- proxies ---------------------------------------------------------------------
 
-void RecvProxy_IntToByte(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToByte(const RecvProxyInput* data, void* object, void* out);
 // Any value but 0 is true.
-void RecvProxy_IntToBool(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_IntToShort(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_IntToInt(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_CopyFloat(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_CopyVector(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_CopyString(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToBool(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_IntToShort(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_IntToInt(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_CopyFloat(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_CopyVector(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_CopyString(const RecvProxyInput* data, void* object, void* out);
 // Red is the int's most significant byte, alpha its least.
-void RecvProxy_IntToColor32(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToColor32(const RecvProxyInput* data, void* object, void* out);
 // The sender adds one, so -1 travels as 0.
-void RecvProxy_IntSubOne(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_ShortSubOne(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntSubOne(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_ShortSubOne(const RecvProxyInput* data, void* object, void* out);
 // The wire's 11-bit index and 10-bit serial as a client handle; 0x1FFFFF is none.
-void RecvProxy_IntToEHandle(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_IntToMoveParent(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToEHandle(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_IntToMoveParent(const RecvProxyInput* data, void* object, void* out);
 // A changed flag byte makes the entity (the object) apply its interpolation settings again.
-void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object, void* out);
-void RecvProxy_PredictableId(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_InterpolationFlagChanged(const RecvProxyInput* data, void* object, void* out);
+void RecvProxy_PredictableId(const RecvProxyInput* data, void* object, void* out);
 void RecvProxy_DataTableInPlace(const RecvProp* prop, void** out, void* data, int objectID);
 
 // The wire form of a handle as the client keeps it.
 uint32_t ClientHandleFromWire(int wire);
 
-CStandardRecvProxies* GetStandardRecvProxies();
+RecvProxyTable* GetStandardRecvProxies();
 // The head of the library's client classes (the newest registration first).
 ClientClass* GetClientClassListHead();
 ClientClass* FindClientClass(const char* networkName);

@@ -10,9 +10,9 @@
 
 namespace
 {
-CRecvProxyData IntValue(const RecvProp& prop, int value)
+RecvProxyInput IntValue(const RecvProp& prop, int value)
 {
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = &prop;
 	data.m_Value.m_Int = value;
 	return data;
@@ -58,7 +58,7 @@ TEST(RecvTables, IntSizesChooseTheStoreWidth)
 		RecvProp prop = RecvPropInt("v", 0, c.size);
 		unsigned char out[8];
 		memset(out, 0xAA, sizeof(out));
-		CRecvProxyData data = IntValue(prop, -1);
+		RecvProxyInput data = IntValue(prop, -1);
 		prop.m_ProxyFn(&data, nullptr, out);
 		int written = 0;
 		while (written < 8 && out[written] == 0xFF)
@@ -71,15 +71,15 @@ TEST(RecvTables, HandlesAndOffByOneValues)
 {
 	RecvProp prop = RecvPropEHandle("h", 0, 4, RecvProxy_IntToEHandle);
 	uint32_t handle = 0;
-	CRecvProxyData none = IntValue(prop, 0x1FFFFF);
+	RecvProxyInput none = IntValue(prop, 0x1FFFFF);
 	RecvProxy_IntToEHandle(&none, nullptr, &handle);
 	EXPECT_EQ(static_cast<int32_t>(handle), -1);
-	CRecvProxyData some = IntValue(prop, 5 + 3 * 2048);
+	RecvProxyInput some = IntValue(prop, 5 + 3 * 2048);
 	RecvProxy_IntToEHandle(&some, nullptr, &handle);
 	EXPECT_EQ(handle, 5u + 3u * 4096u);
 
 	int32_t value = 7;
-	CRecvProxyData zero = IntValue(prop, 0);
+	RecvProxyInput zero = IntValue(prop, 0);
 	RecvProxy_IntSubOne(&zero, nullptr, &value);
 	EXPECT_EQ(value, -1);
 	int16_t shortValue = 7;
@@ -87,7 +87,7 @@ TEST(RecvTables, HandlesAndOffByOneValues)
 	EXPECT_EQ(shortValue, -1);
 
 	uint8_t colour[4];
-	CRecvProxyData rgba = IntValue(prop, static_cast<int>(0x11223344));
+	RecvProxyInput rgba = IntValue(prop, static_cast<int>(0x11223344));
 	RecvProxy_IntToColor32(&rgba, nullptr, colour);
 	EXPECT_EQ(colour[0], 0x11); // red is the most significant byte
 	EXPECT_EQ(colour[3], 0x44);
@@ -98,7 +98,7 @@ TEST(RecvTables, StringsStayInsideTheirBuffer)
 	char buffer[6];
 	memset(buffer, 'x', sizeof(buffer));
 	RecvProp prop = RecvPropString("s", 0, sizeof(buffer));
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = &prop;
 	data.m_Value.m_pString = "longer than six";
 	prop.m_ProxyFn(&data, nullptr, buffer);
@@ -143,14 +143,14 @@ TEST(RecvTables, DynamicArrayResizesThroughItsAccessorsAndClampsTheLength)
 	lengthTable.m_DataTableProxyFn(&lengthTable, &object, &holder, 0);
 	EXPECT_EQ(object, &holder);
 	const Layer* storage = holder.layers.Base();
-	CRecvProxyData three = IntValue(length, 3);
+	RecvProxyInput three = IntValue(length, 3);
 	length.m_ProxyFn(&three, &holder, nullptr);
 	EXPECT_EQ(holder.layers.Count(), 3);
-	CRecvProxyData seven = IntValue(table->m_pProps[2], 7);
+	RecvProxyInput seven = IntValue(table->m_pProps[2], 7);
 	table->m_pProps[2].m_ProxyFn(&seven, &holder, nullptr);
 	EXPECT_EQ(holder.layers[1].sequence, 7);
 
-	CRecvProxyData zero = IntValue(length, 0);
+	RecvProxyInput zero = IntValue(length, 0);
 	length.m_ProxyFn(&zero, &holder, nullptr);
 	EXPECT_EQ(holder.layers.Count(), 0);
 	EXPECT_EQ(holder.layers.Base(), storage) << "shrinking keeps the storage";
@@ -158,7 +158,7 @@ TEST(RecvTables, DynamicArrayResizesThroughItsAccessorsAndClampsTheLength)
 	// A length beyond the maximum would overrun what ensure-capacity grew.
 	for (int wire : {16, 1000000, -5})
 	{
-		CRecvProxyData bad = IntValue(length, wire);
+		RecvProxyInput bad = IntValue(length, wire);
 		length.m_ProxyFn(&bad, &holder, nullptr);
 		EXPECT_GE(holder.layers.Count(), 0);
 		EXPECT_LE(holder.layers.Count(), 15) << wire;
@@ -167,7 +167,7 @@ TEST(RecvTables, DynamicArrayResizesThroughItsAccessorsAndClampsTheLength)
 
 TEST(RecvTables, TheStandardProxiesAndTheBaseEntityClass)
 {
-	CStandardRecvProxies* proxies = GetStandardRecvProxies();
+	RecvProxyTable* proxies = GetStandardRecvProxies();
 	EXPECT_EQ(proxies->m_Int32ToInt8, RecvProxy_IntToByte);
 	EXPECT_EQ(proxies->m_VectorToVector, RecvProxy_CopyVector);
 	ClientClass* baseEntity = FindClientClass("CBaseEntity");
@@ -184,7 +184,7 @@ TEST(RecvTables, TheStandardProxiesAndTheBaseEntityClass)
 	ASSERT_EQ(playerState.m_nProps, 1);
 	EXPECT_STREQ(playerState.m_pProps[0].m_pVarName, "deadflag");
 	CPlayerState state;
-	CRecvProxyData dead = IntValue(playerState.m_pProps[0], 0x101);
+	RecvProxyInput dead = IntValue(playerState.m_pProps[0], 0x101);
 	playerState.m_pProps[0].m_ProxyFn(&dead, &state, &state.deadflag);
 	EXPECT_EQ(state.deadflag, 1);
 }

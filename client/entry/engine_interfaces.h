@@ -11,24 +11,24 @@ class IEngineTrace;
 class IRenderView;
 class IDebugOverlay;
 class IMaterialSystem;
-class IMaterialSystemHardwareConfig;
+class IRenderHardwareCaps;
 class IEngineCache;
 class IModelInfo;
 class IEnginePanex;
-class INetworkStringTableContainer;
+class IStringTableSet;
 class ISpatialPartition;
-class IShadowMgr;
-class IStaticPropMgrClient;
+class IEngineShadows;
+class IStaticPropsClient;
 class IEngineSound;
 class IFileSystem;
 class IUniformRandomStream;
-class IGameUIFuncs;
+class IBindingLookup;
 class IGameEventHub;
-class ISoundEmitterSystemBase;
+class ISoundScripts;
 struct ClientGlobals;
 namespace panex
 {
-class IMatSystemSurface;
+class IMaterialSurface;
 }
 
 extern IEngineClient* engine;
@@ -42,19 +42,19 @@ extern IMaterialSystem* materials;
 extern IEngineCache* engineCache;
 extern IModelInfo* modelinfo;
 extern IEnginePanex* enginepanex;
-extern INetworkStringTableContainer* networkstringtable;
+extern IStringTableSet* networkstringtable;
 extern ISpatialPartition* partition;
-extern IShadowMgr* shadowmgr;
-extern IStaticPropMgrClient* staticpropmgr;
+extern IEngineShadows* shadowmgr;
+extern IStaticPropsClient* staticpropmgr;
 extern IEngineSound* enginesound;
 extern IFileSystem* filesystem;
 extern IUniformRandomStream* enginerandom;
-extern IGameUIFuncs* gameuifuncs;
+extern IBindingLookup* gameuifuncs;
 extern IGameEventHub* gameeventmanager;
-extern ISoundEmitterSystemBase* soundemitterbase;
+extern ISoundScripts* soundemitterbase;
 // Optional: null when the engine has no stub material system.
 extern IMaterialSystemStub* g_pMaterialSystemStub;
-extern IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig;
+extern IRenderHardwareCaps* g_pMaterialSystemHardwareConfig;
 extern ClientGlobals* g_engineGlobals;
 // The GUI surface's material side (panels drawn into the world); null when the surface has none.
-extern panex::IMatSystemSurface* g_pMatSystemSurface;
+extern panex::IMaterialSurface* g_pMatSystemSurface;

@@ -195,7 +195,7 @@ TEST(EffectDataRecvTable, TheServersGoldenRecordDecodesIntoEveryField)
 	CEffectData record;
 	for (int i = 0; i < table.m_nProps; ++i)
 	{
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_pRecvProp = &table.m_pProps[i];
 		std::string text;
 		DecodePropertyValue(reader, props[i], data.m_Value, text);

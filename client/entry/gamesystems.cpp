@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "client/entry/engine_interfaces.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 
 namespace
 {
@@ -48,7 +48,7 @@ void CGameStringPool::FreeAll()
 }
 CSoundEmitterSystem* SoundEmitterSystem() { return &g_SoundEmitterSystem; }
 
-bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
+bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory)
 {
 	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->LoadScripts();
 }

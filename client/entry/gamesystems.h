@@ -4,7 +4,7 @@
 #include "platform/brodel0/dbg.h"
 #include "shared/entry/gamesystem.h"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 // The pool of strings the client's entities share: one copy of each text,
 // whatever its letter case, freed at every level's end.
@@ -62,7 +62,7 @@ private:
 
 CSoundEmitterSystem* SoundEmitterSystem();
 // Connects the engine's sound scripts; false when they cannot be loaded.
-bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory);
+bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory);
 
 // What the sound scripts give a name, for an actor of that model (null: none).
 bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, const char* actorModel);

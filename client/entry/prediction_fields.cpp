@@ -145,18 +145,18 @@ void FieldValueText(const fielddesc_t& field, const uint8_t* value, char* text, 
 }
 
 // Whether every float of a run lies within the tolerance (a tolerance of 0 asks for equality).
-CPredictionCopy::Difference CompareFloats(const uint8_t* a, const uint8_t* b, int count, float tolerance)
+PredictionFieldCopier::Difference CompareFloats(const uint8_t* a, const uint8_t* b, int count, float tolerance)
 {
 	if (memcmp(a, b, static_cast<size_t>(count) * sizeof(float)) == 0)
-		return CPredictionCopy::IDENTICAL;
+		return PredictionFieldCopier::IDENTICAL;
 	if (tolerance <= 0.0f)
-		return CPredictionCopy::DIFFERS;
+		return PredictionFieldCopier::DIFFERS;
 	for (int i = 0; i < count; ++i)
 	{
 		if (std::fabs(Load<float>(a + i * 4) - Load<float>(b + i * 4)) > tolerance)
-			return CPredictionCopy::DIFFERS;
+			return PredictionFieldCopier::DIFFERS;
 	}
-	return CPredictionCopy::WITHINTOLERANCE;
+	return PredictionFieldCopier::WITHINTOLERANCE;
 }
 } // namespace
 
@@ -210,7 +210,7 @@ int PredictionFieldOffset(datadesc_t* map, const char* fieldName)
 	return PredictionFieldOffset(map->baseMap, fieldName);
 }
 
-CPredictionCopy::CPredictionCopy(int fieldSelection, void* dest, bool destPacked, const void* src, bool srcPacked,
+PredictionFieldCopier::PredictionFieldCopier(int fieldSelection, void* dest, bool destPacked, const void* src, bool srcPacked,
 								 bool countErrors, bool reportErrors, bool performCopy)
 	: m_nFieldSelection(fieldSelection), m_pDest(static_cast<uint8_t*>(dest)),
 	  m_pSrc(static_cast<const uint8_t*>(src)), m_bDestPacked(destPacked), m_bSrcPacked(srcPacked),
@@ -218,15 +218,15 @@ CPredictionCopy::CPredictionCopy(int fieldSelection, void* dest, bool destPacked
 {
 }
 
-void CPredictionCopy::SetWatch(int entindex, const char* fieldName)
+void PredictionFieldCopier::SetWatch(int entindex, const char* fieldName)
 {
 	g_WatchEntity = entindex;
 	g_WatchField = fieldName ? fieldName : "";
 }
 
-void CPredictionCopy::SetWatchTick(int tick) { g_WatchTick = tick; }
+void PredictionFieldCopier::SetWatchTick(int tick) { g_WatchTick = tick; }
 
-int CPredictionCopy::TransferData(const char* operation, int entindex, datadesc_t* map)
+int PredictionFieldCopier::TransferData(const char* operation, int entindex, datadesc_t* map)
 {
 	m_nErrorCount = 0;
 	m_bReportedEntity = false;
@@ -240,7 +240,7 @@ int CPredictionCopy::TransferData(const char* operation, int entindex, datadesc_
 	return m_nErrorCount;
 }
 
-void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedBase)
+void PredictionFieldCopier::TransferTable(datadesc_t* map, int entityBase, int packedBase)
 {
 	if (!map)
 		return;
@@ -271,7 +271,7 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 						m_bSrcPacked ? m_pSrc + packedOffset : Load<const uint8_t*>(m_pSrc + entityOffset);
 					if (!destObject || !srcObject)
 						continue;
-					CPredictionCopy inner(m_nFieldSelection, destObject, m_bDestPacked, srcObject, m_bSrcPacked,
+					PredictionFieldCopier inner(m_nFieldSelection, destObject, m_bDestPacked, srcObject, m_bSrcPacked,
 										  m_bCountErrors, m_bReportErrors, m_bPerformCopy);
 					inner.m_pOperation = m_pOperation;
 					inner.m_pClassName = field.td->dataClassName ? field.td->dataClassName : "";
@@ -304,7 +304,7 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 	}
 }
 
-void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, const uint8_t* src)
+void PredictionFieldCopier::TransferField(const fielddesc_t& field, uint8_t* dest, const uint8_t* src)
 {
 	int bytes = FieldBytes(field);
 	const bool checked = m_bCountErrors && !(field.flags & kNoErrorCheck);
@@ -444,7 +444,7 @@ void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, con
 		WatchField(field, m_bPerformCopy ? dest : src);
 }
 
-void CPredictionCopy::ReportDifference(const fielddesc_t& field, const char* detail)
+void PredictionFieldCopier::ReportDifference(const fielddesc_t& field, const char* detail)
 {
 	if (!m_bReportedEntity)
 	{
@@ -454,7 +454,7 @@ void CPredictionCopy::ReportDifference(const fielddesc_t& field, const char* det
 	Msg("%03i %s::%s - %s", m_nErrorCount, m_pClassName, field.fieldName, detail);
 }
 
-void CPredictionCopy::WatchField(const fielddesc_t& field, const uint8_t* value)
+void PredictionFieldCopier::WatchField(const fielddesc_t& field, const uint8_t* value)
 {
 	char text[128];
 	FieldValueText(field, value, text, sizeof(text));

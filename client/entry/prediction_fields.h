@@ -25,7 +25,7 @@ int PredictionFieldOffset(datadesc_t* map, const char* fieldName);
 // The table's packed size in bytes (computed once and kept in the table).
 int PredictionPackedSize(datadesc_t* map);
 
-class CPredictionCopy
+class PredictionFieldCopier
 {
 public:
 	enum Difference
@@ -36,7 +36,7 @@ public:
 	};
 
 	// One side of a transfer is the entity, the other a packed buffer.
-	CPredictionCopy(int fieldSelection, void* dest, bool destPacked, const void* src, bool srcPacked,
+	PredictionFieldCopier(int fieldSelection, void* dest, bool destPacked, const void* src, bool srcPacked,
 					bool countErrors = false, bool reportErrors = false, bool performCopy = true);
 
 	// Walks the table and its bases; returns the number of fields that differ beyond tolerance

@@ -100,9 +100,9 @@ int CountDifferences(const Sample& received, const Sample& predicted, int select
 {
 	std::vector<uint8_t> net(static_cast<size_t>(PredictionPackedSize(SampleMap())));
 	std::vector<uint8_t> pred(net.size());
-	CPredictionCopy(PC_EVERYTHING, net.data(), true, &received, false).TransferData("save", 1, SampleMap());
-	CPredictionCopy(PC_EVERYTHING, pred.data(), true, &predicted, false).TransferData("save", 1, SampleMap());
-	return CPredictionCopy(selection, net.data(), true, pred.data(), true, true, report, false)
+	PredictionFieldCopier(PC_EVERYTHING, net.data(), true, &received, false).TransferData("save", 1, SampleMap());
+	PredictionFieldCopier(PC_EVERYTHING, pred.data(), true, &predicted, false).TransferData("save", 1, SampleMap());
+	return PredictionFieldCopier(selection, net.data(), true, pred.data(), true, true, report, false)
 		.TransferData("", 1, SampleMap());
 }
 } // namespace
@@ -134,7 +134,7 @@ TEST(PredictionCopy, CopiesOnlyTheSelectedFieldsBothWays)
 	source.inner.b = 8.0f;
 	source.shorts[2] = 5;
 	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(SampleMap())));
-	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &source, false).TransferData("save", 1, SampleMap());
+	PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &source, false).TransferData("save", 1, SampleMap());
 
 	struct Case
 	{
@@ -152,7 +152,7 @@ TEST(PredictionCopy, CopiesOnlyTheSelectedFieldsBothWays)
 	for (const Case& c : cases)
 	{
 		Sample target;
-		CPredictionCopy(c.selection, &target, false, packed.data(), true).TransferData("restore", 1, SampleMap());
+		PredictionFieldCopier(c.selection, &target, false, packed.data(), true).TransferData("restore", 1, SampleMap());
 		EXPECT_EQ(target.speed, c.speed) << c.selection;
 		EXPECT_EQ(target.flag, c.flag) << c.selection;
 		EXPECT_EQ(target.inner.a, c.innerA) << c.selection;
@@ -214,13 +214,13 @@ TEST(PredictionCopy, ReportsEachDifferenceAfterANewlineAndWatchesOneField)
 						  "0.000000 0.000000) delta(10.000000 0.000000 0.000000)\n");
 
 	log.Clear();
-	CPredictionCopy::SetWatch(1, "COUNT");
-	CPredictionCopy::SetWatchTick(42);
+	PredictionFieldCopier::SetWatch(1, "COUNT");
+	PredictionFieldCopier::SetWatchTick(42);
 	Sample target;
 	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(SampleMap())));
-	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 1, SampleMap());
-	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 2, SampleMap());
-	CPredictionCopy::SetWatch(-1, "");
+	PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 1, SampleMap());
+	PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 2, SampleMap());
+	PredictionFieldCopier::SetWatch(-1, "");
 	EXPECT_EQ(log.Text(), "42 Base count : 5\n") << "only the watched entity's field, named in any case";
 }
 
@@ -260,12 +260,12 @@ TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByEle
 	for (int i = 0; i < 3; ++i)
 		source.list[i] = Inner{10 + i, 20.0f + static_cast<float>(i)};
 	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(NestedMap())));
-	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &source, false).TransferData("save", 1, NestedMap());
+	PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &source, false).TransferData("save", 1, NestedMap());
 
 	Inner heldTarget;
 	Nested target;
 	target.held = &heldTarget;
-	CPredictionCopy(PC_EVERYTHING, &target, false, packed.data(), true).TransferData("restore", 1, NestedMap());
+	PredictionFieldCopier(PC_EVERYTHING, &target, false, packed.data(), true).TransferData("restore", 1, NestedMap());
 	EXPECT_EQ(target.before, 1);
 	EXPECT_EQ(target.after, 2);
 	for (int i = 0; i < 3; ++i)
@@ -281,8 +281,8 @@ TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByEle
 	Nested other = source;
 	other.list[2].a = 99;
 	std::vector<uint8_t> otherPacked(packed.size());
-	CPredictionCopy(PC_EVERYTHING, otherPacked.data(), true, &other, false).TransferData("save", 1, NestedMap());
-	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, otherPacked.data(), true, true, false, false)
+	PredictionFieldCopier(PC_EVERYTHING, otherPacked.data(), true, &other, false).TransferData("save", 1, NestedMap());
+	EXPECT_EQ(PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, otherPacked.data(), true, true, false, false)
 				  .TransferData("", 1, NestedMap()),
 			  1);
 
@@ -290,7 +290,7 @@ TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByEle
 	Inner heldCopy;
 	Nested copy;
 	copy.held = &heldCopy;
-	CPredictionCopy(PC_EVERYTHING, &copy, false, &source, false).TransferData("copy", 1, NestedMap());
+	PredictionFieldCopier(PC_EVERYTHING, &copy, false, &source, false).TransferData("copy", 1, NestedMap());
 	EXPECT_EQ(copy.list[2].a, 12);
 	EXPECT_EQ(heldCopy.a, 40);
 	EXPECT_EQ(copy.held, &heldCopy);
@@ -301,7 +301,7 @@ TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByEle
 	predicted.held = &heldPredicted;
 	predicted.before = 3;
 	qv::LogCapture log;
-	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
+	EXPECT_EQ(PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
 				  .TransferData("", 1, NestedMap()),
 			  2);
 	EXPECT_EQ(log.Text(), "\n"
@@ -371,9 +371,9 @@ TEST(PredictionCopy, ModelIndicesAreReportedAndWatchedByTheModelsFileName)
 		received.model = c.net;
 		predicted.model = c.pred;
 		std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(ModelledMap())));
-		CPredictionCopy(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 1, ModelledMap());
+		PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 1, ModelledMap());
 		qv::LogCapture log;
-		EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
+		EXPECT_EQ(PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
 					  .TransferData("", 1, ModelledMap()),
 				  1);
 		EXPECT_EQ(log.Text(), std::string("\n") + c.line);
@@ -382,18 +382,18 @@ TEST(PredictionCopy, ModelIndicesAreReportedAndWatchedByTheModelsFileName)
 	Modelled watched;
 	watched.model = 1;
 	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(ModelledMap())));
-	CPredictionCopy::SetWatch(3, "model");
-	CPredictionCopy::SetWatchTick(9);
+	PredictionFieldCopier::SetWatch(3, "model");
+	PredictionFieldCopier::SetWatchTick(9);
 	qv::LogCapture log;
-	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &watched, false).TransferData("save", 3, ModelledMap());
-	CPredictionCopy::SetWatch(-1, "");
+	PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &watched, false).TransferData("save", 3, ModelledMap());
+	PredictionFieldCopier::SetWatch(-1, "");
 	EXPECT_EQ(log.Text(), "9 Modelled model : integer (1->crate)\n");
 
 	modelinfo = nullptr;
 	log.Clear();
 	Modelled other;
 	other.model = 2;
-	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &other, false, true, true, false)
+	EXPECT_EQ(PredictionFieldCopier(PC_EVERYTHING, packed.data(), true, &other, false, true, true, false)
 				  .TransferData("", 1, ModelledMap()),
 			  1);
 	EXPECT_EQ(log.Text(), "\n001 Modelled::model - int differs (net integer (1->) pred integer (2->)) diff(-1)\n")

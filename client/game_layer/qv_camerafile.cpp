@@ -288,7 +288,7 @@ void QVCameraInfo::Load(const char* mapName)
 {
 	Reset();
 	m_FilePath = std::string("maps/") + (mapName ? mapName : "") + "_cameraInfo.binary";
-	FileHandle_t file = filesystem ? filesystem->Open(m_FilePath.c_str(), "rb", "MOD") : FILESYSTEM_INVALID_HANDLE;
+	FileRef file = filesystem ? filesystem->Open(m_FilePath.c_str(), "rb", "MOD") : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return;
 	Msg("CAMERA: Loading Camera Info");
@@ -323,7 +323,7 @@ bool QVCameraInfo::Save()
 		size_t slash = m_FilePath.find_last_of('/');
 		if (slash != std::string::npos)
 			filesystem->CreateDirHierarchy(m_FilePath.substr(0, slash).c_str(), "MOD");
-		FileHandle_t file = filesystem->Open(temporary.c_str(), "wb", "MOD");
+		FileRef file = filesystem->Open(temporary.c_str(), "wb", "MOD");
 		if (file != FILESYSTEM_INVALID_HANDLE)
 		{
 			int written = filesystem->Write(bytes.data(), static_cast<int>(bytes.size()), file);

@@ -14,7 +14,7 @@ namespace
 // anything is read and again while reading, whatever the file claims.
 QVTextFileParser::ReadResult ReadGameFile(const char* path, size_t limit, std::string& out)
 {
-	FileHandle_t file = filesystem ? filesystem->Open(path, "rb", "GAME") : FILESYSTEM_INVALID_HANDLE;
+	FileRef file = filesystem ? filesystem->Open(path, "rb", "GAME") : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return QVTextFileParser::ReadResult::Missing;
 	QVTextFileParser::ReadResult result = QVTextFileParser::ReadResult::Ok;

@@ -75,10 +75,10 @@ float AR2ExplosionAlpha(float lifetime, float dieTime)
 	return 0.5f * (lifetime < 0.25f ? 4.0f * lifetime : 1.0f - f);
 }
 
-void C_AR2Explosion::OnDataChanged(DataUpdateType_t updateType)
+void C_AR2Explosion::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }
 

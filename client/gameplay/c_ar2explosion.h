@@ -24,7 +24,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_AR2Explosion);
 	static const char* ClassName() { return "C_AR2Explosion"; }
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;
 	void RenderParticles(CParticleRenderIterator* iterator) override;

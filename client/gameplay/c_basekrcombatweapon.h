@@ -19,7 +19,7 @@ public:
 	void HolsteredFrame() override;
 	// The high or the lowered idle.
 	void WeaponIdle() override;
-	const WeaponProficiencyInfo_t* GetProficiencyValues() override { return nullptr; }
+	const ProficiencySpread* GetProficiencyValues() override { return nullptr; }
 	// Updates the shared vertical and lateral bob from the owner's horizontal speed; always 0.
 	float ComputeViewModelBob() override;
 	// Moves and turns the view model by the bob.

@@ -533,7 +533,7 @@ TEST_F(KRWeaponTest, TheStunSticksTipGlowsAndArcsOnlyWhileSwitchedOn)
 			continue;
 		for (const auto& row : {std::pair<int, int>{0x101, 1}, {0x100, 0}, {1, 1}})
 		{
-			CRecvProxyData data{};
+			RecvProxyInput data{};
 			data.m_pRecvProp = prop;
 			data.m_Value.m_Int = row.first;
 			prop->m_ProxyFn(&data, stick, reinterpret_cast<char*>(stick) + prop->m_Offset);

@@ -94,9 +94,9 @@ int C_BaseKRPlayer::DrawModel(int flags)
 	return drawn;
 }
 
-void C_BaseKRPlayer::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseKRPlayer::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	C_BasePlayer::OnDataChanged(updateType);
 }

@@ -43,7 +43,7 @@ public:
 	int ActiveSuitDevices() const override { return m_KR2Local.m_bitsActiveDevices; }
 	// Off the ladder: walking again, with no ladder.
 	void ExitLadder();
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// The body stands upright whatever the eyes look at: drawn with no pitch, then turned back.
 	int DrawModel(int flags) override;
 	// The ladder held and the slide onto it or off it are predicted with the rest of the movement.

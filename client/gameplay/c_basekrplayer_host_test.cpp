@@ -82,7 +82,7 @@ protected:
 		entity->CollisionProp()->m_vecMins = mins;
 		entity->CollisionProp()->m_vecMaxs = maxs;
 		entity->m_CollisionGroup = group;
-		const SpatialPartitionHandle_t handle = m_partition.CreateHandle(entity);
+		const PartitionHandle handle = m_partition.CreateHandle(entity);
 		m_partition.Insert(SPATIAL_CLIENT_SOLID_EDICTS, handle);
 		m_partition.ElementMoved(handle, m_origin + offset + mins, m_origin + offset + maxs);
 		m_entities.push_back(entity);
@@ -223,7 +223,7 @@ TEST_F(KRPlayerTest, AnNPCsFootprintIsItsWorldSpaceCollisionBox)
 		Vector mins, maxs;
 		npc->WorldSpaceAABB(&mins, &maxs);
 		// The partition knows the entity by the box it takes up in the world.
-		const SpatialPartitionHandle_t handle = m_partition.CreateHandle(npc);
+		const PartitionHandle handle = m_partition.CreateHandle(npc);
 		m_partition.Insert(SPATIAL_CLIENT_SOLID_EDICTS, handle);
 		m_partition.ElementMoved(handle, mins, maxs);
 		m_entities.push_back(npc);

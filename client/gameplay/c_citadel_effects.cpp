@@ -60,11 +60,11 @@ SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vec
 }
 
 // Thinks every frame while the server sends the entity, not at all while it does not.
-void FollowTransmission(C_BaseEntity* entity, ShouldTransmitState_t state)
+void FollowTransmission(C_BaseEntity* entity, TransmitChange state)
 {
-	if (state == SHOULDTRANSMIT_START)
+	if (state == TRANSMIT_CHANGE_START)
 		entity->SetNextClientThink(CLIENT_THINK_ALWAYS);
-	else if (state == SHOULDTRANSMIT_END)
+	else if (state == TRANSMIT_CHANGE_END)
 		entity->SetNextClientThink(CLIENT_THINK_REMOVE);
 }
 } // namespace
@@ -86,16 +86,16 @@ bool EnsureEmitters(C_BaseEntity* owner, CSmartPtr<CSimpleEmitter>& core, CSmart
 
 float C_CitadelEnergyCore::RampFraction() const { return ::RampFraction(m_flStartTime, m_flDuration); }
 
-void C_CitadelEnergyCore::OnDataChanged(DataUpdateType_t updateType)
+void C_CitadelEnergyCore::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_CitadelEnergyCore::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_CitadelEnergyCore::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);
@@ -204,10 +204,10 @@ void C_CitadelEnergyCore::ClientThink()
 
 // --- the EMP tool's sparks ----------------------------------------------------------------
 
-void C_IlvaneEmpEffect::OnDataChanged(DataUpdateType_t updateType)
+void C_IlvaneEmpEffect::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_flEmitInterval = 0.03125f;
 	m_flEmitCountdown = 0.0f;
@@ -215,7 +215,7 @@ void C_IlvaneEmpEffect::OnDataChanged(DataUpdateType_t updateType)
 	EnsureEmitters(this, m_pCoreEmitter, m_pSparkAttractor);
 }
 
-void C_IlvaneEmpEffect::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_IlvaneEmpEffect::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseEntity::NotifyShouldTransmit(state);
 	FollowTransmission(this, state);

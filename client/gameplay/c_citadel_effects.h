@@ -23,8 +23,8 @@ public:
 	{
 		SF_NO_PARTICLES = 0x1, // no attracted sparks
 	};
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	int ChooseRenderGroup() override { return 1; }
 	void ClientThink() override;
 
@@ -47,8 +47,8 @@ class C_IlvaneEmpEffect : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	int ChooseRenderGroup() override { return 1; }
 	void ClientThink() override;
 

@@ -61,7 +61,7 @@ TEST_F(CitadelEffectsTest, AStoppingCoreThinsItsSparksAsTheRampRuns)
 	core->m_nState = C_CitadelEnergyCore::STATE_STOPPING;
 	core->m_flScale = 1.0f;
 	core->m_flStartTime = 50.0f;
-	core->OnDataChanged(DATA_UPDATE_CREATED);
+	core->OnDataChanged(UPDATE_KIND_CREATED);
 	// No ramp at all: strength 1, nothing drawn.
 	core->m_flDuration = 0.0f;
 	EXPECT_EQ(Added(core), std::make_pair(size_t{0}, size_t{0}));
@@ -89,7 +89,7 @@ TEST_F(CitadelEffectsTest, AFullyChargedCoreAndItsSpawnFlag)
 	core->m_flScale = 2.0f;
 	core->m_flStartTime = 40.0f;
 	core->m_flDuration = 5.0f; // ended: p = 1
-	core->OnDataChanged(DATA_UPDATE_CREATED);
+	core->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(Added(core), std::make_pair(size_t{4}, size_t{2}));
 	std::vector<int> sizes;
 	for (const Particle* p : LiveParticlesNamed("energycore"))
@@ -122,7 +122,7 @@ TEST_F(CitadelEffectsTest, TheEmpEmits32TimesASecondAtAnyFrameRate)
 		emp->m_nState = 2;
 		emp->m_flStartTime = 50.0f;
 		emp->m_flDuration = 1.0f;
-		emp->OnDataChanged(DATA_UPDATE_CREATED);
+		emp->OnDataChanged(UPDATE_KIND_CREATED);
 		g_engineGlobals->frametime = 1.0f / static_cast<float>(row.fps);
 		size_t total = 0;
 		int framesWithout = 0;
@@ -148,7 +148,7 @@ TEST_F(CitadelEffectsTest, TheEmpEmits32TimesASecondAtAnyFrameRate)
 	// State 0 draws nothing however long it runs.
 	ClearParticles();
 	C_IlvaneEmpEffect* idle = Make<C_IlvaneEmpEffect>();
-	idle->OnDataChanged(DATA_UPDATE_CREATED);
+	idle->OnDataChanged(UPDATE_KIND_CREATED);
 	for (int frame = 0; frame < 10; ++frame)
 		EXPECT_EQ(Added(idle).second, 0u);
 }

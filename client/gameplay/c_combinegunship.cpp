@@ -243,7 +243,7 @@ void C_CombineGunship::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 }
 
-void C_CombineGunship::OnDataChanged(DataUpdateType_t updateType)
+void C_CombineGunship::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	m_cannonFX.Update();

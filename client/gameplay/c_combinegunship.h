@@ -35,7 +35,7 @@ public:
 	~C_CombineGunship() override;
 
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 
 	C_GunshipFX m_cannonFX;
 	Vector m_vecHitPos{0.0f, 0.0f, 0.0f};

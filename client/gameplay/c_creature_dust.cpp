@@ -65,7 +65,7 @@ Vector AntlionDustColour(const Vector& origin)
 	return colour;
 }
 
-void C_TEAntlionDust::PostDataUpdate(DataUpdateType_t)
+void C_TEAntlionDust::PostDataUpdate(DataUpdateKind)
 {
 	QV_PROFILE_BUDGET("C_TEAntlionDust::PostDataUpdate", "Particle/Effect Rendering");
 	CSmartPtr<CAntlionDustEmitter> emitter = CAntlionDustEmitter::Create("TEAntlionDust");
@@ -136,10 +136,10 @@ RECV_TABLE_BEGIN(C_RotorWashEmitter, DT_RotorWashEmitter)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropFloat(RECV_MEMBER(m_flAltitude)),
 	RECV_TABLE_END()
 
-		void C_RotorWashEmitter::OnDataChanged(DataUpdateType_t updateType)
+		void C_RotorWashEmitter::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	SetNextClientThink(ClientCurTime() + 0.1f);
 	InitSpawner();

@@ -19,7 +19,7 @@ class C_TEAntlionDust : public C_TEParticleSystem
 public:
 	const char* GetNetworkClassName() override { return "C_TEAntlionDust"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_vecAngles{0.0f, 0.0f, 0.0f};
@@ -46,7 +46,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_RotorWashEmitter);
 	static const char* ClassName() { return "C_RotorWashEmitter"; }
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	void InitSpawner();
 	// The ring for a hit below at that distance (0..1024) with those contents; the number of

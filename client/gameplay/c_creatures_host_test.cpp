@@ -487,7 +487,7 @@ TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)
 	for (const Vector& tip : {barnacle->m_vecTip, Vector(1, 2, 3)})
 	{
 		barnacle->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_Value.m_Vector[0] = tip.x, data.m_Value.m_Vector[1] = tip.y, data.m_Value.m_Vector[2] = tip.z;
 		const bool same = tip == barnacle->m_vecTip;
 		tipProp->m_ProxyFn(&data, barnacle, &barnacle->m_vecTip);
@@ -610,13 +610,13 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 		RecvProp* prop = table->GetProp(i);
 		if (std::string(prop->GetName()) != "m_nEnginePitch1")
 			continue;
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_Value.m_Int = 0;
 		prop->m_ProxyFn(&data, hack, &hack->m_nEnginePitch1);
 	}
 	EXPECT_EQ(hack->m_nEnginePitch1, -1);
 	hack->m_nEnginePitch2 = 85;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(SoundPatchCount(), before);
 	EXPECT_EQ(hack->m_pEngineSound1, nullptr);
 
@@ -625,7 +625,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 	hack->m_nEnginePitch1 = 100;
 	hack->m_flEnginePitch1Time = g_engineGlobals->curtime - 5.0f;
 	hack->m_flEnginePitch2Time = g_engineGlobals->curtime - 5.0f;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	ASSERT_NE(hack->m_pEngineSound1, nullptr);
 	ASSERT_NE(hack->m_pEngineSound2, nullptr);
 	ASSERT_NE(hack->m_pBladeSound, nullptr);
@@ -639,7 +639,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 	// A pitch for later slides there over the time left; the blade keeps its first pitch.
 	hack->m_nEnginePitch1 = 140;
 	hack->m_flEnginePitch1Time = g_engineGlobals->curtime + 1.0f;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	ClientTestHost().RunTicks(static_cast<int>(0.5f / 0.015f));
 	const float midway = controller.GetPitch(hack->m_pEngineSound1);
 	EXPECT_GT(midway, 105.0f);
@@ -650,7 +650,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 
 	// An engine turned off ends all three; a restore makes them again.
 	hack->m_nEnginePitch2 = -1;
-	hack->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	hack->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(SoundPatchCount(), before);
 	hack->m_nEnginePitch2 = 85;
 	hack->OnRestore();
@@ -705,7 +705,7 @@ TEST_F(CreaturesTest, AntlionDustIsTintedAndSlowsEveryStep)
 	EXPECT_EQ(AntlionDustColour(Vector(0, 0, 500)), Vector(0.3f, 0.25f, 0.2f)) << "nothing below: dry brown";
 	C_TEAntlionDust dust;
 	dust.m_vecOrigin = Vector(0, 0, 500);
-	dust.PostDataUpdate(DATA_UPDATE_CREATED);
+	dust.PostDataUpdate(UPDATE_KIND_CREATED);
 	const std::vector<const Particle*> motes = LiveParticlesNamed("TEAntlionDust");
 	ASSERT_EQ(motes.size(), 48u);
 	for (const Particle* p : motes)

@@ -15,10 +15,10 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropInt(RECV_MEMBER(m_bLanded)),
 RECV_TABLE_END()
 
-void C_EnvHeadcrabCanister::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvHeadcrabCanister::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	// Landed: the last pose stays, whatever else the update changed.
 	if (m_bLanded)

@@ -9,7 +9,7 @@ class C_EnvHeadcrabCanister : public C_BaseAnimating
 {
 public:
 	QV_CLIENT_CLASS();
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	CEnvHeadcrabCanisterShared m_Shared;

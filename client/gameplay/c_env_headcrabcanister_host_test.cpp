@@ -130,15 +130,15 @@ TEST_F(CanisterTest, ASkyFlightWithoutHorizontalSpeedKeepsItsStartAngles)
 TEST_F(CanisterTest, ALandedCanisterThinksNoMore)
 {
 	const int before = ClientThinkList()->Count();
-	m_canister->OnDataChanged(DATA_UPDATE_CREATED);
+	m_canister->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(ClientThinkList()->Count(), before + 1);
-	m_canister->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	m_canister->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(ClientThinkList()->Count(), before + 1);
 	m_canister->m_bLanded = true;
 	m_canister->m_Shared.m_flLaunchTime = 99.0f; // other fields change with it
-	m_canister->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	m_canister->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(ClientThinkList()->Count(), before);
-	m_canister->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	m_canister->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(ClientThinkList()->Count(), before);
 }
 } // namespace

@@ -34,7 +34,7 @@ TEST(CanisterFlightRecvTable, EveryPropertyLandsWholeInItsFieldInTheServersOrder
 		const RecvProp& prop = table.m_pProps[i];
 		EXPECT_STREQ(prop.m_pVarName, rows[i].name);
 		EXPECT_EQ(prop.m_RecvType, rows[i].type) << rows[i].name;
-		CRecvProxyData data;
+		RecvProxyInput data;
 		data.m_pRecvProp = &prop;
 		if (rows[i].type == DPT_Vector)
 			for (int k = 0; k < 3; ++k)

@@ -56,18 +56,18 @@ C_Flare::C_Flare() : CSimpleEmitter("C_Flare")
 // The emitter part goes first (it is the later base), then the character.
 C_Flare::~C_Flare() = default;
 
-void C_Flare::OnDataChanged(DataUpdateType_t updateType)
+void C_Flare::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetSortOrigin(GetAbsOrigin());
 	C_BaseCombatCharacter::OnDataChanged(updateType);
 }
 
-void C_Flare::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_Flare::NotifyShouldTransmit(TransmitChange state)
 {
-	if (state == SHOULDTRANSMIT_END)
+	if (state == TRANSMIT_CHANGE_END)
 		AddEffects(EFFECTF_NODRAW);
-	else if (state == SHOULDTRANSMIT_START)
+	else if (state == TRANSMIT_CHANGE_START)
 	{
 		RemoveEffects(EFFECTF_NODRAW);
 		UpdateVisibility();

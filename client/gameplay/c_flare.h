@@ -16,9 +16,9 @@ public:
 	// The entity's release, not the emitter's reference count.
 	using C_BaseCombatCharacter::Release;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// Out of the server's sending range the model hides; back in it shows again.
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	// Once a frame from the particle system, while the flare is in the leaf system.
 	void Update(float timeDelta) override;
 	void NotifyDestroyParticle(Particle* particle) override;

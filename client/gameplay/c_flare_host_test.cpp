@@ -34,7 +34,7 @@ protected:
 		m_flare = new C_Flare;
 		ASSERT_TRUE(m_flare->InitializeAsClientEntity(nullptr));
 		m_flare->SetAbsOrigin(Vector(200, 0, 10));
-		m_flare->OnDataChanged(DATA_UPDATE_CREATED);
+		m_flare->OnDataChanged(UPDATE_KIND_CREATED);
 		m_flare->m_flScale = 1.0f;
 		m_flare->m_flTimeBurnOut = -1.0f;
 	}
@@ -173,8 +173,8 @@ TEST_F(FlareTest, UpdateKeepsTwoGlows)
 // Out of the server's sending range the model hides; back in range it shows.
 TEST_F(FlareTest, LeavingTransmissionHidesTheModel)
 {
-	m_flare->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	m_flare->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_TRUE(m_flare->IsEffectActive(EFFECTF_NODRAW));
-	m_flare->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	m_flare->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	EXPECT_FALSE(m_flare->IsEffectActive(EFFECTF_NODRAW));
 }

@@ -48,9 +48,9 @@ float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // --- the starfield -------------------------------------------------------------------------
 
-void C_EnvStarfield::OnDataChanged(DataUpdateType_t updateType)
+void C_EnvStarfield::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_pStreakEmitter = CTrailParticles::Create("EnvStarfield");
 		const Vector origin = MainViewOrigin() + MainViewForward() * cl_starfield_distance.GetFloat();
@@ -98,10 +98,10 @@ void C_EnvStarfield::ClientThink()
 
 // --- the mortar shell's mark ---------------------------------------------------------------
 
-void C_MortarShell::OnDataChanged(DataUpdateType_t updateType)
+void C_MortarShell::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_flStartTime = ClientCurTime();
 	AddToLeafSystem();
@@ -199,7 +199,7 @@ int C_Corpse::DrawModel(int flags)
 	if (!dynamic_cast<C_BasePlayer*>(ClientEntityList().GetBaseEntity(m_nReferencePlayer)))
 		return 0;
 	// Drawn as the player: its lighting and decoration are that entity's.
-	ModelRenderInfo_t info;
+	ModelDrawInfo info;
 	FillStudioRenderInfo(info, flags);
 	info.instance = 0xFFFF;
 	info.entityIndex = m_nReferencePlayer;

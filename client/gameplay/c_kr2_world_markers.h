@@ -11,7 +11,7 @@ class C_EnvStarfield : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	CSmartPtr<CTrailParticles> m_pStreakEmitter;
@@ -24,7 +24,7 @@ class C_MortarShell : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	int DrawModel(int flags) override;
 	int ChooseRenderGroup() override { return 1; }
 

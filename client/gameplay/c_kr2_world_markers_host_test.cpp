@@ -68,7 +68,7 @@ TEST_F(WorldMarkersTest, StarfieldStreaksFollowTheDensityAndCarryTheFraction)
 		C_EnvStarfield* stars = Make<C_EnvStarfield>();
 		stars->m_bOn = true;
 		stars->m_flDensity = row.density;
-		stars->OnDataChanged(DATA_UPDATE_CREATED);
+		stars->OnDataChanged(UPDATE_KIND_CREATED);
 		for (size_t frame = 0; frame < row.perFrame.size(); ++frame)
 		{
 			const size_t before = Live("EnvStarfield");
@@ -88,7 +88,7 @@ TEST_F(WorldMarkersTest, TheMortarMarkGrowsThroughItsWarningAndFadesASecondAfter
 	C_MortarShell* shell = Make<C_MortarShell>();
 	shell->m_flLifespan = 2.0f;
 	shell->m_flRadius = 100.0f;
-	shell->OnDataChanged(DATA_UPDATE_CREATED);
+	shell->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(shell->m_flStartTime, 20.0f);
 	struct Row
 	{
@@ -115,7 +115,7 @@ TEST_F(WorldMarkersTest, TheMortarMarkDrawsAQuadAnd128SparksASecond)
 	C_MortarShell* shell = Make<C_MortarShell>();
 	shell->m_flLifespan = 10.0f;
 	shell->m_flRadius = 100.0f;
-	shell->OnDataChanged(DATA_UPDATE_CREATED);
+	shell->OnDataChanged(UPDATE_KIND_CREATED);
 	g_engineGlobals->curtime = 25.0f;
 	size_t total = 0;
 	for (int frame = 0; frame < 20; ++frame)

@@ -20,7 +20,7 @@ constexpr float kTipSpeed = 200.0f;         // units a second the drawn tip may 
 constexpr float kSpringShare = 0.16666667f; // each of the six springs is a sixth of the tongue
 
 // A received tip that changed moves the surrounding box, which holds the tip.
-void RecvProxy_BarnacleTip(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_BarnacleTip(const RecvProxyInput* data, void* object, void*)
 {
 	auto* barnacle = static_cast<C_NPC_Barnacle*>(object);
 	const Vector tip(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);
@@ -65,10 +65,10 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 	m_TongueDelegate.m_pBarnacle = this;
 }
 
-void C_NPC_Barnacle::OnDataChanged(DataUpdateType_t updateType)
+void C_NPC_Barnacle::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	InitTongue();
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
@@ -226,4 +226,4 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CHeliBladeMaterialProxy, "HeliBlade");
+QV_MATERIAL_PROXY(CHeliBladeMaterialProxy, "HeliBlade");

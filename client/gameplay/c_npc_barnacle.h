@@ -14,7 +14,7 @@ public:
 	C_NPC_Barnacle();
 	static const char* ClassName() { return "C_NPC_Barnacle"; }
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
 							   int boneMask) override;

@@ -78,7 +78,7 @@ void C_NPC_Manhack::SoundShutdown()
 	}
 }
 
-void C_NPC_Manhack::OnDataChanged(DataUpdateType_t updateType)
+void C_NPC_Manhack::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (m_nEnginePitch1 < 0 || m_nEnginePitch2 < 0)

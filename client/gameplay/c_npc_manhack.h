@@ -13,7 +13,7 @@ public:
 	static const char* ClassName() { return "C_NPC_Manhack"; }
 	~C_NPC_Manhack() override;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void OnRestore() override;
 	void UpdateOnRemove() override;
 	// Starts the patches still missing, silent, rising to 0.7 in 2 s; only with both pitches set.

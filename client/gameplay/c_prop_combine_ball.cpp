@@ -31,7 +31,7 @@ EXTERN_RECV_TABLE(DT_BaseAnimating);
 
 namespace
 {
-void RecvProxy_NodeVelocity(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_NodeVelocity(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_PlasmaBeamNode*>(object)->SetLocalVelocity(
 		Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]));
@@ -122,10 +122,10 @@ bool C_PropCombineBall::FindMaterials()
 	return m_pFlickerMaterial && m_pBodyMaterial && m_pBlurMaterial;
 }
 
-void C_PropCombineBall::OnDataChanged(DataUpdateType_t updateType)
+void C_PropCombineBall::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_vecLastOrigin = GetAbsOrigin();
 	FindMaterials();
@@ -233,9 +233,9 @@ C_PlasmaBeamNode::C_PlasmaBeamNode() { m_hSprayEmitter = CPlasmaSpray::Create("C
 
 C_PlasmaBeamNode::~C_PlasmaBeamNode() { m_hSprayEmitter = nullptr; }
 
-void C_PlasmaBeamNode::OnDataChanged(DataUpdateType_t updateType)
+void C_PlasmaBeamNode::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		Vector velocity = GetAbsVelocity();
 		const float speed = NormalizeVector(velocity);

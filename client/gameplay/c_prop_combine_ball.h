@@ -17,7 +17,7 @@ class C_PropCombineBall : public C_BaseAnimating
 {
 public:
 	QV_CLIENT_CLASS();
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	int DrawModel(int flags) override;
 	int ChooseRenderGroup() override { return 1; }
 
@@ -59,7 +59,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_PlasmaBeamNode();
 	~C_PlasmaBeamNode() override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool Simulate() override;
 	void ClientThink() override;
 

@@ -38,7 +38,7 @@ protected:
 		m_ball->SetAbsOrigin(Vector(200, 0, 64));
 		m_ball->m_bEmit = true;
 		m_ball->m_flRadius = 10.0f;
-		m_ball->OnDataChanged(DATA_UPDATE_CREATED);
+		m_ball->OnDataChanged(UPDATE_KIND_CREATED);
 		BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 64), QAngle(0, 0, 0));
 		g_engineGlobals->curtime = 0.0f;
 	}
@@ -217,7 +217,7 @@ TEST(PlasmaBeamNode, ABlockedPathTurnsTheSprayOffForGood)
 	node->SetAbsOrigin(Vector(300, -300, 64));
 	node->SetLocalVelocity(Vector(10, 0, 0));
 	node->m_bSprayOn = true;
-	node->OnDataChanged(DATA_UPDATE_CREATED);
+	node->OnDataChanged(UPDATE_KIND_CREATED);
 	{
 		CFixedRandom random(0.0f); // every try makes an ember
 		node->ClientThink();

@@ -91,20 +91,20 @@ datadesc_t* C_PropVehicleDriveable::GetDataDescMap()
 
 _Pragma("GCC diagnostic pop")
 
-ShadowType_t C_PropVehicleDriveable::GetShadowCastType()
+ShadowKind C_PropVehicleDriveable::GetShadowCastType()
 {
 	if (!GetModel() || IsEffectActive(kNoShadowEffects))
 		return SHADOW_CAST_NONE;
 	return SHADOW_CAST_RENDER_TO_TEXTURE;
 }
 
-void C_PropVehicleDriveable::OnPreDataChanged(DataUpdateType_t updateType)
+void C_PropVehicleDriveable::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnPreDataChanged(updateType);
 	m_hLastDriver = m_hPlayer;
 }
 
-void C_PropVehicleDriveable::OnDataChanged(DataUpdateType_t updateType)
+void C_PropVehicleDriveable::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	C_BasePlayer* driver = PlayerFromHandle(m_hPlayer);

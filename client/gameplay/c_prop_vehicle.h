@@ -26,9 +26,9 @@ public:
 	bool ShouldInterpolate() override { return false; }
 	// Seen from the side a moving vehicle's shadow is a texture; none without a
 	// model or while hidden.
-	ShadowType_t GetShadowCastType() override;
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	ShadowKind GetShadowCastType() override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	// Smooths the eye placed on the seat (position and angles change in place).

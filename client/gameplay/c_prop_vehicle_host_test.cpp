@@ -440,8 +440,8 @@ TEST_F(VehicleSeats, AnUpdateLeavesAVehiclesAnimationTimeTheNetworkedOne)
 	{
 		row.entity->SetMoveType(MOVETYPE_VPHYSICS);
 		row.entity->SetAnimTime(kNetworked);
-		row.entity->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
-		row.entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		row.entity->PreDataUpdate(UPDATE_KIND_CHANGED);
+		row.entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(row.entity->GetAnimTime(), row.vehicle ? kNetworked : stamp) << row.what;
 	}
 }
@@ -455,14 +455,14 @@ TEST_F(VehicleSeats, CraneShadowDirectionAndTallBounds)
 	const Vector sun(0.5f, 0.0f, -0.866f);
 	ClientShadowMgr()->SetShadowDirection(sun);
 
-	crane->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	crane->PreDataUpdate(UPDATE_KIND_CHANGED);
 	crane->m_hPlayer = player->GetRefEHandle();
-	crane->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	crane->PostDataUpdate(UPDATE_KIND_CHANGED);
 	ExpectNear(ClientShadowMgr()->GetShadowDirection(), Vector(0, 0, -1), 1e-5f, "driven");
 
-	crane->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	crane->PreDataUpdate(UPDATE_KIND_CHANGED);
 	crane->m_hPlayer.Term();
-	crane->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	crane->PostDataUpdate(UPDATE_KIND_CHANGED);
 	ExpectNear(ClientShadowMgr()->GetShadowDirection(), sun, 1e-4f, "restored (the manager keeps it normalised)");
 
 	Loose<C_PropCannon> cannon;

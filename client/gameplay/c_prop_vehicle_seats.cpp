@@ -73,7 +73,7 @@ void C_PropCrane::GetRenderBounds(Vector& mins, Vector& maxs)
 	maxs.y += kTallReach;
 }
 
-void C_PropCrane::PostDataUpdate(DataUpdateType_t updateType)
+void C_PropCrane::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
 	const bool driven = PropVehicleSeatsPlayerFromHandle(m_hPlayer) != nullptr;
@@ -92,7 +92,7 @@ void C_PropCrane::PostDataUpdate(DataUpdateType_t updateType)
 
 C_PropVehiclePrisonerPod::C_PropVehiclePrisonerPod() { SetPrisonerPodViewDefaults(m_ViewSmoothingData, this); }
 
-void C_PropVehiclePrisonerPod::PostDataUpdate(DataUpdateType_t updateType)
+void C_PropVehiclePrisonerPod::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_PhysicsProp::PostDataUpdate(updateType);
 	if (!PropVehicleSeatsPlayerFromHandle(m_hPlayer) && ClientEntityFromHandle(m_hLastDriver))

@@ -14,7 +14,7 @@
 template <class Base> class C_SeatVehicle : public Base, public IClientVehicle
 {
 public:
-	void PreDataUpdate(DataUpdateType_t updateType) override
+	void PreDataUpdate(DataUpdateKind updateType) override
 	{
 		m_hLastDriver = m_hPlayer;
 		Base::PreDataUpdate(updateType);
@@ -71,7 +71,7 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_PropCrane);
 	C_PropCrane();
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 
 	bool m_bMagnetOn = false;
@@ -84,7 +84,7 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_PropVehiclePrisonerPod);
 	C_PropVehiclePrisonerPod();
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	void SeatFieldOfView(float& fov) override { fov = m_flVehicleFOV; }
 	// The pod keeps the look within 60 degrees either side and -90..+38 up and down.
 	void AdjustCommandView(int role, CUserCmd* cmd) override;

@@ -18,7 +18,7 @@ constexpr float kShortestFade = 0.01f;
 } // namespace
 
 // A new end time for the field of view's glide starts it from the view's field of view now.
-void RecvProxy_ScriptIntroFOVBlendTime(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_ScriptIntroFOVBlendTime(const RecvProxyInput* data, void* object, void* out)
 {
 	auto* intro = static_cast<C_ScriptIntro*>(object);
 	const float value = data->m_Value.m_Float;
@@ -59,7 +59,7 @@ C_ScriptIntro::~C_ScriptIntro()
 	g_pScriptIntroData = nullptr;
 }
 
-void C_ScriptIntro::PostDataUpdate(DataUpdateType_t updateType)
+void C_ScriptIntro::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseEntity::PostDataUpdate(updateType);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -4,9 +4,9 @@
 #include "client/entry/c_baseentity.h"
 #include "client/view/scriptintro.h"
 
-struct CRecvProxyData;
+struct RecvProxyInput;
 // The receive proxy of "m_flNextFOVBlendTime" (object: the intro, out: the field).
-void RecvProxy_ScriptIntroFOVBlendTime(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_ScriptIntroFOVBlendTime(const RecvProxyInput* data, void* object, void* out);
 
 class C_ScriptIntro : public C_BaseEntity
 {
@@ -15,7 +15,7 @@ public:
 	C_ScriptIntro();
 	~C_ScriptIntro() override;
 
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	void ClientThink() override;
 
 	const ScriptIntroData& IntroData() const { return m_IntroData; }

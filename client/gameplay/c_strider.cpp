@@ -299,9 +299,9 @@ void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 }
 
-void C_Strider::OnDataChanged(DataUpdateType_t updateType)
+void C_Strider::OnDataChanged(DataUpdateKind updateType)
 {
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		ClientThink();
 		SetNextClientThink(CLIENT_THINK_ALWAYS);

@@ -50,7 +50,7 @@ public:
 	~C_Strider() override;
 
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 	// The legs' targets go where the server put the feet, target 11 to the aim point.

@@ -22,7 +22,7 @@ ClientClass g_C_TEConcussiveExplosion_ClassReg("CTEConcussiveExplosion", CreateC
 											   nullptr, &REFERENCE_RECV_TABLE(DT_TEConcussiveExplosion));
 ClientClass* C_TEConcussiveExplosion::GetClientClass() { return &g_C_TEConcussiveExplosion_ClassReg; }
 
-void C_TEConcussiveExplosion::PostDataUpdate(DataUpdateType_t)
+void C_TEConcussiveExplosion::PostDataUpdate(DataUpdateKind)
 {
 	PushRagdollsNear(m_vecOrigin, m_nRadius, m_nMagnitude);
 	FX_ConcussiveExplosion(m_vecOrigin, m_vecNormal);

@@ -8,7 +8,7 @@ class C_TEConcussiveExplosion : public C_TEParticleSystem
 public:
 	const char* GetNetworkClassName() override { return "C_TEConcussiveExplosion"; }
 	ClientClass* GetClientClass() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	Vector m_vecNormal{0.0f, 0.0f, 0.0f};
 	float m_flScale = 0.0f;

@@ -21,10 +21,10 @@ constexpr float kJitter = 2.5f;
 
 C_WaterBullet::~C_WaterBullet() { m_pBubbleEmitter = nullptr; }
 
-void C_WaterBullet::OnDataChanged(DataUpdateType_t updateType)
+void C_WaterBullet::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_pBubbleEmitter = CSimpleEmitter::Create("FX_Bubble");
 	m_pBubbleEmitter->SetSortOrigin(GetAbsOrigin());

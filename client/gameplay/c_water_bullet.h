@@ -14,7 +14,7 @@ public:
 	~C_WaterBullet() override;
 
 	bool ShouldDraw() override { return true; }
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool Simulate() override;
 
 	// The pairs along a path from last to now: how many, the direction and the

@@ -36,7 +36,7 @@ TEST(WaterBullet, OnePairEveryFiveUnitsAtLeastOne)
 	ClearParticles();
 	C_WaterBullet* bullet = new C_WaterBullet;
 	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr));
-	bullet->OnDataChanged(DATA_UPDATE_CREATED);
+	bullet->OnDataChanged(UPDATE_KIND_CREATED);
 	bullet->Simulate();
 	Found found = EffectParticles("FX_Bubble");
 	EXPECT_EQ(CountOf(found, "effects/bubble"), 1u) << "a bullet at rest";
@@ -60,7 +60,7 @@ TEST(WaterBullet, AClearWhileTheBulletHoldsItsEmitterLeavesItSafe)
 	ClearParticles();
 	C_WaterBullet* bullet = new C_WaterBullet;
 	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr));
-	bullet->OnDataChanged(DATA_UPDATE_CREATED);
+	bullet->OnDataChanged(UPDATE_KIND_CREATED);
 	bullet->Simulate();
 	ASSERT_FALSE(EffectParticles("FX_Bubble").particles.empty());
 
@@ -93,7 +93,7 @@ TEST(ConcussiveExplosion, PushesOnlyWithRadiusAndMagnitude)
 		blast.m_vecNormal = Vector(0, 0, 1);
 		blast.m_nRadius = row.radius;
 		blast.m_nMagnitude = row.magnitude;
-		blast.PostDataUpdate(DATA_UPDATE_CREATED);
+		blast.PostDataUpdate(UPDATE_KIND_CREATED);
 		EXPECT_FALSE(EffectParticles("FX_ConcussiveExplosion 1").particles.empty()) << row.radius << " " << row.magnitude;
 		EXPECT_EQ(PushRagdollsNear(blast.m_vecOrigin, row.radius, row.magnitude), row.pushes)
 			<< row.radius << " " << row.magnitude;

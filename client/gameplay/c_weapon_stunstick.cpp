@@ -57,7 +57,7 @@ void CrossbowLoadCallback(const CEffectData& data)
 QV_CLIENT_EFFECT("CrossbowLoad", CrossbowLoadCallback);
 
 // The stick's flag is the received value's low byte.
-void RecvProxy_LowByte(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_LowByte(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int & 0xFF);
 }
@@ -100,10 +100,10 @@ int C_WeaponStunStick::DrawModel(int flags)
 	return C_BaseCombatWeapon::DrawModel(flags);
 }
 
-void C_WeaponStunStick::OnDataChanged(DataUpdateType_t updateType)
+void C_WeaponStunStick::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseCombatWeapon::OnDataChanged(updateType);
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(kThinkEveryFrame);
 }
 
@@ -147,10 +147,10 @@ QV_CLIENT_CLASS_IMPL(C_CrossbowBolt, DT_CrossbowBolt, CCrossbowBolt);
 RECV_TABLE_BEGIN(C_CrossbowBolt, DT_CrossbowBolt)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)), RECV_TABLE_END()
 
-void C_CrossbowBolt::OnDataChanged(DataUpdateType_t updateType)
+void C_CrossbowBolt::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_bUpdated = false;
 	m_vecLastOrigin = GetAbsOrigin();

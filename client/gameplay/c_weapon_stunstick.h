@@ -16,7 +16,7 @@ public:
 	int ChooseRenderGroup() override { return 1; }
 	// The tip's two glows while switched on, then the weapon.
 	int DrawModel(int flags) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// One frame in six (on average) an arc from the tip while switched on.
 	void ClientThink() override;
 
@@ -37,7 +37,7 @@ public:
 	// The model in the normal pass; in the pass whose flags have the sign bit, the trail of
 	// the last frame's movement, refreshing the measure once a frame. Always 1 then.
 	int DrawModel(int flags) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// A new frame: the next trail pass measures again.
 	void ClientThink() override { m_bUpdated = false; }
 

@@ -202,7 +202,7 @@ void AR2ExplosionCallback(const CEffectData& data)
 
 	// Each streak draws one coin toss first; the streaks keep the stream where it was.
 	Helper_RandomInt(0, 1);
-	FXLineData_t first;
+	FXLineParams first;
 	first.m_vecStart = o;
 	first.m_vecEnd = o + n * Helper_RandomFloat(2.0f * s, 4.0f * s);
 	first.m_vecStartVelocity = Vector(0.0f, 0.0f, 0.0f);
@@ -216,7 +216,7 @@ void AR2ExplosionCallback(const CEffectData& data)
 	FX_AddLine(first);
 
 	Helper_RandomInt(0, 1);
-	FXLineData_t second;
+	FXLineParams second;
 	second.m_vecStart = o;
 	// The range as the gun's effect always had it: 16 stays the lower bound even when s / 4 is less.
 	second.m_vecEnd = o + n * Helper_RandomFloat(16.0f, s / 4.0f);

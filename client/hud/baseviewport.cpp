@@ -110,7 +110,7 @@ void CBaseViewport::CreateBackground()
 		m_pBackGround->SetParent(GetVParent());
 }
 
-void CBaseViewport::Start(IGameUIFuncs* gameUIFuncs, IGameEventHub* gameEventManager)
+void CBaseViewport::Start(IBindingLookup* gameUIFuncs, IGameEventHub* gameEventManager)
 {
 	m_GameuiFuncs = gameUIFuncs;
 	m_GameEventManager = gameEventManager;

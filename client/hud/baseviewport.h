@@ -8,7 +8,7 @@
 #include "client/panex/frame.h"
 #include "platform/engine/game_events.h"
 
-class IGameUIFuncs;
+class IBindingLookup;
 namespace panex
 {
 class AnimationController;
@@ -36,7 +36,7 @@ public:
 	// False (with a developer message) for null or a name already registered.
 	virtual bool AddNewPanel(IViewPortPanel* panel);
 	virtual void CreateDefaultPanels();
-	virtual void Start(IGameUIFuncs* gameUIFuncs, IGameEventHub* gameEventManager);
+	virtual void Start(IBindingLookup* gameUIFuncs, IGameEventHub* gameEventManager);
 	// With a file, that scheme first becomes the HUD's; then the animation
 	// script, the layout and the HUD's icons are read again and the HUD reset.
 	virtual void ReloadScheme(const char* fromFile);
@@ -75,7 +75,7 @@ public:
 private:
 	void CreateBackground();
 
-	IGameUIFuncs* m_GameuiFuncs = nullptr;
+	IBindingLookup* m_GameuiFuncs = nullptr;
 	IGameEventHub* m_GameEventManager = nullptr;
 	CBackGroundPanel* m_pBackGround = nullptr;
 	std::vector<IViewPortPanel*> m_Panels;

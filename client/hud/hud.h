@@ -110,7 +110,7 @@ template <class T> CHudElement* CreateHudElementZeroFilled(const char* name)
 	return new (memory) T(name);
 }
 
-#define DECLARE_HUDELEMENT(className)                                                                            \
+#define QV_HUD_ELEMENT(className)                                                                                \
 	namespace                                                                                                    \
 	{                                                                                                            \
 	CHudElement* Create_##className() { return CreateHudElementZeroFilled<className>(#className); }             \

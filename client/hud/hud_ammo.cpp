@@ -4,8 +4,8 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/iclientvehicle.h"
 
-DECLARE_HUDELEMENT(CHudAmmo)
-DECLARE_HUDELEMENT(CHudSecondaryAmmo)
+QV_HUD_ELEMENT(CHudAmmo)
+QV_HUD_ELEMENT(CHudSecondaryAmmo)
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudAnimationInfo);
+QV_HUD_ELEMENT(CHudAnimationInfo);
 
 namespace
 {

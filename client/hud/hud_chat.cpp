@@ -25,7 +25,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudChat)
+QV_HUD_ELEMENT(CHudChat)
 
 namespace
 {

@@ -25,7 +25,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudCloseCaption)
+QV_HUD_ELEMENT(CHudCloseCaption)
 
 namespace
 {
@@ -287,7 +287,7 @@ void CHudCloseCaption::BuildTokenLookup()
 		std::snprintf(name, sizeof(name), "%s", localize->GetNameByIndex(i) ? localize->GetNameByIndex(i) : "");
 		for (char* c = name; *c; ++c)
 			*c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-		CRC32_t crc;
+		CrcValue crc;
 		Crc32_Begin(&crc);
 		Crc32_Update(&crc, name, static_cast<int>(std::strlen(name)));
 		Crc32_Finish(&crc);

@@ -243,7 +243,7 @@ TEST_F(CloseCaptionTest, WhenLinesOverflowTheOldestItemsEnd)
 TEST_F(CloseCaptionTest, TheNetworkMessageFindsTokensByCrcOrAsksTheServer)
 {
 	auto crcOf = [](const char* name) {
-		CRC32_t crc;
+		CrcValue crc;
 		Crc32_Begin(&crc);
 		Crc32_Update(&crc, name, static_cast<int>(std::strlen(name)));
 		Crc32_Finish(&crc);

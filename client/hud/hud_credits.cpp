@@ -16,7 +16,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudCredits)
+QV_HUD_ELEMENT(CHudCredits)
 
 bool g_bCreditsRolling = false;
 int g_iOutroCreditsHeight = 0;

@@ -6,9 +6,9 @@
 #include "client/player/iclientvehicle.h"
 #include "client/view/clientmode.h"
 
-DECLARE_HUDELEMENT(CHudCrosshair)
-DECLARE_HUDELEMENT(CHudWeapon)
-DECLARE_HUDELEMENT(CHudVehicle)
+QV_HUD_ELEMENT(CHudCrosshair)
+QV_HUD_ELEMENT(CHudWeapon)
+QV_HUD_ELEMENT(CHudVehicle)
 
 namespace
 {

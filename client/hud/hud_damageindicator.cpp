@@ -14,8 +14,8 @@
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudDamageIndicator)
-DECLARE_HUDELEMENT(CHudPoisonDamageIndicator)
+QV_HUD_ELEMENT(CHudDamageIndicator)
+QV_HUD_ELEMENT(CHudPoisonDamageIndicator)
 
 namespace
 {

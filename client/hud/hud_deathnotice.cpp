@@ -18,7 +18,7 @@
 
 ConVar hud_deathnotice_time("hud_deathnotice_time", "6", 0);
 
-DECLARE_HUDELEMENT(CHudDeathNotice)
+QV_HUD_ELEMENT(CHudDeathNotice)
 
 namespace
 {

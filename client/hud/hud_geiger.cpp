@@ -11,8 +11,8 @@
 #include "shared/sound/emitsound.h"
 #include "shared/sound/soundparams.h"
 
-DECLARE_HUDELEMENT(CHudTrain)
-DECLARE_HUDELEMENT(CHudGeiger)
+QV_HUD_ELEMENT(CHudTrain)
+QV_HUD_ELEMENT(CHudGeiger)
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudHintDisplay)
+QV_HUD_ELEMENT(CHudHintDisplay)
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "platform/engine/panex/isurface.h"
 #include "shared/gameplay/weapon_parse.h"
 
-DECLARE_HUDELEMENT(CHudHistoryResource)
+QV_HUD_ELEMENT(CHudHistoryResource)
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudMenu)
+QV_HUD_ELEMENT(CHudMenu)
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudMessage)
+QV_HUD_ELEMENT(CHudMessage)
 
 namespace
 {

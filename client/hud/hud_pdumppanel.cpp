@@ -16,7 +16,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CPDumpPanel);
+QV_HUD_ELEMENT(CPDumpPanel);
 
 namespace
 {
@@ -95,9 +95,9 @@ void CPDumpPanel::DumpEntity(C_BaseEntity* entity, int commandsAcknowledged)
 	datadesc_t* map = entity->GetPredictionDescMap();
 	void* received = entity->GetNetworkStateCopy();
 	void* predicted = commandsAcknowledged > 0 ? entity->GetPredictionSlot(commandsAcknowledged - 1) : nullptr;
-	CPredictionCopy compare = entity->GetPredictable() && received && predicted
-								  ? CPredictionCopy(PC_EVERYTHING, received, true, predicted, true, true, false, false)
-								  : CPredictionCopy(PC_EVERYTHING, entity, false, entity, false, true, false, false);
+	PredictionFieldCopier compare = entity->GetPredictable() && received && predicted
+								  ? PredictionFieldCopier(PC_EVERYTHING, received, true, predicted, true, true, false, false)
+								  : PredictionFieldCopier(PC_EVERYTHING, entity, false, entity, false, true, false, false);
 	compare.SetFieldCompare(DumpCompareToPanel);
 	compare.TransferData("", entity->entindex(), map);
 	m_hDumpEntity = entity->GetRefEHandle();

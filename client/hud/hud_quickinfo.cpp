@@ -17,8 +17,8 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHUDQuickInfo)
-DECLARE_HUDELEMENT(CHudZoom)
+QV_HUD_ELEMENT(CHUDQuickInfo)
+QV_HUD_ELEMENT(CHudZoom)
 
 namespace
 {

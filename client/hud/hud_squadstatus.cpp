@@ -12,7 +12,7 @@
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudSquadStatus)
+QV_HUD_ELEMENT(CHudSquadStatus)
 
 namespace
 {

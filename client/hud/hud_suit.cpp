@@ -9,9 +9,9 @@
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudHealth)
-DECLARE_HUDELEMENT(CHudBattery)
-DECLARE_HUDELEMENT(CHudSuitPower)
+QV_HUD_ELEMENT(CHudHealth)
+QV_HUD_ELEMENT(CHudBattery)
+QV_HUD_ELEMENT(CHudSuitPower)
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/panex/isurface.h"
 
-DECLARE_HUDELEMENT(CHudWeaponSelection)
+QV_HUD_ELEMENT(CHudWeaponSelection)
 
 namespace
 {

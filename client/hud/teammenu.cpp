@@ -21,7 +21,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/panex/ilocalize.h"
 
 namespace
@@ -32,7 +32,7 @@ constexpr char kTempHtml[] = "textwindow_temp.html";
 bool ReadGameFile(const char* name, const char* pathID, std::vector<uint8_t>& bytes, size_t limit)
 {
 	bytes.clear();
-	FileHandle_t file = filesystem ? filesystem->Open(name, "rb", pathID) : nullptr;
+	FileRef file = filesystem ? filesystem->Open(name, "rb", pathID) : nullptr;
 	if (!file)
 		return false;
 	size_t size = filesystem->Size(file);
@@ -172,10 +172,10 @@ void CTeamMenu::OnKeyCodePressed(panex::KeyCode code)
 namespace
 {
 // Keeps the last address the window was sent to, for the panel's owner to read back.
-class CTextWindowHTML : public panex::HTML
+class CTextWindowPage : public panex::HTML
 {
 public:
-	CTextWindowHTML(panex::Panel* parent, const char* name, std::string& opened)
+	CTextWindowPage(panex::Panel* parent, const char* name, std::string& opened)
 		: panex::HTML(parent, name), m_opened(opened)
 	{
 	}
@@ -200,7 +200,7 @@ CTextWindow::CTextWindow(IViewPort* viewport) : panex::Frame(nullptr, "info"), m
 	m_pTextMessage = new panex::TextEntry(this, "TextMessage");
 	m_pTextMessage->SetMultiline(true);
 	m_pTextMessage->SetMaximumCharCount(kMaxFileText + 1);
-	m_pHTMLMessage = new CTextWindowHTML(this, "HTMLMessage", m_openedURL);
+	m_pHTMLMessage = new CTextWindowPage(this, "HTMLMessage", m_openedURL);
 	m_pTitleLabel = new panex::Label(this, "MessageTitle", "Message Title");
 	m_pOK = new panex::Button(this, "ok", "#PropertyDialog_OK");
 	m_pOK->SetCommand("okay");
@@ -304,7 +304,7 @@ void CTextWindow::ShowFile(const char* name)
 
 void CTextWindow::ShowIndex(const char* entry)
 {
-	INetworkStringTable* table = networkstringtable ? networkstringtable->FindTable("InfoPanel") : nullptr;
+	IStringTable* table = networkstringtable ? networkstringtable->FindTable("InfoPanel") : nullptr;
 	const int index = table ? table->FindStringIndex(entry) : -1;
 	if (index < 0)
 		return;
@@ -326,7 +326,7 @@ void CTextWindow::ShowIndex(const char* entry)
 		return;
 	}
 	// A page: written beside the binaries (never into the game folder) and shown from there.
-	FileHandle_t file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
+	FileRef file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
 	if (!file)
 		return;
 	filesystem->Write(text.data(), static_cast<int>(text.size()), file);

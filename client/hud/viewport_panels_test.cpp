@@ -38,7 +38,7 @@
 #include "client/player/c_team.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -141,7 +141,7 @@ std::vector<uint8_t> BanFile(int32_t version, const std::vector<std::string>& id
 								  uint8_t(version >> 24)};
 	for (const std::string& id : ids)
 	{
-		CVoiceBanMgr::Identity record = CVoiceBanMgr::FromText(id.c_str());
+		CVoiceMuteList::Identity record = CVoiceMuteList::FromText(id.c_str());
 		bytes.insert(bytes.end(), record.begin(), record.end());
 	}
 	bytes.resize(bytes.size() + extra, 0x5A);
@@ -166,8 +166,8 @@ TEST(VoiceBanFile, DamagedOrShortFilesGiveWhatWholeRecordsTheyHold)
 	};
 	for (const auto& c : cases)
 	{
-		CVoiceBanMgr bans;
-		bans.SetPlayerBan(CVoiceBanMgr::FromText("stale"), true);
+		CVoiceMuteList bans;
+		bans.SetPlayerBan(CVoiceMuteList::FromText("stale"), true);
 		bans.LoadFromBytes(c.bytes.data(), c.bytes.size());
 		EXPECT_EQ(bans.Count(), c.bans) << c.what;
 	}
@@ -176,10 +176,10 @@ TEST(VoiceBanFile, DamagedOrShortFilesGiveWhatWholeRecordsTheyHold)
 TEST(VoiceBanFile, SavingAndLoadingKeepsEveryIdentityDuplicatesAndBucketMatesIncluded)
 {
 	// "AB" and "BA" add up to the same byte sum: one bucket holds both.
-	const CVoiceBanMgr::Identity ab = CVoiceBanMgr::FromText("AB"), ba = CVoiceBanMgr::FromText("BA");
-	ASSERT_EQ(CVoiceBanMgr::Bucket(ab), CVoiceBanMgr::Bucket(ba));
+	const CVoiceMuteList::Identity ab = CVoiceMuteList::FromText("AB"), ba = CVoiceMuteList::FromText("BA");
+	ASSERT_EQ(CVoiceMuteList::Bucket(ab), CVoiceMuteList::Bucket(ba));
 	const std::vector<uint8_t> file = BanFile(1, {"AB", "BA", "AB", "QV:7"});
-	CVoiceBanMgr bans;
+	CVoiceMuteList bans;
 	bans.LoadFromBytes(file.data(), file.size());
 	EXPECT_EQ(bans.Count(), 4) << "a file's duplicate stays";
 	EXPECT_TRUE(bans.GetPlayerBan(ab));
@@ -189,7 +189,7 @@ TEST(VoiceBanFile, SavingAndLoadingKeepsEveryIdentityDuplicatesAndBucketMatesInc
 	const std::vector<uint8_t> saved = bans.SaveToBytes();
 	ASSERT_EQ(saved.size(), 4u + 4 * 32);
 	EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
-	CVoiceBanMgr again;
+	CVoiceMuteList again;
 	again.LoadFromBytes(saved.data(), saved.size());
 	EXPECT_EQ(again.SaveToBytes(), saved);
 
@@ -843,7 +843,7 @@ TEST_F(PlayersDemo, TheInformationWindowShowsTextFilesPagesAndTableEntries)
 	}
 
 	// String-table entries: a page goes through the temporary file beside the binaries, an address opens directly.
-	INetworkStringTable* table = networkstringtable->FindTable("InfoPanel");
+	IStringTable* table = networkstringtable->FindTable("InfoPanel");
 	ASSERT_NE(table, nullptr);
 	const char page[] = "<html>hello</html>";
 	table->AddString("test_page", sizeof(page), page);

@@ -91,12 +91,12 @@ void CVoiceStatus::SetBit(uint32_t& set, int entityIndex, bool on)
 	set = on ? (set | bit) : (set & ~bit);
 }
 
-bool CVoiceStatus::PlayerIdentity(int entityIndex, CVoiceBanMgr::Identity& id)
+bool CVoiceStatus::PlayerIdentity(int entityIndex, CVoiceMuteList::Identity& id)
 {
 	player_info_t info;
 	if (!engine || !engine->GetPlayerInfo(entityIndex, &info))
 		return false;
-	id = CVoiceBanMgr::FromText(info.guid);
+	id = CVoiceMuteList::FromText(info.guid);
 	return true;
 }
 
@@ -168,7 +168,7 @@ void CVoiceStatus::UpdateServerState(bool forced)
 	uint32_t serverMask = 0;
 	for (int index = 1; index <= kMaxPlayers; ++index)
 	{
-		CVoiceBanMgr::Identity id;
+		CVoiceMuteList::Identity id;
 		if (!PlayerIdentity(index, id))
 			continue;
 		if (m_BanMgr.GetPlayerBan(id))
@@ -193,14 +193,14 @@ void CVoiceStatus::UpdateServerState(bool forced)
 
 bool CVoiceStatus::IsPlayerBlocked(int entityIndex) const
 {
-	CVoiceBanMgr::Identity id;
+	CVoiceMuteList::Identity id;
 	return PlayerIdentity(entityIndex, id) && m_BanMgr.GetPlayerBan(id);
 }
 
 void CVoiceStatus::SetPlayerBlockedState(int entityIndex, bool blocked)
 {
 	VoiceDebug("CVoiceStatus::SetPlayerBlockedState part 1\n");
-	CVoiceBanMgr::Identity id;
+	CVoiceMuteList::Identity id;
 	if (!PlayerIdentity(entityIndex, id))
 		return;
 	VoiceDebug("CVoiceStatus::SetPlayerBlockedState part 2\n");

@@ -4,7 +4,7 @@
 // server is told of it ("VModEnable", "vban").
 #include <cstdint>
 
-#include "client/hud/voice_banmgr.h"
+#include "client/hud/voice_mutelist.h"
 #include "platform/engine/panex/panex_types.h"
 
 class CBitBufferReader;
@@ -57,7 +57,7 @@ public:
 	int LastVoiceEnable() const { return m_bServerModEnable; }
 	uint32_t AudiblePlayers() const { return m_AudiblePlayers; }
 	uint32_t ServerBannedPlayers() const { return m_ServerBannedPlayers; }
-	CVoiceBanMgr& BanMgr() { return m_BanMgr; }
+	CVoiceMuteList& BanMgr() { return m_BanMgr; }
 
 private:
 	static bool HasBit(uint32_t set, int entityIndex)
@@ -66,7 +66,7 @@ private:
 	}
 	static void SetBit(uint32_t& set, int entityIndex, bool on);
 	// The engine's identity of a player; false when it has no record of him.
-	static bool PlayerIdentity(int entityIndex, CVoiceBanMgr::Identity& id);
+	static bool PlayerIdentity(int entityIndex, CVoiceMuteList::Identity& id);
 
 	float m_LastUpdateServerState = 0.0f;
 	int m_bServerModEnable = -1;
@@ -79,7 +79,7 @@ private:
 	bool m_bInSquelchMode = false;
 	bool m_bTalking = false;
 	bool m_bServerAcked = false;
-	CVoiceBanMgr m_BanMgr;
+	CVoiceMuteList m_BanMgr;
 	IMaterial* m_pLocalBitmap = nullptr;
 	bool m_bBanMgrInitialized = false;
 };

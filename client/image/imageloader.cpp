@@ -2,4 +2,4 @@
 
 #include "client/image/tga.h"
 
-bool ImageLoaderInit(CreateInterfaceFn factory) { return BindTgaWriterFileSystem(factory); }
+bool ImageLoaderInit(InterfaceFactoryFn factory) { return BindTgaWriterFileSystem(factory); }

@@ -11,8 +11,8 @@
 
 class CByteBuffer;
 
-bool BindTgaReaderFileSystem(CreateInterfaceFn factory);
-bool BindTgaWriterFileSystem(CreateInterfaceFn factory);
+bool BindTgaReaderFileSystem(InterfaceFactoryFn factory);
+bool BindTgaWriterFileSystem(InterfaceFactoryFn factory);
 
 // Size and native layout of a file, from its header; the gamma is 2.2.
 bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* format, float* sourceGamma);

@@ -93,26 +93,26 @@ public:
 	std::string root;
 	bool shortWrites = false;
 
-	int Read(void* output, int size, FileHandle_t file) override
+	int Read(void* output, int size, FileRef file) override
 	{
 		return int(fread(output, 1, size_t(size), static_cast<FILE*>(file)));
 	}
-	int Write(const void* input, int size, FileHandle_t file) override
+	int Write(const void* input, int size, FileRef file) override
 	{
 		if (shortWrites)
 			size = size / 2;
 		return int(fwrite(input, 1, size_t(size), static_cast<FILE*>(file)));
 	}
-	FileHandle_t Open(const char* fileName, const char* options, const char*) override
+	FileRef Open(const char* fileName, const char* options, const char*) override
 	{
 		return fopen((root + "/" + fileName).c_str(), options);
 	}
-	void Close(FileHandle_t file) override { fclose(static_cast<FILE*>(file)); }
-	void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) override
+	void Close(FileRef file) override { fclose(static_cast<FILE*>(file)); }
+	void Seek(FileRef file, int position, FileSystemSeek_t seekType) override
 	{
 		fseek(static_cast<FILE*>(file), position, seekType == FILESYSTEM_SEEK_HEAD ? SEEK_SET : SEEK_END);
 	}
-	unsigned int Size(FileHandle_t file) override
+	unsigned int Size(FileRef file) override
 	{
 		FILE* f = static_cast<FILE*>(file);
 		long at = ftell(f);
@@ -127,7 +127,7 @@ CTestFileSystem g_TestFileSystem;
 
 void* TestFactory(const char* name, int* returnCode)
 {
-	return std::string(name) == BASEFILESYSTEM_INTERFACE_VERSION ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
+	return std::string(name) == QV_VERSION_BASE_FILE_SYSTEM ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
 																 : nullptr;
 }
 void* EmptyFactory(const char*, int*) { return nullptr; }

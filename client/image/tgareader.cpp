@@ -307,7 +307,7 @@ bool LoadFile(const char* fileName, std::vector<uint8_t>& data)
 {
 	if (!g_pReaderFileSystem || !fileName)
 		return false;
-	FileHandle_t file = g_pReaderFileSystem->Open(fileName, "rb");
+	FileRef file = g_pReaderFileSystem->Open(fileName, "rb");
 	if (!file)
 		return false;
 	const unsigned int size = g_pReaderFileSystem->Size(file);
@@ -331,10 +331,10 @@ inline size_t BufferBytes(CByteBuffer& buffer)
 }
 } // namespace
 
-bool BindTgaReaderFileSystem(CreateInterfaceFn factory)
+bool BindTgaReaderFileSystem(InterfaceFactoryFn factory)
 {
 	g_pReaderFileSystem =
-		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
+		factory ? static_cast<IBaseFileSystem*>(factory(QV_VERSION_BASE_FILE_SYSTEM, nullptr)) : nullptr;
 	return g_pReaderFileSystem != nullptr;
 }
 
@@ -342,7 +342,7 @@ bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* for
 {
 	if (!g_pReaderFileSystem || !fileName)
 		return false;
-	FileHandle_t file = g_pReaderFileSystem->Open(fileName, "rb");
+	FileRef file = g_pReaderFileSystem->Open(fileName, "rb");
 	if (!file)
 		return false;
 	uint8_t bytes[kHeaderBytes];

@@ -12,10 +12,10 @@ namespace
 IBaseFileSystem* g_pWriterFileSystem = nullptr;
 }
 
-bool BindTgaWriterFileSystem(CreateInterfaceFn factory)
+bool BindTgaWriterFileSystem(InterfaceFactoryFn factory)
 {
 	g_pWriterFileSystem =
-		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
+		factory ? static_cast<IBaseFileSystem*>(factory(QV_VERSION_BASE_FILE_SYSTEM, nullptr)) : nullptr;
 	return g_pWriterFileSystem != nullptr;
 }
 
@@ -103,7 +103,7 @@ bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int he
 {
 	if (!g_pWriterFileSystem || !fileName)
 		return false;
-	FileHandle_t file = g_pWriterFileSystem->Open(fileName, "wb");
+	FileRef file = g_pWriterFileSystem->Open(fileName, "wb");
 	if (!file)
 		return false;
 	const int64_t capacity = int64_t(width) * height * 4 + 20;

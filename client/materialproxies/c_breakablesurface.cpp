@@ -47,10 +47,10 @@ C_BreakableSurface::C_BreakableSurface()
 	memset(m_PanelState, kSolid, sizeof(m_PanelState));
 }
 
-void C_BreakableSurface::OnPreDataChanged(DataUpdateType_t updateType)
+void C_BreakableSurface::OnPreDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnPreDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	m_nNumWide = m_nNumHigh = kMaxPanels;
 	memset(m_PanelState, kSolid, sizeof(m_PanelState));
@@ -73,11 +73,11 @@ void C_BreakableSurface::ClampGrid()
 	m_nNumHigh = high;
 }
 
-void C_BreakableSurface::OnDataChanged(DataUpdateType_t updateType)
+void C_BreakableSurface::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	ClampGrid();
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 	{
 		InitMaterials();
 		SetupEdgeMaterials();

@@ -48,8 +48,8 @@ public:
 	// The base texture of the batch being drawn, which the "BreakableSurface" proxy hands on.
 	ITexture* m_pCurrentTexture = nullptr;
 
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	void OnRestore() override;
 	bool IsTransparent() override;
 

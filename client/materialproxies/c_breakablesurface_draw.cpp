@@ -270,4 +270,4 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CBreakableSurfaceProxy, "BreakableSurface");
+QV_MATERIAL_PROXY(CBreakableSurfaceProxy, "BreakableSurface");

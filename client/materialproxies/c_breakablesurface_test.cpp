@@ -23,7 +23,7 @@ C_BreakableSurface* Broken(int wide, int high, const std::vector<std::pair<int, 
 	memset(surface->m_RawPanelBitVec, 1, sizeof(surface->m_RawPanelBitVec));
 	for (const auto& panel : broken)
 		surface->m_RawPanelBitVec[panel.first + panel.second * wide] = 0;
-	surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	surface->OnDataChanged(UPDATE_KIND_CHANGED);
 	return surface;
 }
 
@@ -87,7 +87,7 @@ TEST(BreakableSurface, PiecesOfOneLookStayTogetherAndUnchangedUpdatesKeepThem)
 	EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "each look in one run";
 
 	const std::set<std::string> before = Pieces(*surface);
-	surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	surface->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(Pieces(*surface), before);
 }
 
@@ -103,7 +103,7 @@ TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
 		surface->m_nNumWide = c.wide;
 		surface->m_nNumHigh = c.high;
 		memset(surface->m_RawPanelBitVec, 0, sizeof(surface->m_RawPanelBitVec));
-		surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		surface->OnDataChanged(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(surface->m_nNumWide, c.keptWide);
 		EXPECT_EQ(surface->m_nNumHigh, c.keptHigh);
 		EXPECT_FALSE(surface->IsPanelSolid(c.keptWide - 1, c.keptHigh - 1));

@@ -26,7 +26,7 @@ public:
 	C_MaterialModifyControl() = default;
 
 	// The material is looked up once, when the control arrives.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return false; }
 
 	char m_szMaterialName[kTextLength] = {};

@@ -210,11 +210,11 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CProxyHealth, "Health");
-EXPOSE_MATERIAL_PROXY(CPlayerProximityProxy, "PlayerProximity");
-EXPOSE_MATERIAL_PROXY(CPlayerViewProxy, "PlayerView");
-EXPOSE_MATERIAL_PROXY(CPlayerSpeedProxy, "PlayerSpeed");
-EXPOSE_MATERIAL_PROXY(CPlayerPositionProxy, "PlayerPosition");
-EXPOSE_MATERIAL_PROXY(CEntitySpeedProxy, "EntitySpeed");
-EXPOSE_MATERIAL_PROXY(CEntityRandomProxy, "EntityRandom");
-EXPOSE_MATERIAL_PROXY(CPupilProxy, "Pupil");
+QV_MATERIAL_PROXY(CProxyHealth, "Health");
+QV_MATERIAL_PROXY(CPlayerProximityProxy, "PlayerProximity");
+QV_MATERIAL_PROXY(CPlayerViewProxy, "PlayerView");
+QV_MATERIAL_PROXY(CPlayerSpeedProxy, "PlayerSpeed");
+QV_MATERIAL_PROXY(CPlayerPositionProxy, "PlayerPosition");
+QV_MATERIAL_PROXY(CEntitySpeedProxy, "EntitySpeed");
+QV_MATERIAL_PROXY(CEntityRandomProxy, "EntityRandom");
+QV_MATERIAL_PROXY(CPupilProxy, "Pupil");

@@ -24,7 +24,7 @@ class CBinaryFunctionProxy : public CFunctionProxy
 public:
 	void OnBind(void*) override
 	{
-		MaterialVarType_t type;
+		MaterialVarKind type;
 		int n = 0;
 		ComputeResultType(type, n);
 		switch (type)
@@ -269,7 +269,7 @@ public:
 		// An unordered comparison (a NaN) takes the greater choice.
 		IMaterialVar* chosen =
 			m_pSource1->GetFloatValue() <= m_pSource2->GetFloatValue() ? m_lessEqual : m_greater;
-		MaterialVarType_t type = m_pResult->GetType();
+		MaterialVarKind type = m_pResult->GetType();
 		int n = m_pResult->VectorSize();
 		if (type == MATERIAL_VAR_TYPE_VECTOR && m_nResultComponent >= 0)
 			type = MATERIAL_VAR_TYPE_FLOAT;
@@ -397,20 +397,20 @@ public:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CEmptyProxy, "Empty");
-EXPOSE_MATERIAL_PROXY(CAddProxy, "Add");
-EXPOSE_MATERIAL_PROXY(CSubtractProxy, "Subtract");
-EXPOSE_MATERIAL_PROXY(CMultiplyProxy, "Multiply");
-EXPOSE_MATERIAL_PROXY(CDivideProxy, "Divide");
-EXPOSE_MATERIAL_PROXY(CClampProxy, "Clamp");
-EXPOSE_MATERIAL_PROXY(CSineProxy, "Sine");
-EXPOSE_MATERIAL_PROXY(CEqualsProxy, "Equals");
-EXPOSE_MATERIAL_PROXY(CFracProxy, "Frac");
-EXPOSE_MATERIAL_PROXY(CLinearRampProxy, "LinearRamp");
-EXPOSE_MATERIAL_PROXY(CUniformNoiseProxy, "UniformNoise");
-EXPOSE_MATERIAL_PROXY(CGaussianNoiseProxy, "GaussianNoise");
-EXPOSE_MATERIAL_PROXY(CExponentialProxy, "Exponential");
-EXPOSE_MATERIAL_PROXY(CAbsProxy, "Abs");
-EXPOSE_MATERIAL_PROXY(CLessOrEqualProxy, "LessOrEqual");
-EXPOSE_MATERIAL_PROXY(CTextureTransformProxy, "TextureTransform");
-EXPOSE_MATERIAL_PROXY(CMatrixRotateProxy, "MatrixRotate");
+QV_MATERIAL_PROXY(CEmptyProxy, "Empty");
+QV_MATERIAL_PROXY(CAddProxy, "Add");
+QV_MATERIAL_PROXY(CSubtractProxy, "Subtract");
+QV_MATERIAL_PROXY(CMultiplyProxy, "Multiply");
+QV_MATERIAL_PROXY(CDivideProxy, "Divide");
+QV_MATERIAL_PROXY(CClampProxy, "Clamp");
+QV_MATERIAL_PROXY(CSineProxy, "Sine");
+QV_MATERIAL_PROXY(CEqualsProxy, "Equals");
+QV_MATERIAL_PROXY(CFracProxy, "Frac");
+QV_MATERIAL_PROXY(CLinearRampProxy, "LinearRamp");
+QV_MATERIAL_PROXY(CUniformNoiseProxy, "UniformNoise");
+QV_MATERIAL_PROXY(CGaussianNoiseProxy, "GaussianNoise");
+QV_MATERIAL_PROXY(CExponentialProxy, "Exponential");
+QV_MATERIAL_PROXY(CAbsProxy, "Abs");
+QV_MATERIAL_PROXY(CLessOrEqualProxy, "LessOrEqual");
+QV_MATERIAL_PROXY(CTextureTransformProxy, "TextureTransform");
+QV_MATERIAL_PROXY(CMatrixRotateProxy, "MatrixRotate");

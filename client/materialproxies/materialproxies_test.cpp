@@ -449,7 +449,7 @@ TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
 		strcpy(control.m_szMaterialName, c.material);
 		strcpy(control.m_szMaterialVar, c.var);
 		strcpy(control.m_szMaterialVarValue, c.value);
-		control.OnDataChanged(DATA_UPDATE_CREATED);
+		control.OnDataChanged(UPDATE_KIND_CREATED);
 		control.SetParent(screen);
 	}
 	IMaterial* material = m_materials->FindMaterial("demo/screen", "Other textures");

@@ -185,10 +185,10 @@ TEST(MaterialsDemo, TileDrawsItsOwnEdgeSetWithOffsetBlocksAndGlassDoesNot)
 		surface->m_vNormal = Vector(-1, 0, 0);
 		surface->m_vCorner = Vector(0, 18, 0);
 		memset(surface->m_RawPanelBitVec, 1, sizeof(surface->m_RawPanelBitVec));
-		surface->OnDataChanged(DATA_UPDATE_CREATED);
+		surface->OnDataChanged(UPDATE_KIND_CREATED);
 		surface->m_RawPanelBitVec[1 + 1 * 3] = 0; // the middle panel
 		surface->m_bIsBroken = 1;
-		surface->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		surface->OnDataChanged(UPDATE_KIND_CHANGED);
 		ASSERT_EQ(surface->Edges().size(), 4u);
 
 		materials.BeginFrame(1);

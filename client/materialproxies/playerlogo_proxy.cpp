@@ -102,4 +102,4 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CPlayerLogoProxy, "PlayerLogo");
+QV_MATERIAL_PROXY(CPlayerLogoProxy, "PlayerLogo");

@@ -183,7 +183,7 @@ bool CFunctionProxy::Init(IMaterial* material, KeyValues* keys)
 	return found;
 }
 
-void CFunctionProxy::ComputeResultType(MaterialVarType_t& type, int& vecSize) const
+void CFunctionProxy::ComputeResultType(MaterialVarKind& type, int& vecSize) const
 {
 	type = m_pResult->GetType();
 	if (type == MATERIAL_VAR_TYPE_VECTOR)
@@ -228,4 +228,4 @@ public:
 	void OnBind(void* bindArg) override { DevMsg(1, "CDummyMaterialProxy::OnBind( %p )\n", bindArg); }
 	void Release() override { delete this; }
 };
-EXPOSE_MATERIAL_PROXY(CDummyMaterialProxy, "Dummy");
+QV_MATERIAL_PROXY(CDummyMaterialProxy, "Dummy");

@@ -47,7 +47,7 @@ class CFunctionProxy : public CResultProxy
 public:
 	bool Init(IMaterial* material, KeyValues* keys) override;
 	// The kind the result is written as, and its vector size when a vector.
-	void ComputeResultType(MaterialVarType_t& type, int& vecSize) const;
+	void ComputeResultType(MaterialVarKind& type, int& vecSize) const;
 
 	IMaterialVar* m_pSource1 = nullptr;
 	IMaterialVar* m_pSource2 = nullptr;
@@ -81,10 +81,10 @@ float ScrollCosine(float angleDegrees);
 void ProxyWriteScroll(IMaterialVar* var, float s, float t);
 
 // Offers className under "proxyName_IMaterialProxy003"; each call makes a new proxy.
-#define EXPOSE_MATERIAL_PROXY(className, proxyName)                                                                    \
+#define QV_MATERIAL_PROXY(className, proxyName)                                                                        \
 	static void* __Create##className##_proxy()                                                                         \
 	{                                                                                                                  \
 		return static_cast<IMaterialProxy*>(new (std::nothrow) className);                                             \
 	}                                                                                                                  \
 	static CInterfaceRegistration __g_Create##className##_proxyReg(__Create##className##_proxy,                        \
-																	proxyName IMATERIAL_PROXY_INTERFACE_SUFFIX)
+																	proxyName QV_VERSION_MATERIAL_PROXY_SUFFIX)

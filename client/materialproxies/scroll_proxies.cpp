@@ -147,9 +147,9 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CTextureScrollMaterialProxy, "TextureScroll");
-EXPOSE_MATERIAL_PROXY(CTimeMaterialProxy, "CurrentTime");
-EXPOSE_MATERIAL_PROXY(CBaseToggleTextureProxy, "ToggleTexture");
-EXPOSE_MATERIAL_PROXY(CLampBeamProxy, "lampbeam");
-EXPOSE_MATERIAL_PROXY(CLampHaloProxy, "lamphalo");
-EXPOSE_MATERIAL_PROXY(CShieldProxy, "Shield");
+QV_MATERIAL_PROXY(CTextureScrollMaterialProxy, "TextureScroll");
+QV_MATERIAL_PROXY(CTimeMaterialProxy, "CurrentTime");
+QV_MATERIAL_PROXY(CBaseToggleTextureProxy, "ToggleTexture");
+QV_MATERIAL_PROXY(CLampBeamProxy, "lampbeam");
+QV_MATERIAL_PROXY(CLampHaloProxy, "lamphalo");
+QV_MATERIAL_PROXY(CShieldProxy, "Shield");

@@ -27,11 +27,11 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString(RECV_MEMBER(m_szMaterialVarValue), C_MaterialModifyControl::kTextLength),
 RECV_TABLE_END()
 
-void C_MaterialModifyControl::OnDataChanged(DataUpdateType_t updateType)
+void C_MaterialModifyControl::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	// Later changes of the name are not followed.
-	if (updateType == DATA_UPDATE_CREATED && materials)
+	if (updateType == UPDATE_KIND_CREATED && materials)
 	{
 		m_szMaterialName[kTextLength - 1] = '\0';
 		IMaterial* material = materials->FindMaterial(m_szMaterialName, TEXTURE_GROUP_OTHER, true);
@@ -237,10 +237,10 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
-EXPOSE_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
-EXPOSE_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
-EXPOSE_MATERIAL_PROXY(CAnimatedEntityTextureProxy, "AnimatedEntityTexture");
-EXPOSE_MATERIAL_PROXY(CAnimatedOffsetTextureProxy, "AnimatedOffsetTexture");
-EXPOSE_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
-EXPOSE_MATERIAL_PROXY(CConveyorMaterialProxy, "ConveyorScroll");
+QV_MATERIAL_PROXY(CMaterialModifyProxy, "MaterialModify");
+QV_MATERIAL_PROXY(CAlphaMaterialProxy, "Alpha");
+QV_MATERIAL_PROXY(CAnimatedTextureProxy, "AnimatedTexture");
+QV_MATERIAL_PROXY(CAnimatedEntityTextureProxy, "AnimatedEntityTexture");
+QV_MATERIAL_PROXY(CAnimatedOffsetTextureProxy, "AnimatedOffsetTexture");
+QV_MATERIAL_PROXY(CCamoMaterialProxy, "Camo");
+QV_MATERIAL_PROXY(CConveyorMaterialProxy, "ConveyorScroll");

@@ -33,8 +33,8 @@ CUtlSymbolTable& ScriptSymbols()
 	return table;
 }
 
-UtlSymId_t Intern(const char* text) { return ScriptSymbols().AddString(text); }
-const char* SymbolText(UtlSymId_t symbol) { return ScriptSymbols().String(symbol); }
+SymbolId Intern(const char* text) { return ScriptSymbols().AddString(text); }
+const char* SymbolText(SymbolId symbol) { return ScriptSymbols().String(symbol); }
 
 // Script numbers come from outside: what is not finite reads 0.
 float Finite(double value)
@@ -78,7 +78,7 @@ int CornerFromName(const char* name)
 AnimationController* g_pGlobalController = nullptr;
 
 // The owner of animations started from code: no event's name.
-constexpr UtlSymId_t kCodeOwner = UTL_INVAL_SYMBOL;
+constexpr SymbolId kCodeOwner = UTL_INVAL_SYMBOL;
 } // namespace
 
 float SmoothCurve(float x) { return 3.0f * x * x - 2.0f * x * x * x; }
@@ -134,7 +134,7 @@ void AnimationController::ReloadScript()
 bool AnimationController::ReadScriptFile(const char* path)
 {
 	IFileSystem* files = GetFileSystem();
-	FileHandle_t file = files ? files->Open(path, "rt", nullptr) : nullptr;
+	FileRef file = files ? files->Open(path, "rt", nullptr) : nullptr;
 	if (!file)
 	{
 		Warning("Couldn't find script file %s\n", path);
@@ -378,7 +378,7 @@ bool AnimationController::RunEvent(const char* eventName)
 	if (m_bReloadBeforeEachEvent && m_ScriptFile != UTL_INVAL_SYMBOL)
 		LoadScript(SymbolText(m_ScriptFile), false);
 
-	const UtlSymId_t name = eventName ? UtlSymId_t(ScriptSymbols().Find(eventName)) : UTL_INVAL_SYMBOL;
+	const SymbolId name = eventName ? SymbolId(ScriptSymbols().Find(eventName)) : UTL_INVAL_SYMBOL;
 	if (name == UTL_INVAL_SYMBOL)
 		return false;
 	StopEvent(name);
@@ -420,7 +420,7 @@ bool AnimationController::RunEvent(const char* eventName)
 	return true;
 }
 
-void AnimationController::StopEvent(UtlSymId_t event)
+void AnimationController::StopEvent(SymbolId event)
 {
 	for (int i = m_Queue.Count() - 1; i >= 0; --i)
 		if (m_Queue[i].event == event)
@@ -451,7 +451,7 @@ void AnimationController::DropAll()
 
 void AnimationController::ProcessQueue(bool all)
 {
-	CUtlVector<UtlSymId_t> eventsRun;
+	CUtlVector<SymbolId> eventsRun;
 	for (int i = 0; i < m_Queue.Count();)
 	{
 		if (!all && m_Queue[i].fireTime > m_flCurrentTime)
@@ -610,7 +610,7 @@ void AnimationController::GetAlignmentOffset(const Alignment& align, int& x, int
 	y = SatAdd(ry, row == 0 ? 0 : row == 1 ? rh / 2 : rh);
 }
 
-AnimationController::Value AnimationController::ReadVariable(Panel* panel, UtlSymId_t variable, const Alignment& align)
+AnimationController::Value AnimationController::ReadVariable(Panel* panel, SymbolId variable, const Alignment& align)
 {
 	int x, y, wide, tall;
 	panel->GetBounds(x, y, wide, tall);
@@ -653,7 +653,7 @@ AnimationController::Value AnimationController::ReadVariable(Panel* panel, UtlSy
 	return value;
 }
 
-void AnimationController::WriteVariable(Panel* panel, UtlSymId_t variable, const Value& value, const Alignment& align)
+void AnimationController::WriteVariable(Panel* panel, SymbolId variable, const Value& value, const Alignment& align)
 {
 	int x, y, wide, tall;
 	panel->GetBounds(x, y, wide, tall);
@@ -689,13 +689,13 @@ void AnimationController::WriteVariable(Panel* panel, UtlSymId_t variable, const
 	}
 }
 
-Panel* AnimationController::FindDescendant(UtlSymId_t name)
+Panel* AnimationController::FindDescendant(SymbolId name)
 {
 	Panel* parent = GetParent();
 	return parent ? parent->FindChildByName(SymbolText(name), true) : nullptr;
 }
 
-Panel* AnimationController::FindDirectChild(UtlSymId_t name)
+Panel* AnimationController::FindDirectChild(SymbolId name)
 {
 	Panel* parent = GetParent();
 	return parent ? parent->FindChildByName(SymbolText(name), false) : nullptr;
@@ -710,7 +710,7 @@ void AnimationController::StartAnimation(Panel* panel, const char* variable, con
 	if (!panel || !variable || !core)
 		return;
 	const HPanel handle = core->PanelToHPanel(panel->GetPanelHandle());
-	const UtlSymId_t symbol = Intern(variable);
+	const SymbolId symbol = Intern(variable);
 	for (int i = 0; i < m_Running.Count(); ++i)
 		if (m_Running[i].panel == handle && m_Running[i].variable == symbol)
 		{

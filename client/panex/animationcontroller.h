@@ -45,7 +45,7 @@ public:
 	struct Alignment
 	{
 		bool aligned;
-		UtlSymId_t relativePanel;
+		SymbolId relativePanel;
 		int corner;
 	};
 
@@ -82,9 +82,9 @@ private:
 	struct ScriptCommand
 	{
 		int kind;
-		UtlSymId_t name;
-		UtlSymId_t variable;
-		UtlSymId_t value;
+		SymbolId name;
+		SymbolId variable;
+		SymbolId value;
 		Value target;
 		float start;
 		int interpolator;
@@ -94,15 +94,15 @@ private:
 	};
 	struct AnimationEvent
 	{
-		UtlSymId_t name;
+		SymbolId name;
 		float length;
 		CUtlVector<ScriptCommand> commands;
 	};
 	struct RunningAnimation
 	{
 		HPanel panel;
-		UtlSymId_t event;
-		UtlSymId_t variable;
+		SymbolId event;
+		SymbolId variable;
 		bool started;
 		Value startValue;
 		Value endValue;
@@ -115,36 +115,36 @@ private:
 	struct QueuedCommand
 	{
 		int kind;
-		UtlSymId_t event;
-		UtlSymId_t name;
-		UtlSymId_t variable;
-		UtlSymId_t value;
+		SymbolId event;
+		SymbolId name;
+		SymbolId variable;
+		SymbolId value;
 		float fireTime;
 	};
 
 	bool ParseCommand(const char*& text, AnimationEvent& event, const char* eventName);
 	void ParseValue(const char* token, ScriptCommand& command);
 	float ParseCoordinate(const char* token, int screenSize, Alignment* align);
-	void StopEvent(UtlSymId_t event);
+	void StopEvent(SymbolId event);
 	void ProcessQueue(bool all);
 	void ExecuteQueued(const QueuedCommand& command);
 	void UpdateRunning(bool all);
 	void StartAnimation(Panel* panel, const char* variable, const Value& target, float delay, float duration,
 						int interpolator);
 	Value Interpolate(const RunningAnimation& animation) const;
-	Value ReadVariable(Panel* panel, UtlSymId_t variable, const Alignment& align);
-	void WriteVariable(Panel* panel, UtlSymId_t variable, const Value& value, const Alignment& align);
+	Value ReadVariable(Panel* panel, SymbolId variable, const Alignment& align);
+	void WriteVariable(Panel* panel, SymbolId variable, const Value& value, const Alignment& align);
 	void GetAlignmentOffset(const Alignment& align, int& x, int& y);
-	Panel* FindDescendant(UtlSymId_t name);
-	Panel* FindDirectChild(UtlSymId_t name);
+	Panel* FindDescendant(SymbolId name);
+	Panel* FindDirectChild(SymbolId name);
 
 	bool m_bReloadBeforeEachEvent;
 	float m_flCurrentTime;
 	CUtlVector<AnimationEvent*> m_Events;
 	CUtlVector<RunningAnimation> m_Running;
 	CUtlVector<QueuedCommand> m_Queue;
-	UtlSymId_t m_Position, m_Size, m_FgColor, m_BgColor, m_XPos, m_YPos, m_Wide, m_Tall;
-	UtlSymId_t m_ScriptFile;
+	SymbolId m_Position, m_Size, m_FgColor, m_BgColor, m_XPos, m_YPos, m_Wide, m_Tall;
+	SymbolId m_ScriptFile;
 	IUniformRandomStream* m_pRandom;
 	ISchemeData* m_pParseScheme = nullptr;
 	int m_iParseWide = 0, m_iParseTall = 0;

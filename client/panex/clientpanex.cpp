@@ -53,9 +53,9 @@ ConCommand cl_panelanimation("cl_panelanimation", PrintPanelAnimationVariables,
 ConVar hud_autoreloadscript("hud_autoreloadscript", "0", 0,
 							"Automatically reloads the animation script each time one is ran");
 
-bool Panex_Startup(CreateInterfaceFn appSystemFactory)
+bool Panex_Startup(InterfaceFactoryFn appSystemFactory)
 {
-	CreateInterfaceFn factories[] = {appSystemFactory};
+	InterfaceFactoryFn factories[] = {appSystemFactory};
 	if (!panex::InitToolkitInterfaces("CLIENT", factories, 1))
 		return false;
 	g_pInputInternal = static_cast<panex::IInputInternal*>(

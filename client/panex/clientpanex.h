@@ -7,7 +7,7 @@
 #include "platform/engine/panex/panex_types.h"
 
 class IGameSystem;
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 namespace panex
 {
@@ -16,7 +16,7 @@ class IInputInternal;
 
 // False when a toolkit interface, the engine's internal input or the client's
 // root panel is missing.
-bool Panex_Startup(CreateInterfaceFn appSystemFactory);
+bool Panex_Startup(InterfaceFactoryFn appSystemFactory);
 void Panex_CreateGlobalPanels();
 // Destroys the permanent panels in the reverse order, the game layer's and
 // the viewport's, and closes the toolkit.

@@ -26,7 +26,7 @@ void* Factory(const char* name, int*)
 {
 	if (!name || g_hidden.count(name))
 		return nullptr;
-	if (std::string(name) == FILESYSTEM_INTERFACE_VERSION)
+	if (std::string(name) == QV_VERSION_FILE_SYSTEM)
 		return static_cast<IFileSystem*>(&g_files);
 	return g_gui->FindInterface(name);
 }

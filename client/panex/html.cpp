@@ -122,7 +122,7 @@ bool HTML::GoForward() { return m_pHTMLWindow && m_pHTMLWindow->GoForward(); }
 
 void HTML::AddCustomURLHandler(const char* protocol, Panel* target)
 {
-	CustomURLHandler_t handler;
+	UrlSchemeHandler handler;
 	handler.m_hPanel = target ? GetCore()->PanelToHPanel(target->GetPanelHandle()) : kInvalidHPanel;
 	snprintf(handler.m_szProtocol, sizeof(handler.m_szProtocol), "%s", protocol ? protocol : "");
 	m_CustomURLHandlers.AddToTail(handler);
@@ -138,7 +138,7 @@ bool HTML::OnStartURL(const char* url, const char* target, bool first)
 	bool handled = false;
 	for (int i = 0; i < m_CustomURLHandlers.Count(); ++i)
 	{
-		const CustomURLHandler_t& handler = m_CustomURLHandlers[i];
+		const UrlSchemeHandler& handler = m_CustomURLHandlers[i];
 		const size_t length = strlen(handler.m_szProtocol);
 		if (strncasecmp(url, handler.m_szProtocol, length) != 0)
 			continue;

@@ -66,7 +66,7 @@ public:
 	ScrollBar* GetHorizontalScrollBar() { return m_pHorizScrollBar; }
 
 private:
-	struct CustomURLHandler_t
+	struct UrlSchemeHandler
 	{
 		HPanel m_hPanel;
 		char m_szProtocol[32];
@@ -89,6 +89,6 @@ private:
 	int32_t m_iMouseX, m_iMouseY;
 	int32_t m_iScrollX, m_iScrollY;
 	int32_t m_iScrollBorderX, m_iScrollBorderY;
-	CUtlVector<CustomURLHandler_t> m_CustomURLHandlers;
+	CUtlVector<UrlSchemeHandler> m_CustomURLHandlers;
 };
 } // namespace panex

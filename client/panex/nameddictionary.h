@@ -65,10 +65,10 @@ public:
 	}
 
 private:
-	static bool SymbolLess(const UtlSymId_t& a, const UtlSymId_t& b) { return a < b; }
+	static bool SymbolLess(const SymbolId& a, const SymbolId& b) { return a < b; }
 
 	CUtlSymbolTable m_names;
-	CUtlMap<UtlSymId_t, T*> m_entries;
+	CUtlMap<SymbolId, T*> m_entries;
 	CMemoryPool m_pool;
 };
 } // namespace panex

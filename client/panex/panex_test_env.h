@@ -27,15 +27,15 @@ public:
 	};
 	std::vector<Opened> opened;
 
-	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override
+	FileRef Open(const char* fileName, const char* options, const char* pathID = nullptr) override
 	{
 		opened.push_back({fileName ? fileName : "", options ? options : "", pathID ? pathID : ""});
 		return m_files.Open(fileName, options, pathID);
 	}
-	void Close(FileHandle_t file) override { m_files.Close(file); }
-	int Read(void* output, int size, FileHandle_t file) override { return m_files.Read(output, size, file); }
-	int Write(const void* input, int size, FileHandle_t file) override { return m_files.Write(input, size, file); }
-	unsigned int Size(FileHandle_t file) override { return m_files.Size(file); }
+	void Close(FileRef file) override { m_files.Close(file); }
+	int Read(void* output, int size, FileRef file) override { return m_files.Read(output, size, file); }
+	int Write(const void* input, int size, FileRef file) override { return m_files.Write(input, size, file); }
+	unsigned int Size(FileRef file) override { return m_files.Size(file); }
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override
 	{
 		return m_files.FileExists(fileName, pathID);
@@ -53,7 +53,7 @@ public:
 		s_current = this;
 		gui.SetFileSystem(&files);
 		gui.SetScreenSize(wide, tall);
-		CreateInterfaceFn factories[] = {&Factory};
+		InterfaceFactoryFn factories[] = {&Factory};
 		started = panex::InitToolkitInterfaces("CLIENT", factories, 1);
 	}
 	~CPanexTestEnv()
@@ -76,7 +76,7 @@ public:
 	{
 		if (!s_current || !name)
 			return nullptr;
-		if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+		if (strcmp(name, QV_VERSION_FILE_SYSTEM) == 0)
 			return static_cast<IFileSystem*>(&s_current->fileSystem);
 		return s_current->gui.FindInterface(name);
 	}

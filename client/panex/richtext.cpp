@@ -255,7 +255,7 @@ void RichText::ApplySettings(KeyValues* inResourceData)
 void RichText::ReadTextFile(const char* fileName)
 {
 	IFileSystem* files = GetFileSystem();
-	FileHandle_t file = files && IsGamePath(fileName) ? files->Open(fileName, "rt") : FILESYSTEM_INVALID_HANDLE;
+	FileRef file = files && IsGamePath(fileName) ? files->Open(fileName, "rt") : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Warning("RichText: textfile parameter '%s' not found.\n", fileName);

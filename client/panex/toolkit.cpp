@@ -32,7 +32,7 @@ IInput* g_input;
 ILocalize* g_localize;
 IFileSystem* g_fileSystem;
 
-void* Bind(const char* version, CreateInterfaceFn* factories, int factoryCount)
+void* Bind(const char* version, InterfaceFactoryFn* factories, int factoryCount)
 {
 	for (int i = 0; factories && i < factoryCount; ++i)
 		if (factories[i])
@@ -42,7 +42,7 @@ void* Bind(const char* version, CreateInterfaceFn* factories, int factoryCount)
 }
 } // namespace
 
-bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories, int factoryCount)
+bool InitToolkitInterfaces(const char* moduleName, InterfaceFactoryFn* factories, int factoryCount)
 {
 	if (&g_qvFoundationAllocLayer == nullptr)
 		Error("Must include memoverride in your project.");
@@ -60,7 +60,7 @@ bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories,
 	g_system = static_cast<ISystem*>(Bind(PANEX_SYSTEM_VERSION, factories, factoryCount));
 	g_input = static_cast<IInput*>(Bind(PANEX_INPUT_VERSION, factories, factoryCount));
 	g_localize = static_cast<ILocalize*>(Bind(PANEX_LOCALIZE_VERSION, factories, factoryCount));
-	g_fileSystem = static_cast<IFileSystem*>(Bind(FILESYSTEM_INTERFACE_VERSION, factories, factoryCount));
+	g_fileSystem = static_cast<IFileSystem*>(Bind(QV_VERSION_FILE_SYSTEM, factories, factoryCount));
 	if (!g_core)
 		return false;
 	g_core->Init(factories, factoryCount);

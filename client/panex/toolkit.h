@@ -3,7 +3,7 @@
 #include "platform/engine/panex/panex_types.h"
 
 class IFileSystem;
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 namespace panex
 {
@@ -16,7 +16,7 @@ class IInput;
 class ILocalize;
 
 // Binds the eight interfaces from the factories; false when any is missing.
-bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories, int factoryCount);
+bool InitToolkitInterfaces(const char* moduleName, InterfaceFactoryFn* factories, int factoryCount);
 // The name start-up recorded; toolkit objects answer it as their module.
 const char* GetControlsModuleName();
 

@@ -29,7 +29,7 @@ void* HidingFactory(const char* name, int* returnCode)
 	g_host->asked += std::string(name) + " ";
 	if (g_host->hidden && strcmp(name, g_host->hidden) == 0)
 		return nullptr;
-	if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+	if (strcmp(name, QV_VERSION_FILE_SYSTEM) == 0)
 		return static_cast<IFileSystem*>(&g_host->files);
 	return g_host->gui.FindInterface(name);
 }
@@ -43,7 +43,7 @@ TEST(Toolkit, StartsOnlyWithAllEightInterfaces)
 		Host host;
 		g_host = &host;
 		host.hidden = hidden;
-		CreateInterfaceFn factories[] = {&HidingFactory};
+		InterfaceFactoryFn factories[] = {&HidingFactory};
 		EXPECT_FALSE(panex::InitToolkitInterfaces("CLIENT", factories, 1)) << hidden;
 		// Without the core nothing is started; otherwise the core hears of the start.
 		EXPECT_EQ(strcmp(hidden, "PANEX_ipanex006") != 0, host.gui.Core().IsRunning()) << hidden;
@@ -59,7 +59,7 @@ TEST(Toolkit, BindsInOrderFromTheFirstFactoryThatAnswers)
 {
 	Host host;
 	g_host = &host;
-	CreateInterfaceFn factories[] = {nullptr, &NothingFactory, &HidingFactory};
+	InterfaceFactoryFn factories[] = {nullptr, &NothingFactory, &HidingFactory};
 	std::string longName(300, 'm');
 	ASSERT_TRUE(panex::InitToolkitInterfaces(longName.c_str(), factories, 3));
 	std::string expected;

@@ -161,10 +161,10 @@ bool C_DynamicProp::AnimatesItself()
 	return GetSequenceCycleRate(GetSequence()) != 0.0f;
 }
 
-void C_BasePropDoor::OnDataChanged(DataUpdateType_t updateType)
+void C_BasePropDoor::OnDataChanged(DataUpdateKind updateType)
 {
 	C_DynamicProp::OnDataChanged(updateType);
-	if (updateType != DATA_UPDATE_CREATED)
+	if (updateType != UPDATE_KIND_CREATED)
 		return;
 	CollisionProp()->m_Solid = SHAPE_VPHYSICS;
 	VPhysicsInitShadow(false, false);
@@ -184,7 +184,7 @@ bool C_BasePropDoor::TestCollision(const Ray& ray, unsigned int, TraceResult& tr
 	return false;
 }
 
-ShadowType_t C_PhysBox::GetShadowCastType()
+ShadowKind C_PhysBox::GetShadowCastType()
 {
 	return IsEffectActive(EFFECTF_NOSHADOW | EFFECTF_NODRAW) ? SHADOW_CAST_NONE : SHADOW_CAST_RENDER_TO_TEXTURE;
 }

@@ -66,7 +66,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_BasePropDoor() = default;
 
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 };
 
@@ -97,7 +97,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_PhysBox() = default;
 
-	ShadowType_t GetShadowCastType() override;
+	ShadowKind GetShadowCastType() override;
 
 	float m_mass = 0.0f;
 };

@@ -42,7 +42,7 @@ struct SetCvar
 class CDrawFlagsRecord final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t& info) override
+	int DrawModel(const ModelDrawInfo& info) override
 	{
 		flags.push_back(info.flags);
 		return 1;
@@ -216,7 +216,7 @@ TEST_F(ClientServerProps, PropDoorsCollideThroughTheirPhysicsModel)
 	TraceResult trace;
 	EXPECT_FALSE(door->TestCollision(ray, 0xFFFFFFFF, trace)) << "no physics object yet";
 
-	door->OnDataChanged(DATA_UPDATE_CREATED);
+	door->OnDataChanged(UPDATE_KIND_CREATED);
 	EXPECT_EQ(door->CollisionProp()->m_Solid, SHAPE_VPHYSICS);
 	ASSERT_NE(door->VPhysicsGetObject(), nullptr);
 	struct Row

@@ -15,7 +15,7 @@ CPlayerAndObjectEnumerator::CPlayerAndObjectEnumerator(float radius)
 {
 }
 
-IterationRetval_t CPlayerAndObjectEnumerator::EnumElement(IHandleEntity* handleEntity)
+IterationReply CPlayerAndObjectEnumerator::EnumElement(IHandleEntity* handleEntity)
 {
 	if (!m_pLocal)
 		return ITERATION_STOP;

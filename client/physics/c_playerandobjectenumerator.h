@@ -13,7 +13,7 @@ class CPlayerAndObjectEnumerator final : public IPartitionEnumerator
 public:
 	explicit CPlayerAndObjectEnumerator(float radius);
 	// Stops the query when there is no local player.
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override;
+	IterationReply EnumElement(IHandleEntity* handleEntity) override;
 	int GetObjectCount() const { return m_Objects.Count(); }
 	// Null outside the list and for an entity gone since it was collected.
 	C_BaseEntity* GetObject(int index) const;

@@ -86,7 +86,7 @@ void C_ServerRagdoll::OnNewModel()
 	m_elementCount = CollectRagdollSolidBones(m_elementBones, header, collide);
 }
 
-void C_ServerRagdoll::PostDataUpdate(DataUpdateType_t updateType)
+void C_ServerRagdoll::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
 	m_ragPosHistory.RecordSample(ClientCurTime());
@@ -118,7 +118,7 @@ void C_ServerRagdoll::AccumulateLayers(const StudioHdr* header, Vector* pos, Qua
 }
 
 void C_ServerRagdoll::BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
-										   const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed)
+										   const Matrix3x4& rootTransform, int boneMask, BonesDoneBits& computed)
 {
 	Matrix3x4* bones = WritableCachedBones();
 	if (!header || !bones)
@@ -211,7 +211,7 @@ void C_ServerRagdoll::UpdateOnRemove()
 
 // --- hanging from a parent's bone --------------------------------------------------------------
 
-void C_ServerRagdollAttached::OnDataChanged(DataUpdateType_t updateType)
+void C_ServerRagdollAttached::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	const bool attached = GetMoveParent() != nullptr;
@@ -256,7 +256,7 @@ bool C_ServerRagdollAttached::SetupBones(Matrix3x4* boneToWorld, int maxBones, i
 
 void C_ServerRagdollAttached::BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
 												   const Matrix3x4& rootTransform, int boneMask,
-												   CBoneBitList& computed)
+												   BonesDoneBits& computed)
 {
 	QV_PROFILE_BUDGET("C_ServerRagdollAttached::SetupBones", "Client Animation");
 	if (!header)

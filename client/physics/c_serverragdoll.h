@@ -21,12 +21,12 @@ public:
 
 	// The elements' bones are looked up the first time the model is known.
 	void OnNewModel() override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	bool Simulate() override;
 	void AccumulateLayers(const StudioHdr* header, Vector* pos, Quaternion* q, const float* poseParameters,
 						  float currentTime, int boneMask) override;
 	void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[], const Matrix3x4& rootTransform,
-							  int boneMask, CBoneBitList& computed) override;
+							  int boneMask, BonesDoneBits& computed) override;
 	int InternalDrawModel(int flags) override;
 	void UpdateOnRemove() override;
 	// The fade by distance the server set, 0 (gone) to 255 (opaque), as any entity fades.
@@ -68,11 +68,11 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_Ragdoll_Attached);
 
 	static const char* ClassName() { return "C_ServerRagdollAttached"; }
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// The hanging bone is set up whatever the mask asks for.
 	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;
 	void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[], const Matrix3x4& rootTransform,
-							  int boneMask, CBoneBitList& computed) override;
+							  int boneMask, BonesDoneBits& computed) override;
 
 	const Vector& AttachOffset() const { return m_attachOffset; }
 

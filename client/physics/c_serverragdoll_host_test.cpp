@@ -165,7 +165,7 @@ TEST_F(ServerRagdollOnClient, AnAttachedRagdollHangsOnItsParentAndEasesAwayAfter
 	ragdoll->m_ragdollAttachedObjectIndex = 1;
 	ragdoll->m_attachmentPointBoneSpace = Vector(0, 0, 5);
 	ragdoll->m_attachmentPointRagdollSpace = Vector(0, 0, 2);
-	ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ragdoll->OnDataChanged(UPDATE_KIND_CHANGED);
 	g_engineGlobals->curtime = 10.0f;
 	std::vector<Matrix3x4> bones = Bones(ragdoll);
 	// The parent's head stands at 32; the point 5 above it is where the chest's point goes.
@@ -178,7 +178,7 @@ TEST_F(ServerRagdollOnClient, AnAttachedRagdollHangsOnItsParentAndEasesAwayAfter
 
 	// Let go at 10 s: half the shift at 10.1 s, none at 10.2 s.
 	ragdoll->SetParent(nullptr);
-	ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ragdoll->OnDataChanged(UPDATE_KIND_CHANGED);
 	const struct
 	{
 		float at;
@@ -223,7 +223,7 @@ TEST_F(ServerRagdollOnClient, TheHangingBoneIsSetUpWhateverTheMaskAndBadIndicesC
 		ragdoll->m_ragdollAttachedObjectIndex = c.element;
 		ragdoll->m_boneIndexAttached = c.parentBone;
 		ragdoll->m_attachmentPointBoneSpace = Vector(0, 0, 5);
-		ragdoll->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		ragdoll->OnDataChanged(UPDATE_KIND_CHANGED);
 		g_engineGlobals->curtime = 20.0f;
 		Bones(ragdoll, BONE_USED_BY_HITBOX);
 		const Matrix3x4* cached = ragdoll->CachedBones();

@@ -40,10 +40,10 @@
 #include "shared/effects/ieffects.h"
 
 IPhysics* g_PhysicsEngine = nullptr;
-IPhysicsSurfaceProps* g_SurfaceProps = nullptr;
-IPhysicsCollision* g_PhysicsCollision = nullptr;
+IPhysicsSurfaceTable* g_SurfaceProps = nullptr;
+IPhysicsShapes* g_PhysicsCollision = nullptr;
 IPhysicsEnvironment* g_PhysicsEnvironment = nullptr;
-IPhysicsObjectPairHash* g_PhysicsPairHash = nullptr;
+IPhysicsPairSet* g_PhysicsPairHash = nullptr;
 IPhysicsObject* g_PhysicsWorldObject = nullptr;
 CPhysicsSystem g_PhysicsSystem;
 
@@ -55,7 +55,7 @@ namespace
 {
 // The channel the friction loops play on.
 constexpr int kFrictionChannel = 4;
-template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, InterfaceFactoryFn factory, const char* version)
 {
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
 	return out != nullptr;
@@ -386,7 +386,7 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	Vector u = w.Cross(normal);
 	NormalizeVector(u);
 	// The collision model's extreme points along the two; an object without a model is a point.
-	const CPhysCollide* collide = object->GetCollide();
+	const PhysicsShape* collide = object->GetCollide();
 	auto extent = [&](const Vector& direction) {
 		return collide && g_PhysicsCollision
 				   ? g_PhysicsCollision->CollideGetExtent(collide, entity->GetAbsOrigin(), entity->GetAbsAngles(),
@@ -488,11 +488,11 @@ CBoundedLog& PhysicsPendingLog()
 	return log;
 }
 
-bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory)
+bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory)
 {
-	if (!Bind(g_PhysicsEngine, physicsFactory, VPHYSICS_INTERFACE_VERSION) ||
-		!Bind(g_SurfaceProps, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) ||
-		!Bind(g_PhysicsCollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION))
+	if (!Bind(g_PhysicsEngine, physicsFactory, QV_VERSION_PHYSICS) ||
+		!Bind(g_SurfaceProps, physicsFactory, QV_VERSION_PHYSICS_SURFACE_TABLE) ||
+		!Bind(g_PhysicsCollision, physicsFactory, QV_VERSION_PHYSICS_SHAPES))
 		return false;
 	surfaceprops::Init(g_SurfaceProps, filesystem);
 	return true;

@@ -14,25 +14,25 @@
 
 class C_BaseEntity;
 class IPhysics;
-class IPhysicsSurfaceProps;
-class IPhysicsCollision;
+class IPhysicsSurfaceTable;
+class IPhysicsShapes;
 class IPhysicsEnvironment;
 class IPhysicsObject;
-class IPhysicsObjectPairHash;
+class IPhysicsPairSet;
 class ISaveRestoreBlockHandler;
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 extern IPhysics* g_PhysicsEngine;
-extern IPhysicsSurfaceProps* g_SurfaceProps;
-extern IPhysicsCollision* g_PhysicsCollision;
+extern IPhysicsSurfaceTable* g_SurfaceProps;
+extern IPhysicsShapes* g_PhysicsCollision;
 extern IPhysicsEnvironment* g_PhysicsEnvironment;
-extern IPhysicsObjectPairHash* g_PhysicsPairHash;
+extern IPhysicsPairSet* g_PhysicsPairHash;
 extern IPhysicsObject* g_PhysicsWorldObject;
 
 // Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007" (false at the first
 // missing one), then loads the surface-property manifest, which every game must have.
-bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory);
+bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory);
 
 // One impact sound of the frame: impacts on one surface merge into one record.
 struct ImpactSoundRecord

@@ -187,7 +187,7 @@ TEST_F(ClientPhysicsWorld, ATurningBodysSurroundingBoxTurnsWithItFrameByFrame)
 	CPhysBox* body = Box();
 	body->SetSolid(SHAPE_VPHYSICS);
 	body->SetMoveType(MOVETYPE_VPHYSICS);
-	CPhysCollide* cube = g_PhysicsCollision->BBoxToCollide(Vector(-8, -8, -8), Vector(8, 8, 8));
+	PhysicsShape* cube = g_PhysicsCollision->BBoxToCollide(Vector(-8, -8, -8), Vector(8, 8, 8));
 	objectparams_t params = g_PhysDefaultObjectParams;
 	params.pGameData = body;
 	IPhysicsObject* object = g_PhysicsEnvironment->CreatePolyObject(cube, g_SurfaceProps->GetSurfaceIndex("default"),
@@ -584,7 +584,7 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 {
 	// Three boxes; the key text's second solid asks for contents 2, the third says nothing,
 	// a fourth names a model the set does not have, and a fluid of index 0 makes nothing.
-	std::vector<CPhysCollide*> boxes;
+	std::vector<PhysicsShape*> boxes;
 	for (int i = 0; i < 3; ++i)
 		boxes.push_back(g_PhysicsCollision->BBoxToCollide(Vector(0, 0, 0), Vector(8, 8, 8)));
 	char text[] = "solid { \"index\" \"0\" } solid { \"index\" \"1\" \"contents\" \"2\" } solid { \"index\" \"2\" } "
@@ -608,7 +608,7 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 	EXPECT_TRUE(log.Contains("solid 9 is outside the 3 collision models of the world")) << log.Text();
 	for (size_t i = before; i < made.size(); ++i)
 		g_PhysicsEnvironment->DestroyObject(made[i]);
-	for (CPhysCollide* box : boxes)
+	for (PhysicsShape* box : boxes)
 		g_PhysicsCollision->DestroyCollide(box);
 }
 

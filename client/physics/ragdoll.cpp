@@ -160,7 +160,7 @@ void CRagdoll::DrawCollisionWireframe()
 	}
 }
 
-void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placement)
+void DrawCollideWireframe(const PhysicsShape* collide, const Matrix3x4& placement)
 {
 	if (!collide || !debugoverlay || !g_PhysicsCollision)
 		return;

@@ -6,7 +6,7 @@
 #include "shared/physics/ragdoll_shared.h"
 
 class C_BaseEntity;
-class CPhysCollide;
+class PhysicsShape;
 class IPhysicsObject;
 struct Matrix3x4;
 struct StudioHdr;
@@ -86,7 +86,7 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll);
 
 // A collision model at a placement in the collision wireframe colour (red 0, green 255, blue 255,
 // alpha 0), for one frame: the host draws no wireframes, so its world box stands for it.
-void DrawCollideWireframe(const CPhysCollide* collide, const Matrix3x4& placement);
+void DrawCollideWireframe(const PhysicsShape* collide, const Matrix3x4& placement);
 
 // Ragdolls made this tick, which impact and blast effects leave alone.
 void RecordNewRagdoll(const C_BaseEntity* entity);

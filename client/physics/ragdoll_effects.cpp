@@ -30,7 +30,7 @@ C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 	dissolve->m_bServerOwned = false;
 	ragdoll->AddFlag(FL_DISSOLVING);
 	dissolve->SetParent(ragdoll, 0);
-	dissolve->OnDataChanged(DATA_UPDATE_CREATED);
+	dissolve->OnDataChanged(UPDATE_KIND_CREATED);
 	dissolve->SetAbsOrigin(ragdoll->GetAbsOrigin());
 	dissolve->m_flStartTime = startTime;
 	dissolve->m_flFadeOutStart = 2.0f;
@@ -61,7 +61,7 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 	flame->SetParent(ragdoll, 0);
 	flame->m_hEntAttached = ragdoll->GetRefEHandle();
 	flame->m_bUseHitboxes = true;
-	flame->OnDataChanged(DATA_UPDATE_CREATED);
+	flame->OnDataChanged(UPDATE_KIND_CREATED);
 	flame->SetAbsOrigin(ragdoll->GetAbsOrigin());
 	ragdoll->EmitSound("General.BurningFlesh");
 	for (int k = 0; k < kRagdollFlamePieces; ++k)

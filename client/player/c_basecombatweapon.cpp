@@ -401,9 +401,9 @@ int C_BaseCombatWeapon::GetRandomBurst()
 	return enginerandom ? enginerandom->RandomInt(GetMinBurst(), GetMaxBurst()) : GetMinBurst();
 }
 
-const WeaponProficiencyInfo_t* C_BaseCombatWeapon::GetProficiencyValues()
+const ProficiencySpread* C_BaseCombatWeapon::GetProficiencyValues()
 {
-	static const WeaponProficiencyInfo_t kNone[1] = {{0.0f, 0.0f}};
+	static const ProficiencySpread kNone[1] = {{0.0f, 0.0f}};
 	return kNone;
 }
 

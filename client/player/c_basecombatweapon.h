@@ -41,11 +41,11 @@ public:
 	static void GrowFollowingRenderBox(Vector& mins, Vector& maxs);
 
 	// --- the client's own (c_basecombatweapon_draw.cpp) ---
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void NotifyShouldTransmit(TransmitChange state) override;
 	void SetDormant(bool dormant) override;
 	void OnRestore() override;
-	ShadowType_t GetShadowCastType() override;
+	ShadowKind GetShadowCastType() override;
 	bool ShouldDraw() override;
 	int DrawModel(int flags) override;
 	// A carried weapon of the local player is predicted when its class predicts.

@@ -107,7 +107,7 @@ bool C_BaseCombatWeapon::ShouldDraw()
 	return true;
 }
 
-ShadowType_t C_BaseCombatWeapon::GetShadowCastType()
+ShadowKind C_BaseCombatWeapon::GetShadowCastType()
 {
 	if (ClientEntityFromHandle(m_hOwner) && (IsCarriedByLocalPlayer() || m_iState == WEAPON_IS_CARRIED_BY_PLAYER))
 		return SHADOW_CAST_NONE;
@@ -140,7 +140,7 @@ bool C_BaseCombatWeapon::GetShootPosition(Vector& origin, QAngle& angles)
 	return false;
 }
 
-void C_BaseCombatWeapon::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseCombatWeapon::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseAnimating::OnDataChanged(updateType);
 	if (IsCarriedByLocalPlayer())
@@ -177,7 +177,7 @@ void C_BaseCombatWeapon::OnDataChanged(DataUpdateType_t updateType)
 	}
 }
 
-void C_BaseCombatWeapon::NotifyShouldTransmit(ShouldTransmitState_t state)
+void C_BaseCombatWeapon::NotifyShouldTransmit(TransmitChange state)
 {
 	C_BaseAnimating::NotifyShouldTransmit(state);
 	if (state == kShouldTransmitEnd && m_iState == WEAPON_IS_ACTIVE)

@@ -179,7 +179,7 @@ TEST_F(WeaponTest, ClipsArriveMinusOne)
 			continue;
 		for (int wire : {0, 1, 31})
 		{
-			CRecvProxyData data{};
+			RecvProxyInput data{};
 			data.m_pRecvProp = &prop;
 			data.m_Value.m_Int = wire;
 			prop.m_ProxyFn(&data, m_gun, reinterpret_cast<char*>(m_gun) + prop.m_Offset);
@@ -416,7 +416,7 @@ TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 		m_gun->m_iPreviousState = row.previous;
 		m_gun->m_iState = row.state;
 		m_gun->m_bRestoredFromSave = row.restored;
-		m_gun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		m_gun->OnDataChanged(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(history->m_iCurrentSlot, row.notices) << row.previous << "->" << row.state;
 		EXPECT_EQ(ClientPlays(mark, "gunpickup"), row.notices) << row.previous << "->" << row.state;
 		EXPECT_EQ(m_gun->m_iPreviousState, row.state);
@@ -433,10 +433,10 @@ TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 
 	// Out of the player's view of the network an active weapon is only carried.
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
-	m_gun->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	m_gun->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_EQ(m_gun->m_iState, WEAPON_IS_CARRIED_BY_PLAYER);
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
-	m_gun->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+	m_gun->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_EQ(m_gun->m_iState, WEAPON_IS_ONTARGET);
 }
 
@@ -651,15 +651,15 @@ TEST_F(ViewModelTest, TheSameWeaponAgainDoesNotRestartTheCycle)
 {
 	m_viewModel->m_hWeapon = m_gun->GetRefEHandle();
 	SetClock(7.0f);
-	m_viewModel->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	m_viewModel->PreDataUpdate(UPDATE_KIND_CHANGED);
 	m_viewModel->SetCycle(0.4f);
 	m_viewModel->SetAnimTime(3.0f);
-	m_viewModel->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	m_viewModel->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_FLOAT_EQ(m_viewModel->GetCycle(), 0.4f);
 	EXPECT_FLOAT_EQ(m_viewModel->GetAnimTime(), 3.0f);
-	m_viewModel->PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	m_viewModel->PreDataUpdate(UPDATE_KIND_CHANGED);
 	m_viewModel->m_hWeapon.Term();
-	m_viewModel->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	m_viewModel->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(m_viewModel->GetCycle(), 0.0f);
 	EXPECT_FLOAT_EQ(m_viewModel->GetAnimTime(), 7.0f);
 }

@@ -42,7 +42,7 @@ TraceResult TraceLine(const Vector& start, const Vector& end, unsigned int mask,
 	return trace;
 }
 
-void RecvProxy_Velocity(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_Velocity(const RecvProxyInput* data, void* object, void*)
 {
 	auto* grenade = static_cast<C_BaseGrenade*>(object);
 	grenade->SetLocalVelocity(Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]));

@@ -45,9 +45,9 @@ public:
 	datadesc_t* GetDataDescMap() override;
 
 	// --- network updates ---
-	void OnPreDataChanged(DataUpdateType_t updateType) override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateKind updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	// --- field of view ---
 	// "m_iFOV", else "default_fov".

@@ -32,7 +32,7 @@ EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 namespace
 {
 // A new field of view starts its blend from the one in effect now.
-void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
+void RecvProxy_FOV(const RecvProxyInput* data, void* object, void* out)
 {
 	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
 	const int value = data->m_Value.m_Int;
@@ -48,7 +48,7 @@ void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
 }
 
 // A new default makes the next change immediate.
-void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_DefaultFOV(const RecvProxyInput* data, void* object, void*)
 {
 	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
 	if (data->m_Value.m_Int != local->m_iDefaultFOV)
@@ -58,7 +58,7 @@ void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
 
 // The velocity arrives one axis at a time; only a changed axis goes through the
 // setter, which keeps the absolute velocity in step.
-template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
+template <int Axis> void RecvProxy_LocalVelocityAxis(const RecvProxyInput* data, void* object, void*)
 {
 	C_BaseEntity* player = static_cast<C_BasePlayer*>(object);
 	Vector velocity = player->GetLocalVelocity();
@@ -69,7 +69,7 @@ template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data,
 }
 
 // A colour arrives as 32 bits.
-void RecvProxy_Color(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_Color(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<uint32_t*>(out) = static_cast<uint32_t>(data->m_Value.m_Int);
 }
@@ -213,14 +213,14 @@ int C_BasePlayer::AmmoPickups(const int32_t* before, const int32_t* after, AmmoP
 	return count;
 }
 
-void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
+void C_BasePlayer::OnPreDataChanged(DataUpdateKind updateType)
 {
 	for (int type = 0; type < MAX_AMMO_TYPES; ++type)
 		m_iOldAmmo[type] = m_iAmmo[type];
 	C_BaseCombatCharacter::OnPreDataChanged(updateType);
 }
 
-void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
+void C_BasePlayer::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseCombatCharacter::OnDataChanged(updateType);
 	if (!IsLocalPlayer())
@@ -267,11 +267,11 @@ void C_BasePlayer::UpdateMouseSensitivity() const
 			static_cast<float>(fov) / default_fov.GetFloat() * zoom_sensitivity_ratio.GetFloat() * base;
 }
 
-void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
+void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseCombatCharacter::PostDataUpdate(updateType);
 	// Footsteps and the flashlight are looked at every frame.
-	if (updateType == DATA_UPDATE_CREATED)
+	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	if (engine && entindex() == engine->GetLocalPlayer())
 	{
@@ -282,7 +282,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
 		// The first update starts the eyes where the engine looks and the stairs smoothing at the feet.
-		if (updateType == DATA_UPDATE_CREATED)
+		if (updateType == UPDATE_KIND_CREATED)
 		{
 			if (engine)
 				engine->GetViewAngles(m_angEyeAngles);
@@ -292,7 +292,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 		return;
 	}
 	const float elapsed = m_flSimulationTime - m_flLastSimulationTime;
-	if (elapsed > 0.0f && updateType != DATA_UPDATE_CREATED)
+	if (elapsed > 0.0f && updateType != UPDATE_KIND_CREATED)
 		SetLocalVelocity((GetLocalOrigin() - m_vecLastOrigin) / elapsed);
 	m_vecLastOrigin = GetLocalOrigin();
 	m_flLastSimulationTime = m_flSimulationTime;

@@ -51,7 +51,7 @@ void Receive(CPlayerLocalData& local, const char* name, int value)
 {
 	const RecvProp* prop = FindProp(REFERENCE_RECV_TABLE(DT_Local), name);
 	ASSERT_NE(prop, nullptr) << name;
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = prop;
 	data.m_Value.m_Type = DPT_Int;
 	data.m_Value.m_Int = value;
@@ -162,7 +162,7 @@ TEST(ClientPlayerData, ThePlaceNameIsReceivedWithinItsEighteenBytes)
 	EXPECT_EQ(prop->m_StringBufferSize, 18);
 	C_BasePlayer* player = new C_BasePlayer;
 	const char* const longName = "The Fourth Floor Copier Room";
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_pRecvProp = prop;
 	data.m_Value.m_Type = DPT_String;
 	data.m_Value.m_pString = longName;
@@ -212,12 +212,12 @@ TEST(ClientPlayerData, AZoomedViewTurnsTheMouseSlower)
 	{
 		player->m_Local.m_iFOV = c.fov;
 		gHUD.m_flMouseSensitivityFactor = c.factor;
-		player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		player->PostDataUpdate(UPDATE_KIND_CHANGED);
 		EXPECT_FLOAT_EQ(gHUD.m_flMouseSensitivity, c.sensitivity) << c.fov << " " << c.factor;
 	}
 	player->m_Local.m_iFOV = 0;
 	gHUD.m_flMouseSensitivityFactor = 0.0f;
-	player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	player->PostDataUpdate(UPDATE_KIND_CHANGED);
 }
 
 TEST(ClientPlayerData, FieldOfViewRatio)
@@ -440,9 +440,9 @@ TEST(ClientPlayerData, TheAreasReachTheViewAndAWeaponThatTellsItsOwnPickupsKeeps
 		history->m_PickupHistory.clear();
 		history->m_iCurrentSlot = 0;
 		history->m_bSkipNextPaint = false;
-		player->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		player->OnPreDataChanged(UPDATE_KIND_CHANGED);
 		player->m_iAmmo[pistol] += 5;
-		player->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		player->OnDataChanged(UPDATE_KIND_CHANGED);
 		int shown = 0;
 		for (const CHudHistoryResource::HistoryItem& item : history->m_PickupHistory)
 			shown += item.type == CHudHistoryResource::HISTSLOT_AMMO && item.iId == pistol;

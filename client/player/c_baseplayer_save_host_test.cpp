@@ -164,7 +164,7 @@ TEST(ClientPlayerRestore, TheLoadingKeyFiresNothingAndTheAmmunitionIsNoPickup)
 	player->OnRestore();
 	EXPECT_EQ(input->GetButtonBits(true) & (BUTTON_ATTACK | BUTTON_ATTACK2), 0) << "the next command";
 	EXPECT_EQ(input->GetButtonBits(true) & (BUTTON_ATTACK | BUTTON_ATTACK2), 0) << "and the keys are up";
-	player->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	player->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(player->NumLastAmmoPickups(), 0);
 }
 

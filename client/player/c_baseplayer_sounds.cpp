@@ -16,7 +16,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 
 extern ConVar sv_footsteps;
 
@@ -32,7 +32,7 @@ constexpr unsigned int kMaskSolidBrushOnly = 0x400B;
 // Copies a file within the game's write path; false when it cannot be read or written whole.
 bool CopyGameFile(const char* from, const char* to)
 {
-	FileHandle_t in = filesystem->Open(from, "rb", "MOD");
+	FileRef in = filesystem->Open(from, "rb", "MOD");
 	if (!in)
 		return false;
 	const unsigned int size = filesystem->Size(in);
@@ -42,7 +42,7 @@ bool CopyGameFile(const char* from, const char* to)
 	if (!read)
 		return false;
 	filesystem->CreateDirHierarchy("sound/temp", "MOD");
-	FileHandle_t out = filesystem->Open(to, "wb", "MOD");
+	FileRef out = filesystem->Open(to, "wb", "MOD");
 	if (!out)
 		return false;
 	const bool written =

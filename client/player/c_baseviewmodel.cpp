@@ -31,19 +31,19 @@ constexpr int kEventViewModelSound = 5004;
 constexpr int kDrawRender = 0x1;
 
 // The effect bits go through the entity, which shows or hides itself by them.
-void RecvProxy_ViewModelEffects(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_ViewModelEffects(const RecvProxyInput* data, void* object, void*)
 {
 	static_cast<C_BaseEntity*>(object)->SetEffects(data->m_Value.m_Int);
 }
 
 // The muzzle-flash counter arrives as an int and is kept as one byte.
-void RecvProxy_MuzzleFlashParity(const CRecvProxyData* data, void*, void* out)
+void RecvProxy_MuzzleFlashParity(const RecvProxyInput* data, void*, void* out)
 {
 	*static_cast<int*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
 }
 
 // A sequence received from the server restarts the animation from now.
-void RecvProxy_ViewModelSequence(const CRecvProxyData* data, void* object, void*)
+void RecvProxy_ViewModelSequence(const RecvProxyInput* data, void* object, void*)
 {
 	auto* viewModel = static_cast<C_BaseViewModel*>(object);
 	if (data->m_Value.m_Int == viewModel->GetSequence())
@@ -392,13 +392,13 @@ void ConvertViewModelAttachment(Vector& origin, bool inverse)
 
 // --- network updates ------------------------------------------------------------------------------
 
-void C_BaseViewModel::PreDataUpdate(DataUpdateType_t updateType)
+void C_BaseViewModel::PreDataUpdate(DataUpdateKind updateType)
 {
 	m_pWeaponBeforeUpdate = GetShownWeapon();
 	C_BaseAnimating::PreDataUpdate(updateType);
 }
 
-void C_BaseViewModel::OnDataChanged(DataUpdateType_t updateType)
+void C_BaseViewModel::OnDataChanged(DataUpdateKind updateType)
 {
 	SetPredictionEligible(true);
 	C_BaseAnimating::OnDataChanged(updateType);
@@ -412,7 +412,7 @@ bool C_BaseViewModel::Save(ISave& save)
 	return C_BaseAnimating::Save(save);
 }
 
-void C_BaseViewModel::PostDataUpdate(DataUpdateType_t updateType)
+void C_BaseViewModel::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
 	// Another weapon shown starts its animation from the beginning; the same one again does not.
@@ -421,7 +421,7 @@ void C_BaseViewModel::PostDataUpdate(DataUpdateType_t updateType)
 		SetCycle(0.0f);
 		SetAnimTime(ClientCurTime());
 	}
-	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == DATA_UPDATE_CREATED)
+	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == UPDATE_KIND_CREATED)
 		DevMsg(2, "client: viewmodel %d sequence %d parity %d\n", entindex(), GetSequence(), m_nAnimationParity);
 	LatchInterpolatedValues(LATCH_ANIMATION_VAR);
 }

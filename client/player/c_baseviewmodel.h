@@ -27,7 +27,7 @@ public:
 	bool Simulate() override;
 	int ChooseRenderGroup() override;
 	bool Interpolate(float currentTime) override;
-	ShadowType_t GetShadowCastType() override { return SHADOW_CAST_NONE; }
+	ShadowKind GetShadowCastType() override { return SHADOW_CAST_NONE; }
 	void ApplyBoneMatrixTransform(Matrix3x4&) override {}
 	void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options) override;
 	bool IsViewModel() const override { return true; }
@@ -35,14 +35,14 @@ public:
 	int DrawModel(int flags) override;
 	void ComputeFxBlend() override;
 	int GetFxBlend() override;
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// Saved with the transform its place gives, worked out afresh: no place travels for a view
 	// model, so otherwise a save would hold whatever bytes the last placement (or none) left.
 	bool Save(ISave& save) override;
 	// A fixed value by view-model index: every player's spawn brings two view models, and a
 	// draw for each would move the one random stream the server's game draws from too.
 	float ProxyRandomValue() override { return m_nViewModelIndex == 1 ? 0.75f : 0.25f; }
-	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateKind updateType) override;
 	// The model's pose parameters, then the local player's active weapon adjusts them.
 	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]) override;
 
@@ -81,7 +81,7 @@ public:
 	// Interpolate's cycle from the elapsed time: looping keeps the fraction, else 0.999.
 	static float CycleAfter(float elapsed, float cycleRate, bool looping);
 	// Notes the weapon shown, to see whether "m_hWeapon" changes it.
-	void PreDataUpdate(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateKind updateType) override;
 
 private:
 	C_BaseCombatWeapon* m_pWeaponBeforeUpdate = nullptr;

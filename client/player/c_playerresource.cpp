@@ -108,7 +108,7 @@ bool C_PlayerResource::IsBroadcastRelay(int index)
 
 int C_PlayerResource::GetCameraZone(int index) { return Connected(index) ? m_intCameraZone[index] : 0; }
 
-void C_PlayerResource::OnDataChanged(DataUpdateType_t updateType)
+void C_PlayerResource::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	for (int i = 1; i < kSlots; ++i)

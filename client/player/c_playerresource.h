@@ -34,7 +34,7 @@ public:
 	int GetTeam(int index) override;
 	int GetHealth(int index) override;
 	// A developer line for each row that changed.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	virtual bool IsBroadcastRelay(int index);
 	virtual int GetCameraZone(int index);
 

@@ -26,7 +26,7 @@ C_Team::C_Team() { Teams().AddToTail(this); }
 
 C_Team::~C_Team() { Teams().FindAndRemove(this); }
 
-void C_Team::OnDataChanged(DataUpdateType_t updateType)
+void C_Team::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
 	std::string line = "team " + std::to_string(m_iTeamNum) + " \"" + m_szTeamname + "\" score " +

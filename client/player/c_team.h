@@ -24,7 +24,7 @@ public:
 	virtual int GetMemberCount() { return m_aPlayers.Count(); }
 	virtual bool HasMember(int playerSlot);
 	// A developer line when the number, name, score or members changed.
-	void OnDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateKind updateType) override;
 	// The client entity of the i-th member, null when out of range or not here.
 	C_BaseEntity* GetMember(int i);
 

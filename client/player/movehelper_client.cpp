@@ -50,7 +50,7 @@ class CPushAwayEnumerator final : public IPartitionEnumerator
 {
 public:
 	CPushAwayEnumerator(C_BaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		C_BaseEntity* entity =
 			handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
@@ -143,7 +143,7 @@ void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char
 	C_BaseEntity::EmitSound(filter, kNoEntity, params);
 }
 
-IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }
+IPhysicsSurfaceTable* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }
 
 bool CMoveHelperClient::IsWorldEntity(const CHandleBase& handle)
 {

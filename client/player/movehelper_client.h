@@ -30,7 +30,7 @@ public:
 					int pitch) override;
 	bool PlayerFallingDamage() override { return true; }
 	void PlayerSetAnimation(int animation) override {}
-	IPhysicsSurfaceProps* GetSurfaceProps() override;
+	IPhysicsSurfaceTable* GetSurfaceProps() override;
 	bool IsWorldEntity(const CHandleBase& handle) override;
 
 	int TouchCount() const { return static_cast<int>(m_TouchList.size()); }

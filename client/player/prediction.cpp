@@ -157,7 +157,7 @@ float IdealPitchFromHeights(const float* heights, int count, float scale);
 
 CPrediction* prediction = &g_Prediction;
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CPrediction, IPrediction, VCLIENT_PREDICTION_INTERFACE_VERSION, g_Prediction);
+QV_INTERFACE_GLOBAL(CPrediction, IPrediction, QV_VERSION_CLIENT_PREDICTION, g_Prediction);
 
 bool CPrediction::PredictionEnabled() { return cl_predict.GetInt() != 0; }
 
@@ -298,8 +298,8 @@ void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (player && cl_predict.GetInt())
 	{
-		CPredictionCopy::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
-		CPredictionCopy::SetWatchTick(player->GetTickBase());
+		PredictionFieldCopier::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
+		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		const int listLevel = cl_predictionlist.GetInt();
 		PredictionListLines list;
 		CPDumpPanel* dump = errorCheck ? GetPDumpPanel() : nullptr;
@@ -507,7 +507,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		++m_nLastCommandsRun;
 		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
 		// The watched field's lines name the tick the command runs at.
-		CPredictionCopy::SetWatchTick(player->GetTickBase());
+		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		// A command run again has shown its effects already.
 		IPredictionSystem::ForEachSystem(
 			[this](IPredictionSystem& system) { system.SetSuppressEvent(!m_bFirstTimePredicted); });
@@ -543,8 +543,8 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 			continue;
 		g_engineGlobals->curtime = currentTime;
 		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
-		if (QueueDataChangedEvent(entity, DATA_UPDATE_DATATABLE_CHANGED, &entity->m_DataChangeEventRef))
-			entity->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		if (QueueDataChangedEvent(entity, UPDATE_KIND_CHANGED, &entity->m_DataChangeEventRef))
+			entity->OnPreDataChanged(UPDATE_KIND_CHANGED);
 		// What the client made itself runs only on a command's first prediction.
 		if (entity->IsClientCreated() && !m_bFirstTimePredicted)
 			continue;

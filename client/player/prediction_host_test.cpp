@@ -887,7 +887,7 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 	const std::string played = std::to_string(player->entindex()) + " 2 temp/78563412.wav";
 	filesystem->RemoveFile("sound/temp/78563412.wav", "MOD");
 	filesystem->CreateDirHierarchy("downloads", "MOD");
-	FileHandle_t download = filesystem->Open("downloads/78563412.dat", "wb", "MOD");
+	FileRef download = filesystem->Open("downloads/78563412.dat", "wb", "MOD");
 	ASSERT_NE(download, nullptr);
 	filesystem->Write("RIFF", 4, download);
 	filesystem->Close(download);
@@ -1309,7 +1309,7 @@ public:
 	void PhysicsSimulate() override
 	{
 		int rc = 0;
-		auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+		auto* effects = static_cast<IEffects*>(CreateInterface(QV_VERSION_EFFECTS, &rc));
 		runs.push_back({prediction->IsFirstTimePredicted(), effects && !effects->CanPredict()});
 	}
 	std::vector<std::pair<bool, bool>> runs; // first time, held back
@@ -1339,7 +1339,7 @@ TEST(PredictionThroughTheHost, EffectsOfACommandRunAgainAreHeldBack)
 	EXPECT_GT(firstRuns, 0);
 	EXPECT_GT(reruns, 0);
 	int rc = 0;
-	auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+	auto* effects = static_cast<IEffects*>(CreateInterface(QV_VERSION_EFFECTS, &rc));
 	ASSERT_NE(effects, nullptr);
 	EXPECT_TRUE(effects->CanPredict()) << "nothing held back between frames";
 	noting->Release();
@@ -1434,10 +1434,10 @@ TEST(PlayerViewAndSounds, AnArrivingEntityTheLocalPlayerSimulatesJoinsItsListUnt
 	for (CCountedSimulation* entity : {owned, unowned})
 		entity->m_bIsPlayerSimulated = 1;
 	owned->m_hOwnerEntity = player->GetRefEHandle();
-	owned->PostDataUpdate(DATA_UPDATE_CREATED);
-	unowned->PostDataUpdate(DATA_UPDATE_CREATED);
+	owned->PostDataUpdate(UPDATE_KIND_CREATED);
+	unowned->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "only the one the local player owns";
-	owned->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	owned->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1) << "listed once";
 	owned->Release();
 	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before) << "gone from the list with the entity";

@@ -13,9 +13,9 @@ namespace
 {
 std::vector<std::string>* g_warnings = nullptr;
 
-void Capture(SpewType_t type, int, const char* text)
+void Capture(LogKind type, int, const char* text)
 {
-	if (g_warnings && type == SPEW_WARNING)
+	if (g_warnings && type == LOGKIND_WARNING)
 		g_warnings->push_back(text);
 }
 
@@ -49,7 +49,7 @@ protected:
 	CQVItemList list;
 	std::vector<int> added;
 	std::vector<std::string> warnings;
-	SpewOutputFunc_t m_previous = nullptr;
+	LogOutputFn m_previous = nullptr;
 };
 
 TEST_F(ItemListTest, AddMessagesSplitAtColonsAndIgnoreLetterCase)

@@ -128,7 +128,7 @@ namespace
 {
 CCenterPrint g_CenterPrint;
 }
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CCenterPrint, ICenterPrint, VCENTERPRINT_INTERFACE_VERSION, g_CenterPrint);
+QV_INTERFACE_GLOBAL(CCenterPrint, ICenterPrint, QV_VERSION_CENTER_PRINT, g_CenterPrint);
 
 CCenterPrint* internalCenterPrint = &g_CenterPrint;
 
@@ -160,7 +160,7 @@ void CDebugOverlay::Paint()
 	if (!debugoverlay || !surface)
 		return;
 	constexpr int kLineHeight = 13;
-	for (OverlayText_t* entry = debugoverlay->GetFirst(); entry; entry = debugoverlay->GetNext(entry))
+	for (DebugTextLine* entry = debugoverlay->GetFirst(); entry; entry = debugoverlay->GetNext(entry))
 	{
 		float screen[3];
 		const int offScreen = entry->bUseOrigin ? debugoverlay->ScreenPosition(entry->origin, screen)

@@ -308,7 +308,7 @@ TEST(ClientPanels, TheCentrePrintLabelSpansTheUpperMiddleOfTheScreen)
 		EXPECT_EQ((std::vector<int>{x, y, wide, tall}), (std::vector<int>{0, row.labelY, row.wide, row.labelTall}));
 	}
 	internalCenterPrint->CreateLabel(PanelsHost().Gui().GetRootPanel(PANEX_ROOT_CLIENT));
-	EXPECT_NE(CreateInterface(VCENTERPRINT_INTERFACE_VERSION, nullptr), nullptr);
+	EXPECT_NE(CreateInterface(QV_VERSION_CENTER_PRINT, nullptr), nullptr);
 }
 
 TEST(ClientPanels, ACentreMessageShowsForItsTimeUnlessTheLoadingPictureIsUp)
@@ -512,7 +512,7 @@ TEST(ClientPanels, TextMessagesDrawCharactersButSpacesOnlyTakeTheirRoom)
 									 u"B"))
 		textmessage->AddChar(255, 128, 0, 255, c);
 	EXPECT_TRUE(panel->IsVisible());
-	FONTABC widths[256];
+	GlyphWidths widths[256];
 	const int fontTall = textmessage->GetFontInfo(widths, 0);
 	EXPECT_GT(fontTall, 0);
 	std::vector<int> xs;

@@ -99,11 +99,11 @@ bool HasText(const std::vector<std::string>& texts, const std::string& wanted)
 	return false;
 }
 
-void AddIncoming(int total, int group = INetChannelInfo::ENTITIES)
+void AddIncoming(int total, int group = IConnectionStats::ENTITIES)
 {
 	CHostNetChannel::GroupBytes bytes{};
 	bytes[group] = total;
-	PanelsHost().EngineClient().m_netChannel.AddPacket(INetChannelInfo::FLOW_INCOMING, 1.0f, bytes);
+	PanelsHost().EngineClient().m_netChannel.AddPacket(IConnectionStats::FLOW_INCOMING, 1.0f, bytes);
 }
 
 void WritePicture(const char* name, bool withMeshes)
@@ -175,16 +175,16 @@ TEST(ClientNetGraph, StacksMarkersLabelsAndLinesOfOnePaint)
 	channel.Reset();
 	AddIncoming(60000);
 	PaintGraph();
-	EXPECT_EQ(graph->Frame(channel.GetSequenceNr(INetChannelInfo::FLOW_INCOMING)).sampleY, 0);
+	EXPECT_EQ(graph->Frame(channel.GetSequenceNr(IConnectionStats::FLOW_INCOMING)).sampleY, 0);
 	EXPECT_FALSE(HasText(GraphTexts(), "60000"));
 
 	// Small packets, then one of 400 bytes that stands out: marked 80 pixels up and labelled.
 	channel.Reset();
 	for (int i = 0; i < 6; ++i)
 		AddIncoming(40);
-	AddIncoming(400, INetChannelInfo::USERMESSAGES);
+	AddIncoming(400, IConnectionStats::USERMESSAGES);
 	PaintGraph();
-	const int newest = channel.GetSequenceNr(INetChannelInfo::FLOW_INCOMING);
+	const int newest = channel.GetSequenceNr(IConnectionStats::FLOW_INCOMING);
 	EXPECT_EQ(graph->Frame(newest).sampleY, top - 80) << "400 bytes at scale 5";
 	EXPECT_EQ(graph->Frame(newest - 1).sampleY, top - 8);
 	std::vector<std::string> texts = GraphTexts();

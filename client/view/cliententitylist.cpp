@@ -17,7 +17,7 @@ bool IsNetworkedSlot(int index) { return index >= 0 && index < MAX_EDICTS; }
 
 CBaseEntityList::CBaseEntityList()
 {
-	for (CEntInfo& info : m_EntPtrArray)
+	for (EntityListSlot& info : m_EntPtrArray)
 		info.m_SerialNumber = RandomInt(0, SERIAL_NUM_MASK) & SERIAL_NUM_MASK;
 	for (int slot = kFirstClientOnlySlot; slot < NUM_ENT_ENTRIES; ++slot)
 		Append(m_free, slot);
@@ -34,7 +34,7 @@ CBaseEntityList::~CBaseEntityList()
 
 void CBaseEntityList::Unlink(Chain& chain, int slot)
 {
-	CEntInfo& info = m_EntPtrArray[slot];
+	EntityListSlot& info = m_EntPtrArray[slot];
 	if (!info.m_linked)
 		return;
 	(info.m_prev == -1 ? chain.head : m_EntPtrArray[info.m_prev].m_next) = info.m_next;
@@ -45,7 +45,7 @@ void CBaseEntityList::Unlink(Chain& chain, int slot)
 
 void CBaseEntityList::Append(Chain& chain, int slot)
 {
-	CEntInfo& info = m_EntPtrArray[slot];
+	EntityListSlot& info = m_EntPtrArray[slot];
 	info.m_prev = chain.tail;
 	info.m_next = -1;
 	(chain.tail == -1 ? chain.head : m_EntPtrArray[chain.tail].m_next) = slot;
@@ -55,7 +55,7 @@ void CBaseEntityList::Append(Chain& chain, int slot)
 
 CHandleBase CBaseEntityList::Register(IHandleEntity* entity, int slot)
 {
-	CEntInfo& info = m_EntPtrArray[slot];
+	EntityListSlot& info = m_EntPtrArray[slot];
 	info.m_pEntity = entity;
 	Append(m_active, slot);
 	CHandleBase handle(slot, info.m_SerialNumber);
@@ -68,7 +68,7 @@ CHandleBase CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int ind
 {
 	if (index < 0 || index >= NUM_ENT_ENTRIES)
 		Error("CBaseEntityList::AddNetworkableEntity: bad slot %d", index);
-	CEntInfo& info = m_EntPtrArray[index];
+	EntityListSlot& info = m_EntPtrArray[index];
 	if (serial != -1)
 		info.m_SerialNumber = serial & SERIAL_NUM_MASK;
 	// A networked slot is never in the free queue; re-registering moves it to the back.
@@ -90,7 +90,7 @@ void CBaseEntityList::ReleaseEntitySlot(CHandleBase handle)
 	if (!handle.IsValid())
 		return;
 	const int slot = handle.GetEntryIndex();
-	CEntInfo& info = m_EntPtrArray[slot];
+	EntityListSlot& info = m_EntPtrArray[slot];
 	IHandleEntity* entity = info.m_pEntity;
 	if (!entity)
 		return;
@@ -108,7 +108,7 @@ IHandleEntity* CBaseEntityList::LookupEntity(CHandleBase handle) const
 {
 	if (!handle.IsValid())
 		return nullptr;
-	const CEntInfo& info = m_EntPtrArray[handle.GetEntryIndex()];
+	const EntityListSlot& info = m_EntPtrArray[handle.GetEntryIndex()];
 	return info.m_SerialNumber == handle.GetSerialNumber() ? info.m_pEntity : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool AddressLess(const uintptr_t& a, const uintptr_t& b) { return a < b; }
 } // namespace
 
 CClientEntityList g_EntityList;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CClientEntityList, IClientEntityList, VCLIENTENTITYLIST_INTERFACE_VERSION,
+QV_INTERFACE_GLOBAL(CClientEntityList, IClientEntityList, QV_VERSION_CLIENT_ENTITY_LIST,
 								  g_EntityList);
 
 CClientEntityList::CClientEntityList() : m_PVSNotifierMap(AddressLess) { ReleaseAllEntities(); }

@@ -46,7 +46,7 @@ public:
 	virtual ~CBaseEntityList();
 
 protected:
-	struct CEntInfo
+	struct EntityListSlot
 	{
 		IHandleEntity* m_pEntity = nullptr;
 		int32_t m_SerialNumber = 0;
@@ -54,7 +54,7 @@ protected:
 		int m_next = -1;
 		bool m_linked = false;
 	};
-	CEntInfo m_EntPtrArray[NUM_ENT_ENTRIES];
+	EntityListSlot m_EntPtrArray[NUM_ENT_ENTRIES];
 
 private:
 	struct Chain

@@ -153,7 +153,7 @@ TEST_F(ClientEntityListTest, ReleaseAllGoesOldestFirstAndSkipsDormantInIteration
 	c->Init(5, -1);
 
 	// Networked entities are dormant until the server sends them; client-only ones never are.
-	a->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	a->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	CNonDormantEntityIterator it;
 	std::vector<C_BaseEntity*> seen;
 	for (C_BaseEntity* e = it.Next(); e; e = it.Next())

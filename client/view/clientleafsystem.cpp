@@ -41,7 +41,7 @@ CClientLeafSystem* ClientLeafSystem() { return CClientLeafSystem::IsDestroyed() 
 
 static void* CreateClientLeafSystemInterface() { return static_cast<IClientLeafSystem*>(&g_LeafSystem); }
 static CInterfaceRegistration g_ClientLeafSystemRegistration(CreateClientLeafSystemInterface,
-															 CLIENTLEAFSYSTEM_INTERFACE_VERSION);
+															 QV_VERSION_CLIENT_LEAF_SYSTEM);
 
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs)
 {
@@ -123,9 +123,9 @@ CClientLeafSystem::~CClientLeafSystem()
 		s_bDestroyed = true;
 }
 
-ClientRenderHandle_t CClientLeafSystem::NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags)
+RenderableHandle CClientLeafSystem::NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags)
 {
-	ClientRenderHandle_t handle;
+	RenderableHandle handle;
 	if (!m_FreeRenderables.empty())
 	{
 		handle = m_FreeRenderables.back();
@@ -135,7 +135,7 @@ ClientRenderHandle_t CClientLeafSystem::NewRenderable(IClientRenderable* rendera
 	{
 		if (m_Renderables.size() >= kNone)
 			Error("CClientLeafSystem: more than %d renderables\n", kNone - 1);
-		handle = static_cast<ClientRenderHandle_t>(m_Renderables.size());
+		handle = static_cast<RenderableHandle>(m_Renderables.size());
 		m_Renderables.emplace_back();
 	}
 	RenderableRecord_t& record = m_Renderables[handle];
@@ -181,7 +181,7 @@ void CClientLeafSystem::CreateRenderable(IClientRenderable* renderable, RenderGr
 namespace
 {
 // Removes one entry by moving the last into its place.
-void RemoveMovingLast(std::vector<ClientRenderHandle_t>& list, ClientRenderHandle_t handle)
+void RemoveMovingLast(std::vector<RenderableHandle>& list, RenderableHandle handle)
 {
 	auto found = std::find(list.begin(), list.end(), handle);
 	if (found == list.end())
@@ -191,7 +191,7 @@ void RemoveMovingLast(std::vector<ClientRenderHandle_t>& list, ClientRenderHandl
 }
 } // namespace
 
-void CClientLeafSystem::DestroyRenderable(ClientRenderHandle_t handle)
+void CClientLeafSystem::DestroyRenderable(RenderableHandle handle)
 {
 	if (!IsLive(handle))
 		return;
@@ -207,7 +207,7 @@ void CClientLeafSystem::DestroyRenderable(ClientRenderHandle_t handle)
 	m_FreeRenderables.push_back(handle);
 }
 
-void CClientLeafSystem::RemoveReceiverShadowLinks(ClientRenderHandle_t handle)
+void CClientLeafSystem::RemoveReceiverShadowLinks(RenderableHandle handle)
 {
 	RenderableRecord_t& record = m_Renderables[handle];
 	while (record.m_FirstShadow != kNone)
@@ -222,7 +222,7 @@ void CClientLeafSystem::RemoveReceiverShadowLinks(ClientRenderHandle_t handle)
 		ClientShadowMgr()->DetachShadowsFromReceiver(record.m_pRenderable, kReceiverStudioModel);
 }
 
-void CClientLeafSystem::RemoveRenderableFromLeaves(ClientRenderHandle_t handle)
+void CClientLeafSystem::RemoveRenderableFromLeaves(RenderableHandle handle)
 {
 	RenderableRecord_t& record = m_Renderables[handle];
 	while (record.m_FirstLeaf != kNone)
@@ -233,13 +233,13 @@ void CClientLeafSystem::RemoveRenderableFromLeaves(ClientRenderHandle_t handle)
 	RemoveReceiverShadowLinks(handle);
 }
 
-void CClientLeafSystem::SetEngineRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group)
+void CClientLeafSystem::SetEngineRenderGroup(RenderableHandle handle, RenderGroup_t group)
 {
 	if (IsLive(handle))
 		m_Renderables[handle].m_RenderGroup = static_cast<uint8_t>(group);
 }
 
-void CClientLeafSystem::ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group)
+void CClientLeafSystem::ChangeRenderGroup(RenderableHandle handle, RenderGroup_t group)
 {
 	if (!IsLive(handle))
 		return;
@@ -258,7 +258,7 @@ void CClientLeafSystem::ChangeRenderGroup(ClientRenderHandle_t handle, RenderGro
 	record.m_RenderGroup = static_cast<uint8_t>(group == RENDER_GROUP_TWOPASS ? RENDER_GROUP_TRANSLUCENT : group);
 }
 
-void CClientLeafSystem::MarkRenderableDirty(ClientRenderHandle_t handle)
+void CClientLeafSystem::MarkRenderableDirty(RenderableHandle handle)
 {
 	if (!IsLive(handle))
 		return;
@@ -277,7 +277,7 @@ public:
 	explicit CLeafEnumerator(CClientLeafSystem& system) : m_System(system) {}
 	bool EnumerateLeaf(int leaf, intptr_t context) override
 	{
-		m_System.AddRenderableToLeaf(leaf, static_cast<ClientRenderHandle_t>(context));
+		m_System.AddRenderableToLeaf(leaf, static_cast<RenderableHandle>(context));
 		return true;
 	}
 
@@ -290,7 +290,7 @@ void CClientLeafSystem::PreRender()
 	QV_PROFILE("CClientLeafSystem::PreRender");
 	for (size_t i = m_PendingReinsert.size(); i-- > 0;)
 	{
-		const ClientRenderHandle_t handle = m_PendingReinsert[i];
+		const RenderableHandle handle = m_PendingReinsert[i];
 		if (!IsLive(handle))
 			continue;
 		RemoveRenderableFromLeaves(handle);
@@ -300,7 +300,7 @@ void CClientLeafSystem::PreRender()
 	m_PendingReinsert.clear();
 }
 
-void CClientLeafSystem::ReplaceRenderableInLeaves(ClientRenderHandle_t handle)
+void CClientLeafSystem::ReplaceRenderableInLeaves(RenderableHandle handle)
 {
 	++m_nEnumStamp;
 	Vector mins, maxs;
@@ -316,7 +316,7 @@ void CClientLeafSystem::ReplaceRenderableInLeaves(ClientRenderHandle_t handle)
 	ComputeArea(handle);
 }
 
-int CClientLeafSystem::InsertRenderableInLeaves(ClientRenderHandle_t handle, int count, const uint16_t* leaves)
+int CClientLeafSystem::InsertRenderableInLeaves(RenderableHandle handle, int count, const uint16_t* leaves)
 {
 	if (!IsLive(handle))
 		return 0;
@@ -326,7 +326,7 @@ int CClientLeafSystem::InsertRenderableInLeaves(ClientRenderHandle_t handle, int
 	return m_Renderables[handle].m_Area;
 }
 
-void CClientLeafSystem::ComputeArea(ClientRenderHandle_t handle)
+void CClientLeafSystem::ComputeArea(RenderableHandle handle)
 {
 	int leaves[kMaxLeavesPerRenderable];
 	const int count = GetRenderableLeaves(handle, leaves);
@@ -334,7 +334,7 @@ void CClientLeafSystem::ComputeArea(ClientRenderHandle_t handle)
 		static_cast<int16_t>(count > 0 && engine ? engine->GetLeavesArea(leaves, count) : 0);
 }
 
-void CClientLeafSystem::AddRenderableToLeaf(int leaf, ClientRenderHandle_t handle)
+void CClientLeafSystem::AddRenderableToLeaf(int leaf, RenderableHandle handle)
 {
 	if (leaf < 0 || leaf >= LeafCount())
 		return;
@@ -355,7 +355,7 @@ void CClientLeafSystem::AddRenderableToLeaf(int leaf, ClientRenderHandle_t handl
 	}
 }
 
-void CClientLeafSystem::AddShadowToRenderable(ClientRenderHandle_t handle, ClientLeafShadowHandle_t shadow)
+void CClientLeafSystem::AddShadowToRenderable(RenderableHandle handle, LeafShadowRef shadow)
 {
 	RenderableRecord_t& record = m_Renderables[handle];
 	LeafShadowRecord_t& shadowRecord = m_Shadows[shadow];
@@ -368,7 +368,7 @@ void CClientLeafSystem::AddShadowToRenderable(ClientRenderHandle_t handle, Clien
 	ClientShadowMgr()->AttachShadowToReceiver(shadowRecord.m_Shadow, record.m_pRenderable, type);
 }
 
-int CClientLeafSystem::GetRenderableLeaves(ClientRenderHandle_t handle, int leaves[128]) const
+int CClientLeafSystem::GetRenderableLeaves(RenderableHandle handle, int leaves[128]) const
 {
 	if (!IsLive(handle) || m_Renderables[handle].m_FirstLeaf == kNone)
 		return -1;
@@ -446,7 +446,7 @@ void CClientLeafSystem::ComputeTranslucentRenderLeaf(int count, const uint16_t* 
 }
 
 void CClientLeafSystem::AddToRenderList(CRenderList& list, int group, IClientRenderable* renderable, int leafIndex,
-										bool twoPass, ClientRenderHandle_t handle)
+										bool twoPass, RenderableHandle handle)
 {
 	int& count = list.m_RenderGroupCounts[group];
 	if (count >= CRenderList::MAX_GROUP_ENTITIES)
@@ -470,7 +470,7 @@ void CClientLeafSystem::CollectRenderablesInLeaf(int leaf, int worldListLeafInde
 	const bool areaTest = r_PortalTestEnts.GetInt() != 0 && r_portalsopenall.GetInt() == 0;
 	for (uint16_t link = m_Leaf[leaf].m_FirstElement; link != kNone; link = m_LeafOccupancy[link].nextInBucket)
 	{
-		const ClientRenderHandle_t handle = m_LeafOccupancy[link].element;
+		const RenderableHandle handle = m_LeafOccupancy[link].element;
 		RenderableRecord_t& record = m_Renderables[handle];
 		if (!m_bCollectStaticProps && (record.m_Flags & RENDER_FLAGS_STATIC_PROP))
 			continue;
@@ -557,9 +557,9 @@ void CClientLeafSystem::CollectViewModelRenderables(std::vector<IClientRenderabl
 
 // --- shadows ---
 
-ClientLeafShadowHandle_t CClientLeafSystem::RegisterShadow(ClientShadowHandle_t shadow, int flags)
+LeafShadowRef CClientLeafSystem::RegisterShadow(ClientShadowRef shadow, int flags)
 {
-	ClientLeafShadowHandle_t handle;
+	LeafShadowRef handle;
 	if (!m_FreeShadows.empty())
 	{
 		handle = m_FreeShadows.back();
@@ -569,7 +569,7 @@ ClientLeafShadowHandle_t CClientLeafSystem::RegisterShadow(ClientShadowHandle_t 
 	{
 		if (m_Shadows.size() >= kNone)
 			Error("CClientLeafSystem: more than %d shadows\n", kNone - 1);
-		handle = static_cast<ClientLeafShadowHandle_t>(m_Shadows.size());
+		handle = static_cast<LeafShadowRef>(m_Shadows.size());
 		m_Shadows.emplace_back();
 	}
 	LeafShadowRecord_t& record = m_Shadows[handle];
@@ -580,7 +580,7 @@ ClientLeafShadowHandle_t CClientLeafSystem::RegisterShadow(ClientShadowHandle_t 
 	return handle;
 }
 
-void CClientLeafSystem::RemoveShadowFromLeaves(ClientLeafShadowHandle_t shadow)
+void CClientLeafSystem::RemoveShadowFromLeaves(LeafShadowRef shadow)
 {
 	LeafShadowRecord_t& record = m_Shadows[shadow];
 	while (record.m_FirstLeaf != kNone)
@@ -590,7 +590,7 @@ void CClientLeafSystem::RemoveShadowFromLeaves(ClientLeafShadowHandle_t shadow)
 	}
 }
 
-void CClientLeafSystem::RemoveShadowFromRenderables(ClientLeafShadowHandle_t shadow)
+void CClientLeafSystem::RemoveShadowFromRenderables(LeafShadowRef shadow)
 {
 	LeafShadowRecord_t& record = m_Shadows[shadow];
 	while (record.m_FirstReceiver != kNone)
@@ -601,7 +601,7 @@ void CClientLeafSystem::RemoveShadowFromRenderables(ClientLeafShadowHandle_t sha
 	}
 }
 
-void CClientLeafSystem::UnregisterShadow(ClientLeafShadowHandle_t shadow)
+void CClientLeafSystem::UnregisterShadow(LeafShadowRef shadow)
 {
 	if (shadow >= m_Shadows.size() || !m_Shadows[shadow].m_bLive)
 		return;
@@ -611,7 +611,7 @@ void CClientLeafSystem::UnregisterShadow(ClientLeafShadowHandle_t shadow)
 	m_FreeShadows.push_back(shadow);
 }
 
-void CClientLeafSystem::AddShadowToLeaf(int leaf, ClientLeafShadowHandle_t shadow)
+void CClientLeafSystem::AddShadowToLeaf(int leaf, LeafShadowRef shadow)
 {
 	if (leaf < 0 || leaf >= LeafCount())
 		return;
@@ -643,7 +643,7 @@ private:
 };
 } // namespace
 
-void CClientLeafSystem::ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow, const Vector& origin,
+void CClientLeafSystem::ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vector& origin,
 												const Vector& direction, const float* size, float maxDist)
 {
 	if (shadow >= m_Shadows.size() || !m_Shadows[shadow].m_bLive)
@@ -664,7 +664,7 @@ void CClientLeafSystem::ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow,
 		AddShadowToLeaf(leaf, shadow);
 }
 
-void CClientLeafSystem::ProjectFlashlightIntoLeaves(ClientLeafShadowHandle_t shadow, const float* worldToShadow)
+void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const float* worldToShadow)
 {
 	if (shadow >= m_Shadows.size() || !m_Shadows[shadow].m_bLive)
 		return;
@@ -732,14 +732,14 @@ void CClientLeafSystem::LevelShutdownPostEntity()
 
 void CClientLeafSystem::Purge()
 {
-	std::vector<ClientRenderHandle_t>().swap(m_ViewModelHandles);
+	std::vector<RenderableHandle>().swap(m_ViewModelHandles);
 	std::vector<RenderableRecord_t>().swap(m_Renderables);
-	std::vector<ClientRenderHandle_t>().swap(m_FreeRenderables);
+	std::vector<RenderableHandle>().swap(m_FreeRenderables);
 	m_LeafOccupancy.Purge();
 	m_LeafShadowLinks.Purge();
 	m_ReceiverShadowLinks.Purge();
 	std::vector<LeafShadowRecord_t>().swap(m_Shadows);
-	std::vector<ClientLeafShadowHandle_t>().swap(m_FreeShadows);
+	std::vector<LeafShadowRef>().swap(m_FreeShadows);
 	std::vector<LeafRecord_t>().swap(m_Leaf);
-	std::vector<ClientRenderHandle_t>().swap(m_PendingReinsert);
+	std::vector<RenderableHandle>().swap(m_PendingReinsert);
 }

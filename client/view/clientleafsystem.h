@@ -14,16 +14,16 @@
 class IClientRenderable;
 class ConVar;
 
-typedef unsigned short ClientRenderHandle_t;
-constexpr ClientRenderHandle_t INVALID_CLIENT_RENDER_HANDLE = 0xFFFF;
-typedef unsigned short ClientLeafShadowHandle_t;
-constexpr ClientLeafShadowHandle_t CLIENT_LEAF_SHADOW_INVALID_HANDLE = 0xFFFF;
+typedef unsigned short RenderableHandle;
+constexpr RenderableHandle INVALID_CLIENT_RENDER_HANDLE = 0xFFFF;
+typedef unsigned short LeafShadowRef;
+constexpr LeafShadowRef CLIENT_LEAF_SHADOW_INVALID_HANDLE = 0xFFFF;
 // The shadow manager's own handle of a shadow.
-typedef unsigned short ClientShadowHandle_t;
+typedef unsigned short ClientShadowRef;
 // The render handle a render-list entry of a detail object carries.
-constexpr ClientRenderHandle_t DETAIL_PROP_RENDER_HANDLE = 0xFFFE;
+constexpr RenderableHandle DETAIL_PROP_RENDER_HANDLE = 0xFFFE;
 
-#define CLIENTLEAFSYSTEM_INTERFACE_VERSION "ClientLeafSystem001"
+#define QV_VERSION_CLIENT_LEAF_SYSTEM "ClientLeafSystem001"
 
 enum RenderGroup_t
 {
@@ -43,7 +43,7 @@ struct RenderListEntry_t
 	IClientRenderable* m_pRenderable = nullptr;
 	uint16_t m_iWorldListInfoLeaf = 0; // the position of its leaf in the view's leaf list
 	uint16_t m_TwoPass = 0;
-	ClientRenderHandle_t m_RenderHandle = INVALID_CLIENT_RENDER_HANDLE;
+	RenderableHandle m_RenderHandle = INVALID_CLIENT_RENDER_HANDLE;
 };
 
 // What one view collects: 6 groups of 4096 entries and a count each. About
@@ -71,7 +71,7 @@ struct LeafRenderSetup_t
 class IClientLeafShadowEnum
 {
 public:
-	virtual bool EnumShadow(ClientShadowHandle_t shadow) = 0;
+	virtual bool EnumShadow(ClientShadowRef shadow) = 0;
 
 protected:
 	~IClientLeafShadowEnum() = default;
@@ -82,10 +82,10 @@ class IClientLeafSystemEngine
 {
 public:
 	virtual void CreateEngineRenderable(IClientRenderable* renderable, bool isStaticProp) = 0;
-	virtual void DestroyRenderable(ClientRenderHandle_t handle) = 0;
+	virtual void DestroyRenderable(RenderableHandle handle) = 0;
 	// Answers the area of the leaves.
-	virtual int InsertRenderableInLeaves(ClientRenderHandle_t handle, int count, const uint16_t* leaves) = 0;
-	virtual void SetEngineRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) = 0;
+	virtual int InsertRenderableInLeaves(RenderableHandle handle, int count, const uint16_t* leaves) = 0;
+	virtual void SetEngineRenderGroup(RenderableHandle handle, RenderGroup_t group) = 0;
 
 protected:
 	~IClientLeafSystemEngine() = default;
@@ -100,8 +100,8 @@ public:
 	virtual void GetLeafDetailObjects(int leaf, int& firstDetailObject, int& count) const = 0;
 	virtual void MarkLeafDetailObjects(int leaf, int detailFrame, int& firstDetailObject, int& count) = 0;
 	virtual bool ShouldDrawLeafDetailObjects(int leaf, int detailFrame) const = 0;
-	virtual void MarkRenderableDirty(ClientRenderHandle_t handle) = 0;
-	virtual void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) = 0;
+	virtual void MarkRenderableDirty(RenderableHandle handle) = 0;
+	virtual void ChangeRenderGroup(RenderableHandle handle, RenderGroup_t group) = 0;
 	// The flags are not read.
 	virtual void ComputeTranslucentRenderLeaf(int count, const uint16_t* leaves, const uint8_t* leafFlags,
 											  int frameKey) = 0;
@@ -110,12 +110,12 @@ public:
 											 std::vector<IClientRenderable*>& translucent) = 0;
 	virtual void SetDrawStaticProps(bool enable) = 0;
 	virtual void SetDrawSmallObjects(bool enable) = 0;
-	virtual ClientLeafShadowHandle_t RegisterShadow(ClientShadowHandle_t shadow, int flags) = 0;
-	virtual void UnregisterShadow(ClientLeafShadowHandle_t shadow) = 0;
-	virtual void ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow, const Vector& origin,
+	virtual LeafShadowRef RegisterShadow(ClientShadowRef shadow, int flags) = 0;
+	virtual void UnregisterShadow(LeafShadowRef shadow) = 0;
+	virtual void ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vector& origin,
 										 const Vector& direction, const float* size, float maxDist) = 0;
 	// The matrix is 4x4, row after row.
-	virtual void ProjectFlashlightIntoLeaves(ClientLeafShadowHandle_t shadow, const float* worldToShadow) = 0;
+	virtual void ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const float* worldToShadow) = 0;
 	virtual void VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor) = 0;
 
 protected:
@@ -134,17 +134,17 @@ public:
 
 	// --- IClientLeafSystem ---
 	void CreateEngineRenderable(IClientRenderable* renderable, bool isStaticProp) override;
-	void DestroyRenderable(ClientRenderHandle_t handle) override;
-	int InsertRenderableInLeaves(ClientRenderHandle_t handle, int count, const uint16_t* leaves) override;
-	void SetEngineRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) override;
+	void DestroyRenderable(RenderableHandle handle) override;
+	int InsertRenderableInLeaves(RenderableHandle handle, int count, const uint16_t* leaves) override;
+	void SetEngineRenderGroup(RenderableHandle handle, RenderGroup_t group) override;
 	void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group) override;
 	bool TestRenderableInPVS(IClientRenderable* renderable) override;
 	void SetLeafDetailObjects(int leaf, int firstDetailObject, int count) override;
 	void GetLeafDetailObjects(int leaf, int& firstDetailObject, int& count) const override;
 	void MarkLeafDetailObjects(int leaf, int detailFrame, int& firstDetailObject, int& count) override;
 	bool ShouldDrawLeafDetailObjects(int leaf, int detailFrame) const override;
-	void MarkRenderableDirty(ClientRenderHandle_t handle) override;
-	void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group) override;
+	void MarkRenderableDirty(RenderableHandle handle) override;
+	void ChangeRenderGroup(RenderableHandle handle, RenderGroup_t group) override;
 	void ComputeTranslucentRenderLeaf(int count, const uint16_t* leaves, const uint8_t* leafFlags,
 									  int frameKey) override;
 	void CollectRenderablesInLeaf(int leaf, int worldListLeafIndex, const LeafRenderSetup_t& setup) override;
@@ -152,11 +152,11 @@ public:
 									 std::vector<IClientRenderable*>& translucent) override;
 	void SetDrawStaticProps(bool enable) override { m_bCollectStaticProps = enable; }
 	void SetDrawSmallObjects(bool enable) override { m_bCollectSmallObjects = enable; }
-	ClientLeafShadowHandle_t RegisterShadow(ClientShadowHandle_t shadow, int flags) override;
-	void UnregisterShadow(ClientLeafShadowHandle_t shadow) override;
-	void ProjectShadowIntoLeaves(ClientLeafShadowHandle_t shadow, const Vector& origin, const Vector& direction,
+	LeafShadowRef RegisterShadow(ClientShadowRef shadow, int flags) override;
+	void UnregisterShadow(LeafShadowRef shadow) override;
+	void ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vector& origin, const Vector& direction,
 								 const float* size, float maxDist) override;
-	void ProjectFlashlightIntoLeaves(ClientLeafShadowHandle_t shadow, const float* worldToShadow) override;
+	void ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const float* worldToShadow) override;
 	void VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor) override;
 
 	// --- game system ---
@@ -166,12 +166,12 @@ public:
 	void PreRender() override;
 
 	// Up to 128 leaves of a live record, in list order; -1 for a handle that is none or has no leaves.
-	int GetRenderableLeaves(ClientRenderHandle_t handle, int leaves[128]) const;
-	RenderGroup_t Group(ClientRenderHandle_t handle) const { return RenderGroup_t(m_Renderables[handle].m_RenderGroup); }
-	int Flags(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Flags; }
-	int Area(ClientRenderHandle_t handle) const { return m_Renderables[handle].m_Area; }
-	bool IsDirty(ClientRenderHandle_t handle) const { return (m_Renderables[handle].m_Flags & RENDER_FLAGS_HASCHANGED) != 0; }
-	const std::vector<ClientRenderHandle_t>& PendingReinsert() const { return m_PendingReinsert; }
+	int GetRenderableLeaves(RenderableHandle handle, int leaves[128]) const;
+	RenderGroup_t Group(RenderableHandle handle) const { return RenderGroup_t(m_Renderables[handle].m_RenderGroup); }
+	int Flags(RenderableHandle handle) const { return m_Renderables[handle].m_Flags; }
+	int Area(RenderableHandle handle) const { return m_Renderables[handle].m_Area; }
+	bool IsDirty(RenderableHandle handle) const { return (m_Renderables[handle].m_Flags & RENDER_FLAGS_HASCHANGED) != 0; }
+	const std::vector<RenderableHandle>& PendingReinsert() const { return m_PendingReinsert; }
 	int LeafCount() const { return static_cast<int>(m_Leaf.size()); }
 
 	// Record flags.
@@ -211,7 +211,7 @@ public:
 		uint16_t m_FirstLeaf = 0xFFFF;
 		uint16_t m_FirstReceiver = 0xFFFF;
 		int32_t m_EnumCount = 0;
-		ClientShadowHandle_t m_Shadow = 0;
+		ClientShadowRef m_Shadow = 0;
 		uint16_t m_Flags = 0;
 		bool m_bLive = false;
 	};
@@ -244,19 +244,19 @@ public:
 	};
 
 private:
-	ClientRenderHandle_t NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags);
-	void RemoveRenderableFromLeaves(ClientRenderHandle_t handle);
-	void RemoveReceiverShadowLinks(ClientRenderHandle_t handle);
-	void ReplaceRenderableInLeaves(ClientRenderHandle_t handle);
-	void ComputeArea(ClientRenderHandle_t handle);
-	void AddRenderableToLeaf(int leaf, ClientRenderHandle_t handle);
-	void AddShadowToRenderable(ClientRenderHandle_t handle, ClientLeafShadowHandle_t shadow);
-	void AddShadowToLeaf(int leaf, ClientLeafShadowHandle_t shadow);
-	void RemoveShadowFromLeaves(ClientLeafShadowHandle_t shadow);
-	void RemoveShadowFromRenderables(ClientLeafShadowHandle_t shadow);
+	RenderableHandle NewRenderable(IClientRenderable* renderable, RenderGroup_t group, int flags);
+	void RemoveRenderableFromLeaves(RenderableHandle handle);
+	void RemoveReceiverShadowLinks(RenderableHandle handle);
+	void ReplaceRenderableInLeaves(RenderableHandle handle);
+	void ComputeArea(RenderableHandle handle);
+	void AddRenderableToLeaf(int leaf, RenderableHandle handle);
+	void AddShadowToRenderable(RenderableHandle handle, LeafShadowRef shadow);
+	void AddShadowToLeaf(int leaf, LeafShadowRef shadow);
+	void RemoveShadowFromLeaves(LeafShadowRef shadow);
+	void RemoveShadowFromRenderables(LeafShadowRef shadow);
 	void AddToRenderList(CRenderList& list, int group, IClientRenderable* renderable, int leafIndex, bool twoPass,
-						 ClientRenderHandle_t handle);
-	bool IsLive(ClientRenderHandle_t handle) const
+						 RenderableHandle handle);
+	bool IsLive(RenderableHandle handle) const
 	{
 		return handle < m_Renderables.size() && m_Renderables[handle].m_bLive;
 	}
@@ -264,15 +264,15 @@ private:
 	friend class CLeafEnumerator;
 
 	std::vector<RenderableRecord_t> m_Renderables;
-	std::vector<ClientRenderHandle_t> m_FreeRenderables;
+	std::vector<RenderableHandle> m_FreeRenderables;
 	std::vector<LeafRecord_t> m_Leaf;
 	std::vector<LeafShadowRecord_t> m_Shadows;
-	std::vector<ClientLeafShadowHandle_t> m_FreeShadows;
+	std::vector<LeafShadowRef> m_FreeShadows;
 	CRelation m_LeafOccupancy;		  // leaf -> renderable
 	CRelation m_LeafShadowLinks;	  // leaf -> shadow
 	CRelation m_ReceiverShadowLinks; // renderable -> shadow
-	std::vector<ClientRenderHandle_t> m_PendingReinsert;
-	std::vector<ClientRenderHandle_t> m_ViewModelHandles;
+	std::vector<RenderableHandle> m_PendingReinsert;
+	std::vector<RenderableHandle> m_ViewModelHandles;
 	bool m_bCollectStaticProps = true;
 	bool m_bCollectSmallObjects = true;
 	int32_t m_nEnumStamp = 0;

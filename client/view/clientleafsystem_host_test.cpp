@@ -128,7 +128,7 @@ TEST_F(LeafSystemTest, GroupsAndTwoPassEntriesFollowGroupAndBlend)
 	for (const Row& row : rows)
 	{
 		CTestRenderable& renderable = Make(Vector(0, 0, 0), row.created, row.blend);
-		const ClientRenderHandle_t handle = renderable.RenderHandle();
+		const RenderableHandle handle = renderable.RenderHandle();
 		EXPECT_EQ(m_system.Group(handle), row.storedGroup) << row.created;
 		EXPECT_EQ(m_system.Flags(handle) & 0x01, row.storedFlags) << row.created;
 		m_system.PreRender();
@@ -263,7 +263,7 @@ TEST_F(LeafSystemTest, DirtyRecordsQueueOnceAndLeaveTheQueueWhenDestroyed)
 		m_system.MarkRenderableDirty(r->RenderHandle());
 	ASSERT_EQ(m_system.PendingReinsert().size(), 3u) << "marked twice, queued once";
 	m_system.DestroyRenderable(first.RenderHandle());
-	const std::vector<ClientRenderHandle_t> expected = {third.RenderHandle(), second.RenderHandle()};
+	const std::vector<RenderableHandle> expected = {third.RenderHandle(), second.RenderHandle()};
 	EXPECT_EQ(m_system.PendingReinsert(), expected) << "the last queued takes the destroyed one's place";
 	m_system.DestroyRenderable(0xFFF0); // not a record: ignored
 	m_system.PreRender();
@@ -285,7 +285,7 @@ TEST_F(LeafSystemTest, ViewModelsAreKeptApartAndShadowsVisitEachLeafOnce)
 	EXPECT_EQ(opaque.size(), 1u) << "left the view models";
 
 	// A shadow cast down over two leaves is visited once; a visitor that stops ends the visit.
-	const ClientLeafShadowHandle_t shadow = m_system.RegisterShadow(42, 0);
+	const LeafShadowRef shadow = m_system.RegisterShadow(42, 0);
 	const float size[2] = {600.0f, 600.0f};
 	m_system.ProjectShadowIntoLeaves(shadow, Vector(0, 0, 64), Vector(0, 0, -1), size, 100.0f);
 	const uint16_t a = static_cast<uint16_t>(LeafAt(Vector(-100, 0, 8)));
@@ -293,16 +293,16 @@ TEST_F(LeafSystemTest, ViewModelsAreKeptApartAndShadowsVisitEachLeafOnce)
 	const uint16_t leaves[2] = {a, b};
 	struct Visitor final : IClientLeafShadowEnum
 	{
-		bool EnumShadow(ClientShadowHandle_t shadow) override
+		bool EnumShadow(ClientShadowRef shadow) override
 		{
 			seen.push_back(shadow);
 			return answer;
 		}
-		std::vector<ClientShadowHandle_t> seen;
+		std::vector<ClientShadowRef> seen;
 		bool answer = true;
 	} visitor;
 	m_system.VisitShadowsInLeaves(2, leaves, &visitor);
-	EXPECT_EQ(visitor.seen, std::vector<ClientShadowHandle_t>{42});
+	EXPECT_EQ(visitor.seen, std::vector<ClientShadowRef>{42});
 	m_system.UnregisterShadow(shadow);
 	visitor.seen.clear();
 	m_system.VisitShadowsInLeaves(2, leaves, &visitor);

@@ -532,7 +532,7 @@ void CClientShadowMgr::BuildProjection(ShadowId id, IClientRenderable*, C_BaseEn
 void CClientShadowMgr::ComputeHierarchicalBounds(C_BaseEntity* entity, Vector& mins, Vector& maxs)
 {
 	const int type = GetActualShadowCastType(entity->GetShadowHandle());
-	entity->GetShadowRenderBounds(mins, maxs, static_cast<ShadowType_t>(type));
+	entity->GetShadowRenderBounds(mins, maxs, static_cast<ShadowKind>(type));
 	if (type == SHADOW_CAST_BLOBBY || !entity->FirstMoveChild())
 		return;
 	Matrix3x4 parentToWorld, worldToParent;
@@ -576,7 +576,7 @@ const Vector& CClientShadowMgr::GetShadowCastDirection(C_BaseEntity* entity, int
 	m_nNextScratch = (m_nNextScratch + 1) % 128;
 	direction = GetShadowDirection();
 	if (entity)
-		entity->QueryShadowDirection(&direction, static_cast<ShadowType_t>(type));
+		entity->QueryShadowDirection(&direction, static_cast<ShadowKind>(type));
 	return direction;
 }
 
@@ -584,7 +584,7 @@ float CClientShadowMgr::GetShadowCastDistance(C_BaseEntity* entity, int type) co
 {
 	float distance = m_flShadowCastDist;
 	if (entity)
-		entity->GetShadowCastDistance(&distance, static_cast<ShadowType_t>(type));
+		entity->GetShadowCastDistance(&distance, static_cast<ShadowKind>(type));
 	return distance;
 }
 
@@ -729,7 +729,7 @@ bool CClientShadowMgr::CullReceiver(ShadowId id, IClientRenderable* receiver, IC
 	float maxDist = 0.0f, falloffOffset = 0.0f;
 	if (shadowmgr)
 	{
-		const ShadowInfo_t& info = shadowmgr->GetInfo(record.m_ShadowHandle);
+		const ShadowProjection& info = shadowmgr->GetInfo(record.m_ShadowHandle);
 		maxDist = info.maxDist;
 		falloffOffset = info.falloffOffset;
 	}

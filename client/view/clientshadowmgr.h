@@ -25,8 +25,8 @@ struct viewsetup_t;
 
 typedef uint16_t ShadowId;
 constexpr ShadowId SHADOW_HANDLE_INVALID = 0xFFFF;
-typedef uint16_t ClientShadowHandle_t;
-constexpr ClientShadowHandle_t CLIENTSHADOW_INVALID_HANDLE = 0xFFFF;
+typedef uint16_t ClientShadowRef;
+constexpr ClientShadowRef CLIENTSHADOW_INVALID_HANDLE = 0xFFFF;
 
 enum ShadowFlags_t : uint16_t
 {
@@ -122,7 +122,7 @@ public:
 		float m_WorldSize[2] = {0.0f, 0.0f};
 		Vector m_LastOrigin;
 		QAngle m_LastAngles;
-		ShadowTextureHandle_t m_ShadowTexture = INVALID_SHADOW_TEXTURE_HANDLE;
+		ShadowTextureRef m_ShadowTexture = INVALID_SHADOW_TEXTURE_HANDLE;
 		int32_t m_nLastListedFrame = -1;
 		bool m_bLive = false;
 	};

@@ -32,7 +32,7 @@ namespace
 class CCaster final : public C_BaseEntity
 {
 public:
-	CCaster(const char* model, const Vector& mins, const Vector& maxs, ShadowType_t type)
+	CCaster(const char* model, const Vector& mins, const Vector& maxs, ShadowKind type)
 		: m_mins(mins), m_maxs(maxs), m_type(type)
 	{
 		ClientTestHost().Engine().PrecacheModel(model, false);
@@ -40,7 +40,7 @@ public:
 		SetDormant(false);
 		m_bReadyToDraw = true;
 	}
-	ShadowType_t GetShadowCastType() override { return m_type; }
+	ShadowKind GetShadowCastType() override { return m_type; }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override
 	{
 		mins = m_mins;
@@ -48,7 +48,7 @@ public:
 	}
 	bool ShouldReceiveProjectedTextures(int) override { return true; }
 	Vector m_mins, m_maxs;
-	ShadowType_t m_type;
+	ShadowKind m_type;
 };
 
 } // namespace
@@ -91,7 +91,7 @@ protected:
 		ASSERT_EQ(Shadows().IsRenderToTextureActive(), on);
 	}
 	CCaster* Make(const Vector& origin, const Vector& mins, const Vector& maxs,
-				  ShadowType_t type = SHADOW_CAST_RENDER_TO_TEXTURE, const QAngle& angles = QAngle(0, 0, 0),
+				  ShadowKind type = SHADOW_CAST_RENDER_TO_TEXTURE, const QAngle& angles = QAngle(0, 0, 0),
 				  const char* model = "models/props/chair.mdl")
 	{
 		CCaster* caster = new CCaster(model, mins, maxs, type);
@@ -318,7 +318,7 @@ TEST_F(ShadowMgrTest, StaticPropsTakeMarkedTextureShadowsAndFlashlightsStudioMod
 	CCaster* receiver = Make(Vector(0, 0, 0), Vector(-40, -40, 0), Vector(40, 40, 10), SHADOW_CAST_NONE);
 	const struct
 	{
-		ShadowType_t type;
+		ShadowKind type;
 		int flags;
 		int receiverType;
 		bool added;
@@ -468,7 +468,7 @@ TEST_F(ShadowTexturePass, OverTheLimitTheLargestIsDrawnAndTheRestShowTheSimpleMa
 	// The cell's texture coordinates, half a texel in.
 	int x, y, w, h;
 	ASSERT_TRUE(Shadows().Allocator().GetCellRect(Record(near).m_ShadowTexture, x, y, w, h));
-	const ShadowInfo_t& info = EngineRecord(near)->info;
+	const ShadowProjection& info = EngineRecord(near)->info;
 	EXPECT_FLOAT_EQ(info.texOrigin[0], (x + 0.5f) / 1024.0f);
 	EXPECT_FLOAT_EQ(info.texOrigin[1], (y + 0.5f) / 1024.0f);
 	EXPECT_FLOAT_EQ(info.texSize[0], (w - 1) / 1024.0f);
@@ -598,7 +598,7 @@ TEST_F(ShadowMgrTest, TheShadowMaterialsReadThePageAndTheProjectionOfTheShadowDr
 	IMaterialVar* base = onModels->FindVar("$basetexture", &found);
 	ASSERT_TRUE(found);
 	EXPECT_EQ(base->GetTextureValue(), Shadows().ShadowPage());
-	const ShadowInfo_t& info = EngineRecord(crate)->info;
+	const ShadowProjection& info = EngineRecord(crate)->info;
 	EXPECT_EQ(onModels->FindVar("$falloffdistance", &found)->GetFloatValue(), info.maxDist);
 	EXPECT_EQ(onModels->FindVar("$falloffoffset", &found)->GetFloatValue(), info.falloffOffset);
 	float transform[16];

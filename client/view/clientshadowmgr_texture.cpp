@@ -70,7 +70,7 @@ private:
 	std::vector<int> m_Order;
 };
 
-bool CVisibleShadowList::EnumShadow(ClientShadowHandle_t id)
+bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
 {
 	const CClientShadowMgr::ShadowRecord* record = m_Manager.Find(id);
 	if (!record || !(record->m_Flags & SHADOW_FLAG_USE_TEXTURE) || record->m_nLastListedFrame == m_nFrame)
@@ -333,7 +333,7 @@ bool CClientShadowMgr::DrawShadowHierarchy(C_BaseEntity* entity, const ShadowRec
 		}
 		else if (studio && modelrender && entity->GetModel())
 		{
-			ModelRenderInfo_t info;
+			ModelDrawInfo info;
 			info.flags = kDrawShadowSilhouette;
 			info.renderable = entity;
 			info.instance = entity->GetModelInstance();
@@ -439,7 +439,7 @@ public:
 		if (!record || !shadowmgr)
 			return;
 		m_Vars[0]->SetTextureValue(ClientShadowMgr()->ShadowPage());
-		const ShadowInfo_t& info = shadowmgr->GetInfo(record->m_ShadowHandle);
+		const ShadowProjection& info = shadowmgr->GetInfo(record->m_ShadowHandle);
 		m_Vars[3]->SetMatrixValue(info.worldToShadow);
 		m_Vars[1]->SetVecValue(info.texOrigin, 2);
 		m_Vars[2]->SetVecValue(info.texSize, 2);
@@ -454,5 +454,5 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CShadowProxy, "Shadow");
-EXPOSE_MATERIAL_PROXY(CShadowModelProxy, "ShadowModel");
+QV_MATERIAL_PROXY(CShadowProxy, "Shadow");
+QV_MATERIAL_PROXY(CShadowModelProxy, "ShadowModel");

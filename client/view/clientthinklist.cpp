@@ -28,7 +28,7 @@ void CClientThinkList::ScheduleClientThink(CHandleBase entity, float time)
 		m_aChangeList.AddToTail(DeferredChange{entity, thinkable->GetThinkHandle(), time});
 		return;
 	}
-	ClientThinkHandle_t think = thinkable->GetThinkHandle();
+	ClientThinkRef think = thinkable->GetThinkHandle();
 	if (think == INVALID_THINK_HANDLE)
 	{
 		think = m_ThinkEntries.AddToTail(ThinkEntry{entity, 0.0f, 0.0f, -1});
@@ -37,7 +37,7 @@ void CClientThinkList::ScheduleClientThink(CHandleBase entity, float time)
 	m_ThinkEntries[think].m_flNextClientThink = time;
 }
 
-void CClientThinkList::ScheduleClientThink(ClientThinkHandle_t think, float time)
+void CClientThinkList::ScheduleClientThink(ClientThinkRef think, float time)
 {
 	if (think == INVALID_THINK_HANDLE)
 		return;
@@ -54,7 +54,7 @@ void CClientThinkList::ScheduleClientThink(ClientThinkHandle_t think, float time
 
 CClientThinkList::~CClientThinkList()
 {
-	for (ClientThinkHandle_t i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))
+	for (ClientThinkRef i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))
 	{
 		if (IClientThinkable* thinkable = g_EntityList.ThinkableFromHandle(m_ThinkEntries[i].m_hEnt))
 			thinkable->SetThinkHandle(INVALID_THINK_HANDLE);
@@ -68,7 +68,7 @@ void CClientThinkList::UnscheduleThinkable(CHandleBase entity)
 		UnscheduleThinkable(thinkable->GetThinkHandle());
 }
 
-void CClientThinkList::UnscheduleThinkable(ClientThinkHandle_t think)
+void CClientThinkList::UnscheduleThinkable(ClientThinkRef think)
 {
 	if (think == INVALID_THINK_HANDLE)
 		return;
@@ -80,7 +80,7 @@ void CClientThinkList::UnscheduleThinkable(ClientThinkHandle_t think)
 	RemoveEntry(think);
 }
 
-void CClientThinkList::RemoveEntry(ClientThinkHandle_t think)
+void CClientThinkList::RemoveEntry(ClientThinkRef think)
 {
 	if (!m_ThinkEntries.IsValidIndex(think))
 		return;
@@ -94,13 +94,13 @@ bool CClientThinkList::IsDue(const ThinkEntry& entry, float now) const
 	return entry.m_flNextClientThink == CLIENT_THINK_ALWAYS || entry.m_flNextClientThink <= now;
 }
 
-void CClientThinkList::QueueAncestors(const ThinkEntry& entry, float now, CUtlVector<ClientThinkHandle_t>& run)
+void CClientThinkList::QueueAncestors(const ThinkEntry& entry, float now, CUtlVector<ClientThinkRef>& run)
 {
 	C_BaseEntity* entity = g_EntityList.GetBaseEntityFromHandle(entry.m_hEnt);
 	C_BaseEntity* parent = entity ? entity->GetMoveParent() : nullptr;
 	if (!parent)
 		return;
-	const ClientThinkHandle_t think = parent->GetThinkHandle();
+	const ClientThinkRef think = parent->GetThinkHandle();
 	if (think == INVALID_THINK_HANDLE || !m_ThinkEntries.IsValidIndex(think))
 		return;
 	ThinkEntry& parentEntry = m_ThinkEntries[think];
@@ -122,7 +122,7 @@ void CClientThinkList::PerformThinkFunctions()
 	++m_nIterEnum;
 
 	m_RunList.RemoveAll();
-	for (ClientThinkHandle_t i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))
+	for (ClientThinkRef i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))
 	{
 		ThinkEntry& entry = m_ThinkEntries[i];
 		if (entry.m_iIterEnum == m_nIterEnum || !IsDue(entry, now))

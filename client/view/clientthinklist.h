@@ -7,8 +7,8 @@
 #include "platform/engine/handle_base.h"
 #include "shared/entry/gamesystem.h"
 
-typedef unsigned short ClientThinkHandle_t;
-constexpr ClientThinkHandle_t INVALID_THINK_HANDLE = 0xFFFF;
+typedef unsigned short ClientThinkRef;
+constexpr ClientThinkRef INVALID_THINK_HANDLE = 0xFFFF;
 // Thinks every frame.
 constexpr float CLIENT_THINK_ALWAYS = -1293.0f;
 // Never thinks again until rescheduled.
@@ -25,14 +25,14 @@ public:
 	void LevelInitPreEntity() override { m_nIterEnum = 0; }
 
 	void ScheduleClientThink(CHandleBase entity, float time);
-	void ScheduleClientThink(ClientThinkHandle_t think, float time);
+	void ScheduleClientThink(ClientThinkRef think, float time);
 	void UnscheduleThinkable(CHandleBase entity);
-	void UnscheduleThinkable(ClientThinkHandle_t think);
+	void UnscheduleThinkable(ClientThinkRef think);
 	// Runs the entries that are due at the globals' clock.
 	void PerformThinkFunctions();
 
 	int Count() const { return m_ThinkEntries.Count(); }
-	float NextThinkTime(ClientThinkHandle_t think) const { return m_ThinkEntries[think].m_flNextClientThink; }
+	float NextThinkTime(ClientThinkRef think) const { return m_ThinkEntries[think].m_flNextClientThink; }
 
 private:
 	struct ThinkEntry
@@ -45,16 +45,16 @@ private:
 	struct DeferredChange
 	{
 		CHandleBase m_hEnt;
-		ClientThinkHandle_t m_hThink;
+		ClientThinkRef m_hThink;
 		float m_flNextTime;
 	};
 	bool IsDue(const ThinkEntry& entry, float now) const;
-	void QueueAncestors(const ThinkEntry& entry, float now, CUtlVector<ClientThinkHandle_t>& run);
-	void RemoveEntry(ClientThinkHandle_t think);
+	void QueueAncestors(const ThinkEntry& entry, float now, CUtlVector<ClientThinkRef>& run);
+	void RemoveEntry(ClientThinkRef think);
 
-	CUtlLinkedList<ThinkEntry, ClientThinkHandle_t> m_ThinkEntries;
+	CUtlLinkedList<ThinkEntry, ClientThinkRef> m_ThinkEntries;
 	CUtlVector<DeferredChange> m_aChangeList;
-	CUtlVector<ClientThinkHandle_t> m_RunList;
+	CUtlVector<ClientThinkRef> m_RunList;
 	int m_nIterEnum = 0;
 	bool m_bInThinkLoop = false;
 };

@@ -80,7 +80,7 @@ int CBaseStaticModel::DrawModel(int flags)
 {
 	if (m_Alpha == 0 || !m_pModel || !modelrender)
 		return 0;
-	ModelRenderInfo_t info;
+	ModelDrawInfo info;
 	info.flags = flags;
 	info.renderable = this;
 	info.instance = m_ModelInstance;

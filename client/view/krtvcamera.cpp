@@ -42,7 +42,7 @@ int MaxClients() { return engine ? engine->GetMaxClients() : (g_engineGlobals ? 
 
 float EyeHeight(C_BaseEntity* entity)
 {
-	const CViewVectors* vectors = GameRules() ? GameRules()->GetViewVectors() : nullptr;
+	const PlayerViewVectors* vectors = GameRules() ? GameRules()->GetViewVectors() : nullptr;
 	if (!vectors)
 		return 0.0f;
 	return (entity->GetFlags() & kFlagDucking) ? vectors->m_vDuckView.z : vectors->m_vView.z;

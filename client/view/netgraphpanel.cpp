@@ -147,18 +147,18 @@ void CNetGraphPanel::DrawLine(int x, int y, int wide, int tall, int r, int g, in
 	m_Lines.AddToTail(line);
 }
 
-void CNetGraphPanel::GetFrameData(INetChannelInfo* channel)
+void CNetGraphPanel::GetFrameData(IConnectionStats* channel)
 {
-	m_nIncomingSequence = channel->GetSequenceNr(INetChannelInfo::FLOW_INCOMING);
-	m_nOutgoingSequence = channel->GetSequenceNr(INetChannelInfo::FLOW_OUTGOING);
-	m_nKeptPackets = std::clamp(channel->GetBufferSize(INetChannelInfo::FLOW_INCOMING), 0, kTimings);
-	m_flAvgLoss = channel->GetAvgLoss(INetChannelInfo::FLOW_INCOMING);
-	m_flAvgChoke = channel->GetAvgChoke(INetChannelInfo::FLOW_INCOMING);
-	const float latency = channel->GetLatency(INetChannelInfo::FLOW_OUTGOING);
-	m_flIncomingData = channel->GetAvgData(INetChannelInfo::FLOW_INCOMING) / 1024.0f;
-	m_flOutgoingData = channel->GetAvgData(INetChannelInfo::FLOW_OUTGOING) / 1024.0f;
-	m_flIncomingPackets = channel->GetAvgPackets(INetChannelInfo::FLOW_INCOMING);
-	m_flOutgoingPackets = channel->GetAvgPackets(INetChannelInfo::FLOW_OUTGOING);
+	m_nIncomingSequence = channel->GetSequenceNr(IConnectionStats::FLOW_INCOMING);
+	m_nOutgoingSequence = channel->GetSequenceNr(IConnectionStats::FLOW_OUTGOING);
+	m_nKeptPackets = std::clamp(channel->GetBufferSize(IConnectionStats::FLOW_INCOMING), 0, kTimings);
+	m_flAvgLoss = channel->GetAvgLoss(IConnectionStats::FLOW_INCOMING);
+	m_flAvgChoke = channel->GetAvgChoke(IConnectionStats::FLOW_INCOMING);
+	const float latency = channel->GetLatency(IConnectionStats::FLOW_OUTGOING);
+	m_flIncomingData = channel->GetAvgData(IConnectionStats::FLOW_INCOMING) / 1024.0f;
+	m_flOutgoingData = channel->GetAvgData(IConnectionStats::FLOW_OUTGOING) / 1024.0f;
+	m_flIncomingPackets = channel->GetAvgPackets(IConnectionStats::FLOW_INCOMING);
+	m_flOutgoingPackets = channel->GetAvgPackets(IConnectionStats::FLOW_OUTGOING);
 	for (int flow = 0; flow < 2; ++flow)
 	{
 		m_nStreamReceived[flow] = m_nStreamTotal[flow] = 0;
@@ -176,7 +176,7 @@ void CNetGraphPanel::GetFrameData(INetChannelInfo* channel)
 		NetGraphFrame& frame = m_Graph[Slot(sequence)];
 		for (int group = 0; group < kGroups; ++group)
 			frame.msgbytes[group] = static_cast<uint16_t>(
-				std::clamp(channel->GetPacketBytes(INetChannelInfo::FLOW_INCOMING, sequence, group), 0, 0xFFFF));
+				std::clamp(channel->GetPacketBytes(IConnectionStats::FLOW_INCOMING, sequence, group), 0, 0xFFFF));
 		const int total = frame.msgbytes[kTotal];
 		m_nMaxBytesInFrame = std::min(1000, std::max(m_nMaxBytesInFrame, total));
 		sum += total;
@@ -192,8 +192,8 @@ void CNetGraphPanel::GetFrameData(INetChannelInfo* channel)
 	{
 		CommandInfo& command = m_Cmdinfo[Slot(sequence)];
 		command.cmd_lerp = 0.0f;
-		command.size = channel->GetPacketBytes(INetChannelInfo::FLOW_OUTGOING, sequence, kTotal);
-		command.sent = channel->IsValidPacket(INetChannelInfo::FLOW_OUTGOING, sequence);
+		command.size = channel->GetPacketBytes(IConnectionStats::FLOW_OUTGOING, sequence, kTotal);
+		command.sent = channel->IsValidPacket(IConnectionStats::FLOW_OUTGOING, sequence);
 	}
 }
 
@@ -208,7 +208,7 @@ void CNetGraphPanel::Paint()
 		net_scale.SetValueFloat(0.1f);
 	const int screenWide = ScreenWidth(), screenTall = ScreenHeight();
 	const int wide = std::max(0, std::min({m_nGraphWidth, kTimings, screenWide - 10}));
-	INetChannelInfo* channel = engine ? engine->GetNetChannelInfo() : nullptr;
+	IConnectionStats* channel = engine ? engine->GetNetChannelInfo() : nullptr;
 	if (channel)
 		GetFrameData(channel);
 	const int x = GraphX(screenWide, wide);
@@ -345,7 +345,7 @@ void CNetGraphPanel::DrawCommandRow(int x, int wide)
 	Text(std::max(1, x + wide - 26), std::max(1, bottom - 27), text);
 }
 
-void CNetGraphPanel::DrawTextFields(int mode, int x, int y, INetChannelInfo* channel)
+void CNetGraphPanel::DrawTextFields(int mode, int x, int y, IConnectionStats* channel)
 {
 	int lineWide = 0, lineTall = 0;
 	NarrowTextSize(m_hFont, "text", lineWide, lineTall);

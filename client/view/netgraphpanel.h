@@ -8,7 +8,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "client/panex/panel.h"
 
-class INetChannelInfo;
+class IConnectionStats;
 class IMaterial;
 class ConVar;
 
@@ -76,13 +76,13 @@ public:
 	static int Slot(int sequence) { return ((sequence % kTimings) + kTimings) % kTimings; }
 
 private:
-	void GetFrameData(INetChannelInfo* channel);
+	void GetFrameData(IConnectionStats* channel);
 	void PaintLineArt(int x, int y, int wide, int mode);
 	void DrawLargePacketSizes(int x, int wide, int mode);
 	void DrawHatches(int x, int y);
 	void DrawStreamProgress(int x, int y, int wide);
 	void DrawCommandRow(int x, int wide);
-	void DrawTextFields(int mode, int x, int y, INetChannelInfo* channel);
+	void DrawTextFields(int mode, int x, int y, IConnectionStats* channel);
 	void DrawQueuedLines();
 	void Text(int x, int y, const char* text, uint8_t r = 229, uint8_t g = 229, uint8_t b = 178);
 

@@ -42,18 +42,18 @@ private:
 		KeyValues* settings; // a node of its file's tree
 	};
 
-	bool DefineMetaClass(UtlSymId_t file, const char* fileName, KeyValues* block);
-	void RemoveFile(UtlSymId_t file);
+	bool DefineMetaClass(SymbolId file, const char* fileName, KeyValues* block);
+	void RemoveFile(SymbolId file);
 
 	CUtlSymbolTable m_typeNames;
 	CUtlSymbolTable m_classNames;
 	CUtlSymbolTable m_fileNames;
-	std::map<UtlSymId_t, IPanelFactory*> m_types;
-	std::map<UtlSymId_t, MetaClass> m_classes;
-	std::map<UtlSymId_t, KeyValues*> m_files;
+	std::map<SymbolId, IPanelFactory*> m_types;
+	std::map<SymbolId, MetaClass> m_classes;
+	std::map<SymbolId, KeyValues*> m_files;
 };
 
-void CPanelMetaClassMgrImp::RemoveFile(UtlSymId_t file)
+void CPanelMetaClassMgrImp::RemoveFile(SymbolId file)
 {
 	auto found = m_files.find(file);
 	if (found == m_files.end())
@@ -68,7 +68,7 @@ void CPanelMetaClassMgrImp::LoadDefinitionFile(const char* fileName)
 {
 	if (!fileName)
 		return;
-	const UtlSymId_t file = m_fileNames.AddString(fileName);
+	const SymbolId file = m_fileNames.AddString(fileName);
 	RemoveFile(file);
 	KeyValues* tree = new KeyValues(fileName);
 	m_files[file] = tree;
@@ -96,7 +96,7 @@ void CPanelMetaClassMgrImp::LoadDefinitionFile(const char* fileName)
 		Warning("Detected one or more errors parsing %s\n", fileName);
 }
 
-bool CPanelMetaClassMgrImp::DefineMetaClass(UtlSymId_t file, const char* fileName, KeyValues* block)
+bool CPanelMetaClassMgrImp::DefineMetaClass(SymbolId file, const char* fileName, KeyValues* block)
 {
 	const char* name = block->GetNameString();
 	CUtlSymbol known = m_classNames.Find(name);

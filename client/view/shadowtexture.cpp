@@ -40,7 +40,7 @@ void ShadowTextureAllocator::FreeAll()
 {
 	std::vector<Fragment>().swap(m_Fragments);
 	std::vector<Handle>().swap(m_Handles);
-	std::vector<ShadowTextureHandle_t>().swap(m_FreeHandles);
+	std::vector<ShadowTextureRef>().swap(m_FreeHandles);
 	std::fill(std::begin(m_Head), std::end(m_Head), NONE);
 	std::fill(std::begin(m_Tail), std::end(m_Tail), NONE);
 }
@@ -90,7 +90,7 @@ void ShadowTextureAllocator::MarkUsed(uint16_t f)
 	m_Fragments[f].frame = m_CurrentFrame;
 }
 
-ShadowTextureHandle_t ShadowTextureAllocator::Allocate(int size)
+ShadowTextureRef ShadowTextureAllocator::Allocate(int size)
 {
 	size = std::clamp(size, 16, 256);
 	Handle handle;
@@ -100,7 +100,7 @@ ShadowTextureHandle_t ShadowTextureAllocator::Allocate(int size)
 	handle.live = true;
 	if (!m_FreeHandles.empty())
 	{
-		const ShadowTextureHandle_t id = m_FreeHandles.back();
+		const ShadowTextureRef id = m_FreeHandles.back();
 		m_FreeHandles.pop_back();
 		m_Handles[id] = handle;
 		return id;
@@ -108,10 +108,10 @@ ShadowTextureHandle_t ShadowTextureAllocator::Allocate(int size)
 	if (m_Handles.size() >= INVALID_SHADOW_TEXTURE_HANDLE)
 		return INVALID_SHADOW_TEXTURE_HANDLE;
 	m_Handles.push_back(handle);
-	return static_cast<ShadowTextureHandle_t>(m_Handles.size() - 1);
+	return static_cast<ShadowTextureRef>(m_Handles.size() - 1);
 }
 
-void ShadowTextureAllocator::Free(ShadowTextureHandle_t id)
+void ShadowTextureAllocator::Free(ShadowTextureRef id)
 {
 	if (!IsLive(id))
 		return;
@@ -126,7 +126,7 @@ void ShadowTextureAllocator::Free(ShadowTextureHandle_t id)
 	m_FreeHandles.push_back(id);
 }
 
-bool ShadowTextureAllocator::UseTexture(ShadowTextureHandle_t id, bool willRedraw, float area)
+bool ShadowTextureAllocator::UseTexture(ShadowTextureRef id, bool willRedraw, float area)
 {
 	if (!IsLive(id))
 		return false;
@@ -181,12 +181,12 @@ bool ShadowTextureAllocator::UseTexture(ShadowTextureHandle_t id, bool willRedra
 	return true;
 }
 
-bool ShadowTextureAllocator::HasValidTexture(ShadowTextureHandle_t id) const
+bool ShadowTextureAllocator::HasValidTexture(ShadowTextureRef id) const
 {
 	return IsLive(id) && m_Handles[id].fragment != NONE;
 }
 
-bool ShadowTextureAllocator::GetCellRect(ShadowTextureHandle_t id, int& x, int& y, int& w, int& h) const
+bool ShadowTextureAllocator::GetCellRect(ShadowTextureRef id, int& x, int& y, int& w, int& h) const
 {
 	if (!HasValidTexture(id))
 		return false;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-typedef uint16_t ShadowTextureHandle_t;
-constexpr ShadowTextureHandle_t INVALID_SHADOW_TEXTURE_HANDLE = 0xFFFF;
+typedef uint16_t ShadowTextureRef;
+constexpr ShadowTextureRef INVALID_SHADOW_TEXTURE_HANDLE = 0xFFFF;
 
 class ShadowTextureAllocator
 {
@@ -22,17 +22,17 @@ public:
 	// Drops every handle's cell and every cell, then lays out all 382 cells free.
 	void Reset();
 	// A handle with no cell yet for a shadow wanting up to size texels (clamped to 16..256).
-	ShadowTextureHandle_t Allocate(int size);
+	ShadowTextureRef Allocate(int size);
 	// Its cell goes first in line for reuse.
-	void Free(ShadowTextureHandle_t handle);
+	void Free(ShadowTextureRef handle);
 	// Every handle and every cell gone; Reset builds the cells again.
 	void FreeAll();
 	// Finds the handle a cell for a shadow covering area square pixels; true when the cell is new
 	// to it and must be drawn. A handle that finds no free cell keeps the one it has, or has none.
-	bool UseTexture(ShadowTextureHandle_t handle, bool willRedraw, float area);
-	bool HasValidTexture(ShadowTextureHandle_t handle) const;
+	bool UseTexture(ShadowTextureRef handle, bool willRedraw, float area);
+	bool HasValidTexture(ShadowTextureRef handle) const;
 	// x, y, width, height of the handle's cell in texels; false without one.
-	bool GetCellRect(ShadowTextureHandle_t handle, int& x, int& y, int& w, int& h) const;
+	bool GetCellRect(ShadowTextureRef handle, int& x, int& y, int& w, int& h) const;
 	void SetCurrentFrame(int frame) { m_CurrentFrame = frame; }
 	int CurrentFrame() const { return m_CurrentFrame; }
 
@@ -41,7 +41,7 @@ public:
 	{
 		int x, y, size;
 		int block;
-		ShadowTextureHandle_t owner;
+		ShadowTextureRef owner;
 		int32_t frame;
 	};
 	std::vector<Cell> Cells() const;
@@ -53,7 +53,7 @@ private:
 	{
 		uint16_t block = 0;
 		uint16_t index = 0;
-		ShadowTextureHandle_t owner = INVALID_SHADOW_TEXTURE_HANDLE;
+		ShadowTextureRef owner = INVALID_SHADOW_TEXTURE_HANDLE;
 		int32_t frame = 0;
 		uint16_t prev = NONE, next = NONE;
 		uint8_t list = 0;
@@ -69,11 +69,11 @@ private:
 	void LinkTail(uint16_t fragment);
 	void LinkHead(uint16_t fragment);
 	void MarkUsed(uint16_t fragment);
-	bool IsLive(ShadowTextureHandle_t handle) const { return handle < m_Handles.size() && m_Handles[handle].live; }
+	bool IsLive(ShadowTextureRef handle) const { return handle < m_Handles.size() && m_Handles[handle].live; }
 
 	std::vector<Fragment> m_Fragments;
 	std::vector<Handle> m_Handles;
-	std::vector<ShadowTextureHandle_t> m_FreeHandles;
+	std::vector<ShadowTextureRef> m_FreeHandles;
 	uint16_t m_Head[LIST_COUNT] = {};
 	uint16_t m_Tail[LIST_COUNT] = {};
 	uint8_t m_BlockPower[BLOCK_COUNT] = {};

@@ -17,12 +17,12 @@ protected:
 		m_page.Reset();
 		m_page.SetCurrentFrame(1);
 	}
-	int CellSize(ShadowTextureHandle_t handle) const
+	int CellSize(ShadowTextureRef handle) const
 	{
 		int x, y, w, h;
 		return m_page.GetCellRect(handle, x, y, w, h) ? w : 0;
 	}
-	std::pair<int, int> CellAt(ShadowTextureHandle_t handle) const
+	std::pair<int, int> CellAt(ShadowTextureRef handle) const
 	{
 		int x = -1, y = -1, w, h;
 		m_page.GetCellRect(handle, x, y, w, h);
@@ -70,7 +70,7 @@ TEST_F(ShadowTexturePage, TheScreenAreaChoosesTheCellSizeUpToTheShadowsOwnLimit)
 	{
 		m_page.Reset();
 		m_page.SetCurrentFrame(1);
-		const ShadowTextureHandle_t handle = m_page.Allocate(row.requested);
+		const ShadowTextureRef handle = m_page.Allocate(row.requested);
 		EXPECT_TRUE(m_page.UseTexture(handle, false, row.area)) << "a first cell is always drawn";
 		EXPECT_EQ(CellSize(handle), row.cell) << "size " << row.requested << " area " << row.area;
 	}
@@ -96,7 +96,7 @@ TEST_F(ShadowTexturePage, ACellIsKeptForSmallGrowthUnlessDirtyAndMovesForLargeGr
 	{
 		m_page.Reset();
 		m_page.SetCurrentFrame(1);
-		const ShadowTextureHandle_t handle = m_page.Allocate(256);
+		const ShadowTextureRef handle = m_page.Allocate(256);
 		ASSERT_TRUE(m_page.UseTexture(handle, false, 64.0f * 64.0f));
 		ASSERT_EQ(CellSize(handle), 64);
 		m_page.SetCurrentFrame(2);
@@ -110,7 +110,7 @@ TEST_F(ShadowTexturePage, CellsAreReusedLeastRecentlyUsedFirstAndAFreedCellGoesF
 {
 	// The single 16-texel block holds 256 cells; a 257th shadow in a later frame takes the
 	// cell used longest ago, whose owner loses it.
-	std::vector<ShadowTextureHandle_t> handles;
+	std::vector<ShadowTextureRef> handles;
 	for (int i = 0; i < 256; ++i)
 	{
 		m_page.SetCurrentFrame(10 + i);
@@ -118,7 +118,7 @@ TEST_F(ShadowTexturePage, CellsAreReusedLeastRecentlyUsedFirstAndAFreedCellGoesF
 		ASSERT_TRUE(m_page.UseTexture(handles.back(), false, 10.0f));
 	}
 	m_page.SetCurrentFrame(1000);
-	const ShadowTextureHandle_t late = m_page.Allocate(16);
+	const ShadowTextureRef late = m_page.Allocate(16);
 	EXPECT_TRUE(m_page.UseTexture(late, false, 10.0f));
 	EXPECT_EQ(CellAt(late), std::make_pair(0, 0)) << "the oldest cell";
 	EXPECT_FALSE(m_page.HasValidTexture(handles[0]));
@@ -127,7 +127,7 @@ TEST_F(ShadowTexturePage, CellsAreReusedLeastRecentlyUsedFirstAndAFreedCellGoesF
 	// A freed cell is the next one handed out, though others were used before it.
 	const auto freedCell = CellAt(handles[200]);
 	m_page.Free(handles[200]);
-	const ShadowTextureHandle_t next = m_page.Allocate(16);
+	const ShadowTextureRef next = m_page.Allocate(16);
 	EXPECT_TRUE(m_page.UseTexture(next, false, 10.0f));
 	EXPECT_EQ(CellAt(next), freedCell);
 }
@@ -135,7 +135,7 @@ TEST_F(ShadowTexturePage, CellsAreReusedLeastRecentlyUsedFirstAndAFreedCellGoesF
 TEST_F(ShadowTexturePage, WithEveryCellUsedThisFrameAShadowKeepsItsCellOrHasNone)
 {
 	// All six 256-texel cells taken in this frame.
-	std::vector<ShadowTextureHandle_t> big;
+	std::vector<ShadowTextureRef> big;
 	for (int i = 0; i < 6; ++i)
 	{
 		big.push_back(m_page.Allocate(256));
@@ -143,19 +143,19 @@ TEST_F(ShadowTexturePage, WithEveryCellUsedThisFrameAShadowKeepsItsCellOrHasNone
 		ASSERT_EQ(CellSize(big.back()), 256);
 	}
 	// A seventh wanting 256 falls back to the largest smaller size still free this frame.
-	const ShadowTextureHandle_t seventh = m_page.Allocate(256);
+	const ShadowTextureRef seventh = m_page.Allocate(256);
 	EXPECT_TRUE(m_page.UseTexture(seventh, false, 1e6f));
 	EXPECT_EQ(CellSize(seventh), 128);
 
 	// Fill every cell this frame; a shadow that already has one keeps it, a new one gets none.
-	std::vector<ShadowTextureHandle_t> small;
+	std::vector<ShadowTextureRef> small;
 	for (int i = 0; i < 400; ++i)
 	{
 		small.push_back(m_page.Allocate(16));
 		m_page.UseTexture(small.back(), false, 10.0f);
 	}
 	int without = 0;
-	for (ShadowTextureHandle_t handle : small)
+	for (ShadowTextureRef handle : small)
 		without += m_page.HasValidTexture(handle) ? 0 : 1;
 	EXPECT_GT(without, 0);
 	EXPECT_FALSE(m_page.UseTexture(big[0], true, 1e6f));

@@ -481,7 +481,7 @@ public:
 		if (tall)
 			*tall = t;
 	}
-	int GetFontInfo(FONTABC* table, panex::HFont font) override
+	int GetFontInfo(GlyphWidths* table, panex::HFont font) override
 	{
 		panex::ISurface* surface = panex::GetSurface();
 		if (!m_panel.Get() || !surface)

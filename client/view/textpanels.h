@@ -93,7 +93,7 @@ private:
 };
 
 // A character's widths: before, the glyph, after, and the whole advance.
-struct FONTABC
+struct GlyphWidths
 {
 	int abcA = 0, abcB = 0, abcC = 0, total = 0;
 };
@@ -107,7 +107,7 @@ public:
 	virtual void AddChar(int r, int g, int b, int a, char16_t ch) = 0;
 	virtual void GetTextSize(int* wide, int* tall, const char* text) = 0;
 	// The widths of codes 0 to 255 into a 256-entry table; the font's height.
-	virtual int GetFontInfo(FONTABC* table, panex::HFont font) = 0;
+	virtual int GetFontInfo(GlyphWidths* table, panex::HFont font) = 0;
 	virtual void SetFont(panex::HFont font) = 0;
 	virtual void SetDefaultFont() = 0;
 

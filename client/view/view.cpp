@@ -406,7 +406,7 @@ void CViewRender::SetUpOverView()
 void CViewRender::Render(vrect_t* rect)
 {
 	QV_PROFILE("CViewRender::Render");
-	CMatStubHandler stub;
+	MaterialStubScope stub;
 	if (engine)
 		engine->ViewFrameBegin();
 	m_bForceNoVis = false;
@@ -691,7 +691,7 @@ void CViewRender::WriteSaveGameScreenshot(const char* fileName)
 	{
 		char path[300];
 		std::snprintf(path, sizeof(path), "//MOD/%s", fileName);
-		FileHandle_t file = filesystem->Open(path, "wb");
+		FileRef file = filesystem->Open(path, "wb");
 		if (file)
 		{
 			filesystem->Write(buffer.Base(), buffer.TellPut(), file);

@@ -178,7 +178,7 @@ TEST_F(ViewFrameTest, PassesDrawOnlyWhatTheirFlagsAsk)
 	CViewRender& renderer = ViewRender();
 	Host().RunTicks(1);
 	viewsetup_t view = *renderer.GetViewSetup();
-	WorldListInfo_t info;
+	WorldLeafList info;
 	struct Row
 	{
 		const char* what;
@@ -267,7 +267,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 		leaves->InsertRenderableInLeaves(pane->handle, 1, &leaf);
 	view.origin = Vector(-400, 0, 4);
 	view.angles = QAngle(0, 0, 0);
-	WorldListInfo_t info;
+	WorldLeafList info;
 	const int16_t fog = -1;
 	info.m_LeafCount = 1;
 	info.m_pLeafList = &leaf;

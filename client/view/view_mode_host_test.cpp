@@ -539,13 +539,13 @@ TEST_F(IntroTest, TheRecordFollowsTheServersSettings)
 {
 	C_ScriptIntro* intro = Make();
 	intro->m_bActive = true;
-	intro->PostDataUpdate(DATA_UPDATE_CREATED);
+	intro->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(g_pScriptIntroData, &intro->m_IntroData);
 	EXPECT_FALSE(intro->m_IntroData.m_bDrawSecondaryView) << "a camera at the origin draws no world";
 	EXPECT_TRUE(intro->m_IntroData.m_bDrawPrimaryView);
 	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 1u);
 	intro->m_vecCameraView = Vector(1, 0, 0);
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_TRUE(intro->m_IntroData.m_bDrawSecondaryView);
 
 	// A blend window under way: two entries, cross-fading; past it, the second alone at full weight.
@@ -553,7 +553,7 @@ TEST_F(IntroTest, TheRecordFollowsTheServersSettings)
 	intro->m_iNextBlendMode = 3;
 	intro->m_flBlendStartTime = Now();
 	intro->m_flNextBlendTime = Now() + 2.0f;
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 2u);
 	const float start = Now();
 	g_engineGlobals->curtime = start + 0.5f;
@@ -566,7 +566,7 @@ TEST_F(IntroTest, TheRecordFollowsTheServersSettings)
 	EXPECT_EQ(intro->m_IntroData.m_BlendModes[0].mode, 3);
 	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[0].weight, 1.0f);
 	// The window in the past at the update: one entry, which keeps weight 1.
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	intro->ClientThink();
 	ASSERT_EQ(intro->m_IntroData.m_BlendModes.size(), 1u);
 	EXPECT_FLOAT_EQ(intro->m_IntroData.m_BlendModes[0].weight, 1.0f);
@@ -575,10 +575,10 @@ TEST_F(IntroTest, TheRecordFollowsTheServersSettings)
 	// The last to publish wins; any intro's destruction clears the pointer.
 	C_ScriptIntro* second = Make();
 	second->m_bActive = true;
-	second->PostDataUpdate(DATA_UPDATE_CREATED);
+	second->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_EQ(g_pScriptIntroData, &second->m_IntroData);
 	intro->m_bActive = false;
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(g_pScriptIntroData, &second->m_IntroData) << "withdrawing another's record leaves it";
 	m_made.erase(m_made.begin());
 	delete intro;
@@ -591,7 +591,7 @@ TEST_F(IntroTest, FadesAndTheFieldOfViewGlide)
 	const float start = Now();
 	// A fade of duration 0 is over in 0.01 s.
 	intro->m_flFadeAlpha = 200.0f;
-	intro->PostDataUpdate(DATA_UPDATE_CREATED);
+	intro->PostDataUpdate(UPDATE_KIND_CREATED);
 	EXPECT_FLOAT_EQ(intro->m_flFadeDuration, 0.01f);
 	g_engineGlobals->curtime = start + 0.01f;
 	intro->ClientThink();
@@ -599,16 +599,16 @@ TEST_F(IntroTest, FadesAndTheFieldOfViewGlide)
 	// A second fade starts from where the first got to.
 	intro->m_flFadeAlpha = 0.0f;
 	intro->m_flFadeDuration = 2.0f;
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	g_engineGlobals->curtime = start + 1.01f;
 	intro->ClientThink();
 	EXPECT_NEAR(intro->m_IntroData.m_flCurrentFadeAlpha, 100.0f, 0.01f);
 	intro->m_flFadeAlpha = 255.0f;
-	intro->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	intro->PostDataUpdate(UPDATE_KIND_CHANGED);
 	EXPECT_NEAR(intro->m_flFadeStartAlpha, 100.0f, 0.01f);
 
 	// The glide starts from the player's field of view while the record has none.
-	CRecvProxyData data;
+	RecvProxyInput data;
 	data.m_Value.m_Float = start + 3.0f;
 	RecvProxy_ScriptIntroFOVBlendTime(&data, intro, &intro->m_flNextFOVBlendTime);
 	EXPECT_EQ(intro->m_iStartFOV, static_cast<int>(m_player->GetFOV()));

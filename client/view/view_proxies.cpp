@@ -64,5 +64,5 @@ private:
 };
 } // namespace
 
-EXPOSE_MATERIAL_PROXY(CWaterLODMaterialProxy, "WaterLOD");
-EXPOSE_MATERIAL_PROXY(CWorldDimsProxy, "WorldDims");
+QV_MATERIAL_PROXY(CWaterLODMaterialProxy, "WaterLOD");
+QV_MATERIAL_PROXY(CWorldDimsProxy, "WorldDims");

@@ -81,13 +81,13 @@ bool ShouldDrawEntities()
 // The world list filtered by the pass's water bits, with each kept leaf's place in the full list.
 struct FilteredWorldList
 {
-	WorldListInfo_t info;
+	WorldLeafList info;
 	std::vector<uint16_t> leaves;
 	std::vector<int16_t> fog;
 	std::vector<int> original;
 };
 
-void FilterWorldList(const WorldListInfo_t& in, int flags, FilteredWorldList& out)
+void FilterWorldList(const WorldLeafList& in, int flags, FilteredWorldList& out)
 {
 	const bool under = (flags & DF_RENDER_UNDERWATER) != 0;
 	const bool above = (flags & DF_RENDER_ABOVEWATER) != 0;
@@ -275,7 +275,7 @@ void CViewRender::DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view)
 {
 	if (render)
 		render->SetCurrentView(view, CurrentViewID(), drawSkybox ? 0x870 : 0x70);
-	WorldListInfo_t info;
+	WorldLeafList info;
 	BuildWorldRenderLists(view, info, true, true, -1);
 	++m_RenderListsBuilt;
 	if (ShouldDrawEntities() && ClientLeafSystem())
@@ -292,7 +292,7 @@ void CViewRender::DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view)
 	g_ParticleMgr.DrawAfterWorldEffects();
 }
 
-void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldListInfo_t& info, CRenderList& renderList,
+void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& info, CRenderList& renderList,
 									 float waterHeight, int flags, int viewId, float waterZAdjust, int waterLeaf)
 {
 	const int savedViewId = CurrentViewID();
@@ -357,7 +357,7 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldListInfo_t&
 	SetupCurrentView(viewIn.origin, viewIn.angles, savedViewId, &viewIn);
 }
 
-void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldListInfo_t& info, bool updateLightmaps,
+void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldLeafList& info, bool updateLightmaps,
 										bool buildRenderables, int forcedViewLeaf)
 {
 	QV_PROFILE_BUDGET("BuildWorldRenderLists", "World Rendering");
@@ -399,7 +399,7 @@ void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldListInfo_t
 	}
 }
 
-void CViewRender::BuildRenderableRenderLists(const viewsetup_t* view, const WorldListInfo_t& info,
+void CViewRender::BuildRenderableRenderLists(const viewsetup_t* view, const WorldLeafList& info,
 											 CRenderList& renderList)
 {
 	++m_RenderListsBuilt;
@@ -408,7 +408,7 @@ void CViewRender::BuildRenderableRenderLists(const viewsetup_t* view, const Worl
 	SetupRenderList(view, info, renderList);
 }
 
-void CViewRender::SetupRenderList(const viewsetup_t* view, const WorldListInfo_t& info, CRenderList& renderList)
+void CViewRender::SetupRenderList(const viewsetup_t* view, const WorldLeafList& info, CRenderList& renderList)
 {
 	QV_PROFILE("CViewRender::SetupRenderList");
 	for (int32_t& count : renderList.m_RenderGroupCounts)
@@ -464,7 +464,7 @@ void CViewRender::SortTranslucentEntries(const viewsetup_t& view, CRenderList& r
 
 // --- drawing ---
 
-void CViewRender::DrawWorld(const WorldListInfo_t& info, CRenderList&, int flags, float waterZAdjust)
+void CViewRender::DrawWorld(const WorldLeafList& info, CRenderList&, int flags, float waterZAdjust)
 {
 	QV_PROFILE_BUDGET("DrawWorld", "World Rendering");
 	QV_PROFILE("RenderWorld");
@@ -477,7 +477,7 @@ void CViewRender::DrawWorld(const WorldListInfo_t& info, CRenderList&, int flags
 	m_DrawFlags = saved;
 }
 
-void CViewRender::DrawOpaqueRenderables(const WorldListInfo_t&, CRenderList& renderList)
+void CViewRender::DrawOpaqueRenderables(const WorldLeafList&, CRenderList& renderList)
 {
 	QV_PROFILE("CViewRender::DrawOpaqueRenderables");
 	if (!r_drawopaquerenderables.GetInt() || !ShouldDrawEntities())
@@ -565,7 +565,7 @@ void CViewRender::DrawTranslucentRenderablesNoWorld(CRenderList& renderList, int
 		render->SetBlend(1.0f);
 }
 
-void CViewRender::DrawTranslucentWorldInLeaves(int from, int to, const WorldListInfo_t& info, int flags)
+void CViewRender::DrawTranslucentWorldInLeaves(int from, int to, const WorldLeafList& info, int flags)
 {
 	QV_PROFILE_BUDGET("CViewRender::DrawTranslucentWorldInLeaves", "World Rendering");
 	if (!render)
@@ -584,7 +584,7 @@ void CViewRender::DrawDetailLeaves(const viewsetup_t& view, std::vector<int>& de
 	detailLeaves.clear();
 }
 
-void CViewRender::DrawWorldListTranslucentLeaves(int from, int to, const WorldListInfo_t& info,
+void CViewRender::DrawWorldListTranslucentLeaves(int from, int to, const WorldLeafList& info,
 												 unsigned int engineFlags, std::vector<int>& detailLeaves)
 {
 	QV_PROFILE_BUDGET("CViewRender::DrawTranslucentWorldAndDetailPropsInLeaves", "World Rendering");
@@ -603,7 +603,7 @@ void CViewRender::DrawWorldListTranslucentLeaves(int from, int to, const WorldLi
 	}
 }
 
-void CViewRender::DrawTranslucentRenderables(const WorldListInfo_t& info, CRenderList& renderList, int flags,
+void CViewRender::DrawTranslucentRenderables(const WorldLeafList& info, CRenderList& renderList, int flags,
 											 int viewId)
 {
 	QV_PROFILE("CViewRender::DrawTranslucentRenderables");

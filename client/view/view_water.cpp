@@ -180,10 +180,10 @@ void ComputeFogColor(const fogparams_t& fog, const Vector& forward, bool useOver
 		rgbOut[i] = colour[i] * 0.003921569f;
 }
 
-void DetermineWaterRenderInfo(const VisibleFogVolumeInfo_t& fogInfo, float cheapWaterEndDistance, int graphicsLevel,
-							  WaterRenderInfo_t& info)
+void DetermineWaterRenderInfo(const FogVolumeInView& fogInfo, float cheapWaterEndDistance, int graphicsLevel,
+							  WaterDrawPlan& info)
 {
-	info = WaterRenderInfo_t();
+	info = WaterDrawPlan();
 	IMaterial* material = fogInfo.m_pFogVolumeMaterial;
 	if (fogInfo.m_nVisibleFogVolume < 0 || !material)
 		return;
@@ -236,10 +236,10 @@ void CViewRender::DrawScene(bool drawSkybox, const viewsetup_t& view)
 	m_pSavedMainRenderTarget = materials ? materials->GetRenderTarget() : nullptr;
 	if (render)
 		render->SetCurrentView(view, CurrentViewID(), m_BaseDrawFlags);
-	VisibleFogVolumeInfo_t fogInfo;
+	FogVolumeInView fogInfo;
 	if (render)
 		render->GetVisibleFogVolume(view.origin, &fogInfo);
-	WaterRenderInfo_t waterInfo;
+	WaterDrawPlan waterInfo;
 	DetermineWaterRenderInfo(fogInfo, m_flCheapWaterEndDistance, engine ? engine->GetGraphicsSupportLevel() : 0,
 							 waterInfo);
 	m_LastWaterRenderInfo = waterInfo;
@@ -265,14 +265,14 @@ void CViewRender::DrawScene(bool drawSkybox, const viewsetup_t& view)
 }
 
 void CViewRender::ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t& view,
-											  const VisibleFogVolumeInfo_t& fogInfo, const WaterRenderInfo_t& waterInfo)
+											  const FogVolumeInView& fogInfo, const WaterDrawPlan& waterInfo)
 {
 	const bool userClip = UserClipPlanes();
 	float offset = 0.0f;
 	const float waterHeight = fogInfo.m_flWaterHeight;
 	const float waterZ =
 		WaterHeightForEye(view.origin.z, waterHeight, userClip, r_eyewaterepsilon.GetFloat(), offset);
-	WorldListInfo_t info;
+	WorldLeafList info;
 	if (waterInfo.m_bReflect)
 	{
 		const int flags = waterInfo.m_bReflectEntities ? 0x2D2E : 0xD2E;
@@ -327,8 +327,8 @@ void CViewRender::ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t
 	ClearColorToBlack();
 }
 
-void CViewRender::ViewDrawScene_EyeUnderWater(bool, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
-											  const WaterRenderInfo_t& waterInfo)
+void CViewRender::ViewDrawScene_EyeUnderWater(bool, const viewsetup_t& view, const FogVolumeInView& fogInfo,
+											  const WaterDrawPlan& waterInfo)
 {
 	const bool userClip = UserClipPlanes();
 	float offset = 0.0f;
@@ -337,7 +337,7 @@ void CViewRender::ViewDrawScene_EyeUnderWater(bool, const viewsetup_t& view, con
 	if (render)
 		render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, true);
 	ClearColorToFog();
-	WorldListInfo_t info;
+	WorldLeafList info;
 	int flags = DF_BUILDWORLDLISTS | DF_CLEARCOLOR;
 	if (waterInfo.m_bRefract)
 	{
@@ -363,7 +363,7 @@ void CViewRender::ViewDrawScene_EyeUnderWater(bool, const viewsetup_t& view, con
 }
 
 void CViewRender::ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view,
-										const VisibleFogVolumeInfo_t& fogInfo, const WaterRenderInfo_t& waterInfo)
+										const FogVolumeInView& fogInfo, const WaterDrawPlan& waterInfo)
 {
 	const bool eyeInWater = fogInfo.m_bEyeInFogVolume;
 	bool nearPlaneInWater = false;
@@ -390,7 +390,7 @@ void CViewRender::ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view
 	// A view that asks for a cleared screen (a camera in a wall, "gl_clear") keeps it.
 	if (view.clearColor)
 		flags |= DF_CLEARCOLOR;
-	WorldListInfo_t info;
+	WorldLeafList info;
 	DrawSceneWithFlags(view, info, RenderList(), 0.0f, flags, m_SceneViewId, 0.0f, -1);
 	ClearColorToBlack();
 }
@@ -517,7 +517,7 @@ bool CViewRender::Draw3dSkyboxworld(const viewsetup_t& view)
 	SetupCurrentView(skyView.origin, skyView.angles, VIEW_ID_3DSKY, &skyView);
 	IGameSystem::PreRenderAllSystems();
 
-	WorldListInfo_t info;
+	WorldLeafList info;
 	BuildWorldRenderLists(skyView, info, true, true, -1);
 	BuildRenderableRenderLists(nullptr, info, RenderList());
 	m_DrawFlags |= flags;

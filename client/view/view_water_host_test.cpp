@@ -44,8 +44,8 @@ private:
 class FakeVar final : public IMaterialVar
 {
 public:
-	FakeVar(MaterialVarType_t type, int value) : m_type(type), m_value(value) {}
-	MaterialVarType_t GetType() const override { return m_type; }
+	FakeVar(MaterialVarKind type, int value) : m_type(type), m_value(value) {}
+	MaterialVarKind GetType() const override { return m_type; }
 	float GetFloatValue() const override { return static_cast<float>(m_value); }
 	void SetFloatValue(float value) override { m_value = static_cast<int>(value); }
 	int GetIntValue() const override { return m_value; }
@@ -60,7 +60,7 @@ public:
 	int GetTextureFrameCount() const override { return 1; }
 
 private:
-	MaterialVarType_t m_type;
+	MaterialVarKind m_type;
 	int m_value;
 };
 
@@ -162,11 +162,11 @@ TEST(WaterDecision, CheapOrExpensiveByMaterialDistanceAndSettings)
 		std::vector<std::unique_ptr<ScopedWaterVar>> vars;
 		for (const auto& var : row.vars)
 			vars.emplace_back(new ScopedWaterVar(var.first, var.second));
-		VisibleFogVolumeInfo_t fog;
+		FogVolumeInView fog;
 		fog.m_nVisibleFogVolume = row.volume;
 		fog.m_flDistanceToWater = row.distance;
 		fog.m_pFogVolumeMaterial = row.material;
-		WaterRenderInfo_t info;
+		WaterDrawPlan info;
 		DetermineWaterRenderInfo(fog, 0.1f, row.level, info);
 		const Decision got{info.m_bCheapWater, info.m_bReflect,			  info.m_bRefract,
 						   info.m_bReflectEntities, info.m_bDrawWaterSurface, info.m_bOpaqueWater};

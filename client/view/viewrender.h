@@ -14,9 +14,9 @@ class ConVar;
 class IMaterial;
 class ITexture;
 class CRenderList;
-struct VisibleFogVolumeInfo_t;
+struct FogVolumeInView;
 struct fogparams_t;
-struct WorldListInfo_t;
+struct WorldLeafList;
 struct RenderListEntry_t;
 
 // The draw-flag word of a scene pass.
@@ -50,7 +50,7 @@ enum
 };
 
 // How the water in view is drawn: cheap (a plain surface) or with reflection and refraction views.
-struct WaterRenderInfo_t
+struct WaterDrawPlan
 {
 	bool m_bCheapWater = true;
 	bool m_bReflect = false;
@@ -60,8 +60,8 @@ struct WaterRenderInfo_t
 	bool m_bOpaqueWater = true;
 };
 // The water decision for the water the eye sees (graphicsLevel: the engine's, below 80 always cheap).
-void DetermineWaterRenderInfo(const VisibleFogVolumeInfo_t& fogInfo, float cheapWaterEndDistance, int graphicsLevel,
-							  WaterRenderInfo_t& info);
+void DetermineWaterRenderInfo(const FogVolumeInView& fogInfo, float cheapWaterEndDistance, int graphicsLevel,
+							  WaterDrawPlan& info);
 // The water height a pass clips at: moved epsilon past the eye when user clip planes clip and the
 // eye is closer than that to the water; offset is how far it moved.
 float WaterHeightForEye(float eyeZ, float waterHeight, bool userClipPlanes, float epsilon, float& offset);
@@ -124,17 +124,17 @@ public:
 	// --- scene passes ---
 	void ViewDrawScene(bool drew3dSkybox, bool drawSkybox, const viewsetup_t& view, int viewId, int baseDrawFlags);
 	void DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view);
-	void DrawSceneWithFlags(const viewsetup_t& view, WorldListInfo_t& info, CRenderList& renderList, float waterHeight,
+	void DrawSceneWithFlags(const viewsetup_t& view, WorldLeafList& info, CRenderList& renderList, float waterHeight,
 							int flags, int viewId, float waterZAdjust, int waterLeaf);
-	void BuildWorldRenderLists(const viewsetup_t& view, WorldListInfo_t& info, bool updateLightmaps,
+	void BuildWorldRenderLists(const viewsetup_t& view, WorldLeafList& info, bool updateLightmaps,
 							   bool buildRenderables, int forcedViewLeaf);
-	void BuildRenderableRenderLists(const viewsetup_t* view, const WorldListInfo_t& info, CRenderList& renderList);
-	void SetupRenderList(const viewsetup_t* view, const WorldListInfo_t& info, CRenderList& renderList);
-	void DrawWorld(const WorldListInfo_t& info, CRenderList& renderList, int flags, float waterZAdjust);
-	void DrawOpaqueRenderables(const WorldListInfo_t& info, CRenderList& renderList);
-	void DrawTranslucentRenderables(const WorldListInfo_t& info, CRenderList& renderList, int flags, int viewId);
+	void BuildRenderableRenderLists(const viewsetup_t* view, const WorldLeafList& info, CRenderList& renderList);
+	void SetupRenderList(const viewsetup_t* view, const WorldLeafList& info, CRenderList& renderList);
+	void DrawWorld(const WorldLeafList& info, CRenderList& renderList, int flags, float waterZAdjust);
+	void DrawOpaqueRenderables(const WorldLeafList& info, CRenderList& renderList);
+	void DrawTranslucentRenderables(const WorldLeafList& info, CRenderList& renderList, int flags, int viewId);
 	void DrawTranslucentRenderablesNoWorld(CRenderList& renderList, int viewId);
-	void DrawTranslucentWorldInLeaves(int from, int to, const WorldListInfo_t& info, int flags);
+	void DrawTranslucentWorldInLeaves(int from, int to, const WorldLeafList& info, int flags);
 	void DrawViewModel(const viewsetup_t& view, bool drawViewModel);
 	void PerformScreenOverlay(const viewsetup_t& view);
 	void Draw3DDebuggingInfo(const viewsetup_t& view);
@@ -143,12 +143,12 @@ public:
 
 	// --- water, sky box and fog ---
 	void DrawScene(bool drawSkybox, const viewsetup_t& view);
-	void ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
-									 const WaterRenderInfo_t& waterInfo);
-	void ViewDrawScene_EyeUnderWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
-									 const WaterRenderInfo_t& waterInfo);
-	void ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view, const VisibleFogVolumeInfo_t& fogInfo,
-							   const WaterRenderInfo_t& waterInfo);
+	void ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t& view, const FogVolumeInView& fogInfo,
+									 const WaterDrawPlan& waterInfo);
+	void ViewDrawScene_EyeUnderWater(bool drawSkybox, const viewsetup_t& view, const FogVolumeInView& fogInfo,
+									 const WaterDrawPlan& waterInfo);
+	void ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view, const FogVolumeInView& fogInfo,
+							   const WaterDrawPlan& waterInfo);
 	// True when it drew the 3-D sky box.
 	bool Draw3dSkyboxworld(const viewsetup_t& view);
 	void EnableWorldFog();
@@ -162,7 +162,7 @@ public:
 	// debugging displays.
 	void FinishSceneView(const viewsetup_t& view, bool drawPrecipitation);
 	// The decision the last scene made.
-	const WaterRenderInfo_t& LastWaterRenderInfo() const { return m_LastWaterRenderInfo; }
+	const WaterDrawPlan& LastWaterRenderInfo() const { return m_LastWaterRenderInfo; }
 
 	// The render list the passes fill (on the heap: it is large).
 	CRenderList& RenderList() { return *m_pRenderList; }
@@ -175,7 +175,7 @@ private:
 	void SetUpOverView();
 	void DrawMonitors(const viewsetup_t& view, bool renderToTexture);
 	bool DrawOneMonitor(int index, viewsetup_t& view, bool renderToTexture);
-	void DrawWorldListTranslucentLeaves(int from, int to, const WorldListInfo_t& info, unsigned int engineFlags,
+	void DrawWorldListTranslucentLeaves(int from, int to, const WorldLeafList& info, unsigned int engineFlags,
 										std::vector<int>& detailLeaves);
 	void DrawDetailLeaves(const viewsetup_t& view, std::vector<int>& detailLeaves);
 	void DrawTranslucentRenderable(const RenderListEntry_t& entry);
@@ -217,12 +217,12 @@ private:
 	float m_LastRenderDistSq = 0.0f;
 	std::unique_ptr<CRenderList> m_pRenderList;
 	// The current pass's world list and filtered copy, for the translucent drawing.
-	const WorldListInfo_t* m_pWorldList = nullptr;
+	const WorldLeafList* m_pWorldList = nullptr;
 	// The render target of the scene being drawn, which passes outside the water go back to.
 	ITexture* m_pSavedMainRenderTarget = nullptr;
 	// The id the scene's own passes draw with (the main view's, a monitor's).
 	int m_SceneViewId = 0;
-	WaterRenderInfo_t m_LastWaterRenderInfo;
+	WaterDrawPlan m_LastWaterRenderInfo;
 };
 
 CViewRender& ViewRender();

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	g_ActBusyAnimDataSystem.LevelInitPostEntity();
 	for (int i = 0; i < g_ActBusyAnimDataSystem.Count(); ++i)
 	{
-		const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(i);
+		const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(i);
 		QV_FUZZ_CHECK(record && record->iszName != STRING_NONE);
 		QV_FUZZ_CHECK(std::isfinite(record->flMinTime) || std::isinf(record->flMinTime));
 		QV_FUZZ_CHECK(record->iBusyInterruptType >= BA_INT_NONE && record->iBusyInterruptType <= BA_INT_COMBAT);

@@ -19,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	static bool started = [] { return CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr) != nullptr; }();
+	static bool started = [] { return CreateInterface(QV_VERSION_CLIENT_GAME, nullptr) != nullptr; }();
 	(void)started;
 	static C_Tesla* tesla = new C_Tesla;
 	std::vector<uint8_t> bytes(data, data + size);

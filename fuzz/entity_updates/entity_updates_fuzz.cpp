@@ -34,9 +34,9 @@ struct Harness
 
 	Harness()
 	{
-		IBaseClientDLL* client = static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+		IBaseClientDLL* client = static_cast<IBaseClientDLL*>(CreateInterface(QV_VERSION_CLIENT_GAME, nullptr));
 		IClientEntityList* list =
-			static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+			static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr));
 		updates.Attach(client, list);
 		int index = 1;
 		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)

@@ -12,7 +12,7 @@
 #include "brodel1/interface/interface.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
 #include "platform/host/qvhost.h"
@@ -22,7 +22,7 @@
 namespace
 {
 std::string g_log;
-void KeepSpew(SpewType_t, int, const char* text) { g_log += text; }
+void KeepSpew(LogKind, int, const char* text) { g_log += text; }
 
 // A game folder of its own (the sample one's files linked in) with one model, door.mdl.
 std::string Repository()
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	const std::string repository = Repository();
-	SpewOutputFunc_t previous = SpewOutputFunc(KeepSpew);
+	LogOutputFn previous = SpewOutputFunc(KeepSpew);
 	g_ModelSoundsCache.Shutdown();
 	std::ofstream(repository, std::ios::binary | std::ios::trunc)
 		.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

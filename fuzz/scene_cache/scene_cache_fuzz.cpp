@@ -13,7 +13,7 @@
 #include "brodel1/interface/interface.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entry/engine_interfaces.h"
@@ -22,7 +22,7 @@
 namespace
 {
 std::string g_log;
-void KeepSpew(SpewType_t, int, const char* text) { g_log += text; }
+void KeepSpew(LogKind, int, const char* text) { g_log += text; }
 
 void WriteScene(const std::string& path, const char* text)
 {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	const std::string repository = Repository();
-	SpewOutputFunc_t previous = SpewOutputFunc(KeepSpew);
+	LogOutputFn previous = SpewOutputFunc(KeepSpew);
 	SceneCacheShutdown();
 	std::ofstream(repository, std::ios::binary | std::ios::trunc)
 		.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

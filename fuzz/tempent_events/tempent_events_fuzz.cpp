@@ -39,9 +39,9 @@ struct Harness
 
 	Harness()
 	{
-		IBaseClientDLL* client = static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+		IBaseClientDLL* client = static_cast<IBaseClientDLL*>(CreateInterface(QV_VERSION_CLIENT_GAME, nullptr));
 		IClientEntityList* list =
-			static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+			static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr));
 		updates.Attach(client, list);
 		// The temporary-entity kinds: those made for an event, and the base kind made
 		// afresh; by name, so a class number picks the same kind whatever order the

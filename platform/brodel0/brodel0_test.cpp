@@ -67,12 +67,12 @@ TEST(Brodel0Platform, ClockOverrideAndCpuInfo)
 	double t1 = Plat_FloatTime();
 	EXPECT_GE(Plat_FloatTime(), t1);
 
-	const CPUInformation& cpu = GetCPUInformation();
+	const CpuInfo& cpu = GetCPUInformation();
 	EXPECT_GE(cpu.m_nLogicalProcessors, 1);
 #if defined(__x86_64__)
 	EXPECT_TRUE(cpu.m_bSSE2); // every x86-64 processor has it
 #endif
-	EXPECT_EQ(g_pVCR->GetMode(), VCR_Disabled);
+	EXPECT_EQ(g_pVCR->GetMode(), RECPLAY_OFF);
 }
 
 TEST(Brodel0Platform, CpuTickCounterScaleAndRecorderCanBeSet)
@@ -90,10 +90,10 @@ TEST(Brodel0Platform, CpuTickCounterScaleAndRecorderCanBeSet)
 	Plat_SetCPUTicksOverride(false, 0);
 	EXPECT_GT(Plat_MSPerCPUTick(), 0.0);
 
-	Plat_SetVCRMode(VCR_Playback);
-	EXPECT_EQ(g_pVCR->GetMode(), VCR_Playback);
-	Plat_SetVCRMode(VCR_Disabled);
-	EXPECT_EQ(g_pVCR->GetMode(), VCR_Disabled);
+	Plat_SetRecordPlaybackMode(RECPLAY_PLAYBACK);
+	EXPECT_EQ(g_pVCR->GetMode(), RECPLAY_PLAYBACK);
+	Plat_SetRecordPlaybackMode(RECPLAY_OFF);
+	EXPECT_EQ(g_pVCR->GetMode(), RECPLAY_OFF);
 }
 
 namespace

@@ -9,11 +9,11 @@ namespace
 {
 // Messages are the console's output; warnings and errors go apart from it, so a
 // program's output can be read or compared without its complaints.
-void DefaultSpew(SpewType_t type, int, const char* text)
+void DefaultSpew(LogKind type, int, const char* text)
 {
 	// Some game messages leave their line open; the host's own lines start a new one.
 	static bool s_lineOpen[2];
-	const bool toOut = type == SPEW_MESSAGE;
+	const bool toOut = type == LOGKIND_MESSAGE;
 	FILE* out = toOut ? stdout : stderr;
 	if (s_lineOpen[toOut] && strncmp(text, "qvhost: ", 8) == 0)
 		fputc('\n', out);
@@ -35,11 +35,11 @@ void DefaultErrorHandler(const char* text)
 	fflush(stderr);
 }
 
-SpewOutputFunc_t g_spew = DefaultSpew;
+LogOutputFn g_spew = DefaultSpew;
 ErrorHandler_t g_errorHandler = DefaultErrorHandler;
 int g_developer = 0;
 
-void Spew(SpewType_t type, int level, const char* fmt, va_list args)
+void Spew(LogKind type, int level, const char* fmt, va_list args)
 {
 	char text[4096];
 	vsnprintf(text, sizeof(text), fmt, args);
@@ -56,35 +56,35 @@ void Spew(SpewType_t type, int level, const char* fmt, va_list args)
 		va_end(args);                                                                                                  \
 	} while (0)
 
-void Msg(const char* fmt, ...) { QV_SPEW(SPEW_MESSAGE, 0); }
-void Warning(const char* fmt, ...) { QV_SPEW(SPEW_WARNING, 0); }
+void Msg(const char* fmt, ...) { QV_SPEW(LOGKIND_MESSAGE, 0); }
+void Warning(const char* fmt, ...) { QV_SPEW(LOGKIND_WARNING, 0); }
 
 void DevMsg(int level, const char* fmt, ...)
 {
 	if (level > g_developer)
 		return;
-	QV_SPEW(SPEW_MESSAGE, level);
+	QV_SPEW(LOGKIND_MESSAGE, level);
 }
 
 void DevMsg(const char* fmt, ...)
 {
 	if (g_developer < 1)
 		return;
-	QV_SPEW(SPEW_MESSAGE, 1);
+	QV_SPEW(LOGKIND_MESSAGE, 1);
 }
 
 void DevWarning(int level, const char* fmt, ...)
 {
 	if (level > g_developer)
 		return;
-	QV_SPEW(SPEW_WARNING, level);
+	QV_SPEW(LOGKIND_WARNING, level);
 }
 
 void DevWarning(const char* fmt, ...)
 {
 	if (g_developer < 1)
 		return;
-	QV_SPEW(SPEW_WARNING, 1);
+	QV_SPEW(LOGKIND_WARNING, 1);
 }
 
 void Error(const char* fmt, ...)
@@ -98,9 +98,9 @@ void Error(const char* fmt, ...)
 	exit(1);
 }
 
-SpewOutputFunc_t SpewOutputFunc(SpewOutputFunc_t func)
+LogOutputFn SpewOutputFunc(LogOutputFn func)
 {
-	SpewOutputFunc_t old = g_spew;
+	LogOutputFn old = g_spew;
 	g_spew = func ? func : DefaultSpew;
 	return old;
 }

@@ -16,17 +16,17 @@ int64_t g_ticksValue = 0;
 bool g_scaleOverride = false;
 double g_msPerTick = 0.0;
 
-class CVCROff final : public IVCR
+class CRecordPlaybackOff final : public IRecordPlayback
 {
 public:
-	VCRMode_t GetMode() const override { return m_mode; }
-	VCRMode_t m_mode = VCR_Disabled;
+	RecordPlaybackMode GetMode() const override { return m_mode; }
+	RecordPlaybackMode m_mode = RECPLAY_OFF;
 };
-CVCROff g_vcr;
+CRecordPlaybackOff g_vcr;
 
-CPUInformation ReadCPUInformation()
+CpuInfo ReadCPUInformation()
 {
-	CPUInformation info{};
+	CpuInfo info{};
 	info.m_Size = sizeof(info);
 	unsigned n = std::thread::hardware_concurrency();
 	info.m_nLogicalProcessors = static_cast<uint8_t>(n > 255 ? 255 : (n ? n : 1));
@@ -64,7 +64,7 @@ CPUInformation ReadCPUInformation()
 }
 } // namespace
 
-IVCR* g_pVCR = &g_vcr;
+IRecordPlayback* g_pVCR = &g_vcr;
 
 double Plat_FloatTime()
 {
@@ -130,10 +130,10 @@ void Plat_SetMSPerCPUTick(bool enabled, double ms)
 	g_msPerTick = ms;
 }
 
-void Plat_SetVCRMode(VCRMode_t mode) { g_vcr.m_mode = mode; }
+void Plat_SetRecordPlaybackMode(RecordPlaybackMode mode) { g_vcr.m_mode = mode; }
 
-const CPUInformation& GetCPUInformation()
+const CpuInfo& GetCPUInformation()
 {
-	static const CPUInformation info = ReadCPUInformation();
+	static const CpuInfo info = ReadCPUInformation();
 	return info;
 }

@@ -32,7 +32,7 @@ typedef void* (*HostFileSystemFactory_t)(const char* name, int* returnCode);
 BRODEL0_API HostFileSystemFactory_t Plat_SetHostFileSystemFactory(HostFileSystemFactory_t factory);
 BRODEL0_API HostFileSystemFactory_t Plat_GetHostFileSystemFactory();
 
-struct CPUInformation
+struct CpuInfo
 {
 	int32_t m_Size;
 	uint8_t m_nLogicalProcessors;
@@ -43,25 +43,25 @@ struct CPUInformation
 	const char* m_szProcessorID;
 };
 
-BRODEL0_API const CPUInformation& GetCPUInformation();
+BRODEL0_API const CpuInfo& GetCPUInformation();
 
 // The record-and-playback hook. This build never records; tests may set the mode it reports,
 // standing in for the engine's demo recorder.
-enum VCRMode_t
+enum RecordPlaybackMode
 {
-	VCR_Disabled = 0,
-	VCR_Record,
-	VCR_Playback,
+	RECPLAY_OFF = 0,
+	RECPLAY_RECORD,
+	RECPLAY_PLAYBACK,
 };
 
-class IVCR
+class IRecordPlayback
 {
 public:
-	virtual VCRMode_t GetMode() const = 0;
+	virtual RecordPlaybackMode GetMode() const = 0;
 
 protected:
-	~IVCR() = default;
+	~IRecordPlayback() = default;
 };
 
-BRODEL0_API extern IVCR* g_pVCR;
-BRODEL0_API void Plat_SetVCRMode(VCRMode_t mode);
+BRODEL0_API extern IRecordPlayback* g_pVCR;
+BRODEL0_API void Plat_SetRecordPlaybackMode(RecordPlaybackMode mode);

@@ -4,7 +4,7 @@
 class ConCommandBase;
 class ConVar;
 
-#define VENGINE_CVAR_INTERFACE_VERSION "VEngineCvar002"
+#define QV_VERSION_CONVAR_REGISTRY "VEngineCvar002"
 
 class IConVarRegistry
 {

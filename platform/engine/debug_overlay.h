@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#define VDEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
+#define QV_VERSION_DEBUG_OVERLAY "VDebugOverlay003"
 
 // One text entry of the overlay as the engine keeps it until its time is up: at a world
 // position, or at fractions (0..1) of the screen, a number of lines below that point.
-struct OverlayText_t
+struct DebugTextLine
 {
 	bool bUseOrigin = false;
 	float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -15,7 +15,7 @@ struct OverlayText_t
 	float endTime = 0.0f;
 	int32_t r = 255, g = 255, b = 255, a = 255;
 	char text[512] = {};
-	OverlayText_t* nextOverlayText = nullptr;
+	DebugTextLine* nextOverlayText = nullptr;
 };
 
 // Debug drawing; the host records the calls for tests to read.
@@ -43,8 +43,8 @@ public:
 	// Takes every overlay off the screen, whatever its duration.
 	virtual void ClearAllOverlays() = 0;
 	// The text entries, first to last; null after the last.
-	virtual OverlayText_t* GetFirst() = 0;
-	virtual OverlayText_t* GetNext(OverlayText_t* current) = 0;
+	virtual DebugTextLine* GetFirst() = 0;
+	virtual DebugTextLine* GetNext(DebugTextLine* current) = 0;
 	// Drops the text entries whose time is up.
 	virtual void ClearDeadOverlays() = 0;
 	// A world point, or fractions of the screen, in screen pixels (x, y, depth);

@@ -13,16 +13,16 @@ class RecvTable;
 class IClientNetworkable;
 
 // One received value as the engine hands it to a proxy.
-struct CRecvProxyData
+struct RecvProxyInput
 {
 	const RecvProp* m_pRecvProp = nullptr;
-	DVariant m_Value;
+	PropValue m_Value;
 	int32_t m_iElement = 0;
 	int32_t m_ObjectID = 0;
 };
 
 // Stores a received value into the object; out is the field's address.
-typedef void (*RecvVarProxyFn)(const CRecvProxyData* data, void* object, void* out);
+typedef void (*RecvVarProxyFn)(const RecvProxyInput* data, void* object, void* out);
 // Answers (in *out) the object a sub-table decodes into.
 typedef void (*DataTableRecvVarProxyFn)(const RecvProp* prop, void** out, void* data, int objectID);
 // Told how many elements of an array arrived.
@@ -102,7 +102,7 @@ public:
 };
 
 // The library's five standard proxies, which the engine recognises by address.
-class CStandardRecvProxies
+class RecvProxyTable
 {
 public:
 	RecvVarProxyFn m_Int32ToInt8 = nullptr;

@@ -36,7 +36,7 @@ enum SendPropType
 #define HIGH_DEFAULT -121121.125f
 
 // One value as a proxy hands it over.
-struct DVariant
+struct PropValue
 {
 	union
 	{
@@ -48,7 +48,7 @@ struct DVariant
 	};
 	SendPropType m_Type = DPT_Int;
 
-	DVariant() : m_Vector{0.0f, 0.0f, 0.0f} {}
+	PropValue() : m_Vector{0.0f, 0.0f, 0.0f} {}
 };
 
 // The clients a data table goes to: bit i is the player with entity index i + 1.
@@ -92,7 +92,7 @@ public:
 
 // Turns the field at data into the value sent; element is the array element
 // (0 outside arrays) and objectID the entity's index.
-typedef void (*SendVarProxyFn)(const SendProp* prop, const void* structBase, const void* data, DVariant* out,
+typedef void (*SendVarProxyFn)(const SendProp* prop, const void* structBase, const void* data, PropValue* out,
 							   int element, int objectID);
 // The object a data table's properties are read from, or null to send nothing;
 // it may narrow the recipients.
@@ -180,7 +180,7 @@ public:
 
 // The library's eight standard proxies, which the engine recognises to encode
 // plain fields without calling them.
-class CStandardSendProxies
+class SendProxyTable
 {
 public:
 	SendVarProxyFn m_Int8ToInt32 = nullptr;

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include "brodel1/math/vector.h"
 
-#define CLIENT_DLL_INTERFACE_VERSION "VClient011"
-#define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
+#define QV_VERSION_CLIENT_GAME "VClient011"
+#define QV_VERSION_ENGINE_CLIENT "VEngineClient012"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 class IMaterialSystem;
 class CBitBufferReader;
 class CBitBufferWriter;
 class ClientClass;
-class CStandardRecvProxies;
+class RecvProxyTable;
 struct viewsetup_t;
 class CClientSpriteModel;
 struct CSaveRestoreData;
@@ -24,7 +24,7 @@ struct ScreenFade_t;
 struct QAngle;
 struct Vector;
 struct Matrix3x4;
-class CPhysCollide;
+class PhysicsShape;
 class CSentenceData;
 struct model_t;
 
@@ -70,7 +70,7 @@ struct ClientGlobals
 };
 
 // The stages of one client frame, in the order the engine announces them.
-enum ClientFrameStage_t
+enum FrameStage
 {
 	FRAME_UNDEFINED = -1,
 	FRAME_START,
@@ -120,7 +120,7 @@ struct vrect_t
 class IBaseClientDLL
 {
 public:
-	virtual bool Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals) = 0;
+	virtual bool Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, ClientGlobals* globals) = 0;
 	virtual void Shutdown() = 0;
 	virtual void LevelInitPreEntity(const char* mapName) = 0;
 	virtual void LevelInitPostEntity() = 0;
@@ -156,7 +156,7 @@ public:
 	virtual int GetSpriteSize() = 0;
 	virtual void VoiceStatus(int entityIndex, int talking) = 0;
 	virtual void InstallStringTableCallback(const char* tableName) = 0;
-	virtual void FrameStageNotify(ClientFrameStage_t stage) = 0;
+	virtual void FrameStageNotify(FrameStage stage) = 0;
 	virtual bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;
 	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
@@ -169,7 +169,7 @@ public:
 	virtual void ReadRestoreHeaders(CSaveRestoreData* saveData) = 0;
 	virtual void Restore(CSaveRestoreData* saveData, bool createPlayers) = 0;
 	virtual void DispatchOnRestore() = 0;
-	virtual CStandardRecvProxies* GetStandardRecvProxies() = 0;
+	virtual RecvProxyTable* GetStandardRecvProxies() = 0;
 	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
 	virtual void EmitSentenceCloseCaption(const char* tokenStream) = 0;
 	virtual void EmitCloseCaption(const char* captionName, float duration) = 0;
@@ -178,7 +178,7 @@ protected:
 	~IBaseClientDLL() = default;
 };
 
-#define GAMECLIENTEXPORTS_INTERFACE_VERSION "GameClientExports001"
+#define QV_VERSION_GAME_CLIENT_EXPORTS "GameClientExports001"
 
 // What the engine asks of the client beside its main interface: the game's
 // own muting of players' voices.
@@ -209,7 +209,7 @@ struct client_textmessage_t
 
 // What the engine knows of its network channel to the server, per direction, and of the
 // packets it keeps (the newest few, by sequence number).
-class INetChannelInfo
+class IConnectionStats
 {
 public:
 	enum
@@ -252,7 +252,7 @@ public:
 	virtual int GetPacketBytes(int flow, int sequence, int group) = 0;
 
 protected:
-	~INetChannelInfo() = default;
+	~IConnectionStats() = default;
 };
 
 struct WorldSurfaceInfo; // platform/engine/world_surfaces.h
@@ -379,7 +379,7 @@ public:
 	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
 	virtual int SentenceIndexFromName(const char* name) = 0;
 	// Draws a collision model's edges at a transform, for debugging (material may be null).
-	virtual void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+	virtual void DebugDrawPhysCollide(const PhysicsShape* collide, const char* material, const Matrix3x4& transform,
 									  const uint8_t* rgba) = 0;
 	// The occlusion system's limits: the largest area an occludee may cover, the smallest an occluder must.
 	virtual void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) = 0;
@@ -393,7 +393,7 @@ public:
 	// The audio's length in seconds, 0 when unknown.
 	virtual float GetSentenceLength(const void* audioSource) = 0;
 	// The channel to the server; null when not connected.
-	virtual INetChannelInfo* GetNetChannelInfo() = 0;
+	virtual IConnectionStats* GetNetChannelInfo() = 0;
 
 	// The world's leaves: the tree query walks those a shape touches.
 	virtual ISpatialQuery* GetBSPTreeQuery() = 0;

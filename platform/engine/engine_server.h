@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
+#define QV_VERSION_ENGINE_SERVER "VEngineServer021"
 
 class CBitBufferWriter;
 class IRecipientFilter;
@@ -10,7 +10,7 @@ class IServerNetworkable;
 class ICollideable;
 class SendTable;
 class ServerClass;
-struct PVSInfo_t;
+struct VisClusters;
 struct CTerrainModParams;
 class IScratchPad3D;
 struct Vector;
@@ -127,7 +127,7 @@ public:
 	virtual bool CheckAreasConnected(int32_t area1, int32_t area2) = 0;
 	// Answers the number of bytes written.
 	virtual int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) = 0;
-	virtual void BuildEntityClusterList(EdictSlot* edict, PVSInfo_t* info) = 0;
+	virtual void BuildEntityClusterList(EdictSlot* edict, VisClusters* info) = 0;
 	virtual bool CheckHeadnodeVisible(int32_t node, const uint8_t* pvs, int32_t pvsSize) = 0;
 	virtual void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) = 0;
 	// The visibility cluster of a point (-1 outside the world), and the clusters

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's collision traces: rays and swept boxes against the world and
 // the entities of the spatial partition, filtered by the caller.
-#define INTERFACEVERSION_ENGINETRACE_SERVER "EngineTraceServer003"
+#define QV_VERSION_ENGINE_TRACE_SERVER "EngineTraceServer003"
 
 class CTraceListData;
 class ICollideable;

@@ -1,6 +1,6 @@
 #pragma once
 
-#define INTERFACEVERSION_GAMEEVENTSMANAGER2 "GAMEEVENTSMANAGER002"
+#define QV_VERSION_GAME_EVENT_HUB "GAMEEVENTSMANAGER002"
 
 // One fired game event: a declared name and typed keys.
 class IGameEvent

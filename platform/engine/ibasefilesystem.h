@@ -3,9 +3,9 @@
 // name, for code that needs no search paths of its own (the image library's
 // TGA reader and writer).
 
-#define BASEFILESYSTEM_INTERFACE_VERSION "VBaseFileSystem007"
+#define QV_VERSION_BASE_FILE_SYSTEM "VBaseFileSystem007"
 
-typedef void* FileHandle_t;
+typedef void* FileRef;
 
 enum FileSystemSeek_t
 {
@@ -18,13 +18,13 @@ class IBaseFileSystem
 {
 public:
 	// Both answer the bytes actually moved (0 on a bad handle).
-	virtual int Read(void* output, int size, FileHandle_t file) = 0;
-	virtual int Write(const void* input, int size, FileHandle_t file) = 0;
+	virtual int Read(void* output, int size, FileRef file) = 0;
+	virtual int Write(const void* input, int size, FileRef file) = 0;
 	// options as for fopen ("rb", "wb", ...); null when the file cannot be opened.
-	virtual FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) = 0;
-	virtual void Close(FileHandle_t file) = 0;
-	virtual void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) = 0;
-	virtual unsigned int Size(FileHandle_t file) = 0;
+	virtual FileRef Open(const char* fileName, const char* options, const char* pathID = nullptr) = 0;
+	virtual void Close(FileRef file) = 0;
+	virtual void Seek(FileRef file, int position, FileSystemSeek_t seekType) = 0;
+	virtual unsigned int Size(FileRef file) = 0;
 
 protected:
 	~IBaseFileSystem() = default;

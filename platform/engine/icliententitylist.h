@@ -5,7 +5,7 @@ class IClientNetworkable;
 class IClientUnknown;
 class IClientEntity;
 
-#define VCLIENTENTITYLIST_INTERFACE_VERSION "VClientEntityList003"
+#define QV_VERSION_CLIENT_ENTITY_LIST "VClientEntityList003"
 
 class IClientEntityList
 {

@@ -19,16 +19,16 @@ struct Vector;
 struct model_t;
 struct QAngle;
 
-enum DataUpdateType_t
+enum DataUpdateKind
 {
-	DATA_UPDATE_CREATED = 0,
-	DATA_UPDATE_DATATABLE_CHANGED = 1,
+	UPDATE_KIND_CREATED = 0,
+	UPDATE_KIND_CHANGED = 1,
 };
 
-enum ShouldTransmitState_t
+enum TransmitChange
 {
-	SHOULDTRANSMIT_START = 0, // the server starts sending the entity
-	SHOULDTRANSMIT_END = 1,   // the server stops sending it
+	TRANSMIT_CHANGE_START = 0, // the server starts sending the entity
+	TRANSMIT_CHANGE_END = 1,   // the server stops sending it
 };
 
 class IClientUnknown : public IHandleEntity
@@ -49,13 +49,13 @@ public:
 	// Destroys the object.
 	virtual void Release() = 0;
 	virtual ClientClass* GetClientClass() = 0;
-	virtual void NotifyShouldTransmit(ShouldTransmitState_t state) = 0;
-	virtual void OnPreDataChanged(DataUpdateType_t updateType) = 0;
+	virtual void NotifyShouldTransmit(TransmitChange state) = 0;
+	virtual void OnPreDataChanged(DataUpdateKind updateType) = 0;
 	// After a whole packet: the entity was created, or its data changed.
-	virtual void OnDataChanged(DataUpdateType_t updateType) = 0;
+	virtual void OnDataChanged(DataUpdateKind updateType) = 0;
 	// Around the engine's copy of a packet's values into the object.
-	virtual void PreDataUpdate(DataUpdateType_t updateType) = 0;
-	virtual void PostDataUpdate(DataUpdateType_t updateType) = 0;
+	virtual void PreDataUpdate(DataUpdateKind updateType) = 0;
+	virtual void PostDataUpdate(DataUpdateKind updateType) = 0;
 	virtual bool IsDormant() = 0;
 	virtual int entindex() const = 0;
 	virtual void ReceiveMessage(int classID, CBitBufferReader& message) = 0;

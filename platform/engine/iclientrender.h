@@ -7,16 +7,16 @@
 
 #include "brodel1/math/vector.h"
 
-#define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
-#define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView011"
-#define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
-#define ENGINE_SHADOWMGR_INTERFACE_VERSION "VEngineShadowMgr002"
-#define INTERFACEVERSION_STATICPROPMGR_CLIENT "StaticPropMgrClient004"
+#define QV_VERSION_MODEL_RENDER "VEngineModel012"
+#define QV_VERSION_RENDER_VIEW "VEngineRenderView011"
+#define QV_VERSION_ENGINE_EFFECTS "VEngineEffects001"
+#define QV_VERSION_ENGINE_SHADOWS "VEngineShadowMgr002"
+#define QV_VERSION_STATIC_PROPS_CLIENT "StaticPropMgrClient004"
 #define VENGINE_GAMEUIFUNCS_VERSION "VENGINE_GAMEUIFUNCS_VERSION004"
-#define VMODELINFO_CLIENT_INTERFACE_VERSION "VModelInfoClient003"
-#define INTERFACEVERSION_ENGINETRACE_CLIENT "EngineTraceClient003"
-#define IENGINESOUND_CLIENT_INTERFACE_VERSION "IEngineSoundClient003"
-#define VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION "VEngineClientStringTable001"
+#define QV_VERSION_MODEL_INFO_CLIENT "VModelInfoClient003"
+#define QV_VERSION_ENGINE_TRACE_CLIENT "EngineTraceClient003"
+#define QV_VERSION_ENGINE_SOUND_CLIENT "IEngineSoundClient003"
+#define QV_VERSION_STRING_TABLES_CLIENT "VEngineClientStringTable001"
 
 struct model_t;
 struct Matrix3x4;
@@ -29,7 +29,7 @@ struct QAngle;
 struct Ray;
 
 // What the model renderer is given to draw one model.
-struct ModelRenderInfo_t
+struct ModelDrawInfo
 {
 	int flags = 0;
 	IClientRenderable* renderable = nullptr;
@@ -51,7 +51,7 @@ class IModelRender
 {
 public:
 	// Non-zero when something was drawn.
-	virtual int DrawModel(const ModelRenderInfo_t& info) = 0;
+	virtual int DrawModel(const ModelDrawInfo& info) = 0;
 	// 0..255: how far a model of that radius at origin has faded for its size on screen, and for
 	// the level's own fade distances, each scaled by fadeScale.
 	virtual unsigned char ComputeViewScreenFade(const Vector& origin, float radius, float fadeScale) = 0;
@@ -84,7 +84,7 @@ class IMaterial;
 // The world list the render view builds for one pass: the leaves to draw in
 // the order it draws them (nearest first) and each leaf's water volume (-1 for
 // none). The arrays belong to the render view until the next build.
-struct WorldListInfo_t
+struct WorldLeafList
 {
 	int m_LeafCount = 0;
 	const uint16_t* m_pLeafList = nullptr;
@@ -93,7 +93,7 @@ struct WorldListInfo_t
 
 // The water the eye sees: its fog volume (-1 for none), the leaf to cull from, whether the eye is
 // in it, how far the eye is from it, its surface height and its surface material.
-struct VisibleFogVolumeInfo_t
+struct FogVolumeInView
 {
 	int m_nVisibleFogVolume = -1;
 	int m_nVisibleFogVolumeLeaf = -1;
@@ -148,17 +148,17 @@ public:
 	// A 2-D view over the screen, and its end.
 	virtual void Push2DView(const viewsetup_t& /*view*/) {}
 	virtual void Pop2DView() {}
-	virtual void BuildWorldLists(WorldListInfo_t* info, bool /*updateLightmaps*/, int /*forcedViewLeaf*/)
+	virtual void BuildWorldLists(WorldLeafList* info, bool /*updateLightmaps*/, int /*forcedViewLeaf*/)
 	{
 		info->m_LeafCount = 0;
 	}
-	virtual void DrawWorldLists(const WorldListInfo_t& /*info*/, unsigned int /*flags*/, float /*waterZAdjust*/) {}
+	virtual void DrawWorldLists(const WorldLeafList& /*info*/, unsigned int /*flags*/, float /*waterZAdjust*/) {}
 	// Translucent surfaces of the leaf at that position of the list.
-	virtual bool LeafHasTranslucentSurfaces(const WorldListInfo_t& /*info*/, int /*sortIndex*/, unsigned int /*flags*/)
+	virtual bool LeafHasTranslucentSurfaces(const WorldLeafList& /*info*/, int /*sortIndex*/, unsigned int /*flags*/)
 	{
 		return false;
 	}
-	virtual void DrawTranslucentSurfaces(const WorldListInfo_t& /*info*/, int /*sortIndex*/, unsigned int /*flags*/) {}
+	virtual void DrawTranslucentSurfaces(const WorldLeafList& /*info*/, int /*sortIndex*/, unsigned int /*flags*/) {}
 	// Whether any of the leaves is visible this frame.
 	virtual bool AreAnyLeavesVisible(const int* /*leaves*/, int /*count*/) { return true; }
 	// A screen fade of that colour (red, green, blue, alpha) drawn with the material.
@@ -184,9 +184,9 @@ public:
 	// The entity the view is seen from (0 for none).
 	virtual int GetViewEntity() = 0;
 	// The water seen from the eye.
-	virtual void GetVisibleFogVolume(const Vector& /*eye*/, VisibleFogVolumeInfo_t* info)
+	virtual void GetVisibleFogVolume(const Vector& /*eye*/, FogVolumeInView* info)
 	{
-		*info = VisibleFogVolumeInfo_t();
+		*info = FogVolumeInView();
 	}
 	// The fog of that water volume for the passes that follow; inFog: the eye is in it.
 	virtual void SetFogVolumeState(int /*fogVolume*/, bool /*inFog*/) {}
@@ -278,7 +278,7 @@ struct FlashlightState
 
 // What the engine holds of one projected shadow: its projection and falloff, and the part of the
 // shadow texture page it reads (origin and size, fractions of the page).
-struct ShadowInfo_t
+struct ShadowProjection
 {
 	float worldToShadow[16] = {}; // row after row
 	float falloffOffset = 0.0f;
@@ -291,7 +291,7 @@ struct ShadowInfo_t
 
 // The engine's projected shadows and flashlights, "VEngineShadowMgr002": records the client
 // creates, projects into the world and hangs on receivers.
-class IShadowMgr
+class IEngineShadows
 {
 public:
 	// kind 1 a shadow, 2 a flashlight; userData reaches the model material's proxy.
@@ -304,7 +304,7 @@ public:
 							   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
 							   float falloffAmount, const Vector& casterOrigin) = 0;
 	virtual void ProjectFlashlight(ShadowHandle_t handle, const float* worldToShadow) = 0;
-	virtual const ShadowInfo_t& GetInfo(ShadowHandle_t handle) = 0;
+	virtual const ShadowProjection& GetInfo(ShadowHandle_t handle) = 0;
 	virtual const Frustum& GetFlashlightFrustum(ShadowHandle_t handle) = 0;
 	virtual void AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector& origin,
 									   const QAngle& angles) = 0;
@@ -320,10 +320,10 @@ public:
 	virtual void UpdateFlashlightState(ShadowHandle_t handle, const FlashlightState& state) = 0;
 
 protected:
-	~IShadowMgr() = default;
+	~IEngineShadows() = default;
 };
 
-class IStaticPropMgrClient
+class IStaticPropsClient
 {
 public:
 	// The lighting and the base colour (three channels each, 0..1) of static prop n where a shot hit it.
@@ -345,15 +345,15 @@ public:
 	virtual void ComputePropOpacity(const Vector& /*viewOrigin*/, float /*distanceFactor*/) {}
 
 protected:
-	~IStaticPropMgrClient() = default;
+	~IStaticPropsClient() = default;
 };
 
-class IGameUIFuncs
+class IBindingLookup
 {
 public:
 	// The code of the key bound to the command (as "jump"), -1 when no key is.
 	virtual int GetButtonCodeForBind(const char* binding) = 0;
 
 protected:
-	~IGameUIFuncs() = default;
+	~IBindingLookup() = default;
 };

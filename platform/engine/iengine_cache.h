@@ -1,5 +1,5 @@
 #pragma once
-#define ENGINECACHE_INTERFACE_VERSION "VEngineCache001"
+#define QV_VERSION_ENGINE_CACHE "VEngineCache001"
 
 // Calls into game systems, spawning and restore callbacks run inside one
 // lock/unlock pair of the engine cache.

@@ -1,6 +1,6 @@
 #pragma once
 
-#define IENGINESOUND_SERVER_INTERFACE_VERSION "IEngineSoundServer003"
+#define QV_VERSION_ENGINE_SOUND_SERVER "IEngineSoundServer003"
 
 class IRecipientFilter;
 struct Vector;

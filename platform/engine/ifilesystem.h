@@ -6,25 +6,25 @@
 
 #include <cstdio>
 
-#define FILESYSTEM_INTERFACE_VERSION "VFileSystem012"
+#define QV_VERSION_FILE_SYSTEM "VFileSystem012"
 
-typedef void* FileHandle_t;
-#define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
+typedef void* FileRef;
+#define FILESYSTEM_INVALID_HANDLE (static_cast<FileRef>(nullptr))
 // A file name interned by the file system; equal names give equal handles.
-typedef void* FileNameHandle_t;
+typedef void* FileNameRef;
 
 class IFileSystem
 {
 public:
 	// options as for fopen: "rb", "rt", "wb", "wt", "ab", "ab+", "r+b", ...
 	// Reads search the roots in order; writes go to the first root of the path id.
-	virtual FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) = 0;
+	virtual FileRef Open(const char* fileName, const char* options, const char* pathID = nullptr) = 0;
 	// A null or unknown handle is ignored.
-	virtual void Close(FileHandle_t file) = 0;
+	virtual void Close(FileRef file) = 0;
 	// Both answer the bytes actually moved (0 on a bad handle).
-	virtual int Read(void* output, int size, FileHandle_t file) = 0;
-	virtual int Write(const void* input, int size, FileHandle_t file) = 0;
-	virtual unsigned int Size(FileHandle_t file) = 0;
+	virtual int Read(void* output, int size, FileRef file) = 0;
+	virtual int Write(const void* input, int size, FileRef file) = 0;
+	virtual unsigned int Size(FileRef file) = 0;
 	virtual bool FileExists(const char* fileName, const char* pathID = nullptr) = 0;
 
 	// The operations below answer as for a missing file in file systems that
@@ -54,9 +54,9 @@ public:
 	virtual const char* FindNext(int handle) { return nullptr; }
 	virtual void FindClose(int handle) {}
 	// Null for no name.
-	virtual FileNameHandle_t FindOrAddFileName(const char* fileName) { return nullptr; }
+	virtual FileNameRef FindOrAddFileName(const char* fileName) { return nullptr; }
 	// The name behind a handle; false (and empty text) for an unknown handle.
-	virtual bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize)
+	virtual bool String(const FileNameRef& handle, char* buffer, int bufferSize)
 	{
 		if (buffer && bufferSize > 0)
 			buffer[0] = 0;

@@ -9,10 +9,10 @@ class KeyValues;
 struct ServerGlobals;
 struct EdictSlot;
 
-#define INTERFACEVERSION_PLAYERINFOMANAGER "PlayerInfoManager002"
-#define INTERFACEVERSION_PLAYERINFOMANAGER_V1 "PlayerInfoManager001"
-#define INTERFACEVERSION_PLAYERBOTMANAGER "BotManager001"
-#define INTERFACEVERSION_PLUGINHELPERSCHECK "PluginHelpersCheck001"
+#define QV_VERSION_PLAYER_INFO_MANAGER "PlayerInfoManager002"
+#define QV_VERSION_PLAYER_INFO_MANAGER_OLD "PlayerInfoManager001"
+#define QV_VERSION_BOT_MANAGER "BotManager001"
+#define QV_VERSION_PLUGIN_HELPERS_CHECK "PluginHelpersCheck001"
 
 // A bot's command: the standard fields of a user command.
 class CBotCmd

@@ -3,7 +3,7 @@
 // stages and run once a frame after the frame's command is made.
 #include "brodel1/math/vector.h"
 
-#define VCLIENT_PREDICTION_INTERFACE_VERSION "VClientPrediction001"
+#define QV_VERSION_CLIENT_PREDICTION "VClientPrediction001"
 
 class IPrediction
 {

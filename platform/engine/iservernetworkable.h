@@ -10,7 +10,7 @@ struct EdictSlot;
 
 // Visibility of an edict as the engine fills it: the clusters the entity
 // touches (-1 when too many), the world-tree head node and its areas.
-struct PVSInfo_t
+struct VisClusters
 {
 	int16_t m_nHeadNode = 0;
 	int16_t m_nClusterCount = 0;
@@ -34,7 +34,7 @@ public:
 	virtual int AreaNum() const = 0;
 	virtual CBaseNetworkable* GetBaseNetworkable() = 0;
 	virtual CBaseEntity* GetBaseEntity() = 0;
-	virtual PVSInfo_t* GetPVSInfo() = 0;
+	virtual VisClusters* GetPVSInfo() = 0;
 
 protected:
 	virtual ~IServerNetworkable() = default;

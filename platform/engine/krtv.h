@@ -3,7 +3,7 @@
 // that picks its shots, reached by "KRTVDirector001".
 #include "brodel1/math/vector.h"
 
-#define INTERFACEVERSION_KRTVDIRECTOR "KRTVDirector001"
+#define QV_VERSION_KRTV_DIRECTOR "KRTVDirector001"
 
 class IGameEvent;
 

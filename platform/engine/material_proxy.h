@@ -2,11 +2,11 @@
 // A material proxy: made by name by the material system when a material's
 // "Proxies" block names it, it sets material variables each time the material
 // is bound. The client library offers each proxy through its CreateInterface
-// under the proxy's name followed by IMATERIAL_PROXY_INTERFACE_SUFFIX.
+// under the proxy's name followed by QV_VERSION_MATERIAL_PROXY_SUFFIX.
 class IMaterial;
 class KeyValues;
 
-#define IMATERIAL_PROXY_INTERFACE_SUFFIX "_IMaterialProxy003"
+#define QV_VERSION_MATERIAL_PROXY_SUFFIX "_IMaterialProxy003"
 
 class IMaterialProxy
 {

@@ -6,16 +6,16 @@
 
 class ITexture;
 
-#define MATERIAL_SYSTEM_INTERFACE_VERSION "VMaterialSystem076"
-#define MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION "MaterialSystemHardwareConfig012"
-#define MATERIAL_SYSTEM_STUB_INTERFACE_VERSION "VMaterialSystemStub001"
+#define QV_VERSION_MATERIAL_SYSTEM "VMaterialSystem076"
+#define QV_VERSION_RENDER_HARDWARE_CAPS "MaterialSystemHardwareConfig012"
+#define QV_VERSION_MATERIAL_SYSTEM_STUB "VMaterialSystemStub001"
 
 #define TEXTURE_GROUP_CLIENT_EFFECTS "ClientEffect textures"
 #define TEXTURE_GROUP_PARTICLE "Particle textures"
 #define TEXTURE_GROUP_OTHER "Other textures"
 #define TEXTURE_GROUP_PRECACHED "Precached"
 
-enum MaterialVarType_t
+enum MaterialVarKind
 {
 	MATERIAL_VAR_TYPE_FLOAT = 0,
 	MATERIAL_VAR_TYPE_VECTOR = 2,
@@ -31,7 +31,7 @@ class ITexture;
 class IMaterialVar
 {
 public:
-	virtual MaterialVarType_t GetType() const = 0;
+	virtual MaterialVarKind GetType() const = 0;
 	virtual float GetFloatValue() const = 0;
 	virtual void SetFloatValue(float value) = 0;
 	virtual int GetIntValue() const = 0;
@@ -87,7 +87,7 @@ protected:
 	~IMaterial() = default;
 };
 
-enum MaterialPrimitiveType_t
+enum PrimitiveKind
 {
 	MATERIAL_POINTS = 0,
 	MATERIAL_LINES = 1,
@@ -99,7 +99,7 @@ enum MaterialPrimitiveType_t
 	MATERIAL_QUADS = 7,
 };
 
-enum MaterialMatrixMode_t
+enum MatrixStackMode
 {
 	MATERIAL_VIEW = 0,
 	MATERIAL_PROJECTION = 1,
@@ -109,7 +109,7 @@ enum MaterialMatrixMode_t
 // Where a locked mesh takes its vertices and indices: one pointer per vertex
 // element with its stride in bytes (a null pointer: the mesh keeps no such
 // element). Colours are four bytes in memory order blue, green, red, alpha.
-struct MeshDesc_t
+struct MeshWriteDesc
 {
 	float* position = nullptr;
 	int positionStride = 0;
@@ -134,11 +134,11 @@ struct MeshDesc_t
 class IMesh
 {
 public:
-	virtual void SetPrimitiveType(MaterialPrimitiveType_t type) = 0;
+	virtual void SetPrimitiveType(PrimitiveKind type) = 0;
 	// Room for the counts; the mesh may give less (maxVertices, maxIndices say how much).
-	virtual void LockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) = 0;
+	virtual void LockMesh(int vertexCount, int indexCount, MeshWriteDesc& desc) = 0;
 	// What was written of the lock.
-	virtual void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) = 0;
+	virtual void UnlockMesh(int vertexCount, int indexCount, MeshWriteDesc& desc) = 0;
 	// Draws the vertices and indices of the last unlock with the bound material.
 	virtual void Draw() = 0;
 
@@ -149,7 +149,7 @@ protected:
 // What the graphics hardware can do. The client binds it at start-up; ropes ask
 // it whether their smoothing pass costs too much fill rate, the view whether
 // render targets and bloom are there.
-class IMaterialSystemHardwareConfig
+class IRenderHardwareCaps
 {
 public:
 	// True on hardware that should skip extra translucent passes.
@@ -160,7 +160,7 @@ public:
 	virtual int MaxUserClipPlanes() const = 0;
 
 protected:
-	~IMaterialSystemHardwareConfig() = default;
+	~IRenderHardwareCaps() = default;
 };
 
 // A texture the engine made: render targets are found by name.
@@ -239,12 +239,12 @@ public:
 	virtual void ReleaseProxyData(void* proxyData) = 0;
 
 	// The matrix stack; matrices are sixteen floats row after row.
-	virtual void MatrixMode(MaterialMatrixMode_t mode) = 0;
+	virtual void MatrixMode(MatrixStackMode mode) = 0;
 	virtual void PushMatrix() = 0;
 	virtual void PopMatrix() = 0;
 	virtual void LoadIdentity() = 0;
 	virtual void LoadMatrix(const float* matrix) = 0;
-	virtual void GetMatrix(MaterialMatrixMode_t mode, float* matrix) = 0;
+	virtual void GetMatrix(MatrixStackMode mode, float* matrix) = 0;
 	virtual void Ortho(double left, double top, double right, double bottom, double zNear, double zFar) = 0;
 	// While on, geometry drawn in view space is placed by this view matrix
 	// rather than by the view matrix of the stack.

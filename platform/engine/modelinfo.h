@@ -1,5 +1,5 @@
 #pragma once
-#define VMODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
+#define QV_VERSION_MODEL_INFO_SERVER "VModelInfoServer001"
 
 #include <cstdint>
 

@@ -6,16 +6,16 @@
 
 #include "brodel1/math/vector.h"
 
-#define VPHYSICS_INTERFACE_VERSION "VPhysics030"
-#define VPHYSICS_COLLISION_INTERFACE_VERSION "VPhysicsCollision007"
-#define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
+#define QV_VERSION_PHYSICS "VPhysics030"
+#define QV_VERSION_PHYSICS_SHAPES "VPhysicsCollision007"
+#define QV_VERSION_PHYSICS_SURFACE_TABLE "VPhysicsSurfaceProps001"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct Ray;
 struct TraceResult;
 struct Matrix3x4;
-class CPhysCollide;
+class PhysicsShape;
 class IPhysicsEnvironment;
 class IPhysicsObject;
 class IPhysicsCollisionData;
@@ -178,7 +178,7 @@ struct fluid_t
 struct vcollide_t
 {
 	unsigned short solidCount = 0;
-	CPhysCollide** solids = nullptr;
+	PhysicsShape** solids = nullptr;
 	const char* pKeyValues = nullptr;
 };
 
@@ -397,7 +397,7 @@ struct physrestoreparams_t
 	PhysInterfaceId_t type = PIID_UNKNOWN;
 	void* pGameData = nullptr;
 	const char* pName = "";
-	const CPhysCollide* pCollisionModel = nullptr; // null: the engine rebuilds a sphere
+	const PhysicsShape* pCollisionModel = nullptr; // null: the engine rebuilds a sphere
 	IPhysicsEnvironment* pEnvironment = nullptr;
 	IPhysicsGameTrace* pGameTrace = nullptr;
 };
@@ -590,7 +590,7 @@ protected:
 // The engine's objects.
 
 // A walk over an object's current contacts.
-class IPhysicsFrictionSnapshot
+class IPhysicsContactWalk
 {
 public:
 	virtual bool IsValid() = 0;
@@ -609,7 +609,7 @@ public:
 	virtual void DeleteAllMarkedContacts(bool wakeObjects) = 0;
 
 protected:
-	~IPhysicsFrictionSnapshot() = default;
+	~IPhysicsContactWalk() = default;
 };
 
 class IPhysicsObject
@@ -664,7 +664,7 @@ public:
 	// The drag the object meets moving along a unit direction, and turning about an axis.
 	virtual float CalculateLinearDrag(const Vector& unitDirection) const = 0;
 	virtual float CalculateAngularDrag(const Vector& axis) const = 0;
-	virtual const CPhysCollide* GetCollide() const = 0;
+	virtual const PhysicsShape* GetCollide() const = 0;
 	virtual const char* GetName() const = 0;
 
 	virtual void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) = 0;
@@ -708,8 +708,8 @@ public:
 
 	// The first current contact: its point and the other object. False without one.
 	virtual bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const = 0;
-	virtual IPhysicsFrictionSnapshot* CreateFrictionSnapshot() = 0;
-	virtual void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot) = 0;
+	virtual IPhysicsContactWalk* CreateFrictionSnapshot() = 0;
+	virtual void DestroyFrictionSnapshot(IPhysicsContactWalk* snapshot) = 0;
 
 	virtual void OutputDebugInfo() const = 0;
 
@@ -841,7 +841,7 @@ class IPhysicsEnvironment
 {
 public:
 	// The engine factory, for the environment's own debug drawing.
-	virtual void SetEngineFactory(CreateInterfaceFn factory) = 0;
+	virtual void SetEngineFactory(InterfaceFactoryFn factory) = 0;
 
 	virtual void SetGravity(const Vector& gravity) = 0;
 	virtual void GetGravity(Vector* gravity) const = 0;
@@ -870,9 +870,9 @@ public:
 	virtual void CleanupDeleteList() = 0;
 
 	// Moving objects start asleep.
-	virtual IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	virtual IPhysicsObject* CreatePolyObject(const PhysicsShape* collide, int materialIndex, const Vector& position,
 											 const QAngle& angles, objectparams_t* params) = 0;
-	virtual IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex,
+	virtual IPhysicsObject* CreatePolyObjectStatic(const PhysicsShape* collide, int materialIndex,
 												   const Vector& position, const QAngle& angles,
 												   objectparams_t* params) = 0;
 	virtual IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position,
@@ -934,7 +934,7 @@ protected:
 };
 
 // Unordered pairs of pointers (entities or physics objects).
-class IPhysicsObjectPairHash
+class IPhysicsPairSet
 {
 public:
 	virtual void AddObjectPair(void* object0, void* object1) = 0;
@@ -947,7 +947,7 @@ public:
 	virtual int GetPairListForObject(void* object, int maxCount, void** partners) const = 0;
 
 protected:
-	~IPhysicsObjectPairHash() = default;
+	~IPhysicsPairSet() = default;
 };
 
 // Which solids of one model collide with each other (solids are indexed from 0).
@@ -970,8 +970,8 @@ class IPhysics
 public:
 	virtual IPhysicsEnvironment* CreateEnvironment() = 0;
 	virtual void DestroyEnvironment(IPhysicsEnvironment* environment) = 0;
-	virtual IPhysicsObjectPairHash* CreateObjectPairHash() = 0;
-	virtual void DestroyObjectPairHash(IPhysicsObjectPairHash* hash) = 0;
+	virtual IPhysicsPairSet* CreateObjectPairHash() = 0;
+	virtual void DestroyObjectPairHash(IPhysicsPairSet* hash) = 0;
 	virtual IPhysicsCollisionSet* FindOrCreateCollisionSet(unsigned int id, int maxElementCount) = 0;
 	virtual IPhysicsCollisionSet* FindCollisionSet(unsigned int id) = 0;
 	virtual void DestroyAllCollisionSets() = 0;
@@ -980,30 +980,30 @@ protected:
 	~IPhysics() = default;
 };
 
-class IPhysicsCollision
+class IPhysicsShapes
 {
 public:
-	virtual CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) = 0;
-	virtual void DestroyCollide(CPhysCollide* collide) = 0;
+	virtual PhysicsShape* BBoxToCollide(const Vector& mins, const Vector& maxs) = 0;
+	virtual void DestroyCollide(PhysicsShape* collide) = 0;
 	// World bounds of the model placed at origin with angles.
-	virtual void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
+	virtual void CollideGetAABB(Vector* mins, Vector* maxs, const PhysicsShape* collide, const Vector& origin,
 								const QAngle& angles) = 0;
-	virtual void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) = 0;
-	virtual int CollideIndex(const CPhysCollide* collide) = 0;
+	virtual void CollideGetMassCenter(const PhysicsShape* collide, Vector* outMassCenter) = 0;
+	virtual int CollideIndex(const PhysicsShape* collide) = 0;
 	// The model's farthest point along direction, in world space.
-	virtual Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	virtual Vector CollideGetExtent(const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 									const Vector& direction) = 0;
-	virtual void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	virtual void TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 						  TraceResult* trace) = 0;
 	// A parser over collision key text (the text must outlive it).
 	virtual IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) = 0;
 	virtual void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) = 0;
 
 protected:
-	~IPhysicsCollision() = default;
+	~IPhysicsShapes() = default;
 };
 
-class IPhysicsSurfaceProps
+class IPhysicsSurfaceTable
 {
 public:
 	// Adds or updates the surfaces of one surface-property script; answers how many it defined.
@@ -1022,5 +1022,5 @@ public:
 	virtual void GetPhysicsParameters(int surfaceDataIndex, surfacephysicsparams_t* paramsOut) const = 0;
 
 protected:
-	~IPhysicsSurfaceProps() = default;
+	~IPhysicsSurfaceTable() = default;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#define VENGINE_SERVER_RANDOM_INTERFACE_VERSION "VEngineRandom001"
+#define QV_VERSION_ENGINE_RANDOM "VEngineRandom001"
 
 // The engine's own deterministic random stream.
 class IUniformRandomStream

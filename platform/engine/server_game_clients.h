@@ -1,7 +1,7 @@
 #pragma once
 // The server library's client interface: connections, client commands and
 // settings, visibility and each packet's user commands.
-#define INTERFACEVERSION_SERVERGAMECLIENTS "ServerGameClients003"
+#define QV_VERSION_SERVER_GAME_CLIENTS "ServerGameClients003"
 
 class CBitBufferReader;
 class CPlayerState;

@@ -4,7 +4,7 @@
 // triggers, and what each client is sent.
 #include <cstdint>
 
-#define INTERFACEVERSION_SERVERGAMEENTS "ServerGameEnts001"
+#define QV_VERSION_SERVER_GAME_ENTS "ServerGameEnts001"
 
 class CBaseEntity;
 struct EdictSlot;
@@ -35,7 +35,7 @@ public:
 };
 
 // What the engine hands CheckTransmit for one client and one snapshot.
-struct CCheckTransmitInfo
+struct TransmitCheck
 {
 	static constexpr int kMaxPVSBytes = 65536 / 8;
 	static constexpr int kMaxAreas = 8;
@@ -60,5 +60,5 @@ public:
 	virtual EdictSlot* BaseEntityToEdict(CBaseEntity* entity) = 0;
 	virtual CBaseEntity* EdictToBaseEntity(EdictSlot* edict) = 0;
 	// Marks in the info's sets which of the listed edicts go to its client.
-	virtual void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) = 0;
+	virtual void CheckTransmit(TransmitCheck* info, const uint16_t* edictIndices, int count) = 0;
 };

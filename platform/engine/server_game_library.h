@@ -1,8 +1,8 @@
 #pragma once
 // The server library's main interface as the engine calls it, by slot.
-#define INTERFACEVERSION_SERVERGAMEDLL "ServerGameDLL003"
+#define QV_VERSION_SERVER_GAME "ServerGameDLL003"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct ServerGlobals;
 struct EdictSlot;
@@ -10,13 +10,13 @@ struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
 class ServerClass;
-class CStandardSendProxies;
+class SendProxyTable;
 
 class IServerGameLibrary
 {
 public:
-	virtual bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-						 CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) = 0;
+	virtual bool DLLInit(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory,
+						 InterfaceFactoryFn fileSystemFactory, ServerGlobals* globals) = 0;
 	virtual bool GameInit() = 0;
 	virtual bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
 						   bool loadGame, bool background) = 0;
@@ -47,7 +47,7 @@ public:
 	virtual int CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask) = 0;
 	virtual void BuildAdjacentMapList() = 0;
 	virtual bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) = 0;
-	virtual CStandardSendProxies* GetStandardSendProxies() = 0;
+	virtual SendProxyTable* GetStandardSendProxies() = 0;
 
 protected:
 	~IServerGameLibrary() = default;

@@ -3,18 +3,18 @@
 // kind so that traces and searches only look at what they ask for.
 #include <cstdint>
 
-#define INTERFACEVERSION_SPATIALPARTITION "SpatialPartition001"
+#define QV_VERSION_SPATIAL_PARTITION "SpatialPartition001"
 
 class IHandleEntity;
 struct Ray;
 struct Vector;
 
-using SpatialPartitionHandle_t = uint16_t;
-using SpatialPartitionListMask_t = int;
-constexpr SpatialPartitionHandle_t SPATIAL_INVALID_HANDLE = 0xFFFF;
+using PartitionHandle = uint16_t;
+using PartitionListMask = int;
+constexpr PartitionHandle SPATIAL_INVALID_HANDLE = 0xFFFF;
 
 // List bits. Server lists are the low ones; the client files its entities in 0x80 and up.
-enum : SpatialPartitionListMask_t
+enum : PartitionListMask
 {
 	SPATIAL_SERVER_SOLID_EDICTS = 0x1,
 	SPATIAL_SERVER_TRIGGER_EDICTS = 0x2,
@@ -28,7 +28,7 @@ enum : SpatialPartitionListMask_t
 };
 
 // What an enumerator answers for each element: go on or end the walk.
-enum IterationRetval_t
+enum IterationReply
 {
 	ITERATION_CONTINUE = 0,
 	ITERATION_STOP = 1,
@@ -37,7 +37,7 @@ enum IterationRetval_t
 class IPartitionEnumerator
 {
 public:
-	virtual IterationRetval_t EnumElement(IHandleEntity* handleEntity) = 0;
+	virtual IterationReply EnumElement(IHandleEntity* handleEntity) = 0;
 
 protected:
 	~IPartitionEnumerator() = default;
@@ -58,41 +58,41 @@ class ISpatialPartition
 {
 public:
 	// A handle starts in no list, with no extent; SPATIAL_INVALID_HANDLE when the partition is full.
-	virtual SpatialPartitionHandle_t CreateHandle(IHandleEntity* handleEntity) = 0;
-	virtual void DestroyHandle(SpatialPartitionHandle_t handle) = 0;
+	virtual PartitionHandle CreateHandle(IHandleEntity* handleEntity) = 0;
+	virtual void DestroyHandle(PartitionHandle handle) = 0;
 
-	virtual void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
-	virtual void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
-	virtual void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
-								 SpatialPartitionHandle_t handle) = 0;
+	virtual void Insert(PartitionListMask listMask, PartitionHandle handle) = 0;
+	virtual void Remove(PartitionListMask listMask, PartitionHandle handle) = 0;
+	virtual void RemoveAndInsert(PartitionListMask removeMask, PartitionListMask insertMask,
+								 PartitionHandle handle) = 0;
 	// Out of every list.
-	virtual void Remove(SpatialPartitionHandle_t handle) = 0;
+	virtual void Remove(PartitionHandle handle) = 0;
 
 	// The element's world bounds changed.
-	virtual void ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs) = 0;
+	virtual void ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs) = 0;
 
 	// A hidden element is skipped by every query. Hide answers the state that
 	// Unhide takes back, so hides nest.
-	virtual int HideElement(SpatialPartitionHandle_t handle) = 0;
-	virtual void UnhideElement(SpatialPartitionHandle_t handle, int savedState) = 0;
+	virtual int HideElement(PartitionHandle handle) = 0;
+	virtual void UnhideElement(PartitionHandle handle, int savedState) = 0;
 
 	virtual void InstallQueryCallback(IPartitionQueryCallback* callback) = 0;
 	virtual void RemoveQueryCallback(IPartitionQueryCallback* callback) = 0;
 
 	// Suppressed lists answer no queries until released.
-	virtual void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) = 0;
-	virtual SpatialPartitionListMask_t GetSuppressedLists() = 0;
+	virtual void SuppressLists(PartitionListMask listMask, bool suppress) = 0;
+	virtual PartitionListMask GetSuppressedLists() = 0;
 
 	// Each walk visits every element of the lists in listMask whose bounds touch
 	// the shape, once, until the enumerator stops it. A coarse test may also
 	// report elements that merely lie near the shape.
-	virtual void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
+	virtual void EnumerateElementsInBox(PartitionListMask listMask, const Vector& mins, const Vector& maxs,
 										bool coarseTest, IPartitionEnumerator* enumerator) = 0;
-	virtual void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
+	virtual void EnumerateElementsInSphere(PartitionListMask listMask, const Vector& origin, float radius,
 										   bool coarseTest, IPartitionEnumerator* enumerator) = 0;
-	virtual void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
+	virtual void EnumerateElementsAlongRay(PartitionListMask listMask, const Ray& ray, bool coarseTest,
 										   IPartitionEnumerator* enumerator) = 0;
-	virtual void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
+	virtual void EnumerateElementsAtPoint(PartitionListMask listMask, const Vector& point, bool coarseTest,
 										  IPartitionEnumerator* enumerator) = 0;
 
 	// Debug drawing of the partition's elements for a number of seconds: all of

@@ -29,7 +29,7 @@ public:
 		m_aLeafList[m_nLeafCount++] = leaf;
 	}
 
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		if (m_nEntityCount >= m_aEntityList.Count())
 		{

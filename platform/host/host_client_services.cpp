@@ -355,7 +355,7 @@ std::vector<std::string> CHostModelRender::ModelLines(int frame) const
 	return out;
 }
 
-int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
+int CHostModelRender::DrawModel(const ModelDrawInfo& info)
 {
 	if (!info.model)
 		return 0;
@@ -461,7 +461,7 @@ void CHostModelRender::PrintFlexChanges(const CHostModelDraw& draw)
 	Msg("%s\n", line.c_str());
 }
 
-void CHostEngineClient::DebugDrawPhysCollide(const CPhysCollide* collide, const char*, const Matrix3x4& transform,
+void CHostEngineClient::DebugDrawPhysCollide(const PhysicsShape* collide, const char*, const Matrix3x4& transform,
 											 const uint8_t* rgba)
 {
 	if (!collide)
@@ -548,7 +548,7 @@ public:
 			corners[i][m_v] += vs[i] * m_size[m_v];
 			corners[i][thin] += 0.5f * m_size[thin];
 		}
-		MeshDesc_t desc;
+		MeshWriteDesc desc;
 		mesh->SetPrimitiveType(MATERIAL_QUADS);
 		mesh->LockMesh(4, 6, desc);
 		if (desc.maxVertices < 4 || desc.maxIndices < 6 || !desc.position)
@@ -893,7 +893,7 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 
 void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&) { events.push_back("2d"); }
 
-void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* info, bool, int)
+void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info, bool, int)
 {
 	worldLeaves.clear();
 	worldWater.clear();
@@ -927,7 +927,7 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldListInfo_t* inf
 	events.push_back("world-list " + std::to_string(worldLeaves.size()));
 }
 
-void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float)
+void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldLeafList& info, unsigned int flags, float)
 {
 	char line[64];
 	// A pass that draws the list an earlier pass built reaches its leaves too.
@@ -940,14 +940,14 @@ void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldListInfo_t
 	events.push_back(line);
 }
 
-bool CHostClientRenderServices::RenderView::LeafHasTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex,
+bool CHostClientRenderServices::RenderView::LeafHasTranslucentSurfaces(const WorldLeafList& info, int sortIndex,
 																	   unsigned int flags)
 {
 	return (flags & 0x8) && sortIndex >= 0 && sortIndex < info.m_LeafCount && info.m_pLeafFogVolume &&
 		   info.m_pLeafFogVolume[sortIndex] >= 0;
 }
 
-void CHostClientRenderServices::RenderView::DrawTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex,
+void CHostClientRenderServices::RenderView::DrawTranslucentSurfaces(const WorldLeafList& info, int sortIndex,
 																	 unsigned int)
 {
 	const int leaf = sortIndex >= 0 && sortIndex < info.m_LeafCount ? info.m_pLeafList[sortIndex] : -1;
@@ -1019,9 +1019,9 @@ std::string WorldspawnValue(const std::string& text, const char* key)
 }
 } // namespace
 
-void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& eye, VisibleFogVolumeInfo_t* info)
+void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& eye, FogVolumeInView* info)
 {
-	*info = VisibleFogVolumeInfo_t();
+	*info = FogVolumeInView();
 	if (!engine)
 		return;
 	const CHostLeafGrid& grid = engine->Leaves();

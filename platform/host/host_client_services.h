@@ -188,11 +188,11 @@ public:
 	float GetSentenceLength(const void* audioSource) override;
 	CHostVoices* m_voices = nullptr;
 	// Kept as "wireframe R G B at X Y Z", one per call, until a test clears them.
-	void DebugDrawPhysCollide(const CPhysCollide* collide, const char* material, const Matrix3x4& transform,
+	void DebugDrawPhysCollide(const PhysicsShape* collide, const char* material, const Matrix3x4& transform,
 							  const uint8_t* rgba) override;
 	std::vector<std::string> m_wireframes;
 	// The channel of this client's own traffic with the host's server; null when not connected.
-	INetChannelInfo* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
+	IConnectionStats* GetNetChannelInfo() override { return m_connected ? &m_netChannel : nullptr; }
 	CHostNetChannel m_netChannel;
 	// The engine's own console commands a client may send: "pause" (toggles, or sets with 0 or 1),
 	// "host_timescale VALUE" (kept), "toggleconsole" and "escape" (recorded in m_consoleCommands).
@@ -275,7 +275,7 @@ struct CHostModelDraw
 class CHostModelRender final : public IModelRender
 {
 public:
-	int DrawModel(const ModelRenderInfo_t& info) override;
+	int DrawModel(const ModelDrawInfo& info) override;
 	// Nothing fades for its size or the level's distances here.
 	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
 	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
@@ -410,11 +410,11 @@ struct CHostClientRenderServices
 		void Push2DView(const viewsetup_t& view) override;
 		void Pop2DView() override { events.push_back("2d-end"); }
 		// The leaves the frustum reaches within far Z, nearest first (see CHostLeafGrid).
-		void BuildWorldLists(WorldListInfo_t* info, bool updateLightmaps, int forcedViewLeaf) override;
-		void DrawWorldLists(const WorldListInfo_t& info, unsigned int flags, float waterZAdjust) override;
+		void BuildWorldLists(WorldLeafList* info, bool updateLightmaps, int forcedViewLeaf) override;
+		void DrawWorldLists(const WorldLeafList& info, unsigned int flags, float waterZAdjust) override;
 		// Water leaves hold translucent surfaces when the flags draw water (0x8).
-		bool LeafHasTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
-		void DrawTranslucentSurfaces(const WorldListInfo_t& info, int sortIndex, unsigned int flags) override;
+		bool LeafHasTranslucentSurfaces(const WorldLeafList& info, int sortIndex, unsigned int flags) override;
+		void DrawTranslucentSurfaces(const WorldLeafList& info, int sortIndex, unsigned int flags) override;
 		// Whether any of them is a leaf of the last world list built.
 		bool AreAnyLeavesVisible(const int* leaves, int count) override;
 		void ViewDrawFade(const uint8_t* rgba, IMaterial* material) override;
@@ -428,7 +428,7 @@ struct CHostClientRenderServices
 		// The water of the world's water boxes (contents 0x20): the box the eye is in, else the
 		// nearest one the current view reaches within its far Z; its surface is the box's top and
 		// its material the worldspawn's "watermaterial" ("water/default" when not given).
-		void GetVisibleFogVolume(const Vector& eye, VisibleFogVolumeInfo_t* info) override;
+		void GetVisibleFogVolume(const Vector& eye, FogVolumeInView* info) override;
 		// Kept as "fog-volume V in|out".
 		void SetFogVolumeState(int fogVolume, bool inFog) override;
 		void GetAreaBits(uint8_t* bits, int bytes) override;
@@ -523,7 +523,7 @@ struct CHostClientRenderServices
 	CHostShadowMgr shadowMgr;
 	// The host has no static props: a decal asked of one is only kept among the shots, a shadow
 	// only counted, their physics only asked for.
-	struct StaticProps final : IStaticPropMgrClient
+	struct StaticProps final : IStaticPropsClient
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
 		{
@@ -555,7 +555,7 @@ struct CHostClientRenderServices
 		Vector lastOpacityOrigin;
 		float lastOpacityFactor = 0.0f;
 	} staticProps;
-	struct GameUIFuncs final : IGameUIFuncs
+	struct BindingLookup final : IBindingLookup
 	{
 		// Through the host's key bindings when the host gave them.
 		int GetButtonCodeForBind(const char* binding) override { return codeForBinding ? codeForBinding(binding) : -1; }

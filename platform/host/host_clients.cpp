@@ -114,7 +114,7 @@ struct CHostClients::Client
 	std::vector<Packet> queued;
 	std::vector<CUserCmd> sent; // with KeepSentCommands: each packet's newest command
 
-	std::unique_ptr<CCheckTransmitInfo> info{new CCheckTransmitInfo};
+	std::unique_ptr<TransmitCheck> info{new TransmitCheck};
 	CEdictBitSet transmit;
 	std::vector<EntityRecord> entities = std::vector<EntityRecord>(kMaxEdicts);
 };
@@ -777,7 +777,7 @@ void CHostClients::Snapshot()
 
 void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices)
 {
-	CCheckTransmitInfo& info = *client.info;
+	TransmitCheck& info = *client.info;
 	info.m_pClientEnt = client.edict;
 	info.m_nPVSSize = kPVSBytes;
 	m_pvsClient = &client;
@@ -832,7 +832,7 @@ IServerNetworkable* NetworkableOf(const EdictSlot* edict)
 }
 
 // Takes what a proxy answered into a client's stored words; true when it changed.
-bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop, const DVariant& v)
+bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop, const PropValue& v)
 {
 	switch (prop.m_Type)
 	{
@@ -908,7 +908,7 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
 			for (int e = 0; element && e < count; ++e)
 			{
-				DVariant v;
+				PropValue v;
 				v.m_Type = element->m_Type;
 				element->m_ProxyFn(element, base,
 								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
@@ -921,7 +921,7 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 		case ClassPlan::Leaf:
 		{
 			++frame.next;
-			DVariant v;
+			PropValue v;
 			v.m_Type = prop.m_Type;
 			if (prop.m_ProxyFn)
 				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
@@ -957,7 +957,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 	const ClassPlan& plan = *record.plan;
 	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
 
-	auto store = [&](int leaf, const SendProp& prop, const DVariant& v)
+	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
 	{
 		std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
 		if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
@@ -1090,7 +1090,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	sent.clear();
 	ReadLeaves(
 		plan, sender, 0, -1,
-		[&](int leaf, const SendProp& prop, const DVariant& v)
+		[&](int leaf, const SendProp& prop, const PropValue& v)
 		{
 			uint32_t words[3] = {0, 0, 0};
 			std::string text;
@@ -1109,7 +1109,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	for (int leaf : sent)
 	{
 		const SendProp& prop = *plan.leafProps[leaf];
-		DVariant value;
+		PropValue value;
 		std::string text;
 		DecodePropertyValue(reader, prop, value, text);
 		if (reader.IsOverflowed())

@@ -171,7 +171,7 @@ void CHostConsole::Exec(const std::string& name)
 		return;
 	}
 	std::string path = "cfg/" + name;
-	FileHandle_t file = m_fileSystem ? m_fileSystem->Open(path.c_str(), "rb", "GAME") : nullptr;
+	FileRef file = m_fileSystem ? m_fileSystem->Open(path.c_str(), "rb", "GAME") : nullptr;
 	if (!file)
 	{
 		Warning("exec: couldn't exec %s\n", name.c_str());

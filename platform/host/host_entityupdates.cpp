@@ -105,7 +105,7 @@ void WriteValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* wor
 }
 
 // Reads one value into the variant (and the text of a string).
-void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+void ReadValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
 {
 	value.m_Type = prop.m_Type;
 	switch (prop.m_Type)
@@ -137,7 +137,7 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 	}
 }
 
-bool FiniteValue(const DVariant& value)
+bool FiniteValue(const PropValue& value)
 {
 	if (value.m_Type == DPT_Float)
 		return std::isfinite(value.m_Float);
@@ -152,7 +152,7 @@ void EncodePropertyValue(CBitBufferWriter& out, const SendProp& prop, const uint
 	WriteValue(out, prop, words, text);
 }
 
-void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
 {
 	ReadValue(in, prop, value, text);
 }
@@ -421,7 +421,7 @@ bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, con
 		if (reader.IsOverflowed() || !match || !match->sendProps || leaf >= static_cast<int>(match->sendProps->size()))
 			return false;
 		const SendProp& sendProp = *(*match->sendProps)[leaf];
-		CRecvProxyData data;
+		RecvProxyInput data;
 		std::string text;
 		ReadValue(reader, sendProp, data.m_Value, text);
 		if (reader.IsOverflowed())
@@ -483,10 +483,10 @@ void CHostEntityUpdates::ReadPacket()
 				m_readClass[index] = -1;
 			}
 			else if (networkable)
-				networkable->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+				networkable->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 			continue;
 		}
-		int updateType = DATA_UPDATE_DATATABLE_CHANGED;
+		int updateType = UPDATE_KIND_CHANGED;
 		if (kind == kEnter)
 		{
 			const int serial = static_cast<int>(reader.ReadUBitLong(kSerialBits));
@@ -511,7 +511,7 @@ void CHostEntityUpdates::ReadPacket()
 			if (!networkable && match->clientClass && match->clientClass->m_pCreateFn)
 			{
 				networkable = match->clientClass->m_pCreateFn(index, serial);
-				updateType = DATA_UPDATE_CREATED;
+				updateType = UPDATE_KIND_CREATED;
 			}
 		}
 		const int number = m_readClass[index];
@@ -524,7 +524,7 @@ void CHostEntityUpdates::ReadPacket()
 			break;
 		}
 		if (networkable)
-			networkable->PreDataUpdate(static_cast<DataUpdateType_t>(updateType));
+			networkable->PreDataUpdate(static_cast<DataUpdateKind>(updateType));
 		if (!ReadProperties(reader, index, match, networkable ? networkable->GetDataTableBasePtr() : nullptr))
 		{
 			Warning("qvhost: an entity update of entity %d is malformed; the rest is dropped\n", index);
@@ -546,9 +546,9 @@ void CHostEntityUpdates::ApplyPostDataUpdates()
 		IClientNetworkable* networkable = m_list ? m_list->NetworkableAtIndex(p.index) : nullptr;
 		if (!networkable)
 			continue;
-		networkable->PostDataUpdate(static_cast<DataUpdateType_t>(p.updateType));
+		networkable->PostDataUpdate(static_cast<DataUpdateKind>(p.updateType));
 		if (p.entering)
-			networkable->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+			networkable->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
 	}
 }
 
@@ -651,13 +651,13 @@ void CHostEntityUpdates::ReadTempEntities(float time)
 			networkable = match->clientClass->m_pCreateFn(-1, 0);
 		if (!networkable)
 			continue;
-		networkable->PreDataUpdate(DATA_UPDATE_CREATED);
+		networkable->PreDataUpdate(UPDATE_KIND_CREATED);
 		CBitBufferReader reader("temp entity", event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
 		if (!ReadProperties(reader, -1, match, networkable->GetDataTableBasePtr()))
 		{
 			Warning("qvhost: a temporary entity of %s is malformed and was dropped\n", name);
 			continue;
 		}
-		networkable->PostDataUpdate(DATA_UPDATE_CREATED);
+		networkable->PostDataUpdate(UPDATE_KIND_CREATED);
 	}
 }

@@ -22,12 +22,12 @@ class IBaseClientDLL;
 class SendProp;
 class ServerClass;
 struct RecvProp;
-struct DVariant;
+struct PropValue;
 
 // The property encoder: one value (three words as a proxy answered it, the text
 // of a string) with the property's declared bits and flags, and back.
 void EncodePropertyValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* words, const std::string& text);
-void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text);
+void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text);
 
 class CHostEntityUpdates
 {

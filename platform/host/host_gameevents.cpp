@@ -157,7 +157,7 @@ int CHostGameEventManager::LoadEventsFromFile(const char* fileName)
 {
 	if (!m_fileSystem || !fileName)
 		return 0;
-	FileHandle_t file = m_fileSystem->Open(fileName, "rb", "GAME");
+	FileRef file = m_fileSystem->Open(fileName, "rb", "GAME");
 	if (!file)
 	{
 		Warning("Game events: could not open %s\n", fileName);

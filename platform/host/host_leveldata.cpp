@@ -35,7 +35,7 @@ bool ReadLumpFile(IFileSystem* fileSystem, const std::string& path, CHostEngineC
 {
 	if (!fileSystem || !fileSystem->FileExists(path.c_str(), "GAME"))
 		return false;
-	FileHandle_t file = fileSystem->Open(path.c_str(), "rb", "GAME");
+	FileRef file = fileSystem->Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return false;
 	std::vector<uint8_t> bytes(fileSystem->Size(file));

@@ -71,7 +71,7 @@ public:
 	{
 		SetStringValue(text.c_str());
 	}
-	MaterialVarType_t GetType() const override { return m_type; }
+	MaterialVarKind GetType() const override { return m_type; }
 	float GetFloatValue() const override { return m_values[0]; }
 	void SetFloatValue(float value) override
 	{
@@ -156,7 +156,7 @@ private:
 	ITexture* m_texture = nullptr;
 	CHostMaterialSystem& m_owner;
 	int m_textureFrames;
-	MaterialVarType_t m_type = MATERIAL_VAR_TYPE_UNDEFINED;
+	MaterialVarKind m_type = MATERIAL_VAR_TYPE_UNDEFINED;
 	float m_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	int m_count = 0;
 	float m_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -230,12 +230,12 @@ public:
 
 	// Made from the "Proxies" block on the first bind; a proxy whose Init fails
 	// is released at once and never bound.
-	void MakeProxies(CreateInterfaceFn factory)
+	void MakeProxies(InterfaceFactoryFn factory)
 	{
 		m_proxiesMade = true;
 		for (const HostProxyRecord& record : m_record.proxies)
 		{
-			const std::string interfaceName = record.name + IMATERIAL_PROXY_INTERFACE_SUFFIX;
+			const std::string interfaceName = record.name + QV_VERSION_MATERIAL_PROXY_SUFFIX;
 			auto* proxy = factory ? static_cast<IMaterialProxy*>(factory(interfaceName.c_str(), nullptr)) : nullptr;
 			if (!proxy)
 			{
@@ -258,7 +258,7 @@ public:
 			m_proxies.push_back(proxy);
 		}
 	}
-	void BindProxies(CreateInterfaceFn factory, void* proxyData)
+	void BindProxies(InterfaceFactoryFn factory, void* proxyData)
 	{
 		if (!m_proxiesMade && !m_record.proxies.empty())
 			MakeProxies(factory);
@@ -308,8 +308,8 @@ public:
 	static constexpr int kMaxIndices = 32768 * 3;
 
 	explicit CDynamicMesh(CHostMaterialSystem& owner) : m_owner(owner) {}
-	void SetPrimitiveType(MaterialPrimitiveType_t type) override { m_primitive = type; }
-	void LockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) override
+	void SetPrimitiveType(PrimitiveKind type) override { m_primitive = type; }
+	void LockMesh(int vertexCount, int indexCount, MeshWriteDesc& desc) override
 	{
 		vertexCount = vertexCount < 0 ? 0 : (vertexCount > kMaxVertices ? kMaxVertices : vertexCount);
 		indexCount = indexCount < 0 ? 0 : (indexCount > kMaxIndices ? kMaxIndices : indexCount);
@@ -330,7 +330,7 @@ public:
 		m_vertexCount = m_indexCount = 0;
 		m_lockedVertices = vertexCount;
 		m_lockedIndices = indexCount;
-		desc = MeshDesc_t();
+		desc = MeshWriteDesc();
 		desc.position = m_positions.data()->v;
 		desc.positionStride = sizeof(Float3);
 		desc.normal = m_normals.data()->v;
@@ -351,7 +351,7 @@ public:
 		desc.maxVertices = vertexCount;
 		desc.maxIndices = indexCount;
 	}
-	void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t&) override
+	void UnlockMesh(int vertexCount, int indexCount, MeshWriteDesc&) override
 	{
 		m_vertexCount = vertexCount < 0 || vertexCount > m_lockedVertices ? 0 : vertexCount;
 		m_indexCount = indexCount < 0 || indexCount > m_lockedIndices ? 0 : indexCount;
@@ -360,7 +360,7 @@ public:
 
 	CHostMaterialSystem& m_owner;
 	IMaterial* m_material = nullptr;
-	MaterialPrimitiveType_t m_primitive = MATERIAL_TRIANGLES;
+	PrimitiveKind m_primitive = MATERIAL_TRIANGLES;
 	std::vector<Float3> m_positions;
 	std::vector<Float3> m_normals;
 	std::vector<Colour> m_colours;
@@ -563,8 +563,8 @@ CHostMaterialSystem::~CHostMaterialSystem() = default;
 
 void* CHostMaterialSystem::QueryInterface(const char* version)
 {
-	if (m_offerHardwareConfig && version && std::string(version) == MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION)
-		return static_cast<IMaterialSystemHardwareConfig*>(this);
+	if (m_offerHardwareConfig && version && std::string(version) == QV_VERSION_RENDER_HARDWARE_CAPS)
+		return static_cast<IRenderHardwareCaps*>(this);
 	return nullptr;
 }
 
@@ -586,7 +586,7 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 	HostMaterialRecord record;
 	const std::string path = "materials/" + key + ".vmt";
 	CHostFileSystem& fs = HostFileSystem();
-	if (FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME"))
+	if (FileRef file = fs.Open(path.c_str(), "rb", "GAME"))
 	{
 		std::string text(fs.Size(file), '\0');
 		const int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
@@ -638,7 +638,7 @@ void CHostMaterialSystem::Bind(IMaterial* material, void* proxyData)
 		static_cast<CMaterial*>(material)->BindProxies(m_proxyFactory, proxyData);
 }
 
-void CHostMaterialSystem::SetProxyFactory(CreateInterfaceFn factory)
+void CHostMaterialSystem::SetProxyFactory(InterfaceFactoryFn factory)
 {
 	ReleaseProxies();
 	m_proxyFactory = factory;
@@ -670,7 +670,7 @@ void CHostMaterialSystem::ReleaseProxyData(void* proxyData)
 		m_boundProxy = nullptr;
 }
 
-void CHostMaterialSystem::MatrixMode(MaterialMatrixMode_t mode)
+void CHostMaterialSystem::MatrixMode(MatrixStackMode mode)
 {
 	m_mode = mode == MATERIAL_VIEW ? 0 : (mode == MATERIAL_PROJECTION ? 1 : 2);
 }
@@ -691,7 +691,7 @@ void CHostMaterialSystem::LoadMatrix(const float* matrix)
 		Top()[i] = matrix[i];
 }
 
-void CHostMaterialSystem::GetMatrix(MaterialMatrixMode_t mode, float* matrix)
+void CHostMaterialSystem::GetMatrix(MatrixStackMode mode, float* matrix)
 {
 	const int index = mode == MATERIAL_VIEW ? 0 : (mode == MATERIAL_PROJECTION ? 1 : 2);
 	const std::array<float, 16>& m = m_stacks[index].back();

@@ -50,7 +50,7 @@ struct HostDrawVertex
 struct HostMeshDraw
 {
 	std::string material; // the bound material's name, "" when none
-	MaterialPrimitiveType_t primitive = MATERIAL_TRIANGLES;
+	PrimitiveKind primitive = MATERIAL_TRIANGLES;
 	std::vector<HostDrawVertex> vertices;
 	std::vector<uint16_t> indices;
 	Vector centre;
@@ -66,7 +66,7 @@ struct HostMeshDraw
 // matrix, a texture's name ("none" for none) or "undefined".
 std::string HostMaterialVarText(IMaterialVar& var);
 
-class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
+class CHostMaterialSystem final : public IMaterialSystem, public IRenderHardwareCaps
 {
 public:
 	CHostMaterialSystem();
@@ -141,12 +141,12 @@ public:
 	void Bind(IMaterial* material, void* proxyData) override;
 	IMesh* DynamicMeshFor(bool buffered, IMesh* vertexOverride, IMesh* indexOverride, IMaterial* material) override;
 	void ReleaseProxyData(void* proxyData) override;
-	void MatrixMode(MaterialMatrixMode_t mode) override;
+	void MatrixMode(MatrixStackMode mode) override;
 	void PushMatrix() override;
 	void PopMatrix() override;
 	void LoadIdentity() override;
 	void LoadMatrix(const float* matrix) override;
-	void GetMatrix(MaterialMatrixMode_t mode, float* matrix) override;
+	void GetMatrix(MatrixStackMode mode, float* matrix) override;
 	void Ortho(double left, double top, double right, double bottom, double zNear, double zFar) override;
 	void EnableViewOverride(bool enable) override { m_viewOverride = enable; }
 	void SetViewOverrideMatrix(const float* matrix) override;
@@ -167,7 +167,7 @@ public:
 
 	// Proxies named by materials come from this factory (the client's
 	// CreateInterface); setting it releases the proxies made so far.
-	void SetProxyFactory(CreateInterfaceFn factory);
+	void SetProxyFactory(InterfaceFactoryFn factory);
 	// Level end: every proxy gets Release; the next bind makes them anew.
 	void ReleaseProxies();
 	// The proxies a material's binds drive now.
@@ -234,7 +234,7 @@ private:
 	std::unique_ptr<CMaterial> m_error;
 	std::set<std::string> m_missing;
 	std::unique_ptr<CDynamicMesh> m_mesh;
-	CreateInterfaceFn m_proxyFactory = nullptr;
+	InterfaceFactoryFn m_proxyFactory = nullptr;
 	std::unordered_set<const IMaterial*> m_proxied; // the materials with a "Proxies" block
 	IMaterial* m_bound = nullptr;
 	void* m_boundProxy = nullptr;

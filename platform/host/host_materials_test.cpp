@@ -169,7 +169,7 @@ TEST_F(HostMaterialsTest, DrawsInViewSpaceAreRecordedInTheWorld)
 	m_materials.SetViewOverrideMatrix(view);
 	m_materials.LoadIdentity();
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
-	MeshDesc_t desc;
+	MeshWriteDesc desc;
 	mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
 	mesh->LockMesh(4, 6, desc);
 	const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
@@ -218,7 +218,7 @@ TEST_F(HostMaterialsTest, AQuadMuchLongerThanItIsWidePaintsAsALine)
 	m_materials.SetViewOverrideMatrix(view);
 	m_materials.LoadIdentity();
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
-	MeshDesc_t desc;
+	MeshWriteDesc desc;
 	mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
 	mesh->LockMesh(4, 6, desc);
 	// start - side, start + side, end + side, end - side: half a unit wide.
@@ -253,7 +253,7 @@ TEST_F(HostMaterialsTest, AScreenQuadFillsItsAreaEvenly)
 	m_materials.BeginFrame(1);
 	m_materials.m_panelSpace = true;
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
-	MeshDesc_t desc;
+	MeshWriteDesc desc;
 	mesh->SetPrimitiveType(MATERIAL_QUADS);
 	mesh->LockMesh(4, 0, desc);
 	const float corners[4][2] = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
@@ -284,7 +284,7 @@ TEST_F(HostMaterialsTest, AScreenQuadFillsItsAreaEvenly)
 TEST_F(HostMaterialsTest, ALockNeverGivesMoreThanItHolds)
 {
 	IMesh* mesh = m_materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
-	MeshDesc_t desc;
+	MeshWriteDesc desc;
 	mesh->LockMesh(1000000, -5, desc);
 	EXPECT_LE(desc.maxVertices, 32768);
 	EXPECT_EQ(desc.maxIndices, 0);

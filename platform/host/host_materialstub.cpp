@@ -52,7 +52,7 @@ IMaterial* CHostMaterialSystemStub::FindMaterial(const char* name, const char* t
 
 IMesh* CHostMaterialSystemStub::DynamicMeshFor(bool, IMesh*, IMesh*, IMaterial*) { return &m_mesh; }
 
-void CHostMaterialSystemStub::GetMatrix(MaterialMatrixMode_t mode, float* matrix)
+void CHostMaterialSystemStub::GetMatrix(MatrixStackMode mode, float* matrix)
 {
 	if (m_pReal)
 		m_pReal->GetMatrix(mode, matrix);
@@ -66,9 +66,9 @@ float CHostMaterialSystemStub::SphereScreenWidth(const float* centre, float radi
 	return m_pReal ? m_pReal->SphereScreenWidth(centre, radius) : 0.0f;
 }
 
-void CHostMaterialSystemStub::CDroppingMesh::LockMesh(int vertexCount, int, MeshDesc_t& desc)
+void CHostMaterialSystemStub::CDroppingMesh::LockMesh(int vertexCount, int, MeshWriteDesc& desc)
 {
-	desc = MeshDesc_t();
+	desc = MeshWriteDesc();
 	desc.position = desc.normal = desc.tangentS = desc.tangentT = g_scratch;
 	for (float*& stage : desc.texCoord)
 		stage = g_scratch;

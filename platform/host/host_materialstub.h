@@ -37,12 +37,12 @@ public:
 	void Bind(IMaterial*, void* = nullptr) override {}
 	IMesh* DynamicMeshFor(bool, IMesh* = nullptr, IMesh* = nullptr, IMaterial* = nullptr) override;
 	void ReleaseProxyData(void*) override {}
-	void MatrixMode(MaterialMatrixMode_t) override {}
+	void MatrixMode(MatrixStackMode) override {}
 	void PushMatrix() override {}
 	void PopMatrix() override {}
 	void LoadIdentity() override {}
 	void LoadMatrix(const float*) override {}
-	void GetMatrix(MaterialMatrixMode_t mode, float* matrix) override;
+	void GetMatrix(MatrixStackMode mode, float* matrix) override;
 	void Ortho(double, double, double, double, double, double) override {}
 	void EnableViewOverride(bool) override {}
 	void SetViewOverrideMatrix(const float*) override {}
@@ -63,9 +63,9 @@ private:
 	{
 	public:
 		explicit CDroppingMesh(int& dropped) : m_dropped(dropped) {}
-		void SetPrimitiveType(MaterialPrimitiveType_t) override {}
-		void LockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) override;
-		void UnlockMesh(int, int, MeshDesc_t&) override {}
+		void SetPrimitiveType(PrimitiveKind) override {}
+		void LockMesh(int vertexCount, int indexCount, MeshWriteDesc& desc) override;
+		void UnlockMesh(int, int, MeshWriteDesc&) override {}
 		void Draw() override { ++m_dropped; }
 
 	private:

@@ -40,7 +40,7 @@ int BrushNumber(const char* name)
 void CHostModelInfo::ReleaseCollision(Collision& collision)
 {
 	if (m_physics)
-		for (CPhysCollide* solid : collision.solids)
+		for (PhysicsShape* solid : collision.solids)
 			m_physics->DestroyCollide(solid);
 	collision.solids.clear();
 	collision.keyText.clear();
@@ -57,7 +57,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	ReleaseCollision(collision);
 	collision.generation = m_trace->Generation();
 
-	std::vector<CPhysCollide::Box> solid;
+	std::vector<PhysicsShape::Box> solid;
 	std::vector<const CHostEngineTrace::WorldBox*> fluids;
 	int contents = 0;
 	if (IsWorldName(name.c_str()))
@@ -97,7 +97,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 		collision.keyText += "fluid { \"index\" \"" + Number(index) + "\" \"surfaceprop\" \"water\" \"contents\" \"" +
 							 Number(box->contents) + "\" \"surfaceplane\" \"0 0 1 " + std::to_string(box->maxs.z) + "\" }\n";
 	}
-	for (CPhysCollide* piece : collision.solids)
+	for (PhysicsShape* piece : collision.solids)
 	{
 		if (!piece)
 		{
@@ -123,12 +123,12 @@ CHostModelInfo::Collision* CHostModelInfo::BuildStudioCollision(int modelIndex, 
 	int pieces = 0;
 	for (const auto& box : extras->boxes)
 		pieces = std::max(pieces, box.first + 1);
-	std::vector<std::vector<CPhysCollide::Box>> byPiece(static_cast<size_t>(pieces));
+	std::vector<std::vector<PhysicsShape::Box>> byPiece(static_cast<size_t>(pieces));
 	for (const auto& box : extras->boxes)
 		byPiece[static_cast<size_t>(box.first)].push_back(box.second);
 	for (size_t i = 0; i < byPiece.size(); ++i)
 	{
-		CPhysCollide* piece = m_physics->BoxesToCollide(byPiece[i]);
+		PhysicsShape* piece = m_physics->BoxesToCollide(byPiece[i]);
 		if (!piece)
 		{
 			Warning("%s: collision piece %d has no boxes; the model has no collision\n", name.c_str(),

@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine_client.h"
 
-class CHostNetChannel final : public INetChannelInfo
+class CHostNetChannel final : public IConnectionStats
 {
 public:
 	static constexpr int kKeptPackets = 64;

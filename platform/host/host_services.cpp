@@ -182,7 +182,7 @@ void CHostEngineServer::ReadSentences()
 		return;
 	m_sentencesRead = true;
 	CHostFileSystem& fs = HostFileSystem();
-	if (FileHandle_t file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
+	if (FileRef file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
 	{
 		std::string text(fs.Size(file), '\0');
 		int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
@@ -326,7 +326,7 @@ int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t byte
 	return bytes;
 }
 
-void CHostEngineServer::BuildEntityClusterList(EdictSlot*, PVSInfo_t* info)
+void CHostEngineServer::BuildEntityClusterList(EdictSlot*, VisClusters* info)
 {
 	if (!info)
 		return;
@@ -573,7 +573,7 @@ int32_t CHostStringTable::FindStringIndex(const char* value)
 
 CHostStringTables::~CHostStringTables() { RemoveAllTables(); }
 
-INetworkStringTable* CHostStringTables::CreateStringTable(const char* tableName, int32_t maxEntries)
+IStringTable* CHostStringTables::CreateStringTable(const char* tableName, int32_t maxEntries)
 {
 	if (!tableName || FindTable(tableName) || maxEntries <= 0)
 		return nullptr;
@@ -581,7 +581,7 @@ INetworkStringTable* CHostStringTables::CreateStringTable(const char* tableName,
 	return m_tables.back();
 }
 
-INetworkStringTable* CHostStringTables::FindTable(const char* tableName) const
+IStringTable* CHostStringTables::FindTable(const char* tableName) const
 {
 	for (CHostStringTable* t : m_tables)
 	{
@@ -591,7 +591,7 @@ INetworkStringTable* CHostStringTables::FindTable(const char* tableName) const
 	return nullptr;
 }
 
-INetworkStringTable* CHostStringTables::GetTable(int32_t tableId) const
+IStringTable* CHostStringTables::GetTable(int32_t tableId) const
 {
 	return tableId >= 0 && tableId < GetNumTables() ? m_tables[tableId] : nullptr;
 }
@@ -649,7 +649,7 @@ std::string Vec(const float* v)
 void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
 											 const char* text)
 {
-	OverlayText_t& entry = AddText(duration, text);
+	DebugTextLine& entry = AddText(duration, text);
 	entry.flXPos = x;
 	entry.flYPos = y;
 	entry.r = r;
@@ -708,7 +708,7 @@ void CHostDebugOverlay::ClearAllOverlays()
 
 void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, const char* text)
 {
-	OverlayText_t& entry = AddText(duration, text);
+	DebugTextLine& entry = AddText(duration, text);
 	entry.bUseOrigin = true;
 	for (int i = 0; i < 3; ++i)
 		entry.origin[i] = origin[i];
@@ -717,14 +717,14 @@ void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, cons
 	NoteText("at " + Vec(origin), text);
 }
 
-OverlayText_t& CHostDebugOverlay::AddText(float duration, const char* text)
+DebugTextLine& CHostDebugOverlay::AddText(float duration, const char* text)
 {
 	// Without a client to clear them the texts would pile up: the oldest go first.
 	constexpr size_t kMostTexts = 4096;
 	if (m_texts.size() >= kMostTexts)
 		m_texts.erase(m_texts.begin());
-	m_texts.push_back(std::make_unique<OverlayText_t>());
-	OverlayText_t& entry = *m_texts.back();
+	m_texts.push_back(std::make_unique<DebugTextLine>());
+	DebugTextLine& entry = *m_texts.back();
 	snprintf(entry.text, sizeof(entry.text), "%s", text ? text : "");
 	entry.endTime = m_time + duration;
 	LinkTexts();
@@ -737,9 +737,9 @@ void CHostDebugOverlay::LinkTexts()
 		m_texts[i]->nextOverlayText = i + 1 < m_texts.size() ? m_texts[i + 1].get() : nullptr;
 }
 
-OverlayText_t* CHostDebugOverlay::GetFirst() { return m_texts.empty() ? nullptr : m_texts.front().get(); }
+DebugTextLine* CHostDebugOverlay::GetFirst() { return m_texts.empty() ? nullptr : m_texts.front().get(); }
 
-OverlayText_t* CHostDebugOverlay::GetNext(OverlayText_t* current)
+DebugTextLine* CHostDebugOverlay::GetNext(DebugTextLine* current)
 {
 	return current ? current->nextOverlayText : nullptr;
 }
@@ -748,7 +748,7 @@ void CHostDebugOverlay::ClearDeadOverlays()
 {
 	// A text of no duration is drawn once.
 	m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(),
-								 [this](const std::unique_ptr<OverlayText_t>& entry) { return entry->endTime <= m_time; }),
+								 [this](const std::unique_ptr<DebugTextLine>& entry) { return entry->endTime <= m_time; }),
 				  m_texts.end());
 	LinkTexts();
 }
@@ -818,7 +818,7 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 	float origin[3];
 	if (m_entityOrigin && m_entityOrigin(entityIndex, origin))
 	{
-		OverlayText_t& entry = AddText(duration, text);
+		DebugTextLine& entry = AddText(duration, text);
 		entry.bUseOrigin = true;
 		for (int i = 0; i < 3; ++i)
 			entry.origin[i] = origin[i];
@@ -1020,7 +1020,7 @@ const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 		return nullptr;
 	std::string path = name.substr(0, name.size() - suffix.size()) + ".mdesc";
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return nullptr;
 	std::string text(fs.Size(file), '\0');
@@ -1078,7 +1078,7 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 		return description;
 	const std::string path = "materials/" + material + ".vmt";
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return description;
 	std::string text(fs.Size(file), '\0');

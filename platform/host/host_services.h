@@ -14,15 +14,15 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/iserverplugin.h"
-#include "platform/engine/istaticpropmgr.h"
-#include "platform/engine/ivoiceserver.h"
+#include "platform/engine/iserverpluginhost.h"
+#include "platform/engine/istaticprops.h"
+#include "platform/engine/ivoicerouting.h"
 #include "brodel1/studio/combinedmodel.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/random.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/host/host_sentences.h"
 #include "platform/host/host_spritedesc.h"
 #include "platform/host/world/host_areaportals.h"
@@ -135,7 +135,7 @@ public:
 	int32_t GetArea(const Vector&) override { return 1; }
 	bool CheckAreasConnected(int32_t, int32_t) override { return true; }
 	int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) override;
-	void BuildEntityClusterList(EdictSlot* edict, PVSInfo_t* info) override;
+	void BuildEntityClusterList(EdictSlot* edict, VisClusters* info) override;
 	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
 	void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) override;
 	// The host's world is one cluster, 0, that every point lies in.
@@ -263,7 +263,7 @@ private:
 	const CHostEngineTrace* m_worldTrace = nullptr;
 };
 
-class CHostStringTable final : public INetworkStringTable
+class CHostStringTable final : public IStringTable
 {
 public:
 	CHostStringTable(const char* name, int32_t id, int32_t maxEntries) : m_name(name), m_id(id), m_max(maxEntries) {}
@@ -295,13 +295,13 @@ private:
 	pfnStringChanged m_changed = nullptr;
 };
 
-class CHostStringTables final : public INetworkStringTableContainer
+class CHostStringTables final : public IStringTableSet
 {
 public:
 	~CHostStringTables();
-	INetworkStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) override;
-	INetworkStringTable* FindTable(const char* tableName) const override;
-	INetworkStringTable* GetTable(int32_t tableId) const override;
+	IStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) override;
+	IStringTable* FindTable(const char* tableName) const override;
+	IStringTable* GetTable(int32_t tableId) const override;
 	int32_t GetNumTables() const override { return static_cast<int32_t>(m_tables.size()); }
 	void RemoveAllTables();
 
@@ -354,8 +354,8 @@ public:
 	void ClearAllOverlays() override;
 	// Texts (world, entity and screen) are kept as entries until their time is up on m_time; an
 	// entity's text stands at the origin m_entityOrigin gives (none without it).
-	OverlayText_t* GetFirst() override;
-	OverlayText_t* GetNext(OverlayText_t* current) override;
+	DebugTextLine* GetFirst() override;
+	DebugTextLine* GetNext(DebugTextLine* current) override;
 	void ClearDeadOverlays() override;
 	// Through client 1's view (m_viewOrigin, m_viewAngles, 90 degrees across) onto m_screenWide x m_screenTall.
 	int ScreenPosition(const float* point, float* screen) override;
@@ -375,9 +375,9 @@ public:
 
 private:
 	void NoteText(const std::string& where, const char* text);
-	OverlayText_t& AddText(float duration, const char* text);
+	DebugTextLine& AddText(float duration, const char* text);
 	void LinkTexts();
-	std::vector<std::unique_ptr<OverlayText_t>> m_texts;
+	std::vector<std::unique_ptr<DebugTextLine>> m_texts;
 	std::map<std::string, std::string> m_drawn; // this tick's texts by where they stand
 	std::map<std::string, std::string> m_shown; // the last tick's
 };
@@ -389,12 +389,12 @@ class CHostVoices;
 // The sound scripts of the game folder (host_soundscripts.h): entries by name
 // and index, a wave chosen per play with the host's random stream, genders by
 // the actor model's name ("female" in it is 2, else "male" is 1, else 0).
-class CHostSoundEmitter final : public ISoundEmitterSystemBase
+class CHostSoundEmitter final : public ISoundScripts
 {
 public:
 	CHostSoundEmitter();
 	~CHostSoundEmitter();
-	bool Connect(CreateInterfaceFn factory) override { return factory != nullptr; }
+	bool Connect(InterfaceFactoryFn factory) override { return factory != nullptr; }
 	bool LoadScripts() override;
 	void UnloadScripts() override;
 	int32_t GetSoundIndex(const char* name) const override;
@@ -574,7 +574,7 @@ private:
 
 	struct Collision
 	{
-		std::vector<CPhysCollide*> solids;
+		std::vector<PhysicsShape*> solids;
 		std::string keyText;
 		vcollide_t record;
 		int generation = -1; // of the world it was built from
@@ -586,7 +586,7 @@ private:
 	{
 		bool hasBounds = false;
 		Vector mins, maxs;
-		std::vector<std::pair<int, CPhysCollide::Box>> boxes; // by piece
+		std::vector<std::pair<int, PhysicsShape::Box>> boxes; // by piece
 		std::string collisionKeys, modelKeys;
 		float mass = 0.0f;
 		std::string surfaceProp;
@@ -643,7 +643,7 @@ private:
 // A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.
 bool IsHostLevelName(const std::string& name);
 
-class CHostVoiceServer final : public IVoiceServer
+class CHostVoiceServer final : public IVoiceRouting
 {
 public:
 	bool GetClientListening(int receiver, int sender) override;
@@ -653,7 +653,7 @@ private:
 	bool m_listen[64][64] = {};
 };
 
-class CHostStaticProps final : public IStaticPropMgrServer
+class CHostStaticProps final : public IStaticPropsServer
 {
 public:
 	int GetStaticPropCount() const override { return 0; }
@@ -661,7 +661,7 @@ public:
 	bool IsStaticProp(const IHandleEntity*) const override { return false; }
 };
 
-class CHostPluginHelpers final : public IServerPluginHelpers
+class CHostPluginHelpers final : public IServerPluginHost
 {
 public:
 	int PluginCount() const override { return 0; }

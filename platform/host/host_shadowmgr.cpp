@@ -88,7 +88,7 @@ void CHostShadowMgr::ProjectFlashlight(ShadowHandle_t handle, const float* world
 	++record->projections;
 }
 
-const ShadowInfo_t& CHostShadowMgr::GetInfo(ShadowHandle_t handle)
+const ShadowProjection& CHostShadowMgr::GetInfo(ShadowHandle_t handle)
 {
 	const Record* record = Find(handle);
 	return record ? record->info : m_none;

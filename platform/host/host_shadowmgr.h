@@ -12,7 +12,7 @@
 #include "brodel1/math/vmatrix.h"
 #include "platform/engine/iclientrender.h"
 
-class CHostShadowMgr final : public IShadowMgr
+class CHostShadowMgr final : public IEngineShadows
 {
 public:
 	ShadowHandle_t CreateShadow(IMaterial* material, IMaterial* modelMaterial, void* userData, int kind) override;
@@ -23,7 +23,7 @@ public:
 					   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
 					   float falloffAmount, const Vector& casterOrigin) override;
 	void ProjectFlashlight(ShadowHandle_t handle, const float* worldToShadow) override;
-	const ShadowInfo_t& GetInfo(ShadowHandle_t handle) override;
+	const ShadowProjection& GetInfo(ShadowHandle_t handle) override;
 	const Frustum& GetFlashlightFrustum(ShadowHandle_t handle) override;
 	void AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector& origin,
 							   const QAngle& angles) override;
@@ -44,7 +44,7 @@ public:
 		IMaterial* material = nullptr;
 		IMaterial* modelMaterial = nullptr;
 		void* userData = nullptr;
-		ShadowInfo_t info;
+		ShadowProjection info;
 		Vector origin, direction, casterOrigin;
 		float size[2] = {0.0f, 0.0f};
 		int projections = 0;

@@ -27,7 +27,7 @@ const char kManifest[] = "scripts/game_sounds_manifest.txt";
 std::string ReadGameFile(const char* path, bool* found)
 {
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path, "rb", "GAME");
+	FileRef file = fs.Open(path, "rb", "GAME");
 	*found = file != nullptr;
 	if (!file)
 		return std::string();

@@ -179,7 +179,7 @@ int CHostTitles::Load(IFileSystem* fileSystem, const char* fileName)
 		AddBuiltIns();
 		return 0;
 	}
-	FileHandle_t file = fileSystem->Open(fileName, "rb", "GAME");
+	FileRef file = fileSystem->Open(fileName, "rb", "GAME");
 	if (file)
 	{
 		unsigned size = fileSystem->Size(file);

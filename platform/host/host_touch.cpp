@@ -36,7 +36,7 @@ bool ElementBox(IHandleEntity* entity, bool trigger, Vector& mins, Vector& maxs)
 // Calls report with the edict of every element of the list (triggers or
 // solids) whose box overlaps mins..maxs; the moved entity is not its own pair.
 template <class Report>
-int ForEachOverlap(CHostSpatialPartition& partition, SpatialPartitionListMask_t list, const Vector& mins,
+int ForEachOverlap(CHostSpatialPartition& partition, PartitionListMask list, const Vector& mins,
 				   const Vector& maxs, IHandleEntity* self, const Report& report)
 {
 	CHostCollectEnumerator found;

@@ -54,7 +54,7 @@ const CHostVoices::Source* CHostVoices::Find(const char* wave)
 	source->wave = key;
 	CHostFileSystem& fs = HostFileSystem();
 	const std::string path = SentencePath(key);
-	if (FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME"))
+	if (FileRef file = fs.Open(path.c_str(), "rb", "GAME"))
 	{
 		std::string text(fs.Size(file), '\0');
 		const int got = fs.Read(text.data(), static_cast<int>(text.size()), file);

@@ -25,7 +25,7 @@
 #include "platform/engine/iplayerinfo.h"
 #include "platform/engine/krtv.h"
 #include "platform/engine/iserverentity.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/server_game_clients.h"
 #include "platform/engine/server_game_entities.h"
 #include "platform/engine/server_game_library.h"
@@ -92,7 +92,7 @@ constexpr int kPacketHeaderBytes = 8;
 constexpr float kEyeHeight = 64.0f;
 
 // Opens a game library: its CreateInterface, or null with the reason in error.
-CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
+InterfaceFactoryFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
 {
 	module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!module)
@@ -100,7 +100,7 @@ CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::s
 		error = std::string("cannot load ") + path + ": " + dlerror();
 		return nullptr;
 	}
-	auto factory = reinterpret_cast<CreateInterfaceFn>(dlsym(module, "CreateInterface"));
+	auto factory = reinterpret_cast<InterfaceFactoryFn>(dlsym(module, "CreateInterface"));
 	if (!factory)
 		error = path + " exports no CreateInterface";
 	return factory;
@@ -252,10 +252,10 @@ bool CQvHost::Load(const HostOptions& options_)
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IEngineServer*>(&s.engine));
-	e.Register("VoiceServer001", static_cast<IVoiceServer*>(&s.voice));
+	e.Register("VoiceServer001", static_cast<IVoiceRouting*>(&s.voice));
 	e.Register("VEngineCvar002", static_cast<IConVarRegistry*>(&HostCvar()));
-	e.Register("VEngineServerStringTable001", static_cast<INetworkStringTableContainer*>(&s.stringTables));
-	e.Register("StaticPropMgrServer002", static_cast<IStaticPropMgrServer*>(&s.staticProps));
+	e.Register("VEngineServerStringTable001", static_cast<IStringTableSet*>(&s.stringTables));
+	e.Register("StaticPropMgrServer002", static_cast<IStaticPropsServer*>(&s.staticProps));
 	e.Register("VEngineRandom001", static_cast<IUniformRandomStream*>(&s.random));
 	e.Register("IEngineSoundServer003", static_cast<IEngineSound*>(&s.sound));
 	e.Register("SpatialPartition001", static_cast<ISpatialPartition*>(&s.partition));
@@ -263,16 +263,16 @@ bool CQvHost::Load(const HostOptions& options_)
 	e.Register("EngineTraceServer003", static_cast<IEngineTrace*>(&s.trace));
 	e.Register("GAMEEVENTSMANAGER002", static_cast<IGameEventHub*>(&s.gameEvents));
 	e.Register("VEngineCache001", static_cast<IEngineCache*>(&s.cache));
-	e.Register("VSoundEmitter001", static_cast<ISoundEmitterSystemBase*>(&s.soundEmitter));
-	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHelpers*>(&s.pluginHelpers));
+	e.Register("VSoundEmitter001", static_cast<ISoundScripts*>(&s.soundEmitter));
+	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHost*>(&s.pluginHelpers));
 	e.Register("VDebugOverlay003", static_cast<IDebugOverlay*>(&s.debugOverlay));
 	s.gui.SetFileSystem(&fs);
 	s.gui.RegisterInterfaces(e);
 	HostFileSystemInterfaces().Register("VFileSystem012", static_cast<IFileSystem*>(&fs));
 	CHostInterfaceTable& p = HostPhysicsInterfaces();
 	p.Register("VPhysics030", static_cast<IPhysics*>(&s.physics));
-	p.Register("VPhysicsCollision007", static_cast<IPhysicsCollision*>(&s.physics));
-	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceProps*>(&s.physics));
+	p.Register("VPhysicsCollision007", static_cast<IPhysicsShapes*>(&s.physics));
+	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceTable*>(&s.physics));
 
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
@@ -337,8 +337,8 @@ void CQvHost::RegisterClientServices()
 {
 	Services& s = *m_services;
 	CHostInterfaceTable& e = HostEngineInterfaces();
-	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
-	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
+	e.Register(QV_VERSION_ENGINE_CLIENT, static_cast<IEngineClient*>(&s.engineClient));
+	e.Register(QV_VERSION_MODEL_RENDER, static_cast<IModelRender*>(&s.render.modelRender));
 	s.render.modelRender.m_modelInfo = &s.modelInfo;
 	s.render.renderView.engine = &s.engineClient;
 	s.render.renderView.world = &s.trace;
@@ -348,11 +348,11 @@ void CQvHost::RegisterClientServices()
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
-	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
-	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
-	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
-	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
-	e.Register(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub*>(&s.materialStub));
+	e.Register(QV_VERSION_ENGINE_EFFECTS, static_cast<IEngineEffects*>(&s.render.effects));
+	e.Register(QV_VERSION_ENGINE_TRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
+	e.Register(QV_VERSION_RENDER_VIEW, static_cast<IRenderView*>(&s.render.renderView));
+	e.Register(QV_VERSION_MATERIAL_SYSTEM, static_cast<IMaterialSystem*>(&s.materials));
+	e.Register(QV_VERSION_MATERIAL_SYSTEM_STUB, static_cast<IMaterialSystemStub*>(&s.materialStub));
 	// Occlusion proxies are seen when nothing solid but the players (whose eyes look out of their
 	// own boxes) lies between the eye and them.
 	s.materials.m_lineClear = [&s](const Vector& from, const Vector& to)
@@ -374,15 +374,15 @@ void CQvHost::RegisterClientServices()
 		s.clientTrace.TraceRay(ray, 0x1, &filter, &trace);
 		return trace.fraction >= 1.0f && !trace.startsolid;
 	};
-	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
-	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
-			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
-	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr*>(&s.render.shadowMgr));
-	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropMgrClient*>(&s.render.staticProps));
-	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.clientSound));
-	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
-	e.Register(BASEFILESYSTEM_INTERFACE_VERSION, static_cast<IBaseFileSystem*>(&HostFileSystem()));
-	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs*>(&s.render.gameUIFuncs));
+	e.Register(QV_VERSION_MODEL_INFO_CLIENT, static_cast<IModelInfo*>(&s.modelInfo));
+	e.Register(QV_VERSION_STRING_TABLES_CLIENT,
+			   static_cast<IStringTableSet*>(&s.stringTables));
+	e.Register(QV_VERSION_ENGINE_SHADOWS, static_cast<IEngineShadows*>(&s.render.shadowMgr));
+	e.Register(QV_VERSION_STATIC_PROPS_CLIENT, static_cast<IStaticPropsClient*>(&s.render.staticProps));
+	e.Register(QV_VERSION_ENGINE_SOUND_CLIENT, static_cast<IEngineSound*>(&s.clientSound));
+	e.Register(QV_VERSION_FILE_SYSTEM, static_cast<IFileSystem*>(&HostFileSystem()));
+	e.Register(QV_VERSION_BASE_FILE_SYSTEM, static_cast<IBaseFileSystem*>(&HostFileSystem()));
+	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IBindingLookup*>(&s.render.gameUIFuncs));
 }
 
 bool CQvHost::LoadClient()
@@ -398,7 +398,7 @@ bool CQvHost::LoadClient()
 		if (!factory)
 			return false;
 	}
-	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+	m_client = static_cast<IBaseClientDLL*>(factory(QV_VERSION_CLIENT_GAME, nullptr));
 	m_services->materials.SetProxyFactory(factory);
 	m_services->materials.m_shownVariables.clear();
 	for (size_t start = 0; start <= m_options.drawVariables.size();)
@@ -414,13 +414,13 @@ bool CQvHost::LoadClient()
 		start = comma + 1;
 	}
 	if (!m_client)
-		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
-	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+		m_lastError = from + " does not offer " QV_VERSION_CLIENT_GAME;
+	m_clientEntityList = static_cast<IClientEntityList*>(factory(QV_VERSION_CLIENT_ENTITY_LIST, nullptr));
 	// A client without prediction runs without it.
-	m_prediction = static_cast<IPrediction*>(factory(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr));
+	m_prediction = static_cast<IPrediction*>(factory(QV_VERSION_CLIENT_PREDICTION, nullptr));
 	if (m_client && !m_clientEntityList)
 	{
-		m_lastError = from + " does not offer " VCLIENTENTITYLIST_INTERFACE_VERSION;
+		m_lastError = from + " does not offer " QV_VERSION_CLIENT_ENTITY_LIST;
 		m_client = nullptr;
 	}
 	m_services->clientTrace.SetEntityLists(m_clientEntityList,
@@ -435,17 +435,17 @@ bool CQvHost::LoadClient()
 bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from)
 {
 	const char* missing = nullptr;
-	m_server = factory ? static_cast<IServerGameLibrary*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
+	m_server = factory ? static_cast<IServerGameLibrary*>(factory(QV_VERSION_SERVER_GAME, nullptr)) : nullptr;
 	m_gameClients =
-		factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr)) : nullptr;
+		factory ? static_cast<IServerGameClients*>(factory(QV_VERSION_SERVER_GAME_CLIENTS, nullptr)) : nullptr;
 	m_gameEnts =
-		factory ? static_cast<IServerGameEntities*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+		factory ? static_cast<IServerGameEntities*>(factory(QV_VERSION_SERVER_GAME_ENTS, nullptr)) : nullptr;
 	if (!m_server)
-		missing = INTERFACEVERSION_SERVERGAMEDLL;
+		missing = QV_VERSION_SERVER_GAME;
 	else if (!m_gameClients)
-		missing = INTERFACEVERSION_SERVERGAMECLIENTS;
+		missing = QV_VERSION_SERVER_GAME_CLIENTS;
 	else if (!m_gameEnts)
-		missing = INTERFACEVERSION_SERVERGAMEENTS;
+		missing = QV_VERSION_SERVER_GAME_ENTS;
 	if (missing)
 	{
 		m_server = nullptr;
@@ -453,7 +453,7 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 		return false;
 	}
 	m_playerInfo = static_cast<IPlayerInfoManager*>(factory("PlayerInfoManager002", nullptr));
-	m_relayDirector = static_cast<IKRTVDirector*>(factory(INTERFACEVERSION_KRTVDIRECTOR, nullptr));
+	m_relayDirector = static_cast<IKRTVDirector*>(factory(QV_VERSION_KRTV_DIRECTOR, nullptr));
 	// Moved solids and triggers report their overlaps to the entity interface.
 	m_services->engine.SetTouchServices(&m_services->partition, m_gameEnts);
 	return true;
@@ -511,7 +511,7 @@ bool CQvHost::StartGame()
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 		m_services->input.Attach(m_client, &m_services->gui);
 		// The player's key bindings, when the game folder has them.
-		if (FileHandle_t config = HostFileSystem().Open("cfg/config.cfg", "rb", "GAME"))
+		if (FileRef config = HostFileSystem().Open("cfg/config.cfg", "rb", "GAME"))
 		{
 			HostFileSystem().Close(config);
 			HostConsole().ExecuteLine("exec config.cfg");
@@ -569,7 +569,7 @@ std::string Describe(const std::string& folder)
 bool ReadGameText(const std::string& path, std::string& text, std::string& shownPath)
 {
 	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return false;
 	shownPath = fs.ResolveExisting(path.c_str(), "GAME");
@@ -890,10 +890,10 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	{
 		// The tick's packet: its entities, its user messages and a header.
 		CHostNetChannel::GroupBytes bytes{};
-		bytes[INetChannelInfo::ENTITIES] = (m_services->entityUpdates.PacketBits() + 7) / 8;
-		bytes[INetChannelInfo::USERMESSAGES] = userMessageBytes;
-		bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes;
-		engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_INCOMING, clientTime, bytes);
+		bytes[IConnectionStats::ENTITIES] = (m_services->entityUpdates.PacketBits() + 7) / 8;
+		bytes[IConnectionStats::USERMESSAGES] = userMessageBytes;
+		bytes[IConnectionStats::OTHER] = kPacketHeaderBytes;
+		engineClient.m_netChannel.AddPacket(IConnectionStats::FLOW_INCOMING, clientTime, bytes);
 	}
 	// The overlay's texts are placed through client 1's view.
 	CHostDebugOverlay& overlay = m_services->debugOverlay;
@@ -1002,8 +1002,8 @@ void CQvHost::RunInputStep(bool firstFrameOfTick, float frameTime)
 		QueueClientCommands(sequence);
 	// The tick's command packet: the commands the client wrote, if any, and a header.
 	CHostNetChannel::GroupBytes bytes{};
-	bytes[INetChannelInfo::OTHER] = kPacketHeaderBytes + m_commandPacketBytes;
-	m_services->engineClient.m_netChannel.AddPacket(INetChannelInfo::FLOW_OUTGOING, m_clientGlobals.curtime, bytes);
+	bytes[IConnectionStats::OTHER] = kPacketHeaderBytes + m_commandPacketBytes;
+	m_services->engineClient.m_netChannel.AddPacket(IConnectionStats::FLOW_OUTGOING, m_clientGlobals.curtime, bytes);
 }
 
 void CQvHost::QueueClientCommands(int newest)
@@ -1073,7 +1073,7 @@ void CQvHost::StartRelay(int slot)
 		m_relayDirector->SetRelayServer(&g_relayServer);
 	else
 		Warning("qvhost: the server has no broadcast director (%s); the relay shows nothing\n",
-				INTERFACEVERSION_KRTVDIRECTOR);
+				QV_VERSION_KRTV_DIRECTOR);
 }
 
 void CQvHost::EndLevel()
@@ -1193,7 +1193,7 @@ void CQvHost::ReportLevelStart()
 void CQvHost::ReportGameRules()
 {
 	// What the engine tells each client to create, with the skill the console holds.
-	INetworkStringTable* table = m_services->stringTables.FindTable("GameRulesCreation");
+	IStringTable* table = m_services->stringTables.FindTable("GameRulesCreation");
 	int index = table ? table->FindStringIndex("classname") : INVALID_STRING_INDEX;
 	if (index == INVALID_STRING_INDEX)
 		return;

@@ -66,7 +66,7 @@ public:
 		m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 		auto factory =
 			m_module ? reinterpret_cast<void* (*)(const char*, int*)>(dlsym(m_module, "CreateInterface")) : nullptr;
-		m_client = factory ? static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr)) : nullptr;
+		m_client = factory ? static_cast<IBaseClientDLL*>(factory(QV_VERSION_CLIENT_GAME, nullptr)) : nullptr;
 	}
 	~ClientLibrary()
 	{

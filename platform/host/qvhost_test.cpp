@@ -320,7 +320,7 @@ TEST(QvHost, MessageOfTheDayIsPublished)
 	ASSERT_TRUE(host.Load(SampleOptions()));
 	ASSERT_TRUE(host.StartGame());
 	ASSERT_TRUE(host.StartLevel("office1"));
-	INetworkStringTable* info = host.StringTables().FindTable("InfoPanel");
+	IStringTable* info = host.StringTables().FindTable("InfoPanel");
 	ASSERT_NE(info, nullptr);
 	int index = info->FindStringIndex("motd");
 	ASSERT_NE(index, INVALID_STRING_INDEX);

@@ -172,7 +172,7 @@ private:
 	size_t m_capacity = 0;     // blocks in all slabs
 };
 
-class CKeyValuesSystem final : public IKeyValuesSystem
+class CKeySymbolSystem final : public IKeySymbolSystem
 {
 public:
 	HKeySymbol GetSymbolForString(const char* name) override
@@ -261,10 +261,10 @@ private:
 };
 } // namespace
 
-IKeyValuesSystem* KeyValuesSystem()
+IKeySymbolSystem* KeyValuesSystem()
 {
 	// Never destroyed: nodes held by other libraries' static objects may be
 	// freed after this library's statics are gone.
-	static CKeyValuesSystem* system = new CKeyValuesSystem;
+	static CKeySymbolSystem* system = new CKeySymbolSystem;
 	return system;
 }

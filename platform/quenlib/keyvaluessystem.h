@@ -9,7 +9,7 @@ typedef int32_t HKeySymbol;
 
 // Name symbols for key-value nodes: one symbol per name, compared without
 // case ("Name" and "NAME" give the same symbol; the first spelling is kept).
-class IKeyValuesSystem
+class IKeySymbolSystem
 {
 public:
 	virtual HKeySymbol GetSymbolForString(const char* name) = 0;
@@ -23,7 +23,7 @@ public:
 	virtual void FreeKeyValuesMemory(void* mem) = 0;
 
 protected:
-	~IKeyValuesSystem() = default;
+	~IKeySymbolSystem() = default;
 };
 
-QUENLIB_API IKeyValuesSystem* KeyValuesSystem();
+QUENLIB_API IKeySymbolSystem* KeyValuesSystem();

@@ -124,7 +124,7 @@ TEST(QuenlibCommandLine, SwitchesAndValues)
 
 TEST(QuenlibKeyValuesSystem, SymbolsIgnoreCase)
 {
-	IKeyValuesSystem* kv = KeyValuesSystem();
+	IKeySymbolSystem* kv = KeyValuesSystem();
 	HKeySymbol a = kv->GetSymbolForString("SomeName");
 	EXPECT_EQ(kv->GetSymbolForString("SOMENAME"), a);
 	EXPECT_EQ(kv->FindSymbolForString("somename"), a);
@@ -137,7 +137,7 @@ TEST(QuenlibKeyValuesSystem, SymbolsIgnoreCase)
 
 TEST(QuenlibKeyValuesSystem, ManySymbolsKeepTheirFirstSpellingAndCaseRules)
 {
-	IKeyValuesSystem* kv = KeyValuesSystem();
+	IKeySymbolSystem* kv = KeyValuesSystem();
 	// Enough names to grow the table several times; lengths across the word edges.
 	std::vector<HKeySymbol> symbols;
 	for (int i = 0; i < 5000; ++i)
@@ -162,7 +162,7 @@ TEST(QuenlibKeyValuesSystem, ManySymbolsKeepTheirFirstSpellingAndCaseRules)
 
 TEST(QuenlibKeyValuesSystem, NodeMemoryReturnsWhenEveryNodeIsFree)
 {
-	IKeyValuesSystem* kv = KeyValuesSystem();
+	IKeySymbolSystem* kv = KeyValuesSystem();
 	size_t before = g_pMemAlloc->BytesInUse();
 	std::vector<void*> nodes;
 	for (int i = 0; i < 3000; ++i) // several slabs

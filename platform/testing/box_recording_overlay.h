@@ -45,8 +45,8 @@ public:
 	void AddGridOverlay(const float*) override {}
 	void ClearAllOverlays() override {}
 	// It keeps no texts.
-	OverlayText_t* GetFirst() override { return nullptr; }
-	OverlayText_t* GetNext(OverlayText_t*) override { return nullptr; }
+	DebugTextLine* GetFirst() override { return nullptr; }
+	DebugTextLine* GetNext(DebugTextLine*) override { return nullptr; }
 	void ClearDeadOverlays() override {}
 	int ScreenPosition(const float*, float*) override { return 1; }
 	int ScreenPosition(float, float, float*) override { return 1; }

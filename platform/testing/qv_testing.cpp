@@ -15,18 +15,18 @@ namespace
 {
 LogCapture* g_capture = nullptr;
 
-void CaptureSpew(SpewType_t type, int, const char* text)
+void CaptureSpew(LogKind type, int, const char* text)
 {
 	if (g_capture)
 		g_capture->Append(type, text);
 	else
-		fputs(text, type == SPEW_ERROR ? stderr : stdout);
+		fputs(text, type == LOGKIND_ERROR ? stderr : stdout);
 }
 
 void ThrowingErrorHandler(const char* text)
 {
 	if (g_capture)
-		g_capture->Append(SPEW_ERROR, text);
+		g_capture->Append(LOGKIND_ERROR, text);
 	throw FatalError(text);
 }
 } // namespace
@@ -37,7 +37,7 @@ LogCapture::~LogCapture() { g_capture = m_outer; }
 void LogCapture::Append(int type, const char* text)
 {
 	m_text += text;
-	if (type == SPEW_WARNING)
+	if (type == LOGKIND_WARNING)
 		m_warnings += text;
 }
 

@@ -92,7 +92,7 @@ public:
 	virtual bool PickEnemyLookTarget(LookTargetRequest& request);
 	virtual bool PickLookTarget(LookTargetRequest& request);
 	virtual void MakeRandomLookTarget(LookTargetRequest& request, float minTime, float maxTime);
-	void StartTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
 	CAI_InterestTarget& LookQueue() { return m_lookQueue; }
 	CAI_InterestTarget& SyntheticLookQueue() { return m_syntheticLookQueue; }
 	CAI_InterestTarget& RandomLookQueue() { return m_randomLookQueue; }

@@ -592,7 +592,7 @@ void CAI_BaseActor::MakeRandomLookTarget(LookTargetRequest& request, float minTi
 	request.ramp = EngineRandomFloat(0.8f, 2.8f);
 }
 
-void CAI_BaseActor::StartTask(const Task_t* task)
+void CAI_BaseActor::StartTask(const ScheduleTask* task)
 {
 	BaseClass::StartTask(task);
 	// An actor that starts shooting looks at what it shoots.

@@ -50,7 +50,7 @@ void CAI_BaseHumanoid::AddCustomInterruptConditions()
 										  AI_GLOBAL_BASE);
 }
 
-void CAI_BaseHumanoid::StartTask(const Task_t* task)
+void CAI_BaseHumanoid::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_RANGE_ATTACK1)
 		StartTaskRangeAttack1(task);
@@ -58,7 +58,7 @@ void CAI_BaseHumanoid::StartTask(const Task_t* task)
 		BaseClass::StartTask(task);
 }
 
-void CAI_BaseHumanoid::RunTask(const Task_t* task)
+void CAI_BaseHumanoid::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_RANGE_ATTACK1)
 		RunTaskRangeAttack1(task);
@@ -66,7 +66,7 @@ void CAI_BaseHumanoid::RunTask(const Task_t* task)
 		BaseClass::RunTask(task);
 }
 
-void CAI_BaseHumanoid::StartTaskRangeAttack1(const Task_t* task)
+void CAI_BaseHumanoid::StartTaskRangeAttack1(const ScheduleTask* task)
 {
 	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
 	{
@@ -90,7 +90,7 @@ void CAI_BaseHumanoid::StartTaskRangeAttack1(const Task_t* task)
 	}
 }
 
-void CAI_BaseHumanoid::RunTaskRangeAttack1(const Task_t* task)
+void CAI_BaseHumanoid::RunTaskRangeAttack1(const ScheduleTask* task)
 {
 	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
 	{
@@ -152,7 +152,7 @@ void CAI_BaseHumanoid::TraceAttack(const CTakeDamageInfo& info, const Vector& di
 	BaseClass::TraceAttack(info, direction, trace);
 }
 
-bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveResult_t* result)
+bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveOutcome* result)
 {
 	CBaseEntity* blocker = m_pNavigator->GetBlockingEntity();
 	if ((result && *result == AIMR_BLOCKED_NPC) || !blocker || blocker->IsNPC())

@@ -14,11 +14,11 @@ public:
 	// A barnacle noticing the NPC clears its schedule; one letting go of it removes it.
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	void AddCustomInterruptConditions() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
-	void StartTaskRangeAttack1(const Task_t* task);
-	void RunTaskRangeAttack1(const Task_t* task);
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
+	void StartTaskRangeAttack1(const ScheduleTask* task);
+	void RunTaskRangeAttack1(const ScheduleTask* task);
 	void PickupWeaponHook() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
-	bool OnMoveBlocked(AIMoveResult_t* result) override;
+	bool OnMoveBlocked(AIMoveOutcome* result) override;
 };

@@ -43,7 +43,7 @@ public:
 	}
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
 	float LastAttack() const { return m_flLastAttackTime; }
-	Task_t m_task = {0, 0.0f};
+	ScheduleTask m_task = {0, 0.0f};
 };
 
 class CClipWeapon : public CBaseCombatWeapon

@@ -387,7 +387,7 @@ void CAI_BaseNPC::CallNPCThink()
 
 	// The budget is real time, so it stays off while the recorder records or plays back: a replay
 	// must postpone exactly the NPCs the recording did.
-	const bool budget = optimize && ai_use_frame_think_limits.GetBool() && (!g_pVCR || g_pVCR->GetMode() == VCR_Disabled);
+	const bool budget = optimize && ai_use_frame_think_limits.GetBool() && (!g_pVCR || g_pVCR->GetMode() == RECPLAY_OFF);
 	double startTime = 0.0;
 	if (budget)
 	{
@@ -841,7 +841,7 @@ void CAI_BaseNPC::ClearSchedule()
 	m_InverseIgnoreConditions.SetAll();
 }
 
-const Task_t* CAI_BaseNPC::GetTask() const
+const ScheduleTask* CAI_BaseNPC::GetTask() const
 {
 	if (!m_pSchedule || m_ScheduleState.iCurTask < 0 || m_ScheduleState.iCurTask >= m_pSchedule->NumTasks())
 		return nullptr;
@@ -1023,7 +1023,7 @@ CAI_Schedule* CAI_BaseNPC::GetNewSchedule()
 
 CAI_Schedule* CAI_BaseNPC::GetFailSchedule()
 {
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
 										task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
 	return GetScheduleOfType(type);
@@ -1033,7 +1033,7 @@ int64_t CAI_BaseNPC::s_nProcessingBudgetTicks = -1;
 
 bool CAI_BaseNPC::ShouldStopProcessingTasks(int64_t startTicks)
 {
-	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+	if (g_pVCR && g_pVCR->GetMode() != RECPLAY_OFF)
 		return false;
 	if (s_nProcessingBudgetTicks < 0)
 	{
@@ -1121,7 +1121,7 @@ void CAI_BaseNPC::MaintainSchedule()
 				const int local = GetLocalScheduleId(m_pSchedule->GetId());
 				OnStartSchedule(local == -1 ? m_pSchedule->GetId() : local);
 			}
-			const Task_t* task = GetTask();
+			const ScheduleTask* task = GetTask();
 			TaskText("  Task: %s\n", TaskName(task->iTask));
 			m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
 			m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
@@ -1148,7 +1148,7 @@ void CAI_BaseNPC::MaintainSchedule()
 		}
 		for (int run = 0; run < kMaxTaskRuns; ++run)
 		{
-			if (const Task_t* task = GetTask())
+			if (const ScheduleTask* task = GetTask())
 			{
 				const double runAt = Plat_FloatTime();
 				RunTask(task);

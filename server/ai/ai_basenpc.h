@@ -27,7 +27,7 @@ struct TraceResult;
 class CBaseDoor;
 class CBasePropDoor;
 class CBasePlayer;
-struct Task_t;
+struct ScheduleTask;
 class CAI_Senses;
 class CAI_Enemies;
 class CAI_Motor;
@@ -257,7 +257,7 @@ public:
 	virtual void PostInitializeNPC() {}
 	virtual void StartNPC();
 	void NPCInitThink();
-	void NPCUse(CBaseEntity*, CBaseEntity*, USE_TYPE, float) {}
+	void NPCUse(CBaseEntity*, CBaseEntity*, UseMode, float) {}
 	bool CreateVPhysics() override;
 	void SetupVPhysicsHull();
 	void SetHullSizeNormal(bool force = false);
@@ -458,7 +458,7 @@ public:
 	virtual int GetReloadActivity(CBaseEntity* hint);
 	// A prop door ahead: the NPC walks to where it opens it first, or waits while it swings open for it.
 	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
-									AIMoveResult_t* result);
+									AIMoveOutcome* result);
 	virtual void OnRangeAttack1();
 	// Shooting on the move: whether the NPC may begin, its hook when that ends, and an enemy its goal faces.
 	virtual bool CanBeUsedAsAFriend() { return true; }
@@ -617,11 +617,11 @@ public:
 	bool IsMoveWaitActive() const;
 
 	// --- movement hooks (ai_basenpc_movement.cpp) ------------------------------------------------------
-	bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
 	// A closed or closing brush door ahead: the move ends short of it.
 	virtual bool OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
-								   AIMoveResult_t* result);
+								   AIMoveOutcome* result);
 	bool IsJumpLegalWithLimits(const Vector& start, const Vector& apex, const Vector& end, float maxUp,
 							   float maxDown, float maxDist) const;
 	// How far a chased goal may drift before the route is rebuilt: less the sooner the NPC gets there.
@@ -784,7 +784,7 @@ public:
 	void SetSchedule(CAI_Schedule* schedule);
 	void ClearSchedule();
 	CAI_Schedule* GetCurSchedule() const { return m_pSchedule; }
-	const Task_t* GetTask() const;
+	const ScheduleTask* GetTask() const;
 	bool IsCurSchedule(int scheduleId, bool compareSelected = true) const;
 	CAI_Schedule* GetScheduleOfType(int scheduleType);
 	virtual CAI_Schedule* GetSchedule(int scheduleId);
@@ -820,8 +820,8 @@ public:
 		m_Efficiency = AIE_NORMAL;
 	}
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
-	virtual void StartTask(const Task_t* task);
-	virtual void RunTask(const Task_t* task);
+	virtual void StartTask(const ScheduleTask* task);
+	virtual void RunTask(const ScheduleTask* task);
 	// The older task form: a task id and its argument apart. Kept for code written against it; it says so and
 	// runs the task entry it makes.
 	void StartTask(int task, float argument);
@@ -1025,14 +1025,14 @@ public:
 
 protected:
 	// The route, movement and cover tasks.
-	void StartScriptTask(const Task_t* task);
+	void StartScriptTask(const ScheduleTask* task);
 	// The hint node's activity (as the class plays it at that hint) or its sequence; idling without either.
 	void StartHintActivity();
 	// A scene plays on this NPC, or its held scene time runs.
 	bool IsPlayingScene() const;
-	void StartMovementTask(const Task_t* task);
-	void RunMovementTask(const Task_t* task);
-	void RunMoveAwayPath(const Task_t* task);
+	void StartMovementTask(const ScheduleTask* task);
+	void RunMovementTask(const ScheduleTask* task);
+	void RunMoveAwayPath(const ScheduleTask* task);
 	bool HandlesMovementTask(int task) const;
 	// Prints a schedule or task line while this NPC's task text is switched on.
 	void TaskText(const char* format, const char* text) const;

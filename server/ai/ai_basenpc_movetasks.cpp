@@ -299,7 +299,7 @@ void CAI_BaseNPC::CompleteMovementTask()
 
 // --- start -------------------------------------------------------------------------------------------
 
-void CAI_BaseNPC::StartMovementTask(const Task_t* task)
+void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 {
 	const float argument = task->flTaskData;
 	CBaseEntity* enemy = GetEnemy();
@@ -426,7 +426,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	{
 		if (!enemy)
 			return TaskFail(FAIL_NO_ROUTE);
-		Task_t chase = *task;
+		ScheduleTask chase = *task;
 		chase.iTask = (enemy->GetAbsOrigin() - GetEnemyLKP()).Length() < argument ? TASK_GET_PATH_TO_ENEMY
 																				  : TASK_GET_PATH_TO_ENEMY_LKP;
 		StartMovementTask(&chase);
@@ -768,7 +768,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 
 // --- run ---------------------------------------------------------------------------------------------
 
-void CAI_BaseNPC::RunMoveAwayPath(const Task_t* task)
+void CAI_BaseNPC::RunMoveAwayPath(const ScheduleTask* task)
 {
 	const float distance = task->flTaskData;
 	const float ideal = m_pMotor->GetIdealYaw();
@@ -820,7 +820,7 @@ void CAI_BaseNPC::RunMoveAwayPath(const Task_t* task)
 	}
 }
 
-void CAI_BaseNPC::RunMovementTask(const Task_t* task)
+void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 {
 	const float argument = task->flTaskData;
 	CBaseEntity* enemy = GetEnemy();

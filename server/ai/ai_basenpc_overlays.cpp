@@ -258,7 +258,7 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 				write(text);
 			}
 		}
-		else if (const Task_t* task = GetTask())
+		else if (const ScheduleTask* task = GetTask())
 		{
 			snprintf(text, sizeof(text), "Task: %s (#%d), ", TaskName(task->iTask), m_ScheduleState.iCurTask);
 			write(text);

@@ -82,11 +82,11 @@ DATA_END()
 
 uint32_t AI_TaskListCrc(const CAI_Schedule* schedule)
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	for (int i = 0; i < schedule->NumTasks(); ++i)
 	{
-		const Task_t& task = schedule->GetTaskList()[i];
+		const ScheduleTask& task = schedule->GetTaskList()[i];
 		uint32_t data;
 		static_assert(sizeof(data) == sizeof(task.flTaskData), "a task's argument is a 32-bit float");
 		std::memcpy(&data, &task.flTaskData, sizeof(data));
@@ -187,7 +187,7 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 	if (header.version > 4)
 	{
 		// Saves of earlier builds left the navigator's block empty.
-		SaveRestoreRecordHeader_t navigatorBlock;
+		SaveRecordHeader navigatorBlock;
 		restore.StartBlock(&navigatorBlock);
 		if (m_pNavigator && navigatorBlock.size > 0)
 			m_pNavigator->Restore(restore);

@@ -107,7 +107,7 @@ protected:
 	{
 		Plat_SetCPUTicksOverride(false, 0);
 		Plat_SetMSPerCPUTick(false, 0.0);
-		Plat_SetVCRMode(VCR_Disabled);
+		Plat_SetRecordPlaybackMode(RECPLAY_OFF);
 		CAI_BaseNPC::ResetProcessingBudget();
 		EntityLevelTest::TearDown();
 	}
@@ -253,9 +253,9 @@ TEST_F(ScheduleRunTest, TheBudgetStopsFurtherTasksOnlyWhenItMayByTheFakeClock)
 	}
 
 	// Never while the recorder records or plays back.
-	Plat_SetVCRMode(VCR_Record);
+	Plat_SetRecordPlaybackMode(RECPLAY_RECORD);
 	EXPECT_FALSE(npc->ShouldStopProcessingTasks(0));
-	Plat_SetVCRMode(VCR_Disabled);
+	Plat_SetRecordPlaybackMode(RECPLAY_OFF);
 	EXPECT_TRUE(npc->ShouldStopProcessingTasks(0));
 
 	// The budget is worked out once: a later scale does not change it.

@@ -113,7 +113,7 @@ void CAI_BaseNPC::ProcessSeenEntities(int)
 	for (int condition : {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY, COND_SEE_FEAR, COND_SEE_NEMESIS,
 						  COND_SEE_PLAYER})
 		ClearCondition(condition);
-	AISightIter_t iterator;
+	SightListCursor iterator;
 	for (CBaseEntity* seen = m_pSenses->GetFirstSeenEntity(&iterator); seen;
 		 seen = m_pSenses->GetNextSeenEntity(&iterator))
 	{

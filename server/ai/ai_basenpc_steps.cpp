@@ -211,7 +211,7 @@ void CAI_BaseNPC::ReportAIState()
 	if (m_pSchedule)
 	{
 		DevMsg("Schedule %s, ", m_pSchedule->GetName() ? m_pSchedule->GetName() : "Unknown");
-		if (const Task_t* task = GetTask())
+		if (const ScheduleTask* task = GetTask())
 			DevMsg("Task %d (#%d), ", task->iTask, m_ScheduleState.iCurTask);
 	}
 	else

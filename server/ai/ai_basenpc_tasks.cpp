@@ -128,7 +128,7 @@ int CAI_BaseNPC::TurnInPlace()
 
 float CAI_BaseNPC::FacingCheckDistance()
 {
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	return task && task->iTask == TASK_FACE_ENEMY ? 42.0f : 60.0f;
 }
 
@@ -201,7 +201,7 @@ void CAI_BaseNPC::ClearAttackConditions()
 
 bool CAI_BaseNPC::IsCurTaskInterruptible()
 {
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	if (!task)
 		return true;
 	switch (task->iTask)
@@ -270,18 +270,18 @@ void CAI_BaseNPC::RunAttackTask(int task)
 void CAI_BaseNPC::StartTask(int task, float argument)
 {
 	Msg("Called wrong StartTask()\n");
-	const Task_t entry = {task, argument};
+	const ScheduleTask entry = {task, argument};
 	StartTask(&entry);
 }
 
 void CAI_BaseNPC::RunTask(int task, float argument)
 {
 	Msg("Called wrong RunTask()\n");
-	const Task_t entry = {task, argument};
+	const ScheduleTask entry = {task, argument};
 	RunTask(&entry);
 }
 
-void CAI_BaseNPC::StartTask(const Task_t* task)
+void CAI_BaseNPC::StartTask(const ScheduleTask* task)
 {
 	if (HandlesMovementTask(task->iTask))
 	{
@@ -680,7 +680,7 @@ void CAI_BaseNPC::StartHintActivity()
 	SetIdealActivity(ACT_DO_NOT_DISTURB);
 }
 
-void CAI_BaseNPC::StartScriptTask(const Task_t* task)
+void CAI_BaseNPC::StartScriptTask(const ScheduleTask* task)
 {
 	CAI_ScriptedSequence* cine = GetCine();
 	switch (task->iTask)
@@ -754,7 +754,7 @@ void CAI_BaseNPC::StartScriptTask(const Task_t* task)
 	}
 }
 
-void CAI_BaseNPC::RunTask(const Task_t* task)
+void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 {
 	if (HandlesMovementTask(task->iTask))
 	{

@@ -97,7 +97,7 @@ public:
 	Vector lateralCover;
 	Vector lateralAskedFrom;
 	float lateralMinDistance = -1.0f;
-	Task_t m_task = {0, 0.0f};
+	ScheduleTask m_task = {0, 0.0f};
 };
 } // namespace
 QV_ENTITY_FACTORY(test_task_npc, CTaskNPC);

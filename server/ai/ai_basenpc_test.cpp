@@ -44,7 +44,7 @@ public:
 		InitializeNPC();
 	}
 	int SelectSchedule() override { return m_choice != -1 ? m_choice : BaseClass::SelectSchedule(); }
-	void StartTask(const Task_t* task) override
+	void StartTask(const ScheduleTask* task) override
 	{
 		if (task->iTask == TASK_FIND_COVER_FROM_ENEMY)
 			TaskFail("no cover in a test");
@@ -130,7 +130,7 @@ TEST_F(NPCTest, AnIdleNPCStandsWaitsAndChoosesAgainWhenTheScheduleEnds)
 	RunSeconds(0.15f);
 	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
 	EXPECT_EQ(npc->GetActivity(), ACT_IDLE);
-	const Task_t* task = npc->GetTask();
+	const ScheduleTask* task = npc->GetTask();
 	ASSERT_NE(task, nullptr);
 	EXPECT_EQ(task->iTask, TASK_WAIT);
 	EXPECT_EQ(npc->ScheduleState().iCurTask, 2) << "stop moving and the activity complete in the first think";

@@ -124,7 +124,7 @@ simresult_e CAI_BasePhysicsFlyingBot::Simulate(IPhysicsMotionController* control
 	return SIM_GLOBAL_ACCELERATION;
 }
 
-void CAI_BasePhysicsFlyingBot::StartTask(const Task_t* task)
+void CAI_BasePhysicsFlyingBot::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

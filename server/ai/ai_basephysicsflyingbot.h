@@ -20,7 +20,7 @@ public:
 	bool ShouldSavePhysics() override { return true; }
 	void OnRestore() override;
 	void AdjustTowardEntity(CBaseEntity* entity, Vector* position) override;
-	void StartTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
 
 	// The motion callback: accelerations that reach the wanted velocity, banking and yaw within a step.
 	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,

@@ -166,7 +166,7 @@ TEST_F(FlyingBotTest, FlyingTasks)
 {
 	auto start = [this](int taskId, float data = 0.0f)
 	{
-		Task_t task;
+		ScheduleTask task;
 		task.iTask = taskId;
 		task.flTaskData = data;
 		bot->StartTask(&task);

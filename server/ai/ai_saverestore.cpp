@@ -100,7 +100,7 @@ private:
 			return;
 		for (int i = 0; i < count; ++i)
 		{
-			SaveRestoreRecordHeader_t header{};
+			SaveRecordHeader header{};
 			restore->ReadHeader(&header);
 			char name[256] = {};
 			if (header.size > 0)

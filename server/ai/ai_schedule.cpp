@@ -244,7 +244,7 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 			return false;
 		}
 
-		std::vector<Task_t> tasks;
+		std::vector<ScheduleTask> tasks;
 		tokens.Next();
 		while (!tokens.AtEnd() && !tokens.Is("Interrupts"))
 		{
@@ -255,7 +255,7 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 				return false;
 			}
 			const std::string taskName = tokens.Current();
-			Task_t task{MakeLocal(symbols->TaskSymbolToId(taskName.c_str()), taskSpace), 0.0f};
+			ScheduleTask task{MakeLocal(symbols->TaskSymbolToId(taskName.c_str()), taskSpace), 0.0f};
 			if (task.iTask == -1)
 			{
 				DevMsg("ERROR: LoadSchd (%s): (%s) Unknown task %s!\n", className, schedName, taskName.c_str());
@@ -392,8 +392,8 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 		schedule->m_iNumTasks = static_cast<int>(tasks.size());
 		if (!tasks.empty())
 		{
-			schedule->m_pTaskList = new Task_t[tasks.size()];
-			std::memcpy(schedule->m_pTaskList, tasks.data(), tasks.size() * sizeof(Task_t));
+			schedule->m_pTaskList = new ScheduleTask[tasks.size()];
+			std::memcpy(schedule->m_pTaskList, tasks.data(), tasks.size() * sizeof(ScheduleTask));
 		}
 
 		tokens.Next();

@@ -9,7 +9,7 @@
 // The largest number of tasks one schedule may list.
 constexpr int MAX_TASKS_PER_SCHEDULE = 50;
 
-struct Task_t
+struct ScheduleTask
 {
 	int32_t iTask; // local id in the id space of the class whose text was compiled
 	float flTaskData;
@@ -25,7 +25,7 @@ public:
 
 	int GetId() const { return m_iScheduleID; }
 	const char* GetName() const { return m_pName; }
-	const Task_t* GetTaskList() const { return m_pTaskList; }
+	const ScheduleTask* GetTaskList() const { return m_pTaskList; }
 	int NumTasks() const { return m_iNumTasks; }
 	const CAI_ScheduleBits& InterruptMask() const { return m_InterruptMask; }
 	bool HasInterrupt(int condition) const;
@@ -33,7 +33,7 @@ public:
 private:
 	friend class CAI_SchedulesManager;
 	int m_iScheduleID;
-	Task_t* m_pTaskList = nullptr;
+	ScheduleTask* m_pTaskList = nullptr;
 	int m_iNumTasks = 0;
 	CAI_ScheduleBits m_InterruptMask;
 	char* m_pName;

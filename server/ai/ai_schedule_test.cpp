@@ -117,7 +117,7 @@ TEST_F(ScheduleCompileTest, ArgumentsOfEveryKindAreStoredAsTheirNumbers)
 	ASSERT_NE(s, nullptr);
 	EXPECT_EQ(s->GetId(), m_space.ScheduleLocalToGlobal(1000));
 	ASSERT_EQ(s->NumTasks(), 11);
-	const Task_t* t = s->GetTaskList();
+	const ScheduleTask* t = s->GetTaskList();
 	EXPECT_EQ(t[0].flTaskData, static_cast<float>(ACT_IDLE));
 	EXPECT_EQ(t[1].flTaskData, 1.5f);
 	EXPECT_EQ(t[2].flTaskData, 1.0f);

@@ -330,7 +330,7 @@ void CAI_ScriptedSequence::BeginIfWaiting()
 	CAI_BaseNPC* npc = AsNPC(m_hTargetEnt.Get());
 	if (!npc || npc->GetCine() != this || m_bWaitForBeginSequence)
 		return;
-	const Task_t* task = npc->GetTask();
+	const ScheduleTask* task = npc->GetTask();
 	if (task && task->iTask == TASK_WAIT_FOR_SCRIPT)
 		npc->RunTask(task);
 }
@@ -416,7 +416,7 @@ void CAI_ScriptedSequence::FixScriptNPCSchedule(CAI_BaseNPC* npc, int savedFlags
 {
 	if (npc->m_IdealNPCState != NPC_STATE_IDLE && npc->m_IdealNPCState != NPC_STATE_DEAD)
 		npc->m_IdealNPCState = NPC_STATE_IDLE;
-	const Task_t* task = npc->GetTask();
+	const ScheduleTask* task = npc->GetTask();
 	if (task && task->iTask == TASK_PLAY_SCRIPT && !(savedFlags & SCRIPT_FLAG_KEEP_MOVING_ANIMATION) &&
 		npc->SequenceHasMovement(npc->GetSequence()))
 		npc->RemoveFlag(FL_FLY);

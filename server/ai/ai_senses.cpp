@@ -24,7 +24,7 @@ constexpr float kFarthestSoundSqr = 16384.0f * 16384.0f;
 constexpr int kHeardEnd = -1;
 constexpr int kHeardDone = -2;
 
-void MarkExhausted(AISightIter_t* iterator)
+void MarkExhausted(SightListCursor* iterator)
 {
 	iterator->list = -1;
 	iterator->element = 0xFFFF;
@@ -225,7 +225,7 @@ int CAI_Senses::ScanObjects(int distance)
 	return count;
 }
 
-CBaseEntity* CAI_Senses::GetFirstSeenEntity(AISightIter_t* iterator, int list) const
+CBaseEntity* CAI_Senses::GetFirstSeenEntity(SightListCursor* iterator, int list) const
 {
 	iterator->requested = list < 0 ? kAllLists : static_cast<uint8_t>(list);
 	const int first = list < 0 ? 0 : list;
@@ -243,7 +243,7 @@ CBaseEntity* CAI_Senses::GetFirstSeenEntity(AISightIter_t* iterator, int list) c
 	return nullptr;
 }
 
-CBaseEntity* CAI_Senses::GetNextSeenEntity(AISightIter_t* iterator) const
+CBaseEntity* CAI_Senses::GetNextSeenEntity(SightListCursor* iterator) const
 {
 	if (iterator->list < 0)
 		return nullptr;
@@ -267,7 +267,7 @@ CBaseEntity* CAI_Senses::GetNextSeenEntity(AISightIter_t* iterator) const
 
 bool CAI_Senses::DidSeeEntity(CBaseEntity* entity) const
 {
-	AISightIter_t iterator;
+	SightListCursor iterator;
 	for (CBaseEntity* seen = GetFirstSeenEntity(&iterator); seen; seen = GetNextSeenEntity(&iterator))
 		if (seen == entity)
 			return true;

@@ -17,13 +17,13 @@ class CSound;
 constexpr int FL_OBJECT = 0x02000000;
 
 // Walks the seen lists: the list it is in, the next element, the list asked for (255 = all).
-struct AISightIter_t
+struct SightListCursor
 {
 	int8_t list;
 	uint8_t requested;
 	uint16_t element;
 };
-static_assert(sizeof(AISightIter_t) == 4, "a sight iterator is four bytes");
+static_assert(sizeof(SightListCursor) == 4, "a sight iterator is four bytes");
 
 class CAI_Senses : public CAI_Component
 {
@@ -49,8 +49,8 @@ public:
 	CSound* GetClosestSound(bool scent = false, int typeMask = -1);
 	bool CanHear(CSound* sound);
 
-	CBaseEntity* GetFirstSeenEntity(AISightIter_t* iterator, int list = SEEN_ALL) const;
-	CBaseEntity* GetNextSeenEntity(AISightIter_t* iterator) const;
+	CBaseEntity* GetFirstSeenEntity(SightListCursor* iterator, int list = SEEN_ALL) const;
+	CBaseEntity* GetNextSeenEntity(SightListCursor* iterator) const;
 	bool DidSeeEntity(CBaseEntity* entity) const;
 
 	bool HasClearSight(CBaseEntity* entity);

@@ -41,7 +41,7 @@ protected:
 	int SeenCount(CAI_BaseNPC* npc, int list)
 	{
 		int count = 0;
-		AISightIter_t it;
+		SightListCursor it;
 		for (CBaseEntity* e = npc->GetSenses()->GetFirstSeenEntity(&it, list); e;
 			 e = npc->GetSenses()->GetNextSeenEntity(&it))
 			++count;
@@ -74,7 +74,7 @@ TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
 		RunTicks(1);
 	senses->Look(1000);
 	EXPECT_TRUE(senses->DidSeeEntity(late));
-	AISightIter_t it;
+	SightListCursor it;
 	EXPECT_EQ(senses->GetFirstSeenEntity(&it, CAI_Senses::SEEN_HIGH_PRIORITY), nullptr)
 		<< "a named empty list gives none even when later lists have entries";
 	EXPECT_EQ(senses->GetNextSeenEntity(&it), nullptr);

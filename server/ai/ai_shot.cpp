@@ -31,7 +31,7 @@ public:
 		: m_ray(ray), m_info(info), m_direction(direction)
 	{
 	}
-	IterationRetval_t EnumElement(IHandleEntity* handle) override
+	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 		if (!entity)

@@ -91,7 +91,7 @@ void CActBusyAnimData::LevelInitPreEntity()
 	Clear();
 	if (!filesystem)
 		return;
-	FileHandle_t file = filesystem->Open(kFileName, "rb");
+	FileRef file = filesystem->Open(kFileName, "rb");
 	if (!file)
 		return;
 	const unsigned int size = filesystem->Size(file);
@@ -146,7 +146,7 @@ void CActBusyAnimData::LoadFromBuffer(const char* fileName, const char* text)
 			Warning("%s: busy anim '%s' has a time that is not a number; left out\n", fileName, name);
 			continue;
 		}
-		ActBusyAnimData_t record;
+		BusyAnimSet record;
 		record.iszName = AllocPooledString(name);
 		record.iszActivityNames[BA_BUSY] = ActivityNameForKey(block, "busy_anim");
 		record.iszActivityNames[BA_ENTRY] = ActivityNameForKey(block, "entry_anim");
@@ -165,7 +165,7 @@ void CActBusyAnimData::LoadFromBuffer(const char* fileName, const char* text)
 
 void CActBusyAnimData::ResolveActivities()
 {
-	for (ActBusyAnimData_t& record : m_records)
+	for (BusyAnimSet& record : m_records)
 	{
 		for (int part = 0; part < BA_PART_COUNT; ++part)
 			record.iActivities[part] = ActivityList_IndexForName(STRING(record.iszActivityNames[part]));
@@ -176,7 +176,7 @@ int CActBusyAnimData::FindBusyAnim(int activity, const char* name) const
 {
 	for (size_t i = 0; i < m_records.size(); ++i)
 	{
-		const ActBusyAnimData_t& record = m_records[i];
+		const BusyAnimSet& record = m_records[i];
 		if (name && Q_strcasecmp(STRING(record.iszName), name) == 0)
 			return static_cast<int>(i);
 		if (activity != -1 && record.iActivities[BA_BUSY] == activity)

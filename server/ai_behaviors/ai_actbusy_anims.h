@@ -28,7 +28,7 @@ enum BusyAnimPart_t
 	BA_PART_COUNT = 3,
 };
 
-struct ActBusyAnimData_t
+struct BusyAnimSet
 {
 	string_t iszName = STRING_NONE;
 	// The activities as the file names them, and as the level's activity registry numbers them.
@@ -59,7 +59,7 @@ public:
 	// whose busy activity it is; -1 with a warning when there is none.
 	int FindBusyAnim(int activity, const char* name) const;
 	int Count() const { return static_cast<int>(m_records.size()); }
-	const ActBusyAnimData_t* GetBusyAnim(int index) const
+	const BusyAnimSet* GetBusyAnim(int index) const
 	{
 		return index >= 0 && index < Count() ? &m_records[static_cast<size_t>(index)] : nullptr;
 	}
@@ -70,7 +70,7 @@ public:
 private:
 	void ResolveActivities();
 
-	std::vector<ActBusyAnimData_t> m_records;
+	std::vector<BusyAnimSet> m_records;
 };
 
 extern CActBusyAnimData g_ActBusyAnimDataSystem;

@@ -271,7 +271,7 @@ int CAI_AllySpeechManager::Restore(IRestore& restore)
 		{
 			for (int i = 0; i < count; ++i)
 			{
-				SaveRestoreRecordHeader_t header{};
+				SaveRecordHeader header{};
 				restore.ReadHeader(&header);
 				char concept[256] = {};
 				if (header.size > 0)

@@ -40,8 +40,8 @@ int CAI_BehaviorBase::Restore(IRestore& restore)
 
 int CAI_BehaviorBase::SelectSchedule() { return m_pBackBridge->BackBridge_SelectSchedule(); }
 int CAI_BehaviorBase::SelectFailSchedule(int, int, int) { return Decline(m_fOverride, 0); }
-void CAI_BehaviorBase::StartTask(const Task_t*) { m_fOverride = false; }
-void CAI_BehaviorBase::RunTask(const Task_t*) { m_fOverride = false; }
+void CAI_BehaviorBase::StartTask(const ScheduleTask*) { m_fOverride = false; }
+void CAI_BehaviorBase::RunTask(const ScheduleTask*) { m_fOverride = false; }
 void CAI_BehaviorBase::SetAim() { m_fOverride = false; }
 int CAI_BehaviorBase::TranslateSchedule(int scheduleType)
 {
@@ -146,7 +146,7 @@ int CAI_BehaviorBase::RestoreBehaviors(IRestore& restore, CAI_BehaviorBase** beh
 			for (int n = 0; n < saved; ++n)
 			{
 				restore.StartBlock();
-				SaveRestoreRecordHeader_t header{};
+				SaveRecordHeader header{};
 				restore.ReadHeader(&header);
 				char mapName[256] = {};
 				if (header.size > 0)

@@ -74,8 +74,8 @@ public:
 	virtual int SelectSchedule();
 	// The operations below that "decline" clear the override flag: the host then asks the NPC instead.
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
-	virtual void StartTask(const Task_t* task);
-	virtual void RunTask(const Task_t* task);
+	virtual void StartTask(const ScheduleTask* task);
+	virtual void RunTask(const ScheduleTask* task);
 	virtual void SetAim();
 	virtual int TranslateSchedule(int scheduleType);
 	virtual CAI_Schedule* GetSchedule(int scheduleId);
@@ -161,7 +161,7 @@ public:
 private:
 	void ChainTask(int task, float data, bool start)
 	{
-		const Task_t record = {task, data};
+		const ScheduleTask record = {task, data};
 		const bool saved = m_fOverride;
 		if (start)
 			GetOuter()->StartTask(&record);

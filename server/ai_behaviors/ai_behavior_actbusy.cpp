@@ -451,7 +451,7 @@ void CAI_ActBusyBehavior::GatherConditions()
 	BaseClass::GatherConditions();
 	if (!m_bBusy)
 		return;
-	const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
+	const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
 	const int type = record ? record->iBusyInterruptType : BA_INT_NONE;
 	CAI_BaseNPC* npc = GetOuter();
 	switch (type)
@@ -479,7 +479,7 @@ void CAI_ActBusyBehavior::AddCustomInterruptConditions()
 {
 	if (m_bInQueue || !m_bBusy || IsCurSchedule(SCHED_ACTBUSY_LEAVE) || IsCurSchedule(SCHED_ACTBUSY_STOP_BUSYING))
 		return;
-	const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
+	const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
 	const int type = record ? record->iBusyInterruptType : BA_INT_NONE;
 	if (type == BA_INT_NONE)
 		return;
@@ -497,7 +497,7 @@ void CAI_ActBusyBehavior::AddCustomInterruptConditions()
 
 bool CAI_ActBusyBehavior::ShouldIgnoreSound(CSound* sound)
 {
-	const ActBusyAnimData_t* record = m_bBusy ? g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim) : nullptr;
+	const BusyAnimSet* record = m_bBusy ? g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim) : nullptr;
 	if (record && sound &&
 		(record->iBusyInterruptType == BA_INT_AMBUSH || record->iBusyInterruptType == BA_INT_COMBAT))
 	{
@@ -519,7 +519,7 @@ bool CAI_ActBusyBehavior::IsInterruptable()
 
 bool CAI_ActBusyBehavior::IsInScriptOrScene()
 {
-	const Task_t* task = GetOuter()->GetTask();
+	const ScheduleTask* task = GetOuter()->GetTask();
 	if (IsCurSchedule(SCHED_ACTBUSY_START_BUSYING) && task && task->iTask == TASK_WAIT_FOR_MOVEMENT)
 		return true;
 	return BaseClass::IsInScriptOrScene();
@@ -553,7 +553,7 @@ bool CAI_ActBusyBehavior::HasValidBusyNode() const
 
 bool CAI_ActBusyBehavior::HasAnimForActBusy(int index, int which) const
 {
-	const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(index);
+	const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(index);
 	if (!record)
 		return false;
 	CAI_BaseNPC* npc = GetOuter();
@@ -566,7 +566,7 @@ bool CAI_ActBusyBehavior::HasAnimForActBusy(int index, int which) const
 
 bool CAI_ActBusyBehavior::PlayAnimForActBusy(int which)
 {
-	const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
+	const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
 	if (!record)
 		return false;
 	CAI_BaseNPC* npc = GetOuter();
@@ -612,7 +612,7 @@ bool CAI_ActBusyBehavior::BusyTimeRange(float recordMin, float recordMax, bool f
 
 void CAI_ActBusyBehavior::ChooseBusyTime()
 {
-	const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
+	const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
 	float minTime = 0.0f;
 	float maxTime = 0.0f;
 	CAI_BaseNPC* npc = GetOuter();
@@ -640,7 +640,7 @@ void CAI_ActBusyBehavior::FinishExit()
 	NotifyBusyEnding();
 }
 
-void CAI_ActBusyBehavior::StartTask(const Task_t* task)
+void CAI_ActBusyBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -751,7 +751,7 @@ void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 				DebugOverlay_Line(npc->WorldSpaceCenter(), hint->GetAbsOrigin(), 255, 0, 0, false, 1.0f);
 			break;
 		}
-		const ActBusyAnimData_t* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
+		const BusyAnimSet* record = g_ActBusyAnimDataSystem.GetBusyAnim(m_iCurrentBusyAnim);
 		if (!record)
 			break;
 		CAI_Navigator* navigator = npc->GetNavigator();
@@ -771,7 +771,7 @@ void CAI_ActBusyBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_ActBusyBehavior::RunTask(const Task_t* task)
+void CAI_ActBusyBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)

@@ -61,8 +61,8 @@ public:
 	void GatherConditions() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CAI_ActBusyBehavior"; }
 	void AddCustomInterruptConditions() override;
 	bool IsValidHintType(CAI_Hint* hint) override;

@@ -241,7 +241,7 @@ TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks
 	g_ActBusyAnimDataSystem.LoadFromBuffer("test.txt", "\"f\" { \"only\" { \"busy_sequence\" \"busy_lean\" } \"odd\" { "
 														 "\"busy_anim\" \"ACT_NOT_THERE\" \"interrupts\" \"ba_int_combat\" } }");
 	EXPECT_EQ(log.Text(), "") << "unknown activities and interrupt texts are quiet";
-	const ActBusyAnimData_t* only = g_ActBusyAnimDataSystem.GetBusyAnim(0);
+	const BusyAnimSet* only = g_ActBusyAnimDataSystem.GetBusyAnim(0);
 	ASSERT_NE(only, nullptr);
 	EXPECT_STREQ(STRING(only->iszSequences[BA_BUSY]), "busy_lean");
 	EXPECT_EQ(only->iszSequences[BA_ENTRY], STRING_NONE);
@@ -251,7 +251,7 @@ TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks
 	EXPECT_FLOAT_EQ(only->flMinTime, 10.0f);
 	EXPECT_FLOAT_EQ(only->flMaxTime, 20.0f);
 	EXPECT_EQ(only->iBusyInterruptType, BA_INT_DANGER);
-	const ActBusyAnimData_t* odd = g_ActBusyAnimDataSystem.GetBusyAnim(1);
+	const BusyAnimSet* odd = g_ActBusyAnimDataSystem.GetBusyAnim(1);
 	EXPECT_EQ(odd->iActivities[BA_BUSY], -1);
 	EXPECT_EQ(odd->iBusyInterruptType, BA_INT_NONE);
 	EXPECT_EQ(g_ActBusyAnimDataSystem.GetBusyAnim(2), nullptr);
@@ -516,7 +516,7 @@ TEST_F(ActBusyTest, TasksFailOffTheNodeOrWithoutOne)
 	npc->GetMotor()->SetIdealYaw(npc->GetAbsAngles().y);
 	auto start = [&](int task) {
 		npc->ClearCondition(COND_TASK_FAILED);
-		const Task_t record = {task, 0.0f};
+		const ScheduleTask record = {task, 0.0f};
 		busy.StartTask(&record);
 		return npc->HasCondition(COND_TASK_FAILED);
 	};

@@ -471,7 +471,7 @@ void CAI_AssaultBehavior::FacePoint(CBaseEntity* point)
 	npc->TurnInPlace();
 }
 
-void CAI_AssaultBehavior::StartTask(const Task_t* task)
+void CAI_AssaultBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -563,7 +563,7 @@ void CAI_AssaultBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_AssaultBehavior::RunTask(const Task_t* task)
+void CAI_AssaultBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CAssaultPoint* point = GetAssaultPoint();

@@ -117,8 +117,8 @@ public:
 	void EndScheduleSelection() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	void OnStartSchedule(int scheduleType) override;
 	void UpdateOnRemove() override;

@@ -314,7 +314,7 @@ TEST_F(AssaultTest, TheLastPointHoldsTheNPCOnlyWhenItNeverTimesOut)
 	Rally("rally", Vector(100, 0, 0), "0");
 	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
 	CAI_AssaultBehavior& assault = Assault(npc);
-	const Task_t announce = {CAI_AssaultBehavior::TASK_ANNOUNCE_CLEAR, 0.0f};
+	const ScheduleTask announce = {CAI_AssaultBehavior::TASK_ANNOUNCE_CLEAR, 0.0f};
 	for (const auto& c : cases)
 	{
 		CAssaultPoint* point = Point("ap1", Vector(300, 0, 0),
@@ -337,8 +337,8 @@ TEST_F(AssaultTest, ClearOnContactEndsTheWaitAtTheSightOfAnEnemy)
 	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
 	CAI_AssaultBehavior& assault = Assault(npc);
 	assault.SetParameters("rally", CUE_DONT_WAIT);
-	const Task_t wait = {CAI_AssaultBehavior::TASK_AWAIT_ASSAULT_TIMEOUT, 0.0f};
-	const Task_t move = {TASK_WAIT_FOR_MOVEMENT, 0.0f};
+	const ScheduleTask wait = {CAI_AssaultBehavior::TASK_AWAIT_ASSAULT_TIMEOUT, 0.0f};
+	const ScheduleTask move = {TASK_WAIT_FOR_MOVEMENT, 0.0f};
 	npc->SetCondition(COND_SEE_ENEMY);
 	assault.StartTask(&wait);
 	assault.RunTask(&wait);

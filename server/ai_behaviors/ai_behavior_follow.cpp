@@ -524,7 +524,7 @@ void CAI_FollowBehavior::GatherConditions()
 	{
 		NoteSuccessfulFollow();
 	}
-	else if (const Task_t* task = npc->GetTask())
+	else if (const ScheduleTask* task = npc->GetTask())
 	{
 		const bool waiting = task->iTask == TASK_WAIT || task->iTask == TASK_WAIT_FACE_ENEMY ||
 							 task->iTask == TASK_WAIT_FACE_ENEMY_RANDOM || task->iTask == TASK_WAIT_RANDOM ||
@@ -764,7 +764,7 @@ void CAI_FollowBehavior::OnStartSchedule(int scheduleType)
 
 bool CAI_FollowBehavior::IsCurTaskInterruptible()
 {
-	const Task_t* task = GetOuter()->GetTask();
+	const ScheduleTask* task = GetOuter()->GetTask();
 	if (task && task->iTask == TASK_MOVE_TO_FOLLOW_POSITION)
 		return true;
 	return BaseClass::IsCurTaskInterruptible();
@@ -960,7 +960,7 @@ void CAI_FollowBehavior::StartFacingTask()
 	npc->TurnInPlace();
 }
 
-void CAI_FollowBehavior::StartTask(const Task_t* task)
+void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CBaseEntity* target = m_hFollowTarget.Get();
@@ -1113,7 +1113,7 @@ void CAI_FollowBehavior::RunGetPathToFollowPosition()
 	}
 }
 
-void CAI_FollowBehavior::RunMoveToFollowPosition(const Task_t* task)
+void CAI_FollowBehavior::RunMoveToFollowPosition(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CBaseEntity* target = m_hFollowTarget.Get();
@@ -1251,7 +1251,7 @@ void CAI_FollowBehavior::RunMoveToFollowPosition(const Task_t* task)
 	(void)task;
 }
 
-void CAI_FollowBehavior::RunTask(const Task_t* task)
+void CAI_FollowBehavior::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -175,8 +175,8 @@ public:
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	void OnStartSchedule(int scheduleType) override;
 	bool IsCurTaskInterruptible() override;
@@ -231,7 +231,7 @@ private:
 	void StartFacingTask();
 	Vector GetFollowedViewPoint();
 	bool CheckFacingPoint(Vector* point);
-	void RunMoveToFollowPosition(const Task_t* task);
+	void RunMoveToFollowPosition(const ScheduleTask* task);
 	void RunGetPathToFollowPosition();
 	void Debug(const char* text);
 

@@ -381,7 +381,7 @@ TEST_F(FollowTest, AWaitPointOutOfReachIsGivenUpAndBlocksWaitPointsForAWhile)
 	Follow(npc).TakeWaitPoint(hint);
 	ASSERT_EQ(npc->GetHintNode(), hint);
 
-	const Task_t stand = {CAI_FollowBehavior::TASK_SET_FOLLOW_POINT_STAND_SCHEDULE, 0.0f};
+	const ScheduleTask stand = {CAI_FollowBehavior::TASK_SET_FOLLOW_POINT_STAND_SCHEDULE, 0.0f};
 	Follow(npc).StartTask(&stand);
 	EXPECT_STREQ(npc->ScheduleState().taskFailureText, "Couldn't get to wait node.");
 	EXPECT_EQ(npc->GetHintNode(), nullptr);
@@ -412,7 +412,7 @@ TEST_F(FollowTest, InCombatAFollowerFacesARecentEnemyElseWhereThePlayerLooks)
 		float seenAgo;
 		float yaw; // toward the enemy, or toward where the player looks
 	} cases[] = {{4.0f, 90.0f}, {6.0f, -14.0f}};
-	const Task_t face = {CAI_FollowBehavior::TASK_FACE_FOLLOW_TARGET, 0.0f};
+	const ScheduleTask face = {CAI_FollowBehavior::TASK_FACE_FOLLOW_TARGET, 0.0f};
 	for (const auto& c : cases)
 	{
 		memory->timeLastSeen = g_engineGlobals->curtime - c.seenAgo;

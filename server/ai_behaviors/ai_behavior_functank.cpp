@@ -177,7 +177,7 @@ int CAI_FuncTankBehavior::SelectSchedule()
 	return BaseClass::SelectSchedule();
 }
 
-void CAI_FuncTankBehavior::StartTask(const Task_t* task)
+void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CFuncTank* tank = GetFuncTank();
@@ -274,7 +274,7 @@ void CAI_FuncTankBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_FuncTankBehavior::RunTask(const Task_t* task)
+void CAI_FuncTankBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CFuncTank* tank = GetFuncTank();

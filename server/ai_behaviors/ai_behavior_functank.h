@@ -55,8 +55,8 @@ public:
 	void UpdateOnRemove() override;
 	void OnKilled(const CTakeDamageInfo& info) override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void SetAim() override;
 	int NPC_TranslateActivity(int activity) override;
 	CBaseEntity* BestEnemy() override;

@@ -57,7 +57,7 @@ protected:
 	}
 	static void Start(CAI_FuncTankBehavior* crew, int task)
 	{
-		const Task_t record = {task, 0.0f};
+		const ScheduleTask record = {task, 0.0f};
 		crew->StartTask(&record);
 	}
 	static void Hate(CAI_BaseNPC* npc, CBaseEntity* enemy)

@@ -76,7 +76,7 @@ bool CAI_HolsterBehavior::CanSelectSchedule()
 	return npc->GetEnemy() != nullptr && !m_bWeaponOut;
 }
 
-void CAI_HolsterBehavior::StartTask(const Task_t* task)
+void CAI_HolsterBehavior::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -96,7 +96,7 @@ void CAI_HolsterBehavior::StartTask(const Task_t* task)
 		GetOuter()->TaskComplete();
 }
 
-void CAI_HolsterBehavior::RunTask(const Task_t* task)
+void CAI_HolsterBehavior::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_HOLSTER_WEAPON && task->iTask != TASK_DRAW_WEAPON)
 	{

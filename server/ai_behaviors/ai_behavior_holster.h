@@ -26,8 +26,8 @@ public:
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 
 	bool CanSelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	bool m_bWeaponOut = false;
 

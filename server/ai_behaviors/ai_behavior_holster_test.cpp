@@ -38,7 +38,7 @@ protected:
 	}
 	static void RunBehaviorTask(CAI_HolsterBehavior* holster, int task)
 	{
-		const Task_t record = {task, 0.0f};
+		const ScheduleTask record = {task, 0.0f};
 		holster->StartTask(&record);
 	}
 };

@@ -466,7 +466,7 @@ float CAI_LeadBehavior::MoveToRangeDistance() const
 	return m_hasspokenstart ? m_leaddistance + LEAD_RANGE_MARGIN : m_leaddistance - LEAD_RANGE_MARGIN;
 }
 
-void CAI_LeadBehavior::StartTask(const Task_t* task)
+void CAI_LeadBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -540,7 +540,7 @@ void CAI_LeadBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_LeadBehavior::RunTask(const Task_t* task)
+void CAI_LeadBehavior::RunTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -576,7 +576,7 @@ int CAI_LeadBehavior::NPC_TranslateActivity(int activity)
 
 bool CAI_LeadBehavior::IsCurTaskInterruptible()
 {
-	const Task_t* task = GetOuter()->GetTask();
+	const ScheduleTask* task = GetOuter()->GetTask();
 	if (task && task->iTask == TASK_LEAD_MOVE_TO_RANGE)
 		return true;
 	return BaseClass::IsCurTaskInterruptible();

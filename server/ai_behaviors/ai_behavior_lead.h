@@ -111,8 +111,8 @@ public:
 	void OnRestore() override;
 	void GatherConditions() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	int NPC_TranslateActivity(int activity) override;
 	bool IsCurTaskInterruptible() override;
 

@@ -336,7 +336,7 @@ int CAI_PolicingBehavior::NPC_TranslateActivity(int activity)
 	return BaseClass::NPC_TranslateActivity(activity);
 }
 
-void CAI_PolicingBehavior::StartTask(const Task_t* task)
+void CAI_PolicingBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CAI_PoliceGoal* goal = m_hPoliceGoal.Get();
@@ -425,7 +425,7 @@ void CAI_PolicingBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_PolicingBehavior::RunTask(const Task_t* task)
+void CAI_PolicingBehavior::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_POLICE_FACE_ALONG_GOAL)
 	{

@@ -54,8 +54,8 @@ public:
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	int TranslateSchedule(int scheduleType) override;
 	const char* GetSchedulingClassName() override { return "CAI_PolicingBehavior"; }
 	void AddCustomInterruptConditions() override;

@@ -150,7 +150,7 @@ void CAI_RappelBehavior::CutZipline()
 	DispatchSpawn(anchor);
 }
 
-void CAI_RappelBehavior::StartTask(const Task_t* task)
+void CAI_RappelBehavior::StartTask(const ScheduleTask* task)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	switch (task->iTask)
@@ -174,7 +174,7 @@ void CAI_RappelBehavior::StartTask(const Task_t* task)
 	}
 }
 
-void CAI_RappelBehavior::RunTask(const Task_t* task)
+void CAI_RappelBehavior::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_RAPPEL)
 	{

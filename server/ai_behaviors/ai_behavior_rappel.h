@@ -33,8 +33,8 @@ public:
 	void BeginRappel();
 	bool CanSelectSchedule() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void GatherConditions() override;
 	void CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput) override;
 

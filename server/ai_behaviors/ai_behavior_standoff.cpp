@@ -552,7 +552,7 @@ bool CAI_StandoffBehavior::IsHintGroupMatch(const Vector& position, CAI_Node* no
 	return m_fIgnoreFronts || IsBehindBattleLines(position);
 }
 
-void CAI_StandoffBehavior::StartTask(const Task_t* task)
+void CAI_StandoffBehavior::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_FIND_COVER_FROM_ENEMY || m_params.fStayAtCover)
 	{

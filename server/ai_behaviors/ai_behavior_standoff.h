@@ -112,7 +112,7 @@ public:
 	int SelectSchedule() override;
 	// The attack step of the combat choice; a class's own standoff may put its attack choice first.
 	virtual int SelectScheduleAttack() { return SelectAimSchedule(); }
-	void StartTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
 	void PrescheduleThink() override;

@@ -333,7 +333,7 @@ TEST_F(StandoffTest, ACoverSearchByHintUsesUpTheHintTimeAndSetsTheNextChange)
 	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
 	npc->SetEnemy(enemy);
 	standoff->m_TimeForceCoverHint.Start(8.0f);
-	const Task_t find = {TASK_FIND_COVER_FROM_ENEMY, 0.0f};
+	const ScheduleTask find = {TASK_FIND_COVER_FROM_ENEMY, 0.0f};
 	standoff->StartTask(&find);
 	EXPECT_FALSE(standoff->m_TimeForceCoverHint.IsRunning()) << "the hint search is used up";
 	EXPECT_FALSE(standoff->m_fIgnoreFronts) << "the retry's exception ends with it";

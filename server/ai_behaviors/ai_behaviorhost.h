@@ -68,8 +68,8 @@ public:
 	CAI_Schedule* GetSchedule(int scheduleId) override;
 	// A running behavior's own tasks are named through its id space.
 	const char* TaskName(int taskId) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void SetAim() override;
 	bool IsCurTaskInterruptible() override;
 	bool IsValidHintType(CAI_Hint* hint) override;

@@ -231,7 +231,7 @@ template <class BASE_NPC> const char* CAI_BehaviorHost<BASE_NPC>::TaskName(int t
 
 // --- the override protocol: the behavior's answer counts only when it did not decline -------------------------
 
-template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const Task_t* task)
+template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const ScheduleTask* task)
 {
 	// A behavior that handled the task may have been dropped while doing so (its task gave the NPC a new
 	// schedule): the task is still its own, never the NPC's.
@@ -245,7 +245,7 @@ template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const Task_
 	BaseClass::StartTask(task);
 }
 
-template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::RunTask(const Task_t* task)
+template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::RunTask(const ScheduleTask* task)
 {
 	// A behavior that handled the task may have been dropped while doing so (its task gave the NPC a new
 	// schedule): the task is still its own, never the NPC's.

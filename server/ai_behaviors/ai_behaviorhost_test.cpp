@@ -62,7 +62,7 @@ public:
 	void BeginScheduleSelection() override { g_events.push_back(std::string(m_name) + ":begin"); }
 	void EndScheduleSelection() override { g_events.push_back(std::string(m_name) + ":end"); }
 	int SelectSchedule() override { return SCHED_BEHAVIOR_TEST; }
-	void StartTask(const Task_t* task) override
+	void StartTask(const ScheduleTask* task) override
 	{
 		if (task->iTask != TASK_BEHAVIOR_TEST)
 		{

@@ -384,7 +384,7 @@ TEST_F(PolicingTest, HarassWalkStopsShortOfTheTargetOrAtTheZoneEdge)
 		npc->SetAbsOrigin(c.officer);
 		walker->SetAbsOrigin(c.target);
 		B* policing = PostedBehavior(npc, goal);
-		const Task_t task = {B::TASK_POLICE_GET_PATH_TO_HARASS_GOAL, 64.0f};
+		const ScheduleTask task = {B::TASK_POLICE_GET_PATH_TO_HARASS_GOAL, 64.0f};
 		policing->StartTask(&task);
 		EXPECT_TRUE(npc->TaskIsComplete()) << c.target.x;
 		if (!c.completesInPlace)

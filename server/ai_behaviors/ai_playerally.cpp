@@ -123,7 +123,7 @@ int CAI_PlayerAlly::Restore(IRestore& restore)
 	restore.StartBlock(name);
 	if (std::strcmp(name, "CAI_PlayerAlly") == 0)
 	{
-		SaveRestoreRecordHeader_t header{};
+		SaveRecordHeader header{};
 		restore.ReadHeader(&header);
 		char concept[MAX_PENDING_TEXT + 1] = {};
 		if (header.size > 0)
@@ -541,7 +541,7 @@ void CAI_PlayerAlly::OnStartSchedule(int scheduleType)
 	BaseClass::OnStartSchedule(scheduleType);
 }
 
-void CAI_PlayerAlly::StartTask(const Task_t* task)
+void CAI_PlayerAlly::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

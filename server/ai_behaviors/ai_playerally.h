@@ -172,7 +172,7 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	void OnStartSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
 	void GatherEnemyConditions(CBaseEntity* enemy) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;

@@ -339,7 +339,7 @@ TEST_F(AllyTest, APendingLineIsPlayedOnceAndItsTaskFailsWithoutOne)
 	ConnectPlayer(Vector(0, 0, 0));
 	CAI_PlayerAlly* ally = Ally("ally", Vector(200, 0, 0));
 	RunTicks(2);
-	const Task_t speak = {CAI_PlayerAlly::TASK_TALKER_SPEAK_PENDING, 0.0f};
+	const ScheduleTask speak = {CAI_PlayerAlly::TASK_TALKER_SPEAK_PENDING, 0.0f};
 	ally->StartTask(&speak);
 	EXPECT_EQ(ally->ScheduleState().taskFailureCode, 17);
 

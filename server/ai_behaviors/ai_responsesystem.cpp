@@ -551,7 +551,7 @@ namespace
 {
 void ReadSavedName(CRestore* restore, char* name, int size)
 {
-	SaveRestoreRecordHeader_t header{};
+	SaveRecordHeader header{};
 	restore->ReadHeader(&header);
 	name[0] = '\0';
 	if (header.size > 0)

@@ -496,7 +496,7 @@ namespace
 {
 void ReadNamedString(IRestore& restore, char* text, int size)
 {
-	SaveRestoreRecordHeader_t header{};
+	SaveRecordHeader header{};
 	restore.ReadHeader(&header);
 	text[0] = '\0';
 	if (header.size > 0)

@@ -66,7 +66,7 @@ private:
 
 // --- doors ------------------------------------------------------------------------------------------------
 
-bool CAI_BaseNPC::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_BaseNPC::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	if (auto* door = dynamic_cast<CBasePropDoor*>(moveGoal->directTrace.pObstruction))
 		return OnUpcomingPropDoor(moveGoal, door, distClear, result);
@@ -74,7 +74,7 @@ bool CAI_BaseNPC::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, A
 }
 
 bool CAI_BaseNPC::OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
-									AIMoveResult_t* result)
+									AIMoveOutcome* result)
 {
 	constexpr int kCapOpenDoors = 0x400, kCapAutoDoors = 0x800;
 	// A door past the goal, or further than this move reaches with a little room, is no concern yet.
@@ -116,7 +116,7 @@ bool CAI_BaseNPC::OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor*
 	return true;
 }
 
-bool CAI_BaseNPC::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_BaseNPC::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	if (auto* door = dynamic_cast<CBaseDoor*>(moveGoal->directTrace.pObstruction))
 		return OnObstructingDoor(moveGoal, door, distClear, result);
@@ -124,7 +124,7 @@ bool CAI_BaseNPC::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distC
 }
 
 bool CAI_BaseNPC::OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
-									AIMoveResult_t* result)
+									AIMoveOutcome* result)
 {
 	if (moveGoal->flMaxDist < distClear)
 		return false;
@@ -146,7 +146,7 @@ void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
 {
 	if (!door)
 		return;
-	door->Use(this, this, USE_ON, 0.0f);
+	door->Use(this, this, USEMODE_ON, 0.0f);
 	m_flMoveWaitFinished = Now() + door->GetDelay();
 }
 
@@ -171,7 +171,7 @@ bool CAI_BaseNPC::IsJumpLegalWithLimits(const Vector& start, const Vector& apex,
 
 Vector CAI_BaseNPC::GetSmoothedVelocity()
 {
-	const Navigation_t navType = m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
+	const NavigationKind navType = m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
 	if (m_pMotor && (navType == NAV_GROUND || navType == NAV_FLY))
 		return m_pMotor->GetCurVel();
 	return GetAbsVelocity();
@@ -192,7 +192,7 @@ float CAI_BaseNPC::GetGoalRepathTolerance(CBaseEntity* goalEntity, int, const Ve
 
 void CAI_BaseNPC::UpdateEnemyChaseGoal()
 {
-	const Navigation_t navType = m_pNavigator->GetNavType();
+	const NavigationKind navType = m_pNavigator->GetNavType();
 	if (navType == NAV_JUMP || navType == NAV_CLIMB)
 		return;
 	if (s_flNextEnemyRepath - 0.001f > Now() || !m_UpdateEnemyPosTimer.Expired())
@@ -220,7 +220,7 @@ void CAI_BaseNPC::UpdateEnemyChaseGoal()
 
 void CAI_BaseNPC::UpdateTargetChaseGoal()
 {
-	const Navigation_t navType = m_pNavigator->GetNavType();
+	const NavigationKind navType = m_pNavigator->GetNavType();
 	if (navType == NAV_JUMP || navType == NAV_CLIMB || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
 		return;
 	CBaseEntity* target = GetTarget();
@@ -513,7 +513,7 @@ void CAI_BaseNPC::CheckPhysicsContacts()
 	const float top = GetAbsOrigin().z + CollisionProp()->OBBMaxs().z;
 	CBaseEntity* solverPartner = nullptr;
 	float duration = 0.0f;
-	IPhysicsFrictionSnapshot* snapshot = physics->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = physics->CreateFrictionSnapshot();
 	for (; snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		IPhysicsObject* other = snapshot->GetObject(1);

@@ -61,7 +61,7 @@ public:
 		InitializeNPC();
 	}
 	bool IsInScriptOrScene() const override { return inScene; }
-	bool OnUpcomingPropDoor(AILocalMoveGoal_t*, CBasePropDoor* door, float, AIMoveResult_t* result) override
+	bool OnUpcomingPropDoor(AILocalMoveGoal_t*, CBasePropDoor* door, float, AIMoveOutcome* result) override
 	{
 		propDoorAsked = door;
 		*result = MOVE_STATUS_CHANGE_TYPE;
@@ -215,7 +215,7 @@ TEST_F(MoveHooksTest, DoorsInTheWayEndTheMoveShortOfThem)
 		AILocalMoveGoal_t goal;
 		goal.flMaxDist = c.maxDist;
 		goal.directTrace.pObstruction = door;
-		AIMoveResult_t result = 99;
+		AIMoveOutcome result = 99;
 		EXPECT_EQ(npc->OnObstructionPreSteer(&goal, c.distClear, &result), c.handled) << c.toggleState;
 		EXPECT_EQ(result, c.result) << c.toggleState << " " << c.distClear;
 		EXPECT_FLOAT_EQ(goal.flMaxDist, c.maxDistAfter);
@@ -225,7 +225,7 @@ TEST_F(MoveHooksTest, DoorsInTheWayEndTheMoveShortOfThem)
 
 	AILocalMoveGoal_t goal;
 	goal.directTrace.pObstruction = npc;
-	AIMoveResult_t result = 99;
+	AIMoveOutcome result = 99;
 	EXPECT_FALSE(npc->OnObstructionPreSteer(&goal, 10, &result));
 	EXPECT_FALSE(npc->OnCalcBaseMove(&goal, 10, &result));
 
@@ -739,7 +739,7 @@ TEST_F(MoveHooksTest, ABigStepOffThePlayerReachesFurtherDown)
 	AILocalMoveGoal_t goal;
 	goal.flags = MOVE_GOAL_TARGET_IS_TRANSITION;
 	goal.directTrace.pObstruction = player;
-	AIMoveResult_t result = MOVE_STATUS_OK;
+	AIMoveOutcome result = MOVE_STATUS_OK;
 	ASSERT_TRUE(npc->GetNavigator()->OnObstructionPreSteer(&goal, 10.0f, &result));
 	EXPECT_EQ(npc->GetNavigator()->GetStepHeightFactor(), 10.0f);
 	EXPECT_TRUE(descends()) << trace.status << " at " << trace.vecEndPosition.x << "," << trace.vecEndPosition.z;

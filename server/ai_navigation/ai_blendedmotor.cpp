@@ -523,11 +523,11 @@ float CAI_BlendedMotor::PlanThink(const AILocalMoveGoal_t& goal, float* speed)
 	return distance;
 }
 
-AIMotorMoveResult_t CAI_BlendedMotor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+MotorMoveOutcome CAI_BlendedMotor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
 {
 	if (goal.flCurExpectedDist < 0.001f)
 	{
-		const AIMotorMoveResult_t result = CAI_Motor::MoveGroundExecute(goal, trace);
+		const MotorMoveOutcome result = CAI_Motor::MoveGroundExecute(goal, trace);
 		UpdateLayers(0.0f);
 		return result;
 	}
@@ -536,7 +536,7 @@ AIMotorMoveResult_t CAI_BlendedMotor::MoveGroundExecute(AILocalMoveGoal_t& goal,
 	return MoveGroundExecuteStep(goal, speed, distance, trace);
 }
 
-AIMotorMoveResult_t CAI_BlendedMotor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+MotorMoveOutcome CAI_BlendedMotor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
 {
 	if (goal.flCurExpectedDist < 0.001f)
 		return CAI_Motor::MoveFlyExecute(goal, trace);

@@ -28,8 +28,8 @@ public:
 	DATA_DECLARE_PLAIN();
 	using CAI_Motor::CAI_Motor;
 
-	AIMotorMoveResult_t MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
-	AIMotorMoveResult_t MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
+	MotorMoveOutcome MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
+	MotorMoveOutcome MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
 	void ResetMoveCalculations() override;
 	void MoveStop() override;
 	void MovePaused() override { UpdateLayers(0.0f); }

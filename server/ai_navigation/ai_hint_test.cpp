@@ -212,7 +212,7 @@ TEST_F(HintTest, HintTasksFindLockAndReleaseHints)
 	CAI_BaseNPC* other = User("other");
 	CAI_Hint* hint = Hint(5, Vector(100, 0, 0));
 	auto start = [](CAI_BaseNPC* who, int taskId) {
-		Task_t task;
+		ScheduleTask task;
 		task.iTask = taskId;
 		task.flTaskData = 0.0f;
 		who->ClearCondition(COND_TASK_FAILED);

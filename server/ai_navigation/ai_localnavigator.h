@@ -30,7 +30,7 @@ struct AILocalMoveGoal_t
 	float flSpeed = 0.0f;
 	float flMaxDist = 0.0f;
 	float flCurExpectedDist = 0.0f;
-	Navigation_t navType = NAV_GROUND;
+	NavigationKind navType = NAV_GROUND;
 	CBaseEntity* pMoveTarget = nullptr;
 	unsigned int flags = 0;
 	CAI_Path* pPath = nullptr;

@@ -313,7 +313,7 @@ float CAI_Motor::MinCheckDist() const
 int CAI_Motor::MoveExecute(AILocalMoveGoal_t& goal)
 {
 	AIMoveTrace_t trace;
-	const AIMotorMoveResult_t result =
+	const MotorMoveOutcome result =
 		goal.navType == NAV_GROUND ? MoveGroundExecute(goal, &trace) : MoveFlyExecute(goal, &trace);
 	static const int kStatus[] = {MOVE_STATUS_ILLEGAL, MOVE_STATUS_OK, MOVE_STATUS_BLOCKED_NPC,
 								  MOVE_STATUS_BLOCKED_WORLD, MOVE_STATUS_BLOCKED_WORLD};
@@ -349,13 +349,13 @@ void CAI_Motor::MoveFacing(const AILocalMoveGoal_t& goal)
 	npc->SetPoseParameter(poseMoveYaw, AngleDifference(moveYaw, npc->GetLocalAngles().y));
 }
 
-AIMotorMoveResult_t CAI_Motor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+MotorMoveOutcome CAI_Motor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
 {
 	MoveFacing(goal);
 	return MoveGroundExecuteStep(goal, GetOuter()->GetIdealSpeed(), CalcIntervalMove(), trace);
 }
 
-AIMotorMoveResult_t CAI_Motor::MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
+MotorMoveOutcome CAI_Motor::MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
 													 AIMoveTrace_t* trace)
 {
 	bool reachedGoal = false;
@@ -374,14 +374,14 @@ AIMotorMoveResult_t CAI_Motor::MoveGroundExecuteStep(AILocalMoveGoal_t& goal, fl
 	if (distance <= 0.0f)
 		return OnMoveStalled(goal) ? AIM_SUCCESS : AIM_FAILED;
 
-	const AIMotorMoveResult_t result = MoveGroundStep(GetOuter()->GetAbsOrigin() + goal.vecDir * distance,
+	const MotorMoveOutcome result = MoveGroundStep(GetOuter()->GetAbsOrigin() + goal.vecDir * distance,
 													  goal.pMoveTarget, -1.0f, true, reachedGoal, trace);
 	if (result == AIM_FAILED)
 		MoveStop();
 	return result;
 }
 
-AIMotorMoveResult_t CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEntity* target, float yaw,
+MotorMoveOutcome CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEntity* target, float yaw,
 											  bool asFarAsPossible, bool reachedGoal, AIMoveTrace_t* traceOut)
 {
 	CAI_BaseNPC* npc = GetOuter();
@@ -420,7 +420,7 @@ AIMotorMoveResult_t CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEn
 	return AIM_SUCCESS;
 }
 
-AIMotorMoveResult_t CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+MotorMoveOutcome CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	MoveFacing(goal);
@@ -439,7 +439,7 @@ AIMotorMoveResult_t CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTra
 	return MoveFlyStep(goal, distance, trace);
 }
 
-AIMotorMoveResult_t CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace)
+MotorMoveOutcome CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	AIMoveTrace_t local;

@@ -24,7 +24,7 @@ inline float AI_AngleMod(float degrees)
 // The current yaw turned toward the target by at most speed x time, the short way round.
 float AI_ClampYaw(float speed, float current, float target, float time);
 
-enum AIMotorMoveResult_t
+enum MotorMoveOutcome
 {
 	AIM_FAILED = 0,
 	AIM_SUCCESS = 1,
@@ -119,10 +119,10 @@ public:
 	void SetMoveVel(const Vector& velocity) { m_vecVelocity = velocity; }
 
 	int MoveExecute(AILocalMoveGoal_t& goal);
-	virtual AIMotorMoveResult_t MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace);
-	virtual AIMotorMoveResult_t MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace);
+	virtual MotorMoveOutcome MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace);
+	virtual MotorMoveOutcome MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace);
 	virtual void MoveFacing(const AILocalMoveGoal_t& goal);
-	AIMotorMoveResult_t MoveGroundStep(const Vector& destination, CBaseEntity* target, float yaw, bool asFarAsPossible,
+	MotorMoveOutcome MoveGroundStep(const Vector& destination, CBaseEntity* target, float yaw, bool asFarAsPossible,
 									   bool reachedGoal, AIMoveTrace_t* trace);
 	virtual void ResetMoveCalculations() {}
 	virtual void MoveStop();
@@ -143,10 +143,10 @@ public:
 	static float CalcDistanceToChangeSpeed(float startSpeed, float endSpeed, float acceleration);
 
 protected:
-	AIMotorMoveResult_t MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
+	MotorMoveOutcome MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
 											  AIMoveTrace_t* trace);
 	// Flies the distance along the goal's direction as far as the way is clear.
-	AIMotorMoveResult_t MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace);
+	MotorMoveOutcome MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace);
 
 private:
 

@@ -136,13 +136,13 @@ int CAI_MoveProbe::ComputeBlockerMoveStatus(CBaseEntity* blocker)
 	return MOVE_STATUS_BLOCKED_ENTITY;
 }
 
-float CAI_MoveProbe::ComputeMoveDistance(Navigation_t navType, const Vector& start, const Vector& end)
+float CAI_MoveProbe::ComputeMoveDistance(NavigationKind navType, const Vector& start, const Vector& end)
 {
 	const Vector delta = end - start;
 	return navType == NAV_GROUND ? delta.Length2D() : delta.Length();
 }
 
-float CAI_MoveProbe::ComputeMoveDirection(Navigation_t navType, const Vector& start, const Vector& end,
+float CAI_MoveProbe::ComputeMoveDirection(NavigationKind navType, const Vector& start, const Vector& end,
 										  Vector* direction)
 {
 	*direction = end - start;
@@ -173,7 +173,7 @@ void CAI_MoveProbe::TraceHull(const Vector& start, const Vector& end, const Vect
 	enginetrace->TraceRayAgainstLeafAndEntityList(ray, &m_TraceListData, mask, &filter, trace);
 }
 
-bool CAI_MoveProbe::TestMoveByNavType(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+bool CAI_MoveProbe::TestMoveByNavType(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 									  CBaseEntity* target, float pctToCheckStandPositions, unsigned int flags,
 									  AIMoveTrace_t* trace) const
 {

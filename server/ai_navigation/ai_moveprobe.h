@@ -83,10 +83,10 @@ public:
 	DATA_DECLARE_PLAIN();
 	explicit CAI_MoveProbe(CAI_BaseNPC* outer);
 
-	bool TestMoveByNavType(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+	bool TestMoveByNavType(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 						   CBaseEntity* target, float pctToCheckStandPositions, unsigned int flags,
 						   AIMoveTrace_t* trace) const;
-	bool TestMoveByNavType(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+	bool TestMoveByNavType(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 						   CBaseEntity* target, AIMoveTrace_t* trace) const
 	{
 		return TestMoveByNavType(navType, start, end, mask, target, 100.0f, 0, trace);
@@ -118,8 +118,8 @@ public:
 		TraceHull(start, end, WorldAlignMins(), WorldAlignMaxs(), mask, trace);
 	}
 
-	static float ComputeMoveDistance(Navigation_t navType, const Vector& start, const Vector& end);
-	static float ComputeMoveDirection(Navigation_t navType, const Vector& start, const Vector& end, Vector* direction);
+	static float ComputeMoveDistance(NavigationKind navType, const Vector& start, const Vector& end);
+	static float ComputeMoveDirection(NavigationKind navType, const Vector& start, const Vector& end, Vector* direction);
 	// The launch velocity of a jump whose apex is at least minHeight above the start (the height used is written back).
 	static Vector CalcJumpLaunchVelocity(const Vector& start, const Vector& end, float gravity, float* minHeight,
 										 float maxHorizontalSpeed, Vector* apex);

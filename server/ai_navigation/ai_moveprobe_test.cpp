@@ -144,7 +144,7 @@ TEST_F(MoveProbeTest, NPCsBlockButOneStoodInsideIsWalkedAwayFrom)
 TEST_F(MoveProbeTest, OtherWaysOfMoving)
 {
 	AIMoveTrace_t trace;
-	EXPECT_FALSE(Probe()->TestMoveByNavType(static_cast<Navigation_t>(5), Vector(), Vector(10, 0, 0),
+	EXPECT_FALSE(Probe()->TestMoveByNavType(static_cast<NavigationKind>(5), Vector(), Vector(10, 0, 0),
 											HITS_NPCSOLID_NAV, nullptr, &trace));
 	EXPECT_EQ(trace.status, MOVE_STATUS_ILLEGAL);
 	EXPECT_EQ(trace.flDistObstructed, 10.0f);

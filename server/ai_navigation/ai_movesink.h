@@ -3,26 +3,26 @@
 // and the proxy that passes them on to another sink.
 struct AILocalMoveGoal_t;
 struct AIMoveTrace_t;
-using AIMoveResult_t = int;
+using AIMoveOutcome = int;
 
 // A move blocked by another NPC.
-constexpr AIMoveResult_t AIMR_BLOCKED_NPC = -3;
+constexpr AIMoveOutcome AIMR_BLOCKED_NPC = -3;
 
 class IAI_MovementSink
 {
 public:
 	virtual ~IAI_MovementSink() = default;
 	virtual float CalcYawSpeed() = 0;
-	virtual bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
-	virtual bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
-	virtual bool OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
-	virtual bool OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
-	virtual bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
-	virtual bool OnMoveBlocked(AIMoveResult_t* result) = 0;
+	virtual bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) = 0;
+	virtual bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) = 0;
+	virtual bool OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) = 0;
+	virtual bool OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) = 0;
+	virtual bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) = 0;
+	virtual bool OnMoveBlocked(AIMoveOutcome* result) = 0;
 	virtual bool OnMoveStalled(const AILocalMoveGoal_t& moveGoal) = 0;
-	// The motor's result (AIMotorMoveResult_t) and the move status it became, which the sink may change.
+	// The motor's result (MotorMoveOutcome) and the move status it became, which the sink may change.
 	virtual bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
-									 AIMoveResult_t* status) = 0;
+									 AIMoveOutcome* status) = 0;
 };
 
 // A sink that handles nothing: the default yaw speed, every event not taken.
@@ -30,14 +30,14 @@ class CAI_DefMovementSink : public IAI_MovementSink
 {
 public:
 	float CalcYawSpeed() override { return -1.0f; }
-	bool OnCalcBaseMove(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
-	bool OnObstructionPreSteer(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
-	bool OnFailedSteer(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
-	bool OnFailedLocalNavigation(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
-	bool OnInsufficientStopDist(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
-	bool OnMoveBlocked(AIMoveResult_t*) override { return false; }
+	bool OnCalcBaseMove(AILocalMoveGoal_t*, float, AIMoveOutcome*) override { return false; }
+	bool OnObstructionPreSteer(AILocalMoveGoal_t*, float, AIMoveOutcome*) override { return false; }
+	bool OnFailedSteer(AILocalMoveGoal_t*, float, AIMoveOutcome*) override { return false; }
+	bool OnFailedLocalNavigation(AILocalMoveGoal_t*, float, AIMoveOutcome*) override { return false; }
+	bool OnInsufficientStopDist(AILocalMoveGoal_t*, float, AIMoveOutcome*) override { return false; }
+	bool OnMoveBlocked(AIMoveOutcome*) override { return false; }
 	bool OnMoveStalled(const AILocalMoveGoal_t&) override { return false; }
-	bool OnMoveExecuteFailed(const AILocalMoveGoal_t&, const AIMoveTrace_t&, int, AIMoveResult_t*) override
+	bool OnMoveExecuteFailed(const AILocalMoveGoal_t&, const AIMoveTrace_t&, int, AIMoveOutcome*) override
 	{
 		return false;
 	}
@@ -55,29 +55,29 @@ public:
 		const float speed = m_pProxied ? m_pProxied->CalcYawSpeed() : -1.0f;
 		return speed == -1.0f ? -1.0f : speed;
 	}
-	bool OnCalcBaseMove(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
+	bool OnCalcBaseMove(AILocalMoveGoal_t* g, float d, AIMoveOutcome* r) override
 	{
 		return m_pProxied && m_pProxied->OnCalcBaseMove(g, d, r);
 	}
-	bool OnObstructionPreSteer(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* g, float d, AIMoveOutcome* r) override
 	{
 		return m_pProxied && m_pProxied->OnObstructionPreSteer(g, d, r);
 	}
-	bool OnFailedSteer(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
+	bool OnFailedSteer(AILocalMoveGoal_t* g, float d, AIMoveOutcome* r) override
 	{
 		return m_pProxied && m_pProxied->OnFailedSteer(g, d, r);
 	}
-	bool OnFailedLocalNavigation(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
+	bool OnFailedLocalNavigation(AILocalMoveGoal_t* g, float d, AIMoveOutcome* r) override
 	{
 		return m_pProxied && m_pProxied->OnFailedLocalNavigation(g, d, r);
 	}
-	bool OnInsufficientStopDist(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
+	bool OnInsufficientStopDist(AILocalMoveGoal_t* g, float d, AIMoveOutcome* r) override
 	{
 		return m_pProxied && m_pProxied->OnInsufficientStopDist(g, d, r);
 	}
-	bool OnMoveBlocked(AIMoveResult_t* r) override { return m_pProxied && m_pProxied->OnMoveBlocked(r); }
+	bool OnMoveBlocked(AIMoveOutcome* r) override { return m_pProxied && m_pProxied->OnMoveBlocked(r); }
 	bool OnMoveStalled(const AILocalMoveGoal_t& g) override { return m_pProxied && m_pProxied->OnMoveStalled(g); }
-	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& g, const AIMoveTrace_t& t, int r, AIMoveResult_t* s) override
+	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& g, const AIMoveTrace_t& t, int r, AIMoveOutcome* s) override
 	{
 		return m_pProxied && m_pProxied->OnMoveExecuteFailed(g, t, r, s);
 	}

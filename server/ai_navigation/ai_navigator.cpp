@@ -669,7 +669,7 @@ bool CAI_Navigator::GetStoppingPath(AI_Waypoint_t** stoppingPath)
 		return false;
 	CAI_BaseNPC* npc = GetOuter();
 	const Vector origin = npc->GetAbsOrigin();
-	const Navigation_t firstType = current->NavType();
+	const NavigationKind firstType = current->NavType();
 	float needed;
 	if (firstType == NAV_CLIMB || firstType == NAV_JUMP)
 	{
@@ -1063,7 +1063,7 @@ bool CAI_Navigator::SetVectorGoalFromTarget(const Vector& target, float minDista
 	return SetVectorGoal(direction, distance, minDistance, deflect);
 }
 
-bool CAI_Navigator::SetDirectGoal(const Vector& position, Navigation_t navType)
+bool CAI_Navigator::SetDirectGoal(const Vector& position, NavigationKind navType)
 {
 	NavMsg("Set direct goal\n");
 	OnNewGoal();

@@ -128,7 +128,7 @@ public:
 	bool SetWanderGoal(float minRadius, float maxRadius);
 	bool SetVectorGoal(const Vector& direction, float distance, float minDistance = 0.0f, bool deflect = false);
 	bool SetVectorGoalFromTarget(const Vector& target, float minDistance = 0.0f, bool deflect = false);
-	bool SetDirectGoal(const Vector& position, Navigation_t navType = NAV_GROUND);
+	bool SetDirectGoal(const Vector& position, NavigationKind navType = NAV_GROUND);
 	bool SetRadialGoal(const Vector& center, float radius, float arc, float stepDist, bool clockwise, bool fly = false);
 	bool UpdateGoalPos(const Vector& goal);
 	virtual bool RefindPathToGoal(bool signalTaskStatus = true);
@@ -193,12 +193,12 @@ public:
 	float GetArrivalSpeed();
 	void SetArrivalSpeed(float speed) { m_pPath->SetGoalSpeed(speed); }
 	void SetGoalStoppingDistance(float distance) { m_pPath->SetGoalStoppingDistance(distance); }
-	void PrependWaypoint(const Vector& position, Navigation_t navType, int flags)
+	void PrependWaypoint(const Vector& position, NavigationKind navType, int flags)
 	{
 		m_pPath->PrependWaypoint(position, navType, flags);
 	}
-	Navigation_t GetNavType() const { return m_navType; }
-	void SetNavType(Navigation_t type) { m_navType = type; }
+	NavigationKind GetNavType() const { return m_navType; }
+	void SetNavType(NavigationKind type) { m_navType = type; }
 	void SetRouteSearchTime(int seconds) { m_RouteSearchTime = seconds; }
 	int GetRouteSearchTime() const { return m_RouteSearchTime; }
 	// Retrying a failed route: for how long, and how often.
@@ -221,15 +221,15 @@ public:
 
 	// --- movement callbacks ------------------------------------------------------------------------
 	float CalcYawSpeed() override;
-	bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
-	bool OnMoveBlocked(AIMoveResult_t* result) override;
+	bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
+	bool OnMoveBlocked(AIMoveOutcome* result) override;
 	bool OnMoveStalled(const AILocalMoveGoal_t& moveGoal) override;
 	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
-							 AIMoveResult_t* status) override;
+							 AIMoveOutcome* status) override;
 
 	// --- flying NPCs' own progress along the route ------------------------------------------------------
 	AI_NpcPathProgress_t AdvanceFlyRoute(const AI_ProgressFlyPathParams_t& params);
@@ -288,7 +288,7 @@ private:
 	void NavMsg(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 	float NavDistance(const Vector& a, const Vector& b) const;
 
-	Navigation_t m_navType = NAV_GROUND;
+	NavigationKind m_navType = NAV_GROUND;
 	bool m_fNavComplete = false;
 	bool m_bLastNavFailed = false;
 	CAI_Motor* m_pMotor = nullptr;

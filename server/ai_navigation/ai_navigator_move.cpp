@@ -554,12 +554,12 @@ float CAI_Navigator::CalcYawSpeed()
 	return speed;
 }
 
-bool CAI_Navigator::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_Navigator::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	return GetOuter()->OnCalcBaseMove(moveGoal, distClear, result);
 }
 
-bool CAI_Navigator::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_Navigator::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	const bool atGoal = (moveGoal->flags & MOVE_GOAL_TARGET_IS_GOAL) != 0;
 	const bool transition = (moveGoal->flags & MOVE_GOAL_TARGET_IS_TRANSITION) != 0;
@@ -612,7 +612,7 @@ bool CAI_Navigator::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float dis
 	return false;
 }
 
-bool CAI_Navigator::OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_Navigator::OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (npc->OnFailedSteer(moveGoal, distClear, result))
@@ -680,7 +680,7 @@ bool CAI_Navigator::OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, 
 	return false;
 }
 
-bool CAI_Navigator::OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_Navigator::OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	if (GetOuter()->OnFailedLocalNavigation(moveGoal, distClear, result))
 		return true;
@@ -694,7 +694,7 @@ bool CAI_Navigator::OnFailedLocalNavigation(AILocalMoveGoal_t* moveGoal, float d
 	return false;
 }
 
-bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (npc->OnInsufficientStopDist(moveGoal, distClear, result))
@@ -755,7 +755,7 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 	return false;
 }
 
-bool CAI_Navigator::OnMoveBlocked(AIMoveResult_t* result)
+bool CAI_Navigator::OnMoveBlocked(AIMoveOutcome* result)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	AI_Waypoint_t* current = m_pPath->GetCurWaypoint();
@@ -792,7 +792,7 @@ bool CAI_Navigator::OnMoveStalled(const AILocalMoveGoal_t&)
 }
 
 bool CAI_Navigator::OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace,
-										int motorResult, AIMoveResult_t* status)
+										int motorResult, AIMoveOutcome* status)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (npc->OnMoveExecuteFailed(moveGoal, trace, motorResult, status))

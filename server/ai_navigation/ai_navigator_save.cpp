@@ -98,7 +98,7 @@ void CAI_Navigator::Restore(IRestore& restore)
 			m_ClippedRoute = nullptr;
 			return;
 		}
-		AI_Waypoint_t* waypoint = AI_Waypoint_t::New(saved.vecLocation, 0.0f, static_cast<Navigation_t>(type),
+		AI_Waypoint_t* waypoint = AI_Waypoint_t::New(saved.vecLocation, 0.0f, static_cast<NavigationKind>(type),
 													 saved.m_fWaypointFlags & kRestoredWaypointFlags);
 		if (m_ClippedRoute)
 			AddWaypointLists(waypoint, m_ClippedRoute);

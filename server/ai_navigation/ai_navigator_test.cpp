@@ -48,7 +48,7 @@ public:
 struct RoutePoint
 {
 	Vector at;
-	Navigation_t type;
+	NavigationKind type;
 	int flags;
 };
 

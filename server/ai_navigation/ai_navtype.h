@@ -2,7 +2,7 @@
 // The ways an NPC moves between two points, and the kinds of place it can be
 // sent to; shared by the route, the probe and the navigator.
 
-enum Navigation_t
+enum NavigationKind
 {
 	NAV_NONE = -1,
 	NAV_GROUND = 0,

@@ -321,11 +321,11 @@ void CAI_Network::StoreNearestCache(const Vector& point, int node, int hull)
 		m_iNearestCacheNext = NEARNODE_CACHE_SIZE - 1;
 }
 
-int CAI_Network::CollectNodesInBox(AI_NearNode_t* out, int maxCount, const Vector& mins, const Vector& maxs,
+int CAI_Network::CollectNodesInBox(NearNodeCandidate* out, int maxCount, const Vector& mins, const Vector& maxs,
 								   INodeListFilter* filter) const
 {
-	auto farther = [](const AI_NearNode_t& a, const AI_NearNode_t& b) { return a.distSqr < b.distSqr; };
-	AI_NearNode_t heap[kMaxNearestCandidates];
+	auto farther = [](const NearNodeCandidate& a, const NearNodeCandidate& b) { return a.distSqr < b.distSqr; };
+	NearNodeCandidate heap[kMaxNearestCandidates];
 	if (maxCount > kMaxNearestCandidates)
 		maxCount = kMaxNearestCandidates;
 	int size = 0;
@@ -337,7 +337,7 @@ int CAI_Network::CollectNodesInBox(AI_NearNode_t* out, int maxCount, const Vecto
 			continue;
 		if (!filter->Accepts(node))
 			continue;
-		const AI_NearNode_t candidate{filter->DistanceSqr(node), i};
+		const NearNodeCandidate candidate{filter->DistanceSqr(node), i};
 		if (size < maxCount)
 		{
 			heap[size++] = candidate;
@@ -389,7 +389,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool che
 
 	const float half = (npc && (npc->CapabilitiesGet() & bits_CAP_MOVE_FLY_BIT)) ? 1440.0f : 720.0f;
 	const Vector extent(half, half, half);
-	AI_NearNode_t candidates[kMaxNearestCandidates];
+	NearNodeCandidate candidates[kMaxNearestCandidates];
 	CNodeFilter nodeFilter(npc, point);
 	const int count = CollectNodesInBox(candidates, kMaxNearestCandidates, point - extent, point + extent, &nodeFilter);
 

@@ -164,7 +164,7 @@ private:
 	int m_capabilities;
 };
 
-struct AI_NearNode_t
+struct NearNodeCandidate
 {
 	float distSqr;
 	int nodeIndex;
@@ -193,7 +193,7 @@ public:
 		return FindNearestNode(nullptr, point, checkVisibility, nullptr);
 	}
 	// Up to maxCount nodes inside the box the filter accepts, nearest first.
-	int CollectNodesInBox(AI_NearNode_t* out, int maxCount, const Vector& mins, const Vector& maxs,
+	int CollectNodesInBox(NearNodeCandidate* out, int maxCount, const Vector& mins, const Vector& maxs,
 						  INodeListFilter* filter) const;
 
 	int LookupNearestCache(const Vector& point, int hull, int* slot) const;

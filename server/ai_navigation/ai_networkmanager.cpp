@@ -229,7 +229,7 @@ void CAI_NetworkManager::LoadGraphFile(const char* mapName)
 		return;
 	const std::string path = GraphPath(mapName);
 	filesystem->CreateDirHierarchy(kGraphFolder, kGraphPathId);
-	FileHandle_t file = filesystem->Open(path.c_str(), "rb", kGraphPathId);
+	FileRef file = filesystem->Open(path.c_str(), "rb", kGraphPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		DevWarning(2, "Couldn't create %s!\n", path.c_str());
@@ -280,7 +280,7 @@ void CAI_NetworkManager::SaveGraphFile(const char* mapName)
 	std::vector<int32_t> ids = m_pEditorData->HasIdTable() ? m_pEditorData->IdTable() : std::vector<int32_t>();
 	AI_WriteNodeGraph(*m_pNetwork, ids, &text);
 	const std::string path = GraphPath(mapName);
-	FileHandle_t file = filesystem->Open(path.c_str(), "wb", kGraphPathId);
+	FileRef file = filesystem->Open(path.c_str(), "wb", kGraphPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		DevWarning(2, "Couldn't create %s!\n", path.c_str());

@@ -134,7 +134,7 @@ TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
 	for (int i = 0; i < 3; ++i)
 	{
 		filesystem->CreateDirHierarchy("maps/graphs", "MOD");
-		FileHandle_t file = filesystem->Open(kGraphFile, "wb", "MOD");
+		FileRef file = filesystem->Open(kGraphFile, "wb", "MOD");
 		ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
 		filesystem->Write(damaged[i], static_cast<int>(strlen(damaged[i])), file);
 		filesystem->Close(file);
@@ -215,7 +215,7 @@ TEST_F(NodeGraphLevelTest, DuplicateEditorIdsAreNamedOnLoad)
 		TestHost().EndLevel();
 	}
 	// The built file again, with editor ids 7, 7, 7 and 3, 3 at its start.
-	FileHandle_t file = filesystem->Open(kGraphFile, "rb", "MOD");
+	FileRef file = filesystem->Open(kGraphFile, "rb", "MOD");
 	ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
 	std::string text(filesystem->Size(file), '\0');
 	filesystem->Read(&text[0], static_cast<int>(text.size()), file);

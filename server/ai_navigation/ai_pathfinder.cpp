@@ -44,7 +44,7 @@ int RandomIndex(int count)
 	return enginerandom ? enginerandom->RandomInt(0, count - 1) : 0;
 }
 
-Navigation_t MoveBitsToNavType(int bits)
+NavigationKind MoveBitsToNavType(int bits)
 {
 	switch (bits)
 	{
@@ -139,7 +139,7 @@ int CAI_Pathfinder::GetBuildFlags(const Vector& position) const
 }
 
 AI_Waypoint_t* CAI_Pathfinder::BuildRoute(const Vector& start, const Vector& end, CBaseEntity* target,
-										  float goalTolerance, Navigation_t curNavType, bool succeedWithinTolerance)
+										  float goalTolerance, NavigationKind curNavType, bool succeedWithinTolerance)
 {
 	AI_Waypoint_t* route = nullptr;
 	if (curNavType != NAV_CLIMB && !ai_no_local_paths.GetBool())
@@ -161,7 +161,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildRoute(const Vector& start, const Vector& end
 	return route;
 }
 
-bool CAI_Pathfinder::TestMove(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+bool CAI_Pathfinder::TestMove(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 							  CBaseEntity* target) const
 {
 	return GetOuter()->GetMoveProbe()->TestMoveByNavType(navType, start, end, mask, target, 100.0f, 0, nullptr);
@@ -180,7 +180,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildLocalRoute(const Vector& start, const Vector
 	if (!route && (buildFlags & bits_BUILD_FLY))
 		route = BuildSimpleRoute(NAV_FLY, start, end, target, endFlags, nodeId, buildFlags, yaw, goalTolerance,
 								 kMaxLocalFly);
-	auto single = [&](Navigation_t navType) -> AI_Waypoint_t* {
+	auto single = [&](NavigationKind navType) -> AI_Waypoint_t* {
 		if (!GetOuter()->GetMoveProbe()->TestMoveByNavType(navType, start, end, kMaskNPCSolid, target, 100.0f, 0,
 														   nullptr))
 			return nullptr;
@@ -193,7 +193,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildLocalRoute(const Vector& start, const Vector
 	return route;
 }
 
-AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(Navigation_t navType, const Vector& start, const Vector& end,
+AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(NavigationKind navType, const Vector& start, const Vector& end,
 												CBaseEntity* target, int endFlags, int nodeId, int buildFlags,
 												float yaw, float goalTolerance, float maxDistance)
 {
@@ -241,7 +241,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(Navigation_t navType, const Vect
 
 AI_Waypoint_t* CAI_Pathfinder::BuildTriangulationRoute(const Vector& start, const Vector& end, CBaseEntity* target,
 													   int endFlags, int nodeId, float yaw, float clearDistance,
-													   Navigation_t navType)
+													   NavigationKind navType)
 {
 	Vector detour;
 	if (!Triangulate(navType, start, end, clearDistance, target, &detour))
@@ -251,7 +251,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildTriangulationRoute(const Vector& start, cons
 	return first;
 }
 
-bool CAI_Pathfinder::Triangulate(Navigation_t navType, const Vector& start, const Vector& goal, float clearDistance,
+bool CAI_Pathfinder::Triangulate(NavigationKind navType, const Vector& start, const Vector& goal, float clearDistance,
 								 CBaseEntity* target, Vector* detour)
 {
 	CAI_BaseNPC* npc = GetOuter();
@@ -406,7 +406,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildNodeRoute(const Vector& start, const Vector&
 	return startRoute;
 }
 
-Navigation_t CAI_Pathfinder::LinkNavType(int fromId, int toId)
+NavigationKind CAI_Pathfinder::LinkNavType(int fromId, int toId)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	const int hull = npc->GetHullType();
@@ -421,7 +421,7 @@ Navigation_t CAI_Pathfinder::LinkNavType(int fromId, int toId)
 			m_pNetwork->GetNode(toId)->Lock(0.3f);
 			return NAV_JUMP;
 		}
-		const Navigation_t type = MoveBitsToNavType(bits);
+		const NavigationKind type = MoveBitsToNavType(bits);
 		if (type != NAV_NONE)
 			return type;
 	}
@@ -445,7 +445,7 @@ AI_Waypoint_t* CAI_Pathfinder::MakeRouteFromParents(const std::vector<int>& pare
 	for (size_t i = 0; i < chain.size(); ++i)
 	{
 		const int node = chain[i];
-		Navigation_t type = NAV_GROUND;
+		NavigationKind type = NAV_GROUND;
 		if (i + 1 < chain.size())
 			type = LinkNavType(chain[i + 1], node);
 		else if (i > 0)
@@ -570,7 +570,7 @@ bool CAI_Pathfinder::IsLinkStillStale(int moveKinds, CAI_Link* link)
 	const Vector a = m_pNetwork->NodePosition(hull, link->m_iSrcID);
 	const Vector b = m_pNetwork->NodePosition(hull, link->m_iDestID);
 	CAI_MoveProbe* probe = GetOuter()->GetMoveProbe();
-	auto passes = [&](Navigation_t type) {
+	auto passes = [&](NavigationKind type) {
 		AIMoveTrace_t trace;
 		if (probe->TestMoveByNavType(type, a, b, kMaskNPCSolid, nullptr, 100.0f, 0, &trace))
 			return true;
@@ -725,7 +725,7 @@ AI_Waypoint_t* CAI_Pathfinder::MakeNodeWaypoint(int hull, int nodeId, int flags)
 	CAI_Node* node = m_pNetwork ? m_pNetwork->GetNode(nodeId) : nullptr;
 	if (!node)
 		return nullptr;
-	const Navigation_t type =
+	const NavigationKind type =
 		node->GetType() == NODE_AIR ? NAV_FLY : (node->GetType() == NODE_CLIMB ? NAV_CLIMB : NAV_GROUND);
 	return AI_Waypoint_t::New(node->GetPosition(hull), node->GetYaw(), type, flags | bits_WP_TO_NODE, nodeId);
 }

@@ -45,7 +45,7 @@ public:
 	CAI_Network* GetNetwork() const { return m_pNetwork; }
 
 	AI_Waypoint_t* BuildRoute(const Vector& start, const Vector& end, CBaseEntity* target, float goalTolerance,
-							  Navigation_t curNavType = NAV_NONE, bool succeedWithinTolerance = false);
+							  NavigationKind curNavType = NAV_NONE, bool succeedWithinTolerance = false);
 	virtual AI_Waypoint_t* BuildNodeRoute(const Vector& start, const Vector& end, float goalTolerance);
 	virtual AI_Waypoint_t* BuildLocalRoute(const Vector& start, const Vector& end, CBaseEntity* target,
 										   int endFlags, int nodeId, int buildFlags, float goalTolerance);
@@ -53,15 +53,15 @@ public:
 											float stepDist, bool clockwise, float goalTolerance, bool fly);
 	virtual AI_Waypoint_t* BuildTriangulationRoute(const Vector& start, const Vector& end, CBaseEntity* target,
 												   int endFlags, int nodeId, float yaw, float clearDistance,
-												   Navigation_t navType);
+												   NavigationKind navType);
 	virtual bool CanUseLocalNavigation() { return true; }
 
-	AI_Waypoint_t* BuildSimpleRoute(Navigation_t navType, const Vector& start, const Vector& end, CBaseEntity* target,
+	AI_Waypoint_t* BuildSimpleRoute(NavigationKind navType, const Vector& start, const Vector& end, CBaseEntity* target,
 									int endFlags, int nodeId, int buildFlags, float yaw, float goalTolerance,
 									float maxDistance);
 	AI_Waypoint_t* BuildRouteToNode(const Vector& position, int buildFlags, int nodeId, float goalTolerance);
 	AI_Waypoint_t* BuildRouteFromNode(const Vector& position, int buildFlags, int nodeId, float goalTolerance);
-	bool Triangulate(Navigation_t navType, const Vector& start, const Vector& goal, float clearDistance,
+	bool Triangulate(NavigationKind navType, const Vector& start, const Vector& goal, float clearDistance,
 					 CBaseEntity* target, Vector* detour);
 
 	AI_Waypoint_t* FindBestPath(int startId, int endId);
@@ -84,11 +84,11 @@ public:
 
 private:
 	friend class CPathfindNearestNodeFilter;
-	bool TestMove(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+	bool TestMove(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 				  CBaseEntity* target) const;
 	// The route from the search's parents: walked back from the end node.
 	AI_Waypoint_t* MakeRouteFromParents(const std::vector<int>& parents, int startId, int endId);
-	Navigation_t LinkNavType(int fromId, int toId);
+	NavigationKind LinkNavType(int fromId, int toId);
 
 	CAI_Network* m_pNetwork = nullptr;
 	float m_flLastStaleLinkCheckTime = -1.0f;

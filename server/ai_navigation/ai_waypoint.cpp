@@ -46,7 +46,7 @@ DATA_FIELD(m_fWaypointFlags, FIELD_INTEGER)
 DATA_FIELD(m_iWPType, FIELD_INTEGER)
 DATA_END()
 
-AI_Waypoint_t* AI_Waypoint_t::New(const Vector& location, float yaw, Navigation_t navType, int flags, int node)
+AI_Waypoint_t* AI_Waypoint_t::New(const Vector& location, float yaw, NavigationKind navType, int flags, int node)
 {
 	auto* waypoint = new (WaypointPool().AllocBlock()) AI_Waypoint_t;
 	waypoint->vecLocation = location;
@@ -86,7 +86,7 @@ void AI_Waypoint_t::SetNext(AI_Waypoint_t* next)
 	}
 }
 
-float ComputePathDistance(Navigation_t navType, const Vector& start, const Vector& end)
+float ComputePathDistance(NavigationKind navType, const Vector& start, const Vector& end)
 {
 	const Vector delta = end - start;
 	return navType == NAV_GROUND ? delta.Length2D() : delta.Length();
@@ -216,7 +216,7 @@ void CAI_Path::PrependWaypoints(AI_Waypoint_t* list)
 	GetLastWaypoint()->flDistToGoal = -1.0f;
 }
 
-void CAI_Path::PrependWaypoint(const Vector& position, Navigation_t navType, int flags)
+void CAI_Path::PrependWaypoint(const Vector& position, NavigationKind navType, int flags)
 {
 	PrependWaypoints(AI_Waypoint_t::New(position, 0.0f, navType, flags));
 }

@@ -27,14 +27,14 @@ struct AI_Waypoint_t
 	DATA_DECLARE_PLAIN();
 
 	// Waypoints live in a pool of their own: routes are rebuilt constantly.
-	static AI_Waypoint_t* New(const Vector& location, float yaw, Navigation_t navType, int flags, int node = -1);
+	static AI_Waypoint_t* New(const Vector& location, float yaw, NavigationKind navType, int flags, int node = -1);
 	// A copy of every field, with the goal distance unknown and no links.
 	static AI_Waypoint_t* Copy(const AI_Waypoint_t& from);
 	static void Delete(AI_Waypoint_t* waypoint);
 	// Waypoints currently taken from the pool.
 	static int PoolCount();
 
-	Navigation_t NavType() const { return static_cast<Navigation_t>(m_iWPType); }
+	NavigationKind NavType() const { return static_cast<NavigationKind>(m_iWPType); }
 	int Flags() const { return m_fWaypointFlags; }
 	void ModifyFlags(int flags, bool enable)
 	{
@@ -58,7 +58,7 @@ struct AI_Waypoint_t
 };
 
 // Horizontal distance for ground moves, the full distance for the others.
-float ComputePathDistance(Navigation_t navType, const Vector& start, const Vector& end);
+float ComputePathDistance(NavigationKind navType, const Vector& start, const Vector& end);
 
 AI_Waypoint_t* GetLastWaypoint(AI_Waypoint_t* first);
 void DeleteAllWaypoints(AI_Waypoint_t* first);
@@ -85,7 +85,7 @@ public:
 
 	void SetWaypoints(AI_Waypoint_t* list, bool setGoalFromLast = false);
 	void PrependWaypoints(AI_Waypoint_t* list);
-	void PrependWaypoint(const Vector& position, Navigation_t navType, int flags);
+	void PrependWaypoint(const Vector& position, NavigationKind navType, int flags);
 	void Advance();
 	void SetLastWaypointAsGoal();
 

@@ -33,7 +33,7 @@ public:
 
 	// --- CBaseEntity operations ---------------------------------------------------------------
 	// A client that sees the model also gets its lighting origin.
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	void SetModel(const char* modelName) override;
@@ -267,7 +267,7 @@ public:
 	QV_SERVER_CLASS();
 
 	// Sent with its landmark.
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	void Activate() override;
 
 	string_t m_strLightingLandmark;

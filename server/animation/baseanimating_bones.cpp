@@ -67,7 +67,7 @@ void CBaseAnimating::SetupBones(Matrix3x4* boneToWorld, int boneMask)
 		++m_iIKCounter;
 		m_pIk->Init(header, angles, origin, Now(), m_iIKCounter, boneMask);
 		GetSkeleton(pos, q, boneMask);
-		CBoneBitList computed;
+		BonesDoneBits computed;
 		m_pIk->UpdateGoals(pos, q, boneToWorld, computed);
 		CalculateIKLocks(Now());
 		m_pIk->SolveChains(pos, q, boneToWorld, computed);

@@ -42,7 +42,7 @@ SendPropFloat(SEND_MEMBER(m_flCycle), 15, PROPF_ROUNDDOWN, 0.0f, 1.0f),
 					  SendProxy_ServerAnimationData),
 	SEND_TABLE_END()
 
-		void CBaseAnimating::SetTransmit(CCheckTransmitInfo* info, bool always)
+		void CBaseAnimating::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;
@@ -56,7 +56,7 @@ SEND_TABLE_BEGIN(CInfoLightingRelative, DT_InfoLightingRelative)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SEND_MEMBER(m_hLightingLandmark)),
 	SEND_TABLE_END()
 
-		void CInfoLightingRelative::SetTransmit(CCheckTransmitInfo* info, bool always)
+		void CInfoLightingRelative::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -423,7 +423,7 @@ TEST_F(AnimatedLevel, WhatClientsReceiveOfAnAnimatedEntity)
 
 	// Sending the entity sends its lighting origin with it.
 	CEdictBitSet transmit;
-	CCheckTransmitInfo info;
+	TransmitCheck info;
 	info.m_pTransmitEdict = &transmit;
 	lit->SetTransmit(&info, false);
 	EXPECT_TRUE(transmit.Get(lit->entindex()));

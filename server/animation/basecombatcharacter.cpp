@@ -93,7 +93,7 @@ void CBaseCombatCharacter::Precache()
 	m_Relationship.RemoveLostEntities();
 }
 
-void CBaseCombatCharacter::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBaseCombatCharacter::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -43,7 +43,7 @@ public:
 	// --- CBaseEntity operations ---------------------------------------------------------------
 	void Precache() override;
 	// The character's own client gets every carried weapon; others only the active one, while drawn.
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	int TakeHealth(float health, int damageType) override;
 	// Damage by life state (basecombatcharacter_damage.cpp).
 	int OnTakeDamage(const CTakeDamageInfo& info) override;

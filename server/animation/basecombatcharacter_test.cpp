@@ -558,7 +558,7 @@ TEST_F(CombatCharacterTest, CarriedWeaponsGoToTheCharactersOwnClientOnly)
 	player->Weapon_Switch(held);
 
 	CEdictBitSet sent;
-	CCheckTransmitInfo info;
+	TransmitCheck info;
 	info.m_pTransmitEdict = &sent;
 	info.m_pClientEnt = player->edict();
 	player->SetTransmit(&info, false);

@@ -307,7 +307,7 @@ void CBaseCombatWeapon::DefaultTouch(CBaseEntity* other)
 		OnPickedUp(player);
 }
 
-void CBaseCombatWeapon::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
+void CBaseCombatWeapon::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	CBasePlayer* player = activator && activator->IsPlayer() ? dynamic_cast<CBasePlayer*>(activator) : nullptr;
 	if (!player)

@@ -56,7 +56,7 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	int ObjectCaps() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
 
 	// --- its own virtual operations ----------------------------------------------------------------

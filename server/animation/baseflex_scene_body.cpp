@@ -331,7 +331,7 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 	}
 	else
 	{
-		const Task_t* task = npc->GetTask();
+		const ScheduleTask* task = npc->GetTask();
 		if (task && (task->iTask == TASK_PLAY_SCENE || task->iTask == TASK_WAIT_FOR_MOVEMENT))
 		{
 			const int activity = ResolveMoveToActivity(event, npc);

@@ -135,9 +135,9 @@ void CBaseGrenade::Precache()
 	PrecacheScriptSound("BaseGrenade.Explode");
 }
 
-void CBaseGrenade::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CBaseGrenade::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
-	if (useType == USE_TOGGLE && activator && activator->IsPlayer())
+	if (useType == USEMODE_TOGGLE && activator && activator->IsPlayer())
 	{
 		ToBasePlayer(activator)->PickupObject(this, true);
 		return;
@@ -328,7 +328,7 @@ void CBaseGrenade::ExplodeAlongFlight()
 	Explode(&trace, DMG_BLAST);
 }
 
-void CBaseGrenade::DetonateUse(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CBaseGrenade::DetonateUse(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	SetThink(&CBaseGrenade::DetonateThink);
 	SetNextThink(Now());

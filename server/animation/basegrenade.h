@@ -21,7 +21,7 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x210; }
 	int BloodColor() override { return -1; } // does not bleed
 	// A player toggling it picks it up.
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	// The flags and the velocity travel in the grenade's own table.
 	void NotifyFlagsChange(int) override { NetworkStateChanged(); }
 	void NotifyVelocityChange() override { NetworkStateChanged(); }
@@ -45,7 +45,7 @@ public:
 	void BounceTouch(CBaseEntity* other);
 	void SlideTouch(CBaseEntity* other);
 	void ExplodeTouch(CBaseEntity* other);
-	void DetonateUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void DetonateUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void DangerSoundThink();
 	void PreDetonate();
 	void DetonateThink() { Detonate(); }

@@ -306,7 +306,7 @@ TEST(BuildBoneToWorld, AllBonesOrOneChain)
 	MatrixGetColumn(bones[1], 3, origin);
 	EXPECT_TRUE(Near(origin, Vector(10, 0, 0)));
 
-	CBoneBitList computed;
+	BonesDoneBits computed;
 	Matrix3x4 root;
 	MatrixSetIdentity(root);
 	BuildBoneChainToWorld(model, root, p.pos, p.q, 2, bones, computed);

@@ -132,7 +132,7 @@ void SetupBonesWithIK(const StudioHdr* model, CIKState& ik, int sequence, const 
 	ik.Init(model, QAngle(0, 0, 0), origin, 0.0f, counter, BONE_USED_BY_ANYTHING);
 	InitBonePose(model, leg.pos, leg.q);
 	AccumulateSequencePose(model, &ik, leg.pos, leg.q, sequence, 0.5f, poses, BONE_USED_BY_ANYTHING, 1.0f, 0.0f);
-	CBoneBitList computed;
+	BonesDoneBits computed;
 	ik.UpdateGoals(leg.pos, leg.q, leg.bones, computed);
 	ik.SolveChains(leg.pos, leg.q, leg.bones, computed);
 	BuildBoneToWorld(model, QAngle(0, 0, 0), origin, leg.pos, leg.q, -1, leg.bones, BONE_USED_BY_ANYTHING);

@@ -21,7 +21,7 @@ void WalkModel(const StudioHdr* model)
 	{
 		for (float cycle : {0.0f, 0.37f, 0.999f, 1.5f})
 		{
-			CBoneBitList computed;
+			BonesDoneBits computed;
 			ik.Init(model, QAngle(0, 30, 0), Vector(1, 2, 3), cycle, s + 1, BONE_USED_BY_ANYTHING);
 			InitBonePose(model, pos, q);
 			AccumulateSequencePose(model, &ik, pos, q, s, cycle, poses, BONE_USED_BY_ANYTHING, 1.0f, cycle);

@@ -36,18 +36,18 @@ inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity
 // The physics the shared setup creates objects in and parses collision key text with.
 inline IPhysics* SharedPhysicsEngine() { return physics; }
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return physenv; }
-inline IPhysicsCollision* SharedPhysicsCollision() { return physcollision; }
+inline IPhysicsShapes* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
 // What save/restore must know of the models and boxes objects are made from, and the set of
 // pairs that never collide.
 inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
-inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
-inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
 	PhysNoteBBox(mins, maxs, collide);
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
-inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }
+inline IPhysicsPairSet* SharedPairHash() { return g_EntityCollisionHash; }
 // The server's touch and ground link pools hold 512 and 2048 links and never grow.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }
 

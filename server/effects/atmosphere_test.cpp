@@ -383,17 +383,17 @@ TEST_F(AtmosphereTest, EmbersStartAndAnswerUsesByTheirFlags)
 
 	// Without the toggle flag only the first use counts.
 	CBaseEntity* once = Make("env_embers", "once");
-	once->Use(m_probe, m_probe, USE_ON, 0.0f);
-	once->Use(m_probe, m_probe, USE_OFF, 0.0f);
+	once->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
+	once->Use(m_probe, m_probe, USEMODE_OFF, 0.0f);
 	EXPECT_TRUE(Field<bool>(once, "m_bEmit"));
 	CBaseEntity* toggle = Make("env_embers", "toggle", {{"spawnflags", "2"}});
 	const struct
 	{
-		USE_TYPE type;
+		UseMode type;
 		float value;
 		bool emit;
-	} uses[] = {{USE_ON, 0.0f, true}, {USE_OFF, 0.0f, false}, {USE_SET, 1.5f, true}, {USE_SET, 0.5f, false},
-				{USE_TOGGLE, 0.0f, true}, {USE_TOGGLE, 0.0f, false}};
+	} uses[] = {{USEMODE_ON, 0.0f, true}, {USEMODE_OFF, 0.0f, false}, {USEMODE_SET, 1.5f, true}, {USEMODE_SET, 0.5f, false},
+				{USEMODE_TOGGLE, 0.0f, true}, {USEMODE_TOGGLE, 0.0f, false}};
 	for (const auto& u : uses)
 	{
 		toggle->Use(m_probe, m_probe, u.type, u.value);

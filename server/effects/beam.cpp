@@ -417,7 +417,7 @@ void CBeam::InputWidth(InputData& data)
 
 void CBeam::InputNoise(InputData& data) { SetNoise(data.value.Float()); }
 
-int CBeam::ShouldTransmit(const CCheckTransmitInfo* info)
+int CBeam::ShouldTransmit(const TransmitCheck* info)
 {
 	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
@@ -433,7 +433,7 @@ int CBeam::UpdateTransmitState()
 	return BaseClass::UpdateTransmitState();
 }
 
-void CBeam::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBeam::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

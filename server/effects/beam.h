@@ -46,9 +46,9 @@ public:
 
 	CBeam();
 
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	int UpdateTransmitState() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	void Spawn() override;
 	void Precache() override;
 	void SetModel(const char* modelName) override;

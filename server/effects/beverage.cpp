@@ -47,7 +47,7 @@ void CEnvBeverage::Spawn()
 		m_iHealth = 10;
 }
 
-void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	if (m_CanInDispenser || m_iHealth < 1)
 		return;
@@ -59,7 +59,7 @@ void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
 	m_iHealth -= 1;
 }
 
-void CEnvBeverage::InputActivate(InputData& data) { Use(data.pActivator, data.pCaller, USE_ON, 0.0f); }
+void CEnvBeverage::InputActivate(InputData& data) { Use(data.pActivator, data.pCaller, USEMODE_ON, 0.0f); }
 
 DATA_BEGIN(CItemSoda)
 DATA_THINKFUNC(CanThink)

@@ -11,7 +11,7 @@ public:
 	bool KeyValue(const char* key, const char* value) override;
 	void Precache() override;
 	void Spawn() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void InputActivate(InputData& data);
 
 	bool m_CanInDispenser = false;

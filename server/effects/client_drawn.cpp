@@ -82,16 +82,16 @@ void CEmbers::Spawn()
 	Change(this, m_bEmit, (m_spawnflags & kEmbersStartOn) != 0 || !GetEntityName());
 }
 
-void CEmbers::EmberUse(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float value)
+void CEmbers::EmberUse(CBaseEntity*, CBaseEntity*, UseMode useType, float value)
 {
 	if (!(m_spawnflags & kEmbersToggle))
 		SetUse(nullptr);
 	bool emit = !m_bEmit;
-	if (useType == USE_OFF)
+	if (useType == USEMODE_OFF)
 		emit = false;
-	else if (useType == USE_ON)
+	else if (useType == USEMODE_ON)
 		emit = true;
-	else if (useType == USE_SET)
+	else if (useType == USEMODE_SET)
 		emit = static_cast<int>(value) != 0;
 	Change(this, m_bEmit, emit);
 }

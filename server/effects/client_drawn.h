@@ -23,7 +23,7 @@ public:
 	QV_SERVER_CLASS();
 
 	void Spawn() override;
-	void EmberUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void EmberUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 	int m_nDensity = 0;
 	int m_nLifetime = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "server/effects/basetempentity.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/recipientfilter.h"

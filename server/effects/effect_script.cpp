@@ -169,7 +169,7 @@ bool ReadScriptFile(const char* name, std::string& text)
 	text.clear();
 	if (!filesystem || !IsGameRelative(name))
 		return false;
-	FileHandle_t file = filesystem->Open(name, "rb");
+	FileRef file = filesystem->Open(name, "rb");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;
 	const unsigned int size = filesystem->Size(file);

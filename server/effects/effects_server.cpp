@@ -79,4 +79,4 @@ CEffectsServer g_EffectsServer;
 } // namespace
 
 IEffects* g_pEffectsInterface = &g_EffectsServer;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CEffectsServer, IEffects, IEFFECTS_INTERFACE_VERSION, g_EffectsServer);
+QV_INTERFACE_GLOBAL(CEffectsServer, IEffects, QV_VERSION_EFFECTS, g_EffectsServer);

@@ -62,7 +62,7 @@ public:
 		  m_radiusSqr(radius * radius)
 	{
 	}
-	IterationRetval_t EnumElement(IHandleEntity* handle) override
+	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 		if (!entity || !entity->ClassMatches("env_fire"))

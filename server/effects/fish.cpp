@@ -69,7 +69,7 @@ float CountdownTimer::GetRemainingTime() const { return m_timestamp - Now(); }
 
 namespace
 {
-void SendProxy_FishAngle(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_FishAngle(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Float = WrapFishHeading(*static_cast<const float*>(data));
 }

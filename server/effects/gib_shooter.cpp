@@ -101,7 +101,7 @@ public:
 		m_nMaxGibModelFrame = model ? modelinfo->GetModelFrameCount(model) : 0;
 	}
 
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override { StartShooting(); }
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override { StartShooting(); }
 	void InputShoot(InputData&) { StartShooting(); }
 
 	void ShootThink()

@@ -224,7 +224,7 @@ void CEntityParticleTrail::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CEntityParticleTrail::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CEntityParticleTrail::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -61,7 +61,7 @@ public:
 	void Spawn() override {}
 	void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) override;
 	void UpdateOnRemove() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 
 	void AttachToEntity(CBaseEntity* entity);
 	void AddRef();

@@ -277,7 +277,7 @@ public:
 		AddEffects(EFFECTF_NODRAW);
 	}
 	// One funnel per entity.
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override
 	{
 		CBroadcastRecipientFilter filter;
 		const Vector origin = GetAbsOrigin();
@@ -396,7 +396,7 @@ public:
 	void Precache() override { PrecacheModel("sprites/lgtning.vmt"); }
 	void Spawn() override { Precache(); }
 
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override
 	{
 		m_flCycleStart = Now();
 		SetNextThink(Now() + 0.1f);
@@ -470,7 +470,7 @@ void PrecacheEffectSounds()
 	if (g_engineGlobals->maxClients > 1)
 		CBaseEntity::PrecacheScriptSound("HudChat.Message");
 }
-PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
+QV_PRECACHE_FUNCTION_AT_LEVEL_START(PrecacheEffectSounds);
 } // namespace
 
 // --- bloodspray --------------------------------------------------------------------------------------

@@ -142,7 +142,7 @@ TEST_F(PointEmittersTest, TheTestEffectHoldsAtMost24BeamsAndClearsThemAfterThree
 {
 	CBaseEntity* effect = Make("test_effect", "lightning", {{"origin", "0 0 40"}});
 	const int before = Count("beam");
-	effect->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+	effect->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.0f);
 	const int early = Count("beam") - before;
 	EXPECT_GE(early, 8);
@@ -164,7 +164,7 @@ TEST_F(PointEmittersTest, AFunnelGoesOutOnceToEveryoneWithItsSpriteAndDirection)
 		ASSERT_NE(funnel, nullptr);
 		EXPECT_TRUE(funnel->IsEffectActive(EFFECTF_NODRAW));
 		ClearEffectLines();
-		funnel->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		funnel->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 		RunTicks(1);
 		const std::vector<std::string> sent = Lines("te LargeFunnel");
 		ASSERT_EQ(sent.size(), 1u);

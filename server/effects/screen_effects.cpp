@@ -566,7 +566,7 @@ public:
 	}
 
 	// A use shows the message to nobody in particular.
-	void Use(CBaseEntity*, CBaseEntity* caller, USE_TYPE, float) override
+	void Use(CBaseEntity*, CBaseEntity* caller, UseMode, float) override
 	{
 		InputData data;
 		data.pCaller = caller;

@@ -133,7 +133,7 @@ void CSprite::Spawn()
 	NetworkSet(m_flFrame, 0.0f);
 	Precache();
 	SetModel(m_ModelName ? STRING(m_ModelName) : "");
-	CollisionProp()->SetSurroundingBoundsType(USE_GAME_CODE);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_GAME_CODE);
 	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
 	m_flMaxFrame = static_cast<float>((model ? modelinfo->GetModelFrameCount(model) : 0) - 1);
 	AddEffects(EFFECTF_NOSHADOW | kSpriteEffectNoReceiveShadow);
@@ -202,7 +202,7 @@ int CSprite::UpdateTransmitState()
 	return SetTransmitState(FL_EDICT_ALWAYS);
 }
 
-int CSprite::ShouldTransmit(const CCheckTransmitInfo* info)
+int CSprite::ShouldTransmit(const TransmitCheck* info)
 {
 	CBaseEntity* parent = GetMoveParent();
 	if (parent && dynamic_cast<CBaseViewModel*>(parent))
@@ -230,12 +230,12 @@ void CSprite::OnRestore()
 	}
 }
 
-void CSprite::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
+void CSprite::Use(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
 	const bool on = IsOn();
-	const bool toggle = useType == USE_SET || useType == USE_TOGGLE || (useType == USE_ON && !on) ||
-						(useType == USE_OFF && on) ||
-						(useType != USE_ON && useType != USE_OFF && useType != USE_SET && useType != USE_TOGGLE);
+	const bool toggle = useType == USEMODE_SET || useType == USEMODE_TOGGLE || (useType == USEMODE_ON && !on) ||
+						(useType == USEMODE_OFF && on) ||
+						(useType != USEMODE_ON && useType != USEMODE_OFF && useType != USEMODE_SET && useType != USEMODE_TOGGLE);
 	if (!toggle)
 		return;
 	if (on)

@@ -25,14 +25,14 @@ public:
 	CSprite();
 
 	void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs) override;
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	int UpdateTransmitState() override;
 	void Spawn() override;
 	void Precache() override;
 	void SetModel(const char* modelName) override;
 	int ObjectCaps() override;
 	void OnRestore() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	// Null (with a warning) when the factory does not make a sprite.
 	static CSprite* SpriteCreate(const char* spriteName, const Vector& origin, bool animate);

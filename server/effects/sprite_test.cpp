@@ -116,10 +116,10 @@ TEST_F(SpriteTest, ANamedSpriteStartsHiddenUnlessToldToStartOn)
 	// Use toggles only when its type asks for a change.
 	struct Row
 	{
-		USE_TYPE type;
+		UseMode type;
 		bool before, after;
-	} rows[] = {{USE_ON, false, true},   {USE_ON, true, true},      {USE_OFF, true, false},
-				{USE_OFF, false, false}, {USE_TOGGLE, true, false}, {USE_SET, false, true}};
+	} rows[] = {{USEMODE_ON, false, true},   {USEMODE_ON, true, true},      {USEMODE_OFF, true, false},
+				{USEMODE_OFF, false, false}, {USEMODE_TOGGLE, true, false}, {USEMODE_SET, false, true}};
 	for (const Row& row : rows)
 	{
 		if (row.before)

@@ -59,7 +59,7 @@ public:
 };
 
 // Two entities: the beam between two entities and the laser.
-class CTEBeamEntsBase : public CTEBaseBeam
+class CTEEntityBeamBase : public CTEBaseBeam
 {
 public:
 	using CTEBaseBeam::CTEBaseBeam;
@@ -77,18 +77,18 @@ public:
 	int32_t m_nEndEntity = 0;
 };
 
-class CTEBeamEnts : public CTEBeamEntsBase
+class CTEBeamEnts : public CTEEntityBeamBase
 {
 public:
 	QV_SERVER_CLASS();
-	using CTEBeamEntsBase::CTEBeamEntsBase;
+	using CTEEntityBeamBase::CTEEntityBeamBase;
 };
 
-class CTEBeamLaser : public CTEBeamEntsBase
+class CTEBeamLaser : public CTEEntityBeamBase
 {
 public:
 	QV_SERVER_CLASS();
-	using CTEBeamEntsBase::CTEBeamEntsBase;
+	using CTEEntityBeamBase::CTEEntityBeamBase;
 };
 
 class CTEBeamEntPoint : public CTEBaseBeam

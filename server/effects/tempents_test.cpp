@@ -13,7 +13,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"
@@ -323,7 +323,7 @@ TEST_F(TempEntsTest, TheEffectsInterfaceConvertsAndAddresses)
 	EXPECT_TRUE(g_pEffectsInterface->IsServer());
 	EXPECT_EQ(g_pEffectsInterface->Time(), g_engineGlobals->curtime);
 	int status = 0;
-	EXPECT_EQ(CreateInterface(IEFFECTS_INTERFACE_VERSION, &status), static_cast<void*>(g_pEffectsInterface));
+	EXPECT_EQ(CreateInterface(QV_VERSION_EFFECTS, &status), static_cast<void*>(g_pEffectsInterface));
 }
 
 TEST_F(TempEntsTest, ADispatchCarriesTheRecordAndTheNameIndex)
@@ -510,7 +510,7 @@ std::string EncodedRecordHex(const CEffectData& data)
 	for (int i = 0; i < table.GetNumProps(); ++i)
 	{
 		const SendProp& prop = *table.GetProp(i);
-		DVariant value;
+		PropValue value;
 		value.m_Type = prop.m_Type;
 		prop.m_ProxyFn(&prop, &data, reinterpret_cast<const char*>(&data) + prop.m_Offset, &value, 0, 0);
 		uint32_t words[3] = {0, 0, 0};

@@ -321,7 +321,7 @@ void EncodeTable(CBitBufferWriter& writer, const SendTable& table, const void* o
 			continue;
 		}
 		names.push_back(prop.GetName());
-		DVariant value;
+		PropValue value;
 		value.m_Type = prop.m_Type;
 		prop.m_ProxyFn(&prop, object, static_cast<const char*>(object) + prop.m_Offset, &value, 0, 0);
 		uint32_t words[3] = {0, 0, 0};

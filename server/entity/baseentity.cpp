@@ -891,7 +891,7 @@ void CBaseEntity::TouchWaterContents(int event, int contents)
 	m_nWaterType = (m_nWaterTouch ? 0x20 : 0) | (m_nSlimeTouch ? 0x10 : 0);
 }
 
-void CBaseEntity::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CBaseEntity::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	if (m_pfnUse)
 	{

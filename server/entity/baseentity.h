@@ -44,13 +44,13 @@ struct vcollisionevent_t;
 struct Ray;
 struct TraceResult;
 struct EdictSlot;
-struct TimedOverlay_t;
+struct TimedDebugText;
 struct touchlink_t;
 struct groundlink_t;
 struct EmitSoundParams;
 struct SoundScriptParameters;
 class IRecipientFilter;
-struct CCheckTransmitInfo;
+struct TransmitCheck;
 struct StepSimulationData;
 struct BulletFireInfo_t;
 class CSkyCamera;
@@ -58,7 +58,7 @@ class CTeam;
 
 typedef void (CBaseEntity::*BASEPTR)();
 typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity* other);
-typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 // One named think context.
 struct thinkfunc_t
@@ -122,9 +122,9 @@ public:
 	// Transmission (baseentity_network.cpp): the send state for a client
 	// (FL_EDICT_ALWAYS, FL_EDICT_DONTSEND or FL_EDICT_PVSCHECK), the entity's
 	// own rule, and the mark that sends it (with its parent chain).
-	virtual int ShouldTransmit(const CCheckTransmitInfo* info);
+	virtual int ShouldTransmit(const TransmitCheck* info);
 	virtual int UpdateTransmitState();
-	virtual void SetTransmit(CCheckTransmitInfo* info, bool always);
+	virtual void SetTransmit(TransmitCheck* info, bool always);
 	// Tells the clients to drop every decal on this entity's model (a cleaned, healed or washed body).
 	void RemoveAllDecals();
 	// The client effect a tracer of this entity's shots is drawn with; none in the base.
@@ -202,7 +202,7 @@ public:
 	virtual bool CanStandOn(CBaseEntity* surface) const;
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
 	virtual CBaseEntity* GetEnemyConst() const { return nullptr; }
-	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	virtual void StartTouch(CBaseEntity* other);
 	virtual void Touch(CBaseEntity* other);
 	virtual void EndTouch(CBaseEntity* other);
@@ -408,7 +408,7 @@ public:
 	// --- use, touch, blocked and move-done callbacks ------------------------------------
 	template <class T> void SetTouch(void (T::*func)(CBaseEntity*)) { m_pfnTouch = static_cast<ENTITYFUNCPTR>(func); }
 	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
-	template <class T> void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+	template <class T> void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, UseMode, float))
 	{
 		m_pfnUse = static_cast<USEPTR>(func);
 	}
@@ -728,7 +728,7 @@ public:
 	string_t m_iszDamageFilterName;
 	EHANDLE m_hDamageFilter;
 	int m_debugOverlays = 0;
-	TimedOverlay_t* m_pTimedOverlay = nullptr;
+	TimedDebugText* m_pTimedOverlay = nullptr;
 	int m_nSimulationTick = -1;
 	int m_spawnflags = 0;
 	int m_iEFlags = 0;

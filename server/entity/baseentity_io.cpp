@@ -122,12 +122,12 @@ void NotifyDeliverNamedEvent(CBaseEntity* watcher, CBaseEntity* watched, const c
 
 // --- I/O debug messages ----------------------------------------------------------------------
 
-struct TimedOverlay_t
+struct TimedDebugText
 {
 	char* text;
 	int endTime;
 	int startTime;
-	TimedOverlay_t* next;
+	TimedDebugText* next;
 };
 
 namespace
@@ -140,7 +140,7 @@ void CBaseEntity::AddTimedDebugText(const char* text, int durationSeconds)
 {
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	size_t length = strlen(text ? text : "");
-	TimedOverlay_t* entry = new TimedOverlay_t;
+	TimedDebugText* entry = new TimedDebugText;
 	entry->text = new char[length + 1];
 	memcpy(entry->text, text ? text : "", length + 1);
 	entry->startTime = static_cast<int>(now);
@@ -151,7 +151,7 @@ void CBaseEntity::AddTimedDebugText(const char* text, int durationSeconds)
 
 void CBaseEntity::RemoveAllTimedDebugText()
 {
-	while (TimedOverlay_t* entry = m_pTimedOverlay)
+	while (TimedDebugText* entry = m_pTimedOverlay)
 	{
 		m_pTimedOverlay = entry->next;
 		delete[] entry->text;
@@ -171,8 +171,8 @@ void CBaseEntity::DrawTimedDebugText()
 
 	const bool paused = IoPaused();
 	int line = 1;
-	TimedOverlay_t** link = &m_pTimedOverlay;
-	while (TimedOverlay_t* entry = *link)
+	TimedDebugText** link = &m_pTimedOverlay;
+	while (TimedDebugText* entry = *link)
 	{
 		if ((!paused && static_cast<float>(entry->endTime) < now) || line > kMaxTimedLines)
 		{
@@ -306,7 +306,7 @@ void CBaseEntity::InputKillHierarchy(InputData& data)
 
 void CBaseEntity::InputUse(InputData& data)
 {
-	Use(data.pActivator, data.pCaller, static_cast<USE_TYPE>(data.nOutputID), 0.0f);
+	Use(data.pActivator, data.pCaller, static_cast<UseMode>(data.nOutputID), 0.0f);
 }
 
 void CBaseEntity::InputAlpha(InputData& data)

@@ -29,7 +29,7 @@ ConVar step_spline("step_spline", "0");
 int TicksOf(float time) { return TimeToTicks(time, g_engineGlobals->interval_per_tick); }
 int CurrentBlockBase() { return (g_engineGlobals->tickcount / 100) * 100; }
 
-void SendProxy_SimulationTime(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_SimulationTime(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	int ticks = TicksOf(*static_cast<const float*>(data));
 	int base = CurrentBlockBase();
@@ -37,7 +37,7 @@ void SendProxy_SimulationTime(const SendProp*, const void*, const void* data, DV
 }
 
 // An animation time from the previous block still travels (as 156..255).
-void SendProxy_AnimTime(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_AnimTime(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	int ticks = TicksOf(*static_cast<const float*>(data));
 	int base = CurrentBlockBase();
@@ -114,7 +114,7 @@ struct AnglesBlend
 	}
 };
 
-void SendProxy_Origin(const SendProp* prop, const void* structBase, const void* data, DVariant* out, int element,
+void SendProxy_Origin(const SendProp* prop, const void* structBase, const void* data, PropValue* out, int element,
 					  int objectID)
 {
 	const CBaseEntity* entity = static_cast<const CBaseEntity*>(structBase);
@@ -137,7 +137,7 @@ void SendProxy_Origin(const SendProp* prop, const void* structBase, const void* 
 	SendProxy_VectorToVector(prop, structBase, data, out, element, objectID);
 }
 
-void SendProxy_Angles(const SendProp* prop, const void* structBase, const void* data, DVariant* out, int element,
+void SendProxy_Angles(const SendProp* prop, const void* structBase, const void* data, PropValue* out, int element,
 					  int objectID)
 {
 	const CBaseEntity* entity = static_cast<const CBaseEntity*>(structBase);
@@ -161,12 +161,12 @@ void SendProxy_Angles(const SendProp* prop, const void* structBase, const void* 
 	SendProxy_QAnglesToVector(prop, structBase, data, out, element, objectID);
 }
 
-void SendProxy_MoveType(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_MoveType(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CBaseEntity*>(structBase)->GetMoveType();
 }
 
-void SendProxy_MoveCollide(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_MoveCollide(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CBaseEntity*>(structBase)->GetMoveCollide();
 }
@@ -300,7 +300,7 @@ int CBaseEntity::UpdateTransmitState()
 	return SetTransmitState(FL_EDICT_PVSCHECK);
 }
 
-int CBaseEntity::ShouldTransmit(const CCheckTransmitInfo* info)
+int CBaseEntity::ShouldTransmit(const TransmitCheck* info)
 {
 	int state = UpdateTransmitState();
 	for (int bit : {FL_EDICT_PVSCHECK, FL_EDICT_ALWAYS, FL_EDICT_DONTSEND})
@@ -315,7 +315,7 @@ int CBaseEntity::ShouldTransmit(const CCheckTransmitInfo* info)
 	return FL_EDICT_PVSCHECK;
 }
 
-void CBaseEntity::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBaseEntity::SetTransmit(TransmitCheck* info, bool always)
 {
 	int index = entindex();
 	if (info->m_pTransmitEdict->Get(index))

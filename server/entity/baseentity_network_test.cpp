@@ -29,10 +29,10 @@ namespace
 class EntityNetworkTest : public EntityLevelTest
 {
 protected:
-	DVariant Send(int propIndex, CBaseEntity* entity, const SendTable& table = REFERENCE_SEND_TABLE(DT_BaseEntity))
+	PropValue Send(int propIndex, CBaseEntity* entity, const SendTable& table = REFERENCE_SEND_TABLE(DT_BaseEntity))
 	{
 		const SendProp* prop = table.GetProp(propIndex);
-		DVariant out;
+		PropValue out;
 		prop->m_ProxyFn(prop, entity, reinterpret_cast<const char*>(entity) + prop->m_Offset, &out, 0,
 						entity->entindex());
 		return out;
@@ -109,7 +109,7 @@ TEST_F(EntityNetworkTest, SendingAChildSendsItsParentChain)
 	tip->SetParent(arm);
 
 	CEdictBitSet transmit, always;
-	CCheckTransmitInfo info;
+	TransmitCheck info;
 	info.m_pTransmitEdict = &transmit;
 	info.m_pTransmitAlways = &always;
 	tip->SetTransmit(&info, true);
@@ -155,7 +155,7 @@ TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)
 	step->m_Next = StepSimulationStep{now + 5, Vector(100, 0, 0), Quaternion(0, 0, 0, 1)};
 	// Still on its way: half-way sent while the entity already stands at the end.
 	mover->SetLocalOrigin(Vector(90, 0, 0));
-	DVariant out = Send(kOrigin, mover);
+	PropValue out = Send(kOrigin, mover);
 	EXPECT_FLOAT_EQ(out.m_Vector[0], 50.0f);
 	EXPECT_EQ(step->m_nLastProcessTickCount, now);
 

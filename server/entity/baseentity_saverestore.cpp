@@ -56,7 +56,7 @@ public:
 			contexts[i].m_pfnThink = nullptr;
 			if (!hasCallback)
 				continue;
-			SaveRestoreRecordHeader_t header;
+			SaveRecordHeader header;
 			restore->ReadHeader(&header);
 			inputfunc_t callback = nullptr;
 			restore->ReadFunction(map, &callback, 1, static_cast<uint16_t>(header.size));

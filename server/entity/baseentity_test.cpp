@@ -95,14 +95,14 @@ TEST_F(BaseEntityTest, UseAndTouchPassUpToTheLogicalParent)
 	CTestEntity* parent = CreateTestEntity("parent");
 	CTestEntity* child = CreateTestEntity("child");
 	CTestEntity* activator = CreateTestEntity("activator");
-	child->Use(activator, activator, USE_ON, 0.0f); // no callback, no parent: nothing
+	child->Use(activator, activator, USEMODE_ON, 0.0f); // no callback, no parent: nothing
 	EXPECT_TRUE(EntityEvents().empty());
 
 	parent->SetUse(&CTestEntity::UseRecord);
 	child->SetParent(parent);
 	EXPECT_EQ(child->GetParent(), parent);
 	EXPECT_EQ(parent->FirstMoveChild(), child);
-	child->Use(activator, child, USE_TOGGLE, 1.0f);
+	child->Use(activator, child, USEMODE_TOGGLE, 1.0f);
 	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"parent:use:activator:3"}));
 
 	child->SetParent(child); // never its own parent

@@ -187,7 +187,7 @@ void CBaseEntity::SUB_Remove()
 
 void CBaseEntity::SUB_DoNothing() {}
 
-void CBaseEntity::SUB_CallUseToggle() { Use(this, this, USE_TOGGLE, 0.0f); }
+void CBaseEntity::SUB_CallUseToggle() { Use(this, this, USEMODE_TOGGLE, 0.0f); }
 
 namespace
 {

@@ -280,7 +280,7 @@ CBaseEntity* FindPhysicsBlocker(IPhysicsObject* physics, const physicspushlist_t
 {
 	if (!physics)
 		return nullptr;
-	IPhysicsFrictionSnapshot* snapshot = physics->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = physics->CreateFrictionSnapshot();
 	if (!snapshot)
 		return nullptr;
 	CBaseEntity* candidate = nullptr;

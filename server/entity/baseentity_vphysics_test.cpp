@@ -72,7 +72,7 @@ public:
 	float GetSphereRadius() const override { return 0.0f; }
 	float CalculateLinearDrag(const Vector&) const override { return 0.0f; }
 	float CalculateAngularDrag(const Vector&) const override { return 0.0f; }
-	const CPhysCollide* GetCollide() const override { return nullptr; }
+	const PhysicsShape* GetCollide() const override { return nullptr; }
 	const char* GetName() const override { return "fake"; }
 	void SetPosition(const Vector&, const QAngle&, bool) override {}
 	void SetPositionMatrix(const Matrix3x4&, bool) override {}
@@ -106,8 +106,8 @@ public:
 	void RemoveShadowController() override {}
 	float SteerShadow(const physshadowsteer_t&, float, float) override { return 0.0f; }
 	bool GetContactPoint(Vector*, IPhysicsObject**) const override { return false; }
-	IPhysicsFrictionSnapshot* CreateFrictionSnapshot() override { return nullptr; }
-	void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot*) override {}
+	IPhysicsContactWalk* CreateFrictionSnapshot() override { return nullptr; }
+	void DestroyFrictionSnapshot(IPhysicsContactWalk*) override {}
 	void OutputDebugInfo() const override {}
 };
 

@@ -379,14 +379,14 @@ void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* 
 
 void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	if (m_Solid == SHAPE_CUSTOM && m_nSurroundType != USE_GAME_CODE)
+	if (m_Solid == SHAPE_CUSTOM && m_nSurroundType != SURROUND_GAME_CODE)
 	{
 		*worldMins = *worldMaxs = GetCollisionOrigin();
 		return;
 	}
 	switch (m_nSurroundType)
 	{
-	case USE_OBB_COLLISION_BOUNDS:
+	case SURROUND_OBB:
 	{
 		IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
 		if (m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS && object && object->IsAsleep())
@@ -395,29 +395,29 @@ void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldM
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
 	}
-	case USE_BEST_COLLISION_BOUNDS:
+	case SURROUND_BEST_COLLISION:
 		if (m_Solid == SHAPE_VPHYSICS)
 			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
 		else
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
-	case USE_HITBOXES:
+	case SURROUND_HITBOXES:
 		ComputeHitboxSurroundingBox(worldMins, worldMaxs);
 		break;
-	case USE_SPECIFIED_BOUNDS:
+	case SURROUND_SPECIFIED:
 	{
 		const Vector& origin = GetCollisionOrigin();
 		*worldMins = origin + m_vecSpecifiedSurroundingMins;
 		*worldMaxs = origin + m_vecSpecifiedSurroundingMaxs;
 		break;
 	}
-	case USE_GAME_CODE:
+	case SURROUND_GAME_CODE:
 		m_pOuter->ComputeSurroundingBox(worldMins, worldMaxs);
 		break;
-	case USE_ROTATION_EXPANDED_BOUNDS:
+	case SURROUND_ROTATION_EXPANDED:
 		ComputeRotationExpandedBounds(worldMins, worldMaxs);
 		break;
-	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+	case SURROUND_OBB_NO_PHYSICS:
 	default:
 		WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
@@ -481,10 +481,10 @@ bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
 {
 	switch (m_nSurroundType)
 	{
-	case USE_BEST_COLLISION_BOUNDS:
-	case USE_GAME_CODE:
+	case SURROUND_BEST_COLLISION:
+	case SURROUND_GAME_CODE:
 		return true;
-	case USE_OBB_COLLISION_BOUNDS:
+	case SURROUND_OBB:
 		return m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
 			   m_pOuter->VPhysicsGetObject();
 	default:
@@ -498,12 +498,12 @@ bool CCollisionProperty::RotationChangesSurroundingBox() const
 		return true;
 	switch (m_nSurroundType)
 	{
-	case USE_OBB_COLLISION_BOUNDS:
-	case USE_BEST_COLLISION_BOUNDS:
-	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+	case SURROUND_OBB:
+	case SURROUND_BEST_COLLISION:
+	case SURROUND_OBB_NO_PHYSICS:
 		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX;
-	case USE_HITBOXES:
-	case USE_GAME_CODE:
+	case SURROUND_HITBOXES:
+	case SURROUND_GAME_CODE:
 		return true;
 	default:
 		return false;
@@ -536,14 +536,14 @@ void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 		RemoveSolidFlags(SOLIDF_USE_TRIGGER_BOUNDS);
 }
 
-void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
+void CCollisionProperty::SetSurroundingBoundsType(SurroundKind kind, const Vector* mins, const Vector* maxs)
 {
 	if (m_nSurroundType != kind)
 	{
 		NetworkStateChanged();
 		m_nSurroundType = static_cast<uint8_t>(kind);
 	}
-	if (kind != USE_SPECIFIED_BOUNDS)
+	if (kind != SURROUND_SPECIFIED)
 	{
 		MarkSurroundingBoundsDirty();
 		return;
@@ -714,12 +714,12 @@ void CCollisionProperty::UpdatePartition()
 
 namespace
 {
-void SendProxy_Solid(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_Solid(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolid();
 }
 
-void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolidFlags();
 }

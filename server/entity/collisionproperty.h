@@ -13,15 +13,15 @@ class CBaseEntity;
 class IPhysicsObject;
 
 // Surrounding-bounds kinds.
-enum SurroundingBoundsType_t
+enum SurroundKind
 {
-	USE_OBB_COLLISION_BOUNDS = 0,
-	USE_BEST_COLLISION_BOUNDS = 1,
-	USE_HITBOXES = 2,
-	USE_SPECIFIED_BOUNDS = 3,
-	USE_GAME_CODE = 4,
-	USE_ROTATION_EXPANDED_BOUNDS = 5,
-	USE_COLLISION_BOUNDS_NEVER_VPHYSICS = 6,
+	SURROUND_OBB = 0,
+	SURROUND_BEST_COLLISION = 1,
+	SURROUND_HITBOXES = 2,
+	SURROUND_SPECIFIED = 3,
+	SURROUND_GAME_CODE = 4,
+	SURROUND_ROTATION_EXPANDED = 5,
+	SURROUND_OBB_NO_PHYSICS = 6,
 };
 
 class CCollisionProperty : public ICollideable
@@ -59,7 +59,7 @@ public:
 	void ClearSolidFlags() { SetSolidFlags(0); }
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
 	void UseTriggerBounds(bool enable, float bloat = 0.0f);
-	void SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins = nullptr,
+	void SetSurroundingBoundsType(SurroundKind kind, const Vector* mins = nullptr,
 								  const Vector* maxs = nullptr);
 
 	// Conversions between world space, collision space and normalised box coordinates.

@@ -24,7 +24,7 @@ protected:
 		struct Collect : IPartitionEnumerator
 		{
 			std::vector<IHandleEntity*> found;
-			IterationRetval_t EnumElement(IHandleEntity* e) override
+			IterationReply EnumElement(IHandleEntity* e) override
 			{
 				found.push_back(e);
 				return ITERATION_CONTINUE;
@@ -89,7 +89,7 @@ TEST_F(CollisionPropertyTest, BoundsRadiusTriggerBoundsAndUnrotatedBoxes)
 
 	// A specified surrounding box answers at once, relative to the origin.
 	Vector smins(-1, -2, -3), smaxs(4, 5, 6);
-	c->SetSurroundingBoundsType(USE_SPECIFIED_BOUNDS, &smins, &smaxs);
+	c->SetSurroundingBoundsType(SURROUND_SPECIFIED, &smins, &smaxs);
 	e->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
 	c->WorldSpaceSurroundingBounds(&mins, &maxs);
 	EXPECT_EQ(mins, Vector(99, -2, -3));

@@ -13,7 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "platform/host/filesystem/host_filesystem.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "server/effects/effect_record.h"
@@ -157,7 +157,7 @@ void CTestEntity::ThinkRemoveSelf()
 	UTIL_Remove(this);
 }
 
-void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float value)
+void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, UseMode useType, float value)
 {
 	EntityEvents().push_back(m_tag + ":use:" + static_cast<CTestEntity*>(activator)->m_tag + ":" +
 							 std::to_string(useType));

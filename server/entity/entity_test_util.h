@@ -61,7 +61,7 @@ public:
 	void ThinkB();
 	void ThinkRescheduleNow();
 	void ThinkRemoveSelf();
-	void UseRecord(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void UseRecord(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 	std::string m_tag;
 	int m_thinks = 0;

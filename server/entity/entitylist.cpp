@@ -51,13 +51,13 @@ CBaseEntityList::~CBaseEntityList()
 {
 	while (m_activeHead)
 	{
-		CEntInfo* info = m_activeHead;
+		EntityListSlot* info = m_activeHead;
 		int slot = static_cast<int>(info - m_EntPtrArray);
 		RemoveEntity(CHandleBase(slot, info->m_SerialNumber));
 	}
 }
 
-void CBaseEntityList::Unlink(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info)
+void CBaseEntityList::Unlink(EntityListSlot*& head, EntityListSlot*& tail, EntityListSlot* info)
 {
 	if (info->m_pPrev)
 		info->m_pPrev->m_pNext = info->m_pNext;
@@ -70,7 +70,7 @@ void CBaseEntityList::Unlink(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info)
 	info->m_pPrev = info->m_pNext = nullptr;
 }
 
-void CBaseEntityList::Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info)
+void CBaseEntityList::Append(EntityListSlot*& head, EntityListSlot*& tail, EntityListSlot* info)
 {
 	info->m_pPrev = tail;
 	info->m_pNext = nullptr;
@@ -83,7 +83,7 @@ void CBaseEntityList::Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info)
 
 CHandleBase CBaseEntityList::AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial)
 {
-	CEntInfo* info = &m_EntPtrArray[slot];
+	EntityListSlot* info = &m_EntPtrArray[slot];
 	info->m_pEntity = entity;
 	if (forcedSerial != -1)
 		info->m_SerialNumber = forcedSerial & SERIAL_NUM_MASK;
@@ -104,7 +104,7 @@ CHandleBase CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int ind
 
 CHandleBase CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
 {
-	CEntInfo* info = m_freeHead;
+	EntityListSlot* info = m_freeHead;
 	if (!info)
 		Error("CBaseEntityList::AddNonNetworkableEntity: no free slots!");
 	Unlink(m_freeHead, m_freeTail, info);
@@ -116,7 +116,7 @@ void CBaseEntityList::RemoveEntity(CHandleBase handle)
 	if (!handle.IsValid())
 		return;
 	int slot = handle.GetEntryIndex();
-	CEntInfo* info = &m_EntPtrArray[slot];
+	EntityListSlot* info = &m_EntPtrArray[slot];
 	IHandleEntity* entity = info->m_pEntity;
 	if (!entity)
 		return;
@@ -133,7 +133,7 @@ IHandleEntity* CBaseEntityList::LookupEntity(const CHandleBase& handle) const
 {
 	if (!handle.IsValid())
 		return nullptr;
-	const CEntInfo& info = m_EntPtrArray[handle.GetEntryIndex()];
+	const EntityListSlot& info = m_EntPtrArray[handle.GetEntryIndex()];
 	return info.m_SerialNumber == handle.GetSerialNumber() ? info.m_pEntity : nullptr;
 }
 
@@ -149,7 +149,7 @@ CHandleBase CBaseEntityList::NextHandle(CHandleBase handle) const
 {
 	if (!handle.IsValid())
 		return CHandleBase();
-	const CEntInfo* next = m_EntPtrArray[handle.GetEntryIndex()].m_pNext;
+	const EntityListSlot* next = m_EntPtrArray[handle.GetEntryIndex()].m_pNext;
 	if (!next)
 		return CHandleBase();
 	return CHandleBase(static_cast<int>(next - m_EntPtrArray), next->m_SerialNumber);
@@ -227,7 +227,7 @@ CBaseEntity* CGlobalEntityList::NextEnt(CBaseEntity* current) const
 	// A start entity that is no longer listed ends the walk rather than restarting it.
 	if (current && !current->GetRefHandle().IsValid())
 		return nullptr;
-	const CEntInfo* info =
+	const EntityListSlot* info =
 		current ? GetEntInfoPtrByIndex(current->GetRefHandle().GetEntryIndex())->m_pNext : FirstEntInfo();
 	for (; info; info = info->m_pNext)
 	{
@@ -240,7 +240,7 @@ CBaseEntity* CGlobalEntityList::NextEnt(CBaseEntity* current) const
 
 bool CGlobalEntityList::IsEntityPtr(const void* pointer) const
 {
-	for (const CEntInfo* info = FirstEntInfo(); info; info = info->m_pNext)
+	for (const EntityListSlot* info = FirstEntInfo(); info; info = info->m_pNext)
 	{
 		if (info->m_pEntity && static_cast<const void*>(AsEntity(info->m_pEntity)) == pointer)
 			return true;
@@ -515,7 +515,7 @@ int CGlobalEntityList::DeleteListCount() const { return g_DeleteList.Count(); }
 
 void CGlobalEntityList::Clear()
 {
-	for (const CEntInfo* info = FirstEntInfo(); info; info = info->m_pNext)
+	for (const EntityListSlot* info = FirstEntInfo(); info; info = info->m_pNext)
 	{
 		if (!info->m_pEntity)
 			continue;

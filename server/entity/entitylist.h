@@ -16,13 +16,13 @@ class IServerNetworkable;
 struct Vector;
 struct string_t;
 
-class CEntInfo
+class EntityListSlot
 {
 public:
 	IHandleEntity* m_pEntity = nullptr;
 	int m_SerialNumber = 0;
-	CEntInfo* m_pPrev = nullptr;
-	CEntInfo* m_pNext = nullptr;
+	EntityListSlot* m_pPrev = nullptr;
+	EntityListSlot* m_pNext = nullptr;
 };
 
 class CBaseEntityList
@@ -40,9 +40,9 @@ public:
 	IHandleEntity* LookupEntity(const CHandleBase& handle) const;
 	CHandleBase FirstHandle() const;
 	CHandleBase NextHandle(CHandleBase handle) const;
-	const CEntInfo* FirstEntInfo() const { return m_activeHead; }
-	const CEntInfo* NextEntInfo(const CEntInfo* info) const { return info ? info->m_pNext : nullptr; }
-	const CEntInfo* GetEntInfoPtrByIndex(int index) const { return &m_EntPtrArray[index]; }
+	const EntityListSlot* FirstEntInfo() const { return m_activeHead; }
+	const EntityListSlot* NextEntInfo(const EntityListSlot* info) const { return info ? info->m_pNext : nullptr; }
+	const EntityListSlot* GetEntInfoPtrByIndex(int index) const { return &m_EntPtrArray[index]; }
 	int GetSerialNumber(int index) const { return m_EntPtrArray[index].m_SerialNumber; }
 
 protected:
@@ -54,14 +54,14 @@ public:
 
 private:
 	CHandleBase AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial);
-	static void Unlink(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
-	static void Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
+	static void Unlink(EntityListSlot*& head, EntityListSlot*& tail, EntityListSlot* info);
+	static void Append(EntityListSlot*& head, EntityListSlot*& tail, EntityListSlot* info);
 
-	CEntInfo m_EntPtrArray[NUM_ENT_ENTRIES];
-	CEntInfo* m_activeHead = nullptr;
-	CEntInfo* m_activeTail = nullptr;
-	CEntInfo* m_freeHead = nullptr;
-	CEntInfo* m_freeTail = nullptr;
+	EntityListSlot m_EntPtrArray[NUM_ENT_ENTRIES];
+	EntityListSlot* m_activeHead = nullptr;
+	EntityListSlot* m_activeTail = nullptr;
+	EntityListSlot* m_freeHead = nullptr;
+	EntityListSlot* m_freeTail = nullptr;
 };
 
 class IEntityListener

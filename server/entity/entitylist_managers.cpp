@@ -364,7 +364,7 @@ private:
 void ReportEntities()
 {
 	CClassReport report;
-	for (const CEntInfo* info = gEntList.FirstEntInfo(); info; info = gEntList.NextEntInfo(info))
+	for (const EntityListSlot* info = gEntList.FirstEntInfo(); info; info = gEntList.NextEntInfo(info))
 		report.Add(static_cast<CBaseEntity*>(info->m_pEntity));
 	report.Print();
 }

@@ -63,7 +63,7 @@ public:
 	void Tock() { EntityEvents().push_back(m_tag + ":tock@" + std::to_string(g_engineGlobals->tickcount)); }
 	void Unnamed() {}
 	void Touched(CBaseEntity*) {}
-	void Used(CBaseEntity*, CBaseEntity*, USE_TYPE, float) {}
+	void Used(CBaseEntity*, CBaseEntity*, UseMode, float) {}
 };
 } // namespace
 

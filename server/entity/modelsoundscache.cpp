@@ -9,7 +9,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/engine/studio.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "brodel1/interface/interface.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
 #include "platform/host/qvhost.h"

@@ -11,7 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitysaverestore.h"

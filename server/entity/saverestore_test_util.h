@@ -137,7 +137,7 @@ public:
 		Get(&v, 1);
 		return v;
 	}
-	void ReadHeader(SaveRestoreRecordHeader_t* header) override
+	void ReadHeader(SaveRecordHeader* header) override
 	{
 		// The named value itself follows; its record carries the data.
 		if (header)
@@ -218,7 +218,7 @@ public:
 	}
 	void EmptyFields(void*, fielddesc_t*, int) override {}
 	void StartBlock(char[32]) override {}
-	void StartBlock(SaveRestoreRecordHeader_t*) override {}
+	void StartBlock(SaveRecordHeader*) override {}
 	int SkipHeader() override { return 0; }
 	const char* StringFromHeaderSymbol(int) override { return ""; }
 	int ReadShort(int16_t*, int, int) override { return 0; }

@@ -110,7 +110,7 @@ const CUtlVector<char>* VectorAt(const void* structBase, int offset)
 	return reinterpret_cast<const CUtlVector<char>*>(static_cast<const char*>(structBase) + offset);
 }
 
-void SendProxy_UtlVectorLength(const SendProp* prop, const void* structBase, const void*, DVariant* out, int, int)
+void SendProxy_UtlVectorLength(const SendProp* prop, const void* structBase, const void*, PropValue* out, int, int)
 {
 	const UtlVectorExtra* extra = static_cast<const UtlVectorExtra*>(prop->m_pExtraData);
 	int count = VectorAt(structBase, extra->offset)->Count();
@@ -125,7 +125,7 @@ void* SendProxy_UtlVectorLengthTable(const SendProp* prop, const void* structBas
 	return const_cast<void*>(data);
 }
 
-void SendProxy_UtlVectorElement(const SendProp* prop, const void* structBase, const void*, DVariant* out, int element,
+void SendProxy_UtlVectorElement(const SendProp* prop, const void* structBase, const void*, PropValue* out, int element,
 								int objectID)
 {
 	const UtlVectorElementExtra* extra = static_cast<const UtlVectorElementExtra*>(prop->m_pExtraData);
@@ -469,49 +469,49 @@ float AngleToNetwork(float angle)
 }
 } // namespace
 
-void SendProxy_Int8ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_Int8ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<int8_t>(data);
 }
-void SendProxy_Int16ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_Int16ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<int16_t>(data);
 }
-void SendProxy_Int32ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_Int32ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<int32_t>(data);
 }
-void SendProxy_UInt8ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_UInt8ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<uint8_t>(data);
 }
-void SendProxy_UInt16ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_UInt16ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<uint16_t>(data);
 }
-void SendProxy_UInt32ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_UInt32ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<uint32_t>(data);
 }
 
-void SendProxy_FloatToFloat(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_FloatToFloat(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	memcpy(&out->m_Float, data, sizeof(float));
 }
 
-void SendProxy_VectorToVector(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_VectorToVector(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	memcpy(out->m_Vector, data, sizeof(out->m_Vector));
 }
 
-void SendProxy_AngleToFloat(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_AngleToFloat(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	float angle;
 	memcpy(&angle, data, sizeof(angle));
 	out->m_Float = AngleToNetwork(angle);
 }
 
-void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	float angles[3];
 	memcpy(angles, data, sizeof(angles));
@@ -519,7 +519,7 @@ void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, D
 		out->m_Vector[i] = AngleToNetwork(angles[i]);
 }
 
-void SendProxy_StringToString(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_StringToString(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_pString = static_cast<const char*>(data);
 }
@@ -536,9 +536,9 @@ void* SendProxy_DataTablePtrToDataTable(const SendProp*, const void*, const void
 	return pointer;
 }
 
-void SendProxy_Empty(const SendProp*, const void*, const void*, DVariant*, int, int) {}
+void SendProxy_Empty(const SendProp*, const void*, const void*, PropValue*, int, int) {}
 
-void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	const CHandleBase* handle = static_cast<const CHandleBase*>(data);
 	// Only a live entity with an edict has an index the client knows.
@@ -548,40 +548,40 @@ void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, DVar
 		out->m_Int = 0x1FFFFF;
 }
 
-void SendProxy_IntAddOne(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_IntAddOne(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = static_cast<int32_t>(static_cast<uint32_t>(ReadAs<int32_t>(data)) + 1u);
 }
 
-void SendProxy_ShortAddOne(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_ShortAddOne(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	out->m_Int = ReadAs<int16_t>(data) + 1;
 }
 
-void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	const string_t* text = static_cast<const string_t*>(data);
 	out->m_pString = STRING(*text);
 }
 
-void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	const uint8_t* rgba = static_cast<const uint8_t*>(data);
 	uint32_t value = uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
 	out->m_Int = static_cast<int32_t>(value);
 }
 
-void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	const CPredictableId* id = static_cast<const CPredictableId*>(data);
 	out->m_Int = id ? static_cast<int32_t>(id->GetRaw()) : 0;
 }
 
-CStandardSendProxies* GetStandardSendProxies()
+SendProxyTable* GetStandardSendProxies()
 {
-	static CStandardSendProxies proxies = []
+	static SendProxyTable proxies = []
 	{
-		CStandardSendProxies p;
+		SendProxyTable p;
 		p.m_Int8ToInt32 = SendProxy_Int8ToInt32;
 		p.m_Int16ToInt32 = SendProxy_Int16ToInt32;
 		p.m_Int32ToInt32 = SendProxy_Int32ToInt32;

@@ -62,36 +62,36 @@ SendProp SendPropUtlVector(const char* name, int offset, int elementStride, Ensu
 						   int maxElements, const SendProp& elementTemplate);
 
 // The standard proxies.
-void SendProxy_Int8ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_Int16ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_Int32ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_UInt8ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_UInt16ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_UInt32ToInt32(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_FloatToFloat(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_VectorToVector(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_Int8ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_Int16ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_Int32ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_UInt8ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_UInt16ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_UInt32ToInt32(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_FloatToFloat(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_VectorToVector(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 // An angle reduced to [0, 360) in steps of 360 / 65536.
-void SendProxy_AngleToFloat(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_StringToString(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_AngleToFloat(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_StringToString(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 void* SendProxy_DataTableToDataTable(const SendProp*, const void*, const void* data, CSendProxyRecipients*, int);
 void* SendProxy_DataTablePtrToDataTable(const SendProp*, const void*, const void* data, CSendProxyRecipients*, int);
-void SendProxy_Empty(const SendProp*, const void*, const void*, DVariant*, int, int);
+void SendProxy_Empty(const SendProp*, const void*, const void*, PropValue*, int, int);
 // A handle of a live networked entity as index | (serial & 0x3FF) << 11; else 0x1FFFFF.
-void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 // -1 travels as 0.
-void SendProxy_IntAddOne(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_ShortAddOne(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_IntAddOne(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_ShortAddOne(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 // A pooled string as its text, "" when unset.
-void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 // The same proxy under its other name; one address, so tables that compare proxies agree.
 inline constexpr SendVarProxyFn SendProxy_PooledStringToString = SendProxy_StringT_To_String;
 // Four bytes r, g, b, a as r << 24 | g << 16 | b << 8 | a.
-void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
-void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 
 // The eight the engine knows by address.
-CStandardSendProxies* GetStandardSendProxies();
+SendProxyTable* GetStandardSendProxies();
 // The head of the library's network classes, sorted by name without regard to case.
 ServerClass* GetServerClassListHead();
 // The order of the class list: bytes compared with A-Z folded to a-z.

@@ -25,9 +25,9 @@ EXTERN_SEND_TABLE(DT_CollisionProperty);
 
 namespace
 {
-DVariant Proxy(SendVarProxyFn proxy, const void* data, const void* base = nullptr)
+PropValue Proxy(SendVarProxyFn proxy, const void* data, const void* base = nullptr)
 {
-	DVariant out;
+	PropValue out;
 	proxy(nullptr, base, data, &out, 0, 0);
 	return out;
 }
@@ -145,7 +145,7 @@ TEST(SendPropBuilders, ArrayTablesAndGrowableArraysNameTheirElements)
 	EXPECT_EQ(inner, &holder);
 	EXPECT_GE(holder.list.NumAllocated(), 15) << "room for the maximum before the walk";
 	const SendProp* lengthProp = length->m_pDataTable->GetProp(0);
-	DVariant out;
+	PropValue out;
 	lengthProp->m_ProxyFn(lengthProp, &holder, &holder, &out, 0, 0);
 	EXPECT_EQ(out.m_Int, 2);
 	const SendProp* second = vector.m_pDataTable->GetProp(2);
@@ -182,7 +182,7 @@ TEST(SendProxies, AnglesHandlesAndAddOne)
 	id.SetRaw(0x12345678);
 	EXPECT_EQ(Proxy(SendProxy_PredictableIdToInt, &id).m_Int, 0x12345678);
 
-	CStandardSendProxies* standard = GetStandardSendProxies();
+	SendProxyTable* standard = GetStandardSendProxies();
 	EXPECT_EQ(standard->m_UInt8ToInt32, SendProxy_UInt8ToInt32);
 	EXPECT_EQ(standard->m_VectorToVector, SendProxy_VectorToVector);
 }

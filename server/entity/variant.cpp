@@ -359,7 +359,7 @@ public:
 		var->fieldType = static_cast<fieldtype_t>(restore->ReadInt());
 		if (var->fieldType == FIELD_VOID)
 			return;
-		SaveRestoreRecordHeader_t header{0, 0};
+		SaveRecordHeader header{0, 0};
 		switch (var->fieldType)
 		{
 		case FIELD_FLOAT:

@@ -3,10 +3,10 @@
 #include "platform/engine/iengine_cache.h"
 
 IEngineServer* engine = nullptr;
-IVoiceServer* g_pVoiceServer = nullptr;
+IVoiceRouting* g_pVoiceServer = nullptr;
 IConVarRegistry* cvar = nullptr;
-INetworkStringTableContainer* networkstringtable = nullptr;
-IStaticPropMgrServer* staticpropmgr = nullptr;
+IStringTableSet* networkstringtable = nullptr;
+IStaticPropsServer* staticpropmgr = nullptr;
 IUniformRandomStream* enginerandom = nullptr;
 IEngineSound* enginesound = nullptr;
 ISpatialPartition* partition = nullptr;
@@ -15,8 +15,8 @@ IEngineTrace* enginetrace = nullptr;
 IFileSystem* filesystem = nullptr;
 IGameEventHub* gameeventmanager = nullptr;
 IEngineCache* engineCache = nullptr;
-ISoundEmitterSystemBase* soundemitterbase = nullptr;
-IServerPluginHelpers* serverpluginhelpers = nullptr;
+ISoundScripts* soundemitterbase = nullptr;
+IServerPluginHost* serverpluginhelpers = nullptr;
 IDebugOverlay* debugoverlay = nullptr;
 ServerGlobals* g_engineGlobals = nullptr;
 

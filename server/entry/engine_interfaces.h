@@ -2,10 +2,10 @@
 // The engine services the server library binds at start-up. Every other file
 // reaches the engine through these; they stay null until DLLInit binds them.
 class IEngineServer;
-class IVoiceServer;
+class IVoiceRouting;
 class IConVarRegistry;
-class INetworkStringTableContainer;
-class IStaticPropMgrServer;
+class IStringTableSet;
+class IStaticPropsServer;
 class IUniformRandomStream;
 class IEngineSound;
 class ISpatialPartition;
@@ -14,16 +14,16 @@ class IEngineTrace;
 class IFileSystem;
 class IGameEventHub;
 class IEngineCache;
-class ISoundEmitterSystemBase;
-class IServerPluginHelpers;
+class ISoundScripts;
+class IServerPluginHost;
 class IDebugOverlay;
 struct ServerGlobals;
 
 extern IEngineServer* engine;
-extern IVoiceServer* g_pVoiceServer;
+extern IVoiceRouting* g_pVoiceServer;
 extern IConVarRegistry* cvar;
-extern INetworkStringTableContainer* networkstringtable;
-extern IStaticPropMgrServer* staticpropmgr;
+extern IStringTableSet* networkstringtable;
+extern IStaticPropsServer* staticpropmgr;
 extern IUniformRandomStream* enginerandom;
 extern IEngineSound* enginesound;
 extern ISpatialPartition* partition;
@@ -32,8 +32,8 @@ extern IEngineTrace* enginetrace;
 extern IFileSystem* filesystem;
 extern IGameEventHub* gameeventmanager;
 extern IEngineCache* engineCache;
-extern ISoundEmitterSystemBase* soundemitterbase;
-extern IServerPluginHelpers* serverpluginhelpers;
+extern ISoundScripts* soundemitterbase;
+extern IServerPluginHost* serverpluginhelpers;
 extern IDebugOverlay* debugoverlay;
 extern ServerGlobals* g_engineGlobals;
 

@@ -282,11 +282,11 @@ void CC_FireTarget()
 		{
 			Msg("[%03d] Found: %s, firing\n", g_engineGlobals ? g_engineGlobals->tickcount % 1000 : 0,
 				NameOrClass(entity));
-			entity->Use(player, player, USE_TOGGLE, 0.0f);
+			entity->Use(player, player, USEMODE_TOGGLE, 0.0f);
 		}
 		return;
 	}
-	FireTargetsByName(target, player, player, USE_TOGGLE, 0.0f);
+	FireTargetsByName(target, player, player, USEMODE_TOGGLE, 0.0f);
 }
 ConCommand firetarget("firetarget", CC_FireTarget, nullptr, kDebugCommandFlags);
 

@@ -237,5 +237,5 @@ public:
 CServerGameClients g_ServerGameClients;
 } // namespace
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameClients, IServerGameClients, INTERFACEVERSION_SERVERGAMECLIENTS,
+QV_INTERFACE_GLOBAL(CServerGameClients, IServerGameClients, QV_VERSION_SERVER_GAME_CLIENTS,
 								  g_ServerGameClients);

@@ -12,7 +12,7 @@
 #include "server/player/player.h"
 
 CServerGameEnts g_ServerGameEnts;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEntities, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
+QV_INTERFACE_GLOBAL(CServerGameEnts, IServerGameEntities, QV_VERSION_SERVER_GAME_ENTS, g_ServerGameEnts);
 
 void CServerGameEnts::SetDebugEdictBase(EdictSlot* base) { m_pDebugEdictBase = base; }
 
@@ -46,7 +46,7 @@ CBaseEntity* CServerGameEnts::EdictToBaseEntity(EdictSlot* edict)
 	return edict ? CBaseEntity::FromEdict(edict) : nullptr;
 }
 
-void CServerGameEnts::CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count)
+void CServerGameEnts::CheckTransmit(TransmitCheck* info, const uint16_t* edictIndices, int count)
 {
 	CBaseEntity* recipient = CBaseEntity::FromEdict(info->m_pClientEnt);
 	if (!recipient || !engine)

@@ -10,7 +10,7 @@ public:
 	void FreeContainingEntity(EdictSlot* edict) override;
 	EdictSlot* BaseEntityToEdict(CBaseEntity* entity) override;
 	CBaseEntity* EdictToBaseEntity(EdictSlot* edict) override;
-	void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) override;
+	void CheckTransmit(TransmitCheck* info, const uint16_t* edictIndices, int count) override;
 
 	EdictSlot* m_pDebugEdictBase = nullptr;
 };

@@ -570,4 +570,4 @@ CKRTVDirector g_KRTVDirector;
 
 IGameSystem* KRTVDirectorSystem() { return &g_KRTVDirector; }
 IKRTVDirector* KRTVDirector() { return &g_KRTVDirector; }
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRTVDirector, IKRTVDirector, INTERFACEVERSION_KRTVDIRECTOR, g_KRTVDirector);
+QV_INTERFACE_GLOBAL(CKRTVDirector, IKRTVDirector, QV_VERSION_KRTV_DIRECTOR, g_KRTVDirector);

@@ -93,7 +93,7 @@ protected:
 		Stand(2, Vector(200, 0, 0), 180.0f);
 		Stand(3, Vector(-2000, 0, 0), 0.0f);
 		Stand(4, Vector(0, -3000, 0), 0.0f);
-		director = static_cast<IKRTVDirector*>(CreateInterface(INTERFACEVERSION_KRTVDIRECTOR, nullptr));
+		director = static_cast<IKRTVDirector*>(CreateInterface(QV_VERSION_KRTV_DIRECTOR, nullptr));
 	}
 	void TearDown() override
 	{

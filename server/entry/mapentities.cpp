@@ -120,7 +120,7 @@ int ComputeSpawnDepth(CBaseEntity* entity, const CParentNameLookup& parents)
 	return static_cast<int>(chain.size());
 }
 
-void SetupParentsForSpawnList(int count, HierarchicalSpawn_t* list, const CParentNameLookup& parents)
+void SetupParentsForSpawnList(int count, HierarchySpawnEntry* list, const CParentNameLookup& parents)
 {
 	for (int i = count - 1; i >= 0; --i)
 	{
@@ -133,7 +133,7 @@ void SetupParentsForSpawnList(int count, HierarchicalSpawn_t* list, const CParen
 	}
 }
 
-void SpawnAllEntities(int count, HierarchicalSpawn_t* list, bool activateEntities)
+void SpawnAllEntities(int count, HierarchySpawnEntry* list, bool activateEntities)
 {
 	for (int i = 0; i < count; ++i)
 	{
@@ -234,7 +234,7 @@ void MapEntity_PrecacheEntity(const char* entData)
 	UTIL_RemoveImmediate(entity);
 }
 
-void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEntities)
+void SpawnHierarchicalList(int count, HierarchySpawnEntry* list, bool activateEntities)
 {
 	const CParentNameLookup parents;
 	for (int i = 0; i < count; ++i)
@@ -249,7 +249,7 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEn
 	// Each entity's priority is looked up once, not at every comparison.
 	struct Ordered
 	{
-		HierarchicalSpawn_t spawn;
+		HierarchySpawnEntry spawn;
 		int priority;
 	};
 	std::vector<Ordered> ordered(static_cast<size_t>(count));
@@ -278,7 +278,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 {
 	QV_PROFILE_BUDGET("MapEntity_ParseAllEntities", QV_BUDGET_OTHER);
 
-	std::vector<HierarchicalSpawn_t> spawnList;
+	std::vector<HierarchySpawnEntry> spawnList;
 	std::vector<CPointTemplate*> templates;
 	char token[MAPKEY_MAXLENGTH];
 
@@ -337,7 +337,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			}
 			else if (static_cast<int>(spawnList.size()) < NUM_ENT_ENTRIES)
 			{
-				HierarchicalSpawn_t entry;
+				HierarchySpawnEntry entry;
 				entry.m_pEntity = entity;
 				entry.m_pMapData = blockStart;
 				entry.m_iMapDataLength = blockLength;
@@ -357,7 +357,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 	}
 
 	int count = static_cast<int>(spawnList.size());
-	HierarchicalSpawn_t* list = spawnList.data();
+	HierarchySpawnEntry* list = spawnList.data();
 
 	for (CPointTemplate* pointTemplate : templates)
 	{

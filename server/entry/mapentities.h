@@ -18,7 +18,7 @@ protected:
 };
 
 // One entry of a spawn list.
-struct HierarchicalSpawn_t
+struct HierarchySpawnEntry
 {
 	CBaseEntity* m_pEntity = nullptr;
 	int m_nDepth = 0;
@@ -33,4 +33,4 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 // Creates the block's entity, precaches it and deletes it at once.
 void MapEntity_PrecacheEntity(const char* entData);
 // Orders (parents first), parents and spawns a list built elsewhere.
-void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEntities);
+void SpawnHierarchicalList(int count, HierarchySpawnEntry* list, bool activateEntities);

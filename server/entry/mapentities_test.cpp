@@ -98,12 +98,12 @@ TEST_F(MapLevelTest, EqualDepthsSpawnByClassPriority)
 {
 	ASSERT_TRUE(StartLevel("office1"));
 	const char* classes[] = {"info_target", "prop_physics", "func_wall", "phys_hinge"};
-	std::vector<HierarchicalSpawn_t> list;
+	std::vector<HierarchySpawnEntry> list;
 	for (const char* className : classes)
 	{
 		CIoProbe* probe = CreateProbe(className);
 		probe->SetClassname(className);
-		HierarchicalSpawn_t entry;
+		HierarchySpawnEntry entry;
 		entry.m_pEntity = probe;
 		list.push_back(entry);
 	}
@@ -118,13 +118,13 @@ TEST_F(MapLevelTest, EqualDepthsSpawnByClassPriority)
 TEST_F(MapLevelTest, ParentNamesResolveLikeTheNameSearch)
 {
 	ASSERT_TRUE(StartLevel("office1"));
-	std::vector<HierarchicalSpawn_t> list;
+	std::vector<HierarchySpawnEntry> list;
 	auto add = [&](const char* name, const char* parent)
 	{
 		CIoProbe* probe = CreateProbe(name);
 		if (parent)
 			probe->KeyValue("parentname", parent);
-		HierarchicalSpawn_t entry;
+		HierarchySpawnEntry entry;
 		entry.m_pEntity = probe;
 		list.push_back(entry);
 		return probe;

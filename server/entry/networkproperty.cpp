@@ -104,7 +104,7 @@ bool CServerNetworkProperty::IsInPVS(const EdictSlot*, const void* pvs, int pvsS
 	return pvs && IsInClusters(static_cast<const unsigned char*>(pvs), pvsSize);
 }
 
-bool CServerNetworkProperty::IsInPVS(const CCheckTransmitInfo* info)
+bool CServerNetworkProperty::IsInPVS(const TransmitCheck* info)
 {
 	bool connected = false;
 	for (int i = 0; i < info->m_AreasNetworked && !connected; ++i)

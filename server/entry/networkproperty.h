@@ -6,7 +6,7 @@
 #include "server/entry/timedeventmgr.h"
 
 class CBaseEntity;
-struct CCheckTransmitInfo;
+struct TransmitCheck;
 
 class CServerNetworkProperty : public IServerNetworkable, public IEventRegisterCallback
 {
@@ -27,7 +27,7 @@ public:
 	int AreaNum() const override;
 	CBaseNetworkable* GetBaseNetworkable() override { return nullptr; }
 	CBaseEntity* GetBaseEntity() override { return m_pOuter; }
-	PVSInfo_t* GetPVSInfo() override { return &m_PVSInfo; }
+	VisClusters* GetPVSInfo() override { return &m_PVSInfo; }
 
 	void Init(CBaseEntity* entity);
 	// Takes the given edict, or a new one from the engine when null.
@@ -40,7 +40,7 @@ public:
 	bool IsInPVS(const EdictSlot* receiver, const void* pvs, int pvsSize);
 	// Whether the client the snapshot is for can see the entity: an area it has
 	// joins the entity's, and a cluster of the entity is in its visible set.
-	bool IsInPVS(const CCheckTransmitInfo* info);
+	bool IsInPVS(const TransmitCheck* info);
 
 	// Batches change marks to one per interval; 0 marks at once again.
 	void SetUpdateInterval(float seconds);
@@ -55,7 +55,7 @@ private:
 
 	CBaseEntity* m_pOuter = nullptr;
 	EdictSlot* m_pPev = nullptr;
-	PVSInfo_t m_PVSInfo;
+	VisClusters m_PVSInfo;
 	TimedEventRegistration m_TimerEvent;
 	bool m_bPendingStateChange = false;
 };

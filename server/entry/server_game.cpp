@@ -18,9 +18,9 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/game_events.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/engine/saverestoredata.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
@@ -62,12 +62,12 @@
 #include "server/world/trigger_changelevel.h"
 
 CServerGameDLL g_ServerGameDLL;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
+QV_INTERFACE_GLOBAL(CServerGameDLL, IServerGameLibrary, QV_VERSION_SERVER_GAME, g_ServerGameDLL);
 
-INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
-INetworkStringTable* g_pStringTablePanexScreen = nullptr;
-INetworkStringTable* g_pStringTableMaterials = nullptr;
-INetworkStringTable* g_pStringTableInfoPanel = nullptr;
+IStringTable* g_pStringTableEffectDispatch = nullptr;
+IStringTable* g_pStringTablePanexScreen = nullptr;
+IStringTable* g_pStringTableMaterials = nullptr;
+IStringTable* g_pStringTableInfoPanel = nullptr;
 
 ConVar* g_pDeveloper = nullptr;
 ConVar* sv_cheats = nullptr;
@@ -88,7 +88,7 @@ ConVar sv_unlockedchapters("sv_unlockedchapters", "1", 0x80);
 ConVar sv_alternateticks("sv_alternateticks", "0", 0x40,
 						 "If set, server only simulates entities on alternate ticks.\n");
 
-CreateInterfaceFn g_engineFactory = nullptr;
+InterfaceFactoryFn g_engineFactory = nullptr;
 bool g_bRestoring = false;
 bool g_bSkipAlternateTick = false;
 bool g_bNewUnit = false;
@@ -129,7 +129,7 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 	return handlers;
 }
 
-template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, InterfaceFactoryFn factory, const char* version)
 {
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
 	return out != nullptr;
@@ -179,8 +179,8 @@ void DrawShownHitboxes()
 
 // --- start-up and shutdown ---------------------------------------------------
 
-bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-							 CreateInterfaceFn fileSystemFactory, ServerGlobals* globals)
+bool CServerGameDLL::DLLInit(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory,
+							 InterfaceFactoryFn fileSystemFactory, ServerGlobals* globals)
 {
 	if (!Bind(engine, engineFactory, "VEngineServer021") || !Bind(g_pVoiceServer, engineFactory, "VoiceServer001") ||
 		!Bind(cvar, engineFactory, "VEngineCvar002") ||
@@ -515,7 +515,7 @@ bool CServerGameDLL::GetUserMessageInfo(int index, char* name, int maxNameLength
 	return true;
 }
 
-CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return ::GetStandardSendProxies(); }
+SendProxyTable* CServerGameDLL::GetStandardSendProxies() { return ::GetStandardSendProxies(); }
 
 // --- saving and restoring --------------------------------------------------------
 
@@ -682,7 +682,7 @@ void CServerGameDLL::UpdateChapterRestrictions(const char* mapName)
 void CServerGameDLL::LoadMessageOfTheDay()
 {
 	const char* name = motdfile.GetString();
-	FileHandle_t file = filesystem->Open(name, "rb", "GAME");
+	FileRef file = filesystem->Open(name, "rb", "GAME");
 	if (!file)
 		return;
 	unsigned int size = filesystem->Size(file);

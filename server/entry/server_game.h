@@ -2,12 +2,12 @@
 #include "platform/engine/server_game_library.h"
 
 class CBaseEntity;
-class INetworkStringTable;
+class IStringTable;
 
 class CServerGameDLL : public IServerGameLibrary
 {
 public:
-	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, CreateInterfaceFn fileSystemFactory,
+	bool DLLInit(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physicsFactory, InterfaceFactoryFn fileSystemFactory,
 				 ServerGlobals* globals) override;
 	bool GameInit() override;
 	bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
@@ -39,7 +39,7 @@ public:
 	int CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask) override;
 	void BuildAdjacentMapList() override;
 	bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) override;
-	CStandardSendProxies* GetStandardSendProxies() override;
+	SendProxyTable* GetStandardSendProxies() override;
 
 	// Creates and spawns a fresh level's entities from the map's entity text, without activating them.
 	void ParseLevelEntities(const char* mapEntities);
@@ -56,10 +56,10 @@ public:
 extern CServerGameDLL g_ServerGameDLL;
 
 // The network string tables the server creates each level.
-extern INetworkStringTable* g_pStringTableEffectDispatch;
-extern INetworkStringTable* g_pStringTablePanexScreen;
-extern INetworkStringTable* g_pStringTableMaterials;
-extern INetworkStringTable* g_pStringTableInfoPanel;
+extern IStringTable* g_pStringTableEffectDispatch;
+extern IStringTable* g_pStringTablePanexScreen;
+extern IStringTable* g_pStringTableMaterials;
+extern IStringTable* g_pStringTableInfoPanel;
 
 class ConVar;
 // The engine's "developer" and "sv_cheats", found at start-up.

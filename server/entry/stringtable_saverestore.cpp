@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "shared/entity/isaverestore.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -16,7 +16,7 @@ constexpr int32_t kNoString = 0xFFFF;
 class CStringTableSaveRestoreOps final : public CDefSaveRestoreOps
 {
 public:
-	void Init(INetworkStringTable* table) { m_pTable = table; }
+	void Init(IStringTable* table) { m_pTable = table; }
 
 	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
 	{
@@ -50,11 +50,11 @@ public:
 	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { *static_cast<int32_t*>(info.pField) = kNoString; }
 
 private:
-	INetworkStringTable* m_pTable = nullptr;
+	IStringTable* m_pTable = nullptr;
 };
 
 CStringTableSaveRestoreOps g_PanexScreenSaveRestoreOps;
 } // namespace
 
 ISaveRestoreOps* GetPanexScreenSaveRestoreOps() { return &g_PanexScreenSaveRestoreOps; }
-void BindPanexScreenSaveRestoreOps(INetworkStringTable* table) { g_PanexScreenSaveRestoreOps.Init(table); }
+void BindPanexScreenSaveRestoreOps(IStringTable* table) { g_PanexScreenSaveRestoreOps.Init(table); }

@@ -62,10 +62,10 @@ public:
 	// Always sent, but decided for each snapshot: the edict's always-send state
 	// would mark this entity alone, and the entity its handle names must come too.
 	int UpdateTransmitState() override { return SetTransmitState(0); }
-	int ShouldTransmit(const CCheckTransmitInfo*) override { return FL_EDICT_ALWAYS; }
+	int ShouldTransmit(const TransmitCheck*) override { return FL_EDICT_ALWAYS; }
 
 	// While the handle is to be sent, so is the entity it names.
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override
+	void SetTransmit(TransmitCheck* info, bool always) override
 	{
 		if (info->m_pTransmitEdict->Get(entindex()))
 			return;

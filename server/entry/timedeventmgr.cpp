@@ -167,7 +167,7 @@ StatsFileCounter::StatsFileCounter(const char* name, int value, const char* file
 {
 }
 
-void StatsFileCounter::Write(IFileSystem* fileSystem, FileHandle_t file, void* userData)
+void StatsFileCounter::Write(IFileSystem* fileSystem, FileRef file, void* userData)
 {
 	auto* counter = static_cast<StatsFileCounter*>(userData);
 	char line[512];
@@ -185,7 +185,7 @@ bool WriteStatsFile(const char* fileKey, IFileSystem* fileSystem, const char* ex
 {
 	if (!fileSystem || !fileKey)
 		return false;
-	FileHandle_t file = fileSystem->Open(explicitPath ? explicitPath : fileKey, "wt", "LOGDIR");
+	FileRef file = fileSystem->Open(explicitPath ? explicitPath : fileKey, "wt", "LOGDIR");
 	if (!file)
 		return false;
 	for (StatsFileWriter* writer = RingHead(); writer; writer = writer->m_pNext)

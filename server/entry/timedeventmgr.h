@@ -52,8 +52,8 @@ extern CTimedEventMgr g_TimedEventMgr;
 
 // --- the statistics file -----------------------------------------------------
 
-typedef void* FileHandle_t;
-typedef void (*StatsFileWriteFn)(IFileSystem* fileSystem, FileHandle_t file, void* userData);
+typedef void* FileRef;
+typedef void (*StatsFileWriteFn)(IFileSystem* fileSystem, FileRef file, void* userData);
 
 // A writer of lines into the statistics file with the given key.
 class StatsFileWriter
@@ -81,7 +81,7 @@ public:
 	int m_iValue;
 
 private:
-	static void Write(IFileSystem* fileSystem, FileHandle_t file, void* userData);
+	static void Write(IFileSystem* fileSystem, FileRef file, void* userData);
 	StatsFileWriter m_Writer;
 };
 

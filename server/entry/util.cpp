@@ -62,7 +62,7 @@ std::vector<const char*>& RegisteredPrecaches()
 }
 } // namespace
 
-CPrecacheRegister::CPrecacheRegister(const char* className) { RegisteredPrecaches().push_back(className); }
+PrecacheAtLevelStart::PrecacheAtLevelStart(const char* className) { RegisteredPrecaches().push_back(className); }
 
 void UTIL_PrecacheRegisteredClasses()
 {
@@ -79,7 +79,7 @@ std::vector<void (*)()>& RegisteredPrecacheFunctions()
 }
 } // namespace
 
-CPrecacheFunctionRegister::CPrecacheFunctionRegister(void (*function)())
+PrecacheFunctionAtLevelStart::PrecacheFunctionAtLevelStart(void (*function)())
 {
 	RegisteredPrecacheFunctions().push_back(function);
 }

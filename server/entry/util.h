@@ -25,21 +25,21 @@ CBaseEntity* UTIL_PlayerByIndex(int index);
 // optionally gives it a model name, precaches it and deletes it at once.
 void UTIL_PrecacheOther(const char* className, const char* modelName = nullptr);
 // The classes every level start precaches as above, entered at load time:
-//   PRECACHE_REGISTER(QV_DartProp);
-struct CPrecacheRegister
+//   QV_PRECACHE_AT_LEVEL_START(QV_DartProp);
+struct PrecacheAtLevelStart
 {
-	explicit CPrecacheRegister(const char* className);
+	explicit PrecacheAtLevelStart(const char* className);
 };
-#define PRECACHE_REGISTER(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
+#define QV_PRECACHE_AT_LEVEL_START(className) static PrecacheAtLevelStart g_PrecacheRegister_##className(#className)
 void UTIL_PrecacheRegisteredClasses();
 // Functions the world's precache runs at every level start, entered at load time:
-//   PRECACHE_FUNCTION_REGISTER(PrecacheEffectSounds);
-struct CPrecacheFunctionRegister
+//   QV_PRECACHE_FUNCTION_AT_LEVEL_START(PrecacheEffectSounds);
+struct PrecacheFunctionAtLevelStart
 {
-	explicit CPrecacheFunctionRegister(void (*function)());
+	explicit PrecacheFunctionAtLevelStart(void (*function)());
 };
-#define PRECACHE_FUNCTION_REGISTER(function)                                                                           \
-	static CPrecacheFunctionRegister g_PrecacheFunctionRegister_##function(function)
+#define QV_PRECACHE_FUNCTION_AT_LEVEL_START(function)                                                                  \
+	static PrecacheFunctionAtLevelStart g_PrecacheFunctionRegister_##function(function)
 void UTIL_RunPrecacheFunctions();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.
 void UTIL_SetModel(CBaseEntity* entity, const char* modelName);

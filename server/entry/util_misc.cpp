@@ -273,7 +273,7 @@ unsigned char* UTIL_LoadFileForMe(const char* path, int* length)
 		*length = 0;
 	if (!filesystem || !path)
 		return nullptr;
-	FileHandle_t file = filesystem->Open(path, "rb");
+	FileRef file = filesystem->Open(path, "rb");
 	if (!file)
 		return nullptr;
 	unsigned int size = filesystem->Size(file);

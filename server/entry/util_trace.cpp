@@ -3,7 +3,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/istaticprops.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"

@@ -3,7 +3,7 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/iserverentity.h"
-#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/istaticprops.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
@@ -20,7 +20,7 @@ public:
 	CHandleBase m_handle;
 };
 
-class CFakeStaticProps final : public IStaticPropMgrServer
+class CFakeStaticProps final : public IStaticPropsServer
 {
 public:
 	explicit CFakeStaticProps(const IHandleEntity* prop) : m_prop(prop) {}
@@ -95,7 +95,7 @@ TEST_F(TraceFilterTest, StaticPropsAreHandlesWithoutAnEntity)
 {
 	CFakeStaticProp prop;
 	CFakeStaticProps props(&prop);
-	IStaticPropMgrServer* saved = staticpropmgr;
+	IStaticPropsServer* saved = staticpropmgr;
 	staticpropmgr = &props;
 	EXPECT_EQ(UTIL_EntityFromHandle(&prop), nullptr);
 	EXPECT_TRUE(UTIL_PassEntityFilter(&prop, nullptr));

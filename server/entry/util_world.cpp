@@ -161,7 +161,7 @@ bool CFlaggedEntitiesEnum::AddToList(CBaseEntity* entity)
 	return true;
 }
 
-IterationRetval_t CFlaggedEntitiesEnum::EnumElement(IHandleEntity* handle)
+IterationReply CFlaggedEntitiesEnum::EnumElement(IHandleEntity* handle)
 {
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 	if (!entity)

@@ -33,7 +33,7 @@ public:
 		: m_pList(list), m_listMax(capacity), m_flagMask(flagMask)
 	{
 	}
-	IterationRetval_t EnumElement(IHandleEntity* handle) override;
+	IterationReply EnumElement(IHandleEntity* handle) override;
 	int GetCount() const { return m_count; }
 	bool AddToList(CBaseEntity* entity);
 

@@ -115,7 +115,7 @@ void QVGuard::OnSeeEntity(CBaseEntity* entity)
 	m_OnSeePlayer.FireOutput(this, this);
 }
 
-void QVGuard::StartTask(const Task_t* task)
+void QVGuard::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -147,7 +147,7 @@ void QVGuard::StartTask(const Task_t* task)
 	}
 }
 
-void QVGuard::RunTask(const Task_t* task)
+void QVGuard::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

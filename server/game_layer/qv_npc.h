@@ -76,8 +76,8 @@ public:
 	int Save(ISave& save) override;
 	void OnRestore() override;
 	void NPCThink() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void OnSeeEntity(CBaseEntity* entity) override;
 
 	void InputInitiateDialogAgain(InputData& data);

@@ -425,8 +425,8 @@ TEST_F(OfficeCharacterTest, ALoadKeepsTheNamesAnArmedGuardAndACaughtPlayer)
 	player->SetAbsOrigin(Vector(-600, 0, 0));
 	// The spent guard has caught the player already.
 	spent->OnSeeEntity(player);
-	Task_t exclaim{QVNpc::TASK_QV_EXCLAIM, 1.0f};
-	Task_t dialogue{QVNpc::TASK_QV_START_DIALOG, 0.0f};
+	ScheduleTask exclaim{QVNpc::TASK_QV_EXCLAIM, 1.0f};
+	ScheduleTask dialogue{QVNpc::TASK_QV_START_DIALOG, 0.0f};
 	{
 		qv::LogCapture quiet;
 		spent->StartTask(&exclaim);

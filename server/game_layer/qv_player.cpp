@@ -345,4 +345,4 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BasePlayer)),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(player, QVplayer);
-PRECACHE_REGISTER(player);
+QV_PRECACHE_AT_LEVEL_START(player);

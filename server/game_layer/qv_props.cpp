@@ -96,7 +96,7 @@ DATA_BEGIN(QVDartProp)
 DATA_END()
 
 QV_ENTITY_FACTORY(QV_DartProp, QVDartProp);
-PRECACHE_REGISTER(QV_DartProp);
+QV_PRECACHE_AT_LEVEL_START(QV_DartProp);
 
 // --- QV_GolfBall ----------------------------------------------------------------------
 
@@ -185,7 +185,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)), SendPr
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_GolfBall, QVGolfBall);
-PRECACHE_REGISTER(QV_GolfBall);
+QV_PRECACHE_AT_LEVEL_START(QV_GolfBall);
 
 // --- QV_TrashProp ---------------------------------------------------------------------
 
@@ -204,7 +204,7 @@ DATA_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)
 DATA_END()
 
 QV_ENTITY_FACTORY(QV_TrashProp, QVTrashProp);
-PRECACHE_REGISTER(QV_TrashProp);
+QV_PRECACHE_AT_LEVEL_START(QV_TrashProp);
 
 // --- QV_HammerProp --------------------------------------------------------------------
 
@@ -216,4 +216,4 @@ DATA_BEGIN(QVHammerProp)
 DATA_END()
 
 QV_ENTITY_FACTORY(QV_HammerProp, QVHammerProp);
-PRECACHE_REGISTER(QV_HammerProp);
+QV_PRECACHE_AT_LEVEL_START(QV_HammerProp);

@@ -199,7 +199,7 @@ float CRecharge::MaxJuice() { return StoreFor(m_spawnflags); }
 
 void CRecharge::UpdateJuice(int newJuice) { FireJuiceOutputs(this, newJuice); }
 
-void CRecharge::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CRecharge::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	CBasePlayer* player = ToBasePlayer(activator);
 	if (!player)
@@ -303,7 +303,7 @@ void CNewRecharge::StudioFrameAdvance()
 	m_flAnimTime = Now();
 }
 
-void CNewRecharge::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNewRecharge::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	CBasePlayer* player = ToBasePlayer(activator);
 	if (!player)

@@ -33,7 +33,7 @@ public:
 	bool CreateVPhysics() override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 32; }
 	int DrawDebugTextOverlays() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void Off();
 	void Recharge();
@@ -57,7 +57,7 @@ public:
 	bool CreateVPhysics() override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | m_iCaps; }
 	int DrawDebugTextOverlays() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void StudioFrameAdvance() override;
 
 	void Off();

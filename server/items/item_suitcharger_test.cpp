@@ -47,7 +47,7 @@ protected:
 		const int ticks = static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f);
 		for (int i = 0; i < ticks; ++i)
 		{
-			charger->Use(player, player, USE_SET, 0.0f);
+			charger->Use(player, player, USEMODE_SET, 0.0f);
 			RunTicks(1);
 		}
 	}
@@ -157,7 +157,7 @@ TEST_F(SuitChargerTest, AFullSuitMakesTheModelChargerWaitForANewPress)
 	player->SetArmorValue(100);
 	player->m_afButtonPressed = BUTTON_USE;
 	Sounds().clear();
-	charger->Use(player, player, USE_SET, 0.0f);
+	charger->Use(player, player, USEMODE_SET, 0.0f);
 	EXPECT_EQ(player->m_afButtonPressed & BUTTON_USE, 0);
 	EXPECT_EQ(charger->ObjectCaps() & 48, 16) << "single-press use while it refuses";
 	EXPECT_EQ(Played("SuitRecharge.Deny"), 1);

@@ -158,7 +158,7 @@ QV_ENTITY_FACTORY(item_ammo_ar2_altfire, CItem_AR2AltFireRound);
 // --- the battery ----------------------------------------------------------------------------------
 
 QV_ENTITY_FACTORY(item_battery, CItemBattery);
-PRECACHE_REGISTER(item_battery);
+QV_PRECACHE_AT_LEVEL_START(item_battery);
 
 namespace
 {
@@ -258,12 +258,12 @@ int CItem_AmmoCrate::OnTakeDamage(const CTakeDamageInfo& info)
 	if (weapon && weapon->ClassMatches("weapon_crowbar"))
 	{
 		player->EmitSound("KR2Player.Use");
-		Use(player, player, USE_TOGGLE, 0.0f);
+		Use(player, player, USEMODE_TOGGLE, 0.0f);
 	}
 	return 0;
 }
 
-void CItem_AmmoCrate::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CItem_AmmoCrate::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	CBasePlayer* player = ToBasePlayer(activator);
 	if (!player)

@@ -60,7 +60,7 @@ public:
 	int ObjectCaps() override;
 	void OnRestore() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	bool CreateVPhysics() override;
 	void HandleAnimEvent(animevent_t* event) override;
 

@@ -142,7 +142,7 @@ TEST_F(AmmoItemsTest, ACrateStaysOpenUntilAMomentAfterTheLastUseAndServesTheOpen
 	EXPECT_EQ(crate->GetBodygroup(1), 1) << "contents shown";
 	SetAmmo("SMG1", 0);
 
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(IsPlaying(crate, "Open"));
 	EXPECT_EQ(Played("AmmoCrate.Open"), 1);
 	RunFor(1.0f);
@@ -150,9 +150,9 @@ TEST_F(AmmoItemsTest, ACrateStaysOpenUntilAMomentAfterTheLastUseAndServesTheOpen
 	EXPECT_EQ(crate->GetBodygroup(1), 0) << "emptied until it has closed";
 
 	// Uses while open only push the close back.
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.0f);
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.3f);
 	EXPECT_TRUE(IsPlaying(crate, "Open")) << "1.3 s after the last use";
 	EXPECT_EQ(Played("AmmoCrate.Open"), 1);
@@ -166,7 +166,7 @@ TEST_F(AmmoItemsTest, ACrateStaysOpenUntilAMomentAfterTheLastUseAndServesTheOpen
 
 	// It never runs out.
 	SetAmmo("SMG1", 0);
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.0f);
 	EXPECT_EQ(Ammo("SMG1"), MaxCarry("SMG1"));
 }
@@ -179,7 +179,7 @@ TEST_F(AmmoItemsTest, ABlockedLidStaysShutButTheUseIsReported)
 	CItem_AmmoCrate* load = Crate(1, crate->GetAbsOrigin() + Vector(0, 0, 33));
 	ASSERT_NE(load, nullptr);
 	const float closeTime = crate->m_flCloseTime;
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(IsPlaying(crate, "Idle"));
 	EXPECT_EQ(crate->m_flCloseTime, closeTime);
 	EXPECT_EQ(Played("AmmoCrate.Open"), 0);
@@ -195,7 +195,7 @@ TEST_F(AmmoItemsTest, TheGrenadeCrateHandsAGrenadeOnlyToAPlayerWithoutOne)
 	ASSERT_NE(crate, nullptr);
 	SetAmmo("Grenade", MaxCarry("Grenade") - 2);
 	ASSERT_EQ(player->Weapon_OwnsThisType("weapon_frag"), nullptr);
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.0f);
 	CBaseCombatWeapon* frag = player->Weapon_OwnsThisType("weapon_frag");
 	EXPECT_NE(frag, nullptr);
@@ -205,7 +205,7 @@ TEST_F(AmmoItemsTest, TheGrenadeCrateHandsAGrenadeOnlyToAPlayerWithoutOne)
 	RunFor(3.0f);
 	ASSERT_TRUE(IsPlaying(crate, "Idle"));
 	SetAmmo("Grenade", 0);
-	crate->Use(player, player, USE_TOGGLE, 0.0f);
+	crate->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	RunFor(1.0f);
 	EXPECT_EQ(player->Weapon_OwnsThisType("weapon_frag"), frag) << "no second grenade weapon";
 	EXPECT_EQ(Ammo("Grenade"), std::min(5, MaxCarry("Grenade")));

@@ -145,9 +145,9 @@ float RulesRechargeTime() { return g_gameRules ? g_gameRules->HealthChargerRecha
 // --- kit and vial ---------------------------------------------------------------------------------
 
 QV_ENTITY_FACTORY(item_healthkit, CHealthKit);
-PRECACHE_REGISTER(item_healthkit);
+QV_PRECACHE_AT_LEVEL_START(item_healthkit);
 QV_ENTITY_FACTORY(item_healthvial, CHealthVial);
-PRECACHE_REGISTER(item_healthvial);
+QV_PRECACHE_AT_LEVEL_START(item_healthvial);
 
 void CHealthKit::Precache()
 {
@@ -232,7 +232,7 @@ bool CWallHealth::CreateVPhysics()
 
 int CWallHealth::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
-void CWallHealth::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) { ChargerUse(this, activator); }
+void CWallHealth::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) { ChargerUse(this, activator); }
 
 void CWallHealth::Off()
 {
@@ -306,7 +306,7 @@ bool CNewWallHealth::CreateVPhysics()
 
 int CNewWallHealth::DrawDebugTextOverlays() { return ChargerOverlay(this, BaseClass::DrawDebugTextOverlays()); }
 
-void CNewWallHealth::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) { ChargerUse(this, activator); }
+void CNewWallHealth::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) { ChargerUse(this, activator); }
 
 void CNewWallHealth::StudioFrameAdvance()
 {

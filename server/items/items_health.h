@@ -37,7 +37,7 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | m_iCaps; }
 	bool CreateVPhysics() override;
 	int DrawDebugTextOverlays() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void Off();
 	void Recharge();
@@ -66,7 +66,7 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | m_iCaps; }
 	bool CreateVPhysics() override;
 	int DrawDebugTextOverlays() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void StudioFrameAdvance() override;
 
 	void Off();

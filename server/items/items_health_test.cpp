@@ -47,7 +47,7 @@ protected:
 		const int ticks = static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f);
 		for (int i = 0; i < ticks; ++i)
 		{
-			charger->Use(player, player, USE_SET, 0.0f);
+			charger->Use(player, player, USEMODE_SET, 0.0f);
 			RunTicks(1);
 		}
 	}
@@ -165,7 +165,7 @@ TEST_F(HealthItemsTest, AHealthyPlayerIsDeniedOnEachPressOnlyByTheModelCharger)
 		for (int press = 0; press < 2; ++press)
 		{
 			player->m_afButtonPressed = BUTTON_USE;
-			charger->Use(player, player, USE_SET, 0.0f);
+			charger->Use(player, player, USEMODE_SET, 0.0f);
 			EXPECT_EQ(player->m_afButtonPressed & BUTTON_USE, 0) << "he must press again";
 			EXPECT_EQ(charger->ObjectCaps() & (CAPS_IMPULSE_USE | CAPS_CONTINUOUS_USE), CAPS_IMPULSE_USE);
 			RunTicks(1);

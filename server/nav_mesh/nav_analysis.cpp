@@ -70,7 +70,7 @@ class CNavBlockerEnumerator : public IPartitionEnumerator
 {
 public:
 	CNavBlockerEnumerator(CBaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
-	IterationRetval_t EnumElement(IHandleEntity* handle) override
+	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 		if (entity && m_count < m_capacity && Keeps(entity))
@@ -103,7 +103,7 @@ int CollectBlockers(const Vector& origin, const Vector& mins, const Vector& maxs
 	CNavBlockerEnumerator local(result, capacity);
 	CNavBlockerEnumerator* used = enumerator ? enumerator : &local;
 	if (partition)
-		partition->EnumerateElementsInBox(static_cast<SpatialPartitionListMask_t>(listMask), origin + mins,
+		partition->EnumerateElementsInBox(static_cast<PartitionListMask>(listMask), origin + mins,
 										  origin + maxs, false, used);
 	return used->Count();
 }

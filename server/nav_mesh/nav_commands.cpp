@@ -70,7 +70,7 @@ void CNavMesh::LoadPlaceNames()
 	m_placeNameTable.clear();
 	if (!filesystem)
 		return;
-	FileHandle_t file = filesystem->Open("NavPlace.db", "r");
+	FileRef file = filesystem->Open("NavPlace.db", "r");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return;
 	std::string text(filesystem->Size(file), '\0');

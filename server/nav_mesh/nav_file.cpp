@@ -166,7 +166,7 @@ uint32_t FileSizeOf(const char* path)
 	if (!filesystem)
 		return 0;
 	// The map may lie in any search root, the game folder's or a test's.
-	FileHandle_t file = filesystem->Open(path, "rb");
+	FileRef file = filesystem->Open(path, "rb");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return 0;
 	const uint32_t size = filesystem->Size(file);
@@ -522,7 +522,7 @@ NavResult CNavMesh::Load()
 	const std::string path = GetNavFilePath();
 	if (!filesystem)
 		return NAV_CANT_ACCESS_FILE;
-	FileHandle_t file = filesystem->Open(path.c_str(), "rb", kNavPathId);
+	FileRef file = filesystem->Open(path.c_str(), "rb", kNavPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return NAV_CANT_ACCESS_FILE;
 	std::vector<uint8_t> bytes(filesystem->Size(file));
@@ -683,7 +683,7 @@ bool CNavMesh::Save()
 	if (mapPath.empty())
 		return false;
 	filesystem->CreateDirHierarchy(path.substr(0, path.find_last_of('/')).c_str(), kNavPathId);
-	FileHandle_t file = filesystem->Open(path.c_str(), "wb", kNavPathId);
+	FileRef file = filesystem->Open(path.c_str(), "wb", kNavPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;
 	const uint32_t mapSize = FileSizeOf(mapPath.c_str());
@@ -709,7 +709,7 @@ int CheckMapNavFile(const char* mapFileName)
 	if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
 		navPath.erase(dot);
 	navPath += ".nav";
-	FileHandle_t file = filesystem->Open(navPath.c_str(), "rb", kNavPathId);
+	FileRef file = filesystem->Open(navPath.c_str(), "rb", kNavPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return NAV_CANT_ACCESS_FILE;
 	uint8_t header[12] = {};

@@ -20,7 +20,7 @@ constexpr const char* kNavFile = "maps/tests/nav_tables.nav";
 
 uint32_t MapSize()
 {
-	FileHandle_t file = filesystem->Open("maps/tests/nav_tables.ent", "rb");
+	FileRef file = filesystem->Open("maps/tests/nav_tables.ent", "rb");
 	const uint32_t size = filesystem->Size(file);
 	filesystem->Close(file);
 	return size;
@@ -224,7 +224,7 @@ TEST_F(NavFileTest, SaveAndLoadThroughTheFileSystemAndTheChecker)
 						  {{0xCE, 0xFA}, NAV_INVALID_FILE}};
 	for (const Case& c : cases)
 	{
-		FileHandle_t file = filesystem->Open(kNavFile, "wb", "MOD");
+		FileRef file = filesystem->Open(kNavFile, "wb", "MOD");
 		filesystem->Write(c.bytes.data(), static_cast<int>(c.bytes.size()), file);
 		filesystem->Close(file);
 		EXPECT_EQ(CheckMapNavFile("tests/nav_tables.ent"), c.expected);

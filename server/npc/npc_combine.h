@@ -131,8 +131,8 @@ public:
 	int SelectCombatSchedule();
 	int SelectScheduleAttack();
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	NPC_STATE SelectIdealState() override;
 	bool IsCurTaskInterruptible() override;
@@ -196,8 +196,8 @@ public:
 	void InputHitByBugbait(InputData& data);
 
 protected:
-	void StartTaskChaseEnemyContinuously(const Task_t* task);
-	void RunTaskChaseEnemyContinuously(const Task_t* task);
+	void StartTaskChaseEnemyContinuously(const ScheduleTask* task);
+	void RunTaskChaseEnemyContinuously(const ScheduleTask* task);
 	// Members of the squad that are not silent; 0 alone.
 	int SpeakingSquadMembers();
 	void ThrowGrenadeEvent();

@@ -493,7 +493,7 @@ void CNPC_Combine::AddCustomInterruptConditions()
 
 bool CNPC_Combine::IsCurTaskInterruptible()
 {
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	if (task && task->iTask == TASK_COMBINE_CHASE_ENEMY_CONTINUOUSLY)
 		return true;
 	return BaseClass::IsCurTaskInterruptible();
@@ -619,7 +619,7 @@ int CNPC_Combine::SpeakingSquadMembers()
 	return count;
 }
 
-void CNPC_Combine::StartTask(const Task_t* task)
+void CNPC_Combine::StartTask(const ScheduleTask* task)
 {
 	GetMoveAndShootOverlay().SetInitialDelay(0.75f);
 	CBaseEntity* enemy = GetEnemy();
@@ -758,7 +758,7 @@ void CNPC_Combine::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Combine::RunTask(const Task_t* task)
+void CNPC_Combine::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -815,7 +815,7 @@ void CNPC_Combine::RunTask(const Task_t* task)
 	}
 }
 
-void CNPC_Combine::StartTaskChaseEnemyContinuously(const Task_t* task)
+void CNPC_Combine::StartTaskChaseEnemyContinuously(const ScheduleTask* task)
 {
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
@@ -851,7 +851,7 @@ void CNPC_Combine::StartTaskChaseEnemyContinuously(const Task_t* task)
 	TaskFail(FAIL_NO_ROUTE);
 }
 
-void CNPC_Combine::RunTaskChaseEnemyContinuously(const Task_t* task)
+void CNPC_Combine::RunTaskChaseEnemyContinuously(const ScheduleTask* task)
 {
 	if (GetNavigator()->IsGoalActive())
 		SetIdealActivity(GetNavigator()->GetMovementActivity());

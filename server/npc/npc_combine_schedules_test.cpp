@@ -61,7 +61,7 @@ public:
 	CCombineStandoffBehavior& Standoff() { return m_StandoffBehavior; }
 	void RunStartTask(int task, float data)
 	{
-		const Task_t t{task, data};
+		const ScheduleTask t{task, data};
 		StartTask(&t);
 	}
 };

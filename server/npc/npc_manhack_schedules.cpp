@@ -199,7 +199,7 @@ void CNPC_Manhack::AdjustTowardEntity(CBaseEntity* entity, Vector* position)
 	position->z += mins.z + (maxs.z - mins.z) * 0.75f;
 }
 
-void CNPC_Manhack::StartTask(const Task_t* task)
+void CNPC_Manhack::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -308,7 +308,7 @@ void CNPC_Manhack::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Manhack::RunTask(const Task_t* task)
+void CNPC_Manhack::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -515,7 +515,7 @@ TEST_F(ManhackTest, SchedulesTranslateForPackingSwarmingAndAttacking)
 	EXPECT_EQ(loner->TranslateSchedule(SCHED_CHASE_ENEMY), SCHED_CHASE_ENEMY);
 
 	// Squad-centre and squad-member tasks fall back to its own position.
-	Task_t task;
+	ScheduleTask task;
 	task.iTask = CNPC_Manhack::TASK_MANHACK_FIND_SQUAD_CENTER;
 	task.flTaskData = 0;
 	loner->StartTask(&task);
@@ -550,7 +550,7 @@ TEST_F(ManhackTest, AtMostTwoOfASquadOfFourAttackTheOthersSwarm)
 	EXPECT_EQ(hacks[1]->TranslateSchedule(SCHED_IDLE_STAND), CNPC_Manhack::SCHED_MANHACK_SWARM_IDLE);
 
 	// The centre weighs attackers 10, others 1 and the enemy 4.
-	Task_t task;
+	ScheduleTask task;
 	task.iTask = CNPC_Manhack::TASK_MANHACK_FIND_SQUAD_CENTER;
 	task.flTaskData = 0;
 	hacks[3]->StartTask(&task);
@@ -580,7 +580,7 @@ TEST_F(ManhackTest, ASwarmMoveBehindAWallFailsAtTheStart)
 	TestHost().EngineTrace().AddWorldBox(Vector(64, -256, 0), Vector(96, 256, 256), 1);
 	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 100));
 	hack->SetSavePosition(Vector(200, 0, 100));
-	Task_t task;
+	ScheduleTask task;
 	task.iTask = CNPC_Manhack::TASK_MANHACK_MOVEAT_SAVEPOSITION;
 	task.flTaskData = 1;
 	hack->StartTask(&task);
@@ -604,7 +604,7 @@ TEST_F(ManhackTest, TheHoverNeverEndsByItsTask)
 	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
 	// Whatever its first thinks left finished, the hover starts from a clean slate.
 	hack->ClearSchedule();
-	Task_t task;
+	ScheduleTask task;
 	task.iTask = CNPC_Manhack::TASK_MANHACK_HOVER;
 	task.flTaskData = 0;
 	hack->StartTask(&task);

@@ -581,7 +581,7 @@ void CNPC_MetroPolice::VPhysicsCollision(int index, gamevcollisionevent_t* event
 	m_bPlayerTooClose = true;
 }
 
-bool CNPC_MetroPolice::OnMoveBlocked(AIMoveResult_t* result)
+bool CNPC_MetroPolice::OnMoveBlocked(AIMoveOutcome* result)
 {
 	CBaseEntity* blocker = GetNavigator()->GetBlockingEntity();
 	auto* prop = dynamic_cast<CPhysicsProp*>(blocker);

@@ -188,12 +188,12 @@ public:
 	// Shooting on the move takes a shoot slot; ending gives it back.
 	bool CanBeUsedAsAFriend() override;
 	bool OnFriendUsed() override;
-	bool OnMoveBlocked(AIMoveResult_t* result) override;
+	bool OnMoveBlocked(AIMoveOutcome* result) override;
 
 	void InputEnableManhackToss(InputData& data);
 	void InputSetPoliceGoal(InputData& data);
 	void InputActivateBaton(InputData& data);
-	void PrecriminalUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void PrecriminalUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 	// What the stun stick and the policing behaviour ask of an officer.
 	bool CarriesStunStick();
@@ -215,8 +215,8 @@ public:
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	int ChooseCombatSchedule();
 	int ChooseNewEnemySchedule();
@@ -237,7 +237,7 @@ public:
 	int NumSquadMembersArresting();
 	void GatherPlayerProximity();
 	void PreschedulePlayerNearness();
-	void RunArrestTask(const Task_t* task);
+	void RunArrestTask(const ScheduleTask* task);
 
 	// --- burst and stitch fire (npc_metropolice_burst.cpp) --------------------------------------------
 	void OnUpdateShotRegulator() override;

@@ -57,7 +57,7 @@ int CNPC_MetroPolice::IssueWarningAndShove()
 	return SCHED_METROPOLICE_SHOVE;
 }
 
-void CNPC_MetroPolice::PrecriminalUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_MetroPolice::PrecriminalUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (m_bInAScript || GetState() == NPC_STATE_SCRIPT)
 		return;
@@ -201,7 +201,7 @@ void CNPC_MetroPolice::PreschedulePlayerNearness()
 	m_bKeepFacingPlayer = false;
 }
 
-void CNPC_MetroPolice::RunArrestTask(const Task_t* task)
+void CNPC_MetroPolice::RunArrestTask(const ScheduleTask* task)
 {
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy || Now() >= m_flTaskCompletionTime)

@@ -724,7 +724,7 @@ int CNPC_MetroPolice::SelectFailSchedule(int failedSchedule, int failedTask, int
 
 // --- tasks ---------------------------------------------------------------------------------------------------
 
-void CNPC_MetroPolice::StartTask(const Task_t* task)
+void CNPC_MetroPolice::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -804,7 +804,7 @@ void CNPC_MetroPolice::StartTask(const Task_t* task)
 				return;
 			}
 		}
-		const Task_t reload{TASK_RELOAD, 0.0f};
+		const ScheduleTask reload{TASK_RELOAD, 0.0f};
 		StartTask(&reload);
 		return;
 	}
@@ -884,7 +884,7 @@ void CNPC_MetroPolice::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_MetroPolice::RunTask(const Task_t* task)
+void CNPC_MetroPolice::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -905,7 +905,7 @@ void CNPC_MetroPolice::RunTask(const Task_t* task)
 		return;
 	case TASK_METROPOLICE_RELOAD_FOR_BURST:
 	{
-		const Task_t reload{TASK_RELOAD, 0.0f};
+		const ScheduleTask reload{TASK_RELOAD, 0.0f};
 		BaseClass::RunTask(&reload);
 		return;
 	}

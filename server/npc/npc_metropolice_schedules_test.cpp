@@ -21,7 +21,7 @@ protected:
 		SetPrecriminal(false);
 		MetroPoliceTest::TearDown();
 	}
-	static void Use(CNPC_MetroPolice* cop, CBaseEntity* user) { cop->Use(user, user, USE_TOGGLE, 0.0f); }
+	static void Use(CNPC_MetroPolice* cop, CBaseEntity* user) { cop->Use(user, user, USEMODE_TOGGLE, 0.0f); }
 };
 } // namespace
 

@@ -72,7 +72,7 @@ public:
 	void SetLastPhysicsFlinchTime(float time) { m_flLastPhysicsFlinchTime = time; }
 	void RunStartTask(int task, float data)
 	{
-		const Task_t t{task, data};
+		const ScheduleTask t{task, data};
 		StartTask(&t);
 	}
 	// As though the sound timers of the officer and its squad had run out.

@@ -128,8 +128,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	void OnScheduleChange() override;
 	int MeleeAttack1Conditions(float dot, float distance) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	// Flight (npc_scanner_flight.cpp): hovering off what it inspects, path following, the death dive.
 	bool OverrideMove(float interval) override { return OverrideNavigatorMove(interval); }

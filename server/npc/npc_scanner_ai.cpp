@@ -422,7 +422,7 @@ int CNPC_CScanner::MeleeAttack1Conditions(float dot, float)
 
 // --- tasks -----------------------------------------------------------------------------------------------
 
-void CNPC_CScanner::StartTask(const Task_t* task)
+void CNPC_CScanner::StartTask(const ScheduleTask* task)
 {
 	const float now = Now();
 	switch (task->iTask)
@@ -592,7 +592,7 @@ void CNPC_CScanner::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_CScanner::RunTask(const Task_t* task)
+void CNPC_CScanner::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -82,8 +82,8 @@ public:
 	void OnScheduleChange() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CProtoSniper"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

@@ -421,7 +421,7 @@ bool CProtoSniper::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** bl
 
 // --- painting tasks ----------------------------------------------------------------------
 
-void CProtoSniper::StartTask(const Task_t* task)
+void CProtoSniper::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -523,7 +523,7 @@ void CProtoSniper::StartTask(const Task_t* task)
 	}
 }
 
-void CProtoSniper::RunTask(const Task_t* task)
+void CProtoSniper::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -471,7 +471,7 @@ int CNPC_Stalker::TranslateSchedule(int scheduleType)
 	}
 }
 
-void CNPC_Stalker::StartTask(const Task_t* task)
+void CNPC_Stalker::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -568,7 +568,7 @@ void CNPC_Stalker::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Stalker::RunTask(const Task_t* task)
+void CNPC_Stalker::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -692,7 +692,7 @@ void CNPC_Stalker::StalkerThink()
 	if (m_pBeam.Get())
 	{
 		SetNextThink(Now() + TickInterval());
-		const Task_t* task = GetTask();
+		const ScheduleTask* task = GetTask();
 		const int status = ScheduleState().fTaskStatus;
 		if (!task || task->iTask != TASK_RANGE_ATTACK1 || status == TASKSTATUS_RUN_MOVE || status == TASKSTATUS_COMPLETE)
 			KillAttackBeam();

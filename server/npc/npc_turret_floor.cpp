@@ -701,17 +701,17 @@ void CNPC_FloorTurret::InputEnable(InputData&) { TurnOn(); }
 void CNPC_FloorTurret::InputDisable(InputData&) { TurnOff(); }
 void CNPC_FloorTurret::InputToggle(InputData&) { ToggleOnOff(); }
 
-void CNPC_FloorTurret::ToggleUse(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
+void CNPC_FloorTurret::ToggleUse(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
 	switch (useType)
 	{
-	case USE_OFF:
+	case USEMODE_OFF:
 		TurnOff();
 		break;
-	case USE_ON:
+	case USEMODE_ON:
 		TurnOn();
 		break;
-	case USE_TOGGLE:
+	case USEMODE_TOGGLE:
 		ToggleOnOff();
 		break;
 	default:

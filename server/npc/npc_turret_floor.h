@@ -48,7 +48,7 @@ public:
 	int Classify() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	int BloodColor() override { return -1; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateOnRemove() override;
 	Vector EyePosition() override;
 	float GetAttackDamageScale(CBaseEntity* victim) override;
@@ -75,7 +75,7 @@ public:
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);
 	void InputToggle(InputData& data);
-	void ToggleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void ToggleUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 
 	// The upright life.
 	void Retire();

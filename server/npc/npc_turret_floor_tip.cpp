@@ -211,7 +211,7 @@ void CNPC_FloorTurret::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CNPC_FloorTurret::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_FloorTurret::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this, false);

@@ -266,7 +266,7 @@ int CNPC_GroundTurret::TranslateSchedule(int scheduleType)
 	return BaseClass::TranslateSchedule(scheduleType);
 }
 
-void CNPC_GroundTurret::StartTask(const Task_t* task)
+void CNPC_GroundTurret::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_GROUNDTURRET_SCAN)
 		ScanWithBeams();
@@ -274,7 +274,7 @@ void CNPC_GroundTurret::StartTask(const Task_t* task)
 		BaseClass::StartTask(task);
 }
 
-void CNPC_GroundTurret::RunTask(const Task_t* task)
+void CNPC_GroundTurret::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_GROUNDTURRET_SCAN)
 		ScanWithBeams();

@@ -40,8 +40,8 @@ public:
 	void PrescheduleThink() override;
 	int SelectSchedule() override { return SCHED_GROUND_TURRET_IDLE; }
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CNPC_GroundTurret"; }
 	bool AreClassSchedulesLoaded() override;
 	bool QuerySeeEntity(CBaseEntity* entity) override;

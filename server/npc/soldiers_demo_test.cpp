@@ -86,7 +86,7 @@ TEST_F(SoldiersDemoTest, TheSquadSuppressesTakesTurnsAndGrenadesTheDummy)
 			attackers += slot == SQUAD_SLOT_ATTACK1 || slot == SQUAD_SLOT_ATTACK2;
 			suppressed = suppressed || soldier->IsCurSchedule(CNPC_Combine::SCHED_COMBINE_SUPPRESS) ||
 						 soldier->IsCurSchedule(CNPC_Combine::SCHED_COMBINE_SIGNAL_SUPPRESS);
-			const Task_t* task = soldier->GetTask();
+			const ScheduleTask* task = soldier->GetTask();
 			if (task && task->iTask == TASK_RANGE_ATTACK1 && soldier->GetEnemy() && tick % 8 == 0)
 				shots.emplace_back(soldier->Weapon_ShootPosition(), soldier->GetEnemy()->WorldSpaceCenter());
 		}

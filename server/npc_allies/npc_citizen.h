@@ -131,8 +131,8 @@ public:
 	bool IsPlayerBeyondVoiceRange(CBaseEntity* character) const;
 	void CreateSquadInsignia();
 	void DestroySquadInsignia();
-	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
-	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void CommanderUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
+	void SimpleUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	// Another ally's line never keeps a citizen from answering the player's use.
 	bool UsesTalkSemaphore() override
 	{
@@ -153,14 +153,14 @@ public:
 	int SelectRetrieveItemSchedule();
 	void PredictPlayerPush() override;
 	void GatherConditions() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	void HandleAnimEvent(animevent_t* event) override;
 	// The tasks of the citizen's other schedules; false for any other task.
-	bool StartCitizenTask(const Task_t* task);
-	bool RunCitizenTask(const Task_t* task);
+	bool StartCitizenTask(const ScheduleTask* task);
+	bool RunCitizenTask(const ScheduleTask* task);
 	void RunRocketAuger();
 	// The heal animation's activity, registered by name.
 	static int HealActivity() { return CitizenActivity("ACT_CIT_HEAL"); }

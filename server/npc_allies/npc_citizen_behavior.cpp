@@ -189,7 +189,7 @@ int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int tas
 	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
 }
 
-bool CNPC_Citizen::StartCitizenTask(const Task_t* task)
+bool CNPC_Citizen::StartCitizenTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -214,7 +214,7 @@ bool CNPC_Citizen::StartCitizenTask(const Task_t* task)
 	}
 }
 
-bool CNPC_Citizen::RunCitizenTask(const Task_t* task)
+bool CNPC_Citizen::RunCitizenTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

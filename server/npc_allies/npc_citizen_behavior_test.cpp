@@ -46,7 +46,7 @@ TEST_F(CitizenChoiceTest, ACitizenOnATrainSitsUntilItIsLetOffAndThenWalksAgain)
 	RunTicks(1);
 	rider->SetMoveType(MOVETYPE_NONE);
 	EXPECT_EQ(rider->SelectSchedule(), CNPC_Citizen::SCHED_CITIZEN_SIT_ON_TRAIN);
-	const Task_t sit = {CNPC_Citizen::TASK_CIT_SIT_ON_TRAIN, 0.0f};
+	const ScheduleTask sit = {CNPC_Citizen::TASK_CIT_SIT_ON_TRAIN, 0.0f};
 	rider->RunTask(&sit);
 	EXPECT_EQ(rider->GetMoveType(), MOVETYPE_STEP) << "no train under it: it walks again";
 	EXPECT_NE(rider->SelectSchedule(), CNPC_Citizen::SCHED_CITIZEN_SIT_ON_TRAIN);
@@ -113,7 +113,7 @@ TEST_F(CitizenChoiceTest, ASquadMemberLooksForHealthOnlyWhileThePlayerIsWell)
 	for (const auto& c : cases)
 	{
 		if (c.inSquad && !member->IsInPlayerSquad())
-			member->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+			member->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 		m_player->SetHealth(c.playerHealth);
 		member->m_flNextHealthSearchTime = 0.0f;
 		EXPECT_EQ(member->WantsHealthItem(), c.wants) << c.inSquad << " " << c.playerHealth;
@@ -172,7 +172,7 @@ TEST_F(CitizenChoiceTest, ACitizenAtAnAngryPostIdlesAngrilyThere)
 	CAI_Hint* post = CAI_HintManager::CreateHint(&data);
 	ASSERT_NE(post, nullptr);
 	guard->SetHintNode(post);
-	const Task_t play = {TASK_PLAY_HINT_ACTIVITY, 0.0f};
+	const ScheduleTask play = {TASK_PLAY_HINT_ACTIVITY, 0.0f};
 	guard->StartTask(&play);
 	EXPECT_EQ(guard->GetIdealActivity(), ACT_IDLE_ANGRY) << "the post's idle, as a citizen plays it there";
 	guard->ClearHintNode();

@@ -47,7 +47,7 @@ protected:
 		RunTicks(1);
 		for (CNPC_Citizen* citizen : squad)
 		{
-			citizen->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+			citizen->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 			EXPECT_TRUE(citizen->IsInPlayerSquad());
 		}
 		RunTicks(1);
@@ -473,7 +473,7 @@ TEST_F(SquadOrdersTest, AStandingAllyInTheWayStepsAsideWhenTheCompanionsErrandCo
 		AILocalMoveGoal_t goal;
 		goal.directTrace.pObstruction = c.blocker;
 		goal.flMaxDist = 100.0f;
-		AIMoveResult_t result = 0;
+		AIMoveOutcome result = 0;
 		c.mover->OnObstructionPreSteer(&goal, c.distClear, &result);
 		EXPECT_EQ(c.blocker->IsCurSchedule(SCHED_MOVE_AWAY), c.stepsAside);
 		c.mover->ClearSchedule();

@@ -335,7 +335,7 @@ void CNPC_Citizen::GatherConditions()
 		SetCondition(COND_CIT_PLAYERHEALREQUEST);
 }
 
-void CNPC_Citizen::StartTask(const Task_t* task)
+void CNPC_Citizen::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_GET_PATH_TO_TARGET && IsCurSchedule(SCHED_CITIZEN_HEAL))
 	{
@@ -360,7 +360,7 @@ void CNPC_Citizen::StartTask(const Task_t* task)
 	SetIdealActivity(HealActivity());
 }
 
-void CNPC_Citizen::RunTask(const Task_t* task)
+void CNPC_Citizen::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_MOVE_TO_TARGET_RANGE && IsCurSchedule(SCHED_CITIZEN_HEAL) &&
 		(!GetTarget() || GetTarget()->GetLifeState() != 0))

@@ -548,7 +548,7 @@ void CNPC_Citizen::PrescheduleThink()
 		DebugOverlay_Line(EyePosition(), enemy->EyePosition(), 255, 0, 0, false, 0.1f);
 }
 
-void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	m_OnPlayerUse.FireOutput(activator, caller, 0.0f);
 	if (!SinglePlayerGame() || !IsEligibleForPlayerSquad())
@@ -583,7 +583,7 @@ void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, USE
 	}
 }
 
-void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	m_bDontUseSemaphore = true;
 	if (!SpeakUseResponse() &&

@@ -263,7 +263,7 @@ TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMem
 	DeveloperLevel developer(2);
 	qv::LogCapture log;
 	for (int i = 0; i < 4; ++i)
-		squad[i]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		squad[i]->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	for (int i = 0; i < 4; ++i)
 		EXPECT_TRUE(squad[i]->IsInPlayerSquad()) << i;
 	int hats = 0;
@@ -272,7 +272,7 @@ TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMem
 		++hats;
 	EXPECT_EQ(hats, 4);
 
-	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	squad[4]->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	RunTicks(1);
 	EXPECT_TRUE(squad[4]->IsInPlayerSquad());
 	EXPECT_FALSE(squad[0]->IsInPlayerSquad()) << "the first member made room";
@@ -284,7 +284,7 @@ TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMem
 		++hats;
 	EXPECT_EQ(hats, 4) << "the hat left with its wearer";
 
-	squad[4]->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	squad[4]->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_FALSE(squad[4]->IsInPlayerSquad()) << "use toggles membership";
 }
 
@@ -349,7 +349,7 @@ TEST_F(PlayerSquadTest, AUsedCitizenMayAnswerWhileAnotherAllyHoldsTheTalkSemapho
 	RunTicks(2);
 	g_FriendlyTalkSemaphore.Acquire(30.0f, talker);
 	EXPECT_FALSE(loner->MaySpeakInCategory(SPEECH_NORMAL, true)) << "held by the talker";
-	loner->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	loner->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(loner->mayAnswer);
 	EXPECT_FALSE(loner->m_bDontUseSemaphore) << "only while it answers";
 	EXPECT_FALSE(loner->MaySpeakInCategory(SPEECH_NORMAL, true));
@@ -380,7 +380,7 @@ TEST_F(PlayerSquadTest, ASquadMemberComesBackFromASaveInTheSquadWithItsLookAndRo
 	ConVarValue allowUse("npc_citizen_auto_player_squad_allow_use", "1");
 	CNPC_Citizen* medic = Townsman("keeper", Vector(0, 120, 0), {{"spawnflags", "131072"}, {"expressiontype", "3"}});
 	medic->m_iHead = 9;
-	medic->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	medic->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	ASSERT_TRUE(medic->IsInPlayerSquad());
 	RunTicks(2);
 
@@ -407,7 +407,7 @@ TEST_F(PlayerSquadTest, AFollowerLostForTwentySecondsFarAwayGoesBackToItsOwnSqua
 	RunTicks(2);
 	for (CNPC_Citizen* citizen : {stray, near})
 	{
-		citizen->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		citizen->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 		ASSERT_TRUE(citizen->IsInPlayerSquad());
 		citizen->m_FollowBehavior.m_nFailedFollowAttempts = 2;
 	}
@@ -591,7 +591,7 @@ TEST_F(PlayerSquadTest, UsedWhenNotHisToCommandACitizenAsksAndANeighbourMostlyAn
 	for (int use = 0; use < 8; ++use)
 	{
 		qv::LogCapture log;
-		asker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		asker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 		const bool askedNow = log.Text().find("Matched rule 'CitizenQuestion'") != std::string::npos;
 		asked += askedNow;
 		EXPECT_EQ(g_EventQueue.HasPendingEvent(asker, "SpeakIdleResponse"), false) << "never itself";

@@ -73,8 +73,8 @@ public:
 	void GatherConditions() override;
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CNPC_Dog"; }
 	bool AreClassSchedulesLoaded() override;
 	int TurnInPlace() override;

@@ -192,7 +192,7 @@ void CNPC_Dog::RunDogWait()
 
 // --- tasks -------------------------------------------------------------------------------------------------------------
 
-void CNPC_Dog::StartTask(const Task_t* task)
+void CNPC_Dog::StartTask(const ScheduleTask* task)
 {
 	CBaseEntity* prop = m_hPhysicsEnt.Get();
 	switch (task->iTask)
@@ -243,7 +243,7 @@ void CNPC_Dog::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Dog::RunTask(const Task_t* task)
+void CNPC_Dog::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

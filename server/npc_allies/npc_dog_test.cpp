@@ -264,7 +264,7 @@ TEST_F(DogTest, APropWithNoRouteToItIsMarkedUnreachableAndTheNextOneIsChosen)
 	Fire(dog, "StartCatchThrowBehavior", "caged");
 	ASSERT_EQ(dog->GetPhysicsEnt(), caged) << "a name needs no sight";
 
-	const Task_t route = {CNPC_Dog::TASK_DOG_GET_PATH_TO_PHYSOBJ, 0.0f};
+	const ScheduleTask route = {CNPC_Dog::TASK_DOG_GET_PATH_TO_PHYSOBJ, 0.0f};
 	dog->StartTask(&route);
 	EXPECT_FALSE(dog->TaskIsComplete());
 	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 1);
@@ -467,7 +467,7 @@ protected:
 	}
 	static void Run(CNPC_Dog* dog, int task)
 	{
-		const Task_t t = {task, 0.0f};
+		const ScheduleTask t = {task, 0.0f};
 		dog->RunTask(&t);
 	}
 };
@@ -676,7 +676,7 @@ protected:
 		ASSERT_NE(carry, nullptr);
 		RunTicks(30);
 		player->m_nButtons = 0x1; // attack: throw
-		carry->Use(player, player, USE_SET, 2.0f);
+		carry->Use(player, player, USEMODE_SET, 2.0f);
 		player->m_nButtons = 0;
 	}
 

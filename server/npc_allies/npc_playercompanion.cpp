@@ -426,7 +426,7 @@ bool CNPC_PlayerCompanion::ShouldAskToGiveWay(CAI_BaseNPC* blocker)
 	return Classify() == CLASS_VITAL_ALLY || m_bInAScript;
 }
 
-bool CNPC_PlayerCompanion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CNPC_PlayerCompanion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	CBaseEntity* obstruction = moveGoal->directTrace.pObstruction;
 	CAI_BaseNPC* blocker = obstruction && obstruction->IsNPC() ? static_cast<CAI_BaseNPC*>(obstruction) : nullptr;
@@ -499,7 +499,7 @@ int CNPC_PlayerCompanion::TranslateSchedule(int scheduleType)
 	return BaseClass::TranslateSchedule(scheduleType);
 }
 
-void CNPC_PlayerCompanion::StartTask(const Task_t* task)
+void CNPC_PlayerCompanion::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -529,7 +529,7 @@ void CNPC_PlayerCompanion::StartTask(const Task_t* task)
 		return;
 	case TASK_PC_GET_PATH_OFF_COMPANION:
 	{
-		const Task_t moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
+		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
 		BaseClass::StartTask(&moveAway);
 		return;
 	}
@@ -538,7 +538,7 @@ void CNPC_PlayerCompanion::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPC_PlayerCompanion::RunTask(const Task_t* task)
+void CNPC_PlayerCompanion::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -552,7 +552,7 @@ void CNPC_PlayerCompanion::RunTask(const Task_t* task)
 		return;
 	case TASK_PC_GET_PATH_OFF_COMPANION:
 	{
-		const Task_t moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
+		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
 		BaseClass::RunTask(&moveAway);
 		return;
 	}

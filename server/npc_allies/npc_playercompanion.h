@@ -77,8 +77,8 @@ public:
 	void GatherConditions() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	bool ShouldAlwaysSense() override;
 	bool ShouldFightInPlayerSquad() override;
 	int GetSoundInterests() override { return 0x1D01F; }
@@ -90,7 +90,7 @@ public:
 	float GetIdealSpeed() const override;
 	float GetIdealAccel() const override;
 	// Asks a standing ally in the way to step aside when this companion's errand comes first.
-	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
 	// Whether the player has sent it somewhere it has not reached yet.
 	bool HasCommandGoal() const;
 

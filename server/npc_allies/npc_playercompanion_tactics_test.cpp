@@ -212,7 +212,7 @@ TEST_F(CompanionDangerTest, ASquadMemberWarnsThePlayerWhereAnAttackerHeMayNotSee
 		CNPC_Citizen* lookout = Townsman(name.c_str(), Vector(-100, 0, 0), {});
 		CAI_BaseNPC* attacker = SpawnGenericNPC((name + "_foe").c_str(), kCentre + c.attacker);
 		RunTicks(60); // out of the spawn's lines
-		lookout->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+		lookout->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 		ASSERT_TRUE(lookout->IsInPlayerSquad());
 		RunTicks(100);
 		attacker->SetAbsOrigin(kCentre + c.attacker); // one up high would have dropped to the floor

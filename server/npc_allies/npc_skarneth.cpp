@@ -487,7 +487,7 @@ Vector CNPC_Skarneth::GetShootEnemyDir(const Vector& shootOrigin, bool noisy)
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CNPC_Skarneth::StartTask(const Task_t* task)
+void CNPC_Skarneth::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -536,7 +536,7 @@ void CNPC_Skarneth::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPC_Skarneth::RunTask(const Task_t* task)
+void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -890,7 +890,7 @@ void CNPC_Skarneth::SpeakSentence(int sentenceType)
 
 void CNPC_Skarneth::OnFollowRefused() { Speak("TRAZ_POK"); }
 
-void CNPC_Skarneth::SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
+void CNPC_Skarneth::SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	m_OnPlayerUse.FireOutput(activator, caller);
 	if (m_hCine.Get() || GetState() == NPC_STATE_SCRIPT || !MayRespondToPlayer())

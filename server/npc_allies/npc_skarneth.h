@@ -82,15 +82,15 @@ public:
 	int Classify() override { return CLASS_SKARNETH; }
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
-	void SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void UpdateOnRemove() override;
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	bool ShouldGoToIdleState() override;
 	int GetSoundInterests() override { return 0xef; }

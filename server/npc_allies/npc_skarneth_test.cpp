@@ -318,7 +318,7 @@ TEST_F(SkarnethTest, ShotTwiceByThePlayerItGetsMadAndStopsFollowing)
 	EXPECT_FALSE(skarneth->IsFollowing());
 
 	qv::LogCapture log;
-	skarneth->FollowerUse(m_player, m_player, USE_TOGGLE, 0.0f);
+	skarneth->FollowerUse(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(log.Contains("I'm not following you, you evil person!\n"));
 	EXPECT_FALSE(skarneth->IsFollowing());
 }

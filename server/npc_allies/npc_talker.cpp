@@ -400,7 +400,7 @@ void CNPCSimpleTalker::StopFollowing()
 		ChangeBehaviorTo(nullptr);
 }
 
-void CNPCSimpleTalker::FollowerUse(CBaseEntity*, CBaseEntity* caller, USE_TYPE, float)
+void CNPCSimpleTalker::FollowerUse(CBaseEntity*, CBaseEntity* caller, UseMode, float)
 {
 	if (Now() < m_useTime || !caller || !caller->IsPlayer())
 		return;
@@ -632,7 +632,7 @@ void CNPCSimpleTalker::AddCustomInterruptConditions()
 		SetCustomInterruptCondition(COND_TALKER_RESPOND_TO_QUESTION);
 }
 
-void CNPCSimpleTalker::StartTask(const Task_t* task)
+void CNPCSimpleTalker::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -683,7 +683,7 @@ void CNPCSimpleTalker::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPCSimpleTalker::RunTask(const Task_t* task)
+void CNPCSimpleTalker::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

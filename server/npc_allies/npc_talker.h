@@ -103,7 +103,7 @@ public:
 	// --- the talker's own operations -----------------------------------------------------------------------------
 	virtual void StartFollowing(CBaseEntity* leader);
 	virtual void StopFollowing();
-	void FollowerUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void FollowerUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	virtual void OnStartingFollow(CBaseEntity* leader);
 	virtual void OnStoppingFollow(CBaseEntity* leader);
 	// Every talker but the excepted one stays quiet for the delay, and so does the allies' common idle timer.
@@ -147,8 +147,8 @@ public:
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) override;
 	int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,

@@ -234,23 +234,23 @@ TEST_F(TalkerTest, UseTogglesFollowingAndAProvokedTalkerRefuses)
 {
 	CTestTalker* talker = Talker("buddy", Vector(100, 0, 0));
 	RunTicks(1);
-	talker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_EQ(talker->FollowBehavior().GetFollowTarget(), m_player);
 	EXPECT_EQ(talker->GetRunningBehavior(), &talker->FollowBehavior());
-	talker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_EQ(talker->FollowBehavior().GetFollowTarget(), nullptr);
 	EXPECT_EQ(talker->GetRunningBehavior(), nullptr);
 
 	// Only a player's use counts, and none while a scripted sentence holds the talker.
-	talker->Use(talker, talker, USE_TOGGLE, 0.0f);
+	talker->Use(talker, talker, USEMODE_TOGGLE, 0.0f);
 	talker->m_useTime = Now() + 2.0f;
-	talker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_FALSE(talker->IsFollowing());
 	talker->m_useTime = 0.0f;
 
 	talker->Remember(bits_MEMORY_PROVOKED);
 	qv::LogCapture log;
-	talker->Use(m_player, m_player, USE_TOGGLE, 0.0f);
+	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(log.Contains("I'm not following you, you evil person!\n"));
 	EXPECT_FALSE(talker->IsFollowing());
 }

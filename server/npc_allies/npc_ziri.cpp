@@ -166,7 +166,7 @@ void CNPC_Ziri::GatherConditions()
 	m_iDangerousZombies = 0;
 	if (CAI_Senses* senses = GetSenses())
 	{
-		AISightIter_t iterator;
+		SightListCursor iterator;
 		for (CBaseEntity* seen = senses->GetFirstSeenEntity(&iterator); seen;
 			 seen = senses->GetNextSeenEntity(&iterator))
 		{
@@ -246,7 +246,7 @@ int CNPC_Ziri::SelectFailSchedule(int failedSchedule, int failedTask, int taskFa
 void CNPC_Ziri::AddCustomInterruptConditions()
 {
 	// A burst is never cut short.
-	const Task_t* task = GetTask();
+	const ScheduleTask* task = GetTask();
 	if (task && task->iTask == TASK_RANGE_ATTACK1)
 		for (int condition : {COND_HEAVY_DAMAGE, COND_ENEMY_OCCLUDED, COND_HEAR_DANGER, COND_WEAPON_BLOCKED_BY_FRIEND,
 							  COND_WEAPON_SIGHT_OCCLUDED})
@@ -257,7 +257,7 @@ void CNPC_Ziri::AddCustomInterruptConditions()
 
 int CNPC_Ziri::ReloadGesture() { return TranslateActivity(ACT_GESTURE_RELOAD); }
 
-void CNPC_Ziri::StartTask(const Task_t* task)
+void CNPC_Ziri::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_RELOAD)
 	{
@@ -280,7 +280,7 @@ void CNPC_Ziri::StartTask(const Task_t* task)
 	BaseClass::StartTask(task);
 }
 
-void CNPC_Ziri::RunTask(const Task_t* task)
+void CNPC_Ziri::RunTask(const ScheduleTask* task)
 {
 	const int gesture = ReloadGesture();
 	if (task->iTask == TASK_RELOAD && GetIdealActivity() != ACT_RELOAD && gesture != ACT_INVALID &&

@@ -261,7 +261,7 @@ void CAntlionTemplateMaker::AfterChildSpawn(CAI_BaseNPC* child)
 		return;
 	}
 	if (antlion->m_bStartBurrowed)
-		antlion->BurrowUse(this, this, USE_ON, 0.0f);
+		antlion->BurrowUse(this, this, USEMODE_ON, 0.0f);
 
 	if (CBaseEntity* follow = ResolveFollowTarget())
 	{

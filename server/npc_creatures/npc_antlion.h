@@ -178,15 +178,15 @@ public:
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	// --- jumping and burrowing (npc_antlion_jump.cpp) --------------------------------------------------------
 	bool ShouldJump();
 	void StartJump();
 	bool CheckLanding();
 	bool IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const override;
-	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
 	bool IsStuckUnsupported();
 	int ForcedEscapeJump();
 	void ReserveJumpStartNode();
@@ -199,7 +199,7 @@ public:
 	void Vanish(bool remove);
 	void PrepareBurrow();
 	void CreateDust(bool impactEffect);
-	void BurrowUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void BurrowUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void StartDismount(bool testOverlap);
 
 	// --- orders, following and flight (antlion_orders.cpp) ---------------------------------------------------

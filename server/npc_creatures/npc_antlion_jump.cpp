@@ -150,7 +150,7 @@ bool CNPC_Antlion::IsJumpLegal(const Vector& start, const Vector& apex, const Ve
 	return IsJumpLegalWithLimits(start, apex, end, 512.0f, 512.0f, 1024.0f);
 }
 
-bool CNPC_Antlion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CNPC_Antlion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	const bool handled = BaseClass::OnObstructionPreSteer(moveGoal, distClear, result);
 	if (NewJumpRules(m_spawnflags) && moveGoal && !GetEnemy())
@@ -405,7 +405,7 @@ void CNPC_Antlion::CreateDust(bool impactEffect)
 		UTIL_ImpactTrace(&trace, 0, "Antlion.Unburrow");
 }
 
-void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	SetUse(nullptr);
 	m_spawnflags &= ~SF_ANTLION_GAG;

@@ -501,7 +501,7 @@ bool CNPC_Antlion::TryUnburrowHere()
 
 // --- tasks ----------------------------------------------------------------------------------------------------------
 
-void CNPC_Antlion::StartTask(const Task_t* task)
+void CNPC_Antlion::StartTask(const ScheduleTask* task)
 {
 	const float now = Now();
 	switch (task->iTask)
@@ -592,7 +592,7 @@ void CNPC_Antlion::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Antlion::RunTask(const Task_t* task)
+void CNPC_Antlion::RunTask(const ScheduleTask* task)
 {
 	const float now = Now();
 	switch (task->iTask)

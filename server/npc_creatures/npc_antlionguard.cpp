@@ -208,15 +208,15 @@ const CreatureNamedId kAntlionguardEvents[] = {
 };
 
 // The guard's voice envelopes: amplitude range then duration range per point.
-EnvelopePoint_t kEnvelope1[] = {{1, 1, 0.2f, 0.4f}, {0.1f, 0.1f, 0.8f, 1.0f}, {0, 0, 0.4f, 0.8f}};
-EnvelopePoint_t kEnvelope2[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
-EnvelopePoint_t kEnvelope3[] = {{1, 1, 0.1f, 0.2f}, {0.2f, 0.3f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
-EnvelopePoint_t kEnvelope4[] = {{1, 1, 0.1f, 0.2f}, {-1, -1, 0.5f, 0.8f}, {0.1f, 0.2f, 0.1f, 0.2f}, {0, 0, 0.5f, 0.75f}};
-EnvelopePoint_t kEnvelope5[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 1.0f, 1.5f}};
-EnvelopePoint_t kEnvelope6[] = {{0.6f, 1, 0.1f, 0.2f}, {0, 0, 0.1f, 0.2f}};
-EnvelopePoint_t kEnvelope7[] = {{0.2f, 0.4f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopeStep kEnvelope1[] = {{1, 1, 0.2f, 0.4f}, {0.1f, 0.1f, 0.8f, 1.0f}, {0, 0, 0.4f, 0.8f}};
+EnvelopeStep kEnvelope2[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopeStep kEnvelope3[] = {{1, 1, 0.1f, 0.2f}, {0.2f, 0.3f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopeStep kEnvelope4[] = {{1, 1, 0.1f, 0.2f}, {-1, -1, 0.5f, 0.8f}, {0.1f, 0.2f, 0.1f, 0.2f}, {0, 0, 0.5f, 0.75f}};
+EnvelopeStep kEnvelope5[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 1.0f, 1.5f}};
+EnvelopeStep kEnvelope6[] = {{0.6f, 1, 0.1f, 0.2f}, {0, 0, 0.1f, 0.2f}};
+EnvelopeStep kEnvelope7[] = {{0.2f, 0.4f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
 
-template <size_t N> float PlayEnvelope(CSoundPatch* patch, EnvelopePoint_t (&points)[N])
+template <size_t N> float PlayEnvelope(CSoundPatch* patch, EnvelopeStep (&points)[N])
 {
 	return patch ? Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, static_cast<int>(N)) : 0.0f;
 }
@@ -378,7 +378,7 @@ void CNPC_AntlionGuard::Spawn()
 		GetEnemies()->SetEnemyDiscardTime(120.0f);
 	}
 	const Vector mins(-100, -100, 0), maxs(100, 100, 128);
-	CollisionProp()->SetSurroundingBoundsType(USE_SPECIFIED_BOUNDS, &mins, &maxs);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &mins, &maxs);
 }
 
 void CNPC_AntlionGuard::Activate()
@@ -638,7 +638,7 @@ void CNPC_AntlionGuard::UpdateEfficiency(bool)
 
 // --- tasks --------------------------------------------------------------------------------------------------------
 
-void CNPC_AntlionGuard::StartTask(const Task_t* task)
+void CNPC_AntlionGuard::StartTask(const ScheduleTask* task)
 {
 	const int id = task->iTask;
 	if (id == TASK_ANTLIONGUARD_CHARGE)
@@ -800,7 +800,7 @@ void CNPC_AntlionGuard::StartTask(const Task_t* task)
 		BaseClass::StartTask(task);
 }
 
-void CNPC_AntlionGuard::RunTask(const Task_t* task)
+void CNPC_AntlionGuard::RunTask(const ScheduleTask* task)
 {
 	const int id = task->iTask;
 	if (id == TASK_ANTLIONGUARD_CHARGE)

@@ -548,7 +548,7 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 	CBaseEntity* chosen = nullptr;
 	const int debug = DebugLevel();
 
-	AISightIter_t iterator;
+	SightListCursor iterator;
 	CAI_Senses* senses = GetSenses();
 	for (CBaseEntity* object = senses ? senses->GetFirstSeenEntity(&iterator, CAI_Senses::SEEN_MISC) : nullptr; object;
 		 object = senses->GetNextSeenEntity(&iterator))

@@ -237,7 +237,7 @@ void CNPC_Barnacle::Spawn()
 	SetCollisionBounds(Vector(-16, -16, -40), Vector(16, 16, 0));
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
-	CollisionProp()->SetSurroundingBoundsType(USE_GAME_CODE);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_GAME_CODE);
 	SetMoveType(MOVETYPE_NONE);
 	SetBloodColor(BLOOD_COLOR_YELLOW);
 	SetHealth(static_cast<int>(sk_barnacle_health.GetFloat()));

@@ -65,7 +65,7 @@ class CTongueEntitiesEnum : public IPartitionEnumerator
 {
 public:
 	CTongueEntitiesEnum(CBaseEntity** list, int32_t capacity) : m_pList(list), m_nCapacity(capacity) {}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override;
+	IterationReply EnumElement(IHandleEntity* handleEntity) override;
 	int32_t GetCount() const { return m_nCount; }
 
 private:

@@ -128,7 +128,7 @@ bool CBarnacleTongueFilter::ShouldHitEntity(IHandleEntity* handle, int contentsM
 	return CTraceFilterSimple::ShouldHitEntity(handle, contentsMask);
 }
 
-IterationRetval_t CTongueEntitiesEnum::EnumElement(IHandleEntity* handleEntity)
+IterationReply CTongueEntitiesEnum::EnumElement(IHandleEntity* handleEntity)
 {
 	if (m_nCount >= m_nCapacity)
 		return ITERATION_STOP;

@@ -97,7 +97,7 @@ int32_t ZombieLiveCount() { return g_zombieLiveCount; }
 int32_t ZombieAngryCount() { return g_zombieAngryCount; }
 void SetZombieAngryCount(int32_t count) { g_zombieAngryCount = count; }
 
-EnvelopePoint_t CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
+EnvelopeStep CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
 
 DATA_BEGIN(CNPC_BaseZombie)
 DATA_CUSTOM_FIELD(m_pMoanSound, GetSoundSaveRestoreOps())
@@ -126,7 +126,7 @@ CNPC_BaseZombie::CNPC_BaseZombie()
 
 CNPC_BaseZombie::~CNPC_BaseZombie() { --g_zombieLiveCount; }
 
-IterationRetval_t CNPC_BaseZombie::CZombieSwatEntitiesEnum::EnumElement(IHandleEntity* handle)
+IterationReply CNPC_BaseZombie::CZombieSwatEntitiesEnum::EnumElement(IHandleEntity* handle)
 {
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 	IPhysicsObject* object = entity ? entity->VPhysicsGetObject() : nullptr;
@@ -816,7 +816,7 @@ int CNPC_BaseZombie::GetSwatActivity()
 	return high ? ACT_ZOM_SWATLEFTMID : ACT_ZOM_SWATLEFTLOW;
 }
 
-bool CNPC_BaseZombie::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+bool CNPC_BaseZombie::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result)
 {
 	if (moveGoal->directTrace.status == MOVE_STATUS_BLOCKED_ENTITY && Now() >= m_flNextSwat)
 		m_hObstructor = moveGoal->directTrace.pObstruction;
@@ -849,7 +849,7 @@ bool CNPC_BaseZombie::CanPlayMoanSound()
 	return RandomUpTo(zombie_moanfreq.GetInt() * (g_zombieAngryCount / 2)) == 1;
 }
 
-void CNPC_BaseZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
+void CNPC_BaseZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
 {
 	if (m_spawnflags & SF_NPC_GAG)
 		return;

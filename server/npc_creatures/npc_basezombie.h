@@ -10,7 +10,7 @@
 #include "server/entry/util_world.h"
 
 class CSoundPatch;
-struct EnvelopePoint_t;
+struct EnvelopeStep;
 
 // How many zombies exist, and how many of them fight now (reset at each level start).
 int32_t ZombieLiveCount();
@@ -79,7 +79,7 @@ public:
 			: CFlaggedEntitiesEnum(list, capacity, 0), m_maxMass(maxMass)
 		{
 		}
-		IterationRetval_t EnumElement(IHandleEntity* handle) override;
+		IterationReply EnumElement(IHandleEntity* handle) override;
 
 	private:
 		float m_maxMass;
@@ -110,7 +110,7 @@ public:
 	bool ShouldPlayIdleSound() override { return false; }
 	bool IsValidHintType(CAI_Hint*) override { return false; }
 	const char* GetSchedulingClassName() override { return "CNPC_BaseZombie"; }
-	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveOutcome* result) override;
 
 	virtual float GetClawAttackRange() { return 55.0f; }
 	virtual void PoundSound();
@@ -134,7 +134,7 @@ public:
 	virtual void FootstepSound(bool rightFoot) = 0;
 	virtual void FootscuffSound(bool rightFoot) = 0;
 	virtual bool CanPlayMoanSound();
-	virtual void MoanSound(EnvelopePoint_t* envelope, int pointCount);
+	virtual void MoanSound(EnvelopeStep* envelope, int pointCount);
 	virtual const char* GetMoanSound(int index) = 0;
 	virtual const char* GetHeadcrabClassname() = 0;
 	virtual const char* GetLegsModel() = 0;
@@ -163,11 +163,11 @@ public:
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	// The two-point envelope the get-up moan plays; its fade comes from "zombie_decaymin" and "zombie_decaymax".
-	static EnvelopePoint_t s_moanEnvelope[2];
+	static EnvelopeStep s_moanEnvelope[2];
 
 	// Fields, in the order they are saved.
 	CSoundPatch* m_pMoanSound = nullptr;

@@ -261,7 +261,7 @@ int CNPC_BaseZombie::SelectFailSchedule(int failedSchedule, int failedTask, int 
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CNPC_BaseZombie::StartTask(const Task_t* task)
+void CNPC_BaseZombie::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -306,7 +306,7 @@ void CNPC_BaseZombie::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_BaseZombie::RunTask(const Task_t* task)
+void CNPC_BaseZombie::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_ZOMBIE_SWAT_ITEM)
 	{

@@ -328,7 +328,7 @@ int CNPC_Crow::SelectSchedule()
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CNPC_Crow::StartTask(const Task_t* task)
+void CNPC_Crow::StartTask(const ScheduleTask* task)
 {
 	CAI_Navigator* navigator = GetNavigator();
 	switch (task->iTask)
@@ -349,7 +349,7 @@ void CNPC_Crow::StartTask(const Task_t* task)
 		if (CAI_Hint* hint = GetHintNode())
 		{
 			// A perch is reached by air: the route is asked for as a flier.
-			const Navigation_t oldType = navigator ? navigator->GetNavType() : NAV_GROUND;
+			const NavigationKind oldType = navigator ? navigator->GetNavType() : NAV_GROUND;
 			const int oldCaps = CapabilitiesGet();
 			if (navigator)
 				navigator->SetNavType(NAV_FLY);
@@ -449,7 +449,7 @@ void CNPC_Crow::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Crow::RunTask(const Task_t* task)
+void CNPC_Crow::RunTask(const ScheduleTask* task)
 {
 	CAI_Navigator* navigator = GetNavigator();
 	switch (task->iTask)
@@ -599,7 +599,7 @@ bool CNPC_Crow::OverrideMove(float interval)
 	{
 		// Taking off, the bird keeps its place until its wings lift it (the take-off event): a route to a
 		// perch is a flight, not a walk.
-		const Task_t* task = GetTask();
+		const ScheduleTask* task = GetTask();
 		return task && task->iTask == TASK_CROW_TAKEOFF;
 	}
 	if (!IsCurSchedule(SCHED_CROW_IDLE_FLY) && !IsCurSchedule(SCHED_CROW_FLY_AWAY) && !IsCurSchedule(SCHED_CROW_FLY))

@@ -75,8 +75,8 @@ public:
 	int NPC_TranslateActivity(int activity) override;
 	bool CorpseGib(const CTakeDamageInfo& info) override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CNPC_Crow"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

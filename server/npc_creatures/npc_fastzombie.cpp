@@ -110,11 +110,11 @@ bool EnsureFastRegistered()
 	return EnsureCreatureClassLoaded(namedAtLoad, FastSchedules(), kActivities, std::size(kActivities), kEvents, std::size(kEvents));
 }
 
-EnvelopePoint_t g_jumpGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.2f}};
-EnvelopePoint_t g_painGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f}};
-EnvelopePoint_t g_painMoan[2] = {{0.0f, 0.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 1.0f, 1.0f}};
-EnvelopePoint_t g_climbGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.2f}};
-EnvelopePoint_t g_startMoan[3] = {{1.0f, 1.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.3f, 0.3f}};
+EnvelopeStep g_jumpGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.2f}};
+EnvelopeStep g_painGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+EnvelopeStep g_painMoan[2] = {{0.0f, 0.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+EnvelopeStep g_climbGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.2f}};
+EnvelopeStep g_startMoan[3] = {{1.0f, 1.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.3f, 0.3f}};
 
 CSoundEnvelopeController& Controller() { return CSoundEnvelopeController::GetController(); }
 
@@ -630,7 +630,7 @@ bool CFastZombie::ShouldFailNav(bool movementFailed)
 	return true;
 }
 
-void CFastZombie::StartTask(const Task_t* task)
+void CFastZombie::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -701,7 +701,7 @@ void CFastZombie::StartTask(const Task_t* task)
 	}
 }
 
-void CFastZombie::RunTask(const Task_t* task)
+void CFastZombie::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -84,8 +84,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	bool ShouldFailNav(bool movementFailed) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	void LeapAttack();
 	void LeapAttackTouch(CBaseEntity* other);

@@ -142,8 +142,8 @@ public:
 	int SelectSchedule() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	int RangeAttack1Conditions(float dot, float distance) override;
 
 	bool IsHidden() const { return m_bHidden; }
@@ -219,8 +219,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	bool QuerySeeEntity(CBaseEntity* entity) override;
 	void PrescheduleThink() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CFastHeadcrab"; }
 
 	int m_iRunMode = 2;

@@ -100,7 +100,7 @@ float CHeadcrab::MaxYawSpeed()
 		return 15.0f;
 	if (activity == ACT_RANGE_ATTACK1)
 	{
-		const Task_t* task = GetTask();
+		const ScheduleTask* task = GetTask();
 		return task && task->iTask == TASK_HEADCRAB_JUMP_FROM_CANISTER ? 15.0f : 30.0f;
 	}
 	return 30.0f;
@@ -254,7 +254,7 @@ void CFastHeadcrab::PrescheduleThink()
 	BaseClass::PrescheduleThink();
 }
 
-void CFastHeadcrab::StartTask(const Task_t* task)
+void CFastHeadcrab::StartTask(const ScheduleTask* task)
 {
 	if (task->iTask != TASK_HEADCRAB_HOP_ASIDE)
 	{
@@ -295,7 +295,7 @@ void CFastHeadcrab::StartTask(const Task_t* task)
 	TaskComplete();
 }
 
-void CFastHeadcrab::RunTask(const Task_t* task)
+void CFastHeadcrab::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_HEADCRAB_HOP_ASIDE)
 	{

@@ -432,7 +432,7 @@ int CBaseHeadcrab::SelectFailSchedule(int failedSchedule, int failedTask, int ta
 
 // --- tasks ----------------------------------------------------------------------------------------------------
 
-void CBaseHeadcrab::StartTask(const Task_t* task)
+void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -528,7 +528,7 @@ void CBaseHeadcrab::StartTask(const Task_t* task)
 	}
 }
 
-void CBaseHeadcrab::RunTask(const Task_t* task)
+void CBaseHeadcrab::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

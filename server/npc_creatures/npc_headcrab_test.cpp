@@ -224,7 +224,7 @@ TEST_F(HeadcrabTest, DrowningSetsGravityScaleEvenWithoutGravity)
 {
 	CBaseHeadcrab* crab = MakeCrab("npc_headcrab", Vector(0, 0, 0));
 	ASSERT_NE(crab, nullptr);
-	const Task_t drown{CBaseHeadcrab::TASK_HEADCRAB_DROWN, 0.0f};
+	const ScheduleTask drown{CBaseHeadcrab::TASK_HEADCRAB_DROWN, 0.0f};
 	const struct
 	{
 		const char* gravity;

@@ -340,7 +340,7 @@ int CNPC_Ichthyosaur::TranslateSchedule(int scheduleType)
 	}
 }
 
-void CNPC_Ichthyosaur::StartTask(const Task_t* task)
+void CNPC_Ichthyosaur::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -383,7 +383,7 @@ void CNPC_Ichthyosaur::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Ichthyosaur::RunTask(const Task_t* task)
+void CNPC_Ichthyosaur::RunTask(const ScheduleTask* task)
 {
 	if (task->iTask == TASK_ICH_GET_PATH_TO_RANDOM_NODE || task->iTask == TASK_ICH_GET_PATH_TO_DROWN_NODE)
 		return;

@@ -93,7 +93,7 @@ bool EnsureClassicRegistered()
 
 bool IsRouteFailure(int code) { return code >= FAIL_NO_ROUTE && code <= FAIL_NO_ROUTE_ILLEGAL; }
 
-EnvelopePoint_t g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
+EnvelopeStep g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
 } // namespace
 
 int Z::ACT_ZOMBIE_TANTRUM = -1, Z::ACT_ZOMBIE_WALLPOUND = -1;
@@ -175,7 +175,7 @@ bool CZombie::IsSquashed(const CTakeDamageInfo& info)
 	return object && object->GetMass() >= 300.0f && inflictor->WorldSpaceCenter().z > EyePosition().z;
 }
 
-void CZombie::MoanSound(EnvelopePoint_t* envelope, int pointCount)
+void CZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
 {
 	if (IsOnFire())
 		BaseClass::MoanSound(envelope, pointCount);
@@ -195,7 +195,7 @@ void CZombie::UpdateSequenceState()
 }
 
 bool CZombie::OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
-								AIMoveResult_t* result)
+								AIMoveOutcome* result)
 {
 	if (!BaseClass::OnObstructingDoor(moveGoal, door, distClear, result))
 		return false;
@@ -362,7 +362,7 @@ void CZombie::ChooseDoorPoundActivity()
 	SetIdealActivity(EngineRandomInt(1, 3) == 1 ? ACT_MELEE_ATTACK1 : ACT_ZOMBIE_WALLPOUND);
 }
 
-void CZombie::StartTask(const Task_t* task)
+void CZombie::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -403,7 +403,7 @@ void CZombie::StartTask(const Task_t* task)
 	}
 }
 
-void CZombie::RunTask(const Task_t* task)
+void CZombie::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

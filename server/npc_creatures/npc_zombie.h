@@ -45,12 +45,12 @@ public:
 	bool CanBecomeTorso() override { return !m_fIsHeadless; }
 	bool ShouldBecomeTorso(const CTakeDamageInfo& info, float ratio) override;
 	bool IsSquashed(const CTakeDamageInfo& info) override;
-	void MoanSound(EnvelopePoint_t* envelope, int pointCount) override;
+	void MoanSound(EnvelopeStep* envelope, int pointCount) override;
 	void CheckFlinches() override {}
 	int NPC_TranslateActivity(int activity) override;
 	void UpdateSequenceState() override;
 	bool OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
-						   AIMoveResult_t* result) override;
+						   AIMoveOutcome* result) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;
 	void Extinguish() override;
@@ -79,8 +79,8 @@ public:
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 
 	EHANDLE m_hBlockingDoor;
 	float m_flDoorBashYaw = 0.0f;

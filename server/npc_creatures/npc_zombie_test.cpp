@@ -359,7 +359,7 @@ TEST_F(ZombieTest, DoorPoundingComesInBoutsWithRestsBetween)
 	zombie->SetCondition(CZombie::COND_BLOCKED_BY_DOOR);
 	EXPECT_EQ(zombie->SelectFailSchedule(SCHED_CHASE_ENEMY, 0, FAIL_NO_ROUTE_BLOCKED), CZombie::SCHED_ZOMBIE_BASH_DOOR);
 
-	const Task_t attack{CZombie::TASK_ZOMBIE_ATTACK_DOOR, 0.0f};
+	const ScheduleTask attack{CZombie::TASK_ZOMBIE_ATTACK_DOOR, 0.0f};
 	for (int i = 0; i < 20; ++i)
 	{
 		zombie->StartTask(&attack);

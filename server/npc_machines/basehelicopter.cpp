@@ -158,7 +158,7 @@ void CBaseHelicopter::Spawn()
 
 	Vector cubeMins, cubeMaxs;
 	HelicopterCullCube(m_cullBoxMins, m_cullBoxMaxs, &cubeMins, &cubeMaxs);
-	CollisionProp()->SetSurroundingBoundsType(USE_SPECIFIED_BOUNDS, &cubeMins, &cubeMaxs);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &cubeMins, &cubeMaxs);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 
 	m_flRandomOffsetTime = -1.0f;
@@ -647,7 +647,7 @@ void CBaseHelicopter::InputSetAngles(InputData& data)
 	SetAbsAngles(QAngle(angles[0], angles[1], angles[2]));
 }
 
-void CBaseHelicopter::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBaseHelicopter::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -62,7 +62,7 @@ public:
 	// Marks the enemy as having eluded the aircraft when it is not seen now and
 	// has not been for that many seconds.
 	void MarkEnemyEludedWhenUnseen(CBaseEntity* enemy, float seconds);
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	void DrawDebugGeometryOverlays() override;
 
 	// --- the track pather's target hooks ---

@@ -344,7 +344,7 @@ void CNPC_AttackHelicopter::UpdateOnRemove()
 	}
 }
 
-void CNPC_AttackHelicopter::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CNPC_AttackHelicopter::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

@@ -76,7 +76,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_AttackHelicopter"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
 	void FireBullets(const BulletFireInfo_t& info) override;

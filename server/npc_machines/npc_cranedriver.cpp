@@ -355,7 +355,7 @@ bool CNPC_CraneDriver::FindObjectToPickup()
 	return true;
 }
 
-void CNPC_CraneDriver::StartTask(const Task_t* task)
+void CNPC_CraneDriver::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -418,7 +418,7 @@ void CNPC_CraneDriver::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_CraneDriver::RunTask(const Task_t* task)
+void CNPC_CraneDriver::RunTask(const ScheduleTask* task)
 {
 	CPropCrane* crane = GetCrane();
 	switch (task->iTask)

@@ -516,7 +516,7 @@ bool CNPC_RollerMine::WakeIdleRollermine(CBaseEntity* other)
 
 // --- tasks of the body ------------------------------------------------------------------------------------------------
 
-void CNPC_RollerMine::StartTask(const Task_t* task)
+void CNPC_RollerMine::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -591,7 +591,7 @@ void CNPC_RollerMine::StartTask(const Task_t* task)
 		}
 		if (GetMotor())
 			GetMotor()->SetIdealYawToTarget(nearest->WorldSpaceCenter());
-		const Task_t away = {TASK_MOVE_AWAY_PATH, task->flTaskData};
+		const ScheduleTask away = {TASK_MOVE_AWAY_PATH, task->flTaskData};
 		BaseClass::StartTask(&away);
 		return;
 	}
@@ -600,7 +600,7 @@ void CNPC_RollerMine::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_RollerMine::RunTask(const Task_t* task)
+void CNPC_RollerMine::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -629,7 +629,7 @@ void CNPC_RollerMine::RunTask(const Task_t* task)
 	}
 	case TASK_ROLLERMINE_GET_PATH_TO_FLEE:
 	{
-		const Task_t away = {TASK_MOVE_AWAY_PATH, task->flTaskData};
+		const ScheduleTask away = {TASK_MOVE_AWAY_PATH, task->flTaskData};
 		BaseClass::RunTask(&away);
 		return;
 	}

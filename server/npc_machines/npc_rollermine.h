@@ -91,8 +91,8 @@ public:
 	// --- AI -------------------------------------------------------------------------------------------------
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CNPC_RollerMine"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
@@ -142,8 +142,8 @@ public:
 	// Itself first, then the mines near it on the same vehicle (or, like it, on none).
 	int GatherVehicleGroup(CNPC_RollerMine** out, int size);
 	void ChirpToGroup();
-	void RunMovement(const Task_t* task);
-	void RunCharge(const Task_t* task);
+	void RunMovement(const ScheduleTask* task);
+	void RunCharge(const ScheduleTask* task);
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 

@@ -177,7 +177,7 @@ float CNPC_RollerMine::RollingSpeed()
 
 // --- steering ---------------------------------------------------------------------------------------------------------
 
-void CNPC_RollerMine::RunMovement(const Task_t*)
+void CNPC_RollerMine::RunMovement(const ScheduleTask*)
 {
 	if (m_bHeld || IsStuckToLiveVehicle())
 	{
@@ -223,7 +223,7 @@ bool CNPC_RollerMine::ShouldIntercept()
 	return player && player->IsInAVehicle() && sk_rollermine_vehicle_intercept.GetFloat() > 0.0f;
 }
 
-void CNPC_RollerMine::RunCharge(const Task_t*)
+void CNPC_RollerMine::RunCharge(const ScheduleTask*)
 {
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)

@@ -95,12 +95,12 @@ protected:
 	}
 	static void Run(R* mine, int task)
 	{
-		const Task_t t = {task, 0.0f};
+		const ScheduleTask t = {task, 0.0f};
 		mine->RunTask(&t);
 	}
 	static void Start(R* mine, int task)
 	{
-		const Task_t t = {task, 0.0f};
+		const ScheduleTask t = {task, 0.0f};
 		mine->StartTask(&t);
 	}
 	static Vector Velocity(CBaseEntity* entity)

@@ -274,7 +274,7 @@ void CNPC_Strider::CacheModelIndices()
 	Vector mins, maxs;
 	if (walk >= 0 && ExtractBbox(walk, mins, maxs))
 		s_walkHalfWidth = (maxs.x - mins.x) * 0.5f;
-	CollisionProp()->SetSurroundingBoundsType(USE_HITBOXES);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_HITBOXES);
 }
 
 void CNPC_Strider::Activate()

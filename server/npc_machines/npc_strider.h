@@ -176,8 +176,8 @@ public:
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
 	void AddCustomInterruptConditions() override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	// How many schedule texts the class loads, for the tests.
 	static int ScheduleTextCount();
 

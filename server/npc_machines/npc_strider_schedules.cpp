@@ -436,13 +436,13 @@ void CNPC_Strider::AddCustomInterruptConditions()
 
 // --- tasks -----------------------------------------------------------------------------------------------------
 
-void CNPC_Strider::StartTask(const Task_t* task)
+void CNPC_Strider::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
 	case TASK_GET_PATH_TO_ENEMY_LOS:
 	{
-		Task_t lkp = *task;
+		ScheduleTask lkp = *task;
 		lkp.iTask = TASK_GET_PATH_TO_ENEMY_LKP_LOS;
 		BaseClass::StartTask(&lkp);
 		return;
@@ -576,13 +576,13 @@ void CNPC_Strider::StartTask(const Task_t* task)
 	}
 }
 
-void CNPC_Strider::RunTask(const Task_t* task)
+void CNPC_Strider::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
 	case TASK_GET_PATH_TO_ENEMY_LOS:
 	{
-		Task_t lkp = *task;
+		ScheduleTask lkp = *task;
 		lkp.iTask = TASK_GET_PATH_TO_ENEMY_LKP_LOS;
 		BaseClass::RunTask(&lkp);
 		return;

@@ -187,7 +187,7 @@ TEST_F(StriderTest, ScheduleRulesByHeightStateAndConditions)
 
 	// The stand schedule asks for 500, which the clamp makes 490.
 	strider->SetTargetBodyHeight(250.0f);
-	Task_t setHeight{};
+	ScheduleTask setHeight{};
 	setHeight.iTask = CNPC_Strider::TASK_STRIDER_SET_HEIGHT;
 	setHeight.flTaskData = 500.0f;
 	strider->StartTask(&setHeight);

@@ -410,7 +410,7 @@ int CNPC_VehicleDriver::TranslateSchedule(int scheduleType)
 	}
 }
 
-void CNPC_VehicleDriver::StartTask(const Task_t* task)
+void CNPC_VehicleDriver::StartTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{
@@ -485,7 +485,7 @@ void CNPC_VehicleDriver::FireGun(bool primary)
 	}
 }
 
-void CNPC_VehicleDriver::RunTask(const Task_t* task)
+void CNPC_VehicleDriver::RunTask(const ScheduleTask* task)
 {
 	switch (task->iTask)
 	{

@@ -64,8 +64,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_VehicleDriver"; }
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	void StartTask(const Task_t* task) override;
-	void RunTask(const Task_t* task) override;
+	void StartTask(const ScheduleTask* task) override;
+	void RunTask(const ScheduleTask* task) override;
 	void PrescheduleThink() override;
 	bool OverrideMove(float interval) override;
 	int RangeAttack1Conditions(float dot, float distance) override;

@@ -204,7 +204,7 @@ int CPhysBox::ObjectCaps()
 
 bool CPhysBox::HasPreferredCarryAnglesForPlayer(CBasePlayer*) { return (m_spawnflags & SF_PHYSBOX_USEPREFERRED) != 0; }
 
-void CPhysBox::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
+void CPhysBox::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	(void)caller;
 	if (!activator || !activator->IsPlayer())
@@ -254,7 +254,7 @@ void CPhysBox::VPhysicsUpdate(IPhysicsObject* physics)
 	if ((m_spawnflags & SF_PHYSBOX_ASLEEP) && physics && !physics->IsAsleep())
 	{
 		m_OnAwakened.FireOutput(this, this, 0.0f);
-		FireTargetsByName(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USE_TOGGLE, 0.0f);
+		FireTargetsByName(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
 		m_spawnflags &= ~SF_PHYSBOX_ASLEEP;
 	}
 }

@@ -23,7 +23,7 @@ public:
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	int DrawDebugTextOverlays() override;
 	void EnableMotion();

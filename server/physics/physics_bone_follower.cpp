@@ -163,7 +163,7 @@ void CBoneFollower::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 		BaseClass::TraceAttack(info, direction, trace);
 }
 
-void CBoneFollower::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CBoneFollower::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	if (CBaseEntity* owner = GetOwnerEntity())
 		owner->Use(activator, caller, useType, value);

@@ -30,7 +30,7 @@ public:
 	int UpdateTransmitState() override;
 	int ObjectCaps() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void Touch(CBaseEntity* other) override;
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 	void VPhysicsShadowCollision(int index, gamevcollisionevent_t* event) override;

@@ -283,7 +283,7 @@ void CPhysicsCannister::InputWake(InputData&)
 		physics->Wake();
 }
 
-void CPhysicsCannister::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CPhysicsCannister::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this, true);

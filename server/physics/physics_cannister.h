@@ -41,7 +41,7 @@ public:
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 	// The player may carry it: used, it is picked up.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void OpenNozzle(CBaseEntity* activator, const Vector& thrustOffset);
 	void CloseNozzle();

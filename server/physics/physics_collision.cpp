@@ -16,7 +16,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entry/server_clock.h"
@@ -424,7 +424,7 @@ void CCollisionEvent::EndTouch(IPhysicsObject* object1, IPhysicsObject* object2,
 	int contacts = 0;
 	for (int i = 0; i < count; ++i)
 	{
-		IPhysicsFrictionSnapshot* snapshot = list[i]->CreateFrictionSnapshot();
+		IPhysicsContactWalk* snapshot = list[i]->CreateFrictionSnapshot();
 		for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 			if (EntityOf(snapshot->GetObject(1)) == entity2)
 				++contacts;

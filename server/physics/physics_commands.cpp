@@ -10,7 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/istaticprops.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"

@@ -16,7 +16,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entityhandlelist.h"
@@ -30,10 +30,10 @@
 #include "shared/movement/movement_vars.h"
 
 IPhysics* physics = nullptr;
-IPhysicsCollision* physcollision = nullptr;
-IPhysicsSurfaceProps* physprops = nullptr;
+IPhysicsShapes* physcollision = nullptr;
+IPhysicsSurfaceTable* physprops = nullptr;
 IPhysicsEnvironment* physenv = nullptr;
-IPhysicsObjectPairHash* g_EntityCollisionHash = nullptr;
+IPhysicsPairSet* g_EntityCollisionHash = nullptr;
 IPhysicsObject* g_PhysWorldObject = nullptr;
 bool g_PhysicsRunFlag = true;
 float g_PhysAverageSimTime = 0.0f;
@@ -96,15 +96,15 @@ public:
 		GetGlobalFactories(factories);
 		if (!factories.physicsFactory)
 			return false;
-		physics = static_cast<IPhysics*>(factories.physicsFactory(VPHYSICS_INTERFACE_VERSION, nullptr));
+		physics = static_cast<IPhysics*>(factories.physicsFactory(QV_VERSION_PHYSICS, nullptr));
 		if (!physics)
 			return false;
 		physcollision =
-			static_cast<IPhysicsCollision*>(factories.physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
+			static_cast<IPhysicsShapes*>(factories.physicsFactory(QV_VERSION_PHYSICS_SHAPES, nullptr));
 		if (!physcollision)
 			return false;
-		physprops = static_cast<IPhysicsSurfaceProps*>(
-			factories.physicsFactory(VPHYSICS_SURFACEPROPS_INTERFACE_VERSION, nullptr));
+		physprops = static_cast<IPhysicsSurfaceTable*>(
+			factories.physicsFactory(QV_VERSION_PHYSICS_SURFACE_TABLE, nullptr));
 		if (!physprops)
 			return false;
 		surfaceprops::Init(physprops, filesystem);

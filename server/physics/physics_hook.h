@@ -9,11 +9,11 @@
 class IGameSystem;
 class ISaveRestoreBlockHandler;
 class IPhysics;
-class IPhysicsCollision;
-class IPhysicsSurfaceProps;
+class IPhysicsShapes;
+class IPhysicsSurfaceTable;
 class IPhysicsEnvironment;
 class IPhysicsObject;
-class IPhysicsObjectPairHash;
+class IPhysicsPairSet;
 class CBaseEntity;
 struct QAngle;
 struct objectparams_t;
@@ -21,12 +21,12 @@ struct solid_t;
 struct vcollide_t;
 
 extern IPhysics* physics;
-extern IPhysicsCollision* physcollision;
-extern IPhysicsSurfaceProps* physprops;
+extern IPhysicsShapes* physcollision;
+extern IPhysicsSurfaceTable* physprops;
 // The level's physics environment; null between levels.
 extern IPhysicsEnvironment* physenv;
 // Pairs of entities or physics objects that must not collide, per level.
-extern IPhysicsObjectPairHash* g_EntityCollisionHash;
+extern IPhysicsPairSet* g_EntityCollisionHash;
 // The world's physics object; null between levels and for a world without collision.
 extern IPhysicsObject* g_PhysWorldObject;
 // Pushers update from their shadows only while this is set.

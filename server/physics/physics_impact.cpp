@@ -204,7 +204,7 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 	// Bucket 0: immovable contacts; 1: ignored ones; then one per other entity.
 	std::vector<Vector> buckets(2);
 	std::vector<CBaseEntity*> bucketOwners(2, nullptr);
-	IPhysicsFrictionSnapshot* snapshot = object->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = object->CreateFrictionSnapshot();
 	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
 	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 	{
@@ -324,7 +324,7 @@ void PhysWaterSplash(IPhysicsFluidController* fluid, IPhysicsObject* object, CBa
 	Vector origin;
 	QAngle angles;
 	object->GetPosition(&origin, &angles);
-	const CPhysCollide* collide = object->GetCollide();
+	const PhysicsShape* collide = object->GetCollide();
 	auto extent = [&](const Vector& direction)
 	{ return collide && physcollision ? physcollision->CollideGetExtent(collide, origin, angles, direction) : origin; };
 	Vector plus1 = extent(dir1), minus1 = extent(-dir1), plus2 = extent(dir2), minus2 = extent(-dir2);

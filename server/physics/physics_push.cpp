@@ -58,7 +58,7 @@ public:
 			m_pushersOnly.AddEntityToHit(pushed.Pusher(i));
 	}
 
-	IterationRetval_t EnumElement(IHandleEntity* handle) override
+	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
 		if (!entity || entity->m_nPushStamp == m_stamp || !IsCandidate(entity))

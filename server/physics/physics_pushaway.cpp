@@ -39,7 +39,7 @@ constexpr int kMaxObstaclePushaway = 256;
 constexpr int kPhysicsModeSolid = 1;
 } // namespace
 
-IterationRetval_t CPushAwayEnumerator::EnumElement(IHandleEntity* handleEntity)
+IterationReply CPushAwayEnumerator::EnumElement(IHandleEntity* handleEntity)
 {
 	CBaseEntity* entity = UTIL_EntityFromHandle(handleEntity);
 	if (entity && entity->GetCollisionGroup() == kCollisionGroupPushAway && m_nAlreadyHit < m_nMaxEntities)
@@ -58,7 +58,7 @@ int GetPushawayEnts(CBaseEntity* pushingEntity, CBaseEntity** entities, int capa
 			 pushingEntity->CollisionProp()->OBBMins() - grow, pushingEntity->CollisionProp()->OBBMaxs() + grow);
 	CPushAwayEnumerator own(entities, capacity);
 	CPushAwayEnumerator* used = enumerator ? enumerator : &own;
-	partition->EnumerateElementsAlongRay(static_cast<SpatialPartitionListMask_t>(partitionMask), ray, false, used);
+	partition->EnumerateElementsAlongRay(static_cast<PartitionListMask>(partitionMask), ray, false, used);
 	return used->m_nAlreadyHit;
 }
 

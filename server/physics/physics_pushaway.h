@@ -25,7 +25,7 @@ class CPushAwayEnumerator : public IPartitionEnumerator
 {
 public:
 	CPushAwayEnumerator(CBaseEntity** entities, int capacity) : m_pEntities(entities), m_nMaxEntities(capacity) {}
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override;
+	IterationReply EnumElement(IHandleEntity* handleEntity) override;
 
 	CBaseEntity** m_pEntities;
 	int m_nMaxEntities;

@@ -7,7 +7,7 @@ void PhysSlideAlongContacts(IPhysicsObject* object, const Vector& velocity, cons
 							Vector* outVelocity, Vector* outAngularVelocity, float heavyMass)
 {
 	Vector slid = velocity;
-	if (IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr)
+	if (IPhysicsContactWalk* snapshot = object ? object->CreateFrictionSnapshot() : nullptr)
 	{
 		for (; snapshot->IsValid(); snapshot->NextFrictionData())
 		{

@@ -61,7 +61,7 @@ public:
 private:
 	void BecomePenetrationSolver();
 	bool IsIntersecting();
-	bool IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object, CBaseEntity* npc);
+	bool IsContactOnNPCHead(IPhysicsContactWalk* snapshot, IPhysicsObject* object, CBaseEntity* npc);
 	bool CheckTouching();
 	void ResetCancelTime();
 	void DestroyController();
@@ -177,7 +177,7 @@ bool CPhysicsNPCSolver::IsIntersecting()
 	return trace.startsolid;
 }
 
-bool CPhysicsNPCSolver::IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object, CBaseEntity* npc)
+bool CPhysicsNPCSolver::IsContactOnNPCHead(IPhysicsContactWalk* snapshot, IPhysicsObject* object, CBaseEntity* npc)
 {
 	const CAI_BaseNPC* ai = dynamic_cast<const CAI_BaseNPC*>(npc);
 	float headHeight = npc->GetAbsOrigin().z + AI_HullMaxs(ai ? ai->GetHullType() : HULL_HUMAN).z;
@@ -201,7 +201,7 @@ bool CPhysicsNPCSolver::CheckTouching()
 	if (!npcObject || !object)
 		return false;
 	bool found = false, penetrate = false;
-	IPhysicsFrictionSnapshot* snapshot = object->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = object->CreateFrictionSnapshot();
 	for (; snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		if (snapshot->GetObject(1) != npcObject)

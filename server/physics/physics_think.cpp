@@ -207,7 +207,7 @@ void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 	QV_PROFILE("CBaseEntity::PhysicsDispatchThink");
 	// Timing would make recorded or replayed games diverge.
 	float limit = think_limit.GetFloat();
-	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+	if (g_pVCR && g_pVCR->GetMode() != RECPLAY_OFF)
 		limit = 0.0f;
 	if (IsDormant())
 		Warning("Dormant entity %s (%s) is thinking!!\n", GetClassname(), GetDebugName());

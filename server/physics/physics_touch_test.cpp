@@ -216,7 +216,7 @@ TEST_F(TouchTest, DataObjectsAndPositionWatchers)
 
 TEST_F(TouchTest, TheEngineFreesAnEdictsEntityAndItsTouchesEnd)
 {
-	auto* ents = static_cast<IServerGameEntities*>(CreateInterface(INTERFACEVERSION_SERVERGAMEENTS, nullptr));
+	auto* ents = static_cast<IServerGameEntities*>(CreateInterface(QV_VERSION_SERVER_GAME_ENTS, nullptr));
 	ASSERT_NE(ents, nullptr);
 	CMoverEntity* trigger = Trigger();
 	CMoverEntity* crate = CreateMover("crate", Vector(0, 0, 0), 0, 4.0f);

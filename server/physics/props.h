@@ -152,7 +152,7 @@ public:
 	int ObjectCaps() override;
 	int DrawDebugTextOverlays() override;
 	// A player's use: "OnPlayerUse" with spawn flag 0x100, then the player picks the prop up.
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void EnableMotion();
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;

@@ -239,7 +239,7 @@ void CBasePropDoor::UpdateAreaPortals(bool open)
 		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
 	{
 		if (portal->m_target != STRING_NONE && !Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)))
-			portal->Use(this, this, open ? USE_ON : USE_OFF, 0.0f);
+			portal->Use(this, this, open ? USEMODE_ON : USEMODE_OFF, 0.0f);
 	}
 }
 
@@ -254,7 +254,7 @@ int CBasePropDoor::ObjectCaps()
 bool CBasePropDoor::NPCOpenDoor(CAI_BaseNPC* npc)
 {
 	if (IsDoorClosed())
-		Use(npc, npc, USE_ON, 0.0f);
+		Use(npc, npc, USEMODE_ON, 0.0f);
 	return true;
 }
 
@@ -416,7 +416,7 @@ void CBasePropDoor::InputUnlock(InputData&)
 
 // --- Use ---------------------------------------------------------------------------------------------------------
 
-void CBasePropDoor::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CBasePropDoor::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	if (CBasePropDoor* master = m_hMaster.Get())
 	{

@@ -49,7 +49,7 @@ public:
 	void Activate() override;
 	bool KeyValue(const char* keyName, const char* value) override;
 	int ObjectCaps() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void StartBlocked(CBaseEntity* other) override;
 	void Blocked(CBaseEntity* other) override;
 	void EndBlocked() override;

@@ -177,7 +177,7 @@ TEST_F(PropDoorTest, LinkedDoorsMoveAndBlockTogether)
 	EXPECT_TRUE(left->IsDoorClosed());
 	EXPECT_TRUE(right->IsDoorClosed());
 	// Using the led door is using its leader.
-	left->Use(m_probe, m_probe, USE_ON, 0.0f);
+	left->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
 	RunFor(0.8f);
 	EXPECT_TRUE(left->IsDoorOpen());
 	EXPECT_TRUE(right->IsDoorOpen());
@@ -227,23 +227,23 @@ TEST_F(PropDoorTest, ADoorOpensAwayFromWhatItIsGivenAndReservesThatRoom)
 TEST_F(PropDoorTest, UseOpensThroughTheAnimationEventLockedRattlesAndUseClosesOnlyWithItsFlag)
 {
 	CPropDoorRotating* door = Door("door", {{"spawnflags", "2048"}});
-	door->Use(m_probe, m_probe, USE_ON, 0.0f);
+	door->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
 	EXPECT_TRUE(door->IsDoorClosed());
 	EXPECT_EQ(door->GetSequence(), door->LookupSequence("rattle"));
 	Fire(door, "Unlock");
 
-	door->Use(m_probe, m_probe, USE_ON, 0.0f);
+	door->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
 	EXPECT_EQ(door->GetSequence(), door->LookupSequence("open"));
 	EXPECT_TRUE(door->IsDoorClosed()) << "the open event comes half way through the sequence";
 	RunFor(0.4f);
 	EXPECT_FALSE(door->IsDoorClosed());
 	RunFor(0.6f);
 	ASSERT_TRUE(door->IsDoorOpen());
-	door->Use(m_probe, m_probe, USE_ON, 0.0f);
+	door->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
 	EXPECT_TRUE(door->IsDoorOpen()) << "without 0x2000 a second use does nothing";
 
 	CPropDoorRotating* closer = Door("closer", {{"spawnflags", "8192"}, {"spawnpos", "1"}, {"origin", "300 0 0"}});
-	closer->Use(m_probe, m_probe, USE_ON, 0.0f);
+	closer->Use(m_probe, m_probe, USEMODE_ON, 0.0f);
 	RunFor(0.4f);
 	EXPECT_FALSE(closer->IsDoorOpen()) << "with 0x2000 use closes an open door";
 }
@@ -351,7 +351,7 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 	struct Ask
 	{
 		bool handled;
-		AIMoveResult_t result;
+		AIMoveOutcome result;
 		float maxDist;
 	};
 	auto ask = [&](float maxDist, float distClear, unsigned int flags = 0) {
@@ -359,7 +359,7 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 		goal.flMaxDist = maxDist;
 		goal.flags = flags;
 		goal.directTrace.pObstruction = door;
-		AIMoveResult_t result = 99;
+		AIMoveOutcome result = 99;
 		const bool handled = npc->OnCalcBaseMove(&goal, distClear, &result);
 		return Ask{handled, result, goal.flMaxDist};
 	};

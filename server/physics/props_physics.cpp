@@ -511,7 +511,7 @@ int CPhysicsProp::ObjectCaps()
 	return caps;
 }
 
-void CPhysicsProp::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CPhysicsProp::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	(void)caller;
 	(void)useType;

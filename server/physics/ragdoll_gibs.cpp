@@ -322,7 +322,7 @@ CBaseEntity* CreateRagGib(const char* modelName, const Vector& origin, const QAn
 	return gib;
 }
 
-void CGib::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CGib::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this, true);

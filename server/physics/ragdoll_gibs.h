@@ -30,7 +30,7 @@ public:
 	{
 		return (BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION) | CAPS_IMPULSE_USE | CAPS_DONT_SAVE;
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	// The player who last carried or threw it, within interval seconds: a kill by it is his.
 	CBasePlayer* HasPhysicsAttacker(float interval) override;
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;

@@ -218,7 +218,7 @@ void CRagdollProp::BuildRagdoll(const Vector& forceVector, int forceBone, const 
 	{
 		SetAbsOrigin(m_ragPos[0]);
 		VPhysicsSetObject(m_ragdoll.list[0].pObject);
-		CollisionProp()->SetSurroundingBoundsType(USE_BEST_COLLISION_BOUNDS);
+		CollisionProp()->SetSurroundingBoundsType(SURROUND_BEST_COLLISION);
 		RemoveSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
 	}
 }
@@ -329,7 +329,7 @@ void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
 	SetAbsAngles(vec3_angle);
 	AddSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
 	const Vector relMins = mins - m_ragPos[0], relMaxs = maxs - m_ragPos[0];
-	CollisionProp()->SetSurroundingBoundsType(USE_COLLISION_BOUNDS_NEVER_VPHYSICS);
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_OBB_NO_PHYSICS);
 	SetCollisionBounds(relMins, relMaxs);
 	TouchTriggersAfterMove();
 }

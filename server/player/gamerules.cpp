@@ -13,7 +13,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
@@ -31,7 +31,7 @@
 
 CGameRules* g_gameRules = nullptr;
 bool g_fGameOver = false;
-INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
+IStringTable* g_pStringTableGameRulesCreation = nullptr;
 
 namespace
 {

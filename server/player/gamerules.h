@@ -17,7 +17,7 @@ class CBaseCombatCharacter;
 class CBaseCombatWeapon;
 class CItem;
 class CTakeDamageInfo;
-class INetworkStringTable;
+class IStringTable;
 struct TraceResult;
 struct EdictSlot;
 
@@ -175,7 +175,7 @@ public:
 };
 
 // The constructor of a rules class makes it the rules singleton.
-#define REGISTER_GAMERULES_CLASS(className)                                                                            \
+#define QV_GAME_RULES_CLASS(className)                                                                                 \
 	static void CreateGameRules_##className() { new className; }                                                       \
 	static GameRulesFactory g_GameRulesFactory_##className(#className, CreateGameRules_##className)
 
@@ -192,6 +192,6 @@ void ClientGamePrecache();
 void NotifyRulesProxyChanged();
 // Made at every level start; holds the installed rules class's name for the clients.
 void CreateGameRulesStringTable();
-extern INetworkStringTable* g_pStringTableGameRulesCreation;
+extern IStringTable* g_pStringTableGameRulesCreation;
 // The blast's line stopped at the world or at a door.
 bool IsExplosionTraceBlocked(const TraceResult& trace);

@@ -8,7 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/engine_server.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -37,7 +37,7 @@ ConVar& Var(const char* name)
 
 std::string RulesCreationEntry()
 {
-	INetworkStringTable* table = TestHost().StringTables().FindTable("GameRulesCreation");
+	IStringTable* table = TestHost().StringTables().FindTable("GameRulesCreation");
 	int index = table ? table->FindStringIndex("classname") : INVALID_STRING_INDEX;
 	if (index == INVALID_STRING_INDEX)
 		return "<none>";

@@ -18,7 +18,7 @@
 #include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
 
-REGISTER_GAMERULES_CLASS(CKestrune2);
+QV_GAME_RULES_CLASS(CKestrune2);
 
 namespace
 {

@@ -135,7 +135,7 @@ TEST_F(KR2RulesTest, TheProxyCarriesTheRulesFieldsToEveryClient)
 	EXPECT_EQ(object, rules);
 	EXPECT_TRUE(recipients.IsSet(0));
 	EXPECT_TRUE(recipients.IsSet(CSendProxyRecipients::kMaxRecipients - 1));
-	DVariant value;
+	PropValue value;
 	SetSuperPhysGun(true);
 	mega->m_ProxyFn(mega, object, static_cast<char*>(object) + mega->m_Offset, &value, 0, proxy->entindex());
 	EXPECT_EQ(value.m_Int, 1);

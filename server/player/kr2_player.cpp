@@ -275,11 +275,11 @@ void CKR2_Player::PlayerUse()
 	{
 		if (caps & CAPS_CONTINUOUS_USE)
 			m_afPhysicsFlags |= PLAYERF_USING;
-		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
+		entity->AcceptInput("Use", this, this, empty, USEMODE_TOGGLE);
 	}
 	else if ((m_afButtonReleased & BUTTON_USE) && (caps & CAPS_ONOFF_USE))
 	{
-		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
+		entity->AcceptInput("Use", this, this, empty, USEMODE_TOGGLE);
 	}
 	else
 	{

@@ -38,7 +38,7 @@ void CKR2_Player::ForceDropOfCarriedPhysObjects(CBaseEntity* entity)
 	if (CBaseEntity* used = m_hUseEntity.Get())
 	{
 		m_hUseEntity = nullptr;
-		used->Use(this, this, USE_OFF, 0.0f);
+		used->Use(this, this, USEMODE_OFF, 0.0f);
 	}
 	PhysCannonForceDrop(GetActiveWeapon(), entity);
 }

@@ -118,7 +118,7 @@ bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombat
 		if (CBaseEntity* used = m_hUseEntity.Get())
 		{
 			m_hUseEntity = nullptr;
-			used->Use(this, this, USE_OFF, 0.0f);
+			used->Use(this, this, USEMODE_OFF, 0.0f);
 		}
 		return true;
 	}

@@ -146,7 +146,7 @@ void CMoveHelperServer::PlayerSetAnimation(int animation)
 		m_pHost->SetAnimation(animation);
 }
 
-IPhysicsSurfaceProps* CMoveHelperServer::GetSurfaceProps() { return physprops; }
+IPhysicsSurfaceTable* CMoveHelperServer::GetSurfaceProps() { return physprops; }
 
 bool CMoveHelperServer::IsWorldEntity(const CHandleBase& handle)
 {

@@ -31,7 +31,7 @@ public:
 					int pitch) override;
 	bool PlayerFallingDamage() override;
 	void PlayerSetAnimation(int animation) override;
-	IPhysicsSurfaceProps* GetSurfaceProps() override;
+	IPhysicsSurfaceTable* GetSurfaceProps() override;
 	bool IsWorldEntity(const CHandleBase& handle) override;
 	void SetHost(CBasePlayer* host) override;
 

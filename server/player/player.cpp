@@ -44,7 +44,7 @@ SendPropInt(SEND_MEMBER(deadflag), 1, PROPF_UNSIGNED), SEND_TABLE_END()
 namespace
 {
 // Only the low nine flag bits mean anything to a client.
-void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, DVariant* out, int,
+void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, PropValue* out, int,
 											   int)
 {
 	out->m_Int = *static_cast<const int*>(data) & 0x1FF;

@@ -38,7 +38,7 @@ enum : int
 struct surfacedata_t;
 class IPhysicsObject;
 class IPhysicsPlayerController;
-class CPhysCollide;
+class PhysicsShape;
 class CBaseViewModel;
 class CEdictBitSet;
 class KeyValues;
@@ -138,7 +138,7 @@ public:
 	// A saved player comes back into its own client's edict.
 	int RequiredEdictIndex() override { return entindex(); }
 	int UpdateTransmitState() override;
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	void PostConstructor(const char* className) override;
 	void Spawn() override;
 	void Precache() override;
@@ -626,8 +626,8 @@ private:
 	bool m_bTestPositionActive = false;
 	std::vector<EHANDLE> m_SimulatedByThisPlayer;
 	// The box models of the two shadows.
-	CPhysCollide* m_pStandModel = nullptr;
-	CPhysCollide* m_pCrouchModel = nullptr;
+	PhysicsShape* m_pStandModel = nullptr;
+	PhysicsShape* m_pCrouchModel = nullptr;
 };
 
 // Player animations: what SetAnimation picks a body sequence for.

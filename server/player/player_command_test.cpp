@@ -232,7 +232,7 @@ public:
 		SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
 	}
 	int ObjectCaps() override { return (BaseClass::ObjectCaps() & ~0x3F0) | caps; }
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float) override { uses.push_back(useType); }
+	void Use(CBaseEntity*, CBaseEntity*, UseMode useType, float) override { uses.push_back(useType); }
 	int caps = 0;
 	std::vector<int> uses;
 };
@@ -256,9 +256,9 @@ TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 		int buttons[2]; // two commands' buttons
 		std::vector<int> uses;
 	} cases[] = {
-		{"impulse use on the press", CAPS_IMPULSE_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE}},
-		{"on/off use: on at the press, off at the release", CAPS_ONOFF_USE, {BUTTON_USE, 0}, {USE_ON, USE_OFF}},
-		{"continuous use every command", CAPS_CONTINUOUS_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE, USE_TOGGLE}},
+		{"impulse use on the press", CAPS_IMPULSE_USE, {BUTTON_USE, BUTTON_USE}, {USEMODE_TOGGLE}},
+		{"on/off use: on at the press, off at the release", CAPS_ONOFF_USE, {BUTTON_USE, 0}, {USEMODE_ON, USEMODE_OFF}},
+		{"continuous use every command", CAPS_CONTINUOUS_USE, {BUTTON_USE, BUTTON_USE}, {USEMODE_TOGGLE, USEMODE_TOGGLE}},
 	};
 	std::vector<std::string>& sounds = ClientsTestHost().EngineSound().m_log;
 	for (const Case& c : cases)

@@ -623,7 +623,7 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 		g_gameRules->PlayerKilled(this, info);
 	if (CBaseEntity* used = m_hUseEntity.Get())
 	{
-		used->Use(this, this, USE_OFF, 0.0f);
+		used->Use(this, this, USEMODE_OFF, 0.0f);
 		m_hUseEntity = nullptr;
 	}
 	if (GetHealth() < -99)

@@ -38,7 +38,7 @@ float CvarValue(const char* name, float fallback)
 
 bool TurboPhysics() { return CvarValue("sv_turbophysics", 0.0f) != 0.0f; }
 
-IPhysicsObject* MakeShadow(CBasePlayer* player, CPhysCollide* model, const char* name)
+IPhysicsObject* MakeShadow(CBasePlayer* player, PhysicsShape* model, const char* name)
 {
 	if (!physenv || !model)
 		return nullptr;
@@ -119,7 +119,7 @@ void CBasePlayer::VPhysicsDestroyObject()
 			PhysDestroyObject(*shadow, this);
 		*shadow = nullptr;
 	}
-	for (CPhysCollide** model : {&m_pStandModel, &m_pCrouchModel})
+	for (PhysicsShape** model : {&m_pStandModel, &m_pCrouchModel})
 	{
 		if (*model && physcollision)
 			physcollision->DestroyCollide(*model);

@@ -106,7 +106,7 @@ public:
 	QV_CLASS(CRevertSaved, CPointEntity);
 	DATA_DECLARE();
 
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override { Revert(); }
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override { Revert(); }
 	void InputReload(InputData&) { Revert(); }
 	void LoadThink()
 	{

@@ -115,7 +115,7 @@ void CBasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& or
 	const bool walking = speed < runSpeed;
 
 	const Vector knee = origin + Vector(0, 0, 0.2f * (GetPlayerMaxs().z - GetPlayerMins().z));
-	IPhysicsSurfaceProps* props = physprops;
+	IPhysicsSurfaceTable* props = physprops;
 	auto named = [props](const char* name) -> const surfacedata_t*
 	{ return props ? props->GetSurfaceData(props->GetSurfaceIndex(name)) : nullptr; };
 	float volume = 0.0f;

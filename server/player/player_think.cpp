@@ -156,7 +156,7 @@ void CBasePlayer::TrainControls()
 		value = -1.0f;
 	else
 		return;
-	train->Use(this, this, USE_SET, value);
+	train->Use(this, this, USEMODE_SET, value);
 	m_iTrain = TrainSpeedLevel(train) | TRAIN_NEW;
 }
 
@@ -185,12 +185,12 @@ void CBasePlayer::PostThink()
 			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW) ||
 										   weapon->GetActivity() == ACT_VM_HOLSTER))
 			{
-				held->Use(this, this, USE_SET, 2.0f);
+				held->Use(this, this, USEMODE_SET, 2.0f);
 			}
 			else
 			{
 				m_hUseEntity = nullptr;
-				held->Use(this, this, USE_OFF, 0.0f);
+				held->Use(this, this, USEMODE_OFF, 0.0f);
 			}
 		}
 		ItemPostFrame();

@@ -36,13 +36,13 @@ public:
 	QV_CLASS(CTestTrain, CBaseEntity);
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DIRECTIONAL_USE; }
 	bool OnControls(CBaseEntity*) override { return true; }
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE type, float value) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode type, float value) override
 	{
 		uses.push_back(value);
 		lastType = type;
 	}
 	std::vector<float> uses;
-	USE_TYPE lastType = USE_OFF;
+	UseMode lastType = USEMODE_OFF;
 };
 QV_ENTITY_FACTORY(test_player_train, CTestTrain);
 
@@ -120,7 +120,7 @@ TEST_F(PlayerThinkTest, TrainControlsFollowTheGroundAndTheButtons)
 	player->UpdateButtonState(BUTTON_FORWARD);
 	player->PreThink();
 	ASSERT_EQ(train->uses, std::vector<float>{1.0f});
-	EXPECT_EQ(train->lastType, USE_SET);
+	EXPECT_EQ(train->lastType, USEMODE_SET);
 	EXPECT_TRUE(player->GetFlags() & FL_ATCONTROLS);
 	player->UpdateButtonState(BUTTON_BACK);
 	player->PreThink();

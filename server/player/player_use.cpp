@@ -124,7 +124,7 @@ bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
 {
 	if (CBaseEntity* held = m_hUseEntity.Get())
 	{
-		held->Use(this, this, USE_OFF, 0.0f);
+		held->Use(this, this, USEMODE_OFF, 0.0f);
 		m_hUseEntity = nullptr;
 		return true;
 	}
@@ -171,12 +171,12 @@ void CBasePlayer::PlayerUse()
 			if (caps & CAPS_CONTINUOUS_USE)
 				m_afPhysicsFlags |= PLAYERF_USING;
 			variant_t empty;
-			entity->AcceptInput("Use", this, this, empty, (caps & CAPS_ONOFF_USE) ? USE_ON : USE_TOGGLE);
+			entity->AcceptInput("Use", this, this, empty, (caps & CAPS_ONOFF_USE) ? USEMODE_ON : USEMODE_TOGGLE);
 		}
 		else if ((m_afButtonReleased & BUTTON_USE) && (caps & CAPS_ONOFF_USE))
 		{
 			variant_t empty;
-			entity->AcceptInput("Use", this, this, empty, USE_OFF);
+			entity->AcceptInput("Use", this, this, empty, USEMODE_OFF);
 		}
 	}
 	else if (m_afButtonPressed & BUTTON_USE)

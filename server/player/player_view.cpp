@@ -267,7 +267,7 @@ void CBasePlayer::ResetAutoaim()
 
 // --- observers and teams -------------------------------------------------------------------------
 
-int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
+int CBasePlayer::ShouldTransmit(const TransmitCheck* info)
 {
 	if (info && info->m_pClientEnt == edict())
 		return FL_EDICT_ALWAYS;

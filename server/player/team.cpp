@@ -17,7 +17,7 @@ const int kMaxTeams = 32;
 CUtlVector<CTeam*> g_Teams;
 
 // The index of a member player as the clients know it.
-void SendProxy_PlayerIndex(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+void SendProxy_PlayerIndex(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	CBasePlayer* player = *static_cast<CBasePlayer* const*>(data);
 	out->m_Int = player ? player->entindex() : 0;

@@ -14,7 +14,7 @@
 #include "server/player/player.h"
 #include "server/player/team.h"
 
-REGISTER_GAMERULES_CLASS(CTeamplayRules);
+QV_GAME_RULES_CLASS(CTeamplayRules);
 
 namespace
 {

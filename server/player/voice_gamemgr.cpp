@@ -8,7 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
-#include "platform/engine/ivoiceserver.h"
+#include "platform/engine/ivoicerouting.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/usermessages.h"

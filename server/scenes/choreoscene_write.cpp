@@ -47,7 +47,7 @@ bool WriteTextFile(IFileSystem* filesystem, const char* filename, const std::str
 {
 	if (!filesystem || !filename)
 		return false;
-	FileHandle_t file = filesystem->Open(filename, "wt");
+	FileRef file = filesystem->Open(filename, "wt");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;
 	const int written = filesystem->Write(text.data(), (int)text.size(), file);

@@ -12,7 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -50,7 +50,7 @@ bool ReadWholeFile(const char* fileName, std::string& text)
 		Warning("Refusing scene '%s': not a file inside the game folder\n", fileName ? fileName : "");
 		return false;
 	}
-	FileHandle_t file = filesystem->Open(fileName, "rb");
+	FileRef file = filesystem->Open(fileName, "rb");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;
 	unsigned int size = filesystem->Size(file);

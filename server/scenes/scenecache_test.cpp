@@ -17,7 +17,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"

@@ -531,7 +531,7 @@ TEST_F(SceneEntityTest, CaptionsGoByLanguageSettingAndDistance)
 	ASSERT_NE(radius, nullptr);
 	ConVar* combined = cvar->FindVar("scene_forcecombined");
 	ASSERT_NE(combined, nullptr);
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, "clerk.combined", 14);
 	Crc32_Finish(&crc);

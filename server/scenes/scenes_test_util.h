@@ -74,18 +74,18 @@ inline std::string Write(CChoreoScene& scene)
 class MemoryFileSystem : public IFileSystem
 {
 public:
-	FileHandle_t Open(const char* fileName, const char* options, const char*) override
+	FileRef Open(const char* fileName, const char* options, const char*) override
 	{
 		lastMode = options;
 		if (readOnly.count(fileName))
 			return FILESYSTEM_INVALID_HANDLE;
 		files[fileName].clear();
 		open.push_back(fileName);
-		return reinterpret_cast<FileHandle_t>(open.size());
+		return reinterpret_cast<FileRef>(open.size());
 	}
-	void Close(FileHandle_t) override {}
-	int Read(void*, int, FileHandle_t) override { return 0; }
-	int Write(const void* input, int size, FileHandle_t file) override
+	void Close(FileRef) override {}
+	int Read(void*, int, FileRef) override { return 0; }
+	int Write(const void* input, int size, FileRef file) override
 	{
 		const size_t index = reinterpret_cast<size_t>(file);
 		if (index == 0 || index > open.size())
@@ -93,7 +93,7 @@ public:
 		files[open[index - 1]].append(static_cast<const char*>(input), size);
 		return size;
 	}
-	unsigned int Size(FileHandle_t) override { return 0; }
+	unsigned int Size(FileRef) override { return 0; }
 	bool FileExists(const char* fileName, const char*) override { return files.count(fileName) != 0; }
 
 	std::map<std::string, std::string> files;

@@ -14,7 +14,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
@@ -74,7 +74,7 @@ uint32_t RegisterCaptionToken(const char* name)
 	snprintf(lower, sizeof(lower), "%s", name ? name : "");
 	for (char* c = lower; *c; ++c)
 		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, lower, static_cast<int>(strlen(lower)));
 	Crc32_Finish(&crc);

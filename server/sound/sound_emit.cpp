@@ -4,7 +4,7 @@
 
 #include "platform/brodel0/profile.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

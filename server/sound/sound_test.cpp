@@ -561,7 +561,7 @@ TEST_F(SoundPatchTest, AnEnvelopeQueuesItsPointsAfterEachOtherAndAnswersItsLengt
 {
 	CSoundPatch* patch = Make();
 	Controller().Play(patch, 0.0f, 100.0f);
-	EnvelopePoint_t points[] = {{0.2f, 0.2f, 1.0f, 1.0f}, {0.6f, 0.6f, 2.0f, 2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
+	EnvelopeStep points[] = {{0.2f, 0.2f, 1.0f, 1.0f}, {0.6f, 0.6f, 2.0f, 2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
 	EXPECT_FLOAT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, 3), 6.0f);
 	RunFor(1.0f);
 	EXPECT_NEAR(Controller().GetVolume(patch), 0.2f, 0.01f) << "the first point at 0, over 1 s";
@@ -571,7 +571,7 @@ TEST_F(SoundPatchTest, AnEnvelopeQueuesItsPointsAfterEachOtherAndAnswersItsLengt
 	EXPECT_NEAR(Controller().GetVolume(patch), 1.0f, 0.01f) << "the third at 3, over 3 s";
 
 	// -1 pairs on the first point are reported and keep 0.
-	EnvelopePoint_t bad[] = {{-1.0f, -1.0f, -1.0f, -1.0f}};
+	EnvelopeStep bad[] = {{-1.0f, -1.0f, -1.0f, -1.0f}};
 	qv::LogCapture log;
 	EXPECT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, bad, 1), 0.0f);
 	EXPECT_EQ(log.Text(), "Invalid starting amplitude value in envelope!  (Cannot be -1)\n"

@@ -16,7 +16,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/commandline.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/modelsoundscache.h"
@@ -131,7 +131,7 @@ private:
 	void LogPrecache(const char* name);
 
 	bool m_bLogPrecache = false;
-	FileHandle_t m_hPrecacheLogFile = nullptr;
+	FileRef m_hPrecacheLogFile = nullptr;
 	std::set<std::string> m_PrecachedScriptSounds;
 };
 
@@ -393,7 +393,7 @@ void CC_ReportSoundPatch() { Msg("Current sound patches: %d\n", SoundPatchCount(
 ConCommand report_soundpatch("report_soundpatch", CC_ReportSoundPatch, "reports sound patch count", 0);
 } // namespace
 
-bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
+bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory)
 {
 	return soundemitterbase && soundemitterbase->Connect(engineFactory);
 }

@@ -9,10 +9,10 @@
 
 class IGameSystem;
 class IRecipientFilter;
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 // Connects the engine's sound scripts; false when they cannot be loaded.
-bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory);
+bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory);
 // The sound-emitter game system, added fifth at start-up.
 IGameSystem* SoundEmitterGameSystem();
 

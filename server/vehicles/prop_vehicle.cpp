@@ -404,7 +404,7 @@ void CPropVehicleDriveable::TraceAttack(const CTakeDamageInfo& info, const Vecto
 	BaseClass::TraceAttack(info, direction, trace);
 }
 
-void CPropVehicleDriveable::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
+void CPropVehicleDriveable::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float value)
 {
 	if (!activator || !activator->IsPlayer() || !m_pServerVehicle)
 		return;

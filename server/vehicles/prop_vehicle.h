@@ -86,7 +86,7 @@ public:
 	void Think() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	IServerVehicle* GetServerVehicle() override { return m_pServerVehicle; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void GetVectors(Vector* forward, Vector* right, Vector* up) const override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 

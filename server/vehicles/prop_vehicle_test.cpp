@@ -426,7 +426,7 @@ TEST_F(CarTest, APlayerGetsInDrivesAndGetsOut)
 	player->SetAbsOrigin(Vector(-80, 0, 0));
 	RunTicks(210); // past the first 3 s of a new game, in which nobody acts
 	const Vector start = car->GetAbsOrigin();
-	car->Use(player, player, USE_TOGGLE, 1.0f);
+	car->Use(player, player, USEMODE_TOGGLE, 1.0f);
 	ASSERT_EQ(car->GetDriver(), player);
 	EXPECT_TRUE(player->IsInAVehicle());
 	EXPECT_TRUE(car->GetPhysics().IsOn());

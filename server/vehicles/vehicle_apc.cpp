@@ -210,7 +210,7 @@ void CPropAPC::Think()
 	}
 }
 
-void CPropAPC::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CPropAPC::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	BaseClass::Use(activator, caller, useType, value);
 	if (activator && activator->IsPlayer())

@@ -32,7 +32,7 @@ public:
 	void Think() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateOnRemove() override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	Vector EyePosition() override;

@@ -169,7 +169,7 @@ void CBaseServerVehicle::ProcessMovement(CBasePlayer* player, PlayerMoveData* mo
 	const Vector origin = player->GetAbsOrigin();
 	TraceResult trace;
 	UTIL_TraceLine(origin, origin - Vector(0, 0, 256), kMaskPlayerSolid, m_pVehicle, 0, &trace);
-	IPhysicsSurfaceProps* props = MoveHelper() ? MoveHelper()->GetSurfaceProps() : nullptr;
+	IPhysicsSurfaceTable* props = MoveHelper() ? MoveHelper()->GetSurfaceProps() : nullptr;
 	const surfacedata_t* surface = props ? props->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
 	const char material = surface ? static_cast<char>(surface->game.material) : 0;
 	if (material != m_chPreviousTextureType)

@@ -215,7 +215,7 @@ void CPropCannon::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CPropCannon::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
+void CPropCannon::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float value)
 {
 	SeatUse(&m_ServerVehicle, activator, value);
 }

@@ -70,7 +70,7 @@ public:
 	void OnRestore() override;
 	void Think() override;
 	IServerVehicle* GetServerVehicle() override { return &m_ServerVehicle; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateOnRemove() override;
 	bool CreateVPhysics() override;
 

@@ -132,7 +132,7 @@ TEST_F(CannonTest, APlayerFiresAndTheCanisterLands)
 	CBasePlayer* player = Connect(1, "Gunner");
 	RunTicks(210);
 	player->SetAbsOrigin(Vector(0, -60, 0));
-	cannon->Use(player, player, USE_TOGGLE, 1.0f);
+	cannon->Use(player, player, USEMODE_TOGGLE, 1.0f);
 	ASSERT_EQ(cannon->GetDriver(), player);
 	EXPECT_TRUE(cannon->IsEnterAnimOn());
 	// During the entry animation the buttons do nothing, but the arm still moves on.

@@ -380,7 +380,7 @@ void CPropCrane::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CPropCrane::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
+void CPropCrane::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float value)
 {
 	SeatUse(&m_ServerVehicle, activator, value);
 }

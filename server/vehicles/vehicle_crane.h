@@ -82,7 +82,7 @@ public:
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	IServerVehicle* GetServerVehicle() override { return &m_ServerVehicle; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateOnRemove() override;
 	Vector BodyTarget(const Vector& posSrc, bool noisy = true) override;
 	void GetVectors(Vector* forward, Vector* right, Vector* up) const override;

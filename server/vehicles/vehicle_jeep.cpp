@@ -550,7 +550,7 @@ Vector CPropJeep::BodyTarget(const Vector&, bool noisy)
 
 // --- the crate --------------------------------------------------------------------------------------
 
-void CPropJeep::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CPropJeep::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	CBasePlayer* player = ToBasePlayer(activator);
 	if (player)

@@ -38,7 +38,7 @@ public:
 	void Think() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	Vector BodyTarget(const Vector& source, bool noisy = true) override;
 	void DampenEyePosition(Vector& eye, QAngle& angles) override;

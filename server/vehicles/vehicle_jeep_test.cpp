@@ -236,13 +236,13 @@ TEST_F(JeepTest, TheAmmunitionCrate)
 	player->SnapEyeAngles(look);
 	const int smg1 = GetAmmoDef()->Index("SMG1");
 	const int before = player->GetAmmoCount(smg1);
-	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	jeep->Use(player, player, USEMODE_TOGGLE, 1.0f);
 	const int most = GetAmmoDef()->MaxCarry(smg1);
 	EXPECT_EQ(player->GetAmmoCount(smg1), std::min(before + 300, most));
 	EXPECT_EQ(jeep->GetSequence(), jeep->LookupSequence("ammo_open"));
 	RunTicks(67); // one second
 	player->SnapEyeAngles(look); // the player's own commands have turned his view back
-	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	jeep->Use(player, player, USEMODE_TOGGLE, 1.0f);
 	EXPECT_EQ(player->GetAmmoCount(smg1), std::min(before + 600, most));
 	EXPECT_FLOAT_EQ(jeep->GetAmmoCrateCloseTime(), Now() + 2.0f);
 	RunTicks(127);
@@ -255,7 +255,7 @@ TEST_F(JeepTest, TheAmmunitionCrate)
 	player->SetAbsOrigin(Vector(1200, 60, 0));
 	VectorToAngles(jeep->WorldSpaceCenter() - player->EyePosition(), look);
 	player->SnapEyeAngles(look);
-	jeep->Use(player, player, USE_TOGGLE, 1.0f);
+	jeep->Use(player, player, USEMODE_TOGGLE, 1.0f);
 	EXPECT_EQ(jeep->GetDriver(), player);
 }
 

@@ -114,7 +114,7 @@ void CPropVehiclePrisonerPod::Think()
 	DispatchAnimEvents(this);
 }
 
-void CPropVehiclePrisonerPod::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float value)
+void CPropVehiclePrisonerPod::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float value)
 {
 	SeatUse(&m_ServerVehicle, activator, value);
 }

@@ -31,7 +31,7 @@ public:
 	void Think() override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
 	IServerVehicle* GetServerVehicle() override { return &m_ServerVehicle; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	Vector BodyTarget(const Vector& source, bool noisy = true) override;
 	void GetVectors(Vector* forward, Vector* right, Vector* up) const override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;

@@ -254,7 +254,7 @@ bool CBaseServerVehicle::Initialize(const char* scriptName)
 	const char* entityName = m_pVehicle ? m_pVehicle->GetDebugName() : "vehicle";
 	if (!ReadVehicleScript(scriptName, entityName, &text))
 		return false;
-	if (IPhysicsCollision* collision = physcollision)
+	if (IPhysicsShapes* collision = physcollision)
 	{
 		IPhysicsKeyParser* parser = collision->VPhysicsKeyParserCreate(text.c_str());
 		while (!parser->Finished())

@@ -81,9 +81,9 @@ bool CBaseCombatWeapon::WeaponLOSCondition(const Vector& ownerPosition, const Ve
 	return true;
 }
 
-const WeaponProficiencyInfo_t* CBaseCombatWeapon::GetProficiencyValues()
+const ProficiencySpread* CBaseCombatWeapon::GetProficiencyValues()
 {
-	static const WeaponProficiencyInfo_t kPlain[WEAPON_PROFICIENCY_PERFECT + 1] = {
+	static const ProficiencySpread kPlain[WEAPON_PROFICIENCY_PERFECT + 1] = {
 		{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}};
 	return kPlain;
 }

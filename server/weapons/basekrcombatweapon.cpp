@@ -138,7 +138,7 @@ float CBaseKRCombatWeapon::GetSpreadBias(int proficiency)
 	return GetProficiencyValues()[ProficiencyRow(proficiency)].bias;
 }
 
-const WeaponProficiencyInfo_t* CBaseKRCombatWeapon::GetProficiencyValues() { return kProficiency; }
+const ProficiencySpread* CBaseKRCombatWeapon::GetProficiencyValues() { return kProficiency; }
 
 void CBaseKRCombatWeapon::FireNPCBullet(CBaseCombatCharacter* shooter, const Vector& source, const Vector& direction,
 									   int tracerFreq)

@@ -16,7 +16,7 @@ public:
 	void WeaponIdle() override;
 	Vector GetBulletSpreadForProficiency(int proficiency) override;
 	float GetSpreadBias(int proficiency) override;
-	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
+	const ProficiencySpread* GetProficiencyValues() override;
 
 	// Whether the weapon can be lowered at all: its view model has a lowered idle.
 	virtual bool CanLower();

@@ -132,7 +132,7 @@ int CBaseViewModel::UpdateTransmitState()
 	return SetTransmitState(0);
 }
 
-int CBaseViewModel::ShouldTransmit(const CCheckTransmitInfo* info)
+int CBaseViewModel::ShouldTransmit(const TransmitCheck* info)
 {
 	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
@@ -149,7 +149,7 @@ int CBaseViewModel::ShouldTransmit(const CCheckTransmitInfo* info)
 	return FL_EDICT_DONTSEND;
 }
 
-void CBaseViewModel::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CBaseViewModel::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

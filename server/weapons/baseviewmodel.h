@@ -19,9 +19,9 @@ public:
 
 	void Spawn() override;
 	void Precache() override {}
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	int UpdateTransmitState() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	bool IsViewable() override { return false; }
 
 	// Plays a sequence; the parity changes even for the same one, so the client restarts it.

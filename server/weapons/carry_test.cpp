@@ -439,7 +439,7 @@ TEST_F(UseCarryTest, AThrowPushesByMassAndTakesPrecedenceOverCarrying)
 		const Vector still(0, 0, 0);
 		crate->VPhysicsGetObject()->SetVelocity(&still, &still);
 		player->m_nButtons = kButtonAttack;
-		carry->Use(player, player, USE_SET, 2.0f); // attack held: a throw, though the use type is "set"
+		carry->Use(player, player, USEMODE_SET, 2.0f); // attack held: a throw, though the use type is "set"
 		player->m_nButtons = 0;
 		Vector velocity;
 		crate->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
@@ -576,7 +576,7 @@ TEST_F(UseCarryTest, AGasCannisterIsUsableAndCarried)
 	ASSERT_NE(can->VPhysicsGetObject(), nullptr);
 	EXPECT_TRUE(can->ObjectCaps() & 0x10);
 	EyeAt(Vector(0, 0, 64), QAngle(40, 0, 0));
-	can->Use(player, player, USE_TOGGLE, 0.0f);
+	can->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	CPlayerPickupController* carry = Carry();
 	ASSERT_NE(carry, nullptr);
 	EXPECT_EQ(carry->GetGrabController().GetHeldEntity(), can);
@@ -595,7 +595,7 @@ TEST_F(UseCarryTest, TheMinigamePropsAreCarriedByUse)
 		CBaseEntity* prop = SpawnEntity(className, Vector(40, 0, 8));
 		ASSERT_NE(prop, nullptr) << className;
 		ASSERT_NE(prop->VPhysicsGetObject(), nullptr) << className;
-		prop->Use(player, player, USE_TOGGLE, 0.0f);
+		prop->Use(player, player, USEMODE_TOGGLE, 0.0f);
 		CPlayerPickupController* carry = Carry();
 		ASSERT_NE(carry, nullptr) << className;
 		EXPECT_EQ(carry->GetGrabController().GetHeldEntity(), prop) << className;

@@ -235,7 +235,7 @@ void CEnvHeadcrabCanister::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CEnvHeadcrabCanister::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CEnvHeadcrabCanister::SetTransmit(TransmitCheck* info, bool always)
 {
 	BaseClass::SetTransmit(info, always);
 	if (CBaseEntity* trail = m_hTrail.Get())

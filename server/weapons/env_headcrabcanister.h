@@ -36,7 +36,7 @@ public:
 	void Spawn() override;
 	int Restore(IRestore& restore) override;
 	void UpdateOnRemove() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 
 	void InputFireCanister(InputData& data);
 	void InputOpenCanister(InputData& data);

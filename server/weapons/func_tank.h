@@ -50,7 +50,7 @@ public:
 	void Activate() override;
 	int ObjectCaps() override;
 	void Think() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	bool OnControls(CBaseEntity* tested) override;
 	void PhysicsSimulate() override;
 	void UpdateOnRemove() override;

@@ -169,16 +169,16 @@ bool CFuncTank::OnControls(CBaseEntity* tested)
 	return IsInControlVolume(tested);
 }
 
-void CFuncTank::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CFuncTank::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	if (!(m_spawnflags & SF_TANK_CANCONTROL) || !activator || !activator->IsPlayer())
 		return;
-	if (useType == USE_SET && value == 2.0f)
+	if (useType == USEMODE_SET && value == 2.0f)
 	{
 		PlayerFireFrame();
 		return;
 	}
-	if (activator != m_hController.Get() && useType != USE_OFF)
+	if (activator != m_hController.Get() && useType != USEMODE_OFF)
 	{
 		if (!IsInControlVolume(activator))
 			return;

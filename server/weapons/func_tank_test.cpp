@@ -289,7 +289,7 @@ TEST_F(FuncTankTest, TheAmmunitionCountUnderAPlayer)
 		for (int i = 0; i < row.pulls && gun->IsPlayerControlled(); ++i)
 		{
 			player->m_nButtons = BUTTON_ATTACK;
-			gun->Use(player, player, USE_SET, 2.0f);
+			gun->Use(player, player, USEMODE_SET, 2.0f);
 			fired = static_cast<int>(gun->volleys.size());
 			RunFor(0.1f);
 		}
@@ -339,7 +339,7 @@ TEST_F(FuncTankTest, AimAssistanceBendsOnlyTowardDamageableAimTargets)
 		CRecordingTank* gun = Gun({{"spawnflags", "288"}, {"ammo_count", "-1"}});
 		ASSERT_TRUE(gun->BeginControl(player));
 		player->m_nButtons = BUTTON_ATTACK;
-		gun->Use(player, player, USE_SET, 2.0f);
+		gun->Use(player, player, USEMODE_SET, 2.0f);
 		ASSERT_EQ(gun->volleys.size(), 1u);
 		Vector toMark = mark->WorldSpaceCenter() - gun->GetBarrelWorldPosition();
 		NormalizeVector(toMark);
@@ -358,17 +358,17 @@ TEST_F(FuncTankTest, TheUseKeyTakesTheGunOnlyInsideTheControlVolume)
 	CRecordingTank* gun = Gun({{"spawnflags", "32"}, {"control_volume", "volume"},
 							   {"OnGotPlayerController", "probe,Hear,got"}, {"OnLostPlayerController", "probe,Hear,lost"}});
 	CBasePlayer* player = Player(Vector(300, 300, 0));
-	gun->Use(player, player, USE_TOGGLE, 0.0f);
+	gun->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_FALSE(gun->HasController()) << "outside the volume";
 
 	player->SetAbsOrigin(Vector(0, 0, 0));
 	player->TouchTriggersAfterMove();
 	RunTicks(1);
-	gun->Use(player, player, USE_TOGGLE, 0.0f);
+	gun->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(gun->IsPlayerControlled());
 	EXPECT_EQ(player->m_hUseEntity.Get(), gun);
 	EXPECT_TRUE(player->m_Local.m_iHideHUD & 0x1) << "no weapon selection while on the gun";
-	gun->Use(player, player, USE_OFF, 0.0f);
+	gun->Use(player, player, USEMODE_OFF, 0.0f);
 	EXPECT_FALSE(gun->HasController());
 	EXPECT_FALSE(player->m_Local.m_iHideHUD & 0x1);
 	RunTicks(1);
@@ -378,7 +378,7 @@ TEST_F(FuncTankTest, TheUseKeyTakesTheGunOnlyInsideTheControlVolume)
 	// A volume that names nothing refuses, and says so.
 	CRecordingTank* lost = Gun({{"spawnflags", "32"}, {"control_volume", "nowhere"}}, "lonely");
 	qv::LogCapture log;
-	lost->Use(player, player, USE_TOGGLE, 0.0f);
+	lost->Use(player, player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_FALSE(lost->HasController());
 	EXPECT_TRUE(log.Contains("ERROR: Couldn't find control volume for player-controllable func_tank lonely.")) << log.Text();
 }
@@ -398,7 +398,7 @@ TEST_F(FuncTankTest, APlayerDisplacesAnNPCGunnerOnlyWhenItIsAnAlly)
 		Crew(npc)->SetFuncTank(gun);
 		ASSERT_TRUE(gun->BeginControl(npc));
 		EXPECT_TRUE(gun->IsNpcControlled());
-		gun->Use(player, player, USE_TOGGLE, 0.0f);
+		gun->Use(player, player, USEMODE_TOGGLE, 0.0f);
 		if (disposition == D_LI)
 		{
 			EXPECT_TRUE(gun->IsPlayerControlled());

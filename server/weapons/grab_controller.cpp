@@ -266,7 +266,7 @@ bool CGrabController::UpdateHoldTarget(CBasePlayer* player, float errorLimit)
 	QAngle objectAngles;
 	object->GetPosition(nullptr, &objectAngles);
 	Vector extent;
-	if (const CPhysCollide* collide = object->GetCollide(); collide && physcollision)
+	if (const PhysicsShape* collide = object->GetCollide(); collide && physcollision)
 		extent = physcollision->CollideGetExtent(collide, Vector(0, 0, 0), objectAngles, -forward);
 	else
 		extent = -forward * object->GetSphereRadius();
@@ -358,7 +358,7 @@ void CGrabController::RebindController()
 
 bool IsTouchingHeavierObject(IPhysicsObject* object, float mass)
 {
-	IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
+	IPhysicsContactWalk* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
 	if (!snapshot)
 		return false;
 	bool touching = false;

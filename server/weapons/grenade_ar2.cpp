@@ -42,7 +42,7 @@ float VarValue(const char* name)
 } // namespace
 
 QV_ENTITY_FACTORY(grenade_ar2, CGrenadeAR2);
-PRECACHE_REGISTER(grenade_ar2);
+QV_PRECACHE_AT_LEVEL_START(grenade_ar2);
 
 DATA_BEGIN(CGrenadeAR2)
 DATA_FIELD(m_hSmokeTrail, FIELD_EHANDLE)

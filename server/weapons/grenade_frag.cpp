@@ -6,7 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/istaticprops.h"
 #include "server/effects/soundent.h"
 #include "server/effects/sprite.h"
 #include "server/entry/entityfactory.h"
@@ -37,7 +37,7 @@ constexpr unsigned int kFlightMask = 0x42000001;
 } // namespace
 
 QV_ENTITY_FACTORY(npc_grenade_frag, CGrenadeFrag);
-PRECACHE_REGISTER(npc_grenade_frag);
+QV_PRECACHE_AT_LEVEL_START(npc_grenade_frag);
 
 DATA_BEGIN(CGrenadeFrag)
 DATA_FIELD(m_pMainGlow, FIELD_EHANDLE)

@@ -63,7 +63,7 @@ void CPlayerPickupController::Init(CBasePlayer* player, CBaseEntity* object)
 	player->m_hUseEntity = this;
 }
 
-void CPlayerPickupController::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CPlayerPickupController::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	(void)caller;
 	(void)value;
@@ -71,7 +71,7 @@ void CPlayerPickupController::Use(CBaseEntity* activator, CBaseEntity* caller, U
 	if (!player || player != m_pPlayer)
 		return;
 	CBaseEntity* held = m_grabController.GetHeldEntity();
-	if (!held || useType == USE_OFF || (player->m_nButtons & kButtonAttack2) ||
+	if (!held || useType == USEMODE_OFF || (player->m_nButtons & kButtonAttack2) ||
 		m_grabController.MeasureError() > kErrorLimit)
 	{
 		Shutdown(false);
@@ -99,7 +99,7 @@ void CPlayerPickupController::Use(CBaseEntity* activator, CBaseEntity* caller, U
 		physics->ApplyTorqueCenter(torque * factor);
 		return;
 	}
-	if (useType == USE_SET)
+	if (useType == USEMODE_SET)
 		m_grabController.UpdateHoldTarget(player, kErrorLimit);
 }
 

@@ -18,7 +18,7 @@ public:
 
 	void OnRestore() override;
 	bool OnControls(CBaseEntity*) override { return true; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void VPhysicsUpdate(IPhysicsObject*) override {}
 	void VPhysicsShadowUpdate(IPhysicsObject*) override {}
 

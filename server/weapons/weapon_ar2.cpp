@@ -49,7 +49,7 @@ constexpr int kFullyUnderWater = 3;
 constexpr int kEventNPCShot = 3007;
 constexpr int kEventNPCAltFire = 3103;
 
-const WeaponProficiencyInfo_t kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
+const ProficiencySpread kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
 	{7.0f, 0.75f}, {5.0f, 0.75f}, {3.0f, 0.85f}, {5.0f / 3.0f, 0.75f}, {1.0f, 1.0f}};
 
 const acttable_t kActivities[] = {
@@ -125,7 +125,7 @@ void CWeaponAR2::Precache()
 	UTIL_PrecacheOther("env_entity_dissolver");
 }
 
-const WeaponProficiencyInfo_t* CWeaponAR2::GetProficiencyValues() { return kProficiency; }
+const ProficiencySpread* CWeaponAR2::GetProficiencyValues() { return kProficiency; }
 const acttable_t* CWeaponAR2::ActivityList() { return kActivities; }
 int CWeaponAR2::ActivityListCount() { return static_cast<int>(sizeof(kActivities) / sizeof(kActivities[0])); }
 

@@ -27,7 +27,7 @@ public:
 	int GetMinBurst() override { return 2; }
 	int GetMaxBurst() override { return 5; }
 	int CapabilitiesGet() override { return 0x2000; }
-	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
+	const ProficiencySpread* GetProficiencyValues() override;
 	const acttable_t* ActivityList() override;
 	int ActivityListCount() override;
 

@@ -242,7 +242,7 @@ CGrenadeBugBait* CreateBugBaitGrenade(const Vector& position, const QAngle& angl
 // --- the weapon -------------------------------------------------------------------------------------
 
 QV_ENTITY_FACTORY(weapon_bugbait, CWeaponBugBait);
-PRECACHE_REGISTER(weapon_bugbait);
+QV_PRECACHE_AT_LEVEL_START(weapon_bugbait);
 
 DATA_BEGIN(CWeaponBugBait)
 DATA_FIELD(m_hSporeTrail, FIELD_EHANDLE)

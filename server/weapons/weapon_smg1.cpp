@@ -38,7 +38,7 @@ constexpr int kFullyUnderWater = 3;
 constexpr float kGrenadeSpeed = 1000.0f;
 constexpr char kGrenadeClass[] = "grenade_ar2";
 
-const WeaponProficiencyInfo_t kSMG1Proficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
+const ProficiencySpread kSMG1Proficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
 	{7.0f, 0.75f}, {5.0f, 0.75f}, {10.0f / 3.0f, 0.75f}, {5.0f / 3.0f, 0.75f}, {1.0f, 1.0f}};
 
 const acttable_t kSMG1Activities[] = {
@@ -100,7 +100,7 @@ void CWeaponSMG1::Equip(CBaseCombatCharacter* owner)
 	BaseClass::Equip(owner);
 }
 
-const WeaponProficiencyInfo_t* CWeaponSMG1::GetProficiencyValues() { return kSMG1Proficiency; }
+const ProficiencySpread* CWeaponSMG1::GetProficiencyValues() { return kSMG1Proficiency; }
 const acttable_t* CWeaponSMG1::ActivityList() { return kSMG1Activities; }
 int CWeaponSMG1::ActivityListCount() { return static_cast<int>(std::size(kSMG1Activities)); }
 

@@ -20,7 +20,7 @@ public:
 	float GetFireRate() override { return 0.075f; }
 	int GetMinBurst() override { return 2; }
 	int GetMaxBurst() override { return 5; }
-	const WeaponProficiencyInfo_t* GetProficiencyValues() override;
+	const ProficiencySpread* GetProficiencyValues() override;
 	void AddViewKick() override;
 	const acttable_t* ActivityList() override;
 	int ActivityListCount() override;

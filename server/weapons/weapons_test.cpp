@@ -219,7 +219,7 @@ TEST_F(WeaponsTest, LocalDataReachesTheOwningPlayerAloneWithClipsPlusOne)
 	EXPECT_FALSE(none.IsSet(player->entindex() - 1));
 
 	const int32_t noClip = -1;
-	DVariant out;
+	PropValue out;
 	SendProxy_IntAddOne(nullptr, nullptr, &noClip, &out, 0, 0);
 	EXPECT_EQ(out.m_Int, 0);
 }
@@ -384,7 +384,7 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	ASSERT_NE(viewModel, nullptr);
 	CBasePlayer* spectator = Connect(2);
 	ASSERT_NE(spectator, nullptr);
-	CCheckTransmitInfo toOwner, toSpectator;
+	TransmitCheck toOwner, toSpectator;
 	toOwner.m_pClientEnt = player->edict();
 	toSpectator.m_pClientEnt = spectator->edict();
 	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_ALWAYS);

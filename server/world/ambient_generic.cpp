@@ -241,7 +241,7 @@ void CAmbientGeneric::Activate()
 	}
 }
 
-void CAmbientGeneric::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CAmbientGeneric::SetTransmit(TransmitCheck* info, bool always)
 {
 	BaseClass::SetTransmit(info, always);
 	CBaseEntity* source = m_hSoundSource.Get();

@@ -56,7 +56,7 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	void Activate() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 
 	void RampThink();
 	void InitModulationParms();

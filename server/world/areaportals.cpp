@@ -96,11 +96,11 @@ public:
 		SendState();
 		return m_state != 0;
 	}
-	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float) override
+	void Use(CBaseEntity*, CBaseEntity*, UseMode useType, float) override
 	{
-		if (useType == USE_ON)
+		if (useType == USEMODE_ON)
 			SetState(1);
-		else if (useType == USE_OFF)
+		else if (useType == USEMODE_OFF)
 			SetState(0);
 	}
 	void SetState(int state)

@@ -16,7 +16,7 @@
 #include "platform/engine/game_events.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/effect_dispatch.h"
 #include "platform/engine/modelinfo.h"

@@ -96,7 +96,7 @@ public:
 	void TriggerAndWait();
 	void ButtonReturn();
 	void ButtonBackHome();
-	void ButtonUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void ButtonUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void ButtonActivate();
 
 	void InputLock(InputData&) { Lock(); }
@@ -275,7 +275,7 @@ void CBaseButton::ButtonTouch(CBaseEntity* other)
 	Press(m_hActivator.Get(), response);
 }
 
-void CBaseButton::ButtonUse(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CBaseButton::ButtonUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (m_toggle_state == TS_GOING_UP || m_toggle_state == TS_GOING_DOWN)
 		return;
@@ -470,7 +470,7 @@ public:
 			caps |= CAPS_IMPULSE_USE | CAPS_CONTINUOUS_USE | CAPS_USE_IN_RADIUS;
 		return caps;
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void Lock() override;
 	void Unlock() override;
 	int DrawDebugTextOverlays() override;
@@ -623,7 +623,7 @@ void CMomentaryRotButton::UpdateTarget(float value, CBaseEntity* activator)
 	m_Position.Set(value, activator, this);
 }
 
-void CMomentaryRotButton::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CMomentaryRotButton::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (m_bLocked)
 	{

@@ -59,8 +59,8 @@ TEST_F(ButtonTest, AUsedButtonMovesInFiresAndReturnsAfterItsWait)
 	ASSERT_TRUE(button);
 	EXPECT_FLOAT_EQ(button->m_flLip, 4.0f);
 	EXPECT_NEAR(button->m_vecPosition2.x, 6.0f - 4.0f, 0.001f); // travel = 8 - 2 - lip
-	button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
-	button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f); // moving: ignored
+	button->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
+	button->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f); // moving: ignored
 	RunFor(0.3f);
 	EXPECT_EQ(button->m_toggle_state, TS_AT_TOP);
 	RunFor(0.6f);
@@ -89,11 +89,11 @@ TEST_F(ButtonTest, StayPushedToggleAndPressFollowTheirRules)
 	{
 		SCOPED_TRACE(index++);
 		CBaseToggle* button = Button(row.flags, row.wait);
-		button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		button->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 		RunFor(0.3f);
 		ASSERT_EQ(button->m_toggle_state, TS_AT_TOP);
 		if (row.action[0] == 'u')
-			button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+			button->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 		else if (row.action[0] == 'd')
 			button->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 1.0f, DMG_CLUB));
 		else
@@ -110,7 +110,7 @@ TEST_F(ButtonTest, ALockedButtonReportsItsUseAtMostTwiceASecond)
 	CBaseToggle* button = Button("3072", "1");
 	for (int tick = 0; tick < static_cast<int>(1.0f / g_engineGlobals->interval_per_tick); ++tick)
 	{
-		button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		button->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 		RunTicks(1);
 	}
 	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
@@ -128,7 +128,7 @@ TEST_F(ButtonTest, TheMomentaryWheelReportsItsPositionAndReturns)
 	// Held for 0.6 s: a quarter turn at 180 degrees a second ends at 1.
 	for (int tick = 0; tick < static_cast<int>(0.6f / g_engineGlobals->interval_per_tick); ++tick)
 	{
-		wheel->Use(m_probe, m_probe, USE_SET, 1.0f);
+		wheel->Use(m_probe, m_probe, USEMODE_SET, 1.0f);
 		RunTicks(1);
 	}
 	EXPECT_NEAR(wheel->GetLocalAngles().y, 90.0f, 0.01f);
@@ -156,12 +156,12 @@ TEST_F(ButtonTest, AMomentaryWheelWithoutTravelStaysAtZeroAndNeverJiggles)
 		"momentary_rot_button", "wheel",
 		{{"model", "*2"}, {"distance", "0"}, {"spawnflags", "11264"}, {"Position", "probe,Hear,,0,-1"}}));
 	ASSERT_TRUE(wheel);
-	wheel->Use(m_probe, m_probe, USE_SET, 1.0f);
+	wheel->Use(m_probe, m_probe, USEMODE_SET, 1.0f);
 	RunFor(0.6f);
 	Fire(wheel, "Unlock");
 	for (int tick = 0; tick < 20; ++tick)
 	{
-		wheel->Use(m_probe, m_probe, USE_SET, 1.0f);
+		wheel->Use(m_probe, m_probe, USEMODE_SET, 1.0f);
 		RunTicks(1);
 	}
 	RunFor(0.5f);

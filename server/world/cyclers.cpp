@@ -54,7 +54,7 @@ public:
 	void GenericCyclerSpawn(const Vector& mins, const Vector& maxs);
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void CyclerThink();
 	void InputSetSequence(InputData& data);
 
@@ -130,7 +130,7 @@ void CCycler::CyclerThink()
 	RestartFinishedSequence();
 }
 
-void CCycler::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CCycler::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	m_animate = !m_animate;
 	SetPlaybackRate(m_animate ? 1.0f : 0.0f);

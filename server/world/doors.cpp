@@ -11,7 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
@@ -317,11 +317,11 @@ void CBaseDoor::UpdateAreaPortals(bool open)
 		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
 	{
 		if (portal->m_target == m_iName || (portal->m_target != STRING_NONE && Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)) == 0))
-			portal->Use(this, this, open ? USE_ON : USE_OFF, 0.0f);
+			portal->Use(this, this, open ? USEMODE_ON : USEMODE_OFF, 0.0f);
 	}
 }
 
-void CBaseDoor::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+void CBaseDoor::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 {
 	m_hActivator = activator;
 	if (activator && activator->IsPlayer() && !(m_spawnflags & SF_DOOR_PUSE))

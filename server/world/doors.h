@@ -69,7 +69,7 @@ public:
 	bool CreateVPhysics() override;
 	void VPhysicsDestroyObject() override;
 	bool ShouldSavePhysics() override { return !IsWater(); }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void StartBlocked(CBaseEntity* other) override;
 	void Blocked(CBaseEntity* other) override;
 	void EndBlocked() override;

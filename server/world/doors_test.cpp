@@ -185,7 +185,7 @@ TEST_F(DoorTest, ARotatingYawDoorTurnsAwayFromItsActivator)
 		CBaseEntity* walker = CreateTestEntity();
 		walker->SetAbsOrigin(row.origin);
 		walker->SetAbsAngles(QAngle(0, row.yaw, 0));
-		door->Use(row.withActivator ? walker : nullptr, walker, USE_TOGGLE, 0.0f);
+		door->Use(row.withActivator ? walker : nullptr, walker, USEMODE_TOGGLE, 0.0f);
 		ASSERT_TRUE(RunUntil(door, TS_AT_TOP));
 		EXPECT_NEAR(door->GetLocalAngles().y, row.expectedYaw, 0.01f);
 		UTIL_Remove(door);
@@ -239,8 +239,8 @@ TEST_F(DoorTest, AreaPortalsOpenWhenTheDoorStartsOpeningAndCloseAtFullClose)
 	EXPECT_EQ(engineServer.AreaPortalState(7), 1);
 	Fire(portal, "TurnOn");
 	EXPECT_EQ(engineServer.AreaPortalState(7), 0);
-	portal->Use(nullptr, nullptr, USE_TOGGLE, 0.0f);
-	portal->Use(nullptr, nullptr, USE_SET, 0.0f);
+	portal->Use(nullptr, nullptr, USEMODE_TOGGLE, 0.0f);
+	portal->Use(nullptr, nullptr, USEMODE_SET, 0.0f);
 	EXPECT_EQ(engineServer.AreaPortalState(7), 0);
 }
 

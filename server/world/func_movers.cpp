@@ -147,9 +147,9 @@ public:
 		}
 		SetThink(nullptr);
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
-		if (useType != USE_SET)
+		if (useType != USEMODE_SET)
 			return;
 		if (value > 1.0f)
 			value = 1.0f;
@@ -427,7 +427,7 @@ public:
 		if (!m_iDontMessageParent)
 			BaseClass::EndTouch(other);
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
 		if (!activator || !PassesInputFilter(activator) || (m_iInputFilter & IGNORE_USE))
 			return;

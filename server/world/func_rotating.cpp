@@ -299,7 +299,7 @@ public:
 		}
 	}
 
-	void RotatingUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+	void RotatingUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
 	{
 		SetTargetSpeed(m_flSpeed == 0.0f ? m_flMaxSpeed : 0.0f);
 	}

@@ -84,9 +84,9 @@ void DestroyWaterBrushFluid(IPhysicsFluidController*& fluid)
 
 bool ShouldToggle(int useType, bool currentlyOn)
 {
-	if (useType == USE_ON)
+	if (useType == USEMODE_ON)
 		return !currentlyOn;
-	if (useType == USE_OFF)
+	if (useType == USEMODE_OFF)
 		return currentlyOn;
 	return true;
 }
@@ -112,7 +112,7 @@ public:
 		CreateBrushPhysics(this, true);
 		return true;
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
 		if (ShouldToggle(useType, m_nState != 0))
 			m_nState = 1 - m_nState;
@@ -154,7 +154,7 @@ public:
 		RemoveEffects(EFFECTF_NODRAW);
 		UpdateTransmitState();
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
 		if (!ShouldToggle(useType, IsOn()))
 			return;
@@ -206,12 +206,12 @@ public:
 			NetworkStateChanged();
 		}
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
 		UpdateSpeed(-m_flSpeed);
 	}
 	void GetGroundVelocityToApply(Vector& velocity) override { velocity = m_vecMoveDir * m_flSpeed; }
-	void InputToggleDirection(InputData& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f); }
+	void InputToggleDirection(InputData& data) { Use(data.pActivator, data.pCaller, USEMODE_TOGGLE, 0.0f); }
 	void InputSetSpeed(InputData& data) { UpdateSpeed(data.value.Float()); }
 
 	QAngle m_angMoveDir;

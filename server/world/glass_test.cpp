@@ -8,7 +8,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"

@@ -95,7 +95,7 @@ void CItem::TouchWaterContents(int event, int contents)
 		ComeToRest();
 }
 
-void CItem::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CItem::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	if (CBasePlayer* player = ToBasePlayer(activator))
 		player->PickupObject(this);

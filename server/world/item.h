@@ -20,7 +20,7 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void TouchWaterContents(int event, int contents) override;
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;

@@ -84,7 +84,7 @@ void CLight::Spawn()
 		SetStyle(m_iszPattern ? STRING(m_iszPattern) : "m");
 }
 
-void CLight::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
+void CLight::Use(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
 	if (m_iStyle < kFirstSwitchableStyle)
 		return;

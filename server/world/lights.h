@@ -17,7 +17,7 @@ public:
 
 	void Spawn() override;
 	bool KeyValue(const char* keyName, const char* value) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void TurnOn();
 	void TurnOff();

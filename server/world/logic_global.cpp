@@ -176,7 +176,7 @@ public:
 	}
 
 	// Every use by a member flips that member, whatever the use type.
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float) override
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float) override
 	{
 		int member = -1;
 		for (int i = 0; i < m_iTotal; ++i)

@@ -176,19 +176,19 @@ TEST_F(LogicTest, AMasterOpensWhenEveryMemberUsedItAnOddNumberOfTimes)
 	for (CBaseEntity* member : {members[0], members[1], members[0], members[2]})
 	{
 		EXPECT_FALSE(master->IsTriggered(nullptr));
-		master->Use(member, member, USE_ON, 0);
+		master->Use(member, member, USEMODE_ON, 0);
 	}
 	EXPECT_FALSE(master->IsTriggered(nullptr));
-	master->Use(members[0], members[0], USE_OFF, 0);
+	master->Use(members[0], members[0], USEMODE_OFF, 0);
 	EXPECT_TRUE(master->IsTriggered(nullptr));
 	EXPECT_TRUE(UTIL_IsMasterTriggered(AllocPooledString("gate"), nullptr));
-	master->Use(members[1], members[1], USE_TOGGLE, 0);
+	master->Use(members[1], members[1], USEMODE_TOGGLE, 0);
 	EXPECT_FALSE(master->IsTriggered(nullptr));
 	RunFor(0.1f);
 	EXPECT_EQ(Heard(), (Lines{"gate:open"}));
 
 	qv::LogCapture log;
-	master->Use(m_probe, m_probe, USE_TOGGLE, 0);
+	master->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 	EXPECT_TRUE(log.Contains("MultiSrc: Used by non member <logical entity>.\n"));
 	// No name, or a name that is no master: open (the latter with a warning).
 	EXPECT_TRUE(UTIL_IsMasterTriggered(STRING_NONE, nullptr));

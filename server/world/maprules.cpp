@@ -131,7 +131,7 @@ public:
 		BaseClass::Spawn();
 		m_Score = score;
 	}
-	void Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) override { Award(activator); }
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override { Award(activator); }
 	void InputApplyScore(InputData& data) { Award(data.pActivator); }
 
 private:
@@ -161,7 +161,7 @@ public:
 	QV_CLASS(CGameEnd, CRulePointEntity);
 	DATA_DECLARE();
 
-	void Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override
 	{
 		if (CanFireForActivator(activator) && g_gameRules)
 			g_gameRules->EndMultiplayerGame();
@@ -206,7 +206,7 @@ public:
 		}
 		return BaseClass::KeyValue(keyName, value);
 	}
-	void Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) override { Display(activator); }
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override { Display(activator); }
 	void InputDisplay(InputData& data) { Display(data.pActivator); }
 
 	const HudTextParams& TextParams() const { return m_textParms; }
@@ -369,7 +369,7 @@ public:
 			return;
 		Equip(other);
 	}
-	void Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) override { Equip(activator); }
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override { Equip(activator); }
 
 	string_t m_weaponNames[kMaxItems] = {};
 	int m_weaponCount[kMaxItems] = {};
@@ -409,7 +409,7 @@ public:
 		SF_TEAM_GIB = 0x4,
 	};
 
-	void Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float) override
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override
 	{
 		if (!CanFireForActivator(activator))
 			return;

@@ -172,7 +172,7 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 	// Sent exactly when the parent is; an unparented control never.
 	int UpdateTransmitState() override { return SetTransmitState(0); }
-	int ShouldTransmit(const CCheckTransmitInfo* info) override
+	int ShouldTransmit(const TransmitCheck* info) override
 	{
 		CBaseEntity* parent = GetMoveParent();
 		return parent ? parent->ShouldTransmit(info) : FL_EDICT_DONTSEND;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/networkstringtable.h"
+#include "platform/engine/stringtable.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
@@ -36,7 +36,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 
 QV_ENTITY_FACTORY(panex_screen, CPanexScreen);
 QV_ENTITY_FACTORY(panex_screen_team, CPanexScreen);
-PRECACHE_REGISTER(panex_screen);
+QV_PRECACHE_AT_LEVEL_START(panex_screen);
 
 bool CPanexScreen::KeyValue(const char* keyNameIn, const char* value)
 {

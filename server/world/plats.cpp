@@ -232,7 +232,7 @@ void CFuncPlat::UpdateOnRemove()
 	BaseClass::UpdateOnRemove();
 }
 
-void CFuncPlat::PlatUse(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
+void CFuncPlat::PlatUse(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
 	if (IsTogglePlat() && !ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
 		return;
@@ -406,7 +406,7 @@ public:
 	void Spawn() override;
 	void Activate() override;
 	void OnRestore() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void Blocked(CBaseEntity* other) override;
 
 	void Wait();
@@ -594,7 +594,7 @@ void CFuncTrain::Stop()
 	m_movementType = 0;
 }
 
-void CFuncTrain::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CFuncTrain::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	if (IsWaiting())
 		Start();

@@ -43,7 +43,7 @@ public:
 	virtual void HitTop();
 	virtual void HitBottom();
 
-	void PlatUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void PlatUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void CallGoDown() { GoDown(); }
 	void CallHitTop() { HitTop(); }
 	void CallHitBottom() { HitBottom(); }

@@ -138,9 +138,9 @@ TEST_F(PlatTest, TogglePlatsHaveNoVolumeAndStayUntilUsed)
 	RunFor(5.0f);
 	EXPECT_EQ(plat->m_toggle_state, TS_AT_TOP);
 	// An "on" use acts only off the bottom, an "off" use only at the bottom.
-	plat->Use(m_probe, m_probe, USE_OFF, 0);
+	plat->Use(m_probe, m_probe, USEMODE_OFF, 0);
 	EXPECT_EQ(plat->m_toggle_state, TS_AT_TOP);
-	plat->Use(m_probe, m_probe, USE_ON, 0);
+	plat->Use(m_probe, m_probe, USEMODE_ON, 0);
 	EXPECT_EQ(plat->m_toggle_state, TS_GOING_DOWN);
 }
 

@@ -135,7 +135,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 
 	Matrix3x4 instanceToWorld;
 	AnglesToMatrixWithPosition(angles, origin, instanceToWorld);
-	CUtlVector<HierarchicalSpawn_t> spawnList;
+	CUtlVector<HierarchySpawnEntry> spawnList;
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
 	{
 		const char* mapData = TemplateText(i);
@@ -155,7 +155,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 		MatrixToAngles(entityToWorld, rotation);
 		entity->SetAbsOrigin(position);
 		entity->SetAbsAngles(rotation);
-		HierarchicalSpawn_t entry;
+		HierarchySpawnEntry entry;
 		entry.m_pEntity = entity;
 		spawnList.AddToTail(entry);
 	}

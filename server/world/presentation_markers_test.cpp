@@ -116,7 +116,7 @@ std::string OwnPropertyBits(const SendTable& table, const void* object, std::vec
 	CBitBufferWriter writer("table", bytes.data(), static_cast<int32_t>(bytes.size()));
 	auto encode = [&](const SendProp& prop, const char* data)
 	{
-		DVariant value;
+		PropValue value;
 		value.m_Type = prop.m_Type;
 		prop.m_ProxyFn(&prop, object, data, &value, 0, 0);
 		uint32_t words[3] = {0, 0, 0};

@@ -348,8 +348,8 @@ TEST_F(PresentationLevelTest, LightsSwitchAndFadeTheirStyle)
 	EXPECT_EQ(Engine().LightStyleOf(32), "a");
 	Fire(lamp, "TurnOn");
 	EXPECT_EQ(Engine().LightStyleOf(32), "m");
-	lamp->Use(m_probe, m_probe, USE_ON, 0.0f); // already on: nothing
-	lamp->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+	lamp->Use(m_probe, m_probe, USEMODE_ON, 0.0f); // already on: nothing
+	lamp->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 	EXPECT_EQ(Engine().LightStyleOf(32), "a");
 
 	// A fade from "a" to "mmnmm": one letter every tenth of a second, then the whole pattern.
@@ -370,7 +370,7 @@ TEST_F(PresentationLevelTest, LightsSwitchAndFadeTheirStyle)
 	auto* baked = static_cast<CLight*>(Make("light", "baked", {{"style", "0"}}));
 	ASSERT_NE(baked, nullptr);
 	Engine().m_lightStyleLog.clear();
-	baked->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+	baked->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 	EXPECT_TRUE(StyleChanges(0).empty());
 	Fire(baked, "TurnOff");
 	EXPECT_EQ(StyleChanges(0), std::vector<std::string>{"a"});
@@ -601,7 +601,7 @@ TEST_F(PlayerRuleTest, ScoreKeepsAPlayerAtZeroUnlessAllowedBelow)
 		EXPECT_EQ(m_player->FragCount(), c.after) << "flags " << c.spawnflags << " from " << c.before;
 		// Nobody but a player scores: the probe is no player.
 		Press(score, "ApplyScore", m_probe);
-		score->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
+		score->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f);
 		EXPECT_EQ(m_player->FragCount(), c.after);
 		UTIL_Remove(score);
 	}
@@ -641,9 +641,9 @@ TEST_F(PlayerRuleTest, EquipGivesEachItemItsCount)
 	g_equipItemsMade = 0;
 	equip->Touch(m_player); // use only: touching gives nothing
 	EXPECT_EQ(g_equipItemsMade, 0);
-	equip->Use(m_probe, m_probe, USE_TOGGLE, 0.0f); // not a player
+	equip->Use(m_probe, m_probe, USEMODE_TOGGLE, 0.0f); // not a player
 	EXPECT_EQ(g_equipItemsMade, 0);
-	equip->Use(m_player, m_probe, USE_TOGGLE, 0.0f);
+	equip->Use(m_player, m_probe, USEMODE_TOGGLE, 0.0f);
 	EXPECT_EQ(g_equipItemsMade, 3);
 }
 

@@ -348,12 +348,12 @@ void CRopeKeyframe::OnWatchedEntityMoved(CBaseEntity*)
 	RefreshEndPointValidity();
 }
 
-int CRopeKeyframe::ShouldTransmit(const CCheckTransmitInfo*) { return FL_EDICT_ALWAYS; }
+int CRopeKeyframe::ShouldTransmit(const TransmitCheck*) { return FL_EDICT_ALWAYS; }
 
 // Checked every frame: no fixed send state.
 int CRopeKeyframe::UpdateTransmitState() { return SetTransmitState(0); }
 
-void CRopeKeyframe::SetTransmit(CCheckTransmitInfo* info, bool always)
+void CRopeKeyframe::SetTransmit(TransmitCheck* info, bool always)
 {
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;

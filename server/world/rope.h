@@ -42,9 +42,9 @@ public:
 	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
 	void Precache() override;
 	void Activate() override;
-	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	int ShouldTransmit(const TransmitCheck* info) override;
 	int UpdateTransmitState() override;
-	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	void SetTransmit(TransmitCheck* info, bool always) override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnWatchedEntityMoved(CBaseEntity* moved) override;

@@ -218,7 +218,7 @@ TEST_F(RopeTest, ARopeIsAlwaysSentWithBothEndsAndItsSmallerInputsWork)
 	EXPECT_STREQ(a->GetServerClass()->GetName(), "CRopeKeyframe");
 	EXPECT_STREQ(a->GetServerClass()->m_pTable->GetName(), "DT_RopeKeyframe");
 	CEdictBitSet transmit;
-	CCheckTransmitInfo info;
+	TransmitCheck info;
 	info.m_pTransmitEdict = &transmit;
 	a->SetTransmit(&info, true);
 	EXPECT_TRUE(transmit.Get(a->entindex()));

@@ -315,7 +315,7 @@ void CTankTargetChange::Spawn()
 	Precache();
 }
 
-void CTankTargetChange::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+void CTankTargetChange::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_target, activator); entity;
 		 entity = gEntList.FindEntityByName(entity, m_target, activator))

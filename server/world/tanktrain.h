@@ -71,7 +71,7 @@ public:
 
 	void Precache() override;
 	void Spawn() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	string_t m_newTargetName;
 	variant_t m_newTarget;

@@ -155,7 +155,7 @@ void CFuncTrackChange::UpdateTrackTargets(int toggleState)
 	SetTrackEnabled(m_trackBottom, toggleState == TS_AT_BOTTOM);
 }
 
-void CFuncTrackChange::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CFuncTrackChange::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	if (m_toggle_state != TS_AT_TOP && m_toggle_state != TS_AT_BOTTOM)
 		return;
@@ -260,14 +260,14 @@ void CFuncTrackAuto::UpdateTrackTargets(int)
 		if (m_code == TRAIN_FOLLOWING && m_train && m_train->m_flSpeed == 0)
 		{
 			m_train->SetTrainSpeed(target->m_flSpeed);
-			m_train->Use(this, this, USE_SET, 0);
+			m_train->Use(this, this, USEMODE_SET, 0);
 		}
 	}
 	if (other)
 		SetTrackEnabled(other, false);
 }
 
-void CFuncTrackAuto::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float)
+void CFuncTrackAuto::Use(CBaseEntity* activator, CBaseEntity*, UseMode useType, float)
 {
 	if (!m_use)
 		return;
@@ -291,4 +291,4 @@ void CFuncTrackAuto::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType,
 	UpdateTrackTargets(m_targetState);
 }
 
-void CFuncTrackAuto::InputTrigger(InputData& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0); }
+void CFuncTrackAuto::InputTrigger(InputData& data) { Use(data.pActivator, data.pCaller, USEMODE_TOGGLE, 0); }

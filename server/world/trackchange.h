@@ -31,7 +31,7 @@ public:
 	void Precache() override;
 	bool IsTogglePlat() override { return true; }
 	void Touch(CBaseEntity*) override {}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void GoUp() override;
 	void GoDown() override;
@@ -66,7 +66,7 @@ public:
 	QV_CLASS(CFuncTrackAuto, CFuncTrackChange);
 	DATA_DECLARE();
 
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateTrackTargets(int toggleState) override;
 	void InputTrigger(InputData& data);
 };

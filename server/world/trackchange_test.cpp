@@ -126,7 +126,7 @@ TEST_F(TrackChangeTest, ARideDisablesBothTracksAndReattachesTheTrainOnBoard)
 	EXPECT_FALSE(Enabled("b2"));
 
 	PlaceTrain("t2", 10);
-	changer->Use(m_probe, m_probe, USE_TOGGLE, 0);
+	changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 	EXPECT_EQ(changer->m_code, CFuncTrackChange::TRAIN_FOLLOWING);
 	EXPECT_EQ(changer->m_toggle_state, TS_GOING_DOWN);
 	EXPECT_EQ(changer->m_use, 0);
@@ -136,7 +136,7 @@ TEST_F(TrackChangeTest, ARideDisablesBothTracksAndReattachesTheTrainOnBoard)
 	EXPECT_LT(m_train->GetAbsVelocity().z, -50.0f); // carried down with the changer
 	EXPECT_NE(m_train->GetLocalAngularVelocity(), vec3_angle);
 
-	changer->Use(m_probe, m_probe, USE_TOGGLE, 0); // moving: ignored
+	changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0); // moving: ignored
 	EXPECT_EQ(changer->m_toggle_state, TS_GOING_DOWN);
 
 	RunFor(1.2f);
@@ -153,14 +153,14 @@ TEST_F(TrackChangeTest, AMovingTrainBlocksTheChange)
 {
 	CFuncTrackChange* changer = Changer();
 	PlaceTrain("t1", -150, 50);
-	changer->Use(m_probe, m_probe, USE_TOGGLE, 0);
+	changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 	EXPECT_EQ(changer->m_code, CFuncTrackChange::TRAIN_BLOCKING);
 	EXPECT_EQ(changer->m_toggle_state, TS_AT_TOP);
 	EXPECT_EQ(changer->m_use, 1);
 	EXPECT_TRUE(Enabled("t2"));
 	// Out of reach it is safe, and the changer goes without it.
 	PlaceTrain("t1", -400);
-	changer->Use(m_probe, m_probe, USE_TOGGLE, 0);
+	changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 	EXPECT_EQ(changer->m_code, CFuncTrackChange::TRAIN_SAFE);
 	EXPECT_EQ(changer->m_toggle_state, TS_GOING_DOWN);
 	EXPECT_EQ(m_train->m_ppath, m_tracks["t1"]);
@@ -176,7 +176,7 @@ TEST_F(TrackChangeTest, RotateOnlyTurnsInPlace)
 	EXPECT_EQ(changer->GetLocalAngles(), changer->m_start);
 	EXPECT_TRUE(Enabled("b2"));
 	EXPECT_FALSE(Enabled("t2"));
-	changer->Use(m_probe, m_probe, USE_TOGGLE, 0);
+	changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 	EXPECT_EQ(changer->m_toggle_state, TS_GOING_UP);
 	EXPECT_EQ(changer->m_movementType, 2);
 	EXPECT_EQ(changer->GetLocalVelocity(), vec3_origin);
@@ -208,11 +208,11 @@ TEST_F(TrackChangeTest, AnAutoChangerFlipsItsTargetAndFollowsATrainOnBoard)
 		EXPECT_EQ(changer->m_toggle_state, TS_AT_TOP); // a button only chooses
 	}
 	// "on" leaves a target that is already on alone.
-	changer->Use(m_probe, m_probe, USE_ON, 0);
+	changer->Use(m_probe, m_probe, USEMODE_ON, 0);
 	EXPECT_EQ(changer->m_targetState, TS_AT_BOTTOM);
 	// The train's own use, while on board and not at the target, takes it there.
 	PlaceTrain("t2", 10);
-	changer->Use(m_train, m_train, USE_TOGGLE, 0);
+	changer->Use(m_train, m_train, USEMODE_TOGGLE, 0);
 	EXPECT_EQ(changer->m_toggle_state, TS_GOING_DOWN);
 	RunFor(1.2f);
 	EXPECT_EQ(changer->m_toggle_state, TS_AT_BOTTOM);
@@ -243,7 +243,7 @@ TEST_F(TrackChangeTest, MissingOrWrongNamesLeaveTheChangerWithoutTracks)
 			Changer("func_trackchange", {{"toptrack", row.top}, {"bottomtrack", row.bottom}, {"train", row.train}});
 		EXPECT_TRUE(log.Contains(row.warning));
 		PlaceTrain("t2", 10, 50);
-		changer->Use(m_probe, m_probe, USE_TOGGLE, 0);
+		changer->Use(m_probe, m_probe, USEMODE_TOGGLE, 0);
 		EXPECT_EQ(changer->m_code, CFuncTrackChange::TRAIN_SAFE); // nothing to examine
 		EXPECT_EQ(changer->m_toggle_state, TS_GOING_DOWN);
 		UTIL_RemoveImmediate(changer);

@@ -41,7 +41,7 @@ float ThinkNow() { return std::fmax(Now(), TickInterval()); }
 // train presses hardest along its velocity; null when none touches.
 CBaseEntity* HardestPushedContact(IPhysicsObject* physics, const Vector& velocity)
 {
-	IPhysicsFrictionSnapshot* snapshot = physics ? physics->CreateFrictionSnapshot() : nullptr;
+	IPhysicsContactWalk* snapshot = physics ? physics->CreateFrictionSnapshot() : nullptr;
 	if (!snapshot)
 		return nullptr;
 	CBaseEntity* hardest = nullptr;
@@ -269,9 +269,9 @@ bool CFuncTrackTrain::OnControls(CBaseEntity* tested)
 		   local.x <= m_controlMaxs.x && local.y <= m_controlMaxs.y && local.z <= m_controlMaxs.z;
 }
 
-void CFuncTrackTrain::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float value)
+void CFuncTrackTrain::Use(CBaseEntity*, CBaseEntity*, UseMode useType, float value)
 {
-	if (useType != USE_SET)
+	if (useType != USEMODE_SET)
 		return;
 	// A top speed under 1 has no whole units to divide by: count it as 1.
 	int top = static_cast<int>(m_maxSpeed);

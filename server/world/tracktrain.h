@@ -37,7 +37,7 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x80 | 0x100; }
 	void OnRestore() override;
 	bool OnControls(CBaseEntity* controls) override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void Blocked(CBaseEntity* other) override;
 	void UpdateOnRemove() override;
 	bool CreateVPhysics() override;

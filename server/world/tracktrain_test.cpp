@@ -151,9 +151,9 @@ TEST_F(TrackTrainTest, ThePlayersNotchStepsInQuarters)
 		SCOPED_TRACE(row.what);
 		CFuncTrackTrain* train = Train({{"startspeed", row.top}, {"spawnflags", row.flags}});
 		FireFloat(train, "SetSpeedDir", row.start);
-		train->Use(m_probe, m_probe, USE_SET, row.use);
+		train->Use(m_probe, m_probe, USEMODE_SET, row.use);
 		EXPECT_FLOAT_EQ(train->m_flSpeed, row.speed);
-		train->Use(m_probe, m_probe, USE_TOGGLE, 1); // only "set" uses drive
+		train->Use(m_probe, m_probe, USEMODE_TOGGLE, 1); // only "set" uses drive
 		EXPECT_FLOAT_EQ(train->m_flSpeed, row.speed);
 		UTIL_RemoveImmediate(train);
 	}
@@ -344,7 +344,7 @@ TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank
 		TestHost().SoundEmitter().AddScriptEntry(loop);
 	}
 	TestHost().EngineSound().m_log.clear();
-	changer->Use(m_probe, m_probe, USE_ON, 0);
+	changer->Use(m_probe, m_probe, USEMODE_ON, 0);
 	RunTicks(2);
 	EXPECT_FLOAT_EQ(tank->m_flSpeed, 200.0f) << "c is nearer going forward: top speed ahead";
 	EXPECT_TRUE(ai->SoundPlaying());

@@ -122,7 +122,7 @@ bool TestEntityTriggerIntersection_Accurate(CBaseEntity* volume, CBaseEntity* en
 		bool shaped = false;
 		for (int i = 0; i < count; ++i)
 		{
-			const CPhysCollide* collide = objects[i] ? objects[i]->GetCollide() : nullptr;
+			const PhysicsShape* collide = objects[i] ? objects[i]->GetCollide() : nullptr;
 			if (!collide || !physcollision)
 				continue;
 			shaped = true;

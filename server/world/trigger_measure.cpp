@@ -271,7 +271,7 @@ public:
 		if (other->IsPlayer())
 			PlayOnce();
 	}
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override { PlayOnce(); }
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override { PlayOnce(); }
 	void PlayOnce()
 	{
 		PlayTrack(m_iHealth);

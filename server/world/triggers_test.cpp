@@ -364,7 +364,7 @@ TEST_F(TriggerTest, ATriggerBrushThatIgnoresTouchesStillAnswersUses)
 							  {{"model", "*3"}, {"InputFilter", "8"}, {"OnStartTouch", "probe,Hear,touch"}, {"OnUse", "probe,Hear,use"}});
 	CBaseEntity* hand = Toucher(Vector(0, 2000, 0));
 	brush->StartTouch(hand);
-	brush->Use(hand, hand, USE_TOGGLE, 0.0f);
+	brush->Use(hand, hand, USEMODE_TOGGLE, 0.0f);
 	RunFor(0.05f);
 	EXPECT_EQ(Heard(), (Lines{"panel:use"}));
 }

@@ -48,11 +48,11 @@ float Approach(float target, float value, float speed)
 }
 
 // Toggle and set uses always switch; on and off only switch from the other state.
-bool UseTypeAllows(USE_TYPE useType, bool on)
+bool UseTypeAllows(UseMode useType, bool on)
 {
-	if (useType == USE_TOGGLE || useType == USE_SET)
+	if (useType == USEMODE_TOGGLE || useType == USEMODE_SET)
 		return true;
-	return on ? useType == USE_OFF : useType == USE_ON;
+	return on ? useType == USEMODE_OFF : useType == USEMODE_ON;
 }
 
 bool IsLivePlayer(CBaseEntity* entity)
@@ -126,7 +126,7 @@ int CTriggerCamera::UpdateTransmitState()
 
 CBasePlayer* CTriggerCamera::GetPlayer() const { return ToBasePlayer(m_hPlayer.Get()); }
 
-void CTriggerCamera::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float)
+void CTriggerCamera::Use(CBaseEntity* activator, CBaseEntity*, UseMode useType, float)
 {
 	if (!UseTypeAllows(useType, m_state != 0))
 		return;

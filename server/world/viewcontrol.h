@@ -33,7 +33,7 @@ public:
 	}
 	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
 	int UpdateTransmitState() override;
-	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);

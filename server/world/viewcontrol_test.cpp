@@ -94,10 +94,10 @@ TEST_F(ViewControlTest, UseTypesSwitchOnlyWhenTheyAllow)
 	CTriggerCamera* camera = Camera({});
 	struct Row
 	{
-		USE_TYPE use;
+		UseMode use;
 		bool on;
-	} rows[] = {{USE_OFF, false}, {USE_ON, true}, {USE_ON, true}, {USE_TOGGLE, false},
-				{USE_SET, true},  {USE_OFF, false}, {USE_TOGGLE, true}, {USE_SET, false}};
+	} rows[] = {{USEMODE_OFF, false}, {USEMODE_ON, true}, {USEMODE_ON, true}, {USEMODE_TOGGLE, false},
+				{USEMODE_SET, true},  {USEMODE_OFF, false}, {USEMODE_TOGGLE, true}, {USEMODE_SET, false}};
 	for (const Row& row : rows)
 	{
 		camera->Use(m_player, m_player, row.use, 0);

@@ -105,10 +105,10 @@ public:
 		SetThink(nullptr);
 		SetUse(&CDecalPlacer::TriggerDecal);
 	}
-	void InputActivate(InputData& data) { TriggerDecal(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f); }
+	void InputActivate(InputData& data) { TriggerDecal(data.pActivator, data.pCaller, USEMODE_TOGGLE, 0.0f); }
 
 	virtual void StaticDecal() = 0;
-	virtual void TriggerDecal(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) = 0;
+	virtual void TriggerDecal(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) = 0;
 
 	int m_nTexture = 0;
 };
@@ -128,7 +128,7 @@ public:
 	DATA_DECLARE();
 
 	void StaticDecal() override;
-	void TriggerDecal(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void TriggerDecal(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 
 	bool m_bLowPriority = false;
 };
@@ -168,7 +168,7 @@ void CDecal::StaticDecal()
 	UTIL_Remove(this);
 }
 
-void CDecal::TriggerDecal(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+void CDecal::TriggerDecal(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
 	const Vector origin = GetAbsOrigin();
 	TraceResult trace;
@@ -197,7 +197,7 @@ public:
 		Project(filter);
 		UTIL_Remove(this);
 	}
-	void TriggerDecal(CBaseEntity*, CBaseEntity*, USE_TYPE, float) override
+	void TriggerDecal(CBaseEntity*, CBaseEntity*, UseMode, float) override
 	{
 		CBroadcastRecipientFilter filter;
 		Project(filter);

@@ -283,7 +283,7 @@ void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vecto
 }
 
 void BuildBoneChainToWorld(const StudioHdr* header, const Matrix3x4& rootTransform, const Vector pos[],
-						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], CBoneBitList& computed)
+						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], BonesDoneBits& computed)
 {
 	if (bone < 0 || bone >= StudioHeader_BoneCount(header) || bone >= STUDIO_MAX_BONES || computed.IsSet(bone))
 		return;

@@ -14,18 +14,18 @@ namespace
 const uint32_t kBoneCacheBudget = 0x4000;
 const std::align_val_t kBlockAlignment{16};
 
-class CBoneCacheManager final : public CResourceLRUBase
+class CBoneCacheStore final : public CResourceLRUBase
 {
 public:
-	CBoneCacheManager() : CResourceLRUBase(kBoneCacheBudget) {}
-	~CBoneCacheManager() override { FreeAll(); }
+	CBoneCacheStore() : CResourceLRUBase(kBoneCacheBudget) {}
+	~CBoneCacheStore() override { FreeAll(); }
 
 protected:
 	void FreeResource(void* resource) override { CBoneCache::Destroy(static_cast<CBoneCache*>(resource)); }
 	uint32_t ResourceSize(void* resource) override { return static_cast<CBoneCache*>(resource)->Size(); }
 };
 
-CBoneCacheManager g_BoneCacheManager;
+CBoneCacheStore g_BoneCacheManager;
 } // namespace
 
 uint16_t* CBoneCache::CachedToStudio()

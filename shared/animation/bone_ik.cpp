@@ -312,7 +312,7 @@ void CIKState::AddSequenceRules(int sequence, float cycle, const float poseParam
 	}
 }
 
-void CIKState::UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed)
+void CIKState::UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed)
 {
 	for (CIKGoal& goal : m_goals)
 	{

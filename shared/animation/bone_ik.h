@@ -12,7 +12,7 @@
 
 struct StudioHdr;
 struct StudioIKChain;
-struct CBoneBitList;
+struct BonesDoneBits;
 
 enum
 {
@@ -88,8 +88,8 @@ public:
 	void Init(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
 			  int boneMask);
 	void AddSequenceRules(int sequence, float cycle, const float poseParameters[], float weight);
-	void UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed);
-	void SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed);
+	void UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed);
+	void SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed);
 	void RecordAutoplayLocks(Vector pos[], Quaternion q[]);
 	void SolveAutoplayLocks(Vector pos[], Quaternion q[]);
 	void RecordSequenceLocks(int sequence, Vector pos[], Quaternion q[]);

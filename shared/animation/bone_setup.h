@@ -32,7 +32,7 @@ constexpr int BONE_USED_BY_ATTACHMENT = 0x200;
 constexpr int BONE_USED_BY_ANYTHING = 0x0007FF00;
 
 // One bit per bone: which matrices a partial build has already produced.
-struct CBoneBitList
+struct BonesDoneBits
 {
 	uint32_t bits[STUDIO_MAX_BONES / 32] = {};
 	bool IsSet(int bone) const { return (bits[bone >> 5] >> (bone & 31)) & 1u; }
@@ -91,7 +91,7 @@ void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[],
 void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vector& origin, const Vector pos[],
 					  const Quaternion q[], int bone, Matrix3x4 boneToWorld[], int boneMask);
 void BuildBoneChainToWorld(const StudioHdr* header, const Matrix3x4& rootTransform, const Vector pos[],
-						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], CBoneBitList& computed);
+						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], BonesDoneBits& computed);
 
 // --- controllers, pose parameters and procedural bones ------------------------------------------
 

@@ -221,7 +221,7 @@ std::unique_ptr<CFlexSettingsImage> LoadFlexSettingsFile(IFileSystem* fileSystem
 		return nullptr;
 	char path[512];
 	Q_snprintf(path, sizeof(path), "expressions/%s.vfe", name);
-	FileHandle_t handle = fileSystem->Open(path, "rb");
+	FileRef handle = fileSystem->Open(path, "rb");
 	if (!handle)
 		return nullptr;
 	*opened = true;

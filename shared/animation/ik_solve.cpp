@@ -141,7 +141,7 @@ void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const Matrix3x4 bo
 	MatrixToQuaternionPosition(local, q, pos);
 }
 
-void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed)
+void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed)
 {
 	int chainCount = static_cast<int>(m_chainRules.size());
 	m_results.assign(m_chainRules.size(), ChainResult());
@@ -244,7 +244,7 @@ void CIKState::RecordLock(int chain, Vector pos[], Quaternion q[])
 	if (!ChainFootSelected(chain) || !ChainBones(m_header, chain, hip, knee, foot))
 		return;
 	lock.chain = chain;
-	CBoneBitList computed;
+	BonesDoneBits computed;
 	BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, g_lockMatrices, computed);
 	MatrixToQuaternionPosition(g_lockMatrices[foot], lock.q, lock.pos);
 	Vector kneeDir = StudioIKChain_KneeDir(StudioHeader_IKChain(m_header, chain), 0);
@@ -261,7 +261,7 @@ void CIKState::SolveLock(const IKRuleInstance& lock, float posWeight, float loca
 	int hip, knee, foot;
 	if (lock.weight == 0.0f || !ChainBones(m_header, lock.chain, hip, knee, foot))
 		return;
-	CBoneBitList computed;
+	BonesDoneBits computed;
 	BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, g_lockMatrices, computed);
 	Vector target = lock.pos * posWeight + Translation(g_lockMatrices[foot]) * (1.0f - posWeight);
 	if (!IsZero(lock.kneeDir))

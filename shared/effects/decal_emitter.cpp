@@ -13,7 +13,7 @@ namespace
 const char* const kScriptName = "scripts/decals_subrect.txt";
 const char* const kTranslationSection = "TranslationData";
 
-bool SymbolLess(const CUtlSymbol& a, const CUtlSymbol& b) { return static_cast<UtlSymId_t>(a) < static_cast<UtlSymId_t>(b); }
+bool SymbolLess(const CUtlSymbol& a, const CUtlSymbol& b) { return static_cast<SymbolId>(a) < static_cast<SymbolId>(b); }
 
 // A weight written as text: what reads as a number, else 0.
 float Weight(KeyValues* key)

@@ -5,7 +5,7 @@
 #include "brodel1/math/vector.h"
 #include "shared/effects/predictionsystem.h"
 
-#define IEFFECTS_INTERFACE_VERSION "IEffects001"
+#define QV_VERSION_EFFECTS "IEffects001"
 
 class IEffects : public IPredictionSystem
 {

@@ -292,7 +292,7 @@ struct CDataDescInitialiser
 #define DATA_THINKFUNC(function) DATA_FUNCTION_RAW(function, void (CBaseEntity::*)())
 #define DATA_ENTITYFUNC(function) DATA_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*))
 #define DATA_USEFUNC(function)                                                                                         \
-	DATA_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+	DATA_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*, CBaseEntity*, UseMode, float))
 
 // Inputs: a field set by the input's value, or a handler that receives it.
 #define DATA_INPUT(name, fieldtype, inputname)                                                                         \

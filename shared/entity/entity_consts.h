@@ -9,12 +9,12 @@ struct color32
 	bool operator!=(const color32& o) const { return !(*this == o); }
 };
 
-enum USE_TYPE
+enum UseMode
 {
-	USE_OFF = 0,
-	USE_ON = 1,
-	USE_SET = 2,
-	USE_TOGGLE = 3
+	USEMODE_OFF = 0,
+	USEMODE_ON = 1,
+	USEMODE_SET = 2,
+	USEMODE_TOGGLE = 3
 };
 
 // Entity flags (m_iEFlags).

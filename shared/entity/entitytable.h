@@ -66,7 +66,7 @@ protected:
 };
 
 class IPhysics;
-class IPhysicsObjectPairHash;
+class IPhysicsPairSet;
 
 // The dependencies recorded during one save, kept in a pair record of the engine's physics.
 class CEntitySaveUtils final : public IEntitySaveUtils
@@ -82,5 +82,5 @@ public:
 
 private:
 	IPhysics* m_pPhysics = nullptr;
-	IPhysicsObjectPairHash* m_pHash = nullptr;
+	IPhysicsPairSet* m_pHash = nullptr;
 };

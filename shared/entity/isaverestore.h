@@ -18,7 +18,7 @@ class CHandleBase;
 struct CGameSaveRestoreInfo;
 
 // Every named record starts with its data size and the symbol of its name.
-struct SaveRestoreRecordHeader_t
+struct SaveRecordHeader
 {
 	int16_t size;
 	uint16_t symbol;
@@ -88,9 +88,9 @@ public:
 	virtual void EmptyFields(void* object, fielddesc_t* fields, int fieldCount) = 0;
 	virtual void StartBlock() = 0;
 	virtual void StartBlock(char name[32]) = 0;
-	virtual void StartBlock(SaveRestoreRecordHeader_t* header) = 0;
+	virtual void StartBlock(SaveRecordHeader* header) = 0;
 	virtual void EndBlock() = 0;
-	virtual void ReadHeader(SaveRestoreRecordHeader_t* header) = 0;
+	virtual void ReadHeader(SaveRecordHeader* header) = 0;
 	virtual int SkipHeader() = 0;
 	virtual const char* StringFromHeaderSymbol(int symbol) = 0;
 	virtual int ReadShort(int16_t* values, int count = 1, int available = 0) = 0;

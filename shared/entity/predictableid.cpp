@@ -32,7 +32,7 @@ struct InstanceCounters
 
 InstanceCounters g_Counters;
 
-void CrcLowerCased(CRC32_t* crc, const char* text)
+void CrcLowerCased(CrcValue* crc, const char* text)
 {
 	char lower[kMaxHashedName + 1];
 	int length = 0;
@@ -44,7 +44,7 @@ void CrcLowerCased(CRC32_t* crc, const char* text)
 
 uint32_t CPredictableId::Hash(const char* className, const char* module, int line)
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	CrcLowerCased(&crc, className);
 	CrcLowerCased(&crc, module);

@@ -22,7 +22,7 @@ TEST(PredictableId, FieldsPackIntoTheirBits)
 
 TEST(PredictableId, HashIsTheCrcOfLowerCasedNamesAndTheLineAsFourLittleEndianBytes)
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, "npc_grenade", 11);
 	Crc32_Update(&crc, "weapons/grenade.cpp", 19);

@@ -109,9 +109,9 @@ public:
 	void EmptyFields(void* object, fielddesc_t* fields, int fieldCount) override;
 	void StartBlock() override;
 	void StartBlock(char name[32]) override;
-	void StartBlock(SaveRestoreRecordHeader_t* header) override;
+	void StartBlock(SaveRecordHeader* header) override;
 	void EndBlock() override;
-	void ReadHeader(SaveRestoreRecordHeader_t* header) override;
+	void ReadHeader(SaveRecordHeader* header) override;
 	int SkipHeader() override;
 	const char* StringFromHeaderSymbol(int symbol) override;
 	int ReadShort(int16_t* values, int count = 1, int available = 0) override;

@@ -120,7 +120,7 @@ void CRestore::BufferSkip(int size) { BufferRead(nullptr, size); }
 
 // --- headers and blocks ----------------------------------------------------------------
 
-void CRestore::ReadHeader(SaveRestoreRecordHeader_t* header)
+void CRestore::ReadHeader(SaveRecordHeader* header)
 {
 	uint16_t words[2] = {0, 0xFFFF};
 	if (!header)
@@ -135,7 +135,7 @@ void CRestore::ReadHeader(SaveRestoreRecordHeader_t* header)
 
 int CRestore::SkipHeader()
 {
-	SaveRestoreRecordHeader_t header;
+	SaveRecordHeader header;
 	ReadHeader(&header);
 	return static_cast<uint16_t>(header.size);
 }
@@ -148,20 +148,20 @@ const char* CRestore::StringFromHeaderSymbol(int symbol)
 	return text ? text : "";
 }
 
-void CRestore::StartBlock(SaveRestoreRecordHeader_t* header)
+void CRestore::StartBlock(SaveRecordHeader* header)
 {
-	SaveRestoreRecordHeader_t local;
+	SaveRecordHeader local;
 	if (!header)
 		header = &local;
 	ReadHeader(header);
 	m_BlockEnds.AddToTail(GetReadPos() + static_cast<uint16_t>(header->size));
 }
 
-void CRestore::StartBlock() { StartBlock(static_cast<SaveRestoreRecordHeader_t*>(nullptr)); }
+void CRestore::StartBlock() { StartBlock(static_cast<SaveRecordHeader*>(nullptr)); }
 
 void CRestore::StartBlock(char name[32])
 {
-	SaveRestoreRecordHeader_t header;
+	SaveRecordHeader header;
 	StartBlock(&header);
 	Q_strncpy(name, StringFromHeaderSymbol(header.symbol), 32);
 }
@@ -194,7 +194,7 @@ bool CRestore::SkipsField(const fielddesc_t& field) const
 
 bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, fielddesc_t* fields, int fieldCount)
 {
-	SaveRestoreRecordHeader_t header = {0, 0xFFFF};
+	SaveRecordHeader header = {0, 0xFFFF};
 	ReadHeader(&header);
 	uint16_t expected = m_pData->TokenHash(name);
 	if (header.symbol != expected)
@@ -223,7 +223,7 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 	CFieldCursor cursor(fields, fieldCount);
 	for (int i = 0; i < count; ++i)
 	{
-		SaveRestoreRecordHeader_t field;
+		SaveRecordHeader field;
 		if (BytesLeft() < 4)
 		{
 			Warning("Restore underflow!\n");

@@ -12,7 +12,7 @@ int32_t SharedRandomSeed(int32_t commandSeed, const char* name, int32_t extraSee
 		bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(commandSeed) >> (8 * i));
 		bytes[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(extraSeed) >> (8 * i));
 	}
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	Crc32_Update(&crc, bytes, 8);
 	if (name)

@@ -74,7 +74,7 @@ bool ReadEncipheredScript(IFileSystem* fileSystem, KeyValues* tree, const char* 
 {
 	char path[512];
 	std::snprintf(path, sizeof(path), "%s.ctx", baseName);
-	FileHandle_t file = fileSystem->Open(path, "rb", pathID);
+	FileRef file = fileSystem->Open(path, "rb", pathID);
 	if (!file)
 		return false;
 	// A size the file system reports beyond what a script can be reads as an

@@ -25,7 +25,7 @@ class ScriptFiles final : public IFileSystem
 public:
 	void Add(const std::string& name, const std::string& data) { m_files[name] = data; }
 
-	FileHandle_t Open(const char* fileName, const char* options, const char* pathID) override
+	FileRef Open(const char* fileName, const char* options, const char* pathID) override
 	{
 		m_opened.push_back(std::string(fileName) + "@" + (pathID ? pathID : ""));
 		const auto found = m_files.find(fileName);
@@ -34,8 +34,8 @@ public:
 		m_open.push_back({&found->second, 0});
 		return &m_open.back();
 	}
-	void Close(FileHandle_t) override {}
-	int Read(void* output, int size, FileHandle_t file) override
+	void Close(FileRef) override {}
+	int Read(void* output, int size, FileRef file) override
 	{
 		OpenFile* open = static_cast<OpenFile*>(file);
 		const size_t left = open->data->size() - open->at;
@@ -44,8 +44,8 @@ public:
 		open->at += n;
 		return static_cast<int>(n);
 	}
-	int Write(const void*, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t file) override
+	int Write(const void*, int, FileRef) override { return 0; }
+	unsigned int Size(FileRef file) override
 	{
 		return m_sizeLie ? m_sizeLie : static_cast<unsigned int>(static_cast<OpenFile*>(file)->data->size());
 	}

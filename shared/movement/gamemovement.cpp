@@ -448,7 +448,7 @@ void CGameMovement::CategorizeGroundSurface()
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, 64), PLAYER_GROUND_MASK,
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	IPhysicsSurfaceProps* props = MoveHelper()->GetSurfaceProps();
+	IPhysicsSurfaceTable* props = MoveHelper()->GetSurfaceProps();
 	player->m_nSurfaceProps = trace.surface.surfaceProps;
 	player->m_pSurfaceData = props ? props->GetSurfaceData(player->m_nSurfaceProps) : nullptr;
 	if (player->m_pSurfaceData)

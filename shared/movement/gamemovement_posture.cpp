@@ -363,7 +363,7 @@ bool CGameMovement::OnLadder(const TraceResult& trace)
 {
 	if (trace.contents & CONTAINS_LADDER)
 		return true;
-	IPhysicsSurfaceProps* props = MoveHelper()->GetSurfaceProps();
+	IPhysicsSurfaceTable* props = MoveHelper()->GetSurfaceProps();
 	const surfacedata_t* surface = props ? props->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
 	return surface && surface->game.climbable != 0;
 }

@@ -6,7 +6,7 @@
 #include "brodel1/math/vector.h"
 #include "platform/engine/handle_base.h"
 
-class IPhysicsSurfaceProps;
+class IPhysicsSurfaceTable;
 
 class IMoveHelper
 {
@@ -22,7 +22,7 @@ public:
 	virtual void PlayEvent(int, int, int, int, int, int, int, int, int, int, int) {}
 	virtual bool PlayerFallingDamage() = 0;
 	virtual void PlayerSetAnimation(int animation) = 0;
-	virtual IPhysicsSurfaceProps* GetSurfaceProps() = 0;
+	virtual IPhysicsSurfaceTable* GetSurfaceProps() = 0;
 	virtual bool IsWorldEntity(const CHandleBase& handle) = 0;
 
 protected:

@@ -17,7 +17,7 @@ void SurfaceProperties(const TraceResult& trace, float* friction, float* elastic
 		*friction = 1.0f;
 	if (elasticity)
 		*elasticity = 1.0f;
-	if (IPhysicsSurfaceProps* surfaces = SharedSurfaceProps())
+	if (IPhysicsSurfaceTable* surfaces = SharedSurfaceProps())
 		surfaces->GetPhysicsProperties(trace.surface.surfaceProps, nullptr, nullptr, friction, elasticity);
 }
 

@@ -81,12 +81,12 @@ public:
 	const char* GetBlockName() override { return "Physics"; }
 
 	// --- the model bookkeeping ---------------------------------------------------------------------------
-	void NoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+	void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 	{
 		if (collide && m_boxes.find(collide) == m_boxes.end())
 			m_boxes[collide] = {mins, maxs};
 	}
-	void AssociateModel(IPhysicsObject* object, CPhysCollide* collide) { m_customModels[object] = collide; }
+	void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) { m_customModels[object] = collide; }
 	void AssociateModel(IPhysicsObject* object, int modelIndex) { m_modelIndices[object] = modelIndex; }
 	void ForgetModel(IPhysicsObject* object)
 	{
@@ -200,7 +200,7 @@ public:
 		m_fDoLoad = version == kPhysicsBlockVersion;
 		m_nSaved = 0;
 		m_worldToken = kNoWorldObject;
-		SaveRestoreRecordHeader_t header;
+		SaveRecordHeader header;
 		for (int field = 0; field < 2 && restore->BytesLeft() > 0; ++field)
 		{
 			restore->ReadHeader(&header);
@@ -298,7 +298,7 @@ private:
 		if (restore->BytesLeft() <= 0)
 			return false;
 		restore->StartBlock();
-		SaveRestoreRecordHeader_t header;
+		SaveRecordHeader header;
 		for (int field = 0; field < 9 && restore->BytesLeft() > 0; ++field)
 		{
 			restore->ReadHeader(&header);
@@ -374,9 +374,9 @@ private:
 	{
 		IModelInfo* modelinfo = PhysSaveModelInfo();
 		restore->StartBlock();
-		const CPhysCollide* collide = nullptr;
+		const PhysicsShape* collide = nullptr;
 		int modelIndex = -1;
-		CPhysCollide* custom = nullptr;
+		PhysicsShape* custom = nullptr;
 		bool ready = true;
 		if (header.modelName != STRING_NONE)
 		{
@@ -438,8 +438,8 @@ private:
 	std::vector<QueuedItem> m_saveQueue;
 	std::map<uint32_t, std::vector<QueuedItem>> m_pending;
 	std::map<IPhysicsObject*, int> m_modelIndices;
-	std::map<IPhysicsObject*, CPhysCollide*> m_customModels;
-	std::map<CPhysCollide*, BoxRecord> m_boxes;
+	std::map<IPhysicsObject*, PhysicsShape*> m_customModels;
+	std::map<PhysicsShape*, BoxRecord> m_boxes;
 	int m_nSaved = 0;
 	uint64_t m_worldToken = kNoWorldObject;
 	bool m_fDoLoad = false;
@@ -495,11 +495,11 @@ ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type)
 	return type >= 0 && type <= 10 ? &g_PhysObjOps[type] : &g_PhysObjOps[0];
 }
 
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+void PhysNoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
 	g_PhysSaveRestoreBlockHandler.NoteBBox(mins, maxs, collide);
 }
-void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide)
+void PhysAssociateModel(IPhysicsObject* object, PhysicsShape* collide)
 {
 	g_PhysSaveRestoreBlockHandler.AssociateModel(object, collide);
 }

@@ -5,7 +5,7 @@
 #include "brodel1/math/vector.h"
 #include "shared/entity/datadesc.h"
 
-class CPhysCollide;
+class PhysicsShape;
 class IPhysicsObject;
 class ISaveRestoreBlockHandler;
 class ISaveRestoreOps;
@@ -19,8 +19,8 @@ ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
 // Save and restore bookkeeping of the models objects were made from.
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide);
-void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide);
+void PhysNoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide);
+void PhysAssociateModel(IPhysicsObject* object, PhysicsShape* collide);
 void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
 void PhysForgetModel(IPhysicsObject* object);
 void PhysForgetAllModels();

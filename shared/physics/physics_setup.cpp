@@ -57,7 +57,7 @@ objectparams_t MakeDefaultParams()
 // Reads the whole file as text; false when it cannot be opened.
 bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
 {
-	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
+	FileRef file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
 	if (!file)
 		return false;
 	text.assign(fileSystem->Size(file), '\0');
@@ -104,7 +104,7 @@ void CSolidSetDefaults::SetDefaults(void* data)
 	m_contentsMask = 1;
 }
 
-void surfaceprops::Init(IPhysicsSurfaceProps* props, IFileSystem* fileSystem)
+void surfaceprops::Init(IPhysicsSurfaceTable* props, IFileSystem* fileSystem)
 {
 	KeyValues* manifest = new KeyValues(kManifest);
 	if (!manifest || !manifest->LoadFromFile(fileSystem, kManifest, "GAME"))
@@ -334,7 +334,7 @@ IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex,
 	return object;
 }
 
-IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const CPhysCollide* collide, const Vector& origin,
+IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const PhysicsShape* collide, const Vector& origin,
 									  const QAngle& angles, const char* name, bool isStatic, solid_t* solid)
 {
 	if (!SharedPhysicsEnvironment() || !collide)
@@ -351,7 +351,7 @@ IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const CPhysCollide*
 	IPhysicsObject* object = isStatic ? SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide, surface, origin, angles, &solid->params)
 									  : SharedPhysicsEnvironment()->CreatePolyObject(collide, surface, origin, angles, &solid->params);
 	if (object)
-		SharedAssociateCollide(object, const_cast<CPhysCollide*>(collide));
+		SharedAssociateCollide(object, const_cast<PhysicsShape*>(collide));
 	return object;
 }
 
@@ -374,7 +374,7 @@ IPhysicsObject* CreateBoxObject(CSharedEntity* entity, const Vector& mins, const
 		Q_strncpy(solid.surfaceprop, surface, sizeof(solid.surfaceprop));
 	Vector size = maxs - mins;
 	solid.params.volume = size.x * size.y * size.z;
-	CPhysCollide* collide = PhysCreateBbox(mins, maxs);
+	PhysicsShape* collide = PhysCreateBbox(mins, maxs);
 	if (!collide)
 		return nullptr;
 	return PhysModelCreateCustom(entity, collide, origin, angles, SharedModelName(entity), isStatic, &solid);
@@ -402,9 +402,9 @@ IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vect
 									   &solid.params, false);
 }
 
-CPhysCollide* PhysCreateBbox(const Vector& mins, const Vector& maxs)
+PhysicsShape* PhysCreateBbox(const Vector& mins, const Vector& maxs)
 {
-	CPhysCollide* collide = SharedPhysicsCollision() ? SharedPhysicsCollision()->BBoxToCollide(mins, maxs) : nullptr;
+	PhysicsShape* collide = SharedPhysicsCollision() ? SharedPhysicsCollision()->BBoxToCollide(mins, maxs) : nullptr;
 	SharedNoteBox(mins, maxs, collide);
 	return collide;
 }
@@ -465,7 +465,7 @@ void PhysComputeSlideDirection(IPhysicsObject* object, const Vector& velocity, c
 							   Vector* outVelocity, Vector* outAngularVelocity, float minMass)
 {
 	Vector v = velocity, w = angularVelocity;
-	IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
+	IPhysicsContactWalk* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
 	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		IPhysicsObject* other = snapshot->GetObject(1);
@@ -490,7 +490,7 @@ void PhysComputeSlideDirection(IPhysicsObject* object, const Vector& velocity, c
 bool PhysHasContactWithOtherInDirection(IPhysicsObject* object, const Vector& direction)
 {
 	bool found = false;
-	IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
+	IPhysicsContactWalk* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
 	for (; snapshot && snapshot->IsValid() && !found; snapshot->NextFrictionData())
 	{
 		IPhysicsObject* other = snapshot->GetObject(1);
@@ -509,7 +509,7 @@ void PhysForceClearVelocity(IPhysicsObject* object)
 		return;
 	Vector zero;
 	object->SetVelocity(&zero, &zero);
-	IPhysicsFrictionSnapshot* snapshot = object->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = object->CreateFrictionSnapshot();
 	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		snapshot->ClearFrictionForce();

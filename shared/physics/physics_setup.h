@@ -28,7 +28,7 @@ namespace surfaceprops
 {
 // Loads "scripts/surfaceproperties_manifest.txt" and every script it lists; a
 // missing manifest or script is fatal.
-void Init(IPhysicsSurfaceProps* props, IFileSystem* fileSystem);
+void Init(IPhysicsSurfaceTable* props, IFileSystem* fileSystem);
 } // namespace surfaceprops
 
 // Fills solid from the model's collision key text: the first "solid" block, or the one with that index.
@@ -48,10 +48,10 @@ IPhysicsObject* PhysModelCreateBox(CSharedEntity* entity, const Vector& mins, co
 IPhysicsObject* PhysModelCreateOBB(CSharedEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
 								   const QAngle& angles, bool isStatic);
 void PhysDestroyObject(IPhysicsObject* object, CSharedEntity* entity = nullptr);
-IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const CPhysCollide* collide, const Vector& origin,
+IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const PhysicsShape* collide, const Vector& origin,
 									  const QAngle& angles, const char* name, bool isStatic, solid_t* solid = nullptr);
 IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, solid_t& solid);
-CPhysCollide* PhysCreateBbox(const Vector& mins, const Vector& maxs);
+PhysicsShape* PhysCreateBbox(const Vector& mins, const Vector& maxs);
 // Applies "key,value,key,value" text (up to the first empty token) to the solid.
 void PhysSolidOverride(solid_t& solid, const char* overrideText);
 

@@ -323,7 +323,7 @@ void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float 
 						 int defaultCollisionGroup)
 {
 	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
-	IPhysicsCollision* physcollision = SharedPhysicsCollision();
+	IPhysicsShapes* physcollision = SharedPhysicsCollision();
 	if (!collide || !physcollision)
 		return;
 	CBreakParser parser(defaultBurstScale, defaultCollisionGroup);

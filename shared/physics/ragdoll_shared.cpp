@@ -150,7 +150,7 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	solid.params.pGameData = params.pGameData;
 	solid.params.pName = ModelName(params.pStudioHdr);
 	solid.params.rotInertiaLimit = 0.1f;
-	IPhysicsSurfaceProps* surfaces = SharedSurfaceProps();
+	IPhysicsSurfaceTable* surfaces = SharedSurfaceProps();
 	int surface = surfaces ? surfaces->GetSurfaceIndex(solid.surfaceprop) : -1;
 	if (surface < 0 && surfaces)
 		surface = surfaces->GetSurfaceIndex("default");
@@ -380,7 +380,7 @@ void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, V
 {
 	mins = origin;
 	maxs = origin;
-	IPhysicsCollision* collision = SharedPhysicsCollision();
+	IPhysicsShapes* collision = SharedPhysicsCollision();
 	if (!collision)
 		return;
 	for (int i = 0; i < ragdoll.listCount; ++i)
@@ -417,7 +417,7 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 		if ((target - child).LengthSqr() <= 1.0f)
 			continue;
 		// Pulled off through something that belongs to another entity?
-		IPhysicsFrictionSnapshot* snapshot = piece.pObject->CreateFrictionSnapshot();
+		IPhysicsContactWalk* snapshot = piece.pObject->CreateFrictionSnapshot();
 		bool pulled = false;
 		for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 		{

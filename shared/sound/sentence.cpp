@@ -69,7 +69,7 @@ uint16_t GetShort(CByteBuffer& buffer)
 	return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-void CrcFloat(CRC32_t* crc, float value) { Crc32_Update(crc, &value, sizeof(value)); }
+void CrcFloat(CrcValue* crc, float value) { Crc32_Update(crc, &value, sizeof(value)); }
 
 const CaptionLanguage_t kCaptionLanguages[] = {
 	{0, "english", 0, 0, 0},		{1, "french", 150, 0, 0},		{2, "german", 0, 150, 0},
@@ -106,7 +106,7 @@ const char* CSentencePhoneme::GetText() const { return m_pszText ? m_pszText : "
 
 uint32_t CSentencePhoneme::ComputeDataCheckSum() const
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	if (m_pszText)
 		Crc32_Update(&crc, m_pszText, static_cast<int>(strlen(m_pszText)));
@@ -155,7 +155,7 @@ void CSentenceWord::ClearPhonemes() { m_Phonemes.PurgeAndDeleteElements(); }
 
 uint32_t CSentenceWord::ComputeDataCheckSum() const
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	if (m_pszText)
 		Crc32_Update(&crc, m_pszText, static_cast<int>(strlen(m_pszText)));
@@ -625,7 +625,7 @@ void CSentenceData::CacheRestoreFromBuffer(CByteBuffer& buffer)
 
 uint32_t CSentenceData::ComputeDataCheckSum() const
 {
-	CRC32_t crc;
+	CrcValue crc;
 	Crc32_Begin(&crc);
 	if (m_pszText)
 		Crc32_Update(&crc, m_pszText, static_cast<int>(strlen(m_pszText)));

@@ -8,7 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/soundemitter.h"
+#include "platform/engine/soundscripts.h"
 
 namespace
 {
@@ -60,7 +60,7 @@ void CSoundEmitterCore::EmitRawSample(IEngineSound* sound, IRecipientFilter& fil
 	TraceEmitSound("EmitSound:  Raw wave emitted '%s' (ent %i)\n", name, entityIndex);
 }
 
-bool CSoundEmitterCore::ResolveScriptSound(ISoundEmitterSystemBase* scripts, const char* name, int gender,
+bool CSoundEmitterCore::ResolveScriptSound(ISoundScripts* scripts, const char* name, int gender,
 										   const EmitSoundParams& ep, float now, SoundScriptParameters& script,
 										   float& soundTime)
 {
@@ -97,7 +97,7 @@ float CSoundEmitterCore::EmitScriptSound(IEngineSound* sound, IRecipientFilter& 
 	return duration;
 }
 
-bool CSoundEmitterCore::ResolveAmbientScriptSound(ISoundEmitterSystemBase* scripts, const char* name, float volume,
+bool CSoundEmitterCore::ResolveAmbientScriptSound(ISoundScripts* scripts, const char* name, float volume,
 												  int pitch, int flags, SoundScriptParameters& script)
 {
 	script = SoundScriptParameters();
@@ -110,7 +110,7 @@ bool CSoundEmitterCore::ResolveAmbientScriptSound(ISoundEmitterSystemBase* scrip
 	return true;
 }
 
-void CSoundEmitterCore::StopSound(IEngineSound* sound, ISoundEmitterSystemBase* scripts, int entityIndex,
+void CSoundEmitterCore::StopSound(IEngineSound* sound, ISoundScripts* scripts, int entityIndex,
 								  int channel, const char* name)
 {
 	if (!IsRawSoundName(name))
@@ -123,7 +123,7 @@ void CSoundEmitterCore::StopSound(IEngineSound* sound, ISoundEmitterSystemBase* 
 	TraceEmitSound("StopSound:  Raw wave stopped '%s' (ent %i)\n", name, entityIndex);
 }
 
-void CSoundEmitterCore::StopScriptSound(IEngineSound* sound, ISoundEmitterSystemBase* scripts, int entityIndex,
+void CSoundEmitterCore::StopScriptSound(IEngineSound* sound, ISoundScripts* scripts, int entityIndex,
 										const char* name)
 {
 	if (!sound || !scripts || !name)
@@ -142,7 +142,7 @@ void CSoundEmitterCore::StopScriptSound(IEngineSound* sound, ISoundEmitterSystem
 	}
 }
 
-const char* CSoundEmitterCore::TranslateSoundName(ISoundEmitterSystemBase* scripts, const char* name, int gender)
+const char* CSoundEmitterCore::TranslateSoundName(ISoundScripts* scripts, const char* name, int gender)
 {
 	if (HasRawWaveMark(name))
 	{

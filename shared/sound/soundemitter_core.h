@@ -13,7 +13,7 @@
 
 class IEngineSound;
 class IRecipientFilter;
-class ISoundEmitterSystemBase;
+class ISoundScripts;
 
 // ".wav" or ".mp3" in any case.
 bool HasRawWaveMark(const char* name);
@@ -39,24 +39,24 @@ public:
 	// the request's pitch and volume where its flags change them. soundTime is
 	// the request's, or now plus the script's delay when the request gives none.
 	// False when the name resolves to no wave.
-	bool ResolveScriptSound(ISoundEmitterSystemBase* scripts, const char* name, int gender, const EmitSoundParams& ep,
+	bool ResolveScriptSound(ISoundScripts* scripts, const char* name, int gender, const EmitSoundParams& ep,
 							float now, SoundScriptParameters& script, float& soundTime);
 	// Plays a resolved script sound; answers the wave's length, also written to the request's duration out.
 	float EmitScriptSound(IEngineSound* sound, IRecipientFilter& filter, int entityIndex, const EmitSoundParams& ep,
 						  const SoundScriptParameters& script, float soundTime);
 	// An ambient script sound's parameters (no gender, not as an emission), with
 	// the flags' pitch and volume; false for a name no script defines.
-	bool ResolveAmbientScriptSound(ISoundEmitterSystemBase* scripts, const char* name, float volume, int pitch,
+	bool ResolveAmbientScriptSound(ISoundScripts* scripts, const char* name, float volume, int pitch,
 								   int flags, SoundScriptParameters& script);
 
 	// A raw sample stops on the channel; a script name stops each of its waves on its entry's channel.
-	void StopSound(IEngineSound* sound, ISoundEmitterSystemBase* scripts, int entityIndex, int channel,
+	void StopSound(IEngineSound* sound, ISoundScripts* scripts, int entityIndex, int channel,
 				   const char* name);
 	// Each wave of a script sound on its entry's channel; an unknown name stops nothing.
-	void StopScriptSound(IEngineSound* sound, ISoundEmitterSystemBase* scripts, int entityIndex, const char* name);
+	void StopScriptSound(IEngineSound* sound, ISoundScripts* scripts, int entityIndex, const char* name);
 
 	// The wave a name plays: a raw name as it is (a wave reported once), else the script's for the gender.
-	const char* TranslateSoundName(ISoundEmitterSystemBase* scripts, const char* name, int gender);
+	const char* TranslateSoundName(ISoundScripts* scripts, const char* name, int gender);
 
 private:
 	const char* m_traceTag;

@@ -532,12 +532,12 @@ public:
 	float GetPitch(CSoundPatch* patch) override { return patch ? patch->m_pitch.m_current : 0.0f; }
 	float GetVolume(CSoundPatch* patch) override { return patch ? patch->m_volume.m_current : 0.0f; }
 
-	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeDescription_t* envelope) override
+	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeScript* envelope) override
 	{
 		return envelope ? PlayEnvelope(patch, command, envelope->pEnvelope, envelope->nEnvelopePoints) : 0.0f;
 	}
 
-	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopePoint_t* points, int count) override
+	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeStep* points, int count) override
 	{
 		ClearCommands(patch);
 		float time = 0.0f;
@@ -545,7 +545,7 @@ public:
 		float duration = 0.0f;
 		for (int i = 0; points && i < count; ++i)
 		{
-			const EnvelopePoint_t& point = points[i];
+			const EnvelopeStep& point = points[i];
 			if (point.amplitudeMin != -1.0f || point.amplitudeMax != -1.0f)
 				amplitude = SoundRandomFloat(point.amplitudeMin, point.amplitudeMax);
 			else if (i == 0)
@@ -674,7 +674,7 @@ public:
 		auto** patches = static_cast<CSoundPatch**>(info.pField);
 		for (int i = 0; i < FieldCount(info); ++i)
 		{
-			SaveRestoreRecordHeader_t header{};
+			SaveRecordHeader header{};
 			restore->StartBlock(&header);
 			CSoundPatch* patch = nullptr;
 			bool read = false;
@@ -725,7 +725,7 @@ private:
 	// playing without its queued changes.
 	static void RestoreCommands(IRestore* restore, CSoundPatch* patch, int blockSize)
 	{
-		constexpr int kRecordHeaderBytes = static_cast<int>(sizeof(SaveRestoreRecordHeader_t));
+		constexpr int kRecordHeaderBytes = static_cast<int>(sizeof(SaveRecordHeader));
 		constexpr int kCountRecordBytes = static_cast<int>(sizeof(int32_t));
 		int count = restore->ReadInt();
 		int room = (blockSize - kCountRecordBytes) / kRecordHeaderBytes;

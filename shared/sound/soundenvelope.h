@@ -13,15 +13,15 @@ class CSoundPatch;
 struct EmitSoundParams;
 
 // One point of a scripted envelope; a pair of -1s keeps the previous value.
-struct EnvelopePoint_t
+struct EnvelopeStep
 {
 	float amplitudeMin, amplitudeMax;
 	float durationMin, durationMax;
 };
 
-struct EnvelopeDescription_t
+struct EnvelopeScript
 {
-	EnvelopePoint_t* pEnvelope;
+	EnvelopeStep* pEnvelope;
 	int nEnvelopePoints;
 };
 
@@ -60,9 +60,9 @@ public:
 	virtual float GetPitch(CSoundPatch* patch) = 0;												  // client: SoundGetPitch
 	virtual float GetVolume(CSoundPatch* patch) = 0;											  // client: SoundGetVolume
 	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command,
-							   EnvelopeDescription_t* envelope) = 0; // client: SoundPlayEnvelope
+							   EnvelopeScript* envelope) = 0; // client: SoundPlayEnvelope
 	// Queues one command per point and answers the envelope's total time.
-	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopePoint_t* points,
+	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeStep* points,
 							   int count) = 0;			  // client: SoundPlayEnvelope
 	virtual void AddPlayerToPatches(CPatchPlayer* player) = 0; // client: CheckLoopingSoundsForPlayer
 	virtual string_t GetPatchName(CSoundPatch* patch) = 0;  // client: SoundGetName

@@ -25,7 +25,7 @@ struct KeyValuesTree
 
 bool ReadText(IFileSystem* fileSystem, const char* path, const char* pathID, std::string& text)
 {
-	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", pathID) : nullptr;
+	FileRef file = fileSystem ? fileSystem->Open(path, "rb", pathID) : nullptr;
 	if (!file)
 		return false;
 	text.assign(fileSystem->Size(file), '\0');

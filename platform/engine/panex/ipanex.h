@@ -6,7 +6,7 @@
 #define PANEX_CORE_VERSION "PANEX_ipanex006"
 
 // The factory shape of the engine and the libraries (a repeat of the same typedef elsewhere is allowed).
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 namespace panex
 {
@@ -14,7 +14,7 @@ class IPanex
 {
 public:
 	// The toolkit's start; the factories are those the toolkit was started with.
-	virtual bool Init(CreateInterfaceFn* factories, int factoryCount) = 0;
+	virtual bool Init(InterfaceFactoryFn* factories, int factoryCount) = 0;
 	// The toolkit's end: queued messages are freed and no more are taken.
 	virtual void Shutdown() = 0;
 	virtual bool IsRunning() = 0;

@@ -281,7 +281,7 @@ bool CHostFileSystem::GetLocalPath(const char* fileName, char* localPath, int lo
 	return true;
 }
 
-FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, const char* pathID)
+FileRef CHostFileSystem::Open(const char* fileName, const char* options, const char* pathID)
 {
 	if (!options)
 		return FILESYSTEM_INVALID_HANDLE;
@@ -329,13 +329,13 @@ FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, co
 	return file;
 }
 
-CHostFileSystem::OpenFile* CHostFileSystem::Lookup(FileHandle_t file) const
+CHostFileSystem::OpenFile* CHostFileSystem::Lookup(FileRef file) const
 {
 	auto* f = static_cast<OpenFile*>(file);
 	return (f && m_open.count(f)) ? f : nullptr;
 }
 
-void CHostFileSystem::Close(FileHandle_t file)
+void CHostFileSystem::Close(FileRef file)
 {
 	OpenFile* f = Lookup(file);
 	if (!f)
@@ -345,7 +345,7 @@ void CHostFileSystem::Close(FileHandle_t file)
 	delete f;
 }
 
-int CHostFileSystem::Read(void* output, int size, FileHandle_t file)
+int CHostFileSystem::Read(void* output, int size, FileRef file)
 {
 	OpenFile* f = Lookup(file);
 	if (!f || !output || size <= 0)
@@ -353,7 +353,7 @@ int CHostFileSystem::Read(void* output, int size, FileHandle_t file)
 	return static_cast<int>(fread(output, 1, static_cast<size_t>(size), f->fp));
 }
 
-int CHostFileSystem::Write(const void* input, int size, FileHandle_t file)
+int CHostFileSystem::Write(const void* input, int size, FileRef file)
 {
 	OpenFile* f = Lookup(file);
 	if (!f || !input || size <= 0)
@@ -361,7 +361,7 @@ int CHostFileSystem::Write(const void* input, int size, FileHandle_t file)
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), f->fp));
 }
 
-void CHostFileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t seekType)
+void CHostFileSystem::Seek(FileRef file, int position, FileSystemSeek_t seekType)
 {
 	OpenFile* f = Lookup(file);
 	if (!f)
@@ -371,7 +371,7 @@ void CHostFileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t see
 	fseek(f->fp, position, whence);
 }
 
-unsigned int CHostFileSystem::Size(FileHandle_t file)
+unsigned int CHostFileSystem::Size(FileRef file)
 {
 	OpenFile* f = Lookup(file);
 	if (!f)
@@ -499,7 +499,7 @@ bool CHostFileSystem::SetFileWritable(const char* fileName, bool writable, const
 	return chmod(path.c_str(), mode & 07777) == 0;
 }
 
-FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char* fileName)
+FileNameRef CHostFileSystem::FindOrAddFileName(const char* fileName)
 {
 	if (!fileName || !*fileName)
 		return nullptr;
@@ -518,10 +518,10 @@ FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char* fileName)
 		handle = m_fileNames.size();
 		m_fileNameIndex.emplace(std::move(key), handle);
 	}
-	return reinterpret_cast<FileNameHandle_t>(handle);
+	return reinterpret_cast<FileNameRef>(handle);
 }
 
-bool CHostFileSystem::String(const FileNameHandle_t& handle, char* buffer, int bufferSize)
+bool CHostFileSystem::String(const FileNameRef& handle, char* buffer, int bufferSize)
 {
 	if (!buffer || bufferSize <= 0)
 		return false;
@@ -539,8 +539,8 @@ CHostFileSystem& HostFileSystem()
 	{
 		static CHostFileSystem instance;
 		IFileSystem* iface = &instance;
-		HostFileSystemInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
-		HostEngineInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
+		HostFileSystemInterfaces().Register(QV_VERSION_FILE_SYSTEM, iface);
+		HostEngineInterfaces().Register(QV_VERSION_FILE_SYSTEM, iface);
 		return &instance;
 	}();
 	return *fs;

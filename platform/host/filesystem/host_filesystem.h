@@ -28,12 +28,12 @@ public:
 	// Every entry of that root under that path id.
 	void RemoveSearchPath(const char* root, const char* pathID);
 
-	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override;
-	void Close(FileHandle_t file) override;
-	int Read(void* output, int size, FileHandle_t file) override;
-	int Write(const void* input, int size, FileHandle_t file) override;
-	unsigned int Size(FileHandle_t file) override;
-	void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) override;
+	FileRef Open(const char* fileName, const char* options, const char* pathID = nullptr) override;
+	void Close(FileRef file) override;
+	int Read(void* output, int size, FileRef file) override;
+	int Write(const void* input, int size, FileRef file) override;
+	unsigned int Size(FileRef file) override;
+	void Seek(FileRef file, int position, FileSystemSeek_t seekType) override;
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
 	long GetFileTime(const char* fileName, const char* pathID = nullptr) override;
 	void RemoveFile(const char* fileName, const char* pathID = nullptr) override;
@@ -46,8 +46,8 @@ public:
 	const char* FindNext(int handle) override;
 	void FindClose(int handle) override;
 	// Names are interned with "\" read as "/" and without regard to case.
-	FileNameHandle_t FindOrAddFileName(const char* fileName) override;
-	bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize) override;
+	FileNameRef FindOrAddFileName(const char* fileName) override;
+	bool String(const FileNameRef& handle, char* buffer, int bufferSize) override;
 	bool GetLocalPath(const char* fileName, char* localPath, int localPathBufferSize) override;
 
 	// The disk path an existing file resolves to, or "" (for tests and the host's own reports).
@@ -62,7 +62,7 @@ private:
 	struct OpenFile;
 
 	std::vector<const SearchPath*> RootsFor(const char* pathID, bool forWrite) const;
-	OpenFile* Lookup(FileHandle_t file) const;
+	OpenFile* Lookup(FileRef file) const;
 
 	std::vector<SearchPath> m_paths;
 	std::unordered_set<OpenFile*> m_open;

@@ -47,7 +47,7 @@ protected:
 	}
 	std::string ReadAll(const char* name, const char* pathID = nullptr)
 	{
-		FileHandle_t f = m_fs.Open(name, "rb", pathID);
+		FileRef f = m_fs.Open(name, "rb", pathID);
 		if (!f)
 			return "<none>";
 		std::string data(m_fs.Size(f), '\0');
@@ -86,7 +86,7 @@ TEST_F(HostFileSystemTest, PathIdsSelectTheirRootsInOrder)
 
 TEST_F(HostFileSystemTest, WritesGoToTheFirstRootAndReuseAnExistingSpelling)
 {
-	FileHandle_t f = m_fs.Open("scripts\\new.txt", "wb", "GAME");
+	FileRef f = m_fs.Open("scripts\\new.txt", "wb", "GAME");
 	ASSERT_NE(f, FILESYSTEM_INVALID_HANDLE);
 	EXPECT_EQ(m_fs.Write("hello", 5, f), 5);
 	EXPECT_EQ(m_fs.Size(f), 5u);
@@ -158,7 +158,7 @@ TEST_F(HostFileSystemTest, CopiesStayInTheWriteRootAndMakeTheirFolder)
 
 TEST_F(HostFileSystemTest, StaleAndNullHandlesAreHarmless)
 {
-	FileHandle_t f = m_fs.Open("both.txt", "rb");
+	FileRef f = m_fs.Open("both.txt", "rb");
 	ASSERT_NE(f, FILESYSTEM_INVALID_HANDLE);
 	m_fs.Close(f);
 	char buf[8];
@@ -173,8 +173,8 @@ TEST(HostFileSystem, IsOfferedByBothFactories)
 {
 	IFileSystem* fs = &HostFileSystem();
 	int rc = -1;
-	EXPECT_EQ(HostFileSystemFactory(FILESYSTEM_INTERFACE_VERSION, &rc), fs);
+	EXPECT_EQ(HostFileSystemFactory(QV_VERSION_FILE_SYSTEM, &rc), fs);
 	EXPECT_EQ(rc, 0);
-	EXPECT_EQ(HostEngineFactory(FILESYSTEM_INTERFACE_VERSION, nullptr), fs);
+	EXPECT_EQ(HostEngineFactory(QV_VERSION_FILE_SYSTEM, nullptr), fs);
 }
 } // namespace

@@ -17,7 +17,7 @@ CGuiCore::CGuiCore(CHostGui& gui) : m_gui(gui) {}
 
 CGuiCore::~CGuiCore() { FreeQueue(); }
 
-bool CGuiCore::Init(CreateInterfaceFn* factories, int factoryCount)
+bool CGuiCore::Init(InterfaceFactoryFn* factories, int factoryCount)
 {
 	m_running = true;
 	return true;

@@ -18,7 +18,7 @@ public:
 	explicit CGuiCore(CHostGui& gui);
 	~CGuiCore();
 
-	bool Init(CreateInterfaceFn* factories, int factoryCount) override;
+	bool Init(InterfaceFactoryFn* factories, int factoryCount) override;
 	void Shutdown() override;
 	bool IsRunning() override { return m_running; }
 	panex::PanelHandle AllocPanel() override;

@@ -187,7 +187,7 @@ bool ReadGuiKvText(const char* fileName, const std::string& text, CGuiKvNode& ro
 bool ReadGuiKvFile(IFileSystem* fileSystem, const char* fileName, CGuiKvNode& root)
 {
 	root.children.clear();
-	FileHandle_t file = fileSystem ? fileSystem->Open(fileName, "rb", "GAME") : nullptr;
+	FileRef file = fileSystem ? fileSystem->Open(fileName, "rb", "GAME") : nullptr;
 	if (!file)
 	{
 		Warning("GUI: cannot open %s; the defaults stand\n", fileName);

@@ -641,8 +641,8 @@ void CGuiSurface::SetPanelSurfaceSwitch(PanelHandle panel, bool state)
 
 void* CGuiSurface::QueryInterface(const char* version)
 {
-	if (m_offerMatSystemSurface && version && strcmp(version, MAT_SYSTEM_SURFACE_INTERFACE_VERSION) == 0)
-		return static_cast<panex::IMatSystemSurface*>(this);
+	if (m_offerMatSystemSurface && version && strcmp(version, QV_VERSION_MATERIAL_SURFACE) == 0)
+		return static_cast<panex::IMaterialSurface*>(this);
 	return nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/panex/imaterialsurface.h"
 
 class CHostGui;
 class CGuiHTMLWindow;
@@ -72,7 +72,7 @@ struct CGuiTextureDesc
 };
 
 // One panel the game asked to see on a rectangle in the world (see
-// IMatSystemSurface::DrawPanelIn3DSpace).
+// IMaterialSurface::DrawPanelIn3DSpace).
 struct CGuiWorldPanelDraw
 {
 	panex::PanelHandle panel = panex::kNoPanel;
@@ -81,7 +81,7 @@ struct CGuiWorldPanelDraw
 	float worldWide = 0.0f, worldTall = 0.0f;
 };
 
-class CGuiSurface final : public panex::IMatSystemSurface
+class CGuiSurface final : public panex::IMaterialSurface
 {
 public:
 	explicit CGuiSurface(CHostGui& gui);

@@ -23,7 +23,7 @@ const char* WritePath(const char* options, const char* pathID)
 class CModuleFileSystem final : public IFileSystem
 {
 public:
-	FileHandle_t Open(const char* fileName, const char* options, const char* pathID) override
+	FileRef Open(const char* fileName, const char* options, const char* pathID) override
 	{
 		IFileSystem* host = Host();
 		if (!host)
@@ -31,26 +31,26 @@ public:
 		const bool reads = options && options[0] == 'r';
 		// A file written here is read back from the same place first.
 		if (reads && (!pathID || !*pathID))
-			if (FileHandle_t file = host->Open(fileName, options, "BIN"))
+			if (FileRef file = host->Open(fileName, options, "BIN"))
 				return file;
 		return host->Open(fileName, options, WritePath(options, pathID));
 	}
-	void Close(FileHandle_t file) override
+	void Close(FileRef file) override
 	{
 		if (IFileSystem* host = Host())
 			host->Close(file);
 	}
-	int Read(void* output, int size, FileHandle_t file) override
+	int Read(void* output, int size, FileRef file) override
 	{
 		IFileSystem* host = Host();
 		return host ? host->Read(output, size, file) : 0;
 	}
-	int Write(const void* input, int size, FileHandle_t file) override
+	int Write(const void* input, int size, FileRef file) override
 	{
 		IFileSystem* host = Host();
 		return host ? host->Write(input, size, file) : 0;
 	}
-	unsigned int Size(FileHandle_t file) override
+	unsigned int Size(FileRef file) override
 	{
 		IFileSystem* host = Host();
 		return host ? host->Size(file) : 0;

@@ -37,7 +37,7 @@ bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 CHostSpatialPartition::CHostSpatialPartition() : m_cells(static_cast<size_t>(kGridCells) * kGridCells) {}
 
-CHostSpatialPartition::Element* CHostSpatialPartition::Get(SpatialPartitionHandle_t handle, const char* operation)
+CHostSpatialPartition::Element* CHostSpatialPartition::Get(PartitionHandle handle, const char* operation)
 {
 	if (handle >= m_elements.size() || !m_elements[handle].inUse)
 	{
@@ -47,9 +47,9 @@ CHostSpatialPartition::Element* CHostSpatialPartition::Get(SpatialPartitionHandl
 	return &m_elements[handle];
 }
 
-SpatialPartitionHandle_t CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
+PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 {
-	SpatialPartitionHandle_t handle;
+	PartitionHandle handle;
 	if (!m_free.empty())
 	{
 		handle = m_free.back();
@@ -62,7 +62,7 @@ SpatialPartitionHandle_t CHostSpatialPartition::CreateHandle(IHandleEntity* hand
 			Warning("SpatialPartition: out of handles (%d in use)\n", m_liveCount);
 			return SPATIAL_INVALID_HANDLE;
 		}
-		handle = static_cast<SpatialPartitionHandle_t>(m_elements.size());
+		handle = static_cast<PartitionHandle>(m_elements.size());
 		m_elements.emplace_back();
 	}
 	Element& e = m_elements[handle];
@@ -73,7 +73,7 @@ SpatialPartitionHandle_t CHostSpatialPartition::CreateHandle(IHandleEntity* hand
 	return handle;
 }
 
-void CHostSpatialPartition::DestroyHandle(SpatialPartitionHandle_t handle)
+void CHostSpatialPartition::DestroyHandle(PartitionHandle handle)
 {
 	Element* e = Get(handle, "DestroyHandle");
 	if (!e)
@@ -84,26 +84,26 @@ void CHostSpatialPartition::DestroyHandle(SpatialPartitionHandle_t handle)
 	--m_liveCount;
 }
 
-void CHostSpatialPartition::Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle)
+void CHostSpatialPartition::Insert(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Insert"))
 		e->lists |= listMask;
 }
 
-void CHostSpatialPartition::Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle)
+void CHostSpatialPartition::Remove(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
 		e->lists &= ~listMask;
 }
 
-void CHostSpatialPartition::RemoveAndInsert(SpatialPartitionListMask_t removeMask,
-											SpatialPartitionListMask_t insertMask, SpatialPartitionHandle_t handle)
+void CHostSpatialPartition::RemoveAndInsert(PartitionListMask removeMask,
+											PartitionListMask insertMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "RemoveAndInsert"))
 		e->lists = (e->lists & ~removeMask) | insertMask;
 }
 
-void CHostSpatialPartition::Remove(SpatialPartitionHandle_t handle)
+void CHostSpatialPartition::Remove(PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
 		e->lists = 0;
@@ -117,9 +117,9 @@ int CHostSpatialPartition::CellOf(float coordinate)
 	return cell >= kGridCells ? kGridCells - 1 : static_cast<int>(cell);
 }
 
-void CHostSpatialPartition::Unplace(SpatialPartitionHandle_t handle, Element& e)
+void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
 {
-	auto drop = [handle](std::vector<SpatialPartitionHandle_t>& list)
+	auto drop = [handle](std::vector<PartitionHandle>& list)
 	{
 		auto it = std::find(list.begin(), list.end(), handle);
 		if (it != list.end())
@@ -138,7 +138,7 @@ void CHostSpatialPartition::Unplace(SpatialPartitionHandle_t handle, Element& e)
 	e.x1 = e.y1 = -1;
 }
 
-void CHostSpatialPartition::Place(SpatialPartitionHandle_t handle, Element& e)
+void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 {
 	int x0 = CellOf(e.mins.x), x1 = CellOf(e.maxs.x);
 	int y0 = CellOf(e.mins.y), y1 = CellOf(e.maxs.y);
@@ -163,7 +163,7 @@ void CHostSpatialPartition::Place(SpatialPartitionHandle_t handle, Element& e)
 			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back(handle);
 }
 
-void CHostSpatialPartition::ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs)
+void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs)
 {
 	Element* e = Get(handle, "ElementMoved");
 	if (!e)
@@ -183,7 +183,7 @@ void CHostSpatialPartition::ElementMoved(SpatialPartitionHandle_t handle, const 
 	Place(handle, *e);
 }
 
-int CHostSpatialPartition::HideElement(SpatialPartitionHandle_t handle)
+int CHostSpatialPartition::HideElement(PartitionHandle handle)
 {
 	Element* e = Get(handle, "HideElement");
 	if (!e)
@@ -193,7 +193,7 @@ int CHostSpatialPartition::HideElement(SpatialPartitionHandle_t handle)
 	return state;
 }
 
-void CHostSpatialPartition::UnhideElement(SpatialPartitionHandle_t handle, int savedState)
+void CHostSpatialPartition::UnhideElement(PartitionHandle handle, int savedState)
 {
 	if (Element* e = Get(handle, "UnhideElement"))
 		e->hidden = savedState ? 1 : 0;
@@ -210,7 +210,7 @@ void CHostSpatialPartition::RemoveQueryCallback(IPartitionQueryCallback* callbac
 	m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
 }
 
-void CHostSpatialPartition::SuppressLists(SpatialPartitionListMask_t listMask, bool suppress)
+void CHostSpatialPartition::SuppressLists(PartitionListMask listMask, bool suppress)
 {
 	if (suppress)
 		m_suppressed |= listMask;
@@ -218,12 +218,12 @@ void CHostSpatialPartition::SuppressLists(SpatialPartitionListMask_t listMask, b
 		m_suppressed &= ~listMask;
 }
 
-SpatialPartitionListMask_t CHostSpatialPartition::GetLists(SpatialPartitionHandle_t handle) const
+PartitionListMask CHostSpatialPartition::GetLists(PartitionHandle handle) const
 {
 	return handle < m_elements.size() && m_elements[handle].inUse ? m_elements[handle].lists : 0;
 }
 
-bool CHostSpatialPartition::GetBounds(SpatialPartitionHandle_t handle, Vector& mins, Vector& maxs) const
+bool CHostSpatialPartition::GetBounds(PartitionHandle handle, Vector& mins, Vector& maxs) const
 {
 	if (handle >= m_elements.size() || !m_elements[handle].inUse || !m_elements[handle].hasBounds)
 		return false;
@@ -242,16 +242,16 @@ int CHostSpatialPartition::EnumerationCount(bool clear)
 
 // ---------------------------------------------------------------------------
 
-bool CHostSpatialPartition::Visible(const Element& e, SpatialPartitionListMask_t lists) const
+bool CHostSpatialPartition::Visible(const Element& e, PartitionListMask lists) const
 {
 	return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
 }
 
-void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_t lists,
-								   std::vector<SpatialPartitionHandle_t>& out)
+void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
+								   std::vector<PartitionHandle>& out)
 {
 	uint32_t stamp = ++m_stamp;
-	auto consider = [&](SpatialPartitionHandle_t handle)
+	auto consider = [&](PartitionHandle handle)
 	{
 		Element& e = m_elements[handle];
 		if (e.stamp == stamp)
@@ -268,7 +268,7 @@ void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_
 	{
 		// A query over a large area is cheaper as one pass over the elements.
 		for (size_t i = 0; i < m_elements.size(); ++i)
-			consider(static_cast<SpatialPartitionHandle_t>(i));
+			consider(static_cast<PartitionHandle>(i));
 		return;
 	}
 	if (query.shape == Shape::Ray)
@@ -364,13 +364,13 @@ void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const
 			m_callbacks[i]->OnPartitionQuery();
 		m_inCallbacks = false;
 	}
-	SpatialPartitionListMask_t lists = listMask & ~m_suppressed;
+	PartitionListMask lists = listMask & ~m_suppressed;
 	if (!enumerator || lists == 0 || !IsFinite(query.mins) || !IsFinite(query.maxs))
 		return;
 
 	if (m_scratch.size() <= static_cast<size_t>(m_depth))
 		m_scratch.resize(m_depth + 1);
-	std::vector<SpatialPartitionHandle_t>& candidates = m_scratch[m_depth];
+	std::vector<PartitionHandle>& candidates = m_scratch[m_depth];
 	candidates.clear();
 	Gather(query, lists, candidates);
 
@@ -379,7 +379,7 @@ void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const
 	++m_depth;
 	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
 	{
-		SpatialPartitionHandle_t handle = m_scratch[m_depth - 1][i];
+		PartitionHandle handle = m_scratch[m_depth - 1][i];
 		const Element& e = m_elements[handle];
 		if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
 			continue;
@@ -389,7 +389,7 @@ void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const
 	--m_depth;
 }
 
-void CHostSpatialPartition::EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins,
+void CHostSpatialPartition::EnumerateElementsInBox(PartitionListMask listMask, const Vector& mins,
 												   const Vector& maxs, bool, IPartitionEnumerator* enumerator)
 {
 	Query q;
@@ -399,7 +399,7 @@ void CHostSpatialPartition::EnumerateElementsInBox(SpatialPartitionListMask_t li
 	Enumerate(listMask, q, enumerator);
 }
 
-void CHostSpatialPartition::EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin,
+void CHostSpatialPartition::EnumerateElementsInSphere(PartitionListMask listMask, const Vector& origin,
 													  float radius, bool, IPartitionEnumerator* enumerator)
 {
 	if (!(radius >= 0.0f))
@@ -417,7 +417,7 @@ void CHostSpatialPartition::EnumerateElementsInSphere(SpatialPartitionListMask_t
 	Enumerate(listMask, q, enumerator);
 }
 
-void CHostSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool,
+void CHostSpatialPartition::EnumerateElementsAlongRay(PartitionListMask listMask, const Ray& ray, bool,
 													  IPartitionEnumerator* enumerator)
 {
 	Query q;
@@ -432,7 +432,7 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t
 	Enumerate(listMask, q, enumerator);
 }
 
-void CHostSpatialPartition::EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool,
+void CHostSpatialPartition::EnumerateElementsAtPoint(PartitionListMask listMask, const Vector& point, bool,
 													 IPartitionEnumerator* enumerator)
 {
 	Query q;

@@ -13,7 +13,7 @@
 class CHostCollectEnumerator final : public IPartitionEnumerator
 {
 public:
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
 		m_found.push_back(handleEntity);
 		return ITERATION_CONTINUE;
@@ -26,27 +26,27 @@ class CHostSpatialPartition final : public ISpatialPartition
 public:
 	CHostSpatialPartition();
 
-	SpatialPartitionHandle_t CreateHandle(IHandleEntity* handleEntity) override;
-	void DestroyHandle(SpatialPartitionHandle_t handle) override;
-	void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
-	void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
-	void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
-						 SpatialPartitionHandle_t handle) override;
-	void Remove(SpatialPartitionHandle_t handle) override;
-	void ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs) override;
-	int HideElement(SpatialPartitionHandle_t handle) override;
-	void UnhideElement(SpatialPartitionHandle_t handle, int savedState) override;
+	PartitionHandle CreateHandle(IHandleEntity* handleEntity) override;
+	void DestroyHandle(PartitionHandle handle) override;
+	void Insert(PartitionListMask listMask, PartitionHandle handle) override;
+	void Remove(PartitionListMask listMask, PartitionHandle handle) override;
+	void RemoveAndInsert(PartitionListMask removeMask, PartitionListMask insertMask,
+						 PartitionHandle handle) override;
+	void Remove(PartitionHandle handle) override;
+	void ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs) override;
+	int HideElement(PartitionHandle handle) override;
+	void UnhideElement(PartitionHandle handle, int savedState) override;
 	void InstallQueryCallback(IPartitionQueryCallback* callback) override;
 	void RemoveQueryCallback(IPartitionQueryCallback* callback) override;
-	void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) override;
-	SpatialPartitionListMask_t GetSuppressedLists() override { return m_suppressed; }
-	void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
+	void SuppressLists(PartitionListMask listMask, bool suppress) override;
+	PartitionListMask GetSuppressedLists() override { return m_suppressed; }
+	void EnumerateElementsInBox(PartitionListMask listMask, const Vector& mins, const Vector& maxs,
 								bool coarseTest, IPartitionEnumerator* enumerator) override;
-	void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
+	void EnumerateElementsInSphere(PartitionListMask listMask, const Vector& origin, float radius,
 								   bool coarseTest, IPartitionEnumerator* enumerator) override;
-	void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
+	void EnumerateElementsAlongRay(PartitionListMask listMask, const Ray& ray, bool coarseTest,
 								   IPartitionEnumerator* enumerator) override;
-	void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
+	void EnumerateElementsAtPoint(PartitionListMask listMask, const Vector& point, bool coarseTest,
 								  IPartitionEnumerator* enumerator) override;
 
 	// The host draws nothing: it records each request, one line each, for tests to read.
@@ -58,9 +58,9 @@ public:
 
 	// Host-side queries for tests and the trace service.
 	int ElementCount() const { return m_liveCount; }
-	SpatialPartitionListMask_t GetLists(SpatialPartitionHandle_t handle) const;
+	PartitionListMask GetLists(PartitionHandle handle) const;
 	// The bounds the element was last moved to; false for none.
-	bool GetBounds(SpatialPartitionHandle_t handle, Vector& mins, Vector& maxs) const;
+	bool GetBounds(PartitionHandle handle, Vector& mins, Vector& maxs) const;
 	int EnumerationCount(bool clear);
 
 	static constexpr float kCellSize = 256.0f;
@@ -72,7 +72,7 @@ private:
 	{
 		IHandleEntity* entity = nullptr;
 		Vector mins, maxs;
-		SpatialPartitionListMask_t lists = 0;
+		PartitionListMask lists = 0;
 		int hidden = 0;
 		bool inUse = false;
 		bool hasBounds = false;
@@ -88,9 +88,9 @@ private:
 	};
 	struct Query;
 
-	Element* Get(SpatialPartitionHandle_t handle, const char* operation);
-	void Unplace(SpatialPartitionHandle_t handle, Element& e);
-	void Place(SpatialPartitionHandle_t handle, Element& e);
+	Element* Get(PartitionHandle handle, const char* operation);
+	void Unplace(PartitionHandle handle, Element& e);
+	void Place(PartitionHandle handle, Element& e);
 	static int CellOf(float coordinate);
 	void Enumerate(SpatialPartitionListMask_t listMask, const Query& query, IPartitionEnumerator* enumerator);
 	void Gather(const Query& query, SpatialPartitionListMask_t lists, std::vector<SpatialPartitionHandle_t>& out);
@@ -99,12 +99,12 @@ private:
 	bool Visible(const Element& e, SpatialPartitionListMask_t lists) const;
 
 	std::vector<Element> m_elements;
-	std::vector<SpatialPartitionHandle_t> m_free;
-	std::vector<std::vector<SpatialPartitionHandle_t>> m_cells;
-	std::vector<SpatialPartitionHandle_t> m_large;
+	std::vector<PartitionHandle> m_free;
+	std::vector<std::vector<PartitionHandle>> m_cells;
+	std::vector<PartitionHandle> m_large;
 	std::vector<IPartitionQueryCallback*> m_callbacks;
 	// One candidate buffer per nesting level: an enumerator may run a query of its own.
-	std::vector<std::vector<SpatialPartitionHandle_t>> m_scratch;
+	std::vector<std::vector<PartitionHandle>> m_scratch;
 	int m_depth = 0;
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
@@ -118,5 +118,5 @@ private:
 	std::vector<RayCandidate> m_rayCandidates;
 	int m_liveCount = 0;
 	int m_enumerations = 0;
-	SpatialPartitionListMask_t m_suppressed = 0;
+	PartitionListMask m_suppressed = 0;
 };

@@ -20,7 +20,7 @@ int IndexOf(IHandleEntity* e) { return static_cast<int>(reinterpret_cast<char*>(
 class CCollect final : public IPartitionEnumerator
 {
 public:
-	IterationRetval_t EnumElement(IHandleEntity* e) override
+	IterationReply EnumElement(IHandleEntity* e) override
 	{
 		found.push_back(IndexOf(e));
 		return stopAfter > 0 && static_cast<int>(found.size()) >= stopAfter ? ITERATION_STOP : ITERATION_CONTINUE;
@@ -44,7 +44,7 @@ public:
 struct PartitionFixture
 {
 	CHostSpatialPartition p;
-	SpatialPartitionHandle_t h[6];
+	PartitionHandle h[6];
 	PartitionFixture()
 	{
 		for (int i = 0; i < 6; ++i)
@@ -153,7 +153,7 @@ TEST(HostPartition, MovesListChangesAndRemoval)
 	// A destroyed handle is gone and its slot is reused without old state.
 	f.p.DestroyHandle(f.h[2]);
 	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "");
-	SpatialPartitionHandle_t again = f.p.CreateHandle(Ent(7));
+	PartitionHandle again = f.p.CreateHandle(Ent(7));
 	EXPECT_EQ(again, f.h[2]);
 	EXPECT_EQ(f.p.GetLists(again), 0);
 	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "");
@@ -206,7 +206,7 @@ public:
 		}
 	}
 	CHostSpatialPartition* partition = nullptr;
-	SpatialPartitionHandle_t handle = 0;
+	PartitionHandle handle = 0;
 	bool pending = false;
 	int calls = 0;
 };
@@ -215,7 +215,7 @@ public:
 class CMeddler final : public IPartitionEnumerator
 {
 public:
-	IterationRetval_t EnumElement(IHandleEntity* e) override
+	IterationReply EnumElement(IHandleEntity* e) override
 	{
 		seen.push_back(IndexOf(e));
 		for (int i = 0; i < 6; ++i)
@@ -269,7 +269,7 @@ TEST(HostPartition, AgreesWithABruteForceSearch)
 {
 	CHostSpatialPartition p;
 	const int count = 500;
-	std::vector<SpatialPartitionHandle_t> handles;
+	std::vector<PartitionHandle> handles;
 	std::vector<Vector> mins(count), maxs(count);
 	uint32_t seed = 12345;
 	auto next = [&seed](float lo, float hi)

@@ -44,13 +44,13 @@ CHostPhysicsEnvironment* CHostPhysics::Environment(int index) const
 	return index >= 0 && index < static_cast<int>(m_environments.size()) ? m_environments[index].get() : nullptr;
 }
 
-IPhysicsObjectPairHash* CHostPhysics::CreateObjectPairHash()
+IPhysicsPairSet* CHostPhysics::CreateObjectPairHash()
 {
 	m_pairHashes.push_back(std::make_unique<CHostObjectPairHash>());
 	return m_pairHashes.back().get();
 }
 
-void CHostPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash* hash)
+void CHostPhysics::DestroyObjectPairHash(IPhysicsPairSet* hash)
 {
 	auto it = std::find_if(m_pairHashes.begin(), m_pairHashes.end(), [hash](const auto& h) { return h.get() == hash; });
 	if (it != m_pairHashes.end())
@@ -176,16 +176,16 @@ bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinit
 bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 } // namespace
 
-CPhysCollide* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs)
+PhysicsShape* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs)
 {
 	return BoxesToCollide({{mins, maxs}});
 }
 
-CPhysCollide* CHostPhysics::BoxesToCollide(const std::vector<CPhysCollide::Box>& boxes)
+PhysicsShape* CHostPhysics::BoxesToCollide(const std::vector<PhysicsShape::Box>& boxes)
 {
 	if (boxes.empty())
 		return nullptr;
-	for (const CPhysCollide::Box& box : boxes)
+	for (const PhysicsShape::Box& box : boxes)
 	{
 		const Vector& mins = box.mins;
 		const Vector& maxs = box.maxs;
@@ -196,11 +196,11 @@ CPhysCollide* CHostPhysics::BoxesToCollide(const std::vector<CPhysCollide::Box>&
 			return nullptr;
 		}
 	}
-	auto collide = std::make_unique<CPhysCollide>();
+	auto collide = std::make_unique<PhysicsShape>();
 	collide->boxes = boxes;
 	collide->mins = boxes[0].mins;
 	collide->maxs = boxes[0].maxs;
-	for (const CPhysCollide::Box& box : boxes)
+	for (const PhysicsShape::Box& box : boxes)
 	{
 		for (int k = 0; k < 3; ++k)
 		{
@@ -213,13 +213,13 @@ CPhysCollide* CHostPhysics::BoxesToCollide(const std::vector<CPhysCollide::Box>&
 	return m_collides.back().get();
 }
 
-bool CHostPhysics::IsKnownCollide(const CPhysCollide* collide) const
+bool CHostPhysics::IsKnownCollide(const PhysicsShape* collide) const
 {
 	return collide &&
 		   std::any_of(m_collides.begin(), m_collides.end(), [collide](const auto& c) { return c.get() == collide; });
 }
 
-void CHostPhysics::DestroyCollide(CPhysCollide* collide)
+void CHostPhysics::DestroyCollide(PhysicsShape* collide)
 {
 	auto it =
 		std::find_if(m_collides.begin(), m_collides.end(), [collide](const auto& c) { return c.get() == collide; });
@@ -229,7 +229,7 @@ void CHostPhysics::DestroyCollide(CPhysCollide* collide)
 		Warning("DestroyCollide: not a collision model of this physics engine\n");
 }
 
-void CHostPhysics::CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
+void CHostPhysics::CollideGetAABB(Vector* mins, Vector* maxs, const PhysicsShape* collide, const Vector& origin,
 								  const QAngle& angles)
 {
 	Vector outMins = origin, outMaxs = origin;
@@ -249,16 +249,16 @@ void CHostPhysics::CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide
 		*maxs = outMaxs;
 }
 
-void CHostPhysics::CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter)
+void CHostPhysics::CollideGetMassCenter(const PhysicsShape* collide, Vector* outMassCenter)
 {
 	if (!outMassCenter)
 		return;
 	*outMassCenter = IsKnownCollide(collide) ? (collide->mins + collide->maxs) * 0.5f : Vector();
 }
 
-int CHostPhysics::CollideIndex(const CPhysCollide* collide) { return IsKnownCollide(collide) ? collide->index : -1; }
+int CHostPhysics::CollideIndex(const PhysicsShape* collide) { return IsKnownCollide(collide) ? collide->index : -1; }
 
-Vector CHostPhysics::CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+Vector CHostPhysics::CollideGetExtent(const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 									  const Vector& direction)
 {
 	if (!IsKnownCollide(collide) || !IsFiniteAngles(angles))
@@ -275,7 +275,7 @@ Vector CHostPhysics::CollideGetExtent(const CPhysCollide* collide, const Vector&
 	return out;
 }
 
-void CHostPhysics::TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+void CHostPhysics::TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 							TraceResult* trace)
 {
 	if (!trace)

@@ -23,7 +23,7 @@ class CHostPhysics;
 class CHostPhysicsEnvironment;
 
 // A collision model: boxes in the model's own space, and their bounds.
-class CPhysCollide
+class PhysicsShape
 {
 public:
 	struct Box
@@ -38,7 +38,7 @@ public:
 class CHostPhysicsObject final : public IPhysicsObject
 {
 public:
-	CHostPhysicsObject(CHostPhysicsEnvironment& environment, const CPhysCollide* collide, float sphereRadius,
+	CHostPhysicsObject(CHostPhysicsEnvironment& environment, const PhysicsShape* collide, float sphereRadius,
 					   int materialIndex, const Vector& position, const QAngle& angles, const objectparams_t* params,
 					   bool isStatic);
 
@@ -84,7 +84,7 @@ public:
 	// Area facing the direction times the drag coefficient, scaled to the engine's units.
 	float CalculateLinearDrag(const Vector& unitDirection) const override;
 	float CalculateAngularDrag(const Vector& axis) const override;
-	const CPhysCollide* GetCollide() const override { return m_collide; }
+	const PhysicsShape* GetCollide() const override { return m_collide; }
 	const char* GetName() const override { return m_name.c_str(); }
 	void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) override;
 	void SetPositionMatrix(const Matrix3x4& matrix, bool isTeleport) override;
@@ -111,8 +111,8 @@ public:
 	void RemoveShadowController() override { m_hasShadow = false; }
 	float SteerShadow(const physshadowsteer_t& params, float secondsToArrival, float dt) override;
 	bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const override;
-	IPhysicsFrictionSnapshot* CreateFrictionSnapshot() override;
-	void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot) override;
+	IPhysicsContactWalk* CreateFrictionSnapshot() override;
+	void DestroyFrictionSnapshot(IPhysicsContactWalk* snapshot) override;
 	void OutputDebugInfo() const override;
 
 	// One step of dt seconds: motion, then the checks that keep the state finite.
@@ -143,7 +143,7 @@ private:
 	bool Reject(const char* what, const Vector& v) const;
 
 	CHostPhysicsEnvironment& m_environment;
-	const CPhysCollide* m_collide;
+	const PhysicsShape* m_collide;
 	float m_radius;
 	Vector m_position;
 	QAngle m_angles;
@@ -397,7 +397,7 @@ public:
 	explicit CHostPhysicsEnvironment(CHostPhysics& physics) : m_physics(physics) {}
 	~CHostPhysicsEnvironment();
 
-	void SetEngineFactory(CreateInterfaceFn factory) override { m_engineFactory = factory; }
+	void SetEngineFactory(InterfaceFactoryFn factory) override { m_engineFactory = factory; }
 	void SetGravity(const Vector& gravity) override;
 	void GetGravity(Vector* gravity) const override;
 	const Vector& Gravity() const { return m_gravity; }
@@ -421,9 +421,9 @@ public:
 	void EnableDeleteQueue(bool enable) override { m_deleteQueue = enable; }
 	void SetQuickDelete(bool quick) override { m_quickDelete = quick; }
 	void CleanupDeleteList() override;
-	IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	IPhysicsObject* CreatePolyObject(const PhysicsShape* collide, int materialIndex, const Vector& position,
 									 const QAngle& angles, objectparams_t* params) override;
-	IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	IPhysicsObject* CreatePolyObjectStatic(const PhysicsShape* collide, int materialIndex, const Vector& position,
 										   const QAngle& angles, objectparams_t* params) override;
 	IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position, const QAngle& angles,
 									   objectparams_t* params, bool isStatic) override;
@@ -553,7 +553,7 @@ private:
 	void ForgetPairs(const CHostPhysicsObject* object);
 
 	CHostPhysics& m_physics;
-	CreateInterfaceFn m_engineFactory = nullptr;
+	InterfaceFactoryFn m_engineFactory = nullptr;
 	Vector m_gravity;
 	float m_airDensity = 2.0f;
 	float m_timestep = 0.015f;
@@ -576,7 +576,7 @@ private:
 	// Pairs of objects in contact, by the pair's key; the lower address first.
 	std::map<std::pair<const void*, const void*>, PairState> m_pairs;
 	std::vector<Body> m_bodies;            // kept between steps for their memory
-	std::vector<CPhysCollide::Box> m_boxes; // world boxes of the bodies
+	std::vector<PhysicsShape::Box> m_boxes; // world boxes of the bodies
 	std::vector<std::pair<size_t, size_t>> m_candidates; // body pairs in contact this step
 	// The broad phase: each body in the flat cells its bounds cover, by cell; bodies too big
 	// or too far out for cells are tested against every other.
@@ -594,7 +594,7 @@ private:
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
 };
 
-class CHostObjectPairHash final : public IPhysicsObjectPairHash
+class CHostObjectPairHash final : public IPhysicsPairSet
 {
 public:
 	void AddObjectPair(void* object0, void* object1) override;
@@ -625,7 +625,7 @@ private:
 	std::vector<bool> m_collide;
 };
 
-class CHostPhysics final : public IPhysics, public IPhysicsCollision, public IPhysicsSurfaceProps
+class CHostPhysics final : public IPhysics, public IPhysicsShapes, public IPhysicsSurfaceTable
 {
 public:
 	CHostPhysics();
@@ -634,29 +634,29 @@ public:
 	// IPhysics
 	IPhysicsEnvironment* CreateEnvironment() override;
 	void DestroyEnvironment(IPhysicsEnvironment* environment) override;
-	IPhysicsObjectPairHash* CreateObjectPairHash() override;
-	void DestroyObjectPairHash(IPhysicsObjectPairHash* hash) override;
+	IPhysicsPairSet* CreateObjectPairHash() override;
+	void DestroyObjectPairHash(IPhysicsPairSet* hash) override;
 	IPhysicsCollisionSet* FindOrCreateCollisionSet(unsigned int id, int maxElementCount) override;
 	IPhysicsCollisionSet* FindCollisionSet(unsigned int id) override;
 	void DestroyAllCollisionSets() override { m_collisionSets.clear(); }
 
-	// IPhysicsCollision
-	CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) override;
+	// IPhysicsShapes
+	PhysicsShape* BBoxToCollide(const Vector& mins, const Vector& maxs) override;
 	// Host-side: one collision model of several boxes (a world, a model's solid); null for none or a bad box.
-	CPhysCollide* BoxesToCollide(const std::vector<CPhysCollide::Box>& boxes);
-	void DestroyCollide(CPhysCollide* collide) override;
-	void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
+	PhysicsShape* BoxesToCollide(const std::vector<PhysicsShape::Box>& boxes);
+	void DestroyCollide(PhysicsShape* collide) override;
+	void CollideGetAABB(Vector* mins, Vector* maxs, const PhysicsShape* collide, const Vector& origin,
 						const QAngle& angles) override;
-	void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) override;
-	int CollideIndex(const CPhysCollide* collide) override;
-	Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	void CollideGetMassCenter(const PhysicsShape* collide, Vector* outMassCenter) override;
+	int CollideIndex(const PhysicsShape* collide) override;
+	Vector CollideGetExtent(const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 							const Vector& direction) override;
-	void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	void TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 				  TraceResult* trace) override;
 	IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
 	void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) override;
 
-	// IPhysicsSurfaceProps
+	// IPhysicsSurfaceTable
 	int ParseSurfaceData(const char* fileName, const char* textFile) override;
 	int SurfacePropCount() const override { return static_cast<int>(m_surfaces.size()); }
 	int GetSurfaceIndex(const char* surfacePropName) const override;
@@ -671,7 +671,7 @@ public:
 	// Host-side.
 	int GetActiveEnvironmentCount() const { return static_cast<int>(m_environments.size()); }
 	CHostPhysicsEnvironment* Environment(int index) const;
-	bool IsKnownCollide(const CPhysCollide* collide) const;
+	bool IsKnownCollide(const PhysicsShape* collide) const;
 	const std::vector<int>& WorldMaterialTable() const { return m_worldMaterials; }
 	static constexpr int kMaxWorldMaterials = 128;
 	// The next count sphere objects are refused, as an engine out of room would
@@ -697,7 +697,7 @@ private:
 	std::vector<std::unique_ptr<CHostPhysicsEnvironment>> m_environments;
 	std::vector<std::unique_ptr<CHostObjectPairHash>> m_pairHashes;
 	std::map<unsigned int, std::unique_ptr<CHostCollisionSet>> m_collisionSets;
-	std::vector<std::unique_ptr<CPhysCollide>> m_collides;
+	std::vector<std::unique_ptr<PhysicsShape>> m_collides;
 	int m_nextCollideIndex = 0;
 	std::vector<Surface> m_surfaces;
 	std::vector<std::string> m_strings;

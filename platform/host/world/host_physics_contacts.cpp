@@ -114,16 +114,16 @@ struct ContactGeometry
 
 // travelled: how far a moved relative to b in this step; the normal's side is
 // the one a came from, so a fast object is pushed back, not through.
-ContactGeometry Deepest(const CPhysCollide::Box* boxesA, size_t countA, const CPhysCollide::Box* boxesB,
+ContactGeometry Deepest(const PhysicsShape::Box* boxesA, size_t countA, const PhysicsShape::Box* boxesB,
 						size_t countB, const Vector& travelled)
 {
 	ContactGeometry best;
 	for (size_t i = 0; i < countA; ++i)
 	{
-		const CPhysCollide::Box& a = boxesA[i];
+		const PhysicsShape::Box& a = boxesA[i];
 		for (size_t j = 0; j < countB; ++j)
 		{
-			const CPhysCollide::Box& b = boxesB[j];
+			const PhysicsShape::Box& b = boxesB[j];
 			if (!Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
 				continue;
 			int axis = 0;
@@ -156,7 +156,7 @@ ContactGeometry Deepest(const CPhysCollide::Box* boxesA, size_t countA, const CP
 void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 {
 	bodies.clear();
-	std::vector<CPhysCollide::Box>& boxes = m_boxes;
+	std::vector<PhysicsShape::Box>& boxes = m_boxes;
 	boxes.clear();
 	for (const auto& owned : m_objects)
 	{
@@ -170,10 +170,10 @@ void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 		AnglesToMatrixWithPosition(o->m_angles, o->m_position, toWorld);
 		if (o->m_collide)
 		{
-			const std::vector<CPhysCollide::Box>& local = o->m_collide->boxes;
-			for (const CPhysCollide::Box& box : local)
+			const std::vector<PhysicsShape::Box>& local = o->m_collide->boxes;
+			for (const PhysicsShape::Box& box : local)
 			{
-				CPhysCollide::Box world;
+				PhysicsShape::Box world;
 				TransformBoundingBox(toWorld, box.mins, box.maxs, world.mins, world.maxs);
 				boxes.push_back(world);
 			}

@@ -28,7 +28,7 @@ float TurnTowards(float to, float from)
 	return d;
 }
 
-class CHostFrictionSnapshot final : public IPhysicsFrictionSnapshot
+class CHostFrictionSnapshot final : public IPhysicsContactWalk
 {
 public:
 	CHostFrictionSnapshot(CHostPhysicsObject* self, const std::vector<CHostPhysicsObject::Contact>& contacts)
@@ -83,7 +83,7 @@ private:
 // ---------------------------------------------------------------------------
 // Objects
 
-CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, const CPhysCollide* collide,
+CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, const PhysicsShape* collide,
 									   float sphereRadius, int materialIndex, const Vector& position,
 									   const QAngle& angles, const objectparams_t* params, bool isStatic)
 	: m_environment(environment), m_collide(collide), m_radius(sphereRadius), m_position(position), m_angles(angles),
@@ -450,12 +450,12 @@ bool CHostPhysicsObject::GetContactPoint(Vector* contactPoint, IPhysicsObject** 
 	return true;
 }
 
-IPhysicsFrictionSnapshot* CHostPhysicsObject::CreateFrictionSnapshot()
+IPhysicsContactWalk* CHostPhysicsObject::CreateFrictionSnapshot()
 {
 	return new CHostFrictionSnapshot(this, m_contacts);
 }
 
-void CHostPhysicsObject::DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot)
+void CHostPhysicsObject::DestroyFrictionSnapshot(IPhysicsContactWalk* snapshot)
 {
 	delete static_cast<CHostFrictionSnapshot*>(snapshot);
 }
@@ -792,7 +792,7 @@ IPhysicsObject* CHostPhysicsEnvironment::AddObject(std::unique_ptr<CHostPhysicsO
 	return m_objects.back().get();
 }
 
-IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObject(const CPhysCollide* collide, int materialIndex,
+IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObject(const PhysicsShape* collide, int materialIndex,
 														  const Vector& position, const QAngle& angles,
 														  objectparams_t* params)
 {
@@ -805,7 +805,7 @@ IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObject(const CPhysCollide* co
 		std::make_unique<CHostPhysicsObject>(*this, collide, 0.0f, materialIndex, position, angles, params, false));
 }
 
-IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex,
+IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObjectStatic(const PhysicsShape* collide, int materialIndex,
 																const Vector& position, const QAngle& angles,
 																objectparams_t* params)
 {

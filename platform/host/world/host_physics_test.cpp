@@ -22,7 +22,7 @@ struct PhysicsFixture
 {
 	CHostPhysics physics;
 	CHostPhysicsEnvironment* env;
-	CPhysCollide* box;
+	PhysicsShape* box;
 	objectparams_t params;
 	PhysicsFixture()
 	{
@@ -358,7 +358,7 @@ TEST(HostPhysics, DeletionRecordsAndContacts)
 	IPhysicsObject* other = nullptr;
 	EXPECT_TRUE(a->GetContactPoint(nullptr, &other));
 	EXPECT_EQ(other, b);
-	IPhysicsFrictionSnapshot* snapshot = a->CreateFrictionSnapshot();
+	IPhysicsContactWalk* snapshot = a->CreateFrictionSnapshot();
 	ASSERT_TRUE(snapshot->IsValid());
 	EXPECT_EQ(snapshot->GetObject(0), a);
 	EXPECT_EQ(snapshot->GetObject(1), b);
@@ -395,7 +395,7 @@ TEST(HostPhysics, DeletionRecordsAndContacts)
 TEST(HostPhysics, PairTablesAndCollisionSets)
 {
 	CHostPhysics physics;
-	IPhysicsObjectPairHash* hash = physics.CreateObjectPairHash();
+	IPhysicsPairSet* hash = physics.CreateObjectPairHash();
 	int a, b, c;
 	hash->AddObjectPair(&a, &b);
 	hash->AddObjectPair(&b, &a); // the same unordered pair
@@ -429,7 +429,7 @@ TEST(HostPhysics, PairTablesAndCollisionSets)
 TEST(HostPhysics, BoxCollisionModels)
 {
 	CHostPhysics physics;
-	CPhysCollide* box = physics.BBoxToCollide(Vector(-10, -20, -5), Vector(10, 20, 5));
+	PhysicsShape* box = physics.BBoxToCollide(Vector(-10, -20, -5), Vector(10, 20, 5));
 	Vector mins, maxs;
 	// Turned by 90 degrees of yaw the long side lies along x.
 	physics.CollideGetAABB(&mins, &maxs, box, Vector(100, 0, 0), QAngle(0, 90, 0));
@@ -602,7 +602,7 @@ TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
 {
 	ContactFixture f;
 	// A floor and a raised box as one static collision model of two boxes.
-	CPhysCollide* world = f.physics.BoxesToCollide(
+	PhysicsShape* world = f.physics.BoxesToCollide(
 		{{Vector(-500, -500, -10), Vector(500, 500, 0)}, {Vector(-50, -50, 0), Vector(50, 50, 40)}});
 	ASSERT_NE(world, nullptr);
 	f.env->CreatePolyObjectStatic(world, 0, Vector(), QAngle(), &f.params);
@@ -659,7 +659,7 @@ TEST(HostPhysics, StacksRestAcrossCellLinesAndOnAVastFloor)
 TEST(HostPhysics, FrictionTurnsABallsSpinIntoRollingAndBackButNeverACrates)
 {
 	ContactFixture f;
-	CPhysCollide* floor = f.physics.BBoxToCollide(Vector(-8000, -8000, -10), Vector(8000, 8000, 0));
+	PhysicsShape* floor = f.physics.BBoxToCollide(Vector(-8000, -8000, -10), Vector(8000, 8000, 0));
 	f.env->CreatePolyObjectStatic(floor, 0, Vector(), QAngle(), &f.params);
 	const float radius = 16.0f;
 	IPhysicsObject* spun = f.env->CreateSphereObject(radius, 0, Vector(0, 0, radius), QAngle(), &f.params, false);
@@ -922,7 +922,7 @@ std::string SavedItem(CHostPhysicsEnvironment* env, void* item, PhysInterfaceId_
 
 // Restores one item from the bytes; null when it was not made.
 void* RestoredItem(CHostPhysicsEnvironment* env, const std::string& bytes, PhysInterfaceId_t type,
-				   const CPhysCollide* collide = nullptr)
+				   const PhysicsShape* collide = nullptr)
 {
 	CByteStream stream;
 	stream.bytes = bytes;

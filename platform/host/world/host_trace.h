@@ -13,7 +13,7 @@
 #include "platform/host/world/host_worldgrid.h"
 
 class CHostSpatialPartition;
-class IPhysicsSurfaceProps;
+class IPhysicsSurfaceTable;
 class IClientEntityList;
 struct EdictSlot;
 
@@ -77,7 +77,7 @@ public:
 		++m_generation;
 	}
 	// Where the surface names of world files are looked up; without it every box is "default".
-	void SetSurfaceProps(const IPhysicsSurfaceProps* props) { m_surfaceProps = props; }
+	void SetSurfaceProps(const IPhysicsSurfaceTable* props) { m_surfaceProps = props; }
 	// The boxes of the map's brush models "*1", "*2", ..., in the model's own space.
 	struct BrushBox
 	{
@@ -137,7 +137,7 @@ private:
 	bool m_gridEnabled = true;
 	std::vector<int> m_nearby;
 	CHostSpatialPartition* m_partition = nullptr;
-	const IPhysicsSurfaceProps* m_surfaceProps = nullptr;
+	const IPhysicsSurfaceTable* m_surfaceProps = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
 	const EdictSlot* m_worldEdict = nullptr;
 };

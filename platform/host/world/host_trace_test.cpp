@@ -176,7 +176,7 @@ TEST(HostTrace, PointContentsAndCounters)
 	class CNothing final : public IPartitionEnumerator
 	{
 	public:
-		IterationRetval_t EnumElement(IHandleEntity*) override { return ITERATION_CONTINUE; }
+		IterationReply EnumElement(IHandleEntity*) override { return ITERATION_CONTINUE; }
 	} nothing;
 	partition.EnumerateElementsInBox(SPATIAL_ALL_LISTS, Vector(), Vector(1, 1, 1), false, &nothing);
 	EXPECT_EQ(trace.GetStatByIndex(0, false), 2);
@@ -244,7 +244,7 @@ TEST(HostTrace, EntitiesThroughThePartitionAndTheFilter)
 	for (int i = 0; i < 4; ++i)
 	{
 		handles[i] = reinterpret_cast<IHandleEntity*>(&crates[i]);
-		SpatialPartitionHandle_t h = partition.CreateHandle(handles[i]);
+		PartitionHandle h = partition.CreateHandle(handles[i]);
 		partition.Insert(SPATIAL_SERVER_SOLID_EDICTS, h);
 		partition.ElementMoved(h, crates[i].mins, crates[i].maxs);
 	}
@@ -349,7 +349,7 @@ TEST(HostTrace, TraceListGathersAlongTheSweepAndTracesOnlyThat)
 	trace.AddWorldBox(Vector(500, -20, 0), Vector(510, 20, 40), 1);	  // 2: far wall
 	FakeEntity crates[2] = {{Vector(30, -5, 0), Vector(40, 5, 10), 1}, {Vector(30, 300, 0), Vector(40, 310, 10), 1}};
 	IHandleEntity* handles[2];
-	SpatialPartitionHandle_t h[2];
+	PartitionHandle h[2];
 	for (int i = 0; i < 2; ++i)
 	{
 		handles[i] = reinterpret_cast<IHandleEntity*>(&crates[i]);

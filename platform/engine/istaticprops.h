@@ -1,9 +1,9 @@
 #pragma once
-#define INTERFACEVERSION_STATICPROPMGR_SERVER "StaticPropMgrServer002"
+#define QV_VERSION_STATIC_PROPS_SERVER "StaticPropMgrServer002"
 
 class IHandleEntity;
 
-class IStaticPropMgrServer
+class IStaticPropsServer
 {
 public:
 	virtual int GetStaticPropCount() const = 0;
@@ -11,5 +11,5 @@ public:
 	virtual bool IsStaticProp(const IHandleEntity* handle) const = 0;
 
 protected:
-	~IStaticPropMgrServer() = default;
+	~IStaticPropsServer() = default;
 };

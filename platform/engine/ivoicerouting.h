@@ -1,12 +1,12 @@
 #pragma once
-#define INTERFACEVERSION_VOICESERVER "VoiceServer001"
+#define QV_VERSION_VOICE_ROUTING "VoiceServer001"
 
-class IVoiceServer
+class IVoiceRouting
 {
 public:
 	virtual bool GetClientListening(int receiver, int sender) = 0;
 	virtual bool SetClientListening(int receiver, int sender, bool listen) = 0;
 
 protected:
-	~IVoiceServer() = default;
+	~IVoiceRouting() = default;
 };

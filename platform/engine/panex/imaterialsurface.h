@@ -4,13 +4,13 @@
 // (in-world panels).
 #include "platform/engine/panex/isurface.h"
 
-#define MAT_SYSTEM_SURFACE_INTERFACE_VERSION "MatSystemSurface003"
+#define QV_VERSION_MATERIAL_SURFACE "MatSystemSurface003"
 
 struct Matrix3x4;
 
 namespace panex
 {
-class IMatSystemSurface : public ISurface
+class IMaterialSurface : public ISurface
 {
 public:
 	// Paints the panel onto a rectangle in the world. The matrix places the panel's upper-left
@@ -20,6 +20,6 @@ public:
 									float worldWide, float worldTall) = 0;
 
 protected:
-	~IMatSystemSurface() = default;
+	~IMaterialSurface() = default;
 };
 } // namespace panex

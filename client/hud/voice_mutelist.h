@@ -9,7 +9,7 @@
 
 class IFileSystem;
 
-class CVoiceBanMgr
+class CVoiceMuteList
 {
 public:
 	using Identity = std::array<uint8_t, 32>;

@@ -1,4 +1,4 @@
-#include "client/hud/voice_banmgr.h"
+#include "client/hud/voice_mutelist.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@ constexpr size_t kHeaderBytes = 4;
 constexpr size_t kRecordBytes = 32;
 } // namespace
 
-CVoiceBanMgr::Identity CVoiceBanMgr::FromText(const char* text)
+CVoiceMuteList::Identity CVoiceMuteList::FromText(const char* text)
 {
 	Identity id{};
 	if (text)
@@ -20,7 +20,7 @@ CVoiceBanMgr::Identity CVoiceBanMgr::FromText(const char* text)
 	return id;
 }
 
-int CVoiceBanMgr::Bucket(const Identity& id)
+int CVoiceMuteList::Bucket(const Identity& id)
 {
 	unsigned sum = 0;
 	for (uint8_t b : id)
@@ -28,13 +28,13 @@ int CVoiceBanMgr::Bucket(const Identity& id)
 	return static_cast<int>(sum % kBuckets);
 }
 
-void CVoiceBanMgr::Term()
+void CVoiceMuteList::Term()
 {
 	for (auto& bucket : m_buckets)
 		bucket.clear();
 }
 
-int CVoiceBanMgr::Count() const
+int CVoiceMuteList::Count() const
 {
 	size_t n = 0;
 	for (const auto& bucket : m_buckets)
@@ -42,13 +42,13 @@ int CVoiceBanMgr::Count() const
 	return static_cast<int>(n);
 }
 
-bool CVoiceBanMgr::GetPlayerBan(const Identity& id) const
+bool CVoiceMuteList::GetPlayerBan(const Identity& id) const
 {
 	const auto& bucket = m_buckets[Bucket(id)];
 	return std::find(bucket.begin(), bucket.end(), id) != bucket.end();
 }
 
-void CVoiceBanMgr::SetPlayerBan(const Identity& id, bool ban)
+void CVoiceMuteList::SetPlayerBan(const Identity& id, bool ban)
 {
 	auto& bucket = m_buckets[Bucket(id)];
 	auto found = std::find(bucket.begin(), bucket.end(), id);
@@ -58,7 +58,7 @@ void CVoiceBanMgr::SetPlayerBan(const Identity& id, bool ban)
 		bucket.erase(found);
 }
 
-void CVoiceBanMgr::LoadFromBytes(const uint8_t* data, size_t size)
+void CVoiceMuteList::LoadFromBytes(const uint8_t* data, size_t size)
 {
 	Term();
 	// The version comes first: a file too short to hold one has no bans.
@@ -77,7 +77,7 @@ void CVoiceBanMgr::LoadFromBytes(const uint8_t* data, size_t size)
 	}
 }
 
-std::vector<uint8_t> CVoiceBanMgr::SaveToBytes() const
+std::vector<uint8_t> CVoiceMuteList::SaveToBytes() const
 {
 	std::vector<uint8_t> out = {static_cast<uint8_t>(kFileVersion), 0, 0, 0};
 	for (const auto& bucket : m_buckets)
@@ -86,12 +86,12 @@ std::vector<uint8_t> CVoiceBanMgr::SaveToBytes() const
 	return out;
 }
 
-bool CVoiceBanMgr::Init(IFileSystem* fileSystem)
+bool CVoiceMuteList::Init(IFileSystem* fileSystem)
 {
 	Term();
 	if (!fileSystem)
 		return true;
-	FileHandle_t file = fileSystem->Open(kBanFile, "rb");
+	FileRef file = fileSystem->Open(kBanFile, "rb");
 	if (!file)
 		return true;
 	std::vector<uint8_t> bytes(fileSystem->Size(file));
@@ -101,11 +101,11 @@ bool CVoiceBanMgr::Init(IFileSystem* fileSystem)
 	return true;
 }
 
-bool CVoiceBanMgr::SaveState(IFileSystem* fileSystem) const
+bool CVoiceMuteList::SaveState(IFileSystem* fileSystem) const
 {
 	if (!fileSystem)
 		return false;
-	FileHandle_t file = fileSystem->Open(kBanFile, "wb");
+	FileRef file = fileSystem->Open(kBanFile, "wb");
 	if (!file)
 		return false;
 	const std::vector<uint8_t> bytes = SaveToBytes();

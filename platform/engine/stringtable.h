@@ -4,13 +4,13 @@
 #define INTERFACENAME_NETWORKSTRINGTABLESERVER "VEngineServerStringTable001"
 #define INVALID_STRING_INDEX 0xFFFF
 
-class INetworkStringTable;
+class IStringTable;
 
 // Called for a string as it reaches the client: its index, its text and its user data (may be null).
-typedef void (*pfnStringChanged)(void* object, INetworkStringTable* table, int32_t stringNumber, const char* newString,
+typedef void (*pfnStringChanged)(void* object, IStringTable* table, int32_t stringNumber, const char* newString,
 								 const void* newData);
 
-class INetworkStringTable
+class IStringTable
 {
 public:
 	virtual const char* GetTableName() const = 0;
@@ -29,17 +29,17 @@ public:
 	virtual void SetStringChangedCallback(void* object, pfnStringChanged changeFunc) = 0;
 
 protected:
-	~INetworkStringTable() = default;
+	~IStringTable() = default;
 };
 
-class INetworkStringTableContainer
+class IStringTableSet
 {
 public:
-	virtual INetworkStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) = 0;
-	virtual INetworkStringTable* FindTable(const char* tableName) const = 0;
-	virtual INetworkStringTable* GetTable(int32_t tableId) const = 0;
+	virtual IStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) = 0;
+	virtual IStringTable* FindTable(const char* tableName) const = 0;
+	virtual IStringTable* GetTable(int32_t tableId) const = 0;
 	virtual int32_t GetNumTables() const = 0;
 
 protected:
-	~INetworkStringTableContainer() = default;
+	~IStringTableSet() = default;
 };

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#define SOUNDEMITTERSYSTEM_INTERFACE_VERSION "VSoundEmitter001"
+#define QV_VERSION_SOUND_SCRIPTS "VSoundEmitter001"
 
-typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 
 struct SoundScriptEntryInfo;
 struct SoundScriptParameters;
@@ -11,10 +11,10 @@ struct SoundWaveEntry;
 
 // The engine's sound-script system: the sound scripts' entries by name and
 // index, and the wave each play of one resolves to.
-class ISoundEmitterSystemBase
+class ISoundScripts
 {
 public:
-	virtual bool Connect(CreateInterfaceFn factory) = 0;
+	virtual bool Connect(InterfaceFactoryFn factory) = 0;
 	// Reads (and drops) every sound script; false when they cannot be read.
 	virtual bool LoadScripts() = 0;
 	virtual void UnloadScripts() = 0;
@@ -44,5 +44,5 @@ public:
 	virtual uint32_t GetScriptsChecksum() = 0;
 
 protected:
-	~ISoundEmitterSystemBase() = default;
+	~ISoundScripts() = default;
 };
