@@ -17,7 +17,7 @@
 #include "shared/movement/player_consts.h"
 #include "shared/physics/contents.h"
 
-using CMoveViewVectors = CViewVectors;
+using CMoveViewVectors = PlayerViewVectors;
 inline float MoveCurTime() { return ClientCurTime(); }
 inline float MoveFrameTime() { return ClientFrameTime(); }
 inline const CMoveViewVectors* GameRulesViewVectors()

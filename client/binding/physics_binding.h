@@ -19,7 +19,7 @@
 #include "shared/physics/physics_saverestore.h"
 
 // Where fly moves read a surface's friction and elasticity.
-inline IPhysicsSurfaceProps* SharedSurfaceProps() { return g_SurfaceProps; }
+inline IPhysicsSurfaceTable* SharedSurfaceProps() { return g_SurfaceProps; }
 inline float SharedFrameTime() { return ClientFrameTime(); }
 // The client keeps no trigger volumes of its own to cross.
 inline void SharedTouchTriggersAfterMove(C_BaseEntity*, const Vector&) {}

@@ -14,7 +14,7 @@ class C_BaseCombatWeapon;
 class IStringTable;
 
 // The player's hulls and eye offsets.
-using CViewVectors = ViewVectors;
+using PlayerViewVectors = ViewVectors;
 
 class C_GameRules : public CAutoGameSystem
 {

@@ -48,7 +48,7 @@ public:
 		m_Entries.clear();
 		m_Order.clear();
 	}
-	bool EnumShadow(ClientShadowHandle_t id) override;
+	bool EnumShadow(ClientShadowRef id) override;
 	// Largest area first; equal areas keep their listed order (with a limit on the shadows
 	// drawn, that order decides which of them are).
 	void Sort()

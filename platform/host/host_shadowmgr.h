@@ -79,6 +79,6 @@ private:
 	std::unordered_map<std::string, std::set<ShadowHandle_t>> m_receiverHandles;
 	void AddReceiver(ShadowHandle_t handle, std::string text);
 	void RemoveReceiverFromAll(const std::string& text);
-	ShadowInfo_t m_none;
+	ShadowProjection m_none;
 	Frustum m_noFrustum;
 };

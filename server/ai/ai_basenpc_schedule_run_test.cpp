@@ -59,7 +59,7 @@ public:
 	bool lowAmmoInterrupts = false;
 	int SelectSchedule() override { return ownChoice ? SCHED_IDLE_WANDER : BaseClass::SelectSchedule(); }
 	// A machine busy with other work: each task takes longer to start than the whole budget.
-	void StartTask(const Task_t* task) override
+	void StartTask(const ScheduleTask* task) override
 	{
 		if (slowStarts)
 			std::this_thread::sleep_for(std::chrono::milliseconds(12));

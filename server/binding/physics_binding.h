@@ -16,7 +16,7 @@
 #include "server/physics/physics_solids.h"
 
 // Where fly moves read a surface's friction and elasticity.
-inline IPhysicsSurfaceProps* SharedSurfaceProps() { return physprops; }
+inline IPhysicsSurfaceTable* SharedSurfaceProps() { return physprops; }
 inline float SharedFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 // After a swept move: the triggers the entity passed through are touched.
 inline void SharedTouchTriggersAfterMove(CBaseEntity* entity, const Vector& previousOrigin)

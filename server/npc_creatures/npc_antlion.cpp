@@ -647,7 +647,7 @@ bool CNPC_Antlion::HandleInteraction(int interactionType, void*, CBaseCombatChar
 	if (interactionType != g_interactionAntlionUnburrow || g_interactionAntlionUnburrow == 0)
 		return false;
 	m_flBurrowTime = Now() + EngineRandomFloat(0.5f, 1.0f);
-	BurrowUse(sourceEntity, sourceEntity, USE_ON, 0.0f);
+	BurrowUse(sourceEntity, sourceEntity, USEMODE_ON, 0.0f);
 	return true;
 }
 

@@ -28,7 +28,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatWeapon)), S
 
 namespace
 {
-const WeaponProficiencyInfo_t kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
+const ProficiencySpread kProficiency[WEAPON_PROFICIENCY_PERFECT + 1] = {
 	{2.5f, 1.0f}, {2.0f, 1.0f}, {1.5f, 1.0f}, {1.25f, 1.0f}, {1.0f, 1.0f}};
 
 int ProficiencyRow(int proficiency)

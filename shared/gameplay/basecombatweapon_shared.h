@@ -24,7 +24,7 @@ struct acttable_t
 };
 
 // Spread scale and bias at one proficiency level.
-struct WeaponProficiencyInfo_t
+struct ProficiencySpread
 {
 	float spreadscale;
 	float bias;
@@ -83,7 +83,7 @@ struct WeaponProficiencyInfo_t
 	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }                              \
 	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }                                \
 	virtual float GetSpreadBias(int) { return 1.0f; }                                                              \
-	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();                                                 \
+	virtual const ProficiencySpread* GetProficiencyValues();                                                       \
 	virtual int GetMinBurst() { return 1; }                                                                        \
 	virtual int GetMaxBurst() { return 1; }                                                                        \
 	virtual int GetRandomBurst();                                                                                  \

@@ -1,7 +1,7 @@
 #pragma once
 // The player's hulls, eye heights and camera offsets, as each library's game
 // rules give them to the movement code (the server calls the record
-// ViewVectors, the client CViewVectors).
+// ViewVectors, the client PlayerViewVectors).
 #include "brodel1/math/vector.h"
 
 struct ViewVectors

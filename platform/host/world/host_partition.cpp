@@ -283,7 +283,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			RowSpan(*query.ray, y, x0, x1, first, last);
 			for (int x = first; x <= last; ++x)
 			{
-				const std::vector<SpatialPartitionHandle_t>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				const std::vector<PartitionHandle>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
 				for (size_t i = 0; i < cell.size(); ++i)
 				{
 					Element& e = m_elements[cell[i]];
@@ -295,7 +295,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, cell[i]};
 					if (found.row != y || found.column != x)
 					{
-						const std::vector<SpatialPartitionHandle_t>& home =
+						const std::vector<PartitionHandle>& home =
 							m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
 						found.at = static_cast<size_t>(std::find(home.begin(), home.end(), cell[i]) - home.begin());
 					}
@@ -315,10 +315,10 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	{
 		for (int y = y0; y <= y1; ++y)
 			for (int x = x0; x <= x1; ++x)
-				for (SpatialPartitionHandle_t handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
+				for (PartitionHandle handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
 					consider(handle);
 	}
-	for (SpatialPartitionHandle_t handle : m_large)
+	for (PartitionHandle handle : m_large)
 		consider(handle);
 }
 
@@ -353,7 +353,7 @@ void CHostSpatialPartition::RowSpan(const Ray& ray, int y, int x0, int x1, int& 
 	last = std::min(x1, CellOf(std::max(xa, xb) + ray.m_vecExtents.x + kSlack));
 }
 
-void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const Query& query,
+void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& query,
 									  IPartitionEnumerator* enumerator)
 {
 	++m_enumerations;

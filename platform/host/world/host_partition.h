@@ -92,11 +92,11 @@ private:
 	void Unplace(PartitionHandle handle, Element& e);
 	void Place(PartitionHandle handle, Element& e);
 	static int CellOf(float coordinate);
-	void Enumerate(SpatialPartitionListMask_t listMask, const Query& query, IPartitionEnumerator* enumerator);
-	void Gather(const Query& query, SpatialPartitionListMask_t lists, std::vector<SpatialPartitionHandle_t>& out);
+	void Enumerate(PartitionListMask listMask, const Query& query, IPartitionEnumerator* enumerator);
+	void Gather(const Query& query, PartitionListMask lists, std::vector<PartitionHandle>& out);
 	// The cells of row y (within x0..x1) that the ray's swept box can reach.
 	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
-	bool Visible(const Element& e, SpatialPartitionListMask_t lists) const;
+	bool Visible(const Element& e, PartitionListMask lists) const;
 
 	std::vector<Element> m_elements;
 	std::vector<PartitionHandle> m_free;
@@ -113,7 +113,7 @@ private:
 	{
 		int row, column;
 		size_t at; // in that cell's list
-		SpatialPartitionHandle_t handle;
+		PartitionHandle handle;
 	};
 	std::vector<RayCandidate> m_rayCandidates;
 	int m_liveCount = 0;

@@ -317,7 +317,7 @@ TEST(HostPartition, ARayOffersWhatItsBoxOffersThatItHitsInTheSameOrder)
 {
 	CHostSpatialPartition p;
 	const int count = 600;
-	std::vector<SpatialPartitionHandle_t> handles;
+	std::vector<PartitionHandle> handles;
 	uint32_t seed = 777;
 	auto next = [&seed](float lo, float hi)
 	{

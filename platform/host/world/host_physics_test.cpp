@@ -637,7 +637,7 @@ TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
 TEST(HostPhysics, StacksRestAcrossCellLinesAndOnAVastFloor)
 {
 	ContactFixture f;
-	CPhysCollide* floor = f.physics.BoxesToCollide({{Vector(-8000, -8000, -10), Vector(8000, 8000, 0)}});
+	PhysicsShape* floor = f.physics.BoxesToCollide({{Vector(-8000, -8000, -10), Vector(8000, 8000, 0)}});
 	ASSERT_NE(floor, nullptr);
 	f.env->CreatePolyObjectStatic(floor, 0, Vector(), QAngle(), &f.params);
 	const Vector bases[] = {Vector(256, 256, 0), Vector(-256, 0, 0), Vector(511.95f, -0.05f, 0), Vector(3000, 3000, 0)};
