@@ -10,6 +10,8 @@ namespace qvfuzz
 {
 namespace
 {
+bool g_hostMade = false;
+
 struct Hosted
 {
 	CQvHost host;
@@ -30,6 +32,7 @@ Hosted& TheHosted()
 		options.serverOnly = true;
 		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
 		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
+		g_hostMade = true;
 		return made;
 	}();
 	return *hosted;
@@ -54,3 +57,12 @@ void EndLevelAndProve(bool afterFatalReport)
 	QV_FUZZ_CHECK(NoEntities());
 }
 } // namespace qvfuzz
+
+// The replay driver's end of the run. A target that keeps its level from input to input has
+// it ended here, before the library's globals go at exit: the entity list is the only holder
+// of edict-less entities, and once its storage is freed the leak checker takes them for lost.
+extern "C" void QvFuzzReplayDone()
+{
+	if (qvfuzz::g_hostMade)
+		qvfuzz::EndLevelAndProve(false);
+}
