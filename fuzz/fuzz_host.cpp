@@ -13,6 +13,8 @@ namespace qvfuzz
 {
 namespace
 {
+bool g_hostMade = false;
+
 struct Hosted
 {
 	CQvHost host;
@@ -33,11 +35,13 @@ Hosted& TheHosted()
 		options.serverOnly = true;
 		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
 		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
-		// The entity list is a global that empties itself when the process ends,
-		// while a target's level may still run: the entities only that list held
-		// would look lost to the leak check at exit. Ending the level from an exit
-		// handler is no cure (the pools it frees into are gone by then), so what
-		// the list held is kept where the check can see it.
+		// Under libFuzzer no driver of ours ends the run (the replay driver ends
+		// the level itself, below). The entity list is a global that empties
+		// itself when the process ends while a target's level may still run: the
+		// entities only that list held would look lost to the leak check at exit.
+		// Ending the level from an exit handler is no cure (the pools it frees
+		// into are gone by then), so what the list held is kept where the check
+		// can see it.
 		std::atexit(
 			[]
 			{
@@ -45,6 +49,7 @@ Hosted& TheHosted()
 				for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 					live->push_back(entity);
 			});
+		g_hostMade = true;
 		return made;
 	}();
 	return *hosted;
@@ -69,3 +74,12 @@ void EndLevelAndProve(bool afterFatalReport)
 	QV_FUZZ_CHECK(NoEntities());
 }
 } // namespace qvfuzz
+
+// The replay driver's end of the run. A target that keeps its level from input to input has
+// it ended here, before the library's globals go at exit: the entity list is the only holder
+// of edict-less entities, and once its storage is freed the leak checker takes them for lost.
+extern "C" void QvFuzzReplayDone()
+{
+	if (qvfuzz::g_hostMade)
+		qvfuzz::EndLevelAndProve(false);
+}

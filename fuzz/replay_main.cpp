@@ -15,6 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// A target's own end of the run, while every global still stands.
+extern "C" __attribute__((weak)) void QvFuzzReplayDone();
 
 namespace
 {
@@ -94,6 +96,8 @@ int main(int argc, char** argv)
 		std::copy(bytes.begin(), bytes.end(), exact.get());
 		LLVMFuzzerTestOneInput(exact.get(), bytes.size());
 	}
+	if (QvFuzzReplayDone)
+		QvFuzzReplayDone();
 	std::fprintf(stderr, "%zu inputs replayed\n", files.size());
 	return 0;
 }

@@ -72,6 +72,13 @@ CQvHost& TestHost()
 			ADD_FAILURE() << "host: " << g_host->LastError();
 		// The tests' own maps ("tests/NAME") live beside the tests, not in the sample game.
 		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entry/testdata").c_str(), "GAME");
+		// The program's bin folder starts empty: the sample level runs once past its node graph's
+		// rebuild, so every test's level reads a current graph file, whichever test comes first.
+		if (g_host->StartLevel("office1"))
+		{
+			g_host->RunTicks(static_cast<int>(1.5f / g_engineGlobals->interval_per_tick));
+			g_host->EndLevel();
+		}
 	}
 	return *g_host;
 }

@@ -13,6 +13,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
@@ -274,7 +275,7 @@ namespace
 TEST(ScratchPadFileTest, ThePadWritesBesideTheBinariesThroughTheHostsFileSystemModule)
 {
 	TestHost();
-	const std::string path = qv::BinaryDir() + "/bin/qvtest_scratch.pad";
+	const std::string path = qv::OwnBinDir() + "/qvtest_scratch.pad";
 	IScratchPad3D* pad = OpenScratchPad3D("qvtest_scratch.pad");
 	ASSERT_NE(pad, nullptr);
 	pad->PlotLine(ScratchPadVertex(Vector(0, 0, 0), Vector(1, 0, 0)), ScratchPadVertex(Vector(1, 1, 1), Vector(1, 0, 0)));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
@@ -74,6 +75,8 @@ void LogicTest::Fire(CBaseEntity* entity, const char* input, const char* value)
 
 void LogicTest::FireValue(CBaseEntity* entity, const char* input, const variant_t& value)
 {
+	// A level loaded from a save holds a probe of its own; the one SetUp made is gone with the old level.
+	m_probe = gEntList.FindEntityByName(nullptr, "probe");
 	entity->AcceptInput(input, m_probe, m_probe, value, 0);
 }
 
