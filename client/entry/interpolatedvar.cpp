@@ -327,15 +327,6 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::ClearHistory()
 	m_nCount = 0;
 }
 
-template <class T, int N>
-const typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::At(int position) const
-{
-	const Entry* e = m_pHead;
-	for (; e && position > 0; --position)
-		e = e->next;
-	return e;
-}
-
 template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const { return m_nCount; }
 
 template <class T, int N> float CInterpolatedVarArray<T, N>::SampleTime(int position) const
@@ -479,13 +470,6 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 		m_pTail = copy;
 		++m_nCount;
 	}
-}
-
-template <class T, int N>
-bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
-{
-	Bracket found;
-	return FindBracket(currentTime, amount, info, found);
 }
 
 template <class T, int N>

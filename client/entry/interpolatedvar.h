@@ -101,7 +101,11 @@ public:
 	void DebugDump() const;
 	// Adds a sample; with removeNewer, samples at or after its time go first.
 	void AddToHead(float changeTime, const T* values, bool removeNewer);
-	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const;
+	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
+	{
+		Bracket found;
+		return FindBracket(currentTime, amount, info, found);
+	}
 	void RemoveEntriesPreviousTo(float cutoff);
 	// Removes all but the three newest entries older than cutoff.
 	void RemoveOldEntries(float cutoff);
@@ -140,7 +144,6 @@ private:
 	void FreeOlderThan(Entry* last);
 	// Frees the oldest entry.
 	void DropTail();
-	const Entry* At(int position) const;
 	// The entries FindBracketingSamples names by position, found by the same walk.
 	struct Bracket
 	{
@@ -149,6 +152,13 @@ private:
 		const Entry* oldest = nullptr;
 	};
 	bool FindBracket(float currentTime, float amount, CInterpolationInfo& info, Bracket& found) const;
+	const Entry* At(int position) const
+	{
+		const Entry* e = m_pHead;
+		for (; e && position > 0; --position)
+			e = e->next;
+		return e;
+	}
 
 	T* m_pValue = nullptr;
 	T m_LastNetworkedValue[N];
