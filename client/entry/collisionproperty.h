@@ -22,18 +22,6 @@
 class C_BaseEntity;
 struct datadesc_t;
 
-// Surrounding-box kinds.
-enum SurroundKind
-{
-	SURROUND_OBB = 0,
-	SURROUND_BEST_COLLISION = 1,
-	SURROUND_HITBOXES = 2,
-	SURROUND_SPECIFIED = 3,
-	SURROUND_GAME_CODE = 4,
-	SURROUND_ROTATION_EXPANDED = 5,
-	SURROUND_OBB_NO_PHYSICS = 6,
-};
-
 // The owner's entity flags of the collision property (0x4000 surrounding box stale, 0x8000
 // partition entry queued, 0x10000 set with 0x4000, 0x40000 keep the entry current when not solid).
 #include "shared/entity/entity_consts.h"

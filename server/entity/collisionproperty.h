@@ -12,18 +12,6 @@
 class CBaseEntity;
 class IPhysicsObject;
 
-// Surrounding-bounds kinds.
-enum SurroundKind
-{
-	SURROUND_OBB = 0,
-	SURROUND_BEST_COLLISION = 1,
-	SURROUND_HITBOXES = 2,
-	SURROUND_SPECIFIED = 3,
-	SURROUND_GAME_CODE = 4,
-	SURROUND_ROTATION_EXPANDED = 5,
-	SURROUND_OBB_NO_PHYSICS = 6,
-};
-
 class CCollisionProperty : public ICollideable
 {
 	friend struct SendTableInit_DT_CollisionProperty;

@@ -1,4 +1,17 @@
 #pragma once
+
+// How a collision property makes its surrounding box, the same kinds in both libraries.
+enum SurroundKind
+{
+	SURROUND_OBB = 0,
+	SURROUND_BEST_COLLISION = 1,
+	SURROUND_HITBOXES = 2,
+	SURROUND_SPECIFIED = 3,
+	SURROUND_GAME_CODE = 4,
+	SURROUND_ROTATION_EXPANDED = 5,
+	SURROUND_OBB_NO_PHYSICS = 6,
+};
+
 // The engine's collideable face of a collision property, as both libraries'
 // properties declare it: the owner, the box in collision space, the trigger and
 // surrounding boxes in the world, the collision tests, model, placement, solid
