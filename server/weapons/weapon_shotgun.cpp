@@ -36,7 +36,6 @@ namespace
 constexpr int kEventShotgunFire = 3004;
 constexpr int kShotgunSoundCombat = 1;
 constexpr int kShotgunFullyUnderWater = 3;
-constexpr int kButtonReload = 0x2000;
 constexpr int kShellBodygroup = 1;
 constexpr int kNPCPellets = 8;
 constexpr int kDoubleShotPellets = 12;
@@ -164,7 +163,7 @@ void CWeaponShotgun::ItemPostFrame()
 			PrimaryAttack();
 	}
 
-	if ((buttons & kButtonReload) && UsesClipsForAmmo1() && !m_bInReload)
+	if ((buttons & WEAPON_BUTTON_RELOAD) && UsesClipsForAmmo1() && !m_bInReload)
 	{
 		StartReload();
 		return;

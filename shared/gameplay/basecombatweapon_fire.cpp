@@ -14,8 +14,6 @@
 namespace
 {
 constexpr int kFullyUnderWater = 3;
-// The reload key, on a bit the client's input sends and no other button uses.
-constexpr int kButtonReload = 0x2000;
 } // namespace
 
 void CSharedCombatWeapon::ItemPostFrame()
@@ -70,13 +68,13 @@ void CSharedCombatWeapon::ItemPostFrame()
 		}
 	}
 
-	if ((buttons & kButtonReload) && UsesClipsForAmmo1() && !m_bInReload)
+	if ((buttons & WEAPON_BUTTON_RELOAD) && UsesClipsForAmmo1() && !m_bInReload)
 	{
 		Reload();
 		m_fFireDuration = 0.0f;
 	}
 
-	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | kButtonReload)))
+	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | WEAPON_BUTTON_RELOAD)))
 	{
 		if (!ReloadOrSwitchWeapons() && !m_bInReload)
 			WeaponIdle();

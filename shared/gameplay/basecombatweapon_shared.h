@@ -6,6 +6,9 @@
 // so that a changed operation is written once; the bodies that differ stay in
 // the library's own files.
 
+// The reload key's bit in a command's buttons, which the weapons' item frames read.
+constexpr int WEAPON_BUTTON_RELOAD = 0x2000;
+
 // Weapon states (m_iState).
 enum : int
 {
