@@ -363,6 +363,8 @@ int CHostModelRender::DrawModel(const ModelDrawInfo& info)
 	if (info.flags & kDrawIntoShadowTexture)
 	{
 		// Tests clear and read this record; left alone it keeps only its newer half.
+		if (!m_keepRecords)
+			return 1;
 		if (m_shadowDraws.size() >= kKeptShadowDraws)
 			m_shadowDraws.erase(m_shadowDraws.begin(), m_shadowDraws.begin() + kKeptShadowDraws / 2);
 		m_shadowDraws.push_back(info.renderable);
@@ -495,14 +497,14 @@ bool CHostModelRender::ChangeInstance(unsigned short instance, IClientRenderable
 
 void CHostModelRender::AddDecal(unsigned short instance, const Ray&, const Vector&, int decalIndex, int body)
 {
-	if (m_instances.count(instance))
+	if (m_keepRecords && m_instances.count(instance))
 		m_decals.push_back("decal " + std::to_string(instance) + " index " + std::to_string(decalIndex) + " body " +
 						   std::to_string(body));
 }
 
 void CHostModelRender::RemoveAllDecals(unsigned short instance)
 {
-	if (m_instances.count(instance))
+	if (m_keepRecords && m_instances.count(instance))
 		m_decals.push_back("decals " + std::to_string(instance) + " removed");
 }
 
@@ -643,7 +645,8 @@ void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIn
 	char line[128];
 	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
 			 position.z);
-	decals.emplace_back(line);
+	if (keepRecords)
+		decals.emplace_back(line);
 	shots.push_back({decalIndex, entityIndex, position, {}});
 }
 
@@ -655,7 +658,8 @@ void CHostClientRenderServices::Effects::PlayerDecalShoot(IMaterial* material, i
 	char line[256];
 	snprintf(line, sizeof(line), "playerdecal %s player %d ent %d at %g %g %g", name.c_str(), player, entityIndex,
 			 position.x, position.y, position.z);
-	decals.emplace_back(line);
+	if (keepRecords)
+		decals.emplace_back(line);
 	shots.push_back({-1, entityIndex, position, name});
 }
 

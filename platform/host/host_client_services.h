@@ -290,7 +290,11 @@ public:
 	void SetFlexWeights(int count, const float* weights, const float* delayedWeights) override;
 	void SetViewTarget(const Vector& target) override;
 	// Kept: the instances whose static lighting was refreshed, in order.
-	void RefreshStaticLighting(unsigned short instance) override { m_lightingRefreshes.push_back(instance); }
+	void RefreshStaticLighting(unsigned short instance) override
+	{
+		if (m_keepRecords)
+			m_lightingRefreshes.push_back(instance);
+	}
 	std::vector<unsigned short> m_lightingRefreshes;
 	// With m_printFlex, "client: flex ENTITY NAME=VALUE ..." for a face whose values moved by more
 	// than 0.05 since its last line (names from the model's flex descriptors).
@@ -321,6 +325,9 @@ public:
 	std::map<unsigned short, IClientRenderable*> m_instances; // live instances and their owners
 	std::vector<std::string> m_decals;
 	int m_nextInstance = 0;
+	// Off, the decal lines, shadow draws and lighting refreshes above are not kept (see
+	// HostOptions::keepRecords); a frame's own draws still are.
+	bool m_keepRecords = true;
 
 private:
 	CHostModelDraw* m_drawing = nullptr; // the record of the model being drawn
@@ -505,6 +512,7 @@ struct CHostClientRenderServices
 							  const Vector& modelOrigin, const QAngle& modelAngles, const Vector& position, uint8_t r,
 							  uint8_t g, uint8_t b, uint8_t a) override;
 		std::vector<std::string> decals;
+		bool keepRecords = true; // off: no decal line is kept, the frame's shots still are
 		// The decals shot since the last frame's lines; a static prop's has entity -1 - n.
 		struct Shot
 		{

@@ -279,6 +279,13 @@ void CHostClients::SetPrinting(bool net, bool commands)
 	m_printCommands = commands;
 }
 
+void CHostClients::SetKeepRecords(bool keep)
+{
+	m_keepRecords = keep;
+	if (!keep)
+		m_tempEntities.clear();
+}
+
 CHostClients::Client* CHostClients::ClientOf(int client)
 {
 	return client >= 1 && client <= static_cast<int>(m_clients.size()) ? m_clients[client - 1].get() : nullptr;
@@ -1104,6 +1111,9 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 
 	if (toLibrary)
 		m_updates->EndTempEntity();
+	// Only the printed line and a test's record read the event back.
+	if (!m_keepRecords && !m_printNet)
+		return;
 	CBitBufferReader reader("temp entity", m_tempEntityData.data(), writer.GetNumBytesWritten());
 	event.values.reserve(sent.size());
 	for (int leaf : sent)
@@ -1131,6 +1141,8 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 			line += " " + field.first + "=" + field.second;
 		Msg("%s\n", line.c_str());
 	}
+	if (!m_keepRecords)
+		return;
 	if (m_tempEntities.size() >= kMaxTempEntities)
 		m_tempEntities.erase(m_tempEntities.begin(), m_tempEntities.begin() + kMaxTempEntities / 2);
 	m_tempEntities.push_back(std::move(event));

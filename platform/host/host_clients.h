@@ -76,6 +76,9 @@ public:
 	void Detach();
 	// --net prints messages and changed properties; --show-cmds each command sent.
 	void SetPrinting(bool net, bool commands);
+	// Off, no temporary entity is kept (see HostOptions::keepRecords); the user messages
+	// stay until the host hands them to the client.
+	void SetKeepRecords(bool keep);
 
 	// The engine's connect steps for a slot (1..maxClients); false with a warning when refused.
 	bool Connect(int client, const char* name, bool fake = false);
@@ -176,6 +179,7 @@ private:
 	CHostGameEventManager* m_events = nullptr;
 	ServerGlobals* m_globals = nullptr;
 	bool m_printNet = false;
+	bool m_keepRecords = true;
 	bool m_printCommands = false;
 	bool m_keepSent = false;
 	CHostEntityUpdates* m_updates = nullptr;

@@ -658,7 +658,7 @@ void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, i
 	entry.a = a;
 	char head[128];
 	snprintf(head, sizeof(head), "screentext (%g %g) rgba %d %d %d %d %g ", x, y, r, g, b, a, duration);
-	m_log.push_back(head + std::string(text ? text : ""));
+	Keep(head + std::string(text ? text : ""));
 	char where[64];
 	snprintf(where, sizeof(where), "screen (%g %g)", x, y);
 	NoteText(where, text);
@@ -669,18 +669,18 @@ void CHostDebugOverlay::AddSweptBoxOverlay(const float* start, const float* end,
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
-	m_log.push_back("sweptbox " + Vec(start) + " " + Vec(end) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) +
+	Keep("sweptbox " + Vec(start) + " " + Vec(end) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) +
 					text);
 }
 
-void CHostDebugOverlay::AddGridOverlay(const float* origin) { m_log.push_back("grid " + Vec(origin)); }
+void CHostDebugOverlay::AddGridOverlay(const float* origin) { Keep("grid " + Vec(origin)); }
 
 void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
 									   float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
-	m_log.push_back("line " + Vec(origin) + " " + Vec(dest) + text);
+	Keep("line " + Vec(origin) + " " + Vec(dest) + text);
 }
 
 void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
@@ -688,7 +688,7 @@ void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, co
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
-	m_log.push_back("box " + Vec(origin) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) + text);
+	Keep("box " + Vec(origin) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) + text);
 }
 
 void CHostDebugOverlay::AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b,
@@ -696,12 +696,12 @@ void CHostDebugOverlay::AddTriangleOverlay(const float* p1, const float* p2, con
 {
 	char text[80];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %s %g", r, g, b, a, noDepthTest ? "nodepth" : "depth", duration);
-	m_log.push_back("triangle " + Vec(p1) + " " + Vec(p2) + " " + Vec(p3) + text);
+	Keep("triangle " + Vec(p1) + " " + Vec(p2) + " " + Vec(p3) + text);
 }
 
 void CHostDebugOverlay::ClearAllOverlays()
 {
-	m_log.push_back("clear");
+	Keep("clear");
 	m_texts.clear();
 	m_drawn.clear();
 }
@@ -712,7 +712,7 @@ void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, cons
 	entry.bUseOrigin = true;
 	for (int i = 0; i < 3; ++i)
 		entry.origin[i] = origin[i];
-	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));
+	Keep("text " + Vec(origin) + " " + (text ? text : ""));
 	// A text in the world is known by its words: it may move as its owner does.
 	NoteText("at " + Vec(origin), text);
 }
@@ -831,7 +831,7 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 	char head[96];
 	snprintf(head, sizeof(head), "entitytext %d line %d rgba %d %d %d %d %g ", entityIndex, lineOffset, r, g, b, a,
 			 duration);
-	m_log.push_back(head + std::string(text ? text : ""));
+	Keep(head + std::string(text ? text : ""));
 	char where[48];
 	snprintf(where, sizeof(where), "entity %d line %d", entityIndex, lineOffset);
 	NoteText(where, text);

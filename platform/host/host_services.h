@@ -119,7 +119,11 @@ public:
 	void NotifyNewUnit() override { ++m_newUnitCount; }
 	bool IsInEditMode() override { return m_editMode; }
 	bool m_editMode = false;
-	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
+	void LogPrint(const char* text) override
+	{
+		if (m_keepLog)
+			m_log.emplace_back(text ? text : "");
+	}
 	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
 	int32_t GetPlayerUserId(const EdictSlot* edict) override;
 	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
@@ -247,6 +251,7 @@ public:
 	CHostPrecacheTable m_generic{"generic", 512};
 	int m_newUnitCount = 0;
 	std::vector<std::string> m_log; // the server log's lines
+	bool m_keepLog = true;          // off: none is kept (see HostOptions::keepRecords)
 
 private:
 	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 and the client slots aside)
@@ -372,8 +377,14 @@ public:
 	void EndFrame(int tick);
 	std::vector<std::string> m_log; // one line per call
 	bool m_printTexts = false;
+	bool m_keepLog = true; // off: no line is kept (see HostOptions::keepRecords)
 
 private:
+	void Keep(std::string line)
+	{
+		if (m_keepLog)
+			m_log.push_back(std::move(line));
+	}
 	void NoteText(const std::string& where, const char* text);
 	DebugTextLine& AddText(float duration, const char* text);
 	void LinkTexts();
@@ -505,7 +516,8 @@ public:
 	// The client's service prints "client: sound ..." lines without recipients: it plays to
 	// the local player alone.
 	bool m_client = false;
-	// Off, no play is kept (a benchmark times the game's side and the engine call alone).
+	// Off, no play is kept (see HostOptions::keepRecords; a benchmark times the game's side
+	// and the engine call alone).
 	bool m_record = true;
 	const int* m_tick = nullptr;
 	CHostSoundEmitter* m_emitter = nullptr;

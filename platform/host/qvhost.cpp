@@ -277,7 +277,12 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
+	s.clients.SetKeepRecords(options.keepRecords);
+	s.sound.m_record = options.keepRecords;
+	s.clientSound.m_record = options.keepRecords;
 	s.debugOverlay.m_printTexts = options.printOverlays;
+	s.debugOverlay.m_keepLog = options.keepRecords;
+	s.engine.m_keepLog = options.keepRecords;
 	s.sound.m_print = options.printSounds;
 	s.engine.m_editMode = options.editor;
 	if (options.editor)
@@ -348,6 +353,8 @@ void CQvHost::RegisterClientServices()
 	s.render.modelRender.m_printFlex = m_options.printNet;
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
+	s.render.modelRender.m_keepRecords = m_options.keepRecords;
+	s.render.effects.keepRecords = m_options.keepRecords;
 	e.Register(QV_VERSION_ENGINE_EFFECTS, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(QV_VERSION_ENGINE_TRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(QV_VERSION_RENDER_VIEW, static_cast<IRenderView*>(&s.render.renderView));
@@ -786,6 +793,8 @@ void CQvHost::RunTicks(int count)
 			}
 			m_tickTimes.client += std::chrono::duration<double>(Clock::now() - clientStart).count();
 		}
+		else if (!m_options.keepRecords)
+			m_services->clients.Messages().clear(); // no client library takes them
 	}
 	Plat_SetClockOverride(false, 0.0);
 	Plat_SetCPUTicksOverride(false, 0);
@@ -811,9 +820,14 @@ void CQvHost::QueueServerMessages()
 			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
 	}
 	// Tests read the record's recent end; the older half of what was handed over goes,
-	// so a long run's memory stays flat.
+	// so a long run's memory stays flat. Without records nothing is kept once handed over.
 	constexpr size_t kKeptMessages = 4096;
-	if (m_messagesHandedOver >= kKeptMessages)
+	if (!m_options.keepRecords)
+	{
+		sent.clear();
+		m_messagesHandedOver = 0;
+	}
+	else if (m_messagesHandedOver >= kKeptMessages)
 	{
 		const size_t dropped = m_messagesHandedOver - kKeptMessages / 2;
 		sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(dropped));

@@ -120,6 +120,11 @@ struct HostOptions
 	// With an input script: the map's command script drives client 1 anyway; the
 	// client library's commands are made but not sent.
 	bool replayCmds = false;
+	// What the game asked of the host (temporary entities, user messages, sounds, decals,
+	// overlay and log lines) is kept for tests to read, each record up to a bound. The
+	// program keeps none: its options print what they show as it happens, and a long run's
+	// memory stays flat.
+	bool keepRecords = true;
 };
 
 // Loads the server and client libraries and drives them the way the engine

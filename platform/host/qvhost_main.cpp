@@ -49,6 +49,8 @@ int main(int argc, char** argv)
 	line.options.binDir = ExecutableDir();
 	// The program plays: every client slot has a client.
 	line.options.connectClients = true;
+	// Nothing reads the records a test would after the run.
+	line.options.keepRecords = false;
 	std::vector<const char*> engineArgs{argv[0]};
 	for (const std::string& arg : line.engineArgs)
 		engineArgs.push_back(arg.c_str());
