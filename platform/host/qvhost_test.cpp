@@ -12,6 +12,7 @@
 #include "platform/engine/server_game_library.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
@@ -469,4 +470,53 @@ TEST(QvHost, TheSoundRecordKeepsItsNewestPlaysOnly)
 	EXPECT_EQ(sound.m_log.back(), "1 0 ambient/hum19999.wav");
 	EXPECT_EQ(sound.m_log.front(), "1 0 ambient/hum" + std::to_string(20000 - sound.m_log.size()) + ".wav")
 		<< "the oldest kept are the newest before them, in order";
+}
+
+// The program keeps no records: what the game plays through the host over a long run
+// (tracers, captions, sounds) must leave nothing behind once it is handed on. The same
+// ticks with records kept show the map does play each of them.
+TEST(QvHost, ARunWithoutRecordsKeepsNothingOfWhatTheGamePlayed)
+{
+	qv::LogCapture log;
+	for (const bool keep : {true, false})
+	{
+		SCOPED_TRACE(keep ? "records kept" : "no records");
+		HostOptions options = SampleOptions();
+		options.map = "defences_demo";
+		options.connectClients = true;
+		options.keepRecords = keep;
+		CQvHost host;
+		ASSERT_TRUE(host.Load(options)) << host.LastError();
+		ASSERT_TRUE(host.StartGame());
+		ASSERT_TRUE(host.StartLevel(options.map));
+		host.RunTicks(600);
+		const struct
+		{
+			const char* record;
+			size_t size;
+			bool played; // the map plays some in these ticks
+		} rows[] = {
+			{"temporary entities", host.Clients().TempEntities().size(), true},
+			{"user messages", host.Clients().Messages().size(), true},
+			{"server sounds", host.EngineSound().m_log.size(), true},
+			{"server plays", host.EngineSound().m_plays.size(), true},
+			{"client sounds", host.ClientEngineSound().m_log.size(), false},
+			{"overlay lines", host.DebugOverlay().m_log.size(), false},
+			{"log lines", host.Engine().m_log.size(), false},
+			{"model decals", host.ModelRender().m_decals.size(), false},
+			{"shadow draws", host.ModelRender().m_shadowDraws.size(), false},
+			{"decal shots", host.ClientRender().effects.decals.size(), false},
+		};
+		for (const auto& row : rows)
+		{
+			if (!keep)
+			{
+				EXPECT_EQ(row.size, 0u) << row.record;
+			}
+			else if (row.played)
+			{
+				EXPECT_GT(row.size, 0u) << row.record;
+			}
+		}
+	}
 }
