@@ -64,6 +64,7 @@ PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 		}
 		handle = static_cast<PartitionHandle>(m_elements.size());
 		m_elements.emplace_back();
+		m_stamps.push_back(0);
 	}
 	Element& e = m_elements[handle];
 	e = Element();
@@ -253,10 +254,10 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	uint32_t stamp = ++m_stamp;
 	auto consider = [&](PartitionHandle handle)
 	{
-		Element& e = m_elements[handle];
-		if (e.stamp == stamp)
+		if (m_stamps[handle] == stamp)
 			return;
-		e.stamp = stamp;
+		m_stamps[handle] = stamp;
+		const Element& e = m_elements[handle];
 		if (Visible(e, lists) && query.Touches(e.mins, e.maxs))
 			out.push_back(handle);
 	};
@@ -286,10 +287,10 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 				const std::vector<PartitionHandle>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
 				for (size_t i = 0; i < cell.size(); ++i)
 				{
-					Element& e = m_elements[cell[i]];
-					if (e.stamp == stamp)
+					if (m_stamps[cell[i]] == stamp)
 						continue;
-					e.stamp = stamp;
+					m_stamps[cell[i]] = stamp;
+					const Element& e = m_elements[cell[i]];
 					if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
 						continue;
 					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, cell[i]};

@@ -68,17 +68,18 @@ public:
 	static constexpr int kMaxCellsPerElement = 64;
 
 private:
-	struct Element
+	// One cache line each, what a query tests first at its start: a query meets each
+	// element it does not skip in one read.
+	struct alignas(64) Element
 	{
-		IHandleEntity* entity = nullptr;
 		Vector mins, maxs;
 		PartitionListMask lists = 0;
 		int hidden = 0;
 		bool inUse = false;
 		bool hasBounds = false;
 		bool large = false;                   // in m_large rather than the grid
+		IHandleEntity* entity = nullptr;
 		int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // grid cells held (x1 < x0: none)
-		uint32_t stamp = 0;
 	};
 	enum class Shape
 	{
@@ -99,6 +100,9 @@ private:
 	bool Visible(const Element& e, PartitionListMask lists) const;
 
 	std::vector<Element> m_elements;
+	// By element: the query that last met it. Apart from the elements, so that the many an
+	// element spanning several cells is met again cost a read of this small array only.
+	std::vector<uint32_t> m_stamps;
 	std::vector<PartitionHandle> m_free;
 	std::vector<std::vector<PartitionHandle>> m_cells;
 	std::vector<PartitionHandle> m_large;
