@@ -540,7 +540,7 @@ private:
 	{
 		CHostPhysicsObject* objects[2] = {nullptr, nullptr};
 		bool touching = false;       // touch reported and not ended
-		bool contact = false;        // in contact in this pass
+		uint32_t contactPass = 0;    // the contact pass that last found them in contact
 		bool ignored = false;        // the game does not let them collide (asked each step)
 		float lastCollision = -1e6f; // step clock of the last collision
 		Vector point, normal;       // the last contact, normal from objects[0] to objects[1]
@@ -604,6 +604,7 @@ private:
 	bool SaveGroup(IPhysicsSaveStream& stream, void* item);
 	bool RestoreGroup(IPhysicsRestoreStream& stream, void** out);
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
+	uint32_t m_contactPass = 0; // counts the steps' contact passes
 };
 
 class CHostObjectPairHash final : public IPhysicsPairSet

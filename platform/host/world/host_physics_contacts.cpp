@@ -269,7 +269,7 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 		}
 		if (!ShouldCollidePair(objectA, objectB))
 		{
-			pair.contact = false;
+			pair.contactPass = 0;
 			pair.ignored = true;
 			return;
 		}
@@ -279,7 +279,7 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 	{
 		return;
 	}
-	pair.contact = true;
+	pair.contactPass = m_contactPass;
 	pair.point = contact.point;
 	pair.normal = lowerFirst ? n : -n;
 
@@ -475,8 +475,8 @@ void CHostPhysicsEnvironment::FindOverlappingPairs()
 void CHostPhysicsEnvironment::SolveContacts(float dt)
 {
 	CollectBodies(m_bodies);
-	for (auto& entry : m_pairs)
-		entry.second.contact = false;
+	// A pair is in contact in this pass when it was stamped with it: no walk clears the last pass's.
+	++m_contactPass;
 
 	// The pairs whose bounds overlap, taken in the order of a walk over every pair (i, then
 	// each j above it): a wake in one pair decides whether a later pair of still bodies is looked at.
@@ -523,10 +523,11 @@ void CHostPhysicsEnvironment::ReportTouches()
 			continue;
 		}
 		// A pair of objects that are both still was not looked at: it stays as it was.
-		bool lookedAt = a->IsActive() || b->IsActive() || pair.contact;
+		const bool contact = pair.contactPass == m_contactPass;
+		bool lookedAt = a->IsActive() || b->IsActive() || contact;
 		if (!lookedAt)
 			continue;
-		if (pair.contact && !pair.touching)
+		if (contact && !pair.touching)
 		{
 			pair.touching = true;
 			if (m_collisionEvents)
@@ -535,7 +536,7 @@ void CHostPhysicsEnvironment::ReportTouches()
 				m_collisionEvents->StartTouch(a, b, &data);
 			}
 		}
-		else if (!pair.contact)
+		else if (!contact)
 		{
 			if (pair.touching && m_collisionEvents)
 			{
