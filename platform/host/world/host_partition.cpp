@@ -47,6 +47,21 @@ CHostSpatialPartition::Element* CHostSpatialPartition::Get(PartitionHandle handl
 	return &m_elements[handle];
 }
 
+void CHostSpatialPartition::SetLists(PartitionHandle handle, Element& e, PartitionListMask lists)
+{
+	if (lists == e.lists)
+		return;
+	e.lists = lists;
+	for (int y = e.y0; y <= e.y1; ++y)
+		for (int x = e.x0; x <= e.x1; ++x)
+			for (CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
+				if (entry.handle == handle)
+				{
+					entry.lists = lists;
+					break;
+				}
+}
+
 PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 {
 	PartitionHandle handle;
@@ -88,26 +103,26 @@ void CHostSpatialPartition::DestroyHandle(PartitionHandle handle)
 void CHostSpatialPartition::Insert(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Insert"))
-		e->lists |= listMask;
+		SetLists(handle, *e, e->lists | listMask);
 }
 
 void CHostSpatialPartition::Remove(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
-		e->lists &= ~listMask;
+		SetLists(handle, *e, e->lists & ~listMask);
 }
 
 void CHostSpatialPartition::RemoveAndInsert(PartitionListMask removeMask,
 											PartitionListMask insertMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "RemoveAndInsert"))
-		e->lists = (e->lists & ~removeMask) | insertMask;
+		SetLists(handle, *e, (e->lists & ~removeMask) | insertMask);
 }
 
 void CHostSpatialPartition::Remove(PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
-		e->lists = 0;
+		SetLists(handle, *e, 0);
 }
 
 int CHostSpatialPartition::CellOf(float coordinate)
@@ -120,20 +135,26 @@ int CHostSpatialPartition::CellOf(float coordinate)
 
 void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
 {
-	auto drop = [handle](std::vector<PartitionHandle>& list)
-	{
-		auto it = std::find(list.begin(), list.end(), handle);
-		if (it != list.end())
-		{
-			*it = list.back();
-			list.pop_back();
-		}
-	};
 	if (e.large)
-		drop(m_large);
+	{
+		auto it = std::find(m_large.begin(), m_large.end(), handle);
+		if (it != m_large.end())
+		{
+			*it = m_large.back();
+			m_large.pop_back();
+		}
+	}
 	for (int y = e.y0; y <= e.y1; ++y)
 		for (int x = e.x0; x <= e.x1; ++x)
-			drop(m_cells[static_cast<size_t>(y) * kGridCells + x]);
+		{
+			std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+			auto it = std::find_if(cell.begin(), cell.end(), [handle](const CellEntry& c) { return c.handle == handle; });
+			if (it != cell.end())
+			{
+				*it = cell.back();
+				cell.pop_back();
+			}
+		}
 	e.large = false;
 	e.x0 = e.y0 = 0;
 	e.x1 = e.y1 = -1;
@@ -161,7 +182,7 @@ void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 	e.y1 = y1;
 	for (int y = y0; y <= y1; ++y)
 		for (int x = x0; x <= x1; ++x)
-			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back(handle);
+			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back({handle, e.lists});
 }
 
 void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs)
@@ -284,21 +305,24 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			RowSpan(*query.ray, y, x0, x1, first, last);
 			for (int x = first; x <= last; ++x)
 			{
-				const std::vector<PartitionHandle>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
 				for (size_t i = 0; i < cell.size(); ++i)
 				{
-					if (m_stamps[cell[i]] == stamp)
+					const PartitionHandle handle = cell[i].handle;
+					if ((cell[i].lists & lists) == 0 || m_stamps[handle] == stamp)
 						continue;
-					m_stamps[cell[i]] = stamp;
-					const Element& e = m_elements[cell[i]];
+					m_stamps[handle] = stamp;
+					const Element& e = m_elements[handle];
 					if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
 						continue;
-					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, cell[i]};
+					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
 					if (found.row != y || found.column != x)
 					{
-						const std::vector<PartitionHandle>& home =
+						const std::vector<CellEntry>& home =
 							m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
-						found.at = static_cast<size_t>(std::find(home.begin(), home.end(), cell[i]) - home.begin());
+						found.at = static_cast<size_t>(
+							std::find_if(home.begin(), home.end(), [handle](const CellEntry& c) { return c.handle == handle; }) -
+							home.begin());
 					}
 					m_rayCandidates.push_back(found);
 				}
@@ -316,8 +340,9 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	{
 		for (int y = y0; y <= y1; ++y)
 			for (int x = x0; x <= x1; ++x)
-				for (PartitionHandle handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
-					consider(handle);
+				for (const CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
+					if (entry.lists & lists)
+						consider(entry.handle);
 	}
 	for (PartitionHandle handle : m_large)
 		consider(handle);

@@ -90,6 +90,8 @@ private:
 	struct Query;
 
 	Element* Get(PartitionHandle handle, const char* operation);
+	// Gives the element new lists, in its cells' entries too.
+	void SetLists(PartitionHandle handle, Element& e, PartitionListMask lists);
 	void Unplace(PartitionHandle handle, Element& e);
 	void Place(PartitionHandle handle, Element& e);
 	static int CellOf(float coordinate);
@@ -104,7 +106,14 @@ private:
 	// element spanning several cells is met again cost a read of this small array only.
 	std::vector<uint32_t> m_stamps;
 	std::vector<PartitionHandle> m_free;
-	std::vector<std::vector<PartitionHandle>> m_cells;
+	// A cell's elements, each with its lists as the element holds them: a query passes over
+	// those in none of its lists without reading the element.
+	struct CellEntry
+	{
+		PartitionHandle handle;
+		PartitionListMask lists;
+	};
+	std::vector<std::vector<CellEntry>> m_cells;
 	std::vector<PartitionHandle> m_large;
 	std::vector<IPartitionQueryCallback*> m_callbacks;
 	// One candidate buffer per nesting level: an enumerator may run a query of its own.
