@@ -14,6 +14,7 @@ struct CHostSpatialPartition::Query
 	Vector centre;
 	float radius = 0.0f;
 	const Ray* ray = nullptr;
+	Vector invDelta; // of a swept ray, worked out once for all the boxes it is tested against
 
 	bool Touches(const Vector& elementMins, const Vector& elementMaxs) const
 	{
@@ -24,7 +25,10 @@ struct CHostSpatialPartition::Query
 		case Shape::Sphere:
 			return IsBoxTouchingSphere(elementMins, elementMaxs, centre, radius);
 		case Shape::Ray:
-			return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+			if (!ray->m_bIsSwept)
+				return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+			return IsBoxHitBySegmentInverse(elementMins - ray->m_vecExtents, elementMaxs + ray->m_vecExtents,
+											ray->m_vecStart, ray->m_vecDelta, invDelta, 0.0f);
 		}
 		return false;
 	}
@@ -449,6 +453,8 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(PartitionListMask listMask
 	Query q;
 	q.shape = Shape::Ray;
 	q.ray = &ray;
+	for (int i = 0; i < 3; ++i)
+		q.invDelta[i] = std::fabs(ray.m_vecDelta[i]) < 1e-8f ? 0.0f : 1.0f / ray.m_vecDelta[i];
 	Vector end = ray.m_vecStart + ray.m_vecDelta;
 	for (int i = 0; i < 3; ++i)
 	{
