@@ -55,6 +55,7 @@ void CHostSpatialPartition::SetLists(PartitionHandle handle, Element& e, Partiti
 {
 	if (lists == e.lists)
 		return;
+	++m_changes;
 	e.lists = lists;
 	for (int y = e.y0; y <= e.y1; ++y)
 		for (int x = e.x0; x <= e.x1; ++x)
@@ -98,6 +99,7 @@ void CHostSpatialPartition::DestroyHandle(PartitionHandle handle)
 	Element* e = Get(handle, "DestroyHandle");
 	if (!e)
 		return;
+	++m_changes;
 	Unplace(handle, *e);
 	*e = Element();
 	m_free.push_back(handle);
@@ -194,6 +196,7 @@ void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& m
 	Element* e = Get(handle, "ElementMoved");
 	if (!e)
 		return;
+	++m_changes;
 	if (!IsFinite(mins) || !IsFinite(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
 	{
 		// An element whose bounds make no sense is kept out of every spatial query.
@@ -216,13 +219,17 @@ int CHostSpatialPartition::HideElement(PartitionHandle handle)
 		return 0;
 	int state = e->hidden;
 	e->hidden = 1;
+	++m_changes;
 	return state;
 }
 
 void CHostSpatialPartition::UnhideElement(PartitionHandle handle, int savedState)
 {
 	if (Element* e = Get(handle, "UnhideElement"))
+	{
 		e->hidden = savedState ? 1 : 0;
+		++m_changes;
+	}
 }
 
 void CHostSpatialPartition::InstallQueryCallback(IPartitionQueryCallback* callback)
@@ -404,14 +411,15 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 	candidates.clear();
 	Gather(query, lists, candidates);
 
-	// The enumerator may move, hide or remove elements (or query again): each
-	// candidate is tested once more just before it is offered.
+	// The enumerator may move, hide or remove elements (or query again): once it has,
+	// each candidate is tested once more just before it is offered.
+	const uint32_t changes = m_changes;
 	++m_depth;
 	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
 	{
 		PartitionHandle handle = m_scratch[m_depth - 1][i];
 		const Element& e = m_elements[handle];
-		if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
+		if (m_changes != changes && (!Visible(e, lists) || !query.Touches(e.mins, e.maxs)))
 			continue;
 		if (enumerator->EnumElement(e.entity) == ITERATION_STOP)
 			break;

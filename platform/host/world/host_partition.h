@@ -121,6 +121,7 @@ private:
 	int m_depth = 0;
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
+	uint32_t m_changes = 0; // counts changes to elements: moves, lists, hiding, destruction
 	// A ray's candidates with the place a scan of its whole box of cells would have met them.
 	struct RayCandidate
 	{
