@@ -12,6 +12,7 @@
 // by its command script; the client draws every tick and receives the snapshots.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -267,7 +268,8 @@ void SetTarget(benchmark::State& state, const std::string& target)
 
 std::string LevelName(int size) { return "level_" + std::to_string(size); }
 
-// Each phase's mean cost per size, in seconds, from the benchmarks' last runs.
+// Each phase's mean cost per size, in seconds: one figure for each run of the benchmark
+// (each repetition), of which the fit takes the median, as the table does.
 enum Phase
 {
 	kLoad,
@@ -277,7 +279,22 @@ enum Phase
 	kPhases
 };
 const char* const kPhaseNames[kPhases] = {"load", "server tick", "client frame", "snapshot"};
-std::map<int, double> g_cost[kPhases];
+std::map<int, std::vector<double>> g_runs[kPhases];
+
+// The median run of each size.
+std::map<int, double> Medians(Phase phase)
+{
+	std::map<int, double> medians;
+	for (const auto& [size, runs] : g_runs[phase])
+	{
+		std::vector<double> sorted = runs;
+		std::sort(sorted.begin(), sorted.end());
+		const size_t n = sorted.size();
+		if (n)
+			medians[size] = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+	}
+	return medians;
+}
 
 // Ends the running level and starts the one of size entities; seconds: the start's wall time.
 bool StartLevel(benchmark::State& state, int size, double* seconds)
@@ -314,7 +331,7 @@ void BM_LevelLoad(benchmark::State& state)
 		state.SetIterationTime(seconds);
 		total += seconds;
 	}
-	g_cost[kLoad][size] = total / static_cast<double>(state.iterations());
+	g_runs[kLoad][size].push_back(total / static_cast<double>(state.iterations()));
 	state.counters["entities"] = size;
 }
 
@@ -339,7 +356,7 @@ void RunLevel(benchmark::State& state, Phase phase)
 		state.SetIterationTime(seconds);
 		total += seconds;
 	}
-	g_cost[phase][size] = total / static_cast<double>(state.iterations());
+	g_runs[phase][size].push_back(total / static_cast<double>(state.iterations()));
 	state.counters["entities"] = size;
 }
 
@@ -385,11 +402,11 @@ void BM_Growth(benchmark::State& state)
 {
 	BenchTarget(state, "server_exponent < 1.1");
 	for (auto _ : state)
-		benchmark::DoNotOptimize(g_cost);
+		benchmark::DoNotOptimize(g_runs);
 	const char* const keys[kPhases] = {"load_exponent", "server_exponent", "client_exponent", "snapshot_exponent"};
 	for (int phase = 0; phase < kPhases; ++phase)
 	{
-		const double exponent = GrowthExponent(g_cost[phase]);
+		const double exponent = GrowthExponent(Medians(static_cast<Phase>(phase)));
 		if (!std::isnan(exponent))
 			state.counters[keys[phase]] = exponent;
 	}
@@ -423,8 +440,9 @@ void PrintGrowth()
 		printf("%-7d%s", size, FitsTheHost(size) ? " " : "*");
 		for (int phase = 0; phase < kPhases; ++phase)
 		{
-			auto it = g_cost[phase].find(size);
-			if (it == g_cost[phase].end())
+			const std::map<int, double> medians = Medians(static_cast<Phase>(phase));
+			auto it = medians.find(size);
+			if (it == medians.end())
 				printf(" %14s", "-");
 			else
 				printf(" %11.3f ms", it->second * 1e3);
@@ -434,7 +452,7 @@ void PrintGrowth()
 	printf("%-8s", "growth");
 	for (int phase = 0; phase < kPhases; ++phase)
 	{
-		const double exponent = GrowthExponent(g_cost[phase]);
+		const double exponent = GrowthExponent(Medians(static_cast<Phase>(phase)));
 		if (std::isnan(exponent))
 			printf(" %14s", "-");
 		else

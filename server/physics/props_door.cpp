@@ -22,6 +22,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solver.h"
+#include "server/world/func_areaportalbase.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
@@ -233,14 +234,7 @@ void CBasePropDoor::Activate()
 
 void CBasePropDoor::UpdateAreaPortals(bool open)
 {
-	if (m_iName == STRING_NONE)
-		return;
-	for (CBaseEntity* portal = gEntList.FindEntityByClassname(nullptr, "func_areaportal"); portal;
-		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
-	{
-		if (portal->m_target != STRING_NONE && !Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)))
-			portal->Use(this, this, open ? USEMODE_ON : USEMODE_OFF, 0.0f);
-	}
+	UseAreaPortalsTargeting(this, m_iName, open);
 }
 
 int CBasePropDoor::ObjectCaps()

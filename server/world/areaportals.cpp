@@ -44,6 +44,21 @@ CFuncAreaPortalBase::~CFuncAreaPortalBase()
 		g_lastPortal = m_previousPortal;
 }
 
+void UseAreaPortalsTargeting(CBaseEntity* user, string_t name, bool open)
+{
+	if (name == STRING_NONE)
+		return;
+	for (CFuncAreaPortalBase* portal = g_firstPortal; portal;)
+	{
+		// Taken first: a portal's use may end it.
+		CFuncAreaPortalBase* next = portal->m_nextPortal;
+		if (portal->ClassMatches("func_areaportal") && portal->m_target != STRING_NONE &&
+			Q_strcasecmp(STRING(portal->m_target), STRING(name)) == 0)
+			portal->Use(user, user, open ? USEMODE_ON : USEMODE_OFF, 0.0f);
+		portal = next;
+	}
+}
+
 int CFuncAreaPortalBase::ObjectCaps() { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 
 bool CFuncAreaPortalBase::UpdateVisibility(const Vector& origin, float)

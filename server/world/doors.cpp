@@ -2,6 +2,7 @@
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/doors.h"
+#include "server/world/func_areaportalbase.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -311,14 +312,7 @@ void CBaseDoor::UpdateAreaPortals(bool open)
 {
 	if (IsRotatingDoor() && (m_spawnflags & SF_DOOR_START_OPEN))
 		open = !open;
-	if (m_iName == STRING_NONE)
-		return;
-	for (CBaseEntity* portal = gEntList.FindEntityByClassname(nullptr, "func_areaportal"); portal;
-		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
-	{
-		if (portal->m_target == m_iName || (portal->m_target != STRING_NONE && Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)) == 0))
-			portal->Use(this, this, open ? USEMODE_ON : USEMODE_OFF, 0.0f);
-	}
+	UseAreaPortalsTargeting(this, m_iName, open);
 }
 
 void CBaseDoor::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)

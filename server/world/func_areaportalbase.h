@@ -26,3 +26,7 @@ public:
 
 // Tells every area portal where the next viewer stands.
 void UpdateAllAreaPortalVisibility(const Vector& origin, float fovDistanceAdjustFactor);
+
+// Opens or closes, as used by user, every "func_areaportal" whose target is name (letter case
+// aside): the portals a door stands in. Walks the portals' own list, not the whole entity list.
+void UseAreaPortalsTargeting(CBaseEntity* user, string_t name, bool open);

@@ -144,15 +144,21 @@ PanelHandle CHostGui::GetRootPanel(int type)
 void CHostGui::ThinkAndScheme()
 {
 	// A handler may delete panels while the walk goes on: every step checks its panel still lives.
+	// The list keeps its memory from frame to frame; a walk begun inside a handler makes its own.
 	std::vector<PanelHandle> panels;
+	panels.swap(m_walkedPanels);
+	panels.clear();
 	m_tree->CollectSubtree(m_surface->GetEmbeddedPanel(), panels);
 	for (PanelHandle panel : panels)
 	{
-		if (CGuiPanelRecord* rec = m_tree->Find(panel); rec && rec->client)
-			rec->client->PerformApplySchemeSettings();
-		if (CGuiPanelRecord* rec = m_tree->Find(panel); rec && rec->client)
+		CGuiPanelRecord* rec = m_tree->Find(panel);
+		if (!rec || !rec->client)
+			continue;
+		rec->client->PerformApplySchemeSettings();
+		if (rec = m_tree->Find(panel); rec && rec->client)
 			rec->client->Think();
 	}
+	m_walkedPanels.swap(panels);
 }
 
 void CHostGui::RunFrame()

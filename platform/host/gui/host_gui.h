@@ -106,4 +106,5 @@ private:
 	std::set<std::string> m_reportedPanels, m_reportedTexts, m_reportedImages;
 	double m_time = 0.0;
 	int m_frameCount = 0;
+	std::vector<panex::PanelHandle> m_walkedPanels; // the panels of the last think walk
 };

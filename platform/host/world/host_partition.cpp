@@ -14,6 +14,7 @@ struct CHostSpatialPartition::Query
 	Vector centre;
 	float radius = 0.0f;
 	const Ray* ray = nullptr;
+	Vector invDelta; // of a swept ray, worked out once for all the boxes it is tested against
 
 	bool Touches(const Vector& elementMins, const Vector& elementMaxs) const
 	{
@@ -24,7 +25,10 @@ struct CHostSpatialPartition::Query
 		case Shape::Sphere:
 			return IsBoxTouchingSphere(elementMins, elementMaxs, centre, radius);
 		case Shape::Ray:
-			return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+			if (!ray->m_bIsSwept)
+				return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+			return IsBoxHitBySegmentInverse(elementMins - ray->m_vecExtents, elementMaxs + ray->m_vecExtents,
+											ray->m_vecStart, ray->m_vecDelta, invDelta, 0.0f);
 		}
 		return false;
 	}
@@ -47,6 +51,22 @@ CHostSpatialPartition::Element* CHostSpatialPartition::Get(PartitionHandle handl
 	return &m_elements[handle];
 }
 
+void CHostSpatialPartition::SetLists(PartitionHandle handle, Element& e, PartitionListMask lists)
+{
+	if (lists == e.lists)
+		return;
+	++m_changes;
+	e.lists = lists;
+	for (int y = e.y0; y <= e.y1; ++y)
+		for (int x = e.x0; x <= e.x1; ++x)
+			for (CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
+				if (entry.handle == handle)
+				{
+					entry.lists = lists;
+					break;
+				}
+}
+
 PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 {
 	PartitionHandle handle;
@@ -64,6 +84,7 @@ PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 		}
 		handle = static_cast<PartitionHandle>(m_elements.size());
 		m_elements.emplace_back();
+		m_stamps.push_back(0);
 	}
 	Element& e = m_elements[handle];
 	e = Element();
@@ -78,6 +99,7 @@ void CHostSpatialPartition::DestroyHandle(PartitionHandle handle)
 	Element* e = Get(handle, "DestroyHandle");
 	if (!e)
 		return;
+	++m_changes;
 	Unplace(handle, *e);
 	*e = Element();
 	m_free.push_back(handle);
@@ -87,26 +109,26 @@ void CHostSpatialPartition::DestroyHandle(PartitionHandle handle)
 void CHostSpatialPartition::Insert(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Insert"))
-		e->lists |= listMask;
+		SetLists(handle, *e, e->lists | listMask);
 }
 
 void CHostSpatialPartition::Remove(PartitionListMask listMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
-		e->lists &= ~listMask;
+		SetLists(handle, *e, e->lists & ~listMask);
 }
 
 void CHostSpatialPartition::RemoveAndInsert(PartitionListMask removeMask,
 											PartitionListMask insertMask, PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "RemoveAndInsert"))
-		e->lists = (e->lists & ~removeMask) | insertMask;
+		SetLists(handle, *e, (e->lists & ~removeMask) | insertMask);
 }
 
 void CHostSpatialPartition::Remove(PartitionHandle handle)
 {
 	if (Element* e = Get(handle, "Remove"))
-		e->lists = 0;
+		SetLists(handle, *e, 0);
 }
 
 int CHostSpatialPartition::CellOf(float coordinate)
@@ -119,20 +141,26 @@ int CHostSpatialPartition::CellOf(float coordinate)
 
 void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
 {
-	auto drop = [handle](std::vector<PartitionHandle>& list)
-	{
-		auto it = std::find(list.begin(), list.end(), handle);
-		if (it != list.end())
-		{
-			*it = list.back();
-			list.pop_back();
-		}
-	};
 	if (e.large)
-		drop(m_large);
+	{
+		auto it = std::find(m_large.begin(), m_large.end(), handle);
+		if (it != m_large.end())
+		{
+			*it = m_large.back();
+			m_large.pop_back();
+		}
+	}
 	for (int y = e.y0; y <= e.y1; ++y)
 		for (int x = e.x0; x <= e.x1; ++x)
-			drop(m_cells[static_cast<size_t>(y) * kGridCells + x]);
+		{
+			std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+			auto it = std::find_if(cell.begin(), cell.end(), [handle](const CellEntry& c) { return c.handle == handle; });
+			if (it != cell.end())
+			{
+				*it = cell.back();
+				cell.pop_back();
+			}
+		}
 	e.large = false;
 	e.x0 = e.y0 = 0;
 	e.x1 = e.y1 = -1;
@@ -160,7 +188,7 @@ void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 	e.y1 = y1;
 	for (int y = y0; y <= y1; ++y)
 		for (int x = x0; x <= x1; ++x)
-			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back(handle);
+			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back({handle, e.lists});
 }
 
 void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs)
@@ -168,6 +196,7 @@ void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& m
 	Element* e = Get(handle, "ElementMoved");
 	if (!e)
 		return;
+	++m_changes;
 	if (!IsFinite(mins) || !IsFinite(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
 	{
 		// An element whose bounds make no sense is kept out of every spatial query.
@@ -190,13 +219,17 @@ int CHostSpatialPartition::HideElement(PartitionHandle handle)
 		return 0;
 	int state = e->hidden;
 	e->hidden = 1;
+	++m_changes;
 	return state;
 }
 
 void CHostSpatialPartition::UnhideElement(PartitionHandle handle, int savedState)
 {
 	if (Element* e = Get(handle, "UnhideElement"))
+	{
 		e->hidden = savedState ? 1 : 0;
+		++m_changes;
+	}
 }
 
 void CHostSpatialPartition::InstallQueryCallback(IPartitionQueryCallback* callback)
@@ -253,10 +286,10 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	uint32_t stamp = ++m_stamp;
 	auto consider = [&](PartitionHandle handle)
 	{
-		Element& e = m_elements[handle];
-		if (e.stamp == stamp)
+		if (m_stamps[handle] == stamp)
 			return;
-		e.stamp = stamp;
+		m_stamps[handle] = stamp;
+		const Element& e = m_elements[handle];
 		if (Visible(e, lists) && query.Touches(e.mins, e.maxs))
 			out.push_back(handle);
 	};
@@ -283,21 +316,24 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			RowSpan(*query.ray, y, x0, x1, first, last);
 			for (int x = first; x <= last; ++x)
 			{
-				const std::vector<PartitionHandle>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
 				for (size_t i = 0; i < cell.size(); ++i)
 				{
-					Element& e = m_elements[cell[i]];
-					if (e.stamp == stamp)
+					const PartitionHandle handle = cell[i].handle;
+					if ((cell[i].lists & lists) == 0 || m_stamps[handle] == stamp)
 						continue;
-					e.stamp = stamp;
+					m_stamps[handle] = stamp;
+					const Element& e = m_elements[handle];
 					if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
 						continue;
-					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, cell[i]};
+					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
 					if (found.row != y || found.column != x)
 					{
-						const std::vector<PartitionHandle>& home =
+						const std::vector<CellEntry>& home =
 							m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
-						found.at = static_cast<size_t>(std::find(home.begin(), home.end(), cell[i]) - home.begin());
+						found.at = static_cast<size_t>(
+							std::find_if(home.begin(), home.end(), [handle](const CellEntry& c) { return c.handle == handle; }) -
+							home.begin());
 					}
 					m_rayCandidates.push_back(found);
 				}
@@ -315,8 +351,9 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	{
 		for (int y = y0; y <= y1; ++y)
 			for (int x = x0; x <= x1; ++x)
-				for (PartitionHandle handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
-					consider(handle);
+				for (const CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
+					if (entry.lists & lists)
+						consider(entry.handle);
 	}
 	for (PartitionHandle handle : m_large)
 		consider(handle);
@@ -374,14 +411,15 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 	candidates.clear();
 	Gather(query, lists, candidates);
 
-	// The enumerator may move, hide or remove elements (or query again): each
-	// candidate is tested once more just before it is offered.
+	// The enumerator may move, hide or remove elements (or query again): once it has,
+	// each candidate is tested once more just before it is offered.
+	const uint32_t changes = m_changes;
 	++m_depth;
 	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
 	{
 		PartitionHandle handle = m_scratch[m_depth - 1][i];
 		const Element& e = m_elements[handle];
-		if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
+		if (m_changes != changes && (!Visible(e, lists) || !query.Touches(e.mins, e.maxs)))
 			continue;
 		if (enumerator->EnumElement(e.entity) == ITERATION_STOP)
 			break;
@@ -423,6 +461,8 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(PartitionListMask listMask
 	Query q;
 	q.shape = Shape::Ray;
 	q.ray = &ray;
+	for (int i = 0; i < 3; ++i)
+		q.invDelta[i] = std::fabs(ray.m_vecDelta[i]) < 1e-8f ? 0.0f : 1.0f / ray.m_vecDelta[i];
 	Vector end = ray.m_vecStart + ray.m_vecDelta;
 	for (int i = 0; i < 3; ++i)
 	{

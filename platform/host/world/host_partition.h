@@ -68,17 +68,18 @@ public:
 	static constexpr int kMaxCellsPerElement = 64;
 
 private:
-	struct Element
+	// One cache line each, what a query tests first at its start: a query meets each
+	// element it does not skip in one read.
+	struct alignas(64) Element
 	{
-		IHandleEntity* entity = nullptr;
 		Vector mins, maxs;
 		PartitionListMask lists = 0;
 		int hidden = 0;
 		bool inUse = false;
 		bool hasBounds = false;
 		bool large = false;                   // in m_large rather than the grid
+		IHandleEntity* entity = nullptr;
 		int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // grid cells held (x1 < x0: none)
-		uint32_t stamp = 0;
 	};
 	enum class Shape
 	{
@@ -89,6 +90,8 @@ private:
 	struct Query;
 
 	Element* Get(PartitionHandle handle, const char* operation);
+	// Gives the element new lists, in its cells' entries too.
+	void SetLists(PartitionHandle handle, Element& e, PartitionListMask lists);
 	void Unplace(PartitionHandle handle, Element& e);
 	void Place(PartitionHandle handle, Element& e);
 	static int CellOf(float coordinate);
@@ -99,8 +102,18 @@ private:
 	bool Visible(const Element& e, PartitionListMask lists) const;
 
 	std::vector<Element> m_elements;
+	// By element: the query that last met it. Apart from the elements, so that the many an
+	// element spanning several cells is met again cost a read of this small array only.
+	std::vector<uint32_t> m_stamps;
 	std::vector<PartitionHandle> m_free;
-	std::vector<std::vector<PartitionHandle>> m_cells;
+	// A cell's elements, each with its lists as the element holds them: a query passes over
+	// those in none of its lists without reading the element.
+	struct CellEntry
+	{
+		PartitionHandle handle;
+		PartitionListMask lists;
+	};
+	std::vector<std::vector<CellEntry>> m_cells;
 	std::vector<PartitionHandle> m_large;
 	std::vector<IPartitionQueryCallback*> m_callbacks;
 	// One candidate buffer per nesting level: an enumerator may run a query of its own.
@@ -108,6 +121,7 @@ private:
 	int m_depth = 0;
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
+	uint32_t m_changes = 0; // counts changes to elements: moves, lists, hiding, destruction
 	// A ray's candidates with the place a scan of its whole box of cells would have met them.
 	struct RayCandidate
 	{

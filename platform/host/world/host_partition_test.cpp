@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +265,44 @@ TEST(HostPartition, CallbacksRunBeforeQueriesAndEnumeratorsMayChangeThePartition
 	EXPECT_GT(meddler.innerCount, 0);
 	EXPECT_GT(f.p.EnumerationCount(true), 0);
 	EXPECT_EQ(f.p.EnumerationCount(false), 0);
+}
+
+namespace
+{
+// On the first element offered, changes the partition by change.
+class CChangeOnFirst final : public IPartitionEnumerator
+{
+public:
+	IterationReply EnumElement(IHandleEntity* e) override
+	{
+		seen.push_back(IndexOf(e));
+		if (seen.size() == 1)
+			change(IndexOf(e) == 0 ? 3 : 0);
+		return ITERATION_CONTINUE;
+	}
+	std::function<void(int other)> change;
+	std::vector<int> seen;
+};
+} // namespace
+
+TEST(HostPartition, AnElementHiddenOrTakenOutOfTheListWhileOthersAreOfferedIsNotOffered)
+{
+	// A and D are both solid and both meet the box; whichever comes first changes the other.
+	const std::pair<const char*, std::function<void(PartitionFixture&, int)>> changes[] = {
+		{"hidden", [](PartitionFixture& f, int other) { f.p.HideElement(f.h[other]); }},
+		{"out of the list", [](PartitionFixture& f, int other) { f.p.Remove(SPATIAL_SERVER_SOLID_EDICTS, f.h[other]); }},
+		{"destroyed", [](PartitionFixture& f, int other) { f.p.DestroyHandle(f.h[other]); }},
+	};
+	PartitionFixture unchanged;
+	EXPECT_EQ(unchanged.Box(SPATIAL_SERVER_SOLID_EDICTS, Vector(-1, -1, -1), Vector(5, 5, 5)), "A D");
+	for (const auto& [what, change] : changes)
+	{
+		PartitionFixture f;
+		CChangeOnFirst enumerator;
+		enumerator.change = [&f, &change = change](int other) { change(f, other); };
+		f.p.EnumerateElementsInBox(SPATIAL_SERVER_SOLID_EDICTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &enumerator);
+		EXPECT_EQ(enumerator.seen.size(), 1u) << what;
+	}
 }
 
 TEST(HostPartition, AgreesWithABruteForceSearch)

@@ -141,25 +141,43 @@ private:
 
 	void StepShadow(float dt);
 	bool Reject(const char* what, const Vector& v) const;
+	// The world boxes of the collision model where the object stands now, made again only
+	// when it moved, turned or its model changed since they were last made.
+	void UpdateWorldBoxes();
 
-	CHostPhysicsEnvironment& m_environment;
+	// What every step reads of every object comes first, together, so a walk over many
+	// resting objects reads little of each.
+	bool m_static;
+	bool m_asleep;
+	bool m_collisions = true;
+	bool m_motion = true;
+	bool m_fluid = false;
+	bool m_trigger = false;
+	bool m_hasShadow = false;
+	bool m_controlled = false; // a motion controller drove it this step
 	const PhysicsShape* m_collide;
 	float m_radius;
 	Vector m_position;
 	QAngle m_angles;
-	Vector m_velocity, m_angularVelocity;
-	Vector m_implicitVelocity, m_implicitAngularVelocity;
 	float m_mass = 1.0f;
+	float m_restTime = 0.0f; // seconds at rest; asleep after one
+	// The world boxes (and their bounds) as UpdateWorldBoxes last made them, and where from.
+	bool m_worldBoxesMade = false;
+	Vector m_worldBoxesPosition;
+	QAngle m_worldBoxesAngles;
+	Vector m_worldMins, m_worldMaxs;
+	std::vector<PhysicsShape::Box> m_worldBoxes;
+	std::vector<IPhysicsObject*> m_inTriggers; // trigger objects whose box overlaps this one's
+	std::vector<Contact> m_contacts;
+	Vector m_velocity, m_angularVelocity;
+
+	CHostPhysicsEnvironment& m_environment;
+	Vector m_implicitVelocity, m_implicitAngularVelocity;
 	Vector m_inertia;
 	float m_damping = 0.0f, m_rotDamping = 0.0f;
 	float m_dragCoefficient = 1.0f;
-	bool m_static;
-	bool m_asleep;
-	bool m_collisions = true;
 	bool m_gravity = true;
 	bool m_drag = false;
-	bool m_motion = true;
-	bool m_fluid = false;
 	uint16_t m_gameFlags = 0, m_gameIndex = 0, m_callbackFlags = 0;
 	void* m_gameData = nullptr;
 	int m_material;
@@ -167,19 +185,13 @@ private:
 	std::string m_name;
 	int m_filterChecks = 0;
 
-	bool m_hasShadow = false;
 	float m_shadowMaxSpeed = 0.0f, m_shadowMaxAngularSpeed = 0.0f;
 	bool m_shadowMoves = false, m_shadowRotates = false;
 	Vector m_shadowTarget;
 	QAngle m_shadowTargetAngles;
 	float m_shadowTimeLeft = 0.0f;
 
-	std::vector<Contact> m_contacts;
-	float m_restTime = 0.0f;                           // seconds at rest; asleep after one
-	bool m_controlled = false;                         // a motion controller drove it this step
 	std::vector<IPhysicsFluidController*> m_inFluids; // fluids whose box holds the centre
-	bool m_trigger = false;
-	std::vector<IPhysicsObject*> m_inTriggers; // trigger objects whose box overlaps this one's
 };
 
 class CHostPhysicsConstraint final : public IPhysicsConstraint
@@ -528,7 +540,7 @@ private:
 	{
 		CHostPhysicsObject* objects[2] = {nullptr, nullptr};
 		bool touching = false;       // touch reported and not ended
-		bool contact = false;        // in contact in this pass
+		uint32_t contactPass = 0;    // the contact pass that last found them in contact
 		bool ignored = false;        // the game does not let them collide (asked each step)
 		float lastCollision = -1e6f; // step clock of the last collision
 		Vector point, normal;       // the last contact, normal from objects[0] to objects[1]
@@ -592,6 +604,7 @@ private:
 	bool SaveGroup(IPhysicsSaveStream& stream, void* item);
 	bool RestoreGroup(IPhysicsRestoreStream& stream, void** out);
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
+	uint32_t m_contactPass = 0; // counts the steps' contact passes
 };
 
 class CHostObjectPairHash final : public IPhysicsPairSet

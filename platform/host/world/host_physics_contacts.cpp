@@ -153,6 +153,46 @@ ContactGeometry Deepest(const PhysicsShape::Box* boxesA, size_t countA, const Ph
 }
 } // namespace
 
+void CHostPhysicsObject::UpdateWorldBoxes()
+{
+	// Bit for bit the same placement gives the same boxes; NaN never compares equal, so it is made again.
+	if (m_worldBoxesMade && m_worldBoxesPosition == m_position && m_worldBoxesAngles == m_angles)
+		return;
+	m_worldBoxes.clear();
+	if (m_collide)
+	{
+		Matrix3x4 toWorld;
+		AnglesToMatrixWithPosition(m_angles, m_position, toWorld);
+		for (const PhysicsShape::Box& box : m_collide->boxes)
+		{
+			PhysicsShape::Box world;
+			TransformBoundingBox(toWorld, box.mins, box.maxs, world.mins, world.maxs);
+			m_worldBoxes.push_back(world);
+		}
+	}
+	else
+	{
+		Vector r(m_radius, m_radius, m_radius);
+		m_worldBoxes.push_back({m_position - r, m_position + r});
+	}
+	if (!m_worldBoxes.empty())
+	{
+		m_worldMins = m_worldBoxes[0].mins;
+		m_worldMaxs = m_worldBoxes[0].maxs;
+		for (size_t i = 1; i < m_worldBoxes.size(); ++i)
+		{
+			for (int k = 0; k < 3; ++k)
+			{
+				m_worldMins[k] = std::min(m_worldMins[k], m_worldBoxes[i].mins[k]);
+				m_worldMaxs[k] = std::max(m_worldMaxs[k], m_worldBoxes[i].maxs[k]);
+			}
+		}
+	}
+	m_worldBoxesPosition = m_position;
+	m_worldBoxesAngles = m_angles;
+	m_worldBoxesMade = true;
+}
+
 void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 {
 	bodies.clear();
@@ -163,39 +203,17 @@ void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 		CHostPhysicsObject* o = owned.get();
 		if (o->m_deleted || !o->m_collisions || o->m_fluid || o->m_trigger || (!o->m_collide && o->m_radius <= 0.0f))
 			continue;
+		// Most objects rest from one step to the next: their boxes are kept from the last.
+		o->UpdateWorldBoxes();
+		if (o->m_worldBoxes.empty())
+			continue;
 		Body body;
 		body.object = o;
 		body.firstBox = boxes.size();
-		Matrix3x4 toWorld;
-		AnglesToMatrixWithPosition(o->m_angles, o->m_position, toWorld);
-		if (o->m_collide)
-		{
-			const std::vector<PhysicsShape::Box>& local = o->m_collide->boxes;
-			for (const PhysicsShape::Box& box : local)
-			{
-				PhysicsShape::Box world;
-				TransformBoundingBox(toWorld, box.mins, box.maxs, world.mins, world.maxs);
-				boxes.push_back(world);
-			}
-		}
-		else
-		{
-			Vector r(o->m_radius, o->m_radius, o->m_radius);
-			boxes.push_back({o->m_position - r, o->m_position + r});
-		}
-		body.boxCount = boxes.size() - body.firstBox;
-		if (body.boxCount == 0)
-			continue;
-		body.mins = boxes[body.firstBox].mins;
-		body.maxs = boxes[body.firstBox].maxs;
-		for (size_t i = body.firstBox + 1; i < boxes.size(); ++i)
-		{
-			for (int k = 0; k < 3; ++k)
-			{
-				body.mins[k] = std::min(body.mins[k], boxes[i].mins[k]);
-				body.maxs[k] = std::max(body.maxs[k], boxes[i].maxs[k]);
-			}
-		}
+		boxes.insert(boxes.end(), o->m_worldBoxes.begin(), o->m_worldBoxes.end());
+		body.boxCount = o->m_worldBoxes.size();
+		body.mins = o->m_worldMins;
+		body.maxs = o->m_worldMaxs;
 		body.active = o->IsActive();
 		body.invMass = body.active && !o->m_hasShadow ? 1.0f / o->m_mass : 0.0f;
 		body.canWake = !body.active && o->IsMoveable() && o->m_asleep && !o->m_hasShadow;
@@ -251,7 +269,7 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 		}
 		if (!ShouldCollidePair(objectA, objectB))
 		{
-			pair.contact = false;
+			pair.contactPass = 0;
 			pair.ignored = true;
 			return;
 		}
@@ -261,7 +279,7 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 	{
 		return;
 	}
-	pair.contact = true;
+	pair.contactPass = m_contactPass;
 	pair.point = contact.point;
 	pair.normal = lowerFirst ? n : -n;
 
@@ -457,8 +475,8 @@ void CHostPhysicsEnvironment::FindOverlappingPairs()
 void CHostPhysicsEnvironment::SolveContacts(float dt)
 {
 	CollectBodies(m_bodies);
-	for (auto& entry : m_pairs)
-		entry.second.contact = false;
+	// A pair is in contact in this pass when it was stamped with it: no walk clears the last pass's.
+	++m_contactPass;
 
 	// The pairs whose bounds overlap, taken in the order of a walk over every pair (i, then
 	// each j above it): a wake in one pair decides whether a later pair of still bodies is looked at.
@@ -505,10 +523,11 @@ void CHostPhysicsEnvironment::ReportTouches()
 			continue;
 		}
 		// A pair of objects that are both still was not looked at: it stays as it was.
-		bool lookedAt = a->IsActive() || b->IsActive() || pair.contact;
+		const bool contact = pair.contactPass == m_contactPass;
+		bool lookedAt = a->IsActive() || b->IsActive() || contact;
 		if (!lookedAt)
 			continue;
-		if (pair.contact && !pair.touching)
+		if (contact && !pair.touching)
 		{
 			pair.touching = true;
 			if (m_collisionEvents)
@@ -517,7 +536,7 @@ void CHostPhysicsEnvironment::ReportTouches()
 				m_collisionEvents->StartTouch(a, b, &data);
 			}
 		}
-		else if (!pair.contact)
+		else if (!contact)
 		{
 			if (pair.touching && m_collisionEvents)
 			{

@@ -86,8 +86,8 @@ private:
 CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, const PhysicsShape* collide,
 									   float sphereRadius, int materialIndex, const Vector& position,
 									   const QAngle& angles, const objectparams_t* params, bool isStatic)
-	: m_environment(environment), m_collide(collide), m_radius(sphereRadius), m_position(position), m_angles(angles),
-	  m_static(isStatic), m_asleep(true), m_material(materialIndex)
+	: m_static(isStatic), m_asleep(true), m_collide(collide), m_radius(sphereRadius), m_position(position),
+	  m_angles(angles), m_environment(environment), m_material(materialIndex)
 {
 	objectparams_t defaults;
 	const objectparams_t& p = params ? *params : defaults;

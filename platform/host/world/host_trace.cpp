@@ -297,10 +297,24 @@ void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int content
 {
 	if (!m_partition || !m_clipper)
 		return;
-	CHostCollectEnumerator candidates;
+	if (m_candidateLists.size() <= m_traceDepth)
+		m_candidateLists.push_back(std::make_unique<std::vector<IHandleEntity*>>());
+	std::vector<IHandleEntity*>& found = *m_candidateLists[m_traceDepth];
+	found.clear();
+	struct Collect final : IPartitionEnumerator
+	{
+		explicit Collect(std::vector<IHandleEntity*>& into) : m_into(into) {}
+		IterationReply EnumElement(IHandleEntity* handleEntity) override
+		{
+			m_into.push_back(handleEntity);
+			return ITERATION_CONTINUE;
+		}
+		std::vector<IHandleEntity*>& m_into;
+	} candidates(found);
+	++m_traceDepth;
 	m_partition->EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, &candidates);
-	ClipAgainstEntities(ray, contentsMask, filter, trace, candidates.m_found.data(),
-						static_cast<int>(candidates.m_found.size()));
+	ClipAgainstEntities(ray, contentsMask, filter, trace, found.data(), static_cast<int>(found.size()));
+	--m_traceDepth;
 }
 
 void CHostEngineTrace::ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter,

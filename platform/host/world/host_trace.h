@@ -5,6 +5,7 @@
 // contents in decimal or 0x hex; "//" starts a comment; blank lines are skipped.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ private:
 	int m_gridGeneration = -1;
 	bool m_gridEnabled = true;
 	std::vector<int> m_nearby;
+	// The entities along each trace in progress, one list per nesting (a filter or clipper may
+	// trace again), kept from trace to trace for their memory.
+	std::vector<std::unique_ptr<std::vector<IHandleEntity*>>> m_candidateLists;
+	size_t m_traceDepth = 0;
 	CHostSpatialPartition* m_partition = nullptr;
 	const IPhysicsSurfaceTable* m_surfaceProps = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
