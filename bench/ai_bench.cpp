@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
@@ -20,7 +21,7 @@
 #include "server/entry/util.h"
 #include "server/weapons/weapon_testgun.h"
 
-namespace
+namespace ai_bench
 {
 // An NPC that turns two activities into each other, so every translation takes all five passes, each
 // looking through its weapon's table too.
@@ -56,11 +57,11 @@ public:
 	}
 	int ActivityListCount() override { return 2; }
 };
-} // namespace
-QV_ENTITY_FACTORY(bench_chasing_npc, CChasingNPC);
-QV_ENTITY_FACTORY(bench_chasing_gun, CChasingGun);
+} // namespace ai_bench
+QV_ENTITY_FACTORY(bench_chasing_npc, ai_bench::CChasingNPC);
+QV_ENTITY_FACTORY(bench_chasing_gun, ai_bench::CChasingGun);
 
-namespace
+namespace ai_bench
 {
 std::vector<CAI_BaseNPC*> SpawnIdleNPCs(CQvHost& host, int count)
 {
@@ -78,13 +79,6 @@ std::vector<CAI_BaseNPC*> SpawnIdleNPCs(CQvHost& host, int count)
 	return npcs;
 }
 
-void RemoveAll(const std::vector<CAI_BaseNPC*>& npcs)
-{
-	for (CAI_BaseNPC* npc : npcs)
-		UTIL_Remove(npc);
-	gEntList.CleanupDeleteList();
-}
-
 void BM_CallNPCThinkOver100IdleNPCs(benchmark::State& state)
 {
 	BenchTarget(state, "time < 1 ms");
@@ -100,7 +94,7 @@ void BM_CallNPCThinkOver100IdleNPCs(benchmark::State& state)
 			npc->CallNPCThink();
 	}
 	state.counters["npcs"] = static_cast<double>(npcs.size());
-	RemoveAll(npcs);
+	BenchRemoveAll(npcs);
 }
 BENCHMARK(BM_CallNPCThinkOver100IdleNPCs)->Unit(benchmark::kMicrosecond);
 
@@ -117,7 +111,7 @@ void BM_MaintainScheduleOver100IdleNPCs(benchmark::State& state)
 			npc->MaintainSchedule();
 	}
 	state.counters["npcs"] = static_cast<double>(npcs.size());
-	RemoveAll(npcs);
+	BenchRemoveAll(npcs);
 }
 BENCHMARK(BM_MaintainScheduleOver100IdleNPCs)->Unit(benchmark::kMicrosecond);
 
@@ -152,5 +146,5 @@ void BM_CompileTheBaseScheduleTexts(benchmark::State& state)
 	state.counters["schedules"] = g_AI_SchedulesManager.NumSchedules();
 }
 BENCHMARK(BM_CompileTheBaseScheduleTexts)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace ai_bench
 

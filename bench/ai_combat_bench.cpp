@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
@@ -19,7 +20,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 
-namespace
+namespace ai_combat_bench
 {
 CAI_BaseNPC* SpawnNPC(const Vector& origin)
 {
@@ -28,13 +29,6 @@ CAI_BaseNPC* SpawnNPC(const Vector& origin)
 	npc->SetAbsOrigin(origin);
 	DispatchSpawn(npc);
 	return npc;
-}
-
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
 }
 
 void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
@@ -59,7 +53,7 @@ void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 		sum += shooter->GetActualShootTrajectory(origin);
 		benchmark::DoNotOptimize(sum);
 	}
-	RemoveAll({shooter, enemy});
+	BenchRemoveAll({shooter, enemy});
 }
 BENCHMARK(BM_GetActualShootTrajectoryWithSpreadAndBias)->Unit(benchmark::kNanosecond);
 
@@ -99,7 +93,7 @@ void BM_OnTakeDamageAliveInASquadOf8Among100(benchmark::State& state)
 	state.counters["npcs"] = static_cast<double>(npcs.size());
 	std::vector<CBaseEntity*> all(npcs.begin(), npcs.end());
 	all.push_back(attacker);
-	RemoveAll(all);
+	BenchRemoveAll(all);
 }
 BENCHMARK(BM_OnTakeDamageAliveInASquadOf8Among100)->Unit(benchmark::kNanosecond);
-} // namespace
+} // namespace ai_combat_bench

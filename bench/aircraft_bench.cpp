@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/host_clients.h"
@@ -34,14 +35,6 @@ CBaseEntity* Spawn(const char* className, const Vector& origin, const std::vecto
 	DispatchSpawn(entity);
 	entity->Activate();
 	return entity;
-}
-
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		if (entity)
-			UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
 }
 
 std::vector<CBaseEntity*> MakeVolumes()
@@ -75,7 +68,7 @@ void BM_AttackHelicopterHuntStepWithTenVolumes(benchmark::State& state)
 		chopper->Hunt();
 		benchmark::DoNotOptimize(chopper->GetLocalAngularVelocity());
 	}
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_AttackHelicopterHuntStepWithTenVolumes);
 
@@ -92,7 +85,7 @@ void BM_GunshipFlightStep(benchmark::State& state)
 		gunship->Flight();
 		benchmark::DoNotOptimize(gunship->GetLocalAngularVelocity());
 	}
-	RemoveAll({gunship});
+	BenchRemoveAll({gunship});
 }
 BENCHMARK(BM_GunshipFlightStep);
 
@@ -110,7 +103,7 @@ void BM_DropshipFlightStep(benchmark::State& state)
 		ship->Flight();
 		benchmark::DoNotOptimize(ship->GetLocalAngularVelocity());
 	}
-	RemoveAll({ship->GetContainer(), ship});
+	BenchRemoveAll({ship->GetContainer(), ship});
 }
 BENCHMARK(BM_DropshipFlightStep);
 
@@ -141,7 +134,7 @@ void BM_RollermineRollControllerStep(benchmark::State& state)
 		mine->Controller().Simulate(mine->GetMotionController(), mine->VPhysicsGetObject(), 0.015f, linear, angular);
 		benchmark::DoNotOptimize(angular);
 	}
-	RemoveAll({mine, enemy});
+	BenchRemoveAll({mine, enemy});
 }
 BENCHMARK(BM_RollermineRollControllerStep)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/host_clients.h"
@@ -18,7 +19,7 @@
 #include "server/npc_allies/npc_citizen.h"
 #include "server/player/player.h"
 
-namespace
+namespace citizens_bench
 {
 // Open ground far from the office, where the citizens stand around the player.
 const Vector kGround(6000, 0, 0);
@@ -32,13 +33,6 @@ CNPC_Citizen* Citizen(const Vector& origin)
 	DispatchSpawn(citizen);
 	citizen->AddRelationship("player D_LI 0", nullptr);
 	return citizen;
-}
-
-void RemoveAll(const std::vector<CNPC_Citizen*>& citizens)
-{
-	for (CNPC_Citizen* citizen : citizens)
-		UTIL_Remove(citizen);
-	gEntList.CleanupDeleteList();
 }
 
 // Every round asks for a fresh evaluation: 16 citizens outside the squad are tested again (sight, route) and
@@ -64,7 +58,7 @@ void BM_PlayerSquadEvaluationWith20CitizensInView(benchmark::State& state)
 		CNPC_Citizen::ForcePlayerSquadCheck();
 		citizens[0]->EvaluatePlayerSquad();
 	}
-	RemoveAll(citizens);
+	BenchRemoveAll(citizens);
 	host.Clients().Disconnect(1, "done");
 }
 BENCHMARK(BM_PlayerSquadEvaluationWith20CitizensInView)->Unit(benchmark::kMicrosecond);
@@ -79,7 +73,7 @@ void BM_CitizenSelectScheduleInCombat(benchmark::State& state)
 	citizen->SetCondition(COND_LOW_PRIMARY_AMMO);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(citizen->SelectSchedule());
-	RemoveAll(citizens);
+	BenchRemoveAll(citizens);
 }
 BENCHMARK(BM_CitizenSelectScheduleInCombat)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace citizens_bench

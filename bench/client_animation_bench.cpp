@@ -19,7 +19,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/host/host_studiomodel.h"
 
-namespace
+namespace client_animation_bench
 {
 constexpr int kBones = 64;
 constexpr int kEntities = 500;
@@ -242,4 +242,4 @@ void BM_AccumulateLayers15On64Bones(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_AccumulateLayers15On64Bones)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace client_animation_bench

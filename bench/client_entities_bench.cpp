@@ -14,13 +14,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_entityupdates.h"
 
-// The server library defines this; the benchmark's stand-in class is never listed.
-ServerClass::ServerClass(const char* networkName, SendTable* table)
-	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
-{
-}
-
-namespace
+namespace client_entities_bench
 {
 constexpr int kEntities = 1000;
 ClientGlobals g_globals;
@@ -112,4 +106,4 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	g_EntityList.ReleaseAllEntities();
 }
 BENCHMARK(BM_UpdateOfMovedEntities)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace client_entities_bench

@@ -102,5 +102,3 @@ void BM_Simulate200EffectsOfTenParticles(benchmark::State& state)
 }
 BENCHMARK(BM_Simulate200EffectsOfTenParticles)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

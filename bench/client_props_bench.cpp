@@ -16,7 +16,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 
-namespace
+namespace client_props_bench
 {
 constexpr const char* kPieces = "models/tests/cprop_pieces.mdl";
 
@@ -114,6 +114,4 @@ void BM_BreakFivePieceModel(benchmark::State& state)
 	BenchTarget(state, "time < 200 us");
 }
 BENCHMARK(BM_BreakFivePieceModel)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace client_props_bench

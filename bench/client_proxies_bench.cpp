@@ -69,5 +69,3 @@ void BM_BreakOnePanelOf16By16(benchmark::State& state)
 }
 BENCHMARK(BM_BreakOnePanelOf16By16)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -21,7 +21,7 @@
 #include "platform/host/host_services.h"
 #include "shared/animation/bone_setup.h"
 
-namespace
+namespace client_ragdoll_bench
 {
 constexpr const char* kModel = "models/tests/ragdoll15.mdl";
 
@@ -120,6 +120,4 @@ void BM_EightRagdollsFrame(benchmark::State& state)
 	BenchTarget(state, "time < 100 us");
 }
 BENCHMARK(BM_EightRagdollsFrame)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace client_ragdoll_bench

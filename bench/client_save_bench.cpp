@@ -14,13 +14,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 
-// The server library defines this; the benchmark makes no networked class.
-ServerClass::ServerClass(const char* networkName, SendTable* table)
-	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
-{
-}
-
-namespace
+namespace client_save_bench
 {
 constexpr int kEntities = 1000;
 ClientGlobals g_globals;
@@ -118,4 +112,4 @@ void BM_RestoreClientShare(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_RestoreClientShare)->Unit(benchmark::kMillisecond);
-} // namespace
+} // namespace client_save_bench

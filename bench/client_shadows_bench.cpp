@@ -21,7 +21,7 @@
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 
-namespace
+namespace client_shadows_bench
 {
 const Vector kEye(-1500.0f, 0.0f, 64.0f);
 
@@ -183,4 +183,4 @@ void BM_FadeDetailObjects20000In100Leaves(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms");
 }
 BENCHMARK(BM_FadeDetailObjects20000In100Leaves)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace client_shadows_bench

@@ -149,5 +149,3 @@ void BM_500LiveLocalObjectsSimulatedAndDrawn(benchmark::State& state)
 }
 BENCHMARK(BM_500LiveLocalObjectsSimulatedAndDrawn)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -12,13 +12,7 @@
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 
-// The server library defines this; the benchmark makes no networked class.
-ServerClass::ServerClass(const char* networkName, SendTable* table)
-	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
-{
-}
-
-namespace
+namespace client_vehicle_bench
 {
 ClientGlobals g_globals;
 
@@ -71,4 +65,4 @@ void BM_SaveAndRestoreFullInventory(benchmark::State& state)
 	player->Release();
 }
 BENCHMARK(BM_SaveAndRestoreFullInventory)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace client_vehicle_bench

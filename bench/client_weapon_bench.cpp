@@ -15,7 +15,7 @@
 #include "platform/host/host_services.h"
 #include "shared/entry/usercmd.h"
 
-namespace
+namespace client_weapon_bench
 {
 CQvHost* WeaponHost()
 {
@@ -147,5 +147,5 @@ void BM_ComputeAndApplyViewModelBob(benchmark::State& state)
 	weapon->Release();
 }
 BENCHMARK(BM_ComputeAndApplyViewModelBob);
-} // namespace
+} // namespace client_weapon_bench
 

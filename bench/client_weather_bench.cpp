@@ -17,7 +17,7 @@
 extern ConVar r_raindensity;
 extern ConVar cl_windspeed;
 
-namespace
+namespace client_weather_bench
 {
 CQvHost* Host()
 {
@@ -93,6 +93,4 @@ void BM_RainFullDensitySimulate(benchmark::State& state)
 	BenchNoTarget(state, "the frame without its draw");
 }
 BENCHMARK(BM_RainFullDensitySimulate)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace client_weather_bench

@@ -18,7 +18,7 @@
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 
-namespace
+namespace client_world_bench
 {
 CQvHost* Host()
 {
@@ -156,6 +156,4 @@ void BM_SoundscapeSwitchTwentyLoops(benchmark::State& state)
 	BenchTarget(state, "time < 100 us");
 }
 BENCHMARK(BM_SoundscapeSwitchTwentyLoops)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace client_world_bench

@@ -23,7 +23,7 @@
 #include "server/npc_creatures/npc_zombie.h"
 #include "server/animation/relationships.h"
 
-namespace
+namespace creatures_bench
 {
 // The office's south-west quarter, clear of its desk.
 const Vector kGround(-420, -280, 0);
@@ -199,4 +199,4 @@ void BM_GuardPhysicsTargetSearchAmong100Props(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_GuardPhysicsTargetSearchAmong100Props)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace creatures_bench

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/world/host_trace.h"
@@ -58,13 +59,6 @@ std::vector<CBaseEntity*> MakeChain(const char* prefix, int count, const Vector&
 	return tracks;
 }
 
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
-}
-
 void BM_VehicleDriverSplineStep(benchmark::State& state)
 {
 	BenchTarget(state, "time < 2 us");
@@ -96,7 +90,7 @@ void BM_VehicleDriverSplineStep(benchmark::State& state)
 		driver->DriveAlongSpline(0.015f);
 		benchmark::DoNotOptimize(driver->GetDesiredVelocity());
 	}
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_VehicleDriverSplineStep)->Unit(benchmark::kNanosecond);
 
@@ -120,7 +114,7 @@ void BM_TrackPatherDestinationChoice(benchmark::State& state)
 	}
 	if (!chosen)
 		state.SkipWithError("no track chosen");
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_TrackPatherDestinationChoice)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -21,7 +21,7 @@
 #include "server/entry/util.h"
 #include "shared/effects/decal_emitter.h"
 
-namespace
+namespace effect_entities_bench
 {
 CQvHost& Host() { return *BenchHost(); }
 
@@ -175,4 +175,4 @@ void BM_FishPoolThinkOf30(benchmark::State& state)
 	UTIL_RemoveImmediate(pool);
 }
 BENCHMARK(BM_FishPoolThinkOf30)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace effect_entities_bench

@@ -15,7 +15,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
-namespace
+namespace entity_bench
 {
 class CBenchEntity : public CBaseEntity
 {
@@ -71,6 +71,6 @@ void BM_ThinkTick1000(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_ThinkTick1000)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace entity_bench
 
-QV_ENTITY_FACTORY(bench_entity, CBenchEntity);
+QV_ENTITY_FACTORY(bench_entity, entity_bench::CBenchEntity);

@@ -16,7 +16,7 @@
 #include "server/entry/util.h"
 #include "shared/physics/entity_links.h"
 
-namespace
+namespace heartbeat_bench
 {
 class CHeartbeatBenchEntity : public CBaseEntity
 {
@@ -101,6 +101,6 @@ void BM_UntouchCheckOver500Links(benchmark::State& state)
 	RemoveAll(entities);
 }
 BENCHMARK(BM_UntouchCheckOver500Links)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace heartbeat_bench
 
-QV_ENTITY_FACTORY(heartbeat_bench_entity, CHeartbeatBenchEntity);
+QV_ENTITY_FACTORY(heartbeat_bench_entity, heartbeat_bench::CHeartbeatBenchEntity);

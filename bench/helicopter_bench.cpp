@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/engine/physics_engine.h"
@@ -16,7 +17,7 @@
 #include "server/entry/util.h"
 #include "server/npc_machines/basehelicopter.h"
 
-namespace
+namespace helicopter_bench
 {
 class CBenchHelicopter : public CBaseHelicopter
 {
@@ -63,13 +64,6 @@ CBaseEntity* MakeCrate(const Vector& centre, float mass)
 	return crate;
 }
 
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
-}
-
 void BM_HelicopterThinkWithFlight(benchmark::State& state)
 {
 	BenchTarget(state, "time < 5 us");
@@ -83,7 +77,7 @@ void BM_HelicopterThinkWithFlight(benchmark::State& state)
 		heli->HelicopterThink();
 		benchmark::DoNotOptimize(heli->GetLocalAngularVelocity());
 	}
-	RemoveAll({heli});
+	BenchRemoveAll({heli});
 }
 BENCHMARK(BM_HelicopterThinkWithFlight);
 
@@ -111,7 +105,7 @@ void BM_PushWashObjects(benchmark::State& state)
 		heli->PushWashObjects(heli->GetAbsOrigin(), 1024.0f);
 	}
 	state.counters["listed"] = static_cast<double>(heli->WashList().Count());
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_PushWashObjects);
-} // namespace
+} // namespace helicopter_bench

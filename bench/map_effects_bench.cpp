@@ -14,7 +14,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
-namespace
+namespace map_effects_bench
 {
 constexpr int kPlayers = 32;
 
@@ -97,4 +97,4 @@ void BM_GunfireThinkWithCollisionTraces(benchmark::State& state)
 	UTIL_RemoveImmediate(target);
 }
 BENCHMARK(BM_GunfireThinkWithCollisionTraces)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace map_effects_bench

@@ -16,7 +16,7 @@
 #include "server/entry/mapentities.h"
 #include "server/entry/util.h"
 
-namespace
+namespace maplogic_bench
 {
 // The entity list has 4096 slots (the world and the queue's proxy take two), so
 // a map of 5,000 entities cannot spawn; 4,000 is the largest round size that fits.
@@ -131,4 +131,4 @@ void BM_SelfFiringRelayFrame(benchmark::State& state)
 	RunFrames(state, relay, "relay", halfSecond);
 }
 BENCHMARK(BM_SelfFiringRelayFrame)->Unit(benchmark::kMillisecond);
-} // namespace
+} // namespace maplogic_bench

@@ -16,7 +16,7 @@
 #include "server/entry/util.h"
 #include "server/world/basetoggle.h"
 
-namespace
+namespace movers_bench
 {
 class CMoversBenchEntity : public CBaseEntity
 {
@@ -29,12 +29,12 @@ class CMoversBenchLift : public CBaseToggle
 public:
 	QV_CLASS(CMoversBenchLift, CBaseToggle);
 };
-} // namespace
+} // namespace movers_bench
 
-QV_ENTITY_FACTORY(movers_bench_entity, CMoversBenchEntity);
-QV_ENTITY_FACTORY(movers_bench_lift, CMoversBenchLift);
+QV_ENTITY_FACTORY(movers_bench_entity, movers_bench::CMoversBenchEntity);
+QV_ENTITY_FACTORY(movers_bench_lift, movers_bench::CMoversBenchLift);
 
-namespace
+namespace movers_bench
 {
 CQvHost& Host() { return *BenchHost(); }
 
@@ -128,5 +128,5 @@ void BM_TickOf200MoversCrossing20Triggers(benchmark::State& state)
 }
 // The argument is the number of volumes; 0 measures the movement alone.
 BENCHMARK(BM_TickOf200MoversCrossing20Triggers)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace movers_bench
 

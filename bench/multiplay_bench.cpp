@@ -12,7 +12,7 @@
 #include "server/player/voice_gamemgr.h"
 #include "shared/entry/usercmd.h"
 
-namespace
+namespace multiplay_bench
 {
 const int kPlayers = 32;
 
@@ -87,4 +87,4 @@ void BM_VoiceUpdateMasks32Clients(benchmark::State& state)
 		voice->UpdateMasks();
 }
 BENCHMARK(BM_VoiceUpdateMasks32Clients);
-} // namespace
+} // namespace multiplay_bench

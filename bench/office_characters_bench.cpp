@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/brodel0/dbg.h"
@@ -42,13 +43,6 @@ QVplayer* ConnectedPlayer(CQvHost& host)
 	host.Clients().Connect(1, "Player");
 	host.RunTicks(2);
 	return ToQVPlayer(UTIL_GetLocalPlayer());
-}
-
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
 }
 
 // A ring of 600 units' radius, every character facing the middle, where the player walks a
@@ -91,7 +85,7 @@ void RunRingOfTwenty(benchmark::State& state, const char* className)
 			static_cast<QVNpc*>(character)->CallNPCThink();
 	}
 	state.counters["characters"] = kGuards;
-	RemoveAll(ring);
+	BenchRemoveAll(ring);
 }
 
 void BM_TwentyGuardsWatchAMovingPlayer(benchmark::State& state)
@@ -143,7 +137,7 @@ void BM_SpeakDialogWithACachedScene(benchmark::State& state)
 	}
 	host->GameEvents().FreeEvent(event);
 	npc->SpeakDialog("cancel");
-	RemoveAll({npc});
+	BenchRemoveAll({npc});
 }
 BENCHMARK(BM_SpeakDialogWithACachedScene)->Unit(benchmark::kMicrosecond);
 } // namespace

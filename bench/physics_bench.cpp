@@ -15,7 +15,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 
-namespace
+namespace physics_bench
 {
 CQvHost& Host()
 {
@@ -114,6 +114,4 @@ void BM_Spawn500PhysicsProps(benchmark::State& state)
 													 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Spawn500PhysicsProps)->Unit(benchmark::kMillisecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace physics_bench

@@ -16,7 +16,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
-namespace
+namespace placement_bench
 {
 class CPlacementBenchEntity : public CBaseEntity
 {
@@ -92,6 +92,6 @@ void BM_Move1000AndRefreshPartition(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_Move1000AndRefreshPartition)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace placement_bench
 
-QV_ENTITY_FACTORY(placement_bench_entity, CPlacementBenchEntity);
+QV_ENTITY_FACTORY(placement_bench_entity, placement_bench::CPlacementBenchEntity);

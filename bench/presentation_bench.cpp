@@ -17,16 +17,9 @@
 #include "server/world/ambient_generic.h"
 #include "server/world/lights.h"
 
-namespace
+namespace presentation_bench
 {
 CQvHost& Host() { return *BenchHost(); }
-
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
-}
 
 // 100 looping sounds that spin up, fade in and wobble (presets 10, 19, 25 and 27 in
 // turn): one tick runs every sound's modulation think once.
@@ -61,7 +54,7 @@ void BM_RampThink100AmbientSounds(benchmark::State& state)
 	}
 	state.counters["sounds_per_s"] =
 		benchmark::Counter(static_cast<double>(state.iterations()) * 100.0, benchmark::Counter::kIsRate);
-	RemoveAll(sounds);
+	BenchRemoveAll(sounds);
 }
 BENCHMARK(BM_RampThink100AmbientSounds)->Unit(benchmark::kMicrosecond);
 
@@ -106,9 +99,9 @@ void BM_SixtyFourLightsFading(benchmark::State& state)
 	}
 	state.counters["lights_per_s"] =
 		benchmark::Counter(static_cast<double>(state.iterations()) * 64.0, benchmark::Counter::kIsRate);
-	RemoveAll(lights);
+	BenchRemoveAll(lights);
 }
 BENCHMARK(BM_SixtyFourLightsFading)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace presentation_bench
 
 

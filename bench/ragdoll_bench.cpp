@@ -21,7 +21,7 @@
 #include "shared/animation/bone_setup.h"
 #include "shared/physics/ragdoll_shared.h"
 
-namespace
+namespace ragdoll_bench
 {
 constexpr const char* kModel = "models/tests/ragdoll15.mdl";
 
@@ -119,6 +119,4 @@ void BM_StepWithHundredJoints(benchmark::State& state)
 	BenchNoTarget(state, "the host engine's step, 100 boxes and 100 joints");
 }
 BENCHMARK(BM_StepWithHundredJoints)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace ragdoll_bench

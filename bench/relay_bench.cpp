@@ -13,7 +13,7 @@
 #include "server/player/player.h"
 #include "shared/entry/gamesystem.h"
 
-namespace
+namespace relay_bench
 {
 const int kPlayers = 32;
 const int kCameras = 64;
@@ -81,4 +81,4 @@ void BM_DirectorRanking32Players64Cameras(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms", {}, "runs twice a second");
 }
 BENCHMARK(BM_DirectorRanking32Players64Cameras)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace relay_bench

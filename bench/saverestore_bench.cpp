@@ -14,7 +14,7 @@
 #include "server/entry/server_game.h"
 #include "server/entry/mapentities.h"
 
-namespace
+namespace saverestore_bench
 {
 constexpr int kEntities = 1000;
 
@@ -80,4 +80,4 @@ void BM_Load1000Entities(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_Load1000Entities)->Unit(benchmark::kMillisecond);
-} // namespace
+} // namespace saverestore_bench

@@ -88,8 +88,6 @@ void BM_SceneCacheRead500(benchmark::State& state)
 BENCHMARK(BM_SceneCacheRead500)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
-
 namespace
 {
 // 40 events over 10 s on three actors: expressions, looks at one another and lines.

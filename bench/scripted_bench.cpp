@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/world/host_trace.h"
@@ -34,13 +35,6 @@ std::vector<CBaseEntity*> SpawnGrid(CQvHost& host, int count)
 	return npcs;
 }
 
-void RemoveAll(const std::vector<CBaseEntity*>& entities)
-{
-	for (CBaseEntity* entity : entities)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
-}
-
 // The class search walks every entity of the level: the sequence's radius holds only the last NPC made.
 void BM_FindScriptEntityByClassAmong200NPCs(benchmark::State& state)
 {
@@ -62,7 +56,7 @@ void BM_FindScriptEntityByClassAmong200NPCs(benchmark::State& state)
 	}
 	if (found != made[made.size() - 2])
 		state.SkipWithError("the search found the wrong NPC");
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_FindScriptEntityByClassAmong200NPCs)->Unit(benchmark::kMicrosecond);
 
@@ -91,7 +85,7 @@ void BM_NextScriptedTargetHandOver(benchmark::State& state)
 		holder = static_cast<CScriptedTarget*>(holder->NextScriptedTarget());
 	if (!holder || holder->GetUser() != made[0])
 		state.SkipWithError("the user was lost on the way");
-	RemoveAll(made);
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_NextScriptedTargetHandOver)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -150,5 +150,3 @@ void BM_ForceSpawnOfAFourEntityGroup(benchmark::State& state)
 }
 BENCHMARK(BM_ForceSpawnOfAFourEntityGroup);
 } // namespace
-
-BENCHMARK_MAIN();

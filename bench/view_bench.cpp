@@ -15,7 +15,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
 
-namespace
+namespace view_bench
 {
 class CBenchRenderable final : public CDefaultClientRenderable
 {
@@ -142,6 +142,4 @@ void RenderViewOfTheScene(benchmark::State& state)
 	BenchTarget(state, "time < 1 ms");
 }
 BENCHMARK(RenderViewOfTheScene)->Unit(benchmark::kMicrosecond);
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace view_bench

@@ -134,5 +134,3 @@ void BM_WaterDecision(benchmark::State& state)
 }
 BENCHMARK(BM_WaterDecision);
 } // namespace
-
-BENCHMARK_MAIN();

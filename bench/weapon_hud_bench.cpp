@@ -18,7 +18,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_services.h"
 
-namespace
+namespace weapon_hud_bench
 {
 CQvHost* WeaponHost()
 {
@@ -137,4 +137,4 @@ void BM_PaintOpenSelectionSixBuckets(benchmark::State& state)
 	host->ClientEngineSound().m_record = true;
 }
 BENCHMARK(BM_PaintOpenSelectionSixBuckets);
-} // namespace
+} // namespace weapon_hud_bench

@@ -160,5 +160,3 @@ void BM_MachineGunItemFrameHeldStubbed(benchmark::State& state)
 }
 BENCHMARK(BM_MachineGunItemFrameHeldStubbed);
 } // namespace
-
-BENCHMARK_MAIN();

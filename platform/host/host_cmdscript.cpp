@@ -60,7 +60,7 @@ std::vector<std::string> Tokens(const std::string& line)
 	return tokens;
 }
 
-bool ParseInt(const std::string& token, long low, long high, long& out)
+bool ParseCommandNumber(const std::string& token, long low, long high, long& out)
 {
 	if (token.empty() || !(std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-'))
 		return false;
@@ -101,12 +101,12 @@ bool ParseTicks(const std::string& token, int& first, int& last)
 	long a = 0, b = 0;
 	if (dash == std::string::npos)
 	{
-		if (!ParseInt(token, 1, kMaxTick, a))
+		if (!ParseCommandNumber(token, 1, kMaxTick, a))
 			return false;
 		b = a;
 	}
-	else if (!ParseInt(token.substr(0, dash), 1, kMaxTick, a) || !ParseInt(token.substr(dash + 1), 1, kMaxTick, b) ||
-			 b < a)
+	else if (!ParseCommandNumber(token.substr(0, dash), 1, kMaxTick, a) ||
+			 !ParseCommandNumber(token.substr(dash + 1), 1, kMaxTick, b) || b < a)
 		return false;
 	first = static_cast<int>(a);
 	last = static_cast<int>(b);
@@ -161,7 +161,7 @@ std::string ReadPair(const std::string& key, const std::string& value, int maxCl
 	long number = 0;
 	if (key == "player")
 	{
-		if (!ParseInt(value, 1, kMaxPlayers, number))
+		if (!ParseCommandNumber(value, 1, kMaxPlayers, number))
 			return "player \"" + value + "\" is not a client number 1.." + std::to_string(kMaxPlayers);
 		if (number > maxClients)
 			return "player " + value + " is above the " + std::to_string(maxClients) + " client slot" +
@@ -171,7 +171,7 @@ std::string ReadPair(const std::string& key, const std::string& value, int maxCl
 	}
 	if (key == "impulse")
 	{
-		if (!ParseInt(value, 0, 255, number))
+		if (!ParseCommandNumber(value, 0, 255, number))
 			return "impulse \"" + value + "\" is not 0..255";
 		line.impulse = static_cast<int>(number);
 		line.set |= HostCmdLine::kImpulse;
@@ -232,7 +232,7 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 		if (tokens[0] == "report")
 		{
 			long tick = 0;
-			if (tokens.size() != 2 || !ParseInt(tokens[1], 1, kMaxTick, tick))
+			if (tokens.size() != 2 || !ParseCommandNumber(tokens[1], 1, kMaxTick, tick))
 			{
 				Warning("%s(%d): expected \"report N\" with a tick 1..%ld; line skipped\n", file, lineNumber, kMaxTick);
 				++skipped;

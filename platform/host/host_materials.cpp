@@ -13,15 +13,18 @@
 #include "platform/engine/material_proxy.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"
+#include "platform/host/host_lowercase.h"
 
 namespace
 {
-std::string Lower(const char* text)
+// The key a material is filed under: its name in lower case, with forward slashes.
+std::string MaterialKey(const char* name)
 {
-	std::string s = text ? text : "";
-	for (char& c : s)
-		c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
-	return s;
+	std::string key = HostLowerCase(name);
+	for (char& c : key)
+		if (c == '\\')
+			c = '/';
+	return key;
 }
 
 std::array<float, 16> Identity()
@@ -208,7 +211,7 @@ public:
 	}
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{
-		auto it = m_vars.find(Lower(name));
+		auto it = m_vars.find(MaterialKey(name));
 		if (found)
 			*found = it != m_vars.end();
 		return it == m_vars.end() ? nullptr : it->second.get();
@@ -411,10 +414,10 @@ ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* texture
 			return (m_textures[name] = std::make_unique<CTexture>(name, target.width, target.height)).get();
 	// A texture file of the game (or of the write path, where downloads are copied) by its name.
 	const std::string path = std::string("materials/") + name + ".vtf";
-	if (!HostMaterial_IsUnsafeName(Lower(name)) && HostFileSystem().FileExists(path.c_str(), "MOD"))
+	if (!HostMaterial_IsUnsafeName(MaterialKey(name)) && HostFileSystem().FileExists(path.c_str(), "MOD"))
 		return (m_textures[name] = std::make_unique<CTexture>(name, 1, 1)).get();
 	// Any other texture is there when the game folder has a material of its name.
-	const std::string key = Lower(name);
+	const std::string key = MaterialKey(name);
 	if (!HostMaterial_IsUnsafeName(key) && HostFileSystem().FileExists(("materials/" + key + ".vmt").c_str(), "GAME"))
 		return TextureNamed(key);
 	return nullptr;
@@ -570,7 +573,7 @@ void* CHostMaterialSystem::QueryInterface(const char* version)
 
 IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textureGroup, bool complain)
 {
-	std::string key = Lower(name);
+	std::string key = MaterialKey(name);
 	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
 	{
 		if (complain)
@@ -614,15 +617,15 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 
 IMaterial* CHostMaterialSystem::Peek(const char* name) const
 {
-	auto it = m_materials.find(Lower(name));
+	auto it = m_materials.find(MaterialKey(name));
 	return it == m_materials.end() ? nullptr : it->second.get();
 }
 
-void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(Lower(name)); }
+void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(MaterialKey(name)); }
 
 int CHostMaterialSystem::ReferenceCount(const char* name) const
 {
-	auto it = m_materials.find(Lower(name));
+	auto it = m_materials.find(MaterialKey(name));
 	return it == m_materials.end() ? -1 : it->second->References();
 }
 
@@ -653,7 +656,7 @@ void CHostMaterialSystem::ReleaseProxies()
 
 int CHostMaterialSystem::ProxyCount(const char* name) const
 {
-	auto it = m_materials.find(Lower(name));
+	auto it = m_materials.find(MaterialKey(name));
 	return it == m_materials.end() || !it->second ? 0 : it->second->ProxyCount();
 }
 

@@ -77,7 +77,7 @@ Quaternion RotationOf(const float angles[3])
 	return q;
 }
 
-RadianEuler EulerOf(const float angles[3]) { return RadianEuler(QAngle(angles[0], angles[1], angles[2])); }
+RadianEuler EulerOfDegrees(const float angles[3]) { return RadianEuler(QAngle(angles[0], angles[1], angles[2])); }
 
 bool Is(const std::string& token, const char* word) { return strcasecmp(token.c_str(), word) == 0; }
 
@@ -118,10 +118,10 @@ Tokens Tokenize(const std::string& line, std::string& rest)
 	return tokens;
 }
 
-class CReader
+class CModelDescReader
 {
 public:
-	CReader(const char* fileName, Model& model) : m_file(fileName ? fileName : "(model)"), m_model(model) {}
+	CModelDescReader(const char* fileName, Model& model) : m_file(fileName ? fileName : "(model)"), m_model(model) {}
 
 	bool Read(const char* text)
 	{
@@ -222,7 +222,7 @@ private:
 	std::vector<Reference> m_references;
 };
 
-bool CReader::Line(const Tokens& t, const std::string& rest)
+bool CModelDescReader::Line(const Tokens& t, const std::string& rest)
 {
 	bool known = false;
 	if (!CollisionLine(t, rest, known))
@@ -243,7 +243,7 @@ bool CReader::Line(const Tokens& t, const std::string& rest)
 }
 
 // bounds MINS MAXS | box [PIECE] MINS MAXS | collisionkeys TEXT | modelkeys TEXT
-bool CReader::CollisionLine(const Tokens& t, const std::string& rest, bool& known)
+bool CModelDescReader::CollisionLine(const Tokens& t, const std::string& rest, bool& known)
 {
 	known = true;
 	float v[6];
@@ -281,7 +281,7 @@ bool CReader::CollisionLine(const Tokens& t, const std::string& rest, bool& know
 	return true;
 }
 
-bool CReader::Header(const Tokens& t, bool& known)
+bool CModelDescReader::Header(const Tokens& t, bool& known)
 {
 	known = true;
 	float v[3];
@@ -307,7 +307,7 @@ bool CReader::Header(const Tokens& t, bool& known)
 }
 
 // bone NAME PARENT X Y Z PITCH YAW ROLL [flags N] [physicsbone N] [surfaceprop S] [contents N]
-bool CReader::BoneLine(const Tokens& t)
+bool CModelDescReader::BoneLine(const Tokens& t)
 {
 	float v[6];
 	if (t.size() < 9 || !Numbers(t, 3, 6, v))
@@ -356,7 +356,7 @@ bool CReader::BoneLine(const Tokens& t)
 
 // procaxis BONE CONTROL AXIS, then six x y z pitch yaw roll (+X, -X, +Y, -Y, +Z, -Z)
 // procquat BONE CONTROL; trigger SHARPNESS pitch yaw roll x y z pitch yaw roll
-bool CReader::ProceduralLine(const Tokens& t, bool& known)
+bool CModelDescReader::ProceduralLine(const Tokens& t, bool& known)
 {
 	known = true;
 	int bone, control, axis;
@@ -411,7 +411,7 @@ bool CReader::ProceduralLine(const Tokens& t, bool& known)
 	return true;
 }
 
-bool CReader::TableLine(const Tokens& t, bool& known)
+bool CModelDescReader::TableLine(const Tokens& t, bool& known)
 {
 	known = true;
 	float v[6];
@@ -565,7 +565,7 @@ bool CReader::TableLine(const Tokens& t, bool& known)
 }
 
 // animation NAME [fps F] [frames N] [delta], then its key, movement, ikrule and ikerror lines.
-bool CReader::AnimationLine(const Tokens& t, bool& known)
+bool CModelDescReader::AnimationLine(const Tokens& t, bool& known)
 {
 	known = true;
 	float v[10];
@@ -608,7 +608,7 @@ bool CReader::AnimationLine(const Tokens& t, bool& known)
 		int bone;
 		if (!BoneNamed(t[1], bone))
 			return false;
-		m_keys.back()[bone][frame] = Key{Vector(v[0], v[1], v[2]), EulerOf(v + 3)};
+		m_keys.back()[bone][frame] = Key{Vector(v[0], v[1], v[2]), EulerOfDegrees(v + 3)};
 	}
 	else if (Is(t[0], "movement"))
 	{
@@ -685,7 +685,7 @@ bool CReader::AnimationLine(const Tokens& t, bool& known)
 	return true;
 }
 
-bool CReader::SequenceLine(const Tokens& t, const std::string& rest, bool& known)
+bool CModelDescReader::SequenceLine(const Tokens& t, const std::string& rest, bool& known)
 {
 	known = true;
 	float v[6];
@@ -874,7 +874,7 @@ bool CReader::SequenceLine(const Tokens& t, const std::string& rest, bool& known
 	return true;
 }
 
-bool CReader::Resolve()
+bool CModelDescReader::Resolve()
 {
 	for (const Reference& ref : m_references)
 	{
@@ -910,7 +910,7 @@ bool CReader::Resolve()
 
 // Each keyed bone gets a value per frame: keys hold before the first and after
 // the last, and frames between two keys move evenly from one to the other.
-void CReader::BuildTracks()
+void CModelDescReader::BuildTracks()
 {
 	for (size_t a = 0; a < m_model.m_animations.size(); ++a)
 	{
@@ -952,7 +952,7 @@ void CReader::BuildTracks()
 
 // "flexrule DESC OP ...": the descriptor, then the rule's steps in order: "const V",
 // "controller NAME", "desc NAME", "add", "sub", "mul", "div". Names come before the rule.
-bool CReader::FlexRule(const Tokens& t)
+bool CModelDescReader::FlexRule(const Tokens& t)
 {
 	if (t.size() < 3)
 		return Skip("expected flexrule DESC OP ...");
@@ -1006,7 +1006,7 @@ bool CReader::FlexRule(const Tokens& t)
 
 bool HostModelDesc_Parse(const char* fileName, const char* text, CHostStudioModelBuilder& model)
 {
-	CReader reader(fileName, model);
+	CModelDescReader reader(fileName, model);
 	if (reader.Read(text))
 		return true;
 	model = CHostStudioModelBuilder(model.m_name.c_str());

@@ -11,7 +11,7 @@ constexpr size_t kMaxMapName = 64;
 constexpr size_t kMaxComment = 256;
 constexpr size_t kMaxSymbolText = 256;
 
-class CWriter
+class CSaveFileWriter
 {
 public:
 	void U32(uint32_t value)
@@ -43,10 +43,10 @@ private:
 	std::vector<uint8_t> m_bytes;
 };
 
-class CReader
+class CSaveFileReader
 {
 public:
-	CReader(const std::vector<uint8_t>& bytes, std::string& what, size_t& at) : m_bytes(bytes), m_what(what), m_at(at)
+	CSaveFileReader(const std::vector<uint8_t>& bytes, std::string& what, size_t& at) : m_bytes(bytes), m_what(what), m_at(at)
 	{
 	}
 
@@ -147,7 +147,7 @@ bool IsValidMapName(const std::string& map)
 	}
 	return true;
 }
-void WriteSymbols(CWriter& out, const std::vector<std::pair<uint16_t, std::string>>& symbols)
+void WriteSymbols(CSaveFileWriter& out, const std::vector<std::pair<uint16_t, std::string>>& symbols)
 {
 	out.U32(static_cast<uint32_t>(symbols.size()));
 	for (const auto& symbol : symbols)
@@ -157,7 +157,7 @@ void WriteSymbols(CWriter& out, const std::vector<std::pair<uint16_t, std::strin
 	}
 }
 
-bool ReadSymbols(CReader& in, std::vector<std::pair<uint16_t, std::string>>& symbols)
+bool ReadSymbols(CSaveFileReader& in, std::vector<std::pair<uint16_t, std::string>>& symbols)
 {
 	uint32_t symbolCount = 0;
 	size_t countAt = in.Position();
@@ -188,7 +188,7 @@ bool ReadSymbols(CReader& in, std::vector<std::pair<uint16_t, std::string>>& sym
 }
 
 // A buffer's length and bytes, every position given lying inside it.
-bool ReadBuffer(CReader& in, std::vector<char>& buffer, size_t offsetsAt, std::initializer_list<int32_t> offsets,
+bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t offsetsAt, std::initializer_list<int32_t> offsets,
 				const char* whose)
 {
 	uint32_t length = 0;
@@ -222,7 +222,7 @@ bool IsValidSaveName(const std::string& name)
 
 std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 {
-	CWriter out;
+	CSaveFileWriter out;
 	out.Bytes("QVSV", 4);
 	out.U32(HOST_SAVE_VERSION);
 	out.Text(save.map);
@@ -246,7 +246,7 @@ std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 
 bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at)
 {
-	CReader in(bytes, what, at);
+	CSaveFileReader in(bytes, what, at);
 	save = HostSaveFile{};
 	if (bytes.size() < 4 || memcmp(bytes.data(), "QVSV", 4) != 0)
 		return in.Fail("not a saved game (no \"QVSV\" at the start)");

@@ -15,6 +15,7 @@
 #include "platform/engine/irecipientfilter.h"
 #include "platform/engine/iserverentity.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_lowercase.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_soundscripts.h"
 #include "platform/host/host_voices.h"
@@ -36,14 +37,6 @@ std::string ReadGameFile(const char* path, bool* found)
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
 	return text;
-}
-
-std::string Lower(const char* text)
-{
-	std::string lower(text ? text : "");
-	for (char& c : lower)
-		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-	return lower;
 }
 
 bool HasUpperCase(const char* text)
@@ -92,7 +85,7 @@ struct CHostSoundEmitter::Scripts
 
 	uint16_t Symbol(const std::string& wave)
 	{
-		std::string key = Lower(wave.c_str());
+		std::string key = HostLowerCase(wave.c_str());
 		auto found = waveSymbols.find(key);
 		if (found != waveSymbols.end())
 			return found->second;
@@ -170,8 +163,8 @@ void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char*
 	{
 		for (const std::string& wave : *list)
 		{
-			m_scripts->durationOfWave.emplace(Lower(wave.c_str()), parsed.duration);
-			m_scripts->entryOfWave.emplace(Lower(wave.c_str()), parsed.name);
+			m_scripts->durationOfWave.emplace(HostLowerCase(wave.c_str()), parsed.duration);
+			m_scripts->entryOfWave.emplace(HostLowerCase(wave.c_str()), parsed.name);
 		}
 	}
 	m_names.push_back(parsed.name);
@@ -199,8 +192,8 @@ int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
 		m_indexedNames = 0;
 	}
 	for (; m_indexedNames < m_names.size(); ++m_indexedNames)
-		m_nameIndex.emplace(Lower(m_names[m_indexedNames].c_str()), static_cast<int32_t>(m_indexedNames));
-	auto found = HasUpperCase(name) ? m_nameIndex.find(Lower(name)) : m_nameIndex.find(name);
+		m_nameIndex.emplace(HostLowerCase(m_names[m_indexedNames].c_str()), static_cast<int32_t>(m_indexedNames));
+	auto found = HasUpperCase(name) ? m_nameIndex.find(HostLowerCase(name)) : m_nameIndex.find(name);
 	return found != m_nameIndex.end() ? found->second : -1;
 }
 
@@ -327,13 +320,13 @@ const char* CHostSoundEmitter::EntryOfWave(const char* wave) const
 	if (!wave)
 		return "";
 	// Most waves are written in lower case: no copy is needed to look them up.
-	auto found = HasUpperCase(wave) ? m_scripts->entryOfWave.find(Lower(wave)) : m_scripts->entryOfWave.find(wave);
+	auto found = HasUpperCase(wave) ? m_scripts->entryOfWave.find(HostLowerCase(wave)) : m_scripts->entryOfWave.find(wave);
 	return found != m_scripts->entryOfWave.end() ? found->second.c_str() : "";
 }
 
 float CHostSoundEmitter::DurationOfWave(const char* wave) const
 {
-	auto found = m_scripts->durationOfWave.find(Lower(wave));
+	auto found = m_scripts->durationOfWave.find(HostLowerCase(wave));
 	return found != m_scripts->durationOfWave.end() ? found->second : 0.0f;
 }
 

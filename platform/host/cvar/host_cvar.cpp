@@ -5,18 +5,11 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/host/host_lowercase.h"
 #include "platform/quenlib/commandline.h"
 
 namespace
 {
-std::string Lower(const char* text)
-{
-	std::string s = text ? text : "";
-	for (char& c : s)
-		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-	return s;
-}
-
 void DeveloperChanged(ConVar* var, const char*) { SetDeveloperLevel(var->GetInt()); }
 } // namespace
 
@@ -82,7 +75,7 @@ void CHostCvar::RegisterConCommandBase(ConCommandBase* base)
 
 bool CHostCvar::Index(ConCommandBase* base)
 {
-	std::string key = Lower(base->GetName());
+	std::string key = HostLowerCase(base->GetName());
 	auto [first, added] = m_byName.emplace(key, base);
 	if (added)
 		return true;
@@ -103,7 +96,7 @@ void CHostCvar::ConVarChanged(ConVar* var)
 
 void CHostCvar::ShareValue(ConVar* from)
 {
-	auto group = m_shared.find(Lower(from->GetName()));
+	auto group = m_shared.find(HostLowerCase(from->GetName()));
 	if (group == m_shared.end() || std::find(group->second.begin(), group->second.end(), from) == group->second.end())
 		return;
 	m_sharing = true;
@@ -123,7 +116,7 @@ const char* CHostCvar::GetCommandLineValue(const char* name)
 {
 	if (!name)
 		return nullptr;
-	auto it = m_startupValues.find(Lower(name));
+	auto it = m_startupValues.find(HostLowerCase(name));
 	if (it != m_startupValues.end())
 		return it->second.c_str();
 	std::string parm = std::string("+") + name;
@@ -138,7 +131,7 @@ ConCommandBase* CHostCvar::FindCommandBase(const char* name) const
 	bool lower = true;
 	for (const char* c = name; *c && lower; ++c)
 		lower = !isupper(static_cast<unsigned char>(*c));
-	auto it = lower ? m_byName.find(name) : m_byName.find(Lower(name));
+	auto it = lower ? m_byName.find(name) : m_byName.find(HostLowerCase(name));
 	return it == m_byName.end() ? nullptr : it->second;
 }
 
@@ -153,14 +146,14 @@ void CHostCvar::SetStartupValue(const char* name, const char* value)
 	if (!name)
 		return;
 	if (value)
-		m_startupValues[Lower(name)] = value;
+		m_startupValues[HostLowerCase(name)] = value;
 	else
-		m_startupValues.erase(Lower(name));
+		m_startupValues.erase(HostLowerCase(name));
 	// The host's own variables exist before any library starts: they take the value
 	// now, so "+developer 2" already shows what the libraries print while they load.
 	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
-		if (value && Lower(var->GetName()) == Lower(name))
+		if (value && HostLowerCase(var->GetName()) == HostLowerCase(name))
 			var->SetValueString(value);
 	}
 }

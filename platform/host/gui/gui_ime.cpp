@@ -5,7 +5,7 @@
 namespace
 {
 // Copies at most the buffer's room less one unit and terminates; nothing for a buffer under one unit.
-void CopyOut(const std::u16string& text, char16_t* buffer, int bufferUnits)
+void CopyToImeBuffer(const std::u16string& text, char16_t* buffer, int bufferUnits)
 {
 	if (!buffer || bufferUnits < 1)
 		return;
@@ -23,7 +23,7 @@ void CGuiIme::ShortCode(char16_t* buffer, int bufferBytes) const
 	for (const Language& language : languages)
 		if (language.handle == activeLanguage)
 			code = language.shortName;
-	CopyOut(code, buffer, bufferBytes / static_cast<int>(sizeof(char16_t)));
+	CopyToImeBuffer(code, buffer, bufferBytes / static_cast<int>(sizeof(char16_t)));
 }
 
 void CGuiIme::ChangeLanguage(bool forward)
@@ -75,8 +75,8 @@ int CGuiIme::LanguageList(panex::ImeLanguageItem* items, int maxItems) const
 	const int count = static_cast<int>(languages.size());
 	for (int i = 0; items && i < std::min(count, maxItems); ++i)
 	{
-		CopyOut(languages[i].shortName, items[i].shortName, 4);
-		CopyOut(languages[i].menuName, items[i].menuName, 128);
+		CopyToImeBuffer(languages[i].shortName, items[i].shortName, 4);
+		CopyToImeBuffer(languages[i].menuName, items[i].menuName, 128);
 		items[i].handle = languages[i].handle;
 		items[i].active = languages[i].handle == activeLanguage;
 	}
@@ -88,7 +88,7 @@ int CGuiIme::ModeList(const std::vector<Mode>& modes, panex::ImeModeItem* items,
 	const int count = static_cast<int>(modes.size());
 	for (int i = 0; items && i < std::min(count, maxItems); ++i)
 	{
-		CopyOut(modes[i].menuName, items[i].menuName, 128);
+		CopyToImeBuffer(modes[i].menuName, items[i].menuName, 128);
 		items[i].handle = modes[i].handle;
 		items[i].active = modes[i].active;
 	}
@@ -98,7 +98,8 @@ int CGuiIme::ModeList(const std::vector<Mode>& modes, panex::ImeModeItem* items,
 void CGuiIme::Candidate(int index, char16_t* buffer, int bufferBytes) const
 {
 	const bool known = index >= 0 && index < static_cast<int>(candidates.size());
-	CopyOut(known ? candidates[index] : std::u16string(), buffer, bufferBytes / static_cast<int>(sizeof(char16_t)));
+	CopyToImeBuffer(known ? candidates[index] : std::u16string(), buffer,
+					bufferBytes / static_cast<int>(sizeof(char16_t)));
 }
 
 void CGuiIme::SetPageStart(int start)

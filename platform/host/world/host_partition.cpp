@@ -6,6 +6,7 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/host/world/host_worldmath.h"
 
 struct CHostSpatialPartition::Query
 {
@@ -33,11 +34,6 @@ struct CHostSpatialPartition::Query
 		return false;
 	}
 };
-
-namespace
-{
-bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-} // namespace
 
 CHostSpatialPartition::CHostSpatialPartition() : m_cells(static_cast<size_t>(kGridCells) * kGridCells) {}
 
@@ -197,7 +193,7 @@ void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& m
 	if (!e)
 		return;
 	++m_changes;
-	if (!IsFinite(mins) || !IsFinite(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
+	if (!IsFiniteVector(mins) || !IsFiniteVector(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
 	{
 		// An element whose bounds make no sense is kept out of every spatial query.
 		DevWarning("SpatialPartition: element %d moved to bad bounds (%g %g %g)-(%g %g %g)\n", static_cast<int>(handle),
@@ -402,7 +398,7 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 		m_inCallbacks = false;
 	}
 	PartitionListMask lists = listMask & ~m_suppressed;
-	if (!enumerator || lists == 0 || !IsFinite(query.mins) || !IsFinite(query.maxs))
+	if (!enumerator || lists == 0 || !IsFiniteVector(query.mins) || !IsFiniteVector(query.maxs))
 		return;
 
 	if (m_scratch.size() <= static_cast<size_t>(m_depth))

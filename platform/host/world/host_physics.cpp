@@ -6,6 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/host/world/host_worldmath.h"
 
 // The records the game fills must keep the layout the game code was written against.
 static_assert(sizeof(constraint_breakableparams_t) == 24, "breakable record");
@@ -168,13 +169,6 @@ bool CHostCollisionSet::ShouldCollide(int index0, int index1) const
 
 // ---------------------------------------------------------------------------
 // Collision models
-
-namespace
-{
-bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
-} // namespace
 
 PhysicsShape* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs)
 {

@@ -10,6 +10,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/host/world/host_physics.h"
+#include "platform/host/world/host_worldmath.h"
 
 namespace
 {
@@ -26,7 +27,6 @@ constexpr float kPenetrationDepth = 2.0f;
 // Passes over the pairs in contact; more passes settle stacks in fewer steps.
 constexpr int kVelocityPasses = 4;
 
-constexpr float kDegreesPerRadian = 57.29578f;
 // A rolling ball's resistance: the lever of the normal force that opposes its roll, per unit of radius.
 constexpr float kRollingResistance = 0.12f;
 

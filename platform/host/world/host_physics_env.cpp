@@ -6,17 +6,13 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
+#include "platform/host/world/host_worldmath.h"
 
 namespace
 {
-constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 // Square inches of area to the engine's drag units.
 constexpr float kDragScale = 1.0f / 1024.0f;
-
-bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 float TurnTowards(float to, float from)
 {

@@ -6,11 +6,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
-
-namespace
-{
-bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-} // namespace
+#include "platform/host/world/host_worldmath.h"
 
 CHostPlayerController::CHostPlayerController(CHostPhysicsEnvironment& environment, IPhysicsObject* object)
 	: m_environment(environment)
@@ -29,7 +25,7 @@ void CHostPlayerController::SetObject(IPhysicsObject* object)
 void CHostPlayerController::Update(const Vector& position, const Vector& velocity, float secondsToArrival,
 								   bool onground, IPhysicsObject* ground)
 {
-	if (!m_object || !Finite(position) || !Finite(velocity))
+	if (!m_object || !IsFiniteVector(position) || !IsFiniteVector(velocity))
 		return;
 	// The game may hold the shadow: it then keeps going where it was sent before.
 	if (m_handler && !m_handler->ShouldMoveTo(m_object, position))

@@ -21,10 +21,10 @@
 
 namespace
 {
-class CWriter
+class CPhysicsSaveWriter
 {
 public:
-	explicit CWriter(IPhysicsSaveStream& stream) : m_stream(stream) {}
+	explicit CPhysicsSaveWriter(IPhysicsSaveStream& stream) : m_stream(stream) {}
 	void U8(uint8_t v) { m_stream.WriteData(&v, 1); }
 	void U16(uint16_t v)
 	{
@@ -60,10 +60,10 @@ private:
 	IPhysicsSaveStream& m_stream;
 };
 
-class CReader
+class CPhysicsRestoreReader
 {
 public:
-	explicit CReader(IPhysicsRestoreStream& stream) : m_stream(stream) {}
+	explicit CPhysicsRestoreReader(IPhysicsRestoreStream& stream) : m_stream(stream) {}
 	bool ok = true;
 	uint8_t U8()
 	{
@@ -145,7 +145,7 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 	CHostPhysicsObject* o = Find(static_cast<IPhysicsObject*>(params.pObject));
 	if (!o)
 		return false;
-	CWriter w(*params.pSave);
+	CPhysicsSaveWriter w(*params.pSave);
 	w.Vec(o->m_position);
 	w.Vec(Vector(o->m_angles.x, o->m_angles.y, o->m_angles.z));
 	w.Vec(o->m_velocity);
@@ -200,7 +200,7 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 	default:
 		return false;
 	}
-	CReader r(*params.pRestore);
+	CPhysicsRestoreReader r(*params.pRestore);
 	Vector position = r.Vec();
 	Vector angles = r.Vec();
 	Vector velocity = r.Vec();
@@ -269,7 +269,7 @@ bool CHostPhysicsEnvironment::Restore(const physrestoreparams_t& params)
 
 namespace
 {
-void WriteBreakable(CWriter& w, const constraint_breakableparams_t& b)
+void WriteBreakable(CPhysicsSaveWriter& w, const constraint_breakableparams_t& b)
 {
 	w.F32(b.strength);
 	w.F32(b.forceLimit);
@@ -279,7 +279,7 @@ void WriteBreakable(CWriter& w, const constraint_breakableparams_t& b)
 	w.U8(b.isActive ? 1 : 0);
 }
 
-constraint_breakableparams_t ReadBreakable(CReader& r)
+constraint_breakableparams_t ReadBreakable(CPhysicsRestoreReader& r)
 {
 	constraint_breakableparams_t b;
 	b.strength = r.F32();
@@ -334,7 +334,7 @@ bool CHostPhysicsEnvironment::SaveGroup(IPhysicsSaveStream& stream, void* item)
 	if (found == m_groups.end())
 		return false;
 	const CHostConstraintGroup& group = **found;
-	CWriter w(stream);
+	CPhysicsSaveWriter w(stream);
 	w.U32(static_cast<uint32_t>(group.m_params.additionalIterations));
 	w.U32(static_cast<uint32_t>(group.m_params.minErrorTicks));
 	w.F32(group.m_params.errorTolerance);
@@ -345,7 +345,7 @@ bool CHostPhysicsEnvironment::SaveGroup(IPhysicsSaveStream& stream, void* item)
 
 bool CHostPhysicsEnvironment::RestoreGroup(IPhysicsRestoreStream& stream, void** out)
 {
-	CReader r(stream);
+	CPhysicsRestoreReader r(stream);
 	constraint_groupparams_t params;
 	params.additionalIterations = static_cast<int32_t>(r.U32());
 	params.minErrorTicks = static_cast<int32_t>(r.U32());
@@ -374,7 +374,7 @@ bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* i
 	CHostPhysicsConstraint& joint = **it;
 	// Saved in its solver's form: anchors in the objects' own frames, whatever moved since it was made.
 	joint.Prepare();
-	CWriter w(stream);
+	CPhysicsSaveWriter w(stream);
 	w.U8(static_cast<uint8_t>(joint.m_kind));
 	w.Token(joint.m_reference);
 	w.Token(joint.m_attached);
@@ -400,7 +400,7 @@ bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* i
 
 bool CHostPhysicsEnvironment::RestoreConstraint(IPhysicsRestoreStream& stream, void* gameData, void** out)
 {
-	CReader r(stream);
+	CPhysicsRestoreReader r(stream);
 	const uint8_t kind = r.U8();
 	const uint64_t tokens[2] = {r.U64(), r.U64()};
 	const uint8_t bits = r.U8();
@@ -457,7 +457,7 @@ bool CHostPhysicsEnvironment::SaveSpring(IPhysicsSaveStream& stream, void* item)
 	if (it == m_springs.end())
 		return false;
 	const CHostSpring& spring = **it;
-	CWriter w(stream);
+	CPhysicsSaveWriter w(stream);
 	w.Token(spring.m_start);
 	w.Token(spring.m_end);
 	w.F32(spring.m_params.constant);
@@ -473,7 +473,7 @@ bool CHostPhysicsEnvironment::SaveSpring(IPhysicsSaveStream& stream, void* item)
 
 bool CHostPhysicsEnvironment::RestoreSpring(IPhysicsRestoreStream& stream, void** out)
 {
-	CReader r(stream);
+	CPhysicsRestoreReader r(stream);
 	const uint64_t tokens[2] = {r.U64(), r.U64()};
 	springparams_t params;
 	params.constant = r.F32();
@@ -503,7 +503,7 @@ bool CHostPhysicsEnvironment::SaveMotionController(IPhysicsSaveStream& stream, v
 	if (it == m_motionControllers.end())
 		return false;
 	const CHostMotionController& controller = **it;
-	CWriter w(stream);
+	CPhysicsSaveWriter w(stream);
 	w.U32(static_cast<uint32_t>(controller.m_priority));
 	w.U32(static_cast<uint32_t>(controller.m_objects.size()));
 	for (IPhysicsObject* object : controller.m_objects)
@@ -514,7 +514,7 @@ bool CHostPhysicsEnvironment::SaveMotionController(IPhysicsSaveStream& stream, v
 // The event handler is the game's: it hands it back as its entity is restored.
 bool CHostPhysicsEnvironment::RestoreMotionController(IPhysicsRestoreStream& stream, void** out)
 {
-	CReader r(stream);
+	CPhysicsRestoreReader r(stream);
 	const int priority = static_cast<int>(r.U32());
 	const uint32_t count = r.U32();
 	if (!r.ok || count > kMaxControlledObjects)
@@ -550,7 +550,7 @@ bool CHostPhysicsEnvironment::SaveVehicleController(IPhysicsSaveStream& stream, 
 	if (it == m_vehicleControllers.end())
 		return false;
 	const CHostVehicleController& vehicle = **it;
-	CWriter w(stream);
+	CPhysicsSaveWriter w(stream);
 	w.U32(static_cast<uint32_t>(sizeof(vehicleparams_t)));
 	stream.WriteData(&vehicle.m_params, static_cast<int>(sizeof(vehicleparams_t)));
 	w.U32(vehicle.m_type);
@@ -569,7 +569,7 @@ bool CHostPhysicsEnvironment::SaveVehicleController(IPhysicsSaveStream& stream, 
 bool CHostPhysicsEnvironment::RestoreVehicleController(IPhysicsRestoreStream& stream, IPhysicsGameTrace* trace,
 													   void** out)
 {
-	CReader r(stream);
+	CPhysicsRestoreReader r(stream);
 	const uint32_t size = r.U32();
 	vehicleparams_t params;
 	if (!r.ok || size != sizeof(vehicleparams_t) || !stream.ReadData(&params, static_cast<int>(size)))

@@ -7,6 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
+#include "platform/host/world/host_worldmath.h"
 
 namespace
 {
@@ -21,7 +22,6 @@ constexpr float kRollingDeceleration = 80.0f;
 constexpr float kIdleRPM = 800.0f;
 constexpr float kDefaultWheelbase = 80.0f;
 constexpr float kGroundReach = 4.0f;
-constexpr float kDegreesPerRadian = 57.29578f;
 // The controller's own axes are metres with y up.
 Vector ToControllerAxes(const Vector& world)
 {

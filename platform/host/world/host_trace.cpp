@@ -17,15 +17,14 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/tracelist.h"
 #include "platform/host/world/host_partition.h"
+#include "platform/host/world/host_worldmath.h"
 
 namespace
 {
-bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool IsFiniteRay(const Ray& ray)
 {
-	return IsFinite(ray.m_vecStart) && IsFinite(ray.m_vecDelta) && IsFinite(ray.m_vecExtents) &&
-		   IsFinite(ray.m_vecStartOffset);
+	return IsFiniteVector(ray.m_vecStart) && IsFiniteVector(ray.m_vecDelta) && IsFiniteVector(ray.m_vecExtents) &&
+		   IsFiniteVector(ray.m_vecStartOffset);
 }
 
 void ClearTrace(const Ray& ray, TraceResult& trace)
@@ -206,7 +205,7 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 	++m_stats[1];
 	if (entity)
 		*entity = nullptr;
-	if (!IsFinite(position))
+	if (!IsFiniteVector(position))
 		return 0;
 	if (UpdateGrid())
 		return m_grid.PointContents(position);
