@@ -38,7 +38,7 @@ struct Module
 	bool Ok() const { return handle && listNames && shared && find && link; }
 };
 
-struct Recorder : IConCommandBaseAccessor
+struct NameRecorder : IConCommandBaseAccessor
 {
 	std::vector<std::string> names;
 	bool RegisterConCommandBase(ConCommandBase* base) override
@@ -75,7 +75,7 @@ TEST(ConVarModules, TwoLibrariesKeepSeparateLists)
 	EXPECT_EQ(b.shared()->GetInt(), 1);
 
 	// Linking one library registers its bases only.
-	Recorder recorder;
+	NameRecorder recorder;
 	a.link(&recorder);
 	EXPECT_NE(std::find(recorder.names.begin(), recorder.names.end(), "module_a"), recorder.names.end());
 	EXPECT_EQ(std::find(recorder.names.begin(), recorder.names.end(), "module_b"), recorder.names.end());

@@ -43,7 +43,7 @@ std::unique_ptr<char[]> ExactCopy(const std::string& text)
 	return copy;
 }
 
-std::string SaveText(KeyValues* kv, bool* allWritten)
+std::string SaveTextTellingWritten(KeyValues* kv, bool* allWritten)
 {
 	CByteBuffer buffer(0, 0, true);
 	*allWritten = kv->SaveToBuffer(buffer);
@@ -98,12 +98,12 @@ TEST(KeyValuesFuzz, MutatedTextLoadsAndWhatLoadedWritesBackTheSame)
 								  EXPECT_EQ(IncludeFiles().openCount, 0);
 
 								  bool allWritten = false;
-								  const std::string written = SaveText(kv.get(), &allWritten);
+								  const std::string written = SaveTextTellingWritten(kv.get(), &allWritten);
 								  if (allWritten)
 								  {
 									  KVPtr again = ParseText(written.c_str(), escapes);
 									  bool againWritten = false;
-									  EXPECT_EQ(written, SaveText(again.get(), &againWritten)) << "from: " << input;
+									  EXPECT_EQ(written, SaveTextTellingWritten(again.get(), &againWritten)) << "from: " << input;
 									  EXPECT_TRUE(againWritten);
 								  }
 

@@ -223,7 +223,7 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 	return bytes;
 }
 
-std::vector<std::string> CommandsSince(size_t mark)
+std::vector<std::string> ServerCommandsSince(size_t mark)
 {
 	const std::vector<std::string>& all = Host().EngineClient().m_serverCommands;
 	return std::vector<std::string>(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
@@ -239,21 +239,21 @@ TEST_F(PlayersDemo, MutingNeedsAnAudiblePlayerAndTellsTheServerTheNewMask)
 	const size_t mark = Host().EngineClient().m_serverCommands.size();
 	voice->SetPlayerBlockedState(2, true);
 	EXPECT_FALSE(voice->IsPlayerBlocked(2)) << "player 2 is not audible";
-	EXPECT_TRUE(CommandsSince(mark).empty());
+	EXPECT_TRUE(ServerCommandsSince(mark).empty());
 
 	SendVoiceMask(0x7, 0, 1);
 	EXPECT_TRUE(voice->IsPlayerAudible(3));
 	voice->SetPlayerBlockedState(2, true);
 	EXPECT_TRUE(voice->IsPlayerBlocked(2));
-	EXPECT_EQ(CommandsSince(mark), (std::vector<std::string>{"vban 2"})) << "bit 1 stands for player 2";
+	EXPECT_EQ(ServerCommandsSince(mark), (std::vector<std::string>{"vban 2"})) << "bit 1 stands for player 2";
 
 	// The server now knows; nothing more is sent unless forced.
 	SendVoiceMask(0x7, 0x2, 1);
 	size_t later = Host().EngineClient().m_serverCommands.size();
 	voice->UpdateServerState(false);
-	EXPECT_TRUE(CommandsSince(later).empty());
+	EXPECT_TRUE(ServerCommandsSince(later).empty());
 	voice->HandleReqStateMsg();
-	EXPECT_EQ(CommandsSince(later), (std::vector<std::string>{"VModEnable 1", "vban 2"}));
+	EXPECT_EQ(ServerCommandsSince(later), (std::vector<std::string>{"VModEnable 1", "vban 2"}));
 
 	// The ban outlives the run through the file beside the binaries: version 1, then the identity.
 	ASSERT_TRUE(voice->BanMgr().SaveState(filesystem));
@@ -270,9 +270,9 @@ TEST_F(PlayersDemo, MutingNeedsAnAudiblePlayerAndTellsTheServerTheNewMask)
 	SendVoiceMask(0x7, 0, 1);
 	later = Host().EngineClient().m_serverCommands.size();
 	voice->UpdateServerState(false);
-	EXPECT_TRUE(CommandsSince(later).empty()) << "no bans on either side: nothing to send";
+	EXPECT_TRUE(ServerCommandsSince(later).empty()) << "no bans on either side: nothing to send";
 	voice->UpdateServerState(true);
-	EXPECT_EQ(CommandsSince(later), (std::vector<std::string>{"VModEnable 1", "vban 0"}));
+	EXPECT_EQ(ServerCommandsSince(later), (std::vector<std::string>{"VModEnable 1", "vban 0"}));
 	EXPECT_FALSE(voice->IsPlayerBlocked(9)) << "no engine record, never blocked";
 }
 

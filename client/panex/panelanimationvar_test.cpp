@@ -15,27 +15,27 @@ using namespace panex;
 
 namespace
 {
-class GaugePanel : public Panel
+class MeterPanel : public Panel
 {
-	PANEX_DECLARE_CLASS(GaugePanel, Panel);
+	PANEX_DECLARE_CLASS(MeterPanel, Panel);
 
 public:
-	static void DeclareAnimationVariables(PanelAnimationMapBuilder<GaugePanel>& vars)
+	static void DeclareAnimationVariables(PanelAnimationMapBuilder<MeterPanel>& vars)
 	{
-		vars.Add<&GaugePanel::m_flGap>("gap", "m_flGap", "proportional_float", "2.5");
-		vars.Add<&GaugePanel::m_nInset>("inset", "m_nInset", "proportional_int", "10");
-		vars.Add<&GaugePanel::m_bLit>("lit", "m_bLit", "bool", "TRUE");
-		vars.Add<&GaugePanel::m_bOn>("on", "m_bOn", "bool", "1");
-		vars.Add<&GaugePanel::m_bYes>("yes", "m_bYes", "bool", "yes");
-		vars.Add<&GaugePanel::m_Tint>("tint", "m_Tint", "Color", "Gauge.Tint");
-		vars.Add<&GaugePanel::m_szLabel>("label", "m_szLabel", "string", "a default longer than eight");
-		vars.Add<&GaugePanel::m_hFont>("font", "m_hFont", "HFont", "Default");
-		vars.Add<&GaugePanel::m_nMystery>("mystery", "m_nMystery", "no such type", "5");
-		vars.Add<&GaugePanel::m_pszNotABuffer>("notabuffer", "m_pszNotABuffer", "string", "x");
+		vars.Add<&MeterPanel::m_flGap>("gap", "m_flGap", "proportional_float", "2.5");
+		vars.Add<&MeterPanel::m_nInset>("inset", "m_nInset", "proportional_int", "10");
+		vars.Add<&MeterPanel::m_bLit>("lit", "m_bLit", "bool", "TRUE");
+		vars.Add<&MeterPanel::m_bOn>("on", "m_bOn", "bool", "1");
+		vars.Add<&MeterPanel::m_bYes>("yes", "m_bYes", "bool", "yes");
+		vars.Add<&MeterPanel::m_Tint>("tint", "m_Tint", "Color", "Gauge.Tint");
+		vars.Add<&MeterPanel::m_szLabel>("label", "m_szLabel", "string", "a default longer than eight");
+		vars.Add<&MeterPanel::m_hFont>("font", "m_hFont", "HFont", "Default");
+		vars.Add<&MeterPanel::m_nMystery>("mystery", "m_nMystery", "no such type", "5");
+		vars.Add<&MeterPanel::m_pszNotABuffer>("notabuffer", "m_pszNotABuffer", "string", "x");
 		// Hides Panel's "alpha" for this class.
-		vars.Add<&GaugePanel::m_flOwnAlpha>("alpha", "m_flOwnAlpha", "float", "17");
+		vars.Add<&MeterPanel::m_flOwnAlpha>("alpha", "m_flOwnAlpha", "float", "17");
 	}
-	GaugePanel() : Panel(nullptr, "gauge") { RegisterPanelClass<GaugePanel>(); }
+	MeterPanel() : Panel(nullptr, "gauge") { RegisterPanelClass<MeterPanel>(); }
 
 	float m_flGap = 0;
 	int m_nInset = 0;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(AnimationVariableTest, DefaultsComeFromTextThroughEachConverter)
 {
-	GaugePanel gauge;
+	MeterPanel gauge;
 	// A text variable on a member that is no char array was refused (with a warning) at registration.
 	EXPECT_EQ(nullptr, LookupAnimationVariable(gauge.GetAnimMap(), "notabuffer"));
 	gauge.PerformApplySchemeSettings();
@@ -85,7 +85,7 @@ TEST_F(AnimationVariableTest, DefaultsComeFromTextThroughEachConverter)
 
 TEST_F(AnimationVariableTest, SettingsAndMessagesReadAndWriteVariables)
 {
-	GaugePanel gauge;
+	MeterPanel gauge;
 	KeyValues* settings = new KeyValues("settings");
 	settings->SetString("TINT", "Red");
 	settings->SetString("Label", "a text far too long for it");
@@ -128,7 +128,7 @@ TEST_F(AnimationVariableTest, SettingsAndMessagesReadAndWriteVariables)
 
 TEST_F(AnimationVariableTest, RequestsForOtherNamesGoUpTheTree)
 {
-	GaugePanel* gauge = new GaugePanel;
+	MeterPanel* gauge = new MeterPanel;
 	Panel child(gauge, "child");
 	KeyValues* lit = new KeyValues("lit");
 	gauge->m_bLit = true;
@@ -172,18 +172,18 @@ TEST_F(AnimationVariableTest, ConvertersRegisterOncePerType)
 
 TEST_F(AnimationVariableTest, MapsPrintTheirVariablesAndBases)
 {
-	GaugePanel gauge;
-	EXPECT_EQ(FindPanelAnimationMap("panex::GaugePanel"), FindPanelAnimationMap("gaugepanel"));
+	MeterPanel gauge;
+	EXPECT_EQ(FindPanelAnimationMap("panex::MeterPanel"), FindPanelAnimationMap("meterpanel"));
 	qv::LogCapture log;
-	PrintPanelAnimationMap("GaugePanel");
-	EXPECT_TRUE(log.Contains("GaugePanel\n  proportional_float gap\n")) << log.Text();
+	PrintPanelAnimationMap("MeterPanel");
+	EXPECT_TRUE(log.Contains("MeterPanel\n  proportional_float gap\n")) << log.Text();
 	EXPECT_TRUE(log.Contains("Panel\n  float alpha\n  int PaintBackgroundType\n  textureid Texture1\n")) << log.Text();
 	log.Clear();
 	PrintPanelAnimationMap("Nope");
 	EXPECT_EQ("No such Panel Animation class Nope\n", log.Text());
 	log.Clear();
 	PrintPanelAnimationMap(nullptr);
-	EXPECT_TRUE(log.Contains("GaugePanel\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("MeterPanel\n")) << log.Text();
 	EXPECT_TRUE(log.Contains("Panel\n  float alpha\n")) << log.Text();
 }
 } // namespace

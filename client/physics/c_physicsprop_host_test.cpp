@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/convar_registry.h"
+#include "platform/host/host_services.h"
 #include "platform/testing/box_recording_overlay.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"

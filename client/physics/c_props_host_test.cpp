@@ -599,13 +599,13 @@ TEST_F(ClientProps, AFullListEndsTheChunksAtTheFirstRefusal)
 namespace
 {
 constexpr int kPanel = 320;
-constexpr float kPictureScale = 4.0f;
+constexpr float kPropsPictureScale = 4.0f;
 
 // Seen from the side (-y): x to the right, z up, the panel's floor at z = 170.
 void DrawProp(CGuiSurface& surface, C_PhysPropClientside* prop, int panel)
 {
-	auto px = [&](const Vector& p) { return panel * kPanel + kPanel / 2 + static_cast<int>(p.x * kPictureScale); };
-	auto py = [&](const Vector& p) { return kPanel - 20 - static_cast<int>((p.z - 170.0f) * kPictureScale); };
+	auto px = [&](const Vector& p) { return panel * kPanel + kPanel / 2 + static_cast<int>(p.x * kPropsPictureScale); };
+	auto py = [&](const Vector& p) { return kPanel - 20 - static_cast<int>((p.z - 170.0f) * kPropsPictureScale); };
 	const Matrix3x4& toWorld = prop->EntityToWorldTransform();
 	const Vector& mins = prop->CollisionProp()->m_vecMins;
 	const Vector& maxs = prop->CollisionProp()->m_vecMaxs;

@@ -389,7 +389,7 @@ namespace
 {
 CFPSPanel* FpsPanel() { return RootChild<CFPSPanel>(PANEX_ROOT_TOOLS, "CFPSPanel"); }
 
-void SetVar(const char* name, const char* value)
+void SetExistingVar(const char* name, const char* value)
 {
 	ConVar* var = cvar->FindVar(name);
 	ASSERT_NE(var, nullptr) << name;
@@ -421,17 +421,17 @@ TEST(ClientPanels, TheFrameRateReadoutSaysTheRateInTheColourOfTheHardware)
 		{"2", 95, 1.0f / 40.5f, " 40 fps ( 40,  40) on maps/office1.bsp", Color(255, 0, 0, 255)},
 		{"2", 95, 1.0f / 80.5f, " 44 fps ( 40,  80) on maps/office1.bsp", Color(255, 0, 0, 255)},
 	};
-	SetVar("cl_showpos", "0");
+	SetExistingVar("cl_showpos", "0");
 	CFPSPanel::Reset();
 	g_engineGlobals->realtime = 1.0f;
 	g_engineGlobals->absoluteframetime = 0.02f;
-	SetVar("cl_showfps", "1");
+	SetExistingVar("cl_showfps", "1");
 	panel->OnTick();
 	ASSERT_TRUE(panel->IsVisible());
 	TextsOf(panel); // the first paint only notes the time
 	for (const Row& row : rows)
 	{
-		SetVar("cl_showfps", row.mode);
+		SetExistingVar("cl_showfps", row.mode);
 		hardware.m_supportLevel = row.supportLevel;
 		g_engineGlobals->realtime += row.frameTime;
 		std::vector<CGuiDrawCommand> draws = DrawsOf(panel);
@@ -443,18 +443,18 @@ TEST(ClientPanels, TheFrameRateReadoutSaysTheRateInTheColourOfTheHardware)
 		EXPECT_EQ(draws[0].color, row.color) << row.text << " level " << row.supportLevel;
 	}
 	// The position lines follow the rate's line, or stand alone.
-	SetVar("cl_showpos", "1");
+	SetExistingVar("cl_showpos", "1");
 	g_engineGlobals->realtime += 0.02f;
 	std::vector<std::string> texts = TextsOf(panel);
 	ASSERT_EQ(texts.size(), 4u);
 	EXPECT_EQ(texts[1].rfind("pos:  ", 0), 0u) << texts[1];
 	EXPECT_EQ(texts[2].rfind("ang:  ", 0), 0u) << texts[2];
 	EXPECT_EQ(texts[3].rfind("vel:  ", 0), 0u) << texts[3];
-	SetVar("cl_showfps", "0");
+	SetExistingVar("cl_showfps", "0");
 	EXPECT_EQ(TextsOf(panel).size(), 3u);
 	panel->OnTick();
 	EXPECT_TRUE(panel->IsVisible());
-	SetVar("cl_showpos", "0");
+	SetExistingVar("cl_showpos", "0");
 	panel->OnTick();
 	EXPECT_FALSE(panel->IsVisible());
 	hardware.m_supportLevel = 90;

@@ -18,7 +18,7 @@ namespace
 {
 using Args = std::vector<std::string>;
 
-qv::ProgramResult RunHost(Args args)
+qv::ProgramResult RunHostOnSampleGame(Args args)
 {
 	args.insert(args.begin(), {"--game", qv::SourceDir() + "/game"});
 	return qv::RunProgram(qv::BuiltProgram("qvhost"), args);
@@ -111,8 +111,8 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFileButForItsTicks)
 {
 	SaveFiles saves;
 	std::string a = saves("a"), b = saves("b");
-	ExpectRun(RunHost({"--map", "save_demo", "--ticks", "60", "+ent_fire", "start", "FireUser1", "--save", a}));
-	qv::ProgramResult loaded = RunHost({"--load", a, "--ticks", "0", "--save", b});
+	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "60", "+ent_fire", "start", "FireUser1", "--save", a}));
+	qv::ProgramResult loaded = RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b});
 	ExpectRun(loaded);
 	EXPECT_NE(loaded.out.find("qvhost: loaded " + a + ": save_demo at tick 60\n"), std::string::npos) << loaded.out;
 	std::string first = ReadFile(SavePath(a));
@@ -149,9 +149,9 @@ TEST(QvhostSaveGame, ARunSavedAndLoadedPrintsWhatAWholeRunPrints)
 	Args whole = start, first = start;
 	whole.insert(whole.end(), {"--ticks", "200"});
 	first.insert(first.end(), {"--ticks", "60", "--save", mid});
-	qv::ProgramResult all = RunHost(whole);
-	qv::ProgramResult before = RunHost(first);
-	qv::ProgramResult after = RunHost({"--load", mid, "--ticks", "140", "+developer", "2"});
+	qv::ProgramResult all = RunHostOnSampleGame(whole);
+	qv::ProgramResult before = RunHostOnSampleGame(first);
+	qv::ProgramResult after = RunHostOnSampleGame({"--load", mid, "--ticks", "140", "+developer", "2"});
 	ExpectRun(all);
 	ExpectRun(before);
 	ExpectRun(after);
@@ -166,9 +166,9 @@ TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 	// By tick 200 the chain has killed two entities: their edicts are free when A is saved.
 	SaveFiles saves;
 	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c");
-	ExpectRun(RunHost({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
-	ExpectRun(RunHost({"--load", a, "--ticks", "0", "--save", b}));
-	ExpectRun(RunHost({"--load", b, "--ticks", "0", "--save", c}));
+	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
+	ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
+	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
 	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(b))) << "the restored entities take the lowest edicts";
 	const std::string second = ReadFile(SavePath(b)), third = ReadFile(SavePath(c));
 	EXPECT_TRUE(SameButTicksLater(std::vector<uint8_t>(second.begin(), second.end()),
@@ -183,11 +183,11 @@ TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
 		std::ofstream file(SavePath(bad), std::ios::binary);
 		file << "QVSV\x07";
 	}
-	qv::ProgramResult damaged = RunHost({"--load", bad});
+	qv::ProgramResult damaged = RunHostOnSampleGame({"--load", bad});
 	EXPECT_EQ(damaged.status, 1);
 	EXPECT_EQ(damaged.err, "qvhost: save " + bad + " is damaged: the version cut short at byte 4\n");
 
-	qv::ProgramResult missing = RunHost({"--load", "qvtest_never_saved"});
+	qv::ProgramResult missing = RunHostOnSampleGame({"--load", "qvtest_never_saved"});
 	EXPECT_EQ(missing.status, 1);
 	EXPECT_EQ(missing.err, "qvhost: no save qvtest_never_saved: cannot read " + SavePath("qvtest_never_saved") + "\n");
 
@@ -203,7 +203,7 @@ TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
 	};
 	for (const auto& c : usage)
 	{
-		qv::ProgramResult r = RunHost(c.args);
+		qv::ProgramResult r = RunHostOnSampleGame(c.args);
 		EXPECT_EQ(r.status, 2);
 		EXPECT_EQ(r.err, "qvhost: " + std::string(c.message) + " (qvhost --help lists the options)\n");
 	}
@@ -214,7 +214,7 @@ TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 	SaveFiles saves;
 	std::string name = saves("console");
 	qv::ProgramResult r =
-		RunHost({"--map", "logic_demo", "--ticks", "5", "+save", name, "+load", "qvtest_none", "+save", "no/good"});
+		RunHostOnSampleGame({"--map", "logic_demo", "--ticks", "5", "+save", name, "+load", "qvtest_none", "+save", "no/good"});
 	ExpectRun(r);
 	EXPECT_NE(r.out.find("qvhost: saved " + name + " at tick 0"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("qvhost: no save qvtest_none: cannot read"), std::string::npos) << r.err;
@@ -222,7 +222,7 @@ TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 			  std::string::npos)
 		<< r.err;
 
-	qv::ProgramResult back = RunHost({"--map", "office1", "--ticks", "1", "+load", name});
+	qv::ProgramResult back = RunHostOnSampleGame({"--map", "office1", "--ticks", "1", "+load", name});
 	ExpectRun(back);
 	EXPECT_NE(back.out.find("qvhost: loaded " + name + ": logic_demo at tick 0\n"), std::string::npos) << back.out;
 }
@@ -234,16 +234,16 @@ TEST(QvhostSaveGame, ReloadLoadsTheNewestSaveOfTheLevelElseStartsItAgain)
 	std::string older = saves("reload_older"), newer = saves("reload_newer"), other = saves("reload_other");
 	std::remove(SavePath(older).c_str());
 	std::remove(SavePath(newer).c_str());
-	qv::ProgramResult fresh = RunHost({"--map", "logic_counter", "--ticks", "5", "+reload"});
+	qv::ProgramResult fresh = RunHostOnSampleGame({"--map", "logic_counter", "--ticks", "5", "+reload"});
 	ExpectRun(fresh);
 	EXPECT_NE(fresh.out.find("qvhost: reload: no save of logic_counter; starting the level again\n"),
 			  std::string::npos)
 		<< fresh.out;
 
-	ExpectRun(RunHost({"--map", "logic_counter", "--ticks", "10", "--save", older}));
-	ExpectRun(RunHost({"--map", "logic_counter", "--ticks", "20", "--save", newer}));
-	ExpectRun(RunHost({"--map", "logic_demo", "--ticks", "30", "--save", other}));
-	qv::ProgramResult reloaded = RunHost({"--map", "logic_counter", "--ticks", "5", "+reload"});
+	ExpectRun(RunHostOnSampleGame({"--map", "logic_counter", "--ticks", "10", "--save", older}));
+	ExpectRun(RunHostOnSampleGame({"--map", "logic_counter", "--ticks", "20", "--save", newer}));
+	ExpectRun(RunHostOnSampleGame({"--map", "logic_demo", "--ticks", "30", "--save", other}));
+	qv::ProgramResult reloaded = RunHostOnSampleGame({"--map", "logic_counter", "--ticks", "5", "+reload"});
 	ExpectRun(reloaded);
 	EXPECT_NE(reloaded.out.find("qvhost: reload: loading " + newer + ", the newest save of logic_counter\n"),
 			  std::string::npos)

@@ -1,4 +1,5 @@
 #include "platform/testing/qv_testing.h"
+#include "platform/testing/qv_test_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ void WriteGameManifests(const std::string& gameDir)
 int main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	GTEST_FLAG_SET(filter, qv::FilterForProgram(argv[0], GTEST_FLAG_GET(filter)));
 	SpewOutputFunc(qv::CaptureSpew);
 	SetErrorHandler(qv::ThrowingErrorHandler);
 	return RUN_ALL_TESTS();

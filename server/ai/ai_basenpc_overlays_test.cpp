@@ -60,7 +60,7 @@ public:
 };
 } // namespace
 QV_ENTITY_FACTORY(test_overlay_npc, COverlayNPC);
-QV_ENTITY_FACTORY(test_slow_thinker, CSlowThinker);
+QV_ENTITY_FACTORY(test_slow_npc_thinker, CSlowThinker);
 
 namespace
 {
@@ -323,7 +323,7 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
 {
 	ConVarValue tolerance("ai_show_think_tolerance", "20");
-	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_thinker");
+	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_npc_thinker");
 	RunTicks(2);
 	Log().clear();
 	RunTicks(8);

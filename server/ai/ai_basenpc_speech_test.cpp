@@ -19,14 +19,14 @@
 
 namespace
 {
-class SpeechTest : public EntityLevelTest
+class NpcSpeechTest : public EntityLevelTest
 {
 protected:
 	std::vector<std::string>& SoundLog() { return TestHost().EngineSound().m_log; }
 };
 } // namespace
 
-TEST_F(SpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
+TEST_F(NpcSpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("talker", Vector(0, 0, 0));
 	const std::string voice = "sentence " + std::to_string(npc->entindex()) + " 2 ";
@@ -73,7 +73,7 @@ TEST_F(SpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
 	EXPECT_TRUE(SoundLog().empty());
 }
 
-TEST_F(SpeechTest, ASoundHoldsLesserOnesBackAndAGaggedNPCSpeaksOnlyInCombat)
+TEST_F(NpcSpeechTest, ASoundHoldsLesserOnesBackAndAGaggedNPCSpeaksOnlyInCombat)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("talker", Vector(0, 0, 0));
 	CAI_BaseNPC* gagged = SpawnGenericNPC("gagged", Vector(100, 0, 0));
@@ -108,7 +108,7 @@ TEST_F(SpeechTest, ASoundHoldsLesserOnesBackAndAGaggedNPCSpeaksOnlyInCombat)
 	EXPECT_TRUE(gagged->IsOkToMakeSound(0));
 }
 
-TEST_F(SpeechTest, ALockedSoundStaysTheBestSoundUntilUnlocked)
+TEST_F(NpcSpeechTest, ALockedSoundStaysTheBestSoundUntilUnlocked)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("listener", Vector(0, 0, 0));
 	RunTicks(2);
@@ -134,7 +134,7 @@ TEST_F(SpeechTest, ALockedSoundStaysTheBestSoundUntilUnlocked)
 	EXPECT_TRUE(log.Contains("Warning: NULL Return from GetBestSound\n"));
 }
 
-TEST_F(SpeechTest, ASoundBehindAWallIsNotVisibleAndTheNearestOfATypeIsFoundByEar)
+TEST_F(NpcSpeechTest, ASoundBehindAWallIsNotVisibleAndTheNearestOfATypeIsFoundByEar)
 {
 	TestHost().EngineTrace().AddWorldBox(Vector(-120, -64, 0), Vector(-100, 64, 128), 1);
 	CAI_BaseNPC* npc = SpawnGenericNPC("listener", Vector(0, 0, 0));
@@ -151,7 +151,7 @@ TEST_F(SpeechTest, ASoundBehindAWallIsNotVisibleAndTheNearestOfATypeIsFoundByEar
 	EXPECT_TRUE(npc->SoundIsVisible(inTheOpen));
 }
 
-TEST_F(SpeechTest, ANewScheduleLetsTheLockedSoundGo)
+TEST_F(NpcSpeechTest, ANewScheduleLetsTheLockedSoundGo)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("listener", Vector(0, 0, 0));
 	RunTicks(2);

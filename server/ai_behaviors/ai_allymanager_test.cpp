@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"

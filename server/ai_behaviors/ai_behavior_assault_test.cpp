@@ -12,6 +12,7 @@
 #include "server/entity/entitylist.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/entry/gamestringpool.h"
 
 namespace
 {

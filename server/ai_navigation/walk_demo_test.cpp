@@ -24,8 +24,8 @@
 namespace
 {
 constexpr int kSize = 512;
-int PixelX(float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
+int WalkPixelX(float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); }
+int WalkPixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
 
 class WalkDemoTest : public ::testing::Test
 {
@@ -89,21 +89,21 @@ TEST_F(WalkDemoTest, TheWalkerGoesRoundItsCornersPastTheDesk)
 		if (box.maxs.z <= 0.0f)
 			continue;
 		surface.SetDrawColor(150, 150, 160, 255);
-		surface.FillRect(PixelX(box.mins.x), PixelY(box.maxs.y), PixelX(box.maxs.x), PixelY(box.mins.y));
+		surface.FillRect(WalkPixelX(box.mins.x), WalkPixelY(box.maxs.y), WalkPixelX(box.maxs.x), WalkPixelY(box.mins.y));
 	}
 	surface.SetDrawColor(250, 210, 60, 255);
 	for (const char* name : order)
 		if (CBaseEntity* corner = gEntList.FindEntityByName(nullptr, name))
 		{
 			const Vector& o = corner->GetAbsOrigin();
-			surface.FillRect(PixelX(o.x - 8), PixelY(o.y + 8), PixelX(o.x + 8), PixelY(o.y - 8));
+			surface.FillRect(WalkPixelX(o.x - 8), WalkPixelY(o.y + 8), WalkPixelX(o.x + 8), WalkPixelY(o.y - 8));
 		}
 	surface.SetDrawColor(80, 230, 120, 255);
 	for (size_t i = 1; i < trail.size(); ++i)
-		surface.DrawLine(PixelX(trail[i - 1].x), PixelY(trail[i - 1].y), PixelX(trail[i].x), PixelY(trail[i].y));
+		surface.DrawLine(WalkPixelX(trail[i - 1].x), WalkPixelY(trail[i - 1].y), WalkPixelX(trail[i].x), WalkPixelY(trail[i].y));
 	surface.SetDrawColor(255, 255, 255, 255);
-	surface.FillRect(PixelX(trail.front().x - 6), PixelY(trail.front().y + 6), PixelX(trail.front().x + 6),
-					 PixelY(trail.front().y - 6));
+	surface.FillRect(WalkPixelX(trail.front().x - 6), WalkPixelY(trail.front().y + 6), WalkPixelX(trail.front().x + 6),
+					 WalkPixelY(trail.front().y - 6));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_path.png").c_str()));
@@ -170,16 +170,16 @@ TEST_F(WalkDemoTest, TheWalkersProbesShowWhereACrateBlocksTheWay)
 		if (box.maxs.z <= 0.0f)
 			continue;
 		surface.SetDrawColor(150, 150, 160, 255);
-		surface.FillRect(PixelX(box.mins.x), PixelY(box.maxs.y), PixelX(box.maxs.x), PixelY(box.mins.y));
+		surface.FillRect(WalkPixelX(box.mins.x), WalkPixelY(box.maxs.y), WalkPixelX(box.maxs.x), WalkPixelY(box.mins.y));
 	}
 	for (const Segment& s : segments)
 	{
 		surface.SetDrawColor(s.r, s.g, s.b, 255);
-		surface.DrawLine(PixelX(s.from.x), PixelY(s.from.y), PixelX(s.to.x), PixelY(s.to.y));
+		surface.DrawLine(WalkPixelX(s.from.x), WalkPixelY(s.from.y), WalkPixelX(s.to.x), WalkPixelY(s.to.y));
 	}
 	surface.SetDrawColor(255, 255, 255, 255);
 	for (size_t i = 1; i < trail.size(); ++i)
-		surface.DrawLine(PixelX(trail[i - 1].x), PixelY(trail[i - 1].y), PixelX(trail[i].x), PixelY(trail[i].y));
+		surface.DrawLine(WalkPixelX(trail[i - 1].x), WalkPixelY(trail[i - 1].y), WalkPixelX(trail[i].x), WalkPixelY(trail[i].y));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_probes.png").c_str()));

@@ -37,7 +37,9 @@ CQvHost& AnimationTestHost()
 
 void ResetAnimationRegistries()
 {
+	// As a new world does: no private number of an earlier test carries over.
 	ActivityList_Free();
+	ActivityList_Init();
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
 	EventList_ResetHighestNumber();

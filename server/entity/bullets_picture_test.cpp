@@ -28,8 +28,8 @@ namespace
 {
 constexpr int kSize = 512;
 // World x and y -512..512, seen from above with +y up: two units a pixel.
-int PixelX(float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
+int BulletsPixelX(float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); }
+int BulletsPixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
 
 class BulletPictureTest : public EntityLevelTest
 {
@@ -80,7 +80,7 @@ TEST_F(BulletPictureTest, ATwelvePelletShotSpreadsOverARowOfTargets)
 			surface.SetDrawColor(40, 90, 160, 255);
 		else
 			surface.SetDrawColor(150, 150, 160, 255);
-		surface.FillRect(PixelX(box.mins.x), PixelY(box.maxs.y), PixelX(box.maxs.x), PixelY(box.mins.y));
+		surface.FillRect(BulletsPixelX(box.mins.x), BulletsPixelY(box.maxs.y), BulletsPixelX(box.maxs.x), BulletsPixelY(box.mins.y));
 	}
 	int hit = 0;
 	for (CDamageTarget* target : targets)
@@ -89,17 +89,17 @@ TEST_F(BulletPictureTest, ATwelvePelletShotSpreadsOverARowOfTargets)
 		hit += struck;
 		surface.SetDrawColor(struck ? 230 : 240, struck ? 40 : 150, struck ? 40 : 40, 255);
 		const Vector& o = target->GetAbsOrigin();
-		surface.FillRect(PixelX(o.x - 12), PixelY(o.y + 12), PixelX(o.x + 12), PixelY(o.y - 12));
+		surface.FillRect(BulletsPixelX(o.x - 12), BulletsPixelY(o.y + 12), BulletsPixelX(o.x + 12), BulletsPixelY(o.y - 12));
 	}
 	surface.SetDrawColor(250, 230, 80, 255);
 	for (const std::string& line : overlay)
 	{
 		float x0, y0, z0, x1, y1, z1;
 		ASSERT_EQ(sscanf(line.c_str(), "line (%f %f %f) (%f %f %f)", &x0, &y0, &z0, &x1, &y1, &z1), 6) << line;
-		surface.DrawLine(PixelX(x0), PixelY(y0), PixelX(x1), PixelY(y1));
+		surface.DrawLine(BulletsPixelX(x0), BulletsPixelY(y0), BulletsPixelX(x1), BulletsPixelY(y1));
 	}
 	surface.SetDrawColor(255, 255, 255, 255);
-	surface.FillRect(PixelX(-392), PixelY(8), PixelX(-368), PixelY(-8));
+	surface.FillRect(BulletsPixelX(-392), BulletsPixelY(8), BulletsPixelX(-368), BulletsPixelY(-8));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/bullet_spread.png").c_str()));

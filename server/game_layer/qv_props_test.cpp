@@ -16,7 +16,7 @@
 
 namespace
 {
-class PropsTest : public GameLayerTest
+class OfficePropsTest : public GameLayerTest
 {
 protected:
 	template <class T> T* Prop(const char* className, const Vector& origin)
@@ -26,7 +26,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PropsTest, EachPropHasItsModelAndOwnerAndTakesNoDamage)
+TEST_F(OfficePropsTest, EachPropHasItsModelAndOwnerAndTakesNoDamage)
 {
 	struct Row
 	{
@@ -57,7 +57,7 @@ TEST_F(PropsTest, EachPropHasItsModelAndOwnerAndTakesNoDamage)
 	}
 }
 
-TEST_F(PropsTest, ADartSticksToWhatItHitsAndThenIgnoresCollisions)
+TEST_F(OfficePropsTest, ADartSticksToWhatItHitsAndThenIgnoresCollisions)
 {
 	// Dropped onto the floor: it stops where it lands, with no parent.
 	QVDartProp* dart = Prop<QVDartProp>("QV_DartProp", Vector(0, 0, 40));
@@ -98,7 +98,7 @@ TEST_F(PropsTest, ADartSticksToWhatItHitsAndThenIgnoresCollisions)
 	EXPECT_EQ(dart->GetAbsOrigin(), rest);
 }
 
-TEST_F(PropsTest, AGolfBallRollsForElevenSecondsAtMost)
+TEST_F(OfficePropsTest, AGolfBallRollsForElevenSecondsAtMost)
 {
 	QVGolfBall* ball = Prop<QVGolfBall>("QV_GolfBall", Vector(0, 0, 3));
 	ASSERT_NE(ball, nullptr);
@@ -138,7 +138,7 @@ TEST_F(PropsTest, AGolfBallRollsForElevenSecondsAtMost)
 	EXPECT_GE(sleeps, 2);
 }
 
-TEST_F(PropsTest, AGolfBallWithoutASphereHasNoPhysicsAndNothingHappens)
+TEST_F(OfficePropsTest, AGolfBallWithoutASphereHasNoPhysicsAndNothingHappens)
 {
 	HostConsole().ExecuteLine("host_physics_refuse_spheres 1");
 	QVGolfBall* ball = Prop<QVGolfBall>("QV_GolfBall", Vector(0, 0, 40));
@@ -155,7 +155,7 @@ TEST_F(PropsTest, AGolfBallWithoutASphereHasNoPhysicsAndNothingHappens)
 	EXPECT_NE(next->VPhysicsGetObject(), nullptr);
 }
 
-TEST_F(PropsTest, ChangeClassNameOnlyRenamesTheTrash)
+TEST_F(OfficePropsTest, ChangeClassNameOnlyRenamesTheTrash)
 {
 	QVTrashProp* trash = Prop<QVTrashProp>("QV_TrashProp", Vector(0, 0, 40));
 	ASSERT_NE(trash, nullptr);

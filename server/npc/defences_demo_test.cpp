@@ -34,8 +34,8 @@ namespace
 // The hall x -1024..1024, y -768..768, two and a half units a pixel, +y up.
 constexpr int kWidth = 820;
 constexpr int kHeight = 615;
-int PixelX(float x) { return static_cast<int>(std::lround((x + 1024.0f) / 2.5f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((768.0f - y) / 2.5f)); }
+int DefencesPixelX(float x) { return static_cast<int>(std::lround((x + 1024.0f) / 2.5f)); }
+int DefencesPixelY(float y) { return static_cast<int>(std::lround((768.0f - y) / 2.5f)); }
 
 class DefencesDemoTest : public ::testing::Test
 {
@@ -60,7 +60,7 @@ void DrawCone(CGuiSurface& surface, const Vector& at, float yaw, float halfAngle
 	{
 		const float radians = (yaw + side) * 3.14159265f / 180.0f;
 		const Vector end = at + Vector(std::cos(radians), std::sin(radians), 0.0f) * reach;
-		surface.DrawLine(PixelX(at.x), PixelY(at.y), PixelX(end.x), PixelY(end.y));
+		surface.DrawLine(DefencesPixelX(at.x), DefencesPixelY(at.y), DefencesPixelX(end.x), DefencesPixelY(end.y));
 	}
 }
 } // namespace
@@ -137,38 +137,38 @@ TEST_F(DefencesDemoTest, TurretsCameraSniperAndMissileGunsAllGoToWork)
 	surface.SetDrawColor(40, 40, 48, 255);
 	surface.FillRect(0, 0, kWidth, kHeight);
 	surface.SetDrawColor(150, 150, 160, 255);
-	surface.FillRect(PixelX(780), PixelY(-380), PixelX(796), PixelY(-752));
+	surface.FillRect(DefencesPixelX(780), DefencesPixelY(-380), DefencesPixelX(796), DefencesPixelY(-752));
 	surface.SetDrawColor(230, 200, 40, 255);
 	DrawCone(surface, ceiling->GetAbsOrigin(), ceiling->GetAbsAngles().y, 90.0f, 400.0f);
 	DrawCone(surface, floor->GetAbsOrigin(), floor->GetAbsAngles().y, 66.4f, 400.0f);
 	DrawCone(surface, eye->GetAbsOrigin(), eye->GetAbsAngles().y, 60.0f, static_cast<float>(eye->OuterRadius()));
 	surface.SetDrawColor(230, 40, 40, 255);
 	for (const auto& shot : turretShots)
-		surface.DrawLine(PixelX(shot.first.x), PixelY(shot.first.y), PixelX(shot.second.x), PixelY(shot.second.y));
+		surface.DrawLine(DefencesPixelX(shot.first.x), DefencesPixelY(shot.first.y), DefencesPixelX(shot.second.x), DefencesPixelY(shot.second.y));
 	surface.SetDrawColor(60, 220, 230, 255);
 	for (size_t i = 1; i < cursor.size(); ++i)
-		surface.DrawLine(PixelX(cursor[i - 1].x), PixelY(cursor[i - 1].y), PixelX(cursor[i].x), PixelY(cursor[i].y));
+		surface.DrawLine(DefencesPixelX(cursor[i - 1].x), DefencesPixelY(cursor[i - 1].y), DefencesPixelX(cursor[i].x), DefencesPixelY(cursor[i].y));
 	surface.SetDrawColor(255, 255, 255, 255);
 	for (const auto& shot : sniperShots)
-		surface.DrawLine(PixelX(shot.first.x), PixelY(shot.first.y), PixelX(shot.second.x), PixelY(shot.second.y));
+		surface.DrawLine(DefencesPixelX(shot.first.x), DefencesPixelY(shot.first.y), DefencesPixelX(shot.second.x), DefencesPixelY(shot.second.y));
 	surface.SetDrawColor(240, 140, 30, 255);
 	for (const auto& flight : missiles)
 		for (size_t i = 1; i < flight.second.size(); ++i)
-			surface.DrawLine(PixelX(flight.second[i - 1].x), PixelY(flight.second[i - 1].y),
-							 PixelX(flight.second[i].x), PixelY(flight.second[i].y));
+			surface.DrawLine(DefencesPixelX(flight.second[i - 1].x), DefencesPixelY(flight.second[i - 1].y),
+							 DefencesPixelX(flight.second[i].x), DefencesPixelY(flight.second[i].y));
 	surface.SetDrawColor(230, 60, 230, 255);
 	for (const Vector& at : bursts)
-		surface.DrawLine(PixelX(guard->GetAbsOrigin().x), PixelY(guard->GetAbsOrigin().y), PixelX(at.x), PixelY(at.y));
+		surface.DrawLine(DefencesPixelX(guard->GetAbsOrigin().x), DefencesPixelY(guard->GetAbsOrigin().y), DefencesPixelX(at.x), DefencesPixelY(at.y));
 	surface.SetDrawColor(60, 200, 60, 255);
 	for (const Vector& at : playerPath)
-		surface.FillRect(PixelX(at.x) - 1, PixelY(at.y) - 1, PixelX(at.x) + 1, PixelY(at.y) + 1);
+		surface.FillRect(DefencesPixelX(at.x) - 1, DefencesPixelY(at.y) - 1, DefencesPixelX(at.x) + 1, DefencesPixelY(at.y) + 1);
 	surface.SetDrawColor(255, 255, 255, 255);
 	for (CBaseEntity* defence : {static_cast<CBaseEntity*>(ceiling), static_cast<CBaseEntity*>(floor),
 								 static_cast<CBaseEntity*>(eye), static_cast<CBaseEntity*>(guard),
 								 gEntList.FindEntityByName(nullptr, "silo"), gEntList.FindEntityByName(nullptr, "ground")})
 		if (defence)
-			surface.FillRect(PixelX(defence->GetAbsOrigin().x) - 4, PixelY(defence->GetAbsOrigin().y) - 4,
-							 PixelX(defence->GetAbsOrigin().x) + 4, PixelY(defence->GetAbsOrigin().y) + 4);
+			surface.FillRect(DefencesPixelX(defence->GetAbsOrigin().x) - 4, DefencesPixelY(defence->GetAbsOrigin().y) - 4,
+							 DefencesPixelX(defence->GetAbsOrigin().x) + 4, DefencesPixelY(defence->GetAbsOrigin().y) + 4);
 	TestHost().Clients().Disconnect(1, "done");
 	CGuiRaster picture(kWidth, kHeight);
 	picture.Replay(surface);

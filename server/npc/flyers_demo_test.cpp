@@ -24,8 +24,8 @@
 namespace
 {
 // The yard x -640..640, y -512..512, two units a pixel, +y up.
-constexpr int kWidth = 640;
-constexpr int kHeight = 512;
+constexpr int kShotWidth = 640;
+constexpr int kShotHeight = 512;
 int FlyerPixelX(float x) { return static_cast<int>(std::lround((x + 640.0f) / 2.0f)); }
 int FlyerPixelY(float y) { return static_cast<int>(std::lround((512.0f - y) / 2.0f)); }
 
@@ -95,11 +95,11 @@ TEST_F(FlyersDemoTest, ManhacksSwarmAndTheScannerHoversOffThePlayerAndFlashesHim
 	EXPECT_FALSE(hacks.empty());
 
 	CHostGui gui;
-	gui.SetScreenSize(kWidth, kHeight);
+	gui.SetScreenSize(kShotWidth, kShotHeight);
 	CGuiSurface& surface = gui.Surface();
 	surface.BeginFrame();
 	surface.SetDrawColor(40, 40, 48, 255);
-	surface.FillRect(0, 0, kWidth, kHeight);
+	surface.FillRect(0, 0, kShotWidth, kShotHeight);
 	surface.SetDrawColor(150, 150, 160, 255);
 	surface.FillRect(FlyerPixelX(-32), FlyerPixelY(32), FlyerPixelX(32), FlyerPixelY(-32));
 	surface.SetDrawColor(230, 40, 40, 255);
@@ -117,7 +117,7 @@ TEST_F(FlyersDemoTest, ManhacksSwarmAndTheScannerHoversOffThePlayerAndFlashesHim
 		surface.FillRect(FlyerPixelX(dummy->GetAbsOrigin().x) - 4, FlyerPixelY(dummy->GetAbsOrigin().y) - 4,
 						 FlyerPixelX(dummy->GetAbsOrigin().x) + 4, FlyerPixelY(dummy->GetAbsOrigin().y) + 4);
 	TestHost().Clients().Disconnect(1, "done");
-	CGuiRaster picture(kWidth, kHeight);
+	CGuiRaster picture(kShotWidth, kShotHeight);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/flyers_demo.png").c_str()));
 }

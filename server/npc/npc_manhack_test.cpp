@@ -1,6 +1,7 @@
 // The blade drone under the in-process host: its packed and carried forms, the
 // damage it takes and how it dies, its motor, charges and throws, its blades
 // against people, props and walls, its squad's swarming and its engine whine.
+#include "brodel1/math/collision.h"
 #include "server/npc/npc_manhack.h"
 
 #include <cfloat>
@@ -24,6 +25,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
 #include "shared/physics/physics_flags.h"
 
 namespace

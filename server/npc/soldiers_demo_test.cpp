@@ -16,6 +16,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -28,8 +29,8 @@ namespace
 // The hall x -720..720, y -512..512, two units a pixel, +y up.
 constexpr int kWidth = 720;
 constexpr int kHeight = 512;
-int PixelX(float x) { return static_cast<int>(std::lround((x + 720.0f) * 0.5f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
+int SoldiersPixelX(float x) { return static_cast<int>(std::lround((x + 720.0f) * 0.5f)); }
+int SoldiersPixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
 
 class SoldiersDemoTest : public ::testing::Test
 {
@@ -114,18 +115,18 @@ TEST_F(SoldiersDemoTest, TheSquadSuppressesTakesTurnsAndGrenadesTheDummy)
 	surface.SetDrawColor(40, 40, 48, 255);
 	surface.FillRect(0, 0, kWidth, kHeight);
 	surface.SetDrawColor(150, 150, 160, 255);
-	surface.FillRect(PixelX(500), PixelY(-100), PixelX(516), PixelY(-512));
+	surface.FillRect(SoldiersPixelX(500), SoldiersPixelY(-100), SoldiersPixelX(516), SoldiersPixelY(-512));
 	surface.SetDrawColor(140, 90, 40, 255);
-	surface.FillRect(PixelX(-240), PixelY(-120), PixelX(-200), PixelY(-220));
-	surface.FillRect(PixelX(-240), PixelY(160), PixelX(-200), PixelY(60));
+	surface.FillRect(SoldiersPixelX(-240), SoldiersPixelY(-120), SoldiersPixelX(-200), SoldiersPixelY(-220));
+	surface.FillRect(SoldiersPixelX(-240), SoldiersPixelY(160), SoldiersPixelX(-200), SoldiersPixelY(60));
 	surface.SetDrawColor(230, 40, 40, 255);
 	for (const auto& shot : shots)
-		surface.DrawLine(PixelX(shot.first.x), PixelY(shot.first.y), PixelX(shot.second.x), PixelY(shot.second.y));
+		surface.DrawLine(SoldiersPixelX(shot.first.x), SoldiersPixelY(shot.first.y), SoldiersPixelX(shot.second.x), SoldiersPixelY(shot.second.y));
 	surface.SetDrawColor(240, 220, 40, 255);
 	for (const auto& flight : grenades)
 		for (size_t i = 1; i < flight.second.size(); ++i)
-			surface.DrawLine(PixelX(flight.second[i - 1].x), PixelY(flight.second[i - 1].y), PixelX(flight.second[i].x),
-							 PixelY(flight.second[i].y));
+			surface.DrawLine(SoldiersPixelX(flight.second[i - 1].x), SoldiersPixelY(flight.second[i - 1].y), SoldiersPixelX(flight.second[i].x),
+							 SoldiersPixelY(flight.second[i].y));
 	for (const auto& trail : steps)
 		for (const Step& step : trail.second)
 		{
@@ -133,12 +134,12 @@ TEST_F(SoldiersDemoTest, TheSquadSuppressesTakesTurnsAndGrenadesTheDummy)
 				surface.SetDrawColor(60, 200, 60, 255);
 			else
 				surface.SetDrawColor(230, 230, 230, 255);
-			surface.FillRect(PixelX(step.at.x) - 1, PixelY(step.at.y) - 1, PixelX(step.at.x) + 1,
-							 PixelY(step.at.y) + 1);
+			surface.FillRect(SoldiersPixelX(step.at.x) - 1, SoldiersPixelY(step.at.y) - 1, SoldiersPixelX(step.at.x) + 1,
+							 SoldiersPixelY(step.at.y) + 1);
 		}
 	surface.SetDrawColor(255, 255, 255, 255);
 	const Vector d = dummy->GetAbsOrigin();
-	surface.FillRect(PixelX(d.x) - 4, PixelY(d.y) - 4, PixelX(d.x) + 4, PixelY(d.y) + 4);
+	surface.FillRect(SoldiersPixelX(d.x) - 4, SoldiersPixelY(d.y) - 4, SoldiersPixelX(d.x) + 4, SoldiersPixelY(d.y) + 4);
 	CGuiRaster picture(kWidth, kHeight);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/soldiers_demo.png").c_str()));

@@ -272,8 +272,8 @@ namespace
 {
 constexpr int kPictureSize = 512;
 // World x -200..824 and y -512..512 around the player, seen from above with +y up: two units a pixel.
-int PixelX(float x) { return static_cast<int>(std::lround((x + 200.0f) / 2.0f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((512.0f - y) / 2.0f)); }
+int SquadPixelX(float x) { return static_cast<int>(std::lround((x + 200.0f) / 2.0f)); }
+int SquadPixelY(float y) { return static_cast<int>(std::lround((512.0f - y) / 2.0f)); }
 
 // build/bin/shots/squad_orders.png: three members sent 450 units ahead and called back, from above. The
 // player white, the command point a cyan cross, each member's way there in its own colour and the way back
@@ -315,15 +315,15 @@ TEST_F(SquadOrdersTest, PictureOfASquadSentToThePointAndCalledBack)
 			else
 				surface.SetDrawColor(c[0], c[1], c[2], 255);
 			for (size_t k = 1; k < way->size(); ++k)
-				surface.DrawLine(PixelX((*way)[k - 1].x), PixelY((*way)[k - 1].y), PixelX((*way)[k].x),
-								 PixelY((*way)[k].y));
+				surface.DrawLine(SquadPixelX((*way)[k - 1].x), SquadPixelY((*way)[k - 1].y), SquadPixelX((*way)[k].x),
+								 SquadPixelY((*way)[k].y));
 		}
 	}
 	surface.SetDrawColor(0, 255, 255, 255);
-	surface.DrawLine(PixelX(450 - 16), PixelY(0), PixelX(450 + 16), PixelY(0));
-	surface.DrawLine(PixelX(450), PixelY(16), PixelX(450), PixelY(-16));
+	surface.DrawLine(SquadPixelX(450 - 16), SquadPixelY(0), SquadPixelX(450 + 16), SquadPixelY(0));
+	surface.DrawLine(SquadPixelX(450), SquadPixelY(16), SquadPixelX(450), SquadPixelY(-16));
 	surface.SetDrawColor(255, 255, 255, 255);
-	surface.FillRect(PixelX(-8), PixelY(8), PixelX(8), PixelY(-8));
+	surface.FillRect(SquadPixelX(-8), SquadPixelY(8), SquadPixelX(8), SquadPixelY(-8));
 	CGuiRaster picture(kPictureSize, kPictureSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/squad_orders.png").c_str()));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "brodel1/math/collision.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/beam.h"

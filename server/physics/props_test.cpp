@@ -12,6 +12,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -34,13 +35,6 @@
 
 namespace
 {
-// Developer messages show while one lives.
-struct DeveloperLevel
-{
-	explicit DeveloperLevel(int level) { cvar->FindVar("developer")->SetValueInt(level); }
-	~DeveloperLevel() { cvar->FindVar("developer")->SetValueInt(0); }
-};
-
 class PropsTest : public EntityLevelTest
 {
 protected:

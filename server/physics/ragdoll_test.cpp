@@ -21,6 +21,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "brodel1/studio/studio.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_criteria.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/entityflame.h"
@@ -77,13 +78,6 @@ public:
 	void GetContactPoint(Vector& out) override { out = point; }
 	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
 	Vector point;
-};
-
-class DeveloperLevel
-{
-public:
-	explicit DeveloperLevel(int level) { cvar->FindVar("developer")->SetValueInt(level); }
-	~DeveloperLevel() { cvar->FindVar("developer")->SetValueInt(0); }
 };
 
 Vector PiecePosition(const CRagdollProp* ragdoll, int piece)

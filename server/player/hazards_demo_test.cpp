@@ -12,7 +12,7 @@
 namespace
 {
 // The lines of text that start with prefix, in order.
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
 {
 	std::vector<std::string> lines;
 	size_t start = 0;
@@ -41,7 +41,7 @@ DemoRun RunDemo()
 									 "--events", "--net", "+sv_cheats", "1", "+developer", "2", "+displaysoundlist", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	DemoRun run{r.out, {}};
-	for (const std::string& line : Lines(r.out, ""))
+	for (const std::string& line : LinesStartingWith(r.out, ""))
 	{
 		if (line.rfind("event player_hurt ", 0) == 0)
 			run.timeline.push_back("hurt " + line.substr(line.find("health=") + 7, line.find(" priority") -
@@ -74,9 +74,9 @@ TEST(HazardsDemo, GrenadeFallsDrowningAndTheReload)
 	EXPECT_EQ(run.timeline, expected) << run.out;
 
 	int blasts = 0;
-	for (const std::string& line : Lines(run.out, "te CTEExplosion to=1 "))
+	for (const std::string& line : LinesStartingWith(run.out, "te CTEExplosion to=1 "))
 		blasts += line.find(" m_vecOrigin[0]=48 ") != std::string::npos ? 1 : 0;
 	EXPECT_EQ(blasts, 2) << "once per level start";
-	EXPECT_EQ(Lines(run.out, "  Added Sound! Type:1  Duration:3.000000").size(), 2u)
+	EXPECT_EQ(LinesStartingWith(run.out, "  Added Sound! Type:1  Duration:3.000000").size(), 2u)
 		<< "the blast is heard by NPCs";
 }

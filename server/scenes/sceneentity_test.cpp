@@ -1,6 +1,7 @@
 // Scene entities under the host, in-process: scene files the tests write into
 // a game folder of their own, played on actors that record what the scene
 // asks of them, with the map's outputs heard by the logic probe.
+#include "server/entry/server_clock.h"
 #include "server/scenes/sceneentity.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,6 @@ protected:
 	CRecordingActor* m_bob = nullptr;
 };
 
-float Now() { return g_engineGlobals->curtime; }
 
 // The widths of the flat arrows among the overlay's lines: six white lines drawn through walls, each
 // starting where the one before ends, the first start and the last end a width apart.

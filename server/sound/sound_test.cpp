@@ -34,6 +34,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/sound/env_microphone.h"
@@ -68,7 +69,6 @@ namespace
 {
 CQvHost& Host() { return ClientsTestHost(); }
 CHostEngineSound& Engine() { return Host().EngineSound(); }
-float Now() { return g_engineGlobals->curtime; }
 
 void AddSound(const char* name, const char* channel, const char* wave, float duration = 0.0f,
 			  const char* volume = nullptr, int delay = 0)

@@ -18,6 +18,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
+#include "server/entry/util.h"
 #include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_impact.h"
 #include "server/player/player.h"

@@ -22,8 +22,8 @@ namespace
 {
 // World x -40..120 and y -40..120, four pixels a unit, +y up.
 constexpr int kSize = 640;
-int PixelX(float x) { return static_cast<int>(std::lround((x + 40.0f) * 4.0f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((120.0f - y) * 4.0f)); }
+int CarryPathPixelX(float x) { return static_cast<int>(std::lround((x + 40.0f) * 4.0f)); }
+int CarryPathPixelY(float y) { return static_cast<int>(std::lround((120.0f - y) * 4.0f)); }
 
 class CarryPathPictureTest : public CarryTest
 {
@@ -62,12 +62,12 @@ TEST_F(CarryPathPictureTest, ACrateCarriedRoundAQuarterTurn)
 	surface.BeginFrame();
 	const Vector player2D = player->GetAbsOrigin();
 	surface.SetDrawColor(255, 255, 255, 255);
-	surface.FillRect(PixelX(player2D.x - 16), PixelY(player2D.y + 16), PixelX(player2D.x + 16),
-					 PixelY(player2D.y - 16));
+	surface.FillRect(CarryPathPixelX(player2D.x - 16), CarryPathPixelY(player2D.y + 16), CarryPathPixelX(player2D.x + 16),
+					 CarryPathPixelY(player2D.y - 16));
 	const auto dots = [&surface](const std::vector<Vector>& points, int half)
 	{
 		for (const Vector& p : points)
-			surface.FillRect(PixelX(p.x) - half, PixelY(p.y) - half, PixelX(p.x) + half, PixelY(p.y) + half);
+			surface.FillRect(CarryPathPixelX(p.x) - half, CarryPathPixelY(p.y) - half, CarryPathPixelX(p.x) + half, CarryPathPixelY(p.y) + half);
 	};
 	// The targets larger and under the positions, so that both show where they meet.
 	surface.SetDrawColor(60, 220, 60, 255);

@@ -28,8 +28,8 @@ namespace
 // World x -2200..1100 and y -700..1100, four units a pixel, +y up.
 constexpr int kWidth = 825;
 constexpr int kHeight = 450;
-int PixelX(float x) { return static_cast<int>(std::lround((x + 2200.0f) / 4.0f)); }
-int PixelY(float y) { return static_cast<int>(std::lround((1100.0f - y) / 4.0f)); }
+int MissilePixelX(float x) { return static_cast<int>(std::lround((x + 2200.0f) / 4.0f)); }
+int MissilePixelY(float y) { return static_cast<int>(std::lround((1100.0f - y) / 4.0f)); }
 
 class CPathMark : public CBaseEntity
 {
@@ -116,14 +116,14 @@ TEST_F(MissilePathsPictureTest, APlayersRocketAndAHintedAPCRocketFromAbove)
 	CGuiSurface& surface = gui.Surface();
 	surface.BeginFrame();
 	surface.SetDrawColor(150, 150, 160, 255);
-	surface.FillRect(PixelX(1000), PixelY(1100), PixelX(1100), PixelY(-700));
+	surface.FillRect(MissilePixelX(1000), MissilePixelY(1100), MissilePixelX(1100), MissilePixelY(-700));
 	surface.SetDrawColor(40, 60, 140, 255);
-	surface.FillRect(PixelX(500), PixelY(200), PixelX(900), PixelY(-200));
+	surface.FillRect(MissilePixelX(500), MissilePixelY(200), MissilePixelX(900), MissilePixelY(-200));
 	auto path = [&surface](const std::vector<Vector>& points)
 	{
 		for (size_t i = 1; i < points.size(); ++i)
-			surface.DrawLine(PixelX(points[i - 1].x), PixelY(points[i - 1].y), PixelX(points[i].x),
-							 PixelY(points[i].y));
+			surface.DrawLine(MissilePixelX(points[i - 1].x), MissilePixelY(points[i - 1].y), MissilePixelX(points[i].x),
+							 MissilePixelY(points[i].y));
 	};
 	surface.SetDrawColor(255, 160, 40, 255);
 	path(rocketPath);
@@ -131,12 +131,12 @@ TEST_F(MissilePathsPictureTest, APlayersRocketAndAHintedAPCRocketFromAbove)
 	path(apcPath);
 	surface.SetDrawColor(230, 40, 40, 255);
 	for (const Vector& d : dotPath)
-		surface.FillRect(PixelX(d.x) - 1, PixelY(d.y) - 1, PixelX(d.x) + 1, PixelY(d.y) + 1);
+		surface.FillRect(MissilePixelX(d.x) - 1, MissilePixelY(d.y) - 1, MissilePixelX(d.x) + 1, MissilePixelY(d.y) + 1);
 	surface.SetDrawColor(255, 255, 255, 255);
 	for (const Vector& at : {Vector(-400, 0, 0), gun->GetAbsOrigin(), aimed->GetAbsOrigin()})
-		surface.FillRect(PixelX(at.x) - 4, PixelY(at.y) - 4, PixelX(at.x) + 4, PixelY(at.y) + 4);
+		surface.FillRect(MissilePixelX(at.x) - 4, MissilePixelY(at.y) - 4, MissilePixelX(at.x) + 4, MissilePixelY(at.y) + 4);
 	surface.SetDrawColor(60, 200, 60, 255);
-	surface.FillRect(PixelX(700) - 4, PixelY(600) - 4, PixelX(700) + 4, PixelY(600) + 4);
+	surface.FillRect(MissilePixelX(700) - 4, MissilePixelY(600) - 4, MissilePixelX(700) + 4, MissilePixelY(600) + 4);
 	CGuiRaster picture(kWidth, kHeight);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/missile_paths.png").c_str()));

@@ -27,14 +27,14 @@ public:
 	float damage = -1.0f;
 	CBaseEntity* attacker = nullptr;
 };
-QV_ENTITY_FACTORY(test_damage_target, CDamageTarget);
+QV_ENTITY_FACTORY(test_sprite_damage_target, CDamageTarget);
 
 class SpriteProjectileTest : public ClientsLevelTest
 {
 protected:
 	CDamageTarget* Target()
 	{
-		auto* target = static_cast<CDamageTarget*>(CreateEntityByName("test_damage_target"));
+		auto* target = static_cast<CDamageTarget*>(CreateEntityByName("test_sprite_damage_target"));
 		DispatchSpawn(target);
 		target->SetTakeDamage(DAMAGEABLE_YES);
 		return target;

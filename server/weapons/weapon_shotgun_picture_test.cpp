@@ -22,10 +22,10 @@
 
 namespace
 {
-constexpr int kSize = 512;
+constexpr int kShotgunPictureSize = 512;
 // World x 560..1072 and y -256..256 (each shot's half), seen from above with +y up: one unit a pixel.
-int PixelX(float x) { return static_cast<int>(std::lround(x - 560.0f)); }
-int PixelY(float y) { return static_cast<int>(std::lround(256.0f - y)); }
+int ShotgunPixelX(float x) { return static_cast<int>(std::lround(x - 560.0f)); }
+int ShotgunPixelY(float y) { return static_cast<int>(std::lround(256.0f - y)); }
 
 struct Trace
 {
@@ -68,24 +68,24 @@ TEST_F(ShotgunPictureTest, APrimaryAndADoubleShotAtTheWall)
 	ASSERT_EQ(both.size(), 12u);
 
 	CHostGui gui;
-	gui.SetScreenSize(kSize, kSize);
+	gui.SetScreenSize(kShotgunPictureSize, kShotgunPictureSize);
 	CGuiSurface& surface = gui.Surface();
 	surface.BeginFrame();
 	surface.SetDrawColor(150, 150, 160, 255);
-	surface.FillRect(PixelX(1000), PixelY(256), PixelX(1072), PixelY(-256));
+	surface.FillRect(ShotgunPixelX(1000), ShotgunPixelY(256), ShotgunPixelX(1072), ShotgunPixelY(-256));
 	for (const std::vector<Trace>* shot : {&single, &both})
 	{
 		surface.SetDrawColor(250, 230, 80, 255);
 		for (const Trace& t : *shot)
-			surface.DrawLine(PixelX(t.x0), PixelY(t.y0), PixelX(t.x1), PixelY(t.y1));
+			surface.DrawLine(ShotgunPixelX(t.x0), ShotgunPixelY(t.y0), ShotgunPixelX(t.x1), ShotgunPixelY(t.y1));
 		surface.SetDrawColor(230, 40, 40, 255);
 		for (const Trace& t : *shot)
-			surface.FillRect(PixelX(t.x1) - 2, PixelY(t.y1) - 2, PixelX(t.x1) + 2, PixelY(t.y1) + 2);
+			surface.FillRect(ShotgunPixelX(t.x1) - 2, ShotgunPixelY(t.y1) - 2, ShotgunPixelX(t.x1) + 2, ShotgunPixelY(t.y1) + 2);
 	}
 	surface.SetDrawColor(255, 255, 255, 255);
 	for (float y : {128.0f, -128.0f})
-		surface.FillRect(PixelX(592), PixelY(y + 8), PixelX(608), PixelY(y - 8));
-	CGuiRaster picture(kSize, kSize);
+		surface.FillRect(ShotgunPixelX(592), ShotgunPixelY(y + 8), ShotgunPixelX(608), ShotgunPixelY(y - 8));
+	CGuiRaster picture(kShotgunPictureSize, kShotgunPictureSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/shotgun_spread.png").c_str()));
 

@@ -25,7 +25,7 @@ namespace
 using Lines = std::vector<std::string>;
 
 // Door slabs 16 wide, 128 long and 128 high, side by side along x.
-const char* kWorld = "*1 -8 -64 0    8 64 128    1\n"
+const char* kDoorsWorld = "*1 -8 -64 0    8 64 128    1\n"
 					 "*2 192 -64 0  208 64 128   1\n"
 					 "*3 392 -64 0  408 64 128   1\n";
 
@@ -52,7 +52,7 @@ protected:
 	void SetUp() override
 	{
 		LogicTest::SetUp();
-		TestHost().EngineTrace().LoadWorld("maps/doors.world", kWorld);
+		TestHost().EngineTrace().LoadWorld("maps/doors.world", kDoorsWorld);
 	}
 	CBaseDoor* Door(const char* className, const char* name, const char* model, KeyList extra = {})
 	{

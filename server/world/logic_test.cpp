@@ -15,6 +15,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/simtimer.h"
@@ -22,8 +23,6 @@
 namespace
 {
 using Lines = std::vector<std::string>;
-
-float Now() { return g_engineGlobals->curtime; }
 
 variant_t Int(int value)
 {

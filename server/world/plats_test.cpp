@@ -37,7 +37,7 @@ public:
 QV_ENTITY_FACTORY(test_walker, CTestWalker);
 
 // A 64-wide plat, a 32-wide one and a 32-unit train, far from anything else.
-const char* kWorld = "*1 -32 -32 0   32 32 16   1\n"
+const char* kPlatsWorld = "*1 -32 -32 0   32 32 16   1\n"
 					 "*2 -16 -16 0   16 16 16   1\n"
 					 "*3 -16 -16 -16 16 16 16   1\n";
 
@@ -47,7 +47,7 @@ protected:
 	void SetUp() override
 	{
 		LogicTest::SetUp();
-		TestHost().EngineTrace().LoadWorld("maps/plats.world", kWorld);
+		TestHost().EngineTrace().LoadWorld("maps/plats.world", kPlatsWorld);
 	}
 	CFuncPlat* Plat(const char* name, KeyList keys)
 	{
