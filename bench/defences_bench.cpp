@@ -3,15 +3,13 @@
 // of a sniper bullet that passes through two thin walls.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
-#include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
-#include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_sniper.h"
 #include "server/npc/npc_turret_ceiling.h"
@@ -65,15 +63,12 @@ void BM_SniperBulletStepThroughTwoWalls(benchmark::State& state)
 	DispatchSpawn(owner);
 	host.RunTicks(2);
 	int passed = 0;
-	// A bullet a tenth of a second after the last; the NPCs' sound list lets the impacts'
-	// sounds go as the world's frames would, instead of filling up and warning on every shot.
-	const float start = g_engineGlobals->curtime;
+	// A bullet a tenth of a second after the last, the impacts' sounds let go as the world would.
+	CBenchSoundClock clock;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		g_engineGlobals->curtime += 0.1f;
-		if (g_pSoundEnt)
-			g_pSoundEnt->SoundThink();
+		clock.Next();
 		auto* bullet = static_cast<CSniperBullet*>(
 			CBaseEntity::Create("sniperbullet", Vector(0, 0, 50), QAngle(0, 0, 0), owner));
 		bullet->Launch(Vector(0, 0, 50), Vector(1000, 0, 50), owner);
@@ -89,7 +84,6 @@ void BM_SniperBulletStepThroughTwoWalls(benchmark::State& state)
 		gEntList.CleanupDeleteList();
 		state.ResumeTiming();
 	}
-	g_engineGlobals->curtime = start;
 	if (passed == 0)
 		state.SkipWithError("the bullet hit nothing");
 	UTIL_Remove(owner);

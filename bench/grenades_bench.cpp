@@ -10,7 +10,6 @@
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/engine/globalvars.h"
-#include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -42,20 +41,15 @@ void BM_FragGrenadeThinkWithWarning(benchmark::State& state)
 		CreateFragGrenade(Vector(64, 0, 64), QAngle(0, 0, 0), vec3_origin, vec3_origin, nullptr, 1.0e6f));
 	if (!grenade)
 		return state.SkipWithError("grenade");
-	// A think a tenth of a second after the last; the NPCs' sound list lets the warnings go as
-	// the world's frames would, instead of filling up and warning on every pass.
-	const float start = g_engineGlobals->curtime;
-	int thinks = 0;
+	// A think a tenth of a second after the last, the warnings let go as the world would.
+	CBenchSoundClock clock(8);
 	for (auto _ : state)
 	{
-		g_engineGlobals->curtime += 0.1f;
-		if ((++thinks & 7) == 0 && g_pSoundEnt)
-			g_pSoundEnt->SoundThink();
+		clock.Next();
 		grenade->m_bHasWarnedAI = false;
 		grenade->m_flWarnAITime = 0.0f;
 		grenade->DelayThink();
 	}
-	g_engineGlobals->curtime = start;
 	UTIL_Remove(grenade);
 	gEntList.CleanupDeleteList();
 }

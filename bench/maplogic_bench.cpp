@@ -70,7 +70,8 @@ BENCHMARK(BM_ParseAndSpawnMap)->Unit(benchmark::kMillisecond);
 
 void BM_Fire100000QueuedEvents(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A busy tick's thousand map events within half a millisecond.
+	BenchTarget(state, "events_per_s >= 2e6");
 	Host();
 	CBaseEntity* sink = CreateEntityByName("handle_dummy");
 	sink->KeyValue("targetname", "sink");
@@ -124,7 +125,8 @@ BENCHMARK(BM_TwoThousandEntityChainFrame)->Unit(benchmark::kMillisecond);
 // the first half second every frame delivers the cap plus the events now due.
 void BM_SelfFiringRelayFrame(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// As the chain above: a map that fires itself without end still leaves a third of the tick.
+	BenchTarget(state, "time < 10 ms");
 	const std::string relay = "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"relay\"\n"
 							  "\"OnUser1\" \"relay,FireUser1,,0,-1\"\n\"OnUser1#2\" \"relay,FireUser2,,0.5,-1\"\n}\n";
 	int halfSecond = static_cast<int>(0.5f / Host().Globals().interval_per_tick) + 2;
