@@ -18,9 +18,10 @@
 
 namespace
 {
-// The entity list has 4096 slots (the world and the queue's proxy take two), so
-// a map of 5,000 entities cannot spawn; 4,000 is the largest round size that fits.
-constexpr int kMapEntities = 4000;
+// The engine has 2,048 edicts (the world and the player take two): 2,000 is the largest round
+// size whose entities all get one. A larger map makes the rest without an edict, each with a
+// warning, and the console's lines were then most of what was timed.
+constexpr int kMapEntities = 2000;
 constexpr int kEvents = 100000;
 
 CQvHost& Host() { return *BenchHost(); }
@@ -52,7 +53,8 @@ void RemoveAll()
 
 void BM_ParseAndSpawnMap(benchmark::State& state)
 {
-	BenchTarget(state, "time < 20 ms");
+	// 5 us an entity, as before at twice the size.
+	BenchTarget(state, "time < 10 ms");
 	Host();
 	std::string text = MapText();
 	SetDeveloperLevel(0);
