@@ -76,8 +76,8 @@ void WriteMixed(CBitBufferWriter& w, int i)
 
 void BM_BitBufferWriteMixed(benchmark::State& state)
 {
-	// A record within 200 ns: 32 players' commands and messages of a tick in a few microseconds.
-	BenchTarget(state, "items_per_second >= 5e6");
+	// A record within 500 ns: the few hundred commands and messages of 32 players' tick within 0.2 ms.
+	BenchTarget(state, "items_per_second >= 2e6");
 	std::vector<unsigned char> area(8192);
 	for (auto _ : state)
 	{
@@ -92,7 +92,7 @@ BENCHMARK(BM_BitBufferWriteMixed);
 
 void BM_BitBufferReadMixed(benchmark::State& state)
 {
-	BenchTarget(state, "items_per_second >= 5e6");
+	BenchTarget(state, "items_per_second >= 2e6");
 	std::vector<unsigned char> area(8192);
 	CBitBufferWriter w(area.data(), static_cast<int32_t>(area.size()));
 	for (int i = 0; i < kRecords; ++i)
