@@ -4,6 +4,7 @@
 // enemy memory, the friends told of the attacker, the combat sound).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "bench/bench_entities.h"
@@ -81,13 +82,15 @@ void BM_OnTakeDamageAliveInASquadOf8Among100(benchmark::State& state)
 	// Between hits a server frame passes (untimed, with the NPCs' AI off): each hit is a new instant, so the
 	// outputs and the damage sum run every time, and the combat sounds of earlier hits expire as in a game.
 	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	// The hit alone is timed by hand: pausing the library's clocks around the frame costs as much as
+	// the hit itself.
 	for (auto _ : state)
 	{
-		state.PauseTiming();
 		host.RunTicks(1);
 		hurt->SetHealth(hurt->GetMaxHealth());
-		state.ResumeTiming();
+		const auto start = std::chrono::steady_clock::now();
 		benchmark::DoNotOptimize(hurt->OnTakeDamage_Alive(hit));
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 	}
 	CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	state.counters["npcs"] = static_cast<double>(npcs.size());
@@ -95,5 +98,5 @@ void BM_OnTakeDamageAliveInASquadOf8Among100(benchmark::State& state)
 	all.push_back(attacker);
 	BenchRemoveAll(all);
 }
-BENCHMARK(BM_OnTakeDamageAliveInASquadOf8Among100)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OnTakeDamageAliveInASquadOf8Among100)->UseManualTime()->Unit(benchmark::kNanosecond);
 } // namespace ai_combat_bench

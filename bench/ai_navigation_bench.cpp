@@ -129,6 +129,8 @@ BENCHMARK(BM_FindBestPathAcross1500NodeGrid)->Unit(benchmark::kMicrosecond);
 // walks most of the 1,500 nodes and traces every one inside its window before it finds cover.
 void BM_FindCoverNodeOver1500Nodes(benchmark::State& state)
 {
+	// A squad of eight taking cover in one tick stays within a quarter of it.
+	BenchTarget(state, "time < 500 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/nav_bench.world",
 								 "-8192 -8192 -16  8192 8192 0  1\n2900 -100 0  2910 2100 300  1\n");
@@ -162,6 +164,8 @@ BENCHMARK(BM_FindCoverNodeOver1500Nodes)->Unit(benchmark::kMicrosecond);
 // neighbours, pruning, the nine-hull connection tests and zones.
 void BM_Build400NodeGrid(benchmark::State& state)
 {
+	// Built while a level loads whose graph is out of date: half a second of the load at most.
+	BenchTarget(state, "time < 500 ms");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
 	double links = 0.0;
@@ -316,7 +320,8 @@ BENCHMARK(BM_NavLoad2000AreaFile)->Unit(benchmark::kMillisecond);
 
 void BM_NavGenerateSampleFloor(benchmark::State& state)
 {
-	BenchNoTarget(state, "the sample office floor, every phase, ending with the save");
+	// A command someone runs in the editor and waits for.
+	BenchTarget(state, "time < 1 s", {}, "the sample office floor, every phase, ending with the save");
 	CQvHost& host = *BenchHost();
 	host.EndLevel();
 	host.StartLevel("nav_demo");

@@ -4,9 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/globalvars.h"
+#include "server/effects/soundent.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 
 inline CBaseEntity* BenchSpawn(const char* className, const std::vector<std::pair<const char*, const char*>>& keys)
@@ -28,3 +31,37 @@ template <class Entity = CBaseEntity> void BenchRemoveAll(const std::vector<Enti
 			UTIL_Remove(entity);
 	gEntList.CleanupDeleteList();
 }
+
+// The world's clock for a benchmark that makes sounds the NPCs hear (shots, impacts, warnings)
+// without running frames: each Next() is a tenth of a second on, and every few the sound list
+// lets the sounds that ran out go, as the world's frames would; else the list fills and every
+// later sound warns.
+class CBenchSoundClock
+{
+public:
+	explicit CBenchSoundClock(int thinkEvery = 1) : m_start(g_engineGlobals->curtime), m_every(thinkEvery) {}
+	~CBenchSoundClock()
+	{
+		// Every sound made on the way runs out before the clock goes back, so that the next run
+		// does not start with a list full of sounds that only end in its future.
+		if (g_pSoundEnt)
+		{
+			g_engineGlobals->curtime += 60.0f;
+			g_pSoundEnt->SoundThink();
+		}
+		g_engineGlobals->curtime = m_start;
+	}
+	CBenchSoundClock(const CBenchSoundClock&) = delete;
+	CBenchSoundClock& operator=(const CBenchSoundClock&) = delete;
+	void Next()
+	{
+		g_engineGlobals->curtime += 0.1f;
+		if (++m_steps % m_every == 0 && g_pSoundEnt)
+			g_pSoundEnt->SoundThink();
+	}
+
+private:
+	float m_start;
+	int m_every;
+	int m_steps = 0;
+};

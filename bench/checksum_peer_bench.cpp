@@ -56,7 +56,8 @@ void BM_Crc32_Ours(benchmark::State& state)
 
 void BM_Crc32_Zlib(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// The peer's side of the comparison: ours stays ahead.
+	BenchTarget(state, "ratio < 1", "BM_Crc32_Ours/" + std::to_string(state.range(0)));
 	const unsigned char* data = Data().data();
 	const uInt length = static_cast<uInt>(state.range(0));
 	for (auto _ : state)
@@ -86,7 +87,7 @@ void BM_Md5_Ours(benchmark::State& state)
 
 void BM_Md5_OpenSSL(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	BenchTarget(state, "ratio < 1", "BM_Md5_Ours/" + std::to_string(state.range(0)));
 	const unsigned char* data = Data().data();
 	const size_t length = static_cast<size_t>(state.range(0));
 	for (auto _ : state)

@@ -10,6 +10,7 @@
 #include "client/gameplay/c_prop_combine_ball.h"
 #include "client/view/midpointnoise.h"
 #include "client/view/viewrender_state.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
 #include "shared/effects/effect_data.h"
 
@@ -59,9 +60,12 @@ void BM_OneEnergyBallDraw(benchmark::State& state)
 	ball->m_flRadius = 8.0f;
 	ball->OnDataChanged(UPDATE_KIND_CREATED);
 	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 64), QAngle(0, 0, 0));
+	CHostMaterialSystem& materials = EnergyHost()->Materials();
+	int frame = materials.Frame();
 	float x = 200.0f;
 	for (auto _ : state)
 	{
+		materials.BeginFrame(++frame); // the record of draws starts over each frame, as in a run
 		// Moving 10 units a draw: the whole blur trail is drawn.
 		x += 10.0f;
 		ball->SetAbsOrigin(Vector(x, 0, 64));

@@ -7,6 +7,8 @@
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
+#include "client/effects/clientsideeffects.h"
+#include "client/effects/particles_simple.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_shot_effects.h"
 #include "client/entry/engine_interfaces.h"
@@ -103,10 +105,23 @@ void BM_ClientTwelvePelletShot(benchmark::State& state)
 	info.m_iAmmoType = ammo->Index("bench_buckshot");
 	info.m_iDamage = 4;
 	info.m_iTracerFreq = 4;
+	int shots = 0;
 	for (auto _ : state)
 	{
 		entities[0]->FireBullets(info);
 		ShotEffectsLog().clear();
+		if (++shots % 64 == 0)
+		{
+			// The client's frames would have let the impacts and tracers go long since; kept,
+			// they pile up past what the leaf system can hold.
+			state.PauseTiming();
+			CEZParticleInit::LevelShutdownPreEntity();
+			g_ParticleMgr.RemoveAllEffects();
+			CEZParticleInit::LevelInitPreEntity();
+			if (g_pEffectsList)
+				g_pEffectsList->Flush();
+			state.ResumeTiming();
+		}
 	}
 	for (CTossed* entity : entities)
 		entity->Release();

@@ -90,7 +90,8 @@ BENCHMARK(BM_RainFullDensityFrame)->Unit(benchmark::kMicrosecond);
 void BM_RainFullDensitySimulate(benchmark::State& state)
 {
 	RainFrame(state, SIMULATE_ONLY);
-	BenchNoTarget(state, "the frame without its draw");
+	// Half of the whole frame's millisecond; the draw has the other half.
+	BenchTarget(state, "time < 0.5 ms", {}, "the frame without its draw");
 }
 BENCHMARK(BM_RainFullDensitySimulate)->Unit(benchmark::kMicrosecond);
 } // namespace client_weather_bench

@@ -105,7 +105,8 @@ BENCHMARK(BM_HundredRopesFrame)->Unit(benchmark::kMicrosecond);
 void BM_HundredCollidingRopesFrame(benchmark::State& state)
 {
 	HundredRopesFrame(state, ROPE_SIMULATE | ROPE_COLLIDE);
-	BenchNoTarget(state, "every rope collides with the world");
+	// Twice the plain frame's millisecond: a level lets few ropes collide, a hundred is the worst case.
+	BenchTarget(state, "time < 2 ms", {}, "every rope collides with the world");
 }
 BENCHMARK(BM_HundredCollidingRopesFrame)->Unit(benchmark::kMicrosecond);
 

@@ -13,9 +13,12 @@ namespace
 {
 bool IntLess(const int& a, const int& b) { return a < b; }
 
+// The figures are per call: a tick makes thousands of these (entity lists, lookups by key and
+// by name), so each must keep a few thousand within a small part of a millisecond.
 void BM_VectorAddToTail(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 10 ns an add.
+	BenchTarget(state, "items_per_second >= 1e8");
 	const int n = int(state.range(0));
 	for (auto _ : state)
 	{
@@ -39,7 +42,8 @@ std::vector<int> ScrambledKeys(int n)
 
 void BM_MapInsert(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 200 ns an insert, into a tree of 60,000 too.
+	BenchTarget(state, "items_per_second >= 5e6");
 	const std::vector<int> keys = ScrambledKeys(int(state.range(0)));
 	for (auto _ : state)
 	{
@@ -54,7 +58,7 @@ BENCHMARK(BM_MapInsert)->Arg(1000)->Arg(60000);
 
 void BM_MapFind(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	BenchTarget(state, "items_per_second >= 5e6");
 	const std::vector<int> keys = ScrambledKeys(int(state.range(0)));
 	CUtlMap<int, int> m(IntLess);
 	for (int k : keys)
@@ -70,7 +74,8 @@ BENCHMARK(BM_MapFind)->Arg(1000)->Arg(60000);
 
 void BM_SymbolFind(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 500 ns a name among 20,000: a tick's thousand lookups within half a millisecond.
+	BenchTarget(state, "items_per_second >= 2e6");
 	const int n = int(state.range(0));
 	CUtlSymbolTable table(0, 32, true);
 	std::vector<std::string> names;

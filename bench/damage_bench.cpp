@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "shared/gameplay/ammodef.h"
@@ -59,7 +60,8 @@ BENCHMARK(BM_TraceFilterSimpleShouldHitEntity);
 // Six pellets from one shooter into a field of 1,000 boxes, their damage summed per target.
 void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Ten such blasts in one tick of a firefight within 2 ms.
+	BenchTarget(state, "time < 200 us");
 	BenchHost();
 	CAmmoDef* ammo = GetAmmoDef();
 	if (ammo->Index("bench_buckshot") < 0)
@@ -76,8 +78,10 @@ void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 	info.m_iAmmoType = ammo->Index("bench_buckshot");
 	info.m_iDamage = 1;
 	info.m_iTracerFreq = 0;
+	CBenchSoundClock clock;
 	for (auto _ : state)
 	{
+		clock.Next();
 		shooter->FireBullets(info);
 		ClearEffectRecords();
 	}
@@ -115,10 +119,13 @@ struct OneShotScene
 
 void BM_OneShotFireBullets(benchmark::State& state)
 {
-	BenchNoTarget(state, "the peer of BM_OneShotFireBulletsFromArgs");
+	// Fifty shots a tick within a millisecond.
+	BenchTarget(state, "time < 20 us", {}, "the peer of BM_OneShotFireBulletsFromArgs");
 	OneShotScene scene;
+	CBenchSoundClock clock(4);
 	for (auto _ : state)
 	{
+		clock.Next();
 		BulletFireInfo_t info;
 		info.m_vecSrc = Vector(-180, 0, 8);
 		info.m_vecDirShooting = Vector(1, 0, 0);
@@ -136,8 +143,10 @@ void BM_OneShotFireBulletsFromArgs(benchmark::State& state)
 {
 	BenchTarget(state, "ratio >= 0.95", "BM_OneShotFireBullets");
 	OneShotScene scene;
+	CBenchSoundClock clock(4);
 	for (auto _ : state)
 	{
+		clock.Next();
 		scene.shooter->FireBulletsFromArgs(1, Vector(-180, 0, 8), Vector(1, 0, 0), vec3_origin, 8192.0f,
 										   scene.ammoType, 0, 0, 0, 1, nullptr, false);
 		ClearEffectRecords();

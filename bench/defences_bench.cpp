@@ -3,6 +3,9 @@
 // of a sniper bullet that passes through two thin walls.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/world/host_trace.h"
@@ -62,28 +65,31 @@ void BM_SniperBulletStepThroughTwoWalls(benchmark::State& state)
 	DispatchSpawn(owner);
 	host.RunTicks(2);
 	int passed = 0;
+	// A bullet a tenth of a second after the last, the impacts' sounds let go as the world would.
+	CBenchSoundClock clock;
+	// The two thinks alone are timed by hand: pausing the library's clocks twice an iteration costs
+	// a good part of what is measured.
 	for (auto _ : state)
 	{
-		state.PauseTiming();
+		clock.Next();
 		auto* bullet = static_cast<CSniperBullet*>(
 			CBaseEntity::Create("sniperbullet", Vector(0, 0, 50), QAngle(0, 0, 0), owner));
 		bullet->Launch(Vector(0, 0, 50), Vector(1000, 0, 50), owner);
 		// One think's travel reaches past both walls.
 		bullet->m_flLastThink -= 0.05f;
-		state.ResumeTiming();
+		const auto start = std::chrono::steady_clock::now();
 		bullet->BulletThink();
 		bullet->m_flLastThink -= 0.05f;
 		bullet->BulletThink();
-		state.PauseTiming();
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 		passed += bullet->Impacts();
 		UTIL_Remove(bullet);
 		gEntList.CleanupDeleteList();
-		state.ResumeTiming();
 	}
 	if (passed == 0)
 		state.SkipWithError("the bullet hit nothing");
 	UTIL_Remove(owner);
 	gEntList.CleanupDeleteList();
 }
-BENCHMARK(BM_SniperBulletStepThroughTwoWalls)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SniperBulletStepThroughTwoWalls)->UseManualTime()->Unit(benchmark::kNanosecond);
 } // namespace

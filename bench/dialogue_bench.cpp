@@ -27,7 +27,8 @@ struct Quiet final : IGameEventListener2
 
 void BM_OpenCachedConversation(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A small share of the client frame it happens in.
+	BenchTarget(state, "time < 50 us");
 	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)
@@ -79,7 +80,8 @@ std::string ThousandResponses()
 
 void BM_LoadThousandResponseFile(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Read when a conversation first starts, during play: under a third of a tick.
+	BenchTarget(state, "time < 5 ms");
 	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)

@@ -36,7 +36,8 @@ void ReportPerEntity(benchmark::State& state)
 
 void BM_CreateAndRemove1000(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A level's thousand entities made and let go in a millisecond of its load.
+	BenchTarget(state, "time < 1 ms");
 	Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (auto _ : state)
@@ -53,7 +54,8 @@ BENCHMARK(BM_CreateAndRemove1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ThinkTick1000(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Running a thousand thinks, each doing nothing, takes at most 1 % of the 15 ms tick.
+	BenchTarget(state, "time < 150 us");
 	CQvHost& host = Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (int i = 0; i < kEntities; ++i)

@@ -84,7 +84,8 @@ BENCHMARK(BM_ProcessSceneEvents4Events20Tracks);
 
 void BM_FindSceneFileCached(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Asked for every line an actor speaks; a tick's hundreds of them stay under 0.1 ms.
+	BenchTarget(state, "time < 200 ns");
 	if (!FlexHost())
 	{
 		state.SkipWithError("the host did not start");

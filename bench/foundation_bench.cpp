@@ -76,7 +76,8 @@ void WriteMixed(CBitBufferWriter& w, int i)
 
 void BM_BitBufferWriteMixed(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A record within 500 ns: the few hundred commands and messages of 32 players' tick within 0.2 ms.
+	BenchTarget(state, "items_per_second >= 2e6");
 	std::vector<unsigned char> area(8192);
 	for (auto _ : state)
 	{
@@ -91,7 +92,7 @@ BENCHMARK(BM_BitBufferWriteMixed);
 
 void BM_BitBufferReadMixed(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	BenchTarget(state, "items_per_second >= 2e6");
 	std::vector<unsigned char> area(8192);
 	CBitBufferWriter w(area.data(), static_cast<int32_t>(area.size()));
 	for (int i = 0; i < kRecords; ++i)

@@ -26,7 +26,8 @@ constexpr int kTriggers = 200;
 
 void BM_EndMinigameTo200Triggers(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// One event of a tick, heard by every trigger: under 1 % of the tick.
+	BenchTarget(state, "time < 100 us");
 	CQvHost* host = BenchHost();
 	if (!host)
 	{
@@ -59,7 +60,7 @@ BENCHMARK(BM_EndMinigameTo200Triggers)->Unit(benchmark::kMicrosecond);
 
 void BM_DartThrowWith21Props(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	BenchTarget(state, "time < 50 us");
 	CQvHost* host = BenchHost();
 	if (!host)
 	{

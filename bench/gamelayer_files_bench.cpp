@@ -38,7 +38,8 @@ BENCHMARK(BM_RailCameraUpdate);
 
 void BM_ScoreFileOf1000Entries(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Read and written as a minigame ends, during play: within a millisecond of the tick.
+	BenchTarget(state, "time < 1 ms");
 	std::string text = "<Stealth>:500:50\n<LevelTimes>\n";
 	for (int i = 0; i < 250; ++i)
 		text += " -" + std::to_string(i) + ":30:" + std::to_string(1000 - i) + "\n";

@@ -41,8 +41,11 @@ void BM_FragGrenadeThinkWithWarning(benchmark::State& state)
 		CreateFragGrenade(Vector(64, 0, 64), QAngle(0, 0, 0), vec3_origin, vec3_origin, nullptr, 1.0e6f));
 	if (!grenade)
 		return state.SkipWithError("grenade");
+	// A think a tenth of a second after the last, the warnings let go as the world would.
+	CBenchSoundClock clock(8);
 	for (auto _ : state)
 	{
+		clock.Next();
 		grenade->m_bHasWarnedAI = false;
 		grenade->m_flWarnAITime = 0.0f;
 		grenade->DelayThink();

@@ -34,7 +34,8 @@ void RunTicks(benchmark::State& state, bool withClient)
 
 void BM_GameFrame(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// The server's half of the host tick's 20 us with the client.
+	BenchTarget(state, "time < 10 us");
 	RunTicks(state, false);
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);

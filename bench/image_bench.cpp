@@ -38,7 +38,8 @@ Bytes TestImage(int w, int h)
 
 void CompressBench(benchmark::State& state, ImageFormat format)
 {
-	BenchNoTarget(state);
+	// A texture tool's step, never a frame's: a level's hundred textures this size within ten minutes.
+	BenchTarget(state, "time < 5 s");
 	const int size = 1024;
 	const Bytes rgba = TestImage(size, size);
 	Bytes out(size_t(ImageByteSize(size, size, format)));
@@ -56,7 +57,8 @@ void BM_Dxt5Compress1024(benchmark::State& state) { CompressBench(state, IMAGE_F
 
 void BM_LanczosResample1024To512(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// The mip chain of the same tool step, a small part of it beside the compression.
+	BenchTarget(state, "time < 200 ms");
 	const Bytes src = TestImage(1024, 1024);
 	Bytes dst(512 * 512 * 4);
 	ResampleInfo info;
@@ -104,7 +106,8 @@ Bytes RleTga(int w, int h)
 
 void BM_TgaReadRle2048(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Twenty textures this size read within a second of a level's load.
+	BenchTarget(state, "time < 50 ms");
 	Bytes file = RleTga(2048, 2048);
 	Bytes pixels;
 	for (auto _ : state)

@@ -57,7 +57,8 @@ BENCHMARK(BM_KeyValuesParse)->Unit(benchmark::kMillisecond);
 // The bandwidth bound for the parse above: finding every line of the same text with memchr.
 void BM_MemchrLineScan(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// The parse stays within ten times the bare scan of its lines.
+	BenchTarget(state, "ratio < 10", "BM_KeyValuesParse");
 	const std::string& script = Script();
 	for (auto _ : state)
 	{
@@ -73,7 +74,8 @@ BENCHMARK(BM_MemchrLineScan)->Unit(benchmark::kMillisecond);
 
 void BM_KeyValuesWrite(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A third of the parse's rate: files are written far less often than read.
+	BenchTarget(state, "rate >= 100 MB/s");
 	KeyValues* kv = new KeyValues("bench");
 	kv->LoadFromBuffer("bench.txt", Script().c_str());
 	int64_t bytes = 0;

@@ -4,6 +4,7 @@
 // search for the person to inspect among 50 NPCs.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/world/host_trace.h"
@@ -36,8 +37,11 @@ void BM_ManhackFlightThink(benchmark::State& state)
 	hack->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
 	hack->SetEnemy(enemy);
 	int moves = 0;
+	// Each move a tenth of a second after the last, its sounds for the NPCs let go as the world would.
+	CBenchSoundClock clock(8);
 	for (auto _ : state)
 	{
+		clock.Next();
 		hack->m_vCurrentVelocity.Init(200, 0, 0);
 		moves += hack->OverrideNavigatorMove(0.1f) ? 1 : 0;
 		benchmark::DoNotOptimize(hack->m_vCurrentVelocity);

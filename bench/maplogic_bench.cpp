@@ -18,9 +18,10 @@
 
 namespace maplogic_bench
 {
-// The entity list has 4096 slots (the world and the queue's proxy take two), so
-// a map of 5,000 entities cannot spawn; 4,000 is the largest round size that fits.
-constexpr int kMapEntities = 4000;
+// The engine has 2,048 edicts (the world and the player take two): 2,000 is the largest round
+// size whose entities all get one. A larger map makes the rest without an edict, each with a
+// warning, and the console's lines were then most of what was timed.
+constexpr int kMapEntities = 2000;
 constexpr int kEvents = 100000;
 
 CQvHost& Host() { return *BenchHost(); }
@@ -52,7 +53,8 @@ void RemoveAll()
 
 void BM_ParseAndSpawnMap(benchmark::State& state)
 {
-	BenchTarget(state, "time < 20 ms");
+	// 5 us an entity, as before at twice the size.
+	BenchTarget(state, "time < 10 ms");
 	Host();
 	std::string text = MapText();
 	SetDeveloperLevel(0);
@@ -70,7 +72,8 @@ BENCHMARK(BM_ParseAndSpawnMap)->Unit(benchmark::kMillisecond);
 
 void BM_Fire100000QueuedEvents(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A busy tick's thousand map events within half a millisecond.
+	BenchTarget(state, "events_per_s >= 2e6");
 	Host();
 	CBaseEntity* sink = CreateEntityByName("handle_dummy");
 	sink->KeyValue("targetname", "sink");
@@ -124,7 +127,8 @@ BENCHMARK(BM_TwoThousandEntityChainFrame)->Unit(benchmark::kMillisecond);
 // the first half second every frame delivers the cap plus the events now due.
 void BM_SelfFiringRelayFrame(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// As the chain above: a map that fires itself without end still leaves a third of the tick.
+	BenchTarget(state, "time < 10 ms");
 	const std::string relay = "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"relay\"\n"
 							  "\"OnUser1\" \"relay,FireUser1,,0,-1\"\n\"OnUser1#2\" \"relay,FireUser2,,0.5,-1\"\n}\n";
 	int halfSecond = static_cast<int>(0.5f / Host().Globals().interval_per_tick) + 2;

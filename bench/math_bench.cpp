@@ -44,9 +44,11 @@ const Inputs& Data()
 	return inputs;
 }
 
+// Targets per item: what a tick or frame asks of each in the thousands.
 void BM_TransformPoint3x4(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 10 ns a point: a frame's 100,000 bone and vertex points within a millisecond.
+	BenchTarget(state, "items_per_second >= 1e8");
 	const Inputs& d = Data();
 	Matrix3x4 m;
 	AnglesToMatrixWithPosition(QAngle(10, 20, 30), Vector(1, 2, 3), m);
@@ -65,7 +67,8 @@ BENCHMARK(BM_TransformPoint3x4);
 
 void BM_QuaternionSlerp(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 40 ns: the whole budget of one bone of one layer when fifteen layers blend in 40 us.
+	BenchTarget(state, "items_per_second >= 2.5e7");
 	const Inputs& d = Data();
 	Quaternion out;
 	for (auto _ : state)
@@ -82,7 +85,8 @@ BENCHMARK(BM_QuaternionSlerp);
 
 void BM_RayBox(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 10 ns: a tick's 100,000 candidate boxes of its traces within a millisecond.
+	BenchTarget(state, "items_per_second >= 1e8");
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)
@@ -97,7 +101,8 @@ BENCHMARK(BM_RayBox);
 
 void BM_TraceSegmentAgainstBox(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 20 ns: the clip that follows a hit, for a tick's tens of thousands.
+	BenchTarget(state, "items_per_second >= 5e7");
 	const Inputs& d = Data();
 	TraceResult tr;
 	for (auto _ : state)
@@ -114,7 +119,8 @@ BENCHMARK(BM_TraceSegmentAgainstBox);
 
 void BM_BoxBoxAxisAligned(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 5 ns: a broad phase's pair tests of 2,000 bodies (about 100,000) within half a millisecond.
+	BenchTarget(state, "items_per_second >= 2e8");
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)
@@ -132,7 +138,8 @@ BENCHMARK(BM_BoxBoxAxisAligned);
 
 void BM_BoxBoxOriented(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 500 ns: the 2,000 pairs that pass the broad phase within a millisecond.
+	BenchTarget(state, "items_per_second >= 2e6");
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)

@@ -98,7 +98,8 @@ BENCHMARK(BM_TwentyGuardsWatchAMovingPlayer)->Unit(benchmark::kMicrosecond);
 // The same thinks of plain characters, who never look for the player: what the guards' sight adds.
 void BM_TwentyCharactersBesideAMovingPlayer(benchmark::State& state)
 {
-	BenchNoTarget(state, "peer of the guards");
+	// The guards' budget: plain characters cost no more than guards who look.
+	BenchTarget(state, "time < 50 us", {}, "peer of the guards");
 	RunRingOfTwenty(state, "qv_npc");
 }
 BENCHMARK(BM_TwentyCharactersBesideAMovingPlayer)->Unit(benchmark::kMicrosecond);

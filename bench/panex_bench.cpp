@@ -210,7 +210,8 @@ BENCHMARK(BM_TypeIntoWrappedEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMicro
 // 10,000 characters typed one by one into an empty wrapped entry, each followed by its layout.
 void BM_Type10000CharsIntoWrappedEntry(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A paste of that length, taken a character at a time, done within a frame or two.
+	BenchTarget(state, "time < 20 ms");
 	CPanexTestEnv env;
 	TextEntry* entry = MakeWrappedEntry(env);
 	env.Frame();

@@ -49,7 +49,8 @@ struct Crowd
 // Walking speed: most entities stay in the cells they held.
 void BM_PartitionMoveWalking(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A tick's moves of a thousand walkers within 100 us.
+	BenchTarget(state, "time < 100 us");
 	Crowd crowd;
 	for (auto _ : state)
 		crowd.MoveAll(4.0f);
@@ -61,7 +62,8 @@ BENCHMARK(BM_PartitionMoveWalking)->Unit(benchmark::kMicrosecond);
 // Fast movers: every element changes cells every tick.
 void BM_PartitionMoveJumping(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Every entity changing cells: twice the walkers' budget.
+	BenchTarget(state, "time < 200 us");
 	Crowd crowd;
 	for (auto _ : state)
 		crowd.MoveAll(300.0f);
@@ -72,7 +74,8 @@ BENCHMARK(BM_PartitionMoveJumping)->Unit(benchmark::kMicrosecond);
 // A tick's queries after the moves: a 256-unit box around each of 100 entities.
 void BM_PartitionBoxQueries(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Half a microsecond a query.
+	BenchTarget(state, "time < 50 us");
 	Crowd crowd;
 	crowd.MoveAll(0.0f);
 	struct Count final : IPartitionEnumerator

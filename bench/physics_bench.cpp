@@ -93,13 +93,15 @@ BENCHMARK(BM_StepOf200SettlingCrates)->Unit(benchmark::kMicrosecond);
 void BM_EngineStepOf200SettlingCrates(benchmark::State& state)
 {
 	StepThePile(state, [] { physenv->Simulate(0.015f); });
-	BenchNoTarget(state);
+	// Three quarters of the whole step's microsecond; the game's side has the rest.
+	BenchTarget(state, "per_active_object < 0.75 us");
 }
 BENCHMARK(BM_EngineStepOf200SettlingCrates)->Unit(benchmark::kMicrosecond);
 
 void BM_Spawn500PhysicsProps(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A level's five hundred props within 10 ms of its load.
+	BenchTarget(state, "time < 10 ms");
 	Host();
 	std::vector<CBaseEntity*> crates;
 	for (auto _ : state)

@@ -45,7 +45,8 @@ struct NullEnumerator : IPartitionEnumerator
 // Move the root of a 4-deep chain, then read the leaf's absolute origin.
 void BM_LeafAbsOriginAfterRootMove(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Every carried or attached entity does this each tick: a thousand within 0.5 ms.
+	BenchTarget(state, "time < 500 ns");
 	Host();
 	CBaseEntity* chain[4];
 	for (int i = 0; i < 4; ++i)
@@ -70,7 +71,8 @@ BENCHMARK(BM_LeafAbsOriginAfterRootMove);
 // Move 1,000 solid entities, then one partition query refreshes all their entries.
 void BM_Move1000AndRefreshPartition(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A thousand movers in one tick: their entries refreshed within 200 us.
+	BenchTarget(state, "time < 200 us");
 	Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (int i = 0; i < kEntities; ++i)

@@ -78,7 +78,8 @@ void BM_TickWith32Players(benchmark::State& state)
 		return state.SkipWithError("host");
 	for (auto _ : state)
 		host->RunTicks(1);
-	BenchNoTarget(state, "players: " + std::to_string(host->Clients().ConnectedCount()));
+	// A full server's tick within a third of the 15 ms.
+	BenchTarget(state, "time < 5 ms", {}, "players: " + std::to_string(host->Clients().ConnectedCount()));
 }
 BENCHMARK(BM_TickWith32Players);
 } // namespace

@@ -116,7 +116,8 @@ void BM_StepWithHundredJoints(benchmark::State& state)
 		physenv->DestroyConstraint(joint);
 	for (IPhysicsObject* object : objects)
 		physenv->DestroyObject(object);
-	BenchNoTarget(state, "the host engine's step, 100 boxes and 100 joints");
+	// Five ragdolls of twenty joints within a millisecond of the tick.
+	BenchTarget(state, "time < 1 ms", {}, "the host engine's step, 100 boxes and 100 joints");
 }
 BENCHMARK(BM_StepWithHundredJoints)->Unit(benchmark::kMicrosecond);
 } // namespace ragdoll_bench

@@ -50,7 +50,8 @@ BENCHMARK(BM_DispositionWith20Overrides);
 // Every pair of the first 32 groups, per iteration.
 void BM_ShouldCollideAllPairs(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Asked for every pair of touching bodies: 20 ns a pair.
+	BenchTarget(state, "items_per_second >= 5e7");
 	if (!BenchHost() || !g_gameRules)
 		return state.SkipWithError("host");
 	for (auto _ : state)
@@ -76,7 +77,9 @@ void BM_AmmoIndexByName(benchmark::State& state)
 	CAmmoDef* ammo = GetAmmoDef();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(ammo->Index(name));
-	BenchNoTarget(state, name);
+	// Asked by name on shots and pickups: a tick's thousand lookups within 0.2 ms, even of a name
+	// no entry has.
+	BenchTarget(state, "time < 200 ns", {}, name);
 }
 BENCHMARK(BM_AmmoIndexByName)->DenseRange(0, 4);
 } // namespace

@@ -84,7 +84,8 @@ const std::string& SceneText()
 
 void BM_ParseScene1000Events(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A scene not yet cached is read during play: the hitch stays within a third of the tick.
+	BenchTarget(state, "time < 5 ms");
 	const std::string& text = SceneText();
 	for (auto _ : state)
 	{
@@ -99,7 +100,8 @@ BENCHMARK(BM_ParseScene1000Events)->Unit(benchmark::kMillisecond);
 
 void BM_WriteScene1000Events(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// Written from the editor; twice the read's budget.
+	BenchTarget(state, "time < 10 ms");
 	const std::string& text = SceneText();
 	CSceneTokenProcessor tokenizer;
 	tokenizer.SetBuffer(text.data(), text.size());
@@ -117,7 +119,8 @@ BENCHMARK(BM_WriteScene1000Events)->Unit(benchmark::kMillisecond);
 // 100,000 evaluations of a combo track of 16 samples per iteration.
 void BM_FlexTrackSamples100k(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// 200 ns a sample: a frame's thousand tracks of ten talking faces within 0.2 ms.
+	BenchTarget(state, "items_per_second >= 5e6");
 	CChoreoEvent event(nullptr, CChoreoEvent::FLEXANIMATION, "flex");
 	event.SetStartTime(0.0f);
 	event.SetEndTime(4.0f);

@@ -61,7 +61,8 @@ void BM_ReadWeaponScriptAgain(benchmark::State& state)
 	ReadWeaponScript(&files, "weapon_pulse_again", &handle, nullptr);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(ReadWeaponScript(&files, "weapon_pulse_again", &handle, nullptr));
-	BenchNoTarget(state);
+	// Every weapon spawned asks again: a name lookup, far under the first read's 50 us.
+	BenchTarget(state, "time < 200 ns");
 }
 BENCHMARK(BM_ReadWeaponScriptAgain);
 } // namespace

@@ -68,7 +68,8 @@ BENCHMARK(BM_ItemPostFrameHeldWaiting);
 
 void BM_ItemPostFrameHeldFiring(benchmark::State& state)
 {
-	BenchNoTarget(state);
+	// A shot with its bullet traced: 32 players firing in one tick within 1.6 ms.
+	BenchTarget(state, "time < 50 us");
 	HeldAttack(state, true);
 }
 BENCHMARK(BM_ItemPostFrameHeldFiring);

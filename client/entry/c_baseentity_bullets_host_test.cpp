@@ -68,9 +68,14 @@ std::vector<std::string> Lines(const char* prefix)
 class ClientShots : public ::testing::Test
 {
 protected:
-	void SetUp() override { ShotEffectsLog().clear(); }
+	void SetUp() override
+	{
+		KeepShotEffects(true);
+		ShotEffectsLog().clear();
+	}
 	void TearDown() override
 	{
+		KeepShotEffects(false);
 		m_shooter->Release();
 		SetShotVar("developer", "0");
 		SetShotVar("g_Language", "0");

@@ -24,9 +24,11 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
 // One line per effect the shots ask for: its name, then where and how, kept for the tests (the
-// last lines only) and shown at developer level 2; the effects themselves run as well.
+// last lines only) while they ask for it, and shown at developer level 2; the effects themselves
+// run either way.
 void ShotEffect(const char* format, ...) QV_PRINTF(1, 2);
 CBoundedLog& ShotEffectsLog();
+void KeepShotEffects(bool keep);
 // Appends one formatted line to a record of pending effects and shows it at developer level 2
 // after the prefix.
 void AppendPendingLine(CBoundedLog& log, const char* prefix, const char* format, va_list args);

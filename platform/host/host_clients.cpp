@@ -117,6 +117,7 @@ struct CHostClients::Client
 	std::unique_ptr<TransmitCheck> info{new TransmitCheck};
 	CEdictBitSet transmit;
 	std::vector<EntityRecord> entities = std::vector<EntityRecord>(kMaxEdicts);
+	int entityLimit = 0; // no entity at or above it is present in this client's records
 };
 
 // A network class's tables flattened in walk order: each data table is followed
@@ -758,7 +759,8 @@ void CHostClients::Snapshot()
 	if (!m_gameEnts || !m_gameClients)
 		return;
 	std::vector<uint16_t> indices;
-	for (int i = 0; i < kMaxEdicts; ++i)
+	const int limit = m_engine->EdictLimit();
+	for (int i = 0; i < limit; ++i)
 	{
 		const EdictSlot* edict = m_engine->PEntityOfEntIndex(i);
 		if (edict && !edict->m_bFree && edict->m_pUnk)
@@ -800,9 +802,14 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	m_gameEnts->CheckTransmit(&info, indices.data(), static_cast<int>(indices.size()));
 
 	const int tick = m_globals->tickcount;
-	for (int index = 0; index < kMaxEdicts; ++index)
+	// Past the engine's limit lie only entities this client still holds from before, to be let go.
+	const int limit = std::max(m_engine->EdictLimit(), client.entityLimit);
+	client.entityLimit = 0;
+	for (int index = 0; index < limit; ++index)
 	{
 		EntityRecord& record = client.entities[index];
+		if (record.present || client.transmit.Get(index))
+			client.entityLimit = index + 1;
 		if (!client.transmit.Get(index))
 		{
 			if (record.present)

@@ -119,6 +119,7 @@ EdictSlot* CHostEngineServer::CreateEdict(int32_t forceIndex)
 			return nullptr;
 		EdictSlot& e = m_edicts[forceIndex];
 		e.m_bFree = false;
+		m_edictLimit = std::max(m_edictLimit, forceIndex + 1);
 		return &e;
 	}
 	// Slot 0 (the world's) and the client slots are only ever taken by force.
@@ -131,6 +132,7 @@ EdictSlot* CHostEngineServer::CreateEdict(int32_t forceIndex)
 		{
 			m_edicts[i].m_bFree = false;
 			m_firstFreeHint = i + 1;
+			m_edictLimit = std::max(m_edictLimit, i + 1);
 			return &m_edicts[i];
 		}
 	}
@@ -485,6 +487,7 @@ void CHostEngineServer::ResetLevel()
 		e.m_pUnk = nullptr;
 	}
 	m_firstFreeHint = 1;
+	m_edictLimit = 0;
 	m_models.Clear();
 	m_sentences.Clear();
 	m_decals.Clear();

@@ -75,6 +75,9 @@ public:
 	void RemoveEdict(EdictSlot* edict) override;
 	int32_t IndexOfEdict(const EdictSlot* edict) override;
 	EdictSlot* PEntityOfEntIndex(int32_t index) override;
+	// One past the highest slot taken since the level began: every slot in use lies below it,
+	// so a walk over the edicts stops there instead of at the table's end.
+	int32_t EdictLimit() const { return m_edictLimit; }
 	int32_t GetEntityCount() override;
 	int32_t PrecacheModel(const char* name, bool preload) override;
 	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
@@ -255,6 +258,7 @@ public:
 
 private:
 	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 and the client slots aside)
+	int32_t m_edictLimit = 0; // no slot at or above it was taken since the level began
 	int32_t m_maxClients = 1;
 	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;

@@ -79,8 +79,10 @@ struct CHostSoundEmitter::Scripts
 	std::vector<std::string> waveNames;
 	std::vector<std::string> lowerWaveNames; // beside waveNames
 	std::map<std::string, uint16_t> waveSymbols; // by lower-case name
-	std::map<std::string, std::string> entryOfWave; // by lower-case wave
-	std::map<std::string, float> durationOfWave;
+	// By lower-case wave; asked with the caller's own text, no copy made.
+	std::map<std::string, std::string, std::less<>> entryOfWave;
+	// By lower-case wave and by the wave as its script spells it.
+	std::map<std::string, float, std::less<>> durationOfWave;
 	std::string chosen; // the last wave handed out by name
 
 	uint16_t Symbol(const std::string& wave)
@@ -163,7 +165,10 @@ void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char*
 	{
 		for (const std::string& wave : *list)
 		{
-			m_scripts->durationOfWave.emplace(HostLowerCase(wave.c_str()), parsed.duration);
+			const float duration =
+				m_scripts->durationOfWave.emplace(HostLowerCase(wave.c_str()), parsed.duration).first->second;
+			// The wave as the script spells it finds the same duration without a lower-case copy.
+			m_scripts->durationOfWave.emplace(wave, duration);
 			m_scripts->entryOfWave.emplace(HostLowerCase(wave.c_str()), parsed.name);
 		}
 	}
@@ -225,22 +230,21 @@ bool CHostSoundEmitter::GetParametersForSound(const char* name, SoundScriptParam
 	params.play_to_owner_only = info->playToOwnerOnly;
 	params.delay_msec = info->delayMsec;
 
-	std::vector<uint16_t> waves;
-	if (gender == 1 && !entry.maleWaves.empty())
-		waves = entry.maleWaves;
-	else if (gender == 2 && !entry.femaleWaves.empty())
-		waves = entry.femaleWaves;
-	else
-		for (const SoundWaveEntry& wave : info->waves)
-			waves.push_back(wave.symbol);
-	params.count = static_cast<int>(waves.size());
+	// The gendered list when the actor has one, else the entry's own waves: read in place, as
+	// every shot and footstep asks.
+	const std::vector<uint16_t>* gendered = gender == 1 && !entry.maleWaves.empty()	  ? &entry.maleWaves
+											: gender == 2 && !entry.femaleWaves.empty() ? &entry.femaleWaves
+																						: nullptr;
+	const size_t count = gendered ? gendered->size() : info->waves.size();
+	params.count = static_cast<int>(count);
 	params.soundname[0] = '\0';
-	if (!waves.empty())
+	if (count > 0)
 	{
-		size_t pick = waves.size() > 1 && random ? static_cast<size_t>(random->RandomInt(0, int(waves.size()) - 1)) : 0;
-		const std::string& wave = m_scripts->waveNames[waves[pick]];
+		size_t pick = count > 1 && random ? static_cast<size_t>(random->RandomInt(0, int(count) - 1)) : 0;
+		const uint16_t symbol = gendered ? (*gendered)[pick] : info->waves[pick].symbol;
+		const std::string& wave = m_scripts->waveNames[symbol];
 		snprintf(params.soundname, sizeof(params.soundname), "%s", wave.c_str());
-		std::string& chosenBy = m_scripts->entryOfWave[m_scripts->lowerWaveNames[waves[pick]]];
+		std::string& chosenBy = m_scripts->entryOfWave[m_scripts->lowerWaveNames[symbol]];
 		if (chosenBy != m_names[index])
 			chosenBy = m_names[index];
 	}
@@ -326,7 +330,11 @@ const char* CHostSoundEmitter::EntryOfWave(const char* wave) const
 
 float CHostSoundEmitter::DurationOfWave(const char* wave) const
 {
-	auto found = m_scripts->durationOfWave.find(HostLowerCase(wave));
+	if (!wave)
+		return 0.0f;
+	auto found = m_scripts->durationOfWave.find(wave);
+	if (found == m_scripts->durationOfWave.end() && HasUpperCase(wave))
+		found = m_scripts->durationOfWave.find(HostLowerCase(wave));
 	return found != m_scripts->durationOfWave.end() ? found->second : 0.0f;
 }
 
