@@ -19,6 +19,8 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	options.serverFactory = CreateInterface;
 	options.connectClients = connectClients;
 	options.maxClients = maxClients;
+	// As the program runs: nothing kept for a test to read afterwards.
+	options.keepRecords = false;
 	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
 		return nullptr;
 	return h;
@@ -83,6 +85,8 @@ inline CQvHost* ClientBenchHostOn(const char* map, int ticks, int maxClients, vo
 	options.clientFactory = CreateInterface;
 	options.connectClients = true;
 	options.maxClients = maxClients;
+	// As the program runs: nothing kept for a test to read afterwards.
+	options.keepRecords = false;
 	if (!h->Load(options) || !h->StartGame())
 		return nullptr;
 	if (beforeLevel)

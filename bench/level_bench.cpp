@@ -246,6 +246,8 @@ CQvHost* Host()
 		options.binDir = BuildDir() + "/bin";
 		options.gameDir = Game().Dir().string();
 		options.connectClients = true;
+		// As the program runs a level: nothing kept for a test to read afterwards.
+		options.keepRecords = false;
 		CQvHost* h = new CQvHost;
 		if (!h->Load(options) || !h->StartGame())
 			return nullptr;
