@@ -216,12 +216,12 @@ endfunction()
 # program keeps its name as a link to the shared executable, which started by that
 # name runs the program's own tests only (platform/testing/qv_test_programs.h).
 # ALONE: the program keeps an executable of its own (the build sets something on
-# its target); so does a program whose own files set the whole program up (a global
-# test environment, a host option set at start-up), which would otherwise hold for
-# every program of the family. Helpers that set a program up part the families.
-# What sets up a whole program when its file is linked: a global test environment, a
-# value set at start-up (`const bool g_twoSlots = (TestHostOptions().maxClients = 2, true);`),
-# or a test class standing in for one of the game's own under its class name.
+# its target). So does a program whose own file sets the whole program up when it
+# is linked, which would otherwise hold for every program of the family: a global
+# test environment, a value set at start-up
+# (`const bool g_twoSlots = (TestHostOptions().maxClients = 2, true);`), or a test
+# class standing in for one of the game's own under its class name. A helper that
+# does parts the families instead.
 set(QV_TEST_PROGRAM_SETUP "AddGlobalTestEnvironment|^(static )?const bool g_|^QV_ENTITY_FACTORY\\((weapon|item|npc|prop)_")
 option(QV_SHARED_TEST_EXECUTABLES "Test programs of one family share one executable" ON)
 function(qv_test name)
@@ -251,7 +251,7 @@ function(qv_test name)
     get_directory_property(definitions COMPILE_DEFINITIONS)
     get_directory_property(options COMPILE_OPTIONS)
     # Helpers join the family's executable whichever program asked for them, all but
-    # one that sets up a global test environment: that one parts the families.
+    # those that set a program up: they part the families.
     set(environments)
     foreach(helper IN LISTS helpers)
       get_target_property(helper_sources ${helper} SOURCES)
