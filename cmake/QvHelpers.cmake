@@ -211,8 +211,8 @@ endfunction()
 
 # qv_test(name SOURCES a.cpp b.cpp LIBS x y [ALONE])
 # A test program. Programs of one family (the same libraries, helpers and folder
-# settings) share one executable: each of them linked the whole server or client
-# on its own before, and compiled its few files in batches of its own. The
+# settings) share one executable, so the whole server or client is linked once for
+# them all and their files share batches. The
 # program keeps its name as a link to the shared executable, which started by that
 # name runs the program's own tests only (platform/testing/qv_test_programs.h).
 # ALONE: the program keeps an executable of its own (the build sets something on

@@ -1,9 +1,10 @@
 #pragma once
-// Test programs that share one executable. Many small test programs each linked
-// the whole server or client; the build now links each family of them (same
-// libraries, same helpers) into one executable, and every program keeps its name
-// as a link to it. Run under a program's name, the executable runs that program's
-// tests only, told apart by the source file that defines each test.
+// Test programs that share one executable. A small test program linking the whole
+// server or client on its own would pay that link once per program, so the build
+// links each family of them (same libraries, same helpers) into one executable and
+// every program keeps its name as a link to it. Run under a program's name, the
+// executable runs that program's tests only, told apart by the source file that
+// defines each test.
 #include <string>
 #include <vector>
 
