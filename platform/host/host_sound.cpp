@@ -361,10 +361,8 @@ constexpr int kVoiceChannel = 2;
 // many the older half goes, so a long run's memory stays flat.
 constexpr size_t kKeptPlays = 4096;
 
-template <class T, class U> void KeepInRecord(bool keep, std::vector<T>& record, U&& item)
+template <class T, class U> void KeepInRecord(std::vector<T>& record, U&& item)
 {
-	if (!keep)
-		return;
 	if (record.size() >= kKeptPlays)
 		record.erase(record.begin(), record.begin() + kKeptPlays / 2);
 	record.push_back(std::forward<U>(item));
@@ -419,31 +417,33 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 				origins->AddToTail(collideable->GetCollisionOrigin());
 		}
 	}
-	if (!m_record && !m_print)
-		return;
-	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
-	KeepInRecord(m_record, m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
-					(entry[0] ? std::string(" ") + entry : std::string()));
-	Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
-			  speakerEntity, {}};
-	std::string to;
-	for (int i = 0; i < filter.GetRecipientCount(); ++i)
+	if (m_record)
 	{
-		play.recipients.push_back(filter.GetRecipientIndex(i));
-		if (m_print)
-			to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
+		const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
+		KeepInRecord(m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
+								(entry[0] ? std::string(" ") + entry : std::string()));
+		Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
+				  speakerEntity, {}};
+		for (int i = 0; i < filter.GetRecipientCount(); ++i)
+			play.recipients.push_back(filter.GetRecipientIndex(i));
+		KeepInRecord(m_plays, std::move(play));
 	}
-	KeepInRecord(m_record, m_plays, std::move(play));
 	if (m_print)
+	{
+		std::string to;
+		for (int i = 0; i < filter.GetRecipientCount(); ++i)
+			to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
 		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch,
 					   flags) +
 			  (m_client ? std::string() : " to=" + to));
+	}
 }
 
 void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,
 								 int flags, int pitch)
 {
-	KeepInRecord(m_record, m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	if (m_record)
+		KeepInRecord(m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
 	// Played to every client, client 1 among them.
 	PlayVoice(entityIndex, channel, sample, m_emitter && sample ? m_emitter->DurationOfWave(sample) : 0.0f, true);
 	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
@@ -456,7 +456,8 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sampl
 {
 	if (m_voices && channel == kVoiceChannel)
 		m_voices->Stop(entityIndex);
-	KeepInRecord(m_record, m_log, "stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+	if (m_record)
+		KeepInRecord(m_log, "stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					(sample ? sample : ""));
 	Print("stop ent=" + std::to_string(entityIndex) + " chan=" + std::to_string(channel) + " " +
 		  (sample ? sample : ""));
@@ -465,7 +466,8 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sampl
 void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
 										   float, int, int, int)
 {
-	KeepInRecord(m_record, m_log, "sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+	if (m_record)
+		KeepInRecord(m_log, "sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
 					std::to_string(sentenceIndex));
 	if (m_voices && m_engine && channel == kVoiceChannel)
 	{
@@ -499,7 +501,8 @@ float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance
 void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pitch, int flags, float)
 {
 	const char* wave = sample ? sample : "";
-	KeepInRecord(m_record, m_log, std::string("ambient ") + wave);
+	if (m_record)
+		KeepInRecord(m_log, std::string("ambient ") + wave);
 	if (m_record && m_ambients.size() < 65536)
 		m_ambients.push_back({m_tick ? *m_tick : 0, wave, volume, pitch, flags});
 	if (!m_print)
@@ -513,13 +516,15 @@ void CHostEngineSound::EmitAmbientSound(const char* sample, float volume, int pi
 
 void CHostEngineSound::SetRoomType(IRecipientFilter&, int roomType)
 {
-	KeepInRecord(m_record, m_log, "dsp room " + std::to_string(roomType));
+	if (m_record)
+		KeepInRecord(m_log, "dsp room " + std::to_string(roomType));
 	Print("dsp room=" + std::to_string(roomType));
 }
 
 void CHostEngineSound::SetPlayerDSP(IRecipientFilter&, int dspType, bool fastReset)
 {
-	KeepInRecord(m_record, m_log, "dsp player " + std::to_string(dspType));
+	if (m_record)
+		KeepInRecord(m_log, "dsp player " + std::to_string(dspType));
 	Print("dsp player=" + std::to_string(dspType) + " fast=" + (fastReset ? "1" : "0"));
 }
 
@@ -533,7 +538,8 @@ void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, con
 			   volume, soundLevel, pitch, flags);
 	if (!m_sound)
 		return;
-	KeepInRecord(m_sound->m_record, m_sound->m_log, "ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
+	if (m_sound->m_record)
+		KeepInRecord(m_sound->m_log, "ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
 	if (m_sound->m_print)
 		m_sound->Print(Describe(m_sound->m_emitter, entityIndex, "ambient", sample, volume, soundLevel, pitch, flags) +
 					   " to=" + AllClients(m_sound->m_maxClients));

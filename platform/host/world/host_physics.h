@@ -142,7 +142,7 @@ private:
 	void StepShadow(float dt);
 	bool Reject(const char* what, const Vector& v) const;
 	// The world boxes of the collision model where the object stands now, made again only
-	// when it moved, turned or its model changed since they were last made.
+	// when it moved or turned since they were last made.
 	void UpdateWorldBoxes();
 
 	// What every step reads of every object comes first, together, so a walk over many
