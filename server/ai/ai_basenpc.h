@@ -827,8 +827,8 @@ public:
 	void StartTask(int task, float argument);
 	void RunTask(int task, float argument);
 	void TaskComplete(bool ignoreFailure = false);
-	void TaskFail(int code);
-	void TaskFail(const char* text);
+	virtual void TaskFail(int code);
+	virtual void TaskFail(const char* text);
 	// Keeps the failure and the schedule it ended for the text overlay (while "developer" is set).
 	void NoteFailure(const char* text);
 	// With "ai_show_think_tolerance": a red fork over an NPC whose AI took longer than that many milliseconds.

@@ -243,6 +243,14 @@ CAI_BaseNPC* CAI_Squad::GetNextMember(int* iterator, bool skipSilent)
 	return nullptr;
 }
 
+int CAI_Squad::GetSquadIndex(CAI_BaseNPC* npc) const
+{
+	for (int i = 0; i < m_nMembers; ++i)
+		if (MemberAt(i) == npc)
+			return i;
+	return -1;
+}
+
 int CAI_Squad::NumMembers(bool ignoreInactive) const
 {
 	if (!ignoreInactive)

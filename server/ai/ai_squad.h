@@ -61,6 +61,8 @@ public:
 	CAI_BaseNPC* GetFirstMember(int* iterator = nullptr, bool skipSilent = true);
 	CAI_BaseNPC* GetNextMember(int* iterator, bool skipSilent = true);
 	int NumMembers(bool ignoreInactive = false) const;
+	// The NPC's place in the member list, silent members counted; -1 when it is not a member.
+	int GetSquadIndex(CAI_BaseNPC* npc) const;
 	// The first active member, while at least two members are active.
 	CAI_BaseNPC* GetLeader() const;
 	bool IsLeader(CAI_BaseNPC* npc) const;

@@ -91,6 +91,8 @@ public:
 	CAI_Schedule* GetFailSchedule() override;
 	bool ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity) override;
 	bool ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity) override;
+	// For a class that picks a schedule itself on the running behavior's behalf: that behavior keeps running.
+	void NoteBehaviorChoseSchedule() { m_bCalledBehaviorSelectSchedule = true; }
 
 private:
 	// As when no behavior is willing: the running one ends and gives up its squad slot.

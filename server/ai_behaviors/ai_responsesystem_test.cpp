@@ -330,7 +330,7 @@ TEST(ResponseRules, CountsArePrintedForTheOutermostFileOnly)
 	TestResponseSystem system;
 	system.fromGameFolder = true;
 	system.LoadScriptFile("scripts/talker/response_rules.txt");
-	EXPECT_TRUE(log.Contains("CResponseSystem:  scripts/talker/response_rules.txt (32 rules, 37 criteria, and 32 responses)\n"))
+	EXPECT_TRUE(log.Contains("CResponseSystem:  scripts/talker/response_rules.txt (47 rules, 54 criteria, and 47 responses)\n"))
 		<< log.Text();
 	EXPECT_FALSE(log.Contains("CResponseSystem:  scripts/talker/office.txt"));
 

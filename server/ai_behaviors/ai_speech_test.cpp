@@ -354,13 +354,13 @@ TEST_F(SpeechTest, TheHistoryAndTimersSurviveASavedGame)
 TEST_F(SpeechTest, TheGameRulesLoadReloadAndKeepTheirUseStateInASavedGame)
 {
 	CResponseSystem* rules = DefaultResponseSystem();
-	ASSERT_EQ(rules->NumRules(), 32) << "scripts/talker/response_rules.txt and the office, allies and Skarneth files it includes";
+	ASSERT_EQ(rules->NumRules(), 47) << "response_rules.txt and the office, allies, Skarneth and citizen files";
 	{
 		qv::LogCapture quiet;
 		HostConsole().AddText("ai_reloadresponsesystems\n");
 		HostConsole().Execute();
 	}
-	EXPECT_EQ(rules->NumRules(), 32) << "read again, not added twice";
+	EXPECT_EQ(rules->NumRules(), 47) << "read again, not added twice";
 
 	DeveloperLevel developer(1);
 	actor->m_bOwnRules = false;

@@ -211,6 +211,8 @@ public:
 	void SetLocalSucceedOnWithinTolerance(bool succeed) { m_bLocalSucceedOnWithinTolerance = succeed; }
 	float GetStepHeightFactor() const;
 	CBaseEntity* GetBigStepGroundEnt() const { return m_hBigStepGroundEnt.Get(); }
+	// The companions' way off whatever they stand on; the world never counts as a big step.
+	void SetBigStepGroundEnt(CBaseEntity* entity);
 	bool IsPeerWaiting() const { return m_bPeerWaiting; }
 	int NavFailCount() const { return m_nNavFailCount; }
 	AI_Waypoint_t* GetClippedRoute() const { return m_ClippedRoute; }

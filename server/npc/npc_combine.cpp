@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -14,6 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -23,6 +25,8 @@
 #include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
+
+extern ConVar ai_debug_shoot_positions;
 
 string_t g_iszShotgunClassname = STRING_NONE;
 
@@ -88,10 +92,10 @@ DATA_FIELD(m_flNextAltFireTime, FIELD_TIME)
 DATA_FIELD(m_nShots, FIELD_INTEGER)
 DATA_FIELD(m_flShotDelay, FIELD_FLOAT)
 DATA_KEYFIELD(m_iNumGrenades, FIELD_INTEGER, "NumGrenades")
+DATA_EMBEDDED(m_Sentences)
 DATA_FIELD(m_iLastAnimEventHandled, FIELD_INTEGER)
 DATA_FIELD(m_fIsElite, FIELD_BOOLEAN)
 DATA_FIELD(m_vecAltFireTarget, FIELD_VECTOR)
-DATA_EMBEDDED(m_Sentences)
 DATA_INPUTFUNC(FIELD_VOID, "LookOff", InputLookOff)
 DATA_INPUTFUNC(FIELD_VOID, "LookOn", InputLookOn)
 DATA_INPUTFUNC(FIELD_VOID, "StartPatrolling", InputStartPatrolling)
@@ -112,6 +116,8 @@ void CNPC_Combine::PrescheduleThink()
 		SetCondition(COND_COMBINE_ON_FIRE);
 	else
 		ClearCondition(COND_COMBINE_ON_FIRE);
+	if (ai_debug_shoot_positions.GetBool())
+		DebugOverlay_Cross3D(EyePosition(), 16.0f, 0, 255, 0, false, 0.1f);
 }
 
 bool CNPC_Combine::CreateComponents()
@@ -398,8 +404,17 @@ void CNPC_Combine::DelaySquadAltFireAttack(float seconds)
 	}
 }
 
-void CNPC_Combine::InputLookOff(InputData&) { m_spawnflags |= SF_COMBINE_NO_LOOK; }
-void CNPC_Combine::InputLookOn(InputData&) { m_spawnflags &= ~SF_COMBINE_NO_LOOK; }
+void CNPC_Combine::InputLookOff(InputData&)
+{
+	m_spawnflags |= SF_COMBINE_NO_LOOK;
+	NetworkStateChanged();
+}
+
+void CNPC_Combine::InputLookOn(InputData&)
+{
+	m_spawnflags &= ~SF_COMBINE_NO_LOOK;
+	NetworkStateChanged();
+}
 void CNPC_Combine::InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 void CNPC_Combine::InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
 

@@ -680,10 +680,9 @@ void CNPC_Combine::StartTask(const ScheduleTask* task)
 		{
 			if (!HasMemory(kMemoryPlayerHurtCalled) && enemy->IsPlayer() && enemy->GetHealth() <= 20)
 			{
+				// The squad calls it once; a soldier on its own calls it as often as its sentences allow.
 				if (GetSquad())
 					GetSquad()->RememberForAll(kMemoryPlayerHurtCalled);
-				else
-					Remember(kMemoryPlayerHurtCalled);
 				m_Sentences.Speak("COMBINE_PLAYERHIT", SENTENCE_PRIORITY_NONE, SENTENCE_IN_SQUAD);
 				NoteSoundMade(2, 0.0f);
 			}

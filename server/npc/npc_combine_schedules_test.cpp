@@ -595,6 +595,25 @@ TEST_F(SoldierSquadTest, WithoutTheSentenceParametersTheVoiceKeepsItsOrdinaryPit
 	EXPECT_EQ(CNPC_Combine::SentenceSoundLevel(), 75);
 }
 
+// A hurt player seen from cover is called once for the whole squad; a soldier
+// on its own keeps nothing to hold it back from calling again.
+TEST_F(SoldierSquadTest, AHurtPlayerIsCalledOnceForTheSquadAndEachTimeAlone)
+{
+	CBasePlayer* target = ConnectPlayer(Vector(600, 0, 0));
+	target->SetHealth(15);
+	CSquadSoldier* caller = MakeSoldier("caller", Vector(0, 0, 0), "pair");
+	CSquadSoldier* mate = MakeSoldier("mate", Vector(0, 100, 0), "pair");
+	CSquadSoldier* loner = MakeSoldier("loner", Vector(0, -300, 0));
+	for (CSquadSoldier* soldier : {caller, loner})
+	{
+		Face(soldier, target);
+		soldier->RunStartTask(TASK_FIND_COVER_FROM_ENEMY, 0.0f);
+	}
+	EXPECT_TRUE(caller->HasMemory(0x20000000));
+	EXPECT_TRUE(mate->HasMemory(0x20000000)) << "the squad heard it";
+	EXPECT_FALSE(loner->HasMemory(0x20000000));
+}
+
 TEST_F(SoldierSquadTest, TheBaseSchedulesTranslateIntoTheSoldiersOwn)
 {
 	CBasePlayer* target = ConnectPlayer(Vector(400, 0, 0));

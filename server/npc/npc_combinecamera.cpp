@@ -65,8 +65,8 @@ DATA_FIELD(m_flMoveSoundTime, FIELD_TIME)
 DATA_FIELD(m_flTurnOffEyeFlashTime, FIELD_TIME)
 DATA_FIELD(m_flEyeHappyTime, FIELD_TIME)
 DATA_FIELD(m_vecGoalAngles, FIELD_VECTOR)
-DATA_FIELD(m_hEyeGlow, FIELD_EHANDLE)
-DATA_FIELD(m_hEyeFlash, FIELD_EHANDLE)
+DATA_FIELD(m_pEyeGlow, FIELD_EHANDLE)
+DATA_FIELD(m_pEyeFlash, FIELD_EHANDLE)
 DATA_THINKFUNC(Deploy)
 DATA_THINKFUNC(ActiveThink)
 DATA_THINKFUNC(SearchThink)
@@ -104,7 +104,7 @@ void CNPC_CombineCamera::Spawn()
 		flash->SetAttachment(this, 2);
 		flash->SetBrightness(0);
 		flash->SetScale(1.0f);
-		m_hEyeFlash = flash;
+		m_pEyeFlash = flash;
 	}
 
 	CBaseEntity::Spawn();
@@ -127,7 +127,7 @@ void CNPC_CombineCamera::Spawn()
 	{
 		glow->SetTransparency(9, 255, 0, 0, 128, 14);
 		glow->SetAttachment(this, 2);
-		m_hEyeGlow = glow;
+		m_pEyeGlow = glow;
 	}
 
 	m_bEnabled = (m_spawnflags & SF_COMBINE_CAMERA_STARTINACTIVE) == 0;
@@ -178,8 +178,8 @@ bool CNPC_CombineCamera::IsValidEnemy(CBaseEntity* entity)
 	return BaseClass::IsValidEnemy(entity);
 }
 
-CSprite* CNPC_CombineCamera::EyeGlow() const { return static_cast<CSprite*>(m_hEyeGlow.Get()); }
-CSprite* CNPC_CombineCamera::EyeFlash() const { return static_cast<CSprite*>(m_hEyeFlash.Get()); }
+CSprite* CNPC_CombineCamera::EyeGlow() const { return static_cast<CSprite*>(m_pEyeGlow.Get()); }
+CSprite* CNPC_CombineCamera::EyeFlash() const { return static_cast<CSprite*>(m_pEyeFlash.Get()); }
 
 void CNPC_CombineCamera::SetEyeState(int state)
 {

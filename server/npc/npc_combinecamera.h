@@ -95,6 +95,6 @@ private:
 	float m_flTurnOffEyeFlashTime = 0.0f;
 	float m_flEyeHappyTime = 0.0f;
 	QAngle m_vecGoalAngles;
-	EHANDLE m_hEyeGlow;
-	EHANDLE m_hEyeFlash;
+	EHANDLE m_pEyeGlow;
+	EHANDLE m_pEyeFlash;
 };

@@ -276,8 +276,6 @@ void CNPC_Manhack::ClampMotorForces(Vector& linear, Vector& angular)
 {
 	const float blades = m_flBladeSpeed * 0.01f;
 	const float limit = 3000.0f * blades;
-	// The motor also holds the manhack up against gravity.
-	linear.z += Gravity();
 	if (Now() < m_flEngineStallTime)
 	{
 		linear.x = linear.y = 0.0f;

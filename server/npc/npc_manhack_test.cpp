@@ -237,7 +237,6 @@ TEST_F(ManhackTest, AGaggedManhackStaysSilentUntilItLeavesTheIdleState)
 
 TEST_F(ManhackTest, StoppedBladesGiveOnlyLift)
 {
-	ConVarValue gravity("sv_gravity", "800");
 	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
 	struct Case
 	{
@@ -246,12 +245,11 @@ TEST_F(ManhackTest, StoppedBladesGiveOnlyLift)
 		Vector linear, angular;
 		Vector expectedLinear, expectedAngular;
 	} cases[] = {
-		// Gravity (800) is added to z before clamping.
 		{0.0f, false, {500, -500, 5000}, {10, 10, 10}, {0, 0, 1200}, {0, 0, 0}},
 		{0.0f, false, {500, -500, -5000}, {10, 10, 10}, {0, 0, 0}, {0, 0, 0}},
 		{100.0f, false, {5000, -5000, 5000}, {10, 10, 10}, {3000, -3000, 3000}, {10, 10, 10}},
-		{50.0f, false, {5000, -200, 0}, {10, 0, 0}, {1500, -200, 800}, {5, 0, 0}},
-		{100.0f, true, {5000, -5000, 0}, {10, 10, 10}, {0, 0, 800}, {10, 10, 10}},
+		{50.0f, false, {5000, -200, 0}, {10, 0, 0}, {1500, -200, 0}, {5, 0, 0}},
+		{100.0f, true, {5000, -5000, 0}, {10, 10, 10}, {0, 0, 0}, {10, 10, 10}},
 	};
 	for (const Case& c : cases)
 	{
@@ -721,6 +719,19 @@ TEST_F(ManhackTest, AHeldManhackComesBackFromASavedGame)
 	EXPECT_NE(restored->m_hPhysicsAttacker.Get(), nullptr);
 	ASSERT_NE(restored->VPhysicsGetObject(), nullptr);
 	ASSERT_NE(restored->GetMotionController(), nullptr);
+}
+
+// The motor's steering toward the wanted velocity is enough to hold a hovering manhack up: it neither
+// sinks nor, as an extra lift against gravity would make it, climbs away.
+TEST_F(ManhackTest, AHoveringManhackHoldsItsHeight)
+{
+	ConnectPlayer(Vector(-300, 0, 0));
+	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 200));
+	RunTicks(66); // blades up to speed
+	const float start = hack->GetAbsOrigin().z;
+	RunTicks(200);
+	EXPECT_GT(hack->GetAbsOrigin().z, start - 24.0f) << "three seconds of hovering";
+	EXPECT_LT(hack->GetAbsOrigin().z, start + 72.0f) << "three seconds of hovering";
 }
 
 TEST_F(ManhackTest, ItHoversOnItsMotorAndFliesAtItsEnemy)

@@ -456,7 +456,10 @@ bool CNPC_MetroPolice::IsPlayerTreatedAsCriminal()
 void CNPC_MetroPolice::InputEnableManhackToss(InputData&)
 {
 	if (m_spawnflags & SF_METROPOLICE_NO_MANHACK_DEPLOY)
+	{
 		m_spawnflags &= ~SF_METROPOLICE_NO_MANHACK_DEPLOY;
+		NetworkStateChanged();
+	}
 }
 
 void CNPC_MetroPolice::InputActivateBaton(InputData& data)
@@ -621,7 +624,6 @@ bool CNPC_MetroPolice::HandleInteraction(int interactionType, void* data, CBaseC
 
 int CNPC_MetroPolice::NPC_TranslateActivity(int activity)
 {
-	static const int pushPlayer = CAI_BaseNPC::GetActivityID("ACT_PUSH_PLAYER");
 	int translated = activity;
 	if (activity == ACT_RUN && (GetFlags() & FL_ONFIRE))
 		translated = ACT_RUN_ON_FIRE;
@@ -629,7 +631,6 @@ int CNPC_MetroPolice::NPC_TranslateActivity(int activity)
 		translated = ACT_MELEE_ATTACK1;
 	else
 		translated = BaseClass::NPC_TranslateActivity(activity);
-	(void)pushPlayer;
 	if (m_fWeaponDrawn && translated == ACT_IDLE && (GetState() == NPC_STATE_COMBAT || IsStunStickOn()))
 		translated = ACT_IDLE_ANGRY;
 	return translated;

@@ -294,7 +294,9 @@ void CNPC_MetroPolice::AimBurstAtEnemy(float time)
 	if (m_nBurstMode == BURST_NOT_ACTIVE || !target)
 		return;
 	const Vector shoot = Weapon_ShootPosition();
-	const float speed = target->GetSmoothedVelocity().Length();
+	Vector linear;
+	target->GetVelocity(&linear, nullptr);
+	const float speed = linear.Length();
 	const float d2 = Horizontal(target->WorldSpaceCenter() - shoot).Length();
 	const float h = StitchReactionTime(time, d2, speed);
 	const int n = SetBurstShotsForTime(h);
@@ -360,6 +362,9 @@ void CNPC_MetroPolice::AimBurstTightly(float time)
 
 void CNPC_MetroPolice::AimBurstInFrontOfAirboat(float time)
 {
+	// Without a gun the burst mode stayed 0; a walking line would only leave a stale aim behind.
+	if (m_nBurstMode == BURST_NOT_ACTIVE)
+		return;
 	const float x = time * sk_metropolice_stitch_reaction.GetFloat();
 	const int n = SetBurstShotsForTime(x);
 	m_nMaxBurstHits = EngineRandomInt(3, 4);
@@ -392,6 +397,8 @@ void CNPC_MetroPolice::AimBurstInFrontOfAirboat(float time)
 
 void CNPC_MetroPolice::AimBurstBehindAirboat(float time)
 {
+	if (m_nBurstMode == BURST_NOT_ACTIVE)
+		return;
 	const int n = SetBurstShotsForTime(time * sk_metropolice_stitch_reaction.GetFloat());
 	const int c = sk_metropolice_stitch_behind_hitcount.GetInt();
 	m_nMaxBurstHits = EngineRandomInt(c, c + 1);
@@ -414,6 +421,8 @@ void CNPC_MetroPolice::AimBurstBehindAirboat(float time)
 
 void CNPC_MetroPolice::AimBurstAlongSideOfAirboat(float time)
 {
+	if (m_nBurstMode == BURST_NOT_ACTIVE)
+		return;
 	const float x = time * sk_metropolice_stitch_reaction.GetFloat();
 	const int n = SetBurstShotsForTime(x);
 	const int c = sk_metropolice_stitch_along_hitcount.GetInt();

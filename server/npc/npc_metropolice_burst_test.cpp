@@ -175,6 +175,27 @@ TEST_F(MetroPoliceFireTest, AOneShotBurstAndAMissFromInsideTheSphereStayFinite)
 	EXPECT_TRUE(Finite(cop->GetActualShootTrajectory(enemy->WorldSpaceCenter())));
 }
 
+TEST_F(MetroPoliceFireTest, AnUnarmedOfficerSetsUpNoStitchOfAnyPattern)
+{
+	CTestMetroPolice* cop = MakeCop("unarmed", Vector(0, 0, 0));
+	CDamageTarget* enemy = CreateDamageTarget("enemy", Vector(900, 0, 0));
+	enemy->SetAbsVelocity(Vector(0, 300, 0));
+	Face(cop, enemy);
+	ASSERT_EQ(cop->GetActiveWeapon(), nullptr);
+	const Vector untouched(1, 2, 3);
+	using AimFn = void (CNPC_MetroPolice::*)(float);
+	for (AimFn aim : {&CNPC_MetroPolice::AimBurstAtEnemy, &CNPC_MetroPolice::AimBurstTightly,
+					  &CNPC_MetroPolice::AimBurstInFrontOfAirboat, &CNPC_MetroPolice::AimBurstBehindAirboat,
+					  &CNPC_MetroPolice::AimBurstAlongSideOfAirboat})
+	{
+		cop->SetBurstTarget(untouched);
+		cop->SetBurstMode(true);
+		(cop->*aim)(2.5f);
+		EXPECT_EQ(cop->GetBurstMode(), CNPC_MetroPolice::BURST_NOT_ACTIVE);
+		EXPECT_EQ(cop->BurstTarget(), untouched);
+	}
+}
+
 TEST_F(MetroPoliceFireTest, TheLedgeCheckStartsAtOneHundredFiftyUnitsAboveAndWaitsThreeSeconds)
 {
 	CTestMetroPolice* cop = MakeCop("sniper", Vector(0, 0, 149), "weapon_smg1");

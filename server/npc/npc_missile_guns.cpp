@@ -255,6 +255,13 @@ QV_ENTITY_FACTORY(npc_missiledefense, CNPC_MissileDefense);
 
 CNPC_MissileDefense::~CNPC_MissileDefense() {}
 
+// A gun removed in mid-turn would leave its turning loop playing.
+void CNPC_MissileDefense::UpdateOnRemove()
+{
+	StopSound("NPC_MissileDefense.Turn");
+	BaseClass::UpdateOnRemove();
+}
+
 void CNPC_MissileDefense::Precache()
 {
 	PrecacheModel("models/missile_defense.mdl");

@@ -74,7 +74,9 @@ public:
 	int Classify() override { return 0; }
 	void OnKilled(const CTakeDamageInfo& info) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	void UpdateOnRemove() override;
 	void RunAI() override;
+	void SetAim() override { AimGuns(); }
 	int GetSoundInterests() override { return 0; }
 	float MaxYawSpeed() override { return 90.0f; }
 

@@ -227,5 +227,15 @@ TEST_F(MissileGunsTest, OnlyBlastsHurtTheDefence)
 	EXPECT_EQ(CountEntitiesOfClass("gib"), gibs + 4);
 }
 
-
-
+TEST_F(MissileGunsTest, ARemovedDefenceStopsItsTurningSound)
+{
+	auto* gun = Make<CNPC_MissileDefense>("npc_missiledefense", Vector(0, 0, 0));
+	const std::string index = std::to_string(gun->entindex());
+	TestHost().EngineSound().m_log.clear();
+	UTIL_Remove(gun);
+	RunTicks(1);
+	bool stopped = false;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		stopped |= line.rfind("stop " + index + " ", 0) == 0 && line.find("missiledefense/turn.wav") != std::string::npos;
+	EXPECT_TRUE(stopped);
+}

@@ -696,6 +696,27 @@ TEST_F(ScannerTest, APhotographNeedsTheTargetStrictlyBetween64And128Away)
 	}
 }
 
+TEST_F(ScannerTest, AfterAPhotographTheFlareSequencePlaysOutThenItIdles)
+{
+	CNPC_CScanner* scanner = MakeScanner(kOpenAir, {{"ShouldInspect", "0"}});
+	const int flareStart = CAI_BaseNPC::GetActivityID("ACT_SCANNER_FLARE_START");
+	ASSERT_GE(flareStart, 0);
+	scanner->TakePhoto();
+	EXPECT_EQ(scanner->GetIdealActivity(), flareStart);
+	bool idled = false;
+	for (int i = 0; i < 300 && !idled; ++i)
+	{
+		RunTicks(1);
+		if (scanner->GetIdealActivity() != flareStart)
+		{
+			EXPECT_TRUE(scanner->IsSequenceFinished() || scanner->GetIdealActivity() == ACT_IDLE);
+			idled = scanner->GetIdealActivity() == ACT_IDLE;
+			break;
+		}
+	}
+	EXPECT_TRUE(idled) << "the flare's start gives way to idling once it has played";
+}
+
 TEST_F(ScannerTest, ItHoversOffWhatItInspectsAtItsModesDistanceAboveTheGround)
 {
 	CNPC_CScanner* scanner = MakeScanner(kOpenAir);

@@ -131,7 +131,7 @@ DATA_FIELD(m_vecPaintCursor, FIELD_VECTOR)
 DATA_FIELD(m_flFrustration, FIELD_TIME)
 DATA_FIELD(m_flThinkInterval, FIELD_FLOAT)
 DATA_FIELD(m_flDecoyRadius, FIELD_FLOAT)
-DATA_FIELD(m_hBeam, FIELD_EHANDLE)
+DATA_FIELD(m_pBeam, FIELD_EHANDLE)
 DATA_FIELD(m_fSnapShot, FIELD_BOOLEAN)
 DATA_FIELD(m_iNumGroupTargets, FIELD_INTEGER)
 DATA_ARRAY(m_pGroupTarget, FIELD_EHANDLE, SNIPER_MAX_GROUP_TARGETS)
@@ -222,7 +222,7 @@ void CProtoSniper::Spawn()
 	CapabilitiesClear();
 	CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1 | 0x80000000);
 	m_spawnflags |= 0x100 | 0x400;
-	m_hBeam = nullptr;
+	m_pBeam = nullptr;
 	m_bSweepHighestPriority = false;
 	InitializeNPC();
 	if (m_spawnflags & SF_SNIPER_HIDDEN)

@@ -146,7 +146,7 @@ private:
 	float m_flFrustration = 0.0f;
 	float m_flThinkInterval = 0.0f;
 	float m_flDecoyRadius = 256.0f;
-	EHANDLE m_hBeam;
+	EHANDLE m_pBeam;
 	bool m_fSnapShot = false;
 	int m_iNumGroupTargets = 0;
 	EHANDLE m_pGroupTarget[SNIPER_MAX_GROUP_TARGETS];

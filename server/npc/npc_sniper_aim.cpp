@@ -253,7 +253,7 @@ bool CProtoSniper::PickNearMiss()
 
 // --- the laser ---------------------------------------------------------------------------
 
-CBeam* CProtoSniper::Laser() const { return static_cast<CBeam*>(m_hBeam.Get()); }
+CBeam* CProtoSniper::Laser() const { return static_cast<CBeam*>(m_pBeam.Get()); }
 
 float CProtoSniper::PaintProgress(float paintTime)
 {
@@ -313,7 +313,7 @@ void CProtoSniper::ShowLaser(const Vector& aimPoint, const Vector& deviance)
 		if (!beam)
 			return;
 		beam->SetColor(0, 100, 255);
-		m_hBeam = beam;
+		m_pBeam = beam;
 	}
 	Vector start = deviance != Vector(0, 0, 0) ? aimPoint : m_vecPaintCursor;
 	start.x += EngineRandomFloat(-deviance.x, deviance.x);
@@ -334,9 +334,9 @@ void CProtoSniper::ShowLaser(const Vector& aimPoint, const Vector& deviance)
 
 void CProtoSniper::RemoveLaser()
 {
-	if (CBaseEntity* beam = m_hBeam.Get())
+	if (CBaseEntity* beam = m_pBeam.Get())
 		UTIL_Remove(beam);
-	m_hBeam = nullptr;
+	m_pBeam = nullptr;
 	SetNextThink(Now() + 0.1f);
 }
 
@@ -355,7 +355,7 @@ bool CProtoSniper::ShootAt(const Vector& point)
 	if (!bullet || !bullet->Launch(GetMuzzlePoint(), point, this))
 		return false;
 	bullet->SetOwnerEntity(this);
-	CPASAttenuationFilter filter(this, 0.8f);
+	CPASAttenuationFilter filter(this, "NPC_Sniper.FireBullet");
 	EmitSound(filter, entindex(), "NPC_Sniper.FireBullet");
 	if (g_pTempEntsSystem)
 	{
@@ -680,7 +680,7 @@ void CSniperBullet::BulletThink()
 	{
 		if (Now() >= m_SoundTime)
 		{
-			CPASAttenuationFilter filter(this, 0.8f);
+			CPASAttenuationFilter filter(this, "NPC_Sniper.SonicBoom");
 			EmitSound(filter, entindex(), "NPC_Sniper.SonicBoom");
 			auto* npc = dynamic_cast<CAI_BaseNPC*>(owner);
 			CBaseEntity* enemy = npc ? npc->GetEnemy() : nullptr;
@@ -689,8 +689,8 @@ void CSniperBullet::BulletThink()
 			m_SoundTime = 1e9f;
 		}
 		const Vector start = GetAbsOrigin();
-		const Vector end = start + m_vecDir * speed * (Now() - m_flLastThink);
-		m_flLastThink = Now();
+		// The entity's own last think: the launch time on the first flight step, the previous step after.
+		const Vector end = start + m_vecDir * speed * (Now() - GetLastThink());
 		TraceResult trace;
 		UTIL_TraceLine(start, end, HITS_SHOT, this, 0, &trace);
 		if (trace.fraction == 1.0f)

@@ -288,6 +288,26 @@ TEST_F(SniperTest, TheBulletPassesThinWallsStopsAtTheThirdSurfaceAndInThickSolid
 	EXPECT_NEAR(bullet->GetAbsOrigin().x, 504.0f, 0.1f);
 }
 
+TEST_F(SniperTest, TheBulletFliesAtBulletSpeedAndKeepsItsLaunchTime)
+{
+	RunTicks(1);
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-8192, -8192, -16), Vector(8192, 8192, 0), 1);
+	CAI_BaseNPC* owner = SpawnGenericNPC(nullptr, Vector(0, -300, 0));
+	auto* bullet =
+		static_cast<CSniperBullet*>(CBaseEntity::Create("sniperbullet", Vector(0, 0, 50), QAngle(0, 0, 0), owner));
+	const float launched = g_engineGlobals->curtime;
+	ASSERT_TRUE(bullet->Launch(Vector(0, 0, 50), Vector(8000, 0, 50), owner));
+	RunTicksUntil([&] { return g_engineGlobals->curtime >= launched + 0.5f; }, 1.0f);
+	// Each step covers the time since the last one: at 6000 units a second, within one step of 0.05 s.
+	const float expected = 6000.0f * (g_engineGlobals->curtime - launched);
+	EXPECT_NEAR(bullet->GetAbsOrigin().x, expected, 6000.0f * 0.05f + 1.0f);
+	EXPECT_FLOAT_EQ(bullet->m_flLastThink, launched);
+	UTIL_Remove(bullet);
+	UTIL_Remove(owner);
+	RunTicks(1);
+}
+
 TEST_F(SniperTest, APlayerDuckedBehindCoverIsSeenOnlyJustAfterHeFired)
 {
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Crouched"));

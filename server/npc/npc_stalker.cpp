@@ -110,8 +110,8 @@ DATA_FIELD(m_vLaserTargetPos, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_fBeamEndTime, FIELD_TIME)
 DATA_FIELD(m_fBeamRechargeTime, FIELD_TIME)
 DATA_FIELD(m_fNextDamageTime, FIELD_TIME)
-DATA_FIELD(m_bPlayingHitWall, FIELD_BOOLEAN)
-DATA_FIELD(m_bPlayingHitFlesh, FIELD_BOOLEAN)
+DATA_FIELD(m_bPlayingHitWall, FIELD_FLOAT)
+DATA_FIELD(m_bPlayingHitFlesh, FIELD_FLOAT)
 DATA_FIELD(m_pBeam, FIELD_EHANDLE)
 DATA_FIELD(m_pLightGlow, FIELD_EHANDLE)
 DATA_FIELD(m_flNextNPCThink, FIELD_TIME)
@@ -190,7 +190,7 @@ void CNPC_Stalker::Spawn()
 	m_flNextAttackSoundTime = m_flNextBreatheSoundTime = m_flNextScrambleSoundTime = 0.0f;
 	m_nextSmokeTime = 0.0f;
 	m_fBeamEndTime = m_fBeamRechargeTime = m_fNextDamageTime = 0.0f;
-	m_bPlayingHitWall = m_bPlayingHitFlesh = false;
+	m_bPlayingHitWall = m_bPlayingHitFlesh = 0.0f;
 	m_pScriptedTarget = nullptr;
 	InitializeNPC();
 	m_flDistTooFar = kBeamRange;
@@ -779,12 +779,9 @@ void CNPC_Stalker::DrawAttackBeam()
 	{
 		m_vLaserDir = m_vLaserCurPos - start;
 		NormalizeVector(m_vLaserDir);
+		// At the chain's end the answer is none: the stalker lets go and its beam ends.
 		if ((m_vLaserDir - u).Length() < 0.01f)
-			if (auto* next = dynamic_cast<CScriptedTarget*>(scripted->NextScriptedTarget()))
-			{
-				if (next != scripted)
-					SetScriptedTarget(next);
-			}
+			SetScriptedTarget(dynamic_cast<CScriptedTarget*>(scripted->NextScriptedTarget()));
 	}
 	Vector end = trace.endpos;
 	const bool inWater = enginetrace && (enginetrace->GetPointContents(end, nullptr) & kWaterContents);
@@ -810,16 +807,17 @@ void CNPC_Stalker::DrawAttackBeam()
 		}
 		if (character->Classify() != CLASS_BULLSEYE)
 		{
-			if (!m_bPlayingHitFlesh)
+			if (m_bPlayingHitFlesh == 0.0f)
 			{
-				CReliableBroadcastRecipientFilter filter;
+				CPASAttenuationFilter filter(beam, "NPC_Stalker.BurnFlesh");
+				filter.MakeReliable();
 				EmitSound(filter, beam->entindex(), "NPC_Stalker.BurnFlesh");
-				m_bPlayingHitFlesh = true;
+				m_bPlayingHitFlesh = 1.0f;
 			}
-			if (m_bPlayingHitWall)
+			if (m_bPlayingHitWall != 0.0f)
 			{
 				StopSound(beam->entindex(), "NPC_Stalker.BurnWall");
-				m_bPlayingHitWall = false;
+				m_bPlayingHitWall = 0.0f;
 			}
 			end.z -= 24.0f;
 			if (!inWater)
@@ -829,16 +827,16 @@ void CNPC_Stalker::DrawAttackBeam()
 			return;
 		}
 	}
-	if (!m_bPlayingHitWall)
+	if (m_bPlayingHitWall == 0.0f)
 	{
 		CPASAttenuationFilter filter(beam, "NPC_Stalker.BurnWall");
 		EmitSound(filter, beam->entindex(), "NPC_Stalker.BurnWall");
-		m_bPlayingHitWall = true;
+		m_bPlayingHitWall = 1.0f;
 	}
-	if (m_bPlayingHitFlesh)
+	if (m_bPlayingHitFlesh != 0.0f)
 	{
 		StopSound(beam->entindex(), "NPC_Stalker.BurnFlesh");
-		m_bPlayingHitFlesh = false;
+		m_bPlayingHitFlesh = 0.0f;
 	}
 	if (hit || trace.fraction < 1.0f)
 	{
@@ -864,7 +862,7 @@ void CNPC_Stalker::KillAttackBeam()
 		UTIL_Remove(glow);
 	m_pBeam = nullptr;
 	m_pLightGlow = nullptr;
-	m_bPlayingHitWall = m_bPlayingHitFlesh = false;
+	m_bPlayingHitWall = m_bPlayingHitFlesh = 0.0f;
 	SetThink(&CAI_BaseNPC::CallNPCThink);
 	if (m_flNextNPCThink > Now())
 		SetNextThink(m_flNextNPCThink);

@@ -97,8 +97,9 @@ protected:
 	float m_fBeamEndTime = 0.0f;
 	float m_fBeamRechargeTime = 0.0f;
 	float m_fNextDamageTime = 0.0f;
-	bool m_bPlayingHitWall = false;
-	bool m_bPlayingHitFlesh = false;
+	// Flags kept as floats: the saved field's type.
+	float m_bPlayingHitWall = 0.0f;
+	float m_bPlayingHitFlesh = 0.0f;
 	CHandle<CBeam> m_pBeam;
 	CHandle<CSprite> m_pLightGlow;
 	float m_flNextNPCThink = 0.0f;

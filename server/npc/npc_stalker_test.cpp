@@ -10,7 +10,10 @@
 #include "server/effects/beam.h"
 #include "server/effects/sprite.h"
 #include "server/entity/damage_test_util.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_scriptedtarget.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/player/kr2_classes.h"
 #include "server/animation/relationships.h"
 #include "server/player/player.h"
@@ -272,4 +275,23 @@ TEST_F(StalkerTest, ABarnacleSeizesTheStalkerWhichGoesLimpButIsNotTakenInByTheDa
 	EXPECT_EQ(stalker->GetGroundEntity(), nullptr);
 	UTIL_Remove(barnacle);
 	RunTicks(1);
+}
+
+TEST_F(StalkerTest, AtTheEndOfAScriptedChainTheStalkerLetsGo)
+{
+	CNPC_Stalker* stalker = MakeStalker(Vector(0, 0, 0));
+	// The chain's one point, before a wall so the beam has something to burn; it looks for no user itself.
+	auto* last = static_cast<CScriptedTarget*>(CreateEntityByName("scripted_target"));
+	last->KeyValue("StartDisabled", "1");
+	last->KeyValue("MoveSpeed", "400");
+	last->KeyValue("PauseDuration", "0");
+	last->SetAbsOrigin(Vector(400, 0, 40));
+	DispatchSpawn(last);
+	stalker->SetScriptedTarget(last);
+	const ScheduleTask attack = {TASK_RANGE_ATTACK1, 0.0f};
+	stalker->StartTask(&attack);
+	ASSERT_NE(stalker->GetBeam(), nullptr);
+	ASSERT_EQ(stalker->GetScriptedTarget(), last);
+	RunTicks(1); // the beam's think sweeps onto the point and asks the chain for the next
+	EXPECT_EQ(stalker->GetScriptedTarget(), nullptr) << "no next point: let go";
 }

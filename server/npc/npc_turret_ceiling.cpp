@@ -61,7 +61,7 @@ DATA_FIELD(m_flShotTime, FIELD_TIME)
 DATA_FIELD(m_flLastSight, FIELD_TIME)
 DATA_FIELD(m_flPingTime, FIELD_TIME)
 DATA_FIELD(m_vecGoalAngles, FIELD_VECTOR)
-DATA_FIELD(m_hEyeGlow, FIELD_EHANDLE)
+DATA_FIELD(m_pEyeGlow, FIELD_EHANDLE)
 DATA_OUTPUT(m_OnDeploy, "OnDeploy")
 DATA_OUTPUT(m_OnRetire, "OnRetire")
 DATA_OUTPUT(m_OnTipped, "OnTipped")
@@ -119,7 +119,7 @@ void CNPC_CeilingTurret::Spawn()
 		glow->TurnOff();
 		glow->SetTransparency(5, 255, 0, 0, 128, 14);
 		glow->SetAttachment(this, 2);
-		m_hEyeGlow = glow;
+		m_pEyeGlow = glow;
 	}
 
 	m_bAutoStart = (m_spawnflags & SF_CEILING_TURRET_AUTOSTART) != 0;
@@ -153,7 +153,7 @@ Vector CNPC_CeilingTurret::GetAttackSpread(CBaseCombatWeapon*, CBaseEntity*)
 	return Vector(0.04362f, 0.04362f, 0.04362f);
 }
 
-CSprite* CNPC_CeilingTurret::EyeGlow() const { return static_cast<CSprite*>(m_hEyeGlow.Get()); }
+CSprite* CNPC_CeilingTurret::EyeGlow() const { return static_cast<CSprite*>(m_pEyeGlow.Get()); }
 
 void CNPC_CeilingTurret::SetGlowState(int state)
 {

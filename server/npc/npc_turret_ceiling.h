@@ -81,6 +81,6 @@ private:
 	float m_flLastSight = 0.0f;
 	float m_flPingTime = 0.0f;
 	QAngle m_vecGoalAngles;
-	EHANDLE m_hEyeGlow;
+	EHANDLE m_pEyeGlow;
 	COutputEvent m_OnDeploy, m_OnRetire, m_OnTipped;
 };

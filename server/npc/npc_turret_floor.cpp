@@ -177,12 +177,12 @@ void CNPC_FloorTurret::Spawn()
 	if (m_bEnabled)
 	{
 		SetThink(&CNPC_FloorTurret::AutoSearchThink);
-		SetGlowState(TURRET_EYE_DORMANT);
+		SetGlowState(TURRET_EYE_SEARCHING);
 	}
 	else
 	{
 		SetThink(&CNPC_FloorTurret::DisabledThink);
-		SetGlowState(TURRET_EYE_DISABLED);
+		SetGlowState(TURRET_EYE_DORMANT);
 	}
 	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.3f));
 	SetUse(&CNPC_FloorTurret::ToggleUse);
@@ -242,15 +242,15 @@ void CNPC_FloorTurret::SetGlowState(int state)
 	m_iEyeState = state;
 	switch (state)
 	{
-	case TURRET_EYE_SEE_TARGET:
+	case TURRET_EYE_ENGAGED:
 		ApplyTurretGlowLook(EyeGlow(), {255, 0, 0, 164, 0.4f, 0.1f});
 		break;
-	case TURRET_EYE_SEEKING_TARGET:
+	case TURRET_EYE_PING_BLINK:
 		m_bBlinkState = !m_bBlinkState;
 		ApplyTurretGlowLook(EyeGlow(),
 							{255, 128, 0, m_bBlinkState ? 164 : 64, m_bBlinkState ? 0.25f : 0.2f, 0.1f});
 		break;
-	case TURRET_EYE_DORMANT:
+	case TURRET_EYE_SEARCHING:
 		ApplyTurretGlowLook(EyeGlow(), {0, 255, 0, 64, 0.1f, 0.5f});
 		break;
 	case TURRET_EYE_DEAD:
@@ -309,7 +309,7 @@ void CNPC_FloorTurret::EmitSearchPing()
 	if (m_flPingTime > Now())
 		return;
 	EmitSound("NPC_FloorTurret.Ping");
-	SetGlowState(TURRET_EYE_SEEKING_TARGET);
+	SetGlowState(TURRET_EYE_PING_BLINK);
 	m_flPingTime = Now() + 1.0f;
 }
 
@@ -334,7 +334,7 @@ void CNPC_FloorTurret::Deploy()
 		return;
 	m_vecGoalAngles = GetAbsAngles();
 	SetNextThink(Now() + 0.05f);
-	SetGlowState(TURRET_EYE_SEE_TARGET);
+	SetGlowState(TURRET_EYE_ENGAGED);
 	if (GetActivity() != ActOpen())
 	{
 		m_bActive = true;
@@ -367,7 +367,7 @@ void CNPC_FloorTurret::SearchThink()
 		m_flShotTime = Now() + (enemy->IsPlayer() ? 0.5f : 0.1f);
 		m_flLastSight = 0.0f;
 		SetThink(&CNPC_FloorTurret::ActiveThink);
-		SetGlowState(TURRET_EYE_SEE_TARGET);
+		SetGlowState(TURRET_EYE_ENGAGED);
 		if (Now() > m_flNextActivateSoundTime)
 		{
 			EmitSound("NPC_FloorTurret.Activate");
@@ -543,7 +543,7 @@ void CNPC_FloorTurret::Retire()
 	SetNextThink(Now() + 0.05f);
 	if (GetActivity() != ActClose())
 	{
-		SetGlowState(TURRET_EYE_DORMANT);
+		SetGlowState(TURRET_EYE_SEARCHING);
 		SetActivity(ActOpenIdle());
 		if (TurnTowardGoal())
 			return;
@@ -564,7 +564,7 @@ void CNPC_FloorTurret::Retire()
 	}
 	else
 	{
-		SetGlowState(TURRET_EYE_DISABLED);
+		SetGlowState(TURRET_EYE_DORMANT);
 		SetThink(&CNPC_FloorTurret::DisabledThink);
 	}
 }

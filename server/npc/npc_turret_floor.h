@@ -23,11 +23,11 @@ constexpr int SF_FLOOR_TURRET_FASTRETIRE = 0x80;
 
 enum FloorTurretEyeState
 {
-	TURRET_EYE_SEE_TARGET = 0,
-	TURRET_EYE_SEEKING_TARGET = 1,
-	TURRET_EYE_DORMANT = 2,
+	TURRET_EYE_ENGAGED = 0,
+	TURRET_EYE_PING_BLINK = 1,
+	TURRET_EYE_SEARCHING = 2,
 	TURRET_EYE_DEAD = 3,
-	TURRET_EYE_DISABLED = 4,
+	TURRET_EYE_DORMANT = 4,
 };
 
 class CNPC_FloorTurret : public CAI_BaseNPC, public CDefaultPlayerPickupVPhysics
@@ -141,7 +141,7 @@ private:
 	QAngle m_vecGoalAngles;
 	int m_iEyeAttachment = 2;
 	int m_iMuzzleAttachment = 0;
-	int m_iEyeState = TURRET_EYE_DORMANT;
+	int m_iEyeState = TURRET_EYE_SEARCHING;
 	EHANDLE m_hEyeGlow;
 	EHANDLE m_pMotionController;
 	Vector m_vecEnemyLKP;

@@ -79,7 +79,7 @@ bool CNPC_FloorTurret::PreThink(int)
 		SetLifeState(LIFESTATE_DEAD);
 		if (CTurretTipController* controller = TipController())
 			controller->Enable(false);
-		SetGlowState(TURRET_EYE_SEE_TARGET);
+		SetGlowState(TURRET_EYE_ENGAGED);
 		EmitSound("NPC_FloorTurret.Alarm");
 		return true;
 	}

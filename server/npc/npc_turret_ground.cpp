@@ -67,7 +67,7 @@ bool PlayerCanSee(CBaseEntity* entity) { return UTIL_FindClientInPVS(entity->edi
 
 DATA_BEGIN(CNPC_GroundTurret)
 DATA_FIELD(m_iAmmoType, FIELD_INTEGER)
-DATA_FIELD(m_hSmoke, FIELD_EHANDLE)
+DATA_FIELD(m_pSmoke, FIELD_EHANDLE)
 DATA_FIELD(m_vecSpread, FIELD_VECTOR)
 DATA_FIELD(m_bEnabled, FIELD_BOOLEAN)
 DATA_FIELD(m_flTimeNextShoot, FIELD_TIME)
@@ -123,7 +123,7 @@ void CNPC_GroundTurret::Spawn()
 	InitializeNPC();
 	CapabilitiesAdd(static_cast<int>(0x80000000u));
 	m_iAmmoType = GetAmmoDef()->Index("PISTOL");
-	m_hSmoke = nullptr;
+	m_pSmoke = nullptr;
 	m_bHasExploded = false;
 	m_bEnabled = false;
 	if (ai_newgroundturret.GetBool())
@@ -342,7 +342,7 @@ int CNPC_GroundTurret::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 void CNPC_GroundTurret::OnKilled(const CTakeDamageInfo& info)
 {
 	BaseClass::OnKilled(info);
-	if (!m_hSmoke.Get())
+	if (!m_pSmoke.Get())
 	{
 		if (SmokeTrail* smoke = SmokeTrail::CreateSmokeTrail())
 		{
@@ -358,7 +358,7 @@ void CNPC_GroundTurret::OnKilled(const CTakeDamageInfo& info)
 			smoke->SetEndColor(Vector(0, 0, 0));
 			smoke->SetNextThink(Now() + 30.0f);
 			smoke->FollowEntity(this);
-			m_hSmoke = smoke;
+			m_pSmoke = smoke;
 		}
 	}
 	m_iDeathSparks = EngineRandomInt(6, 12);

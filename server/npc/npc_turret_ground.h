@@ -60,12 +60,12 @@ public:
 
 	float TimeNextShoot() const { return m_flTimeNextShoot; }
 	float TimeLastSawEnemy() const { return m_flTimeLastSawEnemy; }
-	CBaseEntity* Smoke() const { return m_hSmoke.Get(); }
+	CBaseEntity* Smoke() const { return m_pSmoke.Get(); }
 	int DeathSparks() const { return m_iDeathSparks; }
 
 private:
 	int m_iAmmoType = -1;
-	EHANDLE m_hSmoke;
+	EHANDLE m_pSmoke;
 	Vector m_vecSpread;
 	bool m_bEnabled = false;
 	float m_flTimeNextShoot = 0.0f;

@@ -16,7 +16,6 @@
 #include "server/ai/activity_saveops.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -25,6 +24,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
+#include "server/weapons/weapon_rpg.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/eventlist.h"
 #include "shared/animation/studio_queries.h"
@@ -41,6 +41,7 @@ namespace
 constexpr int CLASS_PLAYER_ALLY = 2;
 constexpr int CLASS_CITIZEN_PASSIVE = 7;
 constexpr int SF_NPC_CHEAP_MODEL = 0x10;
+constexpr int CAP_MOVE_GROUND = 0x1;
 constexpr int DAMAGE_BLAST = 0x40;
 // Burn damage that also carries this bit blackens the body as well as hurting it.
 constexpr int DAMAGE_BURN = 0x8;
@@ -104,6 +105,10 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 } // namespace
 
 DATA_BEGIN(CNPC_Citizen)
+DATA_CUSTOM_FIELD(m_nInspectActivity, CActivityDataOps::GetInstance())
+DATA_FIELD(m_flNextFearSoundTime, FIELD_TIME)
+DATA_FIELD(m_flStopManhackFlinch, FIELD_TIME)
+DATA_FIELD(m_fNextInspectTime, FIELD_TIME)
 DATA_FIELD(m_flPlayerHealTime, FIELD_TIME)
 DATA_FIELD(m_flNextHealthSearchTime, FIELD_TIME)
 DATA_FIELD(m_flAllyHealTime, FIELD_TIME)
@@ -112,36 +117,32 @@ DATA_KEYFIELD(m_iszAmmoSupply, FIELD_STRING, "ammosupply")
 DATA_KEYFIELD(m_iAmmoAmount, FIELD_INTEGER, "ammoamount")
 DATA_FIELD(m_bShouldPatrol, FIELD_BOOLEAN)
 DATA_FIELD(m_iszOriginalSquad, FIELD_STRING)
-DATA_FIELD(m_hSavedFollowGoalEnt, FIELD_EHANDLE)
-DATA_FIELD(m_bDontUseSemaphore, FIELD_BOOLEAN)
-DATA_FIELD(m_flNextFearSoundTime, FIELD_TIME)
 DATA_FIELD(m_flTimeJoinedPlayerSquad, FIELD_TIME)
 DATA_FIELD(m_bWasInPlayerSquad, FIELD_BOOLEAN)
 DATA_FIELD(m_flTimeLastCloseToPlayer, FIELD_TIME)
+DATA_FIELD(m_AutoSummonTimer, FIELD_TIME)
+DATA_FIELD(m_vAutoSummonAnchor, FIELD_POSITION_VECTOR)
 DATA_KEYFIELD(m_Type, FIELD_INTEGER, "citizentype")
 DATA_KEYFIELD(m_ExpressionType, FIELD_INTEGER, "expressiontype")
 DATA_FIELD(m_iHead, FIELD_INTEGER)
-DATA_FIELD(m_flStopManhackFlinch, FIELD_TIME)
 DATA_FIELD(m_flTimePlayerStare, FIELD_TIME)
 DATA_FIELD(m_flTimeNextHealStare, FIELD_TIME)
-DATA_FIELD(m_AutoSummonTimer, FIELD_TIME)
-DATA_FIELD(m_vAutoSummonAnchor, FIELD_POSITION_VECTOR)
-DATA_CUSTOM_FIELD(m_nInspectActivity, CActivityDataOps::GetInstance())
-DATA_FIELD(m_fNextInspectTime, FIELD_TIME)
 DATA_OUTPUT(m_OnJoinedPlayerSquad, "OnJoinedPlayerSquad")
 DATA_OUTPUT(m_OnLeftPlayerSquad, "OnLeftPlayerSquad")
 DATA_OUTPUT(m_OnFollowOrder, "OnFollowOrder")
 DATA_OUTPUT(m_OnStationOrder, "OnStationOrder")
 DATA_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
+DATA_FIELD(m_hSavedFollowGoalEnt, FIELD_EHANDLE)
+DATA_FIELD(m_bDontUseSemaphore, FIELD_BOOLEAN)
 DATA_INPUTFUNC(FIELD_VOID, "StartPatrolling", InputStartPatrolling)
 DATA_INPUTFUNC(FIELD_VOID, "StopPatrolling", InputStopPatrolling)
 DATA_INPUTFUNC(FIELD_STRING, "GiveWeapon", InputGiveWeapon)
+DATA_INPUTFUNC(FIELD_VOID, "SetCommandable", InputSetCommandable)
 DATA_INPUTFUNC(FIELD_VOID, "SetMedicOn", InputSetMedicOn)
 DATA_INPUTFUNC(FIELD_VOID, "SetMedicOff", InputSetMedicOff)
 DATA_INPUTFUNC(FIELD_VOID, "SetAmmoResupplierOn", InputSetAmmoResupplierOn)
 DATA_INPUTFUNC(FIELD_VOID, "SetAmmoResupplierOff", InputSetAmmoResupplierOff)
 DATA_INPUTFUNC(FIELD_VOID, "SpeakIdleResponse", InputSpeakIdleResponse)
-DATA_INPUTFUNC(FIELD_VOID, "SetCommandable", InputSetCommandable)
 DATA_USEFUNC(CommanderUse)
 DATA_USEFUNC(SimpleUse)
 DATA_END()
@@ -261,6 +262,7 @@ void CNPC_Citizen::ChooseModel()
 	char model[256];
 	std::snprintf(model, sizeof(model), "models/Humans/%s/%s", FolderOf(m_Type, IsMedic()).c_str(), m_szHeadFile);
 	m_ModelName = AllocPooledString(model);
+	UpdateTransmitState();
 }
 
 void CNPC_Citizen::PickExpressionType()
@@ -327,6 +329,15 @@ void CNPC_Citizen::Spawn()
 		SetSkin(2);
 	m_bShouldPatrol = false;
 	SetHealth(static_cast<int>(sk_citizen_health.GetFloat()));
+	CBaseEntity* parent = GetMoveParent();
+	if (parent && parent->ClassMatches("func_tracktrain"))
+	{
+		// A passenger sits or stands still until the train lets it off.
+		CapabilitiesRemove(CAP_MOVE_GROUND);
+		SetMoveType(MOVETYPE_NONE);
+		SetSequence(LookupSequence(NameMatches("citizen_train_2") ? "d1_t01_TrainRide_Sit_Idle" : "d1_t01_TrainRide_Stand"));
+		SetIdealActivity(ACT_DO_NOT_DISTURB);
+	}
 	m_flStopManhackFlinch = -1.0f;
 	SetStateExpressions("scenes/expressions/citizenidle.vcd", "scenes/expressions/citizenalert_loop.vcd",
 						"scenes/expressions/citizencombat_loop.vcd", nullptr);
@@ -334,6 +345,12 @@ void CNPC_Citizen::Spawn()
 	m_flNextHealthSearchTime = Now();
 	m_flTimePlayerStare = FLT_MAX;
 	InitializeNPC();
+	// After the NPC set-up, which hands out the map's weapon: a rocket is one shot at a time, not a burst.
+	if (auto* launcher = dynamic_cast<CWeaponRPG*>(GetActiveWeapon()))
+	{
+		CapabilitiesRemove(bits_CAP_USE_SHOT_REGULATOR);
+		launcher->StopGuiding();
+	}
 	SetUse(&CNPC_Citizen::CommanderUse);
 	m_bWasInPlayerSquad = IsInPlayerSquad();
 	m_ActBusyBehavior.m_bUseRenderBoundsForCollision = (m_spawnflags & SF_CITIZEN_USE_RENDER_BOUNDS) != 0;
@@ -541,14 +558,17 @@ int CNPC_Citizen::DrawDebugTextOverlays()
 	return line;
 }
 
-IResponseSystem* CNPC_Citizen::GetResponseSystem()
+void CNPC_Citizen::SetSpawnFlag(int flag, bool on)
 {
-	IResponseSystem* system = GetInstancedResponseSystem("scripts/talker/citizens.txt");
-	return system ? system : BaseClass::GetResponseSystem();
+	if (on)
+		m_spawnflags |= flag;
+	else
+		m_spawnflags &= ~flag;
+	NetworkStateChanged();
 }
 
-void CNPC_Citizen::InputSetMedicOn(InputData&) { m_spawnflags |= SF_CITIZEN_MEDIC; }
-void CNPC_Citizen::InputSetMedicOff(InputData&) { m_spawnflags &= ~SF_CITIZEN_MEDIC; }
-void CNPC_Citizen::InputSetAmmoResupplierOn(InputData&) { m_spawnflags |= SF_CITIZEN_AMMORESUPPLIER; }
-void CNPC_Citizen::InputSetAmmoResupplierOff(InputData&) { m_spawnflags &= ~SF_CITIZEN_AMMORESUPPLIER; }
+void CNPC_Citizen::InputSetMedicOn(InputData&) { SetSpawnFlag(SF_CITIZEN_MEDIC, true); }
+void CNPC_Citizen::InputSetMedicOff(InputData&) { SetSpawnFlag(SF_CITIZEN_MEDIC, false); }
+void CNPC_Citizen::InputSetAmmoResupplierOn(InputData&) { SetSpawnFlag(SF_CITIZEN_AMMORESUPPLIER, true); }
+void CNPC_Citizen::InputSetAmmoResupplierOff(InputData&) { SetSpawnFlag(SF_CITIZEN_AMMORESUPPLIER, false); }
 void CNPC_Citizen::InputSpeakIdleResponse(InputData&) { SpeakWhenPermitted("TLK_ANSWER", nullptr, true); }

@@ -89,9 +89,11 @@ public:
 	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
 	const char* SelectRandomExpressionForState(NPC_STATE state) override;
 	int DrawDebugTextOverlays() override;
-	// The citizens' lines come from their own rule script.
-	IResponseSystem* GetResponseSystem() override;
-	void DeathSound(const CTakeDamageInfo*) override { EmitSound("NPC_Citizen.Die"); }
+	void DeathSound(const CTakeDamageInfo*) override
+	{
+		SentenceStop();
+		EmitSound("NPC_Citizen.Die");
+	}
 	bool ShouldAlwaysSense() override { return BaseClass::ShouldAlwaysSense() || IsInPlayerSquad(); }
 	// "dolp" swaps a crowbar in hand for its pipe.
 	void EquipDolpsPipeIfNamed();
@@ -127,6 +129,8 @@ public:
 	void SettleIntoPlayerSquad();
 	void EvaluatePlayerSquad();
 	void ClearFollowTarget();
+	// A scripted join line stands for the joining speech of the citizens around the speaker.
+	void ShareJoinPlayerSpeech();
 	bool SpeakSquadCommandResponse(const char* concept, const char* extra = nullptr);
 	bool IsPlayerBeyondVoiceRange(CBaseEntity* character) const;
 	void CreateSquadInsignia();
@@ -157,6 +161,9 @@ public:
 	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
+	void TaskFail(int code) override;
+	void TaskFail(const char* text) override;
+	void NoteHealFailed();
 	void HandleAnimEvent(animevent_t* event) override;
 	// The tasks of the citizen's other schedules; false for any other task.
 	bool StartCitizenTask(const ScheduleTask* task);
@@ -210,6 +217,8 @@ public:
 	void InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }
 	void InputStopPatrolling(InputData&) { m_bShouldPatrol = false; }
 	void InputGiveWeapon(InputData& data);
+	// Spawn-flag changes after spawning, which the network layer hears of.
+	void SetSpawnFlag(int flag, bool on);
 	void InputSetMedicOn(InputData&);
 	void InputSetMedicOff(InputData&);
 	void InputSetAmmoResupplierOn(InputData&);

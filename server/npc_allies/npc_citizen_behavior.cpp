@@ -142,7 +142,7 @@ int CNPC_Citizen::TranslateCitizenSchedule(int scheduleType)
 			(player->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() <= MOURN_RANGE_SQR)
 		{
 			// Mourning the player's death leaves a citizen that nobody commands again.
-			m_spawnflags |= SF_CITIZEN_NOT_COMMANDABLE;
+			SetSpawnFlag(SF_CITIZEN_NOT_COMMANDABLE, true);
 			return SCHED_CITIZEN_MOURN_PLAYER;
 		}
 		return 0;
@@ -151,9 +151,9 @@ int CNPC_Citizen::TranslateCitizenSchedule(int scheduleType)
 	{
 		CBaseEntity* enemy = GetEnemy();
 		CBaseCombatWeapon* weapon = GetActiveWeapon();
-		if (!weapon || !weapon->ClassMatches("weapon_rpg") || !enemy)
+		if (IsManningMortar(enemy) || !weapon || !weapon->ClassMatches("weapon_rpg"))
 			return 0;
-		if (enemy->ClassMatches("npc_strider"))
+		if (enemy && enemy->ClassMatches("npc_strider"))
 		{
 			// At most two rockets at a strider at once; the rest stand off.
 			if (OccupySquadSlotRange(SQUAD_SLOT_CITIZEN_RPG1, SQUAD_SLOT_CITIZEN_RPG2))
@@ -166,16 +166,34 @@ int CNPC_Citizen::TranslateCitizenSchedule(int scheduleType)
 	}
 }
 
-int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode)
+void CNPC_Citizen::TaskFail(int code)
+{
+	NoteHealFailed();
+	BaseClass::TaskFail(code);
+}
+
+void CNPC_Citizen::TaskFail(const char* text)
+{
+	NoteHealFailed();
+	BaseClass::TaskFail(text);
+}
+
+void CNPC_Citizen::NoteHealFailed()
 {
 	// A heal that came to nothing waits as long as an ally's recharge before the player is tried again.
 	if (IsCurSchedule(SCHED_CITIZEN_HEAL, false))
 		m_flPlayerHealTime = Now() + sk_citizen_heal_ally_delay.GetFloat();
+}
+
+int CNPC_Citizen::SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode)
+{
 	switch (failedSchedule)
 	{
 	case SCHED_MOVE_TO_WEAPON_RANGE:
 	case SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK:
 	{
+		if (IsManningMortar(GetEnemy()))
+			break;
 		if (!GetActiveWeapon())
 			return SCHED_STANDOFF;
 		if ((GetActiveWeapon()->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK1) && EngineRandomInt(0, 1) == 1 &&
@@ -220,6 +238,7 @@ bool CNPC_Citizen::RunCitizenTask(const ScheduleTask* task)
 	{
 	case TASK_CIT_RPG_AUGER: RunRocketAuger(); return true;
 	case TASK_CIT_PLAY_INSPECT_SEQUENCE:
+		AutomaticMovement();
 		if (IsSequenceFinished())
 			TaskComplete();
 		return true;

@@ -9,6 +9,8 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "platform/engine/globalvars.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/entry/gamestringpool.h"
 #include "server/npc_allies/npc_citizen.h"
@@ -77,6 +79,86 @@ TEST_F(CitizenChoiceTest, ACitizenOnAMoveOrderHoldsItsGroundInsteadOfChasing)
 	guard->SetCommandGoal(kCentre + Vector(300, 0, 0));
 	EXPECT_EQ(guard->TranslateSchedule(SCHED_CHASE_ENEMY), SCHED_STANDOFF);
 	EXPECT_EQ(guard->TranslateSchedule(SCHED_MOVE_TO_WEAPON_RANGE), SCHED_STANDOFF) << "unarmed";
+}
+
+// A mortar crew overrides the citizen's own answers: on a move order or with a
+// rocket launcher it hides from the crew as any companion does, and a failed
+// approach falls back on the companion's answer, not a standoff.
+TEST_F(CitizenChoiceTest, AgainstAMortarCrewACitizenHidesAsAnyCompanionDoes)
+{
+	CNPC_Citizen* guard = Townsman("guard", Vector(100, 0, 0), {});
+	CNPC_Citizen* rocketeer = Townsman("rocketeer", Vector(-100, 0, 0), {});
+	SendString(rocketeer, "GiveWeapon", "weapon_rpg");
+	RunTicks(1);
+	CBaseEntity* crew = CreateTestEntity("crew");
+	CBaseEntity* mortar = CreateTestEntity("crew_mortar");
+	mortar->SetClassname("func_tankmortar");
+	mortar->SetAbsOrigin(kCentre + Vector(800, 0, 0));
+	crew->SetAbsOrigin(mortar->GetAbsOrigin());
+	crew->SetParent(mortar);
+	CBaseEntity* plain = CreateTestEntity("plain");
+	plain->SetAbsOrigin(kCentre + Vector(800, 200, 0));
+	guard->SetCommandGoal(kCentre + Vector(300, 0, 0));
+	const struct
+	{
+		CNPC_Citizen* who;
+		CBaseEntity* enemy;
+		int asked;
+		int expected;
+	} cases[] = {
+		{guard, crew, SCHED_CHASE_ENEMY, SCHED_TAKE_COVER_FROM_ENEMY},
+		{guard, crew, SCHED_MOVE_TO_WEAPON_RANGE, SCHED_TAKE_COVER_FROM_ENEMY},
+		{guard, plain, SCHED_CHASE_ENEMY, SCHED_STANDOFF},
+		{rocketeer, crew, SCHED_RANGE_ATTACK1, SCHED_TAKE_COVER_FROM_ENEMY},
+		{rocketeer, plain, SCHED_RANGE_ATTACK1, CNPC_Citizen::SCHED_CITIZEN_RANGE_ATTACK1_RPG},
+	};
+	for (const auto& c : cases)
+	{
+		c.who->SetEnemy(c.enemy);
+		EXPECT_EQ(c.who->TranslateSchedule(c.asked), c.expected) << c.asked << " against " << STRING(c.enemy->GetEntityName());
+	}
+	guard->SetEnemy(plain);
+	EXPECT_EQ(guard->SelectFailSchedule(SCHED_MOVE_TO_WEAPON_RANGE, 0, 0), SCHED_STANDOFF) << "unarmed";
+	guard->SetEnemy(crew);
+	EXPECT_NE(guard->SelectFailSchedule(SCHED_MOVE_TO_WEAPON_RANGE, 0, 0), SCHED_STANDOFF) << "the crew: the companion's answer";
+}
+
+// A medic whose heal fails waits an ally's recharge before it tries the player
+// again, from the failing task itself.
+TEST_F(CitizenChoiceTest, AFailedHealDelaysTheNextOneAtTheFailure)
+{
+	ConVarValue delay("sk_citizen_heal_ally_delay", "20");
+	CNPC_Citizen* medic = Townsman("medic", Vector(100, 0, 0), {{"spawnflags", "131072"}, {"additionalequipment", "weapon_smg1"}});
+	RunTicks(1);
+	ASSERT_TRUE(medic->SetSchedule(CNPC_Citizen::SCHED_CITIZEN_HEAL));
+	medic->m_flPlayerHealTime = 0.0f;
+	medic->TaskFail(FAIL_NO_TARGET);
+	EXPECT_NEAR(medic->m_flPlayerHealTime, g_engineGlobals->curtime + 20.0f, 0.01f);
+	ASSERT_TRUE(medic->SetSchedule(SCHED_IDLE_STAND));
+	medic->m_flPlayerHealTime = 0.0f;
+	medic->TaskFail("Player moved away");
+	EXPECT_EQ(medic->m_flPlayerHealTime, 0.0f) << "only a heal's failure";
+}
+
+// Fighting a manhack with a crowbar, a citizen on the move keeps facing it.
+TEST_F(CitizenChoiceTest, ACrowbarFighterOnTheMoveKeepsFacingTheManhack)
+{
+	CNPC_Citizen* fighter = Townsman("fighter", Vector(100, 0, 0), {});
+	SendString(fighter, "GiveWeapon", "weapon_crowbar");
+	RunTicks(1);
+	auto* manhack = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_manhack"));
+	ASSERT_NE(manhack, nullptr);
+	manhack->SetAbsOrigin(kCentre + Vector(300, 0, 40));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(manhack);
+	}
+	fighter->SetEnemy(manhack);
+	ASSERT_TRUE(fighter->IsCrowbarVersusManhack());
+	const int before = fighter->GetMotor()->FacingTargetCount();
+	const ScheduleTask wait = {TASK_WAIT_FOR_MOVEMENT, 0.0f};
+	fighter->RunTask(&wait);
+	EXPECT_EQ(fighter->GetMotor()->FacingTargetCount(), before + 1);
 }
 
 TEST_F(CitizenChoiceTest, ACitizenNearTheDeadPlayerMournsHimAndTakesNoMoreOrders)

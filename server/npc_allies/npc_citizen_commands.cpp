@@ -428,7 +428,8 @@ int CNPC_Citizen::TranslateSchedule(int scheduleType)
 	if (const int own = TranslateCitizenSchedule(scheduleType))
 		return own;
 	// On a move order the citizen holds where it was sent instead of closing in; now and then it fires from there.
-	if (HasCommandGoal())
+	// A mortar crew is the exception: it is hidden from, as any companion does.
+	if (HasCommandGoal() && !IsManningMortar(GetEnemy()))
 	{
 		switch (scheduleType)
 		{

@@ -116,6 +116,22 @@ TEST_F(SquadOrdersTest, AMoveOrderIsAnsweredByTheMemberNearestThePlayerAndStatio
 		EXPECT_LT((citizen->GetAbsOrigin() - goal).Length2D(), 200.0f) << STRING(citizen->GetEntityName());
 }
 
+// A member on a move order that leaves the squad drops the command point's
+// formation with it; the squad's order still passes to whoever joins next.
+TEST_F(SquadOrdersTest, LeavingTheSquadDropsTheCommandPointFormation)
+{
+	std::vector<CNPC_Citizen*> squad = Squad({Vector(0, 100, 0)});
+	CNPC_Citizen* member = squad[0];
+	Order(squad, kCentre + Vector(300, 0, 0));
+	RunTicks(20);
+	ASSERT_TRUE(member->IsFollowingCommandPoint());
+	ASSERT_EQ(member->m_FollowBehavior.GetFollowParams().formation, 3);
+	member->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
+	EXPECT_FALSE(member->IsInPlayerSquad());
+	EXPECT_EQ(member->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(member->m_FollowBehavior.GetFollowParams().formation, 0);
+}
+
 TEST_F(SquadOrdersTest, AFollowOrderCallsAMemberBackOrStopsAFollower)
 {
 	std::vector<CNPC_Citizen*> squad = Squad({Vector(0, 100, 0)});

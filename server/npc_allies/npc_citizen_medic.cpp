@@ -118,7 +118,14 @@ CAI_ClassSchedules& CitizenSchedules(CAI_ClassScheduleIdSpace* companionSpace)
 const char* AmmoName(string_t name) { return name != STRING_NONE ? STRING(name) : ""; }
 } // namespace
 
-CNPC_Citizen::CNPC_Citizen() { CitizenSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded(); }
+CNPC_Citizen::CNPC_Citizen()
+{
+	CitizenSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded();
+	// The class's own activities and event, numbered in this order by their registries.
+	for (const char* activity : {"ACT_CIT_HANDSUP", "ACT_CIT_BLINDED", "ACT_CIT_SHOWARMBAND", "ACT_CIT_HEAL", "ACT_CIT_STARTLED"})
+		CitizenActivity(activity);
+	PackageEvent();
+}
 
 CAI_ClassScheduleIdSpace* CNPC_Citizen::GetClassScheduleIdSpace()
 {
@@ -308,6 +315,7 @@ void CNPC_Citizen::PredictPlayerPush()
 void CNPC_Citizen::GatherConditions()
 {
 	BaseClass::GatherConditions();
+	ShareJoinPlayerSpeech();
 	if (WantsHealthItem())
 	{
 		if (FindHealthItem(GetAbsOrigin(), Vector(240, 240, 240)))
@@ -370,6 +378,9 @@ void CNPC_Citizen::RunTask(const ScheduleTask* task)
 	}
 	if (RunCitizenTask(task))
 		return;
+	// Backing off or closing in on a manhack, a crowbar fighter keeps its eyes on it.
+	if (task->iTask == TASK_WAIT_FOR_MOVEMENT && IsCrowbarVersusManhack())
+		AddFacingTargetEntity(GetEnemy(), 1.0f, 0.5f);
 	if (task->iTask != TASK_CIT_HEAL)
 	{
 		BaseClass::RunTask(task);

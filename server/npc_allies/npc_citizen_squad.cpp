@@ -27,6 +27,7 @@
 #include "server/entry/util.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/player/player.h"
+#include "server/scenes/scenemanager.h"
 
 ConVar npc_citizen_auto_player_squad("npc_citizen_auto_player_squad", "1");
 ConVar npc_citizen_auto_player_squad_allow_use("npc_citizen_auto_player_squad_allow_use", "0");
@@ -70,17 +71,6 @@ int CountMembers(CAI_Squad* squad)
 	return count;
 }
 
-int SquadIndex(CAI_Squad* squad, CAI_BaseNPC* npc)
-{
-	int index = 0;
-	int iterator = 0;
-	for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator, false); member;
-		 member = squad->GetNextMember(&iterator, false), ++index)
-		if (member == npc)
-			return index;
-	return -1;
-}
-
 struct SquadCandidate
 {
 	CNPC_Citizen* citizen;
@@ -89,21 +79,30 @@ struct SquadCandidate
 	int squadIndex;
 };
 
-// Medics, then the armed, then members (latest first), then newcomers, the farthest first: the cap keeps the front.
-bool CandidateBefore(const SquadCandidate& a, const SquadCandidate& b)
+// Medics, then the armed, then members (latest first), then newcomers, the farthest first: the cap keeps the
+// front. Negative puts a first.
+int CompareSquadCandidates(const SquadCandidate& a, const SquadCandidate& b)
 {
 	if (a.citizen->HasCommandSpawnFlag() != b.citizen->HasCommandSpawnFlag())
-		return a.citizen->HasCommandSpawnFlag();
+		return a.citizen->HasCommandSpawnFlag() ? -1 : 1;
 	const bool armedA = a.citizen->GetActiveWeapon() != nullptr;
 	const bool armedB = b.citizen->GetActiveWeapon() != nullptr;
 	if (armedA != armedB)
-		return armedA;
+		return armedA ? -1 : 1;
 	if (a.inSquad != b.inSquad)
-		return a.inSquad;
+		return a.inSquad ? -1 : 1;
 	if (a.inSquad)
-		return a.squadIndex > b.squadIndex;
+		return b.squadIndex - a.squadIndex;
 	// Distances less than a unit apart count as equal.
-	return static_cast<int>(b.distance - a.distance) < 0;
+	return static_cast<int>(b.distance - a.distance);
+}
+
+void FollowInFormation(CAI_FollowBehavior& follow, CBaseEntity* target, int formation)
+{
+	follow.SetFollowTarget(target);
+	AI_FollowParams_t params = follow.GetFollowParams();
+	params.formation = formation;
+	follow.SetFollowParams(params);
 }
 
 bool BuildsRouteTo(CAI_BaseNPC* npc, CBaseEntity* target)
@@ -216,9 +215,22 @@ void CNPC_Citizen::DestroySquadInsignia()
 	}
 }
 
-void CNPC_Citizen::ClearFollowTarget()
+void CNPC_Citizen::ClearFollowTarget() { FollowInFormation(m_FollowBehavior, nullptr, 0); }
+
+void CNPC_Citizen::ShareJoinPlayerSpeech()
 {
-	m_FollowBehavior.SetFollowTarget(nullptr);
+	CAI_Expresser* expresser = GetExpresser();
+	if (!expresser || expresser->HasSpokenConcept("TLK_JOINPLAYER") || !IsRunningScriptedSceneWithSpeech(this, true))
+		return;
+	expresser->RecordSpokenConcept("TLK_JOINPLAYER", nullptr);
+	for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
+	{
+		if (npc == this || std::strcmp(npc->GetClassname(), GetClassname()) != 0 ||
+			(npc->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() >= 180.0f * 180.0f || !FVisible(npc, 0x4081))
+			continue;
+		if (CAI_Expresser* other = npc->GetExpresser())
+			other->RecordSpokenConcept("TLK_JOINPLAYER", nullptr);
+	}
 }
 
 void CNPC_Citizen::JoinPlayerSquad()
@@ -294,8 +306,8 @@ void CNPC_Citizen::SettleIntoPlayerSquad()
 		first->ClearCommandGoal();
 		if (auto* citizen = dynamic_cast<CNPC_Citizen*>(first))
 			citizen->ClearFollowTarget();
-		else if (auto* companion = dynamic_cast<CNPC_PlayerCompanion*>(first))
-			companion->m_FollowBehavior.SetFollowTarget(nullptr);
+		else if (CAI_FollowBehavior* follow = FindFollowBehavior(first))
+			follow->SetFollowTarget(nullptr);
 	}
 	ClearFollowTarget();
 
@@ -309,7 +321,7 @@ void CNPC_Citizen::SettleIntoPlayerSquad()
 		}
 	if (!leader || leader == this)
 	{
-		m_FollowBehavior.SetFollowTarget(player);
+		FollowInFormation(m_FollowBehavior, player, 0);
 		return;
 	}
 	const Vector& goal = leader->GetCommandGoal();
@@ -319,9 +331,9 @@ void CNPC_Citizen::SettleIntoPlayerSquad()
 		SetCondition(COND_RECEIVED_ORDERS);
 		OnMoveOrder();
 	}
-	else if (auto* companion = dynamic_cast<CNPC_PlayerCompanion*>(leader))
+	else if (CAI_FollowBehavior* leaderFollow = FindFollowBehavior(leader))
 	{
-		m_FollowBehavior.SetFollowTarget(companion->m_FollowBehavior.GetFollowTarget());
+		FollowInFormation(m_FollowBehavior, leaderFollow->GetFollowTarget(), m_FollowBehavior.GetFollowParams().formation);
 	}
 }
 
@@ -338,7 +350,7 @@ bool CNPC_Citizen::SpeakSquadCommandResponse(const char* concept, const char* ex
 	char extraText[256] = "";
 	if (extra)
 		std::snprintf(extraText, sizeof(extraText), ",%s", extra);
-	char modifiers[512];
+	char modifiers[256];
 	std::snprintf(modifiers, sizeof(modifiers), "numselected:%d,useradio:%d%s", selected, radio ? 1 : 0, extraText);
 	return SpeakWhenPermitted(concept, modifiers);
 }
@@ -394,7 +406,7 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 			continue;
 		if (citizen->IsInPlayerSquad())
 		{
-			candidates.push_back({citizen, true, 0.0f, SquadIndex(citizen->GetSquad(), citizen)});
+			candidates.push_back({citizen, true, 0.0f, citizen->GetSquad()->GetSquadIndex(citizen)});
 			continue;
 		}
 		const float distSqr = HorizontalDistSqr(citizen->GetAbsOrigin(), player->GetAbsOrigin());
@@ -424,7 +436,7 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 
 	// Citizens standing with a newcomer come along with it.
 	for (SquadCandidate& candidate : candidates)
-		candidate.citizen->m_spawnflags |= SF_CITIZEN_NOT_COMMANDABLE;
+		candidate.citizen->SetSpawnFlag(SF_CITIZEN_NOT_COMMANDABLE, true);
 	const size_t firstPass = candidates.size();
 	for (size_t i = 0; i < firstPass; ++i)
 	{
@@ -442,16 +454,17 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 				toRecruiter > BROUGHT_ALONG_SQR || !citizen->IsEligibleForPlayerSquad() || !citizen->FVisible(player, 0x4081))
 				continue;
 			candidates.push_back({citizen, false, toRecruiter, -1});
-			citizen->m_spawnflags |= SF_CITIZEN_NOT_COMMANDABLE;
+			citizen->SetSpawnFlag(SF_CITIZEN_NOT_COMMANDABLE, true);
 		}
 	}
 	for (SquadCandidate& candidate : candidates)
-		candidate.citizen->m_spawnflags &= ~SF_CITIZEN_NOT_COMMANDABLE;
+		candidate.citizen->SetSpawnFlag(SF_CITIZEN_NOT_COMMANDABLE, false);
 
 	if (candidates.size() > MAX_PLAYER_SQUAD)
 	{
 		// Stable: the unit-wide ties of the distance rule are no strict order, which a plain sort may not be given.
-		std::stable_sort(candidates.begin(), candidates.end(), CandidateBefore);
+		std::stable_sort(candidates.begin(), candidates.end(),
+						 [](const SquadCandidate& a, const SquadCandidate& b) { return CompareSquadCandidates(a, b) < 0; });
 		for (size_t i = MAX_PLAYER_SQUAD; i < candidates.size(); ++i)
 			if (candidates[i].inSquad)
 				candidates[i].citizen->LeavePlayerSquad();
@@ -503,7 +516,7 @@ void CNPC_Citizen::PostInitializeNPC()
 	}
 	else if ((m_spawnflags & SF_CITIZEN_FOLLOW) && SinglePlayer())
 	{
-		m_FollowBehavior.SetFollowTarget(SinglePlayer());
+		FollowInFormation(m_FollowBehavior, SinglePlayer(), 0);
 	}
 }
 
@@ -525,9 +538,6 @@ void CNPC_Citizen::PrescheduleThink()
 	BaseClass::PrescheduleThink();
 	EvaluatePlayerSquad();
 	UpdateCommandPointFollowing();
-	if (ai_citizen_debug_commander.GetBool() && (m_debugOverlays & DEBUG_COMMANDER_OVERLAY) && HasCommandGoal())
-		if (CBaseEntity* point = gEntList.FindEntityByClassname(nullptr, "info_target_command_point"))
-			DebugOverlay_Cross3D(point->GetAbsOrigin(), 16.0f, 0, 255, 255, false, 0.1f);
 	if (!npc_citizen_insignia.GetBool() && npc_citizen_squad_marker.GetBool() && IsInPlayerSquad())
 	{
 		const Vector origin = GetAbsOrigin() + Vector(0, 0, 1);
@@ -546,6 +556,9 @@ void CNPC_Citizen::PrescheduleThink()
 	CBaseEntity* enemy = GetEnemy();
 	if (enemy && g_ai_citizen_show_enemy.GetBool())
 		DebugOverlay_Line(EyePosition(), enemy->EyePosition(), 255, 0, 0, false, 0.1f);
+	if (ai_citizen_debug_commander.GetBool() && (m_debugOverlays & DEBUG_COMMANDER_OVERLAY) && HasCommandGoal())
+		if (CBaseEntity* point = gEntList.FindEntityByClassname(nullptr, "info_target_command_point"))
+			DebugOverlay_Cross3D(point->GetAbsOrigin(), 16.0f, 0, 255, 255, false, 0.1f);
 }
 
 void CNPC_Citizen::CommanderUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value)
@@ -594,6 +607,6 @@ void CNPC_Citizen::SimpleUse(CBaseEntity* activator, CBaseEntity*, UseMode, floa
 
 void CNPC_Citizen::InputSetCommandable(InputData&)
 {
-	m_spawnflags &= ~SF_CITIZEN_NOT_COMMANDABLE;
+	SetSpawnFlag(SF_CITIZEN_NOT_COMMANDABLE, false);
 	ForcePlayerSquadCheck();
 }

@@ -26,6 +26,7 @@
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
 #include "shared/gameplay/takedamageinfo.h"
 
 namespace
@@ -174,6 +175,35 @@ TEST_F(CitizenTest, ABlastThatKilledASquadMateHalvesTheSameInflictorsDamage)
 		third->OnTakeDamage_Alive(CTakeDamageInfo(barrel, barrel, 20.0f, 0x40));
 		EXPECT_EQ(third->GetHealth(), 10) << "the rule is off";
 	}
+}
+
+// A citizen spawned riding a train keeps still on it, in its ride pose, and
+// sits the ride out; one with a rocket launcher fires it shot by shot.
+TEST_F(CitizenTest, APassengerSpawnsStillOnItsTrainAndARocketeerWithoutBursts)
+{
+	CBaseEntity* train = CreateEntityByName("func_tracktrain");
+	ASSERT_NE(train, nullptr);
+	auto* rider = static_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+	for (const auto& key : NPCKeys{{"targetname", "citizen_train_2"}, {"citizentype", "4"}, {"model", "models/npc_sample.mdl"}})
+		rider->KeyValue(key.first, key.second);
+	rider->SetParent(train);
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(rider);
+	}
+	EXPECT_EQ(rider->GetMoveType(), MOVETYPE_NONE);
+	EXPECT_EQ(rider->CapabilitiesGet() & 0x1, 0) << "no walking on a train";
+	RunTicks(10);
+	EXPECT_TRUE(rider->IsCurSchedule(CNPC_Citizen::SCHED_CITIZEN_SIT_ON_TRAIN));
+	EXPECT_EQ(rider->GetIdealActivity(), ACT_DO_NOT_DISTURB);
+
+	CNPC_Citizen* rocketeer = static_cast<CNPC_Citizen*>(SpawnGenericNPC(
+		"rocketeer", Vector(200, 0, 0), {{"citizentype", "4"}, {"additionalequipment", "weapon_rpg"}}, "npc_citizen"));
+	ASSERT_NE(rocketeer->GetActiveWeapon(), nullptr);
+	EXPECT_EQ(rocketeer->CapabilitiesGet() & 0x1000000, 0);
+	CNPC_Citizen* rifleman = static_cast<CNPC_Citizen*>(SpawnGenericNPC(
+		"rifleman", Vector(-200, 0, 0), {{"citizentype", "4"}, {"additionalequipment", "weapon_smg1"}}, "npc_citizen"));
+	EXPECT_NE(rifleman->CapabilitiesGet() & 0x1000000, 0);
 }
 
 TEST_F(CitizenTest, GiveWeaponEquipsANamedWeaponAndWarnsAboutUnknownOnes)

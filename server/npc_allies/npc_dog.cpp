@@ -139,8 +139,7 @@ bool IsPlayerHeld(IPhysicsObject* physics) { return physics && (physics->GetGame
 // Whether the entity is a rollermine the dog is friends with (one whose spawn flags mark it so).
 bool IsFriendlyRollermine(CBaseEntity* entity)
 {
-	const auto* mine = dynamic_cast<CNPC_RollerMine*>(entity);
-	return mine && (mine->m_spawnflags & CNPC_RollerMine::SF_ROLLERMINE_FRIENDLY) != 0;
+	return IsRollerMine(entity) && (entity->m_spawnflags & CNPC_RollerMine::SF_ROLLERMINE_FRIENDLY) != 0;
 }
 } // namespace
 
@@ -349,10 +348,6 @@ void CNPC_Dog::AddUnreachableObject(CBaseEntity* prop)
 {
 	if (!prop || IsUnreachableObject(prop))
 		return;
-	// Props removed since they were marked would otherwise pile up here, and in every save, for the whole game.
-	for (int i = m_hUnreachableObjects.Count() - 1; i >= 0; --i)
-		if (!m_hUnreachableObjects[i].Get())
-			m_hUnreachableObjects.Remove(i);
 	m_hUnreachableObjects.AddToTail(EHANDLE(prop));
 }
 

@@ -160,11 +160,10 @@ void CNPC_Dog::RunFollowMovingProp()
 		DevWarning("npc_dog TASK_WAIT_FOR_MOVEMENT with NULL m_hPhysicsEnt->VPhysicsGetObject\n");
 		return;
 	}
+	// The wait fails, yet the dog keeps after the prop in the player's hands this think (a completion that
+	// follows leaves the task failed).
 	if (DogTasksIsPlayerHeld(physics))
-	{
 		TaskFail("Player picked it up!");
-		return;
-	}
 	if (physics->IsAsleep() || GetNavigator()->IsGoalActive())
 		return;
 	// The prop rolls away and the dog stands still: it goes after it.

@@ -230,7 +230,7 @@ TEST_F(DogTest, ANameChoosesThatEntityOrNothing)
 	EXPECT_NE(dog->GetPhysicsEnt(), before);
 }
 
-TEST_F(DogTest, RemovedUnreachablePropsLeaveTheListWhenTheNextIsAddedAndLiveOnesStay)
+TEST_F(DogTest, AnUnreachablePropIsListedOnceAndForGood)
 {
 	CNPC_Dog* dog = Dog();
 	CPhysicsProp* kept = Prop(Vector(100, 0, 0));
@@ -245,10 +245,43 @@ TEST_F(DogTest, RemovedUnreachablePropsLeaveTheListWhenTheNextIsAddedAndLiveOnes
 	}
 	CPhysicsProp* last = Prop(Vector(300, 0, 0));
 	dog->AddUnreachableObject(last);
-	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 2) << "the live props, each once";
+	ASSERT_EQ(dog->m_hUnreachableObjects.Count(), 7) << "each once, the removed ones too: the list is never cleared";
 	EXPECT_EQ(dog->m_hUnreachableObjects[0].Get(), kept);
-	EXPECT_EQ(dog->m_hUnreachableObjects[1].Get(), last);
+	EXPECT_EQ(dog->m_hUnreachableObjects[6].Get(), last);
 	EXPECT_FALSE(dog->FindPhysicsObject(nullptr)) << "a live unreachable prop is never chosen again";
+}
+
+// A prop the player picks up while the dog runs to it fails the wait, yet in
+// the same think the dog still goes after it; completing the task afterwards
+// leaves it failed.
+TEST_F(DogTest, APropThePlayerPicksUpFailsTheWaitThoughTheDogKeepsAfterIt)
+{
+	CNPC_Dog* dog = Dog();
+	RunTicks(2);
+	const struct
+	{
+		Vector dogAt;
+		bool goal;
+	} cases[] = {{Vector(-300, 0, 0), true}, {Vector(104, 0, 0), false}};
+	for (const auto& c : cases)
+	{
+		CPhysicsProp* prop = Prop(Vector(200, 0, 0));
+		RunTicks(1);
+		dog->SetAbsOrigin(c.dogAt);
+		dog->m_hPhysicsEnt = prop;
+		IPhysicsObject* physics = Physics(prop);
+		physics->SetGameFlags(physics->GetGameFlags() | PHYSF_PLAYER_HELD);
+		physics->Wake();
+		ASSERT_TRUE(dog->SetSchedule(CNPC_Dog::SCHED_DOG_FIND_OBJECT));
+		dog->GetNavigator()->ClearGoal();
+		dog->ClearCondition(COND_TASK_FAILED);
+		const ScheduleTask wait = {TASK_WAIT_FOR_MOVEMENT, 0.0f};
+		dog->RunTask(&wait);
+		EXPECT_TRUE(dog->HasCondition(COND_TASK_FAILED)) << c.dogAt.x;
+		EXPECT_EQ(dog->GetNavigator()->IsGoalActive(), c.goal) << "the dog still sets out after the prop";
+		EXPECT_FALSE(dog->TaskIsComplete()) << "a completion after the failure leaves the task failed";
+		physics->SetGameFlags(physics->GetGameFlags() & ~PHYSF_PLAYER_HELD);
+	}
 }
 
 TEST_F(DogTest, APropWithNoRouteToItIsMarkedUnreachableAndTheNextOneIsChosen)

@@ -49,6 +49,9 @@ constexpr int CAP_ASKS_FOR_TRANSITION = 0x08;
 constexpr int CAP_ALIVE = 0x10;
 constexpr int AE_NPC_WEAPON_RELOAD = 3015;
 constexpr int PHYSICS_HELD_BY_PLAYER = 0x4;
+constexpr int HITGROUP_HEAD = 1;
+// How far a companion on top of someone steps off.
+constexpr float GET_OFF_DISTANCE = 48.0f;
 // The strategy slot of the one squad member reloading out of combat.
 constexpr int SQUAD_SLOT_RELOAD = 4;
 
@@ -221,13 +224,24 @@ int CNPC_PlayerCompanion::ObjectCaps()
 void CNPC_PlayerCompanion::Touch(CBaseEntity* other)
 {
 	BaseClass::Touch(other);
-	// A crate the player carries into an ally pushes it as his body would.
-	if (!other || other->IsPlayer() || HasMemory(bits_MEMORY_PROVOKED))
+	if (!other || HasMemory(bits_MEMORY_PROVOKED))
 		return;
+	// A companion gives way even in mid-sentence, and a crate the player carries into it pushes as his body would.
+	if (other->IsPlayer())
+	{
+		PlayerPushing(other);
+		return;
+	}
 	IPhysicsObject* physics = other->VPhysicsGetObject();
 	if (physics && (physics->GetGameFlags() & PHYSICS_HELD_BY_PLAYER))
-		if (CBasePlayer* player = SinglePlayer())
-			PlayerPushing(player);
+		PlayerPushing(SinglePlayer());
+}
+
+void CNPC_PlayerCompanion::DecalTrace(TraceResult* trace, const char* decalName)
+{
+	if (trace && trace->hitgroup == HITGROUP_HEAD)
+		return;
+	BaseClass::DecalTrace(trace, decalName);
 }
 
 int CNPC_PlayerCompanion::Restore(IRestore& restore)
@@ -258,7 +272,7 @@ void CNPC_PlayerCompanion::GatherConditions()
 		UpkeepVitalAllySquad(player);
 		m_flBoostSpeed = 0.0f;
 		// The first attack after a quiet spell is not announced at once.
-		if (m_AnnounceAttackTimer.Expired() && Now() - GetLastEnemyTime() > QUIET_SPELL)
+		if (m_AnnounceAttackTimer.Expired() && (GetLastEnemyTime() <= 0.0f || Now() - GetLastEnemyTime() > QUIET_SPELL))
 			m_AnnounceAttackTimer.Set(4.0f, 8.0f);
 		UpdateFollowBoost(player);
 	}
@@ -376,7 +390,11 @@ int CNPC_PlayerCompanion::SelectSchedule()
 
 bool CNPC_PlayerCompanion::ShouldPreferFollowBehavior()
 {
-	if (!m_FollowBehavior.CanSelectSchedule() || !m_FollowBehavior.GetFollowTarget())
+	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	if (!m_FollowBehavior.CanSelectSchedule() || !target)
+		return false;
+	// A standoff holding a line does not give way to following someone past it.
+	if (m_StandoffBehavior.CanSelectSchedule() && !m_StandoffBehavior.IsBehindBattleLines(target->GetAbsOrigin()))
 		return false;
 	return !HasCondition(COND_BETTER_WEAPON_AVAILABLE) || GetActiveWeapon() != nullptr;
 }
@@ -403,7 +421,11 @@ int CNPC_PlayerCompanion::SelectMoveAsideSchedule()
 				return SCHED_PC_GET_OFF_COMPANION;
 		}
 	}
-	return SelectScheduleForPlayerPush();
+	const int schedule = SelectScheduleForPlayerPush();
+	// Stepping aside for the player is part of following him: the follow behaviour keeps running.
+	if (schedule && GetRunningBehavior() == &m_FollowBehavior)
+		NoteBehaviorChoseSchedule();
+	return schedule;
 }
 
 int CNPC_PlayerCompanion::SelectScheduleForPlayerPush()
@@ -480,13 +502,13 @@ int CNPC_PlayerCompanion::TranslateSchedule(int scheduleType)
 	case SCHED_ALERT_STAND:
 	{
 		CBaseCombatWeapon* weapon = GetActiveWeapon();
-		if (weapon && weapon->UsesClipsForAmmo1() && weapon->m_iClip1 < weapon->GetMaxClip1() / 2 &&
+		if (weapon && weapon->UsesClipsForAmmo1() && weapon->m_iClip1 < weapon->GetMaxClip1() * 0.5f &&
 			OccupyStrategySlot(SQUAD_SLOT_RELOAD))
 		{
 			if (CBasePlayer* player = SinglePlayer())
 			{
 				CBaseCombatWeapon* held = player->GetActiveWeapon();
-				if (held && held->UsesClipsForAmmo1() && held->m_iClip1 < held->GetMaxClip1() * 3 / 4 &&
+				if (held && held->UsesClipsForAmmo1() && held->m_iClip1 < held->GetMaxClip1() * 0.75f &&
 					player->GetAmmoCount(held->GetPrimaryAmmoType()) > 0)
 					SpeakWhenPermitted("TLK_PLRELOAD");
 			}
@@ -529,8 +551,9 @@ void CNPC_PlayerCompanion::StartTask(const ScheduleTask* task)
 		return;
 	case TASK_PC_GET_PATH_OFF_COMPANION:
 	{
-		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
-		BaseClass::StartTask(&moveAway);
+		GetNavigator()->SetBigStepGroundEnt(GetGroundEntity());
+		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, GET_OFF_DISTANCE};
+		StartTask(&moveAway);
 		return;
 	}
 	default: break;
@@ -552,11 +575,37 @@ void CNPC_PlayerCompanion::RunTask(const ScheduleTask* task)
 		return;
 	case TASK_PC_GET_PATH_OFF_COMPANION:
 	{
-		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, 48.0f};
-		BaseClass::RunTask(&moveAway);
+		if (CBasePlayer* player = SinglePlayer())
+			GetNavigator()->SetBigStepGroundEnt(player);
+		const ScheduleTask moveAway = {TASK_MOVE_AWAY_PATH, GET_OFF_DISTANCE};
+		RunTask(&moveAway);
 		return;
 	}
+	case TASK_MOVE_AWAY_PATH:
+		BaseClass::RunTask(task);
+		// While it makes way it looks ahead, where it is going, unless an enemy wants its eyes.
+		if (GetNavigator()->IsGoalActive() && !GetEnemy())
+			AddFacingTargetPosition(EyePosition() + BodyDirection2D() * 240.0f, 1.0f, 2.0f);
+		return;
 	default: BaseClass::RunTask(task); return;
+	}
+}
+
+void CNPC_PlayerCompanion::AddCustomInterruptConditions()
+{
+	BaseClass::AddCustomInterruptConditions();
+	if (IsCurSchedule(SCHED_RANGE_ATTACK1))
+		SetCustomInterruptCondition(COND_PLAYER_PUSHING);
+	// Wherever it stands still, it stays ready to step out of the player's way or out of a fire.
+	const bool givesWay = GetCurSchedule() &&
+		GetCurSchedule()->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_GIVE_WAY));
+	if (givesWay || IsCurSchedule(SCHED_HIDE_AND_RELOAD) || IsCurSchedule(SCHED_RELOAD) || IsCurSchedule(SCHED_STANDOFF) ||
+		IsCurSchedule(SCHED_TAKE_COVER_FROM_ENEMY) || IsCurSchedule(SCHED_COMBAT_FACE) || IsCurSchedule(SCHED_ALERT_FACE) ||
+		IsCurSchedule(SCHED_COMBAT_STAND) || IsCurSchedule(SCHED_ALERT_FACE_BESTSOUND) || IsCurSchedule(SCHED_ALERT_STAND))
+	{
+		SetCustomInterruptCondition(COND_HEAR_MOVE_AWAY);
+		SetCustomInterruptCondition(COND_PLAYER_PUSHING);
+		SetCustomInterruptCondition(COND_PC_HURTBYFIRE);
 	}
 }
 
@@ -813,6 +862,14 @@ void CNPC_PlayerCompanion::InputLockReadiness(InputData& data)
 		m_flReadinessLockedUntil = 0.0f;
 	else
 		m_flReadinessLockedUntil = Now() + duration;
+}
+
+void CAI_Navigator::SetBigStepGroundEnt(CBaseEntity* entity)
+{
+	if (!entity)
+		m_hBigStepGroundEnt.Term();
+	else if (entity->entindex() != 0)
+		m_hBigStepGroundEnt = entity;
 }
 
 // --- joining the player after a level change -------------------------------------------------------------------

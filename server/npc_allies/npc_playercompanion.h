@@ -68,6 +68,8 @@ public:
 	void Spawn() override;
 	int ObjectCaps() override;
 	void Touch(CBaseEntity* other) override;
+	// Head shots leave no decal.
+	void DecalTrace(TraceResult* trace, const char* decalName) override;
 	int Restore(IRestore& restore) override;
 
 	// --- schedules ---------------------------------------------------------------------------------------------
@@ -79,6 +81,7 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	void StartTask(const ScheduleTask* task) override;
 	void RunTask(const ScheduleTask* task) override;
+	void AddCustomInterruptConditions() override;
 	bool ShouldAlwaysSense() override;
 	bool ShouldFightInPlayerSquad() override;
 	int GetSoundInterests() override { return 0x1D01F; }
@@ -161,6 +164,8 @@ public:
 	bool PickLookTarget(LookTargetRequest& request) override;
 	bool IsValidMoveAwayDest(const Vector& destination) override;
 	void SetAim() override;
+	// Chooses what the gun points at while the eyes settle on something.
+	void OnActorHook() override;
 	CBaseEntity* GetGoalEnemy() override;
 	void InputSetReadinessLow(InputData& data);
 	void InputSetReadinessMedium(InputData& data);

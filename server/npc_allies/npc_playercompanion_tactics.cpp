@@ -171,7 +171,7 @@ int CNPC_PlayerCompanion::GetRelationshipDisposition(CBaseEntity* target)
 		return D_LI;
 	if (IsTurretEntity(target) && target->Classify() != 0)
 		return D_FR;
-	if (base == D_HT)
+	if (base == D_HT && target->IsNPC())
 	{
 		auto* character = dynamic_cast<CBaseCombatCharacter*>(target);
 		CBaseCombatWeapon* weapon = character ? character->GetActiveWeapon() : nullptr;
@@ -329,6 +329,25 @@ bool CNPC_PlayerCompanion::FindAimTargetHint()
 		return false;
 	SetAimTarget(hint);
 	return true;
+}
+
+void CNPC_PlayerCompanion::OnActorHook()
+{
+	CBaseEntity* look = GetLookTarget();
+	if (ai_new_aiming.GetBool())
+	{
+		auto* hint = dynamic_cast<CAI_Hint*>(look);
+		if (hint && hint->HintType() == HINT_AIM_TARGET && HorizontalDist(hint->GetAbsOrigin(), GetAbsOrigin()) > AIM_TOO_NEAR &&
+			FInAimCone(hint->GetAbsOrigin()) && IsAimLineClear(hint))
+			SetAimTarget(hint);
+		else
+			FindAimTargetHint();
+		return;
+	}
+	// The older way: whatever unfriendly thing it looks at, it aims at too.
+	if (look && GetRelationshipDisposition(look) != D_LI &&
+		HorizontalDist(look->GetAbsOrigin(), GetAbsOrigin()) >= AIM_TOO_NEAR && IsAimLineClear(look))
+		SetAimTarget(look);
 }
 
 bool CNPC_PlayerCompanion::PickLookTarget(LookTargetRequest& request)

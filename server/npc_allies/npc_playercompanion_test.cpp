@@ -6,6 +6,7 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
+#include "brodel1/math/collision.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai/ai_default_ids.h"
@@ -341,6 +342,128 @@ TEST_F(CompanionTest, VitalAllyJoinsThePlayersSquadNearHimAndLeavesFarOutOfSight
 	ally->SetAbsOrigin(Vector(250, 0, 0));
 	RunTicks(10);
 	EXPECT_EQ(ally->GetSquad(), nullptr);
+}
+
+// Where it stands still, in the squad's reload or in cover, a companion stays
+// ready to step out of the player's way or out of a fire; firing, only the
+// player's push stops it.
+TEST_F(CompanionTest, StandingStillItStaysReadyToGiveWayOrLeaveAFire)
+{
+	CNPC_Citizen* citizen = Armed("stander", Vector(0, 0, 0));
+	RunTicks(10);
+	const struct
+	{
+		int schedule;
+		int condition;
+		bool interrupts;
+	} cases[] = {
+		{SCHED_ALERT_STAND, CNPC_PlayerCompanion::COND_PC_HURTBYFIRE, true},
+		{SCHED_ALERT_STAND, COND_HEAR_MOVE_AWAY, true},
+		{SCHED_COMBAT_FACE, COND_PLAYER_PUSHING, true},
+		{SCHED_RELOAD, CNPC_PlayerCompanion::COND_PC_HURTBYFIRE, true},
+		{SCHED_RANGE_ATTACK1, COND_PLAYER_PUSHING, true},
+		{SCHED_RANGE_ATTACK1, CNPC_PlayerCompanion::COND_PC_HURTBYFIRE, false},
+		// Any schedule the player's nudge may interrupt also yields to a fire.
+		{SCHED_IDLE_WANDER, CNPC_PlayerCompanion::COND_PC_HURTBYFIRE, true},
+	};
+	for (const auto& c : cases)
+	{
+		ASSERT_TRUE(citizen->SetSchedule(c.schedule)) << c.schedule;
+		citizen->ClearCondition(CNPC_PlayerCompanion::COND_PC_HURTBYFIRE);
+		citizen->ClearCondition(COND_HEAR_MOVE_AWAY);
+		citizen->ClearCondition(COND_PLAYER_PUSHING);
+		EXPECT_TRUE(citizen->IsScheduleValid()) << c.schedule;
+		citizen->SetCondition(c.condition);
+		EXPECT_EQ(citizen->IsScheduleValid(), !c.interrupts) << c.schedule << " " << c.condition;
+	}
+}
+
+// The player walking into a companion moves it on even while it talks, and a
+// head shot leaves no decal on it.
+TEST_F(CompanionTest, APushMovesItEvenMidSentenceAndHeadShotsLeaveNoDecal)
+{
+	CBasePlayer* player = Player(Vector(-40, 0, 0));
+	CNPC_Citizen* citizen = Armed("talker", Vector(0, 0, 0));
+	RunTicks(10);
+	citizen->GetExpresser()->NoteSpeaking(5.0f);
+	ASSERT_TRUE(citizen->GetExpresser()->IsSpeaking());
+	player->m_nButtons = 0x8; // forward
+	citizen->ClearCondition(COND_PLAYER_PUSHING);
+	citizen->Touch(player);
+	EXPECT_TRUE(citizen->HasCondition(COND_PLAYER_PUSHING));
+	citizen->ClearCondition(COND_PLAYER_PUSHING);
+	citizen->Remember(bits_MEMORY_PROVOKED);
+	citizen->Touch(player);
+	EXPECT_FALSE(citizen->HasCondition(COND_PLAYER_PUSHING)) << "provoked, it stands its ground";
+
+	for (int hitgroup : {1, 2})
+	{
+		ClearEffectLines();
+		TraceResult trace;
+		trace.startpos = Vector(-100, 0, 60);
+		trace.endpos = Vector(-10, 0, 60);
+		trace.hitgroup = hitgroup;
+		trace.m_pEnt = citizen;
+		citizen->DecalTrace(&trace, "Impact.Concrete");
+		EXPECT_EQ(TempEntLines("te ").size(), hitgroup == 1 ? 0u : 1u) << hitgroup;
+	}
+}
+
+// Out of combat a companion reloads once its clip is below half, told by the
+// fraction, not a rounded one: 22 of 45 is below half.
+TEST_F(CompanionTest, OutOfCombatItReloadsBelowHalfAClip)
+{
+	CNPC_Citizen* citizen = Armed("reloader", Vector(0, 0, 0));
+	CBaseCombatWeapon* weapon = citizen->GetActiveWeapon();
+	ASSERT_EQ(weapon->GetMaxClip1(), 45);
+	const struct
+	{
+		int clip;
+		bool reloads;
+	} cases[] = {{23, false}, {22, true}, {0, true}};
+	for (const auto& c : cases)
+	{
+		weapon->m_iClip1 = c.clip;
+		const int translated = citizen->TranslateSchedule(SCHED_IDLE_STAND);
+		EXPECT_EQ(translated == SCHED_RELOAD, c.reloads) << c.clip;
+		citizen->VacateSquadSlot();
+	}
+}
+
+// The navigator's big step off someone: any entity but the world, or none.
+TEST_F(CompanionTest, TheWayOffSomeoneStepsFromAnyEntityButTheWorld)
+{
+	CNPC_Citizen* citizen = Armed("climber", Vector(0, 0, 0));
+	CNPC_Citizen* under = Armed("under", Vector(0, 0, -72));
+	RunTicks(10);
+	CAI_Navigator* navigator = citizen->GetNavigator();
+	navigator->SetBigStepGroundEnt(under);
+	EXPECT_EQ(navigator->GetBigStepGroundEnt(), under);
+	navigator->SetBigStepGroundEnt(CBaseEntity::FromEdictIndex(0));
+	EXPECT_EQ(navigator->GetBigStepGroundEnt(), under) << "the world leaves it unchanged";
+	navigator->SetBigStepGroundEnt(nullptr);
+	EXPECT_EQ(navigator->GetBigStepGroundEnt(), nullptr);
+
+}
+
+// A ready companion with nothing to fight points its gun at an aim hint its
+// eyes settle on, by itself as the frames run.
+TEST_F(CompanionTest, AReadyCompanionAimsAtTheAimHintItLooksAt)
+{
+	CNPC_Citizen* watcher = Armed("watcher", Vector(0, 0, 0));
+	RunTicks(10);
+	HintNodeData data;
+	data.nHintType = 13;
+	data.vecPosition = watcher->EyeDirection2D() * 300.0f + Vector(0, 0, 40);
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	watcher->SetReadinessValue(0.5f);
+	SendFloat(watcher, "LockReadiness", -1.0f);
+	ASSERT_EQ(watcher->GetAimTarget(), nullptr);
+	watcher->AddLookTargetEntity(hint, 1.0f, 5.0f);
+	for (int i = 0; i < 600 && watcher->GetAimTarget() != hint; ++i)
+		RunTicks(1);
+	EXPECT_EQ(watcher->GetAimTarget(), hint);
 }
 
 // With no transition point to go to, a vital ally left behind at a level change

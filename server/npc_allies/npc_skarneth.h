@@ -58,6 +58,7 @@ public:
 	static constexpr int CLASS_SKARNETH = 18;
 	static constexpr float HEAL_RANGE = 256.0f;
 	static constexpr float HEAL_CONE = 0.7f;
+	// The zap's line runs this many aims out: past its target, however far.
 	static constexpr float ZAP_RANGE = 1024.0f;
 	static constexpr float MELEE_RANGE = 70.0f;
 	static constexpr float STOMP_RANGE = 40.0f;

@@ -284,10 +284,11 @@ void CNPC_Skarneth::ZapBeam(int side)
 	Basis(this, &forward, &right, &up);
 	const Vector source = GetAbsOrigin() + up * 36.0f;
 	CBaseEntity* enemy = GetEnemy();
+	// Not made unit: the line runs the aim's length many times over, so an enemy at any range it attacks is reached.
 	Vector aim = enemy ? enemy->BodyTarget(source) - source : forward;
-	NormalizeVector(aim);
 	aim = aim + up * EngineRandomFloat(-0.01f, 0.01f) + right * (side * EngineRandomFloat(0.0f, 0.01f));
-	NormalizeVector(aim);
+	Vector direction = aim;
+	NormalizeVector(direction);
 
 	TraceResult trace;
 	auto* ragdoll = m_bExtractingBugbait ? dynamic_cast<CRagdollProp*>(GetTarget()) : nullptr;
@@ -313,9 +314,9 @@ void CNPC_Skarneth::ZapBeam(int side)
 	if (hit && GetTakeDamage() != 0)
 	{
 		CTakeDamageInfo info(this, this, sk_skarneth_dmg_zap.GetFloat(), DMG_SHOCK_TYPE);
-		info.SetDamageForce(aim * 24000.0f);
+		info.SetDamageForce(direction * 24000.0f);
 		info.SetDamagePosition(trace.endpos);
-		hit->DispatchTraceAttack(info, aim, &trace);
+		hit->DispatchTraceAttack(info, direction, &trace);
 	}
 }
 

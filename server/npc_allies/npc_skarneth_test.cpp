@@ -13,6 +13,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/beam.h"
 #include "server/entity/entitylist.h"
+#include "platform/host/world/host_trace.h"
 #include "server/entity/variant.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
@@ -369,6 +370,17 @@ TEST_F(SkarnethTest, ItsZapStrikesTheEnemyWithBothHands)
 	EXPECT_EQ(skarneth->LiveBeams(), 2);
 	EXPECT_GT(skarneth->m_flNextAttack, Now());
 	EXPECT_EQ(CountEntitiesOfClass("weapon_bugbait"), 0) << "bait only comes with an extraction";
+
+	// Far beyond a thousand units, still in its reach: open ground, the first foe gone.
+	UTIL_Remove(enemy);
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+	CAI_BaseNPC* far = SpawnGenericNPC("far_foe", Vector(1500, 0, 0));
+	RunTicks(1);
+	skarneth->SetEnemy(far);
+	const int farHealth = far->GetHealth();
+	skarneth->ZapShoot();
+	EXPECT_EQ(far->GetHealth(), farHealth - 20);
 }
 
 TEST_F(SkarnethTest, ABarnacleCatchesLiftsAndLetsGoOfIt)

@@ -85,7 +85,10 @@ void CNPC_Ezrik::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
 	if (GetMoveType() == MOVETYPE_NONE && !GetMoveParent())
+	{
 		SetupGroundMove(this, CAPS);
+		SetupVPhysicsHull();
+	}
 }
 
 int CStoryFollower::SelectSchedule()

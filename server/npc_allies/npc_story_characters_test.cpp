@@ -110,6 +110,7 @@ TEST_F(StoryCharacterTest, EzrikOnAParentStaysStillUntilReleasedThenWalksAtTheNe
 	ezrik->PrescheduleThink();
 	EXPECT_EQ(ezrik->GetMoveType(), MOVETYPE_STEP);
 	EXPECT_EQ(ezrik->CapabilitiesGet() & 0x801, 0x801);
+	EXPECT_NE(ezrik->VPhysicsGetObject(), nullptr) << "his physics body follows him on foot";
 }
 
 TEST_F(StoryCharacterTest, MarskSpeaksPastTheSemaphoreOnlyWithItsSpawnFlag)
@@ -159,9 +160,11 @@ TEST_F(StoryCharacterTest, IlvaneOnAParentHasNoToolAndWalksOnceReleased)
 	auto* ilvane = Spawn<CNPC_Ilvane>("npc_ilvane", {}, carrier);
 	EXPECT_EQ(ilvane->GetMoveType(), MOVETYPE_NONE);
 	EXPECT_EQ(ilvane->GetEmpTool(), nullptr);
+	EXPECT_EQ(ilvane->VPhysicsGetObject(), nullptr);
 	ilvane->SetParent(nullptr);
 	ilvane->PrescheduleThink();
 	EXPECT_EQ(ilvane->GetMoveType(), MOVETYPE_STEP);
+	EXPECT_NE(ilvane->VPhysicsGetObject(), nullptr) << "her physics body follows her on foot";
 	EXPECT_EQ(ilvane->GetEmpTool(), nullptr) << "the tool waits for her next attachment event";
 
 	animevent_t event;

@@ -157,10 +157,7 @@ void CNPC_Ilvane::HandleAnimEvent(animevent_t* event)
 			return;
 		const int sequence = tool->LookupSequence(event->options);
 		if (sequence != -1)
-		{
-			tool->ResetSequence(sequence);
-			tool->SetCycle(0.0f);
-		}
+			tool->PlaySequence(sequence);
 		return;
 	}
 	BaseClass::HandleAnimEvent(event);
@@ -186,7 +183,10 @@ void CNPC_Ilvane::PrescheduleThink()
 	BaseClass::PrescheduleThink();
 	// Released by the parent that carried her: she walks again (her tool comes with a later event).
 	if (GetMoveType() == MOVETYPE_NONE && !GetMoveParent())
+	{
 		SetupGroundMove(this, ILVANE_GROUND_CAPS);
+		SetupVPhysicsHull();
+	}
 	if (HasCondition(COND_TALKER_PLAYER_DEAD))
 		SpeakWhenPermitted("TLK_PLDEAD");
 }

@@ -82,8 +82,8 @@ void DrawBox(const Vector& at, const Vector& mins, const Vector& maxs, int r, in
 // A rollermine hears that it was let go (as if thrown) before the guard sends it flying.
 void ReleaseIfRollermine(CBaseEntity* entity)
 {
-	if (auto* mine = dynamic_cast<CNPC_RollerMine*>(entity))
-		mine->OnPhysGunDrop(nullptr, kRollermineThrown);
+	if (IsRollerMine(entity))
+		static_cast<CNPC_RollerMine*>(entity)->OnPhysGunDrop(nullptr, kRollermineThrown);
 }
 
 // A flattened unit direction; the fallback when the flat part has no length.

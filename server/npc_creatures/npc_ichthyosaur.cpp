@@ -546,6 +546,30 @@ bool CNPC_Ichthyosaur::OverrideMove(float interval)
 	return true;
 }
 
+void CNPC_Ichthyosaur::SwimToWaypoint(float interval)
+{
+	UpdateGroundSpeed();
+	CAI_Navigator* navigator = GetNavigator();
+	if (!navigator || !navigator->IsGoalActive())
+		return;
+	Vector target = navigator->GetCurWaypointPos();
+	const bool arrive = navigator->CurWaypointIsGoal();
+	// Chasing the enemy, it swims at where the enemy is going when the way there is open.
+	CBaseEntity* enemy = GetEnemy();
+	if (enemy && navigator->GetGoalTarget() == enemy)
+	{
+		const Vector lead = enemy->GetAbsOrigin() + enemy->GetSmoothedVelocity() * 0.5f;
+		TraceResult trace;
+		UTIL_TraceHull(GetAbsOrigin(), lead, AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()), kNpcSolidMask, enemy, 0,
+					   &trace);
+		if (trace.fraction == 1.0f)
+			target = lead;
+	}
+	DoMovement(interval, target, arrive);
+	m_vecLastMoveTarget = target;
+	m_bHasMoveTarget = true;
+}
+
 bool CNPC_Ichthyosaur::SwimBy(const Vector& displacement, unsigned int mask)
 {
 	const Vector to = GetAbsOrigin() + displacement;

@@ -68,6 +68,8 @@ public:
 	void ReleaseVictim();
 	void DragVictim(float stepLength);
 	void DoMovement(float interval, const Vector& target, bool arrive);
+	// Steers along the navigator's path; nothing attaches it (see unreached-allowed).
+	void SwimToWaypoint(float interval);
 	void SteerArrive(const Vector& target, Vector& steering);
 	void SteerSeek(const Vector& target, Vector& steering);
 	bool SteerAvoidObstacles(const Vector& velocity, const Vector& forward, const Vector& right, const Vector& up,

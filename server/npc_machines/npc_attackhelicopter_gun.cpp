@@ -222,7 +222,9 @@ void CNPC_AttackHelicopter::UpdateAvoidMetric()
 	CBaseEntity* vehicle = GetEnemyVehicle();
 	if (!vehicle)
 		return;
-	const QAngle spin = vehicle->GetLocalAngularVelocity();
+	// A driven vehicle is a physics object: its turning lives there, not in the entity's own angular velocity.
+	QAngle spin;
+	vehicle->GetVelocity(nullptr, &spin);
 	m_flAvoidMetric += std::fabs(spin.y - m_vecLastAngVelocity.y);
 	m_vecLastAngVelocity = spin;
 }

@@ -87,6 +87,8 @@ public:
 	void FireCannonRound();
 	void StopCannonBurst();
 	Vector GetCannonTarget();
+	// The enemy's origin; its own without one.
+	Vector GetEnemyOrigin();
 	bool IsTargettingMissile();
 	void UpdateCannonPose();
 	bool CheckGroundAttack();

@@ -94,10 +94,15 @@ bool CNPC_CombineGunship::IsTargettingMissile()
 	return enemy && enemy->ClassMatches("rpg_missile");
 }
 
-Vector CNPC_CombineGunship::GetCannonTarget()
+Vector CNPC_CombineGunship::GetEnemyOrigin()
 {
 	CBaseEntity* enemy = GetEnemy();
-	return enemy && IsTargettingMissile() ? enemy->GetAbsOrigin() : m_vecAttackPosition;
+	return enemy ? enemy->GetAbsOrigin() : GetAbsOrigin();
+}
+
+Vector CNPC_CombineGunship::GetCannonTarget()
+{
+	return GetEnemy() && IsTargettingMissile() ? GetEnemyOrigin() : m_vecAttackPosition;
 }
 
 void CNPC_CombineGunship::DoCombat()
@@ -187,7 +192,7 @@ bool CNPC_CombineGunship::FireGun()
 	}
 	if (HasCondition(COND_ENEMY_OCCLUDED) && !m_fBlindfire)
 		return false;
-	if (!rocket && Distance2D(enemy->GetAbsOrigin(), GetAbsOrigin()) < 512.0f)
+	if (!rocket && Distance2D(GetEnemyOrigin(), GetAbsOrigin()) < 512.0f)
 		return false;
 	Vector forward;
 	const Vector muzzle = AttachmentPoint("muzzle", &forward);
@@ -220,7 +225,7 @@ void CNPC_CombineGunship::StartCannonBurst(int rounds)
 		turn = -turn;
 	Vector direction;
 	VectorRotateYaw(away, turn, direction);
-	const float offset = Distance2D(enemy->GetAbsOrigin(), GetAbsOrigin()) < sk_gunship_burst_dist.GetFloat() + 512.0f
+	const float offset = Distance2D(GetEnemyOrigin(), GetAbsOrigin()) < sk_gunship_burst_dist.GetFloat() + 512.0f
 							 ? 512.0f
 							 : sk_gunship_burst_dist.GetFloat();
 	m_vecAttackPosition = predicted + direction * offset;
@@ -279,7 +284,7 @@ void CNPC_CombineGunship::FireCannonRound()
 	Vector check = aim;
 	if (enemy)
 	{
-		check = enemy->GetAbsOrigin() - muzzle;
+		check = GetEnemyOrigin() - muzzle;
 		NormalizeVector(check);
 	}
 	if (DotProduct(check, forward) < 0.8f)

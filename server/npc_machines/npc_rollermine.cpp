@@ -150,7 +150,7 @@ DATA_FIELD(m_bIsOpen, FIELD_BOOLEAN)
 DATA_FIELD(m_bHeld, FIELD_BOOLEAN)
 DATA_FIELD(m_hVehicleStuckTo, FIELD_EHANDLE)
 DATA_FIELD(m_flPreventUnstickUntil, FIELD_TIME)
-DATA_FIELD(m_flNextHop, FIELD_FLOAT)
+DATA_FIELD(m_flNextHop, FIELD_TIME)
 DATA_FIELD(m_bIsPrimed, FIELD_BOOLEAN)
 DATA_FIELD(m_iSoundEventFlags, FIELD_INTEGER)
 DATA_FIELD(m_rollingSoundState, FIELD_INTEGER)
@@ -538,8 +538,7 @@ void CNPC_RollerMine::StartTask(const ScheduleTask* task)
 		UTIL_TraceLine(GetAbsOrigin() + Vector(0, 0, 1), GetAbsOrigin() - Vector(0, 0, 64), 0x400B, this, 0, &trace);
 		if (trace.fraction < 1.0f)
 		{
-			QAngle angles;
-			VectorToAngles(trace.plane.normal, angles);
+			const QAngle& angles = GetAbsAngles();
 			SendAntlionDust(trace.endpos + Vector(0, 0, 24), Vector(angles.x, angles.y, angles.z));
 		}
 		DevMsg(2, "npc_rollermine %s unburrows\n", GetDebugName());

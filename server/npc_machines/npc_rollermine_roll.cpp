@@ -457,8 +457,7 @@ void CNPC_RollerMine::EmbedTouch(CBaseEntity* other)
 		if (trace.fraction < 1.0f)
 		{
 			UTIL_DecalTrace(&trace, "Rollermine.Crater");
-			QAngle angles;
-			VectorToAngles(trace.plane.normal, angles);
+			const QAngle& angles = GetAbsAngles();
 			SendAntlionDust(trace.endpos, Vector(angles.x, angles.y, angles.z));
 		}
 	}

@@ -220,6 +220,9 @@ public:
 	bool IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint) override;
 	bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const override;
 	bool FindShootPosition(const Vector& position, const Vector& target) override;
+	// The strider's own navigator and pathfinder (npc_strider_legs.cpp).
+	class CNavigator;
+	class CPathfinder;
 	CAI_Navigator* CreateNavigator() override;
 	CAI_Pathfinder* CreatePathfinder() override;
 	void HandleAnimEvent(animevent_t* event) override;

@@ -52,9 +52,24 @@ constexpr unsigned int kFootMask = 0x400b;
 // Danger with the context bit that marks it as the walker's own footfall.
 constexpr int kSoundFootfallDanger = 0x4000008;
 
+// A spray of blood along the direction, in the given colour, amount and flags.
+void BloodSpray(const Vector& origin, const Vector& direction, int colour, int amount, int flags)
+{
+	CEffectData data;
+	data.m_vOrigin = origin;
+	data.m_vNormal = direction;
+	data.m_flScale = static_cast<float>(amount);
+	data.m_fFlags = flags;
+	data.m_nColor = static_cast<unsigned char>(colour);
+	DispatchEffect("bloodspray", data);
+}
+
+bool IsStriderHint(const CAI_Hint* hint) { return hint && hint->HintType() == kStriderHintType; }
+} // namespace
+
 // The strider's pathfinder: every route goes over the node graph, never straight across open ground, so the
 // walker keeps to the parts of the level its nodes mark for it.
-class CStriderPathfinder : public CAI_Pathfinder
+class CNPC_Strider::CPathfinder : public CAI_Pathfinder
 {
 public:
 	using CAI_Pathfinder::CAI_Pathfinder;
@@ -62,10 +77,10 @@ public:
 };
 
 // The strider's navigator: it reaches a waypoint when it stands over it, and sinks along routes that go down.
-class CStriderNavigator : public CAI_Navigator
+class CNPC_Strider::CNavigator : public CAI_Navigator
 {
 public:
-	explicit CStriderNavigator(CNPC_Strider* outer) : CAI_Navigator(outer) {}
+	explicit CNavigator(CNPC_Strider* outer) : CAI_Navigator(outer) {}
 	CNPC_Strider* Strider() const { return static_cast<CNPC_Strider*>(GetOuter()); }
 
 	bool GetStoppingPath(AI_Waypoint_t**) override { return false; }
@@ -154,21 +169,6 @@ protected:
 	}
 };
 
-// A spray of blood along the direction, in the given colour, amount and flags.
-void BloodSpray(const Vector& origin, const Vector& direction, int colour, int amount, int flags)
-{
-	CEffectData data;
-	data.m_vOrigin = origin;
-	data.m_vNormal = direction;
-	data.m_flScale = static_cast<float>(amount);
-	data.m_fFlags = flags;
-	data.m_nColor = static_cast<unsigned char>(colour);
-	DispatchEffect("bloodspray", data);
-}
-
-bool IsStriderHint(const CAI_Hint* hint) { return hint && hint->HintType() == kStriderHintType; }
-} // namespace
-
 void CNPC_Strider::PullGoalOntoGraph(CAI_Path* path, CAI_Network* network, int hull, const CAI_BaseNPC* debug)
 {
 	AI_Waypoint_t* last = path->GetLastWaypoint();
@@ -249,11 +249,11 @@ bool CNPC_Strider::WaypointReachedFrom(const Vector& origin, const Vector& waypo
 	return (waypoint - origin).Length2D() <= 10.0f;
 }
 
-CAI_Pathfinder* CNPC_Strider::CreatePathfinder() { return new CStriderPathfinder(this); }
+CAI_Pathfinder* CNPC_Strider::CreatePathfinder() { return new CPathfinder(this); }
 
 CAI_Navigator* CNPC_Strider::CreateNavigator()
 {
-	CAI_Navigator* navigator = new CStriderNavigator(this);
+	CAI_Navigator* navigator = new CNavigator(this);
 	navigator->SetValidateActivitySpeed(false);
 	return navigator;
 }

@@ -219,6 +219,8 @@ public:
 
 	// Starts the named sequence; an unknown name falls back to sequence 0 without "OnAnimationBegun".
 	void PropSetAnim(const char* name);
+	// Restarts the prop on the sequence, animating from its first frame.
+	void PlaySequence(int sequence);
 	void AnimThink();
 
 	void InputSetAnimation(InputData& data) { PropSetAnim(data.value.String()); }

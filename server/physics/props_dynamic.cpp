@@ -149,6 +149,12 @@ void CDynamicProp::PropSetAnim(const char* name)
 		SetSequence(0);
 		return;
 	}
+	PlaySequence(sequence);
+	m_pOutputAnimBegun.FireOutput(nullptr, this);
+}
+
+void CDynamicProp::PlaySequence(int sequence)
+{
 	SetCycle(0.0f);
 	m_flAnimTime = Now();
 	ResetSequence(sequence);
@@ -156,7 +162,6 @@ void CDynamicProp::PropSetAnim(const char* name)
 	RemoveFlag(FL_STATICPROP);
 	SetThink(&CDynamicProp::AnimThink);
 	SetNextThink(Now() + kAnimThinkInterval);
-	m_pOutputAnimBegun.FireOutput(nullptr, this);
 }
 
 void CDynamicProp::InputSetDefaultAnimation(InputData& data)
