@@ -69,11 +69,11 @@ public:
 	int m_iNextAudible = 0;
 };
 
-// Nothing of the list reaches clients, so it takes no edict.
-class CSoundEnt : public CServerOnlyPointEntity
+// The list never crosses a level transition: each level starts its own.
+class CSoundEnt : public CPointEntity
 {
 public:
-	QV_CLASS(CSoundEnt, CServerOnlyPointEntity);
+	QV_CLASS(CSoundEnt, CPointEntity);
 	DATA_DECLARE();
 
 	CSoundEnt();
