@@ -69,11 +69,12 @@ public:
 	int m_iNextAudible = 0;
 };
 
-// The list never crosses a level transition: each level starts its own.
-class CSoundEnt : public CPointEntity
+// Nothing of the list reaches clients, so it takes no edict (and, server-only,
+// it never crosses a level transition: each level starts its own).
+class CSoundEnt : public CServerOnlyPointEntity
 {
 public:
-	QV_CLASS(CSoundEnt, CPointEntity);
+	QV_CLASS(CSoundEnt, CServerOnlyPointEntity);
 	DATA_DECLARE();
 
 	CSoundEnt();
