@@ -72,7 +72,7 @@ TEST_F(CanisterTest, AWorldFlightIsPlacedAndSpunFromItsRecord)
 		ThinkAt(row.time);
 		ExpectNear(m_canister->GetAbsOrigin(), row.position, "position", row.time);
 		const QAngle& angles = m_canister->GetAbsAngles();
-		EXPECT_NEAR(angles.y, 180.0f, 1e-3f) << row.time;
+		EXPECT_NEAR(std::fabs(std::remainder(angles.y - 180.0f, 360.0f)), 0.0f, 1e-3f) << row.time;
 		EXPECT_NEAR(std::fabs(std::remainder(angles.z - row.roll, 360.0f)), 0.0f, 1e-2f) << row.time;
 	}
 }

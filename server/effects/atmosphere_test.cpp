@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
@@ -176,6 +177,22 @@ TEST_F(AtmosphereTest, SunTakesItsDirectionFromAnglesOrItsTarget)
 		UTIL_Remove(sun);
 	}
 	UTIL_Remove(mark);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, SunColourSetByInputReachesTheClients)
+{
+	CBaseEntity* sun = Make("env_sun", "sun", {{"rendercolor", "10 20 30"}});
+	RunTicks(1);
+	Fire(sun, "SetColor", "200 100 50");
+	RunTicks(1);
+	const color32 colour = Field<color32>(sun, "m_clrRender");
+	EXPECT_EQ(colour.r, 200);
+	const uint32_t packed = static_cast<uint32_t>(colour.r) << 24 | static_cast<uint32_t>(colour.g) << 16 |
+							static_cast<uint32_t>(colour.b) << 8 | static_cast<uint32_t>(colour.a);
+	EXPECT_EQ(Clients().Value(2, sun->entindex(), "m_clrRender"), std::to_string(packed))
+		<< "the new colour is sent, not left for some other change to carry";
+	UTIL_Remove(sun);
 	RunTicks(1);
 }
 

@@ -136,7 +136,6 @@ void CTempEntTester::Spawn()
 	}
 	if (m_pTested)
 	{
-		SetThink(&CTempEntTester::TestThink);
 		// A think at time 0 never comes: a tester made in a level's first tick plays in its second.
 		const float now = Now();
 		SetNextThink(now > 0.0f ? now : (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
@@ -146,7 +145,7 @@ void CTempEntTester::Spawn()
 	UTIL_Remove(this);
 }
 
-void CTempEntTester::TestThink()
+void CTempEntTester::Think()
 {
 	if (m_pTested)
 	{

@@ -33,7 +33,7 @@ Vector ForwardOf(const QAngle& angles)
 } // namespace
 
 DATA_BEGIN(CWaterBullet)
-DATA_ENTITYFUNC(BulletTouch)
+DATA_ENTITYFUNC(Touch)
 DATA_THINKFUNC(BulletThink)
 DATA_END()
 
@@ -62,7 +62,7 @@ void CWaterBullet::Spawn(const Vector& position, const Vector& direction)
 	VectorToAngles(GetAbsVelocity(), angles);
 	SetAbsAngles(angles);
 	SetCollisionGroup(kCollisionGroupDebris);
-	SetTouch(&CWaterBullet::BulletTouch);
+	SetTouch(&CWaterBullet::Touch);
 	SetThink(&CWaterBullet::BulletThink);
 	SetNextThink(ThinkAtOnce());
 }
@@ -73,7 +73,7 @@ void CWaterBullet::BulletThink()
 	SetAbsVelocity(ForwardOf(GetAbsAngles()) * kSpeed);
 }
 
-void CWaterBullet::BulletTouch(CBaseEntity*)
+void CWaterBullet::Touch(CBaseEntity*)
 {
 	Vector direction = GetAbsVelocity();
 	const float speed = NormalizeVector(direction);

@@ -539,6 +539,18 @@ void CEnvLaser::InputToggle(InputData&)
 		TurnOn();
 }
 
+void CEnvLaser::FireAlongTrace(TraceResult& trace)
+{
+	SetAbsEndPos(trace.endpos);
+	if (CSprite* sprite = EndSprite())
+		sprite->SetAbsOrigin(trace.endpos);
+	if (Now() >= m_flFireTime + 0.1f)
+	{
+		BeamDamage(&trace);
+		DoSparks(GetAbsStartPos(), trace.endpos);
+	}
+}
+
 void CEnvLaser::StrikeThink()
 {
 	Vector aim = GetAbsEndPos();
@@ -549,13 +561,6 @@ void CEnvLaser::StrikeThink()
 	}
 	TraceResult trace;
 	UTIL_TraceLine(GetAbsOrigin(), aim, kDamageMask, nullptr, 0, &trace);
-	SetAbsEndPos(trace.endpos);
-	if (CSprite* sprite = EndSprite())
-		sprite->SetAbsOrigin(trace.endpos);
-	if (Now() >= m_flFireTime + 0.1f)
-	{
-		BeamDamage(&trace);
-		DoSparks(GetAbsStartPos(), trace.endpos);
-	}
+	FireAlongTrace(trace);
 	SetNextThink(ThinkAtOnce());
 }

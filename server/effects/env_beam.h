@@ -116,6 +116,9 @@ public:
 	void TurnOn();
 	void TurnOff();
 	void StrikeThink();
+	// The beam ends where the trace did, with its sprite, and hurts there once
+	// the fire time is a tenth of a second past; the mounted laser gun's shots go this way too.
+	void FireAlongTrace(TraceResult& trace);
 	CSprite* EndSprite() const;
 
 	void InputTurnOn(InputData&);

@@ -68,6 +68,18 @@ public:
 	void FollowEntity(CBaseEntity* entity, const char* attachment = nullptr);
 	void SetEmit(bool emit);
 	void SetDamaged(bool damaged);
+	void SetOpacity(float value) { NetworkSet(m_Opacity, value); }
+	void SetSpawnRate(float value) { NetworkSet(m_SpawnRate, value); }
+	void SetParticleLifetime(float value) { NetworkSet(m_ParticleLifetime, value); }
+	void SetStopEmitTime(float value) { NetworkSet(m_StopEmitTime, value); }
+	void SetMinSpeed(float value) { NetworkSet(m_MinSpeed, value); }
+	void SetMaxSpeed(float value) { NetworkSet(m_MaxSpeed, value); }
+	void SetStartSize(float value) { NetworkSet(m_StartSize, value); }
+	void SetEndSize(float value) { NetworkSet(m_EndSize, value); }
+	void SetSpawnRadius(float value) { NetworkSet(m_SpawnRadius, value); }
+	void SetStartColor(const Vector& value) { NetworkSet(m_StartColor, value); }
+	void SetEndColor(const Vector& value) { NetworkSet(m_EndColor, value); }
+	void SetFlareScale(float value) { NetworkSet(m_flFlareScale, value); }
 
 	Vector m_StartColor;
 	Vector m_EndColor;
@@ -95,6 +107,13 @@ public:
 
 	SporeTrail();
 	static SporeTrail* CreateSporeTrail();
+	void SetEndColor(const Vector& value) { NetworkSet(m_vecEndColor, value); }
+	void SetSpawnRate(float value) { NetworkSet(m_flSpawnRate, value); }
+	void SetParticleLifetime(float value) { NetworkSet(m_flParticleLifetime, value); }
+	void SetStartSize(float value) { NetworkSet(m_flStartSize, value); }
+	void SetEndSize(float value) { NetworkSet(m_flEndSize, value); }
+	void SetSpawnRadius(float value) { NetworkSet(m_flSpawnRadius, value); }
+	void SetEmit(bool emit) { NetworkSet(m_bEmit, emit); }
 
 	Vector m_vecEndColor;
 	float m_flSpawnRate = 100.0f;
@@ -114,6 +133,13 @@ public:
 
 	SporeExplosion();
 	static SporeExplosion* CreateSporeExplosion();
+	void SetSpawnRate(float value) { NetworkSet(m_flSpawnRate, value); }
+	void SetParticleLifetime(float value) { NetworkSet(m_flParticleLifetime, value); }
+	void SetStartSize(float value) { NetworkSet(m_flStartSize, value); }
+	void SetEndSize(float value) { NetworkSet(m_flEndSize, value); }
+	void SetSpawnRadius(float value) { NetworkSet(m_flSpawnRadius, value); }
+	// The burst's switch stays on the server; it is not sent.
+	void SetEmit(bool emit) { m_bEmit = emit; }
 
 	float m_flSpawnRate = 100.0f;
 	float m_flParticleLifetime = 1.0f;
@@ -133,6 +159,8 @@ public:
 
 	static CFireTrail* CreateFireTrail();
 	void FollowEntity(CBaseEntity* entity, const char* attachment = nullptr);
+	// The flames' own life on the client; the entity's removal is SetLifetime's.
+	void SetFlameLifetime(float seconds) { NetworkSet(m_flLifetime, seconds); }
 
 	float m_flLifetime = 0.0f;
 	int m_nAttachment = 0;

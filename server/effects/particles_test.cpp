@@ -222,6 +222,36 @@ TEST_F(ParticleTest, EachTrailSendsItsOwnTable)
 	EXPECT_EQ(dynamic_cast<SmokeTrail*>(static_cast<CBaseEntity*>(rocket)), nullptr);
 }
 
+// What a trail's owner changes after the trail was first sent reaches the
+// clients on the next tick: the setters carry the change notice.
+TEST_F(ParticleTest, TrailChangesAfterTheFirstSendReachTheClients)
+{
+	ConnectViewers();
+	RocketTrail* rocket = RocketTrail::CreateRocketTrail();
+	SporeTrail* spores = SporeTrail::CreateSporeTrail();
+	CFireTrail* fire = CFireTrail::CreateFireTrail();
+	RunTicks(1);
+	rocket->SetParticleLifetime(0.08f);
+	rocket->SetOpacity(0.35f);
+	rocket->SetDamaged(true);
+	spores->SetSpawnRadius(12.0f);
+	spores->SetEmit(true);
+	fire->SetFlameLifetime(3.0f);
+	RunTicks(1);
+	struct Row
+	{
+		CBaseEntity* entity;
+		const char* path;
+		const char* value;
+	} rows[] = {
+		{rocket, "m_ParticleLifetime", "0.08"}, {rocket, "m_Opacity", "0.35"}, {rocket, "m_bDamaged", "1"},
+		{spores, "m_flSpawnRadius", "12"},      {spores, "m_bEmit", "1"},      {fire, "m_flLifetime", "3"},
+	};
+	for (const Row& row : rows)
+		EXPECT_EQ(Clients().Value(1, row.entity->entindex(), row.path), row.value)
+			<< row.entity->GetClassname() << " " << row.path;
+}
+
 // --- the tesla ----------------------------------------------------------------------------------
 
 struct Burst

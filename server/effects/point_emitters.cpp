@@ -39,16 +39,6 @@ constexpr int kCheat = 0x4000;
 // Seconds between bubble bursts: 2.5 s at frequency 0, a tenth less per step, 0.5 s from 20 up.
 float BubbleInterval(int frequency) { return frequency >= 20 ? 0.5f : 2.5f - 0.1f * static_cast<float>(frequency); }
 
-void DispatchBloodSpray(const Vector& origin, const Vector& normal, int flags, float scale, int colour)
-{
-	CEffectData data;
-	data.m_vOrigin = origin;
-	data.m_vNormal = normal;
-	data.m_flScale = scale;
-	data.m_fFlags = flags;
-	data.m_nColor = static_cast<unsigned char>(colour);
-	DispatchEffect("bloodspray", data);
-}
 } // namespace
 
 // --- env_bubbles -------------------------------------------------------------------------------------
@@ -201,7 +191,7 @@ public:
 			const Vector direction = Direction();
 			const Vector position = Position(data.pActivator);
 			if (m_spawnflags & kStream)
-				BloodStream(position, direction, amount);
+				UTIL_EmitBloodStream(position, direction, m_Color, amount);
 			else
 				UTIL_BloodDrips(position, direction, m_Color, amount);
 		}
@@ -218,8 +208,7 @@ public:
 		if (flags)
 		{
 			const Vector direction = Direction();
-			if (m_Color != DONT_BLEED)
-				DispatchBloodSpray(GetAbsOrigin(), direction, flags, static_cast<float>(amount), m_Color);
+			UTIL_BloodSpray(GetAbsOrigin(), direction, m_Color, amount, flags);
 		}
 	}
 
@@ -239,17 +228,6 @@ public:
 	float m_flAmount = 0.0f;
 	int m_Color = BLOOD_COLOR_RED;
 
-private:
-	// A stream of blood the colour of this entity's blood, where blood may be shown.
-	void BloodStream(const Vector& origin, const Vector& direction, int amount)
-	{
-		if (!UTIL_BloodAllowed(m_Color))
-			return;
-		CPVSFilter filter(origin);
-		const bool yellow = m_Color == BLOOD_COLOR_YELLOW;
-		g_pTempEntsSystem->BloodStream(filter, 0.0f, &origin, &direction, yellow ? 200 : 160, yellow ? 180 : 0, 0, 255,
-									   std::min(std::max(amount, 0), 255));
-	}
 };
 
 DATA_BEGIN(CBlood)
@@ -488,7 +466,7 @@ void CC_BloodSpray()
 		Vector forward;
 		AnglesToVectors(entity->GetAbsAngles(), &forward, nullptr, nullptr);
 		const Vector origin = (entity->WorldSpaceCenter() + entity->EyePosition()) * 0.5f + forward * 4.0f;
-		DispatchBloodSpray(origin, forward, 255, 4.0f, BLOOD_COLOR_RED);
+		UTIL_BloodSpray(origin, forward, BLOOD_COLOR_RED, 4, 255);
 	}
 }
 ConCommand bloodspray("bloodspray", CC_BloodSpray, "blood", kCheat);

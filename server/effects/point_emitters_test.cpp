@@ -9,6 +9,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -108,6 +109,24 @@ TEST_F(PointEmittersTest, BloodTakesItsColourAndSprayFlagsFromTheMap)
 		UTIL_Remove(blood);
 		RunTicks(1);
 	}
+}
+
+TEST_F(PointEmittersTest, BloodStreamsAreTheStreamOfBloodColour)
+{
+	CBaseEntity* blood = Make("env_blood", "blood",
+							  {{"origin", "0 0 40"}, {"amount", "300"}, {"spraydir", "0 90 0"}, {"spawnflags", "2"}});
+	ClearEffectLines();
+	Fire(blood, "EmitBlood");
+	RunTicks(1);
+	const std::vector<std::string> streams = ToOne("te BloodStream");
+	ASSERT_EQ(streams.size(), 1u);
+	EXPECT_EQ(TempEntValue(streams[0], "r"), 247.0f) << streams[0];
+	EXPECT_EQ(TempEntValue(streams[0], "g"), 63.0f) << streams[0];
+	EXPECT_EQ(TempEntValue(streams[0], "b"), 14.0f) << streams[0];
+	EXPECT_EQ(TempEntValue(streams[0], "a"), 255.0f) << streams[0];
+	EXPECT_EQ(TempEntValue(streams[0], "m_nAmount"), 255.0f) << "the amount is held to 255";
+	UTIL_Remove(blood);
+	RunTicks(1);
 }
 
 TEST_F(PointEmittersTest, SplashesShrinkWithHeightAboveTheGround)

@@ -28,6 +28,7 @@
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/world/rope.h"
+#include "shared/physics/physics_saverestore.h"
 #include "shared/sound/emitsound.h"
 
 extern IPhysicsEnvironment* physenv;
@@ -99,7 +100,6 @@ public:
 			m_Radius = 0.0f;
 	}
 
-	// The controller is made again on first use after a load; its objects are gathered at the next start.
 	void OnRestore() override
 	{
 		BaseClass::OnRestore();
@@ -108,7 +108,7 @@ public:
 	}
 
 	void RunShakeCommand(int command);
-	void ShakeThink();
+	void Think() override;
 
 	void InputStartShake(InputData&) { RunShakeCommand(SHAKE_START); }
 	void InputStopShake(InputData&) { RunShakeCommand(SHAKE_STOP); }
@@ -152,12 +152,12 @@ DATA_FIELD(m_stopTime, FIELD_TIME)
 DATA_FIELD(m_nextShake, FIELD_TIME)
 DATA_FIELD(m_currentAmp, FIELD_FLOAT)
 DATA_FIELD(m_maxForce, FIELD_VECTOR)
+DATA_CUSTOM_FIELD(m_pShakeController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_EMBEDDED(m_shakeCallback)
 DATA_INPUTFUNC(FIELD_VOID, "StartShake", InputStartShake)
 DATA_INPUTFUNC(FIELD_VOID, "StopShake", InputStopShake)
 DATA_INPUTFUNC(FIELD_FLOAT, "Amplitude", InputAmplitude)
 DATA_INPUTFUNC(FIELD_FLOAT, "Frequency", InputFrequency)
-DATA_THINKFUNC(ShakeThink)
 DATA_END()
 
 QV_ENTITY_FACTORY(env_shake, CEnvShake);
@@ -178,7 +178,6 @@ void CEnvShake::RunShakeCommand(int command)
 	{
 		m_stopTime = now + m_Duration;
 		m_pShakeController->ClearObjects();
-		SetThink(&CEnvShake::ShakeThink);
 		SetNextThink(now);
 		m_currentAmp = m_Amplitude;
 		const float reach = m_Radius != 0.0f ? m_Radius : kWholeWorldReach;
@@ -214,7 +213,7 @@ void CEnvShake::RunShakeCommand(int command)
 	}
 }
 
-void CEnvShake::ShakeThink()
+void CEnvShake::Think()
 {
 	const float now = g_engineGlobals->curtime;
 	if (now > m_nextShake)
@@ -231,7 +230,6 @@ void CEnvShake::ShakeThink()
 	{
 		if (m_pShakeController)
 			m_pShakeController->ClearObjects();
-		SetThink(nullptr);
 		return;
 	}
 	const float rate = left != 0.0f ? m_Frequency / left : 0.0f;

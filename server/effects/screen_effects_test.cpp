@@ -9,13 +9,17 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/screen_effects.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entry/util_messages.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 
 namespace
@@ -282,7 +286,44 @@ TEST_F(ScreenEffectsTest, APhysicsShakeRattlesLooseObjectsUntilItsTimeIsUp)
 	RunFor(0.5f);
 	EXPECT_GT((crate->GetAbsOrigin() - rest).Length(), 0.001f + 10.0f * still) << "the crate is pushed about";
 	RunFor(1.0f);
-	EXPECT_EQ(shake->GetThink(), nullptr) << "the shake ends with its duration";
+	EXPECT_EQ(shake->GetNextThinkTick(), -1) << "the shake ends with its duration";
+	UTIL_Remove(shake);
+	UTIL_Remove(crate);
+	RunTicks(1);
+}
+
+TEST_F(ScreenEffectsTest, APhysicsShakeGoesOnRattlingAfterALoad)
+{
+	CBaseEntity* crate = CreateEntityByName("prop_physics");
+	ASSERT_NE(crate, nullptr);
+	crate->KeyValue("model", "models/props/crate.mdl");
+	crate->SetName(AllocPooledString("crate"));
+	crate->SetAbsOrigin(Vector(200, 200, 40));
+	DispatchSpawn(crate);
+	RunFor(2.0f);
+	CBaseEntity* shake = Make("env_shake", "rattle",
+							  {{"origin", "200 200 0"}, {"amplitude", "16"}, {"frequency", "20"}, {"duration", "4"},
+							   {"radius", "300"}, {"spawnflags", "8"}});
+	Fire(shake, "StartShake");
+	RunFor(0.2f);
+	auto* physics = static_cast<CHostPhysicsEnvironment*>(physenv);
+	const int controllers = physics->MotionControllerCount();
+	ASSERT_GT(controllers, 0);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("shake_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("shake_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	crate = gEntList.FindEntityByName(nullptr, "crate");
+	shake = gEntList.FindEntityByName(nullptr, "rattle");
+	ASSERT_NE(crate, nullptr);
+	ASSERT_NE(shake, nullptr);
+	EXPECT_EQ(static_cast<CHostPhysicsEnvironment*>(physenv)->MotionControllerCount(), controllers)
+		<< "the shake keeps its controller through the load";
+	const Vector before = crate->GetAbsOrigin();
+	RunFor(0.5f);
+	EXPECT_GT((crate->GetAbsOrigin() - before).Length(), 0.001f) << "and the crate on it rattles on";
 	UTIL_Remove(shake);
 	UTIL_Remove(crate);
 	RunTicks(1);

@@ -103,7 +103,7 @@ public:
 		NetworkStateChanged();
 		BaseClass::Activate();
 		if (m_iMaterialModel == -1)
-			m_iMaterialModel = PrecacheModel(kDefaultSmokeMaterial);
+			Set(m_iMaterialModel, PrecacheModel(kDefaultSmokeMaterial));
 	}
 	void UpdateWindVector()
 	{

@@ -69,7 +69,8 @@ public:
 	int m_iNextAudible = 0;
 };
 
-// Nothing of the list reaches clients, so it takes no edict.
+// Nothing of the list reaches clients, so it takes no edict (and, server-only,
+// it never crosses a level transition: each level starts its own).
 class CSoundEnt : public CServerOnlyPointEntity
 {
 public:

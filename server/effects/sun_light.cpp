@@ -38,7 +38,7 @@ public:
 
 	void InputTurnOn(InputData&) { SetOn(true); }
 	void InputTurnOff(InputData&) { SetOn(false); }
-	void InputSetColor(InputData& data) { m_clrRender = data.value.Color32(); }
+	void InputSetColor(InputData& data) { NetworkSet(m_clrRender, data.value.Color32()); }
 
 	Vector m_vDirection{0.0f, 0.0f, 1.0f};
 	int m_bUseAngles = 0;

@@ -15,7 +15,7 @@ public:
 	static CTempEntTester* Create(const Vector& origin, const QAngle& angles, const char* lifetime, const char* name);
 
 	void Spawn() override;
-	void TestThink();
+	void Think() override;
 
 	CBaseTempEntity* Tested() const { return m_pTested; }
 	float EndTime() const { return m_flEndTime; }

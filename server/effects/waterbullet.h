@@ -17,5 +17,5 @@ public:
 	void Spawn() override;
 	void Spawn(const Vector& position, const Vector& direction);
 	void BulletThink();
-	void BulletTouch(CBaseEntity* other);
+	void Touch(CBaseEntity* other) override;
 };

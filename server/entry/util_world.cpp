@@ -75,6 +75,14 @@ void UTIL_BloodDrips(const Vector& origin, const Vector& direction, int colour, 
 	g_pTempEntsSystem->BloodSprite(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, std::min(amount, 255));
 }
 
+void UTIL_EmitBloodStream(const Vector& origin, const Vector& direction, int colour, int amount)
+{
+	if (!UTIL_BloodAllowed(colour))
+		return;
+	CPVSFilter filter(origin);
+	g_pTempEntsSystem->BloodStream(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, std::min(amount, 255));
+}
+
 void UTIL_BloodSpray(const Vector& origin, const Vector& direction, int colour, int amount, int flags)
 {
 	if (colour == -1)

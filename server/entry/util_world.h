@@ -16,6 +16,9 @@ void UTIL_Bubbles(const Vector& mins, const Vector& maxs, int count);
 // Bubbles along the part of the segment under water (count cut to match).
 void UTIL_BubbleTrail(const Vector& from, const Vector& to, int count);
 void UTIL_BloodDrips(const Vector& origin, const Vector& direction, int colour, int amount);
+// A stream of blood from origin along direction, to the players who see it (nothing where
+// that colour of blood is not shown); the amount is held to 255.
+void UTIL_EmitBloodStream(const Vector& origin, const Vector& direction, int colour, int amount);
 // The "bloodspray" effect; nothing for colour -1 (a body that does not bleed).
 void UTIL_BloodSpray(const Vector& origin, const Vector& direction, int colour, int amount, int flags);
 void UTIL_PlayerDecalTrace(TraceResult* trace, int decalNumber);

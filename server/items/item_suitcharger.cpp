@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
@@ -117,6 +118,9 @@ template <class Charger> void ChargeStep(Charger* charger, CBasePlayer* player, 
 	charger->SetNextThink(now + kSuitchargerIdleTimeout);
 	if (charger->m_flNextCharge >= now)
 		return;
+	// Only the brush charger has a place for whoever uses it.
+	if constexpr (std::is_base_of_v<CBaseToggle, Charger>)
+		charger->m_hActivator = player;
 	if (charger->m_iOn == 0)
 	{
 		charger->m_iOn = 1;
@@ -237,7 +241,7 @@ void CRecharge::Recharge()
 {
 	UpdateJuice(static_cast<int>(MaxJuice()));
 	m_nState = 0;
-	SetThink(nullptr);
+	SetThink(&CBaseEntity::SUB_DoNothing);
 }
 
 // --- the model charger ----------------------------------------------------------------------------
@@ -371,5 +375,5 @@ void CNewRecharge::Recharge()
 	m_nState = 0;
 	m_iReactivate = 0;
 	StudioFrameAdvance();
-	SetThink(nullptr);
+	SetThink(&CBaseEntity::SUB_DoNothing);
 }

@@ -123,6 +123,7 @@ TEST_F(SuitChargerTest, TheCitadelChargerGivesTenArmourAStepUpToItsCeilingAndHea
 	EXPECT_EQ(player->ArmorValue(), 10);
 	EXPECT_EQ(player->GetHealth(), 55);
 	EXPECT_EQ(Juice(charger), 190);
+	EXPECT_EQ(dynamic_cast<CRecharge*>(charger)->m_hActivator.Get(), player) << "the charging player is kept";
 	player->SetArmorValue(145);
 	player->SetHealth(player->GetMaxHealth());
 	Hold(charger, 0.3f);

@@ -82,7 +82,7 @@ uint32_t RegisterCaptionToken(const char* name)
 	return crc;
 }
 
-void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
+void InternalEmitCloseCaption(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
 							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing)
 {
 	(void)entityIndex;
@@ -132,5 +132,5 @@ void CBaseEntity::EmitCloseCaption(IRecipientFilter& filter, int entityIndex, co
 	for (CBaseEntity* entity = UTIL_EntityByIndex(entityIndex); entity && !fromPlayer;
 		 entity = entity->GetMoveParent())
 		fromPlayer = entity->IsPlayer();
-	EmitCloseCaptionMessage(filter, entityIndex, fromPlayer, token, origins, duration, warnIfMissing);
+	InternalEmitCloseCaption(filter, entityIndex, fromPlayer, token, origins, duration, warnIfMissing);
 }

@@ -316,7 +316,7 @@ TEST_F(SoundTest, CaptionsCarryTheirLengthAndReachOnlyPlayersNearTheSound)
 		g_engineGlobals->maxClients = c.maxClients;
 		CUtlVector<Vector> origins;
 		origins.AddToTail(Vector(c.originX, 0, 0));
-		EmitCloseCaptionMessage(everyone, m_source->entindex(), false, c.name, origins, c.duration, true);
+		InternalEmitCloseCaption(everyone, m_source->entindex(), false, c.name, origins, c.duration, true);
 		std::vector<Caption> captions = Captions();
 		if (c.tenths < 0)
 		{
@@ -335,10 +335,10 @@ TEST_F(SoundTest, CaptionsCarryTheirLengthAndReachOnlyPlayersNearTheSound)
 	CUtlVector<Vector> none;
 	Clients().SetConVar(1, "closecaption", "0");
 	Clients().Messages().clear();
-	EmitCloseCaptionMessage(everyone, m_player->entindex(), true, "Test.Script", none, 1.0f, false);
+	InternalEmitCloseCaption(everyone, m_player->entindex(), true, "Test.Script", none, 1.0f, false);
 	EXPECT_TRUE(Captions().empty());
 	Clients().SetConVar(1, "closecaption", "");
-	EmitCloseCaptionMessage(everyone, m_player->entindex(), true, "Test.Script", none, 1.0f, false);
+	InternalEmitCloseCaption(everyone, m_player->entindex(), true, "Test.Script", none, 1.0f, false);
 	ASSERT_EQ(Captions().size(), 1u);
 	EXPECT_EQ(Captions()[0].flags, 2) << "from a player, no warning";
 }
@@ -348,8 +348,8 @@ TEST_F(SoundTest, NamesDifferingInCaseShareACaptionTokenThatIsLookedUpOnce)
 	g_engineGlobals->maxClients = 1;
 	CReliableBroadcastRecipientFilter everyone;
 	CUtlVector<Vector> none;
-	EmitCloseCaptionMessage(everyone, 0, false, "Test.CaseToken", none, 1.0f, false);
-	EmitCloseCaptionMessage(everyone, 0, false, "TEST.casetoken", none, 1.0f, false);
+	InternalEmitCloseCaption(everyone, 0, false, "Test.CaseToken", none, 1.0f, false);
+	InternalEmitCloseCaption(everyone, 0, false, "TEST.casetoken", none, 1.0f, false);
 	std::vector<Caption> captions = Captions();
 	ASSERT_EQ(captions.size(), 2u);
 	EXPECT_EQ(captions[0].crc, captions[1].crc);

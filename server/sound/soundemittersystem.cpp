@@ -189,7 +189,7 @@ void CSoundEmitterSystem::EmitCloseCaption(IRecipientFilter& filter, int entityI
 		return;
 	float duration = ep.m_pflSoundDuration ? *ep.m_pflSoundDuration
 										   : (enginesound ? enginesound->GetSoundDuration(script.soundname) : 0.0f);
-	EmitCloseCaptionMessage(filter, entityIndex, IsFromPlayer(entityIndex), ep.m_pSoundName, ep.m_UtlVecSoundOrigin,
+	InternalEmitCloseCaption(filter, entityIndex, IsFromPlayer(entityIndex), ep.m_pSoundName, ep.m_UtlVecSoundOrigin,
 							duration, ep.m_bWarnOnMissingCloseCaption);
 }
 
@@ -228,7 +228,7 @@ void CSoundEmitterSystem::EmitAmbientScriptSound(int entityIndex, const Vector& 
 	if (!(flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH | SND_STOP)))
 	{
 		CReliableBroadcastRecipientFilter everyone;
-		EmitCloseCaptionMessage(everyone, entityIndex, false, name, CUtlVector<Vector>(), length, false);
+		InternalEmitCloseCaption(everyone, entityIndex, false, name, CUtlVector<Vector>(), length, false);
 	}
 }
 

@@ -41,5 +41,5 @@ uint32_t RegisterCaptionToken(const char* token);
 bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins);
 
 // Sends the "CloseCaption" message of a played sound (single-player only).
-void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
+void InternalEmitCloseCaption(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
 							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing);

@@ -201,6 +201,7 @@ bool CEnvSoundscape::KeyValue(const char* keyName, const char* value)
 void CEnvSoundscape::Spawn()
 {
 	Precache();
+	AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 	UpdateTransmitState();
 }
 

@@ -319,6 +319,12 @@ void CFourWheelVehiclePhysics::SetSteering(float steering, float time)
 
 void CFourWheelVehiclePhysics::SetHandbrake(bool on) { m_controls.handbrake = on; }
 
+void CFourWheelVehiclePhysics::SetSteeringDegrees(float degrees)
+{
+	if (m_pVehicle)
+		m_pVehicle->GetVehicleParamsForChange().steering.degrees = degrees;
+}
+
 void CFourWheelVehiclePhysics::SetDisableEngine(bool disable)
 {
 	if (m_pVehicle)

@@ -61,6 +61,8 @@ public:
 	void SetActionScale(float scale) { m_actionScale = scale; }
 	void SetHandbrake(bool on);
 	void ReleaseHandbrake() { SetHandbrake(false); }
+	// How far the front wheels turn at full lock, for the rest of the drive.
+	void SetSteeringDegrees(float degrees);
 	void TurnOn();
 	void TurnOff();
 	void SetDisableEngine(bool disable);

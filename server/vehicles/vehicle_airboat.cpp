@@ -156,7 +156,7 @@ void CPropAirboat::Precache()
 
 void CPropAirboat::Spawn()
 {
-	m_nAmmoCount = m_bHasGun ? 0 : -1;
+	SetNetworked(m_nAmmoCount, m_bHasGun ? 0 : -1);
 	// Helicopters keep clear of the boat, flying over it rather than under.
 	m_hAvoidSphere = CAvoidSphere::Create(this, 0, 50.0f, false);
 	m_flLastImpactEffectTime = -1.0f;
@@ -168,13 +168,13 @@ void CPropAirboat::Spawn()
 	m_bAnimatedEveryTick = true;
 	m_VehiclePhysics.SetHasBrakePedal(false);
 	m_flMinimumSpeedToEnterExit = 10.0f;
-	SetTakeDamage(DAMAGEABLE_YES);
+	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	SetBodygroup(1, m_bHasGun ? 1 : 0);
 	SetBodygroup(2, 1);
 	for (const char* pose : {"vehicle_weapon_yaw", "vehicle_weapon_pitch", "Frame_Flex_L", "Frame_Flex_R"})
 		SetPoseParameterByName(pose, 0.0f);
 	m_aimYaw = m_aimPitch = 0.0f;
-	m_bUnableToFire = true;
+	SetNetworked(m_bUnableToFire, true);
 	m_nGunState = 0;
 	SetPoseParameterByName("Steer_Shock", 0.0f);
 	SetUpPhysicsObject();
@@ -268,7 +268,7 @@ void CPropAirboat::Think()
 	UTIL_TraceHull(top, bottom, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), 0x30, this, 0, &trace);
 	const bool hit = trace.fraction < 1.0f;
 	if (hit)
-		m_nExactWaterLevel = static_cast<int>(trace.endpos.z);
+		SetNetworked(m_nExactWaterLevel, static_cast<int>(trace.endpos.z));
 	SetWaterLevel(WaterLevelFor(hit, trace.contents));
 
 	StudioFrameAdvance();
@@ -277,7 +277,7 @@ void CPropAirboat::Think()
 		FinishEntryExitAnimation(m_bExitAnimOn);
 	const bool animating = m_bEnterAnimOn || m_bExitAnimOn;
 	if (driver && !animating)
-		driver->m_Local.m_iHideHUD &= ~kHideHudWeapons;
+		driver->SetLocal(driver->m_Local.m_iHideHUD, driver->m_Local.m_iHideHUD & ~kHideHudWeapons);
 	if (m_bHasGun && driver && !animating)
 		AimGun(GetGunAimTarget());
 	if (m_bForcedExit)
@@ -353,13 +353,14 @@ void CPropAirboat::RemoveAmmo(float amount)
 {
 	m_flDrainRemainder += amount;
 	const int whole = static_cast<int>(m_flDrainRemainder);
-	m_nAmmoCount -= whole;
+	int count = m_nAmmoCount - whole;
 	m_flDrainRemainder -= static_cast<float>(whole);
-	if (m_nAmmoCount < 0)
+	if (count < 0)
 	{
-		m_nAmmoCount = 0;
+		count = 0;
 		m_flDrainRemainder = 0.0f;
 	}
+	SetNetworked(m_nAmmoCount, count);
 }
 
 void CPropAirboat::RechargeAmmo()
@@ -380,13 +381,14 @@ void CPropAirboat::RechargeAmmo()
 	}
 	m_flChargeRemainder += amount;
 	const int whole = static_cast<int>(m_flChargeRemainder);
-	m_nAmmoCount += whole;
+	int count = m_nAmmoCount + whole;
 	m_flChargeRemainder -= static_cast<float>(whole);
-	if (m_nAmmoCount > most)
+	if (count > most)
 	{
-		m_nAmmoCount = most;
+		count = most;
 		m_flChargeRemainder = 0.0f;
 	}
+	SetNetworked(m_nAmmoCount, count);
 }
 
 Vector CPropAirboat::GetGunAimTarget()
@@ -409,7 +411,6 @@ void CPropAirboat::AimGun(const Vector& target)
 	Vector local;
 	MatrixInverseTransformPoint(target, gun, local);
 	NormalizeVector(local);
-	m_bUnableToFire = false;
 	SetNetworked(m_vecGunCrosshair, target);
 	QAngle angles;
 	VectorToAngles(local, angles);
@@ -417,8 +418,7 @@ void CPropAirboat::AimGun(const Vector& target)
 	const float wantedPitch = AngleDifference(angles.x, 0.0f) + m_aimPitch;
 	const float yaw = std::clamp(wantedYaw, -165.0f, 75.0f);
 	const float pitch = std::clamp(wantedPitch, -60.0f, 30.0f);
-	if (yaw != wantedYaw || pitch != wantedPitch)
-		m_bUnableToFire = true;
+	SetNetworked(m_bUnableToFire, yaw != wantedYaw || pitch != wantedPitch);
 	SetPoseParameterByName("vehicle_weapon_yaw", yaw);
 	SetPoseParameterByName("vehicle_weapon_pitch", pitch);
 	InvalidateBoneCache();
@@ -867,23 +867,23 @@ void CPropAirboat::UpdateGauge() { SetPoseParameterByName("Gauge", SpeedFraction
 void CPropAirboat::HeadlightTurnOn()
 {
 	EmitSound("Airboat_headlight_on");
-	m_bHeadlightIsOn = true;
+	SetNetworked(m_bHeadlightIsOn, true);
 }
 
 void CPropAirboat::HeadlightTurnOff()
 {
 	EmitSound("Airboat_headlight_off");
-	m_bHeadlightIsOn = false;
+	SetNetworked(m_bHeadlightIsOn, false);
 }
 
 // --- inputs -----------------------------------------------------------------------------------------
 
 void CPropAirboat::InputEnableGun(InputData& data)
 {
-	m_bHasGun = data.value.Bool();
+	SetNetworked(m_bHasGun, data.value.Bool());
 	SetBodygroup(1, m_bHasGun ? 1 : 0);
 	if (m_bHasGun)
-		m_nAmmoCount = sk_airboat_max_ammo.GetInt();
+		SetNetworked(m_nAmmoCount, sk_airboat_max_ammo.GetInt());
 }
 
 void CPropAirboat::InputStartRotorWashForces(InputData&) { RemoveEFlags(kNoRotorWashPush); }

@@ -3,6 +3,8 @@
 // what damage does to boat and driver, and a game saved while driving.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <vector>
 
@@ -70,6 +72,8 @@ TEST_F(AirboatTest, TheGunsPoolEmptiesAndRefills)
 	const float released = Now();
 	RunTicks(200);
 	EXPECT_NEAR(boat->GetAmmoCount(), 15.0f * (Now() - released), 1.0f);
+	EXPECT_EQ(Clients().Value(1, boat->entindex(), "m_nAmmoCount"), std::to_string(boat->GetAmmoCount()))
+		<< "the client's gauge follows the pool";
 }
 
 // The first bullet of a burst is a heavy one, and heavy ones come at most every

@@ -79,13 +79,8 @@ DATA_BEGIN_PLAIN(CBaseServerVehicle)
 DATA_FIELD(m_nNPCButtons, FIELD_INTEGER)
 DATA_FIELD(m_nPrevNPCButtons, FIELD_INTEGER)
 DATA_FIELD(m_flTurnDegrees, FIELD_FLOAT)
-DATA_FIELD(m_iCurrentExitAnim, FIELD_INTEGER)
-DATA_FIELD(m_vecCurrentExitEndPoint, FIELD_POSITION_VECTOR)
-DATA_FIELD(m_chPreviousTextureType, FIELD_CHARACTER)
-DATA_FIELD(m_savedViewOffset, FIELD_VECTOR)
-DATA_FIELD(m_hExitBlocker, FIELD_EHANDLE)
-DATA_EMBEDDED(m_vehicleSounds)
 DATA_FIELD(m_flVehicleVolume, FIELD_FLOAT)
+DATA_EMBEDDED(m_vehicleSounds)
 DATA_FIELD(m_iSoundGear, FIELD_INTEGER)
 DATA_FIELD(m_flSpeedPercentage, FIELD_FLOAT)
 DATA_CUSTOM_FIELD(m_pStateSound, GetSoundSaveRestoreOps())
@@ -93,6 +88,11 @@ DATA_CUSTOM_FIELD(m_pStateSoundFade, GetSoundSaveRestoreOps())
 DATA_FIELD(m_soundState, FIELD_INTEGER)
 DATA_FIELD(m_soundStateStartTime, FIELD_TIME)
 DATA_FIELD(m_lastSpeed, FIELD_FLOAT)
+DATA_FIELD(m_iCurrentExitAnim, FIELD_INTEGER)
+DATA_FIELD(m_vecCurrentExitEndPoint, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_chPreviousTextureType, FIELD_CHARACTER)
+DATA_FIELD(m_savedViewOffset, FIELD_VECTOR)
+DATA_FIELD(m_hExitBlocker, FIELD_EHANDLE)
 DATA_END()
 
 bool HitsRiddenVehicle(CBaseEntity* enemy, CBaseEntity* hit, bool viaMoveParent)
@@ -406,6 +406,12 @@ bool CBaseServerVehicle::HandlePassengerExit(CBasePlayer* player)
 	if (!m_pDrivableVehicle)
 		return false;
 	UTIL_HintText(player, "");
+	// The engine winds down as the driver gets out.
+	vehicle_sound_params leaving;
+	leaving.flFrameTime = FrameTime();
+	leaving.bVehicleInWater = IsVehicleBodyInWater();
+	leaving.bExitVehicle = true;
+	SoundState_Update(leaving);
 	Vector eyeExitPoint;
 	bool allBlocked = false;
 	const int sequence = GetExitAnimToUse(eyeExitPoint, allBlocked);

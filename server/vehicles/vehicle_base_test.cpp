@@ -326,8 +326,11 @@ namespace
 TEST_F(VehicleExitTest, AnExitAnimationHoldsItsSpotUntilItEndsThenPutsTheDriverThere)
 {
 	EXPECT_EQ(ExitFacing(90), "exit_left");
+	seat->m_vehicle.SoundStart();
+	ASSERT_NE(seat->m_vehicle.GetSoundState(), SS_SHUTDOWN);
 	ASSERT_TRUE(seat->m_vehicle.HandlePassengerExit(player));
 	EXPECT_TRUE(player->IsInAVehicle()) << "seated while the animation plays";
+	EXPECT_EQ(seat->m_vehicle.GetSoundState(), SS_SHUTDOWN) << "the engine winds down as the driver gets out";
 	EXPECT_EQ(std::string(seat->GetSequenceName(seat->GetSequence())), "exit_left");
 	CBaseEntity* blocker = gEntList.FindEntityByClassname(nullptr, "entity_blocker");
 	ASSERT_NE(blocker, nullptr) << "the exit spot is kept clear";

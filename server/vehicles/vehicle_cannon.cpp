@@ -37,6 +37,8 @@ constexpr uint16_t kSurfaceSky = 0x4;
 constexpr float kLaunchSpeed = 2500.0f;
 constexpr float kGravity = 600.0f;
 constexpr int kMaxPassThroughSteps = 1000;
+// However long a flight the settings allow, a walk of this many steps ends.
+constexpr int kMaxWalkSteps = 100000;
 constexpr float kThinkInterval = 0.1f;
 const char* const kFollowerBones[] = {"base", "arm", "platform"};
 
@@ -64,6 +66,8 @@ CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, floa
 	Vector speed = velocity;
 	float distance = 0.0f;
 	int passedThrough = 0;
+	float elapsed = 0.0f;
+	const float openAirLimit = 2.0f * maxTime + 2.0f * velocity.Length() / kGravity;
 	const bool debug = g_cannon_debug.GetBool();
 	const bool visualize = r_visualizetraces.GetBool();
 	for (;;)
@@ -93,11 +97,14 @@ CannonLanding WalkCanisterPath(const Vector& start, const Vector& velocity, floa
 		speed.z -= kGravity * dt;
 		if (passedThrough >= kMaxPassThroughSteps)
 			break;
-		// Past the longest flight nothing the walk finds can count any more: stop walking open air.
-		const float speedNow = speed.Length();
-		if (speedNow > 0.0f && distance / speedNow > maxTime)
+		// Open air never ends the walk by itself. Past twice the longest flight
+		// plus twice the climb's time the distance over the speed can only grow
+		// beyond that flight, so nothing found later could count; the flight time
+		// alone is no such test, for it runs high near the top of a steep climb.
+		elapsed += dt;
+		if (!(elapsed <= openAirLimit) || landing.steps >= kMaxWalkSteps)
 		{
-			landing.flightTime = maxTime;
+			landing.flightTime = std::max(maxTime, 0.0f);
 			landing.nowhere = true;
 			return landing;
 		}
@@ -240,7 +247,7 @@ void CPropCannon::Think()
 		EmitSoundParams params;
 		params.m_nChannel = 6; // the static channel
 		params.m_pSoundName = "Weapon_Mortar.Incomming";
-		params.m_flVolume = 1.0f;
+		params.m_flVolume = 255.0f;
 		params.m_SoundLevel = 180;
 		EmitSound(filter, entindex(), params);
 	}

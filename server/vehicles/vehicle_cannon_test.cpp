@@ -85,7 +85,8 @@ TEST_F(CannonTest, TurningAndTheArm)
 	}
 }
 
-// The walk stops at what it meets; a flight longer than "g_cannon_max_traveltime",
+// The walk stops at what it meets, a steep climb through the slow top of its arc
+// included; a flight longer than "g_cannon_max_traveltime",
 // a path into open air and a frame time of 0 or less all land nowhere.
 TEST_F(CannonTest, TheLandingWalk)
 {
@@ -101,6 +102,7 @@ TEST_F(CannonTest, TheLandingWalk)
 		{"into the wall, no flight allowed", Vector(0, 1768, 1768), 0.015f, 0.0f, true},
 		{"off the yard into open air", Vector(0, -1768, 1768), 0.015f, 10.0f, true},
 		{"frame time 0", Vector(0, 1768, 1768), 0.0f, 10.0f, true},
+		{"straight up and back onto the yard", Vector(0, 0, 2500), 0.015f, 10.0f, false},
 		{"negative frame time", Vector(0, 1768, 1768), -0.1f, 10.0f, true},
 		{"frame time NaN", Vector(0, 1768, 1768), std::nanf(""), 10.0f, true},
 	};
@@ -112,7 +114,7 @@ TEST_F(CannonTest, TheLandingWalk)
 		EXPECT_LT(landing.steps, 2000) << row.what;
 		if (!row.nowhere)
 		{
-			EXPECT_NEAR(landing.point.y, 1500.0f, 1.0f) << row.what;
+			EXPECT_NEAR(landing.point.y, row.velocity.y > 0.0f ? 1500.0f : start.y, 1.0f) << row.what;
 			EXPECT_GT(landing.flightTime, 0.5f) << row.what;
 		}
 		else

@@ -31,6 +31,7 @@
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_seat.h"
 #include "shared/effects/effect_data.h"
@@ -96,11 +97,13 @@ int CJeepFourWheelServerVehicle::GetExitAnimToUse(Vector& eyeExitPoint, bool& al
 		if (jeep->GetAttachmentMatrix(m_ExitAnimations[0].iAttachment, frame))
 			MatrixGetColumn(frame, 3, point);
 	}
-	const Vector viewOffset(0.0f, 0.0f, 64.0f);
+	const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
+	const Vector viewOffset = view ? view->m_vView : Vector(0.0f, 0.0f, 64.0f);
+	const Vector hullMin = view ? view->m_vHullMin : Vector(-16, -16, 0);
+	const Vector hullMax = view ? view->m_vHullMax : Vector(16, 16, 72);
 	point -= viewOffset;
 	TraceResult trace;
-	UTIL_TraceHull(point + Vector(0, 0, 64), point - Vector(0, 0, 64), Vector(-16, -16, 0), Vector(16, 16, 72),
-				   0x201400B, nullptr, 0, &trace);
+	UTIL_TraceHull(point + Vector(0, 0, 64), point - Vector(0, 0, 64), hullMin, hullMax, 0x201400B, nullptr, 0, &trace);
 	eyeExitPoint = trace.endpos + viewOffset;
 	m_vecCurrentExitEndPoint = eyeExitPoint;
 	m_iCurrentExitAnim = 0;
@@ -221,9 +224,9 @@ void CPropJeep::Think()
 	if (CBasePlayer* local = UTIL_GetLocalPlayer())
 	{
 		if (locked)
-			local->m_Local.m_iHideHUD |= kHideHudWeapons;
+			local->SetLocal(local->m_Local.m_iHideHUD, local->m_Local.m_iHideHUD | kHideHudWeapons);
 		else
-			local->m_Local.m_iHideHUD &= ~kHideHudWeapons;
+			local->SetLocal(local->m_Local.m_iHideHUD, local->m_Local.m_iHideHUD & ~kHideHudWeapons);
 	}
 	UpdateWaterEffects();
 	m_flSimulationTime = Now();
@@ -295,7 +298,7 @@ void CPropJeep::AimGunAt(const Vector& target)
 	const float yaw = std::clamp(wantedYaw, -90.0f, 90.0f);
 	const float pitch = std::clamp(wantedPitch, -20.0f, 20.0f);
 	if (std::fabs(yaw - wantedYaw) > 0.0001f || std::fabs(pitch - wantedPitch) > 0.0001f)
-		m_bUnableToFire = true;
+		SetNetworked(m_bUnableToFire, true);
 	m_aimYaw = ApproachValue(yaw, m_aimYaw, 8.0f);
 	m_aimPitch = ApproachValue(pitch, m_aimPitch, 8.0f);
 	SetPoseParameterByName("vehicle_weapon_yaw", -m_aimYaw);
@@ -594,7 +597,7 @@ void CPropJeep::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper* h
 	}
 	if (m_throttleDisableTime > Now() || IsOverturned())
 	{
-		m_bUnableToFire = true;
+		SetNetworked(m_bUnableToFire, true);
 		CUserCmd copy = command ? *command : CUserCmd();
 		copy.buttons &= ~0x20018;
 		BaseClass::SetupMove(player, &copy, helper, move);
@@ -615,7 +618,8 @@ void CPropJeep::UpdateSteeringAngle()
 	if (!controller)
 		return;
 	vehicleparams_t& params = controller->GetVehicleParamsForChange();
-	const float topSpeed = std::trunc(params.engine.maxSpeed * 0.0568182f);
+	// The record's top speed is in miles an hour already, like the speed it is compared with.
+	const float topSpeed = std::trunc(params.engine.maxSpeed);
 	if (topSpeed <= 0.0f)
 		return;
 	const float speed = static_cast<float>(m_VehiclePhysics.GetSpeedMPH());
@@ -671,7 +675,7 @@ void CPropJeep::EnterVehicle(CBaseCombatCharacter* passenger)
 
 void CPropJeep::ExitVehicle(int role)
 {
-	m_bHeadlightIsOn = false;
+	SetNetworked(m_bHeadlightIsOn, false);
 	BaseClass::ExitVehicle(role);
 	if (m_sndCannonCharge)
 		CSoundEnvelopeController::GetController().FadeOut(m_sndCannonCharge, 0.1f);
@@ -908,5 +912,5 @@ void CPropJeep::InputStartRemoveTauCannon(InputData&)
 void CPropJeep::InputFinishRemoveTauCannon(InputData&)
 {
 	SetBodygroup(1, 0);
-	m_bHasGun = false;
+	SetNetworked(m_bHasGun, false);
 }

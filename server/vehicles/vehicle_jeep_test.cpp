@@ -18,6 +18,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
@@ -272,6 +273,11 @@ TEST_F(JeepTest, DrivingFiringAndLeaving)
 		RunTicks(1);
 	}
 	ASSERT_GT(jeep->GetNetworkedSpeed(), 3);
+	// The wheels lock less the faster the jeep goes, out of a top speed of 60 miles an hour.
+	const float mph = static_cast<float>(jeep->GetPhysics().GetSpeedMPH());
+	const float lock = jeep->GetPhysics().GetVehicle()->GetVehicleParams().steering.degrees;
+	EXPECT_NEAR(lock, std::clamp((1.0f - mph / 60.0f) * 35.0f + 15.0f, 15.0f, 50.0f), 1.2f) << mph << " mph";
+	EXPECT_GT(lock, 15.0f);
 	SetConVar("g_jeepexitspeed", "2");
 	EXPECT_FALSE(jeep->CanExitVehicle(driver)) << "too fast to get out";
 	SetConVar("g_jeepexitspeed", "100");
@@ -484,4 +490,16 @@ TEST_F(JeepTest, ASeagullPerchesDropsAndIsWatchedForAfterItFlies)
 	jeep->SetNextThink(-1.0f, "JeepSeagullThink");
 	jeep->JeepSeagullThink();
 	EXPECT_LT(jeep->GetNextThink("JeepSeagullThink"), now) << "no seagull: the watch ends";
+}
+
+// Taking the cannon off is seen by every client: the gun flag is sent, not left
+// for some other change to carry.
+TEST_F(JeepTest, TheCannonTakenOffReachesTheClients)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, 600, 0));
+	SeatDriver(jeep);
+	ASSERT_EQ(Clients().Value(1, jeep->entindex(), "m_bHasGun"), "1");
+	jeep->AcceptInput("FinishRemoveTauCannon", jeep, jeep, variant_t(), 0);
+	RunTicks(1);
+	EXPECT_EQ(Clients().Value(1, jeep->entindex(), "m_bHasGun"), "0");
 }

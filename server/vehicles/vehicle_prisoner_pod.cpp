@@ -24,7 +24,6 @@ constexpr int kPrisonerPodCollisionGroupVehicle = 7;
 constexpr int kHitboxDriver = 1;
 constexpr int kEventDoorOpen = 1;
 constexpr int kEventDoorClosed = 2;
-constexpr int kPrisonerPodSolidNotStandable = 0x10;
 } // namespace
 
 // --- the pod's server vehicle -----------------------------------------------------------------------
@@ -179,8 +178,8 @@ void CPropVehiclePrisonerPod::EnterVehicle(CBaseCombatCharacter* passenger)
 
 void CPropVehiclePrisonerPod::ExitVehicle(int)
 {
-	if (SeatExit(this, Seat(), m_playerOff))
-		m_ServerVehicle.SoundShutdown(1.0f);
+	SeatExit(this, Seat(), m_playerOff);
+	m_ServerVehicle.SoundShutdown(1.0f);
 }
 
 void CPropVehiclePrisonerPod::PlayDoorSequence(const char* sequence, const char* sound)
@@ -268,7 +267,7 @@ QV_ENTITY_FACTORY(vehicle_viewcontroller, CPropVehicleViewController);
 void CPropVehicleViewController::Spawn()
 {
 	BaseClass::Spawn();
-	AddSolidFlags(kPrisonerPodSolidNotStandable);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 }
 
 void CPropVehicleViewController::Think()
@@ -276,12 +275,13 @@ void CPropVehicleViewController::Think()
 	BaseClass::Think();
 	m_flSimulationTime = Now();
 	SetNextThink(Now());
-	m_bAnimatedEveryTick = true;
+	NetworkSet(m_bAnimatedEveryTick, true);
 	StudioFrameAdvance();
 	if (IsSequenceFinished() && (m_bEnterAnimOn || m_bExitAnimOn) && m_pServerVehicle)
 	{
 		m_pServerVehicle->HandleEntryExitFinish(m_bExitAnimOn, false);
-		m_bEnterAnimOn = m_bExitAnimOn = false;
+		SetNetworked(m_bEnterAnimOn, false);
+		SetNetworked(m_bExitAnimOn, false);
 	}
 }
 
@@ -294,7 +294,7 @@ void CPropVehicleViewController::EnterVehicle(CBaseCombatCharacter* passenger)
 	NetworkStateChanged();
 	passenger->SetViewOffset(Vector(0, 0, 0));
 	if (player)
-		player->m_Local.m_iHideHUD |= HIDEHUD_CROSSHAIR;
+		player->ShowCrosshair(false);
 	m_playerOn.FireOutput(passenger, this);
 	SetNextThink(Now());
 	if (IPhysicsVehicleController* controller = m_VehiclePhysics.GetVehicle())
@@ -311,7 +311,7 @@ void CPropVehicleViewController::EnterVehicle(CBaseCombatCharacter* passenger)
 void CPropVehicleViewController::ExitVehicle(int role)
 {
 	BaseClass::ExitVehicle(role);
-	m_bEnterAnimOn = false;
+	SetNetworked(m_bEnterAnimOn, false);
 }
 
 void CPropVehicleViewController::InputForcePlayerIn(InputData& data)
@@ -336,7 +336,7 @@ void CPropVehicleViewController::InputForcePlayerIn(InputData& data)
 	m_flAnimTime = Now();
 	ResetSequence(sequence);
 	ResetClientsideFrame();
-	m_bEnterAnimOn = true;
+	SetNetworked(m_bEnterAnimOn, true);
 }
 
 void CPropVehicleViewController::InputForcePlayerOut(InputData&)

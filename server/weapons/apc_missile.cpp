@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
@@ -18,7 +19,6 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
-#include "server/weapons/hand_weapon_util.h"
 #include "server/world/brushes.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
@@ -27,6 +27,8 @@ QV_ENTITY_FACTORY(apc_missile, CAPCMissile);
 QV_ENTITY_FACTORY(info_apc_missile_hint, CInfoAPCMissileHint);
 
 CEntityClassList<CAPCMissile> g_APCMissileList;
+
+ConVar sk_apc_missile_damage("sk_apc_missile_damage", "15");
 
 namespace
 {
@@ -169,7 +171,7 @@ void CAPCMissile::SpawnExplosion()
 		return;
 	}
 	ExplosionCreateByOptions(GetAbsOrigin(), GetAbsAngles(), GetOwnerEntity(),
-							 static_cast<int>(SkillValue("sk_apc_missile_damage")), 100, true, 20000.0f);
+							 static_cast<int>(sk_apc_missile_damage.GetFloat()), 100, true, 20000.0f);
 }
 
 void CAPCMissile::ComputeLeadPosition(const Vector& shooter, CBaseEntity* target, Vector& point)

@@ -3,10 +3,17 @@
 // delayed starts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
@@ -249,3 +256,41 @@ TEST_F(APCMissileTest, AHintPlacedByTheMapTakesItsBrushModelAsItsVolume)
 	EXPECT_EQ(hint->m_hTarget.Get(), made.front().Get());
 }
 } // namespace
+
+TEST_F(APCMissileTest, ARocketBlowsUpWithTheSkillDamageOfItsBlast)
+{
+	ConVar* damage = cvar->FindVar("sk_apc_missile_damage");
+	ASSERT_NE(damage, nullptr);
+	damage->ResetToDefault();
+	CAPCMissile* rocket = Rocket(Vector(300, 0, 100), Vector(100, 0, 0), nullptr);
+	ClearEffectLines();
+	rocket->ExplodeAfter(0.1f);
+	RunSeconds(0.2f);
+	const std::vector<std::string> blasts = TempEntLines("te Explosion");
+	ASSERT_FALSE(blasts.empty());
+	EXPECT_EQ(TempEntValue(blasts.front(), "m_nMagnitude"), 15.0f) << blasts.front();
+}
+
+// Game code that reads a skill value by its name reads a variable that exists:
+// every "sk_" name in the libraries' sources is a registered console variable.
+TEST(SkillValues, EveryNameTheCodeUsesIsRegistered)
+{
+	namespace fs = std::filesystem;
+	const std::regex name("\"(sk_[a-z0-9_]+)\"");
+	int seen = 0;
+	for (const char* folder : {"server", "shared"})
+	{
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(qv::SourceDir()) / folder))
+		{
+			const std::string path = entry.path().string();
+			if (!entry.is_regular_file() || path.find("test") != std::string::npos ||
+				(entry.path().extension() != ".cpp" && entry.path().extension() != ".h"))
+				continue;
+			std::ifstream file(path);
+			const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+			for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it, ++seen)
+				EXPECT_NE(cvar->FindVar((*it)[1].str().c_str()), nullptr) << (*it)[1].str() << " in " << path;
+		}
+	}
+	EXPECT_GT(seen, 100) << "the sources were found";
+}

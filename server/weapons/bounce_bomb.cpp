@@ -665,7 +665,8 @@ void CBounceBomb::ExplodeThink()
 		m_pWarnSound = nullptr;
 	}
 	CBaseEntity* owner = HasPhysicsAttacker(0.5f);
-	ExplosionCreate(GetAbsOrigin(), GetAbsAngles(), owner ? owner : static_cast<CBaseEntity*>(this), 150, 125, 0);
+	ExplosionCreateByOptions(GetAbsOrigin(), GetAbsAngles(), owner ? owner : static_cast<CBaseEntity*>(this), 150,
+							 125, true);
 	UTIL_Remove(this);
 }
 

@@ -237,6 +237,16 @@ TEST_F(MineTest, AfterItsJumpItIgnoresTheWorldForASecondButNotACreature)
 	EXPECT_TRUE(late->IsMarkedForDeletion()) << "the world counts once the second is over";
 }
 
+TEST_F(MineTest, ItsBlastDealsDamageWithoutLightSparksOrSmoke)
+{
+	CBounceBomb* mine = ArmedMine(Vector(0, 0, 0));
+	mine->ExplodeThink();
+	EXPECT_TRUE(mine->IsMarkedForDeletion());
+	CBaseEntity* blast = gEntList.FindEntityByClassname(nullptr, "env_explosion");
+	ASSERT_NE(blast, nullptr);
+	EXPECT_EQ(blast->m_spawnflags & 0x42F, 0x428) << "damage on; no dynamic light, sparks or smoke";
+}
+
 TEST_F(MineTest, TheJumpsPushNeedsPositiveGravity)
 {
 	struct Row

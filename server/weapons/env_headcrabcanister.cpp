@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -16,6 +17,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "platform/engine/spatial_partition.h"
 #include "server/effects/energy_core.h"
 #include "server/effects/explosion_shake.h"
 #include "server/effects/particle_trails.h"
@@ -53,6 +55,35 @@ constexpr unsigned int kImpactMask = 0x2000B;
 constexpr unsigned int kCollideMask = 0x0200400B;
 constexpr int kDamageBlast = 64;
 constexpr int kMaxBlastEntities = 256;
+
+// What the canister's sweep runs into: every solid entity but the canister
+// whose collision the swept box meets, as many as there are.
+class CCollideList : public IPartitionEnumerator
+{
+public:
+	CCollideList(const Ray* ray, CBaseEntity* ignore, unsigned int mask) : m_pRay(ray), m_pIgnore(ignore), m_mask(mask)
+	{
+		m_Entities.reserve(32);
+	}
+	IterationReply EnumElement(IHandleEntity* handle) override
+	{
+		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
+		if (!entity || entity == m_pIgnore)
+			return ITERATION_CONTINUE;
+		TraceResult trace;
+		enginetrace->ClipRayToEntity(*m_pRay, m_mask, entity, &trace);
+		if (trace.fraction < 1.0f || trace.startsolid || trace.allsolid)
+			m_Entities.push_back(entity);
+		return ITERATION_CONTINUE;
+	}
+
+	std::vector<CBaseEntity*> m_Entities;
+
+private:
+	const Ray* m_pRay;
+	CBaseEntity* m_pIgnore;
+	unsigned int m_mask;
+};
 
 Vector Forward(const QAngle& angles)
 {
@@ -177,6 +208,9 @@ void CEnvHeadcrabCanister::Precache()
 							  "HeadcrabCanister.Explosion", "HeadcrabCanister.IncomingSound",
 							  "HeadcrabCanister.SkyboxExplosion", "HeadcrabCanister.Open"})
 		PrecacheScriptSound(sound);
+	// Checked at spawn; a type outside the table has no class to get ready.
+	if (m_nHeadcrabType >= 0 && m_nHeadcrabType <= 2)
+		UTIL_PrecacheOther(HeadcrabClassName());
 }
 
 int CEnvHeadcrabCanister::Restore(IRestore& restore)
@@ -371,27 +405,12 @@ void CEnvHeadcrabCanister::TestForCollisionsAgainstWorld(const Vector& from, con
 {
 	const float radius = CollisionProp()->BoundingRadius();
 	const Vector extent(radius, radius, radius);
-	Vector mins = from, maxs = from;
-	for (int axis = 0; axis < 3; ++axis)
-	{
-		mins[axis] = std::min(from[axis], to[axis]) - radius;
-		maxs[axis] = std::max(from[axis], to[axis]) + radius;
-	}
-	CBaseEntity* found[64];
-	const int count = UTIL_EntitiesInBox(found, 64, mins, maxs, 0);
 	Ray ray;
 	ray.Init(from, to, -extent, extent);
-	std::vector<CBaseEntity*> hit;
-	for (int i = 0; i < count; ++i)
-	{
-		CBaseEntity* entity = found[i];
-		if (!entity || entity == this || !entity->IsSolid())
-			continue;
-		TraceResult trace;
-		enginetrace->ClipRayToEntity(ray, kCollideMask, entity, &trace);
-		if (trace.fraction < 1.0f || trace.startsolid || trace.allsolid)
-			hit.push_back(entity);
-	}
+	CCollideList collector(&ray, this, kCollideMask);
+	if (partition)
+		partition->EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, &collector);
+	const std::vector<CBaseEntity*>& hit = collector.m_Entities;
 	Vector direction = m_Shared.m_vecDirection;
 	NormalizeVector(direction);
 	for (auto it = hit.rbegin(); it != hit.rend(); ++it)
@@ -501,6 +520,10 @@ void CEnvHeadcrabCanister::Blast(const Vector& point)
 			continue;
 		Vector v = entity->GetAbsOrigin() - point;
 		const float distance = v.Length();
+		// The query also answers entities whose box only reaches into the sphere;
+		// past the radius the squared falloff would grow again with distance.
+		if (distance > radius)
+			continue;
 		NormalizeVector(v);
 		const float ratio = (radius - distance) / (0.75f * radius);
 		const float f = std::min(1.0f, ratio * ratio);

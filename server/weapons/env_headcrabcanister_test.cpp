@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -15,6 +16,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/weapons/env_headcrabcanister.h"
@@ -161,6 +163,7 @@ TEST_F(CanisterTest, TheBlastFallsOffOverTheLastThreeQuartersOfItsRadius)
 		{400.0f, 100.0f, 100.0f}, // a quarter out: still the whole of it
 		{400.0f, 250.0f, 25.0f},  // ((400 - 250) / 300)^2
 		{400.0f, 399.0f, 0.0f},	  // at the edge: nothing left
+		{400.0f, 406.0f, -1.0f},  // only its box reaches in: untouched, not hurt more the farther it is
 		{0.0f, 0.0f, -1.0f},	  // without a radius there is no blast at all
 	};
 	for (const Row& row : rows)
@@ -182,6 +185,13 @@ TEST_F(CanisterTest, TheBlastFallsOffOverTheLastThreeQuartersOfItsRadius)
 		UTIL_Remove(victim);
 		RunTicks(1);
 	}
+}
+
+TEST_F(CanisterTest, ACanisterGetsItsKindOfHeadcrabReadyAtSpawn)
+{
+	ASSERT_FALSE(engine->IsModelPrecached("models/headcrabblack.mdl")) << "nothing else has it ready yet";
+	Canister({{"spawnflags", "8192"}, {"HeadcrabType", "2"}});
+	EXPECT_TRUE(engine->IsModelPrecached("models/headcrabblack.mdl"));
 }
 
 TEST_F(CanisterTest, FlightsInTheSkyBoxRepeatAsOftenAsTheCountSays)

@@ -25,6 +25,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/props.h"
 #include "server/player/player.h"
 #include "shared/effects/effect_data.h"
 #include "shared/gameplay/ammodef.h"
@@ -38,6 +39,9 @@ constexpr unsigned int kLosMask = 0x4081;
 constexpr int kChanBody = 4;
 constexpr int kChanStatic = 6;
 constexpr int kNotATarget = 0x8000; // m_fFlags
+// Far beyond any gun, and small enough that the rate times any gap between two
+// shots (or the NPC burst size drawn from it) still fits in an int.
+constexpr float kMaxFireRate = 1000.0f;
 
 const Vector kSpreadTable[5] = {
 	Vector(0.0f, 0.0f, 0.0f),		 Vector(0.025f, 0.025f, 0.025f), Vector(0.05f, 0.05f, 0.05f),
@@ -160,6 +164,11 @@ CFuncTank::~CFuncTank() = default;
 
 bool CFuncTank::KeyValue(const char* keyName, const char* value)
 {
+	if (!std::strcmp(keyName, "firerate"))
+	{
+		SetFireRateChecked(static_cast<float>(std::atof(value)));
+		return true;
+	}
 	const int axis = !std::strcmp(keyName, "barrel") ? 0 : !std::strcmp(keyName, "barrely") ? 1
 					 : !std::strcmp(keyName, "barrelz")								  ? 2
 																					  : -1;
@@ -169,6 +178,16 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);
+}
+
+bool CFuncTank::KeyValueFloat(const char* keyName, float value)
+{
+	if (!std::strcmp(keyName, "firerate"))
+	{
+		SetFireRateChecked(value);
+		return true;
+	}
+	return BaseClass::KeyValueFloat(keyName, value);
 }
 
 void CFuncTank::Precache()
@@ -238,6 +257,11 @@ void CFuncTank::Spawn()
 			SetLocalAngles(QAngle(m_flPitchPoseCenter, m_flYawPoseCenter, 0.0f));
 			SetSolid(SHAPE_NONE);
 			SetMoveType(MOVETYPE_NOCLIP);
+			if (auto* prop = dynamic_cast<CDynamicProp*>(parent))
+			{
+				prop->m_bUseHitboxesForRenderBox = true;
+				prop->NetworkStateChanged();
+			}
 		}
 	}
 	else
@@ -795,7 +819,19 @@ void CFuncTank::InputDeactivate(InputData&)
 	StopRotSound();
 }
 
-void CFuncTank::InputSetFireRate(InputData& data) { m_fireRate = data.value.Float(); }
+void CFuncTank::InputSetFireRate(InputData& data) { SetFireRateChecked(data.value.Float()); }
+
+bool CFuncTank::SetFireRateChecked(float rate)
+{
+	if (!std::isfinite(rate) || std::fabs(rate) > kMaxFireRate)
+	{
+		Warning("%s: fire rate %g refused (it must be a number of at most %g shots a second)\n", GetDebugName(),
+				static_cast<double>(rate), static_cast<double>(kMaxFireRate));
+		return false;
+	}
+	m_fireRate = rate;
+	return true;
+}
 
 void CFuncTank::InputSetDamage(InputData& data) { m_iBulletDamage = data.value.Int(); }
 

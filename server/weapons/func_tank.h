@@ -46,7 +46,7 @@ public:
 	{
 		return BaseClass::KeyValueVector(keyName, value);
 	}
-	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
+	bool KeyValueFloat(const char* keyName, float value) override;
 	void Activate() override;
 	int ObjectCaps() override;
 	void Think() override;
@@ -121,6 +121,9 @@ public:
 	void InputActivate(InputData& data);
 	void InputDeactivate(InputData& data);
 	void InputSetFireRate(InputData& data);
+	// The "firerate" key and input: a rate that is not finite or is beyond any
+	// gun is refused with a warning and the old rate kept.
+	bool SetFireRateChecked(float rate);
 	void InputSetDamage(InputData& data);
 	void InputSetTargetPosition(InputData& data);
 	void InputSetTargetDir(InputData& data);

@@ -244,8 +244,6 @@ void CFuncTank::EndControl()
 	{
 		auto* player = static_cast<CBasePlayer*>(held);
 		player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD & ~kHideWeaponSelection);
-		if (player->m_hUseEntity.Get() == this)
-			player->m_hUseEntity = nullptr;
 		m_OnLostPlayerController.FireOutput(this, this);
 		m_spawnflags &= ~SF_TANK_PLAYER;
 	}

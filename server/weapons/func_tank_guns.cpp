@@ -195,9 +195,7 @@ void CFuncTankLaser::Fire(int shots, const Vector& barrelEnd, const Vector& forw
 			laser->TurnOn();
 			laser->SetFireTime(Now() - 1.0f);
 			// The laser hurts where the shot went, at once, and then rests until the next shot.
-			laser->SetAbsEndPos(trace.endpos);
-			laser->BeamDamage(&trace);
-			laser->DoSparks(laser->GetAbsStartPos(), trace.endpos);
+			laser->FireAlongTrace(trace);
 			laser->SetNextThink(-1.0f);
 		}
 	}

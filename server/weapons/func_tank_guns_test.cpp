@@ -194,13 +194,16 @@ TEST_F(FuncTankGunsTest, GunsWithoutTheirPartnersSaySo)
 		EXPECT_EQ(handle.Get(), nullptr) << "and removes itself";
 	}
 	{
-		Make("env_laser", "beam", {{"origin", "0 0 40"}, {"texture", "sprites/laserbeam.vmt"}, {"damage", "100"}});
+		Make("env_laser", "beam",
+			 {{"origin", "0 0 40"}, {"texture", "sprites/laserbeam.vmt"}, {"damage", "100"}, {"EndSprite", "sprites/glow.vmt"}});
 		auto* laser = static_cast<CFuncTankLaser*>(Gun("func_tanklaser", {{"laserentity", "beam"}}, "laser"));
 		ASSERT_NE(laser->GetLaser(), nullptr);
 		EXPECT_FALSE(laser->GetLaser()->IsOn()) << "off until a shot";
 		laser->Fire(1, Vector(0, 0, 40), Vector(1, 0, 0), laser);
 		EXPECT_TRUE(laser->GetLaser()->IsOn());
 		EXPECT_NEAR(laser->GetLaser()->GetAbsEndPos().x, 56755.84f, 1.0f) << "nothing in the way: the shot's whole reach";
+		ASSERT_NE(laser->GetLaser()->EndSprite(), nullptr);
+		EXPECT_NEAR(laser->GetLaser()->EndSprite()->GetAbsOrigin().x, 56755.84f, 1.0f) << "its sprite goes with it";
 		RunFor(0.3f);
 		laser->Think();
 		EXPECT_FALSE(laser->GetLaser()->IsOn()) << "gone at the gun's next think";

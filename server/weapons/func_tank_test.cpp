@@ -19,6 +19,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/physics/props.h"
 #include "server/player/player.h"
 #include "server/weapons/func_tank_guns.h"
 #include "shared/entity/bulletinfo.h"
@@ -545,4 +546,64 @@ TEST_F(FuncTankTest, AnNPCGunnerHoldsFireWhileAFriendStandsInTheLineOfFire)
 		UTIL_RemoveImmediate(npc);
 		UTIL_RemoveImmediate(mate);
 	}
+}
+
+// A rate that is not a number, or one no gun could keep, would turn into a
+// shot count beyond an int; it is refused and the gun keeps its old rate.
+TEST_F(FuncTankTest, AFireRateThatIsNotANumberOrBeyondAnyGunIsRefused)
+{
+	for (const char* rate : {"1e30", "nan", "inf", "-1e30", "1001"})
+	{
+		SCOPED_TRACE(rate);
+		qv::LogCapture log;
+		CRecordingTank* gun = Gun({{"firerate", rate}}, "wild");
+		EXPECT_EQ(gun->m_fireRate, 10.0f) << "the rate before it stays";
+		EXPECT_TRUE(log.Contains("wild: fire rate")) << log.Text();
+		UTIL_Remove(gun);
+		RunTicks(1);
+	}
+
+	CRecordingTank* gun = Gun({{"spawnflags", "1"}});
+	qv::LogCapture log;
+	Fire(gun, "SetFireRate", "1e30");
+	EXPECT_EQ(gun->m_fireRate, 10.0f);
+	EXPECT_TRUE(log.Contains("gun: fire rate")) << log.Text();
+	Fire(gun, "SetFireRate", "1000");
+	EXPECT_EQ(gun->m_fireRate, 1000.0f) << "the largest rate a gun may have";
+
+	gun->TryFire(Vector(0, 0, 40), Vector(1, 0, 0), gun);
+	RunFor(0.25f);
+	gun->TryFire(Vector(0, 0, 40), Vector(1, 0, 0), gun);
+	ASSERT_EQ(gun->volleys.size(), 1u);
+	EXPECT_NEAR(gun->volleys[0], 250, 20) << "a quarter second at the largest rate";
+}
+
+// A gun drawn by the pose of the model it is mounted on.
+TEST_F(FuncTankTest, APosedGunHidesItselfAndItsDynamicMountDrawsByHitboxes)
+{
+	ConnectViewers();
+	CBaseEntity* mount =
+		Make("prop_dynamic", "mount", {{"model", "models/props_combine/combine_cannon.mdl"}, {"origin", "0 0 0"}});
+	ASSERT_NE(mount, nullptr);
+	RunTicks(1);
+	CBaseEntity* gun = CreateEntityByName("test_recording_tank");
+	for (const auto& key : KeyList{{"targetname", "posed"},
+								   {"yawrate", "360"},
+								   {"yawrange", "180"},
+								   {"gun_yaw_pose_param", "armextensionpose"},
+								   {"gun_pitch_pose_param", "armextensionpose"},
+								   {"gun_barrel_attach", "cable_tip"}})
+		gun->KeyValue(key.first, key.second);
+	gun->SetParent(mount, -1);
+	ASSERT_GE(DispatchSpawn(gun), 0);
+	gun->Activate();
+	RunTicks(2);
+
+	auto* tank = static_cast<CRecordingTank*>(gun);
+	EXPECT_TRUE(tank->m_bUsePoseParameters);
+	EXPECT_TRUE(tank->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_GT(tank->m_nBarrelAttachmentIndex, 0);
+	EXPECT_TRUE(static_cast<CDynamicProp*>(mount)->m_bUseHitboxesForRenderBox);
+	EXPECT_EQ(Clients().Value(1, mount->entindex(), "m_bUseHitboxesForRenderBox"), "1")
+		<< "the mount is drawn by its hitboxes on the clients too";
 }

@@ -114,15 +114,15 @@ void CGrabController::GrabEntity(CBasePlayer* player, CBaseEntity* entity, IPhys
 		PhysicsImpactSound(entity, object, kChannelStatic, object->GetMaterialIndex(),
 						   playerPhysics->GetMaterialIndex(), 1.0f, 64.0f);
 
+	Vector position;
+	QAngle angles;
+	object->GetPosition(&position, &angles);
+	PlayerPickupGetCarryAngles(entity, player, player->EntityToWorldTransform(), angles);
 	if (useGrabPosition && dynamic_cast<CRagdollProp*>(entity))
 	{
 		if (IPhysicsObject* element = SelectRagdollElementNear(entity, grabPosition))
 			object = element;
 	}
-	Vector position;
-	QAngle angles;
-	object->GetPosition(&position, &angles);
-	PlayerPickupGetCarryAngles(entity, player, player->EntityToWorldTransform(), angles);
 
 	m_bCarriedEntityBlocksLOS = entity->BlocksLineOfSight();
 	entity->AddEFlags(EFLAG_DONTBLOCKLOS);
@@ -138,8 +138,8 @@ void CGrabController::GrabEntity(CBasePlayer* player, CBaseEntity* entity, IPhys
 	object->Wake();
 	object->SetGameFlags(object->GetGameFlags() | PHYSF_PLAYER_HELD);
 
-	m_attachedEntity = entity;
 	SetHoldTarget(position, angles);
+	m_attachedEntity = entity;
 
 	IPhysicsObject* list[kMaxObjects];
 	const int count = entity->VPhysicsGetObjectList(list, kMaxObjects);

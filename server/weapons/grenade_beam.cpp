@@ -109,7 +109,7 @@ CGrenadeBeam* CGrenadeBeam::Create(CBaseEntity* owner, const Vector& start)
 	DispatchSpawn(bolt);
 	bolt->SetOwnerEntity(owner);
 	bolt->SetRenderColorRGB(255, 0, 0);
-	bolt->m_clrRender.a = 0;
+	bolt->NetworkSet(bolt->m_clrRender.a, uint8_t{0});
 	bolt->m_flBeamWidth = 2.0f;
 	UTIL_SetOrigin(bolt, start);
 	return bolt;
@@ -143,7 +143,7 @@ void CGrenadeBeam::Spawn()
 void CGrenadeBeam::SetBeamStyle(const color32& colour, float width)
 {
 	SetRenderColorRGB(colour.r, colour.g, colour.b);
-	m_clrRender.a = colour.a;
+	NetworkSet(m_clrRender.a, colour.a);
 	m_flBeamWidth = width;
 }
 

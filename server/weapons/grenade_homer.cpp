@@ -336,17 +336,16 @@ void CGrenadeHomer::CreateRocketTrail()
 	RocketTrail* trail = RocketTrail::CreateRocketTrail();
 	if (!trail)
 		return;
-	trail->m_SpawnRate = 80.0f;
-	trail->m_ParticleLifetime = 2.0f;
-	trail->m_StartColor = m_nRocketTrailType == 3 ? Vector(0.5f, 0.0f, 0.5f) : Vector(0.75f, 0.75f, 0.75f);
-	trail->m_Opacity = 0.35f;
-	trail->m_EndColor = Vector(0.4f, 0.4f, 0.4f);
-	trail->m_StartSize = 8.0f;
-	trail->m_EndSize = 16.0f;
-	trail->m_SpawnRadius = 3.0f;
-	trail->m_MinSpeed = 2.0f;
-	trail->m_MaxSpeed = 10.0f;
-	trail->NetworkStateChanged();
+	trail->SetSpawnRate(80.0f);
+	trail->SetParticleLifetime(2.0f);
+	trail->SetStartColor(m_nRocketTrailType == 3 ? Vector(0.5f, 0.0f, 0.5f) : Vector(0.75f, 0.75f, 0.75f));
+	trail->SetOpacity(0.35f);
+	trail->SetEndColor(Vector(0.4f, 0.4f, 0.4f));
+	trail->SetStartSize(8.0f);
+	trail->SetEndSize(16.0f);
+	trail->SetSpawnRadius(3.0f);
+	trail->SetMinSpeed(2.0f);
+	trail->SetMaxSpeed(10.0f);
 	trail->SetLifetime(120.0f);
 	trail->FollowEntity(this);
 	m_hRocketTrail[0] = trail;
@@ -357,8 +356,7 @@ void CGrenadeHomer::UpdateRocketTrail(float strength)
 	CreateRocketTrail();
 	if (auto* trail = dynamic_cast<RocketTrail*>(m_hRocketTrail[0].Get()))
 	{
-		trail->m_ParticleLifetime = strength * 0.1f;
-		trail->NetworkStateChanged();
+		trail->SetParticleLifetime(strength * 0.1f);
 	}
 }
 

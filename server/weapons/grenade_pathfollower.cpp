@@ -131,16 +131,16 @@ void CGrenadePathfollower::Launch(float speed, const char* cornerName)
 
 	if (RocketTrail* trail = RocketTrail::CreateRocketTrail())
 	{
-		trail->m_Opacity = 0.2f;
-		trail->m_SpawnRate = 100.0f;
-		trail->m_ParticleLifetime = 0.5f;
-		trail->m_StartColor = Vector(0.65f, 0.65f, 0.65f);
-		trail->m_EndColor = Vector(0.0f, 0.0f, 0.0f);
-		trail->m_StartSize = 8.0f;
-		trail->m_EndSize = 16.0f;
-		trail->m_SpawnRadius = 4.0f;
-		trail->m_MinSpeed = 2.0f;
-		trail->m_MaxSpeed = 16.0f;
+		trail->SetOpacity(0.2f);
+		trail->SetSpawnRate(100.0f);
+		trail->SetParticleLifetime(0.5f);
+		trail->SetStartColor(Vector(0.65f, 0.65f, 0.65f));
+		trail->SetEndColor(Vector(0.0f, 0.0f, 0.0f));
+		trail->SetStartSize(8.0f);
+		trail->SetEndSize(16.0f);
+		trail->SetSpawnRadius(4.0f);
+		trail->SetMinSpeed(2.0f);
+		trail->SetMaxSpeed(16.0f);
 		trail->SetLifetime(999.0f);
 		trail->FollowEntity(this, "0");
 		m_hRocketTrail = trail;

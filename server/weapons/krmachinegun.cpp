@@ -11,6 +11,7 @@
 #include "server/entry/server_clock.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "shared/entity/bulletinfo.h"
 #include "shared/entry/usercmd.h"
 
 DATA_BEGIN(CKRMachineGun)
@@ -26,6 +27,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseKRCombatWeapon)),
 namespace
 {
 constexpr float kKrmachinegunAutoaimFiveDegrees = 0.08716f;
+constexpr float kMaxBulletDistance = 56755.84f;
 } // namespace
 
 bool CKRMachineGun::Deploy()
@@ -73,7 +75,15 @@ void CKRMachineGun::PrimaryAttack()
 		m_iClip1 -= bullets;
 	}
 
-	FirePlayerBullets(player, bullets, kKrmachinegunAutoaimFiveDegrees);
+	BulletFireInfo_t info;
+	info.m_iShots = bullets;
+	info.m_vecSrc = player->Weapon_ShootPosition();
+	info.m_vecDirShooting = player->GetAutoaimVector(kKrmachinegunAutoaimFiveDegrees);
+	info.m_vecSpread = GetBulletSpreadForProficiency(player->GetCurrentWeaponProficiency());
+	info.m_flDistance = kMaxBulletDistance;
+	info.m_iAmmoType = m_iPrimaryAmmoType;
+	info.m_iTracerFreq = 2;
+	FireBullets(info);
 
 	AddViewKick();
 	CSoundEnt::InsertSound(SOUND_COMBAT, GetAbsOrigin(), 1500, 0.2f, player);
@@ -82,6 +92,12 @@ void CKRMachineGun::PrimaryAttack()
 	SendWeaponAnim(GetPrimaryAttackActivity());
 	player->SetAnimation(PLAYER_ATTACK1);
 	player->m_flFlashTime = now + 0.5f;
+}
+
+void CKRMachineGun::FireBullets(const BulletFireInfo_t& info)
+{
+	if (CBasePlayer* player = GetPlayerOwner())
+		player->FireBullets(info);
 }
 
 int CKRMachineGun::WeaponRangeAttack1Condition(float dot, float distance)

@@ -5,6 +5,7 @@
 #include "server/weapons/basekrcombatweapon.h"
 
 class CBasePlayer;
+struct BulletFireInfo_t;
 
 class CKRMachineGun : public CBaseKRCombatWeapon
 {
@@ -16,6 +17,8 @@ public:
 	bool Deploy() override;
 	void ItemPostFrame() override;
 	void PrimaryAttack() override;
+	// A player owner fires the record; in any other hands the gun fires nothing here.
+	void FireBullets(const BulletFireInfo_t& info) override;
 	Vector GetBulletSpread() override { return Vector(0.02618f, 0.02618f, 0.02618f); }
 	float GetFireRate() override = 0;
 	int WeaponRangeAttack1Condition(float dot, float distance) override;

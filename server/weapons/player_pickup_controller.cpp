@@ -115,8 +115,7 @@ void CPlayerPickupController::Shutdown(bool thrown)
 	{
 		if (auto* kr2 = dynamic_cast<CKR2_Player*>(player))
 			kr2->EnableSprint(true);
-		if (player->m_hUseEntity.Get() == this)
-			player->m_hUseEntity = nullptr;
+		player->m_hUseEntity = nullptr;
 		if (CBaseCombatWeapon* weapon = player->GetActiveWeapon(); weapon && !weapon->Deploy())
 			player->SwitchToNextBestWeapon(weapon);
 		player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD & ~kHideHudWhileCarrying);

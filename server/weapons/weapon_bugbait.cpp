@@ -62,13 +62,13 @@ SporeExplosion* SporeCloud(const Vector& origin, const QAngle& angles, float spa
 		return nullptr;
 	cloud->SetLocalOrigin(origin);
 	cloud->SetLocalAngles(angles);
-	cloud->m_flSpawnRate = spawnRate;
-	cloud->m_flParticleLifetime = particleLifetime;
+	cloud->SetSpawnRate(spawnRate);
+	cloud->SetParticleLifetime(particleLifetime);
 	cloud->SetRenderColorRGB(0, 0, 0);
 	cloud->m_clrRender.a = 0;
-	cloud->m_flStartSize = 32.0f;
-	cloud->m_flEndSize = endSize;
-	cloud->m_flSpawnRadius = spawnRadius;
+	cloud->SetStartSize(32.0f);
+	cloud->SetEndSize(endSize);
+	cloud->SetSpawnRadius(spawnRadius);
 	cloud->SetLifetime(lifetime);
 	cloud->NetworkStateChanged();
 	return cloud;
@@ -159,6 +159,7 @@ QV_ENTITY_FACTORY(npc_grenade_bugbait, CGrenadeBugBait);
 
 DATA_BEGIN(CGrenadeBugBait)
 DATA_FIELD(m_flGracePeriodEndsAt, FIELD_TIME)
+DATA_FIELD(m_pSporeTrail, FIELD_CLASSPTR)
 DATA_ENTITYFUNC(BugBaitTouch)
 DATA_THINKFUNC(ThinkBecomeSolid)
 DATA_END()
@@ -202,7 +203,7 @@ void CGrenadeBugBait::BugBaitTouch(CBaseEntity* other)
 	if (IsMarkedForDeletion() || !other->IsSolid() || (other->GetSolidFlags() & SOLIDF_NOT_SOLID))
 		return;
 	if (m_pSporeTrail && m_pSporeTrail->m_bEmit)
-		m_pSporeTrail->m_bEmit = false;
+		m_pSporeTrail->SetEmit(false);
 
 	Vector direction = GetAbsVelocity();
 	NormalizeVector(direction);

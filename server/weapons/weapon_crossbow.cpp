@@ -111,7 +111,6 @@ void CCrossbowBolt::Spawn()
 	SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_CUSTOM);
 	UTIL_SetSize(this, Vector(-1, -1, -1), Vector(1, 1, 1));
 	SetSolid(SHAPE_BBOX);
-	AddSolidFlags(kCrossbowSolidNotStandable);
 	SetGravity(0.05f);
 	UpdateWaterState();
 	SetTouch(&CCrossbowBolt::BoltTouch);

@@ -741,8 +741,6 @@ void CWeaponPhysCannon::SecondaryAttack()
 		SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 		return;
 	}
-	if (m_bActive)
-		return;
 	switch (SearchForObject())
 	{
 	case OBJECT_FOUND:

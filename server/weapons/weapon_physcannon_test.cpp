@@ -133,6 +133,31 @@ TEST_F(PhysCannonTest, TheSecondaryPullsFarObjectsAndPicksUpNearOnesUntilPressed
 	EXPECT_FLOAT_EQ(near->VPhysicsGetObject()->GetMass(), 30.0f);
 }
 
+// A press that comes too soon after a pickup to drop the object, held on past
+// the wait, searches again: the search finds nothing it may take while holding
+// and closes the claws, and the object stays held.
+TEST_F(PhysCannonTest, ASecondaryHeldOnWhileHoldingSearchesAgainInsteadOfDropping)
+{
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	CPhysicsProp* crate = SpawnProp("models/props/crate.mdl", Vector(120, 0, 48));
+	crate->VPhysicsGetObject()->EnableGravity(false);
+	Hold(kSecondaryButton);
+	RunTicks(1);
+	ASSERT_TRUE(cannon->IsHolding());
+	Hold(0);
+	RunTicks(1);
+	ASSERT_TRUE(cannon->m_bOpen);
+	ClearSounds();
+	Hold(kSecondaryButton); // within the 0.4 s after the pickup: too soon to drop it
+	RunSeconds(0.6f);
+	Hold(0);
+	RunTicks(1);
+	EXPECT_TRUE(cannon->IsHolding());
+	EXPECT_EQ(cannon->GetHeldEntity(), crate);
+	EXPECT_FALSE(cannon->m_bOpen);
+	EXPECT_GE(Played("Weapon_PhysCannon.CloseClaws"), 1);
+}
+
 TEST_F(PhysCannonTest, ALaunchThrowsWhatIsHeldUnlessItIsBeyondReach)
 {
 	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));

@@ -87,7 +87,7 @@ CLaserDot* CLaserDot::Create(const Vector& origin, CBaseEntity* owner, bool visi
 	dot->SetScale(0.5f);
 	dot->SetOwnerEntity(owner);
 	dot->SetThink(&CLaserDot::LaserThink, Now() + 0.1f, kLaserContext);
-	dot->m_bSimulatedEveryTick = true;
+	dot->NetworkSet(dot->m_bSimulatedEveryTick, true);
 	if (!visible)
 		dot->CSprite::TurnOff();
 	return dot;
@@ -108,6 +108,8 @@ void CLaserDot::TurnOff()
 	if (m_bVisibleLaserDot)
 		CSprite::TurnOff();
 }
+
+void CLaserDot::MakeInvisible() { CSprite::TurnOff(); }
 
 void CLaserDot::SetLaserPosition(const Vector& origin, const Vector& normal)
 {
@@ -403,6 +405,13 @@ void CWeaponRPG::UpdateNPCLaserPosition(const Vector& target)
 		UpdateLaserPosition(start, start + dir * kLongestTrace);
 	}
 	m_vecNPCLaserDot = target;
+}
+
+Vector CWeaponRPG::GetLaserPosition()
+{
+	CreateLaserPointer();
+	CLaserDot* dot = LaserDot();
+	return dot ? dot->GetAbsOrigin() : vec3_origin;
 }
 
 void CWeaponRPG::CreateLaserEffects()

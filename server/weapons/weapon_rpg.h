@@ -25,6 +25,8 @@ public:
 	int ObjectCaps() override;
 	void TurnOn();
 	void TurnOff();
+	// Hidden, yet still guiding.
+	void MakeInvisible();
 	bool IsOn() const { return m_bIsOn; }
 	void SetLaserPosition(const Vector& origin, const Vector& normal);
 	void SetTargetEntity(CBaseEntity* target) { m_hTargetEnt = target; }
@@ -134,6 +136,8 @@ public:
 	void SetNPCLaserPosition(const Vector& point) { m_vecNPCLaserDot = point; }
 	const Vector& GetNPCLaserPosition() const { return m_vecNPCLaserDot; }
 	void UpdateNPCLaserPosition(const Vector& target);
+	// Where the dot is (made first when missing); the zero vector without one.
+	Vector GetLaserPosition();
 	void NotifyRocketDied();
 	void CreateLaserPointer();
 	void UpdateLaserPosition(Vector start, Vector end);

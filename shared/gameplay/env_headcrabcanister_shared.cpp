@@ -10,6 +10,21 @@ constexpr float kSpinDegreesPerSecond = 90.0f;
 
 Vector AnglesAsVector(const QAngle& angles) { return Vector(angles.x, angles.y, angles.z); }
 QAngle VectorAsAngles(const Vector& v) { return QAngle(v.x, v.y, v.z); }
+
+// The orientation times a turn of 90 degrees a second about its own x axis:
+// the second and third columns turn into each other, the first stays.
+void SpinAndConvert(Matrix3x4& orientation, float seconds, QAngle& angles)
+{
+	const float radians = seconds * kSpinDegreesPerSecond * (3.14159265358979f / 180.0f);
+	const float s = std::sin(radians);
+	const float c = std::cos(radians);
+	Vector second, third;
+	MatrixGetColumn(orientation, 1, second);
+	MatrixGetColumn(orientation, 2, third);
+	MatrixSetColumn(second * c + third * s, 1, orientation);
+	MatrixSetColumn(third * c - second * s, 2, orientation);
+	MatrixToAngles(orientation, angles);
+}
 } // namespace
 
 void CEnvHeadcrabCanisterShared::InitInWorld(float launchTime, const Vector& startPosition,
@@ -86,10 +101,10 @@ void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position,
 	if (!m_bInSkybox)
 	{
 		position = m_vecEnterWorldPosition + m_vecDirection * (m_flFlightSpeed * (t - m_flWorldEnterTime));
-		// A turn about the canister's own x axis after its start angles is a roll
-		// added to theirs, counted from the world entry.
-		angles = VectorAsAngles(m_vecStartAngles);
-		angles.z = AngleNormalize(angles.z + (t - m_flWorldEnterTime) * kSpinDegreesPerSecond);
+		// The spin is counted from the world entry.
+		Matrix3x4 orientation;
+		AnglesToMatrix(VectorAsAngles(m_vecStartAngles), orientation);
+		SpinAndConvert(orientation, t - m_flWorldEnterTime, angles);
 		return;
 	}
 
@@ -110,15 +125,10 @@ void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position,
 	const Vector right(p.y, -p.x, 0.0f);
 	Vector up;
 	VectorCross(forward, right, up);
-	// The orientation times a turn about its own x axis: the second and third
-	// columns turn into each other, the first stays.
-	const float radians = t * kSpinDegreesPerSecond * (3.14159265358979f / 180.0f);
-	const float s = std::sin(radians);
-	const float c = std::cos(radians);
 	Matrix3x4 orientation;
 	MatrixSetIdentity(orientation);
 	MatrixSetColumn(forward, 0, orientation);
-	MatrixSetColumn(right * c + up * s, 1, orientation);
-	MatrixSetColumn(up * c - right * s, 2, orientation);
-	MatrixToAngles(orientation, angles);
+	MatrixSetColumn(right, 1, orientation);
+	MatrixSetColumn(up, 2, orientation);
+	SpinAndConvert(orientation, t, angles);
 }

@@ -83,10 +83,10 @@ struct FileWeaponInfo_t
 	char m_szAmmo1[MAX_WEAPON_AMMO_NAME] = {};
 	char m_szAmmo2[MAX_WEAPON_AMMO_NAME] = {};
 	char m_aShootSounds[NUM_SHOOT_SOUND_TYPES][MAX_WEAPON_STRING] = {};
-	// A record no script filled names no ammunition: a weapon whose script
-	// failed must not spend the first real type.
-	int32_t m_iAmmoType = -1;
-	int32_t m_iAmmo2Type = -1;
+	// Before parsing 0, the ammunition table's empty first slot; a script that names
+	// no type, or an unknown one, stores -1.
+	int32_t m_iAmmoType = 0;
+	int32_t m_iAmmo2Type = 0;
 	bool m_bMeleeWeapon = false;
 	bool m_bBuiltRightHanded = true;
 	bool m_bAllowFlipping = true;

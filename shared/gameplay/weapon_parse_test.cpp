@@ -271,9 +271,9 @@ TEST(WeaponScriptDatabase, TheInvalidEntryIsARecordBeforeParsing)
 		EXPECT_EQ(invalid->m_iFlags, 0);
 		EXPECT_STREQ(invalid->m_szPrintName, "");
 		EXPECT_STREQ(invalid->m_aShootSounds[SINGLE], "");
-		// No script filled it, so it names no ammunition at all.
-		EXPECT_EQ(invalid->m_iAmmoType, -1);
-		EXPECT_EQ(invalid->m_iAmmo2Type, -1);
+		// A record before parsing: zero everywhere but the two hand flags.
+		EXPECT_EQ(invalid->m_iAmmoType, 0);
+		EXPECT_EQ(invalid->m_iAmmo2Type, 0);
 		invalid->m_iMaxClip1 = 99;
 	}
 	EXPECT_EQ(GetWeaponInfoFromHandle(GetInvalidWeaponInfoHandle())->m_iMaxClip1, 0);
@@ -287,7 +287,7 @@ TEST(WeaponScriptDatabase, AMissingScriptLeavesAnUnparsedEntryAndIsTriedAgain)
 	ASSERT_NE(handle, GetInvalidWeaponInfoHandle());
 	const FileWeaponInfo_t* record = GetWeaponInfoFromHandle(handle);
 	EXPECT_FALSE(record->m_bParsed);
-	EXPECT_EQ(record->m_iAmmoType, -1);
+	EXPECT_EQ(record->m_iAmmoType, 0);
 	// A plain script under "GAME", and without a key no enciphered form is looked for.
 	EXPECT_EQ(files.m_opened, std::vector<std::string>{"scripts/weapon_late.txt@GAME"});
 
