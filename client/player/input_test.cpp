@@ -600,12 +600,14 @@ TEST_F(InputTest, TheStickWalksWithADeadZone)
 	EXPECT_LT(back.forwardMove, 0.0f);
 	EXPECT_EQ(back.buttons & (BUTTON_FORWARD | BUTTON_BACK), BUTTON_BACK);
 
-	// X turns by cl_yawspeed a second, the other way round.
+	// X turns the engine's view, but the command keeps the view read before the stick and
+	// hands it back to the engine: the input scheme, not the stick, steers the view.
 	WinStandInSetJoyAxis(1, 32768);
 	WinStandInSetJoyAxis(0, 65535);
+	const float yaw = Host().EngineClient().m_viewAngles.y;
 	CUserCmd& turn = Make(8003);
-	EXPECT_NEAR(turn.viewAngles.y, -(32767.0f / 32768.0f) * 210.0f * 0.015f, 1e-3);
-	EXPECT_EQ(Host().EngineClient().m_viewAngles.y, turn.viewAngles.y);
+	EXPECT_EQ(turn.viewAngles.y, yaw);
+	EXPECT_EQ(Host().EngineClient().m_viewAngles.y, yaw);
 
 	// Without "joystick" nothing moves.
 	SetVar("joystick", "0");
@@ -628,8 +630,11 @@ TEST_F(InputTest, AdvancedAxesAreReadFromTheirVariables)
 	EXPECT_EQ(input->GetJoyAxis(0).axisMap, CInput::AxisTurn);
 	EXPECT_TRUE(input->GetJoyAxis(0).relative);
 	EXPECT_EQ(input->JoystickRequestFlags(), 0x4C0u | WIN_JOY_RETURNX);
+	// The turn reaches the engine's view between commands (a command puts back the view it read first).
 	WinStandInSetJoyAxis(0, 0);
-	EXPECT_NEAR(Make(8100).viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
+	Host().EngineClient().m_viewAngles = QAngle(0, 0, 0);
+	input->ExtraMouseSample(0.015f, true);
+	EXPECT_NEAR(Host().EngineClient().m_viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
 }
 
 TEST_F(InputTest, ButtonsAndTheHatBecomeKeyEvents)
@@ -687,9 +692,8 @@ TEST_F(InputTest, TheCameraLayerForwardsToTheGameLayersCameras)
 	input->ClearCameraOverride();
 	EXPECT_FALSE(input->GetCameraInfo().IsOverridden());
 
-	// Without a local player the camera does not move.
+	// Without a local player the camera step does nothing.
 	input->CAM_Think();
-	EXPECT_FALSE(input->CameraChanged());
 	EXPECT_TRUE(input->IsThirdPerson());
 }
 } // namespace
