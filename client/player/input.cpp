@@ -145,7 +145,17 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (engine)
 			engine->GetViewAngles(viewAngles);
 		controller->AddMoveFromKeys(cmd, viewAngles);
+		// The stick's turn is turn input of the command (the mouse turns nothing here): the
+		// command keeps what the joystick turned the engine's view by, on top of the scheme's.
+		QAngle before, after;
+		if (engine)
+			engine->GetViewAngles(before);
 		ControllerMove(inputSampleFrameTime, cmd);
+		if (engine)
+			engine->GetViewAngles(after);
+		viewAngles.x += after.x - before.x;
+		viewAngles.y += after.y - before.y;
+		viewAngles.z += after.z - before.z;
 	}
 	else
 	{

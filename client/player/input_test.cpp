@@ -600,14 +600,12 @@ TEST_F(InputTest, TheStickWalksWithADeadZone)
 	EXPECT_LT(back.forwardMove, 0.0f);
 	EXPECT_EQ(back.buttons & (BUTTON_FORWARD | BUTTON_BACK), BUTTON_BACK);
 
-	// X turns the engine's view, but the command keeps the view read before the stick and
-	// hands it back to the engine: the input scheme, not the stick, steers the view.
+	// X turns by cl_yawspeed a second, the other way round.
 	WinStandInSetJoyAxis(1, 32768);
 	WinStandInSetJoyAxis(0, 65535);
-	const float yaw = Host().EngineClient().m_viewAngles.y;
 	CUserCmd& turn = Make(8003);
-	EXPECT_EQ(turn.viewAngles.y, yaw);
-	EXPECT_EQ(Host().EngineClient().m_viewAngles.y, yaw);
+	EXPECT_NEAR(turn.viewAngles.y, -(32767.0f / 32768.0f) * 210.0f * 0.015f, 1e-3);
+	EXPECT_EQ(Host().EngineClient().m_viewAngles.y, turn.viewAngles.y);
 
 	// Without "joystick" nothing moves.
 	SetVar("joystick", "0");
@@ -630,11 +628,8 @@ TEST_F(InputTest, AdvancedAxesAreReadFromTheirVariables)
 	EXPECT_EQ(input->GetJoyAxis(0).axisMap, CInput::AxisTurn);
 	EXPECT_TRUE(input->GetJoyAxis(0).relative);
 	EXPECT_EQ(input->JoystickRequestFlags(), 0x4C0u | WIN_JOY_RETURNX);
-	// The turn reaches the engine's view between commands (a command puts back the view it read first).
 	WinStandInSetJoyAxis(0, 0);
-	Host().EngineClient().m_viewAngles = QAngle(0, 0, 0);
-	input->ExtraMouseSample(0.015f, true);
-	EXPECT_NEAR(Host().EngineClient().m_viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
+	EXPECT_NEAR(Make(8100).viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
 }
 
 TEST_F(InputTest, ButtonsAndTheHatBecomeKeyEvents)
