@@ -49,6 +49,7 @@
 #include "platform/host/host_topview.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
+#include "platform/host/host_filewarning.h"
 
 struct CQvHost::Services
 {
@@ -612,7 +613,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	// A saved game brings its own entities; otherwise the server reads the map's.
 	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
 	for (const HostMapTextNote& note : fault.notes)
-		Warning("%s(%d): %s\n", entPath.c_str(), note.line, note.text.c_str());
+		HostFileWarning(entPath.c_str(), note.line, "%s", note.text.c_str());
 	// Text without a single entity gives the server nothing to read, not even its world.
 	if (!fault.what.empty() && fault.line == 0)
 	{

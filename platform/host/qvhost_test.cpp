@@ -363,7 +363,7 @@ TEST(QvHost, CommandScriptDrivesItsPlayersAndReportsThem)
 						  "report 9\n"
 						  "1 player 3 forward 1\n",
 						  "maps/t.cmds");
-	EXPECT_TRUE(log.Contains("maps/t.cmds(5): player 3 is above the 2 client slots (--maxclients); line skipped"));
+	EXPECT_TRUE(log.Contains("maps/t.cmds:5: player 3 is above the 2 client slots (--maxclients); line skipped"));
 	host.RunTicks(3);
 	EXPECT_EQ(host.LevelTick(), 3);
 	EXPECT_TRUE(log.Contains("cmd: tick 1 client Player number 1 angles 0 90 0 move 100 0 0 buttons 0x22 impulse 0"))
