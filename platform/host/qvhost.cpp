@@ -1247,8 +1247,9 @@ int CQvHost::Run(const HostOptions& options)
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
-		RunCommandLine();
+		// The level is said first, so what the command line's commands print follows it.
 		ReportLevelStart();
+		RunCommandLine();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
