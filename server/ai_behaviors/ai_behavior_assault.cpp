@@ -165,11 +165,13 @@ DATA_FIELD(m_flLastSawAnEnemyAt, FIELD_FLOAT)
 DATA_FIELD(m_flTimeDeferScheduleSelection, FIELD_TIME)
 DATA_END()
 
-CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureBehaviorLoaded(); }
+bool CAI_AssaultBehavior::LoadClassSchedules() { return g_assaultSchedules.Load(); }
+bool CAI_AssaultBehavior::AreClassSchedulesLoaded() { return g_assaultSchedules.AreLoaded(); }
+
+CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_AssaultBehavior::GetClassScheduleIdSpace()
 {
-	g_assaultSchedules.EnsureBehaviorLoaded();
 	return &g_assaultSpace;
 }
 

@@ -100,6 +100,9 @@ public:
 	};
 
 	CAI_AssaultBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Assault"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

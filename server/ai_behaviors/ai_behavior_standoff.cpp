@@ -135,11 +135,13 @@ DATA_FIELD(m_flSavedMaxRest, FIELD_FLOAT)
 DATA_FIELD(m_fIgnoreFronts, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureBehaviorLoaded(); }
+bool CAI_StandoffBehavior::LoadClassSchedules() { return g_standoffSchedules.Load(); }
+bool CAI_StandoffBehavior::AreClassSchedulesLoaded() { return g_standoffSchedules.AreLoaded(); }
+
+CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_StandoffBehavior::GetClassScheduleIdSpace()
 {
-	g_standoffSchedules.EnsureBehaviorLoaded();
 	return &g_standoffSpace;
 }
 

@@ -83,6 +83,9 @@ public:
 	};
 
 	CAI_StandoffBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Standoff"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
