@@ -354,6 +354,18 @@ TEST_F(BlendedWalkerTest, TimeToTheGoalFollowsThePlanOnceThereIsOne)
 	EXPECT_GT(walker->GetTimeToNavGoal(), 0.0f);
 }
 
+TEST_F(BlendedWalkerTest, TheBlendingHostTurnsSlowerOnTheMove)
+{
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blending_host_walker");
+	RunTicks(2);
+	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 45.0f);
+	walker->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(300, 0), ACT_WALK, 0.1f)));
+	RunTicks(3);
+	ASSERT_TRUE(walker->IsMoving());
+	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 15.0f);
+}
+
 TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("corpse", At(0, 0), {}, "test_blended_walker");
