@@ -354,16 +354,27 @@ TEST_F(BlendedWalkerTest, TimeToTheGoalFollowsThePlanOnceThereIsOne)
 	EXPECT_GT(walker->GetTimeToNavGoal(), 0.0f);
 }
 
-TEST_F(BlendedWalkerTest, TheBlendingHostTurnsSlowerOnTheMove)
+// The blending host turns at its motor's speeds: slowly while it walks a route, faster standing or when the
+// activity is a turn.
+TEST_F(BlendedWalkerTest, TheHostTurnsAtItsMotorsYawSpeeds)
 {
 	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blending_host_walker");
 	RunTicks(2);
-	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 45.0f);
+	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 45.0f) << "standing";
 	walker->SetSchedule(SCHED_IDLE_WALK);
 	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(300, 0), ACT_WALK, 0.1f)));
-	RunTicks(3);
 	ASSERT_TRUE(walker->IsMoving());
-	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 15.0f);
+	struct Case
+	{
+		Activity activity;
+		float speed;
+	} cases[] = {{ACT_WALK, 15.0f}, {ACT_TURN_LEFT, 45.0f}, {ACT_TURN_RIGHT, 45.0f}};
+	for (const Case& c : cases)
+	{
+		walker->SetActivity(c.activity);
+		EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), c.speed) << c.activity;
+	}
+	walker->GetNavigator()->ClearGoal();
 }
 
 TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
