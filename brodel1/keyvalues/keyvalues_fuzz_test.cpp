@@ -81,7 +81,7 @@ CMemoryFileSystem& IncludeFiles()
 	return fs;
 }
 
-TEST(KeyValuesFuzz, MutatedTextLoadsAndWhatLoadedWritesBackSettles)
+TEST(KeyValuesFuzz, MutatedTextLoadsAndWhatLoadedWritesBackTheSame)
 {
 	qvfuzz::Mutator mutator({"#include ", "#include \"inc.txt\"", "#include \"cycle.txt\"", "#base ", "\"k\" \"v\" ",
 							 "{ ", "} ", "\\n", "\\\"", "\\\\", "1.5", "-0.0", "1e-38", "3.4e38 "});
@@ -101,22 +101,10 @@ TEST(KeyValuesFuzz, MutatedTextLoadsAndWhatLoadedWritesBackSettles)
 								  const std::string written = SaveTextTellingWritten(kv.get(), &allWritten);
 								  if (allWritten)
 								  {
-									  // Each round drops the blocks left holding only lines the text
-									  // form has none for (empty strings, empty blocks), one level at a
-									  // time; once none are left, reading and writing change nothing.
-									  std::string text = written;
-									  bool settled = false;
-									  for (int round = 0; round <= KeyValues::kMaxNesting + 1 && !settled; ++round)
-									  {
-										  KVPtr again = ParseText(text.c_str(), escapes);
-										  bool againWritten = false;
-										  const std::string next = SaveTextTellingWritten(again.get(), &againWritten);
-										  EXPECT_TRUE(againWritten);
-										  EXPECT_LE(next.size(), text.size());
-										  settled = next == text;
-										  text = next;
-									  }
-									  EXPECT_TRUE(settled) << "from: " << input;
+									  KVPtr again = ParseText(written.c_str(), escapes);
+									  bool againWritten = false;
+									  EXPECT_EQ(written, SaveTextTellingWritten(again.get(), &againWritten)) << "from: " << input;
+									  EXPECT_TRUE(againWritten);
 								  }
 
 								  const std::string binary = SaveBinary(kv.get());

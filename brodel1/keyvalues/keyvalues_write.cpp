@@ -111,12 +111,12 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 	for (const KeyValues* child = node->m_pSub; child; child = child->m_pPeer)
 	{
 		const char* childName = child->GetNameString();
-		if (child->m_pSub)
+		if (child->m_pSub || child->m_iDataType == KeyValues::TYPE_NONE)
 		{
-			RecursiveSaveToFile(child, depth + 1);
+			RecursiveSaveToFile(child, depth + 1); // an empty block is written too, so it reads back
 			continue;
 		}
-		if (!*childName && child->m_iDataType != KeyValues::TYPE_NONE && child->m_iDataType != KeyValues::TYPE_POINTER)
+		if (!*childName && child->m_iDataType != KeyValues::TYPE_POINTER)
 		{
 			Warning("KeyValues::RecursiveSaveToFile: a value without a name left out\n");
 			m_allWritten = false;
@@ -125,8 +125,8 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 		switch (child->m_iDataType)
 		{
 		case KeyValues::TYPE_STRING:
-			if (child->m_sValue && *child->m_sValue)
-				WriteValueLine(childName, child->m_sValue, depth + 1, escapes);
+			// An empty text is written too: left out, a layout's empty label would read back as its default.
+			WriteValueLine(childName, child->m_sValue ? child->m_sValue : "", depth + 1, escapes);
 			break;
 		case KeyValues::TYPE_INT:
 			snprintf(text, sizeof(text), "%d", child->m_iValue);
@@ -147,7 +147,7 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 			DevMsg("KeyValues::RecursiveSaveToFile: TODO, missing code for TYPE_COLOR.\n");
 			break;
 		default:
-			break; // an empty block or a pointer: nothing
+			break; // a pointer means nothing outside this process
 		}
 	}
 

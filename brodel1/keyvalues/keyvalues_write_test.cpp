@@ -50,6 +50,7 @@ TEST(KeyValuesWrite, TextRoundTripsValues)
 		SCOPED_TRACE(escapes ? "escape mode on" : "escape mode off");
 		KVPtr kv(new KeyValues("root"));
 		kv->SetEscapeMode(escapes);
+		kv->SetString("empty", "");
 		kv->SetString("utf8", "caf\xC3\xA9 \xE6\x97\xA5");
 		kv->SetString("backslash", "C:\\dir\\file");
 		kv->SetString("braces", "{ } // not a comment");
@@ -57,6 +58,7 @@ TEST(KeyValuesWrite, TextRoundTripsValues)
 		kv->SetFloat("quarter", 0.25f);
 		kv->SetFloat("whole", 2.0f);
 		kv->SetWString("wide", u"\u00E9\U0001F600");
+		kv->FindKey("empty block", true);
 		kv->SetInt("\"quoted\" name", 5);
 
 		bool ok = false;
@@ -64,6 +66,7 @@ TEST(KeyValuesWrite, TextRoundTripsValues)
 		std::string text = SaveText(kv.get(), &ok);
 		EXPECT_EQ(ok, escapes); // without escapes the quoted name cannot be written
 		KVPtr back = ParseText(text.c_str(), escapes);
+		EXPECT_STREQ(back->GetString("empty", "missing"), "");
 		EXPECT_STREQ(back->GetString("utf8"), "caf\xC3\xA9 \xE6\x97\xA5");
 		EXPECT_STREQ(back->GetString("backslash"), "C:\\dir\\file");
 		EXPECT_STREQ(back->GetString("braces"), "{ } // not a comment");
@@ -71,6 +74,8 @@ TEST(KeyValuesWrite, TextRoundTripsValues)
 		EXPECT_EQ(back->GetFloat("quarter"), 0.25f);
 		EXPECT_EQ(back->GetDataType("whole"), KeyValues::TYPE_FLOAT);
 		EXPECT_EQ(std::u16string(back->GetWString("wide")), u"\u00E9\U0001F600");
+		ASSERT_NE(back->FindKey("empty block"), nullptr);
+		EXPECT_EQ(back->GetDataType("empty block"), KeyValues::TYPE_NONE);
 		if (escapes)
 			EXPECT_EQ(back->GetInt("\"quoted\" name"), 5);
 		else
@@ -78,13 +83,10 @@ TEST(KeyValuesWrite, TextRoundTripsValues)
 	}
 }
 
-// The text form has no line for an empty string, an empty block or a colour,
-// and floats go out with six decimals.
+// The text form has no line for a colour, and floats go out with six decimals.
 TEST(KeyValuesWrite, WhatTheTextFormLeavesOut)
 {
 	KVPtr kv(new KeyValues("root"));
-	kv->SetString("empty", "");
-	kv->FindKey("empty block", true);
 	kv->SetColor("colour", Color(10, 20, 30, 255));
 	kv->SetFloat("tiny", 1.25e-7f);
 	kv->SetFloat("third", 1.0f / 3.0f);
