@@ -451,6 +451,8 @@ CAI_Hint* CNodeEnt::MakeHint()
 
 void CNodeEnt::Spawn()
 {
+	// A level with nodes may build its graph, which borrows the test hull.
+	CAI_TestHull::PrecacheForLevel();
 	m_NodeData.strEntityName = GetEntityName();
 	m_NodeData.vecPosition = GetAbsOrigin();
 	m_NodeData.nNodeID = -1;
