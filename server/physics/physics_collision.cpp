@@ -889,6 +889,15 @@ void PhysCallbackImpulse(IPhysicsObject* object, const Vector& force, const Vect
 		g_Collisions.AddImpulseEvent(object, force, torque);
 }
 
+void PhysSplitForceAtPoint(IPhysicsObject* object, const Vector& force, const Vector& point, Vector& linear,
+						   Vector& angular)
+{
+	Vector centre;
+	object->GetPosition(&centre, nullptr);
+	linear = force;
+	angular = CrossProduct(point - centre, force);
+}
+
 void PhysCallbackSetVelocity(IPhysicsObject* object, const Vector& velocity)
 {
 	if (object)
