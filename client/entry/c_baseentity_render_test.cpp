@@ -102,8 +102,8 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
-	void DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&, const QAngle&,
-					const Vector&) override
+	void DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&, const QAngle&, const Vector&,
+					const Vector*, int) override
 	{
 		decals.push_back({decalIndex, entityIndex});
 	}
