@@ -34,6 +34,8 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/gameplay/kr2_effects_test_util.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ifilesystem.h"
@@ -865,6 +867,24 @@ TEST_F(TempEntKindsTest, ATeslaOfThreeBeamsFansTwoArcsAThirdOfATurnApartAndOneAn
 	EXPECT_NEAR(std::remainder(yaw(ends[4]) - yaw(ends[0]), 360.0f), 120.0f, 0.1f);
 	for (const Vector& end : ends)
 		EXPECT_NEAR(end.Length(), 16.0f, 0.05f);
+}
+
+TEST_F(TempEntKindsTest, AHitboxArcDrawsItsWidthNoiseAndLightFromTheEnginesRandomStream)
+{
+	C_BaseEntity* player = ClientEntityList().GetBaseEntity(1);
+	ASSERT_NE(player, nullptr);
+	ClientTestHost().ClientRender().effects.entityLights.clear();
+	beams->ClearBeams();
+	CFixedRandom random(1.0f); // every engine draw answers its range's high end
+	FX_BuildTeslaHitbox(player, 1, 2, 0.0f, Vector(1, 1, 1), 0.1f);
+	EXPECT_GE(random.draws, 3) << "width, noise and light radius";
+	const DynamicLight* light = nullptr;
+	for (const DynamicLight& l : ClientTestHost().ClientRender().effects.entityLights)
+		if (l.key == 1 + (1 << 28))
+			light = &l;
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->radius, 128.0f);
+	EXPECT_EQ(light->decay, 1280.0f);
 }
 
 TEST_F(TempEntKindsTest, ATeslaMessageIsReadWholeOrNotAtAllAndEveryBurstOfAnUpdateArcsInOneThink)
