@@ -105,8 +105,7 @@ void CQVLeftHUD::OnCommand(const char* command)
 	}
 	else if (strcasecmp(command, "ShowTaskList") == 0)
 	{
-		if (CQV_UIController* controller = GetUIController()->Get())
-			controller->ShowTaskList(!controller->IsTaskListShown());
+		GetUIController()->ShowTaskList(!GetUIController()->IsTaskListShown());
 	}
 }
 

@@ -39,7 +39,7 @@ public:
 
 	// QVFrame
 	const char* GetName() override { return "minigame_help"; }
-	bool IsFrameActive() override { return true; }
+	bool WantsToShow() override { return true; }
 	// Never takes the mouse: the minigames read presses through the controller.
 	bool IsWithin(int, int) override { return false; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;

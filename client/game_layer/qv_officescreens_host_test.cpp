@@ -589,7 +589,7 @@ TEST_F(OfficeScreensTest, TheBrowserStartsBlankAndOpensWhatThePlayerTypedCutAt99
 	}
 	web->OnCommand("CloseWebWindow");
 	EXPECT_FALSE(web->IsVisible());
-	EXPECT_FALSE(web->IsFrameActive());
+	EXPECT_FALSE(web->WantsToShow());
 	web->DeletePanel();
 }
 } // namespace

@@ -186,7 +186,7 @@ void CQV_UIController::ShowUI()
 	int mask = CurrentState()->PanelMask();
 	for (auto& [panel, bit] : m_Panels)
 	{
-		panel->SetVisible(panel->IsFrameActive() && (bit & mask) != 0);
+		panel->SetVisible(panel->WantsToShow() && (bit & mask) != 0);
 		panel->InvalidateLayout(true, true);
 	}
 	SetMouseInputEnabled(true);
@@ -302,7 +302,7 @@ bool CQV_UIController::IsMessageShowing()
 	if (!m_bUIShown || !m_TextBuffer[0])
 		return false;
 	// While a conversation shows, the message waits with its life span intact.
-	if (m_pDialogue->IsFrameActive())
+	if (m_pDialogue->WantsToShow())
 	{
 		m_flTextStart = Now();
 		return false;
@@ -315,7 +315,7 @@ void CQV_UIController::OnItemAdded(int index)
 	const char* name = m_pInventory->GetItemDisplayName(index);
 	if (!name)
 	{
-		DevMsg("Warning: UIC Alerted with an null item\n");
+		DevMsg("Warning: UIC Alerted with an null item");
 		return;
 	}
 	// Built whole: an item name may be as long as the map allows.
@@ -474,9 +474,7 @@ void CQV_UIController::OnMousePressed(panex::MouseCode code)
 		return;
 	}
 	CQVInputState* state = CurrentState();
-	// The freeze of a click's own wait lets a second click replace the first;
-	// any other state that sees presses first keeps them.
-	if (!state->PressesFirst() && !m_bClickPending)
+	if (!state->PressesFirst())
 	{
 		state->OnMousePressed(code);
 		return;
@@ -599,7 +597,7 @@ void CQV_UIController::OnMouseWheeled(int delta)
 
 void CQV_UIController::OnCursorMoved(int x, int y)
 {
-	if (m_pDialogue->IsFrameActive() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
+	if (m_pDialogue->WantsToShow() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
 		m_pDialogue->OnCursorMoved(x, y);
 }
 

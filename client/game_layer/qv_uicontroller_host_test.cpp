@@ -364,7 +364,7 @@ TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnoun
 	npc->Release();
 }
 
-TEST_F(UIControllerTest, ASecondClickRestartsTheWaitAndAnEntityGoneMeanwhileOnlyEndsIt)
+TEST_F(UIControllerTest, ASecondClickDuringTheWaitIsFrozenOutAndAnEntityGoneMeanwhileOnlyEndsIt)
 {
 	LocalPlayer player;
 	LookAlongX();
@@ -374,20 +374,17 @@ TEST_F(UIControllerTest, ASecondClickRestartsTheWaitAndAnEntityGoneMeanwhileOnly
 	ui.OnMousePressed(panex::MOUSE_LEFT);
 	ASSERT_EQ(ui.PendingEntity(), first);
 	AdvanceClock(1.0f);
-	first->Release();
 	CQVItem* second = Place<CQVItem>(4, 60.0f);
 	Frame();
 	ui.OnMousePressed(panex::MOUSE_LEFT);
-	EXPECT_EQ(ui.PendingEntity(), second);
-	AdvanceClock(1.0f);
-	ui.OnTick();
-	EXPECT_TRUE(ui.IsClickPending()) << "the wait started again";
-	second->Release();
+	EXPECT_EQ(ui.PendingEntity(), first) << "the freeze takes the press";
+	first->Release();
 	EXPECT_EQ(ui.PendingEntity(), nullptr) << "held by handle";
 	AdvanceClock(0.5f);
 	ui.OnTick();
-	EXPECT_FALSE(ui.IsClickPending());
+	EXPECT_FALSE(ui.IsClickPending()) << "the wait ran from the first click";
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
+	second->Release();
 }
 
 TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
