@@ -41,6 +41,15 @@ const char* const kListenerPrefix = "UIC: ";
 QVUIControllerHandle g_UIController;
 
 
+void BlankCursors(panex::Panel* panel)
+{
+	if (!panel)
+		return;
+	panel->SetCursor(kBlankCursor);
+	for (int i = 0; i < panel->GetChildCount(); ++i)
+		BlankCursors(panel->GetChild(i));
+}
+
 void TextureSize(int id, int& wide, int& tall)
 {
 	wide = tall = 0;
@@ -100,7 +109,6 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
 			panel = new CQVCameraPANEX(this);
-		panel->SetCursor(kBlankCursor);
 		m_Panels.emplace_back(panel, entry.bit);
 	}
 	m_pLeftHUD = m_Panels[0].first;
@@ -116,6 +124,9 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	TextureSize(m_iLogoTexture, m_iLogoWide, m_iLogoTall);
 	m_iCornerTexture = QVBindTexture("tarnhouse");
 	TextureSize(m_iCornerTexture, m_iCornerWide, m_iCornerTall);
+	// Only the cursor the controller paints shows, over every panel and control.
+	for (int i = 0; i < GetChildCount(); ++i)
+		BlankCursors(GetChild(i));
 
 	m_bCursorPending = false;
 	m_bUIShown = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,20 @@ protected:
 	}
 	std::unique_ptr<ClientLevel> m_level;
 };
+
+TEST_F(UIControllerTest, EveryPanelAndControlUnderTheControllerHasTheBlankCursor)
+{
+	int checked = 0;
+	std::function<void(panex::Panel*)> walk = [&](panex::Panel* panel)
+	{
+		EXPECT_EQ(panel->GetCursor(), 15u) << panel->GetName();
+		++checked;
+		for (int i = 0; i < panel->GetChildCount(); ++i)
+			walk(panel->GetChild(i));
+	};
+	walk(&Controller());
+	EXPECT_GT(checked, 20) << "the nine panels and their controls";
+}
 
 TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 {
