@@ -338,11 +338,14 @@ TEST_F(MinigameTest, DartsResultsForfeitAndTheConsoleGame)
 	EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=t ExitCode=3",
 												  "QV_EndMinigame TriggerName=t"}));
 
-	// The console's game: no trigger and no end event, ten darts, 125 above the player, level.
+	// The console's game: no trigger and no end event, ten darts, 125 above the player, level,
+	// and the scores the last game left.
+	FromServer("QV_DartsAddScore");
 	m_fired.clear();
 	ConsoleLine("sv_cheats 1");
 	ConsoleLine("qv_darts");
 	ASSERT_STREQ(GetUIController()->CurrentStateName(), "dart_minigame");
+	EXPECT_EQ(DartMinigame().PlayerScore(), 1);
 	EXPECT_TRUE(DartMinigame().TriggerName().empty());
 	EXPECT_EQ(DartMinigame().DartsLeft(), 10);
 	Vector player;
