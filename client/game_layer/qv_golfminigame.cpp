@@ -230,9 +230,8 @@ void CQVGolfMinigame::SetInputContext(float x, float y)
 	m_angView.x = std::clamp(m_angView.x + y * m_pitch.GetFloat(), -90.0f, 90.0f);
 }
 
-void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
+void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
 {
-	viewAngles = m_angView;
 	if (m_bPlaceBall)
 	{
 		cmd->throwStrength = 0.0f;
@@ -252,9 +251,7 @@ void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 		m_flLastStrokeTime = engine ? engine->Time() : 0.0f;
 		if (panex::ISurface* surface = panex::GetSurface())
 			surface->PlaySound("officesfx/golf_stroke.wav");
-		// At or past the limit: a limit of 0 (no minimum given, or a reset during
-		// play) would otherwise never end the hole.
-		if (m_iStrokes >= m_iStrokeLimit)
+		if (m_iStrokes == m_iStrokeLimit)
 			m_bOutOfStrokes = true;
 		return;
 	}

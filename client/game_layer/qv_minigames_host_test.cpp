@@ -116,7 +116,7 @@ protected:
 	CUserCmd Command()
 	{
 		CUserCmd cmd;
-		QAngle angles;
+		QAngle angles(0, 0, 0); // the engine's view angles
 		UI().AddMoveFromKeys(&cmd, angles);
 		cmd.viewAngles = angles;
 		return cmd;
@@ -487,6 +487,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	EXPECT_TRUE(Help().IsScoreBoxShown());
 	EXPECT_EQ(golf.Camera().z, 125.0f);
 	EXPECT_NEAR(golf.View().x, 90.0f, 1e-3f) << "straight down";
+	EXPECT_EQ(Command().viewAngles.x, 0.0f) << "the camera looks down; the command keeps the engine's angles";
 	EXPECT_NEAR(golf.FlagDirection().x, -1.0f, 1e-4f) << "the flag lies along +y: left of a view facing +x";
 	EXPECT_NEAR(golf.FlagDirection().y, 0.0f, 1e-4f);
 	EXPECT_NE(TextOf(Help().ScoreText()).find("Strokes Left: 2"), std::string::npos);
@@ -558,7 +559,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	second->Release();
 }
 
-TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilReset)
+TEST_F(MinigameTest, GolfWithoutALimitNeverRunsOutOfStrokesAndTotalsAddUntilReset)
 {
 	FromServer("QV_GolfResetScore");
 	CQVGolfBall* ball = MakeBall(Vector(0, 0, 0), true);
@@ -566,7 +567,7 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 	{
 		SCOPED_TRACE(hole);
 		m_fired.clear();
-		// No "GoalScoreMin": a limit of 0, which ends at the first stroke instead of never.
+		// No "GoalScoreMin": a limit of 0, which the first stroke has already passed.
 		FromServer("QV_GolfMiniGameEvent TriggerName hole FlagX 10");
 		ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
 		Release();
@@ -575,13 +576,13 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 		Press();
 		Release();
 		Command();
-		Command();
-		EXPECT_TRUE(m_fired.empty()) << "not before the stroke could have moved the ball";
-		// A stroke that never wakes the ball: a second later the hole is judged.
 		Advance(1.1f);
 		Command();
-		ASSERT_EQ(m_fired.size(), 2u);
+		EXPECT_TRUE(m_fired.empty()) << "the strokes never equal the limit";
+		EXPECT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
 		EXPECT_EQ(GolfMinigame().PlayerTotal(), hole) << "totals add over holes";
+		GetUIController()->ResetInputState();
+		EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=hole"}));
 	}
 	FromServer("QV_GolfResetScore");
 	EXPECT_EQ(GolfMinigame().PlayerTotal(), 0);
