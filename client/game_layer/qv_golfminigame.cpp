@@ -147,8 +147,12 @@ void CQVGolfMinigame::Enter()
 	m_iStrokes = 0;
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
+	// The controls line comes when the ball rests.
 	if (m_pHelp)
-		m_pHelp->Begin(kHelp, kGolfminigameFooter, false); // the score box comes when the ball rests
+	{
+		m_pHelp->Begin(kHelp, kGolfminigameFooter);
+		m_pHelp->SetFooterShown(false);
+	}
 	m_bHelpShown = true;
 	m_bRunning = true;
 }
@@ -162,8 +166,6 @@ void CQVGolfMinigame::Exit()
 	input->SetThirdPerson(true);
 	m_bRunning = false;
 	m_bMouseSteersView = false;
-	if (m_pHelp)
-		m_pHelp->SetScoreBoxShown(true);
 }
 
 void CQVGolfMinigame::OnMousePressed(int code)
@@ -323,7 +325,7 @@ void CQVGolfMinigame::OnPaint()
 		if (ball->IsAsleep())
 		{
 			if (m_pHelp)
-				m_pHelp->SetScoreBoxShown(true);
+				m_pHelp->SetFooterShown(true);
 			m_vecCamera = origin + Vector(0, 0, m_flCameraHeight);
 			Vector toFlag = m_vecFlag - m_vecCamera;
 			toFlag.z = m_flCameraHeight;
@@ -348,7 +350,7 @@ void CQVGolfMinigame::OnPaint()
 			}
 		}
 		else if (m_pHelp)
-			m_pHelp->SetScoreBoxShown(false);
+			m_pHelp->SetFooterShown(false);
 		if (!m_bLooking)
 		{
 			Vector down = origin - m_vecCamera;

@@ -465,7 +465,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	EXPECT_EQ(golf.StrokeLimit(), 2);
 	EXPECT_EQ(golf.OpponentTotal(), 2);
 	EXPECT_TRUE(Help().IsHelpShown());
-	EXPECT_FALSE(Help().IsScoreBoxShown()) << "hidden until the ball rests";
+	EXPECT_FALSE(Help().IsFooterShown()) << "the controls line is hidden until the ball rests";
 	EXPECT_FALSE(golf.MouseSteersView());
 
 	// The first release dismisses the help and places the ball at the tee, 40 up.
@@ -484,7 +484,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	CQVGolfBall* ball = MakeBall(Vector(100, 0, 0), true);
 	Paint();
 	ASSERT_EQ(golf.Ball(), ball);
-	EXPECT_TRUE(Help().IsScoreBoxShown());
+	EXPECT_TRUE(Help().IsFooterShown());
 	EXPECT_EQ(golf.Camera().z, 125.0f);
 	EXPECT_NEAR(golf.View().x, 90.0f, 1e-3f) << "straight down";
 	EXPECT_EQ(Command().viewAngles.x, 0.0f) << "the camera looks down; the command keeps the engine's angles";
@@ -527,7 +527,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	// While the ball rolls, no aim and no look; a longer drag makes a longer stroke.
 	ball->m_ballIsAsleep = false;
 	Paint();
-	EXPECT_FALSE(Help().IsScoreBoxShown());
+	EXPECT_FALSE(Help().IsFooterShown());
 	Press();
 	EXPECT_FALSE(golf.IsAiming());
 	UI().OnMousePressed(panex::MOUSE_RIGHT);

@@ -125,7 +125,7 @@ void CQVThrowMinigame::BeginGame(const char* helpText)
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
 	if (m_pHelp)
-		m_pHelp->Begin(helpText, kFooter, true);
+		m_pHelp->Begin(helpText, kFooter);
 	m_bHelpShown = true;
 	m_bRunning = true;
 	m_flEndTime = 0.0f;
