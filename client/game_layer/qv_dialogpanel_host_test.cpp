@@ -375,7 +375,9 @@ TEST_F(DialogPanelTest, OddFilesAndOwnerEventsWarnAsWrittenAndShowWhatTheyCan)
 		for (const char* warning : row.warnings)
 			EXPECT_TRUE(log.Contains(warning)) << log.Text();
 		if (row.warnings.empty())
+		{
 			EXPECT_EQ(log.Warnings(), "");
+		}
 		EXPECT_TRUE(Take("QV_SpeakDialog").empty()) << "no scene, no speech";
 		Panel().HandleDialogEvent(0, nullptr);
 	}

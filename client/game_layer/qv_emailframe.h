@@ -91,6 +91,7 @@ public:
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnCommand(const char* command) override;
+	void OnMousePressed(panex::MouseCode code) override;
 
 private:
 	int m_iTexture = -1;
