@@ -651,7 +651,10 @@ void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIn
 			 position.y, position.z, axis, flags);
 	if (keepRecords)
 		decals.emplace_back(line);
-	Shot shot{decalIndex, entityIndex, position, {}};
+	Shot shot;
+	shot.decalIndex = decalIndex;
+	shot.entityIndex = entityIndex;
+	shot.position = position;
 	shot.brushShot = true;
 	shot.hasAxis = surfaceAxis != nullptr;
 	if (surfaceAxis)
@@ -670,7 +673,11 @@ void CHostClientRenderServices::Effects::PlayerDecalShoot(IMaterial* material, i
 			 position.x, position.y, position.z);
 	if (keepRecords)
 		decals.emplace_back(line);
-	shots.push_back({-1, entityIndex, position, name});
+	Shot shot;
+	shot.entityIndex = entityIndex;
+	shot.position = position;
+	shot.material = name;
+	shots.push_back(shot);
 }
 
 std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int frame)

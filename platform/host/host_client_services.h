@@ -517,8 +517,8 @@ struct CHostClientRenderServices
 		// The decals shot since the last frame's lines; a static prop's has entity -1 - n.
 		struct Shot
 		{
-			int decalIndex;
-			int entityIndex;
+			int decalIndex = -1;
+			int entityIndex = 0;
 			Vector position;
 			std::string material; // a player's logo instead of a decal index
 			bool brushShot = false; // through DecalShoot, which names an axis and flags
@@ -540,8 +540,13 @@ struct CHostClientRenderServices
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
 		{
-			if (shots)
-				shots->push_back({decalIndex, -1 - prop, start + (end - start), {}});
+			if (!shots)
+				return;
+			Effects::Shot shot;
+			shot.decalIndex = decalIndex;
+			shot.entityIndex = -1 - prop;
+			shot.position = start + (end - start);
+			shots->push_back(shot);
 		}
 		std::vector<Effects::Shot>* shots = nullptr;
 		void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) override { ++shadowsAdded; }
