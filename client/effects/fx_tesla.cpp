@@ -33,8 +33,6 @@ namespace
 constexpr int kMaskTesla = 0x46004003;
 constexpr int kMaskHitboxTrace = 0x400B;
 
-float LibraryRandomUnit() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f - 1.0f; }
-
 void VisualizeTrace(const TraceResult& trace)
 {
 	const ConVar* visualize = cvar ? cvar->FindVar("r_visualizetraces") : nullptr;
@@ -136,7 +134,7 @@ void FX_Tesla(const TeslaInfo& info)
 				direction.z = RandomFloat(-1.0f, 1.0f);
 			}
 			else
-				direction = Vector(LibraryRandomUnit(), LibraryRandomUnit(), LibraryRandomUnit());
+				direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
 			NormalizeVector(direction);
 			TraceLine(info.m_vPos, info.m_vPos + direction * info.m_flRadius, kMaskTesla, ignore, trace);
 			VisualizeTrace(trace);
