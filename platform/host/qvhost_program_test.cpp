@@ -59,6 +59,9 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		 "\"+echo\": the word \"say \"hi\"\" holds a double quote or a line break, which a console line cannot carry"},
 		{{"--shot", "/no/such/dir/x.png"}, "--shot: the folder \"/no/such/dir\" does not exist"},
 		{{"--shot", "shots/"}, "--shot needs a file name"},
+		// Both pictures follow one rule: a path leads into a folder that exists.
+		{{"--topview", "/no/such/dir/x.png"}, "--topview: the folder \"/no/such/dir\" does not exist"},
+		{{"--topview", "shots/"}, "--topview needs a file name"},
 	};
 	for (const Case& c : cases)
 	{
@@ -308,6 +311,18 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 	}
 }
 
+// What a command of the command line prints follows the level it ran in.
+TEST(QvhostProgram, CommandLineOutputFollowsTheLevelStart)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "--server-only", "+sv_gravity"}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	size_t level = r.out.find("started level logic_demo");
+	size_t value = r.out.find("\"sv_gravity\" = \"600\"");
+	ASSERT_NE(level, std::string::npos) << r.out;
+	ASSERT_NE(value, std::string::npos) << r.out;
+	EXPECT_LT(level, value) << r.out;
+}
+
 // Numbers with letters among them are read by the game only up to the letters; the
 // host names the file, line and key, and the level still runs.
 TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
@@ -321,9 +336,9 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent(6): the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent(8): the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent(11): the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(r.err, "maps/letters.ent:6: the value of \"origin\" (\"300 x -300 0\") " + tail +
+						 "maps/letters.ent:8: the value of \"speed\" (\"4Z8\") " + tail +
+						 "maps/letters.ent:11: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

@@ -72,11 +72,13 @@ DATA_FIELD(m_flBusyTime, FIELD_TIME)
 DATA_FIELD(m_bSpottedPlayerOutOfCover, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureBehaviorLoaded(); }
+bool CAI_FuncTankBehavior::LoadClassSchedules() { return g_funcTankSchedules.Load(); }
+bool CAI_FuncTankBehavior::AreClassSchedulesLoaded() { return g_funcTankSchedules.AreLoaded(); }
+
+CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_FuncTankBehavior::GetClassScheduleIdSpace()
 {
-	g_funcTankSchedules.EnsureBehaviorLoaded();
 	return &g_funcTankSpace;
 }
 
@@ -229,7 +231,7 @@ void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 			tank->CancelNpcRoute();
 			return;
 		}
-		npc->GetMotor()->SetIdealYawToTarget(tank->GetAbsOrigin());
+		npc->GetMotor()->SetIdealYawToTargetWithNoise(tank->GetAbsOrigin(), 0.0f);
 		npc->TurnInPlace();
 		return;
 	}
@@ -249,7 +251,7 @@ void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 			npc->TaskFail(FAIL_NO_TARGET);
 			return;
 		}
-		npc->GetMotor()->SetIdealYawToTarget(tank->GetAbsOrigin());
+		npc->GetMotor()->SetIdealYawToTargetWithNoise(tank->GetAbsOrigin(), 0.0f);
 		const float swing = enginerandom->RandomFloat(0.0f, tank->m_yawRange);
 		const float yaw = tank->m_yawCenterWorld + (task->iTask == TASK_SCAN_LEFT_FUNCTANK ? swing : -swing);
 		Vector direction;
