@@ -298,20 +298,31 @@ bool CQvHost::RestoreClientShare(const HostSaveFile& save)
 	data->m_nUsed = share.headersAt;
 	data->m_pCurrent = data->m_pBase + share.headersAt;
 	m_client->ReadRestoreHeaders(data);
-	bool damaged = data->m_nFailed & SAVE_FAILED_DAMAGED;
-	int32_t damagedAt = data->m_nFailedAt;
-	if (!damaged)
+	if (!NoteLoadDamage(*data, share.bufferAt, " in the client's share"))
 	{
 		data->m_nUsed = share.bodiesAt;
 		data->m_pCurrent = data->m_pBase + share.bodiesAt;
 		m_client->Restore(data, true);
 		m_client->DispatchOnRestore();
 		SayClientBlocks(share);
+		NoteLoadDamage(*data, share.bufferAt, " in the client's share");
 	}
 	FreeClientSaveData(engine, m_clientGlobals);
-	if (damaged)
-		m_loadDamage = "a count in the client's share that its bytes cannot hold at byte " + std::to_string(damagedAt);
-	return !damaged;
+	return m_loadDamage.empty();
+}
+
+bool CQvHost::NoteLoadDamage(const CSaveRestoreData& data, size_t bufferAt, const char* where)
+{
+	if (!(data.m_nFailed & SAVE_FAILED_DAMAGED))
+		return false;
+	if (m_loadDamage.empty())
+	{
+		// The position the library found is in its buffer; a person looks at the file.
+		const size_t at = bufferAt + static_cast<size_t>(data.m_nFailedAt > 0 ? data.m_nFailedAt : 0);
+		m_loadDamage = std::string(data.m_szFailedWhat[0] ? data.m_szFailedWhat : "damaged data") + where +
+					   " at byte " + std::to_string(at);
+	}
+	return true;
 }
 
 bool CQvHost::SaveGame(const std::string& name)
@@ -409,11 +420,19 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	m_server->RestoreGlobalState(data);
 	moveTo(save.headersAt);
 	m_server->ReadRestoreHeaders(data);
+	// Damaged headers place the bodies wrongly: the level starts from its map instead, and the load
+	// then fails on the damage; damaged bodies leave what was read, and the load fails the same.
+	if (NoteLoadDamage(*data, save.bufferAt, ""))
+	{
+		FreeSaveData();
+		return false;
+	}
 	// A saved game comes back where it was saved: as through a landmark at its own place.
 	data->useLandmark = 1;
 	data->landmarkOffset = Vector(0, 0, 0);
 	moveTo(save.bodiesAt);
 	m_server->Restore(data, createPlayers);
+	NoteLoadDamage(*data, save.bufferAt, "");
 	FreeSaveData();
 	return true;
 }
