@@ -163,7 +163,7 @@ bool C_SoundscapeSystem::Init()
 {
 	m_nLoopingSoundId = 0;
 	// The map name is the server's: one that would reach outside the scripts folder reads no map file.
-	const char* map = MapName();
+	const char* map = CurrentMapName();
 	if (map && !QVIsNameInsideFolder(map))
 		map = nullptr;
 	std::vector<SoundscapeFileText> files;

@@ -226,7 +226,7 @@ TEST_F(EntityBase, AParentThinksBeforeItsChildAndTimesSetInsideApplyAfterThePass
 	child->SetNextClientThink(CLIENT_THINK_ALWAYS);
 	parent->SetNextClientThink(0.0f);
 	grandparent->SetNextClientThink(0.0f);
-	ClientThinkList()->PerformThinkFunctions();
+	ClientThinkList()->RunDueThinks();
 	EXPECT_EQ(g_thinks, (std::vector<std::string>{"grandparent", "parent", "child"}));
 	EXPECT_EQ(parent->m_seenDuringPass, CLIENT_THINK_NEVER) << "the new time waits for the pass to end";
 	EXPECT_EQ(ClientThinkList()->NextThinkTime(parent->GetThinkHandle()), 100.0f);
@@ -235,7 +235,7 @@ TEST_F(EntityBase, AParentThinksBeforeItsChildAndTimesSetInsideApplyAfterThePass
 	// A parent that is not due: the child still thinks after its due grandparent.
 	g_thinks.clear();
 	grandparent->SetNextClientThink(0.0f);
-	ClientThinkList()->PerformThinkFunctions();
+	ClientThinkList()->RunDueThinks();
 	EXPECT_EQ(g_thinks, (std::vector<std::string>{"grandparent", "child"}));
 
 	const int entries = ClientThinkList()->Count();

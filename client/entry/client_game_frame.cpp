@@ -177,7 +177,7 @@ void CKRClient::OnRenderStart()
 	g_SmokeFogOverlay.alpha = 0.0f;
 
 	input->CAM_Think();
-	ClientThinkList()->PerformThinkFunctions();
+	ClientThinkList()->RunDueThinks();
 	SimulateEntities();
 	PhysicsSimulateFrame();
 	engine->RunFrameEvents();

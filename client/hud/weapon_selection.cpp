@@ -355,9 +355,13 @@ void LoadWeaponIcons(uint16_t weaponInfoHandle)
 	info->m_pIcons[kZoomedAutoaim] =
 		zoomAutoaim ? static_cast<const void*>(zoomAutoaim) : info->m_pIcons[kZoomedCrosshair];
 	// Without the pickup history nothing shows these, so they are not made.
-	if (gHUD.FindElement("CHudHistoryResource"))
+	if (auto* history = dynamic_cast<CHudHistoryResource*>(gHUD.FindElement("CHudHistoryResource")))
 	{
-		info->m_pIcons[kWeapon] = find("weapon");
+		CHudTexture* weapon = find("weapon");
+		info->m_pIcons[kWeapon] = weapon;
+		// The rows keep the gap their layout gives, whatever the icon's height.
+		if (weapon)
+			history->SetHistoryGap(weapon->Height());
 		info->m_pIcons[kSelected] = find("weapon_s");
 		info->m_pIcons[kAmmo] = find("ammo");
 		info->m_pIcons[kAmmo2] = find("ammo2");

@@ -301,7 +301,7 @@ TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)
 
 	auto thinkAt = [](float now) {
 		g_engineGlobals->curtime = now;
-		ClientThinkList()->PerformThinkFunctions();
+		ClientThinkList()->RunDueThinks();
 	};
 	thinkAt(14.9f);
 	EXPECT_EQ(gib->GetRenderFX(), 0) << "still within its lifetime";

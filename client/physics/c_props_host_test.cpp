@@ -139,7 +139,7 @@ protected:
 	void Think(float now)
 	{
 		g_engineGlobals->curtime = now;
-		ClientThinkList()->PerformThinkFunctions();
+		ClientThinkList()->RunDueThinks();
 	}
 
 	std::unique_ptr<ClientLevel> m_level;

@@ -81,12 +81,10 @@ int C_BaseCombatWeapon::DrawModel(int flags)
 	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
 	if (IsCarriedByLocalPlayer())
 	{
-		// The view model shows the weapon; a predicted weapon keeps the model its
-		// commands choose sequences from, so prediction sees what the server sends.
-		// The server's hide bits are left alone: a crosshair bit set here would stay
-		// (nothing sent clears it) and hide the crosshair and quick info for good.
-		if (!GetPredictable())
-			SetModel(GetWorldModel());
+		// The view model shows the weapon. The crosshair's hide bit is left alone: this game
+		// always looks on from its cameras, so a bit set here with every drawn frame would hide
+		// the quick info whenever a weapon is held, and nothing the client receives clears it.
+		SetModel(GetWorldModel());
 		return 0;
 	}
 	if (local && local->GetObserverMode() == kObserverInEye && local->GetObserverTarget() &&
@@ -133,8 +131,10 @@ bool C_BaseCombatWeapon::GetShootPosition(Vector& origin, QAngle& angles)
 		C_BasePlayer* player = owner && owner->IsPlayer() ? static_cast<C_BasePlayer*>(owner) : nullptr;
 		shown = player ? dynamic_cast<C_BaseAnimating*>(player->GetViewModel(0)) : nullptr;
 	}
+	// The muzzle gives the point alone; the angles stay the shooter's.
 	const int attachment = shown ? shown->LookupAttachment("muzzle") : -1;
-	if (attachment > 0 && shown->GetAttachment(attachment, origin, angles))
+	QAngle muzzleAngles;
+	if (attachment > 0 && shown->GetAttachment(attachment, origin, muzzleAngles))
 		return true;
 	origin = GetRenderOrigin();
 	return false;

@@ -370,13 +370,17 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 		EXPECT_EQ(m_gun->ShouldDraw(), row.draws) << row.state;
 		EXPECT_EQ(m_gun->GetShadowCastType(), row.shadow) << row.state;
 	}
-	// The local player's active gun passes, but draws nothing, and leaves the crosshair shown.
+	// The local player's active gun passes, but draws nothing: it takes its world model
+	// and leaves the crosshair (and so the quick info) shown.
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
 	m_player->m_Local.m_iHideHUD = 0;
 	EXPECT_TRUE(m_gun->IsActiveByLocalPlayer());
+	ASSERT_NE(m_gun->GetModel(), nullptr);
+	ASSERT_GT(m_gun->GetModelIndex(), 0);
 	EXPECT_EQ(m_gun->DrawModel(1), 0);
 	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0) << "a hide bit set here would stay for good";
+	EXPECT_STREQ(modelinfo->GetModelName(m_gun->GetModel()), "models/weapons/w_testgun.mdl");
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	EXPECT_FALSE(m_gun->IsActiveByLocalPlayer());
 	// No world model: never drawn.
@@ -825,8 +829,12 @@ TEST_F(WeaponTest, TheMuzzleIsTheShownModelsAttachment)
 	m_gun->m_hOwner = npc->GetRefEHandle();
 	Vector origin;
 	QAngle angles;
-	// The view model's description has a "muzzle"; the world model's has none.
+	// The view model's description has a "muzzle"; the world model's has none. The angles
+	// are the shooter's either way, not the attachment's.
+	npc->SetLocalAngles(QAngle(10, 37, 0));
+	m_gun->SetLocalAngles(QAngle(0, -90, 0));
 	EXPECT_TRUE(m_gun->GetShootPosition(origin, angles));
+	EXPECT_EQ(angles, npc->GetRenderAngles());
 	m_gun->SetModel(m_gun->GetWorldModel());
 	EXPECT_FALSE(m_gun->GetShootPosition(origin, angles));
 	EXPECT_EQ(origin, m_gun->GetRenderOrigin());

@@ -3,7 +3,9 @@
 // agree with every acknowledged command the server sends back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "brodel1/convar/convar.h"
@@ -18,6 +20,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {
@@ -104,5 +107,37 @@ TEST(PredictedTestGun, BurstEmptyClickAndReloadAgreeWithTheServer)
 	g_host->EndLevel();
 	HostCvar().FindVar("cl_showerror")->ResetToDefault();
 	HostCvar().FindVar("developer")->ResetToDefault();
+}
+
+// On camera_edit the player stands in the zone of a fixed camera: the client's camera step
+// finds it changed, the next command of the client's own input carries where the camera
+// stands, and the server adds that point to what its player sees.
+TEST(FixedCameraOrigin, ReachesTheServerInOneCommandAndJoinsItsVisibility)
+{
+	ASSERT_TRUE(g_host);
+	qv::LogCapture quiet;
+	ASSERT_TRUE(g_host->StartLevel("camera_edit")) << g_host->LastError();
+	g_host->Clients().KeepSentCommands(true);
+	g_host->RunTicks(12);
+	std::vector<CUserCmd> sent = g_host->Clients().TakeSentCommands(1);
+	g_host->Clients().KeepSentCommands(false);
+	// The first frame has no zone yet (the camera is the eye); the zone the server sends
+	// switches to the map's camera; from then on the camera stands still and no command carries it.
+	const Vector camera(-120, 0, 200);
+	ASSERT_GE(sent.size(), 10u);
+	int carrying = 0, last = -1;
+	for (size_t i = 0; i < sent.size(); ++i)
+		if (sent[i].buttons & BUTTON_CAMERA)
+		{
+			++carrying;
+			last = static_cast<int>(i);
+		}
+	ASSERT_GE(last, 0) << "no command carried the camera";
+	EXPECT_EQ(sent[last].cameraOrigin, camera);
+	EXPECT_LE(carrying, 2);
+	EXPECT_LT(last, static_cast<int>(sent.size()) - 5);
+	const std::vector<Vector>& seen = g_host->Clients().PVSOrigins();
+	EXPECT_NE(std::find(seen.begin(), seen.end(), camera), seen.end());
+	g_host->EndLevel();
 }
 } // namespace

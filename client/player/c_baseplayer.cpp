@@ -166,7 +166,7 @@ void C_BasePlayer::SetAnimationEvent(int animationIndex)
 	}
 }
 
-void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin)
+void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd)
 {
 	if (m_bAnimEventPending)
 	{
@@ -177,7 +177,7 @@ void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin
 	if (m_bSendCameraOrigin)
 	{
 		cmd->buttons |= BUTTON_CAMERA;
-		cmd->cameraOrigin = cameraOrigin;
+		cmd->cameraOrigin = input ? input->GetCameraOrigin() : Vector();
 		m_bSendCameraOrigin = false;
 	}
 }

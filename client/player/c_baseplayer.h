@@ -65,10 +65,12 @@ public:
 	virtual void OverrideView(viewsetup_t* /*view*/) {}
 	// A live player walking normally steers away from the light props it touches.
 	virtual void AvoidPushawayProps(CUserCmd* cmd);
+	// The client never uses things itself: the server decides what a use reaches.
+	virtual bool CanUseEntity(C_BaseEntity* /*entity*/, int /*capabilities*/) { return false; }
 
 	// The suit's devices in use, a bit each (0x1 sprint); a player without a suit has none.
 	virtual int ActiveSuitDevices() const { return 0; }
-	// Whether a weapon the player carries that uses the ammunition type tells its own pickups.
+	// Whether the first carried weapon that uses the ammunition type tells its own pickups.
 	bool HasNoAmmoPickupWeapon(int ammoType) const;
 	// The ammunition types whose counts grew between two sets of counts, with the amounts.
 	struct AmmoPickup
@@ -108,7 +110,7 @@ public:
 	void SetSendCameraOrigin() { m_bSendCameraOrigin = true; }
 
 	// The game layer's part of a user command: the waiting animation and camera origin.
-	void GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin);
+	void GameLayerCreateMove(CUserCmd* cmd);
 
 	// The local player forgets the attack keys held while the game loaded and
 	// takes the ammunition counts as already seen; then the item list comes back

@@ -9,6 +9,7 @@
 #include "client/entry/client_util.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_history_resource.h"
+#include "client/hud/weapon_selection.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/iclientvehicle.h"
@@ -242,14 +243,9 @@ void C_BasePlayer::OnDataChanged(DataUpdateKind updateType)
 
 bool C_BasePlayer::HasNoAmmoPickupWeapon(int ammoType) const
 {
-	for (int slot = 0; slot < WeaponCount(); ++slot)
-	{
-		const C_BaseCombatWeapon* weapon = GetWeapon(slot);
-		if (weapon && (weapon->GetPrimaryAmmoType() == ammoType || weapon->GetSecondaryAmmoType() == ammoType) &&
-			(weapon->GetWeaponFlags() & ITEM_FLAG_NOAMMOPICKUPS))
-			return true;
-	}
-	return false;
+	// The first weapon that uses the type speaks for it.
+	const FileWeaponInfo_t* info = WeaponHudResource::GetWeaponInfoForAmmo(ammoType);
+	return info && (info->m_iFlags & ITEM_FLAG_NOAMMOPICKUPS);
 }
 
 void C_BasePlayer::UpdateMouseSensitivity() const

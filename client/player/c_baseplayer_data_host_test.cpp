@@ -397,12 +397,12 @@ TEST_F(CombatCharacterTest, OwnsThisTypeFindsTheFirstCarriedWeaponOfThatExactNam
 
 namespace
 {
-// A weapon that tells its own ammunition pickups when its flags say so.
+// A weapon with a record of its own, whose flags may say it tells its own ammunition pickups.
 class CQuietPickupWeapon : public TestWeapon
 {
 public:
-	int GetWeaponFlags() const override { return flags; }
-	int flags = 0;
+	explicit CQuietPickupWeapon(const char* recordName) { m_hWeaponInfo = LookupWeaponInfoHandle(recordName); }
+	void SetFlags(int flags) { GetWeaponInfoFromHandle(m_hWeaponInfo)->m_iFlags = flags; }
 };
 } // namespace
 
@@ -426,17 +426,31 @@ TEST(ClientPlayerData, TheAreasReachTheViewAndAWeaponThatTellsItsOwnPickupsKeeps
 	ASSERT_NE(history, nullptr);
 	const int pistol = GetAmmoDef()->Index("Pistol");
 	ASSERT_GT(pistol, 0);
-	auto* weapon = new CQuietPickupWeapon;
-	weapon->m_iPrimaryAmmoType = pistol;
+	// Two weapons of the pistol's rounds: the first one carried decides.
+	CQuietPickupWeapon* weapons[2] = {new CQuietPickupWeapon("qv_test_first_pistol"),
+									   new CQuietPickupWeapon("qv_test_second_pistol")};
+	int slots[2];
 	int slot = 0;
-	while (slot < player->WeaponCount() && player->m_hMyWeapons[slot].IsValid())
-		++slot;
-	ASSERT_LT(slot, player->WeaponCount());
-	player->m_hMyWeapons[slot] = weapon->GetRefEHandle();
-	const int32_t savedAmmo = player->m_iAmmo[pistol];
-	for (int flags : {0, static_cast<int>(ITEM_FLAG_NOAMMOPICKUPS)})
+	for (int i = 0; i < 2; ++i)
 	{
-		weapon->flags = flags;
+		weapons[i]->m_iPrimaryAmmoType = pistol;
+		while (slot < player->WeaponCount() && player->m_hMyWeapons[slot].IsValid())
+			++slot;
+		ASSERT_LT(slot, player->WeaponCount());
+		slots[i] = slot;
+		player->m_hMyWeapons[slot] = weapons[i]->GetRefEHandle();
+	}
+	const int32_t savedAmmo = player->m_iAmmo[pistol];
+	const int quiet = ITEM_FLAG_NOAMMOPICKUPS;
+	struct
+	{
+		int first, second;
+		bool shown;
+	} rows[] = {{0, 0, true}, {quiet, 0, false}, {0, quiet, true}};
+	for (const auto& row : rows)
+	{
+		weapons[0]->SetFlags(row.first);
+		weapons[1]->SetFlags(row.second);
 		history->m_PickupHistory.clear();
 		history->m_iCurrentSlot = 0;
 		history->m_bSkipNextPaint = false;
@@ -446,10 +460,38 @@ TEST(ClientPlayerData, TheAreasReachTheViewAndAWeaponThatTellsItsOwnPickupsKeeps
 		int shown = 0;
 		for (const CHudHistoryResource::HistoryItem& item : history->m_PickupHistory)
 			shown += item.type == CHudHistoryResource::HISTSLOT_AMMO && item.iId == pistol;
-		EXPECT_EQ(shown, flags ? 0 : 1) << "weapon flags " << flags;
+		EXPECT_EQ(shown, row.shown ? 1 : 0) << "flags " << row.first << " then " << row.second;
 	}
 	player->m_iAmmo[pistol] = savedAmmo;
-	player->m_hMyWeapons[slot] = CHandleBase();
-	weapon->Release();
+	for (int i = 0; i < 2; ++i)
+	{
+		player->m_hMyWeapons[slots[i]] = CHandleBase();
+		weapons[i]->Release();
+	}
 }
 
+
+// The first update of the local player starts its eyes where the engine looks and the
+// stairs smoothing at its feet; later updates leave both to the view and the commands.
+TEST(ClientPlayerData, TheFirstUpdateTakesTheEnginesViewAndTheFeetHeight)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(2);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const QAngle eyes = player->EyeAngles();
+	const float smoothed = player->m_flOldPlayerZ;
+	host.EngineClient().m_viewAngles = QAngle(20, 135, 0);
+	player->m_flOldPlayerZ = smoothed - 40.0f;
+
+	player->PostDataUpdate(UPDATE_KIND_CHANGED);
+	EXPECT_EQ(player->EyeAngles(), eyes);
+	EXPECT_EQ(player->m_flOldPlayerZ, smoothed - 40.0f);
+
+	player->PostDataUpdate(UPDATE_KIND_CREATED);
+	EXPECT_EQ(player->EyeAngles(), QAngle(20, 135, 0));
+	EXPECT_EQ(player->m_flOldPlayerZ, player->GetLocalOrigin().z);
+	player->SetEyeAngles(eyes);
+}

@@ -142,16 +142,14 @@ TEST_F(ClientPlayerItemsTest, ClicksFireTheServersEventsWithTheTargetsOwnSpellin
 	player->PickUpItem(door);
 
 	CUserCmd cmd;
-	player->GameLayerCreateMove(&cmd, Vector(1, 2, 3));
+	player->GameLayerCreateMove(&cmd);
 	EXPECT_EQ(cmd.buttons, 0);
 	player->SetAnimationEvent(0x1234);
-	player->SetSendCameraOrigin();
-	player->GameLayerCreateMove(&cmd, Vector(1, 2, 3));
-	EXPECT_EQ(cmd.buttons, BUTTON_ANIM_EVENT | BUTTON_CAMERA);
+	player->GameLayerCreateMove(&cmd);
+	EXPECT_EQ(cmd.buttons, BUTTON_ANIM_EVENT);
 	EXPECT_EQ(cmd.auxByte, 0x34);
-	EXPECT_EQ(cmd.cameraOrigin, Vector(1, 2, 3));
 	CUserCmd next;
-	player->GameLayerCreateMove(&next, Vector(1, 2, 3));
+	player->GameLayerCreateMove(&next);
 	EXPECT_EQ(next.buttons, 0) << "each value rides in one command only";
 
 	EXPECT_EQ(Fired(), (std::vector<std::string>{

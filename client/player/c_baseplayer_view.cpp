@@ -181,7 +181,7 @@ Vector C_BasePlayer::GetPredictionErrorSmoothingVector() const
 
 namespace
 {
-ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
+ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x2000);
 ConVar smoothstairs("smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when climbing stairs.");
 ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
 
@@ -346,6 +346,7 @@ void C_BasePlayer::CreateMove(float, CUserCmd* cmd)
 	m_vecFrozenAngles = cmd->viewAngles;
 	AvoidPushawayProps(cmd);
 	DetermineInWorldPanelInput(cmd);
+	GameLayerCreateMove(cmd);
 }
 
 void C_BasePlayer::AvoidPushawayProps(CUserCmd* cmd)

@@ -145,7 +145,8 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (engine)
 			engine->GetViewAngles(viewAngles);
 		controller->AddMoveFromKeys(cmd, viewAngles);
-		// The joystick turns the engine's view; the command keeps that turn on top of the scheme's.
+		// The stick's turn is turn input of the command (the mouse turns nothing here): the
+		// command keeps what the joystick turned the engine's view by, on top of the scheme's.
 		QAngle before, after;
 		if (engine)
 			engine->GetViewAngles(before);
@@ -197,10 +198,9 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		m_angPreviousViewAngles = viewAngles;
 	}
 
+	// The local player adds its vehicle view, panel input, animation and camera data here.
 	if (g_pClientMode)
 		g_pClientMode->CreateMove(inputSampleFrameTime, cmd);
-	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
-		player->GameLayerCreateMove(cmd, GetCameraOrigin());
 	if (engine)
 		engine->SetViewAngles(cmd->viewAngles);
 	m_flLastForwardMove = cmd->forwardMove;
@@ -319,7 +319,9 @@ void CInput::CAM_Think()
 	bool moved = false;
 	m_CameraInfo.Update(frameTime, player->GetCameraZone(), player->GetAbsOrigin() + player->GetViewOffset(),
 						viewAngles, player->GetAbsVelocity(), moved);
-	m_bCameraChanged = moved;
+	// The server sees what the camera sees: the next command carries where it now stands.
+	if (moved)
+		player->SetSendCameraOrigin();
 }
 
 // Camera-offset mode is never switched on, so the mouse is never the camera's.

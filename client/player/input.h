@@ -184,7 +184,6 @@ public:
 	// The last picked entity while it still exists, else null.
 	C_BaseEntity* GetPickedEntity() const;
 	// Whether the camera changed in the last CAM_Think, for the next command.
-	bool CameraChanged() const { return m_bCameraChanged; }
 	int GroundContactQueueCount() const { return m_GroundContacts.Count(); }
 	bool IsMouseInitialized() const { return m_fMouseInitialized; }
 	bool IsMouseActive() const { return m_fMouseActive; }
@@ -252,7 +251,6 @@ private:
 	int m_nCameraOldX = 0, m_nCameraOldY = 0;
 	Vector m_vecCameraOffset;
 	bool m_bThirdPerson = true;
-	bool m_bCameraChanged = false;
 	float m_flLastCameraThinkTime = 0.0f;
 	QVCameraInfo m_CameraInfo;
 

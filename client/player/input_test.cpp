@@ -687,9 +687,8 @@ TEST_F(InputTest, TheCameraLayerForwardsToTheGameLayersCameras)
 	input->ClearCameraOverride();
 	EXPECT_FALSE(input->GetCameraInfo().IsOverridden());
 
-	// Without a local player the camera does not move.
+	// Without a local player the camera step does nothing.
 	input->CAM_Think();
-	EXPECT_FALSE(input->CameraChanged());
 	EXPECT_TRUE(input->IsThirdPerson());
 }
 } // namespace

@@ -114,7 +114,7 @@ void CClientThinkList::QueueAncestors(const ThinkEntry& entry, float now, CUtlVe
 	}
 }
 
-void CClientThinkList::PerformThinkFunctions()
+void CClientThinkList::RunDueThinks()
 {
 	if (m_ThinkEntries.Count() == 0)
 		return;

@@ -29,7 +29,7 @@ public:
 	void UnscheduleThinkable(CHandleBase entity);
 	void UnscheduleThinkable(ClientThinkRef think);
 	// Runs the entries that are due at the globals' clock.
-	void PerformThinkFunctions();
+	void RunDueThinks();
 
 	int Count() const { return m_ThinkEntries.Count(); }
 	float NextThinkTime(ClientThinkRef think) const { return m_ThinkEntries[think].m_flNextClientThink; }

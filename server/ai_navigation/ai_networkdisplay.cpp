@@ -206,17 +206,6 @@ void CC_AI_DebugNodeConnect()
 ConCommand ai_debug_node_connect("ai_debug_node_connect", CC_AI_DebugNodeConnect,
 								 "Debug the attempted connection between two nodes", kNetworkdisplayCheat);
 
-// Draws the display every server frame.
-class CAI_NodeDisplaySystem final : public CAutoGameSystem
-{
-public:
-	void FrameUpdatePostEntityThink() override
-	{
-		if (CAI_NetworkManager* manager = Manager())
-			manager->GetEditorData()->DrawOverlays();
-	}
-};
-CAI_NodeDisplaySystem g_AI_NodeDisplaySystem;
 
 // Whether the line of sight from the eye reaches the point unblocked.
 bool TraceReaches(const Vector& eye, const Vector& point)
@@ -452,6 +441,13 @@ void CAI_NodeDisplay::SetDebugPair(int a, int b)
 {
 	s_debugA = a;
 	s_debugB = b;
+}
+
+void DrawNodeGraphOverlays()
+{
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	if (manager && manager->GetEditorData())
+		manager->GetEditorData()->DrawOverlays();
 }
 
 void CAI_NodeDisplay::NextBatch(int nodeCount, int* first, int* last)

@@ -22,6 +22,9 @@ enum NodeOverlayBits_e
 	bits_OVERLAY_NEEDS_REBUILD = 0x10000000,
 };
 
+// The node graph's display, drawn by the server's per-frame debug drawing while a graph exists.
+void DrawNodeGraphOverlays();
+
 // What the display shows, for the whole process: the editor data of the
 // level's manager draws by it (CAI_NodeEditorData::DrawOverlays).
 class CAI_NodeDisplay

@@ -39,7 +39,6 @@ constexpr unsigned int kAirSightMask = 0x2400B;
 constexpr unsigned int kPlacementMask = 0x202400B;
 constexpr unsigned int kPickMask = 0x600400B;
 constexpr float kGroundPlacementReach = 56755.84f;
-constexpr float kNodeCone = 0.9f;
 
 // What the editor last heard of each position-editable entity, by entity index.
 struct RememberedEntity
@@ -80,16 +79,7 @@ int EditorIdOf(int node)
 void TakeEditingPlayer() { g_edit.editingPlayer = UTIL_GetCommandClientIndex(); }
 
 // The link the editing player looks at.
-CAI_Link* LinkInView()
-{
-	CBasePlayer* player = EditingPlayer();
-	CAI_NodeEditorData* editor = EditorData();
-	if (!player || !editor)
-		return nullptr;
-	Vector forward;
-	player->EyeVectors(&forward);
-	return editor->FindLinkInView(player->EyePosition(), forward, kNodeCone);
-}
+CAI_Link* LinkInView() { return FindLinkPlayerLooksAt(EditingPlayer()); }
 
 bool PlaceTestHull(CAI_TestHull* hull, const Vector& point)
 {
@@ -222,8 +212,32 @@ void DrawAirNodeCursor(float distance)
 
 void NodeEdit_DrawCursor()
 {
-	if (NodeeditInEditMode() && CAI_NodeDisplay::s_airEdit)
+	CBasePlayer* player = EditingPlayer();
+	if (!NodeeditInEditMode() || !player)
+		return;
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	if (CAI_NodeDisplay::s_linkEdit)
+	{
+		// The picked link as a thin box along it: green while a blocker holds it off, else red.
+		const CAI_Link* link = FindLinkPlayerLooksAt(player);
+		if (!link || !g_pBigAINet || !g_pBigAINet->GetNode(link->m_iSrcID) || !g_pBigAINet->GetNode(link->m_iDestID))
+			return;
+		const Vector from = g_pBigAINet->GetNode(link->m_iSrcID)->GetPosition(hull);
+		const Vector to = g_pBigAINet->GetNode(link->m_iDestID)->GetPosition(hull);
+		const bool off = (link->m_LinkInfo & bits_LINK_OFF) != 0;
+		QAngle along;
+		VectorToAngles(to - from, along);
+		DebugOverlay_BoxAngles(from, Vector(0, -1, -1), Vector((to - from).Length(), 1, 1), along, off ? 0 : 255,
+							   off ? 255 : 0, 0, 40, 0.0f);
+		return;
+	}
+	if (CAI_NodeDisplay::s_airEdit)
+	{
 		DrawAirNodeCursor(g_edit.airEditDistance);
+		return;
+	}
+	if (const CAI_Node* node = FindNodePlayerLooksAt(player, NODE_GROUND))
+		DebugOverlay_Box(node->GetPosition(hull), Vector(-8, -8, -8), Vector(8, 8, 8), 255, 0, 0, 40, 0.0f);
 }
 
 bool NodeEdit_CheckEditor()
@@ -293,10 +307,7 @@ void NodeEdit_DestroyNode()
 	CAI_NodeEditorData* editor = EditorData();
 	if (!player || !editor || !g_pBigAINet || !NodeEdit_CheckEditor())
 		return;
-	Vector forward;
-	player->EyeVectors(&forward);
-	CAI_Node* node = editor->FindNodeInView(player->EyePosition(), forward, kNodeCone,
-											CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND);
+	CAI_Node* node = FindNodePlayerLooksAt(player, CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND);
 	if (!node)
 		return;
 	const int id = node->GetId();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/platform.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_clients.h"
@@ -245,11 +246,52 @@ TEST_F(NodeEditTest, TheAirCursorMeasuresTheRoomAroundThePointOrTurnsPinkOutOfSi
 	EXPECT_NEAR(at.x, 100.0f, 0.01f);
 	EXPECT_EQ(colour, "255 100 100 0 0");
 
-	// Out of air mode the overlay step draws no cursor.
+	// Out of air mode the overlay step draws no air cursor.
 	Command("yk_air_node_edit");
 	log.clear();
 	NodeEdit_DrawCursor();
-	EXPECT_TRUE(log.empty());
+	EXPECT_FALSE(drew("(-2 -2 -2) (2 2 2)"));
+}
+
+TEST_F(NodeEditTest, TheOverlayStepMarksTheNodeOrLinkInView)
+{
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto drew = [&](const std::string& text)
+	{ return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }); };
+	CAI_Node* node = g_pBigAINet->GetNode(0);
+	const Vector at = node->GetPosition(CAI_NodeDisplay::SelectedHull());
+	Aim(Vector(at.x - 100, at.y, 0), QAngle(0, 0, 0));
+	QAngle toNode;
+	VectorToAngles(at - player->EyePosition(), toNode);
+	player->SnapEyeAngles(toNode);
+	log.clear();
+	NodeEdit_DrawCursor();
+	EXPECT_TRUE(log.empty()) << "no editing player yet";
+
+	Command("yk_destroy_undo"); // nothing to undo, but the issuer becomes the editing player
+	log.clear();
+	NodeEdit_DrawCursor();
+	char text[128];
+	snprintf(text, sizeof(text), "box (%g %g %g) (-8 -8 -8) (8 8 8) (0 0 0) rgba 255 0 0 40 0", at.x, at.y, at.z);
+	EXPECT_TRUE(drew(text)) << (log.empty() ? "nothing drawn" : log.front());
+
+	// In link editing the link in view is drawn instead: red while open, green once blocked.
+	CAI_Link* link = node->GetLinkByIndex(0);
+	const Vector middle = (node->GetOrigin() + g_pBigAINet->GetNode(link->OtherEnd(0))->GetOrigin()) * 0.5f;
+	Command("yk_link_edit");
+	Aim(Vector(middle.x, middle.y, 0), QAngle(89.9f, 0, 0));
+	log.clear();
+	NodeEdit_DrawCursor();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_NE(log.front().find("(0 -1 -1) ("), std::string::npos) << log.front();
+	EXPECT_NE(log.front().find("rgba 255 0 0 40 0"), std::string::npos) << log.front();
+	Command("yk_destroy");
+	ASSERT_TRUE(link->m_LinkInfo & bits_LINK_OFF);
+	Aim(Vector(middle.x, middle.y, 0), QAngle(89.9f, 0, 0));
+	log.clear();
+	NodeEdit_DrawCursor();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_NE(log.front().find("rgba 0 255 0 40 0"), std::string::npos) << log.front();
 }
 
 TEST_F(NodeEditTest, AnEditorHoldingAnotherVersionOfTheMapEndsTheEdit)

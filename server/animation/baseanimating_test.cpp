@@ -313,6 +313,28 @@ TEST_F(AnimatedLevel, HostTracesReportTheHitGroup)
 	EXPECT_EQ(trace.fraction, 1.0f);
 }
 
+TEST_F(AnimatedLevel, HitboxSurroundingBoundsEncloseTheHitboxes)
+{
+	CTestAnimating* walker = Find("walker");
+	RunTicks(1);
+	walker->CollisionProp()->SetSurroundingBoundsType(SURROUND_HITBOXES);
+	Vector mins, maxs, hitMins, hitMaxs;
+	walker->CollisionProp()->WorldSpaceSurroundingBounds(&mins, &maxs);
+	ASSERT_TRUE(walker->ComputeHitboxSurroundingBox(&hitMins, &hitMaxs));
+	EXPECT_TRUE(Near(mins, hitMins, 0.001f) && Near(maxs, hitMaxs, 0.001f))
+		<< mins.x << " " << mins.y << " " << mins.z << " / " << maxs.x << " " << maxs.y << " " << maxs.z;
+	EXPECT_GT(mins.x, -16.0f) << "narrower than the collision box";
+	EXPECT_LT(maxs.z, 72.0f);
+
+	// A model without hitboxes falls back to its collision box.
+	CTestBadge* badge = Find<CTestBadge>("badge");
+	ASSERT_NE(badge, nullptr);
+	badge->CollisionProp()->SetCollisionBounds(Vector(-2, -2, -2), Vector(2, 2, 2));
+	badge->CollisionProp()->SetSurroundingBoundsType(SURROUND_HITBOXES);
+	badge->CollisionProp()->WorldSpaceSurroundingBounds(&mins, &maxs);
+	EXPECT_EQ(maxs - mins, Vector(4, 4, 4));
+}
+
 TEST_F(AnimatedLevel, HitboxTestsReuseBonesForATenthOfASecond)
 {
 	CTestAnimating* walker = Find("walker");

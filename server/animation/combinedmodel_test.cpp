@@ -324,6 +324,15 @@ TEST(CombinedModel, AnIncludedSequencePosesTheRootsBonesThroughTheBoneMaps)
 	EXPECT_EQ(pos[0], untouched) << "weight 0 in the gesture model";
 	EXPECT_EQ(pos[1], untouched) << "no spine in the gesture model";
 	EXPECT_EQ(pos[2], Vector(5, 5, 5));
+
+	// Accumulating the sequence into a pose weighs each root bone as its own
+	// model's bone: the root's pelvis is the gestures' second bone, not its first.
+	for (Vector& p : pos)
+		p = untouched;
+	MergeSequencePose(root, pos, q, 2, other, otherQ, 1.0f, BONE_USED_BY_ANYTHING);
+	EXPECT_EQ(pos[0], untouched) << "weight 0 in the gesture model";
+	EXPECT_EQ(pos[1], untouched) << "no spine in the gesture model";
+	EXPECT_EQ(pos[2], Vector(5, 5, 5));
 }
 
 // Animation data kept in a separate block of the model comes from the engine.

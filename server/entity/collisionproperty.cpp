@@ -10,6 +10,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entity/sendprop.h"
@@ -456,7 +457,11 @@ void CCollisionProperty::ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector
 
 void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	// Hit boxes belong to animated models; anything else falls back to its collision box.
+	// Hit boxes belong to animated models; anything else, or a model without a
+	// hit-box set, falls back to its collision box.
+	CBaseAnimating* animating = m_pOuter->GetBaseAnimating();
+	if (animating && animating->ComputeHitboxSurroundingBox(worldMins, worldMaxs))
+		return;
 	WorldSpaceAABB(worldMins, worldMaxs);
 }
 

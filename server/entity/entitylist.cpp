@@ -9,6 +9,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitynameindex.h"
+#include "server/entry/entity_debug_commands.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/physics/physics_hook.h"
@@ -528,6 +529,7 @@ void CGlobalEntityList::Clear()
 	}
 	CleanupDeleteList();
 	g_DeleteList.Purge();
+	ResetPickerState();
 	m_iNumEnts = 0;
 	m_iNumEdicts = 0;
 }

@@ -36,7 +36,7 @@ constexpr int kOverlayPivot = 0x8;
 constexpr int kOverlayBlocksLos = 0x80;
 
 bool g_pickerOn = false;
-int g_pickerPlayer = 0;
+int g_pickerPlayer = -1;
 
 int EntityDebugCommandsArgc() { return engine ? engine->Cmd_Argc() : 0; }
 const char* EntityDebugCommandsArgv(int i) { return engine && i < engine->Cmd_Argc() ? engine->Cmd_Argv(i) : ""; }
@@ -294,7 +294,7 @@ void CC_Picker()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
 	g_pickerOn = !g_pickerOn;
-	g_pickerPlayer = player ? player->entindex() : 0;
+	g_pickerPlayer = player ? player->entindex() : -1;
 	if (player)
 		DebugOverlay_SetDebugPlayerIndex(g_pickerPlayer);
 }
@@ -342,6 +342,12 @@ ConVar ai_debug_los("ai_debug_los", "0", kDebugCommandFlags,
 					"white bounding boxes. If 2, it'll show non-solid entities that would do it if they were solid.",
 					OnDebugLosChanged);
 } // namespace
+
+void ResetPickerState()
+{
+	g_pickerOn = false;
+	g_pickerPlayer = -1;
+}
 
 void DrawPickedEntityOverlays()
 {

@@ -26,13 +26,8 @@ class EntityCommandsTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		StartLevelWithDesigner();
 		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().StartLevel("tests/debug_commands")) << TestHost().LastError();
-		ASSERT_TRUE(TestHost().Clients().Connect(1, "Designer"));
-		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
-		ASSERT_NE(player, nullptr);
-		player->SetMoveType(MOVETYPE_NONE);
-		Look(Vector(0, 0, 0), QAngle(0, 0, 0));
 		HostConsole().ExecuteLine("sv_cheats 1");
 		HostConsole().ExecuteLine("developer 1");
 		TestHost().Clients().Messages().clear();
@@ -45,6 +40,19 @@ protected:
 		HostConsole().ExecuteLine("sv_cheats 0");
 		TestHost().Clients().Disconnect(1, "done");
 		TestHost().EndLevel();
+	}
+	// The level starts and the designer's client joins, looking along +x from the origin.
+	void StartLevelWithDesigner()
+	{
+		{
+			qv::LogCapture quiet;
+			ASSERT_TRUE(TestHost().StartLevel("tests/debug_commands")) << TestHost().LastError();
+			ASSERT_TRUE(TestHost().Clients().Connect(1, "Designer"));
+		}
+		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		ASSERT_NE(player, nullptr);
+		player->SetMoveType(MOVETYPE_NONE);
+		Look(Vector(0, 0, 0), QAngle(0, 0, 0));
 	}
 	void Look(const Vector& feet, const QAngle& eyes)
 	{
@@ -202,6 +210,19 @@ TEST_F(EntityCommandsTest, PickerDrawsWhatThePlayerLooksAt)
 	EXPECT_TRUE(Holds(drawn, "box (200 200 40)"));
 	Command("picker");
 	EXPECT_TRUE(Tick().empty());
+}
+
+TEST_F(EntityCommandsTest, PickerModeEndsWithTheLevel)
+{
+	Command("picker");
+	ASSERT_FALSE(Tick().empty());
+	{
+		qv::LogCapture quiet;
+		TestHost().Clients().Disconnect(1, "level change");
+		TestHost().EndLevel();
+	}
+	StartLevelWithDesigner();
+	EXPECT_TRUE(Tick().empty()) << "the new level starts with picker mode off";
 }
 
 TEST_F(EntityCommandsTest, LineOfSightDebuggingMarksSolidsOrEverything)

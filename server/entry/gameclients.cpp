@@ -107,7 +107,9 @@ public:
 		}
 		CBaseEntity::PhysicsRemoveAllTouchLinks(entity);
 		CBaseEntity::PhysicsRemoveAllGroundLinks(entity);
-		// A player owns no entities until characters carry them.
+		// What the leaving client predicted is simulated by the server again.
+		if (CBasePlayer* player = ToBasePlayer(entity))
+			player->ClearPlayerSimulationList();
 	}
 
 	void ClientPutInServer(EdictSlot* edict, const char* playerName) override

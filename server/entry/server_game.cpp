@@ -25,6 +25,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
 #include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/ai_navigation/ai_nodeedit.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/nav_mesh/nav_mesh.h"
@@ -434,7 +435,9 @@ namespace
 void DrawAllDebugOverlays()
 {
 	DrawPickedEntityOverlays();
+	DrawPersistentDebugLines();
 	NodeEdit_DrawCursor();
+	DrawNodeGraphOverlays();
 	if (g_pDeveloper && g_pDeveloper->GetInt() != 0)
 	{
 		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
@@ -445,6 +448,7 @@ void DrawAllDebugOverlays()
 	}
 	if (sv_massreport.GetBool())
 		DrawMassReport();
+	DrawMessageEntities();
 }
 } // namespace
 
@@ -453,10 +457,8 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 	if (!simulating)
 		return;
 	DrawAllDebugOverlays();
-	DrawMessageEntities();
 	IGameSystem::PreClientUpdateAllSystems();
 	DrawShownHitboxes();
-	DrawPersistentDebugLines();
 }
 
 // --- descriptions, tables and messages -------------------------------------------

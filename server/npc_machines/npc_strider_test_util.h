@@ -36,6 +36,9 @@ protected:
 		qv::LogCapture quiet;
 		DispatchSpawn(strider);
 		strider->Activate();
+		// Its hitbox bounds set up bones while it spawned, before it rose to its
+		// height; a level's strider has refreshed them long before it first acts.
+		strider->InvalidateBoneCache();
 		return strider;
 	}
 	CBasePlayer* ConnectPlayer(const Vector& origin)

@@ -6,6 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -411,6 +412,35 @@ CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
 	if (trace.fraction < 1.0f && DidHitNonWorldEntity(trace))
 		return TraceHitEntity(trace);
 	return gEntList.FindEntityNearestFacing(player->WorldSpaceCenter(), forward, 0.95f);
+}
+
+namespace
+{
+CAI_NodeEditorData* NodeGraphEditorData()
+{
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	return manager ? manager->GetEditorData() : nullptr;
+}
+} // namespace
+
+CAI_Node* FindNodePlayerLooksAt(CBasePlayer* player, int nodeType)
+{
+	CAI_NodeEditorData* editor = NodeGraphEditorData();
+	if (!player || !editor)
+		return nullptr;
+	Vector forward;
+	player->EyeVectors(&forward);
+	return editor->FindNodeInView(player->EyePosition(), forward, 0.9f, nodeType);
+}
+
+CAI_Link* FindLinkPlayerLooksAt(CBasePlayer* player)
+{
+	CAI_NodeEditorData* editor = NodeGraphEditorData();
+	if (!player || !editor)
+		return nullptr;
+	Vector forward;
+	player->EyeVectors(&forward);
+	return editor->FindLinkInView(player->EyePosition(), forward, 0.9f);
 }
 
 // --- the game's client steps ---------------------------------------------------------

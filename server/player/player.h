@@ -14,6 +14,8 @@
 class CBasePlayer;
 class AI_CriteriaSet;
 class IMoveHelper;
+class CAI_Node;
+class CAI_Link;
 
 // HUD parts the player's local data hides (m_iHideHUD).
 enum : int
@@ -686,6 +688,9 @@ bool IsGivingEverything();
 
 // The entity under the player's crosshair, else the one nearest to where it faces.
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
+// The node of a type (2 ground, 3 air) and the node-graph link inside the player's view cone; null for none.
+CAI_Node* FindNodePlayerLooksAt(CBasePlayer* player, int nodeType);
+CAI_Link* FindLinkPlayerLooksAt(CBasePlayer* player);
 
 // The game's put-in-server step: the client's edict becomes a "player" with that name.
 void ClientPutInServer(EdictSlot* edict, const char* playerName);

@@ -24,7 +24,7 @@
 
 extern ConVar sv_footsteps;
 extern ConVar sv_stepsize;
-ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
+ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x2000);
 
 namespace
 {

@@ -176,6 +176,12 @@ TEST_F(PlayerThinkTest, StartedSimulationRunsInThePlayersFrameUntilStopped)
 	EXPECT_FALSE(a->IsPlayerSimulated());
 	EXPECT_EQ(a->GetSimulatingPlayer(), nullptr);
 	EXPECT_TRUE(player->GetPlayerSimulationList().empty());
+
+	// A client that leaves gives back what it predicted.
+	a->StartPlayerSimulation(player);
+	Clients().Disconnect(1, "gone");
+	EXPECT_FALSE(a->IsPlayerSimulated());
+	EXPECT_EQ(a->GetSimulatingPlayer(), nullptr);
 }
 
 TEST_F(PlayerThinkTest, PunchesAndPushesReachOnlyPlayers)

@@ -7,6 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/bone_setup.h"
+#include "shared/animation/sequence_bones.h"
 
 using namespace studio;
 
@@ -78,8 +79,8 @@ void MergeSequencePose(const StudioHdr* header, Vector pos1[], Quaternion q1[], 
 		weight = 1.0f;
 	if (weight <= 0.0f)
 		return;
-	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
-	int flags = StudioSeq_Flags(desc);
+	CSequenceBones sequenceBones(header, sequence);
+	int flags = StudioSeq_Flags(sequenceBones.Desc());
 	int boneCount = StudioHeader_BoneCount(header);
 	const StudioBone* bones = StudioHeader_Bone(header, 0);
 	for (int i = 0; i < boneCount; ++i)
@@ -87,7 +88,7 @@ void MergeSequencePose(const StudioHdr* header, Vector pos1[], Quaternion q1[], 
 		const StudioBone* bone = reinterpret_cast<const StudioBone*>(At(bones, i * kBoneSize));
 		if (!Selected(bone, boneMask))
 			continue;
-		float w = StudioSeq_BoneWeight(desc, i) * weight;
+		float w = sequenceBones.Weight(i) * weight;
 		if (w <= 0.0f)
 			continue;
 		if (flags & kSeqDelta)

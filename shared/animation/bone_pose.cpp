@@ -6,6 +6,7 @@
 
 #include "brodel1/studio/studio.h"
 #include "shared/animation/bone_setup.h"
+#include "shared/animation/sequence_bones.h"
 
 using namespace studio;
 
@@ -159,41 +160,6 @@ bool Posed(const StudioSeqDesc* sequence, const StudioBone* bone, int index, int
 {
 	return BonePoseSelected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
 }
-
-// The same for a model that includes models: root bone i is weighed in the
-// sequence's own model, and a bone that model lacks is not posed.
-class CSequenceBones
-{
-public:
-	CSequenceBones(const StudioHdr* header, int sequence)
-		: m_header(header), m_desc(StudioHeader_GetSequenceDesc(header, sequence)),
-		  m_included(StudioHeader_SequenceGroupBones(header, sequence, m_group))
-	{
-	}
-	const StudioSeqDesc* Desc() const { return m_desc; }
-	bool Included() const { return m_included; }
-	const StudioGroupBones& Group() const { return m_group; }
-	// Bone i of the sequence's own model; -1 when it has none.
-	int GroupBone(int i) const
-	{
-		if (!m_included)
-			return i;
-		return i >= 0 && i < m_group.rootCount && m_group.rootToGroup[i] < m_group.groupCount ? m_group.rootToGroup[i]
-																							   : -1;
-	}
-	// The root bone's flags select it; its weight is its own model's bone's.
-	bool Posed(int i, int boneMask) const
-	{
-		int j = GroupBone(i);
-		return j >= 0 && ::Posed(m_desc, StudioHeader_Bone(m_header, i), j, boneMask);
-	}
-
-private:
-	const StudioHdr* m_header;
-	const StudioSeqDesc* m_desc;
-	StudioGroupBones m_group;
-	bool m_included;
-};
 
 void DefaultPose(const StudioBone* bone, bool delta, Vector& pos, Quaternion& q)
 {

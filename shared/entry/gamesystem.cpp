@@ -31,7 +31,7 @@ char* g_pMapName = nullptr;
 using SystemFn = void (IGameSystem::*)();
 
 // Systems added during a pass are not visited in it.
-void ForwardWalk(SystemFn fn)
+void DispatchForward(SystemFn fn)
 {
 	int count = Systems().Count();
 	for (int i = 0; i < count && i < Systems().Count(); ++i)
@@ -41,7 +41,7 @@ void ForwardWalk(SystemFn fn)
 	}
 }
 
-void ReverseWalk(SystemFn fn)
+void DispatchReverse(SystemFn fn)
 {
 	for (int i = Systems().Count() - 1; i >= 0; --i)
 	{
@@ -113,7 +113,7 @@ bool IGameSystem::InitAllSystems()
 	return true;
 }
 
-void IGameSystem::ShutdownAllSystems() { ReverseWalk(&IGameSystem::Shutdown); }
+void IGameSystem::ShutdownAllSystems() { DispatchReverse(&IGameSystem::Shutdown); }
 
 void IGameSystem::LevelInitPreEntityAllSystems(const char* mapName)
 {
@@ -124,32 +124,32 @@ void IGameSystem::LevelInitPreEntityAllSystems(const char* mapName)
 		g_pMapName = new char[len + 1];
 		memcpy(g_pMapName, mapName, len + 1);
 	}
-	ForwardWalk(&IGameSystem::LevelInitPreEntity);
+	DispatchForward(&IGameSystem::LevelInitPreEntity);
 }
 
-void IGameSystem::LevelInitPostEntityAllSystems() { ForwardWalk(&IGameSystem::LevelInitPostEntity); }
-void IGameSystem::LevelShutdownPreEntityAllSystems() { ReverseWalk(&IGameSystem::LevelShutdownPreEntity); }
+void IGameSystem::LevelInitPostEntityAllSystems() { DispatchForward(&IGameSystem::LevelInitPostEntity); }
+void IGameSystem::LevelShutdownPreEntityAllSystems() { DispatchReverse(&IGameSystem::LevelShutdownPreEntity); }
 
 void IGameSystem::LevelShutdownPostEntityAllSystems()
 {
-	ReverseWalk(&IGameSystem::LevelShutdownPostEntity);
+	DispatchReverse(&IGameSystem::LevelShutdownPostEntity);
 	FreeMapName();
 }
 
-void IGameSystem::OnSaveAllSystems() { ForwardWalk(&IGameSystem::OnSave); }
-void IGameSystem::OnRestoreAllSystems() { ForwardWalk(&IGameSystem::OnRestore); }
-void IGameSystem::FrameUpdatePreEntityThinkAllSystems() { ForwardWalk(&IGameSystem::FrameUpdatePreEntityThink); }
+void IGameSystem::OnSaveAllSystems() { DispatchForward(&IGameSystem::OnSave); }
+void IGameSystem::OnRestoreAllSystems() { DispatchForward(&IGameSystem::OnRestore); }
+void IGameSystem::FrameUpdatePreEntityThinkAllSystems() { DispatchForward(&IGameSystem::FrameUpdatePreEntityThink); }
 
 void IGameSystem::FrameUpdatePostEntityThinkAllSystems()
 {
-	ReverseWalk(&IGameSystem::FrameUpdateReverse);
-	ForwardWalk(&IGameSystem::FrameUpdatePostEntityThink);
+	DispatchReverse(&IGameSystem::FrameUpdateReverse);
+	DispatchForward(&IGameSystem::FrameUpdatePostEntityThink);
 }
 
-void IGameSystem::PreClientUpdateAllSystems() { ForwardWalk(&IGameSystem::PreClientUpdate); }
+void IGameSystem::PreClientUpdateAllSystems() { DispatchForward(&IGameSystem::PreClientUpdate); }
 
-void IGameSystem::FrameUpdateReverseAllSystems() { ReverseWalk(&IGameSystem::FrameUpdateReverse); }
-void IGameSystem::PreRenderAllSystems() { ForwardWalk(&IGameSystem::PreRender); }
+void IGameSystem::FrameUpdateReverseAllSystems() { DispatchReverse(&IGameSystem::FrameUpdateReverse); }
+void IGameSystem::PreRenderAllSystems() { DispatchForward(&IGameSystem::PreRender); }
 
 void IGameSystem::UpdateAllSystems(float frameTime)
 {
