@@ -61,7 +61,7 @@ void C_BreakableSurface::ClampGrid()
 {
 	// The sizes come from the network and index a 16 x 16 state and a
 	// 256-bit vector: outside 0..16 they would read and write beyond both.
-	// A surface not yet broken has no panels: 0 x 0 is its own grid.
+	// An unbroken surface has no panels: 0 x 0 is its own grid.
 	const int wide = m_nNumWide < 0 ? 0 : (m_nNumWide > kMaxPanels ? kMaxPanels : m_nNumWide);
 	const int high = m_nNumHigh < 0 ? 0 : (m_nNumHigh > kMaxPanels ? kMaxPanels : m_nNumHigh);
 	if ((wide != m_nNumWide || high != m_nNumHigh) && !m_bWarnedGrid)

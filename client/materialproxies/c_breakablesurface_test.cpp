@@ -96,7 +96,7 @@ TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
 	const struct
 	{
 		int wide, high, keptWide, keptHigh;
-	} cases[] = {{200, 3, 16, 3}, {-5, 0, 0, 0}, {16, 17, 16, 16}}; // 0 x 0: a surface not yet broken
+	} cases[] = {{200, 3, 16, 3}, {-5, 0, 0, 0}, {16, 17, 16, 16}}; // 0 x 0: an unbroken surface
 	for (const auto& c : cases)
 	{
 		auto* surface = new C_BreakableSurface;

@@ -254,5 +254,5 @@ TEST(MaterialsDemo, EveryShardOfABrokenPaneStaysNearTheWindowWhileItLives)
 		ASSERT_LT(farthest, 60.0f + 2550.0f * t + 250.0f * t * t) << "a shard flew off, " << t << " s after the first";
 	}
 	EXPECT_GT(shardFrames, static_cast<int>(2.0f / tick)) << "the shards were drawn for seconds";
-	EXPECT_FALSE(log.Contains("panels is kept within")) << "a window not yet broken has no panels, and says nothing";
+	EXPECT_FALSE(log.Contains("panels is kept within")) << "an unbroken window has no panels, and says nothing";
 }
