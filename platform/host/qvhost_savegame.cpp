@@ -449,8 +449,11 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 		m_lastError = "changelevel: there is no map " + map + "; the level goes on";
 		return false;
 	}
+	// Only a change through a landmark carries the level over (a single-player transition). One
+	// that names none (the multiplayer rules' next map) starts the map as a new game: nothing is
+	// saved, nothing travels, and the new level makes no transition autosave.
 	HostSaveFile save;
-	if (!CaptureSave(save))
+	if (!landmark.empty() && !CaptureSave(save))
 	{
 		m_lastError = "changelevel to " + map + ": the transition save failed: " + m_lastError;
 		return false;
@@ -458,8 +461,10 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 	if (landmark.empty())
 		Msg("qvhost: changelevel %s -> %s\n", m_mapName.c_str(), map.c_str());
 	else
+	{
 		Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
-	m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+		m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+	}
 	// The engine draws its loading picture from the old level's end until the new one has started.
 	EngineClient().m_loading = true;
 	EndLevel();
