@@ -216,10 +216,9 @@ TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
 }
 
 // A bolt that pins nobody still stays stuck where it struck, a little short of the point, for as long as
-// the manager keeps it in single player.
+// the manager keeps it in single player. Its model is loaded when first needed.
 TEST_F(TempEntsTest, ABoltStaysStuckShortOfWhereItStruck)
 {
-	ClientTestHost().Engine().PrecacheModel("models/crossbow_bolt.mdl", false);
 	auto* shared = static_cast<CTempEnts*>(g_pTempEnts);
 	shared->Clear();
 	CEffectData data;
@@ -230,6 +229,8 @@ TEST_F(TempEntsTest, ABoltStaysStuckShortOfWhereItStruck)
 	C_LocalTempEntity* bolt = nullptr;
 	shared->ForEachLive([&](C_LocalTempEntity* temp) { bolt = temp; });
 	EXPECT_EQ(bolt->GetAbsOrigin(), Vector(92, 20, 60));
+	ASSERT_NE(bolt->GetModel(), nullptr);
+	EXPECT_STREQ(modelinfo->GetModelName(bolt->GetModel()), "models/crossbow_bolt.mdl");
 	EXPECT_TRUE(bolt->m_nTempFlags & TEMPENT_NEVERDIE);
 	m_globals->curtime += 600.0f;
 	EXPECT_TRUE(bolt->IsActive()) << "never expires by time";
