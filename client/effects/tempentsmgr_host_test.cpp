@@ -39,9 +39,7 @@ protected:
 		m_globals = g_engineGlobals;
 		m_globals->curtime = 50.0f;
 		m_globals->frametime = 0.0f;
-		for (const char* shell :
-			 {"models/weapons/shell.mdl", "models/weapons/rifleshell.mdl", "models/weapons/shotgun_shell.mdl"})
-			ClientTestHost().Engine().PrecacheModel(shell, false);
+		// The shell models are not precached here: the manager loads them at its level start.
 		m_glow = ClientTestHost().Engine().PrecacheModel("sprites/glow01.vmt", false);
 		m_crate = ClientTestHost().Engine().PrecacheModel("models/props/crate_chunk.mdl", false);
 		m_tempEnts.LevelInit();
@@ -184,6 +182,8 @@ TEST_F(TempEntsTest, BrokenModelsShellsAndTrailsMakeTheirCounts)
 	m_tempEnts.SpriteTrail(Vector(5, 6, 70), Vector(100, 6, 70), m_glow, 1, 1.0f, 0.5f, 0.0f, 200, 0.0f);
 	ASSERT_EQ(m_tempEnts.LiveCount(), 1);
 	EXPECT_EQ(Live().back()->GetAbsOrigin(), Vector(5, 6, 70)) << "one sprite sits at the start";
+	EXPECT_EQ(Live().back()->m_nRenderAmount, 200) << "the brightness given";
+	EXPECT_EQ(Live().back()->GetRenderColor().a, 255) << "the colour stays opaque white";
 }
 
 TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
