@@ -213,10 +213,10 @@ void CAI_AllySpeechManager::NoteConceptSpoken(CAI_BaseNPC* speaker, const char* 
 			ally->GetExpresser()->RecordSpokenConcept(concept, nullptr, false);
 		}
 	}
-	if (ai_no_talk_delay.GetBool())
+	// A concept the table does not know is an idle one with no delays at all.
+	if (ai_no_talk_delay.GetBool() || !info)
 		return;
 
-	// A concept the table does not know is an idle one with no delays of its own: its category's apply.
 	if (category != SPEECH_IMPORTANT)
 	{
 		if (info && info->globalMin != NONE)
