@@ -50,6 +50,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
 #include "platform/host/host_filewarning.h"
+#include "platform/host/host_writeroot.h"
 
 struct CQvHost::Services
 {
@@ -186,11 +187,13 @@ bool CQvHost::Load(const HostOptions& options_)
 
 	CHostFileSystem& fs = HostFileSystem();
 	fs.RemoveAllSearchPaths();
-	// Logs, statistics and the caches the game writes go beside the binaries,
-	// never into the game folder; reads of "MOD" still find the game folder's files.
+	// Logs, statistics and the caches the game writes go beside the binaries, never
+	// into the checkout; a game folder outside it keeps its own. Reads of "MOD" still
+	// find the game folder's files.
 	std::string binDir = options.binDir.empty() ? std::string(".") : options.binDir;
-	std::string modWriteDir = binDir + "/mod";
-	std::string logDir = binDir + "/logs";
+	std::string writeRoot = HostWriteRoot(options.gameDir, binDir);
+	std::string modWriteDir = writeRoot + "/mod";
+	std::string logDir = writeRoot + "/logs";
 	m_madeFolders.clear();
 	for (const std::string& folder : {modWriteDir, logDir})
 		if (mkdir(folder.c_str(), 0755) == 0)
