@@ -6,6 +6,9 @@
 #include <string>
 
 #include "brodel1/math/collision.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/engine/stringtable.h"
@@ -13,6 +16,7 @@
 #include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
 #include "server/world/glass.h"
 #include "server/world/logic_test_util.h"
 
@@ -163,3 +167,41 @@ TEST_F(GlassTest, AWindowPrecachesItsCracksAndWantsOneMaterial)
 	EXPECT_EQ(mixed.Get(), nullptr);
 }
 
+
+TEST_F(GlassTest, TheFirstHitPlaysTheGlassBreakSoundWhereTheSurfaceIs)
+{
+	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
+	HostSoundEntry entry;
+	entry.name = "Test.GlassBreak";
+	entry.params.SetChannel("CHAN_ITEM");
+	entry.waves = {"qvsfx/test/glass_break.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(entry);
+	physprops->ParseSurfaceData("test", "glass { break Test.GlassBreak }\n");
+	TestHost().EngineTrace().LoadWorld("maps/glass.world", kWorld); // its boxes now know their glass
+	auto* surface = static_cast<CBreakableSurface*>(Make("func_breakable_surf", "glass",
+														 {{"model", "*1"},
+														  {"origin", "0 0 40"},
+														  {"health", "5"},
+														  {"lowerleft", "0 24 0"},
+														  {"lowerright", "0 -24 0"},
+														  {"upperleft", "0 24 30"},
+														  {"upperright", "0 -24 30"}}));
+	ASSERT_TRUE(surface && surface->VPhysicsGetObject());
+	std::vector<CHostEngineSound::Play>& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Shoot(surface, 18.0f, 7.5f);
+	Shoot(surface, -18.0f, 7.5f); // already in panes: no second break sound
+	int breaks = 0;
+	for (const CHostEngineSound::Play& play : plays)
+	{
+		if (play.wave != "qvsfx/test/glass_break.wav")
+			continue;
+		++breaks;
+		EXPECT_EQ(play.entity, 0);
+		EXPECT_EQ(play.channel, 6);
+		ASSERT_TRUE(play.hasOrigin);
+		EXPECT_EQ(play.origin, Vector(0, 0, 40));
+	}
+	EXPECT_EQ(breaks, 1);
+	TestHost().SoundEmitter().m_names = scripted;
+}
