@@ -606,6 +606,7 @@ bool CQvHost::StartLevel(const std::string& map) { return StartLevelFrom(map, nu
 bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 {
 	m_tickTimes = {};
+	m_loadDamage.clear();
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
 	std::string shownPath;
@@ -675,7 +676,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_server->LevelInit(m_mapName.c_str(), text.c_str(), transition ? m_transition.fromMap.c_str() : nullptr,
 							transition ? m_transition.landmark.c_str() : nullptr, save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
-	if (!started || !fault.what.empty())
+	if (!started || !fault.what.empty() || !m_loadDamage.empty())
 	{
 		EndLevel();
 		if (fault.what.empty())

@@ -126,6 +126,32 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "far"), nullptr);
 }
 
+TEST_F(ChangeLevelTest, OnlyAChangeThroughALandmarkCarriesTheLevelOverAndSavesOnArrival)
+{
+	// transition_a's trigger changes level through its landmark half a second in; the
+	// multiplayer rules' next map names none, and starts as a new game.
+	struct Row
+	{
+		const char* from;
+		bool landmark;
+	};
+	for (const Row& row : {Row{"transition_a", true}, Row{"office1", false}})
+	{
+		StartMap(row.from);
+		if (!row.landmark)
+			engine->ChangeLevel("transition_b", nullptr);
+		qv::LogCapture log;
+		for (int i = 0; i < 100 && strcmp(g_engineGlobals->mapname, "transition_b") != 0; ++i)
+			RunTicks(1);
+		EXPECT_STREQ(g_engineGlobals->mapname, "transition_b") << row.from;
+		// A joining client ends the restore of a level reached by a change; the test host has none.
+		CServerGameDLL::EndRestoreEntities();
+		RunTicks(100);
+		EXPECT_EQ(log.Contains("came along from"), row.landmark) << row.from;
+		EXPECT_EQ(log.Contains("qvhost: saved autosave"), row.landmark) << row.from << ": " << log.Text();
+	}
+}
+
 TEST_F(ChangeLevelTest, AMapNameThatNamesNoMapFileLeavesTheLevelRunning)
 {
 	Make("info_landmark", "gate");
