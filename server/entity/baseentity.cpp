@@ -730,7 +730,7 @@ int CBaseEntity::TakeHealth(float health, int)
 	if (std::isnan(health))
 		return 0;
 	// Summed wide: a large heal caps at the maximum instead of wrapping the int.
-	const double value = static_cast<double>(m_iHealth) + health;
+	const double value = static_cast<double>(m_iHealth) + std::trunc(static_cast<double>(health));
 	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : static_cast<int>(std::max(value, double(INT_MIN))));
 	return 1;
 }
