@@ -625,6 +625,8 @@ void CBaseEntity::SetCollisionBounds(const Vector& mins, const Vector& maxs)
 	m_Collision.SetCollisionBounds(mins, maxs);
 }
 
+void CBaseEntity::SetSize(const Vector& mins, const Vector& maxs) { UTIL_SetSize(this, mins, maxs); }
+
 void CBaseEntity::SetCheckUntouch(bool enable)
 {
 	if (!enable)

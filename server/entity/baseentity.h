@@ -372,12 +372,15 @@ public:
 	void SetSolid(int solid) { m_Collision.SetSolid(solid); }
 	int GetSolidFlags() const { return m_Collision.GetSolidFlags(); }
 	void SetSolidFlags(int flags) { m_Collision.SetSolidFlags(flags); }
+	void ClearSolidFlags() { m_Collision.ClearSolidFlags(); }
 	void AddSolidFlags(int flags) { m_Collision.AddSolidFlags(flags); }
 	void RemoveSolidFlags(int flags) { m_Collision.RemoveSolidFlags(flags); }
 	bool IsSolid() const;
 	bool IsStandable() const;
 	bool IsBSPModel() const;
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
+	// UTIL_SetSize on this entity: backwards bounds are fatal.
+	void SetSize(const Vector& mins, const Vector& maxs);
 	void SetCheckUntouch(bool enable);
 	void SetBlocksLineOfSight(bool blocks);
 	bool BlocksLineOfSight() const { return !IsEFlagSet(EFLAG_DONTBLOCKLOS); }
