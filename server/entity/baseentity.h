@@ -149,6 +149,8 @@ public:
 	virtual void DrawDebugGeometryOverlays();
 	// Writes the entity's debug text lines; returns the next free line.
 	virtual int DrawDebugTextOverlays();
+	// The collision and surrounding boxes and the pivot, for an entity with an edict.
+	void DrawEdictOverlays();
 	virtual int Save(ISave& save);
 	virtual int Restore(IRestore& restore);
 	virtual bool ShouldSavePhysics();
