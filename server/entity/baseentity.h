@@ -307,6 +307,8 @@ public:
 	// the same predictable id, from the command's player and number and the class, module and line.
 	// Outside a command it is made without an id.
 	static CBaseEntity* CreatePredictedEntityByName(const char* className, const char* module, int line);
+	// Adds the entity's handle to the predictable list unless the list holds it.
+	static void AddToPredictableList(CBaseEntity* entity);
 	static CBaseEntity* FromEdict(const EdictSlot* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();

@@ -233,8 +233,8 @@ TEST_F(BaseEntityTest, HandleListAndPredictableList)
 	EXPECT_EQ(EntityListPoolCount(), poolBefore); // items go back to the pool
 
 	CTestEntity* c = CreateTestEntity("c");
-	AddToPredictableList(c);
-	AddToPredictableList(c);
+	CBaseEntity::AddToPredictableList(c);
+	CBaseEntity::AddToPredictableList(c);
 	int count = g_Predictables.GetPredictableCount();
 	EXPECT_EQ(g_Predictables.GetPredictable(count - 1), c);
 	CHandleBase handle = c->GetRefHandle();
