@@ -440,6 +440,8 @@ void CNodeEnt::Spawn() { Spawn(nullptr); }
 
 int CNodeEnt::Spawn(const char* mapData)
 {
+	// A level with nodes may build its graph, which borrows the test hull.
+	CAI_TestHull::PrecacheForLevel();
 	m_NodeData.strEntityName = GetEntityName();
 	m_NodeData.vecPosition = GetAbsOrigin();
 	m_NodeData.nNodeID = -1;

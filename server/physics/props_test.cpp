@@ -24,6 +24,7 @@
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
+#include "server/player/player.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -335,6 +336,110 @@ TEST_F(PropsTest, SpheresAndTheVariantsOfMotion)
 	EXPECT_FALSE(held->VPhysicsGetObject()->IsMotionEnabled()) << "health 30 - 5 is not below 20";
 	held->TakeDamage(CTakeDamageInfo(held, held, Vector(0, 0, 1), held->GetAbsOrigin(), 6.0f, DMG_GENERIC));
 	EXPECT_TRUE(held->VPhysicsGetObject()->IsMotionEnabled());
+}
+
+namespace
+{
+// One contact point of a collision, as the physics engine reports it.
+class CContactAt final : public IPhysicsCollisionData
+{
+public:
+	explicit CContactAt(const Vector& at) : point(at) {}
+	void GetSurfaceNormal(Vector& out) override { out = Vector(1, 0, 0); }
+	void GetContactPoint(Vector& out) override { out = point; }
+	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
+	Vector point;
+};
+} // namespace
+
+TEST_F(PropsTest, AStrikeHardEnoughFreesThePropAndPushesItWithTheStrikersSpin)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "cube20", Vector(0, 0, 300), {{"forcetoenablemotion", "400"}, {"spawnflags", "2"}});
+	CBreakableProp* striker = Spawn("prop_physics", "cube20", Vector(-30, 0, 300));
+	ASSERT_TRUE(prop && striker);
+	IPhysicsObject* self = prop->VPhysicsGetObject();
+	IPhysicsObject* other = striker->VPhysicsGetObject();
+	ASSERT_TRUE(self && other);
+	ASSERT_FALSE(self->IsMotionEnabled());
+	ASSERT_FLOAT_EQ(other->GetMass(), 5.0f);
+	// The striker moves at 100 along x and spins a full turn a second about z; it strikes with its
+	// corner 10 units ahead and 10 to the side of its mass centre (-30 0 310), where the spin takes
+	// 20 pi off its speed along x and adds as much along y.
+	const Vector contact(-20, 10, 310);
+	const float spinSpeed = 2.0f * float(M_PI) * 10.0f;
+	struct Case
+	{
+		float collisionSpeed;
+		bool frees;
+	} cases[] = {{70.0f, false}, {80.0f, true}}; // 5 kg: 350 is short of 400, 400 is enough
+	for (const Case& c : cases)
+	{
+		CContactAt data(contact);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = self;
+		event.pObjects[1] = other;
+		event.pEntities[0] = prop;
+		event.pEntities[1] = striker;
+		event.isCollision = true;
+		event.collisionSpeed = c.collisionSpeed;
+		event.deltaCollisionTime = 1.0f;
+		event.preVelocity[1] = Vector(100, 0, 0);
+		event.preAngularVelocity[1] = Vector(0, 0, 360);
+		event.pInternalData = &data;
+		prop->VPhysicsCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+		EXPECT_EQ(self->IsMotionEnabled(), c.frees) << c.collisionSpeed;
+	}
+	Vector velocity, spin;
+	self->GetVelocity(&velocity, &spin);
+	EXPECT_NEAR(velocity.x, 100.0f - spinSpeed, 0.05f) << "the striker's momentum where it struck, on 5 kg";
+	EXPECT_NEAR(velocity.y, spinSpeed, 0.05f);
+	EXPECT_LT(spin.z, -1.0f) << "struck off its centre, the prop turns as well";
+}
+
+TEST_F(PropsTest, ThePlayerLiftsWhatIsLightSmallAndFreeToMove)
+{
+	struct Case
+	{
+		const char* name;
+		const char* spawnflags;
+		float massLimit, sizeLimit;
+		bool frozen, noPickupFlag, hinged;
+		bool liftable;
+	} cases[] = {
+		{"a loose 5 kg cube", "0", 35.0f, 128.0f, false, false, false, true},
+		{"heavier than the limit", "0", 3.0f, 128.0f, false, false, false, false},
+		{"no mass limit", "0", 0.0f, 128.0f, false, false, false, true},
+		{"bigger than the limit", "0", 35.0f, 15.0f, false, false, false, false},
+		{"held fast", "0", 35.0f, 128.0f, true, false, false, false},
+		{"held fast, freed by the pickup", "64", 35.0f, 128.0f, true, false, false, true},
+		{"marked as no pickup", "0", 35.0f, 128.0f, false, true, false, false},
+		{"hinged to the world", "0", 35.0f, 128.0f, false, false, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		CBreakableProp* prop = Spawn("prop_physics", "cube20", Vector(0, 0, 300), {{"spawnflags", c.spawnflags}});
+		ASSERT_NE(prop, nullptr) << c.name;
+		IPhysicsObject* object = prop->VPhysicsGetObject();
+		ASSERT_NE(object, nullptr) << c.name;
+		object->EnableMotion(!c.frozen);
+		if (c.noPickupFlag)
+			object->SetGameFlags(object->GetGameFlags() | 0x80);
+		IPhysicsConstraint* hinge = nullptr;
+		if (c.hinged)
+		{
+			constraint_hingeparams_t params;
+			params.worldPosition = prop->GetAbsOrigin();
+			params.worldAxisDirection = Vector(0, 0, 1);
+			hinge = physenv->CreateHingeConstraint(g_PhysWorldObject, object, nullptr, params);
+			ASSERT_NE(hinge, nullptr);
+		}
+		EXPECT_EQ(CBasePlayer::CanPickupObject(prop, c.massLimit, c.sizeLimit), c.liftable) << c.name;
+		if (hinge)
+			physenv->DestroyConstraint(hinge);
+		UTIL_Remove(prop);
+		RunTicks(1);
+	}
 }
 
 TEST_F(PropsTest, ARespawnablePropComesBackWhereItStarted)

@@ -52,6 +52,7 @@ public:
 	bool IsCollisionEnabled() const override { return m_collisions; }
 	bool IsGravityEnabled() const override { return m_gravity; }
 	bool IsMotionEnabled() const override { return m_motion; }
+	bool IsHinged() const override;
 	void EnableCollisions(bool enable) override { m_collisions = enable; }
 	void EnableGravity(bool enable) override { m_gravity = enable; }
 	void EnableDrag(bool enable) override { m_drag = enable; }
@@ -493,6 +494,8 @@ public:
 	// Host-side.
 	int ObjectCount() const;
 	int ConstraintCount() const { return static_cast<int>(m_constraints.size()); }
+	// Whether an active hinge holds the object to a static one (or to the world).
+	bool HingesToStatic(const IPhysicsObject* object) const;
 	int PendingDeletions() const;
 	CHostPhysicsObject* Find(IPhysicsObject* object) const;
 	// Whether the object's centre (the middle of its world box) lies in the fluid's volume.
@@ -666,6 +669,10 @@ public:
 							const Vector& direction) override;
 	void TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 				  TraceResult* trace) override;
+	// The swept model counts as its world box at the start; the other as each of its boxes, turned.
+	void TraceCollide(const Vector& start, const Vector& end, const PhysicsShape* sweep, const QAngle& sweepAngles,
+					  const PhysicsShape* collide, const Vector& collideOrigin, const QAngle& collideAngles,
+					  TraceResult* trace) override;
 	IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
 	void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) override;
 
