@@ -193,7 +193,7 @@ void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsi
 														Helper_RandomFloat(0.5f, 0.8f));
 			if (!p)
 				continue;
-			p->m_vecVelocity = Vector(FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf()) +
+			p->m_vecVelocity = Vector{FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf()} +
 							   normal * static_cast<float>(Helper_RandomInt(100, 200));
 			SetColour(p->m_uchColor, tint, Helper_RandomFloat(0.75f, 1.25f));
 			const float size = std::trunc(Helper_RandomFloat(1.5f * scale, 2.0f * scale));

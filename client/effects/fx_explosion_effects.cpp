@@ -320,7 +320,7 @@ void C_BaseExplosionEffect::EmitDebris()
 	{
 		const PMaterialHandle look = looks[Helper_RandomInt(0, 1)];
 		const Vector at = m_vecOrigin + m_vecDirection * 16.0f +
-						  Vector(Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8));
+						  Vector{Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8)};
 		FleckParticle* p = dirt->AddFleckParticle(look, at);
 		if (!p)
 			break;
@@ -328,7 +328,7 @@ void C_BaseExplosionEffect::EmitDebris()
 		p->m_flDieTime = 3.0f;
 		p->m_uchSize = static_cast<unsigned char>(Helper_RandomInt(1, 3));
 		const Vector dir = ExplosionEffectsNormalised(
-			m_vecDirection + Vector(Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)));
+			m_vecDirection + Vector{Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)});
 		const float f = Helper_RandomFloat(64.0f, 256.0f) * (4 - p->m_uchSize);
 		const float d = DeviationScale(dir, m_vecDirection, 0.8f);
 		p->m_vecVelocity = dir * (d * d * 8.0f * f);
@@ -454,8 +454,8 @@ void C_WaterExplosionEffect::EmitExtras()
 	const PMaterialHandle look = g_ParticleMgr.GetPMaterial("effects/splash2");
 	auto streak = [&](const Vector& dir, float minSpeed, float maxSpeed, float minWidth, float maxWidth) -> bool
 	{
-		const Vector at = m_vecSurfacePoint + Vector(Helper_RandomFloat(-16.0f, 16.0f) * 2.0f,
-													 Helper_RandomFloat(-16.0f, 16.0f) * 2.0f, 0.0f);
+		const Vector at = m_vecSurfacePoint + Vector{Helper_RandomFloat(-16.0f, 16.0f) * 2.0f,
+													 Helper_RandomFloat(-16.0f, 16.0f) * 2.0f, 0.0f};
 		TrailParticle* p = spray->AddTrailParticle(look, at);
 		if (!p)
 			return false;

@@ -41,8 +41,8 @@ Vector ImpactEffectsNormalised(Vector v)
 
 Vector EngineJitter(float range)
 {
-	return Vector(Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
-				  Helper_RandomFloat(-range, range));
+	return Vector{Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
+				  Helper_RandomFloat(-range, range)};
 }
 
 unsigned char TintByte(float weight, float channel) { return ParticleByte(std::min(weight * channel, 1.0f) * 255.0f); }

@@ -134,7 +134,7 @@ void FX_Tesla(const TeslaInfo& info)
 				direction.z = RandomFloat(-1.0f, 1.0f);
 			}
 			else
-				direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+				direction = Vector{FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit()};
 			NormalizeVector(direction);
 			TraceLine(info.m_vPos, info.m_vPos + direction * info.m_flRadius, kMaskTesla, ignore, trace);
 			VisualizeTrace(trace);
