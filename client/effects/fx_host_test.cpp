@@ -489,9 +489,9 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		host.BeginFrame(1);
 		float viewBefore[16];
 		materials->GetMatrix(MATERIAL_VIEW, viewBefore);
-		g_SmokeFogOverlay.alpha = row.amount;
+		g_SmokeFogOverlay.m_flFogAmount = row.amount;
 		DrawSmokeFogOverlay();
-		g_SmokeFogOverlay.alpha = 0.0f;
+		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 		if (row.alpha < 0)
 		{
 			EXPECT_TRUE(host.Draws().empty()) << row.amount;
@@ -507,6 +507,11 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
 		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
 	}
+	// Set up again, the overlay starts from no fog.
+	g_SmokeFogOverlay.m_flFogAmount = 0.7f;
+	InitSmokeFogOverlay();
+	EXPECT_EQ(g_SmokeFogOverlay.m_flFogAmount, 0.0f);
+	EXPECT_NE(g_SmokeFogOverlay.material, nullptr);
 }
 
 TEST_F(FxTest, TheViewDrawsTheLoneParticlesOfTheSharedEmitters)
