@@ -89,6 +89,11 @@ void PlaySuitSound(CBaseEntity* entity, const char* soundName)
 		enginesound->EmitSound(entity->entindex(), kSentencesChannelStatic, soundName, volume, 0.8f, 0, pitch);
 }
 
+void UTIL_EmitSoundSuit(EdictSlot* edict, const char* sentence)
+{
+	PlaySuitSound(edict ? CBaseEntity::FromEdict(edict) : nullptr, sentence);
+}
+
 const char* SkipSoundPrefix(const char* text)
 {
 	if (!text)
