@@ -45,6 +45,16 @@ public:
 				return false;
 		return true;
 	}
+	bool EnumerateLeavesInSphere(const Vector& centre, float radius, ISpatialLeafEnumerator* enumerator,
+								 intptr_t context) override
+	{
+		std::vector<int> leaves;
+		m_engine.Leaves().LeavesInSphere(centre, radius, leaves);
+		for (int leaf : leaves)
+			if (!enumerator->EnumerateLeaf(leaf, context))
+				return false;
+		return true;
+	}
 	// The cells of the box that bounds the whole sweep: coarse, but never misses a leaf.
 	bool EnumerateLeavesAlongRay(const Vector& start, const Vector& end, const Vector& extents,
 								 ISpatialLeafEnumerator* enumerator, intptr_t context) override
