@@ -338,12 +338,27 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	{
 		ScopedVar overview("cl_leveloverview", "2");
 		qv::LogCapture log;
+		std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
+		targetLog.clear();
 		Host().RunTicks(2);
 		EXPECT_TRUE(log.Contains("Overview: scale 2.00, pos_x")) << log.Text();
+		EXPECT_NE(std::find(targetLog.begin(), targetLog.end(), "clear-colour 0 255 0 255"), targetLog.end())
+			<< "the overview clears to green";
 		EXPECT_EQ(Record().views.empty() ? -1 : Record().views[0].Count(3), 0) << "no view model in the overview";
 		log.Clear();
 		Host().RunTicks(1);
 		EXPECT_FALSE(log.Contains("Overview:")) << "the same place is not told again";
+	}
+	// Playing a demo, the free-fly camera starts where the view was while it was off.
+	{
+		Host().EngineClient().m_playingDemo = true;
+		Host().RunTicks(1);
+		const Vector before = MainViewOrigin();
+		ASSERT_GT(before.Length(), 1.0f) << "the player's eyes are away from the world's origin";
+		ScopedVar freeFly("cl_demoviewoverride", "1");
+		Host().RunTicks(1);
+		EXPECT_LT((MainViewOrigin() - before).Length(), 1.0f) << "no jump to the world's origin";
+		Host().EngineClient().m_playingDemo = false;
 	}
 	// A drift started in the frame it was stopped does nothing; in a later frame it starts.
 	renderer.StopPitchDrift();

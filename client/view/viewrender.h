@@ -91,7 +91,6 @@ public:
 	void Init() override;
 	void LevelInit() override;
 	void LevelShutdown() override;
-	void Shutdown() override;
 	void OnRenderStart() override;
 	void Render(vrect_t* rect) override;
 	void RenderView(const viewsetup_t& view, bool drawViewModel) override;
