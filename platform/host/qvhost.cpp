@@ -49,6 +49,7 @@
 #include "platform/host/host_topview.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
+#include "platform/host/host_filewarning.h"
 
 struct CQvHost::Services
 {
@@ -189,7 +190,11 @@ bool CQvHost::Load(const HostOptions& options_)
 	// never into the game folder; reads of "MOD" still find the game folder's files.
 	std::string binDir = options.binDir.empty() ? std::string(".") : options.binDir;
 	std::string modWriteDir = binDir + "/mod";
-	mkdir(modWriteDir.c_str(), 0755);
+	std::string logDir = binDir + "/logs";
+	m_madeFolders.clear();
+	for (const std::string& folder : {modWriteDir, logDir})
+		if (mkdir(folder.c_str(), 0755) == 0)
+			m_madeFolders.push_back(folder);
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
 	// What the file-system module writes without a path id lands beside the binaries.
@@ -197,8 +202,6 @@ bool CQvHost::Load(const HostOptions& options_)
 	Plat_SetHostFileSystemFactory(HostFileSystemFactory);
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
 	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
-	std::string logDir = binDir + "/logs";
-	mkdir(logDir.c_str(), 0755);
 	fs.AddSearchPath(logDir.c_str(), "LOGDIR");
 
 	// "+name value" on the command line is a value the console holds before the
@@ -612,7 +615,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	// A saved game brings its own entities; otherwise the server reads the map's.
 	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
 	for (const HostMapTextNote& note : fault.notes)
-		Warning("%s(%d): %s\n", entPath.c_str(), note.line, note.text.c_str());
+		HostFileWarning(entPath.c_str(), note.line, "%s", note.text.c_str());
 	// Text without a single entity gives the server nothing to read, not even its world.
 	if (!fault.what.empty() && fault.line == 0)
 	{
@@ -1306,11 +1309,17 @@ int CQvHost::Run(const HostOptions& options)
 			}
 		}
 	}
-	// The libraries keep their statistics and the muted players at shutdown; a run that
-	// never started a level has nothing to keep and leaves no files behind.
-	HostFileSystem().SetWritesRefused(!m_levelStarted);
+	// The libraries keep their statistics, caches and the muted players at shutdown; a
+	// run that never started a level has nothing to keep and leaves no files behind,
+	// not even the folders it made for them.
+	const bool keepNothing = !m_levelStarted;
+	HostFileSystem().SetWritesDiscarded(keepNothing);
 	Shutdown();
-	HostFileSystem().SetWritesRefused(false);
+	HostFileSystem().SetWritesDiscarded(false);
+	if (keepNothing)
+		for (const std::string& folder : m_madeFolders)
+			rmdir(folder.c_str()); // only while still empty
+	m_madeFolders.clear();
 	if (!ok)
 	{
 		if (!m_lastErrorSaid)

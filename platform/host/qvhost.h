@@ -297,6 +297,7 @@ private:
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
 	bool m_levelStarted = false; // some level started since the libraries were loaded
+	std::vector<std::string> m_madeFolders; // the write folders this load made, for a run that starts no level
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);

@@ -59,6 +59,9 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		 "\"+echo\": the word \"say \"hi\"\" holds a double quote or a line break, which a console line cannot carry"},
 		{{"--shot", "/no/such/dir/x.png"}, "--shot: the folder \"/no/such/dir\" does not exist"},
 		{{"--shot", "shots/"}, "--shot needs a file name"},
+		// Both pictures follow one rule: a path leads into a folder that exists.
+		{{"--topview", "/no/such/dir/x.png"}, "--topview: the folder \"/no/such/dir\" does not exist"},
+		{{"--topview", "shots/"}, "--topview needs a file name"},
 	};
 	for (const Case& c : cases)
 	{
@@ -321,9 +324,9 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent(6): the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent(8): the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent(11): the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(r.err, "maps/letters.ent:6: the value of \"origin\" (\"300 x -300 0\") " + tail +
+						 "maps/letters.ent:8: the value of \"speed\" (\"4Z8\") " + tail +
+						 "maps/letters.ent:11: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

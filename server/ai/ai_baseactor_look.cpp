@@ -33,24 +33,6 @@ Vector Flat(Vector v)
 	return v;
 }
 
-// The point the given distance further along the route from the NPC, or false when the route is shorter.
-bool PointAlongRoute(CAI_Navigator* navigator, const Vector& from, float distance, Vector* out)
-{
-	Vector previous = from;
-	for (AI_Waypoint_t* waypoint = navigator->GetCurWaypoint(); waypoint; waypoint = waypoint->GetNext())
-	{
-		const Vector leg = waypoint->vecLocation - previous;
-		const float length = leg.Length();
-		if (length >= distance && length > 0.0f)
-		{
-			*out = previous + leg * (distance / length);
-			return true;
-		}
-		distance -= length;
-		previous = waypoint->vecLocation;
-	}
-	return false;
-}
 bool QueueHolds(const CAI_InterestTarget& queue, CBaseEntity* entity)
 {
 	for (int i = 0; i < queue.Count(); ++i)
@@ -521,8 +503,9 @@ bool CAI_BaseActor::PickLookTarget(LookTargetRequest& request)
 {
 	CAI_Navigator* navigator = GetNavigator();
 	Vector ahead;
-	if (navigator && navigator->IsGoalActive() && EngineRandomInt(1, 10) <= 3 &&
-		PointAlongRoute(navigator, GetAbsOrigin(), 144.0f, &ahead) && (ahead - GetAbsOrigin()).Length() > 96.0f)
+	if (navigator && navigator->IsGoalActive() && navigator->GetGoalType() != GOALTYPE_NONE &&
+		EngineRandomInt(1, 10) <= 3 && navigator->PointAtRouteDistance(144.0f, false, &ahead) &&
+		(ahead - GetAbsOrigin()).Length() > 96.0f)
 	{
 		if (EngineRandomInt(1, 10) > 5)
 		{

@@ -104,7 +104,7 @@ void CAI_BaseHumanoid::RunTaskRangeAttack1(const ScheduleTask* task)
 		if ((CapabilitiesGet() & bits_CAP_AIM_GUN) && FInAimCone(lkp))
 			m_pMotor->SetIdealYaw(m_pMotor->GetIdealYaw());
 		else
-			m_pMotor->SetIdealYawToTarget(lkp, -2.0f);
+			m_pMotor->SetIdealYawToTargetWithNoise(lkp, 0.0f);
 	}
 	if (IsSequenceFinished())
 	{

@@ -692,7 +692,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		CSound* sound = GetBestSound();
 		if (!sound)
 			return TaskFail("No Sound!");
-		m_pMotor->SetIdealYawToTarget(sound->GetSoundOrigin());
+		m_pMotor->SetIdealYawToTargetWithNoise(sound->GetSoundOrigin(), 0.0f);
 		// The way away is from this sound, whatever is heard while taking it.
 		LockBestSound();
 		break;

@@ -259,7 +259,7 @@ void CAI_BaseNPC::RunAttackTask(int task)
 		if (aims)
 			m_pMotor->SetIdealYawAndUpdate(m_pMotor->GetIdealYaw(), -2.0f);
 		else
-			m_pMotor->SetIdealYawToTargetAndUpdate(lkp, -2.0f);
+			m_pMotor->SetIdealYawToTarget(lkp, -2.0f);
 	}
 	if (IsSequenceFinished())
 		TaskComplete();
@@ -520,7 +520,7 @@ void CAI_BaseNPC::StartTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_ROUTE);
 			break;
 		}
-		m_pMotor->SetIdealYawToTarget(m_pNavigator->GetCurWaypointPos());
+		m_pMotor->SetIdealYawToTargetWithNoise(m_pNavigator->GetCurWaypointPos(), 0.0f);
 		if (std::fabs(m_pMotor->DeltaIdealYaw()) <= 15.0f)
 			TaskComplete();
 		else
@@ -544,7 +544,7 @@ void CAI_BaseNPC::StartTask(const ScheduleTask* task)
 		}
 		else
 		{
-			m_pMotor->SetIdealYawToTarget(lkp);
+			m_pMotor->SetIdealYawToTargetWithNoise(lkp, 0.0f);
 			m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		}
 		TurnInPlace();
@@ -565,12 +565,12 @@ void CAI_BaseNPC::StartTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_TARGET);
 			break;
 		}
-		m_pMotor->SetIdealYawToTarget(GetTarget()->GetAbsOrigin());
+		m_pMotor->SetIdealYawToTargetWithNoise(GetTarget()->GetAbsOrigin(), 0.0f);
 		TurnInPlace();
 		break;
 	case TASK_FACE_LASTPOSITION:
 	case TASK_FACE_SAVEPOSITION:
-		m_pMotor->SetIdealYawToTarget(task->iTask == TASK_FACE_LASTPOSITION ? m_vecLastPosition : m_vSavePosition);
+		m_pMotor->SetIdealYawToTargetWithNoise(task->iTask == TASK_FACE_LASTPOSITION ? m_vecLastPosition : m_vSavePosition, 0.0f);
 		m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		TurnInPlace();
 		break;
@@ -772,7 +772,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 	case TASK_WAIT_FACE_ENEMY:
 	case TASK_WAIT_FACE_ENEMY_RANDOM:
 		if (!FInAimCone(GetEnemyLKP()))
-			m_pMotor->SetIdealYawToTargetAndUpdate(GetEnemyLKP(), -2.0f);
+			m_pMotor->SetIdealYawToTarget(GetEnemyLKP(), -2.0f);
 		if (IsWaitFinished())
 			TaskComplete();
 		break;
@@ -805,7 +805,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_PLAYER);
 			break;
 		}
-		m_pMotor->SetIdealYawToTargetAndUpdate(player->GetAbsOrigin());
+		m_pMotor->SetIdealYawToTarget(player->GetAbsOrigin(), -1.0f);
 		if (IsWaitFinished() && std::fabs(m_pMotor->DeltaIdealYaw()) < 10.0f)
 			TaskComplete();
 		break;
@@ -815,7 +815,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 		const Vector lkp = GetEnemyLKP();
 		if (!FInAimCone(lkp))
 		{
-			m_pMotor->SetIdealYawToTarget(lkp);
+			m_pMotor->SetIdealYawToTargetWithNoise(lkp, 0.0f);
 			m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		}
 		else
@@ -860,7 +860,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 		{
 			Vector flat = facing->GetAbsOrigin();
 			flat.z = GetAbsOrigin().z;
-			m_pMotor->SetIdealYawToTargetAndUpdate(flat, -2.0f);
+			m_pMotor->SetIdealYawToTarget(flat, -2.0f);
 		}
 		if (IsSequenceFinished())
 			TaskComplete();

@@ -67,16 +67,6 @@ void SetUpPlainBody(CAI_BaseNPC* npc, bool isActor)
 	npc->SetState(NPC_STATE_NONE);
 	npc->CapabilitiesAdd(0x801);
 }
-
-int HullFromName(string_t name)
-{
-	if (name == STRING_NONE)
-		return 0;
-	for (int hull = 0; hull < NUM_HULLS; ++hull)
-		if (strcasecmp(AI_HullName(hull), STRING(name)) == 0)
-			return hull;
-	return 0;
-}
 } // namespace
 
 void CGenericActor::Precache()
@@ -94,7 +84,7 @@ void CGenericActor::Spawn()
 	SetUpPlainBody(this, true);
 	if (LookupAttachment("eyes") > 0 && LookupAttachment("forward") > 0)
 		CapabilitiesAdd(bits_CAP_TURN_HEAD | bits_CAP_TURN_HEAD_CONTROLLERS);
-	SetHullType(HullFromName(m_strHullName));
+	SetHullType(AI_HullLookup(m_strHullName == STRING_NONE ? nullptr : STRING(m_strHullName)));
 	SetHullSizeNormal(false);
 	InitializeNPC();
 }

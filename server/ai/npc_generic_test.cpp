@@ -121,3 +121,25 @@ TEST_F(GenericNPCTest, TheFireEventShootsATracerFromTheMuzzleAndPlaysTheGunSound
 		heard = heard || line.find("qvsfx/npc/generic/gun1.wav") != std::string::npos;
 	EXPECT_TRUE(heard);
 }
+
+// A generic actor's hull comes from its "hull_name", whatever its case; an unknown name or none gives the first.
+TEST_F(GenericNPCTest, AnActorTakesTheHullItsMapKeyNames)
+{
+	MapEntity_ParseAllEntities(R"(
+{ "classname" "generic_actor" "targetname" "tiny" "origin" "-300 0 0" "model" "models/npc_sample.mdl" "hull_name" "tiny_HULL" }
+{ "classname" "generic_actor" "targetname" "odd" "origin" "-300 200 0" "model" "models/npc_sample.mdl" "hull_name" "ROUND_HULL" }
+{ "classname" "generic_actor" "targetname" "plain" "origin" "-300 -200 0" "model" "models/npc_sample.mdl" }
+)",
+							   nullptr, true);
+	const struct
+	{
+		const char* name;
+		int hull;
+	} cases[] = {{"tiny", HULL_TINY}, {"odd", 0}, {"plain", 0}};
+	for (const auto& c : cases)
+	{
+		CAI_BaseNPC* actor = Named(c.name);
+		ASSERT_NE(actor, nullptr) << c.name;
+		EXPECT_EQ(actor->GetHullType(), c.hull) << c.name;
+	}
+}

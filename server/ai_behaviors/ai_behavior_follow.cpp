@@ -955,7 +955,7 @@ void CAI_FollowBehavior::StartFacingTask()
 		npc->TaskComplete();
 		return;
 	}
-	npc->GetMotor()->SetIdealYawToTarget(point);
+	npc->GetMotor()->SetIdealYawToTargetWithNoise(point, 0.0f);
 	npc->GetMotor()->SetIdealYaw(npc->GetMotor()->GetIdealYaw() + EngineRandomFloat(-15.0f, 15.0f));
 	npc->TurnInPlace();
 }

@@ -229,7 +229,7 @@ void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 			tank->CancelNpcRoute();
 			return;
 		}
-		npc->GetMotor()->SetIdealYawToTarget(tank->GetAbsOrigin());
+		npc->GetMotor()->SetIdealYawToTargetWithNoise(tank->GetAbsOrigin(), 0.0f);
 		npc->TurnInPlace();
 		return;
 	}
@@ -249,7 +249,7 @@ void CAI_FuncTankBehavior::StartTask(const ScheduleTask* task)
 			npc->TaskFail(FAIL_NO_TARGET);
 			return;
 		}
-		npc->GetMotor()->SetIdealYawToTarget(tank->GetAbsOrigin());
+		npc->GetMotor()->SetIdealYawToTargetWithNoise(tank->GetAbsOrigin(), 0.0f);
 		const float swing = enginerandom->RandomFloat(0.0f, tank->m_yawRange);
 		const float yaw = tank->m_yawCenterWorld + (task->iTask == TASK_SCAN_LEFT_FUNCTANK ? swing : -swing);
 		Vector direction;

@@ -25,4 +25,11 @@ public:
 		const float left = motor ? motor->GetMoveScriptTimeLeft() : -1.0f;
 		return left != -1.0f ? left : BaseClass::GetTimeToNavGoal();
 	}
+	// The blended motor turns slower while it walks a plan; without an answer of its own, the NPC's.
+	float MaxYawSpeed() override
+	{
+		CAI_Motor* motor = this->GetMotor();
+		const float speed = motor ? motor->OverrideMaxYawSpeed(this->GetActivity()) : -1.0f;
+		return speed != -1.0f ? speed : BaseClass::MaxYawSpeed();
+	}
 };

@@ -562,7 +562,7 @@ void CAI_PlayerAlly::StartTask(const ScheduleTask* task)
 		if (HasCondition(COND_PLAYER_PUSHING) && SinglePlayer())
 		{
 			if (CBasePlayer* player = UTIL_GetLocalPlayer())
-				GetMotor()->SetIdealYawToTarget(player->WorldSpaceCenter(), 0.0f);
+				GetMotor()->SetIdealYawToTargetWithNoise(player->WorldSpaceCenter(), 0.0f);
 		}
 		break;
 	case TASK_PLAY_SCRIPT: m_hTalkTarget = nullptr; break;

@@ -199,12 +199,13 @@ void CAI_BaseNPC::UpdateEnemyChaseGoal()
 		return;
 	if (m_pNavigator->GetGoalType() != GOALTYPE_ENEMY)
 		return;
+	// Without an enemy there is nothing to follow or to measure the drift from: the route stands.
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return;
-	if (m_pNavigator->GetGoalTarget() != enemy)
+	if (m_pNavigator->GetGoalTarget() == enemy)
 	{
-		// Another enemy now: the chase follows it.
+		// Chasing the enemy itself: the route is found again to where it stands now.
 		m_pNavigator->SetGoalTarget(enemy, m_pNavigator->GetPath()->GetTargetOffset());
 		return;
 	}
@@ -224,7 +225,7 @@ void CAI_BaseNPC::UpdateTargetChaseGoal()
 	if (navType == NAV_JUMP || navType == NAV_CLIMB || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
 		return;
 	CBaseEntity* target = GetTarget();
-	if (m_pNavigator->GetGoalTarget() != target)
+	if (m_pNavigator->GetGoalTarget() == target)
 	{
 		m_pNavigator->SetGoalTarget(target, m_pNavigator->GetPath()->GetTargetOffset());
 		return;

@@ -271,9 +271,10 @@ TEST_F(MoveHooksTest, OpeningADoorHoldsMovementForTheDoorsWait)
 	npc->GetNavigator()->ClearGoal();
 }
 
-// Chasing an enemy, the route is rebuilt once the enemy's last known place drifts past the tolerance, and
-// follows a new enemy at once; chasing a target with position updates, the same for the target.
-TEST_F(MoveHooksTest, ChasesRebuildOnlyWhenTheQuarryDriftsPastTheTolerance)
+// A chase whose goal target is the quarry itself finds its route again to wherever the quarry now is; one whose
+// goal target is someone else (the enemy or target changed) keeps its route until the new quarry drifts past the
+// repath tolerance, for an enemy measured from its last known place.
+TEST_F(MoveHooksTest, ChasesFollowTheirOwnQuarryAndRebuildForAnotherOnlyPastTheTolerance)
 {
 	CHookNPC* chaser = SpawnNPC(Vector(0, 0, 0));
 	CHookNPC* enemy = SpawnNPC(Vector(400, 0, 0));
@@ -282,50 +283,63 @@ TEST_F(MoveHooksTest, ChasesRebuildOnlyWhenTheQuarryDriftsPastTheTolerance)
 	chaser->SetEnemy(enemy);
 	chaser->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
 	ASSERT_TRUE(chaser->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_ENEMY, ACT_WALK, 0.1f)));
-	const Vector first = chaser->GetNavigator()->GetGoalPos();
-	EXPECT_LT((first - enemy->GetAbsOrigin()).Length2D(), 1.0f);
+	ASSERT_EQ(chaser->GetNavigator()->GetGoalTarget(), enemy);
+	EXPECT_LT((chaser->GetNavigator()->GetGoalPos() - enemy->GetAbsOrigin()).Length2D(), 1.0f);
 
 	// Standing, the chaser allows 144 units of drift for an NPC.
 	chaser->GetMotor()->SetMoveVel(Vector(0, 0, 0));
+
+	// Its own enemy moved 50 units, well within the tolerance: the chase still goes where it is now.
+	RunFor(0.15f);
+	chaser->SetEnemy(enemy, false); // an efficient NPC drops its enemy as it thinks
+	enemy->SetAbsOrigin(Vector(400, 50, 0));
+	chaser->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	chaser->UpdateEnemyChaseGoal();
+	EXPECT_LT((chaser->GetNavigator()->GetGoalPos() - enemy->GetAbsOrigin()).Length2D(), 1.0f);
+	EXPECT_EQ(chaser->GetNavigator()->GetGoalTarget(), enemy);
+
+	// Another enemy, last seen at places measured from where the goal stands (400, 50).
 	struct Step
 	{
-		Vector enemyAt;
+		Vector otherAt;
 		bool rebuilt;
-	} steps[] = {{Vector(400, 140, 0), false}, {Vector(400, -150, 0), true}, {Vector(450, -150, 0), false}};
+	} steps[] = {{Vector(400, 140, 0), false}, {Vector(400, 200, 0), true}, {Vector(450, 200, 0), false}};
 	for (const Step& step : steps)
 	{
 		RunFor(0.15f); // past the shared repath pause
-		chaser->SetEnemy(enemy, false); // an efficient NPC drops its enemy as it thinks
+		chaser->SetEnemy(other, false);
 		const Vector before = chaser->GetNavigator()->GetGoalPos();
-		enemy->SetAbsOrigin(step.enemyAt);
-		chaser->UpdateEnemyMemory(enemy, step.enemyAt);
+		chaser->UpdateEnemyMemory(other, step.otherAt);
 		chaser->UpdateEnemyChaseGoal();
 		const Vector after = chaser->GetNavigator()->GetGoalPos();
 		if (step.rebuilt)
-			EXPECT_LT((after - step.enemyAt).Length2D(), 1.0f) << step.enemyAt.y;
+			EXPECT_LT((after - step.otherAt).Length2D(), 1.0f) << step.otherAt.y;
 		else
-			EXPECT_EQ(after, before) << step.enemyAt.y;
+			EXPECT_EQ(after, before) << step.otherAt.y;
 		EXPECT_TRUE(chaser->GetNavigator()->IsGoalActive());
+		EXPECT_EQ(chaser->GetNavigator()->GetGoalTarget(), enemy) << "the goal target stays";
 	}
 
-	RunFor(0.15f);
-	chaser->SetEnemy(other, false);
-	chaser->UpdateEnemyMemory(other, other->GetAbsOrigin());
-	chaser->UpdateEnemyChaseGoal();
-	EXPECT_EQ(chaser->GetNavigator()->GetGoalTarget(), other) << "the chase follows the new enemy";
-	EXPECT_LT((chaser->GetNavigator()->GetGoalPos() - other->GetAbsOrigin()).Length2D(), 1.0f);
-
-	// A target chased with position updates.
+	// A target chased with position updates: its own target is followed at once.
 	chaser->SetEnemy(nullptr);
 	chaser->SetTarget(enemy);
 	ASSERT_TRUE(chaser->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_TARGETENT, ACT_WALK, 0.1f, AIN_UPDATE_TARGET_POS)));
-	const Vector targetGoal = chaser->GetNavigator()->GetGoalPos();
-	enemy->SetAbsOrigin(enemy->GetAbsOrigin() + Vector(0, 100, 0));
-	chaser->UpdateTargetChaseGoal();
-	EXPECT_EQ(chaser->GetNavigator()->GetGoalPos(), targetGoal) << "100 units is within the 144";
-	enemy->SetAbsOrigin(enemy->GetAbsOrigin() + Vector(0, 100, 0));
+	enemy->SetAbsOrigin(enemy->GetAbsOrigin() + Vector(0, 50, 0));
 	chaser->UpdateTargetChaseGoal();
 	EXPECT_LT((chaser->GetNavigator()->GetGoalPos() - enemy->GetAbsOrigin()).Length2D(), 1.0f);
+
+	// Another target: nothing within the tolerance (the route's own target may move meanwhile), a route found
+	// again past it.
+	const Vector targetGoal = chaser->GetNavigator()->GetGoalPos();
+	enemy->SetAbsOrigin(enemy->GetAbsOrigin() + Vector(30, 0, 0));
+	chaser->SetTarget(other);
+	other->SetAbsOrigin(targetGoal + Vector(0, 100, 0));
+	chaser->UpdateTargetChaseGoal();
+	EXPECT_EQ(chaser->GetNavigator()->GetGoalPos(), targetGoal) << "100 units is within the 144";
+	other->SetAbsOrigin(targetGoal + Vector(0, 200, 0));
+	chaser->UpdateTargetChaseGoal();
+	EXPECT_NE(chaser->GetNavigator()->GetGoalPos(), targetGoal) << "rebuilt";
+	EXPECT_TRUE(chaser->GetNavigator()->IsGoalActive());
 	chaser->GetNavigator()->ClearGoal();
 }
 

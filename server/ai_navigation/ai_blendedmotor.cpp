@@ -708,10 +708,9 @@ void CAI_BlendedMotor::UpdateLayers(float speed)
 	npc->SetLayerWeight(m_iSecondaryLayer, secondary);
 }
 
-float CAI_BlendedMotor::OverrideMaxYawSpeed()
+float CAI_BlendedMotor::OverrideMaxYawSpeed(int activity)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	const int activity = npc->GetActivity();
 	if (npc->IsMoving() && activity != ACT_TURN_LEFT && activity != ACT_TURN_RIGHT)
 		return 15.0f;
 	return 45.0f;

@@ -35,7 +35,7 @@ public:
 	void MovePaused() override { UpdateLayers(0.0f); }
 	void MoveClimbStart(const Vector& climbEnd, const Vector& climbDir, float climbDist, float yaw) override;
 	void MoveJumpStart(const Vector& velocity) override;
-	float OverrideMaxYawSpeed() override;
+	float OverrideMaxYawSpeed(int activity) override;
 	void UpdateYaw(float speed = -1.0f) override;
 	void RecalculateYawSpeed() override;
 	void UpdateTurnGesture() override;

@@ -354,6 +354,29 @@ TEST_F(BlendedWalkerTest, TimeToTheGoalFollowsThePlanOnceThereIsOne)
 	EXPECT_GT(walker->GetTimeToNavGoal(), 0.0f);
 }
 
+// The blending host turns at its motor's speeds: slowly while it walks a route, faster standing or when the
+// activity is a turn.
+TEST_F(BlendedWalkerTest, TheHostTurnsAtItsMotorsYawSpeeds)
+{
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blending_host_walker");
+	RunTicks(2);
+	EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), 45.0f) << "standing";
+	walker->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(300, 0), ACT_WALK, 0.1f)));
+	ASSERT_TRUE(walker->IsMoving());
+	struct Case
+	{
+		Activity activity;
+		float speed;
+	} cases[] = {{ACT_WALK, 15.0f}, {ACT_TURN_LEFT, 45.0f}, {ACT_TURN_RIGHT, 45.0f}};
+	for (const Case& c : cases)
+	{
+		walker->SetActivity(c.activity);
+		EXPECT_FLOAT_EQ(walker->MaxYawSpeed(), c.speed) << c.activity;
+	}
+	walker->GetNavigator()->ClearGoal();
+}
+
 TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("corpse", At(0, 0), {}, "test_blended_walker");

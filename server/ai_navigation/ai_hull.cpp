@@ -43,5 +43,5 @@ int AI_HullLookup(const char* name)
 		for (int hull = 0; hull < NUM_HULLS; ++hull)
 			if (!strcasecmp(kHulls[hull].name, name))
 				return hull;
-	return HULL_HUMAN;
+	return 0;
 }

@@ -183,16 +183,12 @@ float CAI_Motor::DeltaIdealYaw() const
 
 void CAI_Motor::RecalculateYawSpeed() { m_YawSpeed = CalcYawSpeed(); }
 
-void CAI_Motor::SetIdealYawToTarget(const Vector& target, float speed, float offset)
+void CAI_Motor::SetIdealYawToTarget(const Vector& target, float speed)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (!npc)
 		return;
-	m_IdealYaw = QuantizeYaw(UTIL_VecToYaw(target - npc->GetLocalOrigin()) + offset);
-	if (speed == -1.0f)
-		RecalculateYawSpeed();
-	else if (speed != -2.0f)
-		m_YawSpeed = speed;
+	SetIdealYawAndUpdate(npc->CalcIdealYaw(target), speed);
 }
 
 void CAI_Motor::SetIdealYawToTargetWithNoise(const Vector& target, float noise)
@@ -200,10 +196,10 @@ void CAI_Motor::SetIdealYawToTargetWithNoise(const Vector& target, float noise)
 	CAI_BaseNPC* npc = GetOuter();
 	if (!npc)
 		return;
-	float yaw = UTIL_VecToYaw(target - npc->GetLocalOrigin());
+	float yaw = npc->CalcIdealYaw(target);
 	if (noise > 0.0f && enginerandom)
 		yaw += enginerandom->RandomFloat(-noise * 0.5f, noise * 0.5f);
-	m_IdealYaw = QuantizeYaw(yaw < 0.0f ? yaw + 360.0f : yaw);
+	m_IdealYaw = QuantizeYaw(yaw);
 }
 
 void CAI_Motor::SetIdealYawAndUpdate(float yaw, float speed)
@@ -216,22 +212,12 @@ void CAI_Motor::SetIdealYawAndUpdate(float yaw, float speed)
 	UpdateYaw(-1.0f);
 }
 
-void CAI_Motor::SetIdealYawToTargetAndUpdate(const Vector& target, float speed)
-{
-	SetIdealYawToTarget(target, -2.0f);
-	SetIdealYawAndUpdate(m_IdealYaw, speed);
-}
-
 void CAI_Motor::UpdateYaw(float speed)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (!npc)
 		return;
 	npc->SetUpdatedYaw();
-	// A speed never worked out (or worked out as none) would leave the NPC facing one way for good: a stalker
-	// that keeps its activity never turns to its target. Ask the movement sinks instead.
-	if (speed == -1.0f && m_YawSpeed == 0.0f)
-		RecalculateYawSpeed();
 	if (speed == -1.0f)
 		speed = static_cast<float>(static_cast<int>(m_YawSpeed));
 	// The NPC think puts the entity's last think back to its previous real think while it runs, so this is

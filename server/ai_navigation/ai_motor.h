@@ -90,15 +90,16 @@ public:
 	// Degrees per tenth of a second.
 	void SetYawSpeed(float speed) { m_YawSpeed = speed; }
 	float GetYawSpeed() const { return m_YawSpeed; }
-	// Speed -1: recalculated; -2: the speed set last.
-	void SetIdealYawToTarget(const Vector& target, float speed = -2.0f, float offset = 0.0f);
-	void SetIdealYawToTargetWithNoise(const Vector& target, float noise);
+	// Speed -1: recalculated; -2: the speed set last. Both set the ideal yaw and turn toward it at once.
+	void SetIdealYawToTarget(const Vector& target, float speed = -2.0f);
 	void SetIdealYawAndUpdate(float yaw, float speed = -1.0f);
-	void SetIdealYawToTargetAndUpdate(const Vector& target, float speed = -1.0f);
+	// Only sets the ideal yaw, with a random offset within half the noise either way.
+	void SetIdealYawToTargetWithNoise(const Vector& target, float noise);
 	// Turns toward the ideal yaw by what the speed allows since the NPC's last think (at most 0.2 s).
 	virtual void UpdateYaw(float speed = -1.0f);
 	virtual void RecalculateYawSpeed();
-	virtual float OverrideMaxYawSpeed() { return -1.0f; }
+	// The turn speed an activity calls for, -1 when the motor has none of its own.
+	virtual float OverrideMaxYawSpeed(int /*activity*/) { return -1.0f; }
 	// Turn gestures are the blended motor's; the plain motor plays none.
 	virtual void UpdateTurnGesture() {}
 	virtual bool AddTurnGesture(float /*yawChange*/) { return false; }

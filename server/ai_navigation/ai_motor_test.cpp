@@ -127,6 +127,38 @@ TEST_F(MotorTest, FacingTargetsRampTheirInterest)
 	g_engineGlobals->curtime = start;
 }
 
+// Turning toward a point turns at once, at the speed asked for (-2 keeps the one set last); setting the ideal
+// yaw with noise only sets it. A speed of zero holds the NPC where it faces: nothing works out another one.
+TEST_F(MotorTest, TurningTowardAPointTurnsAtOnceAtTheSpeedAsked)
+{
+	CAI_Motor* motor = npc->GetMotor();
+	const Vector north = npc->GetAbsOrigin() + Vector(0, 100, 0);
+	QAngle angles(0, 0, 0);
+	npc->SetLocalAngles(angles);
+	npc->SetLastThink(-1, g_engineGlobals->curtime - 0.1f);
+
+	motor->SetIdealYawToTargetWithNoise(north, 0.0f);
+	EXPECT_FLOAT_EQ(motor->GetIdealYaw(), 90.0f);
+	EXPECT_FLOAT_EQ(npc->GetLocalAngles().y, 0.0f) << "only the ideal yaw";
+
+	motor->SetYawSpeed(20.0f); // 200 degrees a second
+	motor->SetIdealYawToTarget(north);
+	const float elapsed = g_engineGlobals->curtime - npc->GetLastThink(); // a tenth of a second, to the tick
+	EXPECT_NEAR(npc->GetLocalAngles().y, 200.0f * elapsed, 0.01f) << "the time since it last thought, at the speed kept";
+
+	npc->SetLocalAngles(angles);
+	motor->SetIdealYawToTarget(north, 0.0f);
+	EXPECT_FLOAT_EQ(motor->GetYawSpeed(), 0.0f);
+	EXPECT_FLOAT_EQ(npc->GetLocalAngles().y, 0.0f);
+	motor->UpdateYaw(-1.0f);
+	EXPECT_FLOAT_EQ(motor->GetYawSpeed(), 0.0f) << "no speed of its own making";
+	EXPECT_FLOAT_EQ(npc->GetLocalAngles().y, 0.0f);
+
+	motor->SetIdealYawToTarget(north, -1.0f);
+	EXPECT_GT(motor->GetYawSpeed(), 0.0f) << "worked out from the movement sinks";
+	EXPECT_GT(npc->GetLocalAngles().y, 0.0f);
+}
+
 TEST_F(MotorTest, GoalTolerancesFollowTheHull)
 {
 	CAI_Navigator* navigator = npc->GetNavigator();

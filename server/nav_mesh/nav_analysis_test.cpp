@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/engine/game_events.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
@@ -22,6 +24,7 @@
 #include "server/nav_mesh/nav_mesh.h"
 #include "server/nav_mesh/nav_test_util.h"
 #include "server/player/player.h"
+#include "shared/physics/contents.h"
 
 CNavArea* NavMarkedArea();
 
@@ -503,6 +506,63 @@ TEST_F(NavEditorTest, AnAreasWalkGlyphIsAFlatArrowInBothPasses)
 	}
 	EXPECT_EQ(dim, 6) << "the arrow's outline, dimmed through walls";
 	EXPECT_EQ(full, 6) << "and again in full colour";
+}
+
+// What the editor tells about the selected area or ladder is screen text in the middle, yellow and half seen. An
+// area's text stays for "nav_show_area_info" seconds after it is first selected; a ladder's shows once when it is
+// selected, or every frame while "nav_show_area_info" has a whole part.
+TEST_F(NavEditorTest, TheSelectedAreasAndLaddersInfoIsScreenText)
+{
+	auto infoTexts = [](const char* prefix)
+	{
+		std::vector<std::string> texts;
+		const std::string head = std::string("screentext (0.5 0.53) rgba 255 255 0 128 ");
+		for (const std::string& line : TestHost().DebugOverlay().m_log)
+			if (line.rfind(head, 0) == 0 && line.find(prefix, head.size()) != std::string::npos)
+				texts.push_back(line.substr(head.size()));
+		return texts;
+	};
+	Run("nav_edit 1");
+	TestHost().DebugOverlay().m_log.clear();
+	TestHost().RunTicks(1);
+	std::vector<std::string> shown = infoTexts("Area #");
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0], "0.1 Area #" + std::to_string(areas[4]->m_areaId) + "  \n");
+	TestHost().RunTicks(static_cast<int>(0.6f / g_engineGlobals->interval_per_tick));
+	TestHost().DebugOverlay().m_log.clear();
+	TestHost().RunTicks(1);
+	EXPECT_TRUE(infoTexts("Area #").empty()) << "past its half second";
+
+	// A ladder before the host: its text once, then no more until it is selected anew. The host's own commands
+	// turn it back each tick, so it is turned to the ladder before every one.
+	TestHost().EngineTrace().AddWorldBox(Vector(-20, 210, 0), Vector(20, 220, 100), CONTAINS_SOLID | CONTAINS_LADDER);
+	CNavLadderSpan* ladder = Mesh().CreateLadderFromBounds(Vector(-20, 200, 0), Vector(20, 210, 100));
+	ASSERT_NE(ladder, nullptr);
+	const Vector before(0, 120, 0);
+	player->Teleport(&before, nullptr, nullptr);
+	auto facingLadder = [&](int ticks)
+	{
+		for (int i = 0; i < ticks; ++i)
+		{
+			player->SnapEyeAngles(QAngle(0, 90, 0));
+			TestHost().RunTicks(1);
+		}
+	};
+	TestHost().DebugOverlay().m_log.clear();
+	facingLadder(1);
+	shown = infoTexts("Ladder #");
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0], "0.5 Ladder #" + std::to_string(ladder->m_ladderId) + "\n");
+	TestHost().DebugOverlay().m_log.clear();
+	facingLadder(2);
+	EXPECT_TRUE(infoTexts("Ladder #").empty());
+	HostConsole().ExecuteLine("nav_show_area_info 1");
+	facingLadder(2);
+	shown = infoTexts("Ladder #");
+	ASSERT_EQ(shown.size(), 2u) << "every frame";
+	EXPECT_EQ(shown[1].rfind("0.1 Ladder #", 0), 0u) << "for a tenth of a second";
+	HostConsole().ExecuteLine("nav_show_area_info 0.5");
+	Run("nav_edit 0");
 }
 
 TEST_F(NavEditorTest, WalkableSeedsAreDrawnEveryFrameButNotWhileGenerating)

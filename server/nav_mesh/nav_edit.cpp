@@ -50,6 +50,7 @@ struct EditState
 	CNavArea* markArea = nullptr;
 	CNavArea* hoverArea = nullptr;
 	CNavArea* shownInfoArea = nullptr;
+	CNavLadderSpan* shownInfoLadder = nullptr;
 	int markCorner = NAV_CORNERS;
 	bool drawingArea = false;
 	Vector areaStart;
@@ -194,6 +195,8 @@ void NavEditForget(const void* thing)
 		Unmark();
 	if (g_edit.hoverLadder == thing)
 		g_edit.hoverLadder = nullptr;
+	if (g_edit.shownInfoLadder == thing)
+		g_edit.shownInfoLadder = nullptr;
 }
 
 void EditDrawLine(const Vector& from, const Vector& to, int colour)
@@ -502,9 +505,15 @@ void NavDrawEditMode(CNavMesh* mesh)
 	if (g_edit.hoverLadder)
 	{
 		g_edit.shownInfoArea = nullptr;
-		char text[32];
-		snprintf(text, sizeof(text), "Ladder #%u\n", g_edit.hoverLadder->m_ladderId);
-		DebugOverlay_Text(g_edit.hoverLadder->m_topPoint, text, nav_show_area_info.GetInt() ? 0.1f : 0.5f);
+		// The text stays put on the screen; asked to, it is refreshed every frame instead of once per ladder.
+		const bool everyFrame = nav_show_area_info.GetInt() != 0;
+		if (g_edit.hoverLadder != g_edit.shownInfoLadder || everyFrame)
+		{
+			g_edit.shownInfoLadder = g_edit.hoverLadder;
+			char text[32];
+			snprintf(text, sizeof(text), "Ladder #%d\n", static_cast<int>(g_edit.hoverLadder->m_ladderId));
+			DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, everyFrame ? 0.1f : 0.5f);
+		}
 		DrawLadder(g_edit.hoverLadder);
 		for (int i = 0; i < 5; ++i)
 			if (const CNavArea* linked = g_edit.hoverLadder->GetConnection(i))
@@ -528,6 +537,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 	CNavArea* selected = g_edit.hoverArea;
 	if (!selected)
 		return;
+	g_edit.shownInfoLadder = nullptr;
 	if (selected != g_edit.shownInfoArea)
 	{
 		g_edit.infoEnd = Now() + nav_show_area_info.GetFloat();
@@ -550,7 +560,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 		char text[81];
 		snprintf(text, sizeof(text), "Area #%u %s %s\n", selected->m_areaId, place ? place : "ERROR",
 				 attributes.c_str());
-		DebugOverlay_Text(selected->m_midpoint + Vector(0, 0, 20), text, 0.1f);
+		DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, 0.1f);
 		if (g_edit.placePainting && selected->m_placeIndex != mesh->GetEditPlace())
 		{
 			selected->m_placeIndex = mesh->GetEditPlace();

@@ -238,7 +238,7 @@ void CNPC_MetroPolice::RunArrestTask(const ScheduleTask* task)
 		const float yaw = CalcIdealYaw(enemy->EyePosition());
 		if (std::fabs(AngleDifference(yaw, GetLocalAngles().y)) >= 45.0f)
 		{
-			motor->SetIdealYawToTarget(enemy->EyePosition(), 0.0f);
+			motor->SetIdealYawToTargetWithNoise(enemy->EyePosition(), 0.0f);
 			TurnInPlace();
 		}
 	}

@@ -515,7 +515,7 @@ void CNPC_Stalker::StartTask(const ScheduleTask* task)
 			BaseClass::StartTask(task);
 			return;
 		}
-		GetMotor()->SetIdealYawToTarget(m_vLaserCurPos, 0.0f);
+		GetMotor()->SetIdealYawToTarget(m_vLaserCurPos);
 		return;
 	case TASK_RANGE_ATTACK1:
 	{
@@ -585,8 +585,7 @@ void CNPC_Stalker::RunTask(const ScheduleTask* task)
 			BaseClass::RunTask(task);
 			return;
 		}
-		GetMotor()->SetIdealYawToTarget(m_vLaserCurPos, 0.0f);
-		GetMotor()->UpdateYaw();
+		GetMotor()->SetIdealYawToTarget(m_vLaserCurPos);
 		if (FacingIdeal())
 			TaskComplete();
 		return;
@@ -714,7 +713,7 @@ void CNPC_Stalker::UpdateAttackBeam()
 			return;
 		}
 		m_vLaserTargetPos = GetEnemyLKP() + enemy->GetViewOffset();
-		GetMotor()->SetIdealYawToTarget(m_vLaserTargetPos, 0.0f);
+		GetMotor()->SetIdealYawToTarget(m_vLaserTargetPos);
 		Vector toTarget = m_vLaserTargetPos - start;
 		NormalizeVector(toTarget);
 		if (DotProduct(toTarget, m_vLaserDir) < 0.8f)
@@ -737,7 +736,7 @@ void CNPC_Stalker::UpdateAttackBeam()
 			TaskFail(FAIL_NO_ENEMY);
 			return;
 		}
-		GetMotor()->SetIdealYawToTarget(target->GetAbsOrigin(), 0.0f);
+		GetMotor()->SetIdealYawToTarget(target->GetAbsOrigin());
 		if (ScriptedTargetBlocked())
 		{
 			TaskFail("No LOS");

@@ -457,7 +457,7 @@ bool CNPC_PlayerCompanion::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, fl
 	{
 		if (blocker->IsInterruptCondition(COND_GIVE_WAY) || blocker->IsInterruptCondition(COND_PLAYER_PUSHING))
 		{
-			blocker->GetMotor()->SetIdealYawToTarget(WorldSpaceCenter(), 0.0f);
+			blocker->GetMotor()->SetIdealYawToTargetWithNoise(WorldSpaceCenter(), 0.0f);
 			blocker->SetSchedule(SCHED_MOVE_AWAY);
 		}
 	}

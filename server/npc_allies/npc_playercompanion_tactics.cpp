@@ -142,7 +142,7 @@ int CNPC_PlayerCompanion::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	if (attacker && (attacker->ClassMatches("env_fire") || attacker->ClassMatches("entityflame") ||
 					 attacker->ClassMatches("env_entity_igniter")))
 	{
-		GetMotor()->SetIdealYawToTarget(attacker->GetAbsOrigin());
+		GetMotor()->SetIdealYawToTargetWithNoise(attacker->GetAbsOrigin(), 0.0f);
 		SetCondition(COND_PC_HURTBYFIRE);
 		// A fire hurts only those standing in it, not those beside it.
 		if (attacker->ClassMatches("env_fire") &&

@@ -241,6 +241,12 @@ const CreatureNamedId kEvents[] = {
 
 // The one player of a single-player game, else none.
 CBasePlayer* SinglePlayerOrNull() { return MaxClients() <= 1 ? UTIL_GetLocalPlayer() : nullptr; }
+
+// The stomp lands best a little past the enemy: the ideal yaw is 20 degrees beyond the way to it.
+void FaceStompPast(CAI_BaseNPC* npc, CBaseEntity* enemy)
+{
+	npc->GetMotor()->SetIdealYaw(AI_AngleMod(npc->CalcIdealYaw(enemy->GetAbsOrigin()) + 20.0f));
+}
 } // namespace
 
 CNPC_Skarneth::CNPC_Skarneth() { RegisterClassSchedules(); }
@@ -507,7 +513,7 @@ void CNPC_Skarneth::StartTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_ENEMY);
 			return;
 		}
-		GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), 0.0f, 20.0f);
+		FaceStompPast(this, enemy);
 		return;
 	}
 	case TASK_SKARNETH_STOMP_ATTACK:
@@ -552,14 +558,14 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 		return;
 	case TASK_SKARNETH_FACE_STOMP:
 		if (CBaseEntity* enemy = GetEnemy())
-			GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), 0.0f, 20.0f);
+			FaceStompPast(this, enemy);
 		GetMotor()->UpdateYaw();
 		if (FacingIdeal())
 			TaskComplete();
 		return;
 	case TASK_SKARNETH_STOMP_ATTACK:
 		if (CBaseEntity* enemy = GetEnemy())
-			GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), 0.0f, 20.0f);
+			FaceStompPast(this, enemy);
 		GetMotor()->UpdateYaw();
 		if (IsSequenceFinished())
 			TaskComplete();
@@ -572,7 +578,7 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 			TaskComplete();
 			return;
 		}
-		GetMotor()->SetIdealYawToTargetAndUpdate(target->GetAbsOrigin());
+		GetMotor()->SetIdealYawToTarget(target->GetAbsOrigin(), -1.0f);
 		const float distance = (target->GetAbsOrigin() - GetAbsOrigin()).Length();
 		if (distance <= 225.0f)
 		{
@@ -595,7 +601,7 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 			TaskComplete();
 			return;
 		}
-		GetMotor()->SetIdealYawToTargetAndUpdate(enemy->GetAbsOrigin());
+		GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), -1.0f);
 		if ((enemy->GetAbsOrigin() - GetAbsOrigin()).Length() > 350.0f)
 			return;
 		if (m_flWaitFinished == 0.0f)
@@ -640,7 +646,7 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_PLAYER);
 			return;
 		}
-		GetMotor()->SetIdealYawToTargetAndUpdate(player->GetAbsOrigin());
+		GetMotor()->SetIdealYawToTarget(player->GetAbsOrigin(), -1.0f);
 		const Vector delta = player->GetAbsOrigin() - GetAbsOrigin();
 		const float manhattan = std::fabs(delta.x) + std::fabs(delta.y) + std::fabs(delta.z);
 		if (std::fabs(AngleDifference(GetMotor()->GetIdealYaw(), GetLocalAngles().y)) < 10.0f && manhattan < 384.0f)

@@ -671,7 +671,7 @@ void CNPCSimpleTalker::StartTask(const ScheduleTask* task)
 	case TASK_TALKER_EYECONTACT: return;
 	case TASK_TALKER_IDEALYAW:
 		if (CBaseEntity* target = m_hTalkTarget.Get())
-			GetMotor()->SetIdealYawToTarget(target->GetAbsOrigin());
+			GetMotor()->SetIdealYawToTargetWithNoise(target->GetAbsOrigin(), 0.0f);
 		TaskComplete();
 		return;
 	case TASK_TALKER_WAIT_FOR_SEMAPHORE:

@@ -60,7 +60,7 @@ CNPC_Antlion* PushableAntlion(CBaseEntity* entity)
 
 void PushAside(CNPC_Antlion* blocker, const Vector& toward)
 {
-	blocker->GetMotor()->SetIdealYawToTarget(toward);
+	blocker->GetMotor()->SetIdealYawToTargetWithNoise(toward, 0.0f);
 	blocker->SetSchedule(SCHED_MOVE_AWAY);
 	blocker->m_flNextJumpPushTime = Now() + 2.0f;
 }

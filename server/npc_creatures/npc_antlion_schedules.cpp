@@ -570,7 +570,7 @@ void CNPC_Antlion::StartTask(const ScheduleTask* task)
 			TaskFail("No remembered bug bait sound to run to!");
 			return;
 		}
-		GetMotor()->SetIdealYawToTargetAndUpdate(m_vecHeardSound);
+		GetMotor()->SetIdealYawToTarget(m_vecHeardSound, -1.0f);
 		TurnInPlace();
 		return;
 	case TASK_ANTLION_DISMOUNT_NPC:
@@ -618,7 +618,7 @@ void CNPC_Antlion::RunTask(const ScheduleTask* task)
 		}
 		return;
 	case TASK_ANTLION_FACE_BUGBAIT:
-		GetMotor()->SetIdealYawToTargetAndUpdate(m_vecHeardSound);
+		GetMotor()->SetIdealYawToTarget(m_vecHeardSound, -1.0f);
 		if (FacingIdeal())
 			TaskComplete();
 		return;

@@ -424,7 +424,7 @@ void CNPC_Crow::StartTask(const ScheduleTask* task)
 		NormalizeVector(away);
 		m_vSavePosition = GetAbsOrigin() + away * static_cast<float>(EngineRandomInt(0, 32) + 32);
 		if (GetMotor())
-			GetMotor()->SetIdealYawToTarget(m_vSavePosition);
+			GetMotor()->SetIdealYawToTargetWithNoise(m_vSavePosition, 0.0f);
 		TaskComplete();
 		break;
 	}
@@ -458,7 +458,7 @@ void CNPC_Crow::RunTask(const ScheduleTask* task)
 		if (navigator && navigator->IsGoalActive())
 		{
 			if (GetMotor())
-				GetMotor()->SetIdealYawToTarget(navigator->GetCurWaypointPos());
+				GetMotor()->SetIdealYawToTargetWithNoise(navigator->GetCurWaypointPos(), 0.0f);
 		}
 		else
 		{
@@ -475,7 +475,7 @@ void CNPC_Crow::RunTask(const ScheduleTask* task)
 		break;
 	case TASK_CROW_FLY:
 		if (GetMotor())
-			GetMotor()->SetIdealYawToTarget(GetAbsOrigin() + GetAbsVelocity());
+			GetMotor()->SetIdealYawToTargetWithNoise(GetAbsOrigin() + GetAbsVelocity(), 0.0f);
 		break;
 	case TASK_CROW_HOP:
 		if (IsSequenceFinished())

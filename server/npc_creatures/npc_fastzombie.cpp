@@ -635,7 +635,7 @@ void CFastZombie::StartTask(const ScheduleTask* task)
 	switch (task->iTask)
 	{
 	case TASK_FACE_ENEMY:
-		GetMotor()->SetIdealYawToTarget(GetEnemyLKP());
+		GetMotor()->SetIdealYawToTargetWithNoise(GetEnemyLKP(), 0.0f);
 		return;
 	case TASK_RANGE_ATTACK1:
 		SetTouch(&CFastZombie::LeapAttackTouch);
@@ -649,7 +649,7 @@ void CFastZombie::StartTask(const ScheduleTask* task)
 		SetActivity(ACT_FASTZOMBIE_LEAP_SOAR);
 		return;
 	case TASK_FASTZOMBIE_LAND_RECOVER:
-		GetMotor()->SetIdealYawToTarget(GetEnemyLKP());
+		GetMotor()->SetIdealYawToTargetWithNoise(GetEnemyLKP(), 0.0f);
 		SetIdealActivity(AngleDifference(GetMotor()->GetIdealYaw(), GetLocalAngles().y) < 0.0f
 							 ? ACT_FASTZOMBIE_LAND_RIGHT
 							 : ACT_FASTZOMBIE_LAND_LEFT);

@@ -300,7 +300,7 @@ void CFastHeadcrab::RunTask(const ScheduleTask* task)
 	if (task->iTask == TASK_HEADCRAB_HOP_ASIDE)
 	{
 		if (CBaseEntity* enemy = GetEnemy())
-			GetMotor()->SetIdealYawToTargetAndUpdate(enemy->GetAbsOrigin());
+			GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), -1.0f);
 		if (GetFlags() & FL_ONGROUND)
 		{
 			SetGravity(1.0f);
@@ -316,7 +316,7 @@ void CFastHeadcrab::RunTask(const ScheduleTask* task)
 	if (task->iTask == TASK_RANGE_ATTACK1 || task->iTask == TASK_RANGE_ATTACK2)
 	{
 		if (CBaseEntity* enemy = GetEnemy())
-			GetMotor()->SetIdealYawToTargetAndUpdate(enemy->GetAbsOrigin());
+			GetMotor()->SetIdealYawToTarget(enemy->GetAbsOrigin(), -1.0f);
 	}
 	BaseClass::RunTask(task);
 }

@@ -536,7 +536,7 @@ void CBaseHeadcrab::RunTask(const ScheduleTask* task)
 		if (GetFlags() & FL_ONGROUND)
 			TaskComplete();
 		else
-			GetMotor()->SetIdealYawToTargetAndUpdate(GetAbsOrigin() + GetAbsVelocity());
+			GetMotor()->SetIdealYawToTarget(GetAbsOrigin() + GetAbsVelocity(), -1.0f);
 		return;
 	case TASK_HEADCRAB_DROWN:
 		if (Now() > m_flTimeDrown)

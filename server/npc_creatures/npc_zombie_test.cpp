@@ -333,7 +333,9 @@ TEST_F(ZombieTest, TorsoClassNameAndBlastGiveTheTorsoForm)
 	EXPECT_TRUE(torso->IsTorso());
 	EXPECT_STREQ(STRING(torso->GetModelName()), "models/zombie/classic_torso.mdl");
 	EXPECT_EQ(torso->GetHullType(), HULL_TINY);
-	EXPECT_FLOAT_EQ(torso->MaxYawSpeed(), 60.0f);
+	EXPECT_FLOAT_EQ(torso->CNPC_BaseZombie::MaxYawSpeed(), 60.0f);
+	// Its blended motor's own turn speed stands over the zombie's: 45 standing.
+	EXPECT_FLOAT_EQ(torso->MaxYawSpeed(), 45.0f);
 
 	// A blast of half its health or more takes a whole zombie's legs.
 	CZombie* whole = MakeZombie(Vector(150, -200, 0));

@@ -589,7 +589,7 @@ void CNPC_RollerMine::StartTask(const ScheduleTask* task)
 			return;
 		}
 		if (GetMotor())
-			GetMotor()->SetIdealYawToTarget(nearest->WorldSpaceCenter());
+			GetMotor()->SetIdealYawToTargetWithNoise(nearest->WorldSpaceCenter(), 0.0f);
 		const ScheduleTask away = {TASK_MOVE_AWAY_PATH, task->flTaskData};
 		BaseClass::StartTask(&away);
 		return;

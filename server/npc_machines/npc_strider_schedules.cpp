@@ -527,7 +527,7 @@ void CNPC_Strider::StartTask(const ScheduleTask* task)
 	case TASK_STRIDER_FACE_CANNON_TARGET:
 		if (CBaseEntity* target = m_hCannonTarget.Get())
 		{
-			GetMotor()->SetIdealYawToTarget(target->WorldSpaceCenter());
+			GetMotor()->SetIdealYawToTargetWithNoise(target->WorldSpaceCenter(), 0.0f);
 			TurnInPlace();
 		}
 		else
