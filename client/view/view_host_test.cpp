@@ -16,6 +16,7 @@
 #include "client/entities/world.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
+#include "client/effects/smoke_fog_overlay.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/image/tga.h"
 #include "client/player/c_baseplayer.h"
@@ -26,6 +27,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/material_proxy.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
@@ -410,6 +412,90 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	const size_t first = text.find(warning);
 	EXPECT_NE(first, std::string::npos) << text;
 	EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "once a frame";
+}
+
+namespace
+{
+// An overlay material that samples the full frame, its power-of-two copy or neither.
+class CFakeOverlay final : public IMaterial
+{
+public:
+	CFakeOverlay(bool fullFrame, bool powerOfTwo) : m_bFullFrame(fullFrame), m_bPowerOfTwo(powerOfTwo) {}
+	const char* GetName() const override { return "overlay/test"; }
+	bool IsErrorMaterial() const override { return false; }
+	void IncrementReferenceCount() override {}
+	void DecrementReferenceCount() override {}
+	int GetMappingWidth() const override { return 32; }
+	int GetMappingHeight() const override { return 32; }
+	int GetNumAnimationFrames() const override { return 1; }
+	bool InMaterialPage() const override { return false; }
+	IMaterial* GetMaterialPage() override { return nullptr; }
+	void GetMaterialOffset(float*) const override {}
+	void GetMaterialScale(float*) const override {}
+	bool NeedsFrameBufferTexture() const override { return m_bPowerOfTwo; }
+	bool NeedsFullFrameBufferTexture() const override { return m_bFullFrame; }
+	bool IsTranslucent() const override { return false; }
+	IMaterialVar* FindVar(const char*, bool* found, bool) override
+	{
+		if (found)
+			*found = false;
+		return nullptr;
+	}
+
+private:
+	bool m_bFullFrame, m_bPowerOfTwo;
+};
+} // namespace
+
+// The screen overlay copies the frame it samples first: the full frame, or the power-of-two copy
+// (unless "r_updaterefracttexture" is 0); one that samples neither is drawn as a white fade.
+TEST_F(ViewFrameTest, TheScreenOverlayCopiesTheFrameItSamples)
+{
+	CViewRender& renderer = ViewRender();
+	std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
+	const auto copied = [&targetLog](const char* texture)
+	{ return std::find(targetLog.begin(), targetLog.end(), std::string("copy ") + texture) != targetLog.end(); };
+	const struct
+	{
+		bool fullFrame, powerOfTwo;
+		const char* update;
+		bool full, refract;
+	} rows[] = {
+		{true, true, "1", true, false},
+		{false, true, "1", false, true},
+		{false, true, "0", false, false},
+		{false, false, "1", false, false},
+	};
+	for (const auto& row : rows)
+	{
+		CFakeOverlay overlay(row.fullFrame, row.powerOfTwo);
+		ScopedVar update("r_updaterefracttexture", row.update);
+		renderer.SetScreenOverlayMaterial(&overlay);
+		targetLog.clear();
+		renderer.PerformScreenOverlay(*renderer.GetViewSetup());
+		EXPECT_EQ(copied("_rt_FullFrameFB"), row.full) << row.fullFrame << row.powerOfTwo << row.update;
+		EXPECT_EQ(copied("_rt_PowerOfTwoFB"), row.refract) << row.fullFrame << row.powerOfTwo << row.update;
+		renderer.SetScreenOverlayMaterial(nullptr);
+	}
+}
+
+// The fill-rate test lays forty faint screens of the smoke overlay over the view, then leaves
+// the overlay clear.
+TEST_F(ViewFrameTest, TheOverdrawTestLaysFortyFaintScreens)
+{
+	ScopedVar overdraw("cl_overdraw_test", "1");
+	CHostMaterialSystem& materialSystem = Host().Materials();
+	Host().RunTicks(1);
+	int layers = 0;
+	for (const HostMeshDraw& draw : materialSystem.Draws())
+		if (draw.material == "particle/screenspace_fog")
+		{
+			++layers;
+			ASSERT_FALSE(draw.vertices.empty());
+			EXPECT_EQ(draw.vertices[0].color[3], 20) << "alpha 20 of 255";
+		}
+	EXPECT_EQ(layers, 40);
+	EXPECT_EQ(g_SmokeFogOverlay.alpha, 0.0f);
 }
 
 TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndHeld)
