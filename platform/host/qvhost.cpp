@@ -708,10 +708,11 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
 		if (m_prediction && !m_services->clients.IsLibraryDriven(1))
-		{
 			HostConsole().AddText("cl_predict 0\n");
-			HostConsole().Execute();
-		}
+		// What the client asked the console for while its level started (its own choice of
+		// "cl_predict" among it) runs before the level's first snapshot reaches it, so the
+		// first packet does not predict with a setting the client has already turned off.
+		HostConsole().Execute();
 		CHostStringTables& tables = m_services->stringTables;
 		for (int32_t i = 0; i < tables.GetNumTables(); ++i)
 			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
@@ -1246,8 +1247,9 @@ int CQvHost::Run(const HostOptions& options)
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
-		RunCommandLine();
+		// The level is said first, so what the command line's commands print follows it.
 		ReportLevelStart();
+		RunCommandLine();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -311,6 +311,18 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 	}
 }
 
+// What a command of the command line prints follows the level it ran in.
+TEST(QvhostProgram, CommandLineOutputFollowsTheLevelStart)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "--server-only", "+sv_gravity"}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	size_t level = r.out.find("started level logic_demo");
+	size_t value = r.out.find("\"sv_gravity\" = \"600\"");
+	ASSERT_NE(level, std::string::npos) << r.out;
+	ASSERT_NE(value, std::string::npos) << r.out;
+	EXPECT_LT(level, value) << r.out;
+}
+
 // Numbers with letters among them are read by the game only up to the letters; the
 // host names the file, line and key, and the level still runs.
 TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)

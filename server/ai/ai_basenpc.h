@@ -997,7 +997,7 @@ public:
 	static CAI_GlobalNamespace& GetSquadSlotNamespace() { return gm_SquadSlotNamespace; }
 	// A squad slot's name: every class names its own slots in the one slot namespace.
 	// "SQUAD_SLOT_NONE" for a negative slot, "" for one no class has named.
-	static const char* SquadSlotName(int slot);
+	virtual const char* SquadSlotName(int slot) const;
 	static CAI_LocalIdSpace& AccessSquadSlotIdSpaceDirect() { return gm_SquadSlotIdSpace; }
 
 	// The base symbols with their fixed local ids, and the base schedule texts.

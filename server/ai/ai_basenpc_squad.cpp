@@ -259,7 +259,7 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 	return false;
 }
 
-const char* CAI_BaseNPC::SquadSlotName(int slot)
+const char* CAI_BaseNPC::SquadSlotName(int slot) const
 {
 	if (slot < 0)
 		return "SQUAD_SLOT_NONE";

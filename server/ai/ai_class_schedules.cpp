@@ -30,14 +30,20 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	return m_loaded;
 }
 
-bool CAI_ClassSchedules::EnsureBehaviorLoaded()
+bool CAI_ClassSchedules::EnsureBehaviorLoaded(bool (*loader)())
 {
 	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
 	{
-		m_loadCount = g_AI_SchedulesManager.LoadCount();
-		Define();
+		loader();
 		m_loaded = true;
+		m_loadCount = g_AI_SchedulesManager.LoadCount();
 	}
+	return m_loaded;
+}
+
+bool CAI_ClassSchedules::Load()
+{
+	m_loaded = Define();
 	return m_loaded;
 }
 

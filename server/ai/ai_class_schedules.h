@@ -19,10 +19,13 @@ public:
 	// Defines the class for this level unless that is done; answers whether its
 	// symbols registered and every text compiled.
 	bool EnsureLoaded();
-	// The same for a behavior class: once its definition has run for this level
-	// the class counts as loaded whatever it reported (a schedule that failed to
-	// compile is then simply not found).
-	bool EnsureBehaviorLoaded();
+	// The same for a behavior class, whose loader is its own: run once per
+	// schedule-manager generation; the class counts as loaded afterwards whatever
+	// the loader reported (a schedule that failed to compile is then simply not found).
+	bool EnsureBehaviorLoaded(bool (*loader)());
+	// Binds the class's space, adds its symbols and parses its texts, stopping at
+	// the first failure; the loaded flag records the result.
+	bool Load();
 	bool AreLoaded() const { return m_loaded; }
 
 private:

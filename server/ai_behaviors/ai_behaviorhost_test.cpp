@@ -289,8 +289,19 @@ TEST_F(BehaviorHostTest, ABehaviorClassCountsLoadedOnceItsSchedulesWereRead)
 	// An NPC class whose text fails stays unloaded (its NPCs are refused); a behavior class does not.
 	qv::LogCapture quiet;
 	EXPECT_FALSE(g_brokenNPCSchedules.EnsureLoaded());
-	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded());
+	static int loads = 0;
+	static bool reported = true;
+	const auto loader = +[] {
+		++loads;
+		reported = g_brokenBehaviorSchedules.Load();
+		return reported;
+	};
+	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded(loader));
+	EXPECT_FALSE(reported) << "the loader itself reports the failed text";
 	EXPECT_TRUE(g_brokenBehaviorSchedules.AreLoaded());
+	// Within one schedule-manager generation the loader runs once.
+	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded(loader));
+	EXPECT_EQ(loads, 1);
 }
 
 TEST_F(BehaviorHostTest, HintGroupChangesReachEveryBehavior)
