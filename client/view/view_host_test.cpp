@@ -21,6 +21,7 @@
 #include "client/image/tga.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/fake_material_test_util.h"
 #include "client/view/rendertexture.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_state.h"
@@ -417,30 +418,15 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 namespace
 {
 // An overlay material that samples the full frame, its power-of-two copy or neither.
-class CFakeOverlay final : public IMaterial
+class CFakeOverlay final : public CFakeMaterial
 {
 public:
-	CFakeOverlay(bool fullFrame, bool powerOfTwo) : m_bFullFrame(fullFrame), m_bPowerOfTwo(powerOfTwo) {}
-	const char* GetName() const override { return "overlay/test"; }
-	bool IsErrorMaterial() const override { return false; }
-	void IncrementReferenceCount() override {}
-	void DecrementReferenceCount() override {}
-	int GetMappingWidth() const override { return 32; }
-	int GetMappingHeight() const override { return 32; }
-	int GetNumAnimationFrames() const override { return 1; }
-	bool InMaterialPage() const override { return false; }
-	IMaterial* GetMaterialPage() override { return nullptr; }
-	void GetMaterialOffset(float*) const override {}
-	void GetMaterialScale(float*) const override {}
+	CFakeOverlay(bool fullFrame, bool powerOfTwo)
+		: CFakeMaterial("overlay/test"), m_bFullFrame(fullFrame), m_bPowerOfTwo(powerOfTwo)
+	{
+	}
 	bool NeedsFrameBufferTexture() const override { return m_bPowerOfTwo; }
 	bool NeedsFullFrameBufferTexture() const override { return m_bFullFrame; }
-	bool IsTranslucent() const override { return false; }
-	IMaterialVar* FindVar(const char*, bool* found, bool) override
-	{
-		if (found)
-			*found = false;
-		return nullptr;
-	}
 
 private:
 	bool m_bFullFrame, m_bPowerOfTwo;
