@@ -50,6 +50,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
 #include "platform/host/host_filewarning.h"
+#include "platform/host/host_writeroot.h"
 
 struct CQvHost::Services
 {
@@ -186,11 +187,13 @@ bool CQvHost::Load(const HostOptions& options_)
 
 	CHostFileSystem& fs = HostFileSystem();
 	fs.RemoveAllSearchPaths();
-	// Logs, statistics and the caches the game writes go beside the binaries,
-	// never into the game folder; reads of "MOD" still find the game folder's files.
+	// Logs, statistics and the caches the game writes go beside the binaries, never
+	// into the checkout; a game folder outside it keeps its own. Reads of "MOD" still
+	// find the game folder's files.
 	std::string binDir = options.binDir.empty() ? std::string(".") : options.binDir;
-	std::string modWriteDir = binDir + "/mod";
-	std::string logDir = binDir + "/logs";
+	std::string writeRoot = HostWriteRoot(options.gameDir, binDir);
+	std::string modWriteDir = writeRoot + "/mod";
+	std::string logDir = writeRoot + "/logs";
 	m_madeFolders.clear();
 	for (const std::string& folder : {modWriteDir, logDir})
 		if (mkdir(folder.c_str(), 0755) == 0)
@@ -603,6 +606,7 @@ bool CQvHost::StartLevel(const std::string& map) { return StartLevelFrom(map, nu
 bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 {
 	m_tickTimes = {};
+	m_loadDamage.clear();
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
 	std::string shownPath;
@@ -672,7 +676,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_server->LevelInit(m_mapName.c_str(), text.c_str(), transition ? m_transition.fromMap.c_str() : nullptr,
 							transition ? m_transition.landmark.c_str() : nullptr, save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
-	if (!started || !fault.what.empty())
+	if (!started || !fault.what.empty() || !m_loadDamage.empty())
 	{
 		EndLevel();
 		if (fault.what.empty())

@@ -321,6 +321,9 @@ private:
 	// The client's restore steps over the save's client share, then its restored entities' OnRestore;
 	// false (with LastError naming the damage and its byte) when the share is damaged.
 	bool RestoreClientShare(const HostSaveFile& save);
+	// Whether a library marked the data damaged; the first damage of a load is kept as its
+	// text with the file's byte (bufferAt: where that library's buffer starts in the file).
+	bool NoteLoadDamage(const CSaveRestoreData& data, size_t bufferAt, const char* where);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	// "host_fireevent NAME [KEY VALUE]...": false for any other command. The event
 	// is fired in the next tick, after the server's frame, where the client library

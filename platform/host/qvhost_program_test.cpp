@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/host/qvhost_options.h"
 #include "platform/testing/qv_program.h"
@@ -97,6 +100,23 @@ TEST(QvhostProgram, HelpAndVersion)
 	qv::ProgramResult version = RunHost({"--version"});
 	EXPECT_EQ(version.status, 0);
 	EXPECT_EQ(version.out.rfind("qvhost (Quorvane) ", 0), 0u) << version.out;
+}
+
+// A game folder outside the checkout keeps what the game writes for it: its node graph
+// and statistics go into its own folder, not beside the programs where another game's
+// map of the same name would find them.
+TEST(QvhostProgram, AGameFolderElsewhereKeepsItsOwnFiles)
+{
+	qv::ScratchGame game;
+	ASSERT_FALSE(game.Path().empty());
+	const std::string map = "own_files_" + std::to_string(getpid());
+	game.Write("maps/" + map + ".ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+										  "{\n\"classname\" \"info_node\"\n\"origin\" \"0 0 0\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", map, "--ticks", "150", "--server-only"});
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(std::ifstream(game.Path() + "/mod/maps/graphs/" + map + ".ain").good()) << r.out;
+	EXPECT_TRUE(std::ifstream(game.Path() + "/logs/stats.txt").good());
+	EXPECT_FALSE(std::ifstream(qv::BinaryDir() + "/bin/mod/maps/graphs/" + map + ".ain").good());
 }
 
 TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
