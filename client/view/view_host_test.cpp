@@ -481,7 +481,7 @@ TEST_F(ViewFrameTest, TheOverdrawTestLaysFortyFaintScreens)
 			EXPECT_EQ(draw.vertices[0].color[3], 20) << "alpha 20 of 255";
 		}
 	EXPECT_EQ(layers, 40);
-	EXPECT_EQ(g_SmokeFogOverlay.alpha, 0.0f);
+	EXPECT_EQ(g_SmokeFogOverlay.m_flFogAmount, 0.0f);
 }
 
 TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndHeld)

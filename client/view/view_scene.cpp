@@ -226,10 +226,10 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 	if (cl_overdraw_test.GetInt())
 	{
 		// Forty faint layers over the whole screen show what filling it costs.
-		g_SmokeFogOverlay.alpha = 20.0f / 255.0f;
+		g_SmokeFogOverlay.m_flFogAmount = 20.0f / 255.0f;
 		for (int i = 0; i < 40; ++i)
 			DrawSmokeFogOverlay();
-		g_SmokeFogOverlay.alpha = 0.0f;
+		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	}
 	EndCurrentView();
 }
