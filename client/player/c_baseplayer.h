@@ -317,6 +317,10 @@ public:
 	int m_afButtonLast = 0;
 	int m_afButtonPressed = 0;
 	int m_afButtonReleased = 0;
+	// The carried weapon's animation suffix, as the server's player keeps it; predicted.
+	char m_szAnimExtension[32] = {};
+	// Copies at most 31 characters and the terminator.
+	void SetAnimationExtension(const char* extension);
 	QAngle m_angEyeAngles;
 	Vector m_vecPredictionError;
 	float m_flPredictionErrorTime = -1.0f;

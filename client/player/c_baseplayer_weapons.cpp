@@ -13,6 +13,7 @@
 #include "client/player/input.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
+#include "platform/quenlib/qstrings.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
@@ -118,6 +119,11 @@ void C_BasePlayer::ItemPostFrame()
 	}
 	if (active && active->IsPredicted())
 		active->ItemPostFrame();
+}
+
+void C_BasePlayer::SetAnimationExtension(const char* extension)
+{
+	Q_strncpy(m_szAnimExtension, extension ? extension : "", static_cast<int>(sizeof(m_szAnimExtension)));
 }
 
 void C_BasePlayer::UpdateWeaponsState()
