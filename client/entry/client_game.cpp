@@ -255,9 +255,9 @@ void CKRClient::Shutdown()
 	}
 	input->Shutdown_All();
 	C_BaseTempEntity::ClearDynamicList();
-	TermSmokeFogOverlay();
+	ShutdownSmokeFogOverlay();
 	if (view)
-		view->Shutdown();
+		view->LevelShutdown();
 	ReleasePrecachedMaterials();
 	IGameSystem::ShutdownAllSystems();
 	// The engine's material system goes with the engine: nothing may reach it later.
