@@ -65,64 +65,78 @@ std::vector<uint8_t> ServerPart(const std::string& file)
 
 void ExpectRun(const qv::ProgramResult& r) { EXPECT_EQ(r.status, 0) << r.err; }
 
-// A load counts the saved ticks from a tenth of a second after the save's base time: saved again
-// at once, each tick is that many ticks later (a "never" tick stays never).
-int TicksLaterAfterALoad(const std::string& file)
+// The number of entities a save holds (the entity table's entries that carry a record).
+size_t SavedEntities(const std::string& file)
 {
 	HostSaveFile save;
 	std::string what;
 	size_t at = 0;
 	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
-	if (save.tick <= 0)
-		return 0;
-	const float interval = save.time / static_cast<float>(save.tick);
-	return static_cast<int>((save.baseTime + 0.1f) / interval + 0.5f) - static_cast<int>(save.baseTime / interval + 0.5f);
-}
-
-// The second file is the first but for some 32-bit words, each later by the given count: the
-// saved ticks. Every other byte agrees.
-::testing::AssertionResult SameButTicksLater(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
-											 int later)
-{
-	if (first.size() != second.size())
-		return ::testing::AssertionFailure() << "sizes " << first.size() << " and " << second.size();
-	int ticks = 0;
-	for (size_t i = 0; i < first.size(); ++i)
+	uint16_t slot = 0xFFFF;
+	for (const auto& symbol : save.symbols)
+		if (symbol.second == "classname")
+			slot = symbol.first;
+	size_t count = 0;
+	for (size_t i = static_cast<size_t>(save.headersAt); i + 4 <= save.buffer.size(); ++i)
 	{
-		if (first[i] == second[i])
-			continue;
-		int32_t was = 0, now = 0;
-		if (i + 4 <= first.size())
-		{
-			memcpy(&was, &first[i], 4);
-			memcpy(&now, &second[i], 4);
-		}
-		if (i + 4 > first.size() || static_cast<int64_t>(now) - was != later)
-			return ::testing::AssertionFailure() << "byte " << i << " differs, and not as a tick " << later << " later";
-		++ticks;
-		i += 3;
+		uint16_t size, found;
+		memcpy(&size, save.buffer.data() + i, 2);
+		memcpy(&found, save.buffer.data() + i + 2, 2);
+		count += found == slot && size > 1 ? 1 : 0;
 	}
-	if (!ticks)
-		return ::testing::AssertionFailure() << "no tick came back later";
-	return ::testing::AssertionSuccess() << ticks << " ticks later";
+	return count;
 }
 
-TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFileButForItsTicks)
+TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 {
-	SaveFiles saves;
-	std::string a = saves("a"), b = saves("b");
-	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "60", "+ent_fire", "start", "FireUser1", "--save", a}));
-	qv::ProgramResult loaded = RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b});
-	ExpectRun(loaded);
-	EXPECT_NE(loaded.out.find("qvhost: loaded " + a + ": save_demo at tick 60\n"), std::string::npos) << loaded.out;
-	std::string first = ReadFile(SavePath(a));
-	ASSERT_GT(first.size(), 100u);
-	// The client's share holds where the client drew its entities, between two
-	// snapshots; a load run for no tick shows them where the server has them.
-	const int later = TicksLaterAfterALoad(first);
-	EXPECT_GE(later, 6);
-	EXPECT_TRUE(SameButTicksLater(ServerPart(first), ServerPart(ReadFile(SavePath(b))), later))
-		<< "the host's header, the symbols and the server's bytes all agree but for the ticks";
+	// Each map saved after 120 ticks, loaded and at once saved again. Where nothing moves on with a
+	// load the second file is the first to the byte. Where a load moves the level on by design the
+	// second differs, and a load of it saves the same bytes again; and no load adds an entity.
+	struct Row
+	{
+		const char* map;
+		const char* movesOn; // why a load moves this level on; null where it does not
+	};
+	const Row rows[] = {
+		{"office1", nullptr},
+		{"logic_demo", nullptr},
+		{"save_demo", nullptr},
+		{"movers_demo", nullptr},
+		{"materials_demo", nullptr},
+		{"sound_demo", nullptr},
+		{"ladders_demo", nullptr},
+		{"nav_demo", nullptr},
+		{"view_demo", nullptr},
+		{"doors_demo", "its logic_auto fires its outputs again on a load"},
+		{"beams_demo", "the tesla draws its next arc's time again when it is activated"},
+		{"physics_demo", "a freed edict closes up, and the player faces where its view looks"},
+		{"guard_demo", "the guard looks at its contacts again and its crates' bounds are measured again"},
+		{"soldiers_demo", "the soldiers look at their contacts again"},
+		{"flyers_demo", "the mine re-arms, and the scanner takes back its flash sprite"},
+		{"citizens_demo", "dolp exchanges the pipe in his hands for a new one"},
+	};
+	for (const Row& row : rows)
+	{
+		SaveFiles saves;
+		const std::string a = saves(std::string("same_a_") + row.map), b = saves(std::string("same_b_") + row.map),
+						  c = saves(std::string("same_c_") + row.map);
+		ExpectRun(RunHostOnSampleGame({"--map", row.map, "--ticks", "120", "--save", a}));
+		ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
+		const std::string first = ReadFile(SavePath(a)), second = ReadFile(SavePath(b));
+		ASSERT_GT(first.size(), 100u) << row.map;
+		EXPECT_EQ(SavedEntities(second), SavedEntities(first)) << row.map << ": a load makes no entity of its own";
+		if (!row.movesOn)
+		{
+			EXPECT_TRUE(first == second) << row.map << ": the save of the loaded level differs";
+			continue;
+		}
+		EXPECT_FALSE(first == second) << row.map << ": " << row.movesOn << " no longer";
+		ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
+		const std::string third = ReadFile(SavePath(c));
+		EXPECT_EQ(SavedEntities(third), SavedEntities(second)) << row.map;
+		if (std::string(row.map) != "citizens_demo")
+			EXPECT_TRUE(second == third) << row.map << ": the level loaded twice saves other bytes";
+	}
 }
 
 // The entity I/O lines a run prints at developer level 2.
@@ -170,9 +184,7 @@ TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 	ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
 	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
 	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(b))) << "the restored entities take the lowest edicts";
-	const std::string second = ReadFile(SavePath(b)), third = ReadFile(SavePath(c));
-	EXPECT_TRUE(SameButTicksLater(std::vector<uint8_t>(second.begin(), second.end()),
-								  std::vector<uint8_t>(third.begin(), third.end()), TicksLaterAfterALoad(second)));
+	EXPECT_TRUE(ReadFile(SavePath(b)) == ReadFile(SavePath(c)));
 }
 
 TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
