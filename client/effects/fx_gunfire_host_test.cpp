@@ -22,6 +22,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
@@ -70,7 +71,9 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
-	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&) override {}
+	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&, const Vector*, int) override
+	{
+	}
 	std::deque<DynamicLight> lights;
 };
 
@@ -225,13 +228,32 @@ TEST_F(GunfireTest, ATinyMuzzleScaleKeepsTheSizeClampButTheSpacing)
 	}
 }
 
-TEST_F(GunfireTest, AFailedAttachmentMakesNoFirstPersonFlashAtTheWorldOrigin)
+TEST_F(GunfireTest, AWorldSpaceFirstPersonFlashWithoutAnEntityIndexOrAttachmentBurstsFromTheOrigin)
 {
-	for (int kind : {1, 4, 6})
+	struct Row
 	{
-		m_tempEnts.MuzzleFlashAttached(kind, Gun(), 7, true);
-		m_tempEnts.MuzzleFlashAttached(kind, -1, 1, true);
-		EXPECT_EQ(AllLiveParticles(), 0u) << kind;
+		int kind;
+		const char* name;
+	};
+	for (const Row& row : {Row{1, "MuzzleFlash_Shotgun_Player"}, Row{4, "MuzzleFlash_Pistol_Player"},
+						   Row{6, "MuzzleFlash_357_Player"}})
+	{
+		for (const auto& at : {std::make_pair(-1, 1), std::make_pair(Gun(), 0)})
+		{
+			ClearParticles();
+			m_tempEnts.MuzzleFlashAttached(row.kind, at.first, at.second, true);
+			const std::vector<const Particle*> burst = LiveParticlesNamed(row.name);
+			ASSERT_GE(burst.size(), 5u) << row.name << " " << at.first << ":" << at.second;
+			for (const Particle* p : burst)
+			{
+				EXPECT_EQ(p->m_Pos.y, 0.0f) << row.name;
+				EXPECT_GT(p->m_Pos.x, 0.0f) << row.name << ": out along +x from the world's origin";
+				EXPECT_LT(p->m_Pos.x, 64.0f) << row.name;
+			}
+		}
+		ClearParticles();
+		m_tempEnts.MuzzleFlashAttached(row.kind, 3000, 1, true);
+		EXPECT_EQ(AllLiveParticles(), 0u) << row.name << ": an index that names no entity makes no flash";
 	}
 	Vector origin(1, 2, 3);
 	QAngle angles(4, 5, 6);
@@ -402,7 +424,7 @@ TEST_F(GunfireTest, AViewModelsFlashIsDrawnWhereTheViewModelsFieldOfViewShowsIts
 	CHostMaterialSystem& host = ClientTestHost().Materials();
 	auto drawnSideways = [&](int flags)
 	{
-		CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("FovProbe", Gun(), 1, flags);
+		CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("FovProbe", EntityHandleOf(Gun()), 1, flags);
 		SimpleParticle* p = emitter->AddSimpleParticle(emitter->GetPMaterial("effects/muzzleflash1"),
 													   Vector(0, 10, 0), 1.0f, 2);
 		p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
@@ -426,4 +448,37 @@ TEST_F(GunfireTest, AViewModelsFlashIsDrawnWhereTheViewModelsFieldOfViewShowsIts
 	// tan(45°) / tan(27°): the world's wider view shows the view model's point that much farther out.
 	EXPECT_NEAR(viewModel / world, 1.0f / std::tan(27.0f * 3.14159265f / 180.0f), 1e-3f);
 	ClearParticles();
+}
+
+// A flash follows the gun it was made on: once that gun is gone, a gun that takes its slot
+// moves nothing.
+TEST_F(GunfireTest, ALocalSpaceFlashKeepsToItsOwnGunAfterTheSlotIsTaken)
+{
+	// A gun whose muzzle stands elsewhere.
+	class CFarGun final : public C_BaseEntity
+	{
+	public:
+		bool GetAttachment(int, Vector& origin, QAngle& angles) override
+		{
+			origin = Vector(300, 0, 50);
+			angles = QAngle(0, 0, 0);
+			return true;
+		}
+	};
+	// Two guns the server sent, one after the other at the same index.
+	constexpr int kIndex = 1500;
+	ASSERT_EQ(ClientEntityList().GetBaseEntity(kIndex), nullptr);
+	auto* first = new CTestGun;
+	ASSERT_TRUE(first->Init(kIndex, 1));
+	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("SlotProbe", EntityHandleOf(kIndex), 1, 0);
+	emitter->AddSimpleParticle(emitter->GetPMaterial("effects/muzzleflash1"), Vector(0, 0, 0), 10.0f, 2);
+	EXPECT_EQ(emitter->GetSortOrigin(), Vector(100, 0, 50)) << "the muzzle of the gun it was made on";
+	first->Release();
+	auto* second = new CFarGun;
+	ASSERT_TRUE(second->Init(kIndex, 2));
+	ASSERT_EQ(ClientEntityList().GetBaseEntity(kIndex), second);
+	emitter->GetBinding().SetBBox(Vector(-1, -1, -1), Vector(1, 1, 1), false);
+	emitter->Update(0.1f);
+	EXPECT_EQ(emitter->GetSortOrigin(), Vector(100, 0, 50)) << "the other gun's muzzle does not take it";
+	second->Release();
 }

@@ -6,26 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "client/entities/c_world_controls.h"
-#include "client/entities/c_brush_entities.h"
-#include "client/entities/world.h"
-#include "client/entry/client_util.h"
-#include "client/player/c_baseplayer.h"
-#include "client/entry/client_host_test_util.h"
-#include "client/entry/engine_interfaces.h"
-#include "client/view/iviewrender.h"
 #include "brodel1/convar/convar.h"
-#include "platform/engine/convar_registry.h"
-#include "platform/host/host_client_services.h"
-#include "client/view/cliententitylist.h"
-#include "platform/engine/iclientrender.h"
-#include "platform/engine/modelinfo.h"
+#include "client/entities/c_brush_entities.h"
+#include "client/entities/c_world_controls.h"
+#include "client/entities/world.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/physics/ragdoll_test_util.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/iviewrender.h"
+#include "client/view/viewrender_state.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/animation/activitylist.h"
 
 namespace
 {
@@ -77,17 +79,30 @@ TEST(ClientWorldControls, TheRagdollManagerSetsTheLevelsLimit)
 	g_RagdollRetirement.m_maxRagdollsOverride = saved;
 }
 
-TEST(ClientWorldControls, TheProxyCheckWarnsOnAMistypedCommand)
+TEST(ClientWorldControls, TheProxyCheckIsFatalWithoutAValueOrTheEntityAndQuietOnAMatch)
 {
 	ClientTestHost();
 	ASSERT_EQ(ProxyToggleInstance(), nullptr);
+	// Without a value or without the entity the check is as fatal as a wrong value.
+	const struct
 	{
-		qv::LogCapture log;
-		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue");
-		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: requires value parameter.")) << log.Text();
-		log.Clear();
-		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue 5");
-		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: object doesn't exist on the client.")) << log.Text();
+		const char* line;
+		const char* error;
+	} fatal[] = {
+		{"Test_ProxyToggle_EnsureValue", "Test_ProxyToggle_EnsureValue: requires value parameter."},
+		{"Test_ProxyToggle_EnsureValue 5", "Test_ProxyToggle_EnsureValue: object doesn't exist on the client."},
+	};
+	for (const auto& row : fatal)
+	{
+		try
+		{
+			HostConsole().ExecuteLine(row.line);
+			ADD_FAILURE() << row.line << " goes on";
+		}
+		catch (const qv::FatalError& error)
+		{
+			EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
+		}
 	}
 	C_Test_ProxyToggle_Networkable* test = MakeControl<C_Test_ProxyToggle_Networkable>();
 	EXPECT_EQ(ProxyToggleInstance(), test);
@@ -134,6 +149,28 @@ TEST(ClientWorldControls, TheWorldLearnsTheSharedSpriteIndices)
 	EXPECT_GT(g_nFireballSprite, 0) << "the server precaches the explosion sprite for every level";
 }
 
+// The world numbers private activities afresh for each level, empties the registry when the
+// level lets it go, and stays out of the partition's solid list.
+TEST(ClientWorldControls, TheWorldOwnsTheActivityRegistryForTheLevel)
+{
+	ClientTestHost();
+	{
+		ClientLevel level;
+		C_World* world = GetClientWorldEntity();
+		ASSERT_NE(world, nullptr);
+		EXPECT_EQ(world->GetPartitionCategory(), 0) << "the world's model is index 1, yet it is not solid here";
+		const int shared = ActivityList_HighestIndex();
+		ASSERT_GT(shared, 0);
+		EXPECT_EQ(ActivityList_RegisterPrivateActivity("ACT_QV_WORLD_TEST"), shared + 1);
+		world->Init(world->entindex(), 0);
+		EXPECT_EQ(ActivityList_HighestIndex(), 0) << "Init resets the numbering";
+		world->Precache();
+		EXPECT_EQ(ActivityList_HighestIndex(), shared) << "the precache registers the shared ones again";
+		EXPECT_EQ(ActivityList_EntryForName("ACT_QV_WORLD_TEST"), nullptr);
+	}
+	EXPECT_EQ(ActivityList_EntryForName("ACT_IDLE"), nullptr) << "the level's end frees the registry";
+}
+
 TEST(ClientWorldControls, ALevelsPointCameraArrivesWithItsSettings)
 {
 	CQvHost& host = ClientTestHost();
@@ -168,10 +205,13 @@ TEST(ClientBrushEntities, AreaPortalWindowsTurnOpaqueWithDistance)
 	{
 		window->m_flFadeStartDist = row.fadeStart;
 		window->m_flFadeDist = row.fadeEnd;
-		SetMainViewOrigin(Vector(row.viewX, 30, 0));
+		// The view being drawn counts, not the player's main view.
+		SetMainViewOrigin(Vector(-1000, 0, 0));
+		BeginCurrentView(VIEW_ID_MAIN, Vector(row.viewX, 30, 0), QAngle(0, 180, 0));
 		EXPECT_FLOAT_EQ(window->GetTranslucency(), row.translucency)
 			<< row.fadeStart << "-" << row.fadeEnd << " seen from " << row.viewX;
 	}
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
 	window->Release();
 }
@@ -290,13 +330,12 @@ TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrive
 
 TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
 {
-	CQvHost& host = ClientTestHost();
+	ClientTestHost();
 	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
 	C_Func_LOD* brush = MakeControl<C_Func_LOD>();
 	brush->CollisionProp()->m_vecMins = Vector(-16, -16, -16);
 	brush->CollisionProp()->m_vecMaxs = Vector(16, 16, 16);
 	brush->m_fDisappearDist = 1000.0f; // the band runs to 1800
-	host.EngineClient().m_cullAngles = QAngle(0, 0, 0);
 	struct Row
 	{
 		float distance;
@@ -318,17 +357,18 @@ TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
 	for (const Row& row : rows)
 	{
 		covert->SetValueInt(row.covert ? 1 : 0);
-		// The view looks at the brush along x.
-		SetMainViewOrigin(Vector(-row.distance, 0, 0));
-		host.EngineClient().m_viewOrigin = Vector(-row.distance, 0, 0);
-		EXPECT_EQ(brush->LODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
+		// The view being drawn looks at the brush along x; the main view stands elsewhere.
+		SetMainViewOrigin(Vector(0, 5000, 0));
+		BeginCurrentView(VIEW_ID_MAIN, Vector(-row.distance, 0, 0), QAngle(0, 0, 0));
+		// The leaf system asks the renderable's test; drawing itself is not switched off.
+		EXPECT_EQ(brush->PassesLODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
 	}
 	covert->SetValueInt(1);
 	cvar->FindVar("lod_Enable")->SetValueInt(0);
 	EXPECT_TRUE(brush->LODTest()) << "LOD off: always drawn";
 	cvar->FindVar("lod_Enable")->SetValueInt(1);
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
-	host.EngineClient().m_viewOrigin = Vector(0, 0, 0);
 	brush->Release();
 }
 
@@ -385,14 +425,14 @@ TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOp
 	for (const Row& row : rows)
 	{
 		view->brushDraws.clear();
-		SetMainViewOrigin(row.from);
+		BeginCurrentView(VIEW_ID_MAIN, row.from, QAngle(0, 0, 0));
 		EXPECT_EQ(window->DrawModel(0), 1);
 		ASSERT_EQ(view->brushDraws.size(), 2u) << "the window, then its background";
 		EXPECT_NEAR(view->brushDraws[0].blend, row.blend, 1e-3f) << row.from.x;
 		EXPECT_FLOAT_EQ(view->brushDraws[1].blend, 1.0f);
 		EXPECT_NE(view->brushDraws[0].model, view->brushDraws[1].model);
 	}
-	SetMainViewOrigin(Vector(0, 0, 0));
+	EndCurrentView();
 }
 
 TEST(ClientWorldControls, OfTwoWaterControlsTheLastUpdatedSetsTheDistances)

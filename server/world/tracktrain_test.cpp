@@ -22,7 +22,6 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/world/pathtrack.h"
 #include "server/world/rope.h"
@@ -123,6 +122,36 @@ TEST_F(TrackTrainTest, SpeedInputsTable)
 	Fire(train, "Reverse");
 	EXPECT_FALSE(train->IsTravellingForward());
 	EXPECT_FLOAT_EQ(train->m_flSpeed, 0);
+}
+
+// The engine loop must reach every player; the start clank may be dropped.
+TEST_F(TrackTrainTest, TheEngineLoopIsSentReliably)
+{
+	Loop();
+	CFuncTrackTrain* train = Train({{"startspeed", "200"}, {"MoveSound", "qvsfx/train_loop.wav"},
+									{"StartSound", "qvsfx/train_start.wav"}});
+	auto& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Fire(train, "StartForward");
+	RunTicks(3);
+	int loops = 0, starts = 0;
+	for (const auto& play : plays)
+	{
+		if (play.wave == "qvsfx/train_loop.wav" && play.flags == 0)
+		{
+			++loops;
+			EXPECT_TRUE(play.reliable);
+			EXPECT_EQ(play.channel, 6);
+		}
+		if (play.wave == "qvsfx/train_start.wav")
+		{
+			++starts;
+			EXPECT_FALSE(play.reliable);
+			EXPECT_EQ(play.channel, 3);
+		}
+	}
+	EXPECT_EQ(loops, 1);
+	EXPECT_EQ(starts, 1);
 }
 
 TEST_F(TrackTrainTest, ThePlayersNotchStepsInQuarters)
