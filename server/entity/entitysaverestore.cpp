@@ -314,7 +314,7 @@ CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler() { return &g_EntitySaveRestoreBlockHandler; }
 IEntitySaveUtils* GetEntitySaveUtils() { return &g_EntitySaveRestoreBlockHandler.m_SaveUtils; }
 
-int SetEntityTableFlags(CGameSaveRestoreInfo* info, int entryIndex, int bits)
+int SetEntityTableFlags(CSaveLevelInfo* info, int entryIndex, int bits)
 {
 	if (!info || !info->table || entryIndex < 0 || entryIndex >= info->tableCount)
 		return 0;
@@ -326,7 +326,7 @@ bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
 {
 	CEngineCacheLock lock;
 	EHANDLE handle = entity;
-	CGameSaveRestoreInfo* info = restore->GetGameSaveRestoreInfo();
+	CSaveLevelInfo* info = restore->GetGameSaveRestoreInfo();
 	info->SetCurrentEntity(entity);
 	entity->Restore(*restore);
 	info->SetCurrentEntity(nullptr);
@@ -392,7 +392,7 @@ int RestoreGlobalEntity(CBaseEntity* newEntity, CSaveRestoreData* data, entityta
 		return 0;
 	}
 	CRestore restore(data);
-	restore.SetGlobalMode(true);
+	restore.SetGlobalEntityMode(1);
 	data->modelSpaceOffset = entry->landmarkModelSpace - ModelSpaceLandmark(found->GetModelIndex());
 	UTIL_Remove(newEntity);
 	entry->hEnt = found;
