@@ -155,8 +155,9 @@ void C_SmokeStack::Update(float timeDelta)
 							 const float a = SmokeStackRand(0.0f, 1.0f) * MATH_PI;
 							 p->m_Pos = origin + forward * (std::sin(a) * m_flBaseSpread) +
 										right * (std::cos(a) * m_flBaseSpread);
-							 p->m_Velocity = up * m_Speed + forward * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed) +
-											 right * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float sideways = SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float across = SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 p->m_Velocity = up * m_Speed + forward * sideways + right * across;
 							 p->m_vAccel = m_vWind;
 							 p->m_Lifetime = 0.0f;
 							 return true;

@@ -456,6 +456,21 @@ TEST_F(ShineTest, SpawnedSpritesClampTheirScaleAndDrawOnlyWhileSpritesAreOn)
 		EXPECT_EQ(Draws().size(), static_cast<size_t>(on));
 	}
 	r_drawsprites.SetValueInt(1);
+
+	// A sprite draws until an interpolation of it fails; none has for one a fire holds, never
+	// interpolated.
+	C_Sprite held;
+	held.m_nRenderMode = 5;
+	held.SetModel("sprites/glow01.vmt");
+	held.SetAbsOrigin(kEye + Vector(300, 0, 0));
+	held.AddToLeafSystem();
+	Step(0.01f);
+	EXPECT_EQ(held.DrawModel(0), 1);
+	held.m_bReadyToDraw = false;
+	Step(0.01f);
+	EXPECT_EQ(held.DrawModel(0), 0);
+	EXPECT_TRUE(Draws().empty());
+	held.RemoveFromLeafSystem();
 }
 
 // The blinking sprite of beams_demo (scale 0.5 at -100 0 80): the box the client files it
