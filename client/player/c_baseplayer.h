@@ -126,7 +126,8 @@ public:
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
-	bool UsingStandardWeaponsInVehicle() override { return true; }
+	// Out of a vehicle, or in one whose seat lets its rider use the standard weapons.
+	bool UsingStandardWeaponsInVehicle() override;
 	int GetHealth() const override { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
 	int GetObserverMode() const { return m_iObserverMode; }

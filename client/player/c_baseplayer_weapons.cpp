@@ -89,6 +89,12 @@ void C_BasePlayer::ItemPreFrame()
 	}
 }
 
+bool C_BasePlayer::UsingStandardWeaponsInVehicle()
+{
+	IClientVehicle* vehicle = GetVehicle();
+	return !vehicle || vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this));
+}
+
 void C_BasePlayer::ItemPostFrame()
 {
 	QV_PROFILE_BUDGET("CBasePlayer::ItemPostFrame", QV_BUDGET_OTHER);
