@@ -778,6 +778,8 @@ public:
 
 	// --- schedules and tasks -----------------------------------------------------------------------
 	virtual CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() { return &gm_ClassScheduleIdSpace; }
+	// The slot name as a class with its own squad-slot space answers it.
+	const char* SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot);
 	virtual const char* GetSchedulingClassName() { return "CAI_BaseNPC"; }
 	void MaintainSchedule();
 	bool SetSchedule(int localScheduleId);
@@ -995,9 +997,9 @@ public:
 	static CAI_GlobalScheduleNamespace* GetSchedulingSymbols() { return &gm_SchedulingSymbols; }
 	static CAI_ClassScheduleIdSpace& AccessClassScheduleIdSpaceDirect() { return gm_ClassScheduleIdSpace; }
 	static CAI_GlobalNamespace& GetSquadSlotNamespace() { return gm_SquadSlotNamespace; }
-	// A squad slot's name: every class names its own slots in the one slot namespace.
-	// "SQUAD_SLOT_NONE" for a negative slot, "" for one no class has named.
-	static const char* SquadSlotName(int slot);
+	// A squad slot's name: the base's three slots by their own ids; a class with slots of its own translates
+	// them through its squad-slot space first. "" for a slot nobody named.
+	virtual const char* SquadSlotName(int slot);
 	static CAI_LocalIdSpace& AccessSquadSlotIdSpaceDirect() { return gm_SquadSlotIdSpace; }
 
 	// The base symbols with their fixed local ids, and the base schedule texts.

@@ -150,6 +150,34 @@ TEST_F(NPCTest, AnIdleNPCStandsWaitsAndChoosesAgainWhenTheScheduleEnds)
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
 }
 
+// A class registering more conditions than the 256 positions hold: those past the last position are left out with
+// a warning, the rest register, and the class still loads.
+TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
+{
+	DeveloperLevel developer(1);
+	std::vector<AI_DefaultSymbol> conditions;
+	std::vector<std::string> names;
+	for (int i = 0; i < MAX_CONDITIONS; ++i)
+		names.push_back("COND_CROWD_" + std::to_string(i));
+	for (int i = 0; i < MAX_CONDITIONS; ++i)
+		conditions.push_back({names[i].c_str(), LAST_SHARED_CONDITION + i});
+	CAI_ClassScheduleIdSpace space;
+	CAI_ClassSchedules crowd("CTestCrowdNPC", &space, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+							 conditions, {});
+	qv::LogCapture log;
+	EXPECT_TRUE(crowd.EnsureLoaded());
+	const CAI_GlobalScheduleNamespace* symbols = CAI_BaseNPC::GetSchedulingSymbols();
+	const int first = symbols->ConditionSymbolToId(names[0].c_str());
+	ASSERT_NE(first, -1);
+	const int room = AI_GLOBAL_BASE + MAX_CONDITIONS - first; // how many still had a position
+	ASSERT_GT(room, 0);
+	ASSERT_LT(room, MAX_CONDITIONS);
+	EXPECT_EQ(symbols->ConditionSymbolToId(names[room - 1].c_str()), AI_GLOBAL_BASE + MAX_CONDITIONS - 1);
+	EXPECT_EQ(symbols->ConditionSymbolToId(names[room].c_str()), -1);
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
+	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
+}
+
 TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)
 {
 	CTestNPC* npc = Spawn("carol");

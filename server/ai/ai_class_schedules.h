@@ -8,6 +8,7 @@
 #include "server/ai/ai_default_schedules.h"
 
 class CAI_ClassScheduleIdSpace;
+class CAI_LocalIdSpace;
 
 class CAI_ClassSchedules
 {
@@ -24,6 +25,8 @@ public:
 	// compile is then simply not found).
 	bool EnsureBehaviorLoaded();
 	bool AreLoaded() const { return m_loaded; }
+	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
+	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);
 
 private:
 	bool Define();
@@ -35,6 +38,8 @@ private:
 	std::vector<AI_DefaultSymbol> m_tasks;
 	std::vector<AI_DefaultSymbol> m_conditions;
 	std::vector<const char*> m_texts;
+	CAI_LocalIdSpace* m_squadSlotSpace = nullptr;
+	std::vector<AI_DefaultSymbol> m_squadSlots;
 	int m_loadCount = -1;
 	bool m_loaded = true;
 };
