@@ -301,7 +301,9 @@ TEST_F(NPCTest, AClassCompilesItsOwnSchedulesOncePerLevelAndRunsThem)
 	EXPECT_TRUE(first->HasInterruptCondition(LAST_SHARED_CONDITION));
 }
 
-TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
+// A class whose text fails to compile still counts as loaded once its definition has run: its NPCs spawn and live
+// on the schedules that are there, and the failure is told once for the level.
+TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedStillSpawnsOnTheSchedulesThereAre)
 {
 	qv::LogCapture log;
 	DeveloperLevel developer(1);
@@ -311,15 +313,20 @@ TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
 		npc->KeyValue("targetname", name);
 		DispatchSpawn(npc);
 	}
-	RunTicks(1);
-	const std::string refusal = "ERROR: Rejecting spawn of ";
+	RunSeconds(0.5f);
+	const std::string failure = "ERROR: LoadSchd (CTestBadNPC): (SCHED_BAD) Unknown task TASK_NOBODY_KNOWS!\n";
 	const std::string& text = log.Text();
-	EXPECT_TRUE(log.Contains("ERROR: LoadSchd (CTestBadNPC): (SCHED_BAD) Unknown task TASK_NOBODY_KNOWS!\n")) << text;
-	const size_t firstLine = text.find(refusal);
-	ASSERT_NE(firstLine, std::string::npos) << text;
-	EXPECT_NE(text.find(refusal, firstLine + 1), std::string::npos) << "one line per NPC";
-	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "kim"), nullptr);
-	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "lee"), nullptr);
+	const size_t first = text.find(failure);
+	ASSERT_NE(first, std::string::npos) << text;
+	EXPECT_EQ(text.find(failure, first + 1), std::string::npos) << "once for the level";
+	EXPECT_FALSE(log.Contains("Rejecting spawn"));
+	for (const char* name : {"kim", "lee"})
+	{
+		auto* npc = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, name));
+		ASSERT_NE(npc, nullptr) << name;
+		EXPECT_TRUE(npc->AreClassSchedulesLoaded());
+		EXPECT_NE(npc->GetCurSchedule(), nullptr) << name;
+	}
 }
 
 TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficiency)

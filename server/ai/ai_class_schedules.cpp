@@ -39,17 +39,8 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
 	{
 		m_loadCount = g_AI_SchedulesManager.LoadCount();
-		// A class whose symbols or texts fail stays unloaded, so its NPCs are refused at spawn.
-		m_loaded = Define();
-	}
-	return m_loaded;
-}
-
-bool CAI_ClassSchedules::EnsureBehaviorLoaded()
-{
-	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
-	{
-		m_loadCount = g_AI_SchedulesManager.LoadCount();
+		// Once defined for this level the class counts as loaded whatever the definition reported: a schedule that
+		// failed to compile is simply not found, and its NPCs fall back on the schedules they have.
 		Define();
 		m_loaded = true;
 	}

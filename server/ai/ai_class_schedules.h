@@ -17,13 +17,10 @@ public:
 					   std::vector<AI_DefaultSymbol> schedules, std::vector<AI_DefaultSymbol> tasks,
 					   std::vector<AI_DefaultSymbol> conditions, std::vector<const char*> texts);
 
-	// Defines the class for this level unless that is done; answers whether its
-	// symbols registered and every text compiled.
+	// Defines the class for this level unless that is done. Once its definition has
+	// run the class counts as loaded whatever it reported (a schedule that failed
+	// to compile is then simply not found).
 	bool EnsureLoaded();
-	// The same for a behavior class: once its definition has run for this level
-	// the class counts as loaded whatever it reported (a schedule that failed to
-	// compile is then simply not found).
-	bool EnsureBehaviorLoaded();
 	bool AreLoaded() const { return m_loaded; }
 	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
 	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);

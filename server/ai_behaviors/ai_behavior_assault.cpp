@@ -165,11 +165,11 @@ DATA_FIELD(m_flLastSawAnEnemyAt, FIELD_FLOAT)
 DATA_FIELD(m_flTimeDeferScheduleSelection, FIELD_TIME)
 DATA_END()
 
-CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureBehaviorLoaded(); }
+CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_AssaultBehavior::GetClassScheduleIdSpace()
 {
-	g_assaultSchedules.EnsureBehaviorLoaded();
+	g_assaultSchedules.EnsureLoaded();
 	return &g_assaultSpace;
 }
 

@@ -164,7 +164,7 @@ DATA_END()
 
 CAI_FollowBehavior::CAI_FollowBehavior(const AI_FollowParams_t& params) : m_params(params)
 {
-	g_followSchedules.EnsureBehaviorLoaded();
+	g_followSchedules.EnsureLoaded();
 	m_flTimeFailFollowStarted = FLT_MAX;
 }
 
@@ -176,7 +176,7 @@ CAI_FollowBehavior::~CAI_FollowBehavior()
 
 CAI_ClassScheduleIdSpace* CAI_FollowBehavior::GetClassScheduleIdSpace()
 {
-	g_followSchedules.EnsureBehaviorLoaded();
+	g_followSchedules.EnsureLoaded();
 	return &g_followSpace;
 }
 

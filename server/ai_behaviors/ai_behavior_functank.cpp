@@ -72,11 +72,11 @@ DATA_FIELD(m_flBusyTime, FIELD_TIME)
 DATA_FIELD(m_bSpottedPlayerOutOfCover, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureBehaviorLoaded(); }
+CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_FuncTankBehavior::GetClassScheduleIdSpace()
 {
-	g_funcTankSchedules.EnsureBehaviorLoaded();
+	g_funcTankSchedules.EnsureLoaded();
 	return &g_funcTankSpace;
 }
 

@@ -60,11 +60,11 @@ DATA_BEGIN(CAI_HolsterBehavior)
 DATA_FIELD(m_bWeaponOut, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureBehaviorLoaded(); }
+CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_HolsterBehavior::GetClassScheduleIdSpace()
 {
-	g_holsterSchedules.EnsureBehaviorLoaded();
+	g_holsterSchedules.EnsureLoaded();
 	return &g_holsterSpace;
 }
 

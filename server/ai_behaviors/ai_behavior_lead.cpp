@@ -135,13 +135,13 @@ DATA_END()
 
 CAI_LeadBehavior::CAI_LeadBehavior()
 {
-	g_leadSchedules.EnsureBehaviorLoaded();
+	g_leadSchedules.EnsureLoaded();
 	ForgetLeadGoal();
 }
 
 CAI_ClassScheduleIdSpace* CAI_LeadBehavior::GetClassScheduleIdSpace()
 {
-	g_leadSchedules.EnsureBehaviorLoaded();
+	g_leadSchedules.EnsureLoaded();
 	return &g_leadSpace;
 }
 

@@ -82,13 +82,13 @@ DATA_FIELD(m_flTargetHostileTime, FIELD_TIME)
 DATA_FIELD(m_hPoliceGoal, FIELD_EHANDLE)
 DATA_END()
 
-CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureBehaviorLoaded(); }
+CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureLoaded(); }
 
 bool CAI_PolicingBehavior::AreClassSchedulesLoaded() { return g_policeSchedules.AreLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_PolicingBehavior::GetClassScheduleIdSpace()
 {
-	g_policeSchedules.EnsureBehaviorLoaded();
+	g_policeSchedules.EnsureLoaded();
 	return &g_policeSpace;
 }
 

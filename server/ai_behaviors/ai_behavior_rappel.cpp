@@ -59,11 +59,11 @@ DATA_FIELD(m_hLine, FIELD_EHANDLE)
 DATA_FIELD(m_vecRopeAnchor, FIELD_POSITION_VECTOR)
 DATA_END()
 
-CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureBehaviorLoaded(); }
+CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_RappelBehavior::GetClassScheduleIdSpace()
 {
-	g_rappelSchedules.EnsureBehaviorLoaded();
+	g_rappelSchedules.EnsureLoaded();
 	return &g_rappelSpace;
 }
 

@@ -135,11 +135,11 @@ DATA_FIELD(m_flSavedMaxRest, FIELD_FLOAT)
 DATA_FIELD(m_fIgnoreFronts, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureBehaviorLoaded(); }
+CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureLoaded(); }
 
 CAI_ClassScheduleIdSpace* CAI_StandoffBehavior::GetClassScheduleIdSpace()
 {
-	g_standoffSchedules.EnsureBehaviorLoaded();
+	g_standoffSchedules.EnsureLoaded();
 	return &g_standoffSpace;
 }
 
