@@ -819,6 +819,8 @@ void CAI_BaseNPC::SetSchedule(CAI_Schedule* schedule)
 	if (inPVS)
 		SetCondition(COND_IN_PVS);
 	m_bConditionsGathered = false;
+	if (m_pNavigator)
+		m_pNavigator->ClearGoal();
 	m_InverseIgnoreConditions.SetAll();
 	// The old schedule's interrupts say nothing of the new one's; its next validity check fills them.
 	m_CustomInterruptConditions.ClearAll();
@@ -1062,7 +1064,11 @@ void CAI_BaseNPC::MaintainSchedule()
 			m_ScheduleState.iTaskInterrupt = 0;
 			++m_ScheduleState.iCurTask;
 			if (m_ScheduleState.iCurTask >= m_pSchedule->NumTasks())
+			{
+				m_iFailedSchedule = -1;
+				m_iInterruptedSchedule = -1;
 				SetCondition(COND_SCHEDULE_DONE);
+			}
 			if (m_nDebugBits & bits_debugStepAI)
 			{
 				++m_nDebugCurIndex;
@@ -1177,7 +1183,8 @@ void CAI_BaseNPC::MaintainSchedule()
 	}
 
 	MaintainActivity();
-	if ((m_nDebugBits & bits_debugStepAI) && m_nDebugCurIndex >= m_nDebugPauseIndex && GetPlaybackRate() != 0.0f)
+	if ((m_nDebugBits & bits_debugStepAI) && !(m_pNavigator && m_pNavigator->IsGoalActive()) &&
+		m_nDebugCurIndex >= m_nDebugPauseIndex && GetPlaybackRate() != 0.0f)
 		SetPlaybackRate(0.0f);
 }
 

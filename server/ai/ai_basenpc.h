@@ -805,7 +805,7 @@ public:
 	// Said when fear sends the NPC running; nothing in the base.
 	virtual void ExtraSoundHook() {}
 	// Whether a ranged attack must first win an attack slot of the squad.
-	virtual bool UsesAttackSquadSlots() { return false; }
+	virtual bool WantsAttackSlot() { return false; }
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange();

@@ -343,6 +343,18 @@ TEST_F(MoveHooksTest, ChasesFollowTheirOwnQuarryAndRebuildForAnotherOnlyPastTheT
 	chaser->GetNavigator()->ClearGoal();
 }
 
+// Setting a schedule starts its movement afresh: whatever route the NPC had is dropped.
+TEST_F(MoveHooksTest, SettingAScheduleDropsTheNavigatorsGoal)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	npc->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, Vector(0, 300, 0), ACT_WALK, 0.1f)));
+	ASSERT_TRUE(npc->GetNavigator()->IsGoalSet());
+	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
+	EXPECT_FALSE(npc->GetNavigator()->IsGoalSet());
+	EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+}
+
 TEST_F(MoveHooksTest, ASpotInRadiusIsTheFirstYawWithGroundAndRoom)
 {
 	CHookNPC* npc = SpawnNPC(Vector(-500, -500, 0));

@@ -182,7 +182,7 @@ public:
 	bool HasCapabilityBit6() const override;
 	bool IsHeavyDamage(const CTakeDamageInfo& info) override;
 	// Officers take turns: at most two of a squad shoot at once.
-	bool UsesAttackSquadSlots() override { return true; }
+	bool WantsAttackSlot() override { return true; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
 	// Shooting on the move takes a shoot slot; ending gives it back.
