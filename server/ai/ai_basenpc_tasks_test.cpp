@@ -73,6 +73,7 @@ public:
 		SetNextThink(g_engineGlobals->curtime + 0.1f);
 	}
 	bool Failed() const { return HasCondition(COND_TASK_FAILED); }
+	void EndSequence() { m_bSequenceFinished = true; }
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
 	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
 	int InterruptPass() const { return m_ScheduleState.iTaskInterrupt; }
@@ -252,6 +253,22 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 		TestHost().RunTicks(7);
 	npc->SetThink(nullptr);
 	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second " << npc->GetLocalAngles().y << " " << npc->GetMotor()->DeltaIdealYaw() << " " << npc->GetMotor()->GetYawSpeed() << " " << npc->GetLastThink() << " " << g_engineGlobals->curtime;
+}
+
+// A reload ends with its animation and starts the shots afresh; the other attacks leave the regulator as it is.
+TEST_F(TaskTest, AReloadEndsWithItsAnimationAndStartsTheShotsAfresh)
+{
+	CAI_ShotRegulator& regulator = npc->GetShotRegulator();
+	regulator.SetBurstShotCountRange(4, 4);
+	for (int task : {TASK_RANGE_ATTACK1, TASK_RELOAD})
+	{
+		regulator.SetBurstShotsRemaining(1);
+		npc->Start(task);
+		npc->EndSequence();
+		npc->Run();
+		EXPECT_TRUE(npc->TaskIsComplete()) << task;
+		EXPECT_EQ(regulator.GetBurstShotsRemaining(), task == TASK_RELOAD ? 4 : 1) << task;
+	}
 }
 
 TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)

@@ -12,6 +12,7 @@
 
 #include "platform/engine/dt_send.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_class_schedules.h"
@@ -141,13 +142,15 @@ TEST_F(NPCTest, AnIdleNPCStandsWaitsAndChoosesAgainWhenTheScheduleEnds)
 	ASSERT_NE(npc->GetTask(), nullptr);
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT_PVS);
 
-	// A client in sight ends the schedule; the same think chooses it again.
-	npc->SetCondition(COND_IN_PVS);
-	npc->MaintainSchedule();
+	// A client comes into sight: that ends the schedule, and the same think chooses it again.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	RunSeconds(0.15f);
 	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
 	EXPECT_TRUE(npc->HasCondition(COND_IN_PVS)) << "COND_IN_PVS survives a new schedule";
 	EXPECT_FALSE(npc->HasCondition(COND_SCHEDULE_DONE));
+	ASSERT_NE(npc->GetTask(), nullptr);
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
+	TestHost().Clients().Disconnect(1, "done");
 }
 
 // A class registering more conditions than the 256 positions hold: those past the last position are left out with
