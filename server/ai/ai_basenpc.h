@@ -894,6 +894,8 @@ public:
 	void SetHintNode(CAI_Hint* hint);
 	// Releases the held hint for reuse after the delay; then none is held.
 	void ClearHintNode(float delay = 0.0f);
+	// The route to a hint ends in the hint's activity (or sequence) and, when asked, facing its way.
+	void ArriveAsTheHintSays(CAI_Hint* hint, bool facing);
 	string_t GetHintGroup() const { return m_strHintGroup; }
 	virtual CBaseEntity* FindNamedEntity(const char* name);
 	virtual void AdjustTowardEntity(CBaseEntity* entity, Vector* position) {}
