@@ -107,6 +107,7 @@ endfunction()
 # Files whose file-local helpers share a name with another file's in the same
 # batch; they compile on their own.
 set(QV_UNITY_LONERS
+  platform/host/host_writeroot.cpp
   client/game_layer/qv_dialogpanel_host_test.cpp
   client/game_layer/qv_minigames_host_test.cpp
   client/player/c_baseplayer_host_test.cpp

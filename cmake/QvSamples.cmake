@@ -26,6 +26,12 @@ foreach(sample sample_nodes_demo sample_nodes_editor)
     set_property(TEST ${sample} APPEND PROPERTY RESOURCE_LOCK nodes_demo_graph)
   endif()
 endforeach()
+# The ragdoll samples build and write the same node graph on a fresh build.
+foreach(sample sample_ragdoll_demo sample_ragdoll_draws sample_ragdoll_save)
+  if(TEST ${sample})
+    set_property(TEST ${sample} APPEND PROPERTY RESOURCE_LOCK ragdoll_demo_graph)
+  endif()
+endforeach()
 # The navigation sample and the mesh tests write the same mesh file.
 if(TEST sample_nav_demo)
   set_property(TEST sample_nav_demo APPEND PROPERTY RESOURCE_LOCK nav_demo_mesh)

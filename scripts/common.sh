@@ -80,10 +80,11 @@ qv_progress() {
   return 0
 }
 
-# Builds the given targets (all when none) with the compiler's lines kept in
-# build/build.log; a failed build shows the end of that log.
+# Builds the given targets (all when none) with the compiler's lines kept in a log
+# of the script's own, build/run.log or build/test.log, so one script's build does
+# not overwrite the other's; a failed build shows the end of that log.
 qv_build() {
-  local log="$BUILD/build.log" start=$SECONDS targets=() status
+  local log="$BUILD/$(basename "$0").log" start=$SECONDS targets=() status
   [ $# -gt 0 ] && targets=(--target "$@")
   echo "Building ${*:-everything} (the full log goes to ${log#"$ROOT"/})"
   set +e

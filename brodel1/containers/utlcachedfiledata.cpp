@@ -170,7 +170,7 @@ int32_t CachedFileStore::DiskFileTime(const char* fileName)
 	if (m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP)
 	{
 		// The repository stores 32 bits.
-		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName, "GAME")));
+		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName)));
 	}
 	// The size stands in for the time; a missing file counts as empty.
 	FileRef file = m_pFileSystem->Open(fileName, "rb");

@@ -211,14 +211,14 @@ HKeySymbol CKeyValuesReader::Symbol(const KvToken& name)
 	return cached.symbol;
 }
 
-// A token longer than the limit keeps its first bytes; reported once per token,
-// so a huge token does not flood the log.
+// A token longer than the limit keeps its first bytes; each byte dropped is reported.
 size_t CKeyValuesReader::Limit(size_t length)
 {
-	if (length <= static_cast<size_t>(kv::kMaxTokenLength))
-		return length;
-	Report(" ReadToken overflow");
-	return kv::kMaxTokenLength;
+	// Reports print only at developer level; below it a huge token costs no walk.
+	for (size_t dropped = length; GetDeveloperLevel() >= 1 && dropped > static_cast<size_t>(kv::kMaxTokenLength);
+		 --dropped)
+		Report(" ReadToken overflow");
+	return length < static_cast<size_t>(kv::kMaxTokenLength) ? length : kv::kMaxTokenLength;
 }
 
 bool CKeyValuesReader::ReadToken(KvToken& token)
@@ -287,7 +287,6 @@ bool CKeyValuesReader::ReadToken(KvToken& token)
 bool CKeyValuesReader::ReadQuotedTokenSlowly(const unsigned char* p, KvToken& token)
 {
 	size_t len = 0;
-	bool overflowed = false;
 	for (;;)
 	{
 		unsigned char c = *p;
@@ -337,11 +336,8 @@ bool CKeyValuesReader::ReadQuotedTokenSlowly(const unsigned char* p, KvToken& to
 		}
 		if (len < static_cast<size_t>(kv::kMaxTokenLength))
 			m_token[len++] = static_cast<char>(c);
-		else if (!overflowed)
-		{
-			overflowed = true;
+		else
 			Report(" ReadToken overflow");
-		}
 	}
 	token.text = m_token;
 	token.length = len;
@@ -552,18 +548,6 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 			}
 			continue;
 		}
-		if (token.IsBrace('{'))
-		{
-			errors.ReportError("LoadFromBuffer: unexpected { at top level, block skipped");
-			reader.SkipBlock();
-			continue;
-		}
-		if (token.IsBrace('}'))
-		{
-			errors.ReportError("LoadFromBuffer: unexpected } at top level");
-			continue;
-		}
-
 		HKeySymbol name = reader.Symbol(token);
 		KeyValues* block;
 		if (!previous)
@@ -624,7 +608,7 @@ KeyValues* KeyValues::ParseIncludedKeys(const char* resourceName, const char* in
 	newKV->m_bEscapes = m_bEscapes;
 	if (newKV->LoadFromFile(fileSystem, path.c_str(), pathID))
 		return newKV;
-	Warning("KeyValues::ParseIncludedKeys: Couldn't load included keyvalue file %s\n", path.c_str());
+	DevMsg("KeyValues::ParseIncludedKeys: Couldn't load included keyvalue file %s\n", path.c_str());
 	newKV->deleteThis();
 	return nullptr;
 }

@@ -11,51 +11,46 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
 
-// Writes the text form so that the reader gives back the same tree. The escape
-// mode of the node the write starts on is used throughout: it is the mode the
-// tree will be read back with. What cannot be written so is left out with a
-// warning, and the write answers false.
+// Writes the text form. Each block's lines take the escape mode of the block.
+// A name or value that would make the reader go astray after it (a line break
+// or carriage return, a double quote the reader cannot unescape, an empty name)
+// is left out with a warning, and the write answers false.
 class CKeyValuesWriter
 {
 public:
-	explicit CKeyValuesWriter(bool escapes) : m_escapes(escapes) {}
-
 	void RecursiveSaveToFile(const KeyValues* node, int depth);
 	const std::string& Text() const { return m_out; }
 	bool AllWritten() const { return m_allWritten; }
 
 private:
 	void Indent(int depth) { m_out.append(static_cast<size_t>(depth), '\t'); }
-	const char* Unwritable(const char* text) const;
-	bool CheckText(const char* name, const char* text);
-	void AppendQuoted(const char* text);
-	void WriteValueLine(const char* name, const char* value, int depth);
+	static const char* Unwritable(const char* text, bool escapes);
+	bool CheckText(const char* name, const char* text, bool escapes);
+	void AppendQuoted(const char* text, bool escapes);
+	void WriteValueLine(const char* name, const char* value, int depth, bool escapes);
 
 	std::string m_out;
-	bool m_escapes;
 	bool m_allWritten = true;
 };
 
-// Why the reader could not give text back unchanged, or null when it can.
-const char* CKeyValuesWriter::Unwritable(const char* text) const
+// Why the reader could not read the text back in place, or null when it can.
+const char* CKeyValuesWriter::Unwritable(const char* text, bool escapes)
 {
-	if (strlen(text) > static_cast<size_t>(kv::kMaxTokenLength))
-		return "it is longer than the reader keeps";
 	for (const char* p = text; *p; ++p)
 	{
 		if (*p == '\r')
 			return "it holds a carriage return";
-		if (!m_escapes && *p == '"')
+		if (!escapes && *p == '"')
 			return "it holds a double quote, which needs escape mode";
-		if (!m_escapes && *p == '\n')
+		if (!escapes && *p == '\n')
 			return "it holds a line break, which needs escape mode";
 	}
 	return nullptr;
 }
 
-bool CKeyValuesWriter::CheckText(const char* name, const char* text)
+bool CKeyValuesWriter::CheckText(const char* name, const char* text, bool escapes)
 {
-	const char* why = Unwritable(text);
+	const char* why = Unwritable(text, escapes);
 	if (!why)
 		return true;
 	Warning("KeyValues::RecursiveSaveToFile: \"%s\" left out: %s\n", name, why);
@@ -63,49 +58,40 @@ bool CKeyValuesWriter::CheckText(const char* name, const char* text)
 	return false;
 }
 
-void CKeyValuesWriter::AppendQuoted(const char* text)
+// A double quote goes out after a backslash; with escapes a backslash is
+// doubled and a line break written as its escape, so the reader takes both back.
+void CKeyValuesWriter::AppendQuoted(const char* text, bool escapes)
 {
 	m_out.push_back('"');
-	if (m_escapes)
+	for (const char* p = text; *p; ++p)
 	{
-		for (const char* p = text; *p; ++p)
-		{
-			switch (*p)
-			{
-			case '"':
-				m_out.append("\\\"");
-				break;
-			case '\\':
-				m_out.append("\\\\");
-				break;
-			case '\n':
-				m_out.append("\\n");
-				break;
-			default:
-				m_out.push_back(*p);
-				break;
-			}
-		}
+		if (*p == '"')
+			m_out.append("\\\"");
+		else if (escapes && *p == '\\')
+			m_out.append("\\\\");
+		else if (escapes && *p == '\n')
+			m_out.append("\\n");
+		else
+			m_out.push_back(*p);
 	}
-	else
-		m_out.append(text);
 	m_out.push_back('"');
 }
 
-void CKeyValuesWriter::WriteValueLine(const char* name, const char* value, int depth)
+void CKeyValuesWriter::WriteValueLine(const char* name, const char* value, int depth, bool escapes)
 {
-	if (!CheckText(name, name) || !CheckText(name, value))
+	if (!CheckText(name, name, escapes) || !CheckText(name, value, escapes))
 		return;
 	Indent(depth);
-	AppendQuoted(name);
+	AppendQuoted(name, escapes);
 	m_out.append("\t\t");
-	AppendQuoted(value);
+	AppendQuoted(value, escapes);
 	m_out.push_back('\n');
 }
 
 void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 {
 	const char* name = node->GetNameString();
+	const bool escapes = node->m_bEscapes;
 	if (!*name)
 	{
 		// An empty name ends reading altogether, so nothing after it would load.
@@ -113,10 +99,10 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 		m_allWritten = false;
 		return;
 	}
-	if (!CheckText(name, name))
+	if (!CheckText(name, name, escapes))
 		return;
 	Indent(depth);
-	AppendQuoted(name);
+	AppendQuoted(name, escapes);
 	m_out.push_back('\n');
 	Indent(depth);
 	m_out.append("{\n");
@@ -130,7 +116,7 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 			RecursiveSaveToFile(child, depth + 1); // an empty block is written too, so it reads back
 			continue;
 		}
-		if (!*childName)
+		if (!*childName && child->m_iDataType != KeyValues::TYPE_POINTER)
 		{
 			Warning("KeyValues::RecursiveSaveToFile: a value without a name left out\n");
 			m_allWritten = false;
@@ -139,39 +125,26 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 		switch (child->m_iDataType)
 		{
 		case KeyValues::TYPE_STRING:
-			WriteValueLine(childName, child->m_sValue ? child->m_sValue : "", depth + 1);
+			// An empty text is written too: left out, a layout's empty label would read back as its default.
+			WriteValueLine(childName, child->m_sValue ? child->m_sValue : "", depth + 1, escapes);
 			break;
 		case KeyValues::TYPE_INT:
 			snprintf(text, sizeof(text), "%d", child->m_iValue);
-			WriteValueLine(childName, text, depth + 1);
+			WriteValueLine(childName, text, depth + 1, escapes);
 			break;
 		case KeyValues::TYPE_FLOAT:
-		{
-			// "%f" unless it would lose the value (tiny or finely divided floats).
-			float f = child->m_flValue;
-			snprintf(text, sizeof(text), "%f", f);
-			if (std::isfinite(f) && strtof(text, nullptr) != f)
-				snprintf(text, sizeof(text), "%.9g", f);
-			WriteValueLine(childName, text, depth + 1);
+			snprintf(text, sizeof(text), "%f", child->m_flValue);
+			WriteValueLine(childName, text, depth + 1, escapes);
 			break;
-		}
 		case KeyValues::TYPE_WIDE_STRING:
 		{
 			std::string utf8;
 			if (kv::Utf16ToUtf8(child->m_wsValue ? child->m_wsValue : u"", utf8))
-				WriteValueLine(childName, utf8.c_str(), depth + 1);
-			else
-			{
-				Warning("KeyValues::RecursiveSaveToFile: \"%s\" left out: its wide text is malformed\n", childName);
-				m_allWritten = false;
-			}
+				WriteValueLine(childName, utf8.c_str(), depth + 1, escapes);
 			break;
 		}
 		case KeyValues::TYPE_COLOR:
-			// The text form has no colour type; the four numbers read back as a string that GetColor parses.
-			snprintf(text, sizeof(text), "%d %d %d %d", child->m_Color[0], child->m_Color[1], child->m_Color[2],
-					 child->m_Color[3]);
-			WriteValueLine(childName, text, depth + 1);
+			DevMsg("KeyValues::RecursiveSaveToFile: TODO, missing code for TYPE_COLOR.\n");
 			break;
 		default:
 			break; // a pointer means nothing outside this process
@@ -184,7 +157,7 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 
 bool KeyValues::SaveToBuffer(CByteBuffer& buffer, int indentLevel)
 {
-	CKeyValuesWriter writer(m_bEscapes);
+	CKeyValuesWriter writer;
 	writer.RecursiveSaveToFile(this, indentLevel < 0 ? 0 : indentLevel);
 	buffer.Put(writer.Text().data(), static_cast<int>(writer.Text().size()));
 	return writer.AllWritten() && buffer.IsValid();
@@ -199,7 +172,7 @@ bool KeyValues::SaveToFile(IFileSystem* fileSystem, const char* resourceName, co
 			   resourceName ? resourceName : "NULL", pathID ? pathID : "NULL");
 		return false;
 	}
-	CKeyValuesWriter writer(m_bEscapes);
+	CKeyValuesWriter writer;
 	writer.RecursiveSaveToFile(this, 0);
 	int size = static_cast<int>(writer.Text().size());
 	int written = fileSystem->Write(writer.Text().data(), size, f);
@@ -218,16 +191,7 @@ bool KeyValues::WriteBinary(CByteBuffer& buffer)
 		return false;
 	for (KeyValues* node = this; node && buffer.IsValid(); node = node->m_pPeer)
 	{
-		// Wide text goes out as UTF-8 text: the binary form has no payload for it.
-		std::string utf8;
-		int32_t type = node->m_iDataType;
-		if (type == TYPE_WIDE_STRING)
-		{
-			if (!kv::Utf16ToUtf8(node->m_wsValue ? node->m_wsValue : u"", utf8))
-				utf8.clear();
-			type = TYPE_STRING;
-		}
-		buffer.PutUnsignedChar(static_cast<unsigned char>(type));
+		buffer.PutUnsignedChar(static_cast<unsigned char>(node->m_iDataType));
 		buffer.PutString(node->GetNameString());
 		switch (node->m_iDataType)
 		{
@@ -241,8 +205,7 @@ bool KeyValues::WriteBinary(CByteBuffer& buffer)
 			buffer.PutString(node->m_sValue ? node->m_sValue : "");
 			break;
 		case TYPE_WIDE_STRING:
-			buffer.PutString(utf8.c_str());
-			break;
+			break; // the binary form carries no wide text
 		case TYPE_INT:
 			buffer.PutInt(node->m_iValue);
 			break;
@@ -267,7 +230,7 @@ bool KeyValues::WriteBinary(CByteBuffer& buffer)
 
 namespace
 {
-// The next zero-terminated text of the buffer at whatever length it has.
+// The next zero-terminated text of the buffer; at most the reader's token length is kept.
 std::string ReadBinaryText(CByteBuffer& buffer)
 {
 	int len = buffer.PeekStringLength();
@@ -276,7 +239,8 @@ std::string ReadBinaryText(CByteBuffer& buffer)
 		buffer.CheckGet(buffer.GetBytesRemaining() + 1); // marks the buffer as read past its end
 		return std::string();
 	}
-	std::string text(reinterpret_cast<const char*>(buffer.Base()) + buffer.TellGet(), static_cast<size_t>(len));
+	const size_t kept = len < kv::kMaxTokenLength ? static_cast<size_t>(len) : kv::kMaxTokenLength;
+	std::string text(reinterpret_cast<const char*>(buffer.Base()) + buffer.TellGet(), kept);
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, len + 1);
 	return text;
 }

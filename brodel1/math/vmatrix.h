@@ -42,6 +42,12 @@ public:
 	void SetBasisVectors(const Vector& forward, const Vector& left, const Vector& up);
 
 	void SetupMatrixOrgAngles(const Vector& origin, const QAngle& angles);
+	// An entity's transform: that of its attachment when one is given and the model
+	// has it, else of its absolute origin and angles; the identity without an entity.
+	// The local form takes the entity's own origin and angles, for an entity with an
+	// edict. Only the server library defines these.
+	void InitFromEntity(class CBaseEntity* entity, int attachment = 0);
+	void InitFromEntityLocal(class CBaseEntity* entity);
 	void SetupMatrixAngles(const QAngle& angles);
 	void GetAngles(QAngle& angles) const;
 	void Set3x4(Matrix3x4& out) const;

@@ -9,44 +9,11 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
 
-namespace
-{
-constexpr size_t kVertexBytes = 7 * 4;
-constexpr size_t kTextParamsBytes = 56;
-// A viewer holding the file is waited for this long, then the queued drawing is dropped.
-constexpr int kOpenRetryMs = 5;
-constexpr int kOpenGiveUpMs = 1000;
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-	for (int i = 0; i < 4; ++i)
-		out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutInt(std::vector<uint8_t>& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
-void PutFloat(std::vector<uint8_t>& out, float f)
-{
-	uint32_t v;
-	memcpy(&v, &f, 4);
-	PutU32(out, v);
-}
-void PutVector(std::vector<uint8_t>& out, const Vector& v)
-{
-	PutFloat(out, v.x);
-	PutFloat(out, v.y);
-	PutFloat(out, v.z);
-}
-void PutVertex(std::vector<uint8_t>& out, const ScratchPadVertex& v)
-{
-	PutVector(out, v.pos);
-	PutVector(out, v.colour);
-	PutFloat(out, v.alpha);
-}
-
 // Reads little-endian fields, refusing to pass the end.
-class Reader
+class CScratchPad3D::CFileReader
 {
 public:
-	Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+	CFileReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 	bool AtEnd() const { return m_pos == m_size; }
 	size_t Left() const { return m_size - m_pos; }
 	bool Byte(uint8_t& out)
@@ -99,7 +66,41 @@ private:
 	size_t m_pos = 0;
 };
 
-bool ReadTextParams(Reader& in, ScratchPadTextParams& p)
+
+namespace
+{
+constexpr size_t kVertexBytes = 7 * 4;
+constexpr size_t kTextParamsBytes = 56;
+// A viewer holding the file is waited for this long, then the queued drawing is dropped.
+constexpr int kOpenRetryMs = 5;
+constexpr int kOpenGiveUpMs = 1000;
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+	for (int i = 0; i < 4; ++i)
+		out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutInt(std::vector<uint8_t>& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
+void PutFloat(std::vector<uint8_t>& out, float f)
+{
+	uint32_t v;
+	memcpy(&v, &f, 4);
+	PutU32(out, v);
+}
+void PutVector(std::vector<uint8_t>& out, const Vector& v)
+{
+	PutFloat(out, v.x);
+	PutFloat(out, v.y);
+	PutFloat(out, v.z);
+}
+void PutVertex(std::vector<uint8_t>& out, const ScratchPadVertex& v)
+{
+	PutVector(out, v.pos);
+	PutVector(out, v.colour);
+	PutFloat(out, v.alpha);
+}
+
+bool ReadTextParams(CScratchPad3D::CFileReader& in, ScratchPadTextParams& p)
 {
 	uint8_t flags[4];
 	QAngle& a = p.angles;
@@ -127,7 +128,7 @@ void CScratchPad3D::Release()
 	delete this;
 }
 
-void CScratchPad3D::Add(CBaseCommand&& command)
+void CScratchPad3D::Add(std::unique_ptr<CBaseCommand> command)
 {
 	m_commands.push_back(std::move(command));
 	if (m_autoFlush)
@@ -137,43 +138,40 @@ void CScratchPad3D::Add(CBaseCommand&& command)
 void CScratchPad3D::SetAxisMapping(const Vector& inMin, const Vector& inMax, const Vector& outMin,
 								   const Vector& outMax)
 {
-	CBaseCommand command;
-	command.type = COMMAND_MATRIX;
+	auto command = std::make_unique<CCommand_Matrix>();
 	for (int axis = 0; axis < 3; ++axis)
 	{
 		float span = inMax[axis] - inMin[axis];
 		if (span > -0.0001f && span < 0.0001f)
 			span = 0.001f;
 		const float scale = (outMax[axis] - outMin[axis]) / span;
-		command.matrix[axis * 4 + axis] = scale;
-		command.matrix[axis * 4 + 3] = outMin[axis] - inMin[axis] * scale;
+		command->matrix[axis * 4 + axis] = scale;
+		command->matrix[axis * 4 + 3] = outMin[axis] - inMin[axis] * scale;
 	}
-	command.matrix[15] = 1.0f;
+	command->matrix[15] = 1.0f;
 	Add(std::move(command));
 }
 
 void CScratchPad3D::PlotPoint(const ScratchPadVertex& v, float size)
 {
-	CBaseCommand command;
-	command.type = COMMAND_POINT;
-	command.size = size;
-	command.vertices.push_back(v);
+	auto command = std::make_unique<CCommand_Point>();
+	command->size = size;
+	command->vertex = v;
 	Add(std::move(command));
 }
 
 void CScratchPad3D::PlotLine(const ScratchPadVertex& a, const ScratchPadVertex& b)
 {
-	CBaseCommand command;
-	command.type = COMMAND_LINE;
-	command.vertices = {a, b};
+	auto command = std::make_unique<CCommand_Line>();
+	command->vertices[0] = a;
+	command->vertices[1] = b;
 	Add(std::move(command));
 }
 
 void CScratchPad3D::PlotPolygon(const std::vector<ScratchPadVertex>& vertices)
 {
-	CBaseCommand command;
-	command.type = COMMAND_POLYGON;
-	command.vertices = vertices;
+	auto command = std::make_unique<CCommand_Polygon>();
+	command->vertices = vertices;
 	Add(std::move(command));
 }
 
@@ -228,19 +226,18 @@ void CScratchPad3D::PlotBoxOutline(const Vector& mins, const Vector& maxs, const
 
 void CScratchPad3D::PlotText(const char* text, const ScratchPadTextParams& params)
 {
-	CBaseCommand command;
-	command.type = COMMAND_TEXT;
-	command.text = text ? text : "";
-	command.params = params;
+	auto command = std::make_unique<CCommand_Text>();
+	const char* from = text ? text : "";
+	command->chars.assign(from, from + strlen(from) + 1);
+	command->params = params;
 	Add(std::move(command));
 }
 
 void CScratchPad3D::SetRenderState(int32_t state, int32_t value)
 {
-	CBaseCommand command;
-	command.type = COMMAND_RENDERSTATE;
-	command.state = state;
-	command.value = value;
+	auto command = std::make_unique<CCommand_RenderState>();
+	command->state = state;
+	command->value = value;
 	m_commands.push_back(std::move(command));
 }
 
@@ -273,8 +270,8 @@ void CScratchPad3D::FlushToFile()
 	if (file)
 	{
 		std::vector<uint8_t> bytes;
-		for (const CBaseCommand& command : m_commands)
-			WriteCommand(command, bytes);
+		for (const std::unique_ptr<CBaseCommand>& command : m_commands)
+			WriteCommand(*command, bytes);
 		if (!bytes.empty())
 			m_fileSystem->Write(bytes.data(), static_cast<int>(bytes.size()), file);
 		m_fileSystem->Close(file);
@@ -282,114 +279,128 @@ void CScratchPad3D::FlushToFile()
 	m_commands.clear();
 }
 
+bool CScratchPad3D::CCommand_Point::Read(CFileReader& in) { return in.Float(size) && in.Vertex(vertex); }
+void CScratchPad3D::CCommand_Point::Write(std::vector<uint8_t>& out) const
+{
+	PutFloat(out, size);
+	PutVertex(out, vertex);
+}
+
+bool CScratchPad3D::CCommand_Line::Read(CFileReader& in) { return in.Vertex(vertices[0]) && in.Vertex(vertices[1]); }
+void CScratchPad3D::CCommand_Line::Write(std::vector<uint8_t>& out) const
+{
+	PutVertex(out, vertices[0]);
+	PutVertex(out, vertices[1]);
+}
+
+bool CScratchPad3D::CCommand_Polygon::Read(CFileReader& in)
+{
+	int32_t count = 0;
+	// A count the rest of the file cannot hold is a damaged record, not an allocation.
+	if (!in.Int(count) || count < 0 || static_cast<size_t>(count) > in.Left() / kVertexBytes)
+		return false;
+	vertices.resize(static_cast<size_t>(count));
+	for (ScratchPadVertex& v : vertices)
+		if (!in.Vertex(v))
+			return false;
+	return true;
+}
+void CScratchPad3D::CCommand_Polygon::Write(std::vector<uint8_t>& out) const
+{
+	PutInt(out, static_cast<int32_t>(vertices.size()));
+	for (const ScratchPadVertex& v : vertices)
+		PutVertex(out, v);
+}
+
+bool CScratchPad3D::CCommand_Matrix::Read(CFileReader& in)
+{
+	for (float& f : matrix)
+		if (!in.Float(f))
+			return false;
+	return true;
+}
+void CScratchPad3D::CCommand_Matrix::Write(std::vector<uint8_t>& out) const
+{
+	for (float f : matrix)
+		PutFloat(out, f);
+}
+
+bool CScratchPad3D::CCommand_RenderState::Read(CFileReader& in) { return in.Int(state) && in.Int(value); }
+void CScratchPad3D::CCommand_RenderState::Write(std::vector<uint8_t>& out) const
+{
+	PutInt(out, state);
+	PutInt(out, value);
+}
+
+bool CScratchPad3D::CCommand_Text::Read(CFileReader& in)
+{
+	int32_t count = 0;
+	if (!in.Int(count) || count < 1 || static_cast<size_t>(count) > in.Left())
+		return false;
+	chars.resize(static_cast<size_t>(count));
+	in.Bytes(chars.data(), chars.size());
+	chars.back() = 0; // the viewer's text always ends
+	return in.Left() >= kTextParamsBytes && ReadTextParams(in, params);
+}
+void CScratchPad3D::CCommand_Text::Write(std::vector<uint8_t>& out) const
+{
+	PutInt(out, static_cast<int32_t>(chars.size()));
+	out.insert(out.end(), chars.begin(), chars.end());
+	const ScratchPadTextParams& p = params;
+	PutVector(out, p.colour);
+	PutFloat(out, p.alpha);
+	out.push_back(p.solidBackground ? 1 : 0);
+	out.push_back(p.outline ? 1 : 0);
+	out.push_back(0);
+	out.push_back(0);
+	PutVector(out, p.pos);
+	PutInt(out, p.centered);
+	PutFloat(out, p.angles.x);
+	PutFloat(out, p.angles.y);
+	PutFloat(out, p.angles.z);
+	PutInt(out, p.twoSided);
+	PutFloat(out, p.letterSize);
+}
+
 void CScratchPad3D::WriteCommand(const CBaseCommand& command, std::vector<uint8_t>& out)
 {
 	out.push_back(command.type);
-	switch (command.type)
-	{
-	case COMMAND_POINT:
-		PutFloat(out, command.size);
-		PutVertex(out, command.vertices.empty() ? ScratchPadVertex() : command.vertices[0]);
-		break;
-	case COMMAND_LINE:
-		for (size_t i = 0; i < 2; ++i)
-			PutVertex(out, i < command.vertices.size() ? command.vertices[i] : ScratchPadVertex());
-		break;
-	case COMMAND_POLYGON:
-		PutInt(out, static_cast<int32_t>(command.vertices.size()));
-		for (const ScratchPadVertex& v : command.vertices)
-			PutVertex(out, v);
-		break;
-	case COMMAND_MATRIX:
-		for (float f : command.matrix)
-			PutFloat(out, f);
-		break;
-	case COMMAND_RENDERSTATE:
-		PutInt(out, command.state);
-		PutInt(out, command.value);
-		break;
-	case COMMAND_TEXT:
-	{
-		PutInt(out, static_cast<int32_t>(command.text.size() + 1));
-		out.insert(out.end(), command.text.begin(), command.text.end());
-		out.push_back(0);
-		const ScratchPadTextParams& p = command.params;
-		PutVector(out, p.colour);
-		PutFloat(out, p.alpha);
-		out.push_back(p.solidBackground ? 1 : 0);
-		out.push_back(p.outline ? 1 : 0);
-		out.push_back(0);
-		out.push_back(0);
-		PutVector(out, p.pos);
-		PutInt(out, p.centered);
-		PutFloat(out, p.angles.x);
-		PutFloat(out, p.angles.y);
-		PutFloat(out, p.angles.z);
-		PutInt(out, p.twoSided);
-		PutFloat(out, p.letterSize);
-		break;
-	}
-	}
+	command.Write(out);
 }
 
-bool CScratchPad3D::ReadCommands(const uint8_t* data, size_t size, std::vector<CBaseCommand>& out)
+namespace
 {
-	Reader in(data, size);
+std::unique_ptr<CScratchPad3D::CBaseCommand> MakeCommand(uint8_t type)
+{
+	switch (type)
+	{
+	case CScratchPad3D::COMMAND_POINT:
+		return std::make_unique<CScratchPad3D::CCommand_Point>();
+	case CScratchPad3D::COMMAND_LINE:
+		return std::make_unique<CScratchPad3D::CCommand_Line>();
+	case CScratchPad3D::COMMAND_POLYGON:
+		return std::make_unique<CScratchPad3D::CCommand_Polygon>();
+	case CScratchPad3D::COMMAND_MATRIX:
+		return std::make_unique<CScratchPad3D::CCommand_Matrix>();
+	case CScratchPad3D::COMMAND_RENDERSTATE:
+		return std::make_unique<CScratchPad3D::CCommand_RenderState>();
+	case CScratchPad3D::COMMAND_TEXT:
+		return std::make_unique<CScratchPad3D::CCommand_Text>();
+	default:
+		return nullptr;
+	}
+}
+} // namespace
+
+bool CScratchPad3D::ReadCommands(const uint8_t* data, size_t size, CommandList& out)
+{
+	CFileReader in(data, size);
 	while (!in.AtEnd())
 	{
-		uint8_t type;
+		uint8_t type = 0;
 		in.Byte(type);
-		CBaseCommand command;
-		command.type = static_cast<CommandType>(type);
-		bool read = false;
-		switch (type)
-		{
-		case COMMAND_POINT:
-			command.vertices.resize(1);
-			read = in.Float(command.size) && in.Vertex(command.vertices[0]);
-			break;
-		case COMMAND_LINE:
-			command.vertices.resize(2);
-			read = in.Vertex(command.vertices[0]) && in.Vertex(command.vertices[1]);
-			break;
-		case COMMAND_POLYGON:
-		{
-			int32_t count = 0;
-			// A count the rest of the file cannot hold is a damaged record, not an allocation.
-			read = in.Int(count) && count >= 0 && static_cast<size_t>(count) <= in.Left() / kVertexBytes;
-			if (read)
-			{
-				command.vertices.resize(static_cast<size_t>(count));
-				for (ScratchPadVertex& v : command.vertices)
-					read = read && in.Vertex(v);
-			}
-			break;
-		}
-		case COMMAND_MATRIX:
-			read = true;
-			for (float& f : command.matrix)
-				read = read && in.Float(f);
-			break;
-		case COMMAND_RENDERSTATE:
-			read = in.Int(command.state) && in.Int(command.value);
-			break;
-		case COMMAND_TEXT:
-		{
-			int32_t count = 0;
-			read = in.Int(count) && count >= 1 && static_cast<size_t>(count) <= in.Left();
-			if (read)
-			{
-				std::string text(static_cast<size_t>(count), '\0');
-				in.Bytes(&text[0], text.size());
-				command.text = text.c_str();
-				read = in.Left() >= kTextParamsBytes && ReadTextParams(in, command.params);
-			}
-			break;
-		}
-		default:
-			break;
-		}
-		if (!read)
+		std::unique_ptr<CBaseCommand> command = MakeCommand(type);
+		if (!command || !command->Read(in))
 			return false;
 		out.push_back(std::move(command));
 	}
@@ -478,11 +489,17 @@ void CScratchPad3D::PlotColorImage(const uint8_t* bytes, int width, int height, 
 		FlushToFile();
 }
 
-IScratchPad3D* OpenScratchPad3D(const char* fileName)
+IFileSystem* LoadHostFileSystem()
 {
 	ModuleHandle* module = nullptr;
 	void* fileSystem = nullptr;
-	if (!LoadInterfaceFromModule("strovafs", "VFileSystem012", &module, &fileSystem) || !fileSystem)
+	if (!LoadInterfaceFromModule("strovafs", "VFileSystem012", &module, &fileSystem))
 		return nullptr;
-	return new CScratchPad3D(fileName, static_cast<IFileSystem*>(fileSystem), true);
+	return static_cast<IFileSystem*>(fileSystem);
+}
+
+IScratchPad3D* OpenScratchPad3D(const char* fileName)
+{
+	IFileSystem* fileSystem = LoadHostFileSystem();
+	return fileSystem ? new CScratchPad3D(fileName, fileSystem, true) : nullptr;
 }

@@ -80,17 +80,79 @@ public:
 		COMMAND_TEXT,
 	};
 
-	// One queued record: its type and the fields that type uses.
-	struct CBaseCommand
+	class CFileReader;
+
+	// One queued record. Each type reads and writes its own payload; a cache
+	// object a viewer may hang on a command is owned and freed with it.
+	class ICachedData
 	{
-		CommandType type = COMMAND_POINT;
-		float size = 0.0f;                       // point
-		std::vector<ScratchPadVertex> vertices; // point (1), line (2), polygon (any)
-		float matrix[16] = {};                  // matrix, row by row
-		int32_t state = 0, value = 0;           // render state
-		std::string text;                       // text, without its terminator
-		ScratchPadTextParams params;            // text
+	public:
+		virtual ~ICachedData() = default;
 	};
+	class CBaseCommand
+	{
+	public:
+		explicit CBaseCommand(CommandType commandType) : type(commandType) {}
+		virtual ~CBaseCommand() = default;
+		// The payload after the type byte; false when the data ends inside it.
+		virtual bool Read(CFileReader& in) = 0;
+		virtual void Write(std::vector<uint8_t>& out) const = 0;
+
+		CommandType type;
+		std::unique_ptr<ICachedData> cache;
+	};
+	class CCommand_Point final : public CBaseCommand
+	{
+	public:
+		CCommand_Point() : CBaseCommand(COMMAND_POINT) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		float size = 0.0f;
+		ScratchPadVertex vertex;
+	};
+	class CCommand_Line final : public CBaseCommand
+	{
+	public:
+		CCommand_Line() : CBaseCommand(COMMAND_LINE) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		ScratchPadVertex vertices[2];
+	};
+	class CCommand_Polygon final : public CBaseCommand
+	{
+	public:
+		CCommand_Polygon() : CBaseCommand(COMMAND_POLYGON) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		std::vector<ScratchPadVertex> vertices;
+	};
+	class CCommand_Matrix final : public CBaseCommand
+	{
+	public:
+		CCommand_Matrix() : CBaseCommand(COMMAND_MATRIX) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		float matrix[16] = {}; // row by row
+	};
+	class CCommand_RenderState final : public CBaseCommand
+	{
+	public:
+		CCommand_RenderState() : CBaseCommand(COMMAND_RENDERSTATE) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		int32_t state = 0, value = 0;
+	};
+	class CCommand_Text final : public CBaseCommand
+	{
+	public:
+		CCommand_Text() : CBaseCommand(COMMAND_TEXT) {}
+		bool Read(CFileReader& in) override;
+		void Write(std::vector<uint8_t>& out) const override;
+		const char* Text() const { return chars.empty() ? "" : chars.data(); }
+		std::vector<char> chars{0}; // the terminating zero included
+		ScratchPadTextParams params;
+	};
+	typedef std::vector<std::unique_ptr<CBaseCommand>> CommandList;
 
 	// A pad writing through that file system; the file is cleared at once when asked.
 	CScratchPad3D(const char* fileName, IFileSystem* fileSystem, bool clearFile);
@@ -118,24 +180,26 @@ public:
 	// Reads the file back into queued commands; false for a file that cannot be opened, an
 	// unknown record type, or a record whose counts run past the file's end.
 	bool LoadFromFile();
-	const std::vector<CBaseCommand>& Commands() const { return m_commands; }
+	const CommandList& Commands() const { return m_commands; }
 
 	// The bytes of one record as the file holds them.
 	static void WriteCommand(const CBaseCommand& command, std::vector<uint8_t>& out);
 	// Parses a whole file's bytes; false (commands so far kept) at the first bad record.
-	static bool ReadCommands(const uint8_t* data, size_t size, std::vector<CBaseCommand>& out);
+	static bool ReadCommands(const uint8_t* data, size_t size, CommandList& out);
 
 private:
-	void Add(CBaseCommand&& command);
+	void Add(std::unique_ptr<CBaseCommand> command);
 	void PlotRect(int fixedAxis, float coordinate, const float* min2D, const float* max2D, const Vector& colour);
 	// Opens the file, waiting for a viewer that holds it, but not for ever.
 	void* OpenWithRetry(const char* mode);
 
 	IFileSystem* m_fileSystem;
 	std::string m_fileName;
-	std::vector<CBaseCommand> m_commands;
+	CommandList m_commands;
 	bool m_autoFlush = true;
 };
 
+// The host's file system, through its own module ("strovafs"); null without it.
+IFileSystem* LoadHostFileSystem();
 // A pad on that file through the host's file-system module; null without the module.
 IScratchPad3D* OpenScratchPad3D(const char* fileName);

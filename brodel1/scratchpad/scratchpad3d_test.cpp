@@ -15,6 +15,11 @@
 
 namespace
 {
+template <class T> const T& As(const std::unique_ptr<CScratchPad3D::CBaseCommand>& command)
+{
+	return static_cast<const T&>(*command);
+}
+
 // Files in memory; a held file cannot be opened, as when the viewer has it.
 class MemoryFileSystem final : public IFileSystem
 {
@@ -124,34 +129,39 @@ TEST_F(ScratchPadTest, AFileReadsBackIntoTheSameCommands)
 	pad->PlotRectY(7.0f, low, high, Vector(0, 1, 0));
 	pad->PlotBoxOutline(Vector(0, 0, 0), Vector(1, 1, 1), Vector(1, 1, 0));
 	pad->PlotText("label", ScratchPadTextParams());
-	const std::vector<CScratchPad3D::CBaseCommand> written = pad->Commands();
-	ASSERT_EQ(written.size(), 4u + 12u);
-	EXPECT_EQ(written[0].matrix[0], 10.0f);
-	EXPECT_EQ(written[0].matrix[10], 20.0f);
-	EXPECT_EQ(written[0].matrix[3], 0.0f);
+	const CScratchPad3D::CommandList& queued = pad->Commands();
+	ASSERT_EQ(queued.size(), 4u + 12u);
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Matrix>(queued[0]).matrix[0], 10.0f);
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Matrix>(queued[0]).matrix[10], 20.0f);
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Matrix>(queued[0]).matrix[3], 0.0f);
 	// The rectangle in the plane y = 7, taking (x, z).
-	EXPECT_EQ(written[2].vertices[1].pos, Vector(0, 7, 3));
-	EXPECT_EQ(written[2].vertices[3].pos, Vector(2, 7, 0));
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Polygon>(queued[2]).vertices[1].pos, Vector(0, 7, 3));
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Polygon>(queued[2]).vertices[3].pos, Vector(2, 7, 0));
+	std::vector<std::vector<uint8_t>> written;
+	for (const auto& command : queued)
+	{
+		written.emplace_back();
+		CScratchPad3D::WriteCommand(*command, written.back());
+	}
 	pad->FlushToFile();
 
 	ASSERT_TRUE(pad->LoadFromFile());
-	const std::vector<CScratchPad3D::CBaseCommand>& read = pad->Commands();
+	const CScratchPad3D::CommandList& read = pad->Commands();
 	ASSERT_EQ(read.size(), written.size());
 	for (size_t i = 0; i < read.size(); ++i)
 	{
-		std::vector<uint8_t> a, b;
-		CScratchPad3D::WriteCommand(written[i], a);
-		CScratchPad3D::WriteCommand(read[i], b);
-		EXPECT_EQ(a, b) << "command " << i;
+		std::vector<uint8_t> b;
+		CScratchPad3D::WriteCommand(*read[i], b);
+		EXPECT_EQ(written[i], b) << "command " << i;
 	}
-	EXPECT_EQ(read.back().text, "label");
+	EXPECT_STREQ(As<CScratchPad3D::CCommand_Text>(read.back()).Text(), "label");
 }
 
 TEST_F(ScratchPadTest, AFlatInputAxisIsTakenAsAThousandthWide)
 {
 	pad->SetAutoFlush(false);
 	pad->SetAxisMapping(Vector(0, 5, 0), Vector(10, 5, 10), Vector(0, 0, 0), Vector(100, 1, 100));
-	const float* m = pad->Commands()[0].matrix;
+	const float* m = As<CScratchPad3D::CCommand_Matrix>(pad->Commands()[0]).matrix;
 	EXPECT_FLOAT_EQ(m[5], 1000.0f);
 	EXPECT_FLOAT_EQ(m[7], -5000.0f);
 	EXPECT_EQ(m[15], 1.0f);
@@ -163,13 +173,16 @@ TEST_F(ScratchPadTest, AnImageIsOneCellAPixelWithGridAndOutlineAfter)
 	const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0};
 	pad->PlotColorImage(pixels, 2, 2, 8, true, true, nullptr);
 	std::string kinds;
-	for (const CScratchPad3D::CBaseCommand& c : pad->Commands())
-		kinds += c.type == CScratchPad3D::COMMAND_RENDERSTATE ? ('s' + std::to_string(c.value)) : std::string("p");
+	for (const auto& c : pad->Commands())
+		kinds += c->type == CScratchPad3D::COMMAND_RENDERSTATE
+					 ? ('s' + std::to_string(As<CScratchPad3D::CCommand_RenderState>(c).value))
+					 : std::string("p");
 	EXPECT_EQ(kinds, "s1pppps0pppps0p");
-	const CScratchPad3D::CBaseCommand& first = pad->Commands()[1];
+	const auto& first = As<CScratchPad3D::CCommand_Polygon>(pad->Commands()[1]);
 	EXPECT_NEAR(first.vertices[0].colour.x, 0.9996f, 1e-3f);
 	EXPECT_EQ(first.vertices[0].pos, Vector(-100, 100, 0)) << "the first row starts at corner 1";
-	EXPECT_EQ(pad->Commands()[6].vertices[0].colour, Vector(1, 1, 1)) << "the grid is white";
+	EXPECT_EQ(As<CScratchPad3D::CCommand_Polygon>(pad->Commands()[6]).vertices[0].colour, Vector(1, 1, 1))
+		<< "the grid is white";
 }
 
 TEST_F(ScratchPadTest, DamagedFilesAnswerFalse)
@@ -219,25 +232,28 @@ TEST_F(ScratchPadTest, ArrowsAreLitShaftsAndHeads)
 {
 	pad->SetAutoFlush(false);
 	ScratchPad_PlotSimpleArrow(pad, Vector(0, 0, 0), Vector(0, 0, 30), Vector(1, 0, 0), 30.0f);
-	const std::vector<CScratchPad3D::CBaseCommand>& c = pad->Commands();
+	const CScratchPad3D::CommandList& commands = pad->Commands();
 	// Two render states, four shaft quads and two caps, four head faces and a base.
-	ASSERT_EQ(c.size(), 2u + 4u + 2u + 4u + 1u);
-	EXPECT_EQ(c[0].type, CScratchPad3D::COMMAND_RENDERSTATE);
-	EXPECT_EQ(c[1].state, 1);
-	EXPECT_EQ(c[2].vertices.size(), 4u);
-	EXPECT_NEAR((c[2].vertices[0].pos - Vector(0, 0, 0)).Length(), 2.0f, 1e-4f) << "shaft radius a fifteenth";
-	EXPECT_NEAR(c[2].vertices[2].pos.z, 21.0f, 1e-4f) << "the head is the last 0.3";
-	EXPECT_EQ(c[8].vertices.size(), 3u);
-	EXPECT_EQ(c[8].vertices[2].pos, Vector(0, 0, 30));
+	ASSERT_EQ(commands.size(), 2u + 4u + 2u + 4u + 1u);
+	EXPECT_EQ(commands[0]->type, CScratchPad3D::COMMAND_RENDERSTATE);
+	EXPECT_EQ(As<CScratchPad3D::CCommand_RenderState>(commands[1]).state, 1);
+	std::vector<const CScratchPad3D::CCommand_Polygon*> c(2, nullptr);
+	for (size_t i = 2; i < commands.size(); ++i)
+		c.push_back(&As<CScratchPad3D::CCommand_Polygon>(commands[i]));
+	EXPECT_EQ(c[2]->vertices.size(), 4u);
+	EXPECT_NEAR((c[2]->vertices[0].pos - Vector(0, 0, 0)).Length(), 2.0f, 1e-4f) << "shaft radius a fifteenth";
+	EXPECT_NEAR(c[2]->vertices[2].pos.z, 21.0f, 1e-4f) << "the head is the last 0.3";
+	EXPECT_EQ(c[8]->vertices.size(), 3u);
+	EXPECT_EQ(c[8]->vertices[2].pos, Vector(0, 0, 30));
 	// Every face lies between a quarter of the colour and the colour, by how it faces the light.
 	for (size_t i = 2; i < c.size(); ++i)
 	{
-		EXPECT_GE(c[i].vertices[0].colour.x, 0.25f - 1e-5f);
-		EXPECT_LE(c[i].vertices[0].colour.x, 1.0f + 1e-5f);
-		EXPECT_EQ(c[i].vertices[0].colour.y, 0.0f);
+		EXPECT_GE(c[i]->vertices[0].colour.x, 0.25f - 1e-5f);
+		EXPECT_LE(c[i]->vertices[0].colour.x, 1.0f + 1e-5f);
+		EXPECT_EQ(c[i]->vertices[0].colour.y, 0.0f);
 	}
 	// The base, facing down against a light from above, is darker than the top cap of the shaft.
-	EXPECT_LT(c[12].vertices[0].colour.x, c[7].vertices[0].colour.x);
+	EXPECT_LT(c[12]->vertices[0].colour.x, c[7]->vertices[0].colour.x);
 }
 
 TEST_F(ScratchPadTest, GraphsDrawSegmentsBetweenSamplesAndTickTheTime)
@@ -250,14 +266,15 @@ TEST_F(ScratchPadTest, GraphsDrawSegmentsBetweenSamplesAndTickTheTime)
 	plot.AddSample(line, 2.5f, 4.0f);
 	std::vector<std::string> texts;
 	int green = 0;
-	for (const CScratchPad3D::CBaseCommand& c : pad->Commands())
+	for (const auto& c : pad->Commands())
 	{
-		if (c.type == CScratchPad3D::COMMAND_TEXT)
-			texts.push_back(c.text);
-		if (c.type == CScratchPad3D::COMMAND_LINE && c.vertices[0].colour == Vector(0, 1, 0))
+		if (c->type == CScratchPad3D::COMMAND_TEXT)
+			texts.push_back(As<CScratchPad3D::CCommand_Text>(c).Text());
+		if (c->type == CScratchPad3D::COMMAND_LINE &&
+			As<CScratchPad3D::CCommand_Line>(c).vertices[0].colour == Vector(0, 1, 0))
 		{
 			++green;
-			EXPECT_EQ(c.vertices[1].pos, Vector(25, 0, 4));
+			EXPECT_EQ(As<CScratchPad3D::CCommand_Line>(c).vertices[1].pos, Vector(25, 0, 4));
 		}
 	}
 	EXPECT_EQ(texts, (std::vector<std::string>{"time: 1.00", "time: 2.00"}));

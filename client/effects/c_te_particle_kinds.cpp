@@ -279,9 +279,12 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 			{
 				++summary.shards;
 				p->m_flLifeRemaining = Helper_RandomFloat(2.0f, 5.0f);
+				// The standard generator read as 15 bits, as the -25..25 spread is made from: the
+				// platform's rand() goes up to 2^31 - 1, which taken whole would fling a shard at
+				// millions of units a second.
 				Vector jitter;
 				for (int axis = 0; axis < 3; ++axis)
-					jitter[axis] = static_cast<float>(rand()) / 32767.0f * 50.0f - 25.0f;
+					jitter[axis] = static_cast<float>(rand() % 32768) / 32767.0f * 50.0f - 25.0f;
 				p->m_vecVelocity = velocity + jitter;
 				p->m_vAngles = Vector(s.m_vecAngles.x, s.m_vecAngles.y, s.m_vecAngles.z);
 				p->m_flAngSpeed = Helper_RandomFloat(-400.0f, 400.0f);

@@ -15,6 +15,7 @@
 #include "client/view/cliententitylist.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/quenlib/qstrings.h"
 #include "saverestore_binding.h"
 #include "shared/entity/entitytable.h"
 #include "shared/entry/gamesystem.h"
@@ -62,6 +63,17 @@ bool RestoreEntity(C_BaseEntity* entity, IRestore* restore, CSaveRestoreData* da
 	entity->Restore(*restore);
 	data->SetCurrentEntity(nullptr);
 	return ClientEntityList().GetBaseEntityFromHandle(entity->GetRefHandle()) == entity;
+}
+
+// The same from the entity's record and no further.
+bool RestoreEntity(C_BaseEntity* entity, CRestore* restore, CSaveRestoreData* data, const entitytable_t& entry, int index)
+{
+	char name[96];
+	Q_snprintf(name, sizeof(name), "client entity %d (%s)", index, entry.classname ? STRING(entry.classname) : "");
+	restore->BeginRecord(entry.location, entry.size);
+	const bool kept = RestoreEntity(entity, restore, data);
+	restore->EndRecord(name);
+	return kept;
 }
 
 // A client-only entity of the saved class, or null when the class has no factory or no model.
@@ -142,6 +154,7 @@ public:
 	void Restore(CRestore* restore, bool) override
 	{
 		CSaveRestoreData* data = DataOf(restore);
+		const int blockStart = restore->GetReadPos();
 		CClientEntityList& list = ClientEntityList();
 		// A saved handle to a networked entity names the entity now in that slot, whichever
 		// entry reads it: the entries learn their entities before any fields are read.
@@ -167,8 +180,7 @@ public:
 				C_BaseEntity* entity = list.GetBaseEntity(entry.saveentityindex);
 				if (!entity)
 					continue;
-				restore->SetReadPos(entry.location);
-				RestoreEntity(entity, restore, data);
+				RestoreEntity(entity, restore, data, entry, i);
 				RecordRestoredEntity(entity);
 				continue;
 			}
@@ -178,11 +190,12 @@ public:
 			C_BaseEntity* entity = CreateClientOnly(entry);
 			if (!entity)
 				continue;
-			restore->SetReadPos(entry.location);
-			RestoreEntity(entity, restore, data);
+			RestoreEntity(entity, restore, data, entry, i);
 			entry.hEnt = entity->GetRefHandle();
 			RecordRestoredEntity(entity);
 		}
+		// Whichever records were read, the block ends after the last of them.
+		data->MoveTo(EntityRecordsEnd(data, blockStart));
 		IGameSystem::OnRestoreAllSystems();
 		gHUD.OnRestore();
 	}

@@ -316,9 +316,9 @@ TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
 		memcpy(damaged.client.buffer.data() + countAt, &bad, 4);
 		qv::LogCapture log;
 		EXPECT_FALSE(host.LoadGameFrom(WriteHostSaveFile(damaged), "client_share_damaged")) << bad;
-		EXPECT_EQ(host.LastError(), "save client_share_damaged is damaged: a count in the client's share that its bytes "
-										 "cannot hold at byte " +
-										std::to_string(countAt))
+		EXPECT_EQ(host.LastError(), "save client_share_damaged is damaged: a count of entity-table entries larger than "
+										 "the bytes left in the client's share at byte " +
+										std::to_string(save.client.bufferAt + countAt))
 			<< bad;
 	}
 	host.EndLevel();

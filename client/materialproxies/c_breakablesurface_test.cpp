@@ -96,7 +96,7 @@ TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
 	const struct
 	{
 		int wide, high, keptWide, keptHigh;
-	} cases[] = {{200, 3, 16, 3}, {-5, 0, 1, 1}, {16, 17, 16, 16}};
+	} cases[] = {{200, 3, 16, 3}, {-5, 0, 0, 0}, {16, 17, 16, 16}}; // 0 x 0: an unbroken surface
 	for (const auto& c : cases)
 	{
 		auto* surface = new C_BreakableSurface;
@@ -106,7 +106,10 @@ TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
 		surface->OnDataChanged(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(surface->m_nNumWide, c.keptWide);
 		EXPECT_EQ(surface->m_nNumHigh, c.keptHigh);
-		EXPECT_FALSE(surface->IsPanelSolid(c.keptWide - 1, c.keptHigh - 1));
+		if (c.keptWide && c.keptHigh)
+			EXPECT_FALSE(surface->IsPanelSolid(c.keptWide - 1, c.keptHigh - 1));
+		else
+			EXPECT_TRUE(surface->IsPanelSolid(0, 0)) << "no grid: every place is outside it";
 	}
 }
 } // namespace

@@ -3,6 +3,7 @@
 // into edge pieces the client draws in the engine's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -215,4 +216,43 @@ TEST(MaterialsDemo, TileDrawsItsOwnEdgeSetWithOffsetBlocksAndGlassDoesNot)
 		const std::string edgeName = type == 1 ? "models/brokentile/tilebroken_0" : "models/brokenglass/glassbroken_0";
 		EXPECT_GT(materials.ReferenceCount((edgeName + "1a").c_str()), 0) << "its own edge set is held";
 	}
+}
+
+TEST(MaterialsDemo, EveryShardOfABrokenPaneStaysNearTheWindowWhileItLives)
+{
+	// The timer shatters a pane a second from 1 s on. A shard is flung at its push (500 units a
+	// second) times 40 over its squared distance from where the push struck, 8 at the least: at
+	// most 2500 units a second and a jitter of 25 per axis, then gravity 500 pulls it down. So
+	// t seconds after the first shards appear none lies farther than the pane's size plus
+	// 2550 t + 250 t^2 from the window.
+	qv::LogCapture log;
+	ClientLevel level("materials_demo");
+	ASSERT_TRUE(level.Started());
+	const Vector window(0.0f, 0.0f, 48.0f);
+	const float tick = g_engineGlobals->interval_per_tick;
+	CHostMaterialSystem& materials = ClientTestHost().Materials();
+	int shardFrames = 0, firstShardTick = -1;
+	for (int i = 0; i < static_cast<int>(10.0f / tick); ++i)
+	{
+		ClientTestHost().RunTicks(1);
+		float farthest = 0.0f;
+		bool shards = false;
+		for (const HostMeshDraw& draw : materials.Draws())
+		{
+			if (draw.material.rfind("effects/fleck_glass", 0) != 0)
+				continue;
+			shards = true;
+			for (const HostDrawVertex& vertex : draw.vertices)
+				farthest = std::max(farthest, (vertex.position - window).Length());
+		}
+		if (!shards)
+			continue;
+		++shardFrames;
+		if (firstShardTick < 0)
+			firstShardTick = i;
+		const float t = static_cast<float>(i - firstShardTick + 1) * tick;
+		ASSERT_LT(farthest, 60.0f + 2550.0f * t + 250.0f * t * t) << "a shard flew off, " << t << " s after the first";
+	}
+	EXPECT_GT(shardFrames, static_cast<int>(2.0f / tick)) << "the shards were drawn for seconds";
+	EXPECT_FALSE(log.Contains("panels is kept within")) << "an unbroken window has no panels, and says nothing";
 }

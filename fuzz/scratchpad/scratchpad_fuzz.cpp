@@ -9,16 +9,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	std::vector<CScratchPad3D::CBaseCommand> commands;
+	CScratchPad3D::CommandList commands;
 	if (!CScratchPad3D::ReadCommands(data, size, commands))
 		return 0;
 	std::vector<uint8_t> written;
-	for (const CScratchPad3D::CBaseCommand& command : commands)
-		CScratchPad3D::WriteCommand(command, written);
-	// Text stops at its first zero, so a text with a zero inside shortens; everything else is exact.
+	for (const auto& command : commands)
+		CScratchPad3D::WriteCommand(*command, written);
+	// A text always ends in a zero, so one that did not gains it; everything else is exact.
 	bool hasText = false;
-	for (const CScratchPad3D::CBaseCommand& command : commands)
-		hasText = hasText || command.type == CScratchPad3D::COMMAND_TEXT;
+	for (const auto& command : commands)
+		hasText = hasText || command->type == CScratchPad3D::COMMAND_TEXT;
 	if (!hasText && (written.size() != size || (size && memcmp(written.data(), data, size) != 0)))
 		__builtin_trap();
 	return 0;

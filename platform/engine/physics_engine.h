@@ -995,6 +995,11 @@ public:
 									const Vector& direction) = 0;
 	virtual void TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 						  TraceResult* trace) = 0;
+	// Sweeps one model (sweep, turned by sweepAngles) from start to end through another placed at
+	// collideOrigin with collideAngles; start equal to end asks whether the first starts inside.
+	virtual void TraceCollide(const Vector& start, const Vector& end, const PhysicsShape* sweep,
+							  const QAngle& sweepAngles, const PhysicsShape* collide, const Vector& collideOrigin,
+							  const QAngle& collideAngles, TraceResult* trace) = 0;
 	// A parser over collision key text (the text must outlive it).
 	virtual IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) = 0;
 	virtual void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) = 0;

@@ -62,12 +62,8 @@ public:
 	static uint32_t HashName(const char* text);
 
 	void MarkFailed(int32_t why) { m_nFailed |= why; }
-	void MarkDamagedAt(int32_t position)
-	{
-		m_nFailed |= SAVE_FAILED_DAMAGED;
-		if (m_nFailedAt < 0)
-			m_nFailedAt = position;
-	}
+	// The first damage found is the one kept: what follows it is read from bytes already wrong.
+	void MarkDamagedAt(int32_t position, const char* what);
 
 	char* m_pBase;
 	char* m_pCurrent;
@@ -77,6 +73,7 @@ public:
 	const char** m_pSymbols;
 	int32_t m_nFailed;   // SaveFailure bits
 	int32_t m_nFailedAt; // where a restore found the data damaged; -1 for nowhere
+	char m_szFailedWhat[128]; // what was wrong there ("a read past the end of its data")
 };
 
 // The game info: level list, landmark, base time and the entity table.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/host/host_filewarning.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -234,7 +235,7 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 			long tick = 0;
 			if (tokens.size() != 2 || !ParseCommandNumber(tokens[1], 1, kMaxTick, tick))
 			{
-				Warning("%s(%d): expected \"report N\" with a tick 1..%ld; line skipped\n", file, lineNumber, kMaxTick);
+				HostFileWarning(file, lineNumber, "expected \"report N\" with a tick 1..%ld; line skipped", kMaxTick);
 				++skipped;
 				continue;
 			}
@@ -246,7 +247,7 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 		line.line = lineNumber;
 		if (!ParseTicks(tokens[0], line.first, line.last))
 		{
-			Warning("%s(%d): \"%s\" is not a tick N or a range N-M (1..%ld); line skipped\n", file, lineNumber,
+			HostFileWarning(file, lineNumber, "\"%s\" is not a tick N or a range N-M (1..%ld); line skipped",
 					tokens[0].c_str(), kMaxTick);
 			++skipped;
 			continue;
@@ -275,7 +276,7 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 				problem = "expected \"N setinfo NAME VALUE\"";
 			if (!problem.empty())
 			{
-				Warning("%s(%d): %s; line skipped\n", file, lineNumber, problem.c_str());
+				HostFileWarning(file, lineNumber, "%s; line skipped", problem.c_str());
 				++skipped;
 				continue;
 			}
@@ -299,7 +300,7 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 			problem = ReadPair(tokens[i], tokens[i + 1], maxClients, line);
 		if (!problem.empty())
 		{
-			Warning("%s(%d): %s; line skipped\n", file, lineNumber, problem.c_str());
+			HostFileWarning(file, lineNumber, "%s; line skipped", problem.c_str());
 			++skipped;
 			continue;
 		}

@@ -80,6 +80,7 @@ TEST(HostCmdScript, BadLinesAreWarnedWithFileAndLineAndSkipped)
 		{"1 yaw nan", "\"yaw\" needs a finite number"},
 		{"1 yaw 1e40", "\"yaw\" needs a finite number"},
 		{"1 jump 1", "unknown key \"jump\""},
+		{"1 ju\x01mp\xFF 1", "unknown key \"ju\\x01mp\\xFF\""},
 		{"1 buttons jump,,duck", "unknown button \"\""},
 		{"1 buttons fly", "unknown button \"fly\""},
 		{"1 impulse 256", "impulse \"256\" is not 0..255"},
@@ -106,7 +107,7 @@ TEST(HostCmdScript, BadLinesAreWarnedWithFileAndLineAndSkipped)
 		HostCmdScript script;
 		std::string text = std::string("3 forward 10\n\n") + c.line + "\n";
 		EXPECT_EQ(ParseHostCmdScript(text, "maps/bad.cmds", 2, script), 1) << c.line;
-		EXPECT_TRUE(log.Contains(std::string("maps/bad.cmds(3): ") + c.warning)) << c.line << "\n" << log.Text();
+		EXPECT_TRUE(log.Contains(std::string("maps/bad.cmds:3: ") + c.warning)) << c.line << "\n" << log.Text();
 		EXPECT_EQ(script.lines.size(), 1u) << c.line; // the good line stays
 		EXPECT_TRUE(script.reports.empty()) << c.line;
 	}

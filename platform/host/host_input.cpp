@@ -16,6 +16,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
 #include "platform/windows/windows_input.h"
+#include "platform/host/host_filewarning.h"
 
 namespace
 {
@@ -281,7 +282,7 @@ int ParseHostInputScript(const std::string& text, const std::string& fileName, H
 			continue;
 		auto warn = [&](const std::string& why)
 		{
-			Warning("qvhost: %s:%d: %s; line skipped\n", fileName.c_str(), lineNumber, why.c_str());
+			HostFileWarning(fileName, lineNumber, "%s; line skipped", why.c_str());
 			++skipped;
 		};
 		HostInputEvent e;

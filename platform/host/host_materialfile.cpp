@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_texttokens.h"
@@ -78,7 +79,8 @@ bool HostMaterial_ParseFloats(const std::string& text, float* out, int count)
 	{
 		char* end = nullptr;
 		const double value = std::strtod(p, &end);
-		if (end == p || !std::isfinite(value))
+		// The value is kept as a float: one finite only as a double is no number here.
+		if (end == p || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
 			return false;
 		out[i] = static_cast<float>(value);
 		p = end;

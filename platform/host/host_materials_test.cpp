@@ -57,6 +57,9 @@ TEST(HostMaterialFile, RefusesMalformedText)
 		"\"Sprite\" { \"$width\" \"wide\" }",
 		"\"Sprite\" { \"$width\" \"-3\" }",
 		"\"Sprite\" { \"$pageoffset\" \"[0.5]\" }",
+		// Finite as a double but beyond what a float holds: the scale would be infinite.
+		"\"Sprite\" { \"$pagescale\" \"[0 2e52]\" }",
+		"\"Sprite\" { \"$pageoffset\" \"[-2.2e90 0]\" }",
 		"\"Sprite\" { \"$basetexture\" \"open",
 		"\"Sprite\" { \"$width\" \"4\"",
 		"\"Sprite\" { { } }",

@@ -60,6 +60,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	std::vector<PhysicsShape::Box> solid;
 	std::vector<const CHostEngineTrace::WorldBox*> fluids;
 	int contents = 0;
+	int surface = 0;
 	if (IsWorldName(name.c_str()))
 	{
 		for (const CHostEngineTrace::WorldBox& box : m_trace->World())
@@ -80,6 +81,8 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 				continue;
 			solid.push_back({brush.box.mins, brush.box.maxs});
 			contents |= brush.box.contents;
+			if (!surface && brush.box.surfaceProps > 0)
+				surface = brush.box.surfaceProps;
 		}
 	}
 	if (solid.empty() && fluids.empty())
@@ -88,7 +91,11 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	if (solid.empty())
 		solid.push_back({Vector(-1, -1, -65537), Vector(1, 1, -65535)});
 	collision.solids.push_back(m_physics->BoxesToCollide(solid));
-	collision.keyText = "solid { \"index\" \"0\" \"contents\" \"" + Number(contents) + "\" }\n";
+	collision.keyText = "solid { \"index\" \"0\" \"contents\" \"" + Number(contents) + "\"";
+	// A brush's physics is made of what its faces are made of (the first box that names a surface).
+	if (surface > 0)
+		collision.keyText += std::string(" \"surfaceprop\" \"") + m_physics->GetPropName(surface) + "\"";
+	collision.keyText += " }\n";
 	for (const CHostEngineTrace::WorldBox* box : fluids)
 	{
 		int index = static_cast<int>(collision.solids.size());

@@ -16,6 +16,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/studio.h"
 #include "platform/host/host_studiomodel.h"
+#include "platform/host/host_filewarning.h"
 
 namespace
 {
@@ -161,12 +162,12 @@ private:
 	// A line that does not read is reported and skipped; reading goes on.
 	bool Skip(const char* why)
 	{
-		Warning("%s(%d): %s; line skipped\n", m_file.c_str(), m_line, why);
+		HostFileWarning(m_file.c_str(), m_line, "%s; line skipped", why);
 		return true;
 	}
 	bool Refuse(int line, const std::string& why)
 	{
-		Warning("%s(%d): %s; the model is not loaded\n", m_file.c_str(), line, why.c_str());
+		HostFileWarning(m_file.c_str(), line, "%s; the model is not loaded", why.c_str());
 		return false;
 	}
 	void Later(Kind kind, const std::string& name, std::function<void(int)> apply)

@@ -130,20 +130,20 @@ TEST(ModelDescription, BadLinesAreSkippedWithTheirLine)
 		std::string warning;
 	};
 	const Case cases[] = {
-		{"bone legless root 1 2 three 0 0 0", "x.mdesc(3): expected bone NAME PARENT"},
-		{"wobble 1 2 3", "x.mdesc(3): unknown record"},
-		{"mass heavy", "x.mdesc(3): expected its value"},
-		{"poseparam aim -90 nan", "x.mdesc(3): expected poseparam"},
-		{"key arm 0 0 0 0 0 0 0", "x.mdesc(3): an animation record before any animation"},
-		{"event 0.5 3", "x.mdesc(3): a sequence record before any sequence"},
-		{"animation walk frames 0", "x.mdesc(3): bad animation option"},
-		{"animation walk frames 100000", "x.mdesc(3): bad animation option"},
-		{"attachment tip arm 1 2", "x.mdesc(3): expected attachment"},
-		{"bone child root 0 0 0 0 0 0 flags", "x.mdesc(3): an option without its value"},
-		{"flexrule jaw", "x.mdesc(3): expected flexrule DESC OP"},
-		{"flexdesc jaw\nflexrule jaw const", "x.mdesc(4): a flexrule step lacks its operand"},
-		{"flexdesc jaw\nflexrule jaw const loud", "x.mdesc(4): expected const NUMBER"},
-		{"flexdesc jaw\nflexrule jaw pow 2", "x.mdesc(4): unknown flexrule step"},
+		{"bone legless root 1 2 three 0 0 0", "x.mdesc:3: expected bone NAME PARENT"},
+		{"wobble 1 2 3", "x.mdesc:3: unknown record"},
+		{"mass heavy", "x.mdesc:3: expected its value"},
+		{"poseparam aim -90 nan", "x.mdesc:3: expected poseparam"},
+		{"key arm 0 0 0 0 0 0 0", "x.mdesc:3: an animation record before any animation"},
+		{"event 0.5 3", "x.mdesc:3: a sequence record before any sequence"},
+		{"animation walk frames 0", "x.mdesc:3: bad animation option"},
+		{"animation walk frames 100000", "x.mdesc:3: bad animation option"},
+		{"attachment tip arm 1 2", "x.mdesc:3: expected attachment"},
+		{"bone child root 0 0 0 0 0 0 flags", "x.mdesc:3: an option without its value"},
+		{"flexrule jaw", "x.mdesc:3: expected flexrule DESC OP"},
+		{"flexdesc jaw\nflexrule jaw const", "x.mdesc:4: a flexrule step lacks its operand"},
+		{"flexdesc jaw\nflexrule jaw const loud", "x.mdesc:4: expected const NUMBER"},
+		{"flexdesc jaw\nflexrule jaw pow 2", "x.mdesc:4: unknown flexrule step"},
 	};
 	for (const Case& c : cases)
 	{
@@ -157,7 +157,7 @@ TEST(ModelDescription, BadLinesAreSkippedWithTheirLine)
 	CHostStudioModelBuilder model("models/x.mdl");
 	qv::LogCapture log;
 	EXPECT_TRUE(HostModelDesc_Parse("x.mdesc", "animation a frames 3\nkey root 5 0 0 0 0 0 0\n", model));
-	EXPECT_NE(log.Warnings().find("x.mdesc(2): expected key BONE FRAME"), std::string::npos) << log.Text();
+	EXPECT_NE(log.Warnings().find("x.mdesc:2: expected key BONE FRAME"), std::string::npos) << log.Text();
 }
 
 TEST(ModelDescription, InconsistentDescriptionsAreRefused)
@@ -169,21 +169,21 @@ TEST(ModelDescription, InconsistentDescriptionsAreRefused)
 	};
 	const Case cases[] = {
 		{"bone child parent 0 0 0 0 0 0\nbone parent -1 0 0 0 0 0 0\n",
-		 "m.mdesc(1): parent \"parent\" is not a bone defined before \"child\""},
-		{"bone b0 -1 0 0 0 0 0 0\n" + Repeat("bone b#x b0 0 0 0 0 0 0\n", 128), "m.mdesc(129): more than 128 bones"},
-		{kBase + Repeat("poseparam p# 0 1\n", 25), "m.mdesc(27): more than 24 pose parameters"},
-		{kBase + Repeat("controller arm x 0 1 0\n", 5), "m.mdesc(7): more than 4 bone controllers"},
-		{kBase + Repeat("flexcontroller t f# 0 1\n", 65), "m.mdesc(67): more than 64 flex controllers"},
-		{kBase + "hitbox leg 0 0 0 0 1 1 1\n", "m.mdesc(3): no bone named \"leg\""},
-		{kBase + "bone root -1 0 0 0 0 0 0\n", "m.mdesc(3): a second bone named \"root\""},
-		{kBase + "sequence s\nanim walk\n", "m.mdesc(4): no animation named \"walk\""},
-		{kBase + "animation a\nsequence s\nanim a\nautolayer t 0 0 0 0\n", "m.mdesc(6): no sequence named \"t\""},
-		{kBase + "animation a\nikrule 3 leg 0 0 0 1 1\n", "m.mdesc(4): no ik chain named \"leg\""},
-		{kBase + "animation a\nsequence s\nanim a\nblendparam 0 aim 0 1\n", "m.mdesc(6): no pose parameter named"},
-		{kBase + "node a\ntransition a b a\n", "m.mdesc(4): no node named \"b\""},
-		{kBase + "flexrule jaw const 1\n", "m.mdesc(3): no flexdesc named \"jaw\""},
-		{kBase + "flexdesc jaw\nflexrule jaw controller lips\n", "m.mdesc(4): no flexcontroller named \"lips\""},
-		{kBase + "flexdesc jaw\nflexrule jaw desc lips\n", "m.mdesc(4): no flexdesc named \"lips\""},
+		 "m.mdesc:1: parent \"parent\" is not a bone defined before \"child\""},
+		{"bone b0 -1 0 0 0 0 0 0\n" + Repeat("bone b#x b0 0 0 0 0 0 0\n", 128), "m.mdesc:129: more than 128 bones"},
+		{kBase + Repeat("poseparam p# 0 1\n", 25), "m.mdesc:27: more than 24 pose parameters"},
+		{kBase + Repeat("controller arm x 0 1 0\n", 5), "m.mdesc:7: more than 4 bone controllers"},
+		{kBase + Repeat("flexcontroller t f# 0 1\n", 65), "m.mdesc:67: more than 64 flex controllers"},
+		{kBase + "hitbox leg 0 0 0 0 1 1 1\n", "m.mdesc:3: no bone named \"leg\""},
+		{kBase + "bone root -1 0 0 0 0 0 0\n", "m.mdesc:3: a second bone named \"root\""},
+		{kBase + "sequence s\nanim walk\n", "m.mdesc:4: no animation named \"walk\""},
+		{kBase + "animation a\nsequence s\nanim a\nautolayer t 0 0 0 0\n", "m.mdesc:6: no sequence named \"t\""},
+		{kBase + "animation a\nikrule 3 leg 0 0 0 1 1\n", "m.mdesc:4: no ik chain named \"leg\""},
+		{kBase + "animation a\nsequence s\nanim a\nblendparam 0 aim 0 1\n", "m.mdesc:6: no pose parameter named"},
+		{kBase + "node a\ntransition a b a\n", "m.mdesc:4: no node named \"b\""},
+		{kBase + "flexrule jaw const 1\n", "m.mdesc:3: no flexdesc named \"jaw\""},
+		{kBase + "flexdesc jaw\nflexrule jaw controller lips\n", "m.mdesc:4: no flexcontroller named \"lips\""},
+		{kBase + "flexdesc jaw\nflexrule jaw desc lips\n", "m.mdesc:4: no flexdesc named \"lips\""},
 	};
 	for (const Case& c : cases)
 	{

@@ -188,8 +188,8 @@ bool ReadSymbols(CSaveFileReader& in, std::vector<std::pair<uint16_t, std::strin
 }
 
 // A buffer's length and bytes, every position given lying inside it.
-bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t offsetsAt, std::initializer_list<int32_t> offsets,
-				const char* whose)
+bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t* bufferAt, size_t offsetsAt,
+				std::initializer_list<int32_t> offsets, const char* whose)
 {
 	uint32_t length = 0;
 	size_t lengthAt = in.Position();
@@ -204,6 +204,7 @@ bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t offsetsAt
 			return in.FailAt(offsetsAt, "position " + std::to_string(offset) + " lies outside the " +
 											std::to_string(length) + "-byte buffer");
 	}
+	*bufferAt = in.Position();
 	return in.Bytes(buffer, length);
 }
 } // namespace
@@ -274,7 +275,7 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 	if (!in.I32(save.globalStateAt, "the global state's position") ||
 		!in.I32(save.bodiesAt, "the block bodies' position") || !in.I32(save.headersAt, "the block headers' position"))
 		return false;
-	if (!ReadBuffer(in, save.buffer, offsetsAt, {save.globalStateAt, save.bodiesAt, save.headersAt}, "the buffer's"))
+	if (!ReadBuffer(in, save.buffer, &save.bufferAt, offsetsAt, {save.globalStateAt, save.bodiesAt, save.headersAt}, "the buffer's"))
 		return false;
 	if (version >= 2)
 	{
@@ -285,7 +286,7 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 		if (!in.I32(client.bodiesAt, "the client's block bodies' position") ||
 			!in.I32(client.headersAt, "the client's block headers' position"))
 			return false;
-		if (!ReadBuffer(in, client.buffer, clientOffsetsAt, {client.bodiesAt, client.headersAt},
+		if (!ReadBuffer(in, client.buffer, &client.bufferAt, clientOffsetsAt, {client.bodiesAt, client.headersAt},
 						"the client buffer's"))
 			return false;
 		client.present = !client.buffer.empty();

@@ -25,6 +25,7 @@ struct HostSaveShare
 	int32_t bodiesAt = 0;
 	int32_t headersAt = 0;
 	std::vector<char> buffer;
+	size_t bufferAt = 0; // where the buffer's bytes begin in the file that was read
 };
 
 struct HostSaveFile
@@ -39,6 +40,7 @@ struct HostSaveFile
 	int32_t bodiesAt = 0;
 	int32_t headersAt = 0;
 	std::vector<char> buffer;
+	size_t bufferAt = 0; // where the buffer's bytes begin in the file that was read
 	HostSaveShare client;
 };
 

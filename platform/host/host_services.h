@@ -507,6 +507,9 @@ public:
 		float soundTime;
 		int speaker;
 		std::vector<int> recipients;
+		// Where the sound was placed, when the caller gave a point.
+		bool hasOrigin = false;
+		Vector origin;
 	};
 	// Prints a play or stop line at the current tick.
 	void Print(const std::string& line);

@@ -426,6 +426,11 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 				  speakerEntity, {}};
 		for (int i = 0; i < filter.GetRecipientCount(); ++i)
 			play.recipients.push_back(filter.GetRecipientIndex(i));
+		if (origin)
+		{
+			play.hasOrigin = true;
+			play.origin = *origin;
+		}
 		KeepInRecord(m_plays, std::move(play));
 	}
 	if (m_print)

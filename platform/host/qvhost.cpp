@@ -49,6 +49,8 @@
 #include "platform/host/host_topview.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_voices.h"
+#include "platform/host/host_filewarning.h"
+#include "platform/host/host_writeroot.h"
 
 struct CQvHost::Services
 {
@@ -185,11 +187,17 @@ bool CQvHost::Load(const HostOptions& options_)
 
 	CHostFileSystem& fs = HostFileSystem();
 	fs.RemoveAllSearchPaths();
-	// Logs, statistics and the caches the game writes go beside the binaries,
-	// never into the game folder; reads of "MOD" still find the game folder's files.
+	// Logs, statistics and the caches the game writes go beside the binaries, never
+	// into the checkout; a game folder outside it keeps its own. Reads of "MOD" still
+	// find the game folder's files.
 	std::string binDir = options.binDir.empty() ? std::string(".") : options.binDir;
-	std::string modWriteDir = binDir + "/mod";
-	mkdir(modWriteDir.c_str(), 0755);
+	std::string writeRoot = HostWriteRoot(options.gameDir, binDir);
+	std::string modWriteDir = writeRoot + "/mod";
+	std::string logDir = writeRoot + "/logs";
+	m_madeFolders.clear();
+	for (const std::string& folder : {modWriteDir, logDir})
+		if (mkdir(folder.c_str(), 0755) == 0)
+			m_madeFolders.push_back(folder);
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
 	// What the file-system module writes without a path id lands beside the binaries.
@@ -197,8 +205,6 @@ bool CQvHost::Load(const HostOptions& options_)
 	Plat_SetHostFileSystemFactory(HostFileSystemFactory);
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
 	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
-	std::string logDir = binDir + "/logs";
-	mkdir(logDir.c_str(), 0755);
 	fs.AddSearchPath(logDir.c_str(), "LOGDIR");
 
 	// "+name value" on the command line is a value the console holds before the
@@ -600,6 +606,7 @@ bool CQvHost::StartLevel(const std::string& map) { return StartLevelFrom(map, nu
 bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 {
 	m_tickTimes = {};
+	m_loadDamage.clear();
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
 	std::string shownPath;
@@ -612,7 +619,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	// A saved game brings its own entities; otherwise the server reads the map's.
 	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
 	for (const HostMapTextNote& note : fault.notes)
-		Warning("%s(%d): %s\n", entPath.c_str(), note.line, note.text.c_str());
+		HostFileWarning(entPath.c_str(), note.line, "%s", note.text.c_str());
 	// Text without a single entity gives the server nothing to read, not even its world.
 	if (!fault.what.empty() && fault.line == 0)
 	{
@@ -669,7 +676,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_server->LevelInit(m_mapName.c_str(), text.c_str(), transition ? m_transition.fromMap.c_str() : nullptr,
 							transition ? m_transition.landmark.c_str() : nullptr, save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
-	if (!started || !fault.what.empty())
+	if (!started || !fault.what.empty() || !m_loadDamage.empty())
 	{
 		EndLevel();
 		if (fault.what.empty())
@@ -705,10 +712,11 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		// Without --input the host's own script drives client 1: the client makes no command the
 		// server runs, so there is nothing to predict (this follows the client's own choice).
 		if (m_prediction && !m_services->clients.IsLibraryDriven(1))
-		{
 			HostConsole().AddText("cl_predict 0\n");
-			HostConsole().Execute();
-		}
+		// What the client asked the console for while its level started (its own choice of
+		// "cl_predict" among it) runs before the level's first snapshot reaches it, so the
+		// first packet does not predict with a setting the client has already turned off.
+		HostConsole().Execute();
 		CHostStringTables& tables = m_services->stringTables;
 		for (int32_t i = 0; i < tables.GetNumTables(); ++i)
 			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
@@ -1243,8 +1251,9 @@ int CQvHost::Run(const HostOptions& options)
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
-		RunCommandLine();
+		// The level is said first, so what the command line's commands print follows it.
 		ReportLevelStart();
+		RunCommandLine();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -1306,11 +1315,17 @@ int CQvHost::Run(const HostOptions& options)
 			}
 		}
 	}
-	// The libraries keep their statistics and the muted players at shutdown; a run that
-	// never started a level has nothing to keep and leaves no files behind.
-	HostFileSystem().SetWritesRefused(!m_levelStarted);
+	// The libraries keep their statistics, caches and the muted players at shutdown; a
+	// run that never started a level has nothing to keep and leaves no files behind,
+	// not even the folders it made for them.
+	const bool keepNothing = !m_levelStarted;
+	HostFileSystem().SetWritesDiscarded(keepNothing);
 	Shutdown();
-	HostFileSystem().SetWritesRefused(false);
+	HostFileSystem().SetWritesDiscarded(false);
+	if (keepNothing)
+		for (const std::string& folder : m_madeFolders)
+			rmdir(folder.c_str()); // only while still empty
+	m_madeFolders.clear();
 	if (!ok)
 	{
 		if (!m_lastErrorSaid)

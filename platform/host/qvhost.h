@@ -297,6 +297,7 @@ private:
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
 	bool m_levelStarted = false; // some level started since the libraries were loaded
+	std::vector<std::string> m_madeFolders; // the write folders this load made, for a run that starts no level
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
@@ -320,6 +321,9 @@ private:
 	// The client's restore steps over the save's client share, then its restored entities' OnRestore;
 	// false (with LastError naming the damage and its byte) when the share is damaged.
 	bool RestoreClientShare(const HostSaveFile& save);
+	// Whether a library marked the data damaged; the first damage of a load is kept as its
+	// text with the file's byte (bufferAt: where that library's buffer starts in the file).
+	bool NoteLoadDamage(const CSaveRestoreData& data, size_t bufferAt, const char* where);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	// "host_fireevent NAME [KEY VALUE]...": false for any other command. The event
 	// is fired in the next tick, after the server's frame, where the client library

@@ -90,7 +90,7 @@ x key w down
 TEST(QvhostInput, TheScriptsInputReachesTheServer)
 {
 	qv::ScratchGame game;
-	qv::ProgramResult r = RunScript(game, kScript, 20);
+	qv::ProgramResult r = RunScript(game, std::string(kScript) + "36 key \x01\xFE" "junk down\n", 20);
 	ASSERT_EQ(r.status, 0) << r.err;
 	std::map<int, SentCommand> sent = SentCommands(r.out);
 	ASSERT_EQ(sent.size(), 19u) << r.out << "the last tick's command is sent in the tick after";
@@ -126,7 +126,9 @@ TEST(QvhostInput, TheScriptsInputReachesTheServer)
 	for (const char* expected : {"t.input:22: no keyboard key \"nosuchkey\"; line skipped",
 								 "t.input:23: a line starts with a frame number",
 								 "t.input:24: axes are X, Y, Z, R, U, V at 0 to 65535; line skipped",
-								 "t.input:25: mouse buttons are 1 to 5, down or up; line skipped"})
+								 "t.input:25: mouse buttons are 1 to 5, down or up; line skipped",
+								 // Junk bytes are shown escaped, so the warning stays one readable line.
+								 "t.input:26: no keyboard key \"\\x01\\xFEjunk\"; line skipped"})
 		EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
 }
 

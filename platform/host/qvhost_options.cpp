@@ -48,6 +48,27 @@ std::string Quoted(const std::string& text)
 	return out + "\"";
 }
 
+// A picture's FILE (--shot, --topview): a bare name goes beside the other pictures,
+// a path must lead into a folder that exists. A mistyped folder is said now, not
+// made quietly after the whole run.
+bool CheckPicturePath(const char* option, const std::string& value, std::string& error)
+{
+	if (value.empty() || value.back() == '/')
+	{
+		error = std::string(option) + " needs a file name";
+		return false;
+	}
+	size_t slash = value.find_last_of('/');
+	struct stat info;
+	std::string folder = slash == 0 ? "/" : value.substr(0, slash);
+	if (slash != std::string::npos && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+	{
+		error = std::string(option) + ": the folder " + Quoted(folder) + " does not exist";
+		return false;
+	}
+	return true;
+}
+
 // A whole number written as digits alone: no sign, no blanks, no base prefix.
 bool ParseCount(const char* option, const std::string& text, int min, int max, int& out, std::string& error)
 {
@@ -182,16 +203,11 @@ const HostOption kOptions[] = {
 	 "writes a top-down PNG picture of the last client frame:\n"
 	 "world boxes grey, leaf cells outlined, the main view's\n"
 	 "frustum as two lines, drawn renderables as dots (green\n"
-	 "opaque, blue translucent); a bare name goes to\n"
-	 "build/bin/shots/, a path is from the working folder\n"
-	 "(missing folders are made)",
+	 "opaque, blue translucent); FILE as for --shot (below)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
-		 if (value.empty() || value.back() == '/')
-		 {
-			 error = "--topview needs a file name";
+		 if (!CheckPicturePath("--topview", value, error))
 			 return false;
-		 }
 		 line.options.topviewPath = value;
 		 return true;
 	 }},
@@ -276,24 +292,13 @@ const HostOption kOptions[] = {
 	{"--shot", nullptr, "FILE",
 	 "writes the client's screen after the last tick as a PNG\n"
 	 "picture, the last frame's draws under the panels: a bare\n"
-	 "name goes to build/bin/shots/, a path\n"
-	 "(from the working folder) into a folder that exists",
+	 "name goes to build/bin/shots/ (made when missing), a path\n"
+	 "is from the working folder into a folder that exists; a\n"
+	 "picture that cannot be written ends the run with status 1",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
-		 if (value.empty() || value.back() == '/')
-		 {
-			 error = "--shot needs a file name";
+		 if (!CheckPicturePath("--shot", value, error))
 			 return false;
-		 }
-		 // A mistyped folder is said now, not made quietly after the whole run.
-		 size_t slash = value.find_last_of('/');
-		 struct stat info;
-		 std::string folder = slash == 0 ? "/" : value.substr(0, slash);
-		 if (slash != std::string::npos && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
-		 {
-			 error = "--shot: the folder " + Quoted(folder) + " does not exist";
-			 return false;
-		 }
 		 line.options.shotPath = value;
 		 return true;
 	 }},

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/host/qvhost_options.h"
 #include "platform/testing/qv_program.h"
@@ -59,6 +62,9 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		 "\"+echo\": the word \"say \"hi\"\" holds a double quote or a line break, which a console line cannot carry"},
 		{{"--shot", "/no/such/dir/x.png"}, "--shot: the folder \"/no/such/dir\" does not exist"},
 		{{"--shot", "shots/"}, "--shot needs a file name"},
+		// Both pictures follow one rule: a path leads into a folder that exists.
+		{{"--topview", "/no/such/dir/x.png"}, "--topview: the folder \"/no/such/dir\" does not exist"},
+		{{"--topview", "shots/"}, "--topview needs a file name"},
 	};
 	for (const Case& c : cases)
 	{
@@ -94,6 +100,23 @@ TEST(QvhostProgram, HelpAndVersion)
 	qv::ProgramResult version = RunHost({"--version"});
 	EXPECT_EQ(version.status, 0);
 	EXPECT_EQ(version.out.rfind("qvhost (Quorvane) ", 0), 0u) << version.out;
+}
+
+// A game folder outside the checkout keeps what the game writes for it: its node graph
+// and statistics go into its own folder, not beside the programs where another game's
+// map of the same name would find them.
+TEST(QvhostProgram, AGameFolderElsewhereKeepsItsOwnFiles)
+{
+	qv::ScratchGame game;
+	ASSERT_FALSE(game.Path().empty());
+	const std::string map = "own_files_" + std::to_string(getpid());
+	game.Write("maps/" + map + ".ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+										  "{\n\"classname\" \"info_node\"\n\"origin\" \"0 0 0\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", map, "--ticks", "150", "--server-only"});
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(std::ifstream(game.Path() + "/mod/maps/graphs/" + map + ".ain").good()) << r.out;
+	EXPECT_TRUE(std::ifstream(game.Path() + "/logs/stats.txt").good());
+	EXPECT_FALSE(std::ifstream(qv::BinaryDir() + "/bin/mod/maps/graphs/" + map + ".ain").good());
 }
 
 TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
@@ -308,6 +331,18 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 	}
 }
 
+// What a command of the command line prints follows the level it ran in.
+TEST(QvhostProgram, CommandLineOutputFollowsTheLevelStart)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "--server-only", "+sv_gravity"}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	size_t level = r.out.find("started level logic_demo");
+	size_t value = r.out.find("\"sv_gravity\" = \"600\"");
+	ASSERT_NE(level, std::string::npos) << r.out;
+	ASSERT_NE(value, std::string::npos) << r.out;
+	EXPECT_LT(level, value) << r.out;
+}
+
 // Numbers with letters among them are read by the game only up to the letters; the
 // host names the file, line and key, and the level still runs.
 TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
@@ -321,9 +356,9 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent(6): the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent(8): the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent(11): the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(r.err, "maps/letters.ent:6: the value of \"origin\" (\"300 x -300 0\") " + tail +
+						 "maps/letters.ent:8: the value of \"speed\" (\"4Z8\") " + tail +
+						 "maps/letters.ent:11: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

@@ -298,20 +298,31 @@ bool CQvHost::RestoreClientShare(const HostSaveFile& save)
 	data->m_nUsed = share.headersAt;
 	data->m_pCurrent = data->m_pBase + share.headersAt;
 	m_client->ReadRestoreHeaders(data);
-	bool damaged = data->m_nFailed & SAVE_FAILED_DAMAGED;
-	int32_t damagedAt = data->m_nFailedAt;
-	if (!damaged)
+	if (!NoteLoadDamage(*data, share.bufferAt, " in the client's share"))
 	{
 		data->m_nUsed = share.bodiesAt;
 		data->m_pCurrent = data->m_pBase + share.bodiesAt;
 		m_client->Restore(data, true);
 		m_client->DispatchOnRestore();
 		SayClientBlocks(share);
+		NoteLoadDamage(*data, share.bufferAt, " in the client's share");
 	}
 	FreeClientSaveData(engine, m_clientGlobals);
-	if (damaged)
-		m_loadDamage = "a count in the client's share that its bytes cannot hold at byte " + std::to_string(damagedAt);
-	return !damaged;
+	return m_loadDamage.empty();
+}
+
+bool CQvHost::NoteLoadDamage(const CSaveRestoreData& data, size_t bufferAt, const char* where)
+{
+	if (!(data.m_nFailed & SAVE_FAILED_DAMAGED))
+		return false;
+	if (m_loadDamage.empty())
+	{
+		// The position the library found is in its buffer; a person looks at the file.
+		const size_t at = bufferAt + static_cast<size_t>(data.m_nFailedAt > 0 ? data.m_nFailedAt : 0);
+		m_loadDamage = std::string(data.m_szFailedWhat[0] ? data.m_szFailedWhat : "damaged data") + where +
+					   " at byte " + std::to_string(at);
+	}
+	return true;
 }
 
 bool CQvHost::SaveGame(const std::string& name)
@@ -409,11 +420,19 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	m_server->RestoreGlobalState(data);
 	moveTo(save.headersAt);
 	m_server->ReadRestoreHeaders(data);
+	// Damaged headers place the bodies wrongly: the level starts from its map instead, and the load
+	// then fails on the damage; damaged bodies leave what was read, and the load fails the same.
+	if (NoteLoadDamage(*data, save.bufferAt, ""))
+	{
+		FreeSaveData();
+		return false;
+	}
 	// A saved game comes back where it was saved: as through a landmark at its own place.
 	data->useLandmark = 1;
 	data->landmarkOffset = Vector(0, 0, 0);
 	moveTo(save.bodiesAt);
 	m_server->Restore(data, createPlayers);
+	NoteLoadDamage(*data, save.bufferAt, "");
 	FreeSaveData();
 	return true;
 }
@@ -430,8 +449,11 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 		m_lastError = "changelevel: there is no map " + map + "; the level goes on";
 		return false;
 	}
+	// Only a change through a landmark carries the level over (a single-player transition). One
+	// that names none (the multiplayer rules' next map) starts the map as a new game: nothing is
+	// saved, nothing travels, and the new level makes no transition autosave.
 	HostSaveFile save;
-	if (!CaptureSave(save))
+	if (!landmark.empty() && !CaptureSave(save))
 	{
 		m_lastError = "changelevel to " + map + ": the transition save failed: " + m_lastError;
 		return false;
@@ -439,8 +461,10 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 	if (landmark.empty())
 		Msg("qvhost: changelevel %s -> %s\n", m_mapName.c_str(), map.c_str());
 	else
+	{
 		Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
-	m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+		m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+	}
 	// The engine draws its loading picture from the old level's end until the new one has started.
 	EngineClient().m_loading = true;
 	EndLevel();

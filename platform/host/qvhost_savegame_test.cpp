@@ -209,6 +209,104 @@ TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
 	}
 }
 
+// Where the value of the nth saved field of this name (4 bytes) lies in the server's
+// buffer, from its headers on; 0 when there is none.
+size_t FieldValueAt(const HostSaveFile& save, const std::string& name, int nth)
+{
+	uint16_t slot = 0xFFFF;
+	for (const auto& symbol : save.symbols)
+		if (symbol.second == name)
+			slot = symbol.first;
+	const std::vector<char>& buffer = save.buffer;
+	for (size_t i = static_cast<size_t>(save.headersAt); i + 8 <= buffer.size(); ++i)
+	{
+		uint16_t size, found;
+		memcpy(&size, buffer.data() + i, 2);
+		memcpy(&found, buffer.data() + i + 2, 2);
+		if (size == 4 && found == slot && nth-- == 0)
+			return i + 4;
+	}
+	return 0;
+}
+
+int32_t WordAt(const std::vector<char>& buffer, size_t at)
+{
+	int32_t word = 0;
+	memcpy(&word, buffer.data() + at, 4);
+	return word;
+}
+
+TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
+{
+	SaveFiles saves;
+	const std::string good = saves("inner_good"), bad = saves("inner_bad");
+	ExpectRun(RunHostOnSampleGame({"--map", "office1", "--ticks", "120", "--save", good}));
+	const std::string file = ReadFile(SavePath(good));
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
+
+	// The first entity-table entry is the world's. "Entities" opens the bodies at 0, a value a save
+	// leaves out: the first body place written is the block's after it.
+	const size_t worldSize = FieldValueAt(save, "size", 0), worldAt = FieldValueAt(save, "location", 0);
+	const size_t physicsBody = FieldValueAt(save, "locBody", 0);
+	ASSERT_TRUE(worldSize && worldAt && physicsBody);
+	const int32_t worldBytes = WordAt(save.buffer, worldSize);
+	const int32_t worldEnd = WordAt(save.buffer, worldAt) + worldBytes;
+	const int32_t entitiesEnd = WordAt(save.buffer, physicsBody);
+	struct Case
+	{
+		const char* name;
+		std::vector<uint8_t> bytes;
+		std::string damage; // what the message says, up to " at byte "; empty: any
+	};
+	std::vector<Case> cases;
+	{
+		// Four bytes near the end, as a disk or a hand might change them.
+		Case c{"near the end", std::vector<uint8_t>(file.begin(), file.end()), ""};
+		for (size_t i = c.bytes.size() - 40; i < c.bytes.size() - 36; ++i)
+			c.bytes[i] ^= 0x5A;
+		cases.push_back(c);
+	}
+	{
+		// A record said to be longer than its fields: its reader stops short of its end.
+		HostSaveFile damaged = save;
+		const int32_t longer = worldBytes + 4;
+		memcpy(damaged.buffer.data() + worldSize, &longer, 4);
+		cases.push_back({"a record longer than its fields", WriteHostSaveFile(damaged),
+						 "the record of entity 0 (worldspawn) reads " + std::to_string(worldBytes) + " of its " +
+							 std::to_string(longer) + " bytes at byte " +
+							 std::to_string(save.bufferAt + static_cast<size_t>(worldEnd))});
+	}
+	{
+		// The next block said to start later: the entities' block ends before its part does.
+		HostSaveFile damaged = save;
+		const int32_t later = entitiesEnd + 4;
+		memcpy(damaged.buffer.data() + physicsBody, &later, 4);
+		cases.push_back({"a block that under-reads", WriteHostSaveFile(damaged),
+						 "the body of block \"Entities\" end 4 bytes short of their end at byte " +
+							 std::to_string(save.bufferAt + static_cast<size_t>(save.bodiesAt + entitiesEnd))});
+	}
+	for (const Case& c : cases)
+	{
+		{
+			std::ofstream out(SavePath(bad), std::ios::binary);
+			out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+		}
+		qv::ProgramResult r = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
+		EXPECT_EQ(r.status, 1) << c.name;
+		const std::string prefix = "qvhost: save " + bad + " is damaged: ";
+		const size_t said = r.err.find(prefix);
+		ASSERT_NE(said, std::string::npos) << c.name << ": " << r.err;
+		const std::string message = r.err.substr(said + prefix.size());
+		EXPECT_NE(message.find(" at byte "), std::string::npos) << c.name << ": " << message;
+		if (!c.damage.empty())
+			EXPECT_EQ(message, c.damage + "\n") << c.name;
+		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << c.name << ": the level does not run";
+	}
+}
+
 TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 {
 	SaveFiles saves;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -297,6 +298,18 @@ TEST(QvHost, ShutdownWritesTheStatisticsFile)
 	EXPECT_EQ(failed.Run(missing), 1);
 	EXPECT_FALSE(std::ifstream(path).good());
 	EXPECT_FALSE(std::ifstream(bans).good());
+
+	// Nor the folders it would have kept them in, and the caches it would have written
+	// are not reported as failing: nothing went wrong with the disk.
+	const qv::BinFolder fresh;
+	missing.binDir = fresh.Path();
+	qv::LogCapture log;
+	CQvHost again;
+	EXPECT_EQ(again.Run(missing), 1);
+	struct stat info;
+	EXPECT_NE(stat((fresh.Path() + "/logs").c_str(), &info), 0);
+	EXPECT_NE(stat((fresh.Path() + "/mod").c_str(), &info), 0);
+	EXPECT_FALSE(log.Contains("Unable to persist")) << log.Text();
 }
 
 TEST(QvHost, APictureByABareNameIsWrittenWhereNoPicturesFolderYetExists)
@@ -363,7 +376,7 @@ TEST(QvHost, CommandScriptDrivesItsPlayersAndReportsThem)
 						  "report 9\n"
 						  "1 player 3 forward 1\n",
 						  "maps/t.cmds");
-	EXPECT_TRUE(log.Contains("maps/t.cmds(5): player 3 is above the 2 client slots (--maxclients); line skipped"));
+	EXPECT_TRUE(log.Contains("maps/t.cmds:5: player 3 is above the 2 client slots (--maxclients); line skipped"));
 	host.RunTicks(3);
 	EXPECT_EQ(host.LevelTick(), 3);
 	EXPECT_TRUE(log.Contains("cmd: tick 1 client Player number 1 angles 0 90 0 move 100 0 0 buttons 0x22 impulse 0"))
@@ -448,8 +461,11 @@ TEST(QvHost, TheRelaysDirectorShotsReachTheClientLibrary)
 	host.GameEvents().AddListener(&client, "krtv_chase", false);
 	host.GameEvents().AddListener(&server, "krtv_chase", true);
 	ASSERT_TRUE(host.StartLevel("office1"));
-	// The director's first shot comes once it has ranked a player: within its delay.
-	for (int tick = 0; tick < 1000 && client.heard.empty(); ++tick)
+	// The director's first chase comes once it has ranked a player, at one of its
+	// random shots every 4 s: a third of those pick a camera, which office1 lacks, so
+	// how many it takes depends on where the random stream stands. A minute of game
+	// time leaves a chance of one in millions that none was a chase.
+	for (int tick = 0; tick < 4000 && client.heard.empty(); ++tick)
 		host.RunTicks(1);
 	ASSERT_FALSE(client.heard.empty());
 	EXPECT_EQ(client.heard[0].rfind("krtv_chase target1=", 0), 0u) << client.heard[0];

@@ -779,7 +779,7 @@ public:
 	// --- schedules and tasks -----------------------------------------------------------------------
 	virtual CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() { return &gm_ClassScheduleIdSpace; }
 	// The slot name as a class with its own squad-slot space answers it.
-	const char* SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot);
+	const char* SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot) const;
 	virtual const char* GetSchedulingClassName() { return "CAI_BaseNPC"; }
 	void MaintainSchedule();
 	bool SetSchedule(int localScheduleId);
@@ -1001,7 +1001,7 @@ public:
 	static CAI_GlobalNamespace& GetSquadSlotNamespace() { return gm_SquadSlotNamespace; }
 	// A squad slot's name: the base's three slots by their own ids; a class with slots of its own translates
 	// them through its squad-slot space first. "" for a slot nobody named.
-	virtual const char* SquadSlotName(int slot);
+	virtual const char* SquadSlotName(int slot) const;
 	static CAI_LocalIdSpace& AccessSquadSlotIdSpaceDirect() { return gm_SquadSlotIdSpace; }
 
 	// The base symbols with their fixed local ids, and the base schedule texts.

@@ -259,14 +259,14 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 	return false;
 }
 
-const char* CAI_BaseNPC::SquadSlotName(int slot)
+const char* CAI_BaseNPC::SquadSlotName(int slot) const
 {
 	// The base's slots were entered under the global ids of their own numbers; no slot (-1) reads as such.
 	const char* name = GetSquadSlotNamespace().IdToSymbol(slot < 0 ? slot : AI_GLOBAL_BASE + slot);
 	return name ? name : "";
 }
 
-const char* CAI_BaseNPC::SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot)
+const char* CAI_BaseNPC::SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot) const
 {
 	const int global = space.LocalToGlobal(slot);
 	if (global == -1)

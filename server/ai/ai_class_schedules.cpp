@@ -47,6 +47,23 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	return m_loaded;
 }
 
+bool CAI_ClassSchedules::EnsureBehaviorLoaded(bool (*loader)())
+{
+	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
+	{
+		loader();
+		m_loaded = true;
+		m_loadCount = g_AI_SchedulesManager.LoadCount();
+	}
+	return m_loaded;
+}
+
+bool CAI_ClassSchedules::Load()
+{
+	m_loaded = Define();
+	return m_loaded;
+}
+
 bool CAI_ClassSchedules::Define()
 {
 	if (!m_space->Init(m_className, CAI_BaseNPC::GetSchedulingSymbols(), m_parentSpace))

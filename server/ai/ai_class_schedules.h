@@ -21,6 +21,13 @@ public:
 	// run the class counts as loaded whatever it reported (a schedule that failed
 	// to compile is then simply not found).
 	bool EnsureLoaded();
+	// The same for a behavior class, whose loader is its own: run once per
+	// schedule-manager generation; the class counts as loaded afterwards whatever
+	// the loader reported (a schedule that failed to compile is then simply not found).
+	bool EnsureBehaviorLoaded(bool (*loader)());
+	// Binds the class's space, adds its symbols and parses its texts, stopping at
+	// the first failure; the loaded flag records the result.
+	bool Load();
 	bool AreLoaded() const { return m_loaded; }
 	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
 	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);

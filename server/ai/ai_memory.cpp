@@ -1,8 +1,9 @@
 #include "server/ai/ai_memory.h"
 
 #include <cfloat>
-#include <memory>
-#include <vector>
+#include <new>
+
+#include "brodel1/mempool/mempool.h"
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -32,34 +33,11 @@ uint64_t KeyOf(CBaseEntity* entity)
 	return EHANDLE(entity).ToInt();
 }
 
-// Fixed blocks, 64 records per growth step; freed records are reused first.
-class CEnemyInfoPool
+// 64 records in the first blob, each further blob 64 larger; freed records are reused first.
+CMemoryPool& Pool()
 {
-public:
-	AI_EnemyInfo_t* Alloc()
-	{
-		if (m_free.empty())
-		{
-			m_blocks.emplace_back(new AI_EnemyInfo_t[kGrowth]);
-			for (int i = kGrowth - 1; i >= 0; --i)
-				m_free.push_back(&m_blocks.back()[i]);
-		}
-		AI_EnemyInfo_t* record = m_free.back();
-		m_free.pop_back();
-		*record = AI_EnemyInfo_t();
-		return record;
-	}
-	void Free(AI_EnemyInfo_t* record) { m_free.push_back(record); }
-
-private:
-	static constexpr int kGrowth = 64;
-	std::vector<std::unique_ptr<AI_EnemyInfo_t[]>> m_blocks;
-	std::vector<AI_EnemyInfo_t*> m_free;
-};
-
-CEnemyInfoPool& Pool()
-{
-	static CEnemyInfoPool pool; // "AI_EnemyInfo_t pool"
+	static CMemoryPool pool(static_cast<int>(sizeof(AI_EnemyInfo_t)), 64, CMemoryPool::GROW_FAST,
+							"AI_EnemyInfo_t pool");
 	return pool;
 }
 } // namespace
@@ -70,8 +48,21 @@ CBaseEntity* AI_UnknownEnemy()
 	return reinterpret_cast<CBaseEntity*>(static_cast<uintptr_t>(904));
 }
 
-AI_EnemyInfo_t* AllocEnemyInfo() { return Pool().Alloc(); }
-void FreeEnemyInfo(AI_EnemyInfo_t* record) { Pool().Free(record); }
+AI_EnemyInfo_t* AllocEnemyInfo()
+{
+	void* memory = Pool().Alloc(sizeof(AI_EnemyInfo_t));
+	if (!memory)
+		Error("AI_EnemyInfo_t pool exhausted");
+	return new (memory) AI_EnemyInfo_t();
+}
+
+void FreeEnemyInfo(AI_EnemyInfo_t* record)
+{
+	if (!record)
+		return;
+	record->~AI_EnemyInfo_t();
+	Pool().Free(record);
+}
 
 DATA_BEGIN_PLAIN(AI_EnemyInfo_t)
 DATA_FIELD(hEnemy, FIELD_EHANDLE)

@@ -124,11 +124,23 @@ protected:
 constexpr int AI_BEHAVIOR_ID_BASE = 100000;
 constexpr int AI_BEHAVIOR_ID_LIMIT = 110000;
 
-template <class NPC_CLASS = CAI_BaseNPC, int ID_SPACE_OFFSET = AI_BEHAVIOR_ID_BASE>
-class CAI_Behavior : public CAI_BehaviorBase
+// A component whose owner is known by its own NPC type.
+template <class NPC_CLASS, class BASE_COMPONENT> class CAI_ComponentWithOuter : public BASE_COMPONENT
 {
 public:
-	typedef CAI_BehaviorBase BaseClass;
+	explicit CAI_ComponentWithOuter(NPC_CLASS* outer = nullptr) : BASE_COMPONENT(outer) {}
+	~CAI_ComponentWithOuter() override = default;
+	void SetOuter(CAI_BaseNPC* outer) override { this->m_pOuter = outer; }
+	NPC_CLASS* GetOuter() const { return static_cast<NPC_CLASS*>(this->m_pOuter); }
+};
+
+template <class NPC_CLASS = CAI_BaseNPC, int ID_SPACE_OFFSET = AI_BEHAVIOR_ID_BASE>
+class CAI_Behavior : public CAI_ComponentWithOuter<NPC_CLASS, CAI_BehaviorBase>
+{
+public:
+	typedef CAI_ComponentWithOuter<NPC_CLASS, CAI_BehaviorBase> BaseClass;
+	using CAI_BehaviorBase::GetClassScheduleIdSpace;
+	using CAI_BehaviorBase::m_fOverride;
 	enum
 	{
 		NEXT_TASK = ID_SPACE_OFFSET,
@@ -136,8 +148,8 @@ public:
 		NEXT_CONDITION = ID_SPACE_OFFSET,
 	};
 
-	explicit CAI_Behavior(NPC_CLASS* outer = nullptr) : CAI_BehaviorBase(outer) {}
-	NPC_CLASS* GetOuter() const { return static_cast<NPC_CLASS*>(m_pOuter); }
+	explicit CAI_Behavior(NPC_CLASS* outer = nullptr) : BaseClass(outer) {}
+	using BaseClass::GetOuter;
 
 	bool IsBehaviorLocalId(int id) const override
 	{

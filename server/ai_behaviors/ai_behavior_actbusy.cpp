@@ -118,13 +118,14 @@ DATA_FIELD(m_iCurrentBusyAnim, FIELD_INTEGER)
 DATA_FIELD(m_hActBusyGoal, FIELD_EHANDLE)
 DATA_END()
 
-CAI_ActBusyBehavior::CAI_ActBusyBehavior() { g_actBusySchedules.EnsureLoaded(); }
-
+bool CAI_ActBusyBehavior::LoadClassSchedules() { return g_actBusySchedules.Load(); }
 bool CAI_ActBusyBehavior::AreClassSchedulesLoaded() { return g_actBusySchedules.AreLoaded(); }
+
+CAI_ActBusyBehavior::CAI_ActBusyBehavior() { g_actBusySchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
+
 
 CAI_ClassScheduleIdSpace* CAI_ActBusyBehavior::GetClassScheduleIdSpace()
 {
-	g_actBusySchedules.EnsureLoaded();
 	return &g_actBusySpace;
 }
 

@@ -38,6 +38,9 @@ public:
 	static constexpr int HINT_WORLD_VISUALLY_INTERESTING_DONT_AIM = 903;
 
 	CAI_ActBusyBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	void Enable(CAI_ActBusyGoal* goal, float searchRange, bool visibleOnly);
 	void Disable();
@@ -49,7 +52,6 @@ public:
 	bool IsEnabled() const { return m_bEnabled; }
 	bool IsMovingToBusy() const { return m_bMovingToBusy; }
 	void SetBusySearchRange(float range) { m_flBusySearchRange = range; }
-	static bool AreClassSchedulesLoaded();
 
 	// The busy time a first start chooses between; false when busying has no end.
 	static bool BusyTimeRange(float recordMin, float recordMax, bool forced, float forcedMaxTime, bool inQueue,

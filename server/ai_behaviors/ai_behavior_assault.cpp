@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_class_schedules.h"
@@ -165,11 +166,13 @@ DATA_FIELD(m_flLastSawAnEnemyAt, FIELD_FLOAT)
 DATA_FIELD(m_flTimeDeferScheduleSelection, FIELD_TIME)
 DATA_END()
 
-CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureLoaded(); }
+bool CAI_AssaultBehavior::LoadClassSchedules() { return g_assaultSchedules.Load(); }
+bool CAI_AssaultBehavior::AreClassSchedulesLoaded() { return g_assaultSchedules.AreLoaded(); }
+
+CAI_AssaultBehavior::CAI_AssaultBehavior() { g_assaultSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_AssaultBehavior::GetClassScheduleIdSpace()
 {
-	g_assaultSchedules.EnsureLoaded();
 	return &g_assaultSpace;
 }
 
@@ -189,6 +192,7 @@ void CAI_AssaultBehavior::ClearScheduleUnlessScripted()
 
 void CAI_AssaultBehavior::SetParameters(const char* rallyPointName, int cue)
 {
+	QV_PROFILE_BUDGET("CAI_AssaultBehavior::SetParameters", "NPCs");
 	CAI_BaseNPC* npc = GetOuter();
 	const char* name = rallyPointName ? rallyPointName : "";
 	CRallyPoint* best = nullptr;
@@ -218,10 +222,10 @@ void CAI_AssaultBehavior::SetParameters(const char* rallyPointName, int cue)
 	best->Lock(npc);
 	m_hRallyPoint = best;
 	m_AssaultCue = cue;
-	StartAssault();
+	StartAssault(name);
 }
 
-void CAI_AssaultBehavior::StartAssault()
+void CAI_AssaultBehavior::StartAssault(const char* rallyPointName)
 {
 	m_bHitRallyPoint = false;
 	m_bHitAssaultPoint = false;
@@ -232,7 +236,7 @@ void CAI_AssaultBehavior::StartAssault()
 	CRallyPoint* rally = GetRallyPoint();
 	if (!rally)
 	{
-		DevMsg("**ERROR: Can't find a rally point named '%s'\n", "");
+		DevMsg("**ERROR: Can't find a rally point named '%s'\n", rallyPointName);
 		m_AssaultCue = CUE_NO_ASSAULT;
 		ClearScheduleUnlessScripted();
 		return;

@@ -100,6 +100,9 @@ public:
 	};
 
 	CAI_AssaultBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Assault"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
@@ -138,7 +141,7 @@ public:
 	float m_flTimeDeferScheduleSelection = 0.0f;
 
 private:
-	void StartAssault();
+	void StartAssault(const char* rallyPointName);
 	// Sets the navigator's goal at the point; false when the navigator has left the task to finish.
 	void GetPathToPoint(CBaseEntity* point);
 	void FacePoint(CBaseEntity* point);

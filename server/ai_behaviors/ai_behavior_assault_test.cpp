@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/brodel0/profile.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
@@ -67,6 +68,8 @@ TEST_F(AssaultTest, RallyPointsGoByPriorityThenDistanceAndNeverBelowZero)
 		CRallyPoint* claimed;
 	} cases[] = {{"first", nearHigh}, {"second", farHigh}, {"third", low}, {"fourth", nullptr}};
 	DeveloperLevel developer(1);
+	const CProfileNode* scope = ProfileGetNode("CAI_AssaultBehavior::SetParameters", "NPCs");
+	const uint64_t entered = scope->m_nEntries;
 	for (const auto& c : cases)
 	{
 		CAI_BaseNPC* npc = Soldier(c.npc, Vector(0, 0, 0));
@@ -84,6 +87,7 @@ TEST_F(AssaultTest, RallyPointsGoByPriorityThenDistanceAndNeverBelowZero)
 			EXPECT_EQ(Assault(npc).m_AssaultCue, CUE_NO_ASSAULT);
 		}
 	}
+	EXPECT_EQ(scope->m_nEntries, entered + 4) << "each choice is timed under the NPCs' budget";
 	// Unlocking belongs to the holder alone.
 	EXPECT_FALSE(low->Unlock(nullptr));
 	EXPECT_TRUE(low->Unlock(low->m_hLockedBy.Get()));

@@ -162,9 +162,12 @@ DATA_FIELD(m_flTimeFailFollowStarted, FIELD_TIME)
 DATA_FIELD(m_vFollowMoveAnchor, FIELD_POSITION_VECTOR)
 DATA_END()
 
+bool CAI_FollowBehavior::LoadClassSchedules() { return g_followSchedules.Load(); }
+bool CAI_FollowBehavior::AreClassSchedulesLoaded() { return g_followSchedules.AreLoaded(); }
+
 CAI_FollowBehavior::CAI_FollowBehavior(const AI_FollowParams_t& params) : m_params(params)
 {
-	g_followSchedules.EnsureLoaded();
+	g_followSchedules.EnsureBehaviorLoaded(&LoadClassSchedules);
 	m_flTimeFailFollowStarted = FLT_MAX;
 }
 
@@ -176,7 +179,6 @@ CAI_FollowBehavior::~CAI_FollowBehavior()
 
 CAI_ClassScheduleIdSpace* CAI_FollowBehavior::GetClassScheduleIdSpace()
 {
-	g_followSchedules.EnsureLoaded();
 	return &g_followSpace;
 }
 

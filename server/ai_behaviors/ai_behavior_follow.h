@@ -142,6 +142,9 @@ public:
 	};
 
 	explicit CAI_FollowBehavior(const AI_FollowParams_t& params = AI_FollowParams_t());
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 	~CAI_FollowBehavior() override;
 
 	const char* GetName() override { return "Follow"; }

@@ -72,11 +72,13 @@ DATA_FIELD(m_flBusyTime, FIELD_TIME)
 DATA_FIELD(m_bSpottedPlayerOutOfCover, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureLoaded(); }
+bool CAI_FuncTankBehavior::LoadClassSchedules() { return g_funcTankSchedules.Load(); }
+bool CAI_FuncTankBehavior::AreClassSchedulesLoaded() { return g_funcTankSchedules.AreLoaded(); }
+
+CAI_FuncTankBehavior::CAI_FuncTankBehavior() { g_funcTankSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_FuncTankBehavior::GetClassScheduleIdSpace()
 {
-	g_funcTankSchedules.EnsureLoaded();
 	return &g_funcTankSpace;
 }
 

@@ -43,6 +43,9 @@ public:
 	};
 
 	CAI_FuncTankBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "FuncTank"; }
 	const char* GetSchedulingClassName() override { return "CAI_FuncTankBehavior"; }

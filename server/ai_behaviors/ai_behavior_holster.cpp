@@ -60,11 +60,13 @@ DATA_BEGIN(CAI_HolsterBehavior)
 DATA_FIELD(m_bWeaponOut, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureLoaded(); }
+bool CAI_HolsterBehavior::LoadClassSchedules() { return g_holsterSchedules.Load(); }
+bool CAI_HolsterBehavior::AreClassSchedulesLoaded() { return g_holsterSchedules.AreLoaded(); }
+
+CAI_HolsterBehavior::CAI_HolsterBehavior() { g_holsterSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_HolsterBehavior::GetClassScheduleIdSpace()
 {
-	g_holsterSchedules.EnsureLoaded();
 	return &g_holsterSpace;
 }
 

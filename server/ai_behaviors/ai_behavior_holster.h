@@ -20,6 +20,9 @@ public:
 	};
 
 	CAI_HolsterBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Holster"; }
 	const char* GetSchedulingClassName() override { return "CAI_HolsterBehavior"; }

@@ -133,15 +133,17 @@ DATA_EMBEDDED(m_LostTimer)
 DATA_EMBEDDED(m_LostLOSTimer)
 DATA_END()
 
+bool CAI_LeadBehavior::LoadClassSchedules() { return g_leadSchedules.Load(); }
+bool CAI_LeadBehavior::AreClassSchedulesLoaded() { return g_leadSchedules.AreLoaded(); }
+
 CAI_LeadBehavior::CAI_LeadBehavior()
 {
-	g_leadSchedules.EnsureLoaded();
+	g_leadSchedules.EnsureBehaviorLoaded(&LoadClassSchedules);
 	ForgetLeadGoal();
 }
 
 CAI_ClassScheduleIdSpace* CAI_LeadBehavior::GetClassScheduleIdSpace()
 {
-	g_leadSchedules.EnsureLoaded();
 	return &g_leadSpace;
 }
 

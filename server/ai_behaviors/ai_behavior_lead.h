@@ -85,6 +85,9 @@ public:
 	};
 
 	CAI_LeadBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Lead"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

@@ -82,13 +82,14 @@ DATA_FIELD(m_flTargetHostileTime, FIELD_TIME)
 DATA_FIELD(m_hPoliceGoal, FIELD_EHANDLE)
 DATA_END()
 
-CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureLoaded(); }
-
+bool CAI_PolicingBehavior::LoadClassSchedules() { return g_policeSchedules.Load(); }
 bool CAI_PolicingBehavior::AreClassSchedulesLoaded() { return g_policeSchedules.AreLoaded(); }
+
+CAI_PolicingBehavior::CAI_PolicingBehavior() { g_policeSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
+
 
 CAI_ClassScheduleIdSpace* CAI_PolicingBehavior::GetClassScheduleIdSpace()
 {
-	g_policeSchedules.EnsureLoaded();
 	return &g_policeSpace;
 }
 

@@ -34,6 +34,9 @@ public:
 	};
 
 	CAI_PolicingBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	void Enable(CAI_PoliceGoal* goal);
 	bool IsEnabled() const { return m_bEnabled; }
@@ -42,7 +45,6 @@ public:
 	CBaseEntity* GetGoalTarget();
 	bool ShouldKnockOutTarget(CBaseEntity* target);
 	void KnockOutTarget(CBaseEntity* target);
-	static bool AreClassSchedulesLoaded();
 	// The sentence group spoken at this many warnings; null outside 1 to 4.
 	static const char* WarningSentence(int warnings);
 	// The officer's own sentence component, through which the warnings are spoken.

@@ -59,11 +59,13 @@ DATA_FIELD(m_hLine, FIELD_EHANDLE)
 DATA_FIELD(m_vecRopeAnchor, FIELD_POSITION_VECTOR)
 DATA_END()
 
-CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureLoaded(); }
+bool CAI_RappelBehavior::LoadClassSchedules() { return g_rappelSchedules.Load(); }
+bool CAI_RappelBehavior::AreClassSchedulesLoaded() { return g_rappelSchedules.AreLoaded(); }
+
+CAI_RappelBehavior::CAI_RappelBehavior() { g_rappelSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_RappelBehavior::GetClassScheduleIdSpace()
 {
-	g_rappelSchedules.EnsureLoaded();
 	return &g_rappelSpace;
 }
 

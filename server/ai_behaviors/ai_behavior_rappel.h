@@ -23,6 +23,9 @@ public:
 	};
 
 	CAI_RappelBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Rappel"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

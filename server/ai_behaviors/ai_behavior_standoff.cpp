@@ -5,6 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
@@ -135,11 +136,13 @@ DATA_FIELD(m_flSavedMaxRest, FIELD_FLOAT)
 DATA_FIELD(m_fIgnoreFronts, FIELD_BOOLEAN)
 DATA_END()
 
-CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureLoaded(); }
+bool CAI_StandoffBehavior::LoadClassSchedules() { return g_standoffSchedules.Load(); }
+bool CAI_StandoffBehavior::AreClassSchedulesLoaded() { return g_standoffSchedules.AreLoaded(); }
+
+CAI_StandoffBehavior::CAI_StandoffBehavior() { g_standoffSchedules.EnsureBehaviorLoaded(&LoadClassSchedules); }
 
 CAI_ClassScheduleIdSpace* CAI_StandoffBehavior::GetClassScheduleIdSpace()
 {
-	g_standoffSchedules.EnsureLoaded();
 	return &g_standoffSpace;
 }
 
@@ -172,6 +175,16 @@ void CAI_StandoffBehavior::OnUpdateShotRegulator() { ApplyShotParams(); }
 void CAI_StandoffBehavior::SetStandoffGoalPosition(const Vector& position)
 {
 	m_vecStandoffGoalPosition = position;
+	UpdateBattleLines();
+	OnChangeTacticalConstraints();
+	GetOuter()->ClearSchedule();
+}
+
+void CAI_StandoffBehavior::ClearStandoffGoalPosition()
+{
+	if (!HasStandoffGoalPosition())
+		return;
+	m_vecStandoffGoalPosition = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
 	UpdateBattleLines();
 	OnChangeTacticalConstraints();
 	GetOuter()->ClearSchedule();
@@ -620,6 +633,7 @@ int CAI_StandoffBehavior::TranslateSchedule(int scheduleType)
 
 void CAI_StandoffBehavior::PrescheduleThink()
 {
+	QV_PROFILE_BUDGET("CAI_StandoffBehavior::PrescheduleThink", "NPCs");
 	if (!ai_drawbattlelines.GetBool())
 		return;
 	for (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, "ai_battle_line"); entity;

@@ -83,6 +83,9 @@ public:
 	};
 
 	CAI_StandoffBehavior();
+	virtual bool AreClassSchedulesLoaded();
+	// The class's schedule loader, run by the constructor once per schedule-manager generation.
+	static bool LoadClassSchedules();
 
 	const char* GetName() override { return "Standoff"; }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
@@ -94,6 +97,7 @@ public:
 	const AI_StandoffParams_t& GetParameters() const { return m_params; }
 	CBaseEntity* GetStandoffGoal() const { return m_hStandoffGoal.Get(); }
 	void SetStandoffGoalPosition(const Vector& position);
+	void ClearStandoffGoalPosition();
 	bool HasStandoffGoalPosition() const { return m_vecStandoffGoalPosition.x != FLT_MAX; }
 	// A battle line or the hint group changed: search cover by hint for a while, and maybe take it at once.
 	void OnChangeTacticalConstraints();

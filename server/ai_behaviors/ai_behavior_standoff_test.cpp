@@ -159,6 +159,16 @@ TEST_F(StandoffTest, PositionsAreBehindTheFrontsFacingTheEnemy)
 	line->m_fStrict = true;
 	RunTicks(1);
 	EXPECT_FALSE(standoff->IsBehindBattleLines(Vector(101, 0, 0)));
+
+	// Clearing the goal position goes back to every line.
+	line->m_fStrict = false;
+	standoff->m_TimeForceCoverHint.Stop();
+	RunTicks(1);
+	standoff->ClearStandoffGoalPosition();
+	EXPECT_FALSE(standoff->HasStandoffGoalPosition());
+	EXPECT_TRUE(standoff->m_TimeForceCoverHint.IsRunning()) << "a changed goal position is a changed constraint";
+	RunTicks(1);
+	EXPECT_FALSE(standoff->IsBehindBattleLines(Vector(101, 0, 0)));
 }
 
 TEST_F(StandoffTest, AMovedBattleLineMakesItsNPCsSearchCoverByHintOnlyPast60Units)

@@ -289,8 +289,19 @@ TEST_F(BehaviorHostTest, ABehaviorClassCountsLoadedOnceItsSchedulesWereRead)
 	// A class whose text fails, NPC or behavior, counts as loaded once its definition has run.
 	qv::LogCapture quiet;
 	EXPECT_TRUE(g_brokenNPCSchedules.EnsureLoaded());
-	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureLoaded());
+	static int loads = 0;
+	static bool reported = true;
+	const auto loader = +[] {
+		++loads;
+		reported = g_brokenBehaviorSchedules.Load();
+		return reported;
+	};
+	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded(loader));
+	EXPECT_FALSE(reported) << "the loader itself reports the failed text";
 	EXPECT_TRUE(g_brokenBehaviorSchedules.AreLoaded());
+	// Within one schedule-manager generation the loader runs once.
+	EXPECT_TRUE(g_brokenBehaviorSchedules.EnsureBehaviorLoaded(loader));
+	EXPECT_EQ(loads, 1);
 }
 
 TEST_F(BehaviorHostTest, HintGroupChangesReachEveryBehavior)

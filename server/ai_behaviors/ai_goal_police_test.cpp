@@ -186,7 +186,7 @@ TEST_F(PolicingTest, ClosenessSightAndTheForcedKnockOutSetTheConditions)
 	B* policing = Policing(npc);
 	ASSERT_NE(policing, nullptr);
 	EXPECT_STREQ(policing->GetName(), "Policing");
-	EXPECT_TRUE(B::AreClassSchedulesLoaded());
+	EXPECT_TRUE(policing->AreClassSchedulesLoaded());
 
 	const struct
 	{

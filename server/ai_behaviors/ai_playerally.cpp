@@ -275,10 +275,8 @@ bool CAI_PlayerAlly::IsValidSpeechTarget(int flags, CBaseEntity* candidate)
 	if (candidate->IsNPC())
 	{
 		auto* npc = static_cast<CAI_BaseNPC*>(candidate);
-		if (npc->GetState() == NPC_STATE_SCRIPT || npc->GetState() == NPC_STATE_PRONE ||
+		if (npc->GetState() == NPC_STATE_SCRIPT || npc->GetState() == NPC_STATE_PRONE || npc->IsInAScript() ||
 			npc->IsCurSchedule(SCHED_FORCED_GO) || npc->IsCurSchedule(SCHED_FORCED_GO_RUN))
-			return false;
-		if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(npc); ally && ally->m_bInAScript)
 			return false;
 	}
 	if (flags & STF_IN_VIEW)
@@ -526,12 +524,23 @@ int CAI_PlayerAlly::TranslateSchedule(int scheduleType)
 	return translated;
 }
 
-int CAI_PlayerAlly::SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode)
+// A line whose schedule failed is not played later out of place.
+void CAI_PlayerAlly::DropLineOfFailedSpeech()
 {
-	// A line whose schedule failed is not played later out of place.
 	if (IsCurSchedule(SCHED_TALKER_SPEAK_PENDING_IDLE, false))
 		DropQueuedLine();
-	return BaseClass::SelectFailSchedule(failedSchedule, failedTask, taskFailCode);
+}
+
+void CAI_PlayerAlly::TaskFail(int code)
+{
+	DropLineOfFailedSpeech();
+	BaseClass::TaskFail(code);
+}
+
+void CAI_PlayerAlly::TaskFail(const char* text)
+{
+	DropLineOfFailedSpeech();
+	BaseClass::TaskFail(text);
 }
 
 void CAI_PlayerAlly::OnStartSchedule(int scheduleType)
@@ -670,6 +679,25 @@ CBaseEntity* CAI_PlayerAlly::UpdateEyeLookTarget()
 	CAI_Expresser* expresser = GetExpresser();
 	return expresser && expresser->IsSpeaking() ? m_hTalkTarget.Get() : nullptr;
 }
+
+bool CAI_PlayerAlly::CanStartScene(bool respondingToPlayer)
+{
+	if (respondingToPlayer)
+		return GetLifeState() == LIFESTATE_ALIVE;
+	return MaySpeakInCategory(SPEECH_IDLE);
+}
+
+int CAI_PlayerAlly::PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel,
+										 bool concurrent, CBaseEntity* listener)
+{
+	ClearCondition(COND_PLAYER_PUSHING);
+	const int index = BaseClass::PlayScriptedSentence(sentence, delay, volume, soundLevel, concurrent, listener);
+	m_hTalkTarget = listener;
+	return index;
+}
+
+// The ally class names no squad slots of its own: its slot space is the base NPC's.
+const char* CAI_PlayerAlly::SquadSlotName(int slot) const { return BaseClass::SquadSlotName(slot); }
 
 void CAI_PlayerAlly::OnConceptSpoken(const char* concept)
 {

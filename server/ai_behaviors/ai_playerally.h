@@ -170,7 +170,8 @@ public:
 	void PrescheduleThink() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
-	int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode) override;
+	void TaskFail(int code) override;
+	void TaskFail(const char* text) override;
 	void OnStartSchedule(int scheduleType) override;
 	void StartTask(const ScheduleTask* task) override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
@@ -184,6 +185,11 @@ public:
 	CBaseEntity* FindNamedEntity(const char* name) override;
 	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	CBaseEntity* UpdateEyeLookTarget() override;
+	// Responding: while alive; otherwise only when it may speak an idle line.
+	bool CanStartScene(bool respondingToPlayer) override;
+	int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,
+							 CBaseEntity* listener) override;
+	const char* SquadSlotName(int slot) const override;
 
 	// --- expresser sink --------------------------------------------------------------------------------------
 	void OnConceptSpoken(const char* concept) override;
@@ -202,6 +208,7 @@ public:
 	static float RegenerationInterval(int skill);
 
 private:
+	void DropLineOfFailedSpeech();
 	void UpdateStare();
 	bool SpeakWoundLine();
 };

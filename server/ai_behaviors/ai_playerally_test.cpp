@@ -334,6 +334,42 @@ TEST_F(AllyTest, TheFirstUseGreetsAndNoGreetingFollowsAnyLine)
 	EXPECT_FALSE(gagged->GetExpresser()->HasSpokenConcept("TLK_HELLO"));
 }
 
+TEST_F(AllyTest, AScriptedSentenceWaitsForAnAllyThatMaySpeakUnlessItIgnoresState)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	CAI_PlayerAlly* free = Ally("free", Vector(200, 0, 0));
+	CAI_PlayerAlly* hushed = Ally("hushed", Vector(0, 200, 0), {{"spawnflags", "2"}});
+	CAI_PlayerAlly* answering = Ally("answering", Vector(-200, 0, 0), {{"spawnflags", "2"}});
+	RunTicks(20);
+	const struct
+	{
+		CAI_PlayerAlly* ally;
+		const char* spawnflags;
+		bool speaks;
+	} cases[] = {
+		{free, "0", true},
+		{hushed, "0", false},	 // gagged: no idle line may start
+		{answering, "4", true}, // whatever its state: alive is enough
+	};
+	for (const auto& c : cases)
+	{
+		CBaseEntity* sentence = Spawn("scripted_sentence", {{"sentence", "FACE_0"},
+															 {"entity", STRING(c.ally->GetEntityName())},
+															 {"listener", "!player"},
+															 {"spawnflags", c.spawnflags}});
+		sentence->AcceptInput("BeginSentence", nullptr, nullptr, variant_t(), 0);
+		EXPECT_EQ(c.ally->GetSpeechTarget(), c.speaks ? player : nullptr) << c.ally->GetDebugName();
+	}
+
+	// An NPC acting in a script is nobody to talk to, ally or not.
+	CAI_BaseNPC* scripted = SpawnGenericNPC("scripted", Vector(0, -200, 0));
+	RunTicks(2);
+	const int flags = CAI_PlayerAlly::STF_NPCS | CAI_PlayerAlly::STF_NO_FRIENDSHIP_TEST;
+	EXPECT_TRUE(free->IsValidSpeechTarget(flags, scripted));
+	scripted->AcceptInput("StartScripting", nullptr, nullptr, variant_t(), 0);
+	EXPECT_FALSE(free->IsValidSpeechTarget(flags, scripted));
+}
+
 TEST_F(AllyTest, APendingLineIsPlayedOnceAndItsTaskFailsWithoutOne)
 {
 	ConnectPlayer(Vector(0, 0, 0));
@@ -352,6 +388,14 @@ TEST_F(AllyTest, APendingLineIsPlayedOnceAndItsTaskFailsWithoutOne)
 	EXPECT_FALSE(ally->HasPendingSpeech());
 	EXPECT_TRUE(ally->GetExpresser()->HasSpokenConcept("TLK_IDLE"));
 	EXPECT_TRUE(ally->GetExpresser()->IsSpeaking());
+
+	// A task that fails while the line's schedule runs drops the line.
+	response = ally->GetExpresser()->FindResponseForConcept("TLK_IDLE");
+	ASSERT_NE(response, nullptr);
+	ally->QueueSpeechLine("TLK_IDLE", response);
+	ASSERT_TRUE(ally->SetSchedule(CAI_PlayerAlly::SCHED_TALKER_SPEAK_PENDING_IDLE));
+	ally->TaskFail("interrupted");
+	EXPECT_FALSE(ally->HasPendingSpeech());
 
 	// Saved and loaded, a queued line keeps its concept and response.
 	response = ally->GetExpresser()->FindResponseForConcept("TLK_IDLE");

@@ -14,6 +14,7 @@
 #include "platform/brodel0/dbg.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/entry/util.h"
+#include "shared/sound/soundparams.h"
 
 extern ConVar sv_dumpresponses;
 
@@ -63,29 +64,6 @@ int ResponseTypeFromKeyword(const char* token)
 
 bool Is(const char* token, const char* keyword) { return strcasecmp(token, keyword) == 0; }
 } // namespace
-
-int SoundLevelFromText(const char* text)
-{
-	if (!text || !text[0])
-		return 75;
-	static const struct
-	{
-		const char* name;
-		int level;
-	} names[] = {{"SNDLVL_NONE", 0}, {"SNDLVL_IDLE", 60}, {"SNDLVL_STATIC", 66}, {"SNDLVL_NORM", 75},
-				 {"SNDLVL_TALKING", 80}, {"SNDLVL_GUNFIRE", 140}};
-	for (const auto& entry : names)
-		if (strcasecmp(text, entry.name) == 0)
-			return entry.level;
-	if (strncasecmp(text, "SNDLVL_", 7) == 0 && isdigit(static_cast<unsigned char>(text[7])))
-	{
-		const int level = atoi(text + 7);
-		if (level >= 1 && level <= 180)
-			return level;
-	}
-	DevMsg("CSoundEmitterSystem:  Unknown sound level %s\n", text);
-	return 75;
-}
 
 bool CResponseSystem::IsSafeScriptPath(const char* path)
 {
@@ -588,7 +566,7 @@ bool CResponseSystem::ParseGroupOption(const char* token, ResponseGroup& group)
 	{
 		ReadToken();
 		params.flags |= PARAM_SOUNDLEVEL;
-		params.soundlevel = SoundLevelFromText(m_szToken);
+		params.soundlevel = TextToSoundLevel(m_szToken);
 	}
 	else
 		return false;

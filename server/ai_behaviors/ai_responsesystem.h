@@ -233,5 +233,3 @@ CResponseSystem* GetInstancedResponseSystem(const char* scriptFile);
 void ReloadResponseSystems();
 void DestroyInstancedSystems();
 ISaveRestoreBlockHandler* GetDefaultResponseSystemSaveRestoreBlockHandler();
-// Sound levels as scripts write them: names, or "SNDLVL_" and a number from 1 to 180.
-int SoundLevelFromText(const char* text);

@@ -146,7 +146,10 @@ void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
 {
 	if (!door)
 		return;
-	door->Use(this, this, USEMODE_ON, 0.0f);
+	if (auto* propDoor = dynamic_cast<CBasePropDoor*>(door))
+		propDoor->NPCOpenDoor(this);
+	else
+		door->Use(this, this, USEMODE_ON, 0.0f);
 	m_flMoveWaitFinished = Now() + door->GetDelay();
 }
 

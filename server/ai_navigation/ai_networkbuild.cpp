@@ -81,16 +81,23 @@ CAI_TestHull::~CAI_TestHull()
 		s_pTestHull = nullptr;
 }
 
+namespace
+{
+const char* const kTestHullModel = "models/npc_sample.mdl";
+}
+
+void CAI_TestHull::PrecacheForLevel() { PrecacheModel(kTestHullModel); }
+
 void CAI_TestHull::Precache()
 {
 	BaseClass::Precache();
-	PrecacheModel("models/npc_sample.mdl");
+	PrecacheModel(kTestHullModel);
 }
 
 void CAI_TestHull::Spawn()
 {
 	Precache();
-	SetModel("models/npc_sample.mdl");
+	SetModel(kTestHullModel);
 	SetHullType(HULL_HUMAN);
 	SetHullSizeNormal();
 	SetSolid(SHAPE_BBOX);

@@ -26,6 +26,9 @@ public:
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 	bool IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const override;
 
+	// What the hull needs while the level may still precache: it is made on first use,
+	// a second into the level when the graph is built, too late to precache its model.
+	static void PrecacheForLevel();
 	// Created on first use; a hull still lent out is lent again with a warning.
 	static CAI_TestHull* GetTestHull();
 	static void ReturnTestHull();

@@ -428,29 +428,20 @@ bool CNodeEnt::KeyValue(const char* keyName, const char* value)
 	return true;
 }
 
-void CNodeEnt::ParseMapData(CEntityMapData* mapData)
+CAI_Hint* CNodeEnt::MakeHint(const char* mapData)
 {
-	char keyName[MAPKEY_MAXLENGTH];
-	char value[MAPKEY_MAXLENGTH];
-	m_mapText.clear();
-	for (bool more = mapData->GetFirstKey(keyName, value); more; more = mapData->GetNextKey(keyName, value))
-	{
-		KeyValue(keyName, value);
-		m_mapText.append("\"").append(keyName).append("\" \"").append(value).append("\"\n");
-	}
-	m_mapText.append("}");
-}
-
-CAI_Hint* CNodeEnt::MakeHint()
-{
-	if (m_mapText.empty())
+	if (!mapData)
 		return CAI_HintManager::CreateHint(&m_NodeData);
-	CEntityMapData keys(m_mapText.c_str());
+	CEntityMapData keys(mapData);
 	return CAI_HintManager::CreateHint(&m_NodeData, &keys);
 }
 
-void CNodeEnt::Spawn()
+void CNodeEnt::Spawn() { Spawn(nullptr); }
+
+int CNodeEnt::Spawn(const char* mapData)
 {
+	// A level with nodes may build its graph, which borrows the test hull.
+	CAI_TestHull::PrecacheForLevel();
 	m_NodeData.strEntityName = GetEntityName();
 	m_NodeData.vecPosition = GetAbsOrigin();
 	m_NodeData.nNodeID = -1;
@@ -463,11 +454,11 @@ void CNodeEnt::Spawn()
 	if (Q_strcasecmp(className, "info_hint") == 0)
 	{
 		if (m_NodeData.nHintType)
-			MakeHint();
+			MakeHint(mapData);
 		else
 			Msg("WARNING: Hint node (AnvelleID: %d) with no hint type!\n", m_NodeData.nEDNodeID);
 		UTIL_Remove(this);
-		return;
+		return -1;
 	}
 
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
@@ -475,7 +466,7 @@ void CNodeEnt::Spawn()
 	if (!network)
 	{
 		UTIL_Remove(this);
-		return;
+		return -1;
 	}
 	const int index = CAI_NetworkManager::TakeNodeEntityIndex();
 	CAI_Hint* hint = nullptr;
@@ -483,7 +474,7 @@ void CNodeEnt::Spawn()
 		(m_NodeData.nHintType || m_NodeData.strGroup != STRING_NONE || m_NodeData.strEntityName != STRING_NONE))
 	{
 		m_NodeData.nNodeID = index;
-		hint = MakeHint();
+		hint = MakeHint(mapData);
 	}
 	if (CAI_NetworkManager::IsGraphFromFile() && !InEditMode())
 	{
@@ -494,7 +485,7 @@ void CNodeEnt::Spawn()
 		else if (hint)
 			stored->SetHint(hint);
 		UTIL_Remove(this);
-		return;
+		return -1;
 	}
 	CAI_Node* node = network->AddNode(GetAbsOrigin(), GetAbsAngles().y);
 	node->SetHint(hint);
@@ -521,4 +512,5 @@ void CNodeEnt::Spawn()
 		g_AINetworkBuilder.InitNodePosition(network, node);
 	}
 	UTIL_Remove(this);
+	return -1;
 }

@@ -128,13 +128,14 @@ public:
 	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override;
-	void ParseMapData(CEntityMapData* mapData) override;
+	// A node made by the game rather than read from the map has no block text.
 	void Spawn() override;
+	// Turns the entity into its node (and hint) and removes it: always -1, the entity is gone.
+	// The hint reads the entity's block text too (its field of view among its keys).
+	int Spawn(const char* mapData);
 
 	HintNodeData m_NodeData;
 
 private:
-	CAI_Hint* MakeHint();
-	// The entity's own keys, kept so that its hint reads them too (its field of view among them).
-	std::string m_mapText;
+	CAI_Hint* MakeHint(const char* mapData);
 };

@@ -505,12 +505,7 @@ ConCommand yk_air_node_edit(
 	[]
 	{
 		IfEditing(
-			[]
-			{
-				// Whoever switches the mode sees its cursor.
-				TakeEditingPlayer();
-				CAI_NodeDisplay::s_airEdit = !CAI_NodeDisplay::s_airEdit;
-			});
+			[] { CAI_NodeDisplay::s_airEdit = !CAI_NodeDisplay::s_airEdit; });
 	},
 	"When in YK edit mode, toggles laying down or air nodes instead of ground nodes", kCheat);
 ConCommand yk_air_edit_further(

@@ -209,6 +209,7 @@ TEST_F(NodeEditTest, TheAirCursorMeasuresTheRoomAroundThePointOrTurnsPinkOutOfSi
 {
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
 	Aim(Vector(-300, 350, 0), QAngle(0, 0, 0));
+	Command("yk_destroy_undo"); // nothing to undo; the issuer becomes the editing player
 	Command("yk_air_node_edit");
 	ASSERT_TRUE(CAI_NodeDisplay::s_airEdit);
 	log.clear();

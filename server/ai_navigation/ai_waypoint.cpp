@@ -16,7 +16,7 @@ namespace
 {
 CMemoryPool& WaypointPool()
 {
-	static CMemoryPool pool(sizeof(AI_Waypoint_t), 512, CMemoryPool::GROW_SLOW, "AI_Waypoint_t pool");
+	static CMemoryPool pool(sizeof(AI_Waypoint_t), 512, CMemoryPool::GROW_FAST, "AI_Waypoint_t pool");
 	return pool;
 }
 

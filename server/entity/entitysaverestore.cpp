@@ -63,8 +63,12 @@ void ForgetEntry(entitytable_t& entry)
 // Reads an entry's data into its entity, which then joins the restored entities or, when it must go, goes at once.
 void RestoreEntry(CBaseEntity* entity, CRestore* restore, entitytable_t& entry)
 {
-	restore->SetReadPos(entry.location);
-	if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
+	char name[96];
+	Q_snprintf(name, sizeof(name), "entity %d (%s)", entry.id, STRING(entry.classname));
+	restore->BeginRecord(entry.location, entry.size);
+	const int restored = RestoreEntityAndGlobalState(entity, restore, &entry);
+	restore->EndRecord(name);
+	if (restored < 0)
 	{
 		UTIL_RemoveImmediate(entity);
 		ForgetEntry(entry);
@@ -253,6 +257,7 @@ public:
 	void Restore(CRestore* restore, bool createPlayers) override
 	{
 		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
+		const int blockStart = restore->GetReadPos();
 		// First every entity and its handle exist, so that references resolve while the others read.
 		for (int i = 0; i < data->tableCount; ++i)
 		{
@@ -295,6 +300,8 @@ public:
 				RestoreEntry(entity, restore, entry);
 		}
 		RepairChildLists(data);
+		// Whichever records were read, the block ends after the last of them.
+		data->MoveTo(EntityRecordsEnd(data, blockStart));
 	}
 
 	CEntitySaveUtils m_SaveUtils;

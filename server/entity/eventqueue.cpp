@@ -432,7 +432,7 @@ QV_ENTITY_FACTORY(event_queue_saveload_proxy, CEventQueueSaveLoadProxy);
 
 namespace
 {
-void CC_EntPause() { g_bIoPaused = !g_bIoPaused; }
+void CC_EntPause() { SetIoPaused(!IoPaused()); }
 
 void CC_EntStep()
 {

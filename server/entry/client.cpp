@@ -89,8 +89,7 @@ void HandleClientCommand(CBasePlayer* player)
 		CTempEntTester::Create(player->WorldSpaceCenter(), player->EyeAngles(), Argv(1), Argv(2));
 		return;
 	}
-	if (player->ClientCommand(command))
-		return;
+	// The rules hand the command on to the player when it is not theirs.
 	if (g_gameRules && g_gameRules->ClientCommand(command, player))
 		return;
 	if (strlen(command) > 128)
@@ -192,6 +191,9 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 		filter.MakeReliable();
 		UTIL_SayTextFilter(filter, line, player, true);
 	}
+	// A dedicated server's own console shows what was said.
+	if (engine->IsDedicatedServer())
+		Msg("%s", line);
 
 	int userId = player ? player->GetUserID() : 0;
 	char networkId[64];

@@ -255,24 +255,26 @@ TEST_F(EntityCommandsTest, TheScratchPadDrawsTheLevelsEntitiesAsLabelledBoxes)
 	CScratchPad3D pad("", nullptr, false);
 	pad.SetAutoFlush(false);
 	ScratchPad_PlotWorld(&pad, SPWORLD_PLAYERS | SPWORLD_EDICTS | SPWORLD_CLASSNAMES);
-	const std::vector<CScratchPad3D::CBaseCommand>& drawn = pad.Commands();
+	const CScratchPad3D::CommandList& drawn = pad.Commands();
 	// A render state, the player's twelve edges in orange, its label at the box centre.
 	ASSERT_EQ(drawn.size(), 1u + 12u + 1u);
-	EXPECT_EQ(drawn[1].vertices[0].colour, Vector(1.0f, 0.5f, 0.0f));
-	EXPECT_EQ(drawn[13].text, "edict: 1, class: player");
-	EXPECT_EQ(drawn[13].params.letterSize, 2.0f);
-	EXPECT_EQ(drawn[13].params.pos, player->WorldSpaceCenter());
+	EXPECT_EQ(static_cast<const CScratchPad3D::CCommand_Line&>(*drawn[1]).vertices[0].colour, Vector(1.0f, 0.5f, 0.0f));
+	const auto& label = static_cast<const CScratchPad3D::CCommand_Text&>(*drawn[13]);
+	EXPECT_STREQ(label.Text(), "edict: 1, class: player");
+	EXPECT_EQ(label.params.letterSize, 2.0f);
+	EXPECT_EQ(label.params.pos, player->WorldSpaceCenter());
 
 	CScratchPad3D others("", nullptr, false);
 	others.SetAutoFlush(false);
 	ScratchPad_PlotWorld(&others, SPWORLD_ENTITIES);
 	size_t boxes = 0;
-	for (const CScratchPad3D::CBaseCommand& c : others.Commands())
-		boxes += c.type == CScratchPad3D::COMMAND_LINE && c.vertices[0].colour == Vector(0.3f, 0.3f, 1.0f);
+	for (const auto& c : others.Commands())
+		boxes += c->type == CScratchPad3D::COMMAND_LINE &&
+				 static_cast<const CScratchPad3D::CCommand_Line&>(*c).vertices[0].colour == Vector(0.3f, 0.3f, 1.0f);
 	EXPECT_EQ(boxes % 12, 0u);
 	EXPECT_GE(boxes / 12, 4u) << "the world and the three entities of the map at least";
-	for (const CScratchPad3D::CBaseCommand& c : others.Commands())
-		EXPECT_NE(c.type, CScratchPad3D::COMMAND_TEXT) << "no labels unless asked";
+	for (const auto& c : others.Commands())
+		EXPECT_NE(c->type, CScratchPad3D::COMMAND_TEXT) << "no labels unless asked";
 }
 } // namespace
 
@@ -284,12 +286,13 @@ TEST(ScratchPadWorld, TheEngineDrawsTheLevelsWorldBoxesIntoThePad)
 	pad.SetAutoFlush(false);
 	ScratchPad_PlotWorld(&pad, SPWORLD_WORLD);
 	size_t edges = 0;
-	for (const CScratchPad3D::CBaseCommand& c : pad.Commands())
+	for (const auto& c : pad.Commands())
 	{
-		ASSERT_NE(c.type, CScratchPad3D::COMMAND_TEXT);
-		if (c.type == CScratchPad3D::COMMAND_LINE)
+		ASSERT_NE(c->type, CScratchPad3D::COMMAND_TEXT);
+		if (c->type == CScratchPad3D::COMMAND_LINE)
 		{
-			EXPECT_EQ(c.vertices[0].colour, Vector(0.6f, 0.6f, 0.6f)) << "only the world, no entity";
+			EXPECT_EQ(static_cast<const CScratchPad3D::CCommand_Line&>(*c).vertices[0].colour, Vector(0.6f, 0.6f, 0.6f))
+				<< "only the world, no entity";
 			++edges;
 		}
 	}

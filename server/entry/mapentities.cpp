@@ -321,7 +321,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			{
 				// Nodes pair with a loaded graph by their order in the map: they spawn as they are read.
 				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnTransients", QV_BUDGET_OTHER);
-				if (DispatchSpawn(nodeEntity) < 0)
+				if (nodeEntity->Spawn(blockStart) < 0)
 					gEntList.CleanupDeleteList();
 			}
 			else if (CLight* light = dynamic_cast<CLight*>(entity))

@@ -355,16 +355,19 @@ TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheLoadersRep
 	EXPECT_GT(gEntList.NumberOfEntities(), before);
 }
 
-// "ent_pause" holds the queue of one level; the next level's outputs fire.
-TEST_F(MapLevelTest, EntPauseEndsWithTheLevel)
+// "ent_pause" belongs to the developer, not to a level: it holds the next
+// level's outputs too, until it is toggled off.
+TEST_F(MapLevelTest, EntPauseOutlivesTheLevel)
 {
 	ASSERT_TRUE(StartLevel("office1"));
 	HostCommand("ent_pause");
 	ASSERT_TRUE(IoPaused());
 	HostCommand("ent_step 3");
 	ASSERT_TRUE(StartLevel("tests/templates")) << TestHost().LastError();
-	EXPECT_FALSE(IoPaused());
-	EXPECT_EQ(IoStepsLeft(), 1);
+	EXPECT_TRUE(IoPaused());
+	EXPECT_EQ(IoStepsLeft(), 3);
+	HostCommand("ent_pause");
+	ASSERT_FALSE(IoPaused());
 	CBaseEntity* maker = Named("maker");
 	ASSERT_NE(maker, nullptr);
 	EHANDLE handle = maker;

@@ -371,13 +371,7 @@ void CServerGameDLL::LevelShutdown()
 	IGameSystem::LevelShutdownPreEntityAllSystems();
 	CSoundEnt::ShutdownSoundEnt();
 	gEntList.Clear();
-	// Events left over name entities that are gone; the next level starts empty anyway,
-	// and not paused: "ent_pause" and "ent_step" held this level's queue only.
-	g_EventQueue.Clear();
-	SetIoPaused(false);
-	SetIoSteps(1);
 	IGameSystem::LevelShutdownPostEntityAllSystems();
-	TemplateStore_Clear();
 	CBaseEntity::SetAllowPrecache(false);
 }
 

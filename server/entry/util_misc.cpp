@@ -11,6 +11,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/vmatrix.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
@@ -194,6 +195,37 @@ Vector UTIL_InverseRotateScaled(const Matrix3x4& matrix, const Vector& vector, f
 	Vector out;
 	MatrixInverseRotateVector(vector * scale, matrix, out);
 	return out;
+}
+
+void VMatrix::InitFromEntity(CBaseEntity* entity, int attachment)
+{
+	if (!entity)
+	{
+		Identity();
+		return;
+	}
+	if (attachment)
+	{
+		CBaseAnimating* animating = entity->GetBaseAnimating();
+		Vector origin;
+		QAngle angles;
+		if (animating && animating->GetAttachment(attachment, origin, angles))
+		{
+			SetupMatrixOrgAngles(origin, angles);
+			return;
+		}
+	}
+	SetupMatrixOrgAngles(entity->GetAbsOrigin(), entity->GetAbsAngles());
+}
+
+void VMatrix::InitFromEntityLocal(CBaseEntity* entity)
+{
+	if (!entity || !entity->edict())
+	{
+		Identity();
+		return;
+	}
+	SetupMatrixOrgAngles(entity->GetLocalOrigin(), entity->GetLocalAngles());
 }
 
 void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction)

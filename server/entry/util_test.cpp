@@ -10,6 +10,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/vmatrix.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
@@ -412,6 +413,26 @@ TEST_F(UtilLevelTest, PointClientCommandTalksToTheOnlyClient)
 	entity->AcceptInput("Command", nullptr, nullptr, value, 0);
 	ASSERT_EQ(sent.size(), 1u);
 	EXPECT_EQ(sent[0], "1: r_drawhud 0");
+}
+
+TEST_F(UtilLevelTest, AMatrixFromAnEntityTakesItsPlacement)
+{
+	VMatrix m;
+	m.InitFromEntity(nullptr);
+	EXPECT_TRUE(m.IsIdentity());
+	CBaseEntity* entity = CreateEntityByName("info_target");
+	ASSERT_NE(entity, nullptr);
+	DispatchSpawn(entity);
+	entity->SetAbsOrigin(Vector(1, 2, 3));
+	entity->SetAbsAngles(QAngle(0, 90, 0));
+	m.InitFromEntity(entity, 1); // no model, so no attachment: the entity's own placement
+	EXPECT_EQ(m.GetTranslation(), Vector(1, 2, 3));
+	EXPECT_NEAR(m.GetForward().y, 1.0f, 1e-5f);
+	EXPECT_NEAR(m[3][3], 1.0f, 1e-6f);
+	m.InitFromEntityLocal(entity);
+	ASSERT_NE(entity->edict(), nullptr);
+	EXPECT_EQ(m.GetTranslation(), Vector(1, 2, 3)) << "no parent: the local placement is the absolute one";
+	UTIL_Remove(entity);
 }
 
 TEST_F(UtilLevelTest, HudAndHintMessagesCarryTheirFieldsInOrder)

@@ -3,6 +3,7 @@
 // field, no padding; the writer writes version 9, the reader reads 1 to 9.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -612,7 +613,20 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		maxY = std::max(maxY, area->Hi().y);
 	}
 	if (areaCount > 0)
+	{
+		// Areas whose bounds are inverted give a negative span, which a grid
+		// cannot hold; coordinates within the world bound every honest span.
+		const double cellsX = std::trunc((static_cast<double>(maxX) - minX) / GridCellSize()) + 1.0;
+		const double cellsY = std::trunc((static_cast<double>(maxY) - minY) / GridCellSize()) + 1.0;
+		const double mostCells = std::trunc(2.0 * kWorldLimit / GridCellSize()) + 1.0;
+		if (!(cellsX >= 1.0 && cellsY >= 1.0 && cellsX <= mostCells && cellsY <= mostCells))
+		{
+			char what[128];
+			snprintf(what, sizeof(what), "the areas span a grid of %.0f x %.0f cells", cellsX, cellsY);
+			return corrupt(what);
+		}
 		CreateGrid(minX, maxX, minY, maxY);
+	}
 	else
 		CreateGrid(0, 0, 0, 0);
 	for (CNavArea* area : AllNavAreas())

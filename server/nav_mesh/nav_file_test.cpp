@@ -403,6 +403,15 @@ TEST_F(NavFileTest, CountsLargerThanTheFileAndCoordinatesOutOfTheWorldAreDamage)
 		c.bytes.U32(0);
 		cases.push_back(c);
 	}
+	{
+		// West edge east of the east edge: the span is negative, and a grid
+		// sized from it once asked for more cells than a vector can hold.
+		Case c{"inverted extent", Header()};
+		c.bytes.U32(1);
+		area(c.bytes, 2421.0f, 0, 0, 0, 0);
+		c.bytes.U32(0);
+		cases.push_back(c);
+	}
 	for (const Case& c : cases)
 	{
 		qv::LogCapture log;

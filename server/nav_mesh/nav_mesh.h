@@ -72,6 +72,7 @@ public:
 	// Gives every area the list of the other areas its rectangle overlaps.
 	void FillOverlapLists();
 	bool HasGrid() const { return m_cellCountX > 0 && m_cellCountY > 0; }
+	float GridCellSize() const { return m_cellSize; }
 	int IndexedAreaCount() const { return m_indexedAreaCount; }
 	bool IsLoaded() const { return m_loaded; }
 	bool MatchesMapBuild() const { return m_matchesMapBuild; }

@@ -243,9 +243,8 @@ bool CNPC_Combine::EnsureClassRegistered()
 	return loaded;
 }
 
-const char* CNPC_Combine::SquadSlotName(int slot)
+const char* CNPC_Combine::SquadSlotName(int slot) const
 {
-	EnsureClassRegistered();
 	return SquadSlotNameThrough(g_combineSlotSpace, slot);
 }
 

@@ -209,7 +209,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_MetroPolice"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
-	const char* SquadSlotName(int slot) override;
+	const char* SquadSlotName(int slot) const override;
 	void GatherConditions() override;
 	void PrescheduleThink() override;
 	void OnScheduleChange() override;

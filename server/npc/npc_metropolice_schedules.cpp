@@ -291,9 +291,8 @@ int CNPC_MetroPolice::InteractionHitByPlayerThrownPhysObj()
 	return CBaseCombatCharacter::InteractionHitByPlayerThrownObject();
 }
 
-const char* CNPC_MetroPolice::SquadSlotName(int slot)
+const char* CNPC_MetroPolice::SquadSlotName(int slot) const
 {
-	EnsureClassRegistered();
 	return SquadSlotNameThrough(g_policeSlotSpace, slot);
 }
 

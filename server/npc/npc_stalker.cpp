@@ -156,9 +156,8 @@ bool CNPC_Stalker::EnsureClassRegistered()
 
 bool CNPC_Stalker::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
 
-const char* CNPC_Stalker::SquadSlotName(int slot)
+const char* CNPC_Stalker::SquadSlotName(int slot) const
 {
-	EnsureClassRegistered();
 	return SquadSlotNameThrough(g_stalkerSlotSpace, slot);
 }
 

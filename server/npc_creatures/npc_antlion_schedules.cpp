@@ -232,9 +232,8 @@ bool CNPC_Antlion::EnsureClassRegistered()
 	return loaded;
 }
 
-const char* CNPC_Antlion::SquadSlotName(int slot)
+const char* CNPC_Antlion::SquadSlotName(int slot) const
 {
-	EnsureClassRegistered();
 	return SquadSlotNameThrough(g_antlionSlotSpace, slot);
 }
 

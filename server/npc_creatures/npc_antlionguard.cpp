@@ -75,7 +75,6 @@ constexpr const char* kAntlionguardSounds[] = {
 constexpr int kDamageBullet = 0x2;
 constexpr int kDamageHalved = 0x20000000;
 constexpr int kBloodYellow = 195;
-constexpr int kEnergyBallCollisionGroup = 21;
 constexpr int kDebrisCollisionGroup = 1;
 constexpr uint16_t kPhysWasThrown = 0x100;
 constexpr float kMeleeReach = 156.0f;
@@ -1186,7 +1185,7 @@ int CNPC_AntlionGuard::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 		if (adjusted.GetDamage() > 100.0f)
 			adjusted.SetDamage(100.0f);
 		CBaseEntity* inflictor = info.GetInflictor() ? static_cast<CBaseEntity*>(info.GetInflictor()) : nullptr;
-		if (inflictor && inflictor->GetCollisionGroup() == kEnergyBallCollisionGroup)
+		if (IsCombineBallEntity(inflictor))
 			adjusted.SetDamage(50.0f);
 		UTIL_ScreenShake(GetAbsOrigin(), 32.0f, 8.0f, 0.5f, 512.0f, SHAKE_START, false);
 		SetHeavyDamageAnim(info.GetDamagePosition());

@@ -211,9 +211,8 @@ bool CBaseHeadcrab::EnsureClassRegistered()
 	return HeadcrabSchedules().EnsureLoaded();
 }
 
-const char* CBaseHeadcrab::SquadSlotName(int slot)
+const char* CBaseHeadcrab::SquadSlotName(int slot) const
 {
-	EnsureClassRegistered();
 	return SquadSlotNameThrough(g_headcrabSlotSpace, slot);
 }
 

@@ -48,12 +48,9 @@ extern ConVar sk_strider_health;
 
 namespace
 {
-constexpr int kCollisionGroupBall = 21;
 constexpr int kDamageBullet = 0x2;
 constexpr int kDamageBlast = 0x40;
 constexpr int kMemoryForgotPlayer = 0x1;
-
-bool IsEnergyBall(CBaseEntity* entity) { return entity && entity->GetCollisionGroup() == kCollisionGroupBall; }
 
 // The distance from a point to a box (0 inside it).
 float DistanceToBox(const Vector& point, const Vector& mins, const Vector& maxs)
@@ -138,7 +135,7 @@ int CNPC_Strider::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	auto* attacker = static_cast<CBaseEntity*>(info.GetAttacker());
 	if (inflictor && inflictor->GetOwnerEntity() == this)
 		return 0;
-	if (IsEnergyBall(inflictor))
+	if (IsCombineBallEntity(inflictor))
 		return TakeEnergyBallDamage(info);
 	if (info.GetDamageType() == 0)
 		return BaseClass::OnTakeDamage_Alive(info);
@@ -179,8 +176,7 @@ int CNPC_Strider::TakeEnergyBallDamage(const CTakeDamageInfo& info)
 {
 	auto* inflictor = static_cast<CBaseEntity*>(info.GetInflictor());
 	auto* attacker = static_cast<CBaseEntity*>(info.GetAttacker());
-	auto* ball = dynamic_cast<CPropCombineBall*>(inflictor);
-	const bool weaponBall = ball && ball->WasWeaponLaunched();
+	const bool weaponBall = IsWeaponFiredCombineBall(inflictor);
 	float damage = info.GetDamage();
 	if (weaponBall)
 		damage = strider_ar2_altfire_dmg.GetFloat();
@@ -211,7 +207,7 @@ void CNPC_Strider::VPhysicsShadowCollision(int index, gamevcollisionevent_t* eve
 		Remember(kMemoryForgotPlayer);
 		SetCondition(COND_LIGHT_DAMAGE);
 	}
-	if (!IsEnergyBall(other))
+	if (!IsCombineBallEntity(other))
 	{
 		BaseClass::VPhysicsShadowCollision(index, event);
 		return;
@@ -257,7 +253,7 @@ void CNPC_Strider::SetSmokeTrailLife(float seconds)
 void CNPC_Strider::OnKilled(const CTakeDamageInfo& info)
 {
 	auto* inflictor = static_cast<CBaseEntity*>(info.GetInflictor());
-	if (IsEnergyBall(inflictor))
+	if (IsCombineBallEntity(inflictor))
 	{
 		if (GetLifeState() == LIFESTATE_DYING)
 			return;
@@ -281,7 +277,7 @@ void CNPC_Strider::OnKilled(const CTakeDamageInfo& info)
 
 bool CNPC_Strider::BecomeRagdoll(const CTakeDamageInfo& info, const Vector&)
 {
-	if (IsEnergyBall(static_cast<CBaseEntity*>(info.GetInflictor())))
+	if (IsCombineBallEntity(static_cast<CBaseEntity*>(info.GetInflictor())))
 	{
 		BlowApart();
 		UTIL_Remove(this);

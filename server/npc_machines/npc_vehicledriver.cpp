@@ -696,16 +696,13 @@ bool CNPC_VehicleDriver::WaypointReached()
 	if (!finished)
 	{
 		CBaseEntity* corner = (waypoint->Flags() & bits_WP_TO_PATHCORNER) ? waypoint->hPathCorner.Get() : nullptr;
-		// A corner without a speed of its own leaves the driver's pace alone.
-		if (corner && corner->m_flSpeed > 0.0f)
+		// A corner's speed is the driver's pace from there on; 0 stops it until told otherwise.
+		if (corner && corner->m_flSpeed >= 0.0f)
 		{
 			if (corner->m_flSpeed <= 1.0f)
 			{
 				m_flDriversMaxSpeed = corner->m_flSpeed;
 				RecalculateSpeeds();
-				if (ai_debug_nav.GetBool())
-					DevMsg(2, "npc_vehicledriver %s: speed %.3f at %s\n", GetDebugName(), m_flDriversMaxSpeed,
-						   corner->GetDebugName());
 			}
 			else
 			{

@@ -54,6 +54,8 @@ public:
 	void OnRestore() override;
 	void UpdateOnRemove() override;
 	int Classify() override;
+	// Nothing in the driver bleeds.
+	int BloodColor() override { return -1; }
 	int GetRelationshipDisposition(CBaseEntity* target) override;
 	float GetReasonableDistance() const override { return 48.0f; }
 

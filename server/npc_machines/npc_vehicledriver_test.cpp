@@ -293,6 +293,7 @@ TEST_F(VehicleDriverTest, PlayersAreIgnoredWhilePreCriminal)
 	EXPECT_EQ(driver->GetRelationshipDisposition(player), usual);
 	EXPECT_NE(usual, D_NU);
 	EXPECT_EQ(driver->Classify(), 14);
+	EXPECT_EQ(driver->BloodColor(), -1) << "nothing in the driver bleeds";
 }
 
 // A save mid-curve comes back with the same waypoints and progress; the
@@ -340,12 +341,14 @@ TEST_F(VehicleDriverTest, TeleportTracksInARowTakeTheCarFromOneToTheNext)
 	first->KeyValue("targetname", "jump1");
 	first->KeyValue("target", "jump2");
 	first->KeyValue("spawnflags", "16");
+	first->KeyValue("speed", "0.8");
 	first->KeyValue("OnPass", "log,Pass,jump1,0,-1");
 	first->SetAbsOrigin(Vector(-2000, -2000, 8));
 	CBaseEntity* second = CreateEntityByName("path_track");
 	second->KeyValue("targetname", "jump2");
 	second->KeyValue("target", "t1");
 	second->KeyValue("spawnflags", "16");
+	second->KeyValue("speed", "0.8");
 	second->KeyValue("OnPass", "log,Pass,jump2,0,-1");
 	second->SetAbsOrigin(Vector(-2000, 2000, 8));
 	DispatchSpawn(first);
@@ -370,8 +373,8 @@ TEST_F(VehicleDriverTest, TeleportTracksInARowTakeTheCarFromOneToTheNext)
 	EXPECT_TRUE(onTheLoop) << "after the jumps the car drives on to t1";
 }
 
-// A corner's "speed" sets the driver's pace fraction when it lies in (0, 1]; a corner
-// without one (0) leaves the pace, and one above 1 warns and leaves it.
+// A corner's "speed" sets the driver's pace fraction when it lies in [0, 1] (0 stops
+// the driver there); one above 1 warns and leaves the pace.
 TEST_F(VehicleDriverTest, CornerSpeedsSetThePaceFraction)
 {
 	const struct
@@ -380,7 +383,7 @@ TEST_F(VehicleDriverTest, CornerSpeedsSetThePaceFraction)
 		float fraction;
 		bool warns;
 	} cases[] = {
-		{0.5f, 0.5f, false}, {1.0f, 1.0f, false}, {0.25f, 0.25f, false}, {0.0f, 0.8f, false}, {2.0f, 0.8f, true}};
+		{0.5f, 0.5f, false}, {1.0f, 1.0f, false}, {0.25f, 0.25f, false}, {0.0f, 0.0f, false}, {2.0f, 0.8f, true}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.speed);

@@ -124,10 +124,9 @@ void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustO
 	m_onActivate.FireOutput(activator, this, 0.0f);
 
 	// The thrust at the nozzle, turned into a push on the centre and a turn, in the object's frame.
-	const Vector force = direction * (m_thruster.m_thrust * physics->GetMass());
-	Vector centre;
-	physics->GetPosition(&centre, nullptr);
-	const Vector torque = CrossProduct(m_thrustOrigin - centre, force);
+	Vector force, torque;
+	PhysSplitForceAtPoint(physics, direction * (m_thruster.m_thrust * physics->GetMass()), m_thrustOrigin, force,
+						  torque);
 	physics->WorldToLocalVector(&m_thruster.m_thrustVector, force);
 	physics->WorldToLocalVector(&m_thruster.m_torqueVector, torque);
 	m_pController = physenv->CreateMotionController(&m_thruster);

@@ -19,6 +19,7 @@
 #include "platform/engine/soundscripts.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
@@ -888,6 +889,15 @@ void PhysCallbackImpulse(IPhysicsObject* object, const Vector& force, const Vect
 		g_Collisions.AddImpulseEvent(object, force, torque);
 }
 
+void PhysSplitForceAtPoint(IPhysicsObject* object, const Vector& force, const Vector& point, Vector& linear,
+						   Vector& angular)
+{
+	Vector centre;
+	object->GetPosition(&centre, nullptr);
+	linear = force;
+	angular = CrossProduct(point - centre, force);
+}
+
 void PhysCallbackSetVelocity(IPhysicsObject* object, const Vector& velocity)
 {
 	if (object)
@@ -986,8 +996,16 @@ void PhysBreakSound(CBaseEntity*, IPhysicsObject* object, const Vector& position
 	if (!surface || !surface->sounds.breakSound)
 		return;
 	const char* name = physprops->GetString(surface->sounds.breakSound);
-	if (!SoundKnown(name) || !enginesound)
+	SoundScriptParameters script;
+	if (!name || !name[0] || !CBaseEntity::GetParametersForSound(name, script, nullptr))
 		return;
-	(void)position;
-	EmitEntitySound(0, 6, name, 1.0f, SoundLevelToAttenuation(GetSoundLevelForSound(name)), 0, 100);
+	CPASFilter filter(position);
+	EmitSoundParams params;
+	params.m_nChannel = 6;
+	params.m_pSoundName = script.soundname;
+	params.m_flVolume = script.volume;
+	params.m_SoundLevel = script.soundlevel;
+	params.m_nPitch = script.pitch;
+	params.m_pOrigin = &position;
+	CBaseEntity::EmitSound(filter, 0, params);
 }

@@ -199,6 +199,9 @@ extern CCollisionEvent g_Collisions;
 // the other object is the inflictor, whose velocities may come back when the hit kills.
 void PhysCallbackDamage(CBaseEntity* entity, const CTakeDamageInfo& info, gamevcollisionevent_t& event, int index);
 void PhysCallbackImpulse(IPhysicsObject* object, const Vector& force, const Vector& torque);
+// A force at a world point split into the push on the object's centre and the turn about it.
+void PhysSplitForceAtPoint(IPhysicsObject* object, const Vector& force, const Vector& point, Vector& linear,
+						   Vector& angular);
 void PhysCallbackSetVelocity(IPhysicsObject* object, const Vector& velocity);
 bool PhysShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1);
 bool PhysGetTriggerEvent(CCollisionEvent::triggerevent_t* out, CBaseEntity* triggerEntity);

@@ -1,6 +1,7 @@
 // Thrusters, torques, motors and keep-upright controllers: each registers a
 // motion controller whose callback answers the push for every step.
 #include "server/physics/physics_force.h"
+#include "server/physics/physics_collision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,16 +43,6 @@ Vector SnappedAxis(const Vector& point, const Vector& origin)
 	NormalizeVector(axis);
 	UTIL_SnapDirectionToAxis(axis, 0.01f);
 	return axis;
-}
-
-// A force at a point, split into the push on the mass centre and the turn about it.
-void SplitForceAtPoint(IPhysicsObject* object, const Vector& force, const Vector& point, Vector& linear,
-					   Vector& angular)
-{
-	Vector centre;
-	object->GetPosition(&centre, nullptr);
-	linear = force;
-	angular = CrossProduct(point - centre, force);
 }
 } // namespace
 
@@ -232,7 +223,7 @@ void CPhysThruster::SetupForces(IPhysicsObject* object, Vector& linear, Vector& 
 		object->LocalToWorld(&point, m_localOrigin);
 		object->LocalToWorldVector(&worldForce, force);
 		Vector worldLinear;
-		SplitForceAtPoint(object, worldForce, point, worldLinear, angular);
+		PhysSplitForceAtPoint(object, worldForce, point, worldLinear, angular);
 		object->WorldToLocalVector(&linear, worldLinear);
 	}
 	else
@@ -240,7 +231,7 @@ void CPhysThruster::SetupForces(IPhysicsObject* object, Vector& linear, Vector& 
 		Vector point;
 		CBaseEntity* attached = m_attachedObject.Get();
 		MatrixTransformPoint(m_localOrigin, attached->EntityToWorldTransform(), point);
-		SplitForceAtPoint(object, force, point, linear, angular);
+		PhysSplitForceAtPoint(object, force, point, linear, angular);
 	}
 	if (!(m_spawnflags & SF_THRUST_FORCE))
 		linear = vec3_origin;

@@ -390,6 +390,43 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 	TestHost().SoundEmitter().m_names = scripted;
 }
 
+TEST_F(PhysicsHookTest, ABreakSoundsWhereItHappensWithItsScriptsLoudness)
+{
+	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
+	HostSoundEntry shatter;
+	shatter.name = "Test.Shatter";
+	shatter.params.SetChannel("CHAN_ITEM");
+	shatter.params.SetVolume("0.6");
+	shatter.params.SetSoundLevel("SNDLVL_85dB");
+	shatter.params.SetPitch("110");
+	shatter.waves = {"qvsfx/test/shatter.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(shatter);
+	physprops->ParseSurfaceData("test", "brittle { break Test.Shatter }\nmute { }\n");
+	CTestPhysBox* box = Box("vase", Vector(0, 0, 300));
+	IPhysicsObject* object = box->VPhysicsGetObject();
+	const Vector where(120, -40, 16);
+	std::vector<CHostEngineSound::Play>& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	object->SetMaterialIndex(physprops->GetSurfaceIndex("brittle"));
+	PhysBreakSound(box, object, where);
+	ASSERT_EQ(plays.size(), 1u);
+	const CHostEngineSound::Play& play = plays[0];
+	EXPECT_EQ(play.entity, 0);
+	EXPECT_EQ(play.channel, 6) << "static, whatever the script says";
+	EXPECT_EQ(play.wave, "qvsfx/test/shatter.wav");
+	EXPECT_FLOAT_EQ(play.volume, 0.6f);
+	EXPECT_EQ(play.soundLevel, 85);
+	EXPECT_EQ(play.pitch, 110);
+	ASSERT_TRUE(play.hasOrigin) << "placed at the break, not at the world's origin";
+	EXPECT_EQ(play.origin, where);
+	// A surface without a break sound plays nothing.
+	plays.clear();
+	object->SetMaterialIndex(physprops->GetSurfaceIndex("mute"));
+	PhysBreakSound(box, object, where);
+	EXPECT_TRUE(plays.empty());
+	TestHost().SoundEmitter().m_names = scripted;
+}
+
 TEST_F(PhysicsHookTest, TheDebuggingCommandsReportTheWorld)
 {
 	CTestPhysBox* crate = Box("reported", Vector(0, 0, 300));

@@ -103,14 +103,17 @@ void PerformObstaclePushaway(CBaseEntity* pushingEntity)
 		if (networked && networked->GetNetworkPhysicsMode() == kPhysicsModeSolid &&
 			pusherSpeed < sv_pushaway_min_player_speed.GetFloat())
 			continue;
-		IPhysicsObject* object = entities[i]->VPhysicsGetObject();
-		if (!object)
-			continue;
-		Vector direction = entities[i]->WorldSpaceCenter() - pushingEntity->WorldSpaceCenter();
-		direction.z = 0.0f;
-		float distance = NormalizeVector(direction);
-		float force =
-			std::min(sv_pushaway_force.GetFloat() / std::max(distance, 1.0f), sv_pushaway_max_force.GetFloat());
-		object->ApplyForceOffset(direction * force, pushingEntity->WorldSpaceCenter());
+		if (IPhysicsObject* object = entities[i]->VPhysicsGetObject())
+			PushPhysicsObjectAway(object, entities[i], pushingEntity);
 	}
+}
+
+void PushPhysicsObjectAway(IPhysicsObject* object, CBaseEntity* pushed, CBaseEntity* pusher)
+{
+	Vector direction = pushed->WorldSpaceCenter() - pusher->WorldSpaceCenter();
+	direction.z = 0.0f;
+	const float distance = NormalizeVector(direction);
+	const float force =
+		std::min(sv_pushaway_force.GetFloat() / std::max(distance, 1.0f), sv_pushaway_max_force.GetFloat());
+	object->ApplyForceOffset(direction * force, pusher->WorldSpaceCenter());
 }

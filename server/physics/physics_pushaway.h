@@ -5,6 +5,7 @@
 #include "platform/engine/spatial_partition.h"
 
 class CBaseEntity;
+class IPhysicsObject;
 class CBasePlayer;
 class CUserCmd;
 
@@ -39,3 +40,6 @@ int GetPushawayEnts(CBaseEntity* pushingEntity, CBaseEntity** entities, int capa
 void AvoidPushawayProps(CBasePlayer* player, CUserCmd* command);
 // Pushes the push-away objects around a living entity out of its way.
 void PerformObstaclePushaway(CBaseEntity* pushingEntity);
+// Pushes the object of the pushed entity horizontally away from the pusher's centre, harder the
+// nearer it is ("sv_pushaway_force" over the distance, at most "sv_pushaway_max_force").
+void PushPhysicsObjectAway(IPhysicsObject* object, CBaseEntity* pushed, CBaseEntity* pusher);

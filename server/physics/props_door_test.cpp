@@ -412,3 +412,18 @@ TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpe
 	EXPECT_FALSE(ask(20, 12).handled);
 	EXPECT_TRUE(path->IsEmpty());
 }
+
+// An NPC only ever opens a prop door: one already open stays open, even when a use would close it.
+TEST_F(PropDoorTest, AnNPCOpensAClosedDoorAndLeavesAnOpenOneAlone)
+{
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(Make("npc_sample", "npc", {{"origin", "-200 24 0"}}));
+	ASSERT_NE(npc, nullptr);
+	CPropDoorRotating* open = Door("open", {{"spawnflags", "8192"}, {"spawnpos", "1"}});
+	CPropDoorRotating* closed = Door("closed", {{"spawnflags", "8192"}, {"origin", "300 0 0"}});
+	ASSERT_TRUE(open->IsDoorOpen() && closed->IsDoorClosed());
+	npc->OpenDoorAndWait(open);
+	npc->OpenDoorAndWait(closed);
+	RunFor(1.0f);
+	EXPECT_TRUE(open->IsDoorOpen());
+	EXPECT_TRUE(closed->IsDoorOpen());
+}

@@ -54,6 +54,21 @@ enum
 };
 // What a thrown prop's first-impact traces stop at: solids, moveables, monsters, debris and hit boxes.
 constexpr unsigned int kImpactMask = 0x4600400B;
+
+// How fast a point of the object moved before an impact: its linear velocity plus its spin (degrees a
+// second about the world axes, as physics reports it) about its mass centre, taken in its own frame.
+Vector PointVelocityBeforeImpact(IPhysicsObject* object, const Vector& velocity, const Vector& angularVelocity,
+								 const Vector& point)
+{
+	Vector localPoint, massCentre, localSpin;
+	object->WorldToLocal(&localPoint, point);
+	if (physcollision && object->GetCollide())
+		physcollision->CollideGetMassCenter(object->GetCollide(), &massCentre);
+	object->WorldToLocalVector(&localSpin, angularVelocity);
+	Vector spinVelocity;
+	object->LocalToWorldVector(&spinVelocity, CrossProduct(localSpin * 0.017453292f, localPoint - massCentre));
+	return velocity + spinVelocity;
+}
 } // namespace
 
 DATA_BEGIN(CPhysicsProp)
@@ -450,8 +465,15 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 	{
 		if (otherObject->GetMass() * event->collisionSpeed >= m_flForceToEnableMotion)
 		{
-			Vector impulse = event->preVelocity[otherIndex] * otherObject->GetMass();
-			PhysCallbackImpulse(event->pObjects[index], impulse, Vector());
+			// The other object's momentum where it struck, its spin included, pushes and turns this one.
+			Vector contact;
+			event->GetContactPoint(contact);
+			const Vector impulse = PointVelocityBeforeImpact(otherObject, event->preVelocity[otherIndex],
+															 event->preAngularVelocity[otherIndex], contact) *
+								   otherObject->GetMass();
+			Vector linear, angular;
+			PhysSplitForceAtPoint(event->pObjects[index], impulse, contact, linear, angular);
+			PhysCallbackImpulse(event->pObjects[index], linear, angular);
 			EnableMotion();
 			m_flForceToEnableMotion = 0.0f;
 		}

@@ -337,6 +337,65 @@ TEST_F(PropsTest, SpheresAndTheVariantsOfMotion)
 	EXPECT_TRUE(held->VPhysicsGetObject()->IsMotionEnabled());
 }
 
+namespace
+{
+// One contact point of a collision, as the physics engine reports it.
+class CContactAt final : public IPhysicsCollisionData
+{
+public:
+	explicit CContactAt(const Vector& at) : point(at) {}
+	void GetSurfaceNormal(Vector& out) override { out = Vector(1, 0, 0); }
+	void GetContactPoint(Vector& out) override { out = point; }
+	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
+	Vector point;
+};
+} // namespace
+
+TEST_F(PropsTest, AStrikeHardEnoughFreesThePropAndPushesItWithTheStrikersSpin)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "cube20", Vector(0, 0, 300), {{"forcetoenablemotion", "400"}, {"spawnflags", "2"}});
+	CBreakableProp* striker = Spawn("prop_physics", "cube20", Vector(-30, 0, 300));
+	ASSERT_TRUE(prop && striker);
+	IPhysicsObject* self = prop->VPhysicsGetObject();
+	IPhysicsObject* other = striker->VPhysicsGetObject();
+	ASSERT_TRUE(self && other);
+	ASSERT_FALSE(self->IsMotionEnabled());
+	ASSERT_FLOAT_EQ(other->GetMass(), 5.0f);
+	// The striker moves at 100 along x and spins a full turn a second about z; it strikes with its
+	// corner 10 units ahead and 10 to the side of its mass centre (-30 0 310), where the spin takes
+	// 20 pi off its speed along x and adds as much along y.
+	const Vector contact(-20, 10, 310);
+	const float spinSpeed = 2.0f * float(M_PI) * 10.0f;
+	struct Case
+	{
+		float collisionSpeed;
+		bool frees;
+	} cases[] = {{70.0f, false}, {80.0f, true}}; // 5 kg: 350 is short of 400, 400 is enough
+	for (const Case& c : cases)
+	{
+		CContactAt data(contact);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = self;
+		event.pObjects[1] = other;
+		event.pEntities[0] = prop;
+		event.pEntities[1] = striker;
+		event.isCollision = true;
+		event.collisionSpeed = c.collisionSpeed;
+		event.deltaCollisionTime = 1.0f;
+		event.preVelocity[1] = Vector(100, 0, 0);
+		event.preAngularVelocity[1] = Vector(0, 0, 360);
+		event.pInternalData = &data;
+		prop->VPhysicsCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+		EXPECT_EQ(self->IsMotionEnabled(), c.frees) << c.collisionSpeed;
+	}
+	Vector velocity, spin;
+	self->GetVelocity(&velocity, &spin);
+	EXPECT_NEAR(velocity.x, 100.0f - spinSpeed, 0.05f) << "the striker's momentum where it struck, on 5 kg";
+	EXPECT_NEAR(velocity.y, spinSpeed, 0.05f);
+	EXPECT_LT(spin.z, -1.0f) << "struck off its centre, the prop turns as well";
+}
+
 TEST_F(PropsTest, ARespawnablePropComesBackWhereItStarted)
 {
 	CBreakableProp* prop = Spawn("prop_physics_respawnable", "cube20", Vector(0, 0, 200), {{"RespawnTime", "1"}});

@@ -3,24 +3,6 @@
 #include "server/player/kr2_player.h"
 #include "server/player/player_pickup.h"
 #include "server/weapons/physcannon_state.h"
-#include "shared/physics/entity_links.h"
-
-namespace
-{
-bool AnNPCStandsOn(CBaseEntity* entity)
-{
-	auto* head = static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
-	if (!head)
-		return false;
-	for (groundlink_t* link = head->nextLink; link && link != head; link = link->nextLink)
-	{
-		CBaseEntity* stander = link->entity.Get();
-		if (stander && stander->IsNPC())
-			return true;
-	}
-	return false;
-}
-} // namespace
 
 void CKR2_Player::PickupObject(CBaseEntity* object, bool limitMassAndSize)
 {
@@ -28,7 +10,7 @@ void CKR2_Player::PickupObject(CBaseEntity* object, bool limitMassAndSize)
 		return;
 	if (limitMassAndSize && !CanPickupObject(object, 35.0f, 128.0f))
 		return;
-	if (AnNPCStandsOn(object))
+	if (object->HasNPCStandingOn())
 		return;
 	PlayerPickupObject(this, object);
 }

@@ -287,6 +287,9 @@ public:
 	// true when it did one of them.
 	bool UsePressReleasesOrBoardsTrain(const char* trainSound);
 	virtual CBaseEntity* FindUseEntity();
+	// A second look at an ally the use search found, from the eye along the view; the ally itself
+	// unless a player class knows better.
+	virtual CBaseEntity* AllyDoubleCheck(CBaseEntity* ally, const Vector& centre, const Vector& forward);
 	// The entity has a use capability and every one of the required ones.
 	virtual bool IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps);
 	virtual void PickupObject(CBaseEntity*, bool = true) {}

@@ -9,8 +9,10 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
@@ -19,7 +21,9 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player_frame.h"
+#include "shared/physics/contents.h"
 
 namespace
 {
@@ -34,7 +38,14 @@ public:
 		ticks.push_back(command->tickCount);
 		BaseClass::PlayerRunCommand(command, helper);
 	}
+	CBaseEntity* AllyDoubleCheck(CBaseEntity* ally, const Vector& centre, const Vector& forward) override
+	{
+		allyChecks.push_back(ally);
+		return refuseAllies ? nullptr : BaseClass::AllyDoubleCheck(ally, centre, forward);
+	}
 	std::vector<int> ran, ticks;
+	std::vector<CBaseEntity*> allyChecks;
+	bool refuseAllies = false;
 };
 QV_ENTITY_FACTORY(test_recording_player, CRecordingPlayer);
 
@@ -285,6 +296,144 @@ TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 		denied = denied || line.find("Player.UseDeny") != std::string::npos;
 	EXPECT_TRUE(denied);
 	UTIL_Remove(target);
+}
+
+// An NPC the use key may talk to, an ally of the player or not.
+class CUseNPC : public CAI_BaseNPC
+{
+public:
+	QV_CLASS(CUseNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		SetSolid(SHAPE_BBOX);
+		SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+	}
+	int ObjectCaps() override { return (BaseClass::ObjectCaps() & ~0x3F0) | CAPS_IMPULSE_USE; }
+	bool IsPlayerAlly(CBasePlayer*) override { return ally; }
+	bool ally = true;
+};
+QV_ENTITY_FACTORY(test_use_npc, CUseNPC);
+
+TEST_F(PlayerCommandTest, AlliesAreFoundThroughGratesAndCheckedOnceMore)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	const Vector eye = player->EyePosition();
+	auto* npc = static_cast<CUseNPC*>(CreateEntityByName("test_use_npc"));
+	ASSERT_NE(npc, nullptr);
+	npc->SetAbsOrigin(eye + Vector(50, 0, 0));
+	DispatchSpawn(npc);
+	// A grate between them stops the use trace and its tilted boxes, not the look for an ally.
+	const std::string grate = "20 -200 -200  22 200 200  " + std::to_string(CONTAINS_GRATE) + "\n";
+	struct Case
+	{
+		const char* name;
+		bool grate, ally, refuse;
+		bool found;
+		size_t checks;
+	} cases[] = {
+		{"an ally in plain view", false, true, false, true, 1},
+		{"an ally behind a grate", true, true, false, true, 1},
+		{"an NPC behind a grate that is no ally", true, false, false, false, 0},
+		{"the second look turns the ally down", true, true, true, false, 1},
+	};
+	for (const Case& c : cases)
+	{
+		ClientsTestHost().EngineTrace().LoadWorld("maps/grate.world", c.grate ? grate.c_str() : "");
+		npc->ally = c.ally;
+		player->refuseAllies = c.refuse;
+		player->allyChecks.clear();
+		EXPECT_EQ(player->FindUseEntity(), c.found ? npc : nullptr) << c.name;
+		EXPECT_EQ(player->allyChecks.size(), c.checks) << c.name;
+		for (CBaseEntity* checked : player->allyChecks)
+			EXPECT_EQ(checked, npc) << c.name;
+	}
+	ClientsTestHost().EngineTrace().LoadWorld("maps/grate.world", "");
+	UTIL_Remove(npc);
+}
+
+TEST_F(PlayerCommandTest, HoldingUseWithTurboPhysicsPushesThePropAhead)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	auto* prop = static_cast<CUseTarget*>(CreateEntityByName("test_use_target"));
+	ASSERT_NE(prop, nullptr);
+	prop->SetAbsOrigin(player->EyePosition() + Vector(40, 0, 0));
+	DispatchSpawn(prop);
+	ASSERT_TRUE(physenv && physcollision);
+	objectparams_t params;
+	params.mass = 10.0f;
+	params.pGameData = prop;
+	IPhysicsObject* object = physenv->CreatePolyObject(physcollision->BBoxToCollide(Vector(-8, -8, -8), Vector(8, 8, 8)), 0,
+													   prop->GetAbsOrigin(), vec3_angle, &params);
+	ASSERT_NE(object, nullptr);
+	object->EnableGravity(false);
+	prop->VPhysicsSetObject(object);
+	ConVar* turbo = cvar->FindVar("sv_turbophysics");
+	ASSERT_NE(turbo, nullptr);
+	// 30000 over the 40 units between the two centres, on 10 kilograms.
+	const float push = 30000.0f / (prop->WorldSpaceCenter() - player->WorldSpaceCenter()).Length2D() / 10.0f;
+	struct Case
+	{
+		const char* name;
+		int turbo, buttons;
+		float speed;
+	} cases[] = {
+		{"use held with turbo physics", 1, BUTTON_USE, push},
+		{"use not held", 1, 0, 0.0f},
+		{"a player with a shadow pushes by it", 0, BUTTON_USE, 0.0f},
+	};
+	for (const Case& c : cases)
+	{
+		object->SetVelocity(&vec3_origin, &vec3_origin);
+		turbo->SetValueInt(c.turbo);
+		player->UpdateButtonState(c.buttons);
+		player->PlayerUse();
+		Vector velocity;
+		object->GetVelocity(&velocity, nullptr);
+		EXPECT_NEAR(velocity.x, c.speed, 0.01f) << c.name;
+		EXPECT_NEAR(velocity.z, 0.0f, 0.01f) << c.name << ": the push is level";
+	}
+	turbo->SetValueInt(0);
+	UTIL_Remove(prop);
+}
+
+TEST_F(PlayerCommandTest, AStepSoundsAtTheFeetWithTheScriptsLevelForThoseWhoCannotSeeIt)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	const surfacedata_t* surface = physprops->GetSurfaceData(physprops->GetSurfaceIndex("default"));
+	ASSERT_NE(surface, nullptr);
+	std::vector<CHostEngineSound::Play>& plays = ClientsTestHost().EngineSound().m_plays;
+	plays.clear();
+	const Vector feet(30, -20, 4);
+	player->m_Local.m_nStepside = 0;
+	player->PlayStepSound(feet, surface, 0.35f, false);
+	player->PlayStepSound(feet, surface, 0.35f, false);
+	ASSERT_EQ(plays.size(), 2u);
+	const char* expected[] = {"qvsfx/player/footsteps/floor2.wav", "qvsfx/player/footsteps/floor4.wav",
+							  "qvsfx/player/footsteps/floor1.wav", "qvsfx/player/footsteps/floor3.wav"};
+	for (size_t i = 0; i < plays.size(); ++i)
+	{
+		const CHostEngineSound::Play& play = plays[i];
+		// Right foot first, then left.
+		const char* const* waves = i == 0 ? expected : expected + 2;
+		EXPECT_TRUE(play.wave == waves[0] || play.wave == waves[1]) << play.wave;
+		EXPECT_EQ(play.entity, player->entindex());
+		EXPECT_EQ(play.channel, 4);
+		EXPECT_FLOAT_EQ(play.volume, 0.35f);
+		EXPECT_EQ(play.soundLevel, 75) << "the script's level";
+		EXPECT_EQ(play.pitch, 100);
+		EXPECT_EQ(play.flags, 0);
+		ASSERT_TRUE(play.hasOrigin);
+		EXPECT_EQ(play.origin, feet);
+		// Four slots: a game for several players, where all who see the step make their own.
+		EXPECT_TRUE(play.recipients.empty());
+	}
 }
 
 TEST_F(PlayerCommandTest, UseDebuggingDrawsTheViewTraceGreenWhenItFindsAndRedWhenItMisses)

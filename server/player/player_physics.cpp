@@ -12,11 +12,13 @@
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
 #include "shared/movement/gamemovement.h"
+#include "shared/physics/physics_flags.h"
 
 ConVar physicsshadowupdate_render("physicsshadowupdate_render", "0", 0);
 
@@ -255,10 +257,16 @@ void CBasePlayer::VPhysicsShadowUpdate(IPhysicsObject* physics)
 		return;
 	Vector position;
 	const int updates = m_pShadowController->GetShadowPosition(&position, nullptr);
-	bool touched = m_pShadowController->IsInContact() || (m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER) ||
-				   IsPulledByPhysics();
-	// The reduced physics reports no penetration between objects: a touch is what counts.
-	touched = touched || m_bTouchedPhysObject;
+	bool touched = false;
+	if (physics->GetGameFlags() & PHYSF_PENETRATING)
+	{
+		CUtlVector<CBaseEntity*> penetrating;
+		PhysGetListOfPenetratingEntities(this, penetrating);
+		for (int i = 0; i < penetrating.Count() && !touched; ++i)
+			touched = penetrating[i]->GetMoveType() == kMoveTypeVPhysics;
+	}
+	touched = touched || m_pShadowController->IsInContact() ||
+			  (m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER) || IsPulledByPhysics();
 	if (GetMoveType() == MOVETYPE_NOCLIP)
 	{
 		m_oldOrigin = GetAbsOrigin();

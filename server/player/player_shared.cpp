@@ -60,7 +60,7 @@ const Vector& CBasePlayer::GetPlayerMaxs() const
 
 void CBasePlayer::ViewPunch(const QAngle& offset)
 {
-	if (sv_suppress_viewpunch.GetInt())
+	if (sv_suppress_viewpunch.GetInt() || m_hVehicle.Get())
 		return;
 	m_Local.m_vecPunchAngleVel = m_Local.m_vecPunchAngleVel + offset * 20.0f;
 	m_Local.MarkChanged();
@@ -154,9 +154,10 @@ void CBasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& or
 	PlayStepSound(origin, surface, volume, false);
 }
 
-void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, float volume, bool)
+void CBasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool)
 {
-	if (g_engineGlobals && g_engineGlobals->maxClients > 1 && !sv_footsteps.GetInt())
+	const bool multiplayer = g_engineGlobals && g_engineGlobals->maxClients > 1;
+	if (multiplayer && !sv_footsteps.GetInt())
 		return;
 	if (!surface)
 		return;
@@ -165,15 +166,21 @@ void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, flo
 	if (name == 0 || !physprops)
 		return;
 	const char* sound = physprops->GetString(name);
-	if (!sound || !sound[0])
+	SoundScriptParameters script;
+	if (!sound || !sound[0] || !GetParametersForSound(sound, script, nullptr))
 		return;
-	// The surface's step names a script sound; the step's own loudness replaces the script's.
-	CPASAttenuationFilter filter(this, sound);
+	CRecipientFilter filter;
+	filter.AddRecipientsByPAS(origin);
+	// Those who see the step make their own on their side.
+	if (multiplayer)
+		filter.RemoveRecipientsByPVS(origin);
 	EmitSoundParams params;
 	params.m_nChannel = CHAN_BODY;
-	params.m_pSoundName = sound;
+	params.m_pSoundName = script.soundname;
 	params.m_flVolume = volume;
-	params.m_nFlags = SND_CHANGE_VOL;
+	params.m_SoundLevel = script.soundlevel;
+	params.m_nPitch = script.pitch;
+	params.m_pOrigin = &origin;
 	EmitSound(filter, entindex(), params);
 }
 
@@ -386,7 +393,7 @@ bool CBasePlayer::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
 		return false;
 	// The weapon to return to is the one left; a weapon of its own last choice arrives with weapons in hand.
 	if (previous && Weapon_ShouldSetLast(previous, GetActiveWeapon()))
-		Weapon_SetLast(previous);
+		Weapon_SetLast(previous->GetLastWeapon());
 	if (CBaseEntity* viewModel = viewModelIndex >= 0 && viewModelIndex < 2 ? m_hViewModel[viewModelIndex].Get()
 																		   : nullptr)
 	{

@@ -21,11 +21,13 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/kr2_client.h"
 #include "server/player/kr2_gamerules.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/physics/physics_flags.h"
 
 namespace
 {
@@ -315,7 +317,7 @@ TEST_F(PlayerThinkTest, CalcRollLeansWithTheSideSpeed)
 
 namespace
 {
-class PlayerShadowTest : public ClientsLevelTest
+class PlayerShadowTest : public PlayerThinkTest
 {
 protected:
 	void SetTurbo(const char* value)
@@ -326,7 +328,7 @@ protected:
 	void TearDown() override
 	{
 		SetTurbo("0");
-		ClientsLevelTest::TearDown();
+		PlayerThinkTest::TearDown();
 	}
 };
 
@@ -392,15 +394,17 @@ TEST_F(PlayerShadowTest, ThePlayerFollowsItsShadowOnlyWhenItMust)
 	player->SetMoveType(MOVETYPE_WALK);
 	player->AddFlag(FL_ONGROUND);
 	const Vector home(0, 0, 64);
+	constexpr int kNobody = -1;
 	struct Row
 	{
 		float offset;
-		bool touched;
+		int penetratorMoveType; // of an entity the shadow is stuck in, or nobody
 		float expectedX;
 	} rows[] = {
-		{1.0f, false, 0.0f}, // small error, free: stays
-		{3.0f, false, 0.0f}, // large error, free and not stuck: stays
-		{3.0f, true, 3.0f},  // large error while touching physics: goes to the shadow
+		{1.0f, kNobody, 0.0f},			   // small error, free: stays
+		{3.0f, kNobody, 0.0f},			   // large error, free and not stuck: stays
+		{3.0f, MOVETYPE_VPHYSICS, 3.0f}, // large error inside something physics moves: goes to the shadow
+		{3.0f, MOVETYPE_NONE, 0.0f},	   // inside something that stands still: stays
 	};
 	for (const Row& row : rows)
 	{
@@ -411,10 +415,24 @@ TEST_F(PlayerShadowTest, ThePlayerFollowsItsShadowOnlyWhenItMust)
 		shadow->SetVelocity(&vec3_origin, nullptr);
 		player->m_pShadowController->GetShadowPosition(nullptr, nullptr); // forget earlier steps
 		player->m_pShadowController->Update(home + Vector(row.offset, 0, 0), vec3_origin, 1.0f, true, nullptr);
-		player->m_bTouchedPhysObject = row.touched;
+		CBaseEntity* penetrator = nullptr;
+		if (row.penetratorMoveType != kNobody)
+		{
+			// What the physics engine reports of two objects stuck in each other.
+			penetrator = Make<CBaseEntity>("test_player_simulated");
+			ASSERT_NE(penetrator, nullptr);
+			penetrator->SetMoveType(row.penetratorMoveType);
+			g_Collisions.ShouldSolvePenetration(shadow, nullptr, player, penetrator, 0.015f);
+			ASSERT_TRUE(shadow->GetGameFlags() & PHYSF_PENETRATING);
+		}
 		physenv->Simulate(0.015f);
 		player->VPhysicsShadowUpdate(shadow);
-		EXPECT_NEAR(player->GetAbsOrigin().x, row.expectedX, 0.05f) << row.offset << " " << row.touched;
+		EXPECT_NEAR(player->GetAbsOrigin().x, row.expectedX, 0.05f) << row.offset << " " << row.penetratorMoveType;
+		if (penetrator)
+		{
+			UTIL_Remove(penetrator);
+			gEntList.CleanupDeleteList();
+		}
 	}
 }
 } // namespace

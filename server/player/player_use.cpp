@@ -8,8 +8,13 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/player/player.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/physics/contents.h"
+
+extern ConVar sv_turbophysics;
 
 ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x2000,
 						   "Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success");
@@ -17,7 +22,10 @@ ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x2000,
 namespace
 {
 constexpr unsigned int kUseMask = 0x601400B;
+// Sees through grates and windows: an ally behind one may still be spoken to.
+constexpr unsigned int kAllyUseMask = CONTAINS_MONSTER | HITS_OPAQUE;
 constexpr float kUseRadius = 80.0f;
+constexpr float kPushAwayReach = 96.0f;
 // The tilts tried below the view when the straight line finds nothing usable: tangents
 // of 45, 30, 20, 15 and 10 degrees, then of -10 and -15.
 constexpr float kTilts[] = {1.0f, 0.57735026f, 0.36397022f, 0.2679492f, 0.17632698f, -0.17632698f, -0.2679492f};
@@ -26,6 +34,13 @@ constexpr float kDebugSeconds = 30.0f;
 
 // Distance of z from the band [low, high], 0 inside.
 float OutsideBand(float z, float low, float high) { return z < low ? low - z : (z > high ? z - high : 0.0f); }
+
+// An NPC that counts the player as its ally.
+bool IsAllyOf(CBaseEntity* entity, CBasePlayer* player)
+{
+	auto* npc = entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr;
+	return npc && npc->IsPlayerAlly(player);
+}
 
 // The view trace to where it ended, green when it found what is used, red when it did not.
 void DrawUseTrace(const Vector& centre, const Vector& end, bool found)
@@ -36,6 +51,8 @@ void DrawUseTrace(const Vector& centre, const Vector& end, bool found)
 	DebugOverlay_Cross3D(end, 16.0f, red, green, 0, true, kDebugSeconds);
 }
 } // namespace
+
+CBaseEntity* CBasePlayer::AllyDoubleCheck(CBaseEntity* ally, const Vector&, const Vector&) { return ally; }
 
 bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps)
 {
@@ -76,6 +93,8 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 		{
 			if (sv_debug_player_use.GetBool())
 				DrawUseTrace(centre, trace.endpos, true);
+			if (IsAllyOf(candidate, this))
+				return AllyDoubleCheck(candidate, centre, forward);
 			return candidate;
 		}
 	}
@@ -109,6 +128,17 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 			bestDot = dot;
 		}
 	}
+	if (!best)
+	{
+		// Nothing around: an ally straight ahead, seen through what only blocks the use trace.
+		TraceResult ahead;
+		UTIL_TraceLine(centre, centre + forward * kUseRadius, kAllyUseMask, this, 0, &ahead);
+		CBaseEntity* hit = TraceHitEntity(ahead);
+		if (IsUseableEntity(hit, 0) && IsAllyOf(hit, this))
+			best = hit;
+	}
+	if (IsAllyOf(best, this))
+		best = AllyDoubleCheck(best, centre, forward);
 	if (sv_debug_player_use.GetBool())
 	{
 		if (!best || best == candidate)
@@ -158,6 +188,18 @@ void CBasePlayer::PlayerUse()
 		else if (m_afButtonReleased & BUTTON_USE)
 			SetCameramanMode(false);
 		return;
+	}
+	if ((m_nButtons & BUTTON_USE) && sv_turbophysics.GetBool())
+	{
+		// Without a physics shadow nothing pushes props out of the way: holding use does.
+		Vector forward;
+		EyeVectors(&forward, nullptr, nullptr);
+		const Vector eye = EyePosition();
+		TraceResult trace;
+		UTIL_TraceLine(eye, eye + forward * kPushAwayReach, HITS_SOLID, this, 0, &trace);
+		CBaseEntity* hit = TraceHitEntity(trace);
+		if (IPhysicsObject* object = hit ? hit->VPhysicsGetObject() : nullptr)
+			PushPhysicsObjectAway(object, hit, this);
 	}
 	if ((m_afButtonPressed & BUTTON_USE) && UsePressReleasesOrBoardsTrain("Player.UseTrain"))
 		return;

@@ -216,6 +216,16 @@ TEST_F(SceneCacheTest, RepositoryCarriesRecordsBetweenRuns)
 	EXPECT_NE(Repository(), first);
 }
 
+// A scene file is timed wherever the file system finds it, as it is read.
+TEST_F(SceneCacheTest, AFileOutsideTheGameFolderIsTimedAndRead)
+{
+	Shell("mkdir -p '" + m_root + "/bin/mod/scenes'");
+	std::ofstream(m_root + "/bin/mod/scenes/written.vcd") << kShortScene;
+	StartHost();
+	EXPECT_FLOAT_EQ(GetSceneDuration("scenes/written.vcd"), 1.5f);
+	StopHost();
+}
+
 // Any repository that cannot be trusted is deleted, and the next shutdown
 // writes it afresh.
 TEST_F(SceneCacheTest, DamagedRepositoryIsDiscardedAndRebuilt)

@@ -592,7 +592,7 @@ void CPropAPC::BreakIntoChunks()
 	SetLifeState(LIFESTATE_DEAD);
 	for (const char* model : kChunkModels)
 	{
-		CBaseEntity* chunk = CreateEntityByName("prop_physics");
+		auto* chunk = dynamic_cast<CPhysicsProp*>(CreateEntityByName("prop_physics"));
 		if (!chunk)
 			continue;
 		chunk->SetAbsOrigin(GetAbsOrigin());
@@ -602,12 +602,11 @@ void CPropAPC::BreakIntoChunks()
 		chunk->Spawn();
 		chunk->SetMoveType(MOVETYPE_VPHYSICS);
 		IPhysicsObject* body = chunk->VPhysicsGetObject();
-		const float mass = body ? body->GetMass() : 1.0f;
+		const float mass = chunk->GetPhysicsMass();
 		if (mass < kThrowMassLimit)
 		{
-			Vector centre = chunk->WorldSpaceCenter();
-			if (auto* prop = dynamic_cast<CPhysicsProp*>(chunk))
-				prop->GetMassCenterWorld(centre);
+			Vector centre;
+			chunk->GetMassCenterWorld(centre);
 			Vector direction = centre - WorldSpaceCenter();
 			direction.z = std::fabs(direction.z);
 			NormalizeVector(direction);

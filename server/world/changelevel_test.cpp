@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
@@ -120,8 +122,34 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 	CServerGameDLL::EndRestoreEntities();
 	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
 	ASSERT_NE(crate, nullptr);
-	EXPECT_EQ(crate->GetAbsOrigin(), Vector(1120, 10, 0));
+	EXPECT_EQ(crate->GetAbsOrigin(), Vector(1120, 10, -10));
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "far"), nullptr);
+}
+
+TEST_F(ChangeLevelTest, OnlyAChangeThroughALandmarkCarriesTheLevelOverAndSavesOnArrival)
+{
+	// transition_a's trigger changes level through its landmark half a second in; the
+	// multiplayer rules' next map names none, and starts as a new game.
+	struct Row
+	{
+		const char* from;
+		bool landmark;
+	};
+	for (const Row& row : {Row{"transition_a", true}, Row{"office1", false}})
+	{
+		StartMap(row.from);
+		if (!row.landmark)
+			engine->ChangeLevel("transition_b", nullptr);
+		qv::LogCapture log;
+		for (int i = 0; i < 100 && strcmp(g_engineGlobals->mapname, "transition_b") != 0; ++i)
+			RunTicks(1);
+		EXPECT_STREQ(g_engineGlobals->mapname, "transition_b") << row.from;
+		// A joining client ends the restore of a level reached by a change; the test host has none.
+		CServerGameDLL::EndRestoreEntities();
+		RunTicks(100);
+		EXPECT_EQ(log.Contains("came along from"), row.landmark) << row.from;
+		EXPECT_EQ(log.Contains("qvhost: saved autosave"), row.landmark) << row.from << ": " << log.Text();
+	}
 }
 
 TEST_F(ChangeLevelTest, AMapNameThatNamesNoMapFileLeavesTheLevelRunning)
@@ -180,15 +208,48 @@ TEST_F(ChangeLevelTest, AnEntityIsInAVolumeOnlyWhenOneOfItsPiecesIs)
 	thing->pieces[1]->SetPosition(Vector(5, 0, 0), QAngle(0, 0, 0), true);
 	EXPECT_EQ(InTransitionVolume(thing, "hall"), 2);
 
-	// Without pieces, the entity's own box where it stands counts; far off, nothing does.
+	// Without pieces, the collision of the entity's model where it stands counts; without
+	// a model there is no shape, and nothing is inside, wherever the entity stands.
+	CBaseEntity* bare = CBaseEntity::Create("test_two_piece_thing", Vector(0, 0, 0), vec3_angle);
+	bare->SetSolid(SHAPE_BBOX);
+	bare->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
+	UTIL_SetOrigin(bare, Vector(0, 0, 0));
+	EXPECT_EQ(InTransitionVolume(bare, "hall"), 0);
 	CBaseEntity* crate = CBaseEntity::Create("test_two_piece_thing", Vector(0, 0, 0), vec3_angle);
+	CBaseEntity::PrecacheModel("models/props/crate.mdl");
+	crate->SetModel("models/props/crate.mdl");
 	crate->SetSolid(SHAPE_BBOX);
-	crate->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
 	UTIL_SetOrigin(crate, Vector(0, 0, 0));
 	EXPECT_EQ(InTransitionVolume(crate, "hall"), 2);
+	// Its box reaches into the volume, its model's collision does not.
+	crate->SetCollisionBounds(Vector(-40, -40, 0), Vector(40, 40, 32));
+	UTIL_SetOrigin(crate, Vector(35, 0, 0));
+	EXPECT_EQ(InTransitionVolume(crate, "hall"), 0);
 	UTIL_SetOrigin(crate, Vector(0, 0, 500));
 	EXPECT_EQ(InTransitionVolume(crate, "hall"), 0);
 	for (IPhysicsObject* piece : thing->pieces)
 		PhysDestroyObject(piece);
 	thing->pieces[0] = thing->pieces[1] = nullptr;
+}
+
+// With g_debug_transitions 2 a change is only rehearsed: the list is built as a save
+// would build it, each entity's verdict is printed, and the level stays.
+TEST_F(ChangeLevelTest, ADebuggedChangeRehearsesTheTransitionAndStays)
+{
+	StartMap("transition_a");
+	TestHost().FreeSaveData();
+	ConVar* debug = cvar->FindVar("g_debug_transitions");
+	ASSERT_NE(debug, nullptr);
+	debug->SetValueInt(2);
+	qv::LogCapture log;
+	Fire(gEntList.FindEntityByName(nullptr, "exit"), "ChangeLevel");
+	RunTicks(2);
+	debug->SetValueInt(0);
+	EXPECT_STREQ(g_engineGlobals->mapname, "transition_a");
+	EXPECT_TRUE(log.Contains("CHANGE LEVEL: transition_b gate\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Trying prop_physics (crate): ADDED.\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Trying prop_physics (far): IGNORED, outside transition volume.\n")) << log.Text();
+	ASSERT_NE(g_engineGlobals->pSaveData, nullptr);
+	EXPECT_EQ(g_engineGlobals->pSaveData->levelCount, 1);
+	TestHost().FreeSaveData();
 }

@@ -29,6 +29,10 @@ namespace
 constexpr int kGlassGroup = 6; // breakable surfaces and their falling panes
 constexpr float kPaneSize = 12.0f;
 constexpr float kShardSize = 4.0f;
+// Glass shards are white on both sides; tile shards show the tile's face and its back.
+constexpr unsigned char kGlassColour[3] = {255, 255, 255};
+constexpr unsigned char kTileFrontColour[3] = {89, 120, 83};
+constexpr unsigned char kTileBackColour[3] = {99, 76, 21};
 
 QAngle VectorToAngles(const Vector& v)
 {
@@ -48,12 +52,13 @@ void RightAndUp(const QAngle& angles, Vector* right, Vector* up)
 	*up = Vector(sp * cy, sp * sy, cp);
 }
 
-void TE_ShatterSurface(const Vector& position, const QAngle& angles, const Vector& push, float width, float height,
-					   int surfaceType)
+void TE_ShatterSurface(const Vector& position, const QAngle& angles, const Vector& push, const Vector& pushPosition,
+					   float width, float height, int surfaceType, const unsigned char front[3],
+					   const unsigned char back[3])
 {
 	CPASFilter filter(position);
-	g_pTempEntsSystem->ShatterSurface(filter, 0.0f, &position, &angles, &push, &position, width, height, kShardSize,
-									  surfaceType, 255, 255, 255, 255, 255, 255);
+	g_pTempEntsSystem->ShatterSurface(filter, 0.0f, &position, &angles, &push, &pushPosition, width, height, kShardSize,
+									  surfaceType, front[0], front[1], front[2], back[0], back[1], back[2]);
 }
 } // namespace
 
@@ -82,7 +87,8 @@ public:
 	}
 	void Die()
 	{
-		TE_ShatterSurface(GetAbsOrigin(), GetAbsAngles(), GetAbsVelocity(), 12.0f, 12.0f, 0);
+		TE_ShatterSurface(GetAbsOrigin(), GetAbsAngles(), GetAbsVelocity(), GetAbsOrigin(), 12.0f, 12.0f, 0, kGlassColour,
+						  kGlassColour);
 		UTIL_Remove(this);
 	}
 };
@@ -242,9 +248,11 @@ float CBreakableSurface::ComputeSupport(int a, int h) const
 	return support;
 }
 
+QAngle CBreakableSurface::FacingAngles() const { return VectorToAngles(m_vNormal * -1.0f); }
+
 void CBreakableSurface::PaneAxes(Vector* width, Vector* height) const
 {
-	RightAndUp(VectorToAngles(m_vNormal * -1.0f), width, height);
+	RightAndUp(FacingAngles(), width, height);
 }
 
 void CBreakableSurface::PanePos(const Vector& point, float* across, float* up) const
@@ -329,7 +337,7 @@ bool CBreakableSurface::ShatterPane(int across, int up, const Vector& push, cons
 	if (IsBroken(across, up))
 		return false;
 	BreakPane(across, up);
-	CreateShards(PanePosition(across, up), push, pushPosition, m_flPanelWidth, m_flPanelHeight);
+	CreateShards(PanePosition(across, up), FacingAngles(), push, pushPosition, m_flPanelWidth, m_flPanelHeight);
 	DamageSound();
 	return true;
 }
@@ -340,9 +348,9 @@ void CBreakableSurface::DropPane(int across, int up)
 		return;
 	BreakPane(across, up);
 	Vector position = PanePosition(across, up);
-	CreateShards(position, vec3_origin, vec3_origin, kPaneSize, kPaneSize);
+	CreateShards(position, FacingAngles(), vec3_origin, vec3_origin, kPaneSize, kPaneSize);
 	DamageSound();
-	if (CBaseEntity* pane = CreateWindowPane(position, VectorToAngles(m_vNormal * -1.0f)))
+	if (CBaseEntity* pane = CreateWindowPane(position, FacingAngles()))
 		pane->SetLocalAngularVelocity(
 			QAngle(EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120)));
 }
@@ -355,13 +363,15 @@ void CBreakableSurface::BreakAllPanes()
 	m_nNumBrokenPanes = m_nNumWide * m_nNumHigh;
 }
 
-void CBreakableSurface::CreateShards(const Vector& position, const Vector& push, const Vector&, float width,
-									 float height)
+void CBreakableSurface::CreateShards(const Vector& position, const QAngle& angles, const Vector& push,
+									 const Vector& pushPosition, float width, float height)
 {
 	if (m_nSurfaceType == kSurfaceTile)
-		TE_ShatterSurface(position - m_vNormal * 8.0f, GetAbsAngles(), push * -0.75f, width, height, m_nSurfaceType);
+		TE_ShatterSurface(position - m_vNormal * 8.0f, angles, push * -0.75f, pushPosition, width, height,
+						  m_nSurfaceType, kTileFrontColour, kTileBackColour);
 	else
-		TE_ShatterSurface(position, GetAbsAngles(), push, width, height, m_nSurfaceType);
+		TE_ShatterSurface(position, angles, push, pushPosition, width, height, m_nSurfaceType, kGlassColour,
+						  kGlassColour);
 }
 
 void CBreakableSurface::BreakThink()
@@ -453,7 +463,7 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 			if (m_nNumBrokenPanes < all)
 			{
 				if (m_nNumBrokenPanes < all / 10)
-					CreateShards(m_vCorner, push, trace->endpos, m_nNumWide * m_flPanelWidth,
+					CreateShards(m_vCorner, FacingAngles(), push, trace->endpos, m_nNumWide * m_flPanelWidth,
 								 m_nNumHigh * m_flPanelHeight);
 				else
 					for (int a = 0; a < m_nNumWide; ++a)
@@ -463,7 +473,7 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 							while (h + run < m_nNumHigh && !IsBroken(a, h + run))
 								++run;
 							if (run)
-								CreateShards(PanePosition(a, h), push, trace->endpos, m_flPanelWidth,
+								CreateShards(PanePosition(a, h), FacingAngles(), push, trace->endpos, m_flPanelWidth,
 											 run * m_flPanelHeight);
 							h += run + 1;
 						}

@@ -40,8 +40,8 @@ public:
 	bool ShatterPane(int across, int up, const Vector& push, const Vector& pushPosition);
 	void DropPane(int across, int up);
 	void BreakAllPanes();
-	void CreateShards(const Vector& position, const Vector& push, const Vector& pushPosition, float width,
-					  float height);
+	void CreateShards(const Vector& position, const QAngle& angles, const Vector& push, const Vector& pushPosition,
+					  float width, float height);
 
 	void BreakThink();
 	void SurfaceTouch(CBaseEntity* other);
@@ -67,5 +67,7 @@ public:
 
 private:
 	// The width and height directions of the panes: right and up of the reversed normal.
+	// The angles of the reversed normal: the way the face looks, from which its axes come.
+	QAngle FacingAngles() const;
 	void PaneAxes(Vector* width, Vector* height) const;
 };

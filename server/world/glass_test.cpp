@@ -6,13 +6,19 @@
 #include <string>
 
 #include "brodel1/math/collision.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/engine/stringtable.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
 #include "server/world/glass.h"
 #include "server/world/logic_test_util.h"
 
@@ -128,6 +134,48 @@ TEST_F(GlassTest, ABulletBreaksItsPaneAndTheNeighbourNearItsEdge)
 	}
 }
 
+TEST_F(GlassTest, ShardsLieInTheFaceFlyFromWhereTheBlowStruckAndTilesShowTheirColours)
+{
+	struct Row
+	{
+		const char* surfaceType;
+		float behind;                   // units the shards start behind the face
+		float pushScale;                // of the bullet's push, direction times 500
+		int front[3], back[3];
+	};
+	const Row rows[] = {
+		{"0", 0.0f, 1.0f, {255, 255, 255}, {255, 255, 255}},
+		{"1", 8.0f, -0.75f, {89, 120, 83}, {99, 76, 21}},
+	};
+	for (const Row& row : rows)
+	{
+		CBreakableSurface* surface = Surface(48, 30, "0");
+		surface->KeyValue("surfacetype", row.surfaceType);
+		TestHost().Clients().TempEntities().clear();
+		Shoot(surface, 18.0f, 7.5f); // pane (0, 0), whose corner is (0, 24, 0)
+		const std::vector<std::string> lines = TempEntLines("te ShatterSurface ");
+		ASSERT_FALSE(lines.empty()) << row.surfaceType;
+		const std::string& line = lines[0];
+		const Vector normal = surface->m_vNormal;
+		// The angles of the reversed normal, as the pane's own axes come from.
+		const float yaw = normal.x > 0.0f ? 180.0f : 0.0f;
+		EXPECT_NEAR(std::fmod(TempEntValue(line, "m_vecAngles", 1) + 360.0f, 360.0f), yaw, 0.1f) << line;
+		EXPECT_NEAR(TempEntValue(line, "m_vecOrigin", 0), -normal.x * row.behind, 0.1f) << line;
+		EXPECT_NEAR(TempEntValue(line, "m_vecForce", 0), 500.0f * row.pushScale, 0.1f) << line;
+		// Where the bullet struck, not the pane's corner: the shards nearest it fly fastest.
+		EXPECT_NEAR(TempEntValue(line, "m_vecForcePos", 1), 18.0f, 0.1f) << line;
+		EXPECT_NEAR(TempEntValue(line, "m_vecForcePos", 2), 7.5f, 0.1f) << line;
+		for (int i = 0; i < 3; ++i)
+		{
+			const std::string index = "[" + std::to_string(i) + "]";
+			EXPECT_EQ(TempEntValue(line, "m_uchFrontColor" + index), row.front[i]) << line;
+			EXPECT_EQ(TempEntValue(line, "m_uchBackColor" + index), row.back[i]) << line;
+		}
+		UTIL_Remove(surface);
+		RunTicks(1);
+	}
+}
+
 TEST_F(GlassTest, PanesThatLoseTheirSupportGiveWay)
 {
 	RunTicks(2); // thinks are scheduled by the clock, which must have started
@@ -163,3 +211,41 @@ TEST_F(GlassTest, AWindowPrecachesItsCracksAndWantsOneMaterial)
 	EXPECT_EQ(mixed.Get(), nullptr);
 }
 
+
+TEST_F(GlassTest, TheFirstHitPlaysTheGlassBreakSoundWhereTheSurfaceIs)
+{
+	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
+	HostSoundEntry entry;
+	entry.name = "Test.GlassBreak";
+	entry.params.SetChannel("CHAN_ITEM");
+	entry.waves = {"qvsfx/test/glass_break.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(entry);
+	physprops->ParseSurfaceData("test", "glass { break Test.GlassBreak }\n");
+	TestHost().EngineTrace().LoadWorld("maps/glass.world", kWorld); // its boxes now know their glass
+	auto* surface = static_cast<CBreakableSurface*>(Make("func_breakable_surf", "glass",
+														 {{"model", "*1"},
+														  {"origin", "0 0 40"},
+														  {"health", "5"},
+														  {"lowerleft", "0 24 0"},
+														  {"lowerright", "0 -24 0"},
+														  {"upperleft", "0 24 30"},
+														  {"upperright", "0 -24 30"}}));
+	ASSERT_TRUE(surface && surface->VPhysicsGetObject());
+	std::vector<CHostEngineSound::Play>& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Shoot(surface, 18.0f, 7.5f);
+	Shoot(surface, -18.0f, 7.5f); // already in panes: no second break sound
+	int breaks = 0;
+	for (const CHostEngineSound::Play& play : plays)
+	{
+		if (play.wave != "qvsfx/test/glass_break.wav")
+			continue;
+		++breaks;
+		EXPECT_EQ(play.entity, 0);
+		EXPECT_EQ(play.channel, 6);
+		ASSERT_TRUE(play.hasOrigin);
+		EXPECT_EQ(play.origin, Vector(0, 0, 40));
+	}
+	EXPECT_EQ(breaks, 1);
+	TestHost().SoundEmitter().m_names = scripted;
+}

@@ -15,11 +15,14 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/world/brushes.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -40,7 +43,7 @@ bool SoundKeyMissing(string_t sound)
 DATA_BEGIN(CBasePlatTrain)
 DATA_KEYFIELD(m_NoiseMoving, FIELD_SOUNDNAME, "noise1")
 DATA_KEYFIELD(m_NoiseArrived, FIELD_SOUNDNAME, "noise2")
-DATA_FIELD(m_playingMovementSound, FIELD_SOUNDNAME)
+DATA_CUSTOM_FIELD(m_pMovementSound, GetSoundSaveRestoreOps())
 DATA_KEYFIELD(m_volume, FIELD_FLOAT, "volume")
 DATA_FIELD(m_flTWidth, FIELD_FLOAT)
 DATA_FIELD(m_flTLength, FIELD_FLOAT)
@@ -74,19 +77,23 @@ void CBasePlatTrain::Precache()
 void CBasePlatTrain::StartMovementSound()
 {
 	StopMovementSound();
-	if (m_NoiseMoving == STRING_NONE || !enginesound)
+	if (m_NoiseMoving == STRING_NONE)
 		return;
-	m_playingMovementSound = m_NoiseMoving;
-	EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseMoving), m_volume, kSoundAttenuation, 0, 100);
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	CPASAttenuationFilter filter(this, kSoundAttenuation);
+	m_pMovementSound = controller.CreatePatch(filter, entindex(), kChannelStatic, STRING(m_NoiseMoving), kSoundAttenuation);
+	if (m_pMovementSound)
+		controller.Play(m_pMovementSound, m_volume, 100);
 }
 
 void CBasePlatTrain::StopMovementSound()
 {
-	if (m_playingMovementSound == STRING_NONE)
+	if (!m_pMovementSound)
 		return;
-	if (enginesound)
-		CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_playingMovementSound));
-	m_playingMovementSound = STRING_NONE;
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	controller.StopPatch(m_pMovementSound);
+	controller.DestroyPatch(m_pMovementSound);
+	m_pMovementSound = nullptr;
 }
 
 void CBasePlatTrain::PlayArrivalSound(int channel)
@@ -109,7 +116,7 @@ public:
 	void SpawnInsideTrigger(CFuncPlat* plat)
 	{
 		m_hPlat = plat;
-		SetSolid(SHAPE_BBOX);
+		SetSolid(SHAPE_BSP);
 		AddSolidFlags(SOLIDF_TRIGGER);
 		SetMoveType(MOVETYPE_NONE);
 		SetLocalOrigin(plat->GetLocalOrigin());
@@ -146,7 +153,6 @@ public:
 
 	EHANDLE m_hPlat;
 };
-QV_ENTITY_FACTORY(plat_trigger, CPlatTrigger);
 
 // --- func_plat --------------------------------------------------------------------------------
 
@@ -207,11 +213,14 @@ void CFuncPlat::Spawn()
 void CFuncPlat::Precache()
 {
 	BaseClass::Precache();
-	if (!IsTogglePlat() && !m_hTrigger.Get())
+	if (!IsToggleMode() && !m_hTrigger.Get())
 	{
-		auto* trigger = static_cast<CPlatTrigger*>(CBaseEntity::Create("plat_trigger", GetLocalOrigin(), vec3_angle));
-		if (trigger)
+		// Made by the plat alone: no map can place one.
+		auto* trigger = new CPlatTrigger;
+		trigger->PostConstructor("plat_trigger");
+		if (EntityFactory_Made(trigger))
 		{
+			DispatchSpawn(trigger);
 			trigger->SpawnInsideTrigger(this);
 			m_hTrigger = trigger;
 		}
@@ -234,7 +243,7 @@ void CFuncPlat::UpdateOnRemove()
 
 void CFuncPlat::PlatUse(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 {
-	if (IsTogglePlat() && !ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
+	if (IsToggleMode() && !ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
 		return;
 	Toggle();
 }
@@ -244,7 +253,7 @@ void CFuncPlat::InputToggle(InputData&) { Toggle(); }
 // A toggle plat goes to its other end; any other plat, used once, goes down and takes no more use.
 void CFuncPlat::Toggle()
 {
-	if (IsTogglePlat())
+	if (IsToggleMode())
 	{
 		if (m_toggle_state == TS_AT_TOP)
 			GoDown();
@@ -290,7 +299,7 @@ void CFuncPlat::HitTop()
 	StopMovementSound();
 	PlayArrivalSound(kChannelWeapon);
 	m_toggle_state = TS_AT_TOP;
-	if (!IsTogglePlat())
+	if (!IsToggleMode())
 	{
 		// Back down after three seconds, unless someone keeps standing on it.
 		SetMoveDone(&CFuncPlat::CallGoDown);

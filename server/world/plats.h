@@ -3,6 +3,8 @@
 // its rotating form (which the track changers build on).
 #include "server/world/basetoggle.h"
 
+class CSoundPatch;
+
 class CBasePlatTrain : public CBaseToggle
 {
 public:
@@ -12,7 +14,7 @@ public:
 	~CBasePlatTrain() override;
 	bool KeyValue(const char* keyName, const char* value) override;
 	void Precache() override;
-	virtual bool IsTogglePlat() { return (m_spawnflags & 0x1) != 0; }
+	virtual bool IsToggleMode() { return (m_spawnflags & 0x1) != 0; }
 
 	void StartMovementSound();
 	void StopMovementSound();
@@ -20,7 +22,7 @@ public:
 
 	string_t m_NoiseMoving;
 	string_t m_NoiseArrived;
-	string_t m_playingMovementSound; // the looping sound now playing, or none
+	CSoundPatch* m_pMovementSound = nullptr; // the looping sound now playing, or none
 	float m_volume = 0.0f;
 	float m_flTWidth = 0.0f;
 	float m_flTLength = 0.0f;

@@ -2,14 +2,17 @@
 // reversal, its touch volume, and a train's walk over its corners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_game.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -242,4 +245,50 @@ TEST_F(TrainTest, MissingTargetsWarn)
 	EXPECT_TRUE(log.Contains("FuncTrain with no target"));
 	Make("func_train", "lost2", {{"model", "*3"}, {"target", "nowhere"}});
 	EXPECT_TRUE(log.Contains("Can't find target of train nowhere"));
+}
+
+TEST_F(PlatTest, APlayerSteppingOntoTheVolumeSendsThePlatUp)
+{
+	CFuncPlat* plat = Plat(nullptr, {{"height", "100"}, {"speed", "200"}});
+	RunTicks(2);
+	CTestWalker* walker = Walker();
+	walker->SetSolid(SHAPE_BBOX);
+	UTIL_SetSize(walker, Vector(-8, -8, 0), Vector(8, 8, 32));
+	UTIL_SetOrigin(walker, Vector(30, 30, 0), true);
+	RunTicks(2);
+	EXPECT_EQ(plat->m_toggle_state, TS_GOING_UP);
+}
+
+// The moving sound is a looping sound kept with the train: a game saved mid-leg
+// comes back with it playing, and the arrival stops it.
+TEST_F(TrainTest, TheSamplesTrainComesBackFromASaveWithItsMovingSound)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("trains_demo")) << TestHost().LastError();
+	}
+	CBaseEntity* train = gEntList.FindEntityByClassname(nullptr, "func_train");
+	ASSERT_NE(train, nullptr);
+	RunFor(0.5f); // on its way to the first corner
+	ASSERT_NE(train->GetAbsVelocity(), vec3_origin);
+	std::vector<std::string>& log = TestHost().EngineSound().m_log;
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("train_roundtrip")) << TestHost().LastError();
+		log.clear();
+		ASSERT_TRUE(TestHost().LoadGame("train_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	train = gEntList.FindEntityByClassname(nullptr, "func_train");
+	ASSERT_NE(train, nullptr);
+	const std::string index = std::to_string(train->entindex());
+	RunFor(3.2f); // at the corner
+	// The old level's train stops its loop as it goes; the restored one plays it again and stops it on arrival.
+	const std::string play = index + " 6 qvsfx/plats/default_move.wav Plat.DefaultMoving";
+	const std::string stop = "stop " + index + " 6 qvsfx/plats/default_move.wav";
+	auto played = std::find(log.begin(), log.end(), play);
+	ASSERT_NE(played, log.end()) << "the loop plays again after the load";
+	EXPECT_EQ(std::count(played, log.end(), stop), 1);
+	EXPECT_EQ(std::count(log.begin(), log.end(), play), 1);
 }

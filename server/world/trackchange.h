@@ -29,7 +29,7 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
-	bool IsTogglePlat() override { return true; }
+	bool IsToggleMode() override { return true; }
 	void Touch(CBaseEntity*) override {}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 

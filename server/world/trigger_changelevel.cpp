@@ -14,11 +14,14 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"
+#include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_blockset.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -89,11 +92,9 @@ CBaseEntity* FindLandmark(const char* landmarkName)
 	return nullptr;
 }
 
-// The host collides boxes only: a transition volume's brush and an entity's
-// shapes meet exactly when their world boxes overlap.
 namespace
 {
-// A shape standing still, held as a zero-length ray of its box, starts inside the volume's model.
+// A box standing still, held as a zero-length ray, starts inside the volume.
 bool StartsInside(CBaseEntity* volume, const Vector& mins, const Vector& maxs)
 {
 	const Vector centre = (mins + maxs) * 0.5f;
@@ -103,6 +104,13 @@ bool StartsInside(CBaseEntity* volume, const Vector& mins, const Vector& maxs)
 	TraceResult trace;
 	enginetrace->ClipRayToCollideable(ray, HITS_ALL, volume->GetCollideable(), &trace);
 	return trace.startsolid;
+}
+
+// The first solid of a model's collision, or none.
+const PhysicsShape* ModelShape(int modelIndex)
+{
+	const vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	return collide && collide->solidCount > 0 ? collide->solids[0] : nullptr;
 }
 } // namespace
 
@@ -116,25 +124,44 @@ bool TestEntityTriggerIntersection_Accurate(CBaseEntity* volume, CBaseEntity* en
 	const int solid = volume->GetSolid();
 	if (solid == SHAPE_BSP || solid == SHAPE_VPHYSICS)
 	{
-		// Each piece's own shape where the piece is; without pieces, the entity's model where it stands.
-		IPhysicsObject* objects[32];
-		const int count = entity->VPhysicsGetObjectList(objects, 32);
-		bool shaped = false;
+		const PhysicsShape* volumeShape = ModelShape(volume->GetModelIndex());
+		if (!volumeShape || !physcollision)
+			return false;
+		// Each physics piece's own shape where the piece is; without pieces, the entity's model where it stands.
+		struct Shape
+		{
+			const PhysicsShape* collide;
+			Vector origin;
+			QAngle angles;
+		};
+		constexpr int kMaxPieces = 32;
+		Shape shapes[kMaxPieces];
+		int shapeCount = 0;
+		IPhysicsObject* objects[kMaxPieces];
+		const int count = entity->VPhysicsGetObjectList(objects, kMaxPieces);
 		for (int i = 0; i < count; ++i)
 		{
 			const PhysicsShape* collide = objects[i] ? objects[i]->GetCollide() : nullptr;
-			if (!collide || !physcollision)
+			if (!collide)
 				continue;
-			shaped = true;
-			Vector position;
-			QAngle angles;
-			objects[i]->GetPosition(&position, &angles);
-			Vector pieceMins, pieceMaxs;
-			physcollision->CollideGetAABB(&pieceMins, &pieceMaxs, collide, position, angles);
-			if (StartsInside(volume, pieceMins, pieceMaxs))
+			Shape& shape = shapes[shapeCount++];
+			shape.collide = collide;
+			objects[i]->GetPosition(&shape.origin, &shape.angles);
+		}
+		if (!shapeCount)
+		{
+			if (const PhysicsShape* collide = ModelShape(entity->GetModelIndex()))
+				shapes[shapeCount++] = {collide, entity->GetAbsOrigin(), entity->GetAbsAngles()};
+		}
+		for (int i = 0; i < shapeCount; ++i)
+		{
+			TraceResult trace;
+			physcollision->TraceCollide(shapes[i].origin, shapes[i].origin, shapes[i].collide, shapes[i].angles,
+										volumeShape, volume->GetAbsOrigin(), volume->GetAbsAngles(), &trace);
+			if (trace.startsolid)
 				return true;
 		}
-		return !shaped && StartsInside(volume, mins, maxs);
+		return false;
 	}
 	if (solid == SHAPE_BBOX)
 	{
@@ -333,18 +360,20 @@ public:
 				Warning("trigger_changelevel to map %s has a landmark embedded in solid!\n"
 						"This will break level transitions!\n",
 						m_szMapName);
-			if (g_debug_transitions.GetInt() && !gEntList.FindEntityByClassname(nullptr, "trigger_transition"))
-				Warning("Map has no trigger_transition volumes for landmark %s\n", m_szLandmarkName);
 		}
+		if (g_debug_transitions.GetInt() && !gEntList.FindEntityByClassname(nullptr, "trigger_transition"))
+			Warning("Map has no trigger_transition volumes for landmark %s\n", m_szLandmarkName);
 		m_bTouched = false;
 	}
 	void TouchChangeLevel(CBaseEntity* other)
 	{
 		if (!other->IsPlayer())
 			return;
-		if (other->GetMoveType() == MOVETYPE_NOCLIP)
+		// A player flying through walls passes without leaving; one driving a vehicle leaves.
+		auto* player = static_cast<CBasePlayer*>(other);
+		if (!player->IsInAVehicle() && player->GetMoveType() == MOVETYPE_NOCLIP)
 		{
-			DevMsg("In level transition: %s %s\n", m_szMapName, m_szLandmarkName);
+			DevMsg("In level transition: %s %s\n", g_nextMap, g_nextLandmark);
 			return;
 		}
 		ChangeLevelNow(other);
@@ -385,8 +414,16 @@ public:
 		if (g_debug_transitions.GetInt())
 		{
 			Msg("CHANGE LEVEL: %s %s\n", g_nextMap, g_nextLandmark);
-			if (g_engineGlobals && g_engineGlobals->pSaveData)
-				BuildChangeList(g_engineGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
+			// A dry run: the list is built as a save would build it, and the level stays.
+			CSaveRestoreData* data = g_engineGlobals ? g_engineGlobals->pSaveData : nullptr;
+			if (!data)
+				data = SaveInit(0);
+			if (data)
+			{
+				g_pGameSaveRestoreBlockSet->PreSave(data);
+				data->levelCount = BuildChangeList(data->levelList, MAX_LEVEL_CONNECTIONS);
+				g_pGameSaveRestoreBlockSet->PostSave();
+			}
 			SetTouch(nullptr);
 			return;
 		}

@@ -349,7 +349,7 @@ public:
 			return;
 		if (auto* player = dynamic_cast<CBasePlayer*>(other))
 		{
-			player->m_afPhysicsFlags |= PLAYERF_VPHYSICS_MOTIONCONTROLLER;
+			player->SetPhysicsFlag(PLAYERF_VPHYSICS_MOTIONCONTROLLER, true);
 			player->m_Local.Set(player->m_Local.m_bSlowMovement, true);
 		}
 		CCollisionEvent::triggerevent_t event;
@@ -366,7 +366,7 @@ public:
 			return;
 		if (auto* player = dynamic_cast<CBasePlayer*>(other))
 		{
-			player->m_afPhysicsFlags &= ~PLAYERF_VPHYSICS_MOTIONCONTROLLER;
+			player->SetPhysicsFlag(PLAYERF_VPHYSICS_MOTIONCONTROLLER, false);
 			player->m_Local.Set(player->m_Local.m_bSlowMovement, false);
 		}
 		CCollisionEvent::triggerevent_t event;

@@ -50,8 +50,12 @@ void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count)
 // The table as the "Entities" block writes its headers: the count, then each entry as "ETABLE".
 void WriteEntityTable(CSave* save);
 // The table read back into the record. A count the data cannot hold marks the
-// record damaged and reads nothing: answers false.
+// record damaged and reads nothing: answers false. An entry whose record lies
+// outside the data marks it damaged too.
 bool ReadEntityTable(CRestore* restore);
+// Where the entities' records end: the records were written one after another
+// from the block's start, so the furthest end of those inside the data.
+int EntityRecordsEnd(const CSaveRestoreData* data, int blockStart);
 
 // Which entities must travel together through a level transition.
 class IEntitySaveUtils

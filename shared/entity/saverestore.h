@@ -147,6 +147,12 @@ public:
 	int BytesLeft() const;
 	// Whether a count read from the data can be real: count records of at least minBytes each fit in what is left.
 	bool CountFits(int count, int minBytes, const char* what);
+	// A sized record of the data (an entity's, placed by the entity table): between the two
+	// calls its reader sees only its bytes. A reader that ends anywhere but at the record's
+	// end read it other than it was written, which marks the data damaged, naming the record;
+	// the cursor is left at the record's end.
+	void BeginRecord(int location, int size);
+	void EndRecord(const char* name);
 
 private:
 	bool ReadAllFrom(void* object, datadesc_t* leafMap, datadesc_t* map);
@@ -164,6 +170,14 @@ private:
 
 	CSaveRestoreData* m_pData;
 	CUtlVector<int> m_BlockEnds;
+	// Per open record: where it starts and ends, and the data's size outside it.
+	struct OpenRecord
+	{
+		int start;
+		int end;
+		int outerSize;
+	};
+	CUtlVector<OpenRecord> m_Records;
 	bool m_bGlobal = false;
 	bool m_bPrecache = true;
 	uint16_t m_LastMatchedSymbol = 0xFFFF;

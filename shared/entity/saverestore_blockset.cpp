@@ -2,6 +2,7 @@
 // their header and body parts.
 #include "shared/entity/saverestore_blockset.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "brodel1/containers/utlvector.h"
@@ -58,6 +59,9 @@ bool LocationInData(CRestore* restore, int64_t position, const char* what)
 		return true;
 	Warning("Restore: %s at %lld lies outside the %d bytes saved; skipped\n", what, static_cast<long long>(position),
 			DataOf(restore)->m_nSize);
+	char damage[96];
+	snprintf(damage, sizeof(damage), "%s placed outside the data", what);
+	DataOf(restore)->MarkDamagedAt(restore->GetReadPos(), damage);
 	return false;
 }
 
@@ -142,6 +146,8 @@ public:
 				continue;
 			restore->SetReadPos(start + header->locHeader);
 			m_Handlers[i]->ReadRestoreHeaders(restore);
+			CheckBlockEnd(restore, header, start + header->locHeader,
+						  start + BlockEnd(header, &SaveRestoreBlockHeader_t::locHeader, m_HeaderSize), "headers");
 		}
 		if (LocationInData(restore, static_cast<int64_t>(start) + m_HeaderSize, "the end of the block headers"))
 			DataOf(restore)->MoveTo(start + m_HeaderSize);
@@ -151,7 +157,14 @@ public:
 	{
 		int start = restore->GetReadPos();
 		for (int i = 0; i < m_Handlers.Count(); ++i)
-			CallBlockHandlerRestore(m_Handlers[i], start, restore, createPlayers);
+		{
+			if (CallBlockHandlerRestore(m_Handlers[i], start, restore, createPlayers) == 0)
+			{
+				const SaveRestoreBlockHeader_t* header = Find(m_Handlers[i]);
+				CheckBlockEnd(restore, header, start + header->locBody,
+							  start + BlockEnd(header, &SaveRestoreBlockHeader_t::locBody, m_BodySize), "body");
+			}
+		}
 		if (LocationInData(restore, static_cast<int64_t>(start) + m_BodySize, "the end of the block bodies"))
 			DataOf(restore)->MoveTo(start + m_BodySize);
 	}
@@ -197,6 +210,28 @@ private:
 				return &m_Directory[i];
 		}
 		return nullptr;
+	}
+
+	// A block's part ends where the next block's begins (the parts were written in
+	// directory order), the last one at the end of all of them.
+	int BlockEnd(const SaveRestoreBlockHeader_t* header, int32_t SaveRestoreBlockHeader_t::*part, int allEnd) const
+	{
+		const int index = static_cast<int>(header - m_Directory.Base());
+		return index + 1 < m_Directory.Count() ? m_Directory[index + 1].*part : allEnd;
+	}
+
+	// A handler that stops anywhere but at its part's end read it other than it was written;
+	// one that read none of it skipped it whole (a block of another version).
+	static void CheckBlockEnd(CRestore* restore, const SaveRestoreBlockHeader_t* header, int start, int end,
+							  const char* part)
+	{
+		const int at = restore->GetReadPos();
+		if (at == end || at == start)
+			return;
+		char what[96];
+		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %d bytes %s", part, header->szName,
+				 at < end ? end - at : at - end, at < end ? "short of their end" : "past their end");
+		DataOf(restore)->MarkDamagedAt(at, what);
 	}
 
 	Directory m_Directory;

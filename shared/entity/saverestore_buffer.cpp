@@ -1,5 +1,6 @@
 // The save data record's own operations: the byte buffer with its cursor, the
 // symbol table of field names, and the record's making.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,16 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved data is little-e
 CSaveRestoreBuffer::CSaveRestoreBuffer()
 	: m_pBase(nullptr), m_pCurrent(nullptr), m_nUsed(0), m_nSize(0), m_nSymbols(0), m_pSymbols(nullptr), m_nFailed(0), m_nFailedAt(-1)
 {
+	m_szFailedWhat[0] = 0;
+}
+
+void CSaveRestoreBuffer::MarkDamagedAt(int32_t position, const char* what)
+{
+	m_nFailed |= SAVE_FAILED_DAMAGED;
+	if (m_nFailedAt >= 0)
+		return;
+	m_nFailedAt = position;
+	snprintf(m_szFailedWhat, sizeof(m_szFailedWhat), "%s", what ? what : "");
 }
 
 void CSaveRestoreBuffer::AttachBuffer(char* base, int32_t size)
@@ -213,21 +224,41 @@ void WriteEntityTable(CSave* save)
 bool ReadEntityTable(CRestore* restore)
 {
 	CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
-	int countAt = restore->GetReadPos();
 	int count = restore->ReadInt();
 	// Every entry was written as at least a field-set header and its field count.
 	bool fits = restore->CountFits(count, 8, "entity-table entries");
 	if (!fits)
-	{
-		data->MarkDamagedAt(countAt);
 		count = 0;
-	}
 	entitytable_t* table = AllocEntityTable(count);
 	ReplaceEntityTable(data, table, count);
 	for (int i = 0; i < data->tableCount; ++i)
+	{
+		const int entryAt = restore->GetReadPos();
 		restore->ReadFields("ETABLE", &table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
 							entitytable_t::m_DataMap.dataNumFields);
+		const entitytable_t& entry = table[i];
+		if (entry.location < 0 || entry.size < 0 || entry.location > data->m_nSize ||
+			entry.size > data->m_nSize - entry.location)
+		{
+			char what[96];
+			snprintf(what, sizeof(what), "entity-table entry %d places its record outside the data", i);
+			data->MarkDamagedAt(entryAt, what);
+		}
+	}
 	return fits;
+}
+
+int EntityRecordsEnd(const CSaveRestoreData* data, int blockStart)
+{
+	int end = blockStart;
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		const entitytable_t& entry = data->table[i];
+		if (entry.location >= 0 && entry.size >= 0 && entry.location <= data->m_nSize &&
+			entry.size <= data->m_nSize - entry.location && entry.location + entry.size > end)
+			end = entry.location + entry.size;
+	}
+	return end;
 }
 
 void CEntitySaveUtils::AddLevelTransitionSaveDependency(SaveEntity* entity1, SaveEntity* entity2)

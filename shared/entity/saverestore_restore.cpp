@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -97,8 +98,38 @@ bool CRestore::CountFits(int count, int minBytes, const char* what)
 	Warning("Restore: %d %s at byte %d cannot fit in the %d bytes left; not read\n", count, what, GetReadPos(),
 			BytesLeft());
 	// The count was the last thing read.
-	m_pData->MarkDamagedAt(GetReadPos() >= 4 ? GetReadPos() - 4 : 0);
+	m_pData->MarkDamagedAt(GetReadPos() >= 4 ? GetReadPos() - 4 : 0,
+						   (std::string("a count of ") + what + " larger than the bytes left").c_str());
 	return false;
+}
+
+void CRestore::BeginRecord(int location, int size)
+{
+	OpenRecord record;
+	record.outerSize = m_pData->m_nSize;
+	record.start = location < 0 ? 0 : (location > record.outerSize ? record.outerSize : location);
+	record.end = size < 0 || size > record.outerSize - record.start ? record.outerSize : record.start + size;
+	m_Records.AddToTail(record);
+	m_pData->MoveTo(record.start);
+	m_pData->m_nSize = record.end;
+}
+
+void CRestore::EndRecord(const char* name)
+{
+	if (!m_Records.Count())
+		return;
+	const OpenRecord record = m_Records.Tail();
+	m_Records.Remove(m_Records.Count() - 1);
+	const int at = GetReadPos();
+	m_pData->m_nSize = record.outerSize;
+	if (at != record.end)
+	{
+		char what[128];
+		snprintf(what, sizeof(what), "the record of %s reads %d of its %d bytes", name ? name : "an entity",
+				 at - record.start, record.end - record.start);
+		m_pData->MarkDamagedAt(at, what);
+	}
+	m_pData->MoveTo(record.end);
 }
 
 bool CRestore::BufferRead(void* data, int size)
@@ -108,9 +139,11 @@ bool CRestore::BufferRead(void* data, int size)
 	// At the very end a read is silent and leaves its target empty.
 	if (m_pData->BytesLeft() <= 0)
 		return false;
+	const int at = GetReadPos();
 	if (!m_pData->ReadBytes(data, size))
 	{
 		Warning("Restore underflow!\n");
+		m_pData->MarkDamagedAt(at, "a read past the end of its data");
 		return false;
 	}
 	return true;
@@ -170,6 +203,9 @@ void CRestore::EndBlock()
 {
 	if (!m_BlockEnds.Count())
 		return;
+	// A reader may leave part of a block unread (one it does not know); reading on past its end is damage.
+	if (GetReadPos() > m_BlockEnds.Tail())
+		m_pData->MarkDamagedAt(m_BlockEnds.Tail(), "a block read past its end");
 	m_pData->MoveTo(m_BlockEnds.Tail());
 	m_BlockEnds.Remove(m_BlockEnds.Count() - 1);
 }
@@ -227,6 +263,7 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 		if (BytesLeft() < 4)
 		{
 			Warning("Restore underflow!\n");
+			m_pData->MarkDamagedAt(GetReadPos(), "a field header past the end of its data");
 			m_pData->MoveTo(m_pData->m_nSize);
 			break;
 		}
@@ -235,6 +272,7 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 		if (size > BytesLeft())
 		{
 			Warning("Restore underflow!\n");
+			m_pData->MarkDamagedAt(GetReadPos() - 4, "a field larger than the bytes left");
 			m_pData->MoveTo(m_pData->m_nSize);
 			break;
 		}

@@ -232,15 +232,17 @@ void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from)
 	{
 		to->entityMarks.RemoveAll();
 		int count = buffer->ReadShort();
-		// The count comes from the client: it must be one the writer could have
-		// sent, and its records must fit in what is left of the packet.
-		if (count < 0 || count > MAX_USERCMD_ENTITY_MARKS ||
+		// The count comes from the client: below 1 it leaves the list empty; above
+		// that it must be one the writer could have sent, and its records must fit
+		// in what is left of the packet.
+		if (count > MAX_USERCMD_ENTITY_MARKS ||
 			static_cast<int64_t>(count) * kMinMarkBits > buffer->GetNumBitsLeft())
 		{
 			FailStream(buffer);
 			return;
 		}
-		to->entityMarks.EnsureCapacity(count);
+		if (count > 0)
+			to->entityMarks.EnsureCapacity(count);
 		for (int i = 0; i < count; ++i)
 		{
 			GroundContact mark;

@@ -258,7 +258,7 @@ TEST(UserCmdCodec, UntrustedCountsAndTruncatedPacketsSetOverflow)
 		int marks;
 	} cases[] = {
 		{2049, 2049 * 15, true, 0}, // more than there are entities
-		{-1, 64, true, 0},          // negative
+		{-1, 64, false, 0},         // below 1: an empty list, and reading goes on
 		{10, 10 * 15 - 1, true, 0}, // more records than bits left
 		{10, 10 * 15 + 5, false, 10},
 		{2048, 2048 * 15 + 5, false, 2048},

@@ -300,8 +300,16 @@ FileRef CHostFileSystem::Open(const char* fileName, const char* options, const c
 	if (kind != 'r' && kind != 'w' && kind != 'a')
 		return FILESYSTEM_INVALID_HANDLE;
 	bool update = strchr(options, '+') != nullptr;
-	if (m_writesRefused && (kind != 'r' || update))
-		return FILESYSTEM_INVALID_HANDLE;
+	if (m_writesDiscarded && (kind != 'r' || update))
+	{
+		// An unnamed file, gone when closed.
+		FILE* scratch = tmpfile();
+		if (!scratch)
+			return FILESYSTEM_INVALID_HANDLE;
+		auto* file = new OpenFile{scratch};
+		m_open.insert(file);
+		return file;
+	}
 
 	std::string path;
 	if (kind == 'r')
@@ -399,6 +407,8 @@ long CHostFileSystem::GetFileTime(const char* fileName, const char* pathID)
 
 void CHostFileSystem::RemoveFile(const char* fileName, const char* pathID)
 {
+	if (m_writesDiscarded)
+		return;
 	std::string path = ResolveExisting(fileName, pathID);
 	if (!path.empty())
 		unlink(path.c_str());
@@ -406,6 +416,8 @@ void CHostFileSystem::RemoveFile(const char* fileName, const char* pathID)
 
 bool CHostFileSystem::RenameFile(const char* oldName, const char* newName, const char* pathID)
 {
+	if (m_writesDiscarded)
+		return true;
 	std::vector<std::string> oldParts, newParts;
 	std::vector<const SearchPath*> roots = RootsFor(pathID, true);
 	if (roots.empty() || !SplitRelative(oldName, oldParts) || !SplitRelative(newName, newParts))
@@ -421,6 +433,8 @@ bool CHostFileSystem::RenameFile(const char* oldName, const char* newName, const
 // SplitRelative.
 bool CHostFileSystem::CopyFile(const char* source, const char* destination, const char* pathID)
 {
+	if (m_writesDiscarded)
+		return true;
 	std::vector<std::string> sourceParts, destinationParts;
 	std::vector<const SearchPath*> roots = RootsFor(pathID, true);
 	if (roots.empty() || !SplitRelative(source, sourceParts) || !SplitRelative(destination, destinationParts))
@@ -461,6 +475,8 @@ bool CHostFileSystem::CopyFile(const char* source, const char* destination, cons
 
 void CHostFileSystem::CreateDirHierarchy(const char* path, const char* pathID)
 {
+	if (m_writesDiscarded)
+		return;
 	std::vector<std::string> parts;
 	if (!SplitRelative(path, parts))
 		return;
@@ -491,6 +507,8 @@ bool CHostFileSystem::IsFileWritable(const char* fileName, const char* pathID)
 
 bool CHostFileSystem::SetFileWritable(const char* fileName, bool writable, const char* pathID)
 {
+	if (m_writesDiscarded)
+		return true;
 	std::string path = ResolveExisting(fileName, pathID);
 	struct stat st;
 	if (path.empty() || stat(path.c_str(), &st) != 0)

@@ -23,8 +23,10 @@ public:
 	// it before the roots already added.
 	void AddSearchPath(const char* root, const char* pathID, bool addToHead = false);
 	void RemoveAllSearchPaths();
-	// While refused, every open for writing fails as on a read-only disk.
-	void SetWritesRefused(bool refused) { m_writesRefused = refused; }
+	// While discarded, what is written goes nowhere: an open for writing succeeds on a
+	// file that vanishes when it is closed, and renames, removals and new folders are
+	// left undone, so nothing reaches the disk and the writer is told nothing failed.
+	void SetWritesDiscarded(bool discarded) { m_writesDiscarded = discarded; }
 	// Every entry of that root under that path id.
 	void RemoveSearchPath(const char* root, const char* pathID);
 
@@ -66,7 +68,7 @@ private:
 
 	std::vector<SearchPath> m_paths;
 	std::unordered_set<OpenFile*> m_open;
-	bool m_writesRefused = false;
+	bool m_writesDiscarded = false;
 	struct FindWalk
 	{
 		std::vector<std::string> names;

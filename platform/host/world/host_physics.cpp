@@ -283,3 +283,47 @@ void CHostPhysics::TraceBox(const Ray& ray, const PhysicsShape* collide, const V
 	AnglesToMatrixWithPosition(angles, origin, toWorld);
 	TraceRayAgainstOBB(ray, toWorld, collide->mins, collide->maxs, 0.03125f, *trace);
 }
+
+void CHostPhysics::TraceCollide(const Vector& start, const Vector& end, const PhysicsShape* sweep,
+								const QAngle& sweepAngles, const PhysicsShape* collide, const Vector& collideOrigin,
+								const QAngle& collideAngles, TraceResult* trace)
+{
+	if (!trace)
+		return;
+	*trace = TraceResult();
+	trace->startpos = start;
+	trace->endpos = end;
+	trace->fraction = 1.0f;
+	if (!IsKnownCollide(sweep) || !IsKnownCollide(collide) || !IsFiniteAngles(sweepAngles) ||
+		!IsFiniteAngles(collideAngles) || !IsFiniteVector(start) || !IsFiniteVector(end) ||
+		!IsFiniteVector(collideOrigin))
+		return;
+	Vector sweepMins, sweepMaxs;
+	CollideGetAABB(&sweepMins, &sweepMaxs, sweep, start, sweepAngles);
+	const Vector centre = (sweepMins + sweepMaxs) * 0.5f;
+	const Vector half = (sweepMaxs - sweepMins) * 0.5f;
+	Ray ray;
+	ray.Init(centre, centre + (end - start), -half, half);
+	Matrix3x4 toWorld;
+	AnglesToMatrixWithPosition(collideAngles, collideOrigin, toWorld);
+	// The nearest hit of any of the model's boxes; inside one of them is inside the model.
+	for (const PhysicsShape::Box& box : collide->boxes)
+	{
+		TraceResult hit;
+		if (!TraceRayAgainstOBB(ray, toWorld, box.mins, box.maxs, 0.03125f, hit))
+			continue;
+		if (hit.startsolid || hit.fraction < trace->fraction)
+		{
+			const bool startsolid = trace->startsolid || hit.startsolid;
+			const bool allsolid = trace->allsolid || hit.allsolid;
+			if (hit.fraction < trace->fraction)
+			{
+				trace->fraction = hit.fraction;
+				trace->plane = hit.plane;
+				trace->endpos = start + (end - start) * hit.fraction;
+			}
+			trace->startsolid = startsolid;
+			trace->allsolid = allsolid;
+		}
+	}
+}

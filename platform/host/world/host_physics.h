@@ -666,6 +666,10 @@ public:
 							const Vector& direction) override;
 	void TraceBox(const Ray& ray, const PhysicsShape* collide, const Vector& origin, const QAngle& angles,
 				  TraceResult* trace) override;
+	// The swept model counts as its world box at the start; the other as each of its boxes, turned.
+	void TraceCollide(const Vector& start, const Vector& end, const PhysicsShape* sweep, const QAngle& sweepAngles,
+					  const PhysicsShape* collide, const Vector& collideOrigin, const QAngle& collideAngles,
+					  TraceResult* trace) override;
 	IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
 	void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) override;
 

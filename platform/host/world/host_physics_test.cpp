@@ -507,13 +507,13 @@ TEST(HostPhysics, SurfacePropertiesTable)
 		int defined;
 		const char* warning;
 	} bad[] = {
-		{"glass { density 2500 }\nwood\n{ density \"12\n}", 1, "scripts/bad.txt(3): unterminated quoted text"},
-		{"glass density 2500", 0, "scripts/bad.txt(1): expected { after the surface name"},
-		{"glass { density 2500 }\n}", 1, "scripts/bad.txt(2): expected a surface name"},
-		{"glass { density }", 0, "scripts/bad.txt(1): expected a value after the key"},
-		{"glass {\n density 10\n", 0, "scripts/bad.txt(3): end of file inside a surface block"},
-		{"glass { density lots }", 1, "scripts/bad.txt(1): \"density\" needs a number, not \"lots\""},
-		{"glass { base nothing }", 1, "scripts/bad.txt(1): unknown base surface \"nothing\""},
+		{"glass { density 2500 }\nwood\n{ density \"12\n}", 1, "scripts/bad.txt:3: unterminated quoted text"},
+		{"glass density 2500", 0, "scripts/bad.txt:1: expected { after the surface name"},
+		{"glass { density 2500 }\n}", 1, "scripts/bad.txt:2: expected a surface name"},
+		{"glass { density }", 0, "scripts/bad.txt:1: expected a value after the key"},
+		{"glass {\n density 10\n", 0, "scripts/bad.txt:3: end of file inside a surface block"},
+		{"glass { density lots }", 1, "scripts/bad.txt:1: \"density\" needs a number, not \"lots\""},
+		{"glass { base nothing }", 1, "scripts/bad.txt:1: unknown base surface \"nothing\""},
 	};
 	for (const auto& c : bad)
 	{

@@ -12,6 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/host/host_filewarning.h"
 
 namespace
 {
@@ -203,7 +204,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 	int defined = 0;
 	auto fail = [&](const char* what)
 	{
-		Warning("%s(%d): %s; the rest of the file is ignored\n", fileName, reader.m_line, what);
+		HostFileWarning(fileName, reader.m_line, "%s; the rest of the file is ignored", what);
 		return defined;
 	};
 
@@ -282,7 +283,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 				if (base >= 0)
 					d = m_surfaces[base].data;
 				else
-					Warning("%s(%d): unknown base surface \"%s\"\n", fileName, keyLine, value.c_str());
+					HostFileWarning(fileName, keyLine, "unknown base surface \"%s\"", value.c_str());
 			}
 			for (const NumberKey& n : numbers)
 			{
@@ -290,7 +291,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 					continue;
 				known = true;
 				if (!ParseNumber(value, *n.field))
-					Warning("%s(%d): \"%s\" needs a number, not \"%s\"\n", fileName, keyLine, key.c_str(),
+					HostFileWarning(fileName, keyLine, "\"%s\" needs a number, not \"%s\"", key.c_str(),
 							value.c_str());
 			}
 			for (const SoundKey& s : sounds)
@@ -309,7 +310,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 				else if (ParseNumber(value, number) && number >= 0.0f && number <= 65535.0f)
 					d.game.material = static_cast<uint16_t>(number);
 				else
-					Warning("%s(%d): bad game material \"%s\"\n", fileName, keyLine, value.c_str());
+					HostFileWarning(fileName, keyLine, "bad game material \"%s\"", value.c_str());
 			}
 			if (!known && Q_strcasecmp(key.c_str(), "climbable") == 0)
 			{
@@ -318,7 +319,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 				d.game.climbable = ParseNumber(value, number) && number != 0.0f ? 1 : 0;
 			}
 			if (!known)
-				DevWarning("%s(%d): unknown surface key \"%s\"\n", fileName, keyLine, key.c_str());
+				DevWarning("%s:%d: unknown surface key \"%s\"\n", fileName, keyLine, HostPrintable(key).c_str());
 		}
 
 		if (index >= 0)

@@ -1,5 +1,7 @@
 #include "platform/host/world/host_trace.h"
 
+#include "platform/host/host_filewarning.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -129,7 +131,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 
 		if (m_world.size() + m_brushBoxes.size() >= kMaxWorldBoxes)
 		{
-			Warning("%s(%d): more than %d world boxes; the rest of the file is ignored\n", fileName, lineNumber,
+			HostFileWarning(fileName, lineNumber, "more than %d world boxes; the rest of the file is ignored",
 					static_cast<int>(kMaxWorldBoxes));
 			break;
 		}
@@ -141,7 +143,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			long number = std::strtol(tokens[0].c_str() + 1, &end, 10);
 			if (*end != '\0' || number < 1 || number > kMaxBrushModel)
 			{
-				Warning("%s(%d): brush model \"%s\" is not *1..*%d; line skipped\n", fileName, lineNumber,
+				HostFileWarning(fileName, lineNumber, "brush model \"%s\" is not *1..*%d; line skipped",
 						tokens[0].c_str(), kMaxBrushModel);
 				continue;
 			}
@@ -157,9 +159,10 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		}
 		if (tokens.size() != 7 && tokens.size() != 8)
 		{
-			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents), an optional surface and, "
-					"for a brush model, its material; found %d; line skipped\n",
-					fileName, lineNumber, static_cast<int>(tokens.size()));
+			HostFileWarning(fileName, lineNumber,
+							"expected 7 fields (minimum x y z, maximum x y z, contents), an optional surface and, "
+							"for a brush model, its material; found %d; line skipped",
+							static_cast<int>(tokens.size()));
 			continue;
 		}
 		WorldBox box;
@@ -167,7 +170,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		{
 			const int surface = m_surfaceProps ? m_surfaceProps->GetSurfaceIndex(tokens[7].c_str()) : -1;
 			if (surface < 0)
-				Warning("%s(%d): unknown surface \"%s\"; the box is \"default\"\n", fileName, lineNumber,
+				HostFileWarning(fileName, lineNumber, "unknown surface \"%s\"; the box is \"default\"",
 						tokens[7].c_str());
 			box.surfaceProps = surface < 0 ? 0 : surface;
 		}
@@ -176,18 +179,18 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			ok = ParseFloat(tokens[i], i < 3 ? box.mins[i] : box.maxs[i - 3]);
 		if (!ok)
 		{
-			Warning("%s(%d): a corner coordinate is not a finite number; line skipped\n", fileName, lineNumber);
+			HostFileWarning(fileName, lineNumber, "a corner coordinate is not a finite number; line skipped");
 			continue;
 		}
 		if (!ParseContents(tokens[6], box.contents))
 		{
-			Warning("%s(%d): contents \"%s\" is not a 32-bit unsigned number; line skipped\n", fileName, lineNumber,
+			HostFileWarning(fileName, lineNumber, "contents \"%s\" is not a 32-bit unsigned number; line skipped",
 					tokens[6].c_str());
 			continue;
 		}
 		if (box.mins.x > box.maxs.x || box.mins.y > box.maxs.y || box.mins.z > box.maxs.z)
 		{
-			Warning("%s(%d): minimum corner lies above the maximum corner; line skipped\n", fileName, lineNumber);
+			HostFileWarning(fileName, lineNumber, "minimum corner lies above the maximum corner; line skipped");
 			continue;
 		}
 		if (brushModel)

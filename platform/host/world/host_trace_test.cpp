@@ -298,6 +298,7 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 		{"*0 0 0 0 1 1 1 1", "is not *1..*4095"},
 		{"*4096 0 0 0 1 1 1 1", "is not *1..*4095"},
 		{"*x 0 0 0 1 1 1 1", "is not *1..*4095"},
+		{"0 0 0 1 1 1 \x7F\x80", "contents \"\\x7F\\x80\" is not"},
 		{"*2 0 0 5 1 1 1 1", "minimum corner lies above"},
 	};
 	for (const auto& c : cases)
@@ -309,7 +310,7 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 		if (*c.warning)
 		{
 			EXPECT_EQ(boxes, 1) << c.line;
-			EXPECT_EQ(log.Warnings().rfind("maps/bad.world(3): ", 0), 0u) << c.line << " -> " << log.Warnings();
+			EXPECT_EQ(log.Warnings().rfind("maps/bad.world:3: ", 0), 0u) << c.line << " -> " << log.Warnings();
 			EXPECT_NE(log.Warnings().find(c.warning), std::string::npos) << c.line << " -> " << log.Warnings();
 		}
 		else
@@ -423,7 +424,7 @@ TEST(HostTrace, AWorldBoxNamesTheSurfaceItsHitsReport)
 												  "0 -100 -10  100 100 0  1\n"
 												  "0 200 -10  100 300 0  1  lava\n"),
 			  3);
-	EXPECT_TRUE(log.Contains("maps/beach.world(3): unknown surface \"lava\"; the box is \"default\"")) << log.Text();
+	EXPECT_TRUE(log.Contains("maps/beach.world:3: unknown surface \"lava\"; the box is \"default\"")) << log.Text();
 	struct Case
 	{
 		Vector at;
