@@ -23,8 +23,7 @@ float SplineRemapValue(float value, float a, float b, float c, float d)
 	return c + (3.0f * f * f - 2.0f * f * f * f) * (d - c);
 }
 
-// Reduces an angle to one of 65536 steps per turn.
-static float AngleToSteps(float a)
+float anglemod(float a)
 {
 	float scaled = a * 182.04445f;
 	int64_t steps = 0;
@@ -35,8 +34,8 @@ static float AngleToSteps(float a)
 
 float ApproachAngle(float target, float value, float speed)
 {
-	target = AngleToSteps(target);
-	value = AngleToSteps(value);
+	target = anglemod(target);
+	value = anglemod(value);
 	speed = std::fabs(speed);
 	float d = target - value;
 	if (d < -180.0f)

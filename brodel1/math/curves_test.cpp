@@ -36,6 +36,12 @@ TEST(AngleArithmetic, WorkedValues)
 	EXPECT_EQ(20.0f, AngleDelta(10, 350));
 	EXPECT_TRUE(AnglesWithinTolerance(359, 1, 3));
 	EXPECT_FALSE(AnglesWithinTolerance(359, 1, 2)); // strict
+
+	// anglemod steps down to whole 65536ths of a turn: 370 keeps 1820 of them past the turn.
+	EXPECT_EQ(270.0f, anglemod(-90));
+	EXPECT_NEAR(1820 * 360.0f / 65536.0f, anglemod(370), 1e-5);
+	EXPECT_NEAR(1820 * 360.0f / 65536.0f, anglemod(10.003f), 1e-5);
+	EXPECT_EQ(0.0f, anglemod(360));
 }
 
 TEST(Curves, ShapesAndDegenerateRanges)

@@ -212,6 +212,8 @@ float AngleDifference(float a, float b);
 float AngleDelta(float a, float b);
 float AngleNormalize(float a);
 float AngleNormalizePositive(float a);
+// a wrapped into 0..360 through the 16-bit step angles are kept in (360/65536 a step).
+float anglemod(float a);
 bool AnglesWithinTolerance(float a, float b, float tolerance);
 
 float BiasCurve(float x, float bias);

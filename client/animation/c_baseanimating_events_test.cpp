@@ -302,7 +302,9 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
-	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&) override {}
+	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&, const Vector*, int) override
+	{
+	}
 	std::deque<DynamicLight> lights;
 };
 

@@ -199,6 +199,7 @@ class CChestTrace final : public IEngineTrace
 public:
 	int GetPointContents(const Vector&, IHandleEntity**) override { return 0; }
 	// No shape here is asked about on its own.
+	int GetPointContents_Collideable(ICollideable*, const Vector&) override { return 0; }
 	void ClipRayToCollideable(const Ray&, unsigned int, ICollideable*, TraceResult* trace) override { *trace = TraceResult(); }
 	void ClipRayToEntity(const Ray& ray, unsigned int, IHandleEntity* entity, TraceResult* trace) override
 	{

@@ -10,6 +10,7 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
 #include "client/effects/spritemodel.h"
+#include "client/view/viewrender_state.h"
 
 ConVar r_DrawBeams("r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal");
 ConVar mat_wireframe("mat_wireframe", "0", 0x4000);
@@ -73,13 +74,13 @@ void CBeamSegDraw::Start(int segments, IMaterial* material, CMeshBuilder* builde
 
 void CBeamSegDraw::ComputeNormal(const Vector& start, const Vector& next, Vector* normal) const
 {
-	*normal = BeamdrawNormalized(CrossProduct(start - next, start - MainViewOrigin()));
+	*normal = BeamdrawNormalized(CrossProduct(start - next, start - CurrentViewOrigin()));
 }
 
 void CBeamSegDraw::EmitSegment(const Vector& normal)
 {
 	CMeshBuilder& mesh = m_pMeshBuilder ? *m_pMeshBuilder : m_Mesh;
-	const Vector tangentT = BeamdrawNormalized(CrossProduct(m_Seg.m_vPos - MainViewOrigin(), normal));
+	const Vector tangentT = BeamdrawNormalized(CrossProduct(m_Seg.m_vPos - CurrentViewOrigin(), normal));
 	const float half = m_Seg.m_flWidth * 0.5f;
 	for (int side = 0; side < 2; ++side)
 	{
@@ -166,7 +167,7 @@ BeamSegment_t StraightSegment(const Vector& source, const Vector& delta, float f
 
 Vector ComputeBeamPerpendicular(const Vector& delta)
 {
-	return BeamdrawNormalized(CrossProduct(MainViewForward(), BeamdrawNormalized(delta)));
+	return BeamdrawNormalized(CrossProduct(CurrentViewForward(), BeamdrawNormalized(delta)));
 }
 
 // A fork is drawn at most this deep below the main arc.
@@ -299,7 +300,8 @@ void DrawSegments(int noiseCount, const float* noise, const model_t* sprite, flo
 			if (flags & FBEAM_SINENOISE)
 			{
 				const float angle = fraction * MATH_PI * sineLength + freq;
-				seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
+				seg.m_vPos +=
+					CurrentViewUp() * (factor * std::sin(angle)) + CurrentViewRight() * (factor * std::cos(angle));
 			}
 			else
 				seg.m_vPos += perp * factor;
@@ -380,10 +382,12 @@ void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprit
 				if (sine)
 				{
 					const float angle = freq + t * sineLength * MATH_PI;
-					seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
+					seg.m_vPos +=
+						CurrentViewUp() * (factor * std::sin(angle)) + CurrentViewRight() * (factor * std::cos(angle));
 				}
 				else
-					seg.m_vPos += MainViewUp() * factor + MainViewRight() * (factor * std::cos(freq + t * 3.0f * MATH_PI));
+					seg.m_vPos += CurrentViewUp() * factor +
+								  CurrentViewRight() * (factor * std::cos(freq + t * 3.0f * MATH_PI));
 			}
 			const float w0 = startWidth + static_cast<float>(j) * widthStep;
 			const float w1 = startWidth + static_cast<float>(j + 1) * widthStep;

@@ -139,7 +139,9 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 	const Vector centre = start + half;
 	const float radius = half.Length();
 	const Vector extent(radius, radius, scale);
-	if (CurrentViewID() >= 0 && CullBoxToCurrentView(centre - extent, centre + extent))
+	// Drawn only where the engine says the box may be seen: in the view's visible set and its frustum.
+	if (engine && (!engine->IsBoxInViewCluster(centre - extent, centre + extent) ||
+				   engine->CullBox(centre - extent, centre + extent)))
 		return;
 	Vector xAxis(half.y, -half.x, 0.0f);
 	NormalizeVector(xAxis);

@@ -273,7 +273,7 @@ bool C_Beam::OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted)
 	return true;
 }
 
-void C_Beam::SetBeamModel(const char* name)
+bool C_Beam::SetModel(const char* name)
 {
 	if (modelinfo && name)
 	{
@@ -281,7 +281,7 @@ void C_Beam::SetBeamModel(const char* name)
 		if (model && modelinfo->GetModelType(model) != kBeamSpriteModel)
 			Msg("Setting CBeam to non-sprite model %s\n", name);
 	}
-	SetModel(name);
+	return C_BaseEntity::SetModel(name);
 }
 
 void C_Beam::BeamInit(const char* spriteName, float width)
@@ -293,7 +293,7 @@ void C_Beam::BeamInit(const char* spriteName, float width)
 	SetScrollRate(0.0f);
 	SetModelName(spriteName);
 	m_nRenderMode = 2;
-	SetBeamModel(spriteName);
+	SetModel(spriteName);
 	SetWidth(width);
 	SetEndWidth(width);
 	SetFadeLength(0.0f);

@@ -31,7 +31,8 @@ public:
 	void Spawn() override;
 	bool Simulate() override;
 	bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted) override;
-	virtual void SetBeamModel(const char* name);
+	// A beam's model is a sprite; any other is taken with a message.
+	virtual bool SetModel(const char* name);
 	void OnDataChanged(DataUpdateKind updateType) override;
 	int DrawModel(int flags) override;
 	bool IsTransparent() override { return true; }

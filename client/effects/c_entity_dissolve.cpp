@@ -347,10 +347,7 @@ void C_EntityDissolve::ScheduleArcs()
 		const int bone = StudioHitbox_Bone(box);
 		if (bone < 0 || bone >= STUDIO_MAX_BONES || !bones[bone])
 			continue;
-		// The angle step of a 16-bit angle.
-		const float yaw = y0 + 120.0f * static_cast<float>(k);
-		const float quantised = static_cast<float>(static_cast<int>(yaw * 65536.0f / 360.0f) & 0xFFFF) * 360.0f / 65536.0f;
-		ShootArc(*bones[bone], k == 2, quantised);
+		ShootArc(*bones[bone], k == 2, anglemod(y0 + 120.0f * static_cast<float>(k)));
 	}
 }
 
@@ -365,8 +362,7 @@ void C_EntityDissolve::ShootArc(const Matrix3x4& bone, bool randomDirection, flo
 	{
 		Vector direction;
 		if (randomDirection)
-			direction = Vector(Helper_RandomFloat(0.0f, 1.0f) * 2.0f - 1.0f, Helper_RandomFloat(0.0f, 1.0f) * 2.0f - 1.0f,
-							   Helper_RandomFloat(0.0f, 1.0f) * 2.0f - 1.0f);
+			direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
 		else
 		{
 			QAngle angles;

@@ -35,7 +35,7 @@ void C_EnvParticleScript::OnDataChanged(DataUpdateKind updateType)
 		ReleaseSprites(nullptr);
 }
 
-void C_EnvParticleScript::FireEvent(const Vector&, const QAngle&, int event, const char* options)
+void C_EnvParticleScript::FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options)
 {
 	char attachment[256], sprite[256];
 	switch (event)
@@ -49,6 +49,7 @@ void C_EnvParticleScript::FireEvent(const Vector&, const QAngle&, int event, con
 			ReleaseSprites(attachment);
 		break;
 	default:
+		C_BaseAnimating::FireEvent(origin, angles, event, options);
 		break;
 	}
 }

@@ -191,8 +191,8 @@ void C_FireSmoke::ShowFlames()
 			flame.AddEffects(kFlameEffects);
 			flame.SetRenderColor(255, 255, 255, flame.GetRenderColor().a);
 			flame.SetBrightness(255);
+			flame.UpdateVisibility();
 		}
-		flame.UpdateVisibility();
 	}
 }
 

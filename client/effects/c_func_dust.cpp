@@ -29,6 +29,7 @@ RECV_TABLE_END()
 namespace
 {
 constexpr float kTwoPi = 6.28318530718f;
+constexpr int kContentsSolid = 0x1;
 float LibraryUnit() { return (FX_LibraryRandomHalf() + 0.5f); }
 } // namespace
 
@@ -77,11 +78,17 @@ void C_Func_Dust::SpawnMote()
 	const Vector maxs = GetAbsOrigin() + CollisionProp()->m_vecMaxs;
 	if (!(mins.x <= maxs.x && mins.y <= maxs.y && mins.z <= maxs.z))
 		return;
-	// A point of the volume's own model: the host's brush models are their boxes, so every
-	// point of the box lies inside and the first try is taken.
+	// A point of the box that lies inside the volume's own model; ten tries.
 	Vector point;
-	for (int axis = 0; axis < 3; ++axis)
-		point[axis] = mins[axis] + LibraryUnit() * (maxs[axis] - mins[axis]);
+	bool inside = false;
+	for (int attempt = 0; attempt < 10 && !inside; ++attempt)
+	{
+		for (int axis = 0; axis < 3; ++axis)
+			point[axis] = mins[axis] + LibraryUnit() * (maxs[axis] - mins[axis]);
+		inside = enginetrace && (enginetrace->GetPointContents_Collideable(GetCollideable(), point) & kContentsSolid);
+	}
+	if (!inside)
+		return;
 	DustParticle* p =
 		static_cast<DustParticle*>(m_Effect.GetBinding().AddParticle(sizeof(DustParticle), m_hMaterial));
 	if (!p)

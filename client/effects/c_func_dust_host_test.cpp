@@ -10,6 +10,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/iclientnetworkable.h"
 
 namespace
@@ -91,6 +92,53 @@ TEST_F(DustVolumeTest, ARateEmitsItsMotesASecondAndALongFrameOnlyATenth)
 		EXPECT_GE(p->m_Pos.x, -100.0f);
 		EXPECT_LE(p->m_Pos.z, 100.0f);
 	}
+}
+
+namespace
+{
+// The engine's traces, but with no solid point inside any shape.
+class CHollowShapes final : public IEngineTrace
+{
+public:
+	explicit CHollowShapes(IEngineTrace* real) : m_real(real) {}
+	int GetPointContents(const Vector& p, IHandleEntity** e) override { return m_real->GetPointContents(p, e); }
+	int GetPointContents_Collideable(ICollideable*, const Vector&) override
+	{
+		++asked;
+		return 0;
+	}
+	void ClipRayToEntity(const Ray& r, unsigned int m, IHandleEntity* e, TraceResult* t) override
+	{
+		m_real->ClipRayToEntity(r, m, e, t);
+	}
+	void ClipRayToCollideable(const Ray& r, unsigned int m, ICollideable* c, TraceResult* t) override
+	{
+		m_real->ClipRayToCollideable(r, m, c, t);
+	}
+	void TraceRay(const Ray& r, unsigned int m, ITraceFilter* f, TraceResult* t) override { m_real->TraceRay(r, m, f, t); }
+	void SetupLeafAndEntityListRay(const Ray& r, CTraceListData* d) override { m_real->SetupLeafAndEntityListRay(r, d); }
+	void TraceRayAgainstLeafAndEntityList(const Ray& r, CTraceListData* d, unsigned int m, ITraceFilter* f,
+										  TraceResult* t) override
+	{
+		m_real->TraceRayAgainstLeafAndEntityList(r, d, m, f, t);
+	}
+	int GetStatByIndex(int i, bool c) override { return m_real->GetStatByIndex(i, c); }
+	int asked = 0;
+
+private:
+	IEngineTrace* m_real;
+};
+} // namespace
+
+TEST_F(DustVolumeTest, AVolumeWithoutASolidPointInItsModelShowsNoMoteAfterTenTries)
+{
+	IEngineTrace* real = enginetrace;
+	CHollowShapes hollow(real);
+	enginetrace = &hollow;
+	Volume(3, DUSTFLAGS_ON | DUSTFLAGS_FROZEN);
+	enginetrace = real;
+	EXPECT_EQ(m_dust->MoteCount(), 0);
+	EXPECT_EQ(hollow.asked, 30) << "ten points tried for each of the three motes";
 }
 
 TEST_F(DustVolumeTest, NoRateOrSwitchedOffMakesNoMotes)

@@ -138,7 +138,7 @@ void C_Plasma::UpdatePlasma()
 						 if (world && decal >= 0 && effects)
 						 {
 							 effects->DecalShoot(decal, 0, world->GetModel(), world->GetAbsOrigin(),
-												 world->GetAbsAngles(), GetAbsOrigin());
+												 world->GetAbsAngles(), GetAbsOrigin(), nullptr, 0);
 							 ++m_nDecalsLaid;
 						 }
 						 return true;

@@ -49,12 +49,14 @@ bool DecalSwitchOff(const ConVar* decals) { return !decals || decals->GetInt() =
 
 ConVar* FindDecalSwitch() { return cvar ? cvar->FindVar("r_decals") : nullptr; }
 
-// A decal on an entity's brush model: BSP decals (flags 1) and footprints (along their direction).
-void ShootEntityDecal(int decalIndex, C_BaseEntity* entity, const Vector& position)
+// A decal on an entity's brush model: BSP decals go without an axis and with flags 1, footprints
+// along their direction with flags 0.
+void ShootEntityDecal(int decalIndex, C_BaseEntity* entity, const Vector& position, const Vector* surfaceAxis,
+					  int flags)
 {
 	if (effects)
 		effects->DecalShoot(decalIndex, entity->entindex(), entity->GetModel(), entity->GetAbsOrigin(),
-							entity->GetAbsAngles(), position);
+							entity->GetAbsAngles(), position, surfaceAxis, flags);
 }
 
 void BSPDecal(const Vector& position, int entityIndex, int decalIndex, const ConVar* decals)
@@ -67,15 +69,16 @@ void BSPDecal(const Vector& position, int entityIndex, int decalIndex, const Con
 	}
 	if (DecalSwitchOff(decals))
 		return;
-	ShootEntityDecal(decalIndex, entity, position);
+	ShootEntityDecal(decalIndex, entity, position, nullptr, 1);
 }
 
-void FootprintDecal(const Vector& position, int entityIndex, int decalIndex, const ConVar* decals)
+void FootprintDecal(const Vector& position, const Vector& direction, int entityIndex, int decalIndex,
+					const ConVar* decals)
 {
 	if (DecalSwitchOff(decals))
 		return;
 	if (C_BaseEntity* entity = ClientEntityList().GetBaseEntity(entityIndex))
-		ShootEntityDecal(decalIndex, entity, position);
+		ShootEntityDecal(decalIndex, entity, position, &direction, 0);
 }
 } // namespace
 
@@ -262,7 +265,7 @@ void C_TEFizz::PostDataUpdate(DataUpdateKind)
 
 void C_TEFootprintDecal::PostDataUpdate(DataUpdateKind)
 {
-	FootprintDecal(m_vecOrigin, m_nEntity, m_nIndex, m_pDecalSwitch);
+	FootprintDecal(m_vecOrigin, m_vecDirection, m_nEntity, m_nIndex, m_pDecalSwitch);
 }
 
 // Render mode 5 (additive), animated and looping frames (0x10100).
@@ -396,10 +399,10 @@ void TempEntFizz(IRecipientFilter&, float, const C_BaseEntity* entity, int model
 		g_pTempEnts->FizzEffect(const_cast<C_BaseEntity*>(entity), modelIndex, density, current);
 }
 
-void TempEntFootprintDecal(IRecipientFilter&, float, const Vector* origin, const Vector*, int entity, int decalIndex,
-						   unsigned char)
+void TempEntFootprintDecal(IRecipientFilter&, float, const Vector* origin, const Vector* direction, int entity,
+						   int decalIndex, unsigned char)
 {
-	FootprintDecal(Or0(origin), entity, decalIndex, FindDecalSwitch());
+	FootprintDecal(Or0(origin), Or0(direction), entity, decalIndex, FindDecalSwitch());
 }
 
 void TempEntGlowSprite(IRecipientFilter&, float, const Vector* position, int modelIndex, float life, float scale,

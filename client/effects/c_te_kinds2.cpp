@@ -55,7 +55,8 @@ void WorldDecal(const Vector& origin, int decalIndex, const ConVar* decals)
 		return;
 	C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
 	if (world && effects)
-		effects->DecalShoot(decalIndex, 0, world->GetModel(), world->GetAbsOrigin(), world->GetAbsAngles(), origin);
+		effects->DecalShoot(decalIndex, 0, world->GetModel(), world->GetAbsOrigin(), world->GetAbsAngles(), origin,
+							nullptr, 0);
 }
 
 void ProjectDecal(const Vector& origin, const QAngle& angles, float distance, int decalIndex)

@@ -42,8 +42,7 @@ void C_Tesla::ReceiveMessage(int, CBitBufferReader& message)
 		return;
 	info.m_vAngles = QAngle(0.0f, 0.0f, 0.0f);
 	info.m_pszSpriteName = m_iszSpriteName;
-	if (m_SoundName[0])
-		EmitSound(m_SoundName);
+	EmitSound(m_SoundName);
 	m_QueuedCommands.push_back(info);
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 }

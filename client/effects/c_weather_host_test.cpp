@@ -200,6 +200,7 @@ public:
 	{
 		m_host->ClipRayToEntity(ray, mask, entity, trace);
 	}
+	int GetPointContents_Collideable(ICollideable*, const Vector&) override { return 0; }
 	void ClipRayToCollideable(const Ray& ray, unsigned int mask, ICollideable* shape, TraceResult* trace) override
 	{
 		m_host->ClipRayToCollideable(ray, mask, shape, trace);

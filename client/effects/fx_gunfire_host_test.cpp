@@ -70,7 +70,9 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
-	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&) override {}
+	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&, const Vector*, int) override
+	{
+	}
 	std::deque<DynamicLight> lights;
 };
 
@@ -225,13 +227,32 @@ TEST_F(GunfireTest, ATinyMuzzleScaleKeepsTheSizeClampButTheSpacing)
 	}
 }
 
-TEST_F(GunfireTest, AFailedAttachmentMakesNoFirstPersonFlashAtTheWorldOrigin)
+TEST_F(GunfireTest, AWorldSpaceFirstPersonFlashWithoutAnEntityIndexOrAttachmentBurstsFromTheOrigin)
 {
-	for (int kind : {1, 4, 6})
+	struct Row
 	{
-		m_tempEnts.MuzzleFlashAttached(kind, Gun(), 7, true);
-		m_tempEnts.MuzzleFlashAttached(kind, -1, 1, true);
-		EXPECT_EQ(AllLiveParticles(), 0u) << kind;
+		int kind;
+		const char* name;
+	};
+	for (const Row& row : {Row{1, "MuzzleFlash_Shotgun_Player"}, Row{4, "MuzzleFlash_Pistol_Player"},
+						   Row{6, "MuzzleFlash_357_Player"}})
+	{
+		for (const auto& at : {std::make_pair(-1, 1), std::make_pair(Gun(), 0)})
+		{
+			ClearParticles();
+			m_tempEnts.MuzzleFlashAttached(row.kind, at.first, at.second, true);
+			const std::vector<const Particle*> burst = LiveParticlesNamed(row.name);
+			ASSERT_GE(burst.size(), 5u) << row.name << " " << at.first << ":" << at.second;
+			for (const Particle* p : burst)
+			{
+				EXPECT_EQ(p->m_Pos.y, 0.0f) << row.name;
+				EXPECT_GT(p->m_Pos.x, 0.0f) << row.name << ": out along +x from the world's origin";
+				EXPECT_LT(p->m_Pos.x, 64.0f) << row.name;
+			}
+		}
+		ClearParticles();
+		m_tempEnts.MuzzleFlashAttached(row.kind, 3000, 1, true);
+		EXPECT_EQ(AllLiveParticles(), 0u) << row.name << ": an index that names no entity makes no flash";
 	}
 	Vector origin(1, 2, 3);
 	QAngle angles(4, 5, 6);

@@ -33,8 +33,6 @@ namespace
 constexpr int kMaskTesla = 0x46004003;
 constexpr int kMaskHitboxTrace = 0x400B;
 
-float LibraryRandomUnit() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f - 1.0f; }
-
 void VisualizeTrace(const TraceResult& trace)
 {
 	const ConVar* visualize = cvar ? cvar->FindVar("r_visualizetraces") : nullptr;
@@ -131,12 +129,12 @@ void FX_Tesla(const TeslaInfo& info)
 			if (i < ringBeams)
 			{
 				QAngle angles = info.m_vAngles;
-				angles.y += AngleNormalizePositive(static_cast<float>(i * step) + startAngle);
+				angles.y += anglemod(static_cast<float>(i * step) + startAngle);
 				AnglesToForward(angles, direction);
 				direction.z = RandomFloat(-1.0f, 1.0f);
 			}
 			else
-				direction = Vector(LibraryRandomUnit(), LibraryRandomUnit(), LibraryRandomUnit());
+				direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
 			NormalizeVector(direction);
 			TraceLine(info.m_vPos, info.m_vPos + direction * info.m_flRadius, kMaskTesla, ignore, trace);
 			VisualizeTrace(trace);
@@ -185,9 +183,9 @@ void FX_BuildTeslaHitbox(C_BaseEntity* entity, int hitboxA, int hitboxB, float, 
 	info.modelName = "sprites/lgtning.vmt";
 	info.haloScale = 8.0f;
 	info.life = 0.01f;
-	info.width = RandomFloat(3.0f, 6.0f);
+	info.width = Helper_RandomFloat(3.0f, 6.0f);
 	info.endWidth = 0.0f;
-	info.amplitude = static_cast<float>(RandomInt(16, 32));
+	info.amplitude = static_cast<float>(Helper_RandomInt(16, 32));
 	info.brightness = 255.0f;
 	info.speed = 32.0f;
 	info.frameRate = 30.0f;
@@ -209,7 +207,7 @@ void FX_BuildTeslaHitbox(C_BaseEntity* entity, int hitboxA, int hitboxB, float, 
 		info.endEntity = nullptr;
 		info.end = trace.endpos;
 		info.life = 0.05f;
-		info.width = RandomFloat(2.0f, 6.0f);
+		info.width = Helper_RandomFloat(2.0f, 6.0f);
 		beams->CreateBeamEntPoint(info);
 	}
 	if (DynamicLight* light = effects ? effects->AllocEntityLight(entity->entindex() + (1 << 28)) : nullptr)
@@ -219,7 +217,7 @@ void FX_BuildTeslaHitbox(C_BaseEntity* entity, int hitboxA, int hitboxB, float, 
 		light->green = 235;
 		light->blue = 255;
 		light->exponent = 4;
-		light->radius = static_cast<float>(RandomInt(32, 128));
+		light->radius = static_cast<float>(Helper_RandomInt(32, 128));
 		light->decay = light->radius * 10.0f;
 		light->dieTime = (g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f;
 	}

@@ -15,7 +15,9 @@
 #include "client/effects/particles_simple.h"
 #include "client/effects/spritemodel.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
@@ -678,6 +680,22 @@ TEST_F(ParticlesTest, StraightBeamVertexCounts)
 		}
 		EXPECT_EQ(vertices, row.vertices) << row.what;
 	}
+}
+
+TEST_F(ParticlesTest, AStripFacesTheViewBeingDrawnNotThePlayersMainView)
+{
+	// The main view looks down from above; the view drawn now (a monitor, a reflection) from the side.
+	SetMainViewOrigin(Vector(0, 0, 0));
+	BeginCurrentView(0, Vector(0, -200, -50), QAngle(0, 90, 0));
+	m_materials->BeginFrame(++m_frame);
+	DrawSegments(128, g_Noise, SpriteModels::Sprite(), 0, 0, Vector(0, 0, -50), Vector(100, 0, 0), 2.0f, 2.0f, 0, 0,
+				 0, 2, 0, kWhite, 0);
+	EndCurrentView();
+	ASSERT_EQ(m_materials->Draws().size(), 1u);
+	const std::vector<HostDrawVertex>& v = m_materials->Draws()[0].vertices;
+	ASSERT_EQ(v.size(), 4u);
+	EXPECT_NEAR(std::fabs(v[0].position.z - v[1].position.z), 4.0f, 1e-3f) << "the strip opens across the line of sight";
+	EXPECT_NEAR(v[0].position.y, v[1].position.y, 1e-3f);
 }
 
 TEST_F(ParticlesTest, AQuadraticBeamFadesToBlackAtItsEnds)

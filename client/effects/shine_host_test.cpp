@@ -295,6 +295,13 @@ TEST_F(ShineTest, GlowBlendFallsOffPastTwelveHundredUnitsUnlessTheEffectIgnoresD
 TEST_F(ShineTest, ShapesWriteTheVertexCountsTheirSegmentsAsk)
 {
 	BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
+	// The engine's culling looks from the same view.
+	CHostEngineClient& host = ClientTestHost().EngineClient();
+	const Vector savedOrigin = host.m_viewOrigin;
+	const QAngle savedAngles = host.m_cullAngles;
+	const float savedRadius = host.m_viewClusterRadius;
+	host.m_viewOrigin = kEye;
+	host.m_cullAngles = kLookNorth;
 	const float white[3] = {1.0f, 1.0f, 1.0f};
 	float noise[NOISE_DIVISIONS + 1] = {};
 	const Vector centre = kEye + Vector(300, 0, 0);
@@ -317,6 +324,23 @@ TEST_F(ShineTest, ShapesWriteTheVertexCountsTheirSegmentsAsk)
 	EXPECT_EQ(regenerated, 0) << "a ring without noise keeps its noise";
 	DrawRing(NOISE_DIVISIONS, noise, counter, Model(m_laser), 0, 5, centre, Vector(0, 100, 0), 4, 1, 1, 0, 10, white);
 	EXPECT_GT(regenerated, 0);
+	// The engine answers whether the ring's box may be seen: outside the view's visible set, or
+	// behind the view, nothing is drawn.
+	struct Seen
+	{
+		float clusterRadius;
+		float yaw;
+		size_t draws;
+	};
+	for (const Seen& seen : {Seen{1.0e9f, 0.0f, 1u}, Seen{100.0f, 0.0f, 0u}, Seen{1.0e9f, 180.0f, 0u}})
+	{
+		Step(0.01f);
+		host.m_viewClusterRadius = seen.clusterRadius;
+		host.m_cullAngles = QAngle(0.0f, seen.yaw, 0.0f);
+		DrawRing(NOISE_DIVISIONS, noise, counter, Model(m_laser), 0, 5, centre, Vector(0, 100, 0), 4, 0, 1, 0, 10,
+				 white);
+		EXPECT_EQ(Draws().size(), seen.draws) << "cluster radius " << seen.clusterRadius << ", yaw " << seen.yaw;
+	}
 
 	Step(0.01f);
 	BeamTrail_t node;
@@ -357,6 +381,9 @@ TEST_F(ShineTest, ShapesWriteTheVertexCountsTheirSegmentsAsk)
 	EXPECT_NEAR((Draws()[0].vertices[2].position - Draws()[0].vertices[0].position).Length(),
 				std::sqrt(2.0f) * 64.0f, 1e-3f)
 		<< "scale -1 draws at 1: the sprite's own 64 units";
+	host.m_viewOrigin = savedOrigin;
+	host.m_cullAngles = savedAngles;
+	host.m_viewClusterRadius = savedRadius;
 }
 
 TEST_F(ShineTest, SpriteRecordsCentreTheirQuadWithoutAnOriginAndCountAtLeastOneFrame)

@@ -34,6 +34,8 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/collisionproperty.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/gameplay/kr2_effects_test_util.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ifilesystem.h"
@@ -76,7 +78,7 @@ bool AnyParticles()
 struct Seen
 {
 	std::set<std::string> meshes;     // materials drawn
-	std::vector<std::string> decals;  // "decal D ent E at X Y Z"
+	std::vector<std::string> decals;  // "decal D ent E at X Y Z[ axis X Y Z] flags F"
 	std::set<std::string> particles; // effects with particles
 	int beams = 0;
 	int legacy = 0;
@@ -165,6 +167,17 @@ TEST_F(TempEntKindsTest, EveryKindTheServersTesterSendsIsPerformedOnTheClient)
 	auto beam = [](const Seen& s) { return s.beams > 0; };
 	auto legacy = [](const Seen& s) { return s.legacy > 0; };
 	auto particles = [](const char* name) { return [name](const Seen& s) { return s.particles.count(name) != 0; }; };
+	// One decal shot onto a brush model, with or without a surface axis and with these flags.
+	auto brushDecal = [](bool axis, int flags)
+	{
+		return [axis, flags](const Seen& s)
+		{
+			const std::string tail = " flags " + std::to_string(flags);
+			const std::string& line = s.decals.empty() ? std::string() : s.decals[0];
+			return s.decals.size() == 1 && (line.find(" axis ") != std::string::npos) == axis &&
+				   line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+		};
+	};
 	// The tester has no event of its own for the explosion, the energy impact and the muzzle
 	// flash; the routine table below covers them.
 	const Row rows[] = {
@@ -178,8 +191,8 @@ TEST_F(TempEntKindsTest, EveryKindTheServersTesterSendsIsPerformedOnTheClient)
 		{"BeamFollow", "CTEBeamFollow", [](const Seen& s) { return s.beams == 0; }},
 		{"BeamSpline", "CTEBeamSpline",
 		 [](const Seen& s) { return s.log.find("Beam spline with") != std::string::npos; }},
-		{"BSP Decal", "CTEBSPDecal", [](const Seen& s) { return s.decals.size() == 1; }},
-		{"World Decal", "CTEWorldDecal", [](const Seen& s) { return s.decals.size() == 1; }},
+		{"BSP Decal", "CTEBSPDecal", brushDecal(false, 1)},
+		{"World Decal", "CTEWorldDecal", brushDecal(false, 0)},
 		{"Metal Sparks", "CTEMetalSparks", [](const Seen& s) { return s.Mesh("effects/spark"); }},
 		{"Armor Ricochet", "CTEArmorRicochet", [](const Seen& s) { return s.Mesh("effects/yellowflare"); }},
 		{"Energy Splash", "CTEEnergySplash", [](const Seen& s) { return s.Mesh("effects/combinemuzzle1_nocull"); }},
@@ -201,7 +214,8 @@ TEST_F(TempEntKindsTest, EveryKindTheServersTesterSendsIsPerformedOnTheClient)
 		{"Surface Shatter", "CTEShatterSurface", particles("C_TEShatterSurface 1")},
 		{"Entity Decal", "CTEDecal", [](const Seen& s) { return s.decals.size() == 1; }},
 		{"Projected Decal", "CTEProjectedDecal", [](const Seen& s) { return s.decals.size() == 1; }},
-		{"Footprint", "CTEFootprintDecal", [](const Seen& s) { return s.decals.size() == 1; }},
+		// Lined up along its direction.
+		{"Footprint", "CTEFootprintDecal", brushDecal(true, 0)},
 		// The host's player has no logo.
 		{"Player Decal", "CTEPlayerDecal", [](const Seen& s) { return s.decals.empty(); }},
 		{"Sparks", "CTESparks", [](const Seen& s) { return s.Mesh("effects/yellowflare_noz"); }},
@@ -219,7 +233,7 @@ TEST_F(TempEntKindsTest, EveryKindTheServersTesterSendsIsPerformedOnTheClient)
 		for (const std::string& n : seen.meshes)
 			meshNames += n + " ";
 		EXPECT_TRUE(row.shown(seen)) << "meshes " << meshNames << "; particles " << particleNames << "; beams "
-									 << seen.beams << " legacy " << seen.legacy << " decals " << seen.decals.size()
+									 << seen.beams << " legacy " << seen.legacy << " decals " << seen.decals.size() << (seen.decals.empty() ? "" : " " + seen.decals[0])
 									 << "\n"
 									 << seen.log;
 		for (const std::string& note : seen.unmodelled)
@@ -853,6 +867,24 @@ TEST_F(TempEntKindsTest, ATeslaOfThreeBeamsFansTwoArcsAThirdOfATurnApartAndOneAn
 	EXPECT_NEAR(std::remainder(yaw(ends[4]) - yaw(ends[0]), 360.0f), 120.0f, 0.1f);
 	for (const Vector& end : ends)
 		EXPECT_NEAR(end.Length(), 16.0f, 0.05f);
+}
+
+TEST_F(TempEntKindsTest, AHitboxArcDrawsItsWidthNoiseAndLightFromTheEnginesRandomStream)
+{
+	C_BaseEntity* player = ClientEntityList().GetBaseEntity(1);
+	ASSERT_NE(player, nullptr);
+	ClientTestHost().ClientRender().effects.entityLights.clear();
+	beams->ClearBeams();
+	CFixedRandom random(1.0f); // every engine draw answers its range's high end
+	FX_BuildTeslaHitbox(player, 1, 2, 0.0f, Vector(1, 1, 1), 0.1f);
+	EXPECT_GE(random.draws, 3) << "width, noise and light radius";
+	const DynamicLight* light = nullptr;
+	for (const DynamicLight& l : ClientTestHost().ClientRender().effects.entityLights)
+		if (l.key == 1 + (1 << 28))
+			light = &l;
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->radius, 128.0f);
+	EXPECT_EQ(light->decay, 1280.0f);
 }
 
 TEST_F(TempEntKindsTest, ATeslaMessageIsReadWholeOrNotAtAllAndEveryBurstOfAnUpdateArcsInOneThink)

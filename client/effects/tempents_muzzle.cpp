@@ -125,14 +125,16 @@ bool AddMuzzleSmoke(CSimpleEmitter* emitter, const Vector& origin, const Vector&
 	return true;
 }
 
-// A first-person flash in world space along the attachment. A failed attachment lookup makes
-// no flash: its zero origin would put the burst at the world's origin.
+// A first-person flash in world space along the attachment, from whatever place the lookup gave
+// (the zero origin and angles for no entity index or no attachment). An entity index that names
+// no entity has no muzzle anywhere: no flash.
 void WorldSpaceBurst(const char* name, int entityIndex, int attachment, const BurstRecipe& recipe,
 					 const SmokeRecipe* smoke, bool smokeEveryTime)
 {
-	Vector origin;
-	QAngle angles;
-	if (!FX_GetAttachmentOriginAndAngles(entityIndex, attachment, &origin, &angles))
+	Vector origin(0.0f, 0.0f, 0.0f);
+	QAngle angles(0.0f, 0.0f, 0.0f);
+	if (!FX_GetAttachmentOriginAndAngles(entityIndex, attachment, &origin, &angles) && entityIndex != -1 &&
+		attachment >= 1)
 		return;
 	Vector forward;
 	AnglesToForward(angles, forward);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -12,22 +13,23 @@
 #include "client/animation/bone_setup.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/client_util.h"
-#include "client/view/clienteffectprecachesystem.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_textfileparser.h"
 #include "client/panex/clientpanex.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_baseviewmodel.h"
-#include "client/view/cliententitylist.h"
 #include "client/view/bitmappanels.h"
+#include "client/view/clienteffectprecachesystem.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/panelmetaclassmgr.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/material_system.h"
-#include "platform/engine/stringtable.h"
 #include "platform/engine/panex/iinputinternal.h"
 #include "platform/engine/panex/imaterialsurface.h"
+#include "platform/engine/stringtable.h"
 
 C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
@@ -289,7 +291,7 @@ int C_PanexScreen::DrawModel(int)
 	if (!m_pPanel || !IsActive())
 		return 0;
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(MainViewOrigin()))
+	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(CurrentViewOrigin()))
 		return 0;
 	ComputePanelToWorld();
 	if (g_pMatSystemSurface)
@@ -380,7 +382,8 @@ C_PanexScreen* FindNearbyScreen(const Vector& viewPosition, const QAngle& viewAn
 	float bestDistance = 2.0f;
 	for (C_PanexScreen* screen = C_PanexScreen::First(); screen; screen = screen->Next())
 	{
-		// The screens the partition would find near the view: their box within reach.
+		// The screens the partition would find near the view: their box within reach. A screen is not
+		// solid, so its partition entry is never kept current: the screens keep a list of their own.
 		Vector mins, maxs;
 		screen->WorldSpaceAABB(&mins, &maxs);
 		Vector nearest;
@@ -426,13 +429,12 @@ bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initDa
 	if (layout[0])
 	{
 		// The file name comes from the screen list: it stays inside the game folder.
+		// One that does not load lays nothing out; the panel is still made.
 		KeyValues* settings = QVIsNameInsideFolder(layout) ? CachedResourceFile(layout) : nullptr;
-		if (!settings)
-		{
-			Warning("In-world panel layout \"%s\" does not load: the panel is not made\n", layout);
-			return false;
-		}
-		LoadControlSettings(layout, nullptr, settings);
+		if (settings)
+			LoadControlSettings(layout, nullptr, settings);
+		else
+			Warning("In-world panel layout \"%s\" does not load\n", layout);
 	}
 	const int wide = keyValues ? keyValues->GetInt("pixelswide", 240) : 240;
 	const int tall = keyValues ? keyValues->GetInt("pixelshigh", 160) : 160;
@@ -452,9 +454,9 @@ bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initDa
 
 panex::Panel* CPanexScreenPanel::CreateControlByName(const char* controlName)
 {
-	if (controlName && strcasecmp(controlName, "MaterialImage") == 0)
+	if (controlName && strncmp(controlName, "MaterialImage", 20) == 0)
 		return new CBitmapPanel(nullptr, "BitmapPanel");
-	if (controlName && strcasecmp(controlName, "MaterialButton") == 0)
+	if (controlName && strncmp(controlName, "MaterialButton", 20) == 0)
 		return new CBitmapButton(nullptr, "BitmapButton", "");
 	return panex::EditablePanel::CreateControlByName(controlName);
 }

@@ -171,8 +171,9 @@ TEST_F(ClientScreens, APanelTypeNeedsASizeAndItsLayoutFile)
 		{"\"pixelswide\" \"0\"", false, true},
 		{"\"pixelshigh\" \"-4\"", false, true},
 		{"\"acceptsinput\" \"0\"", true, false},
-		{"\"resfile\" \"resource/no_such_screen.res\"", false, true},
-		{"\"resfile\" \"../outside.res\"", false, true},
+		// A layout that does not load lays nothing out; the panel is made all the same.
+		{"\"resfile\" \"resource/no_such_screen.res\"", true, true},
+		{"\"resfile\" \"../outside.res\"", true, true},
 	};
 	for (const Row& row : rows)
 	{
@@ -218,6 +219,7 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 
 	// Drawn, its overlay quad covers the rectangle exactly.
 	SetMainViewOrigin(eye);
+	BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
 	CHostMaterialSystem& record = host.Materials();
 	record.BeginFrame(record.Frame() + 1);
 	EXPECT_EQ(screen->DrawModel(1), 1);
@@ -242,10 +244,11 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 0, 0) - upperLeft).Length(), 0.0f, 1e-3f);
 	EXPECT_NEAR((CGuiSurface::WorldPoint(drawn, 240, 160) - corners[2]).Length(), 0.0f, 1e-3f);
 	surface.BeginWorldFrame();
-	// From behind it draws nothing.
-	SetMainViewOrigin(eye + Vector(60, 0, 0));
+	// Seen from behind by the view being drawn it draws nothing, wherever the main view is.
+	BeginCurrentView(VIEW_ID_MAIN, eye + Vector(60, 0, 0), QAngle(0, 180, 0));
 	EXPECT_EQ(screen->DrawModel(1), 0);
 	EXPECT_TRUE(surface.WorldPanels().empty());
+	EndCurrentView();
 
 	SetScreenButtonState(screen, 0x1);
 	DeactivateScreenInput(screen);
@@ -275,11 +278,12 @@ TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
 	auto* title = new panex::Label(panel, "title", "ARCHIVE TERMINAL");
 	title->SetBounds(10, 20, 220, 40);
 
-	SetMainViewOrigin(eye);
+	BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
 	CHostMaterialSystem& record = host.Materials();
 	record.BeginFrame(record.Frame() + 1);
 	host.Gui().Surface().BeginWorldFrame();
 	ASSERT_EQ(screen->DrawModel(1), 1);
+	EndCurrentView();
 	ASSERT_EQ(host.Gui().Surface().WorldPanels().size(), 1u);
 	// Drawn, the panels have their scheme; the picture's colours are set over it.
 	panel->SetPaintBackgroundEnabled(true);

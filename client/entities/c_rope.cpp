@@ -16,7 +16,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
-#include "client/player/c_basecombatweapon.h"
+#include "client/view/centerprint.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
 #include "platform/brodel0/profile.h"
@@ -35,6 +35,7 @@ ConVar rope_wind_dist("rope_wind_dist", "1000", 0,
 ConVar rope_averagelight("rope_averagelight", "1", 0,
 						 "Makes ropes use average of cubemap lighting instead of max intensity.");
 ConVar r_drawropes("r_drawropes", "1", 0x4000);
+extern ConVar r_visualizetraces;
 
 C_RopeKeyframe* C_RopeKeyframe::s_pFirst = nullptr;
 
@@ -249,7 +250,8 @@ bool C_RopeKeyframe::CalculateEndPointAttachment(C_BaseEntity* entity, int attac
 	angles = entity->GetAbsAngles();
 	if ((m_RopeFlags & ROPE_PLAYER_WPN_ATTACH) && entity->IsPlayer())
 	{
-		C_BaseCombatWeapon* weapon = static_cast<C_BasePlayer*>(entity)->GetActiveWeapon();
+		// The weapon as the player is seen holding it: the view model in the local player's own eyes.
+		C_BaseAnimating* weapon = static_cast<C_BasePlayer*>(entity)->GetDrawnWeaponModel();
 		if (!weapon || !weapon->GetModel())
 			return false;
 		return weapon->GetAttachment(weapon->LookupAttachment("buff_attach"), position, angles);
@@ -436,6 +438,8 @@ void C_RopeKeyframe::CPhysicsDelegate::ApplyConstraints(SimpleNode_t* nodes, int
 				ray.Init(node.previousPosition, node.position, mins, maxs);
 				TraceResult trace;
 				enginetrace->TraceRay(ray, 0x400B, &filter, &trace);
+				if (r_visualizetraces.GetInt() != 0)
+					DebugDrawLine(trace.startpos, trace.endpos, 255, 0, 0, true, -1.0f);
 				if (trace.fraction >= 1.0f && !trace.startsolid && !trace.allsolid)
 				{
 					free = true;
@@ -544,13 +548,16 @@ void C_RopeKeyframe::ComputeNodeLighting()
 	for (int i = 0; i < count; ++i)
 	{
 		float light[3] = {1.0f, 1.0f, 1.0f};
+		Vector samples[6];
 		if (engine)
-			engine->GetLightForPoint(m_Simulator.GetNodes()[i].position, true, light);
+			engine->LightingAtPoint(m_Simulator.GetNodes()[i].position, nullptr, true, light, samples);
 		Vector colour(light[0], light[1], light[2]);
 		if (!rope_averagelight.GetInt())
 		{
-			// The engine gives one sample for every direction: the strongest is that one.
-			const float strongest = colour.Length();
+			// The brightest of the six directions, in the colour of the whole.
+			float strongest = 0.0f;
+			for (const Vector& sample : samples)
+				strongest = sample.Length() > strongest ? sample.Length() : strongest;
 			NormalizeVector(colour);
 			colour *= strongest;
 			const float top = colour.x > colour.y ? (colour.x > colour.z ? colour.x : colour.z)

@@ -63,13 +63,8 @@ public:
 	class CPhysicsDelegate final : public CSimplePhysics::IHelper
 	{
 	public:
-		void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override
-		{
-			GetNodeForces(nodes, nodeIndex, acceleration);
-		}
-		void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override { ApplyConstraints(nodes, nodeCount); }
-		void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* force);
-		void ApplyConstraints(SimpleNode_t* nodes, int nodeCount);
+		void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* force) override;
+		void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
 
 		C_RopeKeyframe* m_pKeyframe = nullptr;
 	};

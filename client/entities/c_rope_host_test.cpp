@@ -338,6 +338,40 @@ TEST_F(ClientRopes, AFarRopeDrawsOnlyItsFadedStrip)
 	EXPECT_EQ(DrawBatch({rope}).size(), 1u);
 }
 
+// A light up and to one side of the rope's first node: the plain lighting takes it whole, the
+// strongest-direction lighting only as much as the brightest of the six directions sees of it.
+TEST_F(ClientRopes, NodeLightingTakesTheBrightestDirectionWhenNotAveraged)
+{
+	CHostEngineClient& host = ClientTestHost().EngineClient();
+	const float savedAmbient = host.m_light;
+	const std::vector<HostPointLight> savedLights = host.m_pointLights;
+	const Vector start(-100, 0, 100);
+	host.m_light = 0.1f;
+	// 100 units off, at 45 degrees between +x and +z: the +x and +z directions see 0.7071 of it.
+	host.m_pointLights = {{start + Vector(70.7107f, 0.0f, 70.7107f), Vector(0.4f, 0.2f, 0.0f)}};
+	struct Row
+	{
+		const char* average;
+		Vector lighting;
+	};
+	const Row rows[] = {
+		{"1", Vector(0.5f, 0.3f, 0.1f)},
+		// (0.5, 0.3, 0.1) in direction, as long as the +x sample (0.3828, 0.2414, 0.1): 0.4635.
+		{"0", Vector(0.5f, 0.3f, 0.1f) * (0.46350f / 0.59161f)},
+	};
+	for (const Row& row : rows)
+	{
+		SetRopeVar average("rope_averagelight", row.average);
+		C_RopeKeyframe* rope = Rope(start, Vector(100, 0, 100), 2, ROPE_SIMULATE);
+		ASSERT_TRUE(rope->PrepareSimulation());
+		ASSERT_EQ(rope->Node(0).position, start);
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_NEAR(rope->NodeLighting(0)[axis], row.lighting[axis], 1e-3f) << "averaged " << row.average;
+	}
+	host.m_light = savedAmbient;
+	host.m_pointLights = savedLights;
+}
+
 TEST_F(ClientRopes, TheManagerBatchesByMaterialPairAndCapsEachAt128)
 {
 	ClientTestHost().Materials().SetMissing("cable/plain_back");

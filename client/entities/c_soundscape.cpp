@@ -18,6 +18,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -94,9 +95,9 @@ void CameraBasis(Vector& origin, Vector& forward, Vector& right)
 		AnglesToVectors(input->GetCameraAngles(), &forward, &right, nullptr);
 		return;
 	}
-	origin = MainViewOrigin();
-	forward = MainViewForward();
-	right = MainViewRight();
+	origin = CurrentViewOrigin();
+	forward = CurrentViewForward();
+	right = CurrentViewRight();
 }
 
 void EmitLoop(const char* wave, float volume, int soundLevel, int flags, int pitch, const Vector& position)

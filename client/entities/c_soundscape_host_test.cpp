@@ -16,6 +16,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -180,8 +181,9 @@ TEST_F(ClientSoundscapes, NestingStopsAfterEightLevels)
 
 TEST_F(ClientSoundscapes, RandomSoundsPlayWithWhatTheyDrawAndCircleTheListener)
 {
-	SetMainViewOrigin(Vector(100, 200, 50));
-	SetMainViewAngles(QAngle(0, 0, 0));
+	// The view being drawn, not the player's main view.
+	SetMainViewOrigin(Vector(-500, 0, 0));
+	BeginCurrentView(VIEW_ID_MAIN, Vector(100, 200, 50), QAngle(0, 0, 0));
 	Start("Test.Random");
 	ASSERT_EQ(soundscapes().RandomSounds().size(), 2u);
 	// Each first plays half a time interval after the start.
@@ -206,6 +208,7 @@ TEST_F(ClientSoundscapes, RandomSoundsPlayWithWhatTheyDrawAndCircleTheListener)
 	const Vector listener = C_BasePlayer::GetLocalPlayer() ? input->GetCameraOrigin() : Vector(100, 200, 50);
 	EXPECT_NEAR((soundscapes().RandomSounds()[1].position - listener).Length(), 36.0f, 1e-3f);
 	EXPECT_TRUE(soundscapes().RandomSounds()[1].randomPosition);
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
 }
 

@@ -28,15 +28,14 @@ CPointCameraList g_PointCameraList;
 
 void CC_Test_ProxyToggle_EnsureValue()
 {
-	// Typing the command wrong is no reason to end the client: only a wrong value is.
 	if (!engine || engine->Cmd_Argc() < 2)
 	{
-		Warning("Test_ProxyToggle_EnsureValue: requires value parameter.\n");
+		Error("Test_ProxyToggle_EnsureValue: requires value parameter.");
 		return;
 	}
 	if (!g_pProxyToggle)
 	{
-		Warning("Test_ProxyToggle_EnsureValue: object doesn't exist on the client.\n");
+		Error("Test_ProxyToggle_EnsureValue: object doesn't exist on the client.");
 		return;
 	}
 	const int wanted = atoi(engine->Cmd_Argv(1));

@@ -6,26 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "client/entities/c_world_controls.h"
-#include "client/entities/c_brush_entities.h"
-#include "client/entities/world.h"
-#include "client/entry/client_util.h"
-#include "client/player/c_baseplayer.h"
-#include "client/entry/client_host_test_util.h"
-#include "client/entry/engine_interfaces.h"
-#include "client/view/iviewrender.h"
 #include "brodel1/convar/convar.h"
-#include "platform/engine/convar_registry.h"
-#include "platform/host/host_client_services.h"
-#include "client/view/cliententitylist.h"
-#include "platform/engine/iclientrender.h"
-#include "platform/engine/modelinfo.h"
+#include "client/entities/c_brush_entities.h"
+#include "client/entities/c_world_controls.h"
+#include "client/entities/world.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/physics/ragdoll_test_util.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/iviewrender.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/animation/activitylist.h"
 
 namespace
 {
@@ -77,17 +78,30 @@ TEST(ClientWorldControls, TheRagdollManagerSetsTheLevelsLimit)
 	g_RagdollRetirement.m_maxRagdollsOverride = saved;
 }
 
-TEST(ClientWorldControls, TheProxyCheckWarnsOnAMistypedCommand)
+TEST(ClientWorldControls, TheProxyCheckIsFatalWithoutAValueOrTheEntityAndQuietOnAMatch)
 {
 	ClientTestHost();
 	ASSERT_EQ(ProxyToggleInstance(), nullptr);
+	// Without a value or without the entity the check is as fatal as a wrong value.
+	const struct
 	{
-		qv::LogCapture log;
-		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue");
-		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: requires value parameter.")) << log.Text();
-		log.Clear();
-		HostConsole().ExecuteLine("Test_ProxyToggle_EnsureValue 5");
-		EXPECT_TRUE(log.Contains("Test_ProxyToggle_EnsureValue: object doesn't exist on the client.")) << log.Text();
+		const char* line;
+		const char* error;
+	} fatal[] = {
+		{"Test_ProxyToggle_EnsureValue", "Test_ProxyToggle_EnsureValue: requires value parameter."},
+		{"Test_ProxyToggle_EnsureValue 5", "Test_ProxyToggle_EnsureValue: object doesn't exist on the client."},
+	};
+	for (const auto& row : fatal)
+	{
+		try
+		{
+			HostConsole().ExecuteLine(row.line);
+			ADD_FAILURE() << row.line << " goes on";
+		}
+		catch (const qv::FatalError& error)
+		{
+			EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
+		}
 	}
 	C_Test_ProxyToggle_Networkable* test = MakeControl<C_Test_ProxyToggle_Networkable>();
 	EXPECT_EQ(ProxyToggleInstance(), test);
@@ -132,6 +146,28 @@ TEST(ClientWorldControls, TheWorldLearnsTheSharedSpriteIndices)
 	for (const auto& sprite : sprites)
 		EXPECT_EQ(sprite.index, modelinfo->GetModelIndex(sprite.name)) << sprite.name;
 	EXPECT_GT(g_nFireballSprite, 0) << "the server precaches the explosion sprite for every level";
+}
+
+// The world numbers private activities afresh for each level, empties the registry when the
+// level lets it go, and stays out of the partition's solid list.
+TEST(ClientWorldControls, TheWorldOwnsTheActivityRegistryForTheLevel)
+{
+	ClientTestHost();
+	{
+		ClientLevel level;
+		C_World* world = GetClientWorldEntity();
+		ASSERT_NE(world, nullptr);
+		EXPECT_EQ(world->GetPartitionCategory(), 0) << "the world's model is index 1, yet it is not solid here";
+		const int shared = ActivityList_HighestIndex();
+		ASSERT_GT(shared, 0);
+		EXPECT_EQ(ActivityList_RegisterPrivateActivity("ACT_QV_WORLD_TEST"), shared + 1);
+		world->Init(world->entindex(), 0);
+		EXPECT_EQ(ActivityList_HighestIndex(), 0) << "Init resets the numbering";
+		world->Precache();
+		EXPECT_EQ(ActivityList_HighestIndex(), shared) << "the precache registers the shared ones again";
+		EXPECT_EQ(ActivityList_EntryForName("ACT_QV_WORLD_TEST"), nullptr);
+	}
+	EXPECT_EQ(ActivityList_EntryForName("ACT_IDLE"), nullptr) << "the level's end frees the registry";
 }
 
 TEST(ClientWorldControls, ALevelsPointCameraArrivesWithItsSettings)

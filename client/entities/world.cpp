@@ -67,6 +67,9 @@ RECV_TABLE_END()
 bool C_World::Init(int entityIndex, int serialNumber)
 {
 	m_flWaveHeight = 0.0f;
+	// Private activities and events are numbered afresh for the level.
+	ActivityList_Init();
+	EventList_ResetHighestNumber();
 	// Set when the last level's world was released.
 	RemoveEFlags(EFLAG_KILLME);
 	return C_BaseEntity::Init(entityIndex, serialNumber);
@@ -74,7 +77,11 @@ bool C_World::Init(int entityIndex, int serialNumber)
 
 // The world made at start-up is taken over by every level's world (CreateClientWorld) and freed only at
 // shutdown (DestroyWorldEntity): a level's end leaves the object in place.
-void C_World::Release() { ReleaseFromGame(); }
+void C_World::Release()
+{
+	ActivityList_Free();
+	ReleaseFromGame();
+}
 
 void C_World::OnDataChanged(DataUpdateKind updateType)
 {
@@ -103,6 +110,13 @@ void C_World::OnDataChanged(DataUpdateKind updateType)
 
 void C_World::Precache()
 {
+	// The activities and animation events models name their sequences and events by.
+	ActivityList_Free();
+	ActivityList_RegisterSharedActivities();
+	EventList_Clear();
+	EventList_AddSharedEvents();
+	// Every weapon script once; the game's rules give no key, so only plain scripts are read.
+	PrecacheWeaponScripts(filesystem, nullptr, WeaponHudResource::LoadWeaponIcons);
 	// The server precached these; the client only learns their indices.
 	const struct
 	{
@@ -116,12 +130,5 @@ void C_World::Precache()
 	};
 	for (const auto& sprite : sprites)
 		*sprite.index = modelinfo ? modelinfo->GetModelIndex(sprite.name) : 0;
-	// The activities and animation events models name their sequences and events by.
-	ActivityList_Free();
-	ActivityList_RegisterSharedActivities();
-	EventList_Clear();
-	EventList_AddSharedEvents();
-	// Every weapon script once; the game's rules give no key, so only plain scripts are read.
-	PrecacheWeaponScripts(filesystem, nullptr, WeaponHudResource::LoadWeaponIcons);
 	RunPrecacheRegistrations();
 }

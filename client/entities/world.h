@@ -20,6 +20,8 @@ public:
 	// When the world first arrives: the fade in from black of a level that starts
 	// dark, the engine's occlusion limits and the props' screen-fade range.
 	void OnDataChanged(DataUpdateKind updateType) override;
+	// Never in the partition's solid list.
+	int GetPartitionCategory() override { return 0; }
 
 	float m_flWaveHeight = 0.0f;
 	Vector m_WorldMins;

@@ -198,7 +198,7 @@ TEST_F(ClientShots, ADecalTraceMarksTheTracesEndWithTheEnginesDecal)
 	decals.clear();
 	m_shooter->DecalTrace(trace, "decals/concrete/shot1");
 	m_shooter->DecalTrace(trace, nullptr);
-	EXPECT_EQ(decals, (std::vector<std::string>{"decal " + std::to_string(index) + " ent 0 at -380 -100 0"}));
+	EXPECT_EQ(decals, (std::vector<std::string>{"decal " + std::to_string(index) + " ent 0 at -380 -100 0 flags 0"}));
 	// A hitbox on the world names static prop hitbox - 1.
 	trace.hitbox = 2;
 	engineEffects.shots.clear();

@@ -435,7 +435,7 @@ void C_BaseEntity::PlaceDecal(const Vector& start, const Vector& end, const Vect
 	{
 		if (effects)
 			effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(),
-								decalCenter);
+								decalCenter, nullptr, 0);
 		return;
 	}
 	if (doTrace)

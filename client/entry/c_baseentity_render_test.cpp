@@ -102,8 +102,8 @@ public:
 		lights.back().key = key;
 		return &lights.back();
 	}
-	void DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&, const QAngle&,
-					const Vector&) override
+	void DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&, const QAngle&, const Vector&,
+					const Vector*, int) override
 	{
 		decals.push_back({decalIndex, entityIndex});
 	}
@@ -117,6 +117,7 @@ class CDecalTrace final : public IEngineTrace
 public:
 	int GetPointContents(const Vector&, IHandleEntity**) override { return 0; }
 	// No shape here is asked about on its own.
+	int GetPointContents_Collideable(ICollideable*, const Vector&) override { return 0; }
 	void ClipRayToCollideable(const Ray&, unsigned int, ICollideable*, TraceResult* trace) override { *trace = TraceResult(); }
 	void ClipRayToEntity(const Ray& ray, unsigned int mask, IHandleEntity*, TraceResult* trace) override
 	{

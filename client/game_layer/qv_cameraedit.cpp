@@ -553,10 +553,9 @@ QVCameraPoint CQVCameraPANEX::PointFromEntries()
 
 void CQVCameraPANEX::PointCommand(const char* command)
 {
-	if (m_Camera.type != QV_CAMERA_RAIL)
-		return;
+	// The points change only on a rail camera; the fields are laid out again whatever the camera.
 	const int row = ActiveRow(m_pLineList);
-	const bool hasList = row == 0 || row == 1;
+	const bool hasList = m_Camera.type == QV_CAMERA_RAIL && (row == 0 || row == 1);
 	if (!strcasecmp(command, "ClickAdd") && hasList)
 	{
 		std::vector<QVCameraPoint>& list = ListOf(row);
@@ -578,7 +577,7 @@ void CQVCameraPANEX::PointCommand(const char* command)
 	}
 	else if (!strcasecmp(command, "SetCurPoint"))
 	{
-		if (m_iLine == 0 || m_iLine == 1)
+		if (m_Camera.type == QV_CAMERA_RAIL && (m_iLine == 0 || m_iLine == 1))
 		{
 			std::vector<QVCameraPoint>& list = ListOf(m_iLine);
 			const int selected = SelectionOf(m_iLine);

@@ -148,7 +148,10 @@ float QVCameraInfo::ClampLookAngle(const QVCameraRecord& camera, int which, cons
 	Vector lowForward, highForward;
 	AnglesToForward(low, lowForward);
 	AnglesToForward(high, highForward);
-	return DotProduct(lowForward, freeForward) >= DotProduct(highForward, freeForward) ? low[which] : high[which];
+	QAngle chosen;
+	VectorToAngles(DotProduct(lowForward, freeForward) >= DotProduct(highForward, freeForward) ? lowForward : highForward,
+				   chosen);
+	return chosen[which];
 }
 
 float QVCameraInfo::ProjectOnTrack(const QVCameraRecord& camera, const Vector& eye, int* segment)
@@ -324,7 +327,6 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 			QuaternionSlerp(from, to, m_Transition.Fraction(), blended);
 			QuaternionToAngles(blended, m_ViewAngles);
 		}
-		m_flViewFOV = m_flTargetFOV;
 		if (m_Transition.Finished())
 			m_bBlending = false;
 	}

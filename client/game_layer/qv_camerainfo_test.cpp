@@ -214,6 +214,7 @@ TEST_F(CameraFrames, CutsAndBlendsFollowTheTwoFlags)
 		b.id = 1;
 		b.pos = Vector(2000, 0, 0);
 		b.angles = QAngle(0, 90, 0);
+		b.fov = 40;
 		b.moveFromPrev = c.moveFromPrev;
 		m_info.Reset();
 		m_info.ParseFile(File({Fixed(a), Fixed(b)}), "cams");
@@ -227,6 +228,7 @@ TEST_F(CameraFrames, CutsAndBlendsFollowTheTwoFlags)
 		{
 			EXPECT_GT(m_info.GetViewOrigin().x, 0.0f);
 			EXPECT_LT(m_info.GetViewOrigin().x, 2000.0f);
+			EXPECT_EQ(m_info.GetViewFOV(), 75) << "the field of view changes when the blend ends";
 			int frames = 0;
 			while (m_info.IsBlending() && frames++ < 1000)
 				Frame(1);
@@ -234,6 +236,7 @@ TEST_F(CameraFrames, CutsAndBlendsFollowTheTwoFlags)
 		}
 		EXPECT_EQ(m_info.GetViewOrigin(), Vector(2000, 0, 0));
 		EXPECT_EQ(m_info.GetViewAngles(), QAngle(0, 90, 0));
+		EXPECT_EQ(m_info.GetViewFOV(), 40);
 		Frame(1);
 		EXPECT_FALSE(m_moved) << "a fixed camera that stays does not move the view";
 	}
@@ -320,6 +323,12 @@ TEST_F(CameraFrames, ALookAtCameraTurnsWithinItsLimits)
 			EXPECT_GE(pitch, -20 - 1e-3f) << degrees << " " << height;
 			EXPECT_LE(pitch, 20 + 1e-3f) << degrees << " " << height;
 		}
+	// A limit past north reads as the direction's own yaw: 350 + 30 is 20.
+	QVCameraRecord north;
+	north.angles = QAngle(0, 350, 0);
+	north.maxYaw = 30;
+	EXPECT_NEAR(QVCameraInfo::ClampLookAngle(north, 1, QAngle(0, 90, 0)), 20.0f, 1e-3f);
+	EXPECT_NEAR(QVCameraInfo::ClampLookAngle(north, 1, QAngle(0, 250, 0)), 320.0f, 1e-3f);
 	// Inside the limits the camera looks straight at the eye.
 	Frame(0, Vector(0, 200, 0));
 	EXPECT_NEAR(m_info.GetViewAngles().y, 90, 1e-3f);

@@ -201,8 +201,7 @@ void CQVDialogPANEX::FireGameEvent(IGameEvent* event)
 		Warning("DIALOGUE:  Attempting to set a tree that is not loaded as active.\n");
 	SetVisible(true);
 	Speak();
-	MoveToFront();
-	RequestFocus();
+	Activate();
 }
 
 void CQVDialogPANEX::SetActiveTree(QVDialogueTree* tree)
@@ -327,8 +326,9 @@ void CQVDialogPANEX::HandleDialogEvent(int kind, const char* text)
 		CancelSpeech();
 		SetVisible(false);
 		m_bOpen = false;
-		if (panex::Panel* parent = GetParent())
-			parent->RequestFocus();
+		// The UI controller, the window behind the conversation, comes back to the front.
+		if (auto* controller = dynamic_cast<panex::Frame*>(GetParent()))
+			controller->Activate();
 		if (input)
 			input->ClearCameraOverride();
 		GetUIController()->ResetInputState();

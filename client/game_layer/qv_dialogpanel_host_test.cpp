@@ -357,11 +357,14 @@ TEST_F(DialogPanelTest, OddFilesAndOwnerEventsWarnAsWrittenAndShowWhatTheyCan)
 	const struct
 	{
 		const char* file;
-		const char* warning; // null: none
+		std::vector<const char*> warnings; // none: no warning at all
 	} rows[] = {
-		{"Odd.txt", nullptr},
-		{"Missing.txt", "DIALOGUE:  Attempting to set a tree that is not loaded as active.\n"},
-		{"../cfg/config.cfg", "DIALOGUE:  Refusing dialogue file name ../cfg/config.cfg\n"},
+		{"Odd.txt", {}},
+		// The new tree is reset whether or not it loaded.
+		{"Missing.txt",
+		 {"ERROR: Attempting to reset a dialoguetree which is not loaded\n",
+		  "DIALOGUE:  Attempting to set a tree that is not loaded as active.\n"}},
+		{"../cfg/config.cfg", {"DIALOGUE:  Refusing dialogue file name ../cfg/config.cfg\n"}},
 	};
 	for (const auto& row : rows)
 	{
@@ -369,10 +372,12 @@ TEST_F(DialogPanelTest, OddFilesAndOwnerEventsWarnAsWrittenAndShowWhatTheyCan)
 		qv::LogCapture log;
 		Open(row.file);
 		EXPECT_TRUE(Panel().IsOpen()) << "shown anyway";
-		if (row.warning)
-			EXPECT_TRUE(log.Contains(row.warning)) << log.Text();
-		else
+		for (const char* warning : row.warnings)
+			EXPECT_TRUE(log.Contains(warning)) << log.Text();
+		if (row.warnings.empty())
+		{
 			EXPECT_EQ(log.Warnings(), "");
+		}
 		EXPECT_TRUE(Take("QV_SpeakDialog").empty()) << "no scene, no speech";
 		Panel().HandleDialogEvent(0, nullptr);
 	}

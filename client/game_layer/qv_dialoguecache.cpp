@@ -29,8 +29,7 @@ QVDialogueTree* QVDialogueTreeCache::LoadNewTree(const char* file)
 		Warning("DIALOGUE:  Failed loading dialogue tree with %s!\n", name.c_str());
 	if (m_pfnSetup)
 		m_pfnSetup(tree);
-	if (loaded)
-		tree.Reset();
+	tree.Reset();
 	DevMsg("DIALOGUE:  Loaded dialogue tree with %s\n", name.c_str());
 	return &tree;
 }

@@ -8,7 +8,7 @@ namespace
 {
 bool DialoguetreeLoadIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool DialoguetreeLoadIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 } // namespace
 
 void QVDialogueTree::ConfigureParser(QVTextFileParser& parser) const

@@ -282,6 +282,8 @@ void CQVWebFrame::SetOpen(bool open)
 	m_bOpened = open;
 }
 
+void CQVWebFrame::OnMousePressed(panex::MouseCode code) { PassPressToChild(this, code); }
+
 void CQVWebFrame::OnCommand(const char* command)
 {
 	if (strcasecmp(command, "CloseWebWindow") == 0)

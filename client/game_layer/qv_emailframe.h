@@ -55,7 +55,7 @@ public:
 	int RowItem(int row) const;
 
 	// QVFrame
-	bool IsFrameActive() override { return true; }
+	bool WantsToShow() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnTick() override;
@@ -87,10 +87,11 @@ public:
 	panex::TextEntry* Address() const { return m_pAddress; }
 
 	// QVFrame
-	bool IsFrameActive() override { return m_bShown; }
+	bool WantsToShow() override { return m_bShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnCommand(const char* command) override;
+	void OnMousePressed(panex::MouseCode code) override;
 
 private:
 	int m_iTexture = -1;

@@ -147,8 +147,12 @@ void CQVGolfMinigame::Enter()
 	m_iStrokes = 0;
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
+	// The controls line comes when the ball rests.
 	if (m_pHelp)
-		m_pHelp->Begin(kHelp, kGolfminigameFooter, false); // the score box comes when the ball rests
+	{
+		m_pHelp->Begin(kHelp, kGolfminigameFooter);
+		m_pHelp->SetFooterShown(false);
+	}
 	m_bHelpShown = true;
 	m_bRunning = true;
 }
@@ -162,8 +166,6 @@ void CQVGolfMinigame::Exit()
 	input->SetThirdPerson(true);
 	m_bRunning = false;
 	m_bMouseSteersView = false;
-	if (m_pHelp)
-		m_pHelp->SetScoreBoxShown(true);
 }
 
 void CQVGolfMinigame::OnMousePressed(int code)
@@ -230,9 +232,8 @@ void CQVGolfMinigame::SetInputContext(float x, float y)
 	m_angView.x = std::clamp(m_angView.x + y * m_pitch.GetFloat(), -90.0f, 90.0f);
 }
 
-void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
+void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
 {
-	viewAngles = m_angView;
 	if (m_bPlaceBall)
 	{
 		cmd->throwStrength = 0.0f;
@@ -252,9 +253,7 @@ void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 		m_flLastStrokeTime = engine ? engine->Time() : 0.0f;
 		if (panex::ISurface* surface = panex::GetSurface())
 			surface->PlaySound("officesfx/golf_stroke.wav");
-		// At or past the limit: a limit of 0 (no minimum given, or a reset during
-		// play) would otherwise never end the hole.
-		if (m_iStrokes >= m_iStrokeLimit)
+		if (m_iStrokes == m_iStrokeLimit)
 			m_bOutOfStrokes = true;
 		return;
 	}
@@ -326,7 +325,7 @@ void CQVGolfMinigame::OnPaint()
 		if (ball->IsAsleep())
 		{
 			if (m_pHelp)
-				m_pHelp->SetScoreBoxShown(true);
+				m_pHelp->SetFooterShown(true);
 			m_vecCamera = origin + Vector(0, 0, m_flCameraHeight);
 			Vector toFlag = m_vecFlag - m_vecCamera;
 			toFlag.z = m_flCameraHeight;
@@ -351,7 +350,7 @@ void CQVGolfMinigame::OnPaint()
 			}
 		}
 		else if (m_pHelp)
-			m_pHelp->SetScoreBoxShown(false);
+			m_pHelp->SetFooterShown(false);
 		if (!m_bLooking)
 		{
 			Vector down = origin - m_vecCamera;

@@ -57,6 +57,7 @@ CQVInventoryPANEX::CQVInventoryPANEX(panex::Panel* parent) : QVFrame(parent, "qv
 	InitGameLayerPanel(1);
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
+	SetTitle("Items", false);
 
 	m_pBackground = new CQV_InventoryBack(this);
 

@@ -105,8 +105,7 @@ void CQVLeftHUD::OnCommand(const char* command)
 	}
 	else if (strcasecmp(command, "ShowTaskList") == 0)
 	{
-		if (CQV_UIController* controller = GetUIController()->Get())
-			controller->ShowTaskList(!controller->IsTaskListShown());
+		GetUIController()->ShowTaskList(!GetUIController()->IsTaskListShown());
 	}
 }
 
@@ -146,10 +145,9 @@ void CQVLeftHUD::OnMouseReleased(panex::MouseCode code)
 void CQVLeftHUD::OnCursorMoved(int x, int y)
 {
 	LocalToScreen(x, y);
-	const panex::Panel* const order[] = {m_pMenuButton, m_pTaskButton, m_pMinimap, m_pMinimapBack};
-	for (const panex::Panel* entry : order)
+	for (int i = 0; i < GetChildCount(); ++i)
 	{
-		panex::Panel* child = const_cast<panex::Panel*>(entry);
+		panex::Panel* child = GetChild(i);
 		if (UnderCursor(child, x, y))
 		{
 			int localX = x, localY = y;

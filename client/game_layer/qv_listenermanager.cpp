@@ -21,7 +21,7 @@ bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* e
 	DevMsg("%s Adding Listener for %s, cross level = %s\n", lead, name, YesNo(crossLevel));
 	if (!events || !events->AddListener(listener, name, false))
 	{
-		Warning("%s Failed Adding Listener for %s\n", lead, name);
+		Warning("%s Failed Adding Listener for %s", lead, name);
 		return false;
 	}
 	m_Records.push_back(Record{listener, name, lead, crossLevel});

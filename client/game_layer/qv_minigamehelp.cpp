@@ -56,11 +56,10 @@ void CQVMinigameHelp::SetFooterText(const char* text)
 	SetText(m_pFooterText, text);
 }
 
-void CQVMinigameHelp::Begin(const char* helpText, const char* footerText, bool scoreBoxShown)
+void CQVMinigameHelp::Begin(const char* helpText, const char* footerText)
 {
 	SetHelpText(helpText);
 	SetFooterText(footerText);
-	m_bScoreBoxShown = scoreBoxShown;
 	m_bHelpShown = true;
 }
 
@@ -106,13 +105,10 @@ void CQVMinigameHelp::DrawHelp()
 	if (!IsVisible() || !surface)
 		return;
 	surface->SetDrawColor(255, 255, 255, 255);
-	if (m_bScoreBoxShown)
-	{
-		surface->SetTexture(m_iScoreBoxTexture);
-		surface->DrawTexturedSubRect(m_ScoreBox[0], m_ScoreBox[1], m_ScoreBox[2], m_ScoreBox[3], 0.0f, 0.0f,
-									 0.9921875f, 0.65234375f);
-		m_pScoreText->Paint();
-	}
+	surface->SetTexture(m_iScoreBoxTexture);
+	surface->DrawTexturedSubRect(m_ScoreBox[0], m_ScoreBox[1], m_ScoreBox[2], m_ScoreBox[3], 0.0f, 0.0f, 0.9921875f,
+								 0.65234375f);
+	m_pScoreText->Paint();
 	if (m_bHelpShown)
 		m_pHelpText->Paint();
 	if (m_bFooterShown)

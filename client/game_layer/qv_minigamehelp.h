@@ -22,13 +22,12 @@ public:
 	void SetFooterText(const char* text);
 	void SetHelpShown(bool shown) { m_bHelpShown = shown; }
 	bool IsHelpShown() const { return m_bHelpShown; }
+	// Golf switches the controls line off while its ball is not at rest.
 	void SetFooterShown(bool shown) { m_bFooterShown = shown; }
 	bool IsFooterShown() const { return m_bFooterShown; }
-	void SetScoreBoxShown(bool shown) { m_bScoreBoxShown = shown; }
-	bool IsScoreBoxShown() const { return m_bScoreBoxShown; }
-	// A game's start: its instructions shown, its controls line, the score box shown or not.
-	void Begin(const char* helpText, const char* footerText, bool scoreBoxShown);
-	// Draws the score box, the score text, and the help and footer when shown.
+	// A game's start: its instructions shown and its controls line.
+	void Begin(const char* helpText, const char* footerText);
+	// Draws the score box and the score text, and the help and footer when shown.
 	void DrawHelp();
 
 	panex::TextImage* ScoreText() const { return m_pScoreText; }
@@ -39,7 +38,7 @@ public:
 
 	// QVFrame
 	const char* GetName() override { return "minigame_help"; }
-	bool IsFrameActive() override { return true; }
+	bool WantsToShow() override { return true; }
 	// Never takes the mouse: the minigames read presses through the controller.
 	bool IsWithin(int, int) override { return false; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
@@ -57,7 +56,6 @@ private:
 	panex::TextImage* m_pFooterText = nullptr;
 	bool m_bHelpShown = false;
 	bool m_bFooterShown = true;
-	bool m_bScoreBoxShown = true;
 	int m_iScoreBoxTexture = -1;
 	int m_ScoreBox[4] = {};
 	char16_t m_TextBuffer[1024] = {}; // 2048 bytes

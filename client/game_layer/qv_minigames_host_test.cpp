@@ -116,7 +116,7 @@ protected:
 	CUserCmd Command()
 	{
 		CUserCmd cmd;
-		QAngle angles;
+		QAngle angles(0, 0, 0); // the engine's view angles
 		UI().AddMoveFromKeys(&cmd, angles);
 		cmd.viewAngles = angles;
 		return cmd;
@@ -338,11 +338,14 @@ TEST_F(MinigameTest, DartsResultsForfeitAndTheConsoleGame)
 	EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=t ExitCode=3",
 												  "QV_EndMinigame TriggerName=t"}));
 
-	// The console's game: no trigger and no end event, ten darts, 125 above the player, level.
+	// The console's game: no trigger and no end event, ten darts, 125 above the player, level,
+	// and the scores the last game left.
+	FromServer("QV_DartsAddScore");
 	m_fired.clear();
 	ConsoleLine("sv_cheats 1");
 	ConsoleLine("qv_darts");
 	ASSERT_STREQ(GetUIController()->CurrentStateName(), "dart_minigame");
+	EXPECT_EQ(DartMinigame().PlayerScore(), 1);
 	EXPECT_TRUE(DartMinigame().TriggerName().empty());
 	EXPECT_EQ(DartMinigame().DartsLeft(), 10);
 	Vector player;
@@ -462,7 +465,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	EXPECT_EQ(golf.StrokeLimit(), 2);
 	EXPECT_EQ(golf.OpponentTotal(), 2);
 	EXPECT_TRUE(Help().IsHelpShown());
-	EXPECT_FALSE(Help().IsScoreBoxShown()) << "hidden until the ball rests";
+	EXPECT_FALSE(Help().IsFooterShown()) << "the controls line is hidden until the ball rests";
 	EXPECT_FALSE(golf.MouseSteersView());
 
 	// The first release dismisses the help and places the ball at the tee, 40 up.
@@ -481,9 +484,10 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	CQVGolfBall* ball = MakeBall(Vector(100, 0, 0), true);
 	Paint();
 	ASSERT_EQ(golf.Ball(), ball);
-	EXPECT_TRUE(Help().IsScoreBoxShown());
+	EXPECT_TRUE(Help().IsFooterShown());
 	EXPECT_EQ(golf.Camera().z, 125.0f);
 	EXPECT_NEAR(golf.View().x, 90.0f, 1e-3f) << "straight down";
+	EXPECT_EQ(Command().viewAngles.x, 0.0f) << "the camera looks down; the command keeps the engine's angles";
 	EXPECT_NEAR(golf.FlagDirection().x, -1.0f, 1e-4f) << "the flag lies along +y: left of a view facing +x";
 	EXPECT_NEAR(golf.FlagDirection().y, 0.0f, 1e-4f);
 	EXPECT_NE(TextOf(Help().ScoreText()).find("Strokes Left: 2"), std::string::npos);
@@ -523,7 +527,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	// While the ball rolls, no aim and no look; a longer drag makes a longer stroke.
 	ball->m_ballIsAsleep = false;
 	Paint();
-	EXPECT_FALSE(Help().IsScoreBoxShown());
+	EXPECT_FALSE(Help().IsFooterShown());
 	Press();
 	EXPECT_FALSE(golf.IsAiming());
 	UI().OnMousePressed(panex::MOUSE_RIGHT);
@@ -555,7 +559,7 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	second->Release();
 }
 
-TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilReset)
+TEST_F(MinigameTest, GolfWithoutALimitNeverRunsOutOfStrokesAndTotalsAddUntilReset)
 {
 	FromServer("QV_GolfResetScore");
 	CQVGolfBall* ball = MakeBall(Vector(0, 0, 0), true);
@@ -563,7 +567,7 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 	{
 		SCOPED_TRACE(hole);
 		m_fired.clear();
-		// No "GoalScoreMin": a limit of 0, which ends at the first stroke instead of never.
+		// No "GoalScoreMin": a limit of 0, which the first stroke has already passed.
 		FromServer("QV_GolfMiniGameEvent TriggerName hole FlagX 10");
 		ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
 		Release();
@@ -572,13 +576,13 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 		Press();
 		Release();
 		Command();
-		Command();
-		EXPECT_TRUE(m_fired.empty()) << "not before the stroke could have moved the ball";
-		// A stroke that never wakes the ball: a second later the hole is judged.
 		Advance(1.1f);
 		Command();
-		ASSERT_EQ(m_fired.size(), 2u);
+		EXPECT_TRUE(m_fired.empty()) << "the strokes never equal the limit";
+		EXPECT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
 		EXPECT_EQ(GolfMinigame().PlayerTotal(), hole) << "totals add over holes";
+		GetUIController()->ResetInputState();
+		EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=hole"}));
 	}
 	FromServer("QV_GolfResetScore");
 	EXPECT_EQ(GolfMinigame().PlayerTotal(), 0);

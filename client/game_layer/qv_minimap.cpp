@@ -193,9 +193,10 @@ void CQVMinimap::DrawCone(CQVGuard* guard, QVMapPoint guardPoint)
 			edge = {edge.x / length * reach, edge.y / length * reach};
 		ends[i] = ClampToPanel(MapToPanel(m_Transform.WorldToMap({origin.x + edge.x, origin.y + edge.y})));
 	}
+	// The cone's colour is its picture's: red or green, translucent.
 	panex::ISurface* surface = panex::GetSurface();
 	surface->SetTexture(guard->SeesPlayer() ? m_iRedTexture : m_iGreenTexture);
-	surface->SetDrawColor(guard->SeesPlayer() ? Color(255, 0, 0, 128) : Color(0, 255, 0, 128));
+	surface->SetDrawColor(255, 255, 255, 255);
 	const panex::SurfaceVertex cone[3] = {{guardPoint.x, guardPoint.y, 0.0f, 0.0f},
 										  {ends[1].x, ends[1].y, 0.0f, 1.0f},
 										  {ends[0].x, ends[0].y, 1.0f, 0.0f}};

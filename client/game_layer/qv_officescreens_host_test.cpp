@@ -143,7 +143,7 @@ template <class T> T* PlaceNear(float dx, float dy)
 struct MinimapDrawing
 {
 	std::vector<std::string> textures, texts;
-	std::vector<Color> outlines;
+	std::vector<std::string> polygons; // the pictures of the textured polygons: the cones, then the arrow
 	size_t count = 0;
 };
 
@@ -157,9 +157,9 @@ MinimapDrawing DrawnIntoMinimap()
 		if (command.panel != minimap->GetPanelHandle())
 			continue;
 		++out.count;
-		// The arrow and the guards' cones are textured polygons, kept apart with their colours.
+		// The arrow and the guards' cones are textured polygons, kept apart.
 		if (command.kind == CGuiDrawCommand::kTexturedRect && !surface.PolygonOf(command).empty())
-			out.outlines.push_back(command.color);
+			out.polygons.push_back(surface.TextureFile(command.texture) ? surface.TextureFile(command.texture) : "");
 		else if (command.kind == CGuiDrawCommand::kTexturedRect)
 			out.textures.push_back(surface.TextureFile(command.texture) ? surface.TextureFile(command.texture) : "");
 		else if (command.kind == CGuiDrawCommand::kText)
@@ -288,6 +288,15 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	picture.wide = picture.tall = 512;
 	picture.color = Color(120, 134, 118, 255);
 	OfficeGui().Surface().DescribeTexture("minimap/office_floor", picture);
+	// The cones' pictures are translucent green and red.
+	for (const auto& cone : {std::make_pair("ui/frustum_green", Color(0, 255, 0, 128)),
+							 std::make_pair("ui/frustum_red", Color(255, 0, 0, 128))})
+	{
+		CGuiTextureDesc desc;
+		desc.wide = desc.tall = 64;
+		desc.color = cone.second;
+		OfficeGui().Surface().DescribeTexture(cone.first, desc);
+	}
 	OfficeConsole("host_fireevent minimap_trigger imagepath minimap/office_floor mapA_x 0 mapA_y 512 mapB_x 256 "
 				  "mapB_y 512 worldA_x 0 worldA_y 0 worldB_x 1000 worldB_y 0");
 	RunOffice(1);
@@ -331,15 +340,15 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	EXPECT_EQ(CountOf(drawn.texts, "stapler"), 1u);
 	for (const char* absent : {"Unnamed NPC", ".", "Dorn", "hidden_item", "Far_away"})
 		EXPECT_EQ(CountOf(drawn.texts, absent), 0u) << absent;
-	ASSERT_EQ(drawn.outlines.size(), 2u) << "the cone and the arrow";
-	EXPECT_EQ(drawn.outlines[0].g(), 255) << "green while the guard does not see the player";
+	ASSERT_EQ(drawn.polygons.size(), 2u) << "the cone and the arrow";
+	EXPECT_EQ(drawn.polygons[0], "ui/frustum_green") << "green while the guard does not see the player";
+	EXPECT_EQ(drawn.polygons[1], "ui/minimap_arrow");
 
 	Receive(guard, "m_bSeesPlayer", uint8_t{1});
 	RunOffice(1);
 	drawn = DrawnIntoMinimap();
-	ASSERT_EQ(drawn.outlines.size(), 2u);
-	EXPECT_EQ(drawn.outlines[0].r(), 255);
-	EXPECT_EQ(drawn.outlines[0].g(), 0);
+	ASSERT_EQ(drawn.polygons.size(), 2u);
+	EXPECT_EQ(drawn.polygons[0], "ui/frustum_red");
 
 	// The cone's far ends lie far outside; they are clipped to the minimap.
 	CGuiSurface& surface = OfficeGui().Surface();
@@ -589,7 +598,7 @@ TEST_F(OfficeScreensTest, TheBrowserStartsBlankAndOpensWhatThePlayerTypedCutAt99
 	}
 	web->OnCommand("CloseWebWindow");
 	EXPECT_FALSE(web->IsVisible());
-	EXPECT_FALSE(web->IsFrameActive());
+	EXPECT_FALSE(web->WantsToShow());
 	web->DeletePanel();
 }
 } // namespace

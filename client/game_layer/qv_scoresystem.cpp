@@ -327,15 +327,15 @@ bool QVScoreSystem::ApplyMinigameScore(const char* name, int32_t score)
 		Log("Applying score to minigame greater then max score\n");
 		return false;
 	}
-	// Checked before anything changes: a refused result leaves the totals and the report as they were.
-	int64_t total = static_cast<int64_t>(m_CurrScore[SCORE_MINIGAMES]) + score;
-	if (total > m_MaxScore[SCORE_MINIGAMES])
+	// A replayed minigame adds again; a total past the maxima is kept but reported as a failure,
+	// and the report keeps what it showed.
+	minigame->second.currScore = score;
+	AddTo(m_CurrScore[SCORE_MINIGAMES], score);
+	if (m_CurrScore[SCORE_MINIGAMES] > m_MaxScore[SCORE_MINIGAMES])
 	{
 		Log("Curr minigame score exceeds max minigame score...somebody messed up\n");
 		return false;
 	}
-	minigame->second.currScore = score;
-	m_CurrScore[SCORE_MINIGAMES] = Clamped(total);
 	m_bReportDirty = true;
 	return true;
 }

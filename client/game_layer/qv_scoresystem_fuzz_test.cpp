@@ -57,11 +57,13 @@ TEST(QVScoreSystemFuzz, MutatedScoreFilesLoadAndScoresStayConsistent)
 										  score.ApplyMissionScore(name.c_str());
 										  break;
 									  default:
-										  score.ApplyMinigameScore(name.c_str(), static_cast<int32_t>(rng.Next()));
+										  if (score.ApplyMinigameScore(name.c_str(), static_cast<int32_t>(rng.Next())))
+										  {
+											  ASSERT_LE(score.GetCurrScore(4), score.GetMaxScore(4))
+												  << "a result that takes the total past the maxima is reported as a failure";
+										  }
 										  break;
 									  }
-									  ASSERT_LE(score.GetCurrScore(4), std::max(score.GetMaxScore(4), 0))
-										  << "a refused minigame result changes nothing";
 								  }
 								  ASSERT_EQ(score.GetReportText().rfind("Score:\n\n", 0), 0u);
 							  });

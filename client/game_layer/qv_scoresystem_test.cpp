@@ -168,7 +168,7 @@ TEST_F(ScoreSystem, MissionsAndMinigamesByNameWithoutCase)
 								   "Minigames:\n  30/55\n\n  Darts......18/20\n\n\n");
 }
 
-TEST_F(ScoreSystem, ARefusedMinigameResultChangesNothing)
+TEST_F(ScoreSystem, AResultPastTheMinigamesTotalIsRefusedButKeptAndTheReportStaysAsItWas)
 {
 	Load("<Minigames>-\"A\",10-\"B\",10");
 	ASSERT_TRUE(S().ApplyMinigameScore("A", 10));
@@ -177,9 +177,9 @@ TEST_F(ScoreSystem, ARefusedMinigameResultChangesNothing)
 	g_log.clear();
 	EXPECT_FALSE(S().ApplyMinigameScore("B", 1));
 	EXPECT_EQ(g_log, "Curr minigame score exceeds max minigame score...somebody messed up\n");
-	EXPECT_EQ(S().GetCurrScore(4), 20);
-	EXPECT_EQ(S().Minigames().at("B").currScore, -1);
-	EXPECT_EQ(S().GetReportText(), report);
+	EXPECT_EQ(S().GetCurrScore(4), 21) << "the result is added all the same";
+	EXPECT_EQ(S().Minigames().at("B").currScore, 1);
+	EXPECT_EQ(S().GetReportText(), report) << "the report is not marked for rebuilding";
 }
 
 TEST_F(ScoreSystem, WhitespaceStealthAndTheFreshReport)

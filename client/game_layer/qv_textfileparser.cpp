@@ -141,7 +141,8 @@ void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bo
 			continue;
 		if (c == '"')
 			inQuotes = !inQuotes;
-		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n' || c == '\r') &&
+		// Blanks are spaces, tabs and line feeds; a carriage return of its own stays.
+		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n') &&
 			!(inQuotes && keepWhitespaceInQuotes))
 			continue;
 		m_Buffer.push_back(c);

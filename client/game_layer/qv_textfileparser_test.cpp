@@ -46,10 +46,10 @@ TEST(QVTextFileParser, WhitespaceRulesOnLoad)
 		{"\"a b\"", true, false, "\"ab\""},
 		{"\"a\" \t\n\"b c\" d", true, true, "\"a\"\"b c\"d"},
 		{"a\tb\nc", false, false, "a\tb\nc"},
-		// Line ends from other systems read as line feeds; a lone carriage return is blank.
+		// Line ends from other systems read as line feeds; a lone carriage return is no blank.
 		{"\"x\"\r\n1.\"y z\"\r\n", true, true, "\"x\"1.\"y z\""},
 		{"\"a\r\nb\"", true, true, "\"a\nb\""},
-		{"a\rb", true, true, "ab"},
+		{"a\rb", true, true, "a\rb"},
 		{"a\r\nb", false, false, "a\nb"},
 		{"", true, true, ""},
 	};

@@ -42,14 +42,14 @@ void QVFireEndMinigame(const std::string& trigger, int exitCode)
 	IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("QV_EndMinigame", false) : nullptr;
 	if (!event)
 	{
-		Warning("MINIGAMETRIGGER:  QV_EndMinigame: Unable to create game event.\n");
+		Warning("MINIGAMETRIGGER:  QV_EndMinigame: Unable to create game event.");
 		return;
 	}
 	event->SetString("TriggerName", trigger.c_str());
 	if (exitCode >= 0)
 		event->SetInt("ExitCode", exitCode);
 	if (!gameeventmanager->FireEvent(event))
-		Warning("MINIGAMETRIGGER:  QV_EndMinigame: Unable to fire game event.\n");
+		Warning("MINIGAMETRIGGER:  QV_EndMinigame: Unable to fire game event.");
 }
 
 CQVMinigameHelp* FindMinigameHelp()
@@ -125,7 +125,7 @@ void CQVThrowMinigame::BeginGame(const char* helpText)
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
 	if (m_pHelp)
-		m_pHelp->Begin(helpText, kFooter, true);
+		m_pHelp->Begin(helpText, kFooter);
 	m_bHelpShown = true;
 	m_bRunning = true;
 	m_flEndTime = 0.0f;
@@ -267,12 +267,11 @@ void CQVDartMinigame::FireGameEvent(IGameEvent* event)
 
 void CQVDartMinigame::Enter()
 {
+	// The console's game keeps the scores the last game left.
 	if (!m_bStartedByEvent)
 	{
 		StartAtPlayer();
 		m_iDartsLeft = 0;
-		m_flTempViewUntil = 0.0f;
-		m_iPlayerScore = m_iOpponentScore = 0;
 	}
 	BeginGame("Throw darts and hit the effigies of your co-workers to rack up points.\nBut don't hit yourself!!\n"
 			  "Hold down the left mouse button to \"charge up,\"\nthen release the button to throw.\n"
@@ -363,8 +362,8 @@ void CQVTrashMinigame::Enter()
 	if (!m_bStartedByEvent)
 	{
 		StartAtPlayer();
+		m_flLastTimerUpdate = Now();
 		m_flTimeLeft = 0.0f;
-		m_iPlayerScore = m_iOpponentScore = 0;
 	}
 	BeginGame("Beat Vusk's score!!\nHold down the left mouse button to \"charge up,\"\n"
 			  "then release the button to throw.\nThe longer you hold down the button, the harder the throw.\n"
@@ -400,8 +399,7 @@ void CQVTrashMinigame::OnMouseReleased(int code)
 void CQVTrashMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 {
 	AddThrow(cmd, viewAngles, BUTTON_TRASH_THROW);
-	if (CheckForfeit())
-		return;
+	CheckForfeit();
 	const float now = Now();
 	if (m_flTimeLeft <= 0.0f && m_flEndTime == 0.0f)
 		m_flEndTime = now + 3.0f;

@@ -41,6 +41,15 @@ const char* const kListenerPrefix = "UIC: ";
 QVUIControllerHandle g_UIController;
 
 
+void BlankCursors(panex::Panel* panel)
+{
+	if (!panel)
+		return;
+	panel->SetCursor(kBlankCursor);
+	for (int i = 0; i < panel->GetChildCount(); ++i)
+		BlankCursors(panel->GetChild(i));
+}
+
 void TextureSize(int id, int& wide, int& tall)
 {
 	wide = tall = 0;
@@ -100,7 +109,6 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
 			panel = new CQVCameraPANEX(this);
-		panel->SetCursor(kBlankCursor);
 		m_Panels.emplace_back(panel, entry.bit);
 	}
 	m_pLeftHUD = m_Panels[0].first;
@@ -116,6 +124,9 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	TextureSize(m_iLogoTexture, m_iLogoWide, m_iLogoTall);
 	m_iCornerTexture = QVBindTexture("tarnhouse");
 	TextureSize(m_iCornerTexture, m_iCornerWide, m_iCornerTall);
+	// Only the cursor the controller paints shows, over every panel and control.
+	for (int i = 0; i < GetChildCount(); ++i)
+		BlankCursors(GetChild(i));
 
 	m_bCursorPending = false;
 	m_bUIShown = true;
@@ -186,7 +197,7 @@ void CQV_UIController::ShowUI()
 	int mask = CurrentState()->PanelMask();
 	for (auto& [panel, bit] : m_Panels)
 	{
-		panel->SetVisible(panel->IsFrameActive() && (bit & mask) != 0);
+		panel->SetVisible(panel->WantsToShow() && (bit & mask) != 0);
 		panel->InvalidateLayout(true, true);
 	}
 	SetMouseInputEnabled(true);
@@ -302,7 +313,7 @@ bool CQV_UIController::IsMessageShowing()
 	if (!m_bUIShown || !m_TextBuffer[0])
 		return false;
 	// While a conversation shows, the message waits with its life span intact.
-	if (m_pDialogue->IsFrameActive())
+	if (m_pDialogue->WantsToShow())
 	{
 		m_flTextStart = Now();
 		return false;
@@ -315,7 +326,7 @@ void CQV_UIController::OnItemAdded(int index)
 	const char* name = m_pInventory->GetItemDisplayName(index);
 	if (!name)
 	{
-		DevMsg("Warning: UIC Alerted with an null item\n");
+		DevMsg("Warning: UIC Alerted with an null item");
 		return;
 	}
 	// Built whole: an item name may be as long as the map allows.
@@ -474,9 +485,7 @@ void CQV_UIController::OnMousePressed(panex::MouseCode code)
 		return;
 	}
 	CQVInputState* state = CurrentState();
-	// The freeze of a click's own wait lets a second click replace the first;
-	// any other state that sees presses first keeps them.
-	if (!state->PressesFirst() && !m_bClickPending)
+	if (!state->PressesFirst())
 	{
 		state->OnMousePressed(code);
 		return;
@@ -599,7 +608,7 @@ void CQV_UIController::OnMouseWheeled(int delta)
 
 void CQV_UIController::OnCursorMoved(int x, int y)
 {
-	if (m_pDialogue->IsFrameActive() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
+	if (m_pDialogue->WantsToShow() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
 		m_pDialogue->OnCursorMoved(x, y);
 }
 

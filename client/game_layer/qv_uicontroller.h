@@ -113,7 +113,7 @@ public:
 
 	// QVFrame
 	const char* GetName() override { return "qv_uicontroller"; }
-	bool IsFrameActive() override { return m_bUIShown; }
+	bool WantsToShow() override { return m_bUIShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void Paint() override;
 	void PostChildPaint() override;
@@ -205,6 +205,12 @@ public:
 	// The view's 2-D pass ends with these two: the logo screen while the game menu is up, then the cursor.
 	void PaintOverlay();
 	void ResetLevelPanels();
+	bool IsTaskListShown() { return m_pController && m_pController->IsTaskListShown(); }
+	void ShowTaskList(bool show)
+	{
+		if (m_pController)
+			m_pController->ShowTaskList(show);
+	}
 	// At a level's end: every conversation starts again from its file in the next level.
 	void UnloadDialogueTrees();
 	void AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles);

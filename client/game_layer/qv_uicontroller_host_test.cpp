@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,20 @@ protected:
 	}
 	std::unique_ptr<ClientLevel> m_level;
 };
+
+TEST_F(UIControllerTest, EveryPanelAndControlUnderTheControllerHasTheBlankCursor)
+{
+	int checked = 0;
+	std::function<void(panex::Panel*)> walk = [&](panex::Panel* panel)
+	{
+		EXPECT_EQ(panel->GetCursor(), 15u) << panel->GetName();
+		++checked;
+		for (int i = 0; i < panel->GetChildCount(); ++i)
+			walk(panel->GetChild(i));
+	};
+	walk(&Controller());
+	EXPECT_GT(checked, 20) << "the nine panels and their controls";
+}
 
 TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 {
@@ -364,7 +379,7 @@ TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnoun
 	npc->Release();
 }
 
-TEST_F(UIControllerTest, ASecondClickRestartsTheWaitAndAnEntityGoneMeanwhileOnlyEndsIt)
+TEST_F(UIControllerTest, ASecondClickDuringTheWaitIsFrozenOutAndAnEntityGoneMeanwhileOnlyEndsIt)
 {
 	LocalPlayer player;
 	LookAlongX();
@@ -374,20 +389,17 @@ TEST_F(UIControllerTest, ASecondClickRestartsTheWaitAndAnEntityGoneMeanwhileOnly
 	ui.OnMousePressed(panex::MOUSE_LEFT);
 	ASSERT_EQ(ui.PendingEntity(), first);
 	AdvanceClock(1.0f);
-	first->Release();
 	CQVItem* second = Place<CQVItem>(4, 60.0f);
 	Frame();
 	ui.OnMousePressed(panex::MOUSE_LEFT);
-	EXPECT_EQ(ui.PendingEntity(), second);
-	AdvanceClock(1.0f);
-	ui.OnTick();
-	EXPECT_TRUE(ui.IsClickPending()) << "the wait started again";
-	second->Release();
+	EXPECT_EQ(ui.PendingEntity(), first) << "the freeze takes the press";
+	first->Release();
 	EXPECT_EQ(ui.PendingEntity(), nullptr) << "held by handle";
 	AdvanceClock(0.5f);
 	ui.OnTick();
-	EXPECT_FALSE(ui.IsClickPending());
+	EXPECT_FALSE(ui.IsClickPending()) << "the wait ran from the first click";
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
+	second->Release();
 }
 
 TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)

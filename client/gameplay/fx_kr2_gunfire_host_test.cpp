@@ -59,7 +59,9 @@ public:
 		return &lights.back();
 	}
 	DynamicLight* AllocEntityLight(int32_t) override { return nullptr; }
-	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&) override {}
+	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&, const Vector*, int) override
+	{
+	}
 	std::deque<DynamicLight> lights;
 
 private:

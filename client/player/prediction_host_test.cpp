@@ -1566,6 +1566,10 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 		maker->Release();
 		ASSERT_NE(copy, nullptr) << c.name;
 		ASSERT_TRUE(copy->IsClientCreated()) << c.name;
+		// The player that made it simulates it, and owns it.
+		EXPECT_TRUE(copy->m_bIsPlayerSimulated) << c.name;
+		EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(copy->m_hPlayerSimulationOwner), player) << c.name;
+		EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(copy->GetOwnerEntityHandle()), player) << c.name;
 		const int id = copy->m_PredictableID;
 		EXPECT_FALSE(Acknowledged(id)) << c.name;
 		EXPECT_EQ(C_BaseEntity::FindPredictedByID(static_cast<uint32_t>(id)), copy) << c.name;

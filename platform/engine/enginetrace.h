@@ -35,6 +35,8 @@ public:
 	// The contents bits at a point; entity, when given, receives the entity
 	// whose contents were found (null for the world).
 	virtual int GetPointContents(const Vector& position, IHandleEntity** entity) = 0;
+	// The contents bits at a point inside one shape only: what the shape is there, 0 outside it.
+	virtual int GetPointContents_Collideable(ICollideable* collideable, const Vector& position) = 0;
 	// The ray against one entity only.
 	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 								 TraceResult* trace) = 0;

@@ -240,9 +240,11 @@ public:
 	// The world's dynamic lights still shining (entity lights aside): up to max of them into
 	// lights, in slot order; how many.
 	virtual int GetActiveLights(const DynamicLight** /*lights*/, int /*max*/) { return 0; }
-	// A decal on a brush model where the ray from position meets it.
+	// A decal on a brush model where the ray from position meets it. surfaceAxis (null for none)
+	// lines the decal up along the surface; flags are the engine's own decal flags, passed through.
 	virtual void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
-						   const QAngle& modelAngles, const Vector& position) = 0;
+						   const QAngle& modelAngles, const Vector& position, const Vector* surfaceAxis,
+						   int flags) = 0;
 	// A player's logo material where the ray from position meets the entity's model, in that colour.
 	virtual void PlayerDecalShoot(IMaterial*, int /*player*/, int /*entityIndex*/, const model_t*, const Vector&,
 								  const QAngle&, const Vector& /*position*/, uint8_t, uint8_t, uint8_t, uint8_t)

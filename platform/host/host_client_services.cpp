@@ -640,14 +640,27 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 }
 
 void CHostClientRenderServices::Effects::DecalShoot(int decalIndex, int entityIndex, const model_t*, const Vector&,
-													const QAngle&, const Vector& position)
+													const QAngle&, const Vector& position, const Vector* surfaceAxis,
+													int flags)
 {
-	char line[128];
-	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g", decalIndex, entityIndex, position.x, position.y,
-			 position.z);
+	char axis[96] = "";
+	if (surfaceAxis)
+		snprintf(axis, sizeof(axis), " axis %g %g %g", surfaceAxis->x, surfaceAxis->y, surfaceAxis->z);
+	char line[224];
+	snprintf(line, sizeof(line), "decal %d ent %d at %g %g %g%s flags %d", decalIndex, entityIndex, position.x,
+			 position.y, position.z, axis, flags);
 	if (keepRecords)
 		decals.emplace_back(line);
-	shots.push_back({decalIndex, entityIndex, position, {}});
+	Shot shot;
+	shot.decalIndex = decalIndex;
+	shot.entityIndex = entityIndex;
+	shot.position = position;
+	shot.brushShot = true;
+	shot.hasAxis = surfaceAxis != nullptr;
+	if (surfaceAxis)
+		shot.axis = *surfaceAxis;
+	shot.flags = flags;
+	shots.push_back(shot);
 }
 
 void CHostClientRenderServices::Effects::PlayerDecalShoot(IMaterial* material, int player, int entityIndex,
@@ -660,7 +673,11 @@ void CHostClientRenderServices::Effects::PlayerDecalShoot(IMaterial* material, i
 			 position.x, position.y, position.z);
 	if (keepRecords)
 		decals.emplace_back(line);
-	shots.push_back({-1, entityIndex, position, name});
+	Shot shot;
+	shot.entityIndex = entityIndex;
+	shot.position = position;
+	shot.material = name;
+	shots.push_back(shot);
 }
 
 std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int frame)
@@ -671,9 +688,17 @@ std::vector<std::string> CHostClientRenderServices::Effects::TakeDecalLines(int 
 		const char* name = !shot.material.empty() ? shot.material.c_str()
 						   : engine							? engine->DecalName(shot.decalIndex)
 															: nullptr;
-		char line[256];
-		snprintf(line, sizeof(line), "draw: frame %d decal %s entity %d at %.1f %.1f %.1f", frame, name ? name : "?",
-				 shot.entityIndex, shot.position.x, shot.position.y, shot.position.z);
+		char line[320];
+		int used = snprintf(line, sizeof(line), "draw: frame %d decal %s entity %d at %.1f %.1f %.1f", frame,
+							name ? name : "?", shot.entityIndex, shot.position.x, shot.position.y, shot.position.z);
+		if (shot.brushShot && used > 0 && static_cast<size_t>(used) < sizeof(line))
+		{
+			if (shot.hasAxis)
+				used += snprintf(line + used, sizeof(line) - used, " axis %.2f %.2f %.2f", shot.axis.x, shot.axis.y,
+								 shot.axis.z);
+			if (used > 0 && static_cast<size_t>(used) < sizeof(line))
+				snprintf(line + used, sizeof(line) - used, " flags %d", shot.flags);
+		}
 		out.emplace_back(line);
 	}
 	shots.clear();

@@ -504,9 +504,10 @@ struct CHostClientRenderServices
 		const DynamicLight* Find(int32_t key) const;
 		float time = 0.0f; // the client's clock
 		std::vector<DynamicLight> entityLights;
-		// Kept as "decal D ent E at X Y Z", and among the shots of this frame.
+		// Kept as "decal D ent E at X Y Z[ axis X Y Z] flags F", and among the shots of this frame.
 		void DecalShoot(int decalIndex, int entityIndex, const model_t* model, const Vector& modelOrigin,
-						const QAngle& modelAngles, const Vector& position) override;
+						const QAngle& modelAngles, const Vector& position, const Vector* surfaceAxis,
+						int flags) override;
 		// Kept as "playerdecal MATERIAL player P ent E at X Y Z", and among the shots by its material's name.
 		void PlayerDecalShoot(IMaterial* material, int player, int entityIndex, const model_t* model,
 							  const Vector& modelOrigin, const QAngle& modelAngles, const Vector& position, uint8_t r,
@@ -516,14 +517,18 @@ struct CHostClientRenderServices
 		// The decals shot since the last frame's lines; a static prop's has entity -1 - n.
 		struct Shot
 		{
-			int decalIndex;
-			int entityIndex;
+			int decalIndex = -1;
+			int entityIndex = 0;
 			Vector position;
 			std::string material; // a player's logo instead of a decal index
+			bool brushShot = false; // through DecalShoot, which names an axis and flags
+			bool hasAxis = false;
+			Vector axis;
+			int flags = 0;
 		};
 		std::vector<Shot> shots;
-		// "draw: frame F decal NAME entity E at X Y Z" for each shot since the last call, which
-		// forgets them.
+		// "draw: frame F decal NAME entity E at X Y Z[ axis X Y Z] flags F" for each shot since the
+		// last call, which forgets them (the axis and flags only for a shot onto a brush model).
 		std::vector<std::string> TakeDecalLines(int frame);
 		CHostEngineServer* engine = nullptr;
 		std::vector<DynamicLight> lights;
@@ -535,8 +540,13 @@ struct CHostClientRenderServices
 	{
 		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
 		{
-			if (shots)
-				shots->push_back({decalIndex, -1 - prop, start + (end - start), {}});
+			if (!shots)
+				return;
+			Effects::Shot shot;
+			shot.decalIndex = decalIndex;
+			shot.entityIndex = -1 - prop;
+			shot.position = start + (end - start);
+			shots->push_back(shot);
 		}
 		std::vector<Effects::Shot>* shots = nullptr;
 		void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) override { ++shadowsAdded; }

@@ -23,14 +23,14 @@ void CSimplePhysics::Simulate(SimpleNode_t* nodes, int nodeCount, IHelper* helpe
 			SimpleNode_t& node = nodes[i];
 			Vector acceleration(0, 0, 0);
 			if (helper)
-				helper->ComputeNodeAcceleration(nodes, i, &acceleration);
+				helper->GetNodeForces(nodes, i, &acceleration);
 			const Vector next = node.position + (node.position - node.previousPosition) * damping +
 								acceleration * m_halfStepSquared;
 			node.previousPosition = node.position;
 			node.position = next;
 		}
 		if (helper)
-			helper->EnforceNodeConstraints(nodes, nodeCount);
+			helper->ApplyConstraints(nodes, nodeCount);
 	}
 	m_ticksDone = target > m_ticksDone ? target : m_ticksDone;
 	const float fraction =

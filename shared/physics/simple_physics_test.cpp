@@ -10,8 +10,8 @@ namespace
 class CTestHelper final : public CSimplePhysics::IHelper
 {
 public:
-	void ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = accel; }
-	void EnforceNodeConstraints(SimpleNode_t*, int) override { ++constraintCalls; }
+	void GetNodeForces(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = accel; }
+	void ApplyConstraints(SimpleNode_t*, int) override { ++constraintCalls; }
 	Vector accel;
 	int constraintCalls = 0;
 };

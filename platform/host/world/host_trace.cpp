@@ -435,6 +435,18 @@ void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, *trace);
 }
 
+int CHostEngineTrace::GetPointContents_Collideable(ICollideable* collideable, const Vector& position)
+{
+	if (!collideable)
+		return 0;
+	const Vector mins = collideable->GetCollisionOrigin() + collideable->OBBMins();
+	const Vector maxs = collideable->GetCollisionOrigin() + collideable->OBBMaxs();
+	for (int axis = 0; axis < 3; ++axis)
+		if (!(position[axis] >= mins[axis] && position[axis] <= maxs[axis]))
+			return 0;
+	return 1;
+}
+
 void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
 											TraceResult* trace)
 {

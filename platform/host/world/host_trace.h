@@ -48,6 +48,8 @@ class CHostEngineTrace final : public IEngineTrace
 {
 public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
+	// Solid (1) inside the shape's box, as the rays below see it; 0 outside.
+	int GetPointContents_Collideable(ICollideable* collideable, const Vector& position) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
 	// The host's shapes are boxes: the shape's collision bounds at its collision origin, whatever its angles.
 	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
@@ -163,6 +165,10 @@ public:
 	}
 
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
+	int GetPointContents_Collideable(ICollideable* collideable, const Vector& position) override
+	{
+		return m_shared.GetPointContents_Collideable(collideable, position);
+	}
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
 	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
 							  TraceResult* trace) override
