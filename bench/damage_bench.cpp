@@ -10,7 +10,6 @@
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "shared/gameplay/ammodef.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/bulletinfo.h"
 #include "server/entity/entitylist.h"
@@ -83,7 +82,6 @@ void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 	{
 		clock.Next();
 		shooter->FireBullets(info);
-		ClearEffectRecords();
 	}
 	for (CBaseEntity* e : field)
 		UTIL_Remove(e);
@@ -134,7 +132,6 @@ void BM_OneShotFireBullets(benchmark::State& state)
 		info.m_iDamage = 1;
 		info.m_iTracerFreq = 0;
 		scene.shooter->FireBullets(info);
-		ClearEffectRecords();
 	}
 }
 BENCHMARK(BM_OneShotFireBullets)->Unit(benchmark::kMicrosecond);
@@ -149,7 +146,6 @@ void BM_OneShotFireBulletsFromArgs(benchmark::State& state)
 		clock.Next();
 		scene.shooter->FireBulletsFromArgs(1, Vector(-180, 0, 8), Vector(1, 0, 0), vec3_origin, 8192.0f,
 										   scene.ammoType, 0, 0, 0, 1, nullptr, false);
-		ClearEffectRecords();
 	}
 }
 BENCHMARK(BM_OneShotFireBulletsFromArgs)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,6 @@
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/host/world/host_trace.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -59,7 +58,6 @@ void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 	for (auto _ : state)
 	{
 		g_gameRules->RadiusDamage(info, Vector(0, 0, 16), 400.0f, 0, nullptr);
-		ClearEffectRecords();
 	}
 	for (CBaseEntity* e : targets)
 		UTIL_Remove(e);

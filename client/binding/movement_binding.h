@@ -29,6 +29,7 @@ inline CHandleBase EntityHandle(const CMoveEntity* entity) { return entity ? ent
 // The client neither floats entities nor lets the player hold them.
 inline bool IsFloatingGround(CMoveEntity*) { return false; }
 inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
+inline bool MovePlayerInVehicle(CMovePlayer* player) { return player->m_hVehicle.IsValid(); }
 // Ground materials concern the server's map triggers only.
 inline void ReportGroundMaterial(CMovePlayer*, char) {}
 

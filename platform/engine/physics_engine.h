@@ -628,6 +628,8 @@ public:
 	virtual bool IsCollisionEnabled() const = 0;
 	virtual bool IsGravityEnabled() const = 0;
 	virtual bool IsMotionEnabled() const = 0;
+	// Turns on a hinge to something that does not move (a hinge joint to a static object or the world).
+	virtual bool IsHinged() const = 0;
 
 	virtual void EnableCollisions(bool enable) = 0;
 	virtual void EnableGravity(bool enable) = 0;

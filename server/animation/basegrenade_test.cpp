@@ -10,7 +10,6 @@
 #include "platform/host/world/host_trace.h"
 #include "server/animation/basegrenade.h"
 #include "server/animation/combat_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -22,9 +21,6 @@ namespace
 {
 std::string Recorded(const char* prefix)
 {
-	for (const std::string& line : EffectRecords())
-		if (line.compare(0, strlen(prefix), prefix) == 0)
-			return line;
 	std::vector<std::string> heard = AISoundLines(prefix);
 	return heard.empty() ? "" : heard.back();
 }

@@ -27,6 +27,7 @@ inline bool IsHeldByPlayer(CMoveEntity* entity)
 	IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
 	return physics && (physics->GetGameFlags() & 0x4);
 }
+inline bool MovePlayerInVehicle(CMovePlayer* player) { return player->IsInAVehicle(); }
 // The map's surface triggers hear of every new ground material.
 inline void ReportGroundMaterial(CMovePlayer* player, char material)
 {

@@ -11,7 +11,6 @@
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/client_drawn.h"
-#include "server/effects/effect_record.h"
 #include "server/effects/oneshot_particles.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"

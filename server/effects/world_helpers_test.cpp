@@ -7,7 +7,9 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/player_surface_trigger.h"
@@ -100,6 +102,33 @@ TEST_F(WorldHelpersTest, ThePlayersMovementReportsTheGroundItLandsOn)
 	developer->SetValueInt(before);
 	EXPECT_EQ(Heard(), std::vector<std::string>{"surface:to"});
 	EXPECT_LT(player->GetAbsOrigin().z, floor + 1.0f) << "the player fell back to the floor";
+}
+
+TEST_F(WorldHelpersTest, AStepOntoAnotherFloorIsReportedInTheSameCommand)
+{
+	// Concrete to the west of x 0, wood to the east.
+	TestHost().EngineTrace().LoadWorld("maps/floors.world", "-512 -512 -16  0 512 0  1 concrete\n"
+															"0 -512 -16  512 512 0  1 wood\n");
+	ConnectViewers();
+	SurfaceTrigger("87"); // 'W'
+	CBasePlayer* player = Player(1);
+	Player(2)->SetAbsOrigin(Vector(-300, 200, 0));
+	player->SetAbsOrigin(Vector(-100, 0, 0));
+	RunTicks(3);
+	Heard().clear();
+	ConVar* developer = cvar->FindVar("developer");
+	const int before = developer->GetInt();
+	developer->SetValueInt(2);
+	// Moved onto the wood between two commands: the next one already tells the trigger.
+	player->SetAbsOrigin(Vector(100, 0, 0));
+	{
+		qv::LogCapture log;
+		RunTicks(1);
+		EXPECT_TRUE(log.Contains("Player changed material to 87")) << log.Text();
+	}
+	developer->SetValueInt(before);
+	RunFor(0.5f);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"surface:to"});
 }
 
 TEST_F(WorldHelpersTest, CDTracksGoToTheActivatingClientAsCommands)

@@ -13,7 +13,6 @@
 #include "brodel1/math/mathlib.h"
 #include "server/ai/ai_shot.h"
 #include "shared/gameplay/ammodef.h"
-#include "server/effects/effect_record.h"
 #include "shared/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/entityfactory.h"

@@ -40,6 +40,7 @@ public:
 	bool IsMoveable() const override { return true; }
 	bool IsCollisionEnabled() const override { return true; }
 	bool IsGravityEnabled() const override { return true; }
+	bool IsHinged() const override { return false; }
 	bool IsMotionEnabled() const override { return true; }
 	void EnableCollisions(bool) override {}
 	void EnableGravity(bool) override {}

@@ -1,6 +1,5 @@
 #include "server/entity/damage_test_util.h"
 
-#include "server/effects/effect_record.h"
 #include "server/effects/temp_entities.h"
 #include "server/entry/entityfactory.h"
 
@@ -29,9 +28,6 @@ CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float h
 std::vector<std::string> EffectLines(const char* prefix)
 {
 	std::vector<std::string> lines = TempEntLines(prefix);
-	for (const std::string& line : EffectRecords())
-		if (line.compare(0, strlen(prefix), prefix) == 0)
-			lines.push_back(line);
 	for (const std::string& line : AISoundLines(prefix))
 		lines.push_back(line);
 	return lines;

@@ -26,5 +26,5 @@ public:
 // A damage target at origin: a box from (-half, -half, 0) to (half, half, height),
 // health 100, solid, walking move type.
 CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float half = 16.0f, float height = 72.0f);
-// The temporary entities (TempEntLines) and effect records since the last clear that start with prefix.
+// The temporary entities (TempEntLines) and AI sounds since the last clear that start with prefix.
 std::vector<std::string> EffectLines(const char* prefix);

@@ -16,7 +16,6 @@
 #include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
-#include "server/effects/effect_record.h"
 #include "server/effects/soundent.h"
 #include "server/entry/server_game.h"
 #include "platform/testing/qv_program.h"
@@ -223,7 +222,6 @@ std::set<std::pair<int, float>>& ClearedAISounds()
 void ClearEffectLines(CQvHost* host)
 {
 	(host ? *host : TestHost()).Clients().TempEntities().clear();
-	ClearEffectRecords();
 	ClearedAISounds().clear();
 	for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY; i = CSoundEnt::SoundPointerForIndex(i)->NextSound())
 		ClearedAISounds().insert({i, CSoundEnt::SoundPointerForIndex(i)->m_flExpireTime});

@@ -17,7 +17,6 @@
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/client.h"
 #include "server/entry/server_game.h"

@@ -5,7 +5,6 @@
 #include "brodel1/math/collision.h"
 #include "platform/host/host_clients.h"
 #include "server/ai/ai_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/kr2_classes.h"

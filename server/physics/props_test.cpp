@@ -24,6 +24,7 @@
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
+#include "server/player/player.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -394,6 +395,51 @@ TEST_F(PropsTest, AStrikeHardEnoughFreesThePropAndPushesItWithTheStrikersSpin)
 	EXPECT_NEAR(velocity.x, 100.0f - spinSpeed, 0.05f) << "the striker's momentum where it struck, on 5 kg";
 	EXPECT_NEAR(velocity.y, spinSpeed, 0.05f);
 	EXPECT_LT(spin.z, -1.0f) << "struck off its centre, the prop turns as well";
+}
+
+TEST_F(PropsTest, ThePlayerLiftsWhatIsLightSmallAndFreeToMove)
+{
+	struct Case
+	{
+		const char* name;
+		const char* spawnflags;
+		float massLimit, sizeLimit;
+		bool frozen, noPickupFlag, hinged;
+		bool liftable;
+	} cases[] = {
+		{"a loose 5 kg cube", "0", 35.0f, 128.0f, false, false, false, true},
+		{"heavier than the limit", "0", 3.0f, 128.0f, false, false, false, false},
+		{"no mass limit", "0", 0.0f, 128.0f, false, false, false, true},
+		{"bigger than the limit", "0", 35.0f, 15.0f, false, false, false, false},
+		{"held fast", "0", 35.0f, 128.0f, true, false, false, false},
+		{"held fast, freed by the pickup", "64", 35.0f, 128.0f, true, false, false, true},
+		{"marked as no pickup", "0", 35.0f, 128.0f, false, true, false, false},
+		{"hinged to the world", "0", 35.0f, 128.0f, false, false, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		CBreakableProp* prop = Spawn("prop_physics", "cube20", Vector(0, 0, 300), {{"spawnflags", c.spawnflags}});
+		ASSERT_NE(prop, nullptr) << c.name;
+		IPhysicsObject* object = prop->VPhysicsGetObject();
+		ASSERT_NE(object, nullptr) << c.name;
+		object->EnableMotion(!c.frozen);
+		if (c.noPickupFlag)
+			object->SetGameFlags(object->GetGameFlags() | 0x80);
+		IPhysicsConstraint* hinge = nullptr;
+		if (c.hinged)
+		{
+			constraint_hingeparams_t params;
+			params.worldPosition = prop->GetAbsOrigin();
+			params.worldAxisDirection = Vector(0, 0, 1);
+			hinge = physenv->CreateHingeConstraint(g_PhysWorldObject, object, nullptr, params);
+			ASSERT_NE(hinge, nullptr);
+		}
+		EXPECT_EQ(CBasePlayer::CanPickupObject(prop, c.massLimit, c.sizeLimit), c.liftable) << c.name;
+		if (hinge)
+			physenv->DestroyConstraint(hinge);
+		UTIL_Remove(prop);
+		RunTicks(1);
+	}
 }
 
 TEST_F(PropsTest, ARespawnablePropComesBackWhereItStarted)

@@ -11,7 +11,6 @@
 #include "platform/host/world/host_trace.h"
 #include "server/animation/combat_damage.h"
 #include "server/animation/combat_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/takedamageinfo.h"

@@ -34,6 +34,7 @@
 #include "server/player/playerlocaldata.h"
 #include "server/effects/screen_effects.h"
 #include "shared/entry/usercmd.h"
+#include "shared/sound/soundenvelope.h"
 
 ConVar kr2_walkspeed("kr2_walkspeed", "150", 0);
 ConVar kr2_normspeed("kr2_normspeed", "190", 0);
@@ -78,6 +79,8 @@ DATA_FIELD(m_hReservedSpot, FIELD_EHANDLE)
 DATA_END()
 
 DATA_BEGIN(CKR2_Player)
+DATA_CUSTOM_FIELD(m_sndLeeches, GetSoundSaveRestoreOps())
+DATA_CUSTOM_FIELD(m_sndWaterSplashes, GetSoundSaveRestoreOps())
 DATA_FIELD(m_fIsSprinting, FIELD_BOOLEAN)
 DATA_FIELD(m_nControlClass, FIELD_INTEGER)
 DATA_EMBEDDED(m_KR2Local)
@@ -414,16 +417,24 @@ bool CKR2_Player::CanSprint()
 		   GetWaterLevel() != kFullyUnderWater && GlobalEntity_GetStateByName("suit_no_sprint") != GLOBAL_ON;
 }
 
+void CKR2_Player::PlaySprintSound(const char* name)
+{
+	// Heard around the player; a client that predicts itself makes its own.
+	CPASAttenuationFilter filter(this, kPlayerSoundAttenuation);
+	filter.UsePredictionRules();
+	EmitSound(filter, entindex(), name);
+}
+
 void CKR2_Player::StartSprinting()
 {
 	if (m_KR2Local.m_flSuitPower < 10.0f)
 	{
-		PlaySound("KR2Player.SprintNoPower");
+		PlaySprintSound("KR2Player.SprintNoPower");
 		return;
 	}
 	if (!SuitPower_AddDevice(SuitDeviceSprint))
 		return;
-	PlaySound("KR2Player.SprintStart");
+	PlaySprintSound("KR2Player.SprintStart");
 	SetMaxSpeed(kr2_sprintspeed.GetFloat());
 	SetNetworked(m_fIsSprinting, true);
 }

@@ -220,6 +220,7 @@ private:
 	void SetLocalData(float& field, float value);
 	// A sound of the player's own heard around it.
 	void PlaySound(const char* name);
+	void PlaySprintSound(const char* name);
 
 	// The suit, ammunition of every kind, the base game's weapons and some health.
 	void GiveEverything();

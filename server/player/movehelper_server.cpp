@@ -9,6 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_messages.h"
 #include "server/physics/physics_hook.h"
@@ -20,8 +21,6 @@ namespace
 {
 IMoveHelper* g_pMoveHelper = nullptr;
 
-// The attenuation of a sound level: quieter sounds fade sooner.
-float Attenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
 } // namespace
 
 CMoveHelperServer::CMoveHelperServer()
@@ -91,8 +90,7 @@ void CMoveHelperServer::ProcessImpacts()
 		if (!fresh || fresh != entity || fresh == m_pHost)
 			continue;
 		m_pHost->SetAbsVelocity(touch.velocity);
-		if (!fresh->IsEFlagSet(EFLAG_DONTWALKON) && !m_pHost->IsEFlagSet(EFLAG_DONTWALKON))
-			m_pHost->PhysicsReportImpact(fresh, touch.trace);
+		m_pHost->PhysicsReportImpact(fresh, touch.trace);
 	}
 	m_pHost->SetAbsVelocity(saved);
 	m_TouchList.clear();
@@ -109,17 +107,32 @@ void CMoveHelperServer::PrintOnConsoleLine(int line, const char* format, ...)
 	DevMsg("%d: %s\n", line, text);
 }
 
-void CMoveHelperServer::StartSound(const Vector&, const char* soundName)
+void CMoveHelperServer::StartSound(const Vector& origin, const char* soundName)
 {
-	if (m_pHost && enginesound && soundName && soundName[0])
-		EmitEntitySound(m_pHost->entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
+	if (!m_pHost || !soundName || !soundName[0])
+		return;
+	CPASFilter filter(origin);
+	CBaseEntity::EmitSound(filter, m_pHost->entindex(), soundName);
 }
 
-void CMoveHelperServer::StartSound(const Vector&, int channel, const char* sample, float volume, int soundLevel,
+void CMoveHelperServer::StartSound(const Vector& origin, int channel, const char* sample, float volume, int soundLevel,
 								   int flags, int pitch)
 {
-	if (m_pHost && enginesound && sample && sample[0])
-		EmitEntitySound(m_pHost->entindex(), channel, sample, volume, Attenuation(soundLevel), flags, pitch);
+	if (!m_pHost || !sample || !sample[0])
+		return;
+	CPASFilter filter(origin);
+	// The predicting client makes this sound itself.
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
+		filter.UsePredictionRules();
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = sample;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = soundLevel;
+	params.m_nFlags = flags;
+	params.m_nPitch = pitch;
+	params.m_pOrigin = &origin;
+	CBaseEntity::EmitSound(filter, m_pHost->entindex(), params);
 }
 
 bool CMoveHelperServer::PlayerFallingDamage()

@@ -195,7 +195,7 @@ void CMultiplayRules::PlayerKilled(CBasePlayer* victim, const CTakeDamageInfo& i
 	if (scorer && scorer != victim && scoringPlayer)
 	{
 		scoringPlayer->IncrementFragCount(PointsForKill(scoringPlayer, victim));
-		scoringPlayer->m_flNextDecalTime = Now();
+		scoringPlayer->ResetSprayDelay();
 		FireTargetsByName("game_playerkill", scoringPlayer, scoringPlayer, USEMODE_TOGGLE, 0.0f);
 	}
 	else

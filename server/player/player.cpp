@@ -268,6 +268,13 @@ void CBasePlayer::DoImpactEffect(TraceResult& trace, int damageType)
 	BaseClass::DoImpactEffect(trace, damageType);
 }
 
+Vector CBasePlayer::GetSmoothedVelocity()
+{
+	if (CBaseEntity* vehicle = IsInAVehicle() ? GetVehicleEntity() : nullptr)
+		return vehicle->GetSmoothedVelocity();
+	return m_vecSmoothedVelocity;
+}
+
 void CBasePlayer::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
 {
 	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
@@ -400,18 +407,52 @@ void CBasePlayer::UpdateAreaBits()
 	}
 }
 
-CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
+CBaseEntity* FindEntityLookedAt(CBasePlayer* player, bool solid)
 {
 	if (!player)
 		return nullptr;
 	Vector forward;
 	player->EyeVectors(&forward);
-	Vector eye = player->EyePosition();
+	const Vector eye = player->EyePosition();
 	TraceResult trace;
-	UTIL_TraceLine(eye, eye + forward * 16384.0f, HITS_SOLID, player, 0, &trace);
-	if (trace.fraction < 1.0f && DidHitNonWorldEntity(trace))
-		return TraceHitEntity(trace);
+	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? HITS_SOLID : HITS_SHOT, player, 0, &trace);
+	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
+}
+
+CBaseEntity* FindEntityOfClassLookedAt(CBasePlayer* player, const char* className)
+{
+	CBaseEntity* entity = FindEntityLookedAt(player, true);
+	return entity && className && entity->ClassMatches(className) ? entity : nullptr;
+}
+
+CBaseEntity* FindEntityOfClassFacing(CBasePlayer* player, const char* className)
+{
+	if (CBaseEntity* entity = FindEntityOfClassLookedAt(player, className))
+		return entity;
+	if (!player || !className)
+		return nullptr;
+	Vector forward;
+	player->EyeVectors(&forward);
+	return gEntList.FindEntityClassNearestFacing(player->EyePosition(), forward, 0.95f, className);
+}
+
+CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
+{
+	if (CBaseEntity* entity = FindEntityLookedAt(player, true))
+		return entity;
+	if (!player)
+		return nullptr;
+	Vector forward;
+	player->EyeVectors(&forward);
 	return gEntList.FindEntityNearestFacing(player->WorldSpaceCenter(), forward, 0.95f);
+}
+
+CBaseEntity* FindNPCAlongLine(CBaseEntity* entity, const Vector& start, const Vector& direction, CBaseEntity* fallback)
+{
+	TraceResult trace;
+	UTIL_TraceLine(start, start + direction * 1024.0f, HITS_SHOT, entity, 0, &trace);
+	CBaseEntity* hit = TraceHitEntity(trace);
+	return hit && hit->IsNPC() ? hit : fallback;
 }
 
 namespace
@@ -611,7 +652,8 @@ void CPlayerInfo::RunPlayerMove(CBotCmd* command)
 		return;
 	CUserCmd cmd;
 	CopyStandardCommandFields(cmd, *command);
-	m_pParent->ProcessUsercmds(&cmd, 1, 1, 0, false);
+	m_pParent->RunCommandOnServerClock(cmd);
+	m_pParent->pl.fixangle = 0;
 }
 
 void CPlayerInfo::SetLastUserCommand(const CBotCmd& command)

@@ -149,6 +149,8 @@ public:
 	void OnRestore() override;
 	bool ShouldSavePhysics() override { return false; }
 	int Classify() override { return 1; }
+	// In buddha mode at the last point of health, a red cross before the eyes.
+	void DrawDebugGeometryOverlays() override;
 	// The player's facts for what the characters around it say (player_criteria.cpp).
 	virtual void ModifyOrAppendPlayerCriteria(AI_CriteriaSet& set);
 	void UpdateOnRemove() override;
@@ -157,7 +159,8 @@ public:
 	const QAngle& EyeAngles() override;
 	const QAngle& LocalEyeAngles() override { return pl.v_angle; }
 	Vector BodyTarget(const Vector& source, bool noisy = true) override;
-	Vector GetSmoothedVelocity() override { return m_vecSmoothedVelocity; }
+	// In a vehicle, how smoothly the vehicle moves.
+	Vector GetSmoothedVelocity() override;
 	void ChangeTeam(int team) override;
 	const char* GetTracerType() override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
@@ -292,6 +295,17 @@ public:
 	virtual CBaseEntity* AllyDoubleCheck(CBaseEntity* ally, const Vector& centre, const Vector& forward);
 	// The entity has a use capability and every one of the required ones.
 	virtual bool IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps);
+	// Lets go of the entity whose controls the player holds (it is used "off"); false when it holds none.
+	bool ClearUseEntity();
+	// The next spray is allowed at once.
+	void ResetSprayDelay();
+	// The first carried weapon of the class (any case), null for none.
+	CBaseCombatWeapon* GetWeaponOfClass(const char* className) const;
+	bool HasWeapons() const;
+	// Drops every carried weapon whose script puts it in that slot.
+	void DropWeaponsOfSlot(int slot);
+	// Ammunition of the type in the pocket, or still in the clip of a weapon that uses it.
+	bool HasAmmoOfType(int ammoIndex) const;
 	virtual void PickupObject(CBaseEntity*, bool = true) {}
 	// Whether the player may carry the entity: it moves by physics with 1 to 32 objects, and (limits of
 	// 0 are none) weighs and measures no more than the limits; a frozen one only when the gravity
@@ -606,6 +620,9 @@ public:
 	bool m_bPendingAnimation = false;
 	int32_t m_nPendingAnimation = 0;
 
+	// Runs one command at once on the server's clock (the tick base follows it), as the last command.
+	void RunCommandOnServerClock(CUserCmd& command);
+
 	// Game time of the last chat line; -1 none yet.
 	float m_flLastChatTime = -1.0f;
 
@@ -689,8 +706,16 @@ void ResetLastSpawnPoint();
 void SetGivingEverything(bool giving);
 bool IsGivingEverything();
 
+// What the player's eye line meets first, other than the world; with solid false the line is a shot's.
+CBaseEntity* FindEntityLookedAt(CBasePlayer* player, bool solid);
+// The entity of the class the player's solid eye line meets, null for another.
+CBaseEntity* FindEntityOfClassLookedAt(CBasePlayer* player, const char* className);
+// The entity of the class the player looks at, else the one of that class nearest to where it faces.
+CBaseEntity* FindEntityOfClassFacing(CBasePlayer* player, const char* className);
 // The entity under the player's crosshair, else the one nearest to where it faces.
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
+// The NPC a shot 1024 units from start along direction meets (the entity itself ignored), else fallback.
+CBaseEntity* FindNPCAlongLine(CBaseEntity* entity, const Vector& start, const Vector& direction, CBaseEntity* fallback);
 // The node of a type (2 ground, 3 air) and the node-graph link inside the player's view cone; null for none.
 CAI_Node* FindNodePlayerLooksAt(CBasePlayer* player, int nodeType);
 CAI_Link* FindLinkPlayerLooksAt(CBasePlayer* player);

@@ -154,7 +154,7 @@ void CPlayerMove::FinishMove(CBasePlayer* player, CUserCmd*, PlayerMoveData* mov
 {
 	QV_PROFILE("CPlayerMove::FinishMove");
 	if (player->m_flMaxspeed != move->m_flClientMaxSpeed)
-		player->m_flMaxspeed = move->m_flClientMaxSpeed;
+		player->SetMaxSpeed(move->m_flClientMaxSpeed);
 	player->SetAbsOrigin(move->m_vecAbsOrigin);
 	player->SetAbsVelocity(move->m_vecVelocity);
 	if (player->m_Local.m_nOldButtons != move->m_nButtons)
@@ -167,6 +167,9 @@ void CPlayerMove::FinishMove(CBasePlayer* player, CUserCmd*, PlayerMoveData* mov
 		pitch -= 360.0f;
 	pitch = pitch < -90.0f ? -90.0f : (pitch > 90.0f ? 90.0f : pitch);
 	move->m_angView.x = pitch;
+	const int bodyPitch = player->LookupPoseParameter("body_pitch");
+	if (bodyPitch >= 0)
+		player->SetPoseParameter(bodyPitch, pitch);
 	player->SetLocalAngles(move->m_angView);
 }
 
@@ -288,18 +291,23 @@ void CBasePlayer::AdjustPlayerTimeBase(int simulationTicks)
 	NetworkStateChanged();
 }
 
-void CBasePlayer::RunNullCommand()
+void CBasePlayer::RunCommandOnServerClock(CUserCmd& command)
 {
-	CUserCmd command;
-	command.viewAngles = EyeAngles();
 	const float savedTime = g_engineGlobals->curtime, savedFrameTime = g_engineGlobals->frametime;
-	pl.fixangle = 0;
 	m_nTickBase = static_cast<int32_t>(g_engineGlobals->curtime / g_engineGlobals->interval_per_tick + 0.5f);
 	MoveHelperServer()->SetHost(this);
 	PlayerRunCommand(&command, MoveHelperServer());
 	m_LastUserCmd = command;
 	g_engineGlobals->curtime = savedTime;
 	g_engineGlobals->frametime = savedFrameTime;
+}
+
+void CBasePlayer::RunNullCommand()
+{
+	CUserCmd command;
+	command.viewAngles = EyeAngles();
+	pl.fixangle = 0;
+	RunCommandOnServerClock(command);
 }
 
 void CBasePlayer::PhysicsSimulate()

@@ -3,6 +3,8 @@
 // of untrusted counts and indices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,10 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -22,6 +26,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/physics/physics_hook.h"
+#include "server/player/movehelper_server.h"
 #include "server/player/player_frame.h"
 #include "shared/physics/contents.h"
 
@@ -352,6 +357,49 @@ TEST_F(PlayerCommandTest, AlliesAreFoundThroughGratesAndCheckedOnceMore)
 	}
 	ClientsTestHost().EngineTrace().LoadWorld("maps/grate.world", "");
 	UTIL_Remove(npc);
+}
+
+// A player model whose body leans with the view's pitch, written for the tests that need it.
+void WritePitchedPlayerModel()
+{
+	static bool written = false;
+	if (written)
+		return;
+	written = true;
+	const std::string root = qv::BinaryDir() + "/testdata/player_command_game";
+	std::filesystem::create_directories(root + "/models/tests");
+	std::ofstream(root + "/models/tests/pitched_player.mdesc") << "model pitched_player\n"
+																	"bounds -16 -16 0 16 16 72\n"
+																	"bone root -1 0 0 0 0 0 0\n"
+																	"poseparam body_pitch -90 90\n"
+																	"animation still frames 1 fps 10\n"
+																	"key root 0 0 0 0 0 0 0\n"
+																	"sequence idle loop activity ACT_IDLE 1\n"
+																	"anim still\n";
+	HostFileSystem().AddSearchPath(root.c_str(), "GAME");
+}
+
+TEST_F(PlayerCommandTest, TheBodyPitchFollowsTheViewClampedToAQuarterTurn)
+{
+	WritePitchedPlayerModel();
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	CBaseEntity::PrecacheModel("models/tests/pitched_player.mdl");
+	player->SetModel("models/tests/pitched_player.mdl");
+	ASSERT_GE(player->LookupPoseParameter("body_pitch"), 0);
+	struct Case
+	{
+		float pitch, body;
+	} cases[] = {{30.0f, 30.0f}, {350.0f, -10.0f}, {120.0f, 90.0f}};
+	for (const Case& c : cases)
+	{
+		CUserCmd command;
+		command.commandNumber = 1;
+		command.viewAngles = QAngle(c.pitch, 0, 0);
+		player->pl.fixangle = 0;
+		player->PlayerRunCommand(&command, MoveHelperServer());
+		EXPECT_NEAR(player->GetPoseParameterByName("body_pitch"), c.body, 0.01f) << c.pitch;
+	}
 }
 
 TEST_F(PlayerCommandTest, HoldingUseWithTurboPhysicsPushesThePropAhead)

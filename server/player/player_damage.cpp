@@ -16,10 +16,10 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/effects/effect_record.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/variant.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/takedamageinfo.h"
@@ -27,6 +27,8 @@
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
+#include "server/nav_mesh/nav_area.h"
+#include "server/nav_mesh/nav_mesh.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_client.h"
 #include "server/player/player.h"
@@ -376,8 +378,11 @@ void CBasePlayer::OnDamagedByExplosion(const CTakeDamageInfo& info)
 		preset = EngineRandomInt(32, 34);
 	else
 		return;
-	// The engine's sound effects processor is not part of the host; its setting is written down.
-	EffectRecord("dsp player=%d preset=%d fast=0", entindex(), preset);
+	if (enginesound)
+	{
+		CSingleUserRecipientFilter user(this);
+		enginesound->SetPlayerDSP(user, preset, false);
+	}
 }
 
 int CBasePlayer::TakeHealth(float health, int damageType)
@@ -386,6 +391,20 @@ int CBasePlayer::TakeHealth(float health, int damageType)
 		return 0;
 	m_bitsDamageType &= ~(damageType & ~kTimeBasedMask);
 	return BaseClass::TakeHealth(health, damageType);
+}
+
+void CBasePlayer::DrawDebugGeometryOverlays()
+{
+	// Buddha at the brink: a red cross before the eyes.
+	if ((m_debugOverlays & kOverlayBuddha) && GetHealth() == 1)
+	{
+		Vector forward, right, up;
+		EyeVectors(&forward, &right, &up);
+		const Vector centre = EyePosition() + forward * 10.0f;
+		DebugOverlay_Line(centre - right * 8.0f - up * 8.0f, centre + right * 8.0f + up * 8.0f, 255, 0, 0, false, 0.0f);
+		DebugOverlay_Line(centre - right * 8.0f + up * 8.0f, centre + right * 8.0f - up * 8.0f, 255, 0, 0, false, 0.0f);
+	}
+	BaseClass::DrawDebugGeometryOverlays();
 }
 
 // --- the suit ----------------------------------------------------------------------------------
@@ -621,11 +640,9 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 {
 	if (g_gameRules)
 		g_gameRules->PlayerKilled(this, info);
-	if (CBaseEntity* used = m_hUseEntity.Get())
-	{
-		used->Use(this, this, USEMODE_OFF, 0.0f);
-		m_hUseEntity = nullptr;
-	}
+	ClearUseEntity();
+	if (CSound* sound = m_iPlayerSound >= 0 ? CSoundEnt::SoundPointerForIndex(m_iPlayerSound) : nullptr)
+		sound->Reset();
 	if (GetHealth() < -99)
 		SetHealth(0);
 	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
@@ -646,6 +663,14 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 	if (FlashlightIsOn())
 		FlashlightTurnOff();
 	m_flDeathTime = Now();
+	// The player no longer counts as standing in its navigation area.
+	if (CNavArea* area = NavMeshInstance ? NavMeshInstance->FindAreaById(m_lastNavAreaId) : nullptr)
+	{
+		const int team = GetTeamNumber() % 2;
+		if (area->m_occupantCount[team] > 0)
+			--area->m_occupantCount[team];
+	}
+	m_lastNavAreaId = 0;
 
 	BaseClass::OnKilled(info);
 }
@@ -681,14 +706,8 @@ void CBasePlayer::PlayerDeathThink()
 		else
 			SetAbsVelocity(velocity * ((speed - 20.0f) / speed));
 	}
-	for (int i = 0; i < MAX_WEAPONS; ++i)
-	{
-		if (GetWeapon(i))
-		{
-			PackDeadPlayerItems();
-			break;
-		}
-	}
+	if (HasWeapons())
+		PackDeadPlayerItems();
 
 	if (GetModelIndex() && !IsSequenceFinished() && GetLifeState() == LIFESTATE_DYING)
 	{

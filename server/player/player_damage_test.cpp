@@ -2,6 +2,7 @@
 // suppression, drowning and the recovery of lost breath, and dying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/effects/soundent.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
@@ -112,6 +114,74 @@ TEST_F(PlayerDamageTest, GodAndBuddhaModesAndNothingAtAll)
 	player->m_debugOverlays &= ~0x2000000;
 
 	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 0.0f, DMG_BULLET)), 0);
+}
+
+TEST_F(PlayerDamageTest, AtTheLastPointBuddhaDrawsARedCrossBeforeTheEyes)
+{
+	std::vector<std::string>& drawn = ClientsTestHost().DebugOverlay().m_log;
+	auto redLines = [&]() {
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.find("line") != std::string::npos && line.find("rgb 255 0 0") != std::string::npos;
+		return count;
+	};
+	player->m_debugOverlays |= 0x2000000;
+	struct Case
+	{
+		int health, lines;
+	} cases[] = {{1, 2}, {2, 0}};
+	for (const Case& c : cases)
+	{
+		player->SetHealth(c.health);
+		drawn.clear();
+		player->DrawDebugGeometryOverlays();
+		EXPECT_EQ(redLines(), c.lines) << c.health;
+	}
+	player->m_debugOverlays &= ~0x2000000;
+	player->SetHealth(1);
+	drawn.clear();
+	player->DrawDebugGeometryOverlays();
+	EXPECT_EQ(redLines(), 0) << "not in buddha mode";
+}
+
+TEST_F(PlayerDamageTest, BlastsSetTheSoundProcessorByTheirStrengthAndNearness)
+{
+	std::vector<std::string>& sounds = ClientsTestHost().EngineSound().m_log;
+	CBaseEntity* near = CreateEntityByName("info_target");
+	CBaseEntity* far = CreateEntityByName("info_target");
+	ASSERT_TRUE(near && far);
+	near->SetAbsOrigin(player->GetAbsOrigin() + Vector(200, 0, 0));
+	far->SetAbsOrigin(player->GetAbsOrigin() + Vector(300, 0, 0));
+	struct Case
+	{
+		CBaseEntity* inflictor;
+		float damage;
+		int low, high; // the preset's range; 0 for none
+	} cases[] = {{far, 30.0f, 35, 37}, {near, 29.0f, 32, 34}, {far, 29.0f, 0, 0}};
+	for (const Case& c : cases)
+	{
+		sounds.clear();
+		player->OnDamagedByExplosion(CTakeDamageInfo(c.inflictor, world, c.damage, DMG_BLAST));
+		int preset = 0;
+		for (const std::string& line : sounds)
+			if (line.rfind("dsp player ", 0) == 0)
+				preset = std::stoi(line.substr(11));
+		if (c.low)
+		{
+			EXPECT_GE(preset, c.low) << c.damage;
+			EXPECT_LE(preset, c.high) << c.damage;
+		}
+		else
+		{
+			EXPECT_EQ(preset, 0) << "a weak blast far away leaves the sound as it is";
+		}
+	}
+	// A new life hears plainly again.
+	sounds.clear();
+	player->Spawn();
+	EXPECT_NE(std::find(sounds.begin(), sounds.end(), "dsp player 0"), sounds.end());
+	UTIL_Remove(near);
+	UTIL_Remove(far);
 }
 
 TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
@@ -277,11 +347,15 @@ TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 
 TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
 {
+	CSound* sound = CSoundEnt::SoundPointerForIndex(player->m_iPlayerSound);
+	ASSERT_NE(sound, nullptr);
+	sound->m_iVolume = 300; // running
 	player->OnTakeDamage(CTakeDamageInfo(world, world, 150.0f, DMG_FALL));
 	EXPECT_EQ(player->GetLifeState(), LIFESTATE_DYING);
 	EXPECT_TRUE(player->pl.deadflag);
 	EXPECT_TRUE(player->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_EQ(player->m_flDeathTime, g_engineGlobals->curtime);
+	EXPECT_EQ(sound->Volume(), 0) << "the dead make no noise the NPCs hear";
 
 	player->m_nButtons = BUTTON_ATTACK;
 	// The game's player has a model: the dying waits for its sequence, 60 frames at most.

@@ -42,20 +42,9 @@ constexpr int kEflKillMe = 0x1;
 
 bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
-// The non-world entity the player's eye line meets first.
-CBaseEntity* EntityLookedAt(CBasePlayer* player, bool solid)
-{
-	Vector forward;
-	player->EyeVectors(&forward);
-	const Vector eye = player->EyePosition();
-	TraceResult trace;
-	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? HITS_SOLID : kMaskShot, player, 0, &trace);
-	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
-}
-
 CAI_BaseNPC* NPCLookedAt(CBasePlayer* player)
 {
-	CBaseEntity* entity = EntityLookedAt(player, true);
+	CBaseEntity* entity = FindEntityLookedAt(player, true);
 	return entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr;
 }
 } // namespace
@@ -154,6 +143,66 @@ bool CBasePlayer::RemovePlayerItem(CBaseCombatWeapon* item)
 	return Weapon_Detach(item);
 }
 
+bool CBasePlayer::ClearUseEntity()
+{
+	CBaseEntity* used = m_hUseEntity.Get();
+	if (!used)
+		return false;
+	used->Use(this, this, USEMODE_OFF, 0.0f);
+	m_hUseEntity = nullptr;
+	return true;
+}
+
+void CBasePlayer::ResetSprayDelay() { m_flNextDecalTime = Now(); }
+
+CBaseCombatWeapon* CBasePlayer::GetWeaponOfClass(const char* className) const
+{
+	for (int i = 0; className && i < WeaponCount(); ++i)
+	{
+		CBaseCombatWeapon* weapon = GetWeapon(i);
+		if (weapon && weapon->GetClassname() && !strcasecmp(weapon->GetClassname(), className))
+			return weapon;
+	}
+	return nullptr;
+}
+
+bool CBasePlayer::HasWeapons() const
+{
+	for (int i = 0; i < WeaponCount(); ++i)
+		if (GetWeapon(i))
+			return true;
+	return false;
+}
+
+void CBasePlayer::DropWeaponsOfSlot(int slot)
+{
+	for (int i = 0; i < WeaponCount(); ++i)
+	{
+		CBaseCombatWeapon* weapon = GetWeapon(i);
+		if (weapon && weapon->GetSlot() == slot)
+			Weapon_Drop(weapon);
+	}
+}
+
+bool CBasePlayer::HasAmmoOfType(int ammoIndex) const
+{
+	if (ammoIndex < 0)
+		return false;
+	if (GetAmmoCount(ammoIndex) > 0)
+		return true;
+	for (int i = 0; i < WeaponCount(); ++i)
+	{
+		const CBaseCombatWeapon* weapon = GetWeapon(i);
+		if (!weapon)
+			continue;
+		if (weapon->UsesClipsForAmmo1() && weapon->GetPrimaryAmmoType() == ammoIndex && weapon->m_iClip1 > 0)
+			return true;
+		if (weapon->UsesClipsForAmmo2() && weapon->GetSecondaryAmmoType() == ammoIndex && weapon->m_iClip2 > 0)
+			return true;
+	}
+	return false;
+}
+
 // --- impulses ---------------------------------------------------------------------------------------------
 
 void CBasePlayer::ImpulseCommands()
@@ -242,7 +291,7 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 			npc->ReportAIState();
 		break;
 	case 106:
-		if (CBaseEntity* entity = EntityLookedAt(this, true))
+		if (CBaseEntity* entity = FindEntityLookedAt(this, true))
 		{
 			Msg("Classname: %s", entity->GetClassname());
 			if (entity->GetEntityName() != STRING_NONE)
@@ -283,7 +332,7 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 		break;
 	}
 	case 203:
-		if (CBaseEntity* entity = EntityLookedAt(this, true))
+		if (CBaseEntity* entity = FindEntityLookedAt(this, true))
 			UTIL_Remove(entity);
 		break;
 	default:

@@ -8,8 +8,11 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physbox.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
+#include "server/weapons/bounce_bomb.h"
+#include "shared/physics/physics_flags.h"
 
 namespace
 {
@@ -87,26 +90,40 @@ void PlayerPickupForceDropIfHeld(CBaseEntity* entity)
 
 bool CBasePlayer::CanPickupObject(CBaseEntity* object, float massLimit, float sizeLimit)
 {
-	// The gravity weapon frees a frozen prop with this flag when it grabs it.
+	// Frozen objects the gravity weapon may free when it grabs them.
 	constexpr int kPropMotionOnGravityWeapon = 0x40;
+	constexpr int kPhysBoxMotionOnGravityWeapon = 0x20000;
 	if (!object || object->GetMoveType() != MOVETYPE_VPHYSICS)
 		return false;
 	IPhysicsObject* list[32];
 	const int count = object->VPhysicsGetObjectList(list, 32);
 	if (count < 1)
 		return false;
-	if (massLimit > 0.0f && PhysGetEntityMass(object) > massLimit)
+	float mass = 0.0f;
+	bool frozen = false;
+	for (int i = 0; i < count; ++i)
+	{
+		mass += list[i]->GetMass();
+		if ((list[i]->GetGameFlags() & PHYSF_NO_PLAYER_PICKUP) || list[i]->IsHinged())
+			return false;
+		frozen = frozen || !list[i]->IsMoveable();
+	}
+	if (massLimit > 0.0f && mass > massLimit)
 		return false;
+	if (frozen)
+	{
+		auto* bomb = dynamic_cast<CBounceBomb*>(object);
+		auto* prop = dynamic_cast<CPhysicsProp*>(object);
+		auto* box = dynamic_cast<CPhysBox*>(object);
+		const bool freed = (bomb && bomb->IsPickupAllowed()) || (prop && (prop->m_spawnflags & kPropMotionOnGravityWeapon)) ||
+						   (box && (box->m_spawnflags & kPhysBoxMotionOnGravityWeapon));
+		if (!freed)
+			return false;
+	}
 	if (sizeLimit > 0.0f)
 	{
 		const Vector size = object->CollisionProp()->OBBMaxs() - object->CollisionProp()->OBBMins();
 		if (size.x > sizeLimit || size.y > sizeLimit || size.z > sizeLimit)
-			return false;
-	}
-	if (!list[0]->IsMoveable())
-	{
-		auto* prop = dynamic_cast<CPhysicsProp*>(object);
-		if (!prop || !(prop->m_spawnflags & kPropMotionOnGravityWeapon))
 			return false;
 	}
 	return true;

@@ -155,7 +155,7 @@ public:
 			return;
 		float scale = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 		// A scale that is not a number would reach the movement code and zero the player's origin.
-		player->m_flLaggedMovementValue = std::isfinite(scale) ? scale : 0.0f;
+		player->SetNetworked(player->m_flLaggedMovementValue, std::isfinite(scale) ? scale : 0.0f);
 	}
 };
 QV_ENTITY_FACTORY(player_speedmod, CMovementSpeedMod);

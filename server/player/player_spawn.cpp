@@ -6,6 +6,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/game_events.h"
+#include "platform/engine/ienginesound.h"
 #include "platform/engine/saverestoredata.h"
 #include "server/world/ambient_generic.h"
 #include "server/animation/basecombatweapon.h"
@@ -46,13 +47,10 @@ const ViewVectors* PlayerSpawnView() { return g_gameRules ? g_gameRules->GetView
 // The spot the last spawn used: a handle, so a spot removed since is forgotten.
 EHANDLE g_hLastSpawn;
 
-// The first entity of the class after the last spot, else the first of the class.
+// The first entity of the class after the last spot (after none, the first of the class).
 CBaseEntity* NextSpot(const char* className)
 {
-	CBaseEntity* spot = gEntList.FindEntityByClassname(g_hLastSpawn.Get(), className);
-	if (!spot)
-		spot = gEntList.FindEntityByClassname(nullptr, className);
-	return spot;
+	return gEntList.FindEntityByClassname(g_hLastSpawn.Get(), className);
 }
 
 // One step through the deathmatch spots: none after the last, the first after none.
@@ -98,9 +96,6 @@ void CBasePlayer::Spawn()
 {
 	SetClassname("player");
 	SharedSpawn();
-	if (NavMeshInstance)
-		NavMeshInstance->ResetPlayerCounts();
-	m_lastNavAreaId = 0;
 	if (!m_bSimulatedEveryTick || !m_bAnimatedEveryTick)
 	{
 		m_bSimulatedEveryTick = m_bAnimatedEveryTick = true;
@@ -148,10 +143,18 @@ void CBasePlayer::Spawn()
 	m_fWeapon = false;
 	m_iClientBattery = -1;
 	m_lastx = m_lasty = 0;
+	m_lastNavAreaId = 0;
+	if (NavMeshInstance)
+		NavMeshInstance->ResetPlayerCounts();
 	if (m_szLastPlaceName[0])
 	{
 		NetworkStateChanged();
 		m_szLastPlaceName[0] = '\0';
+	}
+	if (enginesound)
+	{
+		CSingleUserRecipientFilter user(this);
+		enginesound->SetPlayerDSP(user, 0, false);
 	}
 	CreateViewModel(0);
 	SetCollisionGroup(kCollisionGroupPlayer);
@@ -169,7 +172,7 @@ void CBasePlayer::Spawn()
 	UTIL_ScreenFade(this, black, 0.0f, 0.0f, FFADE_IN | FFADE_PURGE);
 	if (g_gameRules)
 		g_gameRules->PlayerSpawn(this);
-	m_flLaggedMovementValue = 1.0f;
+	SetNetworked(m_flLaggedMovementValue, 1.0f);
 	m_vecSmoothedVelocity = vec3_origin;
 	InitVCollision();
 	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("player_spawn") : nullptr)

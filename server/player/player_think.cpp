@@ -1,6 +1,7 @@
 // The thinks around each command's movement, the train controls, the body
 // animation, the player lock of scripted sequences and the player's AI sound.
 #include <cstdio>
+#include <cstring>
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
@@ -98,9 +99,13 @@ void CBasePlayer::UpdateLastKnownArea()
 	if (area->m_occupantCount[team] < 255)
 		++area->m_occupantCount[team];
 	m_lastNavAreaId = area->m_areaId;
+	// An area without a place leaves the last place's name standing.
 	const char* place = NavMeshInstance->GetPlaceName(area->m_placeIndex);
-	snprintf(m_szLastPlaceName, sizeof(m_szLastPlaceName), "%s", place ? place : "");
-	NetworkStateChanged();
+	if (place && place[0] && strcmp(place, m_szLastPlaceName) != 0)
+	{
+		snprintf(m_szLastPlaceName, sizeof(m_szLastPlaceName), "%s", place);
+		NetworkStateChanged();
+	}
 }
 
 void CBasePlayer::TrainControls()
@@ -189,8 +194,7 @@ void CBasePlayer::PostThink()
 			}
 			else
 			{
-				m_hUseEntity = nullptr;
-				held->Use(this, this, USEMODE_OFF, 0.0f);
+				ClearUseEntity();
 			}
 		}
 		ItemPostFrame();

@@ -542,6 +542,23 @@ TEST_F(PlayerThinkTest, SpectatorCommandsChooseModesAndTargets)
 }
 } // namespace
 
+TEST_F(PlayerThinkTest, AnObserverPutsItsWeaponAway)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestFrameWeapon* weapon = nullptr;
+	{
+		qv::LogCapture noScript;
+		weapon = Make<CTestFrameWeapon>("test_frame_weapon");
+	}
+	ASSERT_NE(weapon, nullptr);
+	player->Weapon_Equip(weapon);
+	player->Weapon_Switch(weapon);
+	ASSERT_TRUE(weapon->IsWeaponVisible());
+	player->StartObserverMode(OBSERVE_ROAMING);
+	EXPECT_FALSE(weapon->IsWeaponVisible()) << "holstered on becoming an observer";
+}
+
 TEST_F(PlayerThinkTest, TheActiveWeaponGetsItsFrameUpdateAfterEachCommand)
 {
 	CBasePlayer* player = Connect(1);

@@ -152,12 +152,8 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 
 bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
 {
-	if (CBaseEntity* held = m_hUseEntity.Get())
-	{
-		held->Use(this, this, USEMODE_OFF, 0.0f);
-		m_hUseEntity = nullptr;
+	if (ClearUseEntity())
 		return true;
-	}
 	if (m_afPhysicsFlags & PLAYERF_ONTRAIN)
 	{
 		m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;

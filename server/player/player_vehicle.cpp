@@ -100,7 +100,7 @@ void CBasePlayer::LeaveVehicle(const Vector& exitPoint, const QAngle& exitAngles
 
 	vehicle->SetPassenger(role, nullptr);
 
-	if (!IsDead())
+	if (GetLifeState() == LIFESTATE_ALIVE)
 	{
 		CBaseCombatWeapon* weapon = GetActiveWeapon();
 		if (weapon && !weapon->IsWeaponVisible())

@@ -12,6 +12,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/server_game_entities.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
@@ -317,6 +318,10 @@ bool CBasePlayer::StartObserverMode(int mode)
 		SetViewOffset(vec3_origin);
 	}
 	m_afPhysicsFlags |= PLAYERF_OBSERVER;
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->Holster();
+	if (IsSuitEquipped() && g_gameRules && !g_gameRules->IsMultiplayer())
+		SetSuitUpdate(nullptr, false, 0);
 	SetGroundEntity(nullptr);
 	RemoveFlag(FL_DUCKING);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -468,7 +473,6 @@ void CBasePlayer::CheckObserverSettings()
 		{
 			ForceObserverMode(OBSERVE_ROAMING);
 		}
-		return;
 	}
 	CBasePlayer* target = ToBasePlayer(m_hObserverTarget.Get());
 	if (m_iObserverMode == OBSERVE_IN_EYE && target)

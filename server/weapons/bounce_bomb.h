@@ -46,6 +46,8 @@ public:
 	bool IsValidLocation();
 	float FindNearestNPC();
 	bool IsFriend(CBaseEntity* entity);
+	// Whether the player may lift the mine while it is held fast: once the player placed or launched it.
+	bool IsPickupAllowed() const { return m_bPlacedByPlayer; }
 	// The upward push of a jump of that height; none when gravity is not positive.
 	static float JumpImpulse(float mass, float height, float gravity);
 

@@ -22,7 +22,6 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/world/pathtrack.h"
 #include "server/world/rope.h"

@@ -433,13 +433,18 @@ void CGameMovement::CategorizePosition()
 		if (player->GetWaterLevel() < 2 && !trace.startsolid && !trace.allsolid && trace.fraction > 0.0f)
 			mv->m_vecAbsOrigin = trace.endpos;
 	}
-	const char texture = player->GetGroundEntity() && player->m_pSurfaceData
-							 ? static_cast<char>(player->m_pSurfaceData->game.material)
-							 : 0;
-	if (texture != player->m_chPreviousTextureType)
-		ReportGroundMaterial(player, texture);
-	player->m_chPreviousTextureType = texture;
-	if (player->GetGroundEntity() && !rising && trace.m_pEnt && !DidHitWorld(trace))
+	if (!MovePlayerInVehicle(player))
+	{
+		// What the feet stand on now, as the ground trace found it.
+		IPhysicsSurfaceTable* props = MoveHelper()->GetSurfaceProps();
+		const surfacedata_t* surface =
+			player->GetGroundEntity() && props ? props->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
+		const char texture = surface ? static_cast<char>(surface->game.material) : 0;
+		if (texture != player->m_chPreviousTextureType && texture != 0)
+			ReportGroundMaterial(player, texture);
+		player->m_chPreviousTextureType = texture;
+	}
+	if (!rising && trace.m_pEnt && !DidHitWorld(trace))
 		MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
 }
 

@@ -14,6 +14,12 @@ constexpr unsigned int PLAYER_GROUND_MASK = 0x1400B;
 // The collision group of every movement trace.
 constexpr int COLGROUP_PLAYER_MOVEMENT = 8;
 
+class IHandleEntity;
+// Sweeps the box from start to end skipping the pass entity and the group's exceptions; with
+// "r_visualizetraces" on, the sweep is drawn in red for the frame.
+void TraceRayWithSimpleFilter(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+							  unsigned int mask, const IHandleEntity* pass, int group, TraceResult& trace);
+
 class PlayerMoveData
 {
 public:

@@ -21,8 +21,6 @@ extern ConVar sv_specnoclip;
 
 extern ConVar r_visualizetraces;
 
-namespace
-{
 void TraceRayWithSimpleFilter(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 							  unsigned int mask, const IHandleEntity* pass, int group, TraceResult& trace)
 {
@@ -30,6 +28,9 @@ void TraceRayWithSimpleFilter(const Vector& start, const Vector& end, const Vect
 	if (r_visualizetraces.GetInt())
 		DebugOverlay_RaisedLine(trace.startpos, trace.endpos, 255, 0, 0, true, -1.0f);
 }
+
+namespace
+{
 
 // Built once: small nudges first, then larger ones, the last entry no move at all.
 struct StuckTable

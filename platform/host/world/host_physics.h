@@ -52,6 +52,7 @@ public:
 	bool IsCollisionEnabled() const override { return m_collisions; }
 	bool IsGravityEnabled() const override { return m_gravity; }
 	bool IsMotionEnabled() const override { return m_motion; }
+	bool IsHinged() const override;
 	void EnableCollisions(bool enable) override { m_collisions = enable; }
 	void EnableGravity(bool enable) override { m_gravity = enable; }
 	void EnableDrag(bool enable) override { m_drag = enable; }
@@ -493,6 +494,8 @@ public:
 	// Host-side.
 	int ObjectCount() const;
 	int ConstraintCount() const { return static_cast<int>(m_constraints.size()); }
+	// Whether an active hinge holds the object to a static one (or to the world).
+	bool HingesToStatic(const IPhysicsObject* object) const;
 	int PendingDeletions() const;
 	CHostPhysicsObject* Find(IPhysicsObject* object) const;
 	// Whether the object's centre (the middle of its world box) lies in the fluid's volume.

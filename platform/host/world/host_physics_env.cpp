@@ -139,6 +139,23 @@ bool CHostPhysicsObject::Reject(const char* what, const Vector& v) const
 	return true;
 }
 
+bool CHostPhysicsObject::IsHinged() const { return m_environment.HingesToStatic(this); }
+
+bool CHostPhysicsEnvironment::HingesToStatic(const IPhysicsObject* object) const
+{
+	for (const auto& constraint : m_constraints)
+	{
+		if (constraint->m_kind != CHostPhysicsConstraint::Hinge || !constraint->m_active || constraint->m_lostObject)
+			continue;
+		const IPhysicsObject* other = constraint->m_attached == object    ? constraint->m_reference
+									  : constraint->m_reference == object ? constraint->m_attached
+																		  : nullptr;
+		if ((constraint->m_attached == object || constraint->m_reference == object) && (!other || other->IsStatic()))
+			return true;
+	}
+	return false;
+}
+
 void CHostPhysicsObject::EnableMotion(bool enable)
 {
 	if (m_static)
