@@ -64,7 +64,7 @@ void C_TEEffectDispatch::PostDataUpdate(DataUpdateKind)
 	if (!table || index < 0 || index >= table->GetNumStrings())
 		return;
 	const char* name = table->GetString(index);
-	if (name && name[0])
+	if (name)
 		DispatchEffectToCallback(name, m_EffectData);
 }
 
@@ -133,7 +133,7 @@ void SkewerRagdollsAlongBolt(const Vector& hit, const Vector& direction)
 
 void SpawnStuckBolt(const Vector& hit, const Vector& direction)
 {
-	const model_t* bolt = modelinfo ? modelinfo->GetModel(modelinfo->GetModelIndex("models/crossbow_bolt.mdl")) : nullptr;
+	const model_t* bolt = engine ? engine->LoadModel("models/crossbow_bolt.mdl", false) : nullptr;
 	if (!g_pTempEnts)
 		return;
 	QAngle angles;

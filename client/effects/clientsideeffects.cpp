@@ -1,6 +1,7 @@
 #include "client/effects/clientsideeffects.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_recipientfilter.h"
@@ -8,6 +9,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -103,7 +105,7 @@ void FX_TracerSound(const Vector& start, const Vector& end, int tracerType)
 			kind = &k;
 	if (!kind)
 		return;
-	Vector listener = MainViewOrigin();
+	Vector listener = CurrentViewOrigin();
 	if (tracerType == TRACER_TYPE_DEFAULT)
 	{
 		// Heard a little below the eye, at the height where the bullet passes closest.
@@ -126,9 +128,12 @@ void FX_TracerSound(const Vector& start, const Vector& end, int tracerType)
 	{
 		Vector direction = end - start;
 		NormalizeVector(direction);
+		// Quiet sounds carry as far as level 55 does; the engine takes the attenuation as its level.
+		const float attenuation = params.soundlevel < 51 ? 4.0f : 20.0f / static_cast<float>(params.soundlevel - 50);
+		const int level = static_cast<int>(std::lround(50.0f + 20.0f / attenuation));
 		CLocalPlayerFilter filter;
-		enginesound->EmitSound(filter, 0, kSoundChannelStatic, params.soundname, params.volume, params.soundlevel, 0,
-							   params.pitch, &listener, &direction, nullptr, true, 0.0f, -1);
+		enginesound->EmitSound(filter, 0, kSoundChannelStatic, params.soundname, params.volume, level, 0, params.pitch,
+							   &listener, &direction, nullptr, true, 0.0f, -1);
 	}
 	next = now + Helper_RandomFloat(kind->delayLow, kind->delayHigh);
 }

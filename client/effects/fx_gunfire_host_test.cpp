@@ -22,6 +22,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
@@ -423,7 +424,7 @@ TEST_F(GunfireTest, AViewModelsFlashIsDrawnWhereTheViewModelsFieldOfViewShowsIts
 	CHostMaterialSystem& host = ClientTestHost().Materials();
 	auto drawnSideways = [&](int flags)
 	{
-		CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("FovProbe", Gun(), 1, flags);
+		CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("FovProbe", EntityHandleOf(Gun()), 1, flags);
 		SimpleParticle* p = emitter->AddSimpleParticle(emitter->GetPMaterial("effects/muzzleflash1"),
 													   Vector(0, 10, 0), 1.0f, 2);
 		p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
@@ -447,4 +448,37 @@ TEST_F(GunfireTest, AViewModelsFlashIsDrawnWhereTheViewModelsFieldOfViewShowsIts
 	// tan(45°) / tan(27°): the world's wider view shows the view model's point that much farther out.
 	EXPECT_NEAR(viewModel / world, 1.0f / std::tan(27.0f * 3.14159265f / 180.0f), 1e-3f);
 	ClearParticles();
+}
+
+// A flash follows the gun it was made on: once that gun is gone, a gun that takes its slot
+// moves nothing.
+TEST_F(GunfireTest, ALocalSpaceFlashKeepsToItsOwnGunAfterTheSlotIsTaken)
+{
+	// A gun whose muzzle stands elsewhere.
+	class CFarGun final : public C_BaseEntity
+	{
+	public:
+		bool GetAttachment(int, Vector& origin, QAngle& angles) override
+		{
+			origin = Vector(300, 0, 50);
+			angles = QAngle(0, 0, 0);
+			return true;
+		}
+	};
+	// Two guns the server sent, one after the other at the same index.
+	constexpr int kIndex = 1500;
+	ASSERT_EQ(ClientEntityList().GetBaseEntity(kIndex), nullptr);
+	auto* first = new CTestGun;
+	ASSERT_TRUE(first->Init(kIndex, 1));
+	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("SlotProbe", EntityHandleOf(kIndex), 1, 0);
+	emitter->AddSimpleParticle(emitter->GetPMaterial("effects/muzzleflash1"), Vector(0, 0, 0), 10.0f, 2);
+	EXPECT_EQ(emitter->GetSortOrigin(), Vector(100, 0, 50)) << "the muzzle of the gun it was made on";
+	first->Release();
+	auto* second = new CFarGun;
+	ASSERT_TRUE(second->Init(kIndex, 2));
+	ASSERT_EQ(ClientEntityList().GetBaseEntity(kIndex), second);
+	emitter->GetBinding().SetBBox(Vector(-1, -1, -1), Vector(1, 1, 1), false);
+	emitter->Update(0.1f);
+	EXPECT_EQ(emitter->GetSortOrigin(), Vector(100, 0, 50)) << "the other gun's muzzle does not take it";
+	second->Release();
 }

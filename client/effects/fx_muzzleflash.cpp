@@ -96,7 +96,8 @@ void FX_MuzzleEffect(const Vector& origin, const QAngle& angles, float scale, in
 void FX_MuzzleEffect(float scale, int entityIndex, int attachment, const unsigned char* colour, bool firstPerson)
 {
 	QV_PROFILE_BUDGET("FX_MuzzleEffect", "Particle/Effect Rendering");
-	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash", entityIndex, attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter =
+		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
 	AddMuzzleSprites(emitter, scale, colour, firstPerson ? 0.0001f : 0.1f,
 					 [&](int i) { return Vector(2.0f * static_cast<float>(i) * scale, 0.0f, 0.0f); });
 }

@@ -10,6 +10,7 @@
 #include "client/effects/particles_litsmoke.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/qvhost.h"
@@ -217,4 +218,38 @@ TEST_F(ParticleCollisionTest, TheHostLightsAPointFromTheMapsLights)
 	engine->GetLightForPoint(Vector(0, 0, 64), true, clamped);
 	EXPECT_FLOAT_EQ(clamped[0], 1.0f);
 	host.m_pointLights.clear();
+}
+
+// Lit smoke and 3D particles sort by their depth as it is, not by its whole units: two
+// particles within one unit of each other still find their order.
+TEST_F(ParticleCollisionTest, LitSmokeAndDebrisSortByTheirExactDepth)
+{
+	VMatrix identity;
+	identity.Identity();
+	g_ParticleMgr.m_mModelView = identity;
+	auto firstKey = [](CParticleEffectBinding& binding, PMaterialHandle material, IParticleEffect& effect)
+	{
+		ParticleDraw draw; // no mesh builder: nothing is drawn, the keys are still recorded
+		CParticleRenderIterator iterator(&binding, binding.GetMaterialList(material->m_pPageCell), &draw, nullptr,
+										 nullptr, true);
+		effect.RenderParticles(&iterator);
+		return iterator.SortKeyCount() == 1 ? iterator.SortKeys()[0] : 0.0f;
+	};
+
+	CLitSmokeEmitter smoke("ParticleCollisionTest sort smoke");
+	smoke.Init("particle/SmokeStack", Vector(0, 0, 0));
+	LitSmokeParticle* puff = smoke.AddLitSmokeParticle(Vector(0, 0, -10.7f));
+	ASSERT_NE(puff, nullptr);
+	puff->m_flLifetime = 0.5f;
+	EXPECT_FLOAT_EQ(firstKey(smoke.GetBinding(), smoke.m_hMaterial, smoke), -10.7f) << "the view z as it is";
+
+	CSmartPtr<CSimple3DEmitter> debris = CSimple3DEmitter::Create("ParticleCollisionTest sort debris");
+	PMaterialHandle glass = debris->GetPMaterial("effects/fleck_glass1");
+	Particle3D* fleck = debris->AddParticle3D(glass, Vector(10.7f, 0, 0));
+	ASSERT_NE(fleck, nullptr);
+	fleck->m_flLifeRemaining = 5.0f;
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0));
+	EXPECT_FLOAT_EQ(firstKey(debris->GetBinding(), glass, *debris), -10.7f)
+		<< "(view origin - position) . forward as it is";
+	EndCurrentView();
 }

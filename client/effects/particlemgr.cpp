@@ -368,7 +368,7 @@ CParticleMgr::~CParticleMgr()
 bool CParticleMgr::Init(int maxParticles, IMaterialSystem* materialSystem)
 {
 	Term();
-	if (maxParticles <= 0 || !materialSystem)
+	if (maxParticles <= 0)
 		return false;
 	m_pMaterialSystem = materialSystem;
 	m_pParticleBucket =
@@ -405,7 +405,8 @@ bool CParticleMgr::AddEffect(CParticleEffectBinding* binding, IParticleEffect* e
 {
 	binding->m_pSim = effect;
 	binding->m_pParticleMgr = this;
-	ClientLeafSystem()->CreateRenderable(binding, RENDER_GROUP_TRANSLUCENT);
+	// Not queued for leaves: the first bounds the simulation works out mark it changed.
+	ClientLeafSystem()->CreateEngineRenderable(binding, false);
 	binding->m_ListIndex = m_Effects.AddToTail(binding);
 	return true;
 }

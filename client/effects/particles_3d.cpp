@@ -90,7 +90,7 @@ void CSimple3DEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		const float alpha = p->m_flLifeRemaining >= 2.0f ? 1.0f : p->m_flLifeRemaining * 0.5f;
 		RenderParticle3D(iterator->GetParticleDraw(), p->m_Pos, facing ? p->m_uchFrontColor : p->m_uchBackColor,
 						 alpha, p->m_uchSize, p->m_vAngles);
-		particle = iterator->GetNext(ParticleSortKey(key));
+		particle = iterator->GetNext(ParticleSortKey(key, false));
 	}
 }
 

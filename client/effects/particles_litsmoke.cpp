@@ -121,7 +121,7 @@ void CLitSmokeEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		const float size = p->m_uchStartSize + f * (p->m_uchEndSize - p->m_uchStartSize);
 		RenderParticle_Color255Size(iterator->GetParticleDraw(), view, LitParticleColour255(LitColour(p->m_Pos, base)),
 									alpha, size);
-		particle = iterator->GetNext(ParticleSortKey(view.z));
+		particle = iterator->GetNext(ParticleSortKey(view.z, false));
 	}
 }
 

@@ -219,12 +219,12 @@ void CSimpleEmitter::RenderParticles(CParticleRenderIterator* iterator)
 
 // --- the local-space emitter -------------------------------------------------------------
 
-CSmartPtr<CLocalSpaceEmitter> CLocalSpaceEmitter::Create(const char* debugName, int entityIndex, int attachment,
-														   int flags)
+CSmartPtr<CLocalSpaceEmitter> CLocalSpaceEmitter::Create(const char* debugName, const CHandleBase& entity,
+														 int attachment, int flags)
 {
 	CLocalSpaceEmitter* emitter = new CLocalSpaceEmitter(debugName);
 	emitter->SetDynamicallyAllocated(true);
-	emitter->m_hEntity = entityIndex;
+	emitter->m_hEntity = entity;
 	emitter->m_nAttachment = attachment;
 	emitter->m_fFlags = flags;
 	emitter->UpdateTransform();
@@ -235,7 +235,7 @@ void CLocalSpaceEmitter::Update(float) { UpdateTransform(); }
 
 void CLocalSpaceEmitter::UpdateTransform()
 {
-	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(m_hEntity);
+	C_BaseEntity* entity = ClientEntityList().GetBaseEntityFromHandle(m_hEntity);
 	Vector origin;
 	QAngle angles;
 	if (entity && entity->GetAttachment(m_nAttachment, origin, angles))

@@ -3,6 +3,7 @@
 // the simple emitter whose five small rules (alpha, size, roll, velocity,
 // colour) almost every effect overrides one of.
 #include "client/effects/particlemgr.h"
+#include "platform/engine/handle_base.h"
 
 // Holds a reference to an effect; assigning takes the new one before letting
 // go of the old.
@@ -139,14 +140,15 @@ class CLocalSpaceEmitter : public CSimpleEmitter
 {
 public:
 	CLocalSpaceEmitter(const char* debugName) : CSimpleEmitter(debugName) {}
-	static CSmartPtr<CLocalSpaceEmitter> Create(const char* debugName, int entityIndex, int attachment, int flags);
+	static CSmartPtr<CLocalSpaceEmitter> Create(const char* debugName, const CHandleBase& entity, int attachment,
+												int flags);
 
 	void Update(float timeDelta) override;
 	void RenderParticles(CParticleRenderIterator* iterator) override;
 	// Takes the attachment's origin and angles as the local space, when the entity is there.
 	virtual void UpdateTransform();
 
-	int m_hEntity = 0;
+	CHandleBase m_hEntity;
 	int m_nAttachment = 0;
 	int m_fFlags = 0;
 };

@@ -16,6 +16,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/stringtable.h"
@@ -227,7 +228,9 @@ TEST(ClientSideEffects, NearMissWhizzesAreHeardCloseAndAtMostOnceATenthOfASecond
 	ClientGlobals* globals = g_engineGlobals;
 	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
 	const Vector eye(0, 0, 64);
-	SetMainViewOrigin(eye);
+	// Heard from the view being drawn; the player's main view stands far off.
+	SetMainViewOrigin(Vector(0, 3000, 64));
+	BeginCurrentView(VIEW_ID_MAIN, eye, QAngle(0, 0, 0));
 	auto plays = [&]() { return sound.m_plays.size(); };
 	struct Case
 	{
@@ -260,6 +263,7 @@ TEST(ClientSideEffects, NearMissWhizzesAreHeardCloseAndAtMostOnceATenthOfASecond
 			EXPECT_EQ(sound.m_plays.back().entity, 0) << c.what;
 		}
 	}
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
 }
 

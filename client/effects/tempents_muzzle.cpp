@@ -233,8 +233,8 @@ void CTempEnts::MuzzleFlashAttached(int type, int entityIndex, int attachment, b
 void CTempEnts::MuzzleFlash_SMG1_Player(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_SMG1_Player", "Particle/Effect Rendering");
-	CSmartPtr<CLocalSpaceEmitter> emitter =
-		CLocalSpaceEmitter::Create("MuzzleFlash_SMG1_Player", entityIndex, attachment, LOCALSPACE_VIEWMODEL);
+	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create(
+		"MuzzleFlash_SMG1_Player", EntityHandleOf(entityIndex), attachment, LOCALSPACE_VIEWMODEL);
 	emitter->SetDrawAfterWorld(true);
 	AddBurst(emitter, kSMG1, [](float along) { return Vector(along, 0.0f, 0.0f); });
 }
@@ -263,7 +263,7 @@ void CTempEnts::MuzzleFlash_Combine_Player(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Combine_Player", "Particle/Effect Rendering");
 	CSmartPtr<CLocalSpaceEmitter> emitter =
-		CLocalSpaceEmitter::Create("MuzzleFlash", entityIndex, attachment, LOCALSPACE_VIEWMODEL);
+		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, LOCALSPACE_VIEWMODEL);
 	emitter->SetDrawAfterWorld(true);
 	if (!AddBurst(emitter, kCombine, [](float along) { return Vector(along, 0.0f, 0.0f); }))
 		return;
@@ -286,7 +286,8 @@ void CTempEnts::MuzzleFlash_Combine_Player(int entityIndex, int attachment)
 void CTempEnts::MuzzleFlash_Strider(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Strider", "Particle/Effect Rendering");
-	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash_Strider", entityIndex, attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter =
+		CLocalSpaceEmitter::Create("MuzzleFlash_Strider", EntityHandleOf(entityIndex), attachment, 0);
 	const float s = Helper_RandomFloat(1.0f, 1.5f);
 	float v = Helper_RandomFloat(50.0f, 150.0f);
 	for (int i = 1; i <= 5; ++i)

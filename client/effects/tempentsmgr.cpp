@@ -37,11 +37,8 @@ const model_t* ModelByIndex(int index) { return index > 0 && modelinfo ? modelin
 int FrameCount(const model_t* model) { return model && modelinfo ? modelinfo->GetModelFrameCount(model) : 0; }
 int TempentsmgrModelType(const model_t* model) { return model && modelinfo ? modelinfo->GetModelType(model) : 0; }
 
-// The engine's model of that name, when it has one.
-const model_t* LoadModel(const char* name)
-{
-	return modelinfo ? modelinfo->GetModel(modelinfo->GetModelIndex(name)) : nullptr;
-}
+// The model of that name, loaded by the engine when it is new.
+const model_t* LoadModel(const char* name) { return engine ? engine->LoadModel(name, false) : nullptr; }
 
 // A position from outside in whole units, kept within the world's reach before
 // it becomes an integer.
@@ -465,7 +462,6 @@ void CTempEnts::SpriteExplode(C_LocalTempEntity* temp, float scale, int flags)
 	temp->m_nRenderFX = 0;
 	temp->m_vecVelocity = Vector(0, 0, 8);
 	SetColour(temp, 255, 255, 255, alpha);
-	temp->m_nRenderAmount = alpha;
 	temp->SetLocalOrigin(temp->GetLocalOrigin() + Vector(0, 0, 10));
 	temp->m_flSpriteScale = scale;
 }
@@ -534,7 +530,6 @@ void CTempEnts::SmokeSprite(C_LocalTempEntity* temp, float scale)
 	temp->m_vecVelocity = Vector(0, 0, 30);
 	const int grey = Helper_RandomInt(20, 35);
 	SetColour(temp, grey, grey, grey, 255);
-	temp->m_nRenderAmount = 255;
 	temp->SetLocalOrigin(temp->GetLocalOrigin() + Vector(0, 0, 20));
 	temp->m_flSpriteScale = scale;
 	temp->m_nTempFlags = TEMPENT_WINDDRIFT;
@@ -695,7 +690,7 @@ void CTempEnts::SpriteTrail(const Vector& start, const Vector& end, int modelInd
 		temp->m_nRenderMode = 3;
 		temp->m_nRenderFX = 14;
 		temp->m_nRenderAmount = brightness;
-		SetColour(temp, 255, 255, 255, std::clamp(brightness, 0, 255));
+		SetColour(temp, 255, 255, 255, temp->GetRenderColor().a);
 		temp->m_flFrame = RandomFrame(model);
 		temp->m_flFrameMax = float(frames - 1);
 		temp->m_flDieTime = ClientCurTime() + life + Helper_RandomFloat(0.0f, 4.0f);

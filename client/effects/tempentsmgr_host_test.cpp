@@ -39,9 +39,7 @@ protected:
 		m_globals = g_engineGlobals;
 		m_globals->curtime = 50.0f;
 		m_globals->frametime = 0.0f;
-		for (const char* shell :
-			 {"models/weapons/shell.mdl", "models/weapons/rifleshell.mdl", "models/weapons/shotgun_shell.mdl"})
-			ClientTestHost().Engine().PrecacheModel(shell, false);
+		// The shell models are not precached here: the manager loads them at its level start.
 		m_glow = ClientTestHost().Engine().PrecacheModel("sprites/glow01.vmt", false);
 		m_crate = ClientTestHost().Engine().PrecacheModel("models/props/crate_chunk.mdl", false);
 		m_tempEnts.LevelInit();
@@ -184,6 +182,8 @@ TEST_F(TempEntsTest, BrokenModelsShellsAndTrailsMakeTheirCounts)
 	m_tempEnts.SpriteTrail(Vector(5, 6, 70), Vector(100, 6, 70), m_glow, 1, 1.0f, 0.5f, 0.0f, 200, 0.0f);
 	ASSERT_EQ(m_tempEnts.LiveCount(), 1);
 	EXPECT_EQ(Live().back()->GetAbsOrigin(), Vector(5, 6, 70)) << "one sprite sits at the start";
+	EXPECT_EQ(Live().back()->m_nRenderAmount, 200) << "the brightness given";
+	EXPECT_EQ(Live().back()->GetRenderColor().a, 255) << "the colour stays opaque white";
 }
 
 TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
@@ -216,10 +216,9 @@ TEST_F(TempEntsTest, ObjectsOnAPlayerFollowHimUntilKilled)
 }
 
 // A bolt that pins nobody still stays stuck where it struck, a little short of the point, for as long as
-// the manager keeps it in single player.
+// the manager keeps it in single player. Its model is loaded when first needed.
 TEST_F(TempEntsTest, ABoltStaysStuckShortOfWhereItStruck)
 {
-	ClientTestHost().Engine().PrecacheModel("models/crossbow_bolt.mdl", false);
 	auto* shared = static_cast<CTempEnts*>(g_pTempEnts);
 	shared->Clear();
 	CEffectData data;
@@ -230,6 +229,8 @@ TEST_F(TempEntsTest, ABoltStaysStuckShortOfWhereItStruck)
 	C_LocalTempEntity* bolt = nullptr;
 	shared->ForEachLive([&](C_LocalTempEntity* temp) { bolt = temp; });
 	EXPECT_EQ(bolt->GetAbsOrigin(), Vector(92, 20, 60));
+	ASSERT_NE(bolt->GetModel(), nullptr);
+	EXPECT_STREQ(modelinfo->GetModelName(bolt->GetModel()), "models/crossbow_bolt.mdl");
 	EXPECT_TRUE(bolt->m_nTempFlags & TEMPENT_NEVERDIE);
 	m_globals->curtime += 600.0f;
 	EXPECT_TRUE(bolt->IsActive()) << "never expires by time";

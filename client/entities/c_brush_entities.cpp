@@ -9,6 +9,7 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
@@ -32,10 +33,6 @@ float ViewDistanceScaled(float distance)
 	return distance;
 }
 
-Vector BoxCentre(C_BaseEntity* entity)
-{
-	return entity->GetAbsOrigin() + (entity->CollisionProp()->m_vecMins + entity->CollisionProp()->m_vecMaxs) * 0.5f;
-}
 } // namespace
 
 QV_CLIENT_CLASS_IMPL(C_FuncAreaPortalWindow, DT_FuncAreaPortalWindow, CFuncAreaPortalWindow);
@@ -48,7 +45,7 @@ RECV_TABLE_END()
 float C_FuncAreaPortalWindow::GetTranslucency()
 {
 	// The distance to the window's box, not to its origin: a wide window is near along all its width.
-	const Vector& view = MainViewOrigin();
+	const Vector& view = CurrentViewOrigin();
 	const Vector mins = GetAbsOrigin() + CollisionProp()->m_vecMins;
 	const Vector maxs = GetAbsOrigin() + CollisionProp()->m_vecMaxs;
 	Vector nearest;
@@ -70,7 +67,7 @@ float C_FuncAreaPortalWindow::GetTranslucency()
 int C_FuncAreaPortalWindow::DrawModel(int flags)
 {
 	const model_t* model = GetModel();
-	if (!model || !modelinfo || modelinfo->GetModelType(model) != kBrushModel || !render)
+	if (!WasInterpolatedThisFrame() || !model || !modelinfo || modelinfo->GetModelType(model) != kBrushModel || !render)
 		return 0;
 	const bool translucent = (static_cast<unsigned>(flags) & kTranslucentPass) != 0;
 	render->SetBlend(GetTranslucency());
@@ -99,7 +96,7 @@ bool C_Func_LOD::LODTest()
 {
 	if (!lod_Enable.GetInt())
 		return true;
-	const float distance = ViewDistanceScaled((MainViewOrigin() - BoxCentre(this)).Length());
+	const float distance = ViewDistanceScaled((CurrentViewOrigin() - WorldSpaceCenter()).Length());
 	const float start = m_fDisappearDist;
 	const float end = start + lod_TransitionDist.GetFloat();
 	if (distance < start)
@@ -114,14 +111,13 @@ bool C_Func_LOD::LODTest()
 		m_bLastDrawn = false;
 		return false;
 	}
-	if (!r_DoCovertTransitions.GetInt() && engine)
+	if (!r_DoCovertTransitions.GetInt())
 	{
 		// In view the brush holds what it was: the change waits until nobody sees it.
-		const Vector mins = CollisionProp()->m_vecMins, maxs = CollisionProp()->m_vecMaxs;
-		const Vector centre = GetAbsOrigin() + (mins + maxs) * 0.5f;
-		const float radius = (maxs - mins).Length() * 0.5f;
-		const Vector reach(radius, radius, radius);
-		if (!engine->CullBox(centre - reach, centre + reach))
+		Vector mins, maxs;
+		GetRenderBounds(mins, maxs);
+		const Vector centre = GetRenderOrigin() + (mins + maxs) * 0.5f;
+		if (!CullSphereToCurrentView(centre, (maxs - mins).Length() * 0.5f))
 			return m_bLastDrawn;
 	}
 	if (m_nLastZone == 0 && m_bLastDrawn)
@@ -133,8 +129,7 @@ bool C_Func_LOD::LODTest()
 
 int C_Func_LOD::GetFadeAlpha()
 {
-	const float distance = (MainViewOrigin() - BoxCentre(this)).Length();
-	return DistanceFadeAlpha(m_fDisappearDist, m_fDisappearDist + lod_TransitionDist.GetFloat(), distance * distance);
+	return ComputeFadeAlpha(this, m_fDisappearDist, m_fDisappearDist + lod_TransitionDist.GetFloat(), 1.0f);
 }
 
 QV_CLIENT_CLASS_IMPL(C_FuncMonitor, DT_FuncMonitor, CFuncMonitor);
@@ -198,6 +193,6 @@ bool C_FuncTrackTrain::GetSoundSpatialization(SoundSpatialization& info)
 		*info.origin = start + direction * clamped;
 	}
 	if (info.angles)
-		*info.angles = GetAbsAngles();
+		*info.angles = CollisionProp()->GetCollisionAngles();
 	return true;
 }

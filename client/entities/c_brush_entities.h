@@ -63,7 +63,7 @@ public:
 	QV_CLIENT_CLASS();
 	C_Func_LOD() = default;
 
-	bool ShouldDraw() override { return C_BaseEntity::ShouldDraw() && LODTest(); }
+	bool PassesLODTest() override { return LODTest(); }
 	int GetFadeAlpha() override;
 	// Whether to draw the brush from the current view.
 	bool LODTest();

@@ -18,6 +18,7 @@
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/iviewrender.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iclientrender.h"
@@ -204,10 +205,13 @@ TEST(ClientBrushEntities, AreaPortalWindowsTurnOpaqueWithDistance)
 	{
 		window->m_flFadeStartDist = row.fadeStart;
 		window->m_flFadeDist = row.fadeEnd;
-		SetMainViewOrigin(Vector(row.viewX, 30, 0));
+		// The view being drawn counts, not the player's main view.
+		SetMainViewOrigin(Vector(-1000, 0, 0));
+		BeginCurrentView(VIEW_ID_MAIN, Vector(row.viewX, 30, 0), QAngle(0, 180, 0));
 		EXPECT_FLOAT_EQ(window->GetTranslucency(), row.translucency)
 			<< row.fadeStart << "-" << row.fadeEnd << " seen from " << row.viewX;
 	}
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
 	window->Release();
 }
@@ -326,13 +330,12 @@ TEST(ClientWorldControls, ALevelThatStartsDarkFadesInOnlyWhenTheWorldFirstArrive
 
 TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
 {
-	CQvHost& host = ClientTestHost();
+	ClientTestHost();
 	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
 	C_Func_LOD* brush = MakeControl<C_Func_LOD>();
 	brush->CollisionProp()->m_vecMins = Vector(-16, -16, -16);
 	brush->CollisionProp()->m_vecMaxs = Vector(16, 16, 16);
 	brush->m_fDisappearDist = 1000.0f; // the band runs to 1800
-	host.EngineClient().m_cullAngles = QAngle(0, 0, 0);
 	struct Row
 	{
 		float distance;
@@ -354,17 +357,18 @@ TEST(ClientBrushEntities, ALODBrushChangesOnlyAcrossItsBand)
 	for (const Row& row : rows)
 	{
 		covert->SetValueInt(row.covert ? 1 : 0);
-		// The view looks at the brush along x.
-		SetMainViewOrigin(Vector(-row.distance, 0, 0));
-		host.EngineClient().m_viewOrigin = Vector(-row.distance, 0, 0);
-		EXPECT_EQ(brush->LODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
+		// The view being drawn looks at the brush along x; the main view stands elsewhere.
+		SetMainViewOrigin(Vector(0, 5000, 0));
+		BeginCurrentView(VIEW_ID_MAIN, Vector(-row.distance, 0, 0), QAngle(0, 0, 0));
+		// The leaf system asks the renderable's test; drawing itself is not switched off.
+		EXPECT_EQ(brush->PassesLODTest(), row.drawn) << row.distance << (row.covert ? "" : " held in view");
 	}
 	covert->SetValueInt(1);
 	cvar->FindVar("lod_Enable")->SetValueInt(0);
 	EXPECT_TRUE(brush->LODTest()) << "LOD off: always drawn";
 	cvar->FindVar("lod_Enable")->SetValueInt(1);
+	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
-	host.EngineClient().m_viewOrigin = Vector(0, 0, 0);
 	brush->Release();
 }
 
@@ -421,14 +425,14 @@ TEST(ClientBrushEntities, AnAreaPortalWindowDrawsAtItsOpacityThenItsBackgroundOp
 	for (const Row& row : rows)
 	{
 		view->brushDraws.clear();
-		SetMainViewOrigin(row.from);
+		BeginCurrentView(VIEW_ID_MAIN, row.from, QAngle(0, 0, 0));
 		EXPECT_EQ(window->DrawModel(0), 1);
 		ASSERT_EQ(view->brushDraws.size(), 2u) << "the window, then its background";
 		EXPECT_NEAR(view->brushDraws[0].blend, row.blend, 1e-3f) << row.from.x;
 		EXPECT_FLOAT_EQ(view->brushDraws[1].blend, 1.0f);
 		EXPECT_NE(view->brushDraws[0].model, view->brushDraws[1].model);
 	}
-	SetMainViewOrigin(Vector(0, 0, 0));
+	EndCurrentView();
 }
 
 TEST(ClientWorldControls, OfTwoWaterControlsTheLastUpdatedSetsTheDistances)

@@ -17,6 +17,7 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_combinegunship.h"
+#include "client/view/cliententitylist.h"
 #include "client/view/clientshadowmgr.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/rendertexture.h"
@@ -373,7 +374,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, transform))
 		return;
 	CSmartPtr<CLocalSpaceEmitter> emitter =
-		CLocalSpaceEmitter::Create("MuzzleFlash_Strider", entityIndex, attachment, 0);
+		CLocalSpaceEmitter::Create("MuzzleFlash_Strider", EntityHandleOf(entityIndex), attachment, 0);
 	const float scale = Helper_RandomFloat(3.0f, 4.0f);
 	char material[32];
 	auto flame = [&](const Vector& at, const Vector& velocity, float life, float size) -> bool

@@ -65,7 +65,7 @@ bool C_WeaponPhysCannon::SetupEmitters()
 {
 	if (!m_pLocalEmitter.IsValid())
 	{
-		m_pLocalEmitter = CLocalSpaceEmitter::Create("physpowerup", entindex(), LookupAttachment("core"), 0);
+		m_pLocalEmitter = CLocalSpaceEmitter::Create("physpowerup", GetRefEHandle(), LookupAttachment("core"), 0);
 		if (!m_pLocalEmitter.IsValid())
 			return false;
 	}

@@ -16,6 +16,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clienteffectprecachesystem.h"
+#include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
@@ -383,7 +384,8 @@ void MuzzleFlash_Airboat(int entityIndex, int attachment)
 	Matrix3x4 matrix;
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
 		return;
-	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash", entityIndex, attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter =
+		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
 	const float k = Helper_RandomFloat(0.75f, 2.5f);
 	if (AddSteppedSprites(emitter, k, 6.0f, 8, 0.01f, 0.01f))
 	{
@@ -401,7 +403,8 @@ void MuzzleFlash_Chopper(int entityIndex, int attachment)
 	Matrix3x4 matrix;
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
 		return;
-	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash", entityIndex, attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter =
+		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
 	const float k = Helper_RandomFloat(2.5f, 4.5f);
 	AddSteppedSprites(emitter, k, 2.0f, 9, 0.05f, 0.1f);
 	AddFlashLight(entityIndex, matrix, 6, 128, 256);
@@ -413,7 +416,8 @@ void MuzzleFlash_Gunship(int entityIndex, int attachment)
 	Matrix3x4 matrix;
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
 		return;
-	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash", entityIndex, attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter =
+		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
 	const float k = Helper_RandomFloat(2.5f, 4.5f);
 	FlashParticle f;
 	f.position = Vector(2.0f * k, 0.0f, 0.0f);

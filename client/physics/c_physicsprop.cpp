@@ -134,9 +134,7 @@ void C_DynamicProp::GetRenderBounds(Vector& mins, Vector& maxs)
 	const model_t* model = GetModel();
 	if (!m_bUseHitboxesForRenderBox || !model)
 	{
-		mins = maxs = Vector(0, 0, 0);
-		if (model && modelinfo)
-			modelinfo->GetModelBounds(model, mins, maxs);
+		C_BreakableProp::GetRenderBounds(mins, maxs);
 		return;
 	}
 	if (!GetModelPtr() || GetSequence() == -1)

@@ -89,6 +89,14 @@ class C_PhysMagnet : public C_BaseAnimating
 public:
 	QV_CLIENT_CLASS();
 	C_PhysMagnet() = default;
+
+	// Its shadow falls straight down.
+	bool QueryShadowDirection(Vector* direction, ShadowKind) override
+	{
+		if (direction)
+			*direction = Vector(0.0f, 0.0f, -1.0f);
+		return true;
+	}
 };
 
 class C_PhysBox : public C_BaseEntity

@@ -6,26 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/convar_registry.h"
-#include "platform/host/host_services.h"
-#include "platform/testing/box_recording_overlay.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/c_physicsprop.h"
+#include "client/view/clientshadowmgr.h"
 #include "client/view/clientthinklist.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "platform/engine/debug_overlay.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/physics_engine.h"
-#include "shared/entity/entity_consts.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/testing/box_recording_overlay.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -267,6 +268,18 @@ TEST_F(ClientServerProps, PhysicsBoxesCastShadowsUnlessHiddenAndSleepOnTheClient
 	EXPECT_FALSE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
 	prop->m_bAwake = false;
 	EXPECT_TRUE(static_cast<IMultiplayerPhysics*>(prop)->IsAsleep());
+
+	// A magnet's shadow falls straight down, whatever the level's shadow direction.
+	C_PhysMagnet* magnet = Make<C_PhysMagnet>("cprop_plain");
+	const Vector levelDirection = ClientShadowMgr()->GetShadowDirection();
+	ClientShadowMgr()->SetShadowDirection(Vector(0.6f, 0.0f, -0.8f));
+	EXPECT_EQ(ClientShadowMgr()->GetShadowCastDirection(magnet, SHADOW_CAST_RENDER_TO_TEXTURE), Vector(0, 0, -1));
+	EXPECT_NEAR(
+		(ClientShadowMgr()->GetShadowCastDirection(box, SHADOW_CAST_RENDER_TO_TEXTURE) - Vector(0.6f, 0.0f, -0.8f))
+			.Length(),
+		0.0f, 1e-5f)
+		<< "a box keeps the level's";
+	ClientShadowMgr()->SetShadowDirection(levelDirection);
 }
 
 TEST_F(ClientServerProps, GibsTumbleForTheirLifetimeThenFadeAndGo)

@@ -183,6 +183,12 @@ C_BaseEntity* CClientEntityList::GetBaseEntity(int index) const
 	return unknown ? unknown->GetBaseEntity() : nullptr;
 }
 
+CHandleBase EntityHandleOf(int index)
+{
+	C_BaseEntity* entity = g_EntityList.GetBaseEntity(index);
+	return entity ? entity->GetRefEHandle() : CHandleBase();
+}
+
 ICollideable* CClientEntityList::CollideableAtIndex(int index) const
 {
 	IClientUnknown* unknown = UnknownAt(index);

@@ -143,6 +143,9 @@ private:
 
 extern CClientEntityList g_EntityList;
 inline CClientEntityList& ClientEntityList() { return g_EntityList; }
+// The handle of the entity at an index: none when the slot holds no entity, so what holds it
+// never reaches whatever takes the slot later.
+CHandleBase EntityHandleOf(int index);
 
 // Visits the entities that are not dormant, in registration order.
 class CNonDormantEntityIterator
