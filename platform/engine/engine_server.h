@@ -62,6 +62,8 @@ public:
 	virtual int32_t PrecacheSentenceFile(const char* name, bool preload = false) = 0;
 	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
 	virtual int32_t SentenceIndexFromName(const char* name) = 0;
+	// The name of a sentence of the list, null for an index outside it.
+	virtual const char* SentenceNameFromIndex(int32_t index) = 0;
 	// The index of a sentence group (the sentences whose names differ only in their trailing digits), -1 for
 	// a name no group has; a random sentence of a group: its index, its name written, -1 when none.
 	virtual int32_t SentenceGroupIndexFromName(const char* name) = 0;

@@ -83,6 +83,7 @@ public:
 	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
 	// From the game folder's scripts/sentences.txt, read once.
 	int32_t SentenceIndexFromName(const char* name) override;
+	const char* SentenceNameFromIndex(int32_t index) override { return SentenceName(index); }
 	int32_t SentenceGroupIndexFromName(const char* name) override;
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;

@@ -140,4 +140,4 @@ private:
 CAI_SaveRestoreBlockHandler g_AI_SaveRestoreBlockHandler;
 } // namespace
 
-ISaveRestoreBlockHandler* GetAISaveRestoreBlockHandler() { return &g_AI_SaveRestoreBlockHandler; }
+ISaveRestoreBlockHandler* GetAIBlockHandler() { return &g_AI_SaveRestoreBlockHandler; }

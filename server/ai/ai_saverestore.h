@@ -1,3 +1,3 @@
 #pragma once
 class ISaveRestoreBlockHandler;
-ISaveRestoreBlockHandler* GetAISaveRestoreBlockHandler();
+ISaveRestoreBlockHandler* GetAIBlockHandler();

@@ -204,6 +204,8 @@ bool CAI_SchedulesManager::LoadAllSchedules()
 	return true;
 }
 
+int LookupGlobalTaskId(const char* name) { return CAI_BaseNPC::GetSchedulingSymbols()->TaskSymbolToId(name); }
+
 bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const char* text,
 												   CAI_ClassScheduleIdSpace* idSpace)
 {
@@ -254,7 +256,7 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 				return false;
 			}
 			const std::string taskName = tokens.Current();
-			ScheduleTask task{MakeLocal(symbols->TaskSymbolToId(taskName.c_str()), taskSpace), 0.0f};
+			ScheduleTask task{MakeLocal(LookupGlobalTaskId(taskName.c_str()), taskSpace), 0.0f};
 			if (task.iTask == -1)
 			{
 				DevMsg("ERROR: LoadSchd (%s): (%s) Unknown task %s!\n", className, schedName, taskName.c_str());
@@ -291,7 +293,7 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 			{
 				if (!expectColon("ACTIVITY."))
 					return false;
-				const int id = MakeLocal(symbols->TaskSymbolToId(tokens.Current()), taskSpace);
+				const int id = MakeLocal(LookupGlobalTaskId(tokens.Current()), taskSpace);
 				if (id == -1)
 				{
 					DevMsg("ERROR: LoadSchd (%s): (%s) Unknown task %s!\n", className, schedName, tokens.Current());

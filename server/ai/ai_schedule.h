@@ -69,3 +69,6 @@ private:
 };
 
 extern CAI_SchedulesManager g_AI_SchedulesManager;
+
+// The global id the task namespace holds for a task name; -1 when it holds none.
+int LookupGlobalTaskId(const char* name);

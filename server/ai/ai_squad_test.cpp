@@ -564,7 +564,7 @@ TEST_F(SquadTest, TheSquadsBlockSkipsGoneSquadsAndRefusesImpossibleCounts)
 	kept->SetSlotBit(nullptr, 4);
 	kept->SetSlotBit(nullptr, 31);
 
-	ISaveRestoreBlockHandler* handler = GetAISaveRestoreBlockHandler();
+	ISaveRestoreBlockHandler* handler = GetAIBlockHandler();
 	CTestSaveRecord header;
 	CSave headerWriter(header.Get());
 	handler->WriteSaveHeaders(&headerWriter);

@@ -213,25 +213,25 @@ void CAI_AllySpeechManager::NoteConceptSpoken(CAI_BaseNPC* speaker, const char* 
 			ally->GetExpresser()->RecordSpokenConcept(concept, nullptr, false);
 		}
 	}
-	// A concept the table does not know is an idle one without delays of its own or of its category.
+	// A concept the table does not know is an idle one with no delays at all.
 	if (ai_no_talk_delay.GetBool() || !info)
 		return;
 
 	if (category != SPEECH_IMPORTANT)
 	{
-		if (info->globalMin != NONE)
+		if (info && info->globalMin != NONE)
 			SetGlobalCategoryDelay(category, info->globalMin, info->globalMax);
 		else if (row.globalMax > 0.0f)
 			SetGlobalCategoryDelay(category, row.globalMin, row.globalMax);
 	}
 	if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(speaker))
 	{
-		if (info->personalMin != NONE)
+		if (info && info->personalMin != NONE)
 			ally->SetPersonalCategoryDelay(category, info->personalMin, info->personalMax);
 		else if (row.personalMax > 0.0f)
 			ally->SetPersonalCategoryDelay(category, row.personalMin, row.personalMax);
 	}
-	if (info->conceptMin != NONE)
+	if (info && info->conceptMin != NONE)
 	{
 		const auto it = m_ConceptTimers.find(concept);
 		if (it != m_ConceptTimers.end())

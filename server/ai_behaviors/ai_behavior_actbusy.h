@@ -71,6 +71,8 @@ public:
 	bool ShouldIgnoreSound(CSound* sound) override;
 	bool IsInterruptable() override;
 	bool IsInScriptOrScene() override;
+	// A busy NPC's tasks run as long as they take.
+	float GetCurrentTaskTimeout() override { return 0.0f; }
 
 	bool m_bEnabled = false;
 	bool m_bForceActBusy = false;

@@ -764,6 +764,15 @@ void CAI_FollowBehavior::OnStartSchedule(int scheduleType)
 		m_TargetMonitor.SetMark(m_hFollowTarget.Get(), m_FollowNavGoal.targetMoveTolerance);
 }
 
+// Reaching the end of a follow move or finding the path to it counts as progress.
+void CAI_FollowBehavior::TaskComplete(bool ignoreFailure)
+{
+	const ScheduleTask* task = GetOuter()->GetTask();
+	if (task && (task->iTask == TASK_MOVE_TO_FOLLOW_POSITION || task->iTask == TASK_GET_PATH_TO_FOLLOW_POSITION))
+		NoteSuccessfulFollow();
+	BaseClass::TaskComplete(ignoreFailure);
+}
+
 bool CAI_FollowBehavior::IsCurTaskInterruptible()
 {
 	const ScheduleTask* task = GetOuter()->GetTask();
@@ -918,7 +927,7 @@ void CAI_FollowBehavior::StartFacingTask()
 		}
 		else if (!m_TimeNextSpreadFacing.Expired())
 		{
-			npc->TaskComplete();
+			TaskComplete();
 			return;
 		}
 		else
@@ -954,7 +963,7 @@ void CAI_FollowBehavior::StartFacingTask()
 	}
 	if (npc->FInAimCone(point))
 	{
-		npc->TaskComplete();
+		TaskComplete();
 		return;
 	}
 	npc->GetMotor()->SetIdealYawToTargetWithNoise(point, 0.0f);
@@ -970,7 +979,7 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 	{
 	case TASK_CANT_FOLLOW:
 		SetFollowTarget(nullptr, true);
-		npc->TaskComplete();
+		TaskComplete();
 		break;
 	case TASK_FACE_FOLLOW_TARGET:
 	case TASK_FOLLOWER_FACE_TACTICAL: StartFacingTask(); break;
@@ -978,7 +987,7 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		if (!target)
 			npc->TaskFail(FAIL_NO_TARGET);
 		else if ((npc->GetAbsOrigin() - target->GetAbsOrigin()).Length() < 1.0f)
-			npc->TaskComplete();
+			TaskComplete();
 		else if (npc->GetNavigator()->IsGoalActive())
 		{
 			m_vFollowMoveAnchor = npc->GetAbsOrigin();
@@ -1006,11 +1015,11 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		}
 		Debug("Follow: TASK_SET_FOLLOW_TARGET_MARK\n");
 		m_TargetMonitor.SetMark(target, m_FollowNavGoal.targetMoveTolerance);
-		npc->TaskComplete();
+		TaskComplete();
 		break;
 	case TASK_SET_FOLLOW_DELAY:
 		m_FollowDelay.Start(task->flTaskData, task->flTaskData);
-		npc->TaskComplete();
+		TaskComplete();
 		break;
 	case TASK_GET_PATH_TO_FOLLOW_POINT:
 		ChainStartTask(TASK_GET_PATH_TO_HINTNODE, ShouldIgnoreFollowPointFacing() ? 1.0f : 0.0f);
@@ -1019,7 +1028,7 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		if (HoldsWaitPoint() && !ShouldIgnoreFollowPointFacing())
 			ChainStartTask(TASK_FACE_HINTNODE);
 		else
-			npc->TaskComplete();
+			TaskComplete();
 		break;
 	case TASK_SET_FOLLOW_POINT_STAND_SCHEDULE:
 		if (HoldsWaitPoint() && !ShouldIgnoreFollowPointFacing())
@@ -1046,7 +1055,7 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		if (HoldsWaitPoint() && !ShouldIgnoreFollowPointFacing())
 			ChainStartTask(TASK_FACE_HINTNODE);
 		else
-			npc->TaskComplete();
+			TaskComplete();
 		break;
 	case TASK_FIND_COVER_FROM_ENEMY:
 	{
@@ -1066,7 +1075,7 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		}
 		npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, cover, ACT_RUN, -2.0f, 0));
 		npc->SetMoveWaitFinished(Now() + task->flTaskData);
-		npc->TaskComplete();
+		TaskComplete();
 		break;
 	}
 	default: BaseClass::StartTask(task); break;
@@ -1095,8 +1104,7 @@ void CAI_FollowBehavior::RunGetPathToFollowPosition()
 				AI_NavGoal_t(GOALTYPE_COVER, npc->GetInterruptSavePosition(), ACT_RUN, -2.0f, 0), 0x8))
 		{
 			m_bMovingToCover = true;
-			npc->TaskComplete();
-			NoteSuccessfulFollow();
+			TaskComplete();
 			return;
 		}
 		m_pathStep = 2;
@@ -1105,8 +1113,7 @@ void CAI_FollowBehavior::RunGetPathToFollowPosition()
 							m_hFollowTarget.Get());
 	if (npc->GetNavigator()->SetGoal(goal, 0))
 	{
-		npc->TaskComplete();
-		NoteSuccessfulFollow();
+		TaskComplete();
 	}
 	else
 	{
@@ -1198,7 +1205,7 @@ void CAI_FollowBehavior::RunMoveToFollowPosition(const ScheduleTask* task)
 			if (IsNearFollowGoal(range))
 			{
 				m_TimeBeforeSpreadFacing.Reset();
-				npc->TaskComplete();
+				TaskComplete();
 				navigator->StopMoving(!slow);
 				m_TargetMonitor.SetMark(target, m_FollowNavGoal.targetMoveTolerance);
 				return;
@@ -1238,7 +1245,7 @@ void CAI_FollowBehavior::RunMoveToFollowPosition(const ScheduleTask* task)
 		return;
 	}
 
-	npc->TaskComplete();
+	TaskComplete();
 	if (HoldsWaitPoint() && !IsWaitPointNearFollowed())
 		DropWaitPoint();
 	if (IsNearFollowGoal(m_FollowNavGoal.tolerance))

@@ -142,7 +142,6 @@ public:
 	};
 
 	explicit CAI_FollowBehavior(const AI_FollowParams_t& params = AI_FollowParams_t());
-	virtual bool AreClassSchedulesLoaded();
 	// The class's schedule loader, run by the constructor once per schedule-manager generation.
 	static bool LoadClassSchedules();
 	~CAI_FollowBehavior() override;
@@ -152,7 +151,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CAI_FollowBehavior"; }
 
 	void SetFollowTarget(CBaseEntity* leader, bool finishCurSchedule = false);
-	CBaseEntity* GetFollowTarget() const { return m_hFollowTarget.Get(); }
+	CBaseEntity* GetFollowedEntity() const { return m_hFollowTarget.Get(); }
 	bool AcceptFollowGoal(CAI_FollowGoal* goal);
 	void ReleaseFollowGoal(CAI_GoalEntity* goal);
 	void StoreFollowGoal(CAI_GoalEntity* goal);
@@ -167,6 +166,7 @@ public:
 	virtual bool IsFollowedUnreachable() { return m_bTargetUnreachable; }
 	virtual bool CanFollowEntity();
 	virtual bool IsEnemyInChaseRange();
+	virtual bool AreClassSchedulesLoaded();
 
 	// --- framework ---------------------------------------------------------------------------------------------
 	bool CanSelectSchedule() override;
@@ -182,6 +182,7 @@ public:
 	void RunTask(const ScheduleTask* task) override;
 	void AddCustomInterruptConditions() override;
 	void OnStartSchedule(int scheduleType) override;
+	void TaskComplete(bool ignoreFailure = false) override;
 	bool IsCurTaskInterruptible() override;
 	int NPC_TranslateActivity(int activity) override;
 	bool IsValidHintType(CAI_Hint* hint) override;

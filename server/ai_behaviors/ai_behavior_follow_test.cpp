@@ -167,8 +167,8 @@ TEST_F(FollowTest, SwitchingOneFollowersFormationSwitchesTheGroup)
 									  Follower("e", Vector(0, 200, 0))};
 	for (CAI_BaseNPC* npc : more)
 		Follow(npc).SetFollowTarget(leader);
-	EXPECT_EQ(Follow(more[1]).GetFollowTarget(), leader);
-	EXPECT_EQ(Follow(more[2]).GetFollowTarget(), nullptr) << "the formation is full";
+	EXPECT_EQ(Follow(more[1]).GetFollowedEntity(), leader);
+	EXPECT_EQ(Follow(more[2]).GetFollowedEntity(), nullptr) << "the formation is full";
 	EXPECT_EQ(Follow(more[2]).FollowerEntry(), nullptr);
 }
 
@@ -193,7 +193,7 @@ TEST_F(FollowTest, AFollowerRemovedWithoutDyingGivesItsSlotBack)
 	params.formation = 3;
 	Follow(late).SetFollowParams(params);
 	Follow(late).SetFollowTarget(leader);
-	EXPECT_EQ(Follow(late).GetFollowTarget(), leader) << "the removed follower's slot is free again";
+	EXPECT_EQ(Follow(late).GetFollowedEntity(), leader) << "the removed follower's slot is free again";
 
 	// A dead follower leaves as well.
 	followers[1]->TakeDamage(CTakeDamageInfo(leader, leader, 1000.0f, DMG_BULLET));
@@ -215,7 +215,7 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	goal->KeyValue("Formation", "0");
 	DispatchSpawn(goal);
 	Input(goal, "Activate");
-	ASSERT_EQ(Follow(npc).GetFollowTarget(), player) << "a goal without a target follows the liked player";
+	ASSERT_EQ(Follow(npc).GetFollowedEntity(), player) << "a goal without a target follows the liked player";
 	qv::LogCapture quiet;
 
 	const auto horizontal = [&]() { return (npc->GetAbsOrigin() - player->GetAbsOrigin()).Length2D(); };
@@ -237,7 +237,7 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	EXPECT_LE(horizontal(), 130.0f) << "it follows the player to his new place";
 
 	Input(goal, "Deactivate");
-	EXPECT_EQ(Follow(npc).GetFollowTarget(), nullptr);
+	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr);
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 0);
 }
 
@@ -256,7 +256,7 @@ TEST_F(FollowTest, AFollowerFollowsOnAfterASaveAndLoad)
 	auto* restored = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "buddy"));
 	ASSERT_NE(restored, nullptr);
 	CAI_FollowBehavior& follow = Follow(restored);
-	EXPECT_EQ(follow.GetFollowTarget(), gEntList.FindEntityByName(nullptr, "leader"));
+	EXPECT_EQ(follow.GetFollowedEntity(), gEntList.FindEntityByName(nullptr, "leader"));
 	EXPECT_EQ(follow.GetFollowParams().formation, 1);
 	EXPECT_FLOAT_EQ(follow.m_FollowNavGoal.range, 123.5f);
 	EXPECT_EQ(follow.m_nFailedFollowAttempts, 3);

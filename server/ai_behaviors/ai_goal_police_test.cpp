@@ -327,7 +327,10 @@ TEST_F(PolicingTest, OfficerPostedAtTheDoorWarnsThroughTheHostAndAMissingTargetU
 		EXPECT_EQ(npc->GetRunningBehavior(), Policing(npc));
 		EXPECT_EQ(Policing(npc)->m_nNumWarnings, 1);
 		EXPECT_NE(log.Text().find("-> (heard,OnFirstWarning)"), std::string::npos);
-		EXPECT_NE(log.Text().find("Speaking: METROPOLICE_MOVE_ALONG_A\n"), std::string::npos);
+		// Reported by the sentence of the group that played.
+		EXPECT_TRUE(log.Contains("Speaking: METROPOLICE_MOVE_ALONG_A0\n") ||
+					log.Contains("Speaking: METROPOLICE_MOVE_ALONG_A1\n"))
+			<< log.Text();
 		EXPECT_EQ(log.Text().find("Speaking: METROPOLICE_MOVE_ALONG_B"), std::string::npos) << "one warning so far";
 	}
 

@@ -18,6 +18,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/scenes/scenecache.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -679,6 +680,29 @@ private:
 };
 CDefaultResponseSystemSaveRestoreBlockHandler g_ResponseSystemSaveRestoreBlockHandler;
 
+class CResponseSystemSaveRestoreOps final : public CDefSaveRestoreOps
+{
+public:
+	static CResponseSystem* SystemOf(const SaveRestoreFieldInfo_t& info)
+	{
+		CResponseSystem* system = info.pField ? *static_cast<CResponseSystem**>(info.pField) : nullptr;
+		return system == &DefaultSystem() ? nullptr : system;
+	}
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		CResponseSystem* system = SystemOf(info);
+		if (auto* writer = dynamic_cast<CSave*>(save); system && writer)
+			system->SaveGroupState(writer);
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		CResponseSystem* system = SystemOf(info);
+		if (auto* reader = dynamic_cast<CRestore*>(restore); system && reader)
+			system->RestoreGroupState(reader);
+	}
+};
+CResponseSystemSaveRestoreOps g_ResponseSystemSaveRestoreOps;
+
 void CC_AI_ReloadResponseSystems() { ReloadResponseSystems(); }
 ConCommand ai_reloadresponsesystems("ai_reloadresponsesystems", CC_AI_ReloadResponseSystems,
 									"Reload all response system scripts.");
@@ -733,3 +757,5 @@ ISaveRestoreBlockHandler* GetDefaultResponseSystemSaveRestoreBlockHandler()
 {
 	return &g_ResponseSystemSaveRestoreBlockHandler;
 }
+
+ISaveRestoreOps* GetResponseSystemSaveRestoreOps() { return &g_ResponseSystemSaveRestoreOps; }

@@ -233,3 +233,7 @@ CResponseSystem* GetInstancedResponseSystem(const char* scriptFile);
 void ReloadResponseSystems();
 void DestroyInstancedSystems();
 ISaveRestoreBlockHandler* GetDefaultResponseSystemSaveRestoreBlockHandler();
+// Field operations for a pointer to a response system: an instanced system's use state goes into the owning
+// entity's save; a null pointer or the default system (saved in its own block) writes nothing.
+class ISaveRestoreOps;
+ISaveRestoreOps* GetResponseSystemSaveRestoreOps();

@@ -36,6 +36,12 @@ int SpeakingSquadMembers(CAI_BaseNPC* npc)
 		++count;
 	return count;
 }
+// The engine's name of a sentence, for the reports.
+const char* SentenceName(int index)
+{
+	const char* name = engine ? engine->SentenceNameFromIndex(index) : nullptr;
+	return name ? name : "";
+}
 } // namespace
 
 void AI_SentenceVoice::LoadOnce(const char* entry)
@@ -96,15 +102,11 @@ int CAI_SentenceBase::PlayGroupSentence(const char* group)
 		SentenceMessage("BOGUS", group);
 		return -1;
 	}
-	SentenceMessage("Speaking", group);
+	SentenceMessage("Speaking", SentenceName(index));
 	return index;
 }
 
-void CAI_SentenceBase::ClearQueue()
-{
-	m_nQueuedSentenceIndex = -1;
-	m_queuedName.clear();
-}
+void CAI_SentenceBase::ClearQueue() { m_nQueuedSentenceIndex = -1; }
 
 int CAI_SentenceBase::Speak(const char* group, int priority, int condition)
 {
@@ -137,7 +139,6 @@ int CAI_SentenceBase::SpeakQueued(const char* group, int priority, int condition
 		return -1;
 	m_nQueueSoundPriority = priority;
 	m_nQueuedSentenceIndex = index;
-	m_queuedName = group;
 	const int members = SpeakingSquadMembers(GetOuter());
 	m_flQueueTimeout = Now() + 2.0f * static_cast<float>(members > 0 ? members : 1);
 	return -1;
@@ -156,7 +157,7 @@ void CAI_SentenceBase::UpdateSentenceQueue()
 	if (!npc->IsOkToMakeSound(m_nQueueSoundPriority))
 		return;
 	PlaySentenceById(npc, m_nQueuedSentenceIndex, GetVolume(), GetSoundLevel(), 0, m_voicePitch);
-	SentenceMessage("Speaking [from QUEUE]", m_queuedName.c_str());
+	SentenceMessage("Speaking [from QUEUE]", SentenceName(m_nQueuedSentenceIndex));
 	npc->NoteSoundMade(m_nQueueSoundPriority, 0.0f);
 	ClearQueue();
 }

@@ -48,7 +48,6 @@ private:
 	int m_nQueuedSentenceIndex = -1;
 	float m_flQueueTimeout = 0.0f;
 	int m_nQueueSoundPriority = 0;
-	std::string m_queuedName; // for the reports only
 };
 
 // The voice a class reads once from its sound script entry ("NPC_Class.SentenceParameters"): the

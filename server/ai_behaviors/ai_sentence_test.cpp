@@ -8,6 +8,7 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_sentence.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 
 namespace
@@ -110,4 +111,18 @@ TEST_F(SentenceTest, AnUnknownGroupIsReportedAndStillCountsAsASoundMade)
 	EXPECT_EQ(npc->m_sentences.Speak("NO_SUCH_GROUP_", 3), -1);
 	EXPECT_TRUE(log.Contains("BOGUS: NO_SUCH_GROUP_")) << log.Text();
 	EXPECT_FALSE(npc->IsOkToMakeSound(2)) << "the priority is noted whatever played";
+
+	// A line that plays is reported by the sentence's own name, from the queue too.
+	const int played = npc->m_sentences.Speak("FACE_");
+	ASSERT_GE(played, 0);
+	const std::string name = engine->SentenceNameFromIndex(played);
+	EXPECT_EQ(name.compare(0, 5, "FACE_"), 0);
+	EXPECT_GT(name.size(), 5u) << "a sentence of the group, not the group";
+	EXPECT_TRUE(log.Contains(("Speaking: " + name + "\n").c_str())) << log.Text();
+	npc->NoteSoundMade(5, 10.0f);
+	npc->m_sentences.SpeakQueued("FACE_", 1);
+	const std::string queued = engine->SentenceNameFromIndex(npc->m_sentences.GetQueuedSentenceIndex());
+	npc->NoteSoundMade(0, -10.0f);
+	npc->m_sentences.UpdateSentenceQueue();
+	EXPECT_TRUE(log.Contains(("Speaking [from QUEUE]: " + queued + "\n").c_str())) << log.Text();
 }

@@ -124,7 +124,7 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 	static ISaveRestoreBlockHandler* handlers[5];
 	handlers[0] = GetEntitySaveRestoreBlockHandler();
 	handlers[1] = GetPhysSaveRestoreBlockHandler();
-	handlers[2] = GetAISaveRestoreBlockHandler();
+	handlers[2] = GetAIBlockHandler();
 	handlers[3] = GetTemplateSaveRestoreBlockHandler();
 	handlers[4] = GetDefaultResponseSystemSaveRestoreBlockHandler();
 	return handlers;
@@ -573,7 +573,7 @@ int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData* saveData, int l
 	// The engine hands the data over at the block bodies; moving the entities reads on past them.
 	int bodies = restore.GetReadPos();
 	int moved = ::CreateEntityTransitionList(saveData, levelMask);
-	ISaveRestoreBlockHandler* followers[] = {GetPhysSaveRestoreBlockHandler(), GetAISaveRestoreBlockHandler()};
+	ISaveRestoreBlockHandler* followers[] = {GetPhysSaveRestoreBlockHandler(), GetAIBlockHandler()};
 	if (moved)
 	{
 		for (ISaveRestoreBlockHandler* handler : followers)

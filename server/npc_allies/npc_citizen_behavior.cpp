@@ -119,7 +119,7 @@ int CNPC_Citizen::SelectRetrieveItemSchedule()
 			ClearCondition(COND_HEALTH_ITEM_AVAILABLE);
 			return 0;
 		}
-		CBaseEntity* followed = m_FollowBehavior.GetFollowTarget();
+		CBaseEntity* followed = m_FollowBehavior.GetFollowedEntity();
 		const Vector centre = followed ? followed->GetAbsOrigin() : GetAbsOrigin();
 		if (CBaseEntity* item = FindHealthItem(centre, Vector(120, 120, 120)))
 		{

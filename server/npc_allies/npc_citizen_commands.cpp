@@ -158,7 +158,7 @@ void CCommandPoint::InputOutsideTransition(InputData&)
 
 bool CNPC_Citizen::IsFollowingCommandPoint()
 {
-	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* target = m_FollowBehavior.GetFollowedEntity();
 	return target && target->ClassMatches(kCommandPointClass);
 }
 
@@ -168,7 +168,7 @@ bool CNPC_Citizen::CanJoinPlayerSquad()
 {
 	if (!SinglePlayerGame() || !IsInPlayerSquad())
 		return false;
-	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* target = m_FollowBehavior.GetFollowedEntity();
 	if (!target || !(target->IsPlayer() || IsFollowingCommandPoint()))
 		return false;
 	// Still on its way: the follow behaviour runs one of its moving schedules.
@@ -224,7 +224,7 @@ bool CNPC_Citizen::HandleCommanderUse(CBaseEntity* target, CAI_BaseNPC**, int)
 {
 	if (!target || !target->IsPlayer())
 		return true;
-	CBaseEntity* followed = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* followed = m_FollowBehavior.GetFollowedEntity();
 	if (followed != target)
 	{
 		ClearFollowTarget();
@@ -276,7 +276,7 @@ void CNPC_Citizen::MoveOrder(const Vector& goal, CAI_BaseNPC** allies, int count
 			speaker = allies[i];
 		}
 	}
-	if (m_FollowBehavior.GetFollowTarget() && !IsFollowingCommandPoint())
+	if (m_FollowBehavior.GetFollowedEntity() && !IsFollowingCommandPoint())
 		ClearFollowTarget();
 	if (speaker == this)
 	{
@@ -311,7 +311,7 @@ void CNPC_Citizen::UpdateCommandPointFollowing()
 		}
 		if (!point)
 			return;
-		if (m_FollowBehavior.GetFollowTarget() != point)
+		if (m_FollowBehavior.GetFollowedEntity() != point)
 		{
 			m_FollowBehavior.SetFollowTarget(point);
 			SetFormation(m_FollowBehavior, FORMATION_COMMAND_POINT);
@@ -323,7 +323,7 @@ void CNPC_Citizen::UpdateCommandPointFollowing()
 	if (IsFollowingCommandPoint())
 		ClearFollowTarget();
 	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (player && m_FollowBehavior.GetFollowTarget() != player)
+	if (player && m_FollowBehavior.GetFollowedEntity() != player)
 	{
 		DevMsg("Expected to be following player, but not\n");
 		m_FollowBehavior.SetFollowTarget(player);

@@ -106,7 +106,7 @@ TEST_F(SquadOrdersTest, AMoveOrderIsAnsweredByTheMemberNearestThePlayerAndStatio
 	EXPECT_EQ(point->GetAbsOrigin(), goal) << "the point sits on the goal";
 	for (CNPC_Citizen* citizen : squad)
 	{
-		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowTarget(), point);
+		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowedEntity(), point);
 		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowParams().formation, 3);
 	}
 
@@ -128,7 +128,7 @@ TEST_F(SquadOrdersTest, LeavingTheSquadDropsTheCommandPointFormation)
 	ASSERT_EQ(member->m_FollowBehavior.GetFollowParams().formation, 3);
 	member->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
 	EXPECT_FALSE(member->IsInPlayerSquad());
-	EXPECT_EQ(member->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(member->m_FollowBehavior.GetFollowedEntity(), nullptr);
 	EXPECT_EQ(member->m_FollowBehavior.GetFollowParams().formation, 0);
 }
 
@@ -149,14 +149,14 @@ TEST_F(SquadOrdersTest, AFollowOrderCallsAMemberBackOrStopsAFollower)
 	CAI_BaseNPC* allies[1] = {member};
 	EXPECT_TRUE(member->HandleCommanderUse(m_player, allies, 1));
 	EXPECT_FALSE(member->HasCommandGoal());
-	EXPECT_EQ(member->m_FollowBehavior.GetFollowTarget(), m_player);
+	EXPECT_EQ(member->m_FollowBehavior.GetFollowedEntity(), m_player);
 	EXPECT_EQ(member->m_FollowBehavior.GetFollowParams().formation, 0);
 	EXPECT_EQ(Fired(log.Text(), "m0_follow"), 1);
 	EXPECT_TRUE(Spoke(member, "TLK_STARTFOLLOW"));
 
 	RunTicks(100); // out of the last line
 	EXPECT_TRUE(member->HandleCommanderUse(m_player, allies, 1));
-	EXPECT_EQ(member->m_FollowBehavior.GetFollowTarget(), nullptr) << "a follower told to follow stops";
+	EXPECT_EQ(member->m_FollowBehavior.GetFollowedEntity(), nullptr) << "a follower told to follow stops";
 	EXPECT_TRUE(Spoke(member, "TLK_STOPFOLLOW"));
 	EXPECT_EQ(Fired(log.Text(), "m0_follow"), 1);
 }
@@ -236,7 +236,7 @@ TEST_F(SquadOrdersTest, AMemberThatCannotReachTheGoalDropsItAndSaysSo)
 	EXPECT_FALSE(squad[0]->HasCommandGoal());
 	EXPECT_TRUE(Spoke(squad[0], "TLK_COMMAND_FAILED"));
 	RunTicks(20);
-	EXPECT_EQ(squad[0]->m_FollowBehavior.GetFollowTarget(), m_player) << "back to following the player";
+	EXPECT_EQ(squad[0]->m_FollowBehavior.GetFollowedEntity(), m_player) << "back to following the player";
 }
 
 TEST_F(SquadOrdersTest, AnOrderedSquadComesBackFromASaveStillOrdered)
@@ -277,7 +277,7 @@ TEST_F(SquadOrdersTest, ALevelChangeOutsideThePointCallsTheSquadBackSilentlyAndD
 	for (CNPC_Citizen* citizen : squad)
 	{
 		EXPECT_FALSE(citizen->HasCommandGoal());
-		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowTarget(), m_player);
+		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowedEntity(), m_player);
 		EXPECT_FALSE(Spoke(citizen, "TLK_STARTFOLLOW")) << "called back without a word";
 		EXPECT_EQ(citizen->m_spawnflags & 0x2, 0) << "the gag is taken off again";
 	}

@@ -59,7 +59,7 @@ bool CNPC_Citizen::ShouldBehaviorsRun(CAI_BehaviorBase* behavior)
 	}
 	else if (behavior == &m_FuncTankBehavior)
 	{
-		CBaseEntity* followed = m_FollowBehavior.GetFollowTarget();
+		CBaseEntity* followed = m_FollowBehavior.GetFollowedEntity();
 		if (IsInPlayerSquad() && m_FuncTankBehavior.IsMounted() && followed &&
 			(followed->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() > GUN_LEASH_SQR)
 			return false;

@@ -154,7 +154,7 @@ TEST_F(CitizenPostTest, ACitizenOnAGunKeepsItUnlessThePlayerItFollowsGetsTooFar)
 	CFuncTank* tank = Tank(Vector(140, 0, 0), SF_TANK_NPC_CONTROLLABLE);
 	gunner->JoinPlayerSquad();
 	ASSERT_TRUE(gunner->IsInPlayerSquad());
-	ASSERT_EQ(gunner->m_FollowBehavior.GetFollowTarget(), m_player);
+	ASSERT_EQ(gunner->m_FollowBehavior.GetFollowedEntity(), m_player);
 	gunner->m_FuncTankBehavior.SetFuncTank(tank);
 	gunner->m_FuncTankBehavior.m_bMounted = true;
 	const struct

@@ -285,7 +285,7 @@ void CNPC_Citizen::TogglePlayerSquadMembership()
 	JoinPlayerSquad();
 	if (GetCommandGoal().x != FLT_MAX || GetCommandGoal().y != FLT_MAX || GetCommandGoal().z != FLT_MAX)
 		SpeakSquadCommandResponse("TLK_COMMANDED");
-	else if (m_FollowBehavior.GetFollowTarget() && m_FollowBehavior.GetFollowTarget()->IsPlayer())
+	else if (m_FollowBehavior.GetFollowedEntity() && m_FollowBehavior.GetFollowedEntity()->IsPlayer())
 		SpeakSquadCommandResponse("TLK_STARTFOLLOW");
 }
 
@@ -333,7 +333,7 @@ void CNPC_Citizen::SettleIntoPlayerSquad()
 	}
 	else if (CAI_FollowBehavior* leaderFollow = FindFollowBehavior(leader))
 	{
-		FollowInFormation(m_FollowBehavior, leaderFollow->GetFollowTarget(), m_FollowBehavior.GetFollowParams().formation);
+		FollowInFormation(m_FollowBehavior, leaderFollow->GetFollowedEntity(), m_FollowBehavior.GetFollowParams().formation);
 	}
 }
 
@@ -377,7 +377,7 @@ void CNPC_Citizen::EvaluatePlayerSquad()
 			if (!citizen || std::strcmp(member->GetClassname(), GetClassname()) != 0)
 				continue;
 			CAI_FollowBehavior& follow = citizen->m_FollowBehavior;
-			CBaseEntity* target = follow.GetFollowTarget();
+			CBaseEntity* target = follow.GetFollowedEntity();
 			if (!target || follow.HasCondition(CAI_FollowBehavior::COND_FOLLOW_TARGET_VISIBLE) ||
 				follow.m_nFailedFollowAttempts < 1 || Now() - follow.m_flTimeFailFollowStarted <= LOST_AFTER)
 				continue;

@@ -251,7 +251,7 @@ TEST_F(PlayerSquadTest, FourOfFiveCitizensNearThePlayerJoinMedicsAndArmedFirst)
 	{
 		ASSERT_NE(citizen->GetExpresser(), nullptr);
 		EXPECT_TRUE(citizen->GetExpresser()->HasSpokenConcept("TLK_JOINPLAYER"));
-		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowTarget(), m_player);
+		EXPECT_EQ(citizen->m_FollowBehavior.GetFollowedEntity(), m_player);
 	}
 }
 
@@ -331,19 +331,19 @@ TEST_F(PlayerSquadTest, AFollowGoalWaitsWhileTheCitizenIsInThePlayersSquad)
 	guide->JoinPlayerSquad();
 	ASSERT_TRUE(guide->IsInPlayerSquad());
 	goal->AcceptInput("Activate", nullptr, nullptr, variant_t(), 0);
-	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), m_player) << "the player still leads";
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowedEntity(), m_player) << "the player still leads";
 	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), goal);
 
 	guide->LeavePlayerSquad();
-	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), post) << "out of the squad it takes up the map's goal";
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowedEntity(), post) << "out of the squad it takes up the map's goal";
 
 	guide->JoinPlayerSquad();
 	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), goal) << "joining again puts the goal aside";
-	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), m_player);
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowedEntity(), m_player);
 	goal->AcceptInput("Deactivate", nullptr, nullptr, variant_t(), 0);
 	EXPECT_EQ(guide->m_hSavedFollowGoalEnt.Get(), nullptr) << "a released goal is forgotten";
 	guide->LeavePlayerSquad();
-	EXPECT_EQ(guide->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(guide->m_FollowBehavior.GetFollowedEntity(), nullptr);
 }
 
 TEST_F(PlayerSquadTest, UncommandableCitizensNeverJoinUntilMadeCommandable)
@@ -460,7 +460,7 @@ TEST_F(PlayerSquadTest, AFollowerLostForTwentySecondsFarAwayGoesBackToItsOwnSqua
 	}
 	ASSERT_NE(stray->GetSquad(), nullptr);
 	EXPECT_STREQ(stray->GetSquad()->GetName(), "market") << "back in the squad it had at spawn";
-	EXPECT_EQ(stray->m_FollowBehavior.GetFollowTarget(), nullptr);
+	EXPECT_EQ(stray->m_FollowBehavior.GetFollowedEntity(), nullptr);
 	EXPECT_EQ(Fired(log.Text(), "stray_out"), 1);
 	EXPECT_TRUE(near->IsInPlayerSquad()) << "the follower that kept up stays";
 }

@@ -216,7 +216,7 @@ int CNPC_PlayerCompanion::ObjectCaps()
 	if (GetLifeState() == 0)
 		caps |= CAP_ALIVE;
 	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (IsInPlayerSquad() || (player && m_FollowBehavior.GetFollowTarget() == player))
+	if (IsInPlayerSquad() || (player && m_FollowBehavior.GetFollowedEntity() == player))
 		caps |= CAP_ASKS_FOR_TRANSITION;
 	return caps;
 }
@@ -302,7 +302,7 @@ void CNPC_PlayerCompanion::UpkeepVitalAllySquad(CBasePlayer* player)
 
 void CNPC_PlayerCompanion::UpdateFollowBoost(CBasePlayer* player)
 {
-	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* target = m_FollowBehavior.GetFollowedEntity();
 	if (!target || (target != player && !HasCommandGoal()) || !m_FollowBehavior.IsHeadingToFollowGoal())
 		return;
 	const float range = m_FollowBehavior.m_FollowNavGoal.range;
@@ -390,7 +390,7 @@ int CNPC_PlayerCompanion::SelectSchedule()
 
 bool CNPC_PlayerCompanion::ShouldPreferFollowBehavior()
 {
-	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* target = m_FollowBehavior.GetFollowedEntity();
 	if (!m_FollowBehavior.CanSelectSchedule() || !target)
 		return false;
 	// A standoff holding a line does not give way to following someone past it.
@@ -613,7 +613,7 @@ bool CNPC_PlayerCompanion::ShouldAlwaysSense()
 {
 	if (BaseClass::ShouldAlwaysSense())
 		return true;
-	CBaseEntity* target = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* target = m_FollowBehavior.GetFollowedEntity();
 	return target && target->IsPlayer();
 }
 

@@ -81,7 +81,7 @@ int CNPC_PlayerCompanion::SpeakIfDangerHeard()
 	}
 	CBaseEntity* enemy = GetEnemy();
 	auto* enemyNPC = dynamic_cast<CAI_BaseNPC*>(enemy);
-	if (enemyNPC && m_FakeOutMortarTimer.Expired() && m_FollowBehavior.GetFollowTarget() && IsManningMortar(enemyNPC) &&
+	if (enemyNPC && m_FakeOutMortarTimer.Expired() && m_FollowBehavior.GetFollowedEntity() && IsManningMortar(enemyNPC) &&
 		enemyNPC->GetEnemy() == this && enemyNPC->FInViewCone(WorldSpaceCenter()) && enemyNPC->FVisible(this, 0x4081))
 	{
 		m_FakeOutMortarTimer.Set(MORTAR_FAKEOUT_INTERVAL);
@@ -186,7 +186,7 @@ int CNPC_PlayerCompanion::GetRelationshipDisposition(CBaseEntity* target)
 
 bool CNPC_PlayerCompanion::IsValidEnemy(CBaseEntity* entity)
 {
-	CBaseEntity* followed = m_FollowBehavior.GetFollowTarget();
+	CBaseEntity* followed = m_FollowBehavior.GetFollowedEntity();
 	auto* npc = dynamic_cast<CAI_BaseNPC*>(entity);
 	if (followed && followed->IsPlayer() && IsProtoSniper(npc) && GetEnemies() &&
 		Now() - GetEnemies()->LastTimeSeen(npc) > SNIPER_FORGET_TIME && !npc->HasCondition(COND_IN_PVS))

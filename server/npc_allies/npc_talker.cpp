@@ -404,7 +404,7 @@ void CNPCSimpleTalker::FollowerUse(CBaseEntity*, CBaseEntity* caller, UseMode, f
 {
 	if (Now() < m_useTime || !caller || !caller->IsPlayer())
 		return;
-	if (m_FollowBehavior.GetFollowTarget() || !IsInterruptable())
+	if (m_FollowBehavior.GetFollowedEntity() || !IsInterruptable())
 	{
 		StopFollowing();
 		return;
@@ -421,9 +421,9 @@ void CNPCSimpleTalker::OnChangeRunningBehavior(CAI_BehaviorBase* oldBehavior, CA
 {
 	BaseClass::OnChangeRunningBehavior(oldBehavior, newBehavior);
 	if (auto* follow = dynamic_cast<CAI_FollowBehavior*>(newBehavior))
-		OnStartingFollow(follow->GetFollowTarget());
+		OnStartingFollow(follow->GetFollowedEntity());
 	else if (auto* old = dynamic_cast<CAI_FollowBehavior*>(oldBehavior))
-		OnStoppingFollow(old->GetFollowTarget());
+		OnStoppingFollow(old->GetFollowedEntity());
 }
 
 void CNPCSimpleTalker::OnStartingFollow(CBaseEntity*)

@@ -137,7 +137,7 @@ public:
 	float PlayerFacingCosine(CBaseEntity* player);
 	CNPCSimpleTalkerExpresser* GetTalkerExpresser();
 	CAI_FollowBehavior& FollowBehavior() { return m_FollowBehavior; }
-	bool IsFollowing() { return m_FollowBehavior.GetFollowTarget() != nullptr; }
+	bool IsFollowing() { return m_FollowBehavior.GetFollowedEntity() != nullptr; }
 
 	// --- NPC operations ------------------------------------------------------------------------------------------
 	void Precache() override;

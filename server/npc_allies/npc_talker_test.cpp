@@ -235,10 +235,10 @@ TEST_F(TalkerTest, UseTogglesFollowingAndAProvokedTalkerRefuses)
 	CTestTalker* talker = Talker("buddy", Vector(100, 0, 0));
 	RunTicks(1);
 	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
-	EXPECT_EQ(talker->FollowBehavior().GetFollowTarget(), m_player);
+	EXPECT_EQ(talker->FollowBehavior().GetFollowedEntity(), m_player);
 	EXPECT_EQ(talker->GetRunningBehavior(), &talker->FollowBehavior());
 	talker->Use(m_player, m_player, USEMODE_TOGGLE, 0.0f);
-	EXPECT_EQ(talker->FollowBehavior().GetFollowTarget(), nullptr);
+	EXPECT_EQ(talker->FollowBehavior().GetFollowedEntity(), nullptr);
 	EXPECT_EQ(talker->GetRunningBehavior(), nullptr);
 
 	// Only a player's use counts, and none while a scripted sentence holds the talker.

@@ -324,7 +324,7 @@ bool CNPC_Antlion::IsValidEnemy(CBaseEntity* entity)
 		if ((entity->GetAbsOrigin() - GetNavigator()->GetGoalPos()).LengthSqr() > limit * limit)
 			return false;
 	}
-	if (m_FollowBehavior.GetFollowTarget())
+	if (m_FollowBehavior.GetFollowedEntity())
 	{
 		const float limit = m_flObeyFollowTime > Now() ? 128.0f : 2000.0f;
 		if ((entity->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() > limit * limit)

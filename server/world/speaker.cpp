@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/random.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -102,8 +103,8 @@ public:
 		if (hasSystem)
 		{
 			save.StartBlock(kSystemBlock);
-			if (auto* concrete = dynamic_cast<CSave*>(&save))
-				m_pInstancedResponseSystem->SaveGroupState(concrete);
+			const SaveRestoreFieldInfo_t field{&m_pInstancedResponseSystem, this, nullptr};
+			GetResponseSystemSaveRestoreOps()->Save(field, &save);
 			save.EndBlock();
 		}
 		return status;
@@ -120,9 +121,8 @@ public:
 			if (strcmp(name, kSystemBlock) == 0 && !m_pInstancedResponseSystem && m_iszRuleScriptFile)
 			{
 				m_pInstancedResponseSystem = GetInstancedResponseSystem(STRING(m_iszRuleScriptFile));
-				auto* concrete = dynamic_cast<CRestore*>(&restore);
-				if (m_pInstancedResponseSystem && concrete)
-					m_pInstancedResponseSystem->RestoreGroupState(concrete);
+				const SaveRestoreFieldInfo_t field{&m_pInstancedResponseSystem, this, nullptr};
+				GetResponseSystemSaveRestoreOps()->Restore(field, &restore);
 			}
 			restore.EndBlock();
 		}
