@@ -236,11 +236,7 @@ void CachedFileStore::Save()
 		!m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
 		m_pFileSystem->SetFileWritable(m_szRepositoryFile, true, kRepositoryPath);
 
-	// Written beside the repository and moved over it, so a run stopped mid-write
-	// leaves the old repository rather than half a new one.
-	char temporary[sizeof(m_szRepositoryFile) + 8];
-	snprintf(temporary, sizeof(temporary), "%s.tmp", m_szRepositoryFile);
-	FileRef file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(m_szRepositoryFile, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
@@ -269,14 +265,13 @@ void CachedFileStore::Save()
 
 	int written = m_pFileSystem->Write(buffer.Base(), buffer.TellPut(), file);
 	m_pFileSystem->Close(file);
-	if (written != buffer.TellPut() || !m_pFileSystem->RenameFile(temporary, m_szRepositoryFile, kRepositoryPath))
+	if (written != buffer.TellPut())
 	{
-		m_pFileSystem->RemoveFile(temporary, kRepositoryPath);
+		// A short write stays dirty; the next run discards what was left as damaged.
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
 		return;
 	}
 	m_bDirty = false;
-	DevMsg("Wrote repository '%s' (%d entries)\n", m_szRepositoryFile, static_cast<int>(m_Elements.Count()));
 
 	if (m_bSaveManifest)
 		SaveManifest();

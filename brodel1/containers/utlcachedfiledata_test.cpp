@@ -254,7 +254,6 @@ TEST_F(CachedFileDataTest, UnwritableRepositoryIsReportedAndStaysDirty)
 	cache.Save();
 	EXPECT_TRUE(log.Contains("Unable to persist cache 'test.cache', check file permissions\n")) << log.Text();
 	EXPECT_TRUE(cache.IsDirty());
-	EXPECT_FALSE(Exists("test.cache.tmp")) << "the unfinished write is not left behind";
 }
 
 // Every repository that cannot be used is discarded whole: nothing of it is

@@ -511,6 +511,7 @@ public:
 		// Where the sound was placed, when the caller gave a point.
 		bool hasOrigin = false;
 		Vector origin;
+		bool reliable = false;
 	};
 	// Prints a play or stop line at the current tick.
 	void Print(const std::string& line);

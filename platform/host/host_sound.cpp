@@ -431,6 +431,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 			play.hasOrigin = true;
 			play.origin = *origin;
 		}
+		play.reliable = filter.IsReliable();
 		KeepInRecord(m_plays, std::move(play));
 	}
 	if (m_print)

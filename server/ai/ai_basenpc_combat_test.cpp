@@ -446,3 +446,26 @@ TEST_F(NPCCombatTest, AFacingTargetEntityGoesToTheMotor)
 	npc->AddFacingTargetEntity(nullptr, 1.0f, 2.0f);
 	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 1) << "no entity, no target";
 }
+
+TEST_F(NPCCombatTest, TracersStartAtTheActiveWeaponsFirstAttachment)
+{
+	const Vector source(0, 0, 60);
+	Vector start;
+	npc->ComputeTracerStartPosition(source, &start);
+	EXPECT_EQ(start, source) << "no weapon: the shot's own source";
+
+	CBaseCombatWeapon* gun = CapableGun();
+	npc->Weapon_Equip(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	{
+		qv::LogCapture lateModelPrecache;
+		CBaseEntity::PrecacheModel("models/npc_sample.mdl");
+		gun->SetModel("models/npc_sample.mdl"); // its attachment 1 sits forward of the head
+	}
+	Vector muzzle;
+	QAngle angles;
+	ASSERT_TRUE(gun->GetAttachment(1, muzzle, angles));
+	npc->ComputeTracerStartPosition(source, &start);
+	EXPECT_EQ(start, muzzle);
+	EXPECT_NE(start, source);
+}

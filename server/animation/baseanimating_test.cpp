@@ -252,6 +252,11 @@ TEST_F(AnimatedLevel, AChildOnAnAttachmentFollowsItsBone)
 		EXPECT_TRUE(Near(badge->GetAbsOrigin(), origin, 0.01f)) << "step " << step;
 		EXPECT_NEAR(badge->GetAbsAngles().x, angles.x, 0.05f);
 	}
+	// A point in parent space goes to the world by the parent's own frame, not the attachment's.
+	Vector inParent(10, 0, 0), world, expected;
+	badge->ParentSpaceToWorld(inParent, &world);
+	MatrixTransformPoint(inParent, walker->EntityToWorldTransform(), expected);
+	EXPECT_TRUE(Near(world, expected, 0.001f));
 	Vector first = badge->GetAbsOrigin();
 	RunTicks(20);
 	EXPECT_FALSE(Near(badge->GetAbsOrigin(), first, 0.5f)) << "the head moved, and the badge with it";

@@ -34,8 +34,8 @@ public:
 	virtual float GetShakeRadius() { return 750.0f; }
 	virtual float GetDamageRadius() { return m_DmgRadius; }
 	virtual void SetDamageRadius(float radius);
-	virtual float GetDamage() { return m_flDamage; }
-	virtual void SetDamage(float damage);
+	float GetDamage() override { return m_flDamage; }
+	void SetDamage(float damage) override;
 
 	CBaseCombatCharacter* GetThrower();
 	void SetThrower(CBaseCombatCharacter* thrower);

@@ -97,7 +97,7 @@ public:
 	void SetFrame(float frame) { NetworkSet(m_fStartFrame, frame); }
 	void SetScrollRate(int speed) { NetworkSet(m_fSpeed, static_cast<float>(speed)); }
 	void SetFireTime(float time) { m_flFireTime = time; }
-	void SetDamage(float damage) { m_flDamage = damage; }
+	void SetDamage(float damage) override { m_flDamage = damage; }
 	void SetType(int type) { NetworkSet(m_nBeamType, type); }
 	void SetBeamFlags(int flags) { NetworkSet(m_nBeamFlags, flags); }
 	void AddBeamFlags(int flags) { NetworkSet(m_nBeamFlags, m_nBeamFlags | flags); }

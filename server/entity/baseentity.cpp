@@ -625,6 +625,8 @@ void CBaseEntity::SetCollisionBounds(const Vector& mins, const Vector& maxs)
 	m_Collision.SetCollisionBounds(mins, maxs);
 }
 
+void CBaseEntity::SetSize(const Vector& mins, const Vector& maxs) { UTIL_SetSize(this, mins, maxs); }
+
 void CBaseEntity::SetCheckUntouch(bool enable)
 {
 	if (!enable)
@@ -730,7 +732,7 @@ int CBaseEntity::TakeHealth(float health, int)
 	if (std::isnan(health))
 		return 0;
 	// Summed wide: a large heal caps at the maximum instead of wrapping the int.
-	const double value = static_cast<double>(m_iHealth) + health;
+	const double value = static_cast<double>(m_iHealth) + std::trunc(static_cast<double>(health));
 	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : static_cast<int>(std::max(value, double(INT_MIN))));
 	return 1;
 }

@@ -149,6 +149,8 @@ public:
 	virtual void DrawDebugGeometryOverlays();
 	// Writes the entity's debug text lines; returns the next free line.
 	virtual int DrawDebugTextOverlays();
+	// The collision and surrounding boxes and the pivot, for an entity with an edict.
+	void DrawEdictOverlays();
 	virtual int Save(ISave& save);
 	virtual int Restore(IRestore& restore);
 	virtual bool ShouldSavePhysics();
@@ -162,8 +164,6 @@ public:
 	virtual IResponseSystem* GetResponseSystem() { return nullptr; }
 	// Says what the response system finds for the concept (baseentity_response.cpp).
 	virtual void DispatchResponse(const char* conceptName);
-	// The entity's facts for the response system: map, class, name, health, global states and contexts.
-	virtual void AppendResponseCriteria(AI_CriteriaSet& set);
 	virtual int Classify() { return 0; }
 	virtual void DeathNotice(CBaseEntity* victim) {}
 	// Damage (baseentity_damage.cpp): the entity's damage filter decides, else every hit passes.
@@ -188,16 +188,12 @@ public:
 	virtual bool IsPlayer() const { return false; }
 	virtual bool IsNetClient() const { return false; }
 	virtual bool IsTemplate() { return false; }
-	virtual bool IsBaseObject() const { return false; }
+	// Spare hooks hold their places among the slots; no class overrides them.
+	virtual bool SpareHookFalse1() const { return false; }
 	virtual IServerVehicle* GetServerVehicle() { return nullptr; }
 	virtual bool IsViewable();
 	virtual void ChangeTeam(int team);
 	virtual void TouchWaterContents(int event, int contents);
-	// Told of a splash it makes entering water; true when it made its own effect.
-	virtual bool PhysicsSplash(const Vector& centre, const Vector& normal, float rawSpeed, float scaledSpeed)
-	{
-		return false;
-	}
 	virtual bool CanStandOnTraceHit(EdictSlot* edict);
 	virtual bool CanStandOn(CBaseEntity* surface) const;
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
@@ -225,11 +221,17 @@ public:
 	virtual void DoImpactEffect(TraceResult& trace, int damageType);
 	virtual CBaseEntity* Respawn() { return nullptr; }
 	virtual bool IsLockedByMaster() { return false; }
+	// The entity's facts for the response system: map, class, name, health, global states and contexts.
+	virtual void AppendResponseCriteria(AI_CriteriaSet& set);
 	virtual void NotifyLifeStateChange() {}
 	virtual void NotifyTakeDamageChange() {}
 	virtual void NotifyMaxHealthChange() {}
 	virtual void NotifyHealthChange() {}
 	virtual void NotifyCameraZoneChange() {}
+	virtual int SpareHookZero() { return 0; }
+	// The damage the entity deals: none in the base; grenades and missiles keep their own.
+	virtual float GetDamage() { return 0.0f; }
+	virtual void SetDamage(float damage) {}
 	virtual Vector EyePosition();
 	virtual const QAngle& EyeAngles();
 	virtual const QAngle& LocalEyeAngles();
@@ -247,8 +249,15 @@ public:
 	// entity in the way is handed back through blocker when the answer is false.
 	virtual bool FVisiblePoint(const Vector& point, int traceMask = 0x4081, CBaseEntity** blocker = nullptr);
 	virtual bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr);
+	virtual bool SpareHookTrue() { return true; }
 	virtual float GetAttackDamageScale(CBaseEntity* victim);
 	virtual float GetReceivedDamageScale(CBaseEntity* attacker);
+	virtual bool SpareHookFalse2() { return false; }
+	virtual bool SpareHookFalse3() { return false; }
+	// What a conveyor gives the entities standing on it.
+	virtual void GetGroundVelocityToApply(Vector& velocity) { velocity.Init(0, 0, 0); }
+	virtual bool SpareHookFalse4() { return false; }
+	virtual void SpareHookEmpty1() {}
 	virtual const Vector& WorldSpaceCenter() const;
 	virtual Vector GetSoundEmissionOrigin() const { return WorldSpaceCenter(); }
 	virtual bool CreateVPhysics() { return false; }
@@ -265,7 +274,7 @@ public:
 	virtual CBasePlayer* HasPhysicsAttacker(float time) { return nullptr; }
 	virtual unsigned int PhysicsSolidMaskForEntity() const { return 0x0200400B; }
 	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move);
-	virtual void UnusedHook() {}
+	virtual void SpareHookEmpty2() {}
 	virtual const Vector& GetStepOrigin() const { return m_vecOrigin; }
 	virtual const QAngle& GetStepAngles() const { return m_angRotation; }
 	// Shots that meet a water surface under this entity's fire splash.
@@ -279,8 +288,11 @@ public:
 	virtual void NotifyViewOffsetChange() {}
 	virtual void SetCameraZone(int zone);
 	virtual int GetCameraZone() const { return m_intCameraZone; }
-	// What a conveyor gives the entities standing on it.
-	virtual void GetGroundVelocityToApply(Vector& velocity) { velocity.Init(0, 0, 0); }
+	// Told of a splash it makes entering water; true when it made its own effect.
+	virtual bool PhysicsSplash(const Vector& centre, const Vector& normal, float rawSpeed, float scaledSpeed)
+	{
+		return false;
+	}
 	// One step of a custom mover (move type 11); nothing in the base.
 	virtual void SimulateCustomMove(Vector& origin, Vector& velocity, QAngle& angles, QAngle& angularVelocity) {}
 	// A think that ran over the limit: an entity that reports it itself answers true.
@@ -295,6 +307,8 @@ public:
 	// the same predictable id, from the command's player and number and the class, module and line.
 	// Outside a command it is made without an id.
 	static CBaseEntity* CreatePredictedEntityByName(const char* className, const char* module, int line);
+	// Adds the entity's handle to the predictable list unless the list holds it.
+	static void AddToPredictableList(CBaseEntity* entity);
 	static CBaseEntity* FromEdict(const EdictSlot* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();
@@ -362,12 +376,15 @@ public:
 	void SetSolid(int solid) { m_Collision.SetSolid(solid); }
 	int GetSolidFlags() const { return m_Collision.GetSolidFlags(); }
 	void SetSolidFlags(int flags) { m_Collision.SetSolidFlags(flags); }
+	void ClearSolidFlags() { m_Collision.ClearSolidFlags(); }
 	void AddSolidFlags(int flags) { m_Collision.AddSolidFlags(flags); }
 	void RemoveSolidFlags(int flags) { m_Collision.RemoveSolidFlags(flags); }
 	bool IsSolid() const;
 	bool IsStandable() const;
 	bool IsBSPModel() const;
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
+	// UTIL_SetSize on this entity: backwards bounds are fatal.
+	void SetSize(const Vector& mins, const Vector& maxs);
 	void SetCheckUntouch(bool enable);
 	void SetBlocksLineOfSight(bool blocks);
 	bool BlocksLineOfSight() const { return !IsEFlagSet(EFLAG_DONTBLOCKLOS); }

@@ -24,6 +24,9 @@
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/vehicles/vehicle_base.h"
+#include "server/animation/basecombatweapon.h"
 
 ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", FCVAR_REAPPLY_DEFAULT | 0x4000);
 extern ConVar r_visualizetraces;
@@ -47,9 +50,16 @@ enum
 };
 // The sound NPCs hear of an impact.
 
-// Hit for the player damage. A vehicle carrying a player will be one too once
-// vehicles can say who sits in them.
-bool IsPlayerTarget(CBaseEntity* entity) { return entity && entity->IsPlayer(); }
+// Hit for the player damage: a player, or a vehicle whose first passenger is one.
+bool IsPlayerTarget(CBaseEntity* entity)
+{
+	if (!entity)
+		return false;
+	if (entity->IsPlayer())
+		return true;
+	IServerVehicle* vehicle = entity->GetServerVehicle();
+	return vehicle && vehicle->GetPassenger(VEHICLE_ROLE_DRIVER) != nullptr;
+}
 
 void DropIfCarried(CBaseEntity* entity)
 {
@@ -209,9 +219,14 @@ void CBaseEntity::ComputeTracerStartPosition(const Vector& source, Vector* resul
 		*result = source - Vector(0, 0, 4) + right * 2.0f + forward * 16.0f;
 		return;
 	}
-	// Combat characters will start their tracers at their active weapon's
-	// muzzle (its attachment 1) once they carry weapons.
 	*result = source;
+	// A combat character's tracers start at its active weapon's attachment 1.
+	CBaseCombatCharacter* character = GetCombatCharacter();
+	CBaseCombatWeapon* weapon = character ? character->GetActiveWeapon() : nullptr;
+	QAngle angles;
+	Vector muzzle;
+	if (weapon && weapon->GetAttachment(1, muzzle, angles))
+		*result = muzzle;
 }
 
 bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, ITraceFilter* filter,

@@ -18,6 +18,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
 
 extern ConVar r_visualizetraces;
 
@@ -30,6 +31,20 @@ int TestAmmo()
 		ammo->AddAmmoTypeByValue("test_bullets", DMG_BULLET, 1, 0, 0, 100, 100.0f, 0);
 	return ammo->Index("test_bullets");
 }
+
+// A damage target that is also a vehicle with a chosen first passenger.
+class CRiddenTarget : public CDamageTarget
+{
+public:
+	QV_CLASS(CRiddenTarget, CDamageTarget);
+	IServerVehicle* GetServerVehicle() override { return &m_seat; }
+	struct Seat : CBaseServerVehicle
+	{
+		CBasePlayer* GetPassenger(int) override { return rider; }
+		CBasePlayer* rider = nullptr;
+	} m_seat;
+};
+QV_ENTITY_FACTORY(test_ridden_target, CRiddenTarget);
 
 class BulletTest : public EntityLevelTest
 {
@@ -316,5 +331,26 @@ TEST_F(BulletTest, FiringFromArgumentsHitsAsTheRecordDoes)
 		EXPECT_EQ(target->m_taken[0].GetDamage(), damage ? 9.0f : 7.0f);
 		EXPECT_EQ(target->m_taken[1].GetDamage(), target->m_taken[0].GetDamage()) << damage;
 		EXPECT_EQ(target->m_taken[1].GetAttacker(), shooter);
+	}
+}
+
+TEST_F(BulletTest, AVehicleCarryingAPlayerTakesThePlayerDamage)
+{
+	UTIL_Remove(target);
+	auto* car = static_cast<CRiddenTarget*>(CreateTestEntity("car", "test_ridden_target"));
+	car->SetSolid(SHAPE_BBOX);
+	car->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	car->SetAbsOrigin(Vector(200, 0, 0));
+	car->SetTakeDamage(DAMAGEABLE_YES);
+	car->SetMaxHealth(100);
+	car->SetHealth(100);
+	info.m_iPlayerDamage = 11;
+	for (bool ridden : {false, true})
+	{
+		car->m_seat.rider = ridden ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
+		car->m_taken.clear();
+		shooter->FireBullets(info);
+		ASSERT_EQ(car->m_taken.size(), 1u) << ridden;
+		EXPECT_EQ(car->m_taken[0].GetDamage(), ridden ? 11.0f : 5.0f);
 	}
 }

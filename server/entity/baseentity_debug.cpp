@@ -24,9 +24,28 @@ void CBaseEntity::DrawDebugGeometryOverlays()
 	DrawTimedDebugText();
 	DrawDebugTextOverlays();
 	if (m_debugOverlays & kOverlayName)
-		EntityText(0, m_iName != STRING_NONE ? STRING(m_iName) : GetClassname(), 0.0f);
-	if (!edict())
-		return;
+	{
+		DebugOverlay_EntityText(entindex(), 0, m_iName != STRING_NONE ? STRING(m_iName) : GetClassname(), 0.0f, 255,
+								255, 255, 255);
+	}
+	// The boxes and the pivot need an edict; the mass centre and the sight box do not.
+	if (edict())
+		DrawEdictOverlays();
+	const IPhysicsObject* physics = VPhysicsGetObject();
+	if ((m_debugOverlays & (kOverlayBox | kOverlayPivot)) && physics)
+	{
+		Vector localCentre(0, 0, 0), centre;
+		if (physcollision && physics->GetCollide())
+			physcollision->CollideGetMassCenter(physics->GetCollide(), &localCentre);
+		physics->LocalToWorld(&centre, localCentre);
+		DebugOverlay_Cross3D(centre, 12.0f, 255, 0, 0, false, 0.0f);
+	}
+	if ((m_debugOverlays & kOverlayBlocksLos) && BlocksLineOfSight())
+		DebugOverlay_EntityBounds(this, 255, 255, 255, 0, 0.0f);
+}
+
+void CBaseEntity::DrawEdictOverlays()
+{
 	const CCollisionProperty* collision = CollisionProp();
 	if (m_debugOverlays & kOverlayBox)
 	{
@@ -58,17 +77,6 @@ void CBaseEntity::DrawDebugGeometryOverlays()
 		DebugOverlay_Line(origin, origin - right * 20.0f, 0, 255, 0, true, 0.0f);
 		DebugOverlay_Line(origin, origin + up * 20.0f, 0, 0, 255, true, 0.0f);
 	}
-	const IPhysicsObject* physics = VPhysicsGetObject();
-	if ((m_debugOverlays & (kOverlayBox | kOverlayPivot)) && physics)
-	{
-		Vector localCentre(0, 0, 0), centre;
-		if (physcollision && physics->GetCollide())
-			physcollision->CollideGetMassCenter(physics->GetCollide(), &localCentre);
-		physics->LocalToWorld(&centre, localCentre);
-		DebugOverlay_Cross3D(centre, 12.0f, 255, 0, 0, false, 0.0f);
-	}
-	if ((m_debugOverlays & kOverlayBlocksLos) && BlocksLineOfSight())
-		DebugOverlay_EntityBounds(this, 255, 255, 255, 0, 0.0f);
 }
 
 int CBaseEntity::DrawDebugTextOverlays()

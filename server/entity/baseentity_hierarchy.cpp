@@ -15,6 +15,8 @@
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
 #include "shared/physics/entity_links.h"
 
 namespace
@@ -188,7 +190,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 	Vector localOrigin;
 	MatrixGetColumn(local, 3, localOrigin);
 	SetLocalAngles(localAngles);
-	SetLocalOrigin(localOrigin);
+	UTIL_SetOrigin(this, localOrigin, false);
 	InvalidatePhysicsRecursive(0x4);
 
 	// Keep the world placement bit for bit rather than as the recomposed product.
@@ -258,9 +260,13 @@ void CBaseEntity::GetParentToWorldTransform(Matrix3x4& out) const
 
 void CBaseEntity::ParentSpaceToWorld(const Vector& point, Vector* out) const
 {
-	Matrix3x4 parentToWorld;
-	GetParentToWorldTransform(parentToWorld);
-	MatrixTransformPoint(point, parentToWorld, *out);
+	CBaseEntity* parent = GetMoveParent();
+	if (!parent)
+	{
+		*out = point;
+		return;
+	}
+	MatrixTransformPoint(point, parent->EntityToWorldTransform(), *out);
 }
 
 void CBaseEntity::CalcAbsolutePosition()
@@ -605,7 +611,11 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 		if (i == 0)
 		{
 			if (newAngles)
+			{
 				entity->SetLocalAngles(*newAngles);
+				if (CBasePlayer* player = ToBasePlayer(entity))
+					player->SnapEyeAngles(*newAngles);
+			}
 			if (newVelocity)
 			{
 				entity->SetAbsVelocity(*newVelocity);
@@ -614,7 +624,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 			if (newPosition)
 			{
 				entity->AddEffects(EFFECTF_NOINTERP);
-				entity->SetLocalOrigin(*newPosition);
+				UTIL_SetOrigin(entity, *newPosition, false);
 			}
 		}
 		else

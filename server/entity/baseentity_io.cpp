@@ -8,7 +8,6 @@
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/debug_overlay.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/baseanimating.h"
 #include "server/effects/effect_dispatch.h"
@@ -34,21 +33,18 @@ const char* ValueText(const variant_t& value)
 
 void DrawInput(CBaseEntity* receiver, CBaseEntity* caller, const char* inputName)
 {
-	if (!debugoverlay)
-		return;
 	const float duration = 3.0f;
-	const float mins[3] = {-4, -4, -4};
-	const float maxs[3] = {4, 4, 4};
-	const float angles[3] = {0, 0, 0};
+	const Vector mins(-4, -4, -4);
+	const Vector maxs(4, 4, 4);
 	const Vector& to = receiver->GetAbsOrigin();
 	if (caller)
 	{
 		const Vector& from = caller->GetAbsOrigin();
-		debugoverlay->AddLineOverlay(&from.x, &to.x, 255, 255, 255, false, duration);
-		debugoverlay->AddBoxOverlay(&from.x, mins, maxs, angles, 255, 0, 0, 0, duration);
+		DebugOverlay_Line(from, to, 255, 255, 255, false, duration);
+		DebugOverlay_Box(from, mins, maxs, 255, 0, 0, 0, duration);
 	}
-	debugoverlay->AddTextOverlay(&to.x, duration, inputName);
-	debugoverlay->AddBoxOverlay(&to.x, mins, maxs, angles, 0, 255, 0, 0, duration);
+	DebugOverlay_Text(to, inputName, false, duration);
+	DebugOverlay_Box(to, mins, maxs, 0, 255, 0, 0, duration);
 }
 } // namespace
 

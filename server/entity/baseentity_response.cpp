@@ -7,6 +7,8 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
+#include "platform/engine/ienginesound.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/scenes/scenemanager.h"
@@ -65,8 +67,14 @@ void CBaseEntity::DispatchResponse(const char* conceptName)
 	case RESPONSE_SENTENCE:
 	{
 		const int index = SentenceIdFromName(response.Text());
-		if (index >= 0)
-			PlaySentenceById(this, index, 1.0f, response.EffectiveSoundLevel(), 0, 100);
+		if (index >= 0 && enginesound)
+		{
+			// The voice channel, heard within the attenuation of 0.8 whatever the sound level.
+			constexpr int kVoiceChannel = 2;
+			CPASAttenuationFilter filter(this, 0.8f);
+			enginesound->EmitSentenceByIndex(filter, entindex(), kVoiceChannel, index, 1.0f,
+											 response.EffectiveSoundLevel(), 0, 100);
+		}
 		break;
 	}
 	case RESPONSE_SCENE:

@@ -138,6 +138,9 @@ TEST_F(BaseEntityTest, HealthAndDeath)
 	EXPECT_TRUE(e->TakeHealth(70.9f, 0));
 	EXPECT_EQ(e->GetHealth(), 100);
 	EXPECT_FALSE(e->TakeHealth(1.0f, 0));
+	e->SetHealth(50);
+	EXPECT_TRUE(e->TakeHealth(-1.5f, 0));
+	EXPECT_EQ(e->GetHealth(), 49) << "the amount is truncated before it is added";
 
 	CBaseEntity* logical = CreateEntityByName("test_logical");
 	logical->SetMaxHealth(100);
@@ -230,8 +233,8 @@ TEST_F(BaseEntityTest, HandleListAndPredictableList)
 	EXPECT_EQ(EntityListPoolCount(), poolBefore); // items go back to the pool
 
 	CTestEntity* c = CreateTestEntity("c");
-	AddToPredictableList(c);
-	AddToPredictableList(c);
+	CBaseEntity::AddToPredictableList(c);
+	CBaseEntity::AddToPredictableList(c);
 	int count = g_Predictables.GetPredictableCount();
 	EXPECT_EQ(g_Predictables.GetPredictable(count - 1), c);
 	CHandleBase handle = c->GetRefHandle();

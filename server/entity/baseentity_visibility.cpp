@@ -6,6 +6,7 @@
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/util_trace.h"
+#include "server/player/player.h"
 #include "shared/physics/contents.h"
 
 namespace
@@ -56,6 +57,9 @@ bool CBaseEntity::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blo
 	}
 	CBaseEntity* hit = TraceHitEntity(trace);
 	if ((trace.fraction == 1.0f && !trace.startsolid) || hit == entity)
+		return true;
+	// A player is seen through the vehicle he sits in.
+	if (entity->IsPlayer() && hit && hit == static_cast<CBasePlayer*>(entity)->GetVehicleEntity())
 		return true;
 	if (blocker)
 		*blocker = hit;

@@ -4,6 +4,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/damage_test_util.h"
+#include "server/player/player.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/physics/contents.h"
 
@@ -83,4 +84,17 @@ TEST_F(VisibilityTest, TheModeChoosesBetweenLookingThroughAndPlainTraces)
 	glass->SetBlocksLineOfSight(true);
 	ai_LOS_mode.SetValueInt(0);
 	EXPECT_FALSE(looker->FVisiblePoint(kInFrontOfTarget, 0)) << "mode 0 traces points with the sight mask";
+}
+
+TEST_F(VisibilityTest, APlayerIsSeenThroughTheVehicleHeSitsIn)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(300, 200, 0), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	player->SetViewOffset(Vector(0, 0, 64));
+	CDamageTarget* car = CreateDamageTarget("car", Vector(150, 100, 0));
+	CBaseEntity* blocker = nullptr;
+	EXPECT_FALSE(looker->FVisible(player, HITS_OPAQUE, &blocker));
+	EXPECT_EQ(blocker, car);
+	player->m_hVehicle = car;
+	EXPECT_TRUE(looker->FVisible(player)) << "the vehicle he sits in hides him not";
 }

@@ -219,8 +219,7 @@ int CBaseEntityOutput::Restore(IRestore& restore, int actionCount)
 	if (!restore.ReadFields("Value", this, nullptr, m_DataMap.dataDesc, m_DataMap.dataNumFields))
 		return 0;
 	DeleteAllElements();
-	// Appended in the order they were saved, so firing order survives a save and restore.
-	CEventAction* tail = nullptr;
+	// Each read action goes to the head: the restored list runs in the reverse order of the saved one.
 	for (int i = 0; i < actionCount; ++i)
 	{
 		CEventAction* action = new CEventAction(nullptr);
@@ -230,12 +229,7 @@ int CBaseEntityOutput::Restore(IRestore& restore, int actionCount)
 			delete action;
 			return 0;
 		}
-		action->m_pNext = nullptr;
-		if (tail)
-			tail->m_pNext = action;
-		else
-			m_ActionList = action;
-		tail = action;
+		AddEventAction(action);
 	}
 	return 1;
 }

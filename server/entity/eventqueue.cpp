@@ -24,6 +24,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/player/gamerules.h"
 
 DATA_BEGIN_PLAIN(EventQueuePrioritizedEvent_t)
@@ -444,10 +446,14 @@ void CC_EntFire()
 {
 	if (!engine)
 		return;
+	CBasePlayer* player = UTIL_GetCommandClient();
 	int argc = engine->Cmd_Argc();
 	if (argc < 2)
 	{
-		Msg("Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+		if (player)
+			UTIL_ClientPrint(player, PRINT_TO_CONSOLE, "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+		else
+			Msg("Usage:\n   ent_fire <target> [action] [value] [delay]\n");
 		return;
 	}
 	const char* target = engine->Cmd_Argv(1);
@@ -456,8 +462,9 @@ void CC_EntFire()
 	if (argc >= 4)
 		value.SetString(AllocPooledString(engine->Cmd_Argv(3)));
 	float delay = argc > 4 ? static_cast<float>(atoi(engine->Cmd_Argv(4))) : 0.0f;
-	// From the server console there is no player to stand as activator and caller.
-	g_EventQueue.AddEvent(target, input, value, delay, nullptr, nullptr, 0);
+	// The issuing player is activator and caller; the server console (which the host
+	// runs levels from) has none, and its inputs come from no one.
+	g_EventQueue.AddEvent(target, input, value, delay, player, player, 0);
 }
 
 // Adds a suggestion unless it is already listed; answers the new count.

@@ -600,7 +600,7 @@ TEST_F(IoTest, KillAndKillHierarchyRemoveThroughTheDeleteList)
 
 // --- save forms -------------------------------------------------------------------------
 
-TEST(SaveForms, OutputKeepsItsActionOrderAndValueThroughSaveAndRestore)
+TEST(SaveForms, OutputReversesItsActionOrderAndKeepsItsValueThroughSaveAndRestore)
 {
 	COutputEvent saved;
 	saved.AddActionFromText("first,Open,,1,3");
@@ -629,12 +629,13 @@ TEST(SaveForms, OutputKeepsItsActionOrderAndValueThroughSaveAndRestore)
 	COutputEvent restored;
 	SaveRestoreFieldInfo_t in = {&restored, &restored, &field};
 	GetEventsSaveDataOps()->Restore(in, &buffer);
+	// Saved head first (second, first), each read pushed at the head: first, second.
 	ASSERT_EQ(restored.CountActions(), 2);
-	EXPECT_STREQ(STRING(restored.GetActionList()->m_iTarget), "second");
-	EXPECT_STREQ(STRING(restored.GetActionList()->m_iParameter), "p");
-	EXPECT_STREQ(STRING(restored.GetActionList()->m_pNext->m_iTarget), "first");
-	EXPECT_EQ(restored.GetActionList()->m_pNext->m_nTimesToFire, 3);
-	EXPECT_EQ(restored.GetActionList()->m_pNext->m_iIDStamp, saved.GetActionList()->m_pNext->m_iIDStamp);
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_iTarget), "first");
+	EXPECT_EQ(restored.GetActionList()->m_nTimesToFire, 3);
+	EXPECT_EQ(restored.GetActionList()->m_iIDStamp, saved.GetActionList()->m_pNext->m_iIDStamp);
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_pNext->m_iTarget), "second");
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_pNext->m_iParameter), "p");
 	EXPECT_EQ(restored.m_Value.Int(), 7);
 
 	COutputEvent empty;

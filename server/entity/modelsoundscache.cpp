@@ -153,3 +153,9 @@ bool ModelSoundsCacheInit()
 }
 
 void ModelSoundsCacheShutdown() { g_ModelSoundsCache.Shutdown(); }
+
+void ModelSoundsCacheReload()
+{
+	g_ModelSoundsCache.SetFileSystem(filesystem);
+	g_ModelSoundsCache.Reload();
+}

@@ -30,3 +30,5 @@ extern CUtlCachedFileData<CModelSoundCache> g_ModelSoundsCache;
 // Called from the server library's initialisation and shutdown.
 bool ModelSoundsCacheInit();
 void ModelSoundsCacheShutdown();
+// After the sound scripts were reloaded: written when dirty, then read again.
+void ModelSoundsCacheReload();

@@ -19,7 +19,7 @@ void CPredictableList::AddToPredictableList(CHandleBase handle)
 
 void CPredictableList::RemoveFromPredictablesList(CHandleBase handle) { m_Predictables.FindAndRemove(EHANDLE(handle)); }
 
-void AddToPredictableList(CBaseEntity* entity)
+void CBaseEntity::AddToPredictableList(CBaseEntity* entity)
 {
 	g_Predictables.AddToPredictableList(entity ? entity->GetRefHandle() : CHandleBase());
 }

@@ -29,6 +29,3 @@ private:
 
 extern CPredictableList g_Predictables;
 extern IPredictableList* predictables;
-
-// Adds the entity's handle unless the list holds it.
-void AddToPredictableList(CBaseEntity* entity);

@@ -382,7 +382,7 @@ TEST(SaveRestoreFields, AMismatchedSetSaysSoAndLeavesTheCursorAtItsHeader)
 	EXPECT_TRUE(log.Contains("Field type name may have changed or inheritance graph changed, save file is suspect\n"));
 }
 
-TEST(SaveRestoreFields, AFieldWithoutASaveFormIsCountedOutAndTheRestIsWritten)
+TEST(SaveRestoreFields, AFieldWithoutASaveFormEndsItsSet)
 {
 	CWithBadField saved;
 	saved.m_iBefore = 1;
@@ -393,14 +393,15 @@ TEST(SaveRestoreFields, AFieldWithoutASaveFormIsCountedOutAndTheRestIsWritten)
 	ASSERT_TRUE(Write(record, saved));
 	EXPECT_TRUE(log.Contains("Bad field type\n"));
 	auto fields = FieldsOfSet(record.Get(), 0);
-	EXPECT_EQ(fields.size(), 2u) << "the set's count says 2, and 2 follow";
-	EXPECT_EQ(fields["m_iAfter"], "03000000");
+	EXPECT_EQ(fields.size(), 1u) << "the set's count says 1, and 1 follows: the rest of the set is dropped";
+	EXPECT_EQ(fields.count("m_iAfter"), 0u);
 
 	record.RewindForReading();
 	CWithBadField restored;
+	restored.m_iAfter = 9;
 	ASSERT_TRUE(Read(record, restored));
 	EXPECT_EQ(restored.m_iBefore, 1);
-	EXPECT_EQ(restored.m_iAfter, 3);
+	EXPECT_EQ(restored.m_iAfter, 0) << "emptied and not read";
 	EXPECT_EQ(record->GetPosition(), record->m_nSize);
 }
 

@@ -185,7 +185,10 @@ ServerClass* GetServerClassListHead() { return g_pServerClassHead; }
 
 float AssignRangeMultiplier(int bits, double range)
 {
-	if (bits < 1 || bits > 32 || !(range > 0.0) || !std::isfinite(range))
+	// No bits: the top integer is 0, and so is the multiplier.
+	if (bits == 0)
+		return 0.0f;
+	if (bits < 0 || bits > 32 || !(range > 0.0) || !std::isfinite(range))
 	{
 		Warning("AssignRangeMultiplier: %d bits over a range of %g cannot be quantised\n", bits, range);
 		return 0.0f;
@@ -247,11 +250,13 @@ SendProp SendPropFloat(const char* name, int offset, int sizeofVar, int bits, in
 	prop.m_pVarName = name;
 	prop.m_Offset = offset;
 	prop.m_ProxyFn = proxy ? proxy : SendProxy_FloatToFloat;
+	// Widths outside 0..32 have no steps (they warn when the multiplier is made).
+	const bool stepped = bits >= 0 && bits <= 32;
 	if (high == HIGH_DEFAULT)
-		high = bits > 0 && bits < 32 ? static_cast<float>(1u << bits) : 0.0f;
-	if (bits > 0 && bits < 32)
+		high = stepped ? static_cast<float>(std::ldexp(1.0, bits)) : 0.0f;
+	if (stepped)
 	{
-		float step = (high - low) / static_cast<float>(1u << bits);
+		float step = static_cast<float>((double(high) - low) / std::ldexp(1.0, bits));
 		if (flags & PROPF_ROUNDDOWN)
 			high -= step;
 		else if (flags & PROPF_ROUNDUP)
@@ -379,7 +384,7 @@ SendProp SendPropEHandle(const char* name, int offset, int flags, int sizeofVar,
 
 SendProp SendPropTime(const char* name, int offset, int sizeofVar)
 {
-	return SendPropFloat(name, offset, sizeofVar, -1, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT, SendProxy_FloatToFloat);
+	return SendPropFloat(name, offset, sizeofVar, 0, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT, SendProxy_FloatToFloat);
 }
 
 SendProp SendPropUnsignedInt(const char* name, int offset, int sizeofVar, int bits, SendVarProxyFn proxy)

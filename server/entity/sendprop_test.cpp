@@ -66,6 +66,9 @@ TEST(SendPropBuilders, WidthsFlagsAndProxiesFollowTheFieldAndTheFlags)
 	EXPECT_EQ(down.m_fHighValue, 255.0f);
 	SendProp up = SendPropFloat("r", 0, 4, 8, PROPF_ROUNDUP, 0.0f, 256.0f);
 	EXPECT_EQ(up.m_fLowValue, 1.0f);
+	// No bit count is a range of one step, 2^0, whatever the encoding does with it.
+	EXPECT_EQ(SendPropFloat("e", 0, 4, 0, PROPF_COORD, 0.0f, HIGH_DEFAULT).m_fHighValue, 1.0f);
+	EXPECT_EQ(SendPropTime("t", 0).m_fHighValue, 1.0f);
 
 	// Angles keep their width; 32 bits only adds whole floats.
 	SendProp angle = SendPropAngle("a", 0, 4, 32);
@@ -98,8 +101,10 @@ TEST(SendPropBuilders, RangeMultiplierQuantisesOrAnswersZero)
 	EXPECT_LE(double(wide) * 1.0, double(0xFFFFFFFEu));
 
 	qv::LogCapture log;
-	for (auto args : {std::make_pair(8, 0.0), std::make_pair(8, -5.0), std::make_pair(0, 10.0),
-					  std::make_pair(33, 10.0), std::make_pair(-1, 10.0)})
+	EXPECT_EQ(AssignRangeMultiplier(0, 10.0), 0.0f) << "no bits: top 0";
+	EXPECT_EQ(log.Warnings(), "");
+	for (auto args : {std::make_pair(8, 0.0), std::make_pair(8, -5.0), std::make_pair(33, 10.0),
+					  std::make_pair(-1, 10.0)})
 	{
 		EXPECT_EQ(AssignRangeMultiplier(args.first, args.second), 0.0f) << args.first << " " << args.second;
 	}

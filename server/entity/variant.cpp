@@ -72,7 +72,7 @@ void variant_t::SetVector3D(const Vector& value)
 	fieldType = FIELD_VECTOR;
 }
 
-void variant_t::SetPositionVector3D(const Vector& value)
+void variant_t::SetPositionVector(const Vector& value)
 {
 	SetVector3D(value);
 	fieldType = FIELD_POSITION_VECTOR;

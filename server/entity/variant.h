@@ -33,7 +33,7 @@ public:
 	void SetFloat(float value);
 	void SetEntity(CBaseEntity* entity);
 	void SetVector3D(const Vector& value);
-	void SetPositionVector3D(const Vector& value);
+	void SetPositionVector(const Vector& value);
 	void SetColor32(color32 value);
 	void SetColor32(int r, int g, int b, int a);
 	// Stores a value of the given type read from data; unknown types leave an empty value.

@@ -21,6 +21,9 @@
 #include "brodel1/scratchpad/scratchpad3d.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
+#include "brodel1/convar/convar.h"
+#include "server/entity/variant.h"
+#include "platform/engine/convar_registry.h"
 
 namespace
 {
@@ -291,5 +294,34 @@ TEST(ScratchPadFileTest, ThePadWritesBesideTheBinariesThroughTheHostsFileSystemM
 	EXPECT_EQ(written.st_size, 0);
 	pad->Release();
 	remove(path.c_str());
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugOverlayTest, InputsAreDrawnThroughTheHelpersAndCulledLikeThem)
+{
+	ConVar* draw = cvar->FindVar("ent_messages_draw");
+	ASSERT_NE(draw, nullptr);
+	draw->SetValueInt(1);
+	CTestEntity* sender = CreateTestEntity("sender");
+	CTestEntity* receiver = CreateTestEntity("receiver");
+	sender->SetAbsOrigin(Vector(100, 0, 0));
+	receiver->SetAbsOrigin(Vector(200, 0, 0));
+	Log().clear();
+	receiver->AcceptInput("Use", sender, sender, variant_t(), 0);
+	std::vector<std::string> ahead = Taken();
+	ASSERT_EQ(ahead.size(), 4u) << "line, caller box, name, receiver box";
+	EXPECT_EQ(ahead[0].rfind("line (100 0 0) (200 0 0) rgb 255 255 255 depth 3", 0), 0u) << ahead[0];
+	EXPECT_NE(ahead[2].find("Use"), std::string::npos) << ahead[2];
+
+	// Behind the host the line and the name are not sent; the boxes are, as every box.
+	Stand(Vector(0, 0, 0), QAngle(0, 180, 0));
+	receiver->AcceptInput("Use", sender, sender, variant_t(), 0);
+	std::vector<std::string> behind = Taken();
+	draw->SetValueInt(0);
+	ASSERT_EQ(behind.size(), 2u);
+	EXPECT_EQ(behind[0].rfind("box", 0), 0u) << behind[0];
+	EXPECT_EQ(behind[1].rfind("box", 0), 0u) << behind[1];
 }
 } // namespace

@@ -18,9 +18,30 @@
 #include "server/entry/scratchpad_entities.h"
 #include "brodel1/scratchpad/scratchpad3d.h"
 #include "server/player/player.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
 
 namespace
 {
+// Keeps who used it last.
+class CUseRecorder : public CBaseEntity
+{
+public:
+	QV_CLASS(CUseRecorder, CBaseEntity);
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float) override
+	{
+		m_activator = activator;
+		m_caller = caller;
+		++m_uses;
+	}
+	CBaseEntity* m_activator = nullptr;
+	CBaseEntity* m_caller = nullptr;
+	int m_uses = 0;
+};
+QV_ENTITY_FACTORY(test_use_recorder, CUseRecorder);
+
 class EntityCommandsTest : public ::testing::Test
 {
 protected:
@@ -299,3 +320,23 @@ TEST(ScratchPadWorld, TheEngineDrawsTheLevelsWorldBoxesIntoThePad)
 	EXPECT_EQ(edges, 3u * 12u) << "the level's three world boxes";
 	TestHost().EndLevel();
 }
+
+namespace
+{
+TEST_F(EntityCommandsTest, EntFireFromAPlayerComesFromThatPlayer)
+{
+	auto* recorder = static_cast<CUseRecorder*>(CreateEntityByName("test_use_recorder"));
+	ASSERT_NE(recorder, nullptr);
+	recorder->SetName(AllocPooledString("recorder"));
+	DispatchSpawn(recorder);
+	Command("ent_fire recorder Use");
+	Tick();
+	ASSERT_EQ(recorder->m_uses, 1);
+	EXPECT_EQ(recorder->m_activator, player);
+	EXPECT_EQ(recorder->m_caller, player);
+	TestHost().Clients().Messages().clear();
+	Command("ent_fire");
+	EXPECT_NE(PlayerConsole().find("ent_fire <target> [action] [value] [delay]"), std::string::npos);
+	UTIL_Remove(recorder);
+}
+} // namespace

@@ -106,8 +106,10 @@ protected:
 	{
 		Idle(20);
 		int count = 0;
+		// The climber calls the ladder's outputs.
+		const std::string caller = STRING(player->GetEntityName());
 		for (const std::string& line : ProbeHeard())
-			count += line == "ladder:" + what;
+			count += line == caller + ":" + what;
 		return count;
 	}
 	// On the ladder by the use key, the slide finished.

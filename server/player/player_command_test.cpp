@@ -643,3 +643,21 @@ TEST_F(PlayerCommandTest, TheViewEntityTellsTheEngineAndControlsLockAndFree)
 	EXPECT_FALSE(player->GetFlags() & FL_FROZEN);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayerCommandTest, ATeleportWithAnglesSnapsThePlayersView)
+{
+	CBasePlayer* player = Connect(2);
+	ASSERT_NE(player, nullptr);
+	player->pl.fixangle = 0;
+	const Vector there(64, 32, 0);
+	player->Teleport(&there, nullptr, nullptr);
+	EXPECT_EQ(player->pl.fixangle, 0) << "no angles, no snap";
+	const QAngle facing(10, 135, 0);
+	player->Teleport(nullptr, &facing, nullptr);
+	EXPECT_EQ(player->GetLocalAngles(), facing);
+	EXPECT_EQ(player->pl.v_angle, facing);
+	EXPECT_EQ(player->pl.fixangle, 1);
+}
+} // namespace

@@ -294,6 +294,22 @@ TEST_F(PlayerDamageTest, SuitGroupsPlayDuckedUnderOtherSpeakersAndTheSuitAnnounc
 	EXPECT_FLOAT_EQ(SuitSpeechVolume(player), 0.25f);
 }
 
+TEST_F(PlayerDamageTest, ASuitSoundIsSentReliablyAtTheSuitVolume)
+{
+	g_FriendlyTalkSemaphore.Release(); // nobody else has the floor
+	AdvanceTo(g_engineGlobals->curtime + 1.0f);
+	auto& plays = ClientsTestHost().EngineSound().m_plays;
+	plays.clear();
+	PlaySuitSound(player, "!VUX_A0");
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].wave, "!VUX_A0");
+	EXPECT_TRUE(plays[0].reliable);
+	EXPECT_EQ(plays[0].channel, 6);
+	EXPECT_EQ(plays[0].soundLevel, 75);
+	EXPECT_FLOAT_EQ(plays[0].volume, 0.25f);
+	EXPECT_TRUE(plays[0].pitch == 100 || (plays[0].pitch >= 98 && plays[0].pitch <= 104));
+}
+
 TEST(SoundPrefix, AtMostTwoPrefixCharactersAreSkipped)
 {
 	const std::pair<const char*, const char*> cases[] = {

@@ -190,7 +190,6 @@ TEST_F(SceneCacheTest, RepositoryCarriesRecordsBetweenRuns)
 	const unsigned char header[16] = {2, 0, 0, 0, 3, 0, 0, 0, 0xEE, 0xFF, 0xC0, 0, 3, 0, 0, 0};
 	EXPECT_EQ(std::vector<unsigned char>(first.begin(), first.begin() + 16),
 			  std::vector<unsigned char>(header, header + 16));
-	EXPECT_FALSE(std::ifstream(RepositoryPath() + ".tmp").good()) << "the temporary file was moved over";
 
 	// The texts change but not their times: what the repository holds stands.
 	WriteScene("scenes/clerk.vcd", kShortScene, 1000);

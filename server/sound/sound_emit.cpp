@@ -68,12 +68,14 @@ void CBaseEntity::GenderExpandString(const char* in, char* out, int outSize)
 }
 
 void EmitEntitySound(int entityIndex, int channel, const char* name, float volume, float attenuation, int flags,
-					 int pitch)
+					 int pitch, bool reliable)
 {
 	if (!name || !name[0])
 		return;
 	CBaseEntity* entity = UTIL_EntityByIndex(entityIndex);
 	CPASAttenuationFilter filter(entity ? entity->GetSoundEmissionOrigin() : Vector(0, 0, 0), attenuation);
+	if (reliable)
+		filter.MakeReliable();
 	EmitSoundParams params;
 	params.m_nChannel = channel;
 	params.m_pSoundName = name;

@@ -349,8 +349,7 @@ void CSoundEmitterSystem::Flush()
 	}
 	LevelInitPreEntity();
 	SceneCacheReload();
-	ModelSoundsCacheShutdown();
-	ModelSoundsCacheInit();
+	ModelSoundsCacheReload();
 }
 
 void CC_SoundEmitterFlush() { g_SoundEmitterSystem.Flush(); }

@@ -29,9 +29,10 @@ const char* UTIL_TranslateSoundName(const char* name, const char* actorModel);
 
 // An entity's sound as a map entity names it: by name (script sound or raw wave),
 // with a channel that counts for a raw wave, a volume and an attenuation (the
-// level 20 / attenuation + 50), to the players who hear the entity.
+// level 20 / attenuation + 50), to the players who hear the entity; a reliable
+// sound is never dropped on its way to them.
 void EmitEntitySound(int entityIndex, int channel, const char* name, float volume, float attenuation, int flags = 0,
-					 int pitch = 100);
+					 int pitch = 100, bool reliable = false);
 
 // The caption id of a token (CRC-32 of its lower-case text), remembered for
 // "cc_lookup_crc".

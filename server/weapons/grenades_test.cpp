@@ -270,3 +270,20 @@ TEST_F(GrenadesTest, AFragGrenadeAboutToHitAWallBouncesOffItSlowed)
 	EXPECT_NEAR(afterSpin.z, -50.0f, 0.5f) << "the spin reversed and halved";
 	EXPECT_FALSE(static_cast<CGrenadeFrag*>(grenade)->m_inSolid);
 }
+
+TEST_F(GrenadesTest, TheDamageAnEntityDealsIsAskedThroughTheEntityBase)
+{
+	struct Row
+	{
+		const char* className;
+		float answer; // after SetDamage(40)
+	} rows[] = {{"grenade_ar2", 40.0f}, {"rpg_missile", 40.0f}, {"info_target", 0.0f}};
+	for (const Row& row : rows)
+	{
+		CBaseEntity* entity = CreateEntityByName(row.className);
+		ASSERT_NE(entity, nullptr) << row.className;
+		entity->SetDamage(40.0f);
+		EXPECT_EQ(entity->GetDamage(), row.answer) << row.className;
+		UTIL_RemoveImmediate(entity);
+	}
+}

@@ -68,8 +68,8 @@ public:
 	virtual void ComputeSeekPoint(CLaserDot* dot, Vector& point, float& rate);
 	virtual int ShootDownHealth() { return m_iMaxHealth - 20; }
 
-	float GetDamage() const { return m_flDamage; }
-	void SetDamage(float damage) { m_flDamage = damage; }
+	float GetDamage() override { return m_flDamage; }
+	void SetDamage(float damage) override { m_flDamage = damage; }
 	void SetGracePeriod(float seconds);
 	void FireUnguided();
 	void Explode();

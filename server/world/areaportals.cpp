@@ -191,7 +191,8 @@ public:
 		if (!BaseClass::UpdateVisibility(origin, factor))
 			return false;
 		// The distance from the viewer to the window's box, in the window's own space.
-		Vector local = origin - GetAbsOrigin();
+		Vector local;
+		CollisionProp()->WorldToCollisionSpace(origin, &local);
 		const Vector& mins = CollisionProp()->OBBMins();
 		const Vector& maxs = CollisionProp()->OBBMaxs();
 		float squared = 0.0f;

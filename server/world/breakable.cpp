@@ -17,6 +17,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundscripts.h"
+#include "platform/quenlib/commandline.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/effect_dispatch.h"
 #include "platform/engine/modelinfo.h"
@@ -31,16 +32,18 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
+#include "shared/sound/emitsound.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_impact.h"
 #include "server/player/player.h"
 #include "server/world/brushes.h"
+#include "server/world/world.h"
 
 extern ConVar func_breakdmg_bullet;
 extern ConVar func_breakdmg_club;
 extern ConVar func_breakdmg_explosive;
 
-ConVar func_break_max_pieces("func_break_max_pieces", "15", 0, "Most pieces a breakable brush breaks into");
+ConVar func_break_max_pieces("func_break_max_pieces", "15", 0x2080, "Most pieces a breakable brush breaks into");
 
 namespace
 {
@@ -105,15 +108,25 @@ const MaterialRow kMaterials[matLastMaterial] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-bool KnownSound(const char* name)
+// The wave a sound script names, on the script's channel and level, at the
+// caller's volume and pitch; nothing for a name without a script entry.
+void PlayScriptWave(IRecipientFilter& filter, int entityIndex, const SoundScriptParameters& script, float volume,
+					int pitch)
 {
-	return name && soundemitterbase && soundemitterbase->GetSoundIndex(name) >= 0;
+	EmitSoundParams params(script, Now());
+	params.m_flVolume = volume;
+	params.m_nPitch = pitch;
+	CBaseEntity::EmitSound(filter, entityIndex, params);
 }
 
-void PlayFrom(int entityIndex, const char* sound, float volume, int pitch)
+// Hits and breaks are heard by the players within attenuation 0.8 of the breakable.
+void PlayFrom(CBaseEntity* entity, const char* sound, float volume, int pitch)
 {
-	if (enginesound && KnownSound(sound))
-		EmitEntitySound(entityIndex, 0, sound, volume, 0.8f, 0, pitch);
+	SoundScriptParameters script;
+	if (!enginesound || !sound || !CBaseEntity::GetParametersForSound(sound, script, nullptr))
+		return;
+	CPASAttenuationFilter filter(entity, 0.8f);
+	PlayScriptWave(filter, entity->entindex(), script, volume, pitch);
 }
 
 // The break-model temporary entity: pieces of a model thrown from a box.
@@ -232,7 +245,14 @@ void CBreakable::Precache()
 	if (m_iszGibModel != STRING_NONE)
 		section = STRING(m_iszGibModel)[0] ? m_iszGibModel : STRING_NONE;
 	m_iszModelName = section;
-	if (m_iszSpawnObject != STRING_NONE)
+	if (CommandLine() && CommandLine()->HasParm("-makereslists"))
+	{
+		// A resource list names everything a breakable of any kind could leave behind.
+		for (const char* object : kSpawnObjects)
+			if (object[0] && Q_strncasecmp(object, "unused", 6) != 0)
+				UTIL_PrecacheOther(object);
+	}
+	else if (m_iszSpawnObject != STRING_NONE)
 		UTIL_PrecacheOther(STRING(m_iszSpawnObject));
 	for (const char* sound : {"Breakable.MatGlass", "Breakable.MatWood", "Breakable.MatMetal", "Breakable.MatFlesh",
 							  "Breakable.MatConcrete", "Breakable.Computer", "Breakable.Crate", "Breakable.Glass",
@@ -312,7 +332,15 @@ const char* CBreakable::MaterialSound(int material)
 
 void CBreakable::MaterialSoundRandom(int entityIndex, int material, float volume)
 {
-	PlayFrom(entityIndex, MaterialSound(material), volume, 100);
+	const char* sound = MaterialSound(material);
+	SoundScriptParameters script;
+	if (!enginesound || !sound || !CBaseEntity::GetParametersForSound(sound, script, nullptr))
+		return;
+	CBaseEntity* entity = UTIL_EntityByIndex(entityIndex);
+	if (!entity)
+		entity = GetWorldEntity();
+	CPASAttenuationFilter filter(entity, script.soundlevel);
+	PlayScriptWave(filter, entityIndex, script, volume, script.pitch);
 }
 
 int CBreakable::PieceCount(const Vector& size)
@@ -330,7 +358,7 @@ void CBreakable::DamageSound()
 	const char* sound = kMaterials[m_Material].damageSound;
 	if (m_Material == matComputer && EngineRandomInt(0, 1))
 		sound = "Breakable.MatMetal";
-	PlayFrom(entindex(), sound, volume, pitch);
+	PlayFrom(this, sound, volume, pitch);
 }
 
 void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
@@ -341,7 +369,7 @@ void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& directio
 		{
 			if (g_pEffectsInterface)
 				g_pEffectsInterface->Sparks(trace->endpos, 1, 1, nullptr);
-			PlayFrom(entindex(), "Breakable.Computer", 1.0f, 100);
+			EmitSound("Breakable.Computer");
 		}
 		else if (m_Material == matUnbreakableGlass)
 			g_pEffectsInterface->Ricochet(trace->endpos, direction * -1.0f);
@@ -520,7 +548,7 @@ void CBreakable::Die()
 				gameeventmanager->FireEvent(event);
 			}
 		}
-		PlayFrom(entindex(), row.breakSound, volume, pitch);
+		PlayFrom(this, row.breakSound, volume, pitch);
 	}
 
 	Vector velocity;

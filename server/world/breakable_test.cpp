@@ -2,6 +2,7 @@
 // inputs, the break with its pieces, output and game event, and pushables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,4 +198,49 @@ TEST_F(BreakableTest, APlayersTouchBreaksByItsSmoothedSpeed)
 		UTIL_Remove(crate);
 		RunFor(0.05f);
 	}
+}
+
+// Hits and the break play their script's wave on its channel and level, but at
+// the volume and pitch the breakable draws for each play.
+TEST_F(BreakableTest, HitsAndTheBreakPlayTheirWaveAtTheDrawnVolumeAndPitch)
+{
+	CBreakable* crate = Breakable({{"model", "*1"}, {"health", "1000"}, {"material", "1"}});
+	auto& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	for (int i = 0; i < 30; ++i)
+		crate->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 1.0f, DMG_CLUB));
+	std::vector<float> volumes;
+	int bent = 0;
+	for (const auto& play : plays)
+	{
+		if (play.wave != "qvsfx/physics/wood_impact.wav")
+			continue;
+		EXPECT_EQ(play.entity, crate->entindex());
+		EXPECT_EQ(play.channel, 6);
+		EXPECT_EQ(play.soundLevel, 75);
+		EXPECT_GE(play.volume, 0.75f);
+		EXPECT_LE(play.volume, 1.0f);
+		EXPECT_TRUE(play.pitch == 100 || (play.pitch >= 95 && play.pitch <= 129)) << play.pitch;
+		bent += play.pitch != 100;
+		volumes.push_back(play.volume);
+	}
+	ASSERT_EQ(volumes.size(), 30u);
+	EXPECT_GT(bent, 0) << "about one hit in three is bent";
+	EXPECT_LT(bent, 30);
+	EXPECT_NE(*std::min_element(volumes.begin(), volumes.end()), *std::max_element(volumes.begin(), volumes.end()));
+
+	plays.clear();
+	Fire(crate, "Break");
+	int breaks = 0;
+	for (const auto& play : plays)
+	{
+		if (play.wave != "qvsfx/physics/wood_break.wav")
+			continue;
+		++breaks;
+		EXPECT_EQ(play.channel, 6);
+		EXPECT_GE(play.volume, 0.85f);
+		EXPECT_TRUE(play.pitch == 100 || (play.pitch >= 95 && play.pitch <= 124 && (play.pitch <= 97 || play.pitch >= 103)))
+			<< play.pitch;
+	}
+	EXPECT_EQ(breaks, 1);
 }

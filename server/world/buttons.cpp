@@ -12,6 +12,7 @@
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/effects/effect_dispatch.h"
+#include "server/effects/env_spark.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -408,9 +409,7 @@ void CBaseButton::ButtonSpark()
 {
 	float delay = 0.1f + (enginerandom ? enginerandom->RandomFloat(0.0f, 1.5f) : 0.0f);
 	ThinkAt(&CBaseButton::ButtonSpark, Now() + delay);
-	if (g_pEffectsInterface)
-		g_pEffectsInterface->Sparks(WorldSpaceCenter(), 1, 1, nullptr);
-	EmitSound("DoSpark");
+	DoSparkEffect(this, WorldSpaceCenter(), 1, 1, true, vec3_origin);
 }
 
 // --- func_rot_button -----------------------------------------------------------------------
@@ -630,22 +629,20 @@ void CMomentaryRotButton::Use(CBaseEntity* activator, CBaseEntity*, UseMode, flo
 		// The jiggle turns by a share of the wheel's travel: a wheel without travel stands still.
 		if (OnUseLocked(activator) && (m_spawnflags & SF_BUTTON_JIGGLE_ON_USE_LOCKED) && m_flMoveDistance != 0.0f)
 		{
-			auto queue = [this](const char* input, float delay, const char* value) {
-				variant_t argument;
-				if (value)
-					argument.SetString(AllocPooledString(value));
-				g_EventQueue.AddEventForEntity(this, input, argument, delay, this, this);
+			auto queue = [this](const char* input, float delay) {
+				g_EventQueue.AddEventForEntity(this, input, variant_t(), delay, this, this);
 			};
-			char small[32];
-			char smaller[32];
-			std::snprintf(small, sizeof(small), "%f", 2.0f / m_flMoveDistance);
-			std::snprintf(smaller, sizeof(smaller), "%f", 1.0f / m_flMoveDistance);
-			queue("_DisableUpdateTarget", 0.0f, nullptr);
-			queue("SetPosition", 0.01f, small);
-			queue("SetPosition", 0.1f, "0");
-			queue("SetPosition", 0.2f, smaller);
-			queue("SetPosition", 0.3f, "0");
-			queue("_EnableUpdateTarget", 0.5f, nullptr);
+			auto position = [this](float delay, float value) {
+				variant_t argument;
+				argument.SetFloat(value);
+				g_EventQueue.AddEventForEntity(this, "SetPosition", argument, delay, this, this);
+			};
+			queue("_DisableUpdateTarget", 0.0f);
+			position(0.01f, 2.0f / m_flMoveDistance);
+			position(0.1f, 0.0f);
+			position(0.2f, 1.0f / m_flMoveDistance);
+			position(0.3f, 0.0f);
+			queue("_EnableUpdateTarget", 0.5f);
 		}
 		return;
 	}

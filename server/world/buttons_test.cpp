@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -66,6 +68,21 @@ TEST_F(ButtonTest, AUsedButtonMovesInFiresAndReturnsAfterItsWait)
 	RunFor(0.6f);
 	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
 	EXPECT_EQ(Heard(), (Lines{"button:OnPressed", "button:OnIn", "button:OnOut"}));
+}
+
+TEST_F(ButtonTest, AButtonThatSparksWhenOffKeepsSparkingWithItsSound)
+{
+	CBaseToggle* button = Button("4096", "0.5");
+	ASSERT_TRUE(button);
+	ClearEffectLines();
+	TestHost().EngineSound().m_log.clear();
+	RunFor(4.0f);
+	const size_t sparks = TempEntLines("te Sparks ").size();
+	EXPECT_GE(sparks, 2u) << "re-armed every 0.1 to 1.6 s";
+	size_t sounds = 0;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		sounds += line.find("DoSpark") != std::string::npos;
+	EXPECT_EQ(sounds, sparks);
 }
 
 TEST_F(ButtonTest, StayPushedToggleAndPressFollowTheirRules)

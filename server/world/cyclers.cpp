@@ -279,10 +279,10 @@ public:
 		{
 			item->SetLocalOrigin(GetLocalOrigin());
 			item->SetLocalAngles(GetLocalAngles());
-			item->m_spawnflags = m_spawnflags;
 			DispatchSpawn(item);
 			item->m_target = m_target;
 			item->SetName(GetEntityName());
+			item->m_spawnflags = m_spawnflags;
 		}
 		else
 		{

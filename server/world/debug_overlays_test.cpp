@@ -81,6 +81,7 @@ TEST_F(DebugOverlaysTest, EntityTextShowsEachClassesOwnState)
 		 {"QAngle: 0.00 0.00 0.00", "AVelocity: 0.00 0.00 0.00", "Target Pos:   0.000", "Current Pos:   0.000",
 		  "Direction: Backward"}},
 		{"func_breakable", {{"model", "*1"}, {"health", "30"}}, {"Health: 30"}},
+		{"func_brush", {{"model", "*1"}, {"angles", "0 90 0"}}, {"angles: 0 90 0"}},
 		{"trigger_multiple", {{"model", "*2"}, {"spawnflags", "1"}, {"StartDisabled", "1"}}, {"State: Disabled"}},
 		{"trigger_once", {{"model", "*2"}, {"spawnflags", "1"}}, {"State: Enabled"}},
 		{"trigger_look", {{"model", "*2"}, {"spawnflags", "1"}, {"LookTime", "2.5"}}, {"State: Enabled", "Time:   2.50"}},

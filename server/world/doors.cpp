@@ -39,10 +39,10 @@ bool NoSound(string_t name)
 	return !text || !text[0] || (text[0] == '0' && !text[1]);
 }
 
-void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
+void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume, bool reliable = false)
 {
 	if (enginesound && !NoSound(sound))
-		EmitEntitySound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
+		EmitEntitySound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100, reliable);
 }
 
 // How long a looping move sound plays before it is started again: its sound
@@ -409,7 +409,7 @@ void CBaseDoor::DoorHitTop()
 	if (!IsSilent())
 	{
 		StopMovingSound();
-		EmitOn(this, kChannelStatic, m_NoiseArrived, 1.0f);
+		EmitOn(this, kChannelStatic, m_NoiseArrived, 1.0f, true);
 	}
 	m_toggle_state = TS_AT_TOP;
 	if (m_spawnflags & SF_DOOR_NO_AUTO_RETURN)
@@ -432,7 +432,7 @@ void CBaseDoor::DoorHitBottom()
 	if (!IsSilent())
 	{
 		StopMovingSound();
-		EmitOn(this, kChannelStatic, m_NoiseArrived, 1.0f);
+		EmitOn(this, kChannelStatic, m_NoiseArrived, 1.0f, true);
 	}
 	m_toggle_state = TS_AT_BOTTOM;
 	SetTouch(&CBaseDoor::DoorTouch);
@@ -445,7 +445,7 @@ void CBaseDoor::DoorHitBottom()
 
 void CBaseDoor::MovingSoundThink()
 {
-	EmitOn(this, kChannelStatic, m_NoiseMoving, 1.0f);
+	EmitOn(this, kChannelStatic, m_NoiseMoving, 1.0f, true);
 	if (m_bLoopMoveSound)
 		SetThink(&CBaseDoor::MovingSoundThink, Now() + MoveSoundDuration(m_NoiseMoving), "MovingSound");
 }

@@ -356,6 +356,28 @@ TEST_F(DoorTest, ALoopingMoveSoundRestartsAfterItsScriptDurationOrEverySecond)
 	}
 }
 
+// Moving and arriving are sent so that no player misses them; a locked rattle may be dropped.
+TEST_F(DoorTest, MoveAndArrivalSoundsAreReliable)
+{
+	RunTicks(2);
+	CBaseDoor* door = Door("func_door", "door", "*1",
+						   {{"noise1", "DoorSound.DefaultMove"}, {"noise2", "DoorSound.DefaultArrive"}, {"speed", "200"}});
+	auto& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Fire(door, "Open");
+	RunFor(1.0f);
+	int moves = 0, arrivals = 0;
+	for (const auto& play : plays)
+	{
+		if (play.wave == "qvsfx/doors/default_move.wav")
+			moves += play.reliable ? 1 : 100;
+		if (play.wave == "qvsfx/doors/default_stop.wav")
+			arrivals += play.reliable ? 1 : 100;
+	}
+	EXPECT_EQ(moves, 1);
+	EXPECT_EQ(arrivals, 1);
+}
+
 TEST_F(DoorTest, TheSamplesOfficeDoorComesBackOpenFromASaveAndStillReturns)
 {
 	{

@@ -1,6 +1,8 @@
 #pragma once
 // "func_brush": a brush that can be switched on and off, solid as its
 // "Solidity" says; and what other code asks of one.
+#include <cstdio>
+
 #include "server/world/brushes.h"
 #include "server/entity/baseentity.h"
 
@@ -39,6 +41,18 @@ public:
 	{
 		int caps = BaseClass::ObjectCaps();
 		return (m_spawnflags & 0x2) ? caps : caps | 0x10;
+	}
+	int DrawDebugTextOverlays() override
+	{
+		int line = BaseClass::DrawDebugTextOverlays();
+		if (m_debugOverlays & 0x1)
+		{
+			const QAngle& angles = GetLocalAngles();
+			char text[96];
+			std::snprintf(text, sizeof(text), "angles: %g %g %g", angles.x, angles.y, angles.z);
+			EntityText(line++, text, 0.0f);
+		}
+		return line;
 	}
 	bool IsOn() const { return !IsEffectActive(EFFECTF_NODRAW); }
 	void TurnOff()

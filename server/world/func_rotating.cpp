@@ -160,7 +160,7 @@ public:
 			pitch = 99;
 		if (enginesound)
 			EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseRunning), volume, m_flAttenuation,
-								   kChangeVolumeAndPitch, pitch);
+							kChangeVolumeAndPitch, pitch, true);
 	}
 
 	void UpdateSpeed(float speed)
@@ -188,8 +188,8 @@ public:
 		if (old == 0.0f && m_flSpeed != 0.0f)
 		{
 			if (enginesound)
-				EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseRunning), 0.01f, m_flAttenuation, 0,
-									   30);
+				EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseRunning), 0.01f, m_flAttenuation, 0, 30,
+								true);
 			RampPitchVol();
 		}
 		else if (old != 0.0f && m_flSpeed == 0.0f)

@@ -262,9 +262,15 @@ public:
 		SetMoveType(MOVETYPE_PUSH);
 		SetBrushModel(this);
 		AddFlag(FL_WORLDBRUSH);
-		VPhysicsInitStatic();
+		CreateVPhysics();
 		AddEffects(EFFECTF_NODRAW);
 		SetCollisionGroup(12);
+	}
+	bool CreateVPhysics() override
+	{
+		SetSolid(SHAPE_BSP);
+		VPhysicsInitStatic();
+		return true;
 	}
 };
 QV_ENTITY_FACTORY(func_vehicleclip, CFuncVehicleClip);

@@ -11,6 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/server_game.h"
 #include "server/entry/createentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
@@ -58,7 +59,8 @@ Vector SettleOnFloor(const Vector& point)
 	return trace.startsolid ? point : trace.endpos;
 }
 
-void ReportBlocked(const char* which, const Vector& point)
+// True when the point is stuck in solid (and says so at developer level 1).
+bool ReportBlocked(const char* which, const Vector& point)
 {
 	Vector mins, maxs;
 	PlayerHull(&mins, &maxs);
@@ -66,13 +68,14 @@ void ReportBlocked(const char* which, const Vector& point)
 	UTIL_TraceHull(point, point, mins, maxs, kLadderMask, static_cast<const IHandleEntity*>(nullptr),
 				   kPlayerMovementGroup, &trace);
 	if (!trace.startsolid)
-		return;
+		return false;
 	auto* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
 	char name[256] = "NULL";
 	if (hit)
 		std::snprintf(name, sizeof(name), "%s/%s", hit->GetClassname(), STRING(hit->GetEntityName()));
 	DevMsg(1, "Warning, funcladder with blocked %s point (%.2f %.2f %.2f) stuck in (%s)\n", which, point.x, point.y,
 		   point.z, name);
+	return true;
 }
 } // namespace
 
@@ -135,8 +138,11 @@ void CFuncLadder::Spawn()
 	AddEFlags(0x80);
 	UpdateTransmitState();
 	SetEndPoints(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);
-	ReportBlocked("bottom", m_vecPlayerMountPositionBottom);
-	ReportBlocked("top", m_vecPlayerMountPositionTop);
+	const bool bottomBlocked = ReportBlocked("bottom", m_vecPlayerMountPositionBottom);
+	const bool topBlocked = ReportBlocked("top", m_vecPlayerMountPositionTop);
+	// A designer looking for the fault sees the ladder's state at once.
+	if ((bottomBlocked || topBlocked) && g_pDeveloper && g_pDeveloper->GetInt() > 1)
+		m_debugOverlays |= 0x1;
 
 	m_vecPlayerMountPositionTop -= GetAbsOrigin();
 	m_vecPlayerMountPositionBottom -= GetAbsOrigin();

@@ -37,8 +37,9 @@ public:
 	bool IsFakeLadder() const { return m_bFakeLadder; }
 	bool IsEnabled() const { return !m_bDisabled; }
 	// The player is the outputs' activator, the ladder their caller.
-	void PlayerGotOn(CBaseEntity* player) { m_OnPlayerGotOnLadder.FireOutput(player, this); }
-	void PlayerGotOff(CBaseEntity* player) { m_OnPlayerGotOffLadder.FireOutput(player, this); }
+	// The ladder is the activator and the climber the caller.
+	void PlayerGotOn(CBaseEntity* player) { m_OnPlayerGotOnLadder.FireOutput(this, player); }
+	void PlayerGotOff(CBaseEntity* player) { m_OnPlayerGotOffLadder.FireOutput(this, player); }
 
 	void InputEnable(InputData&) { m_bDisabled = false; }
 	void InputDisable(InputData&) { m_bDisabled = true; }

@@ -2,7 +2,11 @@
 // built from end-point pairs.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
@@ -43,6 +47,30 @@ TEST_F(LadderTest, MountPointsAreOrderedAndLiftedOntoAFloorTheyAreSunkInto)
 	EXPECT_NEAR(upward->ComputeLadderDir().z, 100.0f, 0.05f);
 	EXPECT_GE(CFuncLadder::GetLadderCount(), 3);
 	EXPECT_EQ(CFuncLadder::GetLadder(-1), nullptr);
+}
+
+TEST_F(LadderTest, ABlockedMountPointIsReportedAndShownAboveDeveloperOne)
+{
+	struct Row
+	{
+		const char* developer;
+		const char* bottom;
+		bool reported;
+		bool shown;
+	};
+	for (const Row& row : {Row{"1", "0 0 -6", true, false}, Row{"2", "0 0 -6", true, true}, Row{"2", "0 0 10", false, false}})
+	{
+		SCOPED_TRACE(std::string(row.developer) + " " + row.bottom);
+		CFuncLadder* ladder;
+		qv::LogCapture log;
+		{
+			ConVarValue developer("developer", row.developer);
+			ladder = Ladder("stuck", "0 0 100", row.bottom);
+		}
+		EXPECT_EQ(log.Contains("Warning, funcladder with blocked bottom point"), row.reported);
+		EXPECT_EQ((ladder->m_debugOverlays & 0x1) != 0, row.shown);
+		UTIL_Remove(ladder);
+	}
 }
 
 TEST_F(LadderTest, DismountPointsNearTheLadderAreCollectedUnlessTheyServeAnother)

@@ -286,9 +286,9 @@ public:
 		if (first == second)
 			return false;
 		if (disable)
-			PhysDisableObjectCollisions(first, second);
+			PhysDisableEntityCollisions(first, second);
 		else
-			PhysEnableObjectCollisions(first, second);
+			PhysEnableEntityCollisions(first, second);
 		return true;
 	}
 

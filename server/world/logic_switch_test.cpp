@@ -212,11 +212,12 @@ TEST_F(LogicTest, CollisionPairsSwitchTheObjectsAndNavigationIgnoresNamedEntitie
 	IPhysicsObject* objectA = a->VPhysicsGetObject();
 	IPhysicsObject* objectB = b->VPhysicsGetObject();
 	ASSERT_TRUE(objectA && objectB && g_EntityCollisionHash);
-	EXPECT_TRUE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectB));
+	// The pair is the two entities': every object either of them gets keeps out of the other's way.
+	EXPECT_TRUE(PhysEntityCollisionsAreDisabled(a, b));
 	Fire(pair, "EnableCollisions");
-	EXPECT_FALSE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectB));
+	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(a, b));
 	Fire(pair, "DisableCollisions");
-	EXPECT_TRUE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectB));
+	EXPECT_TRUE(PhysEntityCollisionsAreDisabled(a, b));
 	// A second entity of the name with an object of its own: the first one's, and a warning.
 	CBaseEntity* twin = physical("a");
 	SetDeveloperLevel(1);
@@ -231,7 +232,7 @@ TEST_F(LogicTest, CollisionPairsSwitchTheObjectsAndNavigationIgnoresNamedEntitie
 	// Both names giving one object: nothing to switch, and the state stays.
 	CBaseEntity* self = Make("logic_collision_pair", "self", {{"attach1", "a"}, {"attach2", "a"}});
 	Fire(self, "DisableCollisions");
-	EXPECT_FALSE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectA));
+	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(a, a));
 
 	CBaseEntity* crate = CreateTestEntity("crate");
 	CBaseEntity* nav =

@@ -147,8 +147,6 @@ public:
 	QV_CLASS(CLogicBranch, CLogicalEntity);
 	DATA_DECLARE();
 
-	// "SetValue" only stores: nothing fires.
-	void InputSetValue(InputData& data) { m_bInValue = data.value.Bool(); }
 	void InputSetValueTest(InputData& data)
 	{
 		m_bInValue = data.value.Bool();
@@ -177,7 +175,8 @@ public:
 
 DATA_BEGIN(CLogicBranch)
 DATA_KEYFIELD(m_bInValue, FIELD_BOOLEAN, "InitialValue")
-DATA_INPUTFUNC(FIELD_BOOLEAN, "SetValue", InputSetValue)
+// "SetValue" only stores the value: nothing fires.
+DATA_INPUT(m_bInValue, FIELD_BOOLEAN, "SetValue")
 DATA_INPUTFUNC(FIELD_BOOLEAN, "SetValueTest", InputSetValueTest)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_INPUTFUNC(FIELD_VOID, "ToggleTest", InputToggleTest)

@@ -246,7 +246,7 @@ public:
 	}
 	bool CreateVPhysics() override
 	{
-		CreateBrushPhysics(this, true);
+		VPhysicsInitStatic();
 		return true;
 	}
 
@@ -390,9 +390,6 @@ public:
 				 m_String_tMaterialName ? STRING(m_String_tMaterialName) : "");
 		NetworkStateChanged();
 	}
-	void InputSetRotationSpeed(InputData& data) { m_RotationSpeed = data.value.Float(); }
-	void InputSetMovementSpeed(InputData& data) { m_MovementSpeed = data.value.Float(); }
-	void InputSetDensity(InputData& data) { m_Density = data.value.Float(); }
 
 	color32 m_Color1;
 	color32 m_Color2;
@@ -417,9 +414,10 @@ DATA_KEYFIELD(m_DensityRampSpeed, FIELD_FLOAT, "DensityRampSpeed")
 DATA_KEYFIELD(m_RotationSpeed, FIELD_FLOAT, "RotationSpeed")
 DATA_KEYFIELD(m_MovementSpeed, FIELD_FLOAT, "MovementSpeed")
 DATA_KEYFIELD(m_Density, FIELD_FLOAT, "Density")
-DATA_INPUTFUNC(FIELD_FLOAT, "SetRotationSpeed", InputSetRotationSpeed)
-DATA_INPUTFUNC(FIELD_FLOAT, "SetMovementSpeed", InputSetMovementSpeed)
-DATA_INPUTFUNC(FIELD_FLOAT, "SetDensity", InputSetDensity)
+// The inputs write their fields straight.
+DATA_INPUT(m_RotationSpeed, FIELD_FLOAT, "SetRotationSpeed")
+DATA_INPUT(m_MovementSpeed, FIELD_FLOAT, "SetMovementSpeed")
+DATA_INPUT(m_Density, FIELD_FLOAT, "SetDensity")
 DATA_END()
 
 QV_SERVER_CLASS_IMPL(CFuncSmokeVolume, DT_FuncSmokeVolume)

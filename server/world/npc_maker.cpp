@@ -243,9 +243,13 @@ void CNPCMaker::SpawnOneNPC()
 	if (!CanMakeNPC())
 		return;
 	const char* className = m_iszNPCClassname != STRING_NONE ? STRING(m_iszNPCClassname) : "";
-	auto* child = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName(className));
+	CBaseEntity* created = CreateEntityByName(className);
+	auto* child = dynamic_cast<CAI_BaseNPC*>(created);
 	if (!child)
 	{
+		// A class that is no character is never spawned: it must not stay behind half made.
+		if (created)
+			UTIL_RemoveImmediate(created);
 		Warning("NULL Ent in NPCMaker!\n");
 		return;
 	}

@@ -362,3 +362,24 @@ TEST_F(NPCMakerTest, TemplateMakerFlagsDecideTheChildsFlagsAndWhereItGoes)
 		}
 	}
 }
+
+namespace
+{
+TEST_F(NPCMakerTest, AClassThatIsNoCharacterLeavesNothingBehind)
+{
+	auto count = [] {
+		int n = 0;
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "info_target"); e;
+			 e = gEntList.FindEntityByClassname(e, "info_target"))
+			++n;
+		return n;
+	};
+	const int before = count();
+	qv::LogCapture log;
+	CBaseEntity* maker = Make("npc_maker", "odd", {{"NPCType", "info_target"}, {"MaxNPCCount", "3"}, {"SpawnFrequency", "0.5"}});
+	ASSERT_TRUE(maker);
+	RunFor(2.0f);
+	EXPECT_TRUE(log.Contains("NULL Ent in NPCMaker!"));
+	EXPECT_EQ(count(), before);
+}
+} // namespace

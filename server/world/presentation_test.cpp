@@ -961,6 +961,14 @@ TEST_F(PresentationLevelTest, WorldItemsMakeOnlyTheTypesTheyKnow)
 	qv::LogCapture log;
 	EXPECT_EQ(Make("world_items", "old", {{"type", "3"}}), nullptr);
 	EXPECT_TRUE(log.Contains("unable to create world_item 3\n"));
+
+	Make("world_items", "cell", {{"type", "44"}, {"target", "door"}, {"spawnflags", "6"}, {"origin", "10 20 30"}});
+	CBaseEntity* battery = gEntList.FindEntityByClassname(nullptr, "item_battery");
+	ASSERT_NE(battery, nullptr);
+	EXPECT_STREQ(STRING(battery->GetEntityName()), "cell");
+	EXPECT_STREQ(STRING(battery->m_target), "door");
+	EXPECT_EQ(battery->m_spawnflags, 6) << "the spawner's flags, whatever the item's spawn made of its own";
+	EXPECT_EQ(battery->GetLocalOrigin(), Vector(10, 20, 30));
 }
 } // namespace
 
@@ -1259,5 +1267,24 @@ TEST_F(PresentationLevelTest, AParentedSpotlightDragsItsEndAfterItsHitPoint)
 	EXPECT_LT(end->GetAbsOrigin().x, 110.0f);
 	EXPECT_GT(end->GetAbsVelocity().x, 0.0f);
 	EXPECT_LT(end->GetAbsVelocity().x, 200.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresentationLevelTest, ALodBrushIsSolidUnlessItsSolidKeySaysNotAndHasAStaticObject)
+{
+	TestHost().EngineTrace().LoadWorld("maps/lod.world", "*1 -32 -32 0  32 32 64   1\n");
+	for (const char* solid : {"0", "1"})
+	{
+		SCOPED_TRACE(solid);
+		CBaseEntity* lod = Make("func_lod", "far", {{"model", "*1"}, {"Solid", solid}, {"DisappearDist", "900"}});
+		ASSERT_NE(lod, nullptr);
+		EXPECT_EQ(lod->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID), solid[0] == '1');
+		IPhysicsObject* physics = lod->VPhysicsGetObject();
+		ASSERT_NE(physics, nullptr);
+		EXPECT_TRUE(physics->IsStatic());
+		UTIL_RemoveImmediate(lod);
+	}
 }
 } // namespace

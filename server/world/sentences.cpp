@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
+#include "shared/sound/emitsound.h"
 
 ConVar suitvolume("suitvolume", "0.25", 0x80);
 
@@ -84,9 +85,15 @@ void PlaySuitSound(CBaseEntity* entity, const char* soundName)
 	const float volume = SuitSpeechVolume(entity);
 	if (volume <= 0.0f || !entity || !soundName)
 		return;
-	// The engine's sound interface here reaches every player within the attenuation.
-	if (enginesound)
-		enginesound->EmitSound(entity->entindex(), kSentencesChannelStatic, soundName, volume, 0.8f, 0, pitch);
+	CPASAttenuationFilter filter(entity, 0.8f);
+	filter.MakeReliable();
+	EmitSoundParams params;
+	params.m_nChannel = kSentencesChannelStatic;
+	params.m_pSoundName = soundName;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = 75;
+	params.m_nPitch = pitch;
+	CBaseEntity::EmitSound(filter, entity->entindex(), params);
 }
 
 const char* SkipSoundPrefix(const char* text)

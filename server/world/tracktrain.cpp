@@ -364,8 +364,8 @@ void CFuncTrackTrain::SoundUpdate()
 			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kTracktrainSoundAttenuation, 0,
 								   100);
 		if (m_iszSoundMove != STRING_NONE)
-			EmitEntitySound(entindex(), kTracktrainChannelStatic, STRING(m_iszSoundMove), m_flVolume, kTracktrainSoundAttenuation, 0,
-								   pitch);
+			EmitEntitySound(entindex(), kTracktrainChannelStatic, STRING(m_iszSoundMove), m_flVolume,
+							kTracktrainSoundAttenuation, 0, pitch, true);
 		m_bSoundPlaying = true;
 		m_flNextMoveSoundTime = Now() + pingDelay;
 		return;

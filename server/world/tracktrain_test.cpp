@@ -124,6 +124,36 @@ TEST_F(TrackTrainTest, SpeedInputsTable)
 	EXPECT_FLOAT_EQ(train->m_flSpeed, 0);
 }
 
+// The engine loop must reach every player; the start clank may be dropped.
+TEST_F(TrackTrainTest, TheEngineLoopIsSentReliably)
+{
+	Loop();
+	CFuncTrackTrain* train = Train({{"startspeed", "200"}, {"MoveSound", "qvsfx/train_loop.wav"},
+									{"StartSound", "qvsfx/train_start.wav"}});
+	auto& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Fire(train, "StartForward");
+	RunTicks(3);
+	int loops = 0, starts = 0;
+	for (const auto& play : plays)
+	{
+		if (play.wave == "qvsfx/train_loop.wav" && play.flags == 0)
+		{
+			++loops;
+			EXPECT_TRUE(play.reliable);
+			EXPECT_EQ(play.channel, 6);
+		}
+		if (play.wave == "qvsfx/train_start.wav")
+		{
+			++starts;
+			EXPECT_FALSE(play.reliable);
+			EXPECT_EQ(play.channel, 3);
+		}
+	}
+	EXPECT_EQ(loops, 1);
+	EXPECT_EQ(starts, 1);
+}
+
 TEST_F(TrackTrainTest, ThePlayersNotchStepsInQuarters)
 {
 	Loop();

@@ -104,7 +104,7 @@ public:
 		if (other->IsPlayer() && m_flTimeoutDuration != 0.0f)
 		{
 			m_bTimeoutFired = false;
-			m_hLookActivator = other;
+			m_hActivator = other;
 			SetThink(&CTriggerLook::TimeoutThink);
 			SetNextThink(Now() + m_flTimeoutDuration);
 		}
@@ -121,13 +121,13 @@ public:
 		}
 		if (!other->IsPlayer())
 			return;
-		Vector look = AnglesToForward(other->EyeAngles());
+		auto* player = static_cast<CBasePlayer*>(other);
+		Vector look = player->EyeDirection3D();
 		if (m_spawnflags & SF_LOOK_USE_VELOCITY)
 		{
 			look = other->GetAbsVelocity();
 			// A driver does not move himself: the vehicle's motion is where he is heading.
-			auto* player = dynamic_cast<CBasePlayer*>(other);
-			CBaseEntity* vehicle = player ? player->GetVehicleEntity() : nullptr;
+			CBaseEntity* vehicle = player->GetVehicleEntity();
 			if (look == vec3_origin && vehicle)
 				look = vehicle->GetSmoothedVelocity();
 		}
@@ -176,7 +176,7 @@ public:
 			SetNextThink(Now());
 		}
 	}
-	void TimeoutThink() { Trigger(m_hLookActivator.Get(), true); }
+	void TimeoutThink() { Trigger(m_hActivator.Get(), true); }
 	int DrawDebugTextOverlays() override
 	{
 		int line = BaseClass::DrawDebugTextOverlays();
@@ -194,7 +194,7 @@ public:
 	float m_flLookTimeLast = 0.0f;
 	float m_flTimeoutDuration = 0.0f;
 	bool m_bTimeoutFired = false;
-	EHANDLE m_hLookActivator;
+	EHANDLE m_hActivator;
 	COutputEvent m_OnTimeout;
 	float m_flFieldOfView = 0.0f;
 	float m_flLookTime = 0.0f;
@@ -205,7 +205,7 @@ DATA_FIELD(m_flLookTimeTotal, FIELD_FLOAT)
 DATA_FIELD(m_flLookTimeLast, FIELD_TIME)
 DATA_KEYFIELD(m_flTimeoutDuration, FIELD_FLOAT, "timeout")
 DATA_FIELD(m_bTimeoutFired, FIELD_BOOLEAN)
-DATA_FIELD(m_hLookActivator, FIELD_EHANDLE)
+DATA_FIELD(m_hActivator, FIELD_EHANDLE)
 DATA_OUTPUT(m_OnTimeout, "OnTimeout")
 DATA_THINKFUNC(TimeoutThink)
 DATA_INPUT(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")

@@ -209,20 +209,20 @@ public:
 			InitTrigger();
 	}
 	// Its own switch: the volume stays a trigger either way.
-	void Enable() override { m_bSaveDisabled = false; }
-	void Disable() override { m_bSaveDisabled = true; }
+	void Enable() override { m_bDisabled = false; }
+	void Disable() override { m_bDisabled = true; }
 	void Touch(CBaseEntity* other) override
 	{
-		if (m_bSaveDisabled || !other->IsPlayer())
+		if (m_bDisabled || !other->IsPlayer())
 			return;
-		m_bSaveDisabled = true;
+		m_bDisabled = true;
 		RequestAutosave();
 	}
 
-	bool m_bSaveDisabled = false;
+	bool m_bDisabled = false;
 };
 DATA_BEGIN(CTriggerToggleSave)
-DATA_KEYFIELD(m_bSaveDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
 DATA_END()
 QV_ENTITY_FACTORY(trigger_togglesave, CTriggerToggleSave);
 
@@ -438,10 +438,9 @@ public:
 		Vector direction = AnglesToForward(GetAbsAngles());
 		m_pOutputForce.Set(direction * m_flMagnitude, data.pActivator, data.pCaller);
 		Enable();
-		SetThink(&CTriggerImpact::DisableThink);
+		SetThink(&CTriggerImpact::Disable);
 		SetNextThink(Now() + 0.1f);
 	}
-	void DisableThink() { Disable(); }
 	int DrawDebugTextOverlays() override
 	{
 		int line = BaseClass::DrawDebugTextOverlays();
@@ -487,6 +486,6 @@ DATA_KEYFIELD(m_flViewkick, FIELD_FLOAT, "Viewkick")
 DATA_INPUTFUNC(FIELD_VOID, "Impact", InputImpact)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetMagnitude", InputSetMagnitude)
 DATA_OUTPUT(m_pOutputForce, "ImpactForce")
-DATA_THINKFUNC(DisableThink)
+DATA_THINKFUNC(Disable)
 DATA_END()
 QV_ENTITY_FACTORY(trigger_impact, CTriggerImpact);

@@ -14,6 +14,9 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entry/server_game.h"
+#include "server/entity/entitylist.h"
 #include "server/player/player.h"
 #include "server/world/doors.h"
 #include "server/world/logic_test_util.h"
@@ -227,3 +230,43 @@ TEST_F(PhysicsTriggerTest, AMovingWaterBrushWakesWhatSleepsInIt)
 	EXPECT_FALSE(inside->IsAsleep()) << "the water it rests in moves";
 	EXPECT_TRUE(outside->IsAsleep());
 }
+
+namespace
+{
+// The wind's controller comes back from a save with the objects it held.
+TEST_F(PhysicsTriggerTest, TheWindStillBlowsAfterASavedGameIsLoaded)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tests/wind")) << TestHost().LastError();
+	}
+	auto crate = [] {
+		CBaseEntity* entity = gEntList.FindEntityByName(nullptr, "crate");
+		IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
+		if (physics)
+		{
+			physics->EnableGravity(false);
+			physics->EnableDrag(false);
+			physics->SetMass(1.0f);
+			physics->SetVelocity(&vec3_origin, &vec3_origin);
+			physics->Wake();
+		}
+		return physics;
+	};
+	IPhysicsObject* before = crate();
+	ASSERT_NE(before, nullptr);
+	RunFor(1.0f);
+	EXPECT_GT(Velocity(before).y, 50.0f) << "blown before the save";
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("wind_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("wind_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	IPhysicsObject* restored = crate();
+	ASSERT_NE(restored, nullptr);
+	RunFor(1.0f);
+	EXPECT_GT(Velocity(restored).y, 50.0f) << "blown after the load";
+}
+} // namespace

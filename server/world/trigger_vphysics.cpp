@@ -13,6 +13,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/particle_entity.h"
 #include "server/entity/entitylist.h"
+#include "shared/physics/physics_saverestore.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_clock.h"
@@ -303,6 +304,7 @@ DATA_KEYFIELD(m_nSpeedNoise, FIELD_INTEGER, "SpeedNoise")
 DATA_KEYFIELD(m_nDirNoise, FIELD_INTEGER, "DirectionNoise")
 DATA_KEYFIELD(m_nHoldBase, FIELD_INTEGER, "HoldTime")
 DATA_KEYFIELD(m_nHoldNoise, FIELD_INTEGER, "HoldNoise")
+DATA_CUSTOM_FIELD(m_pWindController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_EMBEDDED(m_WindCallback)
 DATA_THINKFUNC(WindThink)
 DATA_INPUTFUNC(FIELD_INTEGER, "SetSpeed", InputSetSpeed)
@@ -466,6 +468,7 @@ public:
 	QAngle m_linearForceAngles;
 };
 DATA_BEGIN(CTriggerVPhysicsMotion)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_EMBEDDED(m_ParticleTrail)
 DATA_INPUT(m_gravityScale, FIELD_FLOAT, "SetGravityScale")
 DATA_INPUT(m_addAirDensity, FIELD_FLOAT, "SetAdditionalAirDensity")

@@ -324,6 +324,32 @@ TEST_F(TriggerTest, ARotatorReachesItsSpeedAtOnceOrGainsAFifthOfItEveryTenth)
 	EXPECT_FLOAT_EQ(slow->GetLocalAngularVelocity().y, 200.0f);
 }
 
+// The running sound starts quiet and low, then bends with the speed (never to the
+// pitch that would mean "unchanged"), always sent so that no player misses it.
+TEST_F(TriggerTest, ARotatorsRunningSoundStartsLowAndBendsWithTheSpeed)
+{
+	CBaseEntity* fan = Make("func_rotating", "fan",
+							{{"model", "*4"}, {"maxspeed", "200"}, {"spawnflags", "16"}, {"message", "qvsfx/fan_loop.wav"}});
+	auto& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	Fire(fan, "Start");
+	RunFor(0.65f);
+	std::vector<int> pitches;
+	for (const auto& play : plays)
+	{
+		if (play.wave != "qvsfx/fan_loop.wav")
+			continue;
+		EXPECT_TRUE(play.reliable);
+		EXPECT_EQ(play.channel, 6);
+		pitches.push_back(play.pitch);
+	}
+	ASSERT_GE(pitches.size(), 3u);
+	EXPECT_EQ(pitches[0], 30) << "the start";
+	EXPECT_EQ(pitches.back(), 99) << "full speed: 100 would leave the pitch as it was";
+	EXPECT_EQ(plays.front().flags, 0);
+	EXPECT_EQ(plays.back().flags, 3);
+}
+
 TEST_F(TriggerTest, SwitchableBrushesAndConveyorsFollowTheirKeys)
 {
 	CBaseEntity* wall = Make("func_brush", "wall", {{"model", "*4"}, {"Solidity", "2"}});

@@ -225,7 +225,8 @@ void CWorld::ShowChapterTitle()
 			message->KeyValue("message", STRING(m_iszChapterTitle));
 			message->m_spawnflags |= kSpawnFlagMessageOnce;
 			DispatchSpawn(message);
-			g_EventQueue.AddEventForEntity(message, "ShowMessage", 1.0f, this, this);
+			message->SetThink(&CBaseEntity::SUB_CallUseToggle);
+			message->SetNextThink(Now() + 1.0f);
 		}
 	}
 	// Cleared, so a restored level does not show the title again.

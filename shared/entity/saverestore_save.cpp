@@ -184,7 +184,8 @@ bool CSave::WriteAllFrom(const void* object, datadesc_t* leafMap, datadesc_t* ma
 
 bool CSave::WriteFields(const char* name, const void* object, datadesc_t* map, fielddesc_t* fields, int fieldCount)
 {
-	// The count leads the set, so a field that cannot be written is counted out before anything is written.
+	// The count leads the set, so what cannot be written is counted out before anything is written: a
+	// field without a save form ends the set there, a function without a name is left out alone.
 	PendingField local[128];
 	CUtlVector<PendingField> heap;
 	PendingField* pending = local;
@@ -203,7 +204,7 @@ bool CSave::WriteFields(const char* name, const void* object, datadesc_t* map, f
 		if (!HasSaveForm(field.fieldType))
 		{
 			Warning("Bad field type\n");
-			continue;
+			break;
 		}
 		if (field.fieldType == FIELD_FUNCTION)
 		{
