@@ -34,7 +34,6 @@ inline bool MovePlayerInVehicle(CMovePlayer* player) { return player->m_hVehicle
 inline void ReportGroundMaterial(CMovePlayer*, char) {}
 
 // The base game's player as the ladder movement sees it.
-using CMoveKR2Player = C_BaseKRPlayer;
 inline CMoveKR2Player* MoveKR2Player(CMovePlayer* player) { return dynamic_cast<C_BaseKRPlayer*>(player); }
 inline void SetPlayerLadder(CMoveKR2Player* player, CMoveEntity* ladder) { player->m_KR2Local.m_hLadder = EntityHandle(ladder); }
 // The use key's deny sound is the server's.
@@ -44,11 +43,16 @@ inline CMoveEntity* MoveEntityFromHandle(const CMoveHandle& handle) { return Cli
 inline void SetMoveCollideDefault(CMovePlayer* player) { player->SetMoveType(player->GetMoveType(), 0); }
 inline void SetMoveSolidType(CMovePlayer* player, int solid) { player->SetSolid(solid); }
 // The slide's goal is held by the server's box; the client only tests that the player fits.
-inline CMoveEntity* CreateReservedSpot(CMovePlayer*, const Vector&, const Vector&, const Vector&) { return nullptr; }
+bool PlayerHullFitsAt(const IHandleEntity* owner, const Vector& goal, const Vector& mins, const Vector& maxs);
+inline CMoveEntity* ReservePlayerSpot(CMovePlayer* owner, const Vector& goal, const Vector& mins, const Vector& maxs,
+									  bool& valid)
+{
+	valid = PlayerHullFitsAt(owner, goal, mins, maxs);
+	return nullptr;
+}
 inline void RemoveReservedSpot(CMoveEntity*) {}
 
 // Ladders arrive from the server; their dismount points and outputs stay the server's.
-using CMoveLadder = C_FuncLadder;
 inline int MoveLadderCount() { return C_FuncLadder::LadderCount(); }
 inline CMoveLadder* MoveLadderAt(int index) { return C_FuncLadder::LadderAt(index); }
 inline CMoveLadder* MoveLadderFromHandle(const CMoveHandle& handle)

@@ -35,8 +35,6 @@ inline void ReportGroundMaterial(CMovePlayer* player, char material)
 }
 
 // Useable ladders and the base game's player, as the ladder movement sees them.
-using CMoveLadder = CFuncLadder;
-using CMoveKR2Player = CKR2_Player;
 inline CMoveKR2Player* MoveKR2Player(CMovePlayer* player) { return dynamic_cast<CKR2_Player*>(player); }
 inline int MoveLadderCount() { return CFuncLadder::GetLadderCount(); }
 inline CMoveLadder* MoveLadderAt(int index) { return CFuncLadder::GetLadder(index); }
@@ -56,10 +54,12 @@ inline CMoveHandle MoveHandleOf(CMoveEntity* entity) { return CMoveHandle(entity
 inline CMoveEntity* MoveEntityFromHandle(const CMoveHandle& handle) { return handle.Get(); }
 inline void SetMoveCollideDefault(CMovePlayer* player) { player->SetMoveCollide(COLLIDEMODE_DEFAULT); }
 inline void SetMoveSolidType(CMovePlayer* player, int solid) { player->SetSolid(solid); }
-// The invisible box that holds a slide's goal, owned by the player so his own traces pass it.
-inline CMoveEntity* CreateReservedSpot(CMovePlayer* owner, const Vector& goal, const Vector& mins, const Vector& maxs)
+// The invisible box that holds a slide's goal, owned by the player so his own traces
+// pass it; valid tells whether his hull fits there.
+inline CMoveEntity* ReservePlayerSpot(CMovePlayer* owner, const Vector& goal, const Vector& mins, const Vector& maxs,
+									  bool& valid)
 {
-	return CReservePlayerSpot::ReserveSpot(owner, goal, mins, maxs);
+	return CReservePlayerSpot::ReserveSpot(owner, goal, mins, maxs, valid);
 }
 inline void RemoveReservedSpot(CMoveEntity* spot) { UTIL_Remove(spot); }
 

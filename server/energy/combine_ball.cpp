@@ -621,8 +621,10 @@ void CPropCombineBall::OnPhysGunDrop(CBasePlayer* player, int reason)
 		SetPhysicsVelocity(vec3_origin);
 	else
 	{
-		Vector forward;
-		AnglesToForward(player ? player->EyeAngles() : QAngle(0, 0, 0), forward);
+		// The player's own facing, not his eyes'.
+		Vector forward(1.0f, 0.0f, 0.0f);
+		if (player)
+			player->GetVectors(&forward, nullptr, nullptr);
 		QAngle angles;
 		VectorToAngles(forward, angles);
 		if (enginerandom)

@@ -8,7 +8,10 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "server/animation/combat_test_util.h"
 #include "server/energy/ball_field.h"
 #include "server/energy/combine_ball.h"
@@ -20,6 +23,7 @@
 #include "server/effects/sprite.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/props_test_util.h"
+#include "server/player/player.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -373,4 +377,29 @@ TEST_F(CombineBallTest, ABallWithoutAPhysicsObjectStillLivesAndEnds)
 	EHANDLE handle = ball;
 	RunFor(4.2f);
 	EXPECT_EQ(handle.Get(), nullptr) << "the thrown ball's four seconds still end it";
+}
+
+TEST_F(CombineBallTest, AThrowLeavesAlongThePlayersBodyFacingNotHisEyes)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().Clients().Connect(1, "Player");
+	}
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	// The body faces +x, the eyes look back along -x: the spread of 55 degrees keeps
+	// every throw on the body's side.
+	for (int i = 0; i < 8; ++i)
+	{
+		player->SetAbsAngles(QAngle(0, 0, 0));
+		player->PlayerData()->v_angle = QAngle(0, 180, 0);
+		CPropCombineBall* ball = RifleBall(nullptr);
+		ball->OnPhysGunPickup(player, 0);
+		ball->OnPhysGunDrop(player, 2);
+		Vector velocity;
+		ball->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+		EXPECT_NEAR(velocity.Length(), 1500.0f, 1.0f);
+		EXPECT_GT(velocity.x, 0.0f) << "throw " << i;
+		UTIL_Remove(ball);
+	}
 }

@@ -69,7 +69,7 @@ public:
 	{
 		// Registered before the map's keys arrive, so a failure names no entity yet.
 		if (!ListenForEvent("QV_DialogEventOut", true))
-			Warning("%s unable to add listener to QV_DialogEventOut\n", STRING(GetEntityName()));
+			Warning("%s unable to add listener to QV_DialogEventOut", STRING(GetEntityName()));
 	}
 
 	void FireGameEvent(IGameEvent* event) override

@@ -28,7 +28,10 @@ const char* const kDefaultCharacterModel = "models/humans/group01/female_01.mdl"
 const char* const kIdleExpression = "scenes/Expressions/DorvinIdle.vcd";
 const char* const kAlertExpression = "scenes/Expressions/DorvinAlert.vcd";
 const char* const kCombatExpression = "scenes/Expressions/DorvinCombat.vcd";
-constexpr int kCharacterCapabilities = 0x00801801 | 0x02000000 | 0x58000000;
+constexpr int kCharacterCapabilities = 0x00801801 | 0x02000000;
+// Engine-side flags: not dissolved, not made a ragdoll by the charged gravity gun,
+// not touched by the gravity gun at all.
+constexpr int kCharacterEFlags = 0x08000000 | 0x10000000 | 0x40000000;
 constexpr int kEventFootstepLeft = 2050;
 constexpr int kEventFootstepRight = 2051;
 
@@ -67,6 +70,9 @@ QVNpc::QVNpc()
 }
 
 bool QVNpc::AreClassSchedulesLoaded() { return g_npcSchedules.AreLoaded(); }
+
+// The class names no squad slots of its own: its slot space is the NPC's.
+const char* QVNpc::SquadSlotName(int slot) const { return BaseClass::SquadSlotName(slot); }
 
 CAI_ClassScheduleIdSpace* QVNpc::GetClassScheduleIdSpace()
 {
@@ -111,6 +117,7 @@ void QVNpc::Spawn()
 	m_flFieldOfView = 0.5f;
 	SetState(NPC_STATE_NONE);
 	CapabilitiesAdd(kCharacterCapabilities);
+	AddEFlags(kCharacterEFlags);
 	InitializeNPC();
 	CopyNamesForClient();
 	SetTransmitState(FL_EDICT_ALWAYS);

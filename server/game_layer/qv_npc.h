@@ -40,6 +40,7 @@ public:
 
 	const char* GetSchedulingClassName() override { return "QVNpc"; }
 	bool AreClassSchedulesLoaded() override;
+	const char* SquadSlotName(int slot) const override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 
 	// The client's answer asks for a scene: "cancel" stops hers, anything else is

@@ -117,7 +117,9 @@ TEST_F(OfficeCharacterTest, SpawnSetsTheCharacterUpForTheClient)
 	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_STANDABLE);
 	EXPECT_EQ(npc->GetMoveType(), MOVETYPE_STEP);
 	EXPECT_TRUE(npc->IsEFlagSet(EFLAG_DONTBLOCKLOS));
-	EXPECT_EQ(npc->CapabilitiesGet() & 0x5A801801, 0x5A801801);
+	EXPECT_EQ(npc->CapabilitiesGet() & 0x5A801801, 0x02801801);
+	// Not dissolved, not ragdolled or handled by the gravity gun: engine-side flags.
+	EXPECT_EQ(npc->GetEFlags() & 0x58000000, 0x58000000);
 	EXPECT_EQ(npc->m_flFieldOfView, 0.5f);
 	EXPECT_EQ(npc->UpdateTransmitState(), FL_EDICT_ALWAYS);
 

@@ -16,7 +16,10 @@
 namespace
 {
 const char* const kDefaultDoubleModel = "models/marsk.mdl";
-constexpr int kDoubleCapabilities = 0x00801801 | 0x02000000 | 0x58000000;
+constexpr int kDoubleCapabilities = 0x00801801 | 0x02000000;
+// Engine-side flags: not dissolved, not made a ragdoll by the charged gravity gun,
+// not touched by the gravity gun at all.
+constexpr int kDoubleEFlags = 0x08000000 | 0x10000000 | 0x40000000;
 // Spawn flag: the double speaks without waiting for the shared speech turn.
 constexpr int kSpawnFlagIgnoreTalkTurn = 0x10000;
 
@@ -55,6 +58,7 @@ void QVplayerNPC::Spawn()
 	m_flFieldOfView = 0.5f;
 	SetState(NPC_STATE_NONE);
 	CapabilitiesAdd(kDoubleCapabilities);
+	AddEFlags(kDoubleEFlags);
 	InitializeNPC();
 	g_pPlayerNPC = this;
 }

@@ -37,6 +37,8 @@ TEST_F(PlayerDoubleTest, TakeOverAndReleaseRequestsMoveTheStatesTheyMay)
 	QVplayer* player = Player();
 	ASSERT_EQ(player->GetCompanion(), npc) << "linked at the player's spawn";
 	EXPECT_TRUE(Hidden(npc));
+	EXPECT_EQ(npc->CapabilitiesGet() & 0x5A801801, 0x02801801);
+	EXPECT_EQ(npc->GetEFlags() & 0x58000000, 0x58000000) << "engine-side flags, not capabilities";
 	struct
 	{
 		int from;

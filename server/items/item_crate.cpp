@@ -136,7 +136,7 @@ bool CItemSuit::MyTouch(CBasePlayer* player)
 {
 	if (player->IsSuitEquipped())
 		return false;
-	PlaySuitSound(player, (m_spawnflags & SF_SUIT_SHORTLOGON) ? "!VUX_A0" : "!VUX_AAx");
+	UTIL_EmitSoundSuit(player->edict(), (m_spawnflags & SF_SUIT_SHORTLOGON) ? "!VUX_A0" : "!VUX_AAx");
 	player->EquipSuit();
 	return true;
 }

@@ -75,17 +75,10 @@ float SkillValue(const char* name)
 // have / most, where a limit of nothing (or an unlimited one) counts as needing nothing.
 float Ratio(float have, float most) { return most > 0.0f ? have / most : 1.0f; }
 
+// Whether the player carries a weapon that takes this ammunition (an unknown type: none).
 bool CarriesWeaponFor(CBasePlayer* player, int ammoIndex)
 {
-	if (ammoIndex < 0)
-		return false;
-	for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
-	{
-		const CBaseCombatWeapon* weapon = player->GetWeapon(i);
-		if (weapon && (weapon->GetPrimaryAmmoType() == ammoIndex || weapon->GetSecondaryAmmoType() == ammoIndex))
-			return true;
-	}
-	return false;
+	return ammoIndex >= 0 && player->Weapon_FindByAmmo(ammoIndex) != nullptr;
 }
 
 void FinishRows(RowState* rows, const ResupplyRow* table, int count, const float* targets, int debug)
@@ -199,39 +192,38 @@ void CItem_DynamicResupply::SpawnDynamicItem(CBasePlayer* player)
 
 	RowState health[kHealthRows];
 	RowState ammo[kAmmoRows];
-	// Entities carry their class names pooled: one pointer comparison a row. A name
-	// the pool lacks belongs to no entity.
-	const char* healthNames[kHealthRows];
-	const char* ammoNames[kAmmoRows];
-	for (int i = 0; i < kHealthRows; ++i)
-		healthNames[i] = FindPooledString(kHealthTable[i].className).pszValue;
-	for (int i = 0; i < kAmmoRows; ++i)
-		ammoNames[i] = FindPooledString(kAmmoTable[i].className).pszValue;
+	// One search of the PVS per table. Entities carry their class names pooled: one
+	// pointer comparison a row; a name the pool lacks belongs to no entity.
 	const Vector centre = WorldSpaceCenter();
-	for (CBaseEntity* entity = UTIL_EntitiesInPVS(this, nullptr); entity; entity = UTIL_EntitiesInPVS(this, entity))
-	{
-		const Vector other = entity->WorldSpaceCenter();
-		if ((other - centre).LengthSqr() > kNearbySquared)
-			continue;
-		const char* className = entity->GetClassname();
-		bool counted = false;
-		for (int i = 0; i < kHealthRows && !counted; ++i)
-			if (className == healthNames[i])
-				counted = (++health[i].found, true);
-		for (int i = 0; i < kAmmoRows && !counted; ++i)
-			if (className == ammoNames[i])
-				counted = (++ammo[i].found, true);
-		if (counted && debug == 2)
-			DebugOverlay_Line(centre, other, 0, 255, 0, true, 20.0f);
-	}
-	if (debug)
-	{
-		Msg("Searching the PVS:\n");
-		for (int i = 0; i < kHealthRows; ++i)
-			Msg("   Found %d '%s' in the PVS.\n", health[i].found, kHealthTable[i].className);
-		for (int i = 0; i < kAmmoRows; ++i)
-			Msg("   Found %d '%s' in the PVS.\n", ammo[i].found, kAmmoTable[i].className);
-	}
+	auto countNearby = [&](const ResupplyRow* table, int rowCount, RowState* rows) {
+		const char* names[kAmmoRows];
+		for (int i = 0; i < rowCount; ++i)
+			names[i] = FindPooledString(table[i].className).pszValue;
+		for (CBaseEntity* entity = UTIL_EntitiesInPVS(this, nullptr); entity; entity = UTIL_EntitiesInPVS(this, entity))
+		{
+			const Vector other = entity->WorldSpaceCenter();
+			if ((other - centre).LengthSqr() > kNearbySquared)
+				continue;
+			const char* className = entity->GetClassname();
+			for (int i = 0; i < rowCount; ++i)
+			{
+				if (className != names[i])
+					continue;
+				++rows[i].found;
+				if (debug == 2)
+					DebugOverlay_Line(centre, other, 0, 255, 0, true, 20.0f);
+				break;
+			}
+		}
+		if (debug)
+		{
+			Msg("Searching the PVS:\n");
+			for (int i = 0; i < rowCount; ++i)
+				Msg("   Found %d '%s' in the PVS.\n", rows[i].found, table[i].className);
+		}
+	};
+	countNearby(kHealthTable, kHealthRows, health);
+	countNearby(kAmmoTable, kAmmoRows, ammo);
 
 	CItem_DynamicResupply* targets = this;
 	if ((m_spawnflags & SF_DYNAMICRESUPPLY_USE_MASTER) && g_MasterResupply.Get())

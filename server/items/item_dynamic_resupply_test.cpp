@@ -170,6 +170,11 @@ TEST_F(ResupplyTest, PickupsLyingNearbyCountAsAlreadyAvailable)
 		Spawn("item_healthkit", {}, Vector(40.0f * i, 1000, 0));
 	const std::string trace = EvaluateTraced(Resupply());
 	EXPECT_NE(trace.find("   Found 3 'item_healthkit' in the PVS.\n"), std::string::npos) << trace;
+	// One search a table, each reported under its own heading.
+	EXPECT_NE(trace.find("Searching the PVS:\n   Found 3 'item_healthkit' in the PVS.\n   Found 0 'item_battery' in the "
+						 "PVS.\nSearching the PVS:\n   Found 0 'item_ammo_pistol' in the PVS.\n"),
+			  std::string::npos)
+		<< trace;
 	EXPECT_NE(trace.find("   item_healthkit Desired Ratio: 1.00, Current Ratio: 1.00 = Delta of 0.00\n"),
 			  std::string::npos)
 		<< trace;

@@ -212,6 +212,7 @@ void CWallHealth::Precache() { PrecacheChargerSounds(); }
 void CWallHealth::Spawn()
 {
 	Precache();
+	SetMoveType(MOVETYPE_PUSH);
 	SetBrushModel(this);
 	m_iJuice = static_cast<int32_t>(sk_healthcharger.GetFloat());
 	m_nState = 0;

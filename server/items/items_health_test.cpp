@@ -176,6 +176,25 @@ TEST_F(HealthItemsTest, AHealthyPlayerIsDeniedOnEachPressOnlyByTheModelCharger)
 	}
 }
 
+TEST_F(HealthItemsTest, TheBrushChargerIsAPusherAndTheModelChargerAStaticBody)
+{
+	const struct
+	{
+		const char* className;
+		int moveType;
+		int solid;
+	} cases[] = {{"func_healthcharger", MOVETYPE_PUSH, SHAPE_BSP}, {"item_healthcharger", MOVETYPE_NONE, SHAPE_VPHYSICS}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.className);
+		CBaseEntity* charger = Charger(c.className);
+		ASSERT_NE(charger, nullptr);
+		EXPECT_EQ(charger->GetMoveType(), c.moveType);
+		EXPECT_EQ(charger->GetSolid(), c.solid);
+		UTIL_Remove(charger);
+	}
+}
+
 TEST_F(HealthItemsTest, AChargerWithoutAStoreOnlyDenies)
 {
 	SetSkill("sk_healthcharger", "0");

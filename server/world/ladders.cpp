@@ -2,6 +2,8 @@
 // in one list the player movement searches; end-point pairs build a ladder.
 #include "server/world/ladders.h"
 
+#include "shared/movement/kr2_gamemovement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -301,14 +303,16 @@ void CReservePlayerSpot::Spawn()
 }
 
 CReservePlayerSpot* CReservePlayerSpot::ReserveSpot(CBaseEntity* owner, const Vector& goal, const Vector& mins,
-													const Vector& maxs)
+													const Vector& maxs, bool& valid)
 {
 	auto* spot = static_cast<CReservePlayerSpot*>(CreateEntityByName("reserved_spot"));
-	if (!spot)
-		return nullptr;
-	spot->SetAbsOrigin(goal);
-	UTIL_SetSize(spot, mins, maxs);
-	spot->SetOwnerEntity(owner);
-	DispatchSpawn(spot);
+	if (spot)
+	{
+		spot->SetAbsOrigin(goal);
+		UTIL_SetSize(spot, mins, maxs);
+		spot->SetOwnerEntity(owner);
+		DispatchSpawn(spot);
+	}
+	valid = PlayerHullFitsAt(owner, goal, mins, maxs);
 	return spot;
 }

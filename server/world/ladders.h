@@ -66,7 +66,8 @@ public:
 	QV_CLASS(CReservePlayerSpot, CBaseEntity);
 
 	void Spawn() override;
-	// A new box over mins..maxs at goal, owned by owner; whether the player fits is the caller's test.
+	// A new box over mins..maxs at goal, owned by owner; valid tells whether the owner's
+	// hull fits there (or 1 unit higher). The box is made either way.
 	static CReservePlayerSpot* ReserveSpot(CBaseEntity* owner, const Vector& goal, const Vector& mins,
-										   const Vector& maxs);
+										   const Vector& maxs, bool& valid);
 };

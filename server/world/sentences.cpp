@@ -96,6 +96,11 @@ void PlaySuitSound(CBaseEntity* entity, const char* soundName)
 	CBaseEntity::EmitSound(filter, entity->entindex(), params);
 }
 
+void UTIL_EmitSoundSuit(EdictSlot* edict, const char* sentence)
+{
+	PlaySuitSound(edict ? CBaseEntity::FromEdict(edict) : nullptr, sentence);
+}
+
 const char* SkipSoundPrefix(const char* text)
 {
 	if (!text)

@@ -4,6 +4,7 @@
 // "FACE_1": the group "FACE_"). Nothing plays before the list is loaded.
 // Suit speech plays at "suitvolume", ducked while another speaker holds the floor.
 class CBaseEntity;
+struct EdictSlot;
 
 // Asks the engine for "scripts/sentences.txt", once per process.
 void LoadSentenceList();
@@ -15,6 +16,8 @@ int PlayRandomSentenceOfGroup(CBaseEntity* entity, int groupIndex, float volume,
 int PlaySuitSentenceGroup(CBaseEntity* entity, int groupIndex);
 int PlaySuitSentenceGroupByName(CBaseEntity* entity, const char* group);
 void PlaySuitSound(CBaseEntity* entity, const char* soundName);
+// A suit sentence ("!NAME") for the player of that edict, spoken as suit speech.
+void UTIL_EmitSoundSuit(EdictSlot* edict, const char* sentence);
 // The volume suit speech would play at now for the speaker; 0 when it would not play.
 float SuitSpeechVolume(CBaseEntity* speaker);
 // Past at most two leading sound-prefix characters.

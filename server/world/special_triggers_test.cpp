@@ -305,7 +305,8 @@ TEST_F(SpecialTriggerTest, RocketFireTriggersAnswerOnlyAShotFromInsideAlsoAfterA
 
 TEST_F(SpecialTriggerTest, TheStripTakesWeaponsAndForbidsPickingUpUntilTheCharacterLeaves)
 {
-	// While set, a character picks up no weapons.
+	// The engine-side flag: while set, a character picks up no weapons. The same bit of
+	// the gameplay flags marks a client-side ragdoll and stays clear.
 	constexpr int kNoPickup = 0x20000000;
 	for (const bool kill : {true, false})
 	{
@@ -333,11 +334,12 @@ TEST_F(SpecialTriggerTest, TheStripTakesWeaponsAndForbidsPickingUpUntilTheCharac
 		EXPECT_TRUE(bait->IsMarkedForDeletion()) << "the bug bait goes for good";
 		EXPECT_EQ(gun->IsMarkedForDeletion(), kill);
 		EXPECT_EQ(otherGun->IsMarkedForDeletion(), kill);
-		EXPECT_EQ((first->GetFlags() & kNoPickup) != 0, !kill);
-		EXPECT_EQ((second->GetFlags() & kNoPickup) != 0, !kill);
+		EXPECT_EQ(first->IsEFlagSet(kNoPickup), !kill);
+		EXPECT_EQ(second->IsEFlagSet(kNoPickup), !kill);
+		EXPECT_EQ(first->GetFlags() & kNoPickup, 0) << "not marked as a client-side ragdoll";
 		strip->EndTouch(first);
-		EXPECT_EQ(first->GetFlags() & kNoPickup, 0);
-		EXPECT_EQ((second->GetFlags() & kNoPickup) != 0, !kill) << "only the leaver may pick up again";
+		EXPECT_FALSE(first->IsEFlagSet(kNoPickup));
+		EXPECT_EQ(second->IsEFlagSet(kNoPickup), !kill) << "only the leaver may pick up again";
 		for (CBaseEntity* e : {static_cast<CBaseEntity*>(strip), static_cast<CBaseEntity*>(first),
 							   static_cast<CBaseEntity*>(second), static_cast<CBaseEntity*>(gun),
 							   static_cast<CBaseEntity*>(otherGun)})

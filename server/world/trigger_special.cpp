@@ -30,8 +30,8 @@
 
 namespace
 {
-// While set, a character picks up no weapons.
-constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
+// Engine-side entity flag: while set, a character picks up no weapons.
+constexpr int EFLAG_NO_WEAPON_PICKUP = 0x20000000;
 } // namespace
 
 // --- trigger_weapon_dissolve ------------------------------------------------------------------------
@@ -201,7 +201,7 @@ public:
 			}
 			return;
 		}
-		if (character->GetFlags() & FL_NO_WEAPON_PICKUP)
+		if (character->IsEFlagSet(EFLAG_NO_WEAPON_PICKUP))
 			return;
 		if (CBaseCombatWeapon* bugbait = character->Weapon_OwnsThisType("weapon_bugbait"))
 		{
@@ -209,12 +209,12 @@ public:
 			UTIL_Remove(bugbait);
 		}
 		character->Weapon_DropAll(true);
-		character->AddFlag(FL_NO_WEAPON_PICKUP);
+		character->AddEFlags(EFLAG_NO_WEAPON_PICKUP);
 	}
 	void EndTouch(CBaseEntity* other) override
 	{
 		if (IsTouching(other))
-			other->RemoveFlag(FL_NO_WEAPON_PICKUP);
+			other->RemoveEFlags(EFLAG_NO_WEAPON_PICKUP);
 		BaseClass::EndTouch(other);
 	}
 

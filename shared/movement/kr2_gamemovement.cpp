@@ -81,68 +81,56 @@ int CKR2GameMovement::GetCheckInterval(int type)
 
 // --- the ladder the player holds ------------------------------------------------------------------
 
-namespace
+bool PlayerHullFitsAt(const IHandleEntity* owner, const Vector& goal, const Vector& mins, const Vector& maxs)
 {
-// The movement's own view of the player it moves and the ladder rules it needs.
-class LadderSteps
+	TraceResult trace;
+	UTIL_TraceHull(goal, goal, mins, maxs, PLAYER_SOLID_MASK, owner, COLGROUP_PLAYER_MOVEMENT, &trace);
+	if (trace.startsolid)
+		UTIL_TraceHull(goal + Vector(0, 0, 1), goal + Vector(0, 0, 1), mins, maxs, PLAYER_SOLID_MASK, owner,
+					   COLGROUP_PLAYER_MOVEMENT, &trace);
+	return !trace.startsolid;
+}
+
+CMoveKR2Player* CKR2GameMovement::KR2Player() { return MoveKR2Player(player); }
+
+LadderMove_t* CKR2GameMovement::GetLadderMove() { return &KR2Player()->m_KR2Local.m_LadderMove; }
+
+bool CKR2GameMovement::IsForcedMoveActive() { return GetLadderMove()->m_bForceLadderMove; }
+
+CMoveLadder* CKR2GameMovement::GetLadder() { return MoveLadderFromHandle(KR2Player()->m_KR2Local.m_hLadder); }
+
+void CKR2GameMovement::SetLadder(CMoveLadder* ladder)
 {
-public:
-	LadderSteps(const IGameMovement* movement, PlayerMoveData* move, CMovePlayer* mover, CMoveKR2Player* kr2,
-				const Vector& forward)
-		: hulls(movement), mv(move), player(mover), krPlayer(kr2), m_vecForward(forward)
-	{
-	}
+	if (!ladder)
+		if (CMoveLadder* held = GetLadder())
+			MoveLadderGotOff(held, player);
+	SetPlayerLadder(KR2Player(), ladder);
+}
 
-	LadderMove_t& Record() { return krPlayer->m_KR2Local.m_LadderMove; }
-	CMoveLadder* GetLadder() { return MoveLadderFromHandle(krPlayer->m_KR2Local.m_hLadder); }
-	void SetLadder(CMoveLadder* ladder)
-	{
-		if (!ladder)
-			if (CMoveLadder* held = GetLadder())
-				MoveLadderGotOff(held, player);
-		SetPlayerLadder(krPlayer, ladder);
-	}
-	bool PressedUse() const { return (mv->m_nButtons & BUTTON_USE) && !(mv->m_nOldButtons & BUTTON_USE); }
-	void SwallowUseKey()
-	{
-		mv->m_nOldButtons |= BUTTON_USE;
-		player->m_afButtonPressed &= ~BUTTON_USE;
-		ClearUseDenySound(krPlayer);
-	}
-	void Walk()
-	{
-		player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
-		SetMoveCollideDefault(player);
-	}
+bool CKR2GameMovement::PressedUse() const
+{
+	return (mv->m_nButtons & BUTTON_USE) && !(mv->m_nOldButtons & BUTTON_USE);
+}
 
-	CMoveLadder* FindNearestLadder(float maxDist, Vector& mountPoint, float hullHeight);
-	bool IsLookingAtLadder(CMoveLadder* ladder);
-	bool TryAutoMountByCone(CMoveLadder* ladder, const Vector& point, float maxAngle, float maxDist);
-	bool TryAutoMountAtEnd(CMoveLadder* ladder, const Vector& point);
-	void StartForcedMove(bool mounting, float speed, const Vector& goal, CMoveLadder* ladder);
-	bool ContinueForcedMove();
-	bool TryDismountToNode(CMoveLadder* ladder, bool strict);
+void CKR2GameMovement::SwallowUseKey()
+{
+	mv->m_nOldButtons |= BUTTON_USE;
+	player->m_afButtonPressed &= ~BUTTON_USE;
+	ClearUseDenySound(KR2Player());
+}
 
-	// A box that holds the goal, and whether the player's hull fits there (or 1 unit higher).
-	CMoveEntity* ReserveSpot(const Vector& goal, const Vector& mins, const Vector& maxs, bool& valid);
-	void HullAt(const Vector& point, const Vector& mins, const Vector& maxs, TraceResult& trace)
-	{
-		UTIL_TraceHull(point, point, mins, maxs, PLAYER_SOLID_MASK, mv->m_hPlayer.Get(), COLGROUP_PLAYER_MOVEMENT,
-					   &trace);
-	}
-	bool Ducked() const { return (player->GetFlags() & FL_DUCKING) != 0; }
+void CKR2GameMovement::WalkOff()
+{
+	player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
+	SetMoveCollideDefault(player);
+}
 
-	// The player's hulls, standing and crouched.
-	const IGameMovement* hulls;
-	PlayerMoveData* mv;
-	CMovePlayer* player;
-	CMoveKR2Player* krPlayer;
-	const Vector& m_vecForward;
-};
+bool CKR2GameMovement::Ducked() const { return (player->GetFlags() & FL_DUCKING) != 0; }
 
-CMoveLadder* LadderSteps::FindNearestLadder(float maxDist, Vector& mountPoint, float hullHeight)
+CMoveLadder* CKR2GameMovement::FindNearestLadder(float maxDist, Vector& mountPoint)
 {
 	const Vector& origin = mv->m_vecAbsOrigin;
+	const float hullHeight = GetPlayerMaxsCurrent().z - GetPlayerMinsCurrent().z;
 	CMoveLadder* best = nullptr;
 	float bestDistSqr = kBestStartDistSqr;
 	mountPoint.Init();
@@ -182,7 +170,7 @@ CMoveLadder* LadderSteps::FindNearestLadder(float maxDist, Vector& mountPoint, f
 	return best;
 }
 
-bool LadderSteps::IsLookingAtLadder(CMoveLadder* ladder)
+bool CKR2GameMovement::IsLookingAtLadder(CMoveLadder* ladder)
 {
 	if (!ladder)
 		return false;
@@ -191,7 +179,15 @@ bool LadderSteps::IsLookingAtLadder(CMoveLadder* ladder)
 	return DotProduct(Flat(point - mv->m_vecAbsOrigin), Flat(m_vecForward)) >= 0.0f;
 }
 
-bool LadderSteps::TryAutoMountByCone(CMoveLadder* ladder, const Vector& point, float maxAngle, float maxDist)
+bool CKR2GameMovement::MountOnUse(CMoveLadder* ladder, const Vector& point)
+{
+	if (!ladder)
+		return false;
+	StartForcedMove(true, player->m_flMaxspeed, point, ladder);
+	return true;
+}
+
+bool CKR2GameMovement::TryAutoMountByCone(CMoveLadder* ladder, const Vector& point, float maxAngle, float maxDist)
 {
 	if (!ladder || !(mv->m_flForwardMove > 0.0f))
 		return false;
@@ -219,7 +215,7 @@ bool LadderSteps::TryAutoMountByCone(CMoveLadder* ladder, const Vector& point, f
 	return false;
 }
 
-bool LadderSteps::TryAutoMountAtEnd(CMoveLadder* ladder, const Vector& point)
+bool CKR2GameMovement::TryAutoMountAtEnd(CMoveLadder* ladder, const Vector& point)
 {
 	if (!ladder)
 		return false;
@@ -240,20 +236,9 @@ bool LadderSteps::TryAutoMountAtEnd(CMoveLadder* ladder, const Vector& point)
 	return false;
 }
 
-CMoveEntity* LadderSteps::ReserveSpot(const Vector& goal, const Vector& mins, const Vector& maxs, bool& valid)
+void CKR2GameMovement::StartForcedMove(bool mounting, float speed, const Vector& goal, CMoveLadder* ladder)
 {
-	CMoveEntity* spot = CreateReservedSpot(player, goal, mins, maxs);
-	TraceResult trace;
-	HullAt(goal, mins, maxs, trace);
-	if (trace.startsolid)
-		HullAt(goal + Vector(0, 0, 1), mins, maxs, trace);
-	valid = !trace.startsolid;
-	return spot;
-}
-
-void LadderSteps::StartForcedMove(bool mounting, float speed, const Vector& goal, CMoveLadder* ladder)
-{
-	LadderMove_t& record = Record();
+	LadderMove_t& record = *GetLadderMove();
 	if (record.m_bForceLadderMove)
 		return;
 	if (ladder)
@@ -265,7 +250,7 @@ void LadderSteps::StartForcedMove(bool mounting, float speed, const Vector& goal
 	}
 	const bool ducked = Ducked();
 	bool valid = false;
-	CMoveEntity* spot = ReserveSpot(goal, hulls->GetPlayerMins(ducked), hulls->GetPlayerMaxs(ducked), valid);
+	CMoveEntity* spot = ReservePlayerSpot(player, goal, GetPlayerMins(ducked), GetPlayerMaxs(ducked), valid);
 	record.m_hReservedSpot = MoveHandleOf(spot);
 	if (!valid)
 	{
@@ -280,7 +265,7 @@ void LadderSteps::StartForcedMove(bool mounting, float speed, const Vector& goal
 	record.m_bForceMount = mounting;
 	record.m_flStartTime = MoveCurTime();
 	record.m_flArrivalTime =
-		record.m_flStartTime + CKR2GameMovement::TransitTime((goal - record.m_vecStartPosition).Length(), speed);
+		record.m_flStartTime + TransitTime((goal - record.m_vecStartPosition).Length(), speed);
 	record.m_hForceLadder = MoveHandleOf(ladder ? MoveLadderEntity(ladder) : nullptr);
 	player->SetMoveType(MOVETYPE_NONE, COLLIDEMODE_DEFAULT);
 	SetMoveCollideDefault(player);
@@ -289,9 +274,9 @@ void LadderSteps::StartForcedMove(bool mounting, float speed, const Vector& goal
 	SwallowUseKey();
 }
 
-bool LadderSteps::ContinueForcedMove()
+bool CKR2GameMovement::ContinueForcedMove()
 {
-	LadderMove_t& record = Record();
+	LadderMove_t& record = *GetLadderMove();
 	mv->m_flForwardMove = 0.0f;
 	mv->m_flSideMove = 0.0f;
 	mv->m_flUpMove = 0.0f;
@@ -323,11 +308,9 @@ bool LadderSteps::ContinueForcedMove()
 	return record.m_bForceLadderMove;
 }
 
-bool LadderSteps::TryDismountToNode(CMoveLadder* ladder, bool strict)
+void CKR2GameMovement::CollectNearbyDismounts(const Vector& origin, float radius, CMoveLadder* ladder,
+											  std::vector<NearbyDismount>& nearby)
 {
-	const Vector& origin = mv->m_vecAbsOrigin;
-	// Nearest first; equal distances keep the ladder's order.
-	std::vector<std::pair<float, CMoveEntity*>> nearby;
 	const int count = MoveLadderDismountCount(ladder);
 	for (int i = 0; i < count; ++i)
 	{
@@ -335,23 +318,31 @@ bool LadderSteps::TryDismountToNode(CMoveLadder* ladder, bool strict)
 		if (!dismount)
 			continue;
 		const float distSqr = (dismount->GetAbsOrigin() - origin).LengthSqr();
-		if (distSqr <= kDismountRadius * kDismountRadius)
-			nearby.emplace_back(distSqr, dismount);
+		if (distSqr <= radius * radius)
+			nearby.push_back({dismount, distSqr});
 	}
 	std::stable_sort(nearby.begin(), nearby.end(),
-					 [](const auto& a, const auto& b) { return a.first < b.first; });
+					 [](const NearbyDismount& a, const NearbyDismount& b) { return a.distSqr < b.distSqr; });
+}
+
+bool CKR2GameMovement::TryDismountToNode(CMoveLadder* ladder, bool strict)
+{
+	const Vector& origin = mv->m_vecAbsOrigin;
+	std::vector<NearbyDismount> nearby;
+	CollectNearbyDismounts(origin, kDismountRadius, ladder, nearby);
 
 	float bestDot = -99999.0f, bestDistance = 99999.0f;
 	Vector bestSpot;
 	bool found = false;
 	const bool ducked = Ducked();
-	const Vector& mins = hulls->GetPlayerMins(ducked);
-	const Vector& maxs = hulls->GetPlayerMaxs(ducked);
-	for (const auto& entry : nearby)
+	const Vector& mins = GetPlayerMins(ducked);
+	const Vector& maxs = GetPlayerMaxs(ducked);
+	for (const NearbyDismount& entry : nearby)
 	{
-		const Vector spot = entry.second->GetAbsOrigin() + Vector(0, 0, 1);
+		const Vector spot = entry.dismount->GetAbsOrigin() + Vector(0, 0, 1);
 		TraceResult trace;
-		HullAt(spot, mins, maxs, trace);
+		UTIL_TraceHull(spot, spot, mins, maxs, PLAYER_SOLID_MASK, mv->m_hPlayer.Get(), COLGROUP_PLAYER_MOVEMENT,
+					   &trace);
 		if (trace.startsolid)
 			continue;
 		Vector flat = spot - (origin + player->GetViewOffset());
@@ -376,29 +367,23 @@ bool LadderSteps::TryDismountToNode(CMoveLadder* ladder, bool strict)
 	StartForcedMove(false, player->m_flMaxspeed, bestSpot, nullptr);
 	return true;
 }
-} // namespace
 
-bool CKR2GameMovement::OnLadder(const TraceResult&)
-{
-	CMoveKR2Player* kr2 = MoveKR2Player(player);
-	return kr2 && MoveLadderFromHandle(kr2->m_KR2Local.m_hLadder);
-}
+bool CKR2GameMovement::OnLadder(const TraceResult&) { return KR2Player() && GetLadder(); }
 
 bool CKR2GameMovement::LadderMove()
 {
-	CMoveKR2Player* kr2 = MoveKR2Player(player);
+	CMoveKR2Player* kr2 = KR2Player();
 	if (!kr2)
 		return false;
-	LadderSteps steps(this, mv, player, kr2, m_vecForward);
 	if (player->GetMoveType() == MOVETYPE_NOCLIP)
 	{
-		steps.SetLadder(nullptr);
+		SetLadder(nullptr);
 		return false;
 	}
-	if (steps.Record().m_bForceLadderMove && steps.ContinueForcedMove())
+	if (IsForcedMoveActive() && ContinueForcedMove())
 		return true;
 
-	CMoveLadder* ladder = steps.GetLadder();
+	CMoveLadder* ladder = GetLadder();
 	// A ladder whose ends meet has no axis to climb along: a player on it lets go.
 	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f ||
 				   (MoveLadderTop(ladder) - MoveLadderBottom(ladder)).LengthSqr() <= 0.0f))
@@ -409,28 +394,22 @@ bool CKR2GameMovement::LadderMove()
 	Vector mountPoint;
 	CMoveLadder* best = nullptr;
 	if (!ladder)
-	{
-		const float hullHeight = GetPlayerMaxsCurrent().z - GetPlayerMinsCurrent().z;
-		best = steps.FindNearestLadder(kMountSearchRadius, mountPoint, hullHeight);
-	}
-	const bool pressedUse = steps.PressedUse();
+		best = FindNearestLadder(kMountSearchRadius, mountPoint);
+	const bool pressedUse = PressedUse();
 	if (!ladder)
 	{
 		if (!pressedUse)
 		{
 			// On the ground only walking forward mounts; in the air the cone asks for that itself.
 			if ((!player->GetGroundEntity() || mv->m_flForwardMove > 0.0f) &&
-				steps.TryAutoMountByCone(best, mountPoint, kConeAngle, kConeDistance))
+				TryAutoMountByCone(best, mountPoint, kConeAngle, kConeDistance))
 				return true;
-			return mv->m_flForwardMove > 0.0f && steps.TryAutoMountAtEnd(best, mountPoint);
+			return mv->m_flForwardMove > 0.0f && TryAutoMountAtEnd(best, mountPoint);
 		}
-		if (kMovementRules.useKeyMountsLadder && best && steps.IsLookingAtLadder(best))
-		{
-			steps.StartForcedMove(true, player->m_flMaxspeed, mountPoint, best);
+		if (kMovementRules.useKeyMountsLadder && IsLookingAtLadder(best) && MountOnUse(best, mountPoint))
 			return true;
-		}
 	}
-	ladder = steps.GetLadder();
+	ladder = GetLadder();
 	if (!ladder)
 		return false;
 
@@ -454,7 +433,7 @@ bool CKR2GameMovement::LadderMove()
 	if (mv->m_nButtons & BUTTON_JUMP)
 	{
 		player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
-		steps.SetLadder(nullptr);
+		SetLadder(nullptr);
 		Vector direction = mv->m_flForwardMove < 0.0f ? -m_vecForward : m_vecForward;
 		NormalizeVector(direction);
 		mv->m_vecVelocity = direction * kJumpOffSpeed;
@@ -478,7 +457,7 @@ bool CKR2GameMovement::LadderMove()
 	if (DistanceSquaredToLine(mv->m_vecAbsOrigin, top, bottom) > kFallOffDistSqr)
 	{
 		player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
-		steps.SetLadder(nullptr);
+		SetLadder(nullptr);
 		return false;
 	}
 	const float changeover = std::fabs(top.z - bottom.z) < kHorizontalLadderHeight ? 0.0f : kChangeover;
@@ -494,11 +473,10 @@ bool CKR2GameMovement::LadderMove()
 
 void CKR2GameMovement::FullLadderMove()
 {
-	CMoveKR2Player* kr2 = MoveKR2Player(player);
+	CMoveKR2Player* kr2 = KR2Player();
 	if (!kr2)
 		return;
-	LadderSteps steps(this, mv, player, kr2, m_vecForward);
-	CMoveLadder* ladder = steps.GetLadder();
+	CMoveLadder* ladder = GetLadder();
 	if (!ladder)
 		return;
 	CheckWater();
@@ -520,7 +498,7 @@ void CKR2GameMovement::FullLadderMove()
 	TryPlayerMove();
 	mv->m_vecVelocity -= player->GetBaseVelocity();
 
-	const bool pressedUse = steps.PressedUse();
+	const bool pressedUse = PressedUse();
 	const bool pressingMove = mv->m_flForwardMove != 0.0f || mv->m_flSideMove != 0.0f;
 	const Vector ladderVec = top - bottom;
 	const float length = ladderVec.Length();
@@ -541,13 +519,13 @@ void CKR2GameMovement::FullLadderMove()
 		mv->m_vecAbsOrigin = oldOrigin;
 	};
 	auto dropOff = [&] {
-		steps.Walk();
-		steps.SetLadder(nullptr);
+		WalkOff();
+		SetLadder(nullptr);
 		mv->m_vecVelocity = m_vecForward * kUseDropSpeed;
 		mv->m_vecVelocity.z = kUseDropLift;
 	};
 
-	if (underWater && !useDismount && steps.TryDismountToNode(ladder, true))
+	if (underWater && !useDismount && TryDismountToNode(ladder, true))
 		return;
 	if (!useDismount)
 	{
@@ -559,15 +537,15 @@ void CKR2GameMovement::FullLadderMove()
 	{
 		if (!pressedUse)
 			return;
-		if (steps.TryDismountToNode(ladder, false))
+		if (TryDismountToNode(ladder, false))
 			return;
 		ClearUseDenySound(kr2);
 		dropOff();
 		return;
 	}
 	if (pressedUse)
-		steps.SwallowUseKey();
-	if (steps.TryDismountToNode(ladder, false))
+		SwallowUseKey();
+	if (TryDismountToNode(ladder, false))
 		return;
 	if (!wouldLeave)
 		return;
