@@ -39,9 +39,9 @@ void CEmberEmitter::UpdateVelocity(SimpleParticle* particle, float timeDelta)
 	// A still ember has no direction to wander from.
 	if (!(speed > 0.0f))
 		return;
-	Vector direction = particle->m_vecVelocity * (1.0f / speed) +
-					   Vector(Helper_RandomFloat(-kWander, kWander), Helper_RandomFloat(-kWander, kWander),
-							  Helper_RandomFloat(-kWander, kWander));
+	Vector direction = particle->m_vecVelocity * (1.0f / speed) + Vector{Helper_RandomFloat(-kWander, kWander),
+																		 Helper_RandomFloat(-kWander, kWander),
+																		 Helper_RandomFloat(-kWander, kWander)};
 	const float length = direction.Length();
 	if (length > 0.0f)
 		direction *= 1.0f / length;

@@ -114,8 +114,8 @@ void C_MovieExplosion::Update(float dt)
 			if (!p)
 				continue;
 			p->m_Pos = e.m_Pos;
-			p->m_Velocity = Vector(Helper_RandomFloat(-20.0f, 20.0f), Helper_RandomFloat(-20.0f, 20.0f),
-								   Helper_RandomFloat(-20.0f, 20.0f)) +
+			p->m_Velocity = Vector{Helper_RandomFloat(-20.0f, 20.0f), Helper_RandomFloat(-20.0f, 20.0f),
+								   Helper_RandomFloat(-20.0f, 20.0f)} +
 							e.m_Velocity * 0.2f;
 			p->m_Lifetime = 0.0f;
 		}

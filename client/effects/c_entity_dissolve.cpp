@@ -275,8 +275,8 @@ int C_EntityDissolve::DrawModel(int)
 			auto* p = static_cast<SimpleParticle*>(m_pSparkEmitter->AddParticle(sizeof(SimpleParticle), spark, place()));
 			if (!p)
 				return 1;
-			p->m_vecVelocity = Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
-									  Helper_RandomFloat(16.0f, 64.0f));
+			p->m_vecVelocity = Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
+									  Helper_RandomFloat(16.0f, 64.0f)};
 			float size = Helper_RandomFloat(4.0f, 6.0f) * t;
 			p->m_flDieTime = Helper_RandomFloat(0.4f, 0.5f);
 			p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
@@ -300,8 +300,8 @@ int C_EntityDissolve::DrawModel(int)
 			auto* p = static_cast<SimpleParticle*>(m_pSparkEmitter->AddParticle(sizeof(SimpleParticle), glow, place()));
 			if (!p)
 				return 1;
-			p->m_vecVelocity = Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
-									  Helper_RandomFloat(-64.0f, 128.0f));
+			p->m_vecVelocity = Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
+									  Helper_RandomFloat(-64.0f, 128.0f)};
 			p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomFloat(8.0f, 12.0f) * t);
 			p->m_flDieTime = 0.1f;
 			p->m_flLifetime = 0.0f;
@@ -362,7 +362,7 @@ void C_EntityDissolve::ShootArc(const Matrix3x4& bone, bool randomDirection, flo
 	{
 		Vector direction;
 		if (randomDirection)
-			direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+			direction = Vector{FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit()};
 		else
 		{
 			QAngle angles;

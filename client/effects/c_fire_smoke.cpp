@@ -282,7 +282,7 @@ void C_FireSmoke::EmitSmoke()
 	p->m_flLifetime = 0.0f;
 	p->m_flDieTime = Helper_RandomFloat(1.5f * m_flSmokeLifeFactor, 2.0f * m_flSmokeLifeFactor);
 	p->m_vecVelocity =
-		Vector(Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(2.0f, 92.0f));
+		Vector{Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(2.0f, 92.0f)};
 	const auto grey = static_cast<unsigned char>(Helper_RandomInt(8, 64));
 	p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = grey;
 	p->m_uchAlpha = static_cast<unsigned char>(Helper_RandomInt(128, 255));
@@ -468,8 +468,8 @@ bool C_EntityFlame::CreateHitboxFires()
 		m_HitboxIndices[i] = hitbox;
 		const Vector mins = StudioHitbox_Mins(box);
 		const Vector maxs = StudioHitbox_Maxs(box);
-		m_vecHitboxOffsets[i] = Vector(Helper_RandomFloat(mins.x, maxs.x), Helper_RandomFloat(mins.y, maxs.y),
-									   Helper_RandomFloat(mins.z, maxs.z));
+		m_vecHitboxOffsets[i] = Vector{Helper_RandomFloat(mins.x, maxs.x), Helper_RandomFloat(mins.y, maxs.y),
+									   Helper_RandomFloat(mins.z, maxs.z)};
 		auto* fire = new C_FireSmoke;
 		Vector at = animating->GetAbsOrigin();
 		HitboxPointToWorld(animating, i, m_vecHitboxOffsets[i], at);

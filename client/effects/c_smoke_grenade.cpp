@@ -357,5 +357,5 @@ void C_ParticleSmokeGrenade::ClientThink()
 	if (m_CurrentStage != 1 || !player)
 		return;
 	const float eye = (player->EyePosition() - m_vSmokePos).Length();
-	g_SmokeFogOverlay.alpha += SmokeCloudFogAmount(eye, m_flCurrentRadius, m_flCloudAlpha);
+	g_SmokeFogOverlay.m_flFogAmount += SmokeCloudFogAmount(eye, m_flCurrentRadius, m_flCloudAlpha);
 }

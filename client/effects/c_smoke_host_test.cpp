@@ -602,18 +602,18 @@ TEST_F(SmokeHostTest, ThePlayersEyesInsideTheCloudFogTheView)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
 	C_ParticleSmokeGrenade* cloud = MakeCloud(player->EyePosition() + Vector(0, 0, 20), true);
-	g_SmokeFogOverlay.alpha = 0.0f;
+	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	cloud->ClientThink();
-	EXPECT_EQ(g_SmokeFogOverlay.alpha, 0.0f) << "no size yet";
+	EXPECT_EQ(g_SmokeFogOverlay.m_flFogAmount, 0.0f) << "no size yet";
 	for (int second = 0; second < 7; ++second)
 		cloud->Update(1.0f);
 	cloud->ClientThink();
-	EXPECT_NEAR(g_SmokeFogOverlay.alpha, 1.0f, 1e-5f);
+	EXPECT_NEAR(g_SmokeFogOverlay.m_flFogAmount, 1.0f, 1e-5f);
 	C_ParticleSmokeGrenade* trailing = MakeCloud(player->EyePosition());
 	trailing->Update(1.0f);
 	trailing->ClientThink();
-	EXPECT_NEAR(g_SmokeFogOverlay.alpha, 1.0f, 1e-5f) << "a flying grenade's trail adds no fog";
-	g_SmokeFogOverlay.alpha = 0.0f;
+	EXPECT_NEAR(g_SmokeFogOverlay.m_flFogAmount, 1.0f, 1e-5f) << "a flying grenade's trail adds no fog";
+	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 }
 
 // --- smoke stacks ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@ float Rand01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
 
 Vector RandomVector(float low, float high)
 {
-	return Vector(Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high));
+	return Vector{Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high)};
 }
 
 Vector Forward(const QAngle& angles)

@@ -73,6 +73,13 @@ void ProjectDecal(const Vector& origin, const QAngle& angles, float distance, in
 	enginetrace->TraceRay(ray, -1, &filter, &trace);
 	if (trace.fraction == 1.0f)
 		return;
+	// The world with a hitbox is one of the map's static props, numbered from 1.
+	if (DidHitWorld(trace) && trace.hitbox != 0)
+	{
+		if (staticpropmgr)
+			staticpropmgr->AddDecalToStaticProp(origin, end, trace.hitbox - 1, decalIndex);
+		return;
+	}
 	if (C_BaseEntity* hit = ClientEntityList().GetBaseEntity(HitEntityIndex(trace)))
 		hit->PlaceDecal(origin, end, end, 0, decalIndex, false, trace, -1);
 }

@@ -398,8 +398,8 @@ void TempEntBloodStream(IRecipientFilter&, float, const Vector* originIn, const 
 			p->m_Color[1] = first->m_Color[1];
 			p->m_Color[2] = first->m_Color[2];
 			p->m_Color[3] = first->m_Color[3];
-			p->m_Pos = origin + Vector(Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
-									   Helper_RandomFloat(-1.0f, 1.0f));
+			p->m_Pos = origin + Vector{Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
+									   Helper_RandomFloat(-1.0f, 1.0f)};
 			p->m_nType = pt_vox_slowgrav;
 			p->m_vecVelocity = Vector(dir.x, dir.y, dir.z - arc) * num * static_cast<float>(localSpeed);
 		}
@@ -471,7 +471,7 @@ void TempEntLargeFunnel(IRecipientFilter&, float, const Vector* position, int mo
 void FX_GaussExplosion(const Vector& position, const Vector& direction, int)
 {
 	QV_PROFILE_BUDGET("FX_GaussExplosion", "Particle/Effect Rendering");
-	Vector d = direction + Vector(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f));
+	Vector d = direction + Vector{RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f)};
 	NormalizeVector(d);
 	CSmartPtr<CTrailParticles> emitter = CTrailParticles::Create("FX_ElectricSpark");
 	if (!emitter.IsValid())

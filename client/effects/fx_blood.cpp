@@ -31,9 +31,14 @@ void SetColour(unsigned char* out, const Vector& tint, float factor)
 		out[i] = static_cast<unsigned char>(std::min(1.0f, tint[i] * factor) * 255.0f);
 }
 
-// A basis across the surface: any normal, straight up included, gets two directions along it.
+// Two directions across the surface, as long as the normal leans away from straight up. A normal
+// straight up (or none) would give none at all: it gets a whole basis across the floor instead.
 void SurfaceBasis(const Vector& normal, Vector& right, Vector& up)
 {
+	right = CrossProduct(normal, Vector(0, 0, 1));
+	up = CrossProduct(right, normal);
+	if (right.LengthSqr() > 0.0f)
+		return;
 	Vector n = normal;
 	if (NormalizeVector(n) == 0.0f)
 		n = Vector(0, 0, 1);
@@ -117,7 +122,9 @@ void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsi
 	SurfaceBasis(normal, right, up);
 	auto across = [&](float spread)
 	{
-		return right * Helper_RandomFloat(-spread, spread) * scale + up * Helper_RandomFloat(-spread, spread) * scale;
+		const float alongRight = Helper_RandomFloat(-spread, spread);
+		const float alongUp = Helper_RandomFloat(-spread, spread);
+		return right * alongRight * scale + up * alongUp * scale;
 	};
 
 	if (flags & FX_BLOODSPRAY_DROPS)
@@ -189,11 +196,11 @@ void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsi
 		PMaterialHandle look = gore->GetPMaterial("effects/blood_puff");
 		for (int i = 0; i < 6; ++i)
 		{
-			SimpleParticle* p = gore->AddSimpleParticle(look, origin + normal * scale + across(1.0f),
-														Helper_RandomFloat(0.5f, 0.8f));
+			const Vector at = origin + normal * scale + across(1.0f);
+			SimpleParticle* p = gore->AddSimpleParticle(look, at, Helper_RandomFloat(0.5f, 0.8f));
 			if (!p)
 				continue;
-			p->m_vecVelocity = Vector(FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf()) +
+			p->m_vecVelocity = Vector{FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf()} +
 							   normal * static_cast<float>(Helper_RandomInt(100, 200));
 			SetColour(p->m_uchColor, tint, Helper_RandomFloat(0.75f, 1.25f));
 			const float size = std::trunc(Helper_RandomFloat(1.5f * scale, 2.0f * scale));

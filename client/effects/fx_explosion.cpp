@@ -19,7 +19,7 @@ namespace
 {
 Vector Noise(float r)
 {
-	return Vector(Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r));
+	return Vector{Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r)};
 }
 
 unsigned char Channel(float tint, float k) { return static_cast<unsigned char>(std::min(1.0f, k * tint) * 255.0f); }
@@ -162,7 +162,8 @@ void FX_Explosion(const Vector& origin, const Vector& normal, char materialType)
 			p->m_flDieTime = 3.0f;
 			const int size = Helper_RandomInt(2, 6);
 			p->m_uchSize = static_cast<unsigned char>(size);
-			p->m_vecVelocity = (normal + Noise(0.8f)) * Helper_RandomFloat(150.0f, 350.0f) * static_cast<float>(7 - size);
+			const Vector dir = normal + Noise(0.8f);
+			p->m_vecVelocity = dir * Helper_RandomFloat(150.0f, 350.0f) * static_cast<float>(7 - size);
 			p->m_flRoll = Helper_RandomFloat(0.0f, 360.0f);
 			p->m_flRollDelta = Helper_RandomFloat(0.0f, 360.0f);
 			const float k = Helper_RandomFloat(0.75f, 1.5f);
@@ -211,7 +212,8 @@ void FX_Explosion(const Vector& origin, const Vector& normal, char materialType)
 			break;
 		p->m_uchStartSize = 64;
 		p->m_uchEndSize = 255;
-		p->m_vecVelocity = (normal + Noise(0.8f)) * Helper_RandomFloat(2.0f, 24.0f) * static_cast<float>(i);
+		const Vector dir = normal + Noise(0.8f);
+		p->m_vecVelocity = dir * Helper_RandomFloat(2.0f, 24.0f) * static_cast<float>(i);
 		p->m_uchStartAlpha = 160;
 		p->m_uchEndAlpha = 0;
 		p->m_flRoll = Helper_RandomFloat(180.0f, 360.0f);
@@ -238,8 +240,8 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 			return; // a refused puff ends the whole effect
 		p->m_uchStartSize = static_cast<unsigned char>(cloud ? Helper_RandomInt(32, 64) : Helper_RandomInt(4, 8));
 		p->m_uchEndSize = static_cast<unsigned char>(cloud ? Helper_RandomInt(100, 128) : Helper_RandomInt(32, 64));
-		p->m_vecVelocity = cloud ? (normal + Noise(0.8f)) * Helper_RandomFloat(16.0f, 32.0f)
-								 : Noise(1.0f) * Helper_RandomFloat(64.0f, 128.0f);
+		const Vector dir = cloud ? normal + Noise(0.8f) : Noise(1.0f);
+		p->m_vecVelocity = dir * (cloud ? Helper_RandomFloat(16.0f, 32.0f) : Helper_RandomFloat(64.0f, 128.0f));
 		p->m_uchStartAlpha = static_cast<unsigned char>(cloud ? Helper_RandomInt(32, 64) : Helper_RandomInt(64, 128));
 		p->m_uchEndAlpha = 0;
 		p->m_flRoll = Helper_RandomFloat(180.0f, 360.0f);
@@ -279,11 +281,14 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		light->dieTime = Helper_GetTime() + 0.1f;
 	}
 
-	auto blueStreak = [](TrailParticle* p, float speed, const Vector& dir)
+	// Width, streak time, die time, then speed and colour, in that order from the stream.
+	auto blueStreak =
+		[](TrailParticle* p, const Vector& dir, float dieLow, float dieHigh, float speedLow, float speedHigh)
 	{
-		p->m_vecVelocity = dir * speed;
 		p->m_flMaxWidth = Helper_RandomFloat(1.0f, 2.0f);
 		p->m_flStreakTime = Helper_RandomFloat(0.01f, 0.1f);
+		p->m_flDieTime = Helper_RandomFloat(dieLow, dieHigh);
+		p->m_vecVelocity = dir * Helper_RandomFloat(speedLow, speedHigh);
 		const unsigned char g = static_cast<unsigned char>(Helper_RandomFloat(0.75f, 1.0f) * 255.0f);
 		p->m_Color[0] = p->m_Color[1] = g;
 		p->m_Color[2] = p->m_Color[3] = 255;
@@ -300,8 +305,7 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		if (!p)
 			return; // a refused streak abandons the last emitter
 		const Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
-		p->m_flDieTime = Helper_RandomFloat(0.1f, 0.2f);
-		blueStreak(p, Helper_RandomFloat(800.0f, 1000.0f), dir);
+		blueStreak(p, dir, 0.1f, 0.2f, 800.0f, 1000.0f);
 	}
 
 	CSmartPtr<CTrailParticles> falling = CTrailParticles::Create("FX_ConcussiveExplosion 4");
@@ -314,8 +318,9 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		TrailParticle* p = falling->AddTrailParticle(streakLook, at);
 		if (!p)
 			break;
-		const Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), Helper_RandomFloat(0.0f, 0.75f));
-		p->m_flDieTime = Helper_RandomFloat(0.2f, 1.0f);
-		blueStreak(p, Helper_RandomFloat(128.0f, 512.0f), dir);
+		const float x = FX_LibraryRandomUnit();
+		const float y = FX_LibraryRandomUnit();
+		const Vector dir(x, y, Helper_RandomFloat(0.0f, 0.75f));
+		blueStreak(p, dir, 0.2f, 1.0f, 128.0f, 512.0f);
 	}
 }

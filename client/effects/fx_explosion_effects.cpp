@@ -50,9 +50,16 @@ SimpleParticle* AddTo(CSimpleEmitter* emitter, PMaterialHandle material, const V
 	p->m_vecVelocity = Vector(0, 0, 0);
 	p->m_uchEndAlpha = 0;
 	p->m_iFlags = 0;
-	p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	p->m_flRoll = 0.0f;
 	p->m_flRollDelta = 0.0f;
 	return p;
+}
+
+// A particle's roll and its rate, the last two draws of every recipe here.
+void Spin(SimpleParticle* p, float rate)
+{
+	p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	p->m_flRollDelta = Helper_RandomFloat(-rate, rate);
 }
 
 void Grey(SimpleParticle* p, int grey)
@@ -78,7 +85,7 @@ void AddFireClouds(CSimpleEmitter* emitter, const Vector& origin, const Vector& 
 		p->m_uchStartSize = static_cast<unsigned char>(size);
 		p->m_uchEndSize = static_cast<unsigned char>(static_cast<int>(size * 1.5f));
 		p->m_uchStartAlpha = 255;
-		p->m_flRollDelta = Helper_RandomFloat(-16.0f, 16.0f);
+		Spin(p, 16.0f);
 	}
 }
 
@@ -229,7 +236,7 @@ void C_BaseExplosionEffect::EmitFireball()
 			p->m_uchStartSize = 72;
 			p->m_uchEndSize = 144;
 			p->m_uchStartAlpha = 255;
-			p->m_flRollDelta = Helper_RandomFloat(-2.0f, 2.0f);
+			Spin(p, 2.0f);
 		}
 		for (int i = 0; i < 8; ++i)
 		{
@@ -243,7 +250,7 @@ void C_BaseExplosionEffect::EmitFireball()
 			p->m_uchStartSize = static_cast<unsigned char>(s);
 			p->m_uchEndSize = static_cast<unsigned char>(2 * s);
 			p->m_uchStartAlpha = ParticleByte(Helper_RandomFloat(128.0f, 255.0f));
-			p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
+			Spin(p, 8.0f);
 		}
 		Vector right, up;
 		VectorToBasis(m_vecDirection, right, up);
@@ -262,7 +269,7 @@ void C_BaseExplosionEffect::EmitFireball()
 			p->m_uchStartSize = static_cast<unsigned char>(s);
 			p->m_uchEndSize = static_cast<unsigned char>(4 * s);
 			p->m_uchStartAlpha = ParticleByte(Helper_RandomFloat(16.0f, 32.0f));
-			p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
+			Spin(p, 8.0f);
 		}
 	}
 
@@ -281,7 +288,7 @@ void C_BaseExplosionEffect::EmitFireball()
 		const int size = std::min(std::max(static_cast<int>(ParticleByte(Helper_RandomInt(8, 16) * d)), 4), 32);
 		p->m_uchStartSize = p->m_uchEndSize = static_cast<unsigned char>(size);
 		p->m_uchStartAlpha = 255;
-		p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
+		Spin(p, 8.0f);
 	}
 	AddFireClouds(emitter, m_vecOrigin, m_vecDirection, spread);
 }
@@ -320,7 +327,7 @@ void C_BaseExplosionEffect::EmitDebris()
 	{
 		const PMaterialHandle look = looks[Helper_RandomInt(0, 1)];
 		const Vector at = m_vecOrigin + m_vecDirection * 16.0f +
-						  Vector(Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8));
+						  Vector{Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8), Helper_RandomFloat(-8, 8)};
 		FleckParticle* p = dirt->AddFleckParticle(look, at);
 		if (!p)
 			break;
@@ -328,7 +335,7 @@ void C_BaseExplosionEffect::EmitDebris()
 		p->m_flDieTime = 3.0f;
 		p->m_uchSize = static_cast<unsigned char>(Helper_RandomInt(1, 3));
 		const Vector dir = ExplosionEffectsNormalised(
-			m_vecDirection + Vector(Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)));
+			m_vecDirection + Vector{Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)});
 		const float f = Helper_RandomFloat(64.0f, 256.0f) * (4 - p->m_uchSize);
 		const float d = DeviationScale(dir, m_vecDirection, 0.8f);
 		p->m_vecVelocity = dir * (d * d * 8.0f * f);
@@ -440,7 +447,7 @@ void C_WaterExplosionEffect::EmitDebris()
 		p->m_uchStartSize = static_cast<unsigned char>(s);
 		p->m_uchEndSize = static_cast<unsigned char>(2 * s);
 		p->m_uchStartAlpha = ParticleByte(m_flLightLevel * 255.0f);
-		p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
+		Spin(p, 8.0f);
 	}
 }
 
@@ -454,8 +461,8 @@ void C_WaterExplosionEffect::EmitExtras()
 	const PMaterialHandle look = g_ParticleMgr.GetPMaterial("effects/splash2");
 	auto streak = [&](const Vector& dir, float minSpeed, float maxSpeed, float minWidth, float maxWidth) -> bool
 	{
-		const Vector at = m_vecSurfacePoint + Vector(Helper_RandomFloat(-16.0f, 16.0f) * 2.0f,
-													 Helper_RandomFloat(-16.0f, 16.0f) * 2.0f, 0.0f);
+		const Vector at = m_vecSurfacePoint + Vector{Helper_RandomFloat(-16.0f, 16.0f) * 2.0f,
+													 Helper_RandomFloat(-16.0f, 16.0f) * 2.0f, 0.0f};
 		TrailParticle* p = spray->AddTrailParticle(look, at);
 		if (!p)
 			return false;
@@ -499,7 +506,7 @@ void C_WaterExplosionEffect::EmitExtras()
 		p->m_uchStartSize = static_cast<unsigned char>(size);
 		p->m_uchEndSize = static_cast<unsigned char>(std::min(2 * size, 255));
 		p->m_uchStartAlpha = ParticleByte((255.0f - d * 223.0f) * m_flLightLevel);
-		p->m_flRollDelta = Helper_RandomFloat(-4.0f, 4.0f);
+		Spin(p, 4.0f);
 	}
 }
 

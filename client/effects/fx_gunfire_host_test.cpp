@@ -262,6 +262,12 @@ TEST_F(GunfireTest, AWorldSpaceFirstPersonFlashWithoutAnEntityIndexOrAttachmentB
 	origin = Vector(1, 2, 3);
 	EXPECT_FALSE(FX_GetAttachmentOriginAndAngles(3000, 1, &origin, nullptr)) << "no entity there";
 	EXPECT_EQ(origin, Vector(1, 2, 3)) << "left alone";
+	// An attachment the gun lacks answers with what the lookup gives: the gun's own place.
+	m_gun->SetAbsOrigin(Vector(7, 8, 9));
+	origin = Vector(1, 2, 3);
+	EXPECT_TRUE(FX_GetAttachmentOriginAndAngles(Gun(), 7, &origin, nullptr));
+	EXPECT_EQ(origin, Vector(7, 8, 9));
+	m_gun->SetAbsOrigin(Vector(0, 0, 0));
 	Matrix3x4 matrix;
 	EXPECT_TRUE(FX_GetAttachmentMatrix(Gun(), 1, matrix));
 	EXPECT_EQ(matrix[0][3], 100.0f);
@@ -307,7 +313,8 @@ TEST_F(GunfireTest, TheStridersFlashSpreadsAlongItsArmsAndLightsOnlyWhenAllowed)
 	muzzleflash_light.SetValueInt(0);
 	m_tempEnts.MuzzleFlash_Strider(Gun(), 1);
 	muzzleflash_light.SetValueInt(1);
-	m_tempEnts.MuzzleFlash_Strider(Gun(), 9);
+	// Attachment 0 names none (a number the model lacks would still answer with the gun's place).
+	m_tempEnts.MuzzleFlash_Strider(Gun(), 0);
 	EXPECT_EQ(lights.lights.size(), 1u) << "no light when switched off or without the attachment";
 	EXPECT_EQ(LiveParticlesNamed("MuzzleFlash_Strider").size(), 63u) << "the particles all the same";
 	effects = saved;
@@ -394,6 +401,20 @@ TEST_F(GunfireTest, DispatchedFlashesAndShellsNeedTheirEntity)
 	ASSERT_EQ(burst.size(), 8u);
 	for (const Particle* p : burst)
 		EXPECT_GT(p->m_Pos.z, 50.0f);
+
+	// An attachment the gun lacks: the flash comes from the gun itself, as the lookup answers.
+	ClearParticles();
+	m_gun->SetAbsOrigin(Vector(0, -300, 10));
+	data.m_nAttachmentIndex = 9;
+	DispatchEffectToCallback("MuzzleFlash", data);
+	const std::vector<const Particle*> fromGun = LiveParticlesNamed("MuzzleFlash");
+	ASSERT_EQ(fromGun.size(), 8u);
+	for (const Particle* p : fromGun)
+	{
+		EXPECT_FLOAT_EQ(p->m_Pos.y, -300.0f);
+		EXPECT_FLOAT_EQ(p->m_Pos.z, 10.0f);
+	}
+	m_gun->SetAbsOrigin(Vector(0, 0, 0));
 }
 
 TEST_F(GunfireTest, ADustPuffHasHalfItsSizeInMotesAndTheFirstStaysPut)

@@ -131,6 +131,22 @@ TEST_F(FxTest, BloodSprayingStraightUpSpreadsAcrossTheFloor)
 	}
 	EXPECT_GT(spread, 1.0f) << "across the surface, not only along the normal";
 	ClearParticles();
+
+	// On a surface leaning 45 degrees the two directions across it are as long as the lean's sine:
+	// the puff spreads at most 0.71 of its scale each way.
+	const float lean = std::sqrt(0.5f);
+	const Vector normal(lean, 0.0f, lean);
+	for (int i = 0; i < 8; ++i)
+		FX_BloodSpray(Vector(0, 0, 0), normal, 10.0f, 64, 0, 0, FX_BLOODSPRAY_CLOUD);
+	const Found leaning = EffectParticles("bloodgore");
+	ASSERT_EQ(leaning.particles.size(), 48u);
+	for (const Particle* p : leaning.particles)
+	{
+		const Vector offset = p->m_Pos - normal * 10.0f;
+		EXPECT_LE(std::fabs(offset.y), 10.0f * lean + 1e-3f);
+		EXPECT_NEAR(DotProduct(offset, normal), 0.0f, 1e-3f) << "across the surface";
+	}
+	ClearParticles();
 }
 
 TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
@@ -489,9 +505,9 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		host.BeginFrame(1);
 		float viewBefore[16];
 		materials->GetMatrix(MATERIAL_VIEW, viewBefore);
-		g_SmokeFogOverlay.alpha = row.amount;
+		g_SmokeFogOverlay.m_flFogAmount = row.amount;
 		DrawSmokeFogOverlay();
-		g_SmokeFogOverlay.alpha = 0.0f;
+		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 		if (row.alpha < 0)
 		{
 			EXPECT_TRUE(host.Draws().empty()) << row.amount;
@@ -507,6 +523,11 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
 		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
 	}
+	// Set up again, the overlay starts from no fog.
+	g_SmokeFogOverlay.m_flFogAmount = 0.7f;
+	InitSmokeFogOverlay();
+	EXPECT_EQ(g_SmokeFogOverlay.m_flFogAmount, 0.0f);
+	EXPECT_NE(g_SmokeFogOverlay.material, nullptr);
 }
 
 TEST_F(FxTest, TheViewDrawsTheLoneParticlesOfTheSharedEmitters)

@@ -102,7 +102,7 @@ bool Impact(const Vector& origin, const Vector& start, int material, int damageT
 	Ray ray;
 	ray.Init(start, end);
 
-	const bool ragdoll = entity && !entity->IsClientCreated() && FX_AffectRagdolls(origin, start, damageType);
+	const bool ragdoll = !(entity && entity->IsClientCreated()) && FX_AffectRagdolls(origin, start, damageType);
 	const bool staticProp = entity && entity->entindex() == 0 && hitbox != 0;
 	if (flags & IMPACT_NODECAL)
 	{

@@ -41,8 +41,8 @@ Vector ImpactEffectsNormalised(Vector v)
 
 Vector EngineJitter(float range)
 {
-	return Vector(Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
-				  Helper_RandomFloat(-range, range));
+	return Vector{Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
+				  Helper_RandomFloat(-range, range)};
 }
 
 unsigned char TintByte(float weight, float channel) { return ParticleByte(std::min(weight * channel, 1.0f) * 255.0f); }
@@ -308,8 +308,8 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.5f, 1.0f);
-		p->m_vecVelocity = ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) *
-						   (Helper_RandomFloat(250, 500) * i * scale);
+		const Vector dir = ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6));
+		p->m_vecVelocity = dir * (Helper_RandomFloat(250, 500) * i * scale);
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(3, 4) * (i + 1) * scale);
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * scale * 4);
 		p->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(32, 255));
@@ -321,8 +321,8 @@ void FX_DustImpact(const Vector& origin, const TraceResult& trace, int scale)
 		if (!p)
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.25f, 0.75f);
-		p->m_vecVelocity =
-			ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6)) * (Helper_RandomFloat(250, 500) * i);
+		const Vector dir = ImpactEffectsNormalised(FX_RandomVector(-0.2f, 0.2f) + normal * Helper_RandomFloat(1, 6));
+		p->m_vecVelocity = dir * (Helper_RandomFloat(250, 500) * i);
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(2, 4) * (i + 1));
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * 2);
 		p->m_uchStartAlpha = 255;
@@ -362,7 +362,10 @@ void FX_GlassImpact(const Vector& position, const Vector& normal)
 			continue;
 		p->m_flLifeRemaining = Helper_RandomFloat(2.5f, 5.0f);
 		for (int axis = 0; axis < 3; ++axis)
-			p->m_vecVelocity[axis] = (normal[axis] + Helper_RandomFloat(-0.8f, 0.8f)) * Helper_RandomFloat(1, 300);
+		{
+			const float along = normal[axis] + Helper_RandomFloat(-0.8f, 0.8f);
+			p->m_vecVelocity[axis] = along * Helper_RandomFloat(1, 300);
+		}
 		p->m_uchSize = ParticleByte(s + Helper_RandomFloat(-s / 2, s / 2));
 		p->m_vAngles = FX_RandomVector(0, 360);
 		p->m_flAngSpeed = Helper_RandomFloat(-800, 800);
@@ -533,7 +536,6 @@ void FX_Blood(const Vector& position, const Vector& direction, float r, float g,
 		p->m_uchColor[2] = ParticleByte(b);
 		p->m_uchStartSize = 2;
 		p->m_uchEndSize = 8;
-		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		return p;
 	};
 	for (int i = 0; i < 2; ++i)
@@ -545,6 +547,7 @@ void FX_Blood(const Vector& position, const Vector& direction, float r, float g,
 		p->m_vecVelocity = dir * (Helper_RandomFloat(2, 8) * i);
 		p->m_vecVelocity.z += Helper_RandomFloat(-32, -16);
 		p->m_uchStartAlpha = ParticleByte(a);
+		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = Helper_RandomFloat(-2, 2);
 	}
 	for (int j = 0; j < 2; ++j)
@@ -555,6 +558,7 @@ void FX_Blood(const Vector& position, const Vector& direction, float r, float g,
 		p->m_flDieTime = 0.5f;
 		p->m_vecVelocity = dir * (Helper_RandomFloat(4, 16) * j);
 		p->m_uchStartAlpha = 128;
+		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = Helper_RandomFloat(-4, 4);
 	}
 }

@@ -208,11 +208,11 @@ bool FX_GetAttachmentOriginAndAngles(int entityIndex, int attachment, Vector* or
 	C_BaseEntity* entity = EntityAt(entityIndex);
 	if (!entity)
 		return false;
-	Vector o;
-	QAngle a;
-	// An attachment the model does not have is no position at all.
-	if (!entity->GetAttachment(attachment, o, a))
-		return false;
+	// What the attachment lookup answers, also for an attachment the model lacks: the entity's own
+	// place, as the lookup gives it then.
+	Vector o = entity->GetAbsOrigin();
+	QAngle a = entity->GetAbsAngles();
+	entity->GetAttachment(attachment, o, a);
 	if (origin)
 		*origin = o;
 	if (angles)
@@ -229,6 +229,18 @@ bool FX_GetAttachmentMatrix(int entityIndex, int attachment, Matrix3x4& matrix)
 		MatrixSetIdentity(matrix);
 		return false;
 	}
+	AnglesToMatrixWithPosition(angles, origin, matrix);
+	return true;
+}
+
+bool FX_AttachmentTransform(int entityIndex, int attachment, Matrix3x4& matrix)
+{
+	MatrixSetIdentity(matrix);
+	C_BaseEntity* entity = entityIndex == -1 || attachment < 1 ? nullptr : EntityAt(entityIndex);
+	Vector origin;
+	QAngle angles;
+	if (!entity || !entity->GetAttachment(attachment, origin, angles))
+		return false;
 	AnglesToMatrixWithPosition(angles, origin, matrix);
 	return true;
 }
@@ -269,16 +281,11 @@ void MuzzleFlashCallback(const CEffectData& data)
 		C_BaseEntity* entity = EntityAt(data.m_nEntIndex);
 		if (!entity)
 			return;
+		// An attachment the model lacks answers with the entity's own place, as the lookup gives it.
+		origin = entity->GetAbsOrigin();
+		angles = entity->GetAbsAngles();
 		if (data.m_nAttachmentIndex)
-		{
-			if (!entity->GetAttachment(data.m_nAttachmentIndex, origin, angles))
-				return;
-		}
-		else
-		{
-			origin = entity->GetAbsOrigin();
-			angles = entity->GetAbsAngles();
-		}
+			entity->GetAttachment(data.m_nAttachmentIndex, origin, angles);
 	}
 	g_pTempEnts->MuzzleFlash(origin, angles, data.m_fFlags & ~0x80, data.m_nEntIndex, (data.m_fFlags & 0x80) != 0);
 }

@@ -30,10 +30,14 @@ void FX_PlayerTracer(const Vector& start, const Vector& end);
 void FX_RicochetSound(const Vector& position);
 
 // An entity's attachment (numbered from 1). Index -1 or attachment < 1 zero the outputs and
-// answer false; an index without an entity answers false and leaves them alone.
+// answer false; an index without an entity answers false and leaves them alone; otherwise the
+// attachment lookup's answer, the entity's own place for an attachment it lacks, and true.
 bool FX_GetAttachmentOriginAndAngles(int entityIndex, int attachment, Vector* origin, QAngle* angles);
 // The attachment as a transform, or the identity and false.
 bool FX_GetAttachmentMatrix(int entityIndex, int attachment, Matrix3x4& matrix);
+// The attachment as a transform when the entity has it (false, and the identity, when the
+// entity or the attachment is missing).
+bool FX_AttachmentTransform(int entityIndex, int attachment, Matrix3x4& matrix);
 
 // Where a dispatched tracer starts: the record's start, or with flag 2 the entity's
 // attachment (the view model's for the local player's weapon).

@@ -30,7 +30,7 @@ void FX_Smoke(const Vector& origin, const QAngle& angles, float scale, int count
 	AnglesToForward(angles, forward);
 	for (int i = 0; i < count; ++i)
 	{
-		Vector direction = forward + Vector(FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf());
+		Vector direction = forward + Vector{FX_LibraryRandomHalf(), FX_LibraryRandomHalf(), FX_LibraryRandomHalf()};
 		NormalizeVector(direction);
 		Vector velocity = direction * Helper_RandomFloat(16.0f, 32.0f);
 		velocity.z += Helper_RandomFloat(4.0f, 16.0f);

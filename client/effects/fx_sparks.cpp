@@ -34,7 +34,7 @@ namespace
 {
 Vector Noise(float r)
 {
-	return Vector(Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r));
+	return Vector{Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r)};
 }
 
 Vector Normalised(Vector v)
@@ -324,10 +324,10 @@ void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, co
 		halo->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		halo->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
 	}
-	const Vector hazeAt = position + Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), 0.0f);
+	const Vector hazeAt = position + Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), 0.0f};
 	if (SimpleParticle* haze = glow->AddSimpleParticle(glow->GetPMaterial("particle/particle_noisesphere"), hazeAt, 1.0f))
 	{
-		haze->m_vecVelocity = Vector(Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f), 16.0f);
+		haze->m_vecVelocity = Vector{Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f), 16.0f};
 		haze->m_uchColor[0] = haze->m_uchColor[1] = 255;
 		haze->m_uchColor[2] = 200;
 		haze->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(16, 32));
@@ -452,13 +452,13 @@ void FX_EnergySplash(const Vector& position, const Vector& normal, bool)
 	PMaterialHandle spark = emitter->GetPMaterial("effects/spark");
 	for (int i = 0; i < 8; ++i)
 	{
-		const Vector at = position + Vector(Helper_RandomFloat(-8.0f, 8.0f), Helper_RandomFloat(-8.0f, 8.0f),
-											Helper_RandomFloat(0.0f, 4.0f));
+		const Vector at = position + Vector{Helper_RandomFloat(-8.0f, 8.0f), Helper_RandomFloat(-8.0f, 8.0f),
+											Helper_RandomFloat(0.0f, 4.0f)};
 		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, Helper_RandomFloat(0.4f, 0.6f));
 		if (!p)
 			return;
-		p->m_vecVelocity = Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
-								  Helper_RandomFloat(16.0f, 64.0f));
+		p->m_vecVelocity =
+			Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(16.0f, 64.0f)};
 		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(2.0f, 4.0f)));
 		p->m_uchEndSize = 0;
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
@@ -485,10 +485,11 @@ void FX_MicroExplosion(const Vector& position, const Vector& normal)
 		if (!p)
 			continue;
 		const float f = static_cast<float>(i) / static_cast<float>(count);
-		p->m_vecVelocity = (normal + Noise(f)) * Helper_RandomFloat((1.5f - f) * 100.0f, (1.5f - f) * 150.0f);
+		const Vector dir = normal + Noise(f);
 		p->m_flMaxWidth = Helper_RandomFloat(5.0f, 10.0f);
 		p->m_flDieTime = 0.2f;
 		p->m_flStreakTime = (1.0f - f) * (1.0f - f) * 0.5f * 0.2f;
+		p->m_vecVelocity = dir * Helper_RandomFloat((1.5f - f) * 100.0f, (1.5f - f) * 150.0f);
 	}
 
 	CSmartPtr<CSimpleEmitter> flash = CSimpleEmitter::Create("FX_MicroExplosion 2");

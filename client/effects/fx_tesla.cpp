@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/effects.h"
@@ -134,7 +135,7 @@ void FX_Tesla(const TeslaInfo& info)
 				direction.z = RandomFloat(-1.0f, 1.0f);
 			}
 			else
-				direction = Vector(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+				direction = Vector{FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit()};
 			NormalizeVector(direction);
 			TraceLine(info.m_vPos, info.m_vPos + direction * info.m_flRadius, kMaskTesla, ignore, trace);
 			VisualizeTrace(trace);
@@ -242,12 +243,13 @@ void TeslaHitboxesCallback(const CEffectData& data)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(data.m_nEntIndex);
 	C_BaseAnimating* animating = entity ? entity->GetBaseAnimating() : nullptr;
-	// The boxes of the current set whose place the bones give, counted from 1.
-	int hitboxes = 0;
-	Vector centre;
-	while (animating && hitboxes < 256 && animating->GetHitboxWorldCentre(hitboxes + 1, centre))
-		++hitboxes;
-	if (hitboxes == 0)
+	const StudioHitboxSet* set = animating && animating->GetModel() ? animating->GetCurrentHitboxSet() : nullptr;
+	Matrix3x4* bones[STUDIO_MAX_BONES];
+	if (!set || !animating->HitboxToWorldTransforms(bones))
+		return;
+	// A set without boxes has nothing to arc between.
+	const int hitboxes = StudioHitboxSet_Count(set);
+	if (hitboxes < 1)
 		return;
 	const int count = static_cast<int>(data.m_flMagnitude + 0.5f);
 	for (int i = 0; i < count; ++i)

@@ -12,7 +12,7 @@ constexpr float kPi = 3.14159265358979f;
 
 Vector RandomVector(float low, float high)
 {
-	return Vector(Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high));
+	return Vector{Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high)};
 }
 
 Vector Normalized(Vector v)

@@ -13,17 +13,18 @@ SmokeFogOverlayState g_SmokeFogOverlay;
 
 void InitSmokeFogOverlay()
 {
-	TermSmokeFogOverlay();
+	ShutdownSmokeFogOverlay();
+	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	if (!materials)
 		return;
 	IMaterial* material = materials->FindMaterial("particle/screenspace_fog", TEXTURE_GROUP_CLIENT_EFFECTS, true);
-	if (!material || material->IsErrorMaterial())
+	if (!material)
 		return;
 	material->IncrementReferenceCount();
 	g_SmokeFogOverlay.material = material;
 }
 
-void TermSmokeFogOverlay()
+void ShutdownSmokeFogOverlay()
 {
 	if (g_SmokeFogOverlay.material)
 		g_SmokeFogOverlay.material->DecrementReferenceCount();
@@ -32,7 +33,7 @@ void TermSmokeFogOverlay()
 
 void DrawSmokeFogOverlay()
 {
-	const float amount = g_SmokeFogOverlay.alpha;
+	const float amount = g_SmokeFogOverlay.m_flFogAmount;
 	if (amount == 0.0f || !g_SmokeFogOverlay.material || !materials)
 		return;
 	// One quad over the whole screen in a unit square; the view's matrices come back after it.
@@ -49,15 +50,17 @@ void DrawSmokeFogOverlay()
 
 	materials->Bind(g_SmokeFogOverlay.material);
 	IMesh* mesh = materials->DynamicMeshFor(true, nullptr, nullptr, g_SmokeFogOverlay.material);
-	const float grey = 0.3f;
-	const float alpha = std::min(std::max(amount, 0.0f), 1.0f);
+	g_SmokeFogOverlay.colour[0] = g_SmokeFogOverlay.colour[1] = g_SmokeFogOverlay.colour[2] = 0.3f;
+	const float* colour = g_SmokeFogOverlay.colour;
+	auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+	const float alpha = unit(amount);
 	const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 	CMeshBuilder builder;
 	builder.Begin(mesh, MATERIAL_QUADS, 1);
 	for (const auto& corner : corners)
 	{
 		builder.Position3f(corner[0], corner[1], 10.0f);
-		builder.Color4f(grey, grey, grey, alpha);
+		builder.Color4f(unit(colour[0]), unit(colour[1]), unit(colour[2]), alpha);
 		builder.TexCoord2f(0, 0.0f, 0.0f);
 		builder.AdvanceVertex();
 	}

@@ -5,14 +5,15 @@ class IMaterial;
 
 struct SmokeFogOverlayState
 {
-	float alpha = 0.0f;
+	float m_flFogAmount = 0.0f;
 	IMaterial* material = nullptr;
+	float colour[3] = {0.3f, 0.3f, 0.3f};
 };
 extern SmokeFogOverlayState g_SmokeFogOverlay;
 
 // Loads "particle/screenspace_fog" and keeps a reference to it.
 void InitSmokeFogOverlay();
 // Drops the reference.
-void TermSmokeFogOverlay();
+void ShutdownSmokeFogOverlay();
 // A grey quad over the whole screen at the alpha, clamped to 1; nothing at 0 or without the material.
 void DrawSmokeFogOverlay();

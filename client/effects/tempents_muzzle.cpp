@@ -38,8 +38,8 @@ Vector Normalised(Vector v)
 
 Vector JitterVector(float range)
 {
-	return Vector(Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
-				  Helper_RandomFloat(-range, range));
+	return Vector{Helper_RandomFloat(-range, range), Helper_RandomFloat(-range, range),
+				  Helper_RandomFloat(-range, range)};
 }
 
 PMaterialHandle NumberedMaterial(CSimpleEmitter* emitter, const char* format, int last)

@@ -312,15 +312,15 @@ void CTempEnts::EjectBrass(const Vector& position, const QAngle& gunAngles, cons
 	temp->SetBody(0);
 	temp->m_nHitSound = shellType == 2 ? 128 : 32;
 	temp->m_nTempFlags |= TEMPENT_GRAVITY | TEMPENT_ROTATE | TEMPENT_COLLIDEWORLD | TEMPENT_FADEOUT;
-	temp->m_vecAngularVelocity = Vector(Helper_RandomFloat(-1024, 1024), Helper_RandomFloat(-1024, 1024),
-										Helper_RandomFloat(-1024, 1024));
+	temp->m_vecAngularVelocity =
+		Vector{Helper_RandomFloat(-1024, 1024), Helper_RandomFloat(-1024, 1024), Helper_RandomFloat(-1024, 1024)};
 	temp->SetLocalAngles(shellAngles);
 	temp->m_nRenderMode = 0;
 	temp->m_nRenderAmount = 255;
 	Vector forward;
 	AnglesToVectors(QAngle(gunAngles.x, gunAngles.y, 0.0f), &forward, nullptr, nullptr);
 	temp->m_vecVelocity = forward * Helper_RandomFloat(150.0f, 200.0f) +
-						  Vector(Helper_RandomFloat(-64, 64), Helper_RandomFloat(-64, 64), Helper_RandomFloat(0, 64));
+						  Vector{Helper_RandomFloat(-64, 64), Helper_RandomFloat(-64, 64), Helper_RandomFloat(0, 64)};
 	temp->m_flDieTime = ClientCurTime() + 1.0f + Helper_RandomFloat(0.0f, 1.0f);
 }
 
@@ -333,8 +333,8 @@ C_LocalTempEntity* CTempEnts::SpawnTempModel(const model_t* model, const Vector&
 	temp->SetLocalAngles(angles);
 	temp->SetBody(0);
 	temp->m_nTempFlags |= flags;
-	temp->m_vecAngularVelocity = Vector(Helper_RandomFloat(-255, 255), Helper_RandomFloat(-255, 255),
-										Helper_RandomFloat(-255, 255));
+	temp->m_vecAngularVelocity =
+		Vector{Helper_RandomFloat(-255, 255), Helper_RandomFloat(-255, 255), Helper_RandomFloat(-255, 255)};
 	temp->m_nRenderMode = 0;
 	temp->m_nRenderAmount = 255;
 	temp->m_vecVelocity = velocity;
@@ -380,8 +380,8 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 		if (Helper_RandomInt(0, 255) < 200)
 		{
 			temp->m_nTempFlags |= TEMPENT_ROTATE;
-			temp->m_vecAngularVelocity = Vector(Helper_RandomFloat(-256, 255), Helper_RandomFloat(-256, 255),
-												Helper_RandomFloat(-256, 255));
+			temp->m_vecAngularVelocity =
+				Vector{Helper_RandomFloat(-256, 255), Helper_RandomFloat(-256, 255), Helper_RandomFloat(-256, 255)};
 		}
 		if (Helper_RandomInt(0, 255) < 100 && (flags & 0x10))
 			temp->m_nTempFlags |= TEMPENT_SMOKETRAIL;
@@ -399,7 +399,7 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 		}
 		const float r = randomization;
 		temp->m_vecVelocity =
-			velocity + Vector(Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(0, r));
+			velocity + Vector{Helper_RandomFloat(-r, r), Helper_RandomFloat(-r, r), Helper_RandomFloat(0, r)};
 		temp->m_flDieTime = ClientCurTime() + life + Helper_RandomFloat(0.0f, 1.0f);
 	}
 }
@@ -655,9 +655,9 @@ void CTempEnts::SpriteSpray(const Vector& origin, const Vector& direction, int m
 		temp->m_nTempFlags |= TEMPENT_FADEOUT | TEMPENT_SLOWGRAVITY;
 		temp->m_flFadeSpeed = 2.0f;
 		const float s = Helper_RandomFloat(float(speed) * 0.8f, float(speed) * 1.2f);
-		temp->m_vecVelocity = Vector((direction.x + Helper_RandomFloat(-n, n)) * s,
-									 (direction.y + Helper_RandomFloat(-n, n)) * s,
-									 (direction.z + Helper_RandomFloat(0.0f, zSpread)) * s);
+		temp->m_vecVelocity =
+			Vector{(direction.x + Helper_RandomFloat(-n, n)) * s, (direction.y + Helper_RandomFloat(-n, n)) * s,
+				   (direction.z + Helper_RandomFloat(0.0f, zSpread)) * s};
 		temp->m_flDieTime = ClientCurTime() + 0.35f;
 		temp->m_flFrame = RandomFrame(model);
 	}
@@ -683,9 +683,9 @@ void CTempEnts::SpriteTrail(const Vector& start, const Vector& end, int modelInd
 		if (!temp)
 			return;
 		temp->m_nTempFlags |= TEMPENT_SPRCYCLE | TEMPENT_FADEOUT | TEMPENT_COLLIDEWORLD | TEMPENT_SLOWGRAVITY;
-		temp->m_vecVelocity = direction * speed + Vector(float(Helper_RandomInt(-127, 128)) * amplitude / 256.0f,
+		temp->m_vecVelocity = direction * speed + Vector{float(Helper_RandomInt(-127, 128)) * amplitude / 256.0f,
 														 float(Helper_RandomInt(-127, 128)) * amplitude / 256.0f,
-														 float(Helper_RandomInt(-127, 128)) * amplitude / 256.0f);
+														 float(Helper_RandomInt(-127, 128)) * amplitude / 256.0f};
 		temp->m_flSpriteScale = size;
 		temp->m_nRenderMode = 3;
 		temp->m_nRenderFX = 14;

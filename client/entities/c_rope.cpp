@@ -413,8 +413,8 @@ void C_RopeKeyframe::CPhysicsDelegate::GetNodeForces(SimpleNode_t*, int nodeInde
 			*force += rope->m_vGustForce * (1.0f - cosf(rope->m_flGustAge / rope->m_flGustLength * kPi));
 	}
 	if (rope_shake.GetInt())
-		*force += Vector(RandomFloat(-kShakeForce, kShakeForce), RandomFloat(-kShakeForce, kShakeForce),
-						 RandomFloat(-kShakeForce, kShakeForce));
+		*force += Vector{RandomFloat(-kShakeForce, kShakeForce), RandomFloat(-kShakeForce, kShakeForce),
+						 RandomFloat(-kShakeForce, kShakeForce)};
 	*force += rope->m_vShakeImpulse * 20.0f;
 	rope->m_vShakeImpulse *= 0.95f;
 }

@@ -255,7 +255,7 @@ void CKRClient::Shutdown()
 	}
 	input->Shutdown_All();
 	C_BaseTempEntity::ClearDynamicList();
-	TermSmokeFogOverlay();
+	ShutdownSmokeFogOverlay();
 	if (view)
 		view->Shutdown();
 	ReleasePrecachedMaterials();

@@ -174,7 +174,7 @@ void CKRClient::OnRenderStart()
 	SuppressClientLists(false);
 
 	ProcessOnDataChangedEvents();
-	g_SmokeFogOverlay.alpha = 0.0f;
+	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 
 	input->CAM_Think();
 	ClientThinkList()->RunDueThinks();

@@ -382,7 +382,7 @@ void MuzzleFlash_Airboat(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Airboat", kGroup);
 	Matrix3x4 matrix;
-	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
+	if (!FX_AttachmentTransform(entityIndex, attachment, matrix))
 		return;
 	CSmartPtr<CLocalSpaceEmitter> emitter =
 		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
@@ -401,7 +401,7 @@ void MuzzleFlash_Chopper(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Chopper", kGroup);
 	Matrix3x4 matrix;
-	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
+	if (!FX_AttachmentTransform(entityIndex, attachment, matrix))
 		return;
 	CSmartPtr<CLocalSpaceEmitter> emitter =
 		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
@@ -414,7 +414,7 @@ void MuzzleFlash_Gunship(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Gunship", kGroup);
 	Matrix3x4 matrix;
-	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix))
+	if (!FX_AttachmentTransform(entityIndex, attachment, matrix))
 		return;
 	CSmartPtr<CLocalSpaceEmitter> emitter =
 		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);

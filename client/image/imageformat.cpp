@@ -192,11 +192,9 @@ void EncodeBGR888(const uint8_t* s, uint8_t* d, int n)
 		d[0] = s[2], d[1] = s[1], d[2] = s[0];
 	}
 }
-// Grey stays exact: the weighted sum in single precision falls just short for some levels.
+// The weighted sum in single precision, truncated: a few grey levels come out one short.
 inline uint8_t Intensity(const uint8_t* s)
 {
-	if (s[0] == s[1] && s[1] == s[2])
-		return s[0];
 	return uint8_t(int(0.299f * float(s[0]) + 0.587f * float(s[1]) + 0.114f * float(s[2])));
 }
 void EncodeI8(const uint8_t* s, uint8_t* d, int n)

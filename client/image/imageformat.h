@@ -89,8 +89,10 @@ ImageRowConverterFn RowEncoderFor(ImageFormat format);
 bool ConvertPixelFormat(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, ImageFormat dstFormat, int width,
 						int height, int srcStride = 0, int dstStride = 0);
 
-// One mipmap level down: each destination size must be half the source's
-// (never below 1). Fails for formats that cannot be averaged byte by byte.
+// One mipmap level down: a destination of half the source's size (never below 1)
+// averages each 2x2 square; 4-byte and 1-byte formats also take other sizes, each
+// pixel from the 2x2 square at its scaled place. Fails for formats that cannot be
+// averaged byte by byte, rather than leave the destination unwritten.
 bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWidth, int srcHeight, int dstWidth,
 				int dstHeight);
 

@@ -95,16 +95,16 @@ TEST(ImageFormat, ConvertRowsStridesAndWideImages)
 	ASSERT_TRUE(ConvertPixelFormat(rgb.data(), IMAGE_FORMAT_RGB888, bgrx.data(), IMAGE_FORMAT_BGRX8888, 2, 1));
 	EXPECT_EQ((Bytes{3, 2, 1, 0xEE, 6, 5, 4, 0xEE}), bgrx);
 
-	// Every grey level survives I8 and IA88 unchanged.
-	Bytes greys(256 * 4), i8(256), ia(512), back(256 * 4);
-	for (int v = 0; v < 256; ++v)
-		greys[v * 4] = greys[v * 4 + 1] = greys[v * 4 + 2] = uint8_t(v), greys[v * 4 + 3] = 255;
-	ASSERT_TRUE(ConvertPixelFormat(greys.data(), IMAGE_FORMAT_RGBA8888, i8.data(), IMAGE_FORMAT_I8, 256, 1));
-	ASSERT_TRUE(ConvertPixelFormat(greys.data(), IMAGE_FORMAT_RGBA8888, ia.data(), IMAGE_FORMAT_IA88, 256, 1));
-	for (int v = 0; v < 256; ++v)
-		ASSERT_TRUE(i8[v] == v && ia[v * 2] == v) << v;
-	ASSERT_TRUE(ConvertPixelFormat(i8.data(), IMAGE_FORMAT_I8, back.data(), IMAGE_FORMAT_RGBA8888, 256, 1));
-	EXPECT_EQ(greys, back);
+	// Intensity is the weighted sum with single-precision weights, truncated: grey 37 sums to
+	// 36.99999 and comes out 36, grey 38 stays 38; IA88 keeps the alpha beside it.
+	const Bytes greys = {37, 37, 37, 255, 38, 38, 38, 200, 255, 0, 0, 9};
+	Bytes i8(3), ia(6), back(12);
+	ASSERT_TRUE(ConvertPixelFormat(greys.data(), IMAGE_FORMAT_RGBA8888, i8.data(), IMAGE_FORMAT_I8, 3, 1));
+	ASSERT_TRUE(ConvertPixelFormat(greys.data(), IMAGE_FORMAT_RGBA8888, ia.data(), IMAGE_FORMAT_IA88, 3, 1));
+	EXPECT_EQ((Bytes{36, 38, 76}), i8);
+	EXPECT_EQ((Bytes{36, 255, 38, 200, 76, 9}), ia);
+	ASSERT_TRUE(ConvertPixelFormat(i8.data(), IMAGE_FORMAT_I8, back.data(), IMAGE_FORMAT_RGBA8888, 3, 1));
+	EXPECT_EQ((Bytes{36, 36, 36, 255, 38, 38, 38, 255, 76, 76, 76, 255}), back);
 
 	// Strides: two rows of one pixel with padding on both sides.
 	const Bytes src = {1, 2, 3, 4, 9, 9, 5, 6, 7, 8, 9, 9};
@@ -290,9 +290,21 @@ TEST(ImageFormat, HalvingChecksSizesAndFormats)
 	ASSERT_TRUE(HalveImage(odd.data(), oddOut.data(), IMAGE_FORMAT_RGB888, 5, 3, 2, 1));
 	EXPECT_EQ(Bytes(6, 100), oddOut);
 
+	// Other sizes (4-byte and 1-byte formats): each output averages the 2x2 square whose corner is
+	// at the scaled place, (int)(4 / 3 x i) here; a square at the edge repeats the last row or column.
+	Bytes grid(16);
+	for (int i = 0; i < 16; ++i)
+		grid[i] = uint8_t(10 * i);
+	Bytes scaled(9, 0);
+	ASSERT_TRUE(HalveImage(grid.data(), scaled.data(), IMAGE_FORMAT_I8, 4, 4, 3, 3));
+	EXPECT_EQ((Bytes{25, 35, 45, 65, 75, 85, 105, 115, 125}), scaled);
+	const Bytes pair = {10, 30};
+	Bytes wider(3, 0);
+	ASSERT_TRUE(HalveImage(pair.data(), wider.data(), IMAGE_FORMAT_I8, 2, 1, 3, 1));
+	EXPECT_EQ((Bytes{20, 20, 30}), wider);
+
 	Bytes untouched(64, 0x33);
-	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_RGBA8888, 4, 2, 3, 1));
-	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_RGBA8888, 4, 2, 4, 2));
+	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_RGB888, 4, 2, 3, 1));
 	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_BGR565, 4, 2, 2, 1));
 	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_DXT1, 4, 4, 2, 2));
 	EXPECT_EQ(Bytes(64, 0x33), untouched);

@@ -4,6 +4,8 @@
 
 #include "client/image/imageformat.h"
 
+#include "brodel1/math/mathlib.h"
+
 namespace
 {
 // Bytes a pixel that can be averaged channel by channel, or 0.
@@ -38,12 +40,12 @@ int HalvingBytesOf(ImageFormat format)
 
 inline int HalfOf(int v) { return v > 1 ? v / 2 : 1; }
 
-float NormalizeInPlace(float v[3])
+// Normalised with the math library's vector normalisation, as every other unit vector.
+void NormalizeInPlace(float v[3])
 {
-	const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-	const float inv = 1.0f / (len + 1.1920929e-7f);
-	v[0] *= inv, v[1] *= inv, v[2] *= inv;
-	return len;
+	Vector n(v[0], v[1], v[2]);
+	NormalizeVector(n);
+	v[0] = n.x, v[1] = n.y, v[2] = n.z;
 }
 
 inline uint8_t UnitToByte(float c)
@@ -72,21 +74,28 @@ bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWid
 	if (format < 0 || format >= NUM_IMAGE_FORMATS)
 		return false;
 	const int bpp = HalvingBytesOf(format);
-	if (bpp == 0 || srcWidth <= 0 || srcHeight <= 0)
+	if (bpp == 0 || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
 		return false;
-	if (dstWidth != HalfOf(srcWidth) || dstHeight != HalfOf(srcHeight))
+	const bool exactHalf = dstWidth == HalfOf(srcWidth) && dstHeight == HalfOf(srcHeight);
+	// Other sizes take, for each destination pixel, the 2x2 square at the scaled place;
+	// only the 4-byte and 1-byte halvings know how, the others average exact halves alone.
+	if (!exactHalf && bpp != 4 && bpp != 1)
 		return false;
-	// A source dimension of 1 (or an odd last pixel) repeats its edge, so every
-	// read stays inside the source.
+	const float stepY = float(srcHeight) / float(dstHeight), stepX = float(srcWidth) / float(dstWidth);
+	// A source dimension of 1 (or a square at its last row or column) repeats its edge, so
+	// every read stays inside the source.
+	auto clampTo = [](int v, int size) { return v < size ? v : size - 1; };
 	for (int i = 0; i < dstHeight; ++i)
 	{
-		const int y0 = 2 * i, y1 = 2 * i + 1 < srcHeight ? 2 * i + 1 : y0;
+		const int y0 = clampTo(exactHalf ? 2 * i : int(stepY * float(i)), srcHeight);
+		const int y1 = clampTo(y0 + 1, srcHeight);
 		const uint8_t* row0 = src + int64_t(y0) * srcWidth * bpp;
 		const uint8_t* row1 = src + int64_t(y1) * srcWidth * bpp;
 		uint8_t* out = dst + int64_t(i) * dstWidth * bpp;
 		for (int j = 0; j < dstWidth; ++j)
 		{
-			const int x0 = 2 * j, x1 = 2 * j + 1 < srcWidth ? 2 * j + 1 : x0;
+			const int x0 = clampTo(exactHalf ? 2 * j : int(stepX * float(j)), srcWidth);
+			const int x1 = clampTo(x0 + 1, srcWidth);
 			for (int c = 0; c < bpp; ++c)
 			{
 				const int sum = row0[x0 * bpp + c] + row0[x1 * bpp + c] + row1[x0 * bpp + c] + row1[x1 * bpp + c];

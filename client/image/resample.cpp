@@ -350,7 +350,7 @@ bool ResampleImage(const ResampleInfo* info)
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
 				   float destinationGamma, int levelCount)
 {
-	if (!src || !dst || width <= 0 || height <= 0 || levelCount < 0)
+	if (!src || !dst || width <= 0 || height <= 0)
 		return false;
 	std::vector<uint8_t> scratch(size_t(width) * height * 4);
 	int w = width, h = height;
@@ -373,7 +373,8 @@ bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, Imag
 			ResampleArea(src, width, height, scratch.data(), w, h, sourceGamma, destinationGamma);
 		if (!ConvertPixelFormat(scratch.data(), IMAGE_FORMAT_RGBA8888, dst, format, w, h))
 			return false;
-		if (levelCount == 1 || (levelCount == 0 && w == 1 && h == 1))
+		// A count of 1 or less, but not 0, is this level alone.
+		if ((levelCount != 0 && levelCount <= 1) || (levelCount == 0 && w == 1 && h == 1))
 			break;
 		if (levelCount > 1)
 			--levelCount;

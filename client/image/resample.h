@@ -44,7 +44,8 @@ void BuildLanczosKernel(float ratioX, float ratioY, float diameter, float* weigh
 
 // Writes the levels of a mipmap chain in `format` one after the other
 // (ImageByteSize bytes each), filtering each level from the full-size source.
-// A level count of 0 means down to 1x1. Sizes that are not powers of two are
+// A level count of 0 means down to 1x1, one below 0 the first level alone; the chain
+// never goes on past 1x1. Sizes that are not powers of two are
 // filtered by area. False when a level cannot be produced in that format.
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
 				   float destinationGamma, int levelCount);

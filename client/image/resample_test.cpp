@@ -160,6 +160,11 @@ TEST(Resample, MipChains)
 	Bytes two(all, 0xEE);
 	ASSERT_TRUE(BuildMipChain(src.data(), two.data(), 4, 2, IMAGE_FORMAT_RGBA8888, 2.2f, 2.2f, 2));
 	EXPECT_EQ(0xEE, two[40]);
+	// A count below 0 is the first level alone.
+	Bytes first(all, 0xEE);
+	ASSERT_TRUE(BuildMipChain(src.data(), first.data(), 4, 2, IMAGE_FORMAT_RGBA8888, 2.2f, 2.2f, -3));
+	EXPECT_EQ(Bytes(src), Bytes(first.begin(), first.begin() + 32));
+	EXPECT_EQ(0xEE, first[32]);
 
 	// Sizes that are not powers of two are filtered by area, not left as scratch.
 	Bytes npot(6 * 3 * 4);
