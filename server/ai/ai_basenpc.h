@@ -1022,6 +1022,8 @@ public:
 	static int m_nDebugBits;
 	// When the "A.I. Disabled..." notice may show again; level start resets it.
 	static float s_flNextDisabledNotice;
+	// When the NPC thinks were last spread over the coming ticks; every level starts again from 0.
+	static float s_flLastRebalanceTime;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
 	// -1 until the first MaintainSchedule works it out.
