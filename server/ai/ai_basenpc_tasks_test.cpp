@@ -363,6 +363,33 @@ TEST_F(TaskTest, EndingAMoveToEventStopsTheWalkOnlyWhenCutShortOrStoppingShort)
 	}
 }
 
+TEST_F(TaskTest, AMoveToEventHoldsItsNPCInTheSceneEveryFrame)
+{
+	std::unique_ptr<CChoreoScene> scene = scenetest::Parse(R"(actor "tasker"
+{
+  channel "walks"
+  {
+    event moveto "to the mark"
+    {
+      time 0.000000 5.000000
+      param "mark"
+    }
+  }
+}
+)");
+	ASSERT_NE(scene, nullptr);
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	DispatchSpawn(mark);
+	mark->SetAbsOrigin(npc->GetAbsOrigin() + Vector(200, 0, 0));
+	npc->AddSceneEvent(scene.get(), scene->GetEvent(0), mark);
+	ASSERT_EQ(npc->GetSceneEventCount(), 1);
+	RunTicks(static_cast<int>(2.5f / g_engineGlobals->interval_per_tick)); // past the start's hold of 2 s
+	ASSERT_FALSE(npc->IsInScriptOrScene());
+	npc->ProcessSceneEvents();
+	EXPECT_TRUE(npc->IsInScriptOrScene()) << "each frame of the walk holds the NPC again";
+	npc->ClearSceneEvents(scene.get(), true);
+}
+
 TEST_F(TaskTest, AFacingTargetGoesToTheMotorsQueue)
 {
 	CBaseEntity* mark = CreateEntityByName("info_target");

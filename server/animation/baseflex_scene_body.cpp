@@ -80,7 +80,7 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 				for (int type : {CChoreoEvent::SHIFTED, CChoreoEvent::PLAYBACK})
 					if (CChoreoAbsoluteTag* tag =
 							event->FindAbsoluteTag(static_cast<CChoreoEvent::AbsTagType>(type), name))
-						tag->SetLocked(true);
+						tag->SetLinear(true);
 
 			const StudioHdr* header = GetStudioHeader();
 			const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, info->m_nSequence);
@@ -347,11 +347,9 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 					navigator->SetGoalStoppingDistance(event->GetDistanceToTarget());
 					info->m_bIsMoving = true;
 				}
-				else if (scene_showmoveto.GetBool() && debugoverlay)
+				else if (scene_showmoveto.GetBool())
 				{
-					const Vector end = target->EyePosition();
-					const Vector mins(-4, -4, -4), maxs(4, 4, 4);
-					debugoverlay->AddBoxOverlay(&end.x, &mins.x, &maxs.x, &vec3_angle.x, 255, 0, 0, 64, 0.1f);
+					DebugOverlay_Box(target->EyePosition(), Vector(-4, -4, -4), Vector(4, 4, 4), 255, 0, 0, 64, 0.1f);
 				}
 			}
 			else
@@ -360,6 +358,15 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 			}
 		}
 	}
+	// Where the walk ends: green while the route holds, red once it does not; blue when the
+	// event resumes its scene on arrival.
+	if (scene_showmoveto.GetBool() && npc->IsMoving())
+	{
+		const bool reachable = navigator->IsGoalActive();
+		DebugOverlay_Box(navigator->GetGoalPos(), Vector(-4, -4, -4), Vector(4, 4, 4), reachable ? 0 : 255,
+						 reachable ? 255 : 0, event->IsResumeCondition() ? 255 : 0, 64, 0.1f);
+	}
+	npc->HoldInScene(std::min(event->GetEndTime() - scene->GetTime() + 0.2f, 2.0f));
 	return true;
 }
 
