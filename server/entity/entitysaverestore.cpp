@@ -313,7 +313,7 @@ CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler() { return &g_EntitySaveRestoreBlockHandler; }
 IEntitySaveUtils* GetEntitySaveUtils() { return &g_EntitySaveRestoreBlockHandler.m_SaveUtils; }
 
-int SetEntityTableFlags(CGameSaveRestoreInfo* info, int entryIndex, int bits)
+int SetEntityTableFlags(CSaveLevelInfo* info, int entryIndex, int bits)
 {
 	if (!info || !info->table || entryIndex < 0 || entryIndex >= info->tableCount)
 		return 0;
@@ -325,7 +325,7 @@ bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
 {
 	CEngineCacheLock lock;
 	EHANDLE handle = entity;
-	CGameSaveRestoreInfo* info = restore->GetGameSaveRestoreInfo();
+	CSaveLevelInfo* info = restore->GetGameSaveRestoreInfo();
 	info->SetCurrentEntity(entity);
 	entity->Restore(*restore);
 	info->SetCurrentEntity(nullptr);
@@ -391,7 +391,7 @@ int RestoreGlobalEntity(CBaseEntity* newEntity, CSaveRestoreData* data, entityta
 		return 0;
 	}
 	CRestore restore(data);
-	restore.SetGlobalMode(true);
+	restore.SetGlobalEntityMode(1);
 	data->modelSpaceOffset = entry->landmarkModelSpace - ModelSpaceLandmark(found->GetModelIndex());
 	UTIL_Remove(newEntity);
 	entry->hEnt = found;

@@ -104,6 +104,18 @@ QV_ENTITY_FACTORY(test_bulky_saver, CBulkySaver);
 
 namespace
 {
+TEST(FunctionNames, TheMostDerivedTableThatHoldsAFunctionNamesIt)
+{
+	datadesc_t* map = &CSaveThinker::m_DataMap;
+	const auto tick = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CSaveThinker::Tick));
+	const auto remove = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CBaseEntity::SUB_Remove));
+	const auto unnamed = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CSaveThinker::Unnamed));
+	EXPECT_STREQ(FunctionNameFromDescription(map, tick), "Tick");
+	EXPECT_STREQ(FunctionNameFromDescription(map, remove), "SUB_Remove") << "held only by a base table";
+	EXPECT_EQ(FunctionNameFromDescription(map, unnamed), nullptr);
+	EXPECT_EQ(UTIL_FunctionToName(map, tick), FunctionNameFromDescription(map, tick));
+}
+
 class EntitySaveTest : public EntityLevelTest
 {
 protected:

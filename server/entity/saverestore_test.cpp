@@ -238,6 +238,16 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_FALSE(buffer.WriteBytes("x", 1));
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_OVERFLOW);
+	EXPECT_TRUE(buffer.WriteBytes("", 0)) << "nothing always fits";
+	EXPECT_TRUE(buffer.SetPosition(0));
+	EXPECT_FALSE(buffer.WriteBytes("z", 1)) << "after an overflow no byte lands in what was cut";
+	EXPECT_EQ(bytes[0], 'a');
+	EXPECT_TRUE(buffer.SetPosition(2));
+	EXPECT_EQ(buffer.Advance(3), 3);
+	EXPECT_EQ(buffer.GetPosition(), 5);
+	EXPECT_EQ(buffer.CurrentAddress(), bytes + 5);
+	EXPECT_EQ(buffer.Advance(-1), -1) << "a negative count moves back";
+	EXPECT_EQ(buffer.GetPosition(), 4);
 
 	EXPECT_FALSE(buffer.SetPosition(8)) << "a position equal to the size is refused";
 	EXPECT_TRUE(buffer.SetPosition(4));
@@ -254,6 +264,17 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_FALSE(buffer.ReadBytes(out, 5)) << "fewer bytes left than asked";
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_FALSE(buffer.ReadBytes(out, 0)) << "nothing is left at the end";
+}
+
+TEST(SaveLevelInfo, EntriesFollowTheTable)
+{
+	entitytable_t entries[3];
+	CSaveLevelInfo info{};
+	info.table = entries;
+	info.tableCount = 3;
+	EXPECT_EQ(info.EntityCount(), 3);
+	EXPECT_EQ(info.EntityEntry(0), &entries[0]);
+	EXPECT_EQ(info.EntityEntry(2), &entries[2]);
 }
 
 TEST(SaveRestoreBuffer, SymbolsHashProbeAndFill)

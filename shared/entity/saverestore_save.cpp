@@ -114,7 +114,7 @@ void CSave::EndLogging()
 
 int CSave::GetWritePos() const { return m_pData->GetPosition(); }
 void CSave::SetWritePos(int position) { m_pData->SetPosition(position); }
-CGameSaveRestoreInfo* CSave::GetGameSaveRestoreInfo() { return m_pData; }
+CSaveLevelInfo* CSave::GetGameSaveRestoreInfo() { return m_pData; }
 
 void CSave::BufferWrite(const void* data, int size)
 {
