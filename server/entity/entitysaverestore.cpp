@@ -234,7 +234,8 @@ public:
 			entry.location = save->GetWritePos();
 			entry.size = 0;
 			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
-			if (!entity || (entity->ObjectCaps() & CAPS_DONT_SAVE))
+			// One removed this frame (its removal done at the frame's end) is gone already: saved, it would come back.
+			if (!entity || (entity->ObjectCaps() & CAPS_DONT_SAVE) || entity->IsMarkedForDeletion())
 				continue;
 			data->SetCurrentEntity(entity);
 			entity->Save(*save);

@@ -194,5 +194,5 @@ CSaveRestoreData* SaveInit(int size);
 Vector SaveLandmarkOffset(const CSaveRestoreData* data);
 // The tick that saved ticks are relative to: the base time's tick.
 int SaveBaseTick(const CSaveRestoreData* data);
-// The tick restored ticks are counted from: the tick of the base time plus a tenth of a second.
+// The tick restored ticks are counted from: the base time's tick, as they were saved.
 int RestoreBaseTick(const CSaveRestoreData* data);

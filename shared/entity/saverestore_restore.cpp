@@ -620,7 +620,7 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// Counted from a tenth of a second after the base time. "Never" keeps a marker of its own:
+	// Counted from the base time's tick. "Never" keeps a marker of its own:
 	// counted from that base like any tick, -1 would come back as a real tick a few after the base.
 	int base = RestoreBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
