@@ -396,6 +396,9 @@ void CHudMessage::DrawMessage(const client_textmessage_t* message, float time)
 		m_parms.y += lineTall;
 		line = *c ? c + 1 : c;
 	}
+	// The drawer goes back to its own font for whoever queues text next.
+	if (textmessage)
+		textmessage->SetDefaultFont();
 }
 
 void CHudMessage::Paint()
