@@ -30,7 +30,7 @@ bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, 
 
 // Decodes to top-down RGBA8888 at the start of `pixels`, which grows to
 // width x height x 4 bytes when it is smaller (a lent block that is too small
-// fails). Images of more than 64 M pixels are refused.
+// fails). Images of more than 16 M pixels (4096 x 4096) are refused.
 bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width, int* height);
 bool ReadTgaPixels(const char* fileName, CUtlMemory<uint8_t>& pixels, int* width, int* height);
 

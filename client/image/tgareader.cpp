@@ -16,9 +16,10 @@ IBaseFileSystem* g_pReaderFileSystem = nullptr;
 
 const int kHeaderBytes = 18;
 const int kColorMapMaxBytes = 1024;
-// An image read without a caller's limit is refused above this many pixels:
-// a short file can declare 65535 x 65535 and would otherwise take 16 GB.
-const uint64_t kMaxUnboundedPixels = uint64_t(1) << 26;
+// An image read without a caller's limit is refused above this many pixels
+// (4096 x 4096): a file of a few bytes can declare 65535 x 65535, which would
+// take 16 GB.
+const uint64_t kMaxUnboundedPixels = uint64_t(1) << 24;
 
 enum PixelRoutine
 {
@@ -55,6 +56,8 @@ public:
 	{
 		if (m_size - m_pos < bytes)
 			return false;
+		if (bytes == 0)
+			return true;
 		memcpy(out, m_data + m_pos, bytes);
 		m_pos += bytes;
 		return true;
