@@ -148,9 +148,12 @@ public:
 	bool DecodePixels(uint8_t* pixels)
 	{
 		const int w = m_header.width, h = m_header.height;
+		// One byte more than a row needs, so that a depth under 8 bits (no bytes
+		// a pixel) still has somewhere to point.
+		const size_t rowBytes = size_t(w) * size_t(m_pixelBytes);
 		std::vector<uint8_t> scratch;
 		if (m_rle)
-			scratch.resize(size_t(w) * size_t(m_pixelBytes));
+			scratch.resize(rowBytes + 1);
 		m_packetLeft = 0;
 		const bool topDown = (m_header.descriptor & 0x20) != 0;
 		for (int y = 0; y < h; ++y)
@@ -160,7 +163,7 @@ public:
 			{
 				if (!ExpandRow(scratch.data(), w))
 					return false;
-				CTgaBytes row(scratch.data(), scratch.size());
+				CTgaBytes row(scratch.data(), rowBytes);
 				DecodeRow(row, out, w);
 			}
 			else
