@@ -16,6 +16,8 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -171,6 +173,14 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 	}
 
 	float invMass = object->IsMoveable() ? object->GetInvMass() : 1.0f / object->GetMass();
+	// What the player carries weighs what his hold makes of it.
+	if (object->IsMoveable() && (object->GetGameFlags() & PHYSF_PLAYER_HELD))
+	{
+		CBasePlayer* holder = UTIL_GetLocalPlayer();
+		const float heldMass = holder ? holder->GetHeldObjectMass(object) : 0.0f;
+		if (heldMass > 0.0f)
+			invMass = 1.0f / heldMass;
+	}
 	damage += DamageForEnergy(table.linearTable, table.linearCount, energyScale * invMass * (ownEnergy + otherEnergy));
 	if (!otherObject->IsStatic() && otherMass < table.smallMassMax && table.smallMassCap > 0.0f)
 		damage = std::clamp(damage, 0.0f, table.smallMassCap);
