@@ -11,6 +11,7 @@
 #include "server/physics/ragdoll_prop.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/physics/physics_saverestore.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ DATA_FIELD(m_ragdollAttachedObjectIndex, FIELD_INTEGER)
 DATA_FIELD(m_attachmentPointBoneSpace, FIELD_VECTOR)
 DATA_FIELD(m_attachmentPointRagdollSpace, FIELD_VECTOR)
 DATA_FIELD(m_bShouldDetach, FIELD_BOOLEAN)
+DATA_CUSTOM_FIELD(m_pAttachConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_END()
 
 EXTERN_SEND_TABLE(DT_Ragdoll);

@@ -558,7 +558,10 @@ void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		}
 	}
 	if (launched)
-		SetThink(&CRagdollProp::ClearFlagsThink, Now(), "ClearFlagsContext");
+	{
+		SetThink(&CRagdollProp::ClearFlagsThink);
+		SetNextThink(Now());
+	}
 }
 
 void CRagdollProp::ClearFlagsThink()
@@ -566,7 +569,8 @@ void CRagdollProp::ClearFlagsThink()
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->SetGameFlags(physics->GetGameFlags() & ~PHYSF_WAS_THROWN);
 	m_bFirstCollisionAfterLaunch = false;
-	SetThink(nullptr, 0.0f, "ClearFlagsContext");
+	SetThink(nullptr);
+	SetNextThink(-1.0f);
 }
 
 void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velocity)

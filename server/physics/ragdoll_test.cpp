@@ -1134,6 +1134,22 @@ TEST_F(RagdollTest, AThrownSpearPinsTheNPCItStrikesUntilItIsPickedUpAgain)
 	EXPECT_TRUE(pinned->IsAttached());
 	EXPECT_TRUE(spear->m_spawnflags & 0x800);
 
+	// Saved and restored, the ragdoll is still pinned by its constraint.
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("pinned_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("pinned_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	spear = dynamic_cast<CPhysicsProp*>(gEntList.FindEntityByName(nullptr, "spear"));
+	ASSERT_NE(spear, nullptr);
+	player = static_cast<CBasePlayer*>(gEntList.FindEntityByClassname(nullptr, "player"));
+	pinned = nullptr;
+	for (CBaseEntity* child = spear->FirstMoveChild(); child && !pinned; child = child->NextMovePeer())
+		pinned = dynamic_cast<CRagdollPropAttached*>(child);
+	ASSERT_NE(pinned, nullptr);
+	EXPECT_TRUE(pinned->IsAttached()) << "its constraint came back with it";
+
 	// Picked up again, the spear lets the ragdoll fall off.
 	spear->OnPhysGunPickup(player, 0);
 	EXPECT_FALSE(spear->m_spawnflags & 0x800);
