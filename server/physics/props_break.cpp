@@ -325,7 +325,8 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		Vector velocity = params.velocity;
 		if (physics)
 			physics->GetVelocityAtPoint(position, &velocity);
-		int skin = parentSkin;
+		// A piece model with fewer skins than the parent's number takes its first.
+		const int skin = parentSkin > StudioHeader_SkinCount(ModelHeader(PieceModelIndex(piece))) ? 0 : parentSkin;
 		CBaseEntity* created =
 			CreateBreakPiece(owner, piece, position, angles, velocity, params.angularVelocity, skin, params);
 		if (created && piece.burstScale != 0.0f)

@@ -212,13 +212,16 @@ TEST_F(PropsTest, BreakPiecesArePlacedByTheModelsPlacementOrigins)
 	EXPECT_TRUE(list[3].isRagdoll) << "a model key after the ragdoll key keeps it a ragdoll";
 	EXPECT_STREQ(list[3].modelName, "models/tests/nothing.mdl");
 
-	CBreakableProp* prop = Spawn("prop_physics", "placed", Vector(0, 0, 300));
+	CBreakableProp* prop = Spawn("prop_physics", "placed", Vector(0, 0, 300), {{"skin", "2"}});
 	ASSERT_NE(prop, nullptr);
+	ASSERT_EQ(prop->m_nSkin, 2);
 	prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
 	std::vector<CBaseEntity*> plain = PropsOfModel("piece"), placed = PropsOfModel("placedpiece");
 	ASSERT_EQ(plain.size(), 1u);
 	EXPECT_NEAR(plain[0]->GetAbsOrigin().z, 306.0f, 0.01f) << "offset 10 less the breaking model's placement origin 4";
+	EXPECT_EQ(plain[0]->GetBaseAnimating()->m_nSkin, 0) << "a one-skin piece does not take skin 2";
 	ASSERT_EQ(placed.size(), 2u);
+	EXPECT_EQ(placed[0]->GetBaseAnimating()->m_nSkin, 2) << "two skins: the parent's number is not above them";
 	std::vector<float> heights = {placed[0]->GetAbsOrigin().z, placed[1]->GetAbsOrigin().z};
 	std::sort(heights.begin(), heights.end());
 	EXPECT_NEAR(heights[0], 313.0f, 0.01f) << "offset 10 less (its own placement origin 1 less the parent's 4)";
