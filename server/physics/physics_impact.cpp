@@ -10,6 +10,8 @@
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/relationships.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
@@ -236,7 +238,10 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 		size_t bucket = 0;
 		if (otherObject && otherObject->IsMoveable())
 		{
-			if (otherObject->GetGameFlags() & PHYSF_PLAYER_HELD)
+			CBaseCombatCharacter* character = owner ? owner->GetCombatCharacter() : nullptr;
+			// Held by the player, or something the owner likes: no squeeze of its own.
+			if ((otherObject->GetGameFlags() & PHYSF_PLAYER_HELD) ||
+				(character && other && character->GetRelationshipDisposition(other) == D_LI))
 			{
 				bucket = 1;
 			}

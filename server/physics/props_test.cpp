@@ -24,11 +24,13 @@
 #include "server/effects/soundent.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_impact.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
 #include "server/player/player.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/animation/relationships.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "platform/host/host_console.h"
@@ -652,6 +654,26 @@ public:
 };
 QV_ENTITY_FACTORY(test_burnable_npc, CTestBurnable);
 } // namespace
+
+TEST_F(PropsTest, StressFromWhatACharacterLikesDoesNotCount)
+{
+	// A cube resting on another on the floor: the upper one's weight squeezes the lower.
+	CBreakableProp* lower = Spawn("prop_physics", "cube20", Vector(200, 200, 40));
+	CBreakableProp* upper = Spawn("prop_physics", "cube20", Vector(200, 200, 62), {{"massscale", "4"}});
+	ASSERT_TRUE(lower && upper);
+	RunTicks(200);
+	ASSERT_NEAR(upper->GetAbsOrigin().z - lower->GetAbsOrigin().z, 20.0f, 2.0f) << "stacked";
+	auto* character = static_cast<CBaseCombatCharacter*>(CBaseEntity::Create("test_burnable_npc", Vector(400, 0, 100), vec3_angle));
+	ASSERT_NE(character, nullptr);
+	contactstress_t stress;
+	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
+	EXPECT_TRUE(stress.hasNonStaticStress);
+	EXPECT_NEAR(stress.receivedStress, 20.0f, 4.0f) << "squeezed by the upper cube's 20 kg";
+	character->AddEntityRelationship(upper, D_LI, 0);
+	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
+	EXPECT_FALSE(stress.hasNonStaticStress) << "what it likes goes among the ignored contacts";
+	EXPECT_NEAR(stress.receivedStress, 0.0f, 0.5f);
+}
 
 TEST_F(PropsTest, AFireOnBreakPropSetsAlightTheNPCsItsBurstReaches)
 {
