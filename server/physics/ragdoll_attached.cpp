@@ -165,8 +165,7 @@ CRagdollPropAttached* CreateAttachedRagdoll(CBaseAnimating* character, const Vec
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->CopyAnimationDataFrom(character);
-	ragdoll->SetPlaybackRate(0.0f);
-	ragdoll->SetCycle(0.0f);
+	ragdoll->StartRagdollAnimation();
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
 	character->SetupBones(bones, kBoneUsedByAnything);
 	ragdoll->Attach(forceVector, forceBone, collisionGroup, carrier, follow, rootBone, boneLocalAttach, carrierBone,

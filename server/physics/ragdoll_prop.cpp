@@ -725,6 +725,15 @@ void CRagdollProp::AppendResponseCriteria(AI_CriteriaSet& set)
 	set.AppendCriteria("ragdoll", "1");
 }
 
+void CRagdollProp::StartRagdollAnimation()
+{
+	m_flAnimTime = Now();
+	SetPlaybackRate(0.0f);
+	SetCycle(0.0f);
+	const int sequence = SelectWeightedSequence(kActDieRagdoll);
+	ResetSequence(sequence < 0 ? 0 : sequence);
+}
+
 void CRagdollProp::SetDebrisThink()
 {
 	SetCollisionGroup(kRagdollPropColGroupDebris);
@@ -805,11 +814,7 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->CopyAnimationDataFrom(character);
-	ragdoll->m_flAnimTime = Now();
-	ragdoll->SetPlaybackRate(0.0f);
-	ragdoll->SetCycle(0.0f);
-	int sequence = ragdoll->SelectWeightedSequence(kActDieRagdoll);
-	ragdoll->ResetSequence(sequence < 0 ? 0 : sequence);
+	ragdoll->StartRagdollAnimation();
 	if (character->GetEFlags() & kNoDissolveFlag)
 		ragdoll->AddEFlags(kNoDissolveFlag);
 	ragdoll->m_hKiller = info.GetInflictor();
