@@ -135,6 +135,67 @@ void PrecacheCommonWeaponEffects()
 	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponMaterialize");
 }
 
+// --- the prediction description ---------------------------------------------------------------------
+
+#define QV_WEAPON_PRED_FIELD(type, name)                                                                               \
+	{type,                                                                                                             \
+	 #name,                                                                                                            \
+	 static_cast<int32_t>(offsetof(CBaseCombatWeapon, name)),                                                          \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 0,                                                                                                                \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 static_cast<int32_t>(sizeof(static_cast<CBaseCombatWeapon*>(nullptr)->name)),                                    \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f}
+
+datadesc_t* CBaseCombatWeapon::GetPredictionDescMap()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+	// The networked fields first (the idle time twice), then those the client keeps for itself.
+	static fielddesc_t fields[] = {
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_nNextThinkTick),
+		QV_WEAPON_PRED_FIELD(FIELD_EHANDLE, m_hOwner),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iState),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iViewModelIndex),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iWorldModelIndex),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextPrimaryAttack),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextSecondaryAttack),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoType),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoType),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iClip1),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iClip2),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_nViewModelIndex),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle),
+		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bInReload),
+		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bFireOnEmpty),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextEmptySoundTime),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_Activity),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fFireDuration),
+		QV_WEAPON_PRED_FIELD(FIELD_STRING, m_iszName),
+		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bFiresUnderwater),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMinRange1),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMinRange2),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMaxRange1),
+		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMaxRange2),
+		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bReloadsSingly),
+		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bRemoveable),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoCount),
+		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoCount),
+	};
+#pragma GCC diagnostic pop
+	static datadesc_t map = {fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "CBaseCombatWeapon",
+							 BaseClass::GetPredictionDescMap(), 0, 0, 0};
+	return &map;
+}
+#undef QV_WEAPON_PRED_FIELD
+
 // --- construction ---------------------------------------------------------------------------------
 
 CBaseCombatWeapon::CBaseCombatWeapon() { g_WeaponList.Add(this); }

@@ -190,6 +190,33 @@ TEST_F(WeaponsTest, WorldLifeDropLockAndDissolving)
 	EXPECT_FALSE(other->IsLocked(other));
 }
 
+TEST_F(WeaponsTest, ThePredictionDescriptionListsTheNetworkedFieldsFirst)
+{
+	CTestGun* gun = Held(0);
+	const datadesc_t* map = gun->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBaseCombatWeapon");
+	ASSERT_NE(map->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->dataClassName, "CBaseEntity");
+	std::vector<std::string> names;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		names.push_back(map->dataDesc[i].fieldName);
+	const std::vector<std::string> expected = {
+		"m_nNextThinkTick", "m_hOwner", "m_iState", "m_iViewModelIndex", "m_iWorldModelIndex",
+		"m_flNextPrimaryAttack", "m_flNextSecondaryAttack", "m_flTimeWeaponIdle", "m_iPrimaryAmmoType",
+		"m_iSecondaryAmmoType", "m_iClip1", "m_iClip2", "m_nViewModelIndex", "m_flTimeWeaponIdle", "m_bInReload",
+		"m_bFireOnEmpty", "m_flNextEmptySoundTime", "m_Activity", "m_fFireDuration", "m_iszName",
+		"m_bFiresUnderwater", "m_fMinRange1", "m_fMinRange2", "m_fMaxRange1", "m_fMaxRange2", "m_bReloadsSingly",
+		"m_bRemoveable", "m_iPrimaryAmmoCount", "m_iSecondaryAmmoCount"};
+	EXPECT_EQ(names, expected);
+	// Each entry reads the field it names.
+	gun->m_iClip1 = 7;
+	const fielddesc_t& clip = map->dataDesc[10];
+	EXPECT_EQ(*reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(static_cast<CBaseCombatWeapon*>(gun)) +
+												clip.fieldOffset),
+			  7);
+}
+
 TEST_F(WeaponsTest, LocalDataReachesTheOwningPlayerAloneWithClipsPlusOne)
 {
 	CTestGun* gun = Held(0);
