@@ -19,6 +19,7 @@
 #include "server/weapons/weapon_list.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/physics/contents.h"
+#include "shared/physics/physics_saverestore.h"
 #include "platform/engine/engine_server.h"
 
 DATA_BEGIN(CBaseCombatWeapon)
@@ -50,6 +51,7 @@ DATA_FIELD(m_iSubType, FIELD_INTEGER)
 DATA_FIELD(m_bRemoveable, FIELD_BOOLEAN)
 DATA_FIELD(m_flUnlockTime, FIELD_TIME)
 DATA_FIELD(m_hLocker, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_pConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_ENTITYFUNC(DefaultTouch)
 DATA_THINKFUNC(FallThink)
 DATA_THINKFUNC(Materialize)

@@ -190,6 +190,33 @@ TEST_F(WeaponsTest, WorldLifeDropLockAndDissolving)
 	EXPECT_FALSE(other->IsLocked(other));
 }
 
+TEST_F(WeaponsTest, TheConstraintIsSavedByThePhysicsSaveSystemAfterTheLocker)
+{
+	CTestGun* gun = Spawn();
+	const datadesc_t* map = gun->GetDataDescMap();
+	while (map && strcmp(map->dataClassName, "CBaseCombatWeapon") != 0)
+		map = map->baseMap;
+	ASSERT_NE(map, nullptr);
+	int locker = -1, constraint = -1;
+	for (int i = 0; i < map->dataNumFields; ++i)
+	{
+		const fielddesc_t& field = map->dataDesc[i];
+		if (!field.fieldName)
+			continue;
+		if (strcmp(field.fieldName, "m_hLocker") == 0)
+			locker = i;
+		if (strcmp(field.fieldName, "m_pConstraint") == 0)
+		{
+			constraint = i;
+			EXPECT_EQ(field.fieldType, FIELD_CUSTOM);
+			EXPECT_TRUE(field.flags & FDESC_SAVE);
+			EXPECT_NE(field.pSaveRestoreOps, nullptr);
+		}
+	}
+	ASSERT_GE(locker, 0);
+	EXPECT_EQ(constraint, locker + 1);
+}
+
 TEST_F(WeaponsTest, ThePredictionDescriptionListsTheNetworkedFieldsFirst)
 {
 	CTestGun* gun = Held(0);
