@@ -6,6 +6,7 @@
 
 #include "bench/bench_target.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/fake_material_test_util.h"
 #include "client/view/view_effects.h"
 #include "client/view/viewrender.h"
 #include "platform/engine/engine_client.h"
@@ -38,21 +39,10 @@ private:
 
 // A water surface that reflects and refracts at any distance; its variables found by a plain
 // comparison, so the figure is the decision's, not a lookup's.
-class BenchWater final : public IMaterial
+class BenchWater final : public CFakeMaterial
 {
 public:
-	const char* GetName() const override { return "water/bench"; }
-	bool IsErrorMaterial() const override { return false; }
-	void IncrementReferenceCount() override {}
-	void DecrementReferenceCount() override {}
-	int GetMappingWidth() const override { return 32; }
-	int GetMappingHeight() const override { return 32; }
-	int GetNumAnimationFrames() const override { return 1; }
-	bool InMaterialPage() const override { return false; }
-	IMaterial* GetMaterialPage() override { return nullptr; }
-	void GetMaterialOffset(float*) const override {}
-	void GetMaterialScale(float*) const override {}
-	bool NeedsFrameBufferTexture() const override { return false; }
+	BenchWater() : CFakeMaterial("water/bench") {}
 	bool IsTranslucent() const override { return true; }
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{

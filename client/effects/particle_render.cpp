@@ -116,7 +116,7 @@ int CParticleEffectBinding::DrawModel(int)
 		const CEffectMaterial* list = m_Materials[i];
 		const IMaterial* page = list->m_pPageCell ? list->m_pPageCell->m_pMaterial : nullptr;
 		if (page && page->NeedsFrameBufferTexture())
-			CopyFrameBufferForRefraction();
+			UpdateRefractTexture();
 		DrawMaterialParticles(sortFrame, m_Materials[i], frameTime, false);
 	}
 	if (mat_wireframe.GetInt())

@@ -257,7 +257,7 @@ void CKRClient::Shutdown()
 	C_BaseTempEntity::ClearDynamicList();
 	ShutdownSmokeFogOverlay();
 	if (view)
-		view->Shutdown();
+		view->LevelShutdown();
 	ReleasePrecachedMaterials();
 	IGameSystem::ShutdownAllSystems();
 	// The engine's material system goes with the engine: nothing may reach it later.

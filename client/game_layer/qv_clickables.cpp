@@ -65,14 +65,15 @@ void CQVNpc::SetDialogue(const char* file, const char* properName)
 
 bool CQVNpc::OnClicked()
 {
-	if (!HasDialogue() || !gameeventmanager)
+	if (!HasDialogue())
 		return false;
-	IGameEvent* event = gameeventmanager->CreateEvent("QV_NPCClicked", false);
-	if (!event)
-		return false;
-	event->SetString("dialogFile", m_DialogFile);
-	event->SetInt("entityInt", entindex());
-	gameeventmanager->FireEvent(event);
+	// An event that cannot be made is skipped; the click was still the character's.
+	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("QV_NPCClicked", false) : nullptr)
+	{
+		event->SetString("dialogFile", m_DialogFile);
+		event->SetInt("entityInt", entindex());
+		gameeventmanager->FireEvent(event);
+	}
 	return true;
 }
 

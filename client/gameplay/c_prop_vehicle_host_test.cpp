@@ -308,6 +308,26 @@ TEST(VehicleDriverView, PodFieldOfViewGlidesOverMostOfTheAnimation)
 // Per command: the driveable keeps the pitch within -85..+25 of the seat's
 // unless "r_VehicleViewClamp" is 0; the pod keeps the yaw within 60 either side
 // and the pitch within -90..+38; the seat's own angles count, not the world's.
+// Walked into "seat", the player drives the jeep: the frame's view takes the seat's near clip
+// plane (6), where on foot it is the view's own 7.
+TEST(VehicleDriverView, TheSeatsNearPlaneIsTheViews)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("jeep_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(5);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(player->GetVehicle(), nullptr);
+	EXPECT_EQ(ViewRender().GetViewSetup()->zNear, 7.0f) << "on foot";
+	// Nobody moves in a new game's first 200 ticks; then he walks east from -160 into the volume.
+	host.SetCommandScript("201-260 forward 150 yaw 0\n", "seat.cmds");
+	host.RunTicks(270);
+	ASSERT_NE(player->GetVehicle(), nullptr) << "the volume put him in the jeep";
+	EXPECT_EQ(ViewRender().GetViewSetup()->zNear, 6.0f) << "seated";
+	host.SetCommandScript("", "seat.cmds");
+}
+
 TEST(VehicleCommandView, ClampsTheCommandToTheSeat)
 {
 	ClientTestHost();

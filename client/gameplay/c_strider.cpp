@@ -63,20 +63,6 @@ struct StriderEnvelopeBuilder
 
 void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = CannonByte(scale); }
 
-// What was queued so far is drawn first, so that the copy holds it.
-void UpdateRefractTexture()
-{
-	if (!materials)
-		return;
-	materials->Flush();
-	const ConVar* update = cvar ? cvar->FindVar("r_updaterefracttexture") : nullptr;
-	if (update && !update->GetInt())
-		return;
-	ITexture* copy = GetPowerOfTwoFrameBufferTexture();
-	materials->CopyRenderTargetToTexture(copy);
-	materials->SetFrameBufferCopyTexture(copy, 0);
-}
-
 // A refraction material gets its strength and is bound with the effect as proxy data.
 void BindRefraction(const char* name, float amount, void* proxy)
 {

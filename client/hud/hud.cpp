@@ -378,7 +378,7 @@ void CHud::UpdateHud(bool active)
 {
 	m_iKeyBits &= ~kPerFrameKeyBits;
 	if (g_pClientMode)
-		g_pClientMode->Update();
+		g_pClientMode->UpdateViewportVisibility();
 }
 
 void CHud::Think()

@@ -206,8 +206,9 @@ public:
 	C_BaseCombatWeapon* GetLastWeapon() const;
 
 	// --- the view, footsteps and the punch ---
-	// The view of the local player: its own eyes, or an observer's view by mode.
-	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	// The view of the local player: a seat's, its own eyes, or an observer's view by mode; a seat
+	// may move the clip planes.
+	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNear, float& zFar, float& fov);
 	// By mode: 1 death, 2 and 5 roaming, 3 in-eye, 4 chase; others leave the view as it is.
 	virtual void CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);

@@ -596,13 +596,10 @@ float C_BasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float
 	return CGameMovement::RollForVelocity(angles, velocity, rollAngle, rollSpeed);
 }
 
-void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNear, float& zFar, float& fov)
 {
 	if (IClientVehicle* vehicle = GetVehicle())
-	{
-		float nearPlane = 0.0f, farPlane = 0.0f;
-		CalcVehicleView(vehicle, eyeOrigin, eyeAngles, nearPlane, farPlane, fov);
-	}
+		CalcVehicleView(vehicle, eyeOrigin, eyeAngles, zNear, zFar, fov);
 	else if (GetObserverMode() != 0)
 		CalcObserverView(eyeOrigin, eyeAngles, fov);
 	else

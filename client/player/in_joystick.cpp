@@ -176,10 +176,8 @@ void CInput::ControllerCommands()
 {
 	if (!m_fJoystickAvailable)
 		return;
-	g_JoyInfo = WinJoyInfoEx();
-	g_JoyInfo.flags = m_dwJoyFlags;
-	if (WinJoyGetPosEx(m_nJoystickID, &g_JoyInfo) != WIN_JOYERR_NOERROR)
-		return;
+	// The buttons and hat of the last position query, the move's: a stick switched off by
+	// "joystick" presses nothing.
 	const uint32_t buttons = g_JoyInfo.buttons;
 	const uint32_t changed = buttons ^ m_nJoystickOldButtons;
 	for (uint32_t i = 0; i < m_nJoystickButtons; ++i)

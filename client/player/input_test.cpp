@@ -635,18 +635,27 @@ TEST_F(InputTest, AdvancedAxesAreReadFromTheirVariables)
 TEST_F(InputTest, ButtonsAndTheHatBecomeKeyEvents)
 {
 	std::vector<std::pair<int, bool>>& events = Host().EngineClient().m_keyEvents;
+	SetVar("joystick", "1");
+	// The buttons and hat are those the last command's position query read.
+	int number = 8200;
+	auto poll = [&] {
+		Make(number++);
+		input->ControllerCommands();
+	};
 	WinStandInSetJoyButton(0, true);
 	WinStandInSetJoyButton(4, true);
 	input->ControllerCommands();
+	EXPECT_TRUE(events.empty()) << "no command has read the stick yet";
+	poll();
 	EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{203, true}, {211, true}}));
 	events.clear();
 	WinStandInSetJoyButton(4, false);
 	WinStandInSetJoyButton(31, true); // the last one the word holds
-	input->ControllerCommands();
+	poll();
 	EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{211, false}, {238, true}}));
 	WinStandInSetJoyButton(31, false);
 	WinStandInSetJoyButton(0, false);
-	input->ControllerCommands();
+	poll();
 	events.clear();
 
 	const struct
@@ -668,9 +677,16 @@ TEST_F(InputTest, ButtonsAndTheHatBecomeKeyEvents)
 		SetVar("joy_diagonalpov", row.diagonals);
 		WinStandInSetJoyHat(row.pov);
 		events.clear();
-		input->ControllerCommands();
+		poll();
 		EXPECT_EQ(events, row.keys);
 	}
+	// Switched off, the stick's buttons press nothing.
+	SetVar("joystick", "0");
+	WinStandInSetJoyButton(1, true);
+	events.clear();
+	poll();
+	EXPECT_TRUE(events.empty());
+	WinStandInSetJoyButton(1, false);
 }
 
 // --- cameras --------------------------------------------------------------------------------

@@ -255,8 +255,8 @@ TEST(PredictionThroughTheHost, WithPredictionOnTheMouseBetweenCommandsTurnsTheVi
 	EXPECT_EQ(local.y, 123.5f);
 	Vector eyeOrigin;
 	QAngle eyeAngles;
-	float fov = 0.0f;
-	player->ComputeView(eyeOrigin, eyeAngles, fov);
+	float zNear = 7.0f, zFar = 0.0f, fov = 0.0f;
+	player->ComputeView(eyeOrigin, eyeAngles, zNear, zFar, fov);
 	EXPECT_NEAR(eyeAngles.y, 123.5f, 0.01f) << "the view the frame draws";
 }
 
@@ -589,9 +589,9 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 		player->m_flObserverChaseDistance = 0.0f;
 		Vector eye;
 		QAngle angles;
-		float fov = 0.0f;
+		float zNear = 7.0f, zFar = 0.0f, fov = 0.0f;
 		for (int i = 0; i < c.frames; ++i)
-			player->ComputeView(eye, angles, fov);
+			player->ComputeView(eye, angles, zNear, zFar, fov);
 		if (c.distance > 0.0f)
 		{
 			EXPECT_FLOAT_EQ(player->GetChaseDistance(), c.distance) << c.at.x;
@@ -631,7 +631,8 @@ struct View
 View ComputeViewOf(C_BasePlayer* player)
 {
 	View view;
-	player->ComputeView(view.eye, view.angles, view.fov);
+	float zNear = 7.0f, zFar = 0.0f;
+	player->ComputeView(view.eye, view.angles, zNear, zFar, view.fov);
 	return view;
 }
 } // namespace

@@ -245,6 +245,24 @@ TEST(ClientNetGraph, FewPacketsGiveTheAverageAsLabelThresholdAndNoneGatherNothin
 		EXPECT_EQ(Graph()->LargestTotal(), row.largest) << row.kept;
 	}
 	channel.m_keptCount = CHostNetChannel::kKeptPackets;
+	// The ping takes half an update interval off the latency, at any rate above 0.001 a second.
+	const struct
+	{
+		const char* rate;
+		const char* ping;
+	} pings[] = {{"20", "ping: 175 ms"}, {"0.5", "ping: 0 ms"}, {"0", "ping: 200 ms"}};
+	for (const auto& row : pings)
+	{
+		ScopedVars rate{{"cl_updaterate", row.rate}};
+		channel.m_latency = 0.2f;
+		PaintGraph();
+		std::string fps;
+		for (const std::string& text : GraphTexts())
+			if (text.rfind("fps: ", 0) == 0)
+				fps = text;
+		EXPECT_NE(fps.find(row.ping), std::string::npos) << row.rate << ": " << fps;
+	}
+	channel.m_latency = 0.0f;
 	// From the level's first packet the window reaches back before sequence 1.
 	channel.Reset();
 	AddIncoming(100);

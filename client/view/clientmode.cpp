@@ -37,6 +37,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/ipanel.h"
 #include "platform/engine/panex/isurface.h"
 
 namespace
@@ -362,10 +363,11 @@ void ClientModeShared::PostRenderPanels() { g_ParticleMgr.SimulateUndrawnEffects
 
 void ClientModeShared::Layout()
 {
-	if (!m_pViewport || !panex::GetSurface())
+	const panex::PanelHandle root = GetClientRootPanel();
+	if (!m_pViewport || root == panex::kNoPanel || !panex::GetPanelInterface())
 		return;
-	int wide, tall;
-	panex::GetSurface()->GetScreenSize(wide, tall);
+	int wide = 0, tall = 0;
+	panex::GetPanelInterface()->GetSize(root, wide, tall);
 	m_pViewport->SetBounds(0, 0, wide, tall);
 }
 
@@ -385,10 +387,10 @@ void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
 
 void ClientModeShared::LevelInit(const char* mapName)
 {
-	if (m_pChatElement)
-		m_pChatElement->StopMessageMode();
 	if (m_pViewport && m_pViewport->GetAnimationController())
 		m_pViewport->GetAnimationController()->RunEvent("LevelInit");
+	if (m_pChatElement)
+		m_pChatElement->StopMessageMode();
 	if (gameeventmanager)
 		if (IGameEvent* event = gameeventmanager->CreateEvent("game_newmap"))
 		{

@@ -27,8 +27,6 @@ public:
 	// Lays the viewport out over the whole screen.
 	virtual void Layout() = 0;
 	virtual void ProcessInput(bool active) = 0;
-	// The HUD's per-frame update: the viewport's visibility.
-	virtual void Update() = 0;
 	virtual void LevelInit(const char* mapName) = 0;
 	virtual void LevelShutdown() = 0;
 	// Null before InitViewport and after ShutdownViewportPanels.
@@ -114,7 +112,6 @@ public:
 	panex::Panel* GetViewport() override;
 	void ShutdownViewportPanels() override;
 	panex::AnimationController* GetViewportAnimationController() override;
-	void Update() override { UpdateViewportVisibility(); }
 	// The local player makes its own part of the command.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 	void ReloadScheme() override;

@@ -319,9 +319,7 @@ void CDetailObjectSystem::BuildDetailObjectRenderLists()
 	ISpatialQuery* query = engine ? engine->GetBSPTreeQuery() : nullptr;
 	if (!query)
 		return;
-	const Vector reach(dist, dist, dist);
-	query->EnumerateLeavesInBox(context.viewOrigin - reach, context.viewOrigin + reach, this,
-								reinterpret_cast<intptr_t>(&context));
+	query->EnumerateLeavesInSphere(context.viewOrigin, dist, this, reinterpret_cast<intptr_t>(&context));
 }
 
 bool CDetailObjectSystem::EnumerateLeaf(int leaf, intptr_t contextBits)

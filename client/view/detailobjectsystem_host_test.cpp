@@ -3,6 +3,7 @@
 // back-to-front pass, the level's controller and the lumps' warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,6 +122,54 @@ TEST_F(DetailObjects, AlphaFallsOffAcrossTheFadeBandAndIsZeroBeyondTheDistance)
 			<< "distance " << row.dist << " fade " << row.fade << " at " << row.at;
 		System().LevelShutdownPreEntity();
 	}
+}
+
+namespace
+{
+class CLeafList final : public ISpatialLeafEnumerator
+{
+public:
+	bool EnumerateLeaf(int leaf, intptr_t) override
+	{
+		leaves.push_back(leaf);
+		return true;
+	}
+	std::vector<int> leaves;
+};
+} // namespace
+
+TEST_F(DetailObjects, OnlyLeavesWithinTheDistanceAreFadedTheOthersKeepTheirAlpha)
+{
+	// A leaf in a corner of the box around the view that the sphere of the distance misses.
+	ISpatialQuery* query = engine->GetBSPTreeQuery();
+	int corner = -1;
+	float reach = 0.0f;
+	for (float dist = 260.0f; dist <= 1200.0f && corner < 0; dist += 20.0f)
+	{
+		CLeafList box, sphere;
+		query->EnumerateLeavesInBox(m_origin - Vector(dist, dist, dist), m_origin + Vector(dist, dist, dist), &box, 0);
+		query->EnumerateLeavesInSphere(m_origin, dist, &sphere, 0);
+		EXPECT_LE(sphere.leaves.size(), box.leaves.size());
+		for (int leaf : box.leaves)
+			if (std::find(sphere.leaves.begin(), sphere.leaves.end(), leaf) == sphere.leaves.end())
+			{
+				corner = leaf;
+				reach = dist;
+				break;
+			}
+	}
+	ASSERT_GE(corner, 0) << "the office has a leaf in a corner of some box";
+	ASSERT_NE(corner, m_leaf);
+	cl_detaildist.SetValueFloat(reach);
+	cl_detailfade.SetValueFloat(0.0f);
+	// One far object in the view's leaf, one in the corner leaf.
+	Load({At(reach + 500.0f), DetailObjectAt(m_origin + Vector(reach + 500.0f, 0, 0), DETAIL_TYPE_MODEL, 0, corner)});
+	ASSERT_EQ(System().Count(), 2);
+	System().Object(0).m_Alpha = System().Object(1).m_Alpha = 77;
+	System().BuildDetailObjectRenderLists();
+	EXPECT_EQ(System().Object(0).m_Alpha, 0) << "faded out: beyond the distance";
+	EXPECT_EQ(System().Object(1).m_Alpha, 77) << "its leaf was not visited";
+	ClientLeafSystem()->SetLeafDetailObjects(corner, 0, 0);
 }
 
 TEST_F(DetailObjects, AZoomedPlayerSeesTheGrassFarther)

@@ -13,8 +13,8 @@ class IViewRender
 public:
 	virtual void Init() = 0;
 	virtual void LevelInit() = 0;
+	// The fade materials go, the beams and temporary entities shut down (at the library's end).
 	virtual void LevelShutdown() = 0;
-	virtual void Shutdown() = 0;
 	// The view's share of the frame's render start: where the camera is this frame.
 	virtual void OnRenderStart() = 0;
 	// Draws the frame into the rectangle of the screen.

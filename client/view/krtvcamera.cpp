@@ -160,7 +160,8 @@ void C_KRTVCamera::ComputeView(Vector& origin, QAngle& angles, float& fov)
 {
 	if (C_BasePlayer* cameraman = CameramanPlayer())
 	{
-		cameraman->ComputeView(origin, angles, fov);
+		float zNear = 7.0f, zFar = 0.0f;
+		cameraman->ComputeView(origin, angles, zNear, zFar, fov);
 		for (int index = 0; index < 2; ++index)
 			if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(cameraman->GetViewModel(index)))
 				viewModel->PlaceViewModel(cameraman, origin, angles);

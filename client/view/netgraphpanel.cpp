@@ -164,8 +164,8 @@ void CNetGraphPanel::GetFrameData(IConnectionStats* channel)
 		m_nStreamReceived[flow] = m_nStreamTotal[flow] = 0;
 		channel->GetStreamProgress(flow, &m_nStreamReceived[flow], &m_nStreamTotal[flow]);
 	}
-	const int updateRate = RateOf(m_pUpdateRate);
-	m_flPing = updateRate > 0.001f ? latency - 0.5f / static_cast<float>(updateRate) : latency;
+	const float updateRate = m_pUpdateRate ? m_pUpdateRate->GetFloat() : 0.0f;
+	m_flPing = updateRate > 0.001f ? latency - 0.5f / updateRate : latency;
 	m_flPing = std::max(0.0f, m_flPing);
 
 	m_nMaxBytesInFrame = 0;

@@ -71,10 +71,14 @@ ITexture* GetWaterRefractionTexture() { return Lookup(s_pWaterRefractionTexture,
 ITexture* GetSmallBufferHDR0() { return Lookup(s_pQuarterSizedFB0, "_rt_SmallHDR0"); }
 ITexture* GetSmallBufferHDR1() { return Lookup(s_pQuarterSizedFB1, "_rt_SmallHDR1"); }
 
-void CopyFrameBufferForRefraction()
+void UpdateRefractTexture()
 {
+	if (!materials)
+		return;
+	// What was queued so far is drawn first, so that the copy holds it.
+	materials->Flush();
 	const ConVar* update = cvar ? cvar->FindVar("r_updaterefracttexture") : nullptr;
-	if (!materials || (update && !update->GetInt()))
+	if (update && !update->GetInt())
 		return;
 	ITexture* copy = GetPowerOfTwoFrameBufferTexture();
 	materials->CopyRenderTargetToTexture(copy);

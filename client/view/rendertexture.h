@@ -13,7 +13,7 @@ ITexture* GetWaterRefractionTexture();
 ITexture* GetSmallBufferHDR0();
 ITexture* GetSmallBufferHDR1();
 
-// Unless "r_updaterefracttexture" is 0: the current render target is copied into the
-// power-of-two frame-buffer texture, which becomes frame-buffer copy texture 0 for refracting
-// materials drawn next.
-void CopyFrameBufferForRefraction();
+// What is queued is drawn; then, unless "r_updaterefracttexture" is 0, the current render
+// target is copied into the power-of-two frame-buffer texture, which becomes frame-buffer copy
+// texture 0 for refracting materials drawn next.
+void UpdateRefractTexture();

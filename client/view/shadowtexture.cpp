@@ -11,9 +11,10 @@ constexpr uint8_t kBlockPowers[ShadowTextureAllocator::BLOCK_COUNT] = {4, 5, 6, 
 
 void ShadowTextureAllocator::Reset()
 {
+	// The shadows keep their handles; each finds a new cell when next drawn.
+	for (Handle& handle : m_Handles)
+		handle.fragment = NONE;
 	m_Fragments.clear();
-	m_Handles.clear();
-	m_FreeHandles.clear();
 	m_Handles.reserve(256);
 	m_Fragments.reserve(256);
 	std::fill(std::begin(m_Head), std::end(m_Head), NONE);

@@ -19,7 +19,8 @@ public:
 	static constexpr int LIST_COUNT = 9; // one per power 0..8
 	static constexpr uint16_t NONE = 0xFFFF;
 
-	// Drops every handle's cell and every cell, then lays out all 382 cells free.
+	// Takes every handle's cell and drops every cell, then lays out all 382 cells free; the
+	// handles themselves stay.
 	void Reset();
 	// A handle with no cell yet for a shadow wanting up to size texels (clamped to 16..256).
 	ShadowTextureRef Allocate(int size);

@@ -106,6 +106,27 @@ TEST_F(ShadowTexturePage, ACellIsKeptForSmallGrowthUnlessDirtyAndMovesForLargeGr
 	}
 }
 
+TEST_F(ShadowTexturePage, AResetTakesEveryCellBackButTheShadowsKeepTheirHandles)
+{
+	const ShadowTextureRef first = m_page.Allocate(256);
+	const ShadowTextureRef second = m_page.Allocate(256);
+	ASSERT_TRUE(m_page.UseTexture(first, false, 64.0f * 64.0f));
+	ASSERT_TRUE(m_page.UseTexture(second, false, 64.0f * 64.0f));
+	m_page.Reset();
+	m_page.SetCurrentFrame(1);
+	EXPECT_EQ(m_page.LiveHandles(), 2);
+	EXPECT_FALSE(m_page.HasValidTexture(first));
+	for (const auto& cell : m_page.Cells())
+		EXPECT_EQ(cell.owner, INVALID_SHADOW_TEXTURE_HANDLE);
+	// A shadow made after the reset gets a handle of its own, and the old ones draw again.
+	const ShadowTextureRef third = m_page.Allocate(256);
+	EXPECT_NE(third, first);
+	EXPECT_NE(third, second);
+	EXPECT_TRUE(m_page.UseTexture(first, false, 64.0f * 64.0f)) << "a new cell, drawn";
+	EXPECT_TRUE(m_page.UseTexture(third, false, 64.0f * 64.0f));
+	EXPECT_NE(CellAt(first), CellAt(third));
+}
+
 TEST_F(ShadowTexturePage, CellsAreReusedLeastRecentlyUsedFirstAndAFreedCellGoesFirst)
 {
 	// The single 16-texel block holds 256 cells; a 257th shadow in a later frame takes the

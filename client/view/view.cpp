@@ -222,6 +222,7 @@ void CViewRender::Init()
 void CViewRender::LevelInit()
 {
 	beams->ClearBeams();
+	g_pTempEnts->LevelInit();
 	m_ViewsRendered = m_WorldListsBuilt = m_RenderListsBuilt = 0;
 	SetScreenOverlayMaterial(nullptr);
 	m_bViewingFromAnotherEntity = false;
@@ -237,14 +238,11 @@ void CViewRender::LevelShutdown()
 			(*material)->DecrementReferenceCount();
 		*material = nullptr;
 	}
-}
-
-void CViewRender::Shutdown()
-{
-	LevelShutdown();
-	SetScreenOverlayMaterial(nullptr);
 	beams->ShutdownBeams();
 	g_pTempEnts->Shutdown();
+	// The overlay's reference goes now, while the material system is still there: the renderer
+	// itself outlives it.
+	SetScreenOverlayMaterial(nullptr);
 }
 
 bool CViewRender::ShouldDrawBrushModels() { return !m_pDrawBrushModels || m_pDrawBrushModels->GetInt() != 0; }
@@ -304,7 +302,7 @@ void CViewRender::OnRenderStart()
 			// The pitch eases back to level before the player's eyes are placed.
 			DriftPitch();
 			float fov = m_View.fov;
-			player->ComputeView(m_View.origin, m_View.angles, fov);
+			player->ComputeView(m_View.origin, m_View.angles, m_View.zNear, m_View.zFar, fov);
 			m_View.fov = fov;
 			const int viewEntity = render ? render->GetViewEntity() : 0;
 			if (viewEntity == 0 || viewEntity == player->entindex())
@@ -348,11 +346,17 @@ void CViewRender::OnRenderStart()
 		if (g_pClientMode)
 			g_pClientMode->OverrideView(&m_View);
 	}
+	// The free-fly camera of demo playback: while it is off it starts where the view is.
+	static Vector s_demoOrigin;
+	static QAngle s_demoAngles;
+	if (engine && engine->IsPlayingDemo() && cl_demoviewoverride.GetFloat() <= 0.0f)
+	{
+		s_demoOrigin = m_View.origin;
+		s_demoAngles = m_View.angles;
+	}
 	if (engine && engine->IsPlayingDemo() && cl_demoviewoverride.GetFloat() > 0.0f && input)
 	{
-		// The free-fly camera: mouse turns it, the movement keys carry it.
-		static Vector s_demoOrigin;
-		static QAngle s_demoAngles;
+		// The mouse turns it, the movement keys carry it.
 		engine->SetViewAngles(s_demoAngles);
 		engine->GetViewAngles(s_demoAngles);
 		Vector forward, right, up;
@@ -393,6 +397,8 @@ void CViewRender::SetUpOverView()
 	m_View.m_OrthoBottom = 0.0f;
 	m_View.angles = QAngle(90.0f, 90.0f, 0.0f);
 	m_View.clearColor = true;
+	if (materials)
+		materials->ClearColor4ub(0, 255, 0, 255);
 	const int sum = static_cast<int>(m_View.origin.x + m_View.origin.y + m_View.origin.z);
 	if (sum != m_nOverviewPositionSum)
 	{
@@ -406,53 +412,56 @@ void CViewRender::SetUpOverView()
 void CViewRender::Render(vrect_t* rect)
 {
 	QV_PROFILE("CViewRender::Render");
-	MaterialStubScope stub;
-	if (engine)
-		engine->ViewFrameBegin();
-	m_bForceNoVis = false;
-	m_bUseExtraVisOrigins = false;
-	m_nNumVisOrigins = 0;
-	m_bWarnedVisOrigins = false;
-
-	const float aspect = engine ? engine->GetScreenAspectRatio() : 4.0f / 3.0f;
-	m_View.fov = ScaleFOVByWidthRatio(m_View.fov, aspect);
-	m_View.fovViewmodel = ScaleFOVByWidthRatio(m_View.fovViewmodel, aspect);
-
-	int x = rect->x, y = rect->y, width = rect->width, height = rect->height;
-	if (g_pClientMode)
 	{
-		g_pClientMode->PreRender(&m_View);
-		g_pClientMode->AdjustEngineViewport(x, y, width, height);
+		// The 3-D frame, with the stub in place of the material system when it is asked for.
+		MaterialStubScope stub;
+		if (engine)
+			engine->ViewFrameBegin();
+		m_bForceNoVis = false;
+		m_bUseExtraVisOrigins = false;
+		m_nNumVisOrigins = 0;
+		m_bWarnedVisOrigins = false;
+
+		const float aspect = engine ? engine->GetScreenAspectRatio() : 4.0f / 3.0f;
+		m_View.fov = ScaleFOVByWidthRatio(m_View.fov, aspect);
+		m_View.fovViewmodel = ScaleFOVByWidthRatio(m_View.fovViewmodel, aspect);
+
+		int x = rect->x, y = rect->y, width = rect->width, height = rect->height;
+		if (g_pClientMode)
+		{
+			g_pClientMode->PreRender(&m_View);
+			g_pClientMode->AdjustEngineViewport(x, y, width, height);
+		}
+		m_View.x = x;
+		m_View.y = y;
+		m_View.width = width;
+		m_View.height = height;
+
+		bool drawViewModel = g_pClientMode ? g_pClientMode->ShouldDrawViewModel() : true;
+		if (VarFloat("cl_leveloverview", 0.0f) > 0.0f)
+		{
+			SetUpOverView();
+			drawViewModel = false;
+		}
+		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		if (player && !player->m_Local.m_bDrawViewmodel)
+			drawViewModel = false;
+
+		const bool renderTargets = materials && g_pMaterialSystemHardwareConfig &&
+								   g_pMaterialSystemHardwareConfig->GetSupportLevel() >= 80;
+		if (cl_drawmonitors.GetInt() && (cl_forcehighendmonitors.GetInt() || renderTargets))
+			DrawMonitors(m_View, true);
+
+		RenderView(m_View, drawViewModel);
+
+		if (cl_drawmonitors.GetInt() && !cl_forcehighendmonitors.GetInt() && !renderTargets)
+			DrawMonitors(m_View, false);
+
+		if (g_pClientMode)
+			g_pClientMode->PostRenderPanels();
+		if (engine)
+			engine->View3DFrameEnd();
 	}
-	m_View.x = x;
-	m_View.y = y;
-	m_View.width = width;
-	m_View.height = height;
-
-	bool drawViewModel = g_pClientMode ? g_pClientMode->ShouldDrawViewModel() : true;
-	if (VarFloat("cl_leveloverview", 0.0f) > 0.0f)
-	{
-		SetUpOverView();
-		drawViewModel = false;
-	}
-	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	if (player && !player->m_Local.m_bDrawViewmodel)
-		drawViewModel = false;
-
-	const bool renderTargets = materials && g_pMaterialSystemHardwareConfig &&
-							   g_pMaterialSystemHardwareConfig->GetSupportLevel() >= 80;
-	if (cl_drawmonitors.GetInt() && (cl_forcehighendmonitors.GetInt() || renderTargets))
-		DrawMonitors(m_View, true);
-
-	RenderView(m_View, drawViewModel);
-
-	if (cl_drawmonitors.GetInt() && !cl_forcehighendmonitors.GetInt() && !renderTargets)
-		DrawMonitors(m_View, false);
-
-	if (g_pClientMode)
-		g_pClientMode->PostRenderPanels();
-	if (engine)
-		engine->View3DFrameEnd();
 	Panex_PreRender();
 
 	viewsetup_t view2D;

@@ -16,16 +16,19 @@
 #include "client/entities/world.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
+#include "client/effects/smoke_fog_overlay.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/image/tga.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/fake_material_test_util.h"
 #include "client/view/rendertexture.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/material_proxy.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
@@ -338,12 +341,27 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	{
 		ScopedVar overview("cl_leveloverview", "2");
 		qv::LogCapture log;
+		std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
+		targetLog.clear();
 		Host().RunTicks(2);
 		EXPECT_TRUE(log.Contains("Overview: scale 2.00, pos_x")) << log.Text();
+		EXPECT_NE(std::find(targetLog.begin(), targetLog.end(), "clear-colour 0 255 0 255"), targetLog.end())
+			<< "the overview clears to green";
 		EXPECT_EQ(Record().views.empty() ? -1 : Record().views[0].Count(3), 0) << "no view model in the overview";
 		log.Clear();
 		Host().RunTicks(1);
 		EXPECT_FALSE(log.Contains("Overview:")) << "the same place is not told again";
+	}
+	// Playing a demo, the free-fly camera starts where the view was while it was off.
+	{
+		Host().EngineClient().m_playingDemo = true;
+		Host().RunTicks(1);
+		const Vector before = MainViewOrigin();
+		ASSERT_GT(before.Length(), 1.0f) << "the player's eyes are away from the world's origin";
+		ScopedVar freeFly("cl_demoviewoverride", "1");
+		Host().RunTicks(1);
+		EXPECT_LT((MainViewOrigin() - before).Length(), 1.0f) << "no jump to the world's origin";
+		Host().EngineClient().m_playingDemo = false;
 	}
 	// A drift started in the frame it was stopped does nothing; in a later frame it starts.
 	renderer.StopPitchDrift();
@@ -395,6 +413,75 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	const size_t first = text.find(warning);
 	EXPECT_NE(first, std::string::npos) << text;
 	EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "once a frame";
+}
+
+namespace
+{
+// An overlay material that samples the full frame, its power-of-two copy or neither.
+class CFakeOverlay final : public CFakeMaterial
+{
+public:
+	CFakeOverlay(bool fullFrame, bool powerOfTwo)
+		: CFakeMaterial("overlay/test"), m_bFullFrame(fullFrame), m_bPowerOfTwo(powerOfTwo)
+	{
+	}
+	bool NeedsFrameBufferTexture() const override { return m_bPowerOfTwo; }
+	bool NeedsFullFrameBufferTexture() const override { return m_bFullFrame; }
+
+private:
+	bool m_bFullFrame, m_bPowerOfTwo;
+};
+} // namespace
+
+// The screen overlay copies the frame it samples first: the full frame, or the power-of-two copy
+// (unless "r_updaterefracttexture" is 0); one that samples neither is drawn as a white fade.
+TEST_F(ViewFrameTest, TheScreenOverlayCopiesTheFrameItSamples)
+{
+	CViewRender& renderer = ViewRender();
+	std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
+	const auto copied = [&targetLog](const char* texture)
+	{ return std::find(targetLog.begin(), targetLog.end(), std::string("copy ") + texture) != targetLog.end(); };
+	const struct
+	{
+		bool fullFrame, powerOfTwo;
+		const char* update;
+		bool full, refract;
+	} rows[] = {
+		{true, true, "1", true, false},
+		{false, true, "1", false, true},
+		{false, true, "0", false, false},
+		{false, false, "1", false, false},
+	};
+	for (const auto& row : rows)
+	{
+		CFakeOverlay overlay(row.fullFrame, row.powerOfTwo);
+		ScopedVar update("r_updaterefracttexture", row.update);
+		renderer.SetScreenOverlayMaterial(&overlay);
+		targetLog.clear();
+		renderer.PerformScreenOverlay(*renderer.GetViewSetup());
+		EXPECT_EQ(copied("_rt_FullFrameFB"), row.full) << row.fullFrame << row.powerOfTwo << row.update;
+		EXPECT_EQ(copied("_rt_PowerOfTwoFB"), row.refract) << row.fullFrame << row.powerOfTwo << row.update;
+		renderer.SetScreenOverlayMaterial(nullptr);
+	}
+}
+
+// The fill-rate test lays forty faint screens of the smoke overlay over the view, then leaves
+// the overlay clear.
+TEST_F(ViewFrameTest, TheOverdrawTestLaysFortyFaintScreens)
+{
+	ScopedVar overdraw("cl_overdraw_test", "1");
+	CHostMaterialSystem& materialSystem = Host().Materials();
+	Host().RunTicks(1);
+	int layers = 0;
+	for (const HostMeshDraw& draw : materialSystem.Draws())
+		if (draw.material == "particle/screenspace_fog")
+		{
+			++layers;
+			ASSERT_FALSE(draw.vertices.empty());
+			EXPECT_EQ(draw.vertices[0].color[3], 20) << "alpha 20 of 255";
+		}
+	EXPECT_EQ(layers, 40);
+	EXPECT_EQ(g_SmokeFogOverlay.m_flFogAmount, 0.0f);
 }
 
 TEST_F(ViewFrameTest, RenderTargetsAreFoundOnceAndHeld)

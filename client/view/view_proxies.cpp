@@ -40,9 +40,12 @@ class CWorldDimsProxy final : public IMaterialProxy
 public:
 	bool Init(IMaterial* material, KeyValues*) override
 	{
+		// A variable the material lacks stays empty.
 		bool found = false;
-		m_pMinsVar = material->FindVar("$world_mins", &found, false);
-		m_pMaxsVar = material->FindVar("$world_maxs", &found, false);
+		IMaterialVar* mins = material->FindVar("$world_mins", &found, false);
+		m_pMinsVar = found ? mins : nullptr;
+		IMaterialVar* maxs = material->FindVar("$world_maxs", &found, false);
+		m_pMaxsVar = found ? maxs : nullptr;
 		return true;
 	}
 	// Before a map is loaded there is no world: the variables stay as they are.

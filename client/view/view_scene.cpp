@@ -225,8 +225,11 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 	++m_ViewsRendered;
 	if (cl_overdraw_test.GetInt())
 	{
+		// Forty faint layers over the whole screen show what filling it costs.
+		g_SmokeFogOverlay.m_flFogAmount = 20.0f / 255.0f;
 		for (int i = 0; i < 40; ++i)
 			DrawSmokeFogOverlay();
+		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	}
 	EndCurrentView();
 }
@@ -273,6 +276,8 @@ void CViewRender::FinishSceneView(const viewsetup_t& view, bool drawPrecipitatio
 
 void CViewRender::DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view)
 {
+	QV_PROFILE("CViewRender::DrawWorldAndEntities");
+	EnableWorldFog();
 	if (render)
 		render->SetCurrentView(view, CurrentViewID(), drawSkybox ? 0x870 : 0x70);
 	WorldLeafList info;
@@ -295,6 +300,7 @@ void CViewRender::DrawWorldAndEntities(bool drawSkybox, const viewsetup_t& view)
 void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& info, CRenderList& renderList,
 									 float waterHeight, int flags, int viewId, float waterZAdjust, int waterLeaf)
 {
+	QV_PROFILE("CViewRender::DrawSceneWithFlags");
 	const int savedViewId = CurrentViewID();
 	viewsetup_t view = viewIn;
 	if (flags & (DF_CLEARCOLOR | DF_CLEARDEPTH))
@@ -534,7 +540,7 @@ void CViewRender::DrawTranslucentRenderable(const RenderListEntry_t& entry)
 {
 	IClientRenderable* renderable = entry.m_pRenderable;
 	if (renderable->UsesFrameBufferTexture())
-		CopyFrameBufferForRefraction();
+		UpdateRefractTexture();
 	const float alpha = renderable->GetFxBlend() * (1.0f / 255.0f);
 	if (alpha <= 0.0f)
 		return;
@@ -584,7 +590,7 @@ void CViewRender::DrawDetailLeaves(const viewsetup_t& view, std::vector<int>& de
 	detailLeaves.clear();
 }
 
-void CViewRender::DrawWorldListTranslucentLeaves(int from, int to, const WorldLeafList& info,
+void CViewRender::DrawTranslucentWorldAndDetailPropsInLeaves(int from, int to, const WorldLeafList& info,
 												 unsigned int engineFlags, std::vector<int>& detailLeaves)
 {
 	QV_PROFILE_BUDGET("CViewRender::DrawTranslucentWorldAndDetailPropsInLeaves", "World Rendering");
@@ -628,7 +634,7 @@ void CViewRender::DrawTranslucentRenderables(const WorldLeafList& info, CRenderL
 		while (i >= 0)
 		{
 			const int leafIndex = renderList.m_RenderGroups[RENDER_GROUP_TRANSLUCENT][i].m_iWorldListInfoLeaf;
-			DrawWorldListTranslucentLeaves(currentLeaf, leafIndex, info, engineFlags, detailLeaves);
+			DrawTranslucentWorldAndDetailPropsInLeaves(currentLeaf, leafIndex, info, engineFlags, detailLeaves);
 			const int leaf = leafIndex < info.m_LeafCount ? info.m_pLeafList[leafIndex] : -1;
 			const bool details = leaves && leaves->ShouldDrawLeafDetailObjects(leaf, m_WorldListsBuilt);
 			if (!details)
@@ -660,7 +666,7 @@ void CViewRender::DrawTranslucentRenderables(const WorldLeafList& info, CRenderL
 			currentLeaf = leafIndex - 1;
 		}
 	}
-	DrawWorldListTranslucentLeaves(currentLeaf, 0, info, engineFlags, detailLeaves);
+	DrawTranslucentWorldAndDetailPropsInLeaves(currentLeaf, 0, info, engineFlags, detailLeaves);
 	DrawDetailLeaves(current, detailLeaves);
 	if (render)
 		render->SetBlend(1.0f);
@@ -712,11 +718,16 @@ void CViewRender::PerformScreenOverlay(const viewsetup_t&)
 	QV_PROFILE("CViewRender::PerformScreenOverlay");
 	if (!m_ScreenOverlayMaterial || !materials)
 		return;
-	if (m_ScreenOverlayMaterial->NeedsFrameBufferTexture())
+	if (m_ScreenOverlayMaterial->NeedsFullFrameBufferTexture())
 	{
 		ITexture* copy = GetFullFrameFrameBufferTexture(0);
 		materials->CopyRenderTargetToTexture(copy);
 		materials->SetFrameBufferCopyTexture(copy, 0);
+		materials->DrawScreenSpaceQuad(m_ScreenOverlayMaterial);
+	}
+	else if (m_ScreenOverlayMaterial->NeedsFrameBufferTexture())
+	{
+		UpdateRefractTexture();
 		materials->DrawScreenSpaceQuad(m_ScreenOverlayMaterial);
 	}
 	else if (render)

@@ -13,6 +13,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/fake_material_test_util.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
@@ -64,9 +65,10 @@ private:
 	int m_value;
 };
 
-class FakeWater final : public IMaterial
+class FakeWater final : public CFakeMaterial
 {
 public:
+	FakeWater() : CFakeMaterial("water/test") {}
 	FakeWater& Flag(const char* name, int value)
 	{
 		m_vars.emplace(name, FakeVar(MATERIAL_VAR_TYPE_INT, value));
@@ -82,18 +84,6 @@ public:
 		m_translucent = true;
 		return *this;
 	}
-	const char* GetName() const override { return "water/test"; }
-	bool IsErrorMaterial() const override { return false; }
-	void IncrementReferenceCount() override {}
-	void DecrementReferenceCount() override {}
-	int GetMappingWidth() const override { return 32; }
-	int GetMappingHeight() const override { return 32; }
-	int GetNumAnimationFrames() const override { return 1; }
-	bool InMaterialPage() const override { return false; }
-	IMaterial* GetMaterialPage() override { return nullptr; }
-	void GetMaterialOffset(float*) const override {}
-	void GetMaterialScale(float*) const override {}
-	bool NeedsFrameBufferTexture() const override { return false; }
 	bool IsTranslucent() const override { return m_translucent; }
 	IMaterialVar* FindVar(const char* name, bool* found, bool) override
 	{

@@ -91,7 +91,6 @@ public:
 	void Init() override;
 	void LevelInit() override;
 	void LevelShutdown() override;
-	void Shutdown() override;
 	void OnRenderStart() override;
 	void Render(vrect_t* rect) override;
 	void RenderView(const viewsetup_t& view, bool drawViewModel) override;
@@ -175,7 +174,7 @@ private:
 	void SetUpOverView();
 	void DrawMonitors(const viewsetup_t& view, bool renderToTexture);
 	bool DrawOneMonitor(int index, viewsetup_t& view, bool renderToTexture);
-	void DrawWorldListTranslucentLeaves(int from, int to, const WorldLeafList& info, unsigned int engineFlags,
+	void DrawTranslucentWorldAndDetailPropsInLeaves(int from, int to, const WorldLeafList& info, unsigned int engineFlags,
 										std::vector<int>& detailLeaves);
 	void DrawDetailLeaves(const viewsetup_t& view, std::vector<int>& detailLeaves);
 	void DrawTranslucentRenderable(const RenderListEntry_t& entry);

@@ -99,6 +99,9 @@ public:
 	// Each leaf touching the box, once; false when the walk was ended.
 	virtual bool EnumerateLeavesInBox(const Vector& mins, const Vector& maxs, ISpatialLeafEnumerator* enumerator,
 									  intptr_t context) = 0;
+	// Each leaf the sphere touches, once; false when the walk was ended.
+	virtual bool EnumerateLeavesInSphere(const Vector& centre, float radius, ISpatialLeafEnumerator* enumerator,
+										 intptr_t context) = 0;
 	// Each leaf a box of half-size extents crosses as it moves from start to end.
 	virtual bool EnumerateLeavesAlongRay(const Vector& start, const Vector& end, const Vector& extents,
 										 ISpatialLeafEnumerator* enumerator, intptr_t context) = 0;

@@ -74,7 +74,10 @@ public:
 	virtual IMaterial* GetMaterialPage() = 0;
 	virtual void GetMaterialOffset(float* offset) const = 0;
 	virtual void GetMaterialScale(float* scale) const = 0;
+	// Whether it samples the power-of-two copy of the frame buffer.
 	virtual bool NeedsFrameBufferTexture() const = 0;
+	// Whether it samples the full-frame copy of it.
+	virtual bool NeedsFullFrameBufferTexture() const { return false; }
 	// Drawn blended over what is behind it.
 	virtual bool IsTranslucent() const = 0;
 	// Null when the material has no such variable, and then found is false.

@@ -40,10 +40,14 @@ public:
 	{
 		std::vector<int> leaves;
 		m_engine.Leaves().LeavesInBox(mins, maxs, leaves);
-		for (int leaf : leaves)
-			if (!enumerator->EnumerateLeaf(leaf, context))
-				return false;
-		return true;
+		return Visit(leaves, enumerator, context);
+	}
+	bool EnumerateLeavesInSphere(const Vector& centre, float radius, ISpatialLeafEnumerator* enumerator,
+								 intptr_t context) override
+	{
+		std::vector<int> leaves;
+		m_engine.Leaves().LeavesInSphere(centre, radius, leaves);
+		return Visit(leaves, enumerator, context);
 	}
 	// The cells of the box that bounds the whole sweep: coarse, but never misses a leaf.
 	bool EnumerateLeavesAlongRay(const Vector& start, const Vector& end, const Vector& extents,
@@ -59,6 +63,14 @@ public:
 	}
 
 private:
+	// False when the enumerator ended the walk.
+	static bool Visit(const std::vector<int>& leaves, ISpatialLeafEnumerator* enumerator, intptr_t context)
+	{
+		for (int leaf : leaves)
+			if (!enumerator->EnumerateLeaf(leaf, context))
+				return false;
+		return true;
+	}
 	CHostEngineClient& m_engine;
 };
 

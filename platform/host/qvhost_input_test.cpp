@@ -75,7 +75,7 @@ init joystick 4 hat
 16 joy axis Y 0
 18 joy axis Y 32768
 20 joy button 2 down
-21 joy button 2 up
+23 joy button 2 up
 24 joy hat 9000
 26 joy hat 65535
 28 con impulse 101
@@ -104,9 +104,11 @@ TEST(QvhostInput, TheScriptsInputReachesTheServer)
 	} rows[] = {
 		{1, 0, 0, 0},          {2, 0x8, 400, 0},     {3, 0x8, 400, 0}, {4, 0, 0, 0},
 		{5, 0x10000, 0, 0},    {6, 0, 0, 0},         {7, 0x1, 0, 0},   {8, 0, 0, 0},
-		{9, 0x8, 400, 0},      {10, 0, 0, 0},        {11, 0x1, 0, 0},  {12, 0, 0, 0},
-		{13, 0x400, 0, 0},     {14, 0, 0, 0},        {15, 0, 0, 101},  {16, 0, 0, 0},
+		{9, 0x8, 400, 0},      {10, 0, 0, 0},        {11, 0, 0, 0},    {12, 0x1, 0, 0},
+		{13, 0, 0, 0},         {14, 0x400, 0, 0},    {15, 0, 0, 101},  {16, 0, 0, 0},
 	};
+	// The stick's buttons and hat are those of the last position query, the command's own: they
+	// press their keys a frame after the stick moved.
 	for (const auto& row : rows)
 	{
 		SCOPED_TRACE(row.number);
@@ -130,6 +132,21 @@ TEST(QvhostInput, TheScriptsInputReachesTheServer)
 								 // Junk bytes are shown escaped, so the warning stays one readable line.
 								 "t.input:26: no keyboard key \"\\x01\\xFEjunk\"; line skipped"})
 		EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+}
+
+// A stick the "joystick" switch leaves off presses nothing with its buttons either.
+TEST(QvhostInput, AStickSwitchedOffPressesNoKeys)
+{
+	qv::ScratchGame game;
+	const std::string script = "init joystick 4\n0 con bind joy2 +attack\n2 joy button 2 down\n";
+	for (const char* on : {"1", "0"})
+	{
+		qv::ProgramResult r = RunScript(game, std::string("0 con joystick ") + on + "\n" + script, 6);
+		ASSERT_EQ(r.status, 0) << r.err;
+		std::map<int, SentCommand> sent = SentCommands(r.out);
+		ASSERT_TRUE(sent.count(4)) << r.out;
+		EXPECT_EQ(sent[4].buttons, std::string(on) == "1" ? 0x1u : 0u) << "joystick " << on;
+	}
 }
 
 TEST(QvhostInput, WithoutAMouseKeysStillWork)

@@ -50,6 +50,9 @@ public:
 	void Spawn() override;
 	void Activate() override;
 	int ObjectCaps() override;
+	// A mark in the world: nothing it touches or that blocks it concerns it.
+	void Touch(CBaseEntity*) override {}
+	void Blocked(CBaseEntity*) override {}
 	void UpdateOnRemove() override;
 
 	virtual void ScriptThink();

@@ -36,7 +36,7 @@ bool Accepts(CBaseEntity* npc, CScriptedTarget* target)
 {
 	CBaseCombatCharacter* character = npc ? npc->GetCombatCharacter() : nullptr;
 	return character && g_interactionScriptedTarget > 0 &&
-		   character->DispatchInteraction(g_interactionScriptedTarget, nullptr, target);
+		   character->HandleInteraction(g_interactionScriptedTarget, nullptr, target);
 }
 } // namespace
 
@@ -78,7 +78,7 @@ void CScriptedTarget::TurnOff()
 	m_iDisabled = 1;
 	CBaseCombatCharacter* user = GetUser() ? GetUser()->GetCombatCharacter() : nullptr;
 	if (user && g_interactionScriptedTarget > 0)
-		user->DispatchInteraction(g_interactionScriptedTarget, nullptr, nullptr);
+		user->HandleInteraction(g_interactionScriptedTarget, nullptr, nullptr);
 }
 
 void CScriptedTarget::InputEnable(InputData&) { TurnOn(); }

@@ -12,14 +12,15 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
 #include "server/ai/npc_generic.h"
 #include "server/animation/flex_cycler.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
-#include "server/world/sentences.h"
 
 ConVar flex_looktime("flex_looktime", "5");
 
@@ -27,6 +28,7 @@ namespace
 {
 constexpr int kMaxFlexTargets = 64;
 constexpr int kPresets = 7;
+constexpr int kChannelVoice = 2;
 
 float Clamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 } // namespace
@@ -174,7 +176,11 @@ void CFlextalkActor::Talk()
 		else
 		{
 			Msg("%d : %s\n", index, name);
-			PlaySentenceById(this, index, 1.0f, 80, 0, 100);
+			if (enginesound)
+			{
+				CPASAttenuationFilter filter(GetSoundEmissionOrigin(), 0.8f);
+				enginesound->EmitSentenceByIndex(filter, entindex(), kChannelVoice, index, 1.0f, 80, 0, 100);
+			}
 		}
 		break;
 	}

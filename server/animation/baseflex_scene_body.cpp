@@ -80,7 +80,7 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 				for (int type : {CChoreoEvent::SHIFTED, CChoreoEvent::PLAYBACK})
 					if (CChoreoAbsoluteTag* tag =
 							event->FindAbsoluteTag(static_cast<CChoreoEvent::AbsTagType>(type), name))
-						tag->SetLocked(true);
+						tag->SetLinear(true);
 
 			const StudioHdr* header = GetStudioHeader();
 			const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, info->m_nSequence);

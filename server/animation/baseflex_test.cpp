@@ -290,6 +290,31 @@ TEST_F(FlexTest, AForegroundSceneFadesABackgroundSceneOut)
 	m_actor->ClearSceneEvents(ambient.get(), false);
 }
 
+TEST_F(FlexTest, AGesturesLoopTagsMapLinearlyInBothTimeBases)
+{
+	// The model names no loop tags of its own, so "loop" and "end" are the ones.
+	CChoreoEvent* wave = Event("wave");
+	for (CChoreoEvent::AbsTagType type : {CChoreoEvent::PLAYBACK, CChoreoEvent::SHIFTED})
+	{
+		wave->AddAbsoluteTag(type, "loop", 0.1f);
+		wave->AddAbsoluteTag(type, "end", 0.9f);
+	}
+	m_actor->AddSceneEvent(m_scene.get(), wave);
+	qv::LogCapture quiet;
+	Frame(0.5f);
+	for (CChoreoEvent::AbsTagType type : {CChoreoEvent::PLAYBACK, CChoreoEvent::SHIFTED})
+	{
+		for (const char* name : {"loop", "end"})
+		{
+			CChoreoAbsoluteTag* tag = wave->FindAbsoluteTag(type, name);
+			ASSERT_NE(tag, nullptr) << name;
+			EXPECT_TRUE(tag->IsLinear()) << name << " in list " << type;
+		}
+		EXPECT_FALSE(wave->FindAbsoluteTag(type, "apex")->IsLinear());
+	}
+	m_actor->RemoveSceneEvent(m_scene.get(), wave, true);
+}
+
 TEST_F(FlexTest, AGestureTakesItsTagsFromTheModel)
 {
 	CChoreoEvent* wave = Event("wave");

@@ -391,6 +391,9 @@ TEST_F(PlayerCommandTest, TheBodyPitchFollowsTheViewClampedToAQuarterTurn)
 	{
 		float pitch, body;
 	} cases[] = {{30.0f, 30.0f}, {350.0f, -10.0f}, {120.0f, 90.0f}};
+	// The move helper works for the player whose command runs, as the command batches set it;
+	// left alone it would still name the player of an earlier level.
+	MoveHelperServer()->SetHost(player);
 	for (const Case& c : cases)
 	{
 		CUserCmd command;
@@ -400,6 +403,7 @@ TEST_F(PlayerCommandTest, TheBodyPitchFollowsTheViewClampedToAQuarterTurn)
 		player->PlayerRunCommand(&command, MoveHelperServer());
 		EXPECT_NEAR(player->GetPoseParameterByName("body_pitch"), c.body, 0.01f) << c.pitch;
 	}
+	MoveHelperServer()->SetHost(nullptr);
 }
 
 TEST_F(PlayerCommandTest, HoldingUseWithTurboPhysicsPushesThePropAhead)

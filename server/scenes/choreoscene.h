@@ -107,9 +107,8 @@ public:
 	void ReconcileCloseCaption();
 	bool Merge(CChoreoScene* other);
 
-	// Text form. ParseFromBuffer reports false when reading stopped at an
-	// unexpected token or the text held nothing recognisable; what was read
-	// stays in the scene either way.
+	// Text form. Reading never fails as a whole: problems are reported through
+	// the token processor, what was read stays in the scene, and the answer is true.
 	bool ParseFromBuffer(const char* filename, ISceneTokenProcessor* tokenizer);
 	bool ImportEvents(ISceneTokenProcessor* tokenizer, CChoreoActor* actor, CChoreoChannel* channel);
 	// Files are written through the engine's file system (mode "wt"); false
@@ -126,10 +125,7 @@ public:
 	void SceneMsg(const char* fmt, ...) const;
 
 private:
-	friend CChoreoScene* ChoreoLoadScene(const char*, IChoreoEventCallback*, ISceneTokenProcessor*, ChoreoPrintFunc_t,
-										 bool*);
-
-	bool ParseSceneText(bool* anyitem);
+	void ParseSceneText();
 	CChoreoEvent* ParseEvent(CChoreoActor* actor, CChoreoChannel* channel);
 	CChoreoChannel* ParseChannel(CChoreoActor* actor);
 	CChoreoActor* ParseActor();
@@ -187,10 +183,9 @@ private:
 	int32_t m_nLastPauseEvent;
 };
 
-// Creates a scene and reads it from the token stream; the caller owns the
-// result. Null when the text held nothing recognisable as a scene.
-// *pbcomplete (optional) tells whether the whole text was read.
+// Creates a scene and reads it from the token stream (ParseFromBuffer); the
+// caller owns the result, which holds whatever the text gave, possibly nothing.
 CChoreoScene* ChoreoLoadScene(const char* filename, IChoreoEventCallback* callback, ISceneTokenProcessor* tokenizer,
-							  ChoreoPrintFunc_t pfnPrint, bool* pbcomplete = nullptr);
+							  ChoreoPrintFunc_t pfnPrint);
 
 #endif

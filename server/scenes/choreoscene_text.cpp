@@ -90,23 +90,11 @@ bool ParseSampleBlock(ISceneTokenProcessor* tok, const char* endMessage, std::ve
 } // namespace
 
 CChoreoScene* ChoreoLoadScene(const char* filename, IChoreoEventCallback* callback, ISceneTokenProcessor* tokenizer,
-							  ChoreoPrintFunc_t pfnPrint, bool* pbcomplete)
+							  ChoreoPrintFunc_t pfnPrint)
 {
-	if (pbcomplete)
-		*pbcomplete = false;
 	CChoreoScene* scene = new CChoreoScene(callback);
-	choreo::CopyName(scene->m_szFileName, sizeof(scene->m_szFileName), filename);
-	scene->m_pTokenizer = tokenizer;
-	bool anyitem = false;
-	const bool complete = scene->ParseSceneText(&anyitem);
+	scene->ParseFromBuffer(filename, tokenizer);
 	scene->SetPrintFunc(pfnPrint);
-	if (!anyitem)
-	{
-		delete scene;
-		return nullptr;
-	}
-	if (pbcomplete)
-		*pbcomplete = complete;
 	return scene;
 }
 
@@ -114,74 +102,70 @@ bool CChoreoScene::ParseFromBuffer(const char* filename, ISceneTokenProcessor* t
 {
 	choreo::CopyName(m_szFileName, sizeof(m_szFileName), filename);
 	m_pTokenizer = tokenizer;
-	bool anyitem = false;
-	const bool complete = ParseSceneText(&anyitem);
-	return complete && anyitem;
+	ParseSceneText();
+	return true;
 }
 
-bool CChoreoScene::ParseSceneText(bool* anyitem)
+// An unexpected token at the top level stops reading; the rest of the text is
+// ignored, but what was read is still reconciled.
+void CChoreoScene::ParseSceneText()
 {
 	ISceneTokenProcessor* tok = m_pTokenizer;
-	bool complete = true;
-	*anyitem = false;
-	if (!tok)
-		return false;
-
-	tok->GetToken(true);
-	while (!AtEnd(tok))
+	if (tok)
 	{
-		if (IsToken(tok, "event"))
+		tok->GetToken(true);
+		while (!AtEnd(tok))
 		{
-			ParseEvent(nullptr, nullptr);
+			if (IsToken(tok, "event"))
+			{
+				ParseEvent(nullptr, nullptr);
+			}
+			else if (IsToken(tok, "actor"))
+			{
+				ParseActor();
+			}
+			else if (IsToken(tok, "mapname"))
+			{
+				m_szMapname[0] = '\0';
+				tok->GetToken(true);
+				SetMapname(tok->CurrentToken());
+			}
+			else if (IsToken(tok, "fps"))
+			{
+				tok->GetToken(true);
+				int fps = TokenInt(tok);
+				if (fps < 10)
+					fps = 10;
+				else if (fps > 240)
+					fps = 240;
+				m_nSceneFPS = fps;
+			}
+			else if (IsToken(tok, "snap"))
+			{
+				tok->GetToken(true);
+				m_bUseFrameSnap = IsToken(tok, "on");
+			}
+			else if (IsToken(tok, "scene_ramp"))
+			{
+				ParseSceneRamp(tok, this);
+			}
+			else if (IsToken(tok, "scalesettings"))
+			{
+				ParseScaleSettings(tok, this);
+			}
+			else
+			{
+				tok->Error("unexpected token %s\n", tok->CurrentToken());
+				break;
+			}
+			if (!tok->GetToken(true))
+				break;
 		}
-		else if (IsToken(tok, "actor"))
-		{
-			ParseActor();
-		}
-		else if (IsToken(tok, "mapname"))
-		{
-			m_szMapname[0] = '\0';
-			tok->GetToken(true);
-			SetMapname(tok->CurrentToken());
-		}
-		else if (IsToken(tok, "fps"))
-		{
-			tok->GetToken(true);
-			int fps = TokenInt(tok);
-			if (fps < 10)
-				fps = 10;
-			else if (fps > 240)
-				fps = 240;
-			m_nSceneFPS = fps;
-		}
-		else if (IsToken(tok, "snap"))
-		{
-			tok->GetToken(true);
-			m_bUseFrameSnap = IsToken(tok, "on");
-		}
-		else if (IsToken(tok, "scene_ramp"))
-		{
-			ParseSceneRamp(tok, this);
-		}
-		else if (IsToken(tok, "scalesettings"))
-		{
-			ParseScaleSettings(tok, this);
-		}
-		else
-		{
-			tok->Error("unexpected token %s\n", tok->CurrentToken());
-			complete = false;
-			break;
-		}
-		*anyitem = true;
-		if (!tok->GetToken(true))
-			break;
 	}
 
 	ReconcileTags();
 	ReconcileGestureTimes();
 	ReconcileCloseCaption();
-	return complete;
 }
 
 bool CChoreoScene::ImportEvents(ISceneTokenProcessor* tokenizer, CChoreoActor* actor, CChoreoChannel* channel)
@@ -514,7 +498,7 @@ void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* 
 
 		std::vector<CChoreoSample> samples[2];
 		const int lists = combo ? 2 : 1;
-		for (int list = 0; list < lists && !AtEnd(tok); ++list)
+		for (int list = 0; list < lists; ++list)
 		{
 			ParseSampleBlock(tok, "expecting flex animation data\n", samples[list]);
 			// Without "samples_use_time" the times are fractions of the event.

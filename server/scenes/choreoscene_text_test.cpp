@@ -338,57 +338,53 @@ TEST(SceneText, MalformedFilesAreReportedAndNeverOverrun)
 		const char* label;
 		const char* text;
 		const char* message; // expected in the warnings
-		bool loads;          // a scene comes back
 		bool complete;       // the whole text was read
 	} cases[] = {
-		{"empty", "", "", false, false},
-		{"comment only", "// Choreo version 1\n", "", false, false},
-		{"unknown top-level keyword first", "scenery { }", "unexpected token scenery\n", false, false},
+		{"empty", "", "", true},
+		{"comment only", "// Choreo version 1\n", "", true},
+		{"unknown top-level keyword first", "scenery { }", "unexpected token scenery\n", false},
 		{"unknown keyword after an actor", "actor a { channel c { event speak s { time 0 1 } } }\nbogus\nactor b { }",
-		 "unexpected token bogus\n", true, false},
-		{"event without brace", "event speak s time 0 1 }", "expecting {\n", true, true},
-		{"actor without brace", "actor a channel c { } }", "expecting channel got c\n", true, false},
-		{"actor with stray token", "actor a { hat channel c { } }", "expecting channel got hat\n", true, true},
-		{"channel with stray token", "actor a { channel c { shoe } }", "expecting event got shoe\n", true, true},
-		{"truncated event", "actor a { channel c { event speak s { time 0 1", "expecting more tokens!", true, true},
-		{"truncated event after keyword", "event speak s { param", "expecting more tokens!", true, true},
-		{"truncated event header", "event", "expecting more tokens!", true, true},
-		{"truncated actor", "actor a { channel c {", "", true, true},
-		{"truncated tags", "event speak s { time 0 1 tags { t 0.5", "expecting relative tag\n", true, true},
-		{"truncated timing tags", "event flexanimation s { flextimingtags { t 0.5 1", "expecting relative tag\n", true,
+		 "unexpected token bogus\n", false},
+		{"event without brace", "event speak s time 0 1 }", "expecting {\n", true},
+		{"actor without brace", "actor a channel c { } }", "expecting channel got c\n", false},
+		{"actor with stray token", "actor a { hat channel c { } }", "expecting channel got hat\n", true},
+		{"channel with stray token", "actor a { channel c { shoe } }", "expecting event got shoe\n", true},
+		{"truncated event", "actor a { channel c { event speak s { time 0 1", "expecting more tokens!", true},
+		{"truncated event after keyword", "event speak s { param", "expecting more tokens!", true},
+		{"truncated event header", "event", "expecting more tokens!", true},
+		{"truncated actor", "actor a { channel c {", "", true},
+		{"truncated tags", "event speak s { time 0 1 tags { t 0.5", "expecting relative tag\n", true},
+		{"truncated timing tags", "event flexanimation s { flextimingtags { t 0.5 1", "expecting relative tag\n",
 		 true},
 		{"bad absolute tag base", "event gesture g { absolutetags cycle_time { a 0.5 b 0.6 } param \"x\" }",
-		 "expecting valid tag type!!!", true, true},
+		 "expecting valid tag type!!!", true},
 		{"truncated absolute tags", "event gesture g { absolutetags playback_time { a 0.5", "expecting relative tag\n",
-		 true, true},
+		 true},
 		{"truncated flex block", "event flexanimation f { time 0 1 flexanimations {", "expecting flex animation data\n",
-		 true, true},
+		 true},
 		{"truncated flex samples", "event flexanimation f { time 0 1 flexanimations { jaw combo { 0 1 } { 0.5",
-		 "expecting flex animation data\n", true, true},
+		 "expecting flex animation data\n", true},
 		{"flex list without brace", "event flexanimation f { time 0 1 flexanimations { jaw 0 1 } } }", "expecting {\n",
-		 true, true},
-		{"truncated event ramp", "event generic e { time 0 1 event_ramp { 0.5 1", "expecting ramp data\n", true, true},
-		{"truncated scene ramp", "scene_ramp { 0.5", "expecting ramp data\n", true, true},
-		{"truncated scale settings", "scalesettings { \"a\"", "expecting scalesettings data\n", true, true},
-		{"ramp without brace", "scene_ramp 0 1 }", "expecting ramp data\n", true, true},
-		{"unterminated quote", "actor \"a { channel", "expecting {", true, true},
-		{"binary junk", "actor \x01\x02\xff\xfe { \x7f event \x80", "expecting channel got ", true, true},
+		 true},
+		{"truncated event ramp", "event generic e { time 0 1 event_ramp { 0.5 1", "expecting ramp data\n", true},
+		{"truncated scene ramp", "scene_ramp { 0.5", "expecting ramp data\n", true},
+		{"truncated scale settings", "scalesettings { \"a\"", "expecting scalesettings data\n", true},
+		{"ramp without brace", "scene_ramp 0 1 }", "expecting ramp data\n", true},
+		{"unterminated quote", "actor \"a { channel", "expecting {", true},
+		{"binary junk", "actor \x01\x02\xff\xfe { \x7f event \x80", "expecting channel got ", true},
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.label);
 		qv::LogCapture log;
-		bool complete = false;
 		// A heap copy without a terminator: the reader must stop at the length.
 		std::vector<char> text(c.text, c.text + strlen(c.text));
 		CSceneTokenProcessor tokenizer;
 		tokenizer.SetBuffer(text.data(), text.size());
-		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bad.vcd", nullptr, &tokenizer, nullptr, &complete));
-		EXPECT_EQ(c.loads, scene != nullptr);
-		if (scene)
-		{
-			EXPECT_EQ(c.complete, complete);
-		}
+		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bad.vcd", nullptr, &tokenizer, nullptr));
+		ASSERT_NE(scene, nullptr) << "reading never fails as a whole";
+		// Reading stops early only at an unknown token, which stays current.
+		EXPECT_EQ(c.complete, tokenizer.CurrentToken()[0] == '\0');
 		if (c.message[0])
 			EXPECT_NE(std::string::npos, log.Warnings().find(c.message)) << log.Warnings();
 		else
@@ -417,10 +413,10 @@ actor "b" { }
 	CChoreoScene direct(nullptr);
 	CSceneTokenProcessor tokenizer;
 	tokenizer.SetBuffer("fps 30 oops");
-	EXPECT_FALSE(direct.ParseFromBuffer("x.vcd", &tokenizer));
+	EXPECT_TRUE(direct.ParseFromBuffer("x.vcd", &tokenizer)) << "what was read stays; the answer is always true";
 	EXPECT_EQ(30, direct.GetSceneFPS());
 	tokenizer.SetBuffer("");
-	EXPECT_FALSE(direct.ParseFromBuffer("x.vcd", &tokenizer));
+	EXPECT_TRUE(direct.ParseFromBuffer("x.vcd", &tokenizer));
 }
 
 TEST(SceneText, EveryTruncationOfAFixtureLoadsWithoutOverrun)
@@ -432,13 +428,11 @@ TEST(SceneText, EveryTruncationOfAFixtureLoadsWithoutOverrun)
 		std::vector<char> prefix(text.begin(), text.begin() + len);
 		CSceneTokenProcessor tokenizer;
 		tokenizer.SetBuffer(prefix.data(), prefix.size());
-		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("t.vcd", nullptr, &tokenizer, nullptr, nullptr));
-		if (scene)
-		{
-			std::string written;
-			scene->WriteToText(written);
-			EXPECT_FALSE(written.empty());
-		}
+		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("t.vcd", nullptr, &tokenizer, nullptr));
+		ASSERT_NE(scene, nullptr);
+		std::string written;
+		scene->WriteToText(written);
+		EXPECT_FALSE(written.empty());
 	}
 }
 

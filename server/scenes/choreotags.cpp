@@ -27,7 +27,7 @@ CChoreoTimingTag::CChoreoTimingTag(CChoreoEvent* owner, const char* name, float 
 void CChoreoTimingTag::SetName(const char* name) { choreo::CopyName(m_szName, sizeof(m_szName), name); }
 
 CChoreoAbsoluteTag::CChoreoAbsoluteTag(CChoreoEvent* owner, const char* name, float percentage)
-	: m_flPercentage(percentage), m_bLinear(false), m_bEntry(false), m_bExit(false), m_bLocked(false), m_pOwner(owner)
+	: m_flPercentage(percentage), m_bLinear(false), m_bEntry(false), m_bExit(false), m_pOwner(owner)
 {
 	SetName(name);
 }

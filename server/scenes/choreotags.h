@@ -65,9 +65,6 @@ public:
 	bool IsEntry() const { return m_bEntry; }
 	void SetExit(bool exitTag) { m_bExit = exitTag; }
 	bool IsExit() const { return m_bExit; }
-	// A tag an actor's model placed itself; the scene's own timing no longer moves it.
-	void SetLocked(bool locked) { m_bLocked = locked; }
-	bool IsLocked() const { return m_bLocked; }
 
 	float GetAbsoluteTime() const;
 	void SetAbsoluteTime(float time);
@@ -80,7 +77,6 @@ private:
 	bool m_bLinear : 1;
 	bool m_bEntry : 1;
 	bool m_bExit : 1;
-	bool m_bLocked : 1;
 	CChoreoEvent* m_pOwner;
 };
 

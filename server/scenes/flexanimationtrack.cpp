@@ -22,14 +22,8 @@ CFlexAnimationTrack::CFlexAnimationTrack(const CFlexAnimationTrack& src)
 
 CFlexAnimationTrack::~CFlexAnimationTrack() = default;
 
-void CFlexAnimationTrack::SetFlexControllerName(const char* name)
-{
-	// Same 127-character limit as every other name of the scene model.
-	std::string text = name ? name : "";
-	if (text.size() > 127)
-		text.resize(127);
-	m_pszControllerName = text;
-}
+// The track keeps its own copy of the whole name; none reads as "".
+void CFlexAnimationTrack::SetFlexControllerName(const char* name) { m_pszControllerName = name ? name : ""; }
 
 float CFlexAnimationTrack::GetMin(int list) const { return list == 0 ? m_flMin : 0.0f; }
 

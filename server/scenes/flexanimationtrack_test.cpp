@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 
@@ -107,6 +109,18 @@ TEST(FlexAnimationTrack, ControllerIndicesPerSide)
 	track.SetFlexControllerIndex(3, 2); // no such side: ignored
 	EXPECT_EQ(7, track.GetFlexControllerIndex(0));
 	EXPECT_EQ(nullptr, track.GetSample(0, 2));
+}
+
+TEST(FlexAnimationTrack, ControllerNamesAreKeptWholeAndFoundInAnyCase)
+{
+	CChoreoEvent e(nullptr, CChoreoEvent::FLEXANIMATION, "flex");
+	const std::string longName(200, 'j');
+	CFlexAnimationTrack* track = e.AddFlexAnimationTrack(longName.c_str());
+	EXPECT_EQ(longName, track->GetFlexControllerName());
+	EXPECT_EQ(track, e.FindFlexAnimationTrack(std::string(200, 'J').c_str()));
+	EXPECT_STREQ("", CFlexAnimationTrack(nullptr).GetFlexControllerName());
+	CFlexAnimationTrack copy(*track);
+	EXPECT_EQ(longName, copy.GetFlexControllerName());
 }
 
 TEST(FlexAnimationTrack, SortingTrimsToTheEventLength)

@@ -401,7 +401,6 @@ void CSceneEntity::DispatchProcessLoop(CChoreoScene* scene, CChoreoEvent* event)
 			return;
 		event->SetNumLoopsRemaining(event->GetNumLoopsRemaining() - 1);
 	}
-	ScenePrintf("%s : %8.2f:  looping to %.2f\n", GetSceneFile(), scene->GetTime(), target);
 	scene->SetTime(target);
 	m_flCurrentTime = target;
 	m_bLoopPending = true;
@@ -557,7 +556,7 @@ void CSceneEntity::DispatchStartSpeak(CChoreoScene* scene, CBaseFlex* actor, CCh
 			if (!player)
 				continue;
 			player->CalcAbsolutePosition();
-			if (IsCaptionOutOfRange(player, origins))
+			if (IsCaptionOutOfRange(token, player->GetAbsOrigin(), origins))
 				filter.RemoveRecipient(player);
 		}
 	}

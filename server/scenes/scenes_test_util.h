@@ -59,7 +59,11 @@ inline std::unique_ptr<CChoreoScene> Parse(const std::string& text, bool* comple
 {
 	CSceneTokenProcessor tokenizer;
 	tokenizer.SetBuffer(text.data(), text.size());
-	return std::unique_ptr<CChoreoScene>(ChoreoLoadScene(filename, callback, &tokenizer, nullptr, complete));
+	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene(filename, callback, &tokenizer, nullptr));
+	// The reader stops early only at a token it does not know, which stays current.
+	if (complete)
+		*complete = tokenizer.CurrentToken()[0] == '\0';
+	return scene;
 }
 
 inline std::string Write(CChoreoScene& scene)

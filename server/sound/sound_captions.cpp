@@ -54,15 +54,14 @@ void CC_LookupCaptionCrc()
 ConCommand cc_lookup_crc("cc_lookup_crc", CC_LookupCaptionCrc, "For tracking down missing CC token strings\n", 0);
 } // namespace
 
-bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins)
+bool IsCaptionOutOfRange(const char*, const Vector& listener, const CUtlVector<Vector>& origins)
 {
 	float radius = scene_maxcaptionradius.GetFloat();
 	if (radius <= 0.0f || origins.Count() == 0)
 		return false;
-	const Vector& at = listener->GetAbsOrigin();
 	for (int i = 0; i < origins.Count(); ++i)
 	{
-		if ((origins[i] - at).LengthSqr() <= radius * radius)
+		if ((origins[i] - listener).LengthSqr() <= radius * radius)
 			return false;
 	}
 	return true;
@@ -104,7 +103,7 @@ void InternalEmitCloseCaption(IRecipientFilter& filter, int entityIndex, bool fr
 		CBaseEntity* player = UTIL_PlayerByIndex(wanting.GetRecipientIndex(i));
 		if (!player)
 			continue;
-		if (IsCaptionOutOfRange(player, origins))
+		if (IsCaptionOutOfRange(name, player->GetAbsOrigin(), origins))
 			wanting.RemoveRecipient(player);
 	}
 	if (wanting.GetRecipientCount() == 0)

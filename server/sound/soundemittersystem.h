@@ -37,9 +37,10 @@ void EmitEntitySound(int entityIndex, int channel, const char* name, float volum
 // The caption id of a token (CRC-32 of its lower-case text), remembered for
 // "cc_lookup_crc".
 uint32_t RegisterCaptionToken(const char* token);
-// True when the listener is farther than "scene_maxcaptionradius" from every
-// origin the sound came from (never with the radius 0 or no origin).
-bool IsCaptionOutOfRange(CBaseEntity* listener, const CUtlVector<Vector>& origins);
+// True when the listener's position is farther than "scene_maxcaptionradius" from
+// every origin the sound of that caption came from (never with the radius 0 or no
+// origin). The token plays no part in the test.
+bool IsCaptionOutOfRange(const char* token, const Vector& listener, const CUtlVector<Vector>& origins);
 
 // Sends the "CloseCaption" message of a played sound (single-player only).
 void InternalEmitCloseCaption(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,

@@ -39,6 +39,12 @@ CHostCvar::CHostCvar()
 	// The most decals the engine keeps; 0 switches the temporary entities' decals off.
 	m_violence.emplace_back(new ConVar("r_decals", "2048", FCVAR_UNLINKED));
 	RegisterConCommandBase(m_violence.back().get());
+	// The rates the engine asks the server for and sends commands at, which the client's net graph
+	// shows by name; the same as each client's own offer.
+	m_violence.emplace_back(new ConVar("cl_updaterate", "20", FCVAR_UNLINKED));
+	RegisterConCommandBase(m_violence.back().get());
+	m_violence.emplace_back(new ConVar("cl_cmdrate", "30", FCVAR_UNLINKED));
+	RegisterConCommandBase(m_violence.back().get());
 	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))

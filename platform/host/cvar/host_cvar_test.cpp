@@ -73,8 +73,9 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 		registry.RegisterConCommandBase(cmd.get()); // the same base twice: ignored
 	}
 	EXPECT_EQ(registry.Count(),
-			  14); // with the host's own "developer", "sv_cheats", "deathmatch", "coop", four gore, two sound and the decal settings
-	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "r_decals", "dsp_volume",
+			  16); // with the host's own "developer", "sv_cheats", "deathmatch", "coop", four gore, two sound, the decal and two rate settings
+	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "cl_cmdrate",
+															  "cl_updaterate", "r_decals", "dsp_volume",
 															  "snd_soundmixer", "violence_agibs",
 															  "violence_hgibs", "violence_ablood", "violence_hblood",
 															  "coop", "deathmatch", "sv_cheats", "developer"}));
@@ -106,7 +107,8 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 	registry.UnregisterFlagged(0x8);
 	EXPECT_EQ(registry.FindVar("t_host_a"), nullptr);
 	EXPECT_EQ(ChainNames(registry),
-			  (std::vector<std::string>{"r_decals", "dsp_volume", "snd_soundmixer", "violence_agibs", "violence_hgibs",
+			  (std::vector<std::string>{"cl_cmdrate", "cl_updaterate", "r_decals", "dsp_volume", "snd_soundmixer",
+										"violence_agibs", "violence_hgibs",
 										"violence_ablood", "violence_hblood", "coop", "deathmatch", "sv_cheats",
 										"developer"}));
 }

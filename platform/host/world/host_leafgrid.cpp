@@ -89,6 +89,35 @@ void CHostLeafGrid::LeavesInBox(const Vector& mins, const Vector& maxs, std::vec
 				out.push_back(x + m_countX * (y + m_countY * z));
 }
 
+void CHostLeafGrid::LeavesInSphere(const Vector& centre, float radius, std::vector<int>& out) const
+{
+	out.clear();
+	if (!(radius >= 0.0f))
+		return;
+	const Vector reach(radius, radius, radius);
+	std::vector<int> inBox;
+	LeavesInBox(centre - reach, centre + reach, inBox);
+	const int counts[3] = {m_countX, m_countY, m_countZ};
+	for (int leaf : inBox)
+	{
+		const int cell[3] = {leaf % m_countX, (leaf / m_countX) % m_countY, leaf / (m_countX * m_countY)};
+		Vector mins, maxs;
+		LeafBounds(leaf, mins, maxs);
+		double distanceSquared = 0.0;
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			double gap = 0.0;
+			if (centre[axis] < mins[axis] && cell[axis] > 0)
+				gap = mins[axis] - centre[axis];
+			else if (centre[axis] > maxs[axis] && cell[axis] < counts[axis] - 1)
+				gap = centre[axis] - maxs[axis];
+			distanceSquared += gap * gap;
+		}
+		if (distanceSquared <= static_cast<double>(radius) * radius)
+			out.push_back(leaf);
+	}
+}
+
 int CHostLeafGrid::LeafAt(const Vector& point) const
 {
 	return Cell(point.x, 0) + m_countX * (Cell(point.y, 1) + m_countY * Cell(point.z, 2));

@@ -30,6 +30,9 @@ public:
 
 	// The leaves touching the box, in leaf order.
 	void LeavesInBox(const Vector& mins, const Vector& maxs, std::vector<int>& out) const;
+	// The leaves the sphere touches, in leaf order; the outer cells reach on beyond the grid's edge,
+	// as the point lookup has it.
+	void LeavesInSphere(const Vector& centre, float radius, std::vector<int>& out) const;
 	// The leaf holding the point (clamped into the grid).
 	int LeafAt(const Vector& point) const;
 
