@@ -422,8 +422,8 @@ public:
 	virtual int RangeAttack2Conditions(float dot, float distance);
 	virtual int MeleeAttack1Conditions(float dot, float distance);
 	virtual int MeleeAttack2Conditions(float dot, float distance);
-	virtual float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target);
-	virtual Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
+	Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
 	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
 	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
 	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);

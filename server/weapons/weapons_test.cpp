@@ -301,6 +301,7 @@ TEST_F(WeaponsTest, HeldAttackFiresOncePerIntervalAndAFreshPressAtOnce)
 		gun->m_flNextPrimaryAttack = Now() - 0.35f;
 		Frame(gun, BUTTON_ATTACK, row.fresh);
 		EXPECT_EQ(gun->m_iClip1, row.clip - row.shots) << row.clip << (row.fresh ? " fresh" : " held");
+		EXPECT_GT(gun->m_flNextPrimaryAttack, Now()) << "the next attack waits, also when the clip ran short";
 	}
 }
 
@@ -375,6 +376,15 @@ TEST_F(WeaponsTest, ReloadMovesWhatTheClipLacks)
 		UTIL_Remove(gun);
 		RunTicks(1);
 	}
+
+	// Round by round is for a player's gun; any other finishes its reload whole.
+	CTestGun* loose = Spawn();
+	loose->m_bReloadsSingly = true;
+	loose->m_bInReload = true;
+	loose->m_flNextPrimaryAttack = Now();
+	loose->CheckReload();
+	EXPECT_FALSE(loose->m_bInReload);
+	EXPECT_FLOAT_EQ(loose->m_flNextSecondaryAttack, Now());
 }
 
 TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
