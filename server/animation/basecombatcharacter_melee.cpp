@@ -5,11 +5,11 @@
 #include "brodel1/math/mathlib.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/combat_damage.h"
-#include "server/sound/soundemittersystem.h"
 #include "server/entry/debugoverlay.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/player/player_pickup.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/vehicles/vehicle_base.h"
 
 ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");

@@ -20,12 +20,12 @@
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/eventqueue.h"
-#include "server/entry/takedamageinfo.h"
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 

@@ -210,7 +210,8 @@ void CBaseCombatCharacter::Weapon_HandleAnimEvent(animevent_t* event)
 
 Vector CBaseCombatCharacter::GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity*)
 {
-	return weapon ? weapon->GetBulletSpreadForProficiency(m_CurrentWeaponProficiency) : Vector(0.13053f, 0.13053f, 0.13053f);
+	return weapon ? weapon->GetBulletSpreadForProficiency(m_CurrentWeaponProficiency)
+				  : Vector(0.13053f, 0.13053f, 0.13053f);
 }
 
 float CBaseCombatCharacter::GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity*)

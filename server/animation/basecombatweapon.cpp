@@ -3,24 +3,24 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
-#include "server/entry/server_clock.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_list.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/physics/contents.h"
 #include "shared/physics/physics_saverestore.h"
-#include "platform/engine/engine_server.h"
 
 DATA_BEGIN(CBaseCombatWeapon)
 DATA_FIELD(m_flNextPrimaryAttack, FIELD_TIME)
@@ -140,20 +140,10 @@ void PrecacheCommonWeaponEffects()
 // --- the prediction description ---------------------------------------------------------------------
 
 #define QV_WEAPON_PRED_FIELD(type, name)                                                                               \
-	{type,                                                                                                             \
-	 #name,                                                                                                            \
-	 static_cast<int32_t>(offsetof(CBaseCombatWeapon, name)),                                                          \
-	 0,                                                                                                                \
-	 1,                                                                                                                \
-	 0,                                                                                                                \
-	 nullptr,                                                                                                          \
-	 nullptr,                                                                                                          \
-	 nullptr,                                                                                                          \
-	 nullptr,                                                                                                          \
-	 static_cast<int32_t>(sizeof(static_cast<CBaseCombatWeapon*>(nullptr)->name)),                                    \
-	 nullptr,                                                                                                          \
-	 0,                                                                                                                \
-	 0.0f}
+	{                                                                                                                  \
+		type, #name, static_cast<int32_t>(offsetof(CBaseCombatWeapon, name)), 0, 1, 0, nullptr, nullptr, nullptr,      \
+			nullptr, static_cast<int32_t>(sizeof(static_cast<CBaseCombatWeapon*>(nullptr)->name)), nullptr, 0, 0.0f    \
+	}
 
 datadesc_t* CBaseCombatWeapon::GetPredictionDescMap()
 {
@@ -192,8 +182,13 @@ datadesc_t* CBaseCombatWeapon::GetPredictionDescMap()
 		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoCount),
 	};
 #pragma GCC diagnostic pop
-	static datadesc_t map = {fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "CBaseCombatWeapon",
-							 BaseClass::GetPredictionDescMap(), 0, 0, 0};
+	static datadesc_t map = {fields,
+							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
+							 "CBaseCombatWeapon",
+							 BaseClass::GetPredictionDescMap(),
+							 0,
+							 0,
+							 0};
 	return &map;
 }
 #undef QV_WEAPON_PRED_FIELD
