@@ -916,6 +916,10 @@ public:
 
 	// One item's state into the stream; false when the engine does not save that kind.
 	virtual bool Save(const physsaveparams_t& params) = 0;
+	// The token by which the save in progress names an item (an object, joint, group,
+	// spring or controller), as the records the engine writes name it; 0 for none. A
+	// token is only ever compared: restored items that named the old one get the new.
+	virtual uint64_t GetSaveToken(const void* item) = 0;
 	virtual void PreRestore(const physprerestoreparams_t& params) = 0;
 	// Re-creates one item from the stream into *ppObject; false when it could not.
 	virtual bool Restore(const physrestoreparams_t& params) = 0;
