@@ -139,11 +139,7 @@ void PrecacheCommonWeaponEffects()
 
 // --- the prediction description ---------------------------------------------------------------------
 
-#define QV_WEAPON_PRED_FIELD(type, name)                                                                               \
-	{                                                                                                                  \
-		type, #name, static_cast<int32_t>(offsetof(CBaseCombatWeapon, name)), 0, 1, 0, nullptr, nullptr, nullptr,      \
-			nullptr, static_cast<int32_t>(sizeof(static_cast<CBaseCombatWeapon*>(nullptr)->name)), nullptr, 0, 0.0f    \
-	}
+#define QV_WEAPON_PRED_FIELD(type, name) DATA_PRED_FIELD(CBaseCombatWeapon, type, name)
 
 datadesc_t* CBaseCombatWeapon::GetPredictionDescMap()
 {

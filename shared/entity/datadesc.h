@@ -283,6 +283,24 @@ struct CDataDescInitialiser
 	 0,                                                                                                                \
 	 0.0f},
 
+// One entry of a class's prediction description (the fields a predicting client
+// keeps), outside the class's own data description.
+#define DATA_PRED_FIELD(className, fieldtype, name)                                                                    \
+	{fieldtype,                                                                                                        \
+	 #name,                                                                                                            \
+	 static_cast<int32_t>(offsetof(className, name)),                                                                  \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 0,                                                                                                                \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 static_cast<int32_t>(sizeof(static_cast<className*>(nullptr)->name)),                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f}
+
 // Function-table entries let saved games store callbacks by name.
 #define DATA_FUNCTION_RAW(function, func_type)                                                                         \
 	{FIELD_VOID, #function, 0,                                                                                         \
