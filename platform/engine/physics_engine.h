@@ -628,8 +628,12 @@ public:
 	virtual bool IsCollisionEnabled() const = 0;
 	virtual bool IsGravityEnabled() const = 0;
 	virtual bool IsMotionEnabled() const = 0;
-	// Turns on a hinge to something that does not move (a hinge joint to a static object or the world).
+	// Turns on a hinge to something that does not move (a hinge joint to a static object or the world),
+	// or was told it is hinged about one of its own axes.
 	virtual bool IsHinged() const = 0;
+	// The object turns about its own axis 0, 1 or 2 only, hinged to the world; until RemoveHinged.
+	virtual void BecomeHinged(int localAxis) = 0;
+	virtual void RemoveHinged() = 0;
 
 	virtual void EnableCollisions(bool enable) = 0;
 	virtual void EnableGravity(bool enable) = 0;

@@ -368,6 +368,12 @@ private:
 			params.pGameTrace = PhysSaveGameTrace();
 			if (params.pEnvironment)
 				params.pEnvironment->Restore(params);
+			// A motion controller is driven by its entity again when the entity is its handler.
+			if (header.type == PIID_IPHYSICSMOTIONCONTROLLER && item->field[i])
+			{
+				if (IMotionEvent* handler = dynamic_cast<IMotionEvent*>(entity))
+					static_cast<IPhysicsMotionController*>(item->field[i])->SetEventHandler(handler);
+			}
 			restore->EndBlock();
 		}
 	}

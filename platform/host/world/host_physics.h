@@ -54,6 +54,9 @@ public:
 	bool IsGravityEnabled() const override { return m_gravity; }
 	bool IsMotionEnabled() const override { return m_motion; }
 	bool IsHinged() const override;
+	void BecomeHinged(int localAxis) override { m_hingedAxis = localAxis >= 0 && localAxis < 3 ? localAxis : -1; }
+	void RemoveHinged() override { m_hingedAxis = -1; }
+	int HingedAxis() const { return m_hingedAxis; }
 	void EnableCollisions(bool enable) override { m_collisions = enable; }
 	void EnableGravity(bool enable) override { m_gravity = enable; }
 	void EnableDrag(bool enable) override { m_drag = enable; }
@@ -153,6 +156,7 @@ private:
 	bool m_asleep;
 	bool m_collisions = true;
 	bool m_motion = true;
+	int m_hingedAxis = -1; // the own axis the object is hinged about, -1 none
 	bool m_fluid = false;
 	bool m_trigger = false;
 	bool m_hasShadow = false;
