@@ -139,55 +139,38 @@ void PrecacheCommonWeaponEffects()
 
 // --- the prediction description ---------------------------------------------------------------------
 
-#define QV_WEAPON_PRED_FIELD(type, name) DATA_PRED_FIELD(CBaseCombatWeapon, type, name)
-
-datadesc_t* CBaseCombatWeapon::GetPredictionDescMap()
-{
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-	// The networked fields first (the idle time twice), then those the client keeps for itself.
-	static fielddesc_t fields[] = {
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_nNextThinkTick),
-		QV_WEAPON_PRED_FIELD(FIELD_EHANDLE, m_hOwner),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iState),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iViewModelIndex),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iWorldModelIndex),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextPrimaryAttack),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextSecondaryAttack),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoType),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoType),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iClip1),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iClip2),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_nViewModelIndex),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle),
-		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bInReload),
-		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bFireOnEmpty),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_flNextEmptySoundTime),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_Activity),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fFireDuration),
-		QV_WEAPON_PRED_FIELD(FIELD_STRING, m_iszName),
-		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bFiresUnderwater),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMinRange1),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMinRange2),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMaxRange1),
-		QV_WEAPON_PRED_FIELD(FIELD_FLOAT, m_fMaxRange2),
-		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bReloadsSingly),
-		QV_WEAPON_PRED_FIELD(FIELD_BOOLEAN, m_bRemoveable),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoCount),
-		QV_WEAPON_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoCount),
-	};
-#pragma GCC diagnostic pop
-	static datadesc_t map = {fields,
-							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
-							 "CBaseCombatWeapon",
-							 BaseClass::GetPredictionDescMap(),
-							 0,
-							 0,
-							 0};
-	return &map;
-}
-#undef QV_WEAPON_PRED_FIELD
+// The networked fields first (the idle time twice), then those the client keeps for itself.
+DATA_PRED_BEGIN(CBaseCombatWeapon)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nNextThinkTick)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hOwner)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iState)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iViewModelIndex)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iWorldModelIndex)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextPrimaryAttack)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextSecondaryAttack)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoType)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoType)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iClip1)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iClip2)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nViewModelIndex)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bInReload)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bFireOnEmpty)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextEmptySoundTime)
+DATA_PRED_FIELD(FIELD_INTEGER, m_Activity)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fFireDuration)
+DATA_PRED_FIELD(FIELD_STRING, m_iszName)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bFiresUnderwater)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMinRange1)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMinRange2)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMaxRange1)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMaxRange2)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bReloadsSingly)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bRemoveable)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoCount)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoCount)
+DATA_PRED_END()
 
 // --- construction ---------------------------------------------------------------------------------
 

@@ -130,23 +130,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter))
 	m_bSimulatedEveryTick = true;
 }
 
-datadesc_t* CBaseGrenade::GetPredictionDescMap()
-{
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-	static fielddesc_t fields[] = {
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_EHANDLE, m_hThrower),
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_BOOLEAN, m_bIsLive),
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_FLOAT, m_DmgRadius),
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_FLOAT, m_flDamage),
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_VECTOR, m_vecVelocity),
-		DATA_PRED_FIELD(CBaseGrenade, FIELD_FLOAT, m_flNextAttack),
-	};
-#pragma GCC diagnostic pop
-	static datadesc_t map = {fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "CBaseGrenade",
-							 BaseClass::GetPredictionDescMap(), 0, 0, 0};
-	return &map;
-}
+DATA_PRED_BEGIN(CBaseGrenade)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hThrower)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bIsLive)
+DATA_PRED_FIELD(FIELD_FLOAT, m_DmgRadius)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flDamage)
+DATA_PRED_FIELD(FIELD_VECTOR, m_vecVelocity)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextAttack)
+DATA_PRED_END()
 
 void CBaseGrenade::Precache()
 {
