@@ -457,8 +457,37 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	spectator->SetObserverTarget(player);
 	spectator->m_iObserverMode = OBSERVE_IN_EYE;
 	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_ALWAYS);
+	// The relay's client looks through the eyes of whom its director watches: nobody here.
+	spectator->PlayerData()->relay = true;
+	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_DONTSEND);
+	spectator->PlayerData()->relay = false;
 	viewModel->AddEffects(EFFECTF_NODRAW);
-	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
+	EXPECT_TRUE(viewModel->edict()->m_fStateFlags & FL_EDICT_DONTSEND) << "not even to its owner";
+	viewModel->RemoveEffects(EFFECTF_NODRAW);
+	EXPECT_FALSE(viewModel->edict()->m_fStateFlags & FL_EDICT_DONTSEND);
+}
+
+TEST_F(WeaponsTest, TheViewModelPredictsItsAnimationAndMarksEveryRestart)
+{
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const datadesc_t* map = viewModel->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBaseViewModel");
+	std::vector<std::string> names;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		names.push_back(map->dataDesc[i].fieldName);
+	EXPECT_EQ(names, (std::vector<std::string>{"m_nModelIndex", "m_nSkin", "m_nBody", "m_nSequence",
+											   "m_nViewModelIndex", "m_flPlaybackRate", "m_fEffects",
+											   "m_nAnimationParity", "m_hWeapon", "m_flAnimTime", "m_hOwner",
+											   "m_flTimeWeaponIdle", "m_Activity", "m_flCycle"}));
+
+	// The same sequence again, from its start: only the parity changes, and the client must hear of it.
+	viewModel->PlaySequence(viewModel->GetSequence());
+	RunTicks(1);
+	viewModel->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	viewModel->PlaySequence(viewModel->GetSequence());
+	EXPECT_TRUE(viewModel->edict()->m_fStateFlags & FL_EDICT_CHANGED);
 }
 
 TEST_F(WeaponsTest, ViewLagSwaysBehindATurnAndRestartsAfterAJump)
