@@ -315,8 +315,6 @@ public:
 	virtual float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info);
 	virtual bool IsLightDamage(const CTakeDamageInfo& info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
-	// Burning darkens the body: each colour channel drops by the rate, never below the minimum.
-	void Scorch(int rate, int minimum);
 	void SelectDeathPose(const CTakeDamageInfo& info);
 	// The NPC's part of a scripted sequence ends: false when it died in it (the body is left to fade).
 	virtual bool CineCleanup();
