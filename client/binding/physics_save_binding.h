@@ -10,7 +10,7 @@
 #include "shared/entity/saverestore_ops.h"
 #include "shared/physics/physics_setup.h"
 
-inline C_BaseEntity* PhysSaveCurrentEntity(CGameSaveRestoreInfo* info)
+inline C_BaseEntity* PhysSaveCurrentEntity(CSaveLevelInfo* info)
 {
 	auto* data = static_cast<CSaveRestoreData*>(info);
 	return data ? static_cast<C_BaseEntity*>(data->GetCurrentEntity()) : nullptr;

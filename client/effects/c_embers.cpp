@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "client/effects/fx_sparks.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -39,13 +40,12 @@ void CEmberEmitter::UpdateVelocity(SimpleParticle* particle, float timeDelta)
 	// A still ember has no direction to wander from.
 	if (!(speed > 0.0f))
 		return;
-	Vector direction = particle->m_vecVelocity * (1.0f / speed) + Vector{Helper_RandomFloat(-kWander, kWander),
-																		 Helper_RandomFloat(-kWander, kWander),
-																		 Helper_RandomFloat(-kWander, kWander)};
+	Vector direction = particle->m_vecVelocity * (1.0f / speed) + FX_RandomVector(-kWander, kWander);
 	const float length = direction.Length();
 	if (length > 0.0f)
 		direction *= 1.0f / length;
-	particle->m_vecVelocity = direction * std::max(speed - timeDelta, 0.0f);
+	// Past a stop the step turns it about, as slow as the frame is short.
+	particle->m_vecVelocity = direction * (speed - timeDelta);
 }
 
 Vector CEmberEmitter::UpdateColor(const SimpleParticle* particle)
@@ -96,8 +96,9 @@ int C_Embers::SpawnForFrame(float frameTime)
 		m_flSpawnTimer = m_flSpawnInterval;
 		if (!SpawnEmber())
 		{
-			// The pool is full: the rest of this frame's embers would be refused too.
-			left = 0.0f;
+			// The pool is full: the rest of this frame's embers would be refused too. The timer
+			// ends where running them down one by one would leave it.
+			left = std::fmod(left, m_flSpawnInterval);
 			break;
 		}
 		++made;
@@ -112,8 +113,8 @@ bool C_Embers::SpawnEmber()
 	if (!modelinfo || !GetModel())
 		return false;
 	modelinfo->GetModelBounds(GetModel(), mins, maxs);
-	const Vector at(Helper_RandomFloat(mins.x, maxs.x), Helper_RandomFloat(mins.y, maxs.y),
-					Helper_RandomFloat(mins.z, maxs.z));
+	const Vector at{Helper_RandomFloat(mins.x, maxs.x), Helper_RandomFloat(mins.y, maxs.y),
+					Helper_RandomFloat(mins.z, maxs.z)};
 	SimpleParticle* p = static_cast<SimpleParticle*>(m_pEmitter->AddParticle(sizeof(SimpleParticle), m_hMaterial, at));
 	if (!p)
 		return false;

@@ -10,7 +10,7 @@ public:
 	explicit CEmberEmitter(const char* debugName) : CSimpleEmitter(debugName) {}
 	static CSmartPtr<CEmberEmitter> Create(const char* debugName);
 
-	// Slows by a unit a second (to a stop, never backwards) and wanders a little.
+	// Slows by a unit a second and wanders a little.
 	void UpdateVelocity(SimpleParticle* particle, float timeDelta) override;
 	// The particle's colour fading linearly to black at its die time.
 	Vector UpdateColor(const SimpleParticle* particle) override;

@@ -114,9 +114,7 @@ void C_MovieExplosion::Update(float dt)
 			if (!p)
 				continue;
 			p->m_Pos = e.m_Pos;
-			p->m_Velocity = Vector{Helper_RandomFloat(-20.0f, 20.0f), Helper_RandomFloat(-20.0f, 20.0f),
-								   Helper_RandomFloat(-20.0f, 20.0f)} +
-							e.m_Velocity * 0.2f;
+			p->m_Velocity = FX_RandomVector(-20.0f, 20.0f) + e.m_Velocity * 0.2f;
 			p->m_Lifetime = 0.0f;
 		}
 		e.m_flSpawnTimer -= t;

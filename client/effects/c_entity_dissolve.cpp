@@ -265,8 +265,9 @@ int C_EntityDissolve::DrawModel(int)
 		NormalizeVector(axisB);
 		auto place = [&]()
 		{
-			return centre + axisB * Helper_RandomFloat(-b * 0.5f, b * 0.5f) +
-				   axisA * Helper_RandomFloat(-a * 0.5f, a * 0.5f) + viewOffset;
+			const float alongB = Helper_RandomFloat(-b * 0.5f, b * 0.5f);
+			const float alongA = Helper_RandomFloat(-a * 0.5f, a * 0.5f);
+			return centre + axisB * alongB + axisA * alongA + viewOffset;
 		};
 		for (int k = 0; k < 2; ++k)
 		{

@@ -105,9 +105,9 @@ void C_EntityParticleTrail::Update(float timeDelta)
 bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, const Vector& maxs,
 										const Matrix3x4& frame)
 {
-	const Vector local(mins.x + (maxs.x - mins.x) * Helper_RandomFloat(0.0f, 1.0f),
+	const Vector local{mins.x + (maxs.x - mins.x) * Helper_RandomFloat(0.0f, 1.0f),
 					   mins.y + (maxs.y - mins.y) * Helper_RandomFloat(0.0f, 1.0f),
-					   mins.z + (maxs.z - mins.z) * Helper_RandomFloat(0.0f, 1.0f));
+					   mins.z + (maxs.z - mins.z) * Helper_RandomFloat(0.0f, 1.0f)};
 	Vector point;
 	MatrixTransformPoint(local, frame, point);
 	if (m_hConstraintEntity.IsValid())

@@ -273,8 +273,8 @@ void C_FireSmoke::EmitSmoke()
 	if (!m_pSmokeEmitter.IsValid())
 		return;
 	const float s = m_flCurrentScale;
-	const Vector offset(Helper_RandomFloat(-32.0f * s, 32.0f * s), Helper_RandomFloat(-32.0f * s, 32.0f * s),
-						Helper_RandomFloat(-8.0f * s, 8.0f * s) + 32.0f * s + 100.0f);
+	const Vector offset{Helper_RandomFloat(-32.0f * s, 32.0f * s), Helper_RandomFloat(-32.0f * s, 32.0f * s),
+						Helper_RandomFloat(-8.0f * s, 8.0f * s) + 32.0f * s + 100.0f};
 	m_pSmokeEmitter->SetDirectionalLight(GetAbsOrigin(), Vector(1.0f, 0.5f, 0.2f), 2500.0f);
 	LitSmokeParticle* p = m_pSmokeEmitter->AddLitSmokeParticle(GetAbsOrigin() + offset);
 	if (!p)
@@ -418,8 +418,8 @@ void C_EntityFlame::FrameUpdate()
 			p->m_uchEndAlpha = 0;
 			p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
 			p->m_iFlags = 0;
-			Vector velocity(Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
-							Helper_RandomFloat(0.5f, 1.0f));
+			Vector velocity{Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
+							Helper_RandomFloat(0.5f, 1.0f)};
 			velocity *= static_cast<float>(Helper_RandomInt(4, 32));
 			velocity.z = static_cast<float>(Helper_RandomInt(32, 64));
 			p->m_vecVelocity = velocity;

@@ -136,8 +136,8 @@ void C_ParticleFire::Update(float timeDelta)
 							 if (!p)
 								 return true;
 							 p->m_StartPos = p->m_Pos = node.m_Pos;
-							 p->m_Direction = Vector(LibraryRange(0.0f, 7.5f), LibraryRange(0.0f, 7.5f),
-													 LibraryRange(0.0f, 7.5f) + kFlameRise);
+							 p->m_Direction = Vector{LibraryRange(0.0f, 7.5f), LibraryRange(0.0f, 7.5f),
+													 LibraryRange(0.0f, 7.5f) + kFlameRise};
 							 p->m_iRamp = static_cast<unsigned char>(UTIL_Rand() & 1);
 							 p->m_Lifetime = 0.0f;
 							 return true;

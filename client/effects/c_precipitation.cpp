@@ -254,8 +254,8 @@ void CClient_Precipitation::EmitParticles(float dt)
 	CTraceFilterSimple filter(player, 0);
 	for (int i = 0; i < count; ++i)
 	{
-		Vector at(origin.x + Helper_RandomFloat(0.0f, 1.0f) * size.x,
-				  origin.y + Helper_RandomFloat(0.0f, 1.0f) * size.y, origin.z);
+		Vector at{origin.x + Helper_RandomFloat(0.0f, 1.0f) * size.x,
+				  origin.y + Helper_RandomFloat(0.0f, 1.0f) * size.y, origin.z};
 		if (enginetrace)
 		{
 			// Up from the player's height: what stands over this spot (a roof) keeps it dry; the sky does not.

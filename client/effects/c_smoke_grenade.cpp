@@ -153,8 +153,6 @@ void C_ParticleSmokeGrenade::FillVolume()
 					p->m_uchShade = static_cast<unsigned char>(UTIL_Rand() * 255 / 32767);
 					p->m_flRollRate = Rand(-0.6f, 0.6f);
 					p->m_flRoll = Rand(-6.0f, 6.0f);
-					p->m_flOpacity = 1.0f;
-					p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = 0;
 				}
 				Cell& cell = m_Cells[index];
 				float light[3] = {1.0f, 1.0f, 1.0f};
@@ -162,6 +160,13 @@ void C_ParticleSmokeGrenade::FillVolume()
 					engine->GetLightForPoint(point, true, light);
 				for (int c = 0; c < 3; ++c)
 					cell.m_Color[c] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, light[c] * 255.9f)));
+				if (p)
+				{
+					// Its cell's look until a swap blends it: a puff no neighbour swaps with is not black.
+					p->m_flOpacity = 1.0f;
+					for (int c = 0; c < 3; ++c)
+						p->m_Color[c] = cell.m_Color[c];
+				}
 				cell.m_pParticle = p;
 				cell.m_flOpacity = 1.0f;
 				cell.m_iPartner = -1;
@@ -209,7 +214,8 @@ void C_ParticleSmokeGrenade::Update(float timeDelta)
 		AnglesToForward(followed->GetAbsAngles(), forward);
 		m_SmokeTrail.m_VelocityOffset = forward * 30.0f + GetAbsVelocity();
 		m_SmokeTrail.SetAbsOrigin(GetAbsOrigin());
-		// The trail is an effect of its own: the manager moves it on in this same pass.
+		// On top of the manager's own step of the trail: one that follows smokes twice as thick.
+		m_SmokeTrail.Update(timeDelta);
 	}
 
 	m_flCloudAlpha = SmokeCloudLifeFade(t, m_FadeStartTime, m_FadeEndTime) * m_flCurrentRadius / (2.0f * kSpacing);

@@ -505,6 +505,31 @@ TEST_F(SmokeHostTest, GridPointsInsideSolidHoldNoPuff)
 			EXPECT_EQ(cloud->GetCell(C_ParticleSmokeGrenade::CellIndex(x, y, 0)).m_pParticle, nullptr);
 	EXPECT_EQ(C_ParticleSmokeGrenade::CellOffset(C_ParticleSmokeGrenade::CellIndex(1, 0, 5)), Vector(-99, -165, 165))
 		<< "a grid step of 66";
+	// Until a swap blends it, a puff wears its own cell's light.
+	for (int32_t i = 0; i < C_ParticleSmokeGrenade::kCells; ++i)
+	{
+		const auto& cell = cloud->GetCell(i);
+		if (!cell.m_pParticle)
+			continue;
+		for (int c = 0; c < 3; ++c)
+			EXPECT_EQ(cell.m_pParticle->m_Color[c], cell.m_Color[c]) << i;
+	}
+}
+
+TEST_F(SmokeHostTest, AFollowingGrenadeStepsItsTrailOnTopOfTheManager)
+{
+	C_ParticleSmokeGrenade* leader = MakeCloud(Vector(0, 0, 300));
+	C_ParticleSmokeGrenade* loose = MakeCloud(Vector(100, 0, 300));
+	C_ParticleSmokeGrenade* following = MakeCloud(Vector(200, 0, 300));
+	following->StartFollowing(leader, true);
+	const auto trailPuffs = [](C_ParticleSmokeGrenade* g)
+	{ return g->Trail().TrailEmitter()->GetBinding().GetNumActiveParticles(); };
+	const int looseBefore = trailPuffs(loose);
+	const int followingBefore = trailPuffs(following);
+	loose->Update(0.5f);
+	following->Update(0.5f);
+	EXPECT_EQ(trailPuffs(loose), looseBefore) << "only the manager steps a loose grenade's trail";
+	EXPECT_GE(trailPuffs(following) - followingBefore, 20) << "40 a second for half a second";
 }
 
 TEST_F(SmokeHostTest, TheCloudSwellsForFiveAndAHalfSecondsAndFadesWithItsLife)

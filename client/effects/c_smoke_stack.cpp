@@ -19,21 +19,21 @@ QV_CLIENT_CLASS_IMPL(C_SmokeStack, DT_SmokeStack, CSmokeStack);
 RECV_TABLE_BEGIN(C_SmokeStack, DT_SmokeStack)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity)),
 	RecvPropFloat(RECV_MEMBER(m_SpreadSpeed)), RecvPropFloat(RECV_MEMBER(m_Speed)),
-	RecvPropFloat(RECV_MEMBER(m_StartSize)), RecvPropFloat(RECV_MEMBER(m_EndSize)),
-	RecvPropFloat(RECV_MEMBER(m_Rate)), RecvPropFloat(RECV_MEMBER(m_JetLength)), RecvPropInt(RECV_MEMBER(m_bEmit)),
-	RecvPropFloat(RECV_MEMBER(m_flBaseSpread)),
-	RecvPropVector("m_DirLight.m_vPos", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_vPos))),
-	RecvPropVector("m_DirLight.m_vColor", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_vColor))),
-	RecvPropFloat("m_DirLight.m_flIntensity", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_flIntensity))),
+	RecvPropFloat(RECV_MEMBER(m_StartSize)), RecvPropFloat(RECV_MEMBER(m_EndSize)), RecvPropFloat(RECV_MEMBER(m_Rate)),
+	RecvPropFloat(RECV_MEMBER(m_JetLength)), RecvPropInt(RECV_MEMBER(m_bEmit)),
+	RecvPropFloat(RECV_MEMBER(m_flBaseSpread)), RecvPropFloat(RECV_MEMBER(m_flTwist)),
+	RecvPropInt(RECV_MEMBER(m_iMaterialModel)),
 	RecvPropVector("m_AmbientLight.m_vPos", static_cast<int>(offsetof(C_SmokeStack, m_AmbientLight.m_vPos))),
 	RecvPropVector("m_AmbientLight.m_vColor", static_cast<int>(offsetof(C_SmokeStack, m_AmbientLight.m_vColor))),
 	RecvPropFloat("m_AmbientLight.m_flIntensity",
 				  static_cast<int>(offsetof(C_SmokeStack, m_AmbientLight.m_flIntensity))),
-	RecvPropVector(RECV_MEMBER(m_vWind)), RecvPropFloat(RECV_MEMBER(m_flTwist)),
-	RecvPropInt(RECV_MEMBER(m_iMaterialModel)),
-RECV_TABLE_END()
+	RecvPropVector("m_DirLight.m_vPos", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_vPos))),
+	RecvPropVector("m_DirLight.m_vColor", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_vColor))),
+	RecvPropFloat("m_DirLight.m_flIntensity", static_cast<int>(offsetof(C_SmokeStack, m_DirLight.m_flIntensity))),
+	RecvPropVector(RECV_MEMBER(m_vWind)),
+	RECV_TABLE_END()
 
-namespace
+		namespace
 {
 // For its first seconds the column fills even unseen.
 constexpr float kFillTime = 5.0f;
@@ -155,8 +155,9 @@ void C_SmokeStack::Update(float timeDelta)
 							 const float a = SmokeStackRand(0.0f, 1.0f) * MATH_PI;
 							 p->m_Pos = origin + forward * (std::sin(a) * m_flBaseSpread) +
 										right * (std::cos(a) * m_flBaseSpread);
-							 p->m_Velocity = up * m_Speed + forward * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed) +
-											 right * SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float sideways = SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float across = SmokeStackRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 p->m_Velocity = up * m_Speed + forward * sideways + right * across;
 							 p->m_vAccel = m_vWind;
 							 p->m_Lifetime = 0.0f;
 							 return true;

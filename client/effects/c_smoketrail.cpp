@@ -162,8 +162,10 @@ void C_SmokeTrail::Update(float timeDelta)
 							 return false;
 						 p->m_flLifetime = 0.0f;
 						 p->m_flDieTime = m_ParticleLifetime;
-						 p->m_vecVelocity = RandomVector(-1.0f, 1.0f) * Helper_RandomFloat(m_MinSpeed, m_MaxSpeed) +
-											forward * Helper_RandomFloat(m_MinDirectedSpeed, m_MaxDirectedSpeed);
+						 const Vector wander = RandomVector(-1.0f, 1.0f);
+						 const float speed = Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
+						 const float directed = Helper_RandomFloat(m_MinDirectedSpeed, m_MaxDirectedSpeed);
+						 p->m_vecVelocity = wander * speed + forward * directed;
 						 const float k = Helper_RandomFloat(-0.2f, 0.2f);
 						 for (int i = 0; i < 3; ++i)
 						 {
@@ -283,7 +285,8 @@ void C_RocketTrail::Update(float timeDelta)
 			p->m_flLifetime = 0.0f;
 			p->m_flDieTime =
 				Helper_RandomFloat(0.9f * m_ParticleLifetime, 1.1f * m_ParticleLifetime) + m_ParticleLifetime;
-			p->m_vecVelocity = RandomVector(-1.0f, 1.0f) * Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
+			const Vector wander = RandomVector(-1.0f, 1.0f);
+			p->m_vecVelocity = wander * Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
 			for (int c = 0; c < 3; ++c)
 				p->m_uchColor[c] = ParticleByte(Clamp01(m_StartColor[c] * shade) * 255.0f);
@@ -305,11 +308,12 @@ void C_RocketTrail::Update(float timeDelta)
 		const PMaterialHandle flame = fire->GetPMaterial(name);
 		for (int i = 0; i < 8; ++i)
 		{
-			const Vector at = origin + Vector(Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f);
+			const Vector at =
+				origin + Vector{Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f};
 			SimpleParticle* p = fire->AddSimpleParticle(flame, at, 0.25f);
 			if (!p)
 				break;
-			p->m_vecVelocity = Vector(Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f) *
+			p->m_vecVelocity = Vector{Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f} *
 							   Helper_RandomFloat(32.0f, 128.0f);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
 			for (int c = 0; c < 3; ++c)
@@ -467,8 +471,7 @@ bool C_SporeExplosion::EmitBurst()
 	const float r = m_flSpawnRadius;
 	for (int i = 0; i < 4; ++i)
 	{
-		const Vector at =
-			origin + Vector(Rand01() * 2.0f * r - r, Rand01() * 2.0f * r - r, Rand01() * 2.0f * r - r);
+		const Vector at = origin + Vector{Rand01() * 2.0f * r - r, Rand01() * 2.0f * r - r, Rand01() * 2.0f * r - r};
 		SimpleParticle* p = m_pSporeEffect->AddSimpleParticle(m_hMaterial, at, 2.0f);
 		if (!p)
 			return false;
@@ -482,7 +485,7 @@ bool C_SporeExplosion::EmitBurst()
 		p->m_uchEndSize = 1;
 		p->m_vecVelocity = forward * Helper_RandomFloat(128.0f, 256.0f);
 	}
-	const Vector at = origin + Vector(Rand01() * r - r * 0.5f, Rand01() * r - r * 0.5f, Rand01() * r - r * 0.5f);
+	const Vector at = origin + Vector{Rand01() * r - r * 0.5f, Rand01() * r - r * 0.5f, Rand01() * r - r * 0.5f};
 	SimpleParticle* p =
 		m_pSporeEffect->AddSimpleParticle(m_pSporeEffect->GetPMaterial("particle/particle_noisesphere"), at, 1.0f);
 	if (!p)
@@ -564,7 +567,8 @@ void C_FireTrail::Update(float)
 			m_pTrailEmitter->AddSimpleParticle(m_hMaterial[kFlame1 + Helper_RandomInt(0, 4)], at, 0.5f);
 		if (!p)
 			break;
-		p->m_vecVelocity = RandomVector(0.0f, 1.0f) * Helper_RandomFloat(32.0f, 64.0f);
+		const Vector drift = RandomVector(0.0f, 1.0f);
+		p->m_vecVelocity = drift * Helper_RandomFloat(32.0f, 64.0f);
 		p->m_vecVelocity.z += 50.0f;
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
 		p->m_uchStartSize = 16;
@@ -574,12 +578,13 @@ void C_FireTrail::Update(float)
 		p->m_flRoll = 0.0f;
 		p->m_flRollDelta = Helper_RandomFloat(-16.0f, 16.0f);
 	}
-	SimpleParticle* p = m_pTrailEmitter->AddSimpleParticle(m_hMaterial[Helper_RandomInt(kSmoke1, kSmoke2)],
-														   origin + RandomVector(-4.0f, 4.0f));
+	const Vector at = origin + RandomVector(-4.0f, 4.0f);
+	SimpleParticle* p = m_pTrailEmitter->AddSimpleParticle(m_hMaterial[Helper_RandomInt(kSmoke1, kSmoke2)], at);
 	if (p)
 	{
 		p->m_flDieTime = 0.75f + Helper_RandomFloat(0.05625f, 0.09375f);
-		p->m_vecVelocity = RandomVector(0.0f, 1.0f) * Helper_RandomFloat(32.0f, 64.0f);
+		const Vector drift = RandomVector(0.0f, 1.0f);
+		p->m_vecVelocity = drift * Helper_RandomFloat(32.0f, 64.0f);
 		p->m_vecVelocity.z += Helper_RandomFloat(50.0f, 100.0f);
 		p->m_uchColor[0] = 127;
 		p->m_uchColor[1] = 122;

@@ -59,12 +59,12 @@ RECV_TABLE_BEGIN(C_Sprite, DT_Sprite)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropEHandle(RECV_MEMBER(m_hAttachedToEntity), RecvProxy_IntToEHandle), RecvPropInt(RECV_MEMBER(m_nAttachment)),
 	RecvPropFloat(RECV_MEMBER(m_flScaleTime)), RecvPropFloat(RECV_MEMBER(m_flSpriteScale), 0, RecvProxy_SpriteScale),
-	RecvPropFloat(RECV_MEMBER(m_flGlowProxySize)), RecvPropFloat(RECV_MEMBER(m_flSpriteFramerate)),
+	RecvPropFloat(RECV_MEMBER(m_flSpriteFramerate)), RecvPropFloat(RECV_MEMBER(m_flGlowProxySize)),
 	RecvPropFloat(RECV_MEMBER(m_flFrame)), RecvPropFloat(RECV_MEMBER(m_flBrightnessTime)),
 	RecvPropInt(RECV_MEMBER(m_nBrightness)), RecvPropInt(RECV_MEMBER(m_bWorldSpaceScale)),
-RECV_TABLE_END()
+	RECV_TABLE_END()
 
-QV_ENTITY_FACTORY(env_sprite, C_Sprite);
+		QV_ENTITY_FACTORY(env_sprite, C_Sprite);
 
 // --- drawing ------------------------------------------------------------------------------
 
@@ -175,9 +175,12 @@ C_Sprite::C_Sprite()
 {
 	m_hAttachedToEntity = CHandleBase();
 	m_flGlowProxySize = 2.0f;
+	// Ready until an interpolation fails: the flames a fire holds, drawn without ever being
+	// interpolated, draw.
+	m_bReadyToDraw = true;
 }
 
-bool C_Sprite::SetSpriteModel(const char* name)
+bool C_Sprite::SetModel(const char* name)
 {
 	if (modelinfo && name)
 	{
@@ -185,7 +188,7 @@ bool C_Sprite::SetSpriteModel(const char* name)
 		if (!model || modelinfo->GetModelType(model) != kSpriteModel)
 			Msg("Setting CSprite to non-sprite model %s\n", name);
 	}
-	return SetModel(name);
+	return C_BaseEntity::SetModel(name);
 }
 
 float C_Sprite::GetBlendedScale()
@@ -247,7 +250,7 @@ void C_Sprite::Spawn()
 	SetMoveType(MOVETYPE_NONE);
 	m_flFrame = 0.0f;
 	Precache();
-	SetSpriteModel(GetModelName());
+	SetModel(GetModelName());
 	CollisionProp()->m_usSolidFlags |= SOLIDF_NOT_SOLID;
 	const int frames = modelinfo && GetModel() ? modelinfo->GetModelFrameCount(GetModel()) : 1;
 	m_flMaxFrame = static_cast<float>(frames) - 1.0f;
@@ -421,7 +424,7 @@ const Vector& C_Sprite::GetRenderOrigin()
 
 int C_Sprite::DrawModel(int)
 {
-	if (RenderHandle() == 0xFFFF || !ShouldDraw())
+	if (RenderHandle() == 0xFFFF || !WasInterpolatedThisFrame())
 		return 0;
 	if (IsRenderingSaveGameScreenshot())
 		if (C_BaseEntity* parent = GetMoveParent(); parent && IsViewModelEntity(parent))

@@ -38,7 +38,8 @@ public:
 	C_Sprite();
 
 	datadesc_t* GetPredictionDescMap() override;
-	virtual bool SetSpriteModel(const char* name);
+	// Warns when the model is no sprite, and sets it all the same.
+	virtual bool SetModel(const char* name);
 	virtual float GetBlendedScale();
 	virtual int GetBlendedBrightness();
 

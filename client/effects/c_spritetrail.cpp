@@ -68,9 +68,9 @@ void C_SpriteTrail::ConvertSkybox()
 	}
 }
 
+// In place of the sprite's: a trail blends no scale or brightness changes.
 void C_SpriteTrail::ClientThink()
 {
-	C_Sprite::ClientThink();
 	UpdateTrail();
 	UpdateBoundingBox();
 }
@@ -126,7 +126,7 @@ int C_SpriteTrail::DrawModel(int)
 	QV_PROFILE_BUDGET("CSpriteTrail::DrawModel", "Particle/Effect Rendering");
 	if (m_nStepCount == 0)
 		return 1;
-	if (RenderHandle() == 0xFFFF || !ShouldDraw())
+	if (RenderHandle() == 0xFFFF || !WasInterpolatedThisFrame())
 		return 0;
 	CClientSpriteModel* record =
 		SetupSpriteMaterial(GetModel(), static_cast<float>(static_cast<int>(m_flFrame)), m_nRenderMode);

@@ -130,8 +130,9 @@ void C_SteamJet::Update(float timeDelta)
 							 if (!p)
 								 return false;
 							 p->m_Pos = origin;
-							 p->m_Velocity = forward * m_Speed + up * SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed) +
-											 right * SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float upward = SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 const float across = SteamJetRand(-m_SpreadSpeed, m_SpreadSpeed);
+							 p->m_Velocity = forward * m_Speed + up * upward + right * across;
 							 p->m_Lifetime = 0.0f;
 							 p->m_DieTime = m_flJetLifetime;
 							 p->m_uchStartSize = SizeByte(m_StartSize);

@@ -658,6 +658,12 @@ TEST_F(EmbersTest, NoDensityNoSpeedOrAFullPoolNeitherHangsNorBreaks)
 	still.m_flDieTime = 1.0f;
 	embers.m_pEmitter->UpdateVelocity(&still, 0.1f);
 	EXPECT_EQ(still.m_vecVelocity, Vector(0, 0, 0));
+	// One slower than a frame's slowing turns about, as slow as it overshot.
+	SimpleParticle slow = {};
+	slow.m_vecVelocity = Vector(0, 0, 0.05f);
+	embers.m_pEmitter->UpdateVelocity(&slow, 0.1f);
+	EXPECT_LT(slow.m_vecVelocity.z, 0.0f);
+	EXPECT_NEAR(slow.m_vecVelocity.Length(), 0.05f, 1e-5f);
 	still.m_flDieTime = 0.0f;
 	EXPECT_EQ(embers.m_pEmitter->UpdateColor(&still), Vector(0, 0, 0));
 	// Two billion a second: the particle pool fills and the frame ends.

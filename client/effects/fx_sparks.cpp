@@ -431,9 +431,10 @@ void FX_MetalSpark(const Vector& position, const Vector& direction, const Vector
 		p->m_flStreakTime = Helper_RandomFloat(0.025f, 0.1f);
 		p->m_vecVelocity = dir * Helper_RandomFloat((2.0f - s) * 128.0f, (2.0f - s) * 512.0f);
 	}
-	FX_AddQuad(at, surfaceNormal, static_cast<float>(Helper_RandomInt(24, 28)), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-			   static_cast<float>(Helper_RandomInt(0, 360)), 0.0f, Vector(1.0f, 1.0f, 1.0f), 0.1f, "effects/yellowflare",
-			   0);
+	const float flareScale = static_cast<float>(Helper_RandomInt(24, 28));
+	const float flareYaw = static_cast<float>(Helper_RandomInt(0, 360));
+	FX_AddQuad(at, surfaceNormal, flareScale, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, flareYaw, 0.0f, Vector(1.0f, 1.0f, 1.0f),
+			   0.1f, "effects/yellowflare", 0);
 }
 
 void FX_EnergySplash(const Vector& position, const Vector& normal, bool)

@@ -253,8 +253,12 @@ void TeslaHitboxesCallback(const CEffectData& data)
 		return;
 	const int count = static_cast<int>(data.m_flMagnitude + 0.5f);
 	for (int i = 0; i < count; ++i)
-		FX_BuildTeslaHitbox(animating, Helper_RandomInt(1, hitboxes), Helper_RandomInt(1, hitboxes), data.m_flScale,
-							Vector(1.0f, 1.0f, 1.0f), Helper_RandomFloat(0.05f, 0.2f));
+	{
+		const int from = Helper_RandomInt(1, hitboxes);
+		const int to = Helper_RandomInt(1, hitboxes);
+		const float life = Helper_RandomFloat(0.05f, 0.2f);
+		FX_BuildTeslaHitbox(animating, from, to, data.m_flScale, Vector(1.0f, 1.0f, 1.0f), life);
+	}
 }
 } // namespace
 

@@ -77,8 +77,8 @@ void Splash(const Vector& origin, const Vector& normal, float scale, const Splas
 	const PMaterialHandle sprayLook = g_ParticleMgr.GetPMaterial(recipe.sprayMaterial);
 	for (int i = 0; i < recipe.streaks; ++i)
 	{
-		const Vector at = origin + Vector(Helper_RandomFloat(-recipe.streakSpread, recipe.streakSpread) * k,
-										  Helper_RandomFloat(-recipe.streakSpread, recipe.streakSpread) * k, 0.0f);
+		const Vector at = origin + Vector{Helper_RandomFloat(-recipe.streakSpread, recipe.streakSpread) * k,
+										  Helper_RandomFloat(-recipe.streakSpread, recipe.streakSpread) * k, 0.0f};
 		TrailParticle* p = spray->AddTrailParticle(sprayLook, at);
 		if (!p)
 			break;

@@ -29,11 +29,79 @@ namespace
 constexpr float kSkyTraceLength = 56755.84f;
 constexpr int kSurfaceSky = 0x4;
 
-// The listed overlays by index; a removed one leaves a null slot for the next. The list outlives
-// every entity that embeds an overlay, even those released while the library unloads.
-std::vector<CGlowOverlay*>& List()
+// The listed overlays, in the order they were first activated, each at a 16-bit slot that a
+// removed one frees for the next. The list outlives every entity that embeds an overlay, even
+// those released while the library unloads.
+class CGlowOverlayList
 {
-	static std::vector<CGlowOverlay*>* list = new std::vector<CGlowOverlay*>;
+public:
+	static constexpr uint16_t kInvalid = 0xFFFF;
+	// The overlay's slot at the tail; kInvalid when every slot is taken.
+	uint16_t AddToTail(CGlowOverlay* overlay)
+	{
+		uint16_t slot = m_free;
+		if (slot != kInvalid)
+			m_free = m_nodes[slot].next;
+		else
+		{
+			if (m_nodes.size() >= kInvalid)
+				return kInvalid;
+			slot = static_cast<uint16_t>(m_nodes.size());
+			m_nodes.emplace_back();
+		}
+		Node& node = m_nodes[slot];
+		node.overlay = overlay;
+		node.prev = m_tail;
+		node.next = kInvalid;
+		if (m_tail != kInvalid)
+			m_nodes[m_tail].next = slot;
+		else
+			m_head = slot;
+		m_tail = slot;
+		return slot;
+	}
+	// Only the slot's own overlay leaves it (a slot from before a purge may be another's now).
+	void Remove(uint16_t slot, const CGlowOverlay* overlay)
+	{
+		if (slot >= m_nodes.size() || m_nodes[slot].overlay != overlay)
+			return;
+		Node& node = m_nodes[slot];
+		if (node.prev != kInvalid)
+			m_nodes[node.prev].next = node.next;
+		else
+			m_head = node.next;
+		if (node.next != kInvalid)
+			m_nodes[node.next].prev = node.prev;
+		else
+			m_tail = node.prev;
+		node.overlay = nullptr;
+		node.prev = kInvalid;
+		node.next = m_free;
+		m_free = slot;
+	}
+	uint16_t Head() const { return m_head; }
+	uint16_t Next(uint16_t slot) const { return m_nodes[slot].next; }
+	CGlowOverlay* At(uint16_t slot) const { return m_nodes[slot].overlay; }
+	void Purge()
+	{
+		m_nodes.clear();
+		m_head = m_tail = m_free = kInvalid;
+	}
+
+private:
+	struct Node
+	{
+		CGlowOverlay* overlay = nullptr;
+		uint16_t prev = kInvalid;
+		uint16_t next = kInvalid;
+	};
+	std::vector<Node> m_nodes;
+	uint16_t m_head = kInvalid, m_tail = kInvalid, m_free = kInvalid;
+};
+
+CGlowOverlayList& List()
+{
+	static CGlowOverlayList* list = new CGlowOverlayList;
 	return *list;
 }
 
@@ -78,65 +146,66 @@ CLIENTEFFECT_GROUP(PrecacheEffectGlow, "sun/overlay", "sprites/light_glow02_add_
 
 CGlowOverlay::~CGlowOverlay()
 {
-	if (m_ListIndex != 0xFFFF && m_ListIndex < List().size())
-		List()[m_ListIndex] = nullptr;
+	if (m_ListIndex != 0xFFFF)
+		List().Remove(m_ListIndex, this);
 }
 
 void CGlowOverlay::Activate()
 {
 	m_bActivated = true;
-	if (m_ListIndex != 0xFFFF)
-		return;
-	std::vector<CGlowOverlay*>& list = List();
-	for (size_t i = 0; i < list.size(); ++i)
-		if (!list[i])
-		{
-			list[i] = this;
-			m_ListIndex = static_cast<uint16_t>(i);
-			return;
-		}
-	list.push_back(this);
-	m_ListIndex = static_cast<uint16_t>(list.size() - 1);
+	if (m_ListIndex == 0xFFFF)
+		m_ListIndex = List().AddToTail(this);
 }
 
 int CGlowOverlay::ListedCount()
 {
 	int count = 0;
-	for (CGlowOverlay* overlay : List())
-		count += overlay ? 1 : 0;
+	const CGlowOverlayList& list = List();
+	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid; i = list.Next(i))
+		++count;
 	return count;
 }
 
 void CGlowOverlay::DeleteAllListed()
 {
-	std::vector<CGlowOverlay*>& list = List();
-	for (size_t i = 0; i < list.size(); ++i)
-		if (CGlowOverlay* overlay = list[i])
-			delete overlay;
-	list.clear();
+	CGlowOverlayList& list = List();
+	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid;)
+	{
+		const uint16_t next = list.Next(i);
+		delete list.At(i);
+		i = next;
+	}
+	list.Purge();
 }
 
 void CGlowOverlay::DrawOverlays()
 {
 	QV_PROFILE_BUDGET("CGlowOverlay::DrawOverlays()", "Unaccounted");
-	std::vector<CGlowOverlay*>& list = List();
-	for (size_t i = 0; i < list.size(); ++i)
+	CGlowOverlayList& list = List();
+	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid;)
 	{
-		CGlowOverlay* overlay = list[i];
-		if (!overlay || !overlay->m_bActivated)
-			continue;
-		if (overlay->ShouldDraw())
-			overlay->Draw();
-		else
-			delete overlay;
+		const uint16_t next = list.Next(i);
+		CGlowOverlay* overlay = list.At(i);
+		if (overlay->m_bActivated)
+		{
+			if (overlay->ShouldDraw())
+				overlay->Draw();
+			else
+				delete overlay;
+		}
+		i = next;
 	}
 }
 
 void CGlowOverlay::UpdateSkyOverlays(float farDistance)
 {
-	for (CGlowOverlay* overlay : List())
-		if (overlay && overlay->m_bActivated && overlay->m_bDirectional && overlay->m_bInSky)
+	const CGlowOverlayList& list = List();
+	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid; i = list.Next(i))
+	{
+		CGlowOverlay* overlay = list.At(i);
+		if (overlay->m_bActivated && overlay->m_bDirectional && overlay->m_bInSky)
 			overlay->UpdateSkyGlowObstruction(farDistance);
+	}
 }
 
 void CGlowOverlay::CalcSpriteColorAndSize(float dot, CGlowSprite* sprite, float* width, float* height, Vector* color)

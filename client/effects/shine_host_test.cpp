@@ -456,6 +456,21 @@ TEST_F(ShineTest, SpawnedSpritesClampTheirScaleAndDrawOnlyWhileSpritesAreOn)
 		EXPECT_EQ(Draws().size(), static_cast<size_t>(on));
 	}
 	r_drawsprites.SetValueInt(1);
+
+	// A sprite draws until an interpolation of it fails; none has for one a fire holds, never
+	// interpolated.
+	C_Sprite held;
+	held.m_nRenderMode = 5;
+	held.SetModel("sprites/glow01.vmt");
+	held.SetAbsOrigin(kEye + Vector(300, 0, 0));
+	held.AddToLeafSystem();
+	Step(0.01f);
+	EXPECT_EQ(held.DrawModel(0), 1);
+	held.m_bReadyToDraw = false;
+	Step(0.01f);
+	EXPECT_EQ(held.DrawModel(0), 0);
+	EXPECT_TRUE(Draws().empty());
+	held.RemoveFromLeafSystem();
 }
 
 // The blinking sprite of beams_demo (scale 0.5 at -100 0 80): the box the client files it
@@ -537,6 +552,28 @@ TEST_F(ShineTest, ThePoolHolds128BeamsAndTakesANewOneWhenOneDies)
 	beams->UpdateTempEntBeams();
 	EXPECT_EQ(ViewBeams_ActiveCount(), 127);
 	EXPECT_NE(beams->CreateBeamPoints(info), nullptr);
+}
+
+TEST_F(ShineTest, APointsBeamOutsideTheViewsClusterIsNotMadeUnlessItLivesForever)
+{
+	CHostEngineClient& host = ClientTestHost().EngineClient();
+	const Vector savedOrigin = host.m_viewOrigin;
+	const float savedRadius = host.m_viewClusterRadius;
+	host.m_viewOrigin = kEye;
+	host.m_viewClusterRadius = 500.0f;
+	BeamInfo_t info;
+	info.modelIndex = m_laser;
+	info.life = 1.0f;
+	info.start = kEye + Vector(100, 0, 0);
+	info.end = kEye + Vector(100, 0, 50);
+	EXPECT_NE(beams->CreateBeamPoints(info), nullptr);
+	info.start = kEye + Vector(2000, 0, 0);
+	info.end = kEye + Vector(2000, 0, 50);
+	EXPECT_EQ(beams->CreateBeamPoints(info), nullptr) << "out of the potentially visible set";
+	info.life = 0.0f;
+	EXPECT_NE(beams->CreateBeamPoints(info), nullptr) << "a beam of no life is not tested";
+	host.m_viewOrigin = savedOrigin;
+	host.m_viewClusterRadius = savedRadius;
 }
 
 TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
@@ -1001,6 +1038,25 @@ TEST_F(ShineTest, AnOverlayKeepsOneSlotAndAStraightUpSunDrawsNothingWithoutFault
 		EXPECT_EQ(CGlowOverlay::ListedCount(), listed + 1);
 	}
 	EXPECT_EQ(CGlowOverlay::ListedCount(), listed) << "destruction leaves the list";
+
+	// A new overlay draws after those listed before it, even in a slot a removed one freed.
+	struct Counted : CGlowOverlay
+	{
+		Counted(std::vector<int>& order, int id) : m_order(order), m_id(id) {}
+		void Draw() override { m_order.push_back(m_id); }
+		std::vector<int>& m_order;
+		int m_id;
+	};
+	std::vector<int> order;
+	auto first = std::make_unique<Counted>(order, 1);
+	Counted second(order, 2);
+	first->Activate();
+	second.Activate();
+	first.reset();
+	Counted third(order, 3);
+	third.Activate();
+	CGlowOverlay::DrawOverlays();
+	EXPECT_EQ(order, (std::vector<int>{2, 3}));
 
 	CGlowOverlay sun;
 	sun.m_bDirectional = true;

@@ -370,7 +370,8 @@ void CTempEnts::MuzzleFlash_Shotgun_NPC(int entityIndex, int attachment)
 				return;
 			p->m_flLifetime = 0.0f;
 			p->m_flDieTime = Helper_RandomFloat(0.2f, 0.4f);
-			p->m_vecVelocity = Normalised(forward + JitterVector(0.05f)) * Helper_RandomFloat(64.0f, 256.0f);
+			const Vector dir = Normalised(forward + JitterVector(0.05f));
+			p->m_vecVelocity = dir * Helper_RandomFloat(64.0f, 256.0f);
 			p->m_uchColor[0] = 255;
 			p->m_uchColor[1] = 128;
 			p->m_uchColor[2] = 64;

@@ -363,8 +363,8 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 	AnglesToMatrixWithPosition(angles, origin, transform);
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector local(Helper_RandomFloat(-0.5f, 0.5f) * size.x, Helper_RandomFloat(-0.5f, 0.5f) * size.y,
-						   Helper_RandomFloat(-0.5f, 0.5f) * size.z);
+		const Vector local{Helper_RandomFloat(-0.5f, 0.5f) * size.x, Helper_RandomFloat(-0.5f, 0.5f) * size.y,
+						   Helper_RandomFloat(-0.5f, 0.5f) * size.z};
 		Vector position;
 		MatrixTransformPoint(local, transform, position);
 		C_LocalTempEntity* temp = AllocTempEnt(position, model);
@@ -409,9 +409,9 @@ void CTempEnts::Bubbles(const Vector& mins, const Vector& maxs, float height, in
 	const model_t* model = ModelByIndex(modelIndex);
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector position(float(Helper_RandomInt(WorldUnits(mins.x), WorldUnits(maxs.x))),
+		const Vector position{float(Helper_RandomInt(WorldUnits(mins.x), WorldUnits(maxs.x))),
 							  float(Helper_RandomInt(WorldUnits(mins.y), WorldUnits(maxs.y))),
-							  float(Helper_RandomInt(WorldUnits(mins.z), WorldUnits(maxs.z))));
+							  float(Helper_RandomInt(WorldUnits(mins.z), WorldUnits(maxs.z)))};
 		C_LocalTempEntity* temp = AllocTempEnt(position, model);
 		if (!temp)
 			return;
@@ -479,8 +479,8 @@ void CTempEnts::FizzEffect(C_BaseEntity* entity, int modelIndex, int density, in
 	const float sideY = std::sin(yaw) * float(current);
 	for (int i = 0; i <= density; ++i)
 	{
-		const Vector position(mins.x + float(Helper_RandomInt(0, std::max(int(maxs.x - mins.x) - 1, 0))),
-							  mins.y + float(Helper_RandomInt(0, std::max(int(maxs.y - mins.y) - 1, 0))), mins.z);
+		const Vector position{mins.x + float(Helper_RandomInt(0, std::max(int(maxs.x - mins.x) - 1, 0))),
+							  mins.y + float(Helper_RandomInt(0, std::max(int(maxs.y - mins.y) - 1, 0))), mins.z};
 		C_LocalTempEntity* temp = AllocTempEnt(position, model);
 		if (!temp)
 			return;

@@ -41,8 +41,8 @@ int AttachmentOfNumber(int number) { return (number >> 12) & 0xF; }
 
 bool HasModel(C_BaseEntity* entity) { return entity && entity->GetModel(); }
 
-// Whether a box around two points may be seen: the potentially visible set lets everything
-// through here; with the full test the view's frustum must not cull it.
+// Whether a box around two points may be seen: it must lie in the view's potentially visible
+// set, and with the full test outside no frustum plane as well.
 bool CullBeam(const Vector& start, const Vector& end, bool pvsOnly)
 {
 	Vector mins, maxs;
@@ -53,9 +53,11 @@ bool CullBeam(const Vector& start, const Vector& end, bool pvsOnly)
 		if (mins[i] == maxs[i])
 			maxs[i] += 1.0f;
 	}
-	if (pvsOnly || CurrentViewID() < 0)
+	if (!engine)
 		return true;
-	return !CullBoxToCurrentView(mins, maxs);
+	if (!engine->IsBoxInViewCluster(mins, maxs))
+		return false;
+	return pvsOnly || !engine->CullBox(mins, maxs);
 }
 
 } // namespace
@@ -359,8 +361,8 @@ Beam_t* CViewRenderBeams::CreateBetweenEntities(BeamInfo_t& info, int kind)
 {
 	if (info.life != 0.0f && (!HasModel(info.startEntity) || !HasModel(info.endEntity)))
 		return nullptr;
-	info.start = info.startEntity ? info.startEntity->GetAbsOrigin() : Vector();
-	info.end = info.endEntity ? info.endEntity->GetAbsOrigin() : Vector();
+	// From the world's origin: the first update takes the entities' points.
+	info.start = info.end = Vector();
 	Beam_t* beam = CreateGenericBeam(info);
 	if (!beam)
 		return nullptr;

@@ -233,7 +233,7 @@ void C_Hairball::ClientThink()
 			float best = 0.0f;
 			for (int i = 0; i < 15; ++i)
 			{
-				Vector candidate(RandomFloat(-1, 1), RandomFloat(-1, 1), RandomFloat(-1, 1));
+				Vector candidate{RandomFloat(-1, 1), RandomFloat(-1, 1), RandomFloat(-1, 1)};
 				NormalizeVector(candidate);
 				TraceResult trace;
 				UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + candidate * 10000.0f, Vector(0, 0, 0),

@@ -39,7 +39,7 @@ public:
 	void View_Fade(ScreenFade_t* fade) override;
 	void SetCrosshairAngle(const QAngle& angle) override;
 	void InitSprite(CClientSpriteModel* sprite, const char* loadName) override;
-	void ShutdownSprite(CClientSpriteModel* sprite) override {}
+	void ShutdownSprite(CClientSpriteModel* sprite) override;
 	int GetSpriteSize() override;
 	void VoiceStatus(int entityIndex, int talking) override;
 	void InstallStringTableCallback(const char* tableName) override;

@@ -158,6 +158,12 @@ void CKRClient::InitSprite(CClientSpriteModel* sprite, const char* loadName)
 		sprite->Init(loadName);
 }
 
+void CKRClient::ShutdownSprite(CClientSpriteModel* sprite)
+{
+	if (sprite)
+		sprite->Shutdown();
+}
+
 // The record's real size: it holds pointers.
 int CKRClient::GetSpriteSize() { return static_cast<int>(sizeof(CClientSpriteModel)); }
 

@@ -1,6 +1,8 @@
 // The player resource, the teams, the voice status and the death notices of a
 // team game: a host of three players runs players_demo (player 1 red, players
-// 2 and 3 blue; player 3 takes his own life twice).
+// 2 and 3 blue; player 3 takes his own life twice). The game makes no team of
+// its own, so the client's side of the teams is made here as a server with
+// teams would have sent it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include "client/view/krtvcamera.h"
 #include "client/player/c_playerresource.h"
 #include "client/player/c_team.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/stringtable.h"
@@ -50,6 +53,33 @@
 
 namespace
 {
+// Team 0 for nobody, 1 the spectators, red (2) with player 1, blue (3) with players 2 and 3,
+// blue's score its players' scores.
+void MakeClientTeams()
+{
+	const struct
+	{
+		int number;
+		const char* name;
+		std::vector<int> members;
+	} teams[] = {{0, "Unassigned", {}}, {1, "Spectator", {}}, {2, "red", {1}}, {3, "blue", {2, 3}}};
+	for (const auto& t : teams)
+	{
+		auto* team = new C_Team;
+		team->m_iTeamNum = t.number;
+		std::snprintf(team->m_szTeamname, sizeof(team->m_szTeamname), "%s", t.name);
+		for (int member : t.members)
+		{
+			team->m_aPlayers.AddToTail(member);
+			team->m_iScore += g_PR ? g_PR->m_iScore[member] : 0;
+			if (g_PR)
+				g_PR->m_iTeam[member] = t.number;
+			if (C_BaseEntity* player = ClientEntityList().GetBaseEntity(member))
+				player->m_iTeamNum = t.number;
+		}
+	}
+}
+
 CQvHost& Host()
 {
 	static CQvHost* host = []
@@ -61,6 +91,7 @@ CQvHost& Host()
 		cvar->FindVar("mp_teamplay")->SetValueInt(1);
 		EXPECT_TRUE(made->StartLevel("players_demo")) << made->LastError();
 		made->RunTicks(800);
+		MakeClientTeams();
 		return made;
 	}();
 	return *host;

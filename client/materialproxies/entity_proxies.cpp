@@ -38,13 +38,6 @@ int PupilFrame(int frames, float value)
 
 namespace
 {
-// The middle of the entity's collision box in the world (boxes are kept axis-aligned).
-Vector ProxyWorldCentre(C_BaseEntity* entity)
-{
-	const CCollisionProperty* box = entity->CollisionProp();
-	return entity->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
-}
-
 // A result proxy of the entity drawn; a bind argument without one does nothing.
 class CEntityResultProxy : public CResultProxy
 {
@@ -118,7 +111,7 @@ public:
 		C_BaseEntity* entity = BindArgToEntity(bindArg);
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 		if (entity && player)
-			SetFloatResult((ProxyWorldCentre(entity) - ProxyWorldCentre(player)).Length() * m_flScale);
+			SetFloatResult((entity->WorldSpaceCenter() - player->WorldSpaceCenter()).Length() * m_flScale);
 	}
 };
 
@@ -130,8 +123,8 @@ public:
 		C_BaseEntity* entity = BindArgToEntity(bindArg);
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 		if (entity && player)
-			SetFloatResult(
-				PlayerViewValue(ProxyWorldCentre(player), player->GetAbsAngles(), ProxyWorldCentre(entity), m_flScale));
+			SetFloatResult(PlayerViewValue(player->WorldSpaceCenter(), player->GetAbsAngles(),
+										   entity->WorldSpaceCenter(), m_flScale));
 	}
 };
 
@@ -152,7 +145,7 @@ public:
 	{
 		if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
 		{
-			const Vector centre = ProxyWorldCentre(player) * m_flScale;
+			const Vector centre = player->WorldSpaceCenter() * m_flScale;
 			const float values[3] = {centre.x, centre.y, centre.z};
 			m_pResult->SetVecValue(values, 3);
 		}

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "brodel1/interface/interface.h"
+#include "client/effects/particlemgr.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/materialproxies/c_func_conveyor.h"
 #include "client/materialproxies/entity_proxies.h"
 #include "client/materialproxies/proxybase.h"
-#include "client/effects/particlemgr.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/viewrender_state.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_materials.h"
@@ -317,7 +318,9 @@ TEST_F(MaterialProxiesTest, EntityBoundProxiesReadTheEntityDrawn)
 		entity.m_iTextureFrameIndex = c.textureFrameIndex;
 		entity.SetLocalVelocity(Vector(3, 4, 0));
 		entity.m_flProxyRandomValue = 0.25f;
-		SetMainViewOrigin(Vector(100, 0, c.viewHeight));
+		// The lamps read the view being drawn; the main view stands elsewhere.
+		SetMainViewOrigin(Vector(0, 0, 5000));
+		BeginCurrentView(VIEW_ID_MAIN, Vector(100, 0, c.viewHeight), QAngle(0, 180, 0));
 		const std::string name = "entity" + std::to_string(index++);
 		IMaterial* material = Bind(name, c.variables, c.proxies, c.time, BindArgOf(entity));
 		ASSERT_EQ(m_materials->ProxyCount(("demo/" + name).c_str()), 1);
@@ -332,6 +335,7 @@ TEST_F(MaterialProxiesTest, EntityBoundProxiesReadTheEntityDrawn)
 			for (int i = 0; i < 3; ++i)
 				EXPECT_NEAR(values[i], c.expect[i], 1e-4f) << "component " << i;
 		}
+		EndCurrentView();
 	}
 }
 

@@ -6,8 +6,8 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/client_util.h"
 #include "client/materialproxies/proxybase.h"
+#include "client/view/viewrender_state.h"
 
 namespace
 {
@@ -84,7 +84,7 @@ private:
 	bool m_wrap = true;
 };
 
-// How steeply the view looks at the lamp: |z| of the direction from the eye.
+// How steeply the view being drawn looks at the lamp: |z| of the direction from its eye.
 class CLampProxy : public CEntityMaterialProxy
 {
 public:
@@ -96,7 +96,7 @@ public:
 	}
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
-		Vector d = entity->GetAbsOrigin() - MainViewOrigin();
+		Vector d = entity->GetAbsOrigin() - CurrentViewOrigin();
 		NormalizeVector(d);
 		m_alpha->SetFloatValue(Alpha(std::fabs(d.z)));
 	}

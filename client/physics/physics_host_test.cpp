@@ -582,8 +582,9 @@ TEST_F(ClientPhysicsWorld, SolidsComeFromCollisionKeyTextByIndex)
 
 TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSetMakeNothing)
 {
-	// Three boxes; the key text's second solid asks for contents 2, the third says nothing,
-	// a fourth names a model the set does not have, and a fluid of index 0 makes nothing.
+	// Three boxes; the key text's first solid (piece 0, which the world object is made of too)
+	// makes its own object, the second asks for contents 2, the third says nothing, a fourth
+	// names a model the set does not have, and a fluid of index 0 makes nothing.
 	std::vector<PhysicsShape*> boxes;
 	for (int i = 0; i < 3; ++i)
 		boxes.push_back(g_PhysicsCollision->BBoxToCollide(Vector(0, 0, 0), Vector(8, 8, 8)));
@@ -602,9 +603,10 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 	SetWorldVar("developer", "0");
 	ASSERT_NE(world, nullptr);
 	std::vector<IPhysicsObject*> made = environment->Objects();
-	ASSERT_EQ(made.size(), before + 3) << "the world and solids 1 and 2; nothing for 9 or the fluid";
-	EXPECT_EQ(made[before + 1]->GetContents(), 2u);
-	EXPECT_EQ(made[before + 2]->GetContents(), 1u) << "the contents do not carry to the next block";
+	ASSERT_EQ(made.size(), before + 4) << "the world and solids 0, 1 and 2; nothing for 9 or the fluid";
+	EXPECT_EQ(made[before + 1]->GetContents(), 1u);
+	EXPECT_EQ(made[before + 2]->GetContents(), 2u);
+	EXPECT_EQ(made[before + 3]->GetContents(), 1u) << "the contents do not carry to the next block";
 	EXPECT_TRUE(log.Contains("solid 9 is outside the 3 collision models of the world")) << log.Text();
 	for (size_t i = before; i < made.size(); ++i)
 		g_PhysicsEnvironment->DestroyObject(made[i]);

@@ -391,7 +391,7 @@ void CViewEffects::Save(CSave* save)
 void CViewEffects::Restore(CRestore* restore)
 {
 	// Through a level change the effects of the level being entered stay.
-	const CGameSaveRestoreInfo* info = restore->GetGameSaveRestoreInfo();
+	const CSaveLevelInfo* info = restore->GetGameSaveRestoreInfo();
 	if (info && info->useLandmark)
 		return;
 	// Read aside first: a count the block cannot hold leaves the current effects as they are.

@@ -107,19 +107,6 @@ bool CullSphereToCurrentView(const Vector& centre, float radius)
 	return false;
 }
 
-bool CullBoxToCurrentView(const Vector& mins, const Vector& maxs)
-{
-	for (const ViewPlane& plane : g_view.planes)
-	{
-		// The corner farthest along the normal.
-		const Vector corner(plane.normal.x >= 0.0f ? maxs.x : mins.x, plane.normal.y >= 0.0f ? maxs.y : mins.y,
-							plane.normal.z >= 0.0f ? maxs.z : mins.z);
-		if (DotProduct(plane.normal, corner) - plane.dist < 0.0f)
-			return true;
-	}
-	return false;
-}
-
 int UTIL_WorldToScreen(const Vector& point, Vector& screen)
 {
 	const Vector d = point - g_view.origin;

@@ -35,8 +35,6 @@ void SetRenderingSaveGameScreenshot(bool on);
 
 // Whether a sphere lies wholly behind one of the first 5 frustum planes.
 bool CullSphereToCurrentView(const Vector& centre, float radius);
-// Whether an axis-aligned box lies wholly behind one of the first 5 frustum planes.
-bool CullBoxToCurrentView(const Vector& mins, const Vector& maxs);
 
 // Where a world point lands in the current view, -1..1 across and up; answers 1 (and leaves the
 // point at 0) when it lies behind the eye.

@@ -68,6 +68,11 @@ public:
 	// a name no group has; a random sentence of a group: its index, its name written, -1 when none.
 	virtual int32_t SentenceGroupIndexFromName(const char* name) = 0;
 	virtual int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) = 0;
+	// The group's sentences in turn: writes the name of the one numbered pick (0 the first; the first again
+	// past the end with reset, else the last), answers the number of the one after it, or pick itself when
+	// it was the last and reset is not asked; -1 for an unknown or empty group.
+	virtual int32_t SentenceGroupPickSequential(int32_t groupIndex, char* name, int32_t nameLength, int32_t pick,
+												bool reset) = 0;
 	// How long a sentence of the list plays, in seconds; 0 for an index outside the list.
 	virtual float SentenceLength(int32_t index) = 0;
 	// Plays a wave (or "!N", sentence N) at a fixed point for every player.

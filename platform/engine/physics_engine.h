@@ -628,8 +628,12 @@ public:
 	virtual bool IsCollisionEnabled() const = 0;
 	virtual bool IsGravityEnabled() const = 0;
 	virtual bool IsMotionEnabled() const = 0;
-	// Turns on a hinge to something that does not move (a hinge joint to a static object or the world).
+	// Turns on a hinge to something that does not move (a hinge joint to a static object or the world),
+	// or was told it is hinged about one of its own axes.
 	virtual bool IsHinged() const = 0;
+	// The object turns about its own axis 0, 1 or 2 only, hinged to the world; until RemoveHinged.
+	virtual void BecomeHinged(int localAxis) = 0;
+	virtual void RemoveHinged() = 0;
 
 	virtual void EnableCollisions(bool enable) = 0;
 	virtual void EnableGravity(bool enable) = 0;
@@ -916,6 +920,10 @@ public:
 
 	// One item's state into the stream; false when the engine does not save that kind.
 	virtual bool Save(const physsaveparams_t& params) = 0;
+	// The token by which the save in progress names an item (an object, joint, group,
+	// spring or controller), as the records the engine writes name it; 0 for none. A
+	// token is only ever compared: restored items that named the old one get the new.
+	virtual uint64_t GetSaveToken(const void* item) = 0;
 	virtual void PreRestore(const physprerestoreparams_t& params) = 0;
 	// Re-creates one item from the stream into *ppObject; false when it could not.
 	virtual bool Restore(const physrestoreparams_t& params) = 0;

@@ -49,6 +49,8 @@ public:
 	// 0 <= position < size; anything else changes nothing and answers false.
 	bool SetPosition(int32_t position);
 	int32_t BytesLeft() const { return m_nSize - m_nUsed; }
+	// Moves on by count bytes (back for a negative count) without a check; answers count.
+	int32_t Advance(int32_t count);
 	// Moves to the position held inside 0..size; unlike SetPosition the end itself is allowed.
 	void MoveTo(int32_t position);
 	// Moves back by at most the bytes used; answers the displacement (zero or negative).
@@ -77,9 +79,11 @@ public:
 };
 
 // The game info: level list, landmark, base time and the entity table.
-struct CGameSaveRestoreInfo
+struct CSaveLevelInfo
 {
 	int32_t EntityCount() const { return tableCount; }
+	// The entry at index, unchecked: callers pass 0 .. EntityCount() - 1.
+	entitytable_t* EntityEntry(int32_t index) const;
 	float BaseTime() const { return baseTime; }
 	// The library's entity (server or client) whose fields are being written or read.
 	void SetCurrentEntity(void* entity) { currentEntity = entity; }
@@ -99,7 +103,7 @@ struct CGameSaveRestoreInfo
 	void* currentEntity;
 };
 
-struct CSaveRestoreData : public CSaveRestoreBuffer, public CGameSaveRestoreInfo
+struct CSaveRestoreData : public CSaveRestoreBuffer, public CSaveLevelInfo
 {
 	// The first byte after the record, where SaveInit puts the buffer.
 	char* BufferAfterRecord() { return reinterpret_cast<char*>(this + 1); }

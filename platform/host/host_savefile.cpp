@@ -4,12 +4,15 @@
 #include <initializer_list>
 
 #include "platform/engine/saverestoredata.h"
+#include "platform/host/host_materialfile.h"
 
 namespace
 {
 constexpr size_t kMaxMapName = 64;
 constexpr size_t kMaxComment = 256;
 constexpr size_t kMaxSymbolText = 256;
+constexpr uint32_t kMaxModels = 1024; // the engine's model precache table holds no more
+constexpr size_t kMaxModelName = 259;
 
 class CSaveFileWriter
 {
@@ -187,6 +190,32 @@ bool ReadSymbols(CSaveFileReader& in, std::vector<std::pair<uint16_t, std::strin
 	return true;
 }
 
+// A model name the game could have precached: none, a brush model ("*N") or a path inside the
+// game folder; a load hands it to the engine as the game would.
+bool IsGameModelName(const std::string& name) { return name.empty() || !HostMaterial_IsUnsafeName(name); }
+
+bool ReadModels(CSaveFileReader& in, std::vector<std::string>& models)
+{
+	uint32_t count = 0;
+	size_t countAt = in.Position();
+	if (!in.U32(count, "the model count"))
+		return false;
+	// Each name takes at least its terminating zero.
+	if (count > kMaxModels || count > in.Left())
+		return in.FailAt(countAt, std::to_string(count) + " models do not fit in the file");
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		std::string name;
+		size_t nameAt = in.Position();
+		if (!in.Text(name, kMaxModelName, "a model's name"))
+			return false;
+		if (!IsGameModelName(name))
+			return in.FailAt(nameAt, "the model name \"" + name + "\" lies outside the game folder");
+		models.push_back(std::move(name));
+	}
+	return true;
+}
+
 // A buffer's length and bytes, every position given lying inside it.
 bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t* bufferAt, size_t offsetsAt,
 				std::initializer_list<int32_t> offsets, const char* whose)
@@ -237,6 +266,9 @@ std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 	out.I32(save.headersAt);
 	out.U32(static_cast<uint32_t>(save.buffer.size()));
 	out.Bytes(save.buffer.data(), save.buffer.size());
+	out.U32(static_cast<uint32_t>(save.models.size()));
+	for (const std::string& model : save.models)
+		out.Text(model);
 	WriteSymbols(out, save.client.symbols);
 	out.I32(save.client.bodiesAt);
 	out.I32(save.client.headersAt);
@@ -277,6 +309,8 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 		return false;
 	if (!ReadBuffer(in, save.buffer, &save.bufferAt, offsetsAt, {save.globalStateAt, save.bodiesAt, save.headersAt}, "the buffer's"))
 		return false;
+	if (version >= 3 && !ReadModels(in, save.models))
+		return false;
 	if (version >= 2)
 	{
 		HostSaveShare& client = save.client;
@@ -291,6 +325,7 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 			return false;
 		client.present = !client.buffer.empty();
 	}
+
 	if (in.Left())
 		return in.Fail("the file goes on for " + CountOfBytes(in.Left()) + " after the buffer");
 	return true;

@@ -4,10 +4,12 @@
 //   "QVSV", version (u32), map (text), time (f32), tick (i32), comment (text),
 //   base time (f32), symbol count (u32) then per symbol its slot (u16) and text,
 //   the buffer positions of the global state, the block bodies and the block
-//   headers (i32 each), the buffer's length (u32) and its bytes; then (version 2)
-//   the client's share: its symbol count (u32) and symbols as above, the
-//   positions of its block bodies and block headers (i32 each), its buffer's
-//   length (u32) and its bytes. A version-1 file has no client share.
+//   headers (i32 each), the buffer's length (u32) and its bytes; then (version 3)
+//   the engine's model precache list: its count (u32) and each name (text) by
+//   index, the first the empty name of index 0; then (version 2) the client's
+//   share: its symbol count (u32) and symbols as above, the positions of its
+//   block bodies and block headers (i32 each), its buffer's length (u32) and its
+//   bytes. A version-1 file has no client share, a version-2 file no model list.
 // A text is its bytes and a terminating zero.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-constexpr uint32_t HOST_SAVE_VERSION = 2;
+constexpr uint32_t HOST_SAVE_VERSION = 3;
 
 // The client library's bytes of a save: its own symbols, blocks and buffer.
 struct HostSaveShare
@@ -42,6 +44,9 @@ struct HostSaveFile
 	std::vector<char> buffer;
 	size_t bufferAt = 0; // where the buffer's bytes begin in the file that was read
 	HostSaveShare client;
+	// The models precached when the game was saved, by index: a load precaches them in this
+	// order, so every saved model index names the model it named.
+	std::vector<std::string> models;
 };
 
 std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save);

@@ -28,6 +28,7 @@ HostSaveFile Sample()
 	save.client.bodiesAt = 0;
 	save.client.headersAt = 1;
 	save.client.buffer = {'p', 'q'};
+	save.models = {"", "*1"};
 	return save;
 }
 
@@ -35,7 +36,7 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 {
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
 	EXPECT_EQ(qv::HexBytes(bytes), "51565356"   // "QVSV"
-						  "02000000"   // version 2
+						  "03000000"   // version 3
 						  "6d00"       // "m"
 						  "0000c03f"   // time 1.5
 						  "64000000"   // tick 100
@@ -48,6 +49,9 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 						  "02000000"   // the block headers at 2
 						  "03000000"   // 3 bytes of buffer
 						  "78797a"
+						  "02000000"   // two models: index 0 has none,
+						  "00"
+						  "2a3100"     // index 1 is "*1"
 						  "01000000"   // the client's share: one symbol
 						  "0700696400" // slot 7, "id"
 						  "00000000"   // its block bodies at 0
@@ -71,6 +75,7 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 	EXPECT_EQ(read.client.symbols[0].second, "id");
 	EXPECT_EQ(read.client.headersAt, 1);
 	EXPECT_EQ(std::string(read.client.buffer.begin(), read.client.buffer.end()), "pq");
+	EXPECT_EQ(read.models, (std::vector<std::string>{"", "*1"}));
 }
 
 TEST(HostSaveFile, AVersionOneFileLoadsWithoutAClientShare)
@@ -91,8 +96,8 @@ TEST(HostSaveFile, AVersionOneFileLoadsWithoutAClientShare)
 TEST(HostSaveFile, DamageIsNamedWithItsByte)
 {
 	// Offsets in the sample: map 8, comment 18, symbol count 24, slot 28, text 30,
-	// positions 33, buffer length 45, buffer 49; the client's symbols 52, its
-	// positions 61, its buffer length 69, its buffer 73.
+	// positions 33, buffer length 45, buffer 49; the model count 52, the names 56; the
+	// client's symbols 60, its positions 69, its buffer length 77, its buffer 81.
 	struct Case
 	{
 		const char* what;
@@ -101,7 +106,7 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		size_t at;
 	} cases[] = {
 		{"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "not a saved game (no \"QVSV\" at the start)", 0},
-		{"version", [](std::vector<uint8_t>& b) { b[4] = 3; }, "version 3 (this host reads version 2)", 4},
+		{"version", [](std::vector<uint8_t>& b) { b[4] = 4; }, "version 4 (this host reads version 3)", 4},
 		{"map path", [](std::vector<uint8_t>& b) { b[8] = '/'; }, "the map name \"/\" is not a map of the game folder",
 		 8},
 		{"symbol count", [](std::vector<uint8_t>& b) { b[24] = 200; }, "200 symbols do not fit in the file", 24},
@@ -116,14 +121,17 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		 "a symbol's text has no terminating zero", 30},
 		{"position", [](std::vector<uint8_t>& b) { b[41] = 9; }, "position 9 lies outside the 3-byte buffer", 33},
 		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 40; },
-		 "a buffer of 40 bytes does not fit in the 26 bytes left", 45},
+		 "a buffer of 40 bytes does not fit in the 34 bytes left", 45},
 		{"trailing bytes", [](std::vector<uint8_t>& b) { b.push_back(0); },
-		 "the file goes on for 1 byte after the buffer", 75},
-		{"client symbol count", [](std::vector<uint8_t>& b) { b[52] = 200; }, "200 symbols do not fit in the file", 52},
-		{"client position", [](std::vector<uint8_t>& b) { b[65] = 9; }, "position 9 lies outside the 2-byte buffer",
-		 61},
-		{"client buffer length", [](std::vector<uint8_t>& b) { b[69] = 5; },
-		 "a buffer of 5 bytes does not fit in the 2 bytes left", 69},
+		 "the file goes on for 1 byte after the buffer", 83},
+		{"model count", [](std::vector<uint8_t>& b) { b[52] = 200; }, "200 models do not fit in the file", 52},
+		{"model outside the game folder", [](std::vector<uint8_t>& b) { b[57] = '/'; },
+		 "the model name \"/1\" lies outside the game folder", 57},
+		{"client symbol count", [](std::vector<uint8_t>& b) { b[60] = 200; }, "200 symbols do not fit in the file", 60},
+		{"client position", [](std::vector<uint8_t>& b) { b[73] = 9; }, "position 9 lies outside the 2-byte buffer",
+		 69},
+		{"client buffer length", [](std::vector<uint8_t>& b) { b[77] = 50; },
+		 "a buffer of 50 bytes does not fit in the 2 bytes left", 77},
 		{"cut short", [](std::vector<uint8_t>& b) { b.resize(47); }, "the buffer's length cut short", 45},
 	};
 	for (const Case& c : cases)

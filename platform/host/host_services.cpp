@@ -250,6 +250,30 @@ int32_t CHostEngineServer::SentenceGroupPick(int32_t groupIndex, char* name, int
 	return index;
 }
 
+int32_t CHostEngineServer::SentenceGroupPickSequential(int32_t groupIndex, char* name, int32_t nameLength,
+														 int32_t pick, bool reset)
+{
+	ReadSentences();
+	if (groupIndex < 0 || groupIndex >= static_cast<int32_t>(m_sentenceGroups.size()))
+		return -1;
+	const std::vector<int>& sentences = m_sentenceGroups[static_cast<size_t>(groupIndex)].sentences;
+	if (sentences.empty())
+		return -1;
+	const int32_t last = static_cast<int32_t>(sentences.size()) - 1;
+	if (pick < 0 || pick > last)
+		pick = reset || pick < 0 ? 0 : last;
+	if (name && nameLength > 0)
+	{
+		const std::string& picked = m_sentenceNames[static_cast<size_t>(sentences[static_cast<size_t>(pick)])];
+		const size_t length = std::min(picked.size(), static_cast<size_t>(nameLength - 1));
+		picked.copy(name, length);
+		name[length] = '\0';
+	}
+	if (pick < last)
+		return pick + 1;
+	return reset ? 0 : pick;
+}
+
 int32_t CHostEngineServer::PrecacheDecal(const char* name, bool)
 {
 	const int32_t count = m_decals.Count();

@@ -87,6 +87,8 @@ public:
 	int32_t SentenceGroupIndexFromName(const char* name) override;
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
+	int32_t SentenceGroupPickSequential(int32_t groupIndex, char* name, int32_t nameLength, int32_t pick,
+										bool reset) override;
 	float SentenceLength(int32_t index) override;
 	// The sentence's name by its index, or null for none.
 	const char* SentenceName(int32_t index);

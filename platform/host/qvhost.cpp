@@ -657,6 +657,22 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	m_services->engineClient.m_pointLights = HostLights_Find(text.c_str());
 	m_services->engine.CreateEdict(0);                                         // the world's slot
 	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
+	// The map's brush models come with it, in their own order, as an engine loads a map's submodels:
+	// their indices then depend on no entity's spawn or restore order.
+	{
+		std::vector<int> brushModels;
+		for (const CHostEngineTrace::BrushBox& brush : m_services->trace.BrushBoxes())
+			brushModels.push_back(brush.model);
+		std::sort(brushModels.begin(), brushModels.end());
+		brushModels.erase(std::unique(brushModels.begin(), brushModels.end()), brushModels.end());
+		for (int model : brushModels)
+			m_services->engine.PrecacheModel(("*" + std::to_string(model)).c_str(), false);
+	}
+	// A saved game's models take the indices they had, whatever order its entities precache them in.
+	if (save)
+		for (const std::string& model : save->models)
+			if (!model.empty())
+				m_services->engine.PrecacheModel(model.c_str(), false);
 	m_services->stringTables.RemoveAllTables();
 	m_server->CreateNetworkStringTables();
 	// The server holds level state from here on: a start that stops part way

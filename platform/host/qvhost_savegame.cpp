@@ -105,6 +105,9 @@ bool CQvHost::CaptureSave(HostSaveFile& save)
 	CopyName(data->currentMapName, sizeof(data->currentMapName), m_mapName);
 
 	save = HostSaveFile{};
+	// The physics engines number the items this save names from 1.
+	for (int i = 0; i < m_services->physics.GetActiveEnvironmentCount(); ++i)
+		m_services->physics.Environment(i)->BeginSave();
 	save.globalStateAt = data->m_nUsed;
 	m_server->SaveGlobalState(data);
 	m_server->PreSave(data);
@@ -138,6 +141,8 @@ bool CQvHost::CaptureSave(HostSaveFile& save)
 			save.symbols.emplace_back(static_cast<uint16_t>(slot), data->m_pSymbols[slot]);
 	}
 	save.buffer.assign(data->m_pBase, data->m_pBase + data->m_nUsed);
+	for (int32_t i = 0; i < m_services->engine.m_models.Count(); ++i)
+		save.models.push_back(m_services->engine.m_models.Get(i));
 	FreeSaveData();
 	return CaptureClientShare(save);
 }

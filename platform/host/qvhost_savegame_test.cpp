@@ -51,84 +51,84 @@ private:
 	std::vector<std::string> m_names;
 };
 
-// The file with its client share left out.
-std::vector<uint8_t> ServerPart(const std::string& file)
-{
-	HostSaveFile save;
-	std::string what;
-	size_t at = 0;
-	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
-	EXPECT_TRUE(save.client.present);
-	save.client = HostSaveShare{};
-	return WriteHostSaveFile(save);
-}
-
 void ExpectRun(const qv::ProgramResult& r) { EXPECT_EQ(r.status, 0) << r.err; }
 
-// A load counts the saved ticks from a tenth of a second after the save's base time: saved again
-// at once, each tick is that many ticks later (a "never" tick stays never).
-int TicksLaterAfterALoad(const std::string& file)
+// The number of entities a save holds (the entity table's entries that carry a record).
+size_t SavedEntities(const std::string& file)
 {
 	HostSaveFile save;
 	std::string what;
 	size_t at = 0;
 	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
-	if (save.tick <= 0)
-		return 0;
-	const float interval = save.time / static_cast<float>(save.tick);
-	return static_cast<int>((save.baseTime + 0.1f) / interval + 0.5f) - static_cast<int>(save.baseTime / interval + 0.5f);
-}
-
-// The second file is the first but for some 32-bit words, each later by the given count: the
-// saved ticks. Every other byte agrees.
-::testing::AssertionResult SameButTicksLater(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
-											 int later)
-{
-	if (first.size() != second.size())
-		return ::testing::AssertionFailure() << "sizes " << first.size() << " and " << second.size();
-	int ticks = 0;
-	for (size_t i = 0; i < first.size(); ++i)
+	uint16_t slot = 0xFFFF;
+	for (const auto& symbol : save.symbols)
+		if (symbol.second == "classname")
+			slot = symbol.first;
+	size_t count = 0;
+	for (size_t i = static_cast<size_t>(save.headersAt); i + 4 <= save.buffer.size(); ++i)
 	{
-		if (first[i] == second[i])
-			continue;
-		int32_t was = 0, now = 0;
-		if (i + 4 <= first.size())
-		{
-			memcpy(&was, &first[i], 4);
-			memcpy(&now, &second[i], 4);
-		}
-		if (i + 4 > first.size() || static_cast<int64_t>(now) - was != later)
-			return ::testing::AssertionFailure() << "byte " << i << " differs, and not as a tick " << later << " later";
-		++ticks;
-		i += 3;
+		uint16_t size, found;
+		memcpy(&size, save.buffer.data() + i, 2);
+		memcpy(&found, save.buffer.data() + i + 2, 2);
+		count += found == slot && size > 1 ? 1 : 0;
 	}
-	if (!ticks)
-		return ::testing::AssertionFailure() << "no tick came back later";
-	return ::testing::AssertionSuccess() << ticks << " ticks later";
+	return count;
 }
 
-// A restore puts an output's actions back in the reverse order of the save: a save loaded and saved
-// again differs there, and once more loaded and saved it is the first file but for its ticks.
-TEST(QvhostSaveGame, ASaveLoadedAndSavedTwiceIsTheSameFileButForItsTicks)
+TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 {
-	SaveFiles saves;
-	std::string a = saves("a"), b = saves("b"), c = saves("c");
-	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "60", "+ent_fire", "start", "FireUser1", "--save", a}));
-	qv::ProgramResult loaded = RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b});
-	ExpectRun(loaded);
-	EXPECT_NE(loaded.out.find("qvhost: loaded " + a + ": save_demo at tick 60\n"), std::string::npos) << loaded.out;
-	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
-	std::string first = ReadFile(SavePath(a)), second = ReadFile(SavePath(b));
-	ASSERT_GT(first.size(), 100u);
-	// The client's share holds where the client drew its entities, between two
-	// snapshots; a load run for no tick shows them where the server has them.
-	const int later = TicksLaterAfterALoad(first);
-	EXPECT_GE(later, 6);
-	EXPECT_FALSE(SameButTicksLater(ServerPart(first), ServerPart(second), later))
-		<< "the outputs' actions came back reversed";
-	EXPECT_TRUE(SameButTicksLater(ServerPart(first), ServerPart(ReadFile(SavePath(c))),
-								  later + TicksLaterAfterALoad(second)))
-		<< "the host's header, the symbols and the server's bytes all agree but for the ticks";
+	// Each map saved after 120 ticks, then loaded and at once saved again, three times. A restore
+	// puts an output's actions back in the reverse order of the save, so two loads give back the
+	// order they had. Where nothing else moves on with a load, the file after two loads is the
+	// first to the byte. Where a load moves the level on by design, the file of the loaded level
+	// comes back after two more loads. No load adds an entity.
+	struct Row
+	{
+		const char* map;
+		const char* movesOn; // why a load moves this level on; null where it does not
+	};
+	const Row rows[] = {
+		{"office1", nullptr},
+		{"logic_demo", nullptr},
+		{"save_demo", nullptr},
+		{"movers_demo", nullptr},
+		{"materials_demo", nullptr},
+		{"sound_demo", nullptr},
+		{"ladders_demo", nullptr},
+		{"nav_demo", nullptr},
+		{"view_demo", nullptr},
+		{"doors_demo", "its logic_auto fires its outputs again on a load"},
+		{"beams_demo", "the tesla draws its next arc's time again when it is activated"},
+		{"physics_demo", "a freed edict closes up, and the player faces where its view looks"},
+		{"guard_demo", "the guard looks at its contacts again and its crates' bounds are measured again"},
+		{"soldiers_demo", "the soldiers look at their contacts again"},
+		{"flyers_demo", "the mine re-arms, and the scanner takes back its flash sprite"},
+		{"citizens_demo", "dolp exchanges the pipe in his hands for a new one"},
+	};
+	for (const Row& row : rows)
+	{
+		SaveFiles saves;
+		std::vector<std::string> names, files;
+		for (const char* step : {"a", "b", "c", "d"})
+			names.push_back(saves(std::string("same_") + step + "_" + row.map));
+		ExpectRun(RunHostOnSampleGame({"--map", row.map, "--ticks", "120", "--save", names[0]}));
+		const size_t loads = row.movesOn ? 3 : 2;
+		for (size_t i = 1; i <= loads; ++i)
+			ExpectRun(RunHostOnSampleGame({"--load", names[i - 1], "--ticks", "0", "--save", names[i]}));
+		for (size_t i = 0; i <= loads; ++i)
+			files.push_back(ReadFile(SavePath(names[i])));
+		ASSERT_GT(files[0].size(), 100u) << row.map;
+		for (size_t i = 1; i <= loads; ++i)
+			EXPECT_EQ(SavedEntities(files[i]), SavedEntities(files[0])) << row.map << ": a load makes no entity of its own";
+		if (!row.movesOn)
+		{
+			EXPECT_TRUE(files[0] == files[2]) << row.map << ": the save of the level loaded twice differs";
+			continue;
+		}
+		EXPECT_FALSE(files[0] == files[2]) << row.map << ": " << row.movesOn << " no longer";
+		if (std::string(row.map) != "citizens_demo")
+			EXPECT_TRUE(files[1] == files[3]) << row.map << ": the loaded level, loaded twice more, saves other bytes";
+	}
 }
 
 // The entity I/O lines a run prints at developer level 2.
@@ -171,17 +171,15 @@ TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 {
 	// By tick 200 the chain has killed two entities: their edicts are free when A is saved.
 	SaveFiles saves;
-	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c"), d = saves("freed_d");
+	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c");
 	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
+	std::string d = saves("freed_d");
 	ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
 	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
 	ExpectRun(RunHostOnSampleGame({"--load", c, "--ticks", "0", "--save", d}));
-	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(b))) << "the restored entities take the lowest edicts";
+	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(c))) << "the restored entities take the lowest edicts";
 	// Two loads put the outputs' actions back in their order.
-	const std::string second = ReadFile(SavePath(b)), third = ReadFile(SavePath(c)), fourth = ReadFile(SavePath(d));
-	EXPECT_TRUE(SameButTicksLater(std::vector<uint8_t>(second.begin(), second.end()),
-								  std::vector<uint8_t>(fourth.begin(), fourth.end()),
-								  TicksLaterAfterALoad(second) + TicksLaterAfterALoad(third)));
+	EXPECT_TRUE(ReadFile(SavePath(b)) == ReadFile(SavePath(d)));
 }
 
 TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)

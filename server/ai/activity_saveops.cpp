@@ -24,6 +24,14 @@ void CActivityDataOps::Save(const SaveRestoreFieldInfo_t& fieldInfo, ISave* save
 {
 	const int32_t* activity = static_cast<const int32_t*>(fieldInfo.pField);
 	const char* name = ActivityList_NameForIndex(*activity);
+	// No activity has the name of "none" (-1): under activity 0's name it would come back as
+	// ACT_RESET, another activity. Its number goes instead, which a restore reads back as it is.
+	if (!name && *activity < 0 && (static_cast<uint32_t>(*activity) & 0xFFFF0000u) != kNameMarker)
+	{
+		int value = *activity;
+		save->WriteInt(&value);
+		return;
+	}
 	if (!name)
 		name = ActivityList_NameForIndex(0);
 	if (!name)

@@ -467,6 +467,9 @@ public:
 	virtual void ForceStopMoving();
 	void PlayerPushing(CBaseEntity* player);
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);
+	// A pusher it stands on carried it along: remembered for half a second.
+	void NotifyPushMove();
+	float CarriedByPusherUntil() const { return m_flCarriedByPusherUntil; }
 
 	// --- aim, animation and movement steps, reports -----------------------------------------------
 	virtual void SetAim();
@@ -1111,6 +1114,7 @@ protected:
 	int m_iDeathPose = 0;
 	int m_iDeathFrame = 0;
 	float m_flTimeLastMovement = 0.0f;
+	float m_flCarriedByPusherUntil = 0.0f;
 	float m_flIgnoreDangerSoundsUntil = 0.0f;
 	float m_flDistTooFar = 1024.0f;
 	Vector m_vDefaultEyeOffset;

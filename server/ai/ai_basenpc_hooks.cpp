@@ -210,6 +210,8 @@ void CAI_BaseNPC::NotifyPushedFriends(const Vector& direction, const Vector& poi
 	}
 }
 
+void CAI_BaseNPC::NotifyPushMove() { m_flCarriedByPusherUntil = Now() + 0.5f; }
+
 // --- developer orders ----------------------------------------------------------------------------------
 
 bool CAI_BaseNPC::IsFrozen() const

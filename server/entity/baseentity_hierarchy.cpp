@@ -574,11 +574,14 @@ void CBaseEntity::UpdateWaterState()
 		SetWaterLevel(3);
 		return;
 	}
+	// Waist and eyes are tested straight above the feet.
 	int level = 1;
-	if (enginetrace->GetPointContents(WorldSpaceCenter(), nullptr) & kWaterMask)
+	feet.z = WorldSpaceCenter().z;
+	if (enginetrace->GetPointContents(feet, nullptr) & kWaterMask)
 	{
 		level = 2;
-		if (enginetrace->GetPointContents(EyePosition(), nullptr) & kWaterMask)
+		feet.z = EyePosition().z;
+		if (enginetrace->GetPointContents(feet, nullptr) & kWaterMask)
 			level = 3;
 	}
 	SetWaterLevel(level);

@@ -105,7 +105,7 @@ int CBaseEntity::Restore(IRestore& restore)
 		m_Collision.SetSolid(SHAPE_NONE);
 
 	// Positions were saved relative to the landmark; a child's are relative to its parent already.
-	CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
+	CSaveLevelInfo* info = restore.GetGameSaveRestoreInfo();
 	Vector offset = info ? info->modelSpaceOffset : Vector(0, 0, 0);
 	if (info && info->useLandmark && !m_pParent.Get())
 		offset += info->landmarkOffset;

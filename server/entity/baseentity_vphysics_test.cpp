@@ -41,6 +41,8 @@ public:
 	bool IsCollisionEnabled() const override { return true; }
 	bool IsGravityEnabled() const override { return true; }
 	bool IsHinged() const override { return false; }
+	void BecomeHinged(int) override {}
+	void RemoveHinged() override {}
 	bool IsMotionEnabled() const override { return true; }
 	void EnableCollisions(bool) override {}
 	void EnableGravity(bool) override {}

@@ -234,7 +234,8 @@ public:
 			entry.location = save->GetWritePos();
 			entry.size = 0;
 			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
-			if (!entity || (entity->ObjectCaps() & CAPS_DONT_SAVE))
+			// One removed this frame (its removal done at the frame's end) is gone already: saved, it would come back.
+			if (!entity || (entity->ObjectCaps() & CAPS_DONT_SAVE) || entity->IsMarkedForDeletion())
 				continue;
 			data->SetCurrentEntity(entity);
 			entity->Save(*save);
@@ -313,7 +314,7 @@ CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler() { return &g_EntitySaveRestoreBlockHandler; }
 IEntitySaveUtils* GetEntitySaveUtils() { return &g_EntitySaveRestoreBlockHandler.m_SaveUtils; }
 
-int SetEntityTableFlags(CGameSaveRestoreInfo* info, int entryIndex, int bits)
+int SetEntityTableFlags(CSaveLevelInfo* info, int entryIndex, int bits)
 {
 	if (!info || !info->table || entryIndex < 0 || entryIndex >= info->tableCount)
 		return 0;
@@ -325,7 +326,7 @@ bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
 {
 	CEngineCacheLock lock;
 	EHANDLE handle = entity;
-	CGameSaveRestoreInfo* info = restore->GetGameSaveRestoreInfo();
+	CSaveLevelInfo* info = restore->GetGameSaveRestoreInfo();
 	info->SetCurrentEntity(entity);
 	entity->Restore(*restore);
 	info->SetCurrentEntity(nullptr);
@@ -391,7 +392,7 @@ int RestoreGlobalEntity(CBaseEntity* newEntity, CSaveRestoreData* data, entityta
 		return 0;
 	}
 	CRestore restore(data);
-	restore.SetGlobalMode(true);
+	restore.SetGlobalEntityMode(1);
 	data->modelSpaceOffset = entry->landmarkModelSpace - ModelSpaceLandmark(found->GetModelIndex());
 	UTIL_Remove(newEntity);
 	entry->hEnt = found;

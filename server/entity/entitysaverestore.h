@@ -10,7 +10,7 @@ class CBaseEntity;
 class IRestore;
 class ISaveRestoreBlockHandler;
 struct CSaveRestoreData;
-struct CGameSaveRestoreInfo;
+struct CSaveLevelInfo;
 
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();
 IEntitySaveUtils* GetEntitySaveUtils();
@@ -20,7 +20,7 @@ void CreateEntitiesInLevel(CSaveRestoreData* data, int levelMask);
 // Brings the marked entities of a saved level into this one; answers how many came.
 int CreateEntityTransitionList(CSaveRestoreData* data, int levelMask);
 // ORs bits into an entry's flags and answers them; 0 without a table or for a bad index.
-int SetEntityTableFlags(CGameSaveRestoreInfo* info, int entryIndex, int bits);
+int SetEntityTableFlags(CSaveLevelInfo* info, int entryIndex, int bits);
 
 // Reads an entity's data, then spawns or precaches it; false when the restore removed it.
 bool RestoreEntity(CBaseEntity* entity, IRestore* restore);

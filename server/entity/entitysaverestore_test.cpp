@@ -104,6 +104,18 @@ QV_ENTITY_FACTORY(test_bulky_saver, CBulkySaver);
 
 namespace
 {
+TEST(FunctionNames, TheMostDerivedTableThatHoldsAFunctionNamesIt)
+{
+	datadesc_t* map = &CSaveThinker::m_DataMap;
+	const auto tick = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CSaveThinker::Tick));
+	const auto remove = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CBaseEntity::SUB_Remove));
+	const auto unnamed = ToInputFunc(static_cast<void (CBaseEntity::*)()>(&CSaveThinker::Unnamed));
+	EXPECT_STREQ(FunctionNameFromDescription(map, tick), "Tick");
+	EXPECT_STREQ(FunctionNameFromDescription(map, remove), "SUB_Remove") << "held only by a base table";
+	EXPECT_EQ(FunctionNameFromDescription(map, unnamed), nullptr);
+	EXPECT_EQ(UTIL_FunctionToName(map, tick), FunctionNameFromDescription(map, tick));
+}
+
 class EntitySaveTest : public EntityLevelTest
 {
 protected:
@@ -224,13 +236,7 @@ TEST_F(EntitySaveTest, CallbacksThinkContextsAndResponseContextsComeBack)
 	qv::LogCapture log;
 	HostSaveFile save = Capture();
 	EXPECT_TRUE(log.Contains("Invalid function pointer in entity!\n"));
-	// Saved from the base time's tick, the thinks come back counted from a tenth of a second later.
-	const float interval = g_engineGlobals->interval_per_tick;
-	const int later = static_cast<int>((save.baseTime + 0.1f) / interval + 0.5f) -
-					  static_cast<int>(save.baseTime / interval + 0.5f);
-	EXPECT_GE(later, 6);
-	tickNext += later;
-	tickClock += later;
+	// Saved from the base time's tick, the thinks come back at the ticks they were saved for.
 	Reload(save);
 	CSaveThinker* restored = Named<CSaveThinker>("thinker");
 	ASSERT_NE(restored, nullptr);
@@ -249,7 +255,7 @@ TEST_F(EntitySaveTest, CallbacksThinkContextsAndResponseContextsComeBack)
 	RunTicks(35);
 	std::vector<std::string> expected = {"thinker:tick@" + std::to_string(tickNext),
 										 "thinker:tock@" + std::to_string(tickClock)};
-	EXPECT_EQ(EntityEvents(), expected) << "both thinks run a tenth of a second after their saved ticks";
+	EXPECT_EQ(EntityEvents(), expected) << "both thinks run at their saved ticks";
 }
 
 // A transition, as the engine drives one: the old level's save is handed back in the new level,

@@ -238,6 +238,16 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_FALSE(buffer.WriteBytes("x", 1));
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_OVERFLOW);
+	EXPECT_TRUE(buffer.WriteBytes("", 0)) << "nothing always fits";
+	EXPECT_TRUE(buffer.SetPosition(0));
+	EXPECT_FALSE(buffer.WriteBytes("z", 1)) << "after an overflow no byte lands in what was cut";
+	EXPECT_EQ(bytes[0], 'a');
+	EXPECT_TRUE(buffer.SetPosition(2));
+	EXPECT_EQ(buffer.Advance(3), 3);
+	EXPECT_EQ(buffer.GetPosition(), 5);
+	EXPECT_EQ(buffer.CurrentAddress(), bytes + 5);
+	EXPECT_EQ(buffer.Advance(-1), -1) << "a negative count moves back";
+	EXPECT_EQ(buffer.GetPosition(), 4);
 
 	EXPECT_FALSE(buffer.SetPosition(8)) << "a position equal to the size is refused";
 	EXPECT_TRUE(buffer.SetPosition(4));
@@ -254,6 +264,17 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_FALSE(buffer.ReadBytes(out, 5)) << "fewer bytes left than asked";
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_FALSE(buffer.ReadBytes(out, 0)) << "nothing is left at the end";
+}
+
+TEST(SaveLevelInfo, EntriesFollowTheTable)
+{
+	entitytable_t entries[3];
+	CSaveLevelInfo info{};
+	info.table = entries;
+	info.tableCount = 3;
+	EXPECT_EQ(info.EntityCount(), 3);
+	EXPECT_EQ(info.EntityEntry(0), &entries[0]);
+	EXPECT_EQ(info.EntityEntry(2), &entries[2]);
 }
 
 TEST(SaveRestoreBuffer, SymbolsHashProbeAndFill)
@@ -613,7 +634,7 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 	EXPECT_EQ(restored.m_pEdict, second->edict());
 	EXPECT_EQ(restored.m_vecPosition, Vector(-9, 2, 3)) << "read with a landmark at the origin";
 	EXPECT_FLOAT_EQ(restored.m_flTime, 2.5f);
-	EXPECT_EQ(restored.m_nTick[0], 137) << "30 ticks after the restore's base tick, 107";
+	EXPECT_EQ(restored.m_nTick[0], 130) << "30 ticks after the base tick, 100, as saved";
 	EXPECT_EQ(restored.m_nTick[1], -1);
 	EXPECT_EQ(restored.m_worldMatrix[0][3], 1.0f);
 	EXPECT_EQ(restored.m_interval[1], 2.0f);
@@ -653,6 +674,7 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		const char* bytes;
 	} times[] = {
 		{"the base time itself", 4.0f, 4.001f, "6f12833a"},
+		{"the base time read back", 4.0f + 0.001f, 4.001f, "6f12833a"}, // saves as it was read
 		{"zero", 0.0f, 0.0f, "fffffffe"},
 		{"the float maximum", FLT_MAX, FLT_MAX, "ffff7f7f"},
 		{"the float minimum", -FLT_MAX, -FLT_MAX, "ffff7fff"},
@@ -669,15 +691,15 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		EXPECT_FLOAT_EQ(read, c.expectRead) << c.what;
 	}
 
-	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the tick a tenth of a
-	// second after the base time of the restore; "never" stays never whatever the bases.
+	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the base tick of the
+	// restore's base time; "never" stays never whatever the bases.
 	const struct
 	{
 		float restoreBaseTime;
 		int read[3];
 	} tickCases[] = {
-		{1.5f, {137, -1, 107}}, // (1.5 + 0.1) / 0.015 + 0.5 = 107.2
-		{3.0f, {237, -1, 207}}, // (3.0 + 0.1) / 0.015 + 0.5 = 207.2
+		{1.5f, {130, -1, 100}}, // 1.5 / 0.015 + 0.5 = 100.5
+		{3.0f, {230, -1, 200}}, // 3.0 / 0.015 + 0.5 = 200.5
 	};
 	for (const auto& c : tickCases)
 	{

@@ -209,7 +209,7 @@ public:
 	void WriteEdictPtr(EdictSlot* const*, int) override {}
 	void WriteEdictPtr(const char*, EdictSlot* const*, int) override {}
 	void WriteEHandle(const CHandleBase*, int) override {}
-	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override { return nullptr; }
+	CSaveLevelInfo* GetGameSaveRestoreInfo() override { return nullptr; }
 	int GetReadPos() const override { return static_cast<int>(readPos); }
 	void SetReadPos(int) override {}
 	bool ReadAll(void* object, datadesc_t* map) override

@@ -128,8 +128,9 @@ TEST_F(ClientCommandsTest, HurtKillAndCheats)
 
 TEST_F(ClientCommandsTest, SetposKeepsTheHeightUnlessGivenOne)
 {
+	// Spawned without a spawn point: at the world's origin, 1 unit up.
 	Cmd("setpos 10 20");
-	EXPECT_EQ(player->GetAbsOrigin(), Vector(10, 20, 0));
+	EXPECT_EQ(player->GetAbsOrigin(), Vector(10, 20, 1));
 	Cmd("setpos 10 20 30");
 	EXPECT_EQ(player->GetAbsOrigin(), Vector(10, 20, 30));
 	Cmd("setpos 10");
@@ -173,7 +174,7 @@ TEST_F(ClientCommandsTest, CastRayReportsWhatItHitAndDrawsIt)
 	EXPECT_TRUE(log.Contains("solid 1, surface")) << log.Text();
 	ASSERT_EQ(overlay.size(), 2u);
 	// Eye to the crate's near face in green, then the face's normal in yellow.
-	EXPECT_EQ(overlay[0].rfind("line (0 0 64) (199.9", 0), 0u) << overlay[0];
+	EXPECT_EQ(overlay[0].rfind("line (0 0 65) (199.9", 0), 0u) << overlay[0];
 	EXPECT_NE(overlay[0].find("rgb 0 255 0"), std::string::npos);
 	EXPECT_NE(overlay[1].find("(187.9"), std::string::npos) << overlay[1];
 	EXPECT_NE(overlay[1].find("rgb 255 255 0"), std::string::npos);

@@ -23,6 +23,7 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/createentity.h"
 #include "server/entry/mapentities.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/world/templates.h"
 #include "server/world/world.h"
@@ -479,6 +480,37 @@ TEST_F(MapLevelTest, PointTemplateCapturesAndSpawnsRenamedCopies)
 	EXPECT_STREQ(STRING(button->m_OnEvent.GetActionList()->m_iTarget), lampName);
 	EXPECT_NE(Named(lampName), nullptr);
 	EXPECT_EQ(button->GetAbsOrigin(), Vector(10, 0, 0));
+}
+
+// Two members under one name both take the instance's marker, and a loaded game's
+// template still knows its group.
+TEST_F(MapLevelTest, TemplateTwinsAreBothRenamedAndTheGroupOutlivesASave)
+{
+	ASSERT_TRUE(StartLevel("tests/template_twins")) << TestHost().LastError();
+	auto copies = [](const char* base) {
+		char name[32];
+		snprintf(name, sizeof(name), "%s&%04d", base, TemplateStore_CurrentInstance());
+		int count = 0;
+		for (CBaseEntity* e = gEntList.FindEntityByName(nullptr, name); e; e = gEntList.FindEntityByName(e, name))
+			++count;
+		return count;
+	};
+	g_EventQueue.AddEventForEntity(Named("maker"), "ForceSpawn", 0.0f, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	EXPECT_EQ(copies("b"), 2) << "both members named b carry the marker a's output names";
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("template_twins")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("template_twins")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	const int before = TemplateStore_CurrentInstance();
+	qv::LogCapture log;
+	g_EventQueue.AddEventForEntity(Named("maker"), "ForceSpawn", 0.0f, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	EXPECT_FALSE(log.Contains("has no templates"));
+	EXPECT_EQ(TemplateStore_CurrentInstance(), before + 1);
+	EXPECT_EQ(copies("b"), 2);
 }
 
 // A key that comes back after another key is rewritten in its own place: the

@@ -357,7 +357,8 @@ TEST_F(UtilLevelTest, DebugCommandsNeedPlayerOne)
 	ASSERT_EQ(partition.m_renderLog.size(), 3u);
 	EXPECT_EQ(partition.m_renderLog[0], "box (0 0 0) (10 10 10) for 10s");
 	EXPECT_EQ(partition.m_renderLog[1], "box (0 0 0) (10 10 0) for 10s");
-	EXPECT_EQ(partition.m_renderLog[2], "playerleafs (-16 -16 0) (16 16 72) for 3s");
+	// The player stands where a map without spawn points puts him: 1 unit above the origin.
+	EXPECT_EQ(partition.m_renderLog[2], "playerleafs (-16 -16 1) (16 16 73) for 3s");
 	EXPECT_TRUE(log.Contains("Count = "));
 
 	TestHost().Clients().Disconnect(1, "gone");

@@ -193,15 +193,15 @@ CNavArea::~CNavArea()
 
 void CNavArea::ClaimCoveredNodes(CNavArea* area)
 {
+	// The corner nodes bound the area: its nodes are the rows from the north-west one
+	// down to (not including) the south-west one, each up to (not including) its east end.
 	CNavNode* rowStart = m_cornerNodes[NAV_CORNER_NW];
 	CNavNode* rowEnd = m_cornerNodes[NAV_CORNER_NE];
-	CNavNode* last = m_cornerNodes[NAV_CORNER_SW];
-	while (rowStart && rowEnd)
+	CNavNode* end = m_cornerNodes[NAV_CORNER_SW];
+	while (rowStart && rowEnd && rowStart != end)
 	{
 		for (CNavNode* node = rowStart; node && node != rowEnd; node = node->Neighbour(NAV_EAST))
 			node->m_builtArea = area;
-		if (rowStart == last)
-			break;
 		rowStart = rowStart->Neighbour(NAV_SOUTH);
 		rowEnd = rowEnd->Neighbour(NAV_SOUTH);
 	}

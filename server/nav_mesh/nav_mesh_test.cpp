@@ -124,6 +124,29 @@ TEST(NavAreaGeometry, CornerShiftAndFitToGroundTruncateTowardsZero)
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 10);
 }
 
+TEST(NavAreaGeometry, AnAreaBuiltOnNodesClaimsOnlyTheNodesInsideItsCorners)
+{
+	// A 3 x 3 grid of nodes 25 apart; the area's corners are its outer nodes, so it covers the 2 x 2 in the north-west.
+	CNavNode* grid[3][3];
+	for (int y = 0; y < 3; ++y)
+		for (int x = 0; x < 3; ++x)
+			grid[y][x] = new CNavNode(Vector(25.0f * x, 25.0f * y, 0), Vector(0, 0, 1), nullptr);
+	for (int y = 0; y < 3; ++y)
+		for (int x = 0; x < 3; ++x)
+		{
+			grid[y][x]->m_link[NAV_EAST] = x < 2 ? grid[y][x + 1] : nullptr;
+			grid[y][x]->m_link[NAV_WEST] = x > 0 ? grid[y][x - 1] : nullptr;
+			grid[y][x]->m_link[NAV_SOUTH] = y < 2 ? grid[y + 1][x] : nullptr;
+			grid[y][x]->m_link[NAV_NORTH] = y > 0 ? grid[y - 1][x] : nullptr;
+		}
+	auto* area = new CNavArea(grid[0][0], grid[0][2], grid[2][2], grid[2][0]);
+	for (int y = 0; y < 3; ++y)
+		for (int x = 0; x < 3; ++x)
+			EXPECT_EQ(grid[y][x]->m_builtArea == area, x < 2 && y < 2) << x << " " << y;
+	delete area;
+	CNavNode::DeleteAll();
+}
+
 TEST(NavAreaSearch, MasterMarkerSkipsZeroAndTheOpenListStaysSorted)
 {
 	CNavArea::s_masterMarker = std::numeric_limits<uint32_t>::max();

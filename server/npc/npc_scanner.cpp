@@ -18,6 +18,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
@@ -245,6 +246,18 @@ void CNPC_CScanner::Activate()
 	BaseClass::Activate();
 	if (m_hFlashSprite.Get())
 		return;
+	// The sprite is an entity of its own, saved with the game while the handle to it is not: after a
+	// load the one made before comes back on the scanner, and a second would be left there for good.
+	for (CBaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		auto* sprite = dynamic_cast<CSprite*>(child);
+		if (sprite && !sprite->IsMarkedForDeletion() && sprite->GetModelName() != STRING_NONE &&
+			Q_strcasecmp(STRING(sprite->GetModelName()), "sprites/blueflare1.vmt") == 0)
+		{
+			m_hFlashSprite = sprite;
+			return;
+		}
+	}
 	CSprite* flash = CSprite::SpriteCreate("sprites/blueflare1.vmt", GetAbsOrigin(), false);
 	if (!flash)
 		return;

@@ -911,7 +911,7 @@ void CInfoMassCenter::Spawn()
 
 // --- line push ---------------------------------------------------------------------------------
 
-ConVar debug_physimpact("debug_physimpact", "0", 0, "Draws the traces of env_physimpact");
+ConVar debug_physimpact("debug_physimpact", "0");
 
 DATA_BEGIN(CPhysImpact)
 DATA_KEYFIELD(m_damage, FIELD_FLOAT, "magnitude")
@@ -950,8 +950,7 @@ void CPhysImpact::Impact()
 	UTIL_TraceLine(start, end, kMaskSolid, this, 0, &trace);
 	if (debug_physimpact.GetBool())
 	{
-		DebugOverlay_Line(start - Vector(12, 0, 0), start + Vector(12, 0, 0), 255, 255, 255, true, 30.0f);
-		DebugOverlay_Line(start - Vector(0, 12, 0), start + Vector(0, 12, 0), 255, 255, 255, true, 30.0f);
+		DebugOverlay_Cross3D(start, 24.0f, 255, 255, 255, true, 30.0f);
 		DebugOverlay_Line(start, end, 0, 255, 0, true, 30.0f);
 	}
 	if (trace.fraction == 1.0f)
@@ -1024,6 +1023,7 @@ bool TransferPhysicsObject(CBaseEntity* from, CBaseEntity* to, bool wakeUp)
 	if (!physics || physics->IsStatic() || !to)
 		return false;
 	from->VPhysicsSwapObject(nullptr);
+	physics->RemoveShadowController();
 	PhysRemoveShadow(from);
 	to->VPhysicsSetObject(physics);
 	physics->SetGameData(static_cast<void*>(to));

@@ -21,6 +21,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "shared/sound/emitsound.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "shared/physics/physics_saverestore.h"
@@ -135,6 +136,7 @@ void CConstraintAnchor::Spawn()
 // --- constraint systems ------------------------------------------------------------------------
 
 DATA_BEGIN(CPhysConstraintSystem)
+DATA_CUSTOM_FIELD(m_pMachine, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP))
 DATA_KEYFIELD(m_additionalIterations, FIELD_INTEGER, "additionaliterations")
 DATA_END()
 
@@ -339,10 +341,18 @@ void CPhysConstraint::HandleBreak()
 	{
 		// Heard where the joint was: between what it held.
 		const Vector where = BreakSoundPosition();
-		DevMsg(2, "%s breaks at (%.1f %.1f %.1f): %s\n", GetDebugName(), where.x, where.y, where.z,
-			   STRING(m_breakSound));
-		CPASAttenuationFilter filter(where, SoundLevelToAttenuation(66));
-		EmitSound(filter, 0, STRING(m_breakSound), &where);
+		CPASAttenuationFilter filter(this, 1.25f);
+		EmitSoundParams params;
+		params.m_nChannel = 6;
+		params.m_pSoundName = STRING(m_breakSound);
+		params.m_flVolume = 1.0f;
+		params.m_SoundLevel = 66;
+		params.m_nFlags = 0;
+		params.m_nPitch = 100;
+		params.m_pOrigin = &where;
+		params.m_nSpeakerEntity = -1;
+		params.m_bEmitCloseCaption = true;
+		EmitSound(filter, 0, params);
 	}
 	m_OnBreak.FireOutput(this, this, 0.0f);
 	UTIL_Remove(this);
@@ -490,13 +500,23 @@ IPhysicsConstraint* CPhysHinge::CreateConstraint(IPhysicsConstraintGroup* group,
 		}
 		if (axis < 0)
 			m_spawnflags &= ~SF_HINGE_FIXED;
+		else
+			info.pObjects[1]->BecomeHinged(axis);
 	}
 	else
 		m_spawnflags &= ~SF_HINGE_FIXED;
 	return physenv->CreateHingeConstraint(info.pObjects[0], info.pObjects[1], group, m_hinge);
 }
 
-void CPhysHinge::Deactivate() { BaseClass::Deactivate(); }
+void CPhysHinge::Deactivate()
+{
+	if ((m_spawnflags & SF_HINGE_FIXED) && m_pConstraint)
+	{
+		if (IPhysicsObject* attached = m_pConstraint->GetAttachedObject())
+			attached->RemoveHinged();
+	}
+	BaseClass::Deactivate();
+}
 
 namespace
 {

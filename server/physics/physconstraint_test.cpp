@@ -208,9 +208,14 @@ TEST_F(ConstraintTest, ARopeHoldsItsCrateUntilItBreaks)
 	EXPECT_EQ(handle.Get(), nullptr);
 	ASSERT_EQ(Heard().size(), 1u);
 	EXPECT_EQ(Heard()[0].substr(Heard()[0].find(':')), ":snapped");
-	// The snap plays from the world (entity 0).
+	// The snap plays from the world (entity 0) on the static channel, at full volume and level 66.
 	ASSERT_EQ(TestHost().EngineSound().m_log.size(), 1u);
-	EXPECT_EQ(TestHost().EngineSound().m_log[0], "0 0 qvsfx/physics/rope_snap.wav");
+	EXPECT_EQ(TestHost().EngineSound().m_log[0], "0 6 qvsfx/physics/rope_snap.wav");
+	ASSERT_FALSE(TestHost().EngineSound().m_plays.empty());
+	const CHostEngineSound::Play& snap = TestHost().EngineSound().m_plays.back();
+	EXPECT_FLOAT_EQ(snap.volume, 1.0f);
+	EXPECT_EQ(snap.soundLevel, 66);
+	EXPECT_EQ(snap.pitch, 100);
 	RunFor(1.0f);
 	EXPECT_LT(crate->GetAbsOrigin().z, 150.0f) << "then it falls";
 }
@@ -332,6 +337,46 @@ TEST_F(ConstraintTest, TeleportingOneEndCarriesTheOther)
 	const QAngle turned(0, 90, 0);
 	a->Teleport(nullptr, &turned, nullptr);
 	EXPECT_NEAR(b->GetAbsOrigin().x, 200.0f - 100.0f, 0.05f) << b->GetAbsOrigin().x;
+}
+
+TEST_F(ConstraintTest, AHingeToTheWorldHingesItsObjectAboutTheMatchingOwnAxisUntilTurnedOff)
+{
+	CBaseEntity* door = Crate("door", Vector(0, 0, 200));
+	auto* hinge = static_cast<CPhysConstraint*>(Make("phys_hinge", "hinge",
+													 {{"attach1", "door"},
+													  {"origin", "0 0 200"},
+													  {"hingeaxis", "0 0 300"},
+													  {"spawnflags", "8"}}));
+	ASSERT_NE(hinge->GetConstraint(), nullptr);
+	auto* object = static_cast<CHostPhysicsObject*>(door->VPhysicsGetObject());
+	EXPECT_EQ(object->HingedAxis(), 2) << "the world's up is the box's own z";
+	Fire(hinge, "TurnOff");
+	EXPECT_EQ(object->HingedAxis(), -1);
+
+	// A slanted axis matches none of the box's own: an ordinary hinge.
+	CBaseEntity* flap = Crate("flap", Vector(100, 0, 200));
+	Make("phys_hinge", "slant", {{"attach1", "flap"}, {"origin", "100 0 200"}, {"hingeaxis", "200 0 300"}, {"spawnflags", "8"}});
+	EXPECT_EQ(static_cast<CHostPhysicsObject*>(flap->VPhysicsGetObject())->HingedAxis(), -1);
+}
+
+TEST_F(ConstraintTest, ASavedSystemKeepsItsGroupAndItsConstraintsInIt)
+{
+	Crate("a", Vector(0, 0, 200));
+	Crate("b", Vector(100, 0, 200));
+	Make("phys_constraintsystem", "machine", {{"additionaliterations", "3"}});
+	Make("phys_ballsocket", "joint", {{"attach1", "a"}, {"attach2", "b"}, {"origin", "50 0 200"}, {"constraintsystem", "machine"}});
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("machine_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("machine_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* system = dynamic_cast<CPhysConstraintSystem*>(gEntList.FindEntityByName(nullptr, "machine"));
+	auto* joint = dynamic_cast<CPhysConstraint*>(gEntList.FindEntityByName(nullptr, "joint"));
+	ASSERT_TRUE(system && joint);
+	ASSERT_NE(system->GetVPhysicsGroup(), nullptr);
+	ASSERT_NE(Host(joint), nullptr);
+	EXPECT_EQ(Host(joint)->m_group, system->GetVPhysicsGroup()) << "the restored joint is in the restored group";
 }
 
 TEST_F(ConstraintTest, OverlaysDrawTheHingeAxisAndTheRope)

@@ -22,6 +22,8 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
+#include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundparams.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/hierarchy.h"
@@ -76,8 +78,6 @@ bool IsAIMover(CBaseEntity* entity)
 	return !(entity->GetMoveType() == MOVETYPE_VPHYSICS && root && root->GetMoveType() == MOVETYPE_VPHYSICS);
 }
 
-// The game's look-up of a script sound: false when no script knows the name.
-bool SoundKnown(const char* name) { return name && name[0] && soundemitterbase && soundemitterbase->GetSoundIndex(name) >= 0; }
 } // namespace
 
 // Every engine callback counts as one level of callback depth while it runs.
@@ -355,40 +355,51 @@ void CCollisionEvent::AddFrictionSound(CBaseEntity* entity, IPhysicsObject*, con
 	friction_t* slot = FindFriction(entity);
 	if (!slot)
 		slot = FindFriction(nullptr);
-	if (!slot || !SoundKnown(soundName))
+	SoundScriptParameters script;
+	if (!slot || !soundName || !CBaseEntity::GetParametersForSound(soundName, script, nullptr))
 		return;
-	const float paramVolume = 1.0f;
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	const float loudness = volume * script.volume;
 	if (slot->patch)
 	{
-		// Still scraping: the loop carries on at the new volume.
-		slot->volume = volume * paramVolume;
+		// Still scraping: the loop follows the new strength.
+		controller.ChangeVolume(slot->patch, loudness, 0.1f);
+		controller.ChangePitch(slot->patch,
+							   static_cast<float>(script.pitchlow) +
+								   static_cast<float>(script.pitchhigh - script.pitchlow) * volume,
+							   0.1f);
 	}
 	else
 	{
-		if (volume * paramVolume <= 0.1f)
+		if (loudness <= 0.1f)
 			return;
 		slot->pObject = entity;
-		slot->patch = soundName;
-		slot->volume = volume * paramVolume;
-		if (enginesound)
-			EmitEntitySound(entity->entindex(), 4, soundName, slot->volume,
-								   SoundLevelToAttenuation(GetSoundLevelForSound(soundName)), 0, 100);
+		CPASAttenuationFilter filter(entity, script.soundlevel);
+		slot->patch = controller.CreatePatch(filter, entity->entindex(), 4, soundName, script.soundlevel);
+		controller.Play(slot->patch, loudness, static_cast<float>(script.pitch));
 	}
 	slot->flLastUpdateTime = Now();
 	slot->flLastEffectTime = Now();
 }
 
+void CCollisionEvent::ShutdownFriction(friction_t& slot)
+{
+	if (slot.patch)
+		CSoundEnvelopeController::GetController().DestroyPatch(slot.patch);
+	slot = friction_t();
+}
+
 void CCollisionEvent::CleanupFrictionSounds(CBaseEntity* entity)
 {
 	if (friction_t* slot = entity ? FindFriction(entity) : nullptr)
-		*slot = friction_t();
+		ShutdownFriction(*slot);
 }
 
 void CCollisionEvent::UpdateFrictionSounds()
 {
 	for (friction_t& slot : m_frictionSounds)
 		if (slot.patch && Now() - slot.flLastUpdateTime > 0.1f)
-			slot = friction_t();
+			ShutdownFriction(slot);
 }
 
 // --- touches -----------------------------------------------------------------------------------------------
@@ -847,7 +858,7 @@ void CCollisionEvent::FrameUpdate()
 void CCollisionEvent::LevelShutdown()
 {
 	for (friction_t& slot : m_frictionSounds)
-		slot = friction_t();
+		ShutdownFriction(slot);
 	m_touchEvents.clear();
 	m_damageEvents.clear();
 	m_damageInflictors.clear();

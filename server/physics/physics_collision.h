@@ -12,6 +12,7 @@
 #include "server/entry/takedamageinfo.h"
 
 class CBaseEntity;
+class CSoundPatch;
 
 // The engine's collision record with what the game adds: the velocities
 // before and after the collision and the two entities.
@@ -102,8 +103,7 @@ private:
 	struct CallbackScope;
 	struct friction_t
 	{
-		const char* patch = nullptr; // the looping scrape sound's name while it plays
-		float volume = 0.0f;
+		CSoundPatch* patch = nullptr; // the looping scrape sound while it plays
 		CBaseEntity* pObject = nullptr;
 		float flLastUpdateTime = 0.0f;
 		float flLastEffectTime = 0.0f;
@@ -178,6 +178,8 @@ private:
 	bool ShouldSplash(CBaseEntity* entity);
 	void FluidImpact(IPhysicsObject* object, IPhysicsFluidController* fluid, bool entering);
 	friction_t* FindFriction(CBaseEntity* entity);
+	// Stops the slot's sound and frees the slot.
+	static void ShutdownFriction(friction_t& slot);
 
 	friction_t m_frictionSounds[8];
 	gamevcollisionevent_t m_gameEvent;

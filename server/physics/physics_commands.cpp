@@ -152,7 +152,8 @@ void CC_SurfaceProp()
 	}
 	char description[64] = "";
 	if (model && modelinfo)
-		snprintf(description, sizeof(description), "%s.%s ", "Opaque", "");
+		snprintf(description, sizeof(description), "%s.%s ", modelinfo->IsTranslucent(model) ? "Translucent" : "Opaque",
+				 modelinfo->IsTranslucentTwoPass(model) ? "  Two-pass." : "");
 	const char* surfaceName = physprops ? physprops->GetPropName(trace.surface.surfaceProps) : "";
 	Msg("Hit surface \"%s\" (entity %s, model \"%s\" %s), texture \"%s\"\n", surfaceName ? surfaceName : "",
 		ClassnameOf(entity), modelName, description, trace.surface.name ? trace.surface.name : "");

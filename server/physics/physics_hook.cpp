@@ -23,6 +23,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/server_game.h"
 #include "shared/entry/gamesystem.h"
 #include "server/physics/physics_collision.h"
@@ -177,8 +178,10 @@ public:
 
 	void PreClientUpdate() override
 	{
+		// A sound whose script cannot be found ends the frame's playing.
 		for (int i = m_impactSounds.Count() - 1; i >= 0; --i)
-			PlayImpactSound(m_impactSounds[i]);
+			if (!PlayImpactSound(m_impactSounds[i]))
+				break;
 		m_impactSounds.RemoveAll();
 	}
 
@@ -332,11 +335,12 @@ private:
 		}
 	}
 
-	void PlayImpactSound(const impactsound_t& sound)
+	// False when the sound's script is unknown.
+	bool PlayImpactSound(const impactsound_t& sound)
 	{
 		const surfacedata_t* surface = physprops->GetSurfaceData(sound.surfaceProps);
 		if (!surface || !surface->sounds.impactHard)
-			return;
+			return true;
 		uint16_t name = surface->sounds.impactHard;
 		const surfacedata_t* hit = physprops->GetSurfaceData(sound.surfacePropsHit);
 		if (hit && surface->sounds.impactSoft)
@@ -346,15 +350,22 @@ private:
 				 surface->audio.hardVelocityThreshold > sound.impactSpeed))
 				name = surface->sounds.impactSoft;
 		}
-		// A sound no script knows is skipped; the rest of the frame's sounds still play.
 		const char* soundName = physprops->GetString(name);
-		if (!soundemitterbase || !soundName || soundemitterbase->GetSoundIndex(soundName) < 0)
-			return;
-		float volume = sound.volume > 1.0f ? 1.0f : sound.volume;
-		int soundLevel = GetSoundLevelForSound(soundName);
-		if (enginesound)
-			EmitEntitySound(0, sound.soundChannel, soundName, volume, SoundLevelToAttenuation(soundLevel), 0,
-								   100);
+		SoundScriptParameters script;
+		if (!soundName || !CBaseEntity::GetParametersForSound(soundName, script, nullptr))
+			return false;
+		const float volume = sound.volume > 1.0f ? 1.0f : sound.volume;
+		CPASAttenuationFilter filter(sound.origin, SoundLevelToAttenuation(script.soundlevel));
+		EmitSoundParams params;
+		params.m_nChannel = sound.soundChannel;
+		params.m_pSoundName = script.soundname;
+		params.m_flVolume = script.volume * volume;
+		params.m_SoundLevel = script.soundlevel;
+		params.m_nPitch = script.pitch;
+		params.m_nFlags = 0;
+		params.m_pOrigin = &sound.origin;
+		CBaseEntity::EmitSound(filter, 0, params);
+		return true;
 	}
 
 	CUtlVector<impactsound_t> m_impactSounds;

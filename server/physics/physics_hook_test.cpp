@@ -202,7 +202,7 @@ TEST_F(PhysicsHookTest, AVictimRemovedByAnEarlierRecordIsSkipped)
 	EXPECT_EQ(g_Collisions.PendingDamageEvents(), 0);
 }
 
-TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItself)
+TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneEndsTheFrame)
 {
 	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
 	for (const char* name : {"Test.Clank", "Test.Thud"})
@@ -210,6 +210,9 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 		HostSoundEntry entry;
 		entry.name = name;
 		entry.params.SetChannel("CHAN_STATIC");
+		entry.params.SetVolume("0.8");
+		entry.params.SetSoundLevel("SNDLVL_80dB");
+		entry.params.SetPitch("95");
 		entry.waves = {std::string("qvsfx/test/") + name + ".wav"};
 		TestHost().SoundEmitter().AddScriptEntry(entry);
 	}
@@ -222,17 +225,31 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 	CTestPhysBox* box = Box("box", Vector(0, 0, 300));
 	IPhysicsObject* object = box->VPhysicsGetObject();
 	TestHost().EngineSound().m_log.clear();
+	// Played last to first: the unknown sound comes first and nothing of the frame plays.
 	PhysicsImpactSound(box, object, 6, clank, clank, 0.5f, 100.0f);
-	PhysicsImpactSound(box, object, 6, thud, thud, 0.5f, 100.0f);
-	PhysicsImpactSound(box, object, 6, clank, clank, 0.7f, 200.0f);
 	PhysicsImpactSound(box, object, 6, mystery, mystery, 0.5f, 100.0f);
 	TestHost().Server()->PreClientUpdate(true);
-	// Played last to first; the unknown one is skipped and the rest still play.
+	EXPECT_TRUE(TestHost().EngineSound().m_log.empty());
+	TestHost().Server()->PreClientUpdate(true);
+	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied all the same";
+
+	std::vector<CHostEngineSound::Play>& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
+	PhysicsImpactSound(box, object, 6, clank, clank, 0.5f, 100.0f);
+	PhysicsImpactSound(box, object, 6, thud, thud, 0.25f, 100.0f);
+	PhysicsImpactSound(box, object, 6, clank, clank, 0.7f, 200.0f);
+	TestHost().Server()->PreClientUpdate(true);
 	EXPECT_EQ(TestHost().EngineSound().m_log, (std::vector<std::string>{"0 6 qvsfx/test/Test.Thud.wav Test.Thud",
 																		 "0 6 qvsfx/test/Test.Clank.wav Test.Clank"}));
-	TestHost().EngineSound().m_log.clear();
-	TestHost().Server()->PreClientUpdate(true);
-	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied";
+	ASSERT_EQ(plays.size(), 2u);
+	EXPECT_FLOAT_EQ(plays[0].volume, 0.8f * 0.25f) << "the script's volume times the impact's";
+	EXPECT_FLOAT_EQ(plays[1].volume, 0.8f) << "two clanks merged to 1.2, played at 1";
+	EXPECT_EQ(plays[1].soundLevel, 80);
+	EXPECT_EQ(plays[1].pitch, 95);
+	ASSERT_TRUE(plays[1].hasOrigin);
+	Vector where;
+	object->GetPosition(&where, nullptr);
+	EXPECT_EQ(plays[1].origin, where) << "at the sounding object";
 	TestHost().SoundEmitter().m_names = scripted;
 }
 
@@ -367,25 +384,39 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
 	HostSoundEntry scrape;
 	scrape.name = "Test.Scrape";
+	scrape.params.SetVolume("0.5");
+	scrape.params.SetPitch("90,110");
 	scrape.waves = {"qvsfx/test/scrape.wav"};
 	TestHost().SoundEmitter().AddScriptEntry(scrape);
-	TestHost().EngineSound().m_log.clear();
+	std::vector<CHostEngineSound::Play>& plays = TestHost().EngineSound().m_plays;
+	plays.clear();
 	std::vector<CTestPhysBox*> boxes;
 	for (int i = 0; i < 9; ++i)
 		boxes.push_back(Box("scraper", Vector(float(i) * 40.0f, 0, 300)));
-	// Quiet scrapes start nothing; eight slots, the ninth scrape finds none.
-	PhysFrictionSound(boxes[0], boxes[0]->VPhysicsGetObject(), "Test.Scrape", 0.05f);
-	EXPECT_TRUE(TestHost().EngineSound().m_log.empty());
+	// A scrape starts only above a tenth of the script's loudness: 0.15 x 0.5 is too quiet.
+	PhysFrictionSound(boxes[0], boxes[0]->VPhysicsGetObject(), "Test.Scrape", 0.15f);
+	EXPECT_TRUE(plays.empty());
+	// Eight slots, the ninth scrape finds none; each loop plays from its entity on the body channel.
 	for (CTestPhysBox* box : boxes)
 		PhysFrictionSound(box, box->VPhysicsGetObject(), "Test.Scrape", 0.5f);
-	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 8u);
-	// A slot not refreshed for 0.1 s is freed.
+	ASSERT_EQ(plays.size(), 8u);
+	EXPECT_EQ(plays[0].entity, boxes[0]->entindex());
+	EXPECT_EQ(plays[0].channel, 4);
+	// Played at 0.5 x the script's 0.5, which the loop plays at its script's volume again.
+	EXPECT_FLOAT_EQ(plays[0].volume, 0.125f);
+	// Still scraping: the loop goes on, nothing starts again.
+	PhysFrictionSound(boxes[0], boxes[0]->VPhysicsGetObject(), "Test.Scrape", 1.0f);
+	EXPECT_EQ(plays.size(), 8u);
+	// A slot not refreshed for 0.1 s is freed and its loop stopped.
 	ServerGlobals& globals = TestHost().Globals();
 	float now = globals.curtime;
 	globals.curtime = now + 0.2f;
+	TestHost().EngineSound().m_log.clear();
 	g_Collisions.FrameUpdate();
+	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 8u) << "eight loops stop";
 	PhysFrictionSound(boxes[8], boxes[8]->VPhysicsGetObject(), "Test.Scrape", 0.5f);
-	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 9u);
+	EXPECT_EQ(plays.size(), 9u);
+	PhysCleanupFrictionSounds(boxes[8]);
 	globals.curtime = now;
 	TestHost().SoundEmitter().m_names = scripted;
 }

@@ -11,6 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/physics_engine.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
@@ -426,6 +427,11 @@ void CPhysicsPushedEntities::CompletePush(bool rotating, const RotatingPushMove*
 		CBaseEntity* entity = info.entity;
 		entity->TouchTriggersAfterMove(&info.startAbsOrigin);
 		entity->UpdatePhysicsShadowToCurrentPosition(frameTime);
+		if (info.pusherIsGround && entity->IsNPC())
+		{
+			if (CAI_BaseNPC* npc = dynamic_cast<CAI_BaseNPC*>(entity))
+				npc->NotifyPushMove();
+		}
 		if (CBaseEntity* hit = UTIL_EntityFromHandle(info.trace.m_pEnt))
 			entity->PhysicsReportImpact(hit, info.trace);
 		if (rotating && rotation)

@@ -226,7 +226,7 @@ TEST_F(HeartbeatTest, ThinkTimingReportsSlowThinksAndThinksOnOneTimestamp)
 	{
 		qv::LogCapture log;
 		RunTicks(1);
-		EXPECT_TRUE(log.Contains("test_slow_thinker(CBaseEntity) thinking for")) << log.Text();
+		EXPECT_TRUE(log.Contains("test_slow_thinker(CBaseEntity*) thinking for")) << log.Text();
 	}
 	// Off: the clock is not even read.
 	SetVar("think_limit", "0");

@@ -51,6 +51,6 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 		g_pEffectsInterface->Dust(contactPoint, direction, 1.0f, 16.0f);
 	if (energy > 25000.0f && (surface->game.material == 'M' || surface->game.material == 'G') &&
 		(hit->game.material == 'C' || hit->game.material == 'M'))
-		g_pEffectsInterface->Sparks(contactPoint, 1, 1, &direction);
+		g_pEffectsInterface->MetalSparks(contactPoint, direction);
 }
 

@@ -21,6 +21,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "shared/physics/physics_saverestore.h"
 #include "server/physics/physics_solids.h"
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
@@ -81,11 +82,11 @@ CEntityClassList<CPhysicsNPCSolver> g_SolverList;
 
 QV_ENTITY_FACTORY(physics_npc_solver, CPhysicsNPCSolver);
 
-// The motion controller is not saved with the solver (the physics save keeps
-// objects only): a restored penetration solver makes a new one.
+// The motion controller goes into the physics block; restored, it has the solver as its handler again.
 DATA_BEGIN(CPhysicsNPCSolver)
 DATA_FIELD(m_hNPC, FIELD_EHANDLE)
 DATA_FIELD(m_hEntity, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_FIELD(m_separationDuration, FIELD_FLOAT)
 DATA_FIELD(m_cancelTime, FIELD_TIME)
 DATA_FIELD(m_allowIntersection, FIELD_BOOLEAN)
@@ -130,7 +131,7 @@ void CPhysicsNPCSolver::BecomePenetrationSolver()
 	int count = entity->VPhysicsGetObjectList(objects, kMaxSolverObjects);
 	if (npc)
 		PhysDisableEntityCollisions(npc, entity);
-	if (!physenv || m_pController)
+	if (!physenv)
 		return;
 	m_pController = physenv->CreateMotionController(this);
 	for (int i = 0; i < count; ++i)
@@ -263,8 +264,9 @@ simresult_e CPhysicsNPCSolver::Simulate(IPhysicsMotionController*, IPhysicsObjec
 void CPhysicsNPCSolver::OnRestore()
 {
 	BaseClass::OnRestore();
-	if (m_allowIntersection)
-		BecomePenetrationSolver();
+	// Collisions between the two are not saved: they are switched off again.
+	if (m_allowIntersection && m_hNPC.Get() && m_hEntity.Get())
+		PhysDisableEntityCollisions(m_hNPC.Get(), m_hEntity.Get());
 }
 
 void CPhysicsNPCSolver::DestroyController()

@@ -8,6 +8,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
@@ -100,6 +101,26 @@ TEST_F(NPCSolverTest, APenetrationSolverPushesTheObjectOutAndGivesCollisionsBack
 	RunFor(0.6f);
 	EXPECT_EQ(Solvers(), 0);
 	EXPECT_FALSE(PhysEntityCollisionsAreDisabled(m_npc, cube));
+}
+
+TEST_F(NPCSolverTest, ARestoredPenetrationSolverKeepsPushingWithItsSavedController)
+{
+	CBaseEntity* cube = Cube("10 0 30");
+	ASSERT_NE(cube, nullptr);
+	ASSERT_NE(CreatePhysicsNPCSolver(m_npc, cube, true, 0.5f), nullptr);
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	CBaseEntity* npc = gEntList.FindEntityByName(nullptr, "npc");
+	cube = gEntList.FindEntityByName(nullptr, "cube");
+	ASSERT_TRUE(npc && cube);
+	EXPECT_EQ(Solvers(), 1);
+	EXPECT_TRUE(PhysEntityCollisionsAreDisabled(npc, cube)) << "switched off again on restore";
+	IPhysicsObject* object = cube->VPhysicsGetObject();
+	ASSERT_NE(object, nullptr);
+	object->EnableGravity(false);
+	RunFor(0.3f);
+	Vector velocity;
+	object->GetVelocity(&velocity, nullptr);
+	EXPECT_GT(velocity.x, 0.0f) << "the restored controller still calls the solver";
 }
 
 TEST_F(NPCSolverTest, ASolverWhoseNPCIsGoneRemovesItself)

@@ -103,20 +103,21 @@ void Physics_RunEntity(CBaseEntity* entity)
 
 	CEngineCacheLock lock;
 	CBaseEntity* owner = entity->GetOwnerEntity();
-	bool suppress = false;
 	if (entity->m_PredictableID.IsActive() && owner && owner->IsPlayer())
 	{
+		// What the player who made it predicts himself is not sent to him again.
 		CBaseEntity* creator = UTIL_PlayerByIndex(entity->m_PredictableID.GetPlayer() + 1);
-		suppress = creator == owner && PlayerPredictsWeapons(owner);
-	}
-	if (suppress)
-		IPredictionSystem::SuppressHostEvents(owner);
-	{
-		QV_PROFILE("pEntity->PhysicsSimulate");
-		entity->PhysicsSimulate();
-	}
-	if (suppress)
+		if (creator == owner && PlayerPredictsWeapons(owner))
+			IPredictionSystem::SuppressHostEvents(owner);
+		{
+			QV_PROFILE("pEntity->PhysicsSimulate");
+			entity->PhysicsSimulate();
+		}
 		IPredictionSystem::SuppressHostEvents(nullptr);
+		return;
+	}
+	QV_PROFILE("pEntity->PhysicsSimulate");
+	entity->PhysicsSimulate();
 }
 
 void Physics_RunThinkFunctions(bool simulating)
@@ -222,6 +223,6 @@ void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 		// NPCs report their over-limit thinks themselves, with the phase that was slow.
 		float elapsed = (engine->Time() - start) * 1000.0f;
 		if (elapsed > limit && !ReportOverThinkLimit(elapsed))
-			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), "CBaseEntity", elapsed);
+			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), "CBaseEntity*", elapsed);
 	}
 }

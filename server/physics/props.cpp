@@ -263,8 +263,18 @@ void CBreakableProp::Spawn()
 
 void CBreakableProp::Precache()
 {
-	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
+	m_iNumBreakableChunks = BreakPieceCount();
 	BaseClass::Precache();
+}
+
+int CBreakableProp::BreakPieceCount()
+{
+	// A restore runs the precache after the saved fields are read: a chunk count that spawn gave the
+	// prop must not fall back to the model's none.
+	int pieces = PrecacheBreakPieces(STRING(GetModelName()));
+	if (pieces == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
+		pieces = GetBreakableCount();
+	return pieces;
 }
 
 void CBreakableProp::SetBlockLOSFromPropData(bool blocks)

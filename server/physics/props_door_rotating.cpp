@@ -111,13 +111,17 @@ void CPropDoorRotating::OnRestore()
 
 void CPropDoorRotating::CalculateDoorVolume(const QAngle& closed, const QAngle& open, Vector& mins, Vector& maxs)
 {
+	// The door is turned to each end and back to measure it: that is no move, and leaves the
+	// time it last moved as it was (a restore measures it too, and must not change it).
 	QAngle saved = GetLocalAngles();
+	const float movedAt = m_flSimulationTime;
 	Vector closedMins, closedMaxs, openMins, openMaxs;
 	SetLocalAngles(closed);
 	CollisionProp()->WorldSpaceAABB(&closedMins, &closedMaxs);
 	SetLocalAngles(open);
 	CollisionProp()->WorldSpaceAABB(&openMins, &openMaxs);
 	SetLocalAngles(saved);
+	m_flSimulationTime = movedAt;
 	const Vector& origin = GetAbsOrigin();
 	mins = Vector(std::min(closedMins.x, openMins.x), std::min(closedMins.y, openMins.y),
 				  std::min(closedMins.z, openMins.z)) -

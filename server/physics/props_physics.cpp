@@ -153,7 +153,7 @@ void CPhysicsProp::Precache()
 		return;
 	}
 	PrecacheModel(STRING(GetModelName()));
-	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
+	m_iNumBreakableChunks = BreakPieceCount();
 	CBaseProp::Precache();
 }
 

@@ -277,8 +277,7 @@ bool CGameRules::FallDeathFadesScreen(CBasePlayer*) { return true; }
 CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer* player)
 {
 	CBaseEntity* spot = player ? player->EntSelectSpawnPoint() : nullptr;
-	// A map without spawn points hands out the world: the player stays where it is.
-	if (!spot || spot->entindex() == 0)
+	if (!spot)
 		return spot;
 	player->SetAbsOrigin(spot->GetAbsOrigin() + Vector(0, 0, 1));
 	player->SetAbsVelocity(vec3_origin);

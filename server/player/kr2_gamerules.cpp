@@ -9,6 +9,7 @@
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/kr2_gamerules_shared.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
@@ -181,9 +182,16 @@ bool CKestrune2::ShouldNPCDropHealth(CBaseEntity* player)
 	return roll > 1.5f * share;
 }
 
-// Grenades go only to a player who carries fewer than the most allowed; until
-// combat characters carry ammunition there is no count to compare.
-bool CKestrune2::ShouldNPCDropGrenade(CBaseCombatCharacter*) { return false; }
+// Grenades go only to a player who carries fewer than the most allowed, one time in three.
+bool CKestrune2::ShouldNPCDropGrenade(CBaseCombatCharacter* player)
+{
+	if (!player || m_flLastGrenadeDropTime > Now())
+		return false;
+	const int grenade = GetAmmoDef()->Index("grenade");
+	if (player->GetAmmoCount(grenade) >= GetAmmoDef()->MaxCarry(grenade))
+		return false;
+	return enginerandom->RandomInt(0, 2) == 0;
+}
 
 void CKestrune2::NoteNPCDroppedHealth() { m_flLastHealthDropTime = Now() + sk_plr_health_drop_time.GetFloat(); }
 

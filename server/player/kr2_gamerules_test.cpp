@@ -246,6 +246,29 @@ TEST_F(KR2RulesTest, HealthDropsArePacedAndGrowLikelierWithTheMissingHealth)
 	EXPECT_FALSE(rules->ShouldNPCDropHealth(nullptr));
 }
 
+TEST_F(KR2RulesTest, GrenadesDropOneTimeInThreeToAPlayerShortOfThemAndArePaced)
+{
+	CTestCharacter* player = CreateTestCharacter(CLASS_PLAYER);
+	const int grenade = GetAmmoDef()->Index("GRENADE");
+	ASSERT_GT(grenade, 0);
+	auto dropsIn = [&](int trials)
+	{
+		int drops = 0;
+		for (int i = 0; i < trials; ++i)
+			drops += rules->ShouldNPCDropGrenade(player);
+		return drops;
+	};
+	const int drops = dropsIn(3000);
+	EXPECT_GT(drops, 850) << "about one in three";
+	EXPECT_LT(drops, 1150);
+	player->GiveAmmo(GetAmmoDef()->MaxCarry(grenade), grenade, true);
+	EXPECT_EQ(dropsIn(100), 0) << "a full pocket gets none";
+	player->RemoveAllAmmo();
+	rules->NoteNPCDroppedGrenade();
+	EXPECT_EQ(dropsIn(100), 0) << "the next one waits sk_plr_grenade_drop_time";
+	EXPECT_FALSE(rules->ShouldNPCDropGrenade(nullptr));
+}
+
 TEST_F(KR2RulesTest, ClassTexts)
 {
 	struct

@@ -32,6 +32,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/player/playerlocaldata.h"
+#include "server/vehicles/vehicle_base.h"
 #include "server/effects/screen_effects.h"
 #include "shared/entry/usercmd.h"
 #include "shared/sound/soundenvelope.h"
@@ -87,6 +88,7 @@ DATA_EMBEDDED(m_KR2Local)
 DATA_FIELD(m_flTimeAllSuitDevicesOff, FIELD_TIME)
 DATA_FIELD(m_bSprintEnabled, FIELD_BOOLEAN)
 DATA_FIELD(m_fIsWalking, FIELD_BOOLEAN)
+DATA_EMBEDDED(m_CommanderUpdateTimer)
 DATA_FIELD(m_QueuedCommand, FIELD_INTEGER)
 DATA_ARRAY(m_vecMissPositions, FIELD_POSITION_VECTOR, 16)
 DATA_FIELD(m_nNumMissPositions, FIELD_INTEGER)
@@ -230,12 +232,24 @@ void CKR2_Player::PreThink()
 	HandleSpeedChanges();
 	if (g_fGameOver || m_iPlayerLocked)
 		return;
-	BaseClass::PreThink();
+	ItemPreFrame();
+	WaterMove();
+	UpdateFlashlightHud();
 	CommanderUpdate();
 	SuitPower_Update();
+	UpdateClientData();
+	CheckTimeBasedDamage();
+	CheckSuitUpdate();
 	CheckSuitZoom();
-	if (GetLifeState() != LIFESTATE_ALIVE)
+	if (GetLifeState() >= LIFESTATE_DYING)
+	{
+		PlayerDeathThink();
 		return;
+	}
+	if (!TrainControls())
+		return;
+	if (!(GetFlags() & FL_ONGROUND))
+		SetFallVelocity(-GetAbsVelocity().z);
 	CheckBarnacleHold();
 	UpdateWeaponPosture();
 	if (m_nButtons & BUTTON_ZOOM)
@@ -672,6 +686,15 @@ void CKR2_Player::InputIgnoreFallDamage(InputData& data)
 
 // --- weapons, pickups and cheats -----------------------------------------------------------------------
 
+int CKR2_Player::Classify()
+{
+	if (m_nControlClass != 0)
+		return m_nControlClass;
+	if (IServerVehicle* vehicle = GetVehicle())
+		return vehicle->ClassifyPassenger(this, BaseClass::Classify());
+	return BaseClass::Classify();
+}
+
 bool CKR2_Player::ApplyBattery(float multiplier)
 {
 	if (m_ArmorValue >= 100 || !IsSuitEquipped())
@@ -690,15 +713,7 @@ int CKR2_Player::GiveAmmo(int count, int ammoIndex, bool suppressSound)
 {
 	if (ammoIndex < 0)
 		return 0;
-	bool hadAny = GetAmmoCount(ammoIndex) > 0;
-	for (int i = 0; i < WeaponCount() && !hadAny; ++i)
-	{
-		CBaseCombatWeapon* weapon = GetWeapon(i);
-		hadAny = weapon && ((weapon->UsesClipsForAmmo1() && weapon->GetPrimaryAmmoType() == ammoIndex &&
-							 weapon->m_iClip1 > 0) ||
-							(weapon->UsesClipsForAmmo2() && weapon->GetSecondaryAmmoType() == ammoIndex &&
-							 weapon->m_iClip2 > 0));
-	}
+	const bool hadAny = HasAmmoOfType(ammoIndex);
 	const int added = BaseClass::GiveAmmo(count, ammoIndex, suppressSound);
 	if (count > 0 && added == 0)
 	{

@@ -9,6 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
+#include "server/world/simtimer.h"
 #include "shared/movement/ladder_move.h"
 
 class CSoundPatch;
@@ -113,7 +114,8 @@ public:
 	void InitVCollision() override;
 	// "emit [SOUND]" plays a sound script to this player.
 	bool ClientCommand(const char* command) override;
-	int Classify() override { return m_nControlClass != 0 ? m_nControlClass : BaseClass::Classify(); }
+	// The class a controller gave him; in a vehicle, the class the vehicle gives its passenger.
+	int Classify() override;
 	// A dead player's body goes into the level's corpse ring.
 	void CreateCorpse() override;
 	Vector GetAutoaimVector(float scale) override;
@@ -202,7 +204,7 @@ public:
 	bool m_fIsWalking = false;
 	int32_t m_QueuedCommand = 0;
 	float m_flLastSquadCommandTime = 0.0f; // real time of the last squad key press
-	float m_flNextCommanderUpdate = 0.0f;
+	CSimpleSimTimer m_CommanderUpdateTimer; // when a squad sent away is next asked to come back
 	// Where shots at the player should miss; the first m_nNumMissPositions are used.
 	Vector m_vecMissPositions[16];
 	int32_t m_nNumMissPositions = 0;

@@ -115,11 +115,7 @@ bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombat
 	if (interactionType == g_interactionBarnacleGrab)
 	{
 		m_afPhysicsFlags |= PLAYERF_ONBARNACLE;
-		if (CBaseEntity* used = m_hUseEntity.Get())
-		{
-			m_hUseEntity = nullptr;
-			used->Use(this, this, USEMODE_OFF, 0.0f);
-		}
+		ClearUseEntity();
 		return true;
 	}
 	return false;

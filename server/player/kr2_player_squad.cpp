@@ -113,10 +113,9 @@ void CKR2_Player::CommanderUpdate()
 		m_QueuedCommand = CC_NONE;
 		return;
 	}
-	if (representative && !following && g_engineGlobals->curtime - m_flNextCommanderUpdate > -0.001f &&
-		player_squad_transient_commands.GetBool())
+	if (representative && !following && m_CommanderUpdateTimer.Expired() && player_squad_transient_commands.GetBool())
 	{
-		m_flNextCommanderUpdate = g_engineGlobals->curtime + kAutoSummonInterval;
+		m_CommanderUpdateTimer.Set(kAutoSummonInterval);
 		if (representative->ShouldAutoSummon())
 			CommanderExecute(CC_FOLLOW);
 	}

@@ -671,6 +671,21 @@ TEST_F(KR2PlayerWorldTest, TheNPCLookedAtReportsItsStateAndBecomesTheDebugNPCOnl
 	AIDebugNPC = nullptr;
 }
 
+TEST_F(KR2PlayerTest, TheEmitCommandIsHeardOnlyByThePlayerWhoAsked)
+{
+	ASSERT_NE(Connect(2, "Other"), nullptr);
+	HostSoundEntry testSound;
+	testSound.name = "Test.Sound";
+	testSound.waves = {"qvsfx/test/sound.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(testSound);
+	TestHost().EngineSound().m_plays.clear();
+	Clients().RunClientCommand(1, "emit");
+	ASSERT_EQ(TestHost().EngineSound().m_plays.size(), 1u);
+	const auto& play = TestHost().EngineSound().m_plays[0];
+	EXPECT_EQ(play.entity, player->entindex());
+	EXPECT_EQ(play.recipients, std::vector<int>{1});
+}
+
 TEST_F(KR2PlayerTest, TheCustomSoundMessageGoesToThePlayerOnceASprayInterval)
 {
 	const std::string ownEntity = "entity " + std::to_string(player->entindex());
@@ -919,6 +934,27 @@ TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeAJeepAndAnAirboatAndEmitPlaysASound)
 
 namespace
 {
+TEST_F(KR2PlayerWorldTest, ADeadPlayersPreThinkIsHisDeathThinkAndLettingGoOfATrainEndsIt)
+{
+	// Dead, no key held: the pre-think itself lets him respawn.
+	player->SetLifeState(LIFESTATE_DEAD);
+	player->m_nButtons = 0;
+	player->PreThink();
+	EXPECT_EQ(player->GetLifeState(), 3) << "respawnable";
+	player->SetLifeState(LIFESTATE_ALIVE);
+
+	// Holding a train that is not under him: the controls go, and the rest of the think with them.
+	player->SnapEyeAngles(QAngle(-89, 0, 0));
+	player->m_KR2Local.m_bWeaponLowered = true;
+	player->m_afPhysicsFlags |= PLAYERF_ONTRAIN;
+	player->PreThink();
+	EXPECT_FALSE(player->m_afPhysicsFlags & PLAYERF_ONTRAIN);
+	EXPECT_EQ(player->m_iTrain, TRAIN_NEW | TRAIN_OFF);
+	EXPECT_TRUE(player->m_KR2Local.m_bWeaponLowered) << "the posture waits for the next think";
+	player->PreThink();
+	EXPECT_FALSE(player->m_KR2Local.m_bWeaponLowered);
+}
+
 TEST_F(KR2PlayerWorldTest, ALockedPlayerKeepsHisSuitStillAndADriverThinksOnlyOfHisSuit)
 {
 	player->m_flTimeAllSuitDevicesOff = g_engineGlobals->curtime - 1.0f;

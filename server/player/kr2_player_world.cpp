@@ -149,8 +149,9 @@ bool CKR2_Player::ClientCommand(const char* command)
 {
 	if (command && !strcasecmp(command, "emit"))
 	{
-		// The sound is the player's own; the host's sounds have no single listener to play to.
-		EmitSound(engine && engine->Cmd_Argc() > 1 ? engine->Cmd_Argv(1) : "Test.Sound");
+		// Heard by the player who asked, from himself.
+		CSingleUserRecipientFilter user(this);
+		EmitSound(user, entindex(), engine && engine->Cmd_Argc() > 1 ? engine->Cmd_Argv(1) : "Test.Sound");
 		return true;
 	}
 	return BaseClass::ClientCommand(command);

@@ -311,7 +311,7 @@ class TeamplayTest : public DeathmatchTest
 protected:
 	void SetUp() override { StartWith("1"); }
 	CTeamplayRules* Teamplay() { return dynamic_cast<CTeamplayRules*>(g_gameRules); }
-	// A player of the team its client names, joined as its HUD starts.
+	// A player whose client names a team, as its HUD starts.
 	CBasePlayer* Join(int client, const char* team)
 	{
 		CBasePlayer* player = Connect(client, team);
@@ -322,26 +322,50 @@ protected:
 		}
 		return player;
 	}
-	CTeam* TeamNamed(const char* name)
+	// The game makes no team; these tests make their own, after a team 0 for players of none.
+	CTeam* Team(const char* name)
 	{
 		for (int i = 0; i < GetNumberOfTeams(); ++i)
 			if (strcmp(GetGlobalTeam(i)->GetName(), name) == 0)
 				return GetGlobalTeam(i);
-		return nullptr;
+		if (GetNumberOfTeams() == 0)
+			CreateGlobalTeam("none");
+		return CreateGlobalTeam(name);
 	}
+	void Put(CBasePlayer* player, const char* team) { player->ChangeTeam(Team(team)->GetTeamNumber()); }
 };
+
+TEST_F(TeamplayTest, WithoutTeamsNobodyIsATeammateWhateverTheirClientsName)
+{
+	ASSERT_NE(Teamplay(), nullptr);
+	CBasePlayer* a = Join(1, "red");
+	CBasePlayer* b = Join(2, "red");
+	ASSERT_TRUE(a && b);
+	EXPECT_EQ(GetNumberOfTeams(), 0) << "nothing makes a team";
+	EXPECT_EQ(a->GetTeam(), nullptr);
+	EXPECT_STREQ(Teamplay()->GetTeamID(a), "");
+	EXPECT_EQ(Teamplay()->PlayerRelationship(a, b), GR_NOTTEAMMATE);
+	b->SetHealth(100);
+	b->TakeDamage(CTakeDamageInfo(a, a, 10.0f, DMG_BULLET));
+	EXPECT_LT(b->GetHealth(), 100) << "friendly fire needs friends";
+	EXPECT_EQ(Teamplay()->PointsForKill(a, b), 1);
+	EXPECT_EQ(Teamplay()->GetTeamIndex("red"), -1) << "and the team table holds only the teams players are on";
+}
 
 TEST_F(TeamplayTest, TeammatesSpareEachOtherUnlessFriendlyFireAndATeamKillCostsAFrag)
 {
 	ASSERT_NE(Teamplay(), nullptr);
 	CBasePlayer* red1 = Join(1, "red");
-	CBasePlayer* red2 = Join(2, "RED");
+	CBasePlayer* red2 = Join(2, "red");
 	CBasePlayer* blue = Join(3, "blue");
 	ASSERT_TRUE(red1 && red2 && blue);
-	EXPECT_STREQ(red2->GetTeamName(), "red") << "team names ignore letter case";
-	EXPECT_EQ(red1->GetTeamNumber(), red2->GetTeamNumber());
-	EXPECT_NE(blue->GetTeamNumber(), red1->GetTeamNumber());
-	EXPECT_EQ(Teamplay()->GetTeamIndex("BLUE"), 1);
+	Put(red1, "red");
+	Put(red2, "RED");
+	Put(blue, "blue");
+	EXPECT_EQ(Teamplay()->PlayerRelationship(red1, red2), GR_TEAMMATE) << "team names ignore letter case";
+	EXPECT_EQ(Teamplay()->PlayerRelationship(red1, blue), GR_NOTTEAMMATE);
+	Teamplay()->RecountTeams();
+	EXPECT_GE(Teamplay()->GetTeamIndex("BLUE"), 0);
 
 	struct
 	{
@@ -373,27 +397,20 @@ TEST_F(TeamplayTest, TeammatesSpareEachOtherUnlessFriendlyFireAndATeamKillCostsA
 	EXPECT_EQ(m_deaths.deaths[0].victim, red2->GetUserID());
 	EXPECT_EQ(m_deaths.deaths[0].priority, 7);
 
-	Teamplay()->PlayerKilled(red2, CTakeDamageInfo(blue, blue, 200.0f, DMG_BULLET));
-	blue->IncrementFragCount(2);
-	Teamplay()->RecountTeams();
-	// The clients read the team scores from the teams' entities: the sums of their players' frags.
-	ASSERT_TRUE(TeamNamed("red") && TeamNamed("blue"));
-	EXPECT_EQ(TeamNamed("red")->GetScore(), red1->FragCount() + red2->FragCount());
-	EXPECT_EQ(TeamNamed("blue")->GetScore(), 3);
-	EXPECT_EQ(TeamNamed("blue")->GetNumPlayers(), 1);
-
 	// Entity-level scoring reaches a player and its team, and nobody else.
 	blue->AddTeamScoreIfPlayer(5, false);
-	EXPECT_EQ(TeamNamed("blue")->GetScore(), 8);
+	EXPECT_EQ(Team("blue")->GetScore(), 5);
+	EXPECT_EQ(Team("blue")->GetNumPlayers(), 1);
 	CBaseEntity::FromEdictIndex(0)->AddTeamScoreIfPlayer(5, false);
 	blue->AddScoreIfPlayer(-10, false);
 	EXPECT_EQ(blue->FragCount(), 0) << "without permission a score stops at 0";
 }
 
-TEST_F(TeamplayTest, MenuselectIsSwallowedAndANewClTeamMovesThePlayer)
+TEST_F(TeamplayTest, MenuselectIsSwallowedAndANameChangesWithoutAChatLine)
 {
 	CBasePlayer* player = Join(1, "red");
 	ASSERT_NE(player, nullptr);
+	Put(player, "red");
 	Clients().Messages().clear();
 	Clients().SetConVar(1, "name", "Carol");
 	EXPECT_STREQ(player->GetPlayerName(), "Carol");
@@ -401,8 +418,7 @@ TEST_F(TeamplayTest, MenuselectIsSwallowedAndANewClTeamMovesThePlayer)
 	EXPECT_TRUE(g_gameRules->ClientCommand("menuselect", player));
 	EXPECT_FALSE(g_gameRules->ClientCommand("say", player));
 	Clients().SetConVar(1, "cl_team", "green");
-	EXPECT_STREQ(player->GetTeamName(), "green");
-	EXPECT_EQ(TeamNamed("red")->GetNumPlayers(), 0);
+	EXPECT_STREQ(player->GetTeamName(), "red") << "a new cl_team moves nobody";
 }
 
 TEST_F(TeamplayTest, SpawnPlayerWalksFromAfterTheLastPointAndWrapsIntoAnUntestedOne)
@@ -410,7 +426,7 @@ TEST_F(TeamplayTest, SpawnPlayerWalksFromAfterTheLastPointAndWrapsIntoAnUntested
 	CBasePlayer* player = Join(1, "red");
 	CBasePlayer* blocker = Connect(2, "Blocker");
 	ASSERT_TRUE(player && blocker);
-	CTeam* team = TeamNamed("red");
+	CTeam* team = Team("red");
 	ASSERT_NE(team, nullptr);
 	std::vector<CTeamSpawnPoint*> points;
 	for (int i = 0; i < 3; ++i)
@@ -463,7 +479,7 @@ TEST_F(TeamplayTest, EachFrameTellsTheEngineOfTeamPlayUntilTheGameIsOver)
 TEST_F(TeamplayTest, SpawnPointsJoinTheirTeamAndOnesOfNoTeamAreDropped)
 {
 	ASSERT_NE(Join(1, "red"), nullptr);
-	CTeam* red = TeamNamed("red");
+	CTeam* red = Team("red");
 	ASSERT_NE(red, nullptr);
 	struct
 	{

@@ -626,11 +626,17 @@ public:
 	// Game time of the last chat line; -1 none yet.
 	float m_flLastChatTime = -1.0f;
 
+protected:
+	// Holding a train's controls: the train follows the forward and back keys, and the display shows its speed;
+	// false when the player lets go of them or drives from a weapon, which ends the think.
+	bool TrainControls();
+	// The flashlight's HUD element is hidden unless the rules allow the flashlight.
+	void UpdateFlashlightHud();
+
 private:
 	void RunNullCommand();
 	// Re-anchors the tick base before a simulation of that many ticks.
 	void AdjustPlayerTimeBase(int simulationTicks);
-	void TrainControls();
 	// Follows the mesh area under the player: its occupant counts and the player's place name.
 	void UpdateLastKnownArea();
 	// Collision state of the physics shadow: 0 standing, 1 crouching, 2 none.

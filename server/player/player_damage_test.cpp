@@ -310,6 +310,41 @@ TEST_F(PlayerDamageTest, ASuitSoundIsSentReliablyAtTheSuitVolume)
 	EXPECT_TRUE(plays[0].pitch == 100 || (plays[0].pitch >= 98 && plays[0].pitch <= 104));
 }
 
+// A group's sentences play in turn from the first; the last one answers its own number, which is how a
+// caller knows the group has run out.
+TEST_F(PlayerDamageTest, TheNextSentenceOfAGroupPlaysTheGroupInTurn)
+{
+	auto& plays = ClientsTestHost().EngineSound().m_log;
+	auto lastSaid = [&plays]() -> int {
+		for (auto line = plays.rbegin(); line != plays.rend(); ++line)
+			if (line->rfind("sentence ", 0) == 0)
+				return std::stoi(line->substr(line->rfind(' ') + 1));
+		return -1;
+	};
+	const int first = engine->SentenceIndexFromName("VUX_DEAD0");
+	const int second = engine->SentenceIndexFromName("VUX_DEAD1");
+	ASSERT_GE(first, 0);
+	ASSERT_GE(second, 0);
+	struct Step
+	{
+		int pick;
+		bool reset;
+		int said;
+		int next;
+	};
+	for (const Step& step : {Step{0, false, first, 1}, Step{1, false, second, 1}, Step{5, false, second, 1},
+							 Step{1, true, second, 0}, Step{5, true, first, 1}})
+	{
+		plays.clear();
+		EXPECT_EQ(PlayNextSentenceOfGroup(player, "VUX_DEAD", 0.85f, 75, 0, 100, step.pick, step.reset), step.next)
+			<< step.pick << " " << step.reset;
+		EXPECT_EQ(lastSaid(), step.said) << step.pick << " " << step.reset;
+	}
+	plays.clear();
+	EXPECT_EQ(PlayNextSentenceOfGroup(player, "VUX_NO_SUCH_GROUP", 0.85f, 75, 0, 100, 0, false), -1);
+	EXPECT_EQ(lastSaid(), -1);
+}
+
 TEST(SoundPrefix, AtMostTwoPrefixCharactersAreSkipped)
 {
 	const std::pair<const char*, const char*> cases[] = {

@@ -261,7 +261,7 @@ int CBasePlayer::Restore(IRestore& restore)
 	// The suit's next sentence goes into this place of its queue.
 	const int lastSuitPlace = static_cast<int>(sizeof(m_rgSuitPlayList) / sizeof(m_rgSuitPlayList[0])) - 1;
 	RestoreInRange(GetDebugName(), "m_iSuitPlayNext", m_iSuitPlayNext, 0, lastSuitPlace, int32_t(0));
-	const CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
+	const CSaveLevelInfo* info = restore.GetGameSaveRestoreInfo();
 	if (info && !info->useLandmark)
 	{
 		Msg("No Landmark:%s\n", info->landmarkName);

@@ -65,10 +65,7 @@ void CBasePlayer::PreThink()
 		return;
 	ItemPreFrame();
 	WaterMove();
-	if (g_gameRules && g_gameRules->AllowFlashlight())
-		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~HIDEHUD_FLASHLIGHT);
-	else
-		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | HIDEHUD_FLASHLIGHT);
+	UpdateFlashlightHud();
 	UpdateClientData();
 	CheckTimeBasedDamage();
 	CheckSuitUpdate();
@@ -76,7 +73,8 @@ void CBasePlayer::PreThink()
 		CheckObserverSettings();
 	if (GetLifeState() > LIFESTATE_ALIVE)
 		return;
-	TrainControls();
+	if (!TrainControls())
+		return;
 	if (m_nButtons & BUTTON_JUMP)
 		Jump();
 	if ((m_nButtons & BUTTON_DUCK) || (GetFlags() & FL_DUCKING) || (m_afPhysicsFlags & PLAYERF_DUCKING))
@@ -84,6 +82,14 @@ void CBasePlayer::PreThink()
 	if (!(GetFlags() & FL_ONGROUND))
 		SetFallVelocity(-GetAbsVelocity().z);
 	UpdateLastKnownArea();
+}
+
+void CBasePlayer::UpdateFlashlightHud()
+{
+	if (g_gameRules && g_gameRules->AllowFlashlight())
+		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~HIDEHUD_FLASHLIGHT);
+	else
+		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | HIDEHUD_FLASHLIGHT);
 }
 
 void CBasePlayer::UpdateLastKnownArea()
@@ -108,7 +114,7 @@ void CBasePlayer::UpdateLastKnownArea()
 	}
 }
 
-void CBasePlayer::TrainControls()
+bool CBasePlayer::TrainControls()
 {
 	if (m_afPhysicsFlags & PLAYERF_ONTRAIN)
 		AddFlag(FL_ATCONTROLS);
@@ -119,7 +125,7 @@ void CBasePlayer::TrainControls()
 	{
 		if (m_iTrain & TRAIN_ACTIVE)
 			m_iTrain = TRAIN_NEW;
-		return;
+		return true;
 	}
 	CBaseEntity* train = GetGroundEntity();
 	if (train && !(train->ObjectCaps() & CAPS_DIRECTIONAL_USE))
@@ -132,7 +138,7 @@ void CBasePlayer::TrainControls()
 			m_iTrain = TRAIN_NEW | ((m_nButtons & BUTTON_FORWARD)
 										? TRAIN_FAST
 										: ((m_nButtons & BUTTON_BACK) ? TRAIN_BACK : TRAIN_NEUTRAL));
-			return;
+			return false;
 		}
 		// Not standing on it: the train may still lie just below the player's feet.
 		TraceResult trace;
@@ -143,7 +149,7 @@ void CBasePlayer::TrainControls()
 		{
 			m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;
 			m_iTrain = TRAIN_NEW | TRAIN_OFF;
-			return;
+			return false;
 		}
 	}
 	else if (!(GetFlags() & FL_ONGROUND) || (train->m_spawnflags & kSpawnflagNoControl) ||
@@ -151,7 +157,7 @@ void CBasePlayer::TrainControls()
 	{
 		m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;
 		m_iTrain = TRAIN_NEW | TRAIN_OFF;
-		return;
+		return false;
 	}
 	SetAbsVelocity(vec3_origin);
 	float value = 0.0f;
@@ -160,9 +166,10 @@ void CBasePlayer::TrainControls()
 	else if (m_afButtonPressed & BUTTON_BACK)
 		value = -1.0f;
 	else
-		return;
+		return true;
 	train->Use(this, this, USEMODE_SET, value);
 	m_iTrain = TrainSpeedLevel(train) | TRAIN_NEW;
+	return true;
 }
 
 void CBasePlayer::Duck()

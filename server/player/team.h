@@ -90,4 +90,5 @@ int GetNumberOfTeams();
 // The team at that index of the global list, null outside it.
 CTeam* GetGlobalTeam(int index);
 // Makes the next team of the list (number = its index); null when the list holds 32.
+// The game itself makes no team: a team game without one has no teammates.
 CTeam* CreateGlobalTeam(const char* name);

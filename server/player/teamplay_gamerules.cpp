@@ -20,8 +20,6 @@ namespace
 {
 const int kMaxTeamTable = 32;
 const int kMaxTeamNameLength = 16; // 15 letters and the terminating zero
-// The teams every team game has before any player names one.
-const int kFirstPlayingTeam = 2;
 
 // Shared by every team-play rules object: names, scores and how many there are.
 char g_teamNames[kMaxTeamTable][kMaxTeamNameLength];
@@ -57,17 +55,6 @@ CTeamplayRules::CTeamplayRules()
 	RecountTeams();
 }
 
-void CTeamplayRules::CreateStandardEntities()
-{
-	BaseClass::CreateStandardEntities();
-	// Team 0 holds the players of no team and team 1 the spectators, as the players' own commands expect.
-	if (GetNumberOfTeams() == 0)
-	{
-		CreateGlobalTeam("Unassigned");
-		CreateGlobalTeam("Spectator");
-	}
-}
-
 void CTeamplayRules::Precache()
 {
 	for (int i = 0; i < GetNumberOfTeams(); ++i)
@@ -101,42 +88,15 @@ void CTeamplayRules::Think()
 	}
 }
 
-void CTeamplayRules::JoinTeamByName(CBasePlayer* player, const char* name)
-{
-	char cut[kMaxTeamNameLength];
-	strncpy(cut, name ? name : "", sizeof(cut) - 1);
-	cut[sizeof(cut) - 1] = '\0';
-	if (!cut[0])
-		return;
-	CTeam* team = nullptr;
-	for (int i = kFirstPlayingTeam; i < GetNumberOfTeams() && !team; ++i)
-	{
-		if (strcasecmp(GetGlobalTeam(i)->GetName(), cut) == 0)
-			team = GetGlobalTeam(i);
-	}
-	if (!team && GetNumberOfTeams() >= kFirstPlayingTeam)
-		team = CreateGlobalTeam(cut);
-	if (team && team->GetTeamNumber() != player->GetTeamNumber())
-		player->ChangeTeam(team->GetTeamNumber());
-}
-
 void CTeamplayRules::InitHUD(CBasePlayer* player)
 {
-	JoinTeamByName(player, SetDefaultPlayerTeam(player));
+	SetDefaultPlayerTeam(player);
 	BaseClass::InitHUD(player);
 	RecountTeams();
 }
 
-void CTeamplayRules::ClientSettingsChanged(CBasePlayer* player)
-{
-	ChangePlayerName(player, false);
-	// A new "cl_team" moves the player at once; a spectator stays one.
-	if (player->GetTeamNumber() != 1)
-	{
-		JoinTeamByName(player, SetDefaultPlayerTeam(player));
-		RecountTeams();
-	}
-}
+// A name change, without the chat line; the team stays whatever "cl_team" says.
+void CTeamplayRules::ClientSettingsChanged(CBasePlayer* player) { ChangePlayerName(player, false); }
 
 void CTeamplayRules::ClientDisconnected(EdictSlot* edict)
 {
@@ -212,8 +172,7 @@ const char* CTeamplayRules::GetTeamID(CBaseEntity* entity)
 {
 	if (!entity || !entity->edict())
 		return "";
-	// Team 0 is no team at all.
-	CTeam* team = entity->GetTeamNumber() > 0 ? GetGlobalTeam(entity->GetTeamNumber()) : nullptr;
+	CTeam* team = GetGlobalTeam(entity->GetTeamNumber());
 	return team ? team->GetName() : "";
 }
 
@@ -288,12 +247,6 @@ void CTeamplayRules::RecountTeams()
 		}
 		if (index >= 0)
 			g_teamScores[index] += player->FragCount();
-	}
-	// The clients read the scores from the team entities.
-	for (int i = kFirstPlayingTeam; i < GetNumberOfTeams(); ++i)
-	{
-		const int index = GetTeamIndex(GetGlobalTeam(i)->GetName());
-		GetGlobalTeam(i)->SetScore(index >= 0 ? g_teamScores[index] : 0);
 	}
 }
 

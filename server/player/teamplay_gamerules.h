@@ -1,7 +1,8 @@
 #pragma once
-// Deathmatch in teams: a player's team is the name his client gives
-// ("cl_team"), teammates spare each other unless "mp_friendlyfire" is on, a team
-// kill costs a frag, and the teams' scores are the sums of their players' frags.
+// Deathmatch in teams: a player's team is the one of his team number, teammates
+// spare each other unless "mp_friendlyfire" is on, a team kill costs a frag, and
+// the teams' scores are the sums of their players' frags. The game makes no team
+// of its own, so until one exists every player stands alone.
 #include "server/player/multiplay_gamerules.h"
 
 class CTeamplayRules : public CMultiplayRules
@@ -31,16 +32,12 @@ public:
 	bool IsValidTeam(const char* teamName) override;
 	void ChangePlayerTeam(CBasePlayer*, const char*, bool, bool) override {}
 	const char* SetDefaultPlayerTeam(CBasePlayer* player) override;
-	void CreateStandardEntities() override;
 
 	// Rebuilds the team table from the team list and the players' teams, and the scores from their frags.
 	void RecountTeams();
 	const char* TeamWithFewestPlayers();
 
 private:
-	// Puts the player on the team of that name, making the team when it is new.
-	void JoinTeamByName(CBasePlayer* player, const char* name);
-
 	bool m_DisableDeathMessages = false;
 	bool m_DisableDeathPenalty = false;
 	bool m_teamLimit = false;

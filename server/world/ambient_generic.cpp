@@ -104,7 +104,7 @@ DATA_FIELD(m_flMaxRadius, FIELD_FLOAT)
 DATA_FIELD(m_fActive, FIELD_BOOLEAN)
 DATA_FIELD(m_fLooping, FIELD_BOOLEAN)
 DATA_FIELD(m_iSoundLevel, FIELD_INTEGER)
-DATA_ARRAY(m_dpv, FIELD_INTEGER, 25)
+DATA_ARRAY(m_dpv, FIELD_CHARACTER, 100)
 DATA_THINKFUNC(RampThink)
 DATA_INPUTFUNC(FIELD_VOID, "PlaySound", InputPlaySound)
 DATA_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
@@ -241,9 +241,9 @@ void CAmbientGeneric::Activate()
 	}
 }
 
+// Only the source is sent: the sound plays from it, and the ambient entity has nothing to show.
 void CAmbientGeneric::SetTransmit(TransmitCheck* info, bool always)
 {
-	BaseClass::SetTransmit(info, always);
 	CBaseEntity* source = m_hSoundSource.Get();
 	if (!source || source == this || !m_fActive || (m_spawnflags & SF_AMBIENT_PLAY_EVERYWHERE))
 		return;

@@ -333,9 +333,15 @@ public:
 		m_bRequestedNextMap = false;
 		g_iDevShotCameraCount = 0;
 	}
+	// Only a screenshot tour needs the system: without one it takes itself out of the list.
+	void FrameUpdateReverse() override
+	{
+		if (!MakingDevShots())
+			IGameSystem::Remove(this);
+	}
 	void FrameUpdatePostEntityThink() override
 	{
-		if (m_bRequestedNextMap || !MakingDevShots() || !g_engineGlobals || g_engineGlobals->curtime < 5.0f)
+		if (m_bRequestedNextMap || !g_engineGlobals || g_engineGlobals->curtime < 5.0f)
 			return;
 		if (gEntList.FindEntityByClassname(nullptr, "point_devshot_camera"))
 			return;

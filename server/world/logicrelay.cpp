@@ -176,7 +176,7 @@ public:
 DATA_BEGIN(CLogicBranch)
 DATA_KEYFIELD(m_bInValue, FIELD_BOOLEAN, "InitialValue")
 // "SetValue" only stores the value: nothing fires.
-DATA_INPUT(m_bInValue, FIELD_BOOLEAN, "SetValue")
+DATA_INPUT_NOT_SAVED(m_bInValue, FIELD_BOOLEAN, "SetValue")
 DATA_INPUTFUNC(FIELD_BOOLEAN, "SetValueTest", InputSetValueTest)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_INPUTFUNC(FIELD_VOID, "ToggleTest", InputToggleTest)

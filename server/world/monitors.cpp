@@ -415,9 +415,9 @@ DATA_KEYFIELD(m_RotationSpeed, FIELD_FLOAT, "RotationSpeed")
 DATA_KEYFIELD(m_MovementSpeed, FIELD_FLOAT, "MovementSpeed")
 DATA_KEYFIELD(m_Density, FIELD_FLOAT, "Density")
 // The inputs write their fields straight.
-DATA_INPUT(m_RotationSpeed, FIELD_FLOAT, "SetRotationSpeed")
-DATA_INPUT(m_MovementSpeed, FIELD_FLOAT, "SetMovementSpeed")
-DATA_INPUT(m_Density, FIELD_FLOAT, "SetDensity")
+DATA_INPUT_NOT_SAVED(m_RotationSpeed, FIELD_FLOAT, "SetRotationSpeed")
+DATA_INPUT_NOT_SAVED(m_MovementSpeed, FIELD_FLOAT, "SetMovementSpeed")
+DATA_INPUT_NOT_SAVED(m_Density, FIELD_FLOAT, "SetDensity")
 DATA_END()
 
 QV_SERVER_CLASS_IMPL(CFuncSmokeVolume, DT_FuncSmokeVolume)

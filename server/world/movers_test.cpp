@@ -18,6 +18,9 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/world/basetoggle.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entry/server_clock.h"
 
 namespace
 {
@@ -103,6 +106,19 @@ TEST_F(PushTest, ALiftCarriesItsRiderAndArrivesExactly)
 	EXPECT_EQ(lift->GetAbsVelocity(), vec3_origin);
 	EXPECT_NEAR(rider->GetAbsOrigin().z, 116.0f, 0.01f);
 	EXPECT_EQ(Blocks(), std::vector<std::string>{"arrived"});
+}
+
+TEST_F(PushTest, AnNPCRidingALiftIsToldItWasCarried)
+{
+	AddAITestGameFolder();
+	CTestPusher* lift = Lift(Vector(600, 0, 0), 16);
+	CAI_BaseNPC* npc = SpawnGenericNPC("rider", Vector(600, 0, 16));
+	ASSERT_NE(npc, nullptr);
+	npc->SetGroundEntity(lift);
+	EXPECT_EQ(npc->CarriedByPusherUntil(), 0.0f);
+	lift->LinearMove(Vector(600, 0, 100), 150.0f);
+	RunTicks(1);
+	EXPECT_NEAR(npc->CarriedByPusherUntil(), Now() + 0.5f, 0.02f) << "half a second from the push";
 }
 
 TEST_F(PushTest, ABlockedLiftStaysAndIsToldOnceThenEveryTickThenWhenFree)

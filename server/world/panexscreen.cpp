@@ -124,9 +124,11 @@ const char* CPanexScreen::GetPanelName() const
 
 void CPanexScreen::SetOverlayMaterial(const char* name)
 {
-	const bool known = name && name[0] && g_pStringTableMaterials &&
-					   g_pStringTableMaterials->FindStringIndex(name) != INVALID_STRING_INDEX;
-	m_nOverlayMaterial = known ? GetMaterialIndex(name) : kNoOverlayMaterial;
+	const bool known =
+		name && g_pStringTableMaterials && g_pStringTableMaterials->FindStringIndex(name) != INVALID_STRING_INDEX;
+	// The lookup says so when the material is missing.
+	const int index = GetMaterialIndex(name);
+	m_nOverlayMaterial = known ? index : kNoOverlayMaterial;
 }
 
 void CPanexScreen::SetActive(bool active)

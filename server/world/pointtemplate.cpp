@@ -7,6 +7,12 @@
 #include "server/entry/mapentities.h"
 #include "server/entry/util.h"
 #include "server/world/templates.h"
+#include "shared/entity/saverestore_utlvector.h"
+
+DATA_BEGIN_PLAIN(template_t)
+DATA_FIELD(iTemplateIndex, FIELD_INTEGER)
+DATA_FIELD(matEntityToTemplate, FIELD_VMATRIX)
+DATA_END()
 
 DATA_BEGIN(CPointTemplate)
 DATA_KEYFIELD(m_iszTemplateEntityNames[0], FIELD_STRING, "Template01")
@@ -25,8 +31,10 @@ DATA_KEYFIELD(m_iszTemplateEntityNames[12], FIELD_STRING, "Template13")
 DATA_KEYFIELD(m_iszTemplateEntityNames[13], FIELD_STRING, "Template14")
 DATA_KEYFIELD(m_iszTemplateEntityNames[14], FIELD_STRING, "Template15")
 DATA_KEYFIELD(m_iszTemplateEntityNames[15], FIELD_STRING, "Template16")
-DATA_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
+DATA_UTLVECTOR(m_hTemplateEntities, FIELD_CLASSPTR)
+DATA_UTLVECTOR(m_hTemplates, FIELD_EMBEDDED)
 DATA_OUTPUT(m_pOutputOnSpawned, "OnEntitySpawned")
+DATA_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
 DATA_END()
 
 QV_ENTITY_FACTORY(point_template, CPointTemplate);
@@ -108,13 +116,11 @@ void CPointTemplate::AddTemplate(CBaseEntity* entity, const char* mapData, int l
 		Warning("point_template %s failed to add template.\n", STRING(GetEntityName()));
 		return;
 	}
-	Matrix3x4 templateToWorld, worldToTemplate, entityToWorld;
-	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), templateToWorld);
-	MatrixInvertRigid(templateToWorld, worldToTemplate);
-	AnglesToMatrixWithPosition(entity->GetAbsAngles(), entity->GetAbsOrigin(), entityToWorld);
+	VMatrix worldToTemplate;
+	MatrixInvertRigid4x4(SetupMatrixOrgAngles(GetAbsOrigin(), GetAbsAngles()), worldToTemplate);
 	template_t added;
 	added.iTemplateIndex = index;
-	ConcatTransforms(worldToTemplate, entityToWorld, added.matEntityToTemplate);
+	added.matEntityToTemplate = worldToTemplate * SetupMatrixOrgAngles(entity->GetAbsOrigin(), entity->GetAbsAngles());
 	m_hTemplates.AddToTail(added);
 }
 
@@ -133,8 +139,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 	}
 	TemplateStore_BeginInstance();
 
-	Matrix3x4 instanceToWorld;
-	AnglesToMatrixWithPosition(angles, origin, instanceToWorld);
+	const VMatrix instanceToWorld = SetupMatrixOrgAngles(origin, angles);
 	CUtlVector<HierarchySpawnEntry> spawnList;
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
 	{
@@ -147,13 +152,10 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 			Msg("Failed to initialize templated entity with mapdata: %s\n", mapData ? mapData : "");
 			return false;
 		}
-		Matrix3x4 entityToWorld;
-		ConcatTransforms(instanceToWorld, m_hTemplates[i].matEntityToTemplate, entityToWorld);
-		Vector position;
+		const VMatrix entityToWorld = instanceToWorld * m_hTemplates[i].matEntityToTemplate;
 		QAngle rotation;
-		MatrixGetColumn(entityToWorld, 3, position);
-		MatrixToAngles(entityToWorld, rotation);
-		entity->SetAbsOrigin(position);
+		entityToWorld.GetAngles(rotation);
+		entity->SetAbsOrigin(entityToWorld.GetTranslation());
 		entity->SetAbsAngles(rotation);
 		HierarchySpawnEntry entry;
 		entry.m_pEntity = entity;

@@ -3,12 +3,15 @@
 // copy of the whole group on "ForceSpawn".
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/vmatrix.h"
 #include "server/entity/pointentity.h"
 
 struct template_t
 {
+	DATA_DECLARE_PLAIN();
+
 	int iTemplateIndex = -1;
-	Matrix3x4 matEntityToTemplate;
+	VMatrix matEntityToTemplate;
 };
 
 class CPointTemplate : public CLogicalEntity

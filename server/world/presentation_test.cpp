@@ -441,6 +441,21 @@ TEST_F(AmbientTest, KeysBecomeLevelsAndRates)
 	EXPECT_TRUE(log.Contains("Empty ambient_generic (mute) at 1.00, 2.00, 3.00\n"));
 }
 
+TEST_F(AmbientTest, APlayingSoundSendsItsSourceButNotItself)
+{
+	CBaseEntity* horn = Make("info_target", "horn", {{"origin", "0 0 0"}});
+	CAmbientGeneric* ambient = MakeAmbient("siren", {{"SourceEntityName", "horn"}, {"radius", "1250"}});
+	ASSERT_TRUE(ambient && horn);
+	ambient->Activate();
+	ASSERT_TRUE(ambient->IsActive());
+	CEdictBitSet transmit;
+	TransmitCheck info;
+	info.m_pTransmitEdict = &transmit;
+	ambient->SetTransmit(&info, false);
+	EXPECT_TRUE(transmit.Get(horn->entindex()));
+	EXPECT_FALSE(transmit.Get(ambient->entindex()));
+}
+
 TEST_F(AmbientTest, ACyclicSpinUpClimbsWithEachToggleThenHolds)
 {
 	CAmbientGeneric* ambient = MakeAmbient("motor", {{"preset", "23"}, {"health", "10"}});
@@ -983,6 +998,7 @@ TEST_F(PresentationLevelTest, ASpotlightBuildsItsBeamOnceAndKeepsItsWidthInBound
 							  {"SpotlightLength", "200"}});
 	ASSERT_NE(spot, nullptr);
 	EXPECT_TRUE(log.Contains("point_spotlight (spot) has an invalid spotlight width 150.0 (max 102.3).\n"));
+	EXPECT_EQ(spot->ShouldTransmit(nullptr), FL_EDICT_PVSCHECK) << "sent to those who can see where it stands";
 	CBaseEntity* beam = gEntList.FindEntityByClassname(nullptr, "beam");
 	auto* end = static_cast<CSpotlightEnd*>(gEntList.FindEntityByClassname(nullptr, "spotlight_end"));
 	ASSERT_NE(beam, nullptr);
@@ -1027,6 +1043,14 @@ TEST_F(PresentationLevelTest, ShadowControlTakesAnglesOverADirection)
 		EXPECT_NEAR(got.y, c.direction.y, 0.001f);
 		EXPECT_NEAR(got.z, c.direction.z, 0.001f);
 	}
+	// The reach's second name and the colour are inputs that write their fields.
+	CBaseEntity* control = Make("shadow_control", nullptr, {});
+	Fire(control, "SetDistance", "200");
+	EXPECT_FLOAT_EQ(SavedField<float>(control, "m_flShadowMaxDist"), 200.0f);
+	Fire(control, "color", "10 20 30 40");
+	const color32 colour = SavedField<color32>(control, "m_shadowColor");
+	EXPECT_EQ(colour.r, 10);
+	EXPECT_EQ(colour.a, 40);
 }
 
 TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)

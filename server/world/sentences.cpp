@@ -150,21 +150,15 @@ int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float 
 int PlayNextSentenceOfGroup(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags, int pitch,
 							int previous, bool reset)
 {
-	if (!g_bSentencesLoaded || !group || !engine || engine->SentenceGroupIndexFromName(group) < 0)
+	if (!g_bSentencesLoaded || !group || !engine)
 		return -1;
-	// A group's sentences are its name and a number: the next number, or the first again.
-	char name[80];
-	int index = -1;
-	if (!reset && previous >= 0)
-	{
-		snprintf(name, sizeof(name), "%s%d", group, previous + 1);
-		index = engine->SentenceIndexFromName(name);
-	}
-	if (index < 0)
-	{
-		snprintf(name, sizeof(name), "%s0", group);
-		index = engine->SentenceIndexFromName(name);
-	}
-	PlaySentenceById(entity, index, volume, soundLevel, flags, pitch);
-	return index;
+	const int groupIndex = engine->SentenceGroupIndexFromName(group);
+	if (groupIndex < 0)
+		return -1;
+	char name[64];
+	const int next = engine->SentenceGroupPickSequential(groupIndex, name, sizeof(name), previous, reset);
+	if (next < 0)
+		return -1;
+	PlaySentenceById(entity, engine->SentenceIndexFromName(name), volume, soundLevel, flags, pitch);
+	return next;
 }

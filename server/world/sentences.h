@@ -33,7 +33,7 @@ int PickRandomSentence(const char* group);
 // Plays a random sentence of the group and answers its index, -1 when nothing played.
 int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
 								  int pitch);
-// Plays the sentence numbered after the pick number in the group (the first with reset, or when the
-// group has no later one) and answers its index, -1 when nothing played.
+// Plays the group's sentence numbered pick (0 the first) and answers the number of the next one to play:
+// the same number once the last has played (the first again with reset); -1 when nothing played.
 int PlayNextSentenceOfGroup(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
 							int pitch, int previous, bool reset);

@@ -64,13 +64,6 @@ public:
 		UTIL_StringToVector(&angles.x, data.value.String());
 		SetDirection(AnglesToForward(angles));
 	}
-	void InputColor(InputData& data) { SetColour(data.value.Color32()); }
-	void InputDirection(InputData& data) { SetDirection(data.value.GetVector()); }
-	void InputSetDistance(InputData& data)
-	{
-		m_flShadowMaxDist = data.value.Float();
-		NetworkStateChanged();
-	}
 
 	Vector m_shadowDirection{0.2f, 0.2f, -2.0f};
 	color32 m_shadowColor{64, 64, 64, 0};
@@ -92,12 +85,11 @@ private:
 };
 
 DATA_BEGIN(CShadowControl)
+// "color", "direction" and "SetDistance" write their fields straight; the last is the reach's second name.
 DATA_KEYFIELD(m_flShadowMaxDist, FIELD_FLOAT, "distance")
-DATA_FIELD(m_shadowColor, FIELD_COLOR32)
-DATA_FIELD(m_shadowDirection, FIELD_VECTOR)
-DATA_INPUTFUNC(FIELD_COLOR32, "color", InputColor)
-DATA_INPUTFUNC(FIELD_VECTOR, "direction", InputDirection)
-DATA_INPUTFUNC(FIELD_FLOAT, "SetDistance", InputSetDistance)
+DATA_INPUT(m_shadowColor, FIELD_COLOR32, "color")
+DATA_INPUT(m_shadowDirection, FIELD_VECTOR, "direction")
+DATA_INPUT_NOT_SAVED(m_flShadowMaxDist, FIELD_FLOAT, "SetDistance")
 DATA_INPUTFUNC(FIELD_STRING, "SetAngles", InputSetAngles)
 DATA_END()
 

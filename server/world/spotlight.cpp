@@ -117,6 +117,8 @@ public:
 		SpotlightDestroy();
 		BaseClass::UpdateOnRemove();
 	}
+	// Sent to the clients that can see where it stands.
+	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_PVSCHECK); }
 
 	void SpotlightThink()
 	{
@@ -226,12 +228,12 @@ public:
 	}
 	void SpotlightDestroy()
 	{
-		if (CBaseEntity* beam = m_hSpotlight.Get())
-		{
-			UTIL_Remove(beam);
-			if (CBaseEntity* end = m_hSpotlightTarget.Get())
-				UTIL_Remove(end);
-		}
+		CBaseEntity* beam = m_hSpotlight.Get();
+		if (!beam)
+			return;
+		UTIL_Remove(beam);
+		if (CBaseEntity* end = m_hSpotlightTarget.Get())
+			UTIL_Remove(end);
 		m_hSpotlight = nullptr;
 		m_hSpotlightTarget = nullptr;
 	}

@@ -124,6 +124,8 @@ DATA_BEGIN(CTankTrainAI)
 DATA_FIELD(m_hTrain, FIELD_EHANDLE)
 DATA_FIELD(m_hTargetEntity, FIELD_EHANDLE)
 DATA_FIELD(m_soundPlaying, FIELD_INTEGER)
+DATA_CUSTOM_FIELD(m_soundTreads, GetSoundSaveRestoreOps())
+DATA_CUSTOM_FIELD(m_soundEngine, GetSoundSaveRestoreOps())
 DATA_KEYFIELD(m_startSoundName, FIELD_STRING, "startsound")
 DATA_KEYFIELD(m_engineSoundName, FIELD_STRING, "enginesound")
 DATA_KEYFIELD(m_movementSoundName, FIELD_STRING, "movementsound")
@@ -182,16 +184,15 @@ void CTankTrainAI::Activate()
 		return;
 	SetThink(&CTankTrainAI::DriveThink);
 	SetNextThink(Now() + 0.5f);
-	// A restored controller makes its patches again.
-	DestroyPatches();
+	// A restored controller keeps the patches it saved, playing as they were.
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	if (m_movementSoundName != STRING_NONE)
+	if (m_movementSoundName != STRING_NONE && !m_soundTreads)
 	{
 		CPASAttenuationFilter filter(train, 0.4f);
 		m_soundTreads =
 			controller.CreatePatch(filter, train->entindex(), kTanktrainChannelStatic, STRING(m_movementSoundName), 0.4f);
 	}
-	if (m_engineSoundName != STRING_NONE)
+	if (m_engineSoundName != STRING_NONE && !m_soundEngine)
 	{
 		CPASAttenuationFilter filter(train, 0.8f);
 		m_soundEngine =

@@ -149,7 +149,6 @@ void CTemplate_SaveRestoreBlockHandler::Save(CSave* save)
 	for (int i = 0; i < count; ++i)
 	{
 		TemplateEntityData_t* record = g_Templates[static_cast<size_t>(i)];
-		TemplateStore_GetMapData(i); // the pooled copy travels as the record's string field
 		save->WriteAll(record, &TemplateEntityData_t::m_DataMap);
 		save->WriteString(record->name);
 		save->WriteString(record->mapData.data());
@@ -198,9 +197,6 @@ void CTemplate_SaveRestoreBlockHandler::Restore(CRestore* restore, bool)
 		}
 		g_Templates.push_back(record);
 	}
-	// Current values are aligned with each record's restored string field.
-	for (TemplateEntityData_t* record : g_Templates)
-		record->iszMapData = AllocPooledString(record->mapData.data());
 }
 
 int RegisterTemplateEntity(CBaseEntity* entity, const char* mapData, int length)
@@ -363,12 +359,12 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 				}
 				char rewritten[MAPKEY_MAXLENGTH];
 				Q_snprintf(rewritten, sizeof(rewritten), "%s%s%s", compared, kMarker, comma ? comma : "");
+				// Every member of that name is renamed: the rewritten value reaches them all.
 				reader.SetValue(key, rewritten, repeat);
 				nameChanged[static_cast<size_t>(u)] = true;
 				record->bNeedsEntityIOFixup = true;
 				if (TemplateEntityData_t* other = Record(pointTemplate->GetTemplateIndexForTemplate(u)))
 					other->bNeedsEntityIOFixup = true;
-				break;
 			}
 		}
 	}

@@ -5,6 +5,8 @@
 #include "server/sound/soundemittersystem.h"
 #include "server/world/tracktrain.h"
 
+#include "server/world/keyframe_interp.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +91,9 @@ float Ease(float t) { return t * t * (3.0f - 2.0f * t); }
 
 QAngle FoldPositive(const QAngle& angles)
 {
-	return QAngle(AngleNormalizePositive(angles.x), AngleNormalizePositive(angles.y), AngleNormalizePositive(angles.z));
+	QAngle folded = angles;
+	WrapAnglesInto360(folded);
+	return folded;
 }
 
 // A float input's value; anything else counts as not given.

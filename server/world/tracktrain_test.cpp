@@ -27,6 +27,7 @@
 #include "server/world/rope.h"
 #include "server/world/tanktrain.h"
 #include "server/world/tracktrain.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -453,6 +454,7 @@ TEST_F(TrackTrainTest, TheTanksSampleComesBackFromASaveAndPlaysOn)
 	auto* tank = dynamic_cast<CFuncTankTrain*>(named("tank"));
 	ASSERT_NE(tank, nullptr);
 	ASSERT_NE(tank->m_flSpeed, 0.0f) << "driving to its first goal";
+	ASSERT_TRUE(dynamic_cast<CTankTrainAI*>(named("driver"))->SoundPlaying());
 	const Vector savedOrigin = tank->GetAbsOrigin();
 	{
 		qv::LogCapture quiet;
@@ -467,6 +469,12 @@ TEST_F(TrackTrainTest, TheTanksSampleComesBackFromASaveAndPlaysOn)
 	EXPECT_EQ(tank->GetAbsOrigin(), savedOrigin);
 	EXPECT_NE(tank->GetPath(), nullptr);
 	EXPECT_EQ(driver->GetTrain(), tank);
+	// The engine and the treads go on sounding as they did when the game was saved.
+	EXPECT_TRUE(driver->SoundPlaying());
+	CSoundEnvelopeController& sounds = CSoundEnvelopeController::GetController();
+	ASSERT_TRUE(driver->m_soundEngine && driver->m_soundTreads);
+	EXPECT_GT(sounds.GetVolume(driver->m_soundEngine), 0.0f);
+	EXPECT_GT(sounds.GetVolume(driver->m_soundTreads), 0.0f);
 	EXPECT_EQ(ropeA->m_hEndPoint.Get(), named("rope_b"));
 	EXPECT_EQ(ropeA->m_fLockedPoints, ROPE_LOCK_START | ROPE_LOCK_END);
 

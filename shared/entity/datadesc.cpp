@@ -86,6 +86,11 @@ bool DataDesc_CheckFieldSize(const fielddesc_t& field)
 
 const char* UTIL_FunctionToName(datadesc_t* map, inputfunc_t function)
 {
+	return FunctionNameFromDescription(map, function);
+}
+
+const char* FunctionNameFromDescription(datadesc_t* map, inputfunc_t function)
+{
 	for (; map; map = map->baseMap)
 	{
 		for (int i = 0; i < map->dataNumFields; ++i)

@@ -115,6 +115,8 @@ bool DataDesc_CheckFieldSize(const fielddesc_t& field);
 // Applies one map key to the first key entry of one table that takes it.
 bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char* key, const char* value);
 
+// The field name of the first function-table row holding the function, most derived table first; null for none.
+const char* FunctionNameFromDescription(datadesc_t* map, inputfunc_t function);
 const char* UTIL_FunctionToName(datadesc_t* map, inputfunc_t function);
 inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
 
@@ -310,6 +312,8 @@ struct CDataDescInitialiser
 	 nullptr,                                                                                                          \
 	 0,                                                                                                                \
 	 0.0f},
+// A field an input writes straight, under a name of its own, that the save leaves to another row.
+#define DATA_INPUT_NOT_SAVED(name, fieldtype, inputname) QV_FIELD(name, fieldtype, 1, FDESC_INPUT | FDESC_KEY, inputname)
 #define DATA_INPUTFUNC(fieldtype, inputname, inputfunc)                                                                \
 	{fieldtype, #inputfunc, 0,                                                                                         \
 	 0,         1,          FDESC_INPUT,                                                                               \

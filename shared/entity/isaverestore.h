@@ -15,7 +15,7 @@ struct EdictSlot;
 struct Matrix3x4;
 class VMatrix;
 class CHandleBase;
-struct CGameSaveRestoreInfo;
+struct CSaveLevelInfo;
 
 // Every named record starts with its data size and the symbol of its name.
 struct SaveRecordHeader
@@ -74,7 +74,7 @@ public:
 	virtual void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) = 0;
 	virtual void WriteEHandle(const CHandleBase* handles, int count = 1) = 0;
 	virtual void WriteEHandle(const char* name, const CHandleBase* handles, int count = 1) = 0;
-	virtual CGameSaveRestoreInfo* GetGameSaveRestoreInfo() = 0;
+	virtual CSaveLevelInfo* GetGameSaveRestoreInfo() = 0;
 	virtual ~ISave() = default;
 };
 
@@ -118,6 +118,6 @@ public:
 	virtual int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) = 0;
 	virtual int ReadMatrix3x4Worldspace(Matrix3x4* values, int count = 1, int available = 0) = 0;
 	virtual bool GetPrecacheMode() = 0;
-	virtual CGameSaveRestoreInfo* GetGameSaveRestoreInfo() = 0;
+	virtual CSaveLevelInfo* GetGameSaveRestoreInfo() = 0;
 	virtual ~IRestore() = default;
 };

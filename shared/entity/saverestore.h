@@ -72,7 +72,7 @@ public:
 	void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) override;
 	void WriteEHandle(const CHandleBase* handles, int count = 1) override;
 	void WriteEHandle(const char* name, const CHandleBase* handles, int count = 1) override;
-	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
+	CSaveLevelInfo* GetGameSaveRestoreInfo() override;
 
 	// The entity-table index of an entity, -1 for none or one the table lacks.
 	int EntityIndex(const SaveEntity* entity);
@@ -139,9 +139,10 @@ public:
 	int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) override;
 	int ReadMatrix3x4Worldspace(Matrix3x4* values, int count = 1, int available = 0) override;
 	bool GetPrecacheMode() override { return m_bPrecache; }
-	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
+	CSaveLevelInfo* GetGameSaveRestoreInfo() override;
 
-	void SetGlobalMode(bool global) { m_bGlobal = global; }
+	// While nonzero the fields flagged global are left as they are: a global entity's destination keeps its own.
+	void SetGlobalEntityMode(int32_t mode) { m_nGlobalEntityMode = mode; }
 	void SetPrecacheMode(bool precache) { m_bPrecache = precache; }
 	// The bytes between the cursor and the end of the data.
 	int BytesLeft() const;
@@ -178,7 +179,7 @@ private:
 		int outerSize;
 	};
 	CUtlVector<OpenRecord> m_Records;
-	bool m_bGlobal = false;
+	int32_t m_nGlobalEntityMode = 0;
 	bool m_bPrecache = true;
 	uint16_t m_LastMatchedSymbol = 0xFFFF;
 	// The field set and field being read, for what a refusal reports.
@@ -193,5 +194,5 @@ CSaveRestoreData* SaveInit(int size);
 Vector SaveLandmarkOffset(const CSaveRestoreData* data);
 // The tick that saved ticks are relative to: the base time's tick.
 int SaveBaseTick(const CSaveRestoreData* data);
-// The tick restored ticks are counted from: the tick of the base time plus a tenth of a second.
+// The tick restored ticks are counted from: the base time's tick, as they were saved.
 int RestoreBaseTick(const CSaveRestoreData* data);

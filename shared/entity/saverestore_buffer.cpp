@@ -28,6 +28,8 @@ void CSaveRestoreBuffer::MarkDamagedAt(int32_t position, const char* what)
 	snprintf(m_szFailedWhat, sizeof(m_szFailedWhat), "%s", what ? what : "");
 }
 
+entitytable_t* CSaveLevelInfo::EntityEntry(int32_t index) const { return table + index; }
+
 void CSaveRestoreBuffer::AttachBuffer(char* base, int32_t size)
 {
 	m_pBase = m_pCurrent = base;
@@ -40,7 +42,7 @@ bool CSaveRestoreBuffer::WriteBytes(const void* source, int32_t count)
 	if (count < 0)
 		return false;
 	// After an overflow everything is lost: a later write must not land in the middle of what was cut.
-	if ((m_nFailed & SAVE_FAILED_OVERFLOW) || count > BytesLeft())
+	if ((count > 0 && (m_nFailed & SAVE_FAILED_OVERFLOW)) || count > BytesLeft())
 	{
 		m_nUsed = m_nSize;
 		m_nFailed |= SAVE_FAILED_OVERFLOW;
@@ -77,6 +79,13 @@ bool CSaveRestoreBuffer::SetPosition(int32_t position)
 	m_nUsed = position;
 	m_pCurrent = m_pBase + position;
 	return true;
+}
+
+int32_t CSaveRestoreBuffer::Advance(int32_t count)
+{
+	m_pCurrent += count;
+	m_nUsed += count;
+	return count;
 }
 
 void CSaveRestoreBuffer::MoveTo(int32_t position)
@@ -217,7 +226,7 @@ void WriteEntityTable(CSave* save)
 	int count = data->tableCount;
 	save->WriteInt(&count, 1);
 	for (int i = 0; i < count; ++i)
-		save->WriteFields("ETABLE", &data->table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+		save->WriteFields("ETABLE", data->EntityEntry(i), nullptr, entitytable_t::m_DataMap.dataDesc,
 						  entitytable_t::m_DataMap.dataNumFields);
 }
 
@@ -234,9 +243,9 @@ bool ReadEntityTable(CRestore* restore)
 	for (int i = 0; i < data->tableCount; ++i)
 	{
 		const int entryAt = restore->GetReadPos();
-		restore->ReadFields("ETABLE", &table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+		const entitytable_t& entry = *data->EntityEntry(i);
+		restore->ReadFields("ETABLE", data->EntityEntry(i), nullptr, entitytable_t::m_DataMap.dataDesc,
 							entitytable_t::m_DataMap.dataNumFields);
-		const entitytable_t& entry = table[i];
 		if (entry.location < 0 || entry.size < 0 || entry.location > data->m_nSize ||
 			entry.size > data->m_nSize - entry.location)
 		{
@@ -251,9 +260,9 @@ bool ReadEntityTable(CRestore* restore)
 int EntityRecordsEnd(const CSaveRestoreData* data, int blockStart)
 {
 	int end = blockStart;
-	for (int i = 0; i < data->tableCount; ++i)
+	for (int i = 0; i < data->EntityCount(); ++i)
 	{
-		const entitytable_t& entry = data->table[i];
+		const entitytable_t& entry = *data->EntityEntry(i);
 		if (entry.location >= 0 && entry.size >= 0 && entry.location <= data->m_nSize &&
 			entry.size <= data->m_nSize - entry.location && entry.location + entry.size > end)
 			end = entry.location + entry.size;

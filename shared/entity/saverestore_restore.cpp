@@ -78,7 +78,7 @@ private:
 
 bool RestoreCountFits(IRestore* restore, int count, int minBytes, const char* what)
 {
-	CGameSaveRestoreInfo* info = restore ? restore->GetGameSaveRestoreInfo() : nullptr;
+	CSaveLevelInfo* info = restore ? restore->GetGameSaveRestoreInfo() : nullptr;
 	if (!info)
 		return count >= 0;
 	return static_cast<CRestore*>(restore)->CountFits(count, minBytes, what);
@@ -88,7 +88,7 @@ CRestore::CRestore(CSaveRestoreData* data) : m_pData(data) {}
 
 int CRestore::GetReadPos() const { return m_pData->GetPosition(); }
 void CRestore::SetReadPos(int position) { m_pData->SetPosition(position); }
-CGameSaveRestoreInfo* CRestore::GetGameSaveRestoreInfo() { return m_pData; }
+CSaveLevelInfo* CRestore::GetGameSaveRestoreInfo() { return m_pData; }
 int CRestore::BytesLeft() const { return m_pData->BytesLeft(); }
 
 bool CRestore::CountFits(int count, int minBytes, const char* what)
@@ -225,7 +225,7 @@ bool CRestore::ReadAllFrom(void* object, datadesc_t* leafMap, datadesc_t* map)
 
 bool CRestore::SkipsField(const fielddesc_t& field) const
 {
-	return !(field.flags & FDESC_SAVE) || (m_bGlobal && (field.flags & FDESC_GLOBAL));
+	return !(field.flags & FDESC_SAVE) || (m_nGlobalEntityMode != 0 && (field.flags & FDESC_GLOBAL));
 }
 
 bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, fielddesc_t* fields, int fieldCount)
@@ -290,8 +290,8 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 			m_pSetName = outerSet;
 			m_pFieldName = outerField;
 		}
-		// Whatever the reader took, the next field starts where this one ends.
-		m_pData->MoveTo(start + size);
+		// Whatever the reader took, the next field starts where this one ends (checked to lie in the data).
+		m_pData->Advance(start + size - GetReadPos());
 	}
 	return true;
 }
@@ -620,7 +620,7 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// Counted from a tenth of a second after the base time. "Never" keeps a marker of its own:
+	// Counted from the base time's tick. "Never" keeps a marker of its own:
 	// counted from that base like any tick, -1 would come back as a real tick a few after the base.
 	int base = RestoreBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)

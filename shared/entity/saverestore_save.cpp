@@ -68,13 +68,13 @@ bool ShouldSaveField(const void* object, const fielddesc_t& field)
 	}
 	case FIELD_EHANDLE:
 	{
+		// A handle whose entity is gone is written as none and reads back as none: it is saved as
+		// one holding none is, so that the state read back saves to the same bytes.
 		int count = CheckedElementCount(field);
-		const char* p = FieldAddress(object, field);
+		const CHandleBase* handles = reinterpret_cast<const CHandleBase*>(FieldAddress(object, field));
 		for (int i = 0; i < count; ++i)
 		{
-			uint32_t value;
-			memcpy(&value, p + i * sizeof(uint32_t), sizeof(value));
-			if (value != INVALID_EHANDLE_INDEX)
+			if (handles[i].IsValid() && SaveEntityFromHandle(handles[i]))
 				return true;
 		}
 		return false;
@@ -114,7 +114,7 @@ void CSave::EndLogging()
 
 int CSave::GetWritePos() const { return m_pData->GetPosition(); }
 void CSave::SetWritePos(int position) { m_pData->SetPosition(position); }
-CGameSaveRestoreInfo* CSave::GetGameSaveRestoreInfo() { return m_pData; }
+CSaveLevelInfo* CSave::GetGameSaveRestoreInfo() { return m_pData; }
 
 void CSave::BufferWrite(const void* data, int size)
 {
@@ -438,9 +438,11 @@ void CSave::WriteTimeData(const float* values, int count)
 		}
 		else
 		{
-			// A time equal to the base time must not read back as 0.
+			// A time equal to the base time must not read back as 0. Read back, it is the base time
+			// plus that thousandth, which saves as the same thousandth again, not as the rounding
+			// of the sum.
 			saved = time - base;
-			if (fabsf(saved) < 0.001f)
+			if (fabsf(saved) < 0.001f || time == base + 0.001f)
 				saved = 0.001f;
 		}
 		BufferWrite(&saved, sizeof(saved));
@@ -466,7 +468,10 @@ int TicksOf(float time)
 
 int SaveBaseTick(const CSaveRestoreData* data) { return TicksOf(data->baseTime); }
 
-int RestoreBaseTick(const CSaveRestoreData* data) { return TicksOf(data->baseTime + 0.1f); }
+// The same base as the save's: counted from a tenth of a second later, every tick would come back
+// seven ticks later than the clock it was saved against while every time comes back as it was, and
+// each save and load would push the level's thinks later again.
+int RestoreBaseTick(const CSaveRestoreData* data) { return TicksOf(data->baseTime); }
 
 void CSave::WriteTickData(const int* values, int count)
 {

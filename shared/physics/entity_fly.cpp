@@ -218,7 +218,7 @@ void CSharedEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 
 void CSharedEntity::PhysicsCustom()
 {
-	QV_PROFILE("CSharedEntity::PhysicsCustom");
+	QV_PROFILE("CBaseEntity::PhysicsCustom");
 	PhysicsCheckWater();
 	if (!PhysicsRunThinks(0))
 		return;

@@ -46,7 +46,7 @@ void CSharedEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, 
 
 void CSharedEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
 {
-	QV_PROFILE("CSharedEntity::PhysicsPushEntity");
+	QV_PROFILE("CBaseEntity::PhysicsPushEntity");
 	if (GetMoveParent())
 		Warning("pushing entity (%s) that has m_pMoveParent!\n", GetClassname());
 	Vector previousOrigin = GetAbsOrigin();
@@ -85,7 +85,7 @@ float CSharedEntity::GetActualGravity() const
 
 void CSharedEntity::PhysicsAddHalfGravity(float step)
 {
-	QV_PROFILE("CSharedEntity::PhysicsAddHalfGravity");
+	QV_PROFILE("CBaseEntity::PhysicsAddHalfGravity");
 	Vector velocity = GetAbsVelocity();
 	velocity.z -= GetActualGravity() * step * 0.5f;
 	velocity.z += m_vecBaseVelocity.z * SharedFrameTime();

@@ -127,7 +127,9 @@ public:
 
 	void Save(CSave* save) override
 	{
-		m_worldToken = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(PhysSaveWorldObject()));
+		// The world object's token is the engine's, as its records name the world.
+		IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
+		m_worldToken = environment ? environment->GetSaveToken(PhysSaveWorldObject()) : kNoWorldObject;
 		// Objects before springs, groups, constraints and controllers; lower entity indices first.
 		std::stable_sort(m_saveQueue.begin(), m_saveQueue.end(),
 						 [](const QueuedItem& a, const QueuedItem& b)
@@ -366,6 +368,12 @@ private:
 			params.pGameTrace = PhysSaveGameTrace();
 			if (params.pEnvironment)
 				params.pEnvironment->Restore(params);
+			// A motion controller is driven by its entity again when the entity is its handler.
+			if (header.type == PIID_IPHYSICSMOTIONCONTROLLER && item->field[i])
+			{
+				if (IMotionEvent* handler = dynamic_cast<IMotionEvent*>(entity))
+					static_cast<IPhysicsMotionController*>(item->field[i])->SetEventHandler(handler);
+			}
 			restore->EndBlock();
 		}
 	}

@@ -11,6 +11,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/ifilesystem.h"
@@ -209,26 +210,16 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 		{
 			solid_t solid;
 			parser->ParseSolid(&solid, &g_SolidSetDefaults);
-			solid.params = defaultParams;
 			solid.params.enableCollisions = true;
 			solid.params.pGameData = world;
 			solid.params.pName = "world";
 			if (solid.index < 0 || solid.index >= worldCollide->solidCount)
 				OutsideCollisionModels("solid", solid.index, worldCollide->solidCount, world);
-			// Piece 0 is the world object itself.
-			if (solid.index > 0 && solid.index < worldCollide->solidCount)
+			else if (IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(
+						 worldCollide->solids[solid.index], surface, Vector(), QAngle(), &solid.params))
 			{
-				IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(worldCollide->solids[solid.index], surface,
-																		 Vector(), QAngle(), &solid.params);
-				if (object)
-				{
-					object->SetCallbackFlags(object->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
-					object->SetContents(g_SolidSetDefaults.GetContentsMask());
-				}
-			}
-			else if (solid.index == 0)
-			{
-				worldObject->SetContents(g_SolidSetDefaults.GetContentsMask());
+				object->SetCallbackFlags(object->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
+				object->SetContents(g_SolidSetDefaults.GetContentsMask());
 			}
 		}
 		else if (!strcasecmp(block, "fluid"))
@@ -363,15 +354,14 @@ IPhysicsObject* CreateBoxObject(CSharedEntity* entity, const Vector& mins, const
 	solid_t solid;
 	PhysGetDefaultSolid(solid);
 	const model_t* model = entity && modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
+	// A studio model names its own surface; anything else is flesh.
 	const char* surface = "flesh";
 	if (model && modelinfo->GetModelType(model) == 3)
 	{
-		solid_t parsed;
-		if (PhysModelParseSolid(parsed, entity, entity->GetModelIndex()) && parsed.surfaceprop[0])
-			surface = nullptr, Q_strncpy(solid.surfaceprop, parsed.surfaceprop, sizeof(solid.surfaceprop));
+		const char* own = StudioHeader_SurfaceProp(modelinfo->GetStudiomodel(model));
+		surface = own ? own : "";
 	}
-	if (surface)
-		Q_strncpy(solid.surfaceprop, surface, sizeof(solid.surfaceprop));
+	Q_strncpy(solid.surfaceprop, surface, sizeof(solid.surfaceprop));
 	Vector size = maxs - mins;
 	solid.params.volume = size.x * size.y * size.z;
 	PhysicsShape* collide = PhysCreateBbox(mins, maxs);

@@ -11,6 +11,7 @@
 // with no buoyancy.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
 	bool IsGravityEnabled() const override { return m_gravity; }
 	bool IsMotionEnabled() const override { return m_motion; }
 	bool IsHinged() const override;
+	void BecomeHinged(int localAxis) override { m_hingedAxis = localAxis >= 0 && localAxis < 3 ? localAxis : -1; }
+	void RemoveHinged() override { m_hingedAxis = -1; }
+	int HingedAxis() const { return m_hingedAxis; }
 	void EnableCollisions(bool enable) override { m_collisions = enable; }
 	void EnableGravity(bool enable) override { m_gravity = enable; }
 	void EnableDrag(bool enable) override { m_drag = enable; }
@@ -152,6 +156,7 @@ private:
 	bool m_asleep;
 	bool m_collisions = true;
 	bool m_motion = true;
+	int m_hingedAxis = -1; // the own axis the object is hinged about, -1 none
 	bool m_fluid = false;
 	bool m_trigger = false;
 	bool m_hasShadow = false;
@@ -476,6 +481,9 @@ public:
 	// Objects, joints and their groups, springs and motion controllers are saved;
 	// other kinds are kept by the game as records and made anew.
 	bool Save(const physsaveparams_t& params) override;
+	uint64_t GetSaveToken(const void* item) override;
+	// A save begins: its tokens are numbered from 1 again.
+	void BeginSave() { m_saveTokens.clear(); }
 	void PreRestore(const physprerestoreparams_t& params) override;
 	bool Restore(const physrestoreparams_t& params) override;
 	void PostRestore() override
@@ -602,6 +610,7 @@ private:
 	std::vector<std::pair<size_t, size_t>> m_overlapping;  // body pairs whose bounds overlap
 	bool m_anyInFluid = false;
 	std::vector<physrecreatedobject_t> m_remap; // of the restore in progress
+	std::unordered_map<const void*, uint64_t> m_saveTokens; // the save in progress: item -> its token
 	// The constraint groups this restore made, by the token each was saved with.
 	std::map<uint64_t, void*> m_restoredItems;
 	bool SaveGroup(IPhysicsSaveStream& stream, void* item);

@@ -139,7 +139,7 @@ bool CHostPhysicsObject::Reject(const char* what, const Vector& v) const
 	return true;
 }
 
-bool CHostPhysicsObject::IsHinged() const { return m_environment.HingesToStatic(this); }
+bool CHostPhysicsObject::IsHinged() const { return m_hingedAxis >= 0 || m_environment.HingesToStatic(this); }
 
 bool CHostPhysicsEnvironment::HingesToStatic(const IPhysicsObject* object) const
 {

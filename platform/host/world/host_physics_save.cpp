@@ -3,8 +3,9 @@
 // sphere radius, mass (f32), material (i32), contents (u32), game flags,
 // callback flags, game index (u16 each), state bits (u8: static, asleep,
 // motion, gravity, collisions, shadow), then for a shadow its two speed limits
-// (f32) and its two permissions (u8), and last the object's token (u64: its
-// address at the save, never followed) by which the other records name it.
+// (f32) and its two permissions (u8), and last the object's token (u64: the
+// number the save gives it, 1 up in the order the save first names an item; only
+// ever compared) by which the other records name it.
 // A constraint group is its error parameters (i32, i32, f32), whether active
 // (u8) and its token. A joint, a spring and a motion controller are written
 // after the objects: the tokens of their objects, then their own state (below;
@@ -24,7 +25,10 @@ namespace
 class CPhysicsSaveWriter
 {
 public:
-	explicit CPhysicsSaveWriter(IPhysicsSaveStream& stream) : m_stream(stream) {}
+	CPhysicsSaveWriter(IPhysicsSaveStream& stream, IPhysicsEnvironment& environment)
+		: m_stream(stream), m_environment(environment)
+	{
+	}
 	void U8(uint8_t v) { m_stream.WriteData(&v, 1); }
 	void U16(uint16_t v)
 	{
@@ -54,10 +58,11 @@ public:
 		F32(v.y);
 		F32(v.z);
 	}
-	void Token(const void* object) { U64(reinterpret_cast<uintptr_t>(object)); }
+	void Token(const void* item) { U64(m_environment.GetSaveToken(item)); }
 
 private:
 	IPhysicsSaveStream& m_stream;
+	IPhysicsEnvironment& m_environment;
 };
 
 class CPhysicsRestoreReader
@@ -121,6 +126,15 @@ enum StateBits : uint8_t
 };
 } // namespace
 
+uint64_t CHostPhysicsEnvironment::GetSaveToken(const void* item)
+{
+	if (!item)
+		return 0;
+	// Numbers, not addresses: the same state saves to the same bytes, however the items came to be.
+	auto found = m_saveTokens.emplace(item, m_saveTokens.size() + 1);
+	return found.first->second;
+}
+
 bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 {
 	if (!params.pSave)
@@ -145,7 +159,7 @@ bool CHostPhysicsEnvironment::Save(const physsaveparams_t& params)
 	CHostPhysicsObject* o = Find(static_cast<IPhysicsObject*>(params.pObject));
 	if (!o)
 		return false;
-	CPhysicsSaveWriter w(*params.pSave);
+	CPhysicsSaveWriter w(*params.pSave, *this);
 	w.Vec(o->m_position);
 	w.Vec(Vector(o->m_angles.x, o->m_angles.y, o->m_angles.z));
 	w.Vec(o->m_velocity);
@@ -334,7 +348,7 @@ bool CHostPhysicsEnvironment::SaveGroup(IPhysicsSaveStream& stream, void* item)
 	if (found == m_groups.end())
 		return false;
 	const CHostConstraintGroup& group = **found;
-	CPhysicsSaveWriter w(stream);
+	CPhysicsSaveWriter w(stream, *this);
 	w.U32(static_cast<uint32_t>(group.m_params.additionalIterations));
 	w.U32(static_cast<uint32_t>(group.m_params.minErrorTicks));
 	w.F32(group.m_params.errorTolerance);
@@ -374,7 +388,7 @@ bool CHostPhysicsEnvironment::SaveConstraint(IPhysicsSaveStream& stream, void* i
 	CHostPhysicsConstraint& joint = **it;
 	// Saved in its solver's form: anchors in the objects' own frames, whatever moved since it was made.
 	joint.Prepare();
-	CPhysicsSaveWriter w(stream);
+	CPhysicsSaveWriter w(stream, *this);
 	w.U8(static_cast<uint8_t>(joint.m_kind));
 	w.Token(joint.m_reference);
 	w.Token(joint.m_attached);
@@ -457,7 +471,7 @@ bool CHostPhysicsEnvironment::SaveSpring(IPhysicsSaveStream& stream, void* item)
 	if (it == m_springs.end())
 		return false;
 	const CHostSpring& spring = **it;
-	CPhysicsSaveWriter w(stream);
+	CPhysicsSaveWriter w(stream, *this);
 	w.Token(spring.m_start);
 	w.Token(spring.m_end);
 	w.F32(spring.m_params.constant);
@@ -503,7 +517,7 @@ bool CHostPhysicsEnvironment::SaveMotionController(IPhysicsSaveStream& stream, v
 	if (it == m_motionControllers.end())
 		return false;
 	const CHostMotionController& controller = **it;
-	CPhysicsSaveWriter w(stream);
+	CPhysicsSaveWriter w(stream, *this);
 	w.U32(static_cast<uint32_t>(controller.m_priority));
 	w.U32(static_cast<uint32_t>(controller.m_objects.size()));
 	for (IPhysicsObject* object : controller.m_objects)
@@ -550,7 +564,7 @@ bool CHostPhysicsEnvironment::SaveVehicleController(IPhysicsSaveStream& stream, 
 	if (it == m_vehicleControllers.end())
 		return false;
 	const CHostVehicleController& vehicle = **it;
-	CPhysicsSaveWriter w(stream);
+	CPhysicsSaveWriter w(stream, *this);
 	w.U32(static_cast<uint32_t>(sizeof(vehicleparams_t)));
 	stream.WriteData(&vehicle.m_params, static_cast<int>(sizeof(vehicleparams_t)));
 	w.U32(vehicle.m_type);
