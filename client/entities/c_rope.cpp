@@ -358,6 +358,7 @@ void C_RopeKeyframe::StepSimulation(float frameTime)
 	m_nTouchingNodes = 0;
 	for (uint32_t bits = m_TouchingNodeBits; bits; bits &= bits - 1)
 		++m_nTouchingNodes;
+	RopeManager()->AddSimulatedNodes(m_Simulator.NumNodes());
 	m_bNetworkUpdated = false;
 }
 

@@ -440,6 +440,13 @@ TEST(ClientRopesInLevel, TheTanksDemoRopesHangAndDraw)
 	}
 	EXPECT_EQ(ropes, 3);
 	EXPECT_EQ(hanging, 2);
+	// The frame's count of simulated rope nodes starts again with each frame.
+	int simulating = 0;
+	for (C_RopeKeyframe* rope = C_RopeKeyframe::First(); rope; rope = rope->Next())
+		simulating += rope->IsPhysicsReady() ? rope->NodeCount() : 0;
+	host.RunTicks(1);
+	EXPECT_GT(RopeManager()->SimulatedNodes(), 0);
+	EXPECT_LE(RopeManager()->SimulatedNodes(), simulating);
 	bool drawn = false;
 	for (const HostMeshDraw& draw : host.Materials().Draws())
 		drawn = drawn || draw.material == "cable/rope";

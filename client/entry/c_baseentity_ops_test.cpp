@@ -132,8 +132,10 @@ class CFadingRender final : public IModelRender
 {
 public:
 	int DrawModel(const ModelDrawInfo&) override { return 0; }
-	unsigned char ComputeViewScreenFade(const Vector&, float, float scale) override
+	unsigned char ComputeViewScreenFade(const Vector& centre, float radius, float scale) override
 	{
+		lastCentre = centre;
+		lastRadius = radius;
 		lastScale = scale;
 		return view;
 	}
@@ -144,7 +146,20 @@ public:
 	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
 	void RemoveAllDecals(unsigned short) override {}
 	unsigned char view = 255, level = 255;
-	float lastScale = 0.0f;
+	Vector lastCentre;
+	float lastRadius = 0.0f, lastScale = 0.0f;
+};
+
+// Drawn from a box of its own, wider than its collision box.
+class CWideDrawn final : public C_BaseEntity
+{
+public:
+	CWideDrawn() { InitializeAsClientEntity(nullptr); }
+	void GetRenderBounds(Vector& mins, Vector& maxs) override
+	{
+		mins = Vector(-30, -40, 0);
+		maxs = Vector(30, 40, 0);
+	}
 };
 } // namespace
 
@@ -175,6 +190,13 @@ TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
 	CKeyed* offset = new CKeyed;
 	offset->CollisionProp()->SetCollisionBounds(Vector(790, -10, -10), Vector(810, 10, 10));
 	EXPECT_EQ(ComputeFadeAlpha(offset, -1, 1000, 0.5f), distance);
+
+	// The engine's fades take the render box's half diagonal about the render origin.
+	CWideDrawn* wide = new CWideDrawn;
+	wide->SetAbsOrigin(Vector(100, 0, 0));
+	ComputeFadeAlpha(wide, -1, 1000, 0.5f);
+	EXPECT_FLOAT_EQ(fading.lastRadius, 50.0f);
+	EXPECT_EQ(fading.lastCentre, Vector(100, 0, 0));
 	modelrender = saved;
 }
 

@@ -7,6 +7,7 @@
 #include "client/effects/effects.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/effects/smoke_fog_overlay.h"
+#include "client/entities/c_rope.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_game.h"
@@ -16,6 +17,7 @@
 #include "client/entry/interpolatedvar.h"
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"
+#include "client/panex/animationcontroller.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"
@@ -162,6 +164,7 @@ void CKRClient::OnRenderStart()
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
+	RopeManager()->ResetFrameCounters();
 	PushGlobalSuppression();
 	C_BaseEntity::InterpolateServerEntities();
 	PopGlobalSuppression();
@@ -233,7 +236,8 @@ void CKRClient::HudUpdate(bool active)
 	IGameSystem::UpdateAllSystems(frameTime);
 	AllowBoneAccess(false, false);
 
-	// The global panel animations advance to the engine's time in Panex_PreRender, once a frame.
+	if (engine)
+		panex::GetGlobalAnimationController()->Advance(engine->Time());
 	C_BaseTempEntity::PruneDynamicList();
 }
 

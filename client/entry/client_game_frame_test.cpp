@@ -9,7 +9,9 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
+#include "client/panex/animationcontroller.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
@@ -233,4 +235,15 @@ TEST_F(ClientFrame, AMessageTheServerSendsClient1ArrivesInTheNextFrame)
 	EXPECT_EQ(g_printed, (std::vector<std::string>{"2 Unknown command: qv_no_such_command\n"}));
 	host.RunTicks(1);
 	EXPECT_EQ(g_printed.size(), 1u);
+}
+
+// The HUD update, not the drawing, brings the global panel animations up to the engine's time.
+TEST_F(ClientFrame, TheHudUpdateAdvancesThePanelAnimationsToTheEnginesTime)
+{
+	host.RunTicks(2);
+	panex::AnimationController* animations = panex::GetGlobalAnimationController();
+	animations->Advance(0.0f);
+	host.Client()->HudUpdate(true);
+	EXPECT_FLOAT_EQ(animations->GetCurrentTime(), engine->Time());
+	EXPECT_GT(animations->GetCurrentTime(), 0.0f);
 }

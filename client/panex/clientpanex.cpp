@@ -117,7 +117,6 @@ void Panex_PreRender()
 		return;
 	panex::AnimationController* animations = panex::GetGlobalAnimationController();
 	animations->SetRandomStream(enginerandom);
-	animations->Advance(engine->Time());
 	bool demo = engine->IsPlayingDemo();
 	loadingdisc->SetLoadingVisible(engine->IsDrawingLoadingImage() && !demo);
 	loadingdisc->SetPausedVisible(engine->IsPaused() && !engine->IsTakingScreenshot() && !demo);
