@@ -123,6 +123,11 @@ TEST_F(EntityOps, InvertedSettingsStaticBitAndDebris)
 	entity->SetBlocksLOS(true);
 	CTraceFilterSimple simple(nullptr, 0);
 	EXPECT_EQ(los.ShouldHitEntity(entity, 0x2000000), simple.ShouldHitEntity(entity, 0x2000000));
+
+	// A debris trace asks each entity too: without debris in the mask it passes through.
+	CTraceFilterSimple debris(nullptr, 1);
+	EXPECT_FALSE(debris.ShouldHitEntity(entity, 0x2000000));
+	EXPECT_TRUE(debris.ShouldHitEntity(entity, 0x6000000));
 }
 
 namespace
