@@ -115,7 +115,7 @@ C_RopeKeyframe* C_RopeKeyframe::CreateClientRope(C_BaseEntity* start, C_BaseEnti
 												 int segments, int32_t flags)
 {
 	auto* rope = new C_RopeKeyframe;
-	rope->InitializeAsClientEntity(nullptr);
+	rope->InitializeAsClientEntity(nullptr, rope->ChooseRenderGroup());
 	if (start)
 	{
 		rope->m_hStartPoint = start->GetRefEHandle();

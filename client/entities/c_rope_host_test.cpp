@@ -66,7 +66,7 @@ protected:
 	C_BaseEntity* Anchor(const Vector& at)
 	{
 		auto* entity = new C_BaseEntity;
-		entity->InitializeAsClientEntity(nullptr);
+		entity->InitializeAsClientEntity(nullptr, 0);
 		entity->SetLocalOrigin(at);
 		m_entities.push_back(entity);
 		return entity;
@@ -460,7 +460,7 @@ TEST(ClientRopesInLevel, AModelsCablesHangAsRopesWhileTheModelStays)
 	ClientLevel level;
 	host.Engine().PrecacheModel("models/tests/cabled.mdl", true);
 	auto* post = new C_BaseAnimating;
-	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(post->SetModel("models/tests/cabled.mdl"));
 	ASSERT_EQ(post->ModelRopes().size(), 1u);
 	ASSERT_EQ(post->ModelRopeEntities().size(), 1u);

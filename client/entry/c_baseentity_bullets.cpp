@@ -21,6 +21,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseviewmodel.h"
+#include "shared/effects/tracer.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
@@ -373,14 +374,7 @@ void C_BaseEntity::MakeTracer(const Vector& start, const TraceResult& trace, int
 			   static_cast<double>(start.y), static_cast<double>(start.z), static_cast<double>(trace.endpos.x),
 			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entindex(),
 			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
-	CEffectData data;
-	data.m_vStart = start;
-	data.m_vOrigin = trace.endpos;
-	data.m_nEntIndex = entindex();
-	data.m_nAttachmentIndex = -1;
-	data.m_flScale = 0.0f;
-	data.m_fFlags = tracerType == 4 ? 1 : 0;
-	DispatchEffect(name ? name : "Tracer", data);
+	UTIL_Tracer(start, trace.endpos, entindex(), -1, 0.0f, tracerType == 4, name);
 }
 
 void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)

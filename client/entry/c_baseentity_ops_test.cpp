@@ -20,7 +20,7 @@ namespace
 class CKeyed : public C_BaseEntity
 {
 public:
-	CKeyed() { InitializeAsClientEntity(nullptr); }
+	CKeyed() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 // Pairs handed out in order, as the map's entity block would.
@@ -159,7 +159,7 @@ public:
 class CWideDrawn final : public C_BaseEntity
 {
 public:
-	CWideDrawn() { InitializeAsClientEntity(nullptr); }
+	CWideDrawn() { InitializeAsClientEntity(nullptr, 0); }
 	void GetRenderBounds(Vector& mins, Vector& maxs) override
 	{
 		mins = Vector(-30, -40, 0);
@@ -210,7 +210,7 @@ namespace
 class CWounded final : public C_BaseEntity
 {
 public:
-	CWounded(int health, int maximum) : m_health(health), m_maximum(maximum) { InitializeAsClientEntity(nullptr); }
+	CWounded(int health, int maximum) : m_health(health), m_maximum(maximum) { InitializeAsClientEntity(nullptr, 0); }
 	int GetHealth() const override { return m_health; }
 	int GetMaxHealth() const override { return m_maximum; }
 	bool IsNPC() const override { return m_maximum > 50; }

@@ -83,7 +83,7 @@ public:
 		: bucket(bucket), position(position), selectable(selectable), visible(visible)
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		Spawn();
 	}
 	int GetSlot() const override { return bucket; }
@@ -266,7 +266,7 @@ TEST_F(WeaponHudTest, TheCrosshairStartsEmptyAndComesBackAsTheDefaultInWhite)
 class TestVehicle final : public C_BaseEntity, public IClientVehicle
 {
 public:
-	TestVehicle() { InitializeAsClientEntity(nullptr); }
+	TestVehicle() { InitializeAsClientEntity(nullptr, 0); }
 	IClientVehicle* GetClientVehicle() override { return this; }
 	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
 	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
@@ -565,7 +565,7 @@ TEST_F(WeaponHudTest, AnAttackConfirmsTheOpenSelectionInsteadOfFiring)
 		{true, BUTTON_ATTACK, 0, BUTTON_ATTACK, false, "cancelselect\n"},
 	};
 	C_BaseEntity* screen = new C_BaseEntity;
-	screen->InitializeAsClientEntity(nullptr);
+	screen->InitializeAsClientEntity(nullptr, 0);
 	for (const Row& row : rows)
 	{
 		Console("slot2");

@@ -168,7 +168,7 @@ TEST(ClientGui, PanelAnimationVariablesOfOneClassOrOfAll)
 	EXPECT_NE(one, "");
 }
 
-TEST(ClientGui, ThePreRenderStepAdvancesTheGlobalAnimationsToTheEnginesTime)
+TEST(ClientGui, TheHudUpdateAdvancesTheGlobalAnimationsToTheEnginesTime)
 {
 	CQvHost& host = ClientTestHost();
 	CHostEngineClient& engine = host.EngineClient();
@@ -179,12 +179,14 @@ TEST(ClientGui, ThePreRenderStepAdvancesTheGlobalAnimationsToTheEnginesTime)
 	animations->Advance(start);
 	panel->SetAlpha(0);
 	animations->AnimateVariable(panel, "alpha", 200.0f, 0.0f, 2.0f);
-	Panex_PreRender();
+	// Drawing alone moves nothing.
 	engine.m_time = start + 1.0f;
 	Panex_PreRender();
+	EXPECT_EQ(panel->GetAlpha(), 0);
+	host.Client()->HudUpdate(true);
 	EXPECT_EQ(panel->GetAlpha(), 100);
 	engine.m_time = start + 2.0f;
-	Panex_PreRender();
+	host.Client()->HudUpdate(true);
 	EXPECT_EQ(panel->GetAlpha(), 200);
 	EXPECT_EQ(animations->CountRunningAnimations(), 0);
 	delete panel;

@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/physics/ragdoll_effects.h"
 
 #include "client/animation/c_clientragdoll.h"
@@ -21,7 +22,7 @@ C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 {
 	auto* dissolve = new C_EntityDissolve;
 	// Its sprite, "sprites/blueglow1.vmt", comes with the dissolve's own precache; drawn, it needs none yet.
-	if (!dissolve->InitializeAsClientEntity(nullptr))
+	if (!dissolve->InitializeAsClientEntity(nullptr, RENDER_GROUP_TRANSLUCENT))
 	{
 		dissolve->Release();
 		return nullptr;
@@ -51,7 +52,7 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 								  const float* thirdValues)
 {
 	auto* flame = new C_EntityFlame;
-	if (!flame->InitializeAsClientEntity(nullptr))
+	if (!flame->InitializeAsClientEntity(nullptr, RENDER_GROUP_TRANSLUCENT))
 	{
 		flame->Release();
 		return nullptr;

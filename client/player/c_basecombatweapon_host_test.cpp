@@ -44,7 +44,7 @@ public:
 	TestGun()
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 	}
 	bool IsPredicted() const override { return true; }
 	float GetFireRate() override { return rate; }
@@ -340,9 +340,9 @@ TEST_F(WeaponTest, CrosshairChoiceByFieldOfViewStateAndTextures)
 TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 {
 	C_BasePlayer* remote = new C_BasePlayer;
-	remote->InitializeAsClientEntity(nullptr);
+	remote->InitializeAsClientEntity(nullptr, 0);
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	const int savedHide = m_player->m_Local.m_iHideHUD;
 
 	struct Row
@@ -483,7 +483,7 @@ protected:
 	{
 		WeaponTest::SetUp();
 		m_viewModel = new TestViewModel;
-		m_viewModel->InitializeAsClientEntity(nullptr);
+		m_viewModel->InitializeAsClientEntity(nullptr, 0);
 		m_viewModel->SetModel(m_gun->GetViewModel());
 	}
 	void TearDown() override
@@ -732,7 +732,7 @@ public:
 TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
 {
 	C_BasePlayer* player = new C_BasePlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->m_iHealth = 3;
 	player->m_lifeState = 2;
 	player->Spawn();
@@ -752,7 +752,7 @@ TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
 TEST_F(WeaponTest, ThePostThinkStartsALivePlayersAnimationAndAdvancesIt)
 {
 	C_BasePlayer* player = new C_BasePlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->Spawn();
 	for (const bool alive : {true, false})
 	{
@@ -825,7 +825,7 @@ TEST_F(WeaponTest, ItemFramesWaitForTheNextAttackAndAPredictedWeapon)
 TEST_F(WeaponTest, TheMuzzleIsTheShownModelsAttachment)
 {
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	m_gun->m_hOwner = npc->GetRefEHandle();
 	Vector origin;
 	QAngle angles;
@@ -847,7 +847,7 @@ namespace
 TEST_F(WeaponTest, GoingDormantHolstersOnlyAWeaponTheLocalPlayerDoesNotCarry)
 {
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	for (C_BaseEntity* owner : {static_cast<C_BaseEntity*>(npc), static_cast<C_BaseEntity*>(m_player)})
 	{
 		m_gun->m_hOwner = owner->GetRefEHandle();

@@ -263,7 +263,7 @@ TEST(ClientPlayerData, OnlyAmmunitionGainsArePickups)
 class TestWeapon : public C_BaseCombatWeapon
 {
 public:
-	TestWeapon() { InitializeAsClientEntity(nullptr); }
+	TestWeapon() { InitializeAsClientEntity(nullptr, 0); }
 	bool HasAnyAmmo() override { return hasAmmo; }
 	bool CanDeploy() override { return canDeploy; }
 	bool CanHolster() override { return canHolster; }
@@ -286,7 +286,7 @@ protected:
 	{
 		ClientTestHost();
 		m_character = new C_BaseCombatCharacter;
-		m_character->InitializeAsClientEntity(nullptr);
+		m_character->InitializeAsClientEntity(nullptr, 0);
 		m_pistol = GetAmmoDef()->Index("Pistol");
 		m_buckshot = GetAmmoDef()->Index("Buckshot");
 		ASSERT_GT(m_pistol, 0);
