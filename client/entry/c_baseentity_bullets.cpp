@@ -21,7 +21,6 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseviewmodel.h"
-#include "shared/effects/tracer.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
@@ -35,6 +34,7 @@
 #include "shared/gameplay/shot_spread.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/water_level.h"
+#include "shared/effects/util_tracer.h"
 
 extern ConVar r_visualizetraces;
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);

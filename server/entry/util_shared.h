@@ -4,7 +4,7 @@
 // tracer, blood and decal helpers and the in-place decryption of scripts.
 #include <cstddef>
 
-#include "shared/effects/tracer.h"
+#include "shared/effects/util_tracer.h"
 #include "shared/entity/text_values.h"
 
 struct Vector;

@@ -1,10 +1,8 @@
-#include "shared/effects/tracer.h"
+#include "shared/effects/util_tracer.h"
 
 #include "brodel1/math/vector.h"
+#include "effect_dispatch_binding.h"
 #include "shared/effects/effect_data.h"
-
-// Each library's dispatch of a named effect.
-void DispatchEffect(const char* name, const CEffectData& data);
 
 void UTIL_Tracer(const Vector& start, const Vector& end, int entityIndex, int attachment, float velocity, bool whiz,
 				 const char* customName)
