@@ -1,6 +1,6 @@
 // The toolkit in the client's life, with the client linked into the test
 // under the host: the permanent panels, the loading indicator, the cursor and
-// "cl_panelanimation", and the global animations each frame.
+// "cl_panelanimation", and the global animations each HUD update.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,8 +179,9 @@ TEST(ClientGui, TheHudUpdateAdvancesTheGlobalAnimationsToTheEnginesTime)
 	animations->Advance(start);
 	panel->SetAlpha(0);
 	animations->AnimateVariable(panel, "alpha", 200.0f, 0.0f, 2.0f);
-	// Drawing alone moves nothing.
+	host.Client()->HudUpdate(true);
 	engine.m_time = start + 1.0f;
+	// Drawing a frame moves nothing: the loading indicator is all the pre-render step sees to.
 	Panex_PreRender();
 	EXPECT_EQ(panel->GetAlpha(), 0);
 	host.Client()->HudUpdate(true);
