@@ -309,7 +309,8 @@ void CAI_BaseNPC::RebalanceThinks()
 		const int nextTick = npc->GetNextThinkTick();
 		const bool eligible = npc->GetThink() == static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink) &&
 		                      (npc->m_bUsingStandardThinkTime || npc->m_iFrameBlocked != -1) &&
-		                      npc->m_NPCState != NPC_STATE_DEAD && nextTick >= currentTick &&
+		                      npc->m_NPCState != NPC_STATE_DEAD && npc->m_SleepState == AISS_AWAKE &&
+		                      nextTick >= currentTick &&
 		                      nextTick < currentTick + window;
 		if (!eligible)
 		{
@@ -445,7 +446,9 @@ void CAI_BaseNPC::NPCThink()
 	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
+	CAI_NetworkManager* networkManager = CAI_NetworkManager::Current();
+	// Until the level's node graph is ready nothing an NPC does would mean anything.
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && networkManager && networkManager->m_fInitalized)
 	{
 		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
@@ -556,6 +559,12 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		m_Efficiency = override;
 		return;
 	}
+	// An NPC that has just attacked keeps thinking at full rate.
+	if (Now() - m_flLastAttackTime < 0.15f)
+	{
+		m_Efficiency = AIE_NORMAL;
+		return;
+	}
 
 	// Kept as the game has always had it: 50 seconds, so the floor is normal in practice.
 	const int floor = g_engineGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
@@ -565,7 +574,8 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
 	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
 	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
-	if (m_bForceConditionsGather || busyState || busyInView)
+	if (m_bForceConditionsGather || Now() - m_flLastAttackTime < 0.2f || Now() - m_flLastDamageTime < 0.2f ||
+		busyState || busyInView)
 	{
 		m_Efficiency = floor;
 		return;
@@ -620,7 +630,7 @@ float CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 
 bool CAI_BaseNPC::CanRunAI()
 {
-	if (m_nDebugBits & bits_debugDisableAI)
+	if ((m_nDebugBits & bits_debugDisableAI) || !CAI_NetworkManager::NetworksLoaded())
 	{
 		if (Now() >= s_flNextDisabledNotice)
 		{
@@ -643,7 +653,9 @@ bool CAI_BaseNPC::CanRunAI()
 			SetPlaybackRate(1.0f);
 			return true;
 		}
-		SetPlaybackRate(0.0f);
+		// An NPC still walking its route is left to finish the step's move.
+		if (!m_pNavigator->IsGoalActive())
+			SetPlaybackRate(0.0f);
 		return false;
 	}
 	return true;

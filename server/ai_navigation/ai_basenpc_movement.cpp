@@ -494,7 +494,11 @@ void CAI_BaseNPC::UpdatePerformAvoidance()
 	bool avoid = IsInScriptOrScene();
 	if (!avoid && m_bPerformAvoidance)
 		avoid = !ShouldCollide(kCollisionGroupPlayer, 0);
-	m_bPerformAvoidance = avoid;
+	if (avoid != m_bPerformAvoidance)
+	{
+		m_bPerformAvoidance = avoid;
+		NetworkStateChanged();
+	}
 }
 
 void CAI_BaseNPC::StartTouch(CBaseEntity* other)
