@@ -72,6 +72,7 @@ constexpr int kMaxTaskRuns = 8;
 constexpr double kTaskBudgetMS = 8.0;
 // What the full hull must clear before an NPC squeezed onto its small hull takes it back.
 constexpr int kRestoreHullMask = 0x200400B;
+constexpr int kCollisionGroupNPC = 9;
 
 const char* const kFailureTexts[NUM_FAIL_CODES] = {
 	"No failure",
@@ -275,7 +276,11 @@ CAI_BaseNPC::CAI_BaseNPC() : m_pLockedBestSound(new CSound)
 	// A new NPC starts every "ai_step" count afresh.
 	m_nDebugPauseIndex = 0;
 	if (AllNPCRecords().size() == 1)
+	{
+		s_flNextEnemyRepath = 0.0f;
 		AI_ResetThinkStagger();
+	}
+	SetCollisionGroup(kCollisionGroupNPC);
 }
 
 CAI_BaseNPC::~CAI_BaseNPC()
@@ -446,9 +451,8 @@ void CAI_BaseNPC::NPCThink()
 	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	CAI_NetworkManager* networkManager = CAI_NetworkManager::Current();
-	// Until the level's node graph is ready nothing an NPC does would mean anything.
-	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && networkManager && networkManager->m_fInitalized)
+	// Without the level's node graph nothing an NPC does would mean anything.
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && CAI_NetworkManager::Current())
 	{
 		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
@@ -559,8 +563,11 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		m_Efficiency = override;
 		return;
 	}
-	// An NPC that has just attacked keeps thinking at full rate.
-	if (Now() - m_flLastAttackTime < 0.15f)
+	// An NPC that has just attacked or been hurt keeps thinking at full rate. A time of 0 is "never": the
+	// level's clock starts at 0, and an NPC that never fought must not count as having just done so.
+	const bool attacked = m_flLastAttackTime > 0.0f;
+	const bool hurt = m_flLastDamageTime > 0.0f;
+	if (attacked && Now() - m_flLastAttackTime < 0.15f)
 	{
 		m_Efficiency = AIE_NORMAL;
 		return;
@@ -574,7 +581,8 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
 	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
 	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
-	if (m_bForceConditionsGather || Now() - m_flLastAttackTime < 0.2f || Now() - m_flLastDamageTime < 0.2f ||
+	if (m_bForceConditionsGather || (attacked && Now() - m_flLastAttackTime < 0.2f) ||
+		(hurt && Now() - m_flLastDamageTime < 0.2f) ||
 		busyState || busyInView)
 	{
 		m_Efficiency = floor;
