@@ -8,6 +8,7 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 namespace
@@ -185,6 +186,8 @@ class AIPathEntityTest : public EntityLevelTest
 {
 };
 
+namespace
+{
 // A mover whose smoothed velocity is its own, apart from its instantaneous one.
 class CSmoothedMover : public CBaseEntity
 {
@@ -193,6 +196,7 @@ public:
 	Vector GetSmoothedVelocity() override { return smoothed; }
 	Vector smoothed{0.0f, 0.0f, 0.0f};
 };
+} // namespace
 QV_ENTITY_FACTORY(test_smoothed_mover, CSmoothedMover);
 
 TEST_F(AIPathEntityTest, GoalSpeedAndDirectionFollowTheirTargets)
