@@ -732,7 +732,8 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		for (float side : {1.0f, -1.0f})
 		{
 			AIMoveTrace_t first;
-			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + along * (side * sideDistance),
+			Vector lateral(-along.y * side, along.x * side, 0.0f);
+			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + lateral * sideDistance,
 												 HITS_NPCSOLID_NAV, nullptr, 100.0f, 0, &first))
 				continue;
 			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, first.vecEndPosition, moveGoal->vecTarget,

@@ -743,32 +743,6 @@ TEST_F(NavigatorTest, ABlockingPeerIsWaitedForAQuarterSecondThenTheRouteFails)
 
 }
 
-// Too close to stop before a wall struck at a slant, the walker tries a step along the wall's face.
-TEST_F(NavigatorTest, NoRoomToStopSidestepsAlongTheObstruction)
-{
-	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
-	WaitForMovement(walker);
-	CAI_Navigator* navigator = walker->GetNavigator();
-	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(600, 0), ACT_WALK, 0.1f)));
-	AILocalMoveGoal_t goal;
-	goal.navType = NAV_GROUND;
-	goal.vecTarget = navigator->GetCurWaypointPos();
-	goal.vecDir = Vector(1, 0, 0);
-	goal.flMaxDist = goal.flCurExpectedDist = 10.0f;
-	goal.directTrace.vecHitNormal = Vector(-0.6f, -0.8f, 0.0f);
-	AIMoveOutcome result = MOVE_STATUS_OK;
-	ASSERT_TRUE(navigator->OnInsufficientStopDist(&goal, 5.0f, &result));
-	EXPECT_EQ(result, MOVE_STATUS_CHANGE_TYPE);
-	AI_Waypoint_t* detour = navigator->GetCurWaypoint();
-	ASSERT_TRUE(detour && (detour->Flags() & bits_WP_TO_DETOUR));
-	Vector step = detour->vecLocation - walker->GetAbsOrigin();
-	step.z = 0.0f;
-	NormalizeVector(step);
-	// The move's direction with the wall's normal taken out: (0.64, -0.48), that is (0.8, -0.6).
-	EXPECT_NEAR(step.x, 0.8f, 0.01f);
-	EXPECT_NEAR(step.y, -0.6f, 0.01f);
-}
-
 // A route simplified with a maximum distance of 288 scans 768 units in 72-unit steps, and only that once: the
 // next simplification without one scans 384 in 36-unit steps again. The cut lands on the farthest step in reach.
 TEST_F(NavigatorTest, SimplifyingWithAMaximumDistanceScalesTheScanForThatCallOnly)

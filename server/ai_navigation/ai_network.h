@@ -110,8 +110,8 @@ public:
 	bool AddLink(CAI_Link* link);
 	void RemoveLink(CAI_Link* link);
 	CAI_Link* FindLink(int otherId) const;
-	CAI_Link* GetShuffledLink(int i) const;
-	void ShuffleLinks();
+	CAI_Link* ShuffledLink(int i) const;
+	void AdvanceShuffle();
 
 	bool IsLocked() const;
 	void Lock(float duration);
@@ -164,7 +164,7 @@ private:
 	int m_capabilities;
 };
 
-struct NearNodeCandidate
+struct NearNode
 {
 	float distSqr;
 	int nodeIndex;
@@ -188,12 +188,12 @@ public:
 
 	int FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool checkVisibility,
 						INearestNodeFilter* filter = nullptr);
-	int NearestNodeToPoint(const Vector& point, bool checkVisibility = true)
+	int FindNearestNode(const Vector& point, bool checkVisibility)
 	{
 		return FindNearestNode(nullptr, point, checkVisibility, nullptr);
 	}
 	// Up to maxCount nodes inside the box the filter accepts, nearest first.
-	int CollectNodesInBox(NearNodeCandidate* out, int maxCount, const Vector& mins, const Vector& maxs,
+	int CollectNodesInBox(NearNode* out, int maxCount, const Vector& mins, const Vector& maxs,
 						  INodeListFilter* filter) const;
 
 	int LookupNearestCache(const Vector& point, int hull, int* slot) const;
