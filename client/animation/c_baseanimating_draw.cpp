@@ -152,6 +152,8 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 	const Vector offset = parent->GetRenderOrigin() - (parentMins + parentMaxs) * 0.5f;
 	mins += offset;
 	maxs += offset;
+	// The follower's own say over that box, given its sequence's box.
+	NearestPointOnLine(mins, maxs, seqMins, seqMaxs);
 }
 
 ShadowKind C_BaseAnimating::GetShadowCastType()

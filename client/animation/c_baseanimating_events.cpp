@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
@@ -78,16 +79,16 @@ void C_BaseAnimating::FireAnimationEvents()
 	if (!g_engineGlobals || g_engineGlobals->frametime == 0.0f)
 		return;
 	const StudioHdr* header = GetModelPtr();
-	if (!header || (!IsInLeafSystem() && !IsViewModel()))
+	// A sequence the model does not have (-1 among them) is none.
+	const bool hasSequence = header && GetSequence() >= 0 && GetSequence() < StudioHeader_SequenceCount(header);
+	const StudioSeqDesc* sequence = hasSequence ? StudioHeader_GetSequenceDesc(header, GetSequence()) : nullptr;
+	if (!sequence || (!IsInLeafSystem() && !IsViewModel()))
 		return;
 	if (m_nMuzzleFlashParity != m_nLastMuzzleFlashParity)
 	{
 		m_nLastMuzzleFlashParity = m_nMuzzleFlashParity;
 		CreateMuzzleFlashLight();
 	}
-	const StudioSeqDesc* sequence = StudioHeader_GetSequenceDesc(header, GetSequence());
-	if (!sequence)
-		return;
 	const int count = StudioSeq_EventCount(sequence);
 	if (count <= 0)
 		return;
@@ -228,7 +229,9 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 	case kEventFootstepLeft:
 	case kEventFootstepRight:
 	{
-		const Vector& velocity = GetAbsVelocity();
+		// The server sends no velocity for most entities: the origin's history tells the pace.
+		Vector velocity(0, 0, 0);
+		EstimateVelocityFromHistory(velocity);
 		const bool running = velocity.x * velocity.x + velocity.y * velocity.y > kRunningSpeedSquared;
 		const bool left = event == kEventFootstepLeft;
 		char name[256];
@@ -260,16 +263,23 @@ void C_BaseAnimating::MuzzleFlashAtAttachment(int attachment, int type, bool fir
 	QAngle angles;
 	if (attachment > StudioHeader_AttachmentCount(GetModelPtr()) || !GetAttachment(attachment, origin, angles))
 		return;
-	// The render view offers no value the flash reads yet; 0 passes through.
-	g_pTempEnts->MuzzleFlash(origin, angles, type, 0, firstPerson);
+	// The flash takes the render view's view entity, whose weapon it may belong to.
+	g_pTempEnts->MuzzleFlash(origin, angles, type, render ? render->GetViewEntity() : 0, firstPerson);
 }
 
 bool C_BaseAnimating::ParseMuzzleFlashType(const char* options, bool firstPerson)
 {
-	char type[64] = "";
-	char attachmentName[64] = "";
-	if (sscanf(options ? options : "", "%63s %63s", type, attachmentName) < 1)
-		return false;
+	// Two words, each up to the next space: the flash's kind and the attachment it leaves.
+	char text[64] = "";
+	snprintf(text, sizeof(text), "%s", options ? options : "");
+	char* attachmentName = strchr(text, ' ');
+	if (attachmentName)
+	{
+		*attachmentName++ = '\0';
+		if (char* end = strchr(attachmentName, ' '))
+			*end = '\0';
+	}
+	const char* type = text;
 	static const struct
 	{
 		const char* name;
@@ -281,7 +291,7 @@ bool C_BaseAnimating::ParseMuzzleFlashType(const char* options, bool firstPerson
 		if (!strcasecmp(type, known.name))
 			flashType = known.type;
 	}
-	const int attachment = attachmentName[0] ? LookupAttachment(attachmentName) : -1;
+	const int attachment = attachmentName && attachmentName[0] ? LookupAttachment(attachmentName) : -1;
 	if (attachment < 1)
 		return false;
 	g_pTempEnts->MuzzleFlashAttached(flashType, entindex(), attachment, firstPerson);

@@ -210,6 +210,14 @@ public:
 	std::vector<std::string> lines;
 };
 
+// The render view, whose view entity a positioned muzzle flash is handed.
+class CViewOf final : public IRenderView
+{
+public:
+	void DrawBrushModel(IClientEntity*, const model_t*, const Vector&, const QAngle&, bool) override {}
+	int GetViewEntity() override { return 7; }
+};
+
 // What each effect event asks of the temporary entities, the effects interface and the named
 // effects, for a model with a muzzle (attachment 1, 4 units ahead) and a shell port (2, 2 units left).
 TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
@@ -231,6 +239,9 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 	CShellRecorder shells;
 	ITempEnts* savedTempEnts = g_pTempEnts;
 	g_pTempEnts = &shells;
+	CViewOf view;
+	IRenderView* savedRender = render;
+	render = &view;
 	const struct
 	{
 		int event;
@@ -244,14 +255,15 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 		{19, "flare muzzle", {"muzzleflash type=0 ent=ENT attachment=1 first-person"}, nullptr},
 		{19, "SMG1 barrel", {}, nullptr}, // no such attachment
 		{19, "SMG1", {}, nullptr},
+		{19, "SMG1  muzzle", {}, nullptr}, // the word after the first space is empty
 		{5001, "3",
-		 {"muzzleflash type=3 at 4.0 0.0 0.0 angles 0.0 0.0 0.0 view=0 first-person"}, nullptr},
+		 {"muzzleflash type=3 at 4.0 0.0 0.0 angles 0.0 0.0 0.0 view=7 first-person"}, nullptr},
 		{5011, "1",
-		 {"muzzleflash type=1 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=0 first-person"}, nullptr},
+		 {"muzzleflash type=1 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=7 first-person"}, nullptr},
 		{5023, "1", {}, nullptr}, // attachment 3: the model has two
 		{5003, "9", {}, nullptr}, // no flash of type 9
 		{5013, "5",
-		 {"muzzleflash type=5 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=0 third-person"}, nullptr},
+		 {"muzzleflash type=5 at 0.0 2.0 0.0 angles 0.0 0.0 0.0 view=7 third-person"}, nullptr},
 		{5002, "4", {}, "sparks 4 0 0 magnitude=4 trail=1 dir 1 0 0"},
 		{6001, "2", {"shell type=2 at 0.0 2.0 0.0 gun 0.0 0.0 0.0 shell 0.0 0.0 0.0"}, nullptr},
 		{9001, "smoke_puff", {"effect smoke_puff ent=ENT attachment=1 at 4.0 0.0 0.0"}, nullptr},
@@ -286,6 +298,7 @@ TEST_F(ClientAnimationEvents, EffectEventsReachTheirEffectAtTheirAttachment)
 	TempEntsLog().clear();
 	g_pEffects = savedEffects;
 	g_pTempEnts = savedTempEnts;
+	render = savedRender;
 }
 } // namespace
 
@@ -350,6 +363,16 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 	muzzleflash_light.SetValueInt(1);
 	gun.FireAnimationEvents();
 	EXPECT_EQ(flashes.lights.size(), 1u) << "the flash with lights off is spent, not kept for later";
+
+	// Without a sequence the entity's events, its flash among them, wait.
+	gun.SetSequence(-1);
+	gun.Flash();
+	gun.FireAnimationEvents();
+	EXPECT_EQ(flashes.lights.size(), 1u);
+	gun.SetSequence(0);
+	NextFrame(3.1f);
+	gun.FireAnimationEvents();
+	EXPECT_EQ(flashes.lights.size(), 2u) << "the flash comes with the sequence";
 	effects = saved;
 }
 } // namespace

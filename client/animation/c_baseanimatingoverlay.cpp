@@ -105,27 +105,28 @@ void C_BaseAnimatingOverlay::FixupLayerHistory(int layer, const StudioHdr* heade
 	if (!history || !history->FindBracketingSamples(currentTime, history->GetDelay(), info))
 		return;
 	C_AnimationLayer* newer = history->MutableSampleValues(info.newer);
-	C_AnimationLayer* older = info.older != info.newer ? history->MutableSampleValues(info.older) : nullptr;
 	if (!newer)
 		return;
-	if (older && older->m_nSequence != newer->m_nSequence)
+	if (C_AnimationLayer* older = history->MutableSampleValues(info.older);
+		older && info.older != info.newer && older->m_nSequence != newer->m_nSequence)
 	{
 		// The layer changed sequence between the two: blend only within the new one.
 		older->m_nSequence = newer->m_nSequence;
 		older->m_flCycle = newer->m_flPrevCycle;
 		older->m_flWeight = newer->m_flWeight;
-		const int oldestAt = info.older + 1;
-		if (C_AnimationLayer* oldest = history->MutableSampleValues(oldestAt))
-		{
-			const float olderTime = history->SampleTime(info.older), newerTime = history->SampleTime(info.newer);
-			const float span = newerTime - olderTime;
-			const float factor = std::fabs(span) > 0.001f ? (history->SampleTime(oldestAt) - olderTime) / span : 0.0f;
-			oldest->m_nSequence = newer->m_nSequence;
-			oldest->m_flWeight = newer->m_flWeight;
-			oldest->m_flCycle = Loops(header, newer->m_nSequence)
-									? LoopingLerp(factor, newer->m_flPrevCycle, newer->m_flCycle)
-									: newer->m_flPrevCycle + factor * (newer->m_flCycle - newer->m_flPrevCycle);
-		}
+	}
+	// The sample before those steers the curve into the older one: it is carried along the
+	// newer sample's own step, so that it agrees with the newer sample's sequence and weight.
+	if (C_AnimationLayer* oldest = info.oldest >= 0 ? history->MutableSampleValues(info.oldest) : nullptr)
+	{
+		const float olderTime = history->SampleTime(info.older), newerTime = history->SampleTime(info.newer);
+		const float span = newerTime - olderTime;
+		const float factor = std::fabs(span) > 0.001f ? (history->SampleTime(info.oldest) - olderTime) / span : 0.0f;
+		oldest->m_nSequence = newer->m_nSequence;
+		oldest->m_flWeight = newer->m_flWeight;
+		oldest->m_flCycle = Loops(header, newer->m_nSequence)
+								? LoopingLerp(factor, newer->m_flPrevCycle, newer->m_flCycle)
+								: newer->m_flPrevCycle + factor * (newer->m_flCycle - newer->m_flPrevCycle);
 	}
 	history->ElementFlags()[0] = Loops(header, newer->m_nSequence) ? 1 : 0;
 	history->Interpolate(currentTime);
@@ -142,12 +143,9 @@ void C_BaseAnimatingOverlay::AccumulateLayers(const StudioHdr* header, Vector* p
 	for (int i = 0; i < m_AnimOverlay.Count(); ++i)
 	{
 		int& order = m_AnimOverlay[i].m_nOrder;
-		// An order from the network outside the table counts as not in use.
+		// An order from the network outside the table takes no slot.
 		if (order < 0 || order >= kMaxOverlays)
-		{
-			order = kLayerOrderUnused;
 			continue;
-		}
 		if (slots[order] >= 0)
 			order = kLayerOrderUnused; // the first layer keeps a shared order
 		else

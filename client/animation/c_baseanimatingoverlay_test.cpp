@@ -114,7 +114,7 @@ TEST_F(ClientLayers, LayersBlendByOrderWithTheirWeightKeptWithinOne)
 		Layer(Sequence("reach"), 1.0f, c.reachOrder);
 		EXPECT_TRUE(Near(Arm(), c.arm)) << Arm().x << " " << Arm().y << " " << Arm().z;
 	}
-	EXPECT_EQ(m_entity.GetAnimOverlay(0)->m_nOrder, 15) << "an order outside the table is set to not in use";
+	EXPECT_EQ(m_entity.GetAnimOverlay(0)->m_nOrder, 40) << "an order outside the table takes no slot and is left";
 
 	// A duplicate loses its order for good; sequences outside the model are skipped.
 	m_entity.SetNumAnimOverlays(0);
@@ -200,6 +200,24 @@ TEST_F(ClientLayers, AHistoryThatChangedSequenceInterpolatesOnlyWithinTheNewOne)
 	m_entity.FixupLayerHistory(0, Header(), 2.166f);
 	EXPECT_NEAR(layer.m_flCycle, 0.032f, 0.002f);
 	EXPECT_EQ(layer.m_flWeight, 5.0f) << "about 7, clamped";
+
+	// With no change of sequence, the sample before the bracketing pair still takes the newer
+	// one's sequence and weight, and a cycle carried back along the newer one's step.
+	C_AnimationLayer first{Sequence("clap"), 0.0f, 0.2f, 0, 0, 0.1f, 0, 0};
+	C_AnimationLayer second{Sequence("reach"), 0.2f, 0.4f, 0, 0, 0.3f, 0, 0};
+	C_AnimationLayer third{Sequence("reach"), 0.4f, 0.8f, 0, 0, 0.5f, 0, 0};
+	history->ClearHistory();
+	history->AddToHead(3.0f, &first, false);
+	history->AddToHead(3.1f, &second, false);
+	history->AddToHead(3.2f, &third, false);
+	m_entity.FixupLayerHistory(0, Header(), 3.25f); // between 3.1 and 3.2
+	const C_AnimationLayer& oldest = *history->SampleValues(2);
+	EXPECT_EQ(oldest.m_nSequence, Sequence("reach"));
+	EXPECT_NEAR(oldest.m_flWeight, 0.8f, 1e-4f);
+	// The factor is (3.0 - 3.1) / (3.2 - 3.1) = -1: one step of 0.1 back from the previous
+	// cycle 0.4, the short way round for the looping "reach".
+	EXPECT_NEAR(oldest.m_flCycle, 0.3f, 1e-4f);
+	EXPECT_EQ(history->SampleValues(1)->m_flWeight, 0.4f) << "the older sample keeps its own";
 }
 
 TEST(LoopingLerp, TakesTheShortWayRound)

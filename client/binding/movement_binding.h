@@ -70,4 +70,4 @@ inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
 inline int MoveLadderDismountCount(const CMoveLadder* ladder) { return ladder->DismountCount(); }
 inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder* ladder, int index) { return ladder->DismountAt(index); }
 
-constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true, false};
+constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true, false, true};

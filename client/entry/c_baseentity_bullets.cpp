@@ -34,6 +34,7 @@
 #include "shared/gameplay/shot_spread.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/water_level.h"
+#include "shared/effects/util_tracer.h"
 
 extern ConVar r_visualizetraces;
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
@@ -373,14 +374,7 @@ void C_BaseEntity::MakeTracer(const Vector& start, const TraceResult& trace, int
 			   static_cast<double>(start.y), static_cast<double>(start.z), static_cast<double>(trace.endpos.x),
 			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entindex(),
 			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
-	CEffectData data;
-	data.m_vStart = start;
-	data.m_vOrigin = trace.endpos;
-	data.m_nEntIndex = entindex();
-	data.m_nAttachmentIndex = -1;
-	data.m_flScale = 0.0f;
-	data.m_fFlags = tracerType == 4 ? 1 : 0;
-	DispatchEffect(name ? name : "Tracer", data);
+	UTIL_Tracer(start, trace.endpos, entindex(), -1, 0.0f, tracerType == 4, name);
 }
 
 void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)

@@ -487,3 +487,41 @@ TEST_F(ClientShots, BubblesRiseToTheSurfaceAboveTheMiddleOfTheirTrail)
 	EXPECT_NEAR(height, 38.0f, 1.0f) << "the pool's surface at 48";
 	EXPECT_EQ(count, 12);
 }
+
+// While the local player holds a gun, a tracer that another entity fires leaves the muzzle of
+// the gun in the player's hands (its view model's first attachment), not the shot's source.
+TEST(ClientTracers, AnotherShootersTracerLeavesTheMuzzleOfTheGunInHand)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("weapon_client_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(95); // the gun is given on tick 8 and drawn for half a second
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->GetActiveWeapon(), nullptr);
+	C_BaseAnimating* viewModel = dynamic_cast<C_BaseAnimating*>(player->GetViewModel(0));
+	ASSERT_NE(viewModel, nullptr);
+	Vector muzzle;
+	QAngle angles;
+	ASSERT_TRUE(viewModel->GetAttachment(1, muzzle, angles));
+
+	KeepShotEffects(true);
+	ShotEffectsLog().clear();
+	CShooter* shooter = new CShooter;
+	BulletFireInfo_t info;
+	info.m_iShots = 1;
+	info.m_vecSrc = player->GetAbsOrigin() + Vector(0, 200, 36);
+	info.m_vecDirShooting = Vector(1, 0, 0);
+	info.m_iAmmoType = TracerAmmo();
+	info.m_iDamage = 4;
+	info.m_iTracerFreq = 1;
+	shooter->FireBullets(info);
+	const std::vector<std::string> tracers = Lines("tracer");
+	shooter->Release();
+	KeepShotEffects(false);
+	ASSERT_EQ(tracers.size(), 1u);
+	Vector start;
+	ASSERT_EQ(sscanf(tracers[0].c_str(), "tracer %f %f %f", &start.x, &start.y, &start.z), 3) << tracers[0];
+	EXPECT_LT((start - muzzle).Length(), 0.1f) << tracers[0];
+	EXPECT_GT((start - info.m_vecSrc).Length(), 100.0f);
+}

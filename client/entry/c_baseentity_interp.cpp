@@ -179,7 +179,12 @@ void C_BaseEntity::ResetLatched()
 
 void C_BaseEntity::EstimateVelocityFromHistory(Vector& velocity)
 {
-	// The local player too is measured by its interpolated origin.
+	// The local player's own velocity is predicted; every other entity is measured by its origin's history.
+	if (IsLocalPlayer())
+	{
+		velocity = GetAbsVelocity();
+		return;
+	}
 	PushExtrapolationState(true, ExtrapolationThreshold());
 	m_iv_vecOrigin.GetRateOfChange(ClientCurTime(), &velocity);
 	PopExtrapolationState();

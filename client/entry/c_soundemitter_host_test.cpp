@@ -12,6 +12,7 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
@@ -470,32 +471,51 @@ TEST_F(ClientSoundPatches, TheSharedControllerCasesHoldOnTheClientsFrames)
 }
 } // namespace
 
-// Footstep events name their sound after the options (a default without), walking or running.
+// Footstep events name their sound after the options (a default without), walking or running
+// by the pace the origin's history shows: the server sends no velocity for an NPC.
 namespace
 {
 class CStepper final : public C_BaseAnimating
 {
+public:
+	// The origin as four updates a tick apart delivered it, the last one now, at a steady pace.
+	void Received(float speed)
+	{
+		m_iv_vecOrigin.ClearHistory();
+		m_iv_vecOrigin.SetDelay(0.015f);
+		const float now = ClientCurTime();
+		for (int i = 3; i >= 0; --i)
+		{
+			const Vector at(speed * 0.015f * static_cast<float>(3 - i), 0, 0);
+			m_iv_vecOrigin.AddToHead(now - 0.015f * static_cast<float>(i), &at, true);
+		}
+	}
 };
 
 TEST_F(ClientSoundEmitter, FootstepEventsPlayTheWalkOrRunStepOfTheirOptions)
 {
+	ClientTestHost().RunTicks(5);
 	const struct
 	{
 		int event;
 		const char* options;
-		float speed; // along x
+		float pace;	   // along x, as the history shows it
+		float velocity; // the entity's own velocity field, along x
 		const char* entry;
 	} cases[] = {
-		{6004, "Walker", 100.0f, "Walker.FootstepLeft"},
-		{6005, "Walker", 150.0f, "Walker.FootstepRight"}, // exactly 150 still walks
-		{6004, "Walker", 151.0f, "Walker.RunFootstepLeft"},
-		{6005, "", 0.0f, "NPC_CombineS.FootstepRight"},
+		{6004, "Walker", 100.0f, 0.0f, "Walker.FootstepLeft"},
+		{6005, "Walker", 145.0f, 0.0f, "Walker.FootstepRight"},
+		{6004, "Walker", 155.0f, 0.0f, "Walker.RunFootstepLeft"},
+		{6004, "Walker", 100.0f, 400.0f, "Walker.FootstepLeft"}, // the field is not the pace
+		{6004, "Walker", 0.0f, 400.0f, "Walker.FootstepLeft"},
+		{6005, "", 0.0f, 0.0f, "NPC_CombineS.FootstepRight"},
 	};
 	CStepper stepper;
 	for (const auto& c : cases)
 	{
 		Sound().m_log.clear();
-		stepper.SetAbsVelocity(Vector(c.speed, 0, 0));
+		stepper.Received(c.pace);
+		stepper.SetAbsVelocity(Vector(c.velocity, 0, 0));
 		stepper.FireEvent(Vector(), QAngle(), c.event, c.options);
 		ASSERT_EQ(Sound().m_log.size(), 1u) << c.entry;
 		const std::string& line = Sound().m_log[0];

@@ -34,7 +34,13 @@ float Hermite(float t, float p0, float p1, float p2)
 
 // A value on the unit circle (a cycle, a looping pose parameter, a turning controller)
 // and its neighbour moved by a whole turn when that brings it nearer.
+// Two samples half a turn or more apart are brought together; the three samples of a curve only
+// when more than half a turn apart (beyond, their tangent would point the wrong way round).
 float Unwrap(float value, float near) { return value - near >= 0.5f ? value - 1.0f : (near - value >= 0.5f ? value + 1.0f : value); }
+float UnwrapBeyondHalf(float value, float near)
+{
+	return value - near > 0.5f ? value - 1.0f : (near - value > 0.5f ? value + 1.0f : value);
+}
 float Reduce(float value) { return value - std::floor(value); }
 
 // Flagged floats loop in [0, 1): they blend the short way round.
@@ -69,7 +75,7 @@ void Blend(float t, const QAngle& a, const QAngle& b, QAngle& out, bool flagged)
 
 void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out, bool flagged)
 {
-	out = flagged ? Reduce(Hermite(t, Unwrap(p0, p1), p1, Unwrap(p2, p1))) : Hermite(t, p0, p1, p2);
+	out = flagged ? Reduce(Hermite(t, UnwrapBeyondHalf(p0, p1), p1, UnwrapBeyondHalf(p2, p1))) : Hermite(t, p0, p1, p2);
 }
 void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out, bool)
 {

@@ -283,6 +283,27 @@ TEST(InterpolatedLoops, FlaggedElementsBlendTheShortWayRoundTheUnitInterval)
 		EXPECT_NEAR(values[0], c.looped, 1e-4f) << c.at0 << " to " << c.at1;
 		EXPECT_NEAR(values[1], c.plain, 1e-4f) << c.at0 << " to " << c.at1;
 	}
+	// Over three samples, only neighbours more than half a unit apart come together: 0.25 and
+	// 0.75 stay as they are and the curve runs on up, 0.9 and 0.1 meet across the end.
+	const struct
+	{
+		float p0, p1, p2, out;
+	} curves[] = {
+		{0.0f, 0.25f, 0.75f, 0.46875f},
+		{0.7f, 0.9f, 0.1f, 0.0f},
+	};
+	for (const auto& c : curves)
+	{
+		var.ClearHistory();
+		for (float v : {c.p0, c.p1, c.p2})
+		{
+			values[0] = v;
+			var.AddToHead(var.HistoryCount() + 1.0f, values, true);
+		}
+		var.SetDelay(0.0f);
+		var.Interpolate(2.5f);
+		EXPECT_NEAR(values[0], c.out, 1e-4f) << c.p0 << " " << c.p1 << " " << c.p2;
+	}
 	EXPECT_TRUE(var.SetMaxCount(5));
 	EXPECT_FALSE(var.SetMaxCount(5));
 	var.SetMaxCount(99);

@@ -10,12 +10,14 @@
 
 #include "brodel1/math/vector.h"
 
+class ConVar;
 class CUserCmd;
 
 class CQVInputState
 {
 public:
-	CQVInputState() = default;
+	// Finds the input system's console variables by name through the engine's console.
+	CQVInputState();
 	virtual ~CQVInputState() = default;
 	CQVInputState(const CQVInputState&) = delete;
 	CQVInputState& operator=(const CQVInputState&) = delete;
@@ -60,6 +62,25 @@ protected:
 	bool m_bMouseSteersView = false;
 	bool m_bAllowDefaultInput = true;
 	int m_iPanelMask = -1;
+
+	// The input system's settings, as the engine's console holds them (null when
+	// the console has no such variable).
+	ConVar* m_pAngleSpeedKey;
+	ConVar* m_pYawSpeed;
+	ConVar* m_pPitchSpeed;
+	ConVar* m_pPitchDown;
+	ConVar* m_pPitchUp;
+	ConVar* m_pSideSpeed;
+	ConVar* m_pUpSpeed;
+	ConVar* m_pForwardSpeed;
+	ConVar* m_pBackSpeed;
+	ConVar* m_pLookSpring;
+	ConVar* m_pLookStrafe;
+	ConVar* m_pJoystick;
+	ConVar* m_pMouseYaw;
+	ConVar* m_pMousePitch;
+	// A variable's value, 0 for one the console lacks.
+	static float ValueOf(const ConVar* var);
 };
 
 // The named registry and the current state.

@@ -147,6 +147,8 @@ TEST_F(PlayersDemo, TeamLookupsFollowTheOrderTheTeamsWereMade)
 	ASSERT_NE(FindTeamOfPlayer(3), nullptr);
 	EXPECT_EQ(FindTeamOfPlayer(3)->GetTeamNumber(), 3);
 	EXPECT_EQ(FindTeamOfPlayer(3)->GetMemberCount(), 2);
+	EXPECT_EQ(FindTeamOfPlayer(FindTeamByNumber(3)->GetMember(0)), FindTeamByNumber(3)) << "by the entity's index";
+	EXPECT_EQ(FindTeamOfPlayer(static_cast<C_BaseEntity*>(nullptr)), nullptr);
 	EXPECT_TRUE(ShareTeam(2, 3));
 	EXPECT_FALSE(ShareTeam(1, 2));
 	ASSERT_NE(FindLocalTeam(), nullptr);

@@ -25,6 +25,7 @@
 #include "platform/engine/random.h"
 #include "shared/sound/soundparams.h"
 #include "shared/animation/activities.h"
+#include "shared/effects/util_tracer.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/ammodef.h"
 
@@ -177,25 +178,12 @@ void C_BaseCombatWeapon::Spawn()
 	AddEffects(kEffectItemBlink);
 }
 
-void C_BaseCombatWeapon::GrowFollowingRenderBox(Vector& mins, Vector& maxs)
+void C_BaseCombatWeapon::NearestPointOnLine(Vector& mins, Vector& maxs, const Vector&, const Vector&) const
 {
 	maxs.x += 20.0f;
 	mins.y -= 20.0f;
 	maxs.y += 20.0f;
 	maxs.z += 15.0f;
-}
-
-void C_BaseCombatWeapon::GetRenderBounds(Vector& mins, Vector& maxs)
-{
-	const bool following = GetMoveParent() && IsEffectActive(EFFECTF_BONEMERGE | 0x80);
-	if (!following || !GetModel() || !modelinfo)
-	{
-		C_BaseAnimating::GetRenderBounds(mins, maxs);
-		return;
-	}
-	// The sequence's box is left out: a weapon in a hand is seen around the model's own box.
-	modelinfo->GetModelRenderBounds(GetModel(), mins, maxs);
-	GrowFollowingRenderBox(mins, maxs);
 }
 
 // --- owner ------------------------------------------------------------------------------------------
@@ -414,7 +402,7 @@ bool C_BaseCombatWeapon::Deploy()
 	return DefaultDeploy(GetViewModel(), GetWorldModel(), GetDrawActivity(), GetAnimPrefix());
 }
 
-bool C_BaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, const char*)
+bool C_BaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, const char* animPrefix)
 {
 	if (!HasAnyAmmo() && AllowsAutoSwitchFrom())
 		return false;
@@ -422,7 +410,7 @@ bool C_BaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, c
 	{
 		if (player->m_lifeState != 0)
 			return false;
-		// The animation extension is the server's: the client's player has none to set.
+		player->SetAnimationExtension(animPrefix);
 		SetViewModel();
 		SendWeaponAnim(activity);
 		player->m_flNextAttack = ClientCurTime() + SequenceDuration(GetSequence());
@@ -520,6 +508,7 @@ void C_BaseCombatWeapon::MakeTracer(const Vector& source, const TraceResult& tra
 			   static_cast<double>(source.y), static_cast<double>(source.z), static_cast<double>(trace.endpos.x),
 			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entity, attachment,
 			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
+	UTIL_Tracer(source, trace.endpos, entity, attachment, 0.0f, tracerType == 4, name);
 }
 
 // --- the script record ----------------------------------------------------------------------------------

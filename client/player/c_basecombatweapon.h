@@ -35,10 +35,10 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
-	// The render box of a weapon following its owner: 20 units more towards +x and both y
-	// sides and 15 up; the sequence's own box is not used.
-	void GetRenderBounds(Vector& mins, Vector& maxs) override;
-	static void GrowFollowingRenderBox(Vector& mins, Vector& maxs);
+	// The render box of a weapon following its owner (the owner's box): 20 units more towards
+	// +x and both y sides and 15 up; the sequence's own box is not used.
+	void NearestPointOnLine(Vector& mins, Vector& maxs, const Vector& sequenceMins,
+							const Vector& sequenceMaxs) const override;
 
 	// --- the client's own (c_basecombatweapon_draw.cpp) ---
 	void OnDataChanged(DataUpdateKind updateType) override;

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/effects.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
@@ -273,12 +276,71 @@ TEST_F(WeaponTest, SetActivityFitsTheSequenceIntoTheDurationAtMostTwelveTimesOve
 	EXPECT_EQ(m_gun->GetSequence(), m_gun->SelectWeightedSequence(ACT_VM_IDLE));
 }
 
-TEST_F(WeaponTest, AFollowingWeaponsRenderBoxGrowsForwardSidewaysAndUp)
+TEST_F(WeaponTest, AFollowingWeaponsRenderBoxIsItsOwnersGrownForwardSidewaysAndUp)
 {
-	Vector mins(-1, -2, -3), maxs(4, 5, 6);
-	C_BaseCombatWeapon::GrowFollowingRenderBox(mins, maxs);
-	EXPECT_EQ(mins, Vector(-1, -22, -3));
-	EXPECT_EQ(maxs, Vector(24, 25, 21));
+	Vector ownMins, ownMaxs;
+	m_gun->GetRenderBounds(ownMins, ownMaxs);
+	m_gun->Equip(m_player);
+	Vector mins, maxs, ownerMins, ownerMaxs, boxMins, boxMaxs;
+	m_gun->GetRenderBounds(mins, maxs);
+	m_player->GetRenderBounds(ownerMins, ownerMaxs);
+	m_player->WorldSpaceAABB(&boxMins, &boxMaxs);
+	const Vector offset = m_player->GetRenderOrigin() - (boxMins + boxMaxs) * 0.5f;
+	EXPECT_EQ(mins, ownerMins + offset + Vector(0, -20, 0));
+	EXPECT_EQ(maxs, ownerMaxs + offset + Vector(20, 20, 15));
+	EXPECT_NE(maxs - mins, ownMaxs - ownMins + Vector(20, 40, 15)) << "the owner's box, not the gun's own";
+}
+
+TEST_F(WeaponTest, DeployingGivesThePlayerTheScriptsAnimationSuffix)
+{
+	char saved[sizeof(m_player->m_szAnimExtension)];
+	memcpy(saved, m_player->m_szAnimExtension, sizeof(saved));
+	m_player->SetAnimationExtension("");
+	ASSERT_TRUE(m_gun->Deploy());
+	EXPECT_STREQ(m_player->m_szAnimExtension, "smg2");
+	EXPECT_STREQ(m_player->m_szAnimExtension, m_gun->GetAnimPrefix());
+	memcpy(m_player->m_szAnimExtension, saved, sizeof(saved));
+}
+
+TEST_F(WeaponTest, LineTracersLeaveTheOwnersWeaponAsEffects)
+{
+	TraceResult trace;
+	trace.endpos = Vector(100, 0, 0);
+	const struct
+	{
+		int type;
+		bool owned;
+		const char* wanted; // the start of the effect line; null: no tracer
+	} rows[] = {
+		{1, true, "effect Tracer ent=%d attachment=0 at 100.0 0.0 0.0"}, // the owner's, no attachment
+		{4, true, "effect Tracer ent=%d attachment=0 at 100.0 0.0 0.0"},
+		{2, true, nullptr},
+		{1, false, "effect Tracer ent=%d attachment=0 at 100.0 0.0 0.0"}, // the weapon's own
+	};
+	for (const auto& row : rows)
+	{
+		m_gun->SetOwner(row.owned ? m_player : nullptr);
+		TempEntsLog().clear();
+		m_gun->MakeTracer(Vector(0, 0, 0), trace, row.type);
+		int tracers = 0;
+		std::string line;
+		for (const std::string& l : TempEntsLog())
+			if (l.rfind("effect Tracer", 0) == 0)
+			{
+				++tracers;
+				line = l;
+			}
+		if (!row.wanted)
+		{
+			EXPECT_EQ(tracers, 0) << row.type;
+			continue;
+		}
+		char wanted[128];
+		snprintf(wanted, sizeof(wanted), row.wanted, row.owned ? m_player->entindex() : m_gun->entindex());
+		ASSERT_EQ(tracers, 1) << row.type << " " << row.owned;
+		EXPECT_EQ(line, wanted);
+	}
+	m_gun->SetOwner(m_player);
 }
 
 TEST_F(WeaponTest, CrosshairChoiceByFieldOfViewStateAndTextures)

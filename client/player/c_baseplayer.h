@@ -126,7 +126,8 @@ public:
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
-	bool UsingStandardWeaponsInVehicle() override { return true; }
+	// Out of a vehicle, or in one whose seat lets its rider use the standard weapons.
+	bool UsingStandardWeaponsInVehicle() override;
 	int GetHealth() const override { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
 	int GetObserverMode() const { return m_iObserverMode; }
@@ -317,6 +318,10 @@ public:
 	int m_afButtonLast = 0;
 	int m_afButtonPressed = 0;
 	int m_afButtonReleased = 0;
+	// The carried weapon's animation suffix, as the server's player keeps it; predicted.
+	char m_szAnimExtension[32] = {};
+	// Copies at most 31 characters and the terminator.
+	void SetAnimationExtension(const char* extension);
 	QAngle m_angEyeAngles;
 	Vector m_vecPredictionError;
 	float m_flPredictionErrorTime = -1.0f;

@@ -10,6 +10,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/gameplay/c_prop_vehicle_seats.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_history_resource.h"
 #include "client/player/c_basecombatweapon.h"
@@ -377,6 +378,24 @@ TEST_F(CombatCharacterTest, WeaponSwitching)
 	EXPECT_EQ(m_character->GetActiveWeapon(), next);
 	EXPECT_EQ(next->deploys, 1);
 	EXPECT_FALSE(m_character->Weapon_Switch(nullptr));
+}
+
+TEST_F(CombatCharacterTest, APlayerSeatedWhereItsWeaponsAreNotUsedCannotSwitch)
+{
+	auto* player = new C_BasePlayer;
+	player->InitializeAsClientEntity(nullptr);
+	auto* pod = new C_PropVehiclePrisonerPod;
+	pod->InitializeAsClientEntity(nullptr);
+	TestWeapon* weapon = Weapon();
+	EXPECT_TRUE(player->Weapon_CanSwitchTo(weapon)) << "on foot";
+	player->m_hVehicle = pod->GetRefEHandle();
+	EXPECT_FALSE(player->Weapon_CanSwitchTo(weapon)) << "the pod's rider keeps to the pod";
+	EXPECT_FALSE(player->Weapon_Switch(weapon));
+	EXPECT_EQ(weapon->deploys, 0);
+	player->m_hVehicle.Term();
+	EXPECT_TRUE(player->Weapon_Switch(weapon));
+	player->Release();
+	pod->Release();
 }
 
 TEST_F(CombatCharacterTest, OwnsThisTypeFindsTheFirstCarriedWeaponOfThatExactName)

@@ -103,6 +103,7 @@ datadesc_t* C_BasePlayer::GetPredictionDescMap()
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSurfaceFriction, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecWaterJumpVel, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nButtons, kPredicted),
+		DESC_ARRAY(C_BasePlayer, FIELD_CHARACTER, m_szAnimExtension, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonLast, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonPressed, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonReleased, kPredicted),

@@ -254,3 +254,24 @@ TEST(ClientPlayerLocalData, TheOwnersClientHoldsTheServersVelocityAndTickBase)
 	EXPECT_EQ(player->GetTickBase(), std::stoi(host.Clients().Value(1, 1, "localdata.m_nTickBase")));
 	EXPECT_GT(player->GetTickBase(), 0);
 }
+
+// What the client estimates the local player's velocity at is the velocity it holds, not a rate
+// read off its origin's history, which lags and jumps where the player is set down elsewhere.
+TEST(ClientPlayerLocalData, TheLocalPlayersEstimatedVelocityIsItsOwn)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	ASSERT_TRUE(level.Started());
+	host.SetCommandScript("200 cmd setpos 0 -800 0\n201-260 forward 320 yaw 0\n", "walk.cmds");
+	host.RunTicks(201);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	for (int tick = 201; tick < 215; ++tick)
+	{
+		host.RunTicks(1);
+		Vector estimate(-1, -1, -1);
+		player->EstimateVelocityFromHistory(estimate);
+		EXPECT_EQ(estimate, player->GetAbsVelocity()) << tick;
+	}
+	EXPECT_GT(player->GetAbsVelocity().x, 10.0f) << "the player sets off";
+}

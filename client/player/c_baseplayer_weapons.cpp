@@ -13,6 +13,7 @@
 #include "client/player/input.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
+#include "platform/quenlib/qstrings.h"
 #include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
@@ -88,6 +89,12 @@ void C_BasePlayer::ItemPreFrame()
 	}
 }
 
+bool C_BasePlayer::UsingStandardWeaponsInVehicle()
+{
+	IClientVehicle* vehicle = GetVehicle();
+	return !vehicle || vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this));
+}
+
 void C_BasePlayer::ItemPostFrame()
 {
 	QV_PROFILE_BUDGET("CBasePlayer::ItemPostFrame", QV_BUDGET_OTHER);
@@ -118,6 +125,11 @@ void C_BasePlayer::ItemPostFrame()
 	}
 	if (active && active->IsPredicted())
 		active->ItemPostFrame();
+}
+
+void C_BasePlayer::SetAnimationExtension(const char* extension)
+{
+	Q_strncpy(m_szAnimExtension, extension ? extension : "", static_cast<int>(sizeof(m_szAnimExtension)));
 }
 
 void C_BasePlayer::UpdateWeaponsState()

@@ -239,9 +239,15 @@ TEST_F(ClientMovementRulesTest, LandingsFromThe350ThresholdOnPunchTheView)
 		float fall;
 		float roll;
 		float stepSoundTime;
-	} cases[] = {{400.0f, 5.2f, 400.0f}, {349.0f, 0.0f, 0.0f}, {303.0f, 0.0f, 0.0f}};
+		int health = 100;
+	} cases[] = {{400.0f, 5.2f, 400.0f},
+				 {349.0f, 0.0f, 0.0f},
+				 {303.0f, 0.0f, 0.0f},
+				 // Out of health but not yet marked dead: no landing.
+				 {400.0f, 0.0f, 0.0f, 0}};
 	for (const auto& c : cases)
 	{
+		m_mover->m_iHealth = c.health;
 		m_mover->m_Local.m_vecPunchAngle.Init();
 		m_mover->m_Local.m_vecPunchAngleVel.Init();
 		m_mover->m_flStepSoundTime = 0.0f;

@@ -72,6 +72,8 @@ C_Team* FindTeamOfPlayer(int playerSlot)
 	return nullptr;
 }
 
+C_Team* FindTeamOfPlayer(C_BaseEntity* player) { return player ? FindTeamOfPlayer(player->entindex()) : nullptr; }
+
 bool ShareTeam(int slotA, int slotB)
 {
 	const CUtlVector<C_Team*>& teams = Teams();

@@ -41,6 +41,8 @@ private:
 
 C_Team* FindTeamByNumber(int team);
 C_Team* FindTeamOfPlayer(int playerSlot);
+// A player entity's team, by its entity index (its slot); none for no entity.
+C_Team* FindTeamOfPlayer(C_BaseEntity* player);
 bool ShareTeam(int slotA, int slotB);
 // Null without an engine connection or a local player on a team.
 C_Team* FindLocalTeam();

@@ -13,10 +13,6 @@
 #include "platform/engine/globalvars.h"
 #include "shared/entry/usercmd.h"
 
-extern ConVar cl_forwardspeed;
-extern ConVar cl_backspeed;
-extern ConVar cl_sidespeed;
-
 ConVar qv_rotatespeed("qv_rotatespeed", "210", 0, "Set the Player rotate speed");
 
 namespace
@@ -68,9 +64,6 @@ bool CQVSchemeServices::GetLocalPlayerOrigin(Vector& origin)
 }
 
 Vector CQVSchemeServices::GetCursorWorldPoint() { return input->GetCursorWorldPoint(); }
-float CQVSchemeServices::ForwardSpeed() { return cl_forwardspeed.GetFloat(); }
-float CQVSchemeServices::BackSpeed() { return cl_backspeed.GetFloat(); }
-float CQVSchemeServices::SideSpeed() { return cl_sidespeed.GetFloat(); }
 float CQVSchemeServices::RotateSpeed() { return qv_rotatespeed.GetFloat(); }
 
 CQVSchemeServices& CQVSchemeServices::Get() { return *g_pServices; }
@@ -88,7 +81,7 @@ float CQVKeyScheme::Read(int key) { return CQVSchemeServices::Get().KeyState(m_p
 
 void CQVKeyScheme::AddForwardFromAllKeys(CUserCmd* cmd)
 {
-	float speed = CQVSchemeServices::Get().ForwardSpeed();
+	float speed = ValueOf(m_pForwardSpeed);
 	for (int key : {kMoveRight, kMoveLeft, kForward, kBack})
 		cmd->forwardMove += Read(key) * speed;
 }
@@ -253,7 +246,7 @@ void CQVRotateInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 	}
 	if (m_bTurning)
 		return;
-	float speed = CQVSchemeServices::Get().ForwardSpeed();
+	float speed = ValueOf(m_pForwardSpeed);
 	cmd->forwardMove -= Read(kBack) * speed;
 	cmd->forwardMove += Read(kForward) * speed;
 }
@@ -292,7 +285,7 @@ void CQVMouseClickInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 	VectorToAngles(Vector(toTarget.x, toTarget.y, 0.0f), facing);
 	viewAngles.y = facing.y;
 	if (toTarget.Length2D() > 5.0f)
-		cmd->forwardMove += CQVSchemeServices::Get().ForwardSpeed();
+		cmd->forwardMove += ValueOf(m_pForwardSpeed);
 	else
 		m_bWalking = false;
 }
@@ -303,9 +296,9 @@ void CQVFPSInput::AdjustView(float frameTime) { PitchOnly(frameTime); }
 
 void CQVFPSInput::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
 {
-	CQVSchemeServices& s = CQVSchemeServices::Get();
-	cmd->sideMove += Read(kMoveRight) * s.SideSpeed();
-	cmd->sideMove -= Read(kMoveLeft) * s.SideSpeed();
-	cmd->forwardMove += Read(kForward) * s.ForwardSpeed();
-	cmd->forwardMove -= Read(kBack) * s.BackSpeed();
+	float side = ValueOf(m_pSideSpeed);
+	cmd->sideMove += Read(kMoveRight) * side;
+	cmd->sideMove -= Read(kMoveLeft) * side;
+	cmd->forwardMove += Read(kForward) * ValueOf(m_pForwardSpeed);
+	cmd->forwardMove -= Read(kBack) * ValueOf(m_pBackSpeed);
 }

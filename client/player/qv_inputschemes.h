@@ -29,9 +29,6 @@ public:
 	virtual bool GetLocalPlayerOrigin(Vector& origin);
 	// The last world point found under the cursor.
 	virtual Vector GetCursorWorldPoint();
-	virtual float ForwardSpeed();
-	virtual float BackSpeed();
-	virtual float SideSpeed();
 	virtual float RotateSpeed();
 
 	// The services in use; tests install their own (null puts the default back).

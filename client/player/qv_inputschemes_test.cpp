@@ -11,12 +11,33 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/input.h"
 #include "client/player/qv_inputschemes.h"
+#include "platform/engine/convar_registry.h"
 #include "shared/entry/usercmd.h"
 
 namespace
 {
+// The engine's console as the states see it: the library's own variables by
+// name, with the names asked for kept.
+class FakeConsole final : public IConVarRegistry
+{
+public:
+	void RegisterConCommandBase(ConCommandBase*) override {}
+	const char* GetCommandLineValue(const char*) override { return nullptr; }
+	ConVar* FindVar(const char* name) override
+	{
+		asked.push_back(name);
+		ConCommandBase* base = ConCommandBase::FindByName(name);
+		return base && !base->IsCommand() ? static_cast<ConVar*>(base) : nullptr;
+	}
+	void ConVarChanged(ConVar*) override {}
+	std::vector<std::string> asked;
+};
+
+const char* const kSpeeds[][2] = {{"cl_forwardspeed", "400"}, {"cl_backspeed", "300"}, {"cl_sidespeed", "200"}};
+
 class FakeServices final : public CQVSchemeServices
 {
 public:
@@ -42,9 +63,6 @@ public:
 		return hasPlayer;
 	}
 	Vector GetCursorWorldPoint() override { return worldPoint; }
-	float ForwardSpeed() override { return 400.0f; }
-	float BackSpeed() override { return 300.0f; }
-	float SideSpeed() override { return 200.0f; }
 
 	kbutton_t keys[4] = {};
 	QAngle camera;
@@ -86,8 +104,21 @@ struct Row
 class SchemeTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { CQVSchemeServices::Install(&fake); }
-	void TearDown() override { CQVSchemeServices::Install(nullptr); }
+	void SetUp() override
+	{
+		CQVSchemeServices::Install(&fake);
+		m_pOldConsole = cvar;
+		cvar = &console;
+		for (const auto& speed : kSpeeds)
+			console.FindVar(speed[0])->SetValueString(speed[1]);
+	}
+	void TearDown() override
+	{
+		for (const auto& speed : kSpeeds)
+			console.FindVar(speed[0])->ResetToDefault();
+		cvar = m_pOldConsole;
+		CQVSchemeServices::Install(nullptr);
+	}
 
 	// One input frame as the input system runs it: view first, then the command.
 	CUserCmd RunFrame(CQVInputState& scheme, float frameTime)
@@ -101,6 +132,8 @@ protected:
 	}
 
 	FakeServices fake;
+	FakeConsole console;
+	IConVarRegistry* m_pOldConsole = nullptr;
 };
 
 template <class T> std::function<std::unique_ptr<CQVInputState>()> Make()
@@ -197,6 +230,28 @@ TEST_F(SchemeTest, KeysTurnAndMoveAsEachSchemeSays)
 			EXPECT_FLOAT_EQ(cmd.forwardMove, frame.expectForward);
 		}
 	}
+}
+
+TEST_F(SchemeTest, EveryStateFindsTheInputSettingsInTheConsoleAndReadsItsValues)
+{
+	console.asked.clear();
+	CQVFPSInput fps;
+	const std::vector<std::string> names = {"cl_anglespeedkey", "cl_yawspeed", "cl_pitchspeed", "cl_pitchdown",
+											 "cl_pitchup",		 "cl_sidespeed", "cl_upspeed",	  "cl_forwardspeed",
+											 "cl_backspeed",	 "lookspring",	 "lookstrafe",	  "joystick",
+											 "m_yaw",			 "m_pitch"};
+	EXPECT_EQ(console.asked, names);
+
+	// The console's value at the time of the command counts, not one kept from before.
+	fake.keys[0].state = 1;
+	console.FindVar("cl_forwardspeed")->SetValueString("250");
+	EXPECT_FLOAT_EQ(RunFrame(fps, 0.01f).forwardMove, 250.0f);
+
+	// A console without the variables moves nobody, and nothing breaks.
+	cvar = nullptr;
+	CQVNormalInput lost;
+	EXPECT_FLOAT_EQ(RunFrame(lost, 0.01f).forwardMove, 0.0f);
+	cvar = &console;
 }
 
 TEST_F(SchemeTest, RotationIsPerFrameWhateverTheFrameRate)

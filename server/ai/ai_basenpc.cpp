@@ -22,9 +22,12 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "platform/brodel0/profile.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
+#include "server/effects/soundent.h"
 #include "server/entity/variant.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
@@ -356,7 +359,6 @@ void CAI_BaseNPC::CallNPCThink()
 {
 	static int s_nCountedTick = -1;
 	static int s_nThinksInTick = 0;
-	static float s_flLastRebalance = 0.0f;
 	static int s_nBudgetFrame = -1;
 	static float s_flFrameTimeUsed = 0.0f;
 	static float s_flFrameLimit = FLT_MAX;
@@ -374,9 +376,9 @@ void CAI_BaseNPC::CallNPCThink()
 	}
 
 	const bool optimize = ai_use_think_optimizations.GetBool();
-	if (optimize && ai_rebalance_thinks.GetBool() && Now() - s_flLastRebalance > 3.0f)
+	if (optimize && ai_rebalance_thinks.GetBool() && Now() - s_flLastRebalanceTime > 3.0f)
 	{
-		s_flLastRebalance = Now();
+		s_flLastRebalanceTime = Now();
 		RebalanceThinks();
 	}
 
@@ -445,6 +447,7 @@ void CAI_BaseNPC::NPCThink()
 	bool ranAI = false;
 	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
 	{
+		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
 		if (CanRunAI())
 		{
@@ -472,6 +475,10 @@ void CAI_BaseNPC::NPCThink()
 			PostMovement();
 			m_flSimulationTime = Now();
 		}
+		else
+		{
+			m_flTimeLastMovement = FLT_MAX;
+		}
 		if (ranAI && ai_show_think_tolerance.GetFloat() > 0.0f)
 			DrawSlowThinkMarker(static_cast<float>(g_AIPhaseTimes.runAI * 1000.0));
 	}
@@ -487,7 +494,8 @@ void CAI_BaseNPC::NPCThink()
 	}
 
 	if (ai_debug_efficiency.GetBool())
-		DevMsg("Eff: %s, Move: %s\n", EfficiencyName(m_Efficiency), m_MoveEfficiency ? "AIME_EFFICIENT" : "AIME_NORMAL");
+		DebugNPCMsgIfSelected("Eff: %s, Move: %s\n", EfficiencyName(m_Efficiency),
+							  m_MoveEfficiency ? "AIME_EFFICIENT" : "AIME_NORMAL");
 
 	if (ranAI)
 		m_flNextDecisionTime = Now() + AI_DecisionInterval(m_Efficiency);
@@ -555,8 +563,32 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	                       m_NPCState != NPC_STATE_COMBAT && m_NPCState != NPC_STATE_SCRIPT;
 	const bool busyInView = inPVS && (m_ScheduleState.fTaskStatus == TASKSTATUS_RUN_MOVE ||
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
-	                                  m_NPCState == NPC_STATE_SCRIPT);
-	if (busyState || busyInView || !player)
+	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
+	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
+	if (m_bForceConditionsGather || busyState || busyInView)
+	{
+		m_Efficiency = floor;
+		return;
+	}
+	// A danger it can hear keeps the NPC sharp.
+	if (GetSoundInterests() & SOUND_DANGER)
+	{
+		const Vector ear = EarPosition();
+		for (int index = CSoundEnt::ActiveList(); index != SOUNDLIST_EMPTY;)
+		{
+			CSound* sound = CSoundEnt::SoundPointerForIndex(index);
+			if (!sound)
+				break;
+			const float reach = static_cast<float>(sound->Volume()) * HearingSensitivity();
+			if ((sound->SoundType() & SOUND_DANGER) && reach * reach >= (sound->GetSoundOrigin() - ear).LengthSqr())
+			{
+				m_Efficiency = floor;
+				return;
+			}
+			index = sound->NextSound();
+		}
+	}
+	if (!player)
 	{
 		m_Efficiency = floor;
 		return;
@@ -584,6 +616,7 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 }
 
 float CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
+float CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 
 bool CAI_BaseNPC::CanRunAI()
 {
@@ -819,6 +852,8 @@ void CAI_BaseNPC::SetSchedule(CAI_Schedule* schedule)
 	if (inPVS)
 		SetCondition(COND_IN_PVS);
 	m_bConditionsGathered = false;
+	if (m_pNavigator)
+		m_pNavigator->ClearGoal();
 	m_InverseIgnoreConditions.SetAll();
 	// The old schedule's interrupts say nothing of the new one's; its next validity check fills them.
 	m_CustomInterruptConditions.ClearAll();
@@ -1062,7 +1097,11 @@ void CAI_BaseNPC::MaintainSchedule()
 			m_ScheduleState.iTaskInterrupt = 0;
 			++m_ScheduleState.iCurTask;
 			if (m_ScheduleState.iCurTask >= m_pSchedule->NumTasks())
+			{
+				m_iFailedSchedule = -1;
+				m_iInterruptedSchedule = -1;
 				SetCondition(COND_SCHEDULE_DONE);
+			}
 			if (m_nDebugBits & bits_debugStepAI)
 			{
 				++m_nDebugCurIndex;
@@ -1177,7 +1216,8 @@ void CAI_BaseNPC::MaintainSchedule()
 	}
 
 	MaintainActivity();
-	if ((m_nDebugBits & bits_debugStepAI) && m_nDebugCurIndex >= m_nDebugPauseIndex && GetPlaybackRate() != 0.0f)
+	if ((m_nDebugBits & bits_debugStepAI) && !(m_pNavigator && m_pNavigator->IsGoalActive()) &&
+		m_nDebugCurIndex >= m_nDebugPauseIndex && GetPlaybackRate() != 0.0f)
 		SetPlaybackRate(0.0f);
 }
 

@@ -781,6 +781,8 @@ public:
 
 	// --- schedules and tasks -----------------------------------------------------------------------
 	virtual CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() { return &gm_ClassScheduleIdSpace; }
+	// The slot name as a class with its own squad-slot space answers it.
+	const char* SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot) const;
 	virtual const char* GetSchedulingClassName() { return "CAI_BaseNPC"; }
 	void MaintainSchedule();
 	bool SetSchedule(int localScheduleId);
@@ -806,7 +808,7 @@ public:
 	// Said when fear sends the NPC running; nothing in the base.
 	virtual void ExtraSoundHook() {}
 	// Whether a ranged attack must first win an attack slot of the squad.
-	virtual bool UsesAttackSquadSlots() { return false; }
+	virtual bool WantsAttackSlot() { return false; }
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange();
@@ -895,6 +897,8 @@ public:
 	void SetHintNode(CAI_Hint* hint);
 	// Releases the held hint for reuse after the delay; then none is held.
 	void ClearHintNode(float delay = 0.0f);
+	// The route to a hint ends in the hint's activity (or sequence) and, when asked, facing its way.
+	void ArriveAsTheHintSays(CAI_Hint* hint, bool facing);
 	string_t GetHintGroup() const { return m_strHintGroup; }
 	virtual CBaseEntity* FindNamedEntity(const char* name);
 	virtual void AdjustTowardEntity(CBaseEntity* entity, Vector* position) {}
@@ -998,8 +1002,8 @@ public:
 	static CAI_GlobalScheduleNamespace* GetSchedulingSymbols() { return &gm_SchedulingSymbols; }
 	static CAI_ClassScheduleIdSpace& AccessClassScheduleIdSpaceDirect() { return gm_ClassScheduleIdSpace; }
 	static CAI_GlobalNamespace& GetSquadSlotNamespace() { return gm_SquadSlotNamespace; }
-	// A squad slot's name: every class names its own slots in the one slot namespace.
-	// "SQUAD_SLOT_NONE" for a negative slot, "" for one no class has named.
+	// A squad slot's name: the base's three slots by their own ids; a class with slots of its own translates
+	// them through its squad-slot space first. "" for a slot nobody named.
 	virtual const char* SquadSlotName(int slot) const;
 	static CAI_LocalIdSpace& AccessSquadSlotIdSpaceDirect() { return gm_SquadSlotIdSpace; }
 
@@ -1021,6 +1025,8 @@ public:
 	static int m_nDebugBits;
 	// When the "A.I. Disabled..." notice may show again; level start resets it.
 	static float s_flNextDisabledNotice;
+	// When the NPC thinks were last spread over the coming ticks; every level starts again from 0.
+	static float s_flLastRebalanceTime;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
 	// -1 until the first MaintainSchedule works it out.

@@ -12,6 +12,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
@@ -196,7 +197,7 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 	UpdateEnemyChaseGoal();
 	UpdateTargetChaseGoal();
 
-	if (IsUnreachable(enemy))
+	if (!HasNoReachableNodes() && IsUnreachable(enemy))
 		SetCondition(COND_ENEMY_UNREACHABLE);
 
 	// An enemy unseen for long that is not where the NPC last knew it, or that it can neither reach nor see
@@ -380,8 +381,8 @@ void CAI_BaseNPC::CheckOnGround()
 			return;
 		maxs.z -= 0.2f;
 		TraceResult trace;
-		UTIL_TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 4.0f), mins, maxs,
-					   0x0202400B, this, 9, &trace);
+		m_pMoveProbe->TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 4.0f), mins, maxs,
+								0x0202400B, &trace);
 		CBaseEntity* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
 		if (trace.fraction == 1.0f)
 		{
@@ -513,8 +514,8 @@ NPC_STATE CAI_BaseNPC::SelectIdealState()
 				turnToward(sound->GetSoundReactOrigin());
 				if (sound->SoundType() & (SOUND_COMBAT | SOUND_DANGER | SOUND_BULLET_IMPACT))
 					return NPC_STATE_ALERT;
+				return m_IdealNPCState;
 			}
-			return m_IdealNPCState;
 		}
 		if (HasCondition(COND_SMELL) && m_pSchedule &&
 			m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_SMELL)))

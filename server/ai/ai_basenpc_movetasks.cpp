@@ -26,6 +26,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
 
 namespace
@@ -167,7 +168,27 @@ bool CAI_BaseNPC::FindCoverFromEnemy(bool nodesOnly, float minDistance, float ma
 				  : FindCoverFromEntity(threat, minDistance, maxDistance, &cover);
 	if (!found)
 		return false;
-	return m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, cover, ACT_RUN, -2.0f));
+	if (!m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, cover, ACT_RUN, -2.0f)))
+		return false;
+	// The cover search takes a hint at the cover node as the NPC's own.
+	if (CAI_Hint* hint = GetHintNode())
+		ArriveAsTheHintSays(hint, true);
+	return true;
+}
+
+void CAI_BaseNPC::ArriveAsTheHintSays(CAI_Hint* hint, bool facing)
+{
+	const char* name = hint->HintActivityName() != STRING_NONE ? STRING(hint->HintActivityName()) : "";
+	if (*name)
+	{
+		const int activity = ActivityList_IndexForName(name);
+		if (activity != -1)
+			m_pNavigator->SetArrivalActivity(GetHintActivity(hint->HintType(), activity));
+		else
+			m_pNavigator->SetArrivalSequence(LookupSequence(name));
+	}
+	if (facing)
+		m_pNavigator->SetArrivalDirection(hint->GetDirection());
 }
 
 bool CAI_BaseNPC::FindCoverFromSound(CSound* sound, Vector* result)
@@ -202,7 +223,8 @@ bool CAI_BaseNPC::IsMovingToHintWithEnemy()
 	Vector floor;
 	if (m_pMoveProbe && m_pMoveProbe->FloorPointAtStepHeight(destination, HITS_NPCSOLID_NAV, &floor))
 		destination = floor;
-	if (CanSeeFrom(destination + GetShootOffset(GetHintNodeKind(GetHintNode())), enemy->EyePosition()))
+	// CanSeeFrom answers whether the line is blocked: a cover spot that no longer sees the enemy is no use.
+	if (!CanSeeFrom(destination + GetShootOffset(GetHintNodeKind(GetHintNode())), enemy->EyePosition()))
 		return true;
 	TaskFail(FAIL_BAD_PATH_GOAL);
 	return false;
@@ -512,10 +534,14 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		break;
 	}
 	case TASK_GET_PATH_TO_HINTNODE:
-		if (!m_pHintNode.Get())
+	{
+		CAI_Hint* hint = GetHintNode();
+		if (!hint)
 			return TaskFail(FAIL_NO_HINT_NODE);
-		routeTo(m_pHintNode->GetAbsOrigin(), ACT_RUN);
+		if (routeTo(hint->GetPosition(this), ACT_RUN))
+			ArriveAsTheHintSays(hint, argument == 0.0f);
 		break;
+	}
 	case TASK_GET_PATH_TO_COMMAND_GOAL:
 		if (!routeTo(m_vecCommandGoal))
 		{
@@ -757,7 +783,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		break;
 	}
 	case TASK_CLEAR_HINTNODE:
-		m_pHintNode = nullptr;
+		ClearHintNode(argument);
 		TaskComplete();
 		break;
 	case TASK_FALL_TO_GROUND:
@@ -948,7 +974,7 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 				AI_NavDebugMsg(this, "Jump landed\n");
 				m_pNavigator->SetNavType(NAV_GROUND);
 			}
-			else if (GetAbsVelocity().Length() <= 0.01f)
+			else if (GetSmoothedVelocity().Length() <= 0.01f)
 			{
 				AI_NavDebugMsg(this, "Jump stuck\n");
 				m_pNavigator->SetNavType(NAV_GROUND);
@@ -982,9 +1008,15 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 			m_ScheduleState.iTaskInterrupt = 1;
 			break;
 		}
-		if (m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, m_vInterruptSavePosition, ACT_RUN, -2.0f)))
+	{
+		AI_NavGoal_t goal(GOALTYPE_LOCATION, m_vInterruptSavePosition, ACT_RUN, -2.0f);
+		// A loud sound is best left by the straightest way.
+		if (CSound* sound = GetBestSound())
+			goal.flMaxSimplifyDist = static_cast<float>(sound->Volume()) * 0.5f;
+		if (m_pNavigator->SetGoal(goal))
 			m_flMoveWaitFinished = Now() + argument;
 		break;
+	}
 	case TASK_FALL_TO_GROUND:
 		if (GetFlags() & FL_ONGROUND)
 		{
@@ -996,8 +1028,8 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 			Vector mins = CollisionProp()->OBBMins() + Vector(0.1f, 0.1f, 0.2f);
 			Vector maxs = CollisionProp()->OBBMaxs() - Vector(0.1f, 0.1f, 0.0f);
 			TraceResult trace;
-			UTIL_TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 0.2f), mins, maxs,
-						   0x202400B, this, 9, &trace);
+			m_pMoveProbe->TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 0.2f), mins,
+									maxs, 0x202400B, &trace);
 			if (trace.m_pEnt)
 			{
 				SetGroundEntity(static_cast<CBaseEntity*>(trace.m_pEnt));

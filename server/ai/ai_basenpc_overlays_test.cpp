@@ -150,7 +150,7 @@ TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
 	npc->DrawDebugTextOverlays();
 	texts = Texts();
 	EXPECT_TRUE(Has(texts, "Squad: alpha (LEADER)\n")) << "the first to join leads";
-	EXPECT_TRUE(Has(texts, "Slot:  SQUAD_SLOT_NONE \n"));
+	EXPECT_TRUE(Has(texts, "Slot:  <<null>> \n"));
 	EXPECT_TRUE(Has(texts, "**Squad Leader**"));
 	mate->m_debugOverlays = npc->m_debugOverlays;
 	std::swap(npc, mate);

@@ -96,7 +96,7 @@ int CAI_BaseNPC::SelectCombatSchedule()
 			HasCondition(COND_WEAPON_SIGHT_OCCLUDED))
 			return SCHED_ESTABLISH_LINE_OF_FIRE;
 		if (HasCondition(COND_CAN_RANGE_ATTACK1))
-			return !UsesAttackSquadSlots() || OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2)
+			return !WantsAttackSlot() || OccupySquadSlotRange(SQUAD_SLOT_ATTACK1, SQUAD_SLOT_ATTACK2)
 					   ? SCHED_RANGE_ATTACK1
 					   : SCHED_COMBAT_FACE;
 		if (HasCondition(COND_CAN_RANGE_ATTACK2))
@@ -142,6 +142,12 @@ int CAI_BaseNPC::SelectDeadSchedule()
 
 int CAI_BaseNPC::SelectSchedule()
 {
+	if (HasCondition(COND_FLOATING_OFF_GROUND))
+	{
+		SetGravity(1.0f);
+		SetGroundEntity(nullptr);
+		return SCHED_FALL_TO_GROUND;
+	}
 	switch (m_NPCState)
 	{
 	case NPC_STATE_NONE:

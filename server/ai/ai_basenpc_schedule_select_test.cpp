@@ -8,6 +8,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
+#include "server/world/world.h"
 #include "platform/host/world/host_trace.h"
 
 namespace
@@ -111,6 +112,19 @@ TEST_F(ScheduleChoiceTest, IdleAndAlertListenWalkAndFlinch)
 	npc->Remember(bits_MEMORY_FLINCHED);
 	EXPECT_EQ(Choose(NPC_STATE_ALERT, {COND_HEAVY_DAMAGE}), SCHED_ALERT_STAND);
 	EXPECT_EQ(Choose(NPC_STATE_ALERT, {COND_HEAR_COMBAT}), SCHED_ALERT_FACE_BESTSOUND);
+}
+
+// Floating off the ground comes before every state's choice: the NPC gets its weight back and falls.
+TEST_F(ScheduleChoiceTest, AnNPCFloatingOffTheGroundFallsWhateverItsState)
+{
+	for (NPC_STATE state : {NPC_STATE_IDLE, NPC_STATE_ALERT, NPC_STATE_COMBAT, NPC_STATE_NONE})
+	{
+		npc->SetGravity(0.0f);
+		npc->SetGroundEntity(GetWorldEntity());
+		EXPECT_EQ(Choose(state, {COND_FLOATING_OFF_GROUND, COND_HEAVY_DAMAGE}), SCHED_FALL_TO_GROUND) << state;
+		EXPECT_FLOAT_EQ(npc->GetGravity(), 1.0f);
+		EXPECT_EQ(npc->GetGroundEntity(), nullptr);
+	}
 }
 
 TEST_F(ScheduleChoiceTest, TheDeadDieOnceWithoutARagdollAndThenChooseNothing)

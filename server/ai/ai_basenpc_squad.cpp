@@ -261,8 +261,16 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 
 const char* CAI_BaseNPC::SquadSlotName(int slot) const
 {
-	if (slot < 0)
-		return "SQUAD_SLOT_NONE";
-	const char* name = CAI_BaseNPC::GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot);
+	// The base's slots were entered under the global ids of their own numbers; no slot (-1) reads as such.
+	const char* name = GetSquadSlotNamespace().IdToSymbol(slot < 0 ? slot : AI_GLOBAL_BASE + slot);
+	return name ? name : "";
+}
+
+const char* CAI_BaseNPC::SquadSlotNameThrough(const CAI_LocalIdSpace& space, int slot) const
+{
+	const int global = space.LocalToGlobal(slot);
+	if (global == -1)
+		return CAI_BaseNPC::SquadSlotName(slot);
+	const char* name = GetSquadSlotNamespace().IdToSymbol(global);
 	return name ? name : "";
 }

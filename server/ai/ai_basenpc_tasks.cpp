@@ -10,6 +10,7 @@
 #include "brodel1/math/math_util.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
@@ -259,7 +260,11 @@ void CAI_BaseNPC::RunAttackTask(int task)
 			m_pMotor->SetIdealYawToTarget(lkp, -2.0f);
 	}
 	if (IsSequenceFinished())
+	{
+		if (task == TASK_RELOAD)
+			GetShotRegulator().Reset();
 		TaskComplete();
+	}
 }
 
 // --- the task switch ---------------------------------------------------------------------------------
@@ -473,7 +478,7 @@ void CAI_BaseNPC::StartTask(const ScheduleTask* task)
 		if (GetActiveWeapon())
 			Weapon_Drop(GetActiveWeapon());
 		if (auto* weapon = dynamic_cast<CBaseCombatWeapon*>(GetTarget()))
-			SetIdealActivity(weapon->GetAbsOrigin().z - GetAbsOrigin().z > 12.0f ? ACT_PICKUP_RACK : ACT_PICKUP_GROUND);
+			SetIdealActivity(Weapon_IsOnGround(weapon) ? ACT_PICKUP_GROUND : ACT_PICKUP_RACK);
 		else
 			TaskFail("Weapon went away!\n");
 		break;
@@ -753,6 +758,7 @@ void CAI_BaseNPC::StartScriptTask(const ScheduleTask* task)
 
 void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 {
+	QV_PROFILE_BUDGET("CAI_BaseNPC::RunTask", "NPCs");
 	if (HandlesMovementTask(task->iTask))
 	{
 		RunMovementTask(task);
@@ -774,7 +780,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 			TaskComplete();
 		break;
 	case TASK_WAIT_PVS:
-		if (ShouldAlwaysSense() || HasCondition(COND_IN_PVS) ||
+		if (ShouldAlwaysSense() || UTIL_FindClientInPVS(edict()) ||
 			(m_NPCState == NPC_STATE_COMBAT && GetEnemy() && Now() - GetEnemyLastTimeSeen() < 15.0f))
 			TaskComplete();
 		break;
@@ -790,7 +796,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 			TaskComplete();
 		break;
 	case TASK_SET_ACTIVITY:
-		if (GetSequence() == m_nIdealSequence || m_Activity == m_IdealActivity)
+		if (GetSequence() == m_nIdealSequence)
 			TaskComplete();
 		break;
 
@@ -909,7 +915,8 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 		AutomaticMovement();
 		if (IsSequenceFinished())
 		{
-			if (!cine || !(cine->m_savedFlags & SCRIPT_FLAG_KEEP_MOVING_ANIMATION))
+			if ((!cine || !(cine->m_savedFlags & SCRIPT_FLAG_KEEP_MOVING_ANIMATION)) &&
+				SequenceHasMovement(GetSequence()))
 				RemoveFlag(FL_FLY);
 			if (cine)
 				cine->SequenceDone(this);

@@ -73,6 +73,7 @@ public:
 		SetNextThink(g_engineGlobals->curtime + 0.1f);
 	}
 	bool Failed() const { return HasCondition(COND_TASK_FAILED); }
+	void EndSequence() { m_bSequenceFinished = true; }
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
 	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
 	int InterruptPass() const { return m_ScheduleState.iTaskInterrupt; }
@@ -252,6 +253,22 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 		TestHost().RunTicks(7);
 	npc->SetThink(nullptr);
 	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second " << npc->GetLocalAngles().y << " " << npc->GetMotor()->DeltaIdealYaw() << " " << npc->GetMotor()->GetYawSpeed() << " " << npc->GetLastThink() << " " << g_engineGlobals->curtime;
+}
+
+// A reload ends with its animation and starts the shots afresh; the other attacks leave the regulator as it is.
+TEST_F(TaskTest, AReloadEndsWithItsAnimationAndStartsTheShotsAfresh)
+{
+	CAI_ShotRegulator& regulator = npc->GetShotRegulator();
+	regulator.SetBurstShotCountRange(4, 4);
+	for (int task : {TASK_RANGE_ATTACK1, TASK_RELOAD})
+	{
+		regulator.SetBurstShotsRemaining(1);
+		npc->Start(task);
+		npc->EndSequence();
+		npc->Run();
+		EXPECT_TRUE(npc->TaskIsComplete()) << task;
+		EXPECT_EQ(regulator.GetBurstShotsRemaining(), task == TASK_RELOAD ? 4 : 1) << task;
+	}
 }
 
 TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)
@@ -571,6 +588,43 @@ TEST_F(TaskTest, TheHintActivityIsPlayedAsTheClassSeesItOrAsASequence)
 	npc->Run();
 	EXPECT_TRUE(log.Contains("Hint node (bench) being used by non-owner!\n")) << log.Text();
 	EXPECT_FALSE(npc->Failed());
+}
+
+// The way to a hint ends in the hint's activity and, asked with 0, facing the hint's way; letting a hint go keeps
+// others off it for the task's delay.
+TEST_F(TaskTest, TheRouteToAHintArrivesAsTheHintSaysAndClearingItKeepsItFree)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	HintNodeData data;
+	data.nHintType = 5;
+	data.vecPosition = npc->GetAbsOrigin() + Vector(200, 0, 0);
+	data.fIgnoreFacing = 0;
+	data.iszActivityName = AllocPooledString("ACT_IDLE_ANGRY");
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	hint->SetAbsAngles(QAngle(0, 90, 0));
+	for (float argument : {0.0f, 1.0f})
+	{
+		npc->SetHintNode(hint);
+		npc->Start(TASK_GET_PATH_TO_HINTNODE, argument);
+		ASSERT_TRUE(npc->GetNavigator()->IsGoalActive()) << argument;
+		EXPECT_EQ(npc->GetNavigator()->GetArrivalActivity(), ACT_IDLE_ANGRY) << argument;
+		const Vector facing = npc->GetNavigator()->GetArrivalDirection();
+		if (argument == 0.0f)
+			EXPECT_NEAR(facing.y, 1.0f, 0.01f) << "the hint's own way";
+		else
+			EXPECT_GT(facing.x, 0.99f) << "the way the NPC goes";
+		npc->GetNavigator()->ClearGoal();
+	}
+
+	ASSERT_TRUE(hint->Lock(npc));
+	npc->Start(TASK_CLEAR_HINTNODE, 5.0f);
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_EQ(npc->GetHintNode(), nullptr);
+	EXPECT_FALSE(hint->IsLockedBy(npc));
+	EXPECT_NEAR(hint->m_flNextUseTime, g_engineGlobals->curtime + 5.0f, 0.01f) << "unlocked with the task's delay";
+	UTIL_Remove(hint);
 }
 
 TEST_F(TaskTest, AWeaponOutOfReachIsFetchedFromTheNodeBesideIt)

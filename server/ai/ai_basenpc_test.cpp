@@ -12,6 +12,7 @@
 
 #include "platform/engine/dt_send.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_class_schedules.h"
@@ -141,13 +142,43 @@ TEST_F(NPCTest, AnIdleNPCStandsWaitsAndChoosesAgainWhenTheScheduleEnds)
 	ASSERT_NE(npc->GetTask(), nullptr);
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT_PVS);
 
-	// A client in sight ends the schedule; the same think chooses it again.
-	npc->SetCondition(COND_IN_PVS);
-	npc->MaintainSchedule();
+	// A client comes into sight: that ends the schedule, and the same think chooses it again.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	RunSeconds(0.15f);
 	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
 	EXPECT_TRUE(npc->HasCondition(COND_IN_PVS)) << "COND_IN_PVS survives a new schedule";
 	EXPECT_FALSE(npc->HasCondition(COND_SCHEDULE_DONE));
+	ASSERT_NE(npc->GetTask(), nullptr);
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
+	TestHost().Clients().Disconnect(1, "done");
+}
+
+// A class registering more conditions than the 256 positions hold: those past the last position are left out with
+// a warning, the rest register, and the class still loads.
+TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
+{
+	DeveloperLevel developer(1);
+	std::vector<AI_DefaultSymbol> conditions;
+	std::vector<std::string> names;
+	for (int i = 0; i < MAX_CONDITIONS; ++i)
+		names.push_back("COND_CROWD_" + std::to_string(i));
+	for (int i = 0; i < MAX_CONDITIONS; ++i)
+		conditions.push_back({names[i].c_str(), LAST_SHARED_CONDITION + i});
+	CAI_ClassScheduleIdSpace space;
+	CAI_ClassSchedules crowd("CTestCrowdNPC", &space, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+							 conditions, {});
+	qv::LogCapture log;
+	EXPECT_TRUE(crowd.EnsureLoaded());
+	const CAI_GlobalScheduleNamespace* symbols = CAI_BaseNPC::GetSchedulingSymbols();
+	const int first = symbols->ConditionSymbolToId(names[0].c_str());
+	ASSERT_NE(first, -1);
+	const int room = AI_GLOBAL_BASE + MAX_CONDITIONS - first; // how many still had a position
+	ASSERT_GT(room, 0);
+	ASSERT_LT(room, MAX_CONDITIONS);
+	EXPECT_EQ(symbols->ConditionSymbolToId(names[room - 1].c_str()), AI_GLOBAL_BASE + MAX_CONDITIONS - 1);
+	EXPECT_EQ(symbols->ConditionSymbolToId(names[room].c_str()), -1);
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
+	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
 }
 
 TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)
@@ -273,7 +304,9 @@ TEST_F(NPCTest, AClassCompilesItsOwnSchedulesOncePerLevelAndRunsThem)
 	EXPECT_TRUE(first->HasInterruptCondition(LAST_SHARED_CONDITION));
 }
 
-TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
+// A class whose text fails to compile still counts as loaded once its definition has run: its NPCs spawn and live
+// on the schedules that are there, and the failure is told once for the level.
+TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedStillSpawnsOnTheSchedulesThereAre)
 {
 	qv::LogCapture log;
 	DeveloperLevel developer(1);
@@ -283,15 +316,20 @@ TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
 		npc->KeyValue("targetname", name);
 		DispatchSpawn(npc);
 	}
-	RunTicks(1);
-	const std::string refusal = "ERROR: Rejecting spawn of ";
+	RunSeconds(0.5f);
+	const std::string failure = "ERROR: LoadSchd (CTestBadNPC): (SCHED_BAD) Unknown task TASK_NOBODY_KNOWS!\n";
 	const std::string& text = log.Text();
-	EXPECT_TRUE(log.Contains("ERROR: LoadSchd (CTestBadNPC): (SCHED_BAD) Unknown task TASK_NOBODY_KNOWS!\n")) << text;
-	const size_t firstLine = text.find(refusal);
-	ASSERT_NE(firstLine, std::string::npos) << text;
-	EXPECT_NE(text.find(refusal, firstLine + 1), std::string::npos) << "one line per NPC";
-	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "kim"), nullptr);
-	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "lee"), nullptr);
+	const size_t first = text.find(failure);
+	ASSERT_NE(first, std::string::npos) << text;
+	EXPECT_EQ(text.find(failure, first + 1), std::string::npos) << "once for the level";
+	EXPECT_FALSE(log.Contains("Rejecting spawn"));
+	for (const char* name : {"kim", "lee"})
+	{
+		auto* npc = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, name));
+		ASSERT_NE(npc, nullptr) << name;
+		EXPECT_TRUE(npc->AreClassSchedulesLoaded());
+		EXPECT_NE(npc->GetCurSchedule(), nullptr) << name;
+	}
 }
 
 TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficiency)

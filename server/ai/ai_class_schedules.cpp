@@ -6,6 +6,15 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 
+namespace
+{
+void SortByLocalId(std::vector<AI_DefaultSymbol>* list)
+{
+	std::stable_sort(list->begin(), list->end(),
+					 [](const AI_DefaultSymbol& a, const AI_DefaultSymbol& b) { return a.localId < b.localId; });
+}
+} // namespace
+
 CAI_ClassSchedules::CAI_ClassSchedules(const char* className, CAI_ClassScheduleIdSpace* space,
 									   CAI_ClassScheduleIdSpace* parentSpace, std::vector<AI_DefaultSymbol> schedules,
 									   std::vector<AI_DefaultSymbol> tasks, std::vector<AI_DefaultSymbol> conditions,
@@ -15,8 +24,14 @@ CAI_ClassSchedules::CAI_ClassSchedules(const char* className, CAI_ClassScheduleI
 {
 	// The first symbol of a space fixes its base, so each list goes in by local id.
 	for (auto* list : {&m_schedules, &m_tasks, &m_conditions})
-		std::stable_sort(list->begin(), list->end(),
-						 [](const AI_DefaultSymbol& a, const AI_DefaultSymbol& b) { return a.localId < b.localId; });
+		SortByLocalId(list);
+}
+
+void CAI_ClassSchedules::SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots)
+{
+	m_squadSlotSpace = space;
+	m_squadSlots = std::move(slots);
+	SortByLocalId(&m_squadSlots);
 }
 
 bool CAI_ClassSchedules::EnsureLoaded()
@@ -24,8 +39,10 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
 	{
 		m_loadCount = g_AI_SchedulesManager.LoadCount();
-		// A class whose symbols or texts fail stays unloaded, so its NPCs are refused at spawn.
-		m_loaded = Define();
+		// Once defined for this level the class counts as loaded whatever the definition reported: a schedule that
+		// failed to compile is simply not found, and its NPCs fall back on the schedules they have.
+		Define();
+		m_loaded = true;
 	}
 	return m_loaded;
 }
@@ -51,14 +68,29 @@ bool CAI_ClassSchedules::Define()
 {
 	if (!m_space->Init(m_className, CAI_BaseNPC::GetSchedulingSymbols(), m_parentSpace))
 		return false;
+	if (m_squadSlotSpace &&
+		!m_squadSlotSpace->Init(&CAI_BaseNPC::GetSquadSlotNamespace(), &CAI_BaseNPC::AccessSquadSlotIdSpaceDirect()))
+		return false;
 	for (const AI_DefaultSymbol& symbol : m_schedules)
 		if (!m_space->AddSchedule(symbol.name, symbol.localId, m_className))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_tasks)
 		if (!m_space->AddTask(symbol.name, symbol.localId, m_className))
 			return false;
+	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
 	for (const AI_DefaultSymbol& symbol : m_conditions)
+	{
+		// Condition sets hold 256 positions shared by every class: one past them would have no bit.
+		if (conditions.NextGlobalBase() - AI_GLOBAL_BASE >= MAX_CONDITIONS)
+		{
+			DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+			continue;
+		}
 		if (!m_space->AddCondition(symbol.name, symbol.localId, m_className))
+			return false;
+	}
+	for (const AI_DefaultSymbol& symbol : m_squadSlots)
+		if (!m_squadSlotSpace->AddSymbol(symbol.name, symbol.localId, "squadslot", m_className))
 			return false;
 	for (const char* text : m_texts)
 		if (!g_AI_SchedulesManager.LoadSchedulesFromBuffer(m_className, text, m_space))

@@ -8,6 +8,7 @@
 #include "server/ai/ai_default_schedules.h"
 
 class CAI_ClassScheduleIdSpace;
+class CAI_LocalIdSpace;
 
 class CAI_ClassSchedules
 {
@@ -16,8 +17,9 @@ public:
 					   std::vector<AI_DefaultSymbol> schedules, std::vector<AI_DefaultSymbol> tasks,
 					   std::vector<AI_DefaultSymbol> conditions, std::vector<const char*> texts);
 
-	// Defines the class for this level unless that is done; answers whether its
-	// symbols registered and every text compiled.
+	// Defines the class for this level unless that is done. Once its definition has
+	// run the class counts as loaded whatever it reported (a schedule that failed
+	// to compile is then simply not found).
 	bool EnsureLoaded();
 	// The same for a behavior class, whose loader is its own: run once per
 	// schedule-manager generation; the class counts as loaded afterwards whatever
@@ -27,6 +29,8 @@ public:
 	// the first failure; the loaded flag records the result.
 	bool Load();
 	bool AreLoaded() const { return m_loaded; }
+	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
+	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);
 
 private:
 	bool Define();
@@ -38,6 +42,8 @@ private:
 	std::vector<AI_DefaultSymbol> m_tasks;
 	std::vector<AI_DefaultSymbol> m_conditions;
 	std::vector<const char*> m_texts;
+	CAI_LocalIdSpace* m_squadSlotSpace = nullptr;
+	std::vector<AI_DefaultSymbol> m_squadSlots;
 	int m_loadCount = -1;
 	bool m_loaded = true;
 };

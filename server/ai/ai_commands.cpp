@@ -19,6 +19,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -103,6 +104,8 @@ void CC_AI_Disable()
 {
 	CAI_BaseNPC::m_nDebugBits ^= bits_debugDisableAI;
 	DevMsg((CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI) ? "AI Disabled.\n" : "AI Enabled.\n");
+	if (CBasePlayer* player = UTIL_GetCommandClient())
+		DebugOverlay_SetDebugPlayerIndex(player->entindex());
 }
 ConCommand ai_disable("ai_disable", CC_AI_Disable,
 					  "Bi-passes all AI logic routines and puts all NPCs into their idle animations.  Can be used to "
@@ -353,7 +356,11 @@ void CC_NPC_Create()
 	const char* className = Argv(1);
 	const bool allowPrecache = CBaseEntity::IsPrecacheAllowed();
 	CBaseEntity::SetAllowPrecache(true);
-	if (auto* npc = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName(className)))
+	CBaseEntity* entity = CreateEntityByName(className);
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(entity);
+	if (entity && !npc)
+		UTIL_Remove(entity); // only NPCs are placed this way; anything else would linger unspawned
+	if (npc)
 	{
 		npc->KeyValue("additionalequipment", npc_create_equipment.GetString());
 		npc->Precache();

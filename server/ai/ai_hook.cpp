@@ -24,6 +24,7 @@ public:
 		if (!CAI_NetworkManager::Current())
 			CAI_NetworkManager::InitializeAINetworks();
 		g_AI_SensedObjectsManager.Init();
+		CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 	}
 	void LevelShutdownPostEntity() override
 	{

@@ -1,7 +1,6 @@
 #include "server/ai/ai_namespaces.h"
 
 #include <cctype>
-#include <cstring>
 
 #include "platform/brodel0/dbg.h"
 
@@ -126,16 +125,8 @@ bool CAI_LocalIdSpace::AddSymbol(const char* name, int localId, const char* kind
 	}
 
 	const int globalId = LocalToGlobal(localId);
-	if (globalId == -1)
-		return true;
-	// Condition sets hold 256 positions shared by every class: a condition past
-	// them would have no bit, so it is left out instead of aliasing another.
-	if (kind && std::strcmp(kind, "condition") == 0 && globalId - AI_GLOBAL_BASE >= MAX_CONDITIONS)
-	{
-		DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, name);
-		return true;
-	}
-	m_pGlobalNamespace->AddSymbol(name, globalId);
+	if (globalId != -1)
+		m_pGlobalNamespace->AddSymbol(name, globalId);
 	return true;
 }
 

@@ -113,21 +113,6 @@ TEST(AIIdSpaces, ReinitialisingAfterAClearStartsAFreshNumbering)
 	EXPECT_EQ(s.derived.ScheduleLocalToGlobal(3), 1000000001) << "global ids follow the classes set up before";
 }
 
-TEST(AIIdSpaces, ConditionsPastTheSetAreRefusedAtRegistration)
-{
-	DeveloperLevel developer(1);
-	CAI_GlobalScheduleNamespace symbols;
-	CAI_ClassScheduleIdSpace root(true);
-	root.Init("CAI_BaseNPC", &symbols);
-	for (int i = 0; i < MAX_CONDITIONS; ++i)
-		ASSERT_TRUE(root.AddCondition(("COND_" + std::to_string(i)).c_str(), i, "CAI_BaseNPC"));
-	qv::LogCapture log;
-	EXPECT_TRUE(root.AddCondition("COND_ONE_TOO_MANY", MAX_CONDITIONS, "CAI_BaseNPC"));
-	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_ONE_TOO_MANY\n"));
-	EXPECT_EQ(symbols.ConditionSymbolToId("COND_ONE_TOO_MANY"), -1);
-	EXPECT_EQ(symbols.ConditionSymbolToId("COND_255"), 1000000255);
-}
-
 TEST(AIConditionSet, BitsOutsideTheSetAreNeverTouched)
 {
 	CAI_ScheduleBits bits;

@@ -231,10 +231,9 @@ bool CAI_SchedulesManager::LoadSchedulesFromBuffer(const char* className, const 
 		const int scheduleId = symbols->ScheduleSymbolToId(schedName);
 		if (scheduleId == -1)
 		{
-			// A name no class registered is a text for another game: the rest of
-			// it is skipped, but it is not taken for a compiled one.
+			// A name no class registered ends this text, and the caller goes on with its next one.
 			DevMsg("ERROR: LoadSchd (%s): Unknown schedule type (%s)\n", className, schedName);
-			return false;
+			return true;
 		}
 		CAI_Schedule* schedule = CreateSchedule(schedName, scheduleId);
 

@@ -188,7 +188,7 @@ TEST_F(ScheduleCompileTest, MalformedTextsAreRefusedWithTheirMessage)
 		 "ERROR: LoadSchd (CTestNPC): Schedule (" + q + "), Unknown condition COND_NOT_A_THING!\n"},
 		{"Schedule " + q + " Tasks", false,
 		 "ERROR: file contains a schedule (" + q + ") that has already been defined!\n       Aborting schedule load.\n"},
-		{"Schedule SCHED_NOBODY_REGISTERED Tasks TASK_WAIT 1", false,
+		{"Schedule SCHED_NOBODY_REGISTERED Tasks TASK_WAIT 1", true,
 		 "ERROR: LoadSchd (CTestNPC): Unknown schedule type (SCHED_NOBODY_REGISTERED)\n"},
 	};
 	for (const Case& c : cases)

@@ -286,9 +286,9 @@ TEST_F(BehaviorHostTest, TheTaskTimeoutAndEveryCoverPositionReachTheRunningBehav
 
 TEST_F(BehaviorHostTest, ABehaviorClassCountsLoadedOnceItsSchedulesWereRead)
 {
-	// An NPC class whose text fails stays unloaded (its NPCs are refused); a behavior class does not.
+	// A class whose text fails, NPC or behavior, counts as loaded once its definition has run.
 	qv::LogCapture quiet;
-	EXPECT_FALSE(g_brokenNPCSchedules.EnsureLoaded());
+	EXPECT_TRUE(g_brokenNPCSchedules.EnsureLoaded());
 	static int loads = 0;
 	static bool reported = true;
 	const auto loader = +[] {

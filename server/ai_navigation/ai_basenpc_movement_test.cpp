@@ -343,6 +343,37 @@ TEST_F(MoveHooksTest, ChasesFollowTheirOwnQuarryAndRebuildForAnotherOnlyPastTheT
 	chaser->GetNavigator()->ClearGoal();
 }
 
+// Setting a schedule starts its movement afresh: whatever route the NPC had is dropped.
+TEST_F(MoveHooksTest, SettingAScheduleDropsTheNavigatorsGoal)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	npc->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, Vector(0, 300, 0), ACT_WALK, 0.1f)));
+	ASSERT_TRUE(npc->GetNavigator()->IsGoalSet());
+	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
+	EXPECT_FALSE(npc->GetNavigator()->IsGoalSet());
+	EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+}
+
+// On the way to cover the NPC checks that the spot still sees its enemy: a spot walled off from it fails the move.
+TEST_F(MoveHooksTest, ACoverSpotThatNoLongerSeesTheEnemyFailsTheMove)
+{
+	CHookNPC* npc = SpawnNPC(Vector(-300, 0, 0));
+	CHookNPC* enemy = SpawnNPC(Vector(500, 300, 0));
+	npc->SetSchedule(SCHED_IDLE_WALK);
+	npc->SetEnemy(enemy);
+	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, Vector(-300, 300, 0), ACT_WALK, 0.1f)));
+	EXPECT_TRUE(npc->IsMovingToHintWithEnemy()) << "an open line from the spot";
+	EXPECT_FALSE(npc->HasCondition(COND_TASK_FAILED));
+
+	AddBox(Vector(0, 200, 0), Vector(10, 400, 200)); // a wall between the spot and the enemy
+	EXPECT_FALSE(npc->IsMovingToHintWithEnemy());
+	EXPECT_TRUE(npc->HasCondition(COND_TASK_FAILED));
+	EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_BAD_PATH_GOAL);
+	npc->GetNavigator()->ClearGoal();
+}
+
 TEST_F(MoveHooksTest, ASpotInRadiusIsTheFirstYawWithGroundAndRoom)
 {
 	CHookNPC* npc = SpawnNPC(Vector(-500, -500, 0));

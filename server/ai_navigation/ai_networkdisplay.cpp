@@ -89,10 +89,20 @@ bool LinkColour(const CAI_Network* network, const CAI_Link* link, int bits, int 
 
 CAI_NetworkManager* Manager() { return CAI_NetworkManager::Current(); }
 
+// The player who asked for a display is the one it is drawn for (the server's own console is no player).
+void MakeCommandClientTheReceiver()
+{
+	if (CBasePlayer* player = UTIL_GetCommandClient())
+		DebugOverlay_SetDebugPlayerIndex(player->entindex());
+}
+
 void Toggle(int bits)
 {
 	if (CAI_NetworkManager* manager = Manager())
+	{
 		manager->GetEditorData()->ToggleOverlay(bits);
+		MakeCommandClientTheReceiver();
+	}
 }
 
 // The node the first player looks at, within a cone of cosine 0.9; -1 for none.
@@ -114,6 +124,7 @@ void ToggleWithChosenNode(int bits, int* chosen)
 		return;
 	*chosen = NodeInPlayersView(manager->GetEditorData());
 	manager->GetEditorData()->ToggleOverlay(bits);
+	MakeCommandClientTheReceiver();
 }
 
 #define CONNECT_HELP                                                                                                   \
@@ -134,7 +145,13 @@ ConCommand ai_show_connect_jump("ai_show_connect_jump", [] { Toggle(bits_OVERLAY
 ConCommand ai_show_connect_fly("ai_show_connect_fly", [] { Toggle(bits_OVERLAY_FLY_CONNECTIONS); }, CONNECT_HELP,
 							   kNetworkdisplayCheat);
 ConCommand ai_show_hull(
-	"ai_show_hull", [] { Toggle(bits_OVERLAY_HULLS); },
+	"ai_show_hull",
+	[]
+	{
+		// The hull display is asked for whatever the network: the receiver changes even with nothing to show.
+		Toggle(bits_OVERLAY_HULLS);
+		MakeCommandClientTheReceiver();
+	},
 	"Displays the allowed hulls between each node for the currently selected hull type.  Hulls are color code as "
 	"follows:\n\tGreen\t\t- ground movement \n\tBlue\t\t- jumping movement\n\tCyan\t\t- flying movement\n\tMagenta\t- "
 	"climbing movement\n\tArguments: \t-none-",
@@ -160,7 +177,14 @@ ConCommand ai_show_graph_connect(
 	"that are not connected via the net graph from the selected node will be drawn in blue.",
 	kNetworkdisplayCheat);
 ConCommand ai_next_hull(
-	"ai_next_hull", [] { CAI_NodeDisplay::NextHull(); },
+	"ai_next_hull",
+	[]
+	{
+		if (!Manager())
+			return;
+		CAI_NodeDisplay::NextHull();
+		MakeCommandClientTheReceiver();
+	},
 	"Cycles through the various hull sizes.  Currently selected hull size is written to the screen.  Controls which "
 	"connections are shown when ai_show_hull or ai_show_connect commands are used\n\tArguments:\t-none-",
 	kNetworkdisplayCheat);

@@ -175,24 +175,6 @@ void UTIL_ImpactTrace(TraceResult* trace, int damageType, const char* customImpa
 	hit->ImpactTrace(trace, damageType, customImpactName);
 }
 
-void UTIL_Tracer(const Vector& start, const Vector& end, int entityIndex, int attachment, float velocity, bool whiz,
-				 const char* customName)
-{
-	CEffectData data;
-	data.m_vStart = start;
-	data.m_vOrigin = end;
-	data.m_nEntIndex = entityIndex;
-	data.m_flScale = velocity;
-	if (whiz)
-		data.m_fFlags |= 1;
-	if (attachment != -1)
-	{
-		data.m_fFlags |= 2;
-		data.m_nAttachmentIndex = 1;
-	}
-	DispatchEffect(customName ? customName : "Tracer", data);
-}
-
 namespace
 {
 // The integer value of an engine console variable; false when there is none.

@@ -4,6 +4,7 @@
 // tracer, blood and decal helpers and the in-place decryption of scripts.
 #include <cstddef>
 
+#include "shared/effects/util_tracer.h"
 #include "shared/entity/text_values.h"
 
 struct Vector;
@@ -35,9 +36,6 @@ QAngle SharedRandomAngle(const char* name, float low, float high, int extraSeed 
 // Effects and decals on what a trace hit.
 void UTIL_DecalTrace(TraceResult* trace, const char* decalName);
 void UTIL_ImpactTrace(TraceResult* trace, int damageType, const char* customImpactName = nullptr);
-// The attachment index sent is 1 whenever an attachment is given.
-void UTIL_Tracer(const Vector& start, const Vector& end, int entityIndex = 0, int attachment = -1,
-				 float velocity = 0.0f, bool whiz = false, const char* customName = nullptr);
 
 // Blood colours: none, red, yellow, and machines (sparks instead of blood).
 enum

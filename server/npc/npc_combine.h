@@ -121,6 +121,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Combine"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot) const override;
 	void PrescheduleThink() override;
 	bool CreateBehaviors() override;
 	bool CreateComponents() override;

@@ -157,17 +157,11 @@ const char* RegisterCombineNames()
 	}
 	for (const char* name : kCombineEvents)
 		AI_DeclarePrivateEvent(name);
-	// The slot names live in the same per-level namespace as the base's.
-	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
-	if (slots.SymbolToId("SQUAD_SLOT_GRENADE1") < 0)
-	{
-		slots.AddSymbol("SQUAD_SLOT_GRENADE1", AI_GLOBAL_BASE + C::SQUAD_SLOT_GRENADE1);
-		slots.AddSymbol("SQUAD_SLOT_GRENADE2", AI_GLOBAL_BASE + C::SQUAD_SLOT_GRENADE2);
-	}
 	return "";
 }
 
 CAI_ClassScheduleIdSpace g_combineSpace;
+CAI_LocalIdSpace g_combineSlotSpace;
 
 CAI_ClassSchedules& CombineSchedules()
 {
@@ -220,6 +214,11 @@ CAI_ClassSchedules& CombineSchedules()
 			{"COND_COMBINE_ON_FIRE", C::COND_COMBINE_ON_FIRE},
 		},
 		std::vector<const char*>(std::begin(kCombineScheduleTexts), std::end(kCombineScheduleTexts)));
+	static const bool slotsNamed =
+		(schedules.SetSquadSlots(&g_combineSlotSpace, {{"SQUAD_SLOT_GRENADE1", C::SQUAD_SLOT_GRENADE1},
+													   {"SQUAD_SLOT_GRENADE2", C::SQUAD_SLOT_GRENADE2}}),
+		 true);
+	(void)slotsNamed;
 	return schedules;
 }
 } // namespace
@@ -242,6 +241,11 @@ bool CNPC_Combine::EnsureClassRegistered()
 	if (!g_interactionTurretStillStanding)
 		g_interactionTurretStillStanding = NewInteractionId();
 	return loaded;
+}
+
+const char* CNPC_Combine::SquadSlotName(int slot) const
+{
+	return SquadSlotNameThrough(g_combineSlotSpace, slot);
 }
 
 CAI_ClassScheduleIdSpace* CNPC_Combine::GetClassScheduleIdSpace()

@@ -165,7 +165,15 @@ TEST_F(SoldierSquadTest, TheClassRegistersItsSchedulesSlotsAndNames)
 	EXPECT_STREQ(soldier->SquadSlotName(CNPC_Combine::SQUAD_SLOT_GRENADE1), "SQUAD_SLOT_GRENADE1");
 	EXPECT_STREQ(soldier->SquadSlotName(CNPC_Combine::SQUAD_SLOT_GRENADE2), "SQUAD_SLOT_GRENADE2");
 	EXPECT_STREQ(soldier->SquadSlotName(SQUAD_SLOT_ATTACK1), "SQUAD_SLOT_ATTACK1");
-	EXPECT_EQ(CAI_Squad::SquadSlotIdFromName("SQUAD_SLOT_GRENADE1"), AI_GLOBAL_BASE + 8);
+	const int grenade1 = CAI_Squad::SquadSlotIdFromName("SQUAD_SLOT_GRENADE1");
+	EXPECT_GE(grenade1, AI_GLOBAL_BASE + 3) << "after the base's three";
+	EXPECT_EQ(CAI_Squad::SquadSlotIdFromName("SQUAD_SLOT_GRENADE2"), grenade1 + 1);
+	// Another class numbering a slot of its own 8 as well keeps its own name for it.
+	CBaseEntity* cop = CreateEntityByName("npc_metropolice");
+	ASSERT_NE(cop, nullptr);
+	EXPECT_STREQ(static_cast<CAI_BaseNPC*>(cop)->SquadSlotName(8), "SQUAD_SLOT_POLICE_CHARGE_ENEMY");
+	EXPECT_STREQ(soldier->SquadSlotName(8), "SQUAD_SLOT_GRENADE1");
+	UTIL_Remove(cop);
 	EXPECT_GE(CAI_BaseNPC::GetActivityID("ACT_COMBINE_BUGBAIT"), 0);
 	EXPECT_GE(EventList_FindNumber("COMBINE_AE_ALTFIRE"), 0);
 }

@@ -182,7 +182,7 @@ public:
 	bool HasCapabilityBit6() const override;
 	bool IsHeavyDamage(const CTakeDamageInfo& info) override;
 	// Officers take turns: at most two of a squad shoot at once.
-	bool UsesAttackSquadSlots() override { return true; }
+	bool WantsAttackSlot() override { return true; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
 	// Shooting on the move takes a shoot slot; ending gives it back.
@@ -209,6 +209,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_MetroPolice"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot) const override;
 	void GatherConditions() override;
 	void PrescheduleThink() override;
 	void OnScheduleChange() override;

@@ -177,10 +177,6 @@ void RegisterPoliceNames()
 {
 	for (const char* name : kPoliceEvents)
 		AI_DeclarePrivateEvent(name);
-	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
-	for (const AI_DefaultSymbol& slot : kPoliceSlots)
-		if (slots.SymbolToId(slot.name) < 0)
-			slots.AddSymbol(slot.name, AI_GLOBAL_BASE + slot.localId);
 	for (const char* name : kPoliceActivities)
 	{
 		int id = ActivityList_IndexForName(name);
@@ -199,6 +195,7 @@ void RegisterPoliceNames()
 }
 
 CAI_ClassScheduleIdSpace g_policeSpace;
+CAI_LocalIdSpace g_policeSlotSpace;
 
 CAI_ClassSchedules& PoliceSchedules()
 {
@@ -265,6 +262,11 @@ CAI_ClassSchedules& PoliceSchedules()
 			{"COND_METROPOLICE_PHYSOBJECT_ASSAULT", C::COND_METROPOLICE_PHYSOBJECT_ASSAULT},
 		},
 		std::vector<const char*>(std::begin(kPoliceScheduleTexts), std::end(kPoliceScheduleTexts)));
+	static const bool slotsNamed =
+		(schedules.SetSquadSlots(&g_policeSlotSpace,
+								 std::vector<AI_DefaultSymbol>(std::begin(kPoliceSlots), std::end(kPoliceSlots))),
+		 true);
+	(void)slotsNamed;
 	return schedules;
 }
 } // namespace
@@ -287,6 +289,11 @@ int CNPC_MetroPolice::InteractionSentence() { return g_interactionSentence; }
 int CNPC_MetroPolice::InteractionHitByPlayerThrownPhysObj()
 {
 	return CBaseCombatCharacter::InteractionHitByPlayerThrownObject();
+}
+
+const char* CNPC_MetroPolice::SquadSlotName(int slot) const
+{
+	return SquadSlotNameThrough(g_policeSlotSpace, slot);
 }
 
 CAI_ClassScheduleIdSpace* CNPC_MetroPolice::GetClassScheduleIdSpace()

@@ -304,7 +304,7 @@ TEST_F(MetroPoliceScheduleTest, OnlyTwoOfficersOfASquadOpenFireTheThirdFacesTheE
 	int schedules[3];
 	for (int i = 0; i < 3; ++i)
 	{
-		EXPECT_TRUE(cops[i]->UsesAttackSquadSlots());
+		EXPECT_TRUE(cops[i]->WantsAttackSlot());
 		ASSERT_NE(cops[i]->GetSquad(), nullptr);
 		Face(cops[i], target);
 		cops[i]->SetCondition(COND_SEE_ENEMY);

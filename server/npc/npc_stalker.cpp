@@ -77,7 +77,11 @@ const char* const kStalkerTexts[] = {
 	" COND_ENEMY_DEAD",
 };
 
+const AI_DefaultSymbol kStalkerSlots[] = {{"SQUAD_SLOT_CHASE_ENEMY_1", CNPC_Stalker::SQUAD_SLOT_CHASE_ENEMY_1},
+										  {"SQUAD_SLOT_CHASE_ENEMY_2", CNPC_Stalker::SQUAD_SLOT_CHASE_ENEMY_2}};
+
 CAI_ClassScheduleIdSpace g_stalkerSpace;
+CAI_LocalIdSpace g_stalkerSlotSpace;
 
 CAI_ClassSchedules& StalkerSchedules()
 {
@@ -89,11 +93,14 @@ CAI_ClassSchedules& StalkerSchedules()
 		},
 		{{"TASK_STALKER_ZIGZAG", CNPC_Stalker::TASK_STALKER_ZIGZAG}}, {},
 		std::vector<const char*>(std::begin(kStalkerTexts), std::end(kStalkerTexts)));
+	static const bool slotsNamed =
+		(schedules.SetSquadSlots(&g_stalkerSlotSpace,
+								 std::vector<AI_DefaultSymbol>(std::begin(kStalkerSlots), std::end(kStalkerSlots))),
+		 true);
+	(void)slotsNamed;
 	return schedules;
 }
 
-const AI_DefaultSymbol kStalkerSlots[] = {{"SQUAD_SLOT_CHASE_ENEMY_1", CNPC_Stalker::SQUAD_SLOT_CHASE_ENEMY_1},
-										   {"SQUAD_SLOT_CHASE_ENEMY_2", CNPC_Stalker::SQUAD_SLOT_CHASE_ENEMY_2}};
 
 // The laser's line of sight ignores the stalker; it answers the first thing met (or null) and the end point.
 CBaseEntity* LaserLine(CNPC_Stalker* stalker, const Vector& start, const Vector& end, TraceResult* trace)
@@ -143,15 +150,16 @@ bool CNPC_Stalker::EnsureClassRegistered()
 			id = ActivityList_RegisterPrivateActivity("ACT_STALKER_WORK");
 		if (CAI_BaseNPC::GetActivityID("ACT_STALKER_WORK") < 0)
 			CAI_BaseNPC::AddActivityToNameTable("ACT_STALKER_WORK", id);
-		CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
-		for (const AI_DefaultSymbol& slot : kStalkerSlots)
-			if (slots.SymbolToId(slot.name) < 0)
-				slots.AddSymbol(slot.name, AI_GLOBAL_BASE + slot.localId);
 	}
 	return StalkerSchedules().EnsureLoaded();
 }
 
 bool CNPC_Stalker::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
+
+const char* CNPC_Stalker::SquadSlotName(int slot) const
+{
+	return SquadSlotNameThrough(g_stalkerSlotSpace, slot);
+}
 
 CAI_ClassScheduleIdSpace* CNPC_Stalker::GetClassScheduleIdSpace()
 {

@@ -56,6 +56,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Stalker"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot) const override;
 	void DeathSound(const CTakeDamageInfo* info) override;
 	void IdleSound() override;
 	void PainSound(const CTakeDamageInfo* info) override;

@@ -171,6 +171,7 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Antlion"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot) const override;
 	bool CreateBehaviors() override;
 	void GatherConditions() override;
 	void PrescheduleThink() override;

@@ -126,6 +126,7 @@ const NamedId kEvents[] = {
 };
 
 CAI_ClassScheduleIdSpace g_antlionSpace;
+CAI_LocalIdSpace g_antlionSlotSpace;
 
 CAI_ClassSchedules& AntlionSchedules()
 {
@@ -182,6 +183,9 @@ CAI_ClassSchedules& AntlionSchedules()
 			{"COND_ANTLION_IN_WATER", A::COND_ANTLION_IN_WATER},
 		},
 		std::vector<const char*>(std::begin(kAntlionScheduleTexts), std::end(kAntlionScheduleTexts)));
+	static const bool slotsNamed =
+		(schedules.SetSquadSlots(&g_antlionSlotSpace, {{"SQUAD_SLOT_ANTLION_JUMP", A::SQUAD_SLOT_ANTLION_JUMP}}), true);
+	(void)slotsNamed;
 	return schedules;
 }
 
@@ -221,14 +225,16 @@ bool CNPC_Antlion::EnsureClassRegistered()
 		}
 		for (const NamedId& event : kEvents)
 			*event.id = AI_DeclarePrivateEvent(event.name);
-		CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
-		if (slots.SymbolToId("SQUAD_SLOT_ANTLION_JUMP") < 0)
-			slots.AddSymbol("SQUAD_SLOT_ANTLION_JUMP", AI_GLOBAL_BASE + SQUAD_SLOT_ANTLION_JUMP);
 	}
 	const bool loaded = AntlionSchedules().EnsureLoaded();
 	if (!g_interactionAntlionUnburrow)
 		g_interactionAntlionUnburrow = NewInteractionId();
 	return loaded;
+}
+
+const char* CNPC_Antlion::SquadSlotName(int slot) const
+{
+	return SquadSlotNameThrough(g_antlionSlotSpace, slot);
 }
 
 CAI_ClassScheduleIdSpace* CNPC_Antlion::GetClassScheduleIdSpace()

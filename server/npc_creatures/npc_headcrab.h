@@ -135,6 +135,7 @@ public:
 	// --- decisions (npc_headcrab_schedules.cpp) -------------------------------------------------------
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* SquadSlotName(int slot) const override;
 	static bool EnsureClassRegistered();
 	void GatherConditions() override;
 	void PrescheduleThink() override;

@@ -123,6 +123,7 @@ const CreatureNamedId kHeadcrabSchedulesEvents[] = {
 };
 
 CAI_ClassScheduleIdSpace g_headcrabSpace;
+CAI_LocalIdSpace g_headcrabSlotSpace;
 
 CAI_ClassSchedules& HeadcrabSchedules()
 {
@@ -171,6 +172,13 @@ CAI_ClassSchedules& HeadcrabSchedules()
 			{"COND_HEADCRAB_UNHIDE", H::COND_HEADCRAB_UNHIDE},
 		},
 		std::vector<const char*>(std::begin(kHeadcrabScheduleTexts), std::end(kHeadcrabScheduleTexts)));
+	static const bool slotsNamed =
+		(schedules.SetSquadSlots(&g_headcrabSlotSpace, {{"SQUAD_SLOT_ENGAGE1", CFastHeadcrab::SQUAD_SLOT_ENGAGE1},
+														{"SQUAD_SLOT_ENGAGE2", CFastHeadcrab::SQUAD_SLOT_ENGAGE1 + 1},
+														{"SQUAD_SLOT_ENGAGE3", CFastHeadcrab::SQUAD_SLOT_ENGAGE1 + 2},
+														{"SQUAD_SLOT_ENGAGE4", CFastHeadcrab::SQUAD_SLOT_ENGAGE1 + 3}}),
+		 true);
+	(void)slotsNamed;
 	return schedules;
 }
 
@@ -178,12 +186,6 @@ void RegisterHeadcrabNames()
 {
 	RegisterCreatureActivities(kHeadcrabSchedulesActivities);
 	RegisterCreatureEvents(kHeadcrabSchedulesEvents);
-	CAI_GlobalNamespace& slots = CAI_BaseNPC::GetSquadSlotNamespace();
-	const char* const engage[] = {"SQUAD_SLOT_ENGAGE1", "SQUAD_SLOT_ENGAGE2", "SQUAD_SLOT_ENGAGE3",
-								  "SQUAD_SLOT_ENGAGE4"};
-	for (int i = 0; i < 4; ++i)
-		if (slots.SymbolToId(engage[i]) < 0)
-			slots.AddSymbol(engage[i], AI_GLOBAL_BASE + CFastHeadcrab::SQUAD_SLOT_ENGAGE1 + i);
 }
 
 } // namespace
@@ -207,6 +209,11 @@ bool CBaseHeadcrab::EnsureClassRegistered()
 		RegisterHeadcrabNames();
 	}
 	return HeadcrabSchedules().EnsureLoaded();
+}
+
+const char* CBaseHeadcrab::SquadSlotName(int slot) const
+{
+	return SquadSlotNameThrough(g_headcrabSlotSpace, slot);
 }
 
 CAI_ClassScheduleIdSpace* CBaseHeadcrab::GetClassScheduleIdSpace()

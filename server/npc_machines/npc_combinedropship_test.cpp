@@ -665,7 +665,7 @@ TEST_F(DropshipTest, ItsShotsDrawGunshipTracersAndWarnWhereTheyHitAndAnEnemyOutO
 	EXPECT_STREQ(ship->GetSchedulingClassName(), "CNPC_CombineDropship");
 	EXPECT_TRUE(ship->AreClassSchedulesLoaded());
 	EXPECT_NE(ship->GetClassScheduleIdSpace(), &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect());
-	EXPECT_STREQ(ship->SquadSlotName(-1), "SQUAD_SLOT_NONE");
+	EXPECT_STREQ(ship->SquadSlotName(-1), "<<null>>");
 
 	TraceResult trace;
 	trace.endpos = Vector(300, 40, 0);

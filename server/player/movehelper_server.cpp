@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
@@ -16,6 +17,11 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
+
+// Movement settings the server's console offers beside the player's movement; the
+// client's prediction has no use for them.
+ConVar sv_backspeed("sv_backspeed", "0.6", 0x2080, "How much to slow down backwards motion");
+ConVar sv_waterdist("sv_waterdist", "12", 0x2000, "Vertical view fixup when eyes are near water plane.");
 
 namespace
 {

@@ -32,8 +32,6 @@ ConVar sv_specaccelerate("sv_specaccelerate", "5", 0x2180);
 ConVar sv_specnoclip("sv_specnoclip", "1", 0x2180);
 ConVar sv_stepsize("sv_stepsize", "18", 0x2100);
 ConVar sv_footsteps("sv_footsteps", "1", 0x2100, "Play footstep sound for players");
-ConVar sv_backspeed("sv_backspeed", "0.6", 0x2080, "How much to slow down backwards motion");
-ConVar sv_waterdist("sv_waterdist", "12", 0x2000, "Vertical view fixup when eyes are near water plane.");
 
 namespace
 {
@@ -155,6 +153,7 @@ void CGameMovement::PlayerMove()
 	m_nOldWaterLevel = player->GetWaterLevel();
 	if (!player->GetGroundEntity())
 		player->SetFallVelocity(-mv->m_vecVelocity.z);
+	m_iLadderState = 0;
 	if (CheckInterval(GROUND))
 		CategorizeGroundSurface();
 	player->UpdateStepSound(player->m_pSurfaceData, mv->m_vecAbsOrigin, mv->m_vecVelocity);

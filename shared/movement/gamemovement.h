@@ -3,6 +3,23 @@
 // crouching, climbing, swimming and free flight for one player, through the
 // world's traces. The record PlayerMoveData carries the command in and the
 // result out; the player-move glue fills it from the player and copies it back.
+//
+// The client's prediction knows some names here by others, one for one:
+//   GetPlayerEyeOffset  -> GetPlayerViewOffset   CheckIntervalTicks -> GetCheckInterval
+//   LadderMoveTypeStep  -> FullLadderMove        FindHullBlocker    -> TestPlayerPosition
+//   ChangeGroundEntity  -> SetGroundEntity
+//   m_iStartWaterLevel  -> m_nOldWaterLevel      m_bMovesCropped    -> m_bSpeedCropped
+//   m_vecViewForward/Right/Up -> m_vecForward/Right/Up
+//   m_flStuckNudgeTime  -> m_flStuckCheckTime
+// and in the record:
+//   m_hMovingPlayer     -> m_hPlayer             m_iImpulse         -> m_nCmdImpulse
+//   m_angView           -> m_angCmdView          m_angAbsView       -> m_angAbsCmdView
+//   m_flMoveForward/Side/Up -> m_flForwardMove/SideMove/UpMove
+//   m_flSpeedLimit      -> m_flMaxSpeed          m_flPlayerSpeedLimit -> m_flClientMaxSpeed
+//   m_vecMoveVelocity   -> m_vecVelocity         m_angResult        -> m_angView
+//   m_angPrevious       -> m_angOldView          m_vecPosition      -> m_vecAbsOrigin
+//   m_flStepClimbed     -> m_flOutStepHeight     m_vecWishVelocity  -> m_vecOutWishVel
+//   m_vecJumpVelocity   -> m_vecOutJumpVel       m_bSprinting       -> m_bIsSprinting
 #include "brodel1/math/vector.h"
 #include "shared/movement/movement_types.h"
 
@@ -165,6 +182,8 @@ protected:
 	PlayerMoveData* mv = nullptr;
 	CMovePlayer* player = nullptr;
 	int m_nOldWaterLevel = 0;
+	// Cleared every command; nothing here reads it.
+	int m_iLadderState = 0;
 	Vector m_vecForward, m_vecRight, m_vecUp;
 	int m_CachedGetPointContents = -9999;
 	Vector m_CachedGetPointContentsPoint;

@@ -565,8 +565,8 @@ void CGameMovement::WaterMove()
 void CGameMovement::CheckFalling()
 {
 	CPlayerLocalData& local = player->m_Local;
-	if (player->GetGroundEntity() && !player->pl.deadflag &&
-		local.m_flFallVelocity >= kMovementRules.fallPunchThreshold)
+	const bool alive = kMovementRules.landingNeedsHealth ? player->GetHealth() > 0 : !player->pl.deadflag;
+	if (player->GetGroundEntity() && alive && local.m_flFallVelocity >= kMovementRules.fallPunchThreshold)
 	{
 		float volume = 0.5f;
 		bool alive = true;

@@ -18,4 +18,6 @@ struct MovementLibraryRules
 	bool stuckCornersXOutermost;
 	// Pressing use beside a ladder mounts it: the server's alone, the client waits to be told.
 	bool useKeyMountsLadder;
+	// A landing punches and sounds for a player with health left (else for one not marked dead).
+	bool landingNeedsHealth;
 };
