@@ -155,7 +155,7 @@ TEST_F(NodeGraphLevelTest, NodeEntitiesAddTheirNodesOrPairWithLoadedOnes)
 	{
 		const char* className;
 		const char* spawnflags;
-		NodeType_e type;
+		NodeType type;
 		int info;
 	} placed[] = {
 		{"info_node", "3", NODE_GROUND, 0x60},		  // hulls 0 and 1 fit without a test

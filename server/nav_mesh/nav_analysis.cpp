@@ -212,7 +212,7 @@ void CNavArea::PlaceHidingSpots()
 	{
 		if (open[corner] != 2)
 			continue;
-		const Vector position = CornerHotspot(corner);
+		const Vector position = SpotPositionAtCorner(corner);
 		if (HasSpotNear(position))
 			continue;
 		HidingSpot* spot = NavMeshInstance ? NavMeshInstance->NewHidingSpot() : new HidingSpot;
