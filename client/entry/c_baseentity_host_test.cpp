@@ -159,8 +159,9 @@ TEST(ClientEntities, IdentityTeamsAndPriorValuesOfNetworkedEntities)
 
 TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)
 {
-	// net_demo: the handle test (4, after the player's view model) sends its dummy (5) on every other command.
-	constexpr int kHandleTest = 4, kDummy = 5;
+	// net_demo: the handle test (5, after the map's player start and the player's view model) sends its
+	// dummy (6) on every other command.
+	constexpr int kHandleTest = 5, kDummy = 6;
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("net_demo");
 	IClientEntityList* list = host.ClientEntityList();

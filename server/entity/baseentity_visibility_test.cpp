@@ -90,7 +90,7 @@ TEST_F(VisibilityTest, APlayerIsSeenThroughTheVehicleHeSitsIn)
 {
 	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(300, 200, 0), vec3_angle));
 	ASSERT_TRUE(player && player->IsPlayer());
-	// Spawned on a level without spawn points he stands at the world's origin: put him behind the car.
+	// Spawned at the level's player start, the origin: put him behind the car.
 	player->SetAbsOrigin(Vector(300, 200, 0));
 	player->SetViewOffset(Vector(0, 0, 64));
 	CDamageTarget* car = CreateDamageTarget("car", Vector(150, 100, 0));

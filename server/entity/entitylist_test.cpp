@@ -198,23 +198,25 @@ TEST_F(EntityListTest, NameSearchesWithWildcardsAndSpecialNames)
 
 TEST_F(EntityListTest, PositionSearchesPickTheNearestAndTheSphere)
 {
+	// Away from the level's own entities (its player start stands at the origin).
+	const Vector here(1000, 0, 0);
 	CTestEntity* far = CreateTestEntity("crate");
 	CTestEntity* near = CreateTestEntity("crate");
-	far->SetAbsOrigin(Vector(100, 0, 0));
-	near->SetAbsOrigin(Vector(10, 0, 0));
+	far->SetAbsOrigin(here + Vector(100, 0, 0));
+	near->SetAbsOrigin(here + Vector(10, 0, 0));
 	near->SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
 
-	EXPECT_EQ(gEntList.FindEntityByNameNearest("crate", Vector(), 0.0f), near);
-	EXPECT_EQ(gEntList.FindEntityByNameNearest("crate", Vector(), 5.0f), nullptr);
-	EXPECT_EQ(gEntList.FindEntityByClassnameNearest("test_entity", Vector(90, 0, 0), 0.0f), far);
-	EXPECT_EQ(gEntList.FindEntityByNameWithin(nullptr, "crate", Vector(), 50.0f), near);
+	EXPECT_EQ(gEntList.FindEntityByNameNearest("crate", here, 0.0f), near);
+	EXPECT_EQ(gEntList.FindEntityByNameNearest("crate", here, 5.0f), nullptr);
+	EXPECT_EQ(gEntList.FindEntityByClassnameNearest("test_entity", here + Vector(90, 0, 0), 0.0f), far);
+	EXPECT_EQ(gEntList.FindEntityByNameWithin(nullptr, "crate", here, 50.0f), near);
 	EXPECT_EQ(gEntList.FindEntityGeneric(nullptr, "test_entity"), far);
 
-	// The world entity sits at the origin and comes first; search behind it.
+	// The world entity comes first in the list; search behind it.
 	CBaseEntity* world = GetWorldEntity();
 	ASSERT_NE(world, nullptr);
-	EXPECT_EQ(gEntList.FindEntityInSphere(world, Vector(0, 0, 0), 7.0f), near);
-	EXPECT_EQ(gEntList.FindEntityInSphere(world, Vector(0, 0, 0), 5.0f), nullptr);
+	EXPECT_EQ(gEntList.FindEntityInSphere(world, here, 7.0f), near);
+	EXPECT_EQ(gEntList.FindEntityInSphere(world, here, 5.0f), nullptr);
 }
 
 TEST_F(EntityListTest, ListenersHearCreationSpawnAndDeletionLastRegisteredFirst)

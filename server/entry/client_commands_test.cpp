@@ -128,7 +128,7 @@ TEST_F(ClientCommandsTest, HurtKillAndCheats)
 
 TEST_F(ClientCommandsTest, SetposKeepsTheHeightUnlessGivenOne)
 {
-	// Spawned without a spawn point: at the world's origin, 1 unit up.
+	// Spawned at the level's player start, the origin, 1 unit up.
 	Cmd("setpos 10 20");
 	EXPECT_EQ(player->GetAbsOrigin(), Vector(10, 20, 1));
 	Cmd("setpos 10 20 30");

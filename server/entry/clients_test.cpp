@@ -444,9 +444,9 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
 		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CTestTraceline",
-		  "net: tick 0 client 1 enters 3 CBaseViewModel",
-		  "net: tick 1 client 1 enters 4 CHandleTest", "net: tick 1 client 1 enters 5 CBaseEntity",
-		  "net: tick 1 client 1 entity 4 CHandleTest m_bSendHandle 1",
+		  "net: tick 0 client 1 enters 4 CBaseViewModel", // after the map's player start, 3
+		  "net: tick 1 client 1 enters 5 CHandleTest", "net: tick 1 client 1 enters 6 CBaseEntity",
+		  "net: tick 1 client 1 entity 5 CHandleTest m_bSendHandle 1",
 		  "net: tick 20 client 1 entity 2 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
 		  "cmd: tick 20 client Player number 20"})
 		EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out.substr(0, 4000);

@@ -357,7 +357,7 @@ TEST_F(UtilLevelTest, DebugCommandsNeedPlayerOne)
 	ASSERT_EQ(partition.m_renderLog.size(), 3u);
 	EXPECT_EQ(partition.m_renderLog[0], "box (0 0 0) (10 10 10) for 10s");
 	EXPECT_EQ(partition.m_renderLog[1], "box (0 0 0) (10 10 0) for 10s");
-	// The player stands where a map without spawn points puts him: 1 unit above the origin.
+	// The player spawned a unit over the level's player start at the origin and has not come down yet.
 	EXPECT_EQ(partition.m_renderLog[2], "playerleafs (-16 -16 1) (16 16 73) for 3s");
 	EXPECT_TRUE(log.Contains("Count = "));
 

@@ -96,7 +96,8 @@ TEST_F(RadiusDamageTest, DamageFallsOffToNothingAtTheRadius)
 	EXPECT_EQ(Lost(edge), 0) << "its face lies exactly at the radius";
 	EXPECT_EQ(Lost(beyond), 0);
 	EXPECT_EQ(SoundRecords(), std::vector<std::string>{"sound type=33554433 origin=(0.0 0.0 0.0) volume=300 "
-														"duration=1.00 owner=2 channel=0"});
+														"duration=1.00 owner=" +
+													std::to_string(bomber->entindex()) + " channel=0"});
 	ClearEffectLines();
 	Blast(Vector(0, 0, 0), DMG_BULLET);
 	EXPECT_TRUE(SoundRecords().empty()) << "only blasts are heard as explosions";

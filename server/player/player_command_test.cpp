@@ -204,7 +204,10 @@ TEST_F(PlayerCommandTest, PausedBatchesRunAtOnceWithoutMovesOrButtons)
 	const Vector before = player->GetAbsOrigin();
 	player->ProcessUsercmds(commands.data(), 1, 1, 2, true);
 	EXPECT_EQ(player->ran, (std::vector<int>{3})) << "paused: no repeats, at once";
-	EXPECT_EQ(player->GetAbsOrigin(), before);
+	// The forward move is not made; the player only settles on the floor under it.
+	EXPECT_EQ(player->GetAbsOrigin().x, before.x);
+	EXPECT_EQ(player->GetAbsOrigin().y, before.y);
+	EXPECT_NEAR(player->GetAbsOrigin().z, 0.0f, 1.01f);
 	EXPECT_EQ(player->m_nButtons, 0);
 	EXPECT_NEAR(player->pl.v_angle.y, 45.0f, 1e-4f);
 }
@@ -571,6 +574,11 @@ TEST_F(PlayerCommandTest, SpawnTakesThePreferredStartAndForgetsARemovedOne)
 {
 	CRecordingPlayer* player = MakePlayer();
 	ASSERT_NE(player, nullptr);
+	// The level's own start goes: the test places its own.
+	for (CBaseEntity* start = gEntList.FindEntityByClassname(nullptr, "info_player_start"); start;
+		 start = gEntList.FindEntityByClassname(start, "info_player_start"))
+		UTIL_Remove(start);
+	gEntList.CleanupDeleteList();
 	CBaseEntity* first = CreateEntityByName("info_player_start");
 	CBaseEntity* preferred = CreateEntityByName("info_player_start");
 	ASSERT_TRUE(first && preferred);

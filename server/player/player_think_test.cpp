@@ -483,6 +483,9 @@ TEST_F(DeathmatchSpawnTest, SpotsAtTheOriginAreSkippedAndRefusedSpotsTelefrag)
 	CBasePlayer* player = Connect(1);
 	CBasePlayer* bystander = Connect(2);
 	ASSERT_TRUE(player && bystander);
+	// The level's own start goes: the test places its own.
+	while (CBaseEntity* own = gEntList.FindEntityByClassname(nullptr, "info_player_start"))
+		UTIL_RemoveImmediate(own);
 	CBaseEntity* start = Spot("info_player_start", Vector(-500, 0, 0));
 	// Only starts: the start spot.
 	EXPECT_EQ(player->EntSelectSpawnPoint(), start);
