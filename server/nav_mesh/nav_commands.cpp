@@ -187,6 +187,7 @@ void CNavMesh::ListPlaces() const
 
 void CNavMesh::Update()
 {
+	QV_PROFILE("CNavMesh::Update");
 	if (m_generating)
 	{
 		AdvanceGeneration(0.005);
