@@ -469,6 +469,9 @@ public:
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);
 	// A pusher it stands on carried it along: remembered for half a second.
 	void NotifyPushMove();
+	// A prop door it opened is fully open, or was blocked while opening; the base NPC takes no step of its own.
+	virtual void OnDoorFullyOpen(CBasePropDoor*) {}
+	virtual void OnDoorBlocked(CBasePropDoor*) {}
 	float CarriedByPusherUntil() const { return m_flCarriedByPusherUntil; }
 
 	// --- aim, animation and movement steps, reports -----------------------------------------------
