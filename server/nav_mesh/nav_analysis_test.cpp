@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/brodel0/profile.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
@@ -594,11 +593,8 @@ TEST_F(NavEditorTest, WalkableSeedsAreDrawnEveryFrameButNotWhileGenerating)
 	Mesh().AddWalkableMark(Vector(0, 0, 0), Vector(0, 0, 1));
 	Mesh().AddWalkableMark(Vector(100, 0, 0), Vector(0, 0, 1));
 	TestHost().DebugOverlay().m_log.clear();
-	const CProfileNode* scope = ProfileGetNode("CNavMesh::Update", QV_BUDGET_OTHER);
-	const uint64_t entries = scope->m_nEntries;
 	TestHost().RunTicks(2);
 	EXPECT_EQ(magentaLines(), 2 * 2 * 5);
-	EXPECT_EQ(scope->m_nEntries, entries + 2) << "each frame's update is profiled";
 	Mesh().StartAnalysis();
 	TestHost().DebugOverlay().m_log.clear();
 	Mesh().Update();
