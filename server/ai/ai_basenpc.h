@@ -315,8 +315,6 @@ public:
 	virtual float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info);
 	virtual bool IsLightDamage(const CTakeDamageInfo& info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
-	// Burning darkens the body: each colour channel drops by the rate, never below the minimum.
-	void Scorch(int rate, int minimum);
 	void SelectDeathPose(const CTakeDamageInfo& info);
 	// The NPC's part of a scripted sequence ends: false when it died in it (the body is left to fade).
 	virtual bool CineCleanup();
@@ -422,8 +420,8 @@ public:
 	virtual int RangeAttack2Conditions(float dot, float distance);
 	virtual int MeleeAttack1Conditions(float dot, float distance);
 	virtual int MeleeAttack2Conditions(float dot, float distance);
-	virtual float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target);
-	virtual Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
+	Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
 	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
 	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
 	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);
