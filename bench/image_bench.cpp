@@ -6,6 +6,7 @@
 
 #include "bench/bench_target.h"
 #include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/containers/utlmemory.h"
 #include "client/image/imageformat.h"
 #include "client/image/resample.h"
 #include "client/image/tga.h"
@@ -109,13 +110,13 @@ void BM_TgaReadRle2048(benchmark::State& state)
 	// Twenty textures this size read within a second of a level's load.
 	BenchTarget(state, "time < 50 ms");
 	Bytes file = RleTga(2048, 2048);
-	Bytes pixels;
+	CUtlMemory<uint8_t> pixels;
 	for (auto _ : state)
 	{
 		CByteBuffer buf(file.data(), int(file.size()), false, int(file.size()));
 		int w, h;
 		ReadTgaPixels(buf, pixels, &w, &h);
-		benchmark::DoNotOptimize(pixels.data());
+		benchmark::DoNotOptimize(pixels.Base());
 	}
 	state.counters["MP/s"] = benchmark::Counter(2048.0 * 2048 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }

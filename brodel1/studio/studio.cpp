@@ -114,6 +114,7 @@ const char* StudioHeader_ModelName(const StudioHdr* header)
 
 Vector StudioHeader_EyePosition(const StudioHdr* header) { return ReadVector(header, kHdrEyePosition); }
 float StudioHeader_Mass(const StudioHdr* header) { return header ? ReadFloat(header, kHdrMass) : 0.0f; }
+int StudioHeader_SkinCount(const StudioHdr* header) { return header ? ReadInt(header, kHdrSkinCount) : 0; }
 
 const char* StudioHeader_SurfaceProp(const StudioHdr* header)
 {

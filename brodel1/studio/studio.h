@@ -36,6 +36,8 @@ struct StudioIncludeModel;
 const char* StudioHeader_ModelName(const StudioHdr* header);
 Vector StudioHeader_EyePosition(const StudioHdr* header);
 float StudioHeader_Mass(const StudioHdr* header);
+// How many skins the model declares; 0 without a model.
+int StudioHeader_SkinCount(const StudioHdr* header);
 const char* StudioHeader_SurfaceProp(const StudioHdr* header);
 
 int StudioHeader_BoneCount(const StudioHdr* header);

@@ -45,7 +45,8 @@ void BuildSolidTable()
 			for (int e = 0; e <= top; ++e)
 			{
 				const int xc = ExpandBits(c, bits), xe = ExpandBits(e, bits);
-				const int values[NUM_RULES] = {c == e ? xc : -1, (xc + xe) / 2, (2 * xc + xe + 1) / 3};
+				// The midpoint rounds down, as the three-colour decoder does.
+				const int values[NUM_RULES] = {c == e ? xc : -1, (xc + xe) / 2, (xc + 2 * xe + 1) / 3};
 				for (int rule = 0; rule < NUM_RULES; ++rule)
 				{
 					const int v = values[rule];
@@ -89,6 +90,7 @@ struct EndpointFit
 	double e0[3], e1[3];
 	double error;
 	int used;
+	int order[16]; // the colour order the fit was made from
 };
 
 struct QuantResult
@@ -135,14 +137,22 @@ bool RampLeastSquares(const float* xs, const int* level, int n, int L, double& l
 	return true;
 }
 
-// Fits L evenly spaced levels to the samples; returns the two end values on the 0..255 scale.
-void FitAlphaRamp(const float* xs, int n, int L, int& a0, int& a1)
+// Palette of a ramp of L levels in the index order a decoder reads it.
+void RampPalette(int a0, int a1, int L, int palette[8])
 {
+	palette[0] = a0;
+	palette[1] = a1;
+	for (int k = 2; k < L; ++k)
+		palette[k] = ((L - 2) / 2 + (k - 1) * a1 + (L - k) * a0) / (L - 1);
+}
+
+// Fits L evenly spaced levels to the samples: the two end values on the
+// 0..255 scale, each sample's entry of the ramp, and the squared error.
+double FitAlphaRamp(const float* xs, int n, int L, int& a0, int& a1, int* index)
+{
+	a0 = a1 = 0;
 	if (n == 0)
-	{
-		a0 = a1 = 0;
-		return;
-	}
+		return 0;
 	double lo = xs[0], hi = xs[0];
 	for (int i = 1; i < n; ++i)
 	{
@@ -152,7 +162,6 @@ void FitAlphaRamp(const float* xs, int n, int L, int& a0, int& a1)
 	int level[16], prev[16];
 	for (int i = 0; i < n; ++i)
 		prev[i] = -1;
-	double bestLo = lo, bestHi = hi, bestErr = 1e30;
 	for (int iter = 0; iter < 64; ++iter)
 	{
 		bool changed = false;
@@ -174,18 +183,11 @@ void FitAlphaRamp(const float* xs, int n, int L, int& a0, int& a1)
 			break;
 		if (!RampLeastSquares(xs, level, n, L, lo, hi))
 			break;
-		double err = RampFitError(xs, level, n, L, lo, hi);
-		if (err < bestErr - 1e-12)
-		{
-			bestErr = err, bestLo = lo, bestHi = hi;
-		}
-		else if (changed)
-		{
-			break; // the thresholds gave back a fit no better than one already found
-		}
 		if (changed)
 			continue;
-		// Stuck: move a boundary sample to the neighbouring level if that lowers the error.
+		// No sample moved: try a boundary sample in the neighbouring level,
+		// every level's highest upward first, then every level's lowest downward.
+		const double err = RampFitError(xs, level, n, L, lo, hi);
 		bool moved = false;
 		for (int dir = 0; dir < 2 && !moved; ++dir)
 		{
@@ -207,54 +209,28 @@ void FitAlphaRamp(const float* xs, int n, int L, int& a0, int& a1)
 				double tlo, thi;
 				if (!RampLeastSquares(xs, trial, n, L, tlo, thi))
 					continue;
-				const double terr = RampFitError(xs, trial, n, L, tlo, thi);
-				if (terr < err - 1e-12)
+				if (RampFitError(xs, trial, n, L, tlo, thi) < err)
 				{
 					lo = tlo, hi = thi, moved = true;
-					if (terr < bestErr)
-					{
-						bestErr = terr, bestLo = tlo, bestHi = thi;
-					}
 				}
 			}
 		}
 		if (!moved)
 			break;
 	}
-	if (bestErr < 1e30)
-	{
-		lo = bestLo;
-		hi = bestHi;
-	}
 	a0 = int(std::floor(lo * 255 + 0.5));
 	a1 = int(std::floor(hi * 255 + 0.5));
 	a0 = a0 < 0 ? 0 : (a0 > 255 ? 255 : a0);
 	a1 = a1 < 0 ? 0 : (a1 > 255 ? 255 : a1);
-}
-
-// Palette of a ramp of L levels in the index order a decoder reads it.
-void RampPalette(int a0, int a1, int L, int palette[8])
-{
-	palette[0] = a0;
-	palette[1] = a1;
-	for (int k = 2; k < L; ++k)
-		palette[k] = ((L - 2) / 2 + (k - 1) * a1 + (L - k) * a0) / (L - 1);
-	if (L == 6)
-	{
-		palette[6] = 0;
-		palette[7] = 255;
-	}
-}
-
-double AssignAlpha(const float* xs, int n, const int palette[8], int* index)
-{
-	double err = 0;
+	int palette[8];
+	RampPalette(a0, a1, L, palette);
+	double error = 0;
 	for (int i = 0; i < n; ++i)
 	{
 		const double target = 255.0 * xs[i];
 		int best = 0;
 		double bestD = 1e30;
-		for (int k = 0; k < 8; ++k)
+		for (int k = 0; k < L; ++k)
 		{
 			const double d = (palette[k] - target) * (palette[k] - target);
 			if (d < bestD)
@@ -263,50 +239,69 @@ double AssignAlpha(const float* xs, int n, const int palette[8], int* index)
 			}
 		}
 		index[i] = best;
-		err += bestD;
+		error += bestD;
 	}
-	return err;
+	return error;
 }
 
-void WriteAlphaBlock(const BlockSamples& s, uint8_t* out)
+// Five fits, the best kept (the lower-numbered on a tie): eight levels; six
+// levels; six levels with the exact 0 samples on entry 6; with the exact 1
+// samples on entry 7; with both.
+void FitAlphaBlock(const BlockSamples& s, int& mode, int& a0, int& a1, int* bestIndex)
 {
-	int bestA0 = 0, bestA1 = 0, bestL = 6, bestIndex[16] = {0};
-	double bestErr = 1e30;
 	bool hasZero = false, hasOne = false;
 	for (int i = 0; i < s.count; ++i)
 	{
 		hasZero |= s.alpha[i] == 0.0f;
 		hasOne |= s.alpha[i] == 1.0f;
 	}
+	mode = 6;
+	a0 = a1 = 0;
+	for (int i = 0; i < s.count; ++i)
+		bestIndex[i] = 0;
+	double bestErr = 1e30;
 	for (int cand = 0; cand < 5 && s.count > 0; ++cand)
 	{
 		if ((cand == 2 && !hasZero) || (cand == 3 && !hasOne) || (cand == 4 && !(hasZero || hasOne)))
 			continue;
+		const bool fixZero = cand == 2 || cand == 4, fixOne = cand == 3 || cand == 4;
 		const int L = cand == 0 ? 8 : 6;
 		float fit[16];
-		int m = 0;
+		int of[16], m = 0;
+		int index[16];
 		for (int i = 0; i < s.count; ++i)
 		{
 			const float a = s.alpha[i];
-			if (((cand == 2 || cand == 4) && a == 0.0f) || ((cand == 3 || cand == 4) && a == 1.0f))
-				continue;
-			fit[m++] = a;
+			if (fixZero && a == 0.0f)
+				index[i] = 6;
+			else if (fixOne && a == 1.0f)
+				index[i] = 7;
+			else
+			{
+				of[m] = i;
+				fit[m++] = a;
+			}
 		}
-		int a0, a1;
-		FitAlphaRamp(fit, m, L, a0, a1);
-		int palette[8], index[16];
-		RampPalette(a0, a1, L, palette);
-		const double err = AssignAlpha(s.alpha, s.count, palette, index);
+		int c0, c1, fitted[16];
+		const double err = FitAlphaRamp(fit, m, L, c0, c1, fitted);
 		if (err < bestErr)
 		{
-			bestErr = err, bestA0 = a0, bestA1 = a1, bestL = L;
-			memcpy(bestIndex, index, sizeof(index));
+			bestErr = err, a0 = c0, a1 = c1, mode = L;
+			for (int i = 0; i < m; ++i)
+				index[of[i]] = fitted[i];
+			memcpy(bestIndex, index, sizeof(int) * s.count);
 		}
 	}
-	int a0 = bestA0, a1 = bestA1, L = bestL;
+}
+
+void WriteAlphaBlock(const BlockSamples& s, uint8_t* out)
+{
+	int L, a0, a1, bestIndex[16];
+	FitAlphaBlock(s, L, a0, a1, bestIndex);
 	if (a0 == a1)
 	{
-		// Six-value mode with a0 < a1; index 0 or 1 keeps the value exact.
+		// Six-value mode with a0 < a1; index 0 or 1 keeps the value exact (a
+		// byte cannot hold 255 + 1, so a top value moves the first end down).
 		const bool top = a0 == 255;
 		a0 = top ? 254 : a0;
 		a1 = top ? 255 : a1 + 1;
@@ -462,8 +457,11 @@ void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], 
 }
 
 // Least-squares endpoints for colours in the given order, split into runs
-// that sit at the palette positions.
-void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, EndpointFit& fit)
+// that sit at the palette positions; the split with the least residual wins.
+// With `hold`, each split's endpoints are held inside 0..range and its
+// residual is measured at the held endpoints.
+void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold,
+				EndpointFit& fit)
 {
 	const int n = set.count;
 	double W[17] = {0}, X[17][3] = {{0}};
@@ -478,18 +476,8 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 			constant += set.wt[k] * set.col[k][c] * set.col[k][c];
 		}
 	}
-	// Splits whose endpoints stay inside the colour range are preferred: an
-	// endpoint far outside it is clamped back later and the fit is lost.
-	EndpointFit outside;
-	outside.error = 1e30;
 	fit.error = 1e30;
-	double slackLo[3], slackHi[3];
-	for (int c = 0; c < 3; ++c)
-	{
-		// One 5-bit grid step of slack: quantisation clamps that much at little cost.
-		slackLo[c] = -range[c] * (8.0 / 255.0);
-		slackHi[c] = range[c] * (263.0 / 255.0);
-	}
+	memcpy(fit.order, order, sizeof(int) * n);
 	// alpha2, beta2 and ab are the sums of w(1-t)^2, w t^2 and w t(1-t) over the
 	// colours, ax the sum of (1-t) x; the sum of t x is the total less ax.
 	auto consider = [&](double alpha2, double beta2, double ab, const double* ax, const int* bounds)
@@ -507,21 +495,37 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 			// At the least-squares optimum the residual is the constant less these terms.
 			err -= e0[c] * ax[c] + e1[c] * bx;
 		}
-		if (err >= fit.error && err >= outside.error)
-			return;
-		bool inside = true;
-		for (int c = 0; c < 3; ++c)
-			inside = inside && e0[c] >= slackLo[c] && e1[c] >= slackLo[c] && e0[c] <= slackHi[c] && e1[c] <= slackHi[c];
-		EndpointFit& keep = inside ? fit : outside;
-		if (err < keep.error)
+		if (hold)
+		{
+			for (int c = 0; c < 3; ++c)
+			{
+				e0[c] = e0[c] < 0 ? 0 : (e0[c] > range[c] ? range[c] : e0[c]);
+				e1[c] = e1[c] < 0 ? 0 : (e1[c] > range[c] ? range[c] : e1[c]);
+			}
+			err = 0;
+			for (int r = 0; r < positions; ++r)
+			{
+				const double t = double(r) / (positions - 1);
+				for (int i = bounds[r]; i < bounds[r + 1]; ++i)
+				{
+					const int k = order[i];
+					for (int c = 0; c < 3; ++c)
+					{
+						const double d = e0[c] * (1 - t) + e1[c] * t - set.col[k][c];
+						err += set.wt[k] * d * d;
+					}
+				}
+			}
+		}
+		if (err < fit.error)
 		{
 			int used = 0;
 			for (int r = 0; r < positions; ++r)
 				used += bounds[r + 1] != bounds[r];
-			keep.error = err;
-			keep.used = used;
-			memcpy(keep.e0, e0, sizeof(e0));
-			memcpy(keep.e1, e1, sizeof(e1));
+			fit.error = err;
+			fit.used = used;
+			memcpy(fit.e0, e0, sizeof(e0));
+			memcpy(fit.e1, e1, sizeof(e1));
 		}
 	};
 	// Every split into consecutive runs, the first run never empty; the run
@@ -552,8 +556,14 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 			}
 		}
 	}
-	if (fit.error >= 1e30)
-		fit = outside;
+}
+
+bool LeavesRange(const EndpointFit& fit, const double* range)
+{
+	for (int c = 0; c < 3; ++c)
+		if (fit.e0[c] < 0 || fit.e1[c] < 0 || fit.e0[c] > range[c] || fit.e1[c] > range[c])
+			return true;
+	return false;
 }
 
 // Orders the colours by their projection on a direction; the second tie rule
@@ -595,16 +605,17 @@ bool OrderSeen(int seen[16][16], int seenCount, const int* order, int n)
 	return false;
 }
 
-void RefinePass(const ColorSet& set, int positions, const double* range, const int* start, EndpointFit& best)
+void RefinePass(const ColorSet& set, int positions, const double* range, const int* start, bool hold, int steps,
+				EndpointFit& best)
 {
 	int order[16], seen[16][16];
 	int seenCount = 0, seenNext = 0;
 	memcpy(order, start, sizeof(int) * set.count);
 	best.error = 1e30;
-	for (int iter = 0; iter < 16; ++iter)
+	for (int iter = 0; iter < steps; ++iter)
 	{
 		EndpointFit fit;
-		ClusterFit(set, order, positions, range, fit);
+		ClusterFit(set, order, positions, range, hold, fit);
 		if (fit.error >= 1e30)
 			break;
 		if (fit.error < best.error)
@@ -718,7 +729,6 @@ void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const End
 	}
 	else if (fit.used == 3)
 	{
-		attempt(1, 0, 0, 1, 4);
 		attempt(1.5, -0.5, 0, 1, 4);
 		attempt(1, 0, -0.5, 1.5, 4);
 	}
@@ -801,7 +811,7 @@ void FitSolid(const ColorContext& ctx, const BlockSamples& s, int mode, int q0[3
 		q0[c] = g_Solid.c[table][bestRule][pick[bestRule][c]] << shift;
 		q1[c] = g_Solid.e[table][bestRule][pick[bestRule][c]] << shift;
 	}
-	index = bestRule == RULE_ENDPOINT ? 0 : 2;
+	index = bestRule + 1;
 	outMode = bestRule == RULE_MIDPOINT ? 3 : 4;
 }
 
@@ -861,7 +871,7 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 				int order[16];
 				OrderAlong(set, axis, false, order);
 				EndpointFit first, second;
-				RefinePass(set, positions, ctx.w, order, first);
+				RefinePass(set, positions, ctx.w, order, false, 16, first);
 				// Second start: the direction between the two colours farthest apart.
 				int fa = 0, fb = 1;
 				double farthest = -1;
@@ -879,8 +889,15 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 				const double dir[3] = {set.col[fb][0] - set.col[fa][0], set.col[fb][1] - set.col[fa][1],
 									   set.col[fb][2] - set.col[fa][2]};
 				OrderAlong(set, dir, false, order);
-				RefinePass(set, positions, ctx.w, order, second);
+				RefinePass(set, positions, ctx.w, order, false, 16, second);
 				fit = second.error <= first.error ? second : first;
+				if (fit.error < 1e30 && LeavesRange(fit, ctx.w))
+				{
+					EndpointFit held;
+					RefinePass(set, positions, ctx.w, fit.order, true, 8, held);
+					if (held.error < 1e30)
+						fit = held;
+				}
 				ClampEndpoints(ctx, fit);
 			}
 			QuantResult q;
@@ -908,15 +925,17 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 	}
 	else if (mode == 4 && c0 < c1)
 	{
+		// Positions without a sample keep index 3.
 		std::swap(c0, c1);
 		for (int p = 0; p < 16; ++p)
-			index[p] ^= 1;
+			if (s.map[p] >= 0)
+				index[p] ^= 1;
 	}
 	else if (mode == 3 && c0 > c1)
 	{
 		std::swap(c0, c1);
 		for (int p = 0; p < 16; ++p)
-			if (index[p] <= 1)
+			if (s.map[p] >= 0 && index[p] <= 1)
 				index[p] ^= 1;
 	}
 	out[0] = uint8_t(c0);
@@ -1089,7 +1108,10 @@ bool DecompressBlocks(const DxtSurfaceDesc* input, DxtSurfaceDesc* output, void*
 				if (x >= width || y >= height)
 					continue;
 				uint8_t* o = dst + (int64_t(y) * width + x) * 4;
-				o[0] = px[p][2], o[1] = px[p][1], o[2] = px[p][0], o[3] = px[p][3];
+				o[0] = px[p][2], o[1] = px[p][1], o[2] = px[p][0];
+				// A block without alpha leaves the destination's alpha as it was.
+				if (flags)
+					o[3] = px[p][3];
 			}
 		}
 	}

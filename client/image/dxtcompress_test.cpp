@@ -79,7 +79,9 @@ Bytes Compress(const Bytes& rgba, int w, int h, ImageFormat format)
 	return out;
 }
 
-// Decodes with DecompressBlocks and returns RGBA8888.
+// Decodes with DecompressBlocks and returns RGBA8888. DXT1 writes no alpha:
+// the destination's alpha bytes, filled with 0xCC, must be left alone, and
+// read back as opaque.
 Bytes Decompress(const Bytes& blocks, int w, int h, ImageFormat format)
 {
 	DxtSurfaceDesc in, out;
@@ -95,6 +97,12 @@ Bytes Decompress(const Bytes& blocks, int w, int h, ImageFormat format)
 	EXPECT_EQ(w * 4, out.pitch);
 	for (int i = 0; i < kGuard; ++i)
 		EXPECT_EQ(0xCC, bgra[size_t(w) * h * 4 + i]);
+	if (format == IMAGE_FORMAT_DXT1)
+		for (int i = 0; i < w * h; ++i)
+		{
+			EXPECT_EQ(0xCC, bgra[size_t(i) * 4 + 3]) << "alpha written at pixel " << i;
+			bgra[size_t(i) * 4 + 3] = 255;
+		}
 	Bytes rgba(size_t(w) * h * 4);
 	ConvertPixelFormat(bgra.data(), IMAGE_FORMAT_BGRA8888, rgba.data(), IMAGE_FORMAT_RGBA8888, w, h);
 	return rgba;
@@ -252,19 +260,24 @@ TEST(DxtCompress, SolidColourBlocksAreExact)
 
 TEST(DxtCompress, PartialBlocksMarkMissingPixels)
 {
-	// 2x2 of one colour: four samples share one index, the twelve positions
-	// outside the image share another.
-	const Bytes rgba = {10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255};
-	const Bytes block = Compress(rgba, 2, 2, IMAGE_FORMAT_DXT1);
-	ASSERT_EQ(8u, block.size());
-	const int inside = block[4] & 3, outside = (block[4] >> 4) & 3;
-	EXPECT_NE(inside, outside);
-	EXPECT_EQ(uint8_t(inside | inside << 2 | outside << 4 | outside << 6), block[5]);
-	EXPECT_EQ(uint8_t(outside * 0x55), block[6]);
-	EXPECT_EQ(uint8_t(outside * 0x55), block[7]);
-	const Bytes back = Decompress(block, 2, 2, IMAGE_FORMAT_DXT1);
-	for (int i = 0; i < 16; ++i)
-		EXPECT_NEAR(rgba[i], back[i], 1) << i;
+	// 2x2 of one colour: four samples, and the twelve positions outside the
+	// image take index 3 whatever order the endpoints end up in.
+	for (const Bytes& colour : {Bytes{10, 20, 30, 255}, Bytes{200, 100, 50, 255}, Bytes{255, 0, 0, 255}})
+	{
+		Bytes rgba;
+		for (int i = 0; i < 4; ++i)
+			rgba.insert(rgba.end(), colour.begin(), colour.end());
+		const Bytes block = Compress(rgba, 2, 2, IMAGE_FORMAT_DXT1);
+		ASSERT_EQ(8u, block.size());
+		EXPECT_EQ(0xF0, block[4] & 0xF0);
+		EXPECT_EQ(0xF0, block[5] & 0xF0);
+		EXPECT_EQ(0xFF, block[6]);
+		EXPECT_EQ(0xFF, block[7]);
+		EXPECT_EQ(block[4] & 0x0F, block[5] & 0x0F);
+		const Bytes back = Decompress(block, 2, 2, IMAGE_FORMAT_DXT1);
+		for (int i = 0; i < 16; ++i)
+			EXPECT_NEAR(rgba[i], back[i], 1) << i;
+	}
 }
 
 TEST(DxtCompress, InterpolatedAlphaEdgeCases)

@@ -2,14 +2,16 @@
 // TGA images: colour-mapped, true-colour and grey, raw or run-length encoded,
 // read into any image format (optionally with mipmaps) and written as
 // RGBA8888, RGB888 or I8. Files go through the engine's base file system,
-// which must be bound first.
+// which must be bound first. The readers answer false without a message; a
+// file that ends early reads its missing bytes as zeros (black pixels), except
+// run-length data, which is refused when a packet lies past the end.
 #include <cstdint>
-#include <vector>
 
 #include "brodel1/interface/interface.h"
 #include "client/image/imageformat.h"
 
 class CByteBuffer;
+template <class T> class CUtlMemory;
 
 bool BindTgaReaderFileSystem(InterfaceFactoryFn factory);
 bool BindTgaWriterFileSystem(InterfaceFactoryFn factory);
@@ -26,9 +28,11 @@ bool ReadTgaFile(uint8_t* destination, const char* fileName, int maxWidth, int m
 bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, int maxHeight, ImageFormat format,
 					   float destinationGamma, bool withMipmaps);
 
-// Decodes to top-down RGBA8888 in `pixels` (resized to width x height x 4).
-bool ReadTgaPixels(CByteBuffer& buffer, std::vector<uint8_t>& pixels, int* width, int* height);
-bool ReadTgaPixels(const char* fileName, std::vector<uint8_t>& pixels, int* width, int* height);
+// Decodes to top-down RGBA8888 at the start of `pixels`, which grows to
+// width x height x 4 bytes when it is smaller (a lent block that is too small
+// fails). Images of more than 16 M pixels (4096 x 4096) are refused.
+bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width, int* height);
+bool ReadTgaPixels(const char* fileName, CUtlMemory<uint8_t>& pixels, int* width, int* height);
 
 // Source and destination formats must be equal: RGBA8888, RGB888 or I8. False
 // when the buffer cannot take the whole file (nothing is put then).

@@ -4,6 +4,7 @@
 // and must read back to the same pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/containers/utlmemory.h"
 #include "client/image/imageformat.h"
 #include "client/image/tga.h"
 #include "platform/testing/qv_mutation_fuzz.h"
@@ -70,24 +72,28 @@ TEST(TgaFuzz, MutatedFilesDecodeWithinTheirLimitsOrAreRefused)
 			// The RGBA reader, then the pixels written back and read again.
 			{
 				CByteBuffer buffer(data.get(), size, false, size);
-				std::vector<uint8_t> pixels;
+				CUtlMemory<uint8_t> pixels;
 				int w = -1, h = -1;
 				if (ReadTgaPixels(buffer, pixels, &w, &h))
 				{
 					++decoded;
-					ASSERT_GT(w, 0);
-					ASSERT_GT(h, 0);
-					ASSERT_EQ(pixels.size(), size_t(w) * size_t(h) * 4);
+					ASSERT_GE(w, 0);
+					ASSERT_GE(h, 0);
+					const size_t bytes = size_t(w) * size_t(h) * 4;
+					ASSERT_GE(size_t(pixels.NumAllocated()), bytes);
 					ASSERT_LE(buffer.TellGet(), size);
-					CByteBuffer out;
-					ASSERT_TRUE(
-						WriteTgaToBuffer(pixels.data(), out, w, h, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
-					std::vector<uint8_t> again;
-					int w2 = 0, h2 = 0;
-					ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
-					ASSERT_EQ(w2, w);
-					ASSERT_EQ(h2, h);
-					ASSERT_EQ(again, pixels);
+					if (bytes)
+					{
+						CByteBuffer out;
+						ASSERT_TRUE(WriteTgaToBuffer(pixels.Base(), out, w, h, IMAGE_FORMAT_RGBA8888,
+													 IMAGE_FORMAT_RGBA8888));
+						CUtlMemory<uint8_t> again;
+						int w2 = 0, h2 = 0;
+						ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
+						ASSERT_EQ(w2, w);
+						ASSERT_EQ(h2, h);
+						ASSERT_EQ(0, memcmp(again.Base(), pixels.Base(), bytes));
+					}
 				}
 				else
 				{

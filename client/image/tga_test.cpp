@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/containers/utlmemory.h"
 #include "platform/engine/ibasefilesystem.h"
 #include "platform/testing/qv_testing.h"
 
@@ -79,11 +80,16 @@ Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const 
 	return t;
 }
 
+// The decoded image, copied out of the reader's block.
 bool DecodePixels(const Bytes& file, Bytes& pixels, int& w, int& h)
 {
 	Bytes copy = file;
 	CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
-	return ReadTgaPixels(buf, pixels, &w, &h);
+	CUtlMemory<uint8_t> block;
+	if (!ReadTgaPixels(buf, block, &w, &h))
+		return false;
+	pixels.assign(block.Base(), block.Base() + size_t(w) * size_t(h) * 4);
+	return true;
 }
 
 // A base file system over the real one, rooted in a scratch folder; writes can be made to fall short.
@@ -175,7 +181,8 @@ TEST(TgaReader, ReadsEveryFixtureAndWritesItBack)
 		EXPECT_EQ(18 + w * h * BytesPerPixelOf(f.writeAs), out.TellPut());
 		Bytes again;
 		int w2 = 0, h2 = 0;
-		ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
+		Bytes written(out.Base(), out.Base() + out.TellPut());
+		ASSERT_TRUE(DecodePixels(written, again, w2, h2));
 		EXPECT_EQ(pixels, again);
 	}
 }
@@ -215,53 +222,123 @@ TEST(TgaReader, ColorMapOf1024BytesIsTheLimit)
 	ASSERT_TRUE(DecodePixels(MakeTga(1, 1, 1, 8, 0, payload, 256, 32), pixels, w, h));
 	EXPECT_EQ((Bytes{3, 2, 1, 4}), pixels);
 
-	qv::LogCapture log;
 	Bytes big(257 * 4 + 1, 0);
 	EXPECT_FALSE(DecodePixels(MakeTga(1, 1, 1, 8, 0, big, 257, 32), pixels, w, h));
-	EXPECT_TRUE(log.Contains("colour map is larger than 1024 bytes"));
 }
 
-TEST(TgaReader, BrokenFilesFailCleanly)
+TEST(TgaReader, UnreadableFilesAreRefusedQuietly)
 {
-	const Bytes rle32 = {0x80, 1, 2, 3, 4};
 	struct Case
 	{
 		const char* name;
 		Bytes file;
-		const char* message;
 	} cases[] = {
-		{"truncated header", Bytes(10, 0), "truncated header"},
-		{"huge dimensions", MakeTga(2, 65535, 65535, 32, 0, Bytes(64, 1)), "truncated pixel data"},
-		{"huge RLE dimensions", MakeTga(10, 65535, 65535, 32, 0, rle32), "too short"},
-		{"truncated pixels", MakeTga(2, 4, 4, 24, 0, Bytes(20, 1)), "truncated pixel data"},
-		{"RLE raw packet past the end", MakeTga(10, 4, 1, 24, 0, {0x03, 1, 2, 3}), "past the end"},
-		{"RLE stream ends early", MakeTga(10, 8, 8, 24, 0, {0x83, 1, 2, 3}), "ends early"},
-		{"RLE run value cut off", MakeTga(10, 2, 1, 32, 0, {0x00, 1, 2, 3, 4, 0x80, 1, 2}), "ends early"},
-		{"colour map too big", MakeTga(1, 2, 2, 8, 0, Bytes(2000, 0), 300, 32), "larger than 1024"},
-		{"colour map cut off", MakeTga(1, 2, 2, 8, 0, Bytes(10, 0), 16, 24), "truncated colour map"},
-		{"colour index outside the map", MakeTga(1, 1, 1, 8, 0, {0, 0, 0, 5}, 1, 24), "outside the colour map"},
-		{"16-bit true colour", MakeTga(2, 1, 1, 16, 0, {0, 0}), "16 bits a pixel"},
-		{"16-bit palette entries", MakeTga(1, 1, 1, 8, 0, {0, 0, 0}, 1, 16), "entries of 16 bits"},
-		{"ID field past the end", MakeTga(2, 1, 1, 24, 0, {1, 2}, 0, 0, 200), "truncated image ID"},
-		{"zero width", MakeTga(2, 0, 5, 24, 0, Bytes(4, 0)), "empty image"},
-		{"run-length grey (type 11)", LoadFixture("type11.tga"), "image type 11"},
+		{"header cut short", Bytes(10, 0)},
+		{"huge dimensions", MakeTga(2, 65535, 65535, 32, 0, Bytes(64, 1))},
+		{"huge RLE dimensions", MakeTga(10, 65535, 65535, 32, 0, {0x80, 1, 2, 3, 4})},
+		{"RLE raw packet past the end", MakeTga(10, 4, 1, 24, 0, {0x03, 1, 2, 3})},
+		{"RLE data ends before a packet", MakeTga(10, 8, 8, 24, 0, {0x83, 1, 2, 3})},
+		{"colour map too big", MakeTga(1, 2, 2, 8, 0, Bytes(2000, 0), 300, 32)},
+		{"16-bit true colour", MakeTga(2, 1, 1, 16, 0, {0, 0})},
+		{"run-length true colour with a colour map", MakeTga(10, 1, 1, 24, 0, {0x80, 1, 2, 3, 4, 5, 6}, 1, 24)},
+		{"run-length grey (type 11)", LoadFixture("type11.tga")},
 	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		qv::LogCapture log;
+		Bytes copy = c.file;
+		CByteBuffer pixelsBuf(copy.data(), int(copy.size()), false, int(copy.size()));
+		CUtlMemory<uint8_t> block;
+		int w = -1, h = -1;
+		EXPECT_FALSE(ReadTgaPixels(pixelsBuf, block, &w, &h));
+		EXPECT_EQ(0, block.NumAllocated());
+		EXPECT_EQ(0, pixelsBuf.TellGet());
+
+		Bytes dest(64, 0xAB);
+		CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
+		EXPECT_FALSE(ReadTgaFromBuffer(dest.data(), buf, 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, false));
+		EXPECT_EQ(Bytes(64, 0xAB), dest);
+		EXPECT_EQ(0, buf.TellGet());
+		EXPECT_EQ("", log.Text());
+	}
+}
+
+TEST(TgaReader, MissingBytesReadAsZeros)
+{
+	const Bytes black = {0, 0, 0, 255};
+	const Bytes grey1 = {1, 1, 1, 255};
+	struct Case
+	{
+		const char* name;
+		Bytes file;
+		Bytes expected;
+	} cases[] = {
+		// Bottom-up: the 20 bytes there are fill the last row and most of the one above.
+		{"pixels cut short", MakeTga(2, 4, 2, 24, 0, Bytes(20, 1)), {}},
+		{"run value cut short", MakeTga(10, 2, 1, 32, 0x20, {0x00, 1, 2, 3, 4, 0x80, 1, 2}),
+		 {3, 2, 1, 4, 0, 2, 1, 0}},
+		{"colour map cut short", MakeTga(1, 1, 1, 8, 0, {}, 16, 24), black},
+		{"index past the colour map", MakeTga(1, 1, 1, 8, 0, {9, 9, 9, 5}, 1, 24), black},
+		{"ID field past the end", MakeTga(2, 1, 1, 24, 0, {1, 2}, 0, 0, 200), black},
+		{"16-bit palette entries leave the pixel unwritten", MakeTga(1, 1, 1, 8, 0, {7, 7, 0}, 1, 16),
+		 {0, 0, 0, 0}},
+		{"a 16-bit grey reads one byte a pixel", MakeTga(3, 2, 1, 16, 0, {1, 1}), {1, 1, 1, 255, 1, 1, 1, 255}},
+	};
+	cases[0].expected = Bytes{};
+	for (int i = 0; i < 2; ++i) // top row: two pixels of ones, one of (0, 1, 1), one black
+		cases[0].expected.insert(cases[0].expected.end(), grey1.begin(), grey1.end());
+	cases[0].expected.insert(cases[0].expected.end(), {0, 1, 1, 255});
+	cases[0].expected.insert(cases[0].expected.end(), black.begin(), black.end());
+	for (int i = 0; i < 4; ++i)
+		cases[0].expected.insert(cases[0].expected.end(), grey1.begin(), grey1.end());
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		qv::LogCapture log;
 		Bytes pixels;
 		int w = -1, h = -1;
-		EXPECT_FALSE(DecodePixels(c.file, pixels, w, h));
-		EXPECT_TRUE(log.Contains(c.message)) << log.Text();
-		EXPECT_TRUE(pixels.empty());
+		ASSERT_TRUE(DecodePixels(c.file, pixels, w, h));
+		EXPECT_EQ(c.expected, pixels);
+		EXPECT_EQ("", log.Text());
+	}
+}
 
-		Bytes dest(64, 0xAB);
-		Bytes copy = c.file;
+TEST(TgaReader, TheCallersBlockGrowsButIsNeverOverrun)
+{
+	const Bytes file = MakeTga(3, 2, 2, 8, 0x20, {1, 2, 3, 4});
+	int w = 0, h = 0;
+	{
+		// A larger owned block keeps its size; the image fills its start.
+		CUtlMemory<uint8_t> block(0, 64);
+		Bytes copy = file;
 		CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
-		EXPECT_FALSE(ReadTgaFromBuffer(dest.data(), buf, 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, false));
-		EXPECT_EQ(Bytes(64, 0xAB), dest);
-		EXPECT_EQ(0, buf.TellGet());
+		ASSERT_TRUE(ReadTgaPixels(buf, block, &w, &h));
+		EXPECT_EQ(64, block.NumAllocated());
+		EXPECT_EQ(3, block[8]);
+	}
+	{
+		// A lent block too small for the image is left alone.
+		uint8_t lent[8];
+		memset(lent, 0xEE, sizeof(lent));
+		CUtlMemory<uint8_t> block(lent, int(sizeof(lent)));
+		Bytes copy = file;
+		CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
+		EXPECT_FALSE(ReadTgaPixels(buf, block, &w, &h));
+		EXPECT_EQ(0xEE, lent[0]);
+		EXPECT_EQ(0xEE, lent[7]);
+	}
+	{
+		// An empty image reads as 0 x 0 but cannot become a texture.
+		const Bytes empty = MakeTga(2, 0, 5, 24, 0, {});
+		CUtlMemory<uint8_t> block;
+		Bytes copy = empty;
+		CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
+		ASSERT_TRUE(ReadTgaPixels(buf, block, &w, &h));
+		EXPECT_EQ(0, w);
+		Bytes dest(16, 0);
+		CByteBuffer again(copy.data(), int(copy.size()), false, int(copy.size()));
+		EXPECT_FALSE(ReadTgaFromBuffer(dest.data(), again, 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, false));
 	}
 }
 
@@ -373,11 +450,40 @@ TEST(TgaFiles, ThroughTheBaseFileSystem)
 	ASSERT_TRUE(WriteTgaFile(rgba.data(), "rgba.tga", 5, 3, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
 	ASSERT_TRUE(ReadTgaInfo("rgba.tga", &w, &h, &format, &gamma));
 	EXPECT_EQ(IMAGE_FORMAT_ABGR8888, format);
-	Bytes pixels;
+	CUtlMemory<uint8_t> pixels;
 	ASSERT_TRUE(ReadTgaPixels("rgba.tga", pixels, &w, &h));
-	EXPECT_EQ(rgba, pixels);
+	EXPECT_EQ(rgba, Bytes(pixels.Base(), pixels.Base() + rgba.size()));
 
 	EXPECT_FALSE(ReadTgaFile(dest.data(), "missing.tga", 5, 3, IMAGE_FORMAT_I8, 2.2f, false));
+
+	// The header alone decides what is reported.
+	struct Info
+	{
+		Bytes file;
+		bool ok;
+		ImageFormat format;
+	} infos[] = {
+		{MakeTga(9, 3, 2, 16, 0, {}), true, IMAGE_FORMAT_I8},
+		{MakeTga(10, 3, 2, 24, 0, {}, 1, 24), true, IMAGE_FORMAT_BGR888},
+		{MakeTga(2, 3, 2, 16, 0, {}), false, IMAGE_FORMAT_UNKNOWN},
+		{MakeTga(11, 3, 2, 8, 0, {}), false, IMAGE_FORMAT_UNKNOWN},
+		{Bytes(17, 2), false, IMAGE_FORMAT_UNKNOWN},
+	};
+	for (const Info& info : infos)
+	{
+		{
+			std::ofstream out(std::string(dirTemplate) + "/info.tga", std::ios::binary);
+			out.write(reinterpret_cast<const char*>(info.file.data()), std::streamsize(info.file.size()));
+		}
+		format = IMAGE_FORMAT_UNKNOWN;
+		w = h = 0;
+		EXPECT_EQ(info.ok, ReadTgaInfo("info.tga", &w, &h, &format, &gamma));
+		EXPECT_EQ(info.format, format);
+		if (info.ok)
+		{
+			EXPECT_EQ(3 * 2, w * h);
+		}
+	}
 
 	// A write that falls short is a failure.
 	g_TestFileSystem.shortWrites = true;
@@ -388,7 +494,7 @@ TEST(TgaFiles, ThroughTheBaseFileSystem)
 	}
 	g_TestFileSystem.shortWrites = false;
 
-	for (const char* name : {"grey.tga", "rgba.tga", "short.tga"})
+	for (const char* name : {"grey.tga", "rgba.tga", "short.tga", "info.tga"})
 		remove((std::string(dirTemplate) + "/" + name).c_str());
 	rmdir(dirTemplate);
 	BindTgaReaderFileSystem(EmptyFactory);

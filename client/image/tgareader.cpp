@@ -1,19 +1,25 @@
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/containers/utlmemory.h"
 #include "client/image/resample.h"
 #include "client/image/tga.h"
-#include "platform/brodel0/dbg.h"
 #include "platform/engine/ibasefilesystem.h"
 
+// The readers answer false and say nothing: a caller that wants a message
+// knows better than the decoder what the file was for.
 namespace
 {
 IBaseFileSystem* g_pReaderFileSystem = nullptr;
 
-const char* const kBufferName = "(buffer)";
 const int kHeaderBytes = 18;
 const int kColorMapMaxBytes = 1024;
+// An image read without a caller's limit is refused above this many pixels
+// (4096 x 4096): a file of a few bytes can declare 65535 x 65535, which would
+// take 16 GB.
+const uint64_t kMaxUnboundedPixels = uint64_t(1) << 24;
 
 enum PixelRoutine
 {
@@ -36,8 +42,42 @@ struct TgaHeader
 	int descriptor;
 };
 
-void ParseHeader(const uint8_t* h, TgaHeader& out)
+// Reads bytes from memory. A single-byte read past the end answers 0, so a file
+// that ends early decodes its missing pixels from zeros; a bulk read past the
+// end fails.
+class CTgaBytes
 {
+public:
+	CTgaBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+	uint8_t Get() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+	bool AtEnd() const { return m_pos >= m_size; }
+	bool GetBulk(uint8_t* out, size_t bytes)
+	{
+		if (m_size - m_pos < bytes)
+			return false;
+		if (bytes == 0)
+			return true;
+		memcpy(out, m_data + m_pos, bytes);
+		m_pos += bytes;
+		return true;
+	}
+	void Skip(size_t bytes) { m_pos = bytes < m_size - m_pos ? m_pos + bytes : m_size; }
+	size_t Position() const { return m_pos; }
+	size_t Remaining() const { return m_size - m_pos; }
+
+private:
+	const uint8_t* m_data;
+	size_t m_size;
+	size_t m_pos = 0;
+};
+
+TgaHeader ParseHeader(CTgaBytes& in)
+{
+	uint8_t h[kHeaderBytes];
+	for (uint8_t& b : h)
+		b = in.Get();
+	TgaHeader out;
 	out.idLength = h[0];
 	out.imageType = h[2];
 	out.colorMapLength = h[5] | (h[6] << 8);
@@ -46,142 +86,96 @@ void ParseHeader(const uint8_t* h, TgaHeader& out)
 	out.height = h[14] | (h[15] << 8);
 	out.depth = h[16];
 	out.descriptor = h[17];
+	return out;
 }
 
-// The pixel routine of an image, or ROUTINE_NONE with a warning naming what is not supported.
-PixelRoutine RoutineFor(const TgaHeader& h, const char* name)
+PixelRoutine RoutineFor(const TgaHeader& h)
 {
 	const bool mapped = h.colorMapLength != 0;
-	PixelRoutine routine = ROUTINE_NONE;
 	switch (h.imageType)
 	{
 	case 1:
 	case 3:
 	case 9:
-		routine = mapped ? ROUTINE_PALETTE : ROUTINE_GREY;
-		if (h.depth != 8)
-		{
-			Warning("TGA %s: %d bits a pixel is not supported for image type %d\n", name, h.depth, h.imageType);
-			return ROUTINE_NONE;
-		}
-		break;
+		return mapped ? ROUTINE_PALETTE : ROUTINE_GREY;
 	case 2:
 	case 10:
 		if (h.imageType == 10 && mapped)
-		{
-			Warning("TGA %s: run-length true-colour image with a colour map is not supported\n", name);
 			return ROUTINE_NONE;
-		}
-		if (h.depth == 24)
-			routine = ROUTINE_24;
-		else if (h.depth == 32)
-			routine = ROUTINE_32;
-		else
-		{
-			Warning("TGA %s: %d bits a pixel is not supported for image type %d\n", name, h.depth, h.imageType);
-			return ROUTINE_NONE;
-		}
-		break;
+		return h.depth == 24 ? ROUTINE_24 : (h.depth == 32 ? ROUTINE_32 : ROUTINE_NONE);
 	default:
-		Warning("TGA %s: image type %d is not supported\n", name, h.imageType);
 		return ROUTINE_NONE;
 	}
-	if (routine == ROUTINE_PALETTE && h.colorMapEntryBits != 8 && h.colorMapEntryBits != 24 &&
-		h.colorMapEntryBits != 32)
-	{
-		Warning("TGA %s: colour-map entries of %d bits are not supported\n", name, h.colorMapEntryBits);
-		return ROUTINE_NONE;
-	}
-	if (h.width == 0 || h.height == 0)
-	{
-		Warning("TGA %s: empty image (%d x %d)\n", name, h.width, h.height);
-		return ROUTINE_NONE;
-	}
-	return routine;
 }
 
 class CTgaDecoder
 {
 public:
-	CTgaDecoder(const uint8_t* data, size_t size, const char* name) : m_data(data), m_size(size), m_name(name) {}
+	CTgaDecoder(const uint8_t* data, size_t size) : m_in(data, size) {}
 
-	// Reads and checks the header, the ID field and the colour map.
+	// The header, the ID field and the colour map.
 	bool ReadHeader()
 	{
-		if (m_size < size_t(kHeaderBytes))
-			return Fail("truncated header");
-		ParseHeader(m_data, m_header);
-		m_pos = kHeaderBytes;
-		m_routine = RoutineFor(m_header, m_name);
+		m_header = ParseHeader(m_in);
+		m_routine = RoutineFor(m_header);
 		if (m_routine == ROUTINE_NONE)
 			return false;
-		if (Remaining() < size_t(m_header.idLength))
-			return Fail("truncated image ID field");
-		m_pos += size_t(m_header.idLength);
+		m_in.Skip(size_t(m_header.idLength));
+		memset(m_colorMap, 0, sizeof(m_colorMap));
 		if (m_header.colorMapLength)
 		{
-			const size_t bytes = size_t(m_header.colorMapLength) * size_t((m_header.colorMapEntryBits + 7) / 8);
+			const size_t bytes = size_t(m_header.colorMapLength) * size_t(m_header.colorMapEntryBits / 8);
 			if (bytes > size_t(kColorMapMaxBytes))
-				return Fail("colour map is larger than 1024 bytes");
-			if (Remaining() < bytes)
-				return Fail("truncated colour map");
-			memcpy(m_colorMap, m_data + m_pos, bytes);
-			m_pos += bytes;
+				return false;
+			for (size_t i = 0; i < bytes; ++i)
+				m_colorMap[i] = m_in.Get();
 		}
-		m_pixelBytes = m_header.depth / 8;
 		m_rle = m_header.imageType >= 9;
-		// The pixel data must be able to hold the image before anything is allocated.
-		const uint64_t pixels = uint64_t(m_header.width) * uint64_t(m_header.height);
-		if (!m_rle && Remaining() < pixels * uint64_t(m_pixelBytes))
-			return Fail("truncated pixel data");
-		// A run-length packet of at most 128 pixels takes 1 + pixel-size bytes.
-		if (m_rle && pixels > uint64_t(Remaining()) / uint64_t(1 + m_pixelBytes) * 128)
-			return Fail("run-length data too short for the image size");
+		m_pixelBytes = m_header.depth / 8 < 4 ? m_header.depth / 8 : 4;
+		// Refused before anything is allocated: even at 128 pixels a packet, the
+		// run-length data cannot hold the image.
+		const uint64_t pixels = PixelCount();
+		if (m_rle && pixels > uint64_t(m_in.Remaining()) / uint64_t(1 + m_pixelBytes) * 128)
+			return false;
 		return true;
 	}
 
 	const TgaHeader& Header() const { return m_header; }
-	size_t Consumed() const { return m_pos; }
+	uint64_t PixelCount() const { return uint64_t(m_header.width) * uint64_t(m_header.height); }
+	size_t Consumed() const { return m_in.Position(); }
 
-	bool DecodePixels(std::vector<uint8_t>& pixels)
+	// Top-down RGBA8888 into `pixels`, which holds the image and starts zeroed.
+	bool DecodePixels(uint8_t* pixels)
 	{
 		const int w = m_header.width, h = m_header.height;
-		pixels.resize(size_t(w) * size_t(h) * 4);
-		std::vector<uint8_t> rowScratch;
+		// One byte more than a row needs, so that a depth under 8 bits (no bytes
+		// a pixel) still has somewhere to point.
+		const size_t rowBytes = size_t(w) * size_t(m_pixelBytes);
+		std::vector<uint8_t> scratch;
 		if (m_rle)
-			rowScratch.resize(size_t(w) * size_t(m_pixelBytes));
+			scratch.resize(rowBytes + 1);
 		m_packetLeft = 0;
 		const bool topDown = (m_header.descriptor & 0x20) != 0;
 		for (int y = 0; y < h; ++y)
 		{
-			const uint8_t* row;
+			uint8_t* out = pixels + size_t(topDown ? y : h - 1 - y) * size_t(w) * 4;
 			if (m_rle)
 			{
-				if (!ExpandRow(rowScratch.data(), w))
+				if (!ExpandRow(scratch.data(), w))
 					return false;
-				row = rowScratch.data();
+				CTgaBytes row(scratch.data(), rowBytes);
+				DecodeRow(row, out, w);
 			}
 			else
-			{
-				row = m_data + m_pos;
-				m_pos += size_t(w) * size_t(m_pixelBytes);
-			}
-			uint8_t* out = pixels.data() + size_t(topDown ? y : h - 1 - y) * size_t(w) * 4;
-			if (!DecodeRow(row, out, w))
-				return false;
+				DecodeRow(m_in, out, w);
 		}
 		return true;
 	}
 
 private:
-	size_t Remaining() const { return m_size - m_pos; }
-
-	bool Fail(const char* what)
-	{
-		Warning("TGA %s: %s\n", m_name, what);
-		return false;
-	}
-
+	// One row of run-length data into `out` (p bytes a pixel). A packet left
+	// over carries into the next row. A packet whose header or raw pixels lie
+	// past the end of the data is refused.
 	bool ExpandRow(uint8_t* out, int width)
 	{
 		const int p = m_pixelBytes;
@@ -190,18 +184,14 @@ private:
 		{
 			if (m_packetLeft == 0)
 			{
-				if (Remaining() < 1)
-					return Fail("run-length data ends early");
-				const uint8_t h = m_data[m_pos++];
+				if (m_in.AtEnd())
+					return false;
+				const uint8_t h = m_in.Get();
 				m_packetLeft = (h & 0x7F) + 1;
 				m_packetIsRun = (h & 0x80) != 0;
 				if (m_packetIsRun)
-				{
-					if (Remaining() < size_t(p))
-						return Fail("run-length data ends early");
-					memcpy(m_runValue, m_data + m_pos, size_t(p));
-					m_pos += size_t(p);
-				}
+					for (int i = 0; i < p; ++i)
+						m_runValue[i] = m_in.Get();
 			}
 			const int c = m_packetLeft < width - filled ? m_packetLeft : width - filled;
 			uint8_t* dst = out + size_t(filled) * size_t(p);
@@ -210,94 +200,97 @@ private:
 				for (int i = 0; i < c; ++i)
 					memcpy(dst + i * p, m_runValue, size_t(p));
 			}
-			else
-			{
-				const size_t bytes = size_t(c) * size_t(p);
-				if (Remaining() < bytes)
-					return Fail("raw packet runs past the end of the data");
-				memcpy(dst, m_data + m_pos, bytes);
-				m_pos += bytes;
-			}
+			else if (!m_in.GetBulk(dst, size_t(c) * size_t(p)))
+				return false;
 			m_packetLeft -= c;
 			filled += c;
 		}
 		return true;
 	}
 
-	bool DecodeRow(const uint8_t* s, uint8_t* d, int width)
+	void DecodeRow(CTgaBytes& in, uint8_t* d, int width)
 	{
 		switch (m_routine)
 		{
 		case ROUTINE_PALETTE:
 		{
-			const int entryBytes = m_header.colorMapEntryBits / 8;
+			// Indices count from the table's start; the first-index field is not applied.
+			const int entryBits = m_header.colorMapEntryBits;
 			for (int i = 0; i < width; ++i, d += 4)
 			{
-				const int index = s[i];
-				if (index >= m_header.colorMapLength)
-					return Fail("colour index outside the colour map");
-				const uint8_t* e = m_colorMap + index * entryBytes;
-				if (entryBytes == 1)
-					d[0] = d[1] = d[2] = e[0], d[3] = 255;
-				else
-					d[0] = e[2], d[1] = e[1], d[2] = e[0], d[3] = entryBytes == 4 ? e[3] : 255;
+				const int index = in.Get();
+				if (entryBits == 8)
+					d[0] = d[1] = d[2] = m_colorMap[index], d[3] = 255;
+				else if (entryBits == 24)
+				{
+					const uint8_t* e = m_colorMap + index * 3;
+					d[0] = e[2], d[1] = e[1], d[2] = e[0], d[3] = 255;
+				}
+				else if (entryBits == 32)
+				{
+					const uint8_t* e = m_colorMap + index * 4;
+					d[0] = e[2], d[1] = e[1], d[2] = e[0], d[3] = e[3];
+				}
+				// Entries of any other size leave the pixel as it was.
 			}
-			return true;
+			return;
 		}
 		case ROUTINE_GREY:
 			for (int i = 0; i < width; ++i, d += 4)
-				d[0] = d[1] = d[2] = s[i], d[3] = 255;
-			return true;
+				d[0] = d[1] = d[2] = in.Get(), d[3] = 255;
+			return;
 		case ROUTINE_24:
-			for (int i = 0; i < width; ++i, s += 3, d += 4)
-				d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
-			return true;
+			for (int i = 0; i < width; ++i, d += 4)
+			{
+				const uint8_t b = in.Get(), g = in.Get(), r = in.Get();
+				d[0] = r, d[1] = g, d[2] = b, d[3] = 255;
+			}
+			return;
 		case ROUTINE_32:
-			for (int i = 0; i < width; ++i, s += 4, d += 4)
-				d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
-			return true;
+			for (int i = 0; i < width; ++i, d += 4)
+			{
+				const uint8_t b = in.Get(), g = in.Get(), r = in.Get(), a = in.Get();
+				d[0] = r, d[1] = g, d[2] = b, d[3] = a;
+			}
+			return;
 		default:
-			return false;
+			return;
 		}
 	}
 
-	const uint8_t* m_data;
-	size_t m_size;
-	const char* m_name;
-	size_t m_pos = 0;
+	CTgaBytes m_in;
 	TgaHeader m_header = {};
 	PixelRoutine m_routine = ROUTINE_NONE;
 	int m_pixelBytes = 0;
 	bool m_rle = false;
+	// Zeroed for each image, so an index past the map reads black, never an
+	// earlier image's colours.
 	uint8_t m_colorMap[kColorMapMaxBytes];
 	int m_packetLeft = 0;
 	bool m_packetIsRun = false;
 	uint8_t m_runValue[4] = {0, 0, 0, 0};
 };
 
-bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, const char* name, int maxWidth,
-					  int maxHeight, ImageFormat format, float destinationGamma, bool withMipmaps, size_t* consumed)
+bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, int maxWidth, int maxHeight,
+					  ImageFormat format, float destinationGamma, bool withMipmaps, size_t* consumed)
 {
 	if (!destination || format < 0 || format >= NUM_IMAGE_FORMATS)
 		return false;
-	CTgaDecoder decoder(data, size, name);
+	CTgaDecoder decoder(data, size);
 	if (!decoder.ReadHeader())
 		return false;
 	const TgaHeader& h = decoder.Header();
-	// Compared in bytes: a chain or a block format can need more than the
-	// pixel count suggests.
+	// Compared in bytes, not pixels: a mipmap chain or a block format can need
+	// more room than an image of the same pixel count at the caller's size.
 	if (maxWidth <= 0 || maxHeight <= 0 ||
 		ImageByteSize(h.width, h.height, format, withMipmaps) > ImageByteSize(maxWidth, maxHeight, format, withMipmaps))
 		return false;
-	std::vector<uint8_t> pixels;
-	if (!decoder.DecodePixels(pixels))
+	std::vector<uint8_t> pixels(size_t(decoder.PixelCount()) * 4);
+	if (!decoder.DecodePixels(pixels.data()))
 		return false;
 	if (!BuildMipChain(pixels.data(), destination, h.width, h.height, format, 2.2f, destinationGamma,
 					   withMipmaps ? 0 : 1))
-	{
-		Warning("TGA %s: cannot store the image as %s\n", name, ImageFormatInfoOf(format).m_pName);
 		return false;
-	}
 	if (consumed)
 		*consumed = decoder.Consumed();
 	return true;
@@ -319,8 +312,6 @@ bool LoadFile(const char* fileName, std::vector<uint8_t>& data)
 		ok = g_pReaderFileSystem->Read(data.data(), int(size), file) == int(size);
 	}
 	g_pReaderFileSystem->Close(file);
-	if (!ok)
-		Warning("TGA %s: cannot read the file\n", fileName);
 	return ok;
 }
 
@@ -349,22 +340,35 @@ bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* for
 	const int got = g_pReaderFileSystem->Read(bytes, kHeaderBytes, file);
 	g_pReaderFileSystem->Close(file);
 	if (got != kHeaderBytes)
+		return false;
+	CTgaBytes in(bytes, sizeof(bytes));
+	const TgaHeader h = ParseHeader(in);
+	ImageFormat native;
+	switch (h.imageType)
 	{
-		Warning("TGA %s: truncated header\n", fileName);
+	case 1:
+	case 3:
+	case 9:
+		native = IMAGE_FORMAT_I8;
+		break;
+	case 2:
+	case 10:
+		if (h.depth == 32)
+			native = IMAGE_FORMAT_ABGR8888;
+		else if (h.depth == 24)
+			native = IMAGE_FORMAT_BGR888;
+		else
+			return false;
+		break;
+	default:
 		return false;
 	}
-	TgaHeader h;
-	ParseHeader(bytes, h);
-	const PixelRoutine routine = RoutineFor(h, fileName);
-	if (routine == ROUTINE_NONE)
-		return false;
 	if (width)
 		*width = h.width;
 	if (height)
 		*height = h.height;
 	if (format)
-		*format = routine == ROUTINE_24 ? IMAGE_FORMAT_BGR888
-										: (routine == ROUTINE_32 ? IMAGE_FORMAT_ABGR8888 : IMAGE_FORMAT_I8);
+		*format = native;
 	if (sourceGamma)
 		*sourceGamma = 2.2f;
 	return true;
@@ -376,28 +380,36 @@ bool ReadTgaFile(uint8_t* destination, const char* fileName, int maxWidth, int m
 	std::vector<uint8_t> data;
 	if (!LoadFile(fileName, data))
 		return false;
-	return DecodeFromMemory(destination, data.data(), data.size(), fileName, maxWidth, maxHeight, format,
-							destinationGamma, withMipmaps, nullptr);
+	return DecodeFromMemory(destination, data.data(), data.size(), maxWidth, maxHeight, format, destinationGamma,
+							withMipmaps, nullptr);
 }
 
 bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, int maxHeight, ImageFormat format,
 					   float destinationGamma, bool withMipmaps)
 {
 	size_t consumed = 0;
-	if (!DecodeFromMemory(destination, BufferData(buffer), BufferBytes(buffer), kBufferName, maxWidth, maxHeight,
-						  format, destinationGamma, withMipmaps, &consumed))
+	if (!DecodeFromMemory(destination, BufferData(buffer), BufferBytes(buffer), maxWidth, maxHeight, format,
+						  destinationGamma, withMipmaps, &consumed))
 		return false;
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, int(consumed));
 	return true;
 }
 
-bool ReadTgaPixels(CByteBuffer& buffer, std::vector<uint8_t>& pixels, int* width, int* height)
+bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width, int* height)
 {
-	CTgaDecoder decoder(BufferData(buffer), BufferBytes(buffer), kBufferName);
-	std::vector<uint8_t> decoded;
-	if (!decoder.ReadHeader() || !decoder.DecodePixels(decoded))
+	CTgaDecoder decoder(BufferData(buffer), BufferBytes(buffer));
+	if (!decoder.ReadHeader() || decoder.PixelCount() > kMaxUnboundedPixels)
 		return false;
-	pixels.swap(decoded);
+	const int bytes = int(decoder.PixelCount() * 4);
+	// A block the caller lent cannot grow, and one too small for the image is refused.
+	if (pixels.IsExternallyAllocated() && pixels.NumAllocated() < bytes)
+		return false;
+	std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
+	if (!decoder.DecodePixels(decoded.data()))
+		return false;
+	pixels.GrowToAtLeast(bytes);
+	if (bytes)
+		memcpy(pixels.Base(), decoded.data(), size_t(bytes));
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, int(decoder.Consumed()));
 	if (width)
 		*width = decoder.Header().width;
@@ -406,7 +418,7 @@ bool ReadTgaPixels(CByteBuffer& buffer, std::vector<uint8_t>& pixels, int* width
 	return true;
 }
 
-bool ReadTgaPixels(const char* fileName, std::vector<uint8_t>& pixels, int* width, int* height)
+bool ReadTgaPixels(const char* fileName, CUtlMemory<uint8_t>& pixels, int* width, int* height)
 {
 	std::vector<uint8_t> data;
 	if (!LoadFile(fileName, data))

@@ -14,8 +14,18 @@ void BlueScreen(const uint8_t* p, uint8_t rgb[3])
 	rgb[2] = static_cast<uint8_t>(((p[2] * p[3]) >> 8) + 255 - p[3]);
 }
 
-// The stream rows differ from the ordinary row encoders only here: blue
-// screens blend instead of keying, X is written as 255, and 5551 is always opaque.
+// Greys stay exact here, where the ordinary encoder's single-precision sum
+// drops some of them by one.
+uint8_t StreamIntensity(const uint8_t* p)
+{
+	if (p[0] == p[1] && p[1] == p[2])
+		return p[0];
+	return static_cast<uint8_t>(static_cast<int>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+}
+
+// The stream rows differ from the ordinary row encoders only here: intensity
+// keeps greys exact, blue screens blend instead of keying, X is written as 255,
+// and 5551 is always opaque.
 bool EncodeStreamRow(const uint8_t* row, uint8_t* d, int width, ImageFormat target)
 {
 	uint8_t blue[3];
@@ -24,6 +34,12 @@ bool EncodeStreamRow(const uint8_t* row, uint8_t* d, int width, ImageFormat targ
 		const uint8_t* p = row + static_cast<size_t>(i) * 4;
 		switch (target)
 		{
+		case IMAGE_FORMAT_I8:
+			*d++ = StreamIntensity(p);
+			break;
+		case IMAGE_FORMAT_IA88:
+			d[0] = StreamIntensity(p), d[1] = p[3], d += 2;
+			break;
 		case IMAGE_FORMAT_RGB888_BLUESCREEN:
 			BlueScreen(p, blue);
 			d[0] = blue[0], d[1] = blue[1], d[2] = blue[2], d += 3;

@@ -54,6 +54,22 @@ TEST(TgaStreamRow, WritesEachTargetLayout)
 	}
 }
 
+TEST(TgaStreamRow, GreysKeepTheirIntensity)
+{
+	// The weighted sum of some greys falls a hair under the grey itself, in
+	// single or double precision.
+	for (ImageFormat target : {IMAGE_FORMAT_I8, IMAGE_FORMAT_IA88})
+		for (int v : {16, 37, 61, 254})
+		{
+			CByteBuffer buffer;
+			const uint8_t grey[4] = {uint8_t(v), uint8_t(v), uint8_t(v), 9};
+			buffer.Put(grey, 4);
+			uint8_t out[2] = {};
+			ASSERT_TRUE(ReadTgaStreamRow(buffer, out, 1, target));
+			EXPECT_EQ(v, out[0]) << target;
+		}
+}
+
 TEST(TgaStreamRow, RefusesShortDataAndUnknownTargets)
 {
 	CByteBuffer buffer;

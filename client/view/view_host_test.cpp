@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/containers/utlmemory.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "client/entities/world.h"
@@ -571,7 +572,7 @@ TEST_F(ViewFrameTest, TheSavedGamePictureIsA180By100Targa)
 	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	ASSERT_EQ(bytes.size(), 18u + 180u * 100u * 3u) << log.Text();
 	CByteBuffer buffer(bytes.data(), static_cast<int>(bytes.size()), false, static_cast<int>(bytes.size()));
-	std::vector<uint8_t> pixels;
+	CUtlMemory<uint8_t> pixels;
 	int width = 0, height = 0;
 	ASSERT_TRUE(ReadTgaPixels(buffer, pixels, &width, &height));
 	EXPECT_EQ(width, 180);

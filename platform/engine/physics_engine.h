@@ -638,6 +638,8 @@ public:
 	virtual void EnableCollisions(bool enable) = 0;
 	virtual void EnableGravity(bool enable) = 0;
 	virtual void EnableDrag(bool enable) = 0;
+	// The air drag coefficients for moving and for turning; a null one stays as it is.
+	virtual void SetDragCoefficient(const float* linear, const float* angular) = 0;
 	virtual void EnableMotion(bool enable) = 0;
 
 	virtual void SetGameData(void* gameData) = 0;
@@ -706,6 +708,10 @@ public:
 	virtual void StepUpShadow(float height) = 0;
 	// The object is no shadow any more: gravity and collisions move it again.
 	virtual void RemoveShadowController() = 0;
+	// A shadow under physical control reaches its target by velocities the simulation
+	// answers for (pushed back by what it meets), not by being placed there.
+	virtual void SetShadowPhysicallyControlled(bool physical) = 0;
+	virtual bool IsShadowPhysicallyControlled() const = 0;
 	// One step of steering toward a target, for a motion controller's callback:
 	// the object's velocities are set so that it arrives in the time left (never
 	// faster than the limits allow, and gravity's pull this step made up for);

@@ -31,6 +31,7 @@ constexpr int kHdrLocalSeqCount = 188;
 constexpr int kHdrLocalSeqIndex = 192;
 constexpr int kHdrActivityListVersion = 196;
 constexpr int kHdrEventsIndexed = 200; // the event registry version the events were resolved against
+constexpr int kHdrSkinCount = 228; // how many skins the model declares (at least 1)
 constexpr int kHdrBodyPartCount = 232;
 constexpr int kHdrBodyPartIndex = 236;
 constexpr int kHdrLocalAttachmentCount = 240;

@@ -297,11 +297,13 @@ bool CModelDescReader::Header(const Tokens& t, bool& known)
 		m_model.m_surfaceProp = t[1];
 	else if (Is(t[0], "contents") && t.size() == 2 && Integer(t[1], value))
 		m_model.m_contents = value;
+	else if (Is(t[0], "skins") && t.size() == 2 && Integer(t[1], value) && value >= 1)
+		m_model.m_skinCount = value;
 	else if (Is(t[0], "bone"))
 		return BoneLine(t);
 	else if (Is(t[0], "model") || Is(t[0], "eyeposition") || Is(t[0], "mass") || Is(t[0], "surfaceprop") ||
-			 Is(t[0], "contents"))
-		Skip("expected its value (a name or numbers)");
+			 Is(t[0], "contents") || Is(t[0], "skins"))
+		Skip("expected its value (a name or numbers; skins at least 1)");
 	else
 		known = false;
 	return true;

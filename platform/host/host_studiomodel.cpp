@@ -386,6 +386,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 	image.Float(kHdrMass, m_mass);
 	image.Int(kHdrContents, m_contents);
 	image.Int(kHdrFlags, m_flags);
+	image.Int(kHdrSkinCount, m_skinCount);
 	const int boneCount = static_cast<int>(m_bones.size());
 
 	// Bones, their procedural records and the name-sorted index.

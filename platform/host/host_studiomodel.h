@@ -202,6 +202,7 @@ public:
 	float m_mass = 0.0f;
 	std::string m_surfaceProp = "default";
 	int m_contents = 0;
+	int m_skinCount = 1;
 	std::vector<Bone> m_bones;
 	std::vector<Controller> m_controllers;
 	std::vector<Attachment> m_attachments;

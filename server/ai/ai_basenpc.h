@@ -315,8 +315,6 @@ public:
 	virtual float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info);
 	virtual bool IsLightDamage(const CTakeDamageInfo& info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
-	// Burning darkens the body: each colour channel drops by the rate, never below the minimum.
-	void Scorch(int rate, int minimum);
 	void SelectDeathPose(const CTakeDamageInfo& info);
 	// The NPC's part of a scripted sequence ends: false when it died in it (the body is left to fade).
 	virtual bool CineCleanup();
@@ -422,8 +420,8 @@ public:
 	virtual int RangeAttack2Conditions(float dot, float distance);
 	virtual int MeleeAttack1Conditions(float dot, float distance);
 	virtual int MeleeAttack2Conditions(float dot, float distance);
-	virtual float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target);
-	virtual Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
+	Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
 	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
 	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
 	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);
@@ -469,6 +467,9 @@ public:
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);
 	// A pusher it stands on carried it along: remembered for half a second.
 	void NotifyPushMove();
+	// A prop door it opened is fully open, or was blocked while opening; the base NPC takes no step of its own.
+	virtual void OnDoorFullyOpen(CBasePropDoor*) {}
+	virtual void OnDoorBlocked(CBasePropDoor*) {}
 	float CarriedByPusherUntil() const { return m_flCarriedByPusherUntil; }
 
 	// --- aim, animation and movement steps, reports -----------------------------------------------
@@ -1027,6 +1028,9 @@ public:
 	static float s_flNextDisabledNotice;
 	// When the NPC thinks were last spread over the coming ticks; every level starts again from 0.
 	static float s_flLastRebalanceTime;
+	// One next time for every NPC: chasers rebuild their routes to a moved enemy at most ten times a second between
+	// them. The first NPC of a level starts it again.
+	static float s_flNextEnemyRepath;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
 	// -1 until the first MaintainSchedule works it out.

@@ -231,8 +231,7 @@ void CAI_BaseNPC::SetActivityAndSequence(int activity, int sequence, int transla
 				SetCycle(0.0f);
 		}
 		ResetSequence(sequence);
-		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			weapon->SetIdealActivity(weaponActivity, SequenceDuration(sequence));
+		Weapon_SetActivity(weaponActivity, SequenceDuration(sequence));
 	}
 
 	SetViewOffset(GetShootOffset(translated));

@@ -238,11 +238,11 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 		}
 		return;
 	case NPC_EVENT_WEAPON_SET_ACTIVITY:
-		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		if (GetActiveWeapon())
 		{
 			const int activity = ActivityList_IndexForName(event->options);
 			if (activity != ACT_INVALID)
-				weapon->SetIdealActivity(activity, 0.0f);
+				Weapon_SetActivity(activity, 0.0f);
 		}
 		return;
 	case NPC_EVENT_OPEN_DOOR:

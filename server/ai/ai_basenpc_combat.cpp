@@ -172,7 +172,7 @@ float CAI_BaseNPC::GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target)
 {
 	float bias = ai_shot_bias.GetFloat();
 	if (bias == 1.0f)
-		bias = weapon ? weapon->GetSpreadBias(GetCurrentWeaponProficiency()) : 1.0f;
+		bias = BaseClass::GetSpreadBias(weapon, target);
 	const float focus = ai_spread_pattern_focus_time.GetFloat();
 	const AI_EnemyInfo_t* record = target && GetEnemies() ? GetEnemies()->Find(target) : nullptr;
 	if (record && focus > 0.0f)
@@ -191,7 +191,7 @@ float CAI_BaseNPC::GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target)
 
 Vector CAI_BaseNPC::GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target)
 {
-	Vector spread = weapon ? weapon->GetBulletSpreadForProficiency(GetCurrentWeaponProficiency()) : vec3_origin;
+	Vector spread = BaseClass::GetAttackSpread(weapon, target);
 	const float focus = ai_spread_cone_focus_time.GetFloat();
 	const float multiplier = ai_spread_defocused_cone_multiplier.GetFloat();
 	const AI_EnemyInfo_t* record = target && GetEnemies() ? GetEnemies()->Find(target) : nullptr;

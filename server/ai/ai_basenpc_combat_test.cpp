@@ -179,6 +179,7 @@ TEST_F(NPCCombatTest, ANewEnemyGetsALooseWideConeThatFocusesOverTime)
 
 TEST_F(NPCCombatTest, WithoutSpreadTheShotGoesToTheEnemysBodyAndWithoutAnEnemyAhead)
 {
+	npc->Weapon_Equip(CapableGun()); // without a gun the shots scatter in a fifteen-degree cone
 	npc->SetAbsAngles(QAngle(0, 90, 0));
 	const Vector origin = npc->EyePosition();
 	const Vector ahead = npc->GetActualShootTrajectory(origin);
@@ -275,6 +276,7 @@ TEST_F(NPCCombatTest, TheActiveWeaponAddsItsCapabilities)
 TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
 {
 	ConnectPlayer(Vector(300, 0, 0));
+	npc->Weapon_Equip(CapableGun()); // no spread
 	npc->GetEnemies()->UpdateMemory(player, player->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(player);
 	const Vector origin = npc->EyePosition();
@@ -284,7 +286,7 @@ TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
 	ConVarValue on("ai_shot_stats", "1");
 	ConVarValue term("ai_shot_stats_term", "50");
 	npc->GetActualShootTrajectory(origin);
-	EXPECT_EQ(npc->GetShotHitPercent(), 100.0f) << "no weapon, no spread: every simulated shot hits";
+	EXPECT_EQ(npc->GetShotHitPercent(), 100.0f) << "a gun without spread: every simulated shot hits";
 
 	TestHost().EngineTrace().AddWorldBox(Vector(150, -100, 0), Vector(160, 100, 200), 1);
 	npc->GetActualShootTrajectory(origin);
@@ -314,6 +316,7 @@ TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
 TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
 {
 	ConnectPlayer(Vector(400, 0, 0));
+	npc->Weapon_Equip(CapableGun()); // no spread
 	player->SetAbsAngles(QAngle(0, 90, 0));
 	// The smoothed velocity leads the shot, not a kick of this tick.
 	player->SetAbsVelocity(Vector(0, 0, -300));

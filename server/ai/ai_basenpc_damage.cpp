@@ -262,8 +262,6 @@ void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 	AddMultiDamage(info, this);
 }
 
-void CAI_BaseNPC::Scorch(int rate, int minimum) { DarkenRenderColor(rate, minimum); }
-
 int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 {
 	Forget(bits_MEMORY_INCOVER);

@@ -643,7 +643,8 @@ TEST_F(NPCDamageTest, AGibbedNPCGoesWithItsGibsAndOneWithoutGibsLiesStill)
 		}
 		EXPECT_FALSE(npc->IsMarkedForDeletion());
 		EXPECT_EQ(npc->GetMoveType(), MOVETYPE_NONE) << "a still corpse";
-		EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CBaseEntity::SUB_StartFadeOut));
+		EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut)) << "fading out in 10 s";
+		EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		EXPECT_FALSE(npc->IsEffectActive(EFFECTF_NODRAW)) << "the body stays in sight";
 		RunTicks(3);
 		EXPECT_NE(handle.Get(), nullptr);

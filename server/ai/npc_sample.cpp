@@ -54,10 +54,9 @@ void CNPC_Sample::Spawn()
 
 void CNPC_Sample::HandleAnimEvent(animevent_t* event)
 {
-	CBaseCombatWeapon* weapon = GetActiveWeapon();
-	if (weapon && event && event->event >= 3000 && event->event < 4000)
+	if (GetActiveWeapon() && event && event->event >= 3000 && event->event < 4000)
 	{
-		weapon->Operator_HandleAnimEvent(event, this);
+		Weapon_HandleAnimEvent(event);
 		return;
 	}
 	BaseClass::HandleAnimEvent(event);

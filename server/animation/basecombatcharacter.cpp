@@ -41,7 +41,7 @@ void* SendProxy_SendBaseCombatCharacterLocalDataTable(const SendProp*, const voi
 	if (character->IsPlayer())
 		recipients->SetRecipient(character->entindex() - 1);
 	// A vehicle's own local data goes to the player driving it.
-	if (IServerVehicle* vehicle = const_cast<CBaseEntity*>(character)->GetServerVehicle())
+	else if (IServerVehicle* vehicle = const_cast<CBaseEntity*>(character)->GetServerVehicle())
 	{
 		if (CBasePlayer* passenger = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER))
 			recipients->SetRecipient(passenger->entindex() - 1);

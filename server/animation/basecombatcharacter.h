@@ -11,6 +11,7 @@
 #include "server/animation/relationships.h"
 
 class CBaseCombatWeapon;
+struct animevent_t;
 struct impactdamagetable_t;
 
 // Weapon proficiency levels, set on every equip.
@@ -99,6 +100,10 @@ public:
 	virtual int GetRelationshipDisposition(CBaseEntity* target);
 	virtual int GetRelationshipPriority(CBaseEntity* target);
 	virtual int CalcWeaponProficiency(CBaseCombatWeapon* weapon) { return WEAPON_PROFICIENCY_AVERAGE; }
+	// How widely the character scatters its shots with the weapon at the target: the weapon's
+	// spread and bias at the character's proficiency; without a weapon a fifteen-degree cone and 1.
+	virtual Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	virtual float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target);
 	virtual void DoMuzzleFlash();
 	virtual void AddEntityRelationship(CBaseEntity* entity, int disposition, int priority);
 	virtual void AddClassRelationship(int classType, int disposition, int priority);
@@ -148,6 +153,11 @@ public:
 	CBaseCombatWeapon* Weapon_FindByAmmo(int ammoIndex) const;
 	// Made at the character's origin and angles, owned by it, and spawned.
 	CBaseEntity* Weapon_Create(const char* className);
+	// The NPC code's hold on the active weapon, each nothing without one: its activity for a
+	// while, its frame with the character operating it, and an animation event for it to handle.
+	void Weapon_SetActivity(int activity, float duration);
+	void Weapon_FrameUpdate();
+	void Weapon_HandleAnimEvent(animevent_t* event);
 
 	// --- relationships -------------------------------------------------------------------------------
 	const Relationship_t* FindEntityRelationship(CBaseEntity* target);

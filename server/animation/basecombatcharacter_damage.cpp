@@ -346,8 +346,7 @@ void CBaseCombatCharacter::BecomeCorpseStill()
 	SetLocalAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	m_flAnimTime = g_engineGlobals->curtime;
 	AddEffects(EFFECTF_NOINTERP);
-	SetThink(&CBaseEntity::SUB_StartFadeOut);
-	SetNextThink(g_engineGlobals->curtime + 10.0f);
+	SUB_StartFadeOut(10.0f, true);
 }
 
 // --- the death activity ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -17,10 +18,13 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/player/player.h"
+#include "server/vehicles/vehicle_base.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -176,6 +180,8 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		{
 			EXPECT_EQ(body->GetMoveType(), MOVETYPE_NONE) << "the corpse lies still";
 			EXPECT_NEAR(body->GetNextThink(), g_engineGlobals->curtime + 10.0f, 0.05f) << "and fades later";
+			EXPECT_TRUE(body->GetThink() == static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut))
+				<< "the fade itself starts in 10 s, not its 10 s wait";
 		}
 		Var(c.violence).SetValueInt(1);
 	}
@@ -249,6 +255,55 @@ TEST_F(CombatDeathTest, TheMeleeSweepHitsOnlyWhatTheAttackerHates)
 	EXPECT_EQ(victim->CheckTraceHullAttackForward(80.0f, Vector(-8, -8, -8), Vector(8, 8, 8), 10, DMG_CLUB), enemy);
 	EXPECT_EQ(crate->GetHealth(), 40);
 	EXPECT_EQ(enemy->GetHealth(), 90);
+}
+
+namespace
+{
+// A car stand-in: solid, hurtable, with whoever sits in the driver's seat.
+class CDrivenCrate : public CTestEntity
+{
+public:
+	QV_CLASS(CDrivenCrate, CTestEntity);
+	IServerVehicle* GetServerVehicle() override { return &m_seat; }
+	struct Seat : CBaseServerVehicle
+	{
+		CBasePlayer* GetPassenger(int) override { return driver; }
+		CBasePlayer* driver = nullptr;
+	} m_seat;
+};
+QV_ENTITY_FACTORY(test_driven_crate, CDrivenCrate);
+} // namespace
+
+TEST_F(CombatDeathTest, TheMeleeSweepStrikesADrivenVehiclesDriver)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Driver"));
+	}
+	CBasePlayer* driver = UTIL_GetLocalPlayer();
+	ASSERT_NE(driver, nullptr);
+	driver->SetAbsOrigin(Vector(0, -400, 0));
+	driver->SetTakeDamage(DAMAGEABLE_YES);
+	driver->SetHealth(100);
+	victim->AddEntityRelationship(driver, D_HT, 0);
+	auto* car = static_cast<CDrivenCrate*>(CreateTestEntity("car", "test_driven_crate"));
+	car->SetSolid(SHAPE_BBOX);
+	UTIL_SetSize(car, Vector(-8, -8, 0), Vector(8, 8, 32));
+	UTIL_SetOrigin(car, Vector(40, 0, 0));
+	car->SetTakeDamage(DAMAGEABLE_YES);
+	car->SetHealth(50);
+	car->m_seat.driver = driver;
+	EXPECT_EQ(victim->CheckTraceHullAttackForward(70.0f, Vector(-8, -8, -8), Vector(8, 8, 8), 10, DMG_CLUB), driver);
+	EXPECT_LT(driver->GetHealth(), 100);
+	EXPECT_EQ(car->GetHealth(), 50) << "the driver takes the blow, not his car";
+
+	car->m_seat.driver = nullptr;
+	driver->SetHealth(100);
+	EXPECT_EQ(victim->CheckTraceHullAttackForward(70.0f, Vector(-8, -8, -8), Vector(8, 8, 8), 10, DMG_CLUB), nullptr);
+	EXPECT_EQ(car->GetHealth(), 30) << "an empty car is a prop to both sweeps";
+	EXPECT_EQ(driver->GetHealth(), 100);
+	qv::LogCapture quiet;
+	TestHost().Clients().Disconnect(1, "done");
 }
 
 TEST_F(CombatDeathTest, AFastHeavyObjectHurtsUnlessItIsTheGround)

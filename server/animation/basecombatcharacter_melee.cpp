@@ -5,10 +5,12 @@
 #include "brodel1/math/mathlib.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/combat_damage.h"
-#include "server/sound/soundemittersystem.h"
 #include "server/entry/debugoverlay.h"
 #include "server/player/gamerules.h"
+#include "server/player/player.h"
 #include "server/player/player_pickup.h"
+#include "server/sound/soundemittersystem.h"
+#include "server/vehicles/vehicle_base.h"
 
 ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");
 
@@ -23,12 +25,10 @@ void DrawHullAttack(const Vector& start, const Vector& end, const Vector& mins, 
 {
 	Vector direction = end - start;
 	float length = NormalizeVector(direction);
-	QAngle angles;
-	VectorToAngles(direction, angles);
 	Vector stretched = maxs;
 	stretched.x += length;
-	DebugOverlay_BoxAngles(start, mins, stretched, angles, 100, 255, 255, 20, 1.0f);
-	DebugOverlay_BoxAngles(start, mins, maxs, angles, 255, 0, 0, 20, 1.0f);
+	DebugOverlay_BoxDirection(start, mins, stretched, direction, 100, 255, 255, 20, 1.0f);
+	DebugOverlay_BoxDirection(start, mins, maxs, direction, 255, 0, 0, 20, 1.0f);
 }
 }
 
@@ -45,6 +45,12 @@ bool CTraceFilterMelee::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 		return false;
 	if (entity->m_takedamage == DAMAGEABLE_NO)
 		return false;
+	// A driven vehicle is struck through its driver.
+	if (IServerVehicle* vehicle = entity->GetServerVehicle())
+	{
+		if (CBasePlayer* driver = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER))
+			entity = driver;
+	}
 
 	CBaseEntity* attacker = m_pDamage->GetAttacker();
 	if (!attacker)

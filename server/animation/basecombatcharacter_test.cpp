@@ -20,11 +20,12 @@
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/eventqueue.h"
-#include "server/entry/takedamageinfo.h"
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 
@@ -612,6 +613,29 @@ TEST_F(CombatCharacterTest, SendTables)
 	local->m_DataTableProxyFn(local, npc, npc, &recipients, 0);
 	for (int slot = 0; slot < CSendProxyRecipients::kMaxRecipients; ++slot)
 		EXPECT_FALSE(recipients.IsSet(slot)) << slot;
+}
+
+namespace
+{
+// A weapon whose spread and bias tell its proficiency level apart.
+class CProficientWeapon : public CTestWeapon
+{
+public:
+	QV_CLASS(CProficientWeapon, CTestWeapon);
+	Vector GetBulletSpreadForProficiency(int level) override { return Vector(0.01f * level, 0.02f, 0.03f); }
+	float GetSpreadBias(int level) override { return 0.25f * level; }
+};
+QV_ENTITY_FACTORY(test_proficient_weapon, CProficientWeapon);
+} // namespace
+
+TEST_F(CombatCharacterTest, TheAttackSpreadIsTheWeaponsAtTheProficiencyOrAFifteenDegreeCone)
+{
+	EXPECT_EQ(npc->GetAttackSpread(nullptr, player), Vector(0.13053f, 0.13053f, 0.13053f));
+	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, player), 1.0f);
+	CTestWeapon* weapon = CreateTestWeapon(-1, Vector(0, 0, 0), "test_proficient_weapon");
+	npc->m_CurrentWeaponProficiency = WEAPON_PROFICIENCY_VERY_GOOD;
+	EXPECT_EQ(npc->GetAttackSpread(weapon, player), Vector(0.03f, 0.02f, 0.03f));
+	EXPECT_FLOAT_EQ(npc->GetSpreadBias(weapon, player), 0.75f);
 }
 
 TEST_F(CombatCharacterTest, FacingConesAndTheGun)

@@ -188,6 +188,37 @@ CBaseEntity* CBaseCombatCharacter::Weapon_Create(const char* className)
 	return CBaseEntity::Create(className, GetLocalOrigin(), GetLocalAngles(), this);
 }
 
+void CBaseCombatCharacter::Weapon_SetActivity(int activity, float duration)
+{
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->SetIdealActivity(activity, duration);
+}
+
+void CBaseCombatCharacter::Weapon_FrameUpdate()
+{
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->Operator_FrameUpdate(this);
+}
+
+void CBaseCombatCharacter::Weapon_HandleAnimEvent(animevent_t* event)
+{
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->Operator_HandleAnimEvent(event, this);
+}
+
+// --- spread -----------------------------------------------------------------------------------
+
+Vector CBaseCombatCharacter::GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity*)
+{
+	return weapon ? weapon->GetBulletSpreadForProficiency(m_CurrentWeaponProficiency)
+				  : Vector(0.13053f, 0.13053f, 0.13053f);
+}
+
+float CBaseCombatCharacter::GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity*)
+{
+	return weapon ? weapon->GetSpreadBias(m_CurrentWeaponProficiency) : 1.0f;
+}
+
 // --- switching --------------------------------------------------------------------------------
 
 bool CBaseCombatCharacter::Weapon_CanSwitchTo(CBaseCombatWeapon* weapon)

@@ -3,23 +3,24 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
-#include "server/entry/server_clock.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_list.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/physics/contents.h"
-#include "platform/engine/engine_server.h"
+#include "shared/physics/physics_saverestore.h"
 
 DATA_BEGIN(CBaseCombatWeapon)
 DATA_FIELD(m_flNextPrimaryAttack, FIELD_TIME)
@@ -50,6 +51,7 @@ DATA_FIELD(m_iSubType, FIELD_INTEGER)
 DATA_FIELD(m_bRemoveable, FIELD_BOOLEAN)
 DATA_FIELD(m_flUnlockTime, FIELD_TIME)
 DATA_FIELD(m_hLocker, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_pConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_ENTITYFUNC(DefaultTouch)
 DATA_THINKFUNC(FallThink)
 DATA_THINKFUNC(Materialize)
@@ -134,6 +136,41 @@ void PrecacheCommonWeaponEffects()
 	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponDrop");
 	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponMaterialize");
 }
+
+// --- the prediction description ---------------------------------------------------------------------
+
+// The networked fields first (the idle time twice), then those the client keeps for itself.
+DATA_PRED_BEGIN(CBaseCombatWeapon)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nNextThinkTick)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hOwner)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iState)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iViewModelIndex)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iWorldModelIndex)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextPrimaryAttack)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextSecondaryAttack)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoType)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoType)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iClip1)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iClip2)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nViewModelIndex)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bInReload)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bFireOnEmpty)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextEmptySoundTime)
+DATA_PRED_FIELD(FIELD_INTEGER, m_Activity)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fFireDuration)
+DATA_PRED_FIELD(FIELD_STRING, m_iszName)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bFiresUnderwater)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMinRange1)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMinRange2)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMaxRange1)
+DATA_PRED_FIELD(FIELD_FLOAT, m_fMaxRange2)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bReloadsSingly)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bRemoveable)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iPrimaryAmmoCount)
+DATA_PRED_FIELD(FIELD_INTEGER, m_iSecondaryAmmoCount)
+DATA_PRED_END()
 
 // --- construction ---------------------------------------------------------------------------------
 

@@ -53,6 +53,8 @@ public:
 
 	// --- CBaseEntity operations ----------------------------------------------------------------
 	int UpdateTransmitState() override;
+	// The fields a predicting client keeps for the weapon.
+	datadesc_t* GetPredictionDescMap() override;
 	void Spawn() override;
 	void Precache() override;
 	int ObjectCaps() override;
@@ -63,6 +65,8 @@ public:
 	QV_COMBAT_WEAPON_ITEM_FRAMES(CBaseCombatWeapon, CBaseCombatCharacter)
 	virtual void Drop(const Vector& velocity);
 	virtual void UpdateActiveState(CBaseCombatCharacter* owner);
+	// Hooks no weapon overrides and nothing asks.
+	virtual bool TrueQuery() { return true; }
 	virtual void SetPickupTouch();
 	virtual void DefaultTouch(CBaseEntity* other);
 	// Animation (basecombatweapon_fire.cpp).
@@ -70,6 +74,7 @@ public:
 	virtual int GetPrimaryAttackActivity() { return ACT_VM_PRIMARYATTACK; }
 	virtual int GetSecondaryAttackActivity() { return ACT_VM_SECONDARYATTACK; }
 	virtual int GetDrawActivity() { return ACT_VM_DRAW; }
+	virtual int ZeroQuery() { return 0; }
 	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp).
 	QV_COMBAT_WEAPON_SHOTS
 	virtual int WeaponRangeAttack1Condition(float dot, float distance);
@@ -82,12 +87,18 @@ public:
 	virtual void Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter);
 	void HandleAnimEvent(animevent_t* event) override;
 
+	virtual bool FalseQueryOne() { return false; }
+	virtual bool FalseQueryTwo() { return false; }
+	virtual float ZeroQueryTwoArgs(int, int) { return 0.0f; }
 	virtual void SetIdealActivity(int activity, float duration);
 	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
 	// Virtual so that the item frame's own cost can be timed without the bullets' traces.
 	virtual void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
 	virtual const char* GetWeaponEntityName() const;
 	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
+	virtual void EmptyHookThreeArgs(int, int, int) {}
+	virtual float ZeroFloatQuery() { return 0.0f; }
+	virtual bool TrueQueryTwo() { return true; }
 
 	// Script accessors.
 	QV_COMBAT_WEAPON_SCRIPT_ACCESSORS
@@ -96,6 +107,15 @@ public:
 	virtual const unsigned char* GetScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
+	// The script's HUD textures; only the client's loader fills them, so here each is none.
+	virtual const void* GetIconSelected() const { return GetWpnData().m_pIcons[0]; }
+	virtual const void* GetIconWeapon() const { return GetWpnData().m_pIcons[1]; }
+	virtual const void* GetIconAmmo() const { return GetWpnData().m_pIcons[2]; }
+	virtual const void* GetIconAmmo2() const { return GetWpnData().m_pIcons[3]; }
+	virtual const void* GetIconCrosshair() const { return GetWpnData().m_pIcons[4]; }
+	virtual const void* GetIconAutoaim() const { return GetWpnData().m_pIcons[5]; }
+	virtual const void* GetIconZoomedCrosshair() const { return GetWpnData().m_pIcons[6]; }
+	virtual const void* GetIconZoomedAutoaim() const { return GetWpnData().m_pIcons[7]; }
 
 	// World life.
 	virtual void FallInit();

@@ -19,6 +19,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_soundscripts.h"
@@ -36,6 +37,8 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/flexanimationtrack.h"
@@ -622,6 +625,37 @@ TEST_F(CyclerTest, NumberedSentencesCountUpAndStartOver)
 												   "sentence " + entity + " 2 0", "sentence " + entity + " 2 2"}))
 		<< "FACE_2 is missing: the count starts over";
 	EXPECT_EQ(m_cycler->m_istalking, 1);
+}
+
+TEST_F(CyclerTest, AMovingPlayerAnywhereInFrontDrawsTheEyes)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(Host().Clients().Connect(1, "Player"));
+	}
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	struct Case
+	{
+		float degrees; // from the cycler's forward direction
+		bool moving, looks;
+	} cases[] = {
+		{20, true, true},
+		{75, true, true}, // well off to the side, still in front
+		{120, true, false},
+		{20, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		const float radians = c.degrees * 3.14159265f / 180.0f;
+		const Vector eyes = m_cycler->EyePosition() + Vector(cosf(radians), sinf(radians), 0) * 100.0f;
+		player->SetAbsOrigin(eyes - player->GetViewOffset());
+		player->SetAbsVelocity(c.moving ? Vector(50, 0, 0) : vec3_origin);
+		m_cycler->m_looktime = g_engineGlobals->curtime + 100.0f; // no glance of its own is due
+		m_cycler->m_lookTarget = Vector(0, 0, -999);
+		m_cycler->Think();
+		EXPECT_EQ(m_cycler->m_lookTarget == player->EyePosition(), c.looks) << c.degrees << " " << c.moving;
+	}
 }
 
 TEST_F(CyclerTest, AFaceWithTooFewControllersIsLeftAlone)

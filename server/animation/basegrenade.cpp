@@ -104,7 +104,7 @@ DATA_ENTITYFUNC(ExplodeTouch)
 DATA_USEFUNC(DetonateUse)
 DATA_THINKFUNC(DangerSoundThink)
 DATA_THINKFUNC(PreDetonate)
-DATA_THINKFUNC(DetonateThink)
+DATA_THINKFUNC(Detonate)
 DATA_THINKFUNC(TumbleThink)
 DATA_END()
 
@@ -121,13 +121,23 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter))
 	SendPropFloat(SEND_MEMBER(m_flDamage), 10, PROPF_ROUNDDOWN, 0.0f, 256.0f),
 	SendPropFloat(SEND_MEMBER(m_DmgRadius), 10, PROPF_ROUNDDOWN, 0.0f, 1024.0f),
 	SendPropInt(SEND_MEMBER(m_bIsLive), 1, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hThrower)),
-	SendPropVector(SEND_MEMBER(m_vecVelocity), 0, PROPF_NOSCALE), SendPropInt(SEND_MEMBER(m_fFlags), 9, PROPF_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_vecVelocity), 0, PROPF_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_fFlags), 9, PROPF_UNSIGNED, SendProxy_CropFlagsToPlayerFlagBitsLength),
 	SendPropTime(SEND_MEMBER(m_flNextAttack)), SEND_TABLE_END()
 
 		CBaseGrenade::CBaseGrenade()
 {
 	m_bSimulatedEveryTick = true;
 }
+
+DATA_PRED_BEGIN(CBaseGrenade)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hThrower)
+DATA_PRED_FIELD(FIELD_BOOLEAN, m_bIsLive)
+DATA_PRED_FIELD(FIELD_FLOAT, m_DmgRadius)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flDamage)
+DATA_PRED_FIELD(FIELD_VECTOR, m_vecVelocity)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flNextAttack)
+DATA_PRED_END()
 
 void CBaseGrenade::Precache()
 {
@@ -330,14 +340,14 @@ void CBaseGrenade::ExplodeAlongFlight()
 
 void CBaseGrenade::DetonateUse(CBaseEntity*, CBaseEntity*, UseMode, float)
 {
-	SetThink(&CBaseGrenade::DetonateThink);
+	SetThink(&CBaseGrenade::Detonate);
 	SetNextThink(Now());
 }
 
 void CBaseGrenade::PreDetonate()
 {
 	CSoundEnt::InsertSound(SOUND_DANGER, GetAbsOrigin(), 400, 1.5f, this);
-	SetThink(&CBaseGrenade::DetonateThink);
+	SetThink(&CBaseGrenade::Detonate);
 	SetNextThink(Now() + 1.5f);
 }
 
@@ -360,7 +370,7 @@ void CBaseGrenade::TumbleThink()
 	if (m_flDetonateTime - 1.0f < Now())
 		WarnAhead(m_flDetonateTime - Now(), 400, 0.1f);
 	if (m_flDetonateTime <= Now())
-		SetThink(&CBaseGrenade::DetonateThink);
+		SetThink(&CBaseGrenade::Detonate);
 	if (SlowInWater())
 		SetPlaybackRate(0.2f);
 }

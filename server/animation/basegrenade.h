@@ -25,6 +25,8 @@ public:
 	// The flags and the velocity travel in the grenade's own table.
 	void NotifyFlagsChange(int) override { NetworkStateChanged(); }
 	void NotifyVelocityChange() override { NetworkStateChanged(); }
+	// The fields a client predicting the grenade keeps.
+	datadesc_t* GetPredictionDescMap() override;
 
 	virtual void Explode(TraceResult* trace, int damageType);
 	virtual void Detonate();
@@ -48,7 +50,6 @@ public:
 	void DetonateUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
 	void DangerSoundThink();
 	void PreDetonate();
-	void DetonateThink() { Detonate(); }
 	void TumbleThink();
 
 	bool m_bHasWarnedAI = false;

@@ -153,3 +153,33 @@ TEST_F(GrenadeTest, APlacedHandGrenadeGoesOffByItself)
 	EXPECT_EQ(handle.Get(), nullptr);
 	EXPECT_LT(victim->GetHealth(), 500);
 }
+
+TEST_F(GrenadeTest, TheFuseIsSavedByNameAndTheClientPredictsTheNetworkedFields)
+{
+	CBaseGrenadeTimed* grenade = HandGrenade(Vector(0, 0, 100), 5.0f, nullptr);
+	grenade->PreDetonate();
+	EXPECT_STREQ(UTIL_FunctionToName(grenade->GetDataDescMap(), ToInputFunc(grenade->GetThink())), "Detonate")
+		<< "a saved game names the fuse's think";
+
+	const datadesc_t* map = grenade->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBaseGrenade");
+	ASSERT_NE(map->baseMap, nullptr);
+	std::vector<std::string> names;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		names.push_back(map->dataDesc[i].fieldName);
+	EXPECT_EQ(names, (std::vector<std::string>{"m_hThrower", "m_bIsLive", "m_DmgRadius", "m_flDamage", "m_vecVelocity",
+											   "m_flNextAttack"}));
+
+	// Only the low nine game flags reach a client.
+	const SendTable* table = grenade->GetServerClass()->m_pTable;
+	const SendProp* flags = nullptr;
+	for (int i = 0; i < table->m_nProps; ++i)
+		if (std::strcmp(table->m_pProps[i].m_pVarName, "m_fFlags") == 0)
+			flags = &table->m_pProps[i];
+	ASSERT_NE(flags, nullptr);
+	const int value = 0x4000 | 0x1FF;
+	PropValue out{};
+	flags->m_ProxyFn(flags, grenade, &value, &out, 0, grenade->entindex());
+	EXPECT_EQ(out.m_Int, 0x1FF);
+}

@@ -284,8 +284,9 @@ void CFlexCycler::Look()
 		return;
 	Vector forward;
 	AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
-	Vector toPlayer = player->EyePosition() - EyePosition();
-	NormalizeVector(toPlayer);
+	// Ahead: the forward direction against the unscaled way to the player's eyes, so
+	// any player more than half a unit in front counts.
+	const Vector toPlayer = player->EyePosition() - EyePosition();
 	float now = Now();
 	if (player->IsMoving() && DotProduct(forward, toPlayer) > 0.5f)
 	{

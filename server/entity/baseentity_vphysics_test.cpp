@@ -42,6 +42,9 @@ public:
 	bool IsGravityEnabled() const override { return true; }
 	bool IsHinged() const override { return false; }
 	void BecomeHinged(int) override {}
+	void SetDragCoefficient(const float*, const float*) override {}
+	void SetShadowPhysicallyControlled(bool) override {}
+	bool IsShadowPhysicallyControlled() const override { return false; }
 	void RemoveHinged() override {}
 	bool IsMotionEnabled() const override { return true; }
 	void EnableCollisions(bool) override {}

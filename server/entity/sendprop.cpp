@@ -576,6 +576,12 @@ void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, Prop
 	out->m_Int = static_cast<int32_t>(value);
 }
 
+void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, PropValue* out, int,
+											   int)
+{
+	out->m_Int = *static_cast<const int*>(data) & 0x1FF;
+}
+
 void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int)
 {
 	const CPredictableId* id = static_cast<const CPredictableId*>(data);

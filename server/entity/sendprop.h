@@ -88,6 +88,9 @@ void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data,
 inline constexpr SendVarProxyFn SendProxy_PooledStringToString = SendProxy_StringT_To_String;
 // Four bytes r, g, b, a as r << 24 | g << 16 | b << 8 | a.
 void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);
+// The game flags as sent: only the low nine bits mean anything to a client.
+void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, PropValue* out, int,
+											   int);
 void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 
 // The eight the engine knows by address.

@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/krtv_director.h"
 #include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
 #include "shared/entry/usercmd.h"
 #include "shared/movement/player_consts.h"
 
@@ -320,4 +321,32 @@ TEST_F(RelayDirectorTest, ASpectatorsUseKeyTogglesTheCameramanWhileTheRelayRuns)
 	// A player on a team films nothing.
 	players[2]->SetCameramanMode(true);
 	EXPECT_FALSE(players[2]->m_bIsCameraman);
+}
+
+TEST_F(RelayDirectorTest, TheRelaySeesAViewModelThroughTheEyesOfWhomItWatches)
+{
+	director->SetRelayServer(&relay);
+	Run(400);
+	Fire("player_death", 2, 0, 7);
+	int watched = 0;
+	for (int tick = 0; tick < 2000 && !(watched >= 1 && watched <= 3); ++tick)
+	{
+		Run(1);
+		watched = director->GetViewEntity();
+	}
+	ASSERT_TRUE(watched >= 1 && watched <= 3) << watched;
+	CBasePlayer* viewer = players[watched];
+	CBasePlayer* owner = players[watched == 1 ? 2 : 1];
+	CBaseViewModel* viewModel = owner->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	TransmitCheck toRelay;
+	toRelay.m_pClientEnt = players[4]->edict();
+	EXPECT_EQ(viewModel->ShouldTransmit(&toRelay), FL_EDICT_DONTSEND) << "the watched player looks through his own eyes";
+	viewer->StartObserverMode(OBSERVE_IN_EYE);
+	viewer->SetObserverTarget(owner);
+	viewer->m_iObserverMode = OBSERVE_IN_EYE;
+	ASSERT_EQ(viewer->GetObserverTarget(), owner);
+	EXPECT_EQ(viewModel->ShouldTransmit(&toRelay), FL_EDICT_ALWAYS);
+	viewer->m_iObserverMode = OBSERVE_CHASE;
+	EXPECT_EQ(viewModel->ShouldTransmit(&toRelay), FL_EDICT_DONTSEND);
 }

@@ -374,7 +374,7 @@ bool CNPC_Citizen::IsPlayerAlly(CBasePlayer* player)
 int CNPC_Citizen::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 {
 	if ((info.GetDamageType() & (DAMAGE_BURN | DAMAGE_SCORCHING)) == (DAMAGE_BURN | DAMAGE_SCORCHING))
-		Scorch(6, 75);
+		DarkenRenderColor(6, 75);
 	CTakeDamageInfo copy = info;
 	CAI_Squad* squad = GetSquad();
 	CBaseEntity* inflictor = info.GetInflictor();

@@ -268,15 +268,7 @@ int CNPC_BaseZombie::OnTakeDamage_Alive(const CTakeDamageInfo& rawInfo)
 			m_bHeadShot = false;
 			return 0;
 		}
-		auto darken = [](uint8_t& c) {
-			if (c > 50)
-				c = static_cast<uint8_t>(c - 5);
-		};
-		color32 colour = m_clrRender;
-		darken(colour.r);
-		darken(colour.g);
-		darken(colour.b);
-		SetRenderColorRGB(colour.r, colour.g, colour.b);
+		DarkenRenderColor(5, 50);
 	}
 	if (!m_bHeadShot && (type & DMG_BULLET) && !(type & (kDamageBuckshotFlag | kDamageSniper)))
 		info.ScaleDamage(0.5f);

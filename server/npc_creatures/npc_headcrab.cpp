@@ -588,15 +588,7 @@ int CBaseHeadcrab::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 		copy.ScaleDamage(0.25f);
 		if (IsOnFire())
 		{
-			auto darken = [](uint8_t& c) {
-				if (c > 30)
-					c = static_cast<uint8_t>(c - 5);
-			};
-			color32 colour = m_clrRender;
-			darken(colour.r);
-			darken(colour.g);
-			darken(colour.b);
-			SetRenderColorRGB(colour.r, colour.g, colour.b);
+			DarkenRenderColor(5, 30);
 			if (GetHealth() <= 1 && (entindex() & 1) && !IsCurSchedule(SCHED_HEADCRAB_RANGE_ATTACK1))
 				SetSchedule(SCHED_HEADCRAB_RANGE_ATTACK1); // one last leap
 		}

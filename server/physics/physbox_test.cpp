@@ -242,6 +242,7 @@ TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
 	CPhysicsCannister* empty = make("empty", "0");
 	ASSERT_NE(empty, nullptr);
 	EXPECT_EQ(empty->GetHealth(), 25) << "no health in the map becomes 25";
+	EXPECT_EQ(empty->BloodColor(), -1);
 	Fire(empty, "Activate");
 	EXPECT_FALSE(empty->IsActive());
 
@@ -305,11 +306,15 @@ TEST_F(PhysBoxTest, OnlyAFiredCannisterBurstsOnAHardHit)
 	struct Case
 	{
 		bool fired;
+		bool softFirst; // a gentle knock on the wall just before
+		bool ownHit;	// the hard hit is a touch of its own
 		bool bursts;
 	};
-	for (const Case& c : {Case{false, false}, Case{true, true}})
+	// Right after another hit, only a touch of its own is no hit.
+	for (const Case& c : {Case{false, false, false, false}, Case{true, false, false, true}, Case{true, true, false, true},
+						  Case{true, true, true, false}})
 	{
-		SCOPED_TRACE(c.fired);
+		SCOPED_TRACE(::testing::Message() << c.fired << c.softFirst << c.ownHit);
 		auto* cannister = static_cast<CPhysicsCannister*>(Make(
 			"physics_cannister", "can", {{"model", "models/tests/metalbox.mdl"}, {"fuel", "5"}, {"origin", "0 0 300"}}));
 		if (c.fired)
@@ -326,6 +331,15 @@ TEST_F(PhysBoxTest, OnlyAFiredCannisterBurstsOnAHardHit)
 		contact.point = cannister->GetAbsOrigin();
 		event.pInternalData = &contact;
 		EHANDLE handle = cannister;
+		if (c.softFirst)
+		{
+			event.collisionSpeed = 500.0f;
+			cannister->VPhysicsCollision(0, &event);
+			ASSERT_NE(handle.Get(), nullptr);
+			event.collisionSpeed = 1200.0f;
+		}
+		if (c.ownHit)
+			event.pEntities[1] = cannister;
 		cannister->VPhysicsCollision(0, &event);
 		RunTicks(1);
 		EXPECT_EQ(handle.Get() == nullptr, c.bursts);

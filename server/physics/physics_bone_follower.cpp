@@ -15,6 +15,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
@@ -119,6 +120,7 @@ bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& sol
 	SetCollisionBounds(mins, maxs);
 	object->SetCallbackFlags(object->GetCallbackFlags() | kCallbackGlobalTouch);
 	object->EnableGravity(false);
+	object->SetShadowPhysicallyControlled(true);
 	return true;
 }
 
@@ -142,6 +144,29 @@ bool CBoneFollower::TestCollision(const Ray& ray, unsigned int, TraceResult& tra
 	trace.hitgroup = m_hitGroup;
 	trace.physicsbone = static_cast<int16_t>(m_physicsBone);
 	return true;
+}
+
+void CBoneFollower::DrawDebugGeometryOverlays()
+{
+	// The hit boxes of the model that belong to this follower's solid.
+	if (m_debugOverlays & 0x24)
+	{
+		const StudioHdr* header = modelinfo ? modelinfo->GetStudiomodel(modelinfo->GetModel(m_modelIndex)) : nullptr;
+		const StudioHitboxSet* set = header && StudioHeader_HitboxSetCount(header) > 0 ? StudioHeader_HitboxSet(header, 0)
+																					   : nullptr;
+		for (int i = 0; set && i < StudioHitboxSet_Count(set); ++i)
+		{
+			const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
+			const int bone = StudioHitbox_Bone(box);
+			if (bone < 0 || bone >= StudioHeader_BoneCount(header) ||
+				StudioBone_PhysicsBone(StudioHeader_Bone(header, bone)) != m_solidIndex)
+				continue;
+			DebugOverlay_BoxAngles(GetAbsOrigin(), StudioHitbox_Mins(box), StudioHitbox_Maxs(box), GetAbsAngles(), 255,
+								   255, 0, 0, 0.0f);
+		}
+	}
+	if (m_debugOverlays & 0x20)
+		BaseClass::DrawDebugGeometryOverlays();
 }
 
 int CBoneFollower::UpdateTransmitState()

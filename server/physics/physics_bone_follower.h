@@ -36,6 +36,7 @@ public:
 	void VPhysicsShadowCollision(int index, gamevcollisionevent_t* event) override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	void VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit) override;
+	void DrawDebugGeometryOverlays() override;
 
 	int m_modelIndex = 0;
 	int m_solidIndex = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/physics_engine.h"
@@ -105,6 +106,32 @@ TEST_F(BoneFollowerTest, AFollowerIsMadePerFoundBoneAndATraceThroughItHitsTheOwn
 	EXPECT_EQ(machine->GetBreakPhysicsObject(), Follower(machine, 0)->VPhysicsGetObject());
 	EXPECT_EQ(Follower(machine, 0)->GetOwnerEntity(), machine);
 	EXPECT_TRUE(Follower(machine, 0)->ObjectCaps() & CAPS_DONT_SAVE);
+	EXPECT_TRUE(Follower(machine, 0)->VPhysicsGetObject()->IsShadowPhysicallyControlled());
+
+	// Its debug drawing: the arm's hit box in yellow (bits 0x24), the base drawing only with 0x20.
+	std::vector<std::string>& drawn = TestHost().DebugOverlay().m_log;
+	auto yellowBoxes = [&]() {
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.rfind("box ", 0) == 0 && line.find("rgba 255 255 0 0") != std::string::npos;
+		return count;
+	};
+	struct Overlay
+	{
+		int bits, yellow;
+	} overlays[] = {{0x4, 1}, {0x20, 1}, {0x1, 0}};
+	for (const Overlay& o : overlays)
+	{
+		drawn.clear();
+		Follower(machine, 0)->m_debugOverlays = o.bits;
+		Follower(machine, 0)->DrawDebugGeometryOverlays();
+		EXPECT_EQ(yellowBoxes(), o.yellow) << o.bits;
+	}
+	drawn.clear();
+	Follower(machine, 2)->m_debugOverlays = 0x4;
+	Follower(machine, 2)->DrawDebugGeometryOverlays();
+	EXPECT_EQ(yellowBoxes(), 0) << "the stub's solid has no hit box";
+	Follower(machine, 0)->m_debugOverlays = Follower(machine, 2)->m_debugOverlays = 0;
 
 	// The arm stands from 32 to 64 above the machine's origin.
 	TraceResult trace;

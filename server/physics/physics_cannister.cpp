@@ -18,14 +18,17 @@
 #include "server/entity/eventqueue.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_break.h"
 #include "shared/physics/physics_saverestore.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/sound/emitsound.h"
 
 simresult_e CThrustController::Simulate(IPhysicsMotionController*, IPhysicsObject*, float, Vector& linear,
 										Vector& angular)
@@ -85,6 +88,7 @@ void CPhysicsCannister::Spawn()
 	Precache();
 	if (m_ModelName != STRING_NONE)
 		SetModel(STRING(m_ModelName));
+	SetBloodColor(DONT_BLEED);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
 	SetTakeDamage(2);
 	SetThink(nullptr);
@@ -161,7 +165,15 @@ void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustO
 		m_hJet = jet;
 	}
 	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
-		EmitSound(STRING(m_gasSound));
+	{
+		CPASAttenuationFilter filter(this, 0.8f);
+		EmitSoundParams params;
+		params.m_nChannel = 3;
+		params.m_pSoundName = STRING(m_gasSound);
+		params.m_flVolume = 1.0f;
+		params.m_SoundLevel = 75;
+		EmitSound(filter, entindex(), params);
+	}
 }
 
 void CPhysicsCannister::SetJetFloat(CBaseEntity* jet, const char* input, float value)
@@ -235,11 +247,11 @@ void CPhysicsCannister::VPhysicsCollision(int index, gamevcollisionevent_t* even
 {
 	if (m_bFired && m_active)
 	{
-		// A second hit on the same thing within half a second is the same hit.
-		if (Now() - m_lastCollisionTime < 0.5f && event->pEntities[1 - index] == m_lastCollider)
-			return;
+		// A touch of its own pieces right after another hit is no hit.
+		const bool recent = Now() - m_lastCollisionTime < 0.5f;
 		m_lastCollisionTime = Now();
-		m_lastCollider = event->pEntities[1 - index];
+		if (recent && event->pEntities[1 - index] == this)
+			return;
 		if (event->collisionSpeed > 1000.0f)
 		{
 			BlowUp(m_hLauncher.Get());

@@ -77,5 +77,4 @@ public:
 	CHandle<CBasePlayer> m_hPhysicsAttacker;
 	float m_flLastPhysicsInfluenceTime = 0.0f;
 	float m_lastCollisionTime = -1.0f;
-	CBaseEntity* m_lastCollider = nullptr;
 };

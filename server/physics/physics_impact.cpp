@@ -10,12 +10,16 @@
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/relationships.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -171,6 +175,14 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 	}
 
 	float invMass = object->IsMoveable() ? object->GetInvMass() : 1.0f / object->GetMass();
+	// What the player carries weighs what his hold makes of it.
+	if (object->IsMoveable() && (object->GetGameFlags() & PHYSF_PLAYER_HELD))
+	{
+		CBasePlayer* holder = UTIL_GetLocalPlayer();
+		const float heldMass = holder ? holder->GetHeldObjectMass(object) : 0.0f;
+		if (heldMass > 0.0f)
+			invMass = 1.0f / heldMass;
+	}
 	damage += DamageForEnergy(table.linearTable, table.linearCount, energyScale * invMass * (ownEnergy + otherEnergy));
 	if (!otherObject->IsStatic() && otherMass < table.smallMassMax && table.smallMassCap > 0.0f)
 		damage = std::clamp(damage, 0.0f, table.smallMassCap);
@@ -226,7 +238,10 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 		size_t bucket = 0;
 		if (otherObject && otherObject->IsMoveable())
 		{
-			if (otherObject->GetGameFlags() & PHYSF_PLAYER_HELD)
+			CBaseCombatCharacter* character = owner ? owner->GetCombatCharacter() : nullptr;
+			// Held by the player, or something the owner likes: no squeeze of its own.
+			if ((otherObject->GetGameFlags() & PHYSF_PLAYER_HELD) ||
+				(character && other && character->GetRelationshipDisposition(other) == D_LI))
 			{
 				bucket = 1;
 			}

@@ -16,21 +16,19 @@
 
 namespace
 {
-// The push-away flag bits of the host's console (0x2000) mean something else
-// here; 0x4000 passes through as the cheat flag.
-ConVar sv_pushaway_force("sv_pushaway_force", "30000", 0,
+ConVar sv_pushaway_force("sv_pushaway_force", "30000", 0x2000,
 						 "How hard physics objects are pushed away from the players on the server.");
-ConVar sv_pushaway_min_player_speed("sv_pushaway_min_player_speed", "75", 0,
+ConVar sv_pushaway_min_player_speed("sv_pushaway_min_player_speed", "75", 0x2000,
 									"If a player is moving slower than this, don't push away physics objects "
 									"(enables ducking behind things).");
-ConVar sv_pushaway_max_force("sv_pushaway_max_force", "1000", 0,
+ConVar sv_pushaway_max_force("sv_pushaway_max_force", "1000", 0x2000,
 							 "Maximum amount of force applied to physics objects by players.");
-ConVar sv_pushaway_clientside("sv_pushaway_clientside", "0", 0,
+ConVar sv_pushaway_clientside("sv_pushaway_clientside", "0", 0x2000,
 							  "Clientside physics push away (0=off, 1=only localplayer, 1=all players)");
-ConVar sv_pushaway_player_force("sv_pushaway_player_force", "200000", 0x4000,
+ConVar sv_pushaway_player_force("sv_pushaway_player_force", "200000", 0x6000,
 								"How hard the player is pushed away from physics objects (falls off with inverse "
 								"square of distance).");
-ConVar sv_pushaway_max_player_force("sv_pushaway_max_player_force", "10000", 0x4000,
+ConVar sv_pushaway_max_player_force("sv_pushaway_max_player_force", "10000", 0x6000,
 									"Maximum of how hard the player is pushed away from physics objects.");
 
 constexpr int kCollisionGroupPushAway = 17;

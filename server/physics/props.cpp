@@ -481,7 +481,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	{
 		// The burst of a fire-on-break prop plays its own sound instead of the explosion's.
 		const bool burst = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK);
-		ExplosionCreateByOptions(WorldSpaceCenter(), angles, owner, static_cast<int>(m_explodeDamage),
+		ExplosionCreateByOptions(WorldSpaceCenter(), GetAbsAngles(), owner, static_cast<int>(m_explodeDamage),
 								 static_cast<int>(m_explodeRadius), true, 0.0f, true, burst);
 		if (burst)
 			EmitSound("PropaneTank.Burst");
@@ -510,18 +510,18 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	{
 		if (!exploded)
 			ExplosionCreateByOptions(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
-		IgniteCharactersAround(origin, owner);
+		IgniteCharactersAround(origin, info);
 	}
 }
 
-void CBreakableProp::IgniteCharactersAround(const Vector& origin, CBaseEntity* attacker)
+void CBreakableProp::IgniteCharactersAround(const Vector& origin, const CTakeDamageInfo& info)
 {
-	CTakeDamageInfo burn(this, attacker, 1.0f, DMG_BURN);
+	// Those whose damage filter would let the break's own record through catch fire.
 	for (CEntitySphereQuery sphere(origin, m_explodeRadius); CBaseEntity* entity = sphere.GetCurrentEntity();
 		 sphere.NextEntity())
 	{
 		CBaseCombatCharacter* character = entity->GetCombatCharacter();
-		if (character && character->PassesDamageFilter(burn))
+		if (character && character->PassesDamageFilter(info))
 			character->Ignite(30.0f, true);
 	}
 }

@@ -56,7 +56,7 @@ public:
 
 	void Break(CBaseEntity* breaker, const CTakeDamageInfo& info);
 	// Sets alight every character its burst reaches that would take the damage.
-	void IgniteCharactersAround(const Vector& origin, CBaseEntity* attacker);
+	void IgniteCharactersAround(const Vector& origin, const CTakeDamageInfo& info);
 	// The breaking without the removal (a respawnable prop stays).
 	void BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamageInfo& info);
 	CBasePlayer* HasPhysicsAttacker(float seconds) override;

@@ -1,4 +1,6 @@
 #include "server/physics/props_break.h"
+#include "shared/animation/bone_setup.h"
+#include "brodel1/studio/studio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -169,6 +171,35 @@ namespace
 {
 int PieceModelIndex(const breakpiece_t& piece) { return modelinfo ? modelinfo->GetModelIndex(piece.modelName) : -1; }
 
+const StudioHdr* ModelHeader(int modelIndex)
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(modelIndex) : nullptr;
+	return model ? modelinfo->GetStudiomodel(model) : nullptr;
+}
+
+// Where a model's attachment of that name lies in the model's own space, at rest; false without one.
+bool ModelSpaceAttachment(const StudioHdr* header, const char* name, Vector& position)
+{
+	const int attachment = header ? StudioHdr_FindAttachment(header, name) : -1;
+	if (attachment < 0)
+		return false;
+	Matrix3x4 local, poseToBone, boneToPose, modelSpace;
+	StudioAttachment_Local(StudioHeader_GetAttachmentDesc(header, attachment), local);
+	const int bone = StudioHeader_AttachmentBone(header, attachment);
+	if (bone >= 0 && bone < StudioHeader_BoneCount(header))
+	{
+		StudioBone_PoseToBone(StudioHeader_Bone(header, bone), poseToBone);
+		MatrixInvertRigid(poseToBone, boneToPose);
+		ConcatTransforms(boneToPose, local, modelSpace);
+	}
+	else
+	{
+		modelSpace = local;
+	}
+	MatrixGetColumn(modelSpace, 3, position);
+	return true;
+}
+
 void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap,
 				  const breakablepropparams_t& params)
 {
@@ -246,17 +277,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 	CBaseAnimating* animating = owner ? owner->GetBaseAnimating() : nullptr;
 	int parentSkin = animating ? animating->m_nSkin : 0;
 	Vector parentPlacement;
-	QAngle unused;
-	if (animating)
-	{
-		int attachment = animating->LookupAttachment("placementOrigin");
-		if (attachment > 0)
-		{
-			Matrix3x4 local;
-			if (animating->GetAttachmentLocal(attachment, local))
-				parentPlacement = Vector(local[0][3], local[1][3], local[2][3]);
-		}
-	}
+	ModelSpaceAttachment(ModelHeader(modelIndex), "placementOrigin", parentPlacement);
 
 	for (size_t i = 0; i < list.size(); ++i)
 	{
@@ -282,18 +303,30 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 					placed = true;
 				}
 			}
-			else if (animating->GetAttachmentByName(piece.placementName, position, angles))
+			else
 			{
-				AnglesToMatrixWithPosition(angles, position, transform);
-				placed = true;
+				// The attachment's number is the piece model's; the owner's attachment of that number places it.
+				const int attachment = StudioHdr_FindAttachment(ModelHeader(PieceModelIndex(piece)), piece.placementName);
+				if (attachment >= 0 && animating->GetAttachment(attachment + 1, position, angles))
+				{
+					AnglesToMatrixWithPosition(angles, position, transform);
+					placed = true;
+				}
 			}
 		}
 		if (!placed)
-			MatrixTransformPoint(piece.offset - parentPlacement, transform, position);
+		{
+			Vector placement = parentPlacement;
+			Vector own;
+			if (ModelSpaceAttachment(ModelHeader(PieceModelIndex(piece)), "placementOrigin", own))
+				placement = own - parentPlacement;
+			MatrixTransformPoint(piece.offset - placement, transform, position);
+		}
 		Vector velocity = params.velocity;
 		if (physics)
 			physics->GetVelocityAtPoint(position, &velocity);
-		int skin = parentSkin;
+		// A piece model with fewer skins than the parent's number takes its first.
+		const int skin = parentSkin > StudioHeader_SkinCount(ModelHeader(PieceModelIndex(piece))) ? 0 : parentSkin;
 		CBaseEntity* created =
 			CreateBreakPiece(owner, piece, position, angles, velocity, params.angularVelocity, skin, params);
 		if (created && piece.burstScale != 0.0f)

@@ -326,6 +326,8 @@ void CBasePropDoor::DoorOpenMoveDone()
 		SetMoveDone(&CBasePropDoor::DoorAutoCloseThink);
 		SetMoveDoneTime(m_flAutoReturnDelay + 0.1f);
 	}
+	if (CAI_BaseNPC* npc = dynamic_cast<CAI_BaseNPC*>(m_hActivator.Get()))
+		npc->OnDoorFullyOpen(this);
 	m_OnFullyOpen.FireOutput(this, this);
 	OnDoorFullyOpened();
 	m_hActivator = nullptr;
@@ -513,6 +515,8 @@ void CBasePropDoor::DoorBlockedBy(CBaseEntity* other)
 	{
 		if (npcBlocker)
 			DoorClose();
+		if (CAI_BaseNPC* npc = dynamic_cast<CAI_BaseNPC*>(m_hActivator.Get()))
+			npc->OnDoorBlocked(this);
 		m_OnBlockedOpening.FireOutput(other, this);
 	}
 }

@@ -15,11 +15,13 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/npc_sample.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -29,6 +31,22 @@
 namespace
 {
 using Lines = std::vector<std::string>;
+
+// An NPC that notes what the doors it opens tell it.
+class CDoorWatchingNPC : public CNPC_Sample
+{
+public:
+	QV_CLASS(CDoorWatchingNPC, CNPC_Sample);
+	void OnDoorFullyOpen(CBasePropDoor* door) override { m_told.push_back(std::string("open ") + door->GetDebugName()); }
+	void OnDoorBlocked(CBasePropDoor* door) override { m_told.push_back(std::string("blocked ") + door->GetDebugName()); }
+	Lines m_told;
+};
+} // namespace
+
+QV_ENTITY_FACTORY(test_door_watching_npc, CDoorWatchingNPC);
+
+namespace
+{
 
 class PropDoorTest : public PropLogicTest
 {
@@ -426,4 +444,24 @@ TEST_F(PropDoorTest, AnNPCOpensAClosedDoorAndLeavesAnOpenOneAlone)
 	RunFor(1.0f);
 	EXPECT_TRUE(open->IsDoorOpen());
 	EXPECT_TRUE(closed->IsDoorOpen());
+}
+
+TEST_F(PropDoorTest, AnNPCThatOpensADoorIsToldWhenItIsOpenOrBlocked)
+{
+	auto* opener = dynamic_cast<CDoorWatchingNPC*>(Make("test_door_watching_npc", "opener", {{"origin", "-200 24 0"}}));
+	ASSERT_NE(opener, nullptr);
+	CPropDoorRotating* door = Door("door");
+	opener->OpenDoorAndWait(door);
+	RunFor(1.0f);
+	ASSERT_TRUE(door->IsDoorOpen());
+	EXPECT_EQ(opener->m_told, Lines{"open door"});
+
+	// Another NPC in the swing of a second door: its opener hears that it is blocked, not that it opened.
+	opener->m_told.clear();
+	CPropDoorRotating* blocked = Door("blocked", {{"origin", "300 0 0"}});
+	ASSERT_NE(Make("npc_sample", "stander", {{"origin", "330 30 0"}}), nullptr);
+	opener->OpenDoorAndWait(blocked);
+	RunFor(1.0f);
+	EXPECT_FALSE(blocked->IsDoorOpen());
+	EXPECT_EQ(opener->m_told, Lines{"blocked blocked"});
 }

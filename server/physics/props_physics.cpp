@@ -16,6 +16,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entry/server_clock.h"
+#include "server/effects/soundent.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
@@ -232,19 +233,20 @@ void CPhysicsProp::ClearEnableMotionPosition()
 
 void CPhysicsProp::EnableMotion()
 {
-	IPhysicsObject* physics = VPhysicsGetObject();
-	if (!physics)
-		return;
-	Vector origin;
-	QAngle angles;
-	if (GetEnableMotionPosition(&origin, &angles))
+	if (IPhysicsObject* physics = VPhysicsGetObject())
 	{
-		ClearEnableMotionPosition();
-		Teleport(&origin, &angles, nullptr);
+		Vector origin;
+		QAngle angles;
+		if (GetEnableMotionPosition(&origin, &angles))
+		{
+			ClearEnableMotionPosition();
+			Teleport(&origin, &angles, nullptr);
+		}
+		physics->Wake();
+		physics->EnableMotion(true);
+		m_MotionEnabled.FireOutput(this, this);
 	}
-	physics->Wake();
-	physics->EnableMotion(true);
-	m_MotionEnabled.FireOutput(this, this);
+	// Whatever it had pinned falls free, moving or not.
 	DetachImpaledRagdolls();
 }
 
@@ -274,6 +276,9 @@ void CPhysicsProp::OnPhysGunDrop(CBasePlayer* player, int reason)
 		{
 			Vector spin(0, 0, 5000);
 			physics->AddVelocity(nullptr, &spin);
+			// It spins on through the air without slowing.
+			const float noAngularDrag = 0.0f;
+			physics->SetDragCoefficient(nullptr, &noAngularDrag);
 		}
 		physics->SetGameFlags(physics->GetGameFlags() | PHYSF_WAS_THROWN);
 		m_bFirstCollisionAfterLaunch = true;
@@ -424,6 +429,16 @@ void CPhysicsProp::InputDisableFloating(InputData&) { PhysEnableFloating(VPhysic
 int CPhysicsProp::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	int result = BaseClass::OnTakeDamage(info);
+	if ((GetFlags() & FL_ONFIRE) && (info.GetDamageType() & DMG_BURN) && (info.GetDamageType() & 0x10000000))
+	{
+		// A burning prop warns of where it is heading: one second of its travel ahead.
+		Vector velocity = GetAbsVelocity();
+		if (IPhysicsObject* physics = VPhysicsGetObject())
+			physics->GetVelocity(&velocity, nullptr);
+		TraceResult trace;
+		UTIL_TraceLine(WorldSpaceCenter(), WorldSpaceCenter() + velocity, kImpactMask, this, 0, &trace);
+		CSoundEnt::InsertSound(8, trace.endpos, 256, 1.0f, this);
+	}
 	if (m_flForceToEnableMotion != 0.0f && info.GetDamageForce().Length() >= m_flForceToEnableMotion)
 	{
 		EnableMotion();
@@ -664,6 +679,9 @@ public:
 		PhysicsRemoveAllGroundLinks(this);
 		DestroyAllDataObjects();
 		AddEffects(0x20);
+		// Its fire or dissolve effect goes with it.
+		if ((GetFlags() & (FL_ONFIRE | FL_DISSOLVING)) && GetEffectEntity())
+			UTIL_Remove(GetEffectEntity());
 		Teleport(&m_spawnOrigin, &m_spawnAngles, nullptr);
 		SetNextThink(-1.0f, "PROP_CLEARFLAGS");
 		SetThink(&CPhysicsPropRespawnable::Materialize);

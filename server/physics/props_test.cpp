@@ -1,6 +1,7 @@
 // Prop data, breaking and physics props, on the tests' own models (testdata/game).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,13 +20,17 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "platform/host/world/host_physics.h"
+#include "server/effects/soundent.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_impact.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/physics/props_break.h"
 #include "server/player/player.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/animation/relationships.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "platform/host/host_console.h"
@@ -198,6 +203,32 @@ TEST_F(PropsTest, BreakPiecesFollowTheModelAndTheCaps)
 		RunTicks(1);
 	}
 	maxPieces->SetValueInt(-1);
+}
+
+TEST_F(PropsTest, BreakPiecesArePlacedByTheModelsPlacementOrigins)
+{
+	int modelIndex = CBaseEntity::PrecacheModel("models/tests/placed.mdl");
+	std::vector<breakpiece_t> list;
+	BuildBreakPieceList(list, modelIndex, 0.0f, 0);
+	ASSERT_EQ(list.size(), 4u);
+	EXPECT_TRUE(list[3].isRagdoll) << "a model key after the ragdoll key keeps it a ragdoll";
+	EXPECT_STREQ(list[3].modelName, "models/tests/nothing.mdl");
+
+	CBreakableProp* prop = Spawn("prop_physics", "placed", Vector(0, 0, 300), {{"skin", "2"}});
+	ASSERT_NE(prop, nullptr);
+	ASSERT_EQ(prop->m_nSkin, 2);
+	prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
+	std::vector<CBaseEntity*> plain = PropsOfModel("piece"), placed = PropsOfModel("placedpiece");
+	ASSERT_EQ(plain.size(), 1u);
+	EXPECT_NEAR(plain[0]->GetAbsOrigin().z, 306.0f, 0.01f) << "offset 10 less the breaking model's placement origin 4";
+	EXPECT_EQ(plain[0]->GetBaseAnimating()->m_nSkin, 0) << "a one-skin piece does not take skin 2";
+	ASSERT_EQ(placed.size(), 2u);
+	EXPECT_EQ(placed[0]->GetBaseAnimating()->m_nSkin, 2) << "two skins: the parent's number is not above them";
+	std::vector<float> heights = {placed[0]->GetAbsOrigin().z, placed[1]->GetAbsOrigin().z};
+	std::sort(heights.begin(), heights.end());
+	EXPECT_NEAR(heights[0], 313.0f, 0.01f) << "offset 10 less (its own placement origin 1 less the parent's 4)";
+	EXPECT_NEAR(heights[1], 340.0f, 0.01f) << "slot0 is the piece model's third attachment: the owner's third";
+	RunTicks(1);
 }
 
 TEST_F(PropsTest, ABreakKeepsSixtyFourEntitySlotsFree)
@@ -457,6 +488,18 @@ TEST_F(PropsTest, ARespawnablePropComesBackWhereItStarted)
 	RunTicks(80);
 	EXPECT_FALSE(prop->GetEffects() & 0x20);
 	EXPECT_NE(prop->VPhysicsGetObject(), nullptr);
+
+	// A burning one leaves its fire behind when it goes.
+	CBreakableProp* torch = Spawn("prop_physics_respawnable", "torch", Vector(100, 0, 200), {{"RespawnTime", "1"}});
+	ASSERT_NE(torch, nullptr);
+	RunTicks(30);
+	torch->Ignite(30.0f, false);
+	EHANDLE flame(torch->GetEffectEntity());
+	ASSERT_NE(flame.Get(), nullptr);
+	torch->TakeDamage(CTakeDamageInfo(torch, torch, Vector(0, 0, 1), torch->GetAbsOrigin(), 100.0f, DMG_CLUB));
+	ASSERT_TRUE(torch->GetEffects() & 0x20) << "broken and hidden";
+	RunTicks(1);
+	EXPECT_EQ(flame.Get(), nullptr);
 }
 
 TEST_F(PropsTest, StandingOnAPressurePropBreaksItAfterItsDelay)
@@ -503,6 +546,43 @@ TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
 	EXPECT_EQ(blade->GetAbsOrigin(), where);
 	RunTicks(1);
 	EXPECT_FALSE(blade->GetEnableMotionPosition(&where, &angles));
+}
+
+TEST_F(PropsTest, ASpunLaunchTurnsWithoutDragAndABurningPropWarnsWhereItHeads)
+{
+	auto* torch = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "torch", Vector(0, 0, 300)));
+	ASSERT_NE(torch, nullptr);
+	auto* object = static_cast<CHostPhysicsObject*>(torch->VPhysicsGetObject());
+	const float linear = object->LinearDragCoefficient();
+	ASSERT_GT(object->AngularDragCoefficient(), 0.0f);
+	torch->OnPhysGunDrop(nullptr, 3);
+	EXPECT_EQ(object->AngularDragCoefficient(), 0.0f);
+	EXPECT_EQ(object->LinearDragCoefficient(), linear) << "no linear value given";
+
+	// Burning, and hit by fire that counts on a burning prop: a danger sound one second of travel ahead.
+	object->EnableGravity(false);
+	Vector velocity(100, 0, 0);
+	object->SetVelocity(&velocity, nullptr);
+	torch->Ignite(30.0f, false);
+	ASSERT_TRUE(torch->GetFlags() & FL_ONFIRE);
+	auto warnings = [&]() {
+		std::vector<Vector> found;
+		for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY; i = CSoundEnt::SoundPointerForIndex(i)->m_iNext)
+		{
+			CSound* sound = CSoundEnt::SoundPointerForIndex(i);
+			if (sound->SoundType() == 8 && sound->Volume() == 256 && sound->GetOwner() == torch)
+				found.push_back(sound->GetSoundOrigin());
+		}
+		return found;
+	};
+	torch->TakeDamage(CTakeDamageInfo(torch, torch, 1.0f, DMG_BURN));
+	EXPECT_TRUE(warnings().empty()) << "plain burning ignored";
+	const Vector centre = torch->WorldSpaceCenter();
+	torch->TakeDamage(CTakeDamageInfo(torch, torch, 1.0f, DMG_BURN | 0x10000000));
+	std::vector<Vector> found = warnings();
+	ASSERT_EQ(found.size(), 1u);
+	EXPECT_NEAR(found[0].x, centre.x + 100.0f, 0.5f);
+	EXPECT_NEAR(found[0].z, centre.z, 0.5f);
 }
 
 TEST_F(PropsTest, ALaunchedPaintballSplashesWhatItFirstLandsOn)
@@ -575,6 +655,26 @@ public:
 QV_ENTITY_FACTORY(test_burnable_npc, CTestBurnable);
 } // namespace
 
+TEST_F(PropsTest, StressFromWhatACharacterLikesDoesNotCount)
+{
+	// A cube resting on another on the floor: the upper one's weight squeezes the lower.
+	CBreakableProp* lower = Spawn("prop_physics", "cube20", Vector(200, 200, 40));
+	CBreakableProp* upper = Spawn("prop_physics", "cube20", Vector(200, 200, 62), {{"massscale", "4"}});
+	ASSERT_TRUE(lower && upper);
+	RunTicks(200);
+	ASSERT_NEAR(upper->GetAbsOrigin().z - lower->GetAbsOrigin().z, 20.0f, 2.0f) << "stacked";
+	auto* character = static_cast<CBaseCombatCharacter*>(CBaseEntity::Create("test_burnable_npc", Vector(400, 0, 100), vec3_angle));
+	ASSERT_NE(character, nullptr);
+	contactstress_t stress;
+	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
+	EXPECT_TRUE(stress.hasNonStaticStress);
+	EXPECT_NEAR(stress.receivedStress, 20.0f, 4.0f) << "squeezed by the upper cube's 20 kg";
+	character->AddEntityRelationship(upper, D_LI, 0);
+	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
+	EXPECT_FALSE(stress.hasNonStaticStress) << "what it likes goes among the ignored contacts";
+	EXPECT_NEAR(stress.receivedStress, 0.0f, 0.5f);
+}
+
 TEST_F(PropsTest, AFireOnBreakPropSetsAlightTheNPCsItsBurstReaches)
 {
 	CBreakableProp* tank = Spawn("prop_physics_override", "layered", Vector(0, 0, 100), {{"health", "5"}, {"ExplodeRadius", "100"}});
@@ -584,9 +684,24 @@ TEST_F(PropsTest, AFireOnBreakPropSetsAlightTheNPCsItsBurstReaches)
 	ASSERT_TRUE(near && far);
 	RunTicks(1);
 	variant_t empty;
+	// The break's own record (no damage type) is what a character's damage filter judges.
+	auto filtered = [&](const char* filterName, int type, const Vector& where) {
+		CBaseEntity* filter = CreateEntityByName("filter_damage_type");
+		filter->KeyValue("targetname", filterName);
+		filter->KeyValue("damagetype", std::to_string(type).c_str());
+		DispatchSpawn(filter);
+		CBaseEntity* npc = CBaseEntity::Create("test_burnable_npc", where, vec3_angle);
+		npc->KeyValue("damagefilter", filterName);
+		npc->Activate();
+		return npc;
+	};
+	CBaseEntity* onlyBurns = filtered("onlyburns", DMG_BURN, Vector(0, 50, 100));
+	CBaseEntity* onlyPlain = filtered("onlyplain", 0, Vector(0, -50, 100));
 	tank->AcceptInput("Break", tank, tank, empty, 0);
 	EXPECT_TRUE(near->GetFlags() & FL_ONFIRE) << "within the burst's radius";
 	EXPECT_FALSE(far->GetFlags() & FL_ONFIRE);
+	EXPECT_FALSE(onlyBurns->GetFlags() & FL_ONFIRE);
+	EXPECT_TRUE(onlyPlain->GetFlags() & FL_ONFIRE);
 }
 
 TEST_F(PropsTest, PropDebugColoursEachPropsBoxByHowItTakesDamage)

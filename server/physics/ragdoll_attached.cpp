@@ -11,6 +11,7 @@
 #include "server/physics/ragdoll_prop.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/physics/physics_saverestore.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ DATA_FIELD(m_ragdollAttachedObjectIndex, FIELD_INTEGER)
 DATA_FIELD(m_attachmentPointBoneSpace, FIELD_VECTOR)
 DATA_FIELD(m_attachmentPointRagdollSpace, FIELD_VECTOR)
 DATA_FIELD(m_bShouldDetach, FIELD_BOOLEAN)
+DATA_CUSTOM_FIELD(m_pAttachConstraint, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINT))
 DATA_END()
 
 EXTERN_SEND_TABLE(DT_Ragdoll);
@@ -163,8 +165,7 @@ CRagdollPropAttached* CreateAttachedRagdoll(CBaseAnimating* character, const Vec
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->CopyAnimationDataFrom(character);
-	ragdoll->SetPlaybackRate(0.0f);
-	ragdoll->SetCycle(0.0f);
+	ragdoll->StartRagdollAnimation();
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
 	character->SetupBones(bones, kBoneUsedByAnything);
 	ragdoll->Attach(forceVector, forceBone, collisionGroup, carrier, follow, rootBone, boneLocalAttach, carrierBone,

@@ -58,9 +58,7 @@ CRagdollBoogie* CRagdollBoogie::StartOn(CBaseEntity* ragdoll, float magnitude, f
 		boogie->m_nHoldCount += older->m_nHoldCount;
 		UTIL_Remove(older);
 	}
-	boogie->SetAbsOrigin(ragdoll->GetAbsOrigin());
-	boogie->SetParent(ragdoll);
-	boogie->AddEffects(EFFECTF_BONEMERGE);
+	boogie->FollowEntity(ragdoll, true);
 	boogie->m_flStartTime = startTime;
 	boogie->m_flBoogieLength = length;
 	boogie->m_flMagnitude = magnitude;

@@ -22,6 +22,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
+#include "server/effects/sprite.h"
 #include "server/world/breakable.h"
 #include "shared/entity/entity_consts.h"
 
@@ -79,6 +80,7 @@ DATA_FIELD(m_flLifetime, FIELD_FLOAT)
 DATA_FIELD(m_bloodColor, FIELD_INTEGER)
 DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
 DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
+DATA_FIELD(m_hSprite, FIELD_EHANDLE)
 DATA_THINKFUNC(WaitTillLand)
 DATA_THINKFUNC(DieThink)
 DATA_FUNCTION_RAW(BounceGibTouch, void (CBaseEntity::*)(CBaseEntity*))
@@ -93,6 +95,7 @@ void CGib::Spawn(const char* modelName)
 	SetFriction(0.55f);
 	m_nRenderMode = 0;
 	m_clrRender.a = 255;
+	SetEffects(0);
 	SetTakeDamage(1);
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
@@ -253,6 +256,13 @@ void CGib::WaitTillLand()
 		if (GetMoveType() != MOVETYPE_VPHYSICS)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetLocalAngularVelocity(vec3_angle);
+		if (CSprite* sprite = m_hSprite.Get())
+		{
+			// A gib meant to vanish at once still lets its sprite burn out.
+			if (m_flLifetime == 0.0f)
+				m_flLifetime = RandomFloat(1.0f, 3.0f);
+			sprite->FadeAndDie(m_flLifetime);
+		}
 		SUB_StartFadeOut(m_flLifetime, true);
 		return;
 	}
@@ -291,7 +301,12 @@ void CGib::BounceGibTouch(CBaseEntity*)
 	}
 }
 
-void CGib::DieThink() { UTIL_Remove(this); }
+void CGib::DieThink()
+{
+	if (CSprite* sprite = m_hSprite.Get())
+		sprite->FadeAndDie(0.0f);
+	UTIL_Remove(this);
+}
 
 CBaseEntity* CreateRagGib(const char* modelName, const Vector& origin, const QAngle& angles, const Vector& force,
 						  float fadeTime)
@@ -333,14 +348,12 @@ CBasePlayer* CGib::HasPhysicsAttacker(float interval)
 	return Now() - m_flLastPhysicsInfluenceTime <= interval ? m_hPhysicsAttacker.Get() : nullptr;
 }
 
-void CGib::OnPhysGunPickup(CBasePlayer* player, int)
+void CGib::NoteCarrier(CBasePlayer* player, float time)
 {
 	m_hPhysicsAttacker = player;
-	m_flLastPhysicsInfluenceTime = Now();
+	m_flLastPhysicsInfluenceTime = time;
 }
 
-void CGib::OnPhysGunDrop(CBasePlayer* player, int)
-{
-	m_hPhysicsAttacker = player;
-	m_flLastPhysicsInfluenceTime = Now();
-}
+void CGib::OnPhysGunPickup(CBasePlayer* player, int) { NoteCarrier(player, Now()); }
+
+void CGib::OnPhysGunDrop(CBasePlayer* player, int) { NoteCarrier(player, Now()); }

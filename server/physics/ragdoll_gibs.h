@@ -5,6 +5,8 @@
 #include "server/animation/player_pickup_vphysics.h"
 #include "server/physics/ragdoll_prop.h"
 
+class CSprite;
+
 enum GibType_e
 {
 	GIB_HUMAN = 0,
@@ -24,6 +26,8 @@ public:
 	void LaunchFrom(CBaseEntity* victim, float minSpeed, float maxSpeed);
 	void ClampSpeed();
 	void SetBloodColor(int color) { m_bloodColor = color; }
+	// Who carried or dropped it last, and when.
+	void NoteCarrier(CBasePlayer* player, float time);
 	int BloodColor() override { return m_bloodColor; }
 	// Usable, so that the player picks it up; never saved nor carried to another level.
 	int ObjectCaps() override
@@ -52,6 +56,8 @@ public:
 	int m_bloodColor = -1;
 	CHandle<CBasePlayer> m_hPhysicsAttacker;
 	float m_flLastPhysicsInfluenceTime = 0.0f;
+	// A sprite that travels with the gib, given by the code that throws it; it dies with the gib.
+	CHandle<CSprite> m_hSprite;
 };
 
 // A gib that becomes a ragdoll on the client at once and only fades here.

@@ -20,9 +20,8 @@
 #include "server/player/player.h"
 #include "shared/entry/gamesystem.h"
 
-ConVar g_ragdoll_maxcount("g_ragdoll_maxcount", "8", 0x2000, "Maximum number of ragdolls in the ragdoll limit");
-ConVar g_debug_ragdoll_removal("g_debug_ragdoll_removal", "0", 0x2000 | 0x4000,
-							   "Draws a line for each ragdoll retirement decision");
+ConVar g_ragdoll_maxcount("g_ragdoll_maxcount", "8", 0x2000);
+ConVar g_debug_ragdoll_removal("g_debug_ragdoll_removal", "0", 0x2000 | 0x4000);
 
 CRagdollLRURetirement s_RagdollLRU;
 bool g_RagdollLowViolence = false;

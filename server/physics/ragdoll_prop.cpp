@@ -115,6 +115,12 @@ RAGDOLL_PIECE_FIELDS(23)
 DATA_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_MAX_ELEMENTS)
 DATA_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
 DATA_FIELD(m_lastUpdateTickCount, FIELD_INTEGER)
+DATA_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN)
+DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
+DATA_FIELD(m_bHasBeenPhysgunned, FIELD_BOOLEAN)
+DATA_ARRAY(m_ragdollMins, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragdollMaxs, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
 DATA_THINKFUNC(FadeOutThink)
 DATA_THINKFUNC(ClearFlagsThink)
 DATA_THINKFUNC(SetDebrisThink)
@@ -218,7 +224,7 @@ void CRagdollProp::BuildRagdoll(const Vector& forceVector, int forceBone, const 
 	{
 		SetAbsOrigin(m_ragPos[0]);
 		VPhysicsSetObject(m_ragdoll.list[0].pObject);
-		CollisionProp()->SetSurroundingBoundsType(SURROUND_BEST_COLLISION);
+		CollisionProp()->SetSurroundingBoundsType(SURROUND_HITBOXES);
 		RemoveSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
 	}
 }
@@ -558,7 +564,10 @@ void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		}
 	}
 	if (launched)
-		SetThink(&CRagdollProp::ClearFlagsThink, Now(), "ClearFlagsContext");
+	{
+		SetThink(&CRagdollProp::ClearFlagsThink);
+		SetNextThink(Now());
+	}
 }
 
 void CRagdollProp::ClearFlagsThink()
@@ -566,7 +575,8 @@ void CRagdollProp::ClearFlagsThink()
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->SetGameFlags(physics->GetGameFlags() & ~PHYSF_WAS_THROWN);
 	m_bFirstCollisionAfterLaunch = false;
-	SetThink(nullptr, 0.0f, "ClearFlagsContext");
+	SetThink(nullptr);
+	SetNextThink(-1.0f);
 }
 
 void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velocity)
@@ -715,6 +725,15 @@ void CRagdollProp::AppendResponseCriteria(AI_CriteriaSet& set)
 	set.AppendCriteria("ragdoll", "1");
 }
 
+void CRagdollProp::StartRagdollAnimation()
+{
+	m_flAnimTime = Now();
+	SetPlaybackRate(0.0f);
+	SetCycle(0.0f);
+	const int sequence = SelectWeightedSequence(kActDieRagdoll);
+	ResetSequence(sequence < 0 ? 0 : sequence);
+}
+
 void CRagdollProp::SetDebrisThink()
 {
 	SetCollisionGroup(kRagdollPropColGroupDebris);
@@ -795,11 +814,7 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->CopyAnimationDataFrom(character);
-	ragdoll->m_flAnimTime = Now();
-	ragdoll->SetPlaybackRate(0.0f);
-	ragdoll->SetCycle(0.0f);
-	int sequence = ragdoll->SelectWeightedSequence(kActDieRagdoll);
-	ragdoll->ResetSequence(sequence < 0 ? 0 : sequence);
+	ragdoll->StartRagdollAnimation();
 	if (character->GetEFlags() & kNoDissolveFlag)
 		ragdoll->AddEFlags(kNoDissolveFlag);
 	ragdoll->m_hKiller = info.GetInflictor();
@@ -858,7 +873,12 @@ CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName
 	ragdoll->SetModel(modelName);
 	ragdoll->ResetSequence(0);
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
+	// Posed as a child of the owner for the moment its bones are taken.
+	if (owner)
+		ragdoll->SetParent(owner);
 	ragdoll->SetupBones(bones, kRagdollPropBoneUsedByAnything);
+	if (owner)
+		ragdoll->SetParent(nullptr);
 	ragdoll->BuildRagdoll(vec3_origin, -1, vec3_origin, bones, bones, 0.1f, collisionGroup, true);
 	return ragdoll;
 }

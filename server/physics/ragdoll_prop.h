@@ -55,6 +55,8 @@ public:
 	void AppendResponseCriteria(AI_CriteriaSet& set) override;
 	// An overlay of a sequence of the activity (none: -1) the client blends in by m_flBlendWeight.
 	void SetOverlayActivity(int activity);
+	// A body's pose at rest: now, still, at the start of its ragdoll death sequence (or sequence 0).
+	void StartRagdollAnimation();
 	void TurnOffDistanceFade() { m_flFadeScale = m_flDefaultFadeScale = 0.0f; }
 
 	void BuildRagdoll(const Vector& forceVector, int forceBone, const Vector& forcePosition,

@@ -25,6 +25,7 @@
 #include "server/ai_behaviors/ai_criteria.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/entityflame.h"
+#include "server/effects/sprite.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
@@ -858,6 +859,35 @@ TEST_F(RagdollTest, ARagdollGibGoesToTheClientAndFades)
 	EXPECT_EQ(handle.Get(), nullptr) << "faded out after its second";
 }
 
+TEST_F(RagdollTest, ALandedGibsSpriteBurnsOutOverItsLifetimeAndGoesWithIt)
+{
+	RunTicks(2);
+	auto make = [&](float lifetime) {
+		auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
+		gib->Spawn(nullptr);
+		gib->m_flLifetime = lifetime;
+		CSprite* sprite = CSprite::SpriteCreate("sprites/spark.vmt", Vector(0, 0, 10), false);
+		gib->m_hSprite = sprite;
+		return gib;
+	};
+	// Landed with no lifetime: the sprite gets a random one to die over, and the fade waits as long.
+	CGib* landed = make(0.0f);
+	EHANDLE sprite = landed->m_hSprite.Get();
+	ASSERT_NE(sprite.Get(), nullptr);
+	landed->WaitTillLand();
+	EXPECT_GE(landed->m_flLifetime, 1.0f);
+	EXPECT_LE(landed->m_flLifetime, 3.0f);
+	RunFor(landed->m_flLifetime + 0.5f);
+	EXPECT_EQ(sprite.Get(), nullptr) << "burnt out with its gib's lifetime";
+
+	// A gib that dies takes its sprite at once.
+	CGib* dying = make(25.0f);
+	EHANDLE second = dying->m_hSprite.Get();
+	dying->DieThink();
+	RunTicks(2);
+	EXPECT_EQ(second.Get(), nullptr);
+}
+
 TEST_F(RagdollTest, ALaunchedRagdollHitsTenTimesHarderOnce)
 {
 	RunTicks(2);
@@ -1028,6 +1058,8 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 		places[i] = PiecePosition(saved, i);
 		motions[i] = PieceVelocity(saved, i);
 	}
+	saved->OnPhysGunPickup(nullptr, 0);
+	const Vector boxMins = saved->CollisionProp()->OBBMins(), boxMaxs = saved->CollisionProp()->OBBMaxs();
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().SaveGame("ragdoll_roundtrip")) << TestHost().LastError();
@@ -1050,6 +1082,22 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	}
 	EXPECT_EQ(restored->Ragdoll().list[0].parentIndex, -1);
 	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);
+	EXPECT_TRUE(restored->m_bHasBeenPhysgunned);
+	ExpectNear(restored->CollisionProp()->OBBMins(), boxMins, 0.05f, "its pieces' boxes came back with it");
+	ExpectNear(restored->CollisionProp()->OBBMaxs(), boxMaxs, 0.05f, "its pieces' boxes came back with it");
+}
+
+TEST_F(RagdollTest, ABreakPieceRagdollIsBoundedByItsHitboxesUntilItsFirstUpdate)
+{
+	CBaseEntity* owner = CreateEntityByName("test_ragdoll_body");
+	owner->SetAbsOrigin(Vector(0, 0, 100));
+	CBaseEntity* piece = SpawnRagdollFromModelName(owner, kFourPieces, Vector(0, 0, 100), vec3_angle, 1);
+	ASSERT_NE(piece, nullptr);
+	EXPECT_EQ(piece->CollisionProp()->GetSurroundType(), SURROUND_HITBOXES);
+	EXPECT_EQ(piece->GetMoveParent(), nullptr) << "the owner only held it while its bones were taken";
+	EXPECT_EQ(piece->GetCollisionGroup(), 1);
+	piece->VPhysicsUpdate(piece->VPhysicsGetObject());
+	EXPECT_EQ(piece->CollisionProp()->GetSurroundType(), SURROUND_OBB_NO_PHYSICS);
 }
 
 TEST_F(RagdollTest, AGibThrownByThePlayerCreditsHimWithWhatItHits)
@@ -1133,6 +1181,22 @@ TEST_F(RagdollTest, AThrownSpearPinsTheNPCItStrikesUntilItIsPickedUpAgain)
 	ASSERT_NE(pinned, nullptr);
 	EXPECT_TRUE(pinned->IsAttached());
 	EXPECT_TRUE(spear->m_spawnflags & 0x800);
+
+	// Saved and restored, the ragdoll is still pinned by its constraint.
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("pinned_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("pinned_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	spear = dynamic_cast<CPhysicsProp*>(gEntList.FindEntityByName(nullptr, "spear"));
+	ASSERT_NE(spear, nullptr);
+	player = static_cast<CBasePlayer*>(gEntList.FindEntityByClassname(nullptr, "player"));
+	pinned = nullptr;
+	for (CBaseEntity* child = spear->FirstMoveChild(); child && !pinned; child = child->NextMovePeer())
+		pinned = dynamic_cast<CRagdollPropAttached*>(child);
+	ASSERT_NE(pinned, nullptr);
+	EXPECT_TRUE(pinned->IsAttached()) << "its constraint came back with it";
 
 	// Picked up again, the spear lets the ragdoll fall off.
 	spear->OnPhysGunPickup(player, 0);

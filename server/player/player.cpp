@@ -42,16 +42,6 @@ SendPropInt(SEND_MEMBER(deadflag), 1, PROPF_UNSIGNED), SEND_TABLE_END()
 
 // --- the player's tables ---------------------------------------------------------------------
 
-namespace
-{
-// Only the low nine flag bits mean anything to a client.
-void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, PropValue* out, int,
-											   int)
-{
-	out->m_Int = *static_cast<const int*>(data) & 0x1FF;
-}
-} // namespace
-
 SEND_TABLE_BEGIN(CBasePlayer, DT_LocalPlayerExclusive)
 SendPropDataTable("m_Local", static_cast<int>(offsetof(CBasePlayer, m_Local)), &REFERENCE_SEND_TABLE(DT_Local)),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 8, 0, -32.0f, 32.0f),

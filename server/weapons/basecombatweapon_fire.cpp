@@ -274,8 +274,9 @@ void CBaseCombatWeapon::PrimaryAttack()
 	SendWeaponAnim(GetPrimaryAttackActivity());
 	player->SetAnimation(PLAYER_ATTACK1);
 
-	// As many shots as refire intervals have passed since the last one, but never more
-	// than the ammunition can fire, and one when adding the rate no longer moves the time.
+	// As many shots as refire intervals have passed since the last one; the next attack
+	// time moves past now even when the ammunition then fires fewer. A rate that cannot
+	// bring the time past now (none, negative, or too small to move it) counts one shot.
 	const float now = Now();
 	const int available = UsesClipsForAmmo1() ? m_iClip1 : player->GetAmmoCount(m_iPrimaryAmmoType);
 	int shots = 0;
@@ -287,8 +288,7 @@ void CBaseCombatWeapon::PrimaryAttack()
 			const float before = m_flNextPrimaryAttack;
 			m_flNextPrimaryAttack += rate;
 			++shots;
-			if (rate == 0.0f || m_flNextPrimaryAttack > now || m_flNextPrimaryAttack == before ||
-				shots >= available)
+			if (!(rate > 0.0f) || m_flNextPrimaryAttack > now || m_flNextPrimaryAttack == before)
 				break;
 		}
 	}
@@ -313,7 +313,7 @@ void CBaseCombatWeapon::FirePlayerBullets(CBasePlayer* player, int shots, float 
 	info.m_iShots = shots;
 	info.m_vecSrc = player->Weapon_ShootPosition();
 	info.m_vecDirShooting = player->GetAutoaimVector(autoaimCone);
-	info.m_vecSpread = GetBulletSpreadForProficiency(player->GetCurrentWeaponProficiency());
+	info.m_vecSpread = player->GetAttackSpread(this, nullptr);
 	info.m_flDistance = kMaxBulletRange;
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_iTracerFreq = 2;
@@ -375,9 +375,15 @@ void CBaseCombatWeapon::StopWeaponSound(int soundType)
 	if (!name[0])
 		return;
 	if (CBaseCombatCharacter* owner = GetOwner())
+	{
 		owner->StopSound(name);
-	else
-		StopSound(name);
+		return;
+	}
+	// A sound only the owner hears was never played without one.
+	SoundScriptParameters params;
+	if (GetParametersForSound(name, params, nullptr) && params.play_to_owner_only)
+		return;
+	StopSound(name);
 }
 
 void CBaseCombatWeapon::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)

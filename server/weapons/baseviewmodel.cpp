@@ -12,6 +12,9 @@
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
+#include "server/entry/krtv_director.h"
+#include "server/entry/util.h"
+#include "platform/engine/krtv.h"
 #include "server/player/player.h"
 
 QV_ENTITY_FACTORY(viewmodel, CBaseViewModel);
@@ -53,11 +56,26 @@ void CBaseViewModel::Spawn()
 	SetSolid(SHAPE_NONE);
 }
 
-CBasePlayer* CBaseViewModel::GetOwnerPlayer() const
-{
-	CBaseEntity* owner = m_hOwner.Get();
-	return owner && owner->IsPlayer() ? static_cast<CBasePlayer*>(owner) : nullptr;
-}
+DATA_PRED_BEGIN(CBaseViewModel)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nModelIndex)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nSkin)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nBody)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nSequence)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nViewModelIndex)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flPlaybackRate)
+DATA_PRED_FIELD(FIELD_INTEGER, m_fEffects)
+DATA_PRED_FIELD(FIELD_INTEGER, m_nAnimationParity)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hWeapon)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flAnimTime)
+DATA_PRED_FIELD(FIELD_EHANDLE, m_hOwner)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flTimeWeaponIdle)
+DATA_PRED_FIELD(FIELD_INTEGER, m_Activity)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flCycle)
+DATA_PRED_END()
+
+CBasePlayer* CBaseViewModel::GetOwnerPlayer() const { return m_hOwner.Get(); }
+
+CBaseEntity* CBaseViewModel::GetWeapon() const { return m_hWeapon.Get(); }
 
 void CBaseViewModel::SetOwner(CBasePlayer* player) { m_hOwner = player; }
 
@@ -77,26 +95,35 @@ void CBaseViewModel::PlaySequence(int sequence)
 		NetworkStateChanged();
 	}
 	m_nAnimationParity = (m_nAnimationParity + 1) % 8;
+	NetworkStateChanged();
+	if (CBaseCombatWeapon* weapon = m_hWeapon.Get())
+		weapon->TrueQueryTwo();
 	SetCycle(0.0f);
 	ResetSequenceInfo();
 }
 
 void CBaseViewModel::SetWeaponModel(const char* modelName, CBaseCombatWeapon* weapon)
 {
-	m_hWeapon = weapon;
+	if (m_hWeapon.Get() != weapon)
+	{
+		m_hWeapon = weapon;
+		NetworkStateChanged();
+	}
 	if (modelName && !modelName[0])
 		modelName = nullptr;
 	if (modelName == m_sVMName)
 		return;
 	m_sVMName = modelName;
 	if (modelName)
-	{
 		SetModel(modelName);
-		return;
+	else
+	{
+		// No model: the precache table's empty first slot (an empty name is no precached model).
+		SetModelIndex(0);
+		m_ModelName = STRING_NONE;
 	}
-	// No model: the precache table's empty first slot (an empty name is no precached model).
-	SetModelIndex(0);
-	m_ModelName = STRING_NONE;
+	if (weapon)
+		weapon->TrueQueryTwo();
 }
 
 void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& referenceAngles)
@@ -116,11 +143,7 @@ void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& 
 	}
 	Vector forwardRef, rightRef, upRef;
 	AnglesToVectors(referenceAngles, &forwardRef, &rightRef, &upRef);
-	float pitch = referenceAngles.x;
-	if (pitch > 180.0f)
-		pitch -= 360.0f;
-	else if (pitch < -180.0f)
-		pitch += 360.0f;
+	const float pitch = AngleNormalize(referenceAngles.x);
 	origin = origin + forwardRef * (pitch * -0.035f) + rightRef * (pitch * -0.03f) + upRef * (pitch * -0.02f);
 }
 
@@ -134,16 +157,22 @@ int CBaseViewModel::UpdateTransmitState()
 
 int CBaseViewModel::ShouldTransmit(const TransmitCheck* info)
 {
-	if (IsEffectActive(EFFECTF_NODRAW))
-		return FL_EDICT_DONTSEND;
 	CBasePlayer* owner = GetOwnerPlayer();
 	CBaseEntity* recipient = info ? CBaseEntity::FromEdict(info->m_pClientEnt) : nullptr;
 	if (owner && recipient == owner)
 		return FL_EDICT_ALWAYS;
-	if (!recipient || !recipient->IsPlayer())
+	CBasePlayer* viewer = ToBasePlayer(recipient);
+	if (!viewer)
 		return FL_EDICT_DONTSEND;
-	// No broadcast relay client exists in this game: a spectator is an ordinary player.
-	CBasePlayer* viewer = static_cast<CBasePlayer*>(recipient);
+	// The relay sees through the eyes of whoever its director is watching.
+	if (viewer->pl.relay)
+	{
+		IKRTVDirector* director = KRTVDirector();
+		const int watched = director ? director->GetViewEntity() : 0;
+		viewer = watched > 0 ? ToBasePlayer(UTIL_PlayerByIndex(watched)) : nullptr;
+		if (!viewer)
+			return FL_EDICT_DONTSEND;
+	}
 	if (owner && viewer->GetObserverMode() == OBSERVE_IN_EYE && viewer->GetObserverTarget() == owner)
 		return FL_EDICT_ALWAYS;
 	return FL_EDICT_DONTSEND;

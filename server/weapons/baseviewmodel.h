@@ -33,23 +33,29 @@ public:
 	// The client places the model; the server has nothing to do.
 	virtual void UpdateViewPosition(CBasePlayer*, const Vector&, const QAngle&) {}
 	virtual CBasePlayer* GetOwnerPlayer() const;
-	virtual CBaseEntity* GetWeapon() const { return m_hWeapon.Get(); }
+	virtual CBaseEntity* GetWeapon() const;
 
 	void SetOwner(CBasePlayer* player);
 	void SetIndex(int index);
 	int ViewModelIndex() const { return m_nViewModelIndex; }
 	int AnimationParity() const { return m_nAnimationParity; }
 
+	// The fields a client predicting the view model keeps.
+	datadesc_t* GetPredictionDescMap() override;
+
 	int32_t m_nViewModelIndex = 0;
-	EHANDLE m_hOwner;
+	CHandle<CBasePlayer> m_hOwner;
 	float m_flTimeWeaponIdle = 0.0f;
 	int32_t m_Activity = 0;
 	int32_t m_nAnimationParity = 0;
-	Vector m_vecLastFacing;
-	EHANDLE m_hWeapon;
-	CUtlVector<EHANDLE> m_hScreens;
 
 private:
+	// The model name last set, compared by address; the weapon's animation prefix.
 	const char* m_sVMName = nullptr;
 	const char* m_sAnimationPrefix = nullptr;
+
+public:
+	Vector m_vecLastFacing;
+	CHandle<CBaseCombatWeapon> m_hWeapon;
+	CUtlVector<EHANDLE> m_hScreens;
 };

@@ -190,6 +190,60 @@ TEST_F(WeaponsTest, WorldLifeDropLockAndDissolving)
 	EXPECT_FALSE(other->IsLocked(other));
 }
 
+TEST_F(WeaponsTest, TheConstraintIsSavedByThePhysicsSaveSystemAfterTheLocker)
+{
+	CTestGun* gun = Spawn();
+	const datadesc_t* map = gun->GetDataDescMap();
+	while (map && strcmp(map->dataClassName, "CBaseCombatWeapon") != 0)
+		map = map->baseMap;
+	ASSERT_NE(map, nullptr);
+	int locker = -1, constraint = -1;
+	for (int i = 0; i < map->dataNumFields; ++i)
+	{
+		const fielddesc_t& field = map->dataDesc[i];
+		if (!field.fieldName)
+			continue;
+		if (strcmp(field.fieldName, "m_hLocker") == 0)
+			locker = i;
+		if (strcmp(field.fieldName, "m_pConstraint") == 0)
+		{
+			constraint = i;
+			EXPECT_EQ(field.fieldType, FIELD_CUSTOM);
+			EXPECT_TRUE(field.flags & FDESC_SAVE);
+			EXPECT_NE(field.pSaveRestoreOps, nullptr);
+		}
+	}
+	ASSERT_GE(locker, 0);
+	EXPECT_EQ(constraint, locker + 1);
+}
+
+TEST_F(WeaponsTest, ThePredictionDescriptionListsTheNetworkedFieldsFirst)
+{
+	CTestGun* gun = Held(0);
+	const datadesc_t* map = gun->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBaseCombatWeapon");
+	ASSERT_NE(map->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->dataClassName, "CBaseEntity");
+	std::vector<std::string> names;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		names.push_back(map->dataDesc[i].fieldName);
+	const std::vector<std::string> expected = {
+		"m_nNextThinkTick", "m_hOwner", "m_iState", "m_iViewModelIndex", "m_iWorldModelIndex",
+		"m_flNextPrimaryAttack", "m_flNextSecondaryAttack", "m_flTimeWeaponIdle", "m_iPrimaryAmmoType",
+		"m_iSecondaryAmmoType", "m_iClip1", "m_iClip2", "m_nViewModelIndex", "m_flTimeWeaponIdle", "m_bInReload",
+		"m_bFireOnEmpty", "m_flNextEmptySoundTime", "m_Activity", "m_fFireDuration", "m_iszName",
+		"m_bFiresUnderwater", "m_fMinRange1", "m_fMinRange2", "m_fMaxRange1", "m_fMaxRange2", "m_bReloadsSingly",
+		"m_bRemoveable", "m_iPrimaryAmmoCount", "m_iSecondaryAmmoCount"};
+	EXPECT_EQ(names, expected);
+	// Each entry reads the field it names.
+	gun->m_iClip1 = 7;
+	const fielddesc_t& clip = map->dataDesc[10];
+	EXPECT_EQ(*reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(static_cast<CBaseCombatWeapon*>(gun)) +
+												clip.fieldOffset),
+			  7);
+}
+
 TEST_F(WeaponsTest, LocalDataReachesTheOwningPlayerAloneWithClipsPlusOne)
 {
 	CTestGun* gun = Held(0);
@@ -247,6 +301,7 @@ TEST_F(WeaponsTest, HeldAttackFiresOncePerIntervalAndAFreshPressAtOnce)
 		gun->m_flNextPrimaryAttack = Now() - 0.35f;
 		Frame(gun, BUTTON_ATTACK, row.fresh);
 		EXPECT_EQ(gun->m_iClip1, row.clip - row.shots) << row.clip << (row.fresh ? " fresh" : " held");
+		EXPECT_GT(gun->m_flNextPrimaryAttack, Now()) << "the next attack waits, also when the clip ran short";
 	}
 }
 
@@ -321,6 +376,15 @@ TEST_F(WeaponsTest, ReloadMovesWhatTheClipLacks)
 		UTIL_Remove(gun);
 		RunTicks(1);
 	}
+
+	// Round by round is for a player's gun; any other finishes its reload whole.
+	CTestGun* loose = Spawn();
+	loose->m_bReloadsSingly = true;
+	loose->m_bInReload = true;
+	loose->m_flNextPrimaryAttack = Now();
+	loose->CheckReload();
+	EXPECT_FALSE(loose->m_bInReload);
+	EXPECT_FLOAT_EQ(loose->m_flNextSecondaryAttack, Now());
 }
 
 TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
@@ -393,8 +457,37 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	spectator->SetObserverTarget(player);
 	spectator->m_iObserverMode = OBSERVE_IN_EYE;
 	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_ALWAYS);
+	// The relay's client looks through the eyes of whom its director watches: nobody here.
+	spectator->PlayerData()->relay = true;
+	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_DONTSEND);
+	spectator->PlayerData()->relay = false;
 	viewModel->AddEffects(EFFECTF_NODRAW);
-	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
+	EXPECT_TRUE(viewModel->edict()->m_fStateFlags & FL_EDICT_DONTSEND) << "not even to its owner";
+	viewModel->RemoveEffects(EFFECTF_NODRAW);
+	EXPECT_FALSE(viewModel->edict()->m_fStateFlags & FL_EDICT_DONTSEND);
+}
+
+TEST_F(WeaponsTest, TheViewModelPredictsItsAnimationAndMarksEveryRestart)
+{
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const datadesc_t* map = viewModel->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBaseViewModel");
+	std::vector<std::string> names;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		names.push_back(map->dataDesc[i].fieldName);
+	EXPECT_EQ(names, (std::vector<std::string>{"m_nModelIndex", "m_nSkin", "m_nBody", "m_nSequence",
+											   "m_nViewModelIndex", "m_flPlaybackRate", "m_fEffects",
+											   "m_nAnimationParity", "m_hWeapon", "m_flAnimTime", "m_hOwner",
+											   "m_flTimeWeaponIdle", "m_Activity", "m_flCycle"}));
+
+	// The same sequence again, from its start: only the parity changes, and the client must hear of it.
+	viewModel->PlaySequence(viewModel->GetSequence());
+	RunTicks(1);
+	viewModel->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	viewModel->PlaySequence(viewModel->GetSequence());
+	EXPECT_TRUE(viewModel->edict()->m_fStateFlags & FL_EDICT_CHANGED);
 }
 
 TEST_F(WeaponsTest, ViewLagSwaysBehindATurnAndRestartsAfterAJump)

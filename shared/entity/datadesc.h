@@ -283,6 +283,35 @@ struct CDataDescInitialiser
 	 0,                                                                                                                \
 	 0.0f},
 
+// A class's prediction description: the fields a predicting client keeps,
+// outside the class's own data description and chained to its base's.
+//   DATA_PRED_BEGIN(CMyEntity) DATA_PRED_FIELD(FIELD_FLOAT, m_flValue) DATA_PRED_END()
+#define DATA_PRED_BEGIN(className)                                                                                     \
+	datadesc_t* className::GetPredictionDescMap()                                                                      \
+	{                                                                                                                  \
+		typedef className classNameTypedef;                                                                            \
+		static const char* const predName = #className;                                                                \
+		_Pragma("GCC diagnostic push")                                                                                 \
+			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static fielddesc_t predDesc[] = {
+
+#define DATA_PRED_FIELD(fieldtype, name)                                                                               \
+	{fieldtype, #name, QV_FIELD_OFFSET(name), 0, 1, 0, nullptr, nullptr, nullptr, nullptr, QV_FIELD_BYTES(name),       \
+	 nullptr,   0,     0.0f},
+
+#define DATA_PRED_END()                                                                                                \
+	}                                                                                                                  \
+	;                                                                                                                  \
+	_Pragma("GCC diagnostic pop") static datadesc_t predMap = {                                                        \
+		predDesc,                                                                                                      \
+		static_cast<int32_t>(sizeof(predDesc) / sizeof(predDesc[0])),                                                  \
+		predName,                                                                                                      \
+		BaseClass::GetPredictionDescMap(),                                                                             \
+		0,                                                                                                             \
+		0,                                                                                                             \
+		0};                                                                                                            \
+	return &predMap;                                                                                                   \
+	}
+
 // Function-table entries let saved games store callbacks by name.
 #define DATA_FUNCTION_RAW(function, func_type)                                                                         \
 	{FIELD_VOID, #function, 0,                                                                                         \

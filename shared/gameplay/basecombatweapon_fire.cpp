@@ -171,16 +171,14 @@ void CSharedCombatWeapon::CheckReload()
 	const float now = WeaponCurTime();
 	if (!m_bInReload || m_flNextPrimaryAttack > now)
 		return;
-	if (!m_bReloadsSingly)
+	CSharedWeaponPlayer* player = GetPlayerOwner();
+	if (!m_bReloadsSingly || !player)
 	{
 		FinishReload();
 		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
 		m_bInReload = false;
 		return;
 	}
-	CSharedWeaponPlayer* player = GetPlayerOwner();
-	if (!player)
-		return;
 	if ((player->m_nButtons & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_iClip1 > 0)
 	{
 		m_bInReload = false;

@@ -84,7 +84,8 @@ public:
 		if (!strcasecmp(key, "model") || !strcasecmp(key, "ragdoll"))
 		{
 			SetModelName(piece, value);
-			piece.isRagdoll = !strcasecmp(key, "ragdoll");
+			if (!strcasecmp(key, "ragdoll"))
+				piece.isRagdoll = true;
 		}
 		else if (!strcasecmp(key, "offset"))
 		{

@@ -54,12 +54,18 @@ public:
 	bool IsGravityEnabled() const override { return m_gravity; }
 	bool IsMotionEnabled() const override { return m_motion; }
 	bool IsHinged() const override;
+	// The host's shadows always reach their targets by simulated velocities; the switch is kept as asked.
+	void SetShadowPhysicallyControlled(bool physical) override { m_shadowPhysical = physical; }
+	bool IsShadowPhysicallyControlled() const override { return m_shadowPhysical; }
 	void BecomeHinged(int localAxis) override { m_hingedAxis = localAxis >= 0 && localAxis < 3 ? localAxis : -1; }
 	void RemoveHinged() override { m_hingedAxis = -1; }
 	int HingedAxis() const { return m_hingedAxis; }
+	float LinearDragCoefficient() const { return m_dragCoefficient; }
+	float AngularDragCoefficient() const { return m_angularDragCoefficient; }
 	void EnableCollisions(bool enable) override { m_collisions = enable; }
 	void EnableGravity(bool enable) override { m_gravity = enable; }
 	void EnableDrag(bool enable) override { m_drag = enable; }
+	void SetDragCoefficient(const float* linear, const float* angular) override;
 	void EnableMotion(bool enable) override;
 	void SetGameData(void* gameData) override { m_gameData = gameData; }
 	void* GetGameData() const override { return m_gameData; }
@@ -157,6 +163,7 @@ private:
 	bool m_collisions = true;
 	bool m_motion = true;
 	int m_hingedAxis = -1; // the own axis the object is hinged about, -1 none
+	bool m_shadowPhysical = false;
 	bool m_fluid = false;
 	bool m_trigger = false;
 	bool m_hasShadow = false;
@@ -182,6 +189,7 @@ private:
 	Vector m_inertia;
 	float m_damping = 0.0f, m_rotDamping = 0.0f;
 	float m_dragCoefficient = 1.0f;
+	float m_angularDragCoefficient = 1.0f;
 	bool m_gravity = true;
 	bool m_drag = false;
 	uint16_t m_gameFlags = 0, m_gameIndex = 0, m_callbackFlags = 0;

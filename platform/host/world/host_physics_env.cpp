@@ -110,6 +110,7 @@ CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, con
 	m_rotDamping = std::isfinite(p.rotdamping) && p.rotdamping > 0.0f ? p.rotdamping : 0.0f;
 	m_collisions = p.enableCollisions;
 	m_dragCoefficient = std::isfinite(p.dragCoefficient) && p.dragCoefficient > 0.0f ? p.dragCoefficient : 0.0f;
+	m_angularDragCoefficient = m_dragCoefficient;
 	m_gameData = p.pGameData;
 	m_name = p.pName ? p.pName : "";
 	if (isStatic)
@@ -124,11 +125,19 @@ float CHostPhysicsObject::CalculateLinearDrag(const Vector& unitDirection) const
 	return area * m_dragCoefficient * kDragScale;
 }
 
+void CHostPhysicsObject::SetDragCoefficient(const float* linear, const float* angular)
+{
+	if (linear && std::isfinite(*linear))
+		m_dragCoefficient = std::max(*linear, 0.0f);
+	if (angular && std::isfinite(*angular))
+		m_angularDragCoefficient = std::max(*angular, 0.0f);
+}
+
 float CHostPhysicsObject::CalculateAngularDrag(const Vector& axis) const
 {
 	Vector size = m_collide ? m_collide->maxs - m_collide->mins : Vector(2, 2, 2) * m_radius;
 	float turning = axis.Length() > 0.0f ? 1.0f : 0.0f;
-	return turning * (size.x * size.y + size.y * size.z + size.x * size.z) * m_dragCoefficient * kDragScale;
+	return turning * (size.x * size.y + size.y * size.z + size.x * size.z) * m_angularDragCoefficient * kDragScale;
 }
 
 bool CHostPhysicsObject::Reject(const char* what, const Vector& v) const
