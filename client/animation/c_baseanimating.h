@@ -233,6 +233,8 @@ public:
 	C_BaseEntity* GetRagdollShown() const;
 	// Whether the corpse joins the ragdolls that fade when there are too many.
 	virtual bool ShouldFadeCorpse() const { return false; }
+	// While its ragdoll is active the entity is filed with the bodies shots and blasts push.
+	int GetPartitionCategory() override { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;
