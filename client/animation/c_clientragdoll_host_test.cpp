@@ -15,6 +15,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
+#include "client/effects/c_entity_dissolve.h"
 #include "client/effects/c_fire_smoke.h"
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -464,6 +465,32 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 
 namespace
 {
+TEST_F(ClientRagdollEntity, ADissolvingBodyHandsItsDissolveToTheRagdoll)
+{
+	// The sprite is one of the game's resources, precached with every level.
+	ClientTestHost().Engine().PrecacheModel("sprites/blueglow1.vmt", true);
+	CDyingBody* body = Body(kBody);
+	auto* old = new C_EntityDissolve;
+	ASSERT_TRUE(old->InitializeAsClientEntity(nullptr));
+	m_handles.push_back(old->GetRefEHandle());
+	old->m_flStartTime = 3.5f;
+	old->m_nRenderMode = 5;
+	body->m_hEffectEntity = old->GetRefEHandle();
+
+	auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true));
+	ASSERT_NE(ragdoll, nullptr);
+	auto* dissolve = dynamic_cast<C_EntityDissolve*>(ClientEntityFromHandle(ragdoll->m_hEffectEntity));
+	ASSERT_NE(dissolve, nullptr);
+	m_handles.push_back(dissolve->GetRefEHandle());
+	EXPECT_EQ(dissolve->GetModelIndex(), modelinfo->GetModelIndex("sprites/blueglow1.vmt"));
+	EXPECT_NE(dissolve->GetModelIndex(), -1);
+	EXPECT_FLOAT_EQ(dissolve->m_flStartTime, 3.5f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flEffectTime, 3.5f);
+	EXPECT_EQ(dissolve->m_nRenderMode, 5);
+	EXPECT_TRUE(ragdoll->GetFlags() & FL_DISSOLVING);
+	EXPECT_EQ(old->GetRenderColor().a, 0) << "the body's own dissolve is hidden";
+}
+
 TEST_F(ClientRagdollEntity, ASavedRagdollWhoseIndicesDoNotFitIsDroppedAndReleased)
 {
 	struct Case

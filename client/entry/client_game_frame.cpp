@@ -16,6 +16,7 @@
 #include "client/entry/interpolatedvar.h"
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"
+#include "client/panex/animationcontroller.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"
@@ -233,7 +234,8 @@ void CKRClient::HudUpdate(bool active)
 	IGameSystem::UpdateAllSystems(frameTime);
 	AllowBoneAccess(false, false);
 
-	// The global panel animations advance to the engine's time in Panex_PreRender, once a frame.
+	if (engine)
+		panex::GetGlobalAnimationController()->Advance(engine->Time());
 	C_BaseTempEntity::PruneDynamicList();
 }
 

@@ -4,6 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/clientscoreboarddialog.h"
 #include "client/hud/hud.h"
@@ -326,8 +327,7 @@ void CBaseViewport::OnThink()
 			m_pActivePanel = nullptr;
 	}
 	m_pAnimController->SetReloadBeforeEachEvent(hud_autoreloadscript.GetBool());
-	if (engine)
-		m_pAnimController->Advance(engine->Time());
+	m_pAnimController->Advance(ClientCurTime());
 	for (IViewPortPanel* panel : m_Panels)
 		if (panel->NeedsUpdate() && panel->IsVisible())
 			panel->Update();

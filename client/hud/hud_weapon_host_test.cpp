@@ -15,6 +15,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/c_prop_vehicle_seats.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_ammo.h"
 #include "client/hud/hud_crosshair.h"
@@ -313,7 +314,16 @@ TEST_F(WeaponHudTest, TheVehicleHudWaitsForTheEnterAndExitAnimations)
 	EXPECT_EQ(vehicle->hudDraws, 1);
 	player->m_Local.m_iHideHUD = HUD_HIDE_VEHICLE_CROSSHAIR;
 	EXPECT_FALSE(vehicleHud->ShouldDraw());
+	player->m_Local.m_iHideHUD = 0;
+
+	// A seat that is no driveable vehicle keeps nothing waiting while its rider climbs in.
+	auto* pod = new C_PropVehiclePrisonerPod;
+	pod->InitializeAsClientEntity(nullptr);
+	pod->m_bEnterAnimOn = true;
+	player->m_hVehicle = pod->GetRefEHandle();
+	EXPECT_TRUE(vehicleHud->ShouldDraw());
 	player->m_hVehicle.Term();
+	pod->Release();
 	vehicle->Release();
 }
 

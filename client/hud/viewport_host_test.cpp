@@ -340,3 +340,15 @@ TEST_F(ViewportTest, TheHudsColoursFollowTheViewportsScheme)
 	EXPECT_EQ(gHUD.m_clrNormal, Color(255, 208, 64, 255));
 }
 } // namespace
+
+// The HUD's animations run on the game's clock, not the engine's own.
+TEST_F(ViewportTest, TheAnimationControllerFollowsTheGamesClock)
+{
+	ClientTestHost().RunTicks(3);
+	const float gameTime = g_engineGlobals->curtime;
+	EXPECT_FLOAT_EQ(viewport->GetAnimationController()->GetCurrentTime(), gameTime);
+	// An engine whose own clock runs apart from the game's (a paused game, a demo).
+	ClientTestHost().EngineClient().m_time = gameTime + 100.0f;
+	viewport->OnThink();
+	EXPECT_FLOAT_EQ(viewport->GetAnimationController()->GetCurrentTime(), gameTime);
+}

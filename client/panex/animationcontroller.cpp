@@ -17,7 +17,7 @@
 #include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
-#include "platform/engine/random.h"
+#include "platform/quenlib/random.h"
 
 namespace panex
 {
@@ -84,8 +84,7 @@ constexpr SymbolId kCodeOwner = UTL_INVAL_SYMBOL;
 float SmoothCurve(float x) { return 3.0f * x * x - 2.0f * x * x * x; }
 
 AnimationController::AnimationController(Panel* parent)
-	: Panel(parent, nullptr), m_bReloadBeforeEachEvent(false), m_flCurrentTime(0.0f), m_ScriptFile(UTL_INVAL_SYMBOL),
-	  m_pRandom(nullptr)
+	: Panel(parent, nullptr), m_bReloadBeforeEachEvent(false), m_flCurrentTime(0.0f), m_ScriptFile(UTL_INVAL_SYMBOL)
 {
 	RegisterPanelClass<AnimationController>();
 	SetVisible(false);
@@ -575,7 +574,7 @@ AnimationController::Value AnimationController::Interpolate(const RunningAnimati
 		pos = (std::cos(pos * 2.0f * animation.parameter * float(M_PI)) + 1.0f) * 0.5f;
 		break;
 	case INTERPOLATOR_FLICKER:
-		pos = m_pRandom && m_pRandom->RandomFloat(0.0f, 1.0f) < animation.parameter ? 1.0f : 0.0f;
+		pos = RandomFloat(0.0f, 1.0f) < animation.parameter ? 1.0f : 0.0f;
 		break;
 	case INTERPOLATOR_SIMPLESPLINE:
 		pos = SmoothCurve(pos);

@@ -6,7 +6,6 @@
 #include "brodel1/containers/utlvector.h"
 #include "client/panex/panel.h"
 
-class IUniformRandomStream;
 
 namespace panex
 {
@@ -70,8 +69,6 @@ public:
 	void AnimateVariable(Panel* panel, const char* variable, Color target, float delay, float duration,
 						 int interpolator = INTERPOLATOR_LINEAR);
 
-	// Flicker's draws; without a stream a flickering variable stays at its start.
-	void SetRandomStream(IUniformRandomStream* random) { m_pRandom = random; }
 
 	float GetCurrentTime() const { return m_flCurrentTime; }
 	int CountEvents() const { return m_Events.Count(); }
@@ -145,7 +142,6 @@ private:
 	CUtlVector<QueuedCommand> m_Queue;
 	SymbolId m_Position, m_Size, m_FgColor, m_BgColor, m_XPos, m_YPos, m_Wide, m_Tall;
 	SymbolId m_ScriptFile;
-	IUniformRandomStream* m_pRandom;
 	ISchemeData* m_pParseScheme = nullptr;
 	int m_iParseWide = 0, m_iParseTall = 0;
 

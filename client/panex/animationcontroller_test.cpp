@@ -10,7 +10,7 @@
 #include "client/panex/animationcontroller.h"
 #include "client/panex/panex_test_env.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/random.h"
+#include "platform/quenlib/random.h"
 #include "platform/host/gui/gui_scheme.h"
 #include "platform/testing/qv_testing.h"
 
@@ -39,16 +39,6 @@ public:
 };
 
 // A stream that answers the values it was given, in turn.
-class ScriptedRandom final : public IUniformRandomStream
-{
-public:
-	void SetSeed(int) override {}
-	float RandomFloat(float, float) override { return draws[next++ % 4]; }
-	int RandomInt(int low, int) override { return low; }
-	float draws[4] = {0.1f, 0.9f, 0.2f, 0.8f};
-	int next = 0;
-};
-
 const char* const kAnimScheme = R"(Scheme
 {
 	BaseSettings { "Anim.Red" "200 10 20 255" }
@@ -132,19 +122,27 @@ TEST_F(AnimationTest, CurvesAtAQuarterOfTheWay)
 	}
 }
 
+// A viewport's controller flickers as the global one does, from the process's
+// random stream: one draw per update.
 TEST_F(AnimationTest, FlickerDrawsFromTheHostStream)
 {
-	ScriptedRandom random;
-	controller->SetRandomStream(&random);
+	RandomSeed(171);
+	std::string expected;
+	for (int step = 0; step < 8; ++step)
+		expected += RandomFloat(0.0f, 1.0f) < 0.5f ? "1" : "0";
+	ASSERT_NE(expected.find('0'), std::string::npos);
+	ASSERT_NE(expected.find('1'), std::string::npos);
+
 	Load("event Go { animate Gauge level 100 Flicker 0.5 0 10 }");
 	controller->RunEvent("Go");
+	RandomSeed(171);
 	std::string seen;
-	for (int step = 0; step < 4; ++step)
+	for (int step = 0; step < 8; ++step)
 	{
 		At(1 + step);
 		seen += gauge->m_flLevel == 100.0f ? "1" : gauge->m_flLevel == 0.0f ? "0" : "?";
 	}
-	EXPECT_EQ(seen, "1010");
+	EXPECT_EQ(seen, expected);
 }
 
 TEST_F(AnimationTest, ZeroDurationSetsTheEndValueInOneUpdateAndEnds)

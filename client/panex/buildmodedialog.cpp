@@ -20,6 +20,7 @@
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/ipanel.h"
+#include "platform/engine/panex/isurface.h"
 #include "platform/engine/panex/isystem.h"
 
 namespace panex
@@ -357,6 +358,7 @@ void BuildModeDialog::OnApplyDataToControls()
 		m_pApplyButton->SetEnabled(false);
 		return;
 	}
+	GetLocalize()->SetFileSystem(GetFileSystem());
 	KeyValues* settings = SnapshotRows();
 	m_pCurrentPanel->ApplySettings(settings);
 	settings->deleteThis();
@@ -482,8 +484,11 @@ void BuildModeDialog::OnCommand(const char* command)
 	else if (strcasecmp(command, "DeletePanel") == 0)
 		OnDeletePanel();
 	else if (strcasecmp(command, "RevertToSaved") == 0)
+	{
+		GetSurface()->ReleasePanel(GetPanelHandle());
 		// Deletes this dialog and opens a fresh one: nothing of it may be touched after.
 		m_pBuildGroup->ReloadControlSettings();
+	}
 	else if (strcasecmp(command, "ShowHelp") == 0)
 		ShowModalMessage("Build Mode Help", kHelpText);
 	else

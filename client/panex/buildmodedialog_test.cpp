@@ -14,6 +14,7 @@
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanel.h"
 #include "platform/engine/panex/isurface.h"
+#include "platform/host/gui/gui_localize.h"
 #include "platform/testing/qv_testing.h"
 
 using namespace panex;
@@ -151,6 +152,7 @@ TEST_F(BuildModeDialogTest, ApplyingANameTakenInAnotherCaseIsRefused)
 	EXPECT_EQ(GetInput()->GetAppModalSurface(), box->GetPanelHandle());
 	EXPECT_EQ("Greeting", editor->GetRowText(0)) << "the rows show the control again";
 	EXPECT_EQ(20, Bounds(sample->FindChildByName("Greeting"))[0]) << "nothing applied";
+	EXPECT_EQ(nullptr, env.gui.Localize().FileSystem());
 	delete box;
 
 	// A free name applies with the rest of the rows.
@@ -160,6 +162,8 @@ TEST_F(BuildModeDialogTest, ApplyingANameTakenInAnotherCaseIsRefused)
 	Panel* renamed = sample->FindChildByName("Welcome");
 	ASSERT_NE(nullptr, renamed);
 	EXPECT_EQ(99, Bounds(renamed)[0]);
+	EXPECT_EQ(GetFileSystem(), env.gui.Localize().FileSystem()) << "an apply hands the localisation the files";
+	env.gui.Localize().SetFileSystem(nullptr);
 }
 
 TEST_F(BuildModeDialogTest, TwoPastesGiveTwoGeneratedNames)

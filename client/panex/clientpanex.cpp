@@ -115,9 +115,6 @@ void Panex_PreRender()
 	QV_PROFILE_BUDGET("Panex_PreRender", QV_BUDGET_OTHER);
 	if (!engine)
 		return;
-	panex::AnimationController* animations = panex::GetGlobalAnimationController();
-	animations->SetRandomStream(enginerandom);
-	animations->Advance(engine->Time());
 	bool demo = engine->IsPlayingDemo();
 	loadingdisc->SetLoadingVisible(engine->IsDrawingLoadingImage() && !demo);
 	loadingdisc->SetPausedVisible(engine->IsPaused() && !engine->IsTakingScreenshot() && !demo);

@@ -1,6 +1,6 @@
 // The toolkit in the client's life, with the client linked into the test
 // under the host: the permanent panels, the loading indicator, the cursor and
-// "cl_panelanimation", and the global animations each frame.
+// "cl_panelanimation", and the global animations each HUD update.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,7 +168,7 @@ TEST(ClientGui, PanelAnimationVariablesOfOneClassOrOfAll)
 	EXPECT_NE(one, "");
 }
 
-TEST(ClientGui, ThePreRenderStepAdvancesTheGlobalAnimationsToTheEnginesTime)
+TEST(ClientGui, TheHudUpdateAdvancesTheGlobalAnimationsToTheEnginesTime)
 {
 	CQvHost& host = ClientTestHost();
 	CHostEngineClient& engine = host.EngineClient();
@@ -179,12 +179,15 @@ TEST(ClientGui, ThePreRenderStepAdvancesTheGlobalAnimationsToTheEnginesTime)
 	animations->Advance(start);
 	panel->SetAlpha(0);
 	animations->AnimateVariable(panel, "alpha", 200.0f, 0.0f, 2.0f);
-	Panex_PreRender();
+	host.Client()->HudUpdate(true);
 	engine.m_time = start + 1.0f;
+	// Drawing a frame moves nothing: the loading indicator is all the pre-render step sees to.
 	Panex_PreRender();
+	EXPECT_EQ(panel->GetAlpha(), 0);
+	host.Client()->HudUpdate(true);
 	EXPECT_EQ(panel->GetAlpha(), 100);
 	engine.m_time = start + 2.0f;
-	Panex_PreRender();
+	host.Client()->HudUpdate(true);
 	EXPECT_EQ(panel->GetAlpha(), 200);
 	EXPECT_EQ(animations->CountRunningAnimations(), 0);
 	delete panel;

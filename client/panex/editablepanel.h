@@ -36,9 +36,6 @@ public:
 	void OnSetFocus() override;
 	void OnKeyCodeTyped(KeyCode code) override;
 	void OnRequestFocus(PanelHandle subFocus, PanelHandle defaultPanel) override;
-	// Frames extend it.
-	virtual void OnClose() { SaveUserConfig(); }
-
 	// Loads the layout (from the file unless keyValues is given), then hands the
 	// dialog variables to the children.
 	virtual void LoadControlSettings(const char* resourceName, const char* pathID = nullptr,
@@ -60,15 +57,17 @@ public:
 	virtual const char* GetControlString(const char* controlName, const char* defaultString = "");
 	virtual void SetControlEnabled(const char* controlName, bool state);
 	virtual void SetControlVisible(const char* controlName, bool state);
-	virtual void SetDialogVariable(const char* varName, const char* value);
-	virtual void SetDialogVariable(const char* varName, const char16_t* value);
-	virtual void SetDialogVariable(const char* varName, int value);
 	virtual void SetDialogVariable(const char* varName, float value);
+	virtual void SetDialogVariable(const char* varName, int value);
+	virtual void SetDialogVariable(const char* varName, const char16_t* value);
+	virtual void SetDialogVariable(const char* varName, const char* value);
 	virtual void RegisterControlSettingsFile(const char* resourceName, const char* pathID = nullptr);
 	virtual FocusNavGroup& GetFocusNavGroup() { return m_NavGroup; }
 	virtual void OnDefaultButtonSet(Panel* button);
 	virtual void OnCurrentDefaultButtonSet(Panel* button);
 	virtual void OnFindDefaultButton();
+	// Frames extend it.
+	virtual void OnClose() { SaveUserConfig(); }
 
 	// The "DialogVariables" block, made empty on first use.
 	KeyValues* GetDialogVariables();

@@ -391,10 +391,10 @@ Frame::Frame(Panel* parent, const char* panelName, bool showTaskbarIcon)
 	m_pCaptionGrip = new CaptionGripPanel(this, "frame_caption");
 	m_pCaptionGrip->SetCursor(kSizeCursor);
 
-	m_pMinimizeButton = new FrameButton(this, "frame_minimize", "0");
-	m_pMaximizeButton = new FrameButton(this, "frame_maximize", "1");
-	m_pMinimizeToSysTrayButton = new FrameButton(this, "frame_mintosystray", "o");
-	m_pCloseButton = new FrameButton(this, "frame_close", "r");
+	m_pMinimizeButton = new FrameButton(this, nullptr, "0");
+	m_pMaximizeButton = new FrameButton(this, nullptr, "1");
+	m_pMinimizeToSysTrayButton = new FrameButton(this, nullptr, "o");
+	m_pCloseButton = new FrameButton(this, nullptr, "r");
 	m_pMinimizeButton->SetCommand(new KeyValues("Minimize"));
 	m_pCloseButton->SetCommand(new KeyValues("CloseFrameButtonPressed"));
 	m_pMinimizeToSysTrayButton->SetCommand("MinimizeToSysTray");

@@ -271,6 +271,14 @@ TEST_F(FrameTest, ALayoutNeverShowsOrHidesAFrame)
 	EXPECT_STREQ(saved->GetString("title"), "Hello");
 	EXPECT_EQ(saved->GetInt("settitlebarvisible", 1), 0);
 	saved->deleteThis();
+
+	// The title-bar buttons have no names: a saved layout holds no block for them.
+	KeyValues* layout = new KeyValues("resource/ui/Window.res");
+	frame->GetBuildGroup()->GetSettings(layout);
+	EXPECT_STREQ(frame->GetCloseButton()->GetName(), "");
+	for (KeyValues* block = layout->FirstBlockChild(); block; block = block->NextBlockSibling())
+		EXPECT_STRNE(block->GetString("ControlName"), "FrameButton") << block->GetNameString();
+	layout->deleteThis();
 }
 
 TEST_F(FrameTest, UserConfigurationWithoutAPositionCentres)

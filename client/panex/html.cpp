@@ -107,7 +107,10 @@ void HTML::OpenURL(const char* url, bool forceOnline)
 		snprintf(page, sizeof(page), "%senglish.html", kOfflinePagePrefix);
 	char localPath[260];
 	if (files)
+	{
+		files->MakeLocal(page);
 		files->GetLocalPath(page, localPath, sizeof(localPath));
+	}
 	else
 		snprintf(localPath, sizeof(localPath), "%s", page);
 	char address[260];

@@ -89,7 +89,8 @@ public:
 	virtual int32_t GetUnlocalizedTextSymbol() { return m_nTokenIndex; }
 	virtual void SetFont(HFont font) { m_hFont = font; }
 	virtual HFont GetFont() { return m_hFont; }
-	// The size the text needs: the widest line ('&' markers left out) by the lines.
+	// The size the text needs: the widest line by the lines. A hotkey marker
+	// takes no room; colour codes are measured as they are written.
 	virtual void GetTextSize(int& wide, int& tall);
 
 	// The width lines wrap at; 0 means 5000 pixels.
@@ -127,6 +128,5 @@ private:
 	int32_t m_nHAlign;
 	int32_t m_nVAlign;
 	bool m_bDrawBox;
-	CUtlVector<int> m_LineWidths; // scratch of Paint
 };
 } // namespace panex

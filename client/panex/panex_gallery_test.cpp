@@ -6,7 +6,9 @@
 // game/resource/ui/EditDialog.res, typed and clicked into, drawn twice side by
 // side to build/bin/shots/edit_dialog.png (its drop-down list open, then its
 // cascading menu and a tooltip), and the score list game/resource/ui/ScoreList.res,
-// filled with players by a sort function, drawn to build/bin/shots/lists.png.
+// filled with players by a sort function, drawn to build/bin/shots/lists.png;
+// and one sentence wrapped into columns left, centred and right, with colour
+// codes, a hotkey and the backing box, drawn to build/bin/shots/text_wrap.png.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "client/panex/button.h"
 #include "client/panex/combobox.h"
 #include "client/panex/editablepanel.h"
+#include "client/panex/image.h"
 #include "client/panex/imagelist.h"
 #include "client/panex/imagepanel.h"
 #include "client/panex/label.h"
@@ -439,5 +442,61 @@ TEST(PanexGallery, ScoreListIsDrawnSortedWithItsBarRuleAndBadge)
 	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
 	ExpectPicture(path);
 	delete dialog;
+}
+// A column that paints one text image over its background.
+class TextColumn : public Panel
+{
+public:
+	TextColumn(Panel* parent, const char16_t* text, int alignment, bool box) : Panel(parent, nullptr), m_Text(text)
+	{
+		m_Text.SetHorizontalAlignment(alignment);
+		m_Text.SetDrawBox(box);
+	}
+	void ApplySchemeSettings(ISchemeData* scheme) override
+	{
+		Panel::ApplySchemeSettings(scheme);
+		SetBgColor(Color(44, 48, 58, 255));
+		m_Text.SetFont(scheme->GetFont("Default"));
+		m_Text.SetColor(Color(236, 232, 218, 255));
+	}
+	void PerformLayout() override
+	{
+		Panel::PerformLayout();
+		m_Text.SetPos(8, 8);
+		m_Text.SetSize(GetWide() - 16, GetTall() - 16);
+	}
+	void Paint() override
+	{
+		// The width the text wraps at, for the eye.
+		GetSurface()->SetDrawColor(Color(90, 96, 110, 255));
+		GetSurface()->OutlineRect(8, 8, GetWide() - 8, GetTall() - 8);
+		m_Text.Paint();
+	}
+
+private:
+	TextImage m_Text;
+};
+
+TEST(PanexGallery, WrappedTextIsDrawnLeftCentredAndRight)
+{
+	CPanexTestEnv env(660, 200);
+	LoadSampleFiles(env, "resource/ui/PanelTree.res");
+	const char16_t* text = u"The %yarchive%0 opens at nine; bring form 27B and the &key for cabinet three.";
+	const int alignments[] = {TextImage::kAlignLeft, TextImage::kAlignCenter, TextImage::kAlignRight};
+	std::vector<TextColumn*> columns;
+	for (int i = 0; i < 3; ++i)
+	{
+		TextColumn* column = new TextColumn(nullptr, text, alignments[i], i == 2);
+		column->SetParent(env.Root());
+		column->SetBounds(10 + i * 215, 10, 205, 180);
+		columns.push_back(column);
+	}
+	env.Frame();
+	env.Frame();
+	const std::string path = qv::BinaryDir() + "/bin/shots/text_wrap.png";
+	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
+	ExpectPicture(path);
+	for (TextColumn* column : columns)
+		delete column;
 }
 } // namespace

@@ -142,7 +142,8 @@ void RichText::InsertString(const char16_t* text)
 		if (m_nMaxCharCount > 0 && m_TextStream.Count() > m_nMaxCharCount)
 			DropFront();
 		m_TextStream.AddToTail(*p);
-		m_nRecalculateBreaksIndex = std::min(m_nRecalculateBreaksIndex, m_LineBreaks.Count() - 2);
+		// Appending changes the last line only.
+		m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	}
 	InvalidateLayout();
 	m_bRecalcLineBreaks = true;
@@ -222,6 +223,8 @@ void RichText::SetFont(HFont font)
 {
 	m_hFont = font;
 	InvalidateLayout();
+	// Every line was wrapped for the old font.
+	m_nRecalculateBreaksIndex = 0;
 	m_bRecalcLineBreaks = true;
 	Repaint();
 }
@@ -329,7 +332,6 @@ void RichText::RecalculateLineBreaks()
 	BreakLines(
 		m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, m_nDrawOffsetX, available,
 		[](void* self, char16_t ch) { return static_cast<RichText*>(self)->CharWidth(ch); }, this);
-	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	m_bInvalidVerticalScrollbarSlider = true;
 }
 

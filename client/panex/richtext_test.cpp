@@ -62,6 +62,33 @@ TEST_F(RichTextTest, OverItsLimitTheViewDropsTheOldestHalfFirst)
 	EXPECT_LE(view->GetTextLength(), 2);
 }
 
+// A font change rewraps every line, however the text came in.
+TEST_F(RichTextTest, AFontChangeRewrapsEveryLine)
+{
+	const std::u16string text = u"the quick brown fox jumps over the lazy dog and keeps on running far away";
+	HFont small = GetSchemeManager()->GetSchemeData(GetSchemeManager()->GetDefaultScheme())->GetFont("DefaultSmall");
+	RichText* set = MakeView();
+	RichText* appended = MakeView();
+	set->SetText(text.c_str());
+	appended->InsertString(text.substr(0, 30).c_str());
+	env.Frame();
+	appended->InsertString(text.substr(30).c_str());
+	env.Frame();
+	ASSERT_EQ(set->GetNumLines(), appended->GetNumLines());
+
+	RichText* fresh = MakeView();
+	fresh->SetFont(small);
+	fresh->SetText(text.c_str());
+	env.Frame();
+	for (RichText* view : {set, appended})
+		view->SetFont(small);
+	const int wrappedLarge = set->GetNumLines();
+	env.Frame();
+	EXPECT_LT(fresh->GetNumLines(), wrappedLarge);
+	EXPECT_EQ(fresh->GetNumLines(), set->GetNumLines());
+	EXPECT_EQ(fresh->GetNumLines(), appended->GetNumLines());
+}
+
 TEST_F(RichTextTest, ColourRunsFollowTheTextAndAChangeAtTheEndReplacesAnEmptyRun)
 {
 	RichText* view = MakeView();

@@ -258,6 +258,8 @@ void TextEntry::ApplySchemeSettings(ISchemeData* scheme)
 void TextEntry::SetFont(HFont font)
 {
 	m_hFont = font;
+	// Every line was wrapped for the old font.
+	m_nRecalculateBreaksIndex = 0;
 	InvalidateLayout();
 	Repaint();
 }
@@ -284,6 +286,8 @@ void TextEntry::SetVerticalScrollbar(bool state)
 	}
 	else if (m_pScrollBar)
 		m_pScrollBar->SetVisible(false);
+	// The bar changes the width every line wraps at.
+	m_nRecalculateBreaksIndex = 0;
 	InvalidateLayout();
 }
 
@@ -707,8 +711,7 @@ void TextEntry::RecalculateLineBreaks()
 	BreakLines(
 		m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, kTextIndent, GetWide() - 2 - scrollWide,
 		[](void* self, char16_t ch) { return static_cast<TextEntry*>(self)->CharWidth(ch); }, this);
-	// Until the text changes again, a layout rewraps no more than the last line.
-	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
+	m_bInsertedSinceBreaks = false;
 	LayoutVerticalScrollBarSlider();
 }
 

@@ -215,6 +215,9 @@ private:
 	int32_t m_nDrawWidth;
 	HPanel m_hEditMenu;
 	int32_t m_nRecalculateBreaksIndex;
+	// Characters went in since the lines were last computed: the rewrap starts
+	// at the first line any of them touched.
+	bool m_bInsertedSinceBreaks = false;
 	bool m_bNumericInputOnly;
 	bool m_bAllowNonAsciiCharacters;
 	bool m_bAutoProgressOnHittingCharLimit;

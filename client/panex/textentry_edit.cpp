@@ -61,15 +61,17 @@ void TextEntry::InsertChar(char16_t ch)
 		RequestFocusNext();
 	ScrollRight();
 	m_bDataChanged = true;
-	// Lines are rewrapped from the caret's line on (the last line's start when the
-	// caret ends the text); a change further up since the last layout keeps its start.
+	// Lines are rewrapped from the line before the caret's (the last line's start
+	// when the caret ends the text). The lines are not recomputed between the
+	// characters of a paste, so an earlier character's line stands until they are.
 	int line = m_LineBreaks.Count() - 2;
 	if (m_nCursorPos != m_TextStream.Count())
 	{
 		const int* begin = m_LineBreaks.Base();
 		line = static_cast<int>(std::lower_bound(begin, begin + m_LineBreaks.Count(), m_nCursorPos) - begin) - 1;
 	}
-	m_nRecalculateBreaksIndex = std::min(m_nRecalculateBreaksIndex, line);
+	m_nRecalculateBreaksIndex = m_bInsertedSinceBreaks ? std::min(m_nRecalculateBreaksIndex, line) : line;
+	m_bInsertedSinceBreaks = true;
 	LayoutVerticalScrollBarSlider();
 	ResetCursorBlink();
 	Repaint();
@@ -186,9 +188,6 @@ void TextEntry::Undo()
 {
 	m_TextStream.CopyArray(m_UndoTextStream.Base(), m_UndoTextStream.Count());
 	m_nCursorPos = std::min(m_nUndoCursorPos, m_TextStream.Count());
-	// The restored text is a change the owner hears of, and its lines are wrapped afresh.
-	m_bDataChanged = true;
-	ResetLineBreaks();
 	InvalidateLayout();
 	Repaint();
 	SelectNone();
@@ -463,7 +462,7 @@ void TextEntry::OnKeyTyped(char16_t unichar)
 {
 	m_bSavedCursorAtLineEnd = m_bCursorAtLineEnd;
 	m_bCursorAtLineEnd = false;
-	if (unichar == u'\t' || (unichar != 0 && unichar < 0x20))
+	if (unichar == u'\t' || (unichar != 0 && IsControlChar(unichar)))
 		return;
 	if (!IsEditable())
 	{

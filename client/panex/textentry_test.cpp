@@ -36,6 +36,21 @@ protected:
 		env.Frame();
 		return entry;
 	}
+	// A multi-line MakeEntry entry, 200 pixels tall.
+	TextEntry* MakeWrapped(const char* name, int tabPosition)
+	{
+		TextEntry* entry = MakeEntry(name, tabPosition);
+		entry->SetMultiline(true);
+		entry->SetSize(100, 200);
+		return entry;
+	}
+	static std::vector<int> LineBreaks(TextEntry* entry)
+	{
+		std::vector<int> breaks;
+		for (int i = 0; i < entry->GetNumLines(); ++i)
+			breaks.push_back(entry->GetLineBreak(i));
+		return breaks;
+	}
 	void Focus(TextEntry* entry)
 	{
 		entry->RequestFocus();
@@ -61,6 +76,12 @@ protected:
 	static std::string Text(TextEntry* entry)
 	{
 		char text[256];
+		entry->GetText(text, sizeof(text));
+		return text;
+	}
+	static std::u16string WideText(TextEntry* entry)
+	{
+		char16_t text[256];
 		entry->GetText(text, sizeof(text));
 		return text;
 	}
@@ -195,11 +216,25 @@ TEST_F(TextEntryTest, UndoRestoresTheTextBeforeTheLastCharacter)
 	TextEntry* entry = MakeEntry();
 	Focus(entry);
 	Type(u"ab");
+	dialog->TakeLog();
 	Chord(KEY_LCONTROL, KEY_Z);
 	EXPECT_EQ("a", Text(entry));
 	EXPECT_EQ(1, entry->GetCursorPos());
+	const std::vector<std::string> log = dialog->TakeLog();
+	EXPECT_EQ(0, std::count(log.begin(), log.end(), "TextChanged")) << "undoing is no edit the owner hears of";
 	Chord(KEY_LCONTROL, KEY_Z);
 	EXPECT_EQ("a", Text(entry)) << "one level: the same state again";
+}
+
+// Control characters are never typed in, those past 0x7F neither with
+// "unicode" on; 0xA0 and above are, with it on.
+TEST_F(TextEntryTest, TypedControlCharactersAreIgnored)
+{
+	TextEntry* entry = MakeEntry();
+	entry->SetAllowNonAsciiCharacters(true);
+	Focus(entry);
+	Type(u"a\x01\x7f\x80\x9f\tb\xe9");
+	EXPECT_EQ(u"ab\xe9", WideText(entry));
 }
 
 TEST_F(TextEntryTest, CopyingTwoLinesUsesCarriageReturnAndNewline)
@@ -286,7 +321,11 @@ TEST_F(TextEntryTest, MultiLineTextBreaksBeforeAWordThatDoesNotFitAndInsideAWord
 		{"one two three four", {8}},
 		{"abcdefghijklmnopqrstuvwxyz", {11, 22}},
 		{"ab\ncd\n\nef", {2, 5, 6}},
+		// A newline that begins the text begins a line.
 		{"\nfirst", {0}},
+		// After a break the line holds nothing yet: the tab after 'k' leaves it
+		// empty, so the long word after it breaks inside itself.
+		{"abcdefghij k\tlmnopqrstuvwxyz", {11, 23}},
 	};
 	for (const Case& c : cases)
 	{
@@ -301,22 +340,52 @@ TEST_F(TextEntryTest, MultiLineTextBreaksBeforeAWordThatDoesNotFitAndInsideAWord
 
 TEST_F(TextEntryTest, TypingAtTheEndWrapsAsTheWholeTextWould)
 {
-	TextEntry* typed = MakeEntry("typed");
-	TextEntry* whole = MakeEntry("whole", 1);
-	for (TextEntry* entry : {typed, whole})
-	{
-		entry->SetMultiline(true);
-		entry->SetSize(100, 200);
-	}
+	TextEntry* typed = MakeWrapped("typed", 0);
+	TextEntry* whole = MakeWrapped("whole", 1);
 	const std::u16string text = u"the quick brown fox jumps over the lazy dog and keeps running far";
 	Focus(typed);
 	Type(text);
 	whole->SetText(text.c_str());
 	env.Frame();
-	ASSERT_EQ(whole->GetNumLines(), typed->GetNumLines());
-	for (int i = 0; i < whole->GetNumLines(); ++i)
-		EXPECT_EQ(whole->GetLineBreak(i), typed->GetLineBreak(i)) << "line " << i;
+	EXPECT_EQ(LineBreaks(whole), LineBreaks(typed));
 	EXPECT_GT(whole->GetNumLines(), 5);
+}
+
+// A paste into the first line of a wrapped text rewraps from there, even though
+// the lines are not recomputed between its characters; a scroll bar turned on
+// afterwards rewraps every line to the narrower width.
+TEST_F(TextEntryTest, PastingIntoAnEarlyLineOrAddingAScrollBarWrapsAsTheWholeTextWould)
+{
+	TextEntry* pasted = MakeWrapped("pasted", 0);
+	TextEntry* whole = MakeWrapped("whole", 1);
+	const std::u16string before = u"one two three four five six seven eight nine ten";
+	const std::u16string paste = u"alpha beta gamma delta epsilon zeta ";
+	pasted->SetText(before.c_str());
+	env.Frame();
+	Focus(pasted);
+	Key(KEY_HOME);
+	Chord(KEY_LCONTROL, KEY_RIGHT);
+	SetClipboard(paste);
+	Chord(KEY_LCONTROL, KEY_V);
+	env.Frame();
+	const std::u16string after = u"one " + paste + before.substr(4);
+	ASSERT_EQ(after, WideText(pasted));
+	whole->SetText(after.c_str());
+	env.Frame();
+	EXPECT_EQ(LineBreaks(whole), LineBreaks(pasted)) << "after the paste";
+	const int linesWithoutBar = whole->GetNumLines();
+	EXPECT_GT(linesWithoutBar, 5);
+
+	for (TextEntry* entry : {pasted, whole})
+		entry->SetVerticalScrollbar(true);
+	env.Frame();
+	TextEntry* fresh = MakeWrapped("fresh", 2);
+	fresh->SetVerticalScrollbar(true);
+	fresh->SetText(after.c_str());
+	env.Frame();
+	EXPECT_GT(fresh->GetNumLines(), linesWithoutBar);
+	EXPECT_EQ(LineBreaks(fresh), LineBreaks(pasted)) << "with the bar";
+	EXPECT_EQ(LineBreaks(fresh), LineBreaks(whole)) << "with the bar";
 }
 
 TEST_F(TextEntryTest, ALongSingleLineScrollsToKeepTheCaretInView)

@@ -21,90 +21,23 @@ constexpr int kMaxLineWidth = 32768;
 bool IsSpace(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 bool IsControl(char16_t c) { return std::iswcntrl(static_cast<wint_t>(c)) != 0; }
 
-// One walk over the text as it is drawn, shared by painting and measuring so
-// that what is measured is what is drawn: the visitor hears each character
-// that takes room (Char), each colour code letter (Code) and each line start
-// after the first (NewLine). Colour codes and single '&' markers take no room;
-// a space that begins a wrapped line, or ends one, neither.
-template <class Visitor> void WalkText(const char16_t* text, char16_t* const* breaks, int breakCount, Visitor& visitor)
+// The width of the line that starts at p, up to the next recorded break,
+// '\n' or the end; colour codes take no room and the sum stops at 32768.
+int MeasureLine(ISurface* surface, HFont font, const char16_t* p, const char16_t* nextBreak)
 {
-	int next = 0;
-	bool code = false;
-	for (const char16_t* p = text; *p; ++p)
-	{
-		char16_t c = *p;
-		if (code)
-		{
-			code = false;
-			visitor.Code(c);
-			continue;
-		}
-		// A single '&' marks the hotkey; "&&" is one '&'.
-		if (c == u'&')
-		{
-			if (p[1] != u'&')
-				continue;
-			++p;
-		}
-		// "<=": a break recorded on a skipped character takes effect at the next one.
-		if (next < breakCount && breaks[next] <= p)
-		{
-			++next;
-			visitor.NewLine();
-			if (c == u' ')
-				continue;
-		}
-		switch (c)
-		{
-		case u'%':
-			code = true;
-			continue;
-		case u'\r':
-			continue;
-		case u'\n':
-			visitor.NewLine();
-			continue;
-		case u' ':
-			if (next < breakCount && breaks[next] == p + 1)
-				continue;
-			break;
-		default:
-			break;
-		}
-		visitor.Char(c);
-	}
-}
-
-// Widths of the lines, first to last.
-struct LineMeasure
-{
-	ISurface* surface;
-	HFont font;
-	bool abc;
-	CUtlVector<int>& widths;
 	int width = 0;
-
-	void Char(char16_t c)
+	for (; *p && *p != u'\n' && p != nextBreak && width < kMaxLineWidth; ++p)
 	{
-		int w;
-		if (abc)
+		if (*p == u'%')
 		{
-			int a, b, cw;
-			surface->GetCharABCWidths(font, c, a, b, cw);
-			w = a + b + cw;
+			if (!*++p)
+				break;
+			continue;
 		}
-		else
-			w = surface->GetCharacterWidth(font, c);
-		width = std::min(width + std::max(w, 0), kMaxLineWidth);
+		width = std::min(width + std::max(surface->GetCharacterWidth(font, *p), 0), kMaxLineWidth);
 	}
-	void Code(char16_t) {}
-	void NewLine()
-	{
-		widths.AddToTail(width);
-		width = 0;
-	}
-	void Finish() { NewLine(); }
-};
+	return width;
+}
 } // namespace
 
 TextImage::TextImage(const char* text)
@@ -234,6 +167,7 @@ void TextImage::RecalculateNewLinePositions()
 	const long long limit = m_nDrawWidth ? m_nDrawWidth : kDefaultDrawWidth;
 	long long lineWidth = 0;
 	char16_t* wordStart = m_pText;
+	char16_t* lineStart = m_pText;
 	bool inWord = false;
 	bool blankLine = true;
 	bool wordBeganBlank = true;
@@ -255,21 +189,22 @@ void TextImage::RecalculateNewLinePositions()
 			if (c == u'r' || c == u'g' || c == u'b' || c == u'y')
 				continue;
 		}
-		// Hotkey markers take no room; "&&" is one '&'.
+		// Hotkey markers take no room ("&&" one '&'s): labels are sized to their
+		// content, which leaves the marker out, and would otherwise push their
+		// last character onto a line of its own.
 		if (c == u'&')
 		{
 			if (p[1] != u'&')
 				continue;
 			++p;
 		}
-		const bool space = IsSpace(c);
-		if (!space && !inWord)
+		if (!IsSpace(c) && !inWord)
 		{
 			wordStart = p;
 			inWord = true;
 			wordBeganBlank = blankLine;
 		}
-		else if (space)
+		else if (IsSpace(c))
 			inWord = false;
 
 		const int w = surface->GetCharacterWidth(m_hFont, c);
@@ -283,27 +218,22 @@ void TextImage::RecalculateNewLinePositions()
 
 		inWord = false;
 		blankLine = true;
+		lineWidth = 0;
 		if (c == u'\r' || c == u'\n')
-		{
-			lineWidth = 0;
 			continue;
-		}
-		// A word longer than a line breaks inside itself, a space that does not
-		// fit breaks where it is, any other word moves whole to the next line.
-		char16_t* breakAt = (wordBeganBlank || space) ? p : wordStart;
-		m_LineBreaks.AddToTail(breakAt);
-		p = breakAt;
-		// The character that begins the new line counts in it, unless it is the
-		// space the line broke at, which is not drawn.
-		lineWidth = IsSpace(*p) ? 0 : surface->GetCharacterWidth(m_hFont, *p);
-		if (*p != u' ')
-			blankLine = false;
-		if (!IsSpace(*p))
+		// A word longer than a line breaks inside itself, any other moves whole to
+		// the next line. A word that began before this line (only white space
+		// followed it onto the line, and that space does not fit) breaks where it
+		// is, or the scan would go back to it for ever.
+		if (wordBeganBlank || wordStart <= lineStart)
+			m_LineBreaks.AddToTail(p);
+		else
 		{
-			wordStart = p;
-			inWord = true;
-			wordBeganBlank = true;
+			m_LineBreaks.AddToTail(wordStart);
+			p = wordStart;
 		}
+		// Scanning goes on after the break character, which this line's width leaves out.
+		lineStart = p;
 	}
 }
 
@@ -315,13 +245,38 @@ void TextImage::GetTextSize(int& wide, int& tall)
 	if (m_bWrap)
 		RecalculateNewLinePositions();
 	ISurface* surface = GetSurface();
-	m_LineWidths.RemoveAll();
-	LineMeasure measure{surface, m_hFont, true, m_LineWidths};
-	WalkText(m_pText, m_bWrap ? m_LineBreaks.Base() : nullptr, m_bWrap ? m_LineBreaks.Count() : 0, measure);
-	measure.Finish();
-	for (int i = 0; i < m_LineWidths.Count(); ++i)
-		wide = std::max(wide, m_LineWidths[i]);
-	tall = Saturate(static_cast<long long>(surface->GetFontTall(m_hFont)) * m_LineWidths.Count());
+	const int lineTall = surface->GetFontTall(m_hFont);
+	long long textTall = lineTall;
+	int lineWidth = 0;
+	int widest = 0;
+	int next = 0;
+	auto endLine = [&]
+	{
+		textTall += lineTall;
+		widest = std::max(widest, lineWidth);
+		lineWidth = 0;
+	};
+	const char16_t* end = m_pText + m_nTextLength;
+	for (const char16_t* p = m_pText; p < end; ++p)
+	{
+		// The hotkey marker is left out and the character it marks measured.
+		if (*p == u'&' && p + 1 < end)
+			++p;
+		int a, b, c;
+		surface->GetCharABCWidths(m_hFont, *p, a, b, c);
+		lineWidth = std::min(lineWidth + std::max(a + b + c, 0), kMaxLineWidth);
+		if (*p == u'\n')
+			endLine();
+		if (m_bWrap)
+		{
+			while (next < m_LineBreaks.Count() && m_LineBreaks[next] < p)
+				++next;
+			if (next < m_LineBreaks.Count() && m_LineBreaks[next] == p)
+				endLine();
+		}
+	}
+	wide = std::max(widest, lineWidth);
+	tall = Saturate(textTall);
 }
 
 bool TextImage::CodeColor(char16_t code, Color& color) const
@@ -366,14 +321,49 @@ void TextImage::Paint()
 	const int lineTall = surface->GetFontTall(m_hFont);
 	const int margin = lineTall / 4;
 
-	m_LineWidths.RemoveAll();
-	LineMeasure measure{surface, m_hFont, false, m_LineWidths};
-	WalkText(m_pText, m_LineBreaks.Base(), m_LineBreaks.Count(), measure);
-	measure.Finish();
-	const int lines = m_LineWidths.Count();
-	int widest = 0;
-	for (int i = 0; i < lines; ++i)
-		widest = std::max(widest, m_LineWidths[i]);
+	// The lines, the first line's width and the widest: colour codes take no
+	// room, nor a space at a break or just before one.
+	const int breakCount = m_LineBreaks.Count();
+	long long lines = 1 + breakCount;
+	int firstWide = 0, widest = 0, lineWidth = 0;
+	bool firstLine = true;
+	auto endLine = [&]
+	{
+		if (firstLine)
+			firstWide = lineWidth;
+		firstLine = false;
+		widest = std::max(widest, lineWidth);
+		lineWidth = 0;
+	};
+	{
+		int next = 0;
+		for (const char16_t* p = m_pText; *p; ++p)
+		{
+			if (next < breakCount && m_LineBreaks[next] <= p)
+			{
+				++next;
+				endLine();
+			}
+			if (*p == u'%')
+			{
+				if (!*++p)
+					break;
+				continue;
+			}
+			if (*p == u'\n')
+			{
+				++lines;
+				endLine();
+				continue;
+			}
+			const bool atBreak = next > 0 && m_LineBreaks[next - 1] == p;
+			const bool beforeBreak = next < breakCount && m_LineBreaks[next] == p + 1;
+			if (*p == u' ' && (atBreak || beforeBreak))
+				continue;
+			lineWidth = std::min(lineWidth + std::max(surface->GetCharacterWidth(m_hFont, *p), 0), kMaxLineWidth);
+		}
+	}
+	endLine();
 
 	// Widths are at most the screen's and a line's at most 32768: no sum overflows.
 	auto alignX = [&](int lineWide)
@@ -388,7 +378,7 @@ void TextImage::Paint()
 			return 0;
 		}
 	};
-	const long long textTall = static_cast<long long>(lines) * lineTall;
+	const long long textTall = lines * lineTall;
 	int y = 0;
 	if (m_nVAlign == kAlignCenter)
 		y = Saturate((tall - textTall) / 2);
@@ -402,36 +392,52 @@ void TextImage::Paint()
 		FillRect(boxX - margin, SatAdd(y, -margin), boxX + widest + margin, Saturate(y + textTall + margin));
 	}
 
-	struct Draw
+	// A new line is aligned on the width of what follows its first character.
+	int next = 0;
+	auto nextBreak = [&] { return next < breakCount ? m_LineBreaks[next] : nullptr; };
+	int x = alignX(firstWide);
+	bool code = false;
+	for (const char16_t* p = m_pText; *p; ++p)
 	{
-		TextImage& image;
-		ISurface* surface;
-		const CUtlVector<int>& widths;
-		decltype(alignX)& align;
-		int lineTall;
-		int line = 0;
-		int x;
-		int y;
-
-		void Char(char16_t c)
+		char16_t c = *p;
+		if (code)
 		{
-			if (c != u' ')
-				image.PrintChar(x, y, c);
-			x = SatAdd(x, surface->GetCharacterWidth(image.m_hFont, c));
-		}
-		void Code(char16_t c)
-		{
+			code = false;
 			Color codeColor;
-			if (image.CodeColor(c, codeColor))
-				image.SetTextColor(codeColor);
+			if (CodeColor(c, codeColor))
+				SetTextColor(codeColor);
+			continue;
 		}
-		void NewLine()
+		if (c == u'\r')
+			continue;
+		if (c == u'\n')
 		{
 			y = SatAdd(y, lineTall);
-			++line;
-			x = align(line < widths.Count() ? widths[line] : 0);
+			x = alignX(MeasureLine(surface, m_hFont, p + 1, nextBreak()));
+			continue;
 		}
-	} draw{*this, surface, m_LineWidths, alignX, lineTall, 0, alignX(m_LineWidths[0]), y};
-	WalkText(m_pText, m_LineBreaks.Base(), m_LineBreaks.Count(), draw);
+		if (c == u'%')
+		{
+			code = true;
+			continue;
+		}
+		// A single '&' marks the hotkey; "&&" is one '&'.
+		if (c == u'&')
+		{
+			if (p[1] != u'&')
+				continue;
+			++p;
+		}
+		// "<=": a break recorded on a skipped character takes effect at the next one.
+		if (next < breakCount && m_LineBreaks[next] <= p)
+		{
+			y = SatAdd(y, lineTall);
+			++next;
+			x = alignX(MeasureLine(surface, m_hFont, p + 1, nextBreak()));
+		}
+		if (c != u' ')
+			PrintChar(x, y, c);
+		x = SatAdd(x, surface->GetCharacterWidth(m_hFont, c));
+	}
 }
 } // namespace panex

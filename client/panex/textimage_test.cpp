@@ -33,7 +33,9 @@ protected:
 	}
 };
 
-TEST_F(TextImageTest, MarkupIsDrawnAndMeasuredAsShown)
+// The content size leaves out a hotkey marker that marks a character, but
+// measures colour codes as written and a '&' that ends the text.
+TEST_F(TextImageTest, MarkupIsDrawnAsShownAndTheContentSizeLeavesOutOnlyHotkeyMarkers)
 {
 	struct Case
 	{
@@ -42,8 +44,8 @@ TEST_F(TextImageTest, MarkupIsDrawnAndMeasuredAsShown)
 		int contentWide;
 	} cases[] = {
 		{u"Save && Quit", "Save&Quit", 11 * 8}, {u"&Open", "Open", 4 * 8},
-		{u"%rRed%0 plain", "Redplain", 9 * 8},  {u"trailing&", "trailing", 8 * 8},
-		{u"odd %q code", "oddcode", 9 * 8},
+		{u"%rRed%0 plain", "Redplain", 13 * 8}, {u"trailing&", "trailing", 9 * 8},
+		{u"odd %q code", "oddcode", 11 * 8},
 	};
 	for (const Case& c : cases)
 	{
@@ -69,6 +71,15 @@ TEST_F(TextImageTest, MarkupIsDrawnAndMeasuredAsShown)
 	EXPECT_EQ(u"Q", draws[5].text);
 	EXPECT_EQ(5 + 7 * 8, draws[5].x);
 	EXPECT_EQ(7, draws[5].y);
+
+	// Alignment measures the marker: '&Open' right-aligned is five characters wide.
+	TextImage open(u"&Open");
+	open.SetFont(font);
+	open.SetSize(100, 16);
+	open.SetHorizontalAlignment(TextImage::kAlignRight);
+	draws = PaintAlone(open);
+	ASSERT_EQ(4u, draws.size());
+	EXPECT_EQ(100 - 5 * 8, draws[0].x);
 }
 
 TEST_F(TextImageTest, ColourCodesTakeNoWidthInAlignmentButTheWrapMeasuresTheirDigit)
@@ -104,13 +115,16 @@ TEST_F(TextImageTest, LinesBreakBeforeTheWordThatDoesNotFitAndInsideAWordLongerT
 		std::vector<int> breaks;
 	} cases[] = {
 		{u"abcdefghij", 40, {5}},
-		{u"abcdefghijklmnopq", 40, {5, 10, 15}},
+		// The character that begins a wrapped line does not count in its width.
+		{u"abcdefghijklmnopq", 40, {5, 11}},
 		{u"one two three", 64, {8}},
 		{u"one two", 56, {}},
 		// Hotkey markers take no room; "&&" takes one character's.
 		{u"&abcde", 40, {}},
 		{u"a&&b", 16, {3}},
-		// A space that does not fit breaks where it stands.
+		// A space that does not fit moves the word before it to the next line,
+		// unless that word began its line.
+		{u"ab cde fgh", 48, {3}},
 		{u"abcde fgh", 40, {5}},
 		// A leading line break does not start with an empty line; line breaks reset the width.
 		{u"\nabcd\nefgh", 32, {}},
@@ -130,7 +144,8 @@ TEST_F(TextImageTest, LinesBreakBeforeTheWordThatDoesNotFitAndInsideAWordLongerT
 		EXPECT_EQ(c.breaks, breaks) << Narrow(c.text).substr(0, 20) << " at " << c.drawWidth;
 	}
 
-	// The wrapped part of a word starts the next line; wrapped lines keep to the draw width.
+	// The wrapped part of a word starts the next line, whose first character is
+	// not counted: 'fghijk' is drawn whole on it.
 	TextImage word(u"abcdefghijk");
 	word.SetFont(font);
 	word.SetSize(40, 48);
@@ -138,8 +153,21 @@ TEST_F(TextImageTest, LinesBreakBeforeTheWordThatDoesNotFitAndInsideAWordLongerT
 	ASSERT_EQ(11u, draws.size());
 	EXPECT_EQ(0, draws[5].x);
 	EXPECT_EQ(16, draws[5].y);
-	EXPECT_EQ(0, draws[10].x);
-	EXPECT_EQ(32, draws[10].y) << "'k' would pass 40 pixels on the second line";
+	EXPECT_EQ(40, draws[10].x);
+	EXPECT_EQ(16, draws[10].y);
+
+	// Right-aligned, the first line leaves out the space before the break and a
+	// wrapped line is aligned on what follows its first character.
+	TextImage sentence(u"one two three");
+	sentence.SetFont(font);
+	sentence.SetSize(64, 32);
+	sentence.SetHorizontalAlignment(TextImage::kAlignRight);
+	draws = PaintAlone(sentence);
+	ASSERT_EQ(11u, draws.size());
+	EXPECT_EQ(64 - 7 * 8, draws[0].x) << "'one two'";
+	EXPECT_EQ(u"t", draws[6].text);
+	EXPECT_EQ(64 - 4 * 8, draws[6].x) << "aligned on 'hree'";
+	EXPECT_EQ(16, draws[6].y);
 }
 
 TEST_F(TextImageTest, WrappedContentSizeFollowsTheLines)
@@ -153,8 +181,15 @@ TEST_F(TextImageTest, WrappedContentSizeFollowsTheLines)
 	EXPECT_EQ(16, tall);
 	image.SetWrap(true);
 	image.GetContentSize(wide, tall);
-	EXPECT_EQ(7 * 8, wide) << "'one two' is the wider line; the space before the break takes no room";
+	EXPECT_EQ(9 * 8, wide) << "the break's 't' ends the first line's measure";
 	EXPECT_EQ(32, tall);
+
+	// A line break in a wrapped text ends a line as well.
+	image.SetText(u"ab\nabcdefghij");
+	image.SetSize(40, 0);
+	image.GetContentSize(wide, tall);
+	EXPECT_EQ(6 * 8, wide);
+	EXPECT_EQ(48, tall);
 }
 
 TEST_F(TextImageTest, EachLineIsAlignedOnItsOwnWidthAndTheBoxFollowsTheWidest)
@@ -229,7 +264,7 @@ TEST_F(TextImageTest, LongTextsAndATrailingPercentStayInsideTheText)
 	{
 		const char16_t* text;
 		int contentWide;
-	} tails[] = {{u"%", 0}, {u"abc%", 24}, {u"%r%", 0}, {u"&", 0}, {u"&&&", 8}};
+	} tails[] = {{u"%", 8}, {u"abc%", 32}, {u"%r%", 24}, {u"&", 8}, {u"&&&", 16}};
 	for (const Case& c : tails)
 	{
 		TextImage tail(c.text);

@@ -24,7 +24,9 @@ void BreakLines(const CUtlVector<char16_t>& text, CUtlVector<int>& breaks, int f
 	{
 		breaks.RemoveMultiple(k + 1, breaks.Count() - k - 1);
 		i = breaks[k];
-		// The newline that ended the kept line begins this one; it breaks nothing again.
+		// The newline that ended the kept line begins this one; it breaks nothing
+		// again. A newline that begins the text does break: lines are drawn only
+		// from the breaks, and it would not show.
 		if (text[i] == u'\r' || text[i] == u'\n')
 			++i;
 	}
@@ -52,14 +54,14 @@ void BreakLines(const CUtlVector<char16_t>& text, CUtlVector<int>& breaks, int f
 			x += wide;
 			continue;
 		}
+		// A space has no word open and breaks where it stands.
 		const int at = newline || wordStart < 0 || wordOnEmptyLine ? i : wordStart;
 		breaks.AddToTail(at);
-		const char16_t first = text[at];
-		x = indent + charWidth(owner, first);
-		const bool firstIsText = !IsControlChar(first) && !IsSpaceChar(first);
-		lineEmpty = !firstIsText;
-		wordStart = firstIsText ? at : -1;
-		wordOnEmptyLine = true;
+		// The new line starts with the width of the character that overflowed,
+		// and the scan goes on after the break.
+		x = indent + wide;
+		lineEmpty = true;
+		wordStart = -1;
 		i = at;
 	}
 	breaks.AddToTail(kLineBreakSentinel);

@@ -16,12 +16,13 @@ constexpr int kLineBreakSentinel = 999999;
 inline bool IsControlChar(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
 inline bool IsSpaceChar(char16_t ch) { return std::iswspace(ch) != 0; }
 
-// Recomputes where display lines begin so no line is wider than available
-// pixels, each starting indent pixels in. The starts up to and including line
+// Recomputes where display lines begin so no line reaches available pixels,
+// each starting indent pixels in. The starts up to and including line
 // fromLine stay (all are recomputed when it is below 1), so typing rewraps
 // from the changed line on. A newline or a space breaks where it stands; a
 // word goes whole to the next line unless it began a line, when it breaks
-// where it overflows. breaks ends with kLineBreakSentinel.
+// where it overflows. A new line's width starts from the character that
+// overflowed the last. breaks ends with kLineBreakSentinel.
 void BreakLines(const CUtlVector<char16_t>& text, CUtlVector<int>& breaks, int fromLine, int indent, int available,
 				int (*charWidth)(void* owner, char16_t ch), void* owner);
 

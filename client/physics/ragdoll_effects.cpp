@@ -20,8 +20,8 @@ template <class T> T* EffectOf(C_BaseEntity* entity)
 C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 {
 	auto* dissolve = new C_EntityDissolve;
-	// Its sprite, "sprites/blueglow1.vmt", comes with the dissolve's own precache; drawn, it needs none yet.
-	if (!dissolve->InitializeAsClientEntity(nullptr))
+	// The sprite is among the game's own resources, precached with every level.
+	if (!dissolve->InitializeAsClientEntity("sprites/blueglow1.vmt"))
 	{
 		dissolve->Release();
 		return nullptr;

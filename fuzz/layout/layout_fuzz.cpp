@@ -27,6 +27,19 @@ std::string SettingsText(EditablePanel* dialog)
 	tree->deleteThis();
 	return std::string(reinterpret_cast<const char*>(buffer.Base()), buffer.TellPut());
 }
+
+// Whether key-value text reads back as it was written. The reader types a value
+// that spells a number, so "007" or "9999999999" (a control's name among them)
+// reads back as 7 or 2147483647, and such a layout cannot come back unchanged.
+bool ReadsBackAsWritten(const std::string& text)
+{
+	KeyValues* tree = new KeyValues("settings");
+	tree->LoadFromBuffer("settings", text.c_str());
+	CByteBuffer buffer(0, 0, true);
+	tree->SaveToBuffer(buffer);
+	tree->deleteThis();
+	return text == std::string(reinterpret_cast<const char*>(buffer.Base()), buffer.TellPut());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -63,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		EditablePanel* copy = new EditablePanel(nullptr, "Dialog");
 		copy->SetParent(env->Root());
 		copy->LoadControlSettings("resource/ui/fuzz.res");
-		QV_FUZZ_CHECK(SettingsText(copy) == before);
+		QV_FUZZ_CHECK(SettingsText(copy) == before || !ReadsBackAsWritten(before));
 		delete copy;
 	}
 	env->Frame();

@@ -63,6 +63,9 @@ public:
 		return false;
 	}
 
+	// Asks that the file be on local disk before its local path is asked for; a file
+	// system whose files are all local has nothing to do.
+	virtual void MakeLocal(const char* fileName) {}
 	// The full local path of an existing file, always terminated; false (and the name as
 	// given) when the file system has no such file on disk.
 	virtual bool GetLocalPath(const char* fileName, char* localPath, int localPathBufferSize)

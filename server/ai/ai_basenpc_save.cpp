@@ -7,6 +7,7 @@
 #include "brodel1/checksum/checksum_crc.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
@@ -212,7 +213,7 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 		const int sequence = LookupSequence(header.szSequence);
 		if (sequence < 0)
 		{
-			DevMsg("%s: Discarding missing sequence %s on load.\n", GetDebugName(), header.szSequence);
+			DebugNPCMsg(1, "Discarding missing sequence %s on load.\n", header.szSequence);
 			SetSequence(0);
 			discard = true;
 		}
@@ -296,6 +297,8 @@ void CAI_BaseNPC::OnRestore()
 	AllocPooledString("player_squad");
 	if (m_bRefindPathAfterRestore && CAI_NetworkManager::NetworksLoaded())
 	{
+		// The route may cross links that doors and the like switch: they must be in place before it is found.
+		CAI_DynamicLink::InitDynamicLinks();
 		if (!m_pNavigator->RefindPathToGoal())
 			DiscardScheduleState();
 	}

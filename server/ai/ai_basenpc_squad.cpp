@@ -120,8 +120,10 @@ bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, fl
 {
 	if (!m_pSquad)
 		return false;
+	// Every mate counts, silent ones too: a shot hurts a mate that stands still or fights beside the player.
 	int it = 0;
-	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
+	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it, false); member;
+		 member = m_pSquad->GetNextMember(&it, false))
 	{
 		if (member != this && member->m_takedamage != DAMAGEABLE_NO &&
 			PointInSpread(member, start, end, member->GetAbsOrigin(), dotThreshold, distanceThreshold))

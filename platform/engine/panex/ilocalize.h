@@ -5,6 +5,8 @@
 
 #define PANEX_LOCALIZE_VERSION "PANEX_Localize003"
 
+class IFileSystem;
+
 namespace panex
 {
 typedef int32_t StringIndex_t;
@@ -37,6 +39,8 @@ public:
 	// (16-bit units, or bytes), without the terminator.
 	virtual int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) = 0;
 	virtual int ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize) = 0;
+	// The file system token files are read through from now on.
+	virtual void SetFileSystem(IFileSystem* fileSystem) = 0;
 
 protected:
 	~ILocalize() = default;

@@ -113,6 +113,8 @@ public:
 	virtual void PlaySound(const char* fileName) = 0;
 	// A per-panel switch the surface keeps for panels drawn in a special way.
 	virtual void SetPanelSurfaceSwitch(PanelHandle panel, bool state) = 0;
+	// Drops what the surface keeps of a panel (its popup, switch and window).
+	virtual void ReleasePanel(PanelHandle panel) = 0;
 
 	// HTML windows belong to the surface: made for a panel and its events, deleted on request.
 	virtual IHTMLWindow* CreateHTMLWindow(IHTMLEvents* events, PanelHandle context) = 0;

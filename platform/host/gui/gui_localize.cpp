@@ -154,7 +154,7 @@ bool CGuiLocalize::AddFile(const char* fileName)
 	for (size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at + m_language.size()))
 		name.replace(at, marker.size(), m_language);
 	CGuiKvNode root;
-	return ReadGuiKvFile(m_gui.FileSystem(), name.c_str(), root) && AddTree(name.c_str(), root);
+	return ReadGuiKvFile(m_fileSystem ? m_fileSystem : m_gui.FileSystem(), name.c_str(), root) && AddTree(name.c_str(), root);
 }
 
 bool CGuiLocalize::AddText(const char* fileName, const std::string& text)

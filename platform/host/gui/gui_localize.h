@@ -36,6 +36,9 @@ public:
 						KeyValues* variables) override;
 	int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) override;
 	int ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize) override;
+	// Token files are read through it once handed; through the GUI's own until then.
+	void SetFileSystem(IFileSystem* fileSystem) override { m_fileSystem = fileSystem; }
+	IFileSystem* FileSystem() const { return m_fileSystem; }
 
 	int Count() const { return static_cast<int>(m_tokens.size()); }
 
@@ -48,6 +51,7 @@ private:
 	bool AddTree(const char* fileName, const CGuiKvNode& root);
 
 	CHostGui& m_gui;
+	IFileSystem* m_fileSystem = nullptr;
 	std::vector<Token> m_tokens;
 	std::map<std::string, panex::StringIndex_t, CGuiLessNoCase> m_index;
 };

@@ -188,6 +188,7 @@ public:
 	void GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall) override;
 	void PlaySound(const char* fileName) override;
 	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;
+	void ReleasePanel(panex::PanelHandle panel) override { OnPanelFreed(panel); }
 	void* QueryInterface(const char* version) override;
 	panex::IHTMLWindow* CreateHTMLWindow(panex::IHTMLEvents* events, panex::PanelHandle context) override;
 	void DeleteHTMLWindow(panex::IHTMLWindow* window) override;
