@@ -313,7 +313,7 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
 	params.jointFrictionScale = 1.0f;
 	Ragdoll_RestoreJoints(body, params, g_PhysicsEnvironment);
 	Ragdoll_Enable(body, collide, entity->GetModelIndex(), false);
-	ReadRagdollAnimatedFriction(body, collide);
+	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, entity->GetModelIndex());
 	ragdoll.ComputeRadius(entity);
 	return true;
 }
