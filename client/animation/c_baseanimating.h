@@ -130,6 +130,7 @@ public:
 	const char* GetHitboxSetName() const;
 	int GetHitboxSetCount() const;
 	int GetBody() const override { return m_nBody; }
+	int GetSkin() const { return m_nSkin; }
 	void DoMuzzleFlash();
 	// The short bright light of one muzzle flash at the first attachment.
 	void CreateMuzzleFlashLight();

@@ -578,6 +578,23 @@ TEST_F(ClientProps, BreakingIntoTheListedPieces)
 	EXPECT_GT(d[0]->m_flFadeOutEnd, 0.0f) << "every listed piece fades after 20 s by default";
 }
 
+// The pieces show the broken prop's skin unless it is past the skins their own models have
+// (one each here): then their first.
+TEST_F(ClientProps, APieceShowsTheBrokenPropsSkinOnlyWithinItsOwnSkins)
+{
+	for (int skin : {1, 2})
+	{
+		C_PhysPropClientside::DestroyAll();
+		C_PhysPropClientside* prop = Prop("cprop_pieces");
+		ASSERT_NE(prop, nullptr);
+		prop->SetSkin(skin);
+		prop->Break();
+		std::vector<C_PhysPropClientside*> shards = PropsOf("models/tests/shard_b.mdl");
+		ASSERT_EQ(shards.size(), 1u) << skin;
+		EXPECT_EQ(shards[0]->GetSkin(), skin == 1 ? 1 : 0) << skin;
+	}
+}
+
 TEST_F(ClientProps, ThePieceLimitCapsHowManyPiecesAreTried)
 {
 	struct
