@@ -610,14 +610,14 @@ TEST_F(ClientRagdollEntity, TheCollisionWireframeShowsEachElementWhereItLies)
 {
 	C_ClientRagdoll* ragdoll = Ragdoll(kBody, Vector(0, 0, 100));
 	ASSERT_NE(ragdoll, nullptr);
-	std::vector<std::string>& drawn = ClientTestHost().DebugOverlay().m_log;
+	std::vector<std::string>& drawn = ClientTestHost().EngineClient().m_wireframes;
 	drawn.clear();
 	ragdoll->GetRagdoll()->DrawCollisionWireframe();
-	// The pieces' boxes where the bind pose put them: pelvis at 100, chest at 116, head at 132.
+	// Each element's collision model where the bind pose put it: pelvis at 100, chest at 116, head at 132.
 	const std::vector<std::string> expected = {
-		"box (0 0 0) (-6 -6 96) (6 6 104) (0 0 0) rgba 0 255 255 0 0",
-		"box (0 0 0) (-5 -5 116) (5 5 130) (0 0 0) rgba 0 255 255 0 0",
-		"box (0 0 0) (-4 -4 132) (4 4 140) (0 0 0) rgba 0 255 255 0 0",
+		"wireframe 0 255 255 at 0 0 100",
+		"wireframe 0 255 255 at 0 0 116",
+		"wireframe 0 255 255 at 0 0 132",
 	};
 	EXPECT_EQ(drawn, expected);
 }

@@ -256,9 +256,9 @@ TEST_F(ClientRagdoll, CollisionRulesComeFromTheModelOrTheDefault)
 	} cases[] = {
 		// Without a block: every pair but each element with its parent.
 		{"models/tests/ragdoll3.mdl", false, false, true},
-		// A new set enables no pair: a block's pairs are the only ones that collide; pairs naming
+		// A block's pairs add to the engine's new set and nothing is disabled; pairs naming
 		// elements outside the three are ignored.
-		{"models/tests/ragdoll3_rules_pair.mdl", false, false, true},
+		{"models/tests/ragdoll3_rules_pair.mdl", true, true, true},
 	};
 	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
 	for (const Case& c : cases)
