@@ -339,7 +339,7 @@ void CFire::StartFire()
 	// Lit by hand, the effect shows at once; only that bit is put back afterwards, so a
 	// fire that now has fuel keeps the mark that removes it when it goes out.
 	const int startOn = m_spawnflags & SF_FIRE_START_ON;
-	m_spawnflags |= SF_FIRE_START_ON;
+	AddSpawnFlags(SF_FIRE_START_ON);
 	Setup(position, m_flFireSize, m_flAttackTime, static_cast<float>(m_iHealth), m_spawnflags, m_nFireType);
 	BeginBurning();
 	NetworkSet(m_spawnflags, (m_spawnflags & ~SF_FIRE_START_ON) | startOn);

@@ -869,7 +869,7 @@ void CPropJeep::SpawnPerchedSeagull()
 	CBaseEntity* seagull = CBaseEntity::Create("npc_seagull", origin, angles);
 	if (!seagull)
 		return;
-	seagull->m_spawnflags |= 0x200;
+	seagull->AddSpawnFlags(0x200);
 	seagull->SetGroundEntity(this);
 	seagull->AddFlag(FL_ONGROUND);
 	seagull->SetOwnerEntity(this);
