@@ -236,6 +236,13 @@ public:
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;
+	// A jump (no interpolation) restarts the histories before the entity simulates.
+	bool Simulate() override;
+	// The frame's client-side animation events, the simulation, then a ragdoll the render
+	// effect no longer asks for goes.
+	bool FrameSimulate() override;
+	// A ragdoll is filed in the partition's category 2.
+	int GetPartitionCategory() override;
 	// Keeps bones (bone-to-world, count of them) relative to their parents, or to root for a
 	// bone without one, as the pose the animation blends back from.
 	void StoreRagdollStartPose(int boneCount, const Matrix3x4& root, const Matrix3x4* bones);

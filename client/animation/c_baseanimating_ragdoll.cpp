@@ -242,6 +242,24 @@ void C_BaseAnimating::UpdateOnRemove()
 	C_BaseEntity::UpdateOnRemove();
 }
 
+bool C_BaseAnimating::Simulate()
+{
+	if (IsEffectActive(EFFECTF_NOINTERP))
+		ResetLatched();
+	return C_BaseEntity::Simulate();
+}
+
+bool C_BaseAnimating::FrameSimulate()
+{
+	FireAnimationEvents();
+	const bool simulated = Simulate();
+	if (GetSequence() != -1 && m_pRagdoll && m_nRenderFX != kDrawFxRagdoll)
+		DropRagdoll();
+	return simulated;
+}
+
+int C_BaseAnimating::GetPartitionCategory() { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
+
 void C_BaseAnimating::UpdateRagdollTransition()
 {
 	if (m_nRenderFX == kDrawFxRagdoll)
