@@ -61,6 +61,23 @@ void C_BaseAnimating::ReleaseModelRopes()
 	m_ModelRopeEntities.clear();
 }
 
+void C_BaseAnimating::RebuildModelRopes()
+{
+	ReleaseModelRopes();
+	if (!modelinfo || !GetModel())
+		return;
+	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
+	for (const CModelRope& record : m_ModelRopes)
+	{
+		KeyValues* keys = new KeyValues(record.name.c_str());
+		for (const auto& key : record.keys)
+			keys->SetString(key.first.c_str(), key.second.c_str());
+		if (C_RopeKeyframe* rope = C_RopeKeyframe::CreateRopeFromKeys(this, keys))
+			m_ModelRopeEntities.push_back(rope->GetRefEHandle());
+		keys->deleteThis();
+	}
+}
+
 const StudioHdr* C_BaseAnimating::GetModelPtr() const
 {
 	const model_t* model = GetModel();
@@ -88,17 +105,7 @@ void C_BaseAnimating::OnNewModel()
 	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
-	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
-	ReleaseModelRopes();
-	for (const CModelRope& record : m_ModelRopes)
-	{
-		KeyValues* keys = new KeyValues(record.name.c_str());
-		for (const auto& key : record.keys)
-			keys->SetString(key.first.c_str(), key.second.c_str());
-		if (C_RopeKeyframe* rope = C_RopeKeyframe::CreateRopeFromKeys(this, keys))
-			m_ModelRopeEntities.push_back(rope->GetRefEHandle());
-		keys->deleteThis();
-	}
+	RebuildModelRopes();
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
 
 	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);

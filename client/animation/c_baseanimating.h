@@ -396,6 +396,8 @@ private:
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();
+	// The ropes the model's "Cables" keys hang from it, made anew.
+	void RebuildModelRopes();
 	CMouthInfo m_mouth;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;

@@ -49,6 +49,8 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		if (!modelName && modelinfo && GetModel())
 			modelName = modelinfo->GetModelName(GetModel());
 		auto* ragdoll = new C_ClientRagdoll(false);
+		// The body's cables go with it to the copy.
+		ReleaseModelRopes();
 		if (!ragdoll->InitializeAsClientEntity(modelName, RENDER_GROUP_OPAQUE))
 		{
 			ragdoll->Release();
@@ -60,6 +62,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		ragdoll->SetAbsAngles(GetAbsAngles());
 		TransferRagdollDissolve(ragdoll, this);
 		TransferRagdollFlame(ragdoll, this);
+		ragdoll->RebuildModelRopes();
 		if (ShouldFadeCorpse())
 		{
 			g_RagdollRetirement.NoteRagdollUse(ragdoll);
@@ -101,6 +104,9 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 
 	target->m_pRagdoll = NewRagdollFromBones(target, header, m_vecForce, m_nForceBone, posesBefore, posesNow,
 											 posesNow, now - before);
+	// Its shadow is made again for the body it now is.
+	target->DestroyShadow();
+	target->UpdateShadow();
 	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
 	{
 		Matrix3x4 root;
@@ -116,6 +122,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		target->SetSequence(dying);
 	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
+	target->UpdatePartitionListEntry();
 	if (target->m_pRagdoll)
 	{
 		target->FollowRagdollPhysics();

@@ -844,6 +844,8 @@ protected:
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
 
+	// Files the entity in the partition lists its category names.
+	void UpdatePartitionListEntry();
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
@@ -858,7 +860,6 @@ private:
 	void UnlinkChild(C_BaseEntity* child);
 	void AddToParentedList();
 	void RemoveFromParentedList();
-	void UpdatePartitionListEntry();
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
