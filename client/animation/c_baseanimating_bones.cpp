@@ -389,8 +389,7 @@ void C_BaseAnimating::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QA
 	if (IsEffectActive(kEffectBoneMergeFastCull) && parent)
 	{
 		// Placed at the middle of the followed entity's box.
-		const CCollisionProperty* box = parent->CollisionProp();
-		origin = parent->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
+		origin = parent->WorldSpaceCenter();
 		angles = parent->GetRenderAngles();
 		return;
 	}
