@@ -238,8 +238,7 @@ public:
 	void UpdateOnRemove() override;
 	// A jump (no interpolation) restarts the histories before the entity simulates.
 	bool Simulate() override;
-	// The frame's client-side animation events, the simulation, then a ragdoll the render
-	// effect no longer asks for goes.
+	// The simulation, then a ragdoll the render effect no longer asks for goes.
 	bool FrameSimulate() override;
 	// A ragdoll is filed in the partition's category 2.
 	int GetPartitionCategory() override;

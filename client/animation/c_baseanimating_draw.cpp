@@ -48,6 +48,7 @@ C_BaseEntity* FollowedForDrawing(C_BaseAnimating& follower)
 int C_BaseAnimating::DrawModel(int flags)
 {
 	QV_PROFILE_BUDGET("C_BaseAnimating::DrawModel", "Other Model Rendering");
+	FireAnimationEvents();
 	if (!WasInterpolatedThisFrame())
 		return 0;
 	int drawn = 0;

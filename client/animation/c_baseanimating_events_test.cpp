@@ -374,12 +374,6 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 	gun.FireAnimationEvents();
 	EXPECT_EQ(flashes.lights.size(), 2u) << "the flash comes with the sequence";
 
-	// The frame's simulation fires the events; drawing does not.
-	gun.Flash();
-	gun.DrawModel(0);
-	EXPECT_EQ(flashes.lights.size(), 2u);
-	gun.FrameSimulate();
-	EXPECT_EQ(flashes.lights.size(), 3u);
 	effects = saved;
 }
 } // namespace

@@ -258,7 +258,8 @@ bool C_BaseAnimating::Simulate()
 
 bool C_BaseAnimating::FrameSimulate()
 {
-	FireAnimationEvents();
+	// The animation events fire as the entity is drawn: fired from here, a predicted weapon's
+	// view-model sound events play twice.
 	const bool simulated = Simulate();
 	if (GetSequence() != -1 && m_pRagdoll && m_nRenderFX != kDrawFxRagdoll)
 		DropRagdoll();
