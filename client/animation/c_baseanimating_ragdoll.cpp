@@ -104,7 +104,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 
 	target->m_pRagdoll = NewRagdollFromBones(target, header, m_vecForce, m_nForceBone, posesBefore, posesNow,
 											 posesNow, now - before);
-	// Its shadow is made again for the body it now is.
+	// The body's shadow was cast from the animated pose.
 	target->DestroyShadow();
 	target->UpdateShadow();
 	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
@@ -122,7 +122,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		target->SetSequence(dying);
 	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
-	target->UpdatePartitionListEntry();
+	target->EnterPartitionList();
 	if (target->m_pRagdoll)
 	{
 		target->FollowRagdollPhysics();
@@ -163,7 +163,9 @@ void C_BaseAnimating::FollowRagdollPhysics()
 		return;
 	SetAbsOrigin(m_pRagdoll->GetRootOrigin());
 	SetAbsAngles(QAngle(0, 0, 0));
-	m_pRagdoll->GetLocalBounds(m_Collision.m_vecMins, m_Collision.m_vecMaxs);
+	Vector mins, maxs;
+	m_pRagdoll->GetLocalBounds(mins, maxs);
+	m_Collision.SetCollisionBounds(mins, maxs);
 	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 }
 
@@ -265,8 +267,6 @@ bool C_BaseAnimating::FrameSimulate()
 		DropRagdoll();
 	return simulated;
 }
-
-int C_BaseAnimating::GetPartitionCategory() { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 
 void C_BaseAnimating::UpdateRagdollTransition()
 {
