@@ -162,8 +162,8 @@ void C_Flare::Burn(float visible)
 		{
 			smoke->m_flLifetime = 0.0f;
 			smoke->m_flDieTime = 1.0f;
-			smoke->m_vecVelocity = Vector(Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f),
-										  Helper_RandomFloat(8.0f, 16.0f) + 32.0f);
+			smoke->m_vecVelocity = Vector{Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f),
+										  Helper_RandomFloat(8.0f, 16.0f) + 32.0f};
 			const int c = Helper_RandomInt(64, 128);
 			smoke->m_uchColor[0] = Byte(c + 64);
 			smoke->m_uchColor[1] = smoke->m_uchColor[2] = Byte(c);
