@@ -15,6 +15,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
+#include "client/effects/c_entity_dissolve.h"
 #include "client/effects/c_fire_smoke.h"
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/clienteffectdispatch.h"
@@ -86,7 +87,7 @@ protected:
 	{
 		ClientTestHost().Engine().PrecacheModel(model, true);
 		auto* body = new CDyingBody;
-		EXPECT_TRUE(body->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(body->InitializeAsClientEntity(nullptr, 0));
 		EXPECT_TRUE(body->SetModel(model)) << model;
 		body->SetAbsOrigin(origin);
 		m_handles.push_back(body->GetRefEHandle());
@@ -516,6 +517,32 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 
 namespace
 {
+TEST_F(ClientRagdollEntity, ADissolvingBodyHandsItsDissolveToTheRagdoll)
+{
+	// The sprite is one of the game's resources, precached with every level.
+	ClientTestHost().Engine().PrecacheModel("sprites/blueglow1.vmt", true);
+	CDyingBody* body = Body(kBody);
+	auto* old = new C_EntityDissolve;
+	ASSERT_TRUE(old->InitializeAsClientEntity(nullptr, 0));
+	m_handles.push_back(old->GetRefEHandle());
+	old->m_flStartTime = 3.5f;
+	old->m_nRenderMode = 5;
+	body->m_hEffectEntity = old->GetRefEHandle();
+
+	auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true));
+	ASSERT_NE(ragdoll, nullptr);
+	auto* dissolve = dynamic_cast<C_EntityDissolve*>(ClientEntityFromHandle(ragdoll->m_hEffectEntity));
+	ASSERT_NE(dissolve, nullptr);
+	m_handles.push_back(dissolve->GetRefEHandle());
+	EXPECT_EQ(dissolve->GetModelIndex(), modelinfo->GetModelIndex("sprites/blueglow1.vmt"));
+	EXPECT_NE(dissolve->GetModelIndex(), -1);
+	EXPECT_FLOAT_EQ(dissolve->m_flStartTime, 3.5f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flEffectTime, 3.5f);
+	EXPECT_EQ(dissolve->m_nRenderMode, 5);
+	EXPECT_TRUE(ragdoll->GetFlags() & FL_DISSOLVING);
+	EXPECT_EQ(old->GetRenderColor().a, 0) << "the body's own dissolve is hidden";
+}
+
 TEST_F(ClientRagdollEntity, ASavedRagdollWhoseIndicesDoNotFitIsDroppedAndReleased)
 {
 	struct Case
@@ -576,7 +603,7 @@ TEST_F(ClientRagdollEntity, RagdollFallPicture)
 	const char* model = "models/walker.mdl";
 	ClientTestHost().Engine().PrecacheModel(model, true);
 	auto* body = new CPushedBody;
-	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(body->SetModel(model));
 	m_handles.push_back(body->GetRefEHandle());
 	body->SetAbsOrigin(Vector(0, 0, 0));
@@ -658,7 +685,7 @@ TEST_F(ClientRagdollEntity, AnNPCsRagdollStartsFromThePoseItDiedIn)
 	for (bool bent : {false, true})
 	{
 		auto* npc = new C_AI_BaseNPC;
-		ASSERT_TRUE(npc->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(npc->InitializeAsClientEntity(nullptr, 0));
 		m_handles.push_back(npc->GetRefEHandle());
 		ASSERT_TRUE(npc->SetModel(kDeathPoseBody));
 		npc->SetAbsOrigin(Vector(bent ? 60.0f : -60.0f, 0, 0));

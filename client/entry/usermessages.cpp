@@ -16,7 +16,7 @@ CUserMessages::CUserMessages()
 	// The shared list registers through the library's registry pointer: this one while it is made.
 	CUserMessages* library = usermessages;
 	usermessages = this;
-	RegisterSharedUserMessages();
+	RegisterGameUserMessages();
 	usermessages = library;
 }
 

@@ -54,8 +54,10 @@ std::vector<std::string> DrawnImages()
 {
 	CGuiSurface& surface = ClientTestHost().Gui().Surface();
 	std::vector<std::string> images;
+	// Only what can be seen: a panel faded to nothing (the hint's backdrop before any hint) still
+	// records its drawing.
 	for (const CGuiDrawCommand& command : surface.DrawLog())
-		if (command.kind == CGuiDrawCommand::kTexturedRect)
+		if (command.kind == CGuiDrawCommand::kTexturedRect && command.alpha > 0.0f && command.color.a() > 0)
 			images.push_back(surface.TextureFile(command.texture) ? surface.TextureFile(command.texture) : "");
 	return images;
 }
@@ -115,7 +117,7 @@ private:
 template <class T> T* Place(int type, float distance)
 {
 	T* entity = new T;
-	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	entity->cqvType = type;
 	entity->CollisionProp()->m_vecMins = Vector(0, -8, -8);
 	entity->CollisionProp()->m_vecMaxs = Vector(16, 8, 8);

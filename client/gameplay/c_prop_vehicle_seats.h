@@ -42,7 +42,6 @@ public:
 	int VehicleAmmoClip() override { return -1; }
 	bool VehicleAmmoUsesClips() override { return false; }
 	int VehicleAmmoCount() override { return -1; }
-	bool IsEnterOrExitAnimationOn() override { return m_bEnterAnimOn || m_bExitAnimOn; }
 
 	CHandleBase m_hPlayer;
 	CHandleBase m_hLastDriver;

@@ -6,4 +6,4 @@
 // The shared table registers each entry through this library's registry.
 void RegisterUserMessage(const char* name, int size) { usermessages->Register(name, size); }
 
-void RegisterSharedUserMessages() { DeclareUserMessageTable(); }
+void RegisterGameUserMessages() { DeclareUserMessageTable(); }

@@ -36,8 +36,23 @@ CHudBaseTimer::CHudBaseTimer(panex::Panel* parent, const char* name) : CHudNumer
 
 void CHudBaseTimer::DeclareAnimationVariables(panex::PanelAnimationMapBuilder<CHudBaseTimer>& vars)
 {
+	// The numeric display's own, declared again for the timer with the timer's two.
+	vars.Add<&CHudBaseTimer::m_flBlur>("Blur", "m_flBlur", "float", "0");
 	vars.Add<&CHudBaseTimer::m_flAlphaOverride>("Alpha", "m_flAlphaOverride", "float", "255");
+	vars.Add<&CHudBaseTimer::m_TextColor>("TextColor", "m_TextColor", "Color", "FgColor");
 	vars.Add<&CHudBaseTimer::m_FlashColor>("SecondaryColor", "m_FlashColor", "Color", "FgColor");
+	vars.Add<&CHudBaseTimer::m_hNumberFont>("NumberFont", "m_hNumberFont", "panex::HFont", "HudNumbers");
+	vars.Add<&CHudBaseTimer::m_hNumberGlowFont>("NumberGlowFont", "m_hNumberGlowFont", "panex::HFont",
+												 "HudNumbersGlow");
+	vars.Add<&CHudBaseTimer::m_hSmallNumberFont>("SmallNumberFont", "m_hSmallNumberFont", "panex::HFont",
+												  "HudNumbersSmall");
+	vars.Add<&CHudBaseTimer::m_hTextFont>("TextFont", "m_hTextFont", "panex::HFont", "Default");
+	vars.Add<&CHudBaseTimer::text_xpos>("text_xpos", "text_xpos", "proportional_float", "8");
+	vars.Add<&CHudBaseTimer::text_ypos>("text_ypos", "text_ypos", "proportional_float", "20");
+	vars.Add<&CHudBaseTimer::digit_xpos>("digit_xpos", "digit_xpos", "proportional_float", "50");
+	vars.Add<&CHudBaseTimer::digit_ypos>("digit_ypos", "digit_ypos", "proportional_float", "2");
+	vars.Add<&CHudBaseTimer::digit2_xpos>("digit2_xpos", "digit2_xpos", "proportional_float", "98");
+	vars.Add<&CHudBaseTimer::digit2_ypos>("digit2_ypos", "digit2_ypos", "proportional_float", "16");
 }
 
 void CHudBaseTimer::Paint()

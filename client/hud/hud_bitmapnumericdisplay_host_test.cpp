@@ -11,6 +11,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_bitmapnumericdisplay.h"
+#include "client/panex/panelanimationvar.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/qvhost.h"
@@ -149,5 +150,16 @@ TEST_F(HudNumbersTest, TheTimerShowsMinutesAndSecondsWithItsGlowAndAlphaEveryFra
 			<< "frame " << frame;
 	}
 	EXPECT_EQ(timer.GetFgColor(), Color(200, 100, 50, 200)) << "the panel's own colour keeps its alpha";
+
+	// The timer's own map declares the numeric display's variables again, with its two.
+	std::vector<std::string> names;
+	const panex::PanelAnimationMap* map = timer.GetAnimMap();
+	ASSERT_NE(map, nullptr);
+	for (int i = 0; i < map->variables.Count(); ++i)
+		names.push_back(map->variables[i].scriptName);
+	EXPECT_EQ(names, (std::vector<std::string>{"Blur", "Alpha", "TextColor", "SecondaryColor", "NumberFont",
+											   "NumberGlowFont", "SmallNumberFont", "TextFont", "text_xpos",
+											   "text_ypos", "digit_xpos", "digit_ypos", "digit2_xpos",
+											   "digit2_ypos"}));
 }
 } // namespace

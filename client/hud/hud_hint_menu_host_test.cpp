@@ -210,6 +210,13 @@ TEST_F(MenuTest, AMenuInTwoMessagesShowsJoinedWithItsNumberedItems)
 	EXPECT_EQ(texts[2].x, 20);
 	EXPECT_EQ(texts[2].color, menu->m_ItemColor);
 	EXPECT_EQ(texts[0].color, menu->m_MenuColor);
+
+	// A reset forgets the text still to come, not the menu on show.
+	menu->Reset();
+	EXPECT_EQ(menu->m_szMenuString[0], '\0');
+	const std::vector<HudDrawnText> after = TextsDrawnBy([&] { menu->Paint(); });
+	ASSERT_EQ(after.size(), 4u);
+	EXPECT_EQ(after[2].text, "3. Tea");
 }
 
 TEST_F(MenuTest, OnlyOfferedSlotsAreSentAndTheMenuStaysForItsClosingTime)

@@ -21,8 +21,6 @@ public:
 
 	void Init() override;
 	void Reset() override;
-	// Nothing to show (not even the backdrop) before the first hint.
-	bool ShouldDraw() override { return CHudElement::ShouldDraw() && m_szHintText[0] != '\0'; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void OnThink() override;
 

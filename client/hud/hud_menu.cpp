@@ -76,7 +76,6 @@ void CHudMenu::Init()
 
 void CHudMenu::Reset()
 {
-	m_szPrelocalisedMenuString[0] = 0;
 	m_szMenuString[0] = '\0';
 	m_fWaitingForMore = false;
 }

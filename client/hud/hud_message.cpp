@@ -396,6 +396,9 @@ void CHudMessage::DrawMessage(const client_textmessage_t* message, float time)
 		m_parms.y += lineTall;
 		line = *c ? c + 1 : c;
 	}
+	// The drawer goes back to its own font for whoever queues text next.
+	if (textmessage)
+		textmessage->SetDefaultFont();
 }
 
 void CHudMessage::Paint()
@@ -429,12 +432,13 @@ void CHudMessage::Paint()
 		}
 	}
 
-	// After a level load the clock runs from a smaller value: each message keeps
-	// the time it had shown at the last paint and carries on 0.2 s later. (Adding
-	// that time to now instead would start it over in the future, unseen.)
+	// After a level load the clock runs from a smaller value and a start lies ahead of
+	// it. The first paint moves the start ahead by the time shown and the new level's
+	// 0.2 s start-up, the message unseen for that frame; the next paint finds it ahead
+	// again and brings it back by the same step, so the message carries on where it stood.
 	for (int i = 0; i < kMaxMessages; ++i)
 		if (m_pMessages[i] && m_startTime[i] > now)
-			m_startTime[i] = now - (m_flPrevPaintTime - m_startTime[i]) + 0.2f;
+			m_startTime[i] = now + m_flPrevPaintTime - m_startTime[i] + 0.2f;
 
 	for (int i = 0; i < kMaxMessages; ++i)
 	{

@@ -235,7 +235,7 @@ TEST_F(HudMessageTest, PositionsCentreEachLinePlaceFractionsAndKeepTextOnScreen)
 	}
 }
 
-TEST_F(HudMessageTest, AfterALevelLoadAMessageCarriesOnWhereItStoodAFifthOfASecondLater)
+TEST_F(HudMessageTest, AfterALevelLoadAMessageIsUnseenForAFrameThenCarriesOnWhereItStood)
 {
 	HudMsgFields f;
 	f.effect = 0;
@@ -245,9 +245,13 @@ TEST_F(HudMessageTest, AfterALevelLoadAMessageCarriesOnWhereItStoodAFifthOfASeco
 	Paint(11.0f); // a second in
 	std::vector<HudDrawnText> texts = Paint(3.0f); // the clock of a new level
 	ASSERT_EQ(texts.size(), 2u);
-	EXPECT_NEAR(message->m_startTime[0], 3.0f - 1.0f + 0.2f, 1e-4);
-	// 0.8 s into a 2 s fade in: blend (2 - 0.8) / 2 x 255 = 153, alpha 102.
-	EXPECT_EQ(texts[0].color.a(), 102);
+	EXPECT_NEAR(message->m_startTime[0], 3.0f + 11.0f - 10.0f + 0.2f, 1e-4);
+	EXPECT_EQ(texts[0].color.a(), 0) << "its start lies ahead";
+	texts = Paint(3.1f);
+	ASSERT_EQ(texts.size(), 2u);
+	EXPECT_NEAR(message->m_startTime[0], 3.1f + 3.0f - 4.2f + 0.2f, 1e-4);
+	// 1 s into a 2 s fade in, as before the load: blend (2 - 1) / 2 x 255 = 127, alpha 128.
+	EXPECT_EQ(texts[0].color.a(), 128);
 }
 
 TEST_F(HudMessageTest, TheGameTitleDrawsItsTwoHalvesAndFadesFromBlack)

@@ -8,7 +8,6 @@
 #include "client/panex/animationcontroller.h"
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
-#include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -24,12 +23,8 @@ void MsgFunc_SquadMemberDied(CBitBufferReader&)
 
 C_BaseKRPlayer* LocalKRPlayer() { return dynamic_cast<C_BaseKRPlayer*>(C_BasePlayer::GetLocalPlayer()); }
 
-// The server registers the variable; the client reads the shared console's value ("1" when absent).
-bool TransientCommands()
-{
-	ConVar* var = cvar ? cvar->FindVar("player_squad_transient_commands") : nullptr;
-	return var ? var->GetBool() : true;
-}
+// The server's squad commands read it too; the replicated value is the server's.
+ConVar player_squad_transient_commands("player_squad_transient_commands", "1", 0x2000);
 } // namespace
 
 CHudSquadStatus::CHudSquadStatus(const char* elementName)
@@ -136,7 +131,7 @@ void CHudSquadStatus::Paint()
 	const char* fallback = nullptr;
 	if (m_bSquadMembersFollowing)
 		token = "#Brixel_Hud_SQUAD_FOLLOWING", fallback = "SQUAD FOLLOWING";
-	else if (!TransientCommands())
+	else if (!player_squad_transient_commands.GetBool())
 		token = "#Brixel_Hud_SQUAD_STATIONED", fallback = "SQUAD STATIONED";
 	if (!token)
 		return;

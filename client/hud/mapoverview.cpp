@@ -527,7 +527,6 @@ void CMapOverview::UpdatePlayers()
 		if (g_PR && g_PR->IsConnected(slot))
 		{
 			player.health = g_PR->IsAlive(slot) ? g_PR->GetHealth(slot) : 0;
-			std::snprintf(player.name, sizeof(player.name), "%s", g_PR->GetPlayerName(slot));
 			const int team = g_PR->GetTeam(slot);
 			if (team != player.team)
 			{

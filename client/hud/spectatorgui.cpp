@@ -141,6 +141,17 @@ ConCommand spec_player_cmd("spec_player", SpecPlayer, "Spectate player by name")
 
 int NextRelaySpectatorMode(int mode) { return mode + 1 > 5 ? 3 : mode + 1; }
 
+void SpectatePlayerCommand(const char* name, char* out, int size)
+{
+	if (!out || size <= 0)
+		return;
+	std::string safe = name ? name : "";
+	for (char& c : safe)
+		if (c == '"')
+			c = '\'';
+	std::snprintf(out, static_cast<size_t>(size), "spec_player \"%s\"", safe.c_str());
+}
+
 CSpectatorGUI* GetSpectatorGUI() { return g_pSpectatorGUI; }
 
 // --- the spectator bar ---------------------------------------------------------------------
@@ -244,8 +255,7 @@ void CSpectatorGUI::Update()
 	}
 	m_pTopBar->SetBounds(left, barY, screenWide - left, barTall);
 
-	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
-	m_pPlayerLabel->SetVisible(ShouldShowPlayerLabel(local ? local->GetObserverMode() : 0));
+	m_pPlayerLabel->SetVisible(ShouldShowPlayerLabel(GetLocalPlayerObserverMode()));
 
 	C_BasePlayer* observed = ObservedPlayer();
 	if (observed && g_PR)
@@ -444,7 +454,7 @@ void CSpectatorMenu::OnTextChanged(KeyValues* data)
 		if (chosen && strcasecmp(chosen->GetString("player"), current) != 0 && engine)
 		{
 			char command[128];
-			std::snprintf(command, sizeof(command), "spec_player \"%s\"", chosen->GetString("player"));
+			SpectatePlayerCommand(chosen->GetString("player"), command, sizeof(command));
 			engine->ClientCmd(command);
 		}
 	}

@@ -150,3 +150,7 @@ private:
 
 // The relay camera's next view mode after `mode`: one up, from above 5 back to 3.
 int NextRelaySpectatorMode(int mode);
+// The console line that spectates the named player. A player's name is the other player's
+// choosing: a double quote in it becomes an apostrophe, so the name stays the one quoted
+// argument and cannot end the quotes and add commands of its own.
+void SpectatePlayerCommand(const char* name, char* out, int size);

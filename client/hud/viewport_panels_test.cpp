@@ -776,6 +776,21 @@ TEST_F(PlayersDemo, SpectatorCommandsNeedAnObserverAndForwardOneQuotedName)
 	EXPECT_EQ(NextRelaySpectatorMode(5), 3);
 	EXPECT_EQ(NextRelaySpectatorMode(3), 4);
 
+	// The chooser's line for a player's name: the name stays one quoted argument.
+	const struct
+	{
+		const char* name;
+		const char* line;
+	} names[] = {{"Player2", "spec_player \"Player2\""},
+				 {"a\"; kill; \"", "spec_player \"a'; kill; '\""},
+				 {"", "spec_player \"\""}};
+	for (const auto& n : names)
+	{
+		char line[128];
+		SpectatePlayerCommand(n.name, line, sizeof(line));
+		EXPECT_STREQ(line, n.line) << n.name;
+	}
+
 	// Watching a relayed broadcast, the commands steer the relay camera and send nothing.
 	engineClient.m_broadcastRelay = true;
 	engineClient.m_playingDemo = true;

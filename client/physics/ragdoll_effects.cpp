@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/physics/ragdoll_effects.h"
 
 #include "client/animation/c_clientragdoll.h"
@@ -20,8 +21,8 @@ template <class T> T* EffectOf(C_BaseEntity* entity)
 C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 {
 	auto* dissolve = new C_EntityDissolve;
-	// Its sprite, "sprites/blueglow1.vmt", comes with the dissolve's own precache; drawn, it needs none yet.
-	if (!dissolve->InitializeAsClientEntity(nullptr))
+	// The sprite is among the game's own resources, precached with every level.
+	if (!dissolve->InitializeAsClientEntity("sprites/blueglow1.vmt", RENDER_GROUP_TRANSLUCENT))
 	{
 		dissolve->Release();
 		return nullptr;
@@ -51,7 +52,7 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 								  const float* thirdValues)
 {
 	auto* flame = new C_EntityFlame;
-	if (!flame->InitializeAsClientEntity(nullptr))
+	if (!flame->InitializeAsClientEntity(nullptr, RENDER_GROUP_TRANSLUCENT))
 	{
 		flame->Release();
 		return nullptr;

@@ -17,6 +17,8 @@ public:
 	void LevelInitPreEntity() override { m_maxRagdollsOverride = -1; }
 	void Update(float frameTime) override;
 	~CRagdollLRURetirement() override { m_ragdolls.clear(); }
+	// The same pass outside a frame, with no time gone; nothing in the client calls it.
+	virtual void UpdateWithoutFrameTime() { Update(0.0f); }
 
 	// Makes the entity the newest entry.
 	void NoteRagdollUse(C_BaseEntity* entity);

@@ -37,7 +37,8 @@ public:
 	virtual int VehicleAmmoClip() = 0;
 	virtual bool VehicleAmmoUsesClips() = 0;
 	virtual int VehicleAmmoCount() = 0;
-	// A driveable vehicle's enter or exit animation plays; its HUD waits meanwhile.
+	// A driveable vehicle's enter or exit animation plays; its HUD waits meanwhile. A seat's
+	// animations keep nothing waiting.
 	virtual bool IsEnterOrExitAnimationOn() { return false; }
 
 protected:

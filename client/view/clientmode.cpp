@@ -434,7 +434,7 @@ ConVar viewmodel_fov("viewmodel_fov", "54", 0x4000);
 
 float ClientModeShared::GetViewModelFOV() { return viewmodel_fov.GetFloat(); }
 
-CKRModeManager* modemanager = &g_ModeManager;
+IVModeManager* modemanager = &g_ModeManager;
 
 void CKRModeManager::Init()
 {

@@ -139,15 +139,31 @@ extern IClientMode* g_pClientMode;
 // The game's mode, defined by the game-specific client code.
 IClientMode* GetClientModeNormal();
 
-class CKRModeManager
+// What the client entry asks of the game's mode manager, in slot order.
+class IVModeManager
+{
+public:
+	virtual void Init() = 0;
+	virtual void SwitchMode(bool commander, bool force) = 0;
+	virtual void LevelInit(const char* mapName) = 0;
+	virtual void LevelShutdown() = 0;
+	virtual ~IVModeManager() = default;
+	virtual void SetMouseActive(bool active) = 0;
+	virtual void SetViewSize(int width, int height) = 0;
+};
+
+class CKRModeManager final : public IVModeManager
 {
 public:
 	// Selects the game's mode and reads the in-world screens' panel definitions.
-	void Init();
-	// This game has one mode: a new world switches nothing.
-	void SwitchMode(bool /*commander*/, bool /*force*/) {}
-	void LevelInit(const char* mapName);
-	void LevelShutdown();
+	void Init() override;
+	// This game has one mode: a new world switches nothing, and the mode
+	// itself follows the mouse and the view.
+	void SwitchMode(bool /*commander*/, bool /*force*/) override {}
+	void LevelInit(const char* mapName) override;
+	void LevelShutdown() override;
+	void SetMouseActive(bool /*active*/) override {}
+	void SetViewSize(int /*width*/, int /*height*/) override {}
 };
 
-extern CKRModeManager* modemanager;
+extern IVModeManager* modemanager;

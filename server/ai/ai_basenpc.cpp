@@ -72,6 +72,7 @@ constexpr int kMaxTaskRuns = 8;
 constexpr double kTaskBudgetMS = 8.0;
 // What the full hull must clear before an NPC squeezed onto its small hull takes it back.
 constexpr int kRestoreHullMask = 0x200400B;
+constexpr int kCollisionGroupNPC = 9;
 
 const char* const kFailureTexts[NUM_FAIL_CODES] = {
 	"No failure",
@@ -275,7 +276,11 @@ CAI_BaseNPC::CAI_BaseNPC() : m_pLockedBestSound(new CSound)
 	// A new NPC starts every "ai_step" count afresh.
 	m_nDebugPauseIndex = 0;
 	if (AllNPCRecords().size() == 1)
+	{
+		s_flNextEnemyRepath = 0.0f;
 		AI_ResetThinkStagger();
+	}
+	SetCollisionGroup(kCollisionGroupNPC);
 }
 
 CAI_BaseNPC::~CAI_BaseNPC()
@@ -309,7 +314,8 @@ void CAI_BaseNPC::RebalanceThinks()
 		const int nextTick = npc->GetNextThinkTick();
 		const bool eligible = npc->GetThink() == static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink) &&
 		                      (npc->m_bUsingStandardThinkTime || npc->m_iFrameBlocked != -1) &&
-		                      npc->m_NPCState != NPC_STATE_DEAD && nextTick >= currentTick &&
+		                      npc->m_NPCState != NPC_STATE_DEAD && npc->m_SleepState == AISS_AWAKE &&
+		                      nextTick >= currentTick &&
 		                      nextTick < currentTick + window;
 		if (!eligible)
 		{
@@ -445,7 +451,8 @@ void CAI_BaseNPC::NPCThink()
 	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
+	// Without the level's node graph nothing an NPC does would mean anything.
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && CAI_NetworkManager::Current())
 	{
 		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
@@ -556,6 +563,15 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		m_Efficiency = override;
 		return;
 	}
+	// An NPC that has just attacked or been hurt keeps thinking at full rate. A time of 0 is "never": the
+	// level's clock starts at 0, and an NPC that never fought must not count as having just done so.
+	const bool attacked = m_flLastAttackTime > 0.0f;
+	const bool hurt = m_flLastDamageTime > 0.0f;
+	if (attacked && Now() - m_flLastAttackTime < 0.15f)
+	{
+		m_Efficiency = AIE_NORMAL;
+		return;
+	}
 
 	// Kept as the game has always had it: 50 seconds, so the floor is normal in practice.
 	const int floor = g_engineGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
@@ -565,7 +581,9 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
 	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
 	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
-	if (m_bForceConditionsGather || busyState || busyInView)
+	if (m_bForceConditionsGather || (attacked && Now() - m_flLastAttackTime < 0.2f) ||
+		(hurt && Now() - m_flLastDamageTime < 0.2f) ||
+		busyState || busyInView)
 	{
 		m_Efficiency = floor;
 		return;
@@ -620,7 +638,7 @@ float CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 
 bool CAI_BaseNPC::CanRunAI()
 {
-	if (m_nDebugBits & bits_debugDisableAI)
+	if ((m_nDebugBits & bits_debugDisableAI) || !CAI_NetworkManager::NetworksLoaded())
 	{
 		if (Now() >= s_flNextDisabledNotice)
 		{
@@ -643,7 +661,9 @@ bool CAI_BaseNPC::CanRunAI()
 			SetPlaybackRate(1.0f);
 			return true;
 		}
-		SetPlaybackRate(0.0f);
+		// An NPC still walking its route is left to finish the step's move.
+		if (!m_pNavigator->IsGoalActive())
+			SetPlaybackRate(0.0f);
 		return false;
 	}
 	return true;

@@ -1028,6 +1028,9 @@ public:
 	static float s_flNextDisabledNotice;
 	// When the NPC thinks were last spread over the coming ticks; every level starts again from 0.
 	static float s_flLastRebalanceTime;
+	// One next time for every NPC: chasers rebuild their routes to a moved enemy at most ten times a second between
+	// them. The first NPC of a level starts it again.
+	static float s_flNextEnemyRepath;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
 	// -1 until the first MaintainSchedule works it out.

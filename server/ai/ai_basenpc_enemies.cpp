@@ -338,6 +338,10 @@ void CAI_BaseNPC::SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy)
 	}
 	m_hEnemy = enemy;
 	m_flTimeEnemyAcquired = Now();
+	// Shot statistics are kept against one enemy.
+	m_flShotHitPercent = -1.0f;
+	m_nTotalShots = 0;
+	m_nTotalHits = 0;
 	if (!enemy)
 		ClearCondition(COND_NEW_ENEMY);
 }

@@ -241,3 +241,19 @@ TEST_F(EnemyChoiceTest, ForgetEntityDropsTheEnemyAndItsRecord)
 	chooser->AcceptInput("ForgetEntity", chooser, chooser, value, 0);
 	EXPECT_TRUE(log.Contains("InputForgetEntity does not support wildcards\n"));
 }
+
+// The shot statistics belong to one enemy: any new one, or none, starts them again.
+TEST_F(EnemyChoiceTest, SettingAnEnemyStartsTheShotStatisticsAgain)
+{
+	CAI_BaseNPC* first = Remembered("first", Vector(200, 0, 0));
+	chooser->SetEnemy(first, true);
+	for (CBaseEntity* next : {static_cast<CBaseEntity*>(first), static_cast<CBaseEntity*>(nullptr)})
+	{
+		chooser->m_nTotalShots = 5;
+		chooser->m_nTotalHits = 2;
+		chooser->SetEnemy(next, true);
+		EXPECT_EQ(chooser->m_nTotalShots, 0);
+		EXPECT_EQ(chooser->m_nTotalHits, 0);
+		EXPECT_EQ(chooser->GetShotHitPercent(), -1.0f);
+	}
+}

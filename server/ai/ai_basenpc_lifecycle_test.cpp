@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
@@ -299,4 +300,49 @@ TEST_F(NPCLifeTest, BringUpRunsInItsOrderAndTheFirstThinksComeAfterTheSpawn)
 	RunSeconds(0.03f);
 	EXPECT_EQ(COrderNPC::Steps(), "components;key targetname;precache;initialize;start;post-initialize;");
 	EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink));
+}
+
+// Sleepers keep their ticks: the periodic spread of NPC thinks only moves the NPCs that are awake.
+TEST_F(NPCLifeTest, TheThinkSpreadLeavesSleepersWhereTheyAre)
+{
+	ConnectPlayer(Vector(0, 0, 0));
+	for (const bool asleep : {true, false})
+	{
+		std::vector<CAI_BaseNPC*> npcs;
+		for (int i = 0; i < 3; ++i)
+		{
+			char name[16];
+			snprintf(name, sizeof(name), "spread%d", i);
+			npcs.push_back(Spawn(name, Vector(900.0f + 50.0f * i, 0, 0), {{"sleepstate", asleep ? "3" : "0"}}));
+		}
+		qv::LogCapture log;
+		ConVarValue debug("ai_debug_think_ticks", "1");
+		RunSeconds(3.5f);
+		EXPECT_EQ(log.Contains("Rebalance "), !asleep) << (asleep ? "asleep" : "awake") << "\n" << log.Text();
+		if (asleep)
+			EXPECT_TRUE(log.Contains("   Ignoring ")) << log.Text();
+		for (CAI_BaseNPC* npc : npcs)
+			UTIL_Remove(npc);
+		RunTicks(1);
+	}
+}
+
+// Having just attacked or been hurt keeps an NPC at full rate however far away and unseen it is.
+TEST_F(NPCLifeTest, AttackingOrBeingHurtKeepsTheThinkRateUp)
+{
+	ConnectPlayer(Vector(0, 0, 0));
+	CAI_BaseNPC* npc = Spawn("far", Vector(900, 0, 0));
+	RunSeconds(0.5f);
+	const int idle = npc->GetEfficiency();
+	ASSERT_GT(idle, AIE_NORMAL) << "far off and idle it thinks less often";
+
+	npc->SetLastAttackTime(g_engineGlobals->curtime);
+	RunSeconds(0.1f);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_NORMAL) << "just attacked";
+	RunSeconds(0.5f);
+	EXPECT_EQ(npc->GetEfficiency(), idle);
+
+	npc->TakeDamage(CTakeDamageInfo(npc, npc, 1.0f, DMG_GENERIC));
+	RunSeconds(0.1f);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_NORMAL) << "just hurt";
 }

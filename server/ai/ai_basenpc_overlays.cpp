@@ -121,7 +121,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 
 	if ((m_debugOverlays & kOverlayNearestNode) && m_pPathfinder && m_pPathfinder->GetNetwork())
 	{
-		if (CAI_Node* node = m_pPathfinder->GetNetwork()->GetNode(m_pPathfinder->NearestNodeToNPC()))
+		if (CAI_Node* node = m_pPathfinder->GetNetwork()->GetNode(m_pPathfinder->GetNearestNodeToNPC()))
 			DebugOverlay_Box(node->GetPosition(GetHullType()), Vector(-10, -10, -10), Vector(10, 10, 10), 255, 255,
 							 255, 0, 0.0f);
 	}
@@ -194,6 +194,8 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 			DebugOverlay_Line(EyePosition(), target->EyePosition(), 0, 0, 255, true, 0.0f);
 	}
 
+	if (m_pPathfinder)
+		m_pPathfinder->DrawDebugGeometryOverlays(m_debugOverlays);
 	BaseClass::DrawDebugGeometryOverlays();
 }
 

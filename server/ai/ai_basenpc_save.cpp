@@ -7,6 +7,7 @@
 #include "brodel1/checksum/checksum_crc.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
@@ -14,6 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "shared/entity/isaverestore.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
@@ -212,7 +214,7 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 		const int sequence = LookupSequence(header.szSequence);
 		if (sequence < 0)
 		{
-			DevMsg("%s: Discarding missing sequence %s on load.\n", GetDebugName(), header.szSequence);
+			DebugNPCMsg(1, "Discarding missing sequence %s on load.\n", header.szSequence);
 			SetSequence(0);
 			discard = true;
 		}
@@ -294,8 +296,13 @@ void CAI_BaseNPC::DiscardScheduleState()
 void CAI_BaseNPC::OnRestore()
 {
 	AllocPooledString("player_squad");
+	// Links switched off in the saved game are off again before this NPC looks for its route.
+	if (CAI_NetworkManager::IsGraphFromFile())
+		CAI_DynamicLink::InitDynamicLinks();
 	if (m_bRefindPathAfterRestore && CAI_NetworkManager::NetworksLoaded())
 	{
+		// The route may cross links that doors and the like switch: they must be in place before it is found.
+		CAI_DynamicLink::InitDynamicLinks();
 		if (!m_pNavigator->RefindPathToGoal())
 			DiscardScheduleState();
 	}

@@ -120,8 +120,10 @@ bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, fl
 {
 	if (!m_pSquad)
 		return false;
+	// Every mate counts, silent ones too: a shot hurts a mate that stands still or fights beside the player.
 	int it = 0;
-	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
+	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it, false); member;
+		 member = m_pSquad->GetNextMember(&it, false))
 	{
 		if (member != this && member->m_takedamage != DAMAGEABLE_NO &&
 			PointInSpread(member, start, end, member->GetAbsOrigin(), dotThreshold, distanceThreshold))
@@ -164,7 +166,7 @@ bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 	// and fixed brushes decide whether the spot can be reached.
 	CAI_Pathfinder* pathfinder = GetPathfinder();
 	const Vector& start = GetAbsOrigin();
-	const int flags = pathfinder->GetBuildFlags(start) | bits_BUILD_IGNORE_NPCS | bits_BUILD_TRIANG;
+	const int flags = pathfinder->GetBuildFlags(start) | BuildIgnoreNPCs | BuildTriangulate;
 	AI_Waypoint_t* route = pathfinder->BuildLocalRoute(start, target, nullptr, bits_WP_TO_GOAL, -1, flags, 0.0f);
 	if (!route)
 		route = pathfinder->BuildNodeRoute(start, target, 0.0f);

@@ -396,3 +396,16 @@ TEST_F(NPCTest, AnNPCIsSentWithItsLifeMovementAndCorpseFields)
 	EXPECT_EQ(*reinterpret_cast<const bool*>(base + table->GetProp(2)->m_Offset), npc->IsPerformingAvoidance());
 	npc->SetLifeState(LIFESTATE_ALIVE);
 }
+
+// A new NPC is in the NPCs' collision group; the first of a level starts the shared chase-repath time again.
+TEST_F(NPCTest, ANewNPCIsOfTheNPCGroupAndTheFirstStartsTheChaseClockAgain)
+{
+	CAI_BaseNPC::s_flNextEnemyRepath = 1.0e6f;
+	CTestNPC* first = Spawn("first");
+	EXPECT_EQ(first->GetCollisionGroup(), 9);
+	EXPECT_EQ(CAI_BaseNPC::s_flNextEnemyRepath, 0.0f);
+	CAI_BaseNPC::s_flNextEnemyRepath = 1.0e6f;
+	Spawn("second");
+	EXPECT_EQ(CAI_BaseNPC::s_flNextEnemyRepath, 1.0e6f) << "only the first resets it";
+	CAI_BaseNPC::s_flNextEnemyRepath = 0.0f;
+}

@@ -495,6 +495,11 @@ TEST_F(SquadTest, OnlyMatesThatCanBeHurtCountInTheLineOfFire)
 	EXPECT_FALSE(stranger->SquadMemberInSpread(start, end, 0.9f, 96.0f)) << "no squad";
 	EXPECT_TRUE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
 	EXPECT_FALSE(shooter->SquadMemberInSpread(start, Vector(0, 400, 0), 0.9f, 96.0f)) << "fired the other way";
+	// A mate that neither moves nor is solid is silent in the squad, but a shot still hurts it.
+	mate->SetMoveType(MOVETYPE_NONE);
+	mate->SetSolid(SHAPE_NONE);
+	ASSERT_TRUE(CAI_Squad::IsSilentMember(mate));
+	EXPECT_TRUE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
 	mate->m_takedamage = DAMAGEABLE_NO;
 	EXPECT_FALSE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
 }

@@ -45,8 +45,6 @@ constexpr unsigned int kNPCSolidMask = 0x0201400B;
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kCollisionGroupPlayer = 5;
 constexpr int kCollisionGroupPlayerMovement = 8;
-// One next time for every NPC: chasers rebuild their routes to a moved enemy at most ten times a second between them.
-float s_flNextEnemyRepath = 0.0f;
 
 // Sees players only, and not the NPC doing the looking.
 class CTraceFilterOtherPlayers : public CTraceFilter
@@ -193,12 +191,14 @@ float CAI_BaseNPC::GetGoalRepathTolerance(CBaseEntity* goalEntity, int, const Ve
 	return tolerance;
 }
 
+float CAI_BaseNPC::s_flNextEnemyRepath = 0.0f;
+
 void CAI_BaseNPC::UpdateEnemyChaseGoal()
 {
 	const NavigationKind navType = m_pNavigator->GetNavType();
 	if (navType == NAV_JUMP || navType == NAV_CLIMB)
 		return;
-	if (s_flNextEnemyRepath - 0.001f > Now() || !m_UpdateEnemyPosTimer.Expired())
+	if (CAI_BaseNPC::s_flNextEnemyRepath - 0.001f > Now() || !m_UpdateEnemyPosTimer.Expired())
 		return;
 	if (m_pNavigator->GetGoalType() != GOALTYPE_ENEMY)
 		return;
@@ -217,7 +217,7 @@ void CAI_BaseNPC::UpdateEnemyChaseGoal()
 	const Vector& goalPos = m_pNavigator->GetGoalPos();
 	if ((goalPos - lastKnown).Length() <= GetGoalRepathTolerance(enemy, GOALTYPE_ENEMY, goalPos, lastKnown))
 		return;
-	s_flNextEnemyRepath = Now() + 0.1f;
+	CAI_BaseNPC::s_flNextEnemyRepath = Now() + 0.1f;
 	if (!m_pNavigator->UpdateGoalPos(lastKnown))
 		TaskFail(FAIL_NO_ROUTE);
 }
@@ -494,7 +494,11 @@ void CAI_BaseNPC::UpdatePerformAvoidance()
 	bool avoid = IsInScriptOrScene();
 	if (!avoid && m_bPerformAvoidance)
 		avoid = !ShouldCollide(kCollisionGroupPlayer, 0);
-	m_bPerformAvoidance = avoid;
+	if (avoid != m_bPerformAvoidance)
+	{
+		m_bPerformAvoidance = avoid;
+		NetworkStateChanged();
+	}
 }
 
 void CAI_BaseNPC::StartTouch(CBaseEntity* other)

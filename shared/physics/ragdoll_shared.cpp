@@ -32,14 +32,19 @@ public:
 		}
 		if (Q_strcasecmp(key, "collisionpair") || !m_bSelfCollisions || !m_set)
 			return;
+		// The text before the first comma, then the text after it up to the next;
+		// a missing or empty number reads as 0.
 		char token[256];
 		Q_strncpy(token, value, sizeof(token));
-		char* comma = std::strchr(token, ',');
-		if (!comma)
-			return;
-		*comma = 0;
+		char* rest = std::strchr(token, ',');
+		if (rest)
+		{
+			*rest++ = 0;
+			if (char* end = std::strchr(rest, ','))
+				*end = 0;
+		}
 		int a = atoi(token);
-		int b = atoi(comma + 1);
+		int b = rest ? atoi(rest) : 0;
 		// A pair naming a piece outside the set would mark someone else's memory.
 		if (a < 0 || b < 0 || a >= m_pieceCount || b >= m_pieceCount)
 		{
