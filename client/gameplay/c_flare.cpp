@@ -29,11 +29,12 @@ constexpr float kFadeWindow = 10.0f;
 constexpr float kSmallestScale = 0.01f;
 const char* const kGlowMaterials[2] = {"effects/redflare", "effects/yellowflare_noz"};
 
-// A small proxy the size of a sixteenth of the view at unit distance: how much of it shows.
+// How much of a proxy at the flare shows: a screen-space square of half-size 2 at unit distance,
+// its answer easing over a sixteenth of a second.
 float VisibleFraction(const Vector& origin, PixelVisHandle* handle)
 {
 	PixelVisQueryParams params;
-	params.Init(origin, 0.0625f, true);
+	params.Init(origin, 2.0f, true, 0.0625f);
 	return PixelVis_FractionVisible(params, handle);
 }
 
