@@ -44,45 +44,58 @@ void ImpactCallback(const CEffectData& data)
 void ImpactJeepCallback(const CEffectData& data) { ImpactEffectSequence(data, 2); }
 void ImpactGaussCallback(const CEffectData& data) { ImpactEffectSequence(data, 2); }
 
-void ImpactAirboatGunCallback(const CEffectData& data)
+// An impact record read once: the shot's values and its entity (none when the index resolves to none).
+struct DecodedImpact
 {
-	QV_PROFILE_BUDGET("ImpactAirboatGunCallback", kGroup);
+	explicit DecodedImpact(const CEffectData& data)
+	{
+		entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	}
+	// The shot traced against its entity with the flags (decals on every level of detail).
+	bool Trace(TraceResult& trace, int flags) const
+	{
+		return Impact(origin, start, material, damageType, hitbox, entity, trace, flags, -1);
+	}
 	Vector origin, start, direction;
 	short surfaceProp = 0;
 	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	C_BaseEntity* entity = nullptr;
+};
+
+void ImpactAirboatGunCallback(const CEffectData& data)
+{
+	QV_PROFILE_BUDGET("ImpactAirboatGunCallback", kGroup);
+	const DecodedImpact impact(data);
 	TraceResult trace;
-	if (entity)
+	if (impact.entity)
 	{
 		// The flash stands in for the surface's sound as well.
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
-			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
+		if (impact.Trace(trace, kHeavyImpactFlags))
+			FX_GunImpactFlash(impact.origin, trace.plane.normal, 2.0f);
 		return;
 	}
 	trace.fraction = 1.0f;
-	PlayImpactSound(nullptr, trace, origin, surfaceProp);
+	PlayImpactSound(nullptr, trace, impact.origin, impact.surfaceProp);
 }
 
 void ImpactHelicopterCallback(const CEffectData& data)
 {
 	QV_PROFILE_BUDGET("ImpactHelicopterCallback", kGroup);
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	const DecodedImpact impact(data);
 	TraceResult trace;
-	if (entity)
+	if (impact.entity)
 	{
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
+		if (impact.Trace(trace, kHeavyImpactFlags))
 		{
-			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
-			if (material == 'M' || material == 'P')
-				PerformImpactEffects(origin, trace, direction, material, 1, FLAGS_CUSTIOM_EFFECTS_NOFLECKS);
+			FX_GunImpactFlash(impact.origin, trace.plane.normal, 2.0f);
+			if (impact.material == 'M' || impact.material == 'P')
+				PerformImpactEffects(impact.origin, trace, impact.direction, impact.material, 1,
+									 FLAGS_CUSTIOM_EFFECTS_NOFLECKS);
 		}
 	}
 	else
 		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
+	PlayImpactSound(impact.entity, trace, impact.origin, impact.surfaceProp);
 }
 
 // --- tracers -------------------------------------------------------------------------------
@@ -324,19 +337,16 @@ QV_CLIENT_EFFECT("GunshipMuzzleFlash", GunshipMuzzleFlashCallback);
 
 void ImpactEffectSequence(const CEffectData& data, int scale, int effectFlags)
 {
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	const DecodedImpact impact(data);
 	TraceResult trace;
-	if (entity)
+	if (impact.entity)
 	{
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, 0, -1))
-			PerformImpactEffects(origin, trace, direction, material, scale, effectFlags);
+		if (impact.Trace(trace, 0))
+			PerformImpactEffects(impact.origin, trace, impact.direction, impact.material, scale, effectFlags);
 	}
 	else
 		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
+	PlayImpactSound(impact.entity, trace, impact.origin, impact.surfaceProp);
 }
 
 void FX_GunImpactFlash(const Vector& position, const Vector& normal, float scale)
