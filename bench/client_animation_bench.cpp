@@ -72,7 +72,7 @@ class CBenchAnimating final : public C_BaseAnimating
 public:
 	explicit CBenchAnimating(int sequence)
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		SetModelIndex(1);
 		m_nSequence = sequence;
 	}
@@ -202,7 +202,7 @@ class CBenchLayered final : public C_BaseAnimatingOverlay
 public:
 	CBenchLayered()
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		SetModelIndex(1);
 	}
 };

@@ -31,7 +31,7 @@ C_PropAirboat* NewBoat()
 {
 	BoatHost()->Engine().PrecacheModel("models/airboat.mdl", true);
 	auto* boat = new C_PropAirboat;
-	boat->InitializeAsClientEntity(nullptr);
+	boat->InitializeAsClientEntity(nullptr, 0);
 	boat->SetModel("models/airboat.mdl");
 	boat->SetAbsOrigin(Vector(0, 0, 40));
 	boat->SetAbsAngles(QAngle(0, 90, 0));

@@ -53,7 +53,7 @@ void BM_StriderThinkWith20Hitboxes(benchmark::State& state)
 	}
 	host->Engine().PrecacheModel("models/tests/strider20.mdl", true);
 	auto* strider = new C_Strider;
-	strider->InitializeAsClientEntity(nullptr);
+	strider->InitializeAsClientEntity(nullptr, 0);
 	if (!strider->SetModel("models/tests/strider20.mdl"))
 	{
 		state.SkipWithError("no strider20 model");
@@ -87,7 +87,7 @@ void BM_OneGunshipCannonDraw(benchmark::State& state)
 		return;
 	}
 	auto* gunship = new C_CombineGunship;
-	gunship->InitializeAsClientEntity(nullptr);
+	gunship->InitializeAsClientEntity(nullptr, 0);
 	uint8_t bytes[32];
 	CBitBufferWriter out(bytes, sizeof(bytes));
 	out.WriteByte(2);
@@ -139,7 +139,7 @@ void BM_AR2ExplosionStartAmong128Surfaces(benchmark::State& state)
 	{
 		state.PauseTiming();
 		auto* blast = new C_AR2Explosion;
-		blast->InitializeAsClientEntity(nullptr);
+		blast->InitializeAsClientEntity(nullptr, 0);
 		blast->SetAbsOrigin(centre);
 		state.ResumeTiming();
 		blast->Start(&g_ParticleMgr, nullptr);

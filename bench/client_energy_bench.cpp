@@ -53,7 +53,7 @@ void BM_OneEnergyBallDraw(benchmark::State& state)
 		return;
 	}
 	auto* ball = new C_PropCombineBall;
-	ball->InitializeAsClientEntity(nullptr);
+	ball->InitializeAsClientEntity(nullptr, 0);
 	ball->SetAbsOrigin(Vector(200, 0, 64));
 	ball->m_bEmit = true;
 	ball->m_bLaunched = true;

@@ -59,7 +59,7 @@ class CBenchFace final : public C_BaseFlex
 public:
 	CBenchFace()
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		SetModelIndex(1);
 		for (int i = 0; i < kMaxFlexWeights; ++i)
 			m_flexWeight[i] = 0.01f * static_cast<float>(i);

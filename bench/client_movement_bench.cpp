@@ -74,7 +74,7 @@ BENCHMARK(BM_ClientProcessMovement)->Unit(benchmark::kMicrosecond);
 class PushProp : public C_BaseEntity
 {
 public:
-	PushProp() { InitializeAsClientEntity(nullptr); }
+	PushProp() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void BM_AvoidNPCsAndPushAway(benchmark::State& state)
@@ -91,7 +91,7 @@ void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 	ISpatialPartition* enginePartition = partition;
 	partition = &ownPartition;
 	C_BaseKRPlayer* player = new C_BaseKRPlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->SetMoveType(MOVETYPE_WALK);
 	player->SetAbsOrigin(centre);
 	player->CollisionProp()->m_vecMins.Init(-16, -16, 0);
@@ -104,7 +104,7 @@ void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 		if (i % 2)
 		{
 			auto* npc = new C_AI_BaseNPC;
-			npc->InitializeAsClientEntity(nullptr);
+			npc->InitializeAsClientEntity(nullptr, 0);
 			npc->m_bIsMoving = 1;
 			npc->m_bPerformAvoidance = 1;
 			entity = npc;
@@ -158,13 +158,13 @@ void BM_PredictedLadderMoveAmongTwentyLadders(benchmark::State& state)
 	for (int i = 0; i < 20; ++i)
 	{
 		auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
-		ladder->InitializeAsClientEntity(nullptr);
+		ladder->InitializeAsClientEntity(nullptr, 0);
 		ladder->m_vecPlayerMountPositionBottom.Init(-3000.0f + 40.0f * static_cast<float>(i), 60.0f, 0.0f);
 		ladder->m_vecPlayerMountPositionTop = ladder->m_vecPlayerMountPositionBottom + Vector(0, 0, 160);
 		ladders.push_back(ladder);
 	}
 	C_BaseKRPlayer* player = new C_BaseKRPlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->m_nEntityIndex = 1;
 	player->SetMoveType(MOVETYPE_WALK);
 	player->m_iHealth = 100;

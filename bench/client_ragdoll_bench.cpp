@@ -28,7 +28,7 @@ constexpr const char* kModel = "models/tests/ragdoll15.mdl";
 class CBenchRagdollOwner : public C_BaseEntity
 {
 public:
-	CBenchRagdollOwner() { InitializeAsClientEntity(nullptr); }
+	CBenchRagdollOwner() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 CQvHost* Host()

@@ -36,7 +36,7 @@ class CBenchCaster final : public C_BaseEntity
 public:
 	CBenchCaster(const Vector& origin, float size)
 	{
-		InitializeAsClientEntity("models/props/chair.mdl");
+		InitializeAsClientEntity("models/props/chair.mdl", 0);
 		SetDormant(false);
 		m_bReadyToDraw = true;
 		m_size = size;

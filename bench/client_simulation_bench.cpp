@@ -22,7 +22,7 @@ namespace
 class CTossed : public C_BaseEntity
 {
 public:
-	CTossed() { InitializeAsClientEntity(nullptr); }
+	CTossed() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void BM_ClientTossTick500(benchmark::State& state)

@@ -23,7 +23,7 @@ void BM_SmokeGrenadeCloudAtFullSize(benchmark::State& state)
 	}
 	EndLevelAtExit(host);
 	C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
-	cloud->InitializeAsClientEntity(nullptr);
+	cloud->InitializeAsClientEntity(nullptr, 0);
 	// Far below the office's floor, clear of its boxes, seen from the origin down the -z axis
 	// (the identity view): every grid point holds a puff and every puff draws at full strength.
 	cloud->SetAbsOrigin(Vector(0.0f, 0.0f, -1000.0f));

@@ -30,7 +30,7 @@ public:
 	QuietTestGun()
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 	}
 	bool IsPredicted() const override { return true; }
 	float GetFireRate() override { return 0.1f; }
@@ -88,7 +88,7 @@ void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 	QuietTestGun* gun = new QuietTestGun;
 	gun->Spawn();
 	C_BaseViewModel* viewModel = new C_BaseViewModel;
-	viewModel->InitializeAsClientEntity(nullptr);
+	viewModel->InitializeAsClientEntity(nullptr, 0);
 	viewModel->SetModel(gun->GetViewModel());
 	viewModel->m_hWeapon = gun->GetRefEHandle();
 	const Vector eye(0, 0, 64);
@@ -113,7 +113,7 @@ BENCHMARK(BM_PlaceViewModelWithLagAndInterpolate);
 class BobbingWeapon : public C_BaseKRCombatWeapon
 {
 public:
-	BobbingWeapon() { InitializeAsClientEntity(nullptr); }
+	BobbingWeapon() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void BM_ComputeAndApplyViewModelBob(benchmark::State& state)

@@ -52,7 +52,7 @@ void HundredRopesFrame(benchmark::State& state, int32_t flags)
 		for (int e = 0; e < 2; ++e)
 		{
 			ends[e] = new C_BaseEntity;
-			ends[e]->InitializeAsClientEntity(nullptr);
+			ends[e]->InitializeAsClientEntity(nullptr, 0);
 			ends[e]->SetLocalOrigin(Vector(-200.0f + 400.0f * static_cast<float>(e), 40.0f * static_cast<float>(i % 10),
 										   100.0f + 4.0f * static_cast<float>(i / 10)));
 			entities.push_back(ends[e]);

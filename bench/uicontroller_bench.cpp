@@ -51,7 +51,7 @@ void BM_ControllerPaintAmong1000Entities(benchmark::State& state)
 	for (int i = 0; i < 1000; ++i)
 	{
 		CQVItem* item = new CQVItem;
-		item->InitializeAsClientEntity(nullptr);
+		item->InitializeAsClientEntity(nullptr, 0);
 		item->cqvType = i % 2 ? 1 : 4;
 		item->CollisionProp()->m_vecMins = Vector(-8, -8, -8);
 		item->CollisionProp()->m_vecMaxs = Vector(8, 8, 8);
@@ -153,7 +153,7 @@ void BM_MinimapDrawAmong500Entities(benchmark::State& state)
 			item->SetIcon(2, "stapler");
 			entity = item;
 		}
-		entity->InitializeAsClientEntity(nullptr);
+		entity->InitializeAsClientEntity(nullptr, 0);
 		const float reach = i % 5 == 0 ? 5000.0f : 700.0f;
 		entity->SetAbsOrigin(Vector(at.x + reach * std::cos(i * 0.37f), at.y + reach * std::sin(i * 0.37f), at.z));
 		entities.push_back(entity);

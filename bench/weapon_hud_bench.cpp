@@ -40,7 +40,7 @@ public:
 	PlacedWeapon(int bucket, int position) : m_bucket(bucket), m_position(position)
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		Spawn();
 	}
 	int GetSlot() const override { return m_bucket; }

@@ -46,7 +46,7 @@ anim still
 class CHeld final : public C_BaseAnimating
 {
 public:
-	CHeld() { InitializeAsClientEntity(nullptr); }
+	CHeld() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 class ClientBoneMerge : public ClientModelTest

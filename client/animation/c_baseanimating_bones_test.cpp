@@ -42,7 +42,7 @@ anim swing
 class CCountingAnimating final : public C_BaseAnimating
 {
 public:
-	CCountingAnimating() { InitializeAsClientEntity(nullptr); }
+	CCountingAnimating() { InitializeAsClientEntity(nullptr, 0); }
 	void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
 							   int boneMask) override
 	{

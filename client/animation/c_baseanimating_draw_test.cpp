@@ -35,7 +35,7 @@ anim still
 class CDrawnAnimating final : public C_BaseAnimating
 {
 public:
-	CDrawnAnimating() { InitializeAsClientEntity(nullptr); }
+	CDrawnAnimating() { InitializeAsClientEntity(nullptr, 0); }
 	void MarkInterpolated(bool interpolated) { m_bReadyToDraw = interpolated; }
 	void LitBy(C_BaseEntity* origin) { m_hLightingOrigin = origin->GetRefEHandle(); }
 	void SetLooks(int skin, int body, int hitboxSet)
@@ -182,14 +182,14 @@ namespace
 class CLandmark final : public C_BaseEntity
 {
 public:
-	CLandmark() { InitializeAsClientEntity(nullptr); }
+	CLandmark() { InitializeAsClientEntity(nullptr, 0); }
 };
 } // namespace
 
 TEST_F(ClientModelDrawing, ALightingOriginOffsetsByItsPlaceFromTheLandmark)
 {
 	auto* lighting = new C_InfoLightingRelative;
-	lighting->InitializeAsClientEntity(nullptr);
+	lighting->InitializeAsClientEntity(nullptr, 0);
 	lighting->SetAbsOrigin(Vector(10, 20, 0));
 	Matrix3x4 transform;
 	lighting->GetLightingOriginTransform(transform);

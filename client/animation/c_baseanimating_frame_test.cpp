@@ -71,7 +71,7 @@ protected:
 	CAnimated* Spawn(int sequence, float cycle, float animTime)
 	{
 		auto* entity = new CAnimated;
-		entity->InitializeAsClientEntity(nullptr);
+		entity->InitializeAsClientEntity(nullptr, 0);
 		PlaceModel(entity, Vector());
 		entity->Set(sequence, cycle, animTime);
 		return entity;
@@ -264,7 +264,7 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 	}
 	UseModel(2, kClock);
 	auto* mute = new CAnimated;
-	mute->InitializeAsClientEntity(nullptr);
+	mute->InitializeAsClientEntity(nullptr, 0);
 	PlaceModel(mute, Vector(), 2);
 	mute->GetMouth()->mouthopen = 64;
 	mute->ControlMouth(mute->GetModelPtr());

@@ -38,7 +38,7 @@ anim still
 class CBoxed final : public C_BaseAnimating
 {
 public:
-	CBoxed() { InitializeAsClientEntity(nullptr); }
+	CBoxed() { InitializeAsClientEntity(nullptr, 0); }
 	void UseSet(int set) { m_nHitboxSet = set; }
 };
 

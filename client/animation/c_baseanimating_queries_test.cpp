@@ -34,7 +34,7 @@ anim still
 class CFigure final : public C_BaseAnimating
 {
 public:
-	CFigure() { InitializeAsClientEntity(nullptr); }
+	CFigure() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 class ClientModelQueries : public ClientModelTest

@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
+#include "client/view/clientleafsystem.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_clientragdoll.h"
 #include "client/entry/client_clock.h"
@@ -48,7 +49,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		if (!modelName && modelinfo && GetModel())
 			modelName = modelinfo->GetModelName(GetModel());
 		auto* ragdoll = new C_ClientRagdoll(false);
-		if (!ragdoll->InitializeAsClientEntity(modelName))
+		if (!ragdoll->InitializeAsClientEntity(modelName, RENDER_GROUP_OPAQUE))
 		{
 			ragdoll->Release();
 			return nullptr;

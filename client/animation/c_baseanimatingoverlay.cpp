@@ -94,7 +94,7 @@ void C_BaseAnimatingOverlay::ResizeAnimationLayers(int count)
 	{
 		if (!m_iv_AnimOverlay[i])
 			m_iv_AnimOverlay[i] = std::make_unique<CInterpolatedVar<C_AnimationLayer>>("C_BaseAnimatingOverlay::m_iv_AnimOverlay");
-		AddVar(&m_AnimOverlay[i], m_iv_AnimOverlay[i].get(), LATCH_ANIMATION_VAR, true);
+		RegisterInterpVar(&m_AnimOverlay[i], m_iv_AnimOverlay[i].get(), LATCH_ANIMATION_VAR, true);
 	}
 }
 

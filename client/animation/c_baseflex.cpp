@@ -94,8 +94,8 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimatingOverl
 C_BaseFlex::C_BaseFlex()
 {
 	// The eyes blend in straight lines: a spline through a jumping target overshoots.
-	AddVar(&m_viewtarget, &m_iv_viewtarget, LATCH_ANIMATION_VAR | INTERPOLATE_LINEAR_ONLY);
-	AddVar(m_flexWeight, &m_iv_flexWeight, LATCH_ANIMATION_VAR);
+	RegisterInterpVar(&m_viewtarget, &m_iv_viewtarget, LATCH_ANIMATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	RegisterInterpVar(m_flexWeight, &m_iv_flexWeight, LATCH_ANIMATION_VAR);
 	static const char* const kClasses[NUM_PHONEME_CLASSES] = {"phonemes_weak", "phonemes", "phonemes_strong"};
 	for (int i = 0; i < NUM_PHONEME_CLASSES; ++i)
 	{

@@ -76,7 +76,7 @@ public:
 class CTestFace final : public C_BaseFlex
 {
 public:
-	CTestFace() { InitializeAsClientEntity(nullptr); }
+	CTestFace() { InitializeAsClientEntity(nullptr, 0); }
 	void SetWeight(int i, float w) { m_flexWeight[i] = w; }
 	void ToggleBlink() { ++m_blinktoggle; }
 	void LookAt(const Vector& target) { m_viewtarget = target; }

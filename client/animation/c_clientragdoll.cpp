@@ -90,9 +90,9 @@ C_ClientRagdoll::C_ClientRagdoll(bool withPhysicsRagdoll)
 		m_pRagdoll = new CRagdoll;
 }
 
-bool C_ClientRagdoll::InitializeAsClientEntity(const char* modelName)
+bool C_ClientRagdoll::InitializeAsClientEntity(const char* modelName, int renderGroup)
 {
-	if (!C_BaseAnimating::InitializeAsClientEntity(modelName))
+	if (!C_BaseAnimating::InitializeAsClientEntity(modelName, renderGroup))
 		return false;
 	OnNewModel();
 	return true;

@@ -18,7 +18,7 @@ public:
 
 	bool IsClientRagdoll() const override { return true; }
 	// The model's bones are laid out as soon as the entity has it.
-	bool InitializeAsClientEntity(const char* modelName) override;
+	bool InitializeAsClientEntity(const char* modelName, int renderGroup) override;
 	int GetClassFlags() const override;
 	// Starts fading rather than going at once.
 	void SUB_Remove() override;

@@ -87,7 +87,7 @@ protected:
 	{
 		ClientTestHost().Engine().PrecacheModel(model, true);
 		auto* body = new CDyingBody;
-		EXPECT_TRUE(body->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(body->InitializeAsClientEntity(nullptr, 0));
 		EXPECT_TRUE(body->SetModel(model)) << model;
 		body->SetAbsOrigin(origin);
 		m_handles.push_back(body->GetRefEHandle());
@@ -523,7 +523,7 @@ TEST_F(ClientRagdollEntity, ADissolvingBodyHandsItsDissolveToTheRagdoll)
 	ClientTestHost().Engine().PrecacheModel("sprites/blueglow1.vmt", true);
 	CDyingBody* body = Body(kBody);
 	auto* old = new C_EntityDissolve;
-	ASSERT_TRUE(old->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(old->InitializeAsClientEntity(nullptr, 0));
 	m_handles.push_back(old->GetRefEHandle());
 	old->m_flStartTime = 3.5f;
 	old->m_nRenderMode = 5;
@@ -603,7 +603,7 @@ TEST_F(ClientRagdollEntity, RagdollFallPicture)
 	const char* model = "models/walker.mdl";
 	ClientTestHost().Engine().PrecacheModel(model, true);
 	auto* body = new CPushedBody;
-	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(body->SetModel(model));
 	m_handles.push_back(body->GetRefEHandle());
 	body->SetAbsOrigin(Vector(0, 0, 0));
@@ -685,7 +685,7 @@ TEST_F(ClientRagdollEntity, AnNPCsRagdollStartsFromThePoseItDiedIn)
 	for (bool bent : {false, true})
 	{
 		auto* npc = new C_AI_BaseNPC;
-		ASSERT_TRUE(npc->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(npc->InitializeAsClientEntity(nullptr, 0));
 		m_handles.push_back(npc->GetRefEHandle());
 		ASSERT_TRUE(npc->SetModel(kDeathPoseBody));
 		npc->SetAbsOrigin(Vector(bent ? 60.0f : -60.0f, 0, 0));

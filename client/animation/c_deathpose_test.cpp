@@ -27,7 +27,7 @@ anim die
 class CBody final : public C_BaseAnimating
 {
 public:
-	CBody() { InitializeAsClientEntity(nullptr); }
+	CBody() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 class DeathPose : public ClientModelTest

@@ -20,7 +20,7 @@ namespace
 class CWalker final : public C_BaseAnimating
 {
 public:
-	CWalker() { InitializeAsClientEntity(nullptr); }
+	CWalker() { InitializeAsClientEntity(nullptr, 0); }
 	void Pose(float cycle) { m_flCycle = cycle; }
 };
 

@@ -33,7 +33,7 @@ protected:
 		materials = m_materials.get();
 		ASSERT_TRUE(g_ParticleMgr.Init(MAX_TOTAL_PARTICLES, materials));
 		m_script = new C_EnvParticleScript;
-		ASSERT_TRUE(m_script->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_script->InitializeAsClientEntity(nullptr, 0));
 		PlaceModel(m_script, Vector(0, 0, 0));
 		m_script->OnDataChanged(UPDATE_KIND_CREATED);
 	}

@@ -143,7 +143,7 @@ void C_FireSmoke::StartFire()
 bool C_FireSmoke::StartLocalFire()
 {
 	StartFire();
-	if (!InitializeAsClientEntity(nullptr))
+	if (!InitializeAsClientEntity(nullptr, ChooseRenderGroup()))
 		return false;
 	AddEffects(kFlameEffects);
 	UpdateVisibility();

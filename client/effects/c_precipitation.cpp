@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/effects/c_precipitation.h"
 
 #include <algorithm>
@@ -456,7 +457,7 @@ public:
 		{
 			auto* rain = new CClient_Precipitation;
 			rain->m_nPrecipType = PRECIPITATION_TYPE_RAIN;
-			if (rain->InitializeAsClientEntity(nullptr))
+			if (rain->InitializeAsClientEntity(nullptr, RENDER_GROUP_TRANSLUCENT))
 			{
 				// A client-only volume hears of no data; it asks to think as a received one does.
 				rain->OnDataChanged(UPDATE_KIND_CREATED);

@@ -85,7 +85,7 @@ protected:
 	C_FuncSmokeVolume* MakeVolume(const Vector& mins, const Vector& maxs, float spacing, float movementSpeed)
 	{
 		C_FuncSmokeVolume* volume = new C_FuncSmokeVolume;
-		volume->InitializeAsClientEntity(nullptr);
+		volume->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(volume);
 		volume->CollisionProp()->m_vecMins = mins;
 		volume->CollisionProp()->m_vecMaxs = maxs;
@@ -104,7 +104,7 @@ protected:
 	C_EnvScreenOverlay* MakeOverlays(std::vector<std::pair<const char*, float>> overlays)
 	{
 		C_EnvScreenOverlay* entity = new C_EnvScreenOverlay;
-		entity->InitializeAsClientEntity(nullptr);
+		entity->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(entity);
 		for (size_t i = 0; i < overlays.size(); ++i)
 		{
@@ -151,7 +151,7 @@ protected:
 	C_ParticleSmokeGrenade* MakeCloud(const Vector& origin, bool fillBeforeStart = false)
 	{
 		C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
-		cloud->InitializeAsClientEntity(nullptr);
+		cloud->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(cloud);
 		cloud->SetAbsOrigin(origin);
 		cloud->m_flSpawnTime = g_engineGlobals->curtime;
@@ -682,7 +682,7 @@ TEST_F(SmokeHostTest, AfterItsFillAStackSmokesOnlyWhileTheViewDrawsIt)
 	auto make = [&](const Vector& at)
 	{
 		C_SmokeStack* stack = new C_SmokeStack;
-		stack->InitializeAsClientEntity(nullptr);
+		stack->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(stack);
 		stack->SetAbsOrigin(at);
 		stack->m_Speed = 30.0f;
@@ -744,7 +744,7 @@ TEST_F(SmokeHostTest, APrototypingToolCanStartACloudFull)
 	for (const auto& row : rows)
 	{
 		C_ParticleSmokeGrenade* cloud = new C_ParticleSmokeGrenade;
-		cloud->InitializeAsClientEntity(nullptr);
+		cloud->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(cloud);
 		cloud->SetAbsOrigin(Vector(0, 0, 300));
 		CHostPrototypeArgs options(row.options);
@@ -783,7 +783,7 @@ TEST_F(SmokeHostTest, AStackOfAModelIndexNamingNothingUsesTheUnsetMaterialAndTwi
 	for (int index : {65535, -1, -7, 1 << 20})
 	{
 		C_SmokeStack* stack = new C_SmokeStack;
-		stack->InitializeAsClientEntity(nullptr);
+		stack->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(stack);
 		stack->m_iMaterialModel = index;
 		stack->OnDataChanged(UPDATE_KIND_CREATED);
@@ -851,7 +851,7 @@ TEST_F(SmokeHostTest, AJetEmitsOnlyWhenSeenAlongItsForwardAxisOrToItsLeft)
 	auto make = [&](const Vector& at)
 	{
 		C_SteamJet* jet = new C_SteamJet;
-		jet->InitializeAsClientEntity(nullptr);
+		jet->InitializeAsClientEntity(nullptr, 0);
 		m_made.push_back(jet);
 		jet->SetAbsOrigin(at);
 		jet->SetAbsAngles(QAngle(0, 0, 0));

@@ -90,7 +90,7 @@ protected:
 	template <class T> T* Make(const Vector& origin = kHigh)
 	{
 		T* entity = new T;
-		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 		entity->SetAbsOrigin(origin);
 		m_handles.push_back(entity->GetRefEHandle());
 		return entity;

@@ -89,7 +89,7 @@ protected:
 			ClientTestHost().Engine().PrecacheModel(sprite, false);
 		m_tempEnts.LevelInit();
 		m_gun = new CTestGun;
-		ASSERT_TRUE(m_gun->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_gun->InitializeAsClientEntity(nullptr, 0));
 		ClearParticles();
 	}
 	void TearDown() override

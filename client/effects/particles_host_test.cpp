@@ -20,7 +20,7 @@ namespace
 template <class T> T* StartTrail(const Vector& origin)
 {
 	T* trail = new T;
-	EXPECT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(trail->InitializeAsClientEntity(nullptr, 0));
 	trail->SetAbsOrigin(origin);
 	trail->OnDataChanged(UPDATE_KIND_CREATED);
 	return trail;
@@ -177,12 +177,12 @@ TEST_F(ParticleTrailsTest, TheViewDrawsTrailParticlesAndTheHostRecordsThem)
 TEST_F(ParticleTrailsTest, AnEntityTrailSprinklesItsParentsBoxAtOneHundredFiftyASecond)
 {
 	C_BaseEntity* parent = new C_BaseEntity;
-	ASSERT_TRUE(parent->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(parent->InitializeAsClientEntity(nullptr, 0));
 	parent->SetAbsOrigin(Vector(100, 200, 50));
 	parent->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
 	parent->CollisionProp()->m_vecMaxs = Vector(8, 8, 32);
 	C_EntityParticleTrail* trail = new C_EntityParticleTrail;
-	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr, 0));
 	trail->m_iMaterialName = 9999; // names nothing: the default material
 	trail->OnDataChanged(UPDATE_KIND_CREATED);
 	CParticleEffectBinding& binding = trail->ParticleBinding();

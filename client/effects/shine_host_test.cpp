@@ -405,7 +405,7 @@ TEST_F(ShineTest, SpriteScaleBlendsFromThePreviousTarget)
 {
 	C_Sprite* sprite = static_cast<C_Sprite*>(C_BaseEntity::CreateEntityByName("env_sprite"));
 	ASSERT_NE(sprite, nullptr);
-	ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr, 0));
 	sprite->m_flSpriteScale = 1.0f;
 	sprite->OnDataChanged(UPDATE_KIND_CREATED);
 
@@ -438,7 +438,7 @@ TEST_F(ShineTest, SpawnedSpritesClampTheirScaleAndDrawOnlyWhileSpritesAreOn)
 	for (const Row& row : rows)
 	{
 		C_Sprite* sprite = static_cast<C_Sprite*>(C_BaseEntity::CreateEntityByName("env_sprite"));
-		ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(sprite->InitializeAsClientEntity(nullptr, 0));
 		sprite->m_flSpriteScale = row.scale;
 		sprite->SpriteInit("sprites/glow01.vmt", kEye + Vector(300, 0, 0));
 		EXPECT_EQ(sprite->m_flSpriteScale, row.clamped) << row.scale;
@@ -652,7 +652,7 @@ TEST_F(ShineTest, ARingAroundAPointGrowsOverItsLife)
 TEST_F(ShineTest, RemovingAnEntityEndsItsBeamsButLetsItsTrailFade)
 {
 	C_BaseEntity* owner = C_BaseEntity::CreateEntityByName("env_sprite");
-	ASSERT_TRUE(owner->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(owner->InitializeAsClientEntity(nullptr, 0));
 	owner->SetModelIndex(m_glow);
 	owner->SetAbsOrigin(kEye + Vector(200, 0, 0));
 	BeamInfo_t follow;
@@ -779,7 +779,7 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 
 	// A laser whose far entity is gone ends at its end point.
 	C_BaseEntity* source = C_BaseEntity::CreateEntityByName("env_sprite");
-	ASSERT_TRUE(source->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(source->InitializeAsClientEntity(nullptr, 0));
 	source->SetAbsOrigin(kEye + Vector(100, 0, 0));
 	beam->LaserInit(source, nullptr);
 	beam->m_vecEndPos = kEye + Vector(500, 0, 0);
@@ -850,14 +850,14 @@ TEST_F(ShineTest, ABeamFromTheLocalPlayersWeaponStartsOnItsViewModel)
 	ASSERT_NE(player, nullptr);
 	const CHandleBase savedViewModel = player->m_hViewModel[0];
 	C_BaseAnimating* viewModel = new C_BaseAnimating;
-	ASSERT_TRUE(viewModel->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(viewModel->InitializeAsClientEntity(nullptr, 0));
 	C_BaseCombatWeapon* held = new C_BaseCombatWeapon;
-	ASSERT_TRUE(held->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(held->InitializeAsClientEntity(nullptr, 0));
 	held->m_hOwnerEntity = player->GetRefEHandle();
 	C_BaseCombatWeapon* dropped = new C_BaseCombatWeapon;
-	ASSERT_TRUE(dropped->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(dropped->InitializeAsClientEntity(nullptr, 0));
 	C_BaseEntity* notAWeapon = C_BaseEntity::CreateEntityByName("env_sprite");
-	ASSERT_TRUE(notAWeapon->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(notAWeapon->InitializeAsClientEntity(nullptr, 0));
 	notAWeapon->m_hOwnerEntity = player->GetRefEHandle();
 
 	struct Row
@@ -899,7 +899,7 @@ TEST_F(ShineTest, TrailsSampleAtMostEveryHundredthOfTheirLifeAndKeep64Points)
 {
 	C_SpriteTrail* trail = static_cast<C_SpriteTrail*>(C_BaseEntity::CreateEntityByName("env_spritetrail"));
 	ASSERT_NE(trail, nullptr);
-	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr, 0));
 	trail->SetModelIndex(m_laser);
 	trail->m_flLifeTime = 6.4f;
 	trail->m_flStartWidth = 8.0f;
@@ -938,7 +938,7 @@ TEST_F(ShineTest, TrailsSampleAtMostEveryHundredthOfTheirLifeAndKeep64Points)
 TEST_F(ShineTest, AnExpiredTrailPointIsDrawnOnceMoreThenGoes)
 {
 	C_SpriteTrail* trail = static_cast<C_SpriteTrail*>(C_BaseEntity::CreateEntityByName("env_spritetrail"));
-	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr, 0));
 	trail->SetModelIndex(m_laser);
 	trail->m_flLifeTime = 1.0f;
 	trail->m_flStartWidth = 8.0f;
@@ -973,7 +973,7 @@ TEST_F(ShineTest, ASavedTrailComesBackWithItsRingAndItsTimesMovedToTheNewClock)
 
 	// A ring that has wrapped: 70 points laid, the newest 64 kept from slot 6.
 	C_SpriteTrail* trail = static_cast<C_SpriteTrail*>(C_BaseEntity::CreateEntityByName("env_spritetrail"));
-	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr, 0));
 	trail->SetModelIndex(m_laser);
 	trail->m_flLifeTime = 6.4f;
 	trail->m_flStartWidth = 8.0f;
@@ -1128,7 +1128,7 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 {
 	const int listed = CGlowOverlay::ListedCount();
 	C_LightGlow* lamp = new C_LightGlow;
-	ASSERT_TRUE(lamp->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(lamp->InitializeAsClientEntity(nullptr, 0));
 	lamp->m_clrRender = {255, 128, 0, 255};
 	lamp->m_nHorizontalSize = 20;
 	lamp->m_nVerticalSize = 10;
@@ -1164,7 +1164,7 @@ TEST_F(ShineTest, ALightGlowShowsWhileTheServerSendsItAndLeavesTheListWithIt)
 TEST_F(ShineTest, ADynamicLightSwitchedOffLetsItsLightGo)
 {
 	C_DynamicLight* light = new C_DynamicLight;
-	ASSERT_TRUE(light->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(light->InitializeAsClientEntity(nullptr, 0));
 	light->SetAbsOrigin(kEye);
 	light->m_clrRender = {200, 100, 50, 255};
 	light->m_Radius = 300.0f;
@@ -1187,7 +1187,7 @@ TEST_F(ShineTest, ADynamicLightSwitchedOffLetsItsLightGo)
 TEST_F(ShineTest, ABlackSunShinesWhite)
 {
 	C_Sun* sun = new C_Sun;
-	ASSERT_TRUE(sun->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(sun->InitializeAsClientEntity(nullptr, 0));
 	sun->m_clrRender = {0, 0, 0, 255};
 	sun->m_vDirection = Vector(0, 0, 1);
 	sun->m_nSize = 16;
@@ -1215,7 +1215,7 @@ TEST_F(ShineTest, ASpotEndLightDimsWithTheSquareOfItsReach)
 			ClientTestHost().EngineTrace().AddWorldBox(origin + Vector(row.wallAt, -50, -50),
 													   origin + Vector(row.wallAt + 20, 50, 50), 1);
 		C_DynamicLight* light = new C_DynamicLight;
-		ASSERT_TRUE(light->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(light->InitializeAsClientEntity(nullptr, 0));
 		light->SetAbsOrigin(origin);
 		light->m_clrRender = {255, 255, 255, 255};
 		light->m_Radius = 200.0f;
@@ -1234,7 +1234,7 @@ TEST_F(ShineTest, ASpotEndLightDimsWithTheSquareOfItsReach)
 TEST_F(ShineTest, TheSpotEndInterpolatesThroughItsOwnMapChainedToTheEntitys)
 {
 	C_SpotlightEnd* end = new C_SpotlightEnd;
-	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr, 0));
 	InterpVarMap* own = end->GetVarMapping();
 	InterpVarMap* base = end->C_BaseEntity::GetVarMapping();
 	ASSERT_NE(own, base) << "its own map";

@@ -784,7 +784,7 @@ TEST_F(TempEntKindsTest, TheEnergyImpactAlwaysSpraysAtLeastSixteenSparks)
 TEST_F(TempEntKindsTest, AMovieExplosionEmitsFifteenASecondFromFiftyEmittersForThreeSeconds)
 {
 	C_MovieExplosion* explosion = new C_MovieExplosion;
-	ASSERT_TRUE(explosion->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(explosion->InitializeAsClientEntity(nullptr, 0));
 	explosion->SetAbsOrigin(Vector(0, 0, 500));
 	explosion->Start(&g_ParticleMgr, nullptr);
 	ASSERT_NE(explosion->m_pParticleMgr, nullptr);
@@ -811,7 +811,7 @@ TEST_F(TempEntKindsTest, AMovieExplosionEmitsFifteenASecondFromFiftyEmittersForT
 TEST_F(TempEntKindsTest, AQuadraticBeamsBoundsHoldOnlyItsThreePoints)
 {
 	C_QuadraticBeam* beam = new C_QuadraticBeam;
-	ASSERT_TRUE(beam->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(beam->InitializeAsClientEntity(nullptr, 0));
 	beam->SetAbsOrigin(Vector(5000, 5000, 100));
 	beam->m_controlPosition = Vector(5010, 4990, 140);
 	beam->m_targetPosition = Vector(5030, 5000, 90);
@@ -907,7 +907,7 @@ TEST_F(TempEntKindsTest, ATeslaMessageIsReadWholeOrNotAtAllAndEveryBurstOfAnUpda
 		return bytes;
 	};
 	C_Tesla* tesla = new C_Tesla;
-	ASSERT_TRUE(tesla->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(tesla->InitializeAsClientEntity(nullptr, 0));
 	strcpy(tesla->m_SoundName, "Player.FallDamage");
 	strcpy(tesla->m_iszSpriteName, "sprites/physbeam.vmt");
 	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
@@ -1000,7 +1000,7 @@ public:
 TEST_F(TempEntKindsTest, AnExplosionPushesWhatItReachesByItsShareOfTheMagnitude)
 {
 	CBlastProbe* probe = new CBlastProbe;
-	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr, 0));
 	probe->CollisionProp()->SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
 	probe->SetSolid(2);
 	probe->OnRestore();
@@ -1068,7 +1068,7 @@ TEST(TempEntExplosionWater, UnderWaterAnExplosionBubblesAndNeverGlowsWhateverIts
 TEST_F(TempEntKindsTest, TheTraceLineEntityDrawsItsLineAndACubeWhereItHits)
 {
 	C_TestTraceline* probe = new C_TestTraceline;
-	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(probe->InitializeAsClientEntity(nullptr, 0));
 	CHostMaterialSystem& hostMaterials = ClientTestHost().Materials();
 	struct Case
 	{

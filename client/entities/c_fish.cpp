@@ -308,7 +308,7 @@ C_Hairball* CreateHairballs()
 	for (int i = 0; i < 20; ++i)
 	{
 		auto* ball = new C_Hairball;
-		ball->InitializeAsClientEntity(nullptr);
+		ball->InitializeAsClientEntity(nullptr, ball->ChooseRenderGroup());
 		ball->SetNextClientThink(CLIENT_THINK_ALWAYS);
 		ball->m_pMaterial = materials ? materials->FindMaterial("cable/cable", TEXTURE_GROUP_OTHER) : nullptr;
 		ball->m_flSitStillTime = 5.0f;

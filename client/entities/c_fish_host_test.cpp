@@ -26,7 +26,7 @@ protected:
 		m_saved = *g_engineGlobals;
 		g_engineGlobals->frametime = 0.05f;
 		m_fish = new C_Fish;
-		m_fish->InitializeAsClientEntity(nullptr);
+		m_fish->InitializeAsClientEntity(nullptr, 0);
 		m_fish->Spawn();
 	}
 	void TearDown() override

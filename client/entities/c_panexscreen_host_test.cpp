@@ -55,7 +55,7 @@ protected:
 	C_PanexScreen* Screen(float x, int flags = PANEX_SCREEN_ACTIVE)
 	{
 		auto* screen = new C_PanexScreen;
-		screen->InitializeAsClientEntity(nullptr);
+		screen->InitializeAsClientEntity(nullptr, 0);
 		screen->m_flWidth = 64.0f;
 		screen->m_flHeight = 48.0f;
 		screen->m_fScreenFlags = flags;
@@ -73,7 +73,7 @@ protected:
 	C_BaseEntity* Owner(int team)
 	{
 		auto* owner = new C_BaseEntity;
-		owner->InitializeAsClientEntity(nullptr);
+		owner->InitializeAsClientEntity(nullptr, 0);
 		owner->m_iTeamNum = team;
 		m_entities.push_back(owner);
 		return owner;
@@ -391,7 +391,7 @@ public:
 TEST_F(ClientScreens, AScreenSitsOnTheAttachmentOfWhatItFollows)
 {
 	auto* holder = new CScreenHolder;
-	holder->InitializeAsClientEntity(nullptr);
+	holder->InitializeAsClientEntity(nullptr, 0);
 	m_entities.push_back(holder);
 	holder->SetAbsOrigin(Vector(200, 0, 0));
 	holder->SetAbsAngles(QAngle(0, 30, 0));

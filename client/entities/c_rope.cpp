@@ -115,7 +115,7 @@ C_RopeKeyframe* C_RopeKeyframe::CreateClientRope(C_BaseEntity* start, C_BaseEnti
 												 int segments, int32_t flags)
 {
 	auto* rope = new C_RopeKeyframe;
-	rope->InitializeAsClientEntity(nullptr);
+	rope->InitializeAsClientEntity(nullptr, rope->ChooseRenderGroup());
 	if (start)
 	{
 		rope->m_hStartPoint = start->GetRefEHandle();
@@ -358,6 +358,7 @@ void C_RopeKeyframe::StepSimulation(float frameTime)
 	m_nTouchingNodes = 0;
 	for (uint32_t bits = m_TouchingNodeBits; bits; bits &= bits - 1)
 		++m_nTouchingNodes;
+	RopeManager()->AddSimulatedNodes(m_Simulator.NumNodes());
 	m_bNetworkUpdated = false;
 }
 

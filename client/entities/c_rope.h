@@ -198,12 +198,17 @@ public:
 	void DrawRenderCache() override;
 	// A rope going away leaves this frame's batch.
 	void RemoveFromRenderCache(C_RopeKeyframe* rope);
+	// The nodes the ropes simulated since the frame began; the client's frame clears it.
+	void ResetFrameCounters() { m_nSimulatedNodes = 0; }
+	void AddSimulatedNodes(int count) { m_nSimulatedNodes += count; }
+	int SimulatedNodes() const { return m_nSimulatedNodes; }
 
 private:
 	struct Entry;
 	struct Cache;
 	RopeStrip* GetNextSegmentFromCache();
 	Cache* m_pCache;
+	int m_nSimulatedNodes = 0;
 };
 
 CRopeManager* RopeManager();

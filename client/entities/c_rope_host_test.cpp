@@ -66,7 +66,7 @@ protected:
 	C_BaseEntity* Anchor(const Vector& at)
 	{
 		auto* entity = new C_BaseEntity;
-		entity->InitializeAsClientEntity(nullptr);
+		entity->InitializeAsClientEntity(nullptr, 0);
 		entity->SetLocalOrigin(at);
 		m_entities.push_back(entity);
 		return entity;
@@ -440,6 +440,13 @@ TEST(ClientRopesInLevel, TheTanksDemoRopesHangAndDraw)
 	}
 	EXPECT_EQ(ropes, 3);
 	EXPECT_EQ(hanging, 2);
+	// The frame's count of simulated rope nodes starts again with each frame.
+	int simulating = 0;
+	for (C_RopeKeyframe* rope = C_RopeKeyframe::First(); rope; rope = rope->Next())
+		simulating += rope->IsPhysicsReady() ? rope->NodeCount() : 0;
+	host.RunTicks(1);
+	EXPECT_GT(RopeManager()->SimulatedNodes(), 0);
+	EXPECT_LE(RopeManager()->SimulatedNodes(), simulating);
 	bool drawn = false;
 	for (const HostMeshDraw& draw : host.Materials().Draws())
 		drawn = drawn || draw.material == "cable/rope";
@@ -453,7 +460,7 @@ TEST(ClientRopesInLevel, AModelsCablesHangAsRopesWhileTheModelStays)
 	ClientLevel level;
 	host.Engine().PrecacheModel("models/tests/cabled.mdl", true);
 	auto* post = new C_BaseAnimating;
-	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(post->SetModel("models/tests/cabled.mdl"));
 	ASSERT_EQ(post->ModelRopes().size(), 1u);
 	ASSERT_EQ(post->ModelRopeEntities().size(), 1u);

@@ -215,7 +215,7 @@ TEST_F(ClientSoundscapes, RandomSoundsPlayWithWhatTheyDrawAndCircleTheListener)
 TEST_F(ClientSoundscapes, TheServersChoiceStartsASoundscapeAndABadIndexChangesNothing)
 {
 	auto* marker = new C_BaseEntity;
-	marker->InitializeAsClientEntity(nullptr);
+	marker->InitializeAsClientEntity(nullptr, 0);
 	audioparams_t params;
 	params.ent = marker->GetRefEHandle();
 	params.soundscapeIndex = 0;
@@ -263,7 +263,7 @@ TEST_F(ClientSoundscapes, AForcedSoundscapePlaysAroundTheListenerAndTheCommandCo
 
 	// The server's next choice ends the forcing.
 	auto* marker = new C_BaseEntity;
-	marker->InitializeAsClientEntity(nullptr);
+	marker->InitializeAsClientEntity(nullptr, 0);
 	audioparams_t params;
 	params.ent = marker->GetRefEHandle();
 	params.soundscapeIndex = 0;

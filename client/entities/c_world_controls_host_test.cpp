@@ -34,7 +34,7 @@ namespace
 template <class T> T* MakeControl()
 {
 	T* entity = new T;
-	entity->InitializeAsClientEntity(nullptr);
+	entity->InitializeAsClientEntity(nullptr, 0);
 	return entity;
 }
 

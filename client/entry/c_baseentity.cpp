@@ -62,8 +62,8 @@ C_BaseEntity::C_BaseEntity()
 	m_clrRender = color32{255, 255, 255, 255};
 	MatrixSetIdentity(m_matCoordinateFrame);
 	m_Collision.Init(this);
-	AddVar(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR);
-	AddVar(&m_angRotation, &m_iv_angRotation, LATCH_SIMULATION_VAR);
+	RegisterInterpVar(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR);
+	RegisterInterpVar(&m_angRotation, &m_iv_angRotation, LATCH_SIMULATION_VAR);
 	Clear();
 }
 
@@ -140,7 +140,7 @@ bool C_BaseEntity::Init(int entityIndex, int serialNumber)
 	return true;
 }
 
-bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
+bool C_BaseEntity::InitializeAsClientEntity(const char* modelName, int renderGroup)
 {
 	int modelIndex = 0;
 	if (modelName)
@@ -153,7 +153,7 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	m_nModelIndex = modelIndex;
 	m_pRenderModel = modelinfo ? modelinfo->GetModel(modelIndex) : nullptr;
 	g_EntityList.AddNonNetworkableEntity(GetIClientUnknown());
-	AddToLeafSystem();
+	AddToLeafSystem(renderGroup);
 	if (partition)
 		m_Collision.m_hPartitionHandle = partition->CreateHandle(GetIClientUnknown());
 	m_nEntityIndex = -1;
@@ -339,9 +339,11 @@ void C_BaseEntity::UpdateVisibility()
 		RemoveFromLeafSystem();
 }
 
-void C_BaseEntity::AddToLeafSystem()
+void C_BaseEntity::AddToLeafSystem() { AddToLeafSystem(ChooseRenderGroup()); }
+
+void C_BaseEntity::AddToLeafSystem(int renderGroup)
 {
-	const auto group = static_cast<RenderGroup_t>(ChooseRenderGroup());
+	const auto group = static_cast<RenderGroup_t>(renderGroup);
 	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
 		ClientLeafSystem()->CreateRenderable(this, group);
 	else
@@ -413,15 +415,9 @@ void C_BaseEntity::AddVisibleEntities()
 
 namespace
 {
-// The entity a debug command names by index, else the one under the local player's crosshair.
-C_BaseEntity* DebugCommandTarget()
+// The entity under the local player's crosshair.
+C_BaseEntity* CrosshairEntity()
 {
-	if (engine && engine->Cmd_Argc() > 1)
-	{
-		const int index = atoi(engine->Cmd_Argv(1));
-		if (index != -1)
-			return g_EntityList.GetBaseEntity(index);
-	}
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player)
 		return nullptr;
@@ -435,6 +431,18 @@ C_BaseEntity* DebugCommandTarget()
 	return trace.fraction < 1.0f ? TraceHitEntity(trace) : nullptr;
 }
 
+// The entity a box command names by index, else the one under the crosshair.
+C_BaseEntity* DebugCommandTarget()
+{
+	if (engine && engine->Cmd_Argc() > 1)
+	{
+		const int index = atoi(engine->Cmd_Argv(1));
+		if (index != -1)
+			return g_EntityList.GetBaseEntity(index);
+	}
+	return CrosshairEntity();
+}
+
 void ToggleDebugOverlay(int bit)
 {
 	if (C_BaseEntity* entity = DebugCommandTarget())
@@ -446,7 +454,7 @@ ConCommand cl_removedecals(
 	"cl_removedecals",
 	[]
 	{
-		if (C_BaseEntity* entity = DebugCommandTarget())
+		if (C_BaseEntity* entity = CrosshairEntity())
 			entity->RemoveModelDecals();
 	},
 	"Remove the decals from the entity under the crosshair.", kDebugCommandFlags);

@@ -213,7 +213,8 @@ public:
 	// A networked entity for a server slot.
 	virtual bool Init(int entityIndex, int serialNumber);
 	// An entity of the client's own (index -1); false for an unknown model name.
-	virtual bool InitializeAsClientEntity(const char* modelName);
+	// A client-only entity: the model (none allowed), joined to the leaf system in that render group.
+	virtual bool InitializeAsClientEntity(const char* modelName, int renderGroup);
 	virtual void Spawn() {}
 	virtual void Precache() {}
 	// A name for debugging (kept until the next call): the map class name the class map has for the
@@ -641,7 +642,7 @@ public:
 	// --- interpolation ---
 	// A class with its own map chains it to its base's on first use.
 	virtual InterpVarMap* GetVarMapping();
-	void AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
+	void RegisterInterpVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
 	void Interp_RefreshDelays();
@@ -719,6 +720,7 @@ public:
 	// --- visibility (the leaf system holds the handle; nothing is drawn) ---
 	void UpdateVisibility();
 	void AddToLeafSystem();
+	void AddToLeafSystem(int renderGroup);
 	void RemoveFromLeafSystem();
 	bool IsInLeafSystem() const { return m_hLeafRenderable != 0xFFFF; }
 	// The entity or one of its move descendants is in the leaf system.

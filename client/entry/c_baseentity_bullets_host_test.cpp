@@ -40,7 +40,7 @@ namespace
 class CShooter : public C_BaseEntity
 {
 public:
-	CShooter() { InitializeAsClientEntity(nullptr); }
+	CShooter() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void SetShotVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
@@ -131,7 +131,7 @@ namespace
 class CShootingPlayer : public C_BasePlayer
 {
 public:
-	CShootingPlayer() { InitializeAsClientEntity(nullptr); }
+	CShootingPlayer() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 // The directions of the impacts in the shot log, from their start to their end.
@@ -375,7 +375,7 @@ namespace
 class CBleeder : public C_BaseEntity
 {
 public:
-	CBleeder() { InitializeAsClientEntity(nullptr); }
+	CBleeder() { InitializeAsClientEntity(nullptr, 0); }
 	void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName) override
 	{
 		played.push_back(effectName ? effectName : "");

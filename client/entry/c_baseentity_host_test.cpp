@@ -70,7 +70,7 @@ TEST(ClientEntities, TheLevelsEntitiesArriveBeforeItsStartEndsUnderTheServersInd
 		EXPECT_EQ(g_EntityList.GetBaseEntity(kArm)->GetMoveParent(), g_EntityList.GetBaseEntity(kRoot));
 		EXPECT_NE(g_EntityList.GetBaseEntity(kRoot)->GetModel(), nullptr) << "the engine's record of model 1";
 		C_BaseEntity* own = new C_BaseEntity;
-		EXPECT_FALSE(own->InitializeAsClientEntity("models/no_such_model.mdl"));
+		EXPECT_FALSE(own->InitializeAsClientEntity("models/no_such_model.mdl", 0));
 		EXPECT_FALSE(own->GetRefHandle().IsValid()) << "left unregistered";
 		delete own;
 	}

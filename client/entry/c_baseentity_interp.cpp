@@ -6,6 +6,8 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
@@ -67,7 +69,7 @@ InterpVarMap* C_BaseEntity::GetVarMapping()
 	return &m_VarMap;
 }
 
-void C_BaseEntity::AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup)
+void C_BaseEntity::RegisterInterpVar(void* data, IInterpolatedVar* watcher, int type, bool setup)
 {
 	m_VarMap.m_Entries.AddToTail(InterpVarEntry{type, data, watcher});
 	if (setup)
@@ -238,6 +240,13 @@ bool C_BaseEntity::InterpolateCore(float currentTime)
 		}
 		return false;
 	}
+	// What this client predicts runs at the local player's predicted time, not the server's past.
+	if ((m_bIsPredicted || IsClientCreated()) && C_BasePlayer::GetLocalPlayer() && prediction)
+	{
+		const float tick = TickInterval();
+		const float amount = g_engineGlobals ? g_engineGlobals->interpolation_amount : 0.0f;
+		currentTime = prediction->FinalPredictedTime() - tick + amount * tick;
+	}
 	Interp_Interpolate(currentTime);
 	return true;
 }
@@ -278,7 +287,8 @@ void C_BaseEntity::InterpolateEntity(float currentTime)
 void C_BaseEntity::InterpolateServerEntities()
 {
 	QV_PROFILE_BUDGET("C_BaseEntity::InterpolateServerEntities", "Interpolation");
-	s_bInterpolate = cl_interpolate.GetFloat() != 0.0f;
+	// While the engine edits the level, entities stand where the server last put them.
+	s_bInterpolate = cl_interpolate.GetFloat() != 0.0f && !(engine && engine->IsInEditMode());
 	const bool alternate = AlternateTicksActive();
 	if (alternate != g_bLastAlternateTicks)
 	{

@@ -214,6 +214,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 		m_flProxyRandomValue = ProxyRandomValue();
 		ResetLatched();
 	}
+	UpdatePredictionState("PostDataUpdate");
 	// What the server lets the local player move, the local player moves here too.
 	if (m_bIsPlayerSimulated)
 	{
@@ -228,6 +229,7 @@ float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->Ran
 
 void C_BaseEntity::OnDataChanged(DataUpdateKind updateType)
 {
+	UpdatePredictionState("OnDataChanged");
 	UpdateShadow();
 	if (updateType == UPDATE_KIND_CREATED)
 		UpdateVisibility();

@@ -20,7 +20,7 @@ namespace
 class CKeyed : public C_BaseEntity
 {
 public:
-	CKeyed() { InitializeAsClientEntity(nullptr); }
+	CKeyed() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 // Pairs handed out in order, as the map's entity block would.
@@ -123,6 +123,11 @@ TEST_F(EntityOps, InvertedSettingsStaticBitAndDebris)
 	entity->SetBlocksLOS(true);
 	CTraceFilterSimple simple(nullptr, 0);
 	EXPECT_EQ(los.ShouldHitEntity(entity, 0x2000000), simple.ShouldHitEntity(entity, 0x2000000));
+
+	// A debris trace asks each entity too: without debris in the mask it passes through.
+	CTraceFilterSimple debris(nullptr, 1);
+	EXPECT_FALSE(debris.ShouldHitEntity(entity, 0x2000000));
+	EXPECT_TRUE(debris.ShouldHitEntity(entity, 0x6000000));
 }
 
 namespace
@@ -132,8 +137,10 @@ class CFadingRender final : public IModelRender
 {
 public:
 	int DrawModel(const ModelDrawInfo&) override { return 0; }
-	unsigned char ComputeViewScreenFade(const Vector&, float, float scale) override
+	unsigned char ComputeViewScreenFade(const Vector& centre, float radius, float scale) override
 	{
+		lastCentre = centre;
+		lastRadius = radius;
 		lastScale = scale;
 		return view;
 	}
@@ -144,7 +151,20 @@ public:
 	void AddDecal(unsigned short, const Ray&, const Vector&, int, int) override {}
 	void RemoveAllDecals(unsigned short) override {}
 	unsigned char view = 255, level = 255;
-	float lastScale = 0.0f;
+	Vector lastCentre;
+	float lastRadius = 0.0f, lastScale = 0.0f;
+};
+
+// Drawn from a box of its own, wider than its collision box.
+class CWideDrawn final : public C_BaseEntity
+{
+public:
+	CWideDrawn() { InitializeAsClientEntity(nullptr, 0); }
+	void GetRenderBounds(Vector& mins, Vector& maxs) override
+	{
+		mins = Vector(-30, -40, 0);
+		maxs = Vector(30, 40, 0);
+	}
 };
 } // namespace
 
@@ -175,6 +195,13 @@ TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
 	CKeyed* offset = new CKeyed;
 	offset->CollisionProp()->SetCollisionBounds(Vector(790, -10, -10), Vector(810, 10, 10));
 	EXPECT_EQ(ComputeFadeAlpha(offset, -1, 1000, 0.5f), distance);
+
+	// The engine's fades take the render box's half diagonal about the render origin.
+	CWideDrawn* wide = new CWideDrawn;
+	wide->SetAbsOrigin(Vector(100, 0, 0));
+	ComputeFadeAlpha(wide, -1, 1000, 0.5f);
+	EXPECT_FLOAT_EQ(fading.lastRadius, 50.0f);
+	EXPECT_EQ(fading.lastCentre, Vector(100, 0, 0));
 	modelrender = saved;
 }
 
@@ -183,7 +210,7 @@ namespace
 class CWounded final : public C_BaseEntity
 {
 public:
-	CWounded(int health, int maximum) : m_health(health), m_maximum(maximum) { InitializeAsClientEntity(nullptr); }
+	CWounded(int health, int maximum) : m_health(health), m_maximum(maximum) { InitializeAsClientEntity(nullptr, 0); }
 	int GetHealth() const override { return m_health; }
 	int GetMaxHealth() const override { return m_maximum; }
 	bool IsNPC() const override { return m_maximum > 50; }

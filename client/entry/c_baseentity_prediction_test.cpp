@@ -131,7 +131,7 @@ TEST_F(EntityPrediction, ThePredictableListIsOrderedWithClientCreatedLast)
 {
 	C_BaseEntity* nine = Predicted(9);
 	C_BaseEntity* own = new C_BaseEntity;
-	own->InitializeAsClientEntity(nullptr);
+	own->InitializeAsClientEntity(nullptr, 0);
 	predictables()->AddToPredictableList(own->GetRefEHandle());
 	C_BaseEntity* three = Predicted(3);
 	C_BaseEntity* five = Predicted(5);

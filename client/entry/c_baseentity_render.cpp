@@ -66,10 +66,18 @@ void C_BaseEntity::GetRenderBounds(Vector& mins, Vector& maxs)
 		modelinfo->GetModelRenderBounds(m_pRenderModel, mins, maxs);
 		return;
 	}
-	// The collision box turns with the entity's own angles, which are the render angles here:
-	// it needs no widening.
-	mins = m_Collision.m_vecMins;
-	maxs = m_Collision.m_vecMaxs;
+	// Anything else is drawn over its collision box, turned into the render angles' frame.
+	mins = m_Collision.OBBMins();
+	maxs = m_Collision.OBBMaxs();
+	if (m_Collision.GetCollisionAngles() == GetRenderAngles())
+		return;
+	if (m_Collision.BoundingRadius() == 0.0f)
+	{
+		mins = maxs = (mins + maxs) * 0.5f;
+		return;
+	}
+	const Vector boxMins = mins, boxMaxs = maxs;
+	RotateBoundingBox(EntityToWorldTransform(), boxMins, boxMaxs, mins, maxs);
 }
 
 void C_BaseEntity::GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind)

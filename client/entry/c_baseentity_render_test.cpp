@@ -171,7 +171,7 @@ class CRendered : public C_BaseEntity
 public:
 	explicit CRendered(int model = 3)
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		m_nEntityIndex = 7;
 		SetDormant(false);
 		SetModelIndex(model);

@@ -18,7 +18,7 @@ namespace
 class CCounting : public C_BaseEntity
 {
 public:
-	CCounting() { InitializeAsClientEntity(nullptr); }
+	CCounting() { InitializeAsClientEntity(nullptr, 0); }
 	int Dirty() const { return m_iEFlags & (EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY); }
 	void Clean()
 	{
@@ -148,7 +148,7 @@ TEST_F(EntityBase, OnlyTheChangedTimeLatchesItsVariables)
 	public:
 		CTwoKinds()
 		{
-			AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR);
+			RegisterInterpVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR);
 			Init(31, -1);
 		}
 		float m_flCycle = 0.0f;
@@ -183,7 +183,7 @@ TEST_F(EntityBase, NetworkedEntitiesAreDormantUntilSentAndClientOnlyOnesNever)
 	networked->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_TRUE(networked->IsDormant());
 	C_BaseEntity* own = new C_BaseEntity;
-	own->InitializeAsClientEntity(nullptr);
+	own->InitializeAsClientEntity(nullptr, 0);
 	EXPECT_FALSE(own->IsDormant());
 	own->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_FALSE(own->IsDormant()) << "an entity of the client's own ignores transmission";
@@ -198,7 +198,7 @@ class CThinker final : public C_BaseEntity
 public:
 	CThinker(const char* name, float rethink = CLIENT_THINK_REMOVE) : m_name(name), m_rethink(rethink)
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 	}
 	void ClientThink() override
 	{

@@ -64,6 +64,8 @@ bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handleEntity, int conten
 	C_BaseEntity* entity = EntityOf(handleEntity);
 	if (!entity)
 		return true;
+	if (!entity->ShouldCollide(m_collisionGroup, contentsMask))
+		return false;
 	return !GameRules() || GameRules()->ShouldCollide(m_collisionGroup, entity->m_CollisionGroup);
 }
 

@@ -323,8 +323,8 @@ void CKRClient::LevelShutdown()
 {
 	// The game layer's steps run even without a level.
 	GetListenerManager()->RemoveListenersForLevelEnd();
-	QVGameLayerStartup::LevelShutdown();
 	GetUIController()->UnloadDialogueTrees();
+	QVGameLayerStartup::LevelShutdown();
 	GetEventHolder()->ClearEvents();
 	loadingdisc->SetLoadingVisible(true);
 	GetUIController()->ResetInputState();

@@ -7,6 +7,7 @@
 #include "client/effects/effects.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/effects/smoke_fog_overlay.h"
+#include "client/entities/c_rope.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_game.h"
@@ -163,6 +164,7 @@ void CKRClient::OnRenderStart()
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
+	RopeManager()->ResetFrameCounters();
 	PushGlobalSuppression();
 	C_BaseEntity::InterpolateServerEntities();
 	PopGlobalSuppression();

@@ -9,7 +9,14 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/prediction.h"
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_client.h"
+#include "shared/entity/predictableid.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
@@ -233,4 +240,74 @@ TEST_F(ClientFrame, AMessageTheServerSendsClient1ArrivesInTheNextFrame)
 	EXPECT_EQ(g_printed, (std::vector<std::string>{"2 Unknown command: qv_no_such_command\n"}));
 	host.RunTicks(1);
 	EXPECT_EQ(g_printed.size(), 1u);
+}
+
+// An entity whose predictable id names the local player may be predicted from its first update on,
+// while prediction is on; another player's, or with prediction off, it may not.
+TEST_F(ClientFrame, AnUpdateOfAnEntityTheLocalPlayerCreatedMakesItEligibleForPrediction)
+{
+	ConVar* predict = cvar->FindVar("cl_predict");
+	ASSERT_NE(predict, nullptr);
+	const std::string saved = predict->GetString();
+	const struct
+	{
+		const char* predicting;
+		int player; // the id's player number
+		bool eligible;
+	} cases[] = {
+		{"1", engine->GetLocalPlayer() - 1, true},
+		{"1", engine->GetLocalPlayer(), false},
+		{"0", engine->GetLocalPlayer() - 1, false},
+	};
+	for (const auto& c : cases)
+	{
+		predict->SetValueString(c.predicting);
+		CNetworkable entity("made");
+		CPredictableId id;
+		id.SetPlayer(c.player);
+		id.SetCommandNumber(12);
+		entity.m_PredictableID = static_cast<int>(id.GetRaw());
+		entity.PostDataUpdate(UPDATE_KIND_CHANGED);
+		EXPECT_EQ(entity.GetPredictionEligible(), c.eligible) << c.predicting << " " << c.player;
+		RemoveDataChangedEvent(entity.m_DataChangeEventRef);
+		entity.m_DataChangeEventRef = -1;
+	}
+	predict->SetValueString(saved.c_str());
+}
+
+// What this client predicts is drawn at the local player's predicted time (less a tick, plus the
+// engine's fraction of one), not at the time the frame shows the server's entities.
+namespace
+{
+class CPredictedMover final : public C_BaseEntity
+{
+public:
+	// Origin 0 a second before the predicted time, 10 a second after it.
+	void Received(float predictedTime)
+	{
+		m_nModelIndex = 1;
+		SetPredicted(true);
+		Interp_SetupAll();
+		m_iv_vecOrigin.ClearHistory();
+		m_iv_vecOrigin.SetDelay(0.0f);
+		const Vector before(0, 0, 0), after(10, 0, 0);
+		m_iv_vecOrigin.AddToHead(predictedTime - 1.0f, &before, true);
+		m_iv_vecOrigin.AddToHead(predictedTime + 1.0f, &after, true);
+	}
+	float X() const { return GetLocalOrigin().x; }
+};
+} // namespace
+
+TEST_F(ClientFrame, APredictedEntityMovesAtTheLocalPlayersPredictedTime)
+{
+	host.RunTicks(2);
+	ASSERT_NE(C_BasePlayer::GetLocalPlayer(), nullptr);
+	const float predicted = prediction->FinalPredictedTime();
+	const float tick = g_engineGlobals->interval_per_tick;
+	const float amount = g_engineGlobals->interpolation_amount;
+	CPredictedMover mover;
+	mover.Received(predicted);
+	mover.Interpolate(predicted + 5.0f);
+	EXPECT_NEAR(mover.X(), 5.0f * (1.0f - tick + amount * tick), 0.01f);
+	mover.SetPredicted(false);
 }

@@ -143,9 +143,9 @@ TEST(ClientServices, FadingDisplayStringsAndAngles)
 TEST(ClientServices, TraceFiltersAndAllocators)
 {
 	C_BaseEntity* owner = new C_BaseEntity;
-	owner->InitializeAsClientEntity(nullptr);
+	owner->InitializeAsClientEntity(nullptr, 0);
 	C_BaseEntity* owned = new C_BaseEntity;
-	owned->InitializeAsClientEntity(nullptr);
+	owned->InitializeAsClientEntity(nullptr, 0);
 	owned->m_hOwnerEntity = owner->GetRefHandle();
 	EXPECT_FALSE(UTIL_PassEntityFilter(owned, owner));
 	EXPECT_FALSE(UTIL_PassEntityFilter(owner, owned));

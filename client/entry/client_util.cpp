@@ -185,6 +185,25 @@ float LocalFovDistanceFactor()
 	return player ? player->GetFOVRatio() : 1.0f;
 }
 
+int GetLocalPlayerObserverMode()
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	return player ? player->GetObserverMode() : 0;
+}
+
+int GetLocalPlayerObserverTargetIndex()
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	C_BaseEntity* target = player ? player->GetObserverTarget() : nullptr;
+	return target ? target->entindex() : 0;
+}
+
+int GetLocalPlayerTeam()
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	return player ? player->GetTeamNumber() : 0;
+}
+
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)
@@ -197,13 +216,18 @@ int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance,
 	int alpha = DistanceFadeAlpha(minDistance, maxDistance, distanceSquared);
 	if (!modelrender)
 		return alpha;
-	// The engine's fades for the model's size on screen and the level's distances.
+	// The engine's fades for the model's size on screen and the level's distances: a brush model
+	// is measured from the middle of its box in the world, anything else from where it is drawn.
 	Vector mins(0, 0, 0), maxs(0, 0, 0);
-	if (modelinfo && entity->GetModel())
-		modelinfo->GetModelBounds(entity->GetModel(), mins, maxs);
-	const bool brush = modelinfo && entity->GetModel() && modelinfo->GetModelType(entity->GetModel()) == 1;
-	const Vector centre = brush ? entity->GetAbsOrigin() + (mins + maxs) * 0.5f : entity->GetRenderOrigin();
+	entity->GetRenderBounds(mins, maxs);
 	const float radius = (maxs - mins).Length() * 0.5f;
+	Vector centre = entity->GetRenderOrigin();
+	if (modelinfo && entity->GetModel() && modelinfo->GetModelType(entity->GetModel()) == 1)
+	{
+		Vector worldMins, worldMaxs;
+		entity->GetRenderBoundsWorldspace(worldMins, worldMaxs);
+		centre = (worldMins + worldMaxs) * 0.5f;
+	}
 	const int screen = modelrender->ComputeViewScreenFade(centre, radius, fadeScale);
 	if (screen < alpha)
 		alpha = screen;

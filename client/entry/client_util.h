@@ -34,6 +34,11 @@ const client_textmessage_t* GetEngineTextMessage(const char* name);
 // The local player's field of view over its default one (1 without a local player): distances
 // seen through a zoom count as that much shorter.
 float LocalFovDistanceFactor();
+// The local player's observer mode, the entity index of the one it observes (0 for none) and its
+// team; each 0 without a local player.
+int GetLocalPlayerObserverMode();
+int GetLocalPlayerObserverTargetIndex();
+int GetLocalPlayerTeam();
 // The entity's fade: 255 while "cl_leveloverview" is on, else the least of its distance fade
 // (from its world-space centre to the main view, scaled by the zoom) and the engine's fades
 // for its size on the screen and for the level.

@@ -28,7 +28,7 @@ protected:
 	{
 		ASSERT_TRUE(m_level.Started());
 		m_entity = new C_BaseEntity;
-		m_entity->InitializeAsClientEntity(nullptr);
+		m_entity->InitializeAsClientEntity(nullptr, 0);
 	}
 	void TearDown() override { m_entity->Release(); }
 	CCollisionProperty& Box() { return *m_entity->CollisionProp(); }

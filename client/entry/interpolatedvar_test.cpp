@@ -187,8 +187,8 @@ TEST(InterpolationAmount, ClInterpRoundsToTicksAndNpcParentsTakeTheirOwn)
 
 	CNPC npc;
 	C_BaseEntity rider;
-	npc.InitializeAsClientEntity(nullptr);
-	rider.InitializeAsClientEntity(nullptr);
+	npc.InitializeAsClientEntity(nullptr, 0);
+	rider.InitializeAsClientEntity(nullptr, 0);
 	rider.SetParent(&npc);
 	{
 		ScopedVar npcs(cl_interp_npcs, "0.2");

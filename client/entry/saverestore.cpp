@@ -83,7 +83,7 @@ C_BaseEntity* CreateClientOnly(const entitytable_t& entry)
 	if (!entity)
 		return nullptr;
 	const char* model = entry.modelname ? STRING(entry.modelname) : nullptr;
-	if (!entity->InitializeAsClientEntity(model))
+	if (!entity->InitializeAsClientEntity(model, entity->ChooseRenderGroup()))
 	{
 		entity->Release();
 		return nullptr;

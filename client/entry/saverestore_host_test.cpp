@@ -117,7 +117,7 @@ CSavedClientOnly* MakeClientOnly(const char* className, int count, float when)
 	EXPECT_NE(entity, nullptr);
 	if (!entity)
 		return nullptr;
-	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	entity->SetAbsOrigin(Vector(10, 20, 30));
 	entity->m_nCount = count;
 	entity->m_flWhen = when;
@@ -242,7 +242,7 @@ TEST_F(ClientSave, LoopingSoundsComeBackWithTheirEntityAndResumeWithTheirQueuedC
 		host.RunTicks(2);
 		auto* holder = static_cast<CSavedHum*>(C_BaseEntity::CreateEntityByName("test_saved_hum"));
 		ASSERT_NE(holder, nullptr);
-		ASSERT_TRUE(holder->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(holder->InitializeAsClientEntity(nullptr, 0));
 		const int index = C_BasePlayer::GetLocalPlayer()->entindex();
 		CLocalPlayerFilter filter;
 		holder->m_pHum = controller.CreatePatch(filter, index, 6, "test/saved_hum.wav", 75);

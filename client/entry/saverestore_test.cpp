@@ -44,7 +44,7 @@ struct CSample
 class COther final : public C_BaseEntity
 {
 public:
-	COther() { InitializeAsClientEntity(nullptr); }
+	COther() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 const Vector kInvalid(FLT_MAX, FLT_MAX, FLT_MAX);

@@ -141,7 +141,7 @@ protected:
 	CQVNpc* Place(const char* properName, const Vector& at, float yaw)
 	{
 		CQVNpc* npc = new CQVNpc;
-		EXPECT_TRUE(npc->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(npc->InitializeAsClientEntity(nullptr, 0));
 		npc->cqvType = 3;
 		npc->SetDialogue("OfficeManager.txt", properName);
 		npc->SetAbsOrigin(at);

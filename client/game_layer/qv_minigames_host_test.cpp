@@ -438,7 +438,7 @@ namespace
 CQVGolfBall* MakeBall(const Vector& origin, bool asleep)
 {
 	CQVGolfBall* ball = new CQVGolfBall;
-	EXPECT_TRUE(ball->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(ball->InitializeAsClientEntity(nullptr, 0));
 	ball->SetAbsOrigin(origin);
 	ball->m_ballIsAsleep = asleep;
 	return ball;

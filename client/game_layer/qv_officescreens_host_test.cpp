@@ -133,7 +133,7 @@ template <class V> void Receive(C_BaseEntity* entity, const char* field, V value
 template <class T> T* PlaceNear(float dx, float dy)
 {
 	T* entity = new T;
-	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	const Vector& player = C_BasePlayer::GetLocalPlayer()->GetAbsOrigin();
 	entity->SetAbsOrigin(Vector(player.x + dx, player.y + dy, player.z));
 	return entity;

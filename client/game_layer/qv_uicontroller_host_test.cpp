@@ -117,7 +117,7 @@ private:
 template <class T> T* Place(int type, float distance)
 {
 	T* entity = new T;
-	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	entity->cqvType = type;
 	entity->CollisionProp()->m_vecMins = Vector(0, -8, -8);
 	entity->CollisionProp()->m_vecMaxs = Vector(16, 8, 8);

@@ -40,7 +40,7 @@ public:
 	explicit TestKRWeapon(const char* script)
 	{
 		m_szClassName = script;
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 	}
 	bool IsPredicted() const override { return true; }
 };
@@ -340,7 +340,7 @@ class TestCannon : public C_WeaponPhysCannon
 public:
 	TestCannon()
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		SetModel("models/tests/w_physcannon.mdl");
 		SetAbsOrigin(Vector(100, 0, 0));
 	}
@@ -484,7 +484,7 @@ TEST_F(KRWeaponTest, TheStunSticksTipGlowsAndArcsOnlyWhileSwitchedOn)
 	ClientTestHost().Engine().PrecacheModel("sprites/physbeam.vmt", true);
 	auto* stick = static_cast<C_WeaponStunStick*>(GetClassMap().CreateEntity("weapon_stunstick"));
 	ASSERT_NE(stick, nullptr);
-	stick->InitializeAsClientEntity(nullptr);
+	stick->InitializeAsClientEntity(nullptr, 0);
 	stick->SetModel("models/tests/w_stunstick.mdl");
 	stick->SetAbsOrigin(Vector(200, 0, 50));
 	EXPECT_EQ(stick->ChooseRenderGroup(), 1);
@@ -552,7 +552,7 @@ TEST_F(KRWeaponTest, ABoltsTrailFollowsLastFramesMovement)
 	ASSERT_NE(boltClass, nullptr);
 	EXPECT_STREQ(boltClass->m_pRecvTable->GetName(), "DT_CrossbowBolt");
 	auto* bolt = new C_CrossbowBolt;
-	bolt->InitializeAsClientEntity(nullptr);
+	bolt->InitializeAsClientEntity(nullptr, 0);
 	const Vector origin(300, 0, 60);
 	bolt->SetAbsOrigin(origin);
 	EXPECT_EQ(bolt->ChooseRenderGroup(), 2);

@@ -32,7 +32,7 @@ namespace
 class TestProp : public C_BaseEntity, public IMultiplayerPhysics
 {
 public:
-	explicit TestProp(float mass) : m_mass(mass) { InitializeAsClientEntity(nullptr); }
+	explicit TestProp(float mass) : m_mass(mass) { InitializeAsClientEntity(nullptr, 0); }
 	int GetMultiplayerPhysicsMode() override { return mode; }
 	float GetMass() override { return m_mass; }
 	bool IsAsleep() override { return false; }
@@ -57,7 +57,7 @@ protected:
 		m_enginePartition = partition;
 		partition = &m_partition;
 		m_player = new C_BaseKRPlayer;
-		m_player->InitializeAsClientEntity(nullptr);
+		m_player->InitializeAsClientEntity(nullptr, 0);
 		m_player->SetMoveType(MOVETYPE_WALK);
 		m_player->SetAbsOrigin(m_origin);
 		m_player->CollisionProp()->m_vecMins.Init(-16, -16, 0);
@@ -91,7 +91,7 @@ protected:
 	C_AI_BaseNPC* Npc(const Vector& offset, bool moving, bool avoids = true, int group = 0)
 	{
 		auto* npc = new C_AI_BaseNPC;
-		npc->InitializeAsClientEntity(nullptr);
+		npc->InitializeAsClientEntity(nullptr, 0);
 		npc->m_bIsMoving = moving;
 		npc->m_bPerformAvoidance = avoids;
 		return Place(npc, offset, Vector(-13, -13, 0), Vector(13, 13, 72), group);
@@ -138,7 +138,7 @@ TEST_F(KRPlayerTest, TheBodyIsDrawnUprightWhereverTheEyesLook)
 {
 	// Seen from outside, a player looking down still stands; its angles come back after.
 	auto* other = new CPlacedKRPlayer;
-	ASSERT_TRUE(other->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(other->InitializeAsClientEntity(nullptr, 0));
 	m_entities.push_back(other);
 	ClientTestHost().Engine().PrecacheModel("models/barnacle.mdl", true); // any body will do
 	ASSERT_TRUE(other->SetModel("models/barnacle.mdl"));
@@ -212,7 +212,7 @@ TEST_F(KRPlayerTest, AnNPCsFootprintIsItsWorldSpaceCollisionBox)
 	for (const Case& c : cases)
 	{
 		auto* npc = new C_AI_BaseNPC;
-		npc->InitializeAsClientEntity(nullptr);
+		npc->InitializeAsClientEntity(nullptr, 0);
 		npc->m_bIsMoving = false;
 		npc->m_bPerformAvoidance = true;
 		npc->CollisionProp()->m_Solid = static_cast<uint8_t>(c.solidType);

@@ -37,7 +37,7 @@ protected:
 	template <class T> T* Make()
 	{
 		T* entity = new T;
-		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 		entity->SetAbsOrigin(Vector(0, 0, 100));
 		m_made.push_back(entity);
 		return entity;

@@ -148,7 +148,7 @@ protected:
 TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 {
 	auto* gunship = new C_CombineGunship;
-	ASSERT_TRUE(gunship->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(gunship->InitializeAsClientEntity(nullptr, 0));
 	C_GunshipFX& fx = gunship->m_cannonFX;
 
 	// A shot without a charge only moves the clock of an effect that is not running.
@@ -246,7 +246,7 @@ TEST_F(CreaturesTest, StriderShotRunsInRealTimeWhateverTheFrameRate)
 TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 {
 	auto* strider = new C_Strider;
-	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr, 0));
 	C_StriderFX& fx = strider->m_cannonFX;
 	// The target in view in front of the wall; the muzzle in view, then behind the wall.
 	for (bool occluded : {false, true})
@@ -288,7 +288,7 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 TEST_F(CreaturesTest, StriderWithoutHitboxesKeepsItsRenderBounds)
 {
 	auto* strider = new C_Strider;
-	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr, 0));
 	strider->m_vecRenderMins = Vector(-1, -2, -3);
 	strider->m_vecRenderMaxs = Vector(4, 5, 6);
 	strider->ClientThink();
@@ -311,12 +311,12 @@ TEST_F(CreaturesTest, StriderFeetFindTheGroundUnderTheServersTargets)
 		ClientTestHost().Engine().PrecacheModel(model, true);
 
 	auto* strider = new C_Strider;
-	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(strider->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(strider->SetModel("models/tests/ik_strider.mdl"));
 	strider->SetAbsOrigin(Vector(60, 0, 60));
 	strider->SetSequence(0);
 	auto* post = new C_BaseAnimating;
-	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(post->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(post->SetModel("models/tests/ik_grip.mdl"));
 	post->SetSequence(0);
 	// The post stands in the partition's lists as a networked model would.
@@ -427,7 +427,7 @@ TEST_F(CreaturesTest, StriderBloodSplashesOffTheFloorInsteadOfFallingThrough)
 TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)
 {
 	auto* barnacle = new C_NPC_Barnacle;
-	ASSERT_TRUE(barnacle->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(barnacle->InitializeAsClientEntity(nullptr, 0));
 	barnacle->m_vecRoot = Vector(0, 0, 200);
 	barnacle->m_vecTip = Vector(0, 0, 136);
 	barnacle->m_flAltitude = 64.0f;
@@ -500,10 +500,10 @@ TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)
 TEST_F(CreaturesTest, BladesFadeInOverTwoSecondsOfRotor)
 {
 	auto* helicopter = new C_BaseHelicopter;
-	ASSERT_TRUE(helicopter->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(helicopter->InitializeAsClientEntity(nullptr, 0));
 	helicopter->m_flStartupTime = 10.0f;
 	auto* other = new C_NPC_Barnacle;
-	ASSERT_TRUE(other->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(other->InitializeAsClientEntity(nullptr, 0));
 	const struct
 	{
 		C_BaseEntity* entity;
@@ -540,7 +540,7 @@ TEST_F(CreaturesTest, AntlionGibsAreRetiredOnePerFrameDownToTheLimit)
 		for (int i = 0; i < c.spawned; ++i)
 		{
 			gibs.push_back(new C_BaseEntity);
-			ASSERT_TRUE(gibs.back()->InitializeAsClientEntity(nullptr));
+			ASSERT_TRUE(gibs.back()->InitializeAsClientEntity(nullptr, 0));
 			s_AntlionGibManager.RegisterGib(gibs.back());
 		}
 		int frames = 0;
@@ -561,9 +561,9 @@ TEST_F(CreaturesTest, AntlionGibsAreRetiredOnePerFrameDownToTheLimit)
 	// A gib that is gone is just dropped; one that leaves takes itself off the list.
 	limit->SetValueInt(1);
 	auto* kept = new C_BaseEntity;
-	ASSERT_TRUE(kept->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(kept->InitializeAsClientEntity(nullptr, 0));
 	auto* gone = new C_BaseEntity;
-	ASSERT_TRUE(gone->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(gone->InitializeAsClientEntity(nullptr, 0));
 	s_AntlionGibManager.RegisterGib(gone);
 	s_AntlionGibManager.RegisterGib(kept);
 	gone->Release();
@@ -600,7 +600,7 @@ TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 {
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	auto* hack = new C_NPC_Manhack;
-	ASSERT_TRUE(hack->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(hack->InitializeAsClientEntity(nullptr, 0));
 	const int before = SoundPatchCount();
 
 	// 0 on the wire is -1: no sound while either pitch is off.
@@ -670,7 +670,7 @@ TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
 
 	ClientTestHost().Engine().PrecacheModel("sprites/lgtning.vmt", false); // as the server's mine does
 	auto* mine = new C_RollerMine;
-	ASSERT_TRUE(mine->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(mine->InitializeAsClientEntity(nullptr, 0));
 	EXPECT_EQ(mine->ChooseRenderGroup(), 1);
 	g_engineGlobals->frametime = 0.02f;
 	const float now = g_engineGlobals->curtime;
@@ -732,7 +732,7 @@ TEST_F(CreaturesTest, AntlionDustIsTintedAndSlowsEveryStep)
 TEST_F(CreaturesTest, RotorWashRingFadesWithHeight)
 {
 	auto* wash = new C_RotorWashEmitter;
-	ASSERT_TRUE(wash->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(wash->InitializeAsClientEntity(nullptr, 0));
 	wash->SetAbsOrigin(Vector(0, 0, 3000));
 	wash->ClientThink(); // the floor is 3000 below: nothing
 	EXPECT_FALSE(wash->m_hWashEmitter.IsValid());
@@ -832,7 +832,7 @@ TEST_F(CreaturesTest, AR2ExplosionThrowsSeventyPuffsAtTheSurfacesOrIntoTheAir)
 	{
 		ClearParticles();
 		auto* blast = new C_AR2Explosion;
-		ASSERT_TRUE(blast->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(blast->InitializeAsClientEntity(nullptr, 0));
 		blast->SetAbsOrigin(at);
 		blast->Start(&g_ParticleMgr, nullptr);
 		Particle* particles[MAX_TOTAL_PARTICLES];

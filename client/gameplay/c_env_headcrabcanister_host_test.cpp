@@ -22,7 +22,7 @@ protected:
 		m_level = std::make_unique<ClientLevel>("office1");
 		ASSERT_TRUE(m_level->Started());
 		m_canister = new C_EnvHeadcrabCanister;
-		ASSERT_TRUE(m_canister->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_canister->InitializeAsClientEntity(nullptr, 0));
 		m_canister->m_Shared.m_flFlightSpeed = 100.0f;
 		m_canister->m_Shared.m_flFlightTime = 10.0f;
 	}

@@ -32,7 +32,7 @@ protected:
 		Lights().clear();
 		ClearParticles();
 		m_flare = new C_Flare;
-		ASSERT_TRUE(m_flare->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_flare->InitializeAsClientEntity(nullptr, 0));
 		m_flare->SetAbsOrigin(Vector(200, 0, 10));
 		m_flare->OnDataChanged(UPDATE_KIND_CREATED);
 		m_flare->m_flScale = 1.0f;

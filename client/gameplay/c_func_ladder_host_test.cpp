@@ -26,7 +26,7 @@ protected:
 	static C_FuncLadder* MakeLadder(const Vector& top, const Vector& bottom)
 	{
 		auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
-		ladder->InitializeAsClientEntity(nullptr);
+		ladder->InitializeAsClientEntity(nullptr, 0);
 		ladder->m_vecPlayerMountPositionTop = top;
 		ladder->m_vecPlayerMountPositionBottom = bottom;
 		return ladder;
@@ -78,7 +78,7 @@ TEST_F(FuncLadderTest, MapKeysAndSpawn)
 {
 	auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
 	ASSERT_NE(ladder, nullptr);
-	ladder->InitializeAsClientEntity(nullptr);
+	ladder->InitializeAsClientEntity(nullptr, 0);
 	// The bottom given above the top.
 	EXPECT_TRUE(ladder->KeyValue("point0", "-100 -100 10"));
 	EXPECT_TRUE(ladder->KeyValue("POINT1", "-100 -100 90"));
@@ -126,7 +126,7 @@ TEST_F(FuncLadderTest, MountPointsSettleOntoTheFloorBelowUnlessInSolid)
 TEST_F(FuncLadderTest, AParentsTurnTurnsTheMountPoints)
 {
 	C_BaseEntity* parent = new C_BaseEntity;
-	parent->InitializeAsClientEntity(nullptr);
+	parent->InitializeAsClientEntity(nullptr, 0);
 	parent->SetAbsOrigin(Vector(50, 0, 0));
 	C_FuncLadder* ladder = MakeLadder(Vector(0, 0, 100), Vector(0, 0, 0));
 	ladder->SetAbsOrigin(Vector(60, 0, 0));

@@ -23,7 +23,7 @@ protected:
 		m_level = std::make_unique<ClientLevel>("office1");
 		ASSERT_TRUE(m_level->Started());
 		m_monitor = new C_BaseEntity;
-		ASSERT_TRUE(m_monitor->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_monitor->InitializeAsClientEntity(nullptr, 0));
 		m_countdown = std::make_unique<C_InfoTeleporterCountdown>();
 	}
 	void TearDown() override

@@ -43,7 +43,7 @@ protected:
 	template <class T> T* Make()
 	{
 		T* entity = new T;
-		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 		m_made.push_back(entity);
 		return entity;
 	}

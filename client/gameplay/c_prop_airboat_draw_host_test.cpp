@@ -37,7 +37,7 @@ protected:
 		ASSERT_NE(m_player, nullptr);
 		ClientTestHost().Engine().PrecacheModel("models/airboat.mdl", true);
 		m_boat = new C_PropAirboat;
-		ASSERT_TRUE(m_boat->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_boat->InitializeAsClientEntity(nullptr, 0));
 		ASSERT_TRUE(m_boat->SetModel("models/airboat.mdl"));
 		m_boat->SetAbsOrigin(Vector(0, 0, 40));
 		m_boat->SetAbsAngles(QAngle(0, 0, 0));
@@ -150,7 +150,7 @@ TEST_F(AirboatWaterTest, WaterSpeedAndDriverDecideWhatDraws)
 	// A model without the four float points has nowhere to throw spray from: only the wake.
 	cl_draw_airboat_wake.SetValueInt(1);
 	C_PropAirboat* bare = new C_PropAirboat;
-	ASSERT_TRUE(bare->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(bare->InitializeAsClientEntity(nullptr, 0));
 	std::swap(bare, m_boat);
 	m_boat->SetWaterLevel(1);
 	m_boat->m_nExactWaterLevel = 10;

@@ -18,7 +18,7 @@ struct LooseBoat
 	LooseBoat()
 	{
 		boat = new C_PropAirboat;
-		EXPECT_TRUE(boat->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(boat->InitializeAsClientEntity(nullptr, 0));
 	}
 	~LooseBoat() { boat->Release(); }
 	C_PropAirboat* operator->() const { return boat; }

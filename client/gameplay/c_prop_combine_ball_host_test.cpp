@@ -34,7 +34,7 @@ protected:
 		m_level = std::make_unique<ClientLevel>("office1");
 		ASSERT_TRUE(m_level->Started());
 		m_ball = new C_PropCombineBall;
-		ASSERT_TRUE(m_ball->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_ball->InitializeAsClientEntity(nullptr, 0));
 		m_ball->SetAbsOrigin(Vector(200, 0, 64));
 		m_ball->m_bEmit = true;
 		m_ball->m_flRadius = 10.0f;
@@ -212,7 +212,7 @@ TEST(PlasmaBeamNode, ABlockedPathTurnsTheSprayOffForGood)
 	ASSERT_TRUE(level.Started());
 	ClearParticles();
 	auto* node = new C_PlasmaBeamNode;
-	ASSERT_TRUE(node->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(node->InitializeAsClientEntity(nullptr, 0));
 	// Well inside the office, away from the player, drifting slowly: its path is clear.
 	node->SetAbsOrigin(Vector(300, -300, 64));
 	node->SetLocalVelocity(Vector(10, 0, 0));

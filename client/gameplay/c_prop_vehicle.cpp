@@ -65,7 +65,7 @@ RECV_TABLE_END()
 C_PropVehicleDriveable::C_PropVehicleDriveable()
 {
 	SetDriveableViewDefaults(m_ViewSmoothingData, this);
-	AddVar(&m_vecGunCrosshair, &m_iv_vecGunCrosshair, kInterpolateAlways);
+	RegisterInterpVar(&m_vecGunCrosshair, &m_iv_vecGunCrosshair, kInterpolateAlways);
 }
 
 C_PropVehicleDriveable::~C_PropVehicleDriveable() { RemoveVar(&m_vecGunCrosshair); }

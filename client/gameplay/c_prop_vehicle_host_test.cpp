@@ -34,7 +34,7 @@ template <class T> struct Loose
 	explicit Loose(const Vector& origin = Vector(100.0f, 0.0f, 50.0f), const QAngle& angles = QAngle(0, 90, 0))
 	{
 		seat = new T;
-		EXPECT_TRUE(seat->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(seat->InitializeAsClientEntity(nullptr, 0));
 		seat->SetAbsOrigin(origin);
 		seat->SetAbsAngles(angles);
 	}

@@ -245,8 +245,8 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 {
 	for (Vector& target : m_vecIKTarget)
 		target = Vector(0.0f, 0.0f, 0.0f);
-	AddVar(&m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
-	AddVar(m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
+	RegisterInterpVar(&m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
+	RegisterInterpVar(m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
 }
 
 C_Strider::~C_Strider()

@@ -35,7 +35,7 @@ TEST(WaterBullet, OnePairEveryFiveUnitsAtLeastOne)
 	ASSERT_TRUE(level.Started());
 	ClearParticles();
 	C_WaterBullet* bullet = new C_WaterBullet;
-	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr, 0));
 	bullet->OnDataChanged(UPDATE_KIND_CREATED);
 	bullet->Simulate();
 	Found found = EffectParticles("FX_Bubble");
@@ -59,7 +59,7 @@ TEST(WaterBullet, AClearWhileTheBulletHoldsItsEmitterLeavesItSafe)
 	ASSERT_TRUE(level.Started());
 	ClearParticles();
 	C_WaterBullet* bullet = new C_WaterBullet;
-	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(bullet->InitializeAsClientEntity(nullptr, 0));
 	bullet->OnDataChanged(UPDATE_KIND_CREATED);
 	bullet->Simulate();
 	ASSERT_FALSE(EffectParticles("FX_Bubble").particles.empty());

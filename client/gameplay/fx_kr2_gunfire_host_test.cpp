@@ -79,7 +79,7 @@ protected:
 		m_level = std::make_unique<ClientLevel>("office1");
 		ASSERT_TRUE(m_level->Started());
 		m_gun = new CMuzzleEntity;
-		ASSERT_TRUE(m_gun->InitializeAsClientEntity(nullptr));
+		ASSERT_TRUE(m_gun->InitializeAsClientEntity(nullptr, 0));
 		List().Flush();
 		ClearParticles();
 		g_sounds.clear();

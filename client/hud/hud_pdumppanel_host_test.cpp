@@ -162,7 +162,7 @@ TEST_F(PDumpTest, ScreenWidthGivesTheColumns)
 TEST_F(PDumpTest, ADeletedEntityClearsThePanelOnTheNextPaint)
 {
 	auto* entity = new C_BaseEntity;
-	ASSERT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	panel->DumpEntity(entity, 0);
 	ASSERT_FALSE(panel->Entries().empty()) << "an entity not predicted is compared with itself";
 	for (const CPDumpPanel::Entry& entry : panel->Entries())

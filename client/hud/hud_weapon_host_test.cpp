@@ -84,7 +84,7 @@ public:
 		: bucket(bucket), position(position), selectable(selectable), visible(visible)
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		Spawn();
 	}
 	int GetSlot() const override { return bucket; }
@@ -267,7 +267,7 @@ TEST_F(WeaponHudTest, TheCrosshairStartsEmptyAndComesBackAsTheDefaultInWhite)
 class TestVehicle final : public C_BaseEntity, public IClientVehicle
 {
 public:
-	TestVehicle() { InitializeAsClientEntity(nullptr); }
+	TestVehicle() { InitializeAsClientEntity(nullptr, 0); }
 	IClientVehicle* GetClientVehicle() override { return this; }
 	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
 	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
@@ -318,7 +318,7 @@ TEST_F(WeaponHudTest, TheVehicleHudWaitsForTheEnterAndExitAnimations)
 
 	// A seat that is no driveable vehicle keeps nothing waiting while its rider climbs in.
 	auto* pod = new C_PropVehiclePrisonerPod;
-	pod->InitializeAsClientEntity(nullptr);
+	pod->InitializeAsClientEntity(nullptr, 0);
 	pod->m_bEnterAnimOn = true;
 	player->m_hVehicle = pod->GetRefEHandle();
 	EXPECT_TRUE(vehicleHud->ShouldDraw());
@@ -575,7 +575,7 @@ TEST_F(WeaponHudTest, AnAttackConfirmsTheOpenSelectionInsteadOfFiring)
 		{true, BUTTON_ATTACK, 0, BUTTON_ATTACK, false, "cancelselect\n"},
 	};
 	C_BaseEntity* screen = new C_BaseEntity;
-	screen->InitializeAsClientEntity(nullptr);
+	screen->InitializeAsClientEntity(nullptr, 0);
 	for (const Row& row : rows)
 	{
 		Console("slot2");

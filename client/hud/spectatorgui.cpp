@@ -255,8 +255,7 @@ void CSpectatorGUI::Update()
 	}
 	m_pTopBar->SetBounds(left, barY, screenWide - left, barTall);
 
-	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
-	m_pPlayerLabel->SetVisible(ShouldShowPlayerLabel(local ? local->GetObserverMode() : 0));
+	m_pPlayerLabel->SetVisible(ShouldShowPlayerLabel(GetLocalPlayerObserverMode()));
 
 	C_BasePlayer* observed = ObservedPlayer();
 	if (observed && g_PR)

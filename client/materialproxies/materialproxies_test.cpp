@@ -433,7 +433,7 @@ TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
 		<< R"("Generic" { "$glow" "0.0" "$tint" "[1 1 1]" "Proxies" { "MaterialModify" { } } })";
 	// Listed entities, so that they have handles to link parent and child by.
 	auto* screen = new HealthyEntity;
-	screen->InitializeAsClientEntity(nullptr);
+	screen->InitializeAsClientEntity(nullptr, 0);
 	const struct
 	{
 		const char* material;
@@ -448,7 +448,7 @@ TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
 	for (const auto& c : controls)
 	{
 		auto* made = new C_MaterialModifyControl;
-		made->InitializeAsClientEntity(nullptr);
+		made->InitializeAsClientEntity(nullptr, 0);
 		C_MaterialModifyControl& control = *made;
 		strcpy(control.m_szMaterialName, c.material);
 		strcpy(control.m_szMaterialVar, c.var);

@@ -42,7 +42,7 @@ class CSimBox : public C_BaseEntity
 public:
 	explicit CSimBox(const char* tag, int solid = SHAPE_BBOX, int solidFlags = 0) : m_tag(tag)
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		m_Collision.m_Solid = static_cast<uint8_t>(solid);
 		m_Collision.m_usSolidFlags = static_cast<uint16_t>(solidFlags);
 		m_Collision.m_vecMins = Vector(-4, -4, 0);

@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/physics/c_physicsprop.h"
 
 #include "brodel1/convar/convar.h"
@@ -197,7 +198,7 @@ C_Gib* C_Gib::CreateClientsideGib(const char* modelName, const Vector& origin, c
 bool C_Gib::InitializeGib(const char* modelName, const Vector& origin, const Vector& velocity, const Vector&,
 						  float lifetime)
 {
-	if (!InitializeAsClientEntity(modelName))
+	if (!InitializeAsClientEntity(modelName, RENDER_GROUP_OPAQUE))
 	{
 		Release();
 		return false;

@@ -96,7 +96,7 @@ protected:
 	template <class T> T* Make(const char* model)
 	{
 		T* entity = new T;
-		EXPECT_TRUE(entity->InitializeAsClientEntity((std::string("models/tests/") + model + ".mdl").c_str()));
+		EXPECT_TRUE(entity->InitializeAsClientEntity((std::string("models/tests/") + model + ".mdl").c_str(), 0));
 		m_entities.push_back(entity);
 		return entity;
 	}

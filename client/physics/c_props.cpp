@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/physics/c_props.h"
 
 #include <cstdlib>
@@ -123,7 +124,7 @@ bool C_PhysPropClientside::KeyValue(const char* key, const char* value)
 
 bool C_PhysPropClientside::Initialize()
 {
-	if (!InitializeAsClientEntity(GetModelName()))
+	if (!InitializeAsClientEntity(GetModelName(), RENDER_GROUP_OPAQUE))
 		return false;
 	// The model came without the animated entity's own set-up: its bones and attachments.
 	OnNewModel();

@@ -66,8 +66,8 @@ int HighestBit(int word)
 
 C_ServerRagdoll::C_ServerRagdoll()
 {
-	AddVar(m_ragPos, &m_ragPosHistory, kVariableFlags);
-	AddVar(m_ragAngles, &m_ragAnglesHistory, kVariableFlags);
+	RegisterInterpVar(m_ragPos, &m_ragPosHistory, kVariableFlags);
+	RegisterInterpVar(m_ragAngles, &m_ragAnglesHistory, kVariableFlags);
 }
 
 void C_ServerRagdoll::OnNewModel()

@@ -46,7 +46,7 @@ protected:
 	{
 		ClientTestHost().Engine().PrecacheModel(model, true);
 		auto* entity = new T;
-		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 		EXPECT_TRUE(entity->SetModel(model)) << model;
 		m_handles.push_back(entity->GetRefEHandle());
 		return entity;

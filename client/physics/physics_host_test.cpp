@@ -36,7 +36,7 @@ namespace
 class CPhysBox : public C_BaseEntity
 {
 public:
-	CPhysBox() { InitializeAsClientEntity(nullptr); }
+	CPhysBox() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void SetWorldVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
@@ -651,7 +651,7 @@ class CTouchedBox final : public C_BaseEntity
 public:
 	CTouchedBox()
 	{
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 		m_Collision.m_Solid = SHAPE_VPHYSICS;
 	}
 	void StartTouch(C_BaseEntity*) override

@@ -101,7 +101,7 @@ protected:
 	{
 		auto* probe = static_cast<CPhysicsFieldsProbe*>(C_BaseEntity::CreateEntityByName("test_physics_fields"));
 		EXPECT_NE(probe, nullptr);
-		EXPECT_TRUE(probe->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(probe->InitializeAsClientEntity(nullptr, 0));
 		probe->m_bSavesPhysics = savesPhysics;
 		probe->m_pObjectField = PhysModelCreateBox(probe, Vector(-4, -4, -4), Vector(4, 4, 4), origin, false);
 		EXPECT_NE(probe->m_pObjectField, nullptr);
@@ -248,7 +248,7 @@ TEST_F(ClientPhysicsSave, ACollideIndexOutsideTheModelRestoresNoObject)
 	const char* model = "models/tests/ragdoll3.mdl";
 	host.Engine().PrecacheModel(model, true);
 	auto* body = new C_BaseAnimating;
-	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(body->InitializeAsClientEntity(nullptr, 0));
 	ASSERT_TRUE(body->SetModel(model));
 	body->SetAbsOrigin(Vector(0, 0, 100));
 	ASSERT_NE(body->BecomeRagdollOnClient(true), nullptr);

@@ -1,3 +1,4 @@
+#include "client/view/clientleafsystem.h"
 #include "client/physics/ragdoll_effects.h"
 
 #include "client/animation/c_clientragdoll.h"
@@ -21,7 +22,7 @@ C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 {
 	auto* dissolve = new C_EntityDissolve;
 	// The sprite is among the game's own resources, precached with every level.
-	if (!dissolve->InitializeAsClientEntity("sprites/blueglow1.vmt"))
+	if (!dissolve->InitializeAsClientEntity("sprites/blueglow1.vmt", RENDER_GROUP_TRANSLUCENT))
 	{
 		dissolve->Release();
 		return nullptr;
@@ -51,7 +52,7 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 								  const float* thirdValues)
 {
 	auto* flame = new C_EntityFlame;
-	if (!flame->InitializeAsClientEntity(nullptr))
+	if (!flame->InitializeAsClientEntity(nullptr, RENDER_GROUP_TRANSLUCENT))
 	{
 		flame->Release();
 		return nullptr;

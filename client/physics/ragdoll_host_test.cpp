@@ -29,7 +29,7 @@ namespace
 class CRagdollOwner : public C_BaseEntity
 {
 public:
-	CRagdollOwner() { InitializeAsClientEntity(nullptr); }
+	CRagdollOwner() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 constexpr int kBones = 32;

@@ -21,7 +21,7 @@ namespace
 class CRetiringBody : public C_BaseEntity
 {
 public:
-	CRetiringBody() { InitializeAsClientEntity(nullptr); }
+	CRetiringBody() { InitializeAsClientEntity(nullptr, 0); }
 };
 
 void SetRetirementVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }

@@ -47,7 +47,7 @@ public:
 	TestGun()
 	{
 		m_szClassName = "weapon_testgun";
-		InitializeAsClientEntity(nullptr);
+		InitializeAsClientEntity(nullptr, 0);
 	}
 	bool IsPredicted() const override { return true; }
 	float GetFireRate() override { return rate; }
@@ -402,9 +402,9 @@ TEST_F(WeaponTest, CrosshairChoiceByFieldOfViewStateAndTextures)
 TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 {
 	C_BasePlayer* remote = new C_BasePlayer;
-	remote->InitializeAsClientEntity(nullptr);
+	remote->InitializeAsClientEntity(nullptr, 0);
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	const int savedHide = m_player->m_Local.m_iHideHUD;
 
 	struct Row
@@ -545,7 +545,7 @@ protected:
 	{
 		WeaponTest::SetUp();
 		m_viewModel = new TestViewModel;
-		m_viewModel->InitializeAsClientEntity(nullptr);
+		m_viewModel->InitializeAsClientEntity(nullptr, 0);
 		m_viewModel->SetModel(m_gun->GetViewModel());
 	}
 	void TearDown() override
@@ -794,7 +794,7 @@ public:
 TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
 {
 	C_BasePlayer* player = new C_BasePlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->m_iHealth = 3;
 	player->m_lifeState = 2;
 	player->Spawn();
@@ -814,7 +814,7 @@ TEST_F(WeaponTest, APlayerSpawnsWithTheBaseGamesState)
 TEST_F(WeaponTest, ThePostThinkStartsALivePlayersAnimationAndAdvancesIt)
 {
 	C_BasePlayer* player = new C_BasePlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	player->Spawn();
 	for (const bool alive : {true, false})
 	{
@@ -887,7 +887,7 @@ TEST_F(WeaponTest, ItemFramesWaitForTheNextAttackAndAPredictedWeapon)
 TEST_F(WeaponTest, TheMuzzleIsTheShownModelsAttachment)
 {
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	m_gun->m_hOwner = npc->GetRefEHandle();
 	Vector origin;
 	QAngle angles;
@@ -909,7 +909,7 @@ namespace
 TEST_F(WeaponTest, GoingDormantHolstersOnlyAWeaponTheLocalPlayerDoesNotCarry)
 {
 	C_AI_BaseNPC* npc = new C_AI_BaseNPC;
-	npc->InitializeAsClientEntity(nullptr);
+	npc->InitializeAsClientEntity(nullptr, 0);
 	for (C_BaseEntity* owner : {static_cast<C_BaseEntity*>(npc), static_cast<C_BaseEntity*>(m_player)})
 	{
 		m_gun->m_hOwner = owner->GetRefEHandle();

@@ -39,7 +39,7 @@ public:
 template <class T> T* MakeLoose()
 {
 	T* entity = new T;
-	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 	return entity;
 }
 

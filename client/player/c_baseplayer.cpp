@@ -43,8 +43,8 @@ void FireNamed(const char* eventName, const char* key, const char* value, const 
 
 C_BasePlayer::C_BasePlayer()
 {
-	AddVar(&m_vecViewOffset, &m_iv_vecViewOffset, LATCH_SIMULATION_VAR);
-	AddVar(&m_Local.m_vecPunchAngle, &m_Local.m_iv_vecPunchAngle, LATCH_SIMULATION_VAR);
+	RegisterInterpVar(&m_vecViewOffset, &m_iv_vecViewOffset, LATCH_SIMULATION_VAR);
+	RegisterInterpVar(&m_Local.m_vecPunchAngle, &m_Local.m_iv_vecPunchAngle, LATCH_SIMULATION_VAR);
 	m_Items.SetAddedNotify(&C_BasePlayer::NotifyItemAdded, this);
 	HookItemMessages();
 }

@@ -264,7 +264,7 @@ TEST(ClientPlayerData, OnlyAmmunitionGainsArePickups)
 class TestWeapon : public C_BaseCombatWeapon
 {
 public:
-	TestWeapon() { InitializeAsClientEntity(nullptr); }
+	TestWeapon() { InitializeAsClientEntity(nullptr, 0); }
 	bool HasAnyAmmo() override { return hasAmmo; }
 	bool CanDeploy() override { return canDeploy; }
 	bool CanHolster() override { return canHolster; }
@@ -287,7 +287,7 @@ protected:
 	{
 		ClientTestHost();
 		m_character = new C_BaseCombatCharacter;
-		m_character->InitializeAsClientEntity(nullptr);
+		m_character->InitializeAsClientEntity(nullptr, 0);
 		m_pistol = GetAmmoDef()->Index("Pistol");
 		m_buckshot = GetAmmoDef()->Index("Buckshot");
 		ASSERT_GT(m_pistol, 0);
@@ -383,9 +383,9 @@ TEST_F(CombatCharacterTest, WeaponSwitching)
 TEST_F(CombatCharacterTest, APlayerSeatedWhereItsWeaponsAreNotUsedCannotSwitch)
 {
 	auto* player = new C_BasePlayer;
-	player->InitializeAsClientEntity(nullptr);
+	player->InitializeAsClientEntity(nullptr, 0);
 	auto* pod = new C_PropVehiclePrisonerPod;
-	pod->InitializeAsClientEntity(nullptr);
+	pod->InitializeAsClientEntity(nullptr, 0);
 	TestWeapon* weapon = Weapon();
 	EXPECT_TRUE(player->Weapon_CanSwitchTo(weapon)) << "on foot";
 	player->m_hVehicle = pod->GetRefEHandle();

@@ -111,7 +111,7 @@ TEST_F(ClientPlayerItemsTest, ClicksFireTheServersEventsWithTheTargetsOwnSpellin
 		ASSERT_TRUE(events.AddListener(&server, name, true));
 	auto place = [](C_BaseEntity* entity, int type)
 	{
-		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr, 0));
 		entity->cqvType = type;
 	};
 	CQVItem* mug = new CQVItem;
@@ -177,12 +177,12 @@ TEST_F(ClientPlayerItemsTest, TheHandHoldsANameSoAnItemGoneFromTheListEmptiesIt)
 		ASSERT_TRUE(events.AddListener(&server, name, true));
 	CQVInventoryPANEX inventory(nullptr);
 	CQVItem* mug = new CQVItem;
-	ASSERT_TRUE(mug->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(mug->InitializeAsClientEntity(nullptr, 0));
 	mug->cqvType = 1;
 	mug->SetIcon(1, "ui/mug_cursor");
 	mug->SetIcon(2, "Mug");
 	CQVItemTrig* machine = new CQVItemTrig;
-	ASSERT_TRUE(machine->InitializeAsClientEntity(nullptr));
+	ASSERT_TRUE(machine->InitializeAsClientEntity(nullptr, 0));
 	machine->cqvType = 2;
 	machine->SetItemName(0, "coffee_machine");
 	machine->SetItemName(1, "mug");

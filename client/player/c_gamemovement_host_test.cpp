@@ -415,7 +415,7 @@ protected:
 	C_FuncLadder* Ladder(const Vector& bottom, float height)
 	{
 		auto* ladder = static_cast<C_FuncLadder*>(GetClassMap().CreateEntity("func_useableladder"));
-		ladder->InitializeAsClientEntity(nullptr);
+		ladder->InitializeAsClientEntity(nullptr, 0);
 		ladder->m_vecPlayerMountPositionBottom = bottom;
 		ladder->m_vecPlayerMountPositionTop = bottom + Vector(0, 0, height);
 		m_ladders.push_back(ladder);

@@ -47,7 +47,7 @@ struct LooseJeep
 	LooseJeep()
 	{
 		jeep = new C_PropJeep;
-		EXPECT_TRUE(jeep->InitializeAsClientEntity(nullptr));
+		EXPECT_TRUE(jeep->InitializeAsClientEntity(nullptr, 0));
 		jeep->SetAbsAngles(QAngle(0.0f, 90.0f, 0.0f));
 	}
 	~LooseJeep() { jeep->Release(); }

@@ -453,6 +453,11 @@ void CPrediction::_Update(bool newWorldUpdate, bool validFrame, int incomingAckn
 	}
 }
 
+float CPrediction::FinalPredictedTime() const
+{
+	return g_engineGlobals ? static_cast<float>(m_nFinalPredictedTick) * g_engineGlobals->interval_per_tick : 0.0f;
+}
+
 bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, int acknowledged, int outgoing)
 {
 	QV_PROFILE_BUDGET("CPrediction::PerformPrediction", QV_BUDGET_OTHER);
@@ -517,6 +522,8 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		g_engineGlobals->curtime = now;
 		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 		StorePredictionResults(i - 1);
+		if (number == outgoing)
+			m_nFinalPredictedTick = player->GetTickBase();
 		m_nCommandsPredicted = i;
 		cmd->hasBeenPredicted = true;
 	}

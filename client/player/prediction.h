@@ -54,6 +54,8 @@ public:
 
 	// Counters for tests and the host's reports.
 	int CommandsPredicted() const { return m_nCommandsPredicted; }
+	// The local player's time after the last command of the latest prediction run.
+	float FinalPredictedTime() const;
 	int ServerCommandsAcknowledged() const { return m_nServerCommandsAcknowledged; }
 	int LastCommandsRun() const { return m_nLastCommandsRun; }
 	int LastFirstCommandRun() const { return m_nLastFirstCommandRun; }
@@ -90,6 +92,7 @@ private:
 	Vector m_vecLastOrigin;
 	int m_nPreviousStartFrame = -1;
 	int m_nCommandsPredicted = 0;
+	int m_nFinalPredictedTick = 0;
 	int m_nServerCommandsAcknowledged = 0;
 	bool m_bPreviousAckHadErrors = false;
 	int m_nCurrentCommandNumber = 0;

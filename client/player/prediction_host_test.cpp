@@ -479,7 +479,7 @@ namespace
 class CHolsterable : public C_BaseCombatWeapon
 {
 public:
-	explicit CHolsterable(const char* name) { InitializeAsClientEntity(nullptr), m_szClassName = name; }
+	explicit CHolsterable(const char* name) { InitializeAsClientEntity(nullptr, 0), m_szClassName = name; }
 	bool CanHolster() override { return m_bCanHolster; }
 	bool m_bCanHolster = true;
 };
@@ -521,7 +521,7 @@ TEST(PlayerViewAndSounds, SelectingAWeaponSwitchesOnlyToAnotherOwnedOne)
 
 	// A last weapon the client knows as no weapon at all is none: the last item stays put.
 	auto* notAWeapon = new C_BaseEntity;
-	notAWeapon->InitializeAsClientEntity(nullptr);
+	notAWeapon->InitializeAsClientEntity(nullptr, 0);
 	player->m_hLastWeapon = notAWeapon->GetRefEHandle();
 	EXPECT_EQ(player->GetLastWeapon(), nullptr);
 	player->SelectLastItem();
@@ -566,7 +566,7 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 	ASSERT_TRUE(level.Started());
 	C_BasePlayer* player = new C_BasePlayer;
 	C_BasePlayer* target = new C_BasePlayer; // standing: watched at its 64-unit eye height
-	target->InitializeAsClientEntity(nullptr);
+	target->InitializeAsClientEntity(nullptr, 0);
 	player->m_iObserverMode = 4;
 	player->m_hObserverTarget = target->GetRefEHandle();
 	ClientGlobals saved = *g_engineGlobals;
@@ -614,7 +614,7 @@ namespace
 C_BasePlayer* MakeOtherPlayer(const Vector& at, const QAngle& eyes)
 {
 	auto* other = new C_BasePlayer;
-	other->InitializeAsClientEntity(nullptr);
+	other->InitializeAsClientEntity(nullptr, 0);
 	other->SetAbsOrigin(at);
 	other->SetViewOffset(Vector(0, 0, 64));
 	other->SetEyeAngles(eyes);
@@ -851,7 +851,7 @@ TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
 	CStepListener* other = new CStepListener;
-	other->InitializeAsClientEntity(nullptr);
+	other->InitializeAsClientEntity(nullptr, 0);
 	other->m_fFlags = 0x1;
 	other->SetMoveType(2);
 	other->SetViewOffset(Vector(0, 0, 64));
@@ -1168,7 +1168,7 @@ namespace
 class CCountedSimulation : public C_BaseEntity
 {
 public:
-	CCountedSimulation() { InitializeAsClientEntity(nullptr); }
+	CCountedSimulation() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override { ++simulated; }
 	int simulated = 0;
 };
@@ -1196,7 +1196,7 @@ namespace
 class CNotingSeat final : public C_BaseEntity, public IClientVehicle
 {
 public:
-	CNotingSeat() { InitializeAsClientEntity(nullptr); }
+	CNotingSeat() { InitializeAsClientEntity(nullptr, 0); }
 	IClientVehicle* GetClientVehicle() override { return this; }
 	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
 	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
@@ -1306,7 +1306,7 @@ namespace
 class CSuppressionNotingEntity : public C_BaseEntity
 {
 public:
-	CSuppressionNotingEntity() { InitializeAsClientEntity(nullptr); }
+	CSuppressionNotingEntity() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override
 	{
 		int rc = 0;
@@ -1352,7 +1352,7 @@ namespace
 class CFilterNotingEntity : public C_BaseEntity
 {
 public:
-	CFilterNotingEntity() { InitializeAsClientEntity(nullptr); }
+	CFilterNotingEntity() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override
 	{
 		CPASFilter filter(GetAbsOrigin());
@@ -1484,7 +1484,7 @@ namespace
 class CPredictedBeamMaker : public C_BaseEntity
 {
 public:
-	CPredictedBeamMaker() { InitializeAsClientEntity(nullptr); }
+	CPredictedBeamMaker() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override
 	{
 		if (!armed || !prediction->IsFirstTimePredicted())

@@ -104,9 +104,9 @@ TEST_F(ClientEntityListTest, NetworkedSlotsCountAndTheHighestIndexFalls)
 	EXPECT_EQ(g_EntityList.NetworkableAtIndex(7), seven->GetClientNetworkable());
 
 	CSavedClientOnly* saved = new CSavedClientOnly;
-	saved->InitializeAsClientEntity(nullptr);
+	saved->InitializeAsClientEntity(nullptr, 0);
 	C_BaseEntity* plain = new C_BaseEntity;
-	plain->InitializeAsClientEntity(nullptr);
+	plain->InitializeAsClientEntity(nullptr, 0);
 	EXPECT_EQ(g_EntityList.CountEntities(false), 3);
 	EXPECT_EQ(g_EntityList.CountEntities(true), 4);
 	EXPECT_EQ(g_EntityList.NetworkableAtIndex(saved->GetRefHandle().GetEntryIndex()), nullptr);
@@ -148,7 +148,7 @@ TEST_F(ClientEntityListTest, ReleaseAllGoesOldestFirstAndSkipsDormantInIteration
 	CTracked* a = new CTracked(&order, 1);
 	a->Init(20, -1);
 	CTracked* b = new CTracked(&order, 2);
-	b->InitializeAsClientEntity(nullptr);
+	b->InitializeAsClientEntity(nullptr, 0);
 	CTracked* c = new CTracked(&order, 3);
 	c->Init(5, -1);
 
@@ -168,12 +168,12 @@ TEST_F(ClientEntityListTest, ReleaseAllGoesOldestFirstAndSkipsDormantInIteration
 TEST_F(ClientEntityListTest, PVSNotifiersAreKeptOnlyForEntitiesThatAskAndWarnWhenMissing)
 {
 	C_BaseEntity* quiet = new C_BaseEntity;
-	quiet->InitializeAsClientEntity(nullptr);
+	quiet->InitializeAsClientEntity(nullptr, 0);
 	CNotifying* loud = new CNotifying;
-	loud->InitializeAsClientEntity(nullptr);
+	loud->InitializeAsClientEntity(nullptr, 0);
 	CNotifying* late = new CNotifying;
 	late->m_bAsks = false;
-	late->InitializeAsClientEntity(nullptr);
+	late->InitializeAsClientEntity(nullptr, 0);
 	EXPECT_EQ(g_EntityList.PVSNotifiers().Count(), 1);
 	qv::LogCapture log;
 	quiet->Release();

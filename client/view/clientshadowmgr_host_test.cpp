@@ -36,7 +36,7 @@ public:
 		: m_mins(mins), m_maxs(maxs), m_type(type)
 	{
 		ClientTestHost().Engine().PrecacheModel(model, false);
-		InitializeAsClientEntity(model);
+		InitializeAsClientEntity(model, 0);
 		SetDormant(false);
 		m_bReadyToDraw = true;
 	}

@@ -279,9 +279,9 @@ TEST_F(DetailObjects, TheControllerOnlyShortensTheUsersDistances)
 {
 	const float savedFade = System().SavedFadeDist(), savedDist = System().SavedMaxDist();
 	C_EnvDetailController* first = new C_EnvDetailController;
-	first->InitializeAsClientEntity(nullptr);
+	first->InitializeAsClientEntity(nullptr, 0);
 	C_EnvDetailController* controller = new C_EnvDetailController;
-	controller->InitializeAsClientEntity(nullptr);
+	controller->InitializeAsClientEntity(nullptr, 0);
 	controller->m_flFadeStartDist = 300.0f;
 	controller->m_flFadeEndDist = savedDist + 800.0f;
 	first->Release();

@@ -512,7 +512,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		CBaseEntity* weapon = GetTarget();
 		if (!weapon)
 			return TaskFail(FAIL_NO_TARGET);
-		const int nodeId = m_pPathfinder->NearestNodeToPoint(weapon->GetAbsOrigin());
+		const int nodeId = m_pPathfinder->GetNearestNode(weapon->GetAbsOrigin());
 		CAI_Node* node = nodeId == -1 ? nullptr : m_pPathfinder->GetNetwork()->GetNode(nodeId);
 		if (!node)
 			return TaskFail(FAIL_NO_ROUTE);

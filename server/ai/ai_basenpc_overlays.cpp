@@ -122,7 +122,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 
 	if ((m_debugOverlays & kOverlayNearestNode) && m_pPathfinder && m_pPathfinder->GetNetwork())
 	{
-		if (CAI_Node* node = m_pPathfinder->GetNetwork()->GetNode(m_pPathfinder->NearestNodeToNPC()))
+		if (CAI_Node* node = m_pPathfinder->GetNetwork()->GetNode(m_pPathfinder->GetNearestNodeToNPC()))
 			DebugOverlay_Box(node->GetPosition(GetHullType()), Vector(-10, -10, -10), Vector(10, 10, 10), 255, 255,
 							 255, 0, 0.0f);
 	}
@@ -195,6 +195,8 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 			DebugOverlay_Line(EyePosition(), target->EyePosition(), 0, 0, 255, true, 0.0f);
 	}
 
+	if (m_pPathfinder)
+		m_pPathfinder->DrawDebugGeometryOverlays(m_debugOverlays);
 	BaseClass::DrawDebugGeometryOverlays();
 }
 

@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "shared/entity/isaverestore.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
@@ -295,6 +296,9 @@ void CAI_BaseNPC::DiscardScheduleState()
 void CAI_BaseNPC::OnRestore()
 {
 	AllocPooledString("player_squad");
+	// Links switched off in the saved game are off again before this NPC looks for its route.
+	if (CAI_NetworkManager::IsGraphFromFile())
+		CAI_DynamicLink::InitDynamicLinks();
 	if (m_bRefindPathAfterRestore && CAI_NetworkManager::NetworksLoaded())
 	{
 		// The route may cross links that doors and the like switch: they must be in place before it is found.

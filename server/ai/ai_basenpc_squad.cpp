@@ -166,7 +166,7 @@ bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 	// and fixed brushes decide whether the spot can be reached.
 	CAI_Pathfinder* pathfinder = GetPathfinder();
 	const Vector& start = GetAbsOrigin();
-	const int flags = pathfinder->GetBuildFlags(start) | bits_BUILD_IGNORE_NPCS | bits_BUILD_TRIANG;
+	const int flags = pathfinder->GetBuildFlags(start) | BuildIgnoreNPCs | BuildTriangulate;
 	AI_Waypoint_t* route = pathfinder->BuildLocalRoute(start, target, nullptr, bits_WP_TO_GOAL, -1, flags, 0.0f);
 	if (!route)
 		route = pathfinder->BuildNodeRoute(start, target, 0.0f);

@@ -228,10 +228,7 @@ void CAI_BaseNPC::StartTaskOverlay()
 {
 	if (!IsCurTaskInterruptible())
 		return;
-	if (HasCapabilityBit6())
-		m_MoveAndShootOverlay.StartShootWhileMove();
-	else
-		m_MoveAndShootOverlay.NoShootWhileMove();
+	m_MoveAndShootOverlay.StartShootWhileMove();
 }
 
 void CAI_BaseNPC::RunTaskOverlay()

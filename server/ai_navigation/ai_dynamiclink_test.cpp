@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/server_game.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 
@@ -107,6 +108,23 @@ TEST_F(DynamicLinkTest, LinksSwitchTheirGraphLinksByState)
 	Fire("ent_fire off_by_default TurnOn");
 	EXPECT_FALSE(IsOff(0, 1));
 	EXPECT_TRUE(mouse->GetPathfinder()->IsLinkUsable(GraphLink(0, 1), 0));
+}
+
+TEST_F(DynamicLinkTest, ARestoredNPCFindsTheSavedLinkStatesAlreadyInPlace)
+{
+	Link("plain_on", 7, 8, "initialstate", "1");
+	TestHost().RunTicks(100);
+	Fire("ent_fire plain_on TurnOff");
+	ASSERT_TRUE(IsOff(6, 7));
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("dynamic_links")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("dynamic_links")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	// Before any think of the network manager: the NPCs' restore bound the links.
+	EXPECT_TRUE(IsOff(6, 7));
+	EXPECT_EQ(GraphLink(6, 7)->m_pDynamicLink, gEntList.FindEntityByName(nullptr, "plain_on"));
 }
 
 TEST_F(DynamicLinkTest, AControllerMakesALinkForEveryCrossingLink)

@@ -14,7 +14,7 @@ class CAI_BaseNPC;
 class CAI_Node;
 class CEntityMapData;
 
-enum HintFlags_t
+enum HintFlags
 {
 	bits_HINT_NODE_VISIBLE = 0x1,
 	bits_HINT_NODE_NEAREST = 0x2,

@@ -90,14 +90,18 @@ int CAI_LocalNavigator::MoveCalcRaw(AILocalMoveGoal_t* goal, bool onlyCurThink)
 		return result;
 	if (!clear && steer && OnObstructionPreSteer(goal, distClear, &result))
 		return result;
-	if (steer && MoveCalcSteer(goal, distClear, &result))
+	if (steer && Steer(goal, distClear, &result))
 		return result;
 	if (OnFailedSteer(goal, distClear, &result))
 		return result;
 	if (OnFailedLocalNavigation(goal, distClear, &result))
 		return result;
-	if (MoveCalcStop(goal, distClear, &result))
-		return result;
+	if (GetOuter()->GetMotor()->MinStoppingDist(10.0f) > distClear)
+	{
+		if (OnInsufficientStopDist(goal, distClear, &result))
+			return result;
+		return HandleInsufficientStopDist(goal, distClear);
+	}
 	if (distClear > goal->flCurExpectedDist)
 		return MOVE_STATUS_OK;
 	return IsMoveBlocked(goal->directTrace.status) ? goal->directTrace.status : MOVE_STATUS_ILLEGAL;
@@ -212,7 +216,7 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 	return clear;
 }
 
-bool CAI_LocalNavigator::MoveCalcSteer(AILocalMoveGoal_t* goal, float distClear, int* result)
+bool CAI_LocalNavigator::Steer(AILocalMoveGoal_t* goal, float distClear, int* result)
 {
 	if ((goal->flags & MOVE_GOAL_NO_STEER) || ai_no_steer.GetBool() || (GetOuter()->m_spawnflags & SF_NPC_NO_STEER))
 		return false;
@@ -231,21 +235,13 @@ bool CAI_LocalNavigator::MoveCalcSteer(AILocalMoveGoal_t* goal, float distClear,
 	return true;
 }
 
-bool CAI_LocalNavigator::MoveCalcStop(AILocalMoveGoal_t* goal, float distClear, int* result)
+int CAI_LocalNavigator::HandleInsufficientStopDist(AILocalMoveGoal_t* goal, float distClear)
 {
-	if (GetOuter()->GetMotor()->MinStoppingDist(10.0f) <= distClear)
-		return false;
-	if (OnInsufficientStopDist(goal, distClear, result))
-		return true;
 	if (distClear < goal->flMaxDist)
 	{
 		if (distClear < 0.1f)
-		{
-			*result = MOVE_STATUS_ILLEGAL;
-			return true;
-		}
+			return MOVE_STATUS_ILLEGAL;
 		goal->flMaxDist = distClear;
 	}
-	*result = MOVE_STATUS_OK;
-	return true;
+	return MOVE_STATUS_OK;
 }

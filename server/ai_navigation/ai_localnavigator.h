@@ -60,8 +60,9 @@ public:
 private:
 	int MoveCalcRaw(AILocalMoveGoal_t* goal, bool onlyCurThink);
 	bool MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThink, float* distClear, int* result);
-	bool MoveCalcSteer(AILocalMoveGoal_t* goal, float distClear, int* result);
-	bool MoveCalcStop(AILocalMoveGoal_t* goal, float distClear, int* result);
+	bool Steer(AILocalMoveGoal_t* goal, float distClear, int* result);
+	// Too close to stop and no sink decided: go as far as is clear, or not at all.
+	int HandleInsufficientStopDist(AILocalMoveGoal_t* goal, float distClear);
 
 	bool m_fLastWasClear = false;
 	AILocalMoveGoal_t m_LastMoveGoal;

@@ -28,6 +28,8 @@
 #include "server/world/world.h"
 #include "shared/movement/movement_vars.h"
 
+extern ConVar r_visualizetraces;
+
 float g_AIMoveHeightEpsilon = 0.0625f;
 ConVar test_nav_opt("test_nav_opt", "1");
 
@@ -166,11 +168,15 @@ void CAI_MoveProbe::TraceHull(const Vector& start, const Vector& end, const Vect
 	if (m_TraceListData.IsEmpty())
 	{
 		UTIL_TraceHull(start, end, mins, maxs, mask, &filter, trace);
-		return;
 	}
-	Ray ray;
-	ray.Init(start, end, mins, maxs);
-	enginetrace->TraceRayAgainstLeafAndEntityList(ray, &m_TraceListData, mask, &filter, trace);
+	else
+	{
+		Ray ray;
+		ray.Init(start, end, mins, maxs);
+		enginetrace->TraceRayAgainstLeafAndEntityList(ray, &m_TraceListData, mask, &filter, trace);
+	}
+	if (r_visualizetraces.GetBool())
+		DebugOverlay_RaisedLine(trace->startpos, trace->endpos, 255, 255, 0, true, -1.0f);
 }
 
 bool CAI_MoveProbe::TestMoveByNavType(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,

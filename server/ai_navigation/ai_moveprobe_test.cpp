@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
@@ -208,6 +210,26 @@ TEST_F(MoveProbeTest, TheHeightEpsilonCommandTakesOnlyValuesBelowOne)
 		std::snprintf(expected, sizeof(expected), "Epsilon now %f\n", c.epsilon);
 		EXPECT_TRUE(log.Contains(expected)) << log.Text();
 	}
+}
+
+TEST_F(MoveProbeTest, VisualizedTracesShowEveryProbeHull)
+{
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto yellow = [&] {
+		int n = 0;
+		for (const std::string& line : log)
+			n += line.compare(0, 5, "line ") == 0 && line.find("rgb 255 255 0 nodepth -1") != std::string::npos;
+		return n;
+	};
+	AIMoveTrace_t trace;
+	log.clear();
+	Ground(walker->GetAbsOrigin(), walker->GetAbsOrigin() + Vector(40, 0, 0), &trace);
+	EXPECT_EQ(yellow(), 0);
+	ConVarValue visualize("r_visualizetraces", "1");
+	log.clear();
+	ASSERT_TRUE(Ground(walker->GetAbsOrigin(), walker->GetAbsOrigin() + Vector(40, 0, 0), &trace));
+	// Three steps of forward and down traces, and the floor traces of both ends.
+	EXPECT_GE(yellow(), 6);
 }
 
 // Gathering the world and entities along each step once must change no answer of a ground test, whatever stops it:

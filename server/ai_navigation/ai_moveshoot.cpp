@@ -49,7 +49,9 @@ bool CAI_MoveAndShootOverlay::HasAimedMovement() const
 void CAI_MoveAndShootOverlay::StartShootWhileMove()
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (npc->GetState() != NPC_STATE_SCRIPT && npc->GetActiveWeapon() && HasAimedMovement())
+	// Only NPCs that can shoot on the move (capability 0x40) ever try.
+	if (npc->HasCapabilityBit6() && npc->GetState() != NPC_STATE_SCRIPT && npc->GetActiveWeapon() &&
+		HasAimedMovement())
 	{
 		Regulator().FireNoEarlierThan(Now() + m_initialDelay);
 		m_bNoShootWhileMove = false;

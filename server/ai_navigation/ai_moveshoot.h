@@ -19,7 +19,6 @@ public:
 	// A move that permits shooting begins: only NPCs that can aim on the move take part.
 	void StartShootWhileMove();
 	// For an NPC without the capability: nothing happens during this move.
-	void NoShootWhileMove() { m_bNoShootWhileMove = true; }
 	// Each think of that move.
 	void RunShootWhileMove();
 	// The move ends; answers the NPC's own end-of-shooting hook, false when it was not shooting.

@@ -1,6 +1,9 @@
 #include "server/ai_navigation/ai_movesolver.h"
 
 #include <cmath>
+#include <vector>
+
+#include "server/entry/debugoverlay.h"
 
 namespace
 {
@@ -96,4 +99,26 @@ bool CAI_MoveSolver::Solve(const AI_MoveSuggestion_t* suggestions, int count, fl
 		if (s->yaw > *yaw && s->yaw <= *yaw + kSlotDegrees)
 			*yaw = s->yaw;
 	return true;
+}
+
+void CAI_MoveSolver::DrawSuggestions(const AI_MoveSuggestion_t* suggestions, int count, const Vector& origin) const
+{
+	std::vector<AI_MoveSuggestion_t> all(suggestions, suggestions + (count > 0 ? count : 0));
+	all.insert(all.end(), m_Regulations.begin(), m_Regulations.end());
+	NormalizeSuggestions(all.data(), static_cast<int>(all.size()));
+	auto along = [&](float yaw, float length) {
+		const float radians = yaw * 0.017453292f;
+		return origin + Vector(std::cos(radians), std::sin(radians), 0.0f) * length;
+	};
+	for (const AI_MoveSuggestion_t& s : all)
+	{
+		if (s.weight >= 0.0f)
+			continue;
+		const float length = -s.weight * 40.0f + 10.0f;
+		const Vector left = along(s.yaw - s.span * 0.5f, length);
+		const Vector centre = along(s.yaw, length);
+		const Vector right = along(s.yaw + s.span * 0.5f, length);
+		DebugOverlay_Triangle(origin, left, centre, 255, 0, 0, 48, false, 0.1f);
+		DebugOverlay_Triangle(origin, centre, right, 255, 0, 0, 48, false, 0.1f);
+	}
 }

@@ -3,6 +3,8 @@
 // follow, pushes away from arcs to avoid, scored in three-degree slots.
 #include <vector>
 
+#include "brodel1/math/vector.h"
+
 #include "server/entity/ehandle.h"
 
 enum AI_MoveSuggType_t
@@ -51,6 +53,9 @@ public:
 	// The best yaw (degrees) for the suggestions and the standing regulations; false when nothing pulls anywhere.
 	bool Solve(const AI_MoveSuggestion_t* suggestions, int count, float* yaw) const;
 	static void NormalizeSuggestions(AI_MoveSuggestion_t* suggestions, int count);
+	// Every arc pushed away from (with the standing regulations), as two red fans from the origin whose length
+	// grows with the push.
+	void DrawSuggestions(const AI_MoveSuggestion_t* suggestions, int count, const Vector& origin) const;
 
 private:
 	std::vector<AI_MoveSuggestion_t> m_Regulations;

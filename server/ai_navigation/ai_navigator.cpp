@@ -948,7 +948,7 @@ bool CAI_Navigator::SimplifyBacktrack()
 	if (along <= offset.Length2D() * 0.5f || along > legLength)
 		return false;
 	const Vector projected = first->vecLocation + direction * along;
-	int flags = bits_BUILD_GROUND | ((npc->CapabilitiesGet() & bits_CAP_MOVE_JUMP_BIT) ? bits_BUILD_JUMP : 0);
+	int flags = BuildGround | ((npc->CapabilitiesGet() & bits_CAP_MOVE_JUMP_BIT) ? BuildJump : 0);
 	CAI_Pathfinder* pathfinder = npc->GetPathfinder();
 	AI_Waypoint_t* toProjected =
 		pathfinder->BuildLocalRoute(origin, projected, nullptr, bits_WP_TO_DETOUR, -1, flags, 0.0f);

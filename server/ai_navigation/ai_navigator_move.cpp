@@ -56,7 +56,7 @@ bool CAI_Navigator::Move(float interval)
 			DevMsg(2, "NPC appears stuck turning. Proceeding.\n");
 		}
 		if (m_savedMovementActivity >= 2 && GetMovementActivity() < 2)
-			SetMovementActivity(m_savedMovementActivity);
+			SetMovementActivity(npc->NPC_TranslateActivity(m_savedMovementActivity));
 		if (GetMovementActivity() < 2)
 			stop = true;
 	}
@@ -320,10 +320,8 @@ int CAI_Navigator::MoveJump()
 {
 	CAI_BaseNPC* npc = GetOuter();
 	const bool onGround = (npc->GetFlags() & FL_ONGROUND) != 0;
-	if (m_navType != NAV_JUMP)
+	if (m_navType != NAV_JUMP && onGround)
 	{
-		if (!onGround)
-			return MOVE_STATUS_OK;
 		AIMoveTrace_t trace;
 		m_pMoveProbe->TestMoveByNavType(NAV_JUMP, npc->GetAbsOrigin(), GetCurWaypointPos(), HITS_NPCSOLID_NAV,
 										GetNavTargetEntity(), 100.0f, 0, &trace);
@@ -733,8 +731,8 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		const Vector origin = npc->GetAbsOrigin();
 		for (float side : {1.0f, -1.0f})
 		{
-			Vector lateral(-along.y * side, along.x * side, 0.0f);
 			AIMoveTrace_t first;
+			Vector lateral(-along.y * side, along.x * side, 0.0f);
 			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + lateral * sideDistance,
 												 HITS_NPCSOLID_NAV, nullptr, 100.0f, 0, &first))
 				continue;
@@ -892,13 +890,6 @@ bool CAI_Navigator::AvoidanceTriangulation(float distClear)
 		return false;
 	}
 	NavMsg("Adding triangulation\n");
-	// The detour leads back to the current waypoint: drop the copy of it the triangulation ends on.
-	AI_Waypoint_t* last = GetLastWaypoint(route);
-	if (last != route)
-	{
-		last->GetPrev()->pNext = nullptr;
-		AI_Waypoint_t::Delete(last);
-	}
 	m_pPath->PrependWaypoints(route);
 	return true;
 }

@@ -88,12 +88,12 @@ CAI_Link* CAI_Node::FindLink(int otherId) const
 	return nullptr;
 }
 
-CAI_Link* CAI_Node::GetShuffledLink(int i) const
+CAI_Link* CAI_Node::ShuffledLink(int i) const
 {
 	return m_Links.empty() ? nullptr : m_Links[static_cast<size_t>((m_iFirstShuffledLink + i) % NumLinks())];
 }
 
-void CAI_Node::ShuffleLinks()
+void CAI_Node::AdvanceShuffle()
 {
 	if (++m_iFirstShuffledLink >= NumLinks())
 		m_iFirstShuffledLink = 0;
@@ -321,11 +321,11 @@ void CAI_Network::StoreNearestCache(const Vector& point, int node, int hull)
 		m_iNearestCacheNext = NEARNODE_CACHE_SIZE - 1;
 }
 
-int CAI_Network::CollectNodesInBox(NearNodeCandidate* out, int maxCount, const Vector& mins, const Vector& maxs,
+int CAI_Network::CollectNodesInBox(NearNode* out, int maxCount, const Vector& mins, const Vector& maxs,
 								   INodeListFilter* filter) const
 {
-	auto farther = [](const NearNodeCandidate& a, const NearNodeCandidate& b) { return a.distSqr < b.distSqr; };
-	NearNodeCandidate heap[kMaxNearestCandidates];
+	auto farther = [](const NearNode& a, const NearNode& b) { return a.distSqr < b.distSqr; };
+	NearNode heap[kMaxNearestCandidates];
 	if (maxCount > kMaxNearestCandidates)
 		maxCount = kMaxNearestCandidates;
 	int size = 0;
@@ -337,7 +337,7 @@ int CAI_Network::CollectNodesInBox(NearNodeCandidate* out, int maxCount, const V
 			continue;
 		if (!filter->Accepts(node))
 			continue;
-		const NearNodeCandidate candidate{filter->DistanceSqr(node), i};
+		const NearNode candidate{filter->DistanceSqr(node), i};
 		if (size < maxCount)
 		{
 			heap[size++] = candidate;
@@ -389,7 +389,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool che
 
 	const float half = (npc && (npc->CapabilitiesGet() & bits_CAP_MOVE_FLY_BIT)) ? 1440.0f : 720.0f;
 	const Vector extent(half, half, half);
-	NearNodeCandidate candidates[kMaxNearestCandidates];
+	NearNode candidates[kMaxNearestCandidates];
 	CNodeFilter nodeFilter(npc, point);
 	const int count = CollectNodesInBox(candidates, kMaxNearestCandidates, point - extent, point + extent, &nodeFilter);
 

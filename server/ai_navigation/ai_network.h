@@ -16,7 +16,7 @@ class CAI_DynamicLink;
 class CAI_Hint;
 class CAI_Link;
 
-enum NodeType_e
+enum NodeType
 {
 	NODE_ANY = 0,
 	NODE_DELETED = 1,
@@ -25,7 +25,7 @@ enum NodeType_e
 	NODE_CLIMB = 4,
 };
 
-enum NodeInfoBits_e
+enum NodeInfoBits
 {
 	bits_NODE_CLIMB_BOTTOM = 0x1,
 	bits_NODE_CLIMB_ON = 0x2,
@@ -38,7 +38,7 @@ enum NodeInfoBits_e
 	bits_NODE_FALLEN = 0x80000000,
 };
 
-enum MoveBits_e
+enum MoveBits
 {
 	bits_CAP_MOVE_GROUND_BIT = 0x1,
 	bits_CAP_MOVE_JUMP_BIT = 0x2,
@@ -46,7 +46,7 @@ enum MoveBits_e
 	bits_CAP_MOVE_CLIMB_BIT = 0x8,
 };
 
-enum LinkBits_e
+enum LinkBits
 {
 	bits_LINK_STALE_SUGGESTED = 0x1,
 	bits_LINK_OFF = 0x1000,
@@ -93,8 +93,8 @@ public:
 	// Where a hull stands at the node.
 	Vector GetPosition(int hull) const;
 	float GetYaw() const { return m_flYaw; }
-	NodeType_e GetType() const { return m_eNodeType; }
-	void SetType(NodeType_e type) { m_eNodeType = type; }
+	NodeType GetType() const { return m_eNodeType; }
+	void SetType(NodeType type) { m_eNodeType = type; }
 	int GetInfo() const { return m_eNodeInfo; }
 	void SetInfo(int info) { m_eNodeInfo = info; }
 	float GetHeightOffset(int hull) const { return m_flVOffset[hull]; }
@@ -110,8 +110,8 @@ public:
 	bool AddLink(CAI_Link* link);
 	void RemoveLink(CAI_Link* link);
 	CAI_Link* FindLink(int otherId) const;
-	CAI_Link* GetShuffledLink(int i) const;
-	void ShuffleLinks();
+	CAI_Link* ShuffledLink(int i) const;
+	void AdvanceShuffle();
 
 	bool IsLocked() const;
 	void Lock(float duration);
@@ -123,7 +123,7 @@ private:
 	Vector m_vOrigin;
 	float m_flVOffset[NUM_HULLS] = {};
 	float m_flYaw;
-	NodeType_e m_eNodeType = NODE_GROUND;
+	NodeType m_eNodeType = NODE_GROUND;
 	int m_eNodeInfo = 0;
 	std::vector<CAI_Link*> m_Links;
 	int m_zone = 0;
@@ -164,7 +164,7 @@ private:
 	int m_capabilities;
 };
 
-struct NearNodeCandidate
+struct NearNode
 {
 	float distSqr;
 	int nodeIndex;
@@ -188,12 +188,12 @@ public:
 
 	int FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool checkVisibility,
 						INearestNodeFilter* filter = nullptr);
-	int NearestNodeToPoint(const Vector& point, bool checkVisibility = true)
+	int FindNearestNode(const Vector& point, bool checkVisibility)
 	{
 		return FindNearestNode(nullptr, point, checkVisibility, nullptr);
 	}
 	// Up to maxCount nodes inside the box the filter accepts, nearest first.
-	int CollectNodesInBox(NearNodeCandidate* out, int maxCount, const Vector& mins, const Vector& maxs,
+	int CollectNodesInBox(NearNode* out, int maxCount, const Vector& mins, const Vector& maxs,
 						  INodeListFilter* filter) const;
 
 	int LookupNearestCache(const Vector& point, int hull, int* slot) const;

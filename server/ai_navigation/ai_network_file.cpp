@@ -166,7 +166,7 @@ NodeGraphReadResult AI_ReadNodeGraph(const char* text, size_t length, CAI_Networ
 		if (!tokens.Int(&type) || !tokens.Int(&info) || !tokens.Int(&zone) || !tokens.Int(&links) ||
 			type < NODE_ANY || type > NODE_CLIMB)
 			return NodeGraphReadResult::Corrupt;
-		node->SetType(static_cast<NodeType_e>(type));
+		node->SetType(static_cast<NodeType>(type));
 		node->SetInfo(info);
 		node->SetZone(zone);
 	}

@@ -16,6 +16,7 @@
 #include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -69,6 +70,8 @@ private:
 };
 } // namespace
 
+extern ConVar r_visualizetraces;
+
 CAI_NodeGraphBuilder g_AINetworkBuilder;
 
 // --- the test hull -----------------------------------------------------------------------------------
@@ -83,7 +86,7 @@ CAI_TestHull::~CAI_TestHull()
 
 namespace
 {
-const char* const kTestHullModel = "models/npc_sample.mdl";
+const char* const kTestHullModel = "models/characters/pelko_ardane.mdl";
 }
 
 void CAI_TestHull::PrecacheForLevel() { PrecacheModel(kTestHullModel); }
@@ -163,6 +166,18 @@ float FloorBelow(const Vector& point, float depth)
 }
 } // namespace
 
+namespace
+{
+// The level editor's id of a node of the level's own graph; -1 when there is none to tell.
+int EditorIdOf(CAI_Network* network, int nodeId)
+{
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	if (!manager || manager->GetNetwork() != network || !manager->GetEditorData()->HasIdTable())
+		return -1;
+	return manager->GetEditorData()->EditorIdFromNodeId(nodeId);
+}
+} // namespace
+
 float CAI_NodeGraphBuilder::GetFloorZ(const Vector& point) { return FloorBelow(point, kFloorSearch); }
 
 float FindFloorBelow(const Vector& point) { return FloorBelow(point, 2048.0f); }
@@ -179,6 +194,8 @@ void CAI_NodeGraphBuilder::InitGroundPosition(CAI_Network*, CAI_Node* node)
 		TraceResult trace;
 		UTIL_TraceHull(start, start - Vector(0, 0, kFloorSearch), mins, AI_HullMaxs(hull), kFloorMask,
 					   static_cast<const IHandleEntity*>(nullptr), 0, &trace);
+		if (r_visualizetraces.GetBool())
+			DebugOverlay_RaisedLine(trace.startpos, trace.endpos, 255, 255, 0, false, -1.0f);
 		node->SetHeightOffset(hull, trace.startsolid ? 0.1f - mins.z : trace.endpos.z - origin.z + 0.1f);
 	}
 }
@@ -243,7 +260,7 @@ void CAI_NodeGraphBuilder::InitNodePosition(CAI_Network* network, CAI_Node* node
 			const Vector& origin = node->GetOrigin();
 			Msg("ERROR: Node %.0f %.0f %.0f, ED ID# %i, is either too low (fell through floor) or too high (>100 "
 				"units above floor)\n",
-				origin.x, origin.y, origin.z, -1);
+				origin.x, origin.y, origin.z, EditorIdOf(network, node->GetId()));
 			node->SetInfo(node->GetInfo() | static_cast<int>(bits_NODE_FALLEN));
 		}
 		return;
@@ -321,7 +338,7 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 				const float distJ = NormalizeVector(toJ);
 				if (DotProduct(toB, toJ) < kRedundantDot)
 					continue;
-				const int revoked = distB < distJ ? j : b;
+				const int revoked = distB <= distJ ? j : b;
 				SetNeighbor(n, revoked, false);
 				if (CAI_NodeDisplay::IsDebugPair(n, revoked))
 					Msg("      Revoking neighbor status to to closer redundant link %d\n", revoked == j ? b : j);

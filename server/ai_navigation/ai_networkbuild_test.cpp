@@ -10,6 +10,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkbuild.h"
@@ -81,6 +82,26 @@ TEST_F(GraphBuildTest, WallsFallenAndDuplicateNodesGetNoLinks)
 	EXPECT_NE(log.find("is either too low (fell through floor) or too high"), std::string::npos) << log;
 	EXPECT_TRUE(Linked(0, 4));
 	EXPECT_EQ(network.GetNode(1)->GetZone(), AI_NODE_ZONE_SOLO);
+}
+
+TEST_F(GraphBuildTest, OfTwoRedundantNeighboursAtOneDistanceTheLaterGoes)
+{
+	// 1 and 2 lie the same distance from 0, eleven degrees apart: 2, met later, stops being 0's neighbour.
+	Build({P(0, 0, 0), P(100, 10, 0), P(100, -10, 0)});
+	EXPECT_TRUE(Linked(0, 1));
+	EXPECT_FALSE(Linked(0, 2));
+}
+
+TEST_F(GraphBuildTest, VisualizedTracesShowEachHullsFloorSweep)
+{
+	std::vector<std::string>& overlays = TestHost().DebugOverlay().m_log;
+	ConVarValue visualize("r_visualizetraces", "1");
+	overlays.clear();
+	Build({P(0, 0, 0)});
+	int sweeps = 0;
+	for (const std::string& line : overlays)
+		sweeps += line.compare(0, 5, "line ") == 0 && line.find("rgb 255 255 0 depth -1") != std::string::npos;
+	EXPECT_EQ(sweeps, NUM_HULLS);
 }
 
 TEST_F(GraphBuildTest, KeptHeightsAndAirNodes)

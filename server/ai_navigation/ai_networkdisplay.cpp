@@ -400,7 +400,7 @@ CAI_Link* CAI_NodeEditorData::FindLinkInView(const Vector& eye, const Vector& fo
 	if (!m_pNetwork)
 		return nullptr;
 	const int hull = CAI_NodeDisplay::SelectedHull();
-	const NodeType_e editedType = CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND;
+	const NodeType editedType = CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND;
 	CAI_Link* best = nullptr;
 	float bestDot = minDot;
 	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)

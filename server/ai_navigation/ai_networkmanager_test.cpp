@@ -85,8 +85,8 @@ TEST_F(NodeGraphLevelTest, TheFirstRunBuildsAndWritesTheSecondLoads)
 	EXPECT_GT(CountLinks(), kPlacedNodes);
 	EXPECT_TRUE(filesystem->FileExists(kGraphFile, "MOD"));
 	// Both sides of the wall are one zone: the gap at its north end joins them.
-	const int westSouth = g_pBigAINet->NearestNodeToPoint(Vector(-100, -400, 0), false);
-	const int eastSouth = g_pBigAINet->NearestNodeToPoint(Vector(100, -400, 0), false);
+	const int westSouth = g_pBigAINet->FindNearestNode(Vector(-100, -400, 0), false);
+	const int eastSouth = g_pBigAINet->FindNearestNode(Vector(100, -400, 0), false);
 	ASSERT_NE(westSouth, -1);
 	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->GetZone(), g_pBigAINet->GetNode(eastSouth)->GetZone());
 	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->FindLink(eastSouth), nullptr) << "never through the wall";
@@ -155,7 +155,7 @@ TEST_F(NodeGraphLevelTest, NodeEntitiesAddTheirNodesOrPairWithLoadedOnes)
 	{
 		const char* className;
 		const char* spawnflags;
-		NodeType_e type;
+		NodeType type;
 		int info;
 	} placed[] = {
 		{"info_node", "3", NODE_GROUND, 0x60},		  // hulls 0 and 1 fit without a test

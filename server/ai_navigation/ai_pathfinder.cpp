@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_waypoint.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
 
@@ -79,6 +80,73 @@ void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...)
 	va_end(args);
 }
 
+namespace
+{
+constexpr int kTriangulationLineCount = 50;
+constexpr int kOverlayBypassBit = 0x8000;
+// One ring position for every NPC's lines: the most recent searches overwrite the oldest.
+int s_iNextTriangulationLine = 0;
+} // namespace
+
+struct CAI_Pathfinder::TriangulationLine
+{
+	Vector start, end;
+	int r = 0, g = 0, b = 0;
+	bool ignoreDepth = false;
+	bool active = false;
+};
+
+CAI_Pathfinder::~CAI_Pathfinder() { delete[] m_pTriangulationLines; }
+
+void CAI_Pathfinder::RecordTriangulationLeg(const Vector& start, const Vector& end, bool passed)
+{
+	if (!(GetOuter()->m_debugOverlays & kOverlayBypassBit))
+		return;
+	if (!m_pTriangulationLines)
+		m_pTriangulationLines = new TriangulationLine[kTriangulationLineCount];
+	TriangulationLine& line = m_pTriangulationLines[s_iNextTriangulationLine];
+	s_iNextTriangulationLine = (s_iNextTriangulationLine + 1) % kTriangulationLineCount;
+	line.start = start;
+	line.end = end;
+	line.r = passed ? 0 : 255;
+	line.g = passed ? 255 : 0;
+	line.b = 0;
+	line.ignoreDepth = true;
+	line.active = true;
+}
+
+void CAI_Pathfinder::DimTriangulationLines()
+{
+	if (!(GetOuter()->m_debugOverlays & kOverlayBypassBit) || !m_pTriangulationLines)
+		return;
+	for (int i = 0; i < kTriangulationLineCount; ++i)
+	{
+		TriangulationLine& line = m_pTriangulationLines[i];
+		line.r /= 2;
+		line.g /= 2;
+		line.b /= 2;
+	}
+}
+
+void CAI_Pathfinder::DrawTriangulationLines(float duration)
+{
+	if (!m_pTriangulationLines)
+		return;
+	for (int i = 0; i < kTriangulationLineCount; ++i)
+	{
+		TriangulationLine& line = m_pTriangulationLines[i];
+		if (duration >= 0.0f)
+			line.active = false;
+		else if (line.active)
+			DebugOverlay_Line(line.start, line.end, line.r, line.g, line.b, line.ignoreDepth, 0.0f);
+	}
+}
+
+void CAI_Pathfinder::DrawDebugGeometryOverlays(int overlays)
+{
+	DrawTriangulationLines((overlays & kOverlayBypassBit) ? -1.0f : 0.0f);
+}
+
 DATA_BEGIN_PLAIN(CAI_Pathfinder)
 DATA_FIELD(m_flLastStaleLinkCheckTime, FIELD_TIME)
 DATA_END()
@@ -104,7 +172,7 @@ public:
 				return false;
 		}
 		// Detours only for the nearest two: further nodes are tried for a straight move alone.
-		const int flags = m_nTried < 2 ? (bits_BUILD_IGNORE_NPCS | bits_BUILD_TRIANG) : bits_BUILD_IGNORE_NPCS;
+		const int flags = m_nTried < 2 ? (BuildIgnoreNPCs | BuildTriangulate) : BuildIgnoreNPCs;
 		m_pRoute = m_bToNode ? m_pPathfinder->BuildRouteToNode(m_vTarget, flags, nodeId, m_flTolerance)
 							 : m_pPathfinder->BuildRouteFromNode(m_vTarget, flags, nodeId, m_flTolerance);
 		++m_nTried;
@@ -129,12 +197,12 @@ int CAI_Pathfinder::GetBuildFlags(const Vector& position) const
 	CAI_BaseNPC* npc = GetOuter();
 	const int caps = npc->CapabilitiesGet();
 	if (position == npc->GetAbsOrigin() && npc->GetNavigator() && npc->GetNavigator()->GetNavType() == NAV_CLIMB)
-		return bits_BUILD_CLIMB;
+		return BuildClimb;
 	if (caps & kCapMoveFly)
-		return bits_BUILD_FLY | bits_BUILD_GIVEWAY;
+		return BuildFly | BuildGiveWay;
 	if (caps & kCapMoveGround)
-		return (caps & kCapMoveJump) ? (bits_BUILD_GROUND | bits_BUILD_GIVEWAY | bits_BUILD_JUMP)
-									 : (bits_BUILD_GROUND | bits_BUILD_GIVEWAY);
+		return (caps & kCapMoveJump) ? (BuildGround | BuildGiveWay | BuildJump)
+									 : (BuildGround | BuildGiveWay);
 	return 0;
 }
 
@@ -147,11 +215,11 @@ AI_Waypoint_t* CAI_Pathfinder::BuildRoute(const Vector& start, const Vector& end
 		const int caps = GetOuter()->CapabilitiesGet();
 		int flags = 0;
 		if (caps & (kCapMoveFly | kCapMoveFlyLike))
-			flags = bits_BUILD_FLY | bits_BUILD_GIVEWAY | bits_BUILD_TRIANG;
+			flags = BuildFly | BuildGiveWay | BuildTriangulate;
 		else if (caps & kCapMoveGround)
-			flags = bits_BUILD_GROUND | bits_BUILD_GIVEWAY | bits_BUILD_TRIANG | ((caps & kCapMoveJump) ? bits_BUILD_JUMP : 0);
+			flags = BuildGround | BuildGiveWay | BuildTriangulate | ((caps & kCapMoveJump) ? BuildJump : 0);
 		if (succeedWithinTolerance)
-			flags |= bits_BUILD_GET_CLOSE;
+			flags |= BuildSucceedWithinTolerance;
 		if (CanUseLocalNavigation())
 			route = BuildLocalRoute(start, end, target, bits_WP_TO_GOAL, -1, flags, goalTolerance);
 	}
@@ -174,10 +242,10 @@ AI_Waypoint_t* CAI_Pathfinder::BuildLocalRoute(const Vector& start, const Vector
 	CAI_Node* node = m_pNetwork ? m_pNetwork->GetNode(nodeId) : nullptr;
 	const int caps = GetOuter()->CapabilitiesGet();
 	AI_Waypoint_t* route = nullptr;
-	if (buildFlags & bits_BUILD_GROUND)
+	if (buildFlags & BuildGround)
 		route = BuildSimpleRoute(NAV_GROUND, start, end, target, endFlags, nodeId, buildFlags, yaw, goalTolerance,
 								 kMaxLocalGround);
-	if (!route && (buildFlags & bits_BUILD_FLY))
+	if (!route && (buildFlags & BuildFly))
 		route = BuildSimpleRoute(NAV_FLY, start, end, target, endFlags, nodeId, buildFlags, yaw, goalTolerance,
 								 kMaxLocalFly);
 	auto single = [&](NavigationKind navType) -> AI_Waypoint_t* {
@@ -186,9 +254,9 @@ AI_Waypoint_t* CAI_Pathfinder::BuildLocalRoute(const Vector& start, const Vector
 			return nullptr;
 		return AI_Waypoint_t::New(end, yaw, navType, endFlags, nodeId);
 	};
-	if (!route && (buildFlags & bits_BUILD_JUMP) && (caps & kCapMoveJump) && (!node || node->GetType() == NODE_GROUND))
+	if (!route && (buildFlags & BuildJump) && (caps & kCapMoveJump) && (!node || node->GetType() == NODE_GROUND))
 		route = single(NAV_JUMP);
-	if (!route && (buildFlags & bits_BUILD_CLIMB) && (caps & kCapMoveClimb) && (!node || node->GetType() == NODE_CLIMB))
+	if (!route && (buildFlags & BuildClimb) && (caps & kCapMoveClimb) && (!node || node->GetType() == NODE_CLIMB))
 		route = single(NAV_CLIMB);
 	return route;
 }
@@ -205,7 +273,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(NavigationKind navType, const Ve
 
 	CAI_BaseNPC* npc = GetOuter();
 	unsigned int mask = kMaskNPCSolid;
-	if (buildFlags & bits_BUILD_IGNORE_NPCS)
+	if (buildFlags & BuildIgnoreNPCs)
 		mask &= ~0x02000000u;
 	const float standChecks =
 		(test_nav_opt.GetBool() && (npc->CapabilitiesGet() & kCapSkipStandChecks)) ? 0.0f : 100.0f;
@@ -214,10 +282,10 @@ AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(NavigationKind navType, const Ve
 	if (probe->TestMoveByNavType(navType, start, end, mask, target, standChecks, 0, &trace))
 		return AI_Waypoint_t::New(end, yaw, navType, endFlags, nodeId);
 
-	if ((buildFlags & bits_BUILD_GET_CLOSE) && (endFlags & bits_WP_TO_GOAL) && trace.flDistObstructed <= goalTolerance)
+	if ((buildFlags & BuildSucceedWithinTolerance) && (endFlags & bits_WP_TO_GOAL) && trace.flDistObstructed <= goalTolerance)
 		return AI_Waypoint_t::New(end, yaw, navType, endFlags, nodeId);
 
-	if (buildFlags & bits_BUILD_TRIANG)
+	if (buildFlags & BuildTriangulate)
 	{
 		const float clear = ComputePathDistance(navType, start, end) - trace.flDistObstructed;
 		if (AI_Waypoint_t* route =
@@ -225,7 +293,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildSimpleRoute(NavigationKind navType, const Ve
 			return route;
 	}
 
-	if (trace.status == MOVE_STATUS_BLOCKED_NPC && (buildFlags & bits_BUILD_GIVEWAY))
+	if (trace.status == MOVE_STATUS_BLOCKED_NPC && (buildFlags & BuildGiveWay))
 	{
 		AIMoveTrace_t second;
 		if (probe->TestMoveByNavType(navType, start, end, kMaskNoNPCs, target, standChecks, 0, &second))
@@ -257,6 +325,7 @@ bool CAI_Pathfinder::Triangulate(NavigationKind navType, const Vector& start, co
 	CAI_BaseNPC* npc = GetOuter();
 	if (npc->m_spawnflags & SF_NPC_NO_TRIANGULATE)
 		return false;
+	DimTriangulationLines();
 
 	Vector dir = goal - start;
 	float length = NormalizeVector(dir);
@@ -265,7 +334,9 @@ bool CAI_Pathfinder::Triangulate(NavigationKind navType, const Vector& start, co
 	{
 		workingGoal = start + dir * kMaxTriangulation;
 		length = kMaxTriangulation;
-		if (!TestMove(navType, workingGoal, goal, kMaskNPCSolid, target))
+		const bool rest = TestMove(navType, workingGoal, goal, kMaskNPCSolid, target);
+		RecordTriangulationLeg(workingGoal, goal, rest);
+		if (!rest)
 			return false;
 	}
 
@@ -296,9 +367,14 @@ bool CAI_Pathfinder::Triangulate(NavigationKind navType, const Vector& start, co
 		for (int i = count - 1; i >= 0; --i)
 		{
 			AIMoveTrace_t first;
-			if (probe->TestMoveByNavType(navType, start, candidates[i], kMaskNPCSolid, nullptr, 100.0f, 0, &first))
+			const bool firstLeg =
+				probe->TestMoveByNavType(navType, start, candidates[i], kMaskNPCSolid, nullptr, 100.0f, 0, &first);
+			RecordTriangulationLeg(start, candidates[i], firstLeg);
+			if (firstLeg)
 			{
-				if (TestMove(navType, candidates[i], workingGoal, kMaskNPCSolid, target))
+				const bool secondLeg = TestMove(navType, candidates[i], workingGoal, kMaskNPCSolid, target);
+				RecordTriangulationLeg(candidates[i], workingGoal, secondLeg);
+				if (secondLeg)
 				{
 					*detour = candidates[i];
 					return true;
@@ -326,7 +402,7 @@ bool CAI_Pathfinder::Triangulate(NavigationKind navType, const Vector& start, co
 AI_Waypoint_t* CAI_Pathfinder::BuildRouteToNode(const Vector& position, int buildFlags, int nodeId,
 												float goalTolerance)
 {
-	const int flags = (GetBuildFlags(position) | buildFlags) & ~bits_BUILD_GET_CLOSE;
+	const int flags = (GetBuildFlags(position) | buildFlags) & ~BuildSucceedWithinTolerance;
 	const Vector nodePosition = m_pNetwork->NodePosition(GetOuter()->GetHullType(), nodeId);
 	if (nodePosition == position)
 		return MakeNodeWaypoint(GetOuter()->GetHullType(), nodeId, bits_WP_TO_GOAL);
@@ -340,7 +416,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildRouteToNode(const Vector& position, int buil
 AI_Waypoint_t* CAI_Pathfinder::BuildRouteFromNode(const Vector& position, int buildFlags, int nodeId,
 												  float goalTolerance)
 {
-	const int flags = GetBuildFlags(position) | bits_BUILD_GET_CLOSE | buildFlags;
+	const int flags = GetBuildFlags(position) | BuildSucceedWithinTolerance | buildFlags;
 	const int hull = GetOuter()->GetHullType();
 	const Vector nodePosition = m_pNetwork->NodePosition(hull, nodeId);
 	if (nodePosition == position)
@@ -648,16 +724,16 @@ AI_Waypoint_t* CAI_Pathfinder::FindShortRandomPath(int startId, float minPathLen
 				Vector toHere = here - m_pNetwork->NodePosition(hull, candidate);
 				NormalizeVector(toHere);
 				const float dot = DotProduct(toHere, direction);
-				if (chosen == -1 || dot > best)
+				if (dot > best)
 				{
 					best = dot;
 					chosen = candidate;
 				}
 			}
 		}
-		else if (!free.empty())
+		if (chosen == -1 && !free.empty())
 			chosen = free[static_cast<size_t>(RandomIndex(static_cast<int>(free.size())))];
-		else
+		else if (chosen == -1)
 			chosen = busy[static_cast<size_t>(RandomIndex(static_cast<int>(busy.size())))];
 
 		parent[static_cast<size_t>(chosen)] = current;
@@ -688,7 +764,7 @@ AI_Waypoint_t* CAI_Pathfinder::BuildRadialRoute(const Vector& start, const Vecto
 	float step = 2.0f * std::atan(stepDist / 2.0f / radius);
 	if (clockwise)
 		step = -step;
-	const int flags = fly ? bits_BUILD_FLY : bits_BUILD_GROUND;
+	const int flags = fly ? BuildFly : BuildGround;
 
 	AI_Waypoint_t* route = nullptr;
 	AI_Waypoint_t* lastLeg = nullptr;

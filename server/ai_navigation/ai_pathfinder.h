@@ -18,17 +18,16 @@ class CAI_Network;
 class CBaseEntity;
 struct AI_Waypoint_t;
 
-enum BuildRouteFlags_t
+enum BuildRouteFlags
 {
-	bits_BUILD_GROUND = 0x001,
-	bits_BUILD_FLY = 0x002,
-	bits_BUILD_JUMP = 0x004,
-	bits_BUILD_CLIMB = 0x008,
-	bits_BUILD_GIVEWAY = 0x010,
-	bits_BUILD_TRIANG = 0x020,
-	bits_BUILD_IGNORE_NPCS = 0x040,
-	bits_BUILD_COLLIDE_NPCS = 0x080,
-	bits_BUILD_GET_CLOSE = 0x100,
+	BuildGround = 0x001,
+	BuildFly = 0x002,
+	BuildJump = 0x004,
+	BuildClimb = 0x008,
+	BuildGiveWay = 0x010,	   // a move blocked only by a friendly NPC counts as possible
+	BuildTriangulate = 0x020, // a blocked straight move may take one detour point
+	BuildIgnoreNPCs = 0x040,  // other NPCs do not block the tested moves
+	BuildSucceedWithinTolerance = 0x100,
 };
 
 // Prints a "[Nav] " line for an NPC selected with npc_select while "ai_debug_nav" is on.
@@ -40,6 +39,7 @@ class CAI_Pathfinder : public CAI_Component
 public:
 	DATA_DECLARE_PLAIN();
 	using CAI_Component::CAI_Component;
+	~CAI_Pathfinder() override;
 
 	void Init(CAI_Network* network) { m_pNetwork = network; }
 	CAI_Network* GetNetwork() const { return m_pNetwork; }
@@ -71,12 +71,15 @@ public:
 
 	int GetNearestNode(const Vector& position);
 	int GetNearestNodeToNPC();
-	// Kept for callers that name the search by what it measures from.
-	int NearestNodeToPoint(const Vector& position) { return GetNearestNode(position); }
-	int NearestNodeToNPC() { return GetNearestNodeToNPC(); }
 	AI_Waypoint_t* MakeNodeWaypoint(int hull, int nodeId, int flags);
 	// Nodes of a route locked for someone's use are free again.
 	void ReleaseRouteNodes(AI_Waypoint_t* first);
+
+	// The detours tried while the NPC's bypass display (overlay 0x8000) is on: drawn while it stays on, dropped
+	// once it is off.
+	void DrawDebugGeometryOverlays(int overlays);
+	// A negative duration draws the lines still held; any other clears them.
+	void DrawTriangulationLines(float duration);
 
 	void SetIgnoreStaleLinks(bool ignore) { m_bIgnoreStaleLinks = ignore; }
 	bool IgnoresStaleLinks() const { return m_bIgnoreStaleLinks; }
@@ -84,13 +87,18 @@ public:
 
 private:
 	friend class CPathfindNearestNodeFilter;
+	struct TriangulationLine;
+	// One leg a detour search tested, green when it passed and red when not.
+	void RecordTriangulationLeg(const Vector& start, const Vector& end, bool passed);
+	void DimTriangulationLines();
 	bool TestMove(NavigationKind navType, const Vector& start, const Vector& end, unsigned int mask,
 				  CBaseEntity* target) const;
 	// The route from the search's parents: walked back from the end node.
 	AI_Waypoint_t* MakeRouteFromParents(const std::vector<int>& parents, int startId, int endId);
 	NavigationKind LinkNavType(int fromId, int toId);
 
-	CAI_Network* m_pNetwork = nullptr;
+	TriangulationLine* m_pTriangulationLines = nullptr; // a ring, made on first use
 	float m_flLastStaleLinkCheckTime = -1.0f;
 	bool m_bIgnoreStaleLinks = false;
+	CAI_Network* m_pNetwork = nullptr;
 };

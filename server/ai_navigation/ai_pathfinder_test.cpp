@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "brodel1/math/collision.h"
@@ -59,6 +60,7 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
 		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->KeyValue("targetname", "walker");
 		npc->SetAbsOrigin(P(0, 0, 0));
 		qv::LogCapture lateModelPrecache;
 		DispatchSpawn(npc);
@@ -114,9 +116,48 @@ TEST_F(PathfinderTest, LocalRoutesGoStraightOrRoundACrate)
 
 	// Beyond 600 units no local route is tried, and without a graph there is no route at all.
 	EXPECT_EQ(Pathfinder()->BuildLocalRoute(P(0, 0, 0), P(0, 601, 0), nullptr, bits_WP_TO_GOAL, -1,
-											bits_BUILD_GROUND, 0.0f),
+											BuildGround, 0.0f),
 			  nullptr);
 	EXPECT_EQ(Pathfinder()->BuildRoute(P(0, 0, 0), P(0, 601, 0), nullptr, 0.0f), nullptr);
+}
+
+TEST_F(PathfinderTest, TheBypassDisplayShowsEveryDetourLegTried)
+{
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto lines = [&](const char* colour) {
+		int n = 0;
+		for (const std::string& line : log)
+			n += line.compare(0, 5, "line ") == 0 && line.find(colour) != std::string::npos;
+		return n;
+	};
+	TestHost().EngineTrace().AddWorldBox(P(150, -10, 0), P(170, 10, 40), 1);
+	Route unwatched(Pathfinder()->BuildRoute(P(0, 0, 0), P(350, 0, 0), nullptr, 0.0f));
+	log.clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_EQ(lines("rgb"), 0) << "no lines are kept while nobody watches";
+
+	Console("npc_bipass walker\n");
+	ASSERT_TRUE(npc->m_debugOverlays & 0x8000);
+	Route watched(Pathfinder()->BuildRoute(P(0, 0, 0), P(350, 0, 0), nullptr, 0.0f));
+	ASSERT_EQ(watched.Count(), 2);
+	log.clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_GE(lines("rgb 0 255 0"), 2) << "the winning detour's two legs in green";
+	const int first = lines("rgb");
+
+	// A second search dims what the first drew.
+	Route again(Pathfinder()->BuildRoute(P(0, 0, 0), P(350, 0, 0), nullptr, 0.0f));
+	log.clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_GE(lines("rgb 0 127 0"), 2);
+	EXPECT_GT(lines("rgb"), first);
+
+	Console("npc_bipass walker\n");
+	npc->DrawDebugGeometryOverlays();
+	Console("npc_bipass walker\n");
+	log.clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_EQ(lines("rgb"), 0) << "turning the display off dropped the lines";
 }
 
 TEST_F(PathfinderTest, LongRoutesGoOverTheGraph)

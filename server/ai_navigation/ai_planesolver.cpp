@@ -14,6 +14,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
@@ -24,6 +25,7 @@ namespace
 constexpr float kStallTime = 0.75f;
 constexpr int kProbes = 5;
 constexpr int kObstacleNPC = AIMST_AVOID_NPC;
+constexpr int kOverlaySteeringBit = 0x4000000;
 
 const Vector kUnset(FLT_MAX, FLT_MAX, FLT_MAX);
 
@@ -127,6 +129,13 @@ bool CAI_SteerSolver::Solve(const AILocalMoveGoal_t& goal, float distClear, Vect
 	}
 	m_bSolved = solved;
 	m_vSolvedTarget = goal.vecTarget;
+	if (m_pNPC->m_debugOverlays & kOverlaySteeringBit)
+	{
+		const Vector eyes = m_pNPC->EyePosition();
+		DebugOverlay_Line(eyes, eyes + goal.vecDir * 20.0f, 255, 255, 255, false, 0.1f);
+		if (solved)
+			DebugOverlay_Line(eyes, eyes + direction * 20.0f, 255, 255, 0, false, 0.1f);
+	}
 	if (solved)
 		*solution = direction;
 	return solved;
@@ -390,6 +399,8 @@ bool CAI_SteerSolver::ChooseDirection(const AILocalMoveGoal_t& goal, const AIMov
 	if (guardReversal && !fresh)
 		suggestions[count++] = AI_MoveSuggestion_t(AIMST_OSCILLATION_DETERRANCE, 1.0f, m_flSolvedYaw - 180.0f, 180.0f);
 
+	if (m_pNPC->m_debugOverlays & kOverlaySteeringBit)
+		m_MoveSolver.DrawSuggestions(suggestions, count, m_pNPC->EyePosition());
 	float yaw;
 	if (!m_MoveSolver.Solve(suggestions, count, &yaw))
 		return false;
@@ -406,7 +417,7 @@ bool CAI_SteerSolver::ChooseDirection(const AILocalMoveGoal_t& goal, const AIMov
 	m_flSolvedYaw = yaw;
 	m_vSolvedDir = direction;
 
-	Vector velocity = m_pNPC->GetMotor()->GetCurVel();
+	Vector velocity = m_pNPC->GetSmoothedVelocity();
 	if (!(velocity == Vector()))
 	{
 		NormalizeVector(velocity);

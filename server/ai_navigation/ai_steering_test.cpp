@@ -17,6 +17,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_test_util.h"
+#include "platform/host/host_console.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_planesolver.h"
@@ -101,6 +102,33 @@ TEST_F(SteeringTest, AWallAheadTurnsTheWalkerAsideAndAStillGoalIsNotProbed)
 	goal.flSpeed = 0.0f;
 	EXPECT_FALSE(Solver()->Solve(goal, 20.0f, &answer));
 	EXPECT_EQ(Solver()->MoveSolver().NumRegulations(), suggestions);
+}
+
+TEST_F(SteeringTest, TheSteeringDisplayDrawsWhatIsAvoidedAndBothDirections)
+{
+	Wall(Vector(40, -200, 0), Vector(60, 200, 100));
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto count = [&](const std::string& head, const std::string& tail) {
+		int n = 0;
+		for (const std::string& line : log)
+			n += line.compare(0, head.size(), head) == 0 && line.find(tail) != std::string::npos;
+		return n;
+	};
+	Vector answer;
+	log.clear();
+	ASSERT_TRUE(Solver()->Solve(Goal(0.0f), 20.0f, &answer));
+	EXPECT_EQ(count("triangle", ""), 0) << "nothing drawn unless asked";
+	EXPECT_EQ(count("line", ""), 0);
+
+	HostConsole().AddText("npc_steering_all\n");
+	HostConsole().Execute();
+	ASSERT_TRUE(walker->m_debugOverlays & 0x4000000);
+	Solver()->Reset();
+	log.clear();
+	ASSERT_TRUE(Solver()->Solve(Goal(0.0f), 20.0f, &answer));
+	EXPECT_GE(count("triangle", "rgba 255 0 0 48 depth 0.1"), 2) << "each avoided arc as two red fans";
+	EXPECT_EQ(count("line", "rgb 255 255 255 depth 0.1"), 1) << "the goal's way";
+	EXPECT_EQ(count("line", "rgb 255 255 0 depth 0.1"), 1) << "the way chosen";
 }
 
 TEST_F(SteeringTest, ATargetNotClosedOnFor0_75SecondsGetsNoAnswerUntilItChanges)

@@ -178,6 +178,8 @@ int CAI_TacticalServices::FindCoverNode(const Vector& searchCenter, const Vector
 				queue.Push(fromCenterSqr, other->GetId());
 		});
 	}
+	// Nowhere to hide: a hint held for hiding is no use any more.
+	npc->ClearHintNode(0.0f);
 	return -1;
 }
 

@@ -18,6 +18,8 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/ai_navigation/ai_hint.h"
 
 namespace
 {
@@ -146,12 +148,23 @@ TEST_F(TacticalTest, CoverNodesAreLockedSoTwoNPCsHideApart)
 	// The NPC's own node is seen by the threat; two hidden nodes behind the wall, one much nearer the threat
 	// than the NPC (never explored).
 	Graph({P(0, 0, 0), P(150, 0, 0), P(150, 100, 0), P(-300, 0, 0), P(100, -100, 0)}, {{0, 1}, {0, 2}, {0, 3}});
+	// The first hidden node carries a cover hint: whoever hides there holds it.
+	HintNodeData data;
+	data.nHintType = 100;
+	data.vecPosition = P(150, 0, 0);
+	CAI_Hint* hint = CAI_HintManager::CreateHint(&data);
+	ASSERT_NE(hint, nullptr);
+	network->GetNode(1)->SetHint(hint);
 	Vector first, second;
 	ASSERT_TRUE(Tactics(npc)->FindCoverPos(kThreat, kThreatEyes, 0, 784, &first));
 	ASSERT_TRUE(Tactics(other)->FindCoverPos(kThreat, kThreatEyes, 0, 784, &second));
 	EXPECT_EQ(first, P(150, 0, 0));
+	EXPECT_EQ(npc->GetHintNode(), hint);
 	EXPECT_EQ(second, P(150, 100, 0)) << "the first answer stays locked for a second";
 	EXPECT_EQ(Tactics(npc)->FindCoverNode(kThreat, kThreatEyes, 0, 784), -1) << "both hidden nodes are taken";
+	EXPECT_EQ(npc->GetHintNode(), nullptr) << "a search that finds nothing lets the held hint go";
+	network->GetNode(1)->SetHint(nullptr);
+	UTIL_Remove(hint);
 
 	RunTicks(100);
 	EXPECT_NE(Tactics(npc)->FindCoverNode(kThreat, kThreatEyes, 0, 784), -1) << "locks end after a second";

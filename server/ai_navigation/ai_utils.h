@@ -31,6 +31,11 @@ public:
 		*minRest = m_flMinRestInterval;
 		*maxRest = m_flMaxRestInterval;
 	}
+	void GetBurstInterval(float* minInterval, float* maxInterval) const
+	{
+		*minInterval = m_flMinBurstInterval;
+		*maxInterval = m_flMaxBurstInterval;
+	}
 	int GetBurstShotsRemaining() const { return m_nBurstShotsRemaining; }
 	void SetBurstShotsRemaining(int shots) { m_nBurstShotsRemaining = static_cast<int16_t>(shots); }
 	// A new burst count; with fireNow the next shot may go at once, else after a rest.

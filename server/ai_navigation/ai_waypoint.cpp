@@ -324,7 +324,7 @@ float CAI_Path::GetGoalSpeed(const Vector& fromPosition) const
 	CBaseEntity* target = m_goalSpeedTarget.Get();
 	if (!target)
 		return m_goalSpeed;
-	float speed = DotProduct(target->GetAbsVelocity(), GetGoalDirection(fromPosition));
+	float speed = DotProduct(target->GetSmoothedVelocity(), GetGoalDirection(fromPosition));
 	if (speed < 0.0f)
 		speed = 0.0f;
 	return m_goalSpeed > 0.0f ? speed + m_goalSpeed : speed;

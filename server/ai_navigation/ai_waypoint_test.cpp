@@ -8,6 +8,7 @@
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 namespace
@@ -185,9 +186,22 @@ class AIPathEntityTest : public EntityLevelTest
 {
 };
 
+namespace
+{
+// A mover whose smoothed velocity is its own, apart from its instantaneous one.
+class CSmoothedMover : public CBaseEntity
+{
+public:
+	QV_CLASS(CSmoothedMover, CBaseEntity);
+	Vector GetSmoothedVelocity() override { return smoothed; }
+	Vector smoothed{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+QV_ENTITY_FACTORY(test_smoothed_mover, CSmoothedMover);
+
 TEST_F(AIPathEntityTest, GoalSpeedAndDirectionFollowTheirTargets)
 {
-	CBaseEntity* mover = CreateEntityByName("info_target");
+	auto* mover = static_cast<CSmoothedMover*>(CreateEntityByName("test_smoothed_mover"));
 	ASSERT_NE(mover, nullptr);
 	mover->SetAbsOrigin(Vector(60, 80, 0));
 	CAI_Path path;
@@ -212,7 +226,9 @@ TEST_F(AIPathEntityTest, GoalSpeedAndDirectionFollowTheirTargets)
 	};
 	for (const Case& c : cases)
 	{
-		mover->SetAbsVelocity(c.velocity);
+		// The speed follows the smoothed velocity, not a momentary jolt.
+		mover->smoothed = c.velocity;
+		mover->SetAbsVelocity(Vector(500, 0, 0));
 		path.SetGoalSpeed(c.ownSpeed);
 		EXPECT_FLOAT_EQ(path.GetGoalSpeed(Vector()), c.expected);
 	}

@@ -38,11 +38,7 @@ bool VisualizeTraces()
 	return visualize && visualize->GetBool();
 }
 
-void DrawTrace(const Vector& from, const Vector& to)
-{
-	if (VisualizeTraces())
-		DebugOverlay_RaisedLine(from, to, 255, 0, 0, true, -1.0f);
-}
+void DrawTrace(const Vector& from, const Vector& to) { NavVisualizeTrace(from, to); }
 
 void FireBlocked(const CNavArea* area, bool blocked)
 {
@@ -64,6 +60,12 @@ bool SweepStartsSolid(const Vector& origin, const Vector& mins, const Vector& ma
 	return trace.startsolid;
 }
 } // namespace
+
+void NavVisualizeTrace(const Vector& from, const Vector& to)
+{
+	if (VisualizeTraces())
+		DebugOverlay_RaisedLine(from, to, 255, 0, 0, true, -1.0f);
+}
 
 // Keeps the doors, breakables and solid physics objects that alone do not block an area.
 class CNavBlockerEnumerator : public IPartitionEnumerator
@@ -212,7 +214,7 @@ void CNavArea::PlaceHidingSpots()
 	{
 		if (open[corner] != 2)
 			continue;
-		const Vector position = CornerHotspot(corner);
+		const Vector position = SpotPositionAtCorner(corner);
 		if (HasSpotNear(position))
 			continue;
 		HidingSpot* spot = NavMeshInstance ? NavMeshInstance->NewHidingSpot() : new HidingSpot;

@@ -440,6 +440,18 @@ TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 	EXPECT_EQ(AllNavAreas().size(), 9u);
 }
 
+TEST_F(NavEditorTest, TheCursorFollowsTheViewWithItsKick)
+{
+	// Looking down at 89 degrees, a kick of 45 degrees up lands the cursor some 60 units east, on the next area.
+	player->SetPunchAngle(QAngle(-45, 0, 0));
+	Run("nav_mark");
+	EXPECT_EQ(NavMarkedArea(), areas[5]);
+	Run("nav_unmark");
+	player->SetPunchAngle(QAngle(0, 0, 0));
+	Run("nav_mark");
+	EXPECT_EQ(NavMarkedArea(), areas[4]);
+}
+
 TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
 {
 	player->SnapEyeAngles(QAngle(89, 0, 0)); // looking along x: the split line runs along x

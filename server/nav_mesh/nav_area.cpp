@@ -359,7 +359,7 @@ Vector CNavArea::CornerPosition(int corner) const
 	}
 }
 
-Vector CNavArea::CornerHotspot(int corner) const
+Vector CNavArea::SpotPositionAtCorner(int corner) const
 {
 	float sx = 1.0f, sy = 1.0f;
 	switch (corner)
@@ -477,7 +477,7 @@ void CNavArea::FitCornersToGround(int corner, float inset)
 	{
 		if (corner != NAV_CORNERS && corner != c)
 			continue;
-		const float ground = StepGroundHeight(corners[c], corners[neighbours[c][0]], corners[neighbours[c][1]]);
+		const float ground = CornerGroundHeight(corners[c], corners[neighbours[c][0]], corners[neighbours[c][1]]);
 		const float shift = std::trunc(ground - corners[c].z);
 		ShiftCornerHeight(c, shift);
 		corners[c].z += shift;
@@ -780,7 +780,7 @@ float GroundHeightAlongLine(const Vector& from, const Vector& to)
 	return last.z - 18.0f;
 }
 
-float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second)
+float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second)
 {
 	const float h1 = GroundHeightAlongLine(position, first);
 	const float h2 = GroundHeightAlongLine(position, second);

@@ -180,7 +180,7 @@ public:
 	void SharedEdge(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
 	int SideOfPoint(const Vector& point) const;
 	Vector CornerPosition(int corner) const;
-	Vector CornerHotspot(int corner) const;
+	Vector SpotPositionAtCorner(int corner) const;
 	void DrawDirectionMarker(int direction) const;
 	void ShiftCornerHeight(int corner, float amount);
 	bool OwnsPoint(const Vector& point) const;
@@ -312,7 +312,7 @@ void RemoveFromAllNavAreas(CNavArea* area);
 float RectHeightAt(const Vector& lo, const Vector& hi, float northEastZ, float southWestZ, float x, float y);
 // Ground height along a line from to towards from, probing every 25 units.
 float GroundHeightAlongLine(const Vector& from, const Vector& to);
-float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second);
+float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second);
 
 // Generation node: one sampled walkable point.
 class CNavNode

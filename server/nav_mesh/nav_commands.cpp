@@ -12,7 +12,6 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/ifilesystem.h"
 #include "server/entity/baseentity.h"

@@ -9,6 +9,8 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
@@ -20,6 +22,7 @@
 #include "server/entry/util_trace.h"
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 #include "shared/movement/player_consts.h"
 #include "shared/physics/contents.h"
@@ -96,8 +99,10 @@ bool GetActiveNavArea()
 	CBasePlayer* host = Host();
 	if (!host || !NavMeshInstance)
 		return false;
-	Vector eye, forward;
-	host->EyePositionAndVectors(&eye, &forward, nullptr, nullptr);
+	// Where the player sees: the view's kick counts, as it does for the crosshair.
+	const Vector eye = host->EyePosition();
+	Vector forward;
+	AnglesToVectors(host->EyeAngles() + host->m_Local.m_vecPunchAngle, &forward, nullptr, nullptr);
 	TraceResult trace;
 	UTIL_TraceLine(eye, eye + forward * 1000.0f, kPlayerSolidBrushMask, host, 0, &trace);
 	if (trace.fraction >= 1.0f)
@@ -105,6 +110,9 @@ bool GetActiveNavArea()
 	if (!g_edit.drawingArea)
 	{
 		bool climbable = (trace.contents & CONTAINS_LADDER) != 0;
+		if (!climbable && physprops)
+			if (const surfacedata_t* surface = physprops->GetSurfaceData(trace.surface.surfaceProps))
+				climbable = surface->game.climbable != 0;
 		g_edit.cursorNormal = trace.plane.normal;
 		if (g_edit.drawingLadder && g_edit.cursorNormal != g_edit.ladderStartNormal)
 			climbable = false;
@@ -714,6 +722,28 @@ void EditEndArea()
 		Play("EDIT_END_AREA.Creating");
 		if (nav_create_place_on_ground.GetBool())
 			area->FitCornersToGround(NAV_CORNERS, 0.0f);
+		// Beginning an area unmarks, so no mark is met here today; one would be joined to the new area on the side
+		// both corners lie, and the new area would become the mark.
+		if (CNavArea* marked = g_edit.markArea)
+		{
+			const Vector& a = g_edit.areaStart;
+			const Vector& b = g_edit.cursor;
+			int toNew = -1;
+			if (a.x > marked->Hi().x && b.x > marked->Hi().x)
+				toNew = NAV_EAST;
+			else if (a.x < marked->Lo().x && b.x < marked->Lo().x)
+				toNew = NAV_WEST;
+			else if (a.y > marked->Hi().y && b.y > marked->Hi().y)
+				toNew = NAV_SOUTH;
+			else if (a.y < marked->Lo().y && b.y < marked->Lo().y)
+				toNew = NAV_NORTH;
+			if (toNew != -1)
+			{
+				marked->AddConnection(area, toNew);
+				area->AddConnection(marked, ReverseDirection(toNew));
+			}
+			g_edit.markArea = area;
+		}
 		g_edit.drawingArea = false;
 	}
 	else

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "server/entry/engine_interfaces.h"
@@ -566,7 +567,11 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 			return NAV_INVALID_FILE;
 		if (in.Ok() && storedSize != FileSizeOf(mapPath.c_str()))
 		{
-			Warning("The Navigation Mesh was built using a different version of this map.\n");
+			// A dedicated server has no one to warn: there the word goes to its log.
+			if (engine && engine->IsDedicatedServer())
+				Msg("The Navigation Mesh was built using a different version of this map.\n");
+			else
+				Warning("The Navigation Mesh was built using a different version of this map.\n");
 			m_matchesMapBuild = false;
 		}
 	}

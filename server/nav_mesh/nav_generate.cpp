@@ -56,6 +56,7 @@ bool ClearLine(const Vector& from, const Vector& to, CBaseEntity** hit = nullptr
 {
 	TraceResult trace;
 	UTIL_TraceLine(from, to, kNavGenerateGenerationMask, nullptr, 0, &trace);
+	NavVisualizeTrace(from, to);
 	if (hit)
 		*hit = TraceHitEntity(trace);
 	return !trace.startsolid && trace.fraction == 1.0f;
@@ -152,6 +153,7 @@ bool TraceThroughWalkableEntities(const Vector& from, const Vector& to, unsigned
 		CTraceFilterNoNPCsOrPlayer filter(nullptr, 0);
 		TraceResult trace;
 		UTIL_TraceLine(start, to, kNavGenerateGenerationMask | 0x2000000, &filter, &trace);
+		NavVisualizeTrace(start, to);
 		if (trace.fraction == 1.0f)
 			return true;
 		if (!IsWalkThroughEntity(TraceHitEntity(trace), flags))
@@ -325,6 +327,7 @@ CNavNode* CNavMesh::AddSampleNode(const Vector& position, const Vector& normal, 
 			TraceResult trace;
 			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask, nullptr, 0,
 						   &trace);
+			NavVisualizeTrace(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f));
 			if (trace.startsolid)
 				continue;
 			if (trace.fraction < 1.0f)

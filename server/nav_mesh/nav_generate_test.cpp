@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
@@ -130,6 +132,21 @@ TEST_F(NavGenerateTest, RisesOverTheStepHeightAreNotClimbed)
 	EXPECT_EQ(Mesh().GetAreaAt(Vector(200, 200, 58.2f)), nullptr);
 	EXPECT_EQ(Mesh().GetAreaAt(Vector(200, -200, 60)), nullptr);
 	EXPECT_NE(Mesh().GetAreaAt(Vector(0, 0, 0)), nullptr);
+}
+
+TEST_F(NavGenerateTest, VisualizedTracesShowTheSamplingInRed)
+{
+	StartNavTestLevel("tests/nav_steps");
+	std::vector<std::string>& overlays = TestHost().DebugOverlay().m_log;
+	HostConsole().ExecuteLine("r_visualizetraces 1");
+	HostConsole().ExecuteLine("nav_generate");
+	overlays.clear();
+	TestHost().RunTicks(1);
+	HostConsole().ExecuteLine("r_visualizetraces 0");
+	int red = 0;
+	for (const std::string& line : overlays)
+		red += line.compare(0, 5, "line ") == 0 && line.find("rgb 255 0 0 nodepth -1") != std::string::npos;
+	EXPECT_GT(red, 0) << "the sampling's traces";
 }
 
 TEST_F(NavGenerateTest, WithoutASpawnPointOrSeedNothingIsGenerated)

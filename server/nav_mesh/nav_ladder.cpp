@@ -24,10 +24,12 @@ namespace
 {
 constexpr unsigned int kNavLadderGenerationMask = 0x1400B;
 
-bool ClearTrace(const Vector& from, const Vector& to)
+bool ClearTrace(const Vector& from, const Vector& to, bool visualize = false)
 {
 	TraceResult trace;
 	UTIL_TraceLine(from, to, kNavLadderGenerationMask, nullptr, 0, &trace);
+	if (visualize)
+		NavVisualizeTrace(from, to);
 	return !trace.startsolid && trace.fraction == 1.0f;
 }
 } // namespace
@@ -206,7 +208,7 @@ CNavLadderSpan* CNavMesh::CreateLadderFromBounds(const Vector& m, const Vector& 
 		for (float t = 0.0f; t <= length; t += 10.0f)
 		{
 			const Vector point = ladder->m_bottomPoint + up * t;
-			if (ClearTrace(point, point + ladder->m_facingNormal * 32.0f))
+			if (ClearTrace(point, point + ladder->m_facingNormal * 32.0f, true))
 			{
 				ladder->m_bottomPoint = point;
 				break;
@@ -215,7 +217,7 @@ CNavLadderSpan* CNavMesh::CreateLadderFromBounds(const Vector& m, const Vector& 
 		for (float t = 0.0f; t <= length; t += 10.0f)
 		{
 			const Vector point = ladder->m_topPoint - up * t;
-			if (ClearTrace(point, point + ladder->m_facingNormal * 32.0f))
+			if (ClearTrace(point, point + ladder->m_facingNormal * 32.0f, true))
 			{
 				ladder->m_topPoint = point;
 				break;
@@ -299,6 +301,7 @@ CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range
 		MovePointInDirection(direction, kNavGenerationStep, &point);
 		TraceResult trace;
 		UTIL_TraceLine(start, point, kNavLadderGenerationMask, ignore, 0, &trace);
+		NavVisualizeTrace(start, point);
 		if (trace.fraction < 1.0f)
 			return nullptr;
 		if (CNavArea* area = NavMeshInstance->GetAreaAt(point, limitBelow))

@@ -285,6 +285,7 @@ bool CNavMesh::FindGroundHeight(const Vector& p, float* height, Vector* normal) 
 		TraceResult trace;
 		UTIL_TraceLine(Vector(p.x, p.y, p.z + offset), Vector(p.x, p.y, p.z - 9999.9f), kGenerationMask, ignore, 0,
 					   &trace);
+		NavVisualizeTrace(Vector(p.x, p.y, p.z + offset), Vector(p.x, p.y, p.z - 9999.9f));
 		CBaseEntity* hit = TraceHitEntity(trace);
 		if (hit && (ClassIs(hit, "prop_door") || ClassIs(hit, "prop_door_rotating") || ClassIs(hit, "func_breakable")))
 		{

@@ -169,6 +169,8 @@ extern CNavMesh* NavMeshInstance;
 
 // Steps into an area along a direction from start, every 25 units up to range;
 // the first area found below each step, with the ground point there.
+// A trace of the mesh's own analyses or generation, drawn in red while "r_visualizetraces" is set.
+void NavVisualizeTrace(const Vector& from, const Vector& to);
 CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow, CBaseEntity* ignore,
 								 Vector* groundPoint);
 // Cuts an area into disconnected pieces at most 25 units on a side; false when it is that small already.

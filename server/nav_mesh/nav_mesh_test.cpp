@@ -103,10 +103,10 @@ TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
 	const Vector expected[4] = {Vector(12.5f, 12.5f, 0), Vector(87.5f, 12.5f, 0), Vector(87.5f, 87.5f, 0),
 								Vector(12.5f, 87.5f, 0)};
 	for (int corner = 0; corner < 4; ++corner)
-		EXPECT_EQ(area->CornerHotspot(corner), expected[corner]) << corner;
+		EXPECT_EQ(area->SpotPositionAtCorner(corner), expected[corner]) << corner;
 	// A narrow area falls back to its middle across.
 	CNavArea* narrow = areas.Make(0, 0, 100, 10, 0);
-	EXPECT_EQ(narrow->CornerHotspot(NAV_CORNER_NW), Vector(12.5f, 5, 0));
+	EXPECT_EQ(narrow->SpotPositionAtCorner(NAV_CORNER_NW), Vector(12.5f, 5, 0));
 }
 
 TEST(NavAreaGeometry, CornerShiftAndFitToGroundTruncateTowardsZero)

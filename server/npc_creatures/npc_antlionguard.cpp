@@ -743,7 +743,7 @@ void CNPC_AntlionGuard::StartTask(const ScheduleTask* task)
 			return;
 		}
 		CAI_Network* network = GetPathfinder() ? GetPathfinder()->GetNetwork() : nullptr;
-		const int node = network ? network->NearestNodeToPoint(enemy->GetAbsOrigin()) : -1;
+		const int node = network ? network->FindNearestNode(enemy->GetAbsOrigin(), true) : -1;
 		CAI_Node* nearest = network ? network->GetNode(node) : nullptr;
 		if (nearest)
 		{

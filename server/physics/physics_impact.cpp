@@ -6,6 +6,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
@@ -42,6 +43,20 @@ bool HasNoDamageFlags(IPhysicsObject* object)
 {
 	return (object->GetGameFlags() & (PHYSF_NO_IMPACT_DMG | PHYSF_PLAYER_HELD | PHYSF_CONSTRAINT_STATIC)) !=
 		   0;
+}
+
+// The mass the hold of the player carrying the object reports; 0 when nobody's hold knows it.
+float HeldMass(IPhysicsObject* object)
+{
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
+	for (int i = 1; i <= clients; ++i)
+	{
+		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
+		const float mass = player ? player->GetHeldObjectMass(object) : 0.0f;
+		if (mass > 0.0f)
+			return mass;
+	}
+	return 0.0f;
 }
 
 float TotalMass(CBaseEntity* entity)
@@ -178,8 +193,7 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 	// What the player carries weighs what his hold makes of it.
 	if (object->IsMoveable() && (object->GetGameFlags() & PHYSF_PLAYER_HELD))
 	{
-		CBasePlayer* holder = UTIL_GetLocalPlayer();
-		const float heldMass = holder ? holder->GetHeldObjectMass(object) : 0.0f;
+		const float heldMass = HeldMass(object);
 		if (heldMass > 0.0f)
 			invMass = 1.0f / heldMass;
 	}

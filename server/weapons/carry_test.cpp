@@ -25,6 +25,8 @@
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_impact.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_slide.h"
 #include "server/physics/props.h"
 #include "server/player/kr2_player.h"
@@ -387,6 +389,34 @@ protected:
 			EXPECT_TRUE(carry->IsMarkedForDeletion()) << what;
 	}
 };
+
+// A carried crate struck by something weighs, for its damage, what the hold says it weighs.
+TEST_F(UseCarryTest, ACarriedCrateTakesImpactDamageByTheMassItsHoldReports)
+{
+	RunPastTheStart();
+	CPhysicsProp* crate = PickUpInFront();
+	ASSERT_NE(Carry(), nullptr);
+	IPhysicsObject* held = crate->VPhysicsGetObject();
+	ASSERT_TRUE(held->GetGameFlags() & PHYSF_PLAYER_HELD);
+	ASSERT_FLOAT_EQ(player->GetHeldObjectMass(held), 30.0f);
+	CPhysicsProp* rock = SpawnProp("models/props/crate.mdl", Vector(-200, 200, 0));
+	ASSERT_NE(rock, nullptr);
+	IPhysicsObject* striker = rock->VPhysicsGetObject();
+	gamevcollisionevent_t event;
+	event.pObjects[0] = held;
+	event.pObjects[1] = striker;
+	event.pEntities[0] = crate;
+	event.pEntities[1] = rock;
+	event.preVelocity[1] = Vector(300, 0, 0); // stopped dead by the crate
+	event.collisionSpeed = 300.0f;
+	int type = 0;
+	const float damage = PhysImpactDamage(0, &event, gDefaultNPCImpactDamageTable, 1.0f, true, type);
+	// The striker's 30 kg losing 300 units a second: 30 x 90000, over the 30 kg the hold reports.
+	const float energy = 30.0f * 300.0f * 300.0f / 30.0f;
+	EXPECT_FLOAT_EQ(damage, DamageForEnergy(gDefaultNPCImpactDamageTable.linearTable,
+											gDefaultNPCImpactDamageTable.linearCount, energy))
+		<< "held mass " << held->GetMass() << " in the engine";
+}
 
 TEST_F(UseCarryTest, UsePicksUpCarriesAndAttackThrows)
 {

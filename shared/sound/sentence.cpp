@@ -567,7 +567,7 @@ void CSentenceData::SaveToBuffer(CByteBuffer& buffer) const
 		buffer.Printf("%f %f\n", m_EmphasisSamples[i].time, m_EmphasisSamples[i].value);
 	buffer.Printf("}\nOPTIONS\n{\nvoice_duck %d\n", m_bVoiceDuck ? 1 : 0);
 	if (m_bCheckSumPresent)
-		buffer.Printf("checksum %u\n", m_uCheckSum);
+		buffer.Printf("checksum %d\n", static_cast<int32_t>(m_uCheckSum));
 	buffer.Printf("}\n");
 }
 

@@ -79,6 +79,11 @@ TEST(SentenceData, TheTextFormReadsBackWhatWasWritten)
 		EXPECT_EQ(back.GetDataCheckSum(), withCheckSum ? sentence.GetDataCheckSum() : 0u);
 		EXPECT_EQ(back.CountPhonemes(), 3);
 	}
+	// The checksum is written as a signed number and read back to the same bits.
+	CSentenceData large = Greeting();
+	large.SetDataCheckSum(0xFFFFFFFBu);
+	EXPECT_NE(Written(large).find("checksum -5\n"), std::string::npos);
+	EXPECT_EQ(Read(Written(large)).GetDataCheckSum(), 0xFFFFFFFBu);
 }
 
 TEST(SentenceData, DamagedTextsStopWhereTheyBreak)
