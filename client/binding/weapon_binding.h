@@ -10,6 +10,10 @@
 using CSharedCombatWeapon = C_BaseCombatWeapon;
 using CSharedWeaponPlayer = C_BasePlayer;
 
+// A reload or switch attempt forgets the held trigger on an empty weapon: held on, it
+// clicks again (when due) before the next attempt.
+constexpr bool kFireOnEmptyOutlastsReloadAttempt = false;
+
 inline float WeaponCurTime() { return ClientCurTime(); }
 inline float WeaponFrameTime() { return ClientFrameTime(); }
 inline bool SwitchAwayFromEmptyWeapon(CSharedCombatWeapon* weapon)

@@ -1,9 +1,5 @@
 #include "client/entry/collisionproperty.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "brodel1/math/mathlib.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
@@ -14,26 +10,16 @@
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/random.h"
 #include "platform/engine/spatial_partition.h"
-#include "shared/entry/gamesystem.h"
+#include "shared/entity/collision_shape.h"
+#include "shared/entity/dirty_partition_list.h"
 
 namespace
 {
-constexpr int kSolidNone = 0;
-constexpr int kSolidBBox = 2;
 constexpr int kSolidVPhysics = 6;
 constexpr int kSolidPoint = 5;
 constexpr int kSolidBsp = 1;
 constexpr int kMoveTypeVPhysics = 6;
-constexpr int kCollisionGroupDebris = 1;
-
-Matrix3x4 IdentityAt(const Vector& origin)
-{
-	Matrix3x4 m;
-	AnglesToMatrixWithPosition(QAngle(0, 0, 0), origin, m);
-	return m;
-}
 
 C_BaseEntity* RootMoveParent(C_BaseEntity* entity)
 {
@@ -42,46 +28,7 @@ C_BaseEntity* RootMoveParent(C_BaseEntity* entity)
 		root = parent;
 	return root;
 }
-
-// The queue of entities whose partition entries need a refresh.
-class CDirtySpatialPartitionEntityList final : public CAutoGameSystem, public IPartitionQueryCallback
-{
-public:
-	bool Init() override
-	{
-		if (partition)
-			partition->InstallQueryCallback(this);
-		return true;
-	}
-	void Shutdown() override
-	{
-		if (partition)
-			partition->RemoveQueryCallback(this);
-	}
-	void LevelShutdownPostEntity() override { m_DirtyEntities.clear(); }
-	void OnPartitionQuery() override
-	{
-		if (!C_BaseEntity::IsAbsQueriesValid())
-			return;
-		Flush();
-	}
-	void Flush()
-	{
-		while (!m_DirtyEntities.empty())
-		{
-			const CHandleBase handle = m_DirtyEntities.back();
-			m_DirtyEntities.pop_back();
-			if (C_BaseEntity* entity = ClientEntityList().GetBaseEntityFromHandle(handle))
-				entity->CollisionProp()->RefreshPartitionEntry();
-		}
-	}
-	std::vector<CHandleBase> m_DirtyEntities;
-};
-CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
-
-void DirtySpatialPartitionList_Add(C_BaseEntity* entity) { g_DirtyPartitionList.m_DirtyEntities.push_back(entity->GetRefEHandle()); }
-void DirtySpatialPartitionList_Flush() { g_DirtyPartitionList.Flush(); }
 
 CCollisionProperty::~CCollisionProperty() { ReleasePartitionEntry(); }
 
@@ -120,24 +67,12 @@ bool CCollisionProperty::TestHitboxes(const Ray& ray, unsigned int contentsMask,
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
 	static const QAngle zero(0, 0, 0);
-	if ((m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
-		return zero;
-	return m_pOwnerEntity->GetAbsAngles();
+	return Rotatable() ? m_pOwnerEntity->GetAbsAngles() : zero;
 }
 
 const Matrix3x4& CCollisionProperty::CollisionToWorldTransform() const
 {
-	// A ring of four: each call overwrites the oldest.
-	static Matrix3x4 s_ring[4];
-	static int s_next = 0;
-	if ((m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == kSolidNone || m_Solid == kSolidBBox)
-	{
-		Matrix3x4& m = s_ring[s_next];
-		s_next = (s_next + 1) & 3;
-		m = IdentityAt(GetCollisionOrigin());
-		return m;
-	}
-	return m_pOwnerEntity->EntityToWorldTransform();
+	return Rotatable() ? m_pOwnerEntity->EntityToWorldTransform() : CollisionTranslation(GetCollisionOrigin());
 }
 
 const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
@@ -147,10 +82,7 @@ const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
 	return &RootMoveParent(m_pOwnerEntity)->CollisionProp()->CollisionToWorldTransform();
 }
 
-bool CCollisionProperty::CanTouchTriggers() const
-{
-	return !(m_usSolidFlags & SOLIDF_TRIGGER) && GetCollisionGroup() != kCollisionGroupDebris;
-}
+bool CCollisionProperty::CanTouchTriggers() const { return CollisionCanTouchTriggers(*this); }
 
 datadesc_t* CCollisionProperty::GetPredictionDescMap()
 {
@@ -169,110 +101,39 @@ datadesc_t* CCollisionProperty::GetPredictionDescMap()
 
 // --- boxes ---
 
-bool CCollisionProperty::Rotatable() const
-{
-	return !(m_usSolidFlags & SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != kSolidNone && m_Solid != kSolidBBox;
-}
-
-bool CCollisionProperty::IsRotated() const
-{
-	if (!Rotatable())
-		return false;
-	const QAngle& angles = m_pOwnerEntity->GetAbsAngles();
-	return angles.x != 0.0f || angles.y != 0.0f || angles.z != 0.0f;
-}
+bool CCollisionProperty::Rotatable() const { return CollisionRotatable(*this); }
 
 void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins,
 												 Vector* worldMaxs) const
 {
-	if (const Matrix3x4* root = GetRootParentToWorldTransform())
-	{
-		Matrix3x4 m = *root;
-		const Vector& origin = GetCollisionOrigin();
-		for (int row = 0; row < 3; ++row)
-			m[row][3] = origin[row];
-		TransformBoundingBox(m, mins, maxs, *worldMins, *worldMaxs);
-		return;
-	}
-	if (IsRotated())
-	{
-		TransformBoundingBox(CollisionToWorldTransform(), mins, maxs, *worldMins, *worldMaxs);
-		return;
-	}
-	const Vector& origin = GetCollisionOrigin();
-	*worldMins = mins + origin;
-	*worldMaxs = maxs + origin;
+	CollisionWorldBounds(*this, mins, maxs, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const
 {
-	ComputeWorldSpaceBounds(m_vecMins, m_vecMaxs, worldMins, worldMaxs);
-	if (!(m_usSolidFlags & SOLIDF_USE_TRIGGER_BOUNDS))
-		return;
-	worldMins->x -= m_flTriggerBloat;
-	worldMins->y -= m_flTriggerBloat;
-	worldMaxs->x += m_flTriggerBloat;
-	worldMaxs->y += m_flTriggerBloat;
-	worldMaxs->z += m_flTriggerBloat * 0.5f;
+	CollisionTriggerBounds(*this, m_flTriggerBloat, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs)
 {
-	const Vector& origin = GetCollisionOrigin();
-	if (m_pOwnerEntity->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS))
+	const bool stale = m_pOwnerEntity->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
+	if (stale)
 	{
 		m_pOwnerEntity->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
 		BuildSurroundingBox(worldMins, worldMaxs);
-		m_vecCachedSurroundMins = *worldMins - origin;
-		m_vecCachedSurroundMaxs = *worldMaxs - origin;
-		return;
 	}
-	// Moving needs no rebuild: the box is kept relative to the origin.
-	*worldMins = m_vecCachedSurroundMins + origin;
-	*worldMaxs = m_vecCachedSurroundMaxs + origin;
+	KeepSurroundingBounds(GetCollisionOrigin(), stale, m_vecCachedSurroundMins, m_vecCachedSurroundMaxs, worldMins,
+						  worldMaxs);
 }
 
 void CCollisionProperty::PhysicsSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	const Vector& origin = GetCollisionOrigin();
-	IPhysicsObject* physics = m_pOwnerEntity->VPhysicsGetObject();
-	if (physics && physics->GetCollide() && g_PhysicsCollision)
-		g_PhysicsCollision->CollideGetAABB(worldMins, worldMaxs, physics->GetCollide(), origin, GetCollisionAngles());
-	else if (physics && physics->GetSphereRadius() != 0.0f)
-	{
-		const float r = physics->GetSphereRadius();
-		*worldMins = origin - Vector(r, r, r);
-		*worldMaxs = origin + Vector(r, r, r);
-	}
-	else
-	{
-		*worldMins = *worldMaxs = origin;
-	}
-	if (m_usSolidFlags & SOLIDF_USE_TRIGGER_BOUNDS)
-	{
-		Vector triggerMins, triggerMaxs;
-		WorldSpaceTriggerBounds(&triggerMins, &triggerMaxs);
-		for (int axis = 0; axis < 3; ++axis)
-		{
-			(*worldMins)[axis] = std::min((*worldMins)[axis], triggerMins[axis]);
-			(*worldMaxs)[axis] = std::max((*worldMaxs)[axis], triggerMaxs[axis]);
-		}
-	}
+	CollisionPhysicsBounds(*this, m_pOwnerEntity->VPhysicsGetObject(), g_PhysicsCollision, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::RotationExpandedBox(Vector* worldMins, Vector* worldMaxs) const
 {
-	Vector mins = m_vecMins, maxs = m_vecMaxs;
-	if (Rotatable())
-		for (int axis = 0; axis < 3; ++axis)
-		{
-			const float m = std::max(std::fabs(m_vecMins[axis]), std::fabs(m_vecMaxs[axis]));
-			mins[axis] = -m;
-			maxs[axis] = m;
-		}
-	const Vector& origin = GetCollisionOrigin();
-	*worldMins = mins + origin;
-	*worldMaxs = maxs + origin;
+	CollisionRotationExpandedBounds(*this, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::BuildSurroundingBox(Vector* worldMins, Vector* worldMaxs)
@@ -434,97 +295,31 @@ void CCollisionProperty::ReceiveSpecifiedSurroundingMaxs(const Vector& maxs)
 
 // --- conversions ---
 
-Vector CCollisionProperty::LocalToWorldPoint(const Vector& local) const
-{
-	if (!IsRotated())
-		return local + GetCollisionOrigin();
-	Vector world;
-	MatrixTransformPoint(local, CollisionToWorldTransform(), world);
-	return world;
-}
-
-Vector CCollisionProperty::WorldToLocalPoint(const Vector& world) const
-{
-	if (!IsRotated())
-		return world - GetCollisionOrigin();
-	Vector local;
-	MatrixInverseTransformPoint(world, CollisionToWorldTransform(), local);
-	return local;
-}
-
+Vector CCollisionProperty::LocalToWorldPoint(const Vector& local) const { return CollisionToWorldPoint(*this, local); }
+Vector CCollisionProperty::WorldToLocalPoint(const Vector& world) const { return WorldToCollisionPoint(*this, world); }
 Vector CCollisionProperty::WorldToLocalDirection(const Vector& world) const
 {
-	if (!IsRotated())
-		return world;
-	Vector local;
-	MatrixInverseRotateVector(world, CollisionToWorldTransform(), local);
-	return local;
+	return WorldToCollisionDirection(*this, world);
 }
-
-Vector CCollisionProperty::NormalizedToLocal(const Vector& n) const
-{
-	Vector local;
-	for (int axis = 0; axis < 3; ++axis)
-		local[axis] = m_vecMins[axis] + (m_vecMaxs[axis] - m_vecMins[axis]) * n[axis];
-	return local;
-}
-
+Vector CCollisionProperty::NormalizedToLocal(const Vector& n) const { return NormalizedToCollisionPoint(*this, n); }
 Vector CCollisionProperty::NormalizedToWorldSpace(const Vector& n) const { return LocalToWorldPoint(NormalizedToLocal(n)); }
-
 Vector CCollisionProperty::LocalToNormalized(const Vector& local) const
 {
-	Vector n;
-	for (int axis = 0; axis < 3; ++axis)
-	{
-		const float size = m_vecMaxs[axis] - m_vecMins[axis];
-		n[axis] = size == 0.0f ? 0.5f : (local[axis] - m_vecMins[axis]) / size;
-	}
-	return n;
+	return CollisionToNormalizedPoint(*this, local);
 }
-
 Vector CCollisionProperty::WorldToNormalized(const Vector& world) const { return LocalToNormalized(WorldToLocalPoint(world)); }
 
 Vector CCollisionProperty::RandomPointInBounds(const Vector& normalizedMins, const Vector& normalizedMaxs) const
 {
-	Vector n;
-	for (int axis = 0; axis < 3; ++axis)
-		n[axis] = enginerandom ? enginerandom->RandomFloat(normalizedMins[axis], normalizedMaxs[axis]) : normalizedMins[axis];
-	return NormalizedToWorldSpace(n);
+	return RandomWorldPointInBounds(*this, normalizedMins, normalizedMaxs);
 }
 
-bool CCollisionProperty::ContainsWorldPoint(const Vector& world) const
-{
-	const Vector local = WorldToLocalPoint(world);
-	for (int axis = 0; axis < 3; ++axis)
-		if (local[axis] < m_vecMins[axis] || local[axis] > m_vecMaxs[axis])
-			return false;
-	return true;
-}
-
-Vector CCollisionProperty::NearestPointOnBox(const Vector& world) const
-{
-	Vector local = WorldToLocalPoint(world);
-	for (int axis = 0; axis < 3; ++axis)
-		local[axis] = std::clamp(local[axis], m_vecMins[axis], m_vecMaxs[axis]);
-	return LocalToWorldPoint(local);
-}
-
-float CCollisionProperty::DistanceFromPoint(const Vector& world) const
-{
-	const Vector local = WorldToLocalPoint(world);
-	Vector clamped;
-	for (int axis = 0; axis < 3; ++axis)
-		clamped[axis] = std::clamp(local[axis], m_vecMins[axis], m_vecMaxs[axis]);
-	return (local - clamped).Length();
-}
-
+bool CCollisionProperty::ContainsWorldPoint(const Vector& world) const { return CollisionContainsWorldPoint(*this, world); }
+Vector CCollisionProperty::NearestPointOnBox(const Vector& world) const { return CollisionNearestWorldPoint(*this, world); }
+float CCollisionProperty::DistanceFromPoint(const Vector& world) const { return CollisionDistanceFromPoint(*this, world); }
 float CCollisionProperty::SupportDistance(const Vector& direction) const
 {
-	float distance = DotProduct(GetCollisionOrigin(), direction);
-	const Vector local = WorldToLocalDirection(direction);
-	for (int axis = 0; axis < 3; ++axis)
-		distance += local[axis] * (local[axis] >= 0.0f ? m_vecMaxs[axis] : m_vecMins[axis]);
-	return distance;
+	return CollisionSupportDistance(*this, direction);
 }
 
 // --- the partition ---
@@ -557,7 +352,7 @@ void CCollisionProperty::QueuePartitionRefresh()
 	if (!m_pOwnerEntity->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION))
 	{
 		m_pOwnerEntity->AddEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
-		DirtySpatialPartitionList_Add(m_pOwnerEntity);
+		DirtyPartitionList_Add(m_pOwnerEntity->GetRefEHandle());
 	}
 	// Its shadow follows it.
 	ClientShadowMgr()->MarkEntityShadowDirty(m_pOwnerEntity, false);
@@ -573,15 +368,5 @@ void CCollisionProperty::RefreshPartitionEntry()
 	m_pOwnerEntity->RemoveEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 	if (!IsSolid() && !(m_usSolidFlags & SOLIDF_TRIGGER) && !m_pOwnerEntity->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
-	if (!partition || m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
-		return;
-	if (m_flBoundingRadius == 0.0f)
-	{
-		const Vector& origin = GetCollisionOrigin();
-		partition->ElementMoved(m_hPartitionHandle, origin, origin);
-		return;
-	}
-	Vector mins, maxs;
-	WorldSpaceSurroundingBounds(&mins, &maxs);
-	partition->ElementMoved(m_hPartitionHandle, mins - Vector(1, 1, 1), maxs + Vector(1, 1, 1));
+	MoveCollisionPartitionEntry(*this, m_hPartitionHandle, m_flBoundingRadius);
 }

@@ -62,8 +62,6 @@ public:
 	float BoundingRadius() const { return m_flBoundingRadius; }
 	int GetSurroundType() const { return m_nSurroundType; }
 	float GetTriggerBloat() const { return m_flTriggerBloat; }
-	// Rotated: not world aligned, a solid type other than none and box, and turned.
-	bool IsRotated() const;
 
 	// World bounds of a local box.
 	void ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins, Vector* worldMaxs) const;
@@ -110,11 +108,3 @@ private:
 	void RotationExpandedBox(Vector* worldMins, Vector* worldMaxs) const;
 	bool Rotatable() const;
 };
-
-// The entities whose partition entries need a refresh; each is refreshed
-// just before the partition answers its next query while absolute positions
-// may be computed.
-class CDirtySpatialPartitionEntityList;
-void DirtySpatialPartitionList_Add(C_BaseEntity* entity);
-// Refreshes every queued entity now (what the partition's query callback does).
-void DirtySpatialPartitionList_Flush();

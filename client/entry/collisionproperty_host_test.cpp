@@ -6,6 +6,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/collisionproperty.h"
+#include "shared/entity/dirty_partition_list.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
 
@@ -131,21 +132,21 @@ TEST_F(CollisionPropertyTest, TriggerBoundsConversionsAndThePartition)
 	CHostSpatialPartition& hostPartition = ClientTestHost().Partition();
 	Box().AcquirePartitionEntry();
 	Box().SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
-	DirtySpatialPartitionList_Flush();
+	DirtyPartitionList_Flush();
 	Vector placedMins, placedMaxs;
 	ASSERT_TRUE(hostPartition.GetBounds(Box().m_hPartitionHandle, placedMins, placedMaxs));
 	ExpectBox(placedMins, placedMaxs, Vector(95, -5, -1), Vector(105, 5, 9), "the surrounding box and 1 unit");
 	Box().SetSolid(0);
 	m_entity->RemoveEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 	Box().SetCollisionBounds(Vector(-60, -60, 0), Vector(60, 60, 8));
-	DirtySpatialPartitionList_Flush();
+	DirtyPartitionList_Flush();
 	ASSERT_TRUE(hostPartition.GetBounds(Box().m_hPartitionHandle, placedMins, placedMaxs));
 	ExpectBox(placedMins, placedMaxs, Vector(95, -5, -1), Vector(105, 5, 9), "not solid: the old entry stays");
 	EXPECT_FALSE(m_entity->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 	// Kept current on request, though not solid.
 	m_entity->AddEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 	Box().SetCollisionBounds(Vector(-6, -6, 0), Vector(6, 6, 8));
-	DirtySpatialPartitionList_Flush();
+	DirtyPartitionList_Flush();
 	ASSERT_TRUE(hostPartition.GetBounds(Box().m_hPartitionHandle, placedMins, placedMaxs));
 	ExpectBox(placedMins, placedMaxs, Vector(93, -7, -1), Vector(107, 7, 9), "kept current");
 }

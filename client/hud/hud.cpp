@@ -419,6 +419,8 @@ void CHud::RemoveHudElement(CHudElement* element)
 
 bool CHud::IsHidden(int hideBits) const
 {
+	if (!engine || !engine->IsInGame())
+		return true;
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player)
 		return true;

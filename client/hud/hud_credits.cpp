@@ -171,15 +171,15 @@ void CHudCredits::PrepareIntroCredits()
 	{
 		CreditLine& line = m_CreditLines[i];
 		const panex::HFont font = SchemeFont(line.fontName, false);
-		line.y = m_params.y + slot * (surface ? surface->GetFontTall(font) : 0);
-		line.x = m_params.x;
+		line.y = m_params.m_flY + slot * (surface ? surface->GetFontTall(font) : 0);
+		line.x = m_params.m_flX;
 		if (i < 3)
 		{
 			line.active = true;
 			line.slot = slot;
-			line.endTime = now + m_params.fadeInTime + m_params.fadeOutTime + m_params.fadeHoldTime;
+			line.endTime = now + m_params.m_flFadeInTime + m_params.m_flFadeOutTime + m_params.m_flFadeHoldTime;
 			line.startTime = now;
-			m_flLogoTime = line.endTime + m_params.logoTimeOffset;
+			m_flLogoTime = line.endTime + m_params.m_flLogoTimeOffset;
 		}
 		else
 		{
@@ -206,7 +206,7 @@ void CHudCredits::PrepareOutroCredits()
 		const panex::HFont font = SchemeFont(line.fontName, true);
 		line.active = false;
 		line.y = static_cast<float>(height);
-		height = static_cast<int>(height + (surface ? surface->GetFontTall(font) : 0) + m_params.separation);
+		height = static_cast<int>(height + (surface ? surface->GetFontTall(font) : 0) + m_params.m_flSeparation);
 	}
 	SetActive(true);
 	g_iOutroCreditsHeight = height;
@@ -292,27 +292,27 @@ void CHudCredits::DrawIntroCredits()
 		if (!line.active)
 			continue;
 		const float local = now - line.startTime;
-		const int alpha = static_cast<int>(FadeBlend(m_params.fadeInTime, m_params.fadeOutTime,
-													 m_params.fadeHoldTime + line.extraHold, local) *
-										   m_params.color.a());
+		const int alpha = static_cast<int>(FadeBlend(m_params.m_flFadeInTime, m_params.m_flFadeOutTime,
+													 m_params.m_flFadeHoldTime + line.extraHold, local) *
+										   m_params.m_cColor.a());
 		char16_t text[256];
 		if (localize)
 			localize->ConvertNarrowToWide(line.text, text, sizeof(text));
 		else
 			text[0] = 0;
 		DrawWide(text, SchemeFont(line.fontName, false),
-				 Color(m_params.color.r(), m_params.color.g(), m_params.color.b(), alpha),
+				 Color(m_params.m_cColor.r(), m_params.m_cColor.g(), m_params.m_cColor.b(), alpha),
 				 static_cast<int>(wide * line.x / 640.0f), static_cast<int>(tall * line.y / 480.0f));
 
 		if (m_flLogoTime > now)
 			continue;
-		if (line.endTime - m_params.nextStartTime <= now && i + 3 < m_CreditLines.size() &&
+		if (line.endTime - m_params.m_flNextStartTime <= now && i + 3 < m_CreditLines.size() &&
 			m_CreditLines[i + 3].endTime == 0.0f)
 		{
 			CreditLine& next = m_CreditLines[i + 3];
 			next.active = true;
-			next.extraHold = i < 3 ? static_cast<float>(i + 1) : m_params.pauseBetweenWaves;
-			next.endTime = now + m_params.fadeInTime + m_params.fadeOutTime + m_params.fadeHoldTime + next.extraHold;
+			next.extraHold = i < 3 ? static_cast<float>(i + 1) : m_params.m_flPauseBetweenWaves;
+			next.endTime = now + m_params.m_flFadeInTime + m_params.m_flFadeOutTime + m_params.m_flFadeHoldTime + next.extraHold;
 			next.startTime = now;
 			next.slot = line.slot;
 		}
@@ -337,7 +337,7 @@ void CHudCredits::DrawOutroCredits()
 	SetSize(wide, tall);
 	// A file without a scroll time (or none read yet) would stop the scroll dead
 	// or divide by zero: it scrolls in the usual time.
-	const float scrollTime = m_params.scrollTime > 0.0f ? m_params.scrollTime : kDefaultScrollTime;
+	const float scrollTime = m_params.m_flScrollTime > 0.0f ? m_params.m_flScrollTime : kDefaultScrollTime;
 	const float speed = g_iOutroCreditsHeight / scrollTime;
 	const float now = ClientCurTime();
 	panex::ISurface* surface = panex::GetSurface();

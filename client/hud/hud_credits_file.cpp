@@ -76,15 +76,15 @@ void ReadCreditsParams(KeyValues* root, CreditsParams& params)
 	KeyValues* section = FindCreditsSection(root, "CreditsParams");
 	if (!section)
 		return;
-	params.scrollTime = ReadFloat(section, "scrolltime", 57.0f);
-	params.separation = ReadFloat(section, "separation", 5.0f);
-	params.fadeInTime = ReadFloat(section, "fadeintime", 1.0f);
-	params.fadeHoldTime = ReadFloat(section, "fadeholdtime", 3.0f);
-	params.fadeOutTime = ReadFloat(section, "fadeouttime", 2.0f);
-	params.nextStartTime = ReadFloat(section, "nextfadetime", 2.0f);
-	params.pauseBetweenWaves = ReadFloat(section, "pausebetweenwaves", 2.0f);
-	params.logoTimeOffset = ReadFloat(section, "logotime", 2.0f);
-	params.x = ReadFloat(section, "posx", 2.0f);
-	params.y = ReadFloat(section, "posy", 2.0f);
-	params.color = section->GetColor("color");
+	params.m_flScrollTime = ReadFloat(section, "scrolltime", 57.0f);
+	params.m_flSeparation = ReadFloat(section, "separation", 5.0f);
+	params.m_flFadeInTime = ReadFloat(section, "fadeintime", 1.0f);
+	params.m_flFadeHoldTime = ReadFloat(section, "fadeholdtime", 3.0f);
+	params.m_flFadeOutTime = ReadFloat(section, "fadeouttime", 2.0f);
+	params.m_flNextStartTime = ReadFloat(section, "nextfadetime", 2.0f);
+	params.m_flPauseBetweenWaves = ReadFloat(section, "pausebetweenwaves", 2.0f);
+	params.m_flLogoTimeOffset = ReadFloat(section, "logotime", 2.0f);
+	params.m_flX = ReadFloat(section, "posx", 2.0f);
+	params.m_flY = ReadFloat(section, "posy", 2.0f);
+	params.m_cColor = section->GetColor("color");
 }

@@ -20,19 +20,20 @@ struct CreditLine
 	int slot;
 };
 
+// The credits element's parameters, named as its fields.
 struct CreditsParams
 {
-	float scrollTime = 0.0f;
-	float separation = 0.0f;
-	float fadeInTime = 0.0f;
-	float fadeHoldTime = 0.0f;
-	float fadeOutTime = 0.0f;
-	float nextStartTime = 0.0f;
-	float pauseBetweenWaves = 0.0f;
-	float logoTimeOffset = 0.0f;
-	float x = 0.0f;
-	float y = 0.0f;
-	Color color{0, 0, 0, 0};
+	float m_flScrollTime = 0.0f;
+	float m_flSeparation = 0.0f;
+	float m_flFadeInTime = 0.0f;
+	float m_flFadeHoldTime = 0.0f;
+	float m_flFadeOutTime = 0.0f;
+	float m_flNextStartTime = 0.0f;
+	float m_flPauseBetweenWaves = 0.0f;
+	float m_flLogoTimeOffset = 0.0f;
+	float m_flX = 0.0f;
+	float m_flY = 0.0f;
+	Color m_cColor{0, 0, 0, 0};
 };
 
 // The section of that name: the tree's root itself, one of its keys, or a block

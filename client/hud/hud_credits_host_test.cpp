@@ -198,11 +198,11 @@ TEST(CreditsFile, BadNumbersTakeDefaultsLongTextsAreCutAndMissingSectionsKeepThe
 	ASSERT_TRUE(root->LoadFromBuffer("credits.txt", text.c_str()));
 	CreditsParams params;
 	ReadCreditsParams(root, params);
-	EXPECT_EQ(params.scrollTime, 57.0f);
-	EXPECT_EQ(params.separation, 5.0f);
-	EXPECT_EQ(params.x, 12.0f);
-	EXPECT_EQ(params.y, 2.0f); // beyond what a float holds (kept as text by the blank)
-	EXPECT_EQ(params.pauseBetweenWaves, 2.0f);
+	EXPECT_EQ(params.m_flScrollTime, 57.0f);
+	EXPECT_EQ(params.m_flSeparation, 5.0f);
+	EXPECT_EQ(params.m_flX, 12.0f);
+	EXPECT_EQ(params.m_flY, 2.0f); // beyond what a float holds (kept as text by the blank)
+	EXPECT_EQ(params.m_flPauseBetweenWaves, 2.0f);
 	std::vector<CreditLine> lines;
 	ReadCreditLines(FindCreditsSection(root, "outrocreditsnames"), lines);
 	ASSERT_EQ(lines.size(), 2u);
@@ -214,14 +214,14 @@ TEST(CreditsFile, BadNumbersTakeDefaultsLongTextsAreCutAndMissingSectionsKeepThe
 	KeyValues* noParams = new KeyValues("CreditsFile");
 	ASSERT_TRUE(noParams->LoadFromBuffer("credits.txt", "\"CreditsFile\" { \"IntroCreditsNames\" { a b } }"));
 	ReadCreditsParams(noParams, params);
-	EXPECT_EQ(params.x, 12.0f); // kept
+	EXPECT_EQ(params.m_flX, 12.0f); // kept
 	EXPECT_EQ(FindCreditsSection(noParams, "OutroCreditsNames"), nullptr);
 	noParams->deleteThis();
 }
 
 TEST_F(CreditsTest, AnOutroWithoutAScrollTimeScrollsInTheUsualTime)
 {
-	credits->m_params.scrollTime = 0.0f;
+	credits->m_params.m_flScrollTime = 0.0f;
 	credits->m_CreditLines.clear();
 	CreditLine line{};
 	std::snprintf(line.text, sizeof(line.text), "Alone");

@@ -122,6 +122,19 @@ TEST_F(HudTest, HideBitsFollowTheConsoleThePlayersBitsHealthAndSuit)
 			<< "hidehud " << row.hidehud << " player " << row.playerBits << " health " << row.health << " suit "
 			<< row.suit << " element " << row.elementBits;
 	}
+
+	// Out of a game (the menus) every element is hidden, whatever the bits say.
+	hidehud->SetValueInt(0);
+	player->m_Local.m_iHideHUD = 0;
+	player->m_iHealth = 100;
+	player->m_Local.m_bWearingSuit = true;
+	CHostEngineClient& engineClient = ClientTestHost().EngineClient();
+	const bool inGame = engineClient.m_inGame;
+	engineClient.m_inGame = false;
+	EXPECT_TRUE(gHUD.IsHidden(0));
+	engineClient.m_inGame = true;
+	EXPECT_FALSE(gHUD.IsHidden(0));
+	engineClient.m_inGame = inGame;
 }
 
 TEST_F(HudTest, TheSurfaceDrawsEveryElementsPanelAsItsOwn)

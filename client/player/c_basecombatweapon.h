@@ -70,8 +70,6 @@ public:
 	QV_COMBAT_WEAPON_ITEM_FRAMES(C_BaseCombatWeapon, C_BaseCombatCharacter)
 	virtual void Drop(const Vector&) {}
 	virtual void UpdateWeaponState(C_BasePlayer* player);
-	// Tops each clip the weapon uses up from the owner's reserve of its ammunition, without animation.
-	void FillClipsFromReserve();
 	virtual void AbortReload();
 	virtual int GetPrimaryAttackActivity() { return 163; }
 	virtual int GetSecondaryAttackActivity() { return 164; }

@@ -1,6 +1,7 @@
 // What the client weapon does in its owner's commands, predicted the same way
-// the server runs them: the empty click, the base bullet attack, starting and
-// finishing a reload. The item frame itself is shared with the server
+// the server runs them: the base bullet attack, what a reload shows as it
+// starts, and finishing it. The item frame, the empty click, the reload's start
+// and the clips' refill are shared with the server
 // (shared/gameplay/basecombatweapon_fire.cpp).
 #include <algorithm>
 
@@ -38,22 +39,6 @@ C_BaseCombatWeapon* GetActiveWeapon()
 {
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	return player ? player->GetActiveWeapon() : nullptr;
-}
-
-void C_BaseCombatWeapon::HandleFireOnEmpty()
-{
-	if (m_bFireOnEmpty)
-	{
-		ReloadOrSwitchWeapons();
-		m_fFireDuration = 0.0f;
-		return;
-	}
-	if (m_flNextEmptySoundTime < ClientCurTime())
-	{
-		WeaponSound(EMPTY);
-		m_flNextEmptySoundTime = ClientCurTime() + 0.5f;
-	}
-	m_bFireOnEmpty = true;
 }
 
 void C_BaseCombatWeapon::PrimaryAttack()
@@ -122,25 +107,13 @@ void C_BaseCombatWeapon::FireWeaponBullets(C_BasePlayer* owner, const BulletFire
 
 // --- reloading --------------------------------------------------------------------------------------------
 
-bool C_BaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
+// The reload's sound, the weapon's animation and, once per command, the player's reload event.
+void C_BaseCombatWeapon::StartReloadShow(int activity)
 {
-	C_BaseCombatCharacter* owner = GetOwner();
-	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
-		return false;
-	const int primary =
-		UsesClipsForAmmo1() ? std::min(clipSize1 - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType)) : 0;
-	const int secondary =
-		UsesClipsForAmmo2() ? std::min(clipSize2 - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType)) : 0;
-	if (primary <= 0 && secondary <= 0)
-		return false;
 	WeaponSound(RELOAD);
 	SendWeaponAnim(activity);
 	if (C_BasePlayer* player = GetPlayerOwner())
 		RaiseAnimationEvent(player, kAnimEventReload);
-	const float done = ClientCurTime() + SequenceDuration(GetSequence());
-	owner->m_flNextAttack = m_flNextSecondaryAttack = m_flNextPrimaryAttack = done;
-	m_bInReload = true;
-	return true;
 }
 
 void C_BaseCombatWeapon::FinishReload()
@@ -148,23 +121,6 @@ void C_BaseCombatWeapon::FinishReload()
 	FillClipsFromReserve();
 	if (m_bReloadsSingly)
 		m_bInReload = false;
-}
-
-void C_BaseCombatWeapon::FillClipsFromReserve()
-{
-	C_BaseCombatCharacter* owner = GetOwner();
-	if (owner && UsesClipsForAmmo1())
-	{
-		const int moved = std::min(GetMaxClip1() - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType));
-		m_iClip1 += moved;
-		owner->RemoveAmmo(moved, m_iPrimaryAmmoType);
-	}
-	if (owner && UsesClipsForAmmo2())
-	{
-		const int moved = std::min(GetMaxClip2() - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType));
-		m_iClip2 += moved;
-		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
-	}
 }
 
 void C_BaseCombatWeapon::AbortReload()

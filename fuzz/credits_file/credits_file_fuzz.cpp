@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	root->LoadFromBuffer("credits.txt", text.c_str());
 	CreditsParams params;
 	ReadCreditsParams(root, params);
-	for (float value : {params.scrollTime, params.separation, params.fadeInTime, params.fadeHoldTime,
-						params.fadeOutTime, params.nextStartTime, params.pauseBetweenWaves, params.logoTimeOffset,
-						params.x, params.y})
+	for (float value : {params.m_flScrollTime, params.m_flSeparation, params.m_flFadeInTime, params.m_flFadeHoldTime,
+						params.m_flFadeOutTime, params.m_flNextStartTime, params.m_flPauseBetweenWaves, params.m_flLogoTimeOffset,
+						params.m_flX, params.m_flY})
 		QV_FUZZ_CHECK(std::isfinite(value));
 	for (const char* section : {"IntroCreditsNames", "OutroCreditsNames"})
 	{

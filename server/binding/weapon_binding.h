@@ -11,6 +11,10 @@
 using CSharedCombatWeapon = CBaseCombatWeapon;
 using CSharedWeaponPlayer = CBasePlayer;
 
+// A held trigger on an empty weapon stays remembered through each reload or switch
+// attempt: it goes on trying them, without clicking again.
+constexpr bool kFireOnEmptyOutlastsReloadAttempt = true;
+
 inline float WeaponCurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 inline float WeaponFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 inline bool SwitchAwayFromEmptyWeapon(CSharedCombatWeapon* weapon)

@@ -2,20 +2,19 @@
 // the lazy upkeep of the entity's entry in the engine's spatial partition.
 #include "server/entity/collisionproperty.h"
 
-#include <cmath>
 #include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/engine/random.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
-#include "shared/entry/gamesystem.h"
+#include "shared/entity/collision_shape.h"
+#include "shared/entity/dirty_partition_list.h"
 #include "server/physics/physics_hook.h"
 
 DATA_BEGIN_PLAIN(CCollisionProperty)
@@ -37,8 +36,6 @@ namespace
 const QAngle kZeroAngles;
 Vector g_CenterRing[128];
 int g_CenterRingNext = 0;
-Matrix3x4 g_TransformRing[4];
-int g_TransformRingNext = 0;
 
 Vector& NextCenter()
 {
@@ -52,46 +49,7 @@ Vector& NextCenter()
 		type, #name, static_cast<int32_t>(offsetof(CCollisionProperty, name)), 0, 1, 0, nullptr, nullptr, nullptr,     \
 			nullptr, size, nullptr, 0, 0.0f                                                                            \
 	}
-
-// Entities whose partition entries are out of date; refreshed before every partition query.
-class CDirtySpatialPartitionEntityList final : public CAutoGameSystem, public IPartitionQueryCallback
-{
-public:
-	bool Init() override
-	{
-		if (partition)
-			partition->InstallQueryCallback(this);
-		return true;
-	}
-	void Shutdown() override
-	{
-		if (partition)
-			partition->RemoveQueryCallback(this);
-	}
-	void LevelShutdownPostEntity() override { m_dirty.RemoveAll(); }
-
-	void OnPartitionQuery() override
-	{
-		// An update may queue more entities; the list is read again each step.
-		while (m_dirty.Count() > 0)
-		{
-			CHandleBase handle = m_dirty.Tail();
-			m_dirty.Remove(m_dirty.Count() - 1);
-			if (CBaseEntity* entity = EntityFromHandle(handle))
-				entity->CollisionProp()->UpdatePartition();
-		}
-	}
-
-	void Add(CBaseEntity* entity) { m_dirty.AddToTail(entity->GetRefHandle()); }
-	int Count() const { return m_dirty.Count(); }
-
-private:
-	CUtlVector<CHandleBase> m_dirty;
-};
-CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
-
-int DirtyPartitionList_Count() { return g_DirtyPartitionList.Count(); }
 
 CCollisionProperty::CCollisionProperty() { Init(nullptr); }
 
@@ -156,33 +114,18 @@ const model_t* CCollisionProperty::GetCollisionModel()
 
 int CCollisionProperty::GetCollisionGroup() const { return m_pOuter ? m_pOuter->GetCollisionGroup() : 0; }
 
-bool CCollisionProperty::CanTouchTriggers() const
-{
-	if (IsSolidFlagSet(SOLIDF_TRIGGER))
-		return false;
-	return GetCollisionGroup() != 1;
-}
+bool CCollisionProperty::CanTouchTriggers() const { return CollisionCanTouchTriggers(*this); }
 
 const Vector& CCollisionProperty::GetCollisionOrigin() const { return m_pOuter->GetAbsOrigin(); }
 
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX)
-		return kZeroAngles;
-	return m_pOuter->GetAbsAngles();
+	return CollisionRotatable(*this) ? m_pOuter->GetAbsAngles() : kZeroAngles;
 }
 
 const Matrix3x4& CCollisionProperty::CollisionToWorldTransform() const
 {
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX)
-	{
-		Matrix3x4& m = g_TransformRing[g_TransformRingNext];
-		g_TransformRingNext = (g_TransformRingNext + 1) & 3;
-		MatrixSetIdentity(m);
-		MatrixSetColumn(GetCollisionOrigin(), 3, m);
-		return m;
-	}
-	return m_pOuter->EntityToWorldTransform();
+	return CollisionRotatable(*this) ? m_pOuter->EntityToWorldTransform() : CollisionTranslation(GetCollisionOrigin());
 }
 
 const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
@@ -195,40 +138,24 @@ const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
 
 // --- geometry --------------------------------------------------------------------------------
 
-bool CCollisionProperty::IsRotated() const
-{
-	return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX &&
-		   GetCollisionAngles() != kZeroAngles;
-}
-
 void CCollisionProperty::CollisionToWorldSpace(const Vector& in, Vector* out) const
 {
-	if (IsRotated())
-		MatrixTransformPoint(in, CollisionToWorldTransform(), *out);
-	else
-		*out = in + GetCollisionOrigin();
+	*out = CollisionToWorldPoint(*this, in);
 }
 
 void CCollisionProperty::WorldToCollisionSpace(const Vector& in, Vector* out) const
 {
-	if (IsRotated())
-		MatrixInverseTransformPoint(in, CollisionToWorldTransform(), *out);
-	else
-		*out = in - GetCollisionOrigin();
+	*out = WorldToCollisionPoint(*this, in);
 }
 
 void CCollisionProperty::WorldDirectionToCollisionSpace(const Vector& in, Vector* out) const
 {
-	if (IsRotated())
-		MatrixInverseRotateVector(in, CollisionToWorldTransform(), *out);
-	else
-		*out = in;
+	*out = WorldToCollisionDirection(*this, in);
 }
 
 void CCollisionProperty::NormalizedToCollisionSpace(const Vector& in, Vector* out) const
 {
-	for (int i = 0; i < 3; ++i)
-		(*out)[i] = m_vecMins[i] + (m_vecMaxs[i] - m_vecMins[i]) * in[i];
+	*out = NormalizedToCollisionPoint(*this, in);
 }
 
 void CCollisionProperty::NormalizedToWorldSpace(const Vector& in, Vector* out) const
@@ -240,11 +167,7 @@ void CCollisionProperty::NormalizedToWorldSpace(const Vector& in, Vector* out) c
 
 void CCollisionProperty::CollisionToNormalizedSpace(const Vector& in, Vector* out) const
 {
-	for (int i = 0; i < 3; ++i)
-	{
-		float size = m_vecMaxs[i] - m_vecMins[i];
-		(*out)[i] = size == 0.0f ? 0.5f : (in[i] - m_vecMins[i]) / size;
-	}
+	*out = CollisionToNormalizedPoint(*this, in);
 }
 
 void CCollisionProperty::WorldToNormalizedSpace(const Vector& in, Vector* out) const
@@ -257,52 +180,27 @@ void CCollisionProperty::WorldToNormalizedSpace(const Vector& in, Vector* out) c
 void CCollisionProperty::RandomPointInBounds(const Vector& normalizedMins, const Vector& normalizedMaxs,
 											 Vector* out) const
 {
-	Vector normalized;
-	for (int i = 0; i < 3; ++i)
-		normalized[i] =
-			enginerandom ? enginerandom->RandomFloat(normalizedMins[i], normalizedMaxs[i]) : normalizedMins[i];
-	NormalizedToWorldSpace(normalized, out);
+	*out = RandomWorldPointInBounds(*this, normalizedMins, normalizedMaxs);
 }
 
 bool CCollisionProperty::IsPointInBounds(const Vector& worldPoint) const
 {
-	Vector local;
-	WorldToCollisionSpace(worldPoint, &local);
-	for (int i = 0; i < 3; ++i)
-	{
-		if (local[i] < m_vecMins[i] || local[i] > m_vecMaxs[i])
-			return false;
-	}
-	return true;
+	return CollisionContainsWorldPoint(*this, worldPoint);
 }
 
 void CCollisionProperty::CalcNearestPoint(const Vector& worldPoint, Vector* out) const
 {
-	Vector local;
-	WorldToCollisionSpace(worldPoint, &local);
-	for (int i = 0; i < 3; ++i)
-		local[i] = local[i] < m_vecMins[i] ? m_vecMins[i] : (local[i] > m_vecMaxs[i] ? m_vecMaxs[i] : local[i]);
-	CollisionToWorldSpace(local, out);
+	*out = CollisionNearestWorldPoint(*this, worldPoint);
 }
 
 float CCollisionProperty::CalcDistanceFromPoint(const Vector& worldPoint) const
 {
-	Vector local;
-	WorldToCollisionSpace(worldPoint, &local);
-	Vector clamped = local;
-	for (int i = 0; i < 3; ++i)
-		clamped[i] = local[i] < m_vecMins[i] ? m_vecMins[i] : (local[i] > m_vecMaxs[i] ? m_vecMaxs[i] : local[i]);
-	return local.DistTo(clamped);
+	return CollisionDistanceFromPoint(*this, worldPoint);
 }
 
 float CCollisionProperty::ComputeSupportMap(const Vector& worldDirection) const
 {
-	float result = DotProduct(worldDirection, GetCollisionOrigin());
-	Vector local;
-	WorldDirectionToCollisionSpace(worldDirection, &local);
-	for (int i = 0; i < 3; ++i)
-		result += local[i] >= 0.0f ? local[i] * m_vecMaxs[i] : local[i] * m_vecMins[i];
-	return result;
+	return CollisionSupportDistance(*this, worldDirection);
 }
 
 const Vector& CCollisionProperty::CollisionSpaceCenter() const
@@ -323,25 +221,7 @@ const Vector& CCollisionProperty::WorldSpaceCenter() const
 void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins,
 												 Vector* worldMaxs) const
 {
-	if (IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
-	{
-		if (const Matrix3x4* root = GetRootParentToWorldTransform())
-		{
-			Matrix3x4 frame = *root;
-			MatrixSetColumn(GetCollisionOrigin(), 3, frame);
-			TransformBoundingBox(frame, mins, maxs, *worldMins, *worldMaxs);
-			return;
-		}
-	}
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_BBOX || m_Solid == SHAPE_NONE ||
-		GetCollisionAngles() == kZeroAngles)
-	{
-		const Vector& origin = GetCollisionOrigin();
-		*worldMins = origin + mins;
-		*worldMaxs = origin + maxs;
-		return;
-	}
-	TransformBoundingBox(CollisionToWorldTransform(), mins, maxs, *worldMins, *worldMaxs);
+	CollisionWorldBounds(*this, mins, maxs, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const
@@ -351,31 +231,20 @@ void CCollisionProperty::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) co
 
 void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const
 {
-	WorldSpaceAABB(worldMins, worldMaxs);
-	if (!IsSolidFlagSet(SOLIDF_USE_TRIGGER_BOUNDS))
-		return;
-	worldMins->x -= m_flTriggerBloat;
-	worldMins->y -= m_flTriggerBloat;
-	worldMaxs->x += m_flTriggerBloat;
-	worldMaxs->y += m_flTriggerBloat;
-	worldMaxs->z += m_flTriggerBloat * 0.5f;
+	CollisionTriggerBounds(*this, m_flTriggerBloat, worldMins, worldMaxs);
 }
 
 // --- surrounding bounds ------------------------------------------------------------------------
 
 void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs)
 {
-	const Vector origin = GetCollisionOrigin();
-	if (m_pOuter->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS))
+	const bool stale = m_pOuter->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
+	if (stale)
 	{
 		m_pOuter->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
 		ComputeSurroundingBox(worldMins, worldMaxs);
-		m_vecSurroundingMins = *worldMins - origin;
-		m_vecSurroundingMaxs = *worldMaxs - origin;
-		return;
 	}
-	*worldMins = origin + m_vecSurroundingMins;
-	*worldMaxs = origin + m_vecSurroundingMaxs;
+	KeepSurroundingBounds(GetCollisionOrigin(), stale, m_vecSurroundingMins, m_vecSurroundingMaxs, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs)
@@ -427,32 +296,7 @@ void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldM
 
 void CCollisionProperty::ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	const Vector& origin = GetCollisionOrigin();
-	IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
-	if (object && object->GetCollide() && physcollision)
-	{
-		physcollision->CollideGetAABB(worldMins, worldMaxs, object->GetCollide(), origin, GetCollisionAngles());
-	}
-	else if (object && object->GetSphereRadius() > 0.0f)
-	{
-		float r = object->GetSphereRadius();
-		*worldMins = origin - Vector(r, r, r);
-		*worldMaxs = origin + Vector(r, r, r);
-	}
-	else
-	{
-		*worldMins = *worldMaxs = origin;
-	}
-	if (IsSolidFlagSet(SOLIDF_USE_TRIGGER_BOUNDS))
-	{
-		Vector triggerMins, triggerMaxs;
-		WorldSpaceTriggerBounds(&triggerMins, &triggerMaxs);
-		for (int i = 0; i < 3; ++i)
-		{
-			(*worldMins)[i] = std::fmin((*worldMins)[i], triggerMins[i]);
-			(*worldMaxs)[i] = std::fmax((*worldMaxs)[i], triggerMaxs[i]);
-		}
-	}
+	CollisionPhysicsBounds(*this, m_pOuter->VPhysicsGetObject(), physcollision, worldMins, worldMaxs);
 }
 
 void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* worldMaxs)
@@ -467,19 +311,7 @@ void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* 
 
 void CCollisionProperty::ComputeRotationExpandedBounds(Vector* worldMins, Vector* worldMaxs)
 {
-	Vector mins = m_vecMins, maxs = m_vecMaxs;
-	if (!(IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX))
-	{
-		for (int i = 0; i < 3; ++i)
-		{
-			float r = std::fmax(std::fabs(m_vecMins[i]), std::fabs(m_vecMaxs[i]));
-			mins[i] = -r;
-			maxs[i] = r;
-		}
-	}
-	const Vector& origin = GetCollisionOrigin();
-	*worldMins = origin + mins;
-	*worldMaxs = origin + maxs;
+	CollisionRotationExpandedBounds(*this, worldMins, worldMaxs);
 }
 
 bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
@@ -506,7 +338,7 @@ bool CCollisionProperty::RotationChangesSurroundingBox() const
 	case SURROUND_OBB:
 	case SURROUND_BEST_COLLISION:
 	case SURROUND_OBB_NO_PHYSICS:
-		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX;
+		return CollisionRotatable(*this);
 	case SURROUND_HITBOXES:
 	case SURROUND_GAME_CODE:
 		return true;
@@ -649,7 +481,7 @@ void CCollisionProperty::MarkPartitionHandleDirty()
 	if (m_pOuter->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION))
 		return;
 	m_pOuter->AddEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
-	g_DirtyPartitionList.Add(m_pOuter);
+	DirtyPartitionList_Add(m_pOuter->GetRefHandle());
 }
 
 void CCollisionProperty::CreatePartitionHandle()
@@ -702,17 +534,7 @@ void CCollisionProperty::UpdatePartition()
 	}
 	if (!IsSolidForPartition() && !m_pOuter->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
-	if (m_flRadius == 0.0f)
-	{
-		const Vector& origin = GetCollisionOrigin();
-		partition->ElementMoved(m_Partition, origin, origin);
-		return;
-	}
-	Vector mins, maxs;
-	WorldSpaceSurroundingBounds(&mins, &maxs);
-	mins -= Vector(1, 1, 1);
-	maxs += Vector(1, 1, 1);
-	partition->ElementMoved(m_Partition, mins, maxs);
+	MoveCollisionPartitionEntry(*this, m_Partition, m_flRadius);
 }
 
 // --- the table clients receive -----------------------------------------------------------

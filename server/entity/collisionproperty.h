@@ -82,7 +82,6 @@ public:
 	void CheckForUntouch();
 
 private:
-	bool IsRotated() const;
 	bool IsSolidForPartition() const;
 	void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);
 	void ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector* worldMaxs);
@@ -103,7 +102,3 @@ private:
 	Vector m_vecSurroundingMins;
 	Vector m_vecSurroundingMaxs;
 };
-
-// How many entities have partition entries out of date (they are brought up to
-// date before the partition answers any query).
-int DirtyPartitionList_Count();

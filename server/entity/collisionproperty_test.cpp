@@ -6,6 +6,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
 #include "server/entity/collisionproperty.h"
+#include "shared/entity/dirty_partition_list.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"

@@ -257,23 +257,6 @@ bool CBaseCombatWeapon::IsWeaponVisible()
 	return viewModel && !viewModel->IsEffectActive(EFFECTF_NODRAW);
 }
 
-// --- the item frame ---------------------------------------------------------------------------------------
-
-void CBaseCombatWeapon::HandleFireOnEmpty()
-{
-	if (m_bFireOnEmpty)
-	{
-		ReloadOrSwitchWeapons();
-		m_fFireDuration = 0.0f;
-	}
-	else if (m_flNextEmptySoundTime < Now())
-	{
-		WeaponSound(EMPTY);
-		m_flNextEmptySoundTime = Now() + 0.5f;
-	}
-	m_bFireOnEmpty = true;
-}
-
 // --- firing -----------------------------------------------------------------------------------------------
 
 void CBaseCombatWeapon::PrimaryAttack()
@@ -340,43 +323,19 @@ void CBaseCombatWeapon::FirePlayerBullets(CBasePlayer* player, int shots, float 
 
 // --- reloading --------------------------------------------------------------------------------------------
 
-bool CBaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
+// The weapon's reload animation and the player's.
+void CBaseCombatWeapon::StartReloadShow(int activity)
 {
-	CBaseCombatCharacter* owner = GetOwner();
-	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
-		return false;
-	const int primary =
-		UsesClipsForAmmo1() ? std::min(clipSize1 - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType)) : 0;
-	const int secondary =
-		UsesClipsForAmmo2() ? std::min(clipSize2 - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType)) : 0;
-	if (primary <= 0 && secondary <= 0)
-		return false;
 	SendWeaponAnim(activity);
 	if (CBasePlayer* player = GetPlayerOwner())
 		player->SetAnimation(PLAYER_RELOAD);
-	const float done = Now() + SequenceDuration();
-	owner->m_flNextAttack = m_flNextPrimaryAttack = m_flNextSecondaryAttack = done;
-	m_bInReload = true;
-	return true;
 }
 
 void CBaseCombatWeapon::FinishReload()
 {
-	CBaseCombatCharacter* owner = GetOwner();
-	if (!owner)
+	if (!GetOwner())
 		return;
-	if (UsesClipsForAmmo1())
-	{
-		const int moved = std::min(GetMaxClip1() - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType));
-		m_iClip1 += moved;
-		owner->RemoveAmmo(moved, m_iPrimaryAmmoType);
-	}
-	if (UsesClipsForAmmo2())
-	{
-		const int moved = std::min(GetMaxClip2() - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType));
-		m_iClip2 += moved;
-		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
-	}
+	FillClipsFromReserve();
 	if (m_bReloadsSingly)
 		m_bInReload = false;
 }

@@ -1,9 +1,10 @@
 // The item frames a weapon runs in its owner's commands, the same on the server
 // and on the client that predicts them: the attack, empty-click, reload and idle
-// logic, waiting out a reload, and the choice between reloading and switching
-// away when the weapon runs dry. What differs per library (the attacks
-// themselves, the empty click, finishing a reload, how a switch is chosen) is in
-// the library's own weapon files and reached through weapon_binding.h.
+// logic, starting and waiting out a reload, refilling the clips, and the choice
+// between reloading and switching away when the weapon runs dry. What differs
+// per library (the attacks themselves, what a reload shows as it starts,
+// finishing it, how a switch is chosen) is in the library's own weapon files and
+// reached through weapon_binding.h.
 #include <algorithm>
 
 #include "shared/animation/activities.h"
@@ -101,6 +102,66 @@ bool CSharedCombatWeapon::ReloadOrSwitchWeapons()
 }
 
 bool CSharedCombatWeapon::Reload() { return DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD); }
+
+// The attack pressed on an empty weapon: the first time it clicks (at most every half
+// second) and remembers; held on, it reloads or switches away. The attempt clears the
+// remembered press; whether the press is remembered again at once is the library's.
+void CSharedCombatWeapon::HandleFireOnEmpty()
+{
+	const float now = WeaponCurTime();
+	if (m_bFireOnEmpty)
+	{
+		ReloadOrSwitchWeapons();
+		m_fFireDuration = 0.0f;
+		if (!kFireOnEmptyOutlastsReloadAttempt)
+			return;
+	}
+	else if (m_flNextEmptySoundTime < now)
+	{
+		WeaponSound(EMPTY);
+		m_flNextEmptySoundTime = now + 0.5f;
+	}
+	m_bFireOnEmpty = true;
+}
+
+// A reload starts only when the owner has rounds for it and a clip has room for some;
+// attacks then wait until its animation has played.
+bool CSharedCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
+{
+	auto* owner = GetOwner();
+	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+		return false;
+	const int primary =
+		UsesClipsForAmmo1() ? std::min(clipSize1 - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType)) : 0;
+	const int secondary =
+		UsesClipsForAmmo2() ? std::min(clipSize2 - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType)) : 0;
+	if (primary <= 0 && secondary <= 0)
+		return false;
+	StartReloadShow(activity);
+	const float done = WeaponCurTime() + SequenceDuration(GetSequence());
+	owner->m_flNextAttack = m_flNextPrimaryAttack = m_flNextSecondaryAttack = done;
+	m_bInReload = true;
+	return true;
+}
+
+void CSharedCombatWeapon::FillClipsFromReserve()
+{
+	auto* owner = GetOwner();
+	if (!owner)
+		return;
+	if (UsesClipsForAmmo1())
+	{
+		const int moved = std::min(GetMaxClip1() - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType));
+		m_iClip1 += moved;
+		owner->RemoveAmmo(moved, m_iPrimaryAmmoType);
+	}
+	if (UsesClipsForAmmo2())
+	{
+		const int moved = std::min(GetMaxClip2() - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType));
+		m_iClip2 += moved;
+		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
+	}
+}
 
 // Once the reload time has passed: a weapon that reloads whole clips finishes; one that
 // reloads a round at a time loads the next round and starts over, until the clip is

@@ -74,8 +74,12 @@ struct ProficiencySpread
 	virtual void HandleFireOnEmpty();                                                                              \
 	virtual void CheckReload();                                                                                    \
 	virtual void FinishReload();                                                                                   \
+	/* Tops each clip the weapon uses up from the owner's reserve of its ammunition, without animation. */       \
+	void FillClipsFromReserve();                                                                                   \
 	virtual bool Reload();                                                                                         \
 	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);                                        \
+	/* What the library shows and plays when a reload starts (the weapon's animation among it). */               \
+	void StartReloadShow(int activity);                                                                            \
 	virtual void PrimaryAttack();                                                                                  \
 	virtual void SecondaryAttack() {}
 
